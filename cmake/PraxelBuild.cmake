@@ -1,0 +1,88 @@
+# Shared build settings and helper functions for every target of the tree.
+
+option(PRAXEL_BUILD_TESTS "Build the unit and integration tests" ON)
+option(PRAXEL_BUILD_BENCHMARKS "Build the benchmarks under bench/" ON)
+option(PRAXEL_UNITY "Unity-build the larger targets" ON)
+set(PRAXEL_LV2_URI_BASE "urn:praxel:lv2" CACHE STRING "URI base under which LV2 plug-in and GUI URIs are formed")
+
+# ccache when present. Precompiled headers need the sloppiness settings below.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(_launcher ${CMAKE_COMMAND} -E env
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Keep debug info small: line tables are enough for backtraces.
+string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+# Where plug-ins land in the build tree: hosts and tests point their search paths here.
+set(PRAXEL_LADSPA_DIR ${CMAKE_BINARY_DIR}/plugins/ladspa)
+set(PRAXEL_LV2_DIR    ${CMAKE_BINARY_DIR}/plugins/lv2)
+set(PRAXEL_VAMP_DIR   ${CMAKE_BINARY_DIR}/plugins/vamp)
+set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+if(PRAXEL_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# praxel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [LABELS <labels...>]
+#                  [ENV <VAR=value...>] [TIMEOUT <seconds>])
+# Builds a GoogleTest executable and registers each of its tests with CTest.
+# GUI tests need an X display: the test command runs CTest under Xvfb.
+function(praxel_add_gtest name)
+  if(NOT PRAXEL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(labels ${T_LABELS})
+  if(T_GUI)
+    list(APPEND labels gui)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
+  if(T_ENV)
+    list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# praxel_add_bench(<name> SOURCES <files...> [LIBS <targets...>])
+# A Google Benchmark executable under bench/; never part of the test run.
+function(praxel_add_bench name)
+  if(NOT PRAXEL_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# praxel_gtkmm_pch(<target>): precompiled gtkmm headers for a target that uses them.
+function(praxel_gtkmm_pch target)
+  target_precompile_headers(${target} PRIVATE <gtkmm.h>)
+endfunction()
