@@ -1,0 +1,90 @@
+#include "zelt/signals.h"
+
+namespace ZELT {
+
+Connection::Connection(SignalBase* signal, EventLoop::InvalidationRecord* ir)
+    : _signal(signal), _connected(true), _invalidation_record(ir)
+{
+	if (_invalidation_record) {
+		_invalidation_record->ref();
+	}
+}
+
+Connection::~Connection()
+{
+	if (_invalidation_record) {
+		_invalidation_record->unref();
+	}
+}
+
+void
+Connection::disconnect()
+{
+	/* keep ourselves alive while the signal drops its reference */
+	std::shared_ptr<Connection> self;
+	try {
+		self = shared_from_this();
+	} catch (const std::bad_weak_ptr&) {
+	}
+	std::lock_guard<std::mutex> lm(_mutex);
+	_connected.store(false, std::memory_order_release);
+	if (_signal) {
+		SignalBase* s = _signal;
+		_signal = nullptr;
+		s->disconnect(this);
+	}
+}
+
+void
+Connection::signal_going_away()
+{
+	std::lock_guard<std::mutex> lm(_mutex);
+	_connected.store(false, std::memory_order_release);
+	_signal = nullptr;
+}
+
+ScopedConnectionList::~ScopedConnectionList()
+{
+	drop_connections();
+}
+
+void
+ScopedConnectionList::add_connection(const UnscopedConnection& c)
+{
+	if (!c) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm(_mutex);
+	/* forget connections that ended on their own, so that lists that live long and
+	 * connect often do not grow */
+	for (auto i = _list.begin(); i != _list.end();) {
+		if (!(*i)->connected()) {
+			i = _list.erase(i);
+		} else {
+			++i;
+		}
+	}
+	_list.push_back(c);
+}
+
+void
+ScopedConnectionList::drop_connections()
+{
+	std::list<UnscopedConnection> l;
+	{
+		std::lock_guard<std::mutex> lm(_mutex);
+		l.swap(_list);
+	}
+	for (auto& c : l) {
+		c->disconnect();
+	}
+}
+
+size_t
+ScopedConnectionList::size() const
+{
+	std::lock_guard<std::mutex> lm(_mutex);
+	return _list.size();
+}
+
+} // namespace ZELT

@@ -1,0 +1,725 @@
+#include "zelt/xml.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <ostream>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
+
+using namespace ZELT;
+
+/* ---------------------------------------------------------------- XMLProperty */
+
+XMLProperty::XMLProperty(const std::string& name, const std::string& value) : _name(name), _value(value) {}
+
+/* ---------------------------------------------------------------- XMLNode */
+
+XMLNode::XMLNode(const std::string& name) : _name(name), _is_content(false) {}
+
+XMLNode::XMLNode(const std::string& name, const std::string& content) : _name(name), _is_content(false)
+{
+	if (!content.empty()) {
+		add_content(content);
+	}
+}
+
+XMLNode::XMLNode(const XMLNode& other) : _is_content(false)
+{
+	copy_from(other);
+}
+
+XMLNode&
+XMLNode::operator=(const XMLNode& other)
+{
+	if (&other != this) {
+		/* other may be one of our own descendants: copy first, then replace */
+		XMLNode tmp(other);
+		clear_lists();
+		_name = tmp._name;
+		_is_content = tmp._is_content;
+		_content = tmp._content;
+		_children.swap(tmp._children);
+		_proplist.swap(tmp._proplist);
+	}
+	return *this;
+}
+
+XMLNode::~XMLNode()
+{
+	clear_lists();
+}
+
+void
+XMLNode::copy_from(const XMLNode& other)
+{
+	_name = other._name;
+	_is_content = other._is_content;
+	_content = other._content;
+	for (auto* c : other._children) {
+		_children.push_back(new XMLNode(*c));
+	}
+	for (auto* p : other._proplist) {
+		_proplist.push_back(new XMLProperty(*p));
+	}
+}
+
+void
+XMLNode::clear_lists()
+{
+	for (auto* c : _children) {
+		delete c;
+	}
+	_children.clear();
+	for (auto* p : _proplist) {
+		delete p;
+	}
+	_proplist.clear();
+}
+
+bool
+XMLNode::operator==(const XMLNode& other) const
+{
+	if (_name != other._name || _is_content != other._is_content || _content != other._content) {
+		return false;
+	}
+	if (_proplist.size() != other._proplist.size() || _children.size() != other._children.size()) {
+		return false;
+	}
+	for (size_t i = 0; i < _proplist.size(); ++i) {
+		if (_proplist[i]->name() != other._proplist[i]->name() || _proplist[i]->value() != other._proplist[i]->value()) {
+			return false;
+		}
+	}
+	for (size_t i = 0; i < _children.size(); ++i) {
+		if (!(*_children[i] == *other._children[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+std::string
+XMLNode::content() const
+{
+	if (_is_content) {
+		return _content;
+	}
+	std::string s;
+	for (auto* c : _children) {
+		if (c->is_content()) {
+			s += c->_content;
+		}
+	}
+	return s;
+}
+
+const std::string&
+XMLNode::set_content(const std::string& c)
+{
+	if (_is_content || _children.empty()) {
+		if (!_is_content && !c.empty()) {
+			/* an element without children gets one text child */
+			add_content(c);
+			return c;
+		}
+		_is_content = true;
+		_content = c;
+		return _content;
+	}
+	/* replace the text children of an element */
+	for (auto i = _children.begin(); i != _children.end();) {
+		if ((*i)->is_content()) {
+			delete *i;
+			i = _children.erase(i);
+		} else {
+			++i;
+		}
+	}
+	add_content(c);
+	return c;
+}
+
+XMLNode*
+XMLNode::add_content(const std::string& c)
+{
+	XMLNode* n = new XMLNode(std::string());
+	n->_is_content = true;
+	n->_content = c;
+	_children.push_back(n);
+	return n;
+}
+
+XMLNodeList
+XMLNode::children(const std::string& name) const
+{
+	if (name.empty()) {
+		return _children;
+	}
+	XMLNodeList l;
+	for (auto* c : _children) {
+		if (!c->is_content() && c->name() == name) {
+			l.push_back(c);
+		}
+	}
+	return l;
+}
+
+XMLNode*
+XMLNode::child(const char* name) const
+{
+	if (!name) {
+		return nullptr;
+	}
+	for (auto* c : _children) {
+		if (!c->is_content() && c->name() == name) {
+			return c;
+		}
+	}
+	return nullptr;
+}
+
+XMLNode*
+XMLNode::add_child(const char* name)
+{
+	XMLNode* n = new XMLNode(name ? name : "");
+	_children.push_back(n);
+	return n;
+}
+
+XMLNode*
+XMLNode::add_child_nocopy(XMLNode& n)
+{
+	_children.push_back(&n);
+	return &n;
+}
+
+XMLNode*
+XMLNode::add_child_copy(const XMLNode& n)
+{
+	XMLNode* copy = new XMLNode(n);
+	_children.push_back(copy);
+	return copy;
+}
+
+void
+XMLNode::remove_nodes(const std::string& name)
+{
+	_children.erase(std::remove_if(_children.begin(), _children.end(),
+	                               [&](XMLNode* c) { return !c->is_content() && c->name() == name; }),
+	                _children.end());
+}
+
+void
+XMLNode::remove_nodes_and_delete(const std::string& name)
+{
+	for (auto i = _children.begin(); i != _children.end();) {
+		if (!(*i)->is_content() && (*i)->name() == name) {
+			delete *i;
+			i = _children.erase(i);
+		} else {
+			++i;
+		}
+	}
+}
+
+void
+XMLNode::remove_nodes_and_delete(const std::string& prop, const std::string& value)
+{
+	for (auto i = _children.begin(); i != _children.end();) {
+		if ((*i)->has_property_with_value(prop, value)) {
+			delete *i;
+			i = _children.erase(i);
+		} else {
+			++i;
+		}
+	}
+}
+
+void
+XMLNode::remove_node_and_delete(const std::string& name, const std::string& prop, const std::string& value)
+{
+	for (auto i = _children.begin(); i != _children.end(); ++i) {
+		if (!(*i)->is_content() && (*i)->name() == name && (*i)->has_property_with_value(prop, value)) {
+			delete *i;
+			_children.erase(i);
+			return;
+		}
+	}
+}
+
+bool
+XMLNode::remove_child_and_delete(XMLNode* n)
+{
+	auto i = std::find(_children.begin(), _children.end(), n);
+	if (i == _children.end()) {
+		return false;
+	}
+	delete *i;
+	_children.erase(i);
+	return true;
+}
+
+void
+XMLNode::clear_children()
+{
+	for (auto* c : _children) {
+		delete c;
+	}
+	_children.clear();
+}
+
+XMLProperty const*
+XMLNode::property(const char* name) const
+{
+	if (!name) {
+		return nullptr;
+	}
+	for (auto* p : _proplist) {
+		if (p->name() == name) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+XMLProperty*
+XMLNode::property(const char* name)
+{
+	return const_cast<XMLProperty*>(static_cast<const XMLNode*>(this)->property(name));
+}
+
+bool
+XMLNode::has_property_with_value(const std::string& name, const std::string& value) const
+{
+	const XMLProperty* p = property(name.c_str());
+	return p && p->value() == value;
+}
+
+bool
+XMLNode::set_property(const char* name, const std::string& value)
+{
+	if (!name || !*name) {
+		return false;
+	}
+	XMLProperty* p = property(name);
+	if (p) {
+		p->set_value(value);
+	} else {
+		_proplist.push_back(new XMLProperty(name, value));
+	}
+	return true;
+}
+
+bool
+XMLNode::get_property(const char* name, std::string& value) const
+{
+	const XMLProperty* p = property(name);
+	if (!p) {
+		return false;
+	}
+	value = p->value();
+	return true;
+}
+
+std::string
+XMLNode::attribute_value(const char* name) const
+{
+	const XMLProperty* p = property(name);
+	return p ? p->value() : std::string();
+}
+
+void
+XMLNode::remove_property(const std::string& name)
+{
+	for (auto i = _proplist.begin(); i != _proplist.end(); ++i) {
+		if ((*i)->name() == name) {
+			delete *i;
+			_proplist.erase(i);
+			return;
+		}
+	}
+}
+
+void
+XMLNode::remove_property_recursively(const std::string& name)
+{
+	remove_property(name);
+	for (auto* c : _children) {
+		c->remove_property_recursively(name);
+	}
+}
+
+void
+XMLNode::remove_all_properties()
+{
+	for (auto* p : _proplist) {
+		delete p;
+	}
+	_proplist.clear();
+}
+
+void
+XMLNode::dump(std::ostream& os, const std::string& indent) const
+{
+	if (_is_content) {
+		os << indent << "\"" << _content << "\"\n";
+		return;
+	}
+	os << indent << "<" << _name;
+	for (auto* p : _proplist) {
+		os << " " << p->name() << "=\"" << p->value() << "\"";
+	}
+	if (_children.empty()) {
+		os << "/>\n";
+		return;
+	}
+	os << ">\n";
+	for (auto* c : _children) {
+		c->dump(os, indent + "  ");
+	}
+	os << indent << "</" << _name << ">\n";
+}
+
+/* ---------------------------------------------------------------- libxml2 glue */
+
+namespace {
+
+void
+collect_errors(void* data, xmlErrorPtr err)
+{
+	/* data is the parser context (its user data); our message text hangs off _private */
+	xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(data);
+	std::string* s = ctxt ? static_cast<std::string*>(ctxt->_private) : nullptr;
+	if (!s || !err || !err->message || !s->empty()) {
+		return; /* the first error is the telling one */
+	}
+	std::string m = err->message;
+	while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) {
+		m.pop_back();
+	}
+	*s = string_compose("line %1: %2", err->line, m);
+}
+
+/* Entities (internal or external) are refused outright: nothing is ever substituted
+ * or loaded, and entity expansion attacks cannot start. */
+bool
+declares_entities(xmlDocPtr doc)
+{
+	if (doc->intSubset && (doc->intSubset->entities || doc->intSubset->pentities)) {
+		return true;
+	}
+	if (doc->extSubset) {
+		return true;
+	}
+	return false;
+}
+
+XMLNode*
+convert(xmlNodePtr n)
+{
+	XMLNode* node = new XMLNode(reinterpret_cast<const char*>(n->name));
+	for (xmlAttrPtr a = n->properties; a; a = a->next) {
+		xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
+		node->set_property(reinterpret_cast<const char*>(a->name), v ? std::string(reinterpret_cast<const char*>(v)) : std::string());
+		if (v) {
+			xmlFree(v);
+		}
+	}
+	for (xmlNodePtr c = n->children; c; c = c->next) {
+		switch (c->type) {
+			case XML_ELEMENT_NODE:
+				node->add_child_nocopy(*convert(c));
+				break;
+			case XML_TEXT_NODE:
+			case XML_CDATA_SECTION_NODE:
+				if (c->content) {
+					node->add_content(reinterpret_cast<const char*>(c->content));
+				}
+				break;
+			default:
+				break;
+		}
+	}
+	return node;
+}
+
+void
+writenode(xmlDocPtr doc, const XMLNode* n, xmlNodePtr parent, bool root)
+{
+	xmlNodePtr node;
+	if (root) {
+		node = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(n->name().c_str()), nullptr);
+		xmlDocSetRootElement(doc, node);
+	} else {
+		node = xmlNewChild(parent, nullptr, reinterpret_cast<const xmlChar*>(n->name().c_str()), nullptr);
+	}
+	for (auto* p : n->properties()) {
+		xmlSetProp(node, reinterpret_cast<const xmlChar*>(p->name().c_str()),
+		           reinterpret_cast<const xmlChar*>(p->value().c_str()));
+	}
+	for (auto* c : n->children()) {
+		if (c->is_content()) {
+			xmlNodePtr t = xmlNewDocText(doc, reinterpret_cast<const xmlChar*>(c->content().c_str()));
+			xmlAddChild(node, t);
+		} else {
+			writenode(doc, c, node, false);
+		}
+	}
+}
+
+const int parse_options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING;
+
+} // namespace
+
+/* ---------------------------------------------------------------- XMLTree */
+
+XMLTree::XMLTree() : _root(nullptr), _compression(0) {}
+
+XMLTree::XMLTree(const std::string& fn) : _filename(fn), _root(nullptr), _compression(0)
+{
+	read_internal(false);
+}
+
+XMLTree::XMLTree(XMLNode* root) : _root(root), _compression(0) {}
+
+XMLTree::XMLTree(const XMLTree& other)
+    : _filename(other._filename), _root(other._root ? new XMLNode(*other._root) : nullptr), _compression(other._compression)
+{
+}
+
+XMLTree&
+XMLTree::operator=(const XMLTree& other)
+{
+	if (&other != this) {
+		XMLNode* r = other._root ? new XMLNode(*other._root) : nullptr;
+		delete _root;
+		_root = r;
+		_filename = other._filename;
+		_compression = other._compression;
+	}
+	return *this;
+}
+
+XMLTree::~XMLTree()
+{
+	delete _root;
+}
+
+XMLNode*
+XMLTree::set_root(XMLNode* n)
+{
+	if (n != _root) {
+		delete _root;
+		_root = n;
+	}
+	return _root;
+}
+
+const std::string&
+XMLTree::set_filename(const std::string& fn)
+{
+	_filename = fn;
+	return _filename;
+}
+
+void
+XMLTree::set_compression(int c)
+{
+	_compression = std::max(0, std::min(9, c));
+}
+
+static bool
+validate_document(xmlDocPtr doc, std::string& message)
+{
+	xmlValidCtxtPtr v = xmlNewValidCtxt();
+	if (!v) {
+		message = "out of memory";
+		return false;
+	}
+	v->error = nullptr;
+	v->warning = nullptr;
+	bool ok = xmlValidateDocument(v, doc) == 1;
+	xmlFreeValidCtxt(v);
+	return ok;
+}
+
+static XMLNode*
+parse_document(const std::string* text, const std::string& filename, bool validate, std::string& message)
+{
+	xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+	if (!ctxt) {
+		message = "out of memory";
+		return nullptr;
+	}
+	if (ctxt->sax) {
+		ctxt->sax->serror = collect_errors;
+	}
+	ctxt->_private = &message;
+	int options = parse_options;
+	xmlDocPtr doc;
+	if (text) {
+		doc = xmlCtxtReadMemory(ctxt, text->data(), static_cast<int>(text->size()), filename.empty() ? nullptr : filename.c_str(),
+		                        nullptr, options);
+	} else {
+		doc = xmlCtxtReadFile(ctxt, filename.c_str(), nullptr, options);
+	}
+
+	XMLNode* root = nullptr;
+	if (!doc) {
+		if (message.empty()) {
+			message = "not a well-formed document";
+		}
+	} else if (declares_entities(doc)) {
+		message = "documents that declare entities or external definitions are not accepted";
+	} else if (validate && !(doc->intSubset && !doc->intSubset->ExternalID && !doc->intSubset->SystemID)) {
+		message = "the document must carry its definition (DTD) inside itself to be checked";
+	} else if (validate && !validate_document(doc, message)) {
+		if (message.empty()) {
+			message = "the document does not match its definition";
+		}
+	} else {
+		xmlNodePtr r = xmlDocGetRootElement(doc);
+		if (!r) {
+			message = "the document has no root element";
+		} else {
+			root = convert(r);
+		}
+	}
+	if (doc) {
+		xmlFreeDoc(doc);
+	}
+	xmlFreeParserCtxt(ctxt);
+	return root;
+}
+
+bool
+XMLTree::read_internal(bool validate)
+{
+	std::string message;
+	if (_filename.empty()) {
+		ZELT::error << "XML: no file name given to read" << endmsg;
+		return false;
+	}
+	if (!is_regular_file(_filename)) {
+		ZELT::error << string_compose("XML: cannot read %1: no such file", _filename) << endmsg;
+		return false;
+	}
+	if (validate) {
+		/* the DTD must be inside the document: make sure nothing is ever loaded */
+		std::string text;
+		if (!read_file(_filename, text)) {
+			ZELT::error << string_compose("XML: cannot read %1", _filename) << endmsg;
+			return false;
+		}
+		XMLNode* r = parse_document(&text, _filename, true, message);
+		if (!r) {
+			ZELT::error << string_compose("XML: %1: %2", _filename, message) << endmsg;
+			return false;
+		}
+		set_root(r);
+		return true;
+	}
+	XMLNode* r = parse_document(nullptr, _filename, false, message);
+	if (!r) {
+		ZELT::error << string_compose("XML: %1: %2", _filename, message) << endmsg;
+		return false;
+	}
+	set_root(r);
+	return true;
+}
+
+bool
+XMLTree::read_buffer(const std::string& text)
+{
+	std::string message;
+	XMLNode* r = parse_document(&text, std::string(), false, message);
+	if (!r) {
+		ZELT::error << string_compose("XML: %1", message) << endmsg;
+		return false;
+	}
+	_filename.clear();
+	set_root(r);
+	return true;
+}
+
+static xmlDocPtr
+make_doc(const XMLNode* root)
+{
+	xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+	if (root) {
+		writenode(doc, root, doc->children, true);
+	}
+	return doc;
+}
+
+std::string
+XMLTree::write_buffer() const
+{
+	xmlDocPtr doc = make_doc(_root);
+	xmlChar* buf = nullptr;
+	int size = 0;
+	xmlDocDumpFormatMemoryEnc(doc, &buf, &size, "UTF-8", 1);
+	std::string s;
+	if (buf) {
+		s.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(size));
+		xmlFree(buf);
+	}
+	xmlFreeDoc(doc);
+	return s;
+}
+
+bool
+XMLTree::write() const
+{
+	if (_filename.empty()) {
+		ZELT::error << "XML: no file name given to write" << endmsg;
+		return false;
+	}
+	if (!_root) {
+		ZELT::error << string_compose("XML: nothing to write to %1", _filename) << endmsg;
+		return false;
+	}
+	if (_compression == 0) {
+		return write_file_atomically(_filename, write_buffer());
+	}
+	/* compressed: libxml2 writes the temporary file, which then replaces the target */
+	std::string tmp = _filename + ".tmp-XXXXXX";
+	std::vector<char> tmpl(tmp.begin(), tmp.end());
+	tmpl.push_back('\0');
+	int fd = ::mkstemp(tmpl.data());
+	if (fd < 0) {
+		ZELT::error << string_compose("XML: cannot write %1: %2", _filename, strerror(errno)) << endmsg;
+		return false;
+	}
+	::close(fd);
+	tmp = tmpl.data();
+	xmlDocPtr doc = make_doc(_root);
+	xmlSetDocCompressMode(doc, _compression);
+	int r = xmlSaveFormatFileEnc(tmp.c_str(), doc, "UTF-8", 1);
+	xmlFreeDoc(doc);
+	if (r < 0 || ::rename(tmp.c_str(), _filename.c_str()) != 0) {
+		ZELT::error << string_compose("XML: cannot write %1", _filename) << endmsg;
+		::unlink(tmp.c_str());
+		return false;
+	}
+	return true;
+}
+
+void
+XMLTree::debug(std::ostream& os) const
+{
+	if (_root) {
+		_root->dump(os);
+	}
+}

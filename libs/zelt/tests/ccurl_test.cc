@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "test_util.h"
+#include "zelt/ccurl.h"
+#include "zelt/file_archive.h"
+#include "zelt/pthread_utils.h"
+
+using namespace ZELT;
+
+namespace {
+
+/* A small HTTP server on a free local port, answering a few fixed paths. */
+class LocalServer
+{
+public:
+	LocalServer() : _stop(false)
+	{
+		_fd = socket(AF_INET, SOCK_STREAM, 0);
+		int one = 1;
+		setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+		sockaddr_in a{};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		a.sin_port = 0;
+		bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+		socklen_t len = sizeof(a);
+		getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &len);
+		_port = ntohs(a.sin_port);
+		listen(_fd, 16);
+		_thread = std::thread([this] { serve(); });
+	}
+	~LocalServer()
+	{
+		_stop = true;
+		shutdown(_fd, SHUT_RDWR);
+		close(_fd);
+		_thread.join();
+	}
+	std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+
+private:
+	void serve()
+	{
+		while (!_stop) {
+			int c = accept(_fd, nullptr, nullptr);
+			if (c < 0) {
+				return;
+			}
+			std::thread([c] { answer(c); }).detach();
+		}
+	}
+	static void answer(int c)
+	{
+		std::string req;
+		char buf[1024];
+		while (req.find("\r\n\r\n") == std::string::npos) {
+			ssize_t n = read(c, buf, sizeof(buf));
+			if (n <= 0) {
+				close(c);
+				return;
+			}
+			req.append(buf, static_cast<size_t>(n));
+		}
+		std::string path = req.substr(4, req.find(' ', 4) - 4);
+		std::string body, head = "HTTP/1.1 200 OK\r\n";
+		if (path == "/ok") {
+			body = "hello";
+		} else if (path == "/big") {
+			body.assign(2 * 1024 * 1024, 'b');
+		} else if (path == "/slow") {
+			std::this_thread::sleep_for(std::chrono::seconds(3));
+			body = "late";
+		} else if (path == "/redirect") {
+			head = "HTTP/1.1 302 Found\r\nLocation: /ok\r\n";
+		} else {
+			head = "HTTP/1.1 404 Not Found\r\n";
+		}
+		std::string resp = head + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+		size_t off = 0;
+		while (off < resp.size()) {
+			ssize_t w = send(c, resp.data() + off, resp.size() - off, MSG_NOSIGNAL);
+			if (w <= 0) {
+				break;
+			}
+			off += static_cast<size_t>(w);
+		}
+		close(c);
+	}
+
+	int _fd;
+	int _port;
+	std::atomic<bool> _stop;
+	std::thread _thread;
+};
+
+} // namespace
+
+TEST(CCurl, FetchesWithinLimits)
+{
+	LocalServer server;
+	CCurl c;
+	std::string body, err;
+	EXPECT_EQ(c.get(server.url("/ok"), body, &err), 200);
+	EXPECT_EQ(body, "hello");
+	EXPECT_EQ(c.get(server.url("/nothing"), body), 404);
+
+	/* redirects are not followed unless a caller asks */
+	EXPECT_EQ(c.get(server.url("/redirect"), body), 302);
+
+	/* the size limit stops a large answer */
+	c.set_max_size(1000);
+	std::string big;
+	EXPECT_EQ(c.get(server.url("/big"), big, &err), -2);
+	EXPECT_TRUE(big.empty());
+
+	/* the total time-out ends a server that does not answer */
+	CCurl slow;
+	slow.set_timeouts(2, 1);
+	int64_t t0 = get_microseconds();
+	EXPECT_EQ(slow.get(server.url("/slow"), body, &err), -1);
+	EXPECT_LT(get_microseconds() - t0, 2500000);
+	EXPECT_FALSE(err.empty());
+}
+
+TEST(CCurl, OnlyWebProtocols)
+{
+	TempDir d;
+	ASSERT_TRUE(write_file_atomically(d.file("local"), "local secret"));
+	CCurl c;
+	std::string body;
+	EXPECT_EQ(c.get("file://" + d.file("local"), body), -1);
+	EXPECT_TRUE(body.empty());
+	EXPECT_EQ(CCurl::escape("a b&c"), "a%20b%26c");
+}
+
+TEST(CCurl, DownloaderFetchesIntoTheFolder)
+{
+	LocalServer server;
+	TempDir d;
+	Downloader dl(server.url("/big"), d.path());
+	ASSERT_EQ(dl.start(), 0);
+	for (int i = 0; i < 500 && dl.status() == 0; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	dl.cleanup();
+	EXPECT_GT(dl.status(), 0);
+	EXPECT_EQ(dl.download_path(), d.file("big"));
+	EXPECT_EQ(file_size(dl.download_path()), 2 * 1024 * 1024);
+	EXPECT_DOUBLE_EQ(dl.progress(), 1.0);
+}

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <sigc++/trackable.h>
+
+#include "zelt/base_ui.h"
+#include "zelt/crossthread.h"
+#include "zelt/signals.h"
+
+using namespace ZELT;
+using namespace std::chrono_literals;
+
+namespace {
+
+/* waits (a bounded time) until pred holds, turning the loop when it runs in this thread */
+template <typename P>
+bool wait_for(P pred, BaseUI* turn = nullptr)
+{
+	for (int i = 0; i < 2000; ++i) {
+		if (turn) {
+			turn->handle_requests();
+		}
+		if (pred()) {
+			return true;
+		}
+		std::this_thread::sleep_for(1ms);
+	}
+	return pred();
+}
+
+struct Receiver : public sigc::trackable
+{
+	std::vector<int> got;
+	std::thread::id where;
+	void take(int v)
+	{
+		got.push_back(v);
+		where = std::this_thread::get_id();
+	}
+};
+
+} // namespace
+
+TEST(EventLoop, CrossThreadDeliveryRunsInLoopThread)
+{
+	BaseUI loop("test-loop");
+	loop.run();
+	Signal<void(int)> sig;
+	ScopedConnectionList l;
+	std::atomic<int> sum(0);
+	std::thread::id handler_thread;
+	std::mutex m;
+	sig.connect(l, MISSING_INVALIDATOR, [&](int v) {
+		std::lock_guard<std::mutex> lm(m);
+		handler_thread = std::this_thread::get_id();
+		sum += v;
+	}, &loop);
+
+	std::vector<std::thread> emitters;
+	for (int t = 0; t < 4; ++t) {
+		emitters.emplace_back([&] {
+			for (int i = 0; i < 1000; ++i) {
+				sig(1);
+			}
+		});
+	}
+	for (auto& t : emitters) {
+		t.join();
+	}
+	EXPECT_TRUE(wait_for([&] { return sum.load() == 4000; }));
+	{
+		std::lock_guard<std::mutex> lm(m);
+		EXPECT_NE(handler_thread, std::this_thread::get_id());
+		EXPECT_NE(handler_thread, std::thread::id());
+	}
+	loop.quit();
+}
+
+TEST(EventLoop, OrderKeptPerPostingThreadEvenBeyondQueueSize)
+{
+	BaseUI loop("order");
+	loop.set_thread_self();
+	std::vector<int> got;
+	std::thread poster([&] {
+		loop.register_thread("poster", 8); /* small queue: most go through the overflow */
+		for (int i = 0; i < 500; ++i) {
+			loop.call_slot(MISSING_INVALIDATOR, [&got, i] { got.push_back(i); });
+		}
+	});
+	poster.join();
+	ASSERT_TRUE(wait_for([&] { return got.size() == 500; }, &loop));
+	for (int i = 0; i < 500; ++i) {
+		ASSERT_EQ(got[i], i);
+	}
+}
+
+TEST(EventLoop, HandlerDroppedAfterReceiverDies)
+{
+	BaseUI loop("gui");
+	loop.set_thread_self();
+	Signal<void(int)> sig;
+	ScopedConnectionList l; /* outlives the receiver on purpose */
+	Receiver* r = new Receiver;
+	sig.connect(l, invalidator(*r), [r](int v) { r->take(v); }, &loop);
+
+	std::thread([&] { sig(1); }).join();
+	EXPECT_EQ(loop.handle_requests(), 1u);
+	ASSERT_EQ(r->got.size(), 1u);
+	EXPECT_EQ(r->where, std::this_thread::get_id());
+
+	/* queued, then the receiver goes before the loop turns: nothing may run */
+	std::thread([&] { sig(2); sig(3); }).join();
+	delete r;
+	loop.handle_requests();
+	/* and emissions after its death are not even queued */
+	std::thread([&] { sig(4); }).join();
+	EXPECT_EQ(loop.pending_requests(), 0u);
+	EXPECT_EQ(loop.handle_requests(), 0u);
+}
+
+TEST(EventLoop, DroppedConnectionDropsQueuedCalls)
+{
+	BaseUI loop("gui");
+	loop.set_thread_self();
+	Signal<void()> sig;
+	ScopedConnection c;
+	int calls = 0;
+	sig.connect(c, MISSING_INVALIDATOR, [&] { ++calls; }, &loop);
+	sig();
+	c.disconnect();
+	loop.handle_requests();
+	EXPECT_EQ(calls, 0);
+}
+
+TEST(EventLoop, ArgumentsAreCopiedForLaterDelivery)
+{
+	BaseUI loop("gui");
+	loop.set_thread_self();
+	Signal<void(const std::string&)> sig;
+	ScopedConnection c;
+	std::string got;
+	sig.connect(c, MISSING_INVALIDATOR, [&](const std::string& s) { got = s; }, &loop);
+	{
+		std::string temp = "transient text";
+		sig(temp);
+		temp.assign("overwritten");
+	}
+	loop.handle_requests();
+	EXPECT_EQ(got, "transient text");
+}
+
+TEST(EventLoop, CallsFromTheLoopThreadRunAtTheNextTurn)
+{
+	BaseUI loop("gui");
+	loop.set_thread_self();
+	EXPECT_TRUE(loop.caller_is_self());
+	EXPECT_EQ(EventLoop::get_event_loop_for_thread(), &loop);
+	int calls = 0;
+	loop.call_slot(MISSING_INVALIDATOR, [&] {
+		++calls;
+		loop.call_slot(MISSING_INVALIDATOR, [&] { ++calls; });
+	});
+	EXPECT_EQ(calls, 0);
+	loop.handle_requests();
+	EXPECT_EQ(calls, 1);
+	loop.handle_requests();
+	EXPECT_EQ(calls, 2);
+}
+
+TEST(EventLoop, CustomRequestsReachDoRequest)
+{
+	struct MyRequest : public BaseRequestObject
+	{
+		int payload = 0;
+	};
+	struct MyUI : public AbstractUI<MyRequest>
+	{
+		MyUI() : AbstractUI<MyRequest>("custom") {}
+		~MyUI() override { quit(); }
+		std::atomic<int> seen{0};
+		void do_request(MyRequest* r) override { seen += r->payload; }
+	};
+	static const uint32_t MyType = RequestType::new_request_type();
+	MyUI ui;
+	ui.run();
+	MyRequest* r = ui.get_request(MyType);
+	r->payload = 42;
+	ui.send_request(r);
+	EXPECT_TRUE(wait_for([&] { return ui.seen.load() == 42; }));
+}
+
+TEST(EventLoop, ChannelCarriesBytesAndWakesAPoller)
+{
+	CrossThreadChannel ch;
+	ASSERT_TRUE(ch.ok());
+	char c = 0;
+	EXPECT_EQ(ch.receive(c, false), -1);
+	std::thread t([&] {
+		std::this_thread::sleep_for(20ms);
+		ch.deliver('p');
+		ch.deliver('q');
+	});
+	EXPECT_EQ(ch.receive(c, true), 0);
+	EXPECT_EQ(c, 'p');
+	t.join();
+	EXPECT_TRUE(ch.poll_readable(0));
+	ch.drain();
+	EXPECT_FALSE(ch.poll_readable(0));
+}
+
+TEST(EventLoop, LoopDestroyedWithQueuedCallsReleasesRecords)
+{
+	auto* ir = new EventLoop::InvalidationRecord(__FILE__, __LINE__);
+	{
+		BaseUI loop("short-lived");
+		std::thread([&] { loop.call_slot(ir, [] {}); }).join();
+		EXPECT_EQ(ir->use_count(), 2);
+	}
+	EXPECT_EQ(ir->use_count(), 1);
+	ir->invalidate();
+}

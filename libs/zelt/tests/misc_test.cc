@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <set>
+#include <thread>
+
+#include "test_util.h"
+#include "zelt/debug.h"
+#include "zelt/file_archive.h"
+#include "zelt/locks.h"
+#include "zelt/md5.h"
+#include "zelt/openuri.h"
+#include "zelt/progress.h"
+#include "zelt/pthread_utils.h"
+#include "zelt/ringbuffer.h"
+#include "zelt/spherical.h"
+#include "zelt/uuid.h"
+
+using namespace ZELT;
+
+TEST(Misc, Md5KnownDigests)
+{
+	MD5 m;
+	EXPECT_STREQ(m.digestString(""), "d41d8cd98f00b204e9800998ecf8427e");
+	EXPECT_STREQ(m.digestString("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+	std::string long_text(1000, 'a');
+	EXPECT_STREQ(m.digestString(long_text.c_str()), "cabe45dcc9ae5b66ba86600cca6b8ba8");
+	TempDir d;
+	ASSERT_TRUE(write_file_atomically(d.file("f"), "abc"));
+	EXPECT_STREQ(m.digestFile(d.file("f").c_str()), "900150983cd24fb0d6963f7d28e17f72");
+	EXPECT_EQ(m.digestFile(d.file("none").c_str()), nullptr);
+}
+
+TEST(Misc, UuidsAreRandomVersion4AndReadBack)
+{
+	std::set<std::string> seen;
+	for (int i = 0; i < 100; ++i) {
+		UUID u;
+		std::string s = u.to_s();
+		ASSERT_EQ(s.size(), 36u);
+		EXPECT_EQ(s[14], '4');
+		EXPECT_TRUE(seen.insert(s).second);
+		EXPECT_EQ(UUID(s), u);
+	}
+	EXPECT_TRUE(UUID("garbage").is_nil());
+}
+
+TEST(Misc, RingBufferBetweenTwoThreads)
+{
+	RingBuffer<int> rb(100);
+	EXPECT_EQ(rb.write_space(), rb.bufsize() - 1);
+	const int n = 100000;
+	long sum = 0;
+	std::thread writer([&] {
+		for (int i = 1; i <= n;) {
+			if (rb.write_one(i)) {
+				++i;
+			}
+		}
+	});
+	int got = 0, expect = 1;
+	while (got < n) {
+		int v;
+		if (rb.read_one(v)) {
+			ASSERT_EQ(v, expect++);
+			sum += v;
+			++got;
+		}
+	}
+	writer.join();
+	EXPECT_EQ(sum, static_cast<long>(n) * (n + 1) / 2);
+}
+
+TEST(Misc, ProgressNests)
+{
+	struct P : public Progress
+	{
+		float last = -1;
+		void set_overall_progress(float p) override { last = p; }
+	} p;
+	p.set_progress(0.0f);
+	p.descend(0.5f);
+	p.set_progress(0.5f);
+	EXPECT_FLOAT_EQ(p.last, 0.25f);
+	p.ascend();
+	p.descend(0.5f);
+	p.set_progress(0.5f);
+	EXPECT_FLOAT_EQ(p.last, 0.75f);
+	p.ascend();
+	p.set_progress(1.0f);
+	EXPECT_FLOAT_EQ(p.last, 1.0f);
+	EXPECT_FALSE(p.cancelled());
+	std::thread([&] { p.cancel(); }).join();
+	EXPECT_TRUE(p.cancelled());
+}
+
+TEST(Misc, SphericalRoundTrip)
+{
+	const double cases[][3] = {{0, 0, 1}, {90, 0, 1}, {45, 30, 2}, {270, -45, 0.5}};
+	for (auto const& c : cases) {
+		double x, y, z, a, e, l;
+		spherical_to_cartesian(c[0], c[1], c[2], x, y, z);
+		cartesian_to_spherical(x, y, z, a, e, l);
+		EXPECT_NEAR(a, c[0], 1e-9);
+		EXPECT_NEAR(e, c[1], 1e-9);
+		EXPECT_NEAR(l, c[2], 1e-9);
+	}
+	double x, y, z;
+	spherical_to_cartesian(0, 0, 1, x, y, z);
+	EXPECT_NEAR(y, 1.0, 1e-12);
+}
+
+TEST(Misc, ThreadsAreNamedListedAndJoined)
+{
+	std::atomic<bool> ran(false);
+	std::string name;
+	Thread* t = Thread::create([&] {
+		ran = true;
+		name = pthread_name();
+	}, "worker-x");
+	ASSERT_NE(t, nullptr);
+	t->join();
+	EXPECT_TRUE(ran.load());
+	EXPECT_EQ(name, "worker-x");
+	EXPECT_FALSE(t->caller_is_self());
+	delete t;
+
+	pthread_t pt;
+	static std::atomic<int> hits(0);
+	ASSERT_EQ(pthread_create_and_store("stored", &pt, [](void*) -> void* { ++hits; return nullptr; }, nullptr, 64 * 1024), 0);
+	pthread_join(pt, nullptr);
+	EXPECT_EQ(hits.load(), 1);
+	int64_t a = get_microseconds();
+	std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	EXPECT_GE(get_microseconds() - a, 2000);
+	EXPECT_GE(hardware_concurrency(), 1u);
+}
+
+TEST(Misc, LocksWork)
+{
+	Mutex m;
+	Cond c;
+	bool ready = false;
+	std::thread t([&] {
+		Mutex::Lock lm(m);
+		ready = true;
+		c.signal();
+	});
+	{
+		Mutex::Lock lm(m);
+		while (!ready) {
+			c.wait(m);
+		}
+	}
+	t.join();
+	Mutex::Lock tl(m, Mutex::Lock::TryLock);
+	EXPECT_TRUE(tl.locked());
+	RWLock rw;
+	{
+		RWLock::ReaderLock r1(rw);
+		RWLock::ReaderLock r2(rw);
+		EXPECT_FALSE(rw.writer_trylock());
+	}
+	EXPECT_TRUE(rw.writer_trylock());
+	rw.writer_unlock();
+}
+
+TEST(Misc, DebugBits)
+{
+	DebugBits a = new_debug_bit("zelt-test-bit-a");
+	DebugBits b = new_debug_bit("zelt-test-bit-b");
+	EXPECT_NE(a, b);
+	EXPECT_EQ(new_debug_bit("ZELT-TEST-BIT-A"), a);
+	EXPECT_FALSE(DEBUG_ENABLED(a));
+	EXPECT_EQ(parse_debug_options("zelt-test-bit-a"), 0);
+	EXPECT_TRUE(DEBUG_ENABLED(a));
+	EXPECT_FALSE(DEBUG_ENABLED(b));
+	EXPECT_EQ(parse_debug_options("no-such-bit"), -1);
+	debug_bits().reset();
+}
+
+TEST(Misc, ArchivesRoundTripAndRefuseEscapes)
+{
+	TempDir d;
+	ASSERT_TRUE(make_directories(d.file("session/interchange")));
+	ASSERT_TRUE(write_file_atomically(d.file("session/session.xml"), "<Session/>"));
+	ASSERT_TRUE(write_file_atomically(d.file("session/interchange/take.wav"), std::string(100000, 'w')));
+	FileArchive out(d.file("s.tar.xz"));
+	ASSERT_EQ(out.create(d.file("session"), FileArchive::CompressGood), 0);
+	FileArchive in(d.file("s.tar.xz"));
+	auto names = in.contents();
+	EXPECT_EQ(names.size(), 2u);
+	EXPECT_EQ(in.next_file_name().substr(0, 8), "session/");
+	ASSERT_EQ(in.inflate(d.file("unpacked")), 0);
+	std::string t;
+	ASSERT_TRUE(read_file(d.file("unpacked/session/interchange/take.wav"), t));
+	EXPECT_EQ(t.size(), 100000u);
+
+	/* an archive whose entry climbs out of the destination */
+	std::map<std::string, std::string> evil = {{d.file("session/session.xml"), "../escaped.xml"}};
+	FileArchive bad(d.file("bad.tar"));
+	ASSERT_EQ(bad.create(evil, FileArchive::CompressNone), 0);
+	MessageCatcher mc;
+	EXPECT_NE(FileArchive(d.file("bad.tar")).inflate(d.file("target")), 0);
+	EXPECT_FALSE(is_regular_file(d.file("escaped.xml")));
+	EXPECT_FALSE(mc.errors.empty());
+
+	/* unpacking in a thread of its own */
+	Inflater inf(d.file("s.tar.xz"), d.file("threaded"));
+	std::atomic<float> last(0);
+	ScopedConnection c;
+	inf.ProgressChanged.connect_same_thread(c, [&](float f) { last = f; });
+	ASSERT_EQ(inf.start(), 0);
+	for (int i = 0; i < 500 && inf.status() < 0; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_EQ(inf.status(), 0);
+	EXPECT_FLOAT_EQ(last.load(), 1.0f);
+	EXPECT_TRUE(is_regular_file(d.file("threaded/session/session.xml")));
+}
+
+TEST(Misc, DownloaderRefusesWhatItCannotFetchSafely)
+{
+	TempDir d;
+	EXPECT_THROW(Downloader("file:///etc/passwd", d.path()), std::invalid_argument);
+	EXPECT_THROW(Downloader("http://example.invalid/x.tar", d.file("missing")), std::invalid_argument);
+	Downloader ok("http://127.0.0.1:9/some/path/../archive.tar.xz?x=1", d.path());
+	EXPECT_EQ(ok.download_path(), d.file("archive.tar.xz"));
+	/* nothing listens on port 9: the transfer fails and leaves no file */
+	MessageCatcher mc;
+	ASSERT_EQ(ok.start(), 0);
+	ok.cleanup();
+	EXPECT_LT(ok.status(), 0);
+	EXPECT_FALSE(is_regular_file(ok.download_path()));
+}
+
+TEST(Misc, OpenUriUsesAnArgumentListAndRefusesOptions)
+{
+	TempDir d;
+	std::string script = d.file("opener.sh");
+	std::string record = d.file("record");
+	ASSERT_TRUE(write_file_atomically(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record + "'\n"));
+	chmod(script.c_str(), 0755);
+	setenv("PRAXEL_URI_OPENER", script.c_str(), 1);
+	const std::string uri = "https://example.org/a?b=c&d=$(touch " + d.file("pwned") + ")";
+	EXPECT_TRUE(open_uri(uri));
+	std::string got;
+	for (int i = 0; i < 300 && !read_file(record, got); ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_EQ(got, uri);
+	EXPECT_FALSE(is_regular_file(d.file("pwned")));
+	MessageCatcher mc;
+	EXPECT_FALSE(open_uri("--help"));
+	EXPECT_FALSE(open_uri("https://x\n-y"));
+	EXPECT_FALSE(open_folder(d.file("not-there")));
+	unsetenv("PRAXEL_URI_OPENER");
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zelt/signals.h"
+
+using namespace ZELT;
+
+TEST(Signals, DirectHandlersRunInOrderWithArguments)
+{
+	Signal<void(int, const std::string&)> sig;
+	std::vector<std::string> got;
+	ScopedConnectionList l;
+	sig.connect_same_thread(l, [&](int n, const std::string& s) { got.push_back("a" + std::to_string(n) + s); });
+	sig.connect_same_thread(l, [&](int n, const std::string& s) { got.push_back("b" + std::to_string(n) + s); });
+	sig(1, "x");
+	sig.emit(2, "y");
+	EXPECT_EQ(got, (std::vector<std::string>{"a1x", "b1x", "a2y", "b2y"}));
+	EXPECT_EQ(sig.size(), 2u);
+	l.drop_connections();
+	EXPECT_TRUE(sig.empty());
+	sig(3, "z");
+	EXPECT_EQ(got.size(), 4u);
+}
+
+TEST(Signals, ResultsCombineToLastValueOrNothing)
+{
+	Signal<int(int)> sig;
+	EXPECT_FALSE(sig(1).has_value());
+	ScopedConnection a, b;
+	sig.connect_same_thread(a, [](int v) { return v + 1; });
+	sig.connect_same_thread(b, [](int v) { return v * 10; });
+	auto r = sig(4);
+	ASSERT_TRUE(r.has_value());
+	EXPECT_EQ(*r, 40);
+
+	struct Sum
+	{
+		typedef int result_type;
+		int operator()(std::vector<int>& v) const
+		{
+			int s = 0;
+			for (int x : v) {
+				s += x;
+			}
+			return s;
+		}
+	};
+	SignalWithCombiner<Sum, int()> total;
+	ScopedConnectionList l;
+	total.connect_same_thread(l, [] { return 2; });
+	total.connect_same_thread(l, [] { return 3; });
+	EXPECT_EQ(total(), 5);
+}
+
+TEST(Signals, ScopedConnectionEndsWithScopeAndOnReassignment)
+{
+	Signal<void()> sig;
+	int a = 0, b = 0;
+	{
+		ScopedConnection c;
+		sig.connect_same_thread(c, [&] { ++a; });
+		sig();
+		sig.connect_same_thread(c, [&] { ++b; }); /* replaces the first */
+		sig();
+	}
+	sig();
+	EXPECT_EQ(a, 1);
+	EXPECT_EQ(b, 1);
+	EXPECT_TRUE(sig.empty());
+}
+
+TEST(Signals, DisconnectDuringEmission)
+{
+	Signal<void()> sig;
+	ScopedConnection first, second, third;
+	int calls_second = 0, calls_third = 0;
+	/* the first handler drops itself and the second one */
+	sig.connect_same_thread(first, [&] {
+		first.disconnect();
+		second.disconnect();
+	});
+	sig.connect_same_thread(second, [&] { ++calls_second; });
+	sig.connect_same_thread(third, [&] { ++calls_third; });
+	sig();
+	sig();
+	EXPECT_EQ(calls_second, 0);
+	EXPECT_EQ(calls_third, 2);
+	EXPECT_EQ(sig.size(), 1u);
+}
+
+TEST(Signals, SignalDestroyedWhileConnectionsLive)
+{
+	ScopedConnection c;
+	UnscopedConnection u;
+	{
+		Signal<void()> sig;
+		sig.connect_same_thread(c, [] {});
+		u = sig.connect([] {});
+		EXPECT_TRUE(c.connected());
+	}
+	EXPECT_FALSE(c.connected());
+	EXPECT_FALSE(u->connected());
+	c.disconnect(); /* harmless after the signal is gone */
+	u->disconnect();
+}
+
+TEST(Signals, HandlerDestroysItsOwnSignal)
+{
+	auto* sig = new Signal<void()>;
+	ScopedConnectionList l;
+	int later = 0;
+	sig->connect_same_thread(l, [&] { delete sig; sig = nullptr; });
+	sig->connect_same_thread(l, [&] { ++later; });
+	(*sig)();
+	EXPECT_EQ(sig, nullptr);
+	EXPECT_EQ(later, 0);
+}
+
+TEST(Signals, ReferenceArgumentsStayReferencesForDirectHandlers)
+{
+	struct NoCopy
+	{
+		NoCopy() = default;
+		NoCopy(const NoCopy&) = delete;
+		int v = 0;
+	};
+	Signal<void(NoCopy&)> sig;
+	ScopedConnection c;
+	sig.connect_same_thread(c, [](NoCopy& n) { n.v = 7; });
+	NoCopy n;
+	sig(n);
+	EXPECT_EQ(n.v, 7);
+}
+
+TEST(Signals, EmitAndDisconnectFromManyThreads)
+{
+	Signal<void(int)> sig;
+	std::atomic<long> total(0);
+	std::atomic<bool> stop(false);
+	ScopedConnectionList keep;
+	sig.connect_same_thread(keep, [&](int v) { total += v; });
+
+	std::vector<std::thread> emitters;
+	for (int t = 0; t < 4; ++t) {
+		emitters.emplace_back([&] {
+			for (int i = 0; i < 20000; ++i) {
+				sig(1);
+			}
+		});
+	}
+	/* meanwhile connections come and go */
+	std::thread churn([&] {
+		while (!stop.load()) {
+			ScopedConnectionList l;
+			for (int i = 0; i < 10; ++i) {
+				sig.connect_same_thread(l, [](int) {});
+			}
+		}
+	});
+	for (auto& t : emitters) {
+		t.join();
+	}
+	stop = true;
+	churn.join();
+	EXPECT_EQ(total.load(), 4 * 20000);
+	EXPECT_EQ(sig.size(), 1u);
+}
+
+TEST(Signals, ConnectionListForgetsEndedConnections)
+{
+	Signal<void()> sig;
+	ScopedConnectionList l;
+	for (int i = 0; i < 100; ++i) {
+		UnscopedConnection c = sig.connect([] {});
+		l.add_connection(c);
+		c->disconnect();
+	}
+	EXPECT_LE(l.size(), 1u);
+}

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "test_util.h"
+#include "zelt/pthread_utils.h"
+#include "zelt/system_exec.h"
+
+using namespace ZELT;
+
+namespace {
+struct Collector
+{
+	std::mutex m;
+	std::string out;
+	std::atomic<int> terminated{0};
+	std::thread::id reader;
+	ScopedConnectionList c;
+	void attach(SystemExec& se)
+	{
+		se.ReadStdout.connect_same_thread(c, [this](std::string s, size_t n) {
+			std::lock_guard<std::mutex> lm(m);
+			EXPECT_EQ(s.size(), n);
+			out += s;
+			reader = std::this_thread::get_id();
+		});
+		se.Terminated.connect_same_thread(c, [this] { ++terminated; });
+	}
+};
+} // namespace
+
+TEST(SystemExec, ArgumentsAreNotInterpretedByAShell)
+{
+	TempDir d;
+	std::string marker = d.file("pwned");
+	/* every one of these would run a second command through a shell */
+	std::vector<std::string> args = {"; touch " + marker, "$(touch " + marker + ")", "`touch " + marker + "`", "a b"};
+	SystemExec se("/bin/echo", args);
+	Collector col;
+	col.attach(se);
+	ASSERT_EQ(se.start(SystemExec::ShareWithParent), 0);
+	EXPECT_EQ(se.wait(0), 0);
+	EXPECT_FALSE(is_regular_file(marker));
+	std::lock_guard<std::mutex> lm(col.m);
+	EXPECT_NE(col.out.find("; touch"), std::string::npos);
+	EXPECT_NE(col.reader, std::this_thread::get_id());
+}
+
+TEST(SystemExec, OutputThenTerminatedOnceAndExitStatus)
+{
+	SystemExec se("/bin/sh", std::vector<std::string>{"-c", "echo out; echo err 1>&2; exit 3"});
+	Collector col;
+	col.attach(se);
+	ASSERT_EQ(se.start(SystemExec::MergeWithStdin), 0);
+	EXPECT_EQ(se.wait(), 3);
+	for (int i = 0; i < 200 && col.terminated.load() == 0; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	EXPECT_EQ(col.terminated.load(), 1);
+	std::lock_guard<std::mutex> lm(col.m);
+	EXPECT_EQ(col.out, "out\nerr\n");
+	EXPECT_FALSE(se.is_running());
+}
+
+TEST(SystemExec, StdinWritesReachTheChild)
+{
+	SystemExec se("/bin/cat");
+	Collector col;
+	col.attach(se);
+	ASSERT_EQ(se.start(SystemExec::IgnoreAndClose), 0);
+	EXPECT_EQ(se.write_to_stdin("hello child\n", 0), 12u);
+	EXPECT_EQ(se.write_to_stdin(std::string("xyz"), 2), 2u);
+	se.close_stdin();
+	EXPECT_EQ(se.wait(), 0);
+	std::lock_guard<std::mutex> lm(col.m);
+	EXPECT_EQ(col.out, "hello child\nxy");
+}
+
+TEST(SystemExec, TerminateStopsAStubbornChild)
+{
+	SystemExec se("/bin/sh", std::vector<std::string>{"-c", "trap '' TERM; while true; do sleep 0.05; done"});
+	ASSERT_EQ(se.start(SystemExec::IgnoreAndClose), 0);
+	EXPECT_TRUE(se.is_running());
+	std::this_thread::sleep_for(std::chrono::milliseconds(200)); /* let the shell set its trap */
+	int64_t t0 = get_microseconds();
+	se.terminate();
+	EXPECT_FALSE(se.is_running());
+	EXPECT_LT(get_microseconds() - t0, 5000000);
+	EXPECT_EQ(se.wait(), 128 + 9);
+}
+
+TEST(SystemExec, MissingProgramAndArgumentStrings)
+{
+	MessageCatcher mc;
+	SystemExec bad("/nonexistent/program");
+	EXPECT_NE(bad.start(SystemExec::IgnoreAndClose), 0);
+	EXPECT_FALSE(mc.errors.empty());
+	EXPECT_EQ(bad.wait(), -1);
+
+	/* an argument text is split like words, with quotes, but never expanded */
+	SystemExec se("/bin/echo", "-n 'two words' \"a \\\"q\\\"\" $HOME %f", std::map<char, std::string>{{'f', "file name"}});
+	Collector col;
+	col.attach(se);
+	ASSERT_EQ(se.start(SystemExec::IgnoreAndClose), 0);
+	se.wait();
+	std::lock_guard<std::mutex> lm(col.m);
+	EXPECT_EQ(col.out, "two words a \"q\" $HOME file name");
+	EXPECT_EQ(SystemExec::format_key_value_parameter("k", "v \"x\""), "k=\"v \\\"x\\\"\"");
+}
+
+TEST(SystemExec, WritingToAChildThatLeftDoesNotKillUs)
+{
+	SystemExec se("/bin/true");
+	ASSERT_EQ(se.start(SystemExec::IgnoreAndClose), 0);
+	se.wait();
+	std::string big(1 << 20, 'x');
+	se.write_to_stdin(big, 0); /* the pipe is broken: returns short, no SIGPIPE */
+	SUCCEED();
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+#include "zelt/file_utils.h"
+#include "zelt/xml.h"
+
+TEST(XML, RoundTripThroughFileKeepsEverything)
+{
+	TempDir dir;
+	XMLNode* root = new XMLNode("Session");
+	root->set_property("name", "My \"quoted\" <session> & co");
+	root->set_property("rate", 48000);
+	root->set_property("gain", 0.25f);
+	root->set_property("active", true);
+	XMLNode* routes = root->add_child("Routes");
+	for (int i = 0; i < 3; ++i) {
+		XMLNode* r = routes->add_child("Route");
+		r->set_property("id", i);
+		r->set_property("name", "Bass ünïcode ♪");
+	}
+	XMLNode* events = root->add_child("Events");
+	events->add_content("0 1\n10 0.5\n");
+
+	XMLTree out;
+	out.set_root(root);
+	ASSERT_TRUE(out.write(dir.file("a.xml")));
+
+	XMLTree in;
+	ASSERT_TRUE(in.read(dir.file("a.xml")));
+	ASSERT_NE(in.root(), nullptr);
+	EXPECT_TRUE(*in.root() == *root);
+
+	int32_t rate = 0;
+	float gain = 0;
+	bool active = false;
+	std::string name;
+	EXPECT_TRUE(in.root()->get_property("rate", rate));
+	EXPECT_TRUE(in.root()->get_property("gain", gain));
+	EXPECT_TRUE(in.root()->get_property("active", active));
+	EXPECT_TRUE(in.root()->get_property("name", name));
+	EXPECT_EQ(rate, 48000);
+	EXPECT_FLOAT_EQ(gain, 0.25f);
+	EXPECT_TRUE(active);
+	EXPECT_EQ(name, "My \"quoted\" <session> & co");
+	EXPECT_EQ(in.root()->child("Routes")->children("Route").size(), 3u);
+	EXPECT_EQ(in.root()->child("Events")->content(), "0 1\n10 0.5\n");
+}
+
+TEST(XML, CompressedFilesReadBack)
+{
+	TempDir dir;
+	XMLTree out(new XMLNode("Big"));
+	for (int i = 0; i < 100; ++i) {
+		out.root()->add_child("Item")->set_property("n", i);
+	}
+	out.set_compression(6);
+	ASSERT_TRUE(out.write(dir.file("c.xml.gz")));
+	XMLTree in;
+	ASSERT_TRUE(in.read(dir.file("c.xml.gz")));
+	EXPECT_TRUE(*in.root() == *out.root());
+}
+
+TEST(XML, PropertiesReadFailsWithoutTouchingTheValue)
+{
+	XMLNode n("N");
+	n.set_property("count", "12abc");
+	n.set_property("big", "99999999999");
+	int32_t v = 5;
+	EXPECT_FALSE(n.get_property("count", v));
+	EXPECT_FALSE(n.get_property("big", v));
+	EXPECT_FALSE(n.get_property("missing", v));
+	EXPECT_EQ(v, 5);
+	EXPECT_FALSE(n.set_property("", "x"));
+	n.set_property("count", 7);
+	EXPECT_TRUE(n.get_property("count", v));
+	EXPECT_EQ(v, 7);
+	EXPECT_EQ(n.properties().size(), 2u); /* replaced, not added */
+	n.remove_property("count");
+	EXPECT_EQ(n.property("count"), nullptr);
+}
+
+TEST(XML, ChildEditing)
+{
+	XMLNode n("Root");
+	n.add_child("A")->set_property("k", "1");
+	n.add_child("B")->set_property("k", "2");
+	n.add_child("A")->set_property("k", "3");
+	XMLNode* own = new XMLNode("C");
+	n.add_child_nocopy(*own);
+	EXPECT_EQ(n.children().size(), 4u);
+	EXPECT_EQ(n.children("A").size(), 2u);
+	EXPECT_EQ(n.child("C"), own);
+
+	n.remove_nodes_and_delete("k", "3");
+	EXPECT_EQ(n.children("A").size(), 1u);
+	n.remove_nodes_and_delete("A");
+	EXPECT_EQ(n.children("A").size(), 0u);
+
+	XMLNode copy(n);
+	n.child("B")->set_property("k", "changed");
+	EXPECT_EQ(copy.child("B")->attribute_value("k"), "2");
+	EXPECT_FALSE(copy == n);
+
+	/* assigning a node its own descendant must not lose data */
+	XMLNode tree("T");
+	tree.add_child("Inner")->add_child("Leaf")->set_property("x", "y");
+	tree = *tree.child("Inner");
+	EXPECT_EQ(tree.name(), "Inner");
+	ASSERT_NE(tree.child("Leaf"), nullptr);
+	EXPECT_EQ(tree.child("Leaf")->attribute_value("x"), "y");
+}
+
+TEST(XML, HostileAndBrokenDocumentsAreRefusedAndKeepTheOldRoot)
+{
+	TempDir dir;
+	ASSERT_TRUE(ZELT::write_file_atomically(dir.file("secret.txt"), "TOP SECRET"));
+	const std::string good = "<?xml version=\"1.0\"?><Good a=\"1\"/>";
+	struct Case
+	{
+		const char* what;
+		std::string text;
+	};
+	const Case cases[] = {
+		{"external entity", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + dir.file("secret.txt") +
+		                        "\">]><r>&x;</r>"},
+		{"entity expansion", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
+		                     "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]><r>&c;</r>"},
+		{"parameter entity", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + dir.file("secret.txt") +
+		                         "\"> %p;]><r/>"},
+		{"unclosed", "<?xml version=\"1.0\"?><r><a></r>"},
+		{"garbage", "this is not xml at all"},
+		{"empty", ""},
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE(c.what);
+		XMLTree t;
+		ASSERT_TRUE(t.read_buffer(good));
+		MessageCatcher mc;
+		EXPECT_FALSE(t.read_buffer(c.text));
+		EXPECT_FALSE(mc.errors.empty());
+		ASSERT_NE(t.root(), nullptr);
+		EXPECT_EQ(t.root()->name(), "Good");
+		/* the same through a file */
+		ASSERT_TRUE(ZELT::write_file_atomically(dir.file("in.xml"), c.text));
+		EXPECT_FALSE(t.read(dir.file("in.xml")));
+		EXPECT_EQ(t.root()->name(), "Good");
+		EXPECT_FALSE(t.write_buffer().find("TOP SECRET") != std::string::npos);
+	}
+}
+
+TEST(XML, ExternalDefinitionsAreNeverLoaded)
+{
+	/* files that name a DTD on the net (MIDNAM files do) are read; the DTD is not fetched */
+	XMLTree t;
+	ASSERT_TRUE(t.read_buffer("<?xml version=\"1.0\"?><!DOCTYPE MIDINameDocument PUBLIC \"-//x//DTD y//EN\" "
+	                          "\"http://127.0.0.1:9/x.dtd\"><MIDINameDocument><Author>me</Author></MIDINameDocument>"));
+	EXPECT_EQ(t.root()->name(), "MIDINameDocument");
+	EXPECT_EQ(t.root()->child("Author")->content(), "me");
+
+	/* validation only against a definition inside the document */
+	TempDir d;
+	ASSERT_TRUE(ZELT::write_file_atomically(d.file("v.xml"), "<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a EMPTY>]><r><a/></r>"));
+	XMLTree v;
+	v.set_filename(d.file("v.xml"));
+	EXPECT_TRUE(v.read_and_validate());
+	ASSERT_TRUE(ZELT::write_file_atomically(d.file("w.xml"), "<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a EMPTY>]><r><b/></r>"));
+	MessageCatcher mc;
+	v.set_filename(d.file("w.xml"));
+	EXPECT_FALSE(v.read_and_validate());
+	ASSERT_TRUE(ZELT::write_file_atomically(d.file("x.xml"), "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"" + d.file("r.dtd") + "\"><r/>"));
+	v.set_filename(d.file("x.xml"));
+	EXPECT_FALSE(v.read_and_validate());
+	EXPECT_EQ(v.root()->name(), "r"); /* still the first document */
+}
+
+TEST(XML, MissingFileIsAnError)
+{
+	MessageCatcher mc;
+	XMLTree t;
+	EXPECT_FALSE(t.read("/nonexistent/zelt/file.xml"));
+	EXPECT_TRUE(mc.said("/nonexistent/zelt/file.xml"));
+	EXPECT_EQ(t.root(), nullptr);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+namespace ZELT {
+
+/** Lock-free ring buffer for one writer thread and one reader thread. Capacity is
+ *  rounded up to a power of two; one slot stays empty. T must be trivially copyable. */
+template <class T>
+class RingBuffer
+{
+	static_assert(std::is_trivially_copyable<T>::value, "RingBuffer holds plain data");
+
+public:
+	explicit RingBuffer(size_t sz)
+	{
+		size_t power = 1;
+		while ((size_t(1) << power) < sz + 1) {
+			++power;
+		}
+		_size = size_t(1) << power;
+		_mask = _size - 1;
+		_buf = new T[_size];
+		reset();
+	}
+	~RingBuffer() { delete[] _buf; }
+
+	RingBuffer(const RingBuffer&) = delete;
+	RingBuffer& operator=(const RingBuffer&) = delete;
+
+	/** Not while the other side works. */
+	void reset()
+	{
+		_write_idx.store(0);
+		_read_idx.store(0);
+	}
+
+	size_t bufsize() const { return _size; }
+
+	size_t write_space() const
+	{
+		size_t w = _write_idx.load(std::memory_order_relaxed);
+		size_t r = _read_idx.load(std::memory_order_acquire);
+		return (r - w - 1) & _mask;
+	}
+	size_t read_space() const
+	{
+		size_t w = _write_idx.load(std::memory_order_acquire);
+		size_t r = _read_idx.load(std::memory_order_relaxed);
+		return (w - r) & _mask;
+	}
+
+	/** Writes at most @p cnt items; returns how many. */
+	size_t write(const T* src, size_t cnt)
+	{
+		size_t free_cnt = write_space();
+		size_t to_write = std::min(cnt, free_cnt);
+		size_t w = _write_idx.load(std::memory_order_relaxed);
+		size_t first = std::min(to_write, _size - w);
+		std::memcpy(&_buf[w], src, first * sizeof(T));
+		if (to_write > first) {
+			std::memcpy(&_buf[0], src + first, (to_write - first) * sizeof(T));
+		}
+		_write_idx.store((w + to_write) & _mask, std::memory_order_release);
+		return to_write;
+	}
+	/** Reads at most @p cnt items; returns how many. */
+	size_t read(T* dest, size_t cnt)
+	{
+		size_t avail = read_space();
+		size_t to_read = std::min(cnt, avail);
+		size_t r = _read_idx.load(std::memory_order_relaxed);
+		size_t first = std::min(to_read, _size - r);
+		std::memcpy(dest, &_buf[r], first * sizeof(T));
+		if (to_read > first) {
+			std::memcpy(dest + first, &_buf[0], (to_read - first) * sizeof(T));
+		}
+		_read_idx.store((r + to_read) & _mask, std::memory_order_release);
+		return to_read;
+	}
+	bool write_one(const T& v) { return write(&v, 1) == 1; }
+	bool read_one(T& v) { return read(&v, 1) == 1; }
+
+private:
+	T* _buf;
+	size_t _size;
+	size_t _mask;
+	std::atomic<size_t> _write_idx;
+	std::atomic<size_t> _read_idx;
+};
+
+} // namespace ZELT

@@ -1,0 +1,379 @@
+#pragma once
+
+/* Thread-safe signals.
+ *
+ *   ZELT::Signal<void (int, std::string const&)> Changed;
+ *
+ *   // direct: the handler runs in the emitting thread, inside the emission
+ *   Changed.connect_same_thread (connections, [this] (int n, std::string const& s) { ... });
+ *
+ *   // through an event loop: the handler runs later in the loop's thread, and is
+ *   // dropped when the receiver's invalidation record has been invalidated
+ *   Changed.connect (connections, ZELT::invalidator (*this), std::bind (&Foo::changed, this, _1, _2), gui_loop);
+ *
+ *   Changed (3, "three");   // or Changed.emit (3, "three")
+ *
+ * Emission may happen from any thread. Handlers may connect and disconnect (also
+ * themselves) during an emission; a handler disconnected during an emission is not
+ * called afterwards. A signal with a non-void result combines the results of its direct
+ * handlers (OptionalLastValue by default: std::optional of the last result); handlers
+ * connected through an event loop run later and give no result.
+ */
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "zelt/event_loop.h"
+
+namespace ZELT {
+
+class SignalBase;
+
+/** One connection between a signal and a handler. Shared between the signal and the
+ *  holders of the connection; `disconnect()` may be called from any thread, any number
+ *  of times. */
+class Connection : public std::enable_shared_from_this<Connection>
+{
+public:
+	Connection(SignalBase* signal, EventLoop::InvalidationRecord* ir);
+	~Connection();
+
+	Connection(const Connection&) = delete;
+	Connection& operator=(const Connection&) = delete;
+
+	void disconnect();
+	bool connected() const { return _connected.load(std::memory_order_acquire); }
+
+	EventLoop::InvalidationRecord* invalidation_record() const { return _invalidation_record; }
+
+	/* for SignalBase: the signal is being destroyed */
+	void signal_going_away();
+
+private:
+	std::mutex _mutex;
+	SignalBase* _signal;
+	std::atomic<bool> _connected;
+	EventLoop::InvalidationRecord* _invalidation_record;
+};
+
+typedef std::shared_ptr<Connection> UnscopedConnection;
+
+/** Holds one connection and disconnects it when destroyed or reassigned. */
+class ScopedConnection
+{
+public:
+	ScopedConnection() = default;
+	ScopedConnection(UnscopedConnection c) : _c(std::move(c)) {}
+	~ScopedConnection() { disconnect(); }
+
+	ScopedConnection(const ScopedConnection&) = delete;
+	ScopedConnection& operator=(const ScopedConnection&) = delete;
+
+	ScopedConnection& operator=(UnscopedConnection c)
+	{
+		if (_c != c) {
+			disconnect();
+			_c = std::move(c);
+		}
+		return *this;
+	}
+
+	void disconnect()
+	{
+		if (_c) {
+			_c->disconnect();
+			_c.reset();
+		}
+	}
+
+	bool connected() const { return _c && _c->connected(); }
+	const UnscopedConnection& the_connection() const { return _c; }
+
+	bool operator==(const UnscopedConnection& other) const { return _c == other; }
+
+private:
+	UnscopedConnection _c;
+};
+
+/** A set of connections dropped together (by `drop_connections()` or destruction).
+ *  Safe to use from several threads. */
+class ScopedConnectionList
+{
+public:
+	ScopedConnectionList() = default;
+	virtual ~ScopedConnectionList();
+
+	ScopedConnectionList(const ScopedConnectionList&) = delete;
+	ScopedConnectionList& operator=(const ScopedConnectionList&) = delete;
+
+	void add_connection(const UnscopedConnection& c);
+	void drop_connections();
+	size_t size() const;
+	bool empty() const { return size() == 0; }
+
+private:
+	mutable std::mutex _mutex;
+	std::list<UnscopedConnection> _list;
+};
+
+/** Common part of every signal: the lock and the disconnection entry point. */
+class SignalBase
+{
+public:
+	SignalBase() = default;
+	virtual ~SignalBase() = default;
+
+	SignalBase(const SignalBase&) = delete;
+	SignalBase& operator=(const SignalBase&) = delete;
+
+	/* called by Connection::disconnect with the connection's own lock held */
+	virtual void disconnect(const Connection* c) = 0;
+
+protected:
+	mutable std::mutex _mutex;
+};
+
+/** Combiner of a signal whose handlers return a value: std::optional of the last result
+ *  (empty when no direct handler ran). */
+template <typename R>
+struct OptionalLastValue
+{
+	typedef std::optional<R> result_type;
+
+	result_type operator()(std::vector<R>& results) const
+	{
+		if (results.empty()) {
+			return result_type();
+		}
+		return result_type(results.back());
+	}
+};
+
+template <>
+struct OptionalLastValue<void>
+{
+	typedef void result_type;
+};
+
+namespace detail {
+
+template <typename Combiner, typename R>
+struct combiner_result
+{
+	typedef typename Combiner::result_type type;
+};
+template <typename Combiner>
+struct combiner_result<Combiner, void>
+{
+	typedef void type;
+};
+
+/* How an argument travels to an event loop: values and const references are copied
+ * (the emitter's object may be gone when the handler runs); non-const references, and
+ * const references to types that cannot be copied, stay references (the emitter must
+ * keep such objects alive, as with any reference it hands out). */
+template <typename A>
+struct stored_arg
+{
+	typedef std::decay_t<A> type;
+};
+template <typename T>
+struct stored_arg<T&>
+{
+	typedef std::reference_wrapper<T> type;
+};
+template <typename T>
+struct stored_arg<const T&>
+{
+	typedef typename std::conditional<std::is_copy_constructible<T>::value, T, std::reference_wrapper<const T>>::type type;
+};
+
+/* Posts a call of f with the arguments to an event loop; the call checks at run time
+ * that the connection still holds. */
+template <typename F, typename... A, typename... P>
+void post_to_loop(EventLoop* loop, const std::shared_ptr<Connection>& c, const F& f, P&&... args)
+{
+	EventLoop::InvalidationRecord* ir = c->invalidation_record();
+	if (ir && !ir->valid()) {
+		return;
+	}
+	std::weak_ptr<Connection> wc = c;
+	loop->call_slot(ir, [wc, f, t = std::tuple<typename stored_arg<A>::type...>(std::forward<P>(args)...)]() mutable {
+		std::shared_ptr<Connection> cc = wc.lock();
+		if (cc && cc->connected()) {
+			std::apply(f, std::move(t));
+		}
+	});
+}
+
+} // namespace detail
+
+template <typename Combiner, typename Sig>
+class SignalWithCombiner;
+
+template <typename Combiner, typename R, typename... A>
+class SignalWithCombiner<Combiner, R(A...)> : public SignalBase
+{
+public:
+	typedef std::function<R(A...)> slot_function_type;
+	typedef typename detail::combiner_result<Combiner, R>::type result_type;
+
+	SignalWithCombiner() : _slots(std::make_shared<SlotList>()), _count(0) {}
+
+	~SignalWithCombiner() override
+	{
+		std::shared_ptr<const SlotList> s;
+		{
+			std::lock_guard<std::mutex> lm(_mutex);
+			s = _slots;
+			_slots = std::make_shared<SlotList>();
+			_count.store(0, std::memory_order_release);
+		}
+		/* outside our lock: Connection::disconnect takes the connection's lock first */
+		for (auto const& e : *s) {
+			e.connection->signal_going_away();
+		}
+	}
+
+	/** Direct connection; the caller keeps (or drops) the returned connection. */
+	UnscopedConnection connect(const slot_function_type& f) { return add(f, nullptr, nullptr); }
+
+	void connect_same_thread(ScopedConnection& c, const slot_function_type& f) { c = add(f, nullptr, nullptr); }
+	void connect_same_thread(ScopedConnectionList& l, const slot_function_type& f) { l.add_connection(add(f, nullptr, nullptr)); }
+
+	/** Connection through @p loop (direct when @p loop is null): the handler runs later in
+	 *  the loop's thread, unless @p ir is invalidated or the connection dropped by then. */
+	UnscopedConnection connect(EventLoop::InvalidationRecord* ir, const slot_function_type& f, EventLoop* loop)
+	{
+		return add(f, ir, loop);
+	}
+	void connect(ScopedConnection& c, EventLoop::InvalidationRecord* ir, const slot_function_type& f, EventLoop* loop)
+	{
+		c = add(f, ir, loop);
+	}
+	void connect(ScopedConnectionList& l, EventLoop::InvalidationRecord* ir, const slot_function_type& f, EventLoop* loop)
+	{
+		l.add_connection(add(f, ir, loop));
+	}
+
+	/** Emits the signal. Safe from any thread. */
+	result_type operator()(A... args)
+	{
+		if (_count.load(std::memory_order_acquire) == 0) {
+			if constexpr (std::is_void<R>::value) {
+				return;
+			} else if constexpr (std::is_same<Combiner, OptionalLastValue<R>>::value) {
+				return std::optional<R>();
+			} else {
+				std::vector<R> none;
+				return Combiner()(none);
+			}
+		}
+		std::shared_ptr<const SlotList> s;
+		{
+			std::lock_guard<std::mutex> lm(_mutex);
+			s = _slots;
+		}
+		if constexpr (std::is_void<R>::value) {
+			for (auto const& e : *s) {
+				if (!e.connection->connected()) {
+					continue;
+				}
+				if (e.loop) {
+					detail::post_to_loop<slot_function_type, A...>(e.loop, e.connection, e.function, args...);
+				} else {
+					e.function(args...);
+				}
+			}
+		} else if constexpr (std::is_same<Combiner, OptionalLastValue<R>>::value) {
+			/* the default: no allocation while emitting */
+			std::optional<R> last;
+			for (auto const& e : *s) {
+				if (!e.connection->connected()) {
+					continue;
+				}
+				if (e.loop) {
+					detail::post_to_loop<slot_function_type, A...>(e.loop, e.connection, e.function, args...);
+				} else {
+					last.emplace(e.function(args...));
+				}
+			}
+			return last;
+		} else {
+			std::vector<R> results;
+			for (auto const& e : *s) {
+				if (!e.connection->connected()) {
+					continue;
+				}
+				if (e.loop) {
+					detail::post_to_loop<slot_function_type, A...>(e.loop, e.connection, e.function, args...);
+				} else {
+					results.push_back(e.function(args...));
+				}
+			}
+			return Combiner()(results);
+		}
+	}
+
+	result_type emit(A... args) { return (*this)(args...); }
+
+	bool empty() const { return _count.load(std::memory_order_acquire) == 0; }
+	size_t size() const { return _count.load(std::memory_order_acquire); }
+
+	void disconnect(const Connection* c) override
+	{
+		std::lock_guard<std::mutex> lm(_mutex);
+		auto n = std::make_shared<SlotList>();
+		n->reserve(_slots->size());
+		for (auto const& e : *_slots) {
+			if (e.connection.get() != c) {
+				n->push_back(e);
+			}
+		}
+		_count.store(n->size(), std::memory_order_release);
+		_slots = n;
+	}
+
+private:
+	struct Entry
+	{
+		std::shared_ptr<Connection> connection;
+		slot_function_type function;
+		EventLoop* loop;
+	};
+	typedef std::vector<Entry> SlotList;
+
+	UnscopedConnection add(const slot_function_type& f, EventLoop::InvalidationRecord* ir, EventLoop* loop)
+	{
+		auto c = std::make_shared<Connection>(this, ir);
+		std::lock_guard<std::mutex> lm(_mutex);
+		auto n = std::make_shared<SlotList>(*_slots);
+		n->push_back(Entry{c, f, loop});
+		_count.store(n->size(), std::memory_order_release);
+		_slots = n;
+		return c;
+	}
+
+	std::shared_ptr<const SlotList> _slots; /* replaced, never changed in place */
+	std::atomic<size_t> _count;
+};
+
+template <typename Sig>
+class Signal;
+
+/** A signal with the default combiner. */
+template <typename R, typename... A>
+class Signal<R(A...)> : public SignalWithCombiner<OptionalLastValue<R>, R(A...)>
+{
+};
+
+} // namespace ZELT
