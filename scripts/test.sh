@@ -12,7 +12,7 @@ t0=$(date +%s)
 t1=$(date +%s)
 
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
 t2=$(date +%s)
 
