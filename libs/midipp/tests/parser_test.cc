@@ -149,3 +149,50 @@ TEST(Parser, ResetStateForgetsPartialMessages)
 	EXPECT_EQ(r.messages[0], (std::vector<byte>{0x80, 60, 0}));
 	EXPECT_STREQ(Parser::midi_event_type_name(MIDI::controller), "Controller");
 }
+
+/* Random bytes: whatever comes in, every announced message is well formed. */
+TEST(Parser, RandomInputGivesWellFormedMessages)
+{
+	Parser p(64);
+	size_t count = 0;
+	bool all_ok = true;
+	ZELT::ScopedConnection c;
+	p.any.connect_same_thread(c, [&](Parser&, byte* b, size_t n, MIDI::samplecnt_t) {
+		++count;
+		if (n == 0 || !(b[0] & 0x80)) {
+			all_ok = false;
+			return;
+		}
+		if (b[0] == 0xF0) {
+			for (size_t i = 1; i < n; ++i) {
+				if ((b[i] & 0x80) && !(i == n - 1 && b[i] == 0xF7)) {
+					all_ok = false;
+				}
+			}
+			return;
+		}
+		size_t want = 1;
+		if (b[0] < 0xF0) {
+			want = ((b[0] & 0xF0) == 0xC0 || (b[0] & 0xF0) == 0xD0) ? 2 : 3;
+		} else if (b[0] == 0xF1 || b[0] == 0xF3) {
+			want = 2;
+		} else if (b[0] == 0xF2) {
+			want = 3;
+		}
+		if (n != want) {
+			all_ok = false;
+		}
+		for (size_t i = 1; i < n; ++i) {
+			if (b[i] & 0x80) {
+				all_ok = false;
+			}
+		}
+	});
+	uint32_t x = 12345;
+	for (int i = 0; i < 200000; ++i) {
+		x = x * 1664525u + 1013904223u;
+		p.scanner((byte)(x >> 24));
+	}
+	EXPECT_TRUE(all_ok);
+	EXPECT_GT(count, 1000u);
+}

@@ -158,7 +158,8 @@ public:
 	 *  with the same value (so the line is flat before the first point).
 	 *  @p with_guards keeps the shape of the old line around a point added
 	 *  between two others (guard points one guard interval before and after,
-	 *  holding the old values). During a write pass, points between the
+	 *  holding the old values); a point added before the first or after the
+	 *  last gets none, so building a list point by point adds nothing else. During a write pass, points between the
 	 *  previous written point and @p when are replaced (see start_write_pass()). */
 	void add(const Temporal::timepos_t& when, double value, bool with_guards = true, bool with_initial = true);
 
@@ -305,7 +306,13 @@ protected:
 	virtual void maybe_signal_changed();
 	/** Marks derived data (search index, curve) stale; call with the write lock held. */
 	void mark_dirty();
-	void set_default_interpolation(InterpolationStyle s) { _default_interpolation = s; }
+	/** Sets the natural style of this kind of list (ignored when it does not suit the range). */
+	void set_default_interpolation(InterpolationStyle s)
+	{
+		if (interpolation_ok(s)) {
+			_default_interpolation = s;
+		}
+	}
 
 	/* Unlocked helpers for subclasses (write lock held). */
 	void unlocked_add(const Temporal::timepos_t& when, double value, bool with_guards, bool with_initial);

@@ -161,7 +161,9 @@ ControlList::set_descriptor(const ParameterDescriptor& d)
 	{
 		WriteLock lm(_lock);
 		_desc = d;
-		_default_interpolation = natural_interpolation(d);
+		if (!interpolation_ok(_default_interpolation)) {
+			_default_interpolation = natural_interpolation(d);
+		}
 		if (!interpolation_ok(_interpolation)) {
 			_interpolation = _default_interpolation;
 		}
@@ -719,12 +721,14 @@ ControlList::unlocked_add(const timepos_t& when_in, double value, bool with_guar
 		}
 	}
 
-	if (with_guards) {
+	const bool has_before = _events.front()->when.val() < when.val();
+	const bool has_after = _events.back()->when.val() > when.val();
+	/* guards only for a point that lands inside the line: building a list
+	 * point by point (appending) must not gain extra points */
+	if (with_guards && (has_before && has_after)) {
 		const timecnt_t gd = guard_distance(when);
 		const timepos_t before = when.earlier(gd);
 		const timepos_t after = when + gd;
-		const bool has_before = _events.front()->when.val() < when.val();
-		const bool has_after = _events.back()->when.val() > when.val();
 		const double vb = unlocked_eval_same_domain(before);
 		const double va = unlocked_eval_same_domain(after);
 		if (has_before && !before.is_negative() && !any_in(_events, before.val(), when.val(), true, false)) {
@@ -788,11 +792,32 @@ ControlList::editor_add(const timepos_t& when_in, double value, bool with_guard)
 				break;
 			}
 		}
-		/* the editor's own rules, not those of a write pass */
-		const bool wp = _in_write_pass;
-		_in_write_pass = false;
-		unlocked_add(when, value, with_guard, true);
-		_in_write_pass = wp;
+		value = _desc.clamp(value);
+		if (_events.empty()) {
+			if (when.is_positive()) {
+				_events.push_back(new ControlEvent(timepos_t(_time_domain), value));
+			}
+			_events.push_back(new ControlEvent(when, value));
+		} else {
+			if (with_guard) {
+				/* the user asked for guards: keep the old line on each side
+				 * that has one, also at the ends of the line */
+				const timecnt_t gd = guard_distance(when);
+				const timepos_t before = when.earlier(gd);
+				const timepos_t after = when + gd;
+				const bool has_before = _events.front()->when.val() < when.val();
+				const bool has_after = _events.back()->when.val() > when.val();
+				const double vb = unlocked_eval_same_domain(before);
+				const double va = unlocked_eval_same_domain(after);
+				if (has_before && !before.is_negative() && !any_in(_events, before.val(), when.val(), true, false)) {
+					unlocked_insert(before, vb);
+				}
+				if (has_after && !any_in(_events, when.val(), after.val(), false, true)) {
+					unlocked_insert(after, va);
+				}
+			}
+			unlocked_insert(when, value);
+		}
 		mark_dirty();
 	}
 	maybe_signal_changed();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -246,6 +247,18 @@ TEST_F(ControlListTest, AddWithGuardsAndInitialPoint)
 	auto bare = make_list();
 	bare->add(at(1000), 0.5, false, false);
 	EXPECT_EQ(bare->size(), 1u);
+
+	// building a line point by point with the default flags adds nothing else
+	auto built = make_list();
+	built->add(at(0), 0.0);
+	built->add(at(1000), 1.0);
+	built->add(at(2000), 2.0);
+	EXPECT_EQ(points(*built), (std::vector<std::pair<int64_t, double>>{{0, 0.0}, {1000, 1.0}, {2000, 2.0}}));
+	// a point inside the line keeps the old line around it
+	built->add(at(1500), 0.0);
+	EXPECT_EQ(built->size(), 6u);
+	EXPECT_DOUBLE_EQ(built->eval(at(1500 - 64)), 1.0 + (1500 - 64 - 1000) / 1000.0);
+	EXPECT_DOUBLE_EQ(built->eval(at(1500 + 64)), 1.0 + (1500 + 64 - 1000) / 1000.0);
 }
 
 /* Thinning: collinear points go, shape-bearing ones stay, and the line
@@ -491,7 +504,10 @@ TEST_F(ControlListTest, ConcurrentEditingAndAudioEvaluation)
 			pos = (pos + 37) % 12000;
 		}
 	});
-	for (int round = 0; round < 300; ++round) {
+	/* at least 300 rounds, and on until the audio thread has had its share
+	 * (bounded, in case it is never scheduled) */
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	for (int round = 0; round < 300 || (got.load() < 50 && std::chrono::steady_clock::now() < deadline); ++round) {
 		l->freeze();
 		l->editor_add(at(50 + round * 7 % 9000), 0.25, true);
 		l->thin(5.0);

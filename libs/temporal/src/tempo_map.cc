@@ -1605,7 +1605,7 @@ ScopedTempoMapOwner::in () const
 {
 	if (_depth == 0 && _local_tempo_map) {
 		_saved = TempoMap::_tempo_map_p;
-		TempoMap::_tempo_map_p = TempoMap::SharedPtr (_local_tempo_map);
+		TempoMap::_tempo_map_p = _local_tempo_map;
 		_swapped = true;
 	}
 	++_depth;
@@ -1625,7 +1625,7 @@ ScopedTempoMapOwner::out () const
 }
 
 void
-ScopedTempoMapOwner::start_local_tempo_map (std::shared_ptr<TempoMap> map)
+ScopedTempoMapOwner::start_local_tempo_map (TempoMap::SharedPtr map)
 {
 	_local_tempo_map = map;
 	if (_depth > 0 && map) {
@@ -1633,7 +1633,7 @@ ScopedTempoMapOwner::start_local_tempo_map (std::shared_ptr<TempoMap> map)
 			_saved = TempoMap::_tempo_map_p;
 			_swapped = true;
 		}
-		TempoMap::_tempo_map_p = TempoMap::SharedPtr (map);
+		TempoMap::_tempo_map_p = map;
 	}
 }
 

@@ -88,8 +88,9 @@ public:
 	Meter (int divisions_per_bar, int note_value);
 	virtual ~Meter () {}
 
-	int8_t divisions_per_bar () const { return _divisions_per_bar; }
-	int8_t note_value () const { return _note_value; }
+	/** Kept as 8-bit counts; read as int so that they print as numbers. */
+	int divisions_per_bar () const { return _divisions_per_bar; }
+	int note_value () const { return _note_value; }
 
 	/** Length of one bar in quarter notes. */
 	Beats quarters_per_bar () const { return to_quarters (BBT_Offset (1, 0, 0)); }
@@ -218,8 +219,8 @@ public:
 	MeterPoint const& meter () const { return *_meter; }
 	timepos_t const& reftime () const { return _reftime; }
 
-	int8_t divisions_per_bar () const { return _meter->divisions_per_bar (); }
-	int8_t note_value () const { return _meter->note_value (); }
+	int divisions_per_bar () const { return _meter->divisions_per_bar (); }
+	int note_value () const { return _meter->note_value (); }
 	int note_type () const { return _tempo->note_type (); }
 	double note_types_per_minute () const { return _tempo->note_types_per_minute (); }
 	double end_note_types_per_minute () const { return _tempo->end_note_types_per_minute (); }

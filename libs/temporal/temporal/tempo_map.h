@@ -166,6 +166,7 @@ public:
 	superclock_t superclock_at (timepos_t const&) const;
 	samplepos_t sample_at (Beats const& b) const { return superclock_to_samples (superclock_at (b), most_recent_engine_sample_rate ()); }
 	samplepos_t sample_at (timepos_t const& t) const { return superclock_to_samples (superclock_at (t), most_recent_engine_sample_rate ()); }
+	samplepos_t sample_at (BBT_Argument const& b) const { return superclock_to_samples (superclock_at (b), most_recent_engine_sample_rate ()); }
 
 	/** Bars|beats|ticks at a position; the reference of the result is the last
 	 *  bars-and-beats marker at or before it (zero when there is none). */
@@ -336,12 +337,12 @@ public:
 
 	/** Makes `map` the owner's local map (and the current map at once when
 	 *  a scope is open). */
-	void start_local_tempo_map (std::shared_ptr<TempoMap> map);
+	void start_local_tempo_map (TempoMap::SharedPtr map);
 	/** Drops the local map (putting back the thread's previous map when a
 	 *  scope is open). */
 	void end_local_tempo_map ();
 
-	std::shared_ptr<TempoMap> local_tempo_map () const { return _local_tempo_map; }
+	TempoMap::SharedPtr local_tempo_map () const { return _local_tempo_map; }
 	uint64_t depth () const { return _depth; }
 
 	/** The name of the scope's owner (for diagnostics). */
@@ -352,7 +353,7 @@ private:
 	void in () const;
 	void out () const;
 
-	std::shared_ptr<TempoMap> _local_tempo_map;
+	TempoMap::SharedPtr _local_tempo_map;
 	mutable uint64_t _depth;
 	mutable ThreadMapPointer _saved;
 	mutable bool _swapped = false;

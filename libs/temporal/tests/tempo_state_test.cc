@@ -270,3 +270,42 @@ TEST (TempoMapState, WhateverTheEditsMakeLoadsBack)
 		}
 	}
 }
+
+#include "zelt/history_owner.h"
+
+TEST (TempoCommandTest, ScopedEditThroughAnUndoHistory)
+{
+	TempoMap::reset_to_default ();
+	TempoMap::_tempo_map_p.reset ();
+	ZELT::HistoryOwner history ("session");
+
+	/* the editor's scoped edit: copy, state before, change, state after, command, publish */
+	history.begin_reversible_command ("add tempo mark");
+	TempoMap::WritableSharedPtr w = TempoMap::write_copy ();
+	std::unique_ptr<XMLNode> before (state_of (*w));
+	w->set_tempo (Tempo (90.0, 4), timepos_t (Beats (8, 0)));
+	std::unique_ptr<XMLNode> after (state_of (*w));
+	history.add_command (new TempoCommand ("tempo map change", before.get (), after.get ()));
+	TempoMap::update (w);
+	history.commit_reversible_command ();
+	ASSERT_EQ (1u, history.undo_history ().undo_depth ());
+
+	history.undo (1);
+	EXPECT_EQ (1u, TempoMap::use ()->n_tempos ());
+	history.redo (1);
+	EXPECT_EQ (2u, TempoMap::use ()->n_tempos ());
+	EXPECT_NEAR (90.0, TempoMap::use ()->tempo_at (timepos_t (Beats (9, 0))).note_types_per_minute (), 1e-6);
+
+	/* a drag that changed nothing leaves no undo step */
+	history.begin_reversible_command ("move tempo");
+	TempoMap::WritableSharedPtr same = TempoMap::write_copy ();
+	std::unique_ptr<XMLNode> s0 (state_of (*same));
+	std::unique_ptr<XMLNode> s1 (state_of (*same));
+	history.add_command (new TempoCommand ("move tempo", *s0, *s1));
+	TempoMap::update (same);
+	history.commit_reversible_command ();
+	EXPECT_EQ (1u, history.undo_history ().undo_depth ());
+
+	TempoMap::reset_to_default ();
+	TempoMap::_tempo_map_p.reset ();
+}

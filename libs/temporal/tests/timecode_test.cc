@@ -273,3 +273,32 @@ TEST (TimecodeFormats, NamesRatesAndDropFlags)
 	EXPECT_TRUE (Time (29.97).drop);
 	EXPECT_TRUE (Time (df_rate).drop);
 }
+
+TEST (TimecodeConversions, NonsenseRatesDoNotBreak)
+{
+	Time t (0.0);
+	int64_t s = 123;
+	sample_to_timecode (48000, t, false, true, 0.0, false, 0.0, 0, false, 0);
+	timecode_to_sample (t, s, false, true, 0.0, 0, false, 0);
+	EXPECT_GE (s, 0);
+	sample_to_timecode (48000, t, false, true, -25.0, true, -48000.0, 80, false, 0);
+	increment (t, 0);
+	decrement (t, 0);
+	increment_subframes (t, 0);
+	EXPECT_FALSE (timecode_format_time (t).empty ());
+	EXPECT_EQ ("???", timecode_format_name ((TimecodeFormat) 42));
+	TimecodeFormat f = timecode_25;
+	EXPECT_FALSE (timecode_format_from_name ("31.5", f));
+	EXPECT_EQ (timecode_25, f);
+}
+
+TEST (TimecodeDropFrame, ThirtyDropRunsAheadOfTheClock)
+{
+	/* 30 fps with drop-frame labels: an hour of audio is 108000 frames, 108 labels past the hour */
+	Time t (30.0);
+	sample_to_timecode (3600LL * 48000, t, false, false, 30.0, true, 48000, 0, false, 0);
+	EXPECT_EQ (" 01:00:03;18", timecode_format_time (t));
+	int64_t s;
+	timecode_to_sample (t, s, false, false, 48000, 0, false, 0);
+	EXPECT_EQ (3600LL * 48000, s);
+}

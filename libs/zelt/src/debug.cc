@@ -58,13 +58,13 @@ debug_bit_enabled(const DebugBits& bit)
 }
 
 int
-parse_debug_options(const char* spec)
+parse_debug_options(const char* names_text)
 {
-	if (!spec) {
+	if (!names_text) {
 		return -1;
 	}
 	std::vector<std::string> names;
-	tokenize(spec, ",", names, true);
+	tokenize(names_text, ",", names, true);
 	DebugRegistry& r = registry();
 	std::lock_guard<std::mutex> lm(r.mutex);
 	int ret = 0;

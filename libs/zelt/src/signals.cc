@@ -26,12 +26,14 @@ Connection::disconnect()
 		self = shared_from_this();
 	} catch (const std::bad_weak_ptr&) {
 	}
+	/* declared before the lock: the replaced slots go after it is released */
+	std::shared_ptr<const void> old_slots;
 	std::lock_guard<std::mutex> lm(_mutex);
 	_connected.store(false, std::memory_order_release);
 	if (_signal) {
 		SignalBase* s = _signal;
 		_signal = nullptr;
-		s->disconnect(this);
+		old_slots = s->disconnect(this);
 	}
 }
 

@@ -21,3 +21,16 @@ TEST(StringCompose, Placeholders)
 		EXPECT_EQ(c.got, c.want);
 	}
 }
+
+TEST(StringCompose, NumbersIgnoreTheProgramLocale)
+{
+	struct Grouping : std::numpunct<char>
+	{
+		char do_thousands_sep() const override { return '.'; }
+		std::string do_grouping() const override { return "\3"; }
+		char do_decimal_point() const override { return ','; }
+	};
+	std::locale old = std::locale::global(std::locale(std::locale::classic(), new Grouping));
+	EXPECT_EQ(string_compose("%1 Hz, %2", 48000, 0.5), "48000 Hz, 0.5");
+	std::locale::global(old);
+}

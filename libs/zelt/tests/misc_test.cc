@@ -257,3 +257,55 @@ TEST(Misc, OpenUriUsesAnArgumentListAndRefusesOptions)
 	EXPECT_FALSE(open_folder(d.file("not-there")));
 	unsetenv("PRAXEL_URI_OPENER");
 }
+
+#include "zelt/pool.h"
+
+TEST(Misc, PoolHandsOutFixedBuffersAcrossThreads)
+{
+	Pool pool("test", 256, 16);
+	EXPECT_EQ(pool.available(), 16u);
+	std::vector<void*> taken;
+	for (int i = 0; i < 16; ++i) {
+		void* p = pool.alloc();
+		ASSERT_NE(p, nullptr);
+		EXPECT_TRUE(pool.owns(p));
+		taken.push_back(p);
+	}
+	EXPECT_EQ(pool.alloc(), nullptr); /* all in use */
+	std::set<void*> distinct(taken.begin(), taken.end());
+	EXPECT_EQ(distinct.size(), 16u);
+
+	/* one thread takes, another gives back */
+	RingBuffer<void*> queue(16);
+	for (auto* p : taken) {
+		pool.release(p);
+	}
+	std::atomic<bool> done(false);
+	std::thread consumer([&] {
+		void* p;
+		while (!done.load() || queue.read_space()) {
+			if (queue.read_one(p)) {
+				pool.release(p);
+			}
+		}
+	});
+	int sent = 0;
+	while (sent < 10000) {
+		void* p = pool.alloc();
+		if (!p) {
+			continue;
+		}
+		snprintf(static_cast<char*>(p), 256, "line %d", sent);
+		while (!queue.write_one(p)) {
+		}
+		++sent;
+	}
+	done = true;
+	consumer.join();
+	EXPECT_EQ(pool.available(), 16u);
+	MessageCatcher mc;
+	int outside = 0;
+	pool.release(&outside);
+	EXPECT_EQ(pool.available(), 16u);
+	EXPECT_FALSE(mc.errors.empty());
+}

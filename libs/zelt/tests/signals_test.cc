@@ -181,3 +181,21 @@ TEST(Signals, ConnectionListForgetsEndedConnections)
 	}
 	EXPECT_LE(l.size(), 1u);
 }
+
+TEST(Signals, DroppingAHandlerThatOwnsConnectionsToTheSameSignal)
+{
+	/* the handler's captured object holds another connection of the same signal and
+	 * drops it when it is destroyed, which happens when the first connection goes */
+	struct Owner
+	{
+		ScopedConnectionList list;
+	};
+	Signal<void()> sig;
+	auto owner = std::make_shared<Owner>();
+	sig.connect_same_thread(owner->list, [] {});
+	ScopedConnection c;
+	sig.connect_same_thread(c, [owner] {});
+	owner.reset();
+	c.disconnect(); /* must not deadlock */
+	EXPECT_TRUE(sig.empty());
+}

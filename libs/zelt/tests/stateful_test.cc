@@ -191,4 +191,6 @@ TEST(Stateful, IdsAreUniqueAndReadBack)
 	ID r = a;
 	r.reset();
 	EXPECT_NE(r, a);
+	EXPECT_EQ(ID(0).get(), 0u);
+	EXPECT_EQ(ID(7u), ID(uint64_t(7)));
 }

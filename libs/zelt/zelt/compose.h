@@ -1,5 +1,6 @@
 #pragma once
 
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ template <typename T>
 std::string to_text(const T& v)
 {
 	std::ostringstream os;
+	os.imbue(std::locale::classic()); /* no digit grouping from a user locale */
 	os << v;
 	return os.str();
 }

@@ -15,9 +15,9 @@ typedef std::bitset<128> DebugBits;
 DebugBits new_debug_bit(const char* name);
 /** The bits switched on. */
 DebugBits& debug_bits();
-/** Switches on the bits named in @p spec (comma-separated names, any case, or "all").
+/** Switches on the bits named in @p names_text (comma-separated names, any case, or "all").
  *  Returns 0, or -1 when a name is unknown. */
-int parse_debug_options(const char* spec);
+int parse_debug_options(const char* names_text);
 void list_debug_options();
 void debug_print(const char* prefix, const std::string& text);
 bool debug_bit_enabled(const DebugBits& bit);

@@ -16,10 +16,13 @@ public:
 	bool has_fma() const { return _flags & HasFMA; }
 	bool has_neon() const { return _flags & HasNEON; }
 
+	/** The capability bits: bit 0 flush-to-zero, bit 1 denormals-are-zero, then SSE, SSE2,
+	 *  AVX, FMA, NEON. */
+	int flags() const { return _flags; }
+
 	/** Sets flush-to-zero / denormals-are-zero for the calling thread (where possible). */
 	static void set_denormal_protection(bool flush_to_zero, bool denormals_are_zero);
 
-private:
 	enum Flags {
 		HasFlushToZero = 0x1,
 		HasDenormalsAreZero = 0x2,
@@ -29,6 +32,8 @@ private:
 		HasFMA = 0x20,
 		HasNEON = 0x40,
 	};
+
+private:
 	FPU();
 	int _flags;
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <type_traits>
 
 namespace ZELT {
 
@@ -15,7 +16,11 @@ class ID
 public:
 	/** A new unique ID. */
 	ID();
-	explicit ID(uint64_t v) : _id(v) {}
+	/** A given number (any integer type; `ID(0)` is the null ID). */
+	template <typename I, typename = typename std::enable_if<std::is_integral<I>::value>::type>
+	explicit ID(I v) : _id(static_cast<uint64_t>(v))
+	{
+	}
 	/** From text; text that is no number gives ID 0. */
 	explicit ID(const std::string& text);
 	explicit ID(const char* text) : ID(std::string(text ? text : "")) {}

@@ -135,8 +135,10 @@ public:
 	SignalBase(const SignalBase&) = delete;
 	SignalBase& operator=(const SignalBase&) = delete;
 
-	/* called by Connection::disconnect with the connection's own lock held */
-	virtual void disconnect(const Connection* c) = 0;
+	/* called by Connection::disconnect with the connection's own lock held; returns the
+	 * slots it replaced, to be let go of once no lock is held (a handler's captured
+	 * objects may do anything when they are destroyed) */
+	virtual std::shared_ptr<const void> disconnect(const Connection* c) = 0;
 
 protected:
 	mutable std::mutex _mutex;
@@ -329,18 +331,31 @@ public:
 	bool empty() const { return _count.load(std::memory_order_acquire) == 0; }
 	size_t size() const { return _count.load(std::memory_order_acquire); }
 
-	void disconnect(const Connection* c) override
+	std::shared_ptr<const void> disconnect(const Connection* c) override
 	{
-		std::lock_guard<std::mutex> lm(_mutex);
-		auto n = std::make_shared<SlotList>();
-		n->reserve(_slots->size());
-		for (auto const& e : *_slots) {
-			if (e.connection.get() != c) {
-				n->push_back(e);
+		/* the new list is built without the lock, so that emitters never wait for an
+		 * allocation; retried if the list changed meanwhile */
+		for (;;) {
+			std::shared_ptr<const SlotList> cur;
+			{
+				std::lock_guard<std::mutex> lm(_mutex);
+				cur = _slots;
 			}
+			auto n = std::make_shared<SlotList>();
+			n->reserve(cur->size());
+			for (auto const& e : *cur) {
+				if (e.connection.get() != c) {
+					n->push_back(e);
+				}
+			}
+			std::lock_guard<std::mutex> lm(_mutex);
+			if (_slots != cur) {
+				continue;
+			}
+			_count.store(n->size(), std::memory_order_release);
+			_slots = n;
+			return cur;
 		}
-		_count.store(n->size(), std::memory_order_release);
-		_slots = n;
 	}
 
 private:
@@ -355,11 +370,24 @@ private:
 	UnscopedConnection add(const slot_function_type& f, EventLoop::InvalidationRecord* ir, EventLoop* loop)
 	{
 		auto c = std::make_shared<Connection>(this, ir);
-		std::lock_guard<std::mutex> lm(_mutex);
-		auto n = std::make_shared<SlotList>(*_slots);
-		n->push_back(Entry{c, f, loop});
-		_count.store(n->size(), std::memory_order_release);
-		_slots = n;
+		for (;;) {
+			std::shared_ptr<const SlotList> cur;
+			{
+				std::lock_guard<std::mutex> lm(_mutex);
+				cur = _slots;
+			}
+			auto n = std::make_shared<SlotList>();
+			n->reserve(cur->size() + 1);
+			*n = *cur;
+			n->push_back(Entry{c, f, loop});
+			std::lock_guard<std::mutex> lm(_mutex);
+			if (_slots != cur) {
+				continue;
+			}
+			_count.store(n->size(), std::memory_order_release);
+			_slots = n;
+			break;
+		}
 		return c;
 	}
 

@@ -133,11 +133,21 @@ public:
 		if (!p) {
 			return false;
 		}
-		T tmp(value);
-		if (!ZELT::string_to(p->value(), tmp)) {
-			return false;
+		/* plain values start from zero (the caller's may be unset); others from a copy,
+		 * so that types without a default constructor work */
+		if constexpr (std::is_arithmetic<T>::value || std::is_enum<T>::value) {
+			T tmp{};
+			if (!ZELT::string_to(p->value(), tmp)) {
+				return false;
+			}
+			value = tmp;
+		} else {
+			T tmp(value);
+			if (!ZELT::string_to(p->value(), tmp)) {
+				return false;
+			}
+			value = tmp;
 		}
-		value = tmp;
 		return true;
 	}
 	template <typename T>
