@@ -1,0 +1,140 @@
+// Cost of the line's EQs per sample at 48 kHz, and of one GUI frame.
+#include "lv2_host.h"
+
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <lv2/ui/ui.h>
+
+#include <cmath>
+#include <unistd.h>
+#include <string>
+
+using namespace line_test;
+
+namespace {
+
+struct Setup {
+	const char* path;
+	std::vector<std::pair<uint32_t, float>> controls;
+};
+
+// Settings that put every stage of each processor to work.
+const Setup SETUPS[] = {
+	{"/lv2/ZAVU/stereo",
+	 {{2, 1}, {4, 6}, {7, 1}, {12, 1}, {17, 1}, {22, 1}, {27, 1}, {32, 1}, {37, 1}, {42, 1}, {43, 4}, {47, 1}, {48, 8}}},
+	{"/lv2/VocalEq/stereo", {{0, 1}, {2, 6}, {5, 1}, {7, -4}}},
+	{"/lv2/vq-me/stereo", {{1, 1}, {3, 1}, {10, 6}, {20, -4}}},
+	{"/lv2/BassEq/stereo", {{0, 1}, {2, 6}, {5, 1}, {7, -4}}},
+	{"/lv2/vq-eq/stereo", {{3, 6}, {7, -4}}},
+};
+
+void BM_ProcessPerSample(benchmark::State& state)
+{
+	const Setup& s = SETUPS[state.range(0)];
+	Processor p(uri(s.path), 48000.0);
+	for (const auto& c : s.controls)
+		p.set(c.first, c.second);
+	p.activate();
+	const uint32_t block = 256;
+	std::vector<float> in = sine(440.0, 48000.0, block, 0.3), outl(block), outr(block);
+	const auto ins = p.audio_inputs(), outs = p.audio_outputs();
+	for (uint32_t port : ins)
+		p.connect_audio(port, in.data());
+	p.connect_audio(outs[0], outl.data());
+	if (outs.size() > 1)
+		p.connect_audio(outs[1], outr.data());
+	for (int i = 0; i < 200; ++i)
+		p.run_block(block);
+	for (auto _ : state) {
+		p.run_block(block);
+		benchmark::DoNotOptimize(outl.data());
+	}
+	state.SetLabel(s.path);
+	state.SetItemsProcessed(state.iterations() * block);   // items = stereo samples
+}
+BENCHMARK(BM_ProcessPerSample)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+void BM_ConsoleEqWithAnalyser(benchmark::State& state)
+{
+	Processor p(uri("/lv2/ZAVU/mono"), 48000.0);
+	p.activate();
+	p.send_object(World::get().urids().map(uri("/lv2/ZAVU#enableui").c_str()));
+	const uint32_t block = 256;
+	std::vector<float> in = sine(440.0, 48000.0, block, 0.3), out(block);
+	p.connect_audio(55, in.data());
+	p.connect_audio(56, out.data());
+	for (auto _ : state)
+		p.run_block(block);
+	state.SetItemsProcessed(state.iterations() * block);
+}
+BENCHMARK(BM_ConsoleEqWithAnalyser)->Unit(benchmark::kMicrosecond);
+
+LV2_URID map_cb(LV2_URID_Map_Handle, const char* u)
+{
+	return World::get().urids().map(u);
+}
+void write_nothing(LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}
+void touch_nothing(LV2UI_Feature_Handle, uint32_t, bool) {}
+
+// One idle call of the GUI is one full display pass.
+void BM_GuiFrame(benchmark::State& state)
+{
+	static const char* bundles[5] = {"tavrene", "paldrin", "quorvel", "rintosh", "tembrel"};
+	static const char* paths[5] = {"/lv2/ZAVU", "/lv2/VocalEq", "/lv2/vq-me", "/lv2/BassEq", "/lv2/vq-eq"};
+	const int i = (int)state.range(0);
+	Display* d = nullptr;
+	for (int attempt = 0; attempt < 40 && !d; ++attempt) {
+		d = XOpenDisplay(nullptr);
+		if (!d)
+			usleep(50000);
+	}
+	if (!d) {
+		state.SkipWithError("no X display");
+		return;
+	}
+	Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 600, 0, 0, 0);
+	XMapWindow(d, parent);
+	XFlush(d);
+	const std::string dir = std::string(LINE_LV2_DIR) + "/" + bundles[i] + ".lv2/";
+	void* lib = dlopen((dir + bundles[i] + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+	auto get = lib ? (LV2UI_DescriptorFunction)dlsym(lib, "lv2ui_descriptor") : nullptr;
+	const LV2UI_Descriptor* desc = get ? get(0) : nullptr;
+	if (!desc) {
+		state.SkipWithError("GUI not found");
+		XCloseDisplay(d);
+		return;
+	}
+	LV2_URID_Map map = {nullptr, map_cb};
+	LV2UI_Touch touch = {nullptr, touch_nothing};
+	LV2_Feature f_map = {LV2_URID__map, &map}, f_touch = {LV2_UI__touch, &touch},
+	            f_parent = {LV2_UI__parent, (void*)(uintptr_t)parent};
+	const LV2_Feature* features[] = {&f_map, &f_touch, &f_parent, nullptr};
+	LV2UI_Widget widget = nullptr;
+	LV2UI_Handle h = desc->instantiate(desc, uri(std::string(paths[i]) + "/mono").c_str(), dir.c_str(),
+	                                   write_nothing, nullptr, &widget, features);
+	auto idle = (const LV2UI_Idle_Interface*)desc->extension_data(LV2_UI__idleInterface);
+	if (!h || !idle) {
+		state.SkipWithError("GUI did not open");
+		XCloseDisplay(d);
+		return;
+	}
+	for (int k = 0; k < 5; ++k)
+		idle->idle(h);
+	// Alternate a port value so the value layer is redrawn every frame, as while dragging.
+	float v = 0.0f;
+	for (auto _ : state) {
+		v = v > 0.5f ? 0.0f : 1.0f;
+		desc->port_event(h, i == 0 ? 52 : 0, sizeof(float), 0, &v);
+		idle->idle(h);
+	}
+	state.SetLabel(bundles[i]);
+	desc->cleanup(h);
+	XDestroyWindow(d, parent);
+	XCloseDisplay(d);
+}
+BENCHMARK(BM_GuiFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,238 @@
+#include "dynamics.h"
+
+#include "qurn_processor.h"
+#include "upgrader.h"
+
+#include <cmath>
+
+namespace ChanStripsCommonDsp {
+
+using QurnDspLib::QurnDspItp::ItpDspValue;
+using QurnDspLib::Qurn::UpgraderUtils::GetVostrelParamRange;
+
+namespace {
+
+inline float clamp01 (float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float flush (float v) { return std::fabs (v) < 1e-30f ? 0.0f : v; }
+
+// Piecewise-linear lookup over breakpoints on the 0..9999 scale.
+float breakpoints (float v, const float* x, const float* y, int n)
+{
+	if (v >= x[n - 1]) return y[n - 1];
+	if (v <= x[0]) return y[0];
+	for (int i = 1; i < n; ++i)
+		if (x[i] > v) return y[i - 1] + (y[i] - y[i - 1]) * (v - x[i - 1]) / (x[i] - x[i - 1]);
+	return y[n - 1];
+}
+
+} // namespace
+
+float DynamicsProcessor::RatioToSlope (float ratio)
+{
+	const float n = GetVostrelParamRange (24).ConvertToNormalised (ratio);
+	const float x[] = {0, 1666, 3333, 4999, 6362, 7726, 8863, 9999};
+	const float y[] = {1, 0.5f, 0.33f, 0.167f, 0.1f, 0.05f, 0.025f, 0};
+	return breakpoints (9999.0f * n, x, y, 8);
+}
+
+float DynamicsProcessor::ReleaseSeconds (float seconds)
+{
+	const float n = GetVostrelParamRange (26).ConvertToNormalised (seconds);
+	const float x[] = {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 9999};
+	const float y[] = {100, 200, 400, 600, 800, 1000, 1200, 1500, 2000, 3000, 4000};
+	return breakpoints (9999.0f * n, x, y, 11) * 0.001f;
+}
+
+float DynamicsProcessor::GateRangeDb (float db)
+{
+	const float n = GetVostrelParamRange (34).ConvertToNormalised (db);
+	const float R[] = {-0.01f, -0.02f, -5.17f, -10.72f, -16.47f, -22.63f, -28.63f, -34.48f, -40.16f, -45.38f, -47.82f};
+	const float s = std::min (10.0f, std::max (0.0f, 10.0f * n));
+	const int i = int (std::floor (s));
+	const int j = i >= 10 ? 10 : i + 1;
+	return R[i] + (R[j] - R[i]) * (s - float (i));
+}
+
+DynamicsProcessor::DynamicsProcessor (QurnDspLib_QurnDspEngine& engine)
+{
+	thresholdRamp = new ItpDspValue<float> ("CompThresh", 0, nullptr, 0.0f, 3.0f);
+	ratioRamp = new ItpDspValue<float> ("CompRatio", 0, nullptr, 0.0f, 3.0f);
+	makeUpGain = new ItpDspValue<float> ("DynProcessGain", 0, nullptr, 0.0f, 12.0f);
+	mixGain = new ItpDspValue<float> ("CompMixGain", 0, nullptr, 1.0f, 12.0f);
+	for (auto* v : {thresholdRamp, ratioRamp, makeUpGain, mixGain}) engine.RegisterRampedValue (v);
+	std::fill (std::begin (gain), std::end (gain), 0.0f);
+}
+
+void DynamicsProcessor::SetFastAttack (bool fast, double rate)
+{
+	attackCoef.store (clamp01 (float (1.0 / ((fast ? 0.003f : 0.030f) * rate))));
+}
+
+void DynamicsProcessor::SetRatio (float ratio)
+{
+	const float s = RatioToSlope (ratio);
+	slopeStored.store (s);
+	ratioRamp->SetTarget (s);
+	UpdateMakeUp ();
+}
+
+void DynamicsProcessor::SetThreshold (float db)
+{
+	thresholdDb.store (db - 18.0f);
+	thresholdRamp->SetTarget ((db - 18.0f) * 0.115129255f);
+	UpdateMakeUp ();
+}
+
+void DynamicsProcessor::SetRelease (float seconds, double rate)
+{
+	releaseCoef.store (clamp01 (float (1.0 / (ReleaseSeconds (seconds) * rate))));
+}
+
+void DynamicsProcessor::SetAutoMakeUp (bool on)
+{
+	autoMakeUp = on;
+	UpdateMakeUp ();
+}
+
+void DynamicsProcessor::SetMakeUpReference (float db)
+{
+	makeUpReference = db;
+	UpdateMakeUp ();
+}
+
+void DynamicsProcessor::UpdateMakeUp ()
+{
+	if (!autoMakeUp) {
+		makeUpGain->SetTarget (1.0f);
+		return;
+	}
+	const float R = makeUpReference - 18.0f, T = thresholdDb.load ();
+	float db = 0.0f;
+	if (!(R < T)) db = std::min (36.0f, std::max (-36.0f, (T - R) * (slopeStored.load () - 1.0f)));
+	makeUpGain->SetTarget (std::pow (10.0f, db / 20.0f));
+}
+
+void DynamicsProcessor::SetGateMode (bool expander)
+{
+	gateSlope.store (expander ? -0.86f : -90.0f);
+	hysteresis.store (expander ? 0.0f : 0.39143944f);
+}
+
+void DynamicsProcessor::SetGateFastAttack (bool fast, double rate)
+{
+	gateAttackCoef.store (clamp01 (float (1.0 / ((fast ? 0.0001f : 0.0015f) * rate))));
+}
+
+void DynamicsProcessor::SetGateThreshold (float db)
+{
+	const float n = GetVostrelParamRange (33).ConvertToNormalised (db);
+	const double t = 10.0 - 40.0 * (1.0 - n) - 18.0;
+	gateThreshold.store (float (t * std::log (10.0) / 20.0));
+}
+
+void DynamicsProcessor::SetGateRange (float db)
+{
+	gateFloor.store (GateRangeDb (db) * 0.11512925f);
+}
+
+void DynamicsProcessor::SetGateRelease (float seconds, double rate)
+{
+	const float n = GetVostrelParamRange (35).ConvertToNormalised (seconds);
+	const float x[] = {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 9999};
+	const float y[] = {100, 200, 400, 600, 800, 1000, 1200, 1500, 2000, 3000, 4000};
+	const float T = breakpoints (9999.0f * n, x, y, 11) * 0.001f;
+	gateReleaseCoef.store (clamp01 (float (1.0 / (T * rate))));
+}
+
+void DynamicsProcessor::SetGateHold (float seconds, double rate)
+{
+	holdSamples.store (int (double (seconds) * rate));
+}
+
+void DynamicsProcessor::Reset ()
+{
+	for (int c = 0; c < 2; ++c) {
+		knee[c] = 0.35f;
+		gainLog[c] = meanSquare[c] = gateLevel[c] = holdCount[c] = 0.0f;
+		compGain[c] = gateGain[c] = 1.0f;
+	}
+}
+
+void DynamicsProcessor::Process (const float* const* in, float* const* out, int numMain, const float* const* key,
+                                 int numKey, int n, float& minComp, float& minGate)
+{
+	n = std::min (n, 256);
+	numKey = std::min (numKey, 2);
+	thresholdRamp->Advance (true, n);
+	ratioRamp->Advance (true, n);
+	makeUpGain->Advance (true, n);
+	mixGain->Advance (true, n);
+	threshold = thresholdRamp->GetCurrent ();
+	slope = ratioRamp->GetCurrent ();
+	makeUp = makeUpGain->GetCurrent ();
+	const float mix = mixGain->GetCurrent ();
+	const float aC = attackCoef.load (), rC = releaseCoef.load (), pm = peakMode.load ();
+	const float gT = gateThreshold.load (), gS = gateSlope.load (), gF = gateFloor.load (), hy = hysteresis.load ();
+	const float gA = gateAttackCoef.load (), gR = gateReleaseCoef.load ();
+	const int hold = holdSamples.load ();
+	const float ln10 = 2.302585093f;
+	const float floorMs = std::ldexp (1.0f, -24);
+
+	// exp of the gate's floor, used whenever the gate rests on it
+	const float floorGain = std::exp (gF);
+	// The detector's recursion runs first over the block; the levels (one
+	// logarithm per sample, independent of each other) then pipeline freely.
+	for (int c = 0; c < numKey; ++c) {
+		float e = meanSquare[c];
+		for (int i = 0; i < n; ++i) {
+			const float x = key[c][i];
+			const float x2 = std::isfinite (x) ? x * x : 0.0f;
+			e = flush (e + (x2 - e) * detectorCoef[x2 < e ? 1 : 0]);
+			level[c][i] = std::max (e, floorMs);
+		}
+		meanSquare[c] = e;
+		for (int i = 0; i < n; ++i) level[c][i] = 0.5f * std::log (level[c][i]);
+	}
+	for (int i = 0; i < n; ++i) {
+		for (int c = 0; c < numKey; ++c) {
+			const float lambda = level[c][i];
+			const float over = std::max (lambda - threshold, 0.0f);
+			float K = 0.0f;
+			if (over > 0.0f) {
+				const float w = pm >= 1.0f ? 1.0f : 1.2f * (1.0f - knee[c] / (knee[c] + over));
+				K = (slope - 1.0f) * over * w;
+			}
+			const float candidate = K < gainLog[c] ? K : gainLog[c] + rC * ln10;
+			gainLog[c] = std::min ((1.0f - pm) * K + pm * std::min (candidate, 0.0f), 0.0f);
+			const float k = gainLog[c] == 0.0f ? 1.0f : std::exp (gainLog[c]);
+			if (lambda < gateLevel[c] - hy)
+				gateLevel[c] = flush (lambda + hy);
+			else if (lambda > gateLevel[c] + hy)
+				gateLevel[c] = flush (lambda - hy);
+			float M = gS * std::max (gT - gateLevel[c], 0.0f);
+			M = std::max (M, gF);
+			if (M == 0.0f)
+				holdCount[c] = float (hold);
+			else {
+				const int h = int (holdCount[c]);
+				if (h >= 2) M = 0.0f;
+				holdCount[c] = float (h > 0 ? h - 1 : 0);
+			}
+			const float o = M == 0.0f ? 1.0f : (M == gF ? floorGain : std::exp (M));
+			compGain[c] = flush (compGain[c] + (k - compGain[c]) * (k < compGain[c] ? aC : std::max (rC, pm)));
+			gateGain[c] = flush (gateGain[c] + (o - gateGain[c]) * (o > gateGain[c] ? gA : gR));
+		}
+		float p = compGain[0], q = gateGain[0];
+		if (numKey == 2) {
+			p = std::min (compGain[0], compGain[1]);
+			q = std::max (gateGain[0], gateGain[1]);
+		}
+		p = std::max (p, 0.0f);
+		gain[i] = q * (1.0f - mix * (1.0f - p * makeUp));
+		minComp = std::min (minComp, p);
+		minGate = std::min (minGate, q);
+	}
+	for (int ch = 0; ch < numMain; ++ch) juce::FloatVectorOperations::multiply (out[ch], in[ch], gain, n);
+}
+
+} // namespace ChanStripsCommonDsp

@@ -1,0 +1,320 @@
+// Parameter classes of the modelled strip: texts, steps, prepare data for
+// control-mapping clients, switch states, and the adapter that keeps a
+// parameter and a state value in step.
+#pragma once
+
+#include "qurn_range.h"
+
+#include <atomic>
+#include <map>
+#include <unordered_map>
+
+namespace QurnDspLib {
+
+namespace QurnDsp {
+class MeterReader;
+}
+
+namespace Qurn {
+
+class AudioProcessor;
+
+enum LedColourType : int {};
+
+// Lock-free value-change listeners of a parameter. They are registered
+// while the processor is built and called on whatever thread sets the value,
+// including the audio thread, without locking or allocating.
+class FastValueListener {
+public:
+	virtual ~FastValueListener () = default;
+	virtual void FastValueChanged () = 0;
+};
+
+class FastNotifier {
+public:
+	bool AddFastListener (FastValueListener* l);
+	void RemoveFastListener (FastValueListener* l);
+	void NotifyFast ();
+
+private:
+	static constexpr int capacity = 8;
+	std::atomic<FastValueListener*> _listeners[capacity] {};
+};
+
+// The fast notifier of one of the kit's parameters, or none.
+FastNotifier* GetFastNotifier (juce::AudioProcessorParameter* p);
+
+using BoolToText = std::function<juce::String (bool, int)>;
+using TextToBool = std::function<bool (const juce::String&)>;
+
+class AudioParameterBool : public juce::AudioParameterBool, public FastNotifier {
+public:
+	float CurrentValue () const { return static_cast<const juce::AudioProcessorParameter*> (this)->getValue (); }
+	AudioParameterBool (const juce::ParameterID& id, const juce::String& name, bool defaultValue,
+	                    const juce::String& offText, const juce::String& onText, const juce::String& label);
+	AudioParameterBool (const juce::ParameterID& id, const juce::String& name, bool defaultValue,
+	                    const juce::String& label, std::function<juce::String (bool, int)> toText,
+	                    std::function<bool (const juce::String&)> fromText);
+	~AudioParameterBool () override = default;
+
+protected:
+	void valueChanged (bool) override { NotifyFast (); }
+};
+
+class AudioParameterFloat : public juce::AudioParameterFloat, public FastNotifier {
+public:
+	using ToText = std::function<juce::String (float, int)>;
+	using FromText = std::function<float (const juce::String&)>;
+	using ValueTexts = std::map<float, juce::String>;
+
+	// A: own text functions
+	AudioParameterFloat (const juce::ParameterID& id, const juce::String& name, const Range& range, float defaultValue,
+	                     const juce::String& label, ToText toText, FromText fromText, int numSteps, bool discrete,
+	                     bool meta, Category category);
+	// B: a number of decimals
+	AudioParameterFloat (const juce::ParameterID& id, const juce::String& name, const Range& range, float defaultValue,
+	                     int decimals, const juce::String& label, FromText fromText, int numSteps, bool discrete,
+	                     bool meta, Category category);
+	// C: value texts
+	AudioParameterFloat (const juce::ParameterID& id, const juce::String& name, const Range& range, float defaultValue,
+	                     int decimals, const juce::String& label, const ValueTexts& texts, int numSteps, bool discrete,
+	                     bool meta, Category category);
+
+	int getNumSteps () const override { return numSteps; }
+	bool isDiscrete () const override { return discrete; }
+	bool isMetaParameter () const override { return meta; }
+	const Range& GetKitRange () const { return kitRange; }
+
+	int numSteps;
+	bool discrete;
+	bool meta;
+
+protected:
+	void valueChanged (float) override { NotifyFast (); }
+	Range kitRange;
+};
+
+class AudioParameterMeter;
+
+class HasAssignerPrepareData {
+public:
+	class Listener {
+	public:
+		virtual ~Listener () = default;
+		virtual void PrepareDataChanged (HasAssignerPrepareData* data) = 0;
+	};
+	virtual ~HasAssignerPrepareData () = default;
+
+	void AddPrepareDataListener (Listener* l);
+	void RemovePrepareDataListener (Listener* l);
+	void SetChannelLayoutCode1 (int v, bool notify);
+	void SetChannelLayoutCode2 (int v, bool notify);
+	void SetControlKind (int v, bool notify);
+	void SetLedColour (LedColourType v, bool notify);
+	void SetNames (const juce::StringArray& names, bool notify);
+	void NotifyPrepareDataChanged ();
+
+	int GetChannelLayoutCode1 () const { return channelLayoutCode1; }
+	int GetChannelLayoutCode2 () const { return channelLayoutCode2; }
+	int GetControlKind () const { return controlKind; }
+	int GetAuxiliaryCode () const { return auxiliaryCode; }
+	LedColourType GetLedColour () const { return ledColour; }
+	const juce::StringArray& GetNames () const { return names; }
+
+protected:
+	juce::Array<Listener*> listeners;
+	juce::CriticalSection lock;
+	int channelLayoutCode1 = 2;
+	int channelLayoutCode2 = 2;
+	int controlKind = 0;
+	int auxiliaryCode = 1;
+	LedColourType ledColour = LedColourType (0);
+	juce::StringArray names;
+};
+
+class HasRealAssignerPrepareData : public HasAssignerPrepareData {
+public:
+	~HasRealAssignerPrepareData () override = default;
+	virtual float GetSkew () const = 0;
+	virtual int GetRangeKind () const = 0;
+	virtual float GetStart () const = 0;
+	virtual float GetEnd () const = 0;
+	virtual bool IsInverted () const = 0;
+	virtual bool IsPiecewise () const = 0;
+	virtual std::pair<const std::vector<float>&, const std::vector<float>&> GetPiecewiseLists () const = 0;
+
+	void SetCentreValue (float v, bool notify);
+	void SetLowEndThreshold (float v, bool notify);
+	void SetHighEndThreshold (float v, bool notify);
+	float GetCentreValue () const { return centreValue; }
+	float GetLowEndThreshold () const { return lowEndThreshold; }
+	float GetHighEndThreshold () const { return highEndThreshold; }
+
+protected:
+	bool auxiliaryFlag1 = false;
+	bool auxiliaryFlag2 = false;
+	float auxiliaryScale = 1.0f;
+	float centreValue = std::numeric_limits<float>::quiet_NaN ();
+	float lowEndThreshold = std::numeric_limits<float>::quiet_NaN ();
+	float highEndThreshold = std::numeric_limits<float>::quiet_NaN ();
+};
+
+class AssignerSwitch {
+public:
+	class Listener {
+	public:
+		virtual ~Listener () = default;
+		virtual void SwitchStateChanged (int state) = 0;
+	};
+	enum State { Off = 1, On = 2, External = 5 };
+	enum Action { Toggle = 2, SwitchOn = 4, SwitchOff = 5 };
+
+	virtual ~AssignerSwitch () = default;
+	virtual void PerformAction (int action) = 0;
+	virtual int GetState () const = 0;
+	virtual void AddListener (Listener* l);
+	virtual void RemoveListener (Listener* l);
+
+	void SetStateText (int state, const juce::String& text);
+	juce::String GetStateText (int state) const;
+	bool HasStateText (int state) const { return stateTexts.count (state) != 0; }
+	void NotifyListeners ();
+
+protected:
+	std::unordered_map<int, juce::String> stateTexts;
+	juce::CriticalSection switchLock;
+	juce::Array<Listener*> switchListeners;
+	std::atomic<int> state {1};
+	std::atomic<int> listenerCount {0};
+};
+
+class AssignerAudioParameterBool : public AudioParameterBool, public HasAssignerPrepareData, public AssignerSwitch {
+public:
+	AssignerAudioParameterBool (const juce::ParameterID& id, const juce::String& name, bool defaultValue,
+	                            const juce::String& offText, const juce::String& onText, const juce::String& label);
+	AssignerAudioParameterBool (const juce::ParameterID& id, const juce::String& name, bool defaultValue,
+	                            const juce::String& label, std::function<juce::String (bool, int)> toText,
+	                            std::function<bool (const juce::String&)> fromText);
+
+	void PerformAction (int action) override;
+	int GetState () const override { return state.load (); }
+	virtual bool UpdateState ();
+
+protected:
+	void valueChanged (bool v) override;
+};
+
+class AssignerAudioParameterFloat : public AudioParameterFloat, public HasRealAssignerPrepareData {
+public:
+	template <typename... Args>
+	AssignerAudioParameterFloat (Args&&... args) : AudioParameterFloat (std::forward<Args> (args)...)
+	{
+	}
+
+	float GetSkew () const override { return kitRange.range.skew; }
+	int GetRangeKind () const override;
+	float GetStart () const override { return kitRange.range.start; }
+	float GetEnd () const override { return kitRange.range.end; }
+	bool IsInverted () const override { return useInvertedOverride ? invertedOverride : kitRange.inverted; }
+	bool IsPiecewise () const override;
+	std::pair<const std::vector<float>&, const std::vector<float>&> GetPiecewiseLists () const override
+	{
+		return {kitRange.piecewiseValues, kitRange.piecewisePositions};
+	}
+
+	bool invertedOverride = false;
+	bool useInvertedOverride = false;
+};
+
+class ParameterDefaultValueHelper {
+public:
+	virtual ~ParameterDefaultValueHelper () = default;
+	virtual float GetDefaultValue (const juce::ParameterID&, float builtInDefault) const { return builtInDefault; }
+};
+
+// Keeps a parameter and a state value in step. Changes arriving on a thread
+// other than the message thread are posted to it while a JUCE message loop
+// exists; without one (inside a LADSPA host) they are applied at once.
+class ParameterAdapter : private juce::AudioProcessorParameter::Listener, private juce::Value::Listener {
+public:
+	ParameterAdapter (AudioProcessor& processor, const juce::String& identifier);
+	~ParameterAdapter () override;
+
+	juce::RangedAudioParameter* GetParameter () const { return parameter; }
+	juce::Value& GetValue () { return value; }
+
+private:
+	void parameterValueChanged (int, float) override;
+	void parameterGestureChanged (int, bool) override {}
+	void valueChanged (juce::Value&) override;
+	void ParameterToValue ();
+	void ValueToParameter ();
+	template <typename F>
+	void OnMessageThread (F&& f);
+
+	juce::RangedAudioParameter* parameter = nullptr;
+	juce::Value value;
+	bool updating = false;
+	JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterAdapter)
+};
+
+// A float parameter following a meter; the strip creates none.
+class AudioParameterMeter : public AudioParameterFloat {
+public:
+	using AudioParameterFloat::AudioParameterFloat;
+	void AttachToMeter (QurnDsp::MeterReader& reader);
+	void DetachFromMeter ();
+	~AudioParameterMeter () override { DetachFromMeter (); }
+
+private:
+	QurnDsp::MeterReader* reader = nullptr;
+	int meterCode = 0;
+};
+
+} // namespace Qurn
+} // namespace QurnDspLib
+
+namespace ChanStripsCommon {
+
+using QurnDspLib::Qurn::LedColourType;
+using QurnDspLib::Qurn::ParameterDefaultValueHelper;
+
+class CutParameter : public QurnDspLib::Qurn::AssignerAudioParameterBool, private juce::Value::Listener {
+public:
+	explicit CutParameter (const juce::ParameterID& id);
+	~CutParameter () override;
+	bool UpdateState () override;
+	juce::Value externalCut;
+
+private:
+	void valueChanged (juce::Value&) override;
+};
+
+class PanParameter : public QurnDspLib::Qurn::AssignerAudioParameterFloat {
+public:
+	PanParameter (const juce::ParameterID& id, const ParameterDefaultValueHelper* defaults, LedColourType colour,
+	              const juce::String& name);
+	static juce::String ValueToText (float v, int maximumLength);
+	static float TextToValue (const juce::String& t);
+};
+
+class FaderLevelParameter : public QurnDspLib::Qurn::AssignerAudioParameterFloat {
+public:
+	FaderLevelParameter (const juce::ParameterID& id, const ParameterDefaultValueHelper* defaults, LedColourType colour,
+	                     const juce::String& name, float step, float defaultLevel);
+};
+
+class WidthParameter : public QurnDspLib::Qurn::AssignerAudioParameterFloat {
+public:
+	WidthParameter (const juce::ParameterID& id, const ParameterDefaultValueHelper& defaults, LedColourType colour,
+	                const juce::String& name);
+};
+
+class WidthFreqParameter : public QurnDspLib::Qurn::AssignerAudioParameterFloat {
+public:
+	WidthFreqParameter (const juce::ParameterID& id, const ParameterDefaultValueHelper& defaults, LedColourType colour,
+	                    const juce::String& name);
+	static juce::String ValueToText (float v, int maximumLength);
+};
+
+} // namespace ChanStripsCommon

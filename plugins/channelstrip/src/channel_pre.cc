@@ -1,0 +1,100 @@
+// Channel pre stage: mono soft clipper with a ramped DC bias.
+#include "miltrave.h"
+
+namespace miltrave {
+namespace {
+
+const PortRecord ports[] = {
+	{CtlIn, "hidden", ranged | LADSPA_HINT_DEFAULT_0, 0.0f, 2.0f},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+};
+
+struct Pre {
+	PortSlots slots;
+	double fs;
+	uint32_t mask;
+	uint32_t counter;
+	Section hp;
+	double wet, wet_target, dry, dry_target;
+	float bias;
+	float bias_step;
+};
+
+LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
+{
+	Pre* p = allocate_instance<Pre> (3);
+	if (!p) return nullptr;
+	p->fs = console_rate (rate);
+	p->mask = update_mask_for (p->fs);
+	p->hp.init (p->fs);
+	p->hp.type = HighPass;
+	p->hp.frequency = 10.0;
+	p->hp.quality = 0.7071;
+	design_general (p->hp);
+	p->dry = 1.0;
+	p->dry_target = 1.0;
+	p->bias = 0.0f;
+	p->bias_step = float (2.0 / p->fs);
+	return p;
+}
+
+void activate (LADSPA_Handle) {}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	ScopedFlushDenormals ftz;
+	Pre* p = static_cast<Pre*> (h);
+	const float* in = p->slots.p[1];
+	float* out = p->slots.p[2];
+	if (!in || !out) return;
+	const int m = int (control (p->slots, ports, 0));
+
+	for (unsigned long i = 0; i < n; ++i) {
+		float x = in[i];
+		if (std::isnan (x)) x = 0.0f;
+		x = std::min (10.0f, std::max (-10.0f, x));
+		out[i] = noise_at (uint32_t (i)) + x;
+	}
+	if (m == 0 && p->bias == 0.0f && p->wet < 1e-8) {
+		p->hp.clear_state ();
+		return;
+	}
+	p->wet_target = (m > 0 || p->bias > 0.0f) ? 1.0 : 0.0;
+	p->dry_target = 1.0 - p->wet_target;
+
+	for (unsigned long i = 0; i < n; ++i) {
+		const uint32_t c = p->counter;
+		if ((c & p->mask) == 0) {
+			smooth (p->wet, p->wet_target);
+			smooth (p->dry, p->dry_target);
+			if (p->dry_target == 0.0 && p->wet < 1e-8) p->hp.clear_state ();
+		}
+		if ((c & 3) == 0) {
+			const float t = m > 0 ? 0.25f : 0.0f;
+			if (t > p->bias && p->wet > 0.95)
+				p->bias += p->bias_step;
+			else if (t == 0.0f && p->bias > p->bias_step)
+				p->bias -= p->bias_step;
+			else if (t == 0.0f)
+				p->bias = 0.0f;
+		}
+		const float d = out[i];
+		const float r = p->bias + d * 3.16227766f;
+		const float y = std::min (1.5f, std::max (-1.5f, r));
+		const float s = y - 4.0f * p->bias * 0.148148148f * y * y * y;
+		const double hpv = p->hp.process (0, s);
+		const double v = hpv * 0.316227766;
+		out[i] = float (p->dry * d + p->wet * v);
+		p->counter = c + 1;
+	}
+}
+
+} // namespace
+
+const ProcessorDef def_channel_pre = {
+	9300, "plugin_channel_pre", "PRE", ports, 3,
+	instantiate, connect_port, activate, run, nullptr, cleanup_free,
+};
+
+} // namespace miltrave

@@ -1,0 +1,259 @@
+// Console compressor: stereo-linked feed-forward compressor working in log2
+// units, one or three attack/release paths, optional lookahead.
+#include "miltrave.h"
+
+namespace miltrave {
+namespace {
+
+constexpr int toggled0 = LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_0;
+constexpr int toggled1 = LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_1;
+constexpr int logmid = ranged | LADSPA_HINT_LOGARITHMIC | LADSPA_HINT_DEFAULT_MIDDLE;
+
+#define COMP_COMMON_HEAD \
+	{CtlOut, "miltrave12", 0, 0, 0}, \
+	{CtlIn, "Compressor Enable", toggled0, 0, 0},
+
+#define COMP_COMMON_MID \
+	{CtlIn, "hidden", ranged | LADSPA_HINT_DEFAULT_0, -1, 1},
+
+#define COMP_COMMON_TAIL(scdefault) \
+	{CtlIn, "Makeup Gain", ranged | LADSPA_HINT_DEFAULT_MINIMUM, 0, 10}, \
+	{CtlIn, "Ratio", logmid, 1, 100}, \
+	{CtlIn, "Attack", logmid, 4, 100}, \
+	{CtlIn, "Release", logmid, 5, 500}, \
+	{CtlIn, "SC Filter Freq", ranged | LADSPA_HINT_LOGARITHMIC | scdefault, 100, 12000}, \
+	{CtlIn, "hidden", toggled1, 0, 0}, \
+	{CtlIn, "hidden", toggled1, 0, 0}, \
+	{CtlOut, "latency", 0, 0, 0}, \
+	{CtlOut, "meter", ranged | LADSPA_HINT_DEFAULT_0, 0, 1}, \
+	{CtlOut, "redux", ranged | LADSPA_HINT_DEFAULT_MAXIMUM, 0, 1}, \
+	{AudioIn, "input", 0, 0, 0}, \
+	{AudioIn, "input", 0, 0, 0}, \
+	{AudioOut, "output", 0, 0, 0}, \
+	{AudioOut, "output", 0, 0, 0},
+
+const PortRecord ports_channel[] = {
+	COMP_COMMON_HEAD
+	{CtlIn, "Threshold", ranged | LADSPA_HINT_DEFAULT_0, -40, 0},
+	COMP_COMMON_MID
+	{CtlIn, "Mode", ranged | LADSPA_HINT_DEFAULT_0, 0, 2},
+	COMP_COMMON_TAIL (LADSPA_HINT_DEFAULT_MINIMUM)
+};
+
+const PortRecord ports_master[] = {
+	COMP_COMMON_HEAD
+	{CtlIn, "Threshold", ranged | LADSPA_HINT_DEFAULT_MAXIMUM, -20, 0},
+	COMP_COMMON_MID
+	{CtlIn, "hidden", ranged | LADSPA_HINT_DEFAULT_MAXIMUM, 5, 5.1f},
+	COMP_COMMON_TAIL (LADSPA_HINT_DEFAULT_MIDDLE)
+};
+
+struct Comp {
+	PortSlots slots;
+	double fs;
+	uint32_t mask;
+	uint32_t counter;
+	Section sc[2];
+	uint32_t la_mask;
+	float la[512][2];
+	float gain, step;
+	double makeup;
+	double meter;
+	float held;
+	float E, F;
+	float Gf, Gm, Gs, Hm, Hs, J, P;
+	const PortRecord* records;
+};
+
+LADSPA_Handle instantiate_with (unsigned long rate, const PortRecord* records)
+{
+	Comp* c = allocate_instance<Comp> (19);
+	if (!c) return nullptr;
+	c->records = records;
+	c->fs = console_rate (rate);
+	c->mask = update_mask_for (c->fs);
+	for (Section& s : c->sc) {
+		s.init (c->fs);
+		s.type = HighShelf;
+		s.wet = 0.0;
+		s.dry = 1.0;
+		s.pass_through ();
+	}
+	c->la_mask = c->fs < 67001.0 ? 255 : 511;
+	c->gain = 1.0f;
+	c->held = 1.0f;
+	return c;
+}
+
+LADSPA_Handle instantiate_channel (const LADSPA_Descriptor*, unsigned long rate) { return instantiate_with (rate, ports_channel); }
+LADSPA_Handle instantiate_master (const LADSPA_Descriptor*, unsigned long rate) { return instantiate_with (rate, ports_master); }
+
+void activate (LADSPA_Handle) {}
+
+inline void set_out (float* p, float v)
+{
+	if (p) *p = v;
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	ScopedFlushDenormals ftz;
+	Comp* c = static_cast<Comp*> (h);
+	const PortRecord* R = c->records;
+	const PortSlots& S = c->slots;
+	float* inL = S.p[15];
+	float* inR = S.p[16];
+	float* outL = S.p[17];
+	float* outR = S.p[18];
+
+	if (!(control (S, R, 11) > 0.5f)) {
+		c->E = c->Gf = c->Gm = c->Gs = c->Hm = c->Hs = c->J = c->P = 0.0f;
+		c->step = 0.0f;
+		c->gain = 1.0f;
+		c->held = 1.0f;
+		c->meter = 0.0;
+		set_out (S.p[13], 0.0f);
+		set_out (S.p[14], 1.0f);
+		set_out (S.p[12], 0.0f);
+		std::memset (c->la, 0, sizeof (c->la));
+		// The host runs the compressor in place; a host with separate buffers
+		// gets the input passed through.
+		if (inL && outL && inL != outL) std::memcpy (outL, inL, n * sizeof (float));
+		if (inR && outR && inR != outR) std::memcpy (outR, inR, n * sizeof (float));
+		return;
+	}
+
+	const double threshold = control (S, R, 2);
+	int mode = int (control (S, R, 4));
+	double ratio = control (S, R, 6);
+	double attack = control (S, R, 7);
+	double release = control (S, R, 8);
+	const double makeup_db = control (S, R, 5);
+	const double sc_freq = control (S, R, 9);
+	const bool la_port = control (S, R, 10) > 0.5f;
+
+	bool three = false, lookahead = false;
+	float o, m;
+	switch (mode) {
+	case 0:
+		o = 0.1660964f; m = 1.660964f;
+		ratio = ratio * 0.02 + 1.05;
+		release = release * 0.2 + 4.0;
+		break;
+	case 1:
+		three = true; o = 0.4982892f; m = 4.650699f;
+		break;
+	case 2:
+		lookahead = la_port; o = 0.1660964f; m = 4.650699f;
+		ratio = ratio + 10.0;
+		attack = attack * 0.1 + 0.05;
+		break;
+	case 3: case 4: case 5:
+		three = true; o = 0.9965784f; m = 4.650699f;
+		release = release * 0.2 + 4.0;
+		break;
+	default:
+		lookahead = la_port; o = 0.830482f; m = 1.1626748f;
+		break;
+	}
+	const float T = float ((threshold - 2.4) * 0.166096404);
+	const float l = ratio > 0.0 ? float (1.0 - 1.0 / ratio) : 0.0f;
+	const float k = l / (4.0f * o);
+	const double fs = c->fs;
+	float Da = 0, Dm = 0, Ds = 0, Ra = 0, Rm = 0, Rs = 0;
+	if (attack > 0.0) {
+		Da = float (std::exp (-1.0 / (fs * 2.5e-4 * attack)));
+		Ra = float (std::exp (-1.0 / (fs * 2.5e-4 * release)));
+		if (three) {
+			Dm = float (std::exp (-1.0 / (fs * 7.5e-4 * attack)));
+			Ds = float (std::exp (-1.0 / (fs * 0.00225 * attack)));
+			Rm = float (std::exp (-1.0 / (fs * 7.5e-4 * release)));
+			Rs = float (std::exp (-1.0 / (fs * 0.00225 * release)));
+		}
+	}
+	const float wm = three ? 1.0f - Dm : 1e-12f;
+	const float ws = three ? 1.0f - Ds : 1e-12f;
+	const float hold = three ? 1.4125376f : 2.781828f;
+	const double makeup_target = std::pow (10.0, makeup_db / 20.0);
+	const bool engaged = control (S, R, 1) > 0.5f && inL;
+	const int chans = (inL && inR) ? 2 : (inL ? 1 : 0);
+	float* const ins[2] = {inL, inR};
+	float* const outs[2] = {outL, outR};
+
+	for (unsigned long i = 0; i < n; ++i) {
+		const uint32_t cnt = c->counter;
+		if ((cnt & c->mask) == 0) {
+			smooth (c->makeup, makeup_target);
+			c->held = 0.9856f * c->held + 0.0144f;
+			if (inL) {
+				for (Section& s : c->sc) {
+					s.wet = 0.95 * s.wet + 0.05;
+					s.dry = 0.95 * s.dry + 1e-12;
+					smooth (s.gain, sc_freq / 400.0 + 10.0);
+					smooth (s.frequency, sc_freq);
+					design_general (s);
+				}
+			}
+		}
+		float p = 0.0f;
+		const uint32_t slot = cnt & c->la_mask;
+		for (int ch = 0; ch < chans; ++ch) {
+			const float raw = ins[ch][i];
+			const float x = noise_at (uint32_t (i)) + finite_or_zero (raw);
+			const float delayed = c->la[slot][ch];
+			c->la[slot][ch] = x;
+			Section& s = c->sc[ch];
+			const float y = float (0.316 * (s.wet * s.process (0, x) + s.dry * x));
+			p = std::max (p, std::max (x * x, y * y));
+			c->F = std::max (c->F, y * y);
+			if (outs[ch]) {
+				if (engaged)
+					outs[ch][i] = float ((lookahead ? delayed : x) * c->gain * c->makeup);
+				else
+					outs[ch][i] = raw;
+			}
+		}
+		c->F = std::min (c->F, 10.0f);
+		if ((cnt & 3) == 0) {
+			c->E = std::max (c->F, Da * c->E);
+			const float L0 = 0.5f * bits_log2 (std::max (c->E, 1e-30f)) - T;
+			const float q = std::max (L0, 1e-12f);
+			const float G = std::min (std::min (q * q * k, l * std::max (o, L0 - o)), m);
+			c->Gf = Da * c->Gf + (1.0f - Da) * G;
+			c->Gm = Dm * c->Gm + wm * G;
+			c->Gs = Ds * c->Gs + ws * G;
+			c->Hm = std::max (c->Gm, Rm * c->Hm);
+			c->Hs = std::max (c->Gs, Rs * c->Hs);
+			c->J = std::max ((c->Gf > c->P ? hold * c->Gf : c->Gf), Ra * c->J);
+			c->P = std::min (c->J, std::max (c->Gf, c->P));
+			const float red = std::max (c->Hs, std::max (c->Hm, c->P));
+			const float g = bits_exp2_neg (red);
+			c->step = (g - c->gain) * 0.25f;
+			if (engaged && g < c->held) c->held = g;
+			c->F = 1e-12f;
+		}
+		c->gain += c->step;
+		c->counter = cnt + 1;
+		c->meter += (p - c->meter) * 6.94420e-5;
+	}
+	set_out (S.p[13], float (std::sqrt (2.0 * std::max (c->meter, 0.0))));
+	set_out (S.p[14], engaged ? c->held : 1.0f);
+	set_out (S.p[12], (engaged && lookahead) ? float (c->la_mask + 1) : 0.0f);
+}
+
+} // namespace
+
+const ProcessorDef def_comp_channel = {
+	9380, "plugin_console_comp", "Comp", ports_channel, 19,
+	instantiate_channel, connect_port, activate, run, nullptr, cleanup_free,
+};
+const ProcessorDef def_comp_bus = {
+	9381, "plugin_console_comp", "Comp", ports_channel, 19,
+	instantiate_channel, connect_port, activate, run, nullptr, cleanup_free,
+};
+const ProcessorDef def_comp_master = {
+	9382, "plugin_console_comp", "Comp", ports_master, 19,
+	instantiate_master, connect_port, activate, run, nullptr, cleanup_free,
+};
+
+} // namespace miltrave

@@ -1,0 +1,217 @@
+// Console gate with hysteresis and hold, cross-faded into a soft-knee
+// downward expander; band-pass side chain and 5 ms lookahead in gate mode.
+#include "miltrave.h"
+
+namespace miltrave {
+namespace {
+
+constexpr int toggled0 = LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_0;
+constexpr int toggled1 = LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_1;
+constexpr int logmid = ranged | LADSPA_HINT_LOGARITHMIC | LADSPA_HINT_DEFAULT_MIDDLE;
+
+const PortRecord ports[] = {
+	{CtlOut, "miltrave12", 0, 0, 0},
+	{CtlIn, "Gate Enable", toggled0, 0, 0},
+	{CtlIn, "Expander", toggled0, 0, 0},
+	{CtlIn, "Expander Ratio", logmid, 1, 6},
+	{CtlIn, "Expander Knee", ranged | LADSPA_HINT_DEFAULT_MINIMUM, 1, 20},
+	{CtlIn, "Threshold", ranged | LADSPA_HINT_DEFAULT_MIDDLE, -60, 0},
+	{CtlIn, "Depth", ranged | LADSPA_HINT_DEFAULT_MIDDLE, 1, 60},
+	{CtlIn, "Gate hysteresis", ranged | LADSPA_HINT_DEFAULT_MIDDLE, 0, 12},
+	{CtlIn, "Gate hold", ranged | LADSPA_HINT_DEFAULT_LOW, 10, 1500},
+	{CtlIn, "Attack", logmid, 0.2f, 10},
+	{CtlIn, "Release", logmid, 2, 1500},
+	{CtlIn, "hidden", toggled0, 0, 0},
+	{CtlIn, "SC Filter Enable", toggled0, 0, 0},
+	{CtlIn, "SC Filter Freq", ranged | LADSPA_HINT_LOGARITHMIC | LADSPA_HINT_DEFAULT_LOW, 80, 8000},
+	{CtlIn, "hidden", toggled1, 0, 0},
+	{CtlIn, "hidden", toggled1, 0, 0},
+	{CtlOut, "latency", 0, 0, 0},
+	{CtlOut, "meter", ranged | LADSPA_HINT_DEFAULT_0, 0, 1},
+	{CtlOut, "redux", ranged | LADSPA_HINT_DEFAULT_MAXIMUM, 0, 1},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+};
+
+struct Gate {
+	PortSlots slots;
+	double fs;
+	double host_fs;
+	uint32_t tick_mask;
+	uint32_t meter_len;
+	uint32_t meter_count;
+	Section sc[2];
+	float la[2048][2];
+	uint32_t e;
+	int L;
+	float Ca, Cr, Cd, Hf;
+	float T, Dp, Hy, o, r1, kq;
+	double active_wet, active_dry, gate_w, exp_w, listen_w, nolisten_w;
+	double sc_freq, sc_q, sc_wet, sc_dry;
+	float Mi, Mr;
+	float P, S, Hd, O, Ag, Ae, Ar;
+};
+
+LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
+{
+	Gate* g = allocate_instance<Gate> (23);
+	if (!g) return nullptr;
+	g->host_fs = double (rate);
+	g->fs = console_rate (rate);
+	const bool low = g->fs < 64001.0;
+	g->tick_mask = low ? 63 : 127;
+	g->meter_len = low ? 1024 : 1920;
+	for (Section& s : g->sc) {
+		s.init (g->fs);
+		s.type = BandPass;
+		s.frequency = 1000.0;
+		s.quality = 1.0;
+		design_general (s);
+	}
+	g->sc_freq = 1000.0;
+	g->sc_q = 1.0;
+	g->sc_dry = 1.0;
+	g->active_dry = 1.0;
+	g->nolisten_w = 1.0;
+	g->gate_w = 1.0;
+	g->Cd = float (std::exp (-1.0 / (20.0 * 0.001 * g->fs + 1e-24)));
+	return g;
+}
+
+void activate (LADSPA_Handle) {}
+
+void update_parameters (Gate* g)
+{
+	const PortSlots& S = g->slots;
+	const double fs = g->fs;
+	const bool expander = control (S, ports, 2) > 0.5f;
+	const double active = (control (S, ports, 15) > 0.5f && S.p[19] && control (S, ports, 1) > 0.5f) ? 1.0 : 0.0;
+	g->L = (!expander && control (S, ports, 14) > 0.5f) ? std::min (int (0.005 * fs), 2047) : 0;
+	const double attack = control (S, ports, 9);
+	const double release = control (S, ports, 10);
+	const double hold = control (S, ports, 8);
+	g->Ca = float (std::exp (-1.0 / (attack * 0.001 * fs + 1e-24)));
+	g->Cr = float (std::exp (-1.0 / (release * 0.001 * fs + 1e-24)));
+	g->Cd = float (std::exp (-1.0 / (20.0 * 0.001 * fs + 1e-24)));
+	const double H = hold * 0.001 * fs;
+	const double Rl = release * 0.001 * fs;
+	g->Hf = float (std::exp (H / (0.02 * H + 1e-24 + Rl)));
+	g->T = float (control (S, ports, 5) * 0.166096404);
+	double depth = control (S, ports, 6) * 0.166096404;
+	if (expander) depth *= 0.25;
+	g->Dp = float (depth);
+	g->Hy = float (control (S, ports, 7) * 0.166096404);
+	const double knee = control (S, ports, 4);
+	g->o = float (knee > 0.1 ? knee * 0.166096404 : 0.0166096404);
+	g->r1 = control (S, ports, 3) - 1.0f;
+	g->kq = g->r1 / (4.0f * g->o);
+	const float expv = control (S, ports, 2);
+	smooth (g->gate_w, expv == 0.0f ? 1.0 : 0.0);
+	smooth (g->exp_w, double (expv));
+	smooth (g->active_wet, active);
+	smooth (g->active_dry, 1.0 - active);
+	const double listen = control (S, ports, 11);
+	smooth (g->listen_w, listen);
+	smooth (g->nolisten_w, 1.0 - listen);
+	g->sc_freq = 0.05 * control (S, ports, 13) + 0.95 * g->sc_freq + 1e-12;
+	g->sc_q = 0.95 * g->sc_q + 0.025 + 1e-12;
+	const double scon = control (S, ports, 12) > 0.5f ? 1.0 : 0.0;
+	smooth (g->sc_wet, scon);
+	smooth (g->sc_dry, 1.0 - scon);
+	for (Section& s : g->sc) {
+		s.frequency = g->sc_freq;
+		s.quality = g->sc_q;
+		s.gain = 0.0;
+		design_general (s);
+	}
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	ScopedFlushDenormals ftz;
+	Gate* g = static_cast<Gate*> (h);
+	const PortSlots& S = g->slots;
+	float* inL = S.p[19];
+	float* inR = S.p[20];
+	float* outL = S.p[21];
+	float* outR = S.p[22];
+	if (!(control (S, ports, 15) > 0.5f) && g->active_wet < 0.1) {
+		if (S.p[17]) *S.p[17] = 0.0f;
+		if (S.p[18]) *S.p[18] = 1.0f;
+		if (S.p[16]) *S.p[16] = 0.0f;
+		std::memset (g->la, 0, sizeof (g->la));
+		if (inL && outL && inL != outL) std::memcpy (outL, inL, n * sizeof (float));
+		if (inR && outR && inR != outR) std::memcpy (outR, inR, n * sizeof (float));
+		return;
+	}
+	const int chans = inL ? (inR ? 2 : 1) : 0;
+	float* const ins[2] = {inL, inR};
+	float* const outs[2] = {outL, outR};
+	const float fall_in = float (std::pow (10.0, -double (g->meter_len) / g->host_fs));
+	const float fall_red = float (std::exp (-double (g->meter_len) / (0.1 * g->host_fs)));
+
+	for (unsigned long i = 0; i < n; ++i) {
+		if ((g->e & g->tick_mask) == 0) update_parameters (g);
+		if (++g->meter_count >= g->meter_len) {
+			g->meter_count = 0;
+			g->Mi = g->Mi * fall_in + 1e-12f;
+			g->Mr = g->Mr * fall_red + 1e-12f;
+		}
+		float x[2] = {0, 0}, delayed[2] = {0, 0}, s[2] = {0, 0};
+		float p = 1e-12f, q = 1e-12f;
+		if (chans > 0) {
+			p = 0.0f;
+			q = 0.0f;
+			for (int c = 0; c < chans; ++c) {
+				x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
+				if (g->L > 0) {
+					delayed[c] = g->la[g->e][c];
+					g->la[(g->e + g->L) & 2047][c] = x[c];
+				} else {
+					delayed[c] = x[c];
+					g->la[g->e][c] = x[c];
+				}
+				s[c] = float (g->sc_wet * g->sc[c].process (0, x[c]) + g->sc_dry * x[c]);
+				p = std::max (p, std::fabs (x[c]));
+				q = std::max (q, s[c] * s[c]);
+			}
+		}
+		g->Mi = std::max (p, g->Mi);
+		g->P = std::max (q, g->Cd * g->P + 1e-12f);
+		const float b = g->T - 0.5f * bits_log2 (g->P);
+		if (b < 0.0f)
+			g->S = g->Dp;
+		else if (b > g->Hy)
+			g->S = 0.0f;
+		g->Hd = std::max (g->Hf * g->S, g->Cr * g->Hd + 1e-12f);
+		g->O = std::min (std::min (g->Dp, g->Hd), std::max (g->S, g->O));
+		g->Ag = g->Ca * g->Ag + (1.0f - g->Ca) * (g->Dp - g->O) + 1e-12f;
+		const float qk = std::max (g->o + b, 0.0f);
+		const float qq = qk * qk * g->kq;
+		const float lk = std::max (g->o, b) * g->r1;
+		g->Ae = std::min (g->Dp, g->Ca * g->Ae + (1.0f - g->Ca) * std::min (qq, lk) + 1e-12f);
+		g->Ar = std::min (g->Ae, g->Cr * g->Ar + (1.0f - g->Cr) * g->Ae + 1e-12f);
+		const float u = bits_exp2_neg (float (g->Ag * g->gate_w + g->Ar * g->exp_w));
+		g->Mr = std::max (g->Mr, float (g->active_dry + g->active_wet * u));
+		for (int c = 0; c < chans; ++c) {
+			if (outs[c])
+				outs[c][i] = float (g->active_wet * (g->nolisten_w * delayed[c] * u + g->listen_w * s[c]) +
+				                    g->active_dry * x[c]);
+		}
+		g->e = (g->e + 1) & 2047u;
+	}
+	if (S.p[17]) *S.p[17] = g->Mi;
+	if (S.p[18]) *S.p[18] = g->active_dry > 0.5 ? 1.0f : g->Mr;
+	if (S.p[16]) *S.p[16] = (g->active_dry > 0.5 || g->listen_w > 0.5) ? 0.0f : float (g->L);
+}
+
+} // namespace
+
+const ProcessorDef def_gate = {
+	9385, "plugin_console_gate", "Gate", ports, 23,
+	instantiate, connect_port, activate, run, nullptr, cleanup_free,
+};
+
+} // namespace miltrave

@@ -1,0 +1,296 @@
+// De-esser: four-band detection with fourth-order crossovers and a cascade of
+// twelve second-order high shelves cross-faded in by the ess detection.
+#include "miltrave.h"
+
+namespace miltrave {
+namespace {
+
+constexpr int toggled0 = LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_0;
+constexpr int logh = ranged | LADSPA_HINT_LOGARITHMIC | LADSPA_HINT_DEFAULT_HIGH;
+
+const PortRecord ports[] = {
+	{CtlOut, "miltrave12", 0, 0, 0},
+	{CtlIn, "Deess Enable", toggled0, 0, 0},
+	{CtlIn, "HI In", LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_1, 0, 0},
+	{CtlIn, "Threshold", ranged | LADSPA_HINT_DEFAULT_MIDDLE, -60, 0},
+	{CtlIn, "Attack", ranged | LADSPA_HINT_LOGARITHMIC | LADSPA_HINT_DEFAULT_MIDDLE, 0.2f, 20},
+	{CtlIn, "Ess Depth", ranged | LADSPA_HINT_DEFAULT_HIGH, 0, 12},
+	{CtlIn, "Ess Freq", logh, 220, 10500},
+	{CtlIn, "Ess Solo", toggled0, 0, 0},
+	{CtlIn, "Hi Depth", ranged | LADSPA_HINT_DEFAULT_LOW, 0, 12},
+	{CtlIn, "Hi Freq", logh, 2000, 15000},
+	{CtlIn, "Hi Solo", toggled0, 0, 0},
+	{CtlOut, "inmeter", ranged | LADSPA_HINT_DEFAULT_MINIMUM, -100, 6},
+	{CtlOut, "eslevel", ranged | LADSPA_HINT_DEFAULT_MINIMUM, -100, 6},
+	{CtlOut, "esredux", ranged | LADSPA_HINT_DEFAULT_MAXIMUM, -12, 0},
+	{CtlOut, "hiredux", ranged | LADSPA_HINT_DEFAULT_MAXIMUM, -12, 0},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+};
+
+enum DType { DPass = 0, DLowPass = 1, DHighPass = 2, DHighShelf = 3 };
+
+struct DSection {
+	double gain, target_gain, freq, target_freq, d;
+	int type;
+	double s[2][2];
+	double b0, b1, b2, A1, A2;
+	inline double process (int c, double x)
+	{
+		const double y = b0 * x + s[c][0];
+		s[c][0] = s[c][1] + b1 * x + A1 * y;
+		s[c][1] = b2 * x + A2 * y;
+		return y;
+	}
+};
+
+inline double clampk (double k) { return std::min (2.414, std::max (0.001309, k)); }
+
+void design (DSection& s, double fs)
+{
+	s.gain = 0.05 * s.target_gain + 0.95 * s.gain + 1e-24;
+	s.freq = 0.05 * s.target_freq + 0.95 * s.freq + 1e-24;
+	double f = s.freq;
+	if (s.type == DHighShelf) f = std::min (f, 10000.0);
+	const double K = std::tan (M_PI * f / fs);
+	const double ad = std::fabs (s.d);
+	switch (s.type) {
+	case DLowPass:
+	case DHighPass: {
+		const double n = 1.0 / (K * K + ad * K + 1.0);
+		if (s.type == DLowPass) {
+			s.b0 = K * K * n;
+			s.b1 = 2.0 * K * K * n;
+			s.b2 = K * K * n;
+		} else {
+			s.b0 = n;
+			s.b1 = -2.0 * n;
+			s.b2 = n;
+		}
+		s.A1 = -((2.0 * K * K - 2.0) * n);
+		s.A2 = -((K * K - ad * K + 1.0) * n);
+		break;
+	}
+	case DHighShelf: {
+		const double g = s.gain;
+		const double F = std::pow (10.0, std::fabs (g) / 40.0);
+		const double Kp = clampk (g >= 0 ? K * F : K);
+		const double Kz = clampk (g >= 0 ? K : K * F);
+		const double n = 1.0 / (Kp * Kp + s.d * Kp + 1.0);
+		const double h = (Kp * Kp) / (Kz * Kz);
+		s.b0 = h * (Kz * Kz + s.d * Kz + 1.0) * n;
+		s.b1 = h * (2.0 * Kz * Kz - 2.0) * n;
+		s.b2 = h * (Kz * Kz - s.d * Kz + 1.0) * n;
+		s.A1 = -((2.0 * Kp * Kp - 2.0) * n);
+		s.A2 = -((Kp * Kp - s.d * Kp + 1.0) * n);
+		break;
+	}
+	default:
+		s.b0 = 1.0;
+		s.b1 = s.b2 = s.A1 = s.A2 = 0.0;
+	}
+}
+
+const double shelf_d[6] = {0.261052384, 0.765366865, 1.217522858, 1.586706681, 1.847759065, 1.982889723};
+
+struct Deess {
+	PortSlots slots;
+	double fs;
+	uint32_t param_mask, meter_mask, counter;
+	DSection sec[28];
+	double ca, cr;
+	double threshold;
+	double env[4];
+	double held_ess_peak, held_input_peak;
+	double ess_flag, high_flag, ess_smooth, high_smooth, ess_held, high_held;
+	double normal, ess_solo, high_solo, wet, dry;
+	double md, mr;
+};
+
+void configure_sections (Deess* d)
+{
+	const int lp[] = {0, 1, 6, 7, 10, 11};
+	const int hp[] = {4, 5, 8, 9, 12, 13};
+	for (int i = 0; i < 28; ++i) {
+		d->sec[i] = DSection ();
+		d->sec[i].type = DPass;
+		d->sec[i].b0 = 1.0;
+	}
+	for (int k = 0; k < 6; ++k) {
+		d->sec[lp[k]].type = DLowPass;
+		d->sec[lp[k]].d = (k & 1) ? -1.847759065 : -0.7653668647;
+		d->sec[hp[k]].type = DHighPass;
+		d->sec[hp[k]].d = (k & 1) ? -1.847759065 : -0.7653668647;
+	}
+	for (int k = 0; k < 6; ++k) {
+		d->sec[16 + k].type = DHighShelf;
+		d->sec[16 + k].d = shelf_d[k];
+		d->sec[22 + k].type = DHighShelf;
+		d->sec[22 + k].d = shelf_d[k];
+	}
+	for (DSection& s : d->sec) {
+		s.freq = s.target_freq = 1000.0;
+	}
+}
+
+LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
+{
+	Deess* d = allocate_instance<Deess> (19);
+	if (!d) return nullptr;
+	d->fs = rate > 0 ? double (rate) : 44100.0;
+	const bool low = d->fs < 64001.0;
+	d->param_mask = low ? 63 : 127;
+	d->meter_mask = low ? 1023 : 2047;
+	d->threshold = 0.03;
+	d->normal = 1.0;
+	d->dry = 1.0;
+	d->ca = 0.0;
+	d->cr = std::exp (-1.0 / (0.002 * d->fs));
+	d->md = std::pow (10.0, -1024.0 / d->fs);
+	d->mr = std::exp (-1024.0 / (0.1 * d->fs));
+	configure_sections (d);
+	for (DSection& s : d->sec) design (s, d->fs);
+	return d;
+}
+
+void activate (LADSPA_Handle h)
+{
+	Deess* d = static_cast<Deess*> (h);
+	for (DSection& s : d->sec) std::memset (s.s, 0, sizeof (s.s));
+}
+
+void noop (LADSPA_Handle) {}
+
+inline float db_or_floor (double v) { return v <= 1e-6 ? -120.0f : float (20.0 * std::log10 (v)); }
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	ScopedFlushDenormals ftz;
+	Deess* d = static_cast<Deess*> (h);
+	const PortSlots& S = d->slots;
+	float* inL = S.p[15];
+	float* inR = S.p[16];
+	float* outL = S.p[17];
+	float* outR = S.p[18];
+	auto out = [&] (int idx, float v) { if (S.p[idx]) *S.p[idx] = v; };
+	if (!inL) {
+		out (13, 0.0f);
+		out (14, 0.0f);
+		out (12, -120.0f);
+		out (11, -120.0f);
+		return;
+	}
+	const bool stereo = inR && outR;
+	const bool enabled = control (S, ports, 1) > 0.0f;
+	if (!enabled && d->wet < 1e-4) {
+		if (outL && outL != inL) std::memcpy (outL, inL, n * sizeof (float));
+		if (stereo && outR != inR) std::memcpy (outR, inR, n * sizeof (float));
+		out (13, 0.0f);
+		out (14, 0.0f);
+		out (12, -120.0f);
+		for (unsigned long i = 0; i < n; ++i) {
+			if (d->counter == 0) d->held_input_peak *= d->md;
+			double pk = std::fabs (finite_or_zero (inL[i]));
+			if (inR) pk = std::max (pk, double (std::fabs (finite_or_zero (inR[i]))));
+			d->held_input_peak = std::max (d->held_input_peak, pk);
+			d->counter = (d->counter + 1) & d->meter_mask;
+		}
+		out (11, db_or_floor (d->held_input_peak));
+		for (DSection& s : d->sec) std::memset (s.s, 0, sizeof (s.s));
+		return;
+	}
+	const double attack = control (S, ports, 4);
+	const double ess_depth = control (S, ports, 5);
+	const double ess_freq = control (S, ports, 6);
+	const double hi_depth = control (S, ports, 8);
+	const double hi_freq = control (S, ports, 9);
+	const bool hi_in = control (S, ports, 2) > 0.0f;
+	const bool ess_solo = control (S, ports, 7) > 0.0f;
+	const bool hi_solo = control (S, ports, 10) > 0.0f;
+	const double top = std::max (hi_freq, ess_freq);
+	const int chans = stereo ? 2 : 1;
+	float* const ins[2] = {inL, inR};
+	float* const outs[2] = {outL, outR};
+
+	for (unsigned long i = 0; i < n; ++i) {
+		if ((d->counter & d->param_mask) == 0) {
+			const double p = attack * 0.001 * d->fs;
+			if (p > 0.0) d->ca = std::exp (-1.0 / p);
+			d->cr = std::exp (-1.0 / (0.002 * d->fs));
+			d->threshold = std::pow (10.0, control (S, ports, 3) / 20.0);
+			const double freqs[14] = {1200, 1200, 0, 0, 1200, 1200, ess_freq, ess_freq, ess_freq, ess_freq, top, top, top, top};
+			for (int k = 0; k < 14; ++k)
+				if (d->sec[k].type != DPass) d->sec[k].target_freq = freqs[k];
+			for (int k = 0; k < 6; ++k) {
+				d->sec[16 + k].target_freq = ess_freq;
+				d->sec[16 + k].target_gain = -ess_depth / 6.0;
+				d->sec[22 + k].target_freq = top;
+				d->sec[22 + k].target_gain = hi_in ? (ess_depth - hi_depth) / 6.0 : ess_depth / 6.0;
+			}
+			for (DSection& s : d->sec) design (s, d->fs);
+			d->normal = 0.95 * d->normal + ((!ess_solo && !hi_solo) ? 0.05 : 0.0) + 1e-12;
+			d->ess_solo = 0.95 * d->ess_solo + 0.05 * (ess_solo ? 1.0 : 0.0) + 1e-12;
+			d->high_solo = 0.95 * d->high_solo + 0.05 * (hi_solo ? 1.0 : 0.0) + 1e-12;
+			d->wet = 0.95 * d->wet + 0.05 * (enabled ? 1.0 : 0.0) + 1e-12;
+			d->dry = 0.95 * d->dry + 0.05 * (enabled ? 0.0 : 1.0) + 1e-12;
+		}
+		if (d->counter == 0) {
+			out (12, db_or_floor (d->held_ess_peak));
+			d->held_ess_peak = d->held_ess_peak * d->md + 1e-12;
+			out (13, float (-ess_depth * d->ess_held));
+			out (14, float ((hi_in ? -hi_depth : 0.0) * d->high_held));
+			d->ess_held = d->ess_held * d->mr + 1e-12;
+			d->high_held = d->high_held * d->mr + 1e-12;
+			out (11, db_or_floor (d->held_input_peak));
+			d->held_input_peak = d->held_input_peak * d->md + 1e-12;
+		}
+		double x[2] = {0, 0}, ess_band[2] = {0, 0}, high_band[2] = {0, 0};
+		double level[4] = {0, 0, 0, 0};
+		for (int c = 0; c < chans; ++c) {
+			x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
+			d->held_input_peak = std::max (d->held_input_peak, std::fabs (x[c]));
+			const double low = d->sec[1].process (c, d->sec[0].process (c, x[c]));
+			const double mid = d->sec[7].process (c, d->sec[6].process (c, d->sec[5].process (c, d->sec[4].process (c, x[c]))));
+			const double ess = d->sec[11].process (c, d->sec[10].process (c, d->sec[9].process (c, d->sec[8].process (c, x[c]))));
+			const double high = d->sec[13].process (c, d->sec[12].process (c, x[c]));
+			ess_band[c] = ess;
+			high_band[c] = high;
+			level[0] = std::max (level[0], std::fabs (low));
+			level[1] = std::max (level[1], std::fabs (mid));
+			level[2] = std::max (level[2], std::fabs (ess));
+			level[3] = std::max (level[3], std::fabs (high));
+		}
+		for (int b = 0; b < 4; ++b) d->env[b] = std::max (level[b], d->cr * d->env[b] + 1e-12);
+		d->held_ess_peak = std::max (d->env[2], d->held_ess_peak);
+		d->high_flag = (d->env[3] > d->env[0] && d->env[3] > d->threshold) ? 1.0 : 0.0;
+		if (d->env[2] > d->env[0] && d->env[2] > d->threshold)
+			d->ess_flag = 1.0;
+		else if (d->env[0] * 0.707 > d->env[2])
+			d->ess_flag = 0.0;
+		else if (d->env[2] < d->threshold && d->env[0] < d->threshold)
+			d->ess_flag = 0.0;
+		d->ess_smooth = d->ca * d->ess_smooth + (1.0 - d->ca) * d->ess_flag + 1e-12;
+		d->high_smooth = d->ca * d->high_smooth + (1.0 - d->ca) * d->high_flag + 1e-12;
+		d->ess_held = std::max (d->ess_held, d->ess_smooth);
+		d->high_held = std::max (d->high_held, d->high_smooth);
+		const double sw = d->ess_smooth, sd = 1.0 - d->ess_smooth;
+		for (int c = 0; c < chans; ++c) {
+			double y = x[c];
+			for (int k = 16; k < 28; ++k) y = sw * d->sec[k].process (c, y) + sd * y;
+			const double o = d->wet * (d->normal * y + d->ess_solo * ess_band[c] + d->high_solo * high_band[c]) + d->dry * x[c];
+			if (outs[c]) outs[c][i] = float (o);
+		}
+		d->counter = (d->counter + 1) & d->meter_mask;
+	}
+}
+
+} // namespace
+
+const ProcessorDef def_deess = {
+	9387, "plugin_channel_deess", "DeEsser", ports, 19,
+	instantiate, connect_port, activate, run, noop, cleanup_free,
+};
+
+} // namespace miltrave

@@ -1,0 +1,253 @@
+// Denoiser: two-band downward expander built from first-order shelves with
+// dynamically tuned corners.
+#include "miltrave.h"
+
+namespace miltrave {
+namespace {
+
+const PortRecord ports[] = {
+	{CtlOut, "miltrave12", 0, 0, 0},
+	{CtlIn, "Denoise Enable", LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_0, 0, 0},
+	{CtlIn, "Threshold", ranged | LADSPA_HINT_DEFAULT_MIDDLE, -60, 0},
+	{CtlIn, "Low Depth", ranged | LADSPA_HINT_DEFAULT_MIDDLE, -18, 0},
+	{CtlIn, "High Depth", ranged | LADSPA_HINT_DEFAULT_MIDDLE, -18, 0},
+	{CtlOut, "meterIn", ranged | LADSPA_HINT_DEFAULT_MINIMUM, -100, 6},
+	{CtlOut, "reduxLo", ranged | LADSPA_HINT_DEFAULT_MAXIMUM, -18, 0},
+	{CtlOut, "reduxHi", ranged | LADSPA_HINT_DEFAULT_MAXIMUM, -18, 0},
+	{CtlIn, "hidden", ranged | LADSPA_HINT_LOGARITHMIC | LADSPA_HINT_DEFAULT_HIGH, 0.01f, 0.55f},
+	{CtlIn, "Makeup", ranged | LADSPA_HINT_DEFAULT_0, 0, 20},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+};
+
+// First-order section y = b0 x + s; s <- b1 x + a y.
+struct FirstOrder {
+	double b0, b1, a;
+	double s[2];
+	inline double process (int c, double x)
+	{
+		const double y = b0 * x + s[c];
+		s[c] = b1 * x + a * y;
+		return y;
+	}
+};
+
+void high_shelf (FirstOrder& f, double v, double R)
+{
+	const double n = 1.0 / (v + 1.0);
+	f.b0 = (R + v) * n;
+	f.b1 = (v - R) * n;
+	f.a = (1.0 - v) * n;
+}
+void high_shelf_scaled (FirstOrder& f, double v, double R)
+{
+	const double u = v * R, n = 1.0 / (u + 1.0);
+	f.b0 = (u + R) * n;
+	f.b1 = (u - R) * n;
+	f.a = (1.0 - u) * n;
+}
+void low_shelf (FirstOrder& f, double v, double R)
+{
+	const double m = v * R, n = 1.0 / (v + 1.0);
+	f.b0 = (m + 1.0) * n;
+	f.b1 = (m - 1.0) * n;
+	f.a = (1.0 - v) * n;
+}
+void low_shelf_scaled (FirstOrder& f, double v, double R)
+{
+	const double t = v / R, n = 1.0 / (t + 1.0);
+	f.b0 = (v + 1.0) * n;
+	f.b1 = (v - 1.0) * n;
+	f.a = (1.0 - t) * n;
+}
+
+enum { DetA, DetB, AudLA, AudHA, DynDA, DynDB, DynLow, DynHigh, NumFilters };
+
+struct Denoise {
+	PortSlots slots;
+	double fs;
+	uint32_t param_mask, meter_mask, counter;
+	int rr;
+	double threshold, dL, dH, makeup, enable;
+	double c;
+	float last_tau;
+	float last_makeup_port;
+	double makeup_lin;
+	bool makeup_set;
+	FirstOrder f[NumFilters];
+	double eA[2], eB[2], eDA[2], eDB[2];
+	double oL, oH, hL, hH, fL, fH;
+	double peak;
+	bool cleared;
+};
+
+void set_tau (Denoise* d, float tau)
+{
+	d->last_tau = tau;
+	if (tau == 0.0f) tau = 0.2f;
+	d->c = std::exp (-1.0 / std::max (double (tau) * d->fs, 1.0));
+}
+
+LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
+{
+	Denoise* d = allocate_instance<Denoise> (14);
+	if (!d) return nullptr;
+	d->fs = rate > 0 ? double (rate) : 44100.0;
+	d->param_mask = d->fs < 60001.0 ? 127 : 255;
+	d->meter_mask = d->fs < 64001.0 ? 1023 : 2047;
+	d->makeup = 1.0;
+	d->makeup_lin = 1.0;
+	d->enable = 1.0;
+	d->hL = d->hH = 1.0;
+	set_tau (d, 0.2f);
+	for (FirstOrder& f : d->f) f.b0 = 1.0;
+	return d;
+}
+
+void noop (LADSPA_Handle) {}
+
+void clear_filters (Denoise* d)
+{
+	for (FirstOrder& f : d->f) f.s[0] = f.s[1] = 0.0;
+	for (int c = 0; c < 2; ++c) d->eA[c] = d->eB[c] = d->eDA[c] = d->eDB[c] = 0.0;
+	d->oL = d->oH = 0.0;
+}
+
+inline float db_or_floor (double v) { return v <= 1e-6 ? -120.0f : float (20.0 * std::log10 (v)); }
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	ScopedFlushDenormals ftz;
+	Denoise* d = static_cast<Denoise*> (h);
+	const PortSlots& S = d->slots;
+	float* inL = S.p[10];
+	float* inR = S.p[11];
+	float* outL = S.p[12];
+	float* outR = S.p[13];
+	auto out = [&] (int idx, float v) { if (S.p[idx]) *S.p[idx] = v; };
+	if (!inL) {
+		out (6, float (d->hL));
+		out (7, float (d->hH));
+		out (5, -120.0f);
+		return;
+	}
+	const bool stereo = inR && outR;
+	// A time constant port left at 0 means the 0.2 s default; other values
+	// outside the port's range are clamped to it.
+	const float tau = (S.p[8] && *S.p[8] == 0.0f) ? 0.0f : control (S, ports, 8);
+	if (tau != d->last_tau) set_tau (d, tau);
+	const float mk = control (S, ports, 9);
+	if (!d->makeup_set || mk != d->last_makeup_port) {
+		d->makeup_set = true;
+		d->last_makeup_port = mk;
+		d->makeup_lin = mk <= -318.8f ? 0.0 : std::pow (10.0, mk / 20.0);
+	}
+	const bool on = control (S, ports, 1) > 0.0f;
+	const double meter_fall = std::pow (10.0, -double (d->meter_mask + 1) / d->fs);
+	if (!on && d->enable < 1e-4) {
+		if (outL && outL != inL) std::memcpy (outL, inL, n * sizeof (float));
+		if (stereo && outR != inR) std::memcpy (outR, inR, n * sizeof (float));
+		if (!d->cleared) {
+			clear_filters (d);
+			d->cleared = true;
+		}
+		d->hL = d->hH = 0.0;
+		for (unsigned long i = 0; i < n; ++i) {
+			if ((d->counter & d->meter_mask) == 0) d->peak = d->peak * meter_fall + 1e-12;
+			double pk = std::fabs (finite_or_zero (inL[i]));
+			if (stereo) pk = std::max (pk, double (std::fabs (finite_or_zero (inR[i]))));
+			d->peak = std::max (d->peak, pk);
+			d->counter = (d->counter + 1) & d->meter_mask;
+		}
+		out (6, 0.0f);
+		out (7, 0.0f);
+		out (5, db_or_floor (d->peak));
+		return;
+	}
+	d->cleared = false;
+	const int chans = stereo ? 2 : 1;
+	float* const ins[2] = {inL, inR};
+	float* const outs[2] = {outL, outR};
+	const double c = d->c, ic = 1.0 - c;
+	const double v400 = 2513.2741228718346 / d->fs;
+	double T = 0;
+	auto update_T = [&] { T = d->threshold * 0.3321928 + 126.0; };
+	update_T ();
+	for (unsigned long i = 0; i < n; ++i) {
+		if ((d->counter & d->param_mask) == 0) {
+			smooth (d->threshold, double (control (S, ports, 2)));
+			smooth (d->dL, double (control (S, ports, 3)));
+			smooth (d->dH, double (control (S, ports, 4)));
+			d->makeup = 0.1 * d->makeup_lin + 0.9 * d->makeup + 1e-12;
+			smooth (d->enable, on ? 1.0 : 0.0);
+			update_T ();
+			high_shelf (d->f[DetA], v400, std::pow (10.0, d->dL / 40.0));
+			low_shelf (d->f[DetB], v400, std::pow (10.0, d->dH / 40.0));
+			low_shelf_scaled (d->f[AudLA], v400, std::pow (10.0, d->dL / 40.0));
+			high_shelf_scaled (d->f[AudHA], v400, std::pow (10.0, d->dH / 40.0));
+		}
+		if ((d->counter & d->meter_mask) == 0) d->peak = d->peak * meter_fall + 1e-12;
+		double x[2] = {0, 0};
+		double hA = 0, hB = 0, pk = 0;
+		for (int ch = 0; ch < chans; ++ch) {
+			x[ch] = finite_or_zero (ins[ch][i]) + noise_at (uint32_t (i));
+			const double a = d->f[DetA].process (ch, x[ch]);
+			d->eA[ch] = ic * a * a + c * d->eA[ch];
+			const double b = d->f[DetB].process (ch, x[ch]);
+			d->eB[ch] = ic * b * b + c * d->eB[ch];
+			hA = std::max (hA, d->eA[ch]);
+			hB = std::max (hB, d->eB[ch]);
+			pk = std::max (pk, std::fabs (x[ch]));
+		}
+		d->peak = std::max (pk, d->peak);
+		const double XL = 0.150515 * (bits_log2 (float (hA)) + 127.0 - T);
+		const double XH = 0.150515 * (bits_log2 (float (hB)) + 127.0 - T);
+		d->oL = c * d->oL + ic * std::min (std::max (XL, 1e-12), 1.0);
+		d->oH = c * d->oH + ic * std::min (std::max (XH, 1e-12), 1.0);
+		double tA = 0, tB = 0;
+		for (int ch = 0; ch < chans; ++ch) {
+			const double v = (1.0 - d->oL) * d->f[AudLA].process (ch, x[ch]) + d->oL * x[ch];
+			const double w = (1.0 - d->oH) * d->f[AudHA].process (ch, v) + d->oH * v;
+			const double DA = d->f[DynDA].process (ch, w);
+			d->eDA[ch] = ic * DA * DA + c * d->eDA[ch];
+			const double DB = d->f[DynDB].process (ch, w);
+			d->eDB[ch] = ic * DB * DB + c * d->eDB[ch];
+			const double y = d->f[DynHigh].process (ch, d->f[DynLow].process (ch, w));
+			if (outs[ch])
+				outs[ch][i] = float (d->enable * y * d->makeup + (1.0 - d->enable) * ins[ch][i]);
+			tA = std::max (tA, d->eDA[ch]);
+			tB = std::max (tB, d->eDB[ch]);
+		}
+		switch (d->rr) {
+		case 0: {
+			const double lA = bits_log2 (float (tA)) + 127.0 - T;
+			const double lB = bits_log2 (float (tB)) + 127.0 - T;
+			d->fL = ic * std::min (std::max (-94.82445 * lA + 800.0, 170.0), 800.0) + c * d->fL;
+			d->fH = ic * std::min (std::max (445.52441 * lB + 800.0, 800.0), 3760.0) + c * d->fH;
+			break;
+		}
+		case 1: high_shelf (d->f[DynDA], M_PI * d->fL / d->fs, std::pow (10.0, d->dL / 40.0)); break;
+		case 2: low_shelf (d->f[DynDB], M_PI * d->fH / d->fs, std::pow (10.0, d->dH / 40.0)); break;
+		case 3: low_shelf_scaled (d->f[DynLow], M_PI * d->fL / d->fs, std::pow (10.0, d->dL / 40.0)); break;
+		case 4: high_shelf_scaled (d->f[DynHigh], M_PI * d->fH / d->fs, std::pow (10.0, d->dH / 40.0)); break;
+		}
+		d->rr = d->rr == 0 ? 4 : d->rr - 1;
+		d->hL = std::max (d->oL, 0.999930558 * d->hL + 1e-12);
+		d->hH = std::max (d->oH, 0.999930558 * d->hH + 1e-12);
+		d->counter = (d->counter + 1) & d->meter_mask;
+	}
+	out (5, db_or_floor (d->peak));
+	out (6, float ((1.0 - d->hL) * d->dL * d->enable));
+	out (7, float ((1.0 - d->hH) * d->dH * d->enable));
+}
+
+} // namespace
+
+const ProcessorDef def_denoise = {
+	9388, "plugin_channel_denoise", "DeNoiser", ports, 14,
+	instantiate, connect_port, noop, run, noop, cleanup_free,
+};
+
+} // namespace miltrave

@@ -1,0 +1,222 @@
+// miltrave: the channel-strip LADSPA library. Shared definitions of the
+// console processors: descriptor helpers, shared tables, filter sections and
+// coefficient designers, smoothing and sanitising helpers.
+#pragma once
+
+#include <ladspa.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define MILTRAVE_HAVE_SSE 1
+#endif
+
+namespace miltrave {
+
+const LADSPA_Descriptor* descriptor (unsigned long index);
+
+// ---- port records -----------------------------------------------------------
+
+enum PortKind { CtlIn, CtlOut, AudioIn, AudioOut };
+
+struct PortRecord {
+	PortKind kind;
+	const char* name;
+	int hints; // LADSPA hint flags
+	float lower;
+	float upper;
+};
+
+// Builds a range hint: both bounds flagged.
+constexpr int ranged = LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE;
+
+// Largest number of ports of any descriptor.
+constexpr int max_ports = 24;
+
+// Every plain instance begins with its port count and its port pointers.
+struct PortSlots {
+	unsigned long count;
+	float* p[max_ports];
+};
+
+void connect_port (LADSPA_Handle h, unsigned long index, LADSPA_Data* data);
+void cleanup_free (LADSPA_Handle h);
+
+// Reads an input control port and limits it to the port's range. NaN reads as
+// the lower bound (0 for an unbounded port). An unconnected port reads 0.
+float control (const PortSlots& s, const PortRecord* records, unsigned long index);
+
+// ---- rate rules -------------------------------------------------------------
+
+inline double console_rate (unsigned long host_rate)
+{
+	return (host_rate < 30001 || host_rate > 199999) ? 44100.0 : double (host_rate);
+}
+
+inline uint32_t update_mask_for (double fs)
+{
+	if (fs < 67001.0) return 63;
+	if (fs <= 135000.0) return 127;
+	return 255;
+}
+
+inline void smooth (double& v, double target) { v = 0.05 * target + 0.95 * v + 1e-12; }
+inline void smooth (float& v, float target) { v = 0.05f * target + 0.95f * v + 1e-12f; }
+
+// ---- shared tables ------------------------------------------------------------
+
+void build_tables ();
+float quarter_sine (int index); // 0 below 0, 1 above 1023
+float quarter_sine_at (float x); // round(x * 1024)
+
+constexpr int noise_size = 8192;
+constexpr int noise_mask = noise_size - 1;
+extern std::atomic<float> noise_table[noise_size];
+inline float noise_at (uint32_t i) { return noise_table[i & noise_mask].load (std::memory_order_relaxed); }
+// Restarts the library-wide generator at 1 and fills the whole table.
+void noise_fill ();
+// Regenerates one entry from the library-wide generator; returns the new value.
+float noise_refresh (uint32_t index);
+
+// Audio input sanitising: NaN and infinities become 0, so that nothing
+// non-finite ever reaches a filter state or a lookahead buffer.
+inline float finite_or_zero (float x) { return (std::fabs (x) <= 3.402823466e38f) ? x : 0.0f; }
+
+// log2 approximation from the float's bit pattern, and its inverse.
+inline float bits_log2 (float x)
+{
+	int32_t b;
+	std::memcpy (&b, &x, 4);
+	return float (b) * (1.0f / 8388608.0f) - 127.0f;
+}
+inline float bits_exp2_neg (float r)
+{
+	// 2^(-r) as the float whose bit pattern is (127 - r) * 2^23
+	float e = (127.0f - r) * 8388608.0f;
+	if (!(e > 0.0f)) return 0.0f;
+	if (e > 2139095039.0f) e = 2139095039.0f;
+	int32_t b = int32_t (e);
+	float out;
+	std::memcpy (&out, &b, 4);
+	return out;
+}
+
+// Flush-to-zero and denormals-are-zero for the duration of a run call.
+class ScopedFlushDenormals {
+public:
+	ScopedFlushDenormals ()
+	{
+#ifdef MILTRAVE_HAVE_SSE
+		_saved = _mm_getcsr ();
+		_mm_setcsr (_saved | 0x8040);
+#endif
+	}
+	~ScopedFlushDenormals ()
+	{
+#ifdef MILTRAVE_HAVE_SSE
+		_mm_setcsr (_saved);
+#endif
+	}
+private:
+	unsigned _saved = 0;
+};
+
+// ---- filter sections ----------------------------------------------------------
+
+enum SectionType { PassThrough = 0, Peaking = 1, LowShelf = 2, HighShelf = 3, HighPass = 4, LowPass = 5, BandPass = 6 };
+
+struct Section {
+	double gain, frequency, quality;
+	double target_gain, target_frequency, target_quality;
+	double wet, wet_target, dry, dry_target;
+	int32_t type;
+	int32_t countdown;
+	double inverse_rate;
+	double s[2][2];
+	double b0, b1, b2, A1, A2;
+
+	void init (double fs);
+	void clear_state () { std::memset (s, 0, sizeof (s)); }
+	inline double process (int ch, double x)
+	{
+		const double y = b0 * x + s[ch][0];
+		s[ch][0] = s[ch][1] + b1 * x + A1 * y;
+		s[ch][1] = b2 * x + A2 * y;
+		return y;
+	}
+	// wet * filtered + dry * input, rounded to single precision
+	inline float mix (int ch, float x)
+	{
+		return float (wet * process (ch, x) + dry * x);
+	}
+	void follow_wet ()
+	{
+		smooth (wet, wet_target);
+		smooth (dry, dry_target);
+	}
+	void set_wet_target (bool on)
+	{
+		wet_target = on ? 1.0 : 0.0;
+		dry_target = 1.0 - wet_target;
+	}
+	void pass_through ()
+	{
+		b0 = 1.0;
+		b1 = b2 = A1 = A2 = 0.0;
+	}
+};
+
+void design_general (Section& s);
+void design_console (Section& s, double frequency, double second, double gain_db);
+
+// ---- per-processor entry points ----------------------------------------------
+
+struct ProcessorDef {
+	unsigned long id;
+	const char* label;
+	const char* name;
+	const PortRecord* ports;
+	unsigned long port_count;
+	LADSPA_Handle (*instantiate) (const LADSPA_Descriptor*, unsigned long);
+	void (*connect) (LADSPA_Handle, unsigned long, LADSPA_Data*);
+	void (*activate) (LADSPA_Handle);
+	void (*run) (LADSPA_Handle, unsigned long);
+	void (*deactivate) (LADSPA_Handle);
+	void (*cleanup) (LADSPA_Handle);
+};
+
+extern const ProcessorDef def_channel_pre;
+extern const ProcessorDef def_channel_eq;
+extern const ProcessorDef def_comp_channel;
+extern const ProcessorDef def_comp_bus;
+extern const ProcessorDef def_comp_master;
+extern const ProcessorDef def_bus_pre;
+extern const ProcessorDef def_master_pre;
+extern const ProcessorDef def_bus_eq;
+extern const ProcessorDef def_master_eq;
+extern const ProcessorDef def_master_post;
+extern const ProcessorDef def_pan;
+extern const ProcessorDef def_gate;
+extern const ProcessorDef def_modelled_eq;
+extern const ProcessorDef def_modelled_comp;
+extern const ProcessorDef def_modelled_gate;
+extern const ProcessorDef def_denoise;
+extern const ProcessorDef def_deess;
+
+// Allocates a zero-filled instance of T with its port count set.
+template <typename T>
+T* allocate_instance (unsigned long port_count)
+{
+	void* mem = std::calloc (1, sizeof (T));
+	if (!mem) return nullptr;
+	T* t = static_cast<T*> (mem);
+	t->slots.count = port_count;
+	return t;
+}
+
+} // namespace miltrave

@@ -1,0 +1,70 @@
+// Second-order filter stage shared by the line's processors: smoothed
+// parameters, an on/off cross-fade, two channels of state and the
+// matched and bilinear coefficient designs.
+#pragma once
+
+namespace line_dsp {
+
+enum StageType {
+	STAGE_FLAT = 0,
+	STAGE_LP6 = 1,
+	STAGE_HP6 = 2,
+	STAGE_LP12 = 3,
+	STAGE_HP12 = 4,
+	STAGE_LOW_SHELF = 5,
+	STAGE_HIGH_SHELF = 6,
+	STAGE_LOW_SHELF_ZERO = 7,
+	STAGE_HIGH_SHELF_ZERO = 8,
+	STAGE_BELL = 9,
+	STAGE_BAND_PASS = 10,
+	STAGE_SYM_LOW_SHELF = 11,
+	STAGE_NOTCH = 12,
+};
+
+struct FilterStage {
+	double gain, freq, q;          // smoothed values used by the designs
+	double target_gain, target_freq, target_q;
+	int type;
+	double damping;
+	double period;                 // 1 / sample rate
+	double wet, dry;
+	double s[2][2];                // two state variables per channel
+	double b0, b1, b2, a1, a2;
+
+	void init(int type, double gain, double freq, double q, double damping, double period);
+	// Matched designs for types 1, 3, 4, 9 and 10, bilinear for the rest.
+	void design();
+	void design_bilinear();
+
+	// One sample of channel ch (0 or 1), with the wet/dry cross-fade.
+	inline float process(float x, int ch)
+	{
+		double* st = s[ch];
+		float y = (float)(b0 * x + st[0]);
+		st[0] = st[1] + b1 * x + a1 * y;
+		st[1] = b2 * x + a2 * y;
+		return (float)(wet * y + dry * x);
+	}
+	// One sample without the cross-fade (the raw filtered value).
+	inline float filter(float x, int ch)
+	{
+		double* st = s[ch];
+		float y = (float)(b0 * x + st[0]);
+		st[0] = st[1] + b1 * x + a1 * y;
+		st[1] = b2 * x + a2 * y;
+		return y;
+	}
+
+private:
+	void smooth();
+	void compute_bilinear();
+};
+
+// Magnitude of the stage's current coefficients at frequency f (Hz) for
+// sample rate fs, as a linear factor. Used by tests and displays.
+double stage_magnitude(const FilterStage& st, double f, double fs);
+
+// Approximate base-2 logarithm from the bit pattern of a float.
+float approx_log2(float v);
+
+} // namespace line_dsp

@@ -1,0 +1,89 @@
+// Common pieces of the line's LV2 processors: URIs under the maker's URI
+// base, the GUI handshake on the control sequence and the notify sequence.
+#pragma once
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <cstring>
+
+#ifndef LINE_URI_BASE
+#define LINE_URI_BASE "urn:praxel:lv2"
+#endif
+#ifndef LINE_HOST_URI_BASE
+#define LINE_HOST_URI_BASE LINE_URI_BASE
+#endif
+
+// Full URI of a path under the maker's URI base, e.g. LINE_URI("/lv2/ZAVU/mono").
+#define LINE_URI(path) LINE_URI_BASE path
+
+namespace line_dsp {
+
+// Host sample rates of 1 Hz or less fall back to 48000 Hz.
+inline double usable_rate(double rate)
+{
+	return rate <= 1.0 ? 48000.0 : rate;
+}
+
+// Finds the urid:map feature (the last one wins).
+inline LV2_URID_Map* find_urid_map(const LV2_Feature* const* features)
+{
+	LV2_URID_Map* map = nullptr;
+	for (int i = 0; features && features[i]; ++i)
+		if (!std::strcmp(features[i]->URI, LV2_URID__map))
+			map = (LV2_URID_Map*)features[i]->data;
+	return map;
+}
+
+// Walks a control sequence and applies the enable/disable handshake to flag.
+// Events are walked by their padded sizes while they lie inside the sequence.
+inline void read_handshake(const LV2_Atom_Sequence* seq, LV2_URID blank, LV2_URID object,
+                           LV2_URID enable, LV2_URID disable, bool* flag)
+{
+	if (!seq || seq->atom.size <= sizeof(LV2_Atom_Sequence_Body))
+		return;
+	const uint8_t* base = (const uint8_t*)&seq->body;
+	const uint32_t total = seq->atom.size;
+	uint32_t off = sizeof(LV2_Atom_Sequence_Body);
+	while (off + sizeof(LV2_Atom_Event) <= total) {
+		const LV2_Atom_Event* ev = (const LV2_Atom_Event*)(base + off);
+		const uint32_t body = ev->body.size;
+		if (body > total - off - sizeof(LV2_Atom_Event))
+			break;
+		if ((ev->body.type == blank || ev->body.type == object) && body >= sizeof(LV2_Atom_Object_Body)) {
+			const LV2_Atom_Object_Body* ob = (const LV2_Atom_Object_Body*)(&ev->body + 1);
+			if (ob->otype == enable)
+				*flag = true;
+			else if (ob->otype == disable)
+				*flag = false;
+		}
+		off += sizeof(LV2_Atom_Event) + ((body + 7u) & ~7u);
+	}
+}
+
+// Points the forge at a notify buffer whose capacity the host left in its
+// size field and writes the sequence head. Returns false when nothing more
+// fits (or the port is not connected).
+inline bool begin_notify(LV2_Atom_Forge* forge, LV2_Atom_Sequence* port, LV2_Atom_Forge_Frame* frame)
+{
+	if (!port)
+		return false;
+	const uint32_t capacity = port->atom.size;
+	lv2_atom_forge_set_buffer(forge, (uint8_t*)port, capacity);
+	if (capacity < sizeof(LV2_Atom_Sequence)) {
+		// Too small even for the head: leave an empty atom if at all possible.
+		if (capacity >= sizeof(LV2_Atom)) {
+			port->atom.size = 0;
+			port->atom.type = 0;
+		}
+		return false;
+	}
+	lv2_atom_forge_sequence_head(forge, frame, 0);
+	return true;
+}
+
+} // namespace line_dsp

@@ -1,0 +1,37 @@
+// LV2 GUI entry of a plug-in of the line: the record behind the host's GUI
+// handle and the constants and root-view factory each plug-in supplies.
+#pragma once
+
+#include "pugl/pugl.h"
+
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+class GLView_BaseView;
+
+struct Gui {
+	PuglView* window;
+	GLView_BaseView* view;
+	char* plugin_uri;
+	char* bundle_path;
+	LV2UI_Write_Function write_function;
+	LV2UI_Controller controller;
+	LV2_URID_Map* map;
+	LV2UI_Touch* touch;
+};
+
+// Supplied by each plug-in's view unit.
+extern const char* const GUI_URI;
+extern const char* const GUI_NAME;
+extern const int PLUGIN_GUI_WIDTH;
+extern const int PLUGIN_GUI_HEIGHT;
+// Builds the plug-in's root view into gui->view; 0 on success, -1 on failure.
+int SetBaseView(Gui* gui);
+
+// Host settings read at the last instantiation (for tests and views).
+struct GuiHostSettings {
+	uint32_t background, contrast;
+	bool boxy, flat;
+	float sample_rate;
+};
+const GuiHostSettings& gui_host_settings();

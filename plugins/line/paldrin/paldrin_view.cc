@@ -1,0 +1,32 @@
+// Vocal character EQ GUI.
+#include "framework/gui.h"
+#include "widgets/CharacterView.h"
+
+#define VOCAL_URI LINE_URI_BASE "/lv2/VocalEq"
+
+const char* const GUI_URI = VOCAL_URI "/gui";
+const char* const GUI_NAME = "RA-ZI Doriv Idirazizu";
+const int PLUGIN_GUI_WIDTH = 600;
+const int PLUGIN_GUI_HEIGHT = 420;
+
+namespace {
+
+const CharacterLayout VOCAL_LAYOUT = {
+	"RA-ZI Doriv Idirazizu", 50, 2.8881133f, 8.979696f, -0.222f, 0.67f, 8, 60, 0.67f, false, false, true};
+
+class GLView_VocalBaseView : public GLView_CharacterBaseView {
+public:
+	explicit GLView_VocalBaseView(Gui* gui) : GLView_CharacterBaseView(gui, VOCAL_LAYOUT) {}
+};
+
+} // namespace
+
+int SetBaseView(Gui* gui)
+{
+	try {
+		gui->view = new GLView_VocalBaseView(gui);
+		return 0;
+	} catch (...) {
+		return -1;
+	}
+}

@@ -1,0 +1,32 @@
+// Bass character EQ GUI.
+#include "framework/gui.h"
+#include "widgets/CharacterView.h"
+
+#define BASS_URI LINE_URI_BASE "/lv2/BassEq"
+
+const char* const GUI_URI = BASS_URI "/gui";
+const char* const GUI_NAME = "VQ-BC Bass Character";
+const int PLUGIN_GUI_WIDTH = 600;
+const int PLUGIN_GUI_HEIGHT = 420;
+
+namespace {
+
+const CharacterLayout BASS_LAYOUT = {
+	"VQ-BC Bass Character", 64, 3.696785f, 20.158737f, 0.068f, -0.82f, 16, 74, 0.68f, true, true, false};
+
+class GLView_BassBaseView : public GLView_CharacterBaseView {
+public:
+	explicit GLView_BassBaseView(Gui* gui) : GLView_CharacterBaseView(gui, BASS_LAYOUT) {}
+};
+
+} // namespace
+
+int SetBaseView(Gui* gui)
+{
+	try {
+		gui->view = new GLView_BassBaseView(gui);
+		return 0;
+	} catch (...) {
+		return -1;
+	}
+}

@@ -1,0 +1,120 @@
+// The filter stage's designs measured on their coefficients.
+#include "dsp/filter_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace line_dsp;
+
+namespace {
+const double FS = 48000.0;
+
+double db_at(const FilterStage& s, double f)
+{
+	return 20.0 * std::log10(stage_magnitude(s, f, FS));
+}
+
+FilterStage settled(int type, double gain, double freq, double q, double damping, bool matched)
+{
+	FilterStage s;
+	s.init(type, gain, freq, q, damping, 1.0 / FS);
+	if (matched)
+		s.design();
+	else
+		s.design_bilinear();
+	return s;
+}
+} // namespace
+
+TEST(FilterStage, FlatBeforeAndAfterDesign)
+{
+	FilterStage s;
+	s.init(STAGE_FLAT, 0, 1000, 1, -1.41213562, 1.0 / FS);
+	EXPECT_EQ(s.process(0.5f, 0), 0.0f);   // silence until designed
+	s.design();
+	for (int i = 0; i < 10; ++i)
+		EXPECT_FLOAT_EQ(s.process(0.25f * i, 0), 0.25f * i);
+	s.type = 99;
+	s.design();
+	EXPECT_EQ(s.b0, 1.0);
+}
+
+TEST(FilterStage, MatchedDesignsAtTheirFrequencies)
+{
+	EXPECT_NEAR(db_at(settled(STAGE_LP6, 0, 1000, 1, 0, true), 1000), -3.01, 0.1);
+	EXPECT_NEAR(db_at(settled(STAGE_LP6, 0, 1000, 1, 0, true), 10), 0.0, 0.01);
+	FilterStage lp = settled(STAGE_LP12, 9, 2000, 5, 0, true);
+	EXPECT_DOUBLE_EQ(lp.q, 0.7071);   // gain and Q are ignored
+	EXPECT_NEAR(db_at(lp, 2000), -3.01, 0.1);
+	FilterStage hp = settled(STAGE_HP12, 0, 100, 3, 0, true);
+	EXPECT_DOUBLE_EQ(hp.q, 0.7071);
+	EXPECT_NEAR(db_at(hp, 100), -3.01, 0.1);
+	EXPECT_NEAR(db_at(hp, 20000), 0.0, 0.05);
+	for (double g : {12.0, -12.0, 4.0})
+		EXPECT_NEAR(db_at(settled(STAGE_BELL, g, 3000, 1.5, 0, true), 3000), g, 0.15) << g;
+	EXPECT_NEAR(db_at(settled(STAGE_BELL, 0, 3000, 1.5, 0, true), 300), 0.0, 1e-6);
+	EXPECT_NEAR(db_at(settled(STAGE_BAND_PASS, 6, 800, 4, 0, true), 800), 6.0, 0.3);
+}
+
+TEST(FilterStage, BilinearDesigns)
+{
+	// The bell is exact at its frequency and flat at DC and Nyquist.
+	EXPECT_NEAR(db_at(settled(STAGE_BELL, 12, 1000, 1, 0, false), 1000), 12.0, 1e-6);
+	EXPECT_NEAR(db_at(settled(STAGE_BELL, -12, 1000, 1, 0, false), 1000), -12.0, 1e-6);
+	EXPECT_NEAR(db_at(settled(STAGE_BELL, 0, 1000, 1, 0, false), 50), 0.0, 1e-9);
+	// Band-pass with gain: +6 peaks at +6, a cut gives a plain band-pass.
+	EXPECT_NEAR(db_at(settled(STAGE_BAND_PASS, 6, 1000, 2, 0, false), 1000), 6.0, 1e-6);
+	EXPECT_NEAR(db_at(settled(STAGE_BAND_PASS, -6, 1000, 2, 0, false), 1000), 0.0, 1e-6);
+	// Low-pass set by the damping: -3 dB at f with d = -1.41213562.
+	EXPECT_NEAR(db_at(settled(STAGE_LP12, 0, 1000, 7, -1.41213562, false), 1000), -3.0, 0.02);
+	// Notch.
+	EXPECT_LT(db_at(settled(STAGE_NOTCH, 0, 1000, 2, 0, false), 1000), -100.0);
+}
+
+TEST(FilterStage, ShelfFamily)
+{
+	const double d = 1.41213562;
+	FilterStage s5 = settled(STAGE_LOW_SHELF, 6, 1000, 1, d, false);
+	EXPECT_NEAR(stage_magnitude(s5, 0.0, FS), std::pow(10.0, 6.0 / 20.0), 1e-9);
+	EXPECT_NEAR(stage_magnitude(s5, FS / 2, FS), 1.0, 1e-9);
+	EXPECT_NEAR(db_at(s5, 1000), 3.97, 0.05);
+	EXPECT_NEAR(stage_magnitude(settled(STAGE_LOW_SHELF, -6, 1000, 1, d, false), 0.0, FS), std::pow(10.0, -6.0 / 20.0),
+	            1e-9);
+	EXPECT_NEAR(db_at(settled(STAGE_LOW_SHELF_ZERO, 6, 1000, 1, d, false), 1000), 2.03, 0.05);
+	EXPECT_NEAR(db_at(settled(STAGE_SYM_LOW_SHELF, 6, 1000, 1, d, false), 1000), 3.0, 0.05);
+	FilterStage s6 = settled(STAGE_HIGH_SHELF, 6, 1000, 1, d, false);
+	EXPECT_NEAR(stage_magnitude(s6, 0.0, FS), 1.0, 1e-9);
+	EXPECT_NEAR(stage_magnitude(s6, FS / 2, FS), std::pow(10.0, 6.0 / 20.0), 1e-9);
+	// Frequency limits: type 6 at least 100 Hz, type 8 at most 10 kHz, type 11 at most 0.45 fs.
+	FilterStage a = settled(STAGE_HIGH_SHELF, 6, 50, 1, d, false), b = settled(STAGE_HIGH_SHELF, 6, 100, 1, d, false);
+	EXPECT_DOUBLE_EQ(a.b0, b.b0);
+	FilterStage c = settled(STAGE_HIGH_SHELF_ZERO, 6, 12000, 1, d, false),
+	            e = settled(STAGE_HIGH_SHELF_ZERO, 6, 10000, 1, d, false);
+	EXPECT_DOUBLE_EQ(c.b0, e.b0);
+	FilterStage f = settled(STAGE_SYM_LOW_SHELF, 6, 30000, 1, d, false),
+	            g = settled(STAGE_SYM_LOW_SHELF, 6, 21600, 1, d, false);
+	EXPECT_NEAR(f.b0, g.b0, 1e-9);
+	// Bounded terms keep an extreme shelf stable.
+	FilterStage x = settled(STAGE_LOW_SHELF, 15, 23990, 1, d, false);
+	EXPECT_TRUE(std::isfinite(x.b0) && std::fabs(x.a2) < 1.0);
+}
+
+TEST(FilterStage, GlidesFivePercentPerDesign)
+{
+	FilterStage s;
+	s.init(STAGE_BELL, 0, 100, 1, 0, 1.0 / FS);
+	s.target_freq = 1000;
+	s.design();
+	EXPECT_NEAR(s.freq, 145.0, 1e-6);
+	for (int i = 0; i < 200; ++i)
+		s.design();
+	EXPECT_NEAR(s.freq, 1000.0, 0.1);
+}
+
+TEST(FilterStage, ApproximateLog2)
+{
+	EXPECT_NEAR(approx_log2(1.0f), 0.0f, 1e-6f);
+	EXPECT_NEAR(approx_log2(8.0f), 3.0f, 1e-5f);
+	EXPECT_NEAR(approx_log2(0.25f), -2.0f, 1e-5f);
+}

@@ -1,0 +1,81 @@
+// A small suil-based LV2 GUI host for the line's tests: shows an X11 GUI in a
+// GTK+ 2 window, offers urid:map, ui:touch (through suil) and the options,
+// echoes every write back to the GUI and records writes and touches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _GtkWidget;
+struct _XDisplay;
+struct SuilHostImpl;
+struct SuilInstanceImpl;
+
+namespace line_test {
+
+struct Write {
+	uint32_t port;
+	float value;
+};
+struct Touch {
+	uint32_t port;
+	bool grabbed;
+};
+
+class GuiHost {
+public:
+	// Opens the GUI of the given bundle; ok() tells whether it opened.
+	GuiHost(const std::string& bundle, const std::string& plugin_path, double rate = 48000.0);
+	~GuiHost();
+	bool ok() const { return _instance != nullptr; }
+	// Runs the GTK main loop (and so the GUI's idle calls) for ms milliseconds.
+	void pump(int ms);
+	// The GUI's own X window (found by its title) and its size.
+	unsigned long gui_window() const { return _gui_window; }
+	int width() const { return _w; }
+	int height() const { return _h; }
+	// Number of distinct colours in the GUI window's current image (0 when unreadable).
+	size_t distinct_colours();
+	// Writes the GUI window's current image as a binary PPM file.
+	bool save_ppm(const std::string& path);
+	// Pointer actions at window pixel coordinates, sent to the GUI's window.
+	void move(int x, int y);
+	void press(int button);
+	void release(int button);
+	void drag(int button, int x0, int y0, int x1, int y1, int steps);
+	void set_port(uint32_t port, float value);   // host-side change, sent to the GUI
+	// An atom from the processor's notify port, handed to the GUI as the host does.
+	void send_atom(uint32_t port, const void* atom, uint32_t size);
+	// Resizes the host's window; the GUI's view follows.
+	void resize(int width, int height);
+	// Re-reads the GUI window's size.
+	void refresh_size();
+	float port(uint32_t port) const;
+
+	std::vector<Write> writes;
+	std::vector<Touch> touches;
+	std::vector<uint32_t> atom_writes;   // ports of atom messages from the GUI
+	std::vector<float> values;
+
+private:
+	static void write_cb(void* controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
+	static uint32_t index_cb(void* controller, const char* symbol);
+	static void touch_cb(void* controller, uint32_t port, bool grabbed);
+	void find_window(unsigned long w, const std::string& title);
+	void send_pointer(int type, int button);
+	int _px = 0, _py = 0;
+	unsigned _state = 0;
+
+	SuilHostImpl* _host = nullptr;
+	SuilInstanceImpl* _instance = nullptr;
+	_GtkWidget* _window = nullptr;
+	_XDisplay* _display = nullptr;
+	unsigned long _gui_window = 0;
+	int _w = 0, _h = 0;
+	std::string _title;
+	uint32_t _event_transfer = 0;
+	std::vector<Write> _echo;
+};
+
+} // namespace line_test

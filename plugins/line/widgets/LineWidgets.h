@@ -1,0 +1,64 @@
+// Widgets shared between plug-ins of the line: the trim fader, the Q slider
+// and the graphic-EQ band slider.
+#pragma once
+
+#include "framework/GLStandardViews.h"
+
+// Horizontal trim fader whose fill grows from its centre (0 dB).
+class GLView_TrimSlider : public GLView_Slider {
+public:
+	GLView_TrimSlider(float min, float max) : GLView_Slider(min, max, true) {}
+	void DrawBase() override;
+	void DrawWidget() override;
+};
+
+// Horizontal Q slider with a logarithmic scale from 0.1 to 10.
+class GLView_QSlider : public GLView_Slider {
+public:
+	explicit GLView_QSlider(bool glow = true);
+	static float q_to_percent(float q);
+	static float percent_to_q(float p);
+	void DrawBase() override;
+	void DrawWidget() override;
+	bool _glow;
+};
+
+// Invisible vertical band slider of the graphic equalisers: painting across
+// the bands with the left button, clearing with the right, smoothing with Shift.
+class GLView_EQSlider : public GLView_Slider {
+public:
+	GLView_EQSlider(float min, float max);
+	~GLView_EQSlider() override;
+	static float gain_to_percent(float v);
+	static float percent_to_gain(float p);
+	void MouseDown(GLPoint gl, GLPoint pixel) override;
+	void MouseUp(GLPoint p) override;
+	void FollowMouseFocus(GLPoint p) override;
+	bool ContainsPoint(GLPoint p) override;
+	void DrawBase() override;
+	void DrawWidget() override;
+	void DrawTransient() override;
+
+	// Touch bracketing across a painting drag: the slider being written is
+	// grabbed; the previous one is released; the release of the button ends it.
+	void begin_touch();
+	static void end_touch();
+	static GLView_EQSlider* _touched;
+
+	uint32_t _first_port, _last_port;
+	bool _label_above, _label_below;
+	float _display_scale;
+	static GLView_EQSlider* _current;
+};
+
+// Draws a response curve centred on the current origin: the fill from the
+// zero line (brightest at 70 % of the height) and the line on top, clipped
+// one pixel inside the half height H. Heights are curve[i] / z.
+void draw_filled_curve(const float* curve, int count, float W, float H, float z, float px, const GLColor& colour,
+                       float line_width);
+
+// One step of the mastering display's auto zoom: the target is the largest
+// |1.2 x band gain| / 15 (at least 0.4); the zoom moves 30 % of the way per
+// pass, never shrinks while hold is set, and stays within 0.1..10. changed
+// tells that the scale moved (the static layer must be redrawn).
+float graph_zoom_step(float zoom, const float* gains, int count, bool hold, bool* changed);
