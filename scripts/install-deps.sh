@@ -18,7 +18,7 @@ PACKAGES=(
   libsndfile1-dev libsamplerate0-dev librubberband-dev libebur128-dev libfftw3-dev
   libarchive-dev libxml2-dev libjack-jackd2-dev jackd2
   # scripting, OSC, HTTP, utilities
-  liblua5.3-dev liblo-dev libcurl4-openssl-dev libboost-dev libglibmm-2.4-dev
+  liblua5.3-dev liblo-dev libcurl4-openssl-dev libboost-dev libglibmm-2.4-dev libfontconfig-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # outside tools that check our deliverables
