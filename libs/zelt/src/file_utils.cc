@@ -641,3 +641,74 @@ make_temporary_directory(const std::string& prefix, const std::string& base)
 }
 
 } // namespace ZELT
+
+namespace ZELT {
+
+std::string
+poor_mans_glob(const std::string& path)
+{
+	if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/')) {
+		const char* home = getenv("HOME");
+		return std::string(home ? home : "") + path.substr(1);
+	}
+	return path;
+}
+
+namespace {
+size_t
+utf8_length(const std::string& s)
+{
+	size_t n = 0;
+	for (unsigned char c : s) {
+		if ((c & 0xc0) != 0x80) {
+			++n;
+		}
+	}
+	return n;
+}
+
+/* the last @p chars characters of @p s */
+std::string
+utf8_tail(const std::string& s, size_t chars)
+{
+	size_t n = 0;
+	size_t i = s.size();
+	while (i > 0 && n < chars) {
+		--i;
+		if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) {
+			++n;
+		}
+	}
+	return s.substr(i);
+}
+} // namespace
+
+std::string
+short_path(const std::string& path, std::string::size_type target_characters)
+{
+	if (utf8_length(path) <= target_characters) {
+		return path;
+	}
+	if (target_characters <= 3) {
+		return utf8_tail(path, target_characters);
+	}
+	size_t room = target_characters - 3;
+	/* whole trailing path parts that fit */
+	std::string::size_type slash = std::string::npos;
+	std::string::size_type pos = path.size();
+	while ((pos = path.find_last_of('/', pos == 0 ? 0 : pos - 1)) != std::string::npos) {
+		if (utf8_length(path.substr(pos)) > room) {
+			break;
+		}
+		slash = pos;
+		if (pos == 0) {
+			break;
+		}
+	}
+	if (slash != std::string::npos) {
+		return "..." + path.substr(slash);
+	}
+	return "..." + utf8_tail(path, room);
+}
+
+} // namespace ZELT

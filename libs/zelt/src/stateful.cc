@@ -1,6 +1,7 @@
 #include "zelt/stateful.h"
 
 #include "zelt/command.h"
+#include "zelt/file_utils.h"
 
 namespace ZELT {
 
@@ -11,12 +12,13 @@ namespace {
 thread_local bool regenerate_ids = false;
 }
 
-Stateful::Stateful() : _extra_xml(nullptr), _properties(new OwnedPropertyList), _stateful_frozen(0) {}
+Stateful::Stateful() : _extra_xml(nullptr), _instant_xml(nullptr), _properties(new OwnedPropertyList), _stateful_frozen(0) {}
 
 Stateful::~Stateful()
 {
 	delete _properties;
 	delete _extra_xml;
+	delete _instant_xml;
 }
 
 void
@@ -91,6 +93,40 @@ Stateful::save_extra_xml(const XMLNode& node)
 	XMLNode* copy = new XMLNode(*extra);
 	delete _extra_xml;
 	_extra_xml = copy;
+}
+
+void
+Stateful::add_instant_xml(const XMLNode& node, const std::string& directory_path)
+{
+	if (!_instant_xml) {
+		_instant_xml = new XMLNode("instant");
+	}
+	_instant_xml->remove_nodes_and_delete(node.name());
+	_instant_xml->add_child_copy(node);
+	if (directory_path.empty()) {
+		return;
+	}
+	XMLTree tree;
+	tree.set_root(new XMLNode(*_instant_xml));
+	tree.write(build_path(directory_path, "instant.xml"));
+}
+
+XMLNode*
+Stateful::instant_xml(const std::string& name, const std::string& directory_path)
+{
+	if (!_instant_xml && !directory_path.empty()) {
+		std::string path = build_path(directory_path, "instant.xml");
+		if (is_regular_file(path)) {
+			XMLTree tree;
+			if (tree.read(path) && tree.root()) {
+				_instant_xml = new XMLNode(*tree.root());
+			}
+		}
+	}
+	if (!_instant_xml) {
+		return nullptr;
+	}
+	return _instant_xml->child(name);
 }
 
 void

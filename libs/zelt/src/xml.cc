@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 #include <ostream>
 
@@ -454,6 +455,61 @@ convert(xmlNodePtr n)
 	return node;
 }
 
+/* Text that XML 1.0 can carry: control characters other than tab, newline and carriage
+ * return are dropped, and bytes that are not valid UTF-8 become U+FFFD, so that whatever a
+ * user typed never makes a file unreadable. */
+std::string
+xml_safe(const std::string& in)
+{
+	std::string out;
+	out.reserve(in.size());
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+	size_t n = in.size();
+	for (size_t i = 0; i < n;) {
+		unsigned char c = p[i];
+		if (c < 0x80) {
+			if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
+				out += static_cast<char>(c);
+			}
+			++i;
+			continue;
+		}
+		size_t len = 0;
+		uint32_t cp = 0;
+		if ((c & 0xe0) == 0xc0) {
+			len = 2;
+			cp = c & 0x1f;
+		} else if ((c & 0xf0) == 0xe0) {
+			len = 3;
+			cp = c & 0x0f;
+		} else if ((c & 0xf8) == 0xf0) {
+			len = 4;
+			cp = c & 0x07;
+		}
+		bool ok = len > 0 && i + len <= n;
+		for (size_t k = 1; ok && k < len; ++k) {
+			if ((p[i + k] & 0xc0) != 0x80) {
+				ok = false;
+			} else {
+				cp = (cp << 6) | (p[i + k] & 0x3f);
+			}
+		}
+		/* no overlong forms, no surrogates, nothing past U+10FFFF, no U+FFFE/FFFF */
+		if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+		           (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff || cp == 0xfffe || cp == 0xffff)) {
+			ok = false;
+		}
+		if (ok) {
+			out.append(in, i, len);
+			i += len;
+		} else {
+			out += "\xef\xbf\xbd";
+			++i;
+		}
+	}
+	return out;
+}
+
 void
 writenode(xmlDocPtr doc, const XMLNode* n, xmlNodePtr parent, bool root)
 {
@@ -465,12 +521,13 @@ writenode(xmlDocPtr doc, const XMLNode* n, xmlNodePtr parent, bool root)
 		node = xmlNewChild(parent, nullptr, reinterpret_cast<const xmlChar*>(n->name().c_str()), nullptr);
 	}
 	for (auto* p : n->properties()) {
-		xmlSetProp(node, reinterpret_cast<const xmlChar*>(p->name().c_str()),
-		           reinterpret_cast<const xmlChar*>(p->value().c_str()));
+		std::string v = xml_safe(p->value());
+		xmlSetProp(node, reinterpret_cast<const xmlChar*>(p->name().c_str()), reinterpret_cast<const xmlChar*>(v.c_str()));
 	}
 	for (auto* c : n->children()) {
 		if (c->is_content()) {
-			xmlNodePtr t = xmlNewDocText(doc, reinterpret_cast<const xmlChar*>(c->content().c_str()));
+			std::string t_text = xml_safe(c->content());
+			xmlNodePtr t = xmlNewDocText(doc, reinterpret_cast<const xmlChar*>(t_text.c_str()));
 			xmlAddChild(node, t);
 		} else {
 			writenode(doc, c, node, false);
@@ -557,6 +614,9 @@ validate_document(xmlDocPtr doc, std::string& message)
 static XMLNode*
 parse_document(const std::string* text, const std::string& filename, bool validate, std::string& message)
 {
+	static std::once_flag init_once;
+	std::call_once(init_once, [] { xmlInitParser(); });
+
 	xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
 	if (!ctxt) {
 		message = "out of memory";

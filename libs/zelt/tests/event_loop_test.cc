@@ -225,3 +225,82 @@ TEST(EventLoop, LoopDestroyedWithQueuedCallsReleasesRecords)
 	EXPECT_EQ(ir->use_count(), 1);
 	ir->invalidate();
 }
+
+/* Receivers come and go in the loop thread while another thread emits all the time:
+ * no handler may ever reach a receiver that is gone (run under the address sanitizer
+ * this catches any use after free). */
+TEST(EventLoop, ReceiversDyingUnderSteadyEmission)
+{
+	struct Counted : public sigc::trackable
+	{
+		explicit Counted(std::atomic<int>& live) : live(live), magic(0x5eed) { ++live; }
+		~Counted()
+		{
+			magic = 0;
+			--live;
+		}
+		std::atomic<int>& live;
+		int magic;
+		int hits = 0;
+	};
+
+	BaseUI loop("gui");
+	loop.set_thread_self();
+	Signal<void(int)> sig;
+	std::atomic<bool> stop(false);
+	std::atomic<int> live(0);
+	std::atomic<long> bad(0);
+
+	std::thread emitter([&] {
+		while (!stop.load()) {
+			sig(1);
+		}
+	});
+
+	for (int round = 0; round < 300; ++round) {
+		auto* c = new Counted(live);
+		ScopedConnectionList* l = new ScopedConnectionList;
+		sig.connect(*l, invalidator(*c), [c, &bad](int v) {
+			if (c->magic != 0x5eed) {
+				++bad;
+			}
+			c->hits += v;
+		}, &loop);
+		loop.handle_requests();
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+		if (round % 2) {
+			/* the receiver goes first, its connections later */
+			delete c;
+			loop.handle_requests();
+			delete l;
+		} else {
+			delete l;
+			delete c;
+		}
+		loop.handle_requests();
+	}
+	stop = true;
+	emitter.join();
+	loop.handle_requests();
+	EXPECT_EQ(bad.load(), 0);
+	EXPECT_EQ(live.load(), 0);
+	EXPECT_EQ(sig.size(), 0u);
+}
+
+TEST(EventLoop, ThreadsRegisterWithEveryLoop)
+{
+	BaseUI a("a"), b("b");
+	a.set_thread_self();
+	std::atomic<int> n(0);
+	std::thread t([&] {
+		BaseUI::register_thread_with_all("rt-thread", 64);
+		a.call_slot(MISSING_INVALIDATOR, [&] { ++n; });
+		b.call_slot(MISSING_INVALIDATOR, [&] { ++n; });
+	});
+	t.join();
+	EXPECT_EQ(a.pending_requests(), 1u);
+	EXPECT_EQ(b.pending_requests(), 1u);
+	a.handle_requests();
+	b.handle_requests();
+	EXPECT_EQ(n.load(), 2);
+}

@@ -163,3 +163,25 @@ TEST(Files, EnvironmentKeeperAndExportedPaths)
 	export_search_path("/opt/app", "ZELT_PATH_VAR", "lib");
 	EXPECT_STREQ(getenv("ZELT_PATH_VAR"), "/opt/app/lib:/usr/lib");
 }
+
+TEST(Files, ShortPathsAndHomeFolders)
+{
+	EXPECT_EQ(short_path("/short", 40), "/short");
+	std::string p = "/home/user/Sessions/My Big Session/interchange/My Big Session/audiofiles/take.wav";
+	std::string s = short_path(p, 32);
+	EXPECT_LE(s.size(), 32u);
+	EXPECT_EQ(s.substr(0, 4), ".../");
+	EXPECT_EQ(s.substr(s.size() - 8), "take.wav");
+	EXPECT_EQ(short_path("/x/averyveryverylongfilename.wav", 10), "...ame.wav");
+	const char* old_home = getenv("HOME");
+	std::string saved = old_home ? old_home : "";
+	setenv("HOME", "/home/tester", 1);
+	EXPECT_EQ(poor_mans_glob("~/Sessions"), "/home/tester/Sessions");
+	EXPECT_EQ(poor_mans_glob("/abs/~x"), "/abs/~x");
+	EXPECT_EQ(poor_mans_glob("~other/x"), "~other/x");
+	if (old_home) {
+		setenv("HOME", saved.c_str(), 1);
+	} else {
+		unsetenv("HOME");
+	}
+}

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "test_util.h"
 #include "zelt/properties.h"
 #include "zelt/stateful.h"
 
@@ -193,4 +194,28 @@ TEST(Stateful, IdsAreUniqueAndReadBack)
 	EXPECT_NE(r, a);
 	EXPECT_EQ(ID(0).get(), 0u);
 	EXPECT_EQ(ID(7u), ID(uint64_t(7)));
+}
+
+TEST(Stateful, InstantXmlIsKeptInAFolder)
+{
+	struct Holder : public Thing
+	{
+		using Stateful::add_instant_xml;
+		using Stateful::instant_xml;
+	};
+	TempDir d;
+	{
+		Holder h;
+		XMLNode editor("Editor");
+		editor.set_property("zoom", 4);
+		h.add_instant_xml(editor, d.path());
+		editor.set_property("zoom", 5);
+		h.add_instant_xml(editor, d.path()); /* replaces */
+		ASSERT_NE(h.instant_xml("Editor", d.path()), nullptr);
+	}
+	Holder fresh;
+	XMLNode* e = fresh.instant_xml("Editor", d.path());
+	ASSERT_NE(e, nullptr);
+	EXPECT_EQ(e->attribute_value("zoom"), "5");
+	EXPECT_EQ(fresh.instant_xml("Mixer", d.path()), nullptr);
 }

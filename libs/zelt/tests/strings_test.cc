@@ -7,6 +7,8 @@
 #include "zelt/i18n.h"
 #include "zelt/string_convert.h"
 #include "zelt/strutils.h"
+#include "zelt/system_exec.h"
+#include "test_util.h"
 #include "zelt/xml.h"
 
 using namespace ZELT;
@@ -75,15 +77,34 @@ TEST(Strings, ConversionsIgnoreTheLocale)
 {
 	const char* old = setlocale(LC_NUMERIC, nullptr);
 	std::string saved = old ? old : "C";
-	if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-		GTEST_SKIP() << "no locale with a decimal comma installed";
+	TempDir d;
+	if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+		/* no such locale installed: make one for this test */
+		SystemExec make("localedef", std::vector<std::string>{"-i", "de_DE", "-f", "UTF-8", d.file("de_DE.UTF-8")});
+		if (make.start(SystemExec::IgnoreAndClose) == 0) {
+			make.wait();
+		}
+		setenv("LOCPATH", d.path().c_str(), 1);
+		if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+			unsetenv("LOCPATH");
+			GTEST_SKIP() << "no locale with a decimal comma can be made here";
+		}
 	}
+	char buf[16];
+	snprintf(buf, sizeof(buf), "%.1f", 1.5);
+	ASSERT_STREQ(buf, "1,5"); /* the C library does use the comma now */
+
 	EXPECT_EQ(double_to_string(1.5), "1.5");
-	double d = 0;
-	EXPECT_TRUE(string_to_double("2.25", d));
-	EXPECT_EQ(d, 2.25);
+	EXPECT_EQ(float_to_string(0.25f), "0.25");
+	double v = 0;
+	EXPECT_TRUE(string_to_double("2.25", v));
+	EXPECT_EQ(v, 2.25);
 	EXPECT_EQ(ZELT::atof("44.1kHz"), 44.1);
+	XMLNode n("N");
+	n.set_property("gain", 0.5);
+	EXPECT_EQ(n.attribute_value("gain"), "0.5");
 	setlocale(LC_NUMERIC, saved.c_str());
+	unsetenv("LOCPATH");
 }
 
 TEST(Strings, Booleans)

@@ -173,6 +173,17 @@ TEST(XML, ExternalDefinitionsAreNeverLoaded)
 	EXPECT_EQ(v.root()->name(), "r"); /* still the first document */
 }
 
+TEST(XML, AnyTextWritesAReadableFile)
+{
+	XMLTree out(new XMLNode("N"));
+	out.root()->set_property("name", std::string("bell\x07 tab\t nl\n bad\xff\xfe utf8 \xc3\xa9 end"));
+	out.root()->add_content(std::string("text\x01\x02 with \xe2\x99\xaa"));
+	XMLTree in;
+	ASSERT_TRUE(in.read_buffer(out.write_buffer()));
+	EXPECT_EQ(in.root()->attribute_value("name"), "bell tab\t nl\n bad\xef\xbf\xbd\xef\xbf\xbd utf8 \xc3\xa9 end");
+	EXPECT_EQ(in.root()->content(), "text with \xe2\x99\xaa");
+}
+
 TEST(XML, MissingFileIsAnError)
 {
 	MessageCatcher mc;

@@ -68,6 +68,12 @@ bool exists_and_writable(const std::string& path);
 /** Expands a leading "~" and $VARIABLES of a ':'-separated path list, then drops entries
  *  that are not existing folders. */
 std::vector<std::string> parse_path(const std::string& path, bool check_if_exists = true);
+/** @p path with a leading "~" replaced by the home folder. */
+std::string poor_mans_glob(const std::string& path);
+/** @p path shortened from the front to at most @p target_characters characters, starting
+ *  with "..." when shortened ("…/folder/file"); a short path comes back unchanged. */
+std::string short_path(const std::string& path, std::string::size_type target_characters);
+
 /** A path made from @p dir and @p name ("dir/name"). */
 std::string build_path(const std::string& dir, const std::string& name);
 /** Makes @p dir and its parents; true when it exists afterwards. */

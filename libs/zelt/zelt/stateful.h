@@ -106,7 +106,15 @@ protected:
 	/** Called at the end of a suspension, before the collected changes are announced. */
 	virtual void mid_thaw(const PropertyChange&) {}
 
+	/** "Instant" state: small XML nodes kept in the file "instant.xml" of a folder and
+	 *  rewritten at every change. add_instant_xml keeps a copy of @p node (replacing a
+	 *  node of the same name) and, with a folder given, writes the file (through a
+	 *  temporary file). instant_xml reads the file on first use; null when absent. */
+	void add_instant_xml(const XMLNode& node, const std::string& directory_path);
+	XMLNode* instant_xml(const std::string& name, const std::string& directory_path);
+
 	XMLNode* _extra_xml;
+	XMLNode* _instant_xml;
 	mutable std::mutex _lock;
 	PropertyChange _pending_changed;
 	OwnedPropertyList* _properties;

@@ -1,0 +1,385 @@
+#include "zedor2ezu/actions.h"
+
+#include <algorithm>
+
+#include <gtkmm/accelkey.h>
+#include <gtkmm/accelmap.h>
+#include <gtkmm/widget.h>
+
+namespace ActionManager {
+
+Glib::RefPtr<Gtk::UIManager> ui_manager;
+std::string const unbound_string = "--";
+
+namespace {
+
+struct GroupRecord {
+	Glib::RefPtr<Gtk::ActionGroup> group;
+	void* owner;
+	bool in_menus; /* inserted into the menu builder (the newest group of its name) */
+};
+
+/* oldest first; a later group with the same name shadows an earlier one */
+std::vector<GroupRecord>&
+groups()
+{
+	static std::vector<GroupRecord> g;
+	return g;
+}
+
+Glib::RefPtr<Gtk::Action>
+find_action(std::string const& group_name, std::string const& name)
+{
+	std::vector<GroupRecord> const& g = groups();
+	for (auto i = g.rbegin(); i != g.rend(); ++i) {
+		if (i->group->get_name() == group_name) {
+			return i->group->get_action(name);
+		}
+	}
+	return Glib::RefPtr<Gtk::Action>();
+}
+
+std::string
+join(std::string const& group, std::string const& name)
+{
+	return group + "/" + name;
+}
+
+} // namespace
+
+MissingActionException::MissingActionException(std::string const& path)
+	: _path(path)
+	, _msg("missing action: " + path)
+{
+}
+
+void
+init()
+{
+	if (!ui_manager) {
+		ui_manager = Gtk::UIManager::create();
+	}
+}
+
+bool
+split_path(std::string const& path, std::string& group, std::string& name)
+{
+	std::string p = path;
+	static std::string const accel_prefix = "<Actions>/";
+	if (p.compare(0, accel_prefix.size(), accel_prefix) == 0) {
+		p = p.substr(accel_prefix.size());
+	}
+	while (!p.empty() && p[0] == '/') {
+		p = p.substr(1);
+	}
+	std::string::size_type slash = p.find('/');
+	if (slash == std::string::npos || slash == 0 || slash + 1 >= p.size()) {
+		return false;
+	}
+	group = p.substr(0, slash);
+	name = p.substr(slash + 1);
+	return name.find('/') == std::string::npos;
+}
+
+Glib::RefPtr<Gtk::ActionGroup>
+create_action_group(void* owner, std::string const& name)
+{
+	init();
+	Glib::RefPtr<Gtk::ActionGroup> g = Gtk::ActionGroup::create(name);
+	std::vector<GroupRecord>& all = groups();
+	/* a group of the same name leaves the menu builder: it would shadow the new one there */
+	for (GroupRecord& r : all) {
+		if (r.group->get_name() == name && r.in_menus) {
+			ui_manager->remove_action_group(r.group);
+			r.in_menus = false;
+		}
+	}
+	all.push_back(GroupRecord{g, owner, true});
+	ui_manager->insert_action_group(g);
+	return g;
+}
+
+void
+drop_action_group(Glib::RefPtr<Gtk::ActionGroup> group)
+{
+	if (!group) {
+		return;
+	}
+	std::vector<GroupRecord>& all = groups();
+	for (auto i = all.begin(); i != all.end(); ++i) {
+		if (i->group == group) {
+			bool const was_in_menus = i->in_menus;
+			all.erase(i);
+			if (was_in_menus && ui_manager) {
+				ui_manager->remove_action_group(group);
+				/* an older group of the same name takes its place in the menus again */
+				for (auto j = all.rbegin(); j != all.rend(); ++j) {
+					if (j->group->get_name() == group->get_name()) {
+						ui_manager->insert_action_group(j->group);
+						j->in_menus = true;
+						break;
+					}
+				}
+			}
+			break;
+		}
+	}
+}
+
+Glib::RefPtr<Gtk::ActionGroup>
+get_action_group(std::string const& name)
+{
+	std::vector<GroupRecord> const& g = groups();
+	for (auto i = g.rbegin(); i != g.rend(); ++i) {
+		if (i->group->get_name() == name) {
+			return i->group;
+		}
+	}
+	return Glib::RefPtr<Gtk::ActionGroup>();
+}
+
+void*
+get_action_group_owner(Glib::RefPtr<Gtk::ActionGroup> const& group)
+{
+	for (GroupRecord const& r : groups()) {
+		if (r.group == group) {
+			return r.owner;
+		}
+	}
+	return nullptr;
+}
+
+std::vector<Glib::RefPtr<Gtk::ActionGroup> >
+get_action_groups()
+{
+	std::vector<Glib::RefPtr<Gtk::ActionGroup> > out;
+	for (GroupRecord const& r : groups()) {
+		out.push_back(r.group);
+	}
+	return out;
+}
+
+/* ------------------------------------------------------------ registration */
+
+Glib::RefPtr<Gtk::Action>
+register_action(Glib::RefPtr<Gtk::ActionGroup> group, char const* name, char const* label)
+{
+	Glib::RefPtr<Gtk::Action> act = Gtk::Action::create(name, label);
+	group->add(act);
+	return act;
+}
+
+Glib::RefPtr<Gtk::Action>
+register_action(Glib::RefPtr<Gtk::ActionGroup> group, char const* name, char const* label, sigc::slot<void> sl)
+{
+	Glib::RefPtr<Gtk::Action> act = Gtk::Action::create(name, label);
+	group->add(act, sl);
+	return act;
+}
+
+Glib::RefPtr<Gtk::ToggleAction>
+register_toggle_action(Glib::RefPtr<Gtk::ActionGroup> group, char const* name, char const* label, sigc::slot<void> sl)
+{
+	Glib::RefPtr<Gtk::ToggleAction> act = Gtk::ToggleAction::create(name, label);
+	group->add(act, sl);
+	return act;
+}
+
+Glib::RefPtr<Gtk::RadioAction>
+register_radio_action(Glib::RefPtr<Gtk::ActionGroup> group, Gtk::RadioAction::Group& rgroup, char const* name, char const* label, sigc::slot<void> sl)
+{
+	Glib::RefPtr<Gtk::RadioAction> act = Gtk::RadioAction::create(rgroup, name, label);
+	group->add(act, sl);
+	return act;
+}
+
+Glib::RefPtr<Gtk::RadioAction>
+register_radio_action(Glib::RefPtr<Gtk::ActionGroup> group, Gtk::RadioAction::Group& rgroup, char const* name, char const* label, sigc::slot<void, GtkAction*, int> sl, int value)
+{
+	Glib::RefPtr<Gtk::RadioAction> act = Gtk::RadioAction::create(rgroup, name, label);
+	act->property_value() = value;
+	group->add(act, sigc::bind(sl, GTK_ACTION(act->gobj()), value));
+	return act;
+}
+
+/* ------------------------------------------------------------ lookup */
+
+Glib::RefPtr<Gtk::Action>
+get_action(std::string const& group, std::string const& name, bool or_die)
+{
+	Glib::RefPtr<Gtk::Action> act = find_action(group, name);
+	if (!act && or_die) {
+		throw MissingActionException(join(group, name));
+	}
+	return act;
+}
+
+Glib::RefPtr<Gtk::Action>
+get_action(char const* group, char const* name, bool or_die)
+{
+	return get_action(std::string(group ? group : ""), std::string(name ? name : ""), or_die);
+}
+
+Glib::RefPtr<Gtk::Action>
+get_action(std::string const& path, bool or_die)
+{
+	std::string group, name;
+	if (!split_path(path, group, name)) {
+		if (or_die) {
+			throw MissingActionException(path);
+		}
+		return Glib::RefPtr<Gtk::Action>();
+	}
+	return get_action(group, name, or_die);
+}
+
+namespace {
+
+template <typename T>
+Glib::RefPtr<T>
+typed(Glib::RefPtr<Gtk::Action> const& act, std::string const& path, bool or_die)
+{
+	Glib::RefPtr<T> t = Glib::RefPtr<T>::cast_dynamic(act);
+	if (!t && or_die) {
+		throw MissingActionException(path);
+	}
+	return t;
+}
+
+} // namespace
+
+Glib::RefPtr<Gtk::ToggleAction> get_toggle_action(std::string const& path, bool or_die) { return typed<Gtk::ToggleAction>(get_action(path, or_die), path, or_die); }
+Glib::RefPtr<Gtk::ToggleAction> get_toggle_action(std::string const& g, std::string const& n, bool or_die) { return typed<Gtk::ToggleAction>(get_action(g, n, or_die), join(g, n), or_die); }
+Glib::RefPtr<Gtk::ToggleAction> get_toggle_action(char const* g, char const* n, bool or_die) { return get_toggle_action(std::string(g ? g : ""), std::string(n ? n : ""), or_die); }
+Glib::RefPtr<Gtk::RadioAction> get_radio_action(std::string const& path, bool or_die) { return typed<Gtk::RadioAction>(get_action(path, or_die), path, or_die); }
+Glib::RefPtr<Gtk::RadioAction> get_radio_action(std::string const& g, std::string const& n, bool or_die) { return typed<Gtk::RadioAction>(get_action(g, n, or_die), join(g, n), or_die); }
+Glib::RefPtr<Gtk::RadioAction> get_radio_action(char const* g, char const* n, bool or_die) { return get_radio_action(std::string(g ? g : ""), std::string(n ? n : ""), or_die); }
+
+/* ------------------------------------------------------------ acting on actions */
+
+bool
+do_action(std::string const& group, std::string const& name)
+{
+	Glib::RefPtr<Gtk::Action> act = get_action(group, name, false);
+	if (!act) {
+		return false;
+	}
+	act->activate();
+	return true;
+}
+
+bool
+do_action(std::string const& path)
+{
+	Glib::RefPtr<Gtk::Action> act = get_action(path, false);
+	if (!act) {
+		return false;
+	}
+	act->activate();
+	return true;
+}
+
+bool
+set_toggleaction_state(std::string const& path, bool state)
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact = get_toggle_action(path, false);
+	if (!tact) {
+		return false;
+	}
+	tact->set_active(state);
+	return true;
+}
+
+bool
+set_toggleaction_state(std::string const& group, std::string const& name, bool state)
+{
+	return set_toggleaction_state(join(group, name), state);
+}
+
+void check_toggleaction(std::string const& path) { set_toggleaction_state(path, true); }
+void uncheck_toggleaction(std::string const& path) { set_toggleaction_state(path, false); }
+
+void
+set_sensitive(std::vector<Glib::RefPtr<Gtk::Action> >& actions, bool yn)
+{
+	for (Glib::RefPtr<Gtk::Action>& a : actions) {
+		if (a) {
+			a->set_sensitive(yn);
+		}
+	}
+}
+
+void
+set_sensitive(Glib::RefPtr<Gtk::ActionGroup> group, bool yn)
+{
+	if (!group) {
+		return;
+	}
+	for (Glib::RefPtr<Gtk::Action> a : group->get_actions()) {
+		a->set_sensitive(yn);
+	}
+}
+
+Gtk::Widget*
+get_widget(char const* path)
+{
+	if (!ui_manager || !path) {
+		return nullptr;
+	}
+	return ui_manager->get_widget(path);
+}
+
+void
+get_all_actions(std::vector<std::string>& paths,
+                std::vector<std::string>& labels,
+                std::vector<std::string>& tooltips,
+                std::vector<std::string>& keys,
+                std::vector<Glib::RefPtr<Gtk::Action> >& actions)
+{
+	for (GroupRecord const& r : groups()) {
+		std::vector<Glib::RefPtr<Gtk::Action> > acts = r.group->get_actions();
+		std::sort(acts.begin(), acts.end(), [](Glib::RefPtr<Gtk::Action> const& a, Glib::RefPtr<Gtk::Action> const& b) {
+			return a->get_name() < b->get_name();
+		});
+		for (Glib::RefPtr<Gtk::Action> const& a : acts) {
+			std::string const accel_path = "<Actions>/" + r.group->get_name() + "/" + a->get_name();
+			paths.push_back(accel_path);
+			labels.push_back(a->property_label().get_value());
+			tooltips.push_back(a->property_tooltip().get_value());
+			Gtk::AccelKey key;
+			if (Gtk::AccelMap::lookup_entry(accel_path, key) && key.get_key() != 0) {
+				keys.push_back(Gtk::AccelGroup::get_label(key.get_key(), key.get_mod()));
+			} else {
+				keys.push_back(unbound_string);
+			}
+			actions.push_back(a);
+		}
+	}
+}
+
+std::unique_ptr<ActionStates>
+disable_active_actions()
+{
+	std::unique_ptr<ActionStates> record(new ActionStates);
+	for (GroupRecord const& r : groups()) {
+		for (Glib::RefPtr<Gtk::Action> a : r.group->get_actions()) {
+			if (a->get_sensitive()) {
+				record->push_back(ActionState{a, true});
+				a->set_sensitive(false);
+			}
+		}
+	}
+	return record;
+}
+
+void
+enable_active_actions(ActionStates const& record)
+{
+	for (ActionState const& s : record) {
+		if (s.action) {
+			s.action->set_sensitive(s.sensitive);
+		}
+	}
+}
+
+} // namespace ActionManager

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/menuitem.h>
+
+#include "zedor2ezu/actions.h"
+
+#include "gui_env.h"
+
+using namespace Zedor2ezuTest;
+
+namespace {
+
+struct Counter {
+	int n = 0;
+	void bump() { ++n; }
+};
+
+} // namespace
+
+TEST(Actions, RegisterLookupAndActivate)
+{
+	Counter plain, toggled;
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group(nullptr, "ActTestA");
+	ActionManager::register_action(g, "menu-title", "Title");
+	ActionManager::register_action(g, "plain", "Plain", sigc::mem_fun(plain, &Counter::bump));
+	ActionManager::register_toggle_action(g, "tog", "Toggle", sigc::mem_fun(toggled, &Counter::bump));
+
+	/* every spelling of the path finds the same action */
+	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action("ActTestA/plain");
+	ASSERT_TRUE(a);
+	EXPECT_EQ(a, ActionManager::get_action("ActTestA", "plain"));
+	EXPECT_EQ(a, ActionManager::get_action(std::string("ActTestA"), std::string("plain"), true));
+	EXPECT_EQ(a, ActionManager::get_action("<Actions>/ActTestA/plain"));
+	EXPECT_EQ(ActionManager::get_action_group("ActTestA"), g);
+
+	a->activate();
+	EXPECT_EQ(plain.n, 1);
+	EXPECT_TRUE(ActionManager::do_action("ActTestA", "plain"));
+	EXPECT_EQ(plain.n, 2);
+	EXPECT_FALSE(ActionManager::do_action("ActTestA", "nope"));
+
+	/* a toggle's handler runs after its state changed, and only on a change */
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action("ActTestA", "tog");
+	ASSERT_TRUE(t);
+	EXPECT_FALSE(t->get_active());
+	EXPECT_TRUE(ActionManager::set_toggleaction_state("ActTestA/tog", true));
+	EXPECT_TRUE(t->get_active());
+	EXPECT_EQ(toggled.n, 1);
+	ActionManager::check_toggleaction("ActTestA/tog");
+	EXPECT_EQ(toggled.n, 1);
+	ActionManager::uncheck_toggleaction("ActTestA/tog");
+	EXPECT_FALSE(t->get_active());
+	EXPECT_EQ(toggled.n, 2);
+	EXPECT_FALSE(ActionManager::set_toggleaction_state("ActTestA/plain", true)) << "not a toggle action";
+}
+
+TEST(Actions, MissingActions)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group(nullptr, "ActTestB");
+	ActionManager::register_action(g, "here", "Here", [] {});
+
+	EXPECT_THROW(ActionManager::get_action("ActTestB/absent"), ActionManager::MissingActionException);
+	EXPECT_THROW(ActionManager::get_action("NoSuchGroup", "here", true), ActionManager::MissingActionException);
+	EXPECT_THROW(ActionManager::get_action("no slash at all"), ActionManager::MissingActionException);
+	EXPECT_FALSE(ActionManager::get_action("ActTestB/absent", false));
+	EXPECT_FALSE(ActionManager::get_action("ActTestB", "absent", false));
+	/* a plain action asked for as a toggle action counts as missing */
+	EXPECT_THROW(ActionManager::get_toggle_action("ActTestB", "here", true), ActionManager::MissingActionException);
+	EXPECT_FALSE(ActionManager::get_toggle_action("ActTestB", "here", false));
+	try {
+		ActionManager::get_action("ActTestB", "absent", true);
+		FAIL();
+	} catch (ActionManager::MissingActionException const& e) {
+		EXPECT_EQ(e.path(), "ActTestB/absent");
+		EXPECT_NE(std::string(e.what()).find("ActTestB/absent"), std::string::npos);
+	}
+}
+
+TEST(Actions, RadioActions)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group(nullptr, "ActTestRadio");
+	Gtk::RadioAction::Group rg;
+	std::vector<int> seen;
+	ActionManager::register_radio_action(g, rg, "one", "One", [&] { seen.push_back(1); });
+	ActionManager::register_radio_action(g, rg, "two", "Two", [&] { seen.push_back(2); });
+	Gtk::RadioAction::Group rg2;
+	int value_seen = -1;
+	sigc::slot<void, GtkAction*, int> with_value = [&](GtkAction* act, int v) {
+		if (gtk_toggle_action_get_active(GTK_TOGGLE_ACTION(act))) {
+			value_seen = v;
+		}
+	};
+	ActionManager::register_radio_action(g, rg2, "v1", "V1", with_value, 10);
+	ActionManager::register_radio_action(g, rg2, "v2", "V2", with_value, 20);
+
+	Glib::RefPtr<Gtk::RadioAction> one = ActionManager::get_radio_action("ActTestRadio", "one");
+	Glib::RefPtr<Gtk::RadioAction> two = ActionManager::get_radio_action("ActTestRadio/two");
+	ASSERT_TRUE(one && two);
+	EXPECT_TRUE(one->get_active()) << "the first of a radio group starts active";
+	two->set_active(true);
+	EXPECT_FALSE(one->get_active());
+	EXPECT_FALSE(seen.empty());
+	ActionManager::get_radio_action("ActTestRadio", "v2")->set_active(true);
+	EXPECT_EQ(value_seen, 20);
+	ActionManager::get_radio_action("ActTestRadio", "v1")->set_active(true);
+	EXPECT_EQ(value_seen, 10);
+}
+
+TEST(Actions, SensitivityOfListsGroupsAndAll)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group(nullptr, "ActTestSens");
+	std::vector<Glib::RefPtr<Gtk::Action> > list;
+	list.push_back(ActionManager::register_action(g, "a", "A", [] {}));
+	list.push_back(ActionManager::register_action(g, "b", "B", [] {}));
+	Glib::RefPtr<Gtk::Action> c = ActionManager::register_action(g, "c", "C", [] {});
+
+	ActionManager::set_sensitive(list, false);
+	EXPECT_FALSE(list[0]->get_sensitive());
+	EXPECT_FALSE(list[1]->get_sensitive());
+	EXPECT_TRUE(c->get_sensitive());
+
+	/* a group switch reaches each action, so one action can be switched back after it */
+	ActionManager::set_sensitive(g, false);
+	EXPECT_FALSE(c->get_sensitive());
+	c->set_sensitive(true);
+	EXPECT_TRUE(c->is_sensitive());
+
+	/* lock: everything sensitive goes off and comes back, the rest stays as it was */
+	ActionManager::set_sensitive(list, true);
+	list[1]->set_sensitive(false);
+	std::unique_ptr<ActionManager::ActionStates> record = ActionManager::disable_active_actions();
+	EXPECT_FALSE(list[0]->get_sensitive());
+	EXPECT_FALSE(c->get_sensitive());
+	ActionManager::enable_active_actions(*record);
+	EXPECT_TRUE(list[0]->get_sensitive());
+	EXPECT_TRUE(c->get_sensitive());
+	EXPECT_FALSE(list[1]->get_sensitive());
+}
+
+TEST(Actions, MenusFromDefinitionRunActions)
+{
+	Counter saved;
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group(nullptr, "ActTestMenu");
+	ActionManager::register_action(g, "File", "File");
+	ActionManager::register_action(g, "save", "Save", sigc::mem_fun(saved, &Counter::bump));
+	ActionManager::ui_manager->add_ui_from_string(
+		"<ui>"
+		"  <menubar name='TestMain'>"
+		"    <menu action='File'><menuitem action='save'/></menu>"
+		"  </menubar>"
+		"  <popup name='TestPopup'><menuitem action='save'/></popup>"
+		"</ui>");
+	ActionManager::ui_manager->ensure_update();
+
+	EXPECT_TRUE(dynamic_cast<Gtk::MenuBar*>(ActionManager::get_widget("/TestMain")));
+	EXPECT_TRUE(dynamic_cast<Gtk::Menu*>(ActionManager::get_widget("/TestPopup")));
+	Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*>(ActionManager::get_widget("/TestPopup/save"));
+	ASSERT_TRUE(item);
+	item->activate();
+	EXPECT_EQ(saved.n, 1);
+	EXPECT_EQ(ActionManager::get_widget("/NotThere"), nullptr);
+}
+
+TEST(Actions, LaterGroupOfTheSameNameWins)
+{
+	Counter first, second;
+	Glib::RefPtr<Gtk::ActionGroup> g1 = ActionManager::create_action_group(nullptr, "ActTestSame");
+	ActionManager::register_action(g1, "go", "Go", sigc::mem_fun(first, &Counter::bump));
+	Glib::RefPtr<Gtk::ActionGroup> g2 = ActionManager::create_action_group(nullptr, "ActTestSame");
+	ActionManager::register_action(g2, "go", "Go", sigc::mem_fun(second, &Counter::bump));
+	ActionManager::do_action("ActTestSame", "go");
+	EXPECT_EQ(first.n, 0);
+	EXPECT_EQ(second.n, 1);
+	/* dropping the newer group uncovers the older one, in the menus too */
+	ActionManager::drop_action_group(g2);
+	ActionManager::do_action("ActTestSame", "go");
+	EXPECT_EQ(first.n, 1);
+	std::vector<Glib::RefPtr<Gtk::ActionGroup> > in_menus = ActionManager::ui_manager->get_action_groups();
+	EXPECT_NE(std::find(in_menus.begin(), in_menus.end(), g1), in_menus.end());
+	EXPECT_EQ(std::find(in_menus.begin(), in_menus.end(), g2), in_menus.end());
+	/* dropping a shadowed group is quiet and leaves the newest in place */
+	Glib::RefPtr<Gtk::ActionGroup> g3 = ActionManager::create_action_group(nullptr, "ActTestSame");
+	ActionManager::drop_action_group(g1);
+	EXPECT_EQ(ActionManager::get_action_group("ActTestSame"), g3);
+}
+
+TEST(Actions, AllActionsListedInParallel)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group(nullptr, "ActTestAll");
+	ActionManager::register_action(g, "zeta", "Zeta", [] {});
+	ActionManager::register_action(g, "alpha", "Alpha", [] {});
+	std::vector<std::string> paths, labels, tips, keys;
+	std::vector<Glib::RefPtr<Gtk::Action> > acts;
+	ActionManager::get_all_actions(paths, labels, tips, keys, acts);
+	ASSERT_EQ(paths.size(), labels.size());
+	ASSERT_EQ(paths.size(), keys.size());
+	ASSERT_EQ(paths.size(), acts.size());
+	auto alpha = std::find(paths.begin(), paths.end(), "<Actions>/ActTestAll/alpha");
+	auto zeta = std::find(paths.begin(), paths.end(), "<Actions>/ActTestAll/zeta");
+	ASSERT_NE(alpha, paths.end());
+	ASSERT_NE(zeta, paths.end());
+	EXPECT_LT(alpha, zeta) << "sorted by name within a group";
+	size_t const n = alpha - paths.begin();
+	EXPECT_EQ(labels[n], "Alpha");
+	EXPECT_EQ(keys[n], ActionManager::unbound_string);
+	EXPECT_EQ(acts[n]->get_name(), "alpha");
+}

@@ -1,0 +1,290 @@
+#include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
+
+#include "zedor2ezu/cell_renderers.h"
+#include "zedor2ezu/cursor_info.h"
+#include "zedor2ezu/dnd_treeview.h"
+#include "zedor2ezu/emscale.h"
+#include "zedor2ezu/menu_elems.h"
+#include "zedor2ezu/persistent_tooltip.h"
+#include "zedor2ezu/string_completion.h"
+#include "zedor2ezu/utils.h"
+#include "zedor2ezu/visibility_tracker.h"
+
+#include "gui_env.h"
+
+using namespace Zedor2ezu;
+using namespace Zedor2ezuTest;
+
+TEST(Widgets, ComboHelpers)
+{
+	Gtk::ComboBoxText combo;
+	set_popdown_strings(combo, { "44100", "48000", "96000" });
+	EXPECT_TRUE(contains_value(combo, "48000"));
+	EXPECT_FALSE(contains_value(combo, "22050"));
+	EXPECT_TRUE(set_active_text_if_present(combo, "96000"));
+	EXPECT_EQ(combo.get_active_text(), "96000");
+	EXPECT_FALSE(set_active_text_if_present(combo, "22050"));
+	EXPECT_EQ(combo.get_active_text(), "96000") << "an absent text leaves the choice";
+	set_popdown_strings(combo, { "a" });
+	EXPECT_FALSE(contains_value(combo, "48000")) << "new strings replace the old ones";
+}
+
+TEST(Widgets, ContainerClearAndLabels)
+{
+	Gtk::HBox box;
+	Gtk::Label* owned = new Gtk::Label("owned");
+	box.pack_start(*owned);
+	box.pack_start(*Gtk::manage(new Gtk::Label("managed")));
+	container_clear(box, false);
+	EXPECT_TRUE(box.get_children().empty());
+	delete owned;
+
+	Gtk::Label* l = left_aligned_label("x");
+	box.pack_start(*l);
+	float xa, ya;
+	l->get_alignment(xa, ya);
+	EXPECT_EQ(xa, 0.0f);
+	EXPECT_EQ(ya, 0.5f);
+}
+
+TEST(Widgets, MenuElementsKeepUnderscores)
+{
+	Gtk::Menu menu;
+	int ran = 0;
+	menu.items().push_back(MenuElemNoMnemonic("track_1", [&] { ++ran; }));
+	menu.items().push_back(CheckMenuElemNoMnemonic("bus_2", [&] { ++ran; }));
+	std::vector<Gtk::Widget*> items = menu.get_children();
+	ASSERT_EQ(items.size(), 2u);
+	Gtk::MenuItem* first = dynamic_cast<Gtk::MenuItem*>(items[0]);
+	ASSERT_TRUE(first);
+	Gtk::Label* label = dynamic_cast<Gtk::Label*>(first->get_child());
+	ASSERT_TRUE(label);
+	EXPECT_EQ(label->get_text(), "track_1");
+	EXPECT_FALSE(label->get_use_underline());
+	first->activate();
+	dynamic_cast<Gtk::MenuItem*>(items[1])->activate();
+	EXPECT_EQ(ran, 2);
+}
+
+TEST(Widgets, CursorHotSpots)
+{
+	TempDir dir;
+	std::string const path = dir.file("hotspots");
+	{
+		std::ofstream f(path);
+		f << "# cursor hot spots\n"
+		  << "trim_left_cursor 5 11\n"
+		  << "fader_cursor 8 8 # centre\n"
+		  << "broken 4\n"
+		  << "huge 99999 2\n"
+		  << "negative -3 2\n"
+		  << "too_many 1 2 3\n";
+	}
+	CursorInfo::drop_cursor_info();
+	EXPECT_EQ(CursorInfo::load_cursor_info(dir.file("missing")), -1);
+	ASSERT_EQ(CursorInfo::load_cursor_info(path), 0);
+	CursorInfo* t = CursorInfo::lookup_cursor_info("trim_left_cursor");
+	ASSERT_TRUE(t);
+	EXPECT_EQ(t->x, 5);
+	EXPECT_EQ(t->y, 11);
+	ASSERT_TRUE(CursorInfo::lookup_cursor_info("fader_cursor"));
+	for (char const* bad : { "broken", "huge", "negative", "too_many" }) {
+		EXPECT_EQ(CursorInfo::lookup_cursor_info(bad), nullptr) << bad;
+	}
+	CursorInfo::drop_cursor_info();
+	EXPECT_EQ(CursorInfo::lookup_cursor_info("trim_left_cursor"), nullptr);
+}
+
+TEST(Widgets, StringCompletionMatchesAnywhereCaseFolded)
+{
+	StringCompletion c({ "Audio 1", "Bass DI", "audio 2", "Audio 1" });
+	EXPECT_TRUE(c.matches("aud", "Audio 1"));
+	EXPECT_TRUE(c.matches("DI", "Bass DI"));
+	EXPECT_TRUE(c.matches("ss d", "Bass DI"));
+	EXPECT_FALSE(c.matches("guitar", "Bass DI"));
+	c.set_match_anywhere(false);
+	EXPECT_FALSE(c.matches("DI", "Bass DI"));
+	EXPECT_TRUE(c.matches("bass", "Bass DI"));
+	EXPECT_EQ(c.get_minimum_key_length(), 1);
+	EXPECT_TRUE(c.get_inline_completion());
+	Glib::RefPtr<Gtk::TreeModel> m = c.get_model();
+	EXPECT_EQ(m->children().size(), 3u) << "repeated names are listed once";
+}
+
+TEST(Widgets, EmScaleMeasures)
+{
+	Pango::FontDescription font("Sans 10");
+	EmScale& e = EmScale::by_font(font);
+	EXPECT_EQ(&e, &EmScale::by_font(Pango::FontDescription("Sans 10")));
+	EXPECT_GT(e.char_pixel_height(), 5u);
+	EXPECT_GT(e.char_pixel_width(), 3u);
+	EmScale& big = EmScale::by_font(Pango::FontDescription("Sans 30"));
+	EXPECT_GT(big.char_pixel_height(), e.char_pixel_height());
+}
+
+TEST(Widgets, PixbufMultiCellReportsClicks)
+{
+	CellRendererPixbufMulti* cell = Gtk::manage(new CellRendererPixbufMulti);
+	Glib::RefPtr<Gdk::Pixbuf> off = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 16, 16);
+	Glib::RefPtr<Gdk::Pixbuf> on = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 16, 12);
+	cell->set_pixbuf(0, off);
+	cell->set_pixbuf(1, on);
+	cell->property_state() = 1;
+	EXPECT_EQ(cell->property_state().get_value(), 1u);
+	std::string clicked;
+	cell->signal_changed().connect([&](std::string const& p) { clicked = p; });
+	Gtk::TreeView view;
+	Gdk::Rectangle r(0, 0, 20, 20);
+	GdkRectangle gr = { 0, 0, 20, 20 };
+	gtk_cell_renderer_activate(cell->gobj(), nullptr, GTK_WIDGET(view.gobj()), "3", &gr, &gr, (GtkCellRendererState) 0);
+	EXPECT_EQ(clicked, "3");
+	int w = 0, h = 0;
+	gtk_cell_renderer_get_size(cell->gobj(), GTK_WIDGET(view.gobj()), nullptr, nullptr, nullptr, &w, &h);
+	EXPECT_EQ(w, 16 + 4);
+	EXPECT_EQ(h, 16 + 4);
+
+	CellRendererButton* button = Gtk::manage(new CellRendererButton);
+	button->property_text() = "Settings";
+	std::string pressed;
+	button->signal_clicked().connect([&](std::string const& p) { pressed = p; });
+	gtk_cell_renderer_activate(button->gobj(), nullptr, GTK_WIDGET(view.gobj()), "0:2", &gr, &gr, (GtkCellRendererState) 0);
+	EXPECT_EQ(pressed, "0:2");
+}
+
+namespace {
+
+struct ObjCols : public Gtk::TreeModelColumnRecord {
+	ObjCols() { add(name); add(obj); }
+	Gtk::TreeModelColumn<std::string> name;
+	Gtk::TreeModelColumn<std::shared_ptr<int> > obj;
+};
+
+} // namespace
+
+TEST(Widgets, TreeViewObjectDragData)
+{
+	ObjCols cols;
+	Glib::RefPtr<Gtk::ListStore> store = Gtk::ListStore::create(cols);
+	for (int i = 0; i < 4; ++i) {
+		Gtk::TreeModel::Row row = *store->append();
+		row[cols.name] = "p" + std::to_string(i);
+		row[cols.obj] = std::make_shared<int>(i * 10);
+	}
+	DnDTreeView<std::shared_ptr<int> > view;
+	view.set_model(store);
+	view.append_column("Name", cols.name);
+	view.get_selection()->set_mode(Gtk::SELECTION_MULTIPLE);
+	view.add_object_drag(cols.obj.index(), "x-zedortest/obj");
+	view.get_selection()->select(Gtk::TreeModel::Path("3"));
+	view.get_selection()->select(Gtk::TreeModel::Path("1"));
+
+	std::list<std::shared_ptr<int> > objs;
+	view.get_selected_objects(objs);
+	ASSERT_EQ(objs.size(), 2u);
+	EXPECT_EQ(*objs.front(), 10) << "row order, not selection order";
+	EXPECT_EQ(*objs.back(), 30);
+
+	/* a drop is only believed while a drag of that view runs */
+	GtkSelectionData storage = GtkSelectionData();
+	storage.target = gdk_atom_intern("x-zedortest/obj", FALSE);
+	DnDTreeViewBase* self = &view;
+	gtk_selection_data_set(&storage, storage.target, 8, (guchar const*) &self, sizeof(self));
+	Gtk::SelectionData data(&storage, true);
+	std::list<std::shared_ptr<int> > got;
+	EXPECT_FALSE(DnDTreeView<std::shared_ptr<int> >::get_object_drag_data(data, got));
+
+	Gtk::Window win;
+	win.add(view);
+	win.show_all();
+	ASSERT_TRUE(run_until([&] { return view.get_realized(); }));
+	GdkDragContext* context = gdk_drag_context_new();
+	g_signal_emit_by_name(view.gobj(), "drag-begin", context);
+	EXPECT_EQ(DnDTreeViewBase::drag_source_view(), &view);
+	Gtk::TreeView* source = nullptr;
+	ASSERT_TRUE(DnDTreeView<std::shared_ptr<int> >::get_object_drag_data(data, got, &source));
+	EXPECT_EQ(source, &view);
+	EXPECT_EQ(got.size(), 2u);
+
+	/* data naming some other address is refused */
+	DnDTreeViewBase* other = reinterpret_cast<DnDTreeViewBase*>(0x1234);
+	gtk_selection_data_set(&storage, storage.target, 8, (guchar const*) &other, sizeof(other));
+	got.clear();
+	EXPECT_FALSE(DnDTreeView<std::shared_ptr<int> >::get_object_drag_data(Gtk::SelectionData(&storage, true), got));
+	EXPECT_TRUE(got.empty());
+	g_signal_emit_by_name(view.gobj(), "drag-end", context);
+	g_object_unref(context);
+	EXPECT_EQ(DnDTreeViewBase::drag_source_view(), nullptr);
+	g_free(storage.data);
+	storage.data = nullptr;
+}
+
+TEST(Widgets, PersistentTooltipStaysWhileDragging)
+{
+	Gtk::Window win;
+	Gtk::EventBox target;
+	target.set_size_request(100, 30);
+	win.add(target);
+	win.show_all();
+	ASSERT_TRUE(run_until([&] { return target.get_realized() && win.get_mapped(); }));
+
+	PersistentTooltip tip(&target, true, 2);
+	tip.set_tip("-6.0 dB");
+	GdkEventButton press = {};
+	press.type = GDK_BUTTON_PRESS;
+	press.button = 1;
+	press.window = target.get_window()->gobj();
+	target.event((GdkEvent*) &press);
+	EXPECT_TRUE(tip.dragging());
+	EXPECT_TRUE(tip.tooltip_shown()) << "a draggable tooltip shows at once when the drag starts";
+	GdkEventCrossing leave = {};
+	leave.type = GDK_LEAVE_NOTIFY;
+	leave.window = target.get_window()->gobj();
+	target.event((GdkEvent*) &leave);
+	EXPECT_TRUE(tip.tooltip_shown()) << "leaving while dragging keeps it";
+	tip.set_tip("-3.0 dB");
+	GdkEventButton release = press;
+	release.type = GDK_BUTTON_RELEASE;
+	target.event((GdkEvent*) &release);
+	EXPECT_FALSE(tip.tooltip_shown());
+	EXPECT_FALSE(tip.dragging());
+}
+
+TEST(Widgets, EventInsideWidgetWindowAndVisibility)
+{
+	Gtk::Window win;
+	win.set_default_size(200, 100);
+	win.move(100, 100);
+	VisibilityTracker vt(win);
+	EXPECT_TRUE(vt.not_visible());
+	win.show_all();
+	ASSERT_TRUE(run_until([&] { return win.get_mapped(); }));
+	int ox, oy;
+	win.get_window()->get_origin(ox, oy);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.x_root = ox + 10;
+	ev.y_root = oy + 10;
+	EXPECT_TRUE(event_inside_widget_window(win, (GdkEvent*) &ev));
+	ev.x_root = ox + 500;
+	EXPECT_FALSE(event_inside_widget_window(win, (GdkEvent*) &ev));
+
+	VisibilityTracker::set_use_window_manager_visibility(false);
+	EXPECT_TRUE(vt.fully_visible());
+	vt.cycle_visibility();
+	EXPECT_FALSE(win.get_visible()) << "a fully visible window is hidden";
+	vt.cycle_visibility();
+	EXPECT_TRUE(win.get_visible());
+	VisibilityTracker::set_use_window_manager_visibility(true);
+}
