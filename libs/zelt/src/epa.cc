@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "zelt/file_utils.h"
 #include "zelt/search_path.h"
 #include "zelt/strutils.h"
 
-extern char** environ;
 
 namespace ZELT {
 

@@ -11,7 +11,6 @@
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
-extern char** environ;
 
 namespace ZELT {
 

@@ -120,12 +120,6 @@ get_microseconds()
 unsigned int
 hardware_concurrency()
 {
-	if (const char* e = getenv("PRAXEL_CONCURRENCY")) {
-		int n = std::atoi(e);
-		if (n > 0) {
-			return static_cast<unsigned int>(n);
-		}
-	}
 	unsigned int n = std::thread::hardware_concurrency();
 	return n > 0 ? n : 1;
 }

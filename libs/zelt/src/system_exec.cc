@@ -17,7 +17,6 @@
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 
-extern char** environ;
 
 namespace ZELT {
 

@@ -535,7 +535,9 @@ writenode(xmlDocPtr doc, const XMLNode* n, xmlNodePtr parent, bool root)
 	}
 }
 
-const int parse_options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING;
+/* large sessions carry long texts (automation, MIDI): no size limit on them; entities,
+ * which such limits also guard against, are refused anyway */
+const int parse_options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 
 } // namespace
 

@@ -184,6 +184,23 @@ TEST(XML, AnyTextWritesAReadableFile)
 	EXPECT_EQ(in.root()->content(), "text with \xe2\x99\xaa");
 }
 
+TEST(XML, LongTextsReadBack)
+{
+	/* an automation list of a long session: well over ten million characters */
+	std::string events;
+	events.reserve(13 * 1000 * 1000);
+	for (int i = 0; events.size() < 12 * 1000 * 1000; ++i) {
+		events += std::to_string(i) + " 0.5\n";
+	}
+	TempDir dir;
+	XMLTree out(new XMLNode("Automation"));
+	out.root()->add_child("events")->add_content(events);
+	ASSERT_TRUE(out.write(dir.file("big.xml")));
+	XMLTree in;
+	ASSERT_TRUE(in.read(dir.file("big.xml")));
+	EXPECT_EQ(in.root()->child("events")->content().size(), events.size());
+}
+
 TEST(XML, MissingFileIsAnError)
 {
 	MessageCatcher mc;

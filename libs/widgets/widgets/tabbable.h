@@ -1,0 +1,127 @@
+/* A page that lives either as a tab of the main window's notebook or in a
+ * window of its own, with optional side and bottom attachments. */
+#pragma once
+
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/window.h>
+
+#include "widgets/velmor_button.h"
+#include "zedor2ezu/window_proxy.h"
+
+namespace VelmorWidgets {
+
+class Tabbable : public Zedor2ezu::WindowProxy
+{
+public:
+	/* Which attachments the page offers: left, right and bottom, each
+	 * either in a pane (resizable) or attached. */
+	enum PaneLayout {
+		NoPanes = 0x00,
+		PaneLeft = 0x01,
+		PaneRight = 0x02,
+		PaneBottom = 0x04,
+		AttLeft = 0x08,
+		AttBottom = 0x10,
+		AttRight = 0x20
+	};
+
+	Tabbable (std::string const& visible_name, std::string const& nick_name, Gtk::Widget* top_widget = nullptr,
+	          bool tabbed_by_default = true, PaneLayout = PaneLayout (PaneRight | PaneBottom));
+	~Tabbable () override;
+
+	/* The page's own window, made with `create`. */
+	Gtk::Window* get (bool create = false) override;
+	/* Makes the own window (and with `and_pack_it` moves the page into it). */
+	Gtk::Window* use_own_window (bool and_pack_it);
+	/* The top-level window that shows the page now (null when hidden). */
+	Gtk::Window* current_toplevel () const;
+
+	void add_to_notebook (Gtk::Notebook& notebook);
+	Gtk::Widget& contents () { return _contents; }
+	std::string const& visible_name () const { return _visible_name; }
+
+	/* In the notebook and not hidden. */
+	bool tabbed () const;
+	/* Whether the page belongs in the notebook (true after attach, false
+	 * after detach): a hidden page is "hidden, attached by default" or
+	 * "detached and hidden" by this. */
+	bool tabbed_by_default () const { return _tabbed_by_default; }
+	bool window_visible () const;
+	bool visible () const override;
+	bool fully_visible () const override;
+
+	void make_visible ();
+	void make_invisible ();
+	void change_visibility ();
+	void attach ();
+	void detach ();
+	virtual void show_window ();
+	void hide_tab ();
+	void show_tab ();
+	/* A tab dragged out of the notebook and dropped outside: the page
+	 * moves into its own window; returns that window's notebook. */
+	Gtk::Notebook* tab_root_drop ();
+
+	/* Attachments. */
+	void att_left_button_toggled ();
+	void att_right_button_toggled ();
+	void att_bottom_button_toggled ();
+	virtual void showhide_att_left (bool yn);
+	virtual void showhide_att_right (bool yn);
+	virtual void showhide_att_bottom (bool yn);
+	void show_att_left () { showhide_att_left (true); }
+	void show_att_right () { showhide_att_right (true); }
+	void show_att_bottom () { showhide_att_bottom (true); }
+	bool att_left_visible () const { return content_att_left.get_visible (); }
+	bool att_right_visible () const { return content_att_right.get_visible (); }
+	bool att_bottom_visible () const { return content_att_bottom.get_visible (); }
+	PaneLayout pane_layout () const { return _panelayout; }
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	bool delete_event_handler (GdkEventAny*) override;
+
+	/* Emitted whenever the page is attached, detached, shown or hidden. */
+	sigc::signal1<void, Tabbable&> StateChange;
+
+	/* The places the page fills. */
+	Gtk::EventBox content_app_bar;
+	Gtk::VBox content_header;
+	Gtk::VBox content_main_top;
+	Gtk::EventBox content_main;
+	Gtk::EventBox content_right;
+	Gtk::EventBox content_att_left;
+	Gtk::EventBox content_att_right;
+	Gtk::EventBox content_att_bottom;
+
+	/* Buttons that show and hide the attachments (give them toggle
+	 * actions as related actions). */
+	VelmorButton left_attachment_button;
+	VelmorButton right_attachment_button;
+	VelmorButton bottom_attachment_button;
+
+protected:
+	void default_layout ();
+	void emit_state ();
+
+	Gtk::VBox _contents;
+	Gtk::HPaned _outer_left;
+	Gtk::HPaned _outer_right;
+	Gtk::VPaned _center;
+	Gtk::VBox _main_area;
+	Gtk::HBox _main_row;
+	Gtk::Notebook* _parent_notebook;
+	Gtk::Notebook _own_notebook;
+	std::string _visible_name;
+	bool _tabbed_by_default;
+	PaneLayout _panelayout;
+	bool _hidden_tab;
+};
+
+} // namespace VelmorWidgets
