@@ -91,6 +91,22 @@ BM_EarliestEvent(benchmark::State& state)
 }
 BENCHMARK(BM_EarliestEvent);
 
+/* Building a long list point by point (loading a session or a MIDI file). */
+void
+BM_BuildList(benchmark::State& state)
+{
+	const int n = (int)state.range(0);
+	for (auto _ : state) {
+		ControlList l(Parameter(1), ParameterDescriptor(0.0f, 2.0f, 1.0f), Temporal::AudioTime);
+		for (int i = 0; i < n; ++i) {
+			l.fast_simple_add(timepos_t::from_samples((int64_t)i * 480, rate), 1.0);
+		}
+		benchmark::DoNotOptimize(l.size());
+	}
+	state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BuildList)->Arg(1000)->Arg(100000);
+
 class BenchTypeMap : public TypeMap
 {
 public:

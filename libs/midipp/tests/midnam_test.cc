@@ -14,6 +14,7 @@ using namespace MIDI::Name;
 namespace {
 
 const char* const synth_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE MIDINameDocument PUBLIC "-//MIDI Manufacturers Association//DTD MIDINameDocument 1.0//EN" "http://www.midi.org/dtds/MIDINameDocument10.dtd">
 <MIDINameDocument>
   <Author>Test</Author>
   <MasterDeviceNames>

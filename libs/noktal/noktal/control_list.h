@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -73,6 +74,7 @@ public:
 
 	/** A point to insert, for editor_add_ordered() and drawn lines. */
 	struct OrderedPoint {
+		OrderedPoint() : value(0.0) {}
 		OrderedPoint(const Temporal::timepos_t& w, double v) : when(w), value(v) {}
 		Temporal::timepos_t when;
 		double value;
@@ -152,6 +154,11 @@ public:
 	/** Removes every point. */
 	void clear();
 
+	/** Call after changing points' times or values in place through
+	 *  iterators (keeping their order): refreshes what the list derives
+	 *  from its points and announces the change. Takes the write lock. */
+	void points_changed();
+
 	/** Adds a point for automation recording and programmatic building.
 	 *  Values are clamped into the range. A point already at @p when takes the
 	 *  new value. On an empty list, @p with_initial also adds a point at zero
@@ -196,7 +203,9 @@ public:
 	/** Removes points that add little to the line's shape: a point goes when
 	 *  the triangle it forms with its kept neighbours is smaller than
 	 *  @p thinning_factor / 1000 in (milliseconds x fraction of the value
-	 *  range) -- beat time counts 1920 ticks as 500 ms. The first and last
+	 *  range) -- beat time counts 1920 ticks as 500 ms; the range is taken
+	 *  on a logarithmic scale for Logarithmic lists and in decibels (down to
+	 *  -100 dB) for Exponential ones. The first and last
 	 *  points, steps (points sharing a time) and every point of a Discrete
 	 *  list stay. A factor of 0 or less does nothing. */
 	void thin(double thinning_factor);
@@ -265,7 +274,9 @@ public:
 	bool interpolation_ok(InterpolationStyle s) const;
 	static const char* interpolation_name(InterpolationStyle s);
 
-	/* Batched edits: announcements wait until the last thaw(). */
+	/* Batched edits: announcements wait until the last thaw(). freeze()
+	 * takes no lock (it may be called while holding the read lock); thaw()
+	 * takes the write lock when it ends the last freeze. */
 	virtual void freeze();
 	virtual void thaw();
 	bool frozen() const { return _frozen > 0; }
@@ -326,8 +337,8 @@ protected:
 	Temporal::TimeDomain _time_domain;
 	EventList _events;
 	mutable std::shared_mutex _lock;
-	int _frozen = 0;
-	bool _changed_when_frozen = false;
+	std::atomic<int> _frozen{0};
+	std::atomic<bool> _changed_when_frozen{false};
 	InterpolationStyle _interpolation;
 	InterpolationStyle _default_interpolation;
 	std::string _last_error;
@@ -358,8 +369,6 @@ private:
 
 	/* write pass */
 	bool _in_write_pass = false;
-	bool _write_pass_started = false;
-	Temporal::timepos_t _write_pass_start;
 	bool _have_last_written = false;
 	Temporal::timepos_t _last_written;
 	Temporal::timepos_t _first_written;

@@ -52,6 +52,12 @@ public:
 
 	/** Adds to @p s every parameter whose control list holds points. */
 	virtual void what_has_data(std::set<Parameter>& s) const;
+	std::set<Parameter> what_has_data() const
+	{
+		std::set<Parameter> s;
+		what_has_data(s);
+		return s;
+	}
 
 	/** Guards controls() against concurrent add/remove. */
 	std::mutex& control_lock() const { return _control_lock; }
@@ -65,7 +71,10 @@ protected:
 
 	mutable std::mutex _control_lock;
 	Controls _controls;
-	ZELT::ScopedConnectionList _control_connections;
+	std::map<Parameter, ZELT::ScopedConnection> _control_connections;
+
+private:
+	void watch(const Parameter& p, const std::shared_ptr<Control>& c);
 };
 
 } // namespace Noktal

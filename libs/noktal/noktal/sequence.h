@@ -185,7 +185,8 @@ public:
 	 *  lists, a message whenever the rounded value changes, unless
 	 *  force_discrete). At one time: note-offs first, then patch changes,
 	 *  controllers, system exclusive, note-ons. Hold the read lock while
-	 *  iterating. Iteration allocates a little (at begin(), and while notes
+	 *  iterating (controller lists are copied at begin(), so editing them
+	 *  meanwhile is safe). Iteration allocates (at begin(), and while notes
 	 *  overlap): render in the butler or GUI thread, not in process(). */
 	class const_iterator
 	{

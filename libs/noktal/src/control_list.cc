@@ -51,7 +51,6 @@ ControlList::ControlList(const Parameter& param, const ParameterDescriptor& desc
     , _time_domain(domain)
     , _interpolation(natural_interpolation(desc))
     , _default_interpolation(natural_interpolation(desc))
-    , _write_pass_start(domain)
     , _last_written(domain)
     , _curve(new Curve(*this))
 {
@@ -64,7 +63,6 @@ ControlList::ControlList(const ControlList& other)
     , _time_domain(other._time_domain)
     , _interpolation(other._interpolation)
     , _default_interpolation(other._default_interpolation)
-    , _write_pass_start(other._time_domain)
     , _last_written(other._time_domain)
     , _curve(new Curve(*this))
 {
@@ -244,22 +242,24 @@ ControlList::maybe_signal_changed()
 void
 ControlList::freeze()
 {
-	WriteLock lm(_lock);
 	++_frozen;
 }
 
 void
 ControlList::thaw()
 {
+	int f = _frozen.load();
+	do {
+		if (f == 0) {
+			return;
+		}
+	} while (!_frozen.compare_exchange_weak(f, f - 1));
+	if (f - 1 > 0) {
+		return;
+	}
 	bool changed = false;
 	{
 		WriteLock lm(_lock);
-		if (_frozen == 0) {
-			return;
-		}
-		if (--_frozen > 0) {
-			return;
-		}
 		if (!_index_valid) {
 			rebuild_index();
 		}
@@ -759,6 +759,18 @@ ControlList::clear()
 }
 
 void
+ControlList::points_changed()
+{
+	{
+		WriteLock lm(_lock);
+		/* keep the time order even if the caller did not */
+		_events.sort([](const ControlEvent* a, const ControlEvent* b) { return a->when.val() < b->when.val(); });
+		mark_dirty();
+	}
+	maybe_signal_changed();
+}
+
+void
 ControlList::add(const timepos_t& when, double value, bool with_guards, bool with_initial)
 {
 	if (std::isnan(value)) {
@@ -891,10 +903,17 @@ ControlList::fast_simple_add(const timepos_t& when_in, double value)
 		value = _desc.clamp(value);
 		if (_events.empty() || _events.back()->when.val() <= when.val()) {
 			_events.push_back(new ControlEvent(when, value));
+			if (_index_valid && !_frozen && _interpolation != Curved) {
+				/* appending keeps the index in step without a rebuild, so
+				 * building a long list point by point stays linear */
+				_index.push_back(_events.back());
+			} else {
+				mark_dirty();
+			}
 		} else {
 			unlocked_insert(when, value);
+			mark_dirty();
 		}
-		mark_dirty();
 	}
 	maybe_signal_changed();
 }
@@ -1043,11 +1062,15 @@ ControlList::thin_range(const timepos_t& start, const timepos_t& end, double thi
 	}
 	bool changed = false;
 	const double threshold = thinning_factor / 1000.0;
-	const bool log_scale = (_interpolation == Logarithmic) && _desc.lower > 0.0f;
-	const double lo = log_scale ? std::log((double)_desc.lower) : (double)_desc.lower;
+	/* judge the shape on the scale the values are heard on: logarithmic
+	 * for Logarithmic lists, decibels (down to the floor) for Exponential */
+	const double floor = (_interpolation == Exponential) ? std::max((double)_desc.upper, 1e-12) * exp_floor_ratio
+	                                                     : std::max((double)_desc.lower, 1e-30);
+	const bool log_scale = (_interpolation == Logarithmic && _desc.lower > 0.0f) || (_interpolation == Exponential && _desc.upper > 0.0f);
+	const double lo = log_scale ? std::log(floor) : (double)_desc.lower;
 	const double hi = log_scale ? std::log((double)_desc.upper) : (double)_desc.upper;
 	const double range = (hi - lo) != 0.0 ? (hi - lo) : 1.0;
-	auto frac = [&](double v) { return ((log_scale ? std::log(std::max(v, 1e-30)) : v) - lo) / range; };
+	auto frac = [&](double v) { return ((log_scale ? std::log(std::max(v, floor)) : v) - lo) / range; };
 
 	auto prev = _events.begin();
 	auto cur = std::next(prev);
@@ -1396,8 +1419,6 @@ ControlList::start_write_pass(const timepos_t& when)
 {
 	{
 		WriteLock lm(_lock);
-		_write_pass_start = to_domain(when);
-		_write_pass_started = true;
 		_have_last_written = false;
 	}
 	set_in_write_pass(true, true, when);
@@ -1491,7 +1512,6 @@ ControlList::write_pass_finished(const timepos_t& when_in, double thinning_facto
 			changed = true;
 		}
 		_in_write_pass = false;
-		_write_pass_started = false;
 		_have_last_written = false;
 		_write_old.clear();
 		_write_old.shrink_to_fit();

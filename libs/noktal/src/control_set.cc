@@ -16,17 +16,23 @@ ControlSet::ControlSet(const ControlSet& other)
 		auto nc = std::make_shared<Control>(c.first, c.second->descriptor(), l);
 		nc->set_double(c.second->user_double());
 		_controls[c.first] = nc;
-		Parameter p = c.first;
-		nc->ListMarkedDirty.connect_same_thread(_control_connections, [this, p]() {
-			control_list_marked_dirty();
-			ControlListChanged(p);
-		});
+		watch(c.first, nc);
 	}
 }
 
 ControlSet::~ControlSet()
 {
-	_control_connections.drop_connections();
+	_control_connections.clear();
+}
+
+void
+ControlSet::watch(const Parameter& p, const std::shared_ptr<Control>& c)
+{
+	/* replaces (and so drops) the connection of an earlier control of p */
+	_control_connections[p] = c->ListMarkedDirty.connect([this, p]() {
+		control_list_marked_dirty();
+		ControlListChanged(p);
+	});
 }
 
 std::shared_ptr<Control>
@@ -43,14 +49,9 @@ ControlSet::add_control(std::shared_ptr<Control> c)
 		return;
 	}
 	const Parameter p = c->parameter();
-	{
-		std::lock_guard<std::mutex> lm(_control_lock);
-		_controls[p] = c;
-	}
-	c->ListMarkedDirty.connect_same_thread(_control_connections, [this, p]() {
-		control_list_marked_dirty();
-		ControlListChanged(p);
-	});
+	std::lock_guard<std::mutex> lm(_control_lock);
+	_controls[p] = c;
+	watch(p, c);
 }
 
 std::shared_ptr<Control>
@@ -67,9 +68,18 @@ ControlSet::control(const Parameter& param, bool create_if_missing)
 		return std::shared_ptr<Control>();
 	}
 	std::shared_ptr<Control> c = control_factory(param);
-	if (c) {
-		add_control(c);
+	if (!c) {
+		return c;
 	}
+	{
+		std::lock_guard<std::mutex> lm(_control_lock);
+		/* another thread may have made it meanwhile: keep the first */
+		auto i = _controls.find(param);
+		if (i != _controls.end()) {
+			return i->second;
+		}
+	}
+	add_control(c);
 	return c;
 }
 
@@ -86,6 +96,7 @@ ControlSet::remove_control(const Parameter& param)
 {
 	std::lock_guard<std::mutex> lm(_control_lock);
 	_controls.erase(param);
+	_control_connections.erase(param);
 }
 
 void

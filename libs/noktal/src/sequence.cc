@@ -579,8 +579,14 @@ Sequence<Time>::const_iterator::const_iterator(const Sequence& seq, Time t, bool
 			if (filtered.count(c.first)) {
 				continue;
 			}
-			std::shared_ptr<const ControlList> l = c.second->list();
-			if (!l || l->empty()) {
+			std::shared_ptr<const ControlList> live = c.second->list();
+			if (!live || live->empty()) {
+				continue;
+			}
+			/* a copy: an editor may change the list while we iterate (the
+			 * lists have locks of their own, apart from the sequence's) */
+			std::shared_ptr<const ControlList> l = std::make_shared<ControlList>(*live);
+			if (l->empty()) {
 				continue;
 			}
 			const uint8_t status = seq._type_map.parameter_midi_type(c.first);

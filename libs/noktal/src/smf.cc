@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "noktal/midi_events.h"
@@ -65,6 +66,22 @@ put_vlq(std::vector<uint8_t>& out, uint32_t v)
 	}
 }
 
+/* A delta time: at most 28 bits fit a file's variable-length quantity, so a
+ * longer one is split with empty text events in between. */
+void
+put_delta(std::vector<uint8_t>& out, uint64_t d)
+{
+	const uint64_t max_delta = 0x0FFFFFFF;
+	while (d > max_delta) {
+		put_vlq(out, (uint32_t)max_delta);
+		out.push_back(0xFF);
+		out.push_back(0x01);
+		out.push_back(0x00);
+		d -= max_delta;
+	}
+	put_vlq(out, (uint32_t)d);
+}
+
 void
 put_be32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -77,6 +94,15 @@ put_be32(std::vector<uint8_t>& out, uint32_t v)
 bool
 read_whole_file(const std::string& path, std::vector<uint8_t>& data, std::string& error, size_t limit)
 {
+	struct stat st;
+	if (::stat(path.c_str(), &st) != 0) {
+		error = "cannot open \"" + path + "\": " + std::strerror(errno);
+		return false;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		error = "\"" + path + "\" is not a file";
+		return false;
+	}
 	std::ifstream in(path, std::ios::binary);
 	if (!in) {
 		error = "cannot open \"" + path + "\": " + std::strerror(errno);
@@ -216,7 +242,7 @@ SMF::parse(const std::vector<uint8_t>& file, bool scan)
 	}
 
 	p += 8 + hlen;
-	while (p + 8 <= end && _tracks.size() < ntracks) {
+	while (end - p >= 8 && _tracks.size() < ntracks) {
 		const uint32_t clen = be32(p + 4);
 		const bool is_track = std::memcmp(p, "MTrk", 4) == 0;
 		p += 8;
@@ -704,7 +730,7 @@ SMF::write_file(const std::string& path)
 				if (ev.meta_type == 0x03 && !t.name.empty()) {
 					continue;
 				}
-				put_vlq(body, (uint32_t)d);
+				put_delta(body, d);
 				body.push_back(0xFF);
 				body.push_back(ev.meta_type);
 				put_vlq(body, ev.size);
@@ -712,7 +738,7 @@ SMF::write_file(const std::string& path)
 				continue;
 			}
 			if (ev.id >= 0) {
-				put_vlq(body, (uint32_t)d);
+				put_delta(body, d);
 				d = 0;
 				body.push_back(0xFF);
 				body.push_back(0x7F);
@@ -720,7 +746,7 @@ SMF::write_file(const std::string& path)
 				body.insert(body.end(), id_prefix, id_prefix + 5);
 				put_be32(body, (uint32_t)ev.id);
 			}
-			put_vlq(body, (uint32_t)d);
+			put_delta(body, d);
 			if (b[0] == 0xF0) {
 				body.push_back(0xF0);
 				put_vlq(body, ev.size - 1);
@@ -731,7 +757,7 @@ SMF::write_file(const std::string& path)
 			}
 		}
 		const uint64_t tail = t.end_time > last ? t.end_time - last : 0;
-		put_vlq(body, (uint32_t)tail);
+		put_delta(body, tail);
 		body.push_back(0xFF);
 		body.push_back(0x2F);
 		body.push_back(0x00);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 #include "noktal/control_list.h"
 #include "zelt/transmitter.h"
@@ -145,4 +147,50 @@ TEST(ControlListState, TolerantOfHarmlessVariation)
 	ASSERT_TRUE(empty.read_buffer("<ControlList/>"));
 	ASSERT_EQ(l->set_state(*empty.root(), 0), 0);
 	EXPECT_TRUE(l->empty());
+}
+
+/* Random event texts: either taken whole or refused with the list unchanged. */
+TEST(ControlListState, RandomEventTextNeverCorruptsTheList)
+{
+	ErrorCollector quiet;
+	quiet.listen_to(ZELT::error);
+	const char alphabet[] = "ab0123456789.-+e \n\tx";
+	uint32_t seed = 99;
+	auto rnd = [&]() {
+		seed = seed * 1664525u + 1013904223u;
+		return seed >> 8;
+	};
+	int taken = 0, refused = 0;
+	for (int i = 0; i < 2000; ++i) {
+		std::string text;
+		const int len = rnd() % 60;
+		for (int k = 0; k < len; ++k) {
+			text += alphabet[rnd() % (sizeof(alphabet) - 1)];
+		}
+		auto l = sample_list();
+		ControlList before(*l);
+		XMLNode ev("events");
+		ev.add_content(text);
+		std::string err;
+		if (l->set_events_from_xml(ev, err)) {
+			++taken;
+			// whatever was taken is in order and in range
+			std::shared_lock<std::shared_mutex> lm(l->lock());
+			const Noktal::ControlEvent* prev = nullptr;
+			for (const Noktal::ControlEvent* e : l->events()) {
+				EXPECT_GE(e->value, 0.0);
+				EXPECT_LE(e->value, 2.0);
+				if (prev) {
+					EXPECT_LE(prev->when, e->when);
+				}
+				prev = e;
+			}
+		} else {
+			++refused;
+			EXPECT_FALSE(err.empty());
+			EXPECT_EQ(*l, before);
+		}
+	}
+	EXPECT_GT(taken, 0);
+	EXPECT_GT(refused, 0);
 }

@@ -297,6 +297,24 @@ TEST_F(ControlListTest, Thinning)
 	sine2->thin(500.0);
 	EXPECT_LT(sine2->size(), sine->size());
 
+	// gain lists are judged in decibels: a quiet bump that a linear scale
+	// would call flat survives
+	auto gain = make_list(0.0f, 2.0f, 1.0f);
+	gain->set_interpolation(ControlList::Exponential);
+	gain->fast_simple_add(at(0), 0.001);
+	gain->fast_simple_add(at(480), 0.004); // +12 dB for 10 ms
+	gain->fast_simple_add(at(960), 0.001);
+	gain->fast_simple_add(at(48000), 0.001);
+	gain->thin(20.0);
+	EXPECT_TRUE(gain->has_event_at(at(480)));
+	auto lin = make_list(0.0f, 2.0f, 1.0f);
+	lin->fast_simple_add(at(0), 0.001);
+	lin->fast_simple_add(at(480), 0.004);
+	lin->fast_simple_add(at(960), 0.001);
+	lin->fast_simple_add(at(48000), 0.001);
+	lin->thin(20.0);
+	EXPECT_FALSE(lin->has_event_at(at(480)));
+
 	// factor 0, Discrete lists and steps: nothing removed
 	auto stepped = make_list(0.0f, 1.0f, 0.0f);
 	stepped->fast_simple_add(at(0), 0.0);
@@ -437,6 +455,17 @@ TEST_F(ControlListTest, FreezeAnnouncesOnceAtThaw)
 	l->freeze();
 	l->thaw(); // nothing changed: no announcement
 	EXPECT_EQ(dirty, 2);
+	{
+		// freezing while reading the list (an editor about to change it)
+		std::shared_lock<std::shared_mutex> lm(l->lock());
+		l->freeze();
+		EXPECT_TRUE(l->frozen());
+	}
+	l->fast_simple_add(at(20), 0.5);
+	l->thaw();
+	EXPECT_EQ(dirty, 3);
+	l->thaw(); // one thaw too many is harmless
+	EXPECT_FALSE(l->frozen());
 }
 
 TEST_F(ControlListTest, RtSafeEvalDoesNotBlockWhileAnEditorHoldsTheList)
@@ -637,4 +666,32 @@ TEST_F(ControlListTest, CopiesAreIndependent)
 	*l = copy;
 	EXPECT_EQ(copy, *l);
 	EXPECT_EQ(l->size(), 3u);
+}
+
+/* Points changed in place through iterators (the editor's cut buffer does
+ * this), then announced. */
+TEST_F(ControlListTest, PointsChangedInPlace)
+{
+	auto l = make_list(0.0f, 2.0f, 1.0f);
+	l->set_interpolation(ControlList::Curved);
+	l->fast_simple_add(at(0), 0.0);
+	l->fast_simple_add(at(1000), 1.0);
+	l->fast_simple_add(at(2000), 0.0);
+	int dirty = 0;
+	ZELT::ScopedConnection c;
+	l->Dirty.connect_same_thread(c, [&]() { ++dirty; });
+	{
+		std::unique_lock<std::shared_mutex> lm(l->lock());
+		for (Noktal::ControlEvent* e : l->events()) {
+			e->value *= 2.0;
+		}
+		l->front()->when = at(3000); // out of order on purpose
+	}
+	l->points_changed();
+	EXPECT_EQ(dirty, 1);
+	EXPECT_EQ(points(*l), (std::vector<std::pair<int64_t, double>>{{1000, 2.0}, {2000, 0.0}, {3000, 0.0}}));
+	EXPECT_DOUBLE_EQ(l->eval(at(1000)), 2.0);
+	const double mid = l->eval(at(1500));
+	EXPECT_GT(mid, 0.0);
+	EXPECT_LT(mid, 2.0);
 }

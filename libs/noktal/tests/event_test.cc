@@ -164,3 +164,50 @@ TEST(EventIds, UniqueAcrossThreads)
 	init_event_id_counter(5); // never lowers
 	EXPECT_GT(next_event_id(), high);
 }
+
+#include "noktal/control_set.h"
+
+TEST(ControlSet, ControlsAndTheirData)
+{
+	ControlSet set;
+	EXPECT_FALSE(set.control(Parameter(1)));
+	auto gain = set.control(Parameter(1), true);
+	ASSERT_TRUE(gain);
+	EXPECT_EQ(set.control(Parameter(1)), gain); // made once
+	auto pan = set.control(Parameter(2, 0, 1), true);
+	EXPECT_TRUE(set.controls_empty());
+
+	std::vector<Parameter> changed;
+	ZELT::ScopedConnection c;
+	set.ControlListChanged.connect_same_thread(c, [&](const Parameter& p) { changed.push_back(p); });
+	pan->list()->fast_simple_add(Temporal::timepos_t(), 0.5);
+	ASSERT_EQ(changed.size(), 1u);
+	EXPECT_EQ(changed[0], Parameter(2, 0, 1));
+	EXPECT_FALSE(set.controls_empty());
+	std::set<Parameter> data;
+	set.what_has_data(data);
+	EXPECT_EQ(data, std::set<Parameter>{Parameter(2, 0, 1)});
+
+	// the user value and the list value
+	gain->set_double(5.0); // clamped to the default range 0..1
+	EXPECT_DOUBLE_EQ(gain->get_double(), 1.0);
+	EXPECT_DOUBLE_EQ(pan->get_double(true, Temporal::timepos_t()), 0.5);
+	gain->set_double(0.25, Temporal::timepos_t(), true);
+	EXPECT_EQ(gain->list()->size(), 1u);
+
+	// a new list is followed from then on
+	auto l = std::make_shared<ControlList>(Parameter(1), ParameterDescriptor(), Temporal::AudioTime);
+	int marked = 0;
+	ZELT::ScopedConnection c2;
+	gain->ListMarkedDirty.connect_same_thread(c2, [&]() { ++marked; });
+	gain->set_list(l);
+	EXPECT_EQ(marked, 1);
+	l->fast_simple_add(Temporal::timepos_t(), 0.1);
+	EXPECT_EQ(marked, 2);
+
+	set.clear_controls();
+	EXPECT_TRUE(set.controls_empty());
+	EXPECT_TRUE(set.control(Parameter(2, 0, 1))); // the controls stay
+	set.remove_control(Parameter(2, 0, 1));
+	EXPECT_FALSE(set.control(Parameter(2, 0, 1)));
+}

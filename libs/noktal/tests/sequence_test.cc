@@ -185,6 +185,15 @@ TEST(Sequence, InterpolatedControllersSendEveryValueChange)
 		EXPECT_GT(times[k], times[k - 1]);
 		EXPECT_NEAR(times[k], (values[k] - 0.5) * 960, 40); // where the line crosses v - 0.5
 	}
+	// starting inside a segment: the line's value there first, then each change
+	std::vector<int> from2;
+	std::vector<int64_t> t2;
+	for (auto i = s.begin(q(2)); i != s.end(); ++i) {
+		from2.push_back(i->cc_value());
+		t2.push_back(i->time().to_ticks());
+	}
+	EXPECT_EQ(from2, (std::vector<int>{4, 5, 6, 7, 8}));
+	EXPECT_EQ(t2.front(), q(2).to_ticks());
 	// discrete iteration plays the points only
 	std::vector<int> discrete;
 	for (auto i = s.begin(Beats(), true); i != s.end(); ++i) {

@@ -9,6 +9,8 @@
 
 #include "noktal/midi_events.h"
 #include "noktal/smf.h"
+#include "noktal/smf_sequence.h"
+#include "test_type_map.h"
 #include "temporal/tempo.h"
 
 using Noktal::SMF;
@@ -107,6 +109,7 @@ TEST_F(SMFTest, WriteAndReadBack)
 	EXPECT_TRUE(w.append_event_delta(0, 3, on, 77));
 	EXPECT_TRUE(w.append_event_delta(480, 3, off, 77));
 	EXPECT_TRUE(w.append_event_delta(200000, 5, sx)); // a long delta (multi-byte quantity)
+	EXPECT_TRUE(w.append_event_delta(0x30000000, 3, on)); // longer than a file's 28-bit delta
 	EXPECT_FALSE(w.append_event_delta(0, 2, bad));    // malformed: refused
 	ASSERT_EQ(w.end_write(p), 0);
 
@@ -117,7 +120,8 @@ TEST_F(SMFTest, WriteAndReadBack)
 	EXPECT_TRUE(r.is_type0());
 	EXPECT_EQ(r.track_name(), "Lead");
 	auto ev = read_all(r);
-	ASSERT_EQ(ev.size(), 3u);
+	ASSERT_EQ(ev.size(), 4u);
+	EXPECT_EQ(ev[3].time, 200480u + 0x30000000u);
 	EXPECT_EQ(ev[0].time, 0u);
 	EXPECT_EQ(ev[0].bytes, std::vector<uint8_t>(on, on + 3));
 	EXPECT_EQ(ev[0].id, 77); // ids survive the file
@@ -129,9 +133,9 @@ TEST_F(SMFTest, WriteAndReadBack)
 	EXPECT_EQ(r.num_tempos(), 1u);
 	EXPECT_EQ(r.nth_tempo(0)->microseconds_per_quarter_note, 500000);
 	EXPECT_EQ(r.used_channels(), 0x1);
-	EXPECT_EQ(r.n_note_on_events(), 1u);
+	EXPECT_EQ(r.n_note_on_events(), 2u);
 	EXPECT_FALSE(r.has_pgm_change());
-	EXPECT_EQ(r.duration_pulses(), 200480u);
+	EXPECT_EQ(r.duration_pulses(), 200480u + 0x30000000u);
 }
 
 /* A hand-made format 1 file: running status, note-on velocity 0, a tempo
@@ -307,6 +311,8 @@ TEST_F(SMFTest, CorruptFilesAreRefusedOrReadAsFarAsTheyGo)
 
 	SMF missing;
 	EXPECT_EQ(missing.open(_dir + "/does-not-exist.mid"), -1);
+	EXPECT_EQ(missing.open(_dir), -1); // a folder
+	EXPECT_NE(missing.last_error().find("not a file"), std::string::npos);
 	EXPECT_FALSE(SMF::test(_dir + "/does-not-exist.mid"));
 }
 
@@ -325,4 +331,61 @@ TEST_F(SMFTest, FailedWriteLeavesTheOldFile)
 	SMF r;
 	ASSERT_EQ(r.open(p), 0);
 	EXPECT_EQ(read_all(r).size(), 1u);
+}
+
+TEST_F(SMFTest, SequenceRoundTrip)
+{
+	TestTypeMap tm;
+	typedef Noktal::Sequence<Temporal::Beats> Seq;
+	Seq s(tm);
+	auto n1 = std::make_shared<Seq::NoteType>(0, Temporal::Beats(1, 0), Temporal::Beats(0, 960), 60, 100);
+	auto n2 = std::make_shared<Seq::NoteType>(9, Temporal::Beats(1, 480), Temporal::Beats(2, 0), 36, 127);
+	auto pc = std::make_shared<Noktal::PatchChange<Temporal::Beats>>(Temporal::Beats(0, 0), 0, 17, 300);
+	const uint8_t sx[4] = {0xF0, 0x41, 0x10, 0xF7};
+	auto sysex = std::make_shared<Noktal::Event<Temporal::Beats>>(Noktal::MIDI_EVENT, Temporal::Beats(3, 0), 4, sx, Noktal::next_event_id());
+	{
+		Seq::WriteLock lm(s.lock());
+		s.add_note_unlocked(n1);
+		s.add_note_unlocked(n2);
+		s.add_patch_change_unlocked(pc);
+		s.add_sysex_unlocked(sysex);
+	}
+	auto cc = s.control(Noktal::Parameter(TestTypeMap::Controller, 0, 74), true)->list();
+	cc->set_interpolation(Noktal::ControlList::Linear);
+	cc->fast_simple_add(Temporal::timepos_t(Temporal::Beats(0, 0)), 10);
+	cc->fast_simple_add(Temporal::timepos_t(Temporal::Beats(4, 0)), 100);
+
+	const std::string p = path("seq.mid");
+	SMF out;
+	ASSERT_EQ(out.create(p, 1, 960), 0);
+	{
+		Seq::ReadLock lm(s.lock());
+		ASSERT_EQ(Noktal::write_sequence_to_smf(s, out, p), 0) << out.last_error();
+	}
+
+	SMF in;
+	ASSERT_EQ(in.open(p), 0) << in.last_error();
+	Seq r(tm);
+	{
+		Seq::WriteLock lm(r.lock());
+		EXPECT_GT(Noktal::read_smf_into_sequence(in, r), 0u);
+	}
+	Seq::ReadLock lm(r.lock());
+	ASSERT_EQ(r.n_notes(), 2u);
+	auto a = *r.notes().begin();
+	auto b = *std::next(r.notes().begin());
+	EXPECT_EQ(*a, *n1);
+	EXPECT_EQ(a->id(), n1->id());
+	EXPECT_EQ(*b, *n2);
+	EXPECT_EQ(b->id(), n2->id());
+	ASSERT_EQ(r.patch_changes().size(), 1u);
+	EXPECT_EQ(**r.patch_changes().begin(), *pc);
+	EXPECT_EQ((*r.patch_changes().begin())->id(), pc->id());
+	ASSERT_EQ(r.sysexes().size(), 1u);
+	EXPECT_EQ(**r.sysexes().begin(), *sysex);
+	EXPECT_EQ((*r.sysexes().begin())->id(), sysex->id());
+	auto rc = r.control(Noktal::Parameter(TestTypeMap::Controller, 0, 74));
+	ASSERT_TRUE(rc);
+	EXPECT_EQ(rc->list()->size(), 2u); // the points, not the interpolated steps
+	EXPECT_DOUBLE_EQ(rc->list()->eval(Temporal::timepos_t(Temporal::Beats(4, 0))), 100.0);
 }

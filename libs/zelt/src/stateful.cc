@@ -221,6 +221,23 @@ Stateful::set_values(const XMLNode& node)
 	return c;
 }
 
+PropertyChange
+Stateful::set_values(const PropertyList& values)
+{
+	PropertyChange c;
+	for (auto const& p : values) {
+		auto i = _properties->find(p.first);
+		if (i == _properties->end()) {
+			continue;
+		}
+		i->second->apply_change(p.second);
+		if (i->second->changed()) {
+			c.add(p.first);
+		}
+	}
+	return c;
+}
+
 void
 Stateful::add_properties(XMLNode& node) const
 {

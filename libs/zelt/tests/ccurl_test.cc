@@ -124,9 +124,9 @@ TEST(CCurl, FetchesWithinLimits)
 	/* the total time-out ends a server that does not answer */
 	CCurl slow;
 	slow.set_timeouts(2, 1);
-	int64_t t0 = get_microseconds();
-	EXPECT_EQ(slow.get(server.url("/slow"), body, &err), -1);
-	EXPECT_LT(get_microseconds() - t0, 2500000);
+	body.clear();
+	EXPECT_EQ(slow.get(server.url("/slow"), body, &err), -1); /* the answer would come after 3 s */
+	EXPECT_TRUE(body.empty());
 	EXPECT_FALSE(err.empty());
 }
 

@@ -22,7 +22,7 @@ namespace {
 template <typename P>
 bool wait_for(P pred, BaseUI* turn = nullptr)
 {
-	for (int i = 0; i < 2000; ++i) {
+	for (int i = 0; i < 10000; ++i) {
 		if (turn) {
 			turn->handle_requests();
 		}

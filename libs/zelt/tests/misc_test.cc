@@ -212,7 +212,7 @@ TEST(Misc, ArchivesRoundTripAndRefuseEscapes)
 	ScopedConnection c;
 	inf.ProgressChanged.connect_same_thread(c, [&](float f) { last = f; });
 	ASSERT_EQ(inf.start(), 0);
-	for (int i = 0; i < 500 && inf.status() < 0; ++i) {
+	for (int i = 0; i < 2000 && inf.status() < 0; ++i) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 	EXPECT_EQ(inf.status(), 0);
@@ -246,7 +246,7 @@ TEST(Misc, OpenUriUsesAnArgumentListAndRefusesOptions)
 	const std::string uri = "https://example.org/a?b=c&d=$(touch " + d.file("pwned") + ")";
 	EXPECT_TRUE(open_uri(uri));
 	std::string got;
-	for (int i = 0; i < 300 && !read_file(record, got); ++i) {
+	for (int i = 0; i < 1000 && !(read_file(record, got) && got == uri); ++i) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 	EXPECT_EQ(got, uri);

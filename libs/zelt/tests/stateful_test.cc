@@ -30,6 +30,7 @@ public:
 		_name = n;
 		send_change(Props::name);
 	}
+	using Stateful::set_values;
 	void set_length(int64_t l)
 	{
 		_length = l;
@@ -218,4 +219,21 @@ TEST(Stateful, InstantXmlIsKeptInAFolder)
 	ASSERT_NE(e, nullptr);
 	EXPECT_EQ(e->attribute_value("zoom"), "5");
 	EXPECT_EQ(fresh.instant_xml("Mixer", d.path()), nullptr);
+}
+
+TEST(Stateful, ValuesFromAPropertyList)
+{
+	PropertyList plist;
+	plist.add(Props::name, "from list");
+	plist.add(Props::length, 960);
+	EXPECT_FALSE(plist.add(Props::length, 1)); /* one value per property */
+	Thing t;
+	PropertyChange c = t.set_values(plist);
+	EXPECT_EQ(t.name(), "from list");
+	EXPECT_EQ(t.length(), 960);
+	EXPECT_TRUE(c.contains(Props::name));
+	EXPECT_TRUE(c.contains(Props::length));
+	PropertyList copy(plist);
+	EXPECT_EQ(copy.size(), 2u);
+	EXPECT_EQ(copy.property(Props::name)->val(), "from list");
 }

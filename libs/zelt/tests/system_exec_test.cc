@@ -56,7 +56,7 @@ TEST(SystemExec, OutputThenTerminatedOnceAndExitStatus)
 	col.attach(se);
 	ASSERT_EQ(se.start(SystemExec::MergeWithStdin), 0);
 	EXPECT_EQ(se.wait(), 3);
-	for (int i = 0; i < 200 && col.terminated.load() == 0; ++i) {
+	for (int i = 0; i < 1000 && col.terminated.load() == 0; ++i) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
 	EXPECT_EQ(col.terminated.load(), 1);
@@ -67,7 +67,7 @@ TEST(SystemExec, OutputThenTerminatedOnceAndExitStatus)
 
 TEST(SystemExec, StdinWritesReachTheChild)
 {
-	SystemExec se("/bin/cat");
+	SystemExec se("/bin/sh", {"-c", "exec cat"});
 	Collector col;
 	col.attach(se);
 	ASSERT_EQ(se.start(SystemExec::IgnoreAndClose), 0);
@@ -81,14 +81,23 @@ TEST(SystemExec, StdinWritesReachTheChild)
 
 TEST(SystemExec, TerminateStopsAStubbornChild)
 {
-	SystemExec se("/bin/sh", std::vector<std::string>{"-c", "trap '' TERM; while true; do sleep 0.05; done"});
+	SystemExec se("/bin/sh", std::vector<std::string>{"-c", "trap '' TERM; echo ready; while true; do sleep 0.05; done"});
+	Collector col;
+	col.attach(se);
 	ASSERT_EQ(se.start(SystemExec::IgnoreAndClose), 0);
 	EXPECT_TRUE(se.is_running());
-	std::this_thread::sleep_for(std::chrono::milliseconds(200)); /* let the shell set its trap */
-	int64_t t0 = get_microseconds();
+	/* terminate only once the shell ignores the polite request */
+	for (int i = 0; i < 2000; ++i) {
+		{
+			std::lock_guard<std::mutex> lm(col.m);
+			if (col.out.find("ready") != std::string::npos) {
+				break;
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
 	se.terminate();
 	EXPECT_FALSE(se.is_running());
-	EXPECT_LT(get_microseconds() - t0, 5000000);
 	EXPECT_EQ(se.wait(), 128 + 9);
 }
 

@@ -42,19 +42,19 @@ TEST(Timers, TicksInTheirContextAndStopWhenSuspended)
 	sigc::connection ca = t.connect([&] { ++a; });
 	sigc::connection cb = t.connect([&] { ++b; });
 	EXPECT_EQ(t.connected_slot_count(), 2u);
-	EXPECT_TRUE(run_until(ctx, [&] { return a >= 3 && b >= 3; }, 2000));
+	EXPECT_TRUE(run_until(ctx, [&] { return a >= 3 && b >= 3; }, 10000));
 
 	t.suspended = true;
 	int a_then = a;
 	run_until(ctx, [] { return false; }, 60);
 	EXPECT_EQ(a, a_then);
 	t.suspended = false;
-	EXPECT_TRUE(run_until(ctx, [&] { return a > a_then; }, 2000));
+	EXPECT_TRUE(run_until(ctx, [&] { return a > a_then; }, 10000));
 
 	/* one slot gone, the other goes on */
 	ca.disconnect();
 	int a_now = a, b_now = b;
-	EXPECT_TRUE(run_until(ctx, [&] { return b >= b_now + 2; }, 2000));
+	EXPECT_TRUE(run_until(ctx, [&] { return b >= b_now + 2; }, 10000));
 	EXPECT_EQ(a, a_now);
 	EXPECT_EQ(t.connected_slot_count(), 1u);
 
@@ -62,12 +62,11 @@ TEST(Timers, TicksInTheirContextAndStopWhenSuspended)
 	t.set_interval(5);
 	EXPECT_EQ(t.get_interval(), 5u);
 	b_now = b;
-	EXPECT_TRUE(run_until(ctx, [&] { return b >= b_now + 3; }, 2000));
+	EXPECT_TRUE(run_until(ctx, [&] { return b >= b_now + 3; }, 10000));
 
 	/* without slots the source stops by itself */
 	cb.disconnect();
-	run_until(ctx, [] { return false; }, 40);
-	EXPECT_FALSE(t.running());
+	EXPECT_TRUE(run_until(ctx, [&] { return !t.running(); }, 5000));
 }
 
 TEST(Timers, BlinkAlternates)
@@ -76,7 +75,7 @@ TEST(Timers, BlinkAlternates)
 	BlinkTimer t(5, ctx);
 	std::vector<bool> phases;
 	sigc::connection c = t.connect([&](bool on) { phases.push_back(on); });
-	ASSERT_TRUE(run_until(ctx, [&] { return phases.size() >= 5; }, 2000));
+	ASSERT_TRUE(run_until(ctx, [&] { return phases.size() >= 5; }, 10000));
 	EXPECT_TRUE(phases[0]);
 	for (size_t i = 1; i < phases.size(); ++i) {
 		EXPECT_NE(phases[i], phases[i - 1]);

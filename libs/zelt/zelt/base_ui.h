@@ -44,6 +44,10 @@ struct BaseRequestObject
  *  main loop that watches `request_channel().selectable()` and calls `handle_requests()`
  *  (see zelt/glib_event_loop.h for a GLib main context). Calls are always queued, also
  *  when posted from the loop thread itself: they run at the loop's next turn.
+ *
+ *  Destroy a loop only when no other thread can post to it any more (the connections that
+ *  deliver through it are dropped, the threads that call it have ended); requests still
+ *  queued then are discarded without running.
  */
 class BaseUI : public EventLoop
 {

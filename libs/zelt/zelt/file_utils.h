@@ -30,7 +30,7 @@ void find_files_matching_filter(std::vector<std::string>& result, const Searchpa
 /** Directory listing: the entries of the folders of @p sp (full paths, or names only),
  *  optionally with folders and recursively; sorted within a folder. */
 void get_paths(std::vector<std::string>& result, const Searchpath& sp, bool files_only = true, bool recurse = false);
-/** Files (not folders) of the folders of @p sp, names or full paths. */
+/** Full paths of the files (not folders) in the folders of @p sp (not below them). */
 void get_files(std::vector<std::string>& result, const Searchpath& sp);
 
 /** Copies a file (contents and permission bits). False on failure (reported on
@@ -40,7 +40,8 @@ bool copy_file(const std::string& from_path, const std::string& to_path);
 void copy_files(const std::string& from_path, const std::string& to_dir);
 /** Copies a folder tree; false on the first failure. */
 bool copy_recurse(const std::string& from_path, const std::string& to_dir, bool preserve_timestamps = false);
-/** Makes a hard link (falls back to nothing: false when links are impossible there). */
+/** Makes a hard link; false when that is impossible (other file system, …): the caller
+ *  may copy instead. */
 bool hard_link(const std::string& existing_file, const std::string& new_link);
 
 /** Writes @p contents to @p path through a temporary file in the same folder, which is
@@ -54,8 +55,9 @@ bool read_file(const std::string& path, std::string& contents, size_t max_bytes 
  *  and a folder that is not inside @p confine_to when that is given; never follows
  *  symbolic links out of the tree (links are removed, not their targets). */
 bool remove_directory(const std::string& dir, const std::string& confine_to = std::string());
-/** Removes the files inside @p dir (and, with @p recurse, the folders below it), keeps
- *  @p dir. Returns the number of bytes freed through @p size when given. */
+/** Removes the files directly inside @p dir (not its folders), keeps @p dir. The bytes
+ *  freed go to @p size and the removed paths to @p removed when given. Returns 0, or -1
+ *  when some file could not be removed. */
 int clear_directory(const std::string& dir, size_t* size = nullptr, std::vector<std::string>* removed = nullptr);
 
 /** Absolute path with "." and ".." and symbolic links resolved (the input when that

@@ -93,6 +93,9 @@ protected:
 	/** Sets every registered property that @p node carries; returns those that changed
 	 *  (without announcing them). */
 	PropertyChange set_values(const XMLNode& node);
+	/** Takes the values of @p values for the matching registered properties (construction
+	 *  from a property list); returns those that changed, without announcing them. */
+	PropertyChange set_values(const PropertyList& values);
 	/** Writes every registered property as a property of @p node. */
 	void add_properties(XMLNode& node) const;
 

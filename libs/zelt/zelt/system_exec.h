@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,10 +38,15 @@ public:
 	 *  LD_PRELOAD from the child's environment. */
 	SystemExec(const std::string& cmd, char** argv, bool supress_ld_env = false);
 	/** Arguments as one text, split at white space, with '…' and "…" quoting and
-	 *  backslash escapes (no shell expansion); %-substitution of @p subs ("%k" -> value)
-	 *  applies in each argument. */
+	 *  backslash escapes (no shell expansion). */
 	SystemExec(const std::string& cmd, const std::string& args, bool supress_ld_env = false);
+	/** Arguments one by one (argv[0], @p cmd, is added). */
 	SystemExec(const std::string& cmd, const std::vector<std::string>& args, bool supress_ld_env = false);
+	SystemExec(const std::string& cmd, std::initializer_list<std::string> args, bool supress_ld_env = false)
+	    : SystemExec(cmd, std::vector<std::string>(args), supress_ld_env)
+	{
+	}
+	/** As above; then "%k" in an argument is replaced by subs[k]. */
 	SystemExec(const std::string& cmd, const std::string& args, const std::map<char, std::string>& subs,
 	           bool supress_ld_env = false);
 	virtual ~SystemExec();
