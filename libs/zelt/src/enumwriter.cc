@@ -7,6 +7,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/strutils.h"
+#include "zelt/transmitter.h"
 
 namespace ZELT {
 
@@ -80,8 +81,19 @@ EnumWriter::validate(const std::string& name) const
 std::string
 EnumWriter::write(const std::string& type, int value) const
 {
-	std::lock_guard<std::mutex> lm(_mutex);
-	const EnumRegistration& er = find(type);
+	std::unique_lock<std::mutex> lm(_mutex);
+	auto reg = _registry.find(type);
+	if (reg == _registry.end()) {
+		/* a type nobody registered: keep the value (as its number) rather than lose what
+		 * is being saved, and say so once */
+		bool first = _unregistered_seen.insert(type).second;
+		lm.unlock();
+		if (first) {
+			ZELT::warning << string_compose("enumeration type %1 has no registered names; written as numbers", type) << endmsg;
+		}
+		return std::to_string(value);
+	}
+	const EnumRegistration& er = reg->second;
 	if (!er.bitwise) {
 		for (size_t i = 0; i < er.values.size(); ++i) {
 			if (er.values[i] == value) {
@@ -165,6 +177,12 @@ int
 EnumWriter::read(const std::string& type, const std::string& text) const
 {
 	std::lock_guard<std::mutex> lm(_mutex);
+	if (_registry.find(type) == _registry.end()) {
+		int v;
+		if (parse_number(text, v)) {
+			return v; /* what write() gives for a type without names */
+		}
+	}
 	const EnumRegistration& er = find(type);
 	if (!er.bitwise) {
 		std::string t = text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "test_util.h"
 #include "zelt/enumwriter.h"
 #include "zelt/string_convert.h"
 
@@ -56,7 +57,14 @@ TEST(EnumWriter, BitSets)
 TEST(EnumWriter, UnknownNamesAndTypesThrow)
 {
 	EXPECT_THROW(string_2_enum("NoSuchMode", MouseObject), unknown_enumeration);
-	EXPECT_THROW(EnumWriter::instance().write("never registered", 1), unknown_enumeration);
+	/* a type nobody registered is kept as numbers, loudly */
+	{
+		MessageCatcher mc;
+		EXPECT_EQ(EnumWriter::instance().write("never registered", 4), "4");
+		EXPECT_TRUE(mc.said("never registered"));
+		EXPECT_EQ(EnumWriter::instance().read("never registered", "4"), 4);
+		EXPECT_THROW(EnumWriter::instance().read("never registered", "Four"), unknown_enumeration);
+	}
 	MouseMode m = MouseRange;
 	EXPECT_FALSE(string_to("NoSuchMode", m)); /* generic reader reports failure instead */
 	EXPECT_EQ(m, MouseRange);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -37,9 +38,11 @@ public:
 	void register_distinct(const std::string& type, std::vector<int> values, std::vector<std::string> names);
 	void register_bits(const std::string& type, std::vector<int> values, std::vector<std::string> names);
 
-	/** The name(s) of @p value. Throws unknown_enumeration for a type never registered. */
+	/** The name(s) of @p value. A type never registered is written as the number (with a
+	 *  warning on ZELT::warning, once per type), so that nothing being saved is lost. */
 	std::string write(const std::string& type, int value) const;
-	/** The value of @p text. Throws unknown_enumeration for an unknown type or name. */
+	/** The value of @p text. Throws unknown_enumeration for an unknown name (for a type
+	 *  never registered, only numbers are known). */
 	int read(const std::string& type, const std::string& text) const;
 
 	/** Reading replaces the stored name @p old_name (or a word of a bit set) by
@@ -63,6 +66,7 @@ private:
 	mutable std::mutex _mutex;
 	std::map<std::string, EnumRegistration> _registry;
 	std::map<std::string, std::string> _hack_table;
+	mutable std::set<std::string> _unregistered_seen;
 };
 
 template <typename E>
