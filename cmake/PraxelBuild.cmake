@@ -61,7 +61,9 @@ function(praxel_add_gtest name)
     list(APPEND props LABELS "${labels}")
   endif()
   if(T_ENV)
-    list(APPEND props ENVIRONMENT "${T_ENV}")
+    # Run the program (for discovery and for each test) through `cmake -E env`,
+    # which takes any number of VAR=value settings.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${T_ENV}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
