@@ -378,9 +378,21 @@ TEST_F (CanvasWindow, ExposeDrawsTheDamagedItems)
 	a->set_fill_color (0xff0000ff);
 	a->set_outline (false);
 
-	auto grab_pixel = [this] (int x, int y) {
-		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (canvas.get_window ()), x, y, 1, 1);
-		guint8* p = pb->get_pixels ();
+	/* Read back from an offscreen window: other test programs share the X
+	 * display, and their windows may cover an on-screen one. */
+	window.remove ();
+	GtkWidget* offscreen = gtk_offscreen_window_new ();
+	gtk_window_set_default_size (GTK_WINDOW (offscreen), 300, 200);
+	gtk_container_add (GTK_CONTAINER (offscreen), GTK_WIDGET (canvas.gobj ()));
+	gtk_widget_show_all (offscreen);
+	flush ();
+
+	auto grab_pixel = [offscreen] (int x, int y) {
+		Glib::RefPtr<Gdk::Pixbuf> pb = Glib::wrap (gtk_offscreen_window_get_pixbuf (GTK_OFFSCREEN_WINDOW (offscreen)), false);
+		if (!pb || x >= pb->get_width () || y >= pb->get_height ()) {
+			return -1;
+		}
+		const guint8* p = pb->get_pixels () + y * pb->get_rowstride () + x * pb->get_n_channels ();
 		return (p[0] << 16) | (p[1] << 8) | p[2];
 	};
 	/* the X server maps and exposes in its own time: wait for the drawing */
@@ -406,6 +418,9 @@ TEST_F (CanvasWindow, ExposeDrawsTheDamagedItems)
 	a->set_x1 (80);
 	EXPECT_TRUE (wait_for (70, 30, 0x0000ff)) << "through the intermediate surface";
 	EXPECT_EQ (grab_pixel (85, 30), 0xffffff);
+
+	gtk_container_remove (GTK_CONTAINER (offscreen), GTK_WIDGET (canvas.gobj ()));
+	gtk_widget_destroy (offscreen);
 }
 
 TEST_F (CanvasWindow, CanvasButtonClicks)

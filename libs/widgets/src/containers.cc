@@ -499,10 +499,14 @@ TearOff::set_state (XMLNode const& node)
 
 /* ---------------------------------------------------------------- SearchBar */
 
-SearchBar::SearchBar (std::string const& placeholder, bool)
+SearchBar::SearchBar (std::string const& placeholder, bool icon_click_resets)
 	: _placeholder (placeholder), _placeholder_shown (false), _setting (false)
 {
 	show_placeholder ();
+	if (icon_click_resets) {
+		/* the owner puts an icon into the field; clicking it clears the search */
+		signal_icon_release ().connect ([this] (Gtk::EntryIconPosition, GdkEventButton const*) { reset (); });
+	}
 }
 
 void

@@ -248,34 +248,31 @@ EventBoxExt::EventBoxExt ()
 	set_can_focus (true);
 }
 
+/* hands a key event to the window's focus widget when it lies inside box;
+ * true when that widget handled it */
+static bool
+key_event_to_focus (Gtk::Widget& box, GdkEventKey* ev)
+{
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (box.get_toplevel ());
+	if (top) {
+		Gtk::Widget* focus = top->get_focus ();
+		if (focus && focus != &box && focus->is_ancestor (box)) {
+			return gtk_widget_event (focus->gobj (), reinterpret_cast<GdkEvent*> (ev));
+		}
+	}
+	return false;
+}
+
 bool
 EventBoxExt::on_key_press_event (GdkEventKey* ev)
 {
-	Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ());
-	if (top) {
-		Gtk::Widget* focus = top->get_focus ();
-		if (focus && focus != this && focus->is_ancestor (*this)) {
-			if (gtk_widget_event (focus->gobj (), reinterpret_cast<GdkEvent*> (ev))) {
-				return true;
-			}
-		}
-	}
-	return Gtk::EventBox::on_key_press_event (ev);
+	return key_event_to_focus (*this, ev) || Gtk::EventBox::on_key_press_event (ev);
 }
 
 bool
 EventBoxExt::on_key_release_event (GdkEventKey* ev)
 {
-	Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ());
-	if (top) {
-		Gtk::Widget* focus = top->get_focus ();
-		if (focus && focus != this && focus->is_ancestor (*this)) {
-			if (gtk_widget_event (focus->gobj (), reinterpret_cast<GdkEvent*> (ev))) {
-				return true;
-			}
-		}
-	}
-	return Gtk::EventBox::on_key_release_event (ev);
+	return key_event_to_focus (*this, ev) || Gtk::EventBox::on_key_release_event (ev);
 }
 
 /* ---------------------------------------------------------------- FocusEntry */

@@ -218,24 +218,33 @@ TEST (VelmorButtonTest, RelatedToggleActionDrivesTheButton)
 TEST (VelmorButtonTest, ExposeDrawsTheSameThroughAnImageSurface)
 {
 	auto shot = [] (bool image) {
+		/* Drawn into an offscreen window: other test programs share the X
+		 * display, and their windows may cover an on-screen one. */
 		VelmorButton b ("X");
 		b.set_fixed_colors (0xff0000ff, 0x0000ffff);
 		b.use_image_surface (image);
-		Shown s (b, 60, 30);
+		GtkWidget* win = gtk_offscreen_window_new ();
+		gtk_window_set_default_size (GTK_WINDOW (win), 60, 30);
+		gtk_container_add (GTK_CONTAINER (win), GTK_WIDGET (b.gobj ()));
+		gtk_widget_show_all (win);
 		uint32_t px = 0;
 		for (int i = 0; i < 200; ++i) {
 			gdk_window_process_all_updates ();
 			gdk_flush ();
 			flush ();
 			Gtk::Allocation a = b.get_allocation ();
-			Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (b.get_window ()), a.get_x () + 4, a.get_y () + a.get_height () / 2, 1, 1);
-			guint8* p = pb->get_pixels ();
-			px = (p[0] << 16) | (p[1] << 8) | p[2];
-			if ((px & 0xff) > 0xa0) {
-				break;
+			Glib::RefPtr<Gdk::Pixbuf> pb = Glib::wrap (gtk_offscreen_window_get_pixbuf (GTK_OFFSCREEN_WINDOW (win)), false);
+			if (pb && pb->get_width () > a.get_x () + 4 && pb->get_height () > a.get_y () + a.get_height () / 2) {
+				const guint8* p = pb->get_pixels () + (a.get_y () + a.get_height () / 2) * pb->get_rowstride () + (a.get_x () + 4) * pb->get_n_channels ();
+				px = (p[0] << 16) | (p[1] << 8) | p[2];
+				if ((px & 0xff) > 0xa0) {
+					break;
+				}
 			}
 			g_usleep (5000);
 		}
+		gtk_container_remove (GTK_CONTAINER (win), GTK_WIDGET (b.gobj ()));
+		gtk_widget_destroy (win);
 		return px;
 	};
 	const uint32_t direct = shot (false);
@@ -714,6 +723,26 @@ TEST (ContainerTest, SearchBarAnnouncesText)
 	sb.reset ();
 	EXPECT_EQ (seen.back (), "");
 	EXPECT_EQ (sb.search_string (), "");
+}
+
+TEST (ContainerTest, SearchBarIconClickResets)
+{
+	GdkEventButton click = {};
+	click.type = GDK_BUTTON_RELEASE;
+	click.button = 1;
+	for (bool resets : { true, false }) {
+		SCOPED_TRACE (resets ? "icon click resets" : "icon click ignored");
+		SearchBar sb ("Search...", resets);
+		Shown s (sb, 200, 24);
+		sb.grab_focus ();
+		flush ();
+		sb.set_text ("snare");
+		std::vector<std::string> seen;
+		sb.signal_search_string_updated.connect ([&seen] (std::string const& t) { seen.push_back (t); });
+		g_signal_emit_by_name (sb.gobj (), "icon-release", GTK_ENTRY_ICON_PRIMARY, &click);
+		EXPECT_EQ (sb.search_string (), resets ? "" : "snare");
+		EXPECT_EQ (seen, resets ? std::vector<std::string> { "" } : std::vector<std::string> ());
+	}
 }
 
 TEST (ContainerTest, AutoSpinAndClickBox)
