@@ -47,9 +47,9 @@ struct Scene {
 
 /* Damage a 200 x 100 pixel area (10 x 10 = 100 items) and redraw it. */
 static void
-BM_RedrawDamage100Of10000 (benchmark::State& state)
+redraw_damage (benchmark::State& state, bool scrolled)
 {
-	Scene scene;
+	Scene scene (scrolled);
 	uint64_t drawn = 0;
 	for (auto _ : state) {
 		scene.canvas.request_redraw (Rect (400, 300, 600, 400));
@@ -58,20 +58,19 @@ BM_RedrawDamage100Of10000 (benchmark::State& state)
 	}
 	state.counters["items_drawn"] = (double) drawn;
 }
+
+static void
+BM_RedrawDamage100Of10000 (benchmark::State& state)
+{
+	redraw_damage (state, true);
+}
 BENCHMARK (BM_RedrawDamage100Of10000)->Unit (benchmark::kMicrosecond);
 
 /* The same without a scroll group around the items. */
 static void
 BM_RedrawDamage100Of10000Unscrolled (benchmark::State& state)
 {
-	Scene scene (false);
-	uint64_t drawn = 0;
-	for (auto _ : state) {
-		scene.canvas.request_redraw (Rect (400, 300, 600, 400));
-		scene.canvas.render_damage ();
-		drawn = scene.canvas.items_rendered;
-	}
-	state.counters["items_drawn"] = (double) drawn;
+	redraw_damage (state, false);
 }
 BENCHMARK (BM_RedrawDamage100Of10000Unscrolled)->Unit (benchmark::kMicrosecond);
 

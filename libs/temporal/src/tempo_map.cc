@@ -127,6 +127,130 @@ TempoMap::reset_to_default ()
 }
 
 /* ------------------------------------------------------------------ */
+/* helpers over the point lists                                         */
+
+namespace {
+
+template <typename P>
+bool
+is_marker (P const* p)
+{
+	return dynamic_cast<MusicTimePoint const*> (p) != nullptr;
+}
+
+/* p itself when it is one of pts, else the point of pts of the same kind
+ * (bars-and-beats marker or not) at p's position */
+template <typename P>
+P*
+find_own (std::vector<P*> const& pts, P const& p)
+{
+	for (P* x : pts) {
+		if (x == &p) {
+			return x;
+		}
+	}
+	bool const marker = is_marker (&p);
+	for (P* x : pts) {
+		if (x->sclock () == p.sclock () && is_marker (x) == marker) {
+			return x;
+		}
+	}
+	return nullptr;
+}
+
+/* the point just before (step -1) or just after (step 1) p in pts */
+template <typename P>
+P const*
+neighbour (std::vector<P*> const& pts, P const* p, int step)
+{
+	auto const i = std::find (pts.begin (), pts.end (), p);
+	if (i == pts.end ()) {
+		return nullptr;
+	}
+	size_t const n = (size_t) (i - pts.begin ());
+	if (step < 0) {
+		return n > 0 ? pts[n - 1] : nullptr;
+	}
+	return n + 1 < pts.size () ? pts[n + 1] : nullptr;
+}
+
+/* index of the last point of pts at or before v, by position_of (point);
+ * 0 when there is none */
+template <typename P, typename V, typename PositionOf>
+size_t
+index_at (std::vector<P*> const& pts, V const& v, PositionOf position_of)
+{
+	auto const i = std::upper_bound (pts.begin (), pts.end (), v, [&] (V const& x, P const* p) { return x < position_of (p); });
+	return i == pts.begin () ? 0 : (size_t) (i - pts.begin ()) - 1;
+}
+
+/* removes the point own from the owning list */
+template <typename Owned, typename P>
+bool
+erase_owned (Owned& owned, P const* own)
+{
+	for (auto i = owned.begin (); i != owned.end (); ++i) {
+		if (i->get () == own) {
+			owned.erase (i);
+			return true;
+		}
+	}
+	return false;
+}
+
+/* drops the points of owned, from index first on, whose position
+ * (position_of (point), a reference) lies in [from, to); with ripple, the
+ * later ones move back by to - from */
+template <typename Owned, typename T, typename PositionOf>
+void
+remove_span (Owned& owned, size_t first, T const& from, T const& to, bool ripple, PositionOf position_of)
+{
+	T const d = to - from;
+	for (auto i = owned.begin () + first; i != owned.end ();) {
+		auto& pos = position_of (**i);
+		if (pos >= from && pos < to) {
+			i = owned.erase (i);
+			continue;
+		}
+		if (ripple && pos >= to) {
+			pos -= d;
+		}
+		++i;
+	}
+}
+
+/* equal points at equal musical positions */
+template <typename Owned>
+bool
+same_points (Owned const& a, Owned const& b)
+{
+	if (a.size () != b.size ()) {
+		return false;
+	}
+	for (size_t i = 0; i < a.size (); ++i) {
+		if (!(*a[i] == *b[i]) || a[i]->beats () != b[i]->beats ()) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/* a marker names a beat of a bar */
+BBT_Time
+marker_bbt (BBT_Time bbt)
+{
+	if (bbt.beats < 1) {
+		bbt.beats = 1;
+	}
+	if (bbt.ticks < 0 || bbt.ticks >= ticks_per_beat) {
+		bbt.ticks = 0;
+	}
+	return bbt;
+}
+
+} // namespace
+
+/* ------------------------------------------------------------------ */
 /* construction                                                         */
 
 TempoMap::TempoMap (Tempo const& t, Meter const& m)
@@ -318,22 +442,19 @@ TempoMap::reset ()
 size_t
 TempoMap::tempo_index_at_superclock (superclock_t s) const
 {
-	auto i = std::upper_bound (_tempos.begin (), _tempos.end (), s, [] (superclock_t v, TempoPoint const* p) { return v < p->sclock (); });
-	return i == _tempos.begin () ? 0 : (size_t) (i - _tempos.begin ()) - 1;
+	return index_at (_tempos, s, [] (TempoPoint const* p) { return p->sclock (); });
 }
 
 size_t
 TempoMap::tempo_index_at_quarters (Beats const& q) const
 {
-	auto i = std::upper_bound (_tempos.begin (), _tempos.end (), q, [] (Beats const& v, TempoPoint const* p) { return v < p->beats (); });
-	return i == _tempos.begin () ? 0 : (size_t) (i - _tempos.begin ()) - 1;
+	return index_at (_tempos, q, [] (TempoPoint const* p) { return p->beats (); });
 }
 
 size_t
 TempoMap::meter_index_at_quarters (Beats const& q) const
 {
-	auto i = std::upper_bound (_meters.begin (), _meters.end (), q, [] (Beats const& v, MeterPoint const* p) { return v < p->beats (); });
-	return i == _meters.begin () ? 0 : (size_t) (i - _meters.begin ()) - 1;
+	return index_at (_meters, q, [] (MeterPoint const* p) { return p->beats (); });
 }
 
 size_t
@@ -379,51 +500,19 @@ TempoMap::quarters_for_position (timepos_t const& p) const
 TempoPoint*
 TempoMap::own_tempo (TempoPoint const& p) const
 {
-	for (TempoPoint* t : _tempos) {
-		if (t == &p) {
-			return t;
-		}
-	}
-	bool const marker = dynamic_cast<MusicTimePoint const*> (&p) != nullptr;
-	for (TempoPoint* t : _tempos) {
-		if (t->sclock () == p.sclock () && (dynamic_cast<MusicTimePoint const*> (t) != nullptr) == marker) {
-			return t;
-		}
-	}
-	return nullptr;
+	return find_own (_tempos, p);
 }
 
 MeterPoint*
 TempoMap::own_meter (MeterPoint const& p) const
 {
-	for (MeterPoint* m : _meters) {
-		if (m == &p) {
-			return m;
-		}
-	}
-	bool const marker = dynamic_cast<MusicTimePoint const*> (&p) != nullptr;
-	for (MeterPoint* m : _meters) {
-		if (m->sclock () == p.sclock () && (dynamic_cast<MusicTimePoint const*> (m) != nullptr) == marker) {
-			return m;
-		}
-	}
-	return nullptr;
+	return find_own (_meters, p);
 }
 
 MusicTimePoint*
 TempoMap::own_bartime (MusicTimePoint const& p) const
 {
-	for (MusicTimePoint* m : _bartimes) {
-		if (m == &p) {
-			return m;
-		}
-	}
-	for (MusicTimePoint* m : _bartimes) {
-		if (m->sclock () == p.sclock ()) {
-			return m;
-		}
-	}
-	return nullptr;
+	return find_own (_bartimes, p);
 }
 
 bool
@@ -515,49 +604,25 @@ TempoMap::metric_at (BBT_Argument const& b, bool) const
 TempoPoint const*
 TempoMap::previous_tempo (TempoPoint const& p) const
 {
-	TempoPoint const* own = own_tempo (p);
-	for (size_t i = 1; i < _tempos.size (); ++i) {
-		if (_tempos[i] == own) {
-			return _tempos[i - 1];
-		}
-	}
-	return nullptr;
+	return neighbour<TempoPoint> (_tempos, own_tempo (p), -1);
 }
 
 TempoPoint const*
 TempoMap::next_tempo (TempoPoint const& p) const
 {
-	TempoPoint const* own = own_tempo (p);
-	for (size_t i = 0; i + 1 < _tempos.size (); ++i) {
-		if (_tempos[i] == own) {
-			return _tempos[i + 1];
-		}
-	}
-	return nullptr;
+	return neighbour<TempoPoint> (_tempos, own_tempo (p), 1);
 }
 
 MeterPoint const*
 TempoMap::previous_meter (MeterPoint const& p) const
 {
-	MeterPoint const* own = own_meter (p);
-	for (size_t i = 1; i < _meters.size (); ++i) {
-		if (_meters[i] == own) {
-			return _meters[i - 1];
-		}
-	}
-	return nullptr;
+	return neighbour<MeterPoint> (_meters, own_meter (p), -1);
 }
 
 MeterPoint const*
 TempoMap::next_meter (MeterPoint const& p) const
 {
-	MeterPoint const* own = own_meter (p);
-	for (size_t i = 0; i + 1 < _meters.size (); ++i) {
-		if (_meters[i] == own) {
-			return _meters[i + 1];
-		}
-	}
-	return nullptr;
+	return neighbour<MeterPoint> (_meters, own_meter (p), 1);
 }
 
 double
@@ -931,14 +996,7 @@ TempoMap::set_bartime (BBT_Time const& bbt_in, timepos_t const& pos, std::string
 	if (sc >= timepos_t::max_value / 2) {
 		sc = timepos_t::max_value / 2 - 1;
 	}
-	/* a marker names a beat of a bar */
-	BBT_Time bbt (bbt_in);
-	if (bbt.beats < 1) {
-		bbt.beats = 1;
-	}
-	if (bbt.ticks < 0 || bbt.ticks >= ticks_per_beat) {
-		bbt.ticks = 0;
-	}
+	BBT_Time const bbt (marker_bbt (bbt_in));
 	for (auto& p : _own_bartimes) {
 		if (p->_sclock == sc) {
 			p->_bbt = bbt;
@@ -962,51 +1020,33 @@ bool
 TempoMap::remove_tempo (TempoPoint const& tp, bool)
 {
 	TempoPoint* own = own_tempo (tp);
-	if (!own || own == _own_tempos.front ().get () || dynamic_cast<MusicTimePoint*> (own)) {
+	if (!own || own == _own_tempos.front ().get () || dynamic_cast<MusicTimePoint*> (own) || !erase_owned (_own_tempos, own)) {
 		return false;
 	}
-	for (auto i = _own_tempos.begin (); i != _own_tempos.end (); ++i) {
-		if (i->get () == own) {
-			_own_tempos.erase (i);
-			reset ();
-			return true;
-		}
-	}
-	return false;
+	reset ();
+	return true;
 }
 
 bool
 TempoMap::remove_meter (MeterPoint const& mp, bool)
 {
 	MeterPoint* own = own_meter (mp);
-	if (!own || own == _own_meters.front ().get () || dynamic_cast<MusicTimePoint*> (own)) {
+	if (!own || own == _own_meters.front ().get () || dynamic_cast<MusicTimePoint*> (own) || !erase_owned (_own_meters, own)) {
 		return false;
 	}
-	for (auto i = _own_meters.begin (); i != _own_meters.end (); ++i) {
-		if (i->get () == own) {
-			_own_meters.erase (i);
-			reset ();
-			return true;
-		}
-	}
-	return false;
+	reset ();
+	return true;
 }
 
 bool
 TempoMap::remove_bartime (MusicTimePoint const& p, bool)
 {
 	MusicTimePoint* own = own_bartime (p);
-	if (!own) {
+	if (!own || !erase_owned (_own_bartimes, own)) {
 		return false;
 	}
-	for (auto i = _own_bartimes.begin (); i != _own_bartimes.end (); ++i) {
-		if (i->get () == own) {
-			_own_bartimes.erase (i);
-			reset ();
-			return true;
-		}
-	}
-	return false;
+	reset ();
+	return true;
 }
 
 void
@@ -1035,14 +1075,7 @@ TempoMap::replace_bartime (MusicTimePoint const& tp, bool)
 	}
 	static_cast<Tempo&> (*own) = static_cast<Tempo const&> (tp);
 	static_cast<Meter&> (*own) = static_cast<Meter const&> (tp);
-	BBT_Time bbt (tp.bbt ());
-	if (bbt.beats < 1) {
-		bbt.beats = 1;
-	}
-	if (bbt.ticks < 0 || bbt.ticks >= ticks_per_beat) {
-		bbt.ticks = 0;
-	}
-	own->_bbt = bbt;
+	own->_bbt = marker_bbt (tp.bbt ());
 	own->set_name (tp.name ());
 	reset ();
 }
@@ -1377,38 +1410,11 @@ TempoMap::shift (timepos_t const& at, timecnt_t const& by)
 void
 TempoMap::remove_range (superclock_t s0, superclock_t s1, Beats const& q0, Beats const& q1, bool ripple)
 {
-	Beats const dq = q1 - q0;
-	superclock_t const ds = s1 - s0;
-	for (auto i = _own_tempos.begin () + 1; i != _own_tempos.end ();) {
-		if ((*i)->_quarters >= q0 && (*i)->_quarters < q1) {
-			i = _own_tempos.erase (i);
-			continue;
-		}
-		if (ripple && (*i)->_quarters >= q1) {
-			(*i)->_quarters -= dq;
-		}
-		++i;
-	}
-	for (auto i = _own_meters.begin () + 1; i != _own_meters.end ();) {
-		if ((*i)->_quarters >= q0 && (*i)->_quarters < q1) {
-			i = _own_meters.erase (i);
-			continue;
-		}
-		if (ripple && (*i)->_quarters >= q1) {
-			(*i)->_quarters -= dq;
-		}
-		++i;
-	}
-	for (auto i = _own_bartimes.begin (); i != _own_bartimes.end ();) {
-		if ((*i)->_sclock >= s0 && (*i)->_sclock < s1) {
-			i = _own_bartimes.erase (i);
-			continue;
-		}
-		if (ripple && (*i)->_sclock >= s1) {
-			(*i)->_sclock -= ds;
-		}
-		++i;
-	}
+	/* the initial tempo and meter stay */
+	auto quarters_of = [] (Point& p) -> Beats& { return p._quarters; };
+	remove_span (_own_tempos, 1, q0, q1, ripple, quarters_of);
+	remove_span (_own_meters, 1, q0, q1, ripple, quarters_of);
+	remove_span (_own_bartimes, 0, s0, s1, ripple, [] (Point& p) -> superclock_t& { return p._sclock; });
 }
 
 bool
@@ -1576,18 +1582,8 @@ TempoMap::dump (std::ostream& o) const
 bool
 TempoMap::operator== (TempoMap const& o) const
 {
-	if (_own_tempos.size () != o._own_tempos.size () || _own_meters.size () != o._own_meters.size () || _own_bartimes.size () != o._own_bartimes.size ()) {
+	if (!same_points (_own_tempos, o._own_tempos) || !same_points (_own_meters, o._own_meters) || _own_bartimes.size () != o._own_bartimes.size ()) {
 		return false;
-	}
-	for (size_t i = 0; i < _own_tempos.size (); ++i) {
-		if (!(*_own_tempos[i] == *o._own_tempos[i]) || _own_tempos[i]->beats () != o._own_tempos[i]->beats ()) {
-			return false;
-		}
-	}
-	for (size_t i = 0; i < _own_meters.size (); ++i) {
-		if (!(*_own_meters[i] == *o._own_meters[i]) || _own_meters[i]->beats () != o._own_meters[i]->beats ()) {
-			return false;
-		}
 	}
 	for (size_t i = 0; i < _own_bartimes.size (); ++i) {
 		if (!(*_own_bartimes[i] == *o._own_bartimes[i])) {

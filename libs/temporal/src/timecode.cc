@@ -381,24 +381,15 @@ void
 Timecode::minutes_floor (Time& t)
 {
 	t.seconds = 0;
-	t.frames = 0;
-	t.subframes = 0;
-	fix_drop_label (t);
-	if (is_zero_magnitude (t)) {
-		t.negative = false;
-	}
+	seconds_floor (t);
 }
 
 void
 Timecode::hours_floor (Time& t)
 {
+	/* minute 0 keeps all its frame labels */
 	t.minutes = 0;
-	t.seconds = 0;
-	t.frames = 0;
-	t.subframes = 0;
-	if (is_zero_magnitude (t)) {
-		t.negative = false;
-	}
+	minutes_floor (t);
 }
 
 double

@@ -83,6 +83,17 @@ bool g_global_show_clipping = true;
 double g_global_clip_level_db = -0.0933967;
 bool g_threaded = true;
 
+/* sets a global look and tells every view when it changed */
+template <typename T>
+void
+set_global (T& global, T value)
+{
+	if (value != global) {
+		global = value;
+		WaveView::VisualPropertiesChanged ();
+	}
+}
+
 /* ---------------------------------------------------------------- cache */
 
 /* Used by the GUI thread only. */
@@ -672,11 +683,7 @@ WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 void
 WaveView::set_global_gradient_depth (double d)
 {
-	d = std::max (0.0, std::min (1.0, d));
-	if (d != g_global_gradient_depth) {
-		g_global_gradient_depth = d;
-		VisualPropertiesChanged ();
-	}
+	set_global (g_global_gradient_depth, std::max (0.0, std::min (1.0, d)));
 }
 
 double
@@ -688,10 +695,7 @@ WaveView::global_gradient_depth ()
 void
 WaveView::set_global_logscaled (bool yn)
 {
-	if (yn != g_global_logscaled) {
-		g_global_logscaled = yn;
-		VisualPropertiesChanged ();
-	}
+	set_global (g_global_logscaled, yn);
 }
 
 bool
@@ -703,10 +707,7 @@ WaveView::global_logscaled ()
 void
 WaveView::set_global_shape (Shape s)
 {
-	if (s != g_global_shape) {
-		g_global_shape = s;
-		VisualPropertiesChanged ();
-	}
+	set_global (g_global_shape, s);
 }
 
 WaveView::Shape
@@ -718,10 +719,7 @@ WaveView::global_shape ()
 void
 WaveView::set_global_show_waveform_clipping (bool yn)
 {
-	if (yn != g_global_show_clipping) {
-		g_global_show_clipping = yn;
-		VisualPropertiesChanged ();
-	}
+	set_global (g_global_show_clipping, yn);
 }
 
 bool
@@ -733,10 +731,7 @@ WaveView::global_show_waveform_clipping ()
 void
 WaveView::set_clip_level (double db)
 {
-	if (db != g_global_clip_level_db) {
-		g_global_clip_level_db = db;
-		VisualPropertiesChanged ();
-	}
+	set_global (g_global_clip_level_db, db);
 }
 
 double

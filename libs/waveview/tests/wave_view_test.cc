@@ -176,7 +176,7 @@ TEST_F (WaveViewDraw, ClipMarksWherePeaksReachTheClipLevel)
 {
 	/* the second half of the region is at full scale */
 	auto src = std::make_shared<SyntheticPeaks> (1000, [] (int64_t s) { return s < 500 ? 0.5 : 1.0; });
-	WaveView* w = make (src);
+	make (src);
 	canvas.render_all ();
 	EXPECT_EQ (canvas.pixel (25, 50), P_GREEN);
 	EXPECT_EQ (canvas.pixel (75, 50), P_RED) << "clipped columns in the clip colour";
@@ -195,7 +195,6 @@ TEST_F (WaveViewDraw, ClipMarksWherePeaksReachTheClipLevel)
 	WaveView::set_clip_level (1.0);
 	canvas.render_damage ();
 	EXPECT_EQ (canvas.pixel (75, 50), P_GREEN);
-	(void) w;
 }
 
 TEST_F (WaveViewDraw, RegionGainScalesTheDrawing)
@@ -297,12 +296,11 @@ TEST_F (WaveViewDraw, GradientDarkensTowardsThePeaks)
 	WaveView::set_global_gradient_depth (0.8);
 	auto src = std::make_shared<SyntheticPeaks> (1000, [] (int64_t) { return 1.0; });
 	WaveView::set_clip_level (1.0);
-	WaveView* w = make (src);
+	make (src);
 	canvas.render_all ();
 	const uint32_t centre = canvas.pixel (50, 50);
 	const uint32_t edge = canvas.pixel (50, 3);
 	EXPECT_GT ((centre >> 8) & 0xff, ((edge >> 8) & 0xff) + 100);
-	(void) w;
 }
 
 TEST_F (WaveViewDraw, ThreadedRenderingDeliversInTheGuiThread)

@@ -116,6 +116,32 @@ operation_name(Bindings::Operation op)
 	return op == Bindings::Press ? "Press" : "Release";
 }
 
+/* binding records (Bindings' private ActionInfo) and their action lookup */
+
+/* binds k to the action at path in m; the action is looked up now and, when
+ * it does not exist yet, again when the binding is first used */
+template <typename Map, typename Key, typename Lookup>
+void
+bind_action(Map& m, Key const& k, std::string const& path, Lookup lookup)
+{
+	auto r = m.insert(std::make_pair(k, typename Map::mapped_type(path)));
+	r.first->second.action = lookup(path);
+}
+
+/* runs the binding's action when it is sensitive */
+template <typename Info, typename Lookup>
+void
+run_binding(Info& info, Lookup lookup)
+{
+	if (!info.action) {
+		info.action = lookup(info.action_name);
+	}
+	Glib::RefPtr<Gtk::Action> act = info.action;
+	if (act && act->is_sensitive()) {
+		act->activate();
+	}
+}
+
 } // namespace
 
 /* ------------------------------------------------------------ KeyboardKey */
@@ -395,13 +421,7 @@ Bindings::activate(KeyboardKey k, Operation op)
 	if (i == m.end()) {
 		return false;
 	}
-	if (!i->second.action) {
-		i->second.action = lookup_action(i->second.action_name);
-	}
-	Glib::RefPtr<Gtk::Action> act = i->second.action;
-	if (act && act->is_sensitive()) {
-		act->activate();
-	}
+	run_binding(i->second, [this](std::string const& path) { return lookup_action(path); });
 	return true;
 }
 
@@ -416,13 +436,7 @@ Bindings::activate(MouseButton b, Operation op)
 	if (i == m.end()) {
 		return false;
 	}
-	if (!i->second.action) {
-		i->second.action = lookup_action(i->second.action_name);
-	}
-	Glib::RefPtr<Gtk::Action> act = i->second.action;
-	if (act && act->is_sensitive()) {
-		act->activate();
-	}
+	run_binding(i->second, [this](std::string const& path) { return lookup_action(path); });
 	return true;
 }
 
@@ -439,8 +453,7 @@ Bindings::add(KeyboardKey k, Operation op, std::string const& action_path, bool 
 	if (m.find(k) != m.end()) {
 		return false;
 	}
-	auto r = m.insert(std::make_pair(k, ActionInfo(action_path)));
-	r.first->second.action = lookup_action(action_path);
+	bind_action(m, k, action_path, [this](std::string const& path) { return lookup_action(path); });
 	push_to_accel_map(false);
 	BindingsChanged(this);
 	if (can_save_now(can_save)) {
@@ -465,8 +478,7 @@ Bindings::replace(KeyboardKey k, Operation op, std::string const& action_path, b
 			++i;
 		}
 	}
-	auto r = m.insert(std::make_pair(k, ActionInfo(action_path)));
-	r.first->second.action = lookup_action(action_path);
+	bind_action(m, k, action_path, [this](std::string const& path) { return lookup_action(path); });
 	push_to_accel_map(false);
 	BindingsChanged(this);
 	if (can_save_now(can_save)) {
@@ -519,8 +531,7 @@ Bindings::add(MouseButton b, Operation op, std::string const& action_path)
 	if (m.find(b) != m.end()) {
 		return false;
 	}
-	auto r = m.insert(std::make_pair(b, ActionInfo(action_path)));
-	r.first->second.action = lookup_action(action_path);
+	bind_action(m, b, action_path, [this](std::string const& path) { return lookup_action(path); });
 	BindingsChanged(this);
 	return true;
 }

@@ -4,6 +4,29 @@
 
 namespace Zedor2ezu {
 
+namespace {
+
+/* fills the size request's out-parameters that the caller asked for: no
+ * offset, width w and height h */
+void
+report_size(int* x_offset, int* y_offset, int* width, int* height, int w, int h)
+{
+	if (x_offset) {
+		*x_offset = 0;
+	}
+	if (y_offset) {
+		*y_offset = 0;
+	}
+	if (width) {
+		*width = w;
+	}
+	if (height) {
+		*height = h;
+	}
+}
+
+} // namespace
+
 /* ------------------------------------------------------------ pixbuf multi */
 
 CellRendererPixbufMulti::CellRendererPixbufMulti()
@@ -52,18 +75,7 @@ CellRendererPixbufMulti::get_size_vfunc(Gtk::Widget&, Gdk::Rectangle const*, int
 	}
 	int const xpad = property_xpad();
 	int const ypad = property_ypad();
-	if (x_offset) {
-		*x_offset = 0;
-	}
-	if (y_offset) {
-		*y_offset = 0;
-	}
-	if (width) {
-		*width = w + 2 * xpad;
-	}
-	if (height) {
-		*height = h + 2 * ypad;
-	}
+	report_size(x_offset, y_offset, width, height, w + 2 * xpad, h + 2 * ypad);
 }
 
 bool
@@ -109,18 +121,7 @@ CellRendererColorSelector::render_vfunc(Glib::RefPtr<Gdk::Drawable> const& windo
 void
 CellRendererColorSelector::get_size_vfunc(Gtk::Widget&, Gdk::Rectangle const*, int* x_offset, int* y_offset, int* width, int* height) const
 {
-	if (x_offset) {
-		*x_offset = 0;
-	}
-	if (y_offset) {
-		*y_offset = 0;
-	}
-	if (width) {
-		*width = 24;
-	}
-	if (height) {
-		*height = 16;
-	}
+	report_size(x_offset, y_offset, width, height, 24, 16);
 }
 
 /* ------------------------------------------------------------ button */
@@ -163,18 +164,7 @@ CellRendererButton::get_size_vfunc(Gtk::Widget& widget, Gdk::Rectangle const*, i
 	layout->get_pixel_size(tw, th);
 	int const xpad = property_xpad();
 	int const ypad = property_ypad();
-	if (x_offset) {
-		*x_offset = 0;
-	}
-	if (y_offset) {
-		*y_offset = 0;
-	}
-	if (width) {
-		*width = tw + 12 + 2 * xpad;
-	}
-	if (height) {
-		*height = th + 6 + 2 * ypad;
-	}
+	report_size(x_offset, y_offset, width, height, tw + 12 + 2 * xpad, th + 6 + 2 * ypad);
 }
 
 bool

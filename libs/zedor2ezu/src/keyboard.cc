@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -14,6 +15,7 @@
 
 #include "zedor2ezu/bindings.h"
 
+#include "bit_names.h"
 #include "i18n.h"
 
 namespace Zedor2ezu {
@@ -310,16 +312,7 @@ Keyboard::modifier_name(uint32_t mask)
 		{ GDK_MOD4_MASK, "Super" },
 		{ GDK_LOCK_MASK, "CapsLock" },
 	};
-	std::string out;
-	for (auto const& n : names) {
-		if (mask & n.bit) {
-			if (!out.empty()) {
-				out += '+';
-			}
-			out += n.name;
-		}
-	}
-	return out;
+	return join_bit_names(names, mask);
 }
 
 /* ------------------------------------------------------------ held keys */

@@ -16,6 +16,8 @@
 
 #include "zedor2ezu/cairo_theme.h"
 
+#include "bit_names.h"
+
 namespace Zedor2ezu {
 
 /* ------------------------------------------------------------ markup */
@@ -563,16 +565,7 @@ show_gdk_event_state(int state)
 		{ GDK_BUTTON5_MASK, "Button5" }, { GDK_SUPER_MASK, "Super" }, { GDK_HYPER_MASK, "Hyper" },
 		{ GDK_META_MASK, "Meta" }, { GDK_RELEASE_MASK, "Release" },
 	};
-	std::string out;
-	for (auto const& n : names) {
-		if (state & n.bit) {
-			if (!out.empty()) {
-				out += '+';
-			}
-			out += n.name;
-		}
-	}
-	return out;
+	return join_bit_names(names, state);
 }
 
 void

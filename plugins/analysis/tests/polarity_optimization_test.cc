@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "polarity_optimization.h"
+#include "test_signals.h"
 
 using namespace PolarityOptimization;
 
 namespace {
+
+using ostrune_test::noise;
 
 /* A correlation gathered from explicit channel signals. */
 CorrSimple gather (const std::vector<std::vector<float>>& ch)
@@ -21,17 +24,6 @@ CorrSimple gather (const std::vector<std::vector<float>>& ch)
 	}
 	c.process (ch.empty () ? 0 : ch[0].size (), ptrs.data ());
 	return c;
-}
-
-std::vector<float> noise (size_t n, unsigned seed)
-{
-	std::mt19937 rng (seed);
-	std::uniform_real_distribution<float> d (-1.f, 1.f);
-	std::vector<float> v (n);
-	for (auto& s : v) {
-		s = d (rng);
-	}
-	return v;
 }
 
 std::vector<float> scaled (const std::vector<float>& x, float g)

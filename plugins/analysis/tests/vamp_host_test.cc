@@ -14,11 +14,14 @@
 #include <vamp-hostsdk/PluginLoader.h>
 
 #include "polarity_optimization.h"
+#include "test_signals.h"
 
 using Vamp::Plugin;
 using Vamp::HostExt::PluginLoader;
 
 namespace {
+
+using ostrune_test::noise;
 
 struct Env {
 	Env () { setenv ("VAMP_PATH", OSTRUNE_VAMP_DIR, 1); }
@@ -29,17 +32,6 @@ std::unique_ptr<Plugin> load ()
 	PluginLoader* loader = PluginLoader::getInstance ();
 	const auto key = loader->composePluginKey ("ostrune", "polmax2");
 	return std::unique_ptr<Plugin> (loader->loadPlugin (key, 48000.f, 0));
-}
-
-std::vector<float> noise (size_t n, unsigned seed)
-{
-	std::mt19937 rng (seed);
-	std::uniform_real_distribution<float> d (-1.f, 1.f);
-	std::vector<float> v (n);
-	for (auto& s : v) {
-		s = d (rng);
-	}
-	return v;
 }
 
 struct Result {

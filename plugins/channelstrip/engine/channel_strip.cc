@@ -71,7 +71,7 @@ juce::AudioProcessor::CurveData QurnDspLib::QurnDsp::BiquadCurveDataProvider::Ge
 // ---- engine ----------------------------------------------------------------------------------------
 
 ChannelStripDspEngine::ChannelStripDspEngine (ChannelStripProcessor& p)
-    : QurnDspLib_QurnDspEngine ("CHANNEL STRIP 2", p, 30000.0), owner (p), oversampledFs (juce::var (0.0)),
+    : QurnDspLib_QurnDspEngine ("CHANNEL STRIP 2", p, 30000.0), oversampledFs (juce::var (0.0)),
       manager (p, [] (ChannelStripParameter q) { return ChannelStripParameterName (q); }, 1),
       interpolator (*this, 250.0f, 50.0f), routing (this), dynamics (*this),
       pan (*this, 12.0f), width (*this, 12.0f, 0.0),

@@ -116,7 +116,6 @@ private:
 	double* casc2Ptr[2];
 	float ramp1[256], ramp2[256];
 	double dscratch[256];
-	ChannelStripProcessor& owner;
 	std::atomic<uint8_t> state {Processing};
 	// declared before the manager, which listens to it until it is destroyed
 	juce::Value oversampledFs;

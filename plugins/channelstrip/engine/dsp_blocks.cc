@@ -400,7 +400,7 @@ void BiquadCascade::ProcessOutOfPlace (const double* const* in, double* const* o
 
 CrossfadeBiquadCascade::CrossfadeBiquadCascade (int ch, int sections, const BiquadCoefficients* initial, float settleMs,
                                                 float xFadeMs, bool firstOrder)
-    : channels (ch), a (ch), b (ch), current (&a), next (&b),
+    : a (ch), b (ch), current (&a), next (&b),
       settle ("settle", 0, nullptr, 1.0, settleMs), xFade ("xFade", 0, nullptr, 1.0, xFadeMs)
 {
 	count = std::min (sections, max_sections);

@@ -193,7 +193,6 @@ public:
 
 private:
 	void Mix (double* const* main, double* const* second, double* ramp, int numChannels, int n, bool wasFading);
-	int channels;
 	int count = 0;
 	BiquadCascade a, b;
 	BiquadCascade* current;

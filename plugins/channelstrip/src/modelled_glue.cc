@@ -3,7 +3,9 @@
 #include "miltrave.h"
 #include "qurn_dsp_lib.h"
 
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 
 namespace miltrave {
@@ -39,7 +41,29 @@ const PortRecord eq_ports[] = {
 	{AudioOut, "output", 0, 0, 0},
 };
 
-const PortRecord comp_ports[] = {
+// Port lists joined at compile time.
+template <size_t N, size_t M>
+constexpr std::array<PortRecord, N + M> join (const PortRecord (&a)[N], const PortRecord (&b)[M])
+{
+	std::array<PortRecord, N + M> out {};
+	for (size_t i = 0; i < N; ++i) out[i] = a[i];
+	for (size_t i = 0; i < M; ++i) out[N + i] = b[i];
+	return out;
+}
+
+// The compressor and the gate end their port lists alike.
+constexpr PortRecord dynamics_tail[] = {
+	{CtlIn, "hidden", toggled0, 0, 0},
+	{CtlOut, "latency", 0, 0, 0},
+	{CtlOut, "meter", 0, 0, 0},
+	{CtlOut, "redux", 0, 0, 0},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioIn, "input", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+	{AudioOut, "output", 0, 0, 0},
+};
+
+constexpr PortRecord comp_controls[] = {
 	{CtlOut, "miltrave12", 0, 0, 0},
 	{CtlIn, "Dynamics Enable", toggled0, 0, 0},
 	{CtlIn, "Peak/RMS", toggled0, 0, 0},
@@ -49,19 +73,12 @@ const PortRecord comp_ports[] = {
 	{CtlIn, "Comp Release", unit (LADSPA_HINT_DEFAULT_MINIMUM), 0, 1},
 	{CtlIn, "Mix", unit (LADSPA_HINT_DEFAULT_MAXIMUM), 0, 1},
 	// a toggled port carries no bounds in LADSPA: 0 and 1 are its values
-	{CtlIn, "Auto Make-up", LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_1, 0, 0},
+	{CtlIn, "Auto Make-up", toggled1, 0, 0},
 	{CtlIn, "Auto Make-up Offset", unit (LADSPA_HINT_DEFAULT_MIDDLE), 0, 1},
-	{CtlIn, "hidden", toggled0, 0, 0},
-	{CtlOut, "latency", 0, 0, 0},
-	{CtlOut, "meter", 0, 0, 0},
-	{CtlOut, "redux", 0, 0, 0},
-	{AudioIn, "input", 0, 0, 0},
-	{AudioIn, "input", 0, 0, 0},
-	{AudioOut, "output", 0, 0, 0},
-	{AudioOut, "output", 0, 0, 0},
 };
+constexpr auto comp_ports = join (comp_controls, dynamics_tail);
 
-const PortRecord gate_ports[] = {
+constexpr PortRecord gate_controls[] = {
 	{CtlOut, "miltrave12", 0, 0, 0},
 	{CtlIn, "Gate Enable", toggled0, 0, 0},
 	{CtlIn, "Gate/Expand", toggled0, 0, 0},
@@ -70,49 +87,48 @@ const PortRecord gate_ports[] = {
 	{CtlIn, "Gate Threshold", unit (LADSPA_HINT_DEFAULT_MAXIMUM), 0, 1},
 	{CtlIn, "Gate Range", unit (LADSPA_HINT_DEFAULT_MINIMUM), 0, 1},
 	{CtlIn, "Gate Release", unit (LADSPA_HINT_DEFAULT_MINIMUM), 0, 1},
-	{CtlIn, "hidden", toggled0, 0, 0},
-	{CtlOut, "latency", 0, 0, 0},
-	{CtlOut, "meter", 0, 0, 0},
-	{CtlOut, "redux", 0, 0, 0},
-	{AudioIn, "input", 0, 0, 0},
-	{AudioIn, "input", 0, 0, 0},
-	{AudioOut, "output", 0, 0, 0},
-	{AudioOut, "output", 0, 0, 0},
 };
+constexpr auto gate_ports = join (gate_controls, dynamics_tail);
 
 // How a parameter gets its value from the ports each block.
-enum Source { FromPort, FromSwitch, FromInverted, Constant };
+enum Source { FromPort, FromSwitch, FromInverted };
+
+// The plug-ins whose ports drive a binding; the others hold it at the
+// binding's fixed value.
+enum Owner { AllKinds, CompOnly, GateOnly };
 
 struct Binding {
 	const char* identifier;
 	Source source;
-	int port;      // port index for the port-driven sources
-	float value;   // value of a constant
+	int port;      // port index in the owning plug-ins
+	float value;   // fixed value in the other plug-ins
+	Owner owner;
 };
 
 const Binding eq_bindings[] = {
-	{"EqIn", FromSwitch, 1, 0}, {"EqE", FromSwitch, 17, 0},
-	{"LowEqBell", FromPort, 4, 0}, {"LowEqFreq", FromPort, 15, 0}, {"LowEqGain", FromPort, 16, 0},
-	{"LowMidEqFreq", FromPort, 12, 0}, {"LowMidEqGain", FromPort, 13, 0}, {"LowMidEqQ", FromPort, 14, 0},
-	{"HighMidEqFreq", FromPort, 9, 0}, {"HighMidEqGain", FromPort, 10, 0}, {"HighMidEqQ", FromPort, 11, 0},
-	{"HighEqBell", FromPort, 3, 0}, {"HighEqFreq", FromPort, 7, 0}, {"HighEqGain", FromPort, 8, 0},
-	{"FiltersIn", FromSwitch, 2, 0}, {"LowPassFreq", FromPort, 6, 0}, {"HighPassFreq", FromPort, 5, 0},
+	{"EqIn", FromSwitch, 1, 0, AllKinds}, {"EqE", FromSwitch, 17, 0, AllKinds},
+	{"LowEqBell", FromPort, 4, 0, AllKinds}, {"LowEqFreq", FromPort, 15, 0, AllKinds},
+	{"LowEqGain", FromPort, 16, 0, AllKinds}, {"LowMidEqFreq", FromPort, 12, 0, AllKinds},
+	{"LowMidEqGain", FromPort, 13, 0, AllKinds}, {"LowMidEqQ", FromPort, 14, 0, AllKinds},
+	{"HighMidEqFreq", FromPort, 9, 0, AllKinds}, {"HighMidEqGain", FromPort, 10, 0, AllKinds},
+	{"HighMidEqQ", FromPort, 11, 0, AllKinds}, {"HighEqBell", FromPort, 3, 0, AllKinds},
+	{"HighEqFreq", FromPort, 7, 0, AllKinds}, {"HighEqGain", FromPort, 8, 0, AllKinds},
+	{"FiltersIn", FromSwitch, 2, 0, AllKinds}, {"LowPassFreq", FromPort, 6, 0, AllKinds},
+	{"HighPassFreq", FromPort, 5, 0, AllKinds},
 };
 
-const Binding comp_bindings[] = {
-	{"DynamicsIn", FromSwitch, 1, 0}, {"CompPeak", FromSwitch, 2, 0}, {"CompFastAttack", FromSwitch, 3, 0},
-	{"CompRatio", FromPort, 4, 0}, {"CompRelease", FromPort, 6, 0}, {"CompThreshold", FromInverted, 5, 0},
-	{"CompMix", FromPort, 7, 0}, {"CompAutoMakeUp", FromPort, 8, 0}, {"CompAutoMakeUpCompensation", FromPort, 9, 0},
-	{"GateExpander", Constant, 0, 0}, {"GateFastAttack", Constant, 0, 0}, {"GateHold", Constant, 0, 0},
-	{"GateThreshold", Constant, 0, 1}, {"GateRange", Constant, 0, 0}, {"GateRelease", Constant, 0, 0},
-};
-
-const Binding gate_bindings[] = {
-	{"DynamicsIn", FromSwitch, 1, 0}, {"CompPeak", Constant, 0, 1}, {"CompFastAttack", Constant, 0, 0},
-	{"CompRatio", Constant, 0, 0}, {"CompRelease", Constant, 0, 0}, {"CompThreshold", Constant, 0, 0},
-	{"CompMix", Constant, 0, 0}, {"CompAutoMakeUp", Constant, 0, 0}, {"CompAutoMakeUpCompensation", Constant, 0, 0},
-	{"GateExpander", FromSwitch, 2, 0}, {"GateFastAttack", FromSwitch, 3, 0}, {"GateHold", FromPort, 4, 0},
-	{"GateThreshold", FromPort, 5, 0}, {"GateRange", FromPort, 6, 0}, {"GateRelease", FromPort, 7, 0},
+// The compressor and the gate drive the same dynamics processor: each
+// plug-in binds its own section to its ports and holds the other section
+// at fixed values.
+const Binding dynamics_bindings[] = {
+	{"DynamicsIn", FromSwitch, 1, 0, AllKinds}, {"CompPeak", FromSwitch, 2, 1, CompOnly},
+	{"CompFastAttack", FromSwitch, 3, 0, CompOnly}, {"CompRatio", FromPort, 4, 0, CompOnly},
+	{"CompRelease", FromPort, 6, 0, CompOnly}, {"CompThreshold", FromInverted, 5, 0, CompOnly},
+	{"CompMix", FromPort, 7, 0, CompOnly}, {"CompAutoMakeUp", FromPort, 8, 0, CompOnly},
+	{"CompAutoMakeUpCompensation", FromPort, 9, 0, CompOnly}, {"GateExpander", FromSwitch, 2, 0, GateOnly},
+	{"GateFastAttack", FromSwitch, 3, 0, GateOnly}, {"GateHold", FromPort, 4, 0, GateOnly},
+	{"GateThreshold", FromPort, 5, 1, GateOnly}, {"GateRange", FromPort, 6, 0, GateOnly},
+	{"GateRelease", FromPort, 7, 0, GateOnly},
 };
 
 enum Kind { KindEq, KindComp, KindGate };
@@ -127,9 +143,9 @@ struct KindInfo {
 };
 
 const KindInfo kinds[3] = {
-	{eq_ports, 23, eq_bindings, int (sizeof (eq_bindings) / sizeof (Binding)), 18, -1, -1, -1, 19, -1},
-	{comp_ports, 18, comp_bindings, int (sizeof (comp_bindings) / sizeof (Binding)), 10, 11, 12, 13, 14, 4},
-	{gate_ports, 16, gate_bindings, int (sizeof (gate_bindings) / sizeof (Binding)), 8, 9, 10, 11, 12, 5},
+	{eq_ports, std::size (eq_ports), eq_bindings, int (std::size (eq_bindings)), 18, -1, -1, -1, 19, -1},
+	{comp_ports.data (), comp_ports.size (), dynamics_bindings, int (std::size (dynamics_bindings)), 10, 11, 12, 13, 14, 4},
+	{gate_ports.data (), gate_ports.size (), dynamics_bindings, int (std::size (dynamics_bindings)), 8, 9, 10, 11, 12, 5},
 };
 
 constexpr int chunk_max = 8192;
@@ -204,14 +220,25 @@ LADSPA_Handle instantiate_eq (const LADSPA_Descriptor*, unsigned long rate) { re
 LADSPA_Handle instantiate_comp (const LADSPA_Descriptor*, unsigned long rate) { return instantiate_kind (KindComp, rate); }
 LADSPA_Handle instantiate_gate (const LADSPA_Descriptor*, unsigned long rate) { return instantiate_kind (KindGate, rate); }
 
+// Whether the binding takes its value from the instance's ports.
+bool port_driven (Kind kind, const Binding& b)
+{
+	switch (b.owner) {
+	case CompOnly: return kind == KindComp;
+	case GateOnly: return kind == KindGate;
+	case AllKinds: break;
+	}
+	return true;
+}
+
 float binding_value (const Modelled* m, const Binding& b)
 {
 	const KindInfo& k = kinds[m->kind];
+	if (!port_driven (m->kind, b)) return b.value;
 	switch (b.source) {
 	case FromSwitch: return control (m->slots, k.ports, b.port) > 0.0f ? 1.0f : 0.0f;
 	case FromInverted: return 1.0f - std::min (1.0f, std::max (0.0f, control (m->slots, k.ports, b.port)));
 	case FromPort: return std::min (1.0f, std::max (0.0f, control (m->slots, k.ports, b.port)));
-	case Constant: return b.value;
 	}
 	return 0.0f;
 }
@@ -250,7 +277,7 @@ void activate (LADSPA_Handle h)
 	bool connected = true;
 	for (int i = 0; i < kinds[m->kind].binding_count; ++i) {
 		const Binding& b = kinds[m->kind].bindings[i];
-		if (b.source != Constant && !m->slots.p[b.port]) connected = false;
+		if (port_driven (m->kind, b) && !m->slots.p[b.port]) connected = false;
 	}
 	send_parameters (m, true);
 	if (!connected)
@@ -329,15 +356,15 @@ void run (LADSPA_Handle h, unsigned long n)
 } // namespace
 
 const ProcessorDef def_modelled_eq = {
-	9398, "plugin_channel_qurn_eq", "8wF EQ", eq_ports, 23,
+	9398, "plugin_channel_qurn_eq", "8wF EQ", eq_ports, std::size (eq_ports),
 	instantiate_eq, connect_port, activate, run, deactivate, cleanup,
 };
 const ProcessorDef def_modelled_comp = {
-	9390, "plugin_channel_qurn_comp", "Qurn Comp", comp_ports, 18,
+	9390, "plugin_channel_qurn_comp", "Qurn Comp", comp_ports.data (), comp_ports.size (),
 	instantiate_comp, connect_port, activate, run, deactivate, cleanup,
 };
 const ProcessorDef def_modelled_gate = {
-	9395, "plugin_channel_qurn_gate", "Qurn Gate", gate_ports, 16,
+	9395, "plugin_channel_qurn_gate", "Qurn Gate", gate_ports.data (), gate_ports.size (),
 	instantiate_gate, connect_port, activate, run, deactivate, cleanup,
 };
 

@@ -803,13 +803,11 @@ TEST (StripMeters, ReadersBallisticsAndDomains)
 	gain.UpdateMin (1.0f);
 	reader.timerCallback ();
 	EXPECT_NEAR (l.last, -18.0f, 1e-4); // 100 / 50 dB per update
-	QD::MeterReader::Listener* wide = nullptr;
 	struct W : QD::MeterReader::Listener {
 		W () : Listener (3) {}
 		void MetersUpdated (const juce::Array<float>&, const juce::Array<float>&, const juce::Array<float>&,
 		                    const juce::Array<juce::uint8>&, const juce::Array<juce::uint8>&) override {}
 	} w3;
-	(void) wide;
 	EXPECT_TRUE (reader.AddForwarder (&w3)); // a one-channel reader feeds any width
 	reader.RemoveForwarder (&w3);
 	reader.RemoveForwarder (&l);

@@ -133,7 +133,8 @@ TEST (MiltraveRealtime, RunNeitherAllocatesNorLocks)
 		d->cleanup (h);
 	}
 
-	for (unsigned long i = 0; i < 17; ++i) {
+	unsigned long checked = 0;
+	for (unsigned long i = 0; Library::get ().entry (i); ++i, ++checked) {
 		const LADSPA_Descriptor* d = Library::get ().entry (i);
 		Plugin p (d->UniqueID, 48000);
 		for (unsigned long q = 0; q < d->PortCount; ++q)
@@ -160,4 +161,5 @@ TEST (MiltraveRealtime, RunNeitherAllocatesNorLocks)
 		EXPECT_EQ (total.allocations, 0) << d->Label << " (" << d->UniqueID << ")";
 		EXPECT_EQ (total.locks, 0) << d->Label << " (" << d->UniqueID << ")";
 	}
+	EXPECT_GE (checked, 17u) << "every processor of the library runs through the check";
 }

@@ -1,5 +1,6 @@
 // Common pieces of the line's LV2 processors: URIs under the maker's URI
-// base, the GUI handshake on the control sequence and the notify sequence.
+// base, the plain entry points, the noise generator, the GUI handshake on the
+// control sequence and the notify sequence.
 #pragma once
 
 #include <lv2/atom/atom.h>
@@ -9,6 +10,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #ifndef LINE_URI_BASE
@@ -27,6 +29,35 @@ namespace line_dsp {
 inline double usable_rate(double rate)
 {
 	return rate <= 1.0 ? 48000.0 : rate;
+}
+
+// Entry points shared by processors that are allocated with calloc and keep
+// their control and audio ports in a member `float* ports[N]`.
+template <class Instance>
+void connect_float_port(LV2_Handle h, uint32_t port, void* data)
+{
+	Instance* p = (Instance*)h;
+	if (port < sizeof(p->ports) / sizeof(p->ports[0]))
+		p->ports[port] = (float*)data;
+}
+
+inline void free_instance(LV2_Handle h)
+{
+	std::free(h);
+}
+
+inline void no_activation(LV2_Handle) {}
+
+inline const void* no_extension_data(const char*)
+{
+	return nullptr;
+}
+
+// Next state of the multiplicative generator (times 16807, modulo 2^32)
+// behind the processors' noise floors.
+inline int32_t next_noise_state(int32_t state)
+{
+	return (int32_t)((uint32_t)state * 16807u);
 }
 
 // Finds the urid:map feature (the last one wins).

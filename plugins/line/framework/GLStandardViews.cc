@@ -38,6 +38,21 @@ void touch_from(const Gui* gui, GLTouchFunction* fn, LV2UI_Feature_Handle* handl
 		*handle = gui->touch->handle;
 	}
 }
+
+// The olive plate behind a horizontal control of half size hw x hh, with
+// its label underneath.
+void draw_label_plate(GLDrawingUtils* du, const char* label, float text_scale, float px, float hw, float hh)
+{
+	glPushMatrix();
+	glTranslatef(0, -10 * px, 0);
+	PANEL_OLIVE.Apply();
+	du->DrawRoundRect(hw + 6 * px, hh + 16 * px, hh + 3 * px);
+	glTranslatef(0, -hh - 3 * px, 0);
+	glScalef(px * text_scale, px * text_scale, 1);
+	glColor4f(0, 0, 0, 0.8f);
+	du->DrawText(label, ALIGN_CENTER);
+	glPopMatrix();
+}
 } // namespace
 
 // ------------------------------------------------------------------ knob
@@ -357,17 +372,8 @@ void GLView_Slider::DrawBaseHorizontal()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width, hh = _half_height;
 	glTranslatef(_location.x, _location.y, 0);
-	if (_decorator) {
-		glPushMatrix();
-		glTranslatef(0, -10 * px, 0);
-		PANEL_OLIVE.Apply();
-		du->DrawRoundRect(hw + 6 * px, hh + 16 * px, hh + 3 * px);
-		glTranslatef(0, -hh - 3 * px, 0);
-		glScalef(px * _decorator_text_scale, px * _decorator_text_scale, 1);
-		glColor4f(0, 0, 0, 0.8f);
-		du->DrawText(_decorator, ALIGN_CENTER);
-		glPopMatrix();
-	}
+	if (_decorator)
+		draw_label_plate(du, _decorator, _decorator_text_scale, px, hw, hh);
 	OPAQUE_BLACK.Apply();
 	du->DrawRoundRect(hw + 2 * px, hh + 2 * px, hh + 2 * px);
 }
@@ -816,17 +822,8 @@ void GLView_MenuSelector::DrawBase()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width, hh = _half_height;
 	glTranslatef(_location.x, _location.y, 0);
-	if (_decorator) {
-		glPushMatrix();
-		glTranslatef(0, -10 * px, 0);
-		PANEL_OLIVE.Apply();
-		du->DrawRoundRect(hw + 6 * px, hh + 16 * px, hh + 3 * px);
-		glTranslatef(0, -hh - 3 * px, 0);
-		glScalef(px * _decorator_text_scale, px * _decorator_text_scale, 1);
-		glColor4f(0, 0, 0, 0.8f);
-		du->DrawText(_decorator, ALIGN_CENTER);
-		glPopMatrix();
-	}
+	if (_decorator)
+		draw_label_plate(du, _decorator, _decorator_text_scale, px, hw, hh);
 	OPAQUE_BLACK.Apply();
 	du->DrawSuppository(hw + 2 * px, hh + 2 * px);
 }

@@ -28,6 +28,19 @@ extern const int PLUGIN_GUI_HEIGHT;
 // Builds the plug-in's root view into gui->view; 0 on success, -1 on failure.
 int SetBaseView(Gui* gui);
 
+// The usual body of SetBaseView: a View built for gui, or -1 when building
+// it throws (gui->view is then left as it was).
+template <class View>
+int make_base_view(Gui* gui)
+{
+	try {
+		gui->view = new View(gui);
+		return 0;
+	} catch (...) {
+		return -1;
+	}
+}
+
 // Host settings read at the last instantiation (for tests and views).
 struct GuiHostSettings {
 	uint32_t background, contrast;

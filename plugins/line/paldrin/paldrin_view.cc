@@ -23,10 +23,5 @@ public:
 
 int SetBaseView(Gui* gui)
 {
-	try {
-		gui->view = new GLView_VocalBaseView(gui);
-		return 0;
-	} catch (...) {
-		return -1;
-	}
+	return make_base_view<GLView_VocalBaseView>(gui);
 }

@@ -2,7 +2,7 @@
 // response display, trim, and high-pass and low-pass sliders with switches.
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
-#include "widgets/LineWidgets.h"
+#include "widgets/GraphicEqView.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +17,8 @@ const int PLUGIN_GUI_HEIGHT = 420;
 namespace {
 
 const int POINTS = 600;
+const float DAMPING[4] = {1.9615706f, 1.6629392f, 1.1111405f, 0.39018065f};
+const GLView_GraphEqView::Layout LAYOUT = {31, 5, 22.38721f, 0.2302585f, 4, DAMPING};
 const char* BAND_LABELS[31] = {"20",   "25",  "32",    "40",   "50",  "63",  "80",   "100",  "125",  "160", "200",
                                "250",  "315", "400",   "500",  "630", "800", "1k",   "1.25k", "1.6k", "2k",  "2.5k",
                                "3.15k", "4k", "5k",    "6.3k", "8k",  "10k", "12.5", "16k",  "20k "};
@@ -102,68 +104,33 @@ void GLView_FilterSlider::DrawTransient()
 	du->DrawSuppository(_half_width - 4 * px, _half_height - 4 * px);
 }
 
-class GLView_GraphEqBaseView : public GLView_BaseView {
+class GLView_GraphEqBaseView : public GLView_GraphEqView {
 public:
 	explicit GLView_GraphEqBaseView(Gui* gui);
-	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
-	void MouseDown(GLPoint gl, GLPoint pixel) override;
-	void MouseUp(GLPoint gl) override;
+	bool port_changed(uint32_t port, float v) override;
 	void DrawBase() override;
 	void DrawWidget() override;
 	void DrawTransient() override;
 	virtual void DrawCurve(float W, float H, float z);
 	void update_zoom();
 
-	float _borders[32];
-	float _gains[31];
 	bool _lp_on, _hp_on;
 	float _lp_freq, _hp_freq;
 	float _zoom;
-	bool _hold;
 	float _curve[POINTS];
-	GLView_EQSlider* _bands[31];
 };
 
 GLView_GraphEqBaseView::GLView_GraphEqBaseView(Gui* gui)
-	: GLView_BaseView("VQ-ME Mastering Equalizer", 920, 420), _lp_on(false), _hp_on(false), _lp_freq(20000.0f),
-	  _hp_freq(20.0f), _zoom(1.0f), _hold(false)
+	: GLView_GraphEqView(gui, "VQ-ME Mastering Equalizer", 920, 420, LAYOUT), _lp_on(false), _hp_on(false),
+	  _lp_freq(20000.0f), _hp_freq(20.0f), _zoom(1.0f)
 {
-	BindHost(gui);
-	const float px = OnePixel();
 	_point_count = POINTS;
 	for (int j = 0; j < POINTS; ++j)
 		_frequencies[j] = 17.782793f * std::exp(0.011896689f * j);
-	for (int i = 0; i < 32; ++i)
-		_borders[i] = 22.38721f * std::exp(0.2302585f * i);
-	for (float& g : _gains)
-		g = 0.0f;
 	std::memset(_curve, 0, sizeof _curve);
-	_curve_recompute = true;
 
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	bypass->Bind(gui);
-	for (uint32_t p = 5; p <= 35; ++p)
-		bypass->add_value_pair(p, 0.0f);
-	bypass->add_value_pair(0, 0.0f);
-	bypass->add_value_pair(1, 0.0f);
-	bypass->add_value_pair(3, 0.0f);
-	bypass->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetTooltip("Momentary Bypass");
-	AddChild(bypass);
-
-	GLView_TrimSlider* trim = new GLView_TrimSlider(-20.0f, 20.0f);
-	trim->Bind(gui, 0);
-	trim->SetLocation(-1.284f, 0.72f);
-	trim->SetSize(1.05f, 0.12f);
-	trim->SetTextScale(9.0f);
-	trim->SetTooltip("Output Trim: ");
-	trim->SetUnitText("dB");
-	trim->SetColor(PANEL_CREAM);
-	trim->SetSensitivity(0.003f);
-	trim->_reset_on_double_click = true;
-	trim->_default_value = 0.0f;
-	AddChild(trim);
+	add_bypass(gui, {0, 1, 3});
+	add_trim(gui, 0, GLPoint(-1.284f, 0.72f), 1.05f, "Output Trim: ");
 
 	GLView_Toggle* hp_in = new GLView_Toggle();
 	hp_in->Bind(gui, 3);
@@ -209,35 +176,14 @@ GLView_GraphEqBaseView::GLView_GraphEqBaseView(Gui* gui)
 	lp->_companion_port = 1;
 	AddChild(lp);
 
-	for (int k = 0; k < 31; ++k) {
-		GLView_EQSlider* s = new GLView_EQSlider(-15.0f, 15.0f);
-		s->Bind(gui, 5 + k);
-		s->SetLocation(-1.9548386f + 0.13032258f * k, -0.06f);
-		s->SetSize(0.11f, 1.308f);
-		s->SetTooltip("Band Gain: ");
-		s->SetUnitText("dB");
-		s->SetSensitivity(0.05f);
-		s->_reset_on_double_click = true;
-		s->_default_value = 0.0f;
-		s->_first_port = 5;
-		s->_last_port = 35;
-		s->_label_above = (k % 2) == 0;
-		s->_label_below = (k % 2) == 1;
-		s->SetDecorator(BAND_LABELS[k]);
-		AddChild(s);
-		_bands[k] = s;
-	}
+	for (int k = 0; k < 31; ++k)
+		add_band(gui, k, GLPoint(-1.9548386f + 0.13032258f * k, -0.06f), GLPoint(0.11f, 1.308f), 0.05f,
+		         BAND_LABELS[k], (k % 2) == 0, (k % 2) == 1);
 }
 
-void GLView_GraphEqBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+bool GLView_GraphEqBaseView::port_changed(uint32_t port, float v)
 {
-	if (format != 0 || size < sizeof(float))
-		return;
-	const float v = *(const float*)buffer;
-	set_value(port, v, true);
-	if (port >= 5 && port <= 35)
-		_gains[port - 5] = v;
-	else if (port == 1)
+	if (port == 1)
 		_lp_on = v != 0.0f;
 	else if (port == 2)
 		_lp_freq = v;
@@ -246,21 +192,8 @@ void GLView_GraphEqBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t fo
 	else if (port == 4)
 		_hp_freq = v;
 	else
-		return;
-	_curve_recompute = true;
-}
-
-void GLView_GraphEqBaseView::MouseDown(GLPoint gl, GLPoint pixel)
-{
-	_hold = true;
-	GLView_BaseView::MouseDown(gl, pixel);
-}
-
-void GLView_GraphEqBaseView::MouseUp(GLPoint gl)
-{
-	_hold = false;
-	GLView_BaseView::MouseUp(gl);
-	GLView_EQSlider::end_touch();
+		return false;
+	return true;
 }
 
 void GLView_GraphEqBaseView::update_zoom()
@@ -281,13 +214,7 @@ void GLView_GraphEqBaseView::DrawCurve(float W, float H, float z)
 	if (_curve_recompute) {
 		_curve_recompute = false;
 		ClearCurve(_curve);
-		const float damp[4] = {1.9615706f, 1.6629392f, 1.1111405f, 0.39018065f};
-		for (int i = 0; i < 32; ++i) {
-			const float gi = i < 31 ? _gains[i] : 0.0f, gn = i + 1 < 31 ? _gains[i + 1] : 0.0f;
-			const float g = (gi - gn) * 0.25f;
-			for (float d : damp)
-				AddLowShelfSectionCurve(_curve, _borders[i], g, d);
-		}
+		add_band_response(_curve);
 		const double two_pi = 6.283185307179586;
 		for (int j = 0; j < POINTS; ++j) {
 			const double w = two_pi * _frequencies[j];
@@ -347,14 +274,7 @@ void GLView_GraphEqBaseView::DrawBase()
 	OPAQUE_BLACK.Apply();
 	du->DrawRoundRect(2.12f, 0.654f, 12 * px);
 	glPopMatrix();
-	PANEL_SAGE.Apply();
-	for (int side = 0; side < 2; ++side) {
-		glPushMatrix();
-		glTranslatef(side ? 2.03f : -2.03f, -0.06f, 0);
-		glScalef(8 * px, 8 * px, 1);
-		du->DrawText("0", side ? ALIGN_START : ALIGN_END);
-		glPopMatrix();
-	}
+	draw_zero_labels(2.03f, -0.06f);
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();
@@ -419,10 +339,5 @@ void GLView_GraphEqBaseView::DrawTransient()
 
 int SetBaseView(Gui* gui)
 {
-	try {
-		gui->view = new GLView_GraphEqBaseView(gui);
-		return 0;
-	} catch (...) {
-		return -1;
-	}
+	return make_base_view<GLView_GraphEqBaseView>(gui);
 }

@@ -2,6 +2,7 @@
 // fundamental; 36 pre-computed Body/Clarity filter pairs are cross-faded in
 // behind a look-ahead delay. The stereo variant tracks the sum of both
 // channels and applies the same filter bank to each channel.
+#include "dsp/character_eq.h"
 #include "dsp/filter_stage.h"
 #include "dsp/lv2_frame.h"
 
@@ -15,10 +16,9 @@ namespace {
 #define BASS_URI LINE_URI("/lv2/BassEq")
 
 enum { NOTES = 64, PAIRS = 36, TABLE = 2048 };
+// The Body/Clarity ports come first (line_dsp::CharacterPort).
 enum {
-	P_BODY_IN = 0, P_BODY_BELL, P_BODY_GAIN, P_BODY_RATIO, P_BODY_Q,
-	P_CLAR_IN, P_CLAR_BELL, P_CLAR_GAIN, P_CLAR_RATIO, P_CLAR_Q,
-	P_LEVEL0 = 10, P_NOTE = 74, P_LATENCY = 75,
+	P_LEVEL0 = line_dsp::CHAR_PORTS, P_NOTE = 74, P_LATENCY = 75,
 	P_IN_L = 76, P_OUT_L = 77, P_IN_R = 78, P_OUT_R = 79,
 	P_COUNT = 80
 };
@@ -36,11 +36,9 @@ struct BassEq {
 	float noise;
 	uint32_t coef_mask, publish_mask, delay_mask;
 	float table[TABLE + 1][2];    // sin, cos
-	FilterStage pair[PAIRS][2];
+	line_dsp::CharacterBank<PAIRS, 4096> bank;
 	Detector det[NOTES];
-	float u[PAIRS], v[PAIRS], w[PAIRS];
 	int detected;
-	float delay[2][4096];
 	uint32_t counter;
 	float threshold;
 	float a20, b20;
@@ -68,31 +66,12 @@ LV2_Handle instantiate(const LV2_Descriptor*, double host_rate, const char*, con
 		d.freq = (float)(440.0 * std::pow(2.0, (k - 44) / 12.0));
 		d.step = (float)(d.freq * 2.0 * M_PI / p->rate);
 	}
-	for (int k = 0; k < PAIRS; ++k)
-		for (int s = 0; s < 2; ++s) {
-			p->pair[k][s].init(line_dsp::STAGE_BELL, 0.0, 100.0, 1.0, 1.41213562, T);
-			// A flat design until the parameters arrive: never a muted section.
-			p->pair[k][s].design_bilinear();
-		}
+	p->bank.init(T);
 	p->noise_state = 1;
 	p->threshold = 5.0f;
 	p->a20 = (float)std::exp(-1.0 / (p->rate * 0.02));
 	p->b20 = 1.0f - p->a20;
 	return p;
-}
-
-void connect_port(LV2_Handle h, uint32_t port, void* data)
-{
-	BassEq* p = (BassEq*)h;
-	if (port < P_COUNT)
-		p->ports[port] = (float*)data;
-}
-
-void activate(LV2_Handle) {}
-
-void cleanup(LV2_Handle h)
-{
-	std::free(h);
 }
 
 inline float pv(const BassEq* p, int port)
@@ -102,29 +81,14 @@ inline float pv(const BassEq* p, int port)
 
 void interpolate_coeffs(BassEq* p)
 {
-	if (!p->ports[P_CLAR_Q])
+	if (!p->ports[line_dsp::CHAR_CLAR_Q])
 		return;
 	for (int k = 0; k < NOTES; ++k) {
 		Detector& d = p->det[k];
 		d.feedback = (float)std::exp(-1.0 / (4.0 * p->rate / d.freq));
 		d.in_weight = 1.0f - d.feedback;
 	}
-	const bool body_bell = pv(p, P_BODY_BELL) != 0.0f;
-	const bool clar_bell = pv(p, P_CLAR_BELL) != 0.0f;
-	for (int k = 0; k < PAIRS; ++k) {
-		FilterStage& b = p->pair[k][0];
-		b.type = body_bell ? line_dsp::STAGE_BELL : line_dsp::STAGE_LOW_SHELF;
-		b.target_gain = pv(p, P_BODY_GAIN);
-		b.target_freq = pv(p, P_BODY_RATIO) * p->det[k].freq;
-		b.target_q = pv(p, P_BODY_Q);
-		FilterStage& c = p->pair[k][1];
-		c.type = clar_bell ? line_dsp::STAGE_BELL : line_dsp::STAGE_HIGH_SHELF;
-		c.target_gain = pv(p, P_CLAR_GAIN);
-		c.target_freq = pv(p, P_CLAR_RATIO) * p->det[k].freq;
-		c.target_q = pv(p, P_CLAR_Q);
-		b.design_bilinear();
-		c.design_bilinear();
-	}
+	p->bank.retune(p->ports, [p](int k) { return p->det[k].freq; });
 }
 
 inline float salience_at(const BassEq* p, int k)
@@ -155,17 +119,7 @@ void analyse(BassEq* p)
 		}
 		p->det[k].salience = s;
 	}
-	const float F1 = salience_at(p, j) + salience_at(p, j + 12) + salience_at(p, j + 19) + salience_at(p, j + 24);
-	const float F2 = salience_at(p, j - 12) + salience_at(p, j) + salience_at(p, j + 7) + salience_at(p, j + 12);
-	const float F3 = salience_at(p, j - 19) + salience_at(p, j - 7) + salience_at(p, j) + salience_at(p, j + 5);
-	float m = F1 > -1.0f ? F1 : -1.0f;
-	int cand = j;
-	if (F2 > m) {
-		cand = j - 12;
-		m = F2;
-	}
-	if (F3 > m)
-		cand = j - 19;
+	const int cand = line_dsp::vote_fundamental(j, [p](int k) { return salience_at(p, k); });
 	if (cand >= 0)
 		p->detected = cand;
 }
@@ -182,8 +136,8 @@ void run_eq(LV2_Handle h, uint32_t n)
 	float* outR = STEREO ? p->ports[P_OUT_R] : nullptr;
 	if (!inL || !outL || (STEREO && (!inR || !outR)))
 		return;
-	const bool body_in = pv(p, P_BODY_IN) != 0.0f;
-	const bool clar_in = pv(p, P_CLAR_IN) != 0.0f;
+	const bool body_in = pv(p, line_dsp::CHAR_BODY_IN) != 0.0f;
+	const bool clar_in = pv(p, line_dsp::CHAR_CLAR_IN) != 0.0f;
 	const double two_pi = 2.0 * M_PI;
 	for (uint32_t i = 0; i < n; ++i) {
 		if ((p->counter & p->coef_mask) == 0)
@@ -208,20 +162,7 @@ void run_eq(LV2_Handle h, uint32_t n)
 		}
 		if ((p->counter & 15) == 0)
 			analyse(p);
-		for (int k = 0; k < PAIRS; ++k) {
-			p->u[k] = p->a20 * p->u[k] + (k == p->detected ? p->b20 : 1e-15f);
-			if (p->u[k] > 0.66f)
-				p->v[k] = p->b20;
-			else if (p->u[k] < 0.33f)
-				p->v[k] = 1e-15f;
-			p->w[k] = p->a20 * p->w[k] + p->v[k];
-			const float bw = body_in ? p->w[k] : 0.0f;
-			const float cw = clar_in ? p->w[k] : 0.0f;
-			p->pair[k][0].wet = bw;
-			p->pair[k][0].dry = 1.0f - bw;
-			p->pair[k][1].wet = cw;
-			p->pair[k][1].dry = 1.0f - cw;
-		}
+		p->bank.follow(p->detected, p->a20, p->b20, p->a20, p->b20, body_in, clar_in);
 		if ((p->counter & p->publish_mask) == 0) {
 			for (int k = 0; k < NOTES; ++k)
 				if (p->ports[P_LEVEL0 + k])
@@ -229,38 +170,21 @@ void run_eq(LV2_Handle h, uint32_t n)
 			if (p->ports[P_NOTE])
 				*p->ports[P_NOTE] = (float)p->detected;
 		}
-		float yl = p->delay[0][p->counter];
-		p->delay[0][p->counter] = xl;
-		float yr = 0.0f;
-		if (STEREO) {
-			yr = p->delay[1][p->counter];
-			p->delay[1][p->counter] = xr;
-		}
-		for (int k = 0; k < PAIRS; ++k) {
-			yl = p->pair[k][0].process(yl, 0);
-			yl = p->pair[k][1].process(yl, 0);
-			if (STEREO) {
-				yr = p->pair[k][0].process(yr, 1);
-				yr = p->pair[k][1].process(yr, 1);
-			}
-		}
+		float yl = xl, yr = xr;
+		p->bank.process<STEREO>(yl, yr, p->counter);
 		outL[i] = yl;
 		if (STEREO)
 			outR[i] = yr;
-		p->noise_state = (int32_t)((uint32_t)p->noise_state * 16807u);
-		p->noise = (float)((double)(float)p->noise_state * 4.6566e-16);
+		p->noise = line_dsp::next_character_noise(&p->noise_state);
 		p->counter = (p->counter + 1) & p->delay_mask;
 	}
 }
 
-const void* extension_data(const char*)
-{
-	return nullptr;
-}
-
 const LV2_Descriptor descriptors[2] = {
-	{BASS_URI "/mono", instantiate, connect_port, activate, run_eq<false>, nullptr, cleanup, extension_data},
-	{BASS_URI "/stereo", instantiate, connect_port, activate, run_eq<true>, nullptr, cleanup, extension_data},
+	{BASS_URI "/mono", instantiate, line_dsp::connect_float_port<BassEq>, line_dsp::no_activation, run_eq<false>,
+	 nullptr, line_dsp::free_instance, line_dsp::no_extension_data},
+	{BASS_URI "/stereo", instantiate, line_dsp::connect_float_port<BassEq>, line_dsp::no_activation, run_eq<true>,
+	 nullptr, line_dsp::free_instance, line_dsp::no_extension_data},
 };
 
 } // namespace

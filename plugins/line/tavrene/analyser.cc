@@ -1,8 +1,9 @@
 #include "tavrene/analyser.h"
 
+#include "dsp/lv2_frame.h"
+
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 namespace tavrene {
 
@@ -113,7 +114,7 @@ void analyser_feed(Analyser* a, uint32_t n, const float* in)
 			}
 		}
 		a->counter = (uint16_t)(a->counter + 1);
-		a->noise_state = (int32_t)((uint32_t)a->noise_state * 16807u);
+		a->noise_state = line_dsp::next_noise_state(a->noise_state);
 		a->noise = a->noise_state * 4.6566e-22;
 	}
 }

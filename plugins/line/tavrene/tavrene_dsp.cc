@@ -128,9 +128,6 @@ void connect_port(LV2_Handle h, uint32_t port, void* data)
 		p->ports[port] = (float*)data;
 }
 
-void activate(LV2_Handle) {}
-void deactivate(LV2_Handle) {}
-
 void cleanup(LV2_Handle h)
 {
 	ConsoleEq* p = (ConsoleEq*)h;
@@ -338,21 +335,18 @@ void run_eq(LV2_Handle h, uint32_t n)
 				*p->ports[P_OUT_LEVEL] = p->level_out;
 			reported = true;
 		}
-		p->noise_state = (int32_t)((uint32_t)p->noise_state * 16807u);
+		p->noise_state = line_dsp::next_noise_state(p->noise_state);
 		p->noise = (float)(p->noise_state * 4.6566e-16);
 		p->counter = (p->counter + 1) & 0x3FFFF;
 	}
 	write_notify(p, reported);
 }
 
-const void* extension_data(const char*)
-{
-	return nullptr;
-}
-
 const LV2_Descriptor descriptors[2] = {
-	{ZAVU_URI "/mono", instantiate, connect_port, activate, run_eq<false>, deactivate, cleanup, extension_data},
-	{ZAVU_URI "/stereo", instantiate, connect_port, activate, run_eq<true>, deactivate, cleanup, extension_data},
+	{ZAVU_URI "/mono", instantiate, connect_port, line_dsp::no_activation, run_eq<false>, line_dsp::no_activation,
+	 cleanup, line_dsp::no_extension_data},
+	{ZAVU_URI "/stereo", instantiate, connect_port, line_dsp::no_activation, run_eq<true>, line_dsp::no_activation,
+	 cleanup, line_dsp::no_extension_data},
 };
 
 } // namespace

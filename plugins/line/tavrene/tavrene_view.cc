@@ -444,10 +444,5 @@ void GLView_zadEqView::PortEvent(uint32_t port, uint32_t size, uint32_t format, 
 
 int SetBaseView(Gui* gui)
 {
-	try {
-		gui->view = new GLView_zadEqView(gui);
-		return 0;
-	} catch (...) {
-		return -1;
-	}
+	return make_base_view<GLView_zadEqView>(gui);
 }

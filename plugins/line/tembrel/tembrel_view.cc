@@ -1,7 +1,7 @@
 // Graphic equaliser GUI: ten band columns painted over the response display.
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
-#include "widgets/LineWidgets.h"
+#include "widgets/GraphicEqView.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,105 +16,32 @@ const int PLUGIN_GUI_HEIGHT = 420;
 namespace {
 
 const char* BAND_LABELS[10] = {"31", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
+const float DAMPING[2] = {0.76536685f, 1.8477591f};
+const GLView_GraphEqView::Layout LAYOUT = {10, 1, 44.19417f, 0.6931472f, 2, DAMPING};
 const int POINTS = 400;
 
-class GLView_GraphEqBaseView : public GLView_BaseView {
+class GLView_GraphEqBaseView : public GLView_GraphEqView {
 public:
 	explicit GLView_GraphEqBaseView(Gui* gui);
-	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
-	void MouseDown(GLPoint gl, GLPoint pixel) override;
-	void MouseUp(GLPoint gl) override;
 	void DrawBase() override;
 	void DrawWidget() override;
 	virtual void DrawCurve(float W, float H, float z);
 
-	float _borders[11];
-	float _gains[10];
 	float _curve[POINTS];
-	bool _hold;
-	GLView_EQSlider* _bands[10];
 };
 
-GLView_GraphEqBaseView::GLView_GraphEqBaseView(Gui* gui)
-	: GLView_BaseView("VQ-EQ Equalizer", 600, 420), _hold(false)
+GLView_GraphEqBaseView::GLView_GraphEqBaseView(Gui* gui) : GLView_GraphEqView(gui, "VQ-EQ Equalizer", 600, 420, LAYOUT)
 {
-	BindHost(gui);
-	const float px = OnePixel();
 	_point_count = POINTS;
 	for (int j = 0; j < POINTS; ++j)
 		_frequencies[j] = 22.097086f * std::exp(0.0173287f * j);
-	for (int i = 0; i < 11; ++i)
-		_borders[i] = 44.19417f * std::exp(0.6931472f * i);
-	for (float& g : _gains)
-		g = 0.0f;
 	std::memset(_curve, 0, sizeof _curve);
-	_curve_recompute = true;
 
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	bypass->Bind(gui);
-	for (uint32_t p = 1; p <= 10; ++p)
-		bypass->add_value_pair(p, 0.0f);
-	bypass->add_value_pair(0, 0.0f);
-	bypass->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetTooltip("Momentary Bypass");
-	AddChild(bypass);
-
-	GLView_TrimSlider* trim = new GLView_TrimSlider(-20.0f, 20.0f);
-	trim->Bind(gui, 0);
-	trim->SetLocation(-0.545f, -0.84f);
-	trim->SetSize(1.065f, 0.12f);
-	trim->SetTextScale(9.0f);
-	trim->SetTooltip("Trim: ");
-	trim->SetUnitText("dB");
-	trim->SetColor(PANEL_CREAM);
-	trim->SetSensitivity(0.003f);
-	trim->_reset_on_double_click = true;
-	trim->_default_value = 0.0f;
-	AddChild(trim);
-
-	for (int k = 0; k < 10; ++k) {
-		GLView_EQSlider* s = new GLView_EQSlider(-15.0f, 15.0f);
-		s->Bind(gui, 1 + k);
-		s->SetLocation(-1.143f + 0.254f * k, 0.041f);
-		s->SetSize(0.24f, 1.44f);
-		s->SetTooltip("Band Gain: ");
-		s->SetUnitText("dB");
-		s->SetSensitivity(0.005f);
-		s->_reset_on_double_click = true;
-		s->_default_value = 0.0f;
-		s->_first_port = 1;
-		s->_last_port = 10;
-		s->_label_above = s->_label_below = true;
-		s->SetDecorator(BAND_LABELS[k]);
-		AddChild(s);
-		_bands[k] = s;
-	}
-}
-
-void GLView_GraphEqBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
-{
-	if (format != 0 || size < sizeof(float))
-		return;
-	const float v = *(const float*)buffer;
-	set_value(port, v, true);
-	if (port >= 1 && port <= 10) {
-		_gains[port - 1] = v;
-		_curve_recompute = true;
-	}
-}
-
-void GLView_GraphEqBaseView::MouseDown(GLPoint gl, GLPoint pixel)
-{
-	_hold = true;
-	GLView_BaseView::MouseDown(gl, pixel);
-}
-
-void GLView_GraphEqBaseView::MouseUp(GLPoint gl)
-{
-	_hold = false;
-	GLView_BaseView::MouseUp(gl);
-	GLView_EQSlider::end_touch();
+	add_bypass(gui, {0});
+	add_trim(gui, 0, GLPoint(-0.545f, -0.84f), 1.065f, "Trim: ");
+	for (int k = 0; k < 10; ++k)
+		add_band(gui, k, GLPoint(-1.143f + 0.254f * k, 0.041f), GLPoint(0.24f, 1.44f), 0.005f, BAND_LABELS[k], true,
+		         true);
 }
 
 void GLView_GraphEqBaseView::DrawCurve(float W, float H, float z)
@@ -122,13 +49,7 @@ void GLView_GraphEqBaseView::DrawCurve(float W, float H, float z)
 	if (_curve_recompute) {
 		_curve_recompute = false;
 		ClearCurve(_curve);
-		for (int i = 0; i < 10; ++i) {
-			const float g = (_gains[i] - (i + 1 < 10 ? _gains[i + 1] : 0.0f)) * 0.5f;
-			AddLowShelfSectionCurve(_curve, _borders[i], g, 0.76536685f);
-			AddLowShelfSectionCurve(_curve, _borders[i], g, 1.8477591f);
-		}
-		AddLowShelfSectionCurve(_curve, _borders[10], 0.0f, 0.76536685f);
-		AddLowShelfSectionCurve(_curve, _borders[10], 0.0f, 1.8477591f);
+		add_band_response(_curve);
 		for (float& c : _curve)
 			c *= H / 15.0f;
 	}
@@ -159,14 +80,7 @@ void GLView_GraphEqBaseView::DrawBase()
 	OPAQUE_BLACK.Apply();
 	du->DrawRoundRect(1.37f, 0.72f, 12 * px);
 	glPopMatrix();
-	PANEL_SAGE.Apply();
-	for (int side = 0; side < 2; ++side) {
-		glPushMatrix();
-		glTranslatef(side ? 1.28f : -1.28f, 0.041f, 0);
-		glScalef(8 * px, 8 * px, 1);
-		du->DrawText("0", side ? ALIGN_START : ALIGN_END);
-		glPopMatrix();
-	}
+	draw_zero_labels(1.28f, 0.041f);
 	DrawChildrenBase();
 }
 
@@ -216,10 +130,5 @@ void GLView_GraphEqBaseView::DrawWidget()
 
 int SetBaseView(Gui* gui)
 {
-	try {
-		gui->view = new GLView_GraphEqBaseView(gui);
-		return 0;
-	} catch (...) {
-		return -1;
-	}
+	return make_base_view<GLView_GraphEqBaseView>(gui);
 }

@@ -2,6 +2,8 @@
 // bitmap font (codes 32 to 130, advance widths fixed by the framework's glyph
 // table) and the framework's images, as uncompressed 32-bit BMP files.
 // Usage: line_resgen <output-dir>
+#include "framework/glyph_advance.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -13,17 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Advance widths in glyph units (a glyph box is 2 units wide and tall).
-const float ADVANCE[99] = {
-	0.474f, 0.551f, 0.552f, 1.283f, 0.946f, 1.435f, 1.170f, 0.287f, 0.618f, 0.618f, 0.834f, 1.390f, 0.474f, 0.557f,
-	0.474f, 0.529f, 0.946f, 0.946f, 0.946f, 0.946f, 0.946f, 0.946f, 0.946f, 0.946f, 0.946f, 0.946f, 0.512f, 0.512f,
-	1.390f, 1.390f, 1.390f, 0.931f, 1.668f, 1.145f, 1.175f, 1.242f, 1.213f, 1.089f, 0.998f, 1.296f, 1.240f, 0.512f,
-	0.923f, 1.173f, 0.968f, 1.455f, 1.237f, 1.316f, 1.113f, 1.316f, 1.191f, 1.113f, 0.991f, 1.196f, 1.043f, 1.558f,
-	1.045f, 1.038f, 1.003f, 0.637f, 0.529f, 0.637f, 1.668f, 0.834f, 0.834f, 0.938f, 1.022f, 0.919f, 1.026f, 0.951f,
-	0.541f, 1.017f, 1.004f, 0.454f, 0.452f, 0.925f, 0.459f, 1.463f, 0.996f, 1.014f, 1.022f, 1.022f, 0.640f, 0.911f,
-	0.530f, 0.996f, 0.884f, 1.277f, 0.861f, 0.896f, 0.844f, 0.834f, 0.834f, 0.834f, 1.390f, 0.180f, 0.180f, 1.300f,
-	1.300f};
 
 void put32(std::vector<uint8_t>& b, uint32_t v)
 {
@@ -113,7 +104,7 @@ bool glyph(const std::string& dir, int code)
 	const double unit = size / 2.0;
 	cairo_t* cr;
 	cairo_surface_t* s = surface(size, size, &cr);
-	const double adv = ADVANCE[code - 32] * unit;
+	const double adv = GLYPH_ADVANCE[code - 32] * unit;
 	cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
 	cairo_set_font_size(cr, 1.45 * unit);
 	const double baseline = size / 2.0 + 0.52 * unit;

@@ -91,6 +91,16 @@ std::vector<std::pair<double, std::string>> section_shapes()
 	        {15, "Lo Shelf 36dB/oct"}, {16, "Lo Shelf 48dB/oct"}, {17, "Wide Notch"}};
 }
 
+// The audio input and output after the controls; the stereo variant adds
+// the right channel's pair at the end.
+void add_audio_ports(Plugin& p)
+{
+	p.ports.push_back(audio(AUDIO_IN, "in", "Input"));
+	p.ports.push_back(audio(AUDIO_OUT, "out", "Output"));
+	p.stereo.push_back(audio(AUDIO_IN, "in_r", "Input Right"));
+	p.stereo.push_back(audio(AUDIO_OUT, "out_r", "Output Right"));
+}
+
 Plugin console_eq()
 {
 	Plugin p;
@@ -136,10 +146,7 @@ Plugin console_eq()
 	p.ports.push_back(ctl("trim", "Trim", 0, -20, 20));
 	p.ports.push_back(out("level_in", "Input Level", 0, 1));
 	p.ports.push_back(out("level_out", "Output Level", 0, 1));
-	p.ports.push_back(audio(AUDIO_IN, "in", "Input"));
-	p.ports.push_back(audio(AUDIO_OUT, "out", "Output"));
-	p.stereo.push_back(audio(AUDIO_IN, "in_r", "Input Right"));
-	p.stereo.push_back(audio(AUDIO_OUT, "out_r", "Output Right"));
+	add_audio_ports(p);
 	return p;
 }
 
@@ -159,10 +166,7 @@ void character_controls(Plugin& p, double max_ratio, int notes, int latency_max)
 		p.ports.push_back(out("level" + std::to_string(k), "Note Level " + std::to_string(k), -200, 128));
 	p.ports.push_back(out("note", "Detected Note", 0, notes - 1, INTEGER));
 	p.ports.push_back(out("latency", "Latency", 0, latency_max, INTEGER | LATENCY));
-	p.ports.push_back(audio(AUDIO_IN, "in", "Input"));
-	p.ports.push_back(audio(AUDIO_OUT, "out", "Output"));
-	p.stereo.push_back(audio(AUDIO_IN, "in_r", "Input Right"));
-	p.stereo.push_back(audio(AUDIO_OUT, "out_r", "Output Right"));
+	add_audio_ports(p);
 }
 
 Plugin vocal_eq()
@@ -201,10 +205,7 @@ Plugin mastering_eq()
 	                          "2.5k", "3.15k", "4k", "5k", "6.3k", "8k", "10k", "12.5k", "16k", "20k"};
 	for (int k = 0; k < 31; ++k)
 		p.ports.push_back(ctl("band" + std::to_string(k), std::string("Band ") + labels[k] + " Hz", 0, -15, 15));
-	p.ports.push_back(audio(AUDIO_IN, "in", "Input"));
-	p.ports.push_back(audio(AUDIO_OUT, "out", "Output"));
-	p.stereo.push_back(audio(AUDIO_IN, "in_r", "Input Right"));
-	p.stereo.push_back(audio(AUDIO_OUT, "out_r", "Output Right"));
+	add_audio_ports(p);
 	return p;
 }
 
@@ -218,10 +219,7 @@ Plugin graphic_eq()
 	const char* labels[10] = {"31", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
 	for (int k = 0; k < 10; ++k)
 		p.ports.push_back(ctl("band" + std::to_string(k), std::string("Band ") + labels[k] + " Hz", 0, -15, 15));
-	p.ports.push_back(audio(AUDIO_IN, "in", "Input"));
-	p.ports.push_back(audio(AUDIO_OUT, "out", "Output"));
-	p.stereo.push_back(audio(AUDIO_IN, "in_r", "Input Right"));
-	p.stereo.push_back(audio(AUDIO_OUT, "out_r", "Output Right"));
+	add_audio_ports(p);
 	return p;
 }
 

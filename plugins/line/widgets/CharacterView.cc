@@ -1,10 +1,13 @@
 #include "widgets/CharacterView.h"
 
+#include "dsp/character_eq.h"
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
 
 #include <cmath>
 #include <cstring>
+
+using namespace line_dsp;
 
 namespace {
 const float W = 1.27f, H = 0.62f;
@@ -23,8 +26,8 @@ GLView_CharacterEqGrabber::GLView_CharacterEqGrabber(const CharacterLayout* layo
 	: GLView_Slider(0.5f, 16.0f, false), _layout(layout)
 {
 	_port = ratio_port;
-	_gain_port = ratio_port == 8 ? 7 : 2;
-	_q_port = ratio_port == 8 ? 9 : 4;
+	_gain_port = ratio_port == CHAR_CLAR_RATIO ? CHAR_CLAR_GAIN : CHAR_BODY_GAIN;
+	_q_port = ratio_port == CHAR_CLAR_RATIO ? CHAR_CLAR_Q : CHAR_BODY_Q;
 }
 
 float GLView_CharacterEqGrabber::R(float ratio) const
@@ -89,16 +92,7 @@ void GLView_CharacterEqGrabber::DrawWidget()
 	float x, y;
 	handle_position(&x, &y);
 	glTranslatef(x, y, 0);
-	PANEL_OCHRE.Apply();
-	du->DrawOval(r + px, r + px);
-	OPAQUE_BLACK.Apply();
-	du->DrawOval(r - 2 * px, r - 2 * px);
-	glPushMatrix();
-	OPAQUE_WHITE.Apply();
-	glScalef(8 * px, 8 * px, 1);
-	du->DrawText(_decorator, ALIGN_CENTER);
-	glPopMatrix();
-	du->DrawSphericalReflection(r + 4 * px, r + 4 * px);
+	draw_eq_handle(du, r, px, PANEL_OCHRE, _decorator);
 }
 
 void GLView_CharacterEqGrabber::DrawTransient()
@@ -136,8 +130,8 @@ GLView_CharacterBaseView::GLView_CharacterBaseView(Gui* gui, const CharacterLayo
 
 	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
 	bypass->Bind(gui);
-	bypass->add_value_pair(0, 0.0f);
-	bypass->add_value_pair(5, 0.0f);
+	bypass->add_value_pair(CHAR_BODY_IN, 0.0f);
+	bypass->add_value_pair(CHAR_CLAR_IN, 0.0f);
 	bypass->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
 	bypass->SetSize(26 * px, 26 * px);
 	bypass->SetTooltip("Momentary Bypass");
@@ -175,18 +169,18 @@ GLView_CharacterBaseView::GLView_CharacterBaseView(Gui* gui, const CharacterLayo
 		return g;
 	};
 
-	toggle(0, -1.27f, "In", false);
-	toggle(1, -0.8f, "Bell shape", true);
-	qslider(4, -0.38f);
+	toggle(CHAR_BODY_IN, -1.27f, "In", false);
+	toggle(CHAR_BODY_BELL, -0.8f, "Bell shape", true);
+	qslider(CHAR_BODY_Q, -0.38f);
 	GLView* display = new GLView();
 	display->SetLocation(0.0f, layout.display_y);
 	display->SetSize(2.54f, 1.24f);
 	AddChild(display);
-	_body = handle(display, 3, "B");
-	toggle(5, 1.27f, "In", false);
-	toggle(6, 0.8f, "Bell shape", true);
-	qslider(9, 0.38f);
-	_clarity = handle(display, 8, "C");
+	_body = handle(display, CHAR_BODY_RATIO, "B");
+	toggle(CHAR_CLAR_IN, 1.27f, "In", false);
+	toggle(CHAR_CLAR_BELL, 0.8f, "Bell shape", true);
+	qslider(CHAR_CLAR_Q, 0.38f);
+	_clarity = handle(display, CHAR_CLAR_RATIO, "C");
 }
 
 void GLView_CharacterBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
@@ -194,17 +188,17 @@ void GLView_CharacterBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t 
 	if (format != 0 || size < sizeof(float))
 		return;
 	const float v = *(const float*)buffer;
-	const bool meter = port >= 10 && port <= _layout.note_port;
+	const bool meter = port >= CHAR_PORTS && port <= _layout.note_port;
 	set_value(port, v, !meter);
 	if (!meter)
 		_curve_recompute = true;
-	if (port == 2)
+	if (port == CHAR_BODY_GAIN)
 		_body->apply_mouse_pos_y();
-	else if (port == 3)
+	else if (port == CHAR_BODY_RATIO)
 		_body->apply_mouse_pos_x();
-	else if (port == 7)
+	else if (port == CHAR_CLAR_GAIN)
 		_clarity->apply_mouse_pos_y();
-	else if (port == 8)
+	else if (port == CHAR_CLAR_RATIO)
 		_clarity->apply_mouse_pos_x();
 }
 
@@ -244,17 +238,19 @@ void GLView_CharacterBaseView::draw_curve()
 	if (_curve_recompute) {
 		_curve_recompute = false;
 		ClearCurve(_curve);
-		if (get_current_value(0) != 0.0f) {
-			if (get_current_value(1) == 0.0f)
-				AddLowShelfMixCurve(_curve, get_current_value(3), get_current_value(2), 1.0f);
+		if (get_current_value(CHAR_BODY_IN) != 0.0f) {
+			if (get_current_value(CHAR_BODY_BELL) == 0.0f)
+				AddLowShelfMixCurve(_curve, get_current_value(CHAR_BODY_RATIO), get_current_value(CHAR_BODY_GAIN), 1.0f);
 			else
-				AddPeakCurve(_curve, get_current_value(3), get_current_value(2), get_current_value(4), 1.0f);
+				AddPeakCurve(_curve, get_current_value(CHAR_BODY_RATIO), get_current_value(CHAR_BODY_GAIN),
+				             get_current_value(CHAR_BODY_Q), 1.0f);
 		}
-		if (get_current_value(5) != 0.0f) {
-			if (get_current_value(6) == 0.0f)
-				AddHighShelfMixCurve(_curve, get_current_value(8), get_current_value(7), 1.0f);
+		if (get_current_value(CHAR_CLAR_IN) != 0.0f) {
+			if (get_current_value(CHAR_CLAR_BELL) == 0.0f)
+				AddHighShelfMixCurve(_curve, get_current_value(CHAR_CLAR_RATIO), get_current_value(CHAR_CLAR_GAIN), 1.0f);
 			else
-				AddPeakCurve(_curve, get_current_value(8), get_current_value(7), get_current_value(9), 1.0f);
+				AddPeakCurve(_curve, get_current_value(CHAR_CLAR_RATIO), get_current_value(CHAR_CLAR_GAIN),
+				             get_current_value(CHAR_CLAR_Q), 1.0f);
 		}
 		for (int i = 0; i < count; ++i)
 			_curve[i] *= H / 12.0f;
@@ -336,12 +332,7 @@ void GLView_CharacterBaseView::draw_level_line()
 {
 	const float px = OnePixel();
 	const int count = _point_count, notes = _layout.notes;
-	const double top[4] = {0.0, -1.0, 0.0, H - px};
-	const double bottom[4] = {0.0, 1.0, 0.0, H - px};
-	glClipPlane(GL_CLIP_PLANE4, top);
-	glClipPlane(GL_CLIP_PLANE5, bottom);
-	glEnable(GL_CLIP_PLANE4);
-	glEnable(GL_CLIP_PLANE5);
+	clip_to_half_height(H, px);
 	glDisable(GL_TEXTURE_2D);
 	glLineWidth(4);
 	OPAQUE_RED.Apply();
@@ -356,15 +347,14 @@ void GLView_CharacterBaseView::draw_level_line()
 		const int j = (int)(frac * 256.0f) & 255;
 		int k0 = k < 0 ? 0 : (k > notes - 1 ? notes - 1 : k);
 		int k1 = k < 0 ? 0 : (k + 1 > notes - 1 ? notes - 1 : k + 1);
-		const float y0 = 2 * H * G(get_current_value(10 + k0)) - H;
-		const float y1 = 2 * H * G(get_current_value(10 + k1)) - H;
+		const float y0 = 2 * H * G(get_current_value(CHAR_PORTS + k0)) - H;
+		const float y1 = 2 * H * G(get_current_value(CHAR_PORTS + k1)) - H;
 		glVertex2f(e / 2 - W + i * e, _fade[j] * y0 + (1 - _fade[j]) * y1);
 	}
 	glEnd();
 	glLineWidth(1);
 	glEnable(GL_TEXTURE_2D);
-	glDisable(GL_CLIP_PLANE4);
-	glDisable(GL_CLIP_PLANE5);
+	unclip_half_height();
 }
 
 void GLView_CharacterBaseView::DrawTransient()

@@ -242,15 +242,40 @@ void GLView_EQSlider::DrawTransient()
 	DrawingUtils()->DrawRoundRect(_half_width, _half_height - 2 * px, _half_width * 0.5f);
 }
 
-void draw_filled_curve(const float* curve, int count, float W, float H, float z, float px, const GLColor& colour,
-                       float line_width)
+void clip_to_half_height(float hh, float px)
 {
-	const double top[4] = {0.0, -1.0, 0.0, H - px};
-	const double bottom[4] = {0.0, 1.0, 0.0, H - px};
+	const double top[4] = {0.0, -1.0, 0.0, hh - px};
+	const double bottom[4] = {0.0, 1.0, 0.0, hh - px};
 	glClipPlane(GL_CLIP_PLANE4, top);
 	glClipPlane(GL_CLIP_PLANE5, bottom);
 	glEnable(GL_CLIP_PLANE4);
 	glEnable(GL_CLIP_PLANE5);
+}
+
+void unclip_half_height()
+{
+	glDisable(GL_CLIP_PLANE4);
+	glDisable(GL_CLIP_PLANE5);
+}
+
+void draw_eq_handle(GLDrawingUtils* du, float r, float px, const GLColor& ring, const char* label)
+{
+	ring.Apply();
+	du->DrawOval(r + px, r + px);
+	OPAQUE_BLACK.Apply();
+	du->DrawOval(r - 2 * px, r - 2 * px);
+	glPushMatrix();
+	OPAQUE_WHITE.Apply();
+	glScalef(8 * px, 8 * px, 1);
+	du->DrawText(label, ALIGN_CENTER);
+	glPopMatrix();
+	du->DrawSphericalReflection(r + 4 * px, r + 4 * px);
+}
+
+void draw_filled_curve(const float* curve, int count, float W, float H, float z, float px, const GLColor& colour,
+                       float line_width)
+{
+	clip_to_half_height(H, px);
 	glDisable(GL_TEXTURE_2D);
 	const float e = 2 * W / count;
 	auto x_of = [&](int i) { return e / 2 - W + i * e; };
@@ -278,8 +303,7 @@ void draw_filled_curve(const float* curve, int count, float W, float H, float z,
 	glEnd();
 	glLineWidth(1);
 	glEnable(GL_TEXTURE_2D);
-	glDisable(GL_CLIP_PLANE4);
-	glDisable(GL_CLIP_PLANE5);
+	unclip_half_height();
 }
 
 float graph_zoom_step(float zoom, const float* gains, int count, bool hold, bool* changed)

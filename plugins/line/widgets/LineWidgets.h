@@ -57,6 +57,15 @@ public:
 void draw_filled_curve(const float* curve, int count, float W, float H, float z, float px, const GLColor& colour,
                        float line_width);
 
+// Clips drawing to one pixel inside +-hh around the current origin's y,
+// until unclip_half_height().
+void clip_to_half_height(float hh, float px);
+void unclip_half_height();
+
+// Draws an equaliser's drag handle of radius r centred on the current
+// origin: a ring in the given colour around a black disc with the label.
+void draw_eq_handle(GLDrawingUtils* du, float r, float px, const GLColor& ring, const char* label);
+
 // One step of the mastering display's auto zoom: the target is the largest
 // |1.2 x band gain| / 15 (at least 0.4); the zoom moves 30 % of the way per
 // pass, never shrinks while hold is set, and stays within 0.1..10. changed

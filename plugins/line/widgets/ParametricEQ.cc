@@ -1,6 +1,7 @@
 #include "widgets/ParametricEQ.h"
 
 #include "framework/GLDrawingUtils.h"
+#include "widgets/LineWidgets.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,22 +24,6 @@ inline uint32_t group_base(int index)
 inline float pulse()
 {
 	return GLDrawingUtils::TimeMultiplier(1000);
-}
-
-void clip_to(float hh, float px)
-{
-	const double top[4] = {0.0, -1.0, 0.0, hh - px};
-	const double bottom[4] = {0.0, 1.0, 0.0, hh - px};
-	glClipPlane(GL_CLIP_PLANE4, top);
-	glClipPlane(GL_CLIP_PLANE5, bottom);
-	glEnable(GL_CLIP_PLANE4);
-	glEnable(GL_CLIP_PLANE5);
-}
-
-void unclip()
-{
-	glDisable(GL_CLIP_PLANE4);
-	glDisable(GL_CLIP_PLANE5);
 }
 
 } // namespace
@@ -231,7 +216,7 @@ void GLView_ParametricEQ::DrawWidget()
 	recompute(hh);
 	if (_curves) {
 		const float* t = _curves->total;
-		clip_to(hh, px);
+		clip_to_half_height(hh, px);
 		const float step = 2 * hw / POINTS;
 		glBegin(GL_QUADS);
 		for (int i = 0; i + 1 < POINTS; ++i) {
@@ -256,7 +241,7 @@ void GLView_ParametricEQ::DrawWidget()
 			glVertex2f((i + 0.5f) * step - hw, t[i]);
 		glEnd();
 		glLineWidth(1);
-		unclip();
+		unclip_half_height();
 	}
 	// Vignette.
 	glBegin(GL_QUADS);
@@ -485,16 +470,7 @@ void GLView_ParametricEQGrabber::DrawWidget()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width;
 	glTranslatef(x, y, 0);
-	(is_section() ? PANEL_ORANGE : PANEL_SAGE).Apply();
-	du->DrawOval(hw + px, hw + px);
-	OPAQUE_BLACK.Apply();
-	du->DrawOval(hw - 2 * px, hw - 2 * px);
-	glPushMatrix();
-	OPAQUE_WHITE.Apply();
-	glScalef(8 * px, 8 * px, 1);
-	du->DrawText(_decorator, ALIGN_CENTER);
-	glPopMatrix();
-	du->DrawSphericalReflection(hw + 4 * px, hw + 4 * px);
+	draw_eq_handle(du, hw, px, is_section() ? PANEL_ORANGE : PANEL_SAGE, _decorator);
 }
 
 void GLView_ParametricEQGrabber::DrawTransient()

@@ -1,0 +1,145 @@
+// Pieces shared by the line's pitch-tracking character equalisers: the bank
+// of "Body"/"Clarity" filter pairs, one pair per note, that is faded in
+// around the tracked note behind a look-ahead delay, the vote that names the
+// fundamental from the notes' salience, and their noise floor.
+#pragma once
+
+#include "dsp/filter_stage.h"
+#include "dsp/lv2_frame.h"
+
+#include <cstdint>
+
+namespace line_dsp {
+
+// The ten control ports that set the Body and Clarity filters; both
+// character equalisers start their port lists with them.
+enum CharacterPort {
+	CHAR_BODY_IN = 0, CHAR_BODY_BELL, CHAR_BODY_GAIN, CHAR_BODY_RATIO, CHAR_BODY_Q,
+	CHAR_CLAR_IN, CHAR_CLAR_BELL, CHAR_CLAR_GAIN, CHAR_CLAR_RATIO, CHAR_CLAR_Q,
+	CHAR_PORTS
+};
+
+// PAIRS filter pairs behind a look-ahead delay of up to DELAY samples.
+template <int PAIRS, int DELAY>
+struct CharacterBank {
+	FilterStage pair[PAIRS][2];   // Body, Clarity
+	float u[PAIRS];               // follows whether the pair's note is the detected one
+	float v[PAIRS];               // switched on above 0.66 and off below 0.33 of u
+	float w[PAIRS];               // the cross-fade, gliding after v
+	float delay[2][DELAY];
+
+	void init(double period)
+	{
+		for (int k = 0; k < PAIRS; ++k)
+			for (int s = 0; s < 2; ++s) {
+				pair[k][s].init(STAGE_BELL, 0.0, 100.0, 1.0, 1.41213562, period);
+				// A flat design until the parameters arrive: never a muted section.
+				pair[k][s].design_bilinear();
+			}
+	}
+
+	// Applies the Body/Clarity ports (ports[CHAR_*]; an unconnected one reads
+	// 0) to every pair; the filters sit at the ports' ratios times
+	// freq_of(k), the frequency of pair k's note.
+	template <class FreqOf>
+	void retune(float* const* ports, FreqOf freq_of)
+	{
+		auto value = [ports](int port) { return ports[port] ? *ports[port] : 0.0f; };
+		const bool body_bell = value(CHAR_BODY_BELL) != 0.0f;
+		const bool clar_bell = value(CHAR_CLAR_BELL) != 0.0f;
+		for (int k = 0; k < PAIRS; ++k) {
+			const float f = freq_of(k);
+			FilterStage& b = pair[k][0];
+			b.type = body_bell ? STAGE_BELL : STAGE_LOW_SHELF;
+			b.target_gain = value(CHAR_BODY_GAIN);
+			b.target_freq = value(CHAR_BODY_RATIO) * f;
+			b.target_q = value(CHAR_BODY_Q);
+			FilterStage& c = pair[k][1];
+			c.type = clar_bell ? STAGE_BELL : STAGE_HIGH_SHELF;
+			c.target_gain = value(CHAR_CLAR_GAIN);
+			c.target_freq = value(CHAR_CLAR_RATIO) * f;
+			c.target_q = value(CHAR_CLAR_Q);
+			b.design_bilinear();
+			c.design_bilinear();
+		}
+	}
+
+	// One sample of the cross-fades toward the detected note: u moves with
+	// pole a_u and step b_u, w with pole a_w after v, which switches to b_w.
+	// A section that is switched out keeps its filter dry.
+	void follow(int detected, float a_u, float b_u, float a_w, float b_w, bool body_in, bool clar_in)
+	{
+		for (int k = 0; k < PAIRS; ++k) {
+			u[k] = a_u * u[k] + (k == detected ? b_u : 1e-15f);
+			if (u[k] > 0.66f)
+				v[k] = b_w;
+			else if (u[k] < 0.33f)
+				v[k] = 1e-15f;
+			w[k] = a_w * w[k] + v[k];
+			const float bw = body_in ? w[k] : 0.0f;
+			const float cw = clar_in ? w[k] : 0.0f;
+			pair[k][0].wet = bw;
+			pair[k][0].dry = 1.0f - bw;
+			pair[k][1].wet = cw;
+			pair[k][1].dry = 1.0f - cw;
+		}
+	}
+
+	// One sample of the left (and right) channel: each input goes into the
+	// delay at slot `at` and is replaced by the sample it displaces, run
+	// through every pair. Both channels go through the bank together.
+	template <bool STEREO>
+	void process(float& l, float& r, uint32_t at)
+	{
+		float yl = delay[0][at];
+		delay[0][at] = l;
+		float yr = 0.0f;
+		if (STEREO) {
+			yr = delay[1][at];
+			delay[1][at] = r;
+		}
+		for (int k = 0; k < PAIRS; ++k) {
+			yl = pair[k][0].process(yl, 0);
+			yl = pair[k][1].process(yl, 0);
+			if (STEREO) {
+				yr = pair[k][0].process(yr, 1);
+				yr = pair[k][1].process(yr, 1);
+			}
+		}
+		l = yl;
+		if (STEREO)
+			r = yr;
+	}
+};
+
+// Names the fundamental behind the strongest note j: j itself, the note an
+// octave below or the one an octave and a fifth below, whichever has the
+// most salience summed over the harmonics it would have. salience_at(k) is
+// 0 outside the tracked notes. The result is below 0 when the winner lies
+// under the lowest note.
+template <class SalienceAt>
+int vote_fundamental(int j, SalienceAt salience_at)
+{
+	const float F1 = salience_at(j) + salience_at(j + 12) + salience_at(j + 19) + salience_at(j + 24);
+	const float F2 = salience_at(j - 12) + salience_at(j) + salience_at(j + 7) + salience_at(j + 12);
+	const float F3 = salience_at(j - 19) + salience_at(j - 7) + salience_at(j) + salience_at(j + 5);
+	float m = F1 > -1.0f ? F1 : -1.0f;
+	int cand = j;
+	if (F2 > m) {
+		cand = j - 12;
+		m = F2;
+	}
+	if (F3 > m)
+		cand = j - 19;
+	return cand;
+}
+
+// The next value of the noise floor added to the input; state is the
+// generator's.
+inline float next_character_noise(int32_t* state)
+{
+	*state = next_noise_state(*state);
+	return (float)((double)(float)*state * 4.6566e-16);
+}
+
+} // namespace line_dsp

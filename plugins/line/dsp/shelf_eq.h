@@ -1,0 +1,123 @@
+// The graphic equaliser core shared by the line's band equalisers: BANDS
+// bands made from a cascade of symmetric low shelves on the band borders
+// (STAGES shelves per border, each taking its share of the gain step between
+// neighbouring bands), an output trim and a noise floor far below hearing
+// that keeps the filters out of denormals.
+#pragma once
+
+#include "dsp/filter_stage.h"
+#include "dsp/lv2_frame.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace line_dsp {
+
+// Where the band borders lie: border i at f0 * exp(step * i), and the
+// damping of each shelf of a border.
+template <int STAGES>
+struct ShelfLayout {
+	float f0, step;
+	double damping[STAGES];
+};
+
+template <int BANDS, int STAGES>
+struct ShelfEq {
+	enum { GROUPS = BANDS + 1, NOISE_LEN = 8192 };
+
+	int64_t rate;
+	FilterStage group[GROUPS][STAGES];
+	float gain[GROUPS];
+	float trim;
+	float noise[NOISE_LEN];
+	float amplitude;
+	int32_t noise_state;
+	uint32_t counter, wrap_mask, update_mask;
+
+	// Settings that hold for the instance's life (the memory starts zeroed).
+	void instantiate(double host_rate)
+	{
+		rate = (int64_t)usable_rate(host_rate);
+		amplitude = 9.99999994e-09f;
+		noise_state = 123456;
+		const bool high = rate > 60000;
+		wrap_mask = high ? 2047 : 1023;
+		update_mask = high ? 127 : 63;
+	}
+
+	// Flat shelves on the band borders.
+	void create_sections(const ShelfLayout<STAGES>& layout)
+	{
+		const double T = 1.0 / (double)rate;
+		for (int i = 0; i < GROUPS; ++i) {
+			const float f = (float)(layout.f0 * std::exp(layout.step * i));
+			for (int s = 0; s < STAGES; ++s)
+				group[i][s].init(STAGE_SYM_LOW_SHELF, 0.0, f, 1.0, layout.damping[s], T);
+		}
+		for (int i = 0; i < BANDS; ++i)
+			for (int s = 0; s < STAGES; ++s)
+				group[i][s].design_bilinear();
+	}
+
+	// Back to flat band gains and a silent trim that fades in; the sections
+	// are created anew by the caller.
+	void reset()
+	{
+		trim = 0.0f;
+		for (int i = 0; i < GROUPS; ++i)
+			gain[i] = 0.0f;
+	}
+
+	// Takes the band gains from band[0..BANDS) and glides the trim toward the
+	// trim port's level. Gains outside (-16, 16) dB, or not finite, are
+	// ignored without a word: this runs on the audio thread. Returns false,
+	// changing nothing, while the last band port is not connected.
+	bool update(float* const* band, const float* trim_port)
+	{
+		if (!band[BANDS - 1])
+			return false;
+		for (int k = 0; k < BANDS; ++k) {
+			if (!band[k])
+				continue;
+			const float v = *band[k];
+			if (std::isfinite(v) && v > -16.0f && v < 16.0f && v != gain[k])
+				gain[k] = v;
+		}
+		for (int i = 0; i < BANDS; ++i) {
+			const double g = (gain[i] - gain[i + 1]) * (1.0 / STAGES);
+			for (int s = 0; s < STAGES; ++s) {
+				group[i][s].target_gain = g;
+				group[i][s].design_bilinear();
+			}
+		}
+		const float t = trim_port ? *trim_port : 0.0f;
+		trim = (float)(0.05 * std::pow(10.0, t / 20.0) + 0.95 * trim + 1e-20);
+		return true;
+	}
+
+	// Runs n samples of one or two channels. pre(x, c) shapes channel c's
+	// trimmed input before the bands; update() is called every
+	// update_mask + 1 samples.
+	template <bool STEREO, class Pre, class Update>
+	void run(const float* inL, float* outL, const float* inR, float* outR, uint32_t n, Pre pre, Update update)
+	{
+		for (uint32_t i = 0; i < n; ++i) {
+			// The noise buffer holds one value per sample index; longer blocks wrap.
+			float& nv = noise[i & (NOISE_LEN - 1)];
+			for (int c = 0; c < (STEREO ? 2 : 1); ++c) {
+				float x = pre(((c ? inR[i] : inL[i]) + nv) * trim, c);
+				for (int g = 0; g < BANDS; ++g)
+					for (int s = 0; s < STAGES; ++s)
+						x = group[g][s].filter(x, c);
+				(c ? outR : outL)[i] = x;
+			}
+			noise_state = next_noise_state(noise_state);
+			nv = (float)(amplitude * 4.6566e-10 * noise_state);
+			counter = (counter + 1) & wrap_mask;
+			if ((counter & update_mask) == 0)
+				update();
+		}
+	}
+};
+
+} // namespace line_dsp

@@ -1,0 +1,48 @@
+// Root view shared by the graphic equalisers: a row of band sliders over a
+// response display computed from the same low-shelf cascade the processor
+// runs, a trim and a momentary bypass.
+#pragma once
+
+#include "framework/GLBaseView.h"
+#include "widgets/LineWidgets.h"
+
+#include <initializer_list>
+#include <vector>
+
+class GLView_GraphEqView : public GLView_BaseView {
+public:
+	struct Layout {
+		int bands;
+		uint32_t first_port;       // port of the lowest band
+		float border0, border_step;   // band border i at border0 * exp(border_step * i)
+		int stages;                // shelves on each border
+		const float* damping;      // damping of each of those shelves
+	};
+
+	GLView_GraphEqView(Gui* gui, const char* name, int width, int height, const Layout& layout);
+	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
+	void MouseDown(GLPoint gl, GLPoint pixel) override;
+	void MouseUp(GLPoint gl) override;
+
+protected:
+	// A control port other than the bands changed; returns whether the
+	// response curve has to be computed again.
+	virtual bool port_changed(uint32_t port, float value);
+	// The momentary bypass in the top right corner: while held it sets every
+	// band, then the ports in `also`, to 0.
+	void add_bypass(Gui* gui, std::initializer_list<uint32_t> also);
+	void add_trim(Gui* gui, uint32_t port, GLPoint at, float width, const char* tooltip);
+	// Band slider k; its label is drawn above and/or below it.
+	GLView_EQSlider* add_band(Gui* gui, int k, GLPoint at, GLPoint size, float sensitivity, const char* label,
+	                          bool label_above, bool label_below);
+	// Adds the response of the shelf cascade at the current band gains to
+	// curve (one value per display frequency, in dB).
+	void add_band_response(float* curve);
+	// The "0" at both ends of the display's zero line, at x = +-x_end.
+	void draw_zero_labels(float x_end, float y);
+
+	Layout _layout;
+	std::vector<float> _borders;
+	std::vector<GLView_EQSlider*> _bands;
+	bool _hold;   // a mouse button is down over the view
+};
