@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config gettext
+  build-essential cmake ninja-build ccache pkg-config gettext python3
   # GUI toolkit
   libgtkmm-2.4-dev libgtk2.0-dev libcairomm-1.0-dev libpangomm-1.4-dev libcairo2-dev fonts-dejavu-core
   # plug-in standards and hosting

@@ -1,0 +1,155 @@
+/* Freewheel export of a session of 32 mono tracks, five minutes long, each
+ * playing a region of recorded-like material through the master bus into a
+ * 24-bit WAV file with dither. Reports how many times faster than real time
+ * the export runs ("realtime_ratio"); the aim is above 200. */
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include "velmor/audio_track.h"
+#include "velmor/audioengine.h"
+#include "velmor/dummy_backend.h"
+#include "velmor/export_handler.h"
+#include "velmor/import_status.h"
+#include "velmor/playlist.h"
+#include "velmor/region_factory.h"
+#include "velmor/session.h"
+#include "velmor/velmor.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+namespace {
+
+int
+rm_entry (const char* path, const struct stat*, int, struct FTW*)
+{
+	return remove (path);
+}
+
+bool
+write_material (std::string const& path, int64_t frames, unsigned seed)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.channels = 1;
+	info.samplerate = 48000;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	if (!sf) {
+		return false;
+	}
+	std::mt19937 rng (seed);
+	std::uniform_real_distribution<float> u (-0.02f, 0.02f);
+	std::vector<float> buf (48000);
+	double ph = 0;
+	const double inc = 2 * M_PI * (110.0 + seed * 13.0) / 48000.0;
+	for (int64_t done = 0; done < frames; done += (int64_t) buf.size ()) {
+		const int64_t n = std::min<int64_t> ((int64_t) buf.size (), frames - done);
+		for (int64_t i = 0; i < n; ++i) {
+			buf[i] = 0.05f * (float) sin (ph) + u (rng);
+			ph += inc;
+		}
+		sf_writef_float (sf, buf.data (), n);
+	}
+	sf_close (sf);
+	return true;
+}
+
+} // namespace
+
+static void
+BM_FreewheelExport32Tracks (benchmark::State& state)
+{
+	const int ntracks = 32;
+	const int nfiles = 4; /* the tracks share a few recordings */
+	const int64_t seconds = 300;
+	const int64_t frames = seconds * 48000;
+
+	char tmpl[] = "/tmp/velmor-media-bench-XXXXXX";
+	const std::string dir = mkdtemp (tmpl);
+	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
+	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
+	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
+	VELMOR::init ();
+	AudioEngine* engine = AudioEngine::create ();
+	engine->set_backend ("None (Dummy)", "PraxelBench");
+	DummyBackend* dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
+	dummy->set_device_name ("Silence");
+	dummy->set_sample_rate (48000);
+	dummy->set_buffer_size (1024);
+	if (engine->start ()) {
+		state.SkipWithError ("the engine did not start");
+		return;
+	}
+	{
+		std::unique_ptr<Session> session (new Session (*engine, dir + "/bench", "bench"));
+		ImportStatus st;
+		for (int f = 0; f < nfiles; ++f) {
+			const std::string p = dir + "/take" + std::to_string (f) + ".wav";
+			write_material (p, frames, (unsigned) f + 1);
+			st.paths.push_back (p);
+		}
+		session->import_files (st);
+		if (st.sources.size () != (size_t) nfiles) {
+			state.SkipWithError ("import failed");
+			return;
+		}
+		AudioTrackList tracks = session->new_audio_track (1, 2, 0, ntracks, "T", PresentationInfo::max_order, Normal, false);
+		int i = 0;
+		for (auto const& t : tracks) {
+			ZELT::PropertyList plist;
+			plist.add (Properties::name, std::string ("r") + std::to_string (i));
+			std::shared_ptr<Region> r = RegionFactory::create (st.sources[i % nfiles], plist, true);
+			t->playlist ()->add_region (r, timepos_t (0));
+			++i;
+		}
+		ExportHandler& h = session->get_export_handler ();
+		for (auto _ : state) {
+			h.reset ();
+			ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+			ts->set_range (0, frames);
+			ts->set_name ("mix");
+			ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
+			std::list<ExportChannelPtr> chans;
+			RouteExportChannel::create_from_route (chans, session->master_out ());
+			for (auto const& c : chans) {
+				cc->register_channel (c);
+			}
+			ExportFormatSpecPtr fmt = h.element_factory ().add_format ();
+			fmt->set_format_id (ExportFormatBase::F_WAV);
+			fmt->set_sample_format (ExportFormatBase::SF_24);
+			fmt->set_dither_type (ExportFormatBase::D_Tri);
+			ExportFilenamePtr fn = h.element_factory ().add_filename ();
+			fn->set_folder (dir + "/export");
+			fn->set_label ("bench");
+			h.add_export_config (ts, cc, fmt, fn);
+			const auto t0 = std::chrono::steady_clock::now ();
+			if (h.do_export () != 0 || !h.wait_until_finished (600000) || session->get_export_status ()->errors ()) {
+				state.SkipWithError ("export failed");
+				break;
+			}
+			const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
+			state.SetIterationTime (secs);
+			state.counters["realtime_ratio"] = (double) seconds / secs;
+		}
+	}
+	engine->stop ();
+	AudioEngine::destroy ();
+	VELMOR::cleanup ();
+	nftw (dir.c_str (), rm_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+BENCHMARK (BM_FreewheelExport32Tracks)->Unit (benchmark::kSecond)->UseManualTime ()->Iterations (1);
+BENCHMARK_MAIN ();

@@ -1,0 +1,368 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "velmor/buffer.h"
+#include "velmor/chan_count.h"
+#include "velmor/data_type.h"
+
+using namespace VELMOR;
+
+/* ---- DataType / ChanCount */
+
+DataType::DataType (const std::string& str)
+	: _symbol (NIL)
+{
+	if (str == "audio" || str == "32 bit float mono audio") {
+		_symbol = AUDIO;
+	} else if (str == "midi" || str == "8 bit raw midi") {
+		_symbol = MIDI;
+	}
+}
+
+const char*
+DataType::to_string () const
+{
+	switch (_symbol) {
+	case AUDIO: return "audio";
+	case MIDI: return "midi";
+	default: return "unknown";
+	}
+}
+
+const char*
+DataType::to_i18n_string () const
+{
+	switch (_symbol) {
+	case AUDIO: return "audio";
+	case MIDI: return "MIDI";
+	default: return "unknown";
+	}
+}
+
+const ChanCount ChanCount::INFINITE = ChanCount (DataType::AUDIO, UINT32_MAX) + ChanCount (DataType::MIDI, UINT32_MAX);
+const ChanCount ChanCount::ZERO = ChanCount ();
+
+std::string
+ChanCount::to_string () const
+{
+	std::stringstream s;
+	s << *this;
+	return s.str ();
+}
+
+std::ostream&
+VELMOR::operator<< (std::ostream& o, const ChanCount& c)
+{
+	return o << "AUDIO=" << c.n_audio () << ":MIDI=" << c.n_midi ();
+}
+
+/* ---- AudioBuffer */
+
+AudioBuffer::AudioBuffer (size_t capacity)
+	: _data (nullptr), _capacity (0), _owns (true), _silent (true)
+{
+	if (capacity) {
+		resize (capacity);
+	}
+}
+
+AudioBuffer::~AudioBuffer ()
+{
+	if (_owns) {
+		free (_data);
+	}
+}
+
+void
+AudioBuffer::resize (size_t capacity)
+{
+	if (_owns && capacity <= _capacity && _data) {
+		return;
+	}
+	if (_owns) {
+		free (_data);
+	}
+	/* aligned for vector instructions */
+	void* p = nullptr;
+	if (posix_memalign (&p, 64, std::max<size_t> (capacity, 1) * sizeof (Sample))) {
+		throw std::bad_alloc ();
+	}
+	_data = (Sample*) p;
+	memset (_data, 0, capacity * sizeof (Sample));
+	_capacity = capacity;
+	_owns = true;
+	_silent = true;
+}
+
+void
+AudioBuffer::set_data (Sample* d, size_t cap)
+{
+	if (_owns) {
+		free (_data);
+	}
+	_data = d;
+	_capacity = cap;
+	_owns = false;
+	_silent = false;
+}
+
+void
+AudioBuffer::silence (samplecnt_t len, samplecnt_t offset)
+{
+	if (!_data) return;
+	memset (_data + offset, 0, len * sizeof (Sample));
+	if (offset == 0) {
+		_silent = true;
+	}
+}
+
+void
+AudioBuffer::read_from (Sample const* src, samplecnt_t len, samplecnt_t dst_offset, samplecnt_t src_offset)
+{
+	if (_data + dst_offset != src + src_offset) {
+		memcpy (_data + dst_offset, src + src_offset, len * sizeof (Sample));
+	}
+	_silent = false;
+}
+
+void
+AudioBuffer::accumulate_from (Sample const* src, samplecnt_t len, samplecnt_t dst_offset)
+{
+	Sample* d = _data + dst_offset;
+	for (samplecnt_t i = 0; i < len; ++i) {
+		d[i] += src[i];
+	}
+	_silent = false;
+}
+
+void
+AudioBuffer::accumulate_with_gain_from (Sample const* src, samplecnt_t len, gain_t gain, samplecnt_t dst_offset)
+{
+	Sample* d = _data + dst_offset;
+	for (samplecnt_t i = 0; i < len; ++i) {
+		d[i] += src[i] * gain;
+	}
+	_silent = false;
+}
+
+void
+AudioBuffer::apply_gain (gain_t gain, samplecnt_t len)
+{
+	if (gain == 1.f) {
+		return;
+	}
+	if (gain == 0.f) {
+		memset (_data, 0, len * sizeof (Sample));
+		return;
+	}
+	for (samplecnt_t i = 0; i < len; ++i) {
+		_data[i] *= gain;
+	}
+}
+
+/* ---- MidiBuffer: [uint32 time][uint32 size][bytes, padded to 4] ... */
+
+namespace {
+inline size_t
+event_stride (uint32_t size)
+{
+	return 8 + ((size + 3) & ~3u);
+}
+} // namespace
+
+MidiBuffer::MidiBuffer (size_t capacity)
+	: _data (nullptr), _capacity (0), _size (0), _count (0)
+{
+	resize (capacity);
+}
+
+MidiBuffer::~MidiBuffer ()
+{
+	free (_data);
+}
+
+void
+MidiBuffer::resize (size_t capacity)
+{
+	if (capacity <= _capacity) {
+		return;
+	}
+	uint8_t* n = (uint8_t*) realloc (_data, capacity);
+	if (!n) {
+		throw std::bad_alloc ();
+	}
+	_data = n;
+	_capacity = capacity;
+}
+
+bool
+MidiBuffer::push_back (uint32_t time, uint32_t size, uint8_t const* data)
+{
+	const size_t stride = event_stride (size);
+	if (_size + stride > _capacity || size == 0) {
+		return false;
+	}
+	uint8_t* p = _data + _size;
+	memcpy (p, &time, 4);
+	memcpy (p + 4, &size, 4);
+	memcpy (p + 8, data, size);
+	_size += stride;
+	++_count;
+	return true;
+}
+
+bool
+MidiBuffer::insert_event (uint32_t time, uint32_t size, uint8_t const* data)
+{
+	const size_t stride = event_stride (size);
+	if (_size + stride > _capacity || size == 0) {
+		return false;
+	}
+	/* find the first event later than time */
+	size_t off = 0;
+	while (off < _size) {
+		uint32_t t, s;
+		memcpy (&t, _data + off, 4);
+		memcpy (&s, _data + off + 4, 4);
+		if (t > time) {
+			break;
+		}
+		off += event_stride (s);
+	}
+	memmove (_data + off + stride, _data + off, _size - off);
+	memcpy (_data + off, &time, 4);
+	memcpy (_data + off + 4, &size, 4);
+	memcpy (_data + off + 8, data, size);
+	_size += stride;
+	++_count;
+	return true;
+}
+
+bool
+MidiBuffer::merge_from (MidiBuffer const& other)
+{
+	bool ok = true;
+	for (auto ev : other) {
+		ok = insert_event (ev.time, ev.size, ev.buffer) && ok;
+	}
+	return ok;
+}
+
+void
+MidiBuffer::read_from (MidiBuffer const& other)
+{
+	if (&other == this) {
+		return;
+	}
+	resize (other._size);
+	memcpy (_data, other._data, other._size);
+	_size = other._size;
+	_count = other._count;
+}
+
+MidiBuffer::Event
+MidiBuffer::const_iterator::operator* () const
+{
+	Event e;
+	memcpy (&e.time, _buf->_data + _off, 4);
+	memcpy (&e.size, _buf->_data + _off + 4, 4);
+	e.buffer = _buf->_data + _off + 8;
+	return e;
+}
+
+MidiBuffer::const_iterator&
+MidiBuffer::const_iterator::operator++ ()
+{
+	uint32_t s;
+	memcpy (&s, _buf->_data + _off + 4, 4);
+	_off += event_stride (s);
+	return *this;
+}
+
+/* ---- BufferSet */
+
+BufferSet::BufferSet ()
+	: _audio_capacity (0)
+{
+}
+
+BufferSet::~BufferSet ()
+{
+	for (auto b : _audio) delete b;
+	for (auto b : _midi) delete b;
+}
+
+void
+BufferSet::ensure_buffers (ChanCount const& count, size_t audio_capacity)
+{
+	ensure_buffers (DataType::AUDIO, count.n_audio (), audio_capacity);
+	ensure_buffers (DataType::MIDI, count.n_midi (), 8192);
+}
+
+void
+BufferSet::ensure_buffers (DataType t, size_t num, size_t capacity)
+{
+	if (t == DataType::AUDIO) {
+		if (capacity > _audio_capacity) {
+			for (auto b : _audio) b->resize (capacity);
+			_audio_capacity = capacity;
+		}
+		while (_audio.size () < num) {
+			_audio.push_back (new AudioBuffer (std::max (capacity, _audio_capacity)));
+		}
+	} else if (t == DataType::MIDI) {
+		while (_midi.size () < num) {
+			_midi.push_back (new MidiBuffer (std::max<size_t> (capacity, 8192)));
+		}
+	}
+}
+
+ChanCount
+BufferSet::available () const
+{
+	ChanCount c;
+	c.set_audio (_audio.size ());
+	c.set_midi (_midi.size ());
+	return c;
+}
+
+void
+BufferSet::silence (samplecnt_t nframes, samplecnt_t offset)
+{
+	for (uint32_t i = 0; i < _count.n_audio () && i < _audio.size (); ++i) {
+		_audio[i]->silence (nframes, offset);
+	}
+	for (uint32_t i = 0; i < _count.n_midi () && i < _midi.size (); ++i) {
+		_midi[i]->clear ();
+	}
+}
+
+void
+BufferSet::read_from (BufferSet const& src, samplecnt_t nframes)
+{
+	const uint32_t na = std::min (src.count ().n_audio (), (uint32_t) _audio.size ());
+	for (uint32_t i = 0; i < na; ++i) {
+		_audio[i]->read_from (src.get_audio (i), nframes);
+	}
+	const uint32_t nm = std::min (src.count ().n_midi (), (uint32_t) _midi.size ());
+	for (uint32_t i = 0; i < nm; ++i) {
+		_midi[i]->read_from (src.get_midi (i));
+	}
+	_count.set_audio (na);
+	_count.set_midi (nm);
+}
+
+void
+BufferSet::merge_from (BufferSet const& src, samplecnt_t nframes)
+{
+	const uint32_t na = std::min (src.count ().n_audio (), _count.n_audio ());
+	for (uint32_t i = 0; i < na; ++i) {
+		_audio[i]->accumulate_from (src.get_audio (i).data (), nframes);
+	}
+	const uint32_t nm = std::min (src.count ().n_midi (), _count.n_midi ());
+	for (uint32_t i = 0; i < nm; ++i) {
+		_midi[i]->merge_from (src.get_midi (i));
+	}
+}

@@ -1,0 +1,963 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sys/statvfs.h>
+
+#include "zelt/compose.h"
+#include "zelt/failed_constructor.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/audio_playlist.h"
+#include "velmor/audiofilesource.h"
+#include "velmor/audioregion.h"
+#include "velmor/midi_model.h"
+#include "velmor/midi_region.h"
+#include "velmor/midi_source.h"
+#include "velmor/midi_track.h"
+#include "velmor/buffer.h"
+#include "velmor/disk_io.h"
+#include "velmor/location.h"
+#include "velmor/rc_configuration.h"
+#include "velmor/region_factory.h"
+#include "velmor/session.h"
+#include "velmor/session_media.h"
+#include "velmor/source_factory.h"
+#include "velmor/track.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+using namespace Temporal;
+
+ZELT::Signal<void (DiskReader*)> DiskReader::Underrun;
+
+namespace {
+/* the longest cycle whose input cue monitoring keeps */
+const pframes_t cue_capacity = 8192;
+}
+ZELT::Signal<void (DiskWriter*)> DiskWriter::Overrun;
+ZELT::Signal<void (DiskWriter*, std::string)> DiskWriter::WriteFailed;
+
+/* ---- DiskIOProcessor */
+
+DiskIOProcessor::DiskIOProcessor (Session& s, Track& t, std::string const& name)
+	: Processor (s, name)
+	, _track (t)
+	, _n_channels (0)
+	, _buffer_size (0)
+	, _chunk (0)
+{
+	set_display_to_user (false);
+}
+
+DiskIOProcessor::~DiskIOProcessor ()
+{
+}
+
+/* ---- DiskReader */
+
+DiskReader::DiskReader (Session& s, Track& t, std::string const& name)
+	: DiskIOProcessor (s, t, name)
+	, _valid (false)
+	, _pending_seek (-1)
+	, _read_pos (0)
+	, _refill_requested (false)
+	, _file_pos (0)
+	, _underruns (0)
+	, _underrun_pending (false)
+{
+}
+
+DiskReader::~DiskReader ()
+{
+	_playlist_connections.drop_connections ();
+}
+
+void
+DiskReader::set_channels (uint32_t n)
+{
+	std::lock_guard<std::mutex> lm (_butler_lock);
+	const float secs = Config ? Config->get_audio_playback_buffer_seconds () : 5.0f;
+	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
+	_chunk = std::max<samplecnt_t> (4096, _buffer_size / 8);
+	_valid = false;
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings;
+	for (uint32_t i = 0; i < n; ++i) {
+		rings.emplace_back (new ZELT::RingBuffer<Sample> ((size_t) _buffer_size));
+	}
+	{
+		std::lock_guard<std::mutex> rl (_rings_lock);
+		_rings.swap (rings);
+		_n_channels = n;
+		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
+	}
+	_read_buf.assign ((size_t) _chunk, 0.f);
+	_mix_buf.assign ((size_t) _chunk, 0.f);
+	_gain_buf.assign ((size_t) _chunk, 1.f);
+	_pending_seek = _read_pos.load ();
+}
+
+int
+DiskReader::use_playlist (std::shared_ptr<Playlist> pl)
+{
+	_playlist_connections.drop_connections ();
+	std::atomic_store (&_playlist, pl);
+	if (pl) {
+		pl->ContentsChanged.connect_same_thread (_playlist_connections, [this] () { playlist_changed (); });
+	}
+	playlist_changed ();
+	return 0;
+}
+
+void
+DiskReader::playlist_changed ()
+{
+	std::shared_ptr<Playlist> pl = std::atomic_load (&_playlist);
+	if (pl && pl->data_type () == DataType::MIDI) {
+		_midi_dirty = true;
+		_session.media ().butler ().summon ();
+		return;
+	}
+	refill ();
+}
+
+void
+DiskReader::rebuild_midi_cache ()
+{
+	std::shared_ptr<MidiPlaylist> pl = std::dynamic_pointer_cast<MidiPlaylist> (std::atomic_load (&_playlist));
+	std::shared_ptr<MidiCache> cache (new MidiCache);
+	_model_connections.drop_connections ();
+	struct Ev {
+		samplepos_t time;
+		int order; /* offs before patch changes before ons at one time */
+		std::vector<uint8_t> bytes;
+	};
+	std::vector<Ev> evs;
+	if (pl) {
+		for (auto const& r : pl->region_list ()) {
+			std::shared_ptr<MidiRegion> mr = std::dynamic_pointer_cast<MidiRegion> (r);
+			if (!mr || mr->muted ()) {
+				continue;
+			}
+			std::shared_ptr<MidiModel> m = mr->model ();
+			if (!m) {
+				continue;
+			}
+			m->ContentsChanged.connect_same_thread (_model_connections, [this] () {
+				_midi_dirty = true;
+				_session.media ().butler ().summon ();
+			});
+			const samplepos_t rs = mr->position_sample ();
+			const samplepos_t re = rs + mr->length_samples ();
+			auto lm = m->read_lock ();
+			for (auto const& n : m->notes ()) {
+				const samplepos_t on = mr->source_beats_to_absolute_time (n->time ()).samples ();
+				if (on < rs || on >= re) {
+					continue;
+				}
+				const samplepos_t off = std::max (on, std::min (re, mr->source_beats_to_absolute_time (n->end_time ()).samples ()));
+				const uint8_t ch = n->channel () & 0xf;
+				evs.push_back (Ev { on, 2, { (uint8_t) (0x90 | ch), n->note (), std::max<uint8_t> (1, n->velocity ()) } });
+				evs.push_back (Ev { off, 0, { (uint8_t) (0x80 | ch), n->note (), n->off_velocity () } });
+			}
+			for (auto const& p : m->patch_changes ()) {
+				const samplepos_t t = mr->source_beats_to_absolute_time (p->time ()).samples ();
+				if (t < rs || t >= re) {
+					continue;
+				}
+				const uint8_t ch = p->channel () & 0xf;
+				if (p->bank () >= 0) {
+					evs.push_back (Ev { t, 1, { (uint8_t) (0xb0 | ch), 0x00, p->bank_msb () } });
+					evs.push_back (Ev { t, 1, { (uint8_t) (0xb0 | ch), 0x20, p->bank_lsb () } });
+				}
+				evs.push_back (Ev { t, 1, { (uint8_t) (0xc0 | ch), (uint8_t) (p->program () & 0x7f) } });
+			}
+			for (auto const& x : m->sysexes ()) {
+				const samplepos_t t = mr->source_beats_to_absolute_time (x->time ()).samples ();
+				if (t < rs || t >= re || x->size () == 0) {
+					continue;
+				}
+				evs.push_back (Ev { t, 1, std::vector<uint8_t> (x->buffer (), x->buffer () + x->size ()) });
+			}
+		}
+	}
+	std::stable_sort (evs.begin (), evs.end (), [] (Ev const& a, Ev const& b) { return a.time != b.time ? a.time < b.time : a.order < b.order; });
+	for (auto const& e : evs) {
+		cache->events.push_back (MidiEvent { e.time, (uint32_t) cache->data.size (), (uint32_t) e.bytes.size () });
+		cache->data.insert (cache->data.end (), e.bytes.begin (), e.bytes.end ());
+	}
+	{
+		std::lock_guard<std::mutex> rl (_rings_lock);
+		_midi_cache.swap (cache);
+	}
+	/* the old cache goes here, outside the process thread */
+}
+
+void
+DiskReader::resolve_notes (BufferSet& bufs, uint32_t at, bool replace)
+{
+	if (_sounding.load () == 0 || bufs.count ().n_midi () == 0) {
+		return;
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	for (uint8_t c = 0; c < 16; ++c) {
+		for (uint8_t n = 0; n < 128; ++n) {
+			while (_notes_on[c][n] > 0) {
+				const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
+				if (replace) {
+					mb.push_back (at, 3, off);
+				} else {
+					mb.insert_event (at, 3, off);
+				}
+				--_notes_on[c][n];
+			}
+		}
+	}
+	_sounding = 0;
+}
+
+void
+DiskReader::end_notes (BufferSet& bufs)
+{
+	if (_sounding.load () > 0) {
+		resolve_notes (bufs, 0, false);
+	}
+	_midi_expected = -1;
+}
+
+void
+DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_t nframes, bool replace)
+{
+	if (bufs.count ().n_midi () == 0) {
+		return;
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	if (replace) {
+		mb.clear ();
+	}
+	if (speed == 0) {
+		/* stopped: nothing may go on sounding */
+		resolve_notes (bufs, 0, replace);
+		_midi_expected = -1;
+		return;
+	}
+	if (start != _midi_expected) {
+		/* located or looped: what sounded ends here */
+		resolve_notes (bufs, 0, replace);
+	}
+	_midi_expected = start + (samplepos_t) nframes;
+	if (!_midi_cache) {
+		return;
+	}
+	std::vector<MidiEvent> const& ev = _midi_cache->events;
+	auto i = std::lower_bound (ev.begin (), ev.end (), start, [] (MidiEvent const& e, samplepos_t t) { return e.time < t; });
+	const samplepos_t end = start + (samplepos_t) nframes;
+	for (; i != ev.end () && i->time < end; ++i) {
+		uint8_t const* d = &_midi_cache->data[i->offset];
+		const uint32_t at = (uint32_t) (i->time - start);
+		if (i->size == 3 && (d[0] & 0xf0) == 0x90) {
+			if (_notes_on[d[0] & 0xf][d[1] & 0x7f]++ == 0) {
+				++_sounding;
+			}
+		} else if (i->size == 3 && (d[0] & 0xf0) == 0x80) {
+			uint8_t& c = _notes_on[d[0] & 0xf][d[1] & 0x7f];
+			if (c == 0) {
+				continue; /* its note-on was not played (it began before the roll) */
+			}
+			if (--c == 0) {
+				--_sounding;
+			}
+		}
+		if (replace) {
+			mb.push_back (at, i->size, d);
+		} else {
+			mb.insert_event (at, i->size, d);
+		}
+	}
+}
+
+void
+DiskReader::refill ()
+{
+	_refill_requested = true;
+	_session.media ().butler ().summon ();
+}
+
+void
+DiskReader::seek (samplepos_t pos)
+{
+	_valid = false;
+	_pending_seek = pos;
+	_session.media ().butler ().summon ();
+}
+
+bool
+DiskReader::ready_at (samplepos_t pos) const
+{
+	return _valid.load () && _pending_seek.load () < 0 && !_refill_requested.load () && _read_pos.load () == pos;
+}
+
+void
+DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
+{
+	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
+	if (rl.owns_lock () && bufs.count ().n_midi () > 0 && _midi_cache) {
+		midi_run (bufs, start, speed, nframes, !_adding);
+	}
+	if (!rl.owns_lock ()) {
+		/* the buffers are being remade: silence for this cycle */
+		if (!_adding && bufs.count ().n_midi () > 0) {
+			bufs.get_midi (0).clear ();
+		}
+		for (uint32_t c = 0; c < bufs.count ().n_audio (); ++c) {
+			bufs.get_audio (c).silence (nframes);
+		}
+		return;
+	}
+	const uint32_t nbufs = bufs.count ().n_audio ();
+	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) _rings.size ());
+	for (uint32_t c = 0; c < nbufs; ++c) {
+		bufs.get_audio (c).silence (nframes);
+	}
+	if (_rings.empty ()) {
+		return; /* no audio to play (a MIDI track) */
+	}
+	if (speed == 0) {
+		/* standing: get ready to play from here */
+		if (!_valid.load () || _read_pos.load () != start) {
+			if (_pending_seek.load () != start) {
+				_valid = false;
+				_pending_seek = start;
+				_session.media ().butler ().summon ();
+			}
+		}
+		return;
+	}
+	if (!_valid.load () || _pending_seek.load () >= 0 || _read_pos.load () != start) {
+		/* not ready for this position (located, looped): start reading here */
+		if (_pending_seek.load () != start + (samplepos_t) nframes) {
+			_valid = false;
+			_pending_seek = start + (samplepos_t) nframes;
+			_session.media ().butler ().summon ();
+		}
+		return;
+	}
+	bool short_read = false;
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample* dst = bufs.get_audio (c).data ();
+		const size_t got = _rings[c]->read (dst, nframes);
+		if (got < nframes) {
+			std::fill (dst + got, dst + nframes, 0.f);
+			short_read = true;
+		}
+		bufs.get_audio (c).set_silent (false);
+	}
+	/* channels the track has beyond the playlist's buffers stay silent */
+	_read_pos = start + (samplepos_t) nframes;
+	if (short_read) {
+		_underruns++;
+		_underrun_pending = true;
+		_valid = false;
+		_pending_seek = start + (samplepos_t) nframes;
+	}
+	if (!_rings.empty () && _rings[0]->write_space () >= (size_t) _chunk) {
+		_session.media ().butler ().summon ();
+	}
+}
+
+void
+DiskReader::run_adding (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
+{
+	const uint32_t nbufs = bufs.count ().n_audio ();
+	uint32_t keep = 0;
+	{
+		std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
+		if (rl.owns_lock () && nframes <= cue_capacity) {
+			keep = std::min<uint32_t> (nbufs, (uint32_t) (_cue_buf.size () / cue_capacity));
+			for (uint32_t c = 0; c < keep; ++c) {
+				memcpy (&_cue_buf[c * cue_capacity], bufs.get_audio (c).data (), nframes * sizeof (Sample));
+			}
+		}
+	}
+	_adding = true;
+	run (bufs, start, end, speed, nframes, true);
+	_adding = false;
+	for (uint32_t c = 0; c < keep; ++c) {
+		Sample* d = bufs.get_audio (c).data ();
+		Sample const* in = &_cue_buf[c * cue_capacity];
+		for (pframes_t i = 0; i < nframes; ++i) {
+			d[i] += in[i];
+		}
+		bufs.get_audio (c).set_silent (false);
+	}
+}
+
+bool
+DiskReader::butler_work ()
+{
+	std::lock_guard<std::mutex> lm (_butler_lock);
+	if (_underrun_pending.exchange (false)) {
+		Underrun (this);
+	}
+	if (_midi_dirty.exchange (false)) {
+		rebuild_midi_cache ();
+	}
+	if (_rings.empty ()) {
+		return false;
+	}
+	int64_t target = _pending_seek.exchange (-1);
+	const bool refill = target < 0 && _refill_requested.exchange (false);
+	if (target >= 0 || refill) {
+		/* the process thread must not read while the buffers are emptied */
+		std::lock_guard<std::mutex> rl (_rings_lock);
+		if (refill) {
+			/* the material changed: read again from where playback is */
+			target = _read_pos.load ();
+		}
+		_valid = false;
+		for (auto& r : _rings) {
+			r->reset ();
+		}
+		_file_pos = target;
+		_read_pos = target;
+	}
+	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));
+	bool more = false;
+	const size_t space = _rings[0]->write_space ();
+	if (space >= (size_t) _chunk || target >= 0) {
+		const samplecnt_t cnt = std::min<samplecnt_t> (_chunk, (samplecnt_t) space);
+		for (size_t c = 0; c < _rings.size (); ++c) {
+			if (pl) {
+				pl->read (_read_buf.data (), _mix_buf.data (), _gain_buf.data (), _file_pos, cnt, (uint32_t) c);
+			} else {
+				std::fill (_read_buf.begin (), _read_buf.begin () + cnt, 0.f);
+			}
+			_rings[c]->write (_read_buf.data (), (size_t) cnt);
+		}
+		_file_pos += cnt;
+		more = _rings[0]->write_space () >= (size_t) _chunk;
+	}
+	if (target >= 0) {
+		/* another seek may have come in meanwhile: then stay invalid */
+		if (_pending_seek.load () < 0) {
+			_valid = true;
+		}
+		more = true;
+	}
+	return more;
+}
+
+/* ---- DiskWriter */
+
+DiskWriter::DiskWriter (Session& s, Track& t, std::string const& name)
+	: DiskIOProcessor (s, t, name)
+	, _capturing (false)
+	, _finish_pending (false)
+	, _failed (false)
+	, _capture_start (0)
+	, _captured (0)
+	, _capture_cycle (0)
+	, _expected (-1)
+	, _finished_count (0)
+	, _capture_ends (0)
+	, _overrun_pending (false)
+	, _midi (dynamic_cast<MidiTrack*> (&t) != 0)
+{
+	if (_midi) {
+		_midi_ring.reset (new ZELT::RingBuffer<uint8_t> (1 << 18));
+	}
+	_segments.reserve (4096);
+	_finished_segments.reserve (4096);
+}
+
+DiskWriter::~DiskWriter ()
+{
+}
+
+void
+DiskWriter::set_channels (uint32_t n)
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	const float secs = Config ? Config->get_audio_capture_buffer_seconds () : 5.0f;
+	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
+	_chunk = std::max<samplecnt_t> (2048, _buffer_size / 16);
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings;
+	for (uint32_t i = 0; i < n; ++i) {
+		rings.emplace_back (new ZELT::RingBuffer<Sample> ((size_t) _buffer_size));
+	}
+	{
+		std::lock_guard<std::mutex> rl (_rings_lock);
+		_rings.swap (rings);
+		_n_channels = n;
+	}
+	_write_buf.assign ((size_t) _buffer_size, 0.f);
+}
+
+void
+DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
+{
+	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
+	if (!rl.owns_lock ()) {
+		return;
+	}
+	Location* pl = 0;
+	if ((_session.config.get_punch_in () || _session.config.get_punch_out ()) && _session.locations ()) {
+		pl = _session.locations ()->auto_punch_location ();
+	}
+	bool rec = !_failed.load () && speed > 0 && _track.record_enabled () && (!_rings.empty () || _midi);
+	if (rec && !_session.actively_recording ()) {
+		/* the session leaves recording at the start of the cycle that holds
+		 * the punch-out point: that cycle still records up to the point */
+		rec = _capturing.load () && pl && _session.config.get_punch_out () && _session.record_status () == Session::Enabled
+		      && start < pl->end_sample () && start + (samplepos_t) nframes >= pl->end_sample ();
+	}
+	samplecnt_t skip = 0;
+	samplecnt_t take = nframes;
+	if (rec && _session.get_play_loop ()) {
+		/* a pass of a loop ends at the loop's end */
+		Location* ll = _session.locations () ? _session.locations ()->auto_loop_location () : 0;
+		if (ll && start < ll->end_sample () && start + (samplepos_t) nframes > ll->end_sample ()) {
+			take = ll->end_sample () - start;
+		}
+	}
+	if (rec && pl) {
+		if (pl) {
+			const samplepos_t pin = pl->start_sample ();
+			const samplepos_t pout = pl->end_sample ();
+			samplepos_t s = start;
+			samplepos_t e = start + take;
+			if (_session.config.get_punch_in () && s < pin) {
+				s = pin;
+			}
+			if (_session.config.get_punch_out () && e > pout) {
+				e = pout;
+			}
+			if (e <= s) {
+				rec = false;
+			} else {
+				skip = s - start;
+				take = e - s;
+			}
+		}
+	}
+	if (!rec) {
+		if (_capturing.load ()) {
+			/* the capture ends here */
+			_finished_segments.assign (_segments.begin (), _segments.end ());
+			_capturing = false;
+			if (!_segments.empty ()) {
+				++_capture_ends;
+				_finish_pending = true;
+				_session.media ().butler ().summon ();
+			}
+		}
+		_expected = -1;
+		return;
+	}
+	const samplepos_t from = start + skip;
+	if (!_capturing.load ()) {
+		_segments.clear ();
+		_capture_start = from;
+		_captured = 0;
+		_capture_cycle = _session.cycle_count ();
+		_capturing = true;
+		_segments.push_back (Segment { from, 0 });
+	} else if (_expected != from) {
+		/* the transport jumped (a loop pass ended): a new take in the same files */
+		if (_segments.size () < _segments.capacity ()) {
+			_segments.push_back (Segment { from, 0 });
+		}
+	}
+	const uint32_t nb = bufs.count ().n_audio ();
+	bool overrun = false;
+	for (size_t c = 0; c < _rings.size (); ++c) {
+		Sample const* src = c < nb ? bufs.get_audio (c).data () + skip : 0;
+		if (!src) {
+			continue;
+		}
+		if (_rings[c]->write (src, (size_t) take) < (size_t) take) {
+			overrun = true;
+		}
+	}
+	if (_midi && bufs.count ().n_midi () > 0) {
+		const uint32_t seg = (uint32_t) _segments.size () - 1;
+		for (auto ev : bufs.get_midi (0)) {
+			if (ev.time < (uint32_t) skip || ev.time >= (uint32_t) (skip + take) || ev.size == 0 || ev.size > 65535) {
+				continue;
+			}
+			/* active sensing and clock are not part of a performance */
+			if (ev.size == 1 && (ev.buffer[0] == 0xfe || ev.buffer[0] == 0xf8)) {
+				continue;
+			}
+			const int64_t when = start + ev.time;
+			const uint32_t size = ev.size;
+			if (_midi_ring->write_space () < sizeof (when) + sizeof (seg) + sizeof (size) + size) {
+				overrun = true;
+				break;
+			}
+			_midi_ring->write ((uint8_t const*) &when, sizeof (when));
+			_midi_ring->write ((uint8_t const*) &seg, sizeof (seg));
+			_midi_ring->write ((uint8_t const*) &size, sizeof (size));
+			_midi_ring->write (ev.buffer, size);
+		}
+	}
+	if (overrun) {
+		_overrun_pending = true;
+	}
+	_segments.back ().length += take;
+	_captured += take;
+	_expected = from + take;
+	if ((!_rings.empty () && _rings[0]->read_space () >= (size_t) _chunk) || (_midi && _midi_ring->read_space () > 4096)) {
+		_session.media ().butler ().summon ();
+	}
+}
+
+void
+DiskWriter::drain_midi ()
+{
+	if (!_midi) {
+		return;
+	}
+	int64_t when;
+	uint32_t seg, size;
+	const size_t head = sizeof (when) + sizeof (seg) + sizeof (size);
+	while (_midi_ring->read_space () >= head) {
+		_midi_ring->read ((uint8_t*) &when, sizeof (when));
+		_midi_ring->read ((uint8_t*) &seg, sizeof (seg));
+		_midi_ring->read ((uint8_t*) &size, sizeof (size));
+		CapturedMidi c { when, seg, std::vector<uint8_t> (size) };
+		_midi_ring->read (c.bytes.data (), size);
+		_midi_captured.push_back (std::move (c));
+	}
+}
+
+std::shared_ptr<MidiSource>
+DiskWriter::last_midi_capture_source () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _last_midi_source;
+}
+
+/* butler: the captured MIDI becomes a new MIDI file of the session and a
+ * region per capture segment (loop pass) */
+void
+DiskWriter::finish_midi_capture ()
+{
+	drain_midi ();
+	std::vector<CapturedMidi> evs;
+	evs.swap (_midi_captured);
+	std::vector<Segment> segs = _finished_segments;
+	if (segs.empty ()) {
+		return;
+	}
+	std::shared_ptr<MidiSource> src = _session.create_midi_source_for_session (_track.name ());
+	if (!src) {
+		std::lock_guard<std::mutex> lm (_lock);
+		_write_error = "no MIDI file could be made for the capture";
+		return;
+	}
+	std::shared_ptr<MidiModel> model = src->model ();
+	if (!model) {
+		model.reset (new MidiModel ());
+		src->set_model (model);
+	}
+
+	/* one region per segment, laid end to end in the source */
+	std::vector<std::shared_ptr<MidiRegion>> regions;
+	Beats offset;
+	for (auto const& seg : segs) {
+		const timepos_t pos (seg.timeline_start);
+		const Beats len = timecnt_t (seg.length, pos).beats ();
+		ZELT::PropertyList plist;
+		plist.add (Properties::start, timepos_t (offset));
+		plist.add (Properties::length, timecnt_t (len, pos));
+		plist.add (Properties::name, RegionFactory::region_name (src->name (), false));
+		std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (
+		        RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+		if (r) {
+			r->set_position (pos);
+		}
+		regions.push_back (r);
+		offset += len;
+	}
+
+	{
+		auto lm = model->write_lock ();
+		struct Open {
+			Beats time;
+			uint8_t velocity;
+			uint32_t segment;
+			bool on;
+		};
+		Open open[16][128] = {};
+		int bank[16];
+		std::fill (bank, bank + 16, 0);
+		auto source_beats = [&] (samplepos_t t, uint32_t seg) {
+			return regions[seg] ? regions[seg]->absolute_time_to_source_beats (timepos_t (t)) : Beats ();
+		};
+		auto segment_end = [&] (uint32_t seg) {
+			return regions[seg] ? regions[seg]->start ().beats () + regions[seg]->length ().beats () : Beats ();
+		};
+		auto close = [&] (uint8_t ch, uint8_t note, Beats end, uint8_t offvel) {
+			Open& o = open[ch][note];
+			if (!o.on) {
+				return;
+			}
+			if (end < o.time) {
+				end = o.time;
+			}
+			MidiModel::NotePtr n (new Noktal::Note<Beats> (ch, o.time, end - o.time, note, o.velocity));
+			n->set_off_velocity (offvel);
+			model->add_note_unlocked (n);
+			o.on = false;
+		};
+		for (auto const& e : evs) {
+			if (e.segment >= regions.size () || e.bytes.empty ()) {
+				continue;
+			}
+			const Beats b = source_beats (e.time, e.segment);
+			const uint8_t st = e.bytes[0] & 0xf0;
+			const uint8_t ch = e.bytes[0] & 0x0f;
+			if ((st == 0x90 || st == 0x80) && e.bytes.size () >= 3) {
+				const uint8_t note = e.bytes[1] & 0x7f;
+				if (st == 0x90 && e.bytes[2] > 0) {
+					/* a second note-on of a sounding note ends the first */
+					close (ch, note, b, 64);
+					open[ch][note] = Open { b, e.bytes[2], e.segment, true };
+				} else {
+					/* a note that began in an earlier loop pass ends with that pass */
+					Open const& o = open[ch][note];
+					close (ch, note, o.on && o.segment != e.segment ? segment_end (o.segment) : b, st == 0x80 ? e.bytes[2] : 64);
+				}
+			} else if (st == 0xb0 && e.bytes.size () >= 3 && (e.bytes[1] == 0x00 || e.bytes[1] == 0x20)) {
+				bank[ch] = e.bytes[1] == 0x00 ? ((e.bytes[2] & 0x7f) << 7) | (bank[ch] & 0x7f) : (bank[ch] & ~0x7f) | (e.bytes[2] & 0x7f);
+			} else if (st == 0xc0 && e.bytes.size () >= 2) {
+				model->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (b, ch, e.bytes[1] & 0x7f, bank[ch])));
+			} else if (e.bytes[0] == 0xf0) {
+				model->add_sysex_unlocked (MidiModel::SysExPtr (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, b, (uint32_t) e.bytes.size (), e.bytes.data ())));
+			}
+		}
+		/* notes still held when the capture ended end with their pass */
+		for (uint8_t ch = 0; ch < 16; ++ch) {
+			for (uint8_t note = 0; note < 128; ++note) {
+				if (open[ch][note].on) {
+					close (ch, note, segment_end (open[ch][note].segment), 64);
+				}
+			}
+		}
+	}
+	if (src->save_model ()) {
+		std::lock_guard<std::mutex> lm (_lock);
+		_write_error = "the MIDI file of the capture could not be written";
+	}
+	src->mark_streaming_write_completed ();
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_last_midi_source = src;
+	}
+	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> { src }, _capture_cycle.load ());
+	std::shared_ptr<Playlist> pl = _track.playlist ();
+	if (pl) {
+		pl->freeze ();
+		for (size_t k = 0; k < regions.size (); ++k) {
+			if (regions[k]) {
+				pl->add_region (regions[k], timepos_t (segs[k].timeline_start), 1, false);
+				regions[k]->raise_to_top ();
+			}
+		}
+		pl->thaw ();
+	}
+	model->ContentsChanged ();
+}
+
+int
+DiskWriter::make_sources ()
+{
+	_sources.clear ();
+	const uint32_t n = (uint32_t) _rings.size ();
+	for (uint32_t c = 0; c < n; ++c) {
+		const std::string path = _session.new_audio_source_path (_track.name (), n, c, true);
+		if (path.empty ()) {
+			return -1;
+		}
+		try {
+			std::shared_ptr<Source> s = SourceFactory::createWritable (DataType::AUDIO, _session, path, _session.sample_rate ());
+			std::shared_ptr<AudioFileSource> afs = std::dynamic_pointer_cast<AudioFileSource> (s);
+			afs->set_captured_for (_track.name ());
+			afs->set_natural_position (timepos_t (_capture_start.load ()));
+			_sources.push_back (afs);
+		} catch (failed_constructor&) {
+			std::lock_guard<std::mutex> lm (_lock);
+			_write_error = SndFileSource::last_open_error ();
+			return -1;
+		}
+	}
+	return 0;
+}
+
+bool
+DiskWriter::flush (bool all)
+{
+	drain_midi ();
+	if (_rings.empty ()) {
+		return false;
+	}
+	const size_t avail = _rings[0]->read_space ();
+	if (avail == 0 || (!all && avail < (size_t) _chunk)) {
+		return false;
+	}
+	if (_sources.empty () && !_failed.load ()) {
+		if (make_sources ()) {
+			_failed = true;
+		}
+	}
+	const size_t cnt = all ? avail : (size_t) _chunk;
+	for (size_t c = 0; c < _rings.size (); ++c) {
+		const size_t got = _rings[c]->read (_write_buf.data (), std::min (cnt, _write_buf.size ()));
+		if (_failed.load () || c >= _sources.size ()) {
+			continue;
+		}
+		const samplecnt_t wrote = _sources[c]->write (_write_buf.data (), (samplecnt_t) got);
+		if (wrote < (samplecnt_t) got) {
+			{
+				std::lock_guard<std::mutex> lm (_lock);
+				_write_error = _sources[c]->write_error ();
+			}
+			_failed = true;
+		}
+	}
+	if (_failed.load ()) {
+		std::string why = write_error ();
+		ZELT::error << string_compose ("recording of %1 stopped: %2", _track.name (), why) << ZELT::endmsg;
+		WriteFailed (this, why);
+		_session.disable_record (false, true);
+		return false;
+	}
+	return _rings[0]->read_space () >= (size_t) _chunk;
+}
+
+void
+DiskWriter::finish_capture ()
+{
+	if (_midi) {
+		finish_midi_capture ();
+		_failed = false;
+		_finished_count++;
+		CaptureFinished ();
+		return;
+	}
+	while (flush (true)) {
+	}
+	std::vector<std::shared_ptr<AudioFileSource>> srcs;
+	srcs.swap (_sources);
+	if (srcs.empty ()) {
+		_failed = false;
+		_finished_count++;
+		return;
+	}
+	/* what is on the disk is what the takes get, even when the disk filled up */
+	samplecnt_t on_disk = INT64_MAX;
+	for (auto const& s : srcs) {
+		s->mark_streaming_write_completed ();
+		_session.add_source (s);
+		on_disk = std::min (on_disk, s->length_samples ());
+	}
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_last_sources = srcs;
+	}
+	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> (srcs.begin (), srcs.end ()), _capture_cycle.load ());
+	std::shared_ptr<Playlist> pl = _track.playlist ();
+	Region::SourceList sl (srcs.begin (), srcs.end ());
+	{
+		ZELT::PropertyList plist;
+		plist.add (Properties::whole_file, true);
+		plist.add (Properties::name, srcs.front ()->name ());
+		std::shared_ptr<Region> whole = RegionFactory::create (sl, plist, true);
+		(void) whole;
+	}
+	std::vector<Segment> segs = _finished_segments;
+	if (pl && on_disk > 0) {
+		pl->freeze ();
+		samplecnt_t offset = 0;
+		for (auto const& seg : segs) {
+			samplecnt_t len = std::min (seg.length, on_disk - offset);
+			if (len <= 0) {
+				break;
+			}
+			ZELT::PropertyList plist;
+			plist.add (Properties::start, timepos_t (offset));
+			plist.add (Properties::length, timecnt_t (timepos_t (len), timepos_t (seg.timeline_start)));
+			plist.add (Properties::name, RegionFactory::region_name (srcs.front ()->name (), false));
+			std::shared_ptr<Region> r = RegionFactory::create (sl, plist, true);
+			if (r) {
+				pl->add_region (r, timepos_t (seg.timeline_start), 1, false);
+				r->raise_to_top ();
+			}
+			offset += seg.length;
+		}
+		pl->thaw ();
+	}
+	_failed = false;
+	_finished_count++;
+	CaptureFinished ();
+}
+
+bool
+DiskWriter::butler_work ()
+{
+	if (_overrun_pending.exchange (false)) {
+		Overrun (this);
+	}
+	bool more = flush (false);
+	if (_finish_pending.load () && !_capturing.load ()) {
+		_finish_pending = false;
+		finish_capture ();
+	}
+	return more;
+}
+
+bool
+DiskWriter::wait_until_finished (int timeout_ms)
+{
+	for (int i = 0; i < timeout_ms; i += 5) {
+		if (!_capturing.load () && _finished_count.load () >= _capture_ends.load ()) {
+			return true;
+		}
+		_session.media ().butler ().summon ();
+		std::this_thread::sleep_for (std::chrono::milliseconds (5));
+	}
+	return false;
+}
+
+std::vector<std::shared_ptr<AudioFileSource>>
+DiskWriter::last_capture_sources () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _last_sources;
+}
+
+std::string
+DiskWriter::write_error () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _write_error;
+}
+
+samplecnt_t
+DiskWriter::available_capture_duration () const
+{
+	struct statvfs st;
+	const std::string dir = _session.session_directory ().sound_path ();
+	if (statvfs (dir.c_str (), &st) != 0) {
+		return max_samplepos;
+	}
+	const double bytes = (double) st.f_bavail * (double) st.f_frsize;
+	int bytes_per_sample = 4;
+	switch (_session.config.get_native_file_data_format ()) {
+	case FormatInt16: bytes_per_sample = 2; break;
+	case FormatInt24: bytes_per_sample = 3; break;
+	default: break;
+	}
+	const uint32_t n = std::max<uint32_t> (1, _n_channels);
+	return (samplecnt_t) (bytes / (bytes_per_sample * n));
+}

@@ -1,0 +1,250 @@
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "zelt/compose.h"
+#include "zelt/failed_constructor.h"
+#include "zelt/file_utils.h"
+#include "zelt/strutils.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "noktal/smf_sequence.h"
+#include "velmor/midi_model.h"
+#include "velmor/midi_region.h"
+#include "velmor/midi_source.h"
+#include "velmor/region_factory.h"
+#include "velmor/session.h"
+#include "velmor/smf_source.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+using namespace Temporal;
+
+/* ---- MidiSource */
+
+MidiSource::MidiSource (Session& s, std::string const& name, Flag flags)
+	: Source (s, DataType::MIDI, name, flags)
+{
+}
+
+MidiSource::MidiSource (Session& s, XMLNode const& node)
+	: Source (s, node)
+{
+}
+
+MidiSource::~MidiSource ()
+{
+}
+
+void
+MidiSource::set_model (std::shared_ptr<MidiModel> m)
+{
+	_model = m;
+	ModelChanged ();
+}
+
+void
+MidiSource::contained_automation (std::set<Noktal::Parameter>& out) const
+{
+	if (_model) {
+		std::set<Noktal::Parameter> p = _model->what_has_data ();
+		out.insert (p.begin (), p.end ());
+	}
+}
+
+void
+MidiSource::session_saved ()
+{
+	if (_model && _model->edited ()) {
+		save_model ();
+	}
+}
+
+/* ---- SMFSource */
+
+bool
+SMFSource::safe_midi_file_extension (std::string const& path)
+{
+	const std::string::size_type dot = path.find_last_of ('.');
+	if (dot == std::string::npos) {
+		return false;
+	}
+	const std::string ext = ZELT::downcase (path.substr (dot + 1));
+	return ext == "mid" || ext == "midi" || ext == "smf";
+}
+
+bool
+SMFSource::valid_midi_file (std::string const& path)
+{
+	return Noktal::SMF::test (path);
+}
+
+static std::string
+base_of (std::string const& p)
+{
+	const std::string::size_type s = p.find_last_of ('/');
+	return s == std::string::npos ? p : p.substr (s + 1);
+}
+
+SMFSource::SMFSource (Session& s, std::string const& path, Flag flags, int track)
+	: MidiSource (s, base_of (path), Flag (flags & ~Writable))
+	, FileSource (path, std::string (), 0, ZELT::path_is_within (s.session_directory ().midi_path (), path))
+	, _track (track)
+{
+	if (load_model ()) {
+		throw failed_constructor ();
+	}
+}
+
+SMFSource::SMFSource (Session& s, std::string const& path, Flag flags, bool)
+	: MidiSource (s, base_of (path), flags)
+	, FileSource (path, std::string (), 0, true)
+	, _track (1)
+{
+	_model.reset (new MidiModel ());
+	_natural_position = timepos_t (BeatTime);
+}
+
+SMFSource::SMFSource (Session& s, XMLNode const& node, std::string const& path, bool within)
+	: MidiSource (s, node)
+	, FileSource (path, std::string (), 0, within)
+	, _track (1)
+{
+	node.get_property ("track", _track);
+	if (path.empty ()) {
+		_is_stub = true;
+		_flags = Flag (_flags | Missing);
+		_model.reset (new MidiModel ());
+		return;
+	}
+	if (load_model ()) {
+		throw failed_constructor ();
+	}
+}
+
+SMFSource::~SMFSource ()
+{
+	if ((_flags & Removable) && ((_flags & RemoveAtDestroy) || ((_flags & RemovableIfEmpty) && (!_model || _model->empty ())))) {
+		if (!_path.empty ()) {
+			::unlink (_path.c_str ());
+		}
+	}
+}
+
+int
+SMFSource::load_model ()
+{
+	Noktal::SMF smf;
+	if (smf.open (_path, _track, true) != 0) {
+		ZELT::error << string_compose ("cannot read the MIDI file %1: %2", _path, smf.last_error ()) << ZELT::endmsg;
+		return -1;
+	}
+	std::shared_ptr<MidiModel> m (new MidiModel ());
+	{
+		auto lm = m->write_lock ();
+		Noktal::read_smf_into_sequence (smf, *m);
+	}
+	m->set_edited (false);
+	Beats len = m->duration ();
+	_length = timecnt_t (len, timepos_t (BeatTime));
+	set_model (m);
+	return 0;
+}
+
+int
+SMFSource::save_model ()
+{
+	if (!_model || _path.empty () || _is_stub) {
+		return -1;
+	}
+	Noktal::SMF smf;
+	if (smf.create (_path, 1, 1920) != 0) {
+		return -1;
+	}
+	int r;
+	{
+		auto lm = _model->read_lock ();
+		r = Noktal::write_sequence_to_smf (*_model, smf, _path);
+	}
+	if (r == 0) {
+		_model->set_edited (false);
+		_length = timecnt_t (_model->duration (), timepos_t (BeatTime));
+	}
+	return r;
+}
+
+void
+SMFSource::mark_streaming_write_completed ()
+{
+	_flags = Flag (_flags & ~Writable);
+	save_model ();
+}
+
+XMLNode&
+SMFSource::get_state () const
+{
+	XMLNode& node = Source::get_state ();
+	node.set_property ("name", _within_session ? base_of (_path) : _path);
+	node.set_property ("origin", _origin);
+	node.set_property ("track", _track);
+	return node;
+}
+
+int
+SMFSource::set_state (XMLNode const& node, int version)
+{
+	return Source::set_state (node, version);
+}
+
+/* ---- MidiRegion */
+
+MidiRegion::MidiRegion (Session& s, SourceList const& srcs)
+	: Region (s, DataType::MIDI, srcs)
+{
+}
+
+MidiRegion::MidiRegion (std::shared_ptr<const MidiRegion> other, timecnt_t const& offset)
+	: Region (other, offset)
+{
+}
+
+MidiRegion::~MidiRegion ()
+{
+}
+
+std::shared_ptr<MidiSource>
+MidiRegion::midi_source (uint32_t n) const
+{
+	return std::dynamic_pointer_cast<MidiSource> (source (n));
+}
+
+std::shared_ptr<MidiModel>
+MidiRegion::model () const
+{
+	std::shared_ptr<MidiSource> ms = midi_source ();
+	return ms ? ms->model () : std::shared_ptr<MidiModel> ();
+}
+
+void
+MidiRegion::contained_automation (std::set<Noktal::Parameter>& out) const
+{
+	if (std::shared_ptr<MidiSource> ms = midi_source ()) {
+		ms->contained_automation (out);
+	}
+}
+
+void
+MidiRegion::fix_negative_start ()
+{
+	if (_start.val ().is_negative ()) {
+		_start = timepos_t (BeatTime);
+		send_change (ZELT::PropertyChange (Properties::start));
+	}
+}
+
+std::shared_ptr<MidiRegion>
+MidiRegion::clone (std::string) const
+{
+	return std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (shared_from_this (), true));
+}

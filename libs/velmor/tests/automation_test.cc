@@ -1,0 +1,138 @@
+#include "fixture.h"
+
+#include "velmor/automation_control.h"
+#include "velmor/automation_list.h"
+#include "velmor/track.h"
+#include "velmor/utils.h"
+
+using namespace VELMOR;
+
+/* Automation states over a track's gain: play follows the list (and refuses the user's
+ * values), write records while rolling, touch records only while touched, latch keeps
+ * recording after the release until the transport stops. */
+class AutomationTest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		new_session ("automation");
+		AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "A", PresentationInfo::max_order);
+		ASSERT_EQ (tl.size (), 1u);
+		_gain = tl.front ()->gain_control ();
+		ASSERT_TRUE (_gain && _gain->alist ());
+	}
+
+	void roll_from (samplepos_t pos)
+	{
+		_session->request_locate (pos, false, MustRoll);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->transport_sample () >= pos; }, 3000));
+	}
+
+	void stop ()
+	{
+		_session->request_stop ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 3000));
+		run_cycles (4);
+	}
+
+	bool wait_past (samplepos_t pos)
+	{
+		return VelmorTest::wait_for ([&] () { return _session->transport_sample () > pos; }, 5000);
+	}
+
+	/* the recorded value of the list at a position */
+	double at (samplepos_t pos) { return _gain->alist ()->eval (Temporal::timepos_t (pos)); }
+
+	std::shared_ptr<AutomationControl> _gain;
+};
+
+TEST_F (AutomationTest, PlayFollowsTheListAndRefusesTheUser)
+{
+	std::shared_ptr<AutomationList> l = _gain->alist ();
+	l->add (Temporal::timepos_t (0), 1.0);
+	l->add (Temporal::timepos_t (12000), 1.0);
+	l->add (Temporal::timepos_t (12001), 0.25);
+	_gain->set_automation_state (Play);
+	EXPECT_EQ (_gain->automation_state (), Play);
+	EXPECT_NEAR (_gain->get_value (), 1.0, 1e-6);
+
+	roll_from (0);
+	ASSERT_TRUE (wait_past (24000));
+	EXPECT_NEAR (_gain->get_value (), 0.25, 1e-3);
+	/* the user's value is not taken while the list plays */
+	_gain->set_value (0.5, ZELT::Controllable::NoGroup);
+	run_cycles (2);
+	EXPECT_NEAR (_gain->get_value (), 0.25, 1e-3);
+	stop ();
+	/* back to the start: the value follows */
+	_session->request_locate (0, false, MustStop);
+	run_cycles (8);
+	roll_from (0);
+	run_cycles (2);
+	EXPECT_NEAR (_gain->get_value (), 1.0, 1e-3);
+	stop ();
+
+	/* off: the user's value again */
+	_gain->set_automation_state (Off);
+	_gain->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (_gain->get_value (), 0.5, 1e-6);
+}
+
+TEST_F (AutomationTest, WriteRecordsWhileRollingAndThenTouches)
+{
+	_gain->set_value (0.5, ZELT::Controllable::NoGroup);
+	_gain->set_automation_state (Write);
+	roll_from (0);
+	ASSERT_TRUE (wait_past (9600));
+	_gain->set_value (0.8, ZELT::Controllable::NoGroup);
+	const samplepos_t changed_at = _session->transport_sample ();
+	ASSERT_TRUE (wait_past (changed_at + 9600));
+	stop ();
+	std::shared_ptr<AutomationList> l = _gain->alist ();
+	EXPECT_FALSE (l->empty ());
+	EXPECT_NEAR (at (0), 0.5, 1e-3);
+	EXPECT_NEAR (at (changed_at + 4800), 0.8, 1e-3);
+	/* a write pass ends in touch mode, so that the next roll plays what was written */
+	EXPECT_EQ (_gain->automation_state (), Touch);
+}
+
+TEST_F (AutomationTest, TouchRecordsOnlyWhileTouchedLatchUntilStop)
+{
+	std::shared_ptr<AutomationList> l = _gain->alist ();
+	_gain->set_value (1.0, ZELT::Controllable::NoGroup);
+	_gain->set_automation_state (Touch);
+	roll_from (0);
+	/* untouched: nothing is written */
+	_gain->set_value (0.9, ZELT::Controllable::NoGroup);
+	run_cycles (4);
+	EXPECT_TRUE (l->empty ());
+
+	ASSERT_TRUE (wait_past (4800));
+	_gain->start_touch (Temporal::timepos_t (_session->audible_sample ()));
+	_gain->set_value (0.3, ZELT::Controllable::NoGroup);
+	const samplepos_t t0 = _session->transport_sample ();
+	ASSERT_TRUE (wait_past (t0 + 4800));
+	_gain->stop_touch (Temporal::timepos_t (_session->audible_sample ()));
+	EXPECT_FALSE (_gain->touching ());
+	EXPECT_FALSE (l->empty ());
+	stop ();
+	EXPECT_NEAR (at (t0 + 2400), 0.3, 1e-3);
+
+	/* latch: the release does not end the pass, the stop does */
+	_gain->set_automation_state (Latch);
+	roll_from (96000);
+	_gain->start_touch (Temporal::timepos_t (_session->audible_sample ()));
+	_gain->set_value (0.6, ZELT::Controllable::NoGroup);
+	_gain->stop_touch (Temporal::timepos_t (_session->audible_sample ()));
+	EXPECT_TRUE (_gain->touching ());
+	const samplepos_t t1 = _session->transport_sample ();
+	ASSERT_TRUE (wait_past (t1 + 9600));
+	stop ();
+	EXPECT_FALSE (_gain->touching ());
+	EXPECT_NEAR (at (t1 + 4800), 0.6, 1e-3);
+	/* released: the list plays again and writes nothing more */
+	EXPECT_FALSE (_gain->alist ()->touching ());
+	EXPECT_TRUE (_gain->automation_playback ());
+	EXPECT_FALSE (_gain->automation_write ());
+}

@@ -1,0 +1,245 @@
+#include <cmath>
+#include <thread>
+
+#include <ebur128.h>
+
+#include "velmor/audio_playlist.h"
+#include "velmor/audio_track.h"
+#include "velmor/audiofilesource.h"
+#include "velmor/audioregion.h"
+#include "velmor/controls.h"
+#include "velmor/delivery.h"
+#include "velmor/disk_io.h"
+#include "velmor/export_handler.h"
+#include "velmor/import_status.h"
+#include "velmor/io.h"
+#include "velmor/panner_shell.h"
+#include "velmor/region_factory.h"
+#include "velmor/route.h"
+#include "velmor/session.h"
+#include "velmor/session_media.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+namespace {
+
+class EngineMediaTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		new_session ();
+	}
+
+	/* a stereo track playing `data` from `pos`, its panner out of the way */
+	std::shared_ptr<AudioTrack> track_playing (std::vector<std::vector<float>> const& data, std::string const& name, samplepos_t pos = 0)
+	{
+		const std::string path = _dir + "/" + name + ".wav";
+		EXPECT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		EXPECT_EQ (st.sources.size (), data.size ()) << st.error;
+		AudioTrackList tl = _session->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
+		EXPECT_EQ (tl.size (), 1u);
+		std::shared_ptr<AudioTrack> t = tl.front ();
+		if (t->main_outs () && t->main_outs ()->panner_shell ()) {
+			t->main_outs ()->panner_shell ()->set_bypassed (true);
+		}
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, name);
+		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+		r->set_fade_in_active (false);
+		r->set_fade_out_active (false);
+		EXPECT_TRUE (t->playlist ());
+		if (t->playlist ()) {
+			t->playlist ()->add_region (r, timepos_t (pos));
+		}
+		return t;
+	}
+
+	/* exports the master bus over [start, end) with the given format */
+	std::vector<std::vector<float>> export_master (samplepos_t start, samplepos_t end, ExportFormatSpecPtr fmt, std::string const& label, bool realtime = false, ExportStatus::AnalysisMap* analysis = 0)
+	{
+		ExportHandler& h = _session->get_export_handler ();
+		h.reset ();
+		ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+		ts->set_range (start, end);
+		ts->set_name ("span");
+		ts->set_realtime (realtime);
+		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
+		std::list<ExportChannelPtr> chans;
+		RouteExportChannel::create_from_route (chans, _session->master_out ());
+		for (auto const& c : chans) {
+			cc->register_channel (c);
+		}
+		ExportFilenamePtr fn = h.element_factory ().add_filename ();
+		fn->set_folder (_dir + "/export");
+		fn->set_label (label);
+		EXPECT_TRUE (h.add_export_config (ts, cc, fmt, fn));
+		EXPECT_EQ (h.do_export (), 0);
+		EXPECT_TRUE (h.wait_until_finished (120000));
+		std::shared_ptr<ExportStatus> st = _session->get_export_status ();
+		EXPECT_FALSE (st->errors ()) << st->error_message ();
+		std::list<std::string> files = h.exported_files ();
+		EXPECT_EQ (files.size (), 1u);
+		if (files.empty ()) {
+			return {};
+		}
+		if (analysis) {
+			*analysis = st->result_map;
+		}
+		_last_export = files.front ();
+		return MediaTest::read_sound_file (files.front (), &_last_rate);
+	}
+
+	ExportFormatSpecPtr format (ExportFormatBase::FormatId id, ExportFormatBase::SampleFormat sf)
+	{
+		ExportFormatSpecPtr f = _session->get_export_handler ().element_factory ().add_format ();
+		f->set_format_id (id);
+		f->set_sample_format (sf);
+		f->set_sample_rate (ExportFormatBase::SR_Session);
+		return f;
+	}
+
+	std::string _last_export;
+	int _last_rate = 0;
+};
+
+}
+
+/* An imported file plays through a track to the master exactly as it is. */
+TEST_F (EngineMediaTest, PlaybackThroughATrackEqualsTheFile)
+{
+	const samplecnt_t n = 48000;
+	std::vector<std::vector<float>> data { MediaTest::test_signal (n, 48000, 31), MediaTest::test_signal (n, 48000, 32) };
+	std::shared_ptr<AudioTrack> t = track_playing (data, "one");
+	ASSERT_TRUE (t->disk_reader ());
+	std::vector<std::vector<float>> out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), "play");
+	ASSERT_EQ (out.size (), 2u);
+	ASSERT_EQ (out[0].size (), (size_t) n);
+	for (int c = 0; c < 2; ++c) {
+		for (samplecnt_t i = 0; i < n; ++i) {
+			ASSERT_EQ (out[c][i], data[c][i]) << "channel " << c << " sample " << i;
+		}
+	}
+	/* the same in real time, from an offset */
+	std::vector<std::vector<float>> rt = export_master (10000, 22000, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), "rt", true);
+	ASSERT_EQ (rt.size (), 2u);
+	ASSERT_EQ (rt[0].size (), 12000u);
+	for (int i = 0; i < 12000; ++i) {
+		ASSERT_EQ (rt[1][i], data[1][10000 + i]) << i;
+	}
+}
+
+/* The export of a two-track mix is the sum of the two sources. */
+TEST_F (EngineMediaTest, ExportOfTwoTracksIsTheSumOfTheirSources)
+{
+	const samplecnt_t n = 30000;
+	std::vector<std::vector<float>> a { MediaTest::test_signal (n, 48000, 41, 0.3f), MediaTest::test_signal (n, 48000, 42, 0.3f) };
+	std::vector<std::vector<float>> b { MediaTest::test_signal (n, 48000, 43, 0.3f), MediaTest::test_signal (n, 48000, 44, 0.3f) };
+	track_playing (a, "a");
+	track_playing (b, "b", 5000);
+	std::vector<std::vector<float>> out = export_master (0, n + 5000, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), "mix");
+	ASSERT_EQ (out.size (), 2u);
+	ASSERT_EQ (out[0].size (), (size_t) (n + 5000));
+	for (int c = 0; c < 2; ++c) {
+		for (samplecnt_t i = 0; i < n + 5000; ++i) {
+			const float want = (i < n ? a[c][i] : 0.f) + (i >= 5000 ? b[c][i - 5000] : 0.f);
+			ASSERT_NEAR (out[c][i], want, 1e-6) << c << " " << i;
+		}
+	}
+}
+
+/* Loudness normalisation lands on its target; the analysis says what was done. */
+TEST_F (EngineMediaTest, LoudnessNormalisedExportHitsItsTarget)
+{
+	const samplecnt_t n = 48000 * 4;
+	std::vector<std::vector<float>> d { MediaTest::test_signal (n, 48000, 51, 0.2f), MediaTest::test_signal (n, 48000, 52, 0.2f) };
+	track_playing (d, "loud");
+	const float targets[] = { -23.f, -16.f };
+	for (float target : targets) {
+		ExportFormatSpecPtr f = format (ExportFormatBase::F_WAV, ExportFormatBase::SF_24);
+		f->set_dither_type (ExportFormatBase::D_Tri);
+		f->set_normalize (true);
+		f->set_normalize_loudness (true);
+		f->set_normalize_lufs (target);
+		f->set_normalize_dbtp (0.f);
+		f->set_analyse (true);
+		ExportStatus::AnalysisMap am;
+		std::vector<std::vector<float>> out = export_master (0, n, f, "loud", false, &am);
+		ASSERT_EQ (out.size (), 2u);
+		ebur128_state* st = ebur128_init (2, 48000, EBUR128_MODE_I);
+		std::vector<float> inter (out[0].size () * 2);
+		for (size_t i = 0; i < out[0].size (); ++i) {
+			inter[2 * i] = out[0][i];
+			inter[2 * i + 1] = out[1][i];
+		}
+		ebur128_add_frames_float (st, inter.data (), out[0].size ());
+		double l;
+		ebur128_loudness_global (st, &l);
+		ebur128_destroy (&st);
+		EXPECT_NEAR (l, target, 0.1) << target;
+		ASSERT_EQ (am.size (), 1u);
+		ExportAnalysisPtr a = am.begin ()->second;
+		EXPECT_TRUE (a->normalised);
+		EXPECT_TRUE (a->loudness_valid);
+		EXPECT_NEAR (a->integrated_loudness, target, 0.1);
+		EXPECT_GT (a->normalisation_gain, 0.f);
+		EXPECT_EQ (a->channel_count, 2u);
+		EXPECT_EQ (a->sample_count, (uint32_t) n);
+		EXPECT_GT (a->histogram_peak, 0);
+	}
+}
+
+/* WAV, AIFF, FLAC and Ogg through libsndfile; a different rate; peak normalisation. */
+TEST_F (EngineMediaTest, ExportFormatsRatesAndPeakNormalisation)
+{
+	const samplecnt_t n = 24000;
+	std::vector<std::vector<float>> d { MediaTest::test_signal (n, 48000, 61, 0.25f), MediaTest::test_signal (n, 48000, 62, 0.25f) };
+	track_playing (d, "fmt");
+	struct Case {
+		ExportFormatBase::FormatId id;
+		ExportFormatBase::SampleFormat sf;
+		float tol;
+	};
+	const Case cases[] = {
+		{ ExportFormatBase::F_WAV, ExportFormatBase::SF_16, 1.5f / 32768 },
+		{ ExportFormatBase::F_AIFF, ExportFormatBase::SF_24, 1.5f / 8388608 },
+		{ ExportFormatBase::F_FLAC, ExportFormatBase::SF_16, 1.5f / 32768 },
+		{ ExportFormatBase::F_Ogg, ExportFormatBase::SF_Vorbis, 0.2f },
+	};
+	for (auto const& c : cases) {
+		std::vector<std::vector<float>> out = export_master (0, n, format (c.id, c.sf), ExportFormatBase::format_name (c.id));
+		ASSERT_EQ (out.size (), 2u) << ExportFormatBase::format_name (c.id);
+		EXPECT_EQ (out[0].size (), (size_t) n);
+		float worst = 0;
+		for (samplecnt_t i = 0; i < n; ++i) {
+			worst = std::max (worst, fabsf (out[0][i] - d[0][i]));
+		}
+		EXPECT_LE (worst, c.tol) << ExportFormatBase::format_name (c.id);
+	}
+	/* resampled to 44.1 kHz */
+	ExportFormatSpecPtr f = format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float);
+	f->set_sample_rate (ExportFormatBase::SR_44_1);
+	std::vector<std::vector<float>> out = export_master (0, n, f, "rate");
+	EXPECT_EQ (_last_rate, 44100);
+	ASSERT_EQ (out.size (), 2u);
+	EXPECT_NEAR ((double) out[0].size (), n * 44100.0 / 48000.0, 2);
+	/* peak normalised to -3 dBFS */
+	ExportFormatSpecPtr p = format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float);
+	p->set_normalize (true);
+	p->set_normalize_dbfs (-3.f);
+	out = export_master (0, n, p, "peak");
+	float pk = 0;
+	for (auto const& ch : out) {
+		for (float v : ch) {
+			pk = std::max (pk, fabsf (v));
+		}
+	}
+	EXPECT_NEAR (20 * log10f (pk), -3.f, 0.01f);
+}

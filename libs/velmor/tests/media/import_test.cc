@@ -1,0 +1,136 @@
+#include <cmath>
+#include <dirent.h>
+#include <fstream>
+#include <thread>
+
+#include "velmor/audiofilesource.h"
+#include "velmor/import_status.h"
+#include "velmor/session.h"
+#include "velmor/source_factory.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+class ImportTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		new_session ();
+	}
+
+	size_t files_in_sound_folder ()
+	{
+		size_t n = 0;
+		DIR* d = opendir (_session->session_directory ().sound_path ().c_str ());
+		if (!d) {
+			return 0;
+		}
+		while (struct dirent* e = readdir (d)) {
+			if (e->d_name[0] != '.') {
+				++n;
+			}
+		}
+		closedir (d);
+		return n;
+	}
+};
+
+}
+
+/* A file at the session's rate is copied unchanged, channel by channel, into
+ * the session's folder. */
+TEST_F (ImportTest, CopiesFilesAtTheSessionRate)
+{
+	const std::string path = _dir + "/take one.wav";
+	std::vector<std::vector<float>> data { MediaTest::test_signal (30000, 48000, 21), MediaTest::test_signal (30000, 48000, 22) };
+	ASSERT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	ImportStatus st;
+	st.paths.push_back (path);
+	_session->import_files (st);
+	EXPECT_TRUE (st.done.load ());
+	EXPECT_TRUE (st.error.empty ()) << st.error;
+	ASSERT_EQ (st.sources.size (), 2u);
+	for (int c = 0; c < 2; ++c) {
+		std::shared_ptr<AudioFileSource> s = std::dynamic_pointer_cast<AudioFileSource> (st.sources[c]);
+		ASSERT_TRUE (s);
+		EXPECT_TRUE (s->within_session ());
+		EXPECT_EQ (s->path ().find (_session->session_directory ().sound_path ()), 0u) << s->path ();
+		EXPECT_EQ (s->length_samples (), 30000);
+		EXPECT_EQ (_session->source_by_id (s->id ()), s);
+		std::vector<Sample> buf (30000);
+		ASSERT_EQ (s->read (buf.data (), 0, 30000), 30000);
+		for (int i = 0; i < 30000; ++i) {
+			ASSERT_EQ (buf[i], data[c][i]) << c << " " << i;
+		}
+	}
+	EXPECT_EQ (st.progress.load (), 1.0f);
+}
+
+/* A file at another rate is converted: same duration, same pitch. */
+TEST_F (ImportTest, ConvertsTheSampleRate)
+{
+	const std::string path = _dir + "/sine441.wav";
+	const int n = 44100;
+	std::vector<float> sine (n);
+	for (int i = 0; i < n; ++i) {
+		sine[i] = 0.5f * (float) sin (2 * M_PI * 1000.0 * i / 44100.0);
+	}
+	ASSERT_TRUE (MediaTest::write_sound_file (path, { sine }, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	const SrcQuality qualities[] = { SrcBest, SrcGood, SrcQuick };
+	for (SrcQuality q : qualities) {
+		ImportStatus st;
+		st.paths.push_back (path);
+		st.quality = q;
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), 1u) << st.error;
+		std::shared_ptr<AudioFileSource> s = std::dynamic_pointer_cast<AudioFileSource> (st.sources[0]);
+		EXPECT_NEAR (s->length_samples (), 48000, 2);
+		std::vector<Sample> buf (48000);
+		s->read (buf.data (), 0, 48000);
+		/* away from the edges it is the same sine at 48 kHz (up to the converter's delay-free error) */
+		double err = 0;
+		for (int i = 2000; i < 46000; ++i) {
+			err = std::max (err, fabs (buf[i] - 0.5 * sin (2 * M_PI * 1000.0 * i / 48000.0)));
+		}
+		EXPECT_LT (err, q == SrcQuick ? 5e-3 : 1e-3) << (int) q;
+	}
+}
+
+/* Cancelling or a bad file leaves nothing behind and says why. */
+TEST_F (ImportTest, CancelAndBadFilesLeaveNothingBehind)
+{
+	const size_t before = files_in_sound_folder ();
+	const std::string bad = _dir + "/bad.wav";
+	{
+		std::ofstream f (bad);
+		f << "RIFF....not really";
+	}
+	ImportStatus st;
+	st.paths.push_back (bad);
+	_session->import_files (st);
+	EXPECT_TRUE (st.done.load ());
+	EXPECT_TRUE (st.sources.empty ());
+	EXPECT_NE (st.error.find ("bad.wav"), std::string::npos) << st.error;
+
+	const std::string big = _dir + "/big.wav";
+	ASSERT_TRUE (MediaTest::write_sound_file (big, { MediaTest::test_signal (48000 * 20, 48000, 3) }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	ImportStatus st2;
+	st2.paths.push_back (big);
+	st2.cancel = true;
+	_session->import_files (st2);
+	EXPECT_TRUE (st2.sources.empty ());
+	/* cancel while it runs */
+	ImportStatus st3;
+	st3.paths.push_back (big);
+	std::thread t ([&] { _session->import_files (st3); });
+	MediaTest::wait_for ([&] { return st3.progress.load () > 0.05f || st3.done.load (); });
+	st3.cancel = true;
+	t.join ();
+	EXPECT_TRUE (st3.sources.empty ());
+	EXPECT_EQ (files_in_sound_folder (), before);
+}

@@ -1,0 +1,164 @@
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+#include "velmor/rc_configuration.h"
+#include "velmor/source_factory.h"
+
+#include "media_fixture.h"
+
+namespace MediaTest {
+
+std::string
+make_temp_dir (std::string const& tag)
+{
+	const char* base = getenv ("TMPDIR");
+	std::string tmpl = std::string (base ? base : "/tmp") + "/velmor-media-" + tag + "-XXXXXX";
+	std::vector<char> buf (tmpl.begin (), tmpl.end ());
+	buf.push_back ('\0');
+	if (!mkdtemp (buf.data ())) {
+		throw std::runtime_error ("mkdtemp failed");
+	}
+	return std::string (buf.data ());
+}
+
+static int
+rm_entry (const char* path, const struct stat*, int, struct FTW*)
+{
+	return remove (path);
+}
+
+void
+remove_tree (std::string const& path)
+{
+	if (!path.empty ()) {
+		nftw (path.c_str (), rm_entry, 16, FTW_DEPTH | FTW_PHYS);
+	}
+}
+
+bool
+wait_for (std::function<bool ()> pred, int timeout_ms)
+{
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeout_ms);
+	while (std::chrono::steady_clock::now () < end) {
+		if (pred ()) {
+			return true;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	return pred ();
+}
+
+bool
+write_sound_file (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int format)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.channels = (int) channels.size ();
+	info.samplerate = rate;
+	info.format = format;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	if (!sf) {
+		return false;
+	}
+	const size_t n = channels.empty () ? 0 : channels[0].size ();
+	std::vector<float> inter (n * channels.size ());
+	for (size_t i = 0; i < n; ++i) {
+		for (size_t c = 0; c < channels.size (); ++c) {
+			inter[i * channels.size () + c] = channels[c][i];
+		}
+	}
+	const bool ok = sf_writef_float (sf, inter.data (), (sf_count_t) n) == (sf_count_t) n;
+	sf_close (sf);
+	return ok;
+}
+
+std::vector<std::vector<float>>
+read_sound_file (std::string const& path, int* rate)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		return {};
+	}
+	std::vector<float> inter ((size_t) (info.frames * info.channels));
+	sf_readf_float (sf, inter.data (), info.frames);
+	sf_close (sf);
+	std::vector<std::vector<float>> out (info.channels, std::vector<float> ((size_t) info.frames));
+	for (sf_count_t i = 0; i < info.frames; ++i) {
+		for (int c = 0; c < info.channels; ++c) {
+			out[c][i] = inter[i * info.channels + c];
+		}
+	}
+	if (rate) {
+		*rate = info.samplerate;
+	}
+	return out;
+}
+
+std::vector<float>
+test_signal (size_t n, int rate, unsigned seed, float amp)
+{
+	std::mt19937 rng (seed);
+	std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+	std::vector<float> v (n);
+	const double f1 = 110.0 + (seed % 7) * 37.0, f2 = 1234.5 + (seed % 5) * 101.0;
+	for (size_t i = 0; i < n; ++i) {
+		const double t = (double) i / rate;
+		v[i] = amp * (float) (0.6 * sin (2 * M_PI * f1 * t) + 0.3 * sin (2 * M_PI * f2 * t)) + amp * noise (rng);
+	}
+	return v;
+}
+
+} // namespace MediaTest
+
+void
+MediaEngineTest::SetUp ()
+{
+	_dir = MediaTest::make_temp_dir ("engine");
+	setenv ("XDG_CONFIG_HOME", (_dir + "/config").c_str (), 1);
+	setenv ("XDG_CACHE_HOME", (_dir + "/cache").c_str (), 1);
+	setenv ("XDG_DATA_HOME", (_dir + "/data").c_str (), 1);
+	ASSERT_TRUE (VELMOR::init ());
+	_engine = VELMOR::AudioEngine::create ();
+	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "Praxel"));
+	_dummy = dynamic_cast<VELMOR::DummyBackend*> (_engine->current_backend ().get ());
+	ASSERT_NE (_dummy, nullptr);
+	_dummy->set_sample_rate (48000);
+	_dummy->set_buffer_size (_buffer_size);
+	_dummy->set_device_name (_device);
+	ASSERT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+}
+
+void
+MediaEngineTest::TearDown ()
+{
+	_session.reset ();
+	if (_engine) {
+		_engine->stop ();
+	}
+	VELMOR::AudioEngine::destroy ();
+	_engine = nullptr;
+	VELMOR::SourceFactory::terminate ();
+	VELMOR::cleanup ();
+	MediaTest::remove_tree (_dir);
+}
+
+void
+MediaEngineTest::new_session (std::string const& name)
+{
+	_session.reset (new VELMOR::Session (*_engine, _dir + "/" + name, name));
+}
+
+void
+MediaEngineTest::run_cycles (uint64_t n)
+{
+	const uint64_t target = _dummy->cycle_count () + n;
+	MediaTest::wait_for ([&] () { return _dummy->cycle_count () >= target; }, 10000);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "velmor/audioengine.h"
+#include "velmor/dummy_backend.h"
+#include "velmor/session.h"
+#include "velmor/velmor.h"
+
+namespace MediaTest {
+
+std::string make_temp_dir (std::string const& tag);
+void remove_tree (std::string const& path);
+bool wait_for (std::function<bool ()> pred, int timeout_ms = 5000);
+
+/* Writes interleaved frames to a sound file; format e.g. SF_FORMAT_WAV | SF_FORMAT_FLOAT. */
+bool write_sound_file (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int format);
+/* Reads every channel of a sound file (empty on failure). */
+std::vector<std::vector<float>> read_sound_file (std::string const& path, int* rate = 0);
+/* A deterministic test signal: a few sines and a little noise, below full scale. */
+std::vector<float> test_signal (size_t n, int rate, unsigned seed, float amp = 0.5f);
+
+} // namespace MediaTest
+
+/* An engine on the dummy backend and a session in a folder of its own. */
+class MediaEngineTest : public ::testing::Test
+{
+protected:
+	void SetUp () override;
+	void TearDown () override;
+
+	void new_session (std::string const& name = "media");
+	void run_cycles (uint64_t n);
+
+	std::string _dir;
+	VELMOR::AudioEngine* _engine = nullptr;
+	VELMOR::DummyBackend* _dummy = nullptr;
+	std::unique_ptr<VELMOR::Session> _session;
+	std::string _device = "Silence";
+	uint32_t _buffer_size = 256;
+};

@@ -1,0 +1,292 @@
+#include <cmath>
+#include <functional>
+
+#include "zelt/xml.h"
+
+#include "velmor/audio_playlist.h"
+#include "velmor/audio_track.h"
+#include "velmor/location.h"
+#include "velmor/audiofilesource.h"
+#include "velmor/audioregion.h"
+#include "velmor/region_factory.h"
+#include "velmor/session.h"
+#include "velmor/session_playlists.h"
+#include "velmor/source_factory.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+namespace {
+
+std::string
+xml_of (Playlist const& pl)
+{
+	XMLTree t;
+	t.set_root (&pl.get_state ());
+	return t.write_buffer ();
+}
+
+class PlaylistTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		new_session ();
+		_signal = MediaTest::test_signal (96000, 48000, 11);
+		const std::string path = _dir + "/src.wav";
+		ASSERT_TRUE (MediaTest::write_sound_file (path, { _signal }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		_src = SourceFactory::createExternal (DataType::AUDIO, *_session, path, 0, Source::Flag (0), true, false);
+		_session->add_source (_src);
+		_pl = std::dynamic_pointer_cast<AudioPlaylist> (PlaylistFactory::create (DataType::AUDIO, *_session, "pl"));
+		_session->playlists ()->add (_pl);
+	}
+
+	std::shared_ptr<AudioRegion> region (samplepos_t start, samplecnt_t len, std::string const& name)
+	{
+		ZELT::PropertyList plist;
+		plist.add (Properties::start, timepos_t (start));
+		plist.add (Properties::length, timecnt_t (len));
+		plist.add (Properties::name, name);
+		return std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (_src, plist, true));
+	}
+
+	/* adds three regions: A [0, 10000), B [20000, 30000) from 5000 into the file, C [5000, 13000) over A */
+	void fill ()
+	{
+		_a = region (0, 10000, "A");
+		_b = region (5000, 10000, "B");
+		_c = region (40000, 8000, "C");
+		_pl->add_region (_a, timepos_t (0));
+		_pl->add_region (_b, timepos_t (20000));
+		_pl->add_region (_c, timepos_t (5000));
+	}
+
+	/* one undoable edit, as the editor makes it */
+	void edit (std::string const& name, std::function<void ()> op)
+	{
+		_session->begin_reversible_command (name);
+		_pl->clear_changes ();
+		_pl->clear_owned_changes ();
+		op ();
+		_pl->rdiff_and_add_command (_session.get ());
+		_session->commit_reversible_command ();
+	}
+
+	std::vector<float> _signal;
+	std::shared_ptr<Source> _src;
+	std::shared_ptr<AudioPlaylist> _pl;
+	std::shared_ptr<AudioRegion> _a, _b, _c;
+};
+
+} // namespace
+
+/* Every editing operation undoes to the exact state before it and redoes to
+ * the exact state after it. */
+TEST_F (PlaylistTest, EditsUndoAndRedoToIdenticalState)
+{
+	fill ();
+	struct Op {
+		const char* name;
+		std::function<void ()> fn;
+	};
+	const std::vector<Op> ops = {
+		{ "split", [&] { _pl->split_region (_a, timepos_t (4000)); } },
+		{ "split all", [&] { _pl->split (timepos_t (7000)); } },
+		{ "partition", [&] { _pl->partition (timepos_t (2000), timepos_t (25000), false); } },
+		{ "partition cut", [&] { _pl->partition (timepos_t (2000), timepos_t (25000), true); } },
+		{ "cut", [&] { std::list<TimelineRange> r { TimelineRange (timepos_t (3000), timepos_t (22000), 0) }; EXPECT_TRUE (_pl->cut (r)); } },
+		{ "paste", [&] { std::shared_ptr<Playlist> c = _pl->copy (timepos_t (0), timecnt_t (12000)); _pl->paste (c, timepos_t (60000), 2); } },
+		{ "duplicate", [&] { timepos_t p (30000); _pl->duplicate (_b, p, 2.5f); } },
+		{ "duplicate until", [&] { timepos_t p (30000); _pl->duplicate_until (_b, p, timecnt_t (12000), timepos_t (70000)); } },
+		{ "duplicate range", [&] { TimelineRange r (timepos_t (1000), timepos_t (9000), 0); _pl->duplicate_range (r, 1); } },
+		{ "shift", [&] { _pl->shift (timepos_t (15000), timecnt_t (3000), false, false); } },
+		{ "ripple back", [&] { _pl->ripple (timepos_t (15000), -timecnt_t (4000), std::shared_ptr<Region> ()); } },
+		{ "nudge", [&] { _pl->nudge_after (timepos_t (4000), timecnt_t (500), true); } },
+		{ "remove gaps", [&] { _pl->remove_gaps (timecnt_t (100), timecnt_t (10), [] (timepos_t, timecnt_t) {}); } },
+		{ "fade range", [&] { std::list<TimelineRange> r { TimelineRange (timepos_t (0), timepos_t (3000), 0) }; _pl->fade_range (r); } },
+		{ "raise", [&] { _pl->raise_region_to_top (_a); } },
+		{ "lower", [&] { _pl->lower_region_to_bottom (_c); } },
+		{ "remove", [&] { _pl->remove_region (_b); } },
+		{ "trim", [&] { _a->trim_front (timepos_t (1000)); _c->trim_end (timepos_t (9000)); } },
+		{ "move", [&] { _b->set_position (timepos_t (33333)); } },
+	};
+	for (auto const& op : ops) {
+		const std::string before = xml_of (*_pl);
+		edit (op.name, op.fn);
+		const std::string after = xml_of (*_pl);
+		EXPECT_NE (before, after) << op.name << " changed nothing";
+		_session->undo (1);
+		EXPECT_EQ (xml_of (*_pl), before) << "undo of " << op.name;
+		_session->redo (1);
+		EXPECT_EQ (xml_of (*_pl), after) << "redo of " << op.name;
+		_session->undo (1);
+		EXPECT_EQ (xml_of (*_pl), before) << "second undo of " << op.name;
+	}
+}
+
+/* What the operations do to the regions. */
+TEST_F (PlaylistTest, OperationsPlaceRegionsWhereExpected)
+{
+	fill ();
+	/* split: two regions meeting at the point, together the original */
+	_pl->split_region (_b, timepos_t (24000));
+	std::shared_ptr<RegionList> at = _pl->regions_touched (timepos_t (20000), timepos_t (29999));
+	ASSERT_EQ (at->size (), 2u);
+	EXPECT_EQ (at->front ()->position ().samples (), 20000);
+	EXPECT_EQ (at->front ()->length ().samples (), 4000);
+	EXPECT_EQ (at->back ()->position ().samples (), 24000);
+	EXPECT_EQ (at->back ()->start ().samples (), 9000);
+	EXPECT_EQ (at->back ()->length ().samples (), 6000);
+	EXPECT_FALSE (_pl->region_is_in (_b));
+
+	/* cut leaves a hole and returns the material relative to the range start */
+	std::list<TimelineRange> r { TimelineRange (timepos_t (21000), timepos_t (26000), 0) };
+	std::shared_ptr<Playlist> cut = _pl->cut (r);
+	ASSERT_TRUE (cut);
+	EXPECT_EQ (_pl->count_regions_at (timepos_t (22000)), 0u);
+	EXPECT_EQ (_pl->count_regions_at (timepos_t (20500)), 1u);
+	EXPECT_EQ (_pl->count_regions_at (timepos_t (26500)), 1u);
+	ASSERT_EQ (cut->n_regions (), 2u);
+	EXPECT_EQ (cut->get_extent ().first.samples (), 0);
+	EXPECT_EQ (cut->get_extent ().second.samples (), 5000);
+
+	/* ripple moves everything after the point */
+	const samplepos_t c_before = _c->position ().samples ();
+	_pl->ripple (timepos_t (20000), -timecnt_t (1000), std::shared_ptr<Region> ());
+	EXPECT_EQ (_c->position ().samples (), c_before);
+	EXPECT_EQ (_pl->count_regions_at (timepos_t (19500)), 1u);
+
+	/* later regions are layered above earlier ones; raising moves one on top */
+	EXPECT_GT (_c->layer (), _a->layer ());
+	_pl->raise_region_to_top (_a);
+	EXPECT_GT (_a->layer (), _c->layer ());
+	EXPECT_EQ (_pl->top_region_at (timepos_t (6000)), _a);
+	EXPECT_TRUE (_pl->region_is_audible_at (_a, timepos_t (6000)));
+	EXPECT_FALSE (_pl->region_is_audible_at (_c, timepos_t (6000)));
+	EXPECT_TRUE (_pl->region_is_audible_at (_c, timepos_t (11000)));
+
+	/* boundaries and neighbours */
+	EXPECT_EQ (_pl->find_next_region_boundary (timepos_t (0), 1).samples (), 5000);
+	EXPECT_EQ (_pl->find_next_region (timepos_t (1), Start, 1), _c);
+	EXPECT_EQ (_pl->find_next_region_boundary (timepos_t (200000), 1), timepos_t::max (AudioTime));
+}
+
+/* Reading mixes layers: an opaque upper region replaces what lies below
+ * except in its fades; gain, polarity and mute apply. */
+TEST_F (PlaylistTest, ReadingFollowsLayersFadesAndGain)
+{
+	std::shared_ptr<AudioRegion> low = region (0, 20000, "low");
+	std::shared_ptr<AudioRegion> high = region (50000, 4000, "high");
+	low->set_fade_in_active (false);
+	low->set_fade_out_active (false);
+	high->set_fade_in (FadeLinear, 1000);
+	high->set_fade_out_active (false);
+	_pl->add_region (low, timepos_t (0));
+	_pl->add_region (high, timepos_t (10000));
+	ASSERT_GT (high->layer (), low->layer ());
+
+	std::vector<Sample> out (20000), mix (20000);
+	std::vector<float> gain (20000);
+	_pl->read (out.data (), mix.data (), gain.data (), (samplepos_t) 0, 20000, 0);
+	for (int i = 0; i < 10000; ++i) {
+		ASSERT_EQ (out[i], _signal[i]) << i;
+	}
+	/* inside the fade: the sum of both, weighted */
+	for (int i = 0; i < 1000; i += 97) {
+		const float g = (float) i / 1000;
+		EXPECT_NEAR (out[10000 + i], _signal[10000 + i] * (1 - g) + _signal[50000 + i] * g, 1e-5) << i;
+	}
+	for (int i = 1000; i < 4000; ++i) {
+		ASSERT_EQ (out[10000 + i], _signal[50000 + i]) << i;
+	}
+	for (int i = 14000; i < 20000; ++i) {
+		ASSERT_EQ (out[i], _signal[i]) << i;
+	}
+
+	/* gain and polarity of the lower region; a muted upper region lets it through */
+	low->set_scale_amplitude (0.5f);
+	low->set_polarity_inverted (true);
+	high->set_muted (true);
+	_pl->read (out.data (), mix.data (), gain.data (), (samplepos_t) 12000, 100, 0);
+	for (int i = 0; i < 100; ++i) {
+		EXPECT_FLOAT_EQ (out[i], -0.5f * _signal[12000 + i]);
+	}
+	/* the default fade of a region: 64 samples rising from silence */
+	std::shared_ptr<AudioRegion> plain = region (0, 1000, "plain");
+	std::vector<Sample> b (1000);
+	plain->read (b.data (), 0, 1000, 0);
+	EXPECT_EQ (b[0], 0.f);
+	EXPECT_NEAR (b[32], _signal[32] * 0.5f, 1e-6);
+	EXPECT_EQ (b[500], _signal[500]);
+}
+
+/* A playlist saved and loaded again holds the same regions. */
+TEST_F (PlaylistTest, StateRoundTrip)
+{
+	fill ();
+	_a->set_fade_in (FadeConstantPower, 500);
+	_b->set_muted (true);
+	_c->set_sync_position (timepos_t (7000));
+	const std::string before = xml_of (*_pl);
+	XMLNode& node = _pl->get_state ();
+	/* regions are found again by id when they exist; else made from the state */
+	RegionFactory::remove_regions_of_session (*_session);
+	std::shared_ptr<Playlist> again = PlaylistFactory::create (*_session, node);
+	delete &node;
+	ASSERT_TRUE (again);
+	EXPECT_EQ (xml_of (*again), before);
+	std::shared_ptr<AudioRegion> c2 = std::dynamic_pointer_cast<AudioRegion> (again->top_region_at (timepos_t (12000)));
+	ASSERT_TRUE (c2);
+	EXPECT_EQ (c2->sync_position ().samples (), 7000);
+}
+
+/* Section operations move the material of every track and the markers, and
+ * undo in one step. Each case: where the timeline's samples come from
+ * afterwards (-1: silence). */
+TEST_F (PlaylistTest, SectionOperationsMoveMaterialAndMarkers)
+{
+	std::shared_ptr<AudioTrack> t = _session->new_audio_track (1, 2, 0, 1, "sec", PresentationInfo::max_order).front ();
+	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (t->playlist ());
+	ASSERT_TRUE (pl);
+	std::shared_ptr<AudioRegion> r = region (0, 30000, "R");
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	pl->add_region (r, timepos_t (0));
+	_session->locations ()->add (new Location (*_session, timepos_t (25000), timepos_t (25000), "mark", Location::IsMark));
+
+	struct Case {
+		const char* name;
+		samplepos_t start, end, to;
+		SectionOperation op;
+		/* (timeline from, timeline to, source offset or -1) */
+		std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t>> map;
+		samplepos_t mark;
+	} const cases[] = {
+		{ "delete", 10000, 20000, 0, Delete, { { 0, 10000, 0 }, { 10000, 20000, 20000 }, { 20000, 40000, -1 } }, 15000 },
+		{ "insert", 5000, 15000, 5000, Insert, { { 0, 5000, 0 }, { 5000, 15000, -1 }, { 15000, 40000, 5000 } }, 35000 },
+		{ "copy", 0, 10000, 20000, CopyPaste, { { 0, 20000, 0 }, { 20000, 30000, 0 }, { 30000, 40000, 20000 } }, 35000 },
+		{ "cut", 0, 10000, 20000, CutPaste, { { 0, 10000, 10000 }, { 10000, 20000, 0 }, { 20000, 30000, 20000 }, { 30000, 40000, -1 } }, 25000 },
+	};
+	for (auto const& c : cases) {
+		const std::string before = xml_of (*pl);
+		_session->cut_copy_section (timepos_t (c.start), timepos_t (c.end), timepos_t (c.to), c.op);
+		std::vector<Sample> got (40000), mix (40000);
+		std::vector<float> gain (40000);
+		pl->read (got.data (), mix.data (), gain.data (), 0, 40000, 0);
+		for (auto const& m : c.map) {
+			for (samplepos_t i = std::get<0> (m); i < std::get<1> (m); ++i) {
+				const samplepos_t so = std::get<2> (m);
+				const float want = so < 0 ? 0.f : _signal[so + (i - std::get<0> (m))];
+				ASSERT_EQ (got[i], want) << c.name << " at " << i;
+			}
+		}
+		Location* mark = _session->locations ()->mark_at (timepos_t (c.mark), timecnt_t (1));
+		EXPECT_TRUE (mark) << c.name << ": the marker is not at " << c.mark;
+		_session->undo (1);
+		EXPECT_EQ (xml_of (*pl), before) << "undo of " << c.name;
+		EXPECT_TRUE (_session->locations ()->mark_at (timepos_t (25000), timecnt_t (1))) << "undo of " << c.name;
+	}
+}

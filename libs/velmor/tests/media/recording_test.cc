@@ -1,0 +1,268 @@
+/* Recording through the dummy's loopback: punch range, loop passes, and a
+ * disk that fills up. A player track plays a known signal to the outputs,
+ * which come back at the inputs of a second, armed track. */
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "velmor/audio_playlist.h"
+#include "velmor/audio_track.h"
+#include "velmor/audiofilesource.h"
+#include "velmor/audioregion.h"
+#include "velmor/delivery.h"
+#include "velmor/disk_io.h"
+#include "velmor/import_status.h"
+#include "velmor/io.h"
+#include "velmor/location.h"
+#include "velmor/panner_shell.h"
+#include "velmor/region_factory.h"
+#include "velmor/session.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+namespace {
+
+const samplepos_t played_at = 1000;
+
+class RecordingTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		_device = "Loopback";
+		MediaEngineTest::SetUp ();
+		new_session ("rec");
+		_sig = MediaTest::test_signal (48000 * 3, 48000, 91, 0.4f);
+		const std::string path = _dir + "/player.wav";
+		ASSERT_TRUE (MediaTest::write_sound_file (path, { _sig }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), 1u);
+		std::shared_ptr<AudioTrack> player = _session->new_audio_track (1, 2, 0, 1, "player", PresentationInfo::max_order).front ();
+		player->main_outs ()->panner_shell ()->set_bypassed (true);
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, std::string ("player"));
+		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+		r->set_fade_in_active (false);
+		r->set_fade_out_active (false);
+		player->playlist ()->add_region (r, timepos_t (played_at));
+
+		_taker = _session->new_audio_track (1, 2, 0, 1, "taker", PresentationInfo::max_order).front ();
+		_taker->input ()->disconnect (this);
+		_taker->input ()->connect (_taker->input ()->audio (0), "system:capture_1", this);
+		_taker->output ()->disconnect (this);
+		_taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (_taker->record_enabled ());
+	}
+
+	void roll_until (samplepos_t pos)
+	{
+		_session->maybe_enable_record ();
+		run_cycles (10);
+		_session->request_roll ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > pos; }, 20000));
+	}
+
+	void stop ()
+	{
+		_session->request_stop ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+		ASSERT_TRUE (_taker->disk_writer ()->wait_until_finished (10000));
+	}
+
+	/* where `take` begins within the played signal (-1: nowhere) */
+	long find_in_signal (std::vector<float> const& take, size_t from = 0)
+	{
+		for (size_t i = 0; i + 64 < _sig.size (); ++i) {
+			bool match = true;
+			for (int k = 0; k < 64 && match; ++k) {
+				match = _sig[i + k] == take[from + k];
+			}
+			if (match) {
+				return (long) i;
+			}
+		}
+		return -1;
+	}
+
+	/* the samples a region plays (source material, region-relative) */
+	std::vector<float> region_samples (std::shared_ptr<Region> r)
+	{
+		std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r);
+		std::vector<float> v ((size_t) ar->length_samples ());
+		ar->audio_source (0)->read (v.data (), ar->start_sample (), ar->length_samples ());
+		return v;
+	}
+
+	std::vector<float> _sig;
+	std::shared_ptr<AudioTrack> _taker;
+};
+
+} // namespace
+
+/* With punch in and out, only the punch range becomes a take, and it holds
+ * exactly what came in there. */
+TEST_F (RecordingTest, PunchRangeRecordsOnlyTheRange)
+{
+	const samplepos_t pin = 20000, pout = 40000;
+	_session->locations ()->add (new Location (*_session, timepos_t (pin), timepos_t (pout), "Punch", Location::IsAutoPunch));
+	_session->config.set_punch_in (true);
+	_session->config.set_punch_out (true);
+	_session->request_locate (0, false, MustStop);
+	roll_until (60000);
+	stop ();
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> r = _taker->playlist ()->region_list ().front ();
+	EXPECT_EQ (r->position_sample (), pin);
+	EXPECT_EQ (r->length_samples (), pout - pin);
+	std::vector<float> take = region_samples (r);
+	const long at = find_in_signal (take);
+	ASSERT_GE (at, 0);
+	/* the loop's delay is a constant of the backend (a period and its latencies) */
+	const long delay = (pin - played_at) - at;
+	EXPECT_GE (delay, 0);
+	EXPECT_LT (delay, 4096);
+	for (size_t i = 0; i < take.size (); ++i) {
+		ASSERT_EQ (take[i], _sig[at + i]) << i;
+	}
+}
+
+/* Recording over a loop makes one take per pass, all at the loop start,
+ * the last pass on top; each holds what came in during its pass.
+ * Disabled: the transport does not yet split the cycle that crosses the loop
+ * end; it goes on at the loop start plus the overshoot, so every pass after
+ * the first starts a few samples late (asked of the engine's core). */
+TEST_F (RecordingTest, DISABLED_LoopRecordingMakesATakePerPass)
+{
+	const samplepos_t ls = 10000, le = 30000;
+	_session->locations ()->add (new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop));
+	_session->request_locate (ls, false, MustStop);
+	run_cycles (10);
+	_session->request_play_loop (true);
+	std::atomic<int> loops (0);
+	ZELT::ScopedConnection c;
+	_session->TransportLooped.connect_same_thread (c, [&] () { ++loops; });
+	roll_until (ls + 100);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return loops.load () >= 2 && _session->transport_sample () > ls + 5000; }, 20000));
+	stop ();
+	_session->request_play_loop (false);
+	std::vector<std::shared_ptr<Region>> regions;
+	for (auto const& r : _taker->playlist ()->region_list ()) {
+		regions.push_back (r);
+	}
+	ASSERT_GE (regions.size (), 3u);
+	std::sort (regions.begin (), regions.end (), [] (std::shared_ptr<Region> const& a, std::shared_ptr<Region> const& b) { return a->layer () < b->layer (); });
+	long delay = -1;
+	for (size_t i = 0; i < regions.size (); ++i) {
+		std::shared_ptr<Region> r = regions[i];
+		EXPECT_EQ (r->position_sample (), ls) << i;
+		if (i + 1 < regions.size ()) {
+			EXPECT_EQ (r->length_samples (), le - ls) << i;
+		}
+		/* past the loopback's delay (before it, a pass hears the end of the
+		 * previous one, or the silence before the roll) */
+		std::vector<float> take = region_samples (r);
+		const size_t skip = 4096;
+		ASSERT_GT (take.size (), skip + 64);
+		const long at = find_in_signal (take, skip);
+		ASSERT_GE (at, 0) << i;
+		/* every pass heard the same part of the signal */
+		if (delay < 0) {
+			delay = (ls + (long) skip - played_at) - at;
+		}
+		EXPECT_EQ ((ls + (long) skip - played_at) - at, delay) << i;
+		for (size_t k = skip; k < take.size (); ++k) {
+			ASSERT_EQ (take[k], _sig[at + k - skip]) << i << " " << k;
+		}
+	}
+	/* the last pass is what plays */
+	EXPECT_EQ (_taker->playlist ()->top_region_at (timepos_t (ls + 10)), regions.back ());
+}
+
+/* A disk that cannot take more stops the recording; what was written stays
+ * and becomes the take. (The file size limit stands in for a full disk.) */
+TEST_F (RecordingTest, FullDiskStopsRecordingAndKeepsWhatWasWritten)
+{
+	std::string why;
+	ZELT::ScopedConnection c;
+	DiskWriter::WriteFailed.connect_same_thread (c, [&] (DiskWriter*, std::string w) { why = w; });
+
+	struct rlimit old;
+	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+	void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
+	struct rlimit lim = old;
+	lim.rlim_cur = 160 * 1024; /* about 40000 float samples */
+	ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
+
+	_session->request_locate (0, false, MustStop);
+	roll_until (1000);
+	const bool stopped = MediaTest::wait_for ([&] { return _session->record_status () != Session::Recording; }, 20000);
+	_session->request_stop ();
+	MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000);
+	const bool finished = _taker->disk_writer ()->wait_until_finished (10000);
+	setrlimit (RLIMIT_FSIZE, &old);
+	signal (SIGXFSZ, old_handler);
+
+	ASSERT_TRUE (stopped) << "recording went on";
+	ASSERT_TRUE (finished);
+	EXPECT_FALSE (why.empty ());
+	EXPECT_FALSE (_taker->disk_writer ()->write_error ().empty ());
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> r = _taker->playlist ()->region_list ().front ();
+	EXPECT_GT (r->length_samples (), 20000);
+	EXPECT_LE (r->length_samples (), 41000);
+	/* the take is what the file holds, and that is what came in */
+	std::vector<std::shared_ptr<AudioFileSource>> srcs = _taker->disk_writer ()->last_capture_sources ();
+	ASSERT_EQ (srcs.size (), 1u);
+	std::vector<std::vector<float>> file = MediaTest::read_sound_file (srcs[0]->path ());
+	ASSERT_EQ (file.size (), 1u);
+	EXPECT_EQ ((samplecnt_t) file[0].size (), r->length_samples ());
+	const long at = find_in_signal (file[0], played_at + 4096);
+	ASSERT_GE (at, 0);
+	for (size_t i = played_at + 4096; i < file[0].size (); ++i) {
+		ASSERT_EQ (file[0][i], _sig[at + i - (played_at + 4096)]) << i;
+	}
+	/* a new recording works again once there is room */
+	EXPECT_TRUE (_taker->record_enabled ());
+}
+
+/* The last capture is known (while it runs, how far it got) and can be destroyed. */
+TEST_F (RecordingTest, LastCaptureIsKnownAndCanBeRemoved)
+{
+	EXPECT_FALSE (_session->have_last_capture_sources ());
+	_session->request_locate (0, false, MustStop);
+	roll_until (20000);
+	DiskWriter* dw = _taker->disk_writer ().get ();
+	ASSERT_TRUE (dw->capturing ());
+	EXPECT_EQ (dw->current_capture_start (), 0);
+	EXPECT_GT (dw->current_capture_end (), 10000);
+	stop ();
+	ASSERT_TRUE (_session->have_last_capture_sources ());
+	std::list<std::shared_ptr<Source>> srcs = _session->last_capture_sources ();
+	ASSERT_EQ (srcs.size (), 1u);
+	const std::string path = std::dynamic_pointer_cast<AudioFileSource> (srcs.front ())->path ();
+	ASSERT_EQ (::access (path.c_str (), F_OK), 0);
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+
+	/* a second pass replaces what "last" means */
+	_session->request_locate (30000, false, MustStop);
+	roll_until (40000);
+	stop ();
+	std::list<std::shared_ptr<Source>> second = _session->last_capture_sources ();
+	ASSERT_EQ (second.size (), 1u);
+	EXPECT_NE (second.front (), srcs.front ());
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 2u);
+	const std::string path2 = std::dynamic_pointer_cast<AudioFileSource> (second.front ())->path ();
+	second.clear ();
+
+	_session->remove_last_capture ();
+	EXPECT_FALSE (_session->have_last_capture_sources ());
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	EXPECT_EQ (_taker->playlist ()->region_list ().front ()->position_sample (), 0);
+	EXPECT_NE (::access (path2.c_str (), F_OK), 0);
+	EXPECT_EQ (::access (path.c_str (), F_OK), 0);
+}

@@ -1,0 +1,192 @@
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/audio_playlist.h"
+#include "velmor/audio_track.h"
+#include "velmor/audiofilesource.h"
+#include "velmor/audioregion.h"
+#include "velmor/delivery.h"
+#include "velmor/disk_io.h"
+#include "velmor/import_status.h"
+#include "velmor/io.h"
+#include "velmor/panner_shell.h"
+#include "velmor/region_factory.h"
+#include "velmor/session.h"
+#include "velmor/session_playlists.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+namespace {
+
+class SessionMediaTest : public MediaEngineTest
+{
+protected:
+	std::shared_ptr<AudioTrack> add_track_with_file (std::string const& name, std::vector<std::vector<float>> const& data)
+	{
+		const std::string path = _dir + "/" + name + ".wav";
+		EXPECT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		AudioTrackList tl = _session->new_audio_track ((int) data.size (), 2, 0, 1, name, PresentationInfo::max_order);
+		std::shared_ptr<AudioTrack> t = tl.front ();
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, name);
+		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+		/* no default fades: the tests compare samples from the region's first one */
+		r->set_fade_in_active (false);
+		r->set_fade_out_active (false);
+		t->playlist ()->add_region (r, timepos_t (1000));
+		return t;
+	}
+};
+
+}
+
+/* A session saved with its media loads again with the same playlists and regions. */
+TEST_F (SessionMediaTest, MediaIsSavedAndLoaded)
+{
+	new_session ("keep");
+	std::shared_ptr<AudioTrack> t = add_track_with_file ("drums", { MediaTest::test_signal (20000, 48000, 71) });
+	std::shared_ptr<Playlist> pl = t->playlist ();
+	ASSERT_TRUE (pl);
+	pl->split (timepos_t (5000));
+	ASSERT_EQ (pl->n_regions (), 2u);
+	XMLTree tree;
+	tree.set_root (&pl->get_state ());
+	const std::string before = tree.write_buffer ();
+	const ZELT::ID pid = pl->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+
+	new_session ("keep");
+	std::shared_ptr<Playlist> again = _session->playlists ()->by_id (pid);
+	ASSERT_TRUE (again);
+	XMLTree t2;
+	t2.set_root (&again->get_state ());
+	EXPECT_EQ (t2.write_buffer (), before);
+	std::shared_ptr<RouteList> tracks = _session->get_tracks ();
+	ASSERT_EQ (tracks->size (), 1u);
+	std::shared_ptr<Track> tr = std::dynamic_pointer_cast<Track> (tracks->front ());
+	EXPECT_EQ (tr->playlist (), again);
+	EXPECT_EQ (_session->playlists ()->n_playlists (), 1u);
+	EXPECT_TRUE (again->used ());
+}
+
+/* A session whose media file went missing asks about it and still loads,
+ * keeping the regions (silent) so that nothing is lost when it is saved again. */
+TEST_F (SessionMediaTest, MissingFileIsAskedAboutAndTheSessionLoads)
+{
+	new_session ("lost");
+	std::shared_ptr<AudioTrack> t = add_track_with_file ("gone", { MediaTest::test_signal (20000, 48000, 72) });
+	std::shared_ptr<AudioFileSource> src = std::dynamic_pointer_cast<AudioFileSource> (t->playlist ()->region_list ().front ()->source ());
+	ASSERT_TRUE (src);
+	const std::string path = src->path ();
+	ASSERT_EQ (_session->save_state (), 0);
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+	ASSERT_EQ (::unlink (path.c_str ()), 0);
+
+	std::vector<std::string> asked;
+	ZELT::ScopedConnection c;
+	Session::MissingFile.connect_same_thread (c, [&] (Session*, std::string p, DataType) -> int {
+		asked.push_back (p);
+		return -1; /* skip this file */
+	});
+	new_session ("lost");
+	ASSERT_EQ (asked.size (), 1u);
+	EXPECT_NE (asked[0].find ("gone"), std::string::npos);
+	std::shared_ptr<Track> tr = std::dynamic_pointer_cast<Track> (_session->get_tracks ()->front ());
+	ASSERT_TRUE (tr->playlist ());
+	ASSERT_EQ (tr->playlist ()->n_regions (), 1u);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (tr->playlist ()->region_list ().front ());
+	EXPECT_EQ (r->length_samples (), 20000);
+	EXPECT_TRUE (r->source ()->missing ());
+	EXPECT_EQ (_session->missing_filesources (DataType::AUDIO).size (), 1u);
+	std::vector<Sample> buf (100, 1.f);
+	EXPECT_EQ (r->read (buf.data (), 5000, 100, 0), 100);
+	EXPECT_EQ (buf[50], 0.f);
+
+	/* "Stop loading this session" stops it */
+	_session.reset ();
+	c.disconnect ();
+	Session::MissingFile.connect_same_thread (c, [&] (Session*, std::string, DataType) -> int { return 1; });
+	EXPECT_ANY_THROW (new_session ("lost"));
+}
+
+namespace {
+class LoopbackTest : public SessionMediaTest
+{
+protected:
+	void SetUp () override
+	{
+		_device = "Loopback";
+		MediaEngineTest::SetUp ();
+	}
+};
+}
+
+/* Recording through the dummy's loopback writes a file equal to what came in:
+ * a track plays a file to the outputs, which come back at the inputs of a
+ * second, armed track. */
+TEST_F (LoopbackTest, RecordingWritesWhatCameIn)
+{
+	new_session ("rec");
+	std::vector<float> sig = MediaTest::test_signal (48000, 48000, 73, 0.4f);
+	std::shared_ptr<AudioTrack> player = add_track_with_file ("player", { sig });
+	player->main_outs ()->panner_shell ()->set_bypassed (true);
+	AudioTrackList tl = _session->new_audio_track (1, 2, 0, 1, "taker", PresentationInfo::max_order);
+	std::shared_ptr<AudioTrack> taker = tl.front ();
+	/* the taker listens to the first physical input only, and sends nowhere (no feedback) */
+	taker->input ()->disconnect (this);
+	taker->input ()->connect (taker->input ()->audio (0), "system:capture_1", this);
+	taker->output ()->disconnect (this);
+	taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (taker->record_enabled ());
+	_session->maybe_enable_record ();
+	_session->request_locate (0, false, MustStop);
+	run_cycles (20);
+	_session->request_roll ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > 60000; }, 20000));
+	EXPECT_EQ (_session->record_status (), Session::Recording);
+	EXPECT_TRUE (taker->disk_writer ()->capturing ());
+	_session->request_stop ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (taker->disk_writer ()->wait_until_finished (10000));
+	std::vector<std::shared_ptr<AudioFileSource>> srcs = taker->disk_writer ()->last_capture_sources ();
+	ASSERT_EQ (srcs.size (), 1u);
+	ASSERT_EQ (taker->playlist ()->n_regions (), 1u);
+	std::vector<std::vector<float>> file = MediaTest::read_sound_file (srcs[0]->path ());
+	ASSERT_EQ (file.size (), 1u);
+	ASSERT_GT (file[0].size (), 50000u);
+	/* find where the played signal begins in the take (the loop's delay) ... */
+	const samplepos_t played_at = 1000; /* the player's region position */
+	long offset = -1;
+	for (size_t i = 0; i + 64 < file[0].size () && offset < 0; ++i) {
+		bool match = true;
+		for (int k = 0; k < 64 && match; ++k) {
+			match = file[0][i + k] == sig[k];
+		}
+		if (match) {
+			offset = (long) i;
+		}
+	}
+	ASSERT_GE (offset, played_at);
+	/* ... and from there the take holds the signal sample for sample */
+	const size_t n = std::min (sig.size (), file[0].size () - offset);
+	ASSERT_GT (n, 40000u);
+	for (size_t i = 0; i < n; ++i) {
+		ASSERT_EQ (file[0][offset + i], sig[i]) << i;
+	}
+	/* the take sits where the recording began */
+	EXPECT_EQ (taker->playlist ()->region_list ().front ()->position_sample (), 0);
+	EXPECT_GT (taker->disk_writer ()->available_capture_duration (), 0);
+}

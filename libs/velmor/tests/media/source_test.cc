@@ -1,0 +1,191 @@
+#include <cmath>
+#include <fstream>
+
+#include "zelt/failed_constructor.h"
+#include "zelt/progress.h"
+
+#include "velmor/audiofilesource.h"
+#include "velmor/session.h"
+#include "velmor/source_factory.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+class SourceTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		new_session ();
+	}
+
+	std::shared_ptr<AudioFileSource> open (std::string const& path, int chn)
+	{
+		return std::dynamic_pointer_cast<AudioFileSource> (SourceFactory::createExternal (DataType::AUDIO, *_session, path, chn, Source::Flag (0), true, false));
+	}
+};
+
+struct FormatCase {
+	const char* ext;
+	int format;
+	float tolerance;
+};
+
+} // namespace
+
+/* Every channel of files in the formats we read comes back as written
+ * (exactly for float and within the quantisation of integer formats). */
+TEST_F (SourceTest, ReadsEveryChannelOfEachFormat)
+{
+	const FormatCase cases[] = {
+		{ "wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.f },
+		{ "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0f / 32768 },
+		{ "aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1.0f / 8388608 * 2 },
+		{ "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.0f / 32768 },
+		{ "caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 0.f },
+		{ "w64", SF_FORMAT_W64 | SF_FORMAT_PCM_32, 1e-6f },
+	};
+	int i = 0;
+	for (auto const& c : cases) {
+		const std::string path = _dir + "/in" + std::to_string (i++) + "." + c.ext;
+		std::vector<std::vector<float>> data { MediaTest::test_signal (10000, 48000, 1), MediaTest::test_signal (10000, 48000, 2) };
+		ASSERT_TRUE (MediaTest::write_sound_file (path, data, 48000, c.format)) << path;
+		SoundFileInfo info;
+		std::string err;
+		ASSERT_TRUE (AudioFileSource::get_soundfile_info (path, info, err)) << err;
+		EXPECT_EQ (info.channels, 2);
+		EXPECT_EQ (info.length, 10000);
+		EXPECT_EQ (info.samplerate, 48000);
+		EXPECT_TRUE (AudioFileSource::safe_audio_file_extension (path));
+		for (int ch = 0; ch < 2; ++ch) {
+			std::shared_ptr<AudioFileSource> src = open (path, ch);
+			ASSERT_TRUE (src);
+			EXPECT_EQ (src->length_samples (), 10000);
+			std::vector<Sample> buf (10000);
+			/* read in two unaligned parts */
+			ASSERT_EQ (src->read (buf.data (), 0, 3333), 3333);
+			ASSERT_EQ (src->read (buf.data () + 3333, 3333, 6667), 6667);
+			float worst = 0;
+			for (size_t k = 0; k < buf.size (); ++k) {
+				worst = std::max (worst, fabsf (buf[k] - data[ch][k]));
+			}
+			EXPECT_LE (worst, c.tolerance) << c.ext << " channel " << ch;
+			/* past the end nothing is read */
+			EXPECT_EQ (src->read (buf.data (), 10000, 10), 0);
+		}
+	}
+	/* lossy Ogg Vorbis: the length and rough content survive */
+	const std::string ogg = _dir + "/in.ogg";
+	std::vector<std::vector<float>> mono { MediaTest::test_signal (48000, 48000, 3) };
+	ASSERT_TRUE (MediaTest::write_sound_file (ogg, mono, 48000, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+	std::shared_ptr<AudioFileSource> src = open (ogg, 0);
+	ASSERT_TRUE (src);
+	EXPECT_EQ (src->length_samples (), 48000);
+}
+
+/* Unreadable, truncated and wrong-format files give a clear error and no source. */
+TEST_F (SourceTest, BadInputIsRefusedWithAReason)
+{
+	const std::string missing = _dir + "/nothing-here.wav";
+	const std::string text = _dir + "/text.wav";
+	{
+		std::ofstream f (text);
+		f << "this is not a sound file, only text that pretends to be one\n";
+	}
+	const std::string truncated = _dir + "/truncated.wav";
+	{
+		std::vector<std::vector<float>> d { MediaTest::test_signal (4800, 48000, 4) };
+		ASSERT_TRUE (MediaTest::write_sound_file (_dir + "/whole.wav", d, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+		std::ifstream in (_dir + "/whole.wav", std::ios::binary);
+		std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+		std::ofstream out (truncated, std::ios::binary);
+		out.write (bytes.data (), 20); /* inside the header */
+	}
+	for (std::string const& p : { missing, text, truncated }) {
+		SoundFileInfo info;
+		std::string err;
+		EXPECT_FALSE (AudioFileSource::get_soundfile_info (p, info, err)) << p;
+		EXPECT_FALSE (err.empty ()) << p;
+		EXPECT_THROW (open (p, 0), failed_constructor) << p;
+		EXPECT_NE (SndFileSource::last_open_error ().find (p), std::string::npos) << SndFileSource::last_open_error ();
+	}
+	/* a channel the file does not have */
+	EXPECT_THROW (open (_dir + "/whole.wav", 1), failed_constructor);
+	EXPECT_NE (SndFileSource::last_open_error ().find ("channel"), std::string::npos);
+	EXPECT_FALSE (AudioFileSource::safe_audio_file_extension ("notes.txt"));
+}
+
+namespace {
+struct CancelAfter : public ZELT::Progress {
+	int calls = 0;
+	void set_overall_progress (float) override
+	{
+		if (++calls == 2) {
+			cancel ();
+		}
+	}
+};
+}
+
+/* Peaks are built in the background, announced, kept in the session's peak
+ * folder and give the true extremes of every span. */
+TEST_F (SourceTest, PeaksAreBuiltInTheBackgroundAndMatchTheAudio)
+{
+	const std::string path = _dir + "/peaks.wav";
+	std::vector<float> sig = MediaTest::test_signal (200000, 48000, 5);
+	sig[123456] = 0.99f;
+	sig[7] = -0.98f;
+	ASSERT_TRUE (MediaTest::write_sound_file (path, { sig }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	std::shared_ptr<AudioFileSource> src = std::dynamic_pointer_cast<AudioFileSource> (SourceFactory::createExternal (DataType::AUDIO, *_session, path, 0, Source::Flag (0), true, true));
+	ASSERT_TRUE (src);
+	std::atomic<int> announced (0);
+	ZELT::ScopedConnection* conn = 0;
+	const bool ready_now = src->peaks_ready ([&] () { announced++; }, &conn, 0);
+	ASSERT_TRUE (MediaTest::wait_for ([&] () { return src->peaks_built (); }));
+	if (!ready_now) {
+		EXPECT_TRUE (MediaTest::wait_for ([&] () { return announced.load () == 1; }));
+	}
+	delete conn;
+
+	const double spp_cases[] = { 0.5, 1, 100, 256, 1000, 4096.5 };
+	for (double spp : spp_cases) {
+		const int64_t npeaks = 40;
+		const samplepos_t start = std::min<samplepos_t> (100000, 200000 - (samplepos_t) (npeaks * spp) - 2);
+		std::vector<PeakData> peaks (npeaks);
+		ASSERT_EQ (src->read_peaks (peaks.data (), npeaks, start, (samplecnt_t) (npeaks * spp), spp), 0);
+		for (int64_t i = 0; i < npeaks; ++i) {
+			const samplepos_t s0 = (samplepos_t) floor (start + i * spp);
+			const samplepos_t s1 = std::max<samplepos_t> (s0 + 1, (samplepos_t) floor (start + (i + 1) * spp));
+			float mn = sig[s0], mx = sig[s0];
+			for (samplepos_t k = s0; k < s1; ++k) {
+				mn = std::min (mn, sig[k]);
+				mx = std::max (mx, sig[k]);
+			}
+			if (spp >= 256) {
+				/* from the peak file: at least the true extremes, never beyond the neighbouring blocks */
+				EXPECT_LE (peaks[i].min, mn) << spp;
+				EXPECT_GE (peaks[i].max, mx) << spp;
+			} else {
+				EXPECT_FLOAT_EQ (peaks[i].min, mn) << spp << " " << i;
+				EXPECT_FLOAT_EQ (peaks[i].max, mx) << spp << " " << i;
+			}
+		}
+	}
+	/* the whole file in one peak */
+	PeakData all;
+	ASSERT_EQ (src->read_peaks (&all, 1, 0, 200000, 200000), 0);
+	EXPECT_FLOAT_EQ (all.max, 0.99f);
+	EXPECT_FLOAT_EQ (all.min, -0.98f);
+
+	/* the peak file is there and a second source of the same file takes it */
+	EXPECT_TRUE (std::ifstream (src->peak_path ()).good ()) << src->peak_path ();
+	EXPECT_TRUE (src->load_peakfile ());
+
+	EXPECT_NEAR (src->maximum_amplitude (0, 200000), 0.99, 1e-6);
+	CancelAfter cancel;
+	EXPECT_EQ (src->maximum_amplitude (0, 200000, &cancel), -1);
+}

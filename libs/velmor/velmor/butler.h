@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <semaphore.h>
+
+#include "zelt/signals.h"
+
+namespace VELMOR {
+
+class Session;
+
+/* Something the butler services: refills playback buffers, flushes capture buffers. */
+class ButlerClient
+{
+public:
+	virtual ~ButlerClient () {}
+	/* Does a share of the pending disk work; returns true when more is left. */
+	virtual bool butler_work () = 0;
+};
+
+/* The thread that moves audio between the disk and the tracks' ring buffers. */
+class Butler
+{
+public:
+	Butler (Session&);
+	~Butler ();
+
+	void start ();
+	void stop ();
+	bool running () const { return _running.load (); }
+
+	/* Wakes the thread (safe in the process thread). */
+	void summon ();
+	/* Waits until one whole pass over the clients has run after this call. */
+	bool wait_for_pass (int timeout_ms = 5000);
+
+	void add_client (std::weak_ptr<ButlerClient>);
+	void remove_client (ButlerClient*);
+
+private:
+	void thread_main ();
+
+	Session& _session;
+	std::thread _thread;
+	std::atomic<bool> _running;
+	std::atomic<bool> _quit;
+	sem_t _sem;
+	std::mutex _clients_lock;
+	std::list<std::weak_ptr<ButlerClient>> _clients;
+	std::mutex _pass_lock;
+	std::condition_variable _pass_cond;
+	uint64_t _passes;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace VELMOR {
+
+extern const char* const interchange_dir_name;
+extern const char* const peak_dir_name;
+extern const char* const dead_dir_name;
+extern const char* const export_dir_name;
+extern const char* const analysis_dir_name;
+extern const char* const plugins_dir_name;
+extern const char* const externals_dir_name;
+extern const char* const sound_dir_name;
+extern const char* const midi_dir_name;
+extern const char* const video_dir_name;
+extern const char* const templates_dir_name;
+extern const char* const route_templates_dir_name;
+extern const char* const routestates_dir_name;
+extern const char* const surfaces_dir_name;
+extern const char* const theme_dir_name;
+extern const char* const media_dir_name;
+
+} /* namespace VELMOR */

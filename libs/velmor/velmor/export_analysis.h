@@ -1,0 +1,2 @@
+#pragma once
+#include "audiographer/export_analysis.h"

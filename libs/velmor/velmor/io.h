@@ -1,0 +1,138 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zelt/signals.h"
+
+#include "velmor/types.h"
+#include "velmor/chan_count.h"
+#include "velmor/session_object.h"
+#include "velmor/latent.h"
+#include "velmor/port_set.h"
+#include "velmor/bundle.h"
+
+namespace VELMOR {
+
+class BufferSet;
+
+struct IOChange {
+	enum Type {
+		NoChange = 0,
+		ConfigurationChanged = 0x1,
+		ConnectionsChanged = 0x2
+	} type;
+	IOChange () : type (NoChange) {}
+	IOChange (Type t) : type (t) {}
+	ChanCount before;
+	ChanCount after;
+};
+
+/* The inputs or the outputs of a route, send, return or insert: a set of
+ * ports with their connections. */
+class IO : public SessionObject, public Latent, public std::enable_shared_from_this<IO>
+{
+public:
+	enum Direction {
+		Input,
+		Output
+	};
+
+	static const std::string state_node_name;
+
+	IO (Session&, std::string const& name, Direction, DataType default_type = DataType::AUDIO, bool sendish = false);
+	IO (Session&, XMLNode const&, DataType default_type = DataType::AUDIO, bool sendish = false);
+	~IO ();
+
+	Direction direction () const { return _direction; }
+	DataType default_type () const { return _default_type; }
+	void set_default_type (DataType t) { _default_type = t; }
+
+	bool set_name (std::string const& str) override;
+	std::string pretty_name () const { return _pretty_name_prefix; }
+	void set_pretty_name (std::string const& str);
+
+	bool active () const { return _active; }
+	void set_active (bool yn) { _active = yn; }
+
+	/* Ports */
+	PortSet const& ports () const { return _ports; }
+	ChanCount n_ports () const { return _ports.count (); }
+	std::shared_ptr<AudioPort> audio (uint32_t n) const { return _ports.nth_audio_port (n); }
+	std::shared_ptr<MidiPort> midi (uint32_t n) const { return _ports.nth_midi_port (n); }
+	std::shared_ptr<Port> nth (uint32_t n) const { return _ports.port (n); }
+	std::shared_ptr<Port> port_by_name (std::string const&) const;
+	bool has_port (std::shared_ptr<Port>) const;
+	bool can_add_port (DataType) const;
+
+	/* Returns 0 on success. src is who asked (echoed in the change signal). */
+	int add_port (std::string const& connect_to, void* src, DataType type = DataType::NIL);
+	int remove_port (std::shared_ptr<Port>, void* src);
+	int ensure_io (ChanCount cnt, bool clear, void* src);
+
+	int connect (std::shared_ptr<Port> our_port, std::string const& other_port, void* src);
+	int disconnect (std::shared_ptr<Port> our_port, std::string const& other_port, void* src);
+	int disconnect (void* src);
+	/* Unregisters every port (the IO is going away with its owner). */
+	void drop_ports ();
+	bool connected () const;
+	bool connected_to (std::shared_ptr<const IO>) const;
+	bool connected_to (std::string const& port_name) const;
+	bool physically_connected () const;
+
+	int connect_ports_to_bundle (std::shared_ptr<Bundle>, bool exclusive, void* src, bool allow_partial = false);
+	int disconnect_ports_from_bundle (std::shared_ptr<Bundle>, void* src);
+	std::shared_ptr<Bundle> bundle ();
+
+	samplecnt_t latency () const;
+	samplecnt_t signal_latency () const override { return 0; }
+	samplecnt_t connected_latency (bool for_playback) const;
+	void set_private_port_latencies (samplecnt_t value, bool playback);
+	void set_public_port_latencies (samplecnt_t value, bool playback) const;
+
+	/* Process thread. */
+	void collect_input (BufferSet& bufs, pframes_t nframes, ChanCount offset = ChanCount ());
+	void copy_to_outputs (BufferSet& bufs, DataType type, pframes_t nframes, samplecnt_t offset);
+	void silence (samplecnt_t nframes);
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+	static std::string name_from_state (XMLNode const&);
+	static void set_name_in_state (XMLNode&, std::string const&);
+	/* Connections saved in a state node are made again once all ports exist. */
+	int create_ports (XMLNode const&, int version);
+	int make_connections (XMLNode const&, int version, bool in);
+
+	/* (what changed, who asked) */
+	ZELT::Signal<void (IOChange, void*)> changed;
+	ZELT::Signal<void (ChanCount)> PortCountChanged;
+	ZELT::Signal<void (std::shared_ptr<Port>, std::shared_ptr<Port>, bool)> ConnectionsChanged;
+	/* Before the count changes: handlers may refuse (return true). */
+	ZELT::Signal<bool (ChanCount)> PortCountChanging;
+	static ZELT::Signal<void (ChanCount)> PortCountChangedStatic;
+
+	static bool connecting_legal;
+	static ZELT::Signal<int ()> ConnectingLegal;
+
+private:
+	std::string build_legal_port_name (DataType type);
+	int32_t find_port_hole (char const* base);
+	void setup_bundle ();
+	void reestablish_port_subscriptions ();
+	void port_connected_or_disconnected (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool);
+
+	Direction _direction;
+	DataType _default_type;
+	bool _sendish;
+	bool _active;
+	std::string _pretty_name_prefix;
+	PortSet _ports;
+	mutable std::recursive_mutex _io_lock;
+	std::shared_ptr<Bundle> _bundle;
+	ZELT::ScopedConnectionList _port_connections;
+	std::unique_ptr<XMLNode> _pending_state;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zelt/signals.h"
+
+#include "velmor/types.h"
+#include "velmor/data_type.h"
+#include "velmor/chan_count.h"
+#include "velmor/audio_backend.h"
+#include "velmor/port.h"
+
+namespace VELMOR {
+
+typedef std::list<std::shared_ptr<Port>> PortList;
+
+/* Owns the engine's ports and mediates between them and the backend. */
+class PortManager
+{
+public:
+	class PortRegistrationFailure : public std::exception
+	{
+	public:
+		PortRegistrationFailure (std::string const& why = "") : reason (why) {}
+		const char* what () const noexcept override { return reason.c_str (); }
+		std::string reason;
+	};
+
+	struct MidiPortInformation {
+		std::string pretty_name;
+		bool input;
+		MidiPortFlags properties;
+		bool exists;
+		MidiPortInformation () : input (false), properties ((MidiPortFlags) 0), exists (false) {}
+	};
+
+	PortManager ();
+	virtual ~PortManager ();
+
+	std::shared_ptr<AudioBackend> port_engine () const { return _backend; }
+
+	/* The backend's client name for our ports ("Praxel"). */
+	std::string my_name () const;
+
+	std::shared_ptr<Port> register_input_port (DataType, std::string const& portname, bool async = false, PortFlags extra = (PortFlags) 0);
+	std::shared_ptr<Port> register_output_port (DataType, std::string const& portname, bool async = false, PortFlags extra = (PortFlags) 0);
+	int unregister_port (std::shared_ptr<Port>);
+
+	int connect (std::string const& source, std::string const& destination);
+	int disconnect (std::string const& source, std::string const& destination);
+	int disconnect (std::shared_ptr<Port>);
+	int reestablish_ports ();
+	int reconnect_ports ();
+
+	bool connected (std::string const&);
+	bool physically_connected (std::string const&);
+	int get_connections (std::string const&, std::vector<std::string>&);
+
+	std::shared_ptr<Port> get_port_by_name (std::string const&);
+	void port_renamed (std::string const& old, std::string const& new_name);
+	std::string make_port_name_relative (std::string const&) const;
+	std::string make_port_name_non_relative (std::string const&) const;
+	std::string get_pretty_name_by_name (std::string const&) const;
+	std::string get_hardware_port_name_by_name (std::string const&) const;
+	bool port_is_mine (std::string const&) const;
+	bool port_name_prefix_is_unique (std::string const&) const;
+	bool port_is_physical (std::string const&) const;
+	bool port_is_control_only (std::string const&);
+	bool set_port_pretty_name (std::string const& port, std::string const& pretty);
+
+	/* Our own ports of a type (NIL: all). */
+	int get_ports (DataType, PortList&);
+	/* Port names matching a regular expression (empty: all). */
+	int get_ports (std::string const& regex, DataType, PortFlags, std::vector<std::string>&);
+
+	/* Physical ports that we read from (inputs) or write to (outputs). */
+	void get_physical_outputs (DataType, std::vector<std::string>&, MidiPortFlags include = (MidiPortFlags) 0, MidiPortFlags exclude = (MidiPortFlags) 0);
+	void get_physical_inputs (DataType, std::vector<std::string>&, MidiPortFlags include = (MidiPortFlags) 0, MidiPortFlags exclude = (MidiPortFlags) 0);
+	ChanCount n_physical_outputs () const;
+	ChanCount n_physical_inputs () const;
+
+	std::vector<std::string> audio_input_ports ();
+	std::vector<std::string> audio_output_ports ();
+	std::vector<std::string> midi_input_ports ();
+	std::vector<std::string> midi_output_ports ();
+
+	/* MIDI ports a user may flag (music, control, selection). */
+	void get_configurable_midi_ports (std::vector<std::string>&, bool for_input);
+	MidiPortInformation midi_port_information (std::string const&);
+	void set_midi_port_flags (std::string const& port, MidiPortFlags);
+	/* Per port, its (pretty name, flags) as saved in the configuration. */
+	std::map<std::string, MidiPortInformation> midi_port_metadata () const;
+
+	/* True when two connected outputs of ours feed one input with different latencies. */
+	bool check_for_ambiguous_latency (bool log = false) const;
+
+	/* Peak level of each physical input since the last reset (GUI input meters). */
+	void reset_input_meters ();
+	float input_meter_level (std::string const& port, bool reset = false);
+
+	/* ---- process thread */
+	void cycle_start (pframes_t nframes);
+	void cycle_end (pframes_t nframes);
+	void silence_outputs (pframes_t nframes);
+
+	/* Signals: (port a, name a, port b, name b, connected?) */
+	ZELT::Signal<void (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool)> PortConnectedOrDisconnected;
+	ZELT::Signal<void ()> PortRegisteredOrUnregistered;
+	ZELT::Signal<void (std::string)> PortPrettyNameChanged;
+	ZELT::Signal<void (DataType, std::vector<std::string>, bool)> PhysInputChanged;
+	ZELT::Signal<void ()> MidiPortInfoChanged;
+	ZELT::Signal<void ()> MidiSelectionPortsChanged;
+
+	/* For ports: remove the connection bookkeeping of a port going away. */
+	void port_connection_changed (std::string const& a, std::string const& b, bool connected);
+
+protected:
+	typedef std::map<std::string, std::shared_ptr<Port>> Ports;
+	/* what the process thread walks each cycle: a copy of the map's ports */
+	struct CyclePorts {
+		std::shared_ptr<Ports const> map;
+		std::vector<Port*> all;
+		std::vector<Port*> midi;
+	};
+
+	std::shared_ptr<Port> register_port (DataType, std::string const& portname, bool input, bool async, PortFlags);
+	std::shared_ptr<Ports const> ports_snapshot () const;
+	void set_ports (std::shared_ptr<Ports const>);
+	void update_input_meters (pframes_t);
+	void clear_input_meters ();
+
+	std::shared_ptr<AudioBackend> _backend;
+	mutable std::mutex _port_mutex; /* serialises register/unregister */
+	std::shared_ptr<Ports const> _ports;
+	std::shared_ptr<CyclePorts const> _cycle_ports;
+	std::shared_ptr<CyclePorts const> _cycle; /* process thread only */
+
+	struct InputMeter {
+		PortHandle handle;
+		float peak;
+		InputMeter () : handle (0), peak (0) {}
+	};
+	mutable std::mutex _input_meter_lock;
+	std::map<std::string, InputMeter> _input_meters;
+	std::map<std::string, MidiPortInformation> _midi_port_info;
+	std::atomic<bool> _reset_meters;
+};
+
+} /* namespace VELMOR */

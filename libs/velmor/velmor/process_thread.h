@@ -1,0 +1,36 @@
+#pragma once
+
+#include "velmor/buffer.h"
+#include "velmor/chan_count.h"
+
+namespace VELMOR {
+
+/* Buffers of a thread of its own. A thread other than the engine's process thread that
+ * runs processing (an analysis, a clip audition, a polarity search in the GUI thread)
+ * calls get_buffers () first: from then on the session's scratch, mix, no-in-place and
+ * route buffers asked for in that thread are the thread's own, not those the process
+ * thread is using. drop_buffers () gives them back. */
+class ProcessThread
+{
+public:
+	ProcessThread ();
+	~ProcessThread ();
+
+	void get_buffers ();
+	void drop_buffers ();
+
+	/* The calling thread's buffers, or null when it has none. */
+	struct Buffers {
+		BufferSet scratch;
+		BufferSet mix;
+		BufferSet noinplace;
+		BufferSet route;
+	};
+	static Buffers* thread_buffers ();
+
+private:
+	Buffers* _buffers;
+	bool _held;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,2 @@
+#pragma once
+#include "velmor/internal_return.h"

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace VELMOR {
+/* The library's revision text ("0.1.0"), and the date it was built. */
+extern const char* revision;
+extern const char* date;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "zelt/signals.h"
+#include "zelt/id.h"
+#include "zelt/xml.h"
+
+namespace VELMOR {
+
+class VCA;
+class VCAManager;
+class AutomationControl;
+class SlavableAutomationControl;
+
+/* Something whose controls can be slaved to VCAs. */
+class Slavable
+{
+public:
+	Slavable ();
+	virtual ~Slavable () {}
+
+	void assign (std::shared_ptr<VCA>);
+	void unassign (std::shared_ptr<VCA>);
+	bool assigned_to (VCAManager*, std::shared_ptr<VCA>) const;
+	std::vector<std::shared_ptr<VCA>> masters (VCAManager*) const;
+	std::set<uint32_t> master_numbers () const;
+
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&, int);
+	/* After loading: make the saved assignments once the VCAs exist. */
+	void do_assign (VCAManager*);
+
+	ZELT::Signal<void (std::shared_ptr<VCA>, bool)> AssignmentChange;
+
+	static ZELT::Signal<void (VCAManager*)> Assign;
+
+protected:
+	virtual std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const = 0;
+
+private:
+	void weakly_unassign (std::weak_ptr<VCA>);
+	mutable std::mutex _master_lock;
+	std::set<uint32_t> _masters;
+	ZELT::ScopedConnectionList _unassign_connections;
+	ZELT::ScopedConnection _assign_connection;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include "zelt/signals.h"
+
+namespace VELMOR {
+
+/* Sets the library up: enumeration names, the engine configuration (read
+ * from its files), the event pools of the calling thread. Returns false when
+ * the configuration could not be read. Calling it twice does nothing. */
+bool init (bool try_optimization = true, const char* localedir = 0);
+void cleanup ();
+bool initialized ();
+
+/* Registers the library's enumeration names (init does it). */
+void setup_enum_writer ();
+
+/* Whether the GUI's message catalogues are used. */
+bool translations_are_enabled ();
+bool set_translations_enabled (bool);
+
+/* Lets the GUI run pending work while the engine blocks (loading). */
+extern ZELT::Signal<void ()> GUIIdle;
+/* Messages about what the engine is doing during start-up and loading. */
+extern ZELT::Signal<void (std::string)> BootMessage;
+
+void reset_performance_meters (class Session*);
+
+} /* namespace VELMOR */
