@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <vector>
 #include <ostream>
 
 #include "temporal/tempo.h"
@@ -47,12 +48,40 @@ read_published ()
 	return published_map ();
 }
 
+/* Maps replaced by a publication. Process threads drop their reference to an
+ * old map when they next look at the map; if that were the last reference the
+ * map would be freed on that thread. This list keeps one reference to every
+ * replaced map, and the publishing thread frees those nobody else holds any
+ * more, so maps are only ever freed where they are published. */
+std::vector<TempoMap::SharedPtr>&
+retired_maps ()
+{
+	static std::vector<TempoMap::SharedPtr> r;
+	return r;
+}
+
 void
 publish (TempoMap::SharedPtr m)
 {
-	std::lock_guard<std::mutex> lm (publication_mutex ());
-	published_map () = m;
-	publication_generation.fetch_add (1);
+	std::vector<TempoMap::SharedPtr> unused;
+	{
+		std::lock_guard<std::mutex> lm (publication_mutex ());
+		std::vector<TempoMap::SharedPtr>& retired (retired_maps ());
+		for (auto i = retired.begin (); i != retired.end ();) {
+			if (i->use_count () == 1) {
+				unused.push_back (std::move (*i));
+				i = retired.erase (i);
+			} else {
+				++i;
+			}
+		}
+		if (published_map () && published_map () != m) {
+			retired.push_back (published_map ());
+		}
+		published_map () = m;
+		publication_generation.fetch_add (1);
+	}
+	/* `unused` frees the maps here, outside the lock */
 }
 
 } // namespace

@@ -435,3 +435,38 @@ TEST (TempoEdits, CopyAndPaste)
 	dst->dump (d2);
 	EXPECT_NE (std::string::npos, d2.str ().find ("Meter 6/8"));
 }
+
+TEST_F (Publication, AReaderDroppingTheLastReferenceToAReplacedMapNeverFreesIt)
+{
+	/* a process thread keeps reading the map; the editor replaces it twice */
+	std::atomic<int> stage { 0 };
+	std::weak_ptr<TempoMap const> old_map;
+	std::atomic<bool> alive_after_drop { false };
+
+	std::thread reader ([&] () {
+		old_map = TempoMap::use ();
+		stage = 1;
+		while (stage.load () < 2) {
+			std::this_thread::yield ();
+		}
+		/* this look at the map swaps in the new one and drops the old */
+		EXPECT_EQ (2u, TempoMap::use ()->n_tempos ());
+		alive_after_drop = !old_map.expired ();
+		stage = 3;
+	});
+	while (stage.load () < 1) {
+		std::this_thread::yield ();
+	}
+	TempoMap::WritableSharedPtr w = TempoMap::write_copy ();
+	w->set_tempo (Tempo (90.0, 4), timepos_t (Beats (4, 0)));
+	TempoMap::update (w);
+	/* the replaced map is still referenced by the reader */
+	EXPECT_FALSE (old_map.expired ());
+	stage = 2;
+	reader.join ();
+	EXPECT_TRUE (alive_after_drop.load ());
+
+	/* the next publication, on this thread, frees what nobody holds */
+	TempoMap::update (TempoMap::write_copy ());
+	EXPECT_TRUE (old_map.expired ());
+}

@@ -422,6 +422,7 @@ SlavableAutomationControl::add_master (std::shared_ptr<AutomationControl> m)
 			return;
 		}
 		_masters[m->id ()] = m;
+		_n_masters = _masters.size ();
 		auto c = std::make_shared<ZELT::ScopedConnection> ();
 		std::weak_ptr<AutomationControl> wm = m;
 		m->Changed.connect_same_thread (*c, [this] (bool from_self, ZELT::Controllable::GroupControlDisposition gcd) { master_changed (from_self, gcd); });
@@ -442,6 +443,7 @@ SlavableAutomationControl::remove_master (std::shared_ptr<AutomationControl> m)
 		if (_masters.erase (m->id ()) == 0) {
 			return;
 		}
+		_n_masters = _masters.size ();
 		_master_connections.erase (m->id ());
 	}
 	master_changed (false, ZELT::Controllable::NoGroup);
@@ -457,6 +459,7 @@ SlavableAutomationControl::clear_masters ()
 			return;
 		}
 		_masters.clear ();
+		_n_masters = 0;
 		_master_connections.clear ();
 	}
 	master_changed (false, ZELT::Controllable::NoGroup);
@@ -473,8 +476,7 @@ SlavableAutomationControl::slaved_to (std::shared_ptr<AutomationControl> m) cons
 bool
 SlavableAutomationControl::slaved () const
 {
-	std::lock_guard<std::mutex> lm (_master_lock);
-	return !_masters.empty ();
+	return _n_masters.load (std::memory_order_relaxed) > 0;
 }
 
 std::vector<std::shared_ptr<AutomationControl>>

@@ -17,6 +17,69 @@ RCConfiguration* VELMOR::Config = nullptr;
 
 namespace {
 
+typedef std::map<std::string, ZELT::ConfigVariableBase*> OptionIndex;
+
+ZELT::ConfigVariableBase*
+find_option (OptionIndex const& index, std::string const& key)
+{
+	auto i = index.find (key);
+	return i == index.end () ? nullptr : i->second;
+}
+
+bool
+option_as_string (OptionIndex const& index, std::string const& key, std::string& value)
+{
+	ZELT::ConfigVariableBase* v = find_option (index, key);
+	if (!v) return false;
+	value = v->get_as_string ();
+	return true;
+}
+
+/* Sets an option from its text form: -1 unknown key or bad text, 0 same value, 1 changed. */
+int
+option_from_string (OptionIndex const& index, std::string const& key, std::string const& value)
+{
+	ZELT::ConfigVariableBase* v = find_option (index, key);
+	if (!v) return -1;
+	const std::string old = v->get_as_string ();
+	if (!v->set_from_string (value)) {
+		return -1;
+	}
+	if (v->get_as_string () == old) {
+		v->miss ();
+		return 0;
+	}
+	v->notify ();
+	return 1;
+}
+
+XMLNode&
+options_node (OptionIndex const& index)
+{
+	XMLNode* node = new XMLNode ("Config");
+	for (auto const& i : index) {
+		i.second->add_to_node (*node);
+	}
+	return *node;
+}
+
+/* Takes the values a node holds; calls changed (key) for each that changed. */
+template <typename F>
+void
+options_from_node (OptionIndex const& index, XMLNode const& node, F changed)
+{
+	for (auto const& i : index) {
+		if (i.second->set_from_node (node)) {
+			changed (i.first);
+		}
+	}
+}
+
+} // namespace
+
+
+namespace {
+
 bool
 read_tree (std::string const& path, XMLTree& tree, std::string& why)
 {
@@ -71,8 +134,7 @@ RCConfiguration::build_index ()
 ZELT::ConfigVariableBase*
 RCConfiguration::find_variable (std::string const& key) const
 {
-	auto i = _index.find (key);
-	return i == _index.end () ? nullptr : i->second;
+	return find_option (_index, key);
 }
 
 void
@@ -87,29 +149,18 @@ RCConfiguration::map_parameters (std::function<void (std::string)>& f)
 bool
 RCConfiguration::get_option_as_string (std::string const& key, std::string& value) const
 {
-	ZELT::ConfigVariableBase* v = find_variable (key);
-	if (!v) return false;
-	value = v->get_as_string ();
-	return true;
+	return option_as_string (_index, key, value);
 }
 
 bool
 RCConfiguration::set_option_from_string (std::string const& key, std::string const& value)
 {
-	ZELT::ConfigVariableBase* v = find_variable (key);
-	if (!v) return false;
-	const std::string old = v->get_as_string ();
-	if (!v->set_from_string (value)) {
-		return false;
-	}
-	if (v->get_as_string () != old) {
-		v->notify ();
+	const int r = option_from_string (_index, key, value);
+	if (r > 0) {
 		value_set (key.c_str ());
 		ParameterChanged (key);
-	} else {
-		v->miss ();
 	}
-	return true;
+	return r >= 0;
 }
 
 bool
@@ -145,11 +196,7 @@ RCConfiguration::value_set (char const* key)
 XMLNode&
 RCConfiguration::get_variables () const
 {
-	XMLNode* node = new XMLNode ("Config");
-	for (auto const& i : _index) {
-		i.second->add_to_node (*node);
-	}
-	return *node;
+	return options_node (_index);
 }
 
 XMLNode*
@@ -163,11 +210,7 @@ RCConfiguration::get_variables (std::string const& which) const
 void
 RCConfiguration::set_variables (XMLNode const& node)
 {
-	for (auto const& i : _index) {
-		if (i.second->set_from_node (node)) {
-			ParameterChanged (i.first);
-		}
-	}
+	options_from_node (_index, node, [this] (std::string const& key) { ParameterChanged (key); });
 }
 
 XMLNode&
@@ -306,8 +349,7 @@ SessionConfiguration::build_index ()
 ZELT::ConfigVariableBase*
 SessionConfiguration::find_variable (std::string const& key) const
 {
-	auto i = _index.find (key);
-	return i == _index.end () ? nullptr : i->second;
+	return find_option (_index, key);
 }
 
 void
@@ -322,36 +364,23 @@ SessionConfiguration::map_parameters (std::function<void (std::string)>& f)
 bool
 SessionConfiguration::get_option_as_string (std::string const& key, std::string& value) const
 {
-	ZELT::ConfigVariableBase* v = find_variable (key);
-	if (!v) return false;
-	value = v->get_as_string ();
-	return true;
+	return option_as_string (_index, key, value);
 }
 
 bool
 SessionConfiguration::set_option_from_string (std::string const& key, std::string const& value)
 {
-	ZELT::ConfigVariableBase* v = find_variable (key);
-	if (!v) return false;
-	const std::string old = v->get_as_string ();
-	if (!v->set_from_string (value)) return false;
-	if (v->get_as_string () != old) {
-		v->notify ();
+	const int r = option_from_string (_index, key, value);
+	if (r > 0) {
 		ParameterChanged (key);
-	} else {
-		v->miss ();
 	}
-	return true;
+	return r >= 0;
 }
 
 XMLNode&
 SessionConfiguration::get_variables () const
 {
-	XMLNode* node = new XMLNode ("Config");
-	for (auto const& i : _index) {
-		i.second->add_to_node (*node);
-	}
-	return *node;
+	return options_node (_index);
 }
 
 XMLNode*
@@ -365,11 +394,7 @@ SessionConfiguration::get_variables (std::string const& which) const
 void
 SessionConfiguration::set_variables (XMLNode const& node)
 {
-	for (auto const& i : _index) {
-		if (i.second->set_from_node (node)) {
-			ParameterChanged (i.first);
-		}
-	}
+	options_from_node (_index, node, [this] (std::string const& key) { ParameterChanged (key); });
 }
 
 XMLNode&

@@ -228,39 +228,33 @@ SoloControl::actually_set_value (double val, ZELT::Controllable::GroupControlDis
 }
 
 void
-SoloControl::mod_solo_by_others_upstream (int32_t delta)
+SoloControl::mod_solo_by_others (std::atomic<uint32_t>& count, int32_t delta)
 {
 	if (!can_solo () && delta > 0) {
 		return;
 	}
-	const uint32_t old = _soloed_by_others_upstream;
+	const uint32_t old = count;
 	if (delta < 0) {
-		_soloed_by_others_upstream = (uint32_t) -delta > old ? 0 : old + delta;
+		count = (uint32_t) -delta > old ? 0 : old + delta;
 	} else {
-		_soloed_by_others_upstream = old + delta;
+		count = old + delta;
 	}
 	set_mute_master_solo ();
-	if (old != _soloed_by_others_upstream) {
+	if (old != count) {
 		Changed (false, ZELT::Controllable::NoGroup);
 	}
 }
 
 void
+SoloControl::mod_solo_by_others_upstream (int32_t delta)
+{
+	mod_solo_by_others (_soloed_by_others_upstream, delta);
+}
+
+void
 SoloControl::mod_solo_by_others_downstream (int32_t delta)
 {
-	if (!can_solo () && delta > 0) {
-		return;
-	}
-	const uint32_t old = _soloed_by_others_downstream;
-	if (delta < 0) {
-		_soloed_by_others_downstream = (uint32_t) -delta > old ? 0 : old + delta;
-	} else {
-		_soloed_by_others_downstream = old + delta;
-	}
-	set_mute_master_solo ();
-	if (old != _soloed_by_others_downstream) {
-		Changed (false, ZELT::Controllable::NoGroup);
-	}
+	mod_solo_by_others (_soloed_by_others_downstream, delta);
 }
 
 void

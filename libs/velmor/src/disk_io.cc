@@ -244,16 +244,31 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_
 		/* located or looped: what sounded ends here */
 		resolve_notes (bufs, 0, replace);
 	}
-	_midi_expected = start + (samplepos_t) nframes;
+	samplepos_t wls = 0, wle = 0;
+	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
+	_midi_expected = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) nframes;
 	if (!_midi_cache) {
 		return;
 	}
+	if (wrap) {
+		/* up to the loop's end, then from its start: notes end at the jump */
+		play_midi_span (bufs, start, wle, 0, replace);
+		resolve_notes (bufs, (uint32_t) (wle - start), replace);
+		play_midi_span (bufs, wls, wls + (start + (samplepos_t) nframes - wle), (uint32_t) (wle - start), replace);
+		return;
+	}
+	play_midi_span (bufs, start, start + (samplepos_t) nframes, 0, replace);
+}
+
+void
+DiskReader::play_midi_span (BufferSet& bufs, samplepos_t start, samplepos_t end, uint32_t offset, bool replace)
+{
+	MidiBuffer& mb = bufs.get_midi (0);
 	std::vector<MidiEvent> const& ev = _midi_cache->events;
 	auto i = std::lower_bound (ev.begin (), ev.end (), start, [] (MidiEvent const& e, samplepos_t t) { return e.time < t; });
-	const samplepos_t end = start + (samplepos_t) nframes;
 	for (; i != ev.end () && i->time < end; ++i) {
 		uint8_t const* d = &_midi_cache->data[i->offset];
-		const uint32_t at = (uint32_t) (i->time - start);
+		const uint32_t at = offset + (uint32_t) (i->time - start);
 		if (i->size == 3 && (d[0] & 0xf0) == 0x90) {
 			if (_notes_on[d[0] & 0xf][d[1] & 0x7f]++ == 0) {
 				++_sounding;
@@ -332,11 +347,18 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		}
 		return;
 	}
-	if (!_valid.load () || _pending_seek.load () >= 0 || _read_pos.load () != start) {
-		/* not ready for this position (located, looped): start reading here */
-		if (_pending_seek.load () != start + (samplepos_t) nframes) {
+	/* where the next cycle starts: after a loop's end, back at its start */
+	samplepos_t wls = 0, wle = 0;
+	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
+	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) nframes;
+	const int64_t butler_wrap = _wrap_at.load ();
+	const bool wrap_ok = wrap ? (butler_wrap == wle && _wrap_to.load () == wls)
+	                          : !(butler_wrap >= start && butler_wrap < start + (samplepos_t) nframes);
+	if (!_valid.load () || _pending_seek.load () >= 0 || _read_pos.load () != start || !wrap_ok) {
+		/* not ready for this position (located, looped, the loop changed): start reading where the next cycle starts */
+		if (_pending_seek.load () != next) {
 			_valid = false;
-			_pending_seek = start + (samplepos_t) nframes;
+			_pending_seek = next;
 			_session.media ().butler ().summon ();
 		}
 		return;
@@ -352,12 +374,15 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		bufs.get_audio (c).set_silent (false);
 	}
 	/* channels the track has beyond the playlist's buffers stay silent */
-	_read_pos = start + (samplepos_t) nframes;
+	if (wrap) {
+		_wrap_at = -1; /* the butler may wrap again */
+	}
+	_read_pos = next;
 	if (short_read) {
 		_underruns++;
 		_underrun_pending = true;
 		_valid = false;
-		_pending_seek = start + (samplepos_t) nframes;
+		_pending_seek = next;
 	}
 	if (!_rings.empty () && _rings[0]->write_space () >= (size_t) _chunk) {
 		_session.media ().butler ().summon ();
@@ -419,22 +444,48 @@ DiskReader::butler_work ()
 		}
 		_file_pos = target;
 		_read_pos = target;
+		_wrap_at = -1;
 	}
 	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));
 	bool more = false;
 	const size_t space = _rings[0]->write_space ();
 	if (space >= (size_t) _chunk || target >= 0) {
-		const samplecnt_t cnt = std::min<samplecnt_t> (_chunk, (samplecnt_t) space);
-		for (size_t c = 0; c < _rings.size (); ++c) {
-			if (pl) {
-				pl->read (_read_buf.data (), _mix_buf.data (), _gain_buf.data (), _file_pos, cnt, (uint32_t) c);
+		samplecnt_t cnt = std::min<samplecnt_t> (_chunk, (samplecnt_t) space);
+		/* looping: the material goes on at the loop start after the loop end
+		 * (one jump at a time: the next waits until this one was played) */
+		samplecnt_t first = cnt;
+		samplepos_t jump_to = -1;
+		Location* ll = _session.get_play_loop () && _session.locations () ? _session.locations ()->auto_loop_location () : 0;
+		if (ll && ll->end_sample () > ll->start_sample () && _file_pos < ll->end_sample () && _file_pos + cnt > ll->end_sample ()) {
+			first = ll->end_sample () - _file_pos;
+			if (_wrap_at.load () < 0) {
+				jump_to = ll->start_sample ();
+				_wrap_to = jump_to;
+				_wrap_at = ll->end_sample ();
 			} else {
-				std::fill (_read_buf.begin (), _read_buf.begin () + cnt, 0.f);
+				cnt = first;
 			}
-			_rings[c]->write (_read_buf.data (), (size_t) cnt);
 		}
-		_file_pos += cnt;
-		more = _rings[0]->write_space () >= (size_t) _chunk;
+		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) {
+			for (size_t c = 0; c < _rings.size (); ++c) {
+				if (pl) {
+					pl->read (_read_buf.data (), _mix_buf.data (), _gain_buf.data (), pos, n, (uint32_t) c);
+				} else {
+					std::fill (_read_buf.begin (), _read_buf.begin () + n, 0.f);
+				}
+				_rings[c]->write (_read_buf.data (), (size_t) n);
+			}
+		};
+		if (first > 0) {
+			read_into_rings (_file_pos, first);
+		}
+		if (jump_to >= 0) {
+			read_into_rings (jump_to, cnt - first);
+			_file_pos = jump_to + (cnt - first);
+		} else {
+			_file_pos += first;
+		}
+		more = first > 0 && _rings[0]->write_space () >= (size_t) _chunk;
 	}
 	if (target >= 0) {
 		/* another seek may have come in meanwhile: then stay invalid */
@@ -512,12 +563,12 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	}
 	samplecnt_t skip = 0;
 	samplecnt_t take = nframes;
-	if (rec && _session.get_play_loop ()) {
-		/* a pass of a loop ends at the loop's end */
-		Location* ll = _session.locations () ? _session.locations ()->auto_loop_location () : 0;
-		if (ll && start < ll->end_sample () && start + (samplepos_t) nframes > ll->end_sample ()) {
-			take = ll->end_sample () - start;
-		}
+	/* a pass of a loop ends at the loop's end; the rest of the cycle is the
+	 * start of the next pass (at the loop start) */
+	samplepos_t wrap_ls = 0, wrap_le = 0;
+	const bool wrap = rec && _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wrap_ls, wrap_le);
+	if (wrap) {
+		take = wrap_le - start;
 	}
 	if (rec && pl) {
 		if (pl) {
@@ -553,7 +604,22 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		_expected = -1;
 		return;
 	}
-	const samplepos_t from = start + skip;
+	capture_part (bufs, start + skip, skip, take);
+	if (wrap && !pl && take < (samplecnt_t) nframes) {
+		capture_part (bufs, wrap_ls, take, (samplecnt_t) nframes - take);
+	}
+	if ((!_rings.empty () && _rings[0]->read_space () >= (size_t) _chunk) || (_midi && _midi_ring->read_space () > 4096)) {
+		_session.media ().butler ().summon ();
+	}
+}
+
+/* process thread: records `cnt` samples of the buffers from `off` on, as
+ * timeline material from `from` (a jump of the timeline starts a new take) */
+void
+DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t off, samplecnt_t cnt)
+{
+	const samplecnt_t skip = off;
+	const samplecnt_t take = cnt;
 	if (!_capturing.load ()) {
 		_segments.clear ();
 		_capture_start = from;
@@ -588,7 +654,7 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 			if (ev.size == 1 && (ev.buffer[0] == 0xfe || ev.buffer[0] == 0xf8)) {
 				continue;
 			}
-			const int64_t when = start + ev.time;
+			const int64_t when = from + (ev.time - skip);
 			const uint32_t size = ev.size;
 			if (_midi_ring->write_space () < sizeof (when) + sizeof (seg) + sizeof (size) + size) {
 				overrun = true;
@@ -606,9 +672,6 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	_segments.back ().length += take;
 	_captured += take;
 	_expected = from + take;
-	if ((!_rings.empty () && _rings[0]->read_space () >= (size_t) _chunk) || (_midi && _midi_ring->read_space () > 4096)) {
-		_session.media ().butler ().summon ();
-	}
 }
 
 void

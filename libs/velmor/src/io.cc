@@ -278,6 +278,13 @@ IO::add_port (std::string const& destination, void* src, DataType type)
 	if (!destination.empty ()) {
 		connect (_ports.port (type, _ports.num_ports (type) - 1), destination, src);
 	}
+	ports_changed (before, src);
+	return 0;
+}
+
+void
+IO::ports_changed (ChanCount const& before, void* src)
+{
 	setup_bundle ();
 	IOChange change (IOChange::ConfigurationChanged);
 	change.before = before;
@@ -285,7 +292,6 @@ IO::add_port (std::string const& destination, void* src, DataType type)
 	changed (change, src);
 	PortCountChanged (_ports.count ());
 	_session.set_dirty ();
-	return 0;
 }
 
 int
@@ -305,13 +311,7 @@ IO::remove_port (std::shared_ptr<Port> port, void* src)
 		_ports.remove (port);
 	}
 	_session.engine ().unregister_port (port);
-	setup_bundle ();
-	IOChange change (IOChange::ConfigurationChanged);
-	change.before = before;
-	change.after = _ports.count ();
-	changed (change, src);
-	PortCountChanged (_ports.count ());
-	_session.set_dirty ();
+	ports_changed (before, src);
 	return 0;
 }
 
@@ -356,13 +356,7 @@ IO::ensure_io (ChanCount count, bool clear, void* src)
 		disconnect (src);
 	}
 	if (changed_any) {
-		setup_bundle ();
-		IOChange change (IOChange::ConfigurationChanged);
-		change.before = before;
-		change.after = _ports.count ();
-		changed (change, src);
-		PortCountChanged (_ports.count ());
-		_session.set_dirty ();
+		ports_changed (before, src);
 	}
 	return 0;
 }

@@ -464,24 +464,42 @@ Locations::remove (Location* loc)
 }
 
 void
-Locations::clear ()
+Locations::remove_matching (std::function<bool (Location const*)> const& pred)
 {
 	LocationList gone;
+	bool lost_current = false;
 	{
 		std::lock_guard<std::recursive_mutex> lm (_lock);
 		for (auto i = _locations.begin (); i != _locations.end ();) {
-			if (!(*i)->is_session_range ()) {
+			if (pred (*i)) {
+				if (*i == _current_location) {
+					/* never leave the current location pointing at a deleted one */
+					_current_location = nullptr;
+					lost_current = true;
+				}
 				gone.push_back (*i);
 				i = _locations.erase (i);
 			} else {
 				++i;
 			}
 		}
-		_current_location = nullptr;
 	}
 	for (auto l : gone) {
 		removed (l);
 		delete l;
+	}
+	if (lost_current) {
+		current_changed (nullptr);
+	}
+}
+
+void
+Locations::clear ()
+{
+	remove_matching ([] (Location const* l) { return !l->is_session_range (); });
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		_current_location = nullptr;
 	}
 	changed ();
 	current_changed (nullptr);
@@ -490,162 +508,75 @@ Locations::clear ()
 void
 Locations::clear_markers ()
 {
-	LocationList gone;
-	{
-		std::lock_guard<std::recursive_mutex> lm (_lock);
-		for (auto i = _locations.begin (); i != _locations.end ();) {
-			if ((*i)->is_mark () && !(*i)->is_session_range ()) {
-				gone.push_back (*i);
-				i = _locations.erase (i);
-			} else {
-				++i;
-			}
-		}
-	}
-	for (auto l : gone) {
-		removed (l);
-		delete l;
-	}
+	remove_matching ([] (Location const* l) { return l->is_mark () && !l->is_session_range (); });
 	changed ();
 }
 
 void
 Locations::clear_ranges ()
 {
-	LocationList gone;
-	{
-		std::lock_guard<std::recursive_mutex> lm (_lock);
-		for (auto i = _locations.begin (); i != _locations.end ();) {
-			Location* l = *i;
-			if (!l->is_mark () && !l->is_session_range () && !l->is_auto_loop () && !l->is_auto_punch ()) {
-				gone.push_back (l);
-				i = _locations.erase (i);
-			} else {
-				++i;
-			}
-		}
-	}
-	for (auto l : gone) {
-		removed (l);
-		delete l;
-	}
+	remove_matching ([] (Location const* l) { return !l->is_mark () && !l->is_session_range () && !l->is_auto_loop () && !l->is_auto_punch (); });
 	changed ();
 }
 
 void
 Locations::clear_xrun_markers ()
 {
-	LocationList gone;
-	{
-		std::lock_guard<std::recursive_mutex> lm (_lock);
-		for (auto i = _locations.begin (); i != _locations.end ();) {
-			if ((*i)->is_xrun ()) {
-				gone.push_back (*i);
-				i = _locations.erase (i);
-			} else {
-				++i;
-			}
-		}
-	}
-	for (auto l : gone) {
-		removed (l);
-		delete l;
-	}
+	remove_matching ([] (Location const* l) { return l->is_xrun (); });
 	changed ();
 }
 
 void
 Locations::clear_cue_markers (samplepos_t start, samplepos_t end)
 {
-	LocationList gone;
-	{
-		std::lock_guard<std::recursive_mutex> lm (_lock);
-		for (auto i = _locations.begin (); i != _locations.end ();) {
-			Location* l = *i;
-			if (l->is_cue_marker () && l->start_sample () >= start && l->start_sample () < end) {
-				gone.push_back (l);
-				i = _locations.erase (i);
-			} else {
-				++i;
-			}
-		}
-	}
-	for (auto l : gone) {
-		removed (l);
-		delete l;
-	}
+	remove_matching ([start, end] (Location const* l) { return l->is_cue_marker () && l->start_sample () >= start && l->start_sample () < end; });
 }
 
 void
 Locations::clear_scene_markers (samplepos_t start, samplepos_t end)
 {
-	LocationList gone;
-	{
-		std::lock_guard<std::recursive_mutex> lm (_lock);
-		for (auto i = _locations.begin (); i != _locations.end ();) {
-			Location* l = *i;
-			if (l->is_scene () && l->start_sample () >= start && l->start_sample () < end) {
-				gone.push_back (l);
-				i = _locations.erase (i);
-			} else {
-				++i;
-			}
-		}
+	remove_matching ([start, end] (Location const* l) { return l->is_scene () && l->start_sample () >= start && l->start_sample () < end; });
+}
+
+Location*
+Locations::find_first (std::function<bool (Location const*)> const& pred) const
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	for (auto l : _locations) {
+		if (pred (l)) return l;
 	}
-	for (auto l : gone) {
-		removed (l);
-		delete l;
-	}
+	return nullptr;
 }
 
 Location*
 Locations::get_location_by_id (ZELT::ID id) const
 {
-	std::lock_guard<std::recursive_mutex> lm (_lock);
-	for (auto l : _locations) {
-		if (l->id () == id) return l;
-	}
-	return nullptr;
+	return find_first ([&id] (Location const* l) { return l->id () == id; });
 }
 
 Location*
 Locations::auto_loop_location () const
 {
-	std::lock_guard<std::recursive_mutex> lm (_lock);
-	for (auto l : _locations) {
-		if (l->is_auto_loop ()) return l;
-	}
-	return nullptr;
+	return find_first ([] (Location const* l) { return l->is_auto_loop (); });
 }
 
 Location*
 Locations::auto_punch_location () const
 {
-	std::lock_guard<std::recursive_mutex> lm (_lock);
-	for (auto l : _locations) {
-		if (l->is_auto_punch ()) return l;
-	}
-	return nullptr;
+	return find_first ([] (Location const* l) { return l->is_auto_punch (); });
 }
 
 Location*
 Locations::session_range_location () const
 {
-	std::lock_guard<std::recursive_mutex> lm (_lock);
-	for (auto l : _locations) {
-		if (l->is_session_range ()) return l;
-	}
-	return nullptr;
+	return find_first ([] (Location const* l) { return l->is_session_range (); });
 }
 
 Location*
 Locations::clock_origin_location () const
 {
-	std::lock_guard<std::recursive_mutex> lm (_lock);
-	for (auto l : _locations) {
-		if (l->is_clock_origin ()) return l;
-	}
-	return session_range_location ();
+	Location* l = find_first ([] (Location const* l) { return l->is_clock_origin (); });
+	return l ? l : session_range_location ();
 }
 
 int

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,47 @@ SMFSource::valid_midi_file (std::string const& path)
 	return Noktal::SMF::test (path);
 }
 
+/* Whether every chunk the file's header announces is there in full (a
+ * file cut short must not load as if it were whole). */
+static bool
+smf_chunks_complete (std::string const& path, std::string& why)
+{
+	FILE* f = fopen (path.c_str (), "rb");
+	if (!f) {
+		why = strerror (errno);
+		return false;
+	}
+	auto be32 = [] (uint8_t const* b) { return ((uint32_t) b[0] << 24) | ((uint32_t) b[1] << 16) | ((uint32_t) b[2] << 8) | b[3]; };
+	uint8_t hd[14];
+	bool ok = fread (hd, 1, 14, f) == 14 && memcmp (hd, "MThd", 4) == 0 && be32 (hd + 4) >= 6;
+	if (!ok) {
+		why = "the header is incomplete";
+		fclose (f);
+		return false;
+	}
+	const uint32_t ntracks = ((uint32_t) hd[10] << 8) | hd[11];
+	long pos = 8 + (long) be32 (hd + 4);
+	fseek (f, 0, SEEK_END);
+	const long size = ftell (f);
+	for (uint32_t t = 0; t < ntracks; ++t) {
+		uint8_t ch[8];
+		if (fseek (f, pos, SEEK_SET) != 0 || fread (ch, 1, 8, f) != 8) {
+			why = ZELT::string_compose ("track %1 of %2 is missing", t + 1, ntracks);
+			ok = false;
+			break;
+		}
+		const long len = (long) be32 (ch + 4);
+		if (pos + 8 + len > size) {
+			why = ZELT::string_compose ("track %1 is cut short (%2 of %3 bytes)", t + 1, size - pos - 8, len);
+			ok = false;
+			break;
+		}
+		pos += 8 + len;
+	}
+	fclose (f);
+	return ok;
+}
+
 static std::string
 base_of (std::string const& p)
 {
@@ -135,6 +178,11 @@ SMFSource::~SMFSource ()
 int
 SMFSource::load_model ()
 {
+	std::string why;
+	if (::access (_path.c_str (), R_OK) == 0 && Noktal::SMF::test (_path) && !smf_chunks_complete (_path, why)) {
+		ZELT::error << string_compose ("cannot read the MIDI file %1: %2", _path, why) << ZELT::endmsg;
+		return -1;
+	}
 	Noktal::SMF smf;
 	if (smf.open (_path, _track, true) != 0) {
 		ZELT::error << string_compose ("cannot read the MIDI file %1: %2", _path, smf.last_error ()) << ZELT::endmsg;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "zelt/compose.h"
@@ -12,6 +13,7 @@
 
 #include "velmor/audioregion.h"
 #include "velmor/playlist.h"
+#include "velmor/audio_playlist_source.h"
 #include "velmor/audio_playlist.h"
 #include "velmor/region_factory.h"
 #include "velmor/session.h"
@@ -1202,14 +1204,123 @@ Playlist::remove_gaps (timecnt_t const& threshold, timecnt_t const& leave, std::
 /* ---- compound regions */
 
 std::shared_ptr<Region>
-Playlist::combine (RegionList const&, std::shared_ptr<Track>)
+Playlist::combine (RegionList const& rl, std::shared_ptr<Track>)
 {
-	return std::shared_ptr<Region> ();
+	/* compound regions are made of audio: a playlist read as a source */
+	if (data_type () != DataType::AUDIO || rl.size () < 2) {
+		return std::shared_ptr<Region> ();
+	}
+	std::lock_guard<std::recursive_mutex> lm (_region_lock);
+	std::vector<std::shared_ptr<Region>> sel;
+	for (auto const& r : rl) {
+		if (region_is_in (r)) {
+			sel.push_back (r);
+		}
+	}
+	if (sel.size () < 2) {
+		return std::shared_ptr<Region> ();
+	}
+	/* lowest layer first, so that the copies stack as the originals did */
+	std::stable_sort (sel.begin (), sel.end (), [] (std::shared_ptr<Region> const& a, std::shared_ptr<Region> const& b) { return a->layer () < b->layer (); });
+	samplepos_t from = INT64_MAX, to = 0;
+	uint32_t nchans = 0;
+	for (auto const& r : sel) {
+		from = std::min (from, r->position_sample ());
+		to = std::max (to, r->position_sample () + r->length_samples ());
+		nchans = std::max (nchans, r->n_channels ());
+	}
+	/* a name no source has (the count is not part of the playlist's undoable state) */
+	uint32_t ops = _combine_ops;
+	std::string pname;
+	{
+		std::set<std::string> taken;
+		for (auto const& s : _session.get_sources ()) {
+			taken.insert (s.second->name ());
+		}
+		do {
+			pname = RegionFactory::compound_region_name (name (), ops++, 0, true);
+		} while (taken.count (pname) || taken.count (pname + "-1"));
+		--ops;
+	}
+	std::shared_ptr<AudioPlaylist> inner = std::dynamic_pointer_cast<AudioPlaylist> (PlaylistFactory::create (DataType::AUDIO, _session, pname, true));
+	if (!inner) {
+		return std::shared_ptr<Region> ();
+	}
+	inner->freeze ();
+	for (auto const& r : sel) {
+		std::shared_ptr<Region> copy = RegionFactory::create (r, false);
+		inner->add_region (copy, timepos_t (r->position_sample () - from), 1, false);
+		copy->raise_to_top ();
+		RegionFactory::add_compound_association (r, copy);
+	}
+	inner->thaw ();
+
+	Region::SourceList srcs;
+	for (uint32_t c = 0; c < nchans; ++c) {
+		std::shared_ptr<Source> src (new AudioPlaylistSource (_session, pname + (nchans > 1 ? "-" + std::to_string (c + 1) : std::string ()), inner, c, 0, to - from));
+		_session.add_source (src);
+		srcs.push_back (src);
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, timepos_t (0));
+	plist.add (Properties::length, timecnt_t (to - from));
+	plist.add (Properties::name, RegionFactory::compound_region_name (name (), ops, 0, false));
+	std::shared_ptr<Region> compound = RegionFactory::create (srcs, plist, true);
+	if (std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (compound)) {
+		/* the regions inside keep their own fades */
+		ar->set_fade_in_active (false);
+		ar->set_fade_out_active (false);
+	}
+	freeze ();
+	for (auto const& r : sel) {
+		remove_region (r);
+	}
+	add_region (compound, timepos_t (from), 1, false);
+	compound->raise_to_top ();
+	thaw ();
+	return compound;
 }
 
 void
-Playlist::uncombine (std::shared_ptr<Region>)
+Playlist::uncombine (std::shared_ptr<Region> compound)
 {
+	if (!compound || !region_is_in (compound)) {
+		return;
+	}
+	std::shared_ptr<AudioPlaylistSource> ps = std::dynamic_pointer_cast<AudioPlaylistSource> (compound->source (0));
+	if (!ps || !ps->playlist ()) {
+		return;
+	}
+	std::lock_guard<std::recursive_mutex> lm (_region_lock);
+	/* what of the inner playlist the compound shows, and where */
+	const samplepos_t shown_from = compound->start_sample () + ps->playlist_offset ();
+	const samplepos_t shown_to = shown_from + compound->length_samples ();
+	const samplepos_t at = compound->position_sample ();
+	std::vector<std::shared_ptr<Region>> inner;
+	for (auto const& r : ps->playlist ()->region_list ()) {
+		inner.push_back (r);
+	}
+	std::stable_sort (inner.begin (), inner.end (), [] (std::shared_ptr<Region> const& a, std::shared_ptr<Region> const& b) { return a->layer () < b->layer (); });
+	freeze ();
+	remove_region (compound);
+	for (auto const& r : inner) {
+		const samplepos_t rs = r->position_sample ();
+		const samplepos_t re = rs + r->length_samples ();
+		if (re <= shown_from || rs >= shown_to) {
+			continue;
+		}
+		std::shared_ptr<Region> copy = RegionFactory::create (r, true);
+		/* trimmed to what the compound showed */
+		if (rs < shown_from) {
+			copy->trim_front (timepos_t (shown_from));
+		}
+		if (re > shown_to) {
+			copy->trim_end (timepos_t (shown_to - 1));
+		}
+		add_region (copy, timepos_t (at + (std::max (rs, shown_from) - shown_from)), 1, false);
+		copy->raise_to_top ();
+	}
+	thaw ();
 }
 
 /* ---- queries */
@@ -1267,42 +1378,34 @@ Playlist::top_unmuted_region_at (timepos_t const& pos)
 }
 
 std::shared_ptr<RegionList>
-Playlist::regions_touched (timepos_t const& start, timepos_t const& end)
+Playlist::regions_where (std::function<bool (std::shared_ptr<Region> const&)> const& pred)
 {
 	std::lock_guard<std::recursive_mutex> lm (_region_lock);
 	std::shared_ptr<RegionList> ret (new RegionList);
 	for (auto const& r : _regions.val ()) {
-		if (r->coverage (start, end) != Temporal::OverlapNone) {
+		if (pred (r)) {
 			ret->push_back (r);
 		}
 	}
 	return ret;
+}
+
+std::shared_ptr<RegionList>
+Playlist::regions_touched (timepos_t const& start, timepos_t const& end)
+{
+	return regions_where ([&] (std::shared_ptr<Region> const& r) { return r->coverage (start, end) != Temporal::OverlapNone; });
 }
 
 std::shared_ptr<RegionList>
 Playlist::regions_with_start_within (timepos_t const& start, timepos_t const& end)
 {
-	std::lock_guard<std::recursive_mutex> lm (_region_lock);
-	std::shared_ptr<RegionList> ret (new RegionList);
-	for (auto const& r : _regions.val ()) {
-		if (r->position () >= start && r->position () <= end) {
-			ret->push_back (r);
-		}
-	}
-	return ret;
+	return regions_where ([&] (std::shared_ptr<Region> const& r) { return r->position () >= start && r->position () <= end; });
 }
 
 std::shared_ptr<RegionList>
 Playlist::regions_with_end_within (timepos_t const& start, timepos_t const& end)
 {
-	std::lock_guard<std::recursive_mutex> lm (_region_lock);
-	std::shared_ptr<RegionList> ret (new RegionList);
-	for (auto const& r : _regions.val ()) {
-		if (r->end () >= start && r->end () <= end) {
-			ret->push_back (r);
-		}
-	}
-	return ret;
+	return regions_where ([&] (std::shared_ptr<Region> const& r) { return r->end () >= start && r->end () <= end; });
 }
 
 std::shared_ptr<Region>

@@ -12,6 +12,8 @@ using namespace Temporal;
 namespace VELMOR {
 namespace Properties {
 	ZELT::PropertyDescriptor<bool> muted ("muted");
+	ZELT::PropertyDescriptor<bool> region_tempo ("region-tempo");
+	ZELT::PropertyDescriptor<bool> region_meter ("region-meter");
 	ZELT::PropertyDescriptor<bool> opaque ("opaque");
 	ZELT::PropertyDescriptor<bool> locked ("locked");
 	ZELT::PropertyDescriptor<bool> video_locked ("video-locked");
@@ -146,6 +148,8 @@ Region::Region (std::shared_ptr<const Region> other, timecnt_t const& offset)
 	use_sources (other->_sources);
 	_master_sources = other->_master_sources;
 	_transients = other->_transients;
+	_tempo = other->_tempo;
+	_meter = other->_meter;
 	if (!offset.is_zero ()) {
 		_start = other->start () + offset;
 		_length = timecnt_t (other->length ().distance ().earlier (offset), other->position () + offset);
@@ -168,6 +172,8 @@ Region::Region (std::shared_ptr<const Region> other, SourceList const& srcs)
 	register_properties ();
 	use_sources (srcs);
 	_master_sources = srcs;
+	_tempo = other->_tempo;
+	_meter = other->_meter;
 	connect_own_signals ();
 }
 
@@ -893,7 +899,29 @@ Region::state () const
 	for (size_t i = 0; i < _master_sources.size (); ++i) {
 		node->set_property ((std::string ("master-source-") + std::to_string (i)).c_str (), _master_sources[i]->id ());
 	}
+	if (_tempo) {
+		node->set_property ("tempo-npm", _tempo->note_types_per_minute ());
+		node->set_property ("tempo-note-type", _tempo->note_type ());
+	}
+	if (_meter) {
+		node->set_property ("meter-divisions", _meter->divisions_per_bar ());
+		node->set_property ("meter-note-value", _meter->note_value ());
+	}
 	return *node;
+}
+
+void
+Region::set_tempo (Temporal::Tempo const& t)
+{
+	_tempo = t;
+	send_change (ZELT::PropertyChange (Properties::region_tempo));
+}
+
+void
+Region::set_meter (Temporal::Meter const& m)
+{
+	_meter = m;
+	send_change (ZELT::PropertyChange (Properties::region_meter));
 }
 
 int
@@ -917,6 +945,18 @@ Region::_set_state (XMLNode const& node, int, ZELT::PropertyChange& what_changed
 	if (node.get_property ("layer", l) && l != _layer) {
 		_layer = l;
 		what_changed.add (Properties::layer);
+	}
+	double npm = 0;
+	int nt = 4, div = 0, nv = 4;
+	if (node.get_property ("tempo-npm", npm) && npm > 0) {
+		node.get_property ("tempo-note-type", nt);
+		_tempo = Temporal::Tempo (npm, nt > 0 ? nt : 4);
+		what_changed.add (Properties::region_tempo);
+	}
+	if (node.get_property ("meter-divisions", div) && div > 0) {
+		node.get_property ("meter-note-value", nv);
+		_meter = Temporal::Meter (div, nv > 0 ? nv : 4);
+		what_changed.add (Properties::region_meter);
 	}
 	if (send && !what_changed.empty ()) {
 		send_change (what_changed);

@@ -1,10 +1,16 @@
 /* Section operations: time ranges cut, copied, inserted or deleted across
  * every track's playlist and the markers. */
 
+#include <map>
+
 #include "zelt/memento_command.h"
 #include "zelt/xml.h"
 
 #include "velmor/location.h"
+#include "velmor/midi_model.h"
+#include "velmor/midi_region.h"
+#include "velmor/midi_source.h"
+#include "velmor/region_factory.h"
 #include "velmor/playlist.h"
 #include "velmor/route.h"
 #include "velmor/session.h"
@@ -91,4 +97,63 @@ Session::cut_copy_section (timepos_t const& start, timepos_t const& end, timepos
 		add_command (new ZELT::MementoCommand<Locations> (*locs, before, after));
 	}
 	commit_reversible_command ();
+}
+
+void
+Session::deinterlace_midi_region (std::shared_ptr<MidiRegion> mr)
+{
+	if (!mr || !mr->model ()) {
+		return;
+	}
+	std::shared_ptr<Playlist> pl = mr->playlist ();
+	std::shared_ptr<MidiModel> m = mr->model ();
+	/* the channels in use, and each one's events */
+	std::map<uint8_t, std::shared_ptr<MidiModel>> per;
+	{
+		auto lm = m->read_lock ();
+		auto model_for = [&] (uint8_t ch) {
+			std::shared_ptr<MidiModel>& x = per[ch];
+			if (!x) {
+				x.reset (new MidiModel ());
+			}
+			return x;
+		};
+		for (auto const& n : m->notes ()) {
+			std::shared_ptr<MidiModel> x = model_for (n->channel ());
+			auto wl = x->write_lock ();
+			x->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (*n)));
+		}
+		for (auto const& p : m->patch_changes ()) {
+			std::shared_ptr<MidiModel> x = model_for (p->channel ());
+			auto wl = x->write_lock ();
+			x->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (*p)));
+		}
+	}
+	if (per.size () < 2) {
+		return; /* one channel (or none): nothing to split */
+	}
+	std::vector<std::shared_ptr<Region>> made;
+	for (auto const& c : per) {
+		std::shared_ptr<MidiSource> src = create_midi_source_for_session (mr->name () + "-ch" + std::to_string (c.first + 1));
+		if (!src) {
+			return;
+		}
+		src->set_model (c.second);
+		src->save_model ();
+		ZELT::PropertyList plist = mr->derive_properties (true, false);
+		plist.add (Properties::name, mr->name () + "-ch" + std::to_string (c.first + 1));
+		std::shared_ptr<Region> r = RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true);
+		if (r) {
+			made.push_back (r);
+		}
+	}
+	if (pl) {
+		pl->freeze ();
+		const timepos_t at = mr->position ();
+		pl->remove_region (mr);
+		for (auto const& r : made) {
+			pl->add_region (r, at, 1, false);
+		}
+		pl->thaw ();
+	}
 }

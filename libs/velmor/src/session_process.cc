@@ -985,6 +985,19 @@ Session::process (pframes_t nframes)
 	}
 }
 
+bool
+Session::loop_wrap_in_cycle (samplepos_t start, samplepos_t end, samplepos_t& loop_start, samplepos_t& loop_end) const
+{
+	const samplepos_t ls = _loop_start;
+	const samplepos_t le = _loop_end;
+	if (!play_loop || le <= ls || _transport_speed <= 0 || start >= le || end <= le) {
+		return false;
+	}
+	loop_start = ls;
+	loop_end = le;
+	return true;
+}
+
 void
 Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
 {

@@ -14,6 +14,7 @@
 #include "velmor/session_media.h"
 #include "velmor/smf_source.h"
 #include "velmor/source_factory.h"
+#include "velmor/audio_playlist_source.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -188,6 +189,14 @@ SourceFactory::create (Session& s, XMLNode const& node, bool async)
 	}
 	int chn = 0;
 	node.get_property ("channel", chn);
+
+	std::string kind;
+	if (node.get_property ("kind", kind) && kind == "playlist") {
+		/* the material of a compound region: no file to find */
+		std::shared_ptr<Source> ret (new AudioPlaylistSource (s, node));
+		SourceCreated (ret);
+		return ret;
+	}
 
 	for (int attempt = 0; attempt < 16; ++attempt) {
 		std::string path;

@@ -195,6 +195,24 @@ Track::use_playlist (DataType, std::shared_ptr<Playlist> p, bool)
 	return 0;
 }
 
+samplepos_t
+Track::current_capture_start () const
+{
+	return _disk_writer ? _disk_writer->current_capture_start () : 0;
+}
+
+samplepos_t
+Track::current_capture_end () const
+{
+	return _disk_writer ? _disk_writer->current_capture_end () : 0;
+}
+
+XMLNode&
+Track::playlist_state () const
+{
+	return _playlist ? _playlist->get_state () : *new XMLNode ("Playlist");
+}
+
 int
 Track::use_copy_playlist ()
 {

@@ -109,6 +109,13 @@ TEST_F (TransportTest, LoopsThroughTheLoopRange)
 	_session->request_play_loop (true);
 	ASSERT_TRUE (wait_rolling (true));
 	EXPECT_TRUE (_session->get_play_loop ());
+	/* the cycle that passes the loop end tells the readers where its rest belongs */
+	samplepos_t wls = 0, wle = 0;
+	EXPECT_TRUE (_session->loop_wrap_in_cycle (le - 100, le + 156, wls, wle));
+	EXPECT_EQ (wls, ls);
+	EXPECT_EQ (wle, le);
+	EXPECT_FALSE (_session->loop_wrap_in_cycle (le - 256, le, wls, wle));
+	EXPECT_FALSE (_session->loop_wrap_in_cycle (ls, ls + 256, wls, wle));
 	/* three times round the loop at least */
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return loops >= 3; }, 5000));
 	watching = false;
@@ -313,4 +320,18 @@ TEST_F (TransportTest, LocationsAnnounceChangesAndNavigate)
 		}
 	}
 	EXPECT_TRUE (found);
+
+	/* clearing the markers forgets a current marker among them */
+	Location* cur = nullptr;
+	for (auto l : locs->list ()) {
+		if (l->is_mark () && !l->is_session_range ()) cur = l;
+	}
+	ASSERT_TRUE (cur);
+	locs->set_current (cur);
+	ASSERT_EQ (locs->current (), cur);
+	int current_changes = 0;
+	locs->current_changed.connect_same_thread (cl, [&] (Location* l) { ++current_changes; EXPECT_EQ (l, nullptr); });
+	locs->clear_markers ();
+	EXPECT_EQ (locs->current (), nullptr);
+	EXPECT_EQ (current_changes, 1);
 }

@@ -131,6 +131,8 @@ protected:
 	virtual void master_changed (bool from_self, ZELT::Controllable::GroupControlDisposition);
 	mutable std::mutex _master_lock;
 	std::map<ZELT::ID, std::weak_ptr<AutomationControl>> _masters;
+	/* how many masters, readable without the lock (the process thread asks every cycle) */
+	std::atomic<size_t> _n_masters { 0 };
 	std::map<ZELT::ID, std::shared_ptr<ZELT::ScopedConnection>> _master_connections;
 };
 

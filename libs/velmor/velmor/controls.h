@@ -89,6 +89,8 @@ protected:
 private:
 	void set_self_solo (bool yn);
 	void set_mute_master_solo ();
+	/* adds delta to one of the counts of soloing routes (never below 0) */
+	void mod_solo_by_others (std::atomic<uint32_t>& count, int32_t delta);
 
 	Soloable& _soloable;
 	Muteable& _muteable;

@@ -99,6 +99,7 @@ private:
 	void rebuild_midi_cache ();
 	void midi_run (BufferSet&, samplepos_t start, double speed, pframes_t nframes, bool replace);
 	void resolve_notes (BufferSet&, uint32_t at, bool replace);
+	void play_midi_span (BufferSet&, samplepos_t start, samplepos_t end, uint32_t offset, bool replace);
 
 	std::shared_ptr<MidiCache> _midi_cache;      /* swapped under _rings_lock */
 	std::atomic<bool> _midi_dirty {false};
@@ -114,6 +115,9 @@ private:
 	std::atomic<int64_t> _pending_seek;
 	std::atomic<int64_t> _read_pos;
 	std::atomic<bool> _refill_requested;
+	/* the read-ahead went from _wrap_at (a loop end) on at _wrap_to (its start); -1: no jump in the buffers */
+	std::atomic<int64_t> _wrap_at {-1};
+	std::atomic<int64_t> _wrap_to {-1};
 	samplepos_t _file_pos;
 	std::vector<Sample> _read_buf;
 	std::vector<Sample> _mix_buf;
@@ -168,6 +172,7 @@ private:
 		samplecnt_t length;
 	};
 	bool flush (bool all);
+	void capture_part (BufferSet&, samplepos_t from, samplecnt_t off, samplecnt_t cnt);
 	void finish_capture ();
 	void finish_midi_capture ();
 	void drain_midi ();

@@ -120,6 +120,8 @@ private:
 	std::string build_legal_port_name (DataType type);
 	int32_t find_port_hole (char const* base);
 	void setup_bundle ();
+	/* after the ports were added or removed: the bundle, the signals, the session's dirty flag */
+	void ports_changed (ChanCount const& before, void* src);
 	void reestablish_port_subscriptions ();
 	void port_connected_or_disconnected (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <list>
 #include <memory>
 #include <mutex>
@@ -216,6 +218,10 @@ public:
 	void time_domain_changed ();
 
 private:
+	/* the first location that pred accepts, or null */
+	Location* find_first (std::function<bool (Location const*)> const& pred) const;
+	/* removes (announces and deletes) every location that pred accepts */
+	void remove_matching (std::function<bool (Location const*)> const& pred);
 	Session& _session;
 	LocationList _locations;
 	Location* _current_location;

@@ -203,6 +203,8 @@ protected:
 
 	void add_region_internal (std::shared_ptr<Region>, Temporal::timepos_t const& position, ThawList* tl = 0);
 	bool remove_region_internal (std::shared_ptr<Region>);
+	/* the regions for which `pred` holds, in playlist order */
+	std::shared_ptr<RegionList> regions_where (std::function<bool (std::shared_ptr<Region> const&)> const& pred);
 	void region_changed (ZELT::PropertyChange const&, std::weak_ptr<Region>);
 	void connect_region (std::shared_ptr<Region>);
 	void disconnect_region (std::shared_ptr<Region>);

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "temporal/timeline.h"
 #include "temporal/beats.h"
 
+#include "temporal/tempo.h"
 #include "velmor/data_type.h"
 #include "velmor/presentation_info.h"
 #include "velmor/session_object.h"
@@ -86,6 +88,9 @@ namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> contents;
 	extern ZELT::PropertyDescriptor<bool> region_fx_changed;
 	extern ZELT::PropertyDescriptor<Temporal::TimeDomain> time_domain;
+	/* change ids only: a region's own tempo and meter */
+	extern ZELT::PropertyDescriptor<bool> region_tempo;
+	extern ZELT::PropertyDescriptor<bool> region_meter;
 }
 
 /* A stretch of one or more sources placed on the timeline: its position,
@@ -224,6 +229,12 @@ public:
 
 	/* ---- playlist */
 	std::shared_ptr<Playlist> playlist () const { return _playlist.lock (); }
+
+	/* The tempo and meter the material was made at (clips, loops), when known. */
+	std::optional<Temporal::Tempo> tempo () const { return _tempo; }
+	std::optional<Temporal::Meter> meter () const { return _meter; }
+	void set_tempo (Temporal::Tempo const&);
+	void set_meter (Temporal::Meter const&);
 	virtual void set_playlist (std::weak_ptr<Playlist>);
 
 	/* ---- region groups (copies made by one operation stay grouped) */
@@ -308,6 +319,8 @@ protected:
 	SourceList _sources;
 	SourceList _master_sources;
 	std::weak_ptr<Playlist> _playlist;
+	std::optional<Temporal::Tempo> _tempo;
+	std::optional<Temporal::Meter> _meter;
 	std::vector<samplepos_t> _transients;
 	ZELT::ScopedConnection _own_change_connection;
 };

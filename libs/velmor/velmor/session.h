@@ -369,6 +369,10 @@ public:
 	void request_transport_speed_nonzero (double, TransportRequestSource origin = TRS_UI);
 	void request_play_loop (bool yn, bool leave_rolling = false);
 	bool get_play_loop () const { return play_loop; }
+	/* For the disk reader and writer: true when, while looping forwards, the cycle
+	 * [start, end) passes the loop end. The samples from loop_end on belong at
+	 * loop_start (the transport then moves on to loop_start + (end - loop_end)). */
+	bool loop_wrap_in_cycle (samplepos_t start, samplepos_t end, samplepos_t& loop_start, samplepos_t& loop_end) const;
 	void request_play_range (std::list<std::pair<samplepos_t, samplepos_t>>*, bool leave_rolling = false);
 	void request_cancel_play_range ();
 	void request_bounded_roll (samplepos_t start, samplepos_t end);
@@ -639,6 +643,9 @@ public:
 	/* Forgets the regions no playlist uses (whole-file regions of sources
 	 * still in use stay). */
 	void cleanup_regions ();
+	/* Splits a MIDI region into one region per MIDI channel it uses (each on
+	 * a new MIDI file), in its playlist, in place of it. */
+	void deinterlace_midi_region (std::shared_ptr<class MidiRegion>);
 
 	/* Cycles run since the session was made (process thread counts). */
 	uint64_t cycle_count () const { return _cycle_count; }

@@ -53,6 +53,11 @@ public:
 	virtual int use_new_playlist (DataType);
 	std::shared_ptr<DiskReader> disk_reader () const { return _disk_reader; }
 	std::shared_ptr<DiskWriter> disk_writer () const { return _disk_writer; }
+	/* Where the capture under way started and has got to (0 without one). */
+	samplepos_t current_capture_start () const;
+	samplepos_t current_capture_end () const;
+	/* A new node: the state of the track's playlist (an empty "Playlist" without one). */
+	XMLNode& playlist_state () const;
 	/* the media layer gives the track its disk reader and writer */
 	void set_disk_io (std::shared_ptr<DiskReader> r, std::shared_ptr<DiskWriter> w) { _disk_reader = r; _disk_writer = w; }
 

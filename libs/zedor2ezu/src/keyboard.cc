@@ -329,7 +329,11 @@ Keyboard::current_modifier_state()
 	GdkModifierType mask = (GdkModifierType) 0;
 	GdkDisplay* display = gdk_display_get_default();
 	if (display) {
+		/* The pointer query can name another client's window that is
+		 * going away; the X error that follows must not end the program. */
+		gdk_error_trap_push();
 		gdk_display_get_pointer(display, nullptr, nullptr, nullptr, &mask);
+		gdk_error_trap_pop();
 	}
 	return ((uint32_t) mask) & RelevantModifierKeyMask;
 }

@@ -273,3 +273,79 @@ TEST_F (HousekeepingTest, TracksWithRegionsActivePlaylistsAndNewMidiFiles)
 	EXPECT_EQ (f1->path ().find ('/', _session->session_directory ().midi_path ().size () + 1), std::string::npos) << f1->path ();
 	EXPECT_NE (std::dynamic_pointer_cast<FileSource> (m2)->path (), f1->path ());
 }
+
+/* Files used from outside the session are copied in and used from there;
+ * regions nothing uses are forgotten. */
+TEST_F (HousekeepingTest, ExternalFilesComeInAndUnusedRegionsGo)
+{
+	const std::string outside = _dir + "/outside.wav";
+	std::vector<float> l = MediaTest::test_signal (6000, 48000, 21), r = MediaTest::test_signal (6000, 48000, 22);
+	ASSERT_TRUE (MediaTest::write_sound_file (outside, { l, r }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	std::shared_ptr<Source> s0 = SourceFactory::createExternal (DataType::AUDIO, *_session, outside, 0, Source::Flag (0), true, false);
+	std::shared_ptr<Source> s1 = SourceFactory::createExternal (DataType::AUDIO, *_session, outside, 1, Source::Flag (0), true, false);
+	_session->add_source (s0);
+	_session->add_source (s1);
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("ext"));
+	std::shared_ptr<Region> reg = RegionFactory::create (Region::SourceList { s0, s1 }, plist, true);
+	AudioTrackList tl = _session->new_audio_track (2, 2, 0, 1, "t", PresentationInfo::max_order);
+	tl.front ()->playlist ()->add_region (reg, timepos_t (0));
+
+	std::vector<std::tuple<uint32_t, uint32_t, std::string>> calls;
+	ASSERT_EQ (_session->bring_all_sources_into_session ([&] (uint32_t n, uint32_t c, std::string name) { calls.emplace_back (n, c, name); }), 0);
+	ASSERT_EQ (calls.size (), 1u);
+	EXPECT_EQ (calls[0], std::make_tuple (1u, 1u, std::string ("outside.wav")));
+	std::shared_ptr<FileSource> f0 = std::dynamic_pointer_cast<FileSource> (s0), f1 = std::dynamic_pointer_cast<FileSource> (s1);
+	EXPECT_TRUE (f0->within_session ());
+	EXPECT_EQ (f0->path (), f1->path ());
+	EXPECT_EQ (f0->path ().rfind (_session->session_directory ().sound_path () + "/", 0), 0u) << f0->path ();
+	std::vector<std::vector<float>> copy = MediaTest::read_sound_file (f0->path ());
+	ASSERT_EQ (copy.size (), 2u);
+	EXPECT_EQ (copy[0], l);
+	EXPECT_EQ (copy[1], r);
+	/* nothing left outside: a second call copies nothing */
+	calls.clear ();
+	EXPECT_EQ (_session->bring_all_sources_into_session ([&] (uint32_t n, uint32_t c, std::string name) { calls.emplace_back (n, c, name); }), 0);
+	EXPECT_TRUE (calls.empty ());
+
+	/* the session no longer needs the outside file */
+	ASSERT_EQ (_session->save_state (), 0);
+	::unlink (outside.c_str ());
+	int asked = 0;
+	ZELT::ScopedConnection c;
+	Session::MissingFile.connect_same_thread (c, [&] (Session*, std::string, DataType) -> int { ++asked; return 0; });
+	s0.reset ();
+	s1.reset ();
+	f0.reset ();
+	f1.reset ();
+	reg.reset ();
+	tl.clear ();
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+	new_session ("house");
+	EXPECT_EQ (asked, 0);
+
+	/* unused regions: a piece nobody plays goes, whole-file regions of used sources stay */
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (_session->get_tracks ()->front ());
+	std::shared_ptr<Region> played = t->playlist ()->region_list ().front ();
+	ZELT::PropertyList piece;
+	piece.add (Properties::name, std::string ("piece"));
+	piece.add (Properties::start, timepos_t (100));
+	piece.add (Properties::length, timecnt_t (1000));
+	std::shared_ptr<Region> unused_piece = RegionFactory::create (played, piece, true);
+	ZELT::PropertyList whole;
+	whole.add (Properties::name, std::string ("whole"));
+	whole.add (Properties::whole_file, true);
+	std::shared_ptr<Region> whole_used = RegionFactory::create (played->sources (), whole, true);
+	std::shared_ptr<AudioFileSource> lonely = import ("lonely", MediaTest::test_signal (1000, 48000, 23));
+	std::shared_ptr<Region> whole_unused = RegionFactory::create (std::static_pointer_cast<Source> (lonely), whole, true);
+	const ZELT::ID a = unused_piece->id (), b = whole_used->id (), d = whole_unused->id (), p = played->id ();
+	unused_piece.reset ();
+	whole_used.reset ();
+	whole_unused.reset ();
+	_session->cleanup_regions ();
+	EXPECT_FALSE (RegionFactory::region_by_id (a));
+	EXPECT_TRUE (RegionFactory::region_by_id (b));
+	EXPECT_FALSE (RegionFactory::region_by_id (d));
+	EXPECT_TRUE (RegionFactory::region_by_id (p));
+}

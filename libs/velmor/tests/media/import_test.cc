@@ -117,8 +117,9 @@ TEST_F (ImportTest, CancelAndBadFilesLeaveNothingBehind)
 	EXPECT_TRUE (st.sources.empty ());
 	EXPECT_NE (st.error.find ("bad.wav"), std::string::npos) << st.error;
 
+	/* at another rate, so that the import (with conversion) runs long enough to be cancelled while it runs */
 	const std::string big = _dir + "/big.wav";
-	ASSERT_TRUE (MediaTest::write_sound_file (big, { MediaTest::test_signal (48000 * 20, 48000, 3) }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	ASSERT_TRUE (MediaTest::write_sound_file (big, { MediaTest::test_signal (44100 * 20, 44100, 3) }, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
 	ImportStatus st2;
 	st2.paths.push_back (big);
 	st2.cancel = true;
@@ -128,7 +129,7 @@ TEST_F (ImportTest, CancelAndBadFilesLeaveNothingBehind)
 	ImportStatus st3;
 	st3.paths.push_back (big);
 	std::thread t ([&] { _session->import_files (st3); });
-	MediaTest::wait_for ([&] { return st3.progress.load () > 0.05f || st3.done.load (); });
+	MediaTest::wait_for ([&] { return st3.progress.load () > 0.f || st3.done.load (); });
 	st3.cancel = true;
 	t.join ();
 	EXPECT_TRUE (st3.sources.empty ());

@@ -14,11 +14,14 @@
 #include "velmor/session.h"
 #include "velmor/velmor.h"
 
+#include "../test_util.h"
+
 namespace MediaTest {
 
-std::string make_temp_dir (std::string const& tag);
-void remove_tree (std::string const& path);
-bool wait_for (std::function<bool ()> pred, int timeout_ms = 5000);
+/* folders and polling as the engine's other tests do them */
+inline std::string make_temp_dir (std::string const& tag) { return VelmorTest::make_temp_dir ("media-" + tag); }
+using VelmorTest::remove_tree;
+inline bool wait_for (std::function<bool ()> pred, int timeout_ms = 5000) { return VelmorTest::wait_for (pred, timeout_ms); }
 
 /* Writes interleaved frames to a sound file; format e.g. SF_FORMAT_WAV | SF_FORMAT_FLOAT. */
 bool write_sound_file (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int format);

@@ -1,7 +1,12 @@
 /* A MIDI track plays its playlist: notes, patch changes, at their times,
  * and nothing hangs when the transport stops. */
 
+#include <cstdio>
+#include <map>
 #include <mutex>
+#include <set>
+
+#include "zelt/failed_constructor.h"
 
 #include "velmor/midi_model.h"
 #include "velmor/midi_region.h"
@@ -166,11 +171,15 @@ TEST_F (MidiRecordingTest, CapturedMidiBecomesAFileAndARegion)
 	const uint8_t pgm[2] = { 0xc1, 7 };
 	const uint8_t on[3] = { 0x91, 62, 99 };
 	const uint8_t off[3] = { 0x81, 62, 40 };
+	/* the events land in the cycle after the injection: somewhere between
+	 * where the transport was before and where it is after that cycle */
+	const samplepos_t on_before = _session->transport_sample ();
 	_dummy->inject_midi (0, pgm, 2);
 	_dummy->inject_midi (0, on, 3);
 	run_cycles (1);
 	const samplepos_t on_at = _session->transport_sample ();
 	run_cycles (40);
+	const samplepos_t off_before = _session->transport_sample ();
 	_dummy->inject_midi (0, off, 3);
 	run_cycles (1);
 	const samplepos_t off_at = _session->transport_sample ();
@@ -201,9 +210,12 @@ TEST_F (MidiRecordingTest, CapturedMidiBecomesAFileAndARegion)
 		EXPECT_EQ (n->off_velocity (), 40);
 		const samplepos_t s = r->source_beats_to_absolute_time (n->time ()).samples ();
 		const samplepos_t e = r->source_beats_to_absolute_time (n->end_time ()).samples ();
-		/* the events came in within a cycle or two of where we saw the transport */
-		EXPECT_NEAR ((double) s, (double) on_at, 2.0 * _buffer_size);
-		EXPECT_NEAR ((double) e, (double) off_at, 2.0 * _buffer_size);
+		/* (a MIDI file keeps times in ticks: within one tick of the sample) */
+		const samplepos_t tick = r->source_beats_to_absolute_time (Beats::ticks (Beats::PPQN)).samples () / Beats::PPQN + 1;
+		EXPECT_GE (s, on_before - tick);
+		EXPECT_LE (s, on_at + _buffer_size + tick);
+		EXPECT_GE (e, off_before - tick);
+		EXPECT_LE (e, off_at + _buffer_size + tick);
 		MidiModel::NotePtr h = *std::next (m->notes ().begin ());
 		EXPECT_EQ (h->note (), 70);
 		/* a held note ends where the take ends */
@@ -221,4 +233,78 @@ TEST_F (MidiRecordingTest, CapturedMidiBecomesAFileAndARegion)
 	EXPECT_EQ (again.model ()->notes ().size (), 2u);
 	EXPECT_EQ (again.model ()->patch_changes ().size (), 1u);
 	EXPECT_TRUE (_session->have_last_capture_sources ());
+}
+
+/* MIDI files that are not, or no longer whole, are refused, not half read. */
+TEST_F (MidiPlaybackTest, BadMidiFilesAreRefused)
+{
+	new_session ("badmidi");
+	auto write = [&] (std::string const& name, std::vector<uint8_t> const& bytes) {
+		const std::string p = _dir + "/" + name;
+		FILE* f = fopen (p.c_str (), "wb");
+		fwrite (bytes.data (), 1, bytes.size (), f);
+		fclose (f);
+		return p;
+	};
+	const std::vector<uint8_t> header = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0 };
+	std::vector<uint8_t> cut = header;
+	/* a track chunk that says 100 bytes and holds 8 */
+	const std::vector<uint8_t> track = { 'M', 'T', 'r', 'k', 0, 0, 0, 100, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0 };
+	cut.insert (cut.end (), track.begin (), track.end ());
+	struct Case {
+		const char* what;
+		std::string path;
+		bool looks_like_midi;
+	} const cases[] = {
+		{ "text", write ("text.mid", { 'h', 'e', 'l', 'l', 'o', '\n' }), false },
+		{ "header only", write ("header.mid", std::vector<uint8_t> (header.begin (), header.begin () + 10)), true },
+		{ "truncated track", write ("cut.mid", cut), true },
+		{ "missing", _dir + "/nothing.mid", false },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (SMFSource::valid_midi_file (c.path), c.looks_like_midi) << c.what;
+		EXPECT_THROW (SMFSource (*_session, c.path), failed_constructor) << c.what;
+	}
+}
+
+/* A region playing on two channels comes apart into one region per channel. */
+TEST_F (MidiPlaybackTest, DeinterlaceSplitsByChannel)
+{
+	new_session ("deint");
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+	std::shared_ptr<MidiTrack> t = mt.front ();
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("two");
+	std::shared_ptr<MidiModel> m = src->model ();
+	ASSERT_TRUE (m);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (9, Beats (0, 480), Beats (0, 100), 36, 120)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (9, Beats (1, 0), Beats (0, 100), 38, 110)));
+		m->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (Beats (), 9, 3, 0)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("two"));
+	plist.add (Properties::start, timepos_t (Beats ()));
+	plist.add (Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats ())));
+	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+	t->playlist ()->add_region (r, timepos_t (12000));
+	_session->deinterlace_midi_region (r);
+	ASSERT_EQ (t->playlist ()->n_regions (), 2u);
+	EXPECT_FALSE (t->playlist ()->region_is_in (r));
+	std::map<int, std::pair<size_t, size_t>> by_channel; /* channel -> (notes, patch changes) */
+	for (auto const& x : t->playlist ()->region_list ()) {
+		EXPECT_EQ (x->position_sample (), 12000);
+		EXPECT_EQ (x->length (), r->length ());
+		std::shared_ptr<MidiModel> xm = std::dynamic_pointer_cast<MidiRegion> (x)->model ();
+		ASSERT_TRUE (xm);
+		std::set<int> chans;
+		for (auto const& n : xm->notes ()) {
+			chans.insert (n->channel ());
+		}
+		ASSERT_EQ (chans.size (), 1u);
+		by_channel[*chans.begin ()] = std::make_pair (xm->notes ().size (), xm->patch_changes ().size ());
+	}
+	EXPECT_EQ (by_channel[0], std::make_pair ((size_t) 1, (size_t) 0));
+	EXPECT_EQ (by_channel[9], std::make_pair ((size_t) 2, (size_t) 1));
 }

@@ -290,3 +290,146 @@ TEST_F (PlaylistTest, SectionOperationsMoveMaterialAndMarkers)
 		EXPECT_TRUE (_session->locations ()->mark_at (timepos_t (25000), timecnt_t (1))) << "undo of " << c.name;
 	}
 }
+
+/* A region's gain envelope shapes what it plays, between its points. */
+TEST_F (PlaylistTest, GainEnvelopeShapesTheRegion)
+{
+	std::shared_ptr<AudioRegion> r = region (0, 10000, "env");
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	ASSERT_TRUE (r->envelope ());
+	r->envelope ()->clear ();
+	r->envelope ()->fast_simple_add (timepos_t (0), 0.0);
+	r->envelope ()->fast_simple_add (timepos_t (5000), 1.0);
+	r->envelope ()->fast_simple_add (timepos_t (9999), 1.0);
+	r->set_envelope_active (true);
+	std::vector<Sample> b (10000);
+	r->read (b.data (), 0, 10000, 0);
+	for (int i : { 0, 1250, 2500, 4000 }) {
+		EXPECT_NEAR (b[i], _signal[i] * (i / 5000.f), 1e-4) << i;
+	}
+	for (int i = 5000; i < 10000; i += 250) {
+		EXPECT_NEAR (b[i], _signal[i], 1e-6) << i;
+	}
+	/* switched off, the envelope is not heard */
+	r->set_envelope_active (false);
+	r->read (b.data (), 0, 10000, 0);
+	EXPECT_EQ (b[1000], _signal[1000]);
+}
+
+/* Combining regions keeps the sound and is one region; uncombining brings
+ * back the regions it was made of. Both undo. */
+TEST_F (PlaylistTest, CombineKeepsTheSoundAndUncombineRestores)
+{
+	fill ();
+	auto render = [&] () {
+		std::vector<Sample> out (40000), mix (40000);
+		std::vector<float> gain (40000);
+		_pl->read (out.data (), mix.data (), gain.data (), (samplepos_t) 0, 40000, 0);
+		return out;
+	};
+	const std::vector<Sample> before = render ();
+	const std::string before_xml = xml_of (*_pl);
+	RegionList sel { _a, _b, _c };
+	std::shared_ptr<Region> compound;
+	edit ("combine", [&] { compound = _pl->combine (sel); });
+	ASSERT_TRUE (compound);
+	EXPECT_EQ (_pl->n_regions (), 1u);
+	EXPECT_EQ (compound->position ().samples (), 0);
+	EXPECT_EQ (compound->length ().samples (), 30000);
+	EXPECT_EQ (render (), before);
+	const std::string combined_xml = xml_of (*_pl);
+	edit ("uncombine", [&] { _pl->uncombine (compound); });
+	EXPECT_EQ (_pl->n_regions (), 3u);
+	EXPECT_EQ (render (), before);
+	_session->undo (1);
+	EXPECT_EQ (xml_of (*_pl), combined_xml);
+	_session->undo (1);
+	EXPECT_EQ (xml_of (*_pl), before_xml);
+	EXPECT_EQ (render (), before);
+}
+
+/* Regions made by one operation share a group: inside a retention scope, the
+ * copies of one group get one new group, other groups another; the explicit
+ * bit stays; ungrouped stays ungrouped. Property changes are announced. */
+TEST_F (PlaylistTest, RegionGroupsAndPropertyChanges)
+{
+	auto open_scope = [] () {
+		std::lock_guard<std::mutex> lm (Region::_operation_rgroup_mutex);
+		if (Region::_retained_group_id == 0) {
+			Region::_retained_take_cnt = 0;
+			++Region::_next_group_id;
+			Region::_operation_rgroup_map.clear ();
+			Region::_retained_group_id = Region::_next_group_id << 4;
+		}
+	};
+	auto close_scope = [] () {
+		std::lock_guard<std::mutex> lm (Region::_operation_rgroup_mutex);
+		Region::_retained_group_id = 0;
+		Region::_next_group_id += Region::_retained_take_cnt;
+		Region::_operation_rgroup_map.clear ();
+	};
+	const uint64_t g1 = 1 << 4, g2 = (2 << 4) | 1; /* g2 explicitly set */
+	open_scope ();
+	const uint64_t a = Region::get_region_operation_group_id (g1, Region::Paste);
+	const uint64_t b = Region::get_region_operation_group_id (g1, Region::Paste);
+	const uint64_t c = Region::get_region_operation_group_id (g2, Region::Paste);
+	const uint64_t d = Region::get_region_operation_group_id (g1, Region::LeftOfSplit);
+	EXPECT_EQ (Region::get_region_operation_group_id (0, Region::Paste), 0u);
+	close_scope ();
+	EXPECT_EQ (a, b);
+	EXPECT_NE (a, c);
+	EXPECT_NE (a, d);
+	EXPECT_NE (a & ~1ull, g1);
+	EXPECT_EQ (a & 1, 0u);
+	EXPECT_EQ (c & 1, 1u);
+	/* the next operation never reuses those groups */
+	open_scope ();
+	const uint64_t e = Region::get_region_operation_group_id (g1, Region::Paste);
+	close_scope ();
+	for (uint64_t x : { a, c, d }) {
+		EXPECT_NE (e & ~1ull, x & ~1ull);
+	}
+
+	/* a change of a property reaches both the region's and the class-wide signal */
+	fill ();
+	int own = 0, any = 0;
+	ZELT::ScopedConnection c1, c2;
+	_a->PropertyChanged.connect_same_thread (c1, [&] (ZELT::PropertyChange const& what) { own += what.contains (Properties::muted) ? 1 : 0; });
+	Region::RegionsPropertyChanged.connect_same_thread (c2, [&] (std::shared_ptr<Region> r, ZELT::PropertyChange const& what) { any += (r == _a && what.contains (Properties::muted)) ? 1 : 0; });
+	_a->set_muted (true);
+	_a->set_muted (true); /* no change, no signal */
+	EXPECT_EQ (own, 1);
+	EXPECT_EQ (any, 1);
+}
+
+/* A region's own tempo and meter: announced, copied with it, saved and loaded. */
+TEST_F (PlaylistTest, RegionTempoAndMeter)
+{
+	std::shared_ptr<AudioRegion> r = region (0, 10000, "clip");
+	EXPECT_FALSE (r->tempo ());
+	EXPECT_FALSE (r->meter ());
+	int tempo_changes = 0, meter_changes = 0;
+	ZELT::ScopedConnection c;
+	r->PropertyChanged.connect_same_thread (c, [&] (ZELT::PropertyChange const& w) {
+		tempo_changes += w.contains (Properties::region_tempo);
+		meter_changes += w.contains (Properties::region_meter);
+	});
+	r->set_tempo (Temporal::Tempo (96.5, 4));
+	r->set_meter (Temporal::Meter (7, 8));
+	EXPECT_EQ (tempo_changes, 1);
+	EXPECT_EQ (meter_changes, 1);
+	std::shared_ptr<Region> copy = RegionFactory::create (r, false);
+	ASSERT_TRUE (copy->tempo () && copy->meter ());
+	EXPECT_NEAR (copy->tempo ()->note_types_per_minute (), 96.5, 1e-6);
+	XMLNode& node = r->get_state ();
+	RegionFactory::remove_regions_of_session (*_session);
+	std::shared_ptr<Region> again = RegionFactory::create (*_session, node, false);
+	delete &node;
+	ASSERT_TRUE (again);
+	ASSERT_TRUE (again->tempo () && again->meter ());
+	EXPECT_NEAR (again->tempo ()->note_types_per_minute (), 96.5, 1e-6);
+	EXPECT_EQ (again->tempo ()->note_type (), 4);
+	EXPECT_EQ (again->meter ()->divisions_per_bar (), 7);
+	EXPECT_EQ (again->meter ()->note_value (), 8);
+}

@@ -132,11 +132,8 @@ TEST_F (RecordingTest, PunchRangeRecordsOnlyTheRange)
 }
 
 /* Recording over a loop makes one take per pass, all at the loop start,
- * the last pass on top; each holds what came in during its pass.
- * Disabled: the transport does not yet split the cycle that crosses the loop
- * end; it goes on at the loop start plus the overshoot, so every pass after
- * the first starts a few samples late (asked of the engine's core). */
-TEST_F (RecordingTest, DISABLED_LoopRecordingMakesATakePerPass)
+ * the last pass on top; each holds what came in during its pass. */
+TEST_F (RecordingTest, LoopRecordingMakesATakePerPass)
 {
 	const samplepos_t ls = 10000, le = 30000;
 	_session->locations ()->add (new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop));

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "velmor/region_factory.h"
 #include "velmor/session.h"
 #include "velmor/session_playlists.h"
+#include "velmor/source_factory.h"
 
 #include "media_fixture.h"
 
@@ -189,4 +191,146 @@ TEST_F (LoopbackTest, RecordingWritesWhatCameIn)
 	/* the take sits where the recording began */
 	EXPECT_EQ (taker->playlist ()->region_list ().front ()->position_sample (), 0);
 	EXPECT_GT (taker->disk_writer ()->available_capture_duration (), 0);
+}
+
+/* An embedded file (used where it lies, not copied) stays outside the
+ * session across a save and a load, and plays the same. */
+TEST_F (SessionMediaTest, EmbeddedFilesStayWhereTheyAre)
+{
+	new_session ("embed");
+	const std::string outside = _dir + "/elsewhere.wav";
+	std::vector<float> sig = MediaTest::test_signal (8000, 48000, 77);
+	ASSERT_TRUE (MediaTest::write_sound_file (outside, { sig }, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
+	std::shared_ptr<Source> src = SourceFactory::createExternal (DataType::AUDIO, *_session, outside, 0, Source::Flag (0), true, false);
+	_session->add_source (src);
+	const ZELT::ID sid = src->id ();
+	AudioTrackList tl = _session->new_audio_track (1, 2, 0, 1, "e", PresentationInfo::max_order);
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("embedded"));
+	tl.front ()->playlist ()->add_region (RegionFactory::create (src, plist, true), timepos_t (0));
+	ASSERT_EQ (_session->save_state (), 0);
+	std::vector<Sample> before (8000);
+	std::dynamic_pointer_cast<AudioSource> (src)->read (before.data (), 0, 8000);
+	src.reset ();
+	tl.clear ();
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+
+	new_session ("embed");
+	std::shared_ptr<AudioFileSource> again = std::dynamic_pointer_cast<AudioFileSource> (_session->source_by_id (sid));
+	ASSERT_TRUE (again);
+	EXPECT_EQ (again->path (), outside);
+	EXPECT_FALSE (again->within_session ());
+	std::vector<Sample> after (8000);
+	ASSERT_EQ (again->read (after.data (), 0, 8000), 8000);
+	EXPECT_EQ (after, before);
+	/* nothing was copied into the session */
+	EXPECT_TRUE (MediaTest::read_sound_file (_session->session_directory ().sound_path () + "/elsewhere.wav").empty ());
+}
+
+/* A compound region (regions combined) is saved and loads again, sounding the same. */
+TEST_F (SessionMediaTest, CompoundRegionsSaveAndLoad)
+{
+	new_session ("compound");
+	std::shared_ptr<AudioTrack> t = add_track_with_file ("parts", { MediaTest::test_signal (20000, 48000, 81) });
+	std::shared_ptr<Playlist> pl = t->playlist ();
+	pl->split (timepos_t (9000));
+	std::shared_ptr<Region> second = pl->top_region_at (timepos_t (15000));
+	second->set_position (timepos_t (30000));
+	RegionList both = pl->region_list ();
+	ASSERT_EQ (both.size (), 2u);
+	std::shared_ptr<AudioPlaylist> apl = std::dynamic_pointer_cast<AudioPlaylist> (pl);
+	auto render = [] (std::shared_ptr<AudioPlaylist> p) {
+		std::vector<Sample> out (50000), mix (50000);
+		std::vector<float> gain (50000);
+		p->read (out.data (), mix.data (), gain.data (), (samplepos_t) 0, 50000, 0);
+		return out;
+	};
+	const std::vector<Sample> before = render (apl);
+	ASSERT_TRUE (pl->combine (both));
+	ASSERT_EQ (pl->n_regions (), 1u);
+	EXPECT_EQ (render (apl), before);
+	const ZELT::ID pid = pl->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	apl.reset ();
+	pl.reset ();
+	second.reset ();
+	both.clear ();
+	t.reset ();
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+
+	new_session ("compound");
+	std::shared_ptr<AudioPlaylist> again = std::dynamic_pointer_cast<AudioPlaylist> (_session->playlists ()->by_id (pid));
+	ASSERT_TRUE (again);
+	ASSERT_EQ (again->n_regions (), 1u);
+	EXPECT_EQ (render (again), before);
+	/* and it still comes apart */
+	again->uncombine (again->region_list ().front ());
+	EXPECT_EQ (again->n_regions (), 2u);
+	EXPECT_EQ (render (again), before);
+}
+
+/* Takes of a track (new and copied playlists) and a playlist shared with a
+ * second track are found for their tracks, before and after a reload. */
+TEST_F (SessionMediaTest, TakesAndSharedPlaylists)
+{
+	new_session ("takes");
+	std::shared_ptr<AudioTrack> a = add_track_with_file ("a", { MediaTest::test_signal (10000, 48000, 83) });
+	std::shared_ptr<AudioTrack> b = _session->new_audio_track (1, 2, 0, 1, "b", PresentationInfo::max_order).front ();
+	std::shared_ptr<Playlist> take1 = a->playlist ();
+	ASSERT_EQ (a->use_copy_playlist (), 0);
+	std::shared_ptr<Playlist> take2 = a->playlist ();
+	ASSERT_NE (take2, take1);
+	EXPECT_NE (take2->name (), take1->name ());
+	EXPECT_EQ (take2->n_regions (), 1u);
+	EXPECT_NE (take2->region_list ().front (), take1->region_list ().front ());
+	ASSERT_EQ (a->use_new_playlist (DataType::AUDIO), 0);
+	std::shared_ptr<Playlist> take3 = a->playlist ();
+	EXPECT_TRUE (take3->empty ());
+
+	/* b plays a's first take */
+	std::shared_ptr<Playlist> b_own = b->playlist ();
+	ASSERT_EQ (b->use_playlist (DataType::AUDIO, take1), 0);
+	take1->share_with (b->id ());
+	EXPECT_TRUE (take1->shared ());
+	EXPECT_TRUE (take1->used ());
+	take2->set_pgroup_id ("grp");
+	b_own->set_pgroup_id ("grp");
+
+	auto ids = [] (std::vector<std::shared_ptr<Playlist>> v) {
+		std::set<std::string> s;
+		for (auto const& p : v) {
+			s.insert (p->id ().to_s ());
+		}
+		return s;
+	};
+	const std::set<std::string> for_a = ids (_session->playlists ()->playlists_for_track (a));
+	const std::set<std::string> for_b = ids (_session->playlists ()->playlists_for_track (b));
+	EXPECT_EQ (for_a, (std::set<std::string> { take1->id ().to_s (), take2->id ().to_s (), take3->id ().to_s () }));
+	EXPECT_TRUE (for_b.count (take1->id ().to_s ()));
+	EXPECT_TRUE (for_b.count (b_own->id ().to_s ()));
+	EXPECT_EQ (ids (_session->playlists ()->playlists_for_pgroup ("grp")), (std::set<std::string> { take2->id ().to_s (), b_own->id ().to_s () }));
+
+	const ZELT::ID aid = a->id (), bid = b->id (), t1 = take1->id (), t3 = take3->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	a.reset ();
+	b.reset ();
+	take1.reset ();
+	take2.reset ();
+	take3.reset ();
+	b_own.reset ();
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+
+	new_session ("takes");
+	std::shared_ptr<Track> a2 = std::dynamic_pointer_cast<Track> (_session->route_by_id (aid));
+	std::shared_ptr<Track> b2 = std::dynamic_pointer_cast<Track> (_session->route_by_id (bid));
+	ASSERT_TRUE (a2 && b2);
+	EXPECT_EQ (a2->playlist ()->id (), t3);
+	EXPECT_EQ (b2->playlist ()->id (), t1);
+	EXPECT_TRUE (b2->playlist ()->shared_with (bid));
+	EXPECT_EQ (ids (_session->playlists ()->playlists_for_track (a2)), for_a);
+	EXPECT_EQ (ids (_session->playlists ()->playlists_for_track (b2)), for_b);
+	EXPECT_EQ (_session->playlists ()->playlists_for_pgroup ("grp").size (), 2u);
 }

@@ -1,0 +1,142 @@
+#pragma once
+
+/* The "Keyboard Shortcuts" window: one tab per binding set, listing the
+ * set's actions by group with their keys; search, bind, unbind, reset and
+ * print. */
+
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/buttonbox.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treemodelfilter.h>
+#include <gtkmm/treemodelsort.h>
+#include <gtkmm/treestore.h>
+#include <gtkmm/treeview.h>
+
+#include "config/velmor_window.h"
+
+namespace Zedor2ezu {
+class Bindings;
+}
+
+class KeyEditor : public VelmorWindow
+{
+public:
+	KeyEditor ();
+	~KeyEditor () override;
+
+	/* A key editor with a tab for every top-level binding set. */
+	static KeyEditor* create_with_tabs ();
+
+	void add_tab (std::string const& name, Zedor2ezu::Bindings&);
+	void remove_tab (std::string const& name);
+	void refresh ();
+	void reset ();
+	void disconnect ();
+
+	/* Writes every binding set as a web page into a temporary file and
+	 * opens it. */
+	static void print ();
+	/* The page `print` writes (labels and keys escaped). */
+	static std::string bindings_html ();
+
+	/* Emitted when something relabels actions: every key editor refreshes. */
+	static sigc::signal<void> UpdateBindings;
+
+	class Tab : public Gtk::VBox
+	{
+	public:
+		Tab (KeyEditor&, std::string const& name, Zedor2ezu::Bindings*);
+
+		uint32_t populate ();
+		void unbind ();
+		void bind (GdkEventKey* release_event, guint pressed_key);
+		void refilter ();
+
+		std::string const& tab_name () const { return name; }
+		Zedor2ezu::Bindings* bindings () const { return _bindings; }
+		Gtk::TreeView& view_widget () { return view; }
+
+		/* Selects the row of an action path ("Group/name"); false when absent. */
+		bool select_path (std::string const& path);
+		/* The key text shown for an action path ("" when unbound or absent). */
+		std::string key_text_of (std::string const& path);
+		/* How many action rows the filter lets through. */
+		int visible_action_rows ();
+
+		bool key_press_event (GdkEventKey*);
+		bool key_release_event (GdkEventKey*);
+
+		struct KeyEditorColumns : public Gtk::TreeModel::ColumnRecord {
+			KeyEditorColumns ()
+			{
+				add (name);
+				add (binding);
+				add (path);
+				add (bindable);
+				add (action);
+			}
+			Gtk::TreeModelColumn<std::string> name;
+			Gtk::TreeModelColumn<std::string> binding;
+			Gtk::TreeModelColumn<std::string> path;
+			Gtk::TreeModelColumn<bool> bindable;
+			Gtk::TreeModelColumn<Glib::RefPtr<Gtk::Action>> action;
+		};
+
+	private:
+		KeyEditor& owner;
+		std::string name;
+		Zedor2ezu::Bindings* _bindings;
+		Gtk::ScrolledWindow scroller;
+		Gtk::TreeView view;
+		Glib::RefPtr<Gtk::TreeStore> model;
+		Glib::RefPtr<Gtk::TreeModelFilter> filter;
+		Glib::RefPtr<Gtk::TreeModelSort> sorted_filter;
+		KeyEditorColumns columns;
+		guint last_keyval;
+
+		void action_selected ();
+		bool visible_func (Gtk::TreeModel::const_iterator const&) const;
+		int name_sorter (Gtk::TreeModel::iterator const&, Gtk::TreeModel::iterator const&);
+		void tab_mapped ();
+		Gtk::TreeModel::iterator find_action_path (Gtk::TreeModel::Children const&, std::string const& path);
+		Gtk::TreeModel::iterator selected_model_row ();
+	};
+
+	Tab* current_tab ();
+	std::vector<Tab*> const& tab_list () const { return tabs; }
+	std::string const& filter_string () const { return _filter_string; }
+	void set_search_text (std::string const&);
+	Gtk::Button& unbind_button_ref () { return unbind_button; }
+
+	/* Asked before replacing a colliding binding; true replaces. Replaceable
+	 * for tests. */
+	std::function<bool (std::string const& bound_action_name)> confirm_replace;
+
+private:
+	friend class Tab;
+
+	Gtk::VBox vpacker;
+	Gtk::Notebook notebook;
+	Gtk::Button unbind_button;
+	Gtk::HButtonBox unbind_box;
+	Gtk::HBox reset_box;
+	Gtk::Button reset_button;
+	Gtk::Label reset_label;
+	Gtk::Entry filter_entry;
+	std::string _filter_string;
+	Gtk::Button print_button;
+	Gtk::Label print_label;
+	std::vector<Tab*> tabs;
+	sigc::connection refresh_connection;
+
+	void page_change (GtkNotebookPage*, guint);
+	void search_string_updated ();
+	bool ask_replace (std::string const& bound_action_name);
+};

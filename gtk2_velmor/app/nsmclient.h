@@ -1,0 +1,86 @@
+#pragma once
+
+/* The session-manager client (the NSM protocol over OSC). It is polled on
+ * the GUI thread; it starts no thread of its own.
+ *
+ * It listens on a UDP socket bound to the loopback interface, announces
+ * itself to the manager named by NSM_URL, takes the manager's address only
+ * from the reply to that announce (which must come from NSM_URL itself), and
+ * from then on acts on "/nsm/client/..." commands only when they come from
+ * that address. Everything else is ignored. */
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <string>
+
+#include <lo/lo.h>
+
+namespace NSM {
+
+class Client
+{
+public:
+	Client ();
+	virtual ~Client ();
+
+	/* 0 on success, -1 when NSM_URL cannot be used or no socket could be made */
+	int init (const char* nsm_url);
+	/* waits up to timeout ms for a message, then handles every pending one */
+	void check (int timeout = 0);
+
+	void announce (const char* application_name, const char* capabilities, const char* process_name);
+
+	void progress (float);
+	void is_dirty ();
+	void is_clean ();
+	void message (int priority, const char* msg);
+
+	bool is_active () const { return _active; }
+	const char* session_manager_name () const { return _session_manager_name; }
+	const char* client_id () const { return _nsm_client_id; }
+	const char* client_path () const { return _nsm_client_path; }
+
+	/* the client's own OSC address (osc.udp://127.0.0.1:<port>/) */
+	std::string url () const;
+	int ignored_messages () const { return _ignored; }
+
+protected:
+	virtual int command_open (const char* name, const char* display_name, const char* client_id, char** out_msg) = 0;
+	virtual int command_save (char** out_msg) = 0;
+	virtual void command_active (bool) {}
+	virtual void command_session_is_loaded () {}
+	virtual int command_broadcast (const char* path, lo_message) { return -1; }
+
+private:
+	const char* nsm_url;
+	int _fd;
+	struct sockaddr_in _nsm_url_addr; /* where announces go */
+	struct sockaddr_in _nsm_addr;     /* the manager, once it answered */
+	bool _active;
+	char* _nsm_client_id;
+	char* _session_manager_name;
+	char* _nsm_client_path;
+	int _ignored;
+
+	void send (struct sockaddr_in const& to, const char* path, lo_message m);
+	void dispatch (void* data, size_t len, struct sockaddr_in const& from);
+	void reply (const char* path, int result, char* out_msg);
+
+	int osc_error (lo_message m, struct sockaddr_in const& from);
+	int osc_announce_reply (lo_message m, struct sockaddr_in const& from);
+	int osc_open (lo_message m);
+	int osc_save (lo_message m);
+};
+
+} /* namespace NSM */
+
+class NSM_Client : public NSM::Client
+{
+public:
+	NSM_Client () {}
+
+protected:
+	int command_open (const char* name, const char* display_name, const char* client_id, char** out_msg) override;
+	int command_save (char** out_msg) override;
+};

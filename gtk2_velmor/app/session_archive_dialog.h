@@ -1,0 +1,57 @@
+#pragma once
+
+/* Asks for the name, folder, audio format and compression of a session
+ * archive, then shows the progress of writing it with a Cancel button. */
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/filechooserbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+
+#include "app/progress_reporter.h"
+
+#include "velmor/session.h"
+
+#include "config/velmor_dialog.h"
+
+class SessionArchiveDialog : public VelmorDialog, public ProgressReporter
+{
+public:
+	SessionArchiveDialog ();
+
+	std::string target_folder () const;
+	void set_target_folder (std::string const&);
+	std::string name () const;
+	void set_name (std::string const&);
+	bool only_used_sources () const;
+	void set_only_used_sources (bool);
+	VELMOR::Session::ArchiveEncode encode_option () const;
+	void set_encode_option (VELMOR::Session::ArchiveEncode);
+	int compression_level () const;
+	void set_compression_level (int);
+
+	void name_entry_changed ();
+
+	/* the progress reports of the engine */
+	void update_progress_gui (float) override;
+
+	bool ok_sensitive () const { return _ok->is_sensitive (); }
+	bool cancel_sensitive () const { return _cancel->is_sensitive (); }
+	Gtk::ProgressBar& bar () { return progress_bar; }
+
+protected:
+	void on_response (int) override;
+
+private:
+	Gtk::FileChooserButton target_folder_chooser;
+	Gtk::Entry name_entry;
+	Gtk::Label suffix_label;
+	Gtk::ComboBoxText audio_format_selector;
+	Gtk::ComboBoxText compression_selector;
+	Gtk::CheckButton used_sources_only_check;
+	Gtk::ProgressBar progress_bar;
+	Gtk::Button* _ok;
+	Gtk::Button* _cancel;
+};

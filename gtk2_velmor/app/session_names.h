@@ -1,0 +1,29 @@
+#pragma once
+
+/* Small helpers for the names and clock texts of sessions, snapshots and
+ * templates. */
+
+#include <string>
+
+#include "temporal/timeline.h"
+
+/* The characters of a session, snapshot or template name that the engine
+ * refuses (path separators, control characters, a leading ".."), as text for
+ * a message; empty when the name is acceptable. */
+std::string illegal_name_characters (std::string const& name);
+
+/* The name without control characters and without '/', '\\', ':' and ';'. */
+std::string scrub_session_name (std::string const& name);
+
+/* The local time now in the strftime format given. */
+std::string local_time_now (char const* format);
+
+/* The time domain that new sessions start with. */
+Temporal::TimeDomain default_session_time_domain ();
+
+/* True when `path` names an AAF file: the extension (after the last dot) is
+ * the AAF suffix in any case. */
+bool path_is_aaf_file (std::string const& path);
+
+/* Asks whether the existing session at `path` should be opened (Yes/No). */
+bool ask_to_open_existing_session (std::string const& path);

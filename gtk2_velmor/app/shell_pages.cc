@@ -1,0 +1,77 @@
+#include "zedor2ezu/bindings.h"
+
+#include "velmor/session.h"
+
+#include "app/program.h"
+#include "app/shell_pages.h"
+
+ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_name, std::string const& binding_set,
+                      std::string const& state_name)
+	: VelmorWidgets::Tabbable (visible_name, menu_name, nullptr, true, VelmorWidgets::Tabbable::NoPanes)
+	, _menu_name (menu_name)
+	, _binding_set (binding_set)
+	, _state_name (state_name)
+{
+	_title.set_markup (string_compose ("<span size=\"large\">%1</span>", visible_name));
+	_title.set_name (menu_name + "-title");
+	_session_info.set_name (menu_name + "-session");
+	content_main_top.pack_start (_title, false, false, 12);
+	content_main_top.pack_start (_session_info, false, false, 6);
+	_title.show ();
+	_session_info.show ();
+	content_main_top.show ();
+	content_main.show ();
+	refresh_bindings ();
+}
+
+ShellPage::~ShellPage ()
+{
+}
+
+void
+ShellPage::refresh_bindings ()
+{
+	_bindings.clear ();
+	if (!_binding_set.empty ()) {
+		if (Zedor2ezu::Bindings* b = Zedor2ezu::Bindings::get_bindings (_binding_set)) {
+			_bindings.push_back (b);
+		}
+	}
+	Zedor2ezu::set_widget_bindings (contents (), _bindings, "velmor-bindings");
+}
+
+void
+ShellPage::set_session (VELMOR::Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	_session_info.set_text (s ? s->name () : std::string ());
+}
+
+XMLNode&
+ShellPage::get_state () const
+{
+	/* the page's own node, holding its window's state */
+	XMLNode* node = new XMLNode (_state_name);
+	node->add_child_nocopy (VelmorWidgets::Tabbable::get_state ());
+	return *node;
+}
+
+int
+ShellPage::set_state (XMLNode const& node, int version)
+{
+	if (node.name () == _state_name) {
+		for (XMLNode const* child : node.children ()) {
+			if (child->name () == "Window") {
+				return VelmorWidgets::Tabbable::set_state (*child, version);
+			}
+		}
+		return 0;
+	}
+	return VelmorWidgets::Tabbable::set_state (node, version);
+}
+
+void
+ShellPage::focus_on_clock ()
+{
+	_title.grab_focus ();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+/* The main window's pages (editor, mixer, recording page, cue page,
+ * preferences) as tabbable pages with a menu name. A page shows what it is
+ * for; the page classes of the editor, mixer and the others take over their
+ * tabs as they come. */
+
+#include <string>
+#include <vector>
+
+#include <gtkmm/label.h>
+
+#include "widgets/tabbable.h"
+
+#include "velmor/session_handle.h"
+
+namespace Zedor2ezu {
+class Bindings;
+}
+
+class ShellPage : public VelmorWidgets::Tabbable, public VELMOR::SessionHandlePtr
+{
+public:
+	/* `binding_set`: the name of the key-binding set the page uses while it
+	 * is the current tab (none when empty or not loaded). */
+	ShellPage (std::string const& visible_name, std::string const& menu_name, std::string const& binding_set,
+	           std::string const& state_name);
+	~ShellPage () override;
+
+	std::string const& menu_name () const { return _menu_name; }
+	/* The name of the page's saved state ("Editor", "Mixer", ...). */
+	std::string const& state_name () const { return _state_name; }
+
+	void set_session (VELMOR::Session*) override;
+
+	/* The page's binding sets, attached to its contents under
+	 * "velmor-bindings" (empty when its set is not loaded). */
+	std::vector<Zedor2ezu::Bindings*> const& bindings () const { return _bindings; }
+	void refresh_bindings ();
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* The widget that receives the keyboard focus for the page's clock. */
+	void focus_on_clock ();
+
+private:
+	std::string _menu_name;
+	std::string _binding_set;
+	std::string _state_name;
+	std::vector<Zedor2ezu::Bindings*> _bindings;
+	Gtk::Label _title;
+	Gtk::Label _session_info;
+};

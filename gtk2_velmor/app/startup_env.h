@@ -1,0 +1,33 @@
+#pragma once
+
+/* Preparing the process before any window exists: log files, the search
+ * paths of an installed program, fonts, the locale. */
+
+#include <string>
+
+namespace StartupEnv {
+
+/* Initialises the HTTP library for the whole process; false on failure. */
+bool init_http ();
+
+/* Log files and search paths. With VELMOR_BUNDLED set, the program's
+ * installation folder (found from the running executable) provides the data,
+ * configuration, plug-in and library paths, and `localedir` becomes its
+ * locale folder. Returns 0, or the exit status of a failed log-file step
+ * (11 to 14). */
+int fixup_bundle_environment (int argc, char* argv[], std::string& localedir);
+
+/* The installation prefix of the running executable (the folder above its
+ * "bin" folder), or "" when it cannot be found. */
+std::string install_prefix_of (std::string const& executable_path);
+
+/* Registers the program's fonts for this process; a missing font is reported
+ * and does not stop start-up. Returns how many fonts were registered. */
+int load_custom_fonts ();
+
+/* With translations off: the bits of VELMOR_LOCALE_DEBUG (6 when unset or
+ * empty) set LC_ALL (bit 0), LANG (bit 1), LC_MESSAGES (bit 2) to "C" and
+ * reset the locale from the environment (bit 3). */
+void apply_locale_debug_bits ();
+
+} // namespace StartupEnv

@@ -1,0 +1,235 @@
+#include <cstdlib>
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+
+#include "zelt/compose.h"
+#include "zelt/pthread_utils.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/audioengine.h"
+#include "velmor/session.h"
+
+#include "config/gui_object_state.h"
+#include "config/gui_shell.h"
+#include "config/ui_config.h"
+#include "app/screensaver.h"
+#include "config/velmor_message_dialog.h"
+
+#include "app/key_editor.h"
+#include "app/keyboard.h"
+#include "app/program.h"
+#include "app/shell_pages.h"
+#include "app/velmor_ui.h"
+
+#include "dialogs/duplicate_route_dialog.h"
+#include "editing/public_editor.h"
+
+using namespace std;
+
+void
+VELMOR_UI::queue_finish ()
+{
+	Glib::signal_idle ().connect (sigc::mem_fun (*this, &VELMOR_UI::idle_finish), Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+bool
+VELMOR_UI::idle_finish ()
+{
+	finish ();
+	return false;
+}
+
+void
+VELMOR_UI::fail_and_quit (std::string const& message)
+{
+	/* A failure after the main loop started: tell the user, then leave the
+	 * loop; the process ends with a non-zero status. */
+	ZELT::error << message << endmsg;
+	if (_exit_status == 0) {
+		_exit_status = 1;
+	}
+	hide_splash ();
+	if (!getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
+		VelmorMessageDialog msg (message, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		msg.run ();
+	}
+	Glib::signal_idle ().connect_once ([this] () { quit (); });
+}
+
+void
+VELMOR_UI::finish ()
+{
+	bool delete_unnamed_session = false;
+
+	if (_session) {
+		const bool unnamed = _session->unnamed ();
+
+		if (unnamed || _session->dirty ()) {
+			std::vector<std::string> actions;
+			actions.push_back (_("Don't quit"));
+			if (unnamed) {
+				actions.push_back (_("Discard session"));
+				actions.push_back (_("Name session and quit"));
+			} else {
+				actions.push_back (_("Just quit"));
+				actions.push_back (_("Save and quit"));
+			}
+
+			switch (ask_about_saving_session (actions)) {
+				case -1:
+					return;
+				case 1:
+					if (unnamed) {
+						rename_session (true);
+					}
+					if (save_state_canfail ("", false)) {
+						VelmorMessageDialog msg (main_window,
+						                         string_compose (_("%1 was unable to save your session.\n\n"
+						                                           "If you still wish to quit, please use the\n\n"
+						                                           "\"Just quit\" option."),
+						                                         PROGRAM_NAME));
+						msg.run ();
+						return;
+					}
+					break;
+				case 0:
+					if (unnamed) {
+						delete_unnamed_session = true;
+					}
+					break;
+				default:
+					break;
+			}
+		}
+
+		second_connection.disconnect ();
+		point_one_second_connection.disconnect ();
+		fps_connection.disconnect ();
+	}
+
+	_finishing = true;
+
+	save_velmor_state ();
+
+	if (WM::ProxyBase* ke = proxy ("key-editor")) {
+		if (KeyEditor* k = dynamic_cast<KeyEditor*> (ke->get (false))) {
+			k->disconnect ();
+		}
+	}
+
+	CloseAllDialogs ();
+
+	if (_session) {
+		if (delete_unnamed_session) {
+			ask_about_scratch_deletion ();
+		}
+		_session->set_clean ();
+		stop_clocking ();
+		blink_connection.disconnect ();
+		VELMOR::Session* s = _session;
+		_session = nullptr;
+		_session_connections.drop_connections ();
+		delete s;
+	}
+
+	/* the video timeline belongs to its own part of the program */
+	video_timeline = nullptr;
+
+	stop_video_server (false);
+
+	halt_connection.disconnect ();
+
+	if (VELMOR::AudioEngine::instance ()) {
+		VELMOR::AudioEngine::instance ()->stop (false);
+	}
+
+	quit ();
+}
+
+bool
+VELMOR_UI::configure_handler (GdkEventConfigure*)
+{
+	/* Every move or resize counts, the first one too: the state is saved
+	 * half a second after the last one. */
+	last_configure_time = ZELT::get_microseconds ();
+	if (!_configure_pending) {
+		_configure_pending = true;
+		_configure_timeout_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &VELMOR_UI::configure_timeout), 100);
+	}
+	return false;
+}
+
+bool
+VELMOR_UI::configure_timeout ()
+{
+	if (ZELT::get_microseconds () - last_configure_time < 500000) {
+		return true;
+	}
+	_configure_pending = false;
+	save_velmor_state ();
+	return false;
+}
+
+void
+VELMOR_UI::gui_idle_handler ()
+{
+	int timeout = 30;
+	while (gtk_events_pending () && --timeout) {
+		gtk_main_iteration ();
+	}
+}
+
+VELMOR_UI::~VELMOR_UI ()
+{
+	UIConfiguration::instance ().save_state ();
+
+	ShellSupport::inhibit_screensaver (false);
+
+	stop_video_server (false);
+
+	if (getenv ("VELMOR_RUNNING_UNDER_VALGRIND")) {
+		delete big_clock;
+		big_clock = nullptr;
+		delete primary_clock;
+		primary_clock = nullptr;
+		delete secondary_clock;
+		secondary_clock = nullptr;
+		delete gui_object_state;
+		gui_object_state = nullptr;
+		delete main_window_visibility;
+		main_window_visibility = nullptr;
+	}
+
+	_configure_timeout_connection.disconnect ();
+	numpad_timeout_connection.disconnect ();
+	autosave_connection.disconnect ();
+	wall_clock_connection.disconnect ();
+
+	/* proxies, from the last to the first */
+	for (auto i = _proxies.rbegin (); i != _proxies.rend (); ++i) {
+		delete *i;
+	}
+	_proxies.clear ();
+
+	for (ShellPage* p : pages ()) {
+		delete p;
+	}
+	editor_page = mixer_page = recorder_page = trigger_page_tab = preferences_page = nullptr;
+	delete duplicate_routes_dialog;
+	duplicate_routes_dialog = nullptr;
+	delete editor;
+	editor = nullptr;
+
+	delete keyboard;
+	keyboard = nullptr;
+
+	GUIShell::key_event_handler = nullptr;
+	GUIShell::shared_popup_menu = nullptr;
+	GUIShell::main_window = nullptr;
+	GUIShell::primary_clock_mode = nullptr;
+
+	if (theVelmorUI == this) {
+		theVelmorUI = nullptr;
+	}
+}

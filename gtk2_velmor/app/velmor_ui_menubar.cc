@@ -1,0 +1,260 @@
+#include <glibmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include "zelt/openuri.h"
+
+#include "velmor/rc_configuration.h"
+#include "velmor/session.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/cairo_theme.h"
+#include "zedor2ezu/application.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "config/ui_config.h"
+
+#include "app/program.h"
+#include "app/velmor_ui.h"
+
+using namespace std;
+
+void
+VELMOR_UI::build_menu_bar ()
+{
+	menu_bar = dynamic_cast<Gtk::MenuBar*> (ActionManager::get_widget (X_("/Main")));
+	if (menu_bar) {
+		menu_bar->set_name (X_("MainMenuBar"));
+	}
+
+	Gtk::EventBox* ev = Gtk::manage (new Gtk::EventBox);
+	ev->set_name (X_("MainMenuBar"));
+	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox (false, 0));
+	hbox->set_border_width (2);
+	ev->add (*hbox);
+
+	Gtk::EventBox* dsp_box = Gtk::manage (new Gtk::EventBox);
+	Gtk::EventBox* pdc_box = Gtk::manage (new Gtk::EventBox);
+	Gtk::EventBox* path_box = Gtk::manage (new Gtk::EventBox);
+	Gtk::EventBox* name_box = Gtk::manage (new Gtk::EventBox);
+	Gtk::EventBox* audio_box = Gtk::manage (new Gtk::EventBox);
+	Gtk::EventBox* format_box = Gtk::manage (new Gtk::EventBox);
+	Gtk::EventBox* latency_box = Gtk::manage (new Gtk::EventBox);
+	Gtk::EventBox* timecode_box = Gtk::manage (new Gtk::EventBox);
+
+	for (Gtk::EventBox* b : { dsp_box, pdc_box, path_box, name_box, audio_box, format_box, latency_box, timecode_box }) {
+		b->set_name (X_("MainMenuBar"));
+	}
+
+	dsp_box->add (dsp_load_label);
+	pdc_box->add (pdc_info_label);
+	path_box->add (session_path_label);
+	name_box->add (snapshot_name_label);
+	audio_box->add (sample_rate_label);
+	format_box->add (format_label);
+	latency_box->add (latency_info_label);
+	timecode_box->add (timecode_format_label);
+
+	wall_clock_label.set_name (X_("WallClock"));
+	timecode_format_label.set_name (X_("Timecode"));
+	peak_thread_work_label.set_name (X_("PeakThreadWork"));
+	sample_rate_label.set_name (X_("SampleRate"));
+	format_label.set_name (X_("Format"));
+	session_path_label.set_name (X_("Path"));
+	snapshot_name_label.set_name (X_("Name"));
+	wall_clock_label.set_use_markup ();
+	timecode_format_label.set_use_markup ();
+	peak_thread_work_label.set_use_markup ();
+	sample_rate_label.set_use_markup ();
+	format_label.set_use_markup ();
+
+	use_menubar_as_top_menubar ();
+
+	if (menu_bar) {
+		menu_hbox.pack_start (*menu_bar, false, false);
+	}
+
+	hbox->pack_end (error_alert_button, false, false, 2);
+	hbox->pack_end (wall_clock_label, false, false, 10);
+	hbox->pack_end (*dsp_box, false, false, 6);
+	hbox->pack_end (disk_space_label, false, false, 6);
+	hbox->pack_end (*audio_box, false, false, 6);
+	hbox->pack_end (*timecode_box, false, false, 6);
+	hbox->pack_end (*pdc_box, false, false, 6);
+	hbox->pack_end (*latency_box, false, false, 6);
+	hbox->pack_end (*format_box, false, false, 6);
+	hbox->pack_end (peak_thread_work_label, false, false, 6);
+	hbox->pack_end (*name_box, false, false, 6);
+	hbox->pack_end (*path_box, false, false, 6);
+
+	menu_hbox.pack_end (*ev, true, true, 2);
+	menu_bar_base.set_name (X_("MainMenuBar"));
+	menu_bar_base.add (menu_hbox);
+
+	/* the small-screen profile hides the wider items by default */
+	const bool small_screen = main_window.get_screen () && main_window.get_screen ()->get_width () < 1200;
+
+	status_bar_visibility.add (&session_path_label, X_("Path"), _("Path to Session"), false);
+	status_bar_visibility.add (&snapshot_name_label, X_("Name"), _("Snapshot Name and Modified Indicator"), false);
+	status_bar_visibility.add (&peak_thread_work_label, X_("Peakfile"), _("Active Peak-file Work"), false);
+	status_bar_visibility.add (&format_label, X_("Format"), _("File Format"), false);
+	status_bar_visibility.add (&latency_info_label, X_("Latency"), _("Total I/O Latency"), !small_screen);
+	status_bar_visibility.add (&pdc_info_label, X_("PDC"), _("Plugin Latency"), !small_screen);
+	status_bar_visibility.add (&timecode_format_label, X_("TCFormat"), _("Timecode Format"), false);
+	status_bar_visibility.add (&sample_rate_label, X_("Audio"), _("Audio"), true);
+	status_bar_visibility.add (&disk_space_label, X_("Disk"), _("Disk Space"), !small_screen);
+	status_bar_visibility.add (&dsp_load_label, X_("DSP"), _("DSP"), true);
+
+	ev->signal_button_press_event ().connect (sigc::mem_fun (status_bar_visibility, &VisibilityGroup::button_press_event));
+	dsp_box->signal_button_press_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::xrun_button_press), false);
+	dsp_box->signal_button_release_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::xrun_button_release), false);
+	path_box->signal_button_press_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::path_button_press), false);
+	name_box->signal_button_press_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::path_button_press), false);
+	audio_box->signal_button_press_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::audio_button_press), false);
+	format_box->signal_button_press_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::format_button_press), false);
+	timecode_box->signal_button_press_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::timecode_button_press), false);
+
+	session_path_label.set_tooltip_text (_("Double click to open session folder."));
+	format_label.set_tooltip_text (_("Double click to edit audio file format."));
+	timecode_format_label.set_tooltip_text (_("Double click to change timecode settings."));
+	sample_rate_label.set_tooltip_text (_("Double click to show audio/midi setup."));
+
+	/* the wall clock is kept current (it would otherwise stay empty) */
+	update_wall_clock ();
+	wall_clock_connection.disconnect ();
+	wall_clock_connection = Glib::signal_timeout ().connect_seconds (sigc::mem_fun (*this, &VELMOR_UI::update_wall_clock), 1);
+
+	status_bar_visibility.update ();
+}
+
+void
+VELMOR_UI::use_menubar_as_top_menubar ()
+{
+	Zedor2ezu::Application* app = Zedor2ezu::Application::instance ();
+
+	if (Gtk::Widget* w = ActionManager::get_widget (X_("/ui/Main/Session/Quit"))) {
+		w->hide ();
+	}
+
+	int group = app->add_app_menu_group ();
+	if (Gtk::Widget* w = ActionManager::get_widget (X_("/ui/Main/Session/toggle-about"))) {
+		app->add_app_menu_item (group, w);
+	}
+	if (Gtk::Widget* w = ActionManager::get_widget (X_("/ui/Main/Edit/menu-show-preferences"))) {
+		app->add_app_menu_item (group, w);
+	}
+
+	if (menu_bar) {
+		app->set_menu_bar (*menu_bar);
+	}
+}
+
+void
+VELMOR_UI::setup_action_tooltips ()
+{
+	/* looked up quietly: the monitor section's actions come with the mixer */
+	struct Tip {
+		const char* group;
+		const char* name;
+		const char* tip;
+	};
+	const Tip tips[] = {
+		{ "Transport", "TogglePunchIn", N_("Start recording at auto-punch start") },
+		{ "Transport", "TogglePunchOut", N_("Stop recording at auto-punch end") },
+		{ "Transport", "ToggleAutoReturn", N_("Return to last playback start when stopped") },
+		{ "Transport", "ToggleFollowEdits", N_("Playhead follows Range tool clicks, and Range selections") },
+		{ "Main", "cancel-solo", N_("When active, something is soloed.\nClick to de-solo everything") },
+		{ "Monitor Section", "monitor-dim-all", N_("Monitor section dim output") },
+		{ "Monitor Section", "monitor-mono", N_("Monitor section mono output") },
+		{ "Monitor Section", "monitor-cut-all", N_("Monitor section mute output") },
+	};
+	for (auto const& t : tips) {
+		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (t.group, t.name, false)) {
+			act->set_tooltip (_(t.tip));
+		}
+	}
+}
+
+bool
+VELMOR_UI::xrun_button_press (GdkEventButton* ev)
+{
+	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
+		if (_session) {
+			_session->reset_xrun_count ();
+			update_cpu_load ();
+		}
+		return true;
+	}
+	return false;
+}
+
+bool
+VELMOR_UI::xrun_button_release (GdkEventButton* ev)
+{
+	if (ev->type == GDK_BUTTON_RELEASE && ev->button == 1 && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		if (_session) {
+			_session->reset_xrun_count ();
+			update_cpu_load ();
+		}
+		return true;
+	}
+	return false;
+}
+
+bool
+VELMOR_UI::path_button_press (GdkEventButton* ev)
+{
+	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
+		if (_session) {
+			ZELT::open_folder (_session->path ());
+		}
+		return true;
+	}
+	return false;
+}
+
+bool
+VELMOR_UI::audio_button_press (GdkEventButton* ev)
+{
+	return present_on_double_click (ev, "audio-midi-setup", false);
+}
+
+/* A double click on a status indicator opens the window that sets what it
+ * shows; the session's own settings need a session. */
+bool
+VELMOR_UI::present_on_double_click (GdkEventButton* ev, const char* proxy_name, bool needs_session)
+{
+	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
+		if (_session || !needs_session) {
+			if (WM::ProxyBase* p = proxy (proxy_name)) {
+				p->present ();
+			}
+		}
+		return true;
+	}
+	return false;
+}
+
+bool
+VELMOR_UI::format_button_press (GdkEventButton* ev)
+{
+	return present_on_double_click (ev, "session-options-editor", true);
+}
+
+bool
+VELMOR_UI::timecode_button_press (GdkEventButton* ev)
+{
+	return present_on_double_click (ev, "session-options-editor", true);
+}
+
+void
+VELMOR_UI::on_theme_changed ()
+{
+	/* the engine hosts no plug-in GUIs yet: nothing takes the theme's colours */
+}
+
+void
+VELMOR_UI::set_flat_buttons ()
+{
+	Zedor2ezu::CairoTheme::set_flat_buttons (UIConfiguration::instance ().get_flat_buttons ());
+}

@@ -1,0 +1,205 @@
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/stock.h>
+
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/filename_extensions.h"
+#include "velmor/rc_configuration.h"
+#include "velmor/session.h"
+#include "velmor/utils.h"
+
+#include "config/gui_object_state.h"
+#include "config/ui_config.h"
+#include "config/velmor_message_dialog.h"
+#include "config/window_manager.h"
+
+#include "app/program.h"
+#include "app/velmor_ui.h"
+
+using namespace std;
+
+void
+VELMOR_UI::save_state (std::string const& name, bool switch_to_it)
+{
+	if (!_session || _session->deletion_in_progress ()) {
+		return;
+	}
+
+	if (_session->unnamed ()) {
+		rename_session (true);
+	}
+
+	XMLNode* node = new XMLNode (X_("UI"));
+	WM::Manager::instance ().add_state (*node);
+	node->add_child_nocopy (gui_object_state->get_state ());
+	_session->add_extra_xml (*node);
+
+	save_state_canfail (name, switch_to_it);
+}
+
+int
+VELMOR_UI::save_state_canfail (std::string name, bool switch_to_it)
+{
+	if (_session) {
+		int ret = _session->save_state (name, false, switch_to_it, false, false, false);
+		if (ret) {
+			return ret;
+		}
+	}
+	save_velmor_state ();
+	return 0;
+}
+
+void
+VELMOR_UI::session_dirty_changed ()
+{
+	update_autosave ();
+	update_title ();
+}
+
+void
+VELMOR_UI::update_autosave ()
+{
+	if (_session && _session->dirty ()) {
+		autosave_connection.disconnect ();
+		const unsigned int interval = VELMOR::Config ? VELMOR::Config->get_periodic_safety_backup_interval () : 120;
+		autosave_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &VELMOR_UI::autosave_session), interval * 1000);
+	} else {
+		autosave_connection.disconnect ();
+	}
+}
+
+bool
+VELMOR_UI::is_deletable_scratch_folder (std::string const& folder, std::string const& session_name)
+{
+	/* Only the folder the engine made for the session: named after it and
+	 * holding its state file; never "/", the home folder or a parent. */
+	if (folder.empty () || session_name.empty ()) {
+		return false;
+	}
+	std::string f = folder;
+	while (f.size () > 1 && f.back () == '/') {
+		f.pop_back ();
+	}
+	if (f == "/" || f == Glib::get_home_dir () || !Glib::path_is_absolute (f)) {
+		return false;
+	}
+	if (Glib::path_get_basename (f) != session_name) {
+		return false;
+	}
+	return Glib::file_test (Glib::build_filename (f, session_name + VELMOR::statefile_suffix), Glib::FILE_TEST_IS_REGULAR);
+}
+
+void
+VELMOR_UI::ask_about_scratch_deletion ()
+{
+	if (!_session) {
+		return;
+	}
+
+	const std::string path = _session->path ();
+
+	VelmorMessageDialog msg (main_window, _("DANGER!"), true, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
+	msg.set_secondary_text (string_compose (_("You have not named this session yet.\n"
+	                                          "You can continue to use it as\n\n"
+	                                          "%1\n\n"
+	                                          "or it will be deleted.\n\n"
+	                                          "Deletion is permanent and irreversible."),
+	                                        _session->name ()));
+	msg.set_title (_("SCRATCH SESSION - DANGER!"));
+	msg.add_button (_("Delete this session (IRREVERSIBLE!)"), Gtk::RESPONSE_OK);
+	msg.add_button (_("Do not delete"), Gtk::RESPONSE_CANCEL);
+	msg.set_default_response (Gtk::RESPONSE_CANCEL);
+	msg.set_position (UIConfiguration::instance ().get_default_window_position ());
+
+	if (msg.run () == Gtk::RESPONSE_OK) {
+		std::string folder = path;
+		while (folder.size () > 1 && folder.back () == '/') {
+			folder.pop_back ();
+		}
+		if (is_deletable_scratch_folder (folder, _session->name ())) {
+			ZELT::remove_directory (folder, Glib::path_get_dirname (folder));
+		} else {
+			ZELT::error << string_compose (_("\"%1\" is not the folder of session \"%2\": nothing was deleted"), folder, _session->name ()) << endmsg;
+		}
+	} else {
+		_session->end_unnamed_status ();
+	}
+}
+
+void
+VELMOR_UI::save_template ()
+{
+	if (!_session) {
+		return;
+	}
+	/* a plain name prompt: the template dialog with a description belongs
+	 * to the dialogs of the program */
+	Gtk::Dialog d (_("Create Session Template"), main_window, true, false);
+	Gtk::Entry entry;
+	entry.set_text (_session->name ());
+	d.get_vbox ()->pack_start (entry, false, false, 6);
+	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
+	d.set_default_response (Gtk::RESPONSE_ACCEPT);
+	entry.set_activates_default (true);
+	d.show_all ();
+
+	while (d.run () == Gtk::RESPONSE_ACCEPT) {
+		std::string name = VELMOR::legalize_for_universal_path (entry.get_text ());
+		int r = _session->save_template (name, "", false);
+		if (r == -2) {
+			VelmorMessageDialog q (d, _("A template already exists with that name. Do you want to overwrite it?"), false,
+			                       Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+			q.set_title (_("Confirm Template Overwrite"));
+			if (q.run () != Gtk::RESPONSE_YES) {
+				continue;
+			}
+			_session->save_template (name, "", true);
+		}
+		break;
+	}
+}
+
+void
+VELMOR_UI::edit_metadata ()
+{
+}
+
+void
+VELMOR_UI::import_metadata ()
+{
+}
+
+void
+VELMOR_UI::set_transport_controllable_state (XMLNode const& node)
+{
+	std::string str;
+	if (node.get_property ("roll", str)) roll_controllable->set_id (str);
+	if (node.get_property ("stop", str)) stop_controllable->set_id (str);
+	if (node.get_property ("goto-start", str)) goto_start_controllable->set_id (str);
+	if (node.get_property ("goto-end", str)) goto_end_controllable->set_id (str);
+	if (node.get_property ("auto-loop", str)) auto_loop_controllable->set_id (str);
+	if (node.get_property ("play-selection", str)) play_selection_controllable->set_id (str);
+	if (node.get_property ("rec", str)) rec_controllable->set_id (str);
+}
+
+XMLNode&
+VELMOR_UI::get_transport_controllable_state ()
+{
+	XMLNode* node = new XMLNode (X_("TransportControllables"));
+	node->set_property (X_("roll"), roll_controllable->id ().to_s ());
+	node->set_property (X_("stop"), stop_controllable->id ().to_s ());
+	node->set_property (X_("goto-start"), goto_start_controllable->id ().to_s ());
+	node->set_property (X_("goto-end"), goto_end_controllable->id ().to_s ());
+	node->set_property (X_("auto-loop"), auto_loop_controllable->id ().to_s ());
+	node->set_property (X_("play-selection"), play_selection_controllable->id ().to_s ());
+	node->set_property (X_("rec"), rec_controllable->id ().to_s ());
+	return *node;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+/* A small borderless window with one text entry for renaming a thing in place.
+ * It owns itself: it reports the text at most once through edit_done (with 0
+ * to stop, 1 to go on to the next item, -1 to the previous one), then hides
+ * and deletes itself. */
+
+#include <list>
+#include <string>
+
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+class FloatingTextEntry : public Gtk::Window
+{
+public:
+	FloatingTextEntry (Gtk::Window* parent, std::string const& initial_contents);
+
+	sigc::signal2<void, std::string, int> edit_done;
+
+	/* Finish also when the keyboard focus leaves the window. */
+	void delete_on_focus_out ();
+
+	Gtk::Entry& get_entry () { return entry; }
+
+private:
+	Gtk::Entry entry;
+	bool text_changed;
+	std::list<sigc::connection> _connections;
+
+	void changed ();
+	void activated ();
+	bool key_press (GdkEventKey*);
+	bool key_release (GdkEventKey*);
+	bool button_press (GdkEventButton*);
+	bool entry_focus_out (GdkEventFocus*);
+	void disconect_signals ();
+	void idle_delete_self ();
+
+	void on_hide () override;
+	void on_realize () override;
+
+	~FloatingTextEntry () override;
+	static bool idle_delete (FloatingTextEntry*);
+	static bool idle_redeliver (GdkEvent*);
+};

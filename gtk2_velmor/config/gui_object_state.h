@@ -1,0 +1,47 @@
+#pragma once
+
+/* Small pieces of per-object display state that the session engine knows
+ * nothing about: for each GUI object (by id) a set of string properties, kept
+ * as one XML tree that is saved with the session. */
+
+#include <list>
+#include <map>
+#include <string>
+
+#include "zelt/xml.h"
+
+class GUIObjectState
+{
+public:
+	static const std::string xml_node_name;
+
+	GUIObjectState ();
+	~GUIObjectState ();
+
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&);
+	void load (XMLNode const&);
+
+	std::string get_string (std::string const& id, std::string const& prop_name, bool* empty = nullptr);
+
+	template <typename T>
+	void set_property (std::string const& id, std::string const& prop_name, T const& val)
+	{
+		XMLNode* child = get_or_add_node (id);
+		child->set_property (prop_name, val);
+	}
+
+	void remove_property (std::string const& id, std::string const& prop_name);
+
+	std::list<std::string> all_ids () const;
+
+	XMLNode* get_or_add_node (std::string const& id);
+	void remove_node (std::string const& id);
+
+	static XMLNode* get_node (XMLNode const* parent, std::string const& id);
+	static XMLNode* get_or_add_node (XMLNode* parent, std::string const& id);
+
+private:
+	XMLNode _state;
+	std::map<std::string, XMLNode*> object_map;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+/* What the GUI's foundation classes need of the application object and of the
+ * start-up splash screen.
+ *
+ * The application object fills these in while it is constructed; until then
+ * (and in programs without one, such as the tests) the defaults described with
+ * each entry apply. Everything here is used in the GUI thread only. */
+
+#include <functional>
+
+#include <gdk/gdk.h>
+#include <sigc++/signal.h>
+
+namespace Gtk {
+class Menu;
+class Window;
+}
+
+namespace GUIShell {
+
+/* The application's close-all signal: every dialog closes itself and every
+ * tool window hides when it is emitted. The application object's
+ * `CloseAllDialogs` is this very signal. */
+extern sigc::signal<void> CloseAllDialogs;
+
+/* The application's key dispatcher: takes a key event and the window it came
+ * from, returns true when it handled it. Unset: no key is handled. */
+extern std::function<bool (GdkEventKey*, Gtk::Window*)> key_event_handler;
+
+/* The application's shared popup menu. Unset: a menu kept here, destroyed and
+ * made anew on every call. */
+extern std::function<Gtk::Menu* ()> shared_popup_menu;
+
+/* The application's main window. Unset or null: there is none yet. */
+extern std::function<Gtk::Window* ()> main_window;
+
+/* The display mode of the application's primary clock: 0 Timecode, 1 BBT,
+ * 2 MinSec, 3 Seconds, 4 Samples. Unset: Timecode. */
+extern std::function<int ()> primary_clock_mode;
+
+/* The start-up splash screen, as the dialog and message box bases see it. */
+struct SplashHooks {
+	std::function<bool ()> exists;                  /* unset: no splash exists */
+	std::function<bool ()> visible;                 /* unset: not visible */
+	std::function<void (Gtk::Window&)> pop_back_for;
+	std::function<void (Gtk::Window&)> pop_front_for;
+};
+extern SplashHooks splash;
+
+/* Helpers over the hooks above. */
+bool splash_exists ();
+bool splash_visible ();
+void splash_pop_back_for (Gtk::Window&);
+void splash_pop_front_for (Gtk::Window&);
+
+enum ClockMode {
+	ClockTimecode = 0,
+	ClockBBT = 1,
+	ClockMinSec = 2,
+	ClockSeconds = 3,
+	ClockSamples = 4
+};
+
+} /* namespace GUIShell */

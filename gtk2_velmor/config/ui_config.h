@@ -1,0 +1,162 @@
+#pragma once
+
+/* The GUI option store: every GUI option with its default, the two option
+ * files, the colour theme, the style file, fonts and the GUI scale. One object
+ * for the whole program, reached through UIConfiguration::instance(). */
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtkmm/enums.h>
+#include <pangomm/fontdescription.h>
+#include <sigc++/signal.h>
+
+#include "zelt/configuration.h"
+#include "zelt/xml.h"
+
+#include "zedor2ezu/colors.h"
+#include "zedor2ezu/ui_config_base.h"
+
+#include "velmor/types.h"
+
+#include "editing/editing.h"
+
+class UIConfiguration : public Zedor2ezu::UIConfigurationBase
+{
+public:
+	typedef Zedor2ezu::Color Color;
+
+	static UIConfiguration& instance ();
+	~UIConfiguration () override;
+
+	/* ".colors" */
+	static std::string color_file_suffix;
+
+	/* State and option files */
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	int load_state ();
+	int load_defaults ();
+	int save_state ();
+
+	void map_parameters (std::function<void (std::string)>&) override;
+	XMLNode* get_variables (std::string const& which) const override;
+	void set_variables (XMLNode const&) override;
+
+	void parameter_changed (std::string key);
+
+	/* Colour theme */
+	Color color (std::string const& name, bool* failed = nullptr) const override;
+	Color color_mod (std::string const& colorname, std::string const& modifiername) const override;
+	Color color_mod (Color c, std::string const& modifiername) const override;
+	Zedor2ezu::SVAModifier modifier (std::string const& name) const override;
+	Color quantized (Color) const;
+
+	void set_color (std::string const& name, Color);
+	void set_alias (std::string const& name, std::string const& alias);
+	void set_modifier (std::string const& name, Zedor2ezu::SVAModifier);
+	void set_modifier (std::string const& name, std::string const& text);
+
+	int load_color_theme (bool allow_own);
+	std::string color_file_name (bool use_my, bool with_version, bool fallback) const;
+	int load_color_file (std::string const& path);
+	int store_color_theme ();
+
+	void load_colors (XMLNode const&);
+	void load_color_aliases (XMLNode const&);
+	void load_modifiers (XMLNode const&);
+
+	void colors_changed ();
+
+	static std::string color_to_hex_string (Color);
+	static std::string color_to_hex_string_no_alpha (Color);
+
+	/* The colour returned for a name the theme does not know (opaque magenta). */
+	static constexpr Color missing_color = 0xff00ffff;
+
+	/* Whether a theme name may be used in a file name (no path separators). */
+	static bool theme_key_is_valid (std::string const&);
+
+	std::map<std::string, Color> const& palette () const { return colors; }
+	std::map<std::string, Zedor2ezu::SVAModifier> const& modifier_table () const { return modifiers; }
+
+	/* Style file, fonts, resolution and scale */
+	void load_rc_file (bool themechange, bool allow_own = false);
+	void reset_gtk_theme ();
+	/* The GTK colour scheme built from the theme's "gtk_" aliases. */
+	std::string color_scheme_string () const;
+	void reset_dpi ();
+	float get_ui_scale () override;
+	int pre_gui_init ();
+	int post_gui_init ();
+
+	/* The range font-scale is held to when it is applied (50 to 400 dots per inch). */
+	static constexpr int32_t min_font_scale = 51200;
+	static constexpr int32_t max_font_scale = 409600;
+	static int32_t clamped_font_scale (int32_t);
+
+	Pango::FontDescription get_normal_font () const override;
+	Pango::FontDescription get_small_font () const override;
+	Pango::FontDescription get_normal_monospace_font () const override;
+	Pango::FontDescription get_small_monospace_font () const override;
+	Pango::FontDescription get_small_velmor_font () const override;
+
+	/* Search keywords of every option of the program */
+	static void build_metadata ();
+
+	/* Option accessors */
+#undef UI_CONFIG_VARIABLE
+#undef CANVAS_FONT_VARIABLE
+#define UI_CONFIG_VARIABLE(Type, var, name, value) \
+	Type get_##var () const { return var.get (); } \
+	bool set_##var (Type val) { if (var.set (val)) { ParameterChanged (name); return true; } return false; }
+#define CANVAS_FONT_VARIABLE(var, name)
+#include "config/ui_config_vars.h"
+#undef UI_CONFIG_VARIABLE
+#undef CANVAS_FONT_VARIABLE
+
+protected:
+	/* One store per program (instance()); tests derive fresh stores. */
+	UIConfiguration ();
+
+private:
+	std::map<std::string, Color> colors;
+
+public:
+	/* The alias table is public: the theme editor empties it before it switches themes. */
+	std::map<std::string, std::string> color_aliases;
+
+private:
+	std::map<std::string, Zedor2ezu::SVAModifier> modifiers;
+
+public:
+	/* Emitted with an option's key after the option changed. */
+	sigc::signal<void, std::string> ParameterChanged;
+
+private:
+#define UI_CONFIG_VARIABLE(Type, var, name, value) ZELT::ConfigVariable<Type> var;
+#define CANVAS_FONT_VARIABLE(var, name) ZELT::ConfigVariable<std::string> var;
+#include "config/ui_config_vars.h"
+#undef UI_CONFIG_VARIABLE
+#undef CANVAS_FONT_VARIABLE
+
+	bool dirty;
+	bool aliases_modified;
+	bool colors_modified;
+	bool modifiers_modified;
+	uint32_t block_save;
+
+	/* A user file that could not be read at start-up: moved aside before it is
+	 * first overwritten. */
+	std::string _unreadable_user_file;
+	/* Names whose lookup failed (each reported once). */
+	mutable std::set<std::string> _missing_colors;
+	mutable bool _refused_theme_key_reported;
+
+	int read_option_file (std::string const& path, bool user_file);
+	void set_aside_unreadable_user_file (std::string const& target);
+	std::string theme_key () const;
+};

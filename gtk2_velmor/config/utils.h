@@ -1,0 +1,81 @@
+#pragma once
+
+/* Helper functions shared by the views, dialogs and tool windows of the GUI. */
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gdk/gdk.h>
+#include <gdkmm/color.h>
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/selectiondata.h>
+#include <gtkmm/window.h>
+#include <pangomm/fontdescription.h>
+
+namespace VELMOR {
+class Session;
+}
+
+namespace Temporal {
+class timepos_t;
+}
+
+namespace VELMOR_UI_UTILS {
+
+/* Fonts */
+Pango::FontDescription sanitized_font (std::string const&);
+Pango::FontDescription velmor_font (std::string const&);
+Pango::FontDescription get_font_for_style (std::string widgetname);
+
+/* Colour themes shipped with the program: display name -> theme key. */
+void get_color_themes (std::map<std::string, std::string>&);
+
+/* Icons and pixmaps */
+std::string get_icon_path (const char* name, std::string icon_set = std::string (), bool is_image = true);
+Glib::RefPtr<Gdk::Pixbuf> get_icon (const char* name, std::string const& icon_set);
+Glib::RefPtr<Gdk::Pixbuf> get_icon (const char* name);
+std::vector<std::string> get_icon_sets ();
+Glib::RefPtr<Gdk::Pixbuf> get_xpm (std::string const& name);
+uint8_t* xpm2rgb (const char** xpm, uint32_t& w, uint32_t& h);
+uint8_t* xpm2rgba (const char** xpm, uint32_t& w, uint32_t& h);
+
+/* Menus and windows */
+void add_item_with_sensitivity (Gtk::Menu_Helpers::MenuList&, Gtk::Menu_Helpers::MenuElem, bool sensitive);
+bool just_hide_it (GdkEventAny*, Gtk::Window*);
+Gtk::Menu* shared_popup_menu ();
+void resize_window_to_proportion_of_monitor (Gtk::Window*, int max_width, int max_height);
+bool windows_overlap (Gtk::Window* a, Gtk::Window* b);
+bool overwrite_file_dialog (Gtk::Window& parent, std::string const& title, std::string const& text);
+
+/* Keys */
+bool relay_key_press (GdkEventKey* ev, Gtk::Window* win);
+bool emulate_key_event (unsigned int keyval);
+bool key_is_legal_for_numeric_entry (guint keyval);
+
+/* Text and numbers */
+std::string escape_underscores (std::string const&);
+std::string longest (std::vector<std::string>&);
+std::string rate_as_string (float rate);
+std::string samples_as_time_string (int64_t samples, float rate, bool show_samples = false);
+std::string midi_channels_as_string (uint16_t channel_mask);
+void format_position (VELMOR::Session*, Temporal::timepos_t const& pos, char* buf, size_t bufsize, bool onoff = true);
+
+/* Colours */
+Gdk::Color round_robin_palette_color (bool just_peek = false);
+Gdk::Color unique_random_color (std::list<Gdk::Color>&);
+
+/* Files and drops */
+bool convert_drop_to_paths (std::vector<std::string>& paths, Gtk::SelectionData const& data);
+bool running_from_source_tree ();
+
+/* Engine */
+bool engine_is_running ();
+
+int guess_default_ui_scale ();
+
+} /* namespace VELMOR_UI_UTILS */

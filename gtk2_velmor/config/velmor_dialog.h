@@ -1,0 +1,50 @@
+#pragma once
+
+/* The base of every dialog of the program. */
+
+#include <string>
+
+#include <gtkmm/dialog.h>
+
+#include "config/keyboard_focus.h"
+
+#include "velmor/session_handle.h"
+
+namespace WM {
+class ProxyTemporary;
+}
+
+class VelmorDialog : public VELMOR_UI_UTILS::KeyboardTracked<Gtk::Dialog>, public VELMOR::SessionHandlePtr
+{
+public:
+	VelmorDialog (std::string const& title, bool modal = false, bool use_separator = false);
+	VelmorDialog (Gtk::Window& parent, std::string const& title, bool modal = false, bool use_separator = false);
+	~VelmorDialog () override;
+
+	bool on_delete_event (GdkEventAny*) override;
+	void on_unmap () override;
+	void on_show () override;
+	void on_response (int) override;
+
+	void set_ui_sensitive (bool yn) { _ui_sensitive = yn; }
+	bool ui_sensitive () const { return _ui_sensitive; }
+
+	/* The slot of the application's close-all signal: hides the dialog and
+	 * ends it with the cancel response, without running response handlers. */
+	void close_self ();
+	/* Lets the splash screen come back if this dialog made it step back. */
+	void pop_splash ();
+	/* Responses no longer run pending GUI work. */
+	void disallow_idle () { _idle_allowed = false; }
+
+	bool splash_pushed () const { return _splash_pushed; }
+	WM::ProxyTemporary* proxy () const { return _proxy; }
+
+private:
+	bool _ui_sensitive;
+	WM::ProxyTemporary* _proxy;
+	bool _splash_pushed;
+	bool _idle_allowed;
+
+	void init ();
+};

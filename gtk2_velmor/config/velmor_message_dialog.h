@@ -1,0 +1,33 @@
+#pragma once
+
+/* The message box for warnings, errors and questions; it moves a visible
+ * splash screen out of the way while it is shown. */
+
+#include <gtkmm/messagedialog.h>
+
+class VelmorMessageDialog : public Gtk::MessageDialog
+{
+public:
+	VelmorMessageDialog (Glib::ustring const& message, bool use_markup = false,
+	                     Gtk::MessageType type = Gtk::MESSAGE_INFO, Gtk::ButtonsType buttons = Gtk::BUTTONS_OK,
+	                     bool modal = false);
+	VelmorMessageDialog (Gtk::Window& parent, Glib::ustring const& message, bool use_markup = false,
+	                     Gtk::MessageType type = Gtk::MESSAGE_INFO, Gtk::ButtonsType buttons = Gtk::BUTTONS_OK,
+	                     bool modal = false);
+	VelmorMessageDialog (Gtk::Window* parent, Glib::ustring const& message, bool use_markup = false,
+	                     Gtk::MessageType type = Gtk::MESSAGE_INFO, Gtk::ButtonsType buttons = Gtk::BUTTONS_OK,
+	                     bool modal = false);
+	~VelmorMessageDialog () override;
+
+	int run ();
+	void show ();
+	void hide ();
+
+	void push_splash ();
+	void pop_splash ();
+
+	bool splash_pushed () const { return _splash_pushed; }
+
+private:
+	bool _splash_pushed;
+};

@@ -1,0 +1,83 @@
+#include "zedor2ezu/keyboard.h"
+
+#include "config/gui_shell.h"
+#include "config/keyboard_focus.h"
+#include "config/ui_config.h"
+#include "config/utils.h"
+#include "config/velmor_window.h"
+#include "config/window_manager.h"
+
+VelmorWindow::VelmorWindow (std::string title)
+	: KeyboardTracked<Gtk::Window> (Gtk::WINDOW_TOPLEVEL)
+	, VisibilityTracker (*static_cast<Gtk::Window*> (this))
+{
+	set_title (title);
+	init ();
+	set_position (UIConfiguration::instance ().get_default_window_position ());
+}
+
+VelmorWindow::VelmorWindow (Gtk::Window& parent, std::string title)
+	: KeyboardTracked<Gtk::Window> (Gtk::WINDOW_TOPLEVEL)
+	, VisibilityTracker (*static_cast<Gtk::Window*> (this))
+{
+	init ();
+	set_title (title);
+	set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
+}
+
+VelmorWindow::~VelmorWindow ()
+{
+}
+
+void
+VelmorWindow::init ()
+{
+	set_border_width (10);
+	add_events (Gdk::FOCUS_CHANGE_MASK);
+	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
+
+	Gtk::Window* parent = WM::Manager::instance ().transient_parent ();
+	if (parent) {
+		set_transient_for (*parent);
+	}
+
+	GUIShell::CloseAllDialogs.connect (sigc::mem_fun (*this, &Gtk::Window::hide));
+}
+
+bool
+VelmorWindow::on_key_press_event (GdkEventKey* ev)
+{
+	if (Gtk::Window::on_key_press_event (ev)) {
+		return true;
+	}
+	if (get_modal ()) {
+		return false;
+	}
+	return VELMOR_UI_UTILS::relay_key_press (ev, this);
+}
+
+bool
+VelmorWindow::on_key_release_event (GdkEventKey* ev)
+{
+	/* mnemonics, accelerators and the focus widget first, as for presses */
+	if (Gtk::Window::on_key_release_event (ev)) {
+		return true;
+	}
+	if (get_modal ()) {
+		return false;
+	}
+	return VELMOR_UI_UTILS::relay_key_press (ev, this);
+}
+
+void
+VelmorWindow::on_unmap ()
+{
+	VELMOR_UI_UTILS::keyboard_leave (this);
+	Gtk::Window::on_unmap ();
+}
+
+bool
+VelmorWindow::on_delete_event (GdkEventAny*)
+{
+	return false;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+/* A named set of widgets of one view whose visibility the user chooses from a
+ * popup menu or a list view; the choice is kept as a comma-separated list of
+ * member ids. */
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/liststore.h>
+#include <gtkmm/treemodel.h>
+#include <gtkmm/treeview.h>
+#include <gtkmm/widget.h>
+
+#include "zelt/signals.h"
+
+class XMLNode;
+
+class VisibilityGroup
+{
+public:
+	VisibilityGroup (std::string const& state_name);
+
+	void add (Gtk::Widget*, std::string const& id, std::string const& name, bool visible = false,
+	          std::function<std::optional<bool> ()> override = std::function<std::optional<bool> ()> ());
+
+	Gtk::TreeView* list_view ();
+	bool button_press_event (GdkEventButton*);
+	void update ();
+	void set_state (XMLNode const&);
+	void set_state (std::string);
+	std::string get_state_name () const;
+	std::string get_state_value () const;
+
+	static std::string remove_element (std::string const& from, std::string const& element);
+	static std::string add_element (std::string const& from, std::string const& element);
+
+	ZELT::Signal<void ()> VisibilityUpdated;
+
+	struct Member {
+		Gtk::Widget* widget;
+		std::string id;
+		std::string name;
+		bool visible;
+		std::function<std::optional<bool> ()> override;
+	};
+
+	std::vector<Member> const& members () const { return _members; }
+
+	/* Flips one member (by its position) and applies the result. */
+	void toggle (std::vector<Member>::iterator);
+
+private:
+	class ModelColumns : public Gtk::TreeModelColumnRecord
+	{
+	public:
+		ModelColumns ()
+		{
+			add (visible);
+			add (name);
+			add (member);
+		}
+
+		Gtk::TreeModelColumn<bool> visible;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<size_t> member;
+	};
+
+	std::vector<Member> _members;
+	std::string _state_name;
+	ModelColumns _model_columns;
+	Glib::RefPtr<Gtk::ListStore> _model;
+	bool _ignore_list_view_change;
+
+	bool should_actually_be_visible (Member const&) const;
+	void update_list_view ();
+	void list_view_visible_changed (std::string const&);
+};

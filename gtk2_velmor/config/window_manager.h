@@ -1,0 +1,192 @@
+#pragma once
+
+/* The window manager and the proxies behind which tool windows and dialogs
+ * wait until they are first needed. */
+
+#include <functional>
+#include <list>
+#include <string>
+
+#include <glibmm/refptr.h>
+#include <gtkmm/actiongroup.h>
+#include <gtkmm/toggleaction.h>
+#include <gtkmm/window.h>
+
+#include "zedor2ezu/window_proxy.h"
+
+#include "velmor/session_handle.h"
+
+class XMLNode;
+
+namespace WM {
+
+class ProxyBase;
+
+class Manager : public VELMOR::SessionHandlePtr
+{
+public:
+	static Manager& instance ();
+
+	void register_window (ProxyBase*);
+	void remove (ProxyBase const*);
+	void toggle_window (ProxyBase*);
+	void show_visible () const;
+	void set_session (VELMOR::Session*) override;
+	void add_state (XMLNode&) const;
+
+	/* On this platform dialogs are never made transient for the main
+	 * window: this does nothing. */
+	void set_transient_for (Gtk::Window*);
+	Gtk::Window* transient_parent () const { return _transient_parent; }
+
+	/* The "Window" action group (empty until a proxy with a menu name was registered). */
+	Glib::RefPtr<Gtk::ActionGroup> window_actions () const { return window_group; }
+	std::list<ProxyBase*> const& proxies () const { return _windows; }
+
+private:
+	Manager ();
+	~Manager () override;
+
+	typedef std::list<ProxyBase*> Windows;
+	Windows _windows;
+	Glib::RefPtr<Gtk::ActionGroup> window_group;
+	Gtk::Window* _transient_parent;
+
+	void window_proxy_was_mapped (ProxyBase*);
+	void window_proxy_was_unmapped (ProxyBase*);
+	Glib::RefPtr<Gtk::ToggleAction> toggle_action_of (ProxyBase*) const;
+
+	static Manager* _instance;
+};
+
+class ProxyBase : public VELMOR::SessionHandlePtr, public Zedor2ezu::WindowProxy
+{
+public:
+	ProxyBase (std::string const& name, std::string const& menu_name);
+	ProxyBase (std::string const& name, std::string const& menu_name, XMLNode const&);
+
+	virtual VELMOR::SessionHandlePtr* session_handle () = 0;
+
+protected:
+	void setup () override;
+};
+
+/* A proxy of a window that already exists (a dialog); it never makes one. */
+class ProxyTemporary : public ProxyBase
+{
+public:
+	ProxyTemporary (std::string const& name, Gtk::Window* win);
+	~ProxyTemporary () override;
+
+	Gtk::Window* get (bool create = false) override;
+	VELMOR::SessionHandlePtr* session_handle () override;
+
+	/* Lets go of the window, so that deleting the proxy leaves it alone. */
+	void forget_window () { _window = nullptr; }
+};
+
+/* What the proxies of windows of class T share: the window is made on first
+ * need by make_window () and follows the session of the proxy. */
+template <typename T>
+class TypedProxy : public ProxyBase
+{
+public:
+	TypedProxy (std::string const& name, std::string const& menu_name)
+		: ProxyBase (name, menu_name)
+	{
+	}
+
+	TypedProxy (std::string const& name, std::string const& menu_name, XMLNode const& node)
+		: ProxyBase (name, menu_name, node)
+	{
+	}
+
+	Gtk::Window* get (bool create = false) override
+	{
+		if (_window || !create) {
+			return _window;
+		}
+		T* t = make_window ();
+		if (!t) {
+			return nullptr;
+		}
+		_window = dynamic_cast<Gtk::Window*> (t);
+		if (_window) {
+			setup ();
+		}
+		return _window;
+	}
+
+	T* operator-> () { return dynamic_cast<T*> (get (true)); }
+
+	VELMOR::SessionHandlePtr* session_handle () override
+	{
+		T* t = _window ? dynamic_cast<T*> (_window) : nullptr;
+		return t ? static_cast<VELMOR::SessionHandlePtr*> (t) : nullptr;
+	}
+
+	void set_session (VELMOR::Session* s) override
+	{
+		SessionHandlePtr::set_session (s);
+		if (!s) {
+			return;
+		}
+		VELMOR::SessionHandlePtr* sh = session_handle ();
+		if (sh) {
+			sh->set_session (s);
+		}
+		T* t = _window ? dynamic_cast<T*> (_window) : nullptr;
+		if (t && static_cast<VELMOR::SessionHandlePtr*> (t) != sh) {
+			t->set_session (s);
+		}
+	}
+
+protected:
+	virtual T* make_window () = 0;
+};
+
+/* A proxy that makes its window of class T with T's default constructor. */
+template <typename T>
+class Proxy : public TypedProxy<T>
+{
+public:
+	Proxy (std::string const& name, std::string const& menu_name)
+		: TypedProxy<T> (name, menu_name)
+	{
+	}
+
+	Proxy (std::string const& name, std::string const& menu_name, XMLNode const& node)
+		: TypedProxy<T> (name, menu_name, node)
+	{
+	}
+
+protected:
+	T* make_window () override { return new T (); }
+};
+
+/* A proxy that makes its window with a creator (which may give none). */
+template <typename T>
+class ProxyWithConstructor : public TypedProxy<T>
+{
+public:
+	ProxyWithConstructor (std::string const& name, std::string const& menu_name, std::function<T* ()> c)
+		: TypedProxy<T> (name, menu_name)
+		, creator (c)
+	{
+	}
+
+	ProxyWithConstructor (std::string const& name, std::string const& menu_name, std::function<T* ()> c, XMLNode const& node)
+		: TypedProxy<T> (name, menu_name, node)
+		, creator (c)
+	{
+	}
+
+protected:
+	/* an empty creator throws std::bad_function_call */
+	T* make_window () override { return creator (); }
+
+private:
+	std::function<T* ()> creator;
+};
+
+} /* namespace WM */

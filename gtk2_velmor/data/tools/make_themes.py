@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Writes the shipped colour themes (themes/*-praxel.colors) from the list of
+colour names the program asks for (theme_names.txt), the modifier names
+(theme_modifiers.txt) and two palettes. Run it by hand after changing either
+list; its output is kept in the source tree.
+
+Every name becomes an alias of a palette colour chosen by the words in the
+name, except the meter colour series and the names that carry their own alpha,
+which are palette colours of their own."""
+
+import os
+import re
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+PALETTES = {
+    'dark': {
+        'theme-name': 'Dark',
+        'theme:bg': 0x2b2b2fff, 'theme:bg1': 0x35353aff, 'theme:bg darker': 0x202023ff,
+        'theme:contrasting clock': 0x8fd0ffff, 'theme:contrasting': 0xffa040ff,
+        'neutral:backgroundest': 0x141416ff, 'neutral:background': 0x232326ff, 'neutral:background2': 0x3a3a40ff,
+        'neutral:midground': 0x6a6a72ff, 'neutral:foreground2': 0xb0b0b8ff, 'neutral:foreground': 0xd8d8dcff,
+        'neutral:foregroundest': 0xf4f4f6ff,
+        'alert:red': 0xe0403cff, 'alert:ruddy': 0xc85a3cff, 'alert:orange': 0xf08c28ff, 'alert:yellow': 0xe8d048ff,
+        'alert:green': 0x58c858ff, 'alert:blue': 0x4c8ce8ff, 'alert:violet': 0xa070e0ff,
+        'widget:bg': 0x404048ff, 'widget:red': 0xb83030ff, 'widget:green': 0x3c9c48ff, 'widget:blue': 0x3c6cb8ff,
+        'widget:orange': 0xd07828ff, 'widget:yellow': 0xc8b040ff,
+        'region:base': 0x6f7f8fff, 'region:selected': 0x9fafc8ff, 'region:waveform': 0xc8d0dcff,
+        'track:audio': 0x4a5a6aff, 'track:midi': 0x5a4a6aff, 'track:bus': 0x4a6a5aff,
+        'marker:location': 0xd0a040ff, 'marker:range': 0x60a0d0ff, 'marker:tempo': 0xc070c0ff,
+        'transparent': 0x00000000,
+    },
+    'light': {
+        'theme-name': 'Light',
+        'theme:bg': 0xd8d8dcff, 'theme:bg1': 0xe4e4e8ff, 'theme:bg darker': 0xc4c4caff,
+        'theme:contrasting clock': 0x1060a0ff, 'theme:contrasting': 0xc05a00ff,
+        'neutral:backgroundest': 0xf8f8faff, 'neutral:background': 0xececf0ff, 'neutral:background2': 0xd0d0d6ff,
+        'neutral:midground': 0x9898a0ff, 'neutral:foreground2': 0x404048ff, 'neutral:foreground': 0x202024ff,
+        'neutral:foregroundest': 0x000000ff,
+        'alert:red': 0xc81e1eff, 'alert:ruddy': 0xb04a2cff, 'alert:orange': 0xd87010ff, 'alert:yellow': 0xc8a800ff,
+        'alert:green': 0x2c9c2cff, 'alert:blue': 0x2c64c8ff, 'alert:violet': 0x7c48c0ff,
+        'widget:bg': 0xc0c0c8ff, 'widget:red': 0xd04040ff, 'widget:green': 0x40a850ff, 'widget:blue': 0x4078d0ff,
+        'widget:orange': 0xe08838ff, 'widget:yellow': 0xd8c050ff,
+        'region:base': 0xa8b8c8ff, 'region:selected': 0x7890b0ff, 'region:waveform': 0x283040ff,
+        'track:audio': 0xb0bccaff, 'track:midi': 0xbcb0caff, 'track:bus': 0xb0cabcff,
+        'marker:location': 0xb08020ff, 'marker:range': 0x3080b0ff, 'marker:tempo': 0xa050a0ff,
+        'transparent': 0x00000000,
+    },
+}
+
+# word rules: the first rule whose pattern occurs in the name picks the palette colour
+RULES = [
+    (r'\btext\b|label|peaklabel', 'neutral:foreground'),
+    (r'mute', 'alert:yellow'),
+    (r'solo', 'alert:green'),
+    (r'rec|recording|record', 'alert:red'),
+    (r'clip|missing|alert|feedback', 'alert:ruddy'),
+    (r'play ?head|edit point', 'alert:red'),
+    (r'selected|selection|highlight', 'region:selected'),
+    (r'waveform|wave\b|ghost track wave', 'region:waveform'),
+    (r'region', 'region:base'),
+    (r'midi track|midi bus|midi', 'track:midi'),
+    (r'audio bus|bus', 'track:bus'),
+    (r'audio track|track', 'track:audio'),
+    (r'tempo|meter marker|meter group', 'marker:tempo'),
+    (r'range|loop|punch|arrangement', 'marker:range'),
+    (r'marker|location|mark\b|sync', 'marker:location'),
+    (r'knob|fader|toggle|button|switch|spill', 'widget:bg'),
+    (r'automation|gain line|control point|line', 'alert:blue'),
+    (r'crossfade|fade', 'alert:violet'),
+    (r'grid|ruler|separator|border|frame', 'neutral:midground'),
+    (r'piano (key|roll) white|piano key highlight', 'neutral:foregroundest'),
+    (r'piano', 'neutral:backgroundest'),
+    (r'bg|base|background|fill', 'theme:bg1'),
+    (r'', 'neutral:foreground2'),
+]
+
+GTK_ALIASES = {
+    'gtk_background': 'theme:bg', 'gtk_foreground': 'neutral:foreground', 'gtk_bases': 'neutral:background2',
+    'gtk_texts': 'neutral:foreground', 'gtk_darkest': 'neutral:backgroundest',
+    'gtk_audio_track': 'track:audio', 'gtk_midi_track': 'track:midi', 'gtk_audio_bus': 'track:bus',
+    'gtk_control_master': 'alert:violet', 'gtk_selected': 'region:selected', 'gtk_contrasting': 'theme:contrasting',
+}
+
+METER_DARK = [0x00aa00ff, 0x00ff00ff, 0x00ff00ff, 0xffff00ff, 0xffff00ff, 0xff8800ff, 0xff8800ff, 0xff0000ff, 0xff0000ff, 0xff0000ff]
+
+
+def modifier_for(name):
+    if name.endswith('alpha') or 'alpha' in name:
+        return '= alpha:0.3'
+    if 'dragging' in name or 'transparent' in name or 'covered' in name:
+        return '= alpha:0.5'
+    if 'inactive' in name:
+        return '= saturation:0.2'
+    if 'grid line' in name:
+        return '= alpha:0.4' if 'major' not in name else '= alpha:0.6'
+    if 'fill' in name or 'base' in name or 'rect' in name:
+        return '= alpha:0.7'
+    return '* value:0.85'
+
+
+def main():
+    names = [l.strip() for l in open(os.path.join(here, 'theme_names.txt')) if l.strip()]
+    mods = [l.strip() for l in open(os.path.join(here, 'theme_modifiers.txt')) if l.strip()]
+    for theme, pal in PALETTES.items():
+        colors = {k: v for k, v in pal.items() if k != 'theme-name'}
+        aliases = dict(GTK_ALIASES)
+        for n in names:
+            if n in colors:
+                continue
+            m = re.match(r'(midi )?meter color(\d)$', n)
+            if m:
+                colors[n] = METER_DARK[int(m.group(2))]
+                continue
+            if n.endswith('alpha'):
+                colors[n] = (pal['neutral:foreground'] & 0xffffff00) | 0x40
+                continue
+            for pat, target in RULES:
+                if re.search(pat, n):
+                    aliases[n] = target
+                    break
+        out = ['<?xml version="1.0" encoding="UTF-8"?>', '<Velmor theme-name="%s">' % pal['theme-name'], '  <Colors>']
+        for k in sorted(colors):
+            out.append('    <Color name="%s" value="%08x"/>' % (k, colors[k]))
+        out += ['  </Colors>', '  <ColorAliases>']
+        for k in sorted(aliases):
+            out.append('    <ColorAlias name="%s" alias="%s"/>' % (k, aliases[k]))
+        out += ['  </ColorAliases>', '  <Modifiers>']
+        for k in sorted(mods):
+            out.append('    <Modifier name="%s" modifier="%s"/>' % (k, modifier_for(k)))
+        out += ['  </Modifiers>', '</Velmor>', '']
+        with open(os.path.join(here, '..', 'themes', '%s-praxel.colors' % theme), 'w') as f:
+            f.write('\n'.join(out))
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,93 @@
+#pragma once
+
+/* The question of what tracks or busses to add: kind, how many, their name,
+ * channels, where they go and how they are set up. The dialog answers 0 for
+ * "Add selected items (and leave dialog open)" and 1 for "Add and Close"; the
+ * application decides what happens next (`dialog_response` hands an answer to
+ * the dialog's own handling, which hides it). */
+
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/table.h>
+
+#include "velmor/chan_count.h"
+#include "velmor/types.h"
+
+#include "config/velmor_dialog.h"
+
+class AddRouteDialog : public VelmorDialog
+{
+public:
+	enum TypeWanted { AudioTrack = 0, MidiTrack = 1, AudioBus = 2, MidiBus = 3, VCAMaster = 4, FoldbackBus = 5 };
+	enum InsertAt { First = 0, BeforeSelection = 1, AfterSelection = 2, Last = 3 };
+
+	AddRouteDialog ();
+	~AddRouteDialog () override;
+
+	TypeWanted type_wanted () const;
+	int count () const;
+	std::string name_template () const;
+	/* True while the name is the kind's own default name. */
+	bool name_template_is_default () const;
+	/* Route template files are offered by the template list of the dialogs;
+	 * this dialog adds by kind only. */
+	std::string get_template_path () const { return std::string (); }
+	InsertAt insert_at () const;
+	VELMOR::TrackMode mode () const { return VELMOR::Normal; }
+	/* The chosen number of audio channels (0 for the custom set-up). */
+	int channel_count () const;
+	/* Audio channels for the audio kinds, one MIDI channel for the MIDI kinds,
+	 * nothing for a VCA or a custom set-up. */
+	VELMOR::ChanCount channels () const;
+	bool use_strict_io () const { return _strict_io.get_active (); }
+	bool show_on_cue_page () const { return _show_on_cue_page.get_active (); }
+
+	/* Set when the user typed a name; while clear, choosing another kind puts
+	 * that kind's default name in. */
+	bool name_edited_by_user () const { return _name_edited_by_user; }
+	void reset_name_edited () { _name_edited_by_user = false; }
+
+	/* The dialog's own handling of an answer (hides it). */
+	void dialog_response (int r) { VelmorDialog::on_response (r); }
+
+	static std::string default_name (TypeWanted);
+
+	/* for tests */
+	Gtk::ComboBoxText& type_chooser () { return _type; }
+	Gtk::ComboBoxText& channel_chooser () { return _channel_setup; }
+	Gtk::ComboBoxText& insert_chooser () { return _insert_at; }
+	Gtk::SpinButton& count_entry () { return _count; }
+	Gtk::Entry& name_entry () { return _name; }
+
+protected:
+	/* answers go to whoever listens to the response signal */
+	void on_response (int) override {}
+
+private:
+	Gtk::Table _table;
+	Gtk::Label _type_label;
+	Gtk::ComboBoxText _type;
+	Gtk::Label _count_label;
+	Gtk::Adjustment _count_adj;
+	Gtk::SpinButton _count;
+	Gtk::Label _name_label;
+	Gtk::Entry _name;
+	Gtk::Label _channel_label;
+	Gtk::ComboBoxText _channel_setup;
+	Gtk::Label _insert_label;
+	Gtk::ComboBoxText _insert_at;
+	Gtk::CheckButton _strict_io;
+	Gtk::CheckButton _show_on_cue_page;
+
+	bool _name_edited_by_user;
+	bool _setting_name;
+
+	void type_changed ();
+	void name_changed ();
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+/* Duplicates the selected tracks and busses: how many copies, what the
+ * copies of a track do with its playlist, and where they go. */
+
+#include <gtkmm/box.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/spinbutton.h>
+
+#include "velmor/types.h"
+
+#include "config/velmor_dialog.h"
+
+class PublicEditor;
+
+class DuplicateRouteDialog : public VelmorDialog
+{
+public:
+	DuplicateRouteDialog ();
+	~DuplicateRouteDialog () override;
+
+	/* Takes the editor's selection for the session: 0 when it holds tracks
+	 * or busses to duplicate, -1 otherwise. */
+	int restart (VELMOR::Session*);
+
+	int count () const;
+	VELMOR::PlaylistDisposition playlist_disposition () const;
+	/* 0 first, 1 before the selection, 2 after it, 3 last */
+	int insert_at () const;
+
+	/* Makes the copies (what OK does); the number of routes made. */
+	size_t duplicate ();
+
+	/* for tests */
+	Gtk::SpinButton& count_entry () { return _count; }
+	Gtk::RadioButton& copy_playlists_button () { return _copy_playlists; }
+	Gtk::RadioButton& new_playlists_button () { return _new_playlists; }
+	Gtk::RadioButton& share_playlists_button () { return _share_playlists; }
+
+protected:
+	void on_response (int) override;
+
+private:
+	Gtk::Label _count_label;
+	Gtk::Adjustment _count_adj;
+	Gtk::SpinButton _count;
+	Gtk::Label _playlist_label;
+	Gtk::RadioButton _copy_playlists;
+	Gtk::RadioButton _new_playlists;
+	Gtk::RadioButton _share_playlists;
+	Gtk::Label _insert_label;
+	Gtk::ComboBoxText _insert_at;
+	Gtk::VBox _playlist_box;
+};

@@ -1,0 +1,681 @@
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
+#include "zelt/memento_command.h"
+
+#include "temporal/tempo_command.h"
+#include "temporal/tempo_map.h"
+
+#include "velmor/location.h"
+#include "velmor/rc_configuration.h"
+#include "velmor/route.h"
+#include "velmor/session.h"
+#include "velmor/track.h"
+
+#include "config/i18n.h"
+#include "config/velmor_message_dialog.h"
+
+#include "app/actions.h"
+#include "editing/editor.h"
+
+using namespace VELMOR;
+using Temporal::timepos_t;
+using ZELT::MementoCommand;
+using ZELT::string_compose;
+
+const double Editor::nudge_seconds = 5.0;
+
+Editor::Editor ()
+	: _have_pending_range_start (false)
+	, _pending_range_start (0)
+{
+}
+
+Editor::~Editor ()
+{
+}
+
+void
+Editor::set_session (Session* s)
+{
+	PublicEditor::set_session (s);
+	_selected.clear ();
+	_time_selection.clear ();
+	_have_pending_range_start = false;
+	selection_changed ();
+}
+
+void
+Editor::session_going_away ()
+{
+	_selected.clear ();
+	_time_selection.clear ();
+	_have_pending_range_start = false;
+	PublicEditor::session_going_away ();
+	selection_changed ();
+}
+
+/* The actions that need a selected track, bus, route, VCA or stripable
+ * follow what is selected. */
+void
+Editor::selection_changed ()
+{
+	size_t stripables = 0, tracks = 0, busses = 0, routes = 0;
+	for (auto const& s : selected_stripables ()) {
+		++stripables;
+		if (std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s)) {
+			++routes;
+			if (std::dynamic_pointer_cast<Track> (r)) {
+				++tracks;
+			} else {
+				++busses;
+			}
+		}
+	}
+	const size_t vcas = stripables - routes;
+	ActionManager::set_sensitive (ActionManager::stripable_selection_sensitive_actions, stripables != 0);
+	ActionManager::set_sensitive (ActionManager::track_selection_sensitive_actions, tracks != 0);
+	ActionManager::set_sensitive (ActionManager::bus_selection_sensitive_actions, busses != 0);
+	ActionManager::set_sensitive (ActionManager::route_selection_sensitive_actions, routes != 0);
+	ActionManager::set_sensitive (ActionManager::vca_selection_sensitive_actions, vcas != 0);
+}
+
+samplepos_t
+Editor::edit_position () const
+{
+	return _session ? _session->audible_sample () : 0;
+}
+
+void
+Editor::locate (samplepos_t pos)
+{
+	_session->request_locate (std::max<samplepos_t> (0, pos), false, RollIfAppropriate, TRS_UI);
+}
+
+void
+Editor::unavailable (std::string const& what) const
+{
+	ZELT::warning << string_compose (_("%1 is not available in this version."), what) << endmsg;
+}
+
+/* ---- transport */
+
+void
+Editor::escape ()
+{
+	if (!_session) {
+		return;
+	}
+	deselect_all ();
+	_session->request_cancel_play_range ();
+}
+
+void
+Editor::transition_to_rolling (bool forward)
+{
+	if (!_session) {
+		return;
+	}
+	if (_session->is_auditioning ()) {
+		_session->cancel_audition ();
+		return;
+	}
+	const double speed = _session->default_play_speed ();
+	_session->request_transport_speed (forward ? speed : -speed, TRS_UI);
+	_session->request_roll (TRS_UI);
+}
+
+void
+Editor::play_selection ()
+{
+	if (!_session || _time_selection.empty ()) {
+		return;
+	}
+	TimeRanges r (_time_selection);
+	_session->request_play_range (&r, false);
+}
+
+void
+Editor::play_solo_selection (bool restart)
+{
+	if (!_session) {
+		return;
+	}
+	StripableList sl = selected_stripables ();
+	if (restart) {
+		_session->solo_selection (sl, true);
+		if (!_time_selection.empty ()) {
+			play_selection ();
+		} else {
+			_session->request_roll (TRS_UI);
+		}
+	} else {
+		_session->solo_selection (sl, false);
+	}
+}
+
+samplepos_t
+Editor::preroll_start (samplepos_t pos) const
+{
+	const float preroll = Config ? Config->get_preroll_seconds () : 0.f;
+	if (preroll >= 0.f) {
+		return std::max<samplepos_t> (0, pos - (samplepos_t) llrint (preroll * _session->sample_rate ()));
+	}
+	/* a negative pre-roll counts bars (of four quarters) */
+	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
+	const Temporal::Beats at = map->quarters_at (timepos_t (pos));
+	const Temporal::Beats back = Temporal::Beats::ticks ((int64_t) llrint (-preroll * 4.0 * Temporal::Beats::PPQN));
+	if (back >= at) {
+		return 0;
+	}
+	return std::max<samplepos_t> (0, map->sample_at (at - back));
+}
+
+void
+Editor::play_with_preroll ()
+{
+	if (!_session) {
+		return;
+	}
+	if (!_time_selection.empty ()) {
+		const samplepos_t start = _time_selection.front ().first;
+		const samplepos_t end = _time_selection.back ().second;
+		TimeRanges r;
+		r.push_back (std::make_pair (preroll_start (start), end));
+		_session->request_play_range (&r, false);
+	} else {
+		_session->request_locate (preroll_start (edit_position ()), false, MustRoll, TRS_UI);
+	}
+}
+
+void
+Editor::rec_with_preroll ()
+{
+	if (!_session) {
+		return;
+	}
+	_session->maybe_enable_record ();
+	_session->request_locate (preroll_start (edit_position ()), false, MustRoll, TRS_UI);
+}
+
+void
+Editor::rec_with_count_in ()
+{
+	if (!_session) {
+		return;
+	}
+	_session->maybe_enable_record ();
+	_session->request_count_in_record ();
+}
+
+/* ---- marks and ranges */
+
+void
+Editor::goto_nth_marker (int n)
+{
+	if (!_session || n < 0 || !_session->locations ()) {
+		return;
+	}
+	Locations::LocationList ll = _session->locations ()->list_copy ();
+	ll.sort ([] (Location const* a, Location const* b) { return a->start () < b->start (); });
+	for (Location* l : ll) {
+		if ((l->flags () & (Location::IsMark | Location::IsHidden | Location::IsSessionRange)) != Location::IsMark) {
+			continue;
+		}
+		if (n == 0) {
+			locate (l->start_sample ());
+			return;
+		}
+		--n;
+	}
+}
+
+void
+Editor::jump_to_loop_marker (bool start)
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	if (Location* loop = _session->locations ()->auto_loop_location ()) {
+		locate (start ? loop->start_sample () : loop->end_sample ());
+	}
+}
+
+void
+Editor::jump_forward_to_mark_flagged (Location::Flags whitelist, Location::Flags blacklist, Location::Flags equalist)
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	const timepos_t here (_session->audible_sample ());
+	const timepos_t pos = _session->locations ()->first_mark_after_flagged (here, true, whitelist, blacklist, equalist);
+	if (pos == timepos_t::max (pos.time_domain ())) {
+		return;
+	}
+	locate (pos.samples ());
+}
+
+void
+Editor::jump_backward_to_mark_flagged (Location::Flags whitelist, Location::Flags blacklist, Location::Flags equalist)
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	Locations* locs = _session->locations ();
+	const samplepos_t here = _session->audible_sample ();
+	timepos_t pos = locs->first_mark_before_flagged (timepos_t (here), true, whitelist, blacklist, equalist);
+	if (pos == timepos_t::max (pos.time_domain ())) {
+		return;
+	}
+	/* while rolling, a mark the playhead has only just passed would be
+	 * found again and again: go to the one before it */
+	if (_session->transport_rolling () && here - pos.samples () < _session->sample_rate () / 2) {
+		const timepos_t prior = locs->first_mark_before_flagged (pos, true, whitelist, blacklist, equalist);
+		if (prior == timepos_t::max (prior.time_domain ())) {
+			return;
+		}
+		pos = prior;
+	}
+	locate (pos.samples ());
+}
+
+void
+Editor::add_mark_at_playhead (Location::Flags flags, std::string const& base_name, std::string const& undo_name)
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	Locations* locs = _session->locations ();
+	const timepos_t where (_session->audible_sample ());
+	std::string name;
+	locs->next_available_name (name, base_name);
+
+	_session->begin_reversible_command (undo_name);
+	XMLNode& before = locs->get_state ();
+	locs->add (new Location (*_session, where, where, name, flags), true);
+	XMLNode& after = locs->get_state ();
+	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::add_location_from_playhead_cursor ()
+{
+	add_mark_at_playhead (Location::IsMark, _("mark"), _("add marker"));
+}
+
+void
+Editor::add_section_from_playhead ()
+{
+	add_mark_at_playhead (Location::Flags (Location::IsMark | Location::IsSection), _("section"), _("add section marker"));
+}
+
+bool
+Editor::remove_mark_at_playhead ()
+{
+	if (!_session || !_session->locations ()) {
+		return false;
+	}
+	Locations* locs = _session->locations ();
+	/* a mark within a hundredth of a second of the playhead is "at" it */
+	const Temporal::timecnt_t slop = Temporal::timecnt_t::from_samples (_session->sample_rate () / 100, _session->sample_rate ());
+	Location* loc = locs->mark_at (timepos_t (_session->audible_sample ()), slop);
+	if (!loc || loc->is_session_range () || loc->is_auto_loop () || loc->is_auto_punch ()) {
+		return false;
+	}
+	_session->begin_reversible_command (_("remove marker"));
+	XMLNode& before = locs->get_state ();
+	locs->remove (loc);
+	XMLNode& after = locs->get_state ();
+	_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
+	_session->commit_reversible_command ();
+	return true;
+}
+
+void
+Editor::remove_location_at_playhead_cursor ()
+{
+	remove_mark_at_playhead ();
+}
+
+void
+Editor::toggle_location_at_playhead_cursor ()
+{
+	if (!remove_mark_at_playhead ()) {
+		add_location_from_playhead_cursor ();
+	}
+}
+
+void
+Editor::add_bbt_marker_at_playhead_cursor ()
+{
+	if (!_session) {
+		return;
+	}
+	const timepos_t where (_session->audible_sample ());
+	Temporal::TempoMap::WritableSharedPtr map = Temporal::TempoMap::write_copy ();
+	/* the playhead becomes the first beat of the bar it is in (or of the
+	 * next one when it is past that bar's start) */
+	Temporal::BBT_Time bbt = map->bbt_at (where);
+	if (bbt.beats != 1 || bbt.ticks != 0) {
+		bbt = Temporal::BBT_Time (bbt.bars + 1, 1, 0);
+	}
+	_session->begin_reversible_command (_("add BBT marker"));
+	std::unique_ptr<XMLNode> before (&map->get_state ());
+	map->set_bartime (bbt, where, string_compose (_("BBT %1"), bbt.bars));
+	std::unique_ptr<XMLNode> after (&map->get_state ());
+	Temporal::TempoMap::update (map);
+	_session->add_command (new Temporal::TempoCommand (_("add BBT marker"), before.get (), after.get ()));
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::set_session_start_from_playhead ()
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	const timepos_t where (_session->audible_sample ());
+	if (Location* loc = _session->locations ()->session_range_location ()) {
+		if (where >= loc->end ()) {
+			return;
+		}
+		_session->begin_reversible_command (_("Set session start"));
+		XMLNode& before = loc->get_state ();
+		loc->set_start (where);
+		XMLNode& after = loc->get_state ();
+		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+		_session->commit_reversible_command ();
+	} else {
+		_session->set_session_extents (where, where + Temporal::timecnt_t::from_samples (_session->sample_rate (), _session->sample_rate ()));
+	}
+	_session->set_session_range_is_free (false);
+}
+
+void
+Editor::set_session_end_from_playhead ()
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	const timepos_t where (_session->audible_sample ());
+	if (Location* loc = _session->locations ()->session_range_location ()) {
+		if (where <= loc->start ()) {
+			return;
+		}
+		_session->begin_reversible_command (_("Set session end"));
+		XMLNode& before = loc->get_state ();
+		loc->set_end (where);
+		XMLNode& after = loc->get_state ();
+		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+		_session->commit_reversible_command ();
+	} else {
+		_session->set_session_extents (timepos_t (), where);
+	}
+	_session->set_session_range_is_free (false);
+}
+
+/* ---- nudges and grid */
+
+void
+Editor::nudge_forward (bool, bool)
+{
+	/* no region is selected or entered in this editor: the playhead moves */
+	if (!_session) {
+		return;
+	}
+	locate (_session->transport_sample () + (samplepos_t) llrint (nudge_seconds * _session->sample_rate ()));
+}
+
+void
+Editor::nudge_backward (bool, bool)
+{
+	if (!_session) {
+		return;
+	}
+	locate (_session->transport_sample () - (samplepos_t) llrint (nudge_seconds * _session->sample_rate ()));
+}
+
+/* The grid is the beat of the tempo map. */
+
+void
+Editor::playhead_forward_to_grid ()
+{
+	if (!_session) {
+		return;
+	}
+	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
+	const Temporal::Beats q = map->quarters_at (timepos_t (_session->transport_sample ()));
+	locate (map->sample_at (q.next_beat ()));
+}
+
+void
+Editor::playhead_backward_to_grid ()
+{
+	if (!_session) {
+		return;
+	}
+	const samplepos_t here = _session->transport_sample ();
+	if (here <= 0) {
+		return;
+	}
+	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
+	const Temporal::Beats q = map->quarters_at (timepos_t (here));
+	locate (map->sample_at (q.prev_beat ()));
+}
+
+/* ---- selection */
+
+void
+Editor::prune_selection ()
+{
+	_selected.remove_if ([] (std::weak_ptr<Route> const& w) { return w.expired (); });
+}
+
+StripableList
+Editor::selected_stripables () const
+{
+	StripableList sl;
+	if (!_session) {
+		return sl;
+	}
+	/* presentation order: walk the session's routes */
+	std::shared_ptr<RouteList const> routes = _session->get_routes ();
+	for (auto const& r : *routes) {
+		for (auto const& w : _selected) {
+			if (w.lock () == r) {
+				sl.push_back (r);
+				break;
+			}
+		}
+	}
+	return sl;
+}
+
+void
+Editor::select_all_tracks ()
+{
+	if (!_session) {
+		return;
+	}
+	_selected.clear ();
+	std::shared_ptr<RouteList const> routes = _session->get_routes ();
+	for (auto const& r : *routes) {
+		if (std::dynamic_pointer_cast<Track> (r) && !r->is_hidden ()) {
+			_selected.push_back (r);
+		}
+	}
+	selection_changed ();
+}
+
+void
+Editor::select_all_visible_lanes ()
+{
+	if (!_session) {
+		return;
+	}
+	_selected.clear ();
+	std::shared_ptr<RouteList const> routes = _session->get_routes ();
+	for (auto const& r : *routes) {
+		if (!r->is_hidden () && !r->is_private_route ()) {
+			_selected.push_back (r);
+		}
+	}
+	selection_changed ();
+}
+
+void
+Editor::deselect_all ()
+{
+	_selected.clear ();
+	_time_selection.clear ();
+	_have_pending_range_start = false;
+	selection_changed ();
+}
+
+void
+Editor::invert_selection ()
+{
+	if (!_session) {
+		return;
+	}
+	prune_selection ();
+	std::list<std::weak_ptr<Route>> inverted;
+	std::shared_ptr<RouteList const> routes = _session->get_routes ();
+	for (auto const& r : *routes) {
+		if (r->is_hidden () || r->is_private_route ()) {
+			continue;
+		}
+		const bool was = std::any_of (_selected.begin (), _selected.end (), [&r] (std::weak_ptr<Route> const& w) { return w.lock () == r; });
+		if (!was) {
+			inverted.push_back (r);
+		}
+	}
+	_selected.swap (inverted);
+	selection_changed ();
+}
+
+void
+Editor::keyboard_selection_begin (Editing::EditIgnoreOption)
+{
+	if (!_session) {
+		return;
+	}
+	/* without a pointer over a timeline the edit position is the playhead
+	 * whatever the option leaves out */
+	_pending_range_start = edit_position ();
+	_have_pending_range_start = true;
+}
+
+void
+Editor::keyboard_selection_finish (bool add, Editing::EditIgnoreOption)
+{
+	if (!_session) {
+		return;
+	}
+	samplepos_t start;
+	if (_have_pending_range_start) {
+		start = _pending_range_start;
+	} else if (!_time_selection.empty ()) {
+		start = _time_selection.front ().first;
+	} else {
+		return;
+	}
+	samplepos_t end = edit_position ();
+	if (end < start) {
+		std::swap (start, end);
+	}
+	_have_pending_range_start = false;
+	if (start == end) {
+		return;
+	}
+	prune_selection ();
+	if (_selected.empty ()) {
+		select_all_tracks ();
+	}
+	if (!add) {
+		_time_selection.clear ();
+	}
+	_time_selection.push_back (std::make_pair (start, end));
+	_session->request_cancel_play_range ();
+}
+
+void
+Editor::set_range_end_from_edit_point (bool punch, bool start)
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	Locations* locs = _session->locations ();
+	const timepos_t where (edit_position ());
+	Location* loc = punch ? locs->auto_punch_location () : locs->auto_loop_location ();
+
+	const char* undo = punch ? (start ? N_("set punch start from EP") : N_("set punch end from EP"))
+	                         : (start ? N_("set loop start from EP") : N_("set loop end from EP"));
+	_session->begin_reversible_command (_(undo));
+
+	if (loc) {
+		XMLNode& before = loc->get_state ();
+		const int r = start ? loc->set_start (where) : loc->set_end (where);
+		if (r != 0) {
+			delete &before;
+			_session->abort_reversible_command ();
+			return;
+		}
+		XMLNode& after = loc->get_state ();
+		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+	} else {
+		/* no such range yet: it runs from here to the session end, or from
+		 * the session start to here */
+		timepos_t s = start ? where : _session->current_start ();
+		timepos_t e = start ? _session->current_end () : where;
+		if (e <= s) {
+			_session->abort_reversible_command ();
+			return;
+		}
+		XMLNode& before = locs->get_state ();
+		locs->add (new Location (*_session, s, e, punch ? _("Punch") : _("Loop"), punch ? Location::IsAutoPunch : Location::IsAutoLoop));
+		XMLNode& after = locs->get_state ();
+		_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
+	}
+	_session->commit_reversible_command ();
+}
+
+void Editor::set_punch_start_from_edit_point () { set_range_end_from_edit_point (true, true); }
+void Editor::set_punch_end_from_edit_point () { set_range_end_from_edit_point (true, false); }
+void Editor::set_loop_start_from_edit_point () { set_range_end_from_edit_point (false, true); }
+void Editor::set_loop_end_from_edit_point () { set_range_end_from_edit_point (false, false); }
+
+/* ---- import, export and clean-up: their dialogs are separate windows */
+
+void
+Editor::external_audio_dialog ()
+{
+	if (!_session) {
+		VelmorMessageDialog msg (_("You can't import or embed an audiofile until you have a session loaded."));
+		msg.run ();
+		return;
+	}
+	unavailable (_("Importing audio and MIDI files"));
+}
+
+void Editor::stem_export () { if (_session) unavailable (_("Stem export")); }
+void Editor::quick_export () { if (_session) unavailable (_("Quick audio export")); }
+void Editor::export_audio () { if (_session) unavailable (_("Export to audio files")); }
+void Editor::surround_export () { if (_session) unavailable (_("Immersive export")); }
+
+void
+Editor::cleanup_regions ()
+{
+	/* the region list is where unused regions are removed; the editor shows none */
+	if (_session) {
+		unavailable (_("Cleaning up unused regions"));
+	}
+}
+
+void Editor::prepare_for_cleanup () {}
+void Editor::finish_cleanup () {}

@@ -1,0 +1,32 @@
+#include "editing/public_editor.h"
+
+PublicEditor* PublicEditor::_instance = nullptr;
+
+PublicEditor::PublicEditor ()
+	: _suspend_route_redisplay_counter (0)
+{
+	_instance = this;
+}
+
+PublicEditor::~PublicEditor ()
+{
+	if (_instance == this) {
+		_instance = nullptr;
+	}
+}
+
+void
+PublicEditor::enter_track_list_suspension ()
+{
+	if (_suspend_route_redisplay_counter.fetch_add (1) == 0) {
+		suspend_route_redisplay ();
+	}
+}
+
+void
+PublicEditor::leave_track_list_suspension ()
+{
+	if (_suspend_route_redisplay_counter.fetch_sub (1) == 1) {
+		resume_route_redisplay ();
+	}
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+/* The editor as other windows and the global actions see it: the commands
+ * that move the playhead, make marks and ranges, select, nudge and export.
+ * There is one editor; `PublicEditor::instance ()` is it (null before it is
+ * made). */
+
+#include <atomic>
+#include <list>
+#include <utility>
+
+#include "velmor/location.h"
+#include "velmor/session_handle.h"
+#include "velmor/stripable.h"
+#include "velmor/types.h"
+
+#include "editing/editing.h"
+
+class PublicEditor : public VELMOR::SessionHandlePtr
+{
+public:
+	typedef std::list<std::pair<VELMOR::samplepos_t, VELMOR::samplepos_t>> TimeRanges;
+
+	PublicEditor ();
+	virtual ~PublicEditor ();
+
+	static PublicEditor* _instance;
+	static PublicEditor* instance () { return _instance; }
+
+	/* Ends what is going on: the selection and a range play. */
+	virtual void escape () = 0;
+
+	virtual void transition_to_rolling (bool forward) = 0;
+	virtual void play_solo_selection (bool restart) = 0;
+	virtual void play_selection () = 0;
+	virtual void play_with_preroll () = 0;
+	virtual void rec_with_preroll () = 0;
+	virtual void rec_with_count_in () = 0;
+
+	virtual void goto_nth_marker (int n) = 0;
+	virtual void jump_to_loop_marker (bool start) = 0;
+	virtual void jump_forward_to_mark_flagged (VELMOR::Location::Flags whitelist, VELMOR::Location::Flags blacklist, VELMOR::Location::Flags equalist) = 0;
+	virtual void jump_backward_to_mark_flagged (VELMOR::Location::Flags whitelist, VELMOR::Location::Flags blacklist, VELMOR::Location::Flags equalist) = 0;
+	void jump_forward_to_mark () { jump_forward_to_mark_flagged (VELMOR::Location::Flags (0), VELMOR::Location::Flags (0), VELMOR::Location::Flags (0)); }
+	void jump_backward_to_mark () { jump_backward_to_mark_flagged (VELMOR::Location::Flags (0), VELMOR::Location::Flags (0), VELMOR::Location::Flags (0)); }
+
+	virtual void add_location_from_playhead_cursor () = 0;
+	virtual void remove_location_at_playhead_cursor () = 0;
+	virtual void toggle_location_at_playhead_cursor () = 0;
+	virtual void add_section_from_playhead () = 0;
+	virtual void add_bbt_marker_at_playhead_cursor () = 0;
+	virtual void set_session_start_from_playhead () = 0;
+	virtual void set_session_end_from_playhead () = 0;
+
+	virtual void nudge_forward (bool next, bool force_playhead) = 0;
+	virtual void nudge_backward (bool next, bool force_playhead) = 0;
+	virtual void playhead_forward_to_grid () = 0;
+	virtual void playhead_backward_to_grid () = 0;
+
+	virtual void keyboard_selection_begin (Editing::EditIgnoreOption) = 0;
+	virtual void keyboard_selection_finish (bool add, Editing::EditIgnoreOption) = 0;
+	virtual void set_punch_start_from_edit_point () = 0;
+	virtual void set_punch_end_from_edit_point () = 0;
+	virtual void set_loop_start_from_edit_point () = 0;
+	virtual void set_loop_end_from_edit_point () = 0;
+
+	virtual void select_all_visible_lanes () = 0;
+	virtual void select_all_tracks () = 0;
+	virtual void deselect_all () = 0;
+	virtual void invert_selection () = 0;
+
+	virtual void external_audio_dialog () = 0;
+	virtual void stem_export () = 0;
+	virtual void quick_export () = 0;
+	virtual void surround_export () = 0;
+	virtual void export_audio () = 0;
+	virtual void cleanup_regions () = 0;
+	virtual void prepare_for_cleanup () = 0;
+	virtual void finish_cleanup () = 0;
+
+	/* The selected stripables (tracks first, in presentation order) and the
+	 * selected time ranges. */
+	virtual VELMOR::StripableList selected_stripables () const = 0;
+	virtual TimeRanges const& time_selection () const = 0;
+
+	/* Track-list redisplay: suspended while any caller holds a suspension. */
+	void enter_track_list_suspension ();
+	void leave_track_list_suspension ();
+
+protected:
+	virtual void suspend_route_redisplay () {}
+	virtual void resume_route_redisplay () {}
+
+private:
+	std::atomic<int> _suspend_route_redisplay_counter;
+};

@@ -1,0 +1,3 @@
+#include "strips/velmor_meter.h"
+
+ZELT::Signal<void ()> VelmorMeter::ResetAllPeakDisplays;

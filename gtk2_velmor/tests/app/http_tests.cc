@@ -1,0 +1,168 @@
+/* The HTTP fetcher against a small local server. */
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/http_get.h"
+#include "app/startup_env.h"
+
+namespace {
+
+/* Answers "/ok" (200, "hello"), "/empty" (200, no body), "/zero" (200, "ab\0cd"),
+ * "/missing" (404), "/big" (200, 20 MiB), "/slow" (headers, then nothing). */
+class Server
+{
+public:
+	Server ()
+	{
+		fd = socket (AF_INET, SOCK_STREAM, 0);
+		int one = 1;
+		setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof (one));
+		sockaddr_in a {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+		a.sin_port = 0;
+		bind (fd, (sockaddr*) &a, sizeof (a));
+		socklen_t l = sizeof (a);
+		getsockname (fd, (sockaddr*) &a, &l);
+		port = ntohs (a.sin_port);
+		listen (fd, 8);
+		thread = std::thread ([this] { serve (); });
+	}
+	~Server ()
+	{
+		stop = true;
+		shutdown (fd, SHUT_RDWR);
+		close (fd);
+		thread.join ();
+	}
+	std::string url (std::string const& path) const { return "http://127.0.0.1:" + std::to_string (port) + path; }
+
+private:
+	int fd;
+	int port;
+	std::atomic<bool> stop { false };
+	std::thread thread;
+
+	static void send_all (int c, std::string const& s)
+	{
+		size_t off = 0;
+		while (off < s.size ()) {
+			ssize_t n = ::send (c, s.data () + off, s.size () - off, MSG_NOSIGNAL);
+			if (n <= 0) {
+				return;
+			}
+			off += n;
+		}
+	}
+
+	void serve ()
+	{
+		while (!stop) {
+			int c = accept (fd, nullptr, nullptr);
+			if (c < 0) {
+				return;
+			}
+			char buf[2048];
+			ssize_t n = recv (c, buf, sizeof (buf) - 1, 0);
+			std::string req (buf, n > 0 ? n : 0);
+			std::string path = req.substr (4, req.find (' ', 4) - 4);
+			if (path == "/ok") {
+				send_all (c, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Test: value \r\nConnection: close\r\n\r\nhello");
+			} else if (path == "/empty") {
+				send_all (c, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+			} else if (path == "/zero") {
+				send_all (c, std::string ("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nab\0cd", 69));
+			} else if (path == "/big") {
+				send_all (c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+				std::string chunk (1024 * 1024, 'x');
+				for (int i = 0; i < 20 && !stop; ++i) {
+					send_all (c, chunk);
+				}
+			} else if (path == "/slow") {
+				send_all (c, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n");
+				for (int i = 0; i < 50 && !stop; ++i) {
+					usleep (100000);
+				}
+			} else {
+				send_all (c, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+			}
+			close (c);
+		}
+	}
+};
+
+} // namespace
+
+TEST (HttpGet, StatusBodiesAndErrors)
+{
+	StartupEnv::init_http ();
+	Server server;
+
+	VelmorCurl::HttpGet h (false);
+	char* body = h.get (server.url ("/ok").c_str (), false);
+	ASSERT_NE (nullptr, body);
+	EXPECT_STREQ ("hello", body);
+	EXPECT_EQ (200, h.status ());
+	EXPECT_EQ (0, h.result ());
+	EXPECT_EQ ("value", h.headers ().at ("X-Test"));
+
+	EXPECT_EQ (nullptr, h.get (server.url ("/empty").c_str (), false));
+	EXPECT_EQ ("No Error", h.error ());
+
+	EXPECT_EQ (nullptr, h.get (server.url ("/missing").c_str (), false));
+	EXPECT_EQ (404, h.status ());
+	EXPECT_EQ ("HTTP request status: 404", h.error ());
+
+	/* only http and https, and case matters */
+	EXPECT_EQ (nullptr, h.get ("HTTP://127.0.0.1/ok", false));
+	EXPECT_EQ (-1, h.status ());
+	EXPECT_EQ (nullptr, h.get ("file:///etc/passwd", false));
+	EXPECT_EQ (nullptr, h.get ((const char*) nullptr, false));
+
+	/* the text form cuts at the first 0 byte and gives "" for every failure */
+	EXPECT_EQ ("ab", VelmorCurl::http_get (server.url ("/zero"), false));
+	EXPECT_EQ ("", VelmorCurl::http_get (server.url ("/missing"), false));
+
+	int status = 0;
+	char* owned = VelmorCurl::http_get (server.url ("/ok").c_str (), &status, false);
+	EXPECT_EQ (200, status);
+	ASSERT_NE (nullptr, owned);
+	EXPECT_STREQ ("hello", owned);
+	free (owned);
+}
+
+TEST (HttpGet, SizeLimitAndTimeouts)
+{
+	StartupEnv::init_http ();
+	Server server;
+
+	/* a body over the limit fails the request instead of filling memory */
+	VelmorCurl::HttpGet h (false);
+	EXPECT_EQ (nullptr, h.get (server.url ("/big").c_str (), false));
+	EXPECT_NE (0, h.result ());
+
+	VelmorCurl::HttpGet small (false);
+	small.set_max_size (3);
+	EXPECT_EQ (nullptr, small.get (server.url ("/ok").c_str (), false));
+
+	/* a server that stops sending ends in the total time-out */
+	VelmorCurl::HttpGet slow (false);
+	slow.set_timeouts (2, 1);
+	const auto t0 = std::chrono::steady_clock::now ();
+	EXPECT_EQ (nullptr, slow.get (server.url ("/slow").c_str (), false));
+	const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
+	EXPECT_LT (secs, 4.0);
+	EXPECT_NE (0, slow.result ());
+}

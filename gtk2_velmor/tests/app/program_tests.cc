@@ -1,0 +1,391 @@
+/* The program as users start it. */
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string
+binary ()
+{
+	const char* b = getenv ("PRAXEL_BINARY");
+	return b ? b : "praxel";
+}
+
+/* Runs the program with `args` in a fresh configuration folder; returns the
+ * exit status and the standard output. */
+int
+run (std::string const& args, std::string& out, int timeout_seconds = 30, std::string const& extra_env = std::string ())
+{
+	char tmpl[] = "/tmp/praxel-prog-XXXXXX";
+	if (!mkdtemp (tmpl)) {
+		return -1;
+	}
+	std::string dir = tmpl;
+	/* not a first run: no welcome questions */
+	g_mkdir_with_parents ((dir + "/config/praxel0").c_str (), 0755);
+	Glib::file_set_contents (dir + "/config/praxel0/.a0", "");
+	std::string cmd = "cd " + dir + " && " + extra_env + " XDG_CONFIG_HOME=" + dir + "/config HOME=" + dir + " timeout " +
+	                  std::to_string (timeout_seconds) + " " + binary () + " " + args + " 2>" + dir + "/err";
+	FILE* p = popen (cmd.c_str (), "r");
+	if (!p) {
+		return -1;
+	}
+	char buf[4096];
+	size_t n;
+	while ((n = fread (buf, 1, sizeof (buf), p)) > 0) {
+		out.append (buf, n);
+	}
+	int status = pclose (p);
+	std::string err;
+	Glib::file_get_contents (dir + "/err").swap (err);
+	if (!WIFEXITED (status) || (WEXITSTATUS (status) != 0 && WEXITSTATUS (status) != 1)) {
+		fprintf (stderr, "%s: %s\n", cmd.c_str (), err.c_str ());
+	}
+	std::string rm = "rm -rf " + dir;
+	(void) system (rm.c_str ());
+	return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+} // namespace
+
+TEST (Program, VersionPrintsTheBannerAndExitsZero)
+{
+	std::string out;
+	EXPECT_EQ (0, run ("--version", out));
+	EXPECT_EQ (0u, out.find ("Praxel12.1.0 (built using "));
+	out.clear ();
+	EXPECT_EQ (0, run ("-v", out));
+}
+
+TEST (Program, HelpPrintsUsageAndExitsZero)
+{
+	std::string out;
+	EXPECT_EQ (0, run ("--help", out));
+	EXPECT_NE (std::string::npos, out.find ("Usage: Praxel [ OPTIONS ] [ SESSION-NAME ]"));
+}
+
+TEST (Program, BadOptionsExitWithOne)
+{
+	for (const char* args : { "--bogus", "-s", "-C x", "-N a b", "--menus" }) {
+		std::string out;
+		EXPECT_EQ (1, run (args, out)) << args;
+		EXPECT_NE (std::string::npos, out.find ("Usage:")) << args;
+	}
+}
+
+#ifdef HAVE_XTST
+
+#include <signal.h>
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+/* Other test programs open and close windows on the same display while these
+ * tests walk the window tree: a window that vanished between listing and
+ * asking is no error of ours. */
+int
+ignore_x_errors (Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+Display*
+open_display ()
+{
+	Display* dpy = XOpenDisplay (nullptr);
+	if (dpy) {
+		XSetErrorHandler (ignore_x_errors);
+	}
+	return dpy;
+}
+
+/* A key press and release delivered to the window itself: other programs on
+ * the display may take the keyboard focus at any moment. */
+void
+send_key (Display* dpy, Window w, KeySym sym, unsigned int state)
+{
+	for (int type : { KeyPress, KeyRelease }) {
+		XEvent ev = {};
+		ev.xkey.type = type;
+		ev.xkey.display = dpy;
+		ev.xkey.window = w;
+		ev.xkey.root = DefaultRootWindow (dpy);
+		ev.xkey.subwindow = None;
+		ev.xkey.time = CurrentTime;
+		ev.xkey.same_screen = True;
+		ev.xkey.state = state;
+		ev.xkey.keycode = XKeysymToKeycode (dpy, sym);
+		XSendEvent (dpy, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+	}
+	XSync (dpy, False);
+}
+
+Window
+find_window_named (Display* dpy, Window w, std::string const& part)
+{
+	char* name = nullptr;
+	if (XFetchName (dpy, w, &name) && name) {
+		std::string n (name);
+		XFree (name);
+		if (n.find (part) != std::string::npos) {
+			return w;
+		}
+	}
+	Window root, parent;
+	Window* children = nullptr;
+	unsigned int n = 0;
+	if (XQueryTree (dpy, w, &root, &parent, &children, &n)) {
+		for (unsigned int i = 0; i < n; ++i) {
+			Window found = find_window_named (dpy, children[i], part);
+			if (found) {
+				XFree (children);
+				return found;
+			}
+		}
+		if (children) {
+			XFree (children);
+		}
+	}
+	return 0;
+}
+
+/* The process that made a window (its _NET_WM_PID), or 0. */
+long
+window_pid (Display* dpy, Window w)
+{
+	Atom prop = XInternAtom (dpy, "_NET_WM_PID", True);
+	if (prop == None) {
+		return 0;
+	}
+	Atom type;
+	int format;
+	unsigned long n, after;
+	unsigned char* data = nullptr;
+	long pid = 0;
+	if (XGetWindowProperty (dpy, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success && data) {
+		if (type == XA_CARDINAL && format == 32 && n == 1) {
+			pid = *(long*) data;
+		}
+		XFree (data);
+	}
+	return pid;
+}
+
+/* The mapped top-level windows (children of the root, as there is no window manager). */
+std::set<Window>
+mapped_toplevels (Display* dpy)
+{
+	std::set<Window> out;
+	Window root, parent;
+	Window* children = nullptr;
+	unsigned int n = 0;
+	if (XQueryTree (dpy, DefaultRootWindow (dpy), &root, &parent, &children, &n)) {
+		for (unsigned int i = 0; i < n; ++i) {
+			XWindowAttributes a;
+			if (XGetWindowAttributes (dpy, children[i], &a) && a.map_state == IsViewable) {
+				out.insert (children[i]);
+			}
+		}
+		if (children) {
+			XFree (children);
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+/* A backend that dies before the engine processed anything ends the
+ * program, after telling the user, with a failure status. */
+TEST (Program, BackendDeathDuringStartUpEndsWithAFailure)
+{
+	Display* dpy = open_display ();
+	ASSERT_NE (nullptr, dpy) << "no display";
+
+	char tmpl[] = "/tmp/praxel-death-XXXXXX";
+	ASSERT_TRUE (mkdtemp (tmpl));
+	const std::string dir = tmpl;
+	const std::string config = dir + "/config";
+
+	pid_t pid = fork ();
+	ASSERT_GE (pid, 0);
+	if (pid == 0) {
+		/* a first run: the welcome questions hold the start-up before the engine runs */
+		setenv ("XDG_CONFIG_HOME", config.c_str (), 1);
+		setenv ("HOME", dir.c_str (), 1);
+		unsetenv ("VELMOR_CONFIG_PATH");
+		unsetenv ("VELMOR_DATA_PATH");
+		execl (binary ().c_str (), binary ().c_str (), (char*) nullptr);
+		_exit (127);
+	}
+
+	Window welcome = 0;
+	for (int i = 0; i < 300 && !welcome; ++i) {
+		usleep (50000);
+		welcome = find_window_named (dpy, DefaultRootWindow (dpy), "Welcome to");
+	}
+	if (!welcome) {
+		kill (pid, SIGKILL);
+		waitpid (pid, nullptr, 0);
+		XCloseDisplay (dpy);
+		FAIL () << "the program did not reach its first question";
+	}
+	usleep (300000);
+	const std::set<Window> before = mapped_toplevels (dpy);
+
+	kill (pid, SIGPIPE);
+
+	/* the backend-death message appears; its OK ends the program */
+	Window msg = 0;
+	for (int i = 0; i < 200 && !msg; ++i) {
+		usleep (50000);
+		for (Window w : mapped_toplevels (dpy)) {
+			if (!before.count (w) && window_pid (dpy, w) == pid) {
+				msg = w;
+			}
+		}
+	}
+	int status = 0;
+	pid_t r = 0;
+	if (msg) {
+		usleep (300000);
+		send_key (dpy, msg, XK_Return, 0);
+		for (int i = 0; i < 200 && r == 0; ++i) {
+			usleep (50000);
+			r = waitpid (pid, &status, WNOHANG);
+		}
+	}
+	if (r == 0) {
+		kill (pid, SIGKILL);
+		waitpid (pid, nullptr, 0);
+	}
+	XCloseDisplay (dpy);
+	ASSERT_TRUE (msg) << "no message about the backend";
+	ASSERT_EQ (pid, r) << "the program went on";
+	ASSERT_TRUE (WIFEXITED (status));
+	EXPECT_EQ (1, WEXITSTATUS (status));
+	std::string cmd = "rm -rf " + dir;
+	(void) system (cmd.c_str ());
+}
+
+namespace {
+
+} // namespace
+
+TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
+{
+	Display* dpy = open_display ();
+	ASSERT_NE (nullptr, dpy) << "no display";
+
+	char tmpl[] = "/tmp/praxel-quit-XXXXXX";
+	ASSERT_TRUE (mkdtemp (tmpl));
+	const std::string dir = tmpl;
+	const std::string config = dir + "/config";
+	/* not a first run: no welcome questions */
+	g_mkdir_with_parents ((config + "/praxel0").c_str (), 0755);
+	Glib::file_set_contents (config + "/praxel0/.a0", "");
+
+	pid_t pid = fork ();
+	ASSERT_GE (pid, 0);
+	if (pid == 0) {
+		setenv ("XDG_CONFIG_HOME", config.c_str (), 1);
+		setenv ("HOME", dir.c_str (), 1);
+		unsetenv ("VELMOR_CONFIG_PATH");
+		unsetenv ("VELMOR_DATA_PATH");
+		const std::string session = dir + "/quitsession";
+		execl (binary ().c_str (), binary ().c_str (), "-N", session.c_str (), (char*) nullptr);
+		_exit (127);
+	}
+
+	/* wait for the main window, named after the session */
+	Window w = 0;
+	for (int i = 0; i < 300 && !w; ++i) {
+		usleep (50000);
+		w = find_window_named (dpy, DefaultRootWindow (dpy), "quitsession");
+	}
+	if (!w) {
+		kill (pid, SIGKILL);
+		waitpid (pid, nullptr, 0);
+		XCloseDisplay (dpy);
+		FAIL () << "the main window did not appear";
+	}
+	usleep (500000);
+	EXPECT_TRUE (Glib::file_test (dir + "/quitsession/quitsession.praxel", Glib::FILE_TEST_EXISTS));
+
+	/* Ctrl+Q, the key of Common/Quit */
+	send_key (dpy, w, XK_q, ControlMask);
+
+	int status = 0;
+	pid_t r = 0;
+	for (int i = 0; i < 200 && r == 0; ++i) {
+		usleep (50000);
+		r = waitpid (pid, &status, WNOHANG);
+	}
+	if (r == 0) {
+		kill (pid, SIGKILL);
+		waitpid (pid, nullptr, 0);
+	}
+	XCloseDisplay (dpy);
+	ASSERT_EQ (pid, r) << "the program did not quit";
+	ASSERT_TRUE (WIFEXITED (status));
+	EXPECT_EQ (0, WEXITSTATUS (status));
+
+	/* the GUI state and the key bindings were saved */
+	const std::string cfg = config + "/praxel0/config";
+	ASSERT_TRUE (Glib::file_test (cfg, Glib::FILE_TEST_EXISTS));
+	const std::string text = Glib::file_get_contents (cfg);
+	EXPECT_NE (std::string::npos, text.find ("status-bar"));
+	EXPECT_NE (std::string::npos, text.find ("Keyboard"));
+	EXPECT_TRUE (Glib::file_test (config + "/praxel0/praxel.keys", Glib::FILE_TEST_EXISTS));
+	EXPECT_NE (std::string::npos, Glib::file_get_contents (config + "/praxel0/instant.xml").find ("Main"));
+
+	std::string rm = "rm -rf " + dir;
+	(void) system (rm.c_str ());
+}
+
+#endif
+
+TEST (Program, ActionListIsWrittenAsHtmlAndTheProgramEnds)
+{
+	char tmpl[] = "/tmp/praxel-actions-XXXXXX";
+	ASSERT_TRUE (mkdtemp (tmpl));
+	const std::string out_dir = tmpl;
+	std::string out;
+	/* the page goes to the temporary folder and is handed to the (stubbed) browser */
+	EXPECT_EQ (0, run ("-A -N actions-session", out, 30, "TMPDIR=" + out_dir));
+	std::string cmd = "cat " + out_dir + "/list-of-menu-actions*.html";
+	FILE* p = popen (cmd.c_str (), "r");
+	std::string html;
+	char buf[4096];
+	size_t n;
+	while ((n = fread (buf, 1, sizeof (buf), p)) > 0) {
+		html.append (buf, n);
+	}
+	pclose (p);
+	EXPECT_NE (std::string::npos, html.find ("<h2>Menu actions</h2>"));
+	EXPECT_NE (std::string::npos, html.find ("Common/Quit"));
+	std::string rm = "rm -rf " + out_dir;
+	(void) system (rm.c_str ());
+}
+
+TEST (Program, MissingMenusFileEndsWithStatusOne)
+{
+	/* the menus file is read once the engine runs; a file that is nowhere ends the program */
+	std::string out;
+	EXPECT_EQ (1, run ("-m no-such-file.menus -N new-session", out, 20));
+}

@@ -1,0 +1,1327 @@
+/* The application object in process: a real engine on the dummy backend, a
+ * new session, the main window with its pages, actions and key bindings. */
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/toggleaction.h>
+#include <gtkmm/uimanager.h>
+#include <gtkmm/window.h>
+#include <gtest/gtest.h>
+
+#include "zelt/file_utils.h"
+#include "zelt/pthread_utils.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/audioengine.h"
+#include "velmor/filesystem_paths.h"
+#include "velmor/revision.h"
+#include "velmor/rc_configuration.h"
+#include "velmor/location.h"
+#include "velmor/session.h"
+#include "velmor/session_directory.h"
+#include "velmor/track.h"
+
+#include "temporal/tempo_map.h"
+#include "velmor/vca.h"
+#include "velmor/velmor.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "config/ui_config.h"
+#include "config/window_manager.h"
+
+#include "app/actions.h"
+#include "app/command_line.h"
+#include "app/gtk_velmor_enums.h"
+#include "app/key_editor.h"
+#include "app/keyboard.h"
+#include "app/velmor_ui.h"
+
+#include "dialogs/add_route_dialog.h"
+#include "dialogs/duplicate_route_dialog.h"
+#include "editing/editor.h"
+#include "strips/velmor_meter.h"
+
+using namespace std;
+using Zedor2ezu::Bindings;
+using Zedor2ezu::KeyboardKey;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+void
+iterate_for (int msecs)
+{
+	const int64_t end = ZELT::get_microseconds () + msecs * 1000;
+	while (ZELT::get_microseconds () < end) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+		usleep (2000);
+	}
+}
+
+template <typename F>
+bool
+wait_for (F cond, int msecs = 3000)
+{
+	const int64_t end = ZELT::get_microseconds () + msecs * 1000;
+	while (ZELT::get_microseconds () < end) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+		if (cond ()) {
+			return true;
+		}
+		usleep (2000);
+	}
+	return cond ();
+}
+
+/* Answers the next modal dialog that appears with `response`. */
+void
+answer_next_dialog (int response)
+{
+	Glib::signal_timeout ().connect ([response] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+			if (d && d->get_visible () && d->get_modal ()) {
+				d->response (response);
+				return false;
+			}
+		}
+		return true;
+	}, 50);
+}
+
+/* Answers the next modal dialogs one after the other with `responses`, and
+ * keeps the texts of their labels (primary and secondary texts too). */
+struct DialogAnswers {
+	std::vector<int> responses;
+	std::vector<std::string> texts;
+	size_t answered = 0;
+	Gtk::Dialog* last = nullptr;
+};
+
+void
+collect_label_texts (Gtk::Widget* w, std::vector<std::string>& out)
+{
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (w)) {
+		out.push_back (l->get_text ());
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			collect_label_texts (child, out);
+		}
+	}
+}
+
+void
+answer_dialogs (std::shared_ptr<DialogAnswers> a)
+{
+	Glib::signal_timeout ().connect ([a] () {
+		if (a->answered >= a->responses.size ()) {
+			return false;
+		}
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+			if (d && d != a->last && d->get_visible () && d->get_modal ()) {
+				collect_label_texts (d, a->texts);
+				a->last = d;
+				d->response (a->responses[a->answered++]);
+				return a->answered < a->responses.size ();
+			}
+		}
+		return true;
+	}, 50);
+}
+
+class Shell : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/praxel-shell-XXXXXX";
+		ASSERT_TRUE (mkdtemp (tmpl));
+		tmpdir = tmpl;
+		setenv ("XDG_CONFIG_HOME", (tmpdir + "/config").c_str (), 1);
+		setenv ("XDG_DATA_HOME", (tmpdir + "/data").c_str (), 1);
+		setenv ("XDG_CACHE_HOME", (tmpdir + "/cache").c_str (), 1);
+
+		ASSERT_TRUE (VELMOR::init (false, "/this/cannot/exist"));
+		setup_gtk_velmor_enums ();
+		ASSERT_EQ (0, UIConfiguration::instance ().pre_gui_init ());
+
+		static int argc = 1;
+		static char arg0[] = "praxel";
+		static char* argv_store[] = { arg0, nullptr };
+		static char** argv = argv_store;
+		app = new VELMOR_UI (&argc, &argv, "/this/cannot/exist");
+
+		VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+		if (!engine) {
+			engine = VELMOR::AudioEngine::create ();
+		}
+		ASSERT_TRUE (engine->set_backend ("None (Dummy)", "praxel-shell-test", ""));
+		ASSERT_EQ (0, engine->start ());
+
+		app->attach_to_engine ();
+		ASSERT_EQ (0, app->exit_status ());
+
+		VELMOR::BusProfile bp;
+		session = new VELMOR::Session (*engine, tmpdir + "/sess", "sess", &bp);
+		app->set_session (session);
+		iterate_for (200);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		/* the process ends here; the engine thread is stopped first */
+		if (VELMOR::AudioEngine::instance ()) {
+			VELMOR::AudioEngine::instance ()->stop (false);
+		}
+		std::string cmd = "rm -rf " + tmpdir;
+		(void) system (cmd.c_str ());
+	}
+};
+
+GdkEventKey*
+key_event (Gtk::Window& w, guint keyval, guint state, GdkEventType type = GDK_KEY_PRESS)
+{
+	GdkEvent* ev = gdk_event_new (type);
+	ev->key.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+	ev->key.send_event = TRUE;
+	ev->key.time = GDK_CURRENT_TIME;
+	ev->key.keyval = keyval;
+	ev->key.state = state;
+	GdkKeymapKey* keys = nullptr;
+	gint n = 0;
+	if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n) && n > 0) {
+		ev->key.hardware_keycode = keys[0].keycode;
+		g_free (keys);
+	}
+	return &ev->key;
+}
+
+} // namespace
+
+TEST_F (Shell, MainWindowHasTheFivePagesAndTheStatusRow)
+{
+	Gtk::Notebook& nb (app->tabs ());
+	EXPECT_EQ (5, nb.get_n_pages ());
+	EXPECT_FALSE (nb.get_show_tabs ());
+	for (auto n : { "editor", "mixer", "recorder", "trigger", "preferences" }) {
+		EXPECT_NE (nullptr, app->tabbable_by_name (n)) << n;
+	}
+	EXPECT_EQ ("editor", app->current_tab_name ());
+	EXPECT_TRUE (wait_for ([] { return app->main_window_ref ().get_mapped (); }));
+	/* the wall clock is driven (it would otherwise stay empty) */
+	EXPECT_FALSE (app->status_label ("WallClock").get_text ().empty ());
+	EXPECT_NE (std::string::npos, app->main_window_ref ().get_title ().find ("sess"));
+}
+
+TEST_F (Shell, StatusRowShowsEngineFigures)
+{
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	app->update_sample_rate ();
+	std::string rate = app->status_label ("Audio").get_text ();
+	EXPECT_NE (std::string::npos, rate.find ("kHz")) << rate;
+	EXPECT_NE (std::string::npos, rate.find (std::to_string (engine->sample_rate () / 1000))) << rate;
+	EXPECT_NE (std::string::npos, rate.find ("ms")) << rate;
+
+	app->update_cpu_load ();
+	EXPECT_NE (std::string::npos, app->status_label ("DSP").get_text ().find ("%"));
+
+	app->update_disk_space ();
+	std::string disk = app->status_label ("Disk").get_text ();
+	EXPECT_TRUE (disk.find ("Rec") != std::string::npos) << disk;
+
+	app->update_format ();
+	EXPECT_NE (std::string::npos, app->status_label ("Format").get_text ().find ("File"));
+	app->update_path_label ();
+	EXPECT_NE (std::string::npos, app->status_label ("Path").get_text ().find (tmpdir));
+	app->update_timecode_format ();
+	EXPECT_NE (std::string::npos, app->status_label ("TCFormat").get_text ().find ("TC"));
+	app->session_latency_updated (true);
+	EXPECT_NE (std::string::npos, app->status_label ("PDC").get_text ().find ("PDC"));
+
+	/* the default status-bar choice */
+	std::string shown = app->status_bar_visibility_group ().get_state_value ();
+	EXPECT_NE (std::string::npos, shown.find ("Audio"));
+	EXPECT_NE (std::string::npos, shown.find ("DSP"));
+	EXPECT_EQ (std::string::npos, shown.find ("Path"));
+}
+
+TEST_F (Shell, EveryActionTheMenusFileNamesExists)
+{
+	std::string path;
+	ASSERT_TRUE (ZELT::find_file (VELMOR::velmor_config_search_path (), "velmor.menus", path));
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (path));
+	std::vector<XMLNode const*> todo { tree.root () };
+	std::set<std::string> actions;
+	while (!todo.empty ()) {
+		XMLNode const* n = todo.back ();
+		todo.pop_back ();
+		std::string a;
+		if (n->get_property ("action", a)) {
+			actions.insert (a);
+		}
+		for (auto c : n->children ()) {
+			todo.push_back (c);
+		}
+	}
+	ASSERT_GT (actions.size (), 50u);
+
+	/* the UI manager found an action for every item: its widgets exist */
+	EXPECT_NE (nullptr, ActionManager::get_widget ("/Main"));
+	EXPECT_NE (nullptr, ActionManager::get_widget ("/ui/Main/Session/Quit"));
+	EXPECT_NE (nullptr, ActionManager::get_widget ("/ui/editorTabbableButtonMenu"));
+
+	std::vector<std::string> paths, labels, tooltips, keys;
+	std::vector<Glib::RefPtr<Gtk::Action>> all;
+	ActionManager::get_all_actions (paths, labels, tooltips, keys, all);
+	std::set<std::string> names;
+	for (auto const& a : all) {
+		names.insert (a->get_name ());
+	}
+	for (auto const& a : actions) {
+		EXPECT_TRUE (names.count (a)) << "menus file names a missing action: " << a;
+	}
+}
+
+TEST_F (Shell, GlobalActionGroupsAndCounts)
+{
+	for (auto g : { "Main", "Main Menu", "Common", "Monitor Section", "Transport", "ShuttleActions", "Options", "MIDI", "Window" }) {
+		EXPECT_TRUE (ActionManager::get_action_group (g)) << g;
+	}
+	EXPECT_TRUE (ActionManager::get_action ("Common", "ToggleRecordEnableTrack1", false));
+	EXPECT_TRUE (ActionManager::get_action ("Common", "ToggleRecordEnableTrack32", false));
+	EXPECT_FALSE (ActionManager::get_action ("Common", "ToggleRecordEnableTrack0", false));
+	EXPECT_FALSE (ActionManager::get_action ("Common", "ToggleRecordEnableTrack33", false));
+	EXPECT_EQ ("Toggle Record Enable Track 7", ActionManager::get_action ("Common", "ToggleRecordEnableTrack7")->property_label ().get_value ());
+	EXPECT_EQ ("Scripting", ActionManager::get_action ("Main", "Scripting")->property_label ().get_value ());
+	EXPECT_EQ ("In", ActionManager::get_action ("Transport", "TogglePunchIn")->property_short_label ().get_value ());
+	EXPECT_FALSE (ActionManager::get_action ("Main", "CloseVideo")->get_sensitive ());
+	/* session-bound actions follow the session */
+	EXPECT_TRUE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ());
+	EXPECT_TRUE (ActionManager::get_action ("Window", "toggle-transport-masters")->get_sensitive ());
+
+	/* both peak-reset actions reach every meter */
+	int resets = 0;
+	ZELT::ScopedConnection c;
+	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (c, [&resets] () { ++resets; });
+	ActionManager::get_action ("Main", "ResetAllPeakDisplays")->activate ();
+	ActionManager::get_action ("Main", "ResetMeterPeakHold")->activate ();
+	EXPECT_EQ (2, resets);
+}
+
+TEST_F (Shell, MissingActionInAHandlerIsReportedNotFatal)
+{
+	EXPECT_NO_THROW (ActionManager::toggle_config_state ("Transport", "NoSuchToggle",
+	                                                    &VELMOR::RCConfiguration::set_clicking,
+	                                                    &VELMOR::RCConfiguration::get_clicking));
+	EXPECT_NO_THROW (ActionManager::toggle_config_state_foo ("Nowhere", "nothing", sigc::slot<bool, bool> (), sigc::slot<bool> ()));
+	EXPECT_NO_THROW (ActionManager::map_some_state ("Nowhere", "nothing", &VELMOR::RCConfiguration::get_clicking));
+}
+
+TEST_F (Shell, OptionTogglesFollowTheOptions)
+{
+	Glib::RefPtr<Gtk::ToggleAction> click = ActionManager::get_toggle_action ("Transport", "ToggleClick");
+	const bool was = VELMOR::Config->get_clicking ();
+	click->set_active (!was);
+	EXPECT_EQ (!was, VELMOR::Config->get_clicking ());
+
+	/* options changed elsewhere reach the action through the GUI loop */
+	VELMOR::Config->set_send_midi_clock (true);
+	EXPECT_TRUE (wait_for ([] { return ActionManager::get_toggle_action ("Options", "SendMidiClock")->get_active (); }));
+	VELMOR::Config->set_send_midi_clock (false);
+	EXPECT_TRUE (wait_for ([] { return !ActionManager::get_toggle_action ("Options", "SendMidiClock")->get_active (); }));
+
+	/* the combined punch switch sets both halves */
+	ActionManager::get_toggle_action ("Transport", "TogglePunch")->set_active (true);
+	EXPECT_TRUE (session->config.get_punch_in ());
+	EXPECT_TRUE (session->config.get_punch_out ());
+	session->config.set_punch_in (false);
+	EXPECT_TRUE (wait_for ([] { return !ActionManager::get_toggle_action ("Transport", "TogglePunch")->get_active (); }));
+	EXPECT_TRUE (session->config.get_punch_out ());
+
+	click->set_active (was);
+}
+
+TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
+{
+	ASSERT_FALSE (session->transport_rolling ());
+	ActionManager::get_action ("Transport", "Roll")->activate ();
+	EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000));
+	EXPECT_TRUE (wait_for ([] { return session->transport_sample () > 0; }, 5000));
+
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+
+	ActionManager::get_action ("Transport", "GotoZero")->activate ();
+	EXPECT_TRUE (wait_for ([] { return session->transport_sample () == 0; }, 5000));
+
+	/* the space bar's toggle goes through the global key bindings */
+	GdkEventKey* ev = key_event (app->main_window_ref (), GDK_KEY_space, 0);
+	app->key_event_handler (ev, &app->main_window_ref ());
+	gdk_event_free ((GdkEvent*) ev);
+	EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000));
+	ActionManager::get_action ("Transport", "ToggleRoll")->activate ();
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+
+	/* fast forward asks for a speed above 1 */
+	ActionManager::get_action ("Transport", "Forward")->activate ();
+	EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000));
+	ActionManager::get_action ("Transport", "Forward")->activate ();
+	EXPECT_TRUE (wait_for ([] { return session->transport_speed () > 1.0; }, 5000)) << session->transport_speed ();
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+
+	/* the main clocks follow */
+	EXPECT_FALSE (app->primary ()->get_text ().empty ());
+}
+
+TEST_F (Shell, NumpadEntry)
+{
+	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
+	EXPECT_TRUE (app->numpad_entry_is_active ());
+	ActionManager::get_action ("Transport", "numpad-1")->activate ();
+	ActionManager::get_action ("Transport", "numpad-2")->activate ();
+	EXPECT_EQ (12, app->numpad_marker ());
+	EXPECT_FALSE (session->transport_rolling ()); /* digits did not run commands */
+	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
+	EXPECT_FALSE (app->numpad_entry_is_active ());
+
+	/* the entry ends by itself after two seconds */
+	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
+	EXPECT_TRUE (wait_for ([] { return !app->numpad_entry_is_active (); }, 3000));
+
+	/* a digit outside an entry runs its command: 7 flips the metronome */
+	const bool was = ActionManager::get_toggle_action ("Transport", "ToggleClick")->get_active ();
+	ActionManager::get_action ("Transport", "numpad-7")->activate ();
+	EXPECT_NE (was, ActionManager::get_toggle_action ("Transport", "ToggleClick")->get_active ());
+	ActionManager::get_action ("Transport", "numpad-7")->activate ();
+}
+
+/* The editor's commands on marks, ranges, the playhead and the selection,
+ * reached through their global actions. */
+
+namespace {
+
+void
+act (const char* group, std::string const& name)
+{
+	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (group, name.c_str (), false);
+	ASSERT_TRUE (a) << group << "/" << name;
+	a->activate ();
+}
+
+bool
+locate_and_wait (VELMOR::samplepos_t pos)
+{
+	session->request_locate (pos, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	return wait_for ([pos] { return session->transport_sample () == pos && !session->transport_rolling (); }, 5000);
+}
+
+/* Runs an action and waits for the playhead to settle at `expected`. */
+::testing::AssertionResult
+lands_at (const char* group, std::string const& name, VELMOR::samplepos_t expected)
+{
+	act (group, name);
+	if (wait_for ([expected] { return session->transport_sample () == expected; }, 3000)) {
+		return ::testing::AssertionSuccess ();
+	}
+	return ::testing::AssertionFailure () << group << "/" << name << ": playhead at " << session->transport_sample () << ", expected " << expected;
+}
+
+std::vector<VELMOR::Location*>
+user_marks ()
+{
+	std::vector<VELMOR::Location*> v;
+	for (VELMOR::Location* l : session->locations ()->list ()) {
+		if (l->is_mark () && !l->is_session_range ()) {
+			v.push_back (l);
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+TEST_F (Shell, EditorActionsMakeMarksAndJumpBetweenThem)
+{
+	const VELMOR::samplepos_t sr = session->sample_rate ();
+	session->locations ()->clear_markers ();
+
+	/* nine numbered locate actions, registered with the session actions */
+	for (int n = 1; n <= 9; ++n) {
+		EXPECT_TRUE (ActionManager::get_action ("Transport", ("goto-mark-" + std::to_string (n)).c_str (), false)) << n;
+	}
+	EXPECT_FALSE (ActionManager::get_action ("Transport", "goto-mark-0", false));
+	EXPECT_FALSE (ActionManager::get_action ("Transport", "goto-mark-10", false));
+	EXPECT_TRUE (ActionManager::get_action ("Main", "ExportAudio")->get_sensitive ());
+	EXPECT_FALSE (ActionManager::get_action ("Main", "SurroundExport")->get_sensitive ());
+
+	/* marks at 1 s and 3 s, an arrangement mark at 2 s, each one undo step */
+	const uint32_t undo_before = session->undo_depth ();
+	ASSERT_TRUE (locate_and_wait (sr));
+	act ("Common", "add-location-from-playhead");
+	ASSERT_TRUE (locate_and_wait (3 * sr));
+	act ("Common", "add-location-from-playhead");
+	ASSERT_TRUE (locate_and_wait (2 * sr));
+	act ("Common", "add-section-from-playhead");
+	EXPECT_EQ (undo_before + 3, session->undo_depth ());
+
+	std::vector<VELMOR::Location*> marks = user_marks ();
+	ASSERT_EQ (3u, marks.size ());
+	int sections = 0;
+	for (VELMOR::Location* l : marks) {
+		if (l->flags () == VELMOR::Location::Flags (0x1001)) {
+			++sections;
+			EXPECT_EQ (2 * sr, l->start_sample ());
+		} else {
+			EXPECT_EQ (VELMOR::Location::IsMark, l->flags ());
+		}
+	}
+	EXPECT_EQ (1, sections);
+
+	/* plain jumps visit every mark; flagged jumps only their kind */
+	ASSERT_TRUE (locate_and_wait (0));
+	EXPECT_TRUE (lands_at ("Common", "jump-forward-to-mark", sr));
+	EXPECT_TRUE (lands_at ("Common", "alternate-jump-forward-to-mark", 2 * sr));
+	EXPECT_TRUE (lands_at ("Common", "jump-backward-to-mark", sr));
+	EXPECT_TRUE (lands_at ("Common", "jump-forward-to-location-mark", 3 * sr));
+	EXPECT_TRUE (lands_at ("Common", "jump-backward-to-location-mark", sr));
+	EXPECT_TRUE (lands_at ("Common", "jump-forward-to-section-mark", 2 * sr));
+	ASSERT_TRUE (locate_and_wait (3 * sr));
+	EXPECT_TRUE (lands_at ("Common", "jump-backward-to-section-mark", 2 * sr));
+
+	/* numbered marks count in time order, from one */
+	EXPECT_TRUE (lands_at ("Transport", "goto-mark-3", 3 * sr));
+	EXPECT_TRUE (lands_at ("Transport", "goto-mark-1", sr));
+	act ("Transport", "goto-mark-9"); /* there is no ninth mark */
+	iterate_for (100);
+	EXPECT_EQ (sr, session->transport_sample ());
+
+	/* the numeric keypad's marker jump: ". 2 ." goes to the second mark */
+	act ("Transport", "numpad-decimal");
+	act ("Transport", "numpad-2");
+	EXPECT_TRUE (lands_at ("Transport", "numpad-decimal", 2 * sr));
+
+	/* removing and toggling at the playhead; undo brings a mark back */
+	ASSERT_TRUE (locate_and_wait (3 * sr));
+	act ("Common", "remove-location-from-playhead");
+	EXPECT_EQ (2u, user_marks ().size ());
+	act ("Common", "toggle-location-at-playhead");
+	EXPECT_EQ (3u, user_marks ().size ());
+	act ("Common", "toggle-location-at-playhead");
+	EXPECT_EQ (2u, user_marks ().size ());
+	session->undo (1);
+	EXPECT_EQ (3u, user_marks ().size ());
+	/* nothing at the playhead: removing changes nothing */
+	ASSERT_TRUE (locate_and_wait (sr / 2));
+	act ("Common", "remove-location-from-playhead");
+	EXPECT_EQ (3u, user_marks ().size ());
+
+	session->locations ()->clear_markers ();
+}
+
+TEST_F (Shell, EditorActionsSetRangesNudgeAndSelect)
+{
+	const VELMOR::samplepos_t sr = session->sample_rate ();
+
+	/* session range from the playhead */
+	ASSERT_TRUE (locate_and_wait (sr / 2));
+	act ("Common", "set-session-start-from-playhead");
+	ASSERT_TRUE (locate_and_wait (4 * sr));
+	act ("Common", "set-session-end-from-playhead");
+	ASSERT_TRUE (session->locations ()->session_range_location ());
+	EXPECT_EQ (sr / 2, session->current_start_sample ());
+	EXPECT_EQ (4 * sr, session->current_end_sample ());
+	/* an end before the start is refused */
+	ASSERT_TRUE (locate_and_wait (sr / 4));
+	act ("Common", "set-session-end-from-playhead");
+	EXPECT_EQ (4 * sr, session->current_end_sample ());
+
+	/* loop and punch ranges from the edit point (the playhead) */
+	ASSERT_TRUE (locate_and_wait (sr));
+	act ("Common", "start-loop-range");
+	ASSERT_TRUE (locate_and_wait (3 * sr));
+	act ("Common", "finish-loop-range");
+	VELMOR::Location* loop = session->locations ()->auto_loop_location ();
+	ASSERT_TRUE (loop);
+	EXPECT_EQ (sr, loop->start_sample ());
+	EXPECT_EQ (3 * sr, loop->end_sample ());
+	EXPECT_TRUE (lands_at ("Common", "jump-to-loop-start", sr));
+	EXPECT_TRUE (lands_at ("Common", "jump-to-loop-end", 3 * sr));
+
+	ASSERT_TRUE (locate_and_wait (2 * sr));
+	act ("Common", "start-punch-range");
+	VELMOR::Location* punch = session->locations ()->auto_punch_location ();
+	ASSERT_TRUE (punch);
+	EXPECT_EQ (2 * sr, punch->start_sample ());
+	ASSERT_TRUE (locate_and_wait (sr / 2 * 5));
+	act ("Common", "finish-punch-range");
+	EXPECT_EQ (sr / 2 * 5, punch->end_sample ());
+
+	/* nudges move the playhead and stop at zero; grid steps go by beats */
+	ASSERT_TRUE (locate_and_wait (0));
+	const VELMOR::samplepos_t nudge = (VELMOR::samplepos_t) (Editor::nudge_seconds * sr);
+	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-forward", nudge));
+	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-backward", 0));
+	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-backward", 0));
+	const VELMOR::samplepos_t beat = Temporal::TempoMap::use ()->sample_at (Temporal::Beats (1, 0));
+	ASSERT_GT (beat, 0);
+	EXPECT_TRUE (lands_at ("Common", "playhead-forward-to-grid", beat));
+	EXPECT_TRUE (lands_at ("Common", "playhead-forward-to-grid", 2 * beat));
+	ASSERT_TRUE (locate_and_wait (beat + beat / 2));
+	EXPECT_TRUE (lands_at ("Common", "playhead-backward-to-grid", beat));
+
+	/* selection: tracks, inversion, and a time range from the playhead */
+	VELMOR_UI::AddRouteRequest r;
+	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
+	r.count = 2;
+	r.name_template = "Sel";
+	ASSERT_TRUE (app->add_routes (r));
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+	act ("Common", "select-all-tracks");
+	EXPECT_EQ (session->ntracks (), ed->selected_stripables ().size ());
+	act ("Common", "invert-selection");
+	for (auto const& s : ed->selected_stripables ()) {
+		EXPECT_FALSE (std::dynamic_pointer_cast<VELMOR::Track> (s)) << s->name ();
+	}
+	act ("Common", "deselect-all");
+	EXPECT_TRUE (ed->selected_stripables ().empty ());
+
+	ASSERT_TRUE (locate_and_wait (2 * sr));
+	act ("Common", "start-range-from-playhead");
+	ASSERT_TRUE (locate_and_wait (sr));
+	act ("Common", "finish-range-from-playhead");
+	ASSERT_EQ (1u, ed->time_selection ().size ());
+	EXPECT_EQ (sr, ed->time_selection ().front ().first);
+	EXPECT_EQ (2 * sr, ed->time_selection ().front ().second);
+	/* finishing a range with nothing selected selects the tracks */
+	EXPECT_EQ (session->ntracks (), ed->selected_stripables ().size ());
+	/* Escape ends both selections */
+	act ("Main", "Escape");
+	EXPECT_TRUE (wait_for ([ed] { return ed->time_selection ().empty () && ed->selected_stripables ().empty (); }));
+
+	/* the transition actions roll the transport */
+	act ("Transport", "TransitionToRoll");
+	EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000));
+	act ("Transport", "Stop");
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	act ("Common", "deselect-all");
+}
+
+namespace {
+
+struct KeyFixture {
+	Gtk::Window window;
+	Gtk::VBox box;
+	Gtk::Entry entry;
+	Gtk::Entry other;
+	Glib::RefPtr<Gtk::ActionGroup> group;
+	Bindings widget_set;
+	Bindings page_set;
+	std::vector<std::string> ran;
+
+	KeyFixture ()
+		: widget_set ("KeyTestWidget")
+		, page_set ("KeyTestPage")
+	{
+		group = ActionManager::create_action_group (nullptr, "KeyTest");
+		for (auto n : { "widget", "page", "global" }) {
+			std::string name (n);
+			ActionManager::register_action (group, name, name, [this, name] () { ran.push_back (name); });
+		}
+		box.pack_start (entry);
+		box.pack_start (other);
+		window.add (box);
+		window.show_all ();
+		wait_for ([this] { return window.get_mapped (); });
+	}
+	~KeyFixture () { ActionManager::drop_action_group (group); }
+
+	bool press (guint keyval, guint state, std::vector<Bindings*>* page)
+	{
+		GdkEventKey* ev = key_event (window, keyval, state);
+		bool r = app->key_press_focus_accelerator_handler (window, ev, page);
+		gdk_event_free ((GdkEvent*) ev);
+		return r;
+	}
+};
+
+} // namespace
+
+TEST_F (Shell, KeyPressesReachWidgetsPagesAndGlobalInOrder)
+{
+	KeyFixture f;
+	ASSERT_NE (nullptr, app->global_bindings);
+	const guint ctrl = Zedor2ezu::Keyboard::PrimaryModifier;
+
+	/* bind Ctrl+j at every level, Ctrl+u only on the page and globally, Ctrl+y only globally */
+	f.widget_set.add (KeyboardKey (ctrl, GDK_KEY_j), Bindings::Press, "KeyTest/widget");
+	f.page_set.add (KeyboardKey (ctrl, GDK_KEY_j), Bindings::Press, "KeyTest/page");
+	f.page_set.add (KeyboardKey (ctrl, GDK_KEY_u), Bindings::Press, "KeyTest/page");
+	app->global_bindings->add (KeyboardKey (ctrl, GDK_KEY_j), Bindings::Press, "KeyTest/global");
+	app->global_bindings->add (KeyboardKey (ctrl, GDK_KEY_u), Bindings::Press, "KeyTest/global");
+	app->global_bindings->add (KeyboardKey (ctrl, GDK_KEY_y), Bindings::Press, "KeyTest/global");
+	app->global_bindings->add (KeyboardKey (0, GDK_KEY_z), Bindings::Press, "KeyTest/global");
+	for (Bindings* b : { &f.widget_set, &f.page_set, app->global_bindings }) {
+		b->associate ();
+	}
+	Zedor2ezu::set_widget_bindings (f.box, f.widget_set, "velmor-bindings");
+	std::vector<Bindings*> page { &f.page_set };
+
+	f.window.set_focus (f.entry);
+
+	/* a focused text entry takes plain keys first: the global binding of "z" does not run */
+	EXPECT_TRUE (f.press (GDK_KEY_z, 0, &page));
+	EXPECT_EQ ("z", f.entry.get_text ());
+	EXPECT_TRUE (f.ran.empty ());
+
+	/* with a modifier the bindings come first: the focused widget's ancestors before the page */
+	EXPECT_TRUE (f.press (GDK_KEY_j, ctrl, &page));
+	ASSERT_EQ (1u, f.ran.size ());
+	EXPECT_EQ ("widget", f.ran.back ());
+
+	/* the page before the global set */
+	EXPECT_TRUE (f.press (GDK_KEY_u, ctrl, &page));
+	EXPECT_EQ ("page", f.ran.back ());
+
+	/* the global set last */
+	EXPECT_TRUE (f.press (GDK_KEY_y, ctrl, &page));
+	EXPECT_EQ ("global", f.ran.back ());
+
+	/* while a session loads only the global set is asked */
+	f.ran.clear ();
+	app->session_loading = true;
+	EXPECT_TRUE (f.press (GDK_KEY_j, ctrl, &page));
+	app->session_loading = false;
+	ASSERT_EQ (1u, f.ran.size ());
+	EXPECT_EQ ("global", f.ran.back ());
+
+	/* key releases are not dispatched */
+	GdkEventKey* rel = key_event (f.window, GDK_KEY_j, ctrl, GDK_KEY_RELEASE);
+	EXPECT_FALSE (app->key_event_handler (rel, &f.window));
+	gdk_event_free ((GdkEvent*) rel);
+
+	for (guint k : { GDK_KEY_j, GDK_KEY_u, GDK_KEY_y }) {
+		app->global_bindings->remove (KeyboardKey (ctrl, k), Bindings::Press, false);
+	}
+	app->global_bindings->remove (KeyboardKey (0, GDK_KEY_z), Bindings::Press, false);
+}
+
+TEST_F (Shell, MainWindowUsesTheCurrentPagesBindings)
+{
+	/* a key bound in the editor page's set runs only while the editor is the current page */
+	Bindings* editor = Bindings::get_bindings ("Editor");
+	ASSERT_NE (nullptr, editor);
+	int hits = 0;
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (nullptr, "PageTest");
+	ActionManager::register_action (g, "hit", "hit", [&hits] () { ++hits; });
+	const KeyboardKey k (Zedor2ezu::Keyboard::PrimaryModifier, GDK_KEY_F5);
+	editor->add (k, Bindings::Press, "PageTest/hit");
+	editor->associate ();
+
+	ActionManager::get_action ("Common", "show-mixer")->activate ();
+	EXPECT_EQ ("mixer", app->current_tab_name ());
+	GdkEventKey* ev = key_event (app->main_window_ref (), GDK_KEY_F5, Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_TRUE (app->key_event_handler (ev, &app->main_window_ref ()));
+	EXPECT_EQ (0, hits);
+
+	ActionManager::get_action ("Common", "show-editor")->activate ();
+	EXPECT_EQ ("editor", app->current_tab_name ());
+	EXPECT_TRUE (app->key_event_handler (ev, &app->main_window_ref ()));
+	gdk_event_free ((GdkEvent*) ev);
+	EXPECT_EQ (1, hits);
+
+	editor->remove (k, Bindings::Press, false);
+	ActionManager::drop_action_group (g);
+}
+
+TEST_F (Shell, PageActionsStepAndFollowPageStates)
+{
+	ActionManager::get_action ("Common", "show-editor")->activate ();
+	ASSERT_EQ ("editor", app->current_tab_name ());
+	/* order: recorder, editor, mixer, trigger, preferences */
+	ActionManager::get_action ("Common", "next-tab")->activate ();
+	EXPECT_EQ ("mixer", app->current_tab_name ());
+	ActionManager::get_action ("Common", "previous-tab")->activate ();
+	ActionManager::get_action ("Common", "previous-tab")->activate ();
+	EXPECT_EQ ("recorder", app->current_tab_name ());
+	ActionManager::get_action ("Common", "previous-tab")->activate ();
+	EXPECT_EQ ("preferences", app->current_tab_name ());
+	ActionManager::get_action ("Common", "toggle-editor-and-mixer")->activate ();
+	EXPECT_EQ ("mixer", app->current_tab_name ());
+	ActionManager::get_action ("Common", "toggle-editor-and-mixer")->activate ();
+	EXPECT_EQ ("editor", app->current_tab_name ());
+
+	/* an attached page: attach off, the others on */
+	EXPECT_FALSE (ActionManager::get_action ("Common", "attach-mixer")->get_sensitive ());
+	EXPECT_TRUE (ActionManager::get_action ("Common", "detach-mixer")->get_sensitive ());
+}
+
+TEST_F (Shell, KeyEditorListsBindsAndSearches)
+{
+	WM::ProxyBase* p = app->window_proxy ("key-editor");
+	ASSERT_NE (nullptr, p);
+	KeyEditor* ke = dynamic_cast<KeyEditor*> (p->get (true));
+	ASSERT_NE (nullptr, ke);
+	ke->show_all ();
+	iterate_for (100);
+
+	KeyEditor::Tab* global = nullptr;
+	for (auto t : ke->tab_list ()) {
+		if (t->tab_name () == "Global") {
+			global = t;
+		}
+	}
+	ASSERT_NE (nullptr, global);
+	EXPECT_FALSE (global->key_text_of ("Common/Quit").empty ());
+
+	/* "k:" searches keys, "p:" paths, anything else names; menu actions never show */
+	ke->set_search_text ("p:common/quit");
+	EXPECT_EQ (1, global->visible_action_rows ());
+	ke->set_search_text ("k:   ");
+	const int all = global->visible_action_rows ();
+	ke->set_search_text ("");
+	EXPECT_EQ (all, global->visible_action_rows ());
+	ke->set_search_text ("p:mainmenu");
+	EXPECT_EQ (0, global->visible_action_rows ());
+	ke->set_search_text ("");
+
+	/* binding a key that is taken asks; "Replace" moves the key */
+	ASSERT_TRUE (global->select_path ("Transport/GotoWallClock"));
+	ke->confirm_replace = [] (std::string const&) { return true; };
+	GdkEventKey* rel = key_event (*ke, GDK_KEY_q, Zedor2ezu::Keyboard::PrimaryModifier, GDK_KEY_RELEASE);
+	global->bind (rel, GDK_KEY_q);
+	gdk_event_free ((GdkEvent*) rel);
+	std::string path;
+	EXPECT_TRUE (app->global_bindings->is_bound (KeyboardKey (Zedor2ezu::Keyboard::PrimaryModifier, GDK_KEY_q), Bindings::Press, &path));
+	EXPECT_NE (std::string::npos, path.find ("GotoWallClock"));
+	EXPECT_TRUE (global->key_text_of ("Common/Quit").empty ());
+
+	/* declining leaves everything as it was */
+	ASSERT_TRUE (global->select_path ("Transport/GotoZero"));
+	ke->confirm_replace = [] (std::string const&) { return false; };
+	rel = key_event (*ke, GDK_KEY_q, Zedor2ezu::Keyboard::PrimaryModifier, GDK_KEY_RELEASE);
+	global->bind (rel, GDK_KEY_q);
+	gdk_event_free ((GdkEvent*) rel);
+	EXPECT_TRUE (app->global_bindings->is_bound (KeyboardKey (Zedor2ezu::Keyboard::PrimaryModifier, GDK_KEY_q), Bindings::Press, &path));
+	EXPECT_NE (std::string::npos, path.find ("GotoWallClock"));
+
+	/* give Quit its key back */
+	ASSERT_TRUE (global->select_path ("Common/Quit"));
+	ke->confirm_replace = [] (std::string const&) { return true; };
+	rel = key_event (*ke, GDK_KEY_q, Zedor2ezu::Keyboard::PrimaryModifier, GDK_KEY_RELEASE);
+	global->bind (rel, GDK_KEY_q);
+	gdk_event_free ((GdkEvent*) rel);
+	EXPECT_FALSE (global->key_text_of ("Common/Quit").empty ());
+
+	/* the printed page escapes what it writes */
+	EXPECT_EQ (std::string::npos, KeyEditor::bindings_html ().find ("<Actions>"));
+	ke->hide ();
+}
+
+TEST_F (Shell, EditModifiersJoinTheRelevantMask)
+{
+	using Zedor2ezu::Keyboard;
+	VelmorKeyboard::set_push_points_modifier (GDK_MOD5_MASK);
+	EXPECT_TRUE (Keyboard::RelevantModifierKeyMask & GDK_MOD5_MASK);
+	VelmorKeyboard::set_push_points_modifier (Keyboard::PrimaryModifier | Keyboard::Level4Modifier);
+
+	/* saved modifiers come back; a text that is no number leaves the modifier */
+	XMLNode node ("Keyboard");
+	node.set_property ("constraint-modifier", std::string ("8"));
+	node.set_property ("trim-overlap-modifier", std::string ("bogus"));
+	const uint32_t overlap = VelmorKeyboard::trim_overlap_modifier ();
+	app->the_keyboard ()->set_state (node, 0);
+	EXPECT_EQ (8u, VelmorKeyboard::constraint_modifier ());
+	EXPECT_EQ (overlap, VelmorKeyboard::trim_overlap_modifier ());
+	XMLNode& out = app->the_keyboard ()->get_state ();
+	std::string v;
+	EXPECT_TRUE (out.get_property ("constraint-modifier", v));
+	EXPECT_EQ ("8", v);
+	delete &out;
+	VelmorKeyboard::set_constraint_modifier (Keyboard::PrimaryModifier);
+}
+
+TEST_F (Shell, ErrorAlertLevelAndTitle)
+{
+	auto say = [] (std::string const& prefix) {
+		app->display_message (prefix.c_str (), (gint) prefix.size (), Glib::RefPtr<Gtk::TextBuffer::Tag> (),
+		                      Glib::RefPtr<Gtk::TextBuffer::Tag> (), "text");
+	};
+	GdkEventButton b {};
+	b.type = GDK_BUTTON_RELEASE;
+	b.button = 1;
+	app->error_alert_press (&b); /* acknowledge whatever came before */
+	EXPECT_EQ (0, app->error_alert_level ());
+
+	say ("[ERROR]:"); /* not the prefix: no level */
+	EXPECT_EQ (0, app->error_alert_level ());
+	say ("[WARNING]: ");
+	say ("[INFO]: ");
+	EXPECT_EQ (2, app->error_alert_level ());
+	say ("[ERROR]: ");
+	EXPECT_EQ (3, app->error_alert_level ());
+
+	b.button = 3;
+	EXPECT_FALSE (app->error_alert_press (&b));
+	EXPECT_EQ (3, app->error_alert_level ());
+	b.button = 1;
+	app->error_alert_press (&b);
+	EXPECT_EQ (0, app->error_alert_level ());
+	app->hide_errors ();
+
+	/* the title and the snapshot label follow the dirty state */
+	session->set_dirty ();
+	EXPECT_TRUE (wait_for ([] { return app->main_window_ref ().get_title ().find ("*sess") == 0; }));
+	EXPECT_NE (std::string::npos, app->main_window_ref ().get_title ().find ("Praxel"));
+	EXPECT_NE (std::string::npos, app->status_label ("Name").get_text ().find ("*sess"));
+	session->set_clean ();
+	EXPECT_TRUE (wait_for ([] { return app->main_window_ref ().get_title ().find ("sess") == 0; }));
+}
+
+TEST_F (Shell, BindingFileChoice)
+{
+	/* a style name gets the keyboard layout and the suffix; a missing file falls back to the default set */
+	std::string dir = tmpdir + "/keys";
+	g_mkdir_with_parents (dir.c_str (), 0755);
+	std::string defaults;
+	ASSERT_TRUE (ZELT::find_file (VELMOR::velmor_config_search_path (), "velmor.keys", defaults));
+	std::string text = Glib::file_get_contents (defaults);
+	Glib::file_set_contents (dir + "/mystyle-de.keys", text);
+	Glib::file_set_contents (dir + "/mystyle-us.keys", text);
+	const std::string old_path = getenv ("VELMOR_CONFIG_PATH") ? getenv ("VELMOR_CONFIG_PATH") : "";
+	setenv ("VELMOR_CONFIG_PATH", (dir + ":" + old_path).c_str (), 1);
+
+	struct Case {
+		const char* k;
+		const char* layout;
+		std::string expect;
+	};
+	const Case cases[] = {
+		{ "mystyle", "de", dir + "/mystyle-de.keys" },
+		{ "mystyle", nullptr, dir + "/mystyle-us.keys" },
+		{ "mystyle", "", dir + "/mystyle-us.keys" },
+		{ "nosuchstyle", nullptr, defaults },
+		{ "/no/such/file.keys", nullptr, defaults },
+	};
+	for (auto const& c : cases) {
+		VELMOR_COMMAND_LINE::keybindings_path = c.k;
+		if (c.layout) {
+			setenv ("VELMOR_KEYBOARD_LAYOUT", c.layout, 1);
+		} else {
+			unsetenv ("VELMOR_KEYBOARD_LAYOUT");
+		}
+		app->the_keyboard ()->setup_keybindings ();
+		EXPECT_EQ (c.expect, VelmorKeyboard::loaded_binding_file ()) << c.k << " " << (c.layout ? c.layout : "-");
+	}
+	/* without -k the user's own file wins when there is one */
+	VELMOR_COMMAND_LINE::keybindings_path.clear ();
+	const std::string user_file = VelmorKeyboard::user_keybindings_file_name (VELMOR::revision);
+	std::string user_path = Glib::build_filename (VELMOR::user_config_directory (), user_file);
+	Glib::file_set_contents (user_path, text);
+	app->the_keyboard ()->setup_keybindings ();
+	EXPECT_EQ (user_path, VelmorKeyboard::loaded_binding_file ());
+	EXPECT_TRUE (Zedor2ezu::Keyboard::binding_files.count ("your own"));
+	::unlink (user_path.c_str ());
+	app->the_keyboard ()->setup_keybindings ();
+	EXPECT_EQ (defaults, VelmorKeyboard::loaded_binding_file ());
+
+	/* every binding file found is offered by its name */
+	EXPECT_TRUE (Zedor2ezu::Keyboard::binding_files.count ("mystyle-de"));
+	EXPECT_TRUE (Zedor2ezu::Keyboard::binding_files.count ("velmor"));
+
+	VELMOR_COMMAND_LINE::keybindings_path.clear ();
+	unsetenv ("VELMOR_KEYBOARD_LAYOUT");
+	setenv ("VELMOR_CONFIG_PATH", old_path.c_str (), 1);
+	app->the_keyboard ()->setup_keybindings ();
+	Zedor2ezu::Bindings::associate_all ();
+	app->global_bindings = Bindings::get_bindings ("Global");
+}
+
+TEST_F (Shell, AddingTracksBussesAndVcas)
+{
+	const uint32_t tracks = session->ntracks ();
+	const size_t routes = session->get_routes ()->size ();
+
+	VELMOR_UI::AddRouteRequest r;
+	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
+	r.count = 2;
+	r.name_template = "Voice";
+	EXPECT_TRUE (app->add_routes (r));
+	EXPECT_EQ (tracks + 2, session->ntracks ());
+
+	/* a custom channel setup asks; Cancel adds nothing */
+	r.count = 1;
+	r.audio_channels = 0;
+	answer_next_dialog (Gtk::RESPONSE_CANCEL);
+	EXPECT_FALSE (app->add_routes (r));
+	EXPECT_EQ (tracks + 2, session->ntracks ());
+	answer_next_dialog (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (app->add_routes (r));
+	EXPECT_EQ (tracks + 3, session->ntracks ());
+
+	r.type = VELMOR_UI::AddRouteRequest::AudioBus;
+	r.audio_channels = 2;
+	r.name_template = "Bus";
+	EXPECT_TRUE (app->add_routes (r));
+	EXPECT_EQ (routes + 4, session->get_routes ()->size ());
+
+	const size_t vcas = session->vca_manager ().vcas ().size ();
+	r.type = VELMOR_UI::AddRouteRequest::VCAMaster;
+	r.count = 2;
+	EXPECT_TRUE (app->add_routes (r));
+	EXPECT_EQ (vcas + 2, session->vca_manager ().vcas ().size ());
+
+	/* the numbered record-enable actions reach the tracks: the first route in
+	   remote-control order that is a track toggles */
+	r.count = 0;
+	EXPECT_FALSE (app->add_routes (r));
+	session->set_clean ();
+}
+
+TEST_F (Shell, AddTrackDialogAddsWhatItIsAskedFor)
+{
+	act ("Main", "AddTrackBus");
+	AddRouteDialog* d = nullptr;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if ((d = dynamic_cast<AddRouteDialog*> (w))) {
+			break;
+		}
+	}
+	ASSERT_TRUE (d);
+	EXPECT_TRUE (d->get_visible ());
+
+	/* the kind brings its default name while the user has not typed one */
+	d->type_chooser ().set_active (AddRouteDialog::MidiTrack);
+	EXPECT_EQ ("MIDI", d->name_template ());
+	EXPECT_TRUE (d->name_template_is_default ());
+	EXPECT_EQ (1u, d->channels ().n_midi ());
+	EXPECT_EQ (0u, d->channels ().n_audio ());
+
+	/* "Add selected items (and leave dialog open)" */
+	const uint32_t tracks = session->ntracks ();
+	d->count_entry ().set_value (2);
+	d->response (0);
+	EXPECT_EQ (tracks + 2, session->ntracks ());
+	EXPECT_TRUE (d->get_visible ());
+
+	/* a typed name sticks through a change of kind and names the routes */
+	d->name_entry ().set_text ("Keys");
+	EXPECT_TRUE (d->name_edited_by_user ());
+	d->type_chooser ().set_active (AddRouteDialog::AudioTrack);
+	EXPECT_EQ ("Keys", d->name_template ());
+	EXPECT_FALSE (d->name_template_is_default ());
+	d->channel_chooser ().set_active (0); /* mono */
+	d->count_entry ().set_value (1);
+	d->response (1); /* "Add and Close" */
+	EXPECT_EQ (tracks + 3, session->ntracks ());
+	EXPECT_FALSE (d->get_visible ());
+	std::shared_ptr<VELMOR::Route> keys;
+	for (auto const& r : *session->get_routes ()) {
+		if (r->name ().find ("Keys") == 0) {
+			keys = r;
+		}
+	}
+	ASSERT_TRUE (keys);
+	EXPECT_EQ (1u, keys->n_inputs ().n_audio ());
+
+	/* Close adds nothing; a VCA needs no channels */
+	act ("Main", "AddTrackBus");
+	EXPECT_TRUE (d->get_visible ());
+	d->response (Gtk::RESPONSE_CLOSE);
+	EXPECT_FALSE (d->get_visible ());
+	EXPECT_EQ (tracks + 3, session->ntracks ());
+	d->type_chooser ().set_active (AddRouteDialog::VCAMaster);
+	EXPECT_EQ (0u, d->channels ().n_total ());
+	const size_t vcas = session->vca_manager ().vcas ().size ();
+	d->count_entry ().set_value (1);
+	d->response (0);
+	EXPECT_EQ (vcas + 1, session->vca_manager ().vcas ().size ());
+	d->type_chooser ().set_active (AddRouteDialog::AudioTrack);
+	session->set_clean ();
+}
+
+TEST_F (Shell, DuplicateTracksOfTheSelection)
+{
+	VELMOR_UI::AddRouteRequest r;
+	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
+	r.count = 1;
+	r.name_template = "Dup";
+	ASSERT_TRUE (app->add_routes (r));
+	std::shared_ptr<VELMOR::Route> dup = session->route_by_name ("Dup");
+	ASSERT_TRUE (dup);
+
+	/* nothing selected: nothing to duplicate, the action is off */
+	act ("Common", "deselect-all");
+	EXPECT_FALSE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
+
+	/* the selected routes, three copies each, sharing their playlists */
+	act ("Common", "invert-selection");
+	EXPECT_TRUE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
+	PublicEditor* ed = PublicEditor::instance ();
+	const size_t selected = ed->selected_stripables ().size ();
+	ASSERT_GT (selected, 0u);
+	act ("Main", "duplicate-routes");
+	DuplicateRouteDialog* d = nullptr;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if ((d = dynamic_cast<DuplicateRouteDialog*> (w))) {
+			break;
+		}
+	}
+	ASSERT_TRUE (d);
+	EXPECT_TRUE (d->get_visible ());
+	const size_t routes = session->get_routes ()->size ();
+	d->count_entry ().set_value (3);
+	d->share_playlists_button ().set_active (true);
+	EXPECT_EQ (VELMOR::SharePlaylist, d->playlist_disposition ());
+	d->response (Gtk::RESPONSE_OK);
+
+	EXPECT_FALSE (d->get_visible ());
+	EXPECT_EQ (routes + 3 * selected, session->get_routes ()->size ());
+	int shared = 0;
+	std::shared_ptr<VELMOR::Track> src = std::dynamic_pointer_cast<VELMOR::Track> (dup);
+	for (auto const& rt : *session->get_routes ()) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (rt);
+		if (t && t != src && src && t->playlist () == src->playlist ()) {
+			++shared;
+		}
+	}
+	EXPECT_EQ (3, shared);
+
+	/* Cancel makes nothing */
+	act ("Main", "duplicate-routes");
+	d->response (Gtk::RESPONSE_CANCEL);
+	EXPECT_EQ (routes + 3 * selected, session->get_routes ()->size ());
+	act ("Common", "deselect-all");
+	EXPECT_EQ (-1, d->restart (session));
+	session->set_clean ();
+}
+
+TEST_F (Shell, RoutesFromTemplatesAndAroundTheSelection)
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+
+	VELMOR_UI::AddRouteRequest r;
+	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
+	r.count = 1;
+	r.name_template = "Anchor";
+	ASSERT_TRUE (app->add_routes (r));
+	std::shared_ptr<VELMOR::Route> anchor = session->route_by_name ("Anchor");
+	ASSERT_TRUE (anchor);
+
+	/* a route template file makes copies of the route it was saved from */
+	const std::string tpl = tmpdir + "/anchor.template";
+	ASSERT_EQ (0, anchor->save_as_template (tpl, "Anchor", "a test template"));
+	const uint32_t tracks = session->ntracks ();
+	VELMOR_UI::AddRouteRequest t;
+	t.count = 2;
+	t.template_path = tpl;
+	t.name_template = "Copy";
+	t.name_template_is_default = false;
+	EXPECT_TRUE (app->add_routes (t));
+	EXPECT_EQ (tracks + 2, session->ntracks ());
+	/* a template that cannot be read adds nothing */
+	t.template_path = tmpdir + "/missing.template";
+	EXPECT_FALSE (app->add_routes (t));
+	EXPECT_EQ (tracks + 2, session->ntracks ());
+	/* script templates need script bindings: refused, nothing added */
+	t.template_path = "urn:velmor:" + tmpdir + "/none.lua";
+	EXPECT_FALSE (app->add_routes (t));
+
+	/* insert positions follow the editor's selection */
+	act ("Common", "deselect-all");
+	EXPECT_EQ (0u, app->translate_order (VELMOR_UI::AddRouteRequest::First));
+	EXPECT_EQ (VELMOR::PresentationInfo::max_order, app->translate_order (VELMOR_UI::AddRouteRequest::BeforeSelection));
+	act ("Common", "select-all-tracks");
+	const VELMOR::StripableList sel = ed->selected_stripables ();
+	ASSERT_FALSE (sel.empty ());
+	EXPECT_EQ (sel.front ()->presentation_info ().order (), app->translate_order (VELMOR_UI::AddRouteRequest::BeforeSelection));
+	EXPECT_EQ (sel.back ()->presentation_info ().order () + 1, app->translate_order (VELMOR_UI::AddRouteRequest::AfterSelection));
+	EXPECT_EQ (VELMOR::PresentationInfo::max_order, app->translate_order (VELMOR_UI::AddRouteRequest::Last));
+	act ("Common", "deselect-all");
+	session->set_clean ();
+}
+
+TEST_F (Shell, ActionListHtmlIsEscaped)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (nullptr, "HtmlTest");
+	ActionManager::register_action (g, "evil", "<script>alert(1)</script> & co", [] () {});
+	std::string html = VELMOR_UI::menu_actions_html ();
+	EXPECT_EQ (std::string::npos, html.find ("<script>"));
+	EXPECT_NE (std::string::npos, html.find ("&lt;script&gt;"));
+	EXPECT_NE (std::string::npos, html.find ("<h2>Menu actions</h2>"));
+	ActionManager::drop_action_group (g);
+}
+
+TEST_F (Shell, AWindowMoveIsAlwaysSaved)
+{
+	/* one configure event alone leads to a GUI-state save half a second later */
+	std::string instant = Glib::build_filename (VELMOR::user_config_directory (), "instant.xml");
+	::unlink (instant.c_str ());
+	GdkEventConfigure ev {};
+	app->configure_handler (&ev);
+	EXPECT_FALSE (Glib::file_test (instant, Glib::FILE_TEST_EXISTS));
+	EXPECT_TRUE (wait_for ([&] { return Glib::file_test (instant, Glib::FILE_TEST_EXISTS); }, 3000));
+}
+
+TEST_F (Shell, SaveStateWritesTheSessionWithItsGuiState)
+{
+	app->save_state ("", false);
+	std::string state = Glib::build_filename (session->path (), "sess.praxel");
+	ASSERT_TRUE (Glib::file_test (state, Glib::FILE_TEST_EXISTS));
+	std::string text = Glib::file_get_contents (state);
+	EXPECT_NE (std::string::npos, text.find ("GUIObjectState"));
+	EXPECT_NE (std::string::npos, text.find ("key-editor"));
+}
+
+TEST_F (Shell, SaveAndCloseKeepsTheSessionWhenSavingFails)
+{
+	/* a session whose folder cannot be written: "Save and close" must not lose it */
+	if (geteuid () == 0) {
+		/* root writes anywhere: make the state file a folder instead */
+		std::string sf = Glib::build_filename (session->path (), "sess.praxel");
+		std::string cmd = "rm -f " + sf + " && mkdir -p " + sf + "/x";
+		ASSERT_EQ (0, system (cmd.c_str ()));
+		std::string bak = sf + ".bak";
+		cmd = "rm -rf " + bak + " && mkdir -p " + bak + "/x";
+		(void) system (cmd.c_str ());
+		std::string tmp = sf + ".tmp";
+		cmd = "rm -rf " + tmp + " && mkdir -p " + tmp + "/x";
+		(void) system (cmd.c_str ());
+	} else {
+		chmod (session->path ().c_str (), 0555);
+	}
+	session->set_dirty ();
+	ASSERT_TRUE (session->dirty ());
+
+	answer_next_dialog (Gtk::RESPONSE_ACCEPT); /* "Save and close" */
+	answer_next_dialog (Gtk::RESPONSE_OK);     /* the failure message */
+	int r = app->unload_session (false, false);
+
+	if (geteuid () != 0) {
+		chmod (session->path ().c_str (), 0755);
+	} else {
+		std::string sf = Glib::build_filename (session->path (), "sess.praxel");
+		std::string cmd = "rm -rf " + sf + " " + sf + ".bak " + sf + ".tmp";
+		(void) system (cmd.c_str ());
+	}
+
+	EXPECT_EQ (1, r);
+	EXPECT_EQ (session, app->session ());
+	EXPECT_TRUE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ());
+	session->set_clean ();
+}
+
+TEST_F (Shell, CleanUpMovesUnusedMediaAndFlushDeletesIt)
+{
+	VELMOR::SessionDirectory sdir (session->path ());
+	ASSERT_EQ (0, g_mkdir_with_parents (sdir.sound_path ().c_str (), 0755));
+	const std::string stray = Glib::build_filename (sdir.sound_path (), "stray.wav");
+	{
+		std::ofstream f (stray);
+		f << std::string (512, 'x');
+	}
+	Glib::RefPtr<Gtk::Action> flush = ActionManager::get_action ("Main", "FlushWastebasket");
+	ASSERT_TRUE (flush->get_sensitive ());
+
+	/* Cancel in the question changes nothing */
+	auto cancel = std::make_shared<DialogAnswers> ();
+	cancel->responses = { Gtk::RESPONSE_CANCEL };
+	answer_dialogs (cancel);
+	act ("Main", "CleanupUnusedSources");
+	EXPECT_EQ (1u, cancel->answered);
+	EXPECT_TRUE (Glib::file_test (stray, Glib::FILE_TEST_EXISTS));
+	EXPECT_TRUE (flush->get_sensitive ());
+
+	/* accepted: the file moves to the dead folder, the results say so in
+	 * the singular with its size, and flushing waits for a restart */
+	auto accept = std::make_shared<DialogAnswers> ();
+	accept->responses = { Gtk::RESPONSE_ACCEPT, Gtk::RESPONSE_CLOSE };
+	answer_dialogs (accept);
+	act ("Main", "CleanupUnusedSources");
+	EXPECT_EQ (2u, accept->answered);
+	EXPECT_FALSE (Glib::file_test (stray, Glib::FILE_TEST_EXISTS));
+	const std::string dead = Glib::build_filename (sdir.dead_path (), "stray.wav");
+	EXPECT_TRUE (Glib::file_test (dead, Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (flush->get_sensitive ());
+	bool summary = false;
+	for (auto const& t : accept->texts) {
+		if (t.find ("The following file was not in use") != std::string::npos) {
+			summary = true;
+			EXPECT_NE (std::string::npos, t.find ("512 bytes")) << t;
+		}
+	}
+	EXPECT_TRUE (summary);
+
+	/* nothing left to clean: the "no files" message */
+	auto none = std::make_shared<DialogAnswers> ();
+	none->responses = { Gtk::RESPONSE_ACCEPT, Gtk::RESPONSE_OK };
+	answer_dialogs (none);
+	act ("Main", "CleanupUnusedSources");
+	EXPECT_EQ (2u, none->answered);
+	EXPECT_NE (std::find (none->texts.begin (), none->texts.end (), "No files were ready for clean-up"), none->texts.end ());
+
+	/* flushing deletes what lies in the dead folder */
+	auto flushed = std::make_shared<DialogAnswers> ();
+	flushed->responses = { Gtk::RESPONSE_CLOSE };
+	answer_dialogs (flushed);
+	flush->set_sensitive (true);
+	flush->activate ();
+	EXPECT_EQ (1u, flushed->answered);
+	EXPECT_FALSE (Glib::file_test (dead, Glib::FILE_TEST_EXISTS));
+}
+
+TEST_F (Shell, ZQuitSavesGuiStateAndKeyBindings)
+{
+	/* runs last (by name): the Quit action ends the session and the loop */
+	Zedor2ezu::Keyboard::set_can_save_keybindings (true);
+	session->set_clean ();
+	std::string config = Glib::build_filename (VELMOR::user_config_directory (), "config");
+	::unlink (config.c_str ());
+	::unlink (Zedor2ezu::Keyboard::user_keybindings_path.c_str ());
+
+	ActionManager::get_action ("Common", "Quit")->activate ();
+
+	EXPECT_EQ (nullptr, app->session ());
+	EXPECT_EQ (0, app->exit_status ());
+	ASSERT_TRUE (Glib::file_test (config, Glib::FILE_TEST_EXISTS));
+	std::string text = Glib::file_get_contents (config);
+	EXPECT_NE (std::string::npos, text.find ("status-bar"));
+	EXPECT_NE (std::string::npos, text.find ("Keyboard"));
+	EXPECT_TRUE (Glib::file_test (Zedor2ezu::Keyboard::user_keybindings_path, Glib::FILE_TEST_EXISTS));
+	std::string instant = Glib::build_filename (VELMOR::user_config_directory (), "instant.xml");
+	ASSERT_TRUE (Glib::file_test (instant, Glib::FILE_TEST_EXISTS));
+	EXPECT_NE (std::string::npos, Glib::file_get_contents (instant).find ("current-tab"));
+}

@@ -1,0 +1,348 @@
+/* The engine set-up dialog on the dummy backend: starting and stopping the
+ * engine, the saved engine states it keeps, the choice lists and the round
+ * trip measurement over the dummy's loopback device. */
+
+#include <ctime>
+
+#include <glibmm/main.h>
+#include <gtkmm/main.h>
+
+#include "zelt/string_convert.h"
+#include "zelt/xml.h"
+
+#include "zedor2ezu/utils.h"
+
+#include "velmor/audio_backend.h"
+#include "velmor/audioengine.h"
+#include "velmor/rc_configuration.h"
+
+#include "config/utils.h"
+
+#include "app/engine_dialog.h"
+
+#include "session_test_env.h"
+
+using namespace SessionTest;
+
+namespace {
+
+class EngineDialogTest : public Fixture
+{
+protected:
+	VELMOR::AudioEngine* engine () { return VELMOR::AudioEngine::instance (); }
+};
+
+XMLNode*
+state_node (std::string const& backend, std::string const& device, float rate, int64_t lru, uint32_t in_lat = 0,
+            bool with_lm = true, bool with_periods = true)
+{
+	XMLNode* s = new XMLNode ("State");
+	s->set_property ("backend", backend);
+	s->set_property ("driver", "");
+	s->set_property ("device", device);
+	s->set_property ("input-device", "");
+	s->set_property ("output-device", "");
+	s->set_property ("sample-rate", ZELT::float_to_string (rate));
+	s->set_property ("buffer-size", "512");
+	if (with_periods) {
+		s->set_property ("n-periods", "2");
+	}
+	s->set_property ("input-latency", ZELT::uint32_to_string (in_lat));
+	s->set_property ("output-latency", "0");
+	if (with_lm) {
+		s->set_property ("lm-input", "system:capture_1");
+		s->set_property ("lm-output", "system:playback_1");
+	} else {
+		s->set_property ("lm-input", "system:capture_1");
+	}
+	s->set_property ("active", ZELT::bool_to_string (false));
+	s->set_property ("use-buffered-io", ZELT::bool_to_string (false));
+	s->set_property ("midi-option", "None");
+	s->set_property ("lru", ZELT::int64_to_string (lru));
+	s->add_child ("MIDIDevices");
+	return s;
+}
+
+} // namespace
+
+TEST_F (EngineDialogTest, StartsAndStopsTheEngineAndRecordsTheStateWithA64BitTime)
+{
+	EngineControl ec;
+	ASSERT_EQ (ec.get_backend (), "None (Dummy)");
+	ASSERT_TRUE (ec.have_control_of_backend ());
+	ec.device_combo.set_active_text ("Sine Wave");
+	ec.sample_rate_combo.set_active_text (VELMOR_UI_UTILS::rate_as_string (44100));
+	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (512));
+
+	int last_response = 0;
+	ec.signal_response ().connect ([&last_response] (int r) { last_response = r; });
+
+	ec.start_stop_button_clicked ();
+	EXPECT_TRUE (engine ()->running ());
+	EXPECT_EQ (last_response, Gtk::RESPONSE_OK);
+	EXPECT_EQ (engine ()->sample_rate (), 44100);
+	EXPECT_EQ (engine ()->current_backend ()->buffer_size (), 512u);
+	EXPECT_EQ (engine ()->current_backend ()->device_name (), "Sine Wave");
+
+	/* the engine's running signal reaches the dialog through the GUI loop */
+	ASSERT_TRUE (run_main_loop_until ([&] { return ec.start_stop_button.get_text () == "Stop"; }, 2000));
+	EXPECT_FALSE (ec.device_combo.get_sensitive ());
+
+	XMLNode& node = ec.get_state ();
+	ASSERT_EQ (node.name (), "AudioMIDISetup");
+	XMLNode* states = node.child ("EngineStates");
+	ASSERT_TRUE (states);
+	ASSERT_EQ (states->children ().size (), 1u);
+	XMLNode const* s = states->children ().front ();
+	std::string v;
+	ASSERT_TRUE (s->get_property ("backend", v));
+	EXPECT_EQ (v, "None (Dummy)");
+	ASSERT_TRUE (s->get_property ("device", v));
+	EXPECT_EQ (v, "Sine Wave");
+	bool active = false;
+	ASSERT_TRUE (s->get_property ("active", v));
+	ASSERT_TRUE (ZELT::string_to_bool (v, active));
+	EXPECT_TRUE (active);
+	ASSERT_TRUE (s->get_property ("lru", v));
+	int64_t lru = 0;
+	ASSERT_TRUE (ZELT::string_to_int64 (v, lru));
+	EXPECT_LE (std::llabs (lru - (int64_t) time (0)), 5);
+	EXPECT_TRUE (s->child ("MIDIDevices"));
+	delete &node;
+
+	last_response = 0;
+	ec.start_stop_button_clicked ();
+	EXPECT_FALSE (engine ()->running ());
+	EXPECT_EQ (last_response, Gtk::RESPONSE_OK);
+	ASSERT_TRUE (run_main_loop_until ([&] { return ec.start_stop_button.get_text () == "Start"; }, 2000));
+	EXPECT_TRUE (ec.device_combo.get_sensitive ());
+}
+
+TEST_F (EngineDialogTest, ATimeAfter2038SurvivesTheRoundTrip)
+{
+	EngineControl ec;
+	int64_t const future = 4102444800LL; /* 2100-01-01 */
+	XMLNode root ("AudioMIDISetup");
+	XMLNode* es = root.add_child ("EngineStates");
+	es->add_child_nocopy (*state_node ("None (Dummy)", "Silence", 48000, future));
+	ec.set_state (root);
+	ASSERT_EQ (ec.saved_states ().size (), 1u);
+	EXPECT_EQ (ec.saved_states ().front ()->lru, future);
+
+	XMLNode& out = ec.get_state ();
+	std::string v;
+	ASSERT_TRUE (out.child ("EngineStates")->children ().front ()->get_property ("lru", v));
+	EXPECT_EQ (v, "4102444800");
+	delete &out;
+}
+
+TEST_F (EngineDialogTest, LoadingPurgesOldStatesButKeepsCalibratedOnesLonger)
+{
+	int64_t const day = 86400;
+	int64_t const now = time (0);
+	struct Case {
+		const char* device;
+		int64_t age_days;
+		uint32_t latency;
+		bool kept;
+	} cases[] = {
+		{ "Silence", 5, 0, true },       /* the newest of the backend: always kept */
+		{ "Sine Wave", 30, 0, false },   /* older than 14 days, not calibrated */
+		{ "Square Wave", 30, 64, true }, /* calibrated: kept up to 90 days */
+		{ "Impulses", 100, 64, false },  /* too old even when calibrated */
+		{ "Pink Noise", 10, 0, true },   /* younger than 14 days */
+	};
+	XMLNode root ("AudioMIDISetup");
+	XMLNode* es = root.add_child ("EngineStates");
+	for (auto const& c : cases) {
+		es->add_child_nocopy (*state_node ("None (Dummy)", c.device, 48000, now - c.age_days * day, c.latency));
+	}
+	/* a backend the engine does not offer is dropped; a state without a required property is passed over */
+	es->add_child_nocopy (*state_node ("NoSuchBackend", "x", 48000, now));
+	XMLNode* broken = state_node ("None (Dummy)", "Gaussian White Noise", 48000, now);
+	broken->remove_property ("buffer-size");
+	es->add_child_nocopy (*broken);
+
+	EngineControl ec;
+	ec.set_state (root);
+
+	std::vector<std::string> kept;
+	for (auto const& s : ec.saved_states ()) {
+		kept.push_back (s->device);
+	}
+	for (auto const& c : cases) {
+		bool const found = std::find (kept.begin (), kept.end (), c.device) != kept.end ();
+		EXPECT_EQ (found, c.kept) << c.device;
+	}
+	EXPECT_EQ (kept.size (), 3u);
+	/* newest first */
+	EXPECT_EQ (kept.front (), "Silence");
+}
+
+TEST_F (EngineDialogTest, OptionalPropertiesDefaultAndTheNodeReadsBackWhatItWrites)
+{
+	XMLNode root ("AudioMIDISetup");
+	XMLNode* es = root.add_child ("EngineStates");
+	es->add_child_nocopy (*state_node ("None (Dummy)", "Silence", 48000, time (0), 0, false, false));
+	XMLNode* with_midi = state_node ("None (Dummy)", "Sine Wave", 44100, time (0) - 100);
+	XMLNode* md = with_midi->child ("MIDIDevices")->add_child ("MIDIDevice");
+	md->set_property ("name", "midi in");
+	md->set_property ("enabled", ZELT::bool_to_string (true));
+	md->set_property ("input-latency", "12");
+	md->set_property ("output-latency", "34");
+	es->add_child_nocopy (*with_midi);
+
+	EngineControl ec;
+	ec.set_state (root);
+	ASSERT_EQ (ec.saved_states ().size (), 2u);
+	auto first = ec.saved_states ().front ();
+	EXPECT_EQ (first->n_periods, 0u);
+	EXPECT_EQ (first->lm_input, "");
+	EXPECT_EQ (first->lm_output, "");
+	auto second = ec.saved_states ().back ();
+	ASSERT_EQ (second->midi_devices.size (), 1u);
+	EXPECT_EQ (second->midi_devices[0]->input_latency, 12u);
+	EXPECT_EQ (second->midi_devices[0]->output_latency, 34u);
+
+	XMLNode& out = ec.get_state ();
+	EngineControl again;
+	again.set_state (out);
+	ASSERT_EQ (again.saved_states ().size (), 2u);
+	EXPECT_EQ (again.saved_states ().back ()->sample_rate, 44100.f);
+	EXPECT_EQ (again.saved_states ().back ()->midi_devices[0]->output_latency, 34u);
+	delete &out;
+}
+
+TEST_F (EngineDialogTest, TheSavedStateIsRestoredWhenTheDialogIsBuilt)
+{
+	XMLNode* root = new XMLNode ("AudioMIDISetup");
+	XMLNode* es = root->add_child ("EngineStates");
+	es->add_child_nocopy (*state_node ("None (Dummy)", "Square Wave", 96000, time (0)));
+	VELMOR::Config->add_extra_xml (*root);
+
+	EngineControl ec;
+	EXPECT_EQ (ec.get_device_name (), "Square Wave");
+	EXPECT_EQ (ec.get_rate (), 96000.f);
+	EXPECT_EQ (ec.get_buffer_size (), 512u);
+	EXPECT_EQ (engine ()->current_backend ()->device_name (), "Square Wave");
+}
+
+TEST_F (EngineDialogTest, AnEmptyBufferSizeListNeverFailsAnApply)
+{
+	EngineControl ec;
+	Zedor2ezu::set_popdown_strings (ec.buffer_size_combo, std::vector<std::string> ());
+	EXPECT_EQ (ec.get_buffer_size (), 0u);
+	int rv = 99;
+	EXPECT_NO_THROW (rv = ec.push_state_to_backend (false));
+	EXPECT_EQ (rv, 0);
+	/* the recorded state keeps a usable size */
+	ASSERT_FALSE (ec.saved_states ().empty ());
+	EXPECT_GT (ec.saved_states ().front ()->buffer_size, 0u);
+	EXPECT_NO_THROW (ec.start_engine ());
+	EXPECT_TRUE (engine ()->running ());
+}
+
+TEST_F (EngineDialogTest, RateAndBufferTextsReadBack)
+{
+	EngineControl ec;
+	struct {
+		float rate;
+		const char* text;
+	} rates[] = { { 44100, "44.1 kHz" }, { 48000, "48 kHz" }, { 22050, "22.05 kHz" } };
+	for (auto const& r : rates) {
+		EXPECT_EQ (VELMOR_UI_UTILS::rate_as_string (r.rate), r.text);
+	}
+	if (Zedor2ezu::contains_value (ec.sample_rate_combo, "44.1 kHz")) {
+		ec.sample_rate_combo.set_active_text ("44.1 kHz");
+		EXPECT_EQ (ec.get_rate (), 44100.f);
+	}
+	ec.sample_rate_combo.set_active_text ("48 kHz");
+	EXPECT_EQ (ec.get_rate (), 48000.f);
+	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (1024));
+	EXPECT_EQ (ec.get_buffer_size (), 1024u);
+	EXPECT_EQ (ec.buffer_size_duration_label.get_text (), "(21.3 ms)");
+}
+
+TEST_F (EngineDialogTest, DefaultDeviceChoice)
+{
+	std::string const none = VELMOR::AudioBackend::get_standard_device_name (VELMOR::DeviceNone);
+	std::string const def = VELMOR::AudioBackend::get_standard_device_name (VELMOR::DeviceDefault);
+	EXPECT_EQ (EngineControl::get_default_device ("gone", { none, "hw:1" }), "hw:1");
+	EXPECT_EQ (EngineControl::get_default_device ("gone", { none }), none);
+	EXPECT_EQ (EngineControl::get_default_device ("gone", { none, "hw:1", def }), def);
+	EXPECT_EQ (EngineControl::get_default_device ("hw:1", { none, "hw:1", def }), "hw:1");
+}
+
+TEST_F (EngineDialogTest, DesiredRateStopsARunningEngineAtAnotherRateAndIsSelected)
+{
+	start_dummy_engine (48000);
+	EngineControl ec;
+	ec.set_desired_sample_rate (44100);
+	EXPECT_FALSE (engine ()->running ());
+	EXPECT_EQ (ec.get_rate (), 44100.f);
+}
+
+TEST_F (EngineDialogTest, MeasuresTheRoundTripOfTheLoopbackDevice)
+{
+	EngineControl ec;
+	ec.device_combo.set_active_text ("Loopback");
+	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (256));
+	ec.show ();
+	ASSERT_TRUE (ec.start_engine ());
+
+	ec.calibrate_audio_latency ();
+	ASSERT_EQ (ec.pages ().get_current_page (), 1);
+	ASSERT_TRUE (engine ()->running ());
+	ASSERT_TRUE (ec.latency_button.is_sensitive ());
+
+	ec.latency_button_clicked ();
+	ASSERT_TRUE (ec.latency_measurement_running ());
+	ASSERT_TRUE (run_main_loop_until ([&] { return ec.latency_results_available (); }, 10000))
+	    << ec.latency_results_label.get_text ();
+	EXPECT_FALSE (ec.latency_measurement_running ());
+	EXPECT_TRUE (ec.use_latency_button.is_sensitive ());
+	std::string const text = ec.latency_results_label.get_text ();
+	EXPECT_NE (text.find ("Detected roundtrip latency: "), std::string::npos) << text;
+
+	/* the loopback's round trip is one period: each direction gets half of what the signal path does not explain */
+	double const del = engine ()->mtdm ()->del ();
+	uint32_t const expected = (uint32_t) std::max (0.0, rint ((del - engine ()->latency_signal_delay ()) * 0.5));
+	ec.use_latency_button_clicked ();
+	EXPECT_EQ (ec.get_input_latency (), expected);
+	EXPECT_EQ (ec.get_output_latency (), expected);
+	EXPECT_EQ (ec.pages ().get_current_page (), 0);
+	ec.hide ();
+}
+
+TEST_F (EngineDialogTest, MeasureDoesNothingWhileTheDialogIsInsensitive)
+{
+	EngineControl ec;
+	ec.device_combo.set_active_text ("Loopback");
+	ASSERT_TRUE (ec.start_engine ());
+	ec.calibrate_audio_latency ();
+	ec.set_ui_sensitive (false);
+	ec.latency_button_clicked ();
+	EXPECT_FALSE (ec.latency_measurement_running ());
+}
+
+TEST_F (EngineDialogTest, MidiDevicesFollowTheMidiSystem)
+{
+	EngineControl ec;
+	ASSERT_TRUE (Zedor2ezu::contains_value (ec.midi_option_combo, "2 in, 2 out, Silence"));
+	ec.midi_option_combo.set_active_text ("2 in, 2 out, Silence");
+	ASSERT_FALSE (ec.midi_device_settings ().empty ());
+	EXPECT_TRUE (ec.midi_devices_button.is_sensitive ());
+	ec.midi_device_settings ().front ()->input_latency = 77;
+	std::string const name = ec.midi_device_settings ().front ()->name;
+
+	/* choosing the system again keeps the edited setting of a device still listed */
+	ec.midi_option_changed ();
+	ASSERT_FALSE (ec.midi_device_settings ().empty ());
+	EXPECT_EQ (ec.midi_device_settings ().front ()->name, name);
+	EXPECT_EQ (ec.midi_device_settings ().front ()->input_latency, 77u);
+
+	/* a system without devices leaves the set-up button insensitive */
+	ec.midi_option_combo.set_active_text ("None");
+	EXPECT_TRUE (ec.midi_device_settings ().empty ());
+	EXPECT_FALSE (ec.midi_devices_button.is_sensitive ());
+}

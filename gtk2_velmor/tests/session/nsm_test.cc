@@ -1,0 +1,289 @@
+/* The session-manager client against a small test manager speaking OSC
+ * through liblo: announce, open and save with their replies, dirty reports,
+ * and commands from any other sender ignored. */
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <lo/lo.h>
+
+#include "app/nsmclient.h"
+
+#include "session_test_env.h"
+
+namespace {
+
+/* A session manager on the loopback interface. */
+class TestManager
+{
+public:
+	TestManager ()
+	{
+		server = lo_server_new_with_proto (0, LO_UDP, 0);
+		lo_server_add_method (server, 0, 0, &TestManager::any, this);
+	}
+	~TestManager () { lo_server_free (server); }
+
+	std::string url () const { return "osc.udp://127.0.0.1:" + std::to_string (lo_server_get_port (server)) + "/"; }
+
+	void poll ()
+	{
+		while (lo_server_recv_noblock (server, 0) > 0) {
+		}
+	}
+
+	void send (const char* to_url, const char* path, lo_message m)
+	{
+		lo_address a = lo_address_new_from_url (to_url);
+		lo_send_message_from (a, server, path, m);
+		lo_address_free (a);
+	}
+
+	struct Received {
+		std::string path;
+		std::string types;
+		std::vector<std::string> strings;
+		int32_t i = 0;
+	};
+	std::vector<Received> received;
+	std::string client_url;
+	bool answer_announce = true;
+
+	bool got (std::string const& path, std::string const& first = "") const
+	{
+		for (auto const& r : received) {
+			if (r.path == path && (first.empty () || (!r.strings.empty () && r.strings[0] == first))) {
+				return true;
+			}
+		}
+		return false;
+	}
+	int count (std::string const& path) const
+	{
+		int n = 0;
+		for (auto const& r : received) {
+			n += r.path == path;
+		}
+		return n;
+	}
+
+	lo_server server;
+
+private:
+	static int any (const char* path, const char* types, lo_arg** argv, int argc, lo_message msg, void* data)
+	{
+		TestManager* self = static_cast<TestManager*> (data);
+		Received r;
+		r.path = path;
+		r.types = types;
+		for (int i = 0; i < argc; ++i) {
+			if (types[i] == 's') {
+				r.strings.push_back (&argv[i]->s);
+			} else if (types[i] == 'i') {
+				r.i = argv[i]->i;
+			}
+		}
+		self->received.push_back (r);
+		lo_address src = lo_message_get_source (msg);
+		char* u = lo_address_get_url (src);
+		self->client_url = u;
+		free (u);
+		if (r.path == "/nsm/server/announce" && self->answer_announce) {
+			lo_send_from (src, self->server, LO_TT_IMMEDIATE, "/reply", "ssss", "/nsm/server/announce", "hi", "TestNSM", ":server-control:");
+		}
+		return 0;
+	}
+};
+
+class RecordingClient : public NSM::Client
+{
+public:
+	std::vector<std::string> opened;
+	int saves = 0;
+	int active_reports = 0;
+
+protected:
+	int command_open (const char* name, const char*, const char*, char**) override
+	{
+		opened.push_back (name);
+		return 0;
+	}
+	int command_save (char** out_msg) override
+	{
+		++saves;
+		if (saves > 1) {
+			*out_msg = strdup ("disk full");
+			return -2;
+		}
+		return 0;
+	}
+	void command_active (bool) override { ++active_reports; }
+};
+
+void
+exchange (TestManager& m, NSM::Client& c, int rounds = 20)
+{
+	for (int i = 0; i < rounds; ++i) {
+		m.poll ();
+		c.check (5);
+	}
+	m.poll ();
+}
+
+lo_message
+open_message (std::string const& path)
+{
+	lo_message m = lo_message_new ();
+	lo_message_add_string (m, path.c_str ());
+	lo_message_add_string (m, "Display");
+	lo_message_add_string (m, "nABCD");
+	return m;
+}
+
+} // namespace
+
+TEST (NsmClient, AnnouncesOpensAndSavesForTheManagerThatAnswered)
+{
+	TestManager m;
+	RecordingClient c;
+	std::string const url = m.url ();
+	ASSERT_EQ (c.init (url.c_str ()), 0);
+	EXPECT_EQ (c.url ().compare (0, 20, "osc.udp://127.0.0.1:"), 0) << c.url ();
+
+	c.announce ("Praxel", ":dirty:switch:", "velmor7");
+	exchange (m, c);
+	ASSERT_TRUE (m.got ("/nsm/server/announce", "Praxel"));
+	auto const& ann = m.received.front ();
+	EXPECT_EQ (ann.types, "sssiii");
+	EXPECT_EQ (ann.strings[1], ":dirty:switch:");
+	EXPECT_EQ (ann.strings[2], "velmor7");
+	ASSERT_TRUE (c.is_active ());
+	EXPECT_STREQ (c.session_manager_name (), "TestNSM");
+	EXPECT_EQ (c.active_reports, 1);
+
+	lo_message om = open_message ("/tmp/nsm-session/song");
+	m.send (c.url ().c_str (), "/nsm/client/open", om);
+	lo_message_free (om);
+	exchange (m, c);
+	ASSERT_EQ (c.opened.size (), 1u);
+	EXPECT_EQ (c.opened[0], "/tmp/nsm-session/song");
+	EXPECT_STREQ (c.client_id (), "nABCD");
+	EXPECT_TRUE (m.got ("/reply", "/nsm/client/open"));
+
+	lo_message sm = lo_message_new ();
+	m.send (c.url ().c_str (), "/nsm/client/save", sm);
+	exchange (m, c);
+	EXPECT_EQ (c.saves, 1);
+	EXPECT_TRUE (m.got ("/reply", "/nsm/client/save"));
+
+	/* a failing save is answered with /error carrying its code and text */
+	m.send (c.url ().c_str (), "/nsm/client/save", sm);
+	lo_message_free (sm);
+	exchange (m, c);
+	ASSERT_TRUE (m.got ("/error", "/nsm/client/save"));
+	for (auto const& r : m.received) {
+		if (r.path == "/error") {
+			EXPECT_EQ (r.i, -2);
+			EXPECT_EQ (r.strings[1], "disk full");
+		}
+	}
+
+	/* dirty reports */
+	c.is_dirty ();
+	c.is_clean ();
+	c.is_dirty ();
+	exchange (m, c);
+	EXPECT_EQ (m.count ("/nsm/client/is_dirty"), 2);
+	EXPECT_EQ (m.count ("/nsm/client/is_clean"), 1);
+}
+
+TEST (NsmClient, CommandsFromAnyOtherSenderAreIgnored)
+{
+	TestManager m;
+	TestManager stranger;
+	stranger.answer_announce = false;
+	RecordingClient c;
+	std::string const url = m.url ();
+	ASSERT_EQ (c.init (url.c_str ()), 0);
+
+	/* before the manager answered nobody's commands count */
+	lo_message early = open_message ("/tmp/early");
+	m.send (c.url ().c_str (), "/nsm/client/open", early);
+	lo_message_free (early);
+	exchange (m, c);
+	EXPECT_TRUE (c.opened.empty ());
+
+	c.announce ("Praxel", ":dirty:switch:", "velmor7");
+	exchange (m, c);
+	ASSERT_TRUE (c.is_active ());
+
+	lo_message om = open_message ("/home/victim/elsewhere");
+	stranger.send (c.url ().c_str (), "/nsm/client/open", om);
+	lo_message_free (om);
+	lo_message sm = lo_message_new ();
+	stranger.send (c.url ().c_str (), "/nsm/client/save", sm);
+	lo_message_free (sm);
+	exchange (m, c);
+	stranger.poll ();
+	EXPECT_TRUE (c.opened.empty ());
+	EXPECT_EQ (c.saves, 0);
+	EXPECT_GE (c.ignored_messages (), 3);
+	EXPECT_FALSE (stranger.got ("/reply"));
+
+	/* a stranger cannot take the manager's place with a reply of its own either */
+	lo_message rep = lo_message_new ();
+	lo_message_add_string (rep, "/nsm/server/announce");
+	lo_message_add_string (rep, "hi");
+	lo_message_add_string (rep, "Impostor");
+	lo_message_add_string (rep, "");
+	stranger.send (c.url ().c_str (), "/reply", rep);
+	lo_message_free (rep);
+	exchange (m, c);
+	EXPECT_STREQ (c.session_manager_name (), "TestNSM");
+
+	/* an /error about another path leaves the client active */
+	lo_message err = lo_message_new ();
+	lo_message_add_string (err, "/nsm/client/progress");
+	lo_message_add_int32 (err, -1);
+	lo_message_add_string (err, "whatever");
+	m.send (c.url ().c_str (), "/error", err);
+	lo_message_free (err);
+	exchange (m, c);
+	EXPECT_TRUE (c.is_active ());
+}
+
+TEST (NsmClient, ReportsNothingBeforeTheManagerAnswered)
+{
+	TestManager m;
+	m.answer_announce = false;
+	RecordingClient c;
+	std::string const url = m.url ();
+	ASSERT_EQ (c.init (url.c_str ()), 0);
+	c.announce ("Praxel", ":dirty:switch:", "velmor7");
+	exchange (m, c);
+	EXPECT_FALSE (c.is_active ());
+	c.is_dirty ();
+	c.progress (0.5f);
+	exchange (m, c);
+	EXPECT_EQ (m.count ("/nsm/client/is_dirty"), 0);
+	EXPECT_EQ (m.count ("/nsm/client/progress"), 0);
+}
+
+TEST (NsmClient, OnlyALocalUdpManagerIsAccepted)
+{
+	struct {
+		const char* url;
+		int expected;
+	} cases[] = {
+		{ "osc.udp://127.0.0.1:12345/", 0 },
+		{ "osc.udp://localhost:12345/", 0 },
+		{ "osc.udp://192.0.2.7:12345/", -1 },
+		{ "osc.tcp://127.0.0.1:12345/", -1 },
+		{ "not a url", -1 },
+	};
+	for (auto const& c : cases) {
+		RecordingClient client;
+		EXPECT_EQ (client.init (c.url), c.expected) << c.url;
+	}
+}

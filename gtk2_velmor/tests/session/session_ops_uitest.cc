@@ -1,0 +1,691 @@
+/* The application object's session operations, driven in-process on the
+ * dummy backend: create, save, snapshots (named and quick), save-as, rename,
+ * close and open, the questions asked while loading, archives with entries
+ * that leave their folder, and the start-up machine's road for a command-line
+ * session. One application object serves every test; each test works in a
+ * folder of its own. */
+
+#include <cstdlib>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/main.h>
+#include <gtkmm/toggleaction.h>
+
+#include "zelt/file_utils.h"
+#include "zelt/xml.h"
+
+#include "widgets/dialogs.h"
+
+#include "velmor/audioengine.h"
+#include "velmor/filesystem_paths.h"
+#include "velmor/rc_configuration.h"
+#include "velmor/session.h"
+#include "velmor/session_archive.h"
+#include "velmor/filename_extensions.h"
+#include "velmor/velmor.h"
+
+#include "config/ui_config.h"
+
+#include "app/command_line.h"
+#include "app/engine_dialog.h"
+#include "app/gtk_velmor_enums.h"
+#include "app/load_questions.h"
+#include "app/new_user_wizard.h"
+#include "app/session_archive_dialog.h"
+#include "app/session_dialog.h"
+#include "app/startup_fsm.h"
+#include "app/velmor_ui.h"
+
+#include "session_test_env.h"
+
+using namespace SessionTest;
+
+namespace {
+
+VELMOR_UI* ui = 0;
+std::string root_dir;
+
+class UIEnvironment : public ::testing::Environment
+{
+public:
+	void SetUp () override
+	{
+		gchar* t = g_dir_make_tmp ("praxel-ui-XXXXXX", 0);
+		root_dir = t;
+		g_free (t);
+		std::string const data = root_dir + "/share";
+		g_mkdir_with_parents ((data + "/resources").c_str (), 0755);
+		setenv ("HOME", (root_dir + "/home").c_str (), 1);
+		g_mkdir_with_parents ((root_dir + "/home").c_str (), 0755);
+		setenv ("XDG_CONFIG_HOME", (root_dir + "/config").c_str (), 1);
+		setenv ("XDG_CACHE_HOME", (root_dir + "/cache").c_str (), 1);
+		setenv ("XDG_DATA_HOME", (root_dir + "/data").c_str (), 1);
+		std::string data_path = data;
+		if (const char* d = getenv ("PRAXEL_TEST_DATA_DIR")) {
+			data_path += std::string (":") + d;
+		}
+		setenv ("VELMOR_DATA_PATH", data_path.c_str (), 1);
+		std::string config_path;
+		if (const char* c = getenv ("PRAXEL_TEST_CONFIG_DIR")) {
+			config_path = c;
+		}
+		if (const char* c = getenv ("PRAXEL_TEST_SOURCE_CONFIG_DIR")) {
+			config_path += (config_path.empty () ? "" : ":") + std::string (c);
+		}
+		setenv ("VELMOR_CONFIG_PATH", config_path.c_str (), 1);
+		unsetenv ("NSM_URL");
+		VELMOR_COMMAND_LINE::no_splash = true;
+
+		ASSERT_TRUE (VELMOR::init ());
+		VELMOR::AudioEngine::create ();
+		setup_gtk_velmor_enums ();
+		UIConfiguration::instance ().pre_gui_init ();
+		static int argc = 1;
+		static char arg0[] = "praxel";
+		static char* args[] = { arg0, 0 };
+		static char** argv = args;
+		ui = new VELMOR_UI (&argc, &argv, "/nonexistent/locale");
+		VELMOR::Config->set_default_session_parent_dir (root_dir + "/home");
+	}
+
+	void TearDown () override
+	{
+		stop_auto_answers ();
+		if (ui && ui->session ()) {
+			ui->unload_session (false, true);
+		}
+		if (VELMOR::AudioEngine::instance ()) {
+			VELMOR::AudioEngine::instance ()->stop ();
+		}
+		remove_tree (root_dir);
+	}
+};
+
+::testing::Environment* const ui_env = ::testing::AddGlobalTestEnvironment (new UIEnvironment);
+
+class SessionOps : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_TRUE (ui);
+		static int n = 0;
+		folder_root = root_dir + "/t" + std::to_string (++n);
+		g_mkdir_with_parents (folder_root.c_str (), 0755);
+		VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+		if (!e->running ()) {
+			ASSERT_TRUE (e->set_backend ("None (Dummy)", "praxel", ""));
+			e->current_backend ()->set_sample_rate (48000);
+			e->current_backend ()->set_device_name ("Silence");
+			ASSERT_EQ (e->start (), 0);
+			ui->attach_to_engine ();
+		}
+	}
+
+	void TearDown () override
+	{
+		stop_auto_answers ();
+		if (ui->session ()) {
+			ui->unload_session (false, true);
+		}
+		run_main_loop (20);
+	}
+
+	/* a new session made through the application object */
+	VELMOR::Session* create (std::string const& name)
+	{
+		VELMOR::BusProfile bp;
+		bp.master_out_channels = 2;
+		EXPECT_EQ (ui->build_session (folder_root + "/" + name, name, "", bp, true, false, Temporal::AudioTime), 0);
+		return ui->session ();
+	}
+
+	std::string state_file (std::string const& folder, std::string const& snap) { return folder + "/" + snap + ".praxel"; }
+
+	/* a prompter answered with the text given */
+	static std::function<void (Gtk::Dialog&)> type_into_prompter (std::string text)
+	{
+		return [text] (Gtk::Dialog& d) {
+			VelmorWidgets::Prompter* p = dynamic_cast<VelmorWidgets::Prompter*> (&d);
+			ASSERT_TRUE (p);
+			p->entry ().set_text (text);
+		};
+	}
+
+	std::string folder_root;
+};
+
+} // namespace
+
+TEST_F (SessionOps, CreateSaveAndQuickSnapshotsLeaveTheirFiles)
+{
+	VELMOR::Session* s = create ("alpha");
+	ASSERT_TRUE (s);
+	std::string const folder = folder_root + "/alpha";
+	EXPECT_TRUE (exists (state_file (folder, "alpha")));
+	EXPECT_TRUE (exists (folder + "/interchange"));
+
+	s->set_dirty ();
+	ui->save_state ("", false);
+	EXPECT_FALSE (s->dirty ());
+
+	size_t const before = VELMOR::Session::possible_states (folder).size ();
+	ui->quick_snapshot_session (false);
+	ui->quick_snapshot_session (false);
+	EXPECT_EQ (VELMOR::Session::possible_states (folder).size (), before + 2);
+	EXPECT_EQ (s->snap_name (), "alpha");
+}
+
+TEST_F (SessionOps, AQuickSnapshotNeverOverwritesAnotherSnapshot)
+{
+	VELMOR::Session* s = create ("beta");
+	std::string const folder = folder_root + "/beta";
+	/* snapshots with the names of this second and the next already exist */
+	std::vector<std::string> taken;
+	for (int d = 0; d < 2; ++d) {
+		char buf[64];
+		time_t t = time (0) + d;
+		struct tm tm;
+		localtime_r (&t, &tm);
+		strftime (buf, sizeof (buf), "%FT%H.%M.%S", &tm);
+		s->save_state (buf);
+		taken.push_back (buf);
+	}
+	std::vector<std::string> contents;
+	for (auto const& n : taken) {
+		write_file (state_file (folder, n) + ".mark", "");
+		contents.push_back (read_file (state_file (folder, n)));
+	}
+	size_t const before = VELMOR::Session::possible_states (folder).size ();
+	ui->quick_snapshot_session (false);
+	EXPECT_EQ (VELMOR::Session::possible_states (folder).size (), before + 1);
+	for (size_t i = 0; i < taken.size (); ++i) {
+		EXPECT_EQ (read_file (state_file (folder, taken[i])), contents[i]) << taken[i];
+	}
+}
+
+TEST_F (SessionOps, NamedSnapshotsAskBeforeOverwritingAndRefuseTheCurrentName)
+{
+	VELMOR::Session* s = create ("gamma");
+	std::string const folder = folder_root + "/gamma";
+
+	AutoAnswer take { "Take Snapshot", Gtk::RESPONSE_ACCEPT, type_into_prompter ("verse") };
+	auto_answer (&take);
+	ui->snapshot_session (false);
+	EXPECT_EQ (take.answered, 1);
+	EXPECT_TRUE (exists (state_file (folder, "verse")));
+	EXPECT_EQ (s->snap_name (), "gamma");
+
+	/* the current name: refused, the prompter comes back and is cancelled */
+	AutoAnswer same { "Take Snapshot", Gtk::RESPONSE_ACCEPT, type_into_prompter ("gamma") };
+	AutoAnswer refused { "currently loaded session name cannot be used", Gtk::RESPONSE_OK };
+	AutoAnswer cancel_second { "Take Snapshot", Gtk::RESPONSE_CANCEL };
+	auto_answer (&same);
+	auto_answer (&refused);
+	auto_answer (&cancel_second);
+	ui->snapshot_session (false);
+	EXPECT_EQ (refused.answered, 1);
+	stop_auto_answers ();
+
+	/* an existing snapshot name asks before overwriting; refusing brings the prompter back */
+	std::string const old = read_file (state_file (folder, "verse"));
+	AutoAnswer again { "Take Snapshot", Gtk::RESPONSE_ACCEPT, type_into_prompter ("verse") };
+	AutoAnswer keep { "Confirm Snapshot Overwrite", Gtk::RESPONSE_CANCEL };
+	AutoAnswer cancel { "Take Snapshot", Gtk::RESPONSE_CANCEL };
+	auto_answer (&again);
+	auto_answer (&keep);
+	auto_answer (&cancel);
+	ui->snapshot_session (false);
+	EXPECT_EQ (keep.answered, 1);
+	EXPECT_EQ (cancel.answered, 1);
+	EXPECT_EQ (read_file (state_file (folder, "verse")), old);
+
+	/* a name with a path separator is refused */
+	AutoAnswer bad { "Take Snapshot", Gtk::RESPONSE_ACCEPT, type_into_prompter ("../evil") };
+	AutoAnswer bad_msg { "snapshot names may not contain", Gtk::RESPONSE_OK };
+	AutoAnswer bad_cancel { "Take Snapshot", Gtk::RESPONSE_CANCEL };
+	auto_answer (&bad);
+	auto_answer (&bad_msg);
+	auto_answer (&bad_cancel);
+	ui->snapshot_session (false);
+	EXPECT_EQ (bad_msg.answered, 1);
+	EXPECT_FALSE (exists (folder_root + "/evil.praxel"));
+
+	/* switching to a new snapshot */
+	AutoAnswer sw { "Snapshot and switch", Gtk::RESPONSE_ACCEPT, type_into_prompter ("chorus") };
+	auto_answer (&sw);
+	ui->snapshot_session (true);
+	EXPECT_EQ (s->snap_name (), "chorus");
+	EXPECT_TRUE (exists (state_file (folder, "chorus")));
+}
+
+TEST_F (SessionOps, SaveAsCopiesTheSessionAndRenameRenamesIt)
+{
+	VELMOR::Session* s = create ("delta");
+	std::string const target_parent = folder_root + "/copies";
+	g_mkdir_with_parents (target_parent.c_str (), 0755);
+
+	AutoAnswer sa { "Save As", Gtk::RESPONSE_OK, [target_parent] (Gtk::Dialog& d) {
+		SaveAsDialog* sad = dynamic_cast<SaveAsDialog*> (&d);
+		ASSERT_TRUE (sad);
+		sad->folder ().set_current_folder (target_parent);
+		run_main_loop_until ([sad, target_parent] { return sad->new_parent_folder () == target_parent; }, 2000);
+		sad->set_name ("delta-copy");
+	} };
+	auto_answer (&sa);
+	ui->save_session_as ();
+	EXPECT_EQ (sa.answered, 1);
+	EXPECT_TRUE (exists (target_parent + "/delta-copy/delta-copy.praxel"));
+	ASSERT_TRUE (ui->session ());
+
+	s = ui->session ();
+	std::string const folder = s->path ();
+	AutoAnswer rn { "Rename Session", Gtk::RESPONSE_ACCEPT, type_into_prompter ("epsilon") };
+	auto_answer (&rn);
+	ui->rename_session (false);
+	EXPECT_EQ (rn.answered, 1);
+	EXPECT_EQ (ui->session ()->name (), "epsilon");
+	EXPECT_TRUE (exists (state_file (ui->session ()->path (), "epsilon")));
+
+	/* a taken name: message and the prompter again (cancelled) */
+	g_mkdir_with_parents ((Glib::path_get_dirname (ui->session ()->path ()) + "/taken").c_str (), 0755);
+	AutoAnswer rn2 { "Rename Session", Gtk::RESPONSE_ACCEPT, type_into_prompter ("taken") };
+	AutoAnswer in_use { "already in use", Gtk::RESPONSE_OK };
+	AutoAnswer rn3 { "Rename Session", Gtk::RESPONSE_CANCEL };
+	auto_answer (&rn2);
+	auto_answer (&in_use);
+	auto_answer (&rn3);
+	ui->rename_session (false);
+	EXPECT_EQ (in_use.answered, 1);
+	EXPECT_EQ (ui->session ()->name (), "epsilon");
+}
+
+TEST_F (SessionOps, CloseAndOpenAgain)
+{
+	create ("zeta");
+	std::string const folder = folder_root + "/zeta";
+	AutoAnswer dialog { "Recent Sessions", Gtk::RESPONSE_CANCEL };
+	auto_answer (&dialog);
+	EXPECT_EQ (ui->close_session (), 0);
+	EXPECT_FALSE (ui->session ());
+	run_main_loop_until ([&] { return dialog.answered > 0; }, 3000);
+	EXPECT_EQ (dialog.answered, 1);
+
+	EXPECT_EQ (ui->load_session (folder, "zeta", ""), 0);
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ (ui->session ()->name (), "zeta");
+	EXPECT_FALSE (ui->session ()->dirty ());
+}
+
+TEST_F (SessionOps, ASessionAtAnotherRateAsksBeforeLoading)
+{
+	/* a session saved at 44.1 kHz */
+	std::string const folder = folder_root + "/eta";
+	{
+		VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+		e->stop ();
+		e->current_backend ()->set_sample_rate (44100);
+		ASSERT_EQ (e->start (), 0);
+		create ("eta");
+		ui->unload_session (false, true);
+		e->stop ();
+		e->current_backend ()->set_sample_rate (48000);
+		ASSERT_EQ (e->start (), 0);
+	}
+
+	AutoAnswer refuse { "Sample Rate Mismatch", Gtk::RESPONSE_REJECT };
+	AutoAnswer error { "Loading Error", Gtk::RESPONSE_OK };
+	auto_answer (&refuse);
+	auto_answer (&error);
+	EXPECT_EQ (ui->load_session (folder, "eta", ""), -1);
+	EXPECT_EQ (refuse.answered, 1);
+	ASSERT_FALSE (refuse.seen.empty ());
+	EXPECT_NE (refuse.seen[0].find ("44100 Hz"), std::string::npos) << refuse.seen[0];
+	EXPECT_NE (refuse.seen[0].find ("48000 Hz"), std::string::npos) << refuse.seen[0];
+	EXPECT_FALSE (ui->session ());
+	stop_auto_answers ();
+
+	AutoAnswer accept { "Sample Rate Mismatch", Gtk::RESPONSE_ACCEPT };
+	AutoAnswer note { "Reconfigure the Audio Engine", Gtk::RESPONSE_OK };
+	auto_answer (&accept);
+	auto_answer (&note);
+	EXPECT_EQ (ui->load_session (folder, "eta", ""), 0);
+	EXPECT_TRUE (ui->session ());
+	run_main_loop_until ([&] { return note.answered > 0; }, 3000);
+	EXPECT_EQ (note.answered, 1);
+}
+
+TEST_F (SessionOps, AMissingFileIsAskedAbout)
+{
+	create ("theta");
+	std::string const folder = folder_root + "/theta";
+	ui->unload_session (false, true);
+
+	/* the state file names a source whose file is gone */
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (state_file (folder, "theta")));
+	XMLNode* media = tree.root ()->child ("Media");
+	ASSERT_TRUE (media);
+	XMLNode* sources = media->child ("Sources");
+	if (!sources) {
+		sources = media->add_child ("Sources");
+	}
+	XMLNode* src = sources->add_child ("Source");
+	src->set_property ("name", "gone.wav");
+	src->set_property ("type", "audio");
+	src->set_property ("channel", "0");
+	src->set_property ("id", "987654321");
+	ASSERT_TRUE (tree.write (state_file (folder, "theta")));
+
+	AutoAnswer q { "Missing File", Gtk::RESPONSE_OK, [] (Gtk::Dialog& d) {
+		MissingFileDialog* m = dynamic_cast<MissingFileDialog*> (&d);
+		ASSERT_TRUE (m);
+		m->skip_button ().set_active (true);
+	} };
+	auto_answer (&q);
+	ui->load_session (folder, "theta", "");
+	EXPECT_EQ (q.answered, 1);
+	ASSERT_FALSE (q.seen.empty ());
+	EXPECT_NE (q.seen[0].find ("gone.wav"), std::string::npos);
+	EXPECT_TRUE (ui->session ());
+}
+
+TEST_F (SessionOps, AnArchiveWithAnEntryLeavingItsFolderIsRefused)
+{
+	/* an archive whose entry climbs out of the folder it is unpacked into (-P
+	 * keeps the ".." that tar would otherwise take out of the name) */
+	std::string const stage = folder_root + "/stage";
+	g_mkdir_with_parents ((stage + "/s").c_str (), 0755);
+	write_file (stage + "/escaped.txt", "x");
+	write_file (stage + "/s/s.praxel", "<Session/>");
+	std::string const archive = folder_root + "/evil.tar.xz";
+	std::string const cmd = "cd '" + stage + "/s' && tar -cJPf '" + archive + "' s.praxel ../escaped.txt 2>/dev/null";
+	ASSERT_EQ (system (cmd.c_str ()), 0);
+
+	std::string const parent = folder_root + "/unpack";
+	g_mkdir_with_parents (parent.c_str (), 0755);
+	VELMOR::Config->set_default_session_parent_dir (parent);
+
+	SessionDialog* sd = new SessionDialog (SessionDialog::Open, "", "", "", true);
+	sd->show ();
+	sd->existing_chooser ().set_filename (archive);
+	run_main_loop_until ([&] { return sd->existing_chooser ().get_filename () == archive; }, 2000);
+	AutoAnswer refused { "Extracting session-archive failed", Gtk::RESPONSE_OK };
+	auto_answer (&refused);
+	ui->session_dialog_response_handler (Gtk::RESPONSE_ACCEPT, sd);
+	EXPECT_EQ (refused.answered, 1);
+	EXPECT_FALSE (exists (folder_root + "/escaped.txt"));
+	EXPECT_FALSE (exists (parent + "/../escaped.txt") && read_file (parent + "/../escaped.txt") == "x" && !exists (stage + "/escaped.txt"));
+	EXPECT_FALSE (ui->session ());
+	VELMOR::Config->set_default_session_parent_dir (root_dir + "/home");
+	delete sd;
+}
+
+TEST_F (SessionOps, TheSessionDialogCreatesASessionFromATemplate)
+{
+	/* a user template made from a session with a track */
+	{
+		VELMOR::Session* s = create ("source");
+		s->new_audio_track (1, 2, 0, 1, "Vox", 0);
+		ASSERT_EQ (s->save_template ("Vocals", "one track"), 0);
+		ui->unload_session (false, true);
+	}
+
+	SessionDialog* sd = new SessionDialog (SessionDialog::New, "", "", "", true);
+	sd->show ();
+	sd->folder_chooser ().set_current_folder (folder_root);
+	run_main_loop_until ([&] { return sd->folder_chooser ().get_filename () == folder_root; }, 2000);
+	sd->name_entry ().set_text ("from-template");
+	Glib::RefPtr<Gtk::TreeModel> model = sd->template_view ().get_model ();
+	bool selected = false;
+	for (auto it = model->children ().begin (); it != model->children ().end (); ++it) {
+		std::string name;
+		it->get_value (0, name);
+		if (name == "Vocals") {
+			sd->template_view ().get_selection ()->select (it);
+			selected = true;
+		}
+	}
+	ASSERT_TRUE (selected);
+	ui->session_dialog_response_handler (Gtk::RESPONSE_ACCEPT, sd);
+	run_main_loop (50);
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ (ui->session ()->name (), "from-template");
+	EXPECT_TRUE (exists (folder_root + "/from-template/from-template.praxel"));
+	EXPECT_TRUE (ui->session ()->route_by_name ("Vox"));
+	/* the name was typed programmatically, not with keys: the session counts as unnamed */
+	EXPECT_TRUE (ui->session ()->unnamed ());
+}
+
+TEST_F (SessionOps, TheStartUpMachineCreatesTheCommandLineSessionWithoutADialog)
+{
+	std::string const folder = folder_root + "/cli";
+	touch_been_here_before ();
+	VELMOR_COMMAND_LINE::session_name = folder;
+	VELMOR_COMMAND_LINE::new_session = true;
+
+	StartupFSM fsm (*ui->engine_control (true));
+	StartupFSM::Result result = StartupFSM::ExitProgram;
+	bool got = false;
+	fsm.signal_response ().connect ([&] (StartupFSM::Result r) { result = r; got = true; });
+	EXPECT_EQ (fsm.state (), StartupFSM::WaitingForSessionPath);
+	fsm.start ();
+	EXPECT_TRUE (got);
+	EXPECT_EQ (result, StartupFSM::LoadSession);
+	EXPECT_TRUE (fsm.session_is_new_value ());
+	EXPECT_EQ (fsm.session_path_value (), folder);
+	EXPECT_EQ (fsm.session_name_value (), "cli");
+	EXPECT_EQ (fsm.bus_profile_channels (), 2);
+	EXPECT_FALSE (fsm.current_session_dialog ());
+
+	VELMOR_COMMAND_LINE::session_name.clear ();
+	VELMOR_COMMAND_LINE::new_session = false;
+}
+
+TEST_F (SessionOps, TheStartUpMachineRefusesAnIllegalNewName)
+{
+	touch_been_here_before ();
+	StartupFSM fsm (*ui->engine_control (true));
+	bool got = false;
+	fsm.signal_response ().connect ([&] (StartupFSM::Result) { got = true; });
+	fsm.start ();
+	ASSERT_TRUE (fsm.current_session_dialog ());
+	SessionDialog* sd = fsm.current_session_dialog ();
+	sd->notebook ().set_current_page (0);
+	sd->folder_chooser ().set_current_folder (folder_root);
+	run_main_loop_until ([&] { return sd->folder_chooser ().get_filename () == folder_root; }, 2000);
+	/* a typed separator or colon is named in a message and taken out of the name */
+	AutoAnswer msg { "session names may not contain", Gtk::RESPONSE_OK };
+	auto_answer (&msg);
+	sd->name_entry ().set_text ("dir/na:me");
+	EXPECT_EQ (msg.answered, 1);
+	EXPECT_EQ (sd->name_entry ().get_text (), "dirname");
+	stop_auto_answers ();
+	fsm.dialog_response_handler (Gtk::RESPONSE_ACCEPT, StartupFSM::NewSessionDialog);
+	EXPECT_TRUE (got);
+	EXPECT_EQ (fsm.session_path_value (), folder_root + "/dirname");
+	EXPECT_EQ (fsm.session_name_value (), "dirname");
+	EXPECT_TRUE (fsm.session_is_new_value ());
+}
+
+TEST_F (SessionOps, AnArchivedSessionUnpacksIntoAWorkingSession)
+{
+	VELMOR::Session* s = create ("iota");
+	ASSERT_TRUE (s);
+	s->new_audio_track (1, 2, 0, 1, "Bass", 0);
+	ui->save_state ("", false);
+	std::string const out = folder_root + "/archives";
+	g_mkdir_with_parents (out.c_str (), 0755);
+
+	AutoAnswer sad { "Zip/Archive Current Session", Gtk::RESPONSE_OK, [out] (Gtk::Dialog& d) {
+		SessionArchiveDialog* a = dynamic_cast<SessionArchiveDialog*> (&d);
+		ASSERT_TRUE (a);
+		a->set_target_folder (out);
+		run_main_loop_until ([a, out] { return a->target_folder () == out; }, 2000);
+		a->set_name ("iota-packed");
+		a->set_compression_level (0);
+	} };
+	auto_answer (&sad);
+	ui->archive_session ();
+	EXPECT_EQ (sad.answered, 1);
+	std::string const archive = out + "/iota-packed" + VELMOR::session_archive_suffix;
+	ASSERT_TRUE (exists (archive));
+
+	/* unpacked elsewhere it opens as the same session */
+	std::string const elsewhere = folder_root + "/restored";
+	std::string path, snap;
+	ASSERT_EQ (VELMOR::inflate_session (archive, elsewhere, path, snap), 0);
+	EXPECT_TRUE (exists (state_file (path, snap)));
+	ui->unload_session (false, true);
+	EXPECT_EQ (ui->load_session (path, snap, ""), 0);
+	ASSERT_TRUE (ui->session ());
+	EXPECT_TRUE (ui->session ()->route_by_name ("Bass"));
+
+	/* a second archive of that name is not offered over the first */
+	AutoAnswer again { "Zip/Archive Current Session", Gtk::RESPONSE_CANCEL, [out] (Gtk::Dialog& d) {
+		SessionArchiveDialog* a = dynamic_cast<SessionArchiveDialog*> (&d);
+		ASSERT_TRUE (a);
+		a->set_target_folder (out);
+		run_main_loop_until ([a, out] { return a->target_folder () == out; }, 2000);
+		a->set_name ("iota-packed");
+		EXPECT_FALSE (a->get_widget_for_response (Gtk::RESPONSE_OK)->is_sensitive ());
+	} };
+	auto_answer (&again);
+	ui->archive_session ();
+	EXPECT_EQ (again.answered, 1);
+}
+
+TEST_F (SessionOps, ADemoSessionChosenInTheDialogIsUnpackedAndOpened)
+{
+	/* a demo archive served on loopback */
+	std::string const www = folder_root + "/www";
+	g_mkdir_with_parents (www.c_str (), 0755);
+	create ("kappa");
+	ui->session ()->new_audio_track (1, 2, 0, 1, "Drums", 0);
+	ui->save_state ("", false);
+	ui->unload_session (false, true);
+	std::string const cmd = "tar -cJf '" + www + "/kappa.tar.xz' -C '" + folder_root + "' kappa";
+	ASSERT_EQ (system (cmd.c_str ()), 0);
+	WebServer server;
+	ASSERT_TRUE (server.start (www, folder_root));
+	write_file (www + "/index.xml", "<Library><Sessions><Resource name=\"Kappa\" url=\"" + server.url ("kappa.tar.xz") +
+	                                    "\" file=\"kappa.tar.xz\" size=\"2 MB\"/></Sessions></Library>");
+	VELMOR::Config->set_demo_session_index_url (server.url ("index.xml"));
+
+	SessionDialog* sd = new SessionDialog (SessionDialog::Recent, "", "", "", true);
+	sd->signal_response ().connect (sigc::bind (sigc::mem_fun (*ui, &VELMOR_UI::session_dialog_response_handler), sd));
+	sd->show ();
+	sd->notebook ().set_current_page (3);
+	std::string const parent = folder_root + "/demos";
+	g_mkdir_with_parents (parent.c_str (), 0755);
+	sd->demo_folder ().set_current_folder (parent);
+	run_main_loop_until ([&] { return sd->demo_folder ().get_filename () == parent; }, 2000);
+	ASSERT_EQ (sd->demo_view ().get_model ()->children ().size (), 1u);
+	sd->demo_view ().get_selection ()->select (sd->demo_view ().get_model ()->children ().begin ());
+	sd->demo_name ().set_text ("Groove");
+	sd->open_pressed ();
+	run_main_loop (50);
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ (ui->session ()->path (), parent + "/Groove");
+	EXPECT_EQ (ui->session ()->snap_name (), "Groove");
+	EXPECT_TRUE (ui->session ()->route_by_name ("Drums"));
+	VELMOR::Config->set_demo_session_index_url ("");
+}
+
+TEST_F (SessionOps, OlderStateFilesAreNotedAndNewerOnesRefused)
+{
+	create ("lambda");
+	std::string const folder = folder_root + "/lambda";
+	ui->unload_session (false, true);
+	std::string const original = read_file (state_file (folder, "lambda"));
+
+	struct {
+		char const* version;
+		char const* question;
+		int result;
+	} const cases[] = {
+		{ "999", "from an older version", 0 },
+		{ "2000", "Loading Error", -1 },
+	};
+	for (auto const& c : cases) {
+		XMLTree tree;
+		ASSERT_TRUE (tree.read_buffer (original));
+		tree.root ()->set_property ("version", std::string (c.version));
+		ASSERT_TRUE (tree.write (state_file (folder, "lambda")));
+		AutoAnswer q { c.question, Gtk::RESPONSE_OK };
+		auto_answer (&q);
+		EXPECT_EQ (ui->load_session (folder, "lambda", ""), c.result) << c.version;
+		run_main_loop_until ([&] { return q.answered > 0; }, 3000);
+		EXPECT_EQ (q.answered, 1) << c.version;
+		EXPECT_EQ (ui->session () != 0, c.result == 0) << c.version;
+		stop_auto_answers ();
+		if (ui->session ()) {
+			ui->unload_session (false, true);
+		}
+	}
+}
+
+TEST_F (SessionOps, AutosaveWritesThePendingStateOnlyWhenDirtyAndEnabled)
+{
+	VELMOR::Session* s = create ("mu");
+	ASSERT_TRUE (s);
+	std::string const folder = folder_root + "/mu";
+	std::string const pending = folder + "/mu" + VELMOR::pending_suffix;
+	std::string const saved = read_file (state_file (folder, "mu"));
+
+	struct {
+		bool dirty;
+		bool enabled;
+		bool written;
+	} const cases[] = {
+		{ false, true, false },
+		{ true, false, false },
+		{ true, true, true },
+	};
+	for (auto const& c : cases) {
+		g_unlink (pending.c_str ());
+		VELMOR::Config->set_periodic_safety_backups (c.enabled);
+		if (c.dirty) {
+			s->set_dirty ();
+		}
+		EXPECT_TRUE (ui->autosave_session ());
+		EXPECT_EQ (exists (pending), c.written) << c.dirty << c.enabled;
+		EXPECT_EQ (read_file (state_file (folder, "mu")), saved);
+	}
+	VELMOR::Config->set_periodic_safety_backups (true);
+}
+
+TEST_F (SessionOps, TheFirstRunWizardLeadsToANewSessionOrEndsTheProgram)
+{
+	struct {
+		int answer;
+		bool session_dialog_next;
+	} const cases[] = {
+		{ Gtk::RESPONSE_APPLY, true },
+		{ Gtk::RESPONSE_CLOSE, false },
+	};
+	for (auto const& c : cases) {
+		g_unlink (VELMOR::been_here_before_path ().c_str ());
+		StartupFSM fsm (*ui->engine_control (true));
+		std::vector<StartupFSM::Result> results;
+		fsm.signal_response ().connect ([&] (StartupFSM::Result r) { results.push_back (r); });
+		EXPECT_EQ (fsm.state (), StartupFSM::WaitingForNewUser);
+		fsm.start ();
+		ASSERT_TRUE (fsm.current_new_user_dialog ());
+		fsm.current_new_user_dialog ()->response (c.answer);
+		run_main_loop (20);
+		EXPECT_EQ (exists (VELMOR::been_here_before_path ()), c.session_dialog_next) << c.answer;
+		if (c.session_dialog_next) {
+			EXPECT_TRUE (results.empty ());
+			ASSERT_TRUE (fsm.current_session_dialog ());
+			/* a first run always starts on the new-session page */
+			EXPECT_EQ (fsm.current_session_dialog ()->notebook ().get_current_page (), 0);
+		} else {
+			EXPECT_EQ (results, std::vector<StartupFSM::Result> { StartupFSM::ExitProgram });
+		}
+	}
+	touch_been_here_before ();
+}

@@ -1,0 +1,455 @@
+#include "session_test_env.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gdkmm/pixbuf.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+
+#include "zelt/base_ui.h"
+#include "zelt/glib_event_loop.h"
+
+#include "velmor/audioengine.h"
+#include "velmor/dummy_backend.h"
+#include "velmor/filesystem_paths.h"
+#include "velmor/velmor.h"
+
+#include "config/ui_config.h"
+
+#include "app/gtk_velmor_enums.h"
+#include "app/session_dialog.h"
+
+namespace SessionTest {
+
+namespace {
+
+class GuiLoop : public ZELT::BaseUI
+{
+public:
+	GuiLoop () : ZELT::BaseUI ("gui") {}
+};
+
+GuiLoop* gui_loop = 0;
+std::vector<AutoAnswer*> answers;
+sigc::connection answer_timer;
+
+void
+collect_texts (Gtk::Widget* w, std::string& out)
+{
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (w)) {
+		out += l->get_text ();
+		out += "\n";
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (w)) {
+		for (Gtk::Widget* k : c->get_children ()) {
+			collect_texts (k, out);
+		}
+	}
+}
+
+bool
+answer_tick ()
+{
+	std::vector<Gtk::Window*> tops;
+	/* while a dialog runs modally only it can be answered: a response sent to
+	 * the window below it would be lost */
+	GtkWidget* grab = gtk_grab_get_current ();
+	GtkWidget* modal = grab ? gtk_widget_get_toplevel (grab) : 0;
+	if (modal && !GTK_IS_DIALOG (modal)) {
+		modal = 0;
+	}
+	for (GList* l = gtk_window_list_toplevels (); l; l = g_list_delete_link (l, l)) {
+		GtkWindow* gw = GTK_WINDOW (l->data);
+		if (!gtk_widget_get_visible (GTK_WIDGET (gw)) || !GTK_IS_DIALOG (gw)) {
+			continue;
+		}
+		if (modal && GTK_WIDGET (gw) != modal) {
+			continue;
+		}
+		Gtk::Window* w = Glib::wrap (gw, false);
+		tops.push_back (w);
+	}
+	for (Gtk::Window* w : tops) {
+		Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+		if (!d) {
+			continue;
+		}
+		std::string const text = dialog_texts (*d);
+		if (getenv ("SESSION_TEST_DEBUG")) {
+			fprintf (stderr, "dialog on screen: [%s]\n", text.c_str ());
+		}
+		for (AutoAnswer* a : answers) {
+			if (a->answered) {
+				continue;
+			}
+			if (text.find (a->contains) != std::string::npos) {
+				a->seen.push_back (text);
+				a->answered++;
+				if (a->act) {
+					a->act (*d);
+				}
+				if (a->response != 0) {
+					d->response (a->response);
+				}
+				return true;
+			}
+		}
+	}
+	return true;
+}
+
+/* A modal dialog that no test answers would hang the test until its time-out:
+ * after a while it is closed and the test fails, naming the dialog. */
+GtkWidget* stuck_dialog = 0;
+gint64 stuck_since = 0;
+
+bool
+watchdog_tick ()
+{
+	GtkWidget* grab = gtk_grab_get_current ();
+	GtkWidget* modal = grab ? gtk_widget_get_toplevel (grab) : 0;
+	if (!modal || !GTK_IS_DIALOG (modal) || dynamic_cast<SessionDialog*> (Glib::wrap (GTK_WINDOW (modal), false))) {
+		/* the session dialog is the window tests drive themselves */
+		stuck_dialog = 0;
+		return true;
+	}
+	gint64 const now = g_get_monotonic_time ();
+	if (modal != stuck_dialog) {
+		stuck_dialog = modal;
+		stuck_since = now;
+		return true;
+	}
+	if (now - stuck_since > 60 * G_USEC_PER_SEC) {
+		Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (Glib::wrap (GTK_WINDOW (modal), false));
+		ADD_FAILURE () << "a dialog nobody answered was closed: " << (d ? dialog_texts (*d) : std::string ());
+		stuck_dialog = 0;
+		gtk_dialog_response (GTK_DIALOG (modal), GTK_RESPONSE_CANCEL);
+	}
+	return true;
+}
+
+class Environment : public ::testing::Environment
+{
+public:
+	void SetUp () override
+	{
+		for (int i = 0; i < 50 && !gtk_init_check (0, 0); ++i) {
+			g_usleep (100000);
+		}
+#ifndef SESSION_UI_TESTS
+		/* the application object of the in-process tests brings its own */
+		static Gtk::Main* kit = new Gtk::Main (0, 0, false);
+		(void) kit;
+#endif
+		gui_loop = new GuiLoop;
+		ZELT::attach_to_main_context (*gui_loop, Glib::MainContext::get_default ());
+		setenv ("PRAXEL_NO_FAILURE_DIALOGS", "1", 1);
+		Glib::signal_timeout ().connect (sigc::ptr_fun (&watchdog_tick), 500);
+	}
+};
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment (new Environment);
+
+bool enums_done = false;
+
+} /* namespace */
+
+void
+remove_tree (std::string const& path)
+{
+	if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR) && !Glib::file_test (path, Glib::FILE_TEST_IS_SYMLINK)) {
+		{
+			Glib::Dir d (path);
+			std::vector<std::string> names (d.begin (), d.end ());
+			for (auto const& n : names) {
+				remove_tree (Glib::build_filename (path, n));
+			}
+		}
+		g_chmod (path.c_str (), 0755);
+		g_rmdir (path.c_str ());
+	} else {
+		g_unlink (path.c_str ());
+	}
+}
+
+std::string
+read_file (std::string const& path)
+{
+	std::ifstream f (path.c_str ());
+	std::stringstream ss;
+	ss << f.rdbuf ();
+	return ss.str ();
+}
+
+void
+write_file (std::string const& path, std::string const& text)
+{
+	g_mkdir_with_parents (Glib::path_get_dirname (path).c_str (), 0755);
+	std::ofstream f (path.c_str ());
+	f << text;
+}
+
+bool
+exists (std::string const& path)
+{
+	return Glib::file_test (path, Glib::FILE_TEST_EXISTS);
+}
+
+void
+touch_been_here_before ()
+{
+	write_file (VELMOR::been_here_before_path (), "");
+}
+
+void
+run_main_loop (unsigned int ms)
+{
+	gint64 const end = g_get_monotonic_time () + ms * 1000;
+	while (g_get_monotonic_time () < end) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+		g_usleep (1000);
+	}
+}
+
+bool
+run_main_loop_until (std::function<bool ()> done, unsigned int ms)
+{
+	gint64 const end = g_get_monotonic_time () + ms * 1000;
+	while (!done () && g_get_monotonic_time () < end) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+		g_usleep (1000);
+	}
+	return done ();
+}
+
+void
+auto_answer (AutoAnswer* a)
+{
+	answers.push_back (a);
+	if (!answer_timer.connected ()) {
+		answer_timer = Glib::signal_timeout ().connect (sigc::ptr_fun (&answer_tick), 50);
+	}
+}
+
+void
+stop_auto_answers ()
+{
+	answers.clear ();
+	answer_timer.disconnect ();
+}
+
+std::string
+dialog_texts (Gtk::Dialog& d)
+{
+	std::string out = d.get_title () + "\n";
+	if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (&d)) {
+		(void) m;
+	}
+	collect_texts (&d, out);
+	return out;
+}
+
+void
+Fixture::SetUp ()
+{
+	gchar* t = g_dir_make_tmp ("praxel-session-XXXXXX", 0);
+	ASSERT_TRUE (t);
+	dir = t;
+	g_free (t);
+	home = dir + "/home";
+	data_dir = dir + "/share";
+	g_mkdir_with_parents (home.c_str (), 0755);
+	g_mkdir_with_parents ((data_dir + "/resources").c_str (), 0755);
+	setenv ("HOME", home.c_str (), 1);
+	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
+	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
+	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
+	setenv ("VELMOR_DATA_PATH", data_dir.c_str (), 1);
+	unsetenv ("NSM_URL");
+
+	/* the pictures the splash and the session dialog show */
+	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Gdk::COLORSPACE_RGB, false, 8, 200, 120);
+	pb->fill (0x304050ff);
+	pb->save (data_dir + "/resources/Praxel-splash.png", "png");
+	pb->save (data_dir + "/resources/Praxel-small-splash.png", "png");
+
+	ASSERT_TRUE (VELMOR::init ());
+	if (!enums_done) {
+		setup_gtk_velmor_enums ();
+		enums_done = true;
+	}
+	if (!VELMOR::AudioEngine::instance ()) {
+		VELMOR::AudioEngine::create ();
+	}
+}
+
+void
+Fixture::start_dummy_engine (float rate, std::string const& device)
+{
+	VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+	ASSERT_TRUE (e->set_backend ("None (Dummy)", "praxel", ""));
+	e->current_backend ()->set_sample_rate (rate);
+	e->current_backend ()->set_buffer_size (256);
+	e->current_backend ()->set_device_name (device);
+	ASSERT_EQ (e->start (), 0) << e->last_backend_error ();
+}
+
+void
+Fixture::TearDown ()
+{
+	stop_auto_answers ();
+	if (VELMOR::AudioEngine::instance ()) {
+		VELMOR::AudioEngine::instance ()->stop ();
+		VELMOR::AudioEngine::destroy ();
+	}
+	run_main_loop (20);
+	VELMOR::cleanup ();
+	remove_tree (dir);
+}
+
+namespace {
+
+char const web_server_script[] = R"PY(
+import http.server, os, sys, time
+root, port_file = sys.argv[1], sys.argv[2]
+class H(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *a, **k):
+        super().__init__(*a, directory=root, **k)
+    def log_message(self, *a):
+        pass
+    def do_GET(self):
+        if self.path.startswith('/slow/'):
+            p = os.path.join(root, self.path[6:])
+            data = open(p, 'rb').read()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(data)))
+            self.end_headers()
+            try:
+                for i in range(0, len(data), 256):
+                    self.wfile.write(data[i:i+256])
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except Exception:
+                pass
+            return
+        super().do_GET()
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+with open(port_file + '.tmp', 'w') as f:
+    f.write(str(s.server_address[1]))
+os.rename(port_file + '.tmp', port_file)
+s.serve_forever()
+)PY";
+
+} // namespace
+
+bool
+WebServer::start (std::string const& root, std::string const& work_dir)
+{
+	std::string const script = work_dir + "/web_server.py";
+	std::string const port_file = work_dir + "/web_server.port";
+	write_file (script, web_server_script);
+	g_unlink (port_file.c_str ());
+	_pid = fork ();
+	if (_pid == 0) {
+		int null = open ("/dev/null", O_RDWR);
+		dup2 (null, 0);
+		dup2 (null, 1);
+		execlp ("python3", "python3", script.c_str (), root.c_str (), port_file.c_str (), (char*) 0);
+		_exit (127);
+	}
+	if (_pid < 0) {
+		return false;
+	}
+	if (!run_main_loop_until ([&] { return exists (port_file); }, 10000)) {
+		return false;
+	}
+	_port = atoi (read_file (port_file).c_str ());
+	/* wait until it answers */
+	for (int i = 0; i < 500; ++i) {
+		int fd = socket (AF_INET, SOCK_STREAM, 0);
+		struct sockaddr_in a = {};
+		a.sin_family = AF_INET;
+		a.sin_port = htons (_port);
+		a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+		bool const ok = connect (fd, (struct sockaddr*) &a, sizeof (a)) == 0;
+		close (fd);
+		if (ok) {
+			return true;
+		}
+		g_usleep (10000);
+	}
+	return false;
+}
+
+void
+WebServer::stop ()
+{
+	if (_pid > 0) {
+		kill (_pid, SIGTERM);
+		waitpid (_pid, 0, 0);
+		_pid = -1;
+	}
+}
+
+std::string
+WebServer::url (std::string const& path) const
+{
+	return "http://127.0.0.1:" + std::to_string (_port) + "/" + path;
+}
+
+Messages::Messages ()
+{
+	listen_to (ZELT::error);
+	listen_to (ZELT::warning);
+	listen_to (ZELT::info);
+}
+
+Messages::~Messages ()
+{
+	hangup ();
+}
+
+bool
+Messages::any_error_contains (std::string const& s) const
+{
+	for (auto const& e : error) {
+		if (e.find (s) != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+Messages::receive (ZELT::Transmitter::Channel c, const char* msg)
+{
+	switch (c) {
+	case ZELT::Transmitter::Error: error.push_back (msg); break;
+	case ZELT::Transmitter::Warning: warning.push_back (msg); break;
+	default: info.push_back (msg); break;
+	}
+}
+
+} // namespace SessionTest

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zelt/transmitter.h"
+
+namespace Gtk {
+class Dialog;
+class Window;
+}
+
+namespace SessionTest {
+
+/* A folder of its own for one test, with HOME and the XDG folders inside it,
+ * the engine initialised (user configuration in that folder), an engine
+ * instance (not started) and a data folder with the pictures the GUI looks
+ * for. Everything is removed afterwards. */
+class Fixture : public ::testing::Test
+{
+protected:
+	void SetUp () override;
+	void TearDown () override;
+
+	/* the engine on the dummy backend, started at the rate given */
+	void start_dummy_engine (float rate = 48000, std::string const& device = "Silence");
+
+	std::string dir;
+	std::string home;
+	std::string data_dir;
+};
+
+void remove_tree (std::string const& path);
+std::string read_file (std::string const& path);
+void write_file (std::string const& path, std::string const& text);
+bool exists (std::string const& path);
+void touch_been_here_before ();
+
+/* Runs the default main loop for about ms milliseconds. */
+void run_main_loop (unsigned int ms);
+/* Runs it until done() is true or ms have passed; returns done(). */
+bool run_main_loop_until (std::function<bool ()> done, unsigned int ms);
+
+/* Answers the next dialog shown on screen whose title or text contains
+ * `contains` with `response` (or by calling `act` first). Returns a handle to
+ * find out whether it was answered. */
+struct AutoAnswer {
+	AutoAnswer (std::string c, int r, std::function<void (Gtk::Dialog&)> a = std::function<void (Gtk::Dialog&)> ())
+		: contains (c), response (r), act (a) {}
+	std::string contains;
+	int response;
+	std::function<void (Gtk::Dialog&)> act;
+	int answered = 0;
+	std::vector<std::string> seen;
+};
+void auto_answer (AutoAnswer*);
+void stop_auto_answers ();
+
+/* The texts of every visible message dialog's primary text and every window title. */
+std::string dialog_texts (Gtk::Dialog&);
+
+/* A web server on 127.0.0.1 (a free port) serving a folder, run by python3
+ * with the script given (or a plain file server); paths under /slow/ send
+ * their files slowly when the script supports it. */
+class WebServer
+{
+public:
+	~WebServer () { stop (); }
+	/* true once the server accepts connections */
+	bool start (std::string const& root, std::string const& work_dir);
+	void stop ();
+	std::string url (std::string const& path) const;
+
+private:
+	int _pid = -1;
+	int _port = 0;
+};
+
+/* Collects the messages of the error and warning channels. */
+class Messages : public ZELT::Receiver
+{
+public:
+	Messages ();
+	~Messages () override;
+	std::vector<std::string> error, warning, info;
+	bool any_error_contains (std::string const&) const;
+
+protected:
+	void receive (ZELT::Transmitter::Channel, const char*) override;
+};
+
+} // namespace SessionTest
