@@ -1005,10 +1005,19 @@ EngineControl::engine_running_cb ()
 	if (!b) {
 		return;
 	}
+	/* A server that runs at a rate or buffer size of its own overrides the
+	 * values asked for: the saved state (found under the values asked for)
+	 * then keeps what the engine really runs with, so that the dialog offers
+	 * it again next time. */
+	State asked = get_saved_state_for_currently_displayed_backend_and_device ();
 	Zedor2ezu::set_active_text_if_present (buffer_size_combo, bufsize_as_string (b->buffer_size ()));
 	sample_rate_combo.set_active_text (VELMOR_UI_UTILS::rate_as_string (b->sample_rate ()));
 	if (b->can_set_period_size ()) {
 		Zedor2ezu::set_active_text_if_present (nperiods_combo, ZELT::uint32_to_string (b->period_size ()));
+	}
+	if (asked && asked->active && (asked->sample_rate != b->sample_rate () || asked->buffer_size != b->buffer_size ())) {
+		store_state (asked);
+		states.sort (state_sort_cmp);
 	}
 	connect_disconnect_button.set_label (string_compose (_("Disconnect from %1"), b->name ()));
 	connect_disconnect_button.show ();

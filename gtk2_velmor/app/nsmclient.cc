@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
+
+#include "velmor/session.h"
 
 #include "zedor2ezu/application.h"
 
@@ -347,8 +353,12 @@ NSM_Client::command_open (const char* name, const char* /*display_name*/, const 
 	VELMOR_COMMAND_LINE::backend_client_name = client_id;
 	VELMOR_COMMAND_LINE::session_name = "";
 	Zedor2ezu::Application::instance ()->ShouldLoad (name);
-	/* the user may have kept unsaved work when asked; then nothing was opened */
-	if (VELMOR_UI::theVelmorUI && !VELMOR_UI::theVelmorUI->session ()) {
+	/* The user may have kept unsaved work when asked, or the session could not
+	 * be opened: then the session now loaded (if any) is not the one asked for,
+	 * and the manager must not be told that it is. */
+	VELMOR::Session* s = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : 0;
+	std::string const want = Glib::file_test (name, Glib::FILE_TEST_IS_DIR) ? std::string (name) : Glib::path_get_dirname (name);
+	if (!s || ZELT::canonical_path (s->path ()) != ZELT::canonical_path (want)) {
 		*out_msg = strdup ("The session could not be opened");
 		return -1;
 	}

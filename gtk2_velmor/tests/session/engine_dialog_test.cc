@@ -346,3 +346,71 @@ TEST_F (EngineDialogTest, MidiDevicesFollowTheMidiSystem)
 	EXPECT_TRUE (ec.midi_device_settings ().empty ());
 	EXPECT_FALSE (ec.midi_devices_button.is_sensitive ());
 }
+
+TEST_F (EngineDialogTest, JoinsAJackServerAtTheServersRateAndBufferSize)
+{
+	if (!JackServer::available ()) {
+		GTEST_SKIP () << "jackd is not installed";
+	}
+	JackServer jack;
+	ASSERT_TRUE (jack.start (44100, 128));
+
+	EngineControl ec;
+	int last_response = 0;
+	ec.signal_response ().connect ([&last_response] (int r) { last_response = r; });
+
+	ec.backend_combo.set_active_text ("JACK");
+	ASSERT_EQ (ec.get_backend (), "JACK");
+	ASSERT_EQ (engine ()->current_backend_name (), "JACK");
+	/* the running server is found as the default one; the lists offer other values than its own */
+	ec.device_combo.set_active_text ("Default");
+	ASSERT_EQ (ec.device_combo.get_active_text (), "Default");
+	ec.sample_rate_combo.set_active_text (VELMOR_UI_UTILS::rate_as_string (48000));
+	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (1024));
+
+	ec.start_stop_button_clicked ();
+	ASSERT_TRUE (engine ()->running ()) << engine ()->last_backend_error ();
+	EXPECT_EQ (last_response, Gtk::RESPONSE_OK);
+	/* the server decides */
+	EXPECT_EQ (engine ()->sample_rate (), 44100);
+	EXPECT_EQ (engine ()->current_backend ()->buffer_size (), 128u);
+
+	/* the dialog shows what the server runs at */
+	ASSERT_TRUE (run_main_loop_until ([&] { return ec.start_stop_button.get_text () == "Stop"; }, 3000));
+	EXPECT_EQ (ec.sample_rate_combo.get_active_text (), VELMOR_UI_UTILS::rate_as_string (44100));
+	EXPECT_EQ (ec.buffer_size_combo.get_active_text (), EngineControl::bufsize_as_string (128));
+	EXPECT_EQ (ec.get_rate (), 44100);
+	EXPECT_EQ (ec.get_buffer_size (), 128u);
+	EXPECT_NE (ec.engine_status.get_text ().find ("Running"), std::string::npos) << ec.engine_status.get_text ();
+
+	/* the state kept for the server is the one it runs with */
+	XMLNode& node = ec.get_state ();
+	XMLNode* states = node.child ("EngineStates");
+	ASSERT_TRUE (states);
+	XMLNode const* jack_state = 0;
+	for (XMLNode const* s : states->children ()) {
+		std::string b;
+		if (s->get_property ("backend", b) && b == "JACK") {
+			jack_state = s;
+		}
+	}
+	ASSERT_TRUE (jack_state);
+	std::string v;
+	ASSERT_TRUE (jack_state->get_property ("sample-rate", v));
+	EXPECT_EQ (ZELT::atof (v), 44100) << v;
+	ASSERT_TRUE (jack_state->get_property ("buffer-size", v));
+	EXPECT_EQ (ZELT::atoi (v), 128) << v;
+	ASSERT_TRUE (jack_state->get_property ("active", v));
+	EXPECT_EQ (v, ZELT::bool_to_string (true));
+	delete &node;
+
+	/* a buffer size chosen while connected is applied live */
+	ec.buffer_size_combo.set_active_text (EngineControl::bufsize_as_string (256));
+	EXPECT_EQ (engine ()->current_backend ()->buffer_size (), 256u);
+	EXPECT_TRUE (engine ()->running ());
+
+	ec.start_stop_button_clicked ();
+	EXPECT_FALSE (engine ()->running ());
+	ASSERT_TRUE (run_main_loop_until ([&] { return ec.start_stop_button.get_text () == "Start"; }, 3000));
+	jack.stop ();
+}

@@ -19,6 +19,7 @@
 #include "velmor/audioengine.h"
 #include "velmor/rc_configuration.h"
 
+#include "app/demo_session_index.h"
 #include "app/oskerl_news.h"
 #include "app/session_dialog.h"
 
@@ -29,6 +30,7 @@ using namespace SessionTest;
 namespace {
 
 std::vector<std::string> opened_links;
+bool (*const default_open_link) (std::string const&) = SessionDialog::open_link;
 
 bool
 record_link (std::string const& l)
@@ -59,6 +61,7 @@ protected:
 		VELMOR::Config->set_oskerl_news_enable (false);
 		OskerlNews::set_running_version (PRAXEL_VERSION);
 		SessionDialog::announcement.clear ();
+		SessionDialog::open_link = default_open_link;
 		Fixture::TearDown ();
 	}
 
@@ -264,4 +267,14 @@ TEST_F (NewsTest, TheAnnouncementTypesItselfOutUpTo510Bytes)
 	SessionDialog::announcement.clear ();
 	SessionDialog quiet (SessionDialog::Recent, "", "", "", true);
 	EXPECT_FALSE (quiet.announcement_label ());
+}
+
+TEST_F (NewsTest, LinksFromRemoteListsOpenOnlyAsWebPages)
+{
+	/* refused before anything is launched */
+	for (char const* l : { "file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/etc/passwd", "", "httpx://a" }) {
+		EXPECT_FALSE (default_open_link (l)) << l;
+	}
+	EXPECT_TRUE (DemoSessionIndex::url_is_web ("HTTPS://example.org/x"));
+	EXPECT_TRUE (DemoSessionIndex::url_is_web ("http://127.0.0.1:8000/"));
 }

@@ -6,6 +6,9 @@
  * folder of its own. */
 
 #include <cstdlib>
+#include <mutex>
+
+#include <lo/lo.h>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -33,7 +36,10 @@
 #include "app/engine_dialog.h"
 #include "app/gtk_velmor_enums.h"
 #include "app/load_questions.h"
+#include "zedor2ezu/application.h"
+
 #include "app/new_user_wizard.h"
+#include "app/nsmclient.h"
 #include "app/session_archive_dialog.h"
 #include "app/session_dialog.h"
 #include "app/startup_fsm.h"
@@ -156,6 +162,79 @@ protected:
 	}
 
 	std::string folder_root;
+};
+
+/* A session manager on loopback that answers from a thread of its own (the
+ * program waits for it without running anything else). It accepts the
+ * announcement and then tells the program to open the first session. */
+class ThreadedManager
+{
+public:
+	explicit ThreadedManager (std::string first) : _first (first)
+	{
+		_st = lo_server_thread_new_with_proto (0, LO_UDP, 0);
+		lo_server_thread_add_method (_st, 0, 0, &ThreadedManager::any, this);
+		lo_server_thread_start (_st);
+	}
+	~ThreadedManager ()
+	{
+		lo_server_thread_stop (_st);
+		lo_server_thread_free (_st);
+	}
+
+	std::string url () const { return "osc.udp://127.0.0.1:" + std::to_string (lo_server_thread_get_port (_st)) + "/"; }
+
+	void open (std::string const& path)
+	{
+		std::string to;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			to = _client;
+		}
+		lo_address a = lo_address_new_from_url (to.c_str ());
+		lo_send_from (a, lo_server_thread_get_server (_st), LO_TT_IMMEDIATE, "/nsm/client/open", "sss", path.c_str (), "Display", "nPRX");
+		lo_address_free (a);
+	}
+
+	/* how many answers to the open command came with this path ("/reply" or "/error") */
+	int answers (std::string const& path)
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		int n = 0;
+		for (auto const& a : _answers) {
+			n += a == path + " /nsm/client/open";
+		}
+		return n;
+	}
+
+private:
+	static int any (const char* path, const char* types, lo_arg** argv, int argc, lo_message msg, void* data)
+	{
+		ThreadedManager* self = static_cast<ThreadedManager*> (data);
+		std::string const p = path;
+		lo_address src = lo_message_get_source (msg);
+		if (p == "/nsm/server/announce") {
+			char* u = lo_address_get_url (src);
+			{
+				std::lock_guard<std::mutex> lm (self->_lock);
+				self->_client = u;
+			}
+			free (u);
+			lo_server s = lo_server_thread_get_server (self->_st);
+			lo_send_from (src, s, LO_TT_IMMEDIATE, "/reply", "ssss", "/nsm/server/announce", "hi", "TestNSM", ":server-control:");
+			lo_send_from (src, s, LO_TT_IMMEDIATE, "/nsm/client/open", "sss", self->_first.c_str (), "Display", "nPRX");
+		} else if ((p == "/reply" || p == "/error") && argc > 0 && types[0] == 's') {
+			std::lock_guard<std::mutex> lm (self->_lock);
+			self->_answers.push_back (p + " " + std::string (&argv[0]->s));
+		}
+		return 0;
+	}
+
+	lo_server_thread _st;
+	std::string _first;
+	std::mutex _lock;
+	std::string _client;
+	std::vector<std::string> _answers;
 };
 
 } // namespace
@@ -688,4 +767,67 @@ TEST_F (SessionOps, TheFirstRunWizardLeadsToANewSessionOrEndsTheProgram)
 		}
 	}
 	touch_been_here_before ();
+}
+
+TEST_F (SessionOps, ASessionManagerSwitchingSessionsAsksAboutUnsavedWork)
+{
+	if (!JackServer::available ()) {
+		GTEST_SKIP () << "jackd is not installed";
+	}
+	JackServer jack;
+	ASSERT_TRUE (jack.start (44100, 512));
+
+	std::string const first = folder_root + "/managed";
+	std::string const second = folder_root + "/other";
+	ThreadedManager manager (first);
+	/* as the start-up hook connects it */
+	struct Connected {
+		sigc::connection c;
+		~Connected () { c.disconnect (); }
+	} load { Zedor2ezu::Application::instance ()->ShouldLoad.connect (sigc::mem_fun (*ui, &VELMOR_UI::load_from_application_api)) };
+	setenv ("NSM_URL", manager.url ().c_str (), 1);
+	int const started = ui->nsm_init ();
+	unsetenv ("NSM_URL");
+	ASSERT_EQ (started, 0);
+	NSM_Client* nsm = ui->nsm_client ();
+	ASSERT_TRUE (nsm);
+	ASSERT_TRUE (ui->session ());
+	/* the manager's session runs on the JACK server */
+	EXPECT_EQ (ui->session ()->path (), first);
+	EXPECT_EQ (VELMOR::AudioEngine::instance ()->current_backend_name (), "JACK");
+	EXPECT_EQ (VELMOR::AudioEngine::instance ()->sample_rate (), 44100);
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.answers ("/reply") == 1; }, 3000));
+
+	/* unsaved work */
+	ui->session ()->new_audio_track (1, 2, 0, 1, "Keep", 0);
+	ui->session ()->set_dirty ();
+	ASSERT_TRUE (ui->session ()->dirty ());
+
+	/* "Don't close": the work stays and the manager hears that nothing was opened */
+	AutoAnswer keep { "Unsaved Session", Gtk::RESPONSE_REJECT };
+	auto_answer (&keep);
+	manager.open (second);
+	EXPECT_TRUE (run_main_loop_until ([&] { nsm->check (0); return keep.answered > 0; }, 5000));
+	stop_auto_answers ();
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ (ui->session ()->path (), first);
+	EXPECT_TRUE (ui->session ()->dirty ());
+	EXPECT_TRUE (ui->session ()->route_by_name ("Keep"));
+	EXPECT_FALSE (exists (second));
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.answers ("/error") == 1; }, 3000));
+	EXPECT_EQ (manager.answers ("/reply"), 1);
+
+	/* "Save and close": the work is saved, then the other session opens */
+	AutoAnswer save { "Unsaved Session", Gtk::RESPONSE_ACCEPT };
+	auto_answer (&save);
+	manager.open (second);
+	EXPECT_TRUE (run_main_loop_until ([&] { nsm->check (0); return save.answered > 0 && manager.answers ("/reply") == 2; }, 10000));
+	stop_auto_answers ();
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ (ui->session ()->path (), second);
+	EXPECT_NE (read_file (state_file (first, "managed")).find ("Keep"), std::string::npos);
+
+	ui->unload_session (false, true);
+	VELMOR::AudioEngine::instance ()->stop ();
+	jack.stop ();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include <glib.h>
+#include <jack/jack.h>
 #include <glib/gstdio.h>
 #include <gdkmm/pixbuf.h>
 #include <glibmm/fileutils.h>
@@ -417,6 +419,72 @@ std::string
 WebServer::url (std::string const& path) const
 {
 	return "http://127.0.0.1:" + std::to_string (_port) + "/" + path;
+}
+
+bool
+JackServer::available ()
+{
+	return access ("/usr/bin/jackd", X_OK) == 0;
+}
+
+bool
+JackServer::start (unsigned int rate, unsigned int period)
+{
+	static int n = 0;
+	_name = "praxelsession" + std::to_string (getpid ()) + "-" + std::to_string (++n);
+	std::string const r = std::to_string (rate);
+	std::string const p = std::to_string (period);
+	_pid = fork ();
+	if (_pid < 0) {
+		return false;
+	}
+	if (_pid == 0) {
+		prctl (PR_SET_PDEATHSIG, SIGTERM);
+		int const null = open ("/dev/null", O_WRONLY);
+		dup2 (null, 1);
+		dup2 (null, 2);
+		execl ("/usr/bin/jackd", "jackd", "--no-realtime", "-n", _name.c_str (), "-d", "dummy", "-r", r.c_str (), "-p", p.c_str (), (char*) 0);
+		_exit (127);
+	}
+	const char* old = getenv ("JACK_DEFAULT_SERVER");
+	_had_default = old != 0;
+	_old_default = old ? old : "";
+	setenv ("JACK_DEFAULT_SERVER", _name.c_str (), 1);
+	/* the server takes a moment to come up */
+	for (int i = 0; i < 200; ++i) {
+		jack_status_t status;
+		jack_client_t* c = jack_client_open ("praxelprobe", JackNoStartServer, &status);
+		if (c) {
+			jack_client_close (c);
+			return true;
+		}
+		int st;
+		if (waitpid (_pid, &st, WNOHANG) == _pid) {
+			_pid = -1;
+			return false;
+		}
+		usleep (50000);
+	}
+	return false;
+}
+
+void
+JackServer::stop ()
+{
+	if (_pid > 0) {
+		kill (_pid, SIGTERM);
+		int st;
+		waitpid (_pid, &st, 0);
+		_pid = -1;
+	}
+	if (!_name.empty ()) {
+		if (_had_default) {
+			setenv ("JACK_DEFAULT_SERVER", _old_default.c_str (), 1);
+		} else {
+			unsetenv ("JACK_DEFAULT_SERVER");
+		}
+		_name.clear ();
+	}
 }
 
 Messages::Messages ()

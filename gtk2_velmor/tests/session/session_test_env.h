@@ -79,6 +79,26 @@ private:
 	int _port = 0;
 };
 
+/* A JACK server of our own: "jackd -d dummy" under a name no other test uses,
+ * made this process's default server (JACK_DEFAULT_SERVER) while it runs. It
+ * is stopped when the object goes, and with the test program if that dies. */
+class JackServer
+{
+public:
+	~JackServer () { stop (); }
+	static bool available ();
+	/* true once a client can connect to it */
+	bool start (unsigned int rate, unsigned int period);
+	void stop ();
+	std::string const& name () const { return _name; }
+
+private:
+	int _pid = -1;
+	std::string _name;
+	std::string _old_default;
+	bool _had_default = false;
+};
+
 /* Collects the messages of the error and warning channels. */
 class Messages : public ZELT::Receiver
 {
