@@ -69,6 +69,11 @@ StartupFSM::state_name (MainState s)
 }
 
 StartupFSM::StartupFSM (EngineControl& amd)
+	: StartupFSM (amd, PRAXEL_VERSION)
+{
+}
+
+StartupFSM::StartupFSM (EngineControl& amd, string const& version)
 	: session_domain (default_session_time_domain ())
 	, session_existing_sample_rate (0)
 	, _engine_hints ("EngineHints")
@@ -83,8 +88,8 @@ StartupFSM::StartupFSM (EngineControl& amd)
 	, new_user_dialog (0)
 	, session_dialog (0)
 	, pre_release_dialog (0)
+	, _version (version)
 {
-	string const version = PRAXEL_VERSION;
 	if (version.find (".pre0") != string::npos &&
 	    !Glib::file_test (Glib::build_filename (user_config_directory (-1), pre_release_marker), Glib::FILE_TEST_EXISTS)) {
 		_state = WaitingForPreRelease;
@@ -297,7 +302,7 @@ StartupFSM::show_pre_release_dialog ()
 	                                     "5. Join the project's chat (Help > Chat) to discuss it.\n"
 	                                     "6. Submit patches only after discussing them there.\n\n"
 	                                     "The support page of the project has more.</span>"),
-	                                   PROGRAM_NAME, PRAXEL_VERSION));
+	                                   PROGRAM_NAME, _version));
 	pre_release_dialog->get_vbox ()->set_border_width (12);
 	pre_release_dialog->get_vbox ()->pack_start (*label, false, false, 12);
 	pre_release_dialog->get_vbox ()->show_all ();

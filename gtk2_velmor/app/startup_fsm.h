@@ -53,6 +53,9 @@ public:
 	};
 
 	StartupFSM (EngineControl&);
+	/* the same for a build of the version given, which decides whether the
+	 * pre-release note comes first */
+	StartupFSM (EngineControl&, std::string const& version);
 	~StartupFSM ();
 
 	void start ();
@@ -74,6 +77,7 @@ public:
 	XMLNode const& engine_hints () const { return _engine_hints; }
 
 	SessionDialog* current_session_dialog () const { return session_dialog; }
+	VelmorDialog* current_pre_release_dialog () const { return pre_release_dialog; }
 	NewUserWizard* current_new_user_dialog () const { return new_user_dialog; }
 
 	void dialog_response_handler (int response, DialogID);
@@ -101,6 +105,7 @@ private:
 	NewUserWizard* new_user_dialog;
 	SessionDialog* session_dialog;
 	VelmorDialog* pre_release_dialog;
+	std::string _version;
 
 	sigc::connection current_dialog_connection;
 	sigc::connection quit_connection;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -391,6 +392,11 @@ TemplateManager::repoint_files (string const& under, bool to_placeholder)
 	ZELT::Searchpath sp (under);
 	ZELT::find_files_matching_regex (files, sp, "\\.template$", true);
 	ZELT::find_files_matching_regex (files, sp, to_placeholder ? "\\.routestate" : "\\.routestate$", true);
+	/* strip states as they are saved now */
+	string const rs = string ("\\") + routestate_suffix + "$";
+	if (rs != "\\.routestate$") {
+		ZELT::find_files_matching_regex (files, sp, rs, true);
+	}
 	for (auto const& f : files) {
 		string const b = ZELT::basename_nosuffix (f);
 		string const dir = templates_dir ();
@@ -800,11 +806,25 @@ StripStateManager::get_templates (std::vector<TemplateInfo>& templates) const
 {
 	ZELT::Searchpath sp (velmor_data_search_path ());
 	sp.add_subdirectory_to_paths (routestates_dir_name);
+	/* the user's own strip states (where they are saved, and where a rename
+	 * moves one) are listed too, though their folder lies outside the data
+	 * search path; a folder met twice is read once */
+	std::vector<string> dirs;
+	dirs.push_back (templates_dir ());
+	for (auto const& d : sp) {
+		dirs.push_back (d);
+	}
+	std::vector<string> seen;
 	std::vector<TemplateInfo> found;
-	for (auto const& dir : sp) {
+	for (auto const& dir : dirs) {
 		if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
 			continue;
 		}
+		string const canonical = ZELT::canonical_path (dir);
+		if (std::find (seen.begin (), seen.end (), canonical) != seen.end ()) {
+			continue;
+		}
+		seen.push_back (canonical);
 		Glib::Dir d (dir);
 		for (auto const& n : d) {
 			string const full = Glib::build_filename (dir, n);

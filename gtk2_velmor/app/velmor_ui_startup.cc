@@ -33,6 +33,7 @@
 #include "velmor/filename_extensions.h"
 #include "velmor/filesystem_paths.h"
 #include "velmor/rc_configuration.h"
+#include "velmor/file_source.h"
 #include "velmor/session.h"
 #include "velmor/velmor.h"
 
@@ -99,6 +100,11 @@ VELMOR_UI::starting ()
 {
 	Zedor2ezu::Application* app = Zedor2ezu::Application::instance ();
 	app->ShouldLoad.connect (sigc::mem_fun (*this, &VELMOR_UI::load_from_application_api));
+
+	/* a media file found in several folders of the search path is asked
+	 * about while the session loads, before anything can load one */
+	FileSource::AmbiguousFileName.connect_same_thread (lifetime_connections,
+	                                                   [this] (string f, std::vector<string> hits) { return ambiguous_file (f, hits); });
 
 	if (VELMOR_COMMAND_LINE::check_announcements && Config && Config->get_oskerl_news_enable ()) {
 		check_announcements ();

@@ -23,7 +23,11 @@
 #include "widgets/dialogs.h"
 
 #include "velmor/audioengine.h"
+#include "velmor/audiofilesource.h"
+#include "velmor/file_source.h"
+#include "velmor/source.h"
 #include "velmor/filesystem_paths.h"
+#include "velmor/session_directory.h"
 #include "velmor/rc_configuration.h"
 #include "velmor/session.h"
 #include "velmor/session_archive.h"
@@ -196,6 +200,29 @@ public:
 		lo_address_free (a);
 	}
 
+	void save ()
+	{
+		std::string to;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			to = _client;
+		}
+		lo_address a = lo_address_new_from_url (to.c_str ());
+		lo_send_from (a, lo_server_thread_get_server (_st), LO_TT_IMMEDIATE, "/nsm/client/save", "");
+		lo_address_free (a);
+	}
+
+	/* how many messages came with this path (and first argument, when given) */
+	int count (std::string const& path, std::string const& first = "")
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		int n = 0;
+		for (auto const& r : _received) {
+			n += r == (first.empty () ? path : path + " " + first);
+		}
+		return n;
+	}
+
 	/* how many answers to the open command came with this path ("/reply" or "/error") */
 	int answers (std::string const& path)
 	{
@@ -226,6 +253,10 @@ private:
 		} else if ((p == "/reply" || p == "/error") && argc > 0 && types[0] == 's') {
 			std::lock_guard<std::mutex> lm (self->_lock);
 			self->_answers.push_back (p + " " + std::string (&argv[0]->s));
+			self->_received.push_back (p + " " + std::string (&argv[0]->s));
+		} else {
+			std::lock_guard<std::mutex> lm (self->_lock);
+			self->_received.push_back (p);
 		}
 		return 0;
 	}
@@ -235,6 +266,7 @@ private:
 	std::mutex _lock;
 	std::string _client;
 	std::vector<std::string> _answers;
+	std::vector<std::string> _received;
 };
 
 } // namespace
@@ -470,6 +502,102 @@ TEST_F (SessionOps, AMissingFileIsAskedAbout)
 	ASSERT_FALSE (q.seen.empty ());
 	EXPECT_NE (q.seen[0].find ("gone.wav"), std::string::npos);
 	EXPECT_TRUE (ui->session ());
+}
+
+/* a mono 16-bit WAV file of n samples */
+void
+write_wav (std::string const& path, uint32_t n)
+{
+	std::string d;
+	auto u32 = [&d] (uint32_t v) { for (int i = 0; i < 4; ++i) d += (char) ((v >> (8 * i)) & 0xff); };
+	auto u16 = [&d] (uint16_t v) { d += (char) (v & 0xff); d += (char) (v >> 8); };
+	d += "RIFF";
+	u32 (36 + 2 * n);
+	d += "WAVEfmt ";
+	u32 (16);
+	u16 (1);
+	u16 (1);
+	u32 (48000);
+	u32 (96000);
+	u16 (2);
+	u16 (16);
+	d += "data";
+	u32 (2 * n);
+	d.append (2 * n, '\0');
+	write_file (path, d);
+}
+
+TEST_F (SessionOps, AFileFoundInTwoFoldersIsAskedAboutAndTheChoiceIsUsed)
+{
+	VELMOR::Session* s = create ("omicron");
+	ASSERT_TRUE (s);
+	std::string const folder = folder_root + "/omicron";
+	std::string const own = s->session_directory ().sound_path ();
+	std::string const extra = folder_root + "/library";
+	g_mkdir_with_parents (extra.c_str (), 0755);
+	write_wav (own + "/twice.wav", 4800);
+	write_wav (extra + "/twice.wav", 9600);
+	s->config.set_audio_search_path (extra);
+	ui->save_state ("", false);
+	ui->unload_session (false, true);
+
+	/* the state file names the file without a folder */
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (state_file (folder, "omicron")));
+	XMLNode* media = tree.root ()->child ("Media");
+	ASSERT_TRUE (media);
+	XMLNode* sources = media->child ("Sources");
+	if (!sources) {
+		sources = media->add_child ("Sources");
+	}
+	XMLNode* src = sources->add_child ("Source");
+	src->set_property ("name", "twice.wav");
+	src->set_property ("type", "audio");
+	src->set_property ("channel", "0");
+	src->set_property ("id", "987654322");
+	ASSERT_TRUE (tree.write (state_file (folder, "omicron")));
+
+	/* as the start-up hook connects it */
+	ZELT::ScopedConnectionList connections;
+	VELMOR::FileSource::AmbiguousFileName.connect_same_thread (connections, [] (std::string f, std::vector<std::string> h) {
+		return ui->ambiguous_file (f, h);
+	});
+
+	struct {
+		int choose; /* -1: the answer as offered */
+		std::string expected;
+	} const cases[] = {
+		{ 1, extra + "/twice.wav" },
+		{ -1, own + "/twice.wav" },
+	};
+	for (auto const& c : cases) {
+		int const choose = c.choose;
+		AutoAnswer q { "Ambiguous File", Gtk::RESPONSE_OK, [choose] (Gtk::Dialog& d) {
+			AmbiguousFileDialog* a = dynamic_cast<AmbiguousFileDialog*> (&d);
+			ASSERT_TRUE (a);
+			ASSERT_EQ (a->choices ().size (), 2u);
+			if (choose >= 0) {
+				a->choices ()[choose]->set_active (true);
+			}
+		} };
+		auto_answer (&q);
+		EXPECT_EQ (ui->load_session (folder, "omicron", ""), 0);
+		EXPECT_EQ (q.answered, 1);
+		ASSERT_FALSE (q.seen.empty ());
+		EXPECT_NE (q.seen[0].find ("twice.wav"), std::string::npos) << q.seen[0];
+		ASSERT_TRUE (ui->session ());
+		std::string used;
+		for (auto const& kv : ui->session ()->get_sources ()) {
+			if (auto f = std::dynamic_pointer_cast<VELMOR::FileSource> (kv.second)) {
+				if (f->path ().find ("twice.wav") != std::string::npos) {
+					used = f->path ();
+				}
+			}
+		}
+		EXPECT_EQ (used, c.expected) << c.choose;
+		stop_auto_answers ();
+		ui->unload_session (false, true);
+	}
 }
 
 TEST_F (SessionOps, AnArchiveWithAnEntryLeavingItsFolderIsRefused)
@@ -769,7 +897,7 @@ TEST_F (SessionOps, TheFirstRunWizardLeadsToANewSessionOrEndsTheProgram)
 	touch_been_here_before ();
 }
 
-TEST_F (SessionOps, ASessionManagerSwitchingSessionsAsksAboutUnsavedWork)
+TEST_F (SessionOps, UnderASessionManagerSwitchingAsksAboutUnsavedWorkAndSavesAndDirtyStateAreReported)
 {
 	if (!JackServer::available ()) {
 		GTEST_SKIP () << "jackd is not installed";
@@ -827,7 +955,137 @@ TEST_F (SessionOps, ASessionManagerSwitchingSessionsAsksAboutUnsavedWork)
 	EXPECT_EQ (ui->session ()->path (), second);
 	EXPECT_NE (read_file (state_file (first, "managed")).find ("Keep"), std::string::npos);
 
+	/* the manager hears of each change of the dirty state once (the application's
+	 * once-a-second timer reports it), and its save request saves the session */
+	VELMOR::Session* s = ui->session ();
+	run_main_loop (1300);
+	ASSERT_FALSE (s->dirty ());
+	int const dirty0 = manager.count ("/nsm/client/is_dirty");
+	int const clean0 = manager.count ("/nsm/client/is_clean");
+	s->new_audio_track (1, 2, 0, 1, "Later", 0);
+	s->set_dirty ();
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_dirty") == dirty0 + 1; }, 3000));
+	manager.save ();
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/reply", "/nsm/client/save") == 1; }, 3000));
+	EXPECT_FALSE (s->dirty ());
+	EXPECT_NE (read_file (state_file (second, "other")).find ("Later"), std::string::npos);
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_clean") == clean0 + 1; }, 3000));
+	s->set_dirty ();
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_dirty") == dirty0 + 2; }, 3000));
+	run_main_loop (1200);
+	EXPECT_EQ (manager.count ("/nsm/client/is_dirty"), dirty0 + 2);
+	EXPECT_EQ (manager.count ("/nsm/client/is_clean"), clean0 + 1);
+
 	ui->unload_session (false, true);
 	VELMOR::AudioEngine::instance ()->stop ();
 	jack.stop ();
+}
+
+TEST_F (SessionOps, APreReleaseBuildShowsItsNoteFirstUnlessTheUserSworeToHeedIt)
+{
+	touch_been_here_before ();
+	std::string const marker =
+	        VELMOR::user_config_directory (-1) + "/.i_swear_that_i_will_heed_the_guidelines_stated_in_the_pre_release_dialog";
+	struct {
+		char const* version;
+		bool marker;
+		bool note;
+	} const cases[] = {
+		{ "9.1.pre0", false, true },
+		{ "9.1.pre0-42", false, true },
+		{ "9.1.pre0", true, false },
+		{ "9.1", false, false },
+	};
+	for (auto const& c : cases) {
+		g_unlink (marker.c_str ());
+		if (c.marker) {
+			write_file (marker, "");
+		}
+		StartupFSM fsm (*ui->engine_control (true), c.version);
+		std::vector<StartupFSM::Result> results;
+		fsm.signal_response ().connect ([&] (StartupFSM::Result r) { results.push_back (r); });
+		EXPECT_EQ (fsm.state (), c.note ? StartupFSM::WaitingForPreRelease : StartupFSM::WaitingForSessionPath) << c.version << c.marker;
+		fsm.start ();
+		if (c.note) {
+			ASSERT_TRUE (fsm.current_pre_release_dialog ());
+			EXPECT_TRUE (fsm.current_pre_release_dialog ()->get_visible ());
+			EXPECT_NE (dialog_texts (*fsm.current_pre_release_dialog ()).find (std::string ("build of Praxel ") + c.version), std::string::npos)
+			        << dialog_texts (*fsm.current_pre_release_dialog ());
+			EXPECT_FALSE (fsm.current_session_dialog ());
+			/* a document handed over by the desktop does not end the note */
+			fsm.dialog_response_handler (Gtk::RESPONSE_OK, StartupFSM::ApplicationPseudoDialog);
+			EXPECT_EQ (fsm.state (), StartupFSM::WaitingForPreRelease);
+			EXPECT_FALSE (fsm.current_session_dialog ());
+			fsm.current_pre_release_dialog ()->response (Gtk::RESPONSE_OK);
+			run_main_loop (20);
+			EXPECT_FALSE (fsm.current_pre_release_dialog ());
+		}
+		/* then, or at once, the session dialog; nothing is decided yet */
+		EXPECT_EQ (fsm.state (), StartupFSM::WaitingForSessionPath) << c.version;
+		EXPECT_TRUE (fsm.current_session_dialog ()) << c.version;
+		EXPECT_TRUE (results.empty ()) << c.version;
+		/* the program never writes the marker itself */
+		EXPECT_EQ (exists (marker), c.marker) << c.version;
+	}
+}
+
+TEST_F (SessionOps, TheStartUpMachineWaitsForTheEngineDialogBeforeTheSessionIsLoaded)
+{
+	if (!JackServer::available ()) {
+		GTEST_SKIP () << "jackd is not installed";
+	}
+	touch_been_here_before ();
+	std::string const folder = folder_root + "/jacked";
+	VELMOR_COMMAND_LINE::session_name = folder;
+	VELMOR_COMMAND_LINE::new_session = true;
+	struct Restore {
+		~Restore ()
+		{
+			VELMOR_COMMAND_LINE::session_name.clear ();
+			VELMOR_COMMAND_LINE::new_session = false;
+		}
+	} restore;
+
+	/* a backend that wants setting up, and no server yet */
+	VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+	e->stop ();
+	EngineControl* ec = ui->engine_control (true);
+	ec->backend_combo.set_active_text ("JACK");
+	ASSERT_EQ (e->current_backend_name (), "JACK");
+	ASSERT_FALSE (e->running ());
+
+	struct {
+		bool start; /* start the engine in the dialog, or close the dialog */
+		std::vector<StartupFSM::Result> results;
+	} const cases[] = {
+		{ false, { StartupFSM::ExitProgram } },
+		{ true, { StartupFSM::LoadSession } },
+	};
+	for (auto const& c : cases) {
+		StartupFSM fsm (*ec);
+		std::vector<StartupFSM::Result> results;
+		fsm.signal_response ().connect ([&] (StartupFSM::Result r) { results.push_back (r); });
+		fsm.start ();
+		/* the session is known, the engine is not: the engine dialog comes */
+		EXPECT_EQ (fsm.state (), StartupFSM::WaitingForEngineParams) << c.start;
+		EXPECT_TRUE (ec->get_visible ()) << c.start;
+		EXPECT_TRUE (results.empty ()) << c.start;
+		EXPECT_EQ (fsm.session_path_value (), folder);
+
+		JackServer jack;
+		if (c.start) {
+			ASSERT_TRUE (jack.start (48000, 256));
+			ec->device_combo.set_active_text ("Default");
+			ec->start_stop_button_clicked ();
+			ASSERT_TRUE (e->running ()) << e->last_backend_error ();
+			/* the engine runs: the dialog goes, and the machine hands over the session */
+			EXPECT_FALSE (ec->get_visible ());
+		} else {
+			ec->response (Gtk::RESPONSE_CANCEL);
+		}
+		run_main_loop (20);
+		EXPECT_EQ (results, c.results) << c.start;
+		EXPECT_FALSE (exists (folder)) << "the machine never builds the session itself";
+		e->stop ();
+	}
 }

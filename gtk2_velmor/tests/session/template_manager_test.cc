@@ -10,6 +10,8 @@
 #include <gtkmm/main.h>
 
 #include "velmor/audioengine.h"
+#include "velmor/directory_names.h"
+#include "velmor/filename_extensions.h"
 #include "velmor/filesystem_paths.h"
 #include "velmor/route.h"
 #include "velmor/session.h"
@@ -195,4 +197,101 @@ TEST_F (TemplateManagerTest, TrackTemplatesRenameTheirFileAndNameAndAreRemovedAf
 	EXPECT_EQ (yes.answered, 1);
 	EXPECT_FALSE (exists (dir_t + "/Percussion.template"));
 	EXPECT_TRUE (exists (dir_t));
+}
+
+namespace {
+
+/* a strip state: one route whose plug-in keeps its state in a folder named after the template */
+std::string
+strip_state_xml (std::string const& state_dir)
+{
+	return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RouteState><Routes><Route name=\"Vox\"><Processor name=\"Comp\"><lv2 template-dir=\"" +
+	       state_dir + "\"/></Processor></Route></Routes></RouteState>\n";
+}
+
+} // namespace
+
+TEST_F (TemplateManagerTest, StripStatesAreListedFromTheUsersAndTheDataFoldersRenamedAndRemoved)
+{
+	TemplateDialog probe;
+	std::string const user = probe.strip_page ()->templates_dir ();
+	std::string const shipped = data_dir + "/" + VELMOR::routestates_dir_name;
+	std::string const sfx = VELMOR::routestate_suffix;
+	for (std::string const n : { "beta", "Alpha" }) {
+		write_file (user + "/" + n + "/" + n + sfx, strip_state_xml (user + "/" + n));
+	}
+	write_file (user + "/Alpha/Comp/state.ttl", "state");
+	write_file (shipped + "/gamma/gamma" + sfx, strip_state_xml (shipped + "/gamma"));
+	write_file (user + "/not-a-folder" + sfx, "<RouteState/>");
+	g_mkdir_with_parents ((user + "/Empty").c_str (), 0755);
+	/* a file where the folder of a new name would go */
+	write_file (user + "/Taken", "not a strip state");
+
+	TemplateDialog td;
+	StripStateManager* m = td.strip_page ();
+	ASSERT_TRUE (m);
+	EXPECT_EQ (names (*m), (std::vector<std::string> { "Alpha", "beta", "Empty", "gamma" }));
+
+	/* selecting one: no description to edit, but it can be renamed and removed */
+	ASSERT_TRUE (m->select_row_named ("Alpha"));
+	EXPECT_EQ (m->description_view ().get_buffer ()->get_text (), "Strip Templates currently have no user-editable description");
+	EXPECT_FALSE (m->description_view ().get_sensitive ());
+	EXPECT_FALSE (m->save_description_button ().get_sensitive ());
+
+	/* renaming moves the folder, rewrites the file under the new name and re-points the plug-in state */
+	m->validate_edit ("0", "Delta");
+	EXPECT_FALSE (exists (user + "/Alpha"));
+	ASSERT_TRUE (exists (user + "/Delta/Delta" + sfx));
+	EXPECT_FALSE (exists (user + "/Delta/Alpha" + sfx));
+	EXPECT_TRUE (exists (user + "/Delta/Comp/state.ttl"));
+	EXPECT_NE (read_file (user + "/Delta/Delta" + sfx).find ("template-dir=\"" + user + "/Delta\""), std::string::npos)
+	        << read_file (user + "/Delta/Delta" + sfx);
+	/* and the renamed one is still listed when the page is filled again */
+	m->init ();
+	EXPECT_EQ (names (*m), (std::vector<std::string> { "beta", "Delta", "Empty", "gamma" }));
+
+	Messages msgs;
+	struct {
+		std::string from;
+		std::string to;
+		std::string message;
+	} const refused[] = {
+		{ "Empty", "Full", "Could not parse template file" },
+		{ "beta", "Taken", "Could not rename template directory" },
+	};
+	for (auto const& r : refused) {
+		size_t const before = msgs.error.size ();
+		std::vector<std::string> const rows = names (*m);
+		int const row = std::find (rows.begin (), rows.end (), r.from) - rows.begin ();
+		m->validate_edit (std::to_string (row), r.to);
+		ASSERT_GT (msgs.error.size (), before) << r.from;
+		EXPECT_NE (msgs.error.back ().find (r.message), std::string::npos) << msgs.error.back ();
+		EXPECT_EQ (names (*m), rows) << r.from;
+		EXPECT_TRUE (exists (user + "/" + r.from)) << r.from;
+		EXPECT_FALSE (exists (user + "/" + r.from + "/" + r.to + sfx)) << r.from;
+	}
+	EXPECT_TRUE (exists (user + "/beta/beta" + sfx));
+
+	/* exported strip states name their plug-in state folders relative to the template folder */
+	std::string const archive = dir + "/strips.tar.gz";
+	ASSERT_EQ (m->export_all_templates_to (archive), 0);
+	std::string const out = dir + "/unpacked";
+	g_mkdir_with_parents (out.c_str (), 0755);
+	ASSERT_EQ (system (("tar -xf '" + archive + "' -C '" + out + "'").c_str ()), 0);
+	std::string const exported = read_file (out + "/" + VELMOR::routestates_dir_name + "/beta/beta" + sfx);
+	EXPECT_NE (exported.find ("template-dir=\"$TEMPLATEDIR/beta\""), std::string::npos) << exported;
+	EXPECT_NE (read_file (user + "/beta/beta" + sfx).find ("template-dir=\"" + user + "/beta\""), std::string::npos);
+
+	/* removing: the user's own goes after asking, a shipped one is never touched */
+	ASSERT_TRUE (m->select_row_named ("gamma"));
+	EXPECT_FALSE (m->delete_selected_template (false));
+	EXPECT_TRUE (exists (shipped + "/gamma/gamma" + sfx));
+	ASSERT_TRUE (m->select_row_named ("Delta"));
+	AutoAnswer yes { "Remove the template", Gtk::RESPONSE_YES };
+	auto_answer (&yes);
+	EXPECT_TRUE (m->delete_selected_template ());
+	EXPECT_EQ (yes.answered, 1);
+	EXPECT_FALSE (exists (user + "/Delta"));
+	EXPECT_TRUE (exists (user));
+	EXPECT_EQ (names (*m), (std::vector<std::string> { "beta", "Empty", "gamma" }));
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 /* New routes made from a route's saved state: route template files and duplicates of
  * routes of this session. */
 
@@ -72,7 +73,11 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t i
 			/* "Audio 1" -> "Audio 2", "Vocals" -> "Vocals 1", skipping names in use */
 			route_name = base;
 			int tries = 0;
-			while ((route_by_name (route_name) || route_name_internal (route_name)) && ++tries < 100000) {
+			/* the copies made so far join the session only at the end */
+			auto const made_here = [&ret] (std::string const& n) {
+				return std::any_of (ret.begin (), ret.end (), [&n] (std::shared_ptr<Route> const& r) { return r->name () == n; });
+			};
+			while ((route_by_name (route_name) || route_name_internal (route_name) || made_here (route_name)) && ++tries < 100000) {
 				route_name = bump_name_once (route_name, ' ');
 			}
 			if (tries >= 100000) {

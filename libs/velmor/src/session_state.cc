@@ -31,6 +31,7 @@
 #include "velmor/rc_configuration.h"
 #include "velmor/revision.h"
 #include "velmor/port.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 #include "velmor/utils.h"
 #include "velmor/velmor.h"
@@ -537,7 +538,15 @@ Session::load_state (std::string const& snapshot_name)
 		}
 	}
 	if (version < state_version) {
-		VersionMismatch (path, std::string ("format ") + std::to_string (version));
+		/* The next save writes the current format over this file; keep the
+		 * file as it is for the older program, once (a later load of a copy
+		 * never replaces the first backup), and tell the user where it is. */
+		const std::string backup = path + "." + std::to_string (version) + backup_suffix;
+		if (file_exists (backup) || ZELT::copy_file (path, backup)) {
+			VersionMismatch (path, backup);
+		} else {
+			ZELT::warning << "could not keep a copy of \"" << path << "\" in its older format as \"" << backup << "\"" << ZELT::endmsg;
+		}
 	}
 
 	/* the sample rate of the session against the engine's */

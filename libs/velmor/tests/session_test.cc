@@ -495,3 +495,56 @@ TEST_F (SessionTest, SessionHandlesForgetAGoingSession)
 	EXPECT_EQ (a.session (), nullptr);
 	EXPECT_EQ (b.gone, 0);
 }
+
+TEST_F (SessionTest, OlderFormatIsKeptAsABackupBeforeItIsSavedOver)
+{
+	new_session ("older");
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const std::string sf = path + "/older" + statefile_suffix;
+	_session.reset ();
+
+	/* the same state, stamped with an older format number */
+	std::string text = slurp (sf);
+	const std::string::size_type v = text.find (" version=\"", text.find ("<Session")) + 1;
+	ASSERT_NE (v, std::string::npos);
+	const std::string::size_type e = text.find ('"', v + 9);
+	text.replace (v + 9, e - (v + 9), "999");
+	{
+		std::ofstream out (sf, std::ios::binary | std::ios::trunc);
+		out << text;
+	}
+
+	std::vector<std::pair<std::string, std::string>> told;
+	ZELT::ScopedConnection c;
+	Session::VersionMismatch.connect_same_thread (c, [&told] (std::string a, std::string b) { told.emplace_back (a, b); });
+
+	{
+		Session s (*_engine, path, "older");
+		ASSERT_EQ (told.size (), 1u);
+		EXPECT_EQ (told[0].first, sf);
+		const std::string backup = told[0].second;
+		EXPECT_NE (backup, sf);
+		EXPECT_EQ (slurp (backup), text);
+		/* saving writes the current format; the backup stays as it was */
+		ASSERT_EQ (s.save_state (), 0);
+		EXPECT_EQ (slurp (backup), text);
+		EXPECT_NE (slurp (sf), text);
+	}
+}
+
+TEST_F (SessionTest, SeveralUnnamedCopiesGetNamesOfTheirOwn)
+{
+	new_session ("copies");
+	AudioTrackList tracks = _session->new_audio_track (1, 2, nullptr, 1, "Audio", PresentationInfo::max_order);
+	ASSERT_EQ (tracks.size (), 1u);
+	XMLNode& node = tracks.front ()->state (false);
+	RouteList several = _session->new_route_from_template (3, PresentationInfo::max_order, node, "", NewPlaylist);
+	delete &node;
+	ASSERT_EQ (several.size (), 3u);
+	std::vector<std::string> names;
+	for (auto const& r : several) {
+		names.push_back (r->name ());
+	}
+	EXPECT_EQ (names, (std::vector<std::string>{ "Audio 2", "Audio 3", "Audio 4" }));
+}

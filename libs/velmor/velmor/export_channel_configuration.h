@@ -78,6 +78,8 @@ public:
 	void set_split (bool yn) { _split = yn; }
 
 	XMLNode& get_state () const;
+	/* channels whose ports or routes no longer exist are left out: -1 then */
+	int set_state (XMLNode const&);
 
 private:
 	Session& _session;

@@ -5,6 +5,8 @@
 
 #include "velmor/export_format_specification.h"
 
+class XMLNode;
+
 namespace VELMOR {
 
 class Session;
@@ -44,6 +46,10 @@ public:
 
 	/* the full path of the file for a format */
 	std::string get_path (ExportFormatSpecPtr) const;
+
+	/* the folder is kept only when it is not the session's export folder */
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&);
 
 private:
 	Session& _session;

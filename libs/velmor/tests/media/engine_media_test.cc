@@ -35,33 +35,6 @@ protected:
 		new_session ();
 	}
 
-	/* a stereo track playing `data` from `pos`, its panner out of the way */
-	std::shared_ptr<AudioTrack> track_playing (std::vector<std::vector<float>> const& data, std::string const& name, samplepos_t pos = 0)
-	{
-		const std::string path = _dir + "/" + name + ".wav";
-		EXPECT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-		ImportStatus st;
-		st.paths.push_back (path);
-		_session->import_files (st);
-		EXPECT_EQ (st.sources.size (), data.size ()) << st.error;
-		AudioTrackList tl = _session->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
-		EXPECT_EQ (tl.size (), 1u);
-		std::shared_ptr<AudioTrack> t = tl.front ();
-		if (t->main_outs () && t->main_outs ()->panner_shell ()) {
-			t->main_outs ()->panner_shell ()->set_bypassed (true);
-		}
-		ZELT::PropertyList plist;
-		plist.add (Properties::name, name);
-		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
-		r->set_fade_in_active (false);
-		r->set_fade_out_active (false);
-		EXPECT_TRUE (t->playlist ());
-		if (t->playlist ()) {
-			t->playlist ()->add_region (r, timepos_t (pos));
-		}
-		return t;
-	}
-
 	/* exports the master bus over [start, end) with the given format */
 	std::vector<std::vector<float>> export_master (samplepos_t start, samplepos_t end, ExportFormatSpecPtr fmt, std::string const& label, bool realtime = false, ExportStatus::AnalysisMap* analysis = 0)
 	{

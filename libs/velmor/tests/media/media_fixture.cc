@@ -7,7 +7,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "velmor/audio_playlist.h"
+#include "velmor/audioregion.h"
+#include "velmor/delivery.h"
+#include "velmor/import_status.h"
+#include "velmor/panner_shell.h"
 #include "velmor/rc_configuration.h"
+#include "velmor/region_factory.h"
+#include "velmor/session_media.h"
 #include "velmor/source_factory.h"
 
 #include "media_fixture.h"
@@ -121,4 +128,34 @@ MediaEngineTest::run_cycles (uint64_t n)
 {
 	const uint64_t target = _dummy->cycle_count () + n;
 	MediaTest::wait_for ([&] () { return _dummy->cycle_count () >= target; }, 10000);
+}
+
+using namespace VELMOR;
+using Temporal::timepos_t;
+
+std::shared_ptr<VELMOR::AudioTrack>
+MediaEngineTest::track_playing (std::vector<std::vector<float>> const& data, std::string const& name, VELMOR::samplepos_t pos)
+{
+	const std::string path = _dir + "/" + name + ".wav";
+	EXPECT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	ImportStatus st;
+	st.paths.push_back (path);
+	_session->import_files (st);
+	EXPECT_EQ (st.sources.size (), data.size ()) << st.error;
+	AudioTrackList tl = _session->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
+	EXPECT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> t = tl.front ();
+	if (t->main_outs () && t->main_outs ()->panner_shell ()) {
+		t->main_outs ()->panner_shell ()->set_bypassed (true);
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, name);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	EXPECT_TRUE (t->playlist ());
+	if (t->playlist ()) {
+		t->playlist ()->add_region (r, timepos_t (pos));
+	}
+	return t;
 }

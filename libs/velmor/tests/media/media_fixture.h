@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "velmor/audio_track.h"
 #include "velmor/audioengine.h"
 #include "velmor/dummy_backend.h"
 #include "velmor/session.h"
@@ -41,6 +42,9 @@ protected:
 
 	void new_session (std::string const& name = "media");
 	void run_cycles (uint64_t n);
+	/* a stereo track playing `data` (written to "<name>.wav") from `pos`, without
+	 * fades and with its panner out of the way */
+	std::shared_ptr<VELMOR::AudioTrack> track_playing (std::vector<std::vector<float>> const& data, std::string const& name, VELMOR::samplepos_t pos = 0);
 
 	std::string _dir;
 	VELMOR::AudioEngine* _engine = nullptr;
