@@ -1214,6 +1214,12 @@ Session::convert_to_samples (AnyTime const& t)
 	switch (t.type) {
 	case AnyTime::Seconds:
 		return (samplepos_t) llrint (t.seconds * _current_sample_rate);
+	case AnyTime::BBT_Offset: {
+		/* a musical length, measured from the start of the timeline */
+		Temporal::TempoMap::SharedPtr tm (Temporal::TempoMap::use ());
+		const Temporal::superclock_t sc = tm->bbt_duration_at (Temporal::timepos_t::from_superclock (0), t.bbt_offset).superclocks ();
+		return Temporal::superclock_to_samples (sc, _current_sample_rate);
+	}
 	default:
 		return t.samples;
 	}

@@ -548,3 +548,29 @@ TEST_F (SessionTest, SeveralUnnamedCopiesGetNamesOfTheirOwn)
 	}
 	EXPECT_EQ (names, (std::vector<std::string>{ "Audio 2", "Audio 3", "Audio 4" }));
 }
+
+TEST_F (SessionTest, AnyTimeConvertsToSamples)
+{
+	new_session ("anytime");
+	const double sr = _session->sample_rate ();
+	/* the new session's tempo map: 120 quarter notes per minute, 4/4 */
+	struct Case {
+		AnyTime t;
+		double seconds;
+	} cases[] = {
+		{ AnyTime (Temporal::BBT_Offset (1, 0, 0)), 2.0 },
+		{ AnyTime (Temporal::BBT_Offset (0, 1, 0)), 0.5 },
+		{ AnyTime (Temporal::BBT_Offset (0, 0, 960)), 0.25 },
+		{ AnyTime (Temporal::BBT_Offset (2, 3, 0)), 5.5 },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (_session->convert_to_samples (c.t), (samplepos_t) llrint (c.seconds * sr)) << c.t.to_s ();
+	}
+	AnyTime secs;
+	secs.type = AnyTime::Seconds;
+	secs.seconds = 1.5;
+	EXPECT_EQ (_session->convert_to_samples (secs), (samplepos_t) llrint (1.5 * sr));
+	AnyTime smp;
+	smp.samples = 12345;
+	EXPECT_EQ (_session->convert_to_samples (smp), 12345);
+}
