@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "velmor/export_format_specification.h"
+#include "velmor/export_format.h"
 
 class XMLNode;
 

@@ -12,7 +12,7 @@
 
 #include "velmor/export_channel_configuration.h"
 #include "velmor/export_filename.h"
-#include "velmor/export_format_specification.h"
+#include "velmor/export_format.h"
 #include "velmor/export_status.h"
 #include "velmor/export_timespan.h"
 

@@ -9,7 +9,7 @@
 
 #include "velmor/export_channel_configuration.h"
 #include "velmor/export_filename.h"
-#include "velmor/export_format_specification.h"
+#include "velmor/export_format.h"
 #include "velmor/export_preset.h"
 #include "velmor/export_timespan.h"
 #include "velmor/types.h"
