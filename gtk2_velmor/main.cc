@@ -58,14 +58,14 @@ backend_death_idle (gpointer)
 		engine->died ();
 	}
 
+	VelmorMessageDialog msg (string_compose (_("The audio backend (%1) has failed, or terminated"), backend), false);
+
 	if (had_run) {
-		VelmorMessageDialog msg (string_compose (_("The audio backend (%1) has failed, or terminated"), backend), false);
 		msg.set_secondary_text (string_compose (_("%2 exited unexpectedly, and without notifying %1."), PROGRAM_NAME, backend));
 		msg.run ();
 		return false;
 	}
 
-	VelmorMessageDialog msg (string_compose (_("The audio backend (%1) has failed, or terminated"), backend), false);
 	msg.set_position (Gtk::WIN_POS_CENTER);
 	msg.set_secondary_text (string_compose (_("%2 exited unexpectedly, and without notifying %1.\n\n"
 	                                          "This could be due to misconfiguration or to an error inside %2.\n\n"

@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
-#include "zelt/openuri.h"
 #include "zelt/strutils.h"
 #include "zelt/transmitter.h"
 
@@ -21,6 +19,7 @@
 
 #include "app/key_editor.h"
 #include "app/program.h"
+#include "app/velmor_ui.h"
 
 using namespace std;
 using Zedor2ezu::Bindings;
@@ -267,23 +266,7 @@ KeyEditor::print ()
 	if (html.empty ()) {
 		return;
 	}
-	std::string templ = Glib::build_filename (Glib::get_tmp_dir (), "akprintXXXXXX.html");
-	std::vector<char> buf (templ.begin (), templ.end ());
-	buf.push_back ('\0');
-	int fd = mkstemps (buf.data (), 5);
-	if (fd < 0) {
-		ZELT::error << string_compose (_("Could not open temporary file to print bindings (%1)"), strerror (errno)) << endmsg;
-		return;
-	}
-	ssize_t n = write (fd, html.data (), html.size ());
-	int err = errno;
-	close (fd);
-	if (n != (ssize_t) html.size ()) {
-		::unlink (buf.data ());
-		ZELT::error << string_compose (_("Could not save bindings to file (%1)"), strerror (err)) << endmsg;
-		return;
-	}
-	ZELT::open_uri (string_compose ("file:///%1", buf.data ()));
+	VELMOR_UI_SUPPORT::publish_html (html, "akprintXXXXXX.html");
 }
 
 /* ---- one tab */

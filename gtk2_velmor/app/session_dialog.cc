@@ -396,11 +396,7 @@ SessionDialog::session_folder ()
 	case 1: {
 		Gtk::TreeModel::iterator iter = recent_session_display.get_selection ()->get_selected ();
 		if (iter) {
-			string s = (*iter)[recent_session_columns.fullpath];
-			if (Glib::file_test (s, Glib::FILE_TEST_IS_REGULAR)) {
-				return Glib::path_get_dirname (s);
-			}
-			return s;
+			return recent_folder (iter);
 		}
 		return "";
 	}
@@ -916,8 +912,11 @@ SessionDialog::redisplay_recent_sessions ()
 				child[recent_session_columns.time_formatted] = local_time_string (mt, "%F %H:%M");
 				most_recent = std::max (most_recent, mt);
 				if (n < 4) {
-					string pv;
-					if (Session::get_info_from_path (cs, sr, sf, pv) == 0) {
+					/* the snapshot shown on the parent row was read above */
+					bool const shown = snap == state_file_basename;
+					string pv = shown ? program_version : string ();
+					int const cerr = shown ? err : Session::get_info_from_path (cs, sr, sf, pv);
+					if (cerr == 0) {
 						child[recent_session_columns.sample_rate] = "";
 						child[recent_session_columns.disk_format] = "";
 					} else {
@@ -1010,6 +1009,16 @@ SessionDialog::recent_button_press (GdkEventButton* ev)
 	return false;
 }
 
+string
+SessionDialog::recent_folder (Gtk::TreeModel::iterator const& iter) const
+{
+	string s = (*iter)[recent_session_columns.fullpath];
+	if (Glib::file_test (s, Glib::FILE_TEST_IS_REGULAR)) {
+		s = Glib::path_get_dirname (s);
+	}
+	return s;
+}
+
 void
 SessionDialog::recent_context_mennu (GdkEventButton* ev)
 {
@@ -1017,10 +1026,7 @@ SessionDialog::recent_context_mennu (GdkEventButton* ev)
 	if (!iter) {
 		return;
 	}
-	string s = (*iter)[recent_session_columns.fullpath];
-	if (Glib::file_test (s, Glib::FILE_TEST_IS_REGULAR)) {
-		s = Glib::path_get_dirname (s);
-	}
+	string const s = recent_folder (iter);
 	if (!Glib::file_test (s, Glib::FILE_TEST_IS_DIR)) {
 		return;
 	}
@@ -1046,11 +1052,7 @@ SessionDialog::recent_remove_selected ()
 	if (!iter) {
 		return;
 	}
-	string s = (*iter)[recent_session_columns.fullpath];
-	if (Glib::file_test (s, Glib::FILE_TEST_IS_REGULAR)) {
-		s = Glib::path_get_dirname (s);
-	}
-	remove_recent_sessions (s);
+	remove_recent_sessions (recent_folder (iter));
 	redisplay_recent_sessions ();
 }
 
@@ -1128,13 +1130,7 @@ SessionDialog::existing_file_selected ()
 		open_button->set_sensitive (true);
 		return;
 	}
-	if (rv == -3) {
-		ZELT::error << string_compose (_("Session %1 is from a newer version of %2"), s, PROGRAM_NAME) << ZELT::endmsg;
-	} else if (rv == -1) {
-		ZELT::error << string_compose (_("Session file %1 does not exist"), s) << ZELT::endmsg;
-	} else {
-		ZELT::error << string_compose (_("Cannot get existing session information from %1"), s) << ZELT::endmsg;
-	}
+	report_session_info_error (rv, s);
 }
 
 void

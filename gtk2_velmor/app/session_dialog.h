@@ -281,6 +281,8 @@ private:
 	void recent_session_sort_changed ();
 	bool recent_button_press (GdkEventButton*);
 	void recent_context_mennu (GdkEventButton*);
+	/** The session folder of a row (a row may name the session file). */
+	std::string recent_folder (Gtk::TreeModel::iterator const&) const;
 
 	void setup_existing_box ();
 	void existing_file_activated ();

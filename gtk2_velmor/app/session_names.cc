@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "zelt/strutils.h"
+#include "zelt/transmitter.h"
 
 #include "velmor/filename_extensions.h"
 #include "velmor/session.h"
@@ -69,6 +70,18 @@ path_is_aaf_file (std::string const& path)
 		return false;
 	}
 	return ZELT::downcase (path.substr (dot)) == VELMOR::advanced_authoring_format_suffix;
+}
+
+void
+report_session_info_error (int rv, std::string const& path)
+{
+	if (rv == -3) {
+		ZELT::error << ZELT::string_compose (_("Session %1 is from a newer version of %2"), path, PROGRAM_NAME) << ZELT::endmsg;
+	} else if (rv == -1) {
+		ZELT::error << ZELT::string_compose (_("Session file %1 does not exist"), path) << ZELT::endmsg;
+	} else {
+		ZELT::error << ZELT::string_compose (_("Cannot get existing session information from %1"), path) << ZELT::endmsg;
+	}
 }
 
 bool

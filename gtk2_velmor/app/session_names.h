@@ -25,5 +25,9 @@ Temporal::TimeDomain default_session_time_domain ();
  * the AAF suffix in any case. */
 bool path_is_aaf_file (std::string const& path);
 
+/* Reports (on the error log) why Session::get_info_from_path gave `rv` (< 0)
+ * for the state file `path`. */
+void report_session_info_error (int rv, std::string const& path);
+
 /* Asks whether the existing session at `path` should be opened (Yes/No). */
 bool ask_to_open_existing_session (std::string const& path);

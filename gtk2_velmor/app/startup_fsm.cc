@@ -368,13 +368,7 @@ StartupFSM::read_session_info ()
 		session_existing_sample_rate = (int) sr;
 		return 0;
 	}
-	if (rv == -3) {
-		ZELT::error << string_compose (_("Session %1 is from a newer version of %2"), statefile_path, PROGRAM_NAME) << ZELT::endmsg;
-	} else if (rv == -1) {
-		ZELT::error << string_compose (_("Session file %1 does not exist"), statefile_path) << ZELT::endmsg;
-	} else {
-		ZELT::error << string_compose (_("Cannot get existing session information from %1"), statefile_path) << ZELT::endmsg;
-	}
+	report_session_info_error (rv, statefile_path);
 	return -1;
 }
 
@@ -438,7 +432,7 @@ StartupFSM::check_session_parameters (bool must_be_new)
 
 	if (Glib::file_test (session_path, Glib::FileTest (Glib::FILE_TEST_EXISTS))) {
 		if (requested_new) {
-			if (!ask_about_loading_existing_session (Glib::build_filename (session_path, session_name))) {
+			if (!ask_to_open_existing_session (Glib::build_filename (session_path, session_name))) {
 				session_dialog->present ();
 				session_dialog->clear_name ();
 				return 1;
@@ -481,7 +475,7 @@ StartupFSM::get_session_parameters_from_path (string const& path, string const& 
 	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
 		session_is_new = false;
 		if (required) {
-			if (!ask_about_loading_existing_session (path)) {
+			if (!ask_to_open_existing_session (path)) {
 				return false;
 			}
 		}
@@ -530,12 +524,6 @@ StartupFSM::get_session_parameters_from_path (string const& path, string const& 
 	session_is_new = true;
 	bus_profile = 2;
 	return true;
-}
-
-bool
-StartupFSM::ask_about_loading_existing_session (string const& path)
-{
-	return ask_to_open_existing_session (path);
 }
 
 void

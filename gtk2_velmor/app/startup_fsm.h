@@ -118,7 +118,6 @@ private:
 	void show_session_dialog (bool new_session_required);
 	int check_session_parameters (bool must_be_new);
 	bool get_session_parameters_from_path (std::string const& path, std::string const& template_name, bool new_session_required);
-	bool ask_about_loading_existing_session (std::string const& path);
 	void start_audio_midi_setup ();
 	void show_audiomidi_dialog ();
 	void engine_running ();

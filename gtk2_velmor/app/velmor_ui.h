@@ -246,6 +246,7 @@ public:
 	void attach_to_engine ();
 	void post_engine ();
 	void engine_running (uint32_t cnt);
+	void show_engine_running ();
 	void engine_stopped ();
 	void engine_halted (const char* reason, bool free_reason);
 	void disk_overrun_handler ();
@@ -268,9 +269,8 @@ public:
 	void update_peak_thread_work ();
 	void update_format ();
 	void update_path_label ();
-	bool update_wall_clock ();
+	void update_wall_clock ();
 	void every_second ();
-	void every_point_one_seconds ();
 	void set_fps_timeout_connection ();
 	static unsigned int fps_interval_for (double timecode_fps, double actual_rate, double nominal_rate);
 
@@ -552,8 +552,6 @@ private:
 	Gtk::Label snapshot_name_label;
 
 	sigc::connection second_connection;
-	sigc::connection point_one_second_connection;
-	sigc::connection fps_connection;
 	sigc::connection blink_connection;
 	sigc::connection wall_clock_connection;
 
@@ -632,4 +630,8 @@ void cleanup_size (uint64_t bytes, uint64_t& value, std::string& unit);
 std::string cleanup_summary (size_t files, bool deleted, std::string const& dead_folder, uint64_t bytes);
 /* The remaining recording time as markup (caption + value) and tooltip. */
 void disk_space_texts (float seconds, bool flac_session, std::string& markup, std::string& tooltip);
+/* Writes `html` into a new temporary file made from `templ` (ending in
+ * "XXXXXX.html") and opens it in the browser; false when that did not work
+ * (reported). */
+bool publish_html (std::string const& html, std::string templ);
 }

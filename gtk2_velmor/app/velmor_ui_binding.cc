@@ -108,9 +108,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	set_punch_sensitivity ();
 
 	second_connection.disconnect ();
-	point_one_second_connection.disconnect ();
 	second_connection = Timers::second_connect (sigc::mem_fun (*this, &VELMOR_UI::every_second));
-	point_one_second_connection = Timers::rapid_connect (sigc::mem_fun (*this, &VELMOR_UI::every_point_one_seconds));
 	set_fps_timeout_connection ();
 
 	update_format ();
@@ -189,8 +187,6 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 	}
 
 	second_connection.disconnect ();
-	point_one_second_connection.disconnect ();
-	fps_connection.disconnect ();
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, false);
 

@@ -42,10 +42,10 @@ namespace {
 
 bool attached = false;
 
-/* Writes `html` into a new temporary file made from `templ` and opens it in
- * the browser; false when that did not work (reported). */
+} // namespace
+
 bool
-publish_html (std::string const& html, std::string templ)
+VELMOR_UI_SUPPORT::publish_html (std::string const& html, std::string templ)
 {
 	std::string path = Glib::build_filename (Glib::get_tmp_dir (), templ);
 	std::vector<char> buf (path.begin (), path.end ());
@@ -68,8 +68,6 @@ publish_html (std::string const& html, std::string templ)
 	return true;
 }
 
-} // namespace
-
 void
 VELMOR_UI::attach_to_engine ()
 {
@@ -89,15 +87,7 @@ VELMOR_UI::attach_to_engine ()
 		return;
 	}
 
-	update_disk_space ();
-	update_cpu_load ();
-	update_sample_rate ();
-	update_timecode_format ();
-	session_latency_updated (true);
-	update_peak_thread_work ();
-
-	ActionManager::set_sensitive (ActionManager::engine_sensitive_actions, true);
-	ActionManager::set_sensitive (ActionManager::engine_opposite_sensitive_actions, false);
+	show_engine_running ();
 
 	attached = true;
 }
@@ -108,6 +98,13 @@ VELMOR_UI::engine_running (uint32_t cnt)
 	if (cnt == 0) {
 		post_engine ();
 	}
+	show_engine_running ();
+}
+
+/* The status row and the engine-dependent actions follow a running engine. */
+void
+VELMOR_UI::show_engine_running ()
+{
 	update_disk_space ();
 	update_cpu_load ();
 	update_sample_rate ();
@@ -244,7 +241,7 @@ VELMOR_UI::post_engine ()
 	if (VELMOR_COMMAND_LINE::show_key_actions) {
 		std::stringstream sstr;
 		Zedor2ezu::Bindings::save_all_bindings_as_html (sstr, true);
-		if (!sstr.str ().empty () && publish_html (sstr.str (), "praxel-keybindingsXXXXXX.html")) {
+		if (!sstr.str ().empty () && VELMOR_UI_SUPPORT::publish_html (sstr.str (), "praxel-keybindingsXXXXXX.html")) {
 			halt_connection.disconnect ();
 			if (engine) {
 				engine->stop (false);
@@ -252,7 +249,7 @@ VELMOR_UI::post_engine ()
 			_exit (0);
 		}
 	} else if (VELMOR_COMMAND_LINE::show_actions) {
-		if (publish_html (menu_actions_html (), "list-of-menu-actionsXXXXXX.html")) {
+		if (VELMOR_UI_SUPPORT::publish_html (menu_actions_html (), "list-of-menu-actionsXXXXXX.html")) {
 			halt_connection.disconnect ();
 			if (engine) {
 				engine->stop (false);

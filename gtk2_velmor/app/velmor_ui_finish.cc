@@ -104,8 +104,6 @@ VELMOR_UI::finish ()
 		}
 
 		second_connection.disconnect ();
-		point_one_second_connection.disconnect ();
-		fps_connection.disconnect ();
 	}
 
 	_finishing = true;

@@ -12,6 +12,7 @@
 #include "zedor2ezu/application.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "config/timers.h"
 #include "config/ui_config.h"
 
 #include "app/program.h"
@@ -122,7 +123,7 @@ VELMOR_UI::build_menu_bar ()
 	/* the wall clock is kept current (it would otherwise stay empty) */
 	update_wall_clock ();
 	wall_clock_connection.disconnect ();
-	wall_clock_connection = Glib::signal_timeout ().connect_seconds (sigc::mem_fun (*this, &VELMOR_UI::update_wall_clock), 1);
+	wall_clock_connection = Timers::second_connect (sigc::mem_fun (*this, &VELMOR_UI::update_wall_clock));
 
 	status_bar_visibility.update ();
 }

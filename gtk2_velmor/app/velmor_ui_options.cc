@@ -189,8 +189,7 @@ VELMOR_UI::parameter_changed (std::string p)
 {
 	VELMOR::Session* s = _session;
 
-	auto map_session = [s] (const char* name, bool v) {
-		(void) s;
+	auto map_session = [] (const char* name, bool v) {
 		map_some_state ("Transport", name, sigc::slot<bool> ([v] () { return v; }));
 	};
 
@@ -240,20 +239,12 @@ VELMOR_UI::parameter_changed (std::string p)
 		const uint32_t m = (uint32_t) s->config.get_session_monitoring ();
 		if (Glib::RefPtr<Gtk::ToggleAction> a = toggle ("Transport", "SessionMonitorIn")) a->set_active (m & 1);
 		if (Glib::RefPtr<Gtk::ToggleAction> a = toggle ("Transport", "SessionMonitorDisk")) a->set_active (m & 2);
-	} else if (p == "punch-out") {
+	} else if (p == "punch-in" || p == "punch-out") {
 		if (!s) return;
-		map_session ("TogglePunchOut", s->config.get_punch_out ());
-		if (!s->config.get_punch_out ()) {
-			if (Glib::RefPtr<Gtk::ToggleAction> a = toggle ("Transport", "TogglePunch")) {
-				ignore_dual_punch = true;
-				a->set_active (false);
-				ignore_dual_punch = false;
-			}
-		}
-	} else if (p == "punch-in") {
-		if (!s) return;
-		map_session ("TogglePunchIn", s->config.get_punch_in ());
-		if (!s->config.get_punch_in ()) {
+		const bool in = p == "punch-in";
+		const bool on = in ? s->config.get_punch_in () : s->config.get_punch_out ();
+		map_session (in ? "TogglePunchIn" : "TogglePunchOut", on);
+		if (!on) {
 			if (Glib::RefPtr<Gtk::ToggleAction> a = toggle ("Transport", "TogglePunch")) {
 				ignore_dual_punch = true;
 				a->set_active (false);

@@ -312,16 +312,8 @@ void
 VELMOR_UI::check_announcements ()
 {
 	string const path = Glib::build_filename (user_config_directory (-1), string ("Praxel_announcements_osx_") + PRAXEL_VERSION);
-	_announce_string = "";
-	FILE* f = fopen (path.c_str (), "rb");
-	if (f) {
-		char buf[1024];
-		size_t n;
-		while ((n = fread (buf, 1, sizeof (buf), f)) > 0) {
-			_announce_string.append (buf, n);
-		}
-		fclose (f);
-	}
+	_announce_string.clear ();
+	ZELT::read_file (path, _announce_string);
 	SessionDialog::announcement = _announce_string;
 	/* refreshed in the background for the next start; this run shows what was cached */
 	if (!VelmorCurl::news_fetcher) {

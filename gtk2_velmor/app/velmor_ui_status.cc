@@ -286,7 +286,7 @@ VELMOR_UI::update_path_label ()
 	session_path_label.set_markup (string_compose ("<span weight=\"ultralight\">%1</span>: %2", _("Path"), path));
 }
 
-bool
+void
 VELMOR_UI::update_wall_clock ()
 {
 	time_t now = time (nullptr);
@@ -298,7 +298,6 @@ VELMOR_UI::update_wall_clock ()
 		wall_clock_label.set_text (buf);
 		_last_wall_clock_minute = tm_now.tm_min;
 	}
-	return true;
 }
 
 void
@@ -323,12 +322,6 @@ VELMOR_UI::every_second ()
 	}
 }
 
-void
-VELMOR_UI::every_point_one_seconds ()
-{
-	/* the editor's region boundary cache is the only client; none yet */
-}
-
 unsigned int
 VELMOR_UI::fps_interval_for (double timecode_fps, double actual_rate, double nominal_rate)
 {
@@ -346,6 +339,5 @@ VELMOR_UI::set_fps_timeout_connection ()
 		return;
 	}
 	unsigned int interval = fps_interval_for (_session->timecode_frames_per_second (), _session->sample_rate (), _session->nominal_sample_rate ());
-	fps_connection.disconnect ();
 	Timers::set_fps_interval (interval);
 }

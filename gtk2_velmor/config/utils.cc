@@ -31,6 +31,7 @@
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
+#include "config/window_manager.h"
 
 using namespace ZELT;
 using std::string;
@@ -116,6 +117,19 @@ VELMOR_UI_UTILS::overwrite_file_dialog (Gtk::Window& parent, string const& title
 	dialog.show_all ();
 
 	return dialog.run () == Gtk::RESPONSE_ACCEPT;
+}
+
+void
+VELMOR_UI_UTILS::setup_dialog_window (Gtk::Window& w)
+{
+	w.set_border_width (10);
+	w.add_events (Gdk::FOCUS_CHANGE_MASK);
+	w.set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
+
+	Gtk::Window* parent = WM::Manager::instance ().transient_parent ();
+	if (parent) {
+		w.set_transient_for (*parent);
+	}
 }
 
 /* ---- keys */

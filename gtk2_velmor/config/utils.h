@@ -51,6 +51,9 @@ Gtk::Menu* shared_popup_menu ();
 void resize_window_to_proportion_of_monitor (Gtk::Window*, int max_width, int max_height);
 bool windows_overlap (Gtk::Window* a, Gtk::Window* b);
 bool overwrite_file_dialog (Gtk::Window& parent, std::string const& title, std::string const& text);
+/** Border, focus events, dialog type hint and the window manager's transient parent,
+ *  as every VelmorDialog and VelmorWindow is set up. */
+void setup_dialog_window (Gtk::Window&);
 
 /* Keys */
 bool relay_key_press (GdkEventKey* ev, Gtk::Window* win);

@@ -5,6 +5,7 @@
 #include "config/gui_shell.h"
 #include "config/keyboard_focus.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/window_manager.h"
 
@@ -50,14 +51,7 @@ VelmorDialog::~VelmorDialog ()
 void
 VelmorDialog::init ()
 {
-	set_border_width (10);
-	add_events (Gdk::FOCUS_CHANGE_MASK);
-	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
-
-	Gtk::Window* parent = WM::Manager::instance ().transient_parent ();
-	if (parent) {
-		set_transient_for (*parent);
-	}
+	VELMOR_UI_UTILS::setup_dialog_window (*this);
 
 	GUIShell::CloseAllDialogs.connect (sigc::mem_fun (*this, &VelmorDialog::close_self));
 

@@ -32,14 +32,7 @@ VelmorWindow::~VelmorWindow ()
 void
 VelmorWindow::init ()
 {
-	set_border_width (10);
-	add_events (Gdk::FOCUS_CHANGE_MASK);
-	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
-
-	Gtk::Window* parent = WM::Manager::instance ().transient_parent ();
-	if (parent) {
-		set_transient_for (*parent);
-	}
+	VELMOR_UI_UTILS::setup_dialog_window (*this);
 
 	GUIShell::CloseAllDialogs.connect (sigc::mem_fun (*this, &Gtk::Window::hide));
 }

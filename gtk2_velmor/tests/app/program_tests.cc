@@ -283,10 +283,6 @@ TEST (Program, BackendDeathDuringStartUpEndsWithAFailure)
 	(void) system (cmd.c_str ());
 }
 
-namespace {
-
-} // namespace
-
 TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
 {
 	Display* dpy = open_display ();

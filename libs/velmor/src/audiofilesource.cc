@@ -414,12 +414,9 @@ SndFileSource::mark_streaming_write_completed ()
 	{
 		std::lock_guard<std::mutex> lm (_io_lock);
 		if (_writing) {
-			const samplecnt_t written = length_samples ();
 			close ();
-			if (open_for_read () == 0) {
-				/* the header may round a broken write down: trust what is there */
-				(void) written;
-			}
+			/* the header may round a broken write down: trust what is there */
+			open_for_read ();
 		}
 		_flags = Flag (_flags & ~Writable);
 	}

@@ -33,6 +33,16 @@ ZELT::Signal<void (DiskReader*)> DiskReader::Underrun;
 namespace {
 /* the longest cycle whose input cue monitoring keeps */
 const pframes_t cue_capacity = 8192;
+
+std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>>
+make_rings (uint32_t n, samplecnt_t size)
+{
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings;
+	for (uint32_t i = 0; i < n; ++i) {
+		rings.emplace_back (new ZELT::RingBuffer<Sample> ((size_t) size));
+	}
+	return rings;
+}
 }
 ZELT::Signal<void (DiskWriter*)> DiskWriter::Overrun;
 ZELT::Signal<void (DiskWriter*, std::string)> DiskWriter::WriteFailed;
@@ -42,6 +52,7 @@ ZELT::Signal<void (DiskWriter*, std::string)> DiskWriter::WriteFailed;
 DiskIOProcessor::DiskIOProcessor (Session& s, Track& t, std::string const& name)
 	: Processor (s, name)
 	, _track (t)
+	, _butler (s.media ().butler ())
 	, _n_channels (0)
 	, _buffer_size (0)
 	, _chunk (0)
@@ -80,10 +91,7 @@ DiskReader::set_channels (uint32_t n)
 	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
 	_chunk = std::max<samplecnt_t> (4096, _buffer_size / 8);
 	_valid = false;
-	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings;
-	for (uint32_t i = 0; i < n; ++i) {
-		rings.emplace_back (new ZELT::RingBuffer<Sample> ((size_t) _buffer_size));
-	}
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
 	{
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_rings.swap (rings);
@@ -114,7 +122,7 @@ DiskReader::playlist_changed ()
 	std::shared_ptr<Playlist> pl = std::atomic_load (&_playlist);
 	if (pl && pl->data_type () == DataType::MIDI) {
 		_midi_dirty = true;
-		_session.media ().butler ().summon ();
+		_butler.summon ();
 		return;
 	}
 	refill ();
@@ -144,7 +152,7 @@ DiskReader::rebuild_midi_cache ()
 			}
 			m->ContentsChanged.connect_same_thread (_model_connections, [this] () {
 				_midi_dirty = true;
-				_session.media ().butler ().summon ();
+				_butler.summon ();
 			});
 			const samplepos_t rs = mr->position_sample ();
 			const samplepos_t re = rs + mr->length_samples ();
@@ -294,7 +302,7 @@ void
 DiskReader::refill ()
 {
 	_refill_requested = true;
-	_session.media ().butler ().summon ();
+	_butler.summon ();
 }
 
 void
@@ -302,7 +310,7 @@ DiskReader::seek (samplepos_t pos)
 {
 	_valid = false;
 	_pending_seek = pos;
-	_session.media ().butler ().summon ();
+	_butler.summon ();
 }
 
 bool
@@ -342,7 +350,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 			if (_pending_seek.load () != start) {
 				_valid = false;
 				_pending_seek = start;
-				_session.media ().butler ().summon ();
+				_butler.summon ();
 			}
 		}
 		return;
@@ -359,7 +367,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		if (_pending_seek.load () != next) {
 			_valid = false;
 			_pending_seek = next;
-			_session.media ().butler ().summon ();
+			_butler.summon ();
 		}
 		return;
 	}
@@ -385,7 +393,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		_pending_seek = next;
 	}
 	if (!_rings.empty () && _rings[0]->write_space () >= (size_t) _chunk) {
-		_session.media ().butler ().summon ();
+		_butler.summon ();
 	}
 }
 
@@ -531,10 +539,7 @@ DiskWriter::set_channels (uint32_t n)
 	const float secs = Config ? Config->get_audio_capture_buffer_seconds () : 5.0f;
 	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
 	_chunk = std::max<samplecnt_t> (2048, _buffer_size / 16);
-	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings;
-	for (uint32_t i = 0; i < n; ++i) {
-		rings.emplace_back (new ZELT::RingBuffer<Sample> ((size_t) _buffer_size));
-	}
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
 	{
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_rings.swap (rings);
@@ -571,23 +576,21 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		take = wrap_le - start;
 	}
 	if (rec && pl) {
-		if (pl) {
-			const samplepos_t pin = pl->start_sample ();
-			const samplepos_t pout = pl->end_sample ();
-			samplepos_t s = start;
-			samplepos_t e = start + take;
-			if (_session.config.get_punch_in () && s < pin) {
-				s = pin;
-			}
-			if (_session.config.get_punch_out () && e > pout) {
-				e = pout;
-			}
-			if (e <= s) {
-				rec = false;
-			} else {
-				skip = s - start;
-				take = e - s;
-			}
+		const samplepos_t pin = pl->start_sample ();
+		const samplepos_t pout = pl->end_sample ();
+		samplepos_t s = start;
+		samplepos_t e = start + take;
+		if (_session.config.get_punch_in () && s < pin) {
+			s = pin;
+		}
+		if (_session.config.get_punch_out () && e > pout) {
+			e = pout;
+		}
+		if (e <= s) {
+			rec = false;
+		} else {
+			skip = s - start;
+			take = e - s;
 		}
 	}
 	if (!rec) {
@@ -598,7 +601,7 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 			if (!_segments.empty ()) {
 				++_capture_ends;
 				_finish_pending = true;
-				_session.media ().butler ().summon ();
+				_butler.summon ();
 			}
 		}
 		_expected = -1;
@@ -609,17 +612,15 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		capture_part (bufs, wrap_ls, take, (samplecnt_t) nframes - take);
 	}
 	if ((!_rings.empty () && _rings[0]->read_space () >= (size_t) _chunk) || (_midi && _midi_ring->read_space () > 4096)) {
-		_session.media ().butler ().summon ();
+		_butler.summon ();
 	}
 }
 
-/* process thread: records `cnt` samples of the buffers from `off` on, as
+/* process thread: records `take` samples of the buffers from `skip` on, as
  * timeline material from `from` (a jump of the timeline starts a new take) */
 void
-DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t off, samplecnt_t cnt)
+DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t skip, samplecnt_t take)
 {
-	const samplecnt_t skip = off;
-	const samplecnt_t take = cnt;
 	if (!_capturing.load ()) {
 		_segments.clear ();
 		_capture_start = from;
@@ -986,7 +987,7 @@ DiskWriter::wait_until_finished (int timeout_ms)
 		if (!_capturing.load () && _finished_count.load () >= _capture_ends.load ()) {
 			return true;
 		}
-		_session.media ().butler ().summon ();
+		_butler.summon ();
 		std::this_thread::sleep_for (std::chrono::milliseconds (5));
 	}
 	return false;

@@ -278,7 +278,7 @@ Sample const*
 PortExportChannel::read (pframes_t nframes)
 {
 	if (_buffer.size () < nframes) {
-		return 0; /* sized by the handler before the export runs */
+		return 0; /* longer than the buffer made with the channel */
 	}
 	std::fill (_buffer.begin (), _buffer.begin () + nframes, 0.f);
 	for (auto const& w : _ports) {
@@ -594,7 +594,7 @@ namespace VELMOR {
 class ExportGraph
 {
 public:
-	ExportGraph (Session& s, ExportFormatSpecPtr fmt, std::vector<int> const& chans, std::vector<std::string> const& paths, int in_rate, samplecnt_t length)
+	ExportGraph (ExportFormatSpecPtr fmt, std::vector<int> const& chans, std::vector<std::string> const& paths, int in_rate, samplecnt_t length)
 		: _fmt (fmt)
 		, _chans (chans)
 		, _paths (paths)
@@ -604,9 +604,7 @@ public:
 		, _src (0)
 		, _tmp (0)
 		, _rng (0x5eed)
-		, _written (0)
 	{
-		(void) s;
 		const double ratio = (double) _out_rate / (double) _in_rate;
 		_expected = (samplecnt_t) llrint (length * ratio) + fmt->silence_beginning () + fmt->silence_end ();
 		if (_out_rate != _in_rate) {
@@ -900,7 +898,6 @@ private:
 				}
 			}
 		}
-		_written += frames;
 		return 0;
 	}
 
@@ -933,7 +930,6 @@ private:
 	std::vector<float> _err2;
 	float _scale = 0;
 	std::mt19937 _rng;
-	samplecnt_t _written;
 	std::string _error;
 };
 
@@ -1133,7 +1129,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		} else {
 			paths.push_back (c.filename->get_path (c.format));
 		}
-		std::unique_ptr<ExportGraph> g (new ExportGraph (_session, c.format, idx, paths, rate, len));
+		std::unique_ptr<ExportGraph> g (new ExportGraph (c.format, idx, paths, rate, len));
 		if (g->open ()) {
 			_status->set_error (g->error ());
 			ZELT::error << g->error () << ZELT::endmsg;
@@ -1142,12 +1138,6 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			return -1;
 		}
 		graphs.push_back (std::move (g));
-	}
-	for (auto const& ch : _channels) {
-		if (std::shared_ptr<PortExportChannel> p = std::dynamic_pointer_cast<PortExportChannel> (ch)) {
-			/* the summing buffer of port channels, made here (not in the process thread) */
-			(void) p;
-		}
 	}
 	const size_t ring_size = (size_t) rate * 4;
 	_rings.clear ();
@@ -1186,7 +1176,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 
 	/* take what the process thread captured and run it through the graphs */
 	const size_t block = 8192;
-	std::vector<Sample> one (block);
+	std::vector<std::vector<Sample>> chans (_rings.size (), std::vector<Sample> (block));
 	std::vector<std::vector<float>> inter (graphs.size ());
 	int result = 0;
 	samplecnt_t done = 0;
@@ -1214,7 +1204,6 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			continue;
 		}
 		const size_t n = std::min (avail, block);
-		std::vector<std::vector<Sample>> chans (_rings.size (), std::vector<Sample> (n));
 		for (size_t c = 0; c < _rings.size (); ++c) {
 			_rings[c]->read (chans[c].data (), n);
 		}
@@ -1279,10 +1268,8 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 	const samplepos_t pos = _capture_pos.load ();
 	if (start != pos) {
 		/* the transport went elsewhere: what is captured no longer follows the timeline */
-		if (start > pos || start < pos) {
-			_capture_error = true;
-			_armed = false;
-		}
+		_capture_error = true;
+		_armed = false;
 		return;
 	}
 	const samplecnt_t n = std::min<samplecnt_t> (nframes, _capture_end - pos);
@@ -1307,11 +1294,11 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 		if (d) {
 			_rings[c]->write (d, (size_t) n);
 		} else {
-			static const std::vector<Sample> zeros (8192, 0.f);
+			static const Sample zeros[8192] = {};
 			samplecnt_t left = n;
 			while (left > 0) {
 				const samplecnt_t k = std::min<samplecnt_t> (left, 8192);
-				_rings[c]->write (zeros.data (), (size_t) k);
+				_rings[c]->write (zeros, (size_t) k);
 				left -= k;
 			}
 		}

@@ -611,9 +611,9 @@ IO::silence (samplecnt_t nframes)
 	}
 	for (auto const& p : _ports) {
 		if (p->type () == DataType::AUDIO) {
-			std::static_pointer_cast<AudioPort> (p)->get_audio_buffer (nframes).silence (nframes);
+			static_cast<AudioPort*> (p.get ())->get_audio_buffer (nframes).silence (nframes);
 		} else {
-			std::static_pointer_cast<MidiPort> (p)->get_midi_buffer (nframes).clear ();
+			static_cast<MidiPort*> (p.get ())->get_midi_buffer (nframes).clear ();
 		}
 	}
 }

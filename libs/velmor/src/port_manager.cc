@@ -31,9 +31,6 @@ PortManager::set_ports (std::shared_ptr<Ports const> p)
 	cp->map = p;
 	for (auto const& i : *p) {
 		cp->all.push_back (i.second.get ());
-		if (i.second->type () == DataType::MIDI) {
-			cp->midi.push_back (i.second.get ());
-		}
 	}
 	std::atomic_store (&_cycle_ports, std::shared_ptr<CyclePorts const> (cp));
 }
@@ -565,7 +562,7 @@ PortManager::cycle_end (pframes_t nframes)
 	if (!_cycle) {
 		return;
 	}
-	/* audio ports have nothing to do at the end of a cycle */
+	/* an audio port only lets go of its buffer: no virtual call for it */
 	for (Port* p : _cycle->all) {
 		if (p->type () == DataType::MIDI) {
 			p->cycle_end (nframes);
@@ -583,9 +580,9 @@ PortManager::silence_outputs (pframes_t nframes)
 	for (auto const& i : *ports) {
 		if (!i.second->sends_output ()) continue;
 		if (i.second->type () == DataType::AUDIO) {
-			std::static_pointer_cast<AudioPort> (i.second)->get_audio_buffer (nframes).silence (nframes);
+			static_cast<AudioPort*> (i.second.get ())->get_audio_buffer (nframes).silence (nframes);
 		} else {
-			std::static_pointer_cast<MidiPort> (i.second)->get_midi_buffer (nframes).clear ();
+			static_cast<MidiPort*> (i.second.get ())->get_midi_buffer (nframes).clear ();
 		}
 	}
 }

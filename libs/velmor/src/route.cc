@@ -1479,8 +1479,7 @@ Route::silence (samplecnt_t nframes)
 	if (!snap) return;
 	for (auto const& p : snap->procs) {
 		p->silence (nframes, 0);
-		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
-		if (is) is->cycle_start (nframes);
+		if (InternalSend* is = dynamic_cast<InternalSend*> (p.get ())) is->cycle_start (nframes);
 	}
 }
 
@@ -1760,7 +1759,7 @@ Route::set_processor_state (XMLNode const& node, int version)
 			/* the listen send is made again when the monitor section exists */
 			continue;
 		} else if (type == "intsend" || type == "foldback") {
-			Delivery::Role r = type == "foldback" ? Delivery::Foldback : (type == "listen" ? Delivery::Listen : Delivery::Aux);
+			Delivery::Role r = type == "foldback" ? Delivery::Foldback : Delivery::Aux;
 			std::shared_ptr<InternalSend> is (new InternalSend (_session, _pannable, _mute_master, shared_route (), std::shared_ptr<Route> (), r, true));
 			is->set_state (*c, version);
 			p = is;

@@ -137,10 +137,6 @@ Session::xrun_recovery ()
 	}
 	if (Config && Config->get_create_xrun_marker () && actively_recording ()) {
 		const samplepos_t pos = _transport_sample;
-		/* the marker is made outside the process thread */
-		SessionEvent* ev = new SessionEvent (SessionEvent::RealTimeOperation, SessionEvent::Add, SessionEvent::Immediate, 0, 0);
-		(void) ev;
-		delete ev;
 		_locations->add (new Location (*this, Temporal::timepos_t (pos), Temporal::timepos_t (pos), "xrun", Location::Flags (Location::IsMark | Location::IsXrun)));
 	}
 }
@@ -854,31 +850,6 @@ Session::unset_play_range ()
 	current_audio_range.clear ();
 }
 
-void
-Session::auto_loop_changed (Location* loc)
-{
-	if (loc) {
-		_loop_start = loc->start_sample ();
-		_loop_end = loc->end_sample ();
-	}
-}
-
-void
-Session::auto_punch_changed (Location* loc)
-{
-	if (loc) {
-		_punch_in = loc->start_sample ();
-		_punch_out = loc->end_sample ();
-	} else {
-		_punch_in = _punch_out = -1;
-	}
-}
-
-void
-Session::locations_changed ()
-{
-}
-
 /* ---- the cycle */
 
 void
@@ -1010,7 +981,8 @@ Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pfram
 	/* beats that begin within this cycle start new clicks */
 	if (end > start) {
 		Temporal::TempoMap::SharedPtr tmap = Temporal::TempoMap::use ();
-		Temporal::TempoMapPoints pts;
+		Temporal::TempoMapPoints& pts = _click_points;
+		pts.clear ();
 		tmap->get_grid (pts, Temporal::samples_to_superclock (start, _current_sample_rate), Temporal::samples_to_superclock (end, _current_sample_rate), 0, 1);
 		for (auto const& p : pts) {
 			const samplepos_t s = Temporal::superclock_to_samples (p.sclock (), _current_sample_rate);

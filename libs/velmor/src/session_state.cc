@@ -450,6 +450,7 @@ Session::setup_click ()
 		_click_emphasis_data[i] = (Sample) (0.5 * env * sin (2.0 * M_PI * 1500.0 * i / sr));
 	}
 	_clicks.reserve (64);
+	_click_points.reserve (64);
 }
 
 void

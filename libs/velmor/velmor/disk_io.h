@@ -38,6 +38,9 @@ public:
 
 protected:
 	Track& _track;
+	/* the session's butler, looked up once: the process thread wakes it
+	 * without taking the media layer's locks */
+	Butler& _butler;
 	/* held only while the buffers are swapped; the process thread tries it */
 	std::mutex _rings_lock;
 	uint32_t _n_channels;
@@ -172,7 +175,7 @@ private:
 		samplecnt_t length;
 	};
 	bool flush (bool all);
-	void capture_part (BufferSet&, samplepos_t from, samplecnt_t off, samplecnt_t cnt);
+	void capture_part (BufferSet&, samplepos_t from, samplecnt_t skip, samplecnt_t take);
 	void finish_capture ();
 	void finish_midi_capture ();
 	void drain_midi ();

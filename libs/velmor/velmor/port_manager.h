@@ -125,7 +125,6 @@ protected:
 	struct CyclePorts {
 		std::shared_ptr<Ports const> map;
 		std::vector<Port*> all;
-		std::vector<Port*> midi;
 	};
 
 	std::shared_ptr<Port> register_port (DataType, std::string const& portname, bool input, bool async, PortFlags);

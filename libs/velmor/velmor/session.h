@@ -21,6 +21,7 @@
 #include "zelt/command.h"
 #include "zelt/undo.h"
 #include "temporal/timeline.h"
+#include "temporal/tempo.h"
 #include "temporal/timecode.h"
 
 #include "velmor/types.h"
@@ -720,9 +721,6 @@ private:
 	void set_play_range (std::list<std::pair<samplepos_t, samplepos_t>>&, bool leave_rolling);
 	void unset_play_range ();
 	bool maybe_stop (samplepos_t limit);
-	void auto_loop_changed (Location*);
-	void auto_punch_changed (Location*);
-	void locations_changed ();
 	void non_realtime_stop (bool abort);
 	void non_realtime_locate ();
 	void post_transport ();
@@ -847,6 +845,7 @@ private:
 		bool emphasis;
 	};
 	std::vector<Click> _clicks;
+	Temporal::TempoMapPoints _click_points; /* the beats of one cycle, kept to spare the process thread an allocation */
 	samplepos_t _clicks_cleared_at;
 
 	/* butler: non-real-time work that the process thread asks for */

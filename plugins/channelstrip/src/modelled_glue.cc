@@ -142,14 +142,23 @@ struct KindInfo {
 	int meter_key;
 };
 
+// Where the ports of dynamics_tail land after the controls.
+enum { TailHidden, TailLatency, TailMeter, TailRedux, TailInput };
+constexpr int comp_tail = int (std::size (comp_controls));
+constexpr int gate_tail = int (std::size (gate_controls));
+
 const KindInfo kinds[3] = {
 	{eq_ports, std::size (eq_ports), eq_bindings, int (std::size (eq_bindings)), 18, -1, -1, -1, 19, -1},
-	{comp_ports.data (), comp_ports.size (), dynamics_bindings, int (std::size (dynamics_bindings)), 10, 11, 12, 13, 14, 4},
-	{gate_ports.data (), gate_ports.size (), dynamics_bindings, int (std::size (dynamics_bindings)), 8, 9, 10, 11, 12, 5},
+	{comp_ports.data (), comp_ports.size (), dynamics_bindings, int (std::size (dynamics_bindings)),
+	 comp_tail + TailHidden, comp_tail + TailLatency, comp_tail + TailMeter, comp_tail + TailRedux, comp_tail + TailInput, 4},
+	{gate_ports.data (), gate_ports.size (), dynamics_bindings, int (std::size (dynamics_bindings)),
+	 gate_tail + TailHidden, gate_tail + TailLatency, gate_tail + TailMeter, gate_tail + TailRedux, gate_tail + TailInput, 5},
 };
 
 constexpr int chunk_max = 8192;
 constexpr int max_bindings = 20;
+static_assert (std::size (eq_bindings) <= max_bindings && std::size (dynamics_bindings) <= max_bindings,
+               "Modelled::sent holds one value per binding");
 
 struct Modelled {
 	PortSlots slots;

@@ -44,21 +44,24 @@ struct CharacterBank {
 	template <class FreqOf>
 	void retune(float* const* ports, FreqOf freq_of)
 	{
-		auto value = [ports](int port) { return ports[port] ? *ports[port] : 0.0f; };
-		const bool body_bell = value(CHAR_BODY_BELL) != 0.0f;
-		const bool clar_bell = value(CHAR_CLAR_BELL) != 0.0f;
+		const int body_type = port_value(ports, CHAR_BODY_BELL) != 0.0f ? STAGE_BELL : STAGE_LOW_SHELF;
+		const int clar_type = port_value(ports, CHAR_CLAR_BELL) != 0.0f ? STAGE_BELL : STAGE_HIGH_SHELF;
+		const float body_gain = port_value(ports, CHAR_BODY_GAIN), body_ratio = port_value(ports, CHAR_BODY_RATIO),
+		            body_q = port_value(ports, CHAR_BODY_Q);
+		const float clar_gain = port_value(ports, CHAR_CLAR_GAIN), clar_ratio = port_value(ports, CHAR_CLAR_RATIO),
+		            clar_q = port_value(ports, CHAR_CLAR_Q);
 		for (int k = 0; k < PAIRS; ++k) {
 			const float f = freq_of(k);
 			FilterStage& b = pair[k][0];
-			b.type = body_bell ? STAGE_BELL : STAGE_LOW_SHELF;
-			b.target_gain = value(CHAR_BODY_GAIN);
-			b.target_freq = value(CHAR_BODY_RATIO) * f;
-			b.target_q = value(CHAR_BODY_Q);
+			b.type = body_type;
+			b.target_gain = body_gain;
+			b.target_freq = body_ratio * f;
+			b.target_q = body_q;
 			FilterStage& c = pair[k][1];
-			c.type = clar_bell ? STAGE_BELL : STAGE_HIGH_SHELF;
-			c.target_gain = value(CHAR_CLAR_GAIN);
-			c.target_freq = value(CHAR_CLAR_RATIO) * f;
-			c.target_q = value(CHAR_CLAR_Q);
+			c.type = clar_type;
+			c.target_gain = clar_gain;
+			c.target_freq = clar_ratio * f;
+			c.target_q = clar_q;
 			b.design_bilinear();
 			c.design_bilinear();
 		}

@@ -31,6 +31,13 @@ inline double usable_rate(double rate)
 	return rate <= 1.0 ? 48000.0 : rate;
 }
 
+// The value of control port `port` of a processor's `ports`; 0 while the
+// host has not connected it.
+inline float port_value(float* const* ports, int port)
+{
+	return ports[port] ? *ports[port] : 0.0f;
+}
+
 // Entry points shared by processors that are allocated with calloc and keep
 // their control and audio ports in a member `float* ports[N]`.
 template <class Instance>

@@ -73,11 +73,6 @@ LV2_Handle instantiate(const LV2_Descriptor*, double host_rate, const char*, con
 	return p;
 }
 
-inline float pv(const VocalEq* p, int port)
-{
-	return p->ports[port] ? *p->ports[port] : 0.0f;
-}
-
 void interpolate_coeffs(VocalEq* p)
 {
 	// Parameters are applied once the host has connected the control ports.
@@ -145,8 +140,8 @@ void run_eq(LV2_Handle h, uint32_t n)
 	float* outR = STEREO ? p->ports[P_OUT_R] : nullptr;
 	if (!inL || !outL || (STEREO && (!inR || !outR)))
 		return;
-	const bool body_in = pv(p, line_dsp::CHAR_BODY_IN) != 0.0f;
-	const bool clar_in = pv(p, line_dsp::CHAR_CLAR_IN) != 0.0f;
+	const bool body_in = line_dsp::port_value(p->ports, line_dsp::CHAR_BODY_IN) != 0.0f;
+	const bool clar_in = line_dsp::port_value(p->ports, line_dsp::CHAR_CLAR_IN) != 0.0f;
 	for (uint32_t i = 0; i < n; ++i) {
 		const float xl = inL[i] + p->noise;
 		const float xr = STEREO ? inR[i] + p->noise : 0.0f;

@@ -4,6 +4,7 @@
 #include "dsp/filter_stage.h"
 #include "dsp/lv2_frame.h"
 #include "dsp/shelf_eq.h"
+#include "quorvel/quorvel_bands.h"
 
 #include <cstdlib>
 
@@ -13,16 +14,14 @@ namespace {
 
 #define ME_URI LINE_URI("/lv2/vq-me")
 
-enum { BANDS = 31 };
+using quorvel::BANDS;
 enum {
 	P_TRIM = 0, P_LP_IN = 1, P_LP_FREQ = 2, P_HP_IN = 3, P_HP_FREQ = 4, P_BAND0 = 5,
 	P_IN_L = 36, P_OUT_L = 37, P_IN_R = 38, P_OUT_R = 39, P_COUNT = 40
 };
 
-const line_dsp::ShelfLayout<4> LAYOUT = {22.38721f, 0.2302585f, {1.961570561, 1.662939225, 1.111140466, 0.390180644}};
-
 struct MasteringEq {
-	line_dsp::ShelfEq<BANDS, 4> eq;
+	line_dsp::ShelfEq<BANDS, quorvel::STAGES> eq;
 	FilterStage lp, hp;
 	float lp_wet, lp_dry, hp_wet, hp_dry;
 	float* ports[P_COUNT];
@@ -30,7 +29,7 @@ struct MasteringEq {
 
 void create_sections(MasteringEq* p)
 {
-	p->eq.create_sections(LAYOUT);
+	p->eq.create_sections(quorvel::BAND_LAYOUT);
 	const double T = 1.0 / (double)p->eq.rate;
 	p->lp.init(line_dsp::STAGE_LP12, 0.0, 1000.0, 1.0, -1.4142135624, T);
 	p->hp.init(line_dsp::STAGE_HP12, 0.0, 1000.0, 1.0, -1.4142135624, T);
@@ -61,8 +60,8 @@ void update(MasteringEq* p)
 {
 	if (!p->eq.update(p->ports + P_BAND0, p->ports[P_TRIM]))
 		return;
-	const float lp_in = p->ports[P_LP_IN] ? *p->ports[P_LP_IN] : 0.0f;
-	const float hp_in = p->ports[P_HP_IN] ? *p->ports[P_HP_IN] : 0.0f;
+	const float lp_in = line_dsp::port_value(p->ports, P_LP_IN);
+	const float hp_in = line_dsp::port_value(p->ports, P_HP_IN);
 	p->lp_wet = (float)(0.05 * lp_in + 0.95 * p->lp_wet + 1e-20);
 	p->lp_dry = (float)(0.05 * (1.0 - lp_in) + 0.95 * p->lp_dry + 1e-20);
 	p->hp_wet = (float)(0.05 * hp_in + 0.95 * p->hp_wet + 1e-20);

@@ -2,6 +2,7 @@
 // response display, trim, and high-pass and low-pass sliders with switches.
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
+#include "quorvel/quorvel_bands.h"
 #include "widgets/GraphicEqView.h"
 
 #include <cmath>
@@ -17,8 +18,8 @@ const int PLUGIN_GUI_HEIGHT = 420;
 namespace {
 
 const int POINTS = 600;
-const float DAMPING[4] = {1.9615706f, 1.6629392f, 1.1111405f, 0.39018065f};
-const GLView_GraphEqView::Layout LAYOUT = {31, 5, 22.38721f, 0.2302585f, 4, DAMPING};
+const line_dsp::ShelfLayout<quorvel::STAGES>& GEOMETRY = quorvel::BAND_LAYOUT;
+const GLView_GraphEqView::Layout LAYOUT = {quorvel::BANDS, 5, GEOMETRY.f0, GEOMETRY.step, quorvel::STAGES, GEOMETRY.damping};
 const char* BAND_LABELS[31] = {"20",   "25",  "32",    "40",   "50",  "63",  "80",   "100",  "125",  "160", "200",
                                "250",  "315", "400",   "500",  "630", "800", "1k",   "1.25k", "1.6k", "2k",  "2.5k",
                                "3.15k", "4k", "5k",    "6.3k", "8k",  "10k", "12.5", "16k",  "20k "};

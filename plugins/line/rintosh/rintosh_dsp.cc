@@ -3,13 +3,10 @@
 // behind a look-ahead delay. The stereo variant tracks the sum of both
 // channels and applies the same filter bank to each channel.
 #include "dsp/character_eq.h"
-#include "dsp/filter_stage.h"
 #include "dsp/lv2_frame.h"
 
 #include <cmath>
 #include <cstdlib>
-
-using line_dsp::FilterStage;
 
 namespace {
 
@@ -74,11 +71,6 @@ LV2_Handle instantiate(const LV2_Descriptor*, double host_rate, const char*, con
 	return p;
 }
 
-inline float pv(const BassEq* p, int port)
-{
-	return p->ports[port] ? *p->ports[port] : 0.0f;
-}
-
 void interpolate_coeffs(BassEq* p)
 {
 	if (!p->ports[line_dsp::CHAR_CLAR_Q])
@@ -136,8 +128,8 @@ void run_eq(LV2_Handle h, uint32_t n)
 	float* outR = STEREO ? p->ports[P_OUT_R] : nullptr;
 	if (!inL || !outL || (STEREO && (!inR || !outR)))
 		return;
-	const bool body_in = pv(p, line_dsp::CHAR_BODY_IN) != 0.0f;
-	const bool clar_in = pv(p, line_dsp::CHAR_CLAR_IN) != 0.0f;
+	const bool body_in = line_dsp::port_value(p->ports, line_dsp::CHAR_BODY_IN) != 0.0f;
+	const bool clar_in = line_dsp::port_value(p->ports, line_dsp::CHAR_CLAR_IN) != 0.0f;
 	const double two_pi = 2.0 * M_PI;
 	for (uint32_t i = 0; i < n; ++i) {
 		if ((p->counter & p->coef_mask) == 0)

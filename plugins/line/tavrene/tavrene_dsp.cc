@@ -137,7 +137,7 @@ void cleanup(LV2_Handle h)
 
 inline float port_value(const ConsoleEq* p, int port)
 {
-	return p->ports[port] ? *p->ports[port] : 0.0f;
+	return line_dsp::port_value(p->ports, port);
 }
 
 inline int code_of(float v)

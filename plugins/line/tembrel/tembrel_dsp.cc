@@ -2,6 +2,7 @@
 // 24 dB/octave low shelves on the band borders, and a trim.
 #include "dsp/lv2_frame.h"
 #include "dsp/shelf_eq.h"
+#include "tembrel/tembrel_bands.h"
 
 #include <cstdlib>
 
@@ -9,13 +10,11 @@ namespace {
 
 #define EQ_URI LINE_URI("/lv2/vq-eq")
 
-enum { BANDS = 10 };
+using tembrel::BANDS;
 enum { P_TRIM = 0, P_BAND0 = 1, P_IN_L = 11, P_OUT_L = 12, P_IN_R = 13, P_OUT_R = 14, P_COUNT = 15 };
 
-const line_dsp::ShelfLayout<2> LAYOUT = {44.19417f, 0.6931472f, {0.76536686, 1.84775907}};
-
 struct GraphicEq {
-	line_dsp::ShelfEq<BANDS, 2> eq;
+	line_dsp::ShelfEq<BANDS, tembrel::STAGES> eq;
 	float* ports[P_COUNT];
 };
 
@@ -25,7 +24,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double host_rate, const char*, con
 	if (!p)
 		return nullptr;
 	p->eq.instantiate(host_rate);
-	p->eq.create_sections(LAYOUT);
+	p->eq.create_sections(tembrel::BAND_LAYOUT);
 	return p;
 }
 
@@ -33,7 +32,7 @@ void activate(LV2_Handle h)
 {
 	GraphicEq* p = (GraphicEq*)h;
 	p->eq.reset();
-	p->eq.create_sections(LAYOUT);
+	p->eq.create_sections(tembrel::BAND_LAYOUT);
 }
 
 template <bool STEREO>

@@ -1,6 +1,7 @@
 // Graphic equaliser GUI: ten band columns painted over the response display.
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
+#include "tembrel/tembrel_bands.h"
 #include "widgets/GraphicEqView.h"
 
 #include <cmath>
@@ -16,8 +17,8 @@ const int PLUGIN_GUI_HEIGHT = 420;
 namespace {
 
 const char* BAND_LABELS[10] = {"31", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
-const float DAMPING[2] = {0.76536685f, 1.8477591f};
-const GLView_GraphEqView::Layout LAYOUT = {10, 1, 44.19417f, 0.6931472f, 2, DAMPING};
+const line_dsp::ShelfLayout<tembrel::STAGES>& GEOMETRY = tembrel::BAND_LAYOUT;
+const GLView_GraphEqView::Layout LAYOUT = {tembrel::BANDS, 1, GEOMETRY.f0, GEOMETRY.step, tembrel::STAGES, GEOMETRY.damping};
 const int POINTS = 400;
 
 class GLView_GraphEqBaseView : public GLView_GraphEqView {

@@ -16,7 +16,7 @@ public:
 		uint32_t first_port;       // port of the lowest band
 		float border0, border_step;   // band border i at border0 * exp(border_step * i)
 		int stages;                // shelves on each border
-		const float* damping;      // damping of each of those shelves
+		const double* damping;     // damping of each of those shelves
 	};
 
 	GLView_GraphEqView(Gui* gui, const char* name, int width, int height, const Layout& layout);
