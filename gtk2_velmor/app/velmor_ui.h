@@ -110,6 +110,7 @@ class TriggerPage;
 class RCOptionEditor;
 class Meterbridge;
 class VideoTimeLine;
+class AddVideoDialog; /* video */
 
 class VELMOR_UI : public Zedor2ezu::UI, public VELMOR::SessionHandlePtr, public TransportControlProvider
 {
@@ -439,9 +440,16 @@ public:
 		bool show_on_cue_page = false;
 		InsertAt insert_at = Last;
 		VELMOR::TrackMode mode = VELMOR::Normal;
+		VELMOR::RouteGroup* group = nullptr; /* the group the new routes join (lua) */
 	};
 	/* Adds the routes of a request (the dialog's answer); false when nothing was added. */
 	bool add_routes (AddRouteRequest const&);
+	/* ---- Lua route templates (lua) */
+	/* The settings a route-template script declares ("route_setup"): key to value as text. */
+	std::map<std::string, std::string> route_setup_info (std::string const& script_path);
+	/* Runs a route-template script's "factory" with the request's answers; false when it did not run to the end. */
+	bool meta_route_setup (std::string const& script_path, AddRouteRequest const&);
+	/* ---- end of Lua route templates */
 	void add_route_dialog_response (int);
 	/* The channel count for a custom channel setup; false when the user cancelled. */
 	bool ask_custom_channel_count (bool for_track, uint32_t& count);
@@ -474,6 +482,14 @@ public:
 	static bool video_server_command (std::string const& executable, std::string const& docroot,
 	                                  std::string const& listen_address, int port, int cache_size,
 	                                  bool user_allows_remote, std::vector<std::string>& argv, std::string& why);
+
+	/* ---- video timeline (video): the session's video timeline (the editor
+	 * hands over the one it makes; the video commands make one when there is
+	 * none) and the add-video dialog of the "add-video" window proxy */
+	VideoTimeLine* get_video_timeline ();
+	void set_video_timeline (VideoTimeLine*);
+	AddVideoDialog* create_add_video_dialog ();
+	HttpVideoServer* launched_video_server () const { return video_server_process; }
 
 	/* State reachable for tests and the session lifecycle. */
 	Gtk::Label& status_label (std::string const& which);

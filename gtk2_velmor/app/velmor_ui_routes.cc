@@ -42,6 +42,11 @@
 #include "app/program.h"
 #include "app/velmor_ui.h"
 
+#include "luabinder/lua_state.h"
+#include "luabinder/luabinder.h"
+#include "scripting/lua_scripting.h"
+#include "scripting/template_script.h"
+
 #define P_(Singular, Plural, N) dngettext (GTK_VELMOR_TEXT_DOMAIN, Singular, Plural, N)
 
 void
@@ -63,6 +68,8 @@ VELMOR_UI::add_route ()
 	if (d->get_visible ()) {
 		return;
 	}
+	/* the route set-up scripts as they are now */
+	d->set_route_setup_scripts (route_setup_scripts (), [this] (std::string const& path) { return route_setup_info (path); });
 	d->set_position (UIConfiguration::instance ().get_default_window_position ());
 	d->present ();
 }
@@ -188,9 +195,8 @@ VELMOR_UI::add_routes (AddRouteRequest const& r)
 	const uint32_t order = translate_order (r.insert_at);
 
 	if (!r.template_path.empty () && r.template_path.compare (0, 11, "urn:velmor:") == 0) {
-		/* route-template scripts need the engine's script bindings, which the program does not have */
-		ZELT::warning << string_compose (_("Cannot add routes from the template script \"%1\"."), r.template_path.substr (11)) << endmsg;
-		return false;
+		/* a route-template script: it builds the routes itself */
+		return meta_route_setup (r.template_path.substr (11), r);
 	}
 
 	/* the track list redraws once, after all routes are in */
@@ -227,16 +233,16 @@ VELMOR_UI::add_routes (AddRouteRequest const& r)
 
 	switch (r.type) {
 		case AddRouteRequest::AudioTrack:
-			session_add_audio_route (true, inputs, outputs, r.mode, nullptr, r.count, r.name_template, r.strict_io, order, r.show_on_cue_page);
+			session_add_audio_route (true, inputs, outputs, r.mode, r.group, r.count, r.name_template, r.strict_io, order, r.show_on_cue_page);
 			break;
 		case AddRouteRequest::MidiTrack:
-			session_add_midi_route (true, nullptr, r.count, r.name_template, r.strict_io, order, r.show_on_cue_page);
+			session_add_midi_route (true, r.group, r.count, r.name_template, r.strict_io, order, r.show_on_cue_page);
 			break;
 		case AddRouteRequest::AudioBus:
-			session_add_audio_route (false, inputs, outputs, VELMOR::Normal, nullptr, r.count, r.name_template, r.strict_io, order, false);
+			session_add_audio_route (false, inputs, outputs, VELMOR::Normal, r.group, r.count, r.name_template, r.strict_io, order, false);
 			break;
 		case AddRouteRequest::MidiBus:
-			session_add_midi_route (false, nullptr, r.count, r.name_template, r.strict_io, order, false);
+			session_add_midi_route (false, r.group, r.count, r.name_template, r.strict_io, order, false);
 			break;
 		case AddRouteRequest::VCAMaster:
 			_session->vca_manager ().create_vca (r.count, r.name_template);
@@ -249,6 +255,71 @@ VELMOR_UI::add_routes (AddRouteRequest const& r)
 			break;
 	}
 	return true;
+}
+
+/* ---- route-template scripts */
+
+std::map<std::string, std::string>
+VELMOR_UI::route_setup_info (std::string const& script_path)
+{
+	std::map<std::string, std::string> info;
+	run_template_script (script_path, _session, editor, [&info] (LuaState& lua) {
+		lua_State* L = lua.state ();
+		lua_getglobal (L, "route_setup");
+		if (!lua_isfunction (L, -1)) {
+			lua_pop (L, 1);
+			return;
+		}
+		lua.call (0, 1);
+		info = template_script_settings (lua);
+	});
+	return info;
+}
+
+bool
+VELMOR_UI::meta_route_setup (std::string const& script_path, AddRouteRequest const& r)
+{
+	if (r.count < 1) {
+		return false;
+	}
+	const uint32_t order = translate_order (r.insert_at);
+	const TemplateScriptResult res = run_template_script (script_path, _session, editor, [&] (LuaState& lua) {
+		lua_State* L = lua.state ();
+		lua_getglobal (L, "factory");
+		if (!lua_isfunction (L, -1)) {
+			lua_pop (L, 1);
+			return;
+		}
+		/* the dialog's answers */
+		lua_newtable (L);
+		luabinder::push (L, r.name_template);
+		lua_setfield (L, -2, "name");
+		luabinder::push (L, order);
+		lua_setfield (L, -2, "insert_at");
+		luabinder::Stack<VELMOR::RouteGroup*>::push (L, r.group);
+		lua_setfield (L, -2, "group");
+		luabinder::push (L, r.strict_io);
+		lua_setfield (L, -2, "strict_io");
+		/* no instrument is chosen here: "instrument" stays nil */
+		luabinder::push (L, r.mode);
+		lua_setfield (L, -2, "track_mode");
+		luabinder::push (L, r.audio_channels);
+		lua_setfield (L, -2, "channels");
+		luabinder::push (L, r.count);
+		lua_setfield (L, -2, "how_many");
+		lua.call (1, 1);
+		/* the factory hands back the function that builds the routes */
+		lua.call (0, 0);
+	});
+	switch (res) {
+		case TemplateScriptResult::Done:
+			return true;
+		case TemplateScriptResult::NativeError:
+			display_insufficient_ports_message ();
+			return false;
+		default:
+			return false;
+	}
 }
 
 void

@@ -12,12 +12,15 @@
 #include "velmor/filename_extensions.h"
 #include "velmor/rc_configuration.h"
 #include "velmor/session.h"
+#include "velmor/session_metadata.h"
 #include "velmor/utils.h"
 
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
+
+#include "preferences/session_metadata_dialog.h"
 
 #include "app/program.h"
 #include "app/velmor_ui.h"
@@ -153,7 +156,8 @@ VELMOR_UI::save_template ()
 
 	while (d.run () == Gtk::RESPONSE_ACCEPT) {
 		std::string name = VELMOR::legalize_for_universal_path (entry.get_text ());
-		int r = _session->save_template (name, "", false);
+		std::string const description = VELMOR::SessionMetadata::Metadata ()->description ();
+		int r = _session->save_template (name, description, false);
 		if (r == -2) {
 			VelmorMessageDialog q (d, _("A template already exists with that name. Do you want to overwrite it?"), false,
 			                       Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
@@ -161,7 +165,7 @@ VELMOR_UI::save_template ()
 			if (q.run () != Gtk::RESPONSE_YES) {
 				continue;
 			}
-			_session->save_template (name, "", true);
+			_session->save_template (name, description, true);
 		}
 		break;
 	}
@@ -170,11 +174,18 @@ VELMOR_UI::save_template ()
 void
 VELMOR_UI::edit_metadata ()
 {
+	SessionMetadataEditor dialog;
+	dialog.set_session (_session);
+	dialog.grab_focus ();
+	dialog.run ();
 }
 
 void
 VELMOR_UI::import_metadata ()
 {
+	SessionMetadataImporter dialog;
+	dialog.set_session (_session);
+	dialog.run ();
 }
 
 void

@@ -17,11 +17,7 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/toggleaction.h>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
+#include "luabinder/lua_state.h"
 
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
@@ -55,6 +51,7 @@ extern "C" {
 #include "app/splash.h"
 #include "app/template_dialog.h"
 #include "app/velmor_ui.h"
+#include "scripting/template_script.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -943,70 +940,27 @@ VELMOR_UI::archive_session ()
 
 /* ====================================================== set-up scripts */
 
-namespace {
-
-void
-script_limit_hook (lua_State* L, lua_Debug*)
-{
-	luaL_error (L, "the script took too long and was stopped");
-}
-
-} /* namespace */
-
 void
 VELMOR_UI::meta_session_setup (string const& script_path)
 {
-	if (!_session || !Glib::file_test (script_path, Glib::FILE_TEST_IS_REGULAR)) {
+	if (!_session) {
 		return;
 	}
-	/* Scripts of templates and session folders may come from archives and
-	 * downloads: they always run sandboxed (no file, OS or module access) and
-	 * are stopped after a bounded amount of work. */
-	lua_State* L = luaL_newstate ();
-	if (!L) {
-		return;
-	}
-	luaL_requiref (L, "_G", luaopen_base, 1);
-	luaL_requiref (L, LUA_STRLIBNAME, luaopen_string, 1);
-	luaL_requiref (L, LUA_TABLIBNAME, luaopen_table, 1);
-	luaL_requiref (L, LUA_MATHLIBNAME, luaopen_math, 1);
-	lua_settop (L, 0);
-	for (char const* u : { "dofile", "loadfile", "load", "require", "collectgarbage" }) {
-		lua_pushnil (L);
-		lua_setglobal (L, u);
-	}
-	lua_sethook (L, script_limit_hook, LUA_MASKCOUNT, 50000000);
-
-	/* the session as the script sees it */
-	lua_newtable (L);
-	lua_pushstring (L, _session->name ().c_str ());
-	lua_setfield (L, -2, "name");
-	lua_pushstring (L, _session->path ().c_str ());
-	lua_setfield (L, -2, "path");
-	lua_pushinteger (L, (lua_Integer) _session->nominal_sample_rate ());
-	lua_setfield (L, -2, "sample_rate");
-	lua_setglobal (L, "Session");
-	luaL_dostring (L, "function velmor (entry) end");
-
-	string content;
-	if (!ZELT::read_file (script_path, content, 1 << 20) ||
-	    luaL_loadbuffer (L, content.data (), content.size (), script_path.c_str ()) != 0 || lua_pcall (L, 0, 0, 0) != 0) {
-		ZELT::error << string_compose (_("Session set-up script \"%1\" failed: %2"), script_path,
-		                               lua_isstring (L, -1) ? lua_tostring (L, -1) : "") << ZELT::endmsg;
-		lua_close (L);
-		return;
-	}
-	/* a set-up script defines a factory that returns the function to run */
-	lua_getglobal (L, "factory");
-	if (lua_isfunction (L, -1)) {
-		if (lua_pcall (L, 0, 1, 0) == 0 && lua_isfunction (L, -1)) {
-			if (lua_pcall (L, 0, 0, 0) != 0) {
-				ZELT::error << string_compose (_("Session set-up script \"%1\" failed: %2"), script_path,
-				                               lua_isstring (L, -1) ? lua_tostring (L, -1) : "") << ZELT::endmsg;
-			}
+	/* always sandboxed, whatever "sandbox-all-lua-scripts" says: set-up
+	 * scripts come with templates, archives and downloads */
+	const TemplateScriptResult res = run_template_script (script_path, _session, editor, [] (LuaState& lua) {
+		lua_State* L = lua.state ();
+		lua_getglobal (L, "factory");
+		if (!lua_isfunction (L, -1)) {
+			lua_pop (L, 1);
+			return;
 		}
+		lua.call (0, 1);
+		lua.call (0, 0);
+	});
+	if (res == TemplateScriptResult::NativeError) {
+		display_insufficient_ports_message ();
 	}
-	lua_close (L);
 }
 
 /* ====================================================== template manager */

@@ -1,3 +1,6 @@
+#include <cstdlib>
+
+#include <gtk/gtk.h>
 #include <gtkmm/stock.h>
 
 #include "config/i18n.h"
@@ -34,6 +37,8 @@ AddRouteDialog::AddRouteDialog ()
 	, _show_on_cue_page (_("Show on Cue Page"))
 	, _name_edited_by_user (false)
 	, _setting_name (false)
+	, _saved_count (1)
+	, _count_from_template (false)
 {
 	Gtk::Widget::set_name (X_("AddRouteDialog"));
 	set_skip_taskbar_hint (true);
@@ -104,6 +109,113 @@ AddRouteDialog::default_name (TypeWanted t)
 	return _("Audio");
 }
 
+namespace {
+
+const int n_builtin_kinds = AddRouteDialog::FoldbackBus + 1;
+
+/* the leading decimal number of a setting (no number: 0) */
+int
+setting_number (std::string const& v)
+{
+	return atoi (v.c_str ());
+}
+
+} // namespace
+
+void
+AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scripts, SetupInfo info)
+{
+	const int active = _type.get_active_row_number ();
+	std::string active_path;
+	if (LuaScriptInfo const* s = selected_script ()) {
+		active_path = s->path;
+	}
+	_setup_info = info;
+	/* drop the old script rows, keep the built-in kinds */
+	for (int row = n_builtin_kinds + (int) _scripts.size () - 1; row >= n_builtin_kinds; --row) {
+		gtk_combo_box_remove_text (GTK_COMBO_BOX (_type.gobj ()), row);
+	}
+	_scripts = scripts;
+	int keep = active < n_builtin_kinds ? active : AudioTrack;
+	for (size_t i = 0; i < _scripts.size (); ++i) {
+		_type.append_text (_scripts[i].name);
+		if (!active_path.empty () && _scripts[i].path == active_path) {
+			keep = n_builtin_kinds + (int) i;
+		}
+	}
+	if (keep != _type.get_active_row_number ()) {
+		_type.set_active (keep);
+	} else {
+		type_changed ();
+	}
+}
+
+LuaScriptInfo const*
+AddRouteDialog::selected_script () const
+{
+	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number () - n_builtin_kinds;
+	return (r >= 0 && r < (int) _scripts.size ()) ? &_scripts[r] : nullptr;
+}
+
+std::string
+AddRouteDialog::get_template_path () const
+{
+	LuaScriptInfo const* s = selected_script ();
+	return s ? "urn:velmor:" + s->path : std::string ();
+}
+
+void
+AddRouteDialog::script_selected (LuaScriptInfo const& script)
+{
+	const std::map<std::string, std::string> settings = _setup_info ? _setup_info (script.path) : std::map<std::string, std::string> ();
+	auto has = [&settings] (char const* k) { return settings.find (k) != settings.end (); };
+
+	_count.set_sensitive (has ("how_many"));
+	_count_label.set_sensitive (has ("how_many"));
+	_name.set_sensitive (has ("name"));
+	_name_label.set_sensitive (has ("name"));
+	_channel_setup.set_sensitive (has ("channels"));
+	_channel_label.set_sensitive (has ("channels"));
+	_strict_io.set_sensitive (has ("strict_io"));
+	_type.set_tooltip_text (script.description);
+
+	/* the script's name, or none: either way the user's own name is gone */
+	_name.set_text (has ("name") ? settings.at ("name") : std::string ());
+
+	bool set_count = false;
+	if (has ("how_many")) {
+		const int n = setting_number (settings.at ("how_many"));
+		if (n >= 1) {
+			if (!_count_from_template) {
+				_saved_count = count ();
+			}
+			_count.set_value (n);
+			_count_from_template = true;
+			set_count = true;
+		}
+	}
+	if (!set_count && _count_from_template) {
+		_count.set_value (_saved_count);
+		_count_from_template = false;
+	}
+	if (has ("strict_io")) {
+		if (settings.at ("strict_io") == "true") {
+			_strict_io.set_active (true);
+		} else if (settings.at ("strict_io") == "false") {
+			_strict_io.set_active (false);
+		}
+	}
+	if (has ("channels")) {
+		const int ch = setting_number (settings.at ("channels"));
+		for (size_t i = 0; i < sizeof (channel_setups) / sizeof (channel_setups[0]); ++i) {
+			if (channel_setups[i].channels == ch && ch > 0) {
+				_channel_setup.set_active ((int) i);
+				break;
+			}
+		}
+	}
+}
+
 AddRouteDialog::TypeWanted
 AddRouteDialog::type_wanted () const
 {
@@ -169,13 +281,29 @@ AddRouteDialog::channels () const
 void
 AddRouteDialog::type_changed ()
 {
+	if (LuaScriptInfo const* script = selected_script ()) {
+		script_selected (*script);
+		return;
+	}
+	if (_count_from_template) {
+		/* the user's count comes back */
+		_count.set_value (_saved_count);
+		_count_from_template = false;
+	}
+	_type.set_tooltip_text ("");
+	_count.set_sensitive (true);
+	_count_label.set_sensitive (true);
+	_name.set_sensitive (true);
+	_name_label.set_sensitive (true);
+	_channel_label.set_sensitive (true);
 	const TypeWanted t = type_wanted ();
 	const bool audio = (t == AudioTrack || t == AudioBus || t == FoldbackBus);
 	_channel_setup.set_sensitive (audio);
 	_strict_io.set_sensitive (t != VCAMaster && t != FoldbackBus);
 	_show_on_cue_page.set_sensitive (t == AudioTrack || t == MidiTrack);
 	_insert_at.set_sensitive (t != FoldbackBus);
-	if (!_name_edited_by_user) {
+	if (!_name_edited_by_user || _name.get_text ().empty ()) {
+		_name_edited_by_user = false;
 		_setting_name = true;
 		_name.set_text (default_name (t));
 		_setting_name = false;

@@ -6,7 +6,10 @@
  * application decides what happens next (`dialog_response` hands an answer to
  * the dialog's own handling, which hides it). */
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
@@ -20,6 +23,7 @@
 #include "velmor/types.h"
 
 #include "config/velmor_dialog.h"
+#include "scripting/lua_scripting.h"
 
 class AddRouteDialog : public VelmorDialog
 {
@@ -35,9 +39,9 @@ public:
 	std::string name_template () const;
 	/* True while the name is the kind's own default name. */
 	bool name_template_is_default () const;
-	/* Route template files are offered by the template list of the dialogs;
-	 * this dialog adds by kind only. */
-	std::string get_template_path () const { return std::string (); }
+	/* Empty for a built-in kind; "urn:velmor:" followed by the script's file
+	 * path for a route set-up script. */
+	std::string get_template_path () const;
 	InsertAt insert_at () const;
 	VELMOR::TrackMode mode () const { return VELMOR::Normal; }
 	/* The chosen number of audio channels (0 for the custom set-up). */
@@ -57,6 +61,14 @@ public:
 	void dialog_response (int r) { VelmorDialog::on_response (r); }
 
 	static std::string default_name (TypeWanted);
+
+	/* Route set-up scripts, offered after the built-in kinds. Choosing one
+	 * asks `info` for the settings it declares (key to value as text) and
+	 * presets the dialog from them. */
+	typedef std::function<std::map<std::string, std::string> (std::string const& script_path)> SetupInfo;
+	void set_route_setup_scripts (std::vector<LuaScriptInfo> const&, SetupInfo info);
+	/* the script of the chosen row, or null for a built-in kind */
+	LuaScriptInfo const* selected_script () const;
 
 	/* for tests */
 	Gtk::ComboBoxText& type_chooser () { return _type; }
@@ -87,6 +99,14 @@ private:
 
 	bool _name_edited_by_user;
 	bool _setting_name;
+
+	std::vector<LuaScriptInfo> _scripts;
+	SetupInfo _setup_info;
+	/* the user's count while a script's "how_many" replaces it */
+	int _saved_count;
+	bool _count_from_template;
+
+	void script_selected (LuaScriptInfo const&);
 
 	void type_changed ();
 	void name_changed ();

@@ -114,6 +114,10 @@ public:
 
 	/* Reading. Hold the read lock while using the results. */
 	std::shared_mutex& lock() const { return _lock; }
+	/** Counts the edits of the points (read with the read lock held): a
+	 *  reader that kept an iterator while it let go of the lock finds it out
+	 *  of date when the count moved. */
+	uint64_t edit_count() const { return _edit_count.load(std::memory_order_acquire); }
 	const EventList& events() const { return _events; }
 	EventList::size_type size() const { return _events.size(); }
 	bool empty() const { return _events.empty(); }
@@ -338,6 +342,7 @@ protected:
 	EventList _events;
 	mutable std::shared_mutex _lock;
 	std::atomic<int> _frozen{0};
+	std::atomic<uint64_t> _edit_count{0};
 	std::atomic<bool> _changed_when_frozen{false};
 	InterpolationStyle _interpolation;
 	InterpolationStyle _default_interpolation;

@@ -36,7 +36,8 @@ public:
 	virtual std::shared_ptr<Control> control_factory(const Parameter& param);
 
 	/** The control of @p param; with @p create_if_missing, made (through
-	 *  control_factory) and added when there is none. Null otherwise. */
+	 *  control_factory) and added when there is none (threads that ask at
+	 *  once all get the one control that stays in the set). Null otherwise. */
 	std::shared_ptr<Control> control(const Parameter& param, bool create_if_missing = false);
 	std::shared_ptr<const Control> control(const Parameter& param) const;
 

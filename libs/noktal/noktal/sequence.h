@@ -185,9 +185,11 @@ public:
 	 *  lists, a message whenever the rounded value changes, unless
 	 *  force_discrete). At one time: note-offs first, then patch changes,
 	 *  controllers, system exclusive, note-ons. Hold the read lock while
-	 *  iterating (controller lists are copied at begin(), so editing them
-	 *  meanwhile is safe). Iteration allocates (at begin(), and while notes
-	 *  overlap): render in the butler or GUI thread, not in process(). */
+	 *  iterating. Controller lists may be edited meanwhile: each step reads
+	 *  its list under the list's own lock and, when the list changed since
+	 *  the last step, goes on after the last message it gave. Iteration
+	 *  allocates (at begin(), and while notes overlap): render in the butler
+	 *  or GUI thread, not in process(). */
 	class const_iterator
 	{
 	public:
@@ -216,6 +218,7 @@ public:
 			int value;                              ///< of the pending message
 			int last_sent;                          ///< -1 before the first
 			bool done;
+			uint64_t edits;                         ///< the list's edit count next_point belongs to
 		};
 
 		struct LaterNoteEnd {
@@ -224,6 +227,8 @@ public:
 
 		void choose_next();
 		void advance_control(ControlCursor& c);
+		/** With the list's read lock held: finds next_point again after an edit. */
+		static void resync_control(ControlCursor& c);
 		bool make_control_event(const ControlCursor& c);
 
 		const Sequence* _seq = nullptr;

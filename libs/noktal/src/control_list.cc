@@ -208,6 +208,7 @@ ControlList::set_time_domain(Temporal::TimeDomain domain)
 void
 ControlList::mark_dirty()
 {
+	_edit_count.fetch_add(1, std::memory_order_release);
 	_index_valid = false;
 	_curve_valid = false;
 	if (_frozen) {
@@ -609,12 +610,14 @@ ControlList::upper_bound(const timepos_t& when)
 ControlList::iterator
 ControlList::unlocked_insert(const timepos_t& when, double value)
 {
+	_edit_count.fetch_add(1, std::memory_order_release);
 	return _events.insert(upper_bound(when), new ControlEvent(when, value));
 }
 
 void
 ControlList::unlocked_clear()
 {
+	_edit_count.fetch_add(1, std::memory_order_release);
 	for (ControlEvent* e : _events) {
 		delete e;
 	}
@@ -624,6 +627,7 @@ ControlList::unlocked_clear()
 void
 ControlList::unlocked_erase_range(const timepos_t& start, const timepos_t& end)
 {
+	_edit_count.fetch_add(1, std::memory_order_release);
 	const int64_t s = start.val();
 	const int64_t e = end.val();
 	for (auto i = _events.begin(); i != _events.end();) {

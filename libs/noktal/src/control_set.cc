@@ -67,20 +67,20 @@ ControlSet::control(const Parameter& param, bool create_if_missing)
 	if (!create_if_missing) {
 		return std::shared_ptr<Control>();
 	}
+	/* made without the lock: a factory may ask this set for other controls */
 	std::shared_ptr<Control> c = control_factory(param);
 	if (!c) {
 		return c;
 	}
-	{
-		std::lock_guard<std::mutex> lm(_control_lock);
-		/* another thread may have made it meanwhile: keep the first */
-		auto i = _controls.find(param);
-		if (i != _controls.end()) {
-			return i->second;
-		}
+	/* another thread may have made it meanwhile: the first one stays, and
+	 * looking and adding happen under one lock so that no second one can
+	 * replace it */
+	std::lock_guard<std::mutex> lm(_control_lock);
+	auto r = _controls.emplace(param, c);
+	if (r.second) {
+		watch(param, c);
 	}
-	add_control(c);
-	return c;
+	return r.first->second;
 }
 
 std::shared_ptr<const Control>

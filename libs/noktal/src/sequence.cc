@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <shared_mutex>
 
 #include "temporal/beats.h"
 #include "temporal/timeline.h"
@@ -579,13 +580,14 @@ Sequence<Time>::const_iterator::const_iterator(const Sequence& seq, Time t, bool
 			if (filtered.count(c.first)) {
 				continue;
 			}
-			std::shared_ptr<const ControlList> live = c.second->list();
-			if (!live || live->empty()) {
+			/* the live list: an editor may change it while we iterate (the lists
+			 * have locks of their own, apart from the sequence's), so every step
+			 * reads it under its lock and checks its edit count */
+			std::shared_ptr<const ControlList> l = c.second->list();
+			if (!l) {
 				continue;
 			}
-			/* a copy: an editor may change the list while we iterate (the
-			 * lists have locks of their own, apart from the sequence's) */
-			std::shared_ptr<const ControlList> l = std::make_shared<ControlList>(*live);
+			std::shared_lock<std::shared_mutex> ll(l->lock());
 			if (l->empty()) {
 				continue;
 			}
@@ -600,6 +602,7 @@ Sequence<Time>::const_iterator::const_iterator(const Sequence& seq, Time t, bool
 			cc.interpolated = !force_discrete && l->interpolation() != ControlList::Discrete;
 			cc.last_sent = -1;
 			cc.done = false;
+			cc.edits = l->edit_count();
 			/* the first point at or after t */
 			cc.next_point = l->begin();
 			while (cc.next_point != l->end() && (*cc.next_point)->when.beats() < t) {
@@ -654,6 +657,8 @@ Sequence<Time>::const_iterator::advance_control(ControlCursor& c)
 {
 	c.last_sent = c.value;
 	const ControlList& l = *c.list;
+	std::shared_lock<std::shared_mutex> ll(l.lock());
+	resync_control(c);
 	const uint8_t kind = c.status & 0xF0;
 
 	if (!c.interpolated) {
@@ -703,6 +708,24 @@ Sequence<Time>::const_iterator::advance_control(ControlCursor& c)
 		c.time = tb;
 	}
 	c.done = true;
+}
+
+/* The list was edited since the cursor last looked: its next point may be
+ * gone. Go on with the first point after the message last given. */
+template <typename Time>
+void
+Sequence<Time>::const_iterator::resync_control(ControlCursor& c)
+{
+	const ControlList& l = *c.list;
+	const uint64_t now = l.edit_count();
+	if (now == c.edits) {
+		return;
+	}
+	c.edits = now;
+	c.next_point = l.begin();
+	while (c.next_point != l.end() && (*c.next_point)->when.beats() <= c.time) {
+		++c.next_point;
+	}
 }
 
 template <typename Time>

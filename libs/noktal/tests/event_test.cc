@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -210,4 +212,64 @@ TEST(ControlSet, ControlsAndTheirData)
 	EXPECT_TRUE(set.control(Parameter(2, 0, 1))); // the controls stay
 	set.remove_control(Parameter(2, 0, 1));
 	EXPECT_FALSE(set.control(Parameter(2, 0, 1)));
+}
+
+namespace {
+
+/* A set whose factory waits until every asking thread is in it: all of them
+ * then found no control and each made one. */
+class CrowdedSet : public ControlSet
+{
+public:
+	explicit CrowdedSet(int threads) : _threads(threads) {}
+
+	std::shared_ptr<Control> control_factory(const Parameter& p) override
+	{
+		++_inside;
+		const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (_inside.load() < _threads && std::chrono::steady_clock::now() < until) {
+			std::this_thread::yield();
+		}
+		return ControlSet::control_factory(p);
+	}
+
+	/* slow adding: a look-up apart from the adding lets a later thread replace the first */
+	void add_control(std::shared_ptr<Control> c) override
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		ControlSet::add_control(c);
+	}
+
+private:
+	const int _threads;
+	std::atomic<int> _inside{0};
+};
+
+} // namespace
+
+TEST(ControlSet, ThreadsAskingAtOnceGetTheOneControlThatStays)
+{
+	const int n = 4;
+	CrowdedSet set(n);
+	const Parameter p(3, 0, 7);
+	std::vector<std::shared_ptr<Control>> got(n);
+	std::vector<std::thread> threads;
+	for (int k = 0; k < n; ++k) {
+		threads.emplace_back([&, k]() { got[k] = set.control(p, true); });
+	}
+	for (auto& t : threads) {
+		t.join();
+	}
+	std::shared_ptr<Control> kept = set.control(p);
+	ASSERT_TRUE(kept);
+	for (int k = 0; k < n; ++k) {
+		EXPECT_EQ(got[k], kept) << "thread " << k;
+	}
+	EXPECT_EQ(set.controls().size(), 1u);
+	/* the control that stays reports its list's changes */
+	int changed = 0;
+	ZELT::ScopedConnection c;
+	set.ControlListChanged.connect_same_thread(c, [&](const Parameter&) { ++changed; });
+	kept->list()->fast_simple_add(Temporal::timepos_t(), 0.5);
+	EXPECT_EQ(changed, 1);
 }

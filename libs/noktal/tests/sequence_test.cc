@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,56 @@ TEST(Sequence, InterpolatedControllersSendEveryValueChange)
 		discrete.push_back(i->cc_value());
 	}
 	EXPECT_EQ(discrete, (std::vector<int>{0, 8, 8}));
+}
+
+/* Controller lists may be edited between two steps of an iteration: the point the
+ * iterator was heading for can be gone, and points added ahead of it play. */
+TEST(Sequence, ControllerListEditedDuringIteration)
+{
+	TestTypeMap tm;
+	Seq s(tm);
+	auto c = s.control(Parameter(TestTypeMap::Controller, 0, 10), true);
+	std::shared_ptr<ControlList> l = c->list();
+	l->set_interpolation(ControlList::Discrete);
+	for (int b = 1; b <= 4; ++b) {
+		l->fast_simple_add(Temporal::timepos_t(q(b)), 10 * b);
+	}
+	struct Case {
+		const char* what;
+		std::function<void(ControlList&)> edit; ///< after the first message
+		std::vector<int> values;                ///< every message, the first included
+	};
+	const Case cases[] = {
+		{"no edit", [](ControlList&) {}, {10, 20, 30, 40}},
+		{"the next point erased",
+		 [](ControlList& cl) {
+			 for (auto i = cl.begin(); i != cl.end(); ++i) {
+				 if ((*i)->when == Temporal::timepos_t(q(2))) {
+					 cl.erase(i);
+					 break;
+				 }
+			 }
+		 },
+		 {10, 30, 40}},
+		{"a point added ahead", [](ControlList& cl) { cl.add(Temporal::timepos_t(q(2, 480)), 25, false, false); }, {10, 20, 25, 30, 40}},
+		{"all later points cleared", [](ControlList& cl) { cl.erase(std::next(cl.begin()), cl.end()); }, {10}},
+		{"a point behind added (already passed)", [](ControlList& cl) { cl.add(Temporal::timepos_t(q(0, 480)), 5, false, false); }, {10, 20, 30, 40}},
+	};
+	for (const auto& k : cases) {
+		/* a fresh list each time */
+		std::shared_ptr<ControlList> fresh = l->create(l->parameter(), l->descriptor(), l->time_domain());
+		*fresh = *l;
+		c->set_list(fresh);
+		std::vector<int> got;
+		Seq::ReadLock rl(s.lock());
+		for (auto i = s.begin(); i != s.end(); ++i) {
+			got.push_back(i->cc_value());
+			if (got.size() == 1) {
+				k.edit(*fresh);
+			}
+		}
+		EXPECT_EQ(got, k.values) << k.what;
+	}
 }
 
 TEST(Sequence, NoteQueries)

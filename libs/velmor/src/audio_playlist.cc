@@ -46,27 +46,40 @@ AudioPlaylist::n_channels () const
 samplecnt_t
 AudioPlaylist::read (Sample* dst, Sample* mixdown, float* gain, samplepos_t start, samplecnt_t cnt, uint32_t chan)
 {
-	std::fill (dst, dst + cnt, 0.f);
-	std::vector<std::shared_ptr<AudioRegion>> hits;
-	{
-		std::lock_guard<std::recursive_mutex> lm (_region_lock);
-		const samplepos_t end = start + cnt;
-		for (auto const& r : _regions.val ()) {
-			const samplepos_t rs = r->position_sample ();
-			if (rs >= end) {
-				break; /* sorted by position */
-			}
-			if (rs + r->length_samples () <= start || r->muted ()) {
-				continue;
-			}
-			if (std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r)) {
-				hits.push_back (ar);
-			}
+	return read_layers (&dst, chan, 1, mixdown, gain, start, cnt);
+}
+
+samplecnt_t
+AudioPlaylist::read (Sample* const* dst, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t start, samplecnt_t cnt)
+{
+	return read_layers (dst, 0, nchans, mixdown, gain, start, cnt);
+}
+
+samplecnt_t
+AudioPlaylist::read_layers (Sample* const* dst, uint32_t first_chan, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t start, samplecnt_t cnt)
+{
+	for (uint32_t c = 0; c < nchans; ++c) {
+		std::fill (dst[c], dst[c] + cnt, 0.f);
+	}
+	/* the regions under the range, bottom layer first */
+	std::vector<AudioRegion const*> hits;
+	std::lock_guard<std::recursive_mutex> lm (_region_lock);
+	const samplepos_t end = start + cnt;
+	for (auto const& r : _regions.val ()) {
+		const samplepos_t rs = r->position_sample ();
+		if (rs >= end) {
+			break; /* sorted by position */
 		}
-		std::stable_sort (hits.begin (), hits.end (), [] (std::shared_ptr<AudioRegion> const& a, std::shared_ptr<AudioRegion> const& b) { return a->layer () < b->layer (); });
-		for (auto const& ar : hits) {
-			ar->read_at (dst, mixdown, gain, start, cnt, chan);
+		if (rs + r->length_samples () <= start || r->muted ()) {
+			continue;
 		}
+		if (AudioRegion const* ar = dynamic_cast<AudioRegion const*> (r.get ())) {
+			hits.push_back (ar);
+		}
+	}
+	std::stable_sort (hits.begin (), hits.end (), [] (AudioRegion const* a, AudioRegion const* b) { return a->layer () < b->layer (); });
+	for (auto const* ar : hits) {
+		ar->read_channels_at (dst, first_chan, nchans, mixdown, gain, start, cnt);
 	}
 	return cnt;
 }

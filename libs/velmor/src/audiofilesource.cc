@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,31 @@ sf_format_for (SampleFormat sf, HeaderFormat hf)
 	default: sub = (major == SF_FORMAT_FLAC) ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT; break;
 	}
 	return major | sub;
+}
+}
+
+/* ---- what the channels of one interleaved file share */
+
+struct SndFileSource::DecodedBlock {
+	std::mutex lock;
+	samplepos_t start = -1;
+	samplecnt_t length = 0;
+	std::vector<float> data; /* interleaved frames */
+};
+
+namespace {
+std::mutex decoded_blocks_lock;
+std::map<std::string, std::weak_ptr<SndFileSource::DecodedBlock>> decoded_blocks;
+
+/* the file as it is now (a file written anew at the same path is another one) */
+std::string
+file_identity (std::string const& path)
+{
+	struct stat st;
+	if (::stat (path.c_str (), &st) != 0) {
+		return std::string ();
+	}
+	return string_compose ("%1:%2:%3:%4:%5", (uint64_t) st.st_dev, (uint64_t) st.st_ino, (int64_t) st.st_size, (int64_t) st.st_mtim.tv_sec, (int64_t) st.st_mtim.tv_nsec);
 }
 }
 
@@ -315,6 +341,26 @@ SndFileSource::open_for_read ()
 	default: _header_format = WAVE; break;
 	}
 	update_length (sfi.frames);
+	_decoded.reset ();
+	if (_file_channels > 1) {
+		const std::string key = file_identity (_path);
+		if (!key.empty ()) {
+			std::lock_guard<std::mutex> lm (decoded_blocks_lock);
+			for (auto i = decoded_blocks.begin (); i != decoded_blocks.end ();) {
+				if (i->second.expired ()) {
+					i = decoded_blocks.erase (i);
+				} else {
+					++i;
+				}
+			}
+			std::weak_ptr<DecodedBlock>& w = decoded_blocks[key];
+			_decoded = w.lock ();
+			if (!_decoded) {
+				_decoded.reset (new DecodedBlock);
+				w = _decoded;
+			}
+		}
+	}
 	return 0;
 }
 
@@ -351,12 +397,48 @@ SndFileSource::read_unlocked (Sample* dst, samplepos_t start, samplecnt_t cnt) c
 		return 0;
 	}
 	cnt = std::min (cnt, len - start);
-	if (sf_seek (_sndfile, start, SEEK_SET) != start) {
-		return -1;
-	}
 	if (_file_channels == 1) {
+		if (sf_seek (_sndfile, start, SEEK_SET) != start) {
+			return -1;
+		}
 		const sf_count_t got = sf_readf_float (_sndfile, dst, cnt);
 		return got;
+	}
+	if (_decoded) {
+		/* the channels of a stretch are read one after the other: decode
+		 * it once for all of them */
+		const uint32_t nch = _file_channels;
+		DecodedBlock& db = *_decoded;
+		std::lock_guard<std::mutex> bl (db.lock);
+		samplecnt_t done = 0;
+		while (done < cnt) {
+			const samplepos_t pos = start + done;
+			if (db.start < 0 || pos < db.start || pos >= db.start + db.length) {
+				const samplecnt_t want = std::min (std::max<samplecnt_t> (cnt - done, 8192), len - pos);
+				db.data.resize ((size_t) (want * nch));
+				db.start = -1;
+				if (sf_seek (_sndfile, pos, SEEK_SET) != pos) {
+					return done > 0 ? done : -1;
+				}
+				const sf_count_t got = sf_readf_float (_sndfile, db.data.data (), want);
+				if (got <= 0) {
+					break;
+				}
+				db.start = pos;
+				db.length = got;
+			}
+			const samplecnt_t off = pos - db.start;
+			const samplecnt_t n = std::min (cnt - done, db.length - off);
+			const float* src = db.data.data () + (size_t) off * nch + _channel;
+			for (samplecnt_t i = 0; i < n; ++i) {
+				dst[done + i] = src[(size_t) i * nch];
+			}
+			done += n;
+		}
+		return done;
+	}
+	if (sf_seek (_sndfile, start, SEEK_SET) != start) {
+		return -1;
 	}
 	const samplecnt_t block = 8192;
 	samplecnt_t done = 0;

@@ -391,7 +391,13 @@ AudioRegion::read (Sample* buf, samplepos_t offset, samplecnt_t cnt, uint32_t ch
 samplecnt_t
 AudioRegion::read_at (Sample* buf, Sample* mix, float* gain, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const
 {
-	if (muted ()) {
+	return read_channels_at (&buf, chan, 1, mix, gain, pos, cnt);
+}
+
+samplecnt_t
+AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, Sample* mix, float* gain, samplepos_t pos, samplecnt_t cnt) const
+{
+	if (muted () || nchans == 0) {
 		return 0;
 	}
 	const samplepos_t rpos = position_sample ();
@@ -409,51 +415,79 @@ AudioRegion::read_at (Sample* buf, Sample* mix, float* gain, samplepos_t pos, sa
 		return 0;
 	}
 	const samplecnt_t to_read = std::min (cnt - buf_offset, len - internal);
-	read_raw (mix, internal, to_read, chan, gain);
 
-	Sample* dst = buf + buf_offset;
+	/* the gain envelope is the same for every channel */
+	const bool env = _envelope_active && _envelope && !_envelope->empty () && gain;
+	if (env) {
+		if (!_envelope->curve ().rt_safe_get_vector (timepos_t (internal), timepos_t (internal + to_read - 1), gain, (int32_t) to_read)) {
+			_envelope->curve ().get_vector (timepos_t (internal), timepos_t (internal + to_read - 1), gain, (int32_t) to_read);
+		}
+	}
+	const float sa = _scale_amplitude.val ();
 	const samplecnt_t fin = _fade_in_active ? std::min (fade_in_length (), len) : 0;
 	const samplecnt_t fout = _fade_out_active ? std::min (fade_out_length (), len) : 0;
 	const FadeShape sin_ = fade_in_shape ();
 	const FadeShape sout = fade_out_shape ();
 	const bool op = opaque ();
 
-	for (samplecnt_t i = 0; i < to_read; ++i) {
-		const samplepos_t o = internal + i;
-		if (o >= fin && o < len - fout) {
-			/* between the fades: a plain copy or sum */
-			const samplecnt_t n = std::min (to_read - i, (len - fout) - o);
-			if (op) {
-				memcpy (dst + i, mix + i, sizeof (Sample) * n);
-			} else {
-				Sample* d = dst + i;
-				Sample const* m = mix + i;
-				for (samplecnt_t k = 0; k < n; ++k) {
-					d[k] += m[k];
-				}
+	for (uint32_t ch = 0; ch < nchans; ++ch) {
+		std::shared_ptr<AudioSource> src = audio_source (first_chan + ch);
+		samplecnt_t got = src ? src->read (mix, start_sample () + internal, to_read) : 0;
+		if (got < 0) {
+			got = 0;
+		}
+		if (got < to_read) {
+			std::fill (mix + got, mix + to_read, 0.f);
+		}
+		if (env) {
+			for (samplecnt_t i = 0; i < to_read; ++i) {
+				mix[i] *= gain[i];
 			}
-			i += n - 1;
-			continue;
 		}
-		float g = 1.f;
-		float under = 0.f;
-		bool fading = false;
-		if (o < fin) {
-			const double x = (double) o / (double) fin;
-			g *= fade_gain (sin_, x);
-			under = inverse_fade_gain (sin_, x);
-			fading = true;
+		if (sa != 1.0f) {
+			for (samplecnt_t i = 0; i < to_read; ++i) {
+				mix[i] *= sa;
+			}
 		}
-		if (o >= len - fout) {
-			const double x = (double) (len - o) / (double) fout;
-			g *= fade_gain (sout, x);
-			under = std::max (under, inverse_fade_gain (sout, x));
-			fading = true;
-		}
-		if (op) {
-			dst[i] = fading ? dst[i] * under + mix[i] * g : mix[i];
-		} else {
-			dst[i] += mix[i] * g;
+
+		Sample* dst = bufs[ch] + buf_offset;
+		for (samplecnt_t i = 0; i < to_read; ++i) {
+			const samplepos_t o = internal + i;
+			if (o >= fin && o < len - fout) {
+				/* between the fades: a plain copy or sum */
+				const samplecnt_t n = std::min (to_read - i, (len - fout) - o);
+				if (op) {
+					memcpy (dst + i, mix + i, sizeof (Sample) * n);
+				} else {
+					Sample* d = dst + i;
+					Sample const* m = mix + i;
+					for (samplecnt_t k = 0; k < n; ++k) {
+						d[k] += m[k];
+					}
+				}
+				i += n - 1;
+				continue;
+			}
+			float g = 1.f;
+			float under = 0.f;
+			bool fading = false;
+			if (o < fin) {
+				const double x = (double) o / (double) fin;
+				g *= fade_gain (sin_, x);
+				under = inverse_fade_gain (sin_, x);
+				fading = true;
+			}
+			if (o >= len - fout) {
+				const double x = (double) (len - o) / (double) fout;
+				g *= fade_gain (sout, x);
+				under = std::max (under, inverse_fade_gain (sout, x));
+				fading = true;
+			}
+			if (op) {
+				dst[i] = fading ? dst[i] * under + mix[i] * g : mix[i];
+			} else {
+				dst[i] += mix[i] * g;
+			}
 		}
 	}
 	return to_read;

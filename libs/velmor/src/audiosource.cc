@@ -10,6 +10,7 @@
 
 #include "velmor/audiosource.h"
 #include "velmor/session.h"
+#include "velmor/source_factory.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -209,11 +210,17 @@ AudioSource::build_peaks (ZELT::Progress* p)
 }
 
 int
-AudioSource::setup_peakfile (bool)
+AudioSource::setup_peakfile (bool async)
 {
 	if (load_peakfile ()) {
 		PeaksReady ();
 		return 0;
+	}
+	if (async) {
+		if (std::shared_ptr<AudioSource> self = std::dynamic_pointer_cast<AudioSource> (weak_from_this ().lock ())) {
+			SourceFactory::queue_peak_build (self);
+			return 0;
+		}
 	}
 	return build_peaks ();
 }
@@ -221,6 +228,14 @@ AudioSource::setup_peakfile (bool)
 void
 AudioSource::mark_streaming_write_completed ()
 {
+	/* the file is complete: its peaks are built in the background, so that
+	 * whoever finished writing it (the butler at the end of a capture) goes
+	 * on at once; peaks_ready() tells when they are there */
+	if (std::shared_ptr<AudioSource> self = std::dynamic_pointer_cast<AudioSource> (weak_from_this ().lock ())) {
+		_peaks_built = false;
+		SourceFactory::queue_peak_build (self);
+		return;
+	}
 	build_peaks ();
 }
 

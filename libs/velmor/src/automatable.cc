@@ -156,8 +156,25 @@ Automatable::automation_run (samplepos_t start, pframes_t nframes)
 	if (!lm.owns_lock ()) {
 		return;
 	}
+	bool changed = false;
 	for (auto const& i : _controls) {
 		i.second->automation_run (start, nframes);
+		changed = changed || i.second->automation_change_pending ();
+	}
+	if (changed) {
+		_automation_changes_pending.store (true, std::memory_order_release);
+	}
+}
+
+void
+Automatable::deliver_automation_changes ()
+{
+	if (!_automation_changes_pending.exchange (false, std::memory_order_acq_rel)) {
+		return;
+	}
+	/* the signals go out without the lock: listeners may ask for controls */
+	for (auto const& i : controls ()) {
+		i.second->deliver_automation_change ();
 	}
 }
 

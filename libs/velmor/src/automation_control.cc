@@ -289,8 +289,18 @@ AutomationControl::automation_run (samplepos_t start, pframes_t)
 	}
 	const double val = _desc.clamp (v);
 	if (_user_value.exchange (val) != val) {
-		Changed (false, ZELT::Controllable::NoGroup);
+		automation_changed_value ();
 	}
+}
+
+bool
+AutomationControl::deliver_automation_change ()
+{
+	if (!_automation_change_pending.exchange (false, std::memory_order_acq_rel)) {
+		return false;
+	}
+	Changed (false, ZELT::Controllable::NoGroup);
+	return true;
 }
 
 double

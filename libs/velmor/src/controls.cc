@@ -159,7 +159,7 @@ MuteControl::automation_run (samplepos_t start, pframes_t n)
 	if (yn != muted_by_self ()) {
 		_muteable.mute_master ()->set_muted_by_self (yn);
 		_user_value = yn ? 1.0 : 0.0;
-		Changed (false, ZELT::Controllable::NoGroup);
+		automation_changed_value ();
 	}
 }
 

@@ -98,7 +98,11 @@ DiskReader::set_channels (uint32_t n)
 		_n_channels = n;
 		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
 	}
-	_read_buf.assign ((size_t) _chunk, 0.f);
+	_read_buf.assign ((size_t) _chunk * std::max<uint32_t> (1, n), 0.f);
+	_read_ptrs.clear ();
+	for (uint32_t c = 0; c < n; ++c) {
+		_read_ptrs.push_back (&_read_buf[(size_t) c * _chunk]);
+	}
 	_mix_buf.assign ((size_t) _chunk, 0.f);
 	_gain_buf.assign ((size_t) _chunk, 1.f);
 	_pending_seek = _read_pos.load ();
@@ -463,25 +467,28 @@ DiskReader::butler_work ()
 		 * (one jump at a time: the next waits until this one was played) */
 		samplecnt_t first = cnt;
 		samplepos_t jump_to = -1;
-		Location* ll = _session.get_play_loop () && _session.locations () ? _session.locations ()->auto_loop_location () : 0;
-		if (ll && ll->end_sample () > ll->start_sample () && _file_pos < ll->end_sample () && _file_pos + cnt > ll->end_sample ()) {
-			first = ll->end_sample () - _file_pos;
+		samplepos_t ls = -1, le = -1;
+		const bool have_loop = _session.get_play_loop () && _session.loop_range (ls, le);
+		if (have_loop && le > ls && _file_pos < le && _file_pos + cnt > le) {
+			first = le - _file_pos;
 			if (_wrap_at.load () < 0) {
-				jump_to = ll->start_sample ();
+				jump_to = ls;
 				_wrap_to = jump_to;
-				_wrap_at = ll->end_sample ();
+				_wrap_at = le;
 			} else {
 				cnt = first;
 			}
 		}
 		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) {
-			for (size_t c = 0; c < _rings.size (); ++c) {
-				if (pl) {
-					pl->read (_read_buf.data (), _mix_buf.data (), _gain_buf.data (), pos, n, (uint32_t) c);
-				} else {
-					std::fill (_read_buf.begin (), _read_buf.begin () + n, 0.f);
-				}
-				_rings[c]->write (_read_buf.data (), (size_t) n);
+			/* every channel in one read of the playlist */
+			const uint32_t nch = (uint32_t) std::min (_rings.size (), _read_ptrs.size ());
+			if (pl) {
+				pl->read (_read_ptrs.data (), nch, _mix_buf.data (), _gain_buf.data (), pos, n);
+			} else {
+				std::fill (_read_buf.begin (), _read_buf.end (), 0.f);
+			}
+			for (uint32_t c = 0; c < nch; ++c) {
+				_rings[c]->write (_read_ptrs[c], (size_t) n);
 			}
 		};
 		if (first > 0) {
@@ -507,25 +514,39 @@ DiskReader::butler_work ()
 
 /* ---- DiskWriter */
 
+namespace {
+/* captures (and their loop passes) that may wait for the butler at once */
+const size_t capture_queue_size = 256;
+const size_t segment_queue_size = 8192;
+}
+
 DiskWriter::DiskWriter (Session& s, Track& t, std::string const& name)
 	: DiskIOProcessor (s, t, name)
+	, _midi (dynamic_cast<MidiTrack*> (&t) != 0)
 	, _capturing (false)
-	, _finish_pending (false)
 	, _failed (false)
 	, _capture_start (0)
 	, _captured (0)
 	, _capture_cycle (0)
 	, _expected (-1)
+	, _capture_seq (0)
+	, _ring_written (0)
+	, _begin_queue (capture_queue_size)
+	, _end_queue (capture_queue_size)
+	, _segment_queue (segment_queue_size)
+	, _current ()
+	, _have_current (false)
+	, _ending ()
+	, _have_ending (false)
+	, _ring_read (0)
 	, _finished_count (0)
 	, _capture_ends (0)
 	, _overrun_pending (false)
-	, _midi (dynamic_cast<MidiTrack*> (&t) != 0)
 {
 	if (_midi) {
 		_midi_ring.reset (new ZELT::RingBuffer<uint8_t> (1 << 18));
 	}
-	_segments.reserve (4096);
-	_finished_segments.reserve (4096);
+	_segments.reserve (segment_queue_size);
 }
 
 DiskWriter::~DiskWriter ()
@@ -544,6 +565,9 @@ DiskWriter::set_channels (uint32_t n)
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_rings.swap (rings);
 		_n_channels = n;
+		/* the new buffers start empty on both sides */
+		_ring_written = 0;
+		_ring_read = 0;
 	}
 	_write_buf.assign ((size_t) _buffer_size, 0.f);
 }
@@ -555,65 +579,83 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	if (!rl.owns_lock ()) {
 		return;
 	}
-	Location* pl = 0;
-	if ((_session.config.get_punch_in () || _session.config.get_punch_out ()) && _session.locations ()) {
-		pl = _session.locations ()->auto_punch_location ();
-	}
-	bool rec = !_failed.load () && speed > 0 && _track.record_enabled () && (!_rings.empty () || _midi);
-	if (rec && !_session.actively_recording ()) {
-		/* the session leaves recording at the start of the cycle that holds
-		 * the punch-out point: that cycle still records up to the point */
-		rec = _capturing.load () && pl && _session.config.get_punch_out () && _session.record_status () == Session::Enabled
-		      && start < pl->end_sample () && start + (samplepos_t) nframes >= pl->end_sample ();
-	}
-	samplecnt_t skip = 0;
-	samplecnt_t take = nframes;
-	/* a pass of a loop ends at the loop's end; the rest of the cycle is the
-	 * start of the next pass (at the loop start) */
-	samplepos_t wrap_ls = 0, wrap_le = 0;
-	const bool wrap = rec && _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wrap_ls, wrap_le);
-	if (wrap) {
-		take = wrap_le - start;
-	}
-	if (rec && pl) {
-		const samplepos_t pin = pl->start_sample ();
-		const samplepos_t pout = pl->end_sample ();
-		samplepos_t s = start;
-		samplepos_t e = start + take;
-		if (_session.config.get_punch_in () && s < pin) {
+	const bool punch_in = _session.config.get_punch_in ();
+	const bool punch_out = _session.config.get_punch_out ();
+	samplepos_t pin = -1, pout = -1;
+	const bool punching = (punch_in || punch_out) && _session.punch_range (pin, pout);
+	const Session::RecordState rs = _session.record_status ();
+	const bool armed = !_failed.load () && speed > 0 && _track.record_enabled () && (!_rings.empty () || _midi);
+	/* punching: the punch range decides what is taken while recording is
+	 * enabled (the session leaves recording at the start of the cycle that
+	 * holds the punch-out point, and a later loop pass punches in again) */
+	const bool rec = punching ? (armed && rs != Session::Disabled) : (armed && rs == Session::Recording);
+
+	/* what of this cycle is taken: up to a loop's end, then (the rest of the
+	 * cycle, at the loop start) the beginning of the next pass */
+	struct Part {
+		samplepos_t from;
+		samplecnt_t skip;
+		samplecnt_t take;
+	};
+	Part parts[2];
+	int nparts = 0;
+	auto add_part = [&] (samplepos_t from, samplecnt_t skip, samplecnt_t take) {
+		samplepos_t s = from;
+		samplepos_t e = from + take;
+		if (punching && punch_in && s < pin) {
 			s = pin;
 		}
-		if (_session.config.get_punch_out () && e > pout) {
+		if (punching && punch_out && e > pout) {
 			e = pout;
 		}
-		if (e <= s) {
-			rec = false;
+		if (e > s) {
+			parts[nparts++] = Part { s, skip + (s - from), e - s };
+		}
+	};
+	samplepos_t wrap_ls = 0, wrap_le = 0;
+	if (rec) {
+		if (_session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wrap_ls, wrap_le)) {
+			const samplecnt_t first = wrap_le - start;
+			add_part (start, 0, first);
+			add_part (wrap_ls, first, (samplecnt_t) nframes - first);
 		} else {
-			skip = s - start;
-			take = e - s;
+			add_part (start, 0, nframes);
 		}
 	}
-	if (!rec) {
-		if (_capturing.load ()) {
-			/* the capture ends here */
-			_finished_segments.assign (_segments.begin (), _segments.end ());
-			_capturing = false;
-			if (!_segments.empty ()) {
-				++_capture_ends;
-				_finish_pending = true;
-				_butler.summon ();
-			}
+	if (nparts == 0) {
+		/* looping over a punch range: the take stays open from one pass's
+		 * punch range to the next, each pass becoming a region */
+		const bool between_passes = rec && punching && _session.get_play_loop ();
+		if (_capturing.load () && !between_passes) {
+			end_capture ();
 		}
-		_expected = -1;
+		if (!between_passes) {
+			_expected = -1;
+		}
 		return;
 	}
-	capture_part (bufs, start + skip, skip, take);
-	if (wrap && !pl && take < (samplecnt_t) nframes) {
-		capture_part (bufs, wrap_ls, take, (samplecnt_t) nframes - take);
+	for (int i = 0; i < nparts; ++i) {
+		capture_part (bufs, parts[i].from, parts[i].skip, parts[i].take);
 	}
 	if ((!_rings.empty () && _rings[0]->read_space () >= (size_t) _chunk) || (_midi && _midi_ring->read_space () > 4096)) {
 		_butler.summon ();
 	}
+}
+
+/* process thread: the capture ends here; the butler gets its segments, and
+ * how much of the buffers' material belongs to it */
+void
+DiskWriter::end_capture ()
+{
+	const size_t nseg = std::min (_segments.size (), _segment_queue.write_space ());
+	_segment_queue.write (_segments.data (), nseg);
+	_end_queue.write_one (CaptureEnd { _capture_seq, (uint32_t) nseg, _ring_written });
+	/* counted before the capture shows as over: whoever sees it over also
+	 * sees that it has still to be finished */
+	++_capture_ends;
+	_capturing = false;
+	_expected = -1;
+	_butler.summon ();
 }
 
 /* process thread: records `take` samples of the buffers from `skip` on, as
@@ -622,10 +664,17 @@ void
 DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t skip, samplecnt_t take)
 {
 	if (!_capturing.load ()) {
+		if (_begin_queue.write_space () == 0 || _end_queue.write_space () == 0) {
+			/* the butler is far behind: this capture cannot be handed over */
+			_overrun_pending = true;
+			return;
+		}
+		++_capture_seq;
 		_segments.clear ();
 		_capture_start = from;
 		_captured = 0;
 		_capture_cycle = _session.cycle_count ();
+		_begin_queue.write_one (CaptureBegin { _capture_seq, from, _capture_cycle.load () });
 		_capturing = true;
 		_segments.push_back (Segment { from, 0 });
 	} else if (_expected != from) {
@@ -636,14 +685,27 @@ DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t skip, s
 	}
 	const uint32_t nb = bufs.count ().n_audio ();
 	bool overrun = false;
-	for (size_t c = 0; c < _rings.size (); ++c) {
-		Sample const* src = c < nb ? bufs.get_audio (c).data () + skip : 0;
-		if (!src) {
-			continue;
+	if (!_rings.empty ()) {
+		/* every buffer takes the same amount, so that the channels stay aligned */
+		size_t n = (size_t) take;
+		for (auto const& r : _rings) {
+			n = std::min (n, r->write_space ());
 		}
-		if (_rings[c]->write (src, (size_t) take) < (size_t) take) {
+		if (n < (size_t) take) {
 			overrun = true;
 		}
+		for (size_t c = 0; c < _rings.size (); ++c) {
+			if (c < nb) {
+				_rings[c]->write (bufs.get_audio (c).data () + skip, n);
+			} else {
+				/* a channel without a buffer of its own records silence */
+				Sample const zero[64] = {};
+				for (size_t k = 0; k < n; k += 64) {
+					_rings[c]->write (zero, std::min<size_t> (64, n - k));
+				}
+			}
+		}
+		_ring_written += n;
 	}
 	if (_midi && bufs.count ().n_midi () > 0) {
 		const uint32_t seg = (uint32_t) _segments.size () - 1;
@@ -657,11 +719,12 @@ DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t skip, s
 			}
 			const int64_t when = from + (ev.time - skip);
 			const uint32_t size = ev.size;
-			if (_midi_ring->write_space () < sizeof (when) + sizeof (seg) + sizeof (size) + size) {
+			if (_midi_ring->write_space () < sizeof (when) + 2 * sizeof (uint32_t) + sizeof (size) + size) {
 				overrun = true;
 				break;
 			}
 			_midi_ring->write ((uint8_t const*) &when, sizeof (when));
+			_midi_ring->write ((uint8_t const*) &_capture_seq, sizeof (_capture_seq));
 			_midi_ring->write ((uint8_t const*) &seg, sizeof (seg));
 			_midi_ring->write ((uint8_t const*) &size, sizeof (size));
 			_midi_ring->write (ev.buffer, size);
@@ -682,16 +745,40 @@ DiskWriter::drain_midi ()
 		return;
 	}
 	int64_t when;
-	uint32_t seg, size;
-	const size_t head = sizeof (when) + sizeof (seg) + sizeof (size);
+	uint32_t seq, seg, size;
+	const size_t head = sizeof (when) + sizeof (seq) + sizeof (seg) + sizeof (size);
 	while (_midi_ring->read_space () >= head) {
 		_midi_ring->read ((uint8_t*) &when, sizeof (when));
+		_midi_ring->read ((uint8_t*) &seq, sizeof (seq));
 		_midi_ring->read ((uint8_t*) &seg, sizeof (seg));
 		_midi_ring->read ((uint8_t*) &size, sizeof (size));
-		CapturedMidi c { when, seg, std::vector<uint8_t> (size) };
+		CapturedMidi c { when, seq, seg, std::vector<uint8_t> (size) };
 		_midi_ring->read (c.bytes.data (), size);
 		_midi_captured.push_back (std::move (c));
 	}
+}
+
+/* butler: the capture whose material comes next */
+bool
+DiskWriter::take_capture_begin ()
+{
+	if (!_have_current) {
+		_have_current = _begin_queue.read_one (_current);
+	}
+	return _have_current;
+}
+
+/* butler: the next capture that ended, with its segments */
+bool
+DiskWriter::take_capture_end ()
+{
+	if (!_have_ending && _end_queue.read_one (_ending)) {
+		_ending_segments.resize (_ending.n_segments);
+		const size_t got = _ending.n_segments ? _segment_queue.read (_ending_segments.data (), _ending.n_segments) : 0;
+		_ending_segments.resize (got);
+		_have_ending = true;
+	}
+	return _have_ending;
 }
 
 std::shared_ptr<MidiSource>
@@ -701,15 +788,26 @@ DiskWriter::last_midi_capture_source () const
 	return _last_midi_source;
 }
 
-/* butler: the captured MIDI becomes a new MIDI file of the session and a
- * region per capture segment (loop pass) */
+/* butler: the captured MIDI of the ending capture becomes a new MIDI file
+ * of the session and a region per capture segment (loop pass) */
 void
 DiskWriter::finish_midi_capture ()
 {
 	drain_midi ();
 	std::vector<CapturedMidi> evs;
-	evs.swap (_midi_captured);
-	std::vector<Segment> segs = _finished_segments;
+	{
+		/* the events of later captures stay for them */
+		std::vector<CapturedMidi> later;
+		for (auto& e : _midi_captured) {
+			if (e.seq == _ending.seq) {
+				evs.push_back (std::move (e));
+			} else {
+				later.push_back (std::move (e));
+			}
+		}
+		_midi_captured.swap (later);
+	}
+	std::vector<Segment> const& segs = _ending_segments;
 	if (segs.empty ()) {
 		return;
 	}
@@ -796,6 +894,12 @@ DiskWriter::finish_midi_capture ()
 				bank[ch] = e.bytes[1] == 0x00 ? ((e.bytes[2] & 0x7f) << 7) | (bank[ch] & 0x7f) : (bank[ch] & ~0x7f) | (e.bytes[2] & 0x7f);
 			} else if (st == 0xc0 && e.bytes.size () >= 2) {
 				model->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (b, ch, e.bytes[1] & 0x7f, bank[ch])));
+			} else if ((st == 0xb0 && e.bytes.size () >= 3) || (st == 0xe0 && e.bytes.size () >= 3) || (st == 0xa0 && e.bytes.size () >= 3)
+			           || (st == 0xd0 && e.bytes.size () >= 2)) {
+				/* controllers, pitch bend and pressure: points of the
+				 * model's controller lists (in time order: the passes lie
+				 * end to end in the source) */
+				model->append (Noktal::Event<Beats> (Noktal::MIDI_EVENT, b, st == 0xd0 ? 2 : 3, e.bytes.data ()));
 			} else if (e.bytes[0] == 0xf0) {
 				model->add_sysex_unlocked (MidiModel::SysExPtr (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, b, (uint32_t) e.bytes.size (), e.bytes.data ())));
 			}
@@ -818,7 +922,7 @@ DiskWriter::finish_midi_capture ()
 		std::lock_guard<std::mutex> lm (_lock);
 		_last_midi_source = src;
 	}
-	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> { src }, _capture_cycle.load ());
+	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> { src }, _current.cycle);
 	std::shared_ptr<Playlist> pl = _track.playlist ();
 	if (pl) {
 		pl->freeze ();
@@ -847,7 +951,7 @@ DiskWriter::make_sources ()
 			std::shared_ptr<Source> s = SourceFactory::createWritable (DataType::AUDIO, _session, path, _session.sample_rate ());
 			std::shared_ptr<AudioFileSource> afs = std::dynamic_pointer_cast<AudioFileSource> (s);
 			afs->set_captured_for (_track.name ());
-			afs->set_natural_position (timepos_t (_capture_start.load ()));
+			afs->set_natural_position (timepos_t (_current.start));
 			_sources.push_back (afs);
 		} catch (failed_constructor&) {
 			std::lock_guard<std::mutex> lm (_lock);
@@ -858,61 +962,72 @@ DiskWriter::make_sources ()
 	return 0;
 }
 
-bool
-DiskWriter::flush (bool all)
+/* butler: moves `cnt` samples of each buffer to the capture's files (made
+ * with its first material) */
+void
+DiskWriter::write_from_rings (size_t cnt)
 {
-	drain_midi ();
-	if (_rings.empty ()) {
-		return false;
+	if (_rings.empty () || cnt == 0) {
+		return;
 	}
-	const size_t avail = _rings[0]->read_space ();
-	if (avail == 0 || (!all && avail < (size_t) _chunk)) {
-		return false;
-	}
+	take_capture_begin ();
 	if (_sources.empty () && !_failed.load ()) {
 		if (make_sources ()) {
 			_failed = true;
 		}
 	}
-	const size_t cnt = all ? avail : (size_t) _chunk;
-	for (size_t c = 0; c < _rings.size (); ++c) {
-		const size_t got = _rings[c]->read (_write_buf.data (), std::min (cnt, _write_buf.size ()));
-		if (_failed.load () || c >= _sources.size ()) {
-			continue;
-		}
-		const samplecnt_t wrote = _sources[c]->write (_write_buf.data (), (samplecnt_t) got);
-		if (wrote < (samplecnt_t) got) {
-			{
-				std::lock_guard<std::mutex> lm (_lock);
-				_write_error = _sources[c]->write_error ();
+	bool failed_now = false;
+	while (cnt > 0) {
+		const size_t n = std::min (cnt, _write_buf.size ());
+		size_t got0 = 0;
+		for (size_t c = 0; c < _rings.size (); ++c) {
+			const size_t got = _rings[c]->read (_write_buf.data (), n);
+			if (c == 0) {
+				got0 = got;
 			}
-			_failed = true;
+			if (_failed.load () || c >= _sources.size ()) {
+				continue;
+			}
+			const samplecnt_t wrote = _sources[c]->write (_write_buf.data (), (samplecnt_t) got);
+			if (wrote < (samplecnt_t) got) {
+				{
+					std::lock_guard<std::mutex> lm (_lock);
+					_write_error = _sources[c]->write_error ();
+				}
+				_failed = true;
+				failed_now = true;
+			}
 		}
+		_ring_read += got0;
+		if (got0 < n) {
+			break;
+		}
+		cnt -= n;
 	}
-	if (_failed.load ()) {
+	if (failed_now) {
 		std::string why = write_error ();
 		ZELT::error << string_compose ("recording of %1 stopped: %2", _track.name (), why) << ZELT::endmsg;
 		WriteFailed (this, why);
 		_session.disable_record (false, true);
-		return false;
 	}
-	return _rings[0]->read_space () >= (size_t) _chunk;
 }
 
+/* butler: the ending capture's files are complete; its takes become regions */
 void
 DiskWriter::finish_capture ()
 {
+	take_capture_begin ();
 	if (_midi) {
 		finish_midi_capture ();
+		_have_current = false;
 		_failed = false;
 		_finished_count++;
 		CaptureFinished ();
 		return;
 	}
-	while (flush (true)) {
-	}
 	std::vector<std::shared_ptr<AudioFileSource>> srcs;
 	srcs.swap (_sources);
+	_have_current = false;
 	if (srcs.empty ()) {
 		_failed = false;
 		_finished_count++;
@@ -921,6 +1036,7 @@ DiskWriter::finish_capture ()
 	/* what is on the disk is what the takes get, even when the disk filled up */
 	samplecnt_t on_disk = INT64_MAX;
 	for (auto const& s : srcs) {
+		/* closes the file; its peaks are built by the sources' background worker */
 		s->mark_streaming_write_completed ();
 		_session.add_source (s);
 		on_disk = std::min (on_disk, s->length_samples ());
@@ -929,17 +1045,12 @@ DiskWriter::finish_capture ()
 		std::lock_guard<std::mutex> lm (_lock);
 		_last_sources = srcs;
 	}
-	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> (srcs.begin (), srcs.end ()), _capture_cycle.load ());
+	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> (srcs.begin (), srcs.end ()), _current.cycle);
 	std::shared_ptr<Playlist> pl = _track.playlist ();
 	Region::SourceList sl (srcs.begin (), srcs.end ());
-	{
-		ZELT::PropertyList plist;
-		plist.add (Properties::whole_file, true);
-		plist.add (Properties::name, srcs.front ()->name ());
-		std::shared_ptr<Region> whole = RegionFactory::create (sl, plist, true);
-		(void) whole;
-	}
-	std::vector<Segment> segs = _finished_segments;
+	/* the region list shows the new files as a whole */
+	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
+	std::vector<Segment> const& segs = _ending_segments;
 	if (pl && on_disk > 0) {
 		pl->freeze ();
 		samplecnt_t offset = 0;
@@ -972,12 +1083,28 @@ DiskWriter::butler_work ()
 	if (_overrun_pending.exchange (false)) {
 		Overrun (this);
 	}
-	bool more = flush (false);
-	if (_finish_pending.load () && !_capturing.load ()) {
-		_finish_pending = false;
-		finish_capture ();
+	drain_midi ();
+	for (;;) {
+		/* measured before looking for an end: material of a capture that
+		 * began after the last end seen cannot be part of it */
+		const size_t avail = _rings.empty () ? 0 : _rings[0]->read_space ();
+		if (take_capture_end ()) {
+			/* a capture ended: the rest of its material, then its takes */
+			const size_t left = (size_t) (_ending.ring_mark - _ring_read);
+			if (left > 0 && !_rings.empty ()) {
+				write_from_rings (std::min (left, _rings[0]->read_space ()));
+			}
+			finish_capture ();
+			_have_ending = false;
+			continue;
+		}
+		/* the running capture, a chunk at a time */
+		if (avail < (size_t) _chunk) {
+			return false;
+		}
+		write_from_rings ((size_t) _chunk);
+		return _rings[0]->read_space () >= (size_t) _chunk;
 	}
-	return more;
 }
 
 bool

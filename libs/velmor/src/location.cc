@@ -129,6 +129,10 @@ Location::emit_signal (int which)
 		_pending_signals |= which;
 		return;
 	}
+	/* the session keeps its own copy of the loop and punch ranges */
+	if (((which & (SigStart | SigEnd | SigBoth)) && (is_auto_loop () || is_auto_punch ())) || which == SigFlags) {
+		_session.update_loop_punch_ranges ();
+	}
 	switch (which) {
 	case SigStart: start_changed (this); StartChanged (); break;
 	case SigEnd: end_changed (this); EndChanged (); break;
@@ -420,6 +424,9 @@ Locations::add (Location* loc, bool make_current)
 			_current_location = loc;
 		}
 	}
+	if (loc->is_auto_loop () || loc->is_auto_punch ()) {
+		_session.update_loop_punch_ranges ();
+	}
 	added (loc);
 	if (loc->is_auto_loop ()) {
 		_session.auto_loop_location_changed (loc);
@@ -455,6 +462,9 @@ Locations::remove (Location* loc)
 	}
 	const bool loop = loc->is_auto_loop ();
 	const bool punch = loc->is_auto_punch ();
+	if (loop || punch) {
+		_session.update_loop_punch_ranges ();
+	}
 	removed (loc);
 	if (loop) _session.auto_loop_location_changed (nullptr);
 	if (punch) _session.auto_punch_location_changed (nullptr);
@@ -483,6 +493,9 @@ Locations::remove_matching (std::function<bool (Location const*)> const& pred)
 				++i;
 			}
 		}
+	}
+	if (std::any_of (gone.begin (), gone.end (), [] (Location const* l) { return l->is_auto_loop () || l->is_auto_punch (); })) {
+		_session.update_loop_punch_ranges ();
 	}
 	for (auto l : gone) {
 		removed (l);
@@ -868,6 +881,8 @@ Locations::set_state (XMLNode const& node, int version)
 		_locations = fresh;
 		_current_location = nullptr;
 	}
+	/* the replaced loop and punch ranges go with the old locations */
+	_session.update_loop_punch_ranges ();
 	for (auto l : old) {
 		removed (l);
 		delete l;

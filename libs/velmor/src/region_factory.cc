@@ -232,6 +232,27 @@ RegionFactory::get_whole_region_for_source (std::shared_ptr<Source> s)
 	return std::shared_ptr<Region> ();
 }
 
+std::shared_ptr<Region>
+RegionFactory::ensure_whole_file_region (Region::SourceList const& srcs, std::string const& name)
+{
+	if (srcs.empty ()) {
+		return std::shared_ptr<Region> ();
+	}
+	{
+		std::lock_guard<std::mutex> lm (_region_map_lock);
+		for (auto const& r : _region_map) {
+			if (r.second->whole_file () && r.second->sources () == srcs) {
+				return r.second;
+			}
+		}
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::whole_file, true);
+	plist.add (Properties::name, name);
+	/* the map holds it from here on */
+	return create (srcs, plist, true);
+}
+
 void
 RegionFactory::get_regions_using_source (std::shared_ptr<Source> s, std::set<std::shared_ptr<Region>>& out)
 {

@@ -14,6 +14,7 @@
 #include "velmor/send.h"
 #include "velmor/internal_return.h"
 #include "velmor/amp.h"
+#include "velmor/pannable.h"
 #include "velmor/delivery.h"
 #include "velmor/session_handle.h"
 #include "velmor/rc_configuration.h"
@@ -667,6 +668,113 @@ Session::route_direct_feeds (Route const* a, Route const* b) const
 	std::lock_guard<std::mutex> lm (_graph_lock);
 	auto i = _direct_graph.find (a);
 	return i != _direct_graph.end () && i->second.count (b);
+}
+
+/* ---- loop and punch ranges */
+
+namespace {
+
+/* readers retry while an update is under way (odd count) or happened meanwhile */
+template <typename Read>
+void
+read_consistent (std::atomic<uint32_t> const& seq, Read read)
+{
+	for (;;) {
+		const uint32_t before = seq.load (std::memory_order_acquire);
+		if (before & 1) {
+			continue;
+		}
+		read ();
+		std::atomic_thread_fence (std::memory_order_acquire);
+		if (seq.load (std::memory_order_relaxed) == before) {
+			return;
+		}
+	}
+}
+
+} // namespace
+
+bool
+Session::loop_range (samplepos_t& start, samplepos_t& end) const
+{
+	samplepos_t s, e;
+	read_consistent (_range_cache_seq, [&] () { s = _cached_loop_start.load (std::memory_order_relaxed); e = _cached_loop_end.load (std::memory_order_relaxed); });
+	if (s < 0) {
+		return false;
+	}
+	start = s;
+	end = e;
+	return true;
+}
+
+bool
+Session::punch_range (samplepos_t& in, samplepos_t& out) const
+{
+	samplepos_t s, e;
+	read_consistent (_range_cache_seq, [&] () { s = _cached_punch_in.load (std::memory_order_relaxed); e = _cached_punch_out.load (std::memory_order_relaxed); });
+	if (s < 0) {
+		return false;
+	}
+	in = s;
+	out = e;
+	return true;
+}
+
+void
+Session::update_loop_punch_ranges ()
+{
+	samplepos_t ls = -1, le = -1, pi = -1, po = -1;
+	if (_locations) {
+		_locations->apply ([&] (Locations::LocationList const& ll) {
+			for (auto l : ll) {
+				if (l->is_auto_loop () && ls < 0) {
+					ls = l->start_sample ();
+					le = l->end_sample ();
+				} else if (l->is_auto_punch () && pi < 0) {
+					pi = l->start_sample ();
+					po = l->end_sample ();
+				}
+			}
+		});
+	}
+	{
+		std::lock_guard<std::mutex> lm (_range_cache_lock);
+		_range_cache_seq.fetch_add (1, std::memory_order_acq_rel);
+		std::atomic_thread_fence (std::memory_order_release);
+		_cached_loop_start.store (ls, std::memory_order_relaxed);
+		_cached_loop_end.store (le, std::memory_order_relaxed);
+		_cached_punch_in.store (pi, std::memory_order_relaxed);
+		_cached_punch_out.store (po, std::memory_order_relaxed);
+		_range_cache_seq.fetch_add (1, std::memory_order_release);
+	}
+	/* the transport's own copies: a range that is gone no longer punches */
+	if (pi < 0) {
+		_punch_in = -1;
+		_punch_out = -1;
+	} else {
+		_punch_in = pi;
+		_punch_out = po;
+	}
+	if (ls >= 0) {
+		_loop_start = ls;
+		_loop_end = le;
+	} else if (play_loop && !deletion_in_progress ()) {
+		/* nothing left to loop over: play on from where the transport is */
+		request_play_loop (false, true);
+	}
+}
+
+/* ---- automation notifications */
+
+void
+Session::deliver_automation_changes ()
+{
+	for (auto const& r : *get_routes ()) {
+		r->deliver_automation_changes ();
+		if (r->pannable ()) {
+			r->pannable ()->deliver_automation_changes ();
+		}
+	}
 }
 
 bool

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "velmor/session.h"
 #include "velmor/route.h"
@@ -25,37 +28,69 @@ Session::update_latency_compensation (bool)
 		return;
 	}
 	std::shared_ptr<RouteList const> order = std::atomic_load (&_process_order);
-	std::map<Route const*, samplecnt_t> out;     /* latency where the route's signal leaves it */
-	std::map<Route const*, samplecnt_t> arrival; /* latest arrival at its inputs */
+
+	/* the direct feeds of the last sort, taken once: each edge is visited
+	 * twice below, so the update grows with routes plus connections */
+	std::map<Route const*, std::set<Route const*>> feeds;
+	{
+		std::lock_guard<std::mutex> lm (_graph_lock);
+		feeds = _direct_graph;
+	}
+	std::unordered_map<Route const*, size_t> position; /* place in the process order */
+	position.reserve (order->size ());
+	for (auto const& r : *order) {
+		position.emplace (r.get (), position.size ());
+	}
+	/* the routes that feed each route, among those in the order */
+	std::vector<std::vector<Route const*>> fed_by (order->size ());
+	std::vector<std::vector<size_t>> feeds_to (order->size ());
+	for (auto const& e : feeds) {
+		auto src = position.find (e.first);
+		if (src == position.end ()) {
+			continue;
+		}
+		for (Route const* t : e.second) {
+			auto dst = position.find (t);
+			if (dst == position.end () || t == e.first) {
+				continue;
+			}
+			fed_by[dst->second].push_back (e.first);
+			feeds_to[src->second].push_back (dst->second);
+		}
+	}
+
+	std::vector<samplecnt_t> out (order->size (), 0);     /* latency where the route's signal leaves it */
+	std::vector<samplecnt_t> arrival (order->size (), 0); /* latest arrival at its inputs */
+	std::vector<bool> done (order->size (), false);
 	samplecnt_t worst = 0;
 	for (auto const& r : *order) {
 		r->update_signal_latency ();
 	}
+	size_t i = 0;
 	for (auto const& r : *order) {
 		samplecnt_t a = 0;
-		for (auto const& u : *order) {
-			if (u != r && route_direct_feeds (u.get (), r.get ())) {
-				a = std::max (a, out[u.get ()]);
+		for (Route const* u : fed_by[i]) {
+			/* in a feedback loop a feeder later in the order has no figure yet */
+			size_t const k = position[u];
+			if (done[k]) {
+				a = std::max (a, out[k]);
 			}
 		}
-		arrival[r.get ()] = a;
-		out[r.get ()] = a + r->signal_latency ();
-		worst = std::max (worst, out[r.get ()]);
+		arrival[i] = a;
+		out[i] = a + r->signal_latency ();
+		done[i] = true;
+		worst = std::max (worst, out[i]);
+		++i;
 	}
 	/* each route is delayed so that what it feeds receives everything aligned */
+	i = 0;
 	for (auto const& r : *order) {
 		samplecnt_t comp = 0;
-		bool feeds_any = false;
-		for (auto const& t : *order) {
-			if (t != r && route_direct_feeds (r.get (), t.get ())) {
-				feeds_any = true;
-				comp = std::max (comp, arrival[t.get ()] - out[r.get ()]);
-			}
-		}
-		if (!feeds_any) {
-			comp = 0;
+		for (size_t t : feeds_to[i]) {
+			comp = std::max (comp, arrival[t] - out[i]);
 		}
 		r->set_latency_compensation (comp);
+		++i;
 	}
 	_worst_route_latency = worst;
 	_worst_output_latency = _master_out ? _master_out->output ()->connected_latency (true) : 0;

@@ -128,6 +128,28 @@ Session::deinterlace_midi_region (std::shared_ptr<MidiRegion> mr)
 			auto wl = x->write_lock ();
 			x->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (*p)));
 		}
+		/* controller data follows its channel */
+		for (auto const& c : m->controls ()) {
+			std::shared_ptr<Noktal::ControlList> l = c.second ? c.second->list () : std::shared_ptr<Noktal::ControlList> ();
+			if (!l || l->empty () || m->type_map ().parameter_midi_type (c.first) == 0) {
+				continue;
+			}
+			std::shared_ptr<MidiModel> x = model_for (c.first.channel () & 0xf);
+			auto wl = x->write_lock ();
+			std::shared_ptr<Noktal::Control> xc = x->control (c.first, true);
+			if (xc && xc->list ()) {
+				*xc->list () = *l;
+			}
+		}
+		/* system-exclusive messages belong to no channel: they stay with the
+		 * first channel's part, so that they are still sent, once */
+		if (!m->sysexes ().empty () && !per.empty ()) {
+			std::shared_ptr<MidiModel> x = per.begin ()->second;
+			auto wl = x->write_lock ();
+			for (auto const& e : m->sysexes ()) {
+				x->add_sysex_unlocked (MidiModel::SysExPtr (new Noktal::Event<Beats> (*e)));
+			}
+		}
 	}
 	if (per.size () < 2) {
 		return; /* one channel (or none): nothing to split */

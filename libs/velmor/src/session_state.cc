@@ -13,6 +13,7 @@
 #include "temporal/tempo.h"
 
 #include "velmor/session.h"
+#include "velmor/session_metadata.h"
 #include "velmor/monitor_processor.h"
 #include "velmor/audioengine.h"
 #include "velmor/route.h"
@@ -320,6 +321,8 @@ Session::create (std::string const&, BusProfile const* bus_profile)
 	if (post_engine_init ()) {
 		return -1;
 	}
+	/* a new session starts without the previous one's title, artist, ... */
+	SessionMetadata::Metadata ()->clear_session_data ();
 	/* the new session's first state file */
 	if (save_state ("", false, false)) {
 		return -1;
@@ -667,6 +670,12 @@ Session::set_state_internal (XMLNode const& node, int version)
 	if ((child = node.child ("Config")) != 0) {
 		config.set_state (*child, version);
 	}
+	/* a session saved without its description shows none (the user's own details stay) */
+	if ((child = node.child ("Metadata")) != 0) {
+		SessionMetadata::Metadata ()->set_state (*child, version);
+	} else {
+		SessionMetadata::Metadata ()->clear_session_data ();
+	}
 	if ((child = node.child ("TempoMap")) != 0) {
 		Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
 		if (tm->set_state (*child, version) == 0) {
@@ -777,6 +786,7 @@ Session::state (bool save_template, bool) const
 	hints->set_property ("output-device", be ? (be->use_separate_input_and_output_devices () ? be->output_device_name () : be->device_name ()) : std::string ());
 
 	node->add_child_nocopy (const_cast<SessionConfiguration&> (config).get_variables ());
+	node->add_child_nocopy (SessionMetadata::Metadata ()->get_state ());
 	node->add_child_nocopy (Temporal::TempoMap::use ()->get_state ());
 	if (!save_template) {
 		node->add_child_nocopy (_locations->get_state ());

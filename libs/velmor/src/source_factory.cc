@@ -6,6 +6,7 @@
 #include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
 #include "zelt/file_utils.h"
+#include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -44,6 +45,8 @@ peak_queue ()
 void
 peak_thread ()
 {
+	/* named, else it would carry the name of whoever queued the first build */
+	ZELT::pthread_set_name ("peaks");
 	PeakQueue& q = peak_queue ();
 	std::unique_lock<std::mutex> lm (q.lock);
 	while (!q.quit) {
@@ -156,12 +159,21 @@ SourceFactory::setup_peakfile (std::shared_ptr<Source> s, bool async)
 	if (!async) {
 		return as->build_peaks ();
 	}
+	queue_peak_build (as);
+	return 0;
+}
+
+void
+SourceFactory::queue_peak_build (std::shared_ptr<AudioSource> as)
+{
+	if (!as) {
+		return;
+	}
 	init ();
 	PeakQueue& q = peak_queue ();
 	std::lock_guard<std::mutex> lm (q.lock);
 	q.queue.push_back (as);
 	q.cond.notify_all ();
-	return 0;
 }
 
 std::shared_ptr<Source>

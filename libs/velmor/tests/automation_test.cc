@@ -4,6 +4,9 @@
 #include "velmor/automation_list.h"
 #include "velmor/track.h"
 #include "velmor/utils.h"
+#include "velmor/controls.h"
+
+#include <atomic>
 
 using namespace VELMOR;
 
@@ -135,4 +138,68 @@ TEST_F (AutomationTest, TouchRecordsOnlyWhileTouchedLatchUntilStop)
 	EXPECT_FALSE (_gain->alist ()->touching ());
 	EXPECT_TRUE (_gain->automation_playback ());
 	EXPECT_FALSE (_gain->automation_write ());
+}
+
+/* Values played from automation change on the process thread, but their `Changed` is
+ * announced elsewhere (listeners lock and draw): every control that moved is announced,
+ * once per delivery however many cycles moved it, with its current value. */
+TEST_F (AutomationTest, PlaybackAnnouncesChangesOffTheProcessThread)
+{
+	std::shared_ptr<Route> r;
+	for (auto const& x : *_session->get_routes ()) {
+		if (x->gain_control () == _gain) {
+			r = x;
+		}
+	}
+	ASSERT_TRUE (r);
+	struct Watched {
+		char const* what;
+		std::shared_ptr<AutomationControl> control;
+		double start, end;
+		std::atomic<int> changes { 0 };
+		std::atomic<int> on_process_thread { 0 };
+		std::atomic<double> last_seen { -1 };
+		ZELT::ScopedConnection c;
+	};
+	Watched w[3];
+	w[0].what = "fader";
+	w[0].control = _gain;
+	w[0].start = 1.0, w[0].end = 0.25;
+	w[1].what = "mute (its own playback)";
+	w[1].control = r->mute_control ();
+	w[1].start = 0.0, w[1].end = 1.0;
+	w[2].what = "pan (on the pannable)";
+	w[2].control = r->pan_azimuth_control ();
+	w[2].start = 0.5, w[2].end = 0.0;
+	for (auto& x : w) {
+		ASSERT_TRUE (x.control && x.control->alist ()) << x.what;
+		std::shared_ptr<AutomationList> l = x.control->alist ();
+		l->add (Temporal::timepos_t (0), x.start);
+		l->add (Temporal::timepos_t (12000), x.start);
+		l->add (Temporal::timepos_t (12001), x.end);
+		x.control->set_automation_state (Play);
+		x.control->Changed.connect_same_thread (x.c, [&x, this] (bool, ZELT::Controllable::GroupControlDisposition) {
+			++x.changes;
+			if (_engine->in_process_thread ()) {
+				++x.on_process_thread;
+			}
+			x.last_seen = x.control->get_value ();
+		});
+	}
+
+	roll_from (0);
+	ASSERT_TRUE (wait_past (24000));
+	stop ();
+	/* whatever the butler announced meanwhile, one more delivery finds nothing new */
+	_session->deliver_automation_changes ();
+	for (auto& x : w) {
+		const int n = x.changes;
+		_session->deliver_automation_changes ();
+		EXPECT_EQ (x.changes, n) << x.what << ": a change is announced once";
+		EXPECT_GE (n, 1) << x.what << ": the played change was announced";
+		EXPECT_EQ (x.on_process_thread, 0) << x.what;
+		EXPECT_NEAR (x.control->get_value (), x.end, 1e-3) << x.what;
+		EXPECT_NEAR (x.last_seen, x.end, 1e-3) << x.what << ": listeners see the played value";
+		EXPECT_FALSE (x.control->automation_change_pending ()) << x.what;
+	}
 }

@@ -20,6 +20,8 @@
 #include "velmor/session_handle.h"
 #include "velmor/filesystem_paths.h"
 #include "velmor/process_thread.h"
+#include "velmor/session_metadata.h"
+#include "zelt/xml.h"
 #include <thread>
 
 using namespace VELMOR;
@@ -573,4 +575,46 @@ TEST_F (SessionTest, AnyTimeConvertsToSamples)
 	AnyTime smp;
 	smp.samples = 12345;
 	EXPECT_EQ (_session->convert_to_samples (smp), 12345);
+}
+
+/* The session's description (title, artist, ...) is saved in its state file and read back
+ * on load; a new session, or one saved without it, shows none; the user's own details
+ * are no session's and stay throughout. */
+TEST_F (SessionTest, MetadataSavesAndReloadsWithTheSession)
+{
+	SessionMetadata* md = SessionMetadata::Metadata ();
+	md->set_user_name ("Sam Engineer");
+	new_session ("described");
+	EXPECT_EQ (md->title (), "") << "a new session starts undescribed";
+	md->set_title ("Night Takes");
+	md->set_artist ("The Band");
+	ASSERT_EQ (_session->save_state ("", false, false), 0);
+	const std::string statefile = _dir + "/described/described" + statefile_suffix;
+
+	md->clear_session_data ();
+	_session.reset ();
+	new_session ("described");
+	EXPECT_EQ (md->title (), "Night Takes");
+	EXPECT_EQ (md->artist (), "The Band");
+
+	/* another new session does not inherit it */
+	_session.reset ();
+	new_session ("other");
+	EXPECT_EQ (md->title (), "");
+	EXPECT_EQ (md->artist (), "");
+
+	/* a state file without the node: nothing of the last session shows */
+	_session.reset ();
+	md->set_title ("Left Over");
+	{
+		XMLTree tree;
+		ASSERT_TRUE (tree.read (statefile));
+		ASSERT_TRUE (tree.root ()->child ("Metadata"));
+		tree.root ()->remove_nodes_and_delete ("Metadata");
+		ASSERT_TRUE (tree.write (statefile));
+	}
+	new_session ("described");
+	EXPECT_EQ (md->title (), "");
+	EXPECT_EQ (md->user_name (), "Sam Engineer");
+	md->set_user_name ("");
 }

@@ -21,6 +21,9 @@ public:
 	 * `gain` are scratch space of at least `cnt` samples. */
 	Temporal::timecnt_t read (Sample* dst, Sample* mixdown, float* gain, Temporal::timepos_t const& start, Temporal::timecnt_t const& cnt, uint32_t chan);
 	samplecnt_t read (Sample* dst, Sample* mixdown, float* gain, samplepos_t start, samplecnt_t cnt, uint32_t chan);
+	/* As read, for channels 0 .. nchans-1 into dst[0 .. nchans-1] at once:
+	 * the regions are looked up and layered once for all of them. */
+	samplecnt_t read (Sample* const* dst, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t start, samplecnt_t cnt);
 
 	/* fades over ranges: regions starting inside fade in to the range end,
 	 * regions ending inside fade out from the range start */
@@ -28,6 +31,9 @@ public:
 
 	/* the largest channel count of its regions */
 	uint32_t n_channels () const;
+
+private:
+	samplecnt_t read_layers (Sample* const* dst, uint32_t first_chan, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t start, samplecnt_t cnt);
 };
 
 class MidiPlaylist : public Playlist

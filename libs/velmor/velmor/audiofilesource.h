@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "velmor/audiosource.h"
@@ -64,6 +65,10 @@ public:
 
 	static std::string last_open_error ();
 
+	/* the last stretch decoded from a file of several channels, shared by
+	 * the sources of all its channels */
+	struct DecodedBlock;
+
 protected:
 	samplecnt_t read_unlocked (Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
 	samplecnt_t write_unlocked (Sample const* src, samplecnt_t cnt) override;
@@ -81,6 +86,7 @@ private:
 	SampleFormat _sample_format;
 	HeaderFormat _header_format;
 	mutable std::vector<float> _interleave;
+	std::shared_ptr<DecodedBlock> _decoded;
 };
 
 /* Stands in for a file that could not be found: silence of the recorded

@@ -89,6 +89,10 @@ public:
 	 * `buf` (over what lower regions put there when opaque). `mixdown` and
 	 * `gain` are scratch space of at least `cnt`. Returns samples placed. */
 	samplecnt_t read_at (Sample* buf, Sample* mixdown, float* gain, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
+	/* As read_at, for channels first_chan .. first_chan+nchans-1 into
+	 * bufs[0 .. nchans-1] at once: the envelope and the region's place are
+	 * worked out once for all of them. */
+	samplecnt_t read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t pos, samplecnt_t cnt) const;
 	/* Region-relative raw read with gain, envelope and fades applied. */
 	samplecnt_t read (Sample* buf, samplepos_t region_offset, samplecnt_t cnt, uint32_t chan) const;
 

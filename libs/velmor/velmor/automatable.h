@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,9 @@ public:
 
 	/* Process thread: follow automation for this cycle. */
 	void automation_run (samplepos_t start, pframes_t nframes);
+	/* Not the process thread: announce the values that automation playback
+	 * changed since the last call (one `Changed` per control). */
+	void deliver_automation_changes ();
 	/* The transport started or stopped: begin or end write passes. */
 	void transport_stopped (samplepos_t now);
 	void transport_located (samplepos_t now);
@@ -49,6 +53,8 @@ protected:
 	Session& _a_session;
 	mutable std::mutex _control_lock;
 	Controls _controls;
+	/* set by the process thread when a control has a change to announce */
+	std::atomic<bool> _automation_changes_pending { false };
 };
 
 } /* namespace VELMOR */

@@ -63,8 +63,16 @@ public:
 	/* Set without any group or writability check (automation, groups, undo). */
 	void set_value_unchecked (double val) { actually_set_value (val, ZELT::Controllable::NoGroup); }
 
-	/* Process thread: follow automation for the cycle starting at `start`. */
+	/* Process thread: follow automation for the cycle starting at `start`.
+	 * A value changed here is not announced at once: `Changed` is emitted
+	 * later, once per control, by `deliver_automation_change` on a thread
+	 * that may block (listeners take locks and touch the GUI). */
 	virtual void automation_run (samplepos_t start, pframes_t nframes);
+	/* Whether automation playback changed the value since the last delivery. */
+	bool automation_change_pending () const { return _automation_change_pending.load (std::memory_order_relaxed); }
+	/* Not the process thread: emits the `Changed` that automation playback
+	 * held back. True when there was one. */
+	bool deliver_automation_change ();
 
 	std::shared_ptr<ControlGroup> group () const { return _group; }
 	bool push_group (std::shared_ptr<ControlGroup>);
@@ -91,6 +99,8 @@ protected:
 	virtual void actually_set_value (double val, ZELT::Controllable::GroupControlDisposition);
 	/* Record the value into the list when writing. */
 	void maybe_write (double val);
+	/* Process thread: automation playback changed the value; `Changed` follows later. */
+	void automation_changed_value () { _automation_change_pending.store (true, std::memory_order_release); }
 
 	Session& _session;
 	Noktal::Parameter _parameter;
@@ -99,6 +109,7 @@ protected:
 	std::shared_ptr<ControlGroup> _group;
 	std::atomic<double> _user_value;
 	std::vector<std::shared_ptr<ControlGroup>> _group_stack;
+	std::atomic<bool> _automation_change_pending { false };
 };
 
 /* A control whose effective value also depends on master controls (VCAs). */

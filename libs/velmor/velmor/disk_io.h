@@ -122,7 +122,8 @@ private:
 	std::atomic<int64_t> _wrap_at {-1};
 	std::atomic<int64_t> _wrap_to {-1};
 	samplepos_t _file_pos;
-	std::vector<Sample> _read_buf;
+	std::vector<Sample> _read_buf; /* a chunk per channel */
+	std::vector<Sample*> _read_ptrs;
 	std::vector<Sample> _mix_buf;
 	std::vector<float> _gain_buf;
 	std::vector<Sample> _cue_buf; /* process thread: the input while cue monitoring */
@@ -174,17 +175,36 @@ private:
 		samplepos_t timeline_start;
 		samplecnt_t length;
 	};
-	bool flush (bool all);
+	/* The process thread hands the butler each capture through two queues:
+	 * a record when it begins (before any of its material) and one when it
+	 * ends (after all of it, its segments queued just before). */
+	struct CaptureBegin {
+		uint32_t seq;
+		samplepos_t start;
+		uint64_t cycle;
+	};
+	struct CaptureEnd {
+		uint32_t seq;
+		uint32_t n_segments;
+		uint64_t ring_mark; /* samples written to each buffer up to the end */
+	};
+	/* process thread */
 	void capture_part (BufferSet&, samplepos_t from, samplecnt_t skip, samplecnt_t take);
+	void end_capture ();
+	/* butler */
+	bool take_capture_begin ();
+	bool take_capture_end ();
+	void write_from_rings (size_t cnt);
 	void finish_capture ();
 	void finish_midi_capture ();
 	void drain_midi ();
 	int make_sources ();
 
-	/* MIDI capture: the process thread writes (time, segment, size, bytes)
-	 * records, the butler collects them until the capture ends */
+	/* MIDI capture: the process thread writes (time, capture, segment, size,
+	 * bytes) records, the butler collects them until their capture ends */
 	struct CapturedMidi {
 		samplepos_t time;
+		uint32_t seq;
 		uint32_t segment;
 		std::vector<uint8_t> bytes;
 	};
@@ -197,16 +217,28 @@ private:
 	std::vector<std::shared_ptr<AudioFileSource>> _sources;
 	std::vector<std::shared_ptr<AudioFileSource>> _last_sources;
 	std::atomic<bool> _capturing;
-	std::atomic<bool> _finish_pending;
 	std::atomic<bool> _failed;
 	std::atomic<samplepos_t> _capture_start;
 	std::atomic<samplecnt_t> _captured;
 	std::atomic<uint64_t> _capture_cycle;
+	/* process thread: where the next cycle continues the capture, the
+	 * segments (loop passes) of the running capture, its number and the
+	 * samples written to each buffer */
 	samplepos_t _expected;
-	/* segments (loop passes) of the running capture: written by the process
-	 * thread, read by the butler once the capture finished */
 	std::vector<Segment> _segments;
-	std::vector<Segment> _finished_segments;
+	uint32_t _capture_seq;
+	uint64_t _ring_written;
+	ZELT::RingBuffer<CaptureBegin> _begin_queue;
+	ZELT::RingBuffer<CaptureEnd> _end_queue;
+	ZELT::RingBuffer<Segment> _segment_queue;
+	/* butler: the capture whose material it writes, the end it finishes,
+	 * and the samples taken from each buffer */
+	CaptureBegin _current;
+	bool _have_current;
+	CaptureEnd _ending;
+	bool _have_ending;
+	std::vector<Segment> _ending_segments;
+	uint64_t _ring_read;
 	std::vector<Sample> _write_buf;
 	mutable std::mutex _lock;
 	std::string _write_error;

@@ -49,6 +49,10 @@ public:
 	static std::shared_ptr<Region> region_by_id (ZELT::ID const&);
 	static std::shared_ptr<Region> region_by_name (std::string const&);
 	static std::shared_ptr<Region> get_whole_region_for_source (std::shared_ptr<Source>);
+	/* The region covering the whole of new files, named `name`: the region
+	 * list shows it and the session keeps it (it need not be on a playlist).
+	 * Made once; later calls return the one there is. */
+	static std::shared_ptr<Region> ensure_whole_file_region (Region::SourceList const&, std::string const& name);
 	static void get_regions_using_source (std::shared_ptr<Source>, std::set<std::shared_ptr<Region>>&);
 	static std::vector<std::shared_ptr<Region>> regions_of_session (Session const&);
 	static RegionMap region_map ();

@@ -655,6 +655,21 @@ public:
 	bool route_feeds (Route const* a, Route const* b) const;
 	bool route_direct_feeds (Route const* a, Route const* b) const;
 
+	/* automation notifications (engfix): announce on the calling thread, never the
+	 * process thread, the control values that automation playback changed since
+	 * the last call, one `Changed` per control. The butler calls it. */
+	void deliver_automation_changes ();
+
+	/* loop and punch ranges (engfix): cached whenever the locations change, so the
+	 * process thread and the disk writer read them without locks or location
+	 * pointers. False when the session has no such range (the figures are then
+	 * left as they were). */
+	bool loop_range (samplepos_t& start, samplepos_t& end) const;
+	bool punch_range (samplepos_t& in, samplepos_t& out) const;
+	/* Re-reads the loop and punch locations (not on the process thread): a removed
+	 * punch range stops punching, a removed loop range stops looping. */
+	void update_loop_punch_ranges ();
+
 	/* Engine load this cycle: the share of the period used (0..100). */
 	float dsp_load () const;
 
@@ -813,12 +828,27 @@ private:
 	std::atomic<bool> _pending_state_signal;
 	std::atomic<bool> _punch_in_active;
 	std::atomic<samplepos_t> _punch_in, _punch_out;
+	/* loop and punch ranges (engfix): the count is odd while an update writes them */
+	std::atomic<uint32_t> _range_cache_seq { 0 };
+	std::mutex _range_cache_lock;
+	std::atomic<samplepos_t> _cached_loop_start { -1 }, _cached_loop_end { -1 };
+	std::atomic<samplepos_t> _cached_punch_in { -1 }, _cached_punch_out { -1 };
 	std::atomic<uint32_t> _xrun_count;
 
 	/* events from other threads to the process thread */
 	std::mutex _event_queue_lock;
 	std::vector<SessionEvent*> _pending_events;
 	std::vector<SessionEvent*> _rt_events;
+
+	/* process thread hand-offs to the butler (perf): events done with, which are freed
+	 * there, and the positions of xruns that want a marker, added there */
+	std::atomic<SessionEvent*> _done_events { nullptr };
+	static const uint32_t xrun_marker_queue_size = 64;
+	samplepos_t _xrun_marker_queue[xrun_marker_queue_size];
+	std::atomic<uint32_t> _xrun_marker_write { 0 };
+	std::atomic<uint32_t> _xrun_marker_read { 0 };
+	void free_done_events ();
+	void add_queued_xrun_markers ();
 
 	/* latency */
 	samplecnt_t _worst_output_latency;

@@ -9,6 +9,7 @@
 namespace VELMOR {
 
 class Session;
+class AudioSource;
 
 /* Makes sources: from session state, from files outside the session, and
  * new writable files. Peak files are built by one worker thread. */
@@ -32,6 +33,9 @@ public:
 
 	/* Loads the source's peaks or queues them for building. */
 	static int setup_peakfile (std::shared_ptr<Source>, bool async);
+	/* Queues a build of the source's peaks on the background worker (a file
+	 * just written: there is no peak file to load). */
+	static void queue_peak_build (std::shared_ptr<AudioSource>);
 	static int peak_work_queue_length ();
 	/* Waits until the peak queue is empty (tests, export of peaks). */
 	static void wait_for_peak_builds ();

@@ -1,6 +1,10 @@
 #include <cmath>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 #include "velmor/audiofilesource.h"
@@ -21,6 +25,32 @@ protected:
 	{
 		MediaEngineTest::SetUp ();
 		new_session ();
+	}
+
+	/* the 44 bytes before the samples of a 16-bit mono WAV file */
+	static std::vector<uint8_t> wav_header_16bit_mono (uint32_t rate, uint32_t data_bytes)
+	{
+		std::vector<uint8_t> h;
+		auto tag = [&] (const char* t) { h.insert (h.end (), t, t + 4); };
+		auto le = [&] (uint32_t v, int n) {
+			for (int i = 0; i < n; ++i) {
+				h.push_back ((uint8_t) (v >> (8 * i)));
+			}
+		};
+		tag ("RIFF");
+		le (36 + data_bytes, 4);
+		tag ("WAVE");
+		tag ("fmt ");
+		le (16, 4);
+		le (1, 2);        /* PCM */
+		le (1, 2);        /* channels */
+		le (rate, 4);
+		le (rate * 2, 4); /* bytes per second */
+		le (2, 2);        /* bytes per frame */
+		le (16, 2);       /* bits */
+		tag ("data");
+		le (data_bytes, 4);
+		return h;
 	}
 
 	size_t files_in_sound_folder ()
@@ -125,13 +155,38 @@ TEST_F (ImportTest, CancelAndBadFilesLeaveNothingBehind)
 	st2.cancel = true;
 	_session->import_files (st2);
 	EXPECT_TRUE (st2.sources.empty ());
-	/* cancel while it runs */
+	/* cancel while it runs: the file comes through a pipe that this test
+	 * feeds, so the import is surely still reading when it is cancelled */
+	const std::string fifo = _dir + "/piped.wav";
+	ASSERT_EQ (mkfifo (fifo.c_str (), 0600), 0);
+	/* read and write: the pipe never looks closed to the import */
+	const int fd = ::open (fifo.c_str (), O_RDWR);
+	ASSERT_GE (fd, 0);
+	auto pending = [&] {
+		int n = 0;
+		ioctl (fd, FIONREAD, &n);
+		return n;
+	};
+	auto feed = [&] (std::vector<uint8_t> const& bytes) { ASSERT_EQ (::write (fd, bytes.data (), bytes.size ()), (ssize_t) bytes.size ()); };
+	const uint32_t block_bytes = 8192 * 2; /* a block of the import in 16-bit mono */
 	ImportStatus st3;
-	st3.paths.push_back (big);
+	st3.paths.push_back (fifo);
 	std::thread t ([&] { _session->import_files (st3); });
-	MediaTest::wait_for ([&] { return st3.progress.load () > 0.f || st3.done.load (); });
+	/* the look for a MIDI file header takes what is there: let it see no MIDI */
+	feed ({ 'n', 'o', 't', ' ', 'm', 'i', 'd', 'i' });
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return pending () == 0; }, 20000));
+	/* a file announcing 20 blocks, three of them sent */
+	std::vector<uint8_t> wav = wav_header_16bit_mono (48000, 20 * block_bytes);
+	wav.resize (wav.size () + 3 * block_bytes, 0x10);
+	feed (wav);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return st3.progress.load () > 0.f || st3.done.load (); }, 20000));
+	EXPECT_FALSE (st3.done.load ());
 	st3.cancel = true;
+	/* enough for the import to get past the block it may wait for */
+	feed (std::vector<uint8_t> (2 * block_bytes, 0x10));
 	t.join ();
+	::close (fd);
+	EXPECT_TRUE (st3.done.load ());
 	EXPECT_TRUE (st3.sources.empty ());
 	EXPECT_EQ (files_in_sound_folder (), before);
 }

@@ -2,6 +2,7 @@
  * and nothing hangs when the transport stops. */
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -12,6 +13,7 @@
 #include "velmor/midi_region.h"
 #include "velmor/midi_source.h"
 #include "velmor/midi_track.h"
+#include "velmor/automation_types.h"
 #include "velmor/disk_io.h"
 #include "velmor/io.h"
 #include "velmor/playlist.h"
@@ -147,6 +149,32 @@ protected:
 		ASSERT_EQ (_dummy->set_midi_option ("1 in, 1 out, Silence"), 0);
 		ASSERT_EQ (_engine->start (), 0);
 	}
+
+	/* a MIDI track armed on the dummy's MIDI input */
+	std::shared_ptr<MidiTrack> armed_track ()
+	{
+		MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+		EXPECT_EQ (mt.size (), 1u);
+		std::shared_ptr<MidiTrack> t = mt.front ();
+		t->input ()->disconnect (this);
+		EXPECT_EQ (t->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+		t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		return t;
+	}
+
+	/* records while `play` injects MIDI, then stops and waits for the take */
+	void record (std::shared_ptr<MidiTrack> t, std::function<void ()> play)
+	{
+		_session->maybe_enable_record ();
+		_session->request_locate (0, false, MustStop);
+		run_cycles (10);
+		_session->request_roll ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > 10000; }, 10000));
+		play ();
+		_session->request_stop ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+		ASSERT_TRUE (t->disk_writer ()->wait_until_finished (10000));
+	}
 };
 
 } // namespace
@@ -235,6 +263,65 @@ TEST_F (MidiRecordingTest, CapturedMidiBecomesAFileAndARegion)
 	EXPECT_TRUE (_session->have_last_capture_sources ());
 }
 
+/* Controller changes, pitch bend and pressure that come in while recording
+ * become points of the take's controller lists (and stay in its file);
+ * bank selects only set the bank of the next program change. */
+TEST_F (MidiRecordingTest, ControllerChangesAreCaptured)
+{
+	new_session ("midicc");
+	std::shared_ptr<MidiTrack> t = armed_track ();
+	struct Case {
+		const char* what;
+		std::vector<uint8_t> bytes;
+		Noktal::Parameter param;
+		double value;
+	} const cases[] = {
+		{ "volume", { 0xb0, 7, 90 }, Noktal::Parameter (MidiCCAutomation, 0, 7), 90 },
+		{ "sustain on channel 3", { 0xb2, 64, 127 }, Noktal::Parameter (MidiCCAutomation, 2, 64), 127 },
+		{ "pitch bend", { 0xe1, 0x00, 0x50 }, Noktal::Parameter (MidiPitchBenderAutomation, 1), 0x50 << 7 },
+		{ "channel pressure", { 0xd3, 77 }, Noktal::Parameter (MidiChannelPressureAutomation, 3), 77 },
+		{ "poly pressure", { 0xa0, 60, 33 }, Noktal::Parameter (MidiNotePressureAutomation, 0, 60), 33 },
+	};
+	const uint8_t bank_msb[3] = { 0xb4, 0x00, 1 };
+	const uint8_t pgm[2] = { 0xc4, 4 };
+	record (t, [&] {
+		for (auto const& c : cases) {
+			_dummy->inject_midi (0, c.bytes.data (), c.bytes.size ());
+			run_cycles (2);
+		}
+		_dummy->inject_midi (0, bank_msb, 3);
+		_dummy->inject_midi (0, pgm, 2);
+		run_cycles (4);
+	});
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	std::shared_ptr<MidiSource> src = t->disk_writer ()->last_midi_capture_source ();
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = std::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ())->model ();
+	ASSERT_TRUE (m);
+	const std::string path = std::dynamic_pointer_cast<FileSource> (src)->path ();
+	SMFSource again (*_session, path);
+	ASSERT_EQ (again.load_model (), 0);
+	for (std::shared_ptr<MidiModel> model : { m, again.model () }) {
+		ASSERT_TRUE (model);
+		auto lm = model->read_lock ();
+		Beats last;
+		for (auto const& c : cases) {
+			std::shared_ptr<Noktal::Control> ctl = model->control (c.param);
+			ASSERT_TRUE (ctl && ctl->list ()) << c.what;
+			ASSERT_EQ (ctl->list ()->events ().size (), 1u) << c.what;
+			Noktal::ControlEvent const* ev = ctl->list ()->events ().front ();
+			EXPECT_EQ (ev->value, c.value) << c.what;
+			/* in the order they came */
+			EXPECT_GT (ev->when.beats (), last) << c.what;
+			last = ev->when.beats ();
+		}
+		EXPECT_FALSE (model->control (Noktal::Parameter (MidiCCAutomation, 4, 0))) << "bank select";
+		ASSERT_EQ (model->patch_changes ().size (), 1u);
+		EXPECT_EQ ((*model->patch_changes ().begin ())->bank (), 128);
+		EXPECT_EQ ((*model->patch_changes ().begin ())->program (), 4);
+	}
+}
+
 /* MIDI files that are not, or no longer whole, are refused, not half read. */
 TEST_F (MidiPlaybackTest, BadMidiFilesAreRefused)
 {
@@ -282,6 +369,10 @@ TEST_F (MidiPlaybackTest, DeinterlaceSplitsByChannel)
 		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (9, Beats (0, 480), Beats (0, 100), 36, 120)));
 		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (9, Beats (1, 0), Beats (0, 100), 38, 110)));
 		m->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (Beats (), 9, 3, 0)));
+		const uint8_t sysex[6] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
+		m->add_sysex_unlocked (MidiModel::SysExPtr (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, Beats (0, 10), 6, sysex)));
+		m->control (Noktal::Parameter (MidiCCAutomation, 9, 7), true)->list ()->fast_simple_add (timepos_t (Beats (0, 20)), 80);
+		m->control (Noktal::Parameter (MidiPitchBenderAutomation, 0), true)->list ()->fast_simple_add (timepos_t (Beats (0, 30)), 9000);
 	}
 	ZELT::PropertyList plist;
 	plist.add (Properties::name, std::string ("two"));
@@ -292,7 +383,11 @@ TEST_F (MidiPlaybackTest, DeinterlaceSplitsByChannel)
 	_session->deinterlace_midi_region (r);
 	ASSERT_EQ (t->playlist ()->n_regions (), 2u);
 	EXPECT_FALSE (t->playlist ()->region_is_in (r));
-	std::map<int, std::pair<size_t, size_t>> by_channel; /* channel -> (notes, patch changes) */
+	struct Parts {
+		size_t notes, patch_changes, sysexes;
+		std::set<Noktal::Parameter> controllers;
+	};
+	std::map<int, Parts> by_channel;
 	for (auto const& x : t->playlist ()->region_list ()) {
 		EXPECT_EQ (x->position_sample (), 12000);
 		EXPECT_EQ (x->length (), r->length ());
@@ -303,8 +398,14 @@ TEST_F (MidiPlaybackTest, DeinterlaceSplitsByChannel)
 			chans.insert (n->channel ());
 		}
 		ASSERT_EQ (chans.size (), 1u);
-		by_channel[*chans.begin ()] = std::make_pair (xm->notes ().size (), xm->patch_changes ().size ());
+		by_channel[*chans.begin ()] = Parts { xm->notes ().size (), xm->patch_changes ().size (), xm->sysexes ().size (), xm->what_has_data () };
 	}
-	EXPECT_EQ (by_channel[0], std::make_pair ((size_t) 1, (size_t) 0));
-	EXPECT_EQ (by_channel[9], std::make_pair ((size_t) 2, (size_t) 1));
+	EXPECT_EQ (by_channel[0].notes, 1u);
+	EXPECT_EQ (by_channel[0].patch_changes, 0u);
+	EXPECT_EQ (by_channel[9].notes, 2u);
+	EXPECT_EQ (by_channel[9].patch_changes, 1u);
+	/* controller data goes with its channel; the sysex (which has none) is kept once */
+	EXPECT_EQ (by_channel[0].controllers, (std::set<Noktal::Parameter> { Noktal::Parameter (MidiPitchBenderAutomation, 0) }));
+	EXPECT_EQ (by_channel[9].controllers, (std::set<Noktal::Parameter> { Noktal::Parameter (MidiCCAutomation, 9, 7) }));
+	EXPECT_EQ (by_channel[0].sysexes + by_channel[9].sysexes, 1u);
 }

@@ -2,7 +2,10 @@
  * disk that fills up. A player track plays a known signal to the outputs,
  * which come back at the inputs of a second, armed track. */
 
+#include <algorithm>
 #include <csignal>
+#include <mutex>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include "velmor/audio_playlist.h"
@@ -17,6 +20,7 @@
 #include "velmor/panner_shell.h"
 #include "velmor/region_factory.h"
 #include "velmor/session.h"
+#include "velmor/source_factory.h"
 
 #include "media_fixture.h"
 
@@ -180,6 +184,124 @@ TEST_F (RecordingTest, LoopRecordingMakesATakePerPass)
 	EXPECT_EQ (_taker->playlist ()->top_region_at (timepos_t (ls + 10)), regions.back ());
 }
 
+/* A punch range over a loop records on every pass: a take per pass, each
+ * what the punch range holds of the loop, the last pass on top. */
+TEST_F (RecordingTest, PunchRangeOverALoopRecordsEachPass)
+{
+	const samplepos_t ls = 10000, le = 40000;
+	struct Case {
+		const char* what;
+		samplepos_t pin, pout;
+	} const cases[] = {
+		{ "inside the loop", 20000, 30000 },
+		{ "from the loop start", ls, 25000 },
+		{ "before the loop start", 5000, 25000 },
+		{ "past the loop end", 25000, 60000 },
+	};
+	Location* loop = new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop);
+	_session->locations ()->add (loop);
+	Location* punch = new Location (*_session, timepos_t (cases[0].pin), timepos_t (cases[0].pout), "Punch", Location::IsAutoPunch);
+	_session->locations ()->add (punch);
+	_session->config.set_punch_in (true);
+	_session->config.set_punch_out (true);
+	for (auto const& c : cases) {
+		punch->set (timepos_t (c.pin), timepos_t (c.pout));
+		_taker->playlist ()->clear ();
+		const samplepos_t from = std::max (c.pin, ls);
+		const samplepos_t to = std::min (c.pout, le);
+		_session->request_locate (ls, false, MustStop);
+		run_cycles (10);
+		_session->request_play_loop (true);
+		std::atomic<int> loops (0);
+		ZELT::ScopedConnection conn;
+		_session->TransportLooped.connect_same_thread (conn, [&] () { ++loops; });
+		roll_until (ls + 100);
+		/* three whole passes */
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return loops.load () >= 3; }, 30000)) << c.what;
+		stop ();
+		_session->request_play_loop (false);
+		std::vector<std::shared_ptr<Region>> regions;
+		for (auto const& r : _taker->playlist ()->region_list ()) {
+			regions.push_back (r);
+		}
+		ASSERT_GE (regions.size (), 3u) << c.what;
+		std::sort (regions.begin (), regions.end (), [] (std::shared_ptr<Region> const& a, std::shared_ptr<Region> const& b) { return a->layer () < b->layer (); });
+		long at = -1;
+		for (size_t i = 0; i < regions.size (); ++i) {
+			EXPECT_EQ (regions[i]->position_sample (), from) << c.what << " " << i;
+			/* (the pass that was running when the transport stopped may be cut short) */
+			if (i + 1 < regions.size ()) {
+				EXPECT_EQ (regions[i]->length_samples (), to - from) << c.what << " " << i;
+			} else {
+				EXPECT_LE (regions[i]->length_samples (), to - from) << c.what << " " << i;
+			}
+			/* each pass heard the same part of the signal, in full (past
+			 * the loopback's delay after the loop start) */
+			std::vector<float> take = region_samples (regions[i]);
+			const size_t skip = from == ls ? 4096 : 0;
+			if (take.size () < skip + 64) {
+				ASSERT_EQ (i + 1, regions.size ()) << c.what;
+				continue;
+			}
+			const long here = find_in_signal (take, skip);
+			ASSERT_GE (here, 0) << c.what << " " << i;
+			if (at < 0) {
+				at = here;
+			}
+			EXPECT_EQ (here, at) << c.what << " " << i;
+			for (size_t k = skip; k < take.size (); ++k) {
+				ASSERT_EQ (take[k], _sig[here + k - skip]) << c.what << " " << i << " " << k;
+			}
+		}
+		EXPECT_EQ (_taker->playlist ()->top_region_at (timepos_t (from + 10)), regions.back ()) << c.what;
+		/* nothing outside the punch range was taken */
+		EXPECT_EQ (_taker->playlist ()->top_region_at (timepos_t (from - 10)), std::shared_ptr<Region> ()) << c.what;
+		EXPECT_EQ (_taker->playlist ()->top_region_at (timepos_t (to + 10)), std::shared_ptr<Region> ()) << c.what;
+	}
+}
+
+/* The peaks of a take are built in the background, not by the butler that
+ * writes the takes (which has playback to keep fed meanwhile). */
+TEST_F (RecordingTest, PeaksOfATakeAreBuiltOffTheButler)
+{
+	std::mutex lock;
+	std::vector<std::string> built_in;
+	ZELT::ScopedConnectionList conns;
+	ZELT::ScopedConnection created;
+	SourceFactory::SourceCreated.connect_same_thread (created, [&] (std::shared_ptr<Source> s) {
+		std::shared_ptr<AudioSource> as = std::dynamic_pointer_cast<AudioSource> (s);
+		if (!as) {
+			return;
+		}
+		as->PeaksReady.connect_same_thread (conns, [&] {
+			char name[32] = { 0 };
+			pthread_getname_np (pthread_self (), name, sizeof (name));
+			std::lock_guard<std::mutex> lm (lock);
+			built_in.push_back (name);
+		});
+	});
+	_session->request_locate (0, false, MustStop);
+	roll_until (20000);
+	stop ();
+	std::vector<std::shared_ptr<AudioFileSource>> srcs = _taker->disk_writer ()->last_capture_sources ();
+	ASSERT_EQ (srcs.size (), 1u);
+	SourceFactory::wait_for_peak_builds ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return srcs[0]->peaks_built (); }));
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		ASSERT_EQ (built_in.size (), 1u);
+		EXPECT_NE (built_in[0], "butler");
+	}
+	/* and they are the take's */
+	const samplecnt_t len = srcs[0]->length_samples ();
+	std::vector<float> audio ((size_t) len);
+	ASSERT_EQ (srcs[0]->read (audio.data (), 0, len), len);
+	PeakData all;
+	ASSERT_EQ (srcs[0]->read_peaks (&all, 1, 0, len, (double) len), 0);
+	EXPECT_EQ (all.max, *std::max_element (audio.begin (), audio.end ()));
+	EXPECT_EQ (all.min, *std::min_element (audio.begin (), audio.end ()));
+}
+
 /* A disk that cannot take more stops the recording; what was written stays
  * and becomes the take. (The file size limit stands in for a full disk.) */
 TEST_F (RecordingTest, FullDiskStopsRecordingAndKeepsWhatWasWritten)
@@ -244,6 +366,12 @@ TEST_F (RecordingTest, LastCaptureIsKnownAndCanBeRemoved)
 	const std::string path = std::dynamic_pointer_cast<AudioFileSource> (srcs.front ())->path ();
 	ASSERT_EQ (::access (path.c_str (), F_OK), 0);
 	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	/* the region list has the new file as a whole (besides the take on the playlist) */
+	std::shared_ptr<Region> whole = RegionFactory::get_whole_region_for_source (srcs.front ());
+	ASSERT_TRUE (whole);
+	EXPECT_FALSE (_taker->playlist ()->region_is_in (whole));
+	EXPECT_EQ (whole->length_samples (), std::dynamic_pointer_cast<AudioFileSource> (srcs.front ())->length_samples ());
+	EXPECT_EQ (RegionFactory::ensure_whole_file_region (whole->sources (), "again"), whole);
 
 	/* a second pass replaces what "last" means */
 	_session->request_locate (30000, false, MustStop);

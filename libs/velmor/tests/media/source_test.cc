@@ -1,5 +1,9 @@
 #include <cmath>
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 #include "zelt/failed_constructor.h"
 #include "zelt/progress.h"
@@ -36,6 +40,87 @@ struct FormatCase {
 };
 
 } // namespace
+
+/* The channels of one interleaved file, read by their own sources in any
+ * order and at any place (as playback and the peak builder do at once),
+ * each get their own samples; a file written anew at the same path is read
+ * anew. */
+TEST_F (SourceTest, ChannelsOfOneFileReadInAnyOrder)
+{
+	const std::string path = _dir + "/quad.wav";
+	const size_t n = 50000;
+	std::vector<std::vector<float>> data;
+	for (unsigned c = 0; c < 4; ++c) {
+		data.push_back (MediaTest::test_signal (n, 48000, 40 + c));
+	}
+	ASSERT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	std::vector<std::shared_ptr<AudioFileSource>> srcs;
+	for (int c = 0; c < 4; ++c) {
+		srcs.push_back (open (path, c));
+		ASSERT_TRUE (srcs.back ());
+	}
+	struct Read {
+		int chan;
+		samplepos_t start;
+		samplecnt_t cnt;
+	} const reads[] = {
+		{ 0, 0, 1000 }, { 1, 0, 1000 }, { 3, 500, 1000 },   /* inside what was just decoded */
+		{ 2, 40000, 9000 }, { 0, 100, 10 },                  /* jumping back and forth */
+		{ 1, 8000, 20000 }, { 2, 8191, 3 },                  /* longer than a decoded stretch, across its edge */
+		{ 3, 49990, 100 },                                   /* over the end */
+	};
+	for (auto const& r : reads) {
+		std::vector<Sample> buf ((size_t) r.cnt, -9.f);
+		const samplecnt_t want = std::min<samplecnt_t> (r.cnt, (samplecnt_t) n - r.start);
+		ASSERT_EQ (srcs[r.chan]->read (buf.data (), r.start, r.cnt), want) << r.chan << " " << r.start;
+		for (samplecnt_t k = 0; k < want; ++k) {
+			ASSERT_EQ (buf[k], data[r.chan][r.start + k]) << r.chan << " " << r.start << " " << k;
+		}
+	}
+	/* the same path, other material */
+	std::vector<std::vector<float>> other { MediaTest::test_signal (n, 48000, 7), MediaTest::test_signal (n, 48000, 8) };
+	ASSERT_EQ (::unlink (path.c_str ()), 0);
+	ASSERT_TRUE (MediaTest::write_sound_file (path, other, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	std::shared_ptr<AudioFileSource> again = open (path, 1);
+	std::vector<Sample> buf (1000);
+	ASSERT_EQ (again->read (buf.data (), 0, 1000), 1000);
+	for (size_t k = 0; k < buf.size (); ++k) {
+		ASSERT_EQ (buf[k], other[1][k]) << k;
+	}
+}
+
+/* Peaks are loaded or built as asked: at once, or by the background worker
+ * (then the caller goes on and PeaksReady comes from the worker). */
+TEST_F (SourceTest, PeakSetUpIsSynchronousOrInTheBackgroundAsAsked)
+{
+	const std::string path = _dir + "/peaks.wav";
+	ASSERT_TRUE (MediaTest::write_sound_file (path, { MediaTest::test_signal (100000, 48000, 5) }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	for (bool async : { false, true }) {
+		std::shared_ptr<AudioFileSource> src = open (path, 0);
+		ASSERT_TRUE (src);
+		SourceFactory::wait_for_peak_builds ();
+		::unlink (src->peak_path ().c_str ());
+		std::atomic<int> ready (0);
+		std::thread::id ready_in;
+		std::mutex lock;
+		ZELT::ScopedConnection c;
+		src->PeaksReady.connect_same_thread (c, [&] {
+			std::lock_guard<std::mutex> lm (lock);
+			ready_in = std::this_thread::get_id ();
+			++ready;
+		});
+		ASSERT_EQ (src->setup_peakfile (async), 0);
+		if (!async) {
+			EXPECT_TRUE (src->peaks_built ());
+			EXPECT_EQ (ready.load (), 1);
+		}
+		SourceFactory::wait_for_peak_builds ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return ready.load () == 1; }));
+		EXPECT_TRUE (src->peaks_built ());
+		std::lock_guard<std::mutex> lm (lock);
+		EXPECT_EQ (ready_in == std::this_thread::get_id (), !async) << (async ? "in the background" : "at once");
+	}
+}
 
 /* Every channel of files in the formats we read comes back as written
  * (exactly for float and within the quantisation of integer formats). */

@@ -1,0 +1,931 @@
+#include <limits>
+
+#include <glibmm/markup.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/stock.h>
+
+#include "zelt/i18n.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/filename_extensions.h"
+#include "velmor/session.h"
+#include "velmor/session_metadata.h"
+#include "velmor/utils.h"
+
+#include "zedor2ezu/utils.h"
+
+#include "config/i18n.h"
+
+#include "preferences/session_metadata_dialog.h"
+
+using namespace std;
+using ZELT::string_compose;
+
+#define S_(Text) ZELT::sgettext (GTK_VELMOR_TEXT_DOMAIN, Text)
+
+namespace {
+
+/* Every byte that is not an ASCII digit goes; the digits keep their order. */
+std::string
+digits_only (std::string const& str)
+{
+	std::string out;
+	out.reserve (str.size ());
+	for (char c : str) {
+		if (c >= '0' && c <= '9') {
+			out += c;
+		}
+	}
+	return out;
+}
+
+VELMOR::SessionMetadata&
+current_metadata ()
+{
+	return *VELMOR::SessionMetadata::Metadata ();
+}
+
+} // namespace
+
+/* ---- MetadataField ---- */
+
+MetadataField::MetadataField (string const& field_name)
+	: _name (field_name)
+{
+}
+
+MetadataField::~MetadataField ()
+{
+}
+
+/* ---- TextMetadataField ---- */
+
+TextMetadataField::TextMetadataField (Getter getter, Setter setter, string const& field_name, uint32_t width)
+	: MetadataField (field_name)
+	, _getter (getter)
+	, _setter (setter)
+	, _label (0)
+	, _value_label (0)
+	, _entry (0)
+	, _width (width)
+{
+}
+
+MetadataPtr
+TextMetadataField::copy ()
+{
+	return MetadataPtr (new TextMetadataField (_getter, _setter, _name, _width));
+}
+
+void
+TextMetadataField::save_data (VELMOR::SessionMetadata& data) const
+{
+	(data.*_setter) (_value);
+}
+
+void
+TextMetadataField::load_data (VELMOR::SessionMetadata const& data)
+{
+	_value = (data.*_getter) ();
+	if (_entry) {
+		_entry->set_text (_value);
+	}
+}
+
+Gtk::Widget&
+TextMetadataField::name_widget ()
+{
+	_label = Gtk::manage (new Gtk::Label (_name + ':'));
+	_label->set_alignment (1, 0);
+	return *_label;
+}
+
+Gtk::Widget&
+TextMetadataField::value_widget ()
+{
+	_value_label = Gtk::manage (new Gtk::Label (_value));
+	return *_value_label;
+}
+
+Gtk::Widget&
+TextMetadataField::edit_widget ()
+{
+	_entry = Gtk::manage (new Gtk::Entry ());
+	_entry->set_text (_value);
+	_entry->set_width_chars (_width);
+	_entry->signal_changed ().connect (sigc::mem_fun (*this, &TextMetadataField::update_value));
+	return *_entry;
+}
+
+void
+TextMetadataField::update_value ()
+{
+	_value = _entry->get_text ();
+}
+
+/* ---- LongTextMetadataField ---- */
+
+LongTextMetadataField::LongTextMetadataField (Getter getter, Setter setter, string const& field_name, uint32_t width)
+	: TextMetadataField (getter, setter, field_name, width)
+	, _tview (0)
+{
+}
+
+MetadataPtr
+LongTextMetadataField::copy ()
+{
+	/* the importer shows no editor: a one-line field carries the value */
+	return MetadataPtr (new TextMetadataField (_getter, _setter, _name, _width));
+}
+
+Gtk::Widget&
+LongTextMetadataField::edit_widget ()
+{
+	_tview = Gtk::manage (new Gtk::TextView ());
+	_tview->get_buffer ()->set_text (_value);
+	_tview->set_wrap_mode (Gtk::WRAP_WORD);
+	_tview->set_size_request (-1, 400);
+	_tview->set_editable (true);
+	_tview->get_buffer ()->signal_changed ().connect (sigc::mem_fun (*this, &LongTextMetadataField::update_value));
+	return *_tview;
+}
+
+void
+LongTextMetadataField::update_value ()
+{
+	_value = _tview->get_buffer ()->get_text (true);
+}
+
+/* ---- NumberMetadataField ---- */
+
+NumberMetadataField::NumberMetadataField (Getter getter, Setter setter, string const& field_name, uint32_t numbers, uint32_t width)
+	: MetadataField (field_name)
+	, _getter (getter)
+	, _setter (setter)
+	, _label (0)
+	, _value_label (0)
+	, _entry (0)
+	, _numbers (numbers)
+	, _width (width)
+{
+}
+
+MetadataPtr
+NumberMetadataField::copy ()
+{
+	return MetadataPtr (new NumberMetadataField (_getter, _setter, _name, _numbers, _width));
+}
+
+void
+NumberMetadataField::save_data (VELMOR::SessionMetadata& data) const
+{
+	(data.*_setter) (str_to_uint (_value));
+}
+
+void
+NumberMetadataField::load_data (VELMOR::SessionMetadata const& data)
+{
+	_value = uint_to_str ((data.*_getter) ());
+	if (_entry) {
+		_entry->set_text (_value);
+	}
+}
+
+void
+NumberMetadataField::update_value ()
+{
+	_value = uint_to_str (str_to_uint (_entry->get_text ()));
+	/* a clean text comes back unchanged, which the entry ignores */
+	_entry->set_text (_value);
+}
+
+Gtk::Widget&
+NumberMetadataField::name_widget ()
+{
+	_label = Gtk::manage (new Gtk::Label (_name + ':'));
+	_label->set_alignment (1, 0);
+	return *_label;
+}
+
+Gtk::Widget&
+NumberMetadataField::value_widget ()
+{
+	_value_label = Gtk::manage (new Gtk::Label (_value));
+	return *_value_label;
+}
+
+Gtk::Widget&
+NumberMetadataField::edit_widget ()
+{
+	_entry = Gtk::manage (new Gtk::Entry ());
+	_entry->set_text (_value);
+	_entry->set_width_chars (_width);
+	_entry->set_max_length (_numbers);
+	_entry->signal_changed ().connect (sigc::mem_fun (*this, &NumberMetadataField::update_value));
+	return *_entry;
+}
+
+uint32_t
+NumberMetadataField::str_to_uint (string const& str) const
+{
+	string const digits = digits_only (str);
+	uint64_t v = 0;
+	for (char c : digits) {
+		v = v * 10 + (c - '0');
+		if (v > std::numeric_limits<uint32_t>::max ()) {
+			return std::numeric_limits<uint32_t>::max ();
+		}
+	}
+	return (uint32_t) v;
+}
+
+string
+NumberMetadataField::uint_to_str (uint32_t i) const
+{
+	if (i == 0) {
+		return string ();
+	}
+	return std::to_string (i);
+}
+
+/* ---- EAN13MetadataField ---- */
+
+EAN13MetadataField::EAN13MetadataField (Getter getter, Setter setter, string const& field_name, uint32_t width)
+	: MetadataField (field_name)
+	, _getter (getter)
+	, _setter (setter)
+	, _label (0)
+	, _value_label (0)
+	, _entry (0)
+	, _width (width)
+	, _status_placed (false)
+{
+	status_label = Gtk::manage (new Gtk::Label (""));
+	status_label->signal_parent_changed ().connect (sigc::mem_fun (*this, &EAN13MetadataField::status_label_placed));
+}
+
+EAN13MetadataField::~EAN13MetadataField ()
+{
+	/* a label nobody placed (the importer's, a copy's) is ours to free;
+	 * a placed one belongs to its container */
+	if (!_status_placed) {
+		delete status_label;
+	}
+}
+
+void
+EAN13MetadataField::status_label_placed (Gtk::Widget*)
+{
+	_status_placed = true;
+}
+
+MetadataPtr
+EAN13MetadataField::copy ()
+{
+	return MetadataPtr (new EAN13MetadataField (_getter, _setter, _name, _width));
+}
+
+void
+EAN13MetadataField::save_data (VELMOR::SessionMetadata& data) const
+{
+	(data.*_setter) (_value);
+}
+
+void
+EAN13MetadataField::load_data (VELMOR::SessionMetadata const& data)
+{
+	_value = (data.*_getter) ();
+	if (_entry) {
+		_entry->set_text (_value);
+	}
+	update_status ();
+}
+
+void
+EAN13MetadataField::update_value ()
+{
+	_value = numeric_string (_entry->get_text ());
+	_entry->set_text (_value);
+	update_status ();
+}
+
+void
+EAN13MetadataField::update_status ()
+{
+	size_t const n = _value.length ();
+
+	if (n == 13) {
+		int sum = 0;
+		for (int i = 0; i < 12; ++i) {
+			int const d = _value[i] - '0';
+			sum += (i % 2) ? 3 * d : d;
+		}
+		int const check = (sum % 10) ? 10 - (sum % 10) : 0;
+		int const found = _value[12] - '0';
+		if (found == check) {
+			status_label->set_markup (string_compose ("<span color=\"green\">%1: %2</span>", _("EAN Check digit OK"), check));
+		} else {
+			status_label->set_markup (string_compose ("<span color=\"#ffa755\">%1: %2 (%3 %4)</span>",
+			                                          _("EAN Check digit error"), found, _("expected"), check));
+		}
+	} else if (n == 0) {
+		status_label->set_text ("");
+	} else {
+		/* too short while typing; a loaded value may also be too long */
+		status_label->set_markup (string_compose ("<span color=\"#ffa755\">%1: %2 (&lt;13)</span>", _("EAN Length error"), n));
+	}
+}
+
+Gtk::Widget&
+EAN13MetadataField::name_widget ()
+{
+	_label = Gtk::manage (new Gtk::Label (_name + ':'));
+	_label->set_alignment (1, 0);
+	return *_label;
+}
+
+Gtk::Widget&
+EAN13MetadataField::value_widget ()
+{
+	_value_label = Gtk::manage (new Gtk::Label (_value));
+	return *_value_label;
+}
+
+Gtk::Widget&
+EAN13MetadataField::edit_widget ()
+{
+	_entry = Gtk::manage (new Gtk::Entry ());
+	_entry->set_text (_value);
+	_entry->set_width_chars (_width);
+	_entry->set_max_length (13);
+	_entry->signal_changed ().connect (sigc::mem_fun (*this, &EAN13MetadataField::update_value));
+	return *_entry;
+}
+
+string
+EAN13MetadataField::numeric_string (string const& str) const
+{
+	return digits_only (str);
+}
+
+/* ---- SessionMetadataSet ---- */
+
+SessionMetadataSet::SessionMetadataSet (string const& name)
+	: _name (name)
+{
+}
+
+void
+SessionMetadataSet::add_data_field (MetadataPtr field)
+{
+	field_list.push_back (field);
+}
+
+/* ---- SessionMetadataSetEditable ---- */
+
+SessionMetadataSetEditable::SessionMetadataSetEditable (string const& name)
+	: SessionMetadataSet (name)
+	, vbox (false, 6)
+	, table (1, 1, false)
+{
+	vbox.set_border_width (6);
+	table.set_row_spacings (6);
+	table.set_col_spacings (12);
+	vbox.pack_start (table, false, false);
+}
+
+SessionMetadataSetEditable::~SessionMetadataSetEditable ()
+{
+	/* the field widgets go with the table, before the fields */
+}
+
+Gtk::Widget&
+SessionMetadataSetEditable::get_tab_widget ()
+{
+	tab_widget.set_text (_name);
+	return tab_widget;
+}
+
+void
+SessionMetadataSetEditable::set_session (VELMOR::Session* s)
+{
+	SessionHandlePtr::set_session (s);
+
+	if (!_session) {
+		return;
+	}
+
+	VELMOR::SessionMetadata& data (current_metadata ());
+
+	table.resize (field_list.size (), 2);
+	uint32_t row = 0;
+	for (MetadataPtr const& field : field_list) {
+		field->load_data (data);
+		table.attach (field->name_widget (), 0, 1, row, row + 1, Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+		table.attach (field->edit_widget (), 1, 2, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+		++row;
+	}
+}
+
+void
+SessionMetadataSetEditable::save_data ()
+{
+	VELMOR::SessionMetadata& data (current_metadata ());
+	for (MetadataPtr const& field : field_list) {
+		field->save_data (data);
+	}
+}
+
+/* ---- SessionMetadataSetImportable ---- */
+
+SessionMetadataSetImportable::SessionMetadataSetImportable (string const& name)
+	: SessionMetadataSet (name)
+{
+	tree = Gtk::ListStore::create (tree_cols);
+	tree_view.set_model (tree);
+
+	Gtk::CellRendererToggle* toggle (Gtk::manage (new Gtk::CellRendererToggle ()));
+	toggle->signal_toggled ().connect (sigc::mem_fun (*this, &SessionMetadataSetImportable::selection_changed));
+	Gtk::TreeViewColumn* import_col (Gtk::manage (new Gtk::TreeViewColumn (_("Import"), *toggle)));
+	import_col->add_attribute (toggle->property_active (), tree_cols.import_column);
+	tree_view.append_column (*import_col);
+
+	tree_view.append_column (_("Field"), tree_cols.field_column);
+
+	Gtk::CellRendererText* values (Gtk::manage (new Gtk::CellRendererText ()));
+	Gtk::TreeViewColumn* values_col (Gtk::manage (new Gtk::TreeViewColumn (_("Values (current value on top)"), *values)));
+	values_col->add_attribute (values->property_markup (), tree_cols.values_column);
+	tree_view.append_column (*values_col);
+
+	select_all_check.signal_toggled ().connect (sigc::mem_fun (*this, &SessionMetadataSetImportable::select_all));
+}
+
+SessionMetadataSetImportable::~SessionMetadataSetImportable ()
+{
+	tree_view.unset_model ();
+	tree.reset ();
+}
+
+Gtk::Widget&
+SessionMetadataSetImportable::get_tab_widget ()
+{
+	tab_widget.set_text (_name);
+	return tab_widget;
+}
+
+Gtk::Widget&
+SessionMetadataSetImportable::get_select_all_widget ()
+{
+	select_all_check.set_label (_name);
+	return select_all_check;
+}
+
+void
+SessionMetadataSetImportable::load_extra_data (VELMOR::SessionMetadata const& data)
+{
+	if (!_session) {
+		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataSetImportable (in load_data)!") << endmsg;
+		return;
+	}
+
+	VELMOR::SessionMetadata& current (current_metadata ());
+
+	for (MetadataPtr const& field : field_list) {
+		field->load_data (current);
+		import_copies.push_back (field->copy ());
+	}
+
+	DataList::iterator f = field_list.begin ();
+	DataList::iterator c = import_copies.begin ();
+	for (; f != field_list.end () && c != import_copies.end (); ++f, ++c) {
+		(*c)->load_data (data);
+
+		/* the values are text, not markup: a '<' or '&' in them must show as
+		 * itself and must not break the row */
+		string const markup = "<span weight=\"ultralight\" color=\"#777\">" + Glib::Markup::escape_text ((*f)->get_value ()) + "</span>\n"
+		                      "<span weight=\"bold\">" + Glib::Markup::escape_text ((*c)->get_value ()) + "</span>";
+
+		Gtk::TreeModel::iterator row = tree->append ();
+		(*row)[tree_cols.field_column] = (*c)->get_name ();
+		(*row)[tree_cols.values_column] = markup;
+		(*row)[tree_cols.import_column] = false;
+		(*row)[tree_cols.field_ref_column] = *c;
+	}
+}
+
+void
+SessionMetadataSetImportable::save_data ()
+{
+	if (!_session) {
+		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataSetImportable (in import_data)!") << endmsg;
+		return;
+	}
+
+	VELMOR::SessionMetadata& data (current_metadata ());
+
+	Gtk::TreeModel::Children rows = tree->children ();
+	for (Gtk::TreeModel::iterator it = rows.begin (); it != rows.end (); ++it) {
+		if ((*it)[tree_cols.import_column]) {
+			MetadataPtr field = (*it)[tree_cols.field_ref_column];
+			field->save_data (data);
+		}
+	}
+}
+
+void
+SessionMetadataSetImportable::selection_changed (std::string const& path)
+{
+	select_all_check.set_inconsistent (true);
+
+	Gtk::TreeModel::iterator iter = tree->get_iter (path);
+	if (!iter) {
+		return;
+	}
+	bool const value ((*iter)[tree_cols.import_column]);
+	(*iter)[tree_cols.import_column] = !value;
+}
+
+void
+SessionMetadataSetImportable::select_all ()
+{
+	select_all_check.set_inconsistent (false);
+	bool const state = select_all_check.get_active ();
+
+	Gtk::TreeModel::Children rows = tree->children ();
+	for (Gtk::TreeModel::iterator it = rows.begin (); it != rows.end (); ++it) {
+		(*it)[tree_cols.import_column] = state;
+	}
+}
+
+/* ---- SessionMetadataDialog ---- */
+
+template <typename DataSet>
+SessionMetadataDialog<DataSet>::SessionMetadataDialog (string const& name)
+	: VelmorDialog (name, true, false)
+{
+	cancel_button = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	cancel_button->signal_clicked ().connect (sigc::mem_fun (*this, &SessionMetadataDialog::close_dialog));
+	ok_button = add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
+	ok_button->signal_clicked ().connect (sigc::mem_fun (*this, &SessionMetadataDialog::apply_and_close));
+}
+
+template <typename DataSet>
+SessionMetadataDialog<DataSet>::~SessionMetadataDialog ()
+{
+}
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::init_data (bool skip_user)
+{
+	if (!_session) {
+		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataDialog (in init_data)!") << endmsg;
+		return;
+	}
+
+	if (!skip_user) {
+		init_user_tab ();
+	}
+	init_track_tab ();
+	init_album_tab ();
+	init_people_tab ();
+	init_school_tab ();
+	init_description_tab ();
+
+	for (std::shared_ptr<SessionMetadataSet> const& set : set_list) {
+		set->set_session (_session);
+		notebook.append_page (set->get_widget (), set->get_tab_widget ());
+	}
+}
+
+template <typename DataSet>
+typename SessionMetadataDialog<DataSet>::WidgetListPtr
+SessionMetadataDialog<DataSet>::collect_set_widgets (WidgetFunc f)
+{
+	WidgetListPtr widgets (new std::list<Gtk::Widget*>);
+	for (std::shared_ptr<SessionMetadataSet> const& set : set_list) {
+		DataSet* ds = dynamic_cast<DataSet*> (set.get ());
+		if (ds) {
+			widgets->push_back (&(ds->*f) ());
+		}
+	}
+	return widgets;
+}
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::apply_and_close ()
+{
+	for (std::shared_ptr<SessionMetadataSet> const& set : set_list) {
+		set->save_data ();
+	}
+	if (_session) {
+		_session->set_dirty ();
+	}
+	close_dialog ();
+}
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::close_dialog ()
+{
+	hide_all ();
+}
+
+#define TEXT_FIELD(set, getter, label) \
+	set->add_data_field (MetadataPtr (new TextMetadataField (&VELMOR::SessionMetadata::getter, &VELMOR::SessionMetadata::set_##getter, label, 50)))
+#define NUMBER_FIELD(set, getter, label, maxlen) \
+	set->add_data_field (MetadataPtr (new NumberMetadataField (&VELMOR::SessionMetadata::getter, &VELMOR::SessionMetadata::set_##getter, label, maxlen, 50)))
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::init_user_tab ()
+{
+	std::shared_ptr<DataSet> set (new DataSet (_("User")));
+	set_list.push_back (set);
+
+	TEXT_FIELD (set, user_name, _("Name"));
+	TEXT_FIELD (set, user_email, _("Email"));
+	TEXT_FIELD (set, user_web, _("Web"));
+	TEXT_FIELD (set, organization, _("Organization"));
+	TEXT_FIELD (set, country, _("Country"));
+}
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::init_track_tab ()
+{
+	std::shared_ptr<DataSet> set (new DataSet (_("Track")));
+	set_list.push_back (set);
+
+	TEXT_FIELD (set, title, _("Title"));
+	NUMBER_FIELD (set, track_number, _("Track Number"), 3);
+	TEXT_FIELD (set, subtitle, _("Subtitle"));
+	TEXT_FIELD (set, grouping, _("Grouping"));
+	TEXT_FIELD (set, artist, _("Artist"));
+	TEXT_FIELD (set, genre, _("Genre"));
+	TEXT_FIELD (set, comment, _("Comment"));
+	TEXT_FIELD (set, copyright, _("Copyright"));
+}
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::init_album_tab ()
+{
+	std::shared_ptr<DataSet> set (new DataSet (_("Album")));
+	set_list.push_back (set);
+
+	TEXT_FIELD (set, album, _("Album"));
+	NUMBER_FIELD (set, year, _("Year"), 4);
+	TEXT_FIELD (set, album_artist, _("Album Artist"));
+	NUMBER_FIELD (set, total_tracks, _("Total Tracks"), 3);
+	TEXT_FIELD (set, disc_subtitle, _("Disc Subtitle"));
+	NUMBER_FIELD (set, disc_number, _("Disc Number"), 2);
+	NUMBER_FIELD (set, total_discs, _("Total Discs"), 2);
+	TEXT_FIELD (set, compilation, _("Compilation"));
+	TEXT_FIELD (set, isrc, _("ISRC"));
+
+	EAN13MetadataField* ean = new EAN13MetadataField (&VELMOR::SessionMetadata::barcode, &VELMOR::SessionMetadata::set_barcode, _("EAN barcode"), 13);
+	set->add_data_field (MetadataPtr (ean));
+
+	/* the editable page shows the barcode's check-digit status under the form */
+	if (Gtk::Box* box = dynamic_cast<Gtk::Box*> (&set->get_widget ())) {
+		box->pack_end (*ean->status_label, true, true);
+	}
+	ean->update_status ();
+}
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::init_people_tab ()
+{
+	std::shared_ptr<DataSet> set (new DataSet (_("People")));
+	set_list.push_back (set);
+
+	TEXT_FIELD (set, lyricist, _("Lyricist"));
+	TEXT_FIELD (set, composer, _("Composer"));
+	TEXT_FIELD (set, conductor, _("Conductor"));
+	TEXT_FIELD (set, remixer, _("Remixer"));
+	TEXT_FIELD (set, arranger, _("Arranger"));
+	TEXT_FIELD (set, engineer, _("Engineer"));
+	TEXT_FIELD (set, producer, _("Producer"));
+	TEXT_FIELD (set, dj_mixer, _("DJ Mixer"));
+	TEXT_FIELD (set, mixer, S_("Metadata|Mixer"));
+}
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::init_school_tab ()
+{
+	std::shared_ptr<DataSet> set (new DataSet (_("School")));
+	set_list.push_back (set);
+
+	TEXT_FIELD (set, instructor, _("Instructor"));
+	TEXT_FIELD (set, course, _("Course"));
+}
+
+template <typename DataSet>
+void
+SessionMetadataDialog<DataSet>::init_description_tab ()
+{
+	std::shared_ptr<DataSet> set (new DataSet (_("Description")));
+	set_list.push_back (set);
+
+	set->add_data_field (MetadataPtr (new LongTextMetadataField (&VELMOR::SessionMetadata::description, &VELMOR::SessionMetadata::set_description, _("Description"), 50)));
+}
+
+#undef TEXT_FIELD
+#undef NUMBER_FIELD
+
+template class SessionMetadataDialog<SessionMetadataSetEditable>;
+template class SessionMetadataDialog<SessionMetadataSetImportable>;
+
+/* ---- SessionMetadataEditor ---- */
+
+SessionMetadataEditor::SessionMetadataEditor ()
+	: SessionMetadataDialog<SessionMetadataSetEditable> (_("Edit Session Metadata"))
+{
+}
+
+SessionMetadataEditor::~SessionMetadataEditor ()
+{
+	/* the pages belong to their sets */
+	while (notebook.get_n_pages ()) {
+		notebook.remove_page (-1);
+	}
+}
+
+int
+SessionMetadataEditor::run ()
+{
+	init_data ();
+	init_gui ();
+	return Gtk::Dialog::run ();
+}
+
+void
+SessionMetadataEditor::init_gui ()
+{
+	get_vbox ()->pack_start (notebook, true, true);
+	show_all ();
+}
+
+/* ---- SessionMetadataImporter ---- */
+
+SessionMetadataImporter::SessionMetadataImporter ()
+	: SessionMetadataDialog<SessionMetadataSetImportable> (_("Import session metadata"))
+	, select_all_row (false, 0)
+{
+}
+
+SessionMetadataImporter::~SessionMetadataImporter ()
+{
+	while (notebook.get_n_pages ()) {
+		notebook.remove_page (-1);
+	}
+	/* the select-all check buttons belong to their sets */
+	std::vector<Gtk::Widget*> children = select_all_row.get_children ();
+	for (Gtk::Widget* w : children) {
+		select_all_row.remove (*w);
+	}
+}
+
+void
+SessionMetadataImporter::run ()
+{
+	if (!_session) {
+		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataImporter (in run)!") << endmsg;
+		return;
+	}
+
+	string path;
+	{
+		Gtk::FileChooserDialog chooser (_("Choose session to import metadata from"), Gtk::FILE_CHOOSER_ACTION_OPEN);
+		Zedor2ezu::add_volume_shortcuts (chooser);
+		chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+		chooser.add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_ACCEPT);
+		chooser.set_default_response (Gtk::RESPONSE_ACCEPT);
+
+		Gtk::FileFilter session_filter;
+		session_filter.add_pattern (string_compose ("*%1", VELMOR::statefile_suffix));
+		session_filter.set_name (string_compose (_("%1 sessions"), PROGRAM_NAME));
+		chooser.add_filter (session_filter);
+		chooser.set_filter (session_filter);
+
+		int const response = chooser.run ();
+		chooser.hide ();
+		if (response != Gtk::RESPONSE_ACCEPT) {
+			return;
+		}
+		path = chooser.get_filename ();
+	}
+
+	import_from (path);
+}
+
+namespace {
+
+/* The session folder and snapshot name of a chosen path: a state file names
+ * both; a session folder is its own snapshot. Non-zero when the path is no
+ * session. */
+int
+find_session (string const& path, string& folder, string& snapshot, bool& isnew)
+{
+	isnew = false;
+	string const suffix (VELMOR::statefile_suffix);
+
+	if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR)) {
+		string const name = Glib::path_get_basename (path);
+		if (!Glib::file_test (Glib::build_filename (path, name + suffix), Glib::FILE_TEST_IS_REGULAR)) {
+			return -1;
+		}
+		folder = path;
+		snapshot = name;
+		return 0;
+	}
+
+	string const base = Glib::path_get_basename (path);
+	if (base.size () <= suffix.size () || base.compare (base.size () - suffix.size (), suffix.size (), suffix) != 0) {
+		return -1;
+	}
+	if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+		return -1;
+	}
+	folder = Glib::path_get_dirname (path);
+	snapshot = base.substr (0, base.size () - suffix.size ());
+	return 0;
+}
+
+} // namespace
+
+void
+SessionMetadataImporter::import_from (string const& path)
+{
+	if (!_session) {
+		ZELT::error << string_compose (_("programming error: %1"), "no session set for SessionMetaDataImporter (in run)!") << endmsg;
+		return;
+	}
+	if (path.empty ()) {
+		return;
+	}
+
+	string folder, snapshot;
+	bool isnew;
+	if (find_session (path, folder, snapshot, isnew)) {
+		return;
+	}
+
+	string const filename = Glib::build_filename (folder, snapshot + VELMOR::statefile_suffix);
+
+	XMLTree session_tree;
+	if (!session_tree.read (filename) || !session_tree.root ()) {
+		show_warning (_("This session file could not be read!"));
+		return;
+	}
+
+	XMLNode* node = session_tree.root ()->child ("Metadata");
+	if (!node) {
+		show_warning (_("The session file didn't contain metadata!\nMaybe this is an old session format?"));
+		return;
+	}
+
+	/* a copy of its own: the shared object stays the loaded session's */
+	VELMOR::SessionMetadata data;
+	data.set_state (*node, 3000);
+
+	init_data (true);
+
+	for (std::shared_ptr<SessionMetadataSet> const& set : sets ()) {
+		set->load_extra_data (data);
+	}
+
+	init_gui ();
+	Gtk::Dialog::run ();
+}
+
+void
+SessionMetadataImporter::init_gui ()
+{
+	get_vbox ()->pack_start (select_all_row, true, true);
+
+	select_all_label.set_text (_("Import all from:"));
+	select_all_row.pack_start (select_all_label, false, false);
+
+	WidgetListPtr list = collect_set_widgets (&SessionMetadataSetImportable::get_select_all_widget);
+	for (Gtk::Widget* w : *list) {
+		select_all_row.pack_start (*w, false, false, 6);
+	}
+
+	get_vbox ()->pack_start (notebook, true, true);
+	show_all ();
+}
+
+void
+SessionMetadataImporter::show_warning (string const& text)
+{
+	Gtk::MessageDialog msg (text, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+	msg.run ();
+}

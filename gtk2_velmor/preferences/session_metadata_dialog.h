@@ -1,0 +1,348 @@
+#pragma once
+
+/* The session metadata editor and importer: notebook tabs of labelled
+ * fields bound to the engine's session metadata object. */
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/table.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/treemodel.h>
+#include <gtkmm/treeview.h>
+
+#include "velmor/session_handle.h"
+#include "velmor/session_metadata.h"
+
+#include "config/velmor_dialog.h"
+
+/* -- fields -- */
+
+class MetadataField;
+typedef std::shared_ptr<MetadataField> MetadataPtr;
+
+class MetadataField
+{
+public:
+	MetadataField (std::string const& field_name);
+	virtual ~MetadataField ();
+
+	virtual MetadataPtr copy () = 0;
+
+	virtual void save_data (VELMOR::SessionMetadata& data) const = 0;
+	virtual void load_data (VELMOR::SessionMetadata const& data) = 0;
+
+	virtual std::string get_name () { return _name; }
+	virtual std::string get_value () { return _value; }
+
+	/* each builds a new managed widget and keeps a pointer to the newest */
+	virtual Gtk::Widget& name_widget () = 0;
+	virtual Gtk::Widget& value_widget () = 0;
+	virtual Gtk::Widget& edit_widget () = 0;
+
+protected:
+	std::string _name;
+	std::string _value;
+};
+
+class TextMetadataField : public MetadataField
+{
+public:
+	typedef std::string (VELMOR::SessionMetadata::*Getter) () const;
+	typedef void (VELMOR::SessionMetadata::*Setter) (std::string const&);
+
+	TextMetadataField (Getter getter, Setter setter, std::string const& field_name, uint32_t width = 50);
+	MetadataPtr copy () override;
+
+	void save_data (VELMOR::SessionMetadata& data) const override;
+	void load_data (VELMOR::SessionMetadata const& data) override;
+
+	Gtk::Widget& name_widget () override;
+	Gtk::Widget& value_widget () override;
+	Gtk::Widget& edit_widget () override;
+
+	Gtk::Entry* entry () const { return _entry; }
+
+protected:
+	void update_value ();
+
+	Getter _getter;
+	Setter _setter;
+
+	Gtk::Label* _label;
+	Gtk::Label* _value_label;
+	Gtk::Entry* _entry;
+
+	uint32_t _width;
+};
+
+class LongTextMetadataField : public TextMetadataField
+{
+public:
+	LongTextMetadataField (Getter getter, Setter setter, std::string const& field_name, uint32_t width = 50);
+	MetadataPtr copy () override;
+
+	Gtk::Widget& edit_widget () override;
+
+	Gtk::TextView* text_view () const { return _tview; }
+
+private:
+	void update_value ();
+
+	Gtk::TextView* _tview;
+};
+
+class NumberMetadataField : public MetadataField
+{
+public:
+	typedef uint32_t (VELMOR::SessionMetadata::*Getter) () const;
+	typedef void (VELMOR::SessionMetadata::*Setter) (uint32_t);
+
+	NumberMetadataField (Getter getter, Setter setter, std::string const& field_name, uint32_t numbers, uint32_t width = 5);
+	MetadataPtr copy () override;
+
+	void save_data (VELMOR::SessionMetadata& data) const override;
+	void load_data (VELMOR::SessionMetadata const& data) override;
+
+	Gtk::Widget& name_widget () override;
+	Gtk::Widget& value_widget () override;
+	Gtk::Widget& edit_widget () override;
+
+	Gtk::Entry* entry () const { return _entry; }
+
+	/* digits only, read as a decimal number (saturating at 2^32 - 1); no
+	 * digits give 0 */
+	uint32_t str_to_uint (std::string const& str) const;
+	/* decimal, and 0 as the empty text */
+	std::string uint_to_str (uint32_t i) const;
+
+private:
+	void update_value ();
+
+	Getter _getter;
+	Setter _setter;
+
+	Gtk::Label* _label;
+	Gtk::Label* _value_label;
+	Gtk::Entry* _entry;
+
+	uint32_t _numbers;
+	uint32_t _width;
+};
+
+class EAN13MetadataField : public MetadataField
+{
+public:
+	typedef std::string (VELMOR::SessionMetadata::*Getter) () const;
+	typedef void (VELMOR::SessionMetadata::*Setter) (std::string const&);
+
+	EAN13MetadataField (Getter getter, Setter setter, std::string const& field_name, uint32_t width = 13);
+	~EAN13MetadataField () override;
+	MetadataPtr copy () override;
+
+	void save_data (VELMOR::SessionMetadata& data) const override;
+	void load_data (VELMOR::SessionMetadata const& data) override;
+
+	Gtk::Widget& name_widget () override;
+	Gtk::Widget& value_widget () override;
+	Gtk::Widget& edit_widget () override;
+
+	Gtk::Entry* entry () const { return _entry; }
+
+	/* the check-digit status of the value, placed by the dialog */
+	Gtk::Label* status_label;
+	void update_status ();
+
+	std::string numeric_string (std::string const& str) const;
+
+private:
+	void update_value ();
+	void status_label_placed (Gtk::Widget*);
+
+	Getter _getter;
+	Setter _setter;
+
+	Gtk::Label* _label;
+	Gtk::Label* _value_label;
+	Gtk::Entry* _entry;
+
+	uint32_t _width;
+	bool _status_placed;
+};
+
+/* -- sets: one notebook tab each -- */
+
+class SessionMetadataSet : public VELMOR::SessionHandlePtr
+{
+public:
+	SessionMetadataSet (std::string const& name);
+	virtual ~SessionMetadataSet () {}
+
+	void add_data_field (MetadataPtr field);
+
+	/* loads the other session's values (importer only) */
+	virtual void load_extra_data (VELMOR::SessionMetadata const& /*data*/) {}
+	/* writes the set's values into the session's metadata */
+	virtual void save_data () = 0;
+
+	virtual Gtk::Widget& get_widget () = 0;
+	virtual Gtk::Widget& get_tab_widget () = 0;
+
+	std::list<MetadataPtr> const& fields () const { return field_list; }
+	std::string const& name () const { return _name; }
+
+protected:
+	typedef std::list<MetadataPtr> DataList;
+	DataList field_list;
+	std::string _name;
+};
+
+class SessionMetadataSetEditable : public SessionMetadataSet
+{
+public:
+	SessionMetadataSetEditable (std::string const& name);
+	~SessionMetadataSetEditable () override;
+
+	Gtk::Widget& get_widget () override { return vbox; }
+	Gtk::Widget& get_tab_widget () override;
+
+	void set_session (VELMOR::Session* s) override;
+	void save_data () override;
+
+	Gtk::Table& get_table () { return table; }
+
+private:
+	Gtk::VBox vbox;
+	Gtk::Table table;
+	Gtk::Label tab_widget;
+};
+
+class SessionMetadataSetImportable : public SessionMetadataSet
+{
+public:
+	SessionMetadataSetImportable (std::string const& name);
+	~SessionMetadataSetImportable () override;
+
+	Gtk::Widget& get_widget () override { return tree_view; }
+	Gtk::Widget& get_tab_widget () override;
+	Gtk::Widget& get_select_all_widget ();
+
+	void load_extra_data (VELMOR::SessionMetadata const& data) override;
+	void save_data () override;
+
+	struct Columns : public Gtk::TreeModel::ColumnRecord {
+		Columns ()
+		{
+			add (field_column);
+			add (values_column);
+			add (import_column);
+			add (field_ref_column);
+		}
+		Gtk::TreeModelColumn<Glib::ustring> field_column;
+		Gtk::TreeModelColumn<Glib::ustring> values_column;
+		Gtk::TreeModelColumn<bool> import_column;
+		Gtk::TreeModelColumn<MetadataPtr> field_ref_column;
+	};
+
+	Glib::RefPtr<Gtk::ListStore> model () const { return tree; }
+	Columns const& columns () const { return tree_cols; }
+	Gtk::TreeView& view () { return tree_view; }
+	Gtk::CheckButton& select_all_button () { return select_all_check; }
+
+	void selection_changed (std::string const& path);
+	void select_all ();
+
+private:
+	DataList import_copies; /* the copies that hold the imported values */
+
+	Glib::RefPtr<Gtk::ListStore> tree;
+	Columns tree_cols;
+	Gtk::TreeView tree_view;
+
+	Gtk::Label tab_widget;
+	Gtk::CheckButton select_all_check;
+};
+
+/* -- the dialogs -- */
+
+template <typename DataSet>
+class SessionMetadataDialog : public VelmorDialog
+{
+public:
+	SessionMetadataDialog (std::string const& name);
+	~SessionMetadataDialog () override;
+
+	Gtk::Notebook& get_notebook () { return notebook; }
+	std::list<std::shared_ptr<SessionMetadataSet>> const& sets () const { return set_list; }
+	Gtk::Button* get_ok_button () const { return ok_button; }
+	Gtk::Button* get_cancel_button () const { return cancel_button; }
+
+protected:
+	void init_data (bool skip_user = false);
+	virtual void init_gui () = 0;
+	virtual void apply_and_close ();
+	virtual void close_dialog ();
+
+	typedef std::list<std::shared_ptr<SessionMetadataSet>> DataSetList;
+	typedef std::shared_ptr<std::list<Gtk::Widget*>> WidgetListPtr;
+	typedef Gtk::Widget& (DataSet::*WidgetFunc) ();
+
+	/* the widget that `f` gives for every set, in tab order */
+	WidgetListPtr collect_set_widgets (WidgetFunc f);
+
+	Gtk::Notebook notebook;
+
+private:
+	void init_user_tab ();
+	void init_track_tab ();
+	void init_album_tab ();
+	void init_people_tab ();
+	void init_school_tab ();
+	void init_description_tab ();
+
+	DataSetList set_list;
+
+	Gtk::Button* ok_button;
+	Gtk::Button* cancel_button;
+};
+
+class SessionMetadataEditor : public SessionMetadataDialog<SessionMetadataSetEditable>
+{
+public:
+	SessionMetadataEditor ();
+	~SessionMetadataEditor () override;
+	int run ();
+
+private:
+	void init_gui () override;
+};
+
+class SessionMetadataImporter : public SessionMetadataDialog<SessionMetadataSetImportable>
+{
+public:
+	SessionMetadataImporter ();
+	~SessionMetadataImporter () override;
+	/* asks for another session's state file, then runs the import */
+	void run ();
+	/* the import from a chosen path (a session folder or state file);
+	 * shows the dialog modally when the file holds metadata */
+	void import_from (std::string const& path);
+
+	Gtk::HBox& get_select_all_row () { return select_all_row; }
+
+private:
+	void init_gui () override;
+	void show_warning (std::string const& text);
+
+	Gtk::HBox select_all_row;
+	Gtk::Label select_all_label;
+};

@@ -1,0 +1,237 @@
+#include <list>
+#include <memory>
+#include <string>
+
+#include "velmor/automation_control.h"
+#include "velmor/chan_count.h"
+#include "velmor/controls.h"
+#include "velmor/data_type.h"
+#include "velmor/presentation_info.h"
+#include "velmor/route.h"
+#include "velmor/route_group.h"
+#include "velmor/session.h"
+#include "velmor/track.h"
+#include "velmor/types.h"
+
+#include "zelt/controllable.h"
+
+#include "luabinder/luabinder.h"
+
+#include "scripting/lua_bindings.h"
+
+using namespace VELMOR;
+using luabinder::LuaException;
+using luabinder::Namespace;
+
+typedef std::list<RouteGroup*> RouteGroupList;
+
+namespace {
+
+/* counts cannot be negative: a script's -1 must not become four billion */
+uint32_t
+count_arg (int64_t n, char const* what)
+{
+	if (n < 0 || n > 0xffffffffLL) {
+		throw LuaException (std::string (what) + " out of range");
+	}
+	return (uint32_t) n;
+}
+
+} // namespace
+
+void
+LuaBindings::stddef (lua_State* L)
+{
+	Namespace (L, "VELMOR")
+		.begin_class<Route> ("Route").end_class ()
+		.derive_class<Track, Route> ("Track").end_class ()
+		.derive_class<AudioTrack, Track> ("AudioTrack").end_class ()
+		.derive_class<MidiTrack, Track> ("MidiTrack").end_class ()
+		.begin_class<RouteGroup> ("RouteGroup").end_class ()
+		.add_list<RouteList> ("RouteList")
+		.add_list<AudioTrackList> ("AudioTrackList")
+		.add_list<MidiTrackList> ("MidiTrackList")
+		.add_list<RouteGroupList> ("RouteGroupList");
+}
+
+void
+LuaBindings::common (lua_State* L)
+{
+	Namespace (L, "ZELT")
+		.begin_class<ZELT::Controllable> ("Controllable")
+			.add_function ("name", &ZELT::Controllable::name)
+			.add_function ("get_value", &ZELT::Controllable::get_value)
+			.add_function ("set_value", &ZELT::Controllable::set_value)
+			.add_function ("lower", &ZELT::Controllable::lower)
+			.add_function ("upper", &ZELT::Controllable::upper)
+			.add_function ("normal", &ZELT::Controllable::normal)
+			.add_function ("internal_to_interface", [] (ZELT::Controllable const* c, double v) { return c->internal_to_interface (v, false); })
+			.add_function ("interface_to_internal", [] (ZELT::Controllable const* c, double v) { return c->interface_to_internal (v, false); })
+		.end_class ()
+		.begin_namespace ("GroupControlDisposition")
+			.add_constant ("InverseGroup", ZELT::Controllable::InverseGroup)
+			.add_constant ("NoGroup", ZELT::Controllable::NoGroup)
+			.add_constant ("UseGroup", ZELT::Controllable::UseGroup)
+			.add_constant ("ForGroup", ZELT::Controllable::ForGroup)
+		.end_namespace ();
+
+	Namespace (L, "VELMOR")
+		.begin_class<DataType> ("DataType")
+			.add_constructor<std::string const&> ()
+			.add_function ("to_string", [] (DataType const* t) { return std::string (t->to_string ()); })
+			.add_constant ("AUDIO", DataType (DataType::AUDIO))
+			.add_constant ("MIDI", DataType (DataType::MIDI))
+			.add_constant ("NIL", DataType (DataType::NIL))
+		.end_class ()
+		.begin_class<ChanCount> ("ChanCount")
+			.add_constructor<DataType, uint32_t> ()
+			.add_function ("n_audio", &ChanCount::n_audio)
+			.add_function ("n_midi", &ChanCount::n_midi)
+			.add_function ("n_total", &ChanCount::n_total)
+			.add_function ("get", &ChanCount::get)
+			.add_function ("set", [] (ChanCount* c, DataType t, int64_t n) { c->set (t, count_arg (n, "channel count")); })
+		.end_class ()
+		.begin_namespace ("TrackMode")
+			.add_constant ("Normal", Normal)
+			.add_constant ("NonLayered", NonLayered)
+			.add_constant ("Destructive", Destructive)
+		.end_namespace ()
+		.begin_class<PresentationInfo> ("PresentationInfo")
+			.add_function ("order", &PresentationInfo::order)
+			.add_function ("flags", &PresentationInfo::flags)
+			.add_function ("hidden", &PresentationInfo::hidden)
+			.add_constant ("max_order", PresentationInfo::max_order)
+		.end_class ()
+		.begin_namespace ("PresentationInfo")
+			.begin_namespace ("Flag")
+				.add_constant ("AudioTrack", PresentationInfo::AudioTrack)
+				.add_constant ("MidiTrack", PresentationInfo::MidiTrack)
+				.add_constant ("AudioBus", PresentationInfo::AudioBus)
+				.add_constant ("MidiBus", PresentationInfo::MidiBus)
+				.add_constant ("VCA", PresentationInfo::VCA)
+				.add_constant ("MasterOut", PresentationInfo::MasterOut)
+				.add_constant ("MonitorOut", PresentationInfo::MonitorOut)
+				.add_constant ("Auditioner", PresentationInfo::Auditioner)
+				.add_constant ("Hidden", PresentationInfo::Hidden)
+				.add_constant ("GroupOrderSet", PresentationInfo::GroupOrderSet)
+				.add_constant ("FoldbackBus", PresentationInfo::FoldbackBus)
+				.add_constant ("TriggerTrack", PresentationInfo::TriggerTrack)
+				.add_constant ("SurroundMaster", PresentationInfo::SurroundMaster)
+			.end_namespace ()
+		.end_namespace ()
+		.derive_class<AutomationControl, ZELT::Controllable> ("AutomationControl").end_class ()
+		.derive_class<SlavableAutomationControl, AutomationControl> ("SlavableAutomationControl").end_class ()
+		.derive_class<GainControl, SlavableAutomationControl> ("GainControl").end_class ()
+		.derive_class<MuteControl, SlavableAutomationControl> ("MuteControl").end_class ()
+		.derive_class<SoloControl, SlavableAutomationControl> ("SoloControl").end_class ()
+		.derive_class<RecordEnableControl, SlavableAutomationControl> ("RecordEnableControl").end_class ()
+		.begin_class<Route> ("Route")
+			.add_function ("name", &Route::name)
+			.add_function ("set_name", &Route::set_name)
+			.add_function ("active", &Route::active)
+			.add_function ("set_active", [] (Route* r, bool yn) { r->set_active (yn, nullptr); })
+			.add_function ("strict_io", &Route::strict_io)
+			.add_function ("set_strict_io", &Route::set_strict_io)
+			.add_function ("n_inputs", &Route::n_inputs)
+			.add_function ("n_outputs", &Route::n_outputs)
+			.add_function ("is_track", &Route::is_track)
+			.add_function ("is_master", [] (Route const* r) { return r->is_master (); })
+			.add_function ("is_monitor", [] (Route const* r) { return r->is_monitor (); })
+			.add_function ("is_foldbackbus", [] (Route const* r) { return r->is_foldbackbus (); })
+			.add_function ("presentation_info", [] (Route* r) -> PresentationInfo& { return r->presentation_info (); })
+			.add_function ("route_group", &Route::route_group)
+			.add_function ("gain_control", &Route::gain_control)
+			.add_function ("trim_control", &Route::trim_control)
+			.add_function ("mute_control", &Route::mute_control)
+			.add_function ("solo_control", &Route::solo_control)
+			.add_cast<Track> ("to_track")
+		.end_class ()
+		.begin_class<Track> ("Track")
+			.add_function ("mode", &Track::mode)
+			.add_function ("set_mode", &Track::set_mode)
+			.add_function ("rec_enable_control", &Track::rec_enable_control)
+			.add_cast<AudioTrack> ("to_audio_track")
+			.add_cast<MidiTrack> ("to_midi_track")
+		.end_class ()
+		.begin_class<RouteGroup> ("RouteGroup")
+			.add_function ("name", &RouteGroup::name)
+			.add_function ("set_name", &RouteGroup::set_name)
+			.add_function ("is_active", &RouteGroup::is_active)
+			.add_function ("set_active", [] (RouteGroup* g, bool yn) { g->set_active (yn, nullptr); })
+			.add_function ("empty", &RouteGroup::empty)
+			.add_function ("size", &RouteGroup::size)
+			.add_function ("add", &RouteGroup::add)
+			.add_function ("remove", &RouteGroup::remove)
+			.add_function ("has_route", &RouteGroup::has_route)
+			.add_function ("route_list", [] (RouteGroup* g) { return g->route_list () ? *g->route_list () : RouteList (); })
+		.end_class ();
+}
+
+void
+LuaBindings::non_rt (lua_State* L)
+{
+	Namespace (L, "VELMOR")
+		/* instruments and their presets are handed on, never looked into */
+		.begin_class<PluginInfo> ("PluginInfo").end_class ()
+		.begin_class<PresetRecord> ("PresetRecord").end_class ()
+		.begin_class<Session> ("Session")
+			.add_function ("name", &Session::name)
+			.add_function ("path", &Session::path)
+			.add_function ("nominal_sample_rate", [] (Session const* s) { return (int64_t) s->nominal_sample_rate (); })
+			.add_function ("ntracks", &Session::ntracks)
+			.add_function ("nbusses", &Session::nbusses)
+			.add_function ("route_by_name", &Session::route_by_name)
+			.add_function ("master_out", &Session::master_out)
+			.add_function ("get_routes", [] (Session const* s) { return s->get_routes () ? RouteList (*s->get_routes ()) : RouteList (); })
+			.add_function ("get_tracks", [] (Session const* s) { return s->get_tracks () ? RouteList (*s->get_tracks ()) : RouteList (); })
+			.add_function ("get_remote_nth_route", &Session::get_remote_nth_route)
+			.add_function ("new_audio_track",
+			               [] (Session* s, int in, int out, RouteGroup* g, int64_t how_many, std::string const& name, int64_t order, TrackMode mode,
+			                   bool input_auto_connect, bool trigger_visibility) {
+				               return s->new_audio_track (in, out, g, count_arg (how_many, "count"), name, count_arg (order, "order"), mode,
+				                                          input_auto_connect, trigger_visibility);
+			               })
+			.add_function ("new_midi_track",
+			               [] (Session* s, ChanCount const& in, ChanCount const& out, bool strict_io, std::shared_ptr<PluginInfo> instrument,
+			                   PresetRecord* preset, RouteGroup* g, int64_t how_many, std::string const& name, int64_t order, TrackMode mode,
+			                   bool input_auto_connect, bool trigger_visibility) {
+				               return s->new_midi_track (in, out, strict_io, instrument, preset, g, count_arg (how_many, "count"), name,
+				                                         count_arg (order, "order"), mode, input_auto_connect, trigger_visibility);
+			               })
+			.add_function ("new_audio_route",
+			               [] (Session* s, int in, int out, RouteGroup* g, int64_t how_many, std::string const& name, PresentationInfo::Flag flags,
+			                   int64_t order) {
+				               return s->new_audio_route (in, out, g, count_arg (how_many, "count"), name, flags, count_arg (order, "order"));
+			               })
+			.add_function ("new_midi_route",
+			               [] (Session* s, RouteGroup* g, int64_t how_many, std::string const& name, bool strict_io, std::shared_ptr<PluginInfo> instrument,
+			                   PresetRecord* preset, PresentationInfo::Flag flags, int64_t order) {
+				               return s->new_midi_route (g, count_arg (how_many, "count"), name, strict_io, instrument, preset, flags,
+				                                         count_arg (order, "order"));
+			               })
+			.add_function ("new_route_group", [] (Session* s, std::string const& name) -> RouteGroup* {
+				if (name.empty ()) {
+					throw LuaException ("a route group needs a name");
+				}
+				return s->new_route_group (name);
+			})
+			.add_function ("route_group_by_name", &Session::route_group_by_name)
+			.add_function ("route_groups", [] (Session const* s) { return RouteGroupList (s->route_groups ()); })
+		.end_class ();
+}
+
+void
+LuaBindings::osc (lua_State*)
+{
+}
+
+void
+LuaBindings::set_session (lua_State* L, Session* s)
+{
+	if (s) {
+		luabinder::Stack<Session*>::push (L, s);
+	} else {
+		lua_pushnil (L);
+	}
+	lua_setglobal (L, "Session");
+}

@@ -1,0 +1,422 @@
+/* Route-template and session set-up scripts run by the application object:
+ * what they build in a real session, what they are told, what they report,
+ * and what the sandbox keeps from them. */
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glibmm/main.h>
+#include <gtkmm/main.h>
+#include <gtest/gtest.h>
+
+#include "zelt/pthread_utils.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/audioengine.h"
+#include "velmor/controls.h"
+#include "velmor/route.h"
+#include "velmor/route_group.h"
+#include "velmor/session.h"
+#include "velmor/track.h"
+#include "velmor/filesystem_paths.h"
+#include "velmor/velmor.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "config/ui_config.h"
+
+#include "app/gtk_velmor_enums.h"
+#include "app/velmor_ui.h"
+#include "dialogs/add_route_dialog.h"
+
+using namespace std;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+void
+iterate_for (int msecs)
+{
+	const int64_t end = ZELT::get_microseconds () + msecs * 1000;
+	while (ZELT::get_microseconds () < end) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+		usleep (2000);
+	}
+}
+
+/* the messages of the information, warning and error channels */
+struct Messages : public ZELT::Receiver {
+	std::vector<std::pair<ZELT::Transmitter::Channel, std::string>> got;
+	Messages ()
+	{
+		listen_to (ZELT::info);
+		listen_to (ZELT::warning);
+		listen_to (ZELT::error);
+	}
+	~Messages () override { hangup (); }
+	void receive (ZELT::Transmitter::Channel c, const char* m) override { got.emplace_back (c, m); }
+	/* the first message of channel `c` that starts with `prefix` */
+	std::string find (ZELT::Transmitter::Channel c, std::string const& prefix) const
+	{
+		for (auto const& g : got) {
+			if (g.first == c && g.second.compare (0, prefix.size (), prefix) == 0) {
+				return g.second;
+			}
+		}
+		return std::string ();
+	}
+	size_t count (ZELT::Transmitter::Channel c) const
+	{
+		size_t n = 0;
+		for (auto const& g : got) {
+			n += g.first == c;
+		}
+		return n;
+	}
+};
+
+std::string
+write_script (std::string const& name, std::string const& code)
+{
+	const std::string path = tmpdir + "/" + name;
+	std::ofstream f (path);
+	f << "velmor { [\"type\"] = \"EditorAction\", name = \"" << name << "\", description = \"a test script\" }\n" << code;
+	return path;
+}
+
+size_t
+routes_named (std::string const& prefix)
+{
+	size_t n = 0;
+	for (auto const& r : *session->get_routes ()) {
+		n += r->name ().compare (0, prefix.size (), prefix) == 0;
+	}
+	return n;
+}
+
+VELMOR_UI::AddRouteRequest
+script_request (std::string const& path, int count, std::string const& name)
+{
+	VELMOR_UI::AddRouteRequest r;
+	r.template_path = "urn:velmor:" + path;
+	r.count = count;
+	r.name_template = name;
+	r.name_template_is_default = false;
+	return r;
+}
+
+class TemplateScripts : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/praxel-scripting-XXXXXX";
+		ASSERT_TRUE (mkdtemp (tmpl));
+		tmpdir = tmpl;
+		setenv ("XDG_CONFIG_HOME", (tmpdir + "/config").c_str (), 1);
+		setenv ("XDG_DATA_HOME", (tmpdir + "/data").c_str (), 1);
+		setenv ("XDG_CACHE_HOME", (tmpdir + "/cache").c_str (), 1);
+
+		ASSERT_TRUE (VELMOR::init (false, "/this/cannot/exist"));
+		setup_gtk_velmor_enums ();
+		ASSERT_EQ (0, UIConfiguration::instance ().pre_gui_init ());
+
+		static int argc = 1;
+		static char arg0[] = "praxel";
+		static char* argv_store[] = { arg0, nullptr };
+		static char** argv = argv_store;
+		app = new VELMOR_UI (&argc, &argv, "/this/cannot/exist");
+
+		VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+		if (!engine) {
+			engine = VELMOR::AudioEngine::create ();
+		}
+		ASSERT_TRUE (engine->set_backend ("None (Dummy)", "praxel-scripting-test", ""));
+		ASSERT_EQ (0, engine->start ());
+		app->attach_to_engine ();
+
+		VELMOR::BusProfile bp;
+		session = new VELMOR::Session (*engine, tmpdir + "/sess", "sess", &bp);
+		app->set_session (session);
+		iterate_for (200);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (VELMOR::AudioEngine::instance ()) {
+			VELMOR::AudioEngine::instance ()->stop (false);
+		}
+		std::string cmd = "rm -rf " + tmpdir;
+		(void) system (cmd.c_str ());
+	}
+
+	void TearDown () override { session->set_clean (); }
+};
+
+} // namespace
+
+TEST_F (TemplateScripts, FactoryBuildsTheRoutesWithTheDialogsAnswers)
+{
+	const std::string path = write_script ("tracks.lua", R"(
+function route_setup ()
+	return { ['how_many'] = 1, ['name'] = 'Audio', ['channels'] = 2 }
+end
+function factory (p)
+	return function ()
+		local tl = Session:new_audio_track (p['channels'], 2, p['group'], p['how_many'], p['name'], p['insert_at'],
+		                                    p['track_mode'], true, false)
+		for t in tl:iter () do
+			t:set_strict_io (p['strict_io'])
+			t:gain_control ():set_value (0.5, ZELT.GroupControlDisposition.NoGroup)
+		end
+		print ('made', tl:size (), 'first at', tl:front ():presentation_info ():order ())
+	end
+end
+)");
+	Messages m;
+	VELMOR::RouteGroup* kit = session->new_route_group ("Kit");
+	const uint32_t tracks = session->ntracks ();
+
+	VELMOR_UI::AddRouteRequest r = script_request (path, 3, "Drum");
+	r.group = kit;
+	r.audio_channels = 1;
+	r.strict_io = true;
+	r.insert_at = VELMOR_UI::AddRouteRequest::First;
+	EXPECT_TRUE (app->add_routes (r));
+
+	EXPECT_EQ (tracks + 3, session->ntracks ());
+	ASSERT_EQ (3u, routes_named ("Drum"));
+	for (auto const& rt : *session->get_routes ()) {
+		if (rt->name ().compare (0, 4, "Drum") != 0) {
+			continue;
+		}
+		EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::AudioTrack> (rt)) << rt->name ();
+		EXPECT_EQ (kit, rt->route_group ()) << rt->name ();
+		EXPECT_EQ (1u, rt->n_inputs ().n_audio ()) << "channels reached the script";
+		EXPECT_TRUE (rt->strict_io ());
+		EXPECT_NEAR (0.5, rt->gain_control ()->get_value (), 1e-6);
+	}
+	/* print goes to the information channel; "First" became order 0 */
+	EXPECT_EQ ("LuaTemplate: made\t3\tfirst at\t0", m.find (ZELT::Transmitter::Info, "LuaTemplate: "));
+	EXPECT_EQ ("", m.find (ZELT::Transmitter::Warning, "LuaException"));
+
+	/* a count of 0 runs nothing */
+	r.count = 0;
+	EXPECT_FALSE (app->add_routes (r));
+	EXPECT_EQ (tracks + 3, session->ntracks ());
+}
+
+TEST_F (TemplateScripts, RouteSetupInfoKeepsPlainEntriesOnly)
+{
+	struct Case {
+		const char* what;
+		const char* code;
+		std::map<std::string, std::string> expected;
+	} const cases[] = {
+		{ "plain entries as text; nested tables, functions and list entries skipped",
+		  "function route_setup () return { name = 'Drum', how_many = 4, strict_io = false, ratio = 1.5,"
+		  " nested = { 1, 2 }, fn = print, [1] = 'listed', [2.5] = 'number key' } end",
+		  { { "name", "Drum" }, { "how_many", "4" }, { "strict_io", "false" }, { "ratio", "1.5" } } },
+		{ "no route_setup", "x = 1", {} },
+		{ "route_setup returns no table", "function route_setup () return 'name' end", {} },
+		{ "route_setup fails", "function route_setup () error ('nope') end", {} },
+		{ "route_setup sees the session", "function route_setup () return { session = Session:name () } end", { { "session", "sess" } } },
+	};
+	for (auto const& c : cases) {
+		const std::string path = write_script ("info.lua", c.code);
+		EXPECT_EQ (c.expected, app->route_setup_info (path)) << c.what;
+	}
+	EXPECT_TRUE (app->route_setup_info (tmpdir + "/missing.lua").empty ());
+	EXPECT_TRUE (app->route_setup_info (tmpdir).empty ());
+}
+
+TEST_F (TemplateScripts, MissingOrNonRegularFilesDoNothing)
+{
+	const std::string fifo = tmpdir + "/fifo.lua";
+	ASSERT_EQ (0, mkfifo (fifo.c_str (), 0600));
+	const size_t routes = session->get_routes ()->size ();
+	Messages m;
+	for (std::string const& p : { tmpdir + "/missing.lua", tmpdir, fifo, std::string () }) {
+		EXPECT_FALSE (app->add_routes (script_request (p, 2, "Ghost"))) << p;
+		app->meta_session_setup (p);
+		EXPECT_TRUE (app->route_setup_info (p).empty ()) << p;
+	}
+	EXPECT_EQ (routes, session->get_routes ()->size ());
+	EXPECT_EQ ("", m.find (ZELT::Transmitter::Warning, "LuaException"));
+	EXPECT_EQ ("", m.find (ZELT::Transmitter::Info, "LuaTemplate"));
+}
+
+TEST_F (TemplateScripts, ScriptErrorsAreWarningsAndLeaveTheSessionAlone)
+{
+	struct Case {
+		const char* what;
+		const char* code;
+		const char* warning_part;
+	} const cases[] = {
+		{ "syntax error", "function factory (", "expected near <eof>" },
+		{ "error while loading", "error ('at load')", "at load" },
+		{ "error in the factory", "function factory (p) error ('in factory') end", "in factory" },
+		{ "error in the builder", "function factory (p) return function () error ('in builder') end end", "in builder" },
+		{ "factory returns nothing", "function factory (p) end", "attempt to call" },
+		{ "wrong argument type", "function factory (p) return function () Session:new_audio_track (1, 2, nil, 'many', 'x', 0, 0, true, false) end end",
+		  "bad argument #5 (integer expected, got string)" },
+		{ "negative count", "function factory (p) return function () Session:new_audio_track (1, 2, nil, -1, 'x', 0, 0, true, false) end end",
+		  "count out of range" },
+		{ "wrong object", "function factory (p) return function () Session:new_audio_track (1, 2, Session, 1, 'x', 0, 0, true, false) end end",
+		  "RouteGroup expected, got Session" },
+		{ "runaway script", "function factory (p) return function () while true do end end end", "the script took too long" },
+	};
+	const size_t routes = session->get_routes ()->size ();
+	for (auto const& c : cases) {
+		Messages m;
+		const std::string path = write_script ("broken.lua", c.code);
+		EXPECT_FALSE (app->add_routes (script_request (path, 2, "Broken"))) << c.what;
+		const std::string w = m.find (ZELT::Transmitter::Warning, "LuaException: ");
+		EXPECT_NE (std::string::npos, w.find (c.warning_part)) << c.what << ": " << w;
+		EXPECT_EQ (routes, session->get_routes ()->size ()) << c.what;
+	}
+}
+
+TEST_F (TemplateScripts, SessionSetupScriptBuildsGroupsAndBusses)
+{
+	const std::string path = write_script ("template.lua", R"(
+function factory ()
+	return function ()
+		local g = Session:new_route_group ('Stems')
+		local bl = Session:new_audio_route (2, 2, g, 2, 'Stem', VELMOR.PresentationInfo.Flag.AudioBus, VELMOR.PresentationInfo.max_order)
+		for b in bl:iter () do
+			b:mute_control ():set_value (1, ZELT.GroupControlDisposition.NoGroup)
+		end
+		print (Session:route_group_by_name ('Stems'):size (), Session:route_by_name (bl:back ():name ()):is_track ())
+	end
+end
+)");
+	Messages m;
+	const uint32_t busses = session->nbusses ();
+	app->meta_session_setup (path);
+	EXPECT_EQ (busses + 2, session->nbusses ());
+	VELMOR::RouteGroup* g = session->route_group_by_name ("Stems");
+	ASSERT_TRUE (g);
+	EXPECT_EQ (2u, g->size ());
+	for (auto const& r : *g->route_list ()) {
+		EXPECT_FALSE (r->is_track ());
+		EXPECT_EQ (1.0, r->mute_control ()->get_value ()) << r->name ();
+	}
+	EXPECT_EQ ("LuaTemplate: 2\tfalse", m.find (ZELT::Transmitter::Info, "LuaTemplate: "));
+}
+
+TEST_F (TemplateScripts, ScriptsAreSandboxedWhateverTheOption)
+{
+	const std::string marker = tmpdir + "/escaped";
+	const std::string code = "function factory (p) return function ()\n"
+	                         "  print ('reach', type (os), type (io), type (require), type (load), type (loadfile), type (dofile),"
+	                         " type (package), type (debug))\n"
+	                         "  io.open ('" + marker + "', 'w')\n"
+	                         "end end\n"
+	                         "function route_setup () os.execute ('touch " + marker + "') end\n";
+	const std::string path = write_script ("escape.lua", code);
+	UIConfiguration::instance ().set_sandbox_all_lua_scripts (false);
+
+	Messages m;
+	app->meta_session_setup (path);
+	EXPECT_FALSE (app->add_routes (script_request (path, 1, "Escape")));
+	EXPECT_TRUE (app->route_setup_info (path).empty ());
+
+	EXPECT_NE (0, access (marker.c_str (), F_OK)) << "a script reached the file system";
+	EXPECT_EQ ("LuaTemplate: reach\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil", m.find (ZELT::Transmitter::Info, "LuaTemplate: "));
+	size_t lua_warnings = 0;
+	for (auto const& g : m.got) {
+		lua_warnings += g.first == ZELT::Transmitter::Warning && g.second.compare (0, 14, "LuaException: ") == 0;
+	}
+	EXPECT_EQ (3u, lua_warnings);
+	EXPECT_NE (std::string::npos, m.find (ZELT::Transmitter::Warning, "LuaException: ").find ("attempt to index a nil value (global 'io')"));
+}
+
+TEST_F (TemplateScripts, AddRouteDialogOffersRouteSetupScripts)
+{
+	const std::string dir = VELMOR::user_data_directory () + "/scripts";
+	ASSERT_EQ (0, system (("mkdir -p " + dir).c_str ()));
+	auto put = [&dir] (std::string const& file, std::string const& code) {
+		std::ofstream f (dir + "/" + file);
+		f << code;
+		return dir + "/" + file;
+	};
+	const std::string drums = put ("a_drums.lua", R"(
+velmor { ["type"] = "EditorAction", name = "Drum Kit", description = "four drum tracks" }
+function route_setup () return { how_many = 4, name = 'Drum', channels = 2, strict_io = false } end
+function factory (p) return function ()
+	Session:new_audio_track (p.channels, 2, p.group, p.how_many, p.name, p.insert_at, p.track_mode, true, false)
+end end
+)");
+	put ("b_plain.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Plain\" }\nfunction route_setup () return {} end\n");
+	/* not route set-up scripts, or not scripts at all: not offered */
+	put ("c_action.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Action\" }\n");
+	put ("d_hook.lua", "velmor { [\"type\"] = \"EditorHook\", name = \"Hook\" }\nfunction route_setup () return {} end\n");
+	put ("e_broken.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Broken\" }\nfunction route_setup (\n");
+	put ("f_nameless.lua", "function route_setup () return {} end\n");
+	put ("g_runaway.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Runaway\" }\nfunction route_setup () end\nwhile true do end\n");
+
+	ActionManager::get_action ("Main", "AddTrackBus", false)->activate ();
+	AddRouteDialog* d = nullptr;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if ((d = dynamic_cast<AddRouteDialog*> (w))) {
+			break;
+		}
+	}
+	ASSERT_TRUE (d);
+	ASSERT_TRUE (d->get_visible ());
+	Gtk::ComboBoxText& kinds = d->type_chooser ();
+	ASSERT_EQ (8u, kinds.get_model ()->children ().size ()) << "six kinds and two scripts";
+	kinds.set_active (7);
+	EXPECT_EQ ("Plain", kinds.get_active_text ());
+
+	/* a script row presets the dialog from what the script declares */
+	kinds.set_active (AddRouteDialog::AudioTrack);
+	d->count_entry ().set_value (2);
+	kinds.set_active (6);
+	EXPECT_EQ ("Drum Kit", kinds.get_active_text ());
+	EXPECT_EQ ("urn:velmor:" + drums, d->get_template_path ());
+	EXPECT_EQ (4, d->count ());
+	EXPECT_EQ ("Drum", d->name_template ());
+	EXPECT_EQ (1, d->channel_chooser ().get_active_row_number ()) << "2 channels: stereo";
+	EXPECT_TRUE (d->count_entry ().is_sensitive ());
+	EXPECT_TRUE (d->name_entry ().is_sensitive ());
+
+	/* a script that declares nothing: empty name, the user's count back, nothing to set */
+	kinds.set_active (7);
+	EXPECT_EQ (2, d->count ());
+	EXPECT_EQ ("", d->name_template ());
+	EXPECT_FALSE (d->count_entry ().is_sensitive ());
+	EXPECT_FALSE (d->name_entry ().is_sensitive ());
+	EXPECT_FALSE (d->channel_chooser ().is_sensitive ());
+
+	/* back to a built-in kind: its name, the user's count, no template */
+	kinds.set_active (AddRouteDialog::AudioTrack);
+	EXPECT_EQ ("", d->get_template_path ());
+	EXPECT_EQ (2, d->count ());
+	EXPECT_EQ ("Audio", d->name_template ());
+	EXPECT_TRUE (d->count_entry ().is_sensitive ());
+
+	/* adding with the script row runs its factory with the dialog's answers */
+	const uint32_t tracks = session->ntracks ();
+	const size_t drums_before = routes_named ("Drum");
+	kinds.set_active (6);
+	d->response (1);
+	EXPECT_FALSE (d->get_visible ());
+	EXPECT_EQ (tracks + 4, session->ntracks ());
+	EXPECT_EQ (drums_before + 4, routes_named ("Drum"));
+	kinds.set_active (AddRouteDialog::AudioTrack);
+	ASSERT_EQ (0, system (("rm -rf " + dir).c_str ()));
+}

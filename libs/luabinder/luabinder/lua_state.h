@@ -1,0 +1,66 @@
+#pragma once
+
+/* One Lua interpreter: standard libraries, print output to a sink of the
+ * owner's choice, an optional sandbox and an optional bound on the work a
+ * script may do before it is stopped. */
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+class LuaState
+{
+public:
+	/* `std_libs`: open Lua's standard libraries. `sandbox`: then take away
+	 * everything that reaches files, processes, modules, the debugger or
+	 * compiles code at run time (io, os, package, debug, require, load,
+	 * loadfile, dofile). */
+	LuaState (bool std_libs = true, bool sandbox = false);
+	virtual ~LuaState ();
+
+	LuaState (LuaState const&) = delete;
+	LuaState& operator= (LuaState const&) = delete;
+
+	lua_State* state () const { return _L; }
+	bool sandboxed () const { return _sandboxed; }
+
+	/* Where "print" goes (one line per call); without a sink, to stdout. */
+	void set_print (std::function<void (std::string const&)> sink) { _print = sink; }
+
+	/* Run a chunk of text (a script file is read whole; compiled chunks are
+	 * refused). 0 on success; on failure the error goes to the print sink
+	 * and the result is not 0. */
+	int do_command (std::string const& code);
+	int do_file (std::string const& path);
+
+	/* Call the function below `nargs` arguments (luabinder::call: throws
+	 * luabinder::LuaException or the native exception of a bound call). */
+	void call (int nargs, int nresults);
+
+	/* Stop scripts that run more than about `instructions` VM instructions
+	 * in one run (do_command, do_file or call); 0 takes the bound away. */
+	void set_work_limit (uint64_t instructions);
+	uint64_t work_limit () const { return _work_limit; }
+
+	void collect_garbage ();
+
+	/* take the sandboxed parts away (see the constructor) */
+	void sandbox ();
+
+	void print (std::string const&);
+
+private:
+	lua_State* _L;
+	bool _sandboxed;
+	std::function<void (std::string const&)> _print;
+	uint64_t _work_limit;
+	uint64_t _work;
+
+	int run_chunk (int load_result);
+	static int lua_print (lua_State*);
+	static void work_hook (lua_State*, lua_Debug*);
+};

@@ -1,0 +1,179 @@
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
+#include "luabinder/lua_state.h"
+#include "luabinder/luabinder.h"
+
+namespace {
+
+/* instructions between two looks at the work done */
+const int hook_interval = 1000;
+
+LuaState*
+owner_of (lua_State* L)
+{
+	return *static_cast<LuaState**> (lua_getextraspace (L));
+}
+
+} // namespace
+
+LuaState::LuaState (bool std_libs, bool sandbox)
+	: _L (luaL_newstate ())
+	, _sandboxed (false)
+	, _work_limit (0)
+	, _work (0)
+{
+	if (!_L) {
+		throw std::bad_alloc ();
+	}
+	*static_cast<LuaState**> (lua_getextraspace (_L)) = this;
+	if (std_libs) {
+		luaL_openlibs (_L);
+	}
+	lua_pushcfunction (_L, &LuaState::lua_print);
+	lua_setglobal (_L, "print");
+	if (sandbox) {
+		this->sandbox ();
+	}
+}
+
+LuaState::~LuaState ()
+{
+	lua_close (_L);
+}
+
+void
+LuaState::sandbox ()
+{
+	for (char const* g : { "io", "os", "package", "debug", "require", "load", "loadfile", "dofile" }) {
+		lua_pushnil (_L);
+		lua_setglobal (_L, g);
+	}
+	/* the libraries are still reachable through the loaded-module table */
+	lua_getfield (_L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+	if (lua_istable (_L, -1)) {
+		for (char const* m : { "io", "os", "package", "debug" }) {
+			lua_pushnil (_L);
+			lua_setfield (_L, -2, m);
+		}
+	}
+	lua_pop (_L, 1);
+	_sandboxed = true;
+}
+
+void
+LuaState::print (std::string const& s)
+{
+	if (_print) {
+		try {
+			_print (s);
+		} catch (...) {
+		}
+	} else {
+		std::cout << s << std::endl;
+	}
+}
+
+int
+LuaState::lua_print (lua_State* L)
+{
+	const int n = lua_gettop (L);
+	luaL_Buffer b;
+	luaL_buffinit (L, &b);
+	for (int i = 1; i <= n; ++i) {
+		if (i > 1) {
+			luaL_addchar (&b, '\t');
+		}
+		luaL_tolstring (L, i, nullptr);
+		luaL_addvalue (&b);
+	}
+	luaL_pushresult (&b);
+	size_t len = 0;
+	char const* s = lua_tolstring (L, -1, &len);
+	owner_of (L)->print (std::string (s, len));
+	return 0;
+}
+
+void
+LuaState::work_hook (lua_State* L, lua_Debug*)
+{
+	LuaState* s = owner_of (L);
+	s->_work += hook_interval;
+	if (s->_work_limit && s->_work > s->_work_limit) {
+		/* from now on every instruction fails, so that a script that catches
+		 * the error cannot go on either */
+		lua_sethook (L, &LuaState::work_hook, LUA_MASKCOUNT, 1);
+		luaL_error (L, "the script took too long and was stopped");
+	}
+}
+
+void
+LuaState::set_work_limit (uint64_t instructions)
+{
+	_work_limit = instructions;
+	if (instructions) {
+		lua_sethook (_L, &LuaState::work_hook, LUA_MASKCOUNT, hook_interval);
+	} else {
+		lua_sethook (_L, nullptr, 0, 0);
+	}
+}
+
+int
+LuaState::run_chunk (int load_result)
+{
+	if (load_result != LUA_OK) {
+		print (lua_tostring (_L, -1) ? lua_tostring (_L, -1) : "cannot load the script");
+		lua_pop (_L, 1);
+		return load_result;
+	}
+	try {
+		call (0, 0);
+	} catch (std::exception const& e) {
+		print (e.what ());
+		return LUA_ERRRUN;
+	}
+	return 0;
+}
+
+int
+LuaState::do_command (std::string const& code)
+{
+	return run_chunk (luaL_loadbufferx (_L, code.data (), code.size (), "=command", "t"));
+}
+
+int
+LuaState::do_file (std::string const& path)
+{
+	std::ifstream f (path, std::ios::binary);
+	if (!f) {
+		print ("cannot open " + path);
+		return LUA_ERRFILE;
+	}
+	std::stringstream ss;
+	ss << f.rdbuf ();
+	const std::string code = ss.str ();
+	return run_chunk (luaL_loadbufferx (_L, code.data (), code.size (), ("@" + path).c_str (), "t"));
+}
+
+void
+LuaState::call (int nargs, int nresults)
+{
+	_work = 0;
+	if (_work_limit) {
+		lua_sethook (_L, &LuaState::work_hook, LUA_MASKCOUNT, hook_interval);
+	}
+	luabinder::call (_L, nargs, nresults);
+}
+
+void
+LuaState::collect_garbage ()
+{
+	lua_gc (_L, LUA_GCCOLLECT, 0);
+}
