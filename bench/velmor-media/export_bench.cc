@@ -19,7 +19,6 @@
 
 #include "velmor/audio_track.h"
 #include "velmor/audioengine.h"
-#include "velmor/disk_io.h"
 #include "velmor/dummy_backend.h"
 #include "velmor/export_handler.h"
 #include "velmor/import_status.h"
@@ -144,12 +143,6 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 			const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 			state.SetIterationTime (secs);
 			state.counters["realtime_ratio"] = (double) seconds / secs;
-			/* playback that ran dry while freewheeling: holes in the export */
-			uint32_t underruns = 0;
-			for (auto const& t : tracks) {
-				underruns += t->disk_reader ()->underruns ();
-			}
-			state.counters["underruns"] = underruns;
 		}
 	}
 	engine->stop ();

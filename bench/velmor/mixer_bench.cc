@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -33,54 +34,99 @@ wait_cycles (DummyBackend* d, uint64_t n)
 	}
 }
 
+/* The engine and a session of `ntracks` mono tracks with gain, pan and meter, each
+ * sent to one of eight stereo busses, the busses to the master. */
+struct MixerSetup {
+	std::string dir;
+	AudioEngine* engine = nullptr;
+	DummyBackend* dummy = nullptr;
+	std::unique_ptr<Session> session;
+
+	bool
+	start (int ntracks)
+	{
+		char tmpl[] = "/tmp/velmor-bench-XXXXXX";
+		dir = mkdtemp (tmpl);
+		setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
+		setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
+		setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
+		VELMOR::init ();
+		engine = AudioEngine::create ();
+		engine->set_backend ("None (Dummy)", "PraxelBench");
+		dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
+		dummy->set_device_name ("Sine Wave");
+		dummy->set_sample_rate (48000);
+		dummy->set_buffer_size (64);
+		if (engine->start ()) {
+			return false;
+		}
+		session.reset (new Session (*engine, dir + "/bench", "bench"));
+
+		const int nbusses = 8;
+		RouteList busses = session->new_audio_route (2, 2, nullptr, nbusses, "Bus", PresentationInfo::AudioBus, PresentationInfo::max_order);
+		std::vector<std::shared_ptr<Route>> bv (busses.begin (), busses.end ());
+		AudioTrackList tracks = session->new_audio_track (1, 2, nullptr, ntracks, "T", PresentationInfo::max_order);
+		int i = 0;
+		for (auto const& t : tracks) {
+			/* each track to its bus instead of the master */
+			std::shared_ptr<Route> bus = bv[i % nbusses];
+			t->output ()->disconnect (nullptr);
+			t->output ()->audio (0)->connect (bus->input ()->audio (0)->full_name ());
+			t->output ()->audio (1)->connect (bus->input ()->audio (1)->full_name ());
+			t->gain_control ()->set_value (dB_to_coefficient (-12.f), ZELT::Controllable::NoGroup);
+			t->pan_azimuth_control ()->set_value ((i % 11) / 10.0, ZELT::Controllable::NoGroup);
+			++i;
+		}
+		session->resort_routes ();
+		wait_cycles (dummy, 200);
+		return true;
+	}
+
+	~MixerSetup ()
+	{
+		if (dummy) {
+			dummy->set_manual_cycles (false);
+		}
+		session.reset ();
+		if (engine) {
+			engine->stop ();
+			AudioEngine::destroy ();
+		}
+		VELMOR::cleanup ();
+		if (!dir.empty ()) {
+			remove_directory (dir);
+		}
+	}
+};
+
+double
+thread_cpu_us ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+	return ts.tv_sec * 1e6 + ts.tv_nsec * 1e-3;
+}
+
 } // namespace
 
+/* The backend's own real-time thread runs the cycles; the engine's DSP statistics give
+ * the time per cycle. */
 static void
 BM_Mixer256Tracks (benchmark::State& state)
 {
-	char tmpl[] = "/tmp/velmor-bench-XXXXXX";
-	const std::string dir = mkdtemp (tmpl);
-	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
-	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
-	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
-	VELMOR::init ();
-	AudioEngine* engine = AudioEngine::create ();
-	engine->set_backend ("None (Dummy)", "PraxelBench");
-	DummyBackend* dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
-	dummy->set_device_name ("Sine Wave");
-	dummy->set_sample_rate (48000);
-	dummy->set_buffer_size (64);
-	if (engine->start ()) {
+	MixerSetup m;
+	if (!m.start ((int) state.range (0))) {
 		state.SkipWithError ("the engine did not start");
 		return;
 	}
-	std::unique_ptr<Session> session (new Session (*engine, dir + "/bench", "bench"));
-
-	const int ntracks = (int) state.range (0);
-	const int nbusses = 8;
-	RouteList busses = session->new_audio_route (2, 2, nullptr, nbusses, "Bus", PresentationInfo::AudioBus, PresentationInfo::max_order);
-	std::vector<std::shared_ptr<Route>> bv (busses.begin (), busses.end ());
-	AudioTrackList tracks = session->new_audio_track (1, 2, nullptr, ntracks, "T", PresentationInfo::max_order);
-	int i = 0;
-	for (auto const& t : tracks) {
-		/* each track to its bus instead of the master */
-		std::shared_ptr<Route> bus = bv[i % nbusses];
-		t->output ()->disconnect (nullptr);
-		t->output ()->audio (0)->connect (bus->input ()->audio (0)->full_name ());
-		t->output ()->audio (1)->connect (bus->input ()->audio (1)->full_name ());
-		t->gain_control ()->set_value (dB_to_coefficient (-12.f), ZELT::Controllable::NoGroup);
-		t->pan_azimuth_control ()->set_value ((i % 11) / 10.0, ZELT::Controllable::NoGroup);
-		++i;
-	}
-	session->resort_routes ();
-	wait_cycles (dummy, 200);
+	AudioEngine* engine = m.engine;
 
 	const double period_us = engine->usecs_per_cycle ();
 	double sum_avg = 0, worst = 0, best = 1e9;
 	int n = 0;
 	for (auto _ : state) {
 		engine->reset_dsp_stats ();
-		wait_cycles (dummy, 375); /* half a second */
+		wait_cycles (m.dummy, 375); /* half a second */
 		double mn, avg, mx;
 		engine->get_dsp_stats (mn, avg, mx);
 		state.SetIterationTime (avg * 1e-6);
@@ -94,14 +140,52 @@ BM_Mixer256Tracks (benchmark::State& state)
 	state.counters["load_min"] = best / period_us;
 	state.counters["period_us"] = period_us;
 	state.counters["xruns"] = engine->xrun_count ();
+}
 
-	session.reset ();
-	engine->stop ();
-	AudioEngine::destroy ();
-	VELMOR::cleanup ();
-	remove_directory (dir);
+/* The same work with the cycles run back to back in this thread (the backend's thread
+ * stands by): the time per cycle without scheduling noise. "load_cpu" counts only the
+ * CPU time this thread got, which is what matters on a loaded machine. */
+static void
+BM_Mixer256TracksDirect (benchmark::State& state)
+{
+	MixerSetup m;
+	if (!m.start ((int) state.range (0))) {
+		state.SkipWithError ("the engine did not start");
+		return;
+	}
+	m.dummy->set_manual_cycles (true);
+	const double period_us = m.engine->usecs_per_cycle ();
+	const int cycles = 375;
+	for (int k = 0; k < 200; ++k) {
+		m.dummy->run_cycle ();
+	}
+	double wall = 0, cpu = 0, best = 1e9;
+	int n = 0;
+	for (auto _ : state) {
+		const auto t0 = std::chrono::steady_clock::now ();
+		const double c0 = thread_cpu_us ();
+		for (int k = 0; k < cycles; ++k) {
+			if (!m.dummy->run_cycle ()) {
+				state.SkipWithError ("the backend does not run cycles by hand");
+				return;
+			}
+		}
+		const double c = (thread_cpu_us () - c0) / cycles;
+		const double w = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count () / cycles;
+		state.SetIterationTime (w * 1e-6);
+		wall += w;
+		cpu += c;
+		best = std::min (best, c);
+		++n;
+	}
+	state.counters["load_avg"] = n ? (wall / n) / period_us : 0;
+	state.counters["load_cpu"] = n ? (cpu / n) / period_us : 0;
+	state.counters["load_cpu_min"] = best / period_us;
+	state.counters["period_us"] = period_us;
 }
 
 BENCHMARK (BM_Mixer256Tracks)->Arg (64)->Arg (256)->UseManualTime ()->Iterations (10)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (BM_Mixer256TracksDirect)->Arg (64)->Arg (256)->UseManualTime ()->Iterations (20)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN ();

@@ -210,9 +210,39 @@ UIConfiguration::read_option_file (string const& path, bool user_file)
 	return 0;
 }
 
+namespace {
+
+/* Holds saving back while option files are read: every option they change
+ * would otherwise write the user's file (even before it was read). */
+struct SaveBlock {
+	explicit SaveBlock (uint32_t& b) : _block (b), _saved (b) { ++_block; }
+	~SaveBlock () { _block = _saved; }
+	SaveBlock (SaveBlock const&) = delete;
+	SaveBlock& operator= (SaveBlock const&) = delete;
+
+private:
+	uint32_t& _block;
+	uint32_t const _saved;
+};
+
+} // namespace
+
 int
 UIConfiguration::load_state ()
 {
+	int const r = read_option_files ();
+	/* the user's file was read and holds what was loaded; without one, the
+	 * options the default file changed are saved, once */
+	if (r == 0 && dirty) {
+		save_state ();
+	}
+	return r;
+}
+
+int
+UIConfiguration::read_option_files ()
+{
+	SaveBlock block (block_save);
 	bool found = false;
 	string rcfile;
 
@@ -255,10 +285,17 @@ UIConfiguration::load_defaults ()
 
 	info << string_compose (_("Loading default ui configuration file %1"), rcfile) << endmsg;
 
-	if (read_option_file (rcfile, false)) {
-		return -1;
+	{
+		SaveBlock block (block_save);
+		if (read_option_file (rcfile, false)) {
+			return -1;
+		}
 	}
 
+	/* the user's file takes the defaults, in one write */
+	if (dirty) {
+		save_state ();
+	}
 	dirty = false;
 	load_color_theme (false);
 	return 0;

@@ -157,6 +157,8 @@ private:
 	mutable bool _refused_theme_key_reported;
 
 	int read_option_file (std::string const& path, bool user_file);
+	/* the default file, then the user's; 0, or -1 after a reported failure */
+	int read_option_files ();
 	void set_aside_unreadable_user_file (std::string const& target);
 	std::string theme_key () const;
 };

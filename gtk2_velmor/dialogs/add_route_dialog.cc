@@ -39,6 +39,7 @@ AddRouteDialog::AddRouteDialog ()
 	, _setting_name (false)
 	, _saved_count (1)
 	, _count_from_template (false)
+	, _interactive_first (false)
 {
 	Gtk::Widget::set_name (X_("AddRouteDialog"));
 	set_skip_taskbar_hint (true);
@@ -113,6 +114,9 @@ namespace {
 
 const int n_builtin_kinds = AddRouteDialog::FoldbackBus + 1;
 
+/* the set-up script that is offered first */
+const char* const interactive_script_name = "Create Audio Tracks Interactively";
+
 /* the leading decimal number of a setting (no number: 0) */
 int
 setting_number (std::string const& v)
@@ -125,23 +129,46 @@ setting_number (std::string const& v)
 void
 AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scripts, SetupInfo info)
 {
-	const int active = _type.get_active_row_number ();
+	const int active = _type.get_active_row_number () - row_offset ();
 	std::string active_path;
 	if (LuaScriptInfo const* s = selected_script ()) {
 		active_path = s->path;
 	}
 	_setup_info = info;
+
 	/* drop the old script rows, keep the built-in kinds */
-	for (int row = n_builtin_kinds + (int) _scripts.size () - 1; row >= n_builtin_kinds; --row) {
+	const int rows = row_offset () + n_builtin_kinds + (int) _scripts.size () - row_offset ();
+	for (int row = rows - 1; row >= row_offset () + n_builtin_kinds; --row) {
 		gtk_combo_box_remove_text (GTK_COMBO_BOX (_type.gobj ()), row);
 	}
-	_scripts = scripts;
-	int keep = active < n_builtin_kinds ? active : AudioTrack;
-	for (size_t i = 0; i < _scripts.size (); ++i) {
-		_type.append_text (_scripts[i].name);
-		if (!active_path.empty () && _scripts[i].path == active_path) {
-			keep = n_builtin_kinds + (int) i;
+	if (_interactive_first) {
+		gtk_combo_box_remove_text (GTK_COMBO_BOX (_type.gobj ()), 0);
+	}
+	_interactive_first = false;
+	_scripts.clear ();
+
+	/* the interactive set-up comes first and is chosen at once */
+	for (auto const& s : scripts) {
+		if (s.name == interactive_script_name) {
+			_scripts.push_back (s);
+			_interactive_first = true;
+			_type.prepend_text (s.name);
+			break;
 		}
+	}
+	int keep = (active >= 0 && active < n_builtin_kinds) ? active + row_offset () : AudioTrack + row_offset ();
+	for (auto const& s : scripts) {
+		if (_interactive_first && s.path == _scripts.front ().path) {
+			continue;
+		}
+		_scripts.push_back (s);
+		_type.append_text (s.name);
+		if (!active_path.empty () && s.path == active_path) {
+			keep = n_builtin_kinds + (int) _scripts.size () - 1;
+		}
+	}
+	if (_interactive_first) {
+		keep = 0;
 	}
 	if (keep != _type.get_active_row_number ()) {
 		_type.set_active (keep);
@@ -153,8 +180,13 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 LuaScriptInfo const*
 AddRouteDialog::selected_script () const
 {
-	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number () - n_builtin_kinds;
-	return (r >= 0 && r < (int) _scripts.size ()) ? &_scripts[r] : nullptr;
+	/* rows: [the interactive set-up], the built-in kinds, the other scripts */
+	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number ();
+	if (_interactive_first && r == 0) {
+		return &_scripts.front ();
+	}
+	const int i = r - n_builtin_kinds;
+	return (r >= row_offset () + n_builtin_kinds && i < (int) _scripts.size ()) ? &_scripts[i] : nullptr;
 }
 
 std::string
@@ -219,7 +251,7 @@ AddRouteDialog::script_selected (LuaScriptInfo const& script)
 AddRouteDialog::TypeWanted
 AddRouteDialog::type_wanted () const
 {
-	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number ();
+	const int r = const_cast<Gtk::ComboBoxText&> (_type).get_active_row_number () - row_offset ();
 	return (r < AudioTrack || r > FoldbackBus) ? AudioTrack : TypeWanted (r);
 }
 

@@ -62,7 +62,9 @@ public:
 
 	static std::string default_name (TypeWanted);
 
-	/* Route set-up scripts, offered after the built-in kinds. Choosing one
+	/* Route set-up scripts, offered after the built-in kinds (the one named
+	 * "Create Audio Tracks Interactively" first of all, and chosen at once;
+	 * the built-in kinds then follow it). Choosing one
 	 * asks `info` for the settings it declares (key to value as text) and
 	 * presets the dialog from them. */
 	typedef std::function<std::map<std::string, std::string> (std::string const& script_path)> SetupInfo;
@@ -105,6 +107,9 @@ private:
 	/* the user's count while a script's "how_many" replaces it */
 	int _saved_count;
 	bool _count_from_template;
+	/* the interactive set-up script is the first row */
+	bool _interactive_first;
+	int row_offset () const { return _interactive_first ? 1 : 0; }
 
 	void script_selected (LuaScriptInfo const&);
 

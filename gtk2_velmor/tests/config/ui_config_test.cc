@@ -1,4 +1,6 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <glib/gstdio.h>
 
@@ -191,6 +193,104 @@ TEST_F (StoreTest, LoadOrderUserFileOverridesDefaults)
 	EXPECT_EQ (store.load_defaults (), 0);
 	EXPECT_EQ (store.get_snap_threshold (), 30u);
 	EXPECT_EQ (store.get_max_note_height (), 33) << "options the default file does not mention keep their value";
+}
+
+namespace {
+
+/* Counts the times the user's option file is (re)written: every save puts a
+ * new file in place by renaming a temporary one. */
+class WriteCounter
+{
+public:
+	explicit WriteCounter (string const& dir)
+	{
+		_fd = inotify_init1 (IN_NONBLOCK);
+		if (_fd >= 0) {
+			inotify_add_watch (_fd, dir.c_str (), IN_MOVED_TO | IN_CLOSE_WRITE);
+		}
+	}
+	~WriteCounter ()
+	{
+		if (_fd >= 0) {
+			::close (_fd);
+		}
+	}
+	bool ok () const { return _fd >= 0; }
+
+	/* writes of "ui_config" since the last call */
+	int take ()
+	{
+		int n = 0;
+		alignas (inotify_event) char buf[8192];
+		ssize_t len;
+		while ((len = ::read (_fd, buf, sizeof (buf))) > 0) {
+			for (char* p = buf; p < buf + len;) {
+				inotify_event const* ev = reinterpret_cast<inotify_event const*> (p);
+				if (ev->len && string (ev->name) == "ui_config") {
+					++n;
+				}
+				p += sizeof (inotify_event) + ev->len;
+			}
+		}
+		return n;
+	}
+
+private:
+	int _fd = -1;
+};
+
+} // namespace
+
+/* Loading option files saves at most once, at the end: the user's file is never
+ * written while it still has to be read, nor once for every option changed. */
+TEST_F (StoreTest, LoadingSavesOnceAtTheEnd)
+{
+	folders.write (folders.config_path, "default_ui_config",
+	               option_file ({ { "snap-threshold", "30" }, { "icon-set", "large" }, { "meter-hold", "55" }, { "max-note-height", "12" } }));
+	folders.write (folders.user_config (), "ui_config",
+	               option_file ({ { "snap-threshold", "50" }, { "no-such-option", "1" } }));
+	Store store;
+	ASSERT_EQ (store.get_snap_threshold (), 50u);
+
+	WriteCounter writes (folders.user_config ());
+	ASSERT_TRUE (writes.ok ());
+
+	/* reading both files again: the defaults differ from what is set, but the user's
+	 * file still holds the user's choice and is left as it is */
+	ASSERT_EQ (store.load_state (), 0);
+	EXPECT_EQ (store.get_snap_threshold (), 50u) << "the user's value survives a reload";
+	EXPECT_EQ (writes.take (), 0);
+	EXPECT_NE (Folders::read (user_file ()).find ("no-such-option"), string::npos);
+
+	/* back to the defaults: four options change, the file is written once */
+	store.set_snap_threshold (70);
+	store.set_icon_set ("small");
+	store.set_meter_hold (10.f);
+	store.set_max_note_height (30);
+	writes.take ();
+	ASSERT_EQ (store.load_defaults (), 0);
+	EXPECT_EQ (writes.take (), 1);
+	std::unique_ptr<XMLNode> written (read_user_file ());
+	ASSERT_TRUE (written && written->child ("UI"));
+	const struct {
+		char const* key;
+		char const* value;
+	} saved[] = { { "snap-threshold", "30" }, { "icon-set", "large" }, { "meter-hold", "55" }, { "max-note-height", "12" } };
+	for (auto const& c : saved) {
+		EXPECT_EQ (option_value (*written->child ("UI"), c.key), c.value) << c.key;
+	}
+
+	/* without a user file, the options the default file changed are saved once */
+	::unlink (user_file ().c_str ());
+	store.set_snap_threshold (71);
+	store.set_icon_set ("small");
+	::unlink (user_file ().c_str ());
+	writes.take ();
+	ASSERT_EQ (store.load_state (), 0);
+	EXPECT_EQ (writes.take (), 1);
+	std::unique_ptr<XMLNode> fresh (read_user_file ());
+	ASSERT_TRUE (fresh && fresh->child ("UI"));
+	EXPECT_EQ (option_value (*fresh->child ("UI"), "snap-threshold"), "30");
 }
 
 TEST_F (StoreTest, LoadDefaultsWithoutDefaultFile)

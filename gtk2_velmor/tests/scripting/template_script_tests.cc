@@ -36,6 +36,12 @@
 #include "app/velmor_ui.h"
 #include "dialogs/add_route_dialog.h"
 
+#include "luabinder/lua_state.h"
+#include "luabinder/luabinder.h"
+#include "scripting/lua_bindings.h"
+#include "scripting/luainstance.h"
+#include "scripting/template_script.h"
+
 using namespace std;
 
 namespace {
@@ -418,5 +424,111 @@ end end
 	EXPECT_EQ (tracks + 4, session->ntracks ());
 	EXPECT_EQ (drums_before + 4, routes_named ("Drum"));
 	kinds.set_active (AddRouteDialog::AudioTrack);
+
+	/* the interactive set-up comes first and is chosen when the dialog opens */
+	const std::string interactive = put ("z_interactive.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Create Audio Tracks Interactively\" }\n"
+	                                                          "function route_setup () return { name = 'Take' } end\n");
+	ActionManager::get_action ("Main", "AddTrackBus", false)->activate ();
+	ASSERT_EQ (9u, kinds.get_model ()->children ().size ());
+	EXPECT_EQ (0, kinds.get_active_row_number ());
+	EXPECT_EQ ("urn:velmor:" + interactive, d->get_template_path ());
+	EXPECT_EQ ("Take", d->name_template ());
+	kinds.set_active (1 + AddRouteDialog::MidiTrack);
+	EXPECT_EQ (AddRouteDialog::MidiTrack, d->type_wanted ());
+	EXPECT_EQ ("", d->get_template_path ());
+	kinds.set_active (7);
+	EXPECT_EQ ("urn:velmor:" + drums, d->get_template_path ());
+	d->response (Gtk::RESPONSE_CLOSE);
+
+	/* gone again: the built-in kinds lead */
 	ASSERT_EQ (0, system (("rm -rf " + dir).c_str ()));
+	ActionManager::get_action ("Main", "AddTrackBus", false)->activate ();
+	ASSERT_EQ (6u, kinds.get_model ()->children ().size ());
+	EXPECT_EQ (AddRouteDialog::AudioTrack, d->type_wanted ());
+	EXPECT_EQ ("", d->get_template_path ());
+	d->response (Gtk::RESPONSE_CLOSE);
+}
+
+TEST_F (TemplateScripts, EngineBindingsReachTheSession)
+{
+	LuaState lua (true, true);
+	std::vector<std::string> out;
+	lua.set_print ([&out] (std::string const& s) { out.push_back (s); });
+	LuaInstance::register_classes (lua.state (), true);
+	VELMOR::LuaBindings::set_session (lua.state (), session);
+
+	/* each case runs after the ones before it, in the same interpreter */
+	struct Case {
+		const char* code;
+		const char* printed;
+	} const cases[] = {
+		{ "print (Session:name (), Session:nominal_sample_rate () > 0)", "sess\ttrue" },
+		{ "local c = VELMOR.ChanCount (VELMOR.DataType.MIDI, 1) print (c:n_midi (), c:n_audio ())", "1\t0" },
+		{ "local c = VELMOR.ChanCount (VELMOR.DataType ('audio'), 2) c:set (VELMOR.DataType.MIDI, 1) print (c:n_total (), c:get (VELMOR.DataType.AUDIO))", "3\t2" },
+		{ "local m = VELMOR.ChanCount (VELMOR.DataType.MIDI, 1) "
+		  "local tl = Session:new_midi_track (m, m, true, nil, nil, nil, 1, 'Keys', VELMOR.PresentationInfo.max_order, VELMOR.TrackMode.Normal, true, false) "
+		  "print (tl:size (), tl:front ():n_inputs ():n_midi (), tl:front ():is_track ())",
+		  "1\t1\ttrue" },
+		{ "local bl = Session:new_midi_route (nil, 1, 'Synth Bus', true, nil, nil, VELMOR.PresentationInfo.Flag.MidiBus, VELMOR.PresentationInfo.max_order) "
+		  "print (bl:size (), bl:front ():is_track ())",
+		  "1\tfalse" },
+		{ "local r = Session:route_by_name ('Keys') print (r:set_name ('Piano'), Session:route_by_name ('Piano') == r, Session:route_by_name ('Keys'):isnil ())",
+		  "true\ttrue\ttrue" },
+		{ "local r = Session:route_by_name ('Piano') r:trim_control ():set_value (0.5, ZELT.GroupControlDisposition.NoGroup) "
+		  "r:mute_control ():set_value (1, ZELT.GroupControlDisposition.NoGroup) print (r:trim_control ():get_value (), r:mute_control ():get_value ())",
+		  "0.5\t1.0" },
+		{ "local t = Session:route_by_name ('Piano'):to_track () print (t:mode () == VELMOR.TrackMode.Normal, t:to_midi_track () ~= nil, t:to_audio_track ())",
+		  "true\ttrue\tnil" },
+		{ "print (Session:route_by_name ('Synth Bus'):to_track ())", "nil" },
+		{ "local t = Session:new_audio_track (1, 1, nil, 1, 'Lead', 0, VELMOR.TrackMode.Normal, true, false):front () "
+		  "print (t:presentation_info ():order (), t:n_inputs ():n_audio ())",
+		  "0\t1" },
+		{ "local n = 0 for r in Session:get_routes ():iter () do n = n + 1 end print (n == Session:get_routes ():size (), n > 3)", "true\ttrue" },
+		{ "local g = Session:new_route_group ('Keys Group') g:add (Session:route_by_name ('Piano')) "
+		  "print (Session:route_by_name ('Piano'):route_group ():name (), Session:route_group_by_name ('Keys Group'):size ())",
+		  "Keys Group\t1" },
+		{ "print (pcall (function () VELMOR.TrackMode.Normal = 3 end), VELMOR.TrackMode.Normal)", "false\t" },
+		{ "print (Session:master_out ():is_master (), Editor, os, io)", "true\tnil\tnil\tnil" },
+	};
+	for (auto const& c : cases) {
+		out.clear ();
+		EXPECT_EQ (0, lua.do_command (c.code)) << c.code << ": " << (out.empty () ? "" : out.back ());
+		ASSERT_FALSE (out.empty ()) << c.code;
+		EXPECT_EQ (0u, out.back ().find (c.printed)) << c.code << " printed " << out.back ();
+	}
+	EXPECT_TRUE (session->route_by_name ("Piano"));
+	EXPECT_TRUE (session->route_by_name ("Lead"));
+
+	/* without a session the global is gone */
+	VELMOR::LuaBindings::set_session (lua.state (), nullptr);
+	out.clear ();
+	EXPECT_EQ (0, lua.do_command ("print (Session)"));
+	EXPECT_EQ ("nil", out.back ());
+}
+
+TEST_F (TemplateScripts, NativeFailuresAreToldApartFromScriptErrors)
+{
+	/* what the engine throws while a script calls it comes back as itself
+	 * (the callers show the insufficient-ports message for it); script
+	 * errors are warnings */
+	const std::string path = write_script ("native.lua", "function factory (p) return function () Engine.fail () end end\n");
+	auto run = [&path] (bool native) {
+		return run_template_script (path, session, nullptr, [native] (LuaState& lua) {
+			luabinder::Namespace (lua.state (), "Engine").add_function ("fail", [native] () {
+				if (native) {
+					throw std::runtime_error ("no more ports");
+				}
+				throw luabinder::LuaException ("a script mistake");
+			});
+			lua_getglobal (lua.state (), "factory");
+			lua.call (0, 1);
+			lua.call (0, 0);
+		});
+	};
+	Messages m;
+	EXPECT_EQ (TemplateScriptResult::NativeError, run (true));
+	EXPECT_EQ ("", m.find (ZELT::Transmitter::Warning, "LuaException"));
+	EXPECT_EQ (TemplateScriptResult::LuaError, run (false));
+	EXPECT_EQ ("LuaException: a script mistake", m.find (ZELT::Transmitter::Warning, "LuaException"));
+	EXPECT_EQ (TemplateScriptResult::Missing, run_template_script (tmpdir + "/none.lua", session, nullptr, [] (LuaState&) { FAIL (); }));
 }

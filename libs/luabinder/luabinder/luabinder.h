@@ -539,13 +539,23 @@ template <class T>
 class Class
 {
 public:
-	Class (Namespace* parent, lua_State* L, int depth) : _parent (parent), _L (L), _depth (depth) {}
+	Class (Namespace* parent, lua_State* L) : _parent (parent), _L (L) {}
 
 	/* `ClassName (args...)` in Lua makes an object owned by the interpreter */
 	template <class... A>
 	Class& add_constructor ()
 	{
 		detail::push_callable<2> (_L, [] (A... a) { return T (a...); });
+		detail::set_constructor (_L, -3);
+		return *this;
+	}
+
+	/* `ClassName (args...)` calls `make`, which returns the new object (to
+	 * check the arguments first, for instance) */
+	template <class F>
+	Class& add_constructor_function (F make)
+	{
+		detail::push_callable<2> (_L, make);
 		detail::set_constructor (_L, -3);
 		return *this;
 	}
@@ -624,7 +634,7 @@ public:
 	Class& add_constant (char const* name, V v)
 	{
 		lua_pushvalue (_L, -2);
-		detail::push_result (_L, v);
+		detail::push_result<V> (_L, std::move (v)); /* a copy the interpreter owns */
 		detail::set_constant (_L, name);
 		lua_pop (_L, 1);
 		return *this;
@@ -639,7 +649,6 @@ public:
 private:
 	Namespace* _parent;
 	lua_State* _L;
-	int _depth;
 
 	template <class F>
 	void push_member (F f, bool check_self = true)
@@ -665,7 +674,7 @@ public:
 	Class<T> begin_class (char const* name)
 	{
 		detail::open_class (_L, name, &class_info<T> (), nullptr);
-		return Class<T> (this, _L, 2);
+		return Class<T> (this, _L);
 	}
 
 	/* a class whose objects also are objects of `Base` (already registered) */
@@ -682,7 +691,7 @@ public:
 			info.bases.push_back ({ &class_info<Base> (), [] (void* p) -> void* { return static_cast<Base*> (static_cast<T*> (p)); } });
 		}
 		detail::open_class (_L, name, &info, &class_info<Base> ());
-		return Class<T> (this, _L, 2);
+		return Class<T> (this, _L);
 	}
 
 	/* a list class for a standard container (std::list, std::vector) of
@@ -703,7 +712,7 @@ public:
 	template <class V>
 	Namespace& add_constant (char const* name, V v)
 	{
-		detail::push_result (_L, v);
+		detail::push_result<V> (_L, std::move (v)); /* a copy the interpreter owns */
 		detail::set_constant (_L, name);
 		return *this;
 	}

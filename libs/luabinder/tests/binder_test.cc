@@ -91,6 +91,7 @@ protected:
 				.add_data ("y", &Point::y)
 				.add_function ("sum", &Point::sum)
 				.add_static_function ("origin", &Point::origin)
+				.add_constant ("ONE", Point (1, 1)) /* an object constant: the interpreter keeps a copy */
 			.end_class ()
 			.begin_class<Animal> ("Animal")
 				.add_function ("name", &Animal::name)
@@ -168,6 +169,7 @@ TEST_F (Binder, CallsConvertValuesBothWays)
 		{ "return Test.Point (2, 3):sum ()", "5" },
 		{ "local p = Test.Point (2, 3); p.x = 10; return p.x + p.y", "13" },
 		{ "return Test.Point.origin ():sum ()", "0" },
+		{ "collectgarbage () return Test.Point.ONE:sum ()", "2" },
 		{ "return zoo:make_dog ('rex'):name ()", "rex" },
 		{ "return zoo:make_dog ('rex'):sound ()", "woof" },
 		{ "local d = zoo:make_dog ('rex'); d:set_name ('max'); return d:name ()", "max" },

@@ -52,7 +52,7 @@ Amp::apply_gain (AudioBuffer& buf, samplecnt_t sample_rate, samplecnt_t nframes,
 		if (target == 0.f) {
 			buf.silence (nframes, offset);
 		} else if (target != 1.f) {
-			for (samplecnt_t i = 0; i < nframes; ++i) d[i] *= target;
+			apply_gain_to_buffer (d, nframes, target);
 		}
 		return;
 	}

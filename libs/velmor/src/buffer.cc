@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -59,6 +60,83 @@ VELMOR::operator<< (std::ostream& o, const ChanCount& c)
 }
 
 /* ---- AudioBuffer */
+
+namespace {
+typedef float v4sf __attribute__ ((vector_size (16)));
+
+inline v4sf
+load4 (Sample const* p)
+{
+	v4sf v;
+	memcpy (&v, p, sizeof (v));
+	return v;
+}
+
+inline void
+store4 (Sample* p, v4sf v)
+{
+	memcpy (p, &v, sizeof (v));
+}
+} // namespace
+
+void
+VELMOR::mix_buffers_no_gain (Sample* dst, Sample const* src, samplecnt_t n)
+{
+	samplecnt_t i = 0;
+	for (; i + 4 <= n; i += 4) {
+		store4 (dst + i, load4 (dst + i) + load4 (src + i));
+	}
+	for (; i < n; ++i) {
+		dst[i] += src[i];
+	}
+}
+
+void
+VELMOR::mix_buffers_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t gain)
+{
+	const v4sf g = { gain, gain, gain, gain };
+	samplecnt_t i = 0;
+	for (; i + 4 <= n; i += 4) {
+		store4 (dst + i, load4 (dst + i) + load4 (src + i) * g);
+	}
+	for (; i < n; ++i) {
+		dst[i] += src[i] * gain;
+	}
+}
+
+void
+VELMOR::apply_gain_to_buffer (Sample* buf, samplecnt_t n, gain_t gain)
+{
+	const v4sf g = { gain, gain, gain, gain };
+	samplecnt_t i = 0;
+	for (; i + 4 <= n; i += 4) {
+		store4 (buf + i, load4 (buf + i) * g);
+	}
+	for (; i < n; ++i) {
+		buf[i] *= gain;
+	}
+}
+
+float
+VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
+{
+	v4sf pk = { current, current, current, current };
+	samplecnt_t i = 0;
+	for (; i + 4 <= n; i += 4) {
+		const v4sf a = load4 (buf + i);
+		const v4sf m = a > -a ? a : -a;
+		pk = m > pk ? m : pk;
+	}
+	float r = current;
+	for (int k = 0; k < 4; ++k) {
+		if (pk[k] > r) r = pk[k];
+	}
+	for (; i < n; ++i) {
+		const float a = fabsf (buf[i]);
+		if (a > r) r = a;
+	}
+	return r;
+}
 
 AudioBuffer::AudioBuffer (size_t capacity)
 	: _data (nullptr), _capacity (0), _owns (true), _silent (true)
@@ -130,20 +208,14 @@ AudioBuffer::read_from (Sample const* src, samplecnt_t len, samplecnt_t dst_offs
 void
 AudioBuffer::accumulate_from (Sample const* src, samplecnt_t len, samplecnt_t dst_offset)
 {
-	Sample* d = _data + dst_offset;
-	for (samplecnt_t i = 0; i < len; ++i) {
-		d[i] += src[i];
-	}
+	mix_buffers_no_gain (_data + dst_offset, src, len);
 	_silent = false;
 }
 
 void
 AudioBuffer::accumulate_with_gain_from (Sample const* src, samplecnt_t len, gain_t gain, samplecnt_t dst_offset)
 {
-	Sample* d = _data + dst_offset;
-	for (samplecnt_t i = 0; i < len; ++i) {
-		d[i] += src[i] * gain;
-	}
+	mix_buffers_with_gain (_data + dst_offset, src, len, gain);
 	_silent = false;
 }
 
@@ -157,9 +229,7 @@ AudioBuffer::apply_gain (gain_t gain, samplecnt_t len)
 		memset (_data, 0, len * sizeof (Sample));
 		return;
 	}
-	for (samplecnt_t i = 0; i < len; ++i) {
-		_data[i] *= gain;
-	}
+	apply_gain_to_buffer (_data, len, gain);
 }
 
 /* ---- MidiBuffer: [uint32 time][uint32 size][bytes, padded to 4] ... */

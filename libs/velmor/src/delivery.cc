@@ -337,7 +337,7 @@ Delivery::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pfra
 	const ChanCount outs = _output->n_ports ();
 	const uint32_t nouts = outs.n_audio ();
 
-	if (nouts >= 2 && _panshell && _panshell->panner () && !_panshell->bypassed () && bufs.count ().n_audio () > 0) {
+	if (nouts >= 2 && _panshell && _panshell->rt_panner () && !_panshell->bypassed () && bufs.count ().n_audio () > 0) {
 		/* pan the route's channels onto the outputs */
 		/* the session's mix buffers are warm in the cache; ours only when they are too few */
 		BufferSet* obp = &_session.get_mix_buffers (ChanCount (DataType::AUDIO, nouts));
@@ -346,8 +346,14 @@ Delivery::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pfra
 		}
 		BufferSet& ob = *obp;
 		ob.set_count (ChanCount (DataType::AUDIO, nouts));
-		_panshell->run (bufs, ob, start, end, nframes);
-		_current_gain = Amp::apply_gain (ob, _session.nominal_sample_rate (), nframes, _current_gain, tgain, false);
+		if (fabsf (tgain - _current_gain) < 1e-6f && tgain != 0.f) {
+			/* a steady gain goes into the panner's own gains: one pass */
+			_panshell->run (bufs, ob, start, end, nframes, tgain);
+			_current_gain = tgain;
+		} else {
+			_panshell->run (bufs, ob, start, end, nframes);
+			_current_gain = Amp::apply_gain (ob, _session.nominal_sample_rate (), nframes, _current_gain, tgain, false);
+		}
 		_output->copy_to_outputs (ob, DataType::AUDIO, nframes, 0);
 		/* what left the route is what a meter after us reads */
 		const uint32_t n = std::min (nouts, bufs.available ().n_audio ());

@@ -1,6 +1,11 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <shared_mutex>
 #include <sys/statvfs.h>
 
 #include "zelt/compose.h"
@@ -8,6 +13,7 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/audio_playlist.h"
+#include "velmor/audioengine.h"
 #include "velmor/audiofilesource.h"
 #include "velmor/audioregion.h"
 #include "velmor/midi_model.h"
@@ -132,6 +138,35 @@ DiskReader::playlist_changed ()
 	refill ();
 }
 
+namespace {
+
+/* a controller value as its MIDI message (pitch bend 14 bits, the rest 7) */
+std::vector<uint8_t>
+controller_message (uint8_t status, uint32_t number, double value)
+{
+	const uint8_t kind = status & 0xf0;
+	const long lim = kind == 0xe0 ? 16383 : 127;
+	const long v = std::max (0L, std::min (lim, std::lround (value)));
+	switch (kind) {
+	case 0xe0:
+		return { status, (uint8_t) (v & 0x7f), (uint8_t) ((v >> 7) & 0x7f) };
+	case 0xc0:
+	case 0xd0:
+		return { status, (uint8_t) v };
+	default:
+		return { status, (uint8_t) (number & 0x7f), (uint8_t) v };
+	}
+}
+
+bool
+is_controller_status (uint8_t status)
+{
+	const uint8_t kind = status & 0xf0;
+	return kind >= 0xa0 && kind <= 0xe0;
+}
+
+} /* namespace */
+
 void
 DiskReader::rebuild_midi_cache ()
 {
@@ -142,6 +177,7 @@ DiskReader::rebuild_midi_cache ()
 		samplepos_t time;
 		int order; /* offs before patch changes before ons at one time */
 		std::vector<uint8_t> bytes;
+		bool controller = false;
 	};
 	std::vector<Ev> evs;
 	if (pl) {
@@ -155,6 +191,10 @@ DiskReader::rebuild_midi_cache ()
 				continue;
 			}
 			m->ContentsChanged.connect_same_thread (_model_connections, [this] () {
+				_midi_dirty = true;
+				_butler.summon ();
+			});
+			m->ControlListChanged.connect_same_thread (_model_connections, [this] (Noktal::Parameter const&) {
 				_midi_dirty = true;
 				_butler.summon ();
 			});
@@ -183,6 +223,9 @@ DiskReader::rebuild_midi_cache ()
 				}
 				evs.push_back (Ev { t, 1, { (uint8_t) (0xc0 | ch), (uint8_t) (p->program () & 0x7f) } });
 			}
+			add_region_controllers (*mr, *m, [&] (samplepos_t t, std::vector<uint8_t>&& bytes) {
+				evs.push_back (Ev { t, 1, std::move (bytes), true });
+			});
 			for (auto const& x : m->sysexes ()) {
 				const samplepos_t t = mr->source_beats_to_absolute_time (x->time ()).samples ();
 				if (t < rs || t >= re || x->size () == 0) {
@@ -193,15 +236,90 @@ DiskReader::rebuild_midi_cache ()
 		}
 	}
 	std::stable_sort (evs.begin (), evs.end (), [] (Ev const& a, Ev const& b) { return a.time != b.time ? a.time < b.time : a.order < b.order; });
+	std::map<uint32_t, std::vector<uint32_t>> lanes;
 	for (auto const& e : evs) {
+		if (e.controller && (e.bytes[0] & 0xf0) != 0xa0) {
+			/* (polyphonic pressure belongs to a sounding note: nothing to
+			 * pick up after a locate, which ends every note) */
+			const uint32_t key = ((uint32_t) e.bytes[0] << 8) | ((e.bytes[0] & 0xf0) == 0xb0 ? e.bytes[1] : 0);
+			lanes[key].push_back ((uint32_t) cache->events.size ());
+		}
 		cache->events.push_back (MidiEvent { e.time, (uint32_t) cache->data.size (), (uint32_t) e.bytes.size () });
 		cache->data.insert (cache->data.end (), e.bytes.begin (), e.bytes.end ());
+	}
+	for (auto& l : lanes) {
+		cache->chase.push_back (std::move (l.second));
 	}
 	{
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_midi_cache.swap (cache);
 	}
 	/* the old cache goes here, outside the process thread */
+}
+
+/* butler: the controller messages of a region's model (read lock held), at
+ * timeline samples inside the region. Discrete lists give their points,
+ * other lines a message whenever the value sent changes. A list that already
+ * holds a value where the (trimmed) region begins sends it there. */
+void
+DiskReader::add_region_controllers (MidiRegion const& mr, MidiModel const& m, std::function<void (samplepos_t, std::vector<uint8_t>&&)> const& add)
+{
+	const samplepos_t rs = mr.position_sample ();
+	const samplepos_t re = rs + mr.length_samples ();
+	const Temporal::Beats b0 = mr.absolute_time_to_source_beats (mr.position ());
+	Noktal::TypeMap const& tm = m.type_map ();
+
+	std::vector<std::pair<Noktal::Parameter, std::shared_ptr<const Noktal::ControlList>>> lists;
+	{
+		std::lock_guard<std::mutex> cl (m.control_lock ());
+		for (auto const& c : m.controls ()) {
+			std::shared_ptr<const Noktal::ControlList> l = c.second->list ();
+			if (l) {
+				lists.push_back (std::make_pair (c.first, l));
+			}
+		}
+	}
+	std::set<Noktal::Parameter> with_data;
+	for (auto const& pl : lists) {
+		const uint8_t st = tm.parameter_midi_type (pl.first);
+		if (!is_controller_status (st)) {
+			continue;
+		}
+		Noktal::ControlList const& l = *pl.second;
+		std::shared_lock<std::shared_mutex> ll (l.lock ());
+		if (l.empty ()) {
+			continue;
+		}
+		with_data.insert (pl.first);
+		if (!(l.front ()->when.beats () < b0)) {
+			continue;
+		}
+		auto next = l.begin ();
+		while (next != l.end () && (*next)->when.beats () < b0) {
+			++next;
+		}
+		if (next != l.end () && (l.interpolation () != Noktal::ControlList::Discrete || (*next)->when.beats () == b0)) {
+			continue; /* the walk below starts with the value here */
+		}
+		add (rs, controller_message ((uint8_t) ((st & 0xf0) | (pl.first.channel () & 0x0f)), pl.first.id (), l.unlocked_eval (Temporal::timepos_t (b0))));
+	}
+	if (with_data.empty ()) {
+		return;
+	}
+	for (auto i = m.begin (b0); i != m.end (); ++i) {
+		/* controller messages only: notes, patch changes (which carry their
+		 * own ids) and system exclusive are read apart */
+		if (i->size () < 2 || !is_controller_status (i->buffer ()[0]) || i->id () >= 0) {
+			continue;
+		}
+		/* (the walk starts at the region's start: a message there that
+		 * rounds to a sample before it still belongs to it) */
+		const samplepos_t t = std::max (rs, mr.source_beats_to_absolute_time (i->time ()).samples ());
+		if (t >= re) {
+			break;
+		}
+		add (t, std::vector<uint8_t> (i->buffer (), i->buffer () + i->size ()));
+	}
 }
 
 void
@@ -252,7 +370,8 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_
 		_midi_expected = -1;
 		return;
 	}
-	if (start != _midi_expected) {
+	const bool jumped = start != _midi_expected;
+	if (jumped) {
 		/* located or looped: what sounded ends here */
 		resolve_notes (bufs, 0, replace);
 	}
@@ -262,14 +381,40 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_
 	if (!_midi_cache) {
 		return;
 	}
+	if (jumped) {
+		/* and the controllers take the values they have here */
+		chase_controllers (bufs, start, 0, replace);
+	}
 	if (wrap) {
-		/* up to the loop's end, then from its start: notes end at the jump */
+		/* up to the loop's end, then from its start: notes end at the jump,
+		 * controllers go back to their values at the loop's start */
 		play_midi_span (bufs, start, wle, 0, replace);
 		resolve_notes (bufs, (uint32_t) (wle - start), replace);
+		chase_controllers (bufs, wls, (uint32_t) (wle - start), replace);
 		play_midi_span (bufs, wls, wls + (start + (samplepos_t) nframes - wle), (uint32_t) (wle - start), replace);
 		return;
 	}
 	play_midi_span (bufs, start, start + (samplepos_t) nframes, 0, replace);
+}
+
+/* process thread: for every controller, its last message before `pos` */
+void
+DiskReader::chase_controllers (BufferSet& bufs, samplepos_t pos, uint32_t at, bool replace)
+{
+	MidiBuffer& mb = bufs.get_midi (0);
+	std::vector<MidiEvent> const& ev = _midi_cache->events;
+	for (auto const& lane : _midi_cache->chase) {
+		auto i = std::lower_bound (lane.begin (), lane.end (), pos, [&] (uint32_t idx, samplepos_t t) { return ev[idx].time < t; });
+		if (i == lane.begin ()) {
+			continue;
+		}
+		MidiEvent const& e = ev[*(i - 1)];
+		if (replace) {
+			mb.push_back (at, e.size, &_midi_cache->data[e.offset]);
+		} else {
+			mb.insert_event (at, e.size, &_midi_cache->data[e.offset]);
+		}
+	}
 }
 
 void
@@ -375,6 +520,9 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		}
 		return;
 	}
+	if (_session.engine ().freewheeling ()) {
+		wait_for_material (nframes);
+	}
 	bool short_read = false;
 	for (uint32_t c = 0; c < n; ++c) {
 		Sample* dst = bufs.get_audio (c).data ();
@@ -399,6 +547,41 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	if (!_rings.empty () && _rings[0]->write_space () >= (size_t) _chunk) {
 		_butler.summon ();
 	}
+}
+
+/* process thread, freewheeling: waits until every buffer holds a cycle's
+ * material (a freewheeling export has no deadline, and material missing
+ * would be a hole in what it writes). Gives up when the butler has to
+ * remake the buffers first (it needs the buffers' lock, held here) or
+ * after a long while. */
+bool
+DiskReader::wait_for_material (pframes_t nframes)
+{
+	auto have = [&] {
+		for (auto const& r : _rings) {
+			if (r->read_space () < (size_t) nframes) {
+				return false;
+			}
+		}
+		return true;
+	};
+	if (have ()) {
+		return true;
+	}
+	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+	std::unique_lock<std::mutex> lk (_refill_lock);
+	_waiting_for_refill = true;
+	bool ok = false;
+	while (!(ok = have ())) {
+		if (_pending_seek.load () >= 0 || _refill_requested.load () || std::chrono::steady_clock::now () > until) {
+			break;
+		}
+		_butler.summon ();
+		/* in short steps: a wake-up may cross the look at the buffers */
+		_refilled.wait_for (lk, std::chrono::milliseconds (2));
+	}
+	_waiting_for_refill = false;
+	return ok;
 }
 
 void
@@ -501,6 +684,10 @@ DiskReader::butler_work ()
 			_file_pos += first;
 		}
 		more = first > 0 && _rings[0]->write_space () >= (size_t) _chunk;
+		if (_waiting_for_refill.load ()) {
+			std::lock_guard<std::mutex> lk (_refill_lock);
+			_refilled.notify_all ();
+		}
 	}
 	if (target >= 0) {
 		/* another seek may have come in meanwhile: then stay invalid */
@@ -911,6 +1098,22 @@ DiskWriter::finish_midi_capture ()
 					close (ch, note, segment_end (open[ch][note].segment), 64);
 				}
 			}
+		}
+	}
+	/* what was played is a series of steps: drawing lines between the
+	 * recorded values would play back something that was never sent */
+	{
+		std::vector<std::shared_ptr<Noktal::ControlList>> lists;
+		{
+			std::lock_guard<std::mutex> cl (model->control_lock ());
+			for (auto const& c : model->controls ()) {
+				if (c.second->list ()) {
+					lists.push_back (c.second->list ());
+				}
+			}
+		}
+		for (auto const& l : lists) {
+			l->set_interpolation (Noktal::ControlList::Discrete);
 		}
 	}
 	if (src->save_model ()) {

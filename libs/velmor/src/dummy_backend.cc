@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include "velmor/buffer.h"
 #include "velmor/dummy_backend.h"
 
 using namespace VELMOR;
@@ -202,6 +203,8 @@ DummyBackend::DummyBackend (BackendClient& c, std::string const& client_name)
 	, _running (false)
 	, _run_thread (false)
 	, _freewheel (false)
+	, _manual (false)
+	, _manual_idle (false)
 	, _dsp_load (0)
 	, _cycles (0)
 	, _xruns (0)
@@ -557,20 +560,20 @@ DummyBackend::main_process_thread ()
 	float load = 0;
 
 	while (_run_thread) {
+		if (_manual) {
+			/* the cycles are run by hand: stay out of the way */
+			_manual_idle = true;
+			sleep_until_us (monotonic_us () + 1000);
+			next = monotonic_us ();
+			continue;
+		}
+		_manual_idle = false;
 		const pframes_t n = _samples_per_period;
 		const double period_us = 1e6 * n / _samplerate;
 		const int64_t t0 = monotonic_us ();
 		_cycle_start_us = t0;
 
-		{
-			std::lock_guard<std::recursive_mutex> lm (_port_lock);
-			prepare_capture (n);
-			if (_client.process_callback (n)) {
-				/* the engine asked to stop */
-				_run_thread = false;
-			}
-			finish_playback (n);
-		}
+		one_cycle (n);
 
 		if (_extra_cycle_us > 0) {
 			const int64_t until = t0 + _extra_cycle_us;
@@ -609,6 +612,46 @@ DummyBackend::main_process_thread ()
 		}
 		sleep_until_us (next);
 	}
+}
+
+void
+DummyBackend::one_cycle (pframes_t n)
+{
+	std::lock_guard<std::recursive_mutex> lm (_port_lock);
+	prepare_capture (n);
+	if (_client.process_callback (n)) {
+		/* the engine asked to stop */
+		_run_thread = false;
+	}
+	finish_playback (n);
+}
+
+void
+DummyBackend::set_manual_cycles (bool yn)
+{
+	_manual = yn;
+	if (!yn) {
+		return;
+	}
+	/* wait until the backend's thread has left the cycle it may be in */
+	const int64_t deadline = monotonic_us () + 2000000;
+	while (_running && _run_thread && !_manual_idle && monotonic_us () < deadline) {
+		sleep_until_us (monotonic_us () + 200);
+	}
+}
+
+bool
+DummyBackend::run_cycle ()
+{
+	if (!_running || !_manual || !_manual_idle) {
+		return false;
+	}
+	const pframes_t n = _samples_per_period;
+	_cycle_start_us = monotonic_us ();
+	one_cycle (n);
+	_processed_samples += n;
+	++_cycles;
+	return true;
 }
 
 void
@@ -1138,8 +1181,7 @@ DummyBackend::get_buffer (PortHandle h, pframes_t n)
 			if (k + 1 < nc) {
 				__builtin_prefetch (c[k + 1]->audio.data ());
 			}
-			Sample const* __restrict s = c[k]->audio.data ();
-			for (pframes_t i = 0; i < n; ++i) d[i] += s[i];
+			mix_buffers_no_gain (d, c[k]->audio.data (), n);
 		}
 		return d;
 	}

@@ -13,6 +13,7 @@
 #include "zelt/compose.h"
 #include "zelt/file_utils.h"
 #include "zelt/ringbuffer.h"
+#include "zelt/system_exec.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -20,6 +21,7 @@
 
 #include "velmor/audioengine.h"
 #include "velmor/disk_io.h"
+#include "velmor/export_formats.h"
 #include "velmor/export_handler.h"
 #include "velmor/io.h"
 #include "velmor/port.h"
@@ -69,6 +71,7 @@ ExportFormatBase::extension (FormatId f)
 	case F_Ogg: return "ogg";
 	case F_RF64: return "wav";
 	case F_MPEG: return "mp3";
+	case F_FFMPEG: return "mp3";
 	default: return "";
 	}
 }
@@ -78,7 +81,7 @@ ExportFormatBase::format_supports (FormatId f, SampleFormat s)
 {
 	switch (f) {
 	case F_FLAC: return s == SF_8 || s == SF_16 || s == SF_24;
-	case F_Ogg: return s == SF_Vorbis;
+	case F_Ogg: return s == SF_Vorbis || s == SF_Opus;
 	case F_MPEG: return s == SF_MPEG_LAYER_III;
 	case F_AIFF: return s == SF_8 || s == SF_16 || s == SF_24 || s == SF_32 || s == SF_Float || s == SF_Double;
 	case F_WAV: case F_W64: case F_CAF: case F_RF64: case F_AU: case F_IRCAM: case F_RAW:
@@ -123,6 +126,17 @@ ExportFormatSpecification::ExportFormatSpecification (Session& s)
 	, _silence_end (0)
 	, _analyse (false)
 	, _tag (false)
+	, _type (T_Sndfile)
+	, _has_broadcast_info (false)
+	, _supports_tagging (false)
+	, _with_cue (false)
+	, _with_toc (false)
+	, _with_mp4chaps (false)
+	, _demo_noise_duration (0)
+	, _demo_noise_interval (0)
+	, _demo_noise_level (-20)
+	, _soundcloud_upload (false)
+	, _reimport (false)
 {
 }
 
@@ -147,7 +161,56 @@ ExportFormatSpecification::ExportFormatSpecification (ExportFormatSpecification 
 bool
 ExportFormatSpecification::is_complete () const
 {
-	return _format_id != F_None && format_supports (_format_id, _sample_format) && _sample_rate != SR_None;
+	if (analysis_only ()) {
+		return true;
+	}
+	if (_format_id == F_None || _sample_rate == SR_None) {
+		return false;
+	}
+	if (_format_id == F_FFMPEG) {
+		return _type == T_FFMPEG;
+	}
+	return format_supports (_format_id, _sample_format);
+}
+
+void
+ExportFormatSpecification::set_format_id (FormatId f)
+{
+	_format_id = f;
+	_type = f == F_None ? T_None : f == F_FFMPEG ? T_FFMPEG : T_Sndfile;
+	if (f != F_WAV) {
+		_has_broadcast_info = false;
+	}
+}
+
+void
+ExportFormatSpecification::set_silence_beginning (samplecnt_t s)
+{
+	_silence_beginning = std::max<samplecnt_t> (0, s);
+	_silence_beginning_time = AnyTime ();
+	_silence_beginning_time.samples = _silence_beginning;
+}
+
+void
+ExportFormatSpecification::set_silence_end (samplecnt_t s)
+{
+	_silence_end = std::max<samplecnt_t> (0, s);
+	_silence_end_time = AnyTime ();
+	_silence_end_time.samples = _silence_end;
+}
+
+void
+ExportFormatSpecification::set_silence_beginning_time (AnyTime const& t)
+{
+	_silence_beginning = std::max<samplecnt_t> (0, _session.convert_to_samples (t));
+	_silence_beginning_time = t;
+}
+
+void
+ExportFormatSpecification::set_silence_end_time (AnyTime const& t)
+{
+	_silence_end = std::max<samplecnt_t> (0, _session.convert_to_samples (t));
+	_silence_end_time = t;
 }
 
 std::string
@@ -157,11 +220,23 @@ ExportFormatSpecification::description (bool include_name) const
 	if (include_name) {
 		d = _name + ": ";
 	}
-	d += format_name (_format_id);
-	switch (_sample_format) {
+	if (analysis_only ()) {
+		return d + "analysis only";
+	}
+	if (_format_id == F_Ogg && _sample_format == SF_Opus) {
+		d += "Ogg Opus";
+	} else {
+		d += format_name (_format_id);
+	}
+	if (_format_id == F_WAV && _has_broadcast_info) {
+		d += " (BWF)";
+	}
+	switch (_format_id == F_FFMPEG ? SF_MPEG_LAYER_III : _sample_format) {
 	case SF_Float: d += ", float"; break;
 	case SF_Double: d += ", double"; break;
-	case SF_Vorbis: d += string_compose (", quality %1", _codec_quality); break;
+	case SF_Vorbis: case SF_Opus: case SF_MPEG_LAYER_III:
+		d += string_compose (", quality %1", _codec_quality);
+		break;
 	default:
 		if (bits (_sample_format)) {
 			d += string_compose (", %1 bit", bits (_sample_format));
@@ -210,6 +285,20 @@ ExportFormatSpecification::get_state () const
 	node->set_property ("silence-end", _silence_end);
 	node->set_property ("analyse", _analyse);
 	node->set_property ("tag", _tag);
+	node->set_property ("type", (int) _type);
+	node->set_property ("broadcast-info", _has_broadcast_info);
+	node->set_property ("supports-tagging", _supports_tagging);
+	node->set_property ("silence-beginning-time", _silence_beginning_time.to_s ());
+	node->set_property ("silence-end-time", _silence_end_time.to_s ());
+	node->set_property ("with-cue", _with_cue);
+	node->set_property ("with-toc", _with_toc);
+	node->set_property ("with-mp4chaps", _with_mp4chaps);
+	node->set_property ("demo-noise-duration", _demo_noise_duration);
+	node->set_property ("demo-noise-interval", _demo_noise_interval);
+	node->set_property ("demo-noise-level", _demo_noise_level);
+	node->set_property ("command", _command);
+	node->set_property ("soundcloud-upload", _soundcloud_upload);
+	node->set_property ("reimport", _reimport);
 	return *node;
 }
 
@@ -241,6 +330,35 @@ ExportFormatSpecification::set_state (XMLNode const& node)
 	node.get_property ("silence-end", _silence_end);
 	node.get_property ("analyse", _analyse);
 	node.get_property ("tag", _tag);
+	if (node.get_property ("type", v)) {
+		_type = (Type) v;
+	} else {
+		_type = _format_id == F_None ? T_None : _format_id == F_FFMPEG ? T_FFMPEG : T_Sndfile;
+	}
+	node.get_property ("broadcast-info", _has_broadcast_info);
+	if (!node.get_property ("supports-tagging", _supports_tagging)) {
+		_supports_tagging = _format_id == F_FLAC || _format_id == F_Ogg || _format_id == F_MPEG || _format_id == F_FFMPEG;
+	}
+	std::string t;
+	_silence_beginning_time = AnyTime ();
+	_silence_beginning_time.samples = _silence_beginning;
+	if (node.get_property ("silence-beginning-time", t)) {
+		_silence_beginning_time.string_to (t);
+	}
+	_silence_end_time = AnyTime ();
+	_silence_end_time.samples = _silence_end;
+	if (node.get_property ("silence-end-time", t)) {
+		_silence_end_time.string_to (t);
+	}
+	node.get_property ("with-cue", _with_cue);
+	node.get_property ("with-toc", _with_toc);
+	node.get_property ("with-mp4chaps", _with_mp4chaps);
+	node.get_property ("demo-noise-duration", _demo_noise_duration);
+	node.get_property ("demo-noise-interval", _demo_noise_interval);
+	node.get_property ("demo-noise-level", _demo_noise_level);
+	node.get_property ("command", _command);
+	node.get_property ("soundcloud-upload", _soundcloud_upload);
+	node.get_property ("reimport", _reimport);
 	return 0;
 }
 
@@ -633,9 +751,18 @@ public:
 
 	int open ()
 	{
+		if (_fmt->analysis_only ()) {
+			/* nothing is written: the material is only analysed */
+			_analyser.reset (new AudioGrapher::Analyser ((float) _out_rate, _nch, std::max<samplecnt_t> (1, _expected)));
+			return 0;
+		}
+		if (_fmt->type () == ExportFormatBase::T_FFMPEG) {
+			return open_ffmpeg ();
+		}
 		const int bits = ExportFormatBase::bits (_fmt->sample_format ());
 		int major;
 		switch (_fmt->format_id ()) {
+		case ExportFormatBase::F_MPEG: major = SF_FORMAT_MPEG; break;
 		case ExportFormatBase::F_W64: major = SF_FORMAT_W64; break;
 		case ExportFormatBase::F_CAF: major = SF_FORMAT_CAF; break;
 		case ExportFormatBase::F_AIFF: major = SF_FORMAT_AIFF; break;
@@ -659,6 +786,8 @@ public:
 		case ExportFormatBase::SF_32: sub = SF_FORMAT_PCM_32; break;
 		case ExportFormatBase::SF_Double: sub = SF_FORMAT_DOUBLE; break;
 		case ExportFormatBase::SF_Vorbis: sub = SF_FORMAT_VORBIS; break;
+		case ExportFormatBase::SF_Opus: sub = SF_FORMAT_OPUS; break;
+		case ExportFormatBase::SF_MPEG_LAYER_III: sub = SF_FORMAT_MPEG_LAYER_III; break;
 		default: sub = SF_FORMAT_FLOAT; break;
 		}
 		int endian = 0;
@@ -687,7 +816,24 @@ public:
 				_error = string_compose ("cannot write %1: %2", _paths[f], sf_strerror (0));
 				return -1;
 			}
+			_created.push_back (_paths[f]);
 			sf_command (sf, SFC_SET_CLIPPING, 0, SF_TRUE);
+			if (sub == SF_FORMAT_OPUS || sub == SF_FORMAT_MPEG_LAYER_III) {
+				/* 0 is the best quality, 1 the smallest file */
+				double level = 1.0 - std::max (0, std::min (100, _fmt->codec_quality ())) / 100.0;
+				if (sub == SF_FORMAT_MPEG_LAYER_III) {
+					int mode = SF_BITRATE_MODE_VARIABLE;
+					sf_command (sf, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
+				}
+				sf_command (sf, SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
+			}
+			if (major == SF_FORMAT_WAV && _fmt->has_broadcast_info ()) {
+				write_broadcast_info (sf);
+			}
+			if (_fmt->tag () && _fmt->supports_tagging ()) {
+				/* before the first samples: some containers keep them in front */
+				write_tags (sf);
+			}
 			if (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE) {
 				sf_command (sf, SFC_SET_NORM_FLOAT, 0, SF_TRUE);
 			}
@@ -805,6 +951,9 @@ public:
 				_analysis->normalisation_gain = gain;
 			}
 		}
+		if (finish_pipes ()) {
+			return -1;
+		}
 		close_all ();
 		return 0;
 	}
@@ -817,12 +966,25 @@ public:
 			_tmp = 0;
 			::unlink (_tmp_path.c_str ());
 		}
-		for (auto const& p : _paths) {
+		/* only what this export made: a file that was there is left alone */
+		for (auto const& p : _created) {
 			::unlink (p.c_str ());
 		}
+		_created.clear ();
 	}
 
+	/* the broadcast-extension chunk of BWF files */
+	void set_broadcast_info (std::string const& description, samplepos_t time_reference)
+	{
+		_bwf_description = description;
+		_time_reference = time_reference;
+	}
+
+	/* the files written (none for an analysis) */
+	std::vector<std::string> const& written () const { return _created; }
+
 	std::vector<int> const& channels () const { return _chans; }
+	ExportFormatSpecPtr format () const { return _fmt; }
 	std::vector<std::string> const& paths () const { return _paths; }
 	std::string error () const { return _error; }
 	VELMOR::ExportAnalysisPtr analysis () const { return _analysis; }
@@ -846,24 +1008,31 @@ private:
 	int write_out (float const* d, samplecnt_t frames)
 	{
 		_out.assign (d, d + frames * _nch);
+		const bool watermark = _fmt->demo_noise_duration () > 0 && _fmt->demo_noise_interval () > 0;
+		if (watermark) {
+			/* the analysis describes the material, not the watermark */
+			if (_analyser) {
+				_analyser->process (_out.data (), frames);
+			}
+			add_demo_noise (frames);
+		}
 		if (_scale > 0) {
 			const ExportFormatBase::DitherType dt = _fmt->dither_type ();
-			std::uniform_real_distribution<float> u (-0.5f, 0.5f);
 			for (samplecnt_t i = 0; i < frames; ++i) {
 				for (int c = 0; c < _nch; ++c) {
 					float& v = _out[i * _nch + c];
 					float x = v * _scale;
 					switch (dt) {
 					case ExportFormatBase::D_Rect:
-						x += u (_rng);
+						x += dither_noise ();
 						break;
 					case ExportFormatBase::D_Tri:
-						x += u (_rng) + u (_rng);
+						x += dither_noise () + dither_noise ();
 						break;
 					case ExportFormatBase::D_Shaped: {
 						/* second-order error feedback with triangular dither */
 						const float want = x - 1.5f * _err[c] + 0.5f * _err2[c];
-						const float q = rintf (want + u (_rng) + u (_rng));
+						const float q = rintf (want + dither_noise () + dither_noise ());
 						_err2[c] = _err[c];
 						_err[c] = q - want;
 						x = q;
@@ -878,8 +1047,14 @@ private:
 				}
 			}
 		}
-		if (_analyser) {
+		if (_analyser && !watermark) {
 			_analyser->process (_out.data (), frames);
+		}
+		if (!_pipes.empty ()) {
+			return write_pipes (frames);
+		}
+		if (_files.empty ()) {
+			return 0;
 		}
 		if (_files.size () == 1) {
 			if (sf_writef_float (_files[0], _out.data (), frames) != frames) {
@@ -907,6 +1082,144 @@ private:
 			sf_close (f);
 		}
 		_files.clear ();
+		for (auto& p : _pipes) {
+			p->close_stdin ();
+			p->terminate ();
+		}
+		_pipes.clear ();
+	}
+
+	/* uniform in [-0.5, 0.5): a xorshift generator, cheap enough for two
+	 * draws per sample and channel */
+	float dither_noise ()
+	{
+		_xs ^= _xs << 13;
+		_xs ^= _xs >> 17;
+		_xs ^= _xs << 5;
+		return (float) (_xs >> 8) * (1.f / 16777216.f) - 0.5f;
+	}
+
+	/* bursts of white noise of the chosen length and level, the first a
+	 * third of the interval in, then one per interval */
+	void add_demo_noise (samplecnt_t frames)
+	{
+		const samplecnt_t interval = std::max<samplecnt_t> (1, (samplecnt_t) _fmt->demo_noise_interval () * _out_rate / 1000);
+		const samplecnt_t duration = (samplecnt_t) _fmt->demo_noise_duration () * _out_rate / 1000;
+		const samplecnt_t first = interval / 3;
+		const float level = powf (10.f, _fmt->demo_noise_level () / 20.f);
+		std::uniform_real_distribution<float> u (-1.f, 1.f);
+		for (samplecnt_t i = 0; i < frames; ++i, ++_noise_pos) {
+			if (_noise_pos < first || (_noise_pos - first) % interval >= duration) {
+				continue;
+			}
+			for (int c = 0; c < _nch; ++c) {
+				_out[i * _nch + c] += level * u (_rng);
+			}
+		}
+	}
+
+	/* the session's metadata as the file's text fields */
+	void write_tags (SNDFILE* sf)
+	{
+		const std::pair<int, const char*> fields[] = {
+			{ SF_STR_TITLE, "title" }, { SF_STR_ARTIST, "artist" }, { SF_STR_ALBUM, "album" },
+			{ SF_STR_COPYRIGHT, "copyright" }, { SF_STR_COMMENT, "comment" }, { SF_STR_GENRE, "genre" },
+			{ SF_STR_DATE, "year" }, { SF_STR_TRACKNUMBER, "track_number" },
+		};
+		for (auto const& f : fields) {
+			const std::string v = ExportHandler::metadata_value (f.second);
+			if (!v.empty () && v != "0") {
+				sf_set_string (sf, f.first, v.c_str ());
+			}
+		}
+		sf_set_string (sf, SF_STR_SOFTWARE, "Praxel");
+	}
+
+	void write_broadcast_info (SNDFILE* sf)
+	{
+		SF_BROADCAST_INFO bi;
+		memset (&bi, 0, sizeof (bi));
+		strncpy (bi.description, _bwf_description.c_str (), sizeof (bi.description) - 1);
+		strncpy (bi.originator, "Praxel", sizeof (bi.originator) - 1);
+		strncpy (bi.originator_reference, "Praxel", sizeof (bi.originator_reference) - 1);
+		time_t t = time (0);
+		struct tm tm;
+		localtime_r (&t, &tm);
+		strftime (bi.origination_date, sizeof (bi.origination_date), "%Y-%m-%d", &tm);
+		strftime (bi.origination_time, sizeof (bi.origination_time), "%H:%M:%S", &tm);
+		/* the time reference counts samples at the file's rate */
+		const uint64_t ref = (uint64_t) llrint ((double) _time_reference * _out_rate / _in_rate);
+		bi.time_reference_low = (uint32_t) (ref & 0xffffffff);
+		bi.time_reference_high = (uint32_t) (ref >> 32);
+		bi.version = 1;
+		sf_command (sf, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi));
+	}
+
+	/* MP3 through ffmpeg: raw float samples go to its standard input */
+	int open_ffmpeg ()
+	{
+		const std::string ffmpeg = ExportFormatFFMPEG::ffmpeg_path ();
+		if (ffmpeg.empty ()) {
+			_error = "no ffmpeg program was found on the PATH";
+			return -1;
+		}
+		const int files = (int) _paths.size ();
+		const int per_file = files > 1 ? 1 : _nch;
+		/* ffmpeg's VBR scale: 0 is the best, 9 the smallest */
+		const int q = 9 - (std::max (0, std::min (100, _fmt->codec_quality ())) * 9 + 50) / 100;
+		for (int f = 0; f < files; ++f) {
+			ZELT::make_directories (_paths[f].substr (0, _paths[f].find_last_of ('/')));
+			std::vector<std::string> args {
+				"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+				"-f", "f32le", "-ar", string_compose ("%1", _out_rate), "-ac", string_compose ("%1", per_file), "-i", "pipe:0",
+				"-c:a", "libmp3lame", "-q:a", string_compose ("%1", q),
+				_paths[f]
+			};
+			std::unique_ptr<ZELT::SystemExec> p (new ZELT::SystemExec (ffmpeg, args));
+			if (p->start (ZELT::SystemExec::IgnoreAndClose)) {
+				_error = string_compose ("cannot run %1", ffmpeg);
+				return -1;
+			}
+			_created.push_back (_paths[f]);
+			_pipes.push_back (std::move (p));
+		}
+		return 0;
+	}
+
+	int write_pipes (samplecnt_t frames)
+	{
+		for (size_t f = 0; f < _pipes.size (); ++f) {
+			float const* d = _out.data ();
+			if (_pipes.size () > 1) {
+				_one.resize ((size_t) frames);
+				for (samplecnt_t i = 0; i < frames; ++i) {
+					_one[i] = _out[i * _nch + f];
+				}
+				d = _one.data ();
+			}
+			const size_t bytes = (size_t) frames * (_pipes.size () > 1 ? 1 : _nch) * sizeof (float);
+			if (_pipes[f]->write_to_stdin ((void const*) d, bytes) != bytes) {
+				_error = string_compose ("ffmpeg stopped taking the samples for %1", _paths[f]);
+				return -1;
+			}
+		}
+		return 0;
+	}
+
+	/* the encoders end with their input; a failure of one is an error */
+	int finish_pipes ()
+	{
+		int r = 0;
+		for (size_t f = 0; f < _pipes.size (); ++f) {
+			_pipes[f]->close_stdin ();
+			const int st = _pipes[f]->wait ();
+			if (st != 0 && r == 0) {
+				_error = string_compose ("ffmpeg failed (exit status %1) writing %2", st, _paths[f]);
+				r = -1;
+			}
+		}
+		_pipes.clear ();
+		return r;
 	}
 
 	ExportFormatSpecPtr _fmt;
@@ -931,6 +1244,12 @@ private:
 	float _scale = 0;
 	std::mt19937 _rng;
 	std::string _error;
+	std::vector<std::string> _created;
+	std::vector<std::unique_ptr<ZELT::SystemExec>> _pipes;
+	std::string _bwf_description;
+	samplepos_t _time_reference = 0;
+	samplecnt_t _noise_pos = 0;
+	uint32_t _xs = 0x5eed1234u;
 };
 
 }
@@ -1068,6 +1387,9 @@ ExportHandler::run ()
 			break;
 		}
 	}
+	/* the account's password is kept for one export only */
+	std::fill (soundcloud_password.begin (), soundcloud_password.end (), '\0');
+	soundcloud_password.clear ();
 	_status->finish (TRS_Engine);
 }
 
@@ -1130,6 +1452,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			paths.push_back (c.filename->get_path (c.format));
 		}
 		std::unique_ptr<ExportGraph> g (new ExportGraph (c.format, idx, paths, rate, len));
+		g->set_broadcast_info (string_compose ("%1: %2", _session.name (), ts->name ()), start);
 		if (g->open ()) {
 			_status->set_error (g->error ());
 			ZELT::error << g->error () << ZELT::endmsg;
@@ -1140,6 +1463,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		graphs.push_back (std::move (g));
 	}
 	const size_t ring_size = (size_t) rate * 4;
+	_wake_frames = 8192;
 	_rings.clear ();
 	for (size_t i = 0; i < _channels.size (); ++i) {
 		_rings.emplace_back (new ZELT::RingBuffer<Sample> (ring_size));
@@ -1180,6 +1504,13 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	std::vector<std::vector<float>> inter (graphs.size ());
 	int result = 0;
 	samplecnt_t done = 0;
+	auto available = [this] () {
+		size_t avail = _rings.empty () ? 0 : _rings[0]->read_space ();
+		for (auto const& r : _rings) {
+			avail = std::min (avail, r->read_space ());
+		}
+		return avail;
+	};
 	while (done < len && result == 0) {
 		if (_status->aborted ()) {
 			result = 1;
@@ -1190,22 +1521,32 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			result = -1;
 			break;
 		}
-		size_t avail = _rings.empty () ? 0 : _rings[0]->read_space ();
-		for (auto const& r : _rings) {
-			avail = std::min (avail, r->read_space ());
-		}
+		const size_t avail = available ();
 		if (avail == 0) {
 			if (!_session.transport_rolling () && !_capture_done.load () && !_armed.load ()) {
 				_status->set_error ("the transport stopped during the export");
 				result = -1;
 				break;
 			}
-			std::this_thread::sleep_for (std::chrono::microseconds (200));
+			/* freewheeling, the process thread says when a block is ready; in
+			 * real time it never waits or signals, and a few milliseconds of a
+			 * ring of seconds go by between looks */
+			std::unique_lock<std::mutex> lk (_data_lock);
+			_data_cond.wait_for (lk, _freewheel ? std::chrono::milliseconds (50) : std::chrono::milliseconds (2), [&] {
+				return available () > 0 || _capture_error.load () || _status->aborted () || !_armed.load ();
+			});
 			continue;
 		}
 		const size_t n = std::min (avail, block);
 		for (size_t c = 0; c < _rings.size (); ++c) {
 			_rings[c]->read (chans[c].data (), n);
+		}
+		if (_freewheel) {
+			/* room again for a process thread that waits */
+			{
+				std::lock_guard<std::mutex> lk (_data_lock);
+			}
+			_space_cond.notify_all ();
 		}
 		done += (samplecnt_t) n;
 		const bool last = done >= len;
@@ -1226,7 +1567,12 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		_status->processed_samples += (int64_t) n;
 	}
 
-	_armed = false;
+	{
+		/* a process thread waiting for room lets go */
+		std::lock_guard<std::mutex> lk (_data_lock);
+		_armed = false;
+	}
+	_space_cond.notify_all ();
 	_session.media ().set_export_handler (0);
 	_session.request_stop ();
 	if (_freewheel) {
@@ -1246,14 +1592,22 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			return -1;
 		}
 		for (auto const& p : g->paths ()) {
+			if (g->analysis ()) {
+				_status->result_map[p] = g->analysis ();
+			}
+			if (g->written ().empty ()) {
+				/* analysed only */
+				continue;
+			}
 			{
 				std::lock_guard<std::mutex> lm (_lock);
 				_exported.push_back (p);
 			}
-			if (g->analysis ()) {
-				_status->result_map[p] = g->analysis ();
+			_session.Exported (ts->name (), p, g->format ()->reimport (), start);
+			if (post_process (g->format (), p, ts->name ()) > 0) {
+				/* an upload was cancelled: the export stops here */
+				return 0;
 			}
-			_session.Exported (ts->name (), p, false, start);
 		}
 	}
 	return 0;
@@ -1279,14 +1633,20 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 		return;
 	}
 	for (size_t c = 0; c < _channels.size (); ++c) {
-		/* freewheeling: wait for room rather than lose material */
-		while (_rings[c]->write_space () < (size_t) n) {
-			if (!_freewheel || !_armed.load ()) {
-				_capture_error = true;
-				_armed = false;
-				return;
-			}
-			std::this_thread::sleep_for (std::chrono::microseconds (100));
+		if (_rings[c]->write_space () >= (size_t) n) {
+			continue;
+		}
+		if (!_freewheel) {
+			/* real time: the process thread never waits; losing material is an error */
+			_capture_error = true;
+			_armed = false;
+			return;
+		}
+		/* freewheeling has no deadline: wait until the export thread made room */
+		std::unique_lock<std::mutex> lk (_data_lock);
+		_space_cond.wait (lk, [&] { return _rings[c]->write_space () >= (size_t) n || !_armed.load (); });
+		if (!_armed.load ()) {
+			return;
 		}
 	}
 	for (size_t c = 0; c < _channels.size (); ++c) {
@@ -1304,9 +1664,20 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 		}
 	}
 	_capture_pos = pos + n;
+	bool wake = false;
 	if (pos + n >= _capture_end) {
 		_armed = false;
 		_capture_done = true;
+		wake = _freewheel;
+	} else if (_freewheel) {
+		/* the export thread handles blocks; wake it when one is ready */
+		wake = _rings.empty () || _rings[0]->read_space () >= _wake_frames;
+	}
+	if (wake) {
+		{
+			std::lock_guard<std::mutex> lk (_data_lock);
+		}
+		_data_cond.notify_one ();
 	}
 }
 

@@ -108,7 +108,11 @@ AnalysisGraph::analyze_range (std::shared_ptr<Route> route, std::shared_ptr<Audi
 		return;
 	}
 	const float rate = _session ? (float) _session->nominal_sample_rate () : 48000.f;
-	std::vector<Sample> chan ((size_t) block);
+	std::vector<Sample> chans ((size_t) block * nch);
+	std::vector<Sample*> chan_ptrs;
+	for (uint32_t c = 0; c < nch; ++c) {
+		chan_ptrs.push_back (&chans[(size_t) c * block]);
+	}
 	std::vector<Sample> mix ((size_t) block);
 	std::vector<float> gain ((size_t) block);
 	std::vector<Sample> inter ((size_t) block * nch);
@@ -124,8 +128,10 @@ AnalysisGraph::analyze_range (std::shared_ptr<Route> route, std::shared_ptr<Audi
 				return;
 			}
 			const samplecnt_t n = std::min<samplecnt_t> (block, end - pos);
+			/* every channel in one read of the playlist */
+			pl->read (chan_ptrs.data (), nch, mix.data (), gain.data (), pos, n);
 			for (uint32_t c = 0; c < nch; ++c) {
-				pl->read (chan.data (), mix.data (), gain.data (), pos, n, c);
+				Sample const* chan = chan_ptrs[c];
 				for (samplecnt_t i = 0; i < n; ++i) {
 					inter[i * nch + c] = chan[i];
 				}

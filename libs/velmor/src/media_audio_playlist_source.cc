@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+
 #include "zelt/failed_constructor.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -9,12 +15,56 @@
 using namespace VELMOR;
 using namespace Temporal;
 
+struct AudioPlaylistSource::SharedRead {
+	std::mutex lock;
+	/* moves on every change of the playlist: a block read before is stale */
+	std::atomic<uint64_t> generation {0};
+	uint64_t filled_generation = 0;
+	samplepos_t start = -1;
+	samplecnt_t cnt = 0;
+	/* the channels that took their part of the block (a channel asking
+	 * again for the same range reads anew) */
+	std::vector<bool> served;
+	std::vector<std::vector<Sample>> bufs;
+	std::vector<Sample*> ptrs;
+	std::vector<Sample> mix;
+	std::vector<float> gain;
+	ZELT::ScopedConnection changed;
+};
+
+std::shared_ptr<AudioPlaylistSource::SharedRead>
+AudioPlaylistSource::shared_read_for (std::shared_ptr<AudioPlaylist> const& pl)
+{
+	static std::mutex registry_lock;
+	static std::map<AudioPlaylist const*, std::weak_ptr<SharedRead>> registry;
+	std::lock_guard<std::mutex> lm (registry_lock);
+	for (auto i = registry.begin (); i != registry.end ();) {
+		if (i->second.expired ()) {
+			i = registry.erase (i);
+		} else {
+			++i;
+		}
+	}
+	std::shared_ptr<SharedRead> sr = registry[pl.get ()].lock ();
+	if (!sr) {
+		sr.reset (new SharedRead);
+		SharedRead* raw = sr.get ();
+		pl->ContentsChanged.connect_same_thread (sr->changed, [raw] () { ++raw->generation; });
+		registry[pl.get ()] = sr;
+	}
+	return sr;
+}
+
 AudioPlaylistSource::AudioPlaylistSource (Session& s, std::string const& name, std::shared_ptr<AudioPlaylist> pl, uint32_t chn, samplepos_t offset, samplecnt_t len)
 	: AudioSource (s, name, Flag (0))
 	, _playlist (pl)
 	, _playlist_channel (chn)
 	, _playlist_offset (offset)
 {
+	if (!_playlist) {
+		throw failed_constructor ();
+	}
+	_shared = shared_read_for (_playlist);
 	update_length (len);
 }
 
@@ -39,6 +89,7 @@ AudioPlaylistSource::AudioPlaylistSource (Session& s, XMLNode const& node)
 	if (!_playlist) {
 		throw failed_constructor ();
 	}
+	_shared = shared_read_for (_playlist);
 	update_length (len);
 }
 
@@ -60,11 +111,36 @@ AudioPlaylistSource::read_unlocked (Sample* dst, samplepos_t start, samplecnt_t 
 		return 0;
 	}
 	cnt = std::min (cnt, len - start);
-	if ((samplecnt_t) _mix.size () < cnt) {
-		_mix.resize (cnt);
-		_gain.resize (cnt);
+	const samplepos_t from = _playlist_offset + start;
+	SharedRead& sr = *_shared;
+	std::lock_guard<std::mutex> lm (sr.lock);
+	const uint64_t gen = sr.generation.load ();
+	const uint32_t c = _playlist_channel;
+	const bool have = sr.start == from && sr.cnt == cnt && sr.filled_generation == gen && c < sr.served.size () && !sr.served[c];
+	if (!have) {
+		const uint32_t n = std::max (_playlist->n_channels (), c + 1);
+		if (sr.bufs.size () < n) {
+			sr.bufs.resize (n);
+		}
+		sr.ptrs.resize (n);
+		for (uint32_t k = 0; k < n; ++k) {
+			if ((samplecnt_t) sr.bufs[k].size () < cnt) {
+				sr.bufs[k].resize (cnt);
+			}
+			sr.ptrs[k] = sr.bufs[k].data ();
+		}
+		if ((samplecnt_t) sr.mix.size () < cnt) {
+			sr.mix.resize (cnt);
+			sr.gain.resize (cnt);
+		}
+		_playlist->read (sr.ptrs.data (), n, sr.mix.data (), sr.gain.data (), from, cnt);
+		sr.start = from;
+		sr.cnt = cnt;
+		sr.filled_generation = gen;
+		sr.served.assign (n, false);
 	}
-	_playlist->read (dst, _mix.data (), _gain.data (), _playlist_offset + start, cnt, _playlist_channel);
+	memcpy (dst, sr.bufs[c].data (), sizeof (Sample) * cnt);
+	sr.served[c] = true;
 	return cnt;
 }
 

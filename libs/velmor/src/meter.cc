@@ -142,6 +142,9 @@ PeakMeter::PeakMeter (Session& s, std::string const& name)
 	, _reset_max (false)
 	, _n_channels (0)
 	, _sample_rate (s.nominal_sample_rate () ? s.nominal_sample_rate () : 48000)
+	, _decay (1.f)
+	, _decay_falloff (-1.f)
+	, _decay_nframes (0)
 {
 	set_display_to_user (false);
 	activate ();
@@ -200,22 +203,28 @@ PeakMeter::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nfr
 	if (!_pending_active || _n_channels == 0) {
 		return;
 	}
-	if (_reset_dpm.exchange (false)) {
+	/* a plain read first: the exchange is a locked operation, and resets are rare */
+	if (_reset_dpm.load (std::memory_order_relaxed) && _reset_dpm.exchange (false)) {
 		for (uint32_t i = 0; i < _n_channels; ++i) {
 			_peak_buffer[i] = 0;
 		}
 		for (auto b : _ballistics) b->reset ();
 	}
-	if (_reset_max.exchange (false)) {
+	if (_reset_max.load (std::memory_order_relaxed) && _reset_max.exchange (false)) {
 		for (uint32_t i = 0; i < _n_channels; ++i) {
 			_max_peak_signal[i] = 0;
 		}
 	}
 
-	const float sr = (float) _sample_rate;
 	const float falloff = _falloff_db_per_second;
-	/* the held peak falls by the configured dB per second */
-	const float decay = falloff > 0 ? powf (10.f, -(falloff * nframes / sr) / 20.f) : 1.f;
+	if (falloff != _decay_falloff || nframes != _decay_nframes) {
+		/* the held peak falls by the configured dB per second */
+		const float sr = (float) _sample_rate;
+		_decay = falloff > 0 ? powf (10.f, -(falloff * nframes / sr) / 20.f) : 1.f;
+		_decay_falloff = falloff;
+		_decay_nframes = nframes;
+	}
+	const float decay = _decay;
 	const MeterType t = meter_type ();
 	const uint32_t n_midi = std::min (_bufs_count.n_midi (), bufs.count ().n_midi ());
 	const uint32_t n_audio = std::min (_bufs_count.n_audio (), bufs.count ().n_audio ());
@@ -239,10 +248,7 @@ PeakMeter::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nfr
 		float pk = 0;
 		if (i < n_audio) {
 			Sample const* d = bufs.get_audio (i).data ();
-			for (pframes_t k = 0; k < nframes; ++k) {
-				const float a = fabsf (d[k]);
-				if (a > pk) pk = a;
-			}
+			pk = compute_peak (d, nframes, 0.f);
 			if (t != MeterPeak && t != MeterPeak0dB && t != MeterMaxPeak && t != MeterMaxSignal) {
 				_ballistics[i]->run (t, d, nframes);
 			}

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,46 @@ smf_chunks_complete (std::string const& path, std::string& why)
 	return ok;
 }
 
+/* A MIDI file keeps a controller's messages but not how to play between
+ * them: the lists whose interpolation differs from their natural one keep
+ * it in the session. */
+static void
+save_interpolation (MidiModel const& m, XMLNode& node)
+{
+	std::lock_guard<std::mutex> cl (m.control_lock ());
+	for (auto const& c : m.controls ()) {
+		std::shared_ptr<const Noktal::ControlList> l = std::const_pointer_cast<const Noktal::Control> (c.second)->list ();
+		if (!l || l->empty () || l->interpolation () == l->default_interpolation ()) {
+			continue;
+		}
+		XMLNode* x = node.add_child ("ControllerInterpolation");
+		x->set_property ("type", (uint32_t) c.first.type ());
+		x->set_property ("channel", (uint32_t) c.first.channel ());
+		x->set_property ("id", (uint32_t) c.first.id ());
+		x->set_property ("style", (int) l->interpolation ());
+	}
+}
+
+static void
+restore_interpolation (MidiModel& m, XMLNode const& node)
+{
+	for (XMLNode const* x : node.children ("ControllerInterpolation")) {
+		uint32_t type = 0, channel = 0, id = 0;
+		int style = -1;
+		if (!x->get_property ("type", type) || !x->get_property ("channel", channel) || !x->get_property ("id", id) || !x->get_property ("style", style)) {
+			continue;
+		}
+		if (channel > 15 || style < Noktal::ControlList::Discrete || style > Noktal::ControlList::Exponential) {
+			continue;
+		}
+		std::shared_ptr<Noktal::Control> c = m.control (Noktal::Parameter (type, (uint8_t) channel, id));
+		if (c && c->list ()) {
+			/* (a style the list's range cannot take is refused) */
+			c->list ()->set_interpolation ((Noktal::ControlList::InterpolationStyle) style);
+		}
+	}
+}
+
 static std::string
 base_of (std::string const& p)
 {
@@ -163,6 +204,9 @@ SMFSource::SMFSource (Session& s, XMLNode const& node, std::string const& path, 
 	}
 	if (load_model ()) {
 		throw failed_constructor ();
+	}
+	if (_model) {
+		restore_interpolation (*_model, node);
 	}
 }
 
@@ -236,6 +280,9 @@ SMFSource::get_state () const
 	node.set_property ("name", _within_session ? base_of (_path) : _path);
 	node.set_property ("origin", _origin);
 	node.set_property ("track", _track);
+	if (_model) {
+		save_interpolation (*_model, node);
+	}
 	return node;
 }
 

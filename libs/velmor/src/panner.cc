@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -170,6 +171,7 @@ Panner::get_state () const
 
 Panner1in2out::Panner1in2out (std::shared_ptr<Pannable> p)
 	: Panner (p), _desired_left (0.7071f), _desired_right (0.7071f), _left (0.7071f), _right (0.7071f), _first (true)
+	, _gains_pos (-1.0), _pos_left (0.7071f), _pos_right (0.7071f)
 {
 }
 
@@ -204,8 +206,13 @@ Panner1in2out::distribute_one (AudioBuffer& srcbuf, BufferSet& obufs, gain_t gai
 	if (obufs.count ().n_audio () < 2) {
 		return;
 	}
-	float l, r;
-	gains_at (position (), l, r);
+	const double pos = position ();
+	if (pos != _gains_pos) {
+		gains_at (pos, _pos_left, _pos_right);
+		_gains_pos = pos;
+	}
+	const float l = _pos_left;
+	const float r = _pos_right;
 	if (_first) {
 		_left = l;
 		_right = r;
@@ -215,12 +222,8 @@ Panner1in2out::distribute_one (AudioBuffer& srcbuf, BufferSet& obufs, gain_t gai
 	Sample* dl = obufs.get_audio (0).data ();
 	Sample* dr = obufs.get_audio (1).data ();
 	if (fabsf (l - _left) < 1e-6f && fabsf (r - _right) < 1e-6f) {
-		const float gl = l * gain_coeff;
-		const float gr = r * gain_coeff;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			dl[i] += src[i] * gl;
-			dr[i] += src[i] * gr;
-		}
+		mix_buffers_with_gain (dl, src, nframes, l * gain_coeff);
+		mix_buffers_with_gain (dr, src, nframes, r * gain_coeff);
 	} else {
 		/* ramp from the last gains to the new ones over the cycle */
 		const float dlg = (l - _left) / nframes;
@@ -462,6 +465,7 @@ PannerShell::PannerShell (std::string const& name, Session& s, std::shared_ptr<P
 	, _panlinked (true)
 	, _bypassed (false)
 	, _force_reselect (false)
+	, _rt_panner (nullptr)
 {
 	if (is_send) {
 		_pannable_internal.reset (new Pannable (s, td));
@@ -525,7 +529,16 @@ PannerShell::configure_io (ChanCount in, ChanCount out)
 	}
 	{
 		std::lock_guard<std::mutex> lm (_lock);
+		/* a cycle running now may still use the old panner: it goes once two more have begun */
+		const uint64_t now = _session.cycle_count ();
+		if (_panner) {
+			_retired_panners.push_back (std::make_pair (now, _panner));
+		}
 		_panner = np;
+		_rt_panner.store (np.get (), std::memory_order_release);
+		_retired_panners.erase (std::remove_if (_retired_panners.begin (), _retired_panners.end (),
+		                                        [now] (std::pair<uint64_t, std::shared_ptr<Panner>> const& r) { return r.first + 2 <= now; }),
+		                        _retired_panners.end ());
 		_current_panner_uri = uri;
 		_force_reselect = false;
 	}
@@ -596,11 +609,7 @@ PannerShell::distribute_no_automation (BufferSet& inbufs, BufferSet& outbufs, pf
 	if (nouts == 0) {
 		return;
 	}
-	std::unique_lock<std::mutex> lm (_lock, std::try_to_lock);
-	std::shared_ptr<Panner> p = lm.owns_lock () ? _panner : std::shared_ptr<Panner> ();
-	if (lm.owns_lock ()) {
-		lm.unlock ();
-	}
+	Panner* p = rt_panner ();
 	if (!p || _bypassed || nouts == 1) {
 		/* no panner: input n goes to output n mod outputs, mixed when there are more inputs */
 		for (uint32_t i = 0; i < nins; ++i) {
@@ -612,9 +621,9 @@ PannerShell::distribute_no_automation (BufferSet& inbufs, BufferSet& outbufs, pf
 }
 
 void
-PannerShell::run (BufferSet& inbufs, BufferSet& outbufs, samplepos_t, samplepos_t, pframes_t nframes)
+PannerShell::run (BufferSet& inbufs, BufferSet& outbufs, samplepos_t, samplepos_t, pframes_t nframes, gain_t gain_coeff)
 {
-	distribute_no_automation (inbufs, outbufs, nframes, 1.0f);
+	distribute_no_automation (inbufs, outbufs, nframes, gain_coeff);
 }
 
 XMLNode&

@@ -340,73 +340,68 @@ Port::set_state (XMLNode const& node, int)
 
 AudioPort::AudioPort (PortManager& m, std::string const& name, PortFlags f)
 	: Port (m, name, DataType::AUDIO, f)
-	, _buffer (new AudioBuffer (0))
+	, _serial (0)
 	, _have_buffer (false)
-	, _fetch_pending (false)
-	, _cycle_nframes (0)
+	, _buffer (0)
+	, _private (nullptr)
 {
 }
 
 AudioPort::~AudioPort ()
 {
 	drop ();
-	delete _buffer;
+	delete _private;
 }
 
 void
-AudioPort::cycle_start (pframes_t nframes)
+AudioPort::cycle_start (pframes_t)
 {
-	_cycle_nframes = nframes;
-	if (receives_input ()) {
-		_have_buffer = false;
-		_fetch_pending = _port_handle != nullptr;
-		return;
-	}
-	AudioBackend* be = _manager.port_engine ().get ();
-	Sample* d = (be && _port_handle) ? (Sample*) be->get_buffer (_port_handle, nframes) : nullptr;
-	if (d) {
-		_buffer->set_data (d, nframes);
-		_have_buffer = true;
-	} else {
-		_have_buffer = false;
-	}
+	/* the buffer is fetched when the port is first asked for it in the cycle */
+	_serial = 0;
 }
 
 void
 AudioPort::cycle_end (pframes_t)
 {
+	_serial = 0;
 	_have_buffer = false;
-	_fetch_pending = false;
 }
 
 AudioBuffer&
 AudioPort::get_audio_buffer (pframes_t nframes)
 {
-	if (_fetch_pending) {
-		_fetch_pending = false;
-		AudioBackend* be = _manager.port_engine ().get ();
-		Sample* d = (be && _port_handle) ? (Sample*) be->get_buffer (_port_handle, _cycle_nframes) : nullptr;
-		if (d) {
-			_buffer->set_data (d, _cycle_nframes);
-			_have_buffer = true;
+	const uint64_t serial = _manager.cycle_serial ();
+	if (serial & 1) {
+		if (_serial != serial) {
+			_serial = serial;
+			const pframes_t n = _manager.cycle_nframes ();
+			AudioBackend* be = _manager.cycle_backend ();
+			Sample* d = (be && _port_handle) ? (Sample*) be->get_buffer (_port_handle, n) : nullptr;
+			if (d) {
+				_buffer.set_data (d, n);
+			}
+			_have_buffer = d != nullptr;
+		}
+		if (_have_buffer) {
+			return _buffer;
 		}
 	}
-	if (!_have_buffer) {
-		/* outside a cycle (or without a backend): a private silent buffer */
-		if (!_buffer->owns_data () || _buffer->capacity () < nframes) {
-			_buffer->resize (std::max<size_t> (nframes, 8192));
-		}
-		if (sends_output () == false) {
-			_buffer->silence (nframes);
-		}
+	/* outside a cycle (or without a backend): a private buffer, silent for an input */
+	if (!_private) {
+		_private = new AudioBuffer (std::max<size_t> (nframes, 8192));
+	} else if (_private->capacity () < nframes) {
+		_private->resize (nframes);
 	}
-	return *_buffer;
+	if (!sends_output ()) {
+		_private->silence (nframes);
+	}
+	return *_private;
 }
 
 Sample*
 AudioPort::engine_get_whole_audio_buffer ()
 {
-	return _buffer->data ();
+	return (_have_buffer || !_private) ? _buffer.data () : _private->data ();
 }
 
 /* ---- MidiPort */

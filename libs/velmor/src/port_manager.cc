@@ -8,13 +8,25 @@
 using namespace VELMOR;
 
 PortManager::PortManager ()
-	: _reset_meters (false)
+	: _cycle_ports (nullptr)
+	, _cycle (nullptr)
+	, _cycle_serial (0)
+	, _cycle_nframes (0)
+	, _cycle_backend (nullptr)
+	, _reset_meters (false)
 {
 	set_ports (std::make_shared<Ports> ());
 }
 
 PortManager::~PortManager ()
 {
+	/* no cycles any more */
+	std::lock_guard<std::mutex> lm (_port_mutex);
+	for (auto const& r : _retired_cycle_ports) {
+		delete r.second;
+	}
+	_retired_cycle_ports.clear ();
+	delete _cycle_ports.exchange (nullptr);
 }
 
 std::shared_ptr<PortManager::Ports const>
@@ -27,12 +39,39 @@ void
 PortManager::set_ports (std::shared_ptr<Ports const> p)
 {
 	std::atomic_store (&_ports, p);
-	auto cp = std::make_shared<CyclePorts> ();
+	CyclePorts* cp = new CyclePorts;
 	cp->map = p;
 	for (auto const& i : *p) {
 		cp->all.push_back (i.second.get ());
+		if (i.second->type () == DataType::MIDI) {
+			cp->midi.push_back (i.second.get ());
+		}
 	}
-	std::atomic_store (&_cycle_ports, std::shared_ptr<CyclePorts const> (cp));
+	CyclePorts const* old = _cycle_ports.exchange (cp, std::memory_order_seq_cst);
+	/* a cycle that started before the exchange may still walk the old list */
+	const uint64_t serial = _cycle_serial.load (std::memory_order_seq_cst);
+	if (old) {
+		_retired_cycle_ports.push_back (std::make_pair (serial, old));
+	}
+	free_retired_cycle_ports ();
+}
+
+void
+PortManager::free_retired_cycle_ports ()
+{
+	/* A list retired while no cycle ran (even serial) is unused: a cycle takes the list
+	 * after it has counted itself in. One retired during a cycle is unused once the serial
+	 * has moved on. */
+	const uint64_t now = _cycle_serial.load (std::memory_order_seq_cst);
+	auto keep = _retired_cycle_ports.begin ();
+	for (auto i = _retired_cycle_ports.begin (); i != _retired_cycle_ports.end (); ++i) {
+		if (!(i->first & 1) || i->first != now) {
+			delete i->second;
+		} else {
+			*keep++ = *i;
+		}
+	}
+	_retired_cycle_ports.erase (keep, _retired_cycle_ports.end ());
 }
 
 std::string
@@ -546,12 +585,15 @@ PortManager::update_input_meters (pframes_t nframes)
 void
 PortManager::cycle_start (pframes_t nframes)
 {
-	_cycle = std::atomic_load (&_cycle_ports);
-	if (!_cycle) {
-		return;
-	}
-	for (Port* p : _cycle->all) {
-		p->cycle_start (nframes);
+	_cycle_nframes = nframes;
+	_cycle_backend = _backend.get ();
+	/* count the cycle in before taking the port list (see set_ports) */
+	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
+	_cycle = _cycle_ports.load (std::memory_order_seq_cst);
+	if (_cycle) {
+		for (Port* p : _cycle->midi) {
+			p->cycle_start (nframes);
+		}
 	}
 	update_input_meters (nframes);
 }
@@ -559,18 +601,14 @@ PortManager::cycle_start (pframes_t nframes)
 void
 PortManager::cycle_end (pframes_t nframes)
 {
-	if (!_cycle) {
-		return;
-	}
-	/* an audio port only lets go of its buffer: no virtual call for it */
-	for (Port* p : _cycle->all) {
-		if (p->type () == DataType::MIDI) {
+	/* audio ports hold this cycle's buffer only while the serial is odd: nothing to do for them */
+	if (_cycle) {
+		for (Port* p : _cycle->midi) {
 			p->cycle_end (nframes);
-		} else {
-			static_cast<AudioPort*> (p)->AudioPort::cycle_end (nframes);
 		}
 	}
-	/* the cycle's copy is let go outside the process thread's hot path */
+	_cycle = nullptr;
+	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
 }
 
 void

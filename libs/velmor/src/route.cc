@@ -2,6 +2,8 @@
 #include <cmath>
 #include <set>
 
+#include "zelt/enumwriter.h"
+
 #include "velmor/route.h"
 #include "velmor/amp.h"
 #include "velmor/meter.h"
@@ -1546,31 +1548,6 @@ Route::get_state () const
 	return state (false);
 }
 
-namespace {
-const char*
-meter_point_name (MeterPoint p)
-{
-	switch (p) {
-	case MeterInput: return "MeterInput";
-	case MeterPreFader: return "MeterPreFader";
-	case MeterPostFader: return "MeterPostFader";
-	case MeterOutput: return "MeterOutput";
-	case MeterCustom: return "MeterCustom";
-	}
-	return "MeterPostFader";
-}
-
-MeterPoint
-meter_point_from_name (std::string const& s)
-{
-	if (s == "MeterInput") return MeterInput;
-	if (s == "MeterPreFader") return MeterPreFader;
-	if (s == "MeterOutput") return MeterOutput;
-	if (s == "MeterCustom") return MeterCustom;
-	return MeterPostFader;
-}
-} // namespace
-
 XMLNode&
 Route::state (bool save_template) const
 {
@@ -1581,7 +1558,7 @@ Route::state (bool save_template) const
 	node->set_property ("strict-io", _strict_io);
 	node->set_property ("active", _active);
 	node->set_property ("denormal-protection", _denormal_protection);
-	node->set_property ("meter-point", std::string (meter_point_name (_pending_meter_point)));
+	node->set_property ("meter-point", ZELT::enum_2_string (_pending_meter_point.load ()));
 	node->set_property ("disk-io-point", (int) _disk_io_point);
 	node->set_property ("meter-type", (int) _meter->meter_type ());
 	node->set_property ("volume-applies-to-output", _volume_applies_to_output);
@@ -1713,8 +1690,17 @@ Route::set_state (XMLNode const& node, int version)
 	_mute_control->Changed (false, ZELT::Controllable::NoGroup);
 
 	if (node.get_property ("meter-point", s)) {
-		_pending_meter_point = meter_point_from_name (s);
-		_meter_point = _pending_meter_point;
+		/* an unknown or out-of-range name meters after the fader */
+		MeterPoint mp = MeterPostFader;
+		try {
+			mp = ZELT::string_2_enum (s, mp);
+		} catch (ZELT::unknown_enumeration const&) {
+		}
+		if (mp < MeterInput || mp > MeterCustom) {
+			mp = MeterPostFader;
+		}
+		_pending_meter_point = mp;
+		_meter_point = mp;
 	}
 	if (node.get_property ("meter-type", di)) {
 		_meter->set_meter_type ((MeterType) di);

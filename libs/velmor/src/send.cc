@@ -862,7 +862,7 @@ void
 DelayLine::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, bool)
 {
 	const samplecnt_t d = _pending_delay;
-	if (_pending_flush.exchange (false)) {
+	if (_pending_flush.load (std::memory_order_relaxed) && _pending_flush.exchange (false)) {
 		for (auto& b : _buf) std::fill (b.begin (), b.end (), 0.f);
 	}
 	if (d != _delay) {

@@ -147,5 +147,6 @@ SessionEvent::SessionEvent (Type t, Action a, samplepos_t when, samplepos_t wher
 	, request_source (TRS_UI)
 	, location (nullptr)
 	, ptr (nullptr)
+	, next_done (nullptr)
 {
 }

@@ -136,9 +136,26 @@ Session::xrun_recovery ()
 		request_stop ();
 	}
 	if (Config && Config->get_create_xrun_marker () && actively_recording ()) {
-		const samplepos_t pos = _transport_sample;
+		/* this is the backend's thread: the butler adds the marker (locations lock and signal) */
+		const uint32_t w = _xrun_marker_write.load (std::memory_order_relaxed);
+		if (w - _xrun_marker_read.load (std::memory_order_acquire) < xrun_marker_queue_size) {
+			_xrun_marker_queue[w % xrun_marker_queue_size] = _transport_sample;
+			_xrun_marker_write.store (w + 1, std::memory_order_release);
+		}
+		_butler_cond.notify_one ();
+	}
+}
+
+void
+Session::add_queued_xrun_markers ()
+{
+	uint32_t r = _xrun_marker_read.load (std::memory_order_relaxed);
+	const uint32_t w = _xrun_marker_write.load (std::memory_order_acquire);
+	for (; r != w; ++r) {
+		const samplepos_t pos = _xrun_marker_queue[r % xrun_marker_queue_size];
 		_locations->add (new Location (*this, Temporal::timepos_t (pos), Temporal::timepos_t (pos), "xrun", Location::Flags (Location::IsMark | Location::IsXrun)));
 	}
+	_xrun_marker_read.store (r, std::memory_order_release);
 }
 
 void
@@ -173,9 +190,25 @@ Session::process_events ()
 	lm.unlock ();
 	for (auto ev : _rt_events) {
 		process_event (ev);
-		delete ev;
+		/* freeing an event may free what it holds: that is the butler's job */
+		SessionEvent* head = _done_events.load (std::memory_order_relaxed);
+		do {
+			ev->next_done = head;
+		} while (!_done_events.compare_exchange_weak (head, ev, std::memory_order_release, std::memory_order_relaxed));
 	}
 	_rt_events.clear ();
+	_butler_cond.notify_one ();
+}
+
+void
+Session::free_done_events ()
+{
+	SessionEvent* ev = _done_events.exchange (nullptr, std::memory_order_acquire);
+	while (ev) {
+		SessionEvent* next = ev->next_done;
+		delete ev;
+		ev = next;
+	}
 }
 
 void
@@ -340,8 +373,8 @@ Session::request_default_play_speed (double speed, TransportRequestSource)
 void
 Session::request_play_loop (bool yn, bool leave_rolling)
 {
-	Location* loc = _locations->auto_loop_location ();
-	if (yn && !loc) {
+	samplepos_t ls, le;
+	if (yn && !loop_range (ls, le)) {
 		/* no loop range: nothing to loop */
 		return;
 	}
@@ -634,8 +667,8 @@ Session::set_session_range_is_free (bool yn)
 bool
 Session::loop_is_possible () const
 {
-	Location* l = _locations->auto_loop_location ();
-	return l && l->end_sample () > l->start_sample ();
+	samplepos_t s, e;
+	return loop_range (s, e) && e > s;
 }
 
 /* ---- process thread: the transport */
@@ -739,13 +772,13 @@ Session::set_transport_speed (double speed, bool abort, bool clear_state)
 void
 Session::set_play_loop (bool yn, bool change_transport_state)
 {
-	Location* loc = _locations->auto_loop_location ();
 	if (yn) {
-		if (!loc || loc->end_sample () <= loc->start_sample ()) {
+		samplepos_t ls, le;
+		if (!loop_range (ls, le) || le <= ls) {
 			return;
 		}
-		_loop_start = loc->start_sample ();
-		_loop_end = loc->end_sample ();
+		_loop_start = ls;
+		_loop_end = le;
 		play_loop = true;
 		if (_play_range) {
 			unset_play_range ();
@@ -806,18 +839,6 @@ Session::process (pframes_t nframes)
 	}
 	Temporal::TempoMap::fetch ();
 	process_events ();
-
-	/* loop and punch ranges follow their locations */
-	Location* loop = _locations->auto_loop_location ();
-	if (loop) {
-		_loop_start = loop->start_sample ();
-		_loop_end = loop->end_sample ();
-	}
-	Location* punch = _locations->auto_punch_location ();
-	if (punch) {
-		_punch_in = punch->start_sample ();
-		_punch_out = punch->end_sample ();
-	}
 
 	const bool rolling = _motion_state == Rolling && _transport_speed != 0;
 	const double speed = rolling ? (double) _transport_speed : 0.0;
@@ -977,6 +998,7 @@ Session::butler_thread ()
 		}
 		butler_work ();
 		automation_watch ();
+		deliver_automation_changes ();
 		if (Config && Config->get_periodic_safety_backups ()) {
 			const auto now = std::chrono::steady_clock::now ();
 			const auto interval = std::chrono::seconds (std::max<uint32_t> (10, Config->get_periodic_safety_backup_interval ()));
@@ -988,11 +1010,15 @@ Session::butler_thread ()
 			}
 		}
 	}
+	/* the engine has left the session: what the process thread handed over goes now */
+	free_done_events ();
 }
 
 void
 Session::butler_work ()
 {
+	free_done_events ();
+	add_queued_xrun_markers ();
 	if (_resort_pending) {
 		resort_routes ();
 		update_latency_compensation ();

@@ -189,6 +189,10 @@ TEST_F (AutomationTest, PlaybackAnnouncesChangesOffTheProcessThread)
 
 	roll_from (0);
 	ASSERT_TRUE (wait_past (24000));
+	/* the butler announces them while the transport rolls */
+	for (auto& x : w) {
+		EXPECT_TRUE (VelmorTest::wait_for ([&x] () { return x.changes > 0; }, 3000)) << x.what;
+	}
 	stop ();
 	/* whatever the butler announced meanwhile, one more delivery finds nothing new */
 	_session->deliver_automation_changes ();

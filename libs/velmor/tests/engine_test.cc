@@ -43,6 +43,47 @@ TEST_F (EngineBasics, BackendsAndTheirChoices)
 	EXPECT_EQ (_engine->get_pretty_name_by_name ("system:capture_1"), "Dummy in 1");
 }
 
+/* A port that is unregistered while the engine runs may live on only in the port list a
+ * cycle was using; that list, and the port with it, is freed outside the process thread. */
+TEST_F (EngineBasics, PortsLeftToTheCycleAreFreedOffTheProcessThread)
+{
+	struct Probe {
+		Probe (DummyBackend* d, std::atomic<int>& on_process, std::atomic<int>& freed) : dummy (d), freed_on_process (on_process), freed_count (freed) {}
+		~Probe ()
+		{
+			if (dummy->in_process_thread ()) {
+				++freed_on_process;
+			}
+			++freed_count;
+		}
+		DummyBackend* dummy;
+		std::atomic<int>& freed_on_process;
+		std::atomic<int>& freed_count;
+	};
+	std::atomic<int> on_process (0), freed (0);
+	const int n = 6;
+	for (int i = 0; i < n; ++i) {
+		std::shared_ptr<Port> p = _engine->register_output_port (DataType::MIDI, "probe-" + std::to_string (i));
+		ASSERT_TRUE (p);
+		std::shared_ptr<Probe> probe (new Probe (_dummy, on_process, freed));
+		/* the tracer goes with the port */
+		std::static_pointer_cast<MidiPort> (p)->set_trace ([probe] (uint8_t const*, size_t, pframes_t) {});
+		probe.reset ();
+		run_cycles (2);
+		ASSERT_EQ (_engine->unregister_port (p), 0);
+		p.reset ();
+		run_cycles (2);
+	}
+	/* more changes to the port list let go of what cycles held when it changed */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () {
+		auto q = _engine->register_output_port (DataType::AUDIO, "probe-more");
+		_engine->unregister_port (q);
+		run_cycles (1);
+		return freed == n;
+	}));
+	EXPECT_EQ (on_process.load (), 0);
+}
+
 TEST_F (EngineBasics, StopAndStartKeepPortsAndTheirConnections)
 {
 	std::atomic<int> running (0), stopped (0);

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "fixture.h"
 
 #include "velmor/route.h"
@@ -251,4 +253,49 @@ TEST_F (MixingTest, ListenModeSendsSoloedRoutesToTheMonitorAfterOrBeforeTheFader
 	EXPECT_FALSE (_track->monitor_send ());
 	Config->set_solo_control_is_listen_control (false);
 	Config->set_listen_position (AfterFaderListen);
+}
+
+/* The process side of a panner takes no lock: while another thread keeps asking the shell
+ * for its panner (as the mixer strip does), every cycle is still panned, none goes out
+ * silent. */
+TEST_F (MixingTest, PanningGoesOnWhileOthersAskForThePanner)
+{
+	std::shared_ptr<PannerShell> shell = _track->panner_shell ();
+	ASSERT_TRUE (shell);
+	ASSERT_TRUE (shell->panner ());
+	_track->pan_azimuth_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	/* the engine leaves the track alone: this thread runs its panner */
+	_track->set_active (false, nullptr);
+	run_cycles (2);
+
+	const pframes_t n = 64;
+	BufferSet in, out;
+	in.ensure_buffers (ChanCount (DataType::AUDIO, 1), n);
+	out.ensure_buffers (ChanCount (DataType::AUDIO, 2), n);
+	in.set_count (ChanCount (DataType::AUDIO, 1));
+	out.set_count (ChanCount (DataType::AUDIO, 2));
+	for (pframes_t i = 0; i < n; ++i) {
+		in.get_audio (0).data ()[i] = 0.5f;
+	}
+
+	/* one cycle to glide from where the engine left the panner to hard left */
+	shell->run (in, out, 0, n, n);
+
+	std::atomic<bool> stop (false);
+	std::thread asker ([&] () {
+		while (!stop) {
+			std::shared_ptr<Panner> p = shell->panner ();
+			EXPECT_TRUE (p);
+		}
+	});
+	int unpanned = 0;
+	for (int k = 0; k < 20000; ++k) {
+		shell->run (in, out, 0, n, n);
+		if (fabsf (out.get_audio (0).data ()[n - 1] - 0.5f) > 1e-5f || fabsf (out.get_audio (1).data ()[n - 1]) > 1e-5f) {
+			++unpanned;
+		}
+	}
+	stop = true;
+	asker.join ();
+	EXPECT_EQ (unpanned, 0);
 }

@@ -239,6 +239,77 @@ TEST (SessionEvents, FreedEventsReturnToTheirThreadsPool)
 	maker.join ();
 }
 
+/* The process thread frees nothing: a request it has run is freed on another thread, with
+ * whatever the request held. */
+TEST_F (TransportTest, RequestsAreFreedOffTheProcessThread)
+{
+	struct Probe {
+		Probe (DummyBackend* d, std::atomic<int>& on_process, std::atomic<int>& freed) : dummy (d), freed_on_process (on_process), freed_count (freed) {}
+		~Probe ()
+		{
+			if (dummy->in_process_thread ()) {
+				++freed_on_process;
+			}
+			++freed_count;
+		}
+		DummyBackend* dummy;
+		std::atomic<int>& freed_on_process;
+		std::atomic<int>& freed_count;
+	};
+	std::atomic<int> on_process (0), freed (0), ran (0);
+	const int n = 8;
+	for (int i = 0; i < n; ++i) {
+		std::shared_ptr<Probe> probe (new Probe (_dummy, on_process, freed));
+		SessionEvent* ev = new SessionEvent (SessionEvent::RealTimeOperation, SessionEvent::Add, SessionEvent::Immediate, 0, 0);
+		ev->rt_slot = [probe, &ran] () { ++ran; };
+		/* the request holds the last reference */
+		probe.reset ();
+		_session->queue_event (ev);
+	}
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return freed == n; }));
+	EXPECT_EQ (ran.load (), n);
+	EXPECT_EQ (on_process.load (), 0);
+}
+
+/* An xrun while recording leaves a marker at the transport position; the marker is added
+ * by the butler, not by the backend's thread that reported the xrun. */
+TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
+{
+	Config->set_create_xrun_marker (true);
+	Config->set_stop_recording_on_xrun (false);
+	std::atomic<int> added_on_process (0), marks (0);
+	ZELT::ScopedConnection c;
+	_session->locations ()->added.connect_same_thread (c, [&] (Location* l) {
+		if (l->is_xrun ()) {
+			if (_dummy->in_process_thread ()) {
+				++added_on_process;
+			}
+			++marks;
+		}
+	});
+	_session->maybe_enable_record ();
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording (); }));
+	_dummy->set_extra_cycle_time_us ((uint32_t) (_engine->usecs_per_cycle () * 1.5));
+	run_cycles (6);
+	_dummy->set_extra_cycle_time_us (0);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return marks > 0; }));
+	EXPECT_EQ (added_on_process.load (), 0);
+	int listed = 0;
+	for (auto l : _session->locations ()->list ()) {
+		if (l->is_xrun ()) {
+			++listed;
+			EXPECT_TRUE (l->is_mark ());
+			EXPECT_GT (l->start_sample (), 0);
+		}
+	}
+	EXPECT_EQ (listed, marks.load ());
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+	_session->disable_record (false);
+}
+
 /* Markers and ranges: each change is announced once (per object and to everyone), locked or
  * inverted ranges are refused, suspended signals come once at resume, and the navigation
  * finds the marks either side. */

@@ -31,11 +31,16 @@ protected:
 	samplecnt_t write_unlocked (Sample const*, samplecnt_t) override { return 0; }
 
 private:
+	/* The sources of one compound region (one per channel) share a block:
+	 * the first channel asking for a range reads every channel of the
+	 * playlist at once, the others take their channel from it. */
+	struct SharedRead;
+	static std::shared_ptr<SharedRead> shared_read_for (std::shared_ptr<AudioPlaylist> const&);
+
 	std::shared_ptr<AudioPlaylist> _playlist;
 	uint32_t _playlist_channel;
 	samplepos_t _playlist_offset;
-	mutable std::vector<Sample> _mix;
-	mutable std::vector<float> _gain;
+	std::shared_ptr<SharedRead> _shared;
 };
 
 } /* namespace VELMOR */

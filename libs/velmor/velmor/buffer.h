@@ -10,6 +10,14 @@ namespace VELMOR {
 
 /* One channel of audio for one cycle. The buffer either owns its memory or
  * points at memory that a port or another buffer owns for the cycle. */
+/* The mixer's sample loops, four samples at a time. dst and src may be the same buffer but
+ * must not overlap otherwise. */
+void mix_buffers_no_gain (Sample* dst, Sample const* src, samplecnt_t n);
+void mix_buffers_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t gain);
+void apply_gain_to_buffer (Sample* buf, samplecnt_t n, gain_t gain);
+/* The larger of `current` and the largest absolute value in buf (NaNs are passed over). */
+float compute_peak (Sample const* buf, samplecnt_t n, float current);
+
 class AudioBuffer
 {
 public:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,6 +17,8 @@ namespace VELMOR {
 
 class AudioPlaylist;
 class AudioFileSource;
+class MidiModel;
+class MidiRegion;
 class MidiSource;
 class Playlist;
 class Track;
@@ -91,6 +95,10 @@ public:
 	struct MidiCache {
 		std::vector<MidiEvent> events;
 		std::vector<uint8_t> data;
+		/* per controller (status and channel, and the number of a control
+		 * change): the indices of its events, in time order; what playback
+		 * sends after a locate so the instrument starts in the right state */
+		std::vector<std::vector<uint32_t>> chase;
 	};
 	/* process thread: ends the notes playback left on (the track went over to its input) */
 	void end_notes (BufferSet&);
@@ -103,6 +111,8 @@ private:
 	void midi_run (BufferSet&, samplepos_t start, double speed, pframes_t nframes, bool replace);
 	void resolve_notes (BufferSet&, uint32_t at, bool replace);
 	void play_midi_span (BufferSet&, samplepos_t start, samplepos_t end, uint32_t offset, bool replace);
+	void chase_controllers (BufferSet&, samplepos_t pos, uint32_t at, bool replace);
+	static void add_region_controllers (MidiRegion const&, MidiModel const&, std::function<void (samplepos_t, std::vector<uint8_t>&&)> const&);
 
 	std::shared_ptr<MidiCache> _midi_cache;      /* swapped under _rings_lock */
 	std::atomic<bool> _midi_dirty {false};
@@ -129,6 +139,12 @@ private:
 	std::vector<Sample> _cue_buf; /* process thread: the input while cue monitoring */
 	std::atomic<uint32_t> _underruns;
 	std::atomic<bool> _underrun_pending;
+	/* freewheeling (no deadline) the process thread waits for the butler
+	 * instead of running dry */
+	bool wait_for_material (pframes_t nframes);
+	std::mutex _refill_lock;
+	std::condition_variable _refilled;
+	std::atomic<bool> _waiting_for_refill {false};
 	std::mutex _butler_lock;
 	ZELT::ScopedConnectionList _playlist_connections;
 };

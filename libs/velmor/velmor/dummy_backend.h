@@ -143,12 +143,19 @@ public:
 	uint32_t xrun_count () const { return _xruns; }
 	/* Make a cycle take at least the given time (to provoke overloads in tests). */
 	void set_extra_cycle_time_us (uint32_t us) { _extra_cycle_us = us; }
+	/* While set, the backend's own thread runs no cycles; run_cycle() runs one in the
+	 * calling thread instead (steady measurements of the processing alone). */
+	void set_manual_cycles (bool yn);
+	bool manual_cycles () const { return _manual; }
+	/* One cycle in the calling thread (only while manual cycles are set); false otherwise. */
+	bool run_cycle ();
 
 	struct DummyPort;
 	struct Generator;
 
 private:
 	void main_process_thread ();
+	void one_cycle (pframes_t);
 	void register_system_ports ();
 	void unregister_ports (bool system_only);
 	DummyPort* find_port (std::string const&) const;
@@ -175,6 +182,8 @@ private:
 	std::atomic<bool> _running;
 	std::atomic<bool> _run_thread;
 	std::atomic<bool> _freewheel;
+	std::atomic<bool> _manual;
+	std::atomic<bool> _manual_idle;
 	std::atomic<float> _dsp_load;
 	std::atomic<uint64_t> _cycles;
 	std::atomic<uint32_t> _xruns;

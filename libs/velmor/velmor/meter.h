@@ -61,6 +61,10 @@ private:
 	std::vector<Ballistics*> _ballistics; /* per audio channel */
 	samplecnt_t _sample_rate;
 	static std::atomic<float> _falloff_db_per_second;
+	/* the held peak's fall per cycle, worked out again only when the cycle or the rate of fall changes */
+	float _decay;
+	float _decay_falloff;
+	pframes_t _decay_nframes;
 };
 
 } /* namespace VELMOR */

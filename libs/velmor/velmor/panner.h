@@ -86,6 +86,9 @@ private:
 	float _desired_left, _desired_right;
 	float _left, _right;
 	bool _first;
+	/* the gains of the last position seen (the law is worked out only when it moves) */
+	double _gains_pos;
+	float _pos_left, _pos_right;
 };
 
 /* Two inputs to two outputs: position and width of the stereo image. */

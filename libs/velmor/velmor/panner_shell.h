@@ -1,8 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "velmor/session_object.h"
 #include "velmor/panner.h"
@@ -24,10 +28,13 @@ public:
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) { return false; }
 	void configure_io (ChanCount in, ChanCount out);
 
-	/* Mixes inbufs into outbufs (which it clears first). */
-	void run (BufferSet& src, BufferSet& dest, samplepos_t start, samplepos_t end, pframes_t nframes);
+	/* Mixes inbufs into outbufs (which it clears first), scaled by gain_coeff. */
+	void run (BufferSet& src, BufferSet& dest, samplepos_t start, samplepos_t end, pframes_t nframes, gain_t gain_coeff = 1.0f);
 
 	std::shared_ptr<Panner> panner () const;
+	/* The panner as the process thread sees it: swapped whole when the panner changes,
+	 * never behind a lock, so that no cycle goes unpanned. */
+	Panner* rt_panner () const { return _rt_panner.load (std::memory_order_acquire); }
 	std::shared_ptr<Pannable> pannable () const;
 	/* The pannable the shell uses: its own or the route's when linked. */
 	std::shared_ptr<Pannable> unlinked_pannable () const { return _pannable_internal; }
@@ -55,6 +62,9 @@ private:
 
 	mutable std::mutex _lock;
 	std::shared_ptr<Panner> _panner;
+	std::atomic<Panner*> _rt_panner;
+	/* replaced panners, kept until no cycle can still be running them (session cycle when replaced) */
+	std::vector<std::pair<uint64_t, std::shared_ptr<Panner>>> _retired_panners;
 	std::shared_ptr<Pannable> _pannable_internal;
 	std::shared_ptr<Pannable> _pannable_route;
 	bool _is_send;

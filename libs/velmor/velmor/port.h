@@ -14,6 +14,7 @@
 #include "velmor/types.h"
 #include "velmor/data_type.h"
 #include "velmor/audio_backend.h"
+#include "velmor/buffer.h"
 
 namespace VELMOR {
 
@@ -100,7 +101,6 @@ protected:
 	mutable std::mutex _connections_lock;
 };
 
-class AudioBuffer;
 class MidiBuffer;
 
 class AudioPort : public Port
@@ -119,12 +119,15 @@ public:
 protected:
 	friend class PortManager;
 	AudioPort (PortManager&, std::string const& name, PortFlags);
-	AudioBuffer* _buffer;
+	/* the backend's buffer of the cycle; fetched when the port is first asked for it in
+	 * a cycle (an input then reads what is connected to it, after the routes before it
+	 * have run), so a cycle need not visit every audio port */
+	/* the cycle whose buffer _buffer holds (see PortManager::cycle_serial) */
+	uint64_t _serial;
 	bool _have_buffer;
-	/* an input reads what is connected to it when it is first asked for it in a cycle,
-	 * so that the routes before it have run */
-	bool _fetch_pending;
-	pframes_t _cycle_nframes;
+	AudioBuffer _buffer; /* a view of the backend's memory, kept in the port itself */
+	/* silence of our own, for use outside a cycle */
+	AudioBuffer* _private;
 };
 
 class MidiPort : public Port

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <map>
 #include <memory>
@@ -107,6 +108,11 @@ public:
 	void cycle_start (pframes_t nframes);
 	void cycle_end (pframes_t nframes);
 	void silence_outputs (pframes_t nframes);
+	/* Odd while a cycle runs (between cycle_start and cycle_end), one more at each of them. */
+	uint64_t cycle_serial () const { return _cycle_serial.load (std::memory_order_acquire); }
+	pframes_t cycle_nframes () const { return _cycle_nframes; }
+	/* the backend of the running cycle (no reference counting on the process thread) */
+	AudioBackend* cycle_backend () const { return _cycle_backend; }
 
 	/* Signals: (port a, name a, port b, name b, connected?) */
 	ZELT::Signal<void (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool)> PortConnectedOrDisconnected;
@@ -121,10 +127,12 @@ public:
 
 protected:
 	typedef std::map<std::string, std::shared_ptr<Port>> Ports;
-	/* what the process thread walks each cycle: a copy of the map's ports */
+	/* what the process thread walks each cycle: the ports that need a visit at the start
+	 * and the end of each cycle (MIDI ones; audio ports fetch their buffers when asked) */
 	struct CyclePorts {
 		std::shared_ptr<Ports const> map;
 		std::vector<Port*> all;
+		std::vector<Port*> midi;
 	};
 
 	std::shared_ptr<Port> register_port (DataType, std::string const& portname, bool input, bool async, PortFlags);
@@ -136,8 +144,16 @@ protected:
 	std::shared_ptr<AudioBackend> _backend;
 	mutable std::mutex _port_mutex; /* serialises register/unregister */
 	std::shared_ptr<Ports const> _ports;
-	std::shared_ptr<CyclePorts const> _cycle_ports;
-	std::shared_ptr<CyclePorts const> _cycle; /* process thread only */
+	/* Published for the process thread, which only reads it within a cycle. A replaced
+	 * list is freed here, outside the process thread, once no cycle can still use it:
+	 * at once when no cycle was running when it was replaced, else after that cycle. */
+	std::atomic<CyclePorts const*> _cycle_ports;
+	std::vector<std::pair<uint64_t, CyclePorts const*>> _retired_cycle_ports; /* under _port_mutex */
+	void free_retired_cycle_ports ();
+	CyclePorts const* _cycle; /* process thread only, within a cycle */
+	std::atomic<uint64_t> _cycle_serial;
+	pframes_t _cycle_nframes;
+	AudioBackend* _cycle_backend;
 
 	struct InputMeter {
 		PortHandle handle;

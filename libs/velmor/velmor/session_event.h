@@ -82,6 +82,8 @@ public:
 
 	void set_ptr (void* p) { ptr = p; }
 	void* ptr;
+	/* the session's list of events the process thread is done with (freed off it) */
+	SessionEvent* next_done;
 
 	/* The pools: the thread that makes events must have one. */
 	static void create_per_thread_pool (std::string const& name, uint32_t nitems);

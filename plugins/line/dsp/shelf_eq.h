@@ -33,6 +33,9 @@ struct ShelfEq {
 	float amplitude;
 	int32_t noise_state;
 	uint32_t counter, wrap_mask, update_mask;
+	// A band gain changed and the sections still glide toward it: they are
+	// designed again at each update until the glide has come to rest.
+	bool settling;
 
 	// Settings that hold for the instance's life (the memory starts zeroed).
 	void instantiate(double host_rate)
@@ -57,6 +60,7 @@ struct ShelfEq {
 		for (int i = 0; i < BANDS; ++i)
 			for (int s = 0; s < STAGES; ++s)
 				group[i][s].design_bilinear();
+		settling = true;
 	}
 
 	// Back to flat band gains and a silent trim that fades in; the sections
@@ -66,9 +70,11 @@ struct ShelfEq {
 		trim = 0.0f;
 		for (int i = 0; i < GROUPS; ++i)
 			gain[i] = 0.0f;
+		settling = true;
 	}
 
-	// Takes the band gains from band[0..BANDS) and glides the trim toward the
+	// Takes the band gains from band[0..BANDS) (the sections are designed
+	// again only while a change glides in) and glides the trim toward the
 	// trim port's level. Gains outside (-16, 16) dB, or not finite, are
 	// ignored without a word: this runs on the audio thread. Returns false,
 	// changing nothing, while the last band port is not connected.
@@ -80,15 +86,26 @@ struct ShelfEq {
 			if (!band[k])
 				continue;
 			const float v = *band[k];
-			if (std::isfinite(v) && v > -16.0f && v < 16.0f && v != gain[k])
+			if (std::isfinite(v) && v > -16.0f && v < 16.0f && v != gain[k]) {
 				gain[k] = v;
-		}
-		for (int i = 0; i < BANDS; ++i) {
-			const double g = (gain[i] - gain[i + 1]) * (1.0 / STAGES);
-			for (int s = 0; s < STAGES; ++s) {
-				group[i][s].target_gain = g;
-				group[i][s].design_bilinear();
+				settling = true;
 			}
+		}
+		// A design depends on nothing but the smoothed values: once a glide
+		// leaves them as they were, every later design would too.
+		if (settling) {
+			bool moving = false;
+			for (int i = 0; i < BANDS; ++i) {
+				const double g = (gain[i] - gain[i + 1]) * (1.0 / STAGES);
+				for (int s = 0; s < STAGES; ++s) {
+					FilterStage& st = group[i][s];
+					const double was_gain = st.gain, was_freq = st.freq, was_q = st.q;
+					st.target_gain = g;
+					st.design_bilinear();
+					moving = moving || st.gain != was_gain || st.freq != was_freq || st.q != was_q;
+				}
+			}
+			settling = moving;
 		}
 		const float t = trim_port ? *trim_port : 0.0f;
 		trim = (float)(0.05 * std::pow(10.0, t / 20.0) + 0.95 * trim + 1e-20);

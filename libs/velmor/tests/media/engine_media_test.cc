@@ -1,4 +1,6 @@
 #include <cmath>
+#include <dirent.h>
+#include <sched.h>
 #include <thread>
 
 #include <ebur128.h>
@@ -14,6 +16,7 @@
 #include "velmor/import_status.h"
 #include "velmor/io.h"
 #include "velmor/panner_shell.h"
+#include "velmor/rc_configuration.h"
 #include "velmor/region_factory.h"
 #include "velmor/route.h"
 #include "velmor/session.h"
@@ -124,6 +127,56 @@ TEST_F (EngineMediaTest, ExportOfTwoTracksIsTheSumOfTheirSources)
 		for (samplecnt_t i = 0; i < n + 5000; ++i) {
 			const float want = (i < n ? a[c][i] : 0.f) + (i >= 5000 ? b[c][i - 5000] : 0.f);
 			ASSERT_NEAR (out[c][i], want, 1e-6) << c << " " << i;
+		}
+	}
+}
+
+/* Freewheeling has no deadline: when the disk falls behind (here the butler
+ * shares one processor with a process thread that never sleeps, and the
+ * playback buffers are small), playback waits for it, and the export holds
+ * every sample, not holes of silence. */
+TEST_F (EngineMediaTest, FreewheelExportWaitsForTheDisk)
+{
+	/* every thread of this program on the processor this one runs on */
+	cpu_set_t old_mask;
+	ASSERT_EQ (sched_getaffinity (0, sizeof (old_mask), &old_mask), 0);
+	auto pin_all = [] (cpu_set_t const& mask) {
+		DIR* d = opendir ("/proc/self/task");
+		if (!d) {
+			return;
+		}
+		while (struct dirent* e = readdir (d)) {
+			if (e->d_name[0] != '.') {
+				sched_setaffinity ((pid_t) atoi (e->d_name), sizeof (mask), &mask);
+			}
+		}
+		closedir (d);
+	};
+	const float old_secs = Config->get_audio_playback_buffer_seconds ();
+	Config->set_audio_playback_buffer_seconds (0.2f);
+	const samplecnt_t n = 48000 * 4;
+	std::vector<std::shared_ptr<AudioTrack>> tracks;
+	std::vector<std::vector<std::vector<float>>> datas;
+	for (unsigned k = 0; k < 6; ++k) {
+		datas.push_back ({ MediaTest::test_signal (n, 48000, 60 + 2 * k, 0.1f), MediaTest::test_signal (n, 48000, 61 + 2 * k, 0.1f) });
+		tracks.push_back (track_playing (datas.back (), "fw" + std::to_string (k)));
+	}
+	cpu_set_t one;
+	CPU_ZERO (&one);
+	CPU_SET (std::max (0, sched_getcpu ()), &one);
+	pin_all (one);
+	std::vector<std::vector<float>> out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), "fw");
+	pin_all (old_mask);
+	Config->set_audio_playback_buffer_seconds (old_secs);
+	ASSERT_EQ (out.size (), 2u);
+	ASSERT_EQ (out[0].size (), (size_t) n);
+	for (int c = 0; c < 2; ++c) {
+		for (samplecnt_t i = 0; i < n; ++i) {
+			float want = 0;
+			for (auto const& d : datas) {
+				want += d[c][i];
+			}
+			ASSERT_NEAR (out[c][i], want, 1e-5) << c << " " << i;
 		}
 	}
 }

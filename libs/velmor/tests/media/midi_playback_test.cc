@@ -1,13 +1,17 @@
-/* A MIDI track plays its playlist: notes, patch changes, at their times,
- * and nothing hangs when the transport stops. */
+/* A MIDI track plays its playlist: notes, patch changes and controllers at
+ * their times, and nothing hangs when the transport stops. */
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
 #include "zelt/failed_constructor.h"
+#include "zelt/xml.h"
 
 #include "velmor/midi_model.h"
 #include "velmor/midi_region.h"
@@ -16,6 +20,7 @@
 #include "velmor/automation_types.h"
 #include "velmor/disk_io.h"
 #include "velmor/io.h"
+#include "velmor/location.h"
 #include "velmor/playlist.h"
 #include "velmor/port.h"
 #include "velmor/region_factory.h"
@@ -408,4 +413,357 @@ TEST_F (MidiPlaybackTest, DeinterlaceSplitsByChannel)
 	EXPECT_EQ (by_channel[0].controllers, (std::set<Noktal::Parameter> { Noktal::Parameter (MidiPitchBenderAutomation, 0) }));
 	EXPECT_EQ (by_channel[9].controllers, (std::set<Noktal::Parameter> { Noktal::Parameter (MidiCCAutomation, 9, 7) }));
 	EXPECT_EQ (by_channel[0].sysexes + by_channel[9].sysexes, 1u);
+}
+
+namespace {
+
+/* A MIDI track whose output is listened to through a probe port. */
+class MidiControllerPlaybackTest : public MediaEngineTest
+{
+protected:
+	void TearDown () override
+	{
+		if (_probe) {
+			std::static_pointer_cast<MidiPort> (_probe)->set_trace (nullptr);
+			_engine->unregister_port (_probe);
+			_probe.reset ();
+		}
+		MediaEngineTest::TearDown ();
+	}
+
+	std::shared_ptr<MidiTrack> new_track ()
+	{
+		MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+		EXPECT_EQ (mt.size (), 1u);
+		std::shared_ptr<MidiTrack> t = mt.front ();
+		t->input ()->disconnect (this);
+		return t;
+	}
+
+	void listen (std::shared_ptr<MidiTrack> t)
+	{
+		_probe = _engine->register_input_port (DataType::MIDI, "midi probe");
+		t->output ()->disconnect (this);
+		ASSERT_EQ (t->output ()->midi (0)->connect (_probe->name ()), 0);
+		std::static_pointer_cast<MidiPort> (_probe)->set_trace ([this] (uint8_t const* b, size_t n, pframes_t off) {
+			std::lock_guard<std::mutex> lm (_lock);
+			_heard.push_back (Heard { _dummy->cycle_count (), off, std::vector<uint8_t> (b, b + n) });
+		});
+	}
+
+	/* what the track sent while rolling from `from` until past `until` */
+	std::vector<Heard> roll (samplepos_t from, samplepos_t until)
+	{
+		_session->request_locate (from, false, MustStop);
+		run_cycles (10);
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_heard.clear ();
+		}
+		_session->request_roll ();
+		EXPECT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > until; }, 20000));
+		_session->request_stop ();
+		EXPECT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+		run_cycles (4);
+		std::lock_guard<std::mutex> lm (_lock);
+		return _heard;
+	}
+
+	int64_t when (Heard const& h) const { return (int64_t) h.cycle * _buffer_size + h.offset; }
+
+	/* a region over `src`, from `start` (in the source) for `length`, on the
+	 * track's playlist at `pos` */
+	std::shared_ptr<MidiRegion> place (std::shared_ptr<MidiTrack> t, std::shared_ptr<MidiSource> src, Beats start, Beats length, samplepos_t pos)
+	{
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, std::string ("ctl"));
+		plist.add (Properties::start, timepos_t (start));
+		plist.add (Properties::length, timecnt_t (length, timepos_t (start)));
+		std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		if (r) {
+			t->playlist ()->add_region (r, timepos_t (pos));
+		}
+		return r;
+	}
+
+	/* volume (steps) and pitch bend on channel 2 as points, the modulation
+	 * wheel as a straight line from 0 to 127 over the fourth beat */
+	std::shared_ptr<MidiSource> controller_source ()
+	{
+		std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("ctl");
+		EXPECT_TRUE (src);
+		std::shared_ptr<MidiModel> m = src->model ();
+		if (!m) {
+			m.reset (new MidiModel ());
+			src->set_model (m);
+		}
+		auto lm = m->write_lock ();
+		std::shared_ptr<Noktal::ControlList> vol = m->control (Noktal::Parameter (MidiCCAutomation, 0, 7), true)->list ();
+		vol->set_interpolation (Noktal::ControlList::Discrete);
+		vol->fast_simple_add (timepos_t (Beats (0, 0)), 64);
+		vol->fast_simple_add (timepos_t (Beats (1, 0)), 100);
+		vol->fast_simple_add (timepos_t (Beats (2, 0)), 50);
+		std::shared_ptr<Noktal::ControlList> bend = m->control (Noktal::Parameter (MidiPitchBenderAutomation, 1), true)->list ();
+		bend->set_interpolation (Noktal::ControlList::Discrete);
+		bend->fast_simple_add (timepos_t (Beats (1, 960)), 9000);
+		std::shared_ptr<Noktal::ControlList> mod = m->control (Noktal::Parameter (MidiCCAutomation, 0, 1), true)->list ();
+		mod->set_interpolation (Noktal::ControlList::Linear);
+		mod->fast_simple_add (timepos_t (Beats (3, 0)), 0);
+		mod->fast_simple_add (timepos_t (Beats (4, 0)), 127);
+		return src;
+	}
+
+	static bool is_mod (Heard const& h) { return h.bytes.size () == 3 && h.bytes[0] == 0xb0 && h.bytes[1] == 1; }
+
+	std::shared_ptr<Port> _probe;
+	std::mutex _lock;
+	std::vector<Heard> _heard;
+};
+
+typedef std::vector<uint8_t> Bytes;
+const Bytes vol64 = { 0xb0, 7, 64 }, vol100 = { 0xb0, 7, 100 }, vol50 = { 0xb0, 7, 50 };
+const Bytes bend9000 = { 0xe1, 9000 & 0x7f, 9000 >> 7 };
+
+} // namespace
+
+/* Controller lists play inside the region, at the samples of their points;
+ * a region trimmed at its start begins with the value the list holds there,
+ * and nothing past its end is played. */
+TEST_F (MidiControllerPlaybackTest, ControllersPlayInsideTheRegion)
+{
+	new_session ("midictl");
+	std::shared_ptr<MidiTrack> t = new_track ();
+	listen (t);
+	std::shared_ptr<MidiSource> src = controller_source ();
+	struct Want {
+		Beats at; /* in the source */
+		Bytes bytes;
+	};
+	struct Case {
+		const char* what;
+		Beats start, length;
+		std::vector<Want> steps; /* volume and bend, in order */
+		bool mod_line;
+		int first_mod; /* the line's value where it is first heard */
+	} const cases[] = {
+		{ "whole", Beats (0, 0), Beats (5, 0), { { Beats (0, 0), vol64 }, { Beats (1, 0), vol100 }, { Beats (1, 960), bend9000 }, { Beats (2, 0), vol50 } }, true, 0 },
+		{ "start trimmed", Beats (1, 480), Beats (3, 0), { { Beats (1, 480), vol100 }, { Beats (1, 960), bend9000 }, { Beats (2, 0), vol50 } }, true, 0 },
+		{ "end trimmed", Beats (0, 0), Beats (1, 480), { { Beats (0, 0), vol64 }, { Beats (1, 0), vol100 } }, false, 0 },
+		{ "start inside the line", Beats (3, 960), Beats (1, 960), { { Beats (3, 960), vol50 }, { Beats (3, 960), bend9000 } }, true, 64 },
+	};
+	const samplepos_t pos = 12000;
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<MidiRegion> r = place (t, src, c.start, c.length, pos);
+		ASSERT_TRUE (r);
+		auto at = [&] (Beats b) { return r->source_beats_to_absolute_time (b).samples (); };
+		ASSERT_EQ (at (c.start), pos);
+		std::vector<Heard> got = roll (0, pos + r->length_samples () + 2000);
+		t->playlist ()->remove_region (r);
+
+		std::vector<Heard> steps, mod;
+		for (auto const& h : got) {
+			(is_mod (h) ? mod : steps).push_back (h);
+		}
+		ASSERT_EQ (steps.size (), c.steps.size ());
+		for (size_t i = 0; i < steps.size (); ++i) {
+			EXPECT_EQ (steps[i].bytes, c.steps[i].bytes) << i;
+			EXPECT_EQ (when (steps[i]) - when (steps[0]), at (c.steps[i].at) - pos) << i;
+		}
+		if (!c.mod_line) {
+			EXPECT_TRUE (mod.empty ());
+			continue;
+		}
+		/* the line: rising with every message to 127 at its end, no more
+		 * often than every 1/64 beat */
+		ASSERT_GT (mod.size (), 20u);
+		EXPECT_EQ (mod.front ().bytes[2], c.first_mod);
+		EXPECT_EQ (mod.back ().bytes[2], 127);
+		EXPECT_EQ (when (mod.back ()) - when (steps[0]), at (Beats (4, 0)) - pos);
+		const int64_t step = at (Beats (3, 30)) - at (Beats (3, 0));
+		for (size_t i = 1; i < mod.size (); ++i) {
+			EXPECT_GT (mod[i].bytes[2], mod[i - 1].bytes[2]) << i;
+			EXPECT_GE (when (mod[i]) - when (mod[i - 1]), step - 1) << i;
+		}
+		/* near the straight line at its time */
+		for (auto const& h : mod) {
+			const double x = (double) (when (h) - when (steps[0]) + pos - at (Beats (3, 0))) / (double) (at (Beats (4, 0)) - at (Beats (3, 0)));
+			EXPECT_NEAR (h.bytes[2], 127.0 * x, 2.5);
+		}
+	}
+}
+
+/* After a locate, and at every jump back to a loop's start, each controller
+ * first gets the value it holds there; then playback goes on as usual. */
+TEST_F (MidiControllerPlaybackTest, LocateAndLoopSendTheCurrentValuesFirst)
+{
+	new_session ("midichase");
+	std::shared_ptr<MidiTrack> t = new_track ();
+	listen (t);
+	std::shared_ptr<MidiRegion> r = place (t, controller_source (), Beats (), Beats (5, 0), 0);
+	ASSERT_TRUE (r);
+	auto at = [&] (Beats b) { return r->source_beats_to_absolute_time (b).samples (); };
+
+	struct Case {
+		const char* what;
+		Beats from;
+		std::vector<Bytes> first; /* at the first sample played */
+		Bytes next;               /* the next change */
+		Beats next_at;
+	} const cases[] = {
+		{ "between the points", Beats (1, 1440), { vol100, bend9000 }, vol50, Beats (2, 0) },
+		{ "on a point", Beats (1, 0), { vol64 }, vol100, Beats (1, 0) },
+		{ "after the line", Beats (4, 480), { Bytes { 0xb0, 1, 127 }, vol50, bend9000 }, Bytes (), Beats () },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const samplepos_t from = at (c.from);
+		std::vector<Heard> got = roll (from, (c.next.empty () ? from : at (c.next_at)) + 2000);
+		ASSERT_GE (got.size (), c.first.size () + (c.next.empty () ? 0 : 1));
+		std::vector<Bytes> first;
+		for (size_t i = 0; i < c.first.size (); ++i) {
+			EXPECT_EQ (when (got[i]), when (got[0])) << i;
+			first.push_back (got[i].bytes);
+		}
+		/* (in no particular order) */
+		std::sort (first.begin (), first.end ());
+		std::vector<Bytes> want = c.first;
+		std::sort (want.begin (), want.end ());
+		EXPECT_EQ (first, want);
+		if (!c.next.empty ()) {
+			Heard const& n = got[c.first.size ()];
+			EXPECT_EQ (n.bytes, c.next);
+			EXPECT_EQ (when (n) - when (got[0]), at (c.next_at) - from);
+		} else {
+			EXPECT_EQ (got.size (), c.first.size ());
+		}
+	}
+
+	/* looping over the second and third beat: each pass begins with the
+	 * volume it has at the loop's start */
+	const samplepos_t ls = at (Beats (1, 480)), le = at (Beats (2, 480));
+	_session->locations ()->add (new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop));
+	_session->request_locate (ls, false, MustStop);
+	run_cycles (10);
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_heard.clear ();
+	}
+	std::atomic<int> loops (0);
+	ZELT::ScopedConnection lc;
+	_session->TransportLooped.connect_same_thread (lc, [&] () { ++loops; });
+	_session->request_play_loop (true);
+	run_cycles (10);
+	_session->request_roll ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return loops.load () >= 2 && _session->transport_sample () > ls + 2000; }, 20000));
+	_session->request_stop ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+	_session->request_play_loop (false);
+	std::vector<Heard> got;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		got = _heard;
+	}
+	std::vector<Bytes> vols;
+	for (auto const& h : got) {
+		if (h.bytes.size () == 3 && h.bytes[0] == 0xb0 && h.bytes[1] == 7) {
+			vols.push_back (h.bytes);
+		}
+	}
+	/* 100 at the start, 50 at the third beat; again after each jump back */
+	ASSERT_GE (vols.size (), 5u);
+	for (size_t i = 0; i + 1 < vols.size (); i += 2) {
+		EXPECT_EQ (vols[i], vol100) << i;
+		EXPECT_EQ (vols[i + 1], vol50) << i;
+	}
+}
+
+/* A recorded take plays its controller changes back as they came in. */
+TEST_F (MidiRecordingTest, RecordedControllersPlayBack)
+{
+	new_session ("midiccplay");
+	std::shared_ptr<MidiTrack> t = armed_track ();
+	const std::vector<Bytes> sent = { { 0xb0, 7, 90 }, { 0xe1, 0x00, 0x50 }, { 0xb2, 64, 127 }, { 0xd3, 77 }, { 0xb0, 7, 20 } };
+	std::vector<samplepos_t> sent_at;
+	record (t, [&] {
+		for (auto const& b : sent) {
+			sent_at.push_back (_session->transport_sample ());
+			_dummy->inject_midi (0, b.data (), b.size ());
+			run_cycles (5);
+		}
+	});
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	t->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	_session->disable_record (false);
+	t->input ()->disconnect (this);
+
+	std::shared_ptr<Port> probe = _engine->register_input_port (DataType::MIDI, "midi probe");
+	t->output ()->disconnect (this);
+	ASSERT_EQ (t->output ()->midi (0)->connect (probe->name ()), 0);
+	std::mutex lock;
+	std::vector<Heard> heard;
+	std::static_pointer_cast<MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, pframes_t off) {
+		std::lock_guard<std::mutex> lm (lock);
+		heard.push_back (Heard { _dummy->cycle_count (), off, std::vector<uint8_t> (b, b + n) });
+	});
+	_session->request_locate (0, false, MustStop);
+	run_cycles (10);
+	_session->request_roll ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > sent_at.back () + 10000; }, 20000));
+	_session->request_stop ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+	run_cycles (4);
+	std::static_pointer_cast<MidiPort> (probe)->set_trace (nullptr);
+	_engine->unregister_port (probe);
+
+	std::lock_guard<std::mutex> lm (lock);
+	ASSERT_EQ (heard.size (), sent.size ());
+	for (size_t i = 0; i < sent.size (); ++i) {
+		EXPECT_EQ (heard[i].bytes, sent[i]) << i;
+	}
+	/* as far apart as they were sent (within a cycle and a file tick) */
+	for (size_t i = 1; i < sent.size (); ++i) {
+		const int64_t played = ((int64_t) heard[i].cycle * _buffer_size + heard[i].offset) - ((int64_t) heard[0].cycle * _buffer_size + heard[0].offset);
+		EXPECT_NEAR ((double) played, (double) (sent_at[i] - sent_at[0]), _buffer_size + 30.0) << i;
+	}
+}
+
+/* How a controller list plays between its points is kept in the session
+ * (the MIDI file has only the points): a recorded take stays in steps. */
+TEST_F (MidiControllerPlaybackTest, ControllerInterpolationSurvivesReloading)
+{
+	new_session ("midiinterp");
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("interp");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = src->model ();
+	ASSERT_TRUE (m);
+	struct Case {
+		Noktal::Parameter param;
+		Noktal::ControlList::InterpolationStyle style;
+	} const cases[] = {
+		{ Noktal::Parameter (MidiCCAutomation, 0, 64), Noktal::ControlList::Discrete },
+		{ Noktal::Parameter (MidiCCAutomation, 3, 1), Noktal::ControlList::Linear },
+		{ Noktal::Parameter (MidiPitchBenderAutomation, 2), Noktal::ControlList::Discrete },
+	};
+	{
+		auto lm = m->write_lock ();
+		for (auto const& c : cases) {
+			std::shared_ptr<Noktal::ControlList> l = m->control (c.param, true)->list ();
+			l->fast_simple_add (timepos_t (Beats (0, 0)), 0);
+			l->fast_simple_add (timepos_t (Beats (1, 0)), 100);
+			l->set_interpolation (c.style);
+		}
+	}
+	ASSERT_EQ (src->save_model (), 0);
+	const std::string path = std::dynamic_pointer_cast<FileSource> (src)->path ();
+	std::unique_ptr<XMLNode> node (&src->get_state ());
+	SMFSource again (*_session, *node, path, true);
+	ASSERT_TRUE (again.model ());
+	for (auto const& c : cases) {
+		std::shared_ptr<Noktal::Control> ctl = again.model ()->control (c.param);
+		ASSERT_TRUE (ctl && ctl->list ()) << c.param;
+		EXPECT_EQ (ctl->list ()->size (), 2u) << c.param;
+		EXPECT_EQ (ctl->list ()->interpolation (), c.style) << c.param;
+	}
 }

@@ -4,6 +4,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/audio_playlist.h"
+#include "velmor/audio_playlist_source.h"
 #include "velmor/audio_track.h"
 #include "velmor/location.h"
 #include "velmor/audiofilesource.h"
@@ -291,6 +292,68 @@ TEST_F (PlaylistTest, SectionOperationsMoveMaterialAndMarkers)
 	}
 }
 
+/* Reading every channel at once gives what reading them one by one gives:
+ * layers, fades, envelope, gain, transparency, and a mono region over a
+ * stereo one (heard on both channels). */
+TEST_F (PlaylistTest, AllChannelsInOneReadAsEachOnItsOwn)
+{
+	const std::string path = _dir + "/stereo.wav";
+	std::vector<std::vector<float>> data { MediaTest::test_signal (60000, 48000, 31), MediaTest::test_signal (60000, 48000, 32) };
+	ASSERT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	Region::SourceList stereo;
+	for (int c = 0; c < 2; ++c) {
+		stereo.push_back (SourceFactory::createExternal (DataType::AUDIO, *_session, path, c, Source::Flag (0), true, false));
+	}
+	auto make = [&] (Region::SourceList const& srcs, samplepos_t start, samplecnt_t len, std::string const& name) {
+		ZELT::PropertyList plist;
+		plist.add (Properties::start, timepos_t (start));
+		plist.add (Properties::length, timecnt_t (len));
+		plist.add (Properties::name, name);
+		return std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (srcs, plist, true));
+	};
+	std::shared_ptr<AudioRegion> low = make (stereo, 0, 40000, "low");
+	low->set_fade_in (FadeConstantPower, 3000);
+	low->envelope ()->clear ();
+	low->envelope ()->fast_simple_add (timepos_t (0), 0.2);
+	low->envelope ()->fast_simple_add (timepos_t (39999), 1.0);
+	low->set_envelope_active (true);
+	std::shared_ptr<AudioRegion> high = make (stereo, 10000, 8000, "high");
+	high->set_fade_in (FadeSymmetric, 1500);
+	high->set_fade_out (FadeSlow, 2000);
+	high->set_scale_amplitude (0.7f);
+	std::shared_ptr<AudioRegion> mono = make (Region::SourceList { _src }, 1000, 5000, "mono");
+	mono->set_opaque (false);
+	_pl->add_region (low, timepos_t (100));
+	_pl->add_region (high, timepos_t (15000));
+	_pl->add_region (mono, timepos_t (20000));
+	/* (read in pieces of several sizes: region edges fall anywhere in them) */
+	for (samplecnt_t piece : { 48000, 4096, 777 }) {
+		std::vector<Sample> both (2 * 48000), one (48000), mix (48000);
+		std::vector<float> gain (48000);
+		Sample* ptrs[2] = { both.data (), both.data () + 48000 };
+		for (samplepos_t pos = 0; pos < 45000; pos += piece) {
+			const samplecnt_t n = std::min<samplecnt_t> (piece, 45000 - pos);
+			ASSERT_EQ (_pl->read (ptrs, 2, mix.data (), gain.data (), pos, n), n);
+			for (uint32_t c = 0; c < 2; ++c) {
+				_pl->read (one.data (), mix.data (), gain.data (), pos, n, c);
+				for (samplecnt_t i = 0; i < n; ++i) {
+					ASSERT_EQ (ptrs[c][i], one[i]) << piece << " " << c << " " << pos + i;
+				}
+			}
+		}
+	}
+	/* and the channels are the right way round */
+	std::vector<Sample> l (100), r (100), mix (100);
+	std::vector<float> gain (100);
+	Sample* ptrs[2] = { l.data (), r.data () };
+	low->set_envelope_active (false);
+	_pl->read (ptrs, 2, mix.data (), gain.data (), (samplepos_t) 5100, 100);
+	for (int i = 0; i < 100; ++i) {
+		ASSERT_EQ (l[i], data[0][5000 + i]) << i;
+		ASSERT_EQ (r[i], data[1][5000 + i]) << i;
+	}
+}
+
 /* A region's gain envelope shapes what it plays, between its points. */
 TEST_F (PlaylistTest, GainEnvelopeShapesTheRegion)
 {
@@ -347,6 +410,95 @@ TEST_F (PlaylistTest, CombineKeepsTheSoundAndUncombineRestores)
 	_session->undo (1);
 	EXPECT_EQ (xml_of (*_pl), before_xml);
 	EXPECT_EQ (render (), before);
+}
+
+/* A combined region of several channels reads its inner playlist once per
+ * block for all of them; what each channel gets is what reading the
+ * regions channel by channel gives, also after the inside is edited. */
+TEST_F (PlaylistTest, CompoundRegionReadsAllChannelsAtOnce)
+{
+	const std::string path = _dir + "/two.wav";
+	std::vector<float> right (_signal.size ());
+	for (size_t i = 0; i < right.size (); ++i) {
+		right[i] = -0.5f * _signal[(i * 7) % _signal.size ()];
+	}
+	ASSERT_TRUE (MediaTest::write_sound_file (path, { _signal, right }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	Region::SourceList srcs;
+	for (uint32_t c = 0; c < 2; ++c) {
+		std::shared_ptr<Source> s = SourceFactory::createExternal (DataType::AUDIO, *_session, path, c, Source::Flag (0), true, false);
+		ASSERT_TRUE (s);
+		_session->add_source (s);
+		srcs.push_back (s);
+	}
+	auto stereo = [&] (samplepos_t start, samplecnt_t len, std::string const& name) {
+		ZELT::PropertyList plist;
+		plist.add (Properties::start, timepos_t (start));
+		plist.add (Properties::length, timecnt_t (len));
+		plist.add (Properties::name, name);
+		return std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (srcs, plist, true));
+	};
+	std::shared_ptr<AudioRegion> a = stereo (0, 10000, "A"), b = stereo (5000, 10000, "B"), c = stereo (40000, 8000, "C");
+	ASSERT_TRUE (a && b && c);
+	_pl->add_region (a, timepos_t (0));
+	_pl->add_region (b, timepos_t (20000));
+	_pl->add_region (c, timepos_t (5000));
+	b->set_scale_amplitude (0.5f);
+
+	const samplecnt_t total = 32000, block = 1024;
+	/* channel by channel, or both at once, in blocks */
+	auto by_channel = [&] () {
+		std::vector<std::vector<Sample>> out (2, std::vector<Sample> (total));
+		std::vector<Sample> mix (block);
+		std::vector<float> gain (block);
+		for (uint32_t ch = 0; ch < 2; ++ch) {
+			for (samplepos_t p = 0; p < total; p += block) {
+				_pl->read (out[ch].data () + p, mix.data (), gain.data (), p, std::min (block, total - p), ch);
+			}
+		}
+		return out;
+	};
+	auto at_once = [&] () {
+		std::vector<std::vector<Sample>> out (2, std::vector<Sample> (total));
+		std::vector<Sample> mix (block);
+		std::vector<float> gain (block);
+		for (samplepos_t p = 0; p < total; p += block) {
+			Sample* d[2] = { out[0].data () + p, out[1].data () + p };
+			_pl->read (d, 2, mix.data (), gain.data (), p, std::min (block, total - p));
+		}
+		return out;
+	};
+	const std::vector<std::vector<Sample>> before = by_channel ();
+	ASSERT_NE (before[0], before[1]);
+
+	std::shared_ptr<Region> compound;
+	edit ("combine", [&] { compound = _pl->combine (RegionList { a, b, c }); });
+	ASSERT_TRUE (compound);
+	ASSERT_EQ (compound->n_channels (), 2u);
+	std::shared_ptr<AudioPlaylistSource> s0 = std::dynamic_pointer_cast<AudioPlaylistSource> (compound->source (0));
+	std::shared_ptr<AudioPlaylistSource> s1 = std::dynamic_pointer_cast<AudioPlaylistSource> (compound->source (1));
+	ASSERT_TRUE (s0 && s1);
+	ASSERT_EQ (s0->playlist (), s1->playlist ());
+	EXPECT_EQ (by_channel (), before);
+	EXPECT_EQ (at_once (), before);
+
+	/* a block the first channel read before the inside changed is not
+	 * handed to the second */
+	const std::vector<Sample> first (before[1].begin (), before[1].begin () + block);
+	std::vector<Sample> again (block), mix (block);
+	std::vector<float> gain (block);
+	_pl->read (again.data (), mix.data (), gain.data (), (samplepos_t) 0, block, 0);
+	std::shared_ptr<Region> inner_a;
+	for (auto const& r : s0->playlist ()->region_list ()) {
+		if (r->position_sample () == 0) {
+			inner_a = r;
+		}
+	}
+	ASSERT_TRUE (inner_a);
+	std::dynamic_pointer_cast<AudioRegion> (inner_a)->set_scale_amplitude (0.25f);
+	_pl->read (again.data (), mix.data (), gain.data (), (samplepos_t) 0, block, 1);
+	for (samplecnt_t i = 0; i < block; ++i) {
+		ASSERT_FLOAT_EQ (again[i], first[i] * 0.25f) << i;
+	}
 }
 
 /* Regions made by one operation share a group: inside a retention scope, the

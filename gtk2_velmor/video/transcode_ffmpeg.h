@@ -1,0 +1,119 @@
+#pragma once
+
+/* Runs ffprobe and ffmpeg on one input file: probes it, makes an editable
+ * intra-frame copy of its video, extracts one of its audio streams as a WAV
+ * file, or encodes a new file from a video and an audio file. One run at a
+ * time; the tools are started with argument lists, never through a shell. */
+
+#include <cstdint>
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/signals.h"
+#include "zelt/system_exec.h"
+
+class TranscodeFfmpeg : public sigc::trackable, public ZELT::ScopedConnectionList
+{
+public:
+	struct AudioStreamInfo {
+		std::string description;
+		std::string index_text;
+		int32_t channels;
+	};
+	typedef std::vector<AudioStreamInfo> AudioStreams;
+	typedef std::map<std::string, std::string> FfmpegOptions;
+
+	TranscodeFfmpeg (std::string const& infile);
+	virtual ~TranscodeFfmpeg ();
+
+	bool tools_found () const { return ffexecok; }
+	bool probe_succeeded () const { return probeok; }
+
+	double get_fps () const { return m_fps; }
+	int64_t get_duration () const { return m_duration; }
+	int32_t get_width () const { return m_width; }
+	int32_t get_height () const { return m_height; }
+	double get_aspect () const { return m_aspect; }
+	std::string get_codec () const { return m_codec; }
+	std::string get_fps_text () const { return m_fps_str; }
+	std::string get_sar () const { return m_sar; }
+	AudioStreams const& get_audio () const { return m_audio; }
+
+	void set_duration (int64_t d) { m_duration = d; }
+	void set_avoffset (double av) { m_avoffset = av; }
+	void set_leadinout (double lin, double lout) { m_lead_in = lin; m_lead_out = lout; }
+	void set_debug (bool yn) { debug_enable = yn; }
+
+	static FfmpegOptions default_encoder_settings ();
+	static FfmpegOptions default_meta_data ();
+
+	bool transcode (std::string outfile, int outw = 0, int outh = 0, int kbitps = 0);
+	bool extract_audio (std::string outfile, unsigned int stream);
+	bool encode (std::string outfile, std::string inf_a, std::string inf_v, FfmpegOptions ffopts, FfmpegOptions meta, bool map = true);
+	void cancel ();
+	bool running () const { return ffcmd != 0; }
+
+	/* The argument lists of the runs (without the program), for the same
+	 * settings the runs use. */
+	std::vector<std::string> transcode_args (std::string const& outfile, int outw, int outh, int kbitps) const;
+	std::vector<std::string> extract_audio_args (std::string const& outfile, unsigned int stream) const;
+	std::vector<std::string> encode_args (std::string const& outfile, std::string const& inf_a, std::string const& inf_v,
+	                                      FfmpegOptions const& ffopts, FfmpegOptions const& meta, bool map);
+
+	/* Reads ffprobe's CSV output into the probe results; false when it holds
+	 * nothing. */
+	bool parse_probe (std::string const& output);
+	/* The handlers of the tools' output (reader thread). */
+	void ffmpegparse_v (std::string d, size_t s);
+	void ffmpegparse_a (std::string d, size_t s);
+
+	/* The last progress report of the tool's output: position and total in
+	 * video frames, (0, 0) when a report carried no measurable progress. */
+	std::pair<int64_t, int64_t> last_progress () const { return std::make_pair (_pos.load (), _total.load ()); }
+
+	/* the progress reports, handed on in the GUI thread */
+	sigc::signal<void, int64_t, int64_t> Progress;
+	/* the run's process has ended with this status (GUI thread) */
+	sigc::signal<void, int32_t> Finished;
+
+private:
+	std::string infile;
+	ZELT::SystemExec* ffcmd;
+
+	double m_fps;
+	std::string m_fps_str;
+	double m_aspect;
+	std::string m_sar;
+	int64_t m_duration;
+	int32_t m_width;
+	int32_t m_height;
+	std::string m_codec;
+	int32_t m_videoidx;
+	double m_avoffset;
+	double m_lead_in;
+	double m_lead_out;
+	bool ffexecok;
+	bool probeok;
+	AudioStreams m_audio;
+	std::string ffoutput;
+	std::string ffmpeg_exe;
+	std::string ffprobe_exe;
+	bool debug_enable;
+	sigc::connection _exit_poll;
+	std::atomic<int64_t> _pos;
+	std::atomic<int64_t> _total;
+	std::atomic<bool> _progress_pending;
+	std::atomic<bool> _exited;
+
+	void report (int64_t pos, int64_t total);
+
+	bool probe ();
+	bool start_process (std::string const& exe, std::vector<std::string> const& args, int stderr_mode, bool video_output);
+	bool poll_exit ();
+	void ffexit ();
+};

@@ -1,0 +1,553 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include <glibmm/miscutils.h>
+
+#include "zelt/compose.h"
+#include "zelt/string_convert.h"
+#include "zelt/system_exec.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/rc_configuration.h"
+#include "velmor/session.h"
+#include "velmor/session_directory.h"
+#include "velmor/velmor.h"
+
+#include "temporal/timecode.h"
+
+#include "app/http_get.h"
+#include "app/velmor_ui.h"
+#include "config/i18n.h"
+
+#include "video/video_timeline.h"
+#include "video/video_tool_paths.h"
+#include "video/video_utils.h"
+
+using std::string;
+
+VideoTimeLine::VideoTimeLine (VideoTimelineEditor* ed, int height, bool find_tools)
+	: _editor (ed)
+	, bar_height (height)
+	, _video_start_offset (0)
+	, _video_offset (0)
+	, _pending_video_offset (0)
+	, _video_duration (0)
+	, _local_file (true)
+	, _aspect_ratio (4.0 / 3.0)
+	, _video_file_fps (25.0)
+	, _auto_session_fps (false)
+	, video_offset_lock (false)
+	, _flush_frames (false)
+{
+	if (VELMOR::Config) {
+		VELMOR::Config->ParameterChanged.connect_same_thread (_config_connection, [this] (std::string p) { parameter_changed (p); });
+	}
+
+	if (find_tools) {
+		VELMOR::BootMessage (_("Detecting video tools"));
+		find_quivara ();
+		find_telvaro ();
+	}
+
+	video_server_url = VideoUtils::video_get_server_url (VELMOR::Config);
+	server_docroot = VideoUtils::video_get_docroot (VELMOR::Config);
+
+	VtlUpdate.connect ([this] () {
+		if (_editor) {
+			_editor->queue_visual_videotimeline_update ();
+		}
+	});
+	GuiUpdate.connect (sigc::mem_fun (*this, &VideoTimeLine::gui_update));
+}
+
+VideoTimeLine::~VideoTimeLine ()
+{
+	close_session ();
+	sessionsave.disconnect ();
+	_config_connection.disconnect ();
+	_session_config_connection.disconnect ();
+	drop_connections ();
+}
+
+void
+VideoTimeLine::set_session (VELMOR::Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	_session_config_connection.disconnect ();
+	if (!_session) {
+		sessionsave.disconnect ();
+		return;
+	}
+
+	/* the session announces each save before it writes its state */
+	_session->SessionSaveUnderway.connect_same_thread (sessionsave, [this] () { save_session (); });
+
+	XMLNode* node = _session->extra_xml (X_("Videotimeline"));
+	if (!node || !node->property (X_("Filename"))) {
+		return;
+	}
+
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->start_video_server ((Gtk::Window*) 0, false);
+	}
+
+	set_id (*node);
+
+	int32_t rows = 0;
+	if (node->get_property (X_("Height"), rows) && _editor) {
+		_editor->set_video_timeline_height (rows, false);
+	}
+
+	int64_t off = 0;
+	if (node->get_property (X_("VideoOffset"), off)) {
+		_video_offset = off;
+		_pending_video_offset = off;
+	}
+
+	bool lock = false;
+	if (node->get_property (X_("VideoOffsetLock"), lock)) {
+		video_offset_lock = lock;
+	}
+
+	bool local = true;
+	if (node->get_property (X_("LocalFile"), local)) {
+		_local_file = local;
+	}
+
+	/* the flag is written with the rest of the state; read it back too */
+	bool autofps = false;
+	if (node->get_property (X_("AutoFPS"), autofps)) {
+		_auto_session_fps = autofps;
+	}
+
+	string filename;
+	node->get_property (X_("Filename"), filename);
+	video_file_info (filename, _local_file);
+
+	_session->config.ParameterChanged.connect_same_thread (_session_config_connection, [this] (std::string p) { parameter_changed (p); });
+}
+
+void
+VideoTimeLine::close_session ()
+{
+	if (_video_duration == 0) {
+		return;
+	}
+	/* the save connection stays: a video added later in this session is
+	 * saved with it */
+	_video_filename = "";
+	_video_duration = 0;
+	_flush_frames = true;
+	GuiUpdate ("set-quivara-sensitive-off");
+	GuiUpdate ("video-unavailable");
+}
+
+void
+VideoTimeLine::sync_session_state ()
+{
+	if (!_session) {
+		return;
+	}
+	save_session ();
+}
+
+void
+VideoTimeLine::save_session ()
+{
+	if (!_session) {
+		return;
+	}
+
+	XMLNode* vm = new XMLNode (X_("Videomonitor"));
+	vm->set_property (X_("active"), false);
+	_session->add_extra_xml (*vm);
+
+	XMLNode* node = _session->extra_xml (X_("Videotimeline"));
+	if (!node) {
+		return;
+	}
+	node->set_property (X_("id"), id ().to_s ());
+	node->set_property (X_("Height"), (int32_t) (_editor ? _editor->get_videotl_bar_height () : 4));
+	node->set_property (X_("VideoOffsetLock"), video_offset_lock);
+	node->set_property (X_("VideoOffset"), (int64_t) _video_offset);
+	node->set_property (X_("AutoFPS"), _auto_session_fps);
+}
+
+XMLNode&
+VideoTimeLine::get_state () const
+{
+	XMLNode* node = new XMLNode (X_("Videotimeline"));
+	node->set_property (X_("VideoOffset"), (int64_t) _pending_video_offset);
+	return *node;
+}
+
+int
+VideoTimeLine::set_state (const XMLNode& node, int /*version*/)
+{
+	int64_t off = 0;
+	if (node.get_property (X_("VideoOffset"), off)) {
+		_video_offset = off;
+	}
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->flush_videotimeline_cache (true);
+	}
+	return 0;
+}
+
+void
+VideoTimeLine::save_undo ()
+{
+	if (_session && _video_offset != _pending_video_offset) {
+		_session->set_dirty ();
+	}
+	_pending_video_offset = _video_offset;
+}
+
+void
+VideoTimeLine::set_offset_locked (bool v)
+{
+	if (_session && v != video_offset_lock) {
+		_session->set_dirty ();
+	}
+	video_offset_lock = v;
+}
+
+void
+VideoTimeLine::toggle_offset_locked ()
+{
+	video_offset_lock = !video_offset_lock;
+	if (_session) {
+		_session->set_dirty ();
+	}
+}
+
+void
+VideoTimeLine::set_height (int height)
+{
+	if (_session && bar_height != height) {
+		_session->set_dirty ();
+	}
+	bar_height = height;
+	flush_local_cache ();
+}
+
+void
+VideoTimeLine::set_video_server_url (std::string url)
+{
+	flush_local_cache ();
+	video_server_url = url;
+	VtlUpdate ();
+}
+
+void
+VideoTimeLine::set_video_server_docroot (std::string docroot)
+{
+	flush_local_cache ();
+	server_docroot = docroot;
+	VtlUpdate ();
+}
+
+void
+VideoTimeLine::parameter_changed (std::string const& p)
+{
+	if (p == "video-server-url") {
+		set_video_server_url (VideoUtils::video_get_server_url (VELMOR::Config));
+	} else if (p == "video-server-docroot") {
+		set_video_server_docroot (VideoUtils::video_get_docroot (VELMOR::Config));
+	} else if (p == "video-advanced-setup") {
+		set_video_server_url (VideoUtils::video_get_server_url (VELMOR::Config));
+		set_video_server_docroot (VideoUtils::video_get_docroot (VELMOR::Config));
+	} else if (p == "use-video-file-fps" || p == "videotimeline-pullup") {
+		VtlUpdate ();
+	}
+}
+
+void
+VideoTimeLine::gui_update (std::string const& t)
+{
+	if (!_editor) {
+		return;
+	}
+	static const struct {
+		const char* word;
+		int what;
+		int state;
+	} viewoptions[] = {
+		{ "quivara-window-ontop-on", 1, 1 }, { "quivara-window-ontop-off", 1, 0 },
+		{ "quivara-window-osd-timecode-on", 2, 1 }, { "quivara-window-osd-timecode-off", 2, 0 },
+		{ "quivara-window-osd-frame-on", 3, 1 }, { "quivara-window-osd-frame-off", 3, 0 },
+		{ "quivara-window-osd-box-on", 4, 1 }, { "quivara-window-osd-box-off", 4, 0 },
+		{ "quivara-window-fullscreen-on", 5, 1 }, { "quivara-window-fullscreen-off", 5, 0 },
+		{ "quivara-window-letterbox-on", 6, 1 }, { "quivara-window-letterbox-off", 6, 0 },
+	};
+
+	if (t == "videotimeline-update") {
+		_editor->queue_visual_videotimeline_update ();
+	} else if (t == "set-quivara-active-off") {
+		_editor->toggle_quivara_proc (0);
+	} else if (t == "set-quivara-active-on") {
+		_editor->toggle_quivara_proc (1);
+	} else if (t == "set-quivara-sensitive-on") {
+		_editor->set_quivara_sensitive (true);
+	} else if (t == "set-quivara-sensitive-off") {
+		_editor->toggle_quivara_proc (0);
+		_editor->set_quivara_sensitive (false);
+	} else if (t == "video-available") {
+		_editor->set_close_video_sensitive (true);
+	} else if (t == "video-unavailable") {
+		_editor->set_close_video_sensitive (false);
+	} else {
+		for (auto const& v : viewoptions) {
+			if (t == v.word) {
+				_editor->toggle_quivara_viewoption (v.what, v.state);
+				break;
+			}
+		}
+	}
+}
+
+float
+VideoTimeLine::get_apv ()
+{
+	if (!_session) {
+		return -1;
+	}
+	const double fps = _session->config.get_use_video_file_fps () ? _video_file_fps : _session->timecode_frames_per_second ();
+	if (fps == 0) {
+		return -1;
+	}
+	const float rate = _session->config.get_videotimeline_pullup () ? (float) _session->sample_rate () : (float) _session->nominal_sample_rate ();
+	return (float) (rate / fps);
+}
+
+std::string
+VideoTimeLine::translated_filename ()
+{
+	if (!_local_file) {
+		return _video_filename;
+	}
+	return VideoUtils::video_map_path (server_docroot, _video_filename);
+}
+
+bool
+VideoTimeLine::video_file_info (std::string filename, bool local)
+{
+	_local_file = local;
+	if (Glib::path_is_absolute (filename) || !_local_file || !_session) {
+		_video_filename = filename;
+	} else {
+		_video_filename = Glib::build_filename (_session->session_directory ().video_path (), filename);
+	}
+
+	long long int duration = 0;
+	double start_offset = 0;
+	if (!VideoUtils::video_query_info (video_server_url, translated_filename (), _video_file_fps, duration, start_offset, _aspect_ratio)) {
+		ZELT::warning << _("Parsing video file info failed. Is the Video Server running? Is the file readable by the Video Server? Does the docroot match? Is it a video file?") << ZELT::endmsg;
+		_video_duration = 0;
+		GuiUpdate ("set-quivara-sensitive-off");
+		GuiUpdate ("video-unavailable");
+		return false;
+	}
+
+	if (_session) {
+		const VELMOR::samplecnt_t rate = _session->nominal_sample_rate ();
+		_video_duration = (VELMOR::samplecnt_t) floor ((double) (rate * duration) / _video_file_fps);
+		_video_start_offset = (VELMOR::sampleoffset_t) (start_offset * rate);
+
+		if (_auto_session_fps && _video_file_fps != _session->timecode_frames_per_second ()) {
+			int format = -1;
+			switch ((int) floorf ((float) _video_file_fps * 1000.0f)) {
+				case 23976: format = Timecode::timecode_23976; break;
+				case 24000: format = Timecode::timecode_24; break;
+				case 24975:
+				case 24976: format = Timecode::timecode_24976; break;
+				case 25000: format = Timecode::timecode_25; break;
+				case 29970: format = Timecode::timecode_2997drop; break;
+				case 30000: format = Timecode::timecode_30; break;
+				case 59940: format = Timecode::timecode_5994; break;
+				case 60000: format = Timecode::timecode_60; break;
+				default:
+					ZELT::warning << ZELT::string_compose (_("Failed to set session-framerate: '%1' does not have a corresponding option setting in %2."), _video_file_fps, PROGRAM_NAME) << ZELT::endmsg;
+					break;
+			}
+			if (format >= 0 && _session->config.get_timecode_format () != (Timecode::TimecodeFormat) format) {
+				_session->config.set_timecode_format ((Timecode::TimecodeFormat) format);
+			}
+			if (_session->config.get_video_pullup () != 0.0f) {
+				_session->config.set_video_pullup (0.0f);
+			}
+		}
+
+		if (floor (_video_file_fps * 100) != floor (_session->timecode_frames_per_second () * 100)) {
+			ZELT::warning << ZELT::string_compose (_("Video file's framerate is not equal to %1 session timecode's framerate: '%2' vs '%3'"),
+			                                 PROGRAM_NAME, _video_file_fps, _session->timecode_frames_per_second ())
+			              << ZELT::endmsg;
+		}
+	}
+
+	flush_local_cache ();
+
+	if (!_quivara_exe.empty () && _local_file) {
+		GuiUpdate ("set-quivara-sensitive-on");
+	} else if (!_local_file) {
+		std::cout << "the given video file can not be accessed on localhost, video monitoring is not currently supported for this case" << std::endl;
+		GuiUpdate ("set-quivara-sensitive-off");
+	}
+
+	VtlUpdate ();
+	GuiUpdate ("video-available");
+	return true;
+}
+
+void
+VideoTimeLine::flush_local_cache ()
+{
+	_flush_frames = true;
+	vmon_update ();
+}
+
+void
+VideoTimeLine::flush_cache ()
+{
+	flush_local_cache ();
+	(void) VelmorCurl::http_get (VideoUtils::server_request (video_server_url, "admin/flush_cache"), false);
+	video_file_info (_video_filename, _local_file);
+}
+
+bool
+VideoTimeLine::check_server ()
+{
+	const string res = VelmorCurl::http_get (VideoUtils::server_request (video_server_url, "status"), false);
+	return res.find ("status: ok, online.") != string::npos;
+}
+
+bool
+VideoTimeLine::check_server_docroot ()
+{
+	if (video_server_url.find ("/127.0.0.1:") == string::npos && video_server_url.find ("/localhost:") == string::npos) {
+		return true;
+	}
+	const string res = VelmorCurl::http_get (VideoUtils::server_request (video_server_url, "rc?format=csv"), false);
+	if (res.empty ()) {
+		return false;
+	}
+
+	std::vector<std::vector<string> > lines;
+	VideoUtils::ParseCSV (res, lines);
+	const string configured = VideoUtils::video_get_docroot (VELMOR::Config);
+	const string served = (!lines.empty () && !lines.front ().empty ()) ? lines.front ().front () : string ();
+
+	if (lines.empty () || lines.front ().empty () || served != configured) {
+		ZELT::warning << ZELT::string_compose (_("Video-server docroot mismatch. %1: '%2', video-server: '%3'. This usually means that the video server was not started by %1 and uses a different document-root."),
+		                                 PROGRAM_NAME, configured, served)
+		              << ZELT::endmsg;
+		return false;
+	}
+	return true;
+}
+
+void
+VideoTimeLine::close_video_monitor ()
+{
+}
+
+void
+VideoTimeLine::control_video_monitor (int, int)
+{
+}
+
+void
+VideoTimeLine::manual_seek_video_monitor (VELMOR::samplepos_t)
+{
+}
+
+void
+VideoTimeLine::vmon_update ()
+{
+}
+
+bool
+VideoTimeLine::run_version_check (string const& exe, string& out)
+{
+	out.clear ();
+	ZELT::SystemExec proc (exe, std::vector<string> { "--version" }, true);
+	std::atomic<bool> done (false);
+	ZELT::ScopedConnectionList cons;
+	proc.ReadStdout.connect_same_thread (cons, [&out] (std::string d, size_t) { out += d; });
+	proc.Terminated.connect_same_thread (cons, [&out, &done] () { out += "\n"; done = true; });
+	if (proc.start (2)) {
+		return false;
+	}
+	proc.wait (1);
+	for (int i = 0; i < 300 && !done; ++i) {
+		if (i > 0) {
+			usleep (10000);
+		}
+	}
+	return done;
+}
+
+void
+VideoTimeLine::find_quivara ()
+{
+	if (!VideoToolPaths::quivara_exe (_quivara_exe)) {
+		ZELT::warning << _("Video-monitor 'quivara' was not found. Please install it to use the video monitor.\n"
+		                   "(a custom path to quivara can be specified by setting the QVREMOTE environment variable. It should point to an application compatible with quivara's remote-control interface 'qvremote').\n"
+		                   "\n"
+		                   "see also the video timeline setup section of the manual.")
+		              << ZELT::endmsg;
+	}
+	if (_quivara_exe.empty ()) {
+		return;
+	}
+
+	string text;
+	if (!run_version_check (_quivara_exe, text)) {
+		ZELT::warning << _("Video-monitor 'quivara' version detection timed out.") << ZELT::endmsg;
+		_quivara_exe = "";
+		return;
+	}
+	_quivara_version = text;
+
+	int maj = 0, min = 0, mic = 0;
+	const string::size_type vo = text.find (" version ");
+	const bool ok = vo != string::npos && sscanf (text.c_str () + vo + 9, "%d.%d.%d", &maj, &min, &mic) == 3
+	                && (maj > 0 || (maj == 0 && min > 7) || (maj == 0 && min == 7 && mic >= 7));
+	if (ok) {
+		ZELT::info << ZELT::string_compose ("quivara version: %1.%2.%3", maj, min, mic) << ZELT::endmsg;
+	} else {
+		_quivara_exe = "";
+		ZELT::warning << _("Video-monitor 'quivara' is too old. Please install quivara version 0.7.7 or later.") << ZELT::endmsg;
+	}
+}
+
+void
+VideoTimeLine::find_telvaro ()
+{
+	if (VideoUtils::telvaro_version != 0) {
+		return;
+	}
+	string exe;
+	if (!VideoToolPaths::telvaro_exe (exe) || exe.empty ()) {
+		return;
+	}
+	string text;
+	if (!run_version_check (exe, text)) {
+		ZELT::warning << _("Video-decoder 'telvaro' version detection timed out.") << ZELT::endmsg;
+		return;
+	}
+	_telvaro_version = text;
+	int maj = 0, min = 0, mic = 0;
+	const string::size_type vo = text.find ("telvaro v");
+	if (vo != string::npos && sscanf (text.c_str () + vo + 9, "%d.%d.%d", &maj, &min, &mic) == 3) {
+		VideoUtils::telvaro_version = ((maj & 0xff) << 16) | ((min & 0xff) << 8) | (mic & 0xff);
+		char hex[16];
+		snprintf (hex, sizeof (hex), "%x", VideoUtils::telvaro_version);
+		ZELT::info << "telvaro version: " << hex << ZELT::endmsg;
+	}
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+/* The session's video: which file, where it sits on the timeline, what the
+ * video server says about it, and the part of the session state that keeps
+ * it. The editor draws the video ruler and acts on the requests this object
+ * makes through `VideoTimelineEditor`. */
+
+#include <cstdint>
+#include <string>
+
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/signals.h"
+#include "zelt/stateful.h"
+
+#include "velmor/session_handle.h"
+#include "velmor/types.h"
+
+/* What the video timeline asks of the editor (its video ruler and the video
+ * monitor actions). */
+class VideoTimelineEditor
+{
+public:
+	virtual ~VideoTimelineEditor () {}
+
+	virtual void queue_visual_videotimeline_update () = 0;
+	/* The ruler height in timebar rows. */
+	virtual int get_videotl_bar_height () const = 0;
+	virtual void set_video_timeline_height (int rows, bool force) = 0;
+	virtual void set_close_video_sensitive (bool) = 0;
+	virtual void toggle_quivara_proc (int) = 0;
+	virtual void toggle_quivara_viewoption (int what, int state) = 0;
+	virtual void set_quivara_sensitive (bool) = 0;
+	virtual void toggle_ruler_video (bool) = 0;
+	/* Imports the audio of a video as a track at @p pos; @p lock_to_video
+	 * locks its region to the video. */
+	virtual void embed_audio_from_video (std::string path, VELMOR::samplepos_t pos, bool lock_to_video) = 0;
+};
+
+class VideoTimeLine : public sigc::trackable, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList, public ZELT::StatefulDestructible
+{
+public:
+	/* @p editor may be null (no video ruler); @p height is the thumbnail
+	 * height in pixels. Looks for the video tools unless @p find_tools is false. */
+	VideoTimeLine (VideoTimelineEditor* editor, int height, bool find_tools = true);
+	virtual ~VideoTimeLine ();
+
+	void set_session (VELMOR::Session*) override;
+	void close_session ();
+	void sync_session_state ();
+	void save_session ();
+
+	bool video_file_info (std::string filename, bool local);
+	std::string translated_filename ();
+	float get_apv ();
+
+	void flush_local_cache ();
+	void flush_cache ();
+	bool check_server ();
+	bool check_server_docroot ();
+
+	void set_height (int);
+	int height () const { return bar_height; }
+	void set_video_server_url (std::string);
+	void set_video_server_docroot (std::string);
+	std::string server_url () const { return video_server_url; }
+	std::string video_server_docroot () const { return server_docroot; }
+
+	void parameter_changed (std::string const& p);
+	void gui_update (std::string const& what);
+
+	/* the video monitor program (an outside program); without one these do nothing */
+	void close_video_monitor ();
+	void control_video_monitor (int what, int param);
+	void manual_seek_video_monitor (VELMOR::samplepos_t pos);
+	void vmon_update ();
+	bool monitor_program_found () const { return !_quivara_exe.empty (); }
+
+	void set_offset_locked (bool v);
+	void toggle_offset_locked ();
+	bool offset_locked () const { return video_offset_lock; }
+	void save_undo ();
+
+	XMLNode& get_state () const override;
+	int set_state (const XMLNode&, int version) override;
+
+	void find_quivara ();
+	void find_telvaro ();
+	void quivara_readversion (std::string d, size_t s) { _quivara_version += d; }
+	void telvaro_readversion (std::string d, size_t s) { _telvaro_version += d; }
+
+	VELMOR::sampleoffset_t video_offset () const { return _video_offset; }
+	void set_video_offset (VELMOR::sampleoffset_t off) { _video_offset = off; }
+	VELMOR::sampleoffset_t video_start_offset () const { return _video_start_offset; }
+	VELMOR::samplecnt_t video_duration () const { return _video_duration; }
+	double video_file_fps () const { return _video_file_fps; }
+	double aspect_ratio () const { return _aspect_ratio; }
+	std::string video_filename () const { return _video_filename; }
+	bool local_file () const { return _local_file; }
+	bool auto_session_fps () const { return _auto_session_fps; }
+	void set_auto_session_fps (bool v) { _auto_session_fps = v; }
+	/* Set when the thumbnails are to be made again at the next layout. */
+	bool flush_pending () const { return _flush_frames; }
+
+	VideoTimelineEditor* editor () const { return _editor; }
+	void set_editor (VideoTimelineEditor* e) { _editor = e; }
+
+	/* a redraw of the video ruler is wanted */
+	sigc::signal<void> VtlUpdate;
+	/* the words of `gui_update` */
+	sigc::signal<void, std::string> GuiUpdate;
+
+private:
+	VideoTimelineEditor* _editor;
+	int bar_height;
+
+	std::string _quivara_exe;
+	std::string _quivara_version;
+	std::string _telvaro_version;
+
+	VELMOR::sampleoffset_t _video_start_offset;
+	VELMOR::sampleoffset_t _video_offset;
+	VELMOR::sampleoffset_t _pending_video_offset;
+	VELMOR::samplecnt_t _video_duration;
+	std::string _video_filename;
+	bool _local_file;
+	double _aspect_ratio;
+	double _video_file_fps;
+	bool _auto_session_fps;
+	bool video_offset_lock;
+
+	std::string video_server_url;
+	std::string server_docroot;
+
+	bool _flush_frames;
+
+	ZELT::ScopedConnection sessionsave;
+	ZELT::ScopedConnection _config_connection;
+	ZELT::ScopedConnection _session_config_connection;
+
+	bool run_version_check (std::string const& exe, std::string& out);
+};
