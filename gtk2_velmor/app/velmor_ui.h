@@ -109,6 +109,7 @@ class RecorderUI;
 class TriggerPage;
 class RCOptionEditor;
 class Meterbridge;
+class MidiTracer;
 class VideoTimeLine;
 class AddVideoDialog; /* video */
 
@@ -285,6 +286,9 @@ public:
 	void transport_record (bool roll);
 	void transport_roll ();
 	void toggle_roll (bool with_abort, bool roll_out_of_bounded_mode);
+	/* the session follows an outside transport master, which then drives
+	 * the transport: the roll commands leave it alone */
+	bool transport_master_in_charge () const;
 	void toggle_session_auto_loop ();
 	void transport_play_selection ();
 	void transport_play_preroll ();
@@ -534,6 +538,8 @@ private:
 	TriggerPage* trigger_page;
 	RCOptionEditor* rc_option_editor;
 	Meterbridge* meterbridge;
+	/* MIDI tracer windows: only added, a hidden one is reused */
+	std::list<MidiTracer*> _midi_tracer_windows;
 
 	/* The five pages as they appear in the notebook. */
 	ShellPage* editor_page;

@@ -354,8 +354,9 @@ VELMOR_UI::install_editor_actions (Glib::RefPtr<Gtk::ActionGroup> main_actions, 
 		lists (register_action (g, name, label, sl), l);
 	};
 
-	reg (transport_actions, X_("TransitionToRoll"), _("Transition to Roll"), ed ([] (PublicEditor& e) { e.transition_to_rolling (true); }), { S, T });
-	reg (transport_actions, X_("TransitionToReverse"), _("Transition to Reverse"), ed ([] (PublicEditor& e) { e.transition_to_rolling (false); }), { S, T });
+	/* an outside transport master drives the transport: rolling is its business */
+	reg (transport_actions, X_("TransitionToRoll"), _("Transition to Roll"), ed ([this] (PublicEditor& e) { if (!transport_master_in_charge ()) e.transition_to_rolling (true); }), { S, T });
+	reg (transport_actions, X_("TransitionToReverse"), _("Transition to Reverse"), ed ([this] (PublicEditor& e) { if (!transport_master_in_charge ()) e.transition_to_rolling (false); }), { S, T });
 	reg (common, X_("jump-backward-to-mark"), _("Jump to Previous Mark"), ed ([] (PublicEditor& e) { e.jump_backward_to_mark (); }), { S });
 	reg (common, X_("jump-forward-to-mark"), _("Jump to Next Mark"), ed ([] (PublicEditor& e) { e.jump_forward_to_mark (); }), { S });
 	reg (common, X_("jump-backward-to-location-mark"), _("Jump to Previous Location Mark"), ed ([] (PublicEditor& e) { e.jump_backward_to_mark_flagged (F (0), F (0), F (0x1)); }), { S });

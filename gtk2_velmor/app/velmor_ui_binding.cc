@@ -18,6 +18,8 @@
 #include "app/program.h"
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "pages/meterbridge.h"
+#include "video/video_timeline.h"
 
 using namespace std;
 
@@ -33,6 +35,10 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	update_path_label ();
 	update_sample_rate ();
 	session_latency_updated (true);
+
+	if (meterbridge) {
+		meterbridge->set_session (s);
+	}
 
 	if (!s) {
 		for (auto n : { "session-options-editor", "add-video" }) {
@@ -58,6 +64,9 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 			c->set_session (s);
 		}
 	}
+
+	/* a video saved with the session comes back (its server is started) */
+	get_video_timeline ();
 
 	for (auto c : { roll_controllable, stop_controllable, goto_start_controllable, goto_end_controllable,
 	                auto_loop_controllable, play_selection_controllable, rec_controllable }) {
@@ -170,6 +179,11 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 		}
 	}
 
+	if (meterbridge) {
+		meterbridge->hide ();
+		meterbridge->set_session (nullptr);
+	}
+
 	if (hide_stuff) {
 		CloseAllDialogs ();
 		for (ShellPage* p : { editor_page, mixer_page }) {
@@ -193,6 +207,11 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 	stop_clocking ();
 	blink_connection.disconnect ();
 	autosave_connection.disconnect ();
+
+	if (video_timeline) {
+		video_timeline->sync_session_state ();
+		video_timeline->close_session ();
+	}
 
 	VELMOR::Session* s = _session;
 	_session = nullptr;

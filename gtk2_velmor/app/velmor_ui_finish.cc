@@ -14,6 +14,9 @@
 #include "config/gui_shell.h"
 #include "config/ui_config.h"
 #include "app/screensaver.h"
+#include "pages/meterbridge.h"
+#include "video/video_timeline.h"
+#include "pages/midi_tracer.h"
 #include "config/velmor_message_dialog.h"
 
 #include "app/key_editor.h"
@@ -61,6 +64,10 @@ void
 VELMOR_UI::finish ()
 {
 	bool delete_unnamed_session = false;
+
+	if (_session && video_timeline) {
+		video_timeline->sync_session_state ();
+	}
 
 	if (_session) {
 		const bool unnamed = _session->unnamed ();
@@ -197,7 +204,15 @@ VELMOR_UI::~VELMOR_UI ()
 		gui_object_state = nullptr;
 		delete main_window_visibility;
 		main_window_visibility = nullptr;
+		delete meterbridge;
+		meterbridge = nullptr;
 	}
+
+	/* the tracers' ports stop reporting to them */
+	for (MidiTracer* t : _midi_tracer_windows) {
+		delete t;
+	}
+	_midi_tracer_windows.clear ();
 
 	_configure_timeout_connection.disconnect ();
 	numpad_timeout_connection.disconnect ();

@@ -140,14 +140,20 @@ VELMOR_UI::transport_record (bool roll)
 	}
 }
 
+bool
+VELMOR_UI::transport_master_in_charge () const
+{
+	/* external sync on and a master other than the engine's own clock */
+	return _session && _session->config.get_external_sync () && VELMOR::Config && VELMOR::Config->get_sync_source () != VELMOR::Engine;
+}
+
 void
 VELMOR_UI::transport_roll ()
 {
 	if (!_session || _session->is_auditioning ()) {
 		return;
 	}
-	if (_session->config.get_external_sync () && VELMOR::Config && VELMOR::Config->get_sync_source () != VELMOR::Engine) {
-		/* an outside master drives the transport */
+	if (transport_master_in_charge ()) {
 		return;
 	}
 
@@ -176,7 +182,7 @@ VELMOR_UI::toggle_roll (bool with_abort, bool roll_out_of_bounded_mode)
 		_session->cancel_audition ();
 		return;
 	}
-	if (_session->config.get_external_sync () && VELMOR::Config && VELMOR::Config->get_sync_source () != VELMOR::Engine) {
+	if (transport_master_in_charge ()) {
 		return;
 	}
 

@@ -28,9 +28,14 @@
 
 #include "app/actions.h"
 #include "app/command_line.h"
+#include "velmor/presentation_info.h"
+
 #include "app/program.h"
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "pages/meterbridge.h"
+#include "pages/midi_tracer.h"
+#include "pages/strip_import_export.h"
 
 #include "editing/editor.h"
 
@@ -590,8 +595,58 @@ VELMOR_UI::tabbable_visibility_button_press (GdkEventButton* ev, std::string con
 
 /* ---- tool windows and small commands */
 
-void VELMOR_UI::toggle_meterbridge () {}
-void VELMOR_UI::new_midi_tracer_window () {}
+void
+VELMOR_UI::toggle_meterbridge ()
+{
+	if (!meterbridge) {
+		meterbridge = Meterbridge::instance ();
+		meterbridge->set_session (_session);
+	}
+
+	if (!meterbridge->get_visible () || meterbridge->not_visible ()) {
+		meterbridge->show_window ();
+		meterbridge->present ();
+		meterbridge->get_window ()->raise ();
+		return;
+	}
+
+	/* shown: it stays forward only while a page window it overlaps has the focus */
+	auto page_over = [this] (ShellPage* p) {
+		Gtk::Window* w = p ? p->get (false) : nullptr;
+		return w && p->window_visible () && VELMOR_UI_UTILS::windows_overlap (w, meterbridge);
+	};
+	if (!page_over (editor_page) && !page_over (mixer_page)) {
+		meterbridge->hide_window ();
+		return;
+	}
+	for (ShellPage* p : { editor_page, mixer_page }) {
+		Gtk::Window* w = p ? p->get (false) : nullptr;
+		if (w && w->property_is_active ()) {
+			meterbridge->show_window ();
+			meterbridge->present ();
+			meterbridge->get_window ()->raise ();
+			return;
+		}
+	}
+	meterbridge->hide_window ();
+}
+
+void
+VELMOR_UI::new_midi_tracer_window ()
+{
+	if (!ActionManager::get_action ("Common", "NewMIDITracer", false)) {
+		return;
+	}
+	for (MidiTracer* t : _midi_tracer_windows) {
+		if (!t->get_visible ()) {
+			t->show_all ();
+			return;
+		}
+	}
+	MidiTracer* t = new MidiTracer;
+	t->show_all ();
+	_midi_tracer_windows.push_back (t);
+}
 
 void
 VELMOR_UI::show_ui_prefs ()
@@ -617,8 +672,31 @@ void VELMOR_UI::launch_website_dev () { ZELT::open_uri (PROGRAM_DEVELOPMENT_URL)
 void VELMOR_UI::launch_forums () { ZELT::open_uri (PROGRAM_FORUMS_URL); }
 void VELMOR_UI::launch_howto_report () { ZELT::open_uri (PROGRAM_HOWTO_REPORT_URL); }
 
-void VELMOR_UI::export_strips () {}
-void VELMOR_UI::import_strips () {}
+void
+VELMOR_UI::export_strips ()
+{
+	if (!_session || !editor) {
+		return;
+	}
+	StripExportDialog d (*editor, _session);
+	d.run ();
+}
+
+void
+VELMOR_UI::import_strips ()
+{
+	if (!_session) {
+		return;
+	}
+	StripImportDialog d (_session);
+	if (d.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	/* the new strips reach the pages once, in their final order */
+	VELMOR::PresentationInfo::suspend_change_signal ();
+	d.do_import ();
+	VELMOR::PresentationInfo::unsuspend_change_signal ();
+}
 
 void
 VELMOR_UI::show_plugin_manager ()

@@ -261,25 +261,26 @@ EAN13MetadataField::EAN13MetadataField (Getter getter, Setter setter, string con
 	, _value_label (0)
 	, _entry (0)
 	, _width (width)
-	, _status_placed (false)
+	, _status_widget (0)
 {
 	status_label = Gtk::manage (new Gtk::Label (""));
-	status_label->signal_parent_changed ().connect (sigc::mem_fun (*this, &EAN13MetadataField::status_label_placed));
+	_status_widget = GTK_WIDGET (status_label->gobj ());
+	g_object_add_weak_pointer (G_OBJECT (_status_widget), (gpointer*) &_status_widget);
 }
 
 EAN13MetadataField::~EAN13MetadataField ()
 {
 	/* a label nobody placed (the importer's, a copy's) is ours to free;
-	 * a placed one belongs to its container */
-	if (!_status_placed) {
-		delete status_label;
+	 * a placed one belongs to its container, which may have freed it */
+	if (!_status_widget) {
+		return;
 	}
-}
-
-void
-EAN13MetadataField::status_label_placed (Gtk::Widget*)
-{
-	_status_placed = true;
+	g_object_remove_weak_pointer (G_OBJECT (_status_widget), (gpointer*) &_status_widget);
+	if (!gtk_widget_get_parent (_status_widget)) {
+		if (Gtk::Widget* w = dynamic_cast<Gtk::Widget*> (Glib::ObjectBase::_get_current_wrapper (G_OBJECT (_status_widget)))) {
+			delete w;
+		}
+	}
 }
 
 MetadataPtr
@@ -764,6 +765,15 @@ SessionMetadataEditor::run ()
 	init_data ();
 	init_gui ();
 	return Gtk::Dialog::run ();
+}
+
+void
+SessionMetadataEditor::apply_and_close ()
+{
+	SessionMetadataDialog<SessionMetadataSetEditable>::apply_and_close ();
+	if (_session) {
+		current_metadata ().save_user_state ();
+	}
 }
 
 void

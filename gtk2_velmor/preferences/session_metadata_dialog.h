@@ -166,7 +166,6 @@ public:
 
 private:
 	void update_value ();
-	void status_label_placed (Gtk::Widget*);
 
 	Getter _getter;
 	Setter _setter;
@@ -176,7 +175,7 @@ private:
 	Gtk::Entry* _entry;
 
 	uint32_t _width;
-	bool _status_placed;
+	GtkWidget* _status_widget; /* status_label while it exists */
 };
 
 /* -- sets: one notebook tab each -- */
@@ -324,6 +323,8 @@ public:
 
 private:
 	void init_gui () override;
+	/* also keeps the user's details for new sessions */
+	void apply_and_close () override;
 };
 
 class SessionMetadataImporter : public SessionMetadataDialog<SessionMetadataSetImportable>

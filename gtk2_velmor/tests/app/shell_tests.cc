@@ -35,6 +35,9 @@
 #include "velmor/revision.h"
 #include "velmor/rc_configuration.h"
 #include "velmor/location.h"
+#include "velmor/port.h"
+#include "velmor/core_selection.h"
+#include "velmor/gain_control.h"
 #include "velmor/session.h"
 #include "velmor/session_directory.h"
 #include "velmor/track.h"
@@ -61,6 +64,10 @@
 #include "dialogs/duplicate_route_dialog.h"
 #include "editing/editor.h"
 #include "strips/velmor_meter.h"
+#include "pages/meterbridge.h"
+#include "pages/midi_tracer.h"
+#include "pages/strip_import_export.h"
+#include "widgets/fastmeter.h"
 
 using namespace std;
 using Zedor2ezu::Bindings;
@@ -403,6 +410,211 @@ TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
 
 	/* the main clocks follow */
 	EXPECT_FALSE (app->primary ()->get_text ().empty ());
+}
+
+/* While an outside transport master drives the transport, none of the roll
+ * commands asks the engine to roll; with the engine's own clock they do. */
+TEST_F (Shell, RollCommandsLeaveAnOutsideTransportMasterAlone)
+{
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	const VELMOR::SyncSource was = VELMOR::Config->get_sync_source ();
+	VELMOR::Config->set_sync_source (VELMOR::MTC);
+	session->config.set_external_sync (true);
+	ASSERT_TRUE (app->transport_master_in_charge ());
+
+	for (auto name : { "Roll", "ToggleRoll", "TransitionToRoll", "TransitionToReverse" }) {
+		ActionManager::get_action ("Transport", name)->activate ();
+		iterate_for (300);
+		EXPECT_FALSE (session->transport_rolling ()) << name;
+		session->request_stop (false, false, VELMOR::TRS_UI);
+		wait_for ([] { return !session->transport_rolling (); }, 2000);
+	}
+
+	/* the engine's own clock again: the same command rolls */
+	session->config.set_external_sync (false);
+	VELMOR::Config->set_sync_source (was);
+	EXPECT_FALSE (app->transport_master_in_charge ());
+	ActionManager::get_action ("Transport", "TransitionToRoll")->activate ();
+	EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000));
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ActionManager::get_action ("Transport", "GotoZero")->activate ();
+}
+
+/* The meterbridge opens with a meter strip per route and follows the
+ * program's peak resets: a held peak is gone after either reset action. */
+TEST_F (Shell, MeterbridgeOpensAndPeakResetsClearHeldPeaks)
+{
+	ActionManager::get_action ("Common", "toggle-meterbridge")->activate ();
+	ASSERT_TRUE (Meterbridge::exists ());
+	Meterbridge* mb = Meterbridge::instance ();
+	EXPECT_TRUE (wait_for ([mb] { return mb->get_mapped (); }));
+	ASSERT_FALSE (mb->strips ().empty ());
+	Meterbridge::Strip const& master = mb->strips ().back ();
+	EXPECT_EQ (master.route.lock (), session->master_out ());
+	ASSERT_EQ (master.meters.size (), 2u);
+
+	for (auto action : { "ResetAllPeakDisplays", "ResetMeterPeakHold" }) {
+		VelmorWidgets::FastMeter* m = master.meters[1];
+		m->set (0.9f);
+		m->set (0.1f);
+		ASSERT_FLOAT_EQ (m->get_peak (), 0.9f) << "the peak is held";
+		ActionManager::get_action ("Main", action)->activate ();
+		EXPECT_FLOAT_EQ (m->get_peak (), 0.f) << action;
+		EXPECT_FLOAT_EQ (m->get_level (), 0.f) << action;
+	}
+
+	/* a new track gets its strip while the window is shown */
+	const size_t before = mb->strips ().size ();
+	app->session_add_audio_route (true, 1, 2, VELMOR::Normal, nullptr, 1, "Bridge", false, VELMOR::PresentationInfo::max_order, false);
+	mb->update_meters ();
+	EXPECT_EQ (mb->strips ().size (), before + 1);
+
+	EXPECT_EQ (Meterbridge::meter_deflection (-INFINITY), 0.f);
+	EXPECT_EQ (Meterbridge::meter_deflection (6.f), 1.f);
+	EXPECT_LT (Meterbridge::meter_deflection (-20.f), Meterbridge::meter_deflection (-10.f));
+
+	/* shown, and no page window over it: the action hides it */
+	ActionManager::get_action ("Common", "toggle-meterbridge")->activate ();
+	EXPECT_TRUE (wait_for ([mb] { return !mb->get_visible (); }));
+}
+
+/* A MIDI tracer lists what passes the port it traces; a second request
+ * reuses a hidden tracer. */
+TEST_F (Shell, MidiTracerListsTheMessagesOfItsPort)
+{
+	ActionManager::get_action ("Common", "NewMIDITracer")->activate ();
+	MidiTracer* t = nullptr;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if ((t = dynamic_cast<MidiTracer*> (w)) && t->get_visible ()) {
+			break;
+		}
+		t = nullptr;
+	}
+	ASSERT_TRUE (t);
+
+	std::shared_ptr<VELMOR::AsyncMIDIPort> port = session->vkbd_output_port ();
+	ASSERT_TRUE (port);
+	EXPECT_FALSE (t->trace_port ("no such port"));
+
+	/* pick the port from the tracer's own list */
+	t->refill_ports ();
+	t->port_combo ().set_active_text (port->name ());
+	EXPECT_EQ (t->traced_port (), port->name ());
+
+	const uint8_t on[] = { 0x90, 60, 100 };
+	const uint8_t cc[] = { 0xb3, 7, 64 };
+	port->write (on, 3);
+	port->write (cc, 3);
+	EXPECT_TRUE (wait_for ([t] { return t->text ().find ("Controller  ch 4  number 7  value 64") != std::string::npos; }, 3000)) << t->text ();
+	EXPECT_NE (t->text ().find ("Note On   ch 1  note 60  velocity 100"), std::string::npos) << t->text ();
+
+	/* paused: nothing more arrives */
+	t->enable_button ().set_active (false);
+	t->clear ();
+	port->write (on, 3);
+	iterate_for (300);
+	EXPECT_EQ (t->text (), "");
+
+	struct Case {
+		std::vector<uint8_t> bytes;
+		const char* text;
+	};
+	for (Case const& c : std::vector<Case>{ { { 0x80, 61, 0 }, "Note Off  ch 1  note 61  velocity 0" },
+	                                        { { 0xe0, 0, 64 }, "Pitch Bend  ch 1  value 0" },
+	                                        { { 0xcf, 5 }, "Program Change  ch 16  program 5" },
+	                                        { { 0xf0, 1, 2, 3, 0xf7 }, "System Exclusive, 5 bytes" },
+	                                        { { 0xf8 }, "Clock" } }) {
+		EXPECT_EQ (MidiTracer::describe (c.bytes.data (), c.bytes.size ()), c.text);
+	}
+
+	t->hide ();
+	ActionManager::get_action ("Common", "NewMIDITracer")->activate ();
+	EXPECT_TRUE (t->get_visible ());
+	t->hide ();
+}
+
+/* Files that hold no strips are reported and make nothing. */
+TEST_F (Shell, MixerStripFilesWithoutStripsAreRefused)
+{
+	const size_t before = session->get_routes ()->size ();
+	struct Case {
+		const char* name;
+		const char* text;
+	};
+	for (Case const& c : std::vector<Case>{ { "bad.strips", "<PraxelStrips><Route" }, { "empty.strips", "<PraxelStrips/>" }, { "other.xml", "<Session/>" }, { "missing.strips", nullptr } }) {
+		if (c.text) {
+			std::ofstream (tmpdir + "/" + c.name) << c.text;
+		}
+		StripImportDialog bad (session);
+		bad.set_path (tmpdir + "/" + c.name);
+		EXPECT_TRUE (bad.do_import ().empty ()) << c.name;
+	}
+	EXPECT_EQ (session->get_routes ()->size (), before);
+}
+
+/* With nothing selected every visible strip is saved, master aside. */
+TEST_F (Shell, MixerStripsSaveTheVisibleStrips)
+{
+	session->selection ().clear_stripables ();
+	std::vector<std::string> names;
+	for (auto const& r : *session->get_routes ()) {
+		if (!r->is_private_route () && !r->presentation_info ().hidden ()) {
+			names.push_back (r->name ());
+		}
+	}
+	if (names.empty ()) {
+		app->session_add_audio_route (true, 1, 2, VELMOR::Normal, nullptr, 1, "StripSrc", false, VELMOR::PresentationInfo::max_order, false);
+		names.push_back ("StripSrc");
+	}
+
+	std::string const file = tmpdir + "/saved";
+	{
+		ASSERT_TRUE (PublicEditor::instance ());
+		StripExportDialog d (*PublicEditor::instance (), session);
+		ASSERT_EQ (d.strips ().size (), names.size ());
+		ASSERT_TRUE (d.export_to (file));
+	}
+	XMLTree saved;
+	ASSERT_TRUE (saved.read (file + ".strips"));
+	EXPECT_EQ (saved.root ()->name (), "PraxelStrips");
+	std::vector<std::string> saved_names;
+	for (XMLNode const* c : saved.root ()->children ()) {
+		std::string name;
+		EXPECT_TRUE (c->get_property ("name", name));
+		saved_names.push_back (name);
+	}
+	std::sort (names.begin (), names.end ());
+	std::sort (saved_names.begin (), saved_names.end ());
+	EXPECT_EQ (saved_names, names);
+}
+
+/* Loading saved strips back makes copies with their settings. */
+TEST_F (Shell, MixerStripsLoadBackAsCopies)
+{
+	app->session_add_audio_route (true, 1, 2, VELMOR::Normal, nullptr, 1, "StripCopySrc", false, VELMOR::PresentationInfo::max_order, false);
+	std::shared_ptr<VELMOR::Route> src = session->route_by_name ("StripCopySrc");
+	ASSERT_TRUE (src);
+	src->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	session->selection ().select_stripable_and_maybe_group (src, VELMOR::SelectionSet, false);
+	std::string const file = tmpdir + "/copies.strips";
+	{
+		StripExportDialog d (*PublicEditor::instance (), session);
+		ASSERT_TRUE (d.export_to (file));
+	}
+	const size_t before = session->get_routes ()->size ();
+	StripImportDialog in (session);
+	in.set_path (file);
+	VELMOR::RouteList made = in.do_import ();
+	ASSERT_EQ (made.size (), 1u);
+	std::shared_ptr<VELMOR::Route> copy = made.front ();
+	EXPECT_NE (copy->name (), src->name ());
+	EXPECT_NE (copy->id (), src->id ());
+	EXPECT_FLOAT_EQ (copy->gain_control ()->get_value (), 0.5f);
+	EXPECT_EQ (session->get_routes ()->size (), before + 1);
+	session->selection ().clear_stripables ();
+	session->remove_route (copy);
+	session->remove_route (src);
 }
 
 TEST_F (Shell, NumpadEntry)

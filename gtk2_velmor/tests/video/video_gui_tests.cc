@@ -300,6 +300,14 @@ TEST_F (Video, TheProgramLaunchesChecksAndStopsItsServer)
 	EXPECT_EQ (nullptr, app->launched_video_server ());
 	EXPECT_TRUE (wait_for ([] { return !app->get_video_timeline ()->check_server (); }));
 	EXPECT_FALSE (messages.has ("mismatch"));
+
+	/* removing the video ends the server the program started */
+	a = answer<VideoServerDialog> ({ launch_on (port, docroot) });
+	ASSERT_TRUE (app->start_video_server (nullptr, false));
+	ASSERT_NE (nullptr, app->launched_video_server ());
+	app->remove_video ();
+	EXPECT_EQ (nullptr, app->launched_video_server ());
+	EXPECT_TRUE (wait_for ([] { return !app->get_video_timeline ()->check_server (); }));
 }
 
 TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)

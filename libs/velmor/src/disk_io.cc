@@ -462,16 +462,52 @@ DiskReader::seek (samplepos_t pos)
 	_butler.summon ();
 }
 
+/* Looks at the requests before the buffers' state: the butler marks the
+ * buffers invalid before it takes a request, so a request already taken
+ * shows here as invalid buffers until its material is read. */
 bool
 DiskReader::ready_at (samplepos_t pos) const
 {
-	return _valid.load () && _pending_seek.load () < 0 && !_refill_requested.load () && _read_pos.load () == pos;
+	if (_pending_seek.load () >= 0 || _refill_requested.load ()) {
+		return false;
+	}
+	return _valid.load () && _read_pos.load () == pos;
+}
+
+void
+DiskReader::standing_at (samplepos_t start)
+{
+	/* standing: get ready to play from here */
+	if (!_valid.load () || _read_pos.load () != start) {
+		if (_pending_seek.load () != start) {
+			_valid = false;
+			_pending_seek = start;
+			_butler.summon ();
+		}
+	}
+}
+
+void
+DiskReader::prepare_position (samplepos_t start)
+{
+	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
+	if (rl.owns_lock () && !_rings.empty ()) {
+		standing_at (start);
+	}
 }
 
 void
 DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
 {
-	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
+	/* freewheeling has no deadline: a cycle waits for buffers being remade
+	 * rather than leaving a hole */
+	const bool freewheeling = _session.engine ().freewheeling ();
+	std::unique_lock<std::mutex> rl (_rings_lock, std::defer_lock);
+	if (freewheeling) {
+		rl.lock ();
+	} else {
+		rl.try_lock ();
+	}
 	if (rl.owns_lock () && bufs.count ().n_midi () > 0 && _midi_cache) {
 		midi_run (bufs, start, speed, nframes, !_adding);
 	}
@@ -486,7 +522,6 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		return;
 	}
 	const uint32_t nbufs = bufs.count ().n_audio ();
-	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) _rings.size ());
 	for (uint32_t c = 0; c < nbufs; ++c) {
 		bufs.get_audio (c).silence (nframes);
 	}
@@ -494,14 +529,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		return; /* no audio to play (a MIDI track) */
 	}
 	if (speed == 0) {
-		/* standing: get ready to play from here */
-		if (!_valid.load () || _read_pos.load () != start) {
-			if (_pending_seek.load () != start) {
-				_valid = false;
-				_pending_seek = start;
-				_butler.summon ();
-			}
-		}
+		standing_at (start);
 		return;
 	}
 	/* where the next cycle starts: after a loop's end, back at its start */
@@ -511,7 +539,18 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	const int64_t butler_wrap = _wrap_at.load ();
 	const bool wrap_ok = wrap ? (butler_wrap == wle && _wrap_to.load () == wls)
 	                          : !(butler_wrap >= start && butler_wrap < start + (samplepos_t) nframes);
-	if (!_valid.load () || _pending_seek.load () >= 0 || _read_pos.load () != start || !wrap_ok) {
+	bool ready = _valid.load () && _pending_seek.load () < 0 && _read_pos.load () == start && wrap_ok;
+	if (!ready && freewheeling && !(_read_pos.load () == start && !wrap_ok)) {
+		/* no deadline: read from here and wait for it. Skipping ahead to the
+		 * next cycle would never catch up with a process thread that does not
+		 * wait, and everything up to then would be silence. */
+		if (!wait_until_ready (rl, start)) {
+			return;
+		}
+		const int64_t bw = _wrap_at.load ();
+		ready = wrap ? (bw == wle && _wrap_to.load () == wls) : !(bw >= start && bw < start + (samplepos_t) nframes);
+	}
+	if (!ready) {
 		/* not ready for this position (located, looped, the loop changed): start reading where the next cycle starts */
 		if (_pending_seek.load () != next) {
 			_valid = false;
@@ -520,9 +559,14 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		}
 		return;
 	}
-	if (_session.engine ().freewheeling ()) {
-		wait_for_material (nframes);
+	if (freewheeling && !wait_for_material (nframes)) {
+		/* a reread or a seek came in while waiting: the butler remakes the
+		 * buffers first, from here, rather than this cycle playing short */
+		if (wait_until_ready (rl, start)) {
+			wait_for_material (nframes);
+		}
 	}
+	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) _rings.size ());
 	bool short_read = false;
 	for (uint32_t c = 0; c < n; ++c) {
 		Sample* dst = bufs.get_audio (c).data ();
@@ -584,6 +628,32 @@ DiskReader::wait_for_material (pframes_t nframes)
 	return ok;
 }
 
+/* process thread, freewheeling: asks for reading from pos and waits
+ * (without the buffers' lock, which the butler needs) until the buffers
+ * hold the material from there. False when that did not happen in a long
+ * while: then this cycle stays silent. */
+bool
+DiskReader::wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t pos)
+{
+	if (_pending_seek.load () != pos || _read_pos.load () != pos || !_valid.load ()) {
+		_valid = false;
+		_pending_seek = pos;
+	}
+	rings.unlock ();
+	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+	{
+		std::unique_lock<std::mutex> lk (_refill_lock);
+		_waiting_for_refill = true;
+		while (!ready_at (pos) && std::chrono::steady_clock::now () < until) {
+			_butler.summon ();
+			_refilled.wait_for (lk, std::chrono::milliseconds (2));
+		}
+		_waiting_for_refill = false;
+	}
+	rings.lock ();
+	return !_rings.empty () && ready_at (pos);
+}
+
 void
 DiskReader::run_adding (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
 {
@@ -624,22 +694,28 @@ DiskReader::butler_work ()
 	if (_rings.empty ()) {
 		return false;
 	}
-	int64_t target = _pending_seek.exchange (-1);
-	const bool refill = target < 0 && _refill_requested.exchange (false);
-	if (target >= 0 || refill) {
-		/* the process thread must not read while the buffers are emptied */
+	int64_t target = -1;
+	if (_pending_seek.load () >= 0 || _refill_requested.load ()) {
+		/* the process thread must not read while the buffers are emptied.
+		 * The buffers are invalid before a request is taken: between taking
+		 * it and reading the new material nobody may see the old material
+		 * as ready (a waiting export would start on it). */
 		std::lock_guard<std::mutex> rl (_rings_lock);
+		_valid = false;
+		target = _pending_seek.exchange (-1);
+		const bool refill = target < 0 && _refill_requested.exchange (false);
 		if (refill) {
 			/* the material changed: read again from where playback is */
 			target = _read_pos.load ();
 		}
-		_valid = false;
-		for (auto& r : _rings) {
-			r->reset ();
+		if (target >= 0) {
+			for (auto& r : _rings) {
+				r->reset ();
+			}
+			_file_pos = target;
+			_read_pos = target;
+			_wrap_at = -1;
 		}
-		_file_pos = target;
-		_read_pos = target;
-		_wrap_at = -1;
 	}
 	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));
 	bool more = false;

@@ -246,7 +246,8 @@ Route::set_active (bool yn, void*)
 		return;
 	}
 	if (_route_group && _route_group->is_active () && _route_group->is_route_active ()) {
-		for (auto const& r : *_route_group->route_list ()) {
+		auto const held = _route_group->route_list ();
+		for (auto const& r : *held) {
 			if (r.get () != this && r->_active != yn) {
 				r->_active = yn;
 				r->_input->set_active (yn);

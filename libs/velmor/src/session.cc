@@ -157,7 +157,8 @@ RouteList
 Session::get_routelist (bool mixer_order, PresentationInfo::Flag fl) const
 {
 	RouteList rl;
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r->presentation_info ().flag_match (fl) || (fl & r->presentation_info ().flags () & PresentationInfo::AllRoutes)) {
 			rl.push_back (r);
 		}
@@ -170,7 +171,8 @@ std::shared_ptr<RouteList>
 Session::get_tracks () const
 {
 	std::shared_ptr<RouteList> tl (new RouteList);
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (std::dynamic_pointer_cast<Track> (r)) tl->push_back (r);
 	}
 	return tl;
@@ -180,7 +182,8 @@ std::shared_ptr<RouteList>
 Session::get_routes_with_internal_returns () const
 {
 	std::shared_ptr<RouteList> rl (new RouteList);
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r->internal_return ()) rl->push_back (r);
 	}
 	return rl;
@@ -198,7 +201,8 @@ Session::get_stripables () const
 void
 Session::get_stripables (StripableList& sl, PresentationInfo::Flag fl) const
 {
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r->presentation_info ().flags () & fl) sl.push_back (r);
 	}
 	if (fl & PresentationInfo::VCA) {
@@ -216,7 +220,8 @@ uint32_t
 Session::ntracks () const
 {
 	uint32_t n = 0;
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r->is_track ()) ++n;
 	}
 	return n;
@@ -226,7 +231,8 @@ uint32_t
 Session::nbusses () const
 {
 	uint32_t n = 0;
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (!r->is_track () && !r->is_singleton ()) ++n;
 	}
 	return n;
@@ -235,7 +241,8 @@ Session::nbusses () const
 std::shared_ptr<Route>
 Session::route_by_name (std::string const& name) const
 {
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r->name () == name) return r;
 	}
 	return std::shared_ptr<Route> ();
@@ -244,7 +251,8 @@ Session::route_by_name (std::string const& name) const
 std::shared_ptr<Route>
 Session::route_by_id (ZELT::ID id) const
 {
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r->id () == id) return r;
 	}
 	return std::shared_ptr<Route> ();
@@ -544,7 +552,8 @@ Session::setup_monitor_sends ()
 	if (!_monitor_out) {
 		return;
 	}
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		r->enable_monitor_send ();
 	}
 }
@@ -571,7 +580,8 @@ Session::auto_connect_route (std::shared_ptr<Route> r, bool connect_inputs, bool
 		_engine.get_physical_inputs (DataType::AUDIO, ins);
 		if (!ins.empty ()) {
 			uint32_t start = 0;
-			for (auto const& o : *get_routes ()) {
+			auto const held = get_routes ();
+			for (auto const& o : *held) {
 				if (o == r) break;
 				if (o->is_track ()) start += o->n_inputs ().n_audio ();
 			}
@@ -622,7 +632,8 @@ Session::remove_routes (std::shared_ptr<RouteList> gone)
 			r->route_group ()->remove (r);
 		}
 		/* sends to it from other routes go with it */
-		for (auto const& o : *get_routes ()) {
+		auto const held = get_routes ();
+		for (auto const& o : *held) {
 			if (o == r) continue;
 			std::shared_ptr<InternalSend> s = o->internal_send_for (r);
 			if (s) o->remove_processor (s);
@@ -769,7 +780,8 @@ Session::update_loop_punch_ranges ()
 void
 Session::deliver_automation_changes ()
 {
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		r->deliver_automation_changes ();
 		if (r->pannable ()) {
 			r->pannable ()->deliver_automation_changes ();
@@ -985,7 +997,8 @@ Session::set_controls (std::shared_ptr<AutomationControlList> cl, double val, ZE
 			if (std::dynamic_pointer_cast<SoloControl> (c)) any_solo = true;
 		}
 		if (any_solo) {
-			for (auto const& r : *get_routes ()) {
+			auto const held = get_routes ();
+			for (auto const& r : *held) {
 				std::shared_ptr<AutomationControl> sc = r->solo_control ();
 				if (std::find (cl->begin (), cl->end (), sc) == cl->end () && r->solo_control ()->self_soloed ()) {
 					sc->set_value (0.0, ZELT::Controllable::NoGroup);
@@ -1164,7 +1177,8 @@ void
 Session::cancel_all_solo ()
 {
 	std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r->solo_control ()->self_soloed ()) cl->push_back (r->solo_control ());
 	}
 	set_controls (cl, 0.0, ZELT::Controllable::NoGroup);
@@ -1175,7 +1189,8 @@ void
 Session::cancel_all_mute ()
 {
 	std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r->mute_control ()->muted_by_self ()) cl->push_back (r->mute_control ());
 	}
 	set_controls (cl, 0.0, ZELT::Controllable::NoGroup);
@@ -1184,7 +1199,8 @@ Session::cancel_all_mute ()
 void
 Session::clear_all_solo_state (std::shared_ptr<RouteList>)
 {
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		r->solo_control ()->clear_all_solo_state ();
 	}
 	update_route_solo_state ();
@@ -1195,7 +1211,8 @@ Session::prepare_momentary_solo (SoloMuteRelease* smr, bool exclusive, std::shar
 {
 	std::shared_ptr<RouteList> was_soloed (new RouteList);
 	std::shared_ptr<AutomationControlList> unsolo (new AutomationControlList);
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r == route) continue;
 		if (r->solo_control ()->self_soloed ()) {
 			was_soloed->push_back (r);
@@ -1227,7 +1244,8 @@ Session::solo_selection (StripableList& sl, bool yn)
 void
 Session::set_exclusive_input_active (std::shared_ptr<RouteList> rt, bool onoff, bool flip_others)
 {
-	for (auto const& r : *get_tracks ()) {
+	auto const held = get_tracks ();
+	for (auto const& r : *held) {
 		std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (r);
 		if (!mt) continue;
 		const bool listed = rt && std::find (rt->begin (), rt->end (), r) != rt->end ();
@@ -1272,7 +1290,8 @@ void
 Session::globally_add_internal_sends (std::shared_ptr<Route> dest, Placement p, bool include_buses)
 {
 	std::shared_ptr<RouteList> senders (new RouteList);
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		if (r == dest || r->is_singleton () || r->is_foldbackbus ()) continue;
 		if (!include_buses && !r->is_track ()) continue;
 		senders->push_back (r);
@@ -1283,7 +1302,8 @@ Session::globally_add_internal_sends (std::shared_ptr<Route> dest, Placement p, 
 void
 Session::globally_set_send_gains_to_zero (std::shared_ptr<Route> dest)
 {
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		std::shared_ptr<InternalSend> s = r->internal_send_for (dest);
 		if (s) s->gain_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
 	}
@@ -1292,7 +1312,8 @@ Session::globally_set_send_gains_to_zero (std::shared_ptr<Route> dest)
 void
 Session::globally_set_send_gains_to_unity (std::shared_ptr<Route> dest)
 {
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		std::shared_ptr<InternalSend> s = r->internal_send_for (dest);
 		if (s) s->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
 	}
@@ -1301,7 +1322,8 @@ Session::globally_set_send_gains_to_unity (std::shared_ptr<Route> dest)
 void
 Session::globally_set_send_gains_from_track (std::shared_ptr<Route> dest)
 {
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		std::shared_ptr<InternalSend> s = r->internal_send_for (dest);
 		if (s) s->gain_control ()->set_value (r->gain_control ()->get_value (), ZELT::Controllable::NoGroup);
 	}
@@ -1347,7 +1369,8 @@ Session::remove_bundle (std::shared_ptr<Bundle> b)
 std::shared_ptr<Bundle>
 Session::bundle_by_name (std::string name) const
 {
-	for (auto const& b : *bundles ()) {
+	auto const held = bundles ();
+	for (auto const& b : *held) {
 		if (b->name () == name) return b;
 	}
 	return std::shared_ptr<Bundle> ();

@@ -94,7 +94,8 @@ Session::set_block_size (pframes_t n)
 {
 	current_block_size = n;
 	ensure_buffers (max_channels ());
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		r->set_block_size (n);
 	}
 }
@@ -462,7 +463,8 @@ Session::record_enabling_legal () const
 bool
 Session::have_rec_enabled_track () const
 {
-	for (auto const& r : *get_tracks ()) {
+	auto const held = get_tracks ();
+	for (auto const& r : *held) {
 		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
 		if (t && t->record_enabled ()) return true;
 	}
@@ -472,7 +474,8 @@ Session::have_rec_enabled_track () const
 bool
 Session::have_rec_disabled_track () const
 {
-	for (auto const& r : *get_tracks ()) {
+	auto const held = get_tracks ();
+	for (auto const& r : *held) {
 		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
 		if (t && !t->record_enabled ()) return true;
 	}
@@ -483,7 +486,8 @@ void
 Session::set_all_tracks_record_enabled (bool yn)
 {
 	std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
-	for (auto const& r : *get_tracks ()) {
+	auto const held = get_tracks ();
+	for (auto const& r : *held) {
 		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
 		if (t) cl->push_back (t->rec_enable_control ());
 	}
@@ -1031,7 +1035,8 @@ Session::butler_work ()
 		non_realtime_locate ();
 	}
 	if (work & 2) {
-		for (auto const& r : *get_routes ()) {
+		auto const held = get_routes ();
+		for (auto const& r : *held) {
 			r->non_realtime_transport_start (_transport_sample);
 			r->pannable ()->non_realtime_transport_start (_transport_sample);
 		}
@@ -1053,7 +1058,8 @@ void
 Session::non_realtime_stop (bool)
 {
 	const samplepos_t now = _transport_sample;
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		r->non_realtime_transport_stop (now, false);
 	}
 }
@@ -1062,7 +1068,8 @@ void
 Session::non_realtime_locate ()
 {
 	const samplepos_t now = _transport_sample;
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		r->non_realtime_locate (now);
 	}
 }
@@ -1080,7 +1087,8 @@ Session::automation_watch ()
 		return;
 	}
 	const Temporal::timepos_t when (audible_sample ());
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		for (auto const& i : r->controls ()) {
 			std::shared_ptr<AutomationControl> c = i.second;
 			std::shared_ptr<AutomationList> l = c->alist ();

@@ -386,7 +386,8 @@ Session::remove_monitor_section ()
 	for (uint32_t i = 0; i < mon->n_outputs ().n_audio (); ++i) {
 		mon->output ()->audio (i)->get_connections (outs);
 	}
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		r->remove_monitor_send ();
 	}
 	_monitor_out.reset ();
@@ -482,7 +483,8 @@ Session::post_engine_init ()
 			Config->ParameterChanged.connect_same_thread (_session_connections, [this, sc] (std::string const& key) {
 				sc->config_changed (key);
 				if (key == "listen-position") {
-					for (auto const& r : *get_routes ()) {
+					auto const held = get_routes ();
+					for (auto const& r : *held) {
 						r->listen_position_changed ();
 					}
 				} else if (key == "solo-control-is-listen-control") {
@@ -635,7 +637,8 @@ Session::load_routes (XMLNode const& node, int version)
 		}
 	}
 	/* sends find their targets now that every route exists */
-	for (auto const& r : *get_routes ()) {
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
 		for (auto const& p : r->processors ()) {
 			std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
 			if (is) {
@@ -797,7 +800,8 @@ Session::state (bool save_template, bool) const
 	}
 
 	XMLNode* bnode = node->add_child ("Bundles");
-	for (auto const& b : *bundles ()) {
+	auto const held = bundles ();
+	for (auto const& b : *held) {
 		std::shared_ptr<UserBundle> ub = std::dynamic_pointer_cast<UserBundle> (b);
 		if (ub) bnode->add_child_nocopy (ub->get_state ());
 	}

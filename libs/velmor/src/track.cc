@@ -294,6 +294,10 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 		}
 	} else if (_disk_reader) {
 		_disk_reader->end_notes (bufs); /* media layer: playback notes still on end with it */
+		if (_session.transport_speed () == 0) {
+			/* hearing the input while standing: the roll still starts from disk */
+			_disk_reader->prepare_position (start);
+		}
 	}
 	Automatable::automation_run (start, nframes);
 	_pannable->automation_run (start, nframes);

@@ -78,6 +78,10 @@ public:
 	void seek (samplepos_t pos);
 	/* True when the buffers hold material for `pos` */
 	bool ready_at (samplepos_t pos) const;
+	/* While the transport stands and the track hears its input instead: have
+	 * the butler get the buffers ready to play from `start` (process thread;
+	 * does nothing when the buffers are being remade, the next cycle asks again). */
+	void prepare_position (samplepos_t start);
 
 	bool butler_work () override;
 
@@ -142,6 +146,8 @@ private:
 	/* freewheeling (no deadline) the process thread waits for the butler
 	 * instead of running dry */
 	bool wait_for_material (pframes_t nframes);
+	bool wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t pos);
+	void standing_at (samplepos_t start);
 	std::mutex _refill_lock;
 	std::condition_variable _refilled;
 	std::atomic<bool> _waiting_for_refill {false};

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <dirent.h>
 #include <sched.h>
@@ -112,6 +114,28 @@ TEST_F (EngineMediaTest, PlaybackThroughATrackEqualsTheFile)
 	}
 }
 
+/* A track that hears its input while the transport stands (auto-input) still
+ * has its disk buffers made ready where the roll will start, so playback
+ * starts at once instead of skipping ahead in silence. */
+TEST_F (EngineMediaTest, StandingTrackHearingItsInputIsReadyToPlay)
+{
+	const samplecnt_t n = 96000;
+	std::vector<std::vector<float>> data { MediaTest::test_signal (n, 48000, 41), MediaTest::test_signal (n, 48000, 42) };
+	std::shared_ptr<AudioTrack> t = track_playing (data, "standing");
+	ASSERT_TRUE (t->disk_reader ());
+	_session->config.set_auto_input (true);
+	ASSERT_EQ (t->monitoring_state (), MonitoringInput);
+	_session->request_locate (30000, false, MustStop);
+	run_cycles (20);
+	ASSERT_EQ (_session->transport_sample (), 30000);
+	bool ready = false;
+	for (int i = 0; i < 500 && !ready; ++i) {
+		run_cycles (2);
+		ready = t->disk_reader ()->ready_at (30000);
+	}
+	EXPECT_TRUE (ready);
+}
+
 /* The export of a two-track mix is the sum of the two sources. */
 TEST_F (EngineMediaTest, ExportOfTwoTracksIsTheSumOfTheirSources)
 {
@@ -177,6 +201,38 @@ TEST_F (EngineMediaTest, FreewheelExportWaitsForTheDisk)
 				want += d[c][i];
 			}
 			ASSERT_NEAR (out[c][i], want, 1e-5) << c << " " << i;
+		}
+	}
+}
+
+/* Material read again while a freewheeling export runs (the playlist
+ * changed: the buffers are emptied and refilled from where playback is) is
+ * waited for: the export holds every sample, not the silence of the cycles
+ * that found the buffers being remade or not yet refilled. */
+TEST_F (EngineMediaTest, FreewheelExportWaitsForRereadMaterial)
+{
+	const samplecnt_t n = 48000 * 4;
+	std::vector<std::vector<float>> d { MediaTest::test_signal (n, 48000, 71), MediaTest::test_signal (n, 48000, 72) };
+	std::shared_ptr<AudioTrack> t = track_playing (d, "reread");
+	ASSERT_TRUE (t->disk_reader ());
+	std::atomic<bool> stop (false);
+	std::atomic<int> rereads (0);
+	std::thread changer ([&] () {
+		while (!stop.load ()) {
+			t->disk_reader ()->refill ();
+			++rereads;
+			std::this_thread::sleep_for (std::chrono::microseconds (500));
+		}
+	});
+	std::vector<std::vector<float>> out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), "reread");
+	stop = true;
+	changer.join ();
+	EXPECT_GT (rereads.load (), 1);
+	ASSERT_EQ (out.size (), 2u);
+	ASSERT_EQ (out[0].size (), (size_t) n);
+	for (int c = 0; c < 2; ++c) {
+		for (samplecnt_t i = 0; i < n; ++i) {
+			ASSERT_EQ (out[c][i], d[c][i]) << "channel " << c << " sample " << i;
 		}
 	}
 }

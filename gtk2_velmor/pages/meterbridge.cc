@@ -1,0 +1,301 @@
+#include <algorithm>
+#include <cmath>
+
+#include "zelt/compose.h"
+
+#include "velmor/meter.h"
+#include "velmor/route.h"
+#include "velmor/session.h"
+
+#include "widgets/fastmeter.h"
+
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+
+#include "app/program.h"
+#include "pages/meterbridge.h"
+#include "strips/velmor_meter.h"
+
+using namespace std;
+using ZELT::string_compose;
+using VelmorWidgets::FastMeter;
+
+Meterbridge* Meterbridge::_instance = 0;
+
+Meterbridge*
+Meterbridge::instance ()
+{
+	if (!_instance) {
+		_instance = new Meterbridge;
+	}
+	return _instance;
+}
+
+Meterbridge::Meterbridge ()
+	: VelmorWindow (S_("Window|Meterbridge"))
+	, _strip_box (false, 2)
+	, _show_wanted (false)
+{
+	set_name ("Meter Bridge");
+	set_border_width (2);
+	add (_strip_box);
+	_strip_box.show ();
+	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (_reset_connection, [this] () { reset_peak_displays (); });
+}
+
+Meterbridge::~Meterbridge ()
+{
+	stop_updating ();
+	clear_strips ();
+	if (_instance == this) {
+		_instance = 0;
+	}
+}
+
+void
+Meterbridge::set_session (VELMOR::Session* s)
+{
+	VelmorWindow::set_session (s);
+	rebuild ();
+	if (_session) {
+		set_title (string_compose ("%1 - %2", S_("Window|Meterbridge"), _session->name ()));
+		if (_show_wanted) {
+			show_window ();
+		}
+	} else {
+		set_title (S_("Window|Meterbridge"));
+	}
+}
+
+void
+Meterbridge::session_going_away ()
+{
+	stop_updating ();
+	clear_strips ();
+	hide ();
+	VelmorWindow::session_going_away ();
+}
+
+void
+Meterbridge::show_window ()
+{
+	_show_wanted = true;
+	if (routes_changed ()) {
+		rebuild ();
+	}
+	show_all ();
+}
+
+void
+Meterbridge::hide_window ()
+{
+	_show_wanted = false;
+	hide ();
+}
+
+void
+Meterbridge::on_show ()
+{
+	VelmorWindow::on_show ();
+	start_updating ();
+}
+
+void
+Meterbridge::on_hide ()
+{
+	stop_updating ();
+	VelmorWindow::on_hide ();
+}
+
+void
+Meterbridge::start_updating ()
+{
+	if (!_update_connection.connected ()) {
+		_update_connection = Timers::rapid_connect (sigc::mem_fun (*this, &Meterbridge::update_meters));
+	}
+}
+
+void
+Meterbridge::stop_updating ()
+{
+	_update_connection.disconnect ();
+}
+
+void
+Meterbridge::clear_strips ()
+{
+	for (Strip& s : _strips) {
+		_strip_box.remove (*s.box);
+		delete s.box; /* and the managed meters and label in it */
+	}
+	_strips.clear ();
+}
+
+bool
+Meterbridge::routes_changed () const
+{
+	if (!_session) {
+		return !_strips.empty ();
+	}
+	std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
+	size_t n = 0;
+	for (auto const& r : *routes) {
+		if (!r->is_auditioner () && !r->is_monitor () && !r->presentation_info ().hidden ()) {
+			++n;
+		}
+	}
+	if (n != _strips.size ()) {
+		return true;
+	}
+	for (Strip const& s : _strips) {
+		std::shared_ptr<VELMOR::Route> r = s.route.lock ();
+		if (!r || !r->peak_meter () || s.meters.size () != r->peak_meter ()->input_streams ().n_total ()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+Meterbridge::rebuild ()
+{
+	clear_strips ();
+	if (!_session) {
+		return;
+	}
+
+	std::shared_ptr<VELMOR::RouteList const> all = _session->get_routes ();
+	std::vector<std::shared_ptr<VELMOR::Route>> routes;
+	for (auto const& r : *all) {
+		if (!r->is_auditioner () && !r->is_monitor () && !r->presentation_info ().hidden ()) {
+			routes.push_back (r);
+		}
+	}
+	/* in the mixer's order, the master bus at the right */
+	std::stable_sort (routes.begin (), routes.end (), [] (std::shared_ptr<VELMOR::Route> const& a, std::shared_ptr<VELMOR::Route> const& b) {
+		if (a->is_master () != b->is_master ()) {
+			return b->is_master ();
+		}
+		return a->presentation_info ().order () < b->presentation_info ().order ();
+	});
+
+	long const hold = std::max (1l, (long) std::lround (UIConfiguration::instance ().get_meter_hold ()));
+
+	for (auto const& r : routes) {
+		Strip s;
+		s.route = r;
+		s.box = new Gtk::VBox (false, 2);
+		Gtk::HBox* bars = Gtk::manage (new Gtk::HBox (false, 1));
+		uint32_t const n = r->peak_meter () ? r->peak_meter ()->input_streams ().n_total () : 0;
+		for (uint32_t c = 0; c < n; ++c) {
+			FastMeter* m = Gtk::manage (new FastMeter (hold, 6, FastMeter::Vertical, 200));
+			bars->pack_start (*m, false, false);
+			s.meters.push_back (m);
+		}
+		s.name = Gtk::manage (new Gtk::Label (r->name ()));
+		s.name->set_angle (90);
+		s.box->pack_start (*bars, true, true);
+		s.box->pack_start (*s.name, false, false);
+		_strip_box.pack_start (*s.box, false, false);
+		_strips.push_back (s);
+	}
+	_strip_box.show_all ();
+}
+
+float
+Meterbridge::meter_deflection (float db)
+{
+	/* piecewise scale of the usual peak-programme meters: fine steps near
+	 * full scale, coarse ones below -40 dB */
+	if (!std::isfinite (db) || db < -70.f) {
+		return 0.f;
+	}
+	float def;
+	if (db < -60.f) {
+		def = (db + 70.f) * 0.25f;
+	} else if (db < -50.f) {
+		def = (db + 60.f) * 0.5f + 2.5f;
+	} else if (db < -40.f) {
+		def = (db + 50.f) * 0.75f + 7.5f;
+	} else if (db < -30.f) {
+		def = (db + 40.f) * 1.5f + 15.f;
+	} else if (db < -20.f) {
+		def = (db + 30.f) * 2.0f + 30.f;
+	} else if (db < 6.f) {
+		def = (db + 20.f) * 2.5f + 50.f;
+	} else {
+		def = 115.f;
+	}
+	return std::min (1.f, def / 115.f);
+}
+
+void
+Meterbridge::update_meters ()
+{
+	if (routes_changed ()) {
+		rebuild ();
+	}
+	for (Strip& s : _strips) {
+		std::shared_ptr<VELMOR::Route> r = s.route.lock ();
+		if (!r || !r->peak_meter ()) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::PeakMeter> pm = r->peak_meter ();
+		for (size_t c = 0; c < s.meters.size (); ++c) {
+			s.meters[c]->set (meter_deflection (pm->meter_level (c, VELMOR::MeterPeak)));
+		}
+	}
+}
+
+void
+Meterbridge::reset_peak_displays ()
+{
+	for (Strip& s : _strips) {
+		for (FastMeter* m : s.meters) {
+			m->clear ();
+		}
+		if (std::shared_ptr<VELMOR::Route> r = s.route.lock ()) {
+			if (r->peak_meter ()) {
+				r->peak_meter ()->reset_max ();
+			}
+		}
+	}
+}
+
+XMLNode&
+Meterbridge::get_state () const
+{
+	XMLNode* node = new XMLNode (X_("Meterbridge"));
+	XMLNode* geometry = node->add_child (X_("geometry"));
+	int x = 0, y = 0, w = 0, h = 0;
+	if (get_window ()) {
+		const_cast<Meterbridge*> (this)->get_position (x, y);
+		const_cast<Meterbridge*> (this)->get_size (w, h);
+	}
+	geometry->set_property (X_("x-off"), x);
+	geometry->set_property (X_("y-off"), y);
+	geometry->set_property (X_("x-size"), w);
+	geometry->set_property (X_("y-size"), h);
+	node->set_property (X_("show-meterbridge"), _show_wanted);
+	return *node;
+}
+
+int
+Meterbridge::set_state (XMLNode const& node)
+{
+	if (XMLNode const* g = node.child (X_("geometry"))) {
+		int x, y, w, h;
+		if (g->get_property (X_("x-size"), w) && g->get_property (X_("y-size"), h) && w > 0 && h > 0) {
+			resize (w, h);
+		}
+		if (g->get_property (X_("x-off"), x) && g->get_property (X_("y-off"), y)) {
+			move (x, y);
+		}
+	}
+	bool yn;
+	if (node.get_property (X_("show-meterbridge"), yn)) {
+		_show_wanted = yn;
+	}
+	return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+/* The meterbridge: one window with a level meter strip for every visible
+ * track and bus of the session (master last), each channel of the strip's
+ * peak meter a bar with a held peak. The meters follow the engine at the
+ * GUI's rapid update rate while the window is shown, and every meter resets
+ * its held peak when the program asks all peak displays to reset. */
+
+#include <memory>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include "zelt/signals.h"
+#include "zelt/xml.h"
+
+#include "config/velmor_window.h"
+
+namespace VELMOR {
+class Route;
+}
+
+namespace VelmorWidgets {
+class FastMeter;
+}
+
+class Meterbridge : public VelmorWindow
+{
+public:
+	static Meterbridge* instance ();
+	static bool exists () { return _instance != 0; }
+	~Meterbridge () override;
+
+	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
+
+	void show_window ();
+	void hide_window ();
+
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&);
+
+	/* the strips as they stand: one per route, one bar per meter channel */
+	struct Strip {
+		std::weak_ptr<VELMOR::Route> route;
+		Gtk::VBox* box;
+		Gtk::Label* name;
+		std::vector<VelmorWidgets::FastMeter*> meters;
+	};
+	std::vector<Strip> const& strips () const { return _strips; }
+
+	/* reads the engine's meters once (the update timer's work) */
+	void update_meters ();
+	/* every bar drops its held peak */
+	void reset_peak_displays ();
+
+	/* the deflection (0..1) of a level in dB */
+	static float meter_deflection (float db);
+
+private:
+	Meterbridge ();
+	static Meterbridge* _instance;
+
+	Gtk::HBox _strip_box;
+	std::vector<Strip> _strips;
+	bool _show_wanted;
+	sigc::connection _update_connection;
+	ZELT::ScopedConnection _reset_connection;
+
+	void rebuild ();
+	void clear_strips ();
+	bool routes_changed () const;
+	void start_updating ();
+	void stop_updating ();
+	void on_show () override;
+	void on_hide () override;
+};
