@@ -41,6 +41,7 @@
 #include "app/velmor_ui.h"
 
 #include "dialogs/add_route_dialog.h"
+#include "video/add_video_dialog.h"
 
 using namespace std;
 
@@ -334,6 +335,10 @@ VELMOR_UI::make_proxies ()
 	for (auto& r : rows) {
 		if (std::string (r.name) == "add-routes") {
 			_proxies.push_back (new WM::ProxyWithConstructor<AddRouteDialog> (r.name, r.label, [] () { return new AddRouteDialog (); }));
+			continue;
+		}
+		if (std::string (r.name) == "add-video") {
+			_proxies.push_back (new WM::ProxyWithConstructor<AddVideoDialog> (r.name, r.label, [this] () { return create_add_video_dialog (); }));
 			continue;
 		}
 		_proxies.push_back (new P (r.name, r.label, r.creator));

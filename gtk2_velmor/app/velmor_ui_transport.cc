@@ -22,6 +22,8 @@
 
 #include "editing/public_editor.h"
 
+#include "video/video_timeline.h"
+
 using namespace std;
 
 void
@@ -407,7 +409,11 @@ VELMOR_UI::update_clocks ()
 	if (!_session) {
 		return;
 	}
-	Clock (Temporal::timepos_t (_session->audible_sample ()));
+	const VELMOR::samplepos_t p = _session->audible_sample ();
+	Clock (Temporal::timepos_t (p));
+	if (video_timeline) {
+		video_timeline->manual_seek_video_monitor (p);
+	}
 }
 
 unsigned int

@@ -39,10 +39,6 @@ namespace {
  * handed one over. */
 std::unique_ptr<VideoTimeLine> own_video_timeline;
 
-/* The dialogs of the "add-video" and "video-export" proxies while those
- * proxies make no window of these kinds. */
-std::unique_ptr<AddVideoDialog> own_add_video_dialog;
-
 } // namespace
 
 VideoTimeLine*
@@ -82,13 +78,13 @@ add_video_dialog (VELMOR_UI& ui, VELMOR::Session* s)
 {
 	if (WM::ProxyBase* p = ui.window_proxy ("add-video")) {
 		if (AddVideoDialog* d = dynamic_cast<AddVideoDialog*> (p->get (true))) {
+			if (d->session () != s) {
+				d->set_session (s);
+			}
 			return d;
 		}
 	}
-	if (!own_add_video_dialog || own_add_video_dialog->session () != s) {
-		own_add_video_dialog.reset (ui.create_add_video_dialog ());
-	}
-	return own_add_video_dialog.get ();
+	return nullptr;
 }
 
 } // namespace
@@ -106,6 +102,9 @@ VELMOR_UI::add_video (Gtk::Window* float_window)
 	}
 
 	AddVideoDialog* dialog = add_video_dialog (*this, _session);
+	if (!dialog) {
+		return;
+	}
 	if (float_window) {
 		dialog->set_transient_for (*float_window);
 	}

@@ -120,6 +120,10 @@ Editor::transition_to_rolling (bool forward)
 	if (!_session) {
 		return;
 	}
+	if (_session->config.get_external_sync () && Config && Config->get_sync_source () != Engine) {
+		/* an outside transport master drives the transport */
+		return;
+	}
 	if (_session->is_auditioning ()) {
 		_session->cancel_audition ();
 		return;

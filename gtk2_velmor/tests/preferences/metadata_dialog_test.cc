@@ -22,6 +22,8 @@
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
+#include "../common/program_fixture.h"
+
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -52,17 +54,7 @@ meta ()
 	return *SessionMetadata::Metadata ();
 }
 
-void
-iterate_for (int msecs)
-{
-	const int64_t end = ZELT::get_microseconds () + msecs * 1000;
-	while (ZELT::get_microseconds () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		usleep (2000);
-	}
-}
+using program_fixture::iterate_for;
 
 void
 write_file (std::string const& path, std::string const& text)
@@ -114,12 +106,7 @@ class Metadata : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		char tmpl[] = "/tmp/praxel-prefs-XXXXXX";
-		ASSERT_TRUE (mkdtemp (tmpl));
-		tmpdir = tmpl;
-		setenv ("XDG_CONFIG_HOME", (tmpdir + "/config").c_str (), 1);
-		setenv ("XDG_DATA_HOME", (tmpdir + "/data").c_str (), 1);
-		setenv ("XDG_CACHE_HOME", (tmpdir + "/cache").c_str (), 1);
+		ASSERT_TRUE (program_fixture::make_home ("praxel-prefs", tmpdir));
 		setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
 		setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
 
@@ -132,27 +119,18 @@ public:
 		}
 		static Gtk::Main kit (argc, argv);
 
-		ASSERT_TRUE (VELMOR::init (false, "/this/cannot/exist"));
-		setup_gtk_velmor_enums ();
-		ASSERT_EQ (0, UIConfiguration::instance ().pre_gui_init ());
+		ASSERT_TRUE (program_fixture::init_libraries ());
+		VELMOR::AudioEngine* engine = nullptr;
+		ASSERT_TRUE (program_fixture::start_dummy_engine ("praxel-prefs-test", engine));
 
-		VELMOR::AudioEngine* engine = VELMOR::AudioEngine::create ();
-		ASSERT_TRUE (engine->set_backend ("None (Dummy)", "praxel-prefs-test", ""));
-		ASSERT_EQ (0, engine->start ());
-
-		VELMOR::BusProfile bp;
-		session = new VELMOR::Session (*engine, tmpdir + "/sess", "sess", &bp);
+		session = program_fixture::new_session (tmpdir);
 	}
 
 	static void TearDownTestSuite ()
 	{
 		delete session;
 		session = nullptr;
-		if (VELMOR::AudioEngine::instance ()) {
-			VELMOR::AudioEngine::instance ()->stop (false);
-		}
-		std::string cmd = "rm -rf " + tmpdir;
-		(void) system (cmd.c_str ());
+		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
 protected:

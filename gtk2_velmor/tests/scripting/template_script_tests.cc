@@ -16,6 +16,8 @@
 #include <gtkmm/main.h>
 #include <gtest/gtest.h>
 
+#include "../common/program_fixture.h"
+
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 
@@ -50,17 +52,7 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-void
-iterate_for (int msecs)
-{
-	const int64_t end = ZELT::get_microseconds () + msecs * 1000;
-	while (ZELT::get_microseconds () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		usleep (2000);
-	}
-}
+using program_fixture::iterate_for;
 
 /* the messages of the information, warning and error channels */
 struct Messages : public ZELT::Receiver {
@@ -128,44 +120,17 @@ class TemplateScripts : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		char tmpl[] = "/tmp/praxel-scripting-XXXXXX";
-		ASSERT_TRUE (mkdtemp (tmpl));
-		tmpdir = tmpl;
-		setenv ("XDG_CONFIG_HOME", (tmpdir + "/config").c_str (), 1);
-		setenv ("XDG_DATA_HOME", (tmpdir + "/data").c_str (), 1);
-		setenv ("XDG_CACHE_HOME", (tmpdir + "/cache").c_str (), 1);
+		ASSERT_TRUE (program_fixture::make_home ("praxel-scripting", tmpdir));
 
-		ASSERT_TRUE (VELMOR::init (false, "/this/cannot/exist"));
-		setup_gtk_velmor_enums ();
-		ASSERT_EQ (0, UIConfiguration::instance ().pre_gui_init ());
+		ASSERT_TRUE (program_fixture::start_program ("praxel-scripting-test", app));
 
-		static int argc = 1;
-		static char arg0[] = "praxel";
-		static char* argv_store[] = { arg0, nullptr };
-		static char** argv = argv_store;
-		app = new VELMOR_UI (&argc, &argv, "/this/cannot/exist");
-
-		VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
-		if (!engine) {
-			engine = VELMOR::AudioEngine::create ();
-		}
-		ASSERT_TRUE (engine->set_backend ("None (Dummy)", "praxel-scripting-test", ""));
-		ASSERT_EQ (0, engine->start ());
-		app->attach_to_engine ();
-
-		VELMOR::BusProfile bp;
-		session = new VELMOR::Session (*engine, tmpdir + "/sess", "sess", &bp);
-		app->set_session (session);
+		session = program_fixture::new_session (tmpdir, app);
 		iterate_for (200);
 	}
 
 	static void TearDownTestSuite ()
 	{
-		if (VELMOR::AudioEngine::instance ()) {
-			VELMOR::AudioEngine::instance ()->stop (false);
-		}
-		std::string cmd = "rm -rf " + tmpdir;
-		(void) system (cmd.c_str ());
+		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
 	void TearDown () override { session->set_clean (); }

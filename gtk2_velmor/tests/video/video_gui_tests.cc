@@ -19,6 +19,8 @@
 #include <gtkmm/main.h>
 #include <gtest/gtest.h>
 
+#include "../common/program_fixture.h"
+
 #include "zelt/pthread_utils.h"
 #include "zelt/xml.h"
 
@@ -55,17 +57,7 @@ template <typename F>
 bool
 wait_for (F cond, int msecs = 5000)
 {
-	const int64_t end = ZELT::get_microseconds () + msecs * 1000;
-	while (ZELT::get_microseconds () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		if (cond ()) {
-			return true;
-		}
-		usleep (2000);
-	}
-	return cond ();
+	return program_fixture::wait_for (cond, msecs);
 }
 
 /* Answers the modal dialogs of type D that appear, one after the other,
@@ -126,49 +118,22 @@ class Video : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		char tmpl[] = "/tmp/praxel-video-XXXXXX";
-		ASSERT_TRUE (mkdtemp (tmpl));
-		tmpdir = tmpl;
-		setenv ("XDG_CONFIG_HOME", (tmpdir + "/config").c_str (), 1);
-		setenv ("XDG_DATA_HOME", (tmpdir + "/data").c_str (), 1);
-		setenv ("XDG_CACHE_HOME", (tmpdir + "/cache").c_str (), 1);
+		ASSERT_TRUE (program_fixture::make_home ("praxel-video", tmpdir));
 		/* the stand-in server is found as "telvaro" in $PATH */
 		g_mkdir_with_parents ((tmpdir + "/bin").c_str (), 0755);
 		fake_server_launcher (tmpdir + "/bin");
 		setenv ("PATH", (tmpdir + "/bin:" + getenv ("PATH")).c_str (), 1);
 
-		ASSERT_TRUE (VELMOR::init (false, "/this/cannot/exist"));
-		setup_gtk_velmor_enums ();
-		ASSERT_EQ (0, UIConfiguration::instance ().pre_gui_init ());
+		ASSERT_TRUE (program_fixture::start_program ("praxel-video-test", app));
 
-		static int argc = 1;
-		static char arg0[] = "praxel";
-		static char* argv_store[] = { arg0, nullptr };
-		static char** argv = argv_store;
-		app = new VELMOR_UI (&argc, &argv, "/this/cannot/exist");
-
-		VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
-		if (!engine) {
-			engine = VELMOR::AudioEngine::create ();
-		}
-		ASSERT_TRUE (engine->set_backend ("None (Dummy)", "praxel-video-test", ""));
-		ASSERT_EQ (0, engine->start ());
-		app->attach_to_engine ();
-
-		VELMOR::BusProfile bp;
-		session = new VELMOR::Session (*engine, tmpdir + "/sess", "sess", &bp);
-		app->set_session (session);
+		session = program_fixture::new_session (tmpdir, app);
 		wait_for ([] { return false; }, 200);
 	}
 
 	static void TearDownTestSuite ()
 	{
 		app->stop_video_server (false);
-		if (VELMOR::AudioEngine::instance ()) {
-			VELMOR::AudioEngine::instance ()->stop (false);
-		}
-		std::string cmd = "rm -rf " + tmpdir;
-		(void) system (cmd.c_str ());
+		program_fixture::stop_and_remove_home (tmpdir);
 	}
 
 protected:
@@ -492,7 +457,9 @@ TEST_F (Video, AddingAndRemovingAVideo)
 	auto a = answer<AddVideoDialog> ({ [] (AddVideoDialog&) { return (int) Gtk::RESPONSE_CANCEL; } });
 	app->add_video (nullptr);
 	EXPECT_EQ (1u, a->answered);
-	EXPECT_EQ (nullptr, session->extra_xml ("Videotimeline"));
+	/* no video recorded (a video removed earlier in this session leaves an empty node) */
+	XMLNode const* vt = session->extra_xml ("Videotimeline");
+	EXPECT_TRUE (!vt || !vt->has_property ("Filename"));
 	EXPECT_FALSE (session->dirty ());
 
 	a = answer<AddVideoDialog> ({ choose ("clip.mov") });

@@ -296,14 +296,18 @@ Panner2in2out::distribute_one (AudioBuffer& srcbuf, BufferSet& obufs, gain_t gai
 	const double pos = position ();
 	const double w = width ();
 	/* the two inputs sit at pos -/+ w/2 (swapped for a negative width) */
-	double p = which == 0 ? pos - w / 2.0 : pos + w / 2.0;
-	p = std::max (0.0, std::min (1.0, p));
+	auto side_gains = [pos, w] (uint32_t side, float& l, float& r) {
+		const double p = side == 0 ? pos - w / 2.0 : pos + w / 2.0;
+		Panner1in2out::gains_at (std::max (0.0, std::min (1.0, p)), l, r);
+	};
 	float l, r;
-	Panner1in2out::gains_at (p, l, r);
+	side_gains (which, l, r);
 	if (_first) {
-		_left[0] = _left[1] = l;
-		_right[0] = _right[1] = r;
-		if (which == 1) _first = false;
+		/* both sides start where they are: no ramp in from the other side's gains */
+		for (uint32_t side = 0; side < 2; ++side) {
+			side_gains (side, _left[side], _right[side]);
+		}
+		_first = false;
 	}
 	Sample const* src = srcbuf.data ();
 	Sample* dl = obufs.get_audio (0).data ();

@@ -9,6 +9,7 @@
 #include "velmor/monitor_processor.h"
 #include "velmor/rc_configuration.h"
 #include "zelt/xml.h"
+#include "velmor/panner.h"
 #include "velmor/panner_shell.h"
 #include "velmor/pannable.h"
 
@@ -298,4 +299,36 @@ TEST_F (MixingTest, PanningGoesOnWhileOthersAskForThePanner)
 	stop = true;
 	asker.join ();
 	EXPECT_EQ (unpanned, 0);
+}
+
+/* A new stereo panner at centre with full width passes each input straight to
+ * its own side from its very first sample: no fade in from the other input's
+ * gains on its second cycle. */
+TEST_F (MixingTest, NewStereoPannerStartsWithEachInputOnItsOwnSide)
+{
+	std::shared_ptr<Pannable> pannable (new Pannable (*_session));
+	pannable->pan_azimuth_control->set_value (0.5, ZELT::Controllable::NoGroup);
+	pannable->pan_width_control->set_value (1.0, ZELT::Controllable::NoGroup);
+	Panner2in2out panner (pannable);
+
+	const pframes_t n = 64;
+	BufferSet in, out;
+	in.ensure_buffers (ChanCount (DataType::AUDIO, 2), n);
+	out.ensure_buffers (ChanCount (DataType::AUDIO, 2), n);
+	in.set_count (ChanCount (DataType::AUDIO, 2));
+	out.set_count (ChanCount (DataType::AUDIO, 2));
+	for (pframes_t i = 0; i < n; ++i) {
+		in.get_audio (0).data ()[i] = 0.25f;
+		in.get_audio (1).data ()[i] = -0.5f;
+	}
+	for (int cycle = 0; cycle < 3; ++cycle) {
+		/* the panner mixes into its outputs */
+		out.get_audio (0).silence (n);
+		out.get_audio (1).silence (n);
+		panner.distribute (in, out, 1.f, n);
+		for (pframes_t i = 0; i < n; ++i) {
+			ASSERT_NEAR (out.get_audio (0).data ()[i], 0.25f, 1e-6f) << "cycle " << cycle << " sample " << i;
+			ASSERT_NEAR (out.get_audio (1).data ()[i], -0.5f, 1e-6f) << "cycle " << cycle << " sample " << i;
+		}
+	}
 }

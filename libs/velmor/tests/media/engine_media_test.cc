@@ -43,23 +43,8 @@ protected:
 	/* exports the master bus over [start, end) with the given format */
 	std::vector<std::vector<float>> export_master (samplepos_t start, samplepos_t end, ExportFormatSpecPtr fmt, std::string const& label, bool realtime = false, ExportStatus::AnalysisMap* analysis = 0)
 	{
+		EXPECT_TRUE (start_master_export (start, end, fmt, "export", label, "span", realtime));
 		ExportHandler& h = _session->get_export_handler ();
-		h.reset ();
-		ExportTimespanPtr ts = h.element_factory ().add_timespan ();
-		ts->set_range (start, end);
-		ts->set_name ("span");
-		ts->set_realtime (realtime);
-		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
-		std::list<ExportChannelPtr> chans;
-		RouteExportChannel::create_from_route (chans, _session->master_out ());
-		for (auto const& c : chans) {
-			cc->register_channel (c);
-		}
-		ExportFilenamePtr fn = h.element_factory ().add_filename ();
-		fn->set_folder (_dir + "/export");
-		fn->set_label (label);
-		EXPECT_TRUE (h.add_export_config (ts, cc, fmt, fn));
-		EXPECT_EQ (h.do_export (), 0);
 		EXPECT_TRUE (h.wait_until_finished (120000));
 		std::shared_ptr<ExportStatus> st = _session->get_export_status ();
 		EXPECT_FALSE (st->errors ()) << st->error_message ();

@@ -39,22 +39,8 @@ protected:
 	/* exports one second of the master bus with the format; the file's path */
 	std::string export_with (ExportFormatSpecPtr fmt, std::string const& label)
 	{
+		EXPECT_TRUE (start_master_export (0, 48000, fmt, "export", label));
 		ExportHandler& h = _session->get_export_handler ();
-		h.reset ();
-		ExportTimespanPtr ts = h.element_factory ().add_timespan ();
-		ts->set_range (0, 48000);
-		ts->set_name ("span");
-		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
-		std::list<ExportChannelPtr> chans;
-		RouteExportChannel::create_from_route (chans, _session->master_out ());
-		for (auto const& c : chans) {
-			cc->register_channel (c);
-		}
-		ExportFilenamePtr fn = h.element_factory ().add_filename ();
-		fn->set_folder (_dir + "/export");
-		fn->set_label (label);
-		EXPECT_TRUE (h.add_export_config (ts, cc, fmt, fn));
-		EXPECT_EQ (h.do_export (), 0);
 		EXPECT_TRUE (h.wait_until_finished (120000));
 		std::shared_ptr<ExportStatus> st = _session->get_export_status ();
 		EXPECT_FALSE (st->errors ()) << st->error_message ();

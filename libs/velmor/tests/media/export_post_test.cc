@@ -254,22 +254,7 @@ protected:
 	/* starts an export of half a second of the master bus */
 	void start_export (ExportFormatSpecPtr fmt, std::string const& label, std::string const& span = "span")
 	{
-		ExportHandler& h = _session->get_export_handler ();
-		h.reset ();
-		ExportTimespanPtr ts = h.element_factory ().add_timespan ();
-		ts->set_range (0, 24000);
-		ts->set_name (span);
-		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
-		std::list<ExportChannelPtr> chans;
-		RouteExportChannel::create_from_route (chans, _session->master_out ());
-		for (auto const& c : chans) {
-			cc->register_channel (c);
-		}
-		ExportFilenamePtr fn = h.element_factory ().add_filename ();
-		fn->set_folder (_dir + "/export dir");
-		fn->set_label (label);
-		ASSERT_TRUE (h.add_export_config (ts, cc, fmt, fn));
-		ASSERT_EQ (h.do_export (), 0);
+		ASSERT_TRUE (start_master_export (0, 24000, fmt, "export dir", label, span));
 	}
 
 	std::shared_ptr<ExportStatus> finish ()

@@ -10,6 +10,7 @@
 #include "velmor/audio_playlist.h"
 #include "velmor/audioregion.h"
 #include "velmor/delivery.h"
+#include "velmor/export_handler.h"
 #include "velmor/import_status.h"
 #include "velmor/panner_shell.h"
 #include "velmor/rc_configuration.h"
@@ -158,4 +159,32 @@ MediaEngineTest::track_playing (std::vector<std::vector<float>> const& data, std
 		t->playlist ()->add_region (r, timepos_t (pos));
 	}
 	return t;
+}
+
+bool
+MediaEngineTest::start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span, bool realtime)
+{
+	using namespace VELMOR;
+	ExportHandler& h = _session->get_export_handler ();
+	h.reset ();
+	ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+	ts->set_range (start, end);
+	ts->set_name (span);
+	ts->set_realtime (realtime);
+	ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
+	std::list<ExportChannelPtr> chans;
+	RouteExportChannel::create_from_route (chans, _session->master_out ());
+	for (auto const& c : chans) {
+		cc->register_channel (c);
+	}
+	ExportFilenamePtr fn = h.element_factory ().add_filename ();
+	fn->set_folder (_dir + "/" + folder);
+	fn->set_label (label);
+	if (!h.add_export_config (ts, cc, fmt, fn)) {
+		ADD_FAILURE () << "the export of \"" << label << "\" was not configured";
+		return false;
+	}
+	const int rc = h.do_export ();
+	EXPECT_EQ (rc, 0);
+	return rc == 0;
 }

@@ -12,6 +12,7 @@
 #include "velmor/audio_track.h"
 #include "velmor/audioengine.h"
 #include "velmor/dummy_backend.h"
+#include "velmor/export_format.h"
 #include "velmor/session.h"
 #include "velmor/velmor.h"
 
@@ -45,6 +46,10 @@ protected:
 	/* a stereo track playing `data` (written to "<name>.wav") from `pos`, without
 	 * fades and with its panner out of the way */
 	std::shared_ptr<VELMOR::AudioTrack> track_playing (std::vector<std::vector<float>> const& data, std::string const& name, VELMOR::samplepos_t pos = 0);
+	/* starts an export of the master bus over [start, end) with the format into
+	 * `folder` (below the test's folder); false, with the failure noted, when the
+	 * export cannot start */
+	bool start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span = "span", bool realtime = false);
 
 	std::string _dir;
 	VELMOR::AudioEngine* _engine = nullptr;

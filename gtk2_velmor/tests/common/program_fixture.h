@@ -1,0 +1,54 @@
+/* Start-up shared by the test programs that run the program object (or just
+ * the engine and a session) in process on the dummy backend. Each step is an
+ * assertion result, so a suite's SetUpTestSuite stops at the first failure:
+ *
+ *   ASSERT_TRUE (program_fixture::make_home ("praxel-shell", tmpdir));
+ *   ASSERT_TRUE (program_fixture::start_program ("praxel-shell-test", app));
+ *   session = program_fixture::new_session (tmpdir, app);
+ */
+
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+class VELMOR_UI;
+
+namespace VELMOR {
+class AudioEngine;
+class Session;
+}
+
+namespace program_fixture {
+
+/* Makes a fresh folder /tmp/<prefix>-XXXXXX and points the XDG configuration,
+ * data and cache folders into it. */
+::testing::AssertionResult make_home (char const* prefix, std::string& dir);
+
+/* The engine library, the program's enumerations and the UI configuration. */
+::testing::AssertionResult init_libraries ();
+
+/* The (existing or new) audio engine, running on the dummy backend. */
+::testing::AssertionResult start_dummy_engine (char const* client, VELMOR::AudioEngine*& engine);
+
+/* init_libraries, a new program object, start_dummy_engine and the program
+ * attached to the engine. */
+::testing::AssertionResult start_program (char const* client, VELMOR_UI*& app);
+
+/* A new session "sess" in <dir>/sess on the running engine, handed to `app`
+ * when there is one. */
+VELMOR::Session* new_session (std::string const& dir, VELMOR_UI* app = nullptr);
+
+/* Runs the main loop for `msecs`. */
+void iterate_for (int msecs);
+
+/* Runs the main loop until `cond` holds or `msecs` have passed; whether it
+ * holds. */
+bool wait_for (std::function<bool ()> cond, int msecs);
+
+/* Stops the engine (if any) and removes the folder of make_home. */
+void stop_and_remove_home (std::string const& dir);
+
+} // namespace program_fixture
