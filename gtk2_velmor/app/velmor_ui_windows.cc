@@ -468,15 +468,22 @@ VELMOR_UI::restore_editing_space ()
 	maximise_page_space (editor_page, false);
 }
 
+/* A tabbed page is shown by switching the main window's notebook to it. */
+static bool
+present_if_tabbed (Gtk::Notebook& notebook, Gtk::Window& window, VelmorWidgets::Tabbable* t)
+{
+	if (!t->tabbed ()) {
+		return false;
+	}
+	notebook.set_current_page (notebook.page_num (t->contents ()));
+	window.present ();
+	return true;
+}
+
 void
 VELMOR_UI::key_change_tabbable_visibility (VelmorWidgets::Tabbable* t)
 {
-	if (!t) {
-		return;
-	}
-	if (t->tabbed ()) {
-		tab_notebook.set_current_page (tab_notebook.page_num (t->contents ()));
-		main_window.present ();
+	if (!t || present_if_tabbed (tab_notebook, main_window, t)) {
 		return;
 	}
 	if (t->fully_visible ()) {
@@ -489,12 +496,7 @@ VELMOR_UI::key_change_tabbable_visibility (VelmorWidgets::Tabbable* t)
 void
 VELMOR_UI::button_change_tabbable_visibility (VelmorWidgets::Tabbable* t)
 {
-	if (!t) {
-		return;
-	}
-	if (t->tabbed ()) {
-		tab_notebook.set_current_page (tab_notebook.page_num (t->contents ()));
-		main_window.present ();
+	if (!t || present_if_tabbed (tab_notebook, main_window, t)) {
 		return;
 	}
 	if (t->visible ()) {

@@ -5,8 +5,6 @@
  * Runs with a real engine (dummy backend), a session and the stand-in video
  * server on a loopback port. */
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -44,34 +42,8 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-void
-iterate_for (int msecs)
-{
-	const int64_t end = g_get_monotonic_time () + msecs * 1000;
-	while (g_get_monotonic_time () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		usleep (2000);
-	}
-}
-
-template <typename F>
-bool
-wait_for (F cond, int msecs = 5000)
-{
-	const int64_t end = g_get_monotonic_time () + msecs * 1000;
-	while (g_get_monotonic_time () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		if (cond ()) {
-			return true;
-		}
-		usleep (2000);
-	}
-	return cond ();
-}
+using program_fixture::iterate_for;
+using program_fixture::wait_for;
 
 std::string
 video_dir ()
@@ -154,7 +126,7 @@ TEST_F (VideoWiring, EditorTransitionToRollLeavesAnOutsideMasterAlone)
 {
 	Editor editor;
 	editor.set_session (session);
-	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }));
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
 
 	const VELMOR::SyncSource was = VELMOR::Config->get_sync_source ();
 	const bool was_external = session->config.get_external_sync ();
@@ -174,8 +146,8 @@ TEST_F (VideoWiring, EditorTransitionToRollLeavesAnOutsideMasterAlone)
 	VELMOR::Config->set_sync_source (was);
 	ASSERT_FALSE (app->transport_master_in_charge ());
 	editor.transition_to_rolling (true);
-	EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }));
+	EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000));
 	session->request_stop (false, false, VELMOR::TRS_UI);
-	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }));
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
 	editor.set_session (nullptr);
 }

@@ -12,6 +12,7 @@
 
 #include "zelt/ccurl.h"
 #include "zelt/compose.h"
+#include "zelt/file_utils.h"
 #include "zelt/openuri.h"
 #include "zelt/system_exec.h"
 #include "zelt/transmitter.h"
@@ -20,10 +21,7 @@
 #include "velmor/export_handler.h"
 #include "velmor/rc_configuration.h"
 #include "velmor/session.h"
-#if __has_include("velmor/session_metadata.h")
 #include "velmor/session_metadata.h"
-#define HAVE_SESSION_METADATA 1
-#endif
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -95,13 +93,9 @@ ExportHandler::post_export_arguments (std::string const& tmpl, std::map<char, st
 std::string
 ExportHandler::metadata_value (std::string const& key)
 {
-#ifdef HAVE_SESSION_METADATA
 	if (SessionMetadata const* md = SessionMetadata::Metadata ()) {
 		return md->value (key);
 	}
-#else
-	(void) key;
-#endif
 	return std::string ();
 }
 
@@ -111,11 +105,7 @@ ExportHandler::post_export_codes (std::string const& path, std::string const& ti
 	std::map<char, std::string> m;
 	const size_t slash = path.find_last_of ('/');
 	const std::string dir = slash == std::string::npos ? std::string (".") : path.substr (0, std::max<size_t> (1, slash));
-	std::string base = slash == std::string::npos ? path : path.substr (slash + 1);
-	const size_t dot = base.find_last_of ('.');
-	if (dot != std::string::npos && dot > 0) {
-		base = base.substr (0, dot);
-	}
+	const std::string base = ZELT::basename_nosuffix (path);
 	m['f'] = path;
 	m['d'] = dir;
 	m['b'] = base;

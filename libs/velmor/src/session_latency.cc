@@ -42,7 +42,7 @@ Session::update_latency_compensation (bool)
 		position.emplace (r.get (), position.size ());
 	}
 	/* the routes that feed each route, among those in the order */
-	std::vector<std::vector<Route const*>> fed_by (order->size ());
+	std::vector<std::vector<size_t>> fed_by (order->size ());
 	std::vector<std::vector<size_t>> feeds_to (order->size ());
 	for (auto const& e : feeds) {
 		auto src = position.find (e.first);
@@ -54,14 +54,13 @@ Session::update_latency_compensation (bool)
 			if (dst == position.end () || t == e.first) {
 				continue;
 			}
-			fed_by[dst->second].push_back (e.first);
+			fed_by[dst->second].push_back (src->second);
 			feeds_to[src->second].push_back (dst->second);
 		}
 	}
 
 	std::vector<samplecnt_t> out (order->size (), 0);     /* latency where the route's signal leaves it */
 	std::vector<samplecnt_t> arrival (order->size (), 0); /* latest arrival at its inputs */
-	std::vector<bool> done (order->size (), false);
 	samplecnt_t worst = 0;
 	for (auto const& r : *order) {
 		r->update_signal_latency ();
@@ -69,16 +68,14 @@ Session::update_latency_compensation (bool)
 	size_t i = 0;
 	for (auto const& r : *order) {
 		samplecnt_t a = 0;
-		for (Route const* u : fed_by[i]) {
+		for (size_t k : fed_by[i]) {
 			/* in a feedback loop a feeder later in the order has no figure yet */
-			size_t const k = position[u];
-			if (done[k]) {
+			if (k < i) {
 				a = std::max (a, out[k]);
 			}
 		}
 		arrival[i] = a;
 		out[i] = a + r->signal_latency ();
-		done[i] = true;
 		worst = std::max (worst, out[i]);
 		++i;
 	}

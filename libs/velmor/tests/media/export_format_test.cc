@@ -10,10 +10,7 @@
 #include "velmor/export_handler.h"
 #include "velmor/route.h"
 #include "velmor/session.h"
-#if __has_include("velmor/session_metadata.h")
 #include "velmor/session_metadata.h"
-#define HAVE_SESSION_METADATA 1
-#endif
 
 #include "media_fixture.h"
 
@@ -472,7 +469,6 @@ TEST_F (ExportFormatTest, DitherIsSmallCentredNoise)
 	}
 }
 
-#ifdef HAVE_SESSION_METADATA
 /* Tagging writes the session's metadata into formats that carry it. */
 TEST_F (ExportFormatTest, TaggedFilesCarryTheSessionMetadata)
 {
@@ -512,4 +508,3 @@ TEST_F (ExportFormatTest, TaggedFilesCarryTheSessionMetadata)
 	md->set_value ("artist", "");
 	md->set_value ("title", "");
 }
-#endif

@@ -17,10 +17,7 @@
 #include "velmor/rc_configuration.h"
 #include "velmor/route.h"
 #include "velmor/session.h"
-#if __has_include("velmor/session_metadata.h")
 #include "velmor/session_metadata.h"
-#define HAVE_SESSION_METADATA 1
-#endif
 
 #include "media_fixture.h"
 
@@ -50,12 +47,7 @@ write_script (std::string const& path, std::string const& body)
 void
 set_metadata (std::string const& key, std::string const& value)
 {
-#ifdef HAVE_SESSION_METADATA
 	SessionMetadata::Metadata ()->set_value (key, value);
-#else
-	(void) key;
-	(void) value;
-#endif
 }
 
 std::vector<std::string>
@@ -317,10 +309,8 @@ TEST_F (ExportPostTest, CommandRunsWithTheFilesValues)
 	const std::string dir = path.substr (0, path.find_last_of ('/'));
 	std::string base = path.substr (path.find_last_of ('/') + 1);
 	base = base.substr (0, base.find_last_of ('.'));
-#ifdef HAVE_SESSION_METADATA
 	EXPECT_EQ (ExportHandler::metadata_value ("artist"), "O'Neil; & Co");
 	EXPECT_EQ (ExportHandler::metadata_value ("track_number"), "7");
-#endif
 	const std::vector<std::string> want {
 		path, dir, base, _session->name (), span, "--artist=" + ExportHandler::metadata_value ("artist"), ExportHandler::metadata_value ("track_number"), "", "50%"
 	};
