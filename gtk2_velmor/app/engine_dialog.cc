@@ -654,16 +654,21 @@ EngineControl::connect_changed_signals ()
 	monitor_model_connection = monitor_model_combo.signal_changed ().connect (sigc::mem_fun (*this, &EngineControl::monitor_model_changed));
 }
 
+std::vector<sigc::connection*>
+EngineControl::changed_signal_connections ()
+{
+	return { &backend_combo_connection, &driver_combo_connection, &sample_rate_combo_connection,
+	         &buffer_size_combo_connection, &nperiods_combo_connection, &device_combo_connection,
+	         &input_device_combo_connection, &output_device_combo_connection,
+	         &midi_option_combo_connection, &input_latency_connection, &output_latency_connection };
+}
+
 void
 EngineControl::block_changed_signals ()
 {
 	if (block_signals++ == 0) {
-		sigc::connection* c[] = { &backend_combo_connection, &driver_combo_connection, &sample_rate_combo_connection,
-		                          &buffer_size_combo_connection, &nperiods_combo_connection, &device_combo_connection,
-		                          &input_device_combo_connection, &output_device_combo_connection,
-		                          &midi_option_combo_connection, &input_latency_connection, &output_latency_connection };
-		for (auto* x : c) {
-			x->block ();
+		for (sigc::connection* c : changed_signal_connections ()) {
+			c->block ();
 		}
 	}
 }
@@ -672,12 +677,8 @@ void
 EngineControl::unblock_changed_signals ()
 {
 	if (--block_signals == 0) {
-		sigc::connection* c[] = { &backend_combo_connection, &driver_combo_connection, &sample_rate_combo_connection,
-		                          &buffer_size_combo_connection, &nperiods_combo_connection, &device_combo_connection,
-		                          &input_device_combo_connection, &output_device_combo_connection,
-		                          &midi_option_combo_connection, &input_latency_connection, &output_latency_connection };
-		for (auto* x : c) {
-			x->unblock ();
+		for (sigc::connection* c : changed_signal_connections ()) {
+			c->unblock ();
 		}
 	}
 }
@@ -1637,42 +1638,12 @@ EngineControl::bufsize_as_string (uint32_t sz)
 /* ---------------------------------------------------------------- getters */
 
 string
-EngineControl::get_backend () const
-{
-	return active_text (backend_combo);
-}
-
-string
 EngineControl::get_driver () const
 {
 	if (driver_combo.get_parent ()) {
 		return active_text (driver_combo);
 	}
 	return string ();
-}
-
-string
-EngineControl::get_device_name () const
-{
-	return active_text (device_combo);
-}
-
-string
-EngineControl::get_input_device_name () const
-{
-	return active_text (input_device_combo);
-}
-
-string
-EngineControl::get_output_device_name () const
-{
-	return active_text (output_device_combo);
-}
-
-string
-EngineControl::get_midi_option () const
-{
-	return active_text (midi_option_combo);
 }
 
 float

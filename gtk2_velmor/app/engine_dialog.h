@@ -81,12 +81,12 @@ public:
 	static bool equivalent_states (State const& a, State const& b);
 
 	/* getters of the displayed choice */
-	std::string get_backend () const;
+	std::string get_backend () const { return backend_combo.get_active_text (); }
 	std::string get_driver () const;
-	std::string get_device_name () const;
-	std::string get_input_device_name () const;
-	std::string get_output_device_name () const;
-	std::string get_midi_option () const;
+	std::string get_device_name () const { return device_combo.get_active_text (); }
+	std::string get_input_device_name () const { return input_device_combo.get_active_text (); }
+	std::string get_output_device_name () const { return output_device_combo.get_active_text (); }
+	std::string get_midi_option () const { return midi_option_combo.get_active_text (); }
 	float get_rate () const;
 	uint32_t get_buffer_size () const;
 	uint32_t get_nperiods () const;
@@ -261,6 +261,8 @@ private:
 	void connect_changed_signals ();
 	void block_changed_signals ();
 	void unblock_changed_signals ();
+	/* the connections of the choices' changed signals that a SignalBlocker holds back */
+	std::vector<sigc::connection*> changed_signal_connections ();
 	void on_monitor_expand ();
 	void on_latency_expand ();
 	void configure_midi_devices ();

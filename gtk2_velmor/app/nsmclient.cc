@@ -159,50 +159,44 @@ Client::announce (const char* application_name, const char* capabilities, const 
 }
 
 void
-Client::progress (float p)
+Client::tell_manager (const char* path, std::function<void (lo_message)> const& add_arguments)
 {
 	if (!_active) {
 		return;
 	}
 	lo_message m = lo_message_new ();
-	lo_message_add_float (m, p);
-	send (_nsm_addr, "/nsm/client/progress", m);
+	if (add_arguments) {
+		add_arguments (m);
+	}
+	send (_nsm_addr, path, m);
 	lo_message_free (m);
+}
+
+void
+Client::progress (float p)
+{
+	tell_manager ("/nsm/client/progress", [p] (lo_message m) { lo_message_add_float (m, p); });
 }
 
 void
 Client::is_dirty ()
 {
-	if (!_active) {
-		return;
-	}
-	lo_message m = lo_message_new ();
-	send (_nsm_addr, "/nsm/client/is_dirty", m);
-	lo_message_free (m);
+	tell_manager ("/nsm/client/is_dirty");
 }
 
 void
 Client::is_clean ()
 {
-	if (!_active) {
-		return;
-	}
-	lo_message m = lo_message_new ();
-	send (_nsm_addr, "/nsm/client/is_clean", m);
-	lo_message_free (m);
+	tell_manager ("/nsm/client/is_clean");
 }
 
 void
 Client::message (int priority, const char* msg)
 {
-	if (!_active) {
-		return;
-	}
-	lo_message m = lo_message_new ();
-	lo_message_add_int32 (m, priority);
-	lo_message_add_string (m, msg);
-	send (_nsm_addr, "/nsm/client/message", m);
-	lo_message_free (m);
+	tell_manager ("/nsm/client/message", [priority, msg] (lo_message m) {
+		lo_message_add_int32 (m, priority);
+		lo_message_add_string (m, msg);
+	});
 }
 
 void

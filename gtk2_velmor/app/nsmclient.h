@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <lo/lo.h>
@@ -64,6 +65,8 @@ private:
 	int _ignored;
 
 	void send (struct sockaddr_in const& to, const char* path, lo_message m);
+	/* a message to the manager, once it has answered the announce; nothing before */
+	void tell_manager (const char* path, std::function<void (lo_message)> const& add_arguments = nullptr);
 	void dispatch (void* data, size_t len, struct sockaddr_in const& from);
 	void reply (const char* path, int result, char* out_msg);
 

@@ -6,8 +6,8 @@
 #include "app/shell_pages.h"
 
 ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_name, std::string const& binding_set,
-                      std::string const& state_name)
-	: VelmorWidgets::Tabbable (visible_name, menu_name, nullptr, true, VelmorWidgets::Tabbable::NoPanes)
+                      std::string const& state_name, VelmorWidgets::Tabbable::PaneLayout panes)
+	: VelmorWidgets::Tabbable (visible_name, menu_name, nullptr, true, panes)
 	, _menu_name (menu_name)
 	, _binding_set (binding_set)
 	, _state_name (state_name)

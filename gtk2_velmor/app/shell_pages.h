@@ -24,7 +24,7 @@ public:
 	/* `binding_set`: the name of the key-binding set the page uses while it
 	 * is the current tab (none when empty or not loaded). */
 	ShellPage (std::string const& visible_name, std::string const& menu_name, std::string const& binding_set,
-	           std::string const& state_name);
+	           std::string const& state_name, VelmorWidgets::Tabbable::PaneLayout = VelmorWidgets::Tabbable::NoPanes);
 	~ShellPage () override;
 
 	std::string const& menu_name () const { return _menu_name; }

@@ -328,6 +328,13 @@ TemplateManager::save_template_desc ()
 	_description_edited = false;
 }
 
+string
+TemplateManager::template_file (Gtk::TreeModel::const_iterator const& it) const
+{
+	string const p = (*it)[_columns.path];
+	return p;
+}
+
 void
 TemplateManager::update_progress_gui (float p)
 {
@@ -681,13 +688,6 @@ RouteTemplateManager::templates_dir_basename () const
 	return route_templates_dir_name;
 }
 
-string
-RouteTemplateManager::template_file (Gtk::TreeModel::const_iterator const& it) const
-{
-	string const p = (*it)[_columns.path];
-	return p;
-}
-
 bool
 RouteTemplateManager::adjust_xml_tree (XMLTree& tree, string const& old_path, string const& new_path) const
 {
@@ -797,8 +797,8 @@ StripStateManager::file_suffix () const
 string
 StripStateManager::template_file (Gtk::TreeModel::const_iterator const& it) const
 {
-	string const p = (*it)[_columns.path];
-	return p;
+	/* a strip state is a folder of its own, named by its row */
+	return TemplateManager::template_file (it);
 }
 
 void

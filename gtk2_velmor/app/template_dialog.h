@@ -73,7 +73,8 @@ protected:
 	virtual void get_templates (std::vector<VELMOR::TemplateInfo>&) const = 0;
 	virtual void rename_template (Gtk::TreeModel::iterator const&, Glib::ustring const&) = 0;
 	virtual std::string templates_dir_basename () const = 0;
-	virtual std::string template_file (Gtk::TreeModel::const_iterator const&) const = 0;
+	/* the file that holds a row's template: by default the row's own path */
+	virtual std::string template_file (Gtk::TreeModel::const_iterator const&) const;
 	virtual bool adjust_xml_tree (XMLTree&, std::string const& old_path, std::string const& new_path) const = 0;
 	void update_progress_gui (float) override;
 
@@ -133,7 +134,6 @@ protected:
 	void get_templates (std::vector<VELMOR::TemplateInfo>&) const override;
 	void rename_template (Gtk::TreeModel::iterator const&, Glib::ustring const&) override;
 	std::string templates_dir_basename () const override;
-	std::string template_file (Gtk::TreeModel::const_iterator const&) const override;
 	bool adjust_xml_tree (XMLTree&, std::string const&, std::string const&) const override;
 };
 

@@ -42,6 +42,7 @@
 
 #include "dialogs/add_route_dialog.h"
 #include "video/add_video_dialog.h"
+#include "video/export_video_dialog.h"
 
 using namespace std;
 
@@ -302,7 +303,7 @@ VELMOR_UI::make_proxies ()
 		{ "locations", S_("Ranges|Locations"), no_window },
 		{ "inspector", _("Tracks and Busses"), no_window },
 		{ "audio-midi-setup", _("Audio/MIDI Setup"), no_window },
-		{ "video-export", _("Video Export Dialog"), no_window },
+		{ "video-export", _("Video Export Dialog"), nullptr },
 		{ "script-manager", _("Script Manager"), no_window },
 		{ "idle-o-meter", _("Idle'o'Meter"), no_window },
 		{ "io-plugins", _("I/O Plugins"), no_window },
@@ -335,6 +336,10 @@ VELMOR_UI::make_proxies ()
 	for (auto& r : rows) {
 		if (std::string (r.name) == "add-routes") {
 			_proxies.push_back (new WM::ProxyWithConstructor<AddRouteDialog> (r.name, r.label, [] () { return new AddRouteDialog (); }));
+			continue;
+		}
+		if (std::string (r.name) == "video-export") {
+			_proxies.push_back (new WM::ProxyWithConstructor<ExportVideoDialog> (r.name, r.label, [] () { return new ExportVideoDialog (); }));
 			continue;
 		}
 		if (std::string (r.name) == "add-video") {

@@ -18,6 +18,7 @@
  *   velmor_ui_actions.cc    the global action groups
  *   velmor_ui_menubar.cc    menu bar, status row, tooltips
  *   velmor_ui_gui_state.cc  saving the GUI state
+ *   velmor_ui_cues.cc       cue commands
  *   velmor_ui_options.cc    option toggles and option changes
  *   velmor_ui_routes.cc     adding tracks and busses, clean-up
  *   velmor_ui_video.cc      video server and video commands
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,7 @@ class Meterbridge;
 class MidiTracer;
 class VideoTimeLine;
 class AddVideoDialog; /* video */
+class BasicUI;        /* cue commands */
 
 class VELMOR_UI : public Zedor2ezu::UI, public VELMOR::SessionHandlePtr, public TransportControlProvider
 {
@@ -369,6 +372,15 @@ public:
 	void request_popup (std::string msg);
 	Gtk::Menu* shared_popup_menu ();
 
+	/* ---- cue commands (the cue page's "Cues" actions): through the session's
+	 * control-surface base; nothing happens without a session */
+	void trigger_slot (int column, int row);
+	void trigger_cue_row (int row);
+	void stop_all_cues (bool immediately);
+	void stop_cues (int column, bool immediately);
+	/* the control-surface base of the current session (none before the first session) */
+	BasicUI* control_surface_base () const { return basic_ui.get (); }
+
 	/* ---- actions */
 	void install_actions ();
 	void install_dependent_actions ();
@@ -536,6 +548,11 @@ private:
 	Mixer_UI* mixer;
 	RecorderUI* recorder;
 	TriggerPage* trigger_page;
+	/* cue commands: made anew for each session by set_session, dropped by unload_session */
+	struct BasicUIDeleter {
+		void operator() (BasicUI*) const;
+	};
+	std::unique_ptr<BasicUI, BasicUIDeleter> basic_ui;
 	RCOptionEditor* rc_option_editor;
 	Meterbridge* meterbridge;
 	/* MIDI tracer windows: only added, a hidden one is reused */

@@ -20,6 +20,7 @@
 #include "app/velmor_ui.h"
 #include "pages/meterbridge.h"
 #include "video/video_timeline.h"
+#include "velmorcp/basic_ui.h"
 
 using namespace std;
 
@@ -27,6 +28,10 @@ void
 VELMOR_UI::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
+
+	/* the cue commands' control-surface base follows the session (it has none without one) */
+	basic_ui.reset ();
+	basic_ui.reset (new BasicUI (s));
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, s != nullptr);
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, s && s->writable ());
@@ -216,6 +221,8 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 	VELMOR::Session* s = _session;
 	_session = nullptr;
 	_session_connections.drop_connections ();
+	/* the control-surface base must not outlive its session */
+	basic_ui.reset ();
 	delete s;
 
 	update_title ();

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <glibmm/main.h>
+
 #include "zelt/compose.h"
 
 #include "velmor/location.h"
@@ -8,6 +10,7 @@
 #include "velmor/route.h"
 #include "velmor/session.h"
 #include "velmor/track.h"
+#include "velmor/trigger.h"
 
 #include "zedor2ezu/actions.h"
 
@@ -109,6 +112,15 @@ VELMOR_UI::transport_record (bool roll)
 	if (!_session) {
 		return;
 	}
+	if (_session->rec_enabled_triggerbox ()) {
+		/* cues and the timeline do not record together; the message leaves the window usable */
+		VelmorMessageDialog* msg = new VelmorMessageDialog (main_window, _("You have one more tracks enabled for cue recording.\n\n"
+		                                                                   "You cannot simultaneously record cues and to the timeline."),
+		                                                    false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		msg->signal_response ().connect ([msg] (int) { Glib::signal_idle ().connect ([msg] () { delete msg; return false; }, Glib::PRIORITY_HIGH_IDLE); }, true);
+		msg->present ();
+		return;
+	}
 	switch (_session->record_status ()) {
 		case VELMOR::Session::Recording:
 			if (roll) {
@@ -179,6 +191,13 @@ VELMOR_UI::toggle_roll (bool with_abort, bool roll_out_of_bounded_mode)
 {
 	if (!_session) {
 		return;
+	}
+	/* while a cue records, the space bar ends the cue recording, not the roll */
+	if (_session->transport_rolling ()) {
+		if (std::shared_ptr<VELMOR::TriggerBox> tb = _session->armed_triggerbox ()) {
+			tb->finish_recording ();
+			return;
+		}
 	}
 	if (_session->is_auditioning ()) {
 		_session->cancel_audition ();

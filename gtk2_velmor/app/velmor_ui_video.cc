@@ -26,7 +26,10 @@
 #include "app/program.h"
 #include "app/velmor_ui.h"
 
+#include "editing/public_editor.h"
+
 #include "video/add_video_dialog.h"
+#include "video/export_video_dialog.h"
 #include "video/http_video_server.h"
 #include "video/transcode_video_dialog.h"
 #include "video/video_server_dialog.h"
@@ -275,11 +278,29 @@ VELMOR_UI::flush_videotimeline_cache (bool localcacheonly)
 }
 
 void
-VELMOR_UI::export_video (bool)
+VELMOR_UI::export_video (bool range)
 {
-	/* exporting the session's mix into a video file is not part of this
-	 * version; say so instead of doing nothing */
-	ZELT::warning << _("Exporting to a video file is not available in this version of the program.") << ZELT::endmsg;
+	if (!_session) {
+		return;
+	}
+	WM::ProxyBase* p = window_proxy ("video-export");
+	ExportVideoDialog* dialog = p ? dynamic_cast<ExportVideoDialog*> (p->get (true)) : nullptr;
+	if (!dialog) {
+		return;
+	}
+	dialog->set_session (_session);
+
+	/* the editor's selected time ranges */
+	TimeSelection selection;
+	if (PublicEditor* ed = PublicEditor::instance ()) {
+		uint32_t id = 0;
+		for (auto const& r : ed->time_selection ()) {
+			selection.push_back (VELMOR::TimelineRange (Temporal::timepos_t (r.first), Temporal::timepos_t (r.second), ++id));
+		}
+	}
+	dialog->apply_state (selection, range);
+	dialog->run ();
+	dialog->hide ();
 }
 
 bool

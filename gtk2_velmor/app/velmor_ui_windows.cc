@@ -36,6 +36,7 @@
 #include "pages/meterbridge.h"
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"
+#include "pages/trigger_page.h"
 
 #include "editing/editor.h"
 
@@ -144,7 +145,12 @@ VELMOR_UI::create_pages ()
 	};
 	for (auto& p : ps) {
 		try {
-			*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state);
+			if (p.page == &trigger_page_tab) {
+				/* the cue page, with its "Cues" actions */
+				*p.page = new TriggerPage ();
+			} else {
+				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state);
+			}
 			if (p.settings) {
 				(*p.page)->set_state (*p.settings, 0);
 			}

@@ -1,4 +1,5 @@
 #include <limits>
+#include <vector>
 
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
@@ -54,11 +55,40 @@ current_metadata ()
 
 MetadataField::MetadataField (string const& field_name)
 	: _name (field_name)
+	, _label (0)
+	, _value_label (0)
 {
 }
 
 MetadataField::~MetadataField ()
 {
+}
+
+Gtk::Widget&
+MetadataField::name_widget ()
+{
+	_label = Gtk::manage (new Gtk::Label (_name + ':'));
+	_label->set_alignment (1, 0);
+	return *_label;
+}
+
+Gtk::Widget&
+MetadataField::value_widget ()
+{
+	_value_label = Gtk::manage (new Gtk::Label (_value));
+	return *_value_label;
+}
+
+Gtk::Entry*
+MetadataField::new_entry (uint32_t width, uint32_t max_length) const
+{
+	Gtk::Entry* e = Gtk::manage (new Gtk::Entry ());
+	e->set_text (_value);
+	e->set_width_chars (width);
+	if (max_length) {
+		e->set_max_length (max_length);
+	}
+	return e;
 }
 
 /* ---- TextMetadataField ---- */
@@ -67,8 +97,6 @@ TextMetadataField::TextMetadataField (Getter getter, Setter setter, string const
 	: MetadataField (field_name)
 	, _getter (getter)
 	, _setter (setter)
-	, _label (0)
-	, _value_label (0)
 	, _entry (0)
 	, _width (width)
 {
@@ -96,26 +124,9 @@ TextMetadataField::load_data (VELMOR::SessionMetadata const& data)
 }
 
 Gtk::Widget&
-TextMetadataField::name_widget ()
-{
-	_label = Gtk::manage (new Gtk::Label (_name + ':'));
-	_label->set_alignment (1, 0);
-	return *_label;
-}
-
-Gtk::Widget&
-TextMetadataField::value_widget ()
-{
-	_value_label = Gtk::manage (new Gtk::Label (_value));
-	return *_value_label;
-}
-
-Gtk::Widget&
 TextMetadataField::edit_widget ()
 {
-	_entry = Gtk::manage (new Gtk::Entry ());
-	_entry->set_text (_value);
-	_entry->set_width_chars (_width);
+	_entry = new_entry (_width);
 	_entry->signal_changed ().connect (sigc::mem_fun (*this, &TextMetadataField::update_value));
 	return *_entry;
 }
@@ -165,8 +176,6 @@ NumberMetadataField::NumberMetadataField (Getter getter, Setter setter, string c
 	: MetadataField (field_name)
 	, _getter (getter)
 	, _setter (setter)
-	, _label (0)
-	, _value_label (0)
 	, _entry (0)
 	, _numbers (numbers)
 	, _width (width)
@@ -203,27 +212,9 @@ NumberMetadataField::update_value ()
 }
 
 Gtk::Widget&
-NumberMetadataField::name_widget ()
-{
-	_label = Gtk::manage (new Gtk::Label (_name + ':'));
-	_label->set_alignment (1, 0);
-	return *_label;
-}
-
-Gtk::Widget&
-NumberMetadataField::value_widget ()
-{
-	_value_label = Gtk::manage (new Gtk::Label (_value));
-	return *_value_label;
-}
-
-Gtk::Widget&
 NumberMetadataField::edit_widget ()
 {
-	_entry = Gtk::manage (new Gtk::Entry ());
-	_entry->set_text (_value);
-	_entry->set_width_chars (_width);
-	_entry->set_max_length (_numbers);
+	_entry = new_entry (_width, _numbers);
 	_entry->signal_changed ().connect (sigc::mem_fun (*this, &NumberMetadataField::update_value));
 	return *_entry;
 }
@@ -257,8 +248,6 @@ EAN13MetadataField::EAN13MetadataField (Getter getter, Setter setter, string con
 	: MetadataField (field_name)
 	, _getter (getter)
 	, _setter (setter)
-	, _label (0)
-	, _value_label (0)
 	, _entry (0)
 	, _width (width)
 	, _status_widget (0)
@@ -341,27 +330,9 @@ EAN13MetadataField::update_status ()
 }
 
 Gtk::Widget&
-EAN13MetadataField::name_widget ()
-{
-	_label = Gtk::manage (new Gtk::Label (_name + ':'));
-	_label->set_alignment (1, 0);
-	return *_label;
-}
-
-Gtk::Widget&
-EAN13MetadataField::value_widget ()
-{
-	_value_label = Gtk::manage (new Gtk::Label (_value));
-	return *_value_label;
-}
-
-Gtk::Widget&
 EAN13MetadataField::edit_widget ()
 {
-	_entry = Gtk::manage (new Gtk::Entry ());
-	_entry->set_text (_value);
-	_entry->set_width_chars (_width);
-	_entry->set_max_length (13);
+	_entry = new_entry (_width, 13);
 	_entry->signal_changed ().connect (sigc::mem_fun (*this, &EAN13MetadataField::update_value));
 	return *_entry;
 }
@@ -563,6 +534,88 @@ SessionMetadataSetImportable::select_all ()
 
 /* ---- SessionMetadataDialog ---- */
 
+namespace {
+
+typedef VELMOR::SessionMetadata SM;
+
+/* One notebook tab: its name and its fields, in row order. */
+struct MetadataTab {
+	std::string name;
+	std::vector<MetadataPtr> fields;
+};
+
+MetadataPtr
+text_field (TextMetadataField::Getter get, TextMetadataField::Setter set, string const& label)
+{
+	return MetadataPtr (new TextMetadataField (get, set, label, 50));
+}
+
+MetadataPtr
+number_field (NumberMetadataField::Getter get, NumberMetadataField::Setter set, string const& label, uint32_t digits)
+{
+	return MetadataPtr (new NumberMetadataField (get, set, label, digits, 50));
+}
+
+/* Every tab of the metadata dialogs, in tab order, with new fields. The
+ * user's own details come first; the importer leaves them out. */
+std::vector<MetadataTab>
+metadata_tabs (bool with_user)
+{
+	std::vector<MetadataTab> tabs;
+	if (with_user) {
+		tabs.push_back ({ _("User"), {
+			text_field (&SM::user_name, &SM::set_user_name, _("Name")),
+			text_field (&SM::user_email, &SM::set_user_email, _("Email")),
+			text_field (&SM::user_web, &SM::set_user_web, _("Web")),
+			text_field (&SM::organization, &SM::set_organization, _("Organization")),
+			text_field (&SM::country, &SM::set_country, _("Country")),
+		} });
+	}
+	tabs.push_back ({ _("Track"), {
+		text_field (&SM::title, &SM::set_title, _("Title")),
+		number_field (&SM::track_number, &SM::set_track_number, _("Track Number"), 3),
+		text_field (&SM::subtitle, &SM::set_subtitle, _("Subtitle")),
+		text_field (&SM::grouping, &SM::set_grouping, _("Grouping")),
+		text_field (&SM::artist, &SM::set_artist, _("Artist")),
+		text_field (&SM::genre, &SM::set_genre, _("Genre")),
+		text_field (&SM::comment, &SM::set_comment, _("Comment")),
+		text_field (&SM::copyright, &SM::set_copyright, _("Copyright")),
+	} });
+	tabs.push_back ({ _("Album"), {
+		text_field (&SM::album, &SM::set_album, _("Album")),
+		number_field (&SM::year, &SM::set_year, _("Year"), 4),
+		text_field (&SM::album_artist, &SM::set_album_artist, _("Album Artist")),
+		number_field (&SM::total_tracks, &SM::set_total_tracks, _("Total Tracks"), 3),
+		text_field (&SM::disc_subtitle, &SM::set_disc_subtitle, _("Disc Subtitle")),
+		number_field (&SM::disc_number, &SM::set_disc_number, _("Disc Number"), 2),
+		number_field (&SM::total_discs, &SM::set_total_discs, _("Total Discs"), 2),
+		text_field (&SM::compilation, &SM::set_compilation, _("Compilation")),
+		text_field (&SM::isrc, &SM::set_isrc, _("ISRC")),
+		MetadataPtr (new EAN13MetadataField (&SM::barcode, &SM::set_barcode, _("EAN barcode"), 13)),
+	} });
+	tabs.push_back ({ _("People"), {
+		text_field (&SM::lyricist, &SM::set_lyricist, _("Lyricist")),
+		text_field (&SM::composer, &SM::set_composer, _("Composer")),
+		text_field (&SM::conductor, &SM::set_conductor, _("Conductor")),
+		text_field (&SM::remixer, &SM::set_remixer, _("Remixer")),
+		text_field (&SM::arranger, &SM::set_arranger, _("Arranger")),
+		text_field (&SM::engineer, &SM::set_engineer, _("Engineer")),
+		text_field (&SM::producer, &SM::set_producer, _("Producer")),
+		text_field (&SM::dj_mixer, &SM::set_dj_mixer, _("DJ Mixer")),
+		text_field (&SM::mixer, &SM::set_mixer, S_("Metadata|Mixer")),
+	} });
+	tabs.push_back ({ _("School"), {
+		text_field (&SM::instructor, &SM::set_instructor, _("Instructor")),
+		text_field (&SM::course, &SM::set_course, _("Course")),
+	} });
+	tabs.push_back ({ _("Description"), {
+		MetadataPtr (new LongTextMetadataField (&SM::description, &SM::set_description, _("Description"), 50)),
+	} });
+	return tabs;
+}
+
+} // namespace
+
 template <typename DataSet>
 SessionMetadataDialog<DataSet>::SessionMetadataDialog (string const& name)
 	: VelmorDialog (name, true, false)
@@ -587,14 +640,20 @@ SessionMetadataDialog<DataSet>::init_data (bool skip_user)
 		return;
 	}
 
-	if (!skip_user) {
-		init_user_tab ();
+	for (MetadataTab const& tab : metadata_tabs (!skip_user)) {
+		std::shared_ptr<DataSet> set (new DataSet (tab.name));
+		set_list.push_back (set);
+		for (MetadataPtr const& field : tab.fields) {
+			set->add_data_field (field);
+			if (EAN13MetadataField* ean = dynamic_cast<EAN13MetadataField*> (field.get ())) {
+				/* the editable page shows the barcode's check-digit status under the form */
+				if (Gtk::Box* box = dynamic_cast<Gtk::Box*> (&set->get_widget ())) {
+					box->pack_end (*ean->status_label, true, true);
+				}
+				ean->update_status ();
+			}
+		}
 	}
-	init_track_tab ();
-	init_album_tab ();
-	init_people_tab ();
-	init_school_tab ();
-	init_description_tab ();
 
 	for (std::shared_ptr<SessionMetadataSet> const& set : set_list) {
 		set->set_session (_session);
@@ -636,110 +695,6 @@ SessionMetadataDialog<DataSet>::close_dialog ()
 	hide_all ();
 }
 
-#define TEXT_FIELD(set, getter, label) \
-	set->add_data_field (MetadataPtr (new TextMetadataField (&VELMOR::SessionMetadata::getter, &VELMOR::SessionMetadata::set_##getter, label, 50)))
-#define NUMBER_FIELD(set, getter, label, maxlen) \
-	set->add_data_field (MetadataPtr (new NumberMetadataField (&VELMOR::SessionMetadata::getter, &VELMOR::SessionMetadata::set_##getter, label, maxlen, 50)))
-
-template <typename DataSet>
-void
-SessionMetadataDialog<DataSet>::init_user_tab ()
-{
-	std::shared_ptr<DataSet> set (new DataSet (_("User")));
-	set_list.push_back (set);
-
-	TEXT_FIELD (set, user_name, _("Name"));
-	TEXT_FIELD (set, user_email, _("Email"));
-	TEXT_FIELD (set, user_web, _("Web"));
-	TEXT_FIELD (set, organization, _("Organization"));
-	TEXT_FIELD (set, country, _("Country"));
-}
-
-template <typename DataSet>
-void
-SessionMetadataDialog<DataSet>::init_track_tab ()
-{
-	std::shared_ptr<DataSet> set (new DataSet (_("Track")));
-	set_list.push_back (set);
-
-	TEXT_FIELD (set, title, _("Title"));
-	NUMBER_FIELD (set, track_number, _("Track Number"), 3);
-	TEXT_FIELD (set, subtitle, _("Subtitle"));
-	TEXT_FIELD (set, grouping, _("Grouping"));
-	TEXT_FIELD (set, artist, _("Artist"));
-	TEXT_FIELD (set, genre, _("Genre"));
-	TEXT_FIELD (set, comment, _("Comment"));
-	TEXT_FIELD (set, copyright, _("Copyright"));
-}
-
-template <typename DataSet>
-void
-SessionMetadataDialog<DataSet>::init_album_tab ()
-{
-	std::shared_ptr<DataSet> set (new DataSet (_("Album")));
-	set_list.push_back (set);
-
-	TEXT_FIELD (set, album, _("Album"));
-	NUMBER_FIELD (set, year, _("Year"), 4);
-	TEXT_FIELD (set, album_artist, _("Album Artist"));
-	NUMBER_FIELD (set, total_tracks, _("Total Tracks"), 3);
-	TEXT_FIELD (set, disc_subtitle, _("Disc Subtitle"));
-	NUMBER_FIELD (set, disc_number, _("Disc Number"), 2);
-	NUMBER_FIELD (set, total_discs, _("Total Discs"), 2);
-	TEXT_FIELD (set, compilation, _("Compilation"));
-	TEXT_FIELD (set, isrc, _("ISRC"));
-
-	EAN13MetadataField* ean = new EAN13MetadataField (&VELMOR::SessionMetadata::barcode, &VELMOR::SessionMetadata::set_barcode, _("EAN barcode"), 13);
-	set->add_data_field (MetadataPtr (ean));
-
-	/* the editable page shows the barcode's check-digit status under the form */
-	if (Gtk::Box* box = dynamic_cast<Gtk::Box*> (&set->get_widget ())) {
-		box->pack_end (*ean->status_label, true, true);
-	}
-	ean->update_status ();
-}
-
-template <typename DataSet>
-void
-SessionMetadataDialog<DataSet>::init_people_tab ()
-{
-	std::shared_ptr<DataSet> set (new DataSet (_("People")));
-	set_list.push_back (set);
-
-	TEXT_FIELD (set, lyricist, _("Lyricist"));
-	TEXT_FIELD (set, composer, _("Composer"));
-	TEXT_FIELD (set, conductor, _("Conductor"));
-	TEXT_FIELD (set, remixer, _("Remixer"));
-	TEXT_FIELD (set, arranger, _("Arranger"));
-	TEXT_FIELD (set, engineer, _("Engineer"));
-	TEXT_FIELD (set, producer, _("Producer"));
-	TEXT_FIELD (set, dj_mixer, _("DJ Mixer"));
-	TEXT_FIELD (set, mixer, S_("Metadata|Mixer"));
-}
-
-template <typename DataSet>
-void
-SessionMetadataDialog<DataSet>::init_school_tab ()
-{
-	std::shared_ptr<DataSet> set (new DataSet (_("School")));
-	set_list.push_back (set);
-
-	TEXT_FIELD (set, instructor, _("Instructor"));
-	TEXT_FIELD (set, course, _("Course"));
-}
-
-template <typename DataSet>
-void
-SessionMetadataDialog<DataSet>::init_description_tab ()
-{
-	std::shared_ptr<DataSet> set (new DataSet (_("Description")));
-	set_list.push_back (set);
-
-	set->add_data_field (MetadataPtr (new LongTextMetadataField (&VELMOR::SessionMetadata::description, &VELMOR::SessionMetadata::set_description, _("Description"), 50)));
-}
-
-#undef TEXT_FIELD
-#undef NUMBER_FIELD
 
 template class SessionMetadataDialog<SessionMetadataSetEditable>;
 template class SessionMetadataDialog<SessionMetadataSetImportable>;

@@ -44,14 +44,22 @@ public:
 	virtual std::string get_name () { return _name; }
 	virtual std::string get_value () { return _value; }
 
-	/* each builds a new managed widget and keeps a pointer to the newest */
-	virtual Gtk::Widget& name_widget () = 0;
-	virtual Gtk::Widget& value_widget () = 0;
+	/* each builds a new managed widget and keeps a pointer to the newest:
+	 * the name with a colon, the value of this moment, and the editor */
+	virtual Gtk::Widget& name_widget ();
+	virtual Gtk::Widget& value_widget ();
 	virtual Gtk::Widget& edit_widget () = 0;
 
 protected:
+	/* a new managed one-line entry showing the value; a maximum length of 0
+	 * leaves the length open */
+	Gtk::Entry* new_entry (uint32_t width, uint32_t max_length = 0) const;
+
 	std::string _name;
 	std::string _value;
+
+	Gtk::Label* _label;
+	Gtk::Label* _value_label;
 };
 
 class TextMetadataField : public MetadataField
@@ -66,8 +74,6 @@ public:
 	void save_data (VELMOR::SessionMetadata& data) const override;
 	void load_data (VELMOR::SessionMetadata const& data) override;
 
-	Gtk::Widget& name_widget () override;
-	Gtk::Widget& value_widget () override;
 	Gtk::Widget& edit_widget () override;
 
 	Gtk::Entry* entry () const { return _entry; }
@@ -78,8 +84,6 @@ protected:
 	Getter _getter;
 	Setter _setter;
 
-	Gtk::Label* _label;
-	Gtk::Label* _value_label;
 	Gtk::Entry* _entry;
 
 	uint32_t _width;
@@ -113,8 +117,6 @@ public:
 	void save_data (VELMOR::SessionMetadata& data) const override;
 	void load_data (VELMOR::SessionMetadata const& data) override;
 
-	Gtk::Widget& name_widget () override;
-	Gtk::Widget& value_widget () override;
 	Gtk::Widget& edit_widget () override;
 
 	Gtk::Entry* entry () const { return _entry; }
@@ -131,8 +133,6 @@ private:
 	Getter _getter;
 	Setter _setter;
 
-	Gtk::Label* _label;
-	Gtk::Label* _value_label;
 	Gtk::Entry* _entry;
 
 	uint32_t _numbers;
@@ -152,8 +152,6 @@ public:
 	void save_data (VELMOR::SessionMetadata& data) const override;
 	void load_data (VELMOR::SessionMetadata const& data) override;
 
-	Gtk::Widget& name_widget () override;
-	Gtk::Widget& value_widget () override;
 	Gtk::Widget& edit_widget () override;
 
 	Gtk::Entry* entry () const { return _entry; }
@@ -170,8 +168,6 @@ private:
 	Getter _getter;
 	Setter _setter;
 
-	Gtk::Label* _label;
-	Gtk::Label* _value_label;
 	Gtk::Entry* _entry;
 
 	uint32_t _width;
@@ -301,13 +297,6 @@ protected:
 	Gtk::Notebook notebook;
 
 private:
-	void init_user_tab ();
-	void init_track_tab ();
-	void init_album_tab ();
-	void init_people_tab ();
-	void init_school_tab ();
-	void init_description_tab ();
-
 	DataSetList set_list;
 
 	Gtk::Button* ok_button;

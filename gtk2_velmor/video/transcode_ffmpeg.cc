@@ -42,6 +42,20 @@ rate_value (string const& v)
 	return den != 0 ? atof (v.c_str ()) / den : 0;
 }
 
+/* the "key=value" fields of a CSV row, in order; fields without "=" are left out */
+std::vector<std::pair<string, string> >
+key_values (std::vector<string> const& fields)
+{
+	std::vector<std::pair<string, string> > kv;
+	for (auto const& f : fields) {
+		const string::size_type eq = f.find ('=');
+		if (eq != string::npos) {
+			kv.emplace_back (f.substr (0, eq), f.substr (eq + 1));
+		}
+	}
+	return kv;
+}
+
 } // namespace
 
 TranscodeFfmpeg::TranscodeFfmpeg (string const& f)
@@ -170,10 +184,9 @@ TranscodeFfmpeg::parse_probe (string const& output)
 			continue;
 		}
 		if (line[0] == "format") {
-			for (auto const& f : line) {
-				const string::size_type eq = f.find ('=');
-				if (eq != string::npos && f.substr (0, eq) == "duration") {
-					duration_from_format = f.substr (eq + 1);
+			for (auto const& kv : key_values (line)) {
+				if (kv.first == "duration") {
+					duration_from_format = kv.second;
 				}
 			}
 			continue;
@@ -183,13 +196,9 @@ TranscodeFfmpeg::parse_probe (string const& output)
 		}
 
 		if (line[5] == "codec_type=video" && m_width == 0) {
-			for (auto const& f : line) {
-				const string::size_type eq = f.find ('=');
-				if (eq == string::npos) {
-					continue;
-				}
-				const string key = f.substr (0, eq);
-				const string value = f.substr (eq + 1);
+			for (auto const& kv : key_values (line)) {
+				string const& key = kv.first;
+				string const& value = kv.second;
 				if (key == "index") {
 					m_videoidx = atoi (value.c_str ());
 				} else if (key == "width") {
@@ -225,13 +234,9 @@ TranscodeFfmpeg::parse_probe (string const& output)
 		} else if (line[5] == "codec_type=audio") {
 			AudioStreamInfo as;
 			as.channels = 0;
-			for (auto const& f : line) {
-				const string::size_type eq = f.find ('=');
-				if (eq == string::npos) {
-					continue;
-				}
-				const string key = f.substr (0, eq);
-				const string value = f.substr (eq + 1);
+			for (auto const& kv : key_values (line)) {
+				string const& key = kv.first;
+				string const& value = kv.second;
 				if (key == "channels") {
 					as.channels = atoi (value.c_str ());
 				} else if (key == "index") {
@@ -389,10 +394,9 @@ TranscodeFfmpeg::start_process (string const& exe, std::vector<string> const& ar
 	ffcmd->Terminated.connect_same_thread (*this, [this] () { _exited = true; });
 
 	if (ffcmd->start (stderr_mode)) {
-		const int status = ffcmd->wait (0);
+		/* the run never started: the result says so, no end is announced */
 		delete ffcmd;
 		ffcmd = 0;
-		Finished (status);
 		return false;
 	}
 	_exit_poll = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &TranscodeFfmpeg::poll_exit), 20);

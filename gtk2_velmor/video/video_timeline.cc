@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 
 #include "zelt/compose.h"
@@ -20,10 +21,13 @@
 
 #include "temporal/timecode.h"
 
+#include "zedor2ezu/gtk_ui.h"
+
 #include "app/http_get.h"
 #include "app/velmor_ui.h"
 #include "config/i18n.h"
 
+#include "video/video_monitor.h"
 #include "video/video_timeline.h"
 #include "video/video_tool_paths.h"
 #include "video/video_utils.h"
@@ -43,6 +47,8 @@ VideoTimeLine::VideoTimeLine (VideoTimelineEditor* ed, int height, bool find_too
 	, _auto_session_fps (false)
 	, video_offset_lock (false)
 	, _flush_frames (false)
+	, vmonitor (0)
+	, reopen_vmonitor (false)
 {
 	if (VELMOR::Config) {
 		VELMOR::Config->ParameterChanged.connect_same_thread (_config_connection, [this] (std::string p) { parameter_changed (p); });
@@ -68,6 +74,8 @@ VideoTimeLine::VideoTimeLine (VideoTimelineEditor* ed, int height, bool find_too
 VideoTimeLine::~VideoTimeLine ()
 {
 	close_session ();
+	delete vmonitor;
+	vmonitor = 0;
 	sessionsave.disconnect ();
 	_config_connection.disconnect ();
 	_session_config_connection.disconnect ();
@@ -129,6 +137,12 @@ VideoTimeLine::set_session (VELMOR::Session* s)
 	node->get_property (X_("Filename"), filename);
 	video_file_info (filename, _local_file);
 
+	bool monitor_active = false;
+	XMLNode* vm = _session->extra_xml (X_("Videomonitor"));
+	if (vm && vm->get_property (X_("active"), monitor_active) && monitor_active && !_quivara_exe.empty () && !_video_filename.empty () && _local_file) {
+		open_video_monitor ();
+	}
+
 	_session->config.ParameterChanged.connect_same_thread (_session_config_connection, [this] (std::string p) { parameter_changed (p); });
 }
 
@@ -140,6 +154,7 @@ VideoTimeLine::close_session ()
 	}
 	/* the save connection stays: a video added later in this session is
 	 * saved with it */
+	close_video_monitor ();
 	_video_filename = "";
 	_video_duration = 0;
 	_flush_frames = true;
@@ -164,8 +179,15 @@ VideoTimeLine::save_session ()
 	}
 
 	XMLNode* vm = new XMLNode (X_("Videomonitor"));
-	vm->set_property (X_("active"), false);
+	vm->set_property (X_("active"), vmonitor && vmonitor->is_started ());
 	_session->add_extra_xml (*vm);
+
+	if (vmonitor) {
+		if (vmonitor->is_started ()) {
+			vmonitor->query_full_state (true);
+		}
+		vmonitor->save_session ();
+	}
 
 	XMLNode* node = _session->extra_xml (X_("Videotimeline"));
 	if (!node) {
@@ -394,6 +416,11 @@ VideoTimeLine::video_file_info (std::string filename, bool local)
 
 	if (!_quivara_exe.empty () && _local_file) {
 		GuiUpdate ("set-quivara-sensitive-on");
+		if (vmonitor && vmonitor->is_started ()) {
+			/* it starts again on the new file */
+			reopen_vmonitor = true;
+			vmonitor->quit ();
+		}
 	} else if (!_local_file) {
 		std::cout << "the given video file can not be accessed on localhost, video monitoring is not currently supported for this case" << std::endl;
 		GuiUpdate ("set-quivara-sensitive-off");
@@ -416,6 +443,10 @@ VideoTimeLine::flush_cache ()
 {
 	flush_local_cache ();
 	(void) VelmorCurl::http_get (VideoUtils::server_request (video_server_url, "admin/flush_cache"), false);
+	if (vmonitor && vmonitor->is_started ()) {
+		reopen_vmonitor = true;
+		vmonitor->quit ();
+	}
 	video_file_info (_video_filename, _local_file);
 }
 
@@ -452,23 +483,87 @@ VideoTimeLine::check_server_docroot ()
 }
 
 void
+VideoTimeLine::open_video_monitor ()
+{
+	if (_quivara_exe.empty ()) {
+		return;
+	}
+	if (!vmonitor) {
+		vmonitor = new VideoMonitor (_editor, _quivara_exe);
+		vmonitor->set_session (_session);
+		vmonitor->set_offset (_video_offset);
+		vmonitor->ProcessEnded.connect (sigc::mem_fun (*this, &VideoTimeLine::terminated_video_monitor));
+		vmonitor->ViewStateChanged.connect (*this, ZELT::invalidator (*this), [this] (std::string w) { GuiUpdate (w); }, Zedor2ezu::UI::theGtkUI);
+	} else if (vmonitor->is_started ()) {
+		return;
+	}
+
+	if (vmonitor->start ()) {
+		GuiUpdate ("set-quivara-active-on");
+		vmonitor->fps = (float) _video_file_fps;
+		vmonitor->open (_video_filename);
+		if (_session) {
+			XMLNode* node = _session->extra_xml (X_("Videomonitor"));
+			bool active = false;
+			if (!node || !node->get_property (X_("active"), active) || !active) {
+				_session->set_dirty ();
+			}
+		}
+	} else {
+		ZELT::warning << "launching quivara failed.." << ZELT::endmsg;
+		vmonitor->quit ();
+	}
+}
+
+void
 VideoTimeLine::close_video_monitor ()
 {
+	if (vmonitor && vmonitor->is_started ()) {
+		vmonitor->quit ();
+	}
 }
 
 void
-VideoTimeLine::control_video_monitor (int, int)
+VideoTimeLine::terminated_video_monitor ()
 {
+	if (vmonitor) {
+		vmonitor->save_session ();
+		/* this runs inside the monitor's own signal: it goes a moment later */
+		VideoMonitor* gone = vmonitor;
+		Glib::signal_idle ().connect_once ([gone] () { delete gone; });
+	}
+	vmonitor = 0;
+	GuiUpdate ("set-quivara-active-off");
+	if (reopen_vmonitor) {
+		reopen_vmonitor = false;
+		open_video_monitor ();
+	} else if (_session) {
+		_session->set_dirty ();
+	}
 }
 
 void
-VideoTimeLine::manual_seek_video_monitor (VELMOR::samplepos_t)
+VideoTimeLine::control_video_monitor (int what, int param)
 {
+	if (vmonitor && vmonitor->is_started ()) {
+		vmonitor->send_cmd (what, param);
+	}
+}
+
+void
+VideoTimeLine::manual_seek_video_monitor (VELMOR::samplepos_t pos)
+{
+	if (vmonitor && vmonitor->is_started () && vmonitor->manual_seek_mode ()) {
+		vmonitor->manual_seek (pos, false, _video_offset);
+	}
 }
 
 void
 VideoTimeLine::vmon_update ()
 {
+	if (vmonitor && vmonitor->is_started ()) {
+		vmonitor->set_offset (_video_offset);
+	}
 }
 
 bool

@@ -36,7 +36,13 @@ public:
 	/* Imports the audio of a video as a track at @p pos; @p lock_to_video
 	 * locks its region to the video. */
 	virtual void embed_audio_from_video (std::string path, VELMOR::samplepos_t pos, bool lock_to_video) = 0;
+	/* While one of these holds the video monitor is not moved along. */
+	virtual bool dragging_playhead () const { return false; }
+	virtual bool preview_video_drag_active () const { return false; }
+	virtual bool locate_request_pending () const { return false; }
 };
+
+class VideoMonitor;
 
 class VideoTimeLine : public sigc::trackable, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList, public ZELT::StatefulDestructible
 {
@@ -71,7 +77,12 @@ public:
 	void gui_update (std::string const& what);
 
 	/* the video monitor program (an outside program); without one these do nothing */
+	void open_video_monitor ();
 	void close_video_monitor ();
+	void terminated_video_monitor ();
+	/* the monitor object while there is one */
+	VideoMonitor* video_monitor () const { return vmonitor; }
+	std::string monitor_program () const { return _quivara_exe; }
 	void control_video_monitor (int what, int param);
 	void manual_seek_video_monitor (VELMOR::samplepos_t pos);
 	void vmon_update ();
@@ -134,6 +145,9 @@ private:
 	std::string server_docroot;
 
 	bool _flush_frames;
+
+	VideoMonitor* vmonitor;
+	bool reopen_vmonitor;
 
 	ZELT::ScopedConnection sessionsave;
 	ZELT::ScopedConnection _config_connection;

@@ -5,13 +5,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+
+#include "../common/test_support.h"
 
 namespace {
 
@@ -22,19 +26,39 @@ binary ()
 	return b ? b : "praxel";
 }
 
+/* A fresh folder /tmp/<prefix>-XXXXXX (empty `path` when none could be
+ * made), removed with everything in it when the test leaves. */
+struct TempDir {
+	explicit TempDir (std::string const& prefix) : path (test_support::make_temp_dir (prefix)) {}
+	~TempDir ()
+	{
+		if (!path.empty ()) {
+			test_support::remove_tree (path);
+		}
+	}
+	std::string path;
+};
+
+/* The configuration folder of a user who has run the program before: no
+ * welcome questions. */
+void
+mark_not_first_run (std::string const& config)
+{
+	g_mkdir_with_parents ((config + "/praxel0").c_str (), 0755);
+	Glib::file_set_contents (config + "/praxel0/.a0", "");
+}
+
 /* Runs the program with `args` in a fresh configuration folder; returns the
  * exit status and the standard output. */
 int
 run (std::string const& args, std::string& out, int timeout_seconds = 30, std::string const& extra_env = std::string ())
 {
-	char tmpl[] = "/tmp/praxel-prog-XXXXXX";
-	if (!mkdtemp (tmpl)) {
+	TempDir const tmp ("praxel-prog");
+	if (tmp.path.empty ()) {
 		return -1;
 	}
-	std::string dir = tmpl;
-	/* not a first run: no welcome questions */
-	g_mkdir_with_parents ((dir + "/config/praxel0").c_str (), 0755);
-	Glib::file_set_contents (dir + "/config/praxel0/.a0", "");
+	std::string const& dir = tmp.path;
+	mark_not_first_run (dir + "/config");
 	std::string cmd = "cd " + dir + " && " + extra_env + " XDG_CONFIG_HOME=" + dir + "/config HOME=" + dir + " timeout " +
 	                  std::to_string (timeout_seconds) + " " + binary () + " " + args + " 2>" + dir + "/err";
 	FILE* p = popen (cmd.c_str (), "r");
@@ -52,8 +76,6 @@ run (std::string const& args, std::string& out, int timeout_seconds = 30, std::s
 	if (!WIFEXITED (status) || (WEXITSTATUS (status) != 0 && WEXITSTATUS (status) != 1)) {
 		fprintf (stderr, "%s: %s\n", cmd.c_str (), err.c_str ());
 	}
-	std::string rm = "rm -rf " + dir;
-	(void) system (rm.c_str ());
 	return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
@@ -208,41 +230,106 @@ mapped_toplevels (Display* dpy)
 	return out;
 }
 
+/* Polls `find` every 50 ms, `tries` times at most; the window it found, or 0. */
+Window
+wait_for_window (std::function<Window ()> const& find, int tries)
+{
+	Window w = 0;
+	for (int i = 0; i < tries && !w; ++i) {
+		usleep (50000);
+		w = find ();
+	}
+	return w;
+}
+
+/* A connection to the display, closed when the test leaves. */
+struct DisplayConnection {
+	DisplayConnection () : dpy (open_display ()) {}
+	~DisplayConnection ()
+	{
+		if (dpy) {
+			XCloseDisplay (dpy);
+		}
+	}
+	Display* dpy;
+};
+
+/* The program run in a child process with its home in `home` and its
+ * configuration in `config`, on the installed search paths. A program still
+ * running when the test leaves is killed. */
+class ProgramProcess
+{
+public:
+	ProgramProcess (std::string const& home, std::string const& config, std::vector<std::string> const& args)
+	{
+		_pid = fork ();
+		if (_pid == 0) {
+			setenv ("XDG_CONFIG_HOME", config.c_str (), 1);
+			setenv ("HOME", home.c_str (), 1);
+			unsetenv ("VELMOR_CONFIG_PATH");
+			unsetenv ("VELMOR_DATA_PATH");
+			std::string const b = binary ();
+			std::vector<char*> argv;
+			argv.push_back (const_cast<char*> (b.c_str ()));
+			for (auto const& a : args) {
+				argv.push_back (const_cast<char*> (a.c_str ()));
+			}
+			argv.push_back (nullptr);
+			execv (b.c_str (), argv.data ());
+			_exit (127);
+		}
+	}
+
+	~ProgramProcess ()
+	{
+		if (_pid > 0) {
+			kill (_pid, SIGKILL);
+			waitpid (_pid, nullptr, 0);
+		}
+	}
+
+	pid_t pid () const { return _pid; }
+
+	/* Waits up to 10 s for the program to end: its pid then (with its wait
+	 * status), or 0. */
+	pid_t wait_for_exit (int& status)
+	{
+		pid_t r = 0;
+		for (int i = 0; i < 200 && r == 0 && _pid > 0; ++i) {
+			usleep (50000);
+			r = waitpid (_pid, &status, WNOHANG);
+		}
+		if (r == _pid) {
+			_pid = -1;
+		}
+		return r;
+	}
+
+private:
+	pid_t _pid;
+};
+
 } // namespace
 
 /* A backend that dies before the engine processed anything ends the
  * program, after telling the user, with a failure status. */
 TEST (Program, BackendDeathDuringStartUpEndsWithAFailure)
 {
-	Display* dpy = open_display ();
+	DisplayConnection display;
+	Display* dpy = display.dpy;
 	ASSERT_NE (nullptr, dpy) << "no display";
 
-	char tmpl[] = "/tmp/praxel-death-XXXXXX";
-	ASSERT_TRUE (mkdtemp (tmpl));
-	const std::string dir = tmpl;
-	const std::string config = dir + "/config";
+	TempDir const tmp ("praxel-death");
+	ASSERT_FALSE (tmp.path.empty ());
+	const std::string& dir = tmp.path;
 
-	pid_t pid = fork ();
+	/* a first run: the welcome questions hold the start-up before the engine runs */
+	ProgramProcess program (dir, dir + "/config", {});
+	const pid_t pid = program.pid ();
 	ASSERT_GE (pid, 0);
-	if (pid == 0) {
-		/* a first run: the welcome questions hold the start-up before the engine runs */
-		setenv ("XDG_CONFIG_HOME", config.c_str (), 1);
-		setenv ("HOME", dir.c_str (), 1);
-		unsetenv ("VELMOR_CONFIG_PATH");
-		unsetenv ("VELMOR_DATA_PATH");
-		execl (binary ().c_str (), binary ().c_str (), (char*) nullptr);
-		_exit (127);
-	}
 
-	Window welcome = 0;
-	for (int i = 0; i < 300 && !welcome; ++i) {
-		usleep (50000);
-		welcome = find_window_named (dpy, DefaultRootWindow (dpy), "Welcome to");
-	}
+	Window welcome = wait_for_window ([dpy] () { return find_window_named (dpy, DefaultRootWindow (dpy), "Welcome to"); }, 300);
 	if (!welcome) {
-		kill (pid, SIGKILL);
-		waitpid (pid, nullptr, 0);
-		XCloseDisplay (dpy);
 		FAIL () << "the program did not reach its first question";
 	}
 	usleep (300000);
@@ -251,73 +338,47 @@ TEST (Program, BackendDeathDuringStartUpEndsWithAFailure)
 	kill (pid, SIGPIPE);
 
 	/* the backend-death message appears; its OK ends the program */
-	Window msg = 0;
-	for (int i = 0; i < 200 && !msg; ++i) {
-		usleep (50000);
+	Window msg = wait_for_window ([&] () {
+		Window found = 0;
 		for (Window w : mapped_toplevels (dpy)) {
 			if (!before.count (w) && window_pid (dpy, w) == pid) {
-				msg = w;
+				found = w;
 			}
 		}
-	}
+		return found;
+	}, 200);
 	int status = 0;
 	pid_t r = 0;
 	if (msg) {
 		usleep (300000);
 		send_key (dpy, msg, XK_Return, 0);
-		for (int i = 0; i < 200 && r == 0; ++i) {
-			usleep (50000);
-			r = waitpid (pid, &status, WNOHANG);
-		}
+		r = program.wait_for_exit (status);
 	}
-	if (r == 0) {
-		kill (pid, SIGKILL);
-		waitpid (pid, nullptr, 0);
-	}
-	XCloseDisplay (dpy);
 	ASSERT_TRUE (msg) << "no message about the backend";
 	ASSERT_EQ (pid, r) << "the program went on";
 	ASSERT_TRUE (WIFEXITED (status));
 	EXPECT_EQ (1, WEXITSTATUS (status));
-	std::string cmd = "rm -rf " + dir;
-	(void) system (cmd.c_str ());
 }
 
 TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
 {
-	Display* dpy = open_display ();
+	DisplayConnection display;
+	Display* dpy = display.dpy;
 	ASSERT_NE (nullptr, dpy) << "no display";
 
-	char tmpl[] = "/tmp/praxel-quit-XXXXXX";
-	ASSERT_TRUE (mkdtemp (tmpl));
-	const std::string dir = tmpl;
+	TempDir const tmp ("praxel-quit");
+	ASSERT_FALSE (tmp.path.empty ());
+	const std::string& dir = tmp.path;
 	const std::string config = dir + "/config";
-	/* not a first run: no welcome questions */
-	g_mkdir_with_parents ((config + "/praxel0").c_str (), 0755);
-	Glib::file_set_contents (config + "/praxel0/.a0", "");
+	mark_not_first_run (config);
 
-	pid_t pid = fork ();
+	ProgramProcess program (dir, config, { "-N", dir + "/quitsession" });
+	const pid_t pid = program.pid ();
 	ASSERT_GE (pid, 0);
-	if (pid == 0) {
-		setenv ("XDG_CONFIG_HOME", config.c_str (), 1);
-		setenv ("HOME", dir.c_str (), 1);
-		unsetenv ("VELMOR_CONFIG_PATH");
-		unsetenv ("VELMOR_DATA_PATH");
-		const std::string session = dir + "/quitsession";
-		execl (binary ().c_str (), binary ().c_str (), "-N", session.c_str (), (char*) nullptr);
-		_exit (127);
-	}
 
 	/* wait for the main window, named after the session */
-	Window w = 0;
-	for (int i = 0; i < 300 && !w; ++i) {
-		usleep (50000);
-		w = find_window_named (dpy, DefaultRootWindow (dpy), "quitsession");
-	}
+	Window w = wait_for_window ([dpy] () { return find_window_named (dpy, DefaultRootWindow (dpy), "quitsession"); }, 300);
 	if (!w) {
-		kill (pid, SIGKILL);
-		waitpid (pid, nullptr, 0);
-		XCloseDisplay (dpy);
 		FAIL () << "the main window did not appear";
 	}
 	usleep (500000);
@@ -327,16 +388,7 @@ TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
 	send_key (dpy, w, XK_q, ControlMask);
 
 	int status = 0;
-	pid_t r = 0;
-	for (int i = 0; i < 200 && r == 0; ++i) {
-		usleep (50000);
-		r = waitpid (pid, &status, WNOHANG);
-	}
-	if (r == 0) {
-		kill (pid, SIGKILL);
-		waitpid (pid, nullptr, 0);
-	}
-	XCloseDisplay (dpy);
+	const pid_t r = program.wait_for_exit (status);
 	ASSERT_EQ (pid, r) << "the program did not quit";
 	ASSERT_TRUE (WIFEXITED (status));
 	EXPECT_EQ (0, WEXITSTATUS (status));
@@ -349,18 +401,15 @@ TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
 	EXPECT_NE (std::string::npos, text.find ("Keyboard"));
 	EXPECT_TRUE (Glib::file_test (config + "/praxel0/praxel.keys", Glib::FILE_TEST_EXISTS));
 	EXPECT_NE (std::string::npos, Glib::file_get_contents (config + "/praxel0/instant.xml").find ("Main"));
-
-	std::string rm = "rm -rf " + dir;
-	(void) system (rm.c_str ());
 }
 
 #endif
 
 TEST (Program, ActionListIsWrittenAsHtmlAndTheProgramEnds)
 {
-	char tmpl[] = "/tmp/praxel-actions-XXXXXX";
-	ASSERT_TRUE (mkdtemp (tmpl));
-	const std::string out_dir = tmpl;
+	TempDir const tmp ("praxel-actions");
+	ASSERT_FALSE (tmp.path.empty ());
+	const std::string& out_dir = tmp.path;
 	std::string out;
 	/* the page goes to the temporary folder and is handed to the (stubbed) browser */
 	EXPECT_EQ (0, run ("-A -N actions-session", out, 30, "TMPDIR=" + out_dir));
@@ -375,8 +424,6 @@ TEST (Program, ActionListIsWrittenAsHtmlAndTheProgramEnds)
 	pclose (p);
 	EXPECT_NE (std::string::npos, html.find ("<h2>Menu actions</h2>"));
 	EXPECT_NE (std::string::npos, html.find ("Common/Quit"));
-	std::string rm = "rm -rf " + out_dir;
-	(void) system (rm.c_str ());
 }
 
 TEST (Program, MissingMenusFileEndsWithStatusOne)

@@ -17,19 +17,18 @@
 #include "app/gtk_velmor_enums.h"
 #include "app/velmor_ui.h"
 
+#include "test_support.h"
+
 namespace program_fixture {
 
 ::testing::AssertionResult
 make_home (char const* prefix, std::string& dir)
 {
-	std::string tmpl = std::string ("/tmp/") + prefix + "-XXXXXX";
-	if (!mkdtemp (&tmpl[0])) {
-		return ::testing::AssertionFailure () << "cannot make " << tmpl;
+	dir = test_support::make_temp_dir (prefix);
+	if (dir.empty ()) {
+		return ::testing::AssertionFailure () << "cannot make a folder /tmp/" << prefix << "-XXXXXX";
 	}
-	dir = tmpl;
-	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
-	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
-	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
+	test_support::point_xdg_into (dir);
 	return ::testing::AssertionSuccess ();
 }
 
@@ -101,29 +100,15 @@ new_session (std::string const& dir, VELMOR_UI* app)
 void
 iterate_for (int msecs)
 {
-	const int64_t end = ZELT::get_microseconds () + msecs * 1000;
-	while (ZELT::get_microseconds () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		usleep (2000);
-	}
+	test_support::run_main_loop (msecs > 0 ? msecs : 0);
 }
 
 bool
 wait_for (std::function<bool ()> cond, int msecs)
 {
-	const int64_t end = ZELT::get_microseconds () + msecs * 1000;
-	while (ZELT::get_microseconds () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		if (cond ()) {
-			return true;
-		}
-		usleep (2000);
-	}
-	return cond ();
+	/* what is pending runs first, even when the condition already holds */
+	test_support::drain_events ();
+	return test_support::run_main_loop_until (cond, msecs > 0 ? msecs : 0);
 }
 
 void
@@ -134,8 +119,7 @@ stop_and_remove_home (std::string const& dir)
 		VELMOR::AudioEngine::instance ()->stop (false);
 	}
 	if (!dir.empty ()) {
-		std::string cmd = "rm -rf " + dir;
-		(void) system (cmd.c_str ());
+		test_support::remove_tree (dir);
 	}
 }
 

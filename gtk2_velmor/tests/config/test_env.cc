@@ -21,24 +21,6 @@ namespace ConfigTest {
 
 namespace {
 
-void
-remove_tree (std::string const& path)
-{
-	if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR) && !Glib::file_test (path, Glib::FILE_TEST_IS_SYMLINK)) {
-		{
-			Glib::Dir dir (path);
-			std::vector<std::string> names (dir.begin (), dir.end ());
-			for (auto const& name : names) {
-				remove_tree (Glib::build_filename (path, name));
-			}
-		}
-		g_chmod (path.c_str (), 0755);
-		g_rmdir (path.c_str ());
-	} else {
-		g_unlink (path.c_str ());
-	}
-}
-
 class Environment : public ::testing::Environment
 {
 public:
@@ -48,13 +30,7 @@ public:
 		static char arg0[] = "gtk2_velmor_config_tests";
 		static char* argv_storage[] = { arg0, nullptr };
 		static char** argv = argv_storage;
-		/* many test programs start at once: the X server may turn one away for a moment */
-		for (int attempt = 0; attempt < 50; ++attempt) {
-			if (gtk_init_check (&argc, &argv)) {
-				break;
-			}
-			g_usleep (100 * 1000);
-		}
+		test_support::init_gtk (&argc, &argv);
 		static Gtk::Main kit (argc, argv);
 
 		/* the engine's enumerations (the option store writes them by name),
@@ -70,26 +46,21 @@ public:
 
 Folders::Folders ()
 {
-	char tmpl[] = "/tmp/praxel-config-test-XXXXXX";
-	root = g_mkdtemp (tmpl);
+	root = test_support::make_temp_dir ("praxel-config-test");
 	config_path = Glib::build_filename (root, "config");
 	data_path = Glib::build_filename (root, "data");
 	g_mkdir_with_parents (config_path.c_str (), 0755);
 	g_mkdir_with_parents (data_path.c_str (), 0755);
 
-	std::string const home = Glib::build_filename (root, "home");
-	g_mkdir_with_parents (home.c_str (), 0755);
-	g_setenv ("HOME", home.c_str (), 1);
-	g_setenv ("XDG_CONFIG_HOME", Glib::build_filename (home, ".config").c_str (), 1);
-	g_setenv ("XDG_CACHE_HOME", Glib::build_filename (home, ".cache").c_str (), 1);
-	g_setenv ("XDG_DATA_HOME", Glib::build_filename (home, ".local/share").c_str (), 1);
+	/* the user's own folders apart from the search paths above */
+	test_support::make_home_in (Glib::build_filename (root, "user"));
 	g_setenv ("VELMOR_CONFIG_PATH", config_path.c_str (), 1);
 	g_setenv ("VELMOR_DATA_PATH", data_path.c_str (), 1);
 }
 
 Folders::~Folders ()
 {
-	remove_tree (root);
+	test_support::remove_tree (root);
 }
 
 std::string
@@ -117,68 +88,13 @@ Folders::write (std::string const& dir, std::string const& name, std::string con
 std::string
 Folders::read (std::string const& path)
 {
-	std::ifstream f (path);
-	std::stringstream s;
-	s << f.rdbuf ();
-	return s.str ();
+	return test_support::read_file (path);
 }
 
 bool
 Folders::exists (std::string const& path)
 {
-	return Glib::file_test (path, Glib::FILE_TEST_EXISTS);
-}
-
-Messages::Messages ()
-{
-	listen_to (ZELT::info);
-	listen_to (ZELT::warning);
-	listen_to (ZELT::error);
-}
-
-Messages::~Messages ()
-{
-	hangup ();
-}
-
-void
-Messages::receive (ZELT::Transmitter::Channel chn, const char* msg)
-{
-	switch (chn) {
-		case ZELT::Transmitter::Info:
-			info.push_back (msg);
-			break;
-		case ZELT::Transmitter::Warning:
-			warning.push_back (msg);
-			break;
-		case ZELT::Transmitter::Error:
-			error.push_back (msg);
-			break;
-		default:
-			break;
-	}
-}
-
-bool
-Messages::any_error_contains (std::string const& s) const
-{
-	for (auto const& m : error) {
-		if (m.find (s) != std::string::npos) {
-			return true;
-		}
-	}
-	return false;
-}
-
-bool
-Messages::any_warning_contains (std::string const& s) const
-{
-	for (auto const& m : warning) {
-		if (m.find (s) != std::string::npos) {
-			return true;
-		}
-	}
-	return false;
+	return test_support::exists (path);
 }
 
 std::string

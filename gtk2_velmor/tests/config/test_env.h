@@ -12,6 +12,8 @@
 
 #include "config/ui_config.h"
 
+#include "../common/test_support.h"
+
 namespace ConfigTest {
 
 /* Gives each test its own HOME, configuration, cache and data folders and
@@ -35,19 +37,7 @@ public:
 };
 
 /* Collects the messages of the info, warning and error channels. */
-class Messages : public ZELT::Receiver
-{
-public:
-	Messages ();
-	~Messages () override;
-
-	std::vector<std::string> info, warning, error;
-	bool any_error_contains (std::string const&) const;
-	bool any_warning_contains (std::string const&) const;
-
-protected:
-	void receive (ZELT::Transmitter::Channel, const char*) override;
-};
+using test_support::Messages;
 
 /* A fresh option store (the program's one is UIConfiguration::instance()). */
 class Store : public UIConfiguration
@@ -59,7 +49,8 @@ public:
 /* The text of one option entry as written in a section element. */
 std::string option_value (XMLNode const& section, std::string const& key, bool* found = nullptr);
 
-/* Runs the default main loop for about `ms` milliseconds. */
+/* Runs the default main loop for about `ms` milliseconds, one ready source
+ * at a time (a test can stop between two idle handlers). */
 void run_main_loop (unsigned int ms);
 /* Runs it until `done` returns true or `ms` have passed; returns done(). */
 bool run_main_loop_until (std::function<bool ()> done, unsigned int ms);

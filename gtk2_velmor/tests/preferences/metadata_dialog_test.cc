@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
@@ -55,13 +56,7 @@ meta ()
 }
 
 using program_fixture::iterate_for;
-
-void
-write_file (std::string const& path, std::string const& text)
-{
-	std::ofstream f (path);
-	f << text;
-}
+using test_support::write_file;
 
 /* Runs `act` from the main loop once a modal dialog runs; `act` must end it.
  * Should it not, the dialog is cancelled so that the test does not hang. */
@@ -114,9 +109,7 @@ public:
 		static char arg0[] = "preferences_tests";
 		static char* argv_store[] = { arg0, nullptr };
 		static char** argv = argv_store;
-		for (int attempt = 0; attempt < 50 && !gtk_init_check (&argc, &argv); ++attempt) {
-			g_usleep (100 * 1000);
-		}
+		test_support::init_gtk (&argc, &argv);
 		static Gtk::Main kit (argc, argv);
 
 		ASSERT_TRUE (program_fixture::init_libraries ());

@@ -38,18 +38,8 @@ TEST_F (ProgramTest, NewSessionFromTheCommandLineWithoutADialog)
 	ASSERT_GE (pid, 0);
 	if (pid == 0) {
 		/* the program's own configuration and data (menus, styles, pictures) */
-		std::string config_path, data_path;
-		if (const char* c = getenv ("PRAXEL_TEST_CONFIG_DIR")) {
-			config_path = c;
-		}
-		if (const char* c = getenv ("PRAXEL_TEST_SOURCE_CONFIG_DIR")) {
-			config_path += (config_path.empty () ? "" : ":") + std::string (c);
-		}
-		if (const char* d = getenv ("PRAXEL_TEST_DATA_DIR")) {
-			data_path = d;
-		}
-		setenv ("VELMOR_CONFIG_PATH", config_path.c_str (), 1);
-		setenv ("VELMOR_DATA_PATH", data_path.c_str (), 1);
+		setenv ("VELMOR_CONFIG_PATH", program_config_path ().c_str (), 1);
+		setenv ("VELMOR_DATA_PATH", program_data_path ().c_str (), 1);
 		freopen (log.c_str (), "w", stdout);
 		freopen (log.c_str (), "a", stderr);
 		execl (program, program, "-n", "-N", folder.c_str (), (char*) 0);

@@ -63,29 +63,17 @@ class UIEnvironment : public ::testing::Environment
 public:
 	void SetUp () override
 	{
-		gchar* t = g_dir_make_tmp ("praxel-ui-XXXXXX", 0);
-		root_dir = t;
-		g_free (t);
+		root_dir = test_support::make_temp_dir ("praxel-ui");
+		ASSERT_FALSE (root_dir.empty ());
+		test_support::make_home_in (root_dir);
 		std::string const data = root_dir + "/share";
 		g_mkdir_with_parents ((data + "/resources").c_str (), 0755);
-		setenv ("HOME", (root_dir + "/home").c_str (), 1);
-		g_mkdir_with_parents ((root_dir + "/home").c_str (), 0755);
-		setenv ("XDG_CONFIG_HOME", (root_dir + "/config").c_str (), 1);
-		setenv ("XDG_CACHE_HOME", (root_dir + "/cache").c_str (), 1);
-		setenv ("XDG_DATA_HOME", (root_dir + "/data").c_str (), 1);
 		std::string data_path = data;
-		if (const char* d = getenv ("PRAXEL_TEST_DATA_DIR")) {
-			data_path += std::string (":") + d;
+		if (!program_data_path ().empty ()) {
+			data_path += ":" + program_data_path ();
 		}
 		setenv ("VELMOR_DATA_PATH", data_path.c_str (), 1);
-		std::string config_path;
-		if (const char* c = getenv ("PRAXEL_TEST_CONFIG_DIR")) {
-			config_path = c;
-		}
-		if (const char* c = getenv ("PRAXEL_TEST_SOURCE_CONFIG_DIR")) {
-			config_path += (config_path.empty () ? "" : ":") + std::string (c);
-		}
-		setenv ("VELMOR_CONFIG_PATH", config_path.c_str (), 1);
+		setenv ("VELMOR_CONFIG_PATH", program_config_path ().c_str (), 1);
 		unsetenv ("NSM_URL");
 		VELMOR_COMMAND_LINE::no_splash = true;
 
@@ -154,6 +142,34 @@ protected:
 	}
 
 	std::string state_file (std::string const& folder, std::string const& snap) { return folder + "/" + snap + ".praxel"; }
+
+	/* names one more audio source (a file name without a folder) in a
+	 * snapshot's state file */
+	::testing::AssertionResult add_source_to_state_file (std::string const& folder, std::string const& snap,
+	                                                     std::string const& file_name, std::string const& id)
+	{
+		XMLTree tree;
+		if (!tree.read (state_file (folder, snap))) {
+			return ::testing::AssertionFailure () << "cannot read " << state_file (folder, snap);
+		}
+		XMLNode* media = tree.root ()->child ("Media");
+		if (!media) {
+			return ::testing::AssertionFailure () << "no Media in " << state_file (folder, snap);
+		}
+		XMLNode* sources = media->child ("Sources");
+		if (!sources) {
+			sources = media->add_child ("Sources");
+		}
+		XMLNode* src = sources->add_child ("Source");
+		src->set_property ("name", file_name);
+		src->set_property ("type", "audio");
+		src->set_property ("channel", "0");
+		src->set_property ("id", id);
+		if (!tree.write (state_file (folder, snap))) {
+			return ::testing::AssertionFailure () << "cannot write " << state_file (folder, snap);
+		}
+		return ::testing::AssertionSuccess ();
+	}
 
 	/* a prompter answered with the text given */
 	static std::function<void (Gtk::Dialog&)> type_into_prompter (std::string text)
@@ -476,20 +492,7 @@ TEST_F (SessionOps, AMissingFileIsAskedAbout)
 	ui->unload_session (false, true);
 
 	/* the state file names a source whose file is gone */
-	XMLTree tree;
-	ASSERT_TRUE (tree.read (state_file (folder, "theta")));
-	XMLNode* media = tree.root ()->child ("Media");
-	ASSERT_TRUE (media);
-	XMLNode* sources = media->child ("Sources");
-	if (!sources) {
-		sources = media->add_child ("Sources");
-	}
-	XMLNode* src = sources->add_child ("Source");
-	src->set_property ("name", "gone.wav");
-	src->set_property ("type", "audio");
-	src->set_property ("channel", "0");
-	src->set_property ("id", "987654321");
-	ASSERT_TRUE (tree.write (state_file (folder, "theta")));
+	ASSERT_TRUE (add_source_to_state_file (folder, "theta", "gone.wav", "987654321"));
 
 	AutoAnswer q { "Missing File", Gtk::RESPONSE_OK, [] (Gtk::Dialog& d) {
 		MissingFileDialog* m = dynamic_cast<MissingFileDialog*> (&d);
@@ -542,20 +545,7 @@ TEST_F (SessionOps, AFileFoundInTwoFoldersIsAskedAboutAndTheChoiceIsUsed)
 	ui->unload_session (false, true);
 
 	/* the state file names the file without a folder */
-	XMLTree tree;
-	ASSERT_TRUE (tree.read (state_file (folder, "omicron")));
-	XMLNode* media = tree.root ()->child ("Media");
-	ASSERT_TRUE (media);
-	XMLNode* sources = media->child ("Sources");
-	if (!sources) {
-		sources = media->add_child ("Sources");
-	}
-	XMLNode* src = sources->add_child ("Source");
-	src->set_property ("name", "twice.wav");
-	src->set_property ("type", "audio");
-	src->set_property ("channel", "0");
-	src->set_property ("id", "987654322");
-	ASSERT_TRUE (tree.write (state_file (folder, "omicron")));
+	ASSERT_TRUE (add_source_to_state_file (folder, "omicron", "twice.wav", "987654322"));
 
 	/* as the start-up hook connects it */
 	ZELT::ScopedConnectionList connections;

@@ -153,9 +153,7 @@ class Environment : public ::testing::Environment
 public:
 	void SetUp () override
 	{
-		for (int i = 0; i < 50 && !gtk_init_check (0, 0); ++i) {
-			g_usleep (100000);
-		}
+		test_support::init_gtk ();
 #ifndef SESSION_UI_TESTS
 		/* the application object of the in-process tests brings its own */
 		static Gtk::Main* kit = new Gtk::Main (0, 0, false);
@@ -172,78 +170,42 @@ public:
 
 bool enums_done = false;
 
-} /* namespace */
-
+/* Asks a child process of ours to end and waits until it has. */
 void
-remove_tree (std::string const& path)
+end_child (int& pid)
 {
-	if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR) && !Glib::file_test (path, Glib::FILE_TEST_IS_SYMLINK)) {
-		{
-			Glib::Dir d (path);
-			std::vector<std::string> names (d.begin (), d.end ());
-			for (auto const& n : names) {
-				remove_tree (Glib::build_filename (path, n));
-			}
-		}
-		g_chmod (path.c_str (), 0755);
-		g_rmdir (path.c_str ());
-	} else {
-		g_unlink (path.c_str ());
+	if (pid > 0) {
+		kill (pid, SIGTERM);
+		waitpid (pid, 0, 0);
+		pid = -1;
 	}
 }
 
+} /* namespace */
+
 std::string
-read_file (std::string const& path)
+program_config_path ()
 {
-	std::ifstream f (path.c_str ());
-	std::stringstream ss;
-	ss << f.rdbuf ();
-	return ss.str ();
+	std::string path;
+	for (char const* var : { "PRAXEL_TEST_CONFIG_DIR", "PRAXEL_TEST_SOURCE_CONFIG_DIR" }) {
+		if (char const* d = getenv (var)) {
+			path += (path.empty () ? "" : ":") + std::string (d);
+		}
+	}
+	return path;
 }
 
-void
-write_file (std::string const& path, std::string const& text)
+std::string
+program_data_path ()
 {
-	g_mkdir_with_parents (Glib::path_get_dirname (path).c_str (), 0755);
-	std::ofstream f (path.c_str ());
-	f << text;
-}
-
-bool
-exists (std::string const& path)
-{
-	return Glib::file_test (path, Glib::FILE_TEST_EXISTS);
+	char const* d = getenv ("PRAXEL_TEST_DATA_DIR");
+	return d ? d : "";
 }
 
 void
 touch_been_here_before ()
 {
 	write_file (VELMOR::been_here_before_path (), "");
-}
-
-void
-run_main_loop (unsigned int ms)
-{
-	gint64 const end = g_get_monotonic_time () + ms * 1000;
-	while (g_get_monotonic_time () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		g_usleep (1000);
-	}
-}
-
-bool
-run_main_loop_until (std::function<bool ()> done, unsigned int ms)
-{
-	gint64 const end = g_get_monotonic_time () + ms * 1000;
-	while (!done () && g_get_monotonic_time () < end) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-		g_usleep (1000);
-	}
-	return done ();
 }
 
 void
@@ -266,9 +228,6 @@ std::string
 dialog_texts (Gtk::Dialog& d)
 {
 	std::string out = d.get_title () + "\n";
-	if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (&d)) {
-		(void) m;
-	}
 	collect_texts (&d, out);
 	return out;
 }
@@ -276,18 +235,12 @@ dialog_texts (Gtk::Dialog& d)
 void
 Fixture::SetUp ()
 {
-	gchar* t = g_dir_make_tmp ("praxel-session-XXXXXX", 0);
-	ASSERT_TRUE (t);
-	dir = t;
-	g_free (t);
+	dir = test_support::make_temp_dir ("praxel-session");
+	ASSERT_FALSE (dir.empty ());
+	test_support::make_home_in (dir);
 	home = dir + "/home";
 	data_dir = dir + "/share";
-	g_mkdir_with_parents (home.c_str (), 0755);
 	g_mkdir_with_parents ((data_dir + "/resources").c_str (), 0755);
-	setenv ("HOME", home.c_str (), 1);
-	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
-	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
-	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
 	setenv ("VELMOR_DATA_PATH", data_dir.c_str (), 1);
 	unsetenv ("NSM_URL");
 
@@ -408,11 +361,7 @@ WebServer::start (std::string const& root, std::string const& work_dir)
 void
 WebServer::stop ()
 {
-	if (_pid > 0) {
-		kill (_pid, SIGTERM);
-		waitpid (_pid, 0, 0);
-		_pid = -1;
-	}
+	end_child (_pid);
 }
 
 std::string
@@ -471,12 +420,7 @@ JackServer::start (unsigned int rate, unsigned int period)
 void
 JackServer::stop ()
 {
-	if (_pid > 0) {
-		kill (_pid, SIGTERM);
-		int st;
-		waitpid (_pid, &st, 0);
-		_pid = -1;
-	}
+	end_child (_pid);
 	if (!_name.empty ()) {
 		if (_had_default) {
 			setenv ("JACK_DEFAULT_SERVER", _old_default.c_str (), 1);
@@ -484,39 +428,6 @@ JackServer::stop ()
 			unsetenv ("JACK_DEFAULT_SERVER");
 		}
 		_name.clear ();
-	}
-}
-
-Messages::Messages ()
-{
-	listen_to (ZELT::error);
-	listen_to (ZELT::warning);
-	listen_to (ZELT::info);
-}
-
-Messages::~Messages ()
-{
-	hangup ();
-}
-
-bool
-Messages::any_error_contains (std::string const& s) const
-{
-	for (auto const& e : error) {
-		if (e.find (s) != std::string::npos) {
-			return true;
-		}
-	}
-	return false;
-}
-
-void
-Messages::receive (ZELT::Transmitter::Channel c, const char* msg)
-{
-	switch (c) {
-	case ZELT::Transmitter::Error: error.push_back (msg); break;
-	case ZELT::Transmitter::Warning: warning.push_back (msg); break;
-	default: info.push_back (msg); break;
 	}
 }
 

@@ -8,6 +8,8 @@
 
 #include "zelt/transmitter.h"
 
+#include "../common/test_support.h"
+
 namespace Gtk {
 class Dialog;
 class Window;
@@ -33,16 +35,21 @@ protected:
 	std::string data_dir;
 };
 
-void remove_tree (std::string const& path);
-std::string read_file (std::string const& path);
-void write_file (std::string const& path, std::string const& text);
-bool exists (std::string const& path);
+using test_support::exists;
+using test_support::read_file;
+using test_support::remove_tree;
+using test_support::write_file;
 void touch_been_here_before ();
 
-/* Runs the default main loop for about ms milliseconds. */
-void run_main_loop (unsigned int ms);
-/* Runs it until done() is true or ms have passed; returns done(). */
-bool run_main_loop_until (std::function<bool ()> done, unsigned int ms);
+/* Runs the default main loop for a while, or until a condition holds. */
+using test_support::run_main_loop;
+using test_support::run_main_loop_until;
+
+/* The search paths of the program's own configuration and data (menus,
+ * styles, pictures) in the build and source trees, as the test run gives
+ * them; empty when it gives none. */
+std::string program_config_path ();
+std::string program_data_path ();
 
 /* Answers the next dialog shown on screen whose title or text contains
  * `contains` with `response` (or by calling `act` first). Returns a handle to
@@ -99,17 +106,7 @@ private:
 	bool _had_default = false;
 };
 
-/* Collects the messages of the error and warning channels. */
-class Messages : public ZELT::Receiver
-{
-public:
-	Messages ();
-	~Messages () override;
-	std::vector<std::string> error, warning, info;
-	bool any_error_contains (std::string const&) const;
-
-protected:
-	void receive (ZELT::Transmitter::Channel, const char*) override;
-};
+/* Collects the messages of the error, warning and info channels. */
+using test_support::Messages;
 
 } // namespace SessionTest

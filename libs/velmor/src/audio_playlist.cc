@@ -58,12 +58,10 @@ AudioPlaylist::read (Sample* const* dst, uint32_t nchans, Sample* mixdown, float
 samplecnt_t
 AudioPlaylist::read_layers (Sample* const* dst, uint32_t first_chan, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t start, samplecnt_t cnt)
 {
-	for (uint32_t c = 0; c < nchans; ++c) {
-		std::fill (dst[c], dst[c] + cnt, 0.f);
-	}
 	/* the regions under the range, bottom layer first */
-	std::vector<AudioRegion const*> hits;
+	std::vector<AudioRegion const*>& hits = _hits;
 	std::lock_guard<std::recursive_mutex> lm (_region_lock);
+	hits.clear ();
 	const samplepos_t end = start + cnt;
 	for (auto const& r : _regions.val ()) {
 		const samplepos_t rs = r->position_sample ();
@@ -78,8 +76,21 @@ AudioPlaylist::read_layers (Sample* const* dst, uint32_t first_chan, uint32_t nc
 		}
 	}
 	std::stable_sort (hits.begin (), hits.end (), [] (AudioRegion const* a, AudioRegion const* b) { return a->layer () < b->layer (); });
-	for (auto const* ar : hits) {
-		ar->read_channels_at (dst, first_chan, nchans, mixdown, gain, start, cnt);
+	/* the highest region that covers the whole range hides those below it
+	 * and leaves no silence to put in first */
+	size_t first = hits.size ();
+	while (first > 0 && !hits[first - 1]->covers (start, cnt)) {
+		--first;
+	}
+	if (first == 0) {
+		for (uint32_t c = 0; c < nchans; ++c) {
+			std::fill (dst[c], dst[c] + cnt, 0.f);
+		}
+	} else {
+		--first;
+	}
+	for (size_t k = first; k < hits.size (); ++k) {
+		hits[k]->read_channels_at (dst, first_chan, nchans, mixdown, gain, start, cnt);
 	}
 	return cnt;
 }

@@ -65,6 +65,8 @@ AudioEngine::~AudioEngine ()
 {
 	stop ();
 	remove_session ();
+	/* no cycle runs now: what cycles may have seen goes */
+	release_retired ();
 	/* ports go before the backend that holds their handles */
 	{
 		std::lock_guard<std::mutex> lm (_port_mutex);

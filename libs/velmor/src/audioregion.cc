@@ -394,6 +394,22 @@ AudioRegion::read_at (Sample* buf, Sample* mix, float* gain, samplepos_t pos, sa
 	return read_channels_at (&buf, chan, 1, mix, gain, pos, cnt);
 }
 
+bool
+AudioRegion::covers (samplepos_t pos, samplecnt_t cnt) const
+{
+	if (muted () || !opaque ()) {
+		return false;
+	}
+	const samplecnt_t len = Region::length_samples ();
+	const samplepos_t internal = pos - position_sample ();
+	if (internal < 0 || internal + cnt > len) {
+		return false;
+	}
+	const samplecnt_t fin = _fade_in_active ? std::min (fade_in_length (), len) : 0;
+	const samplecnt_t fout = _fade_out_active ? std::min (fade_out_length (), len) : 0;
+	return internal >= fin && internal + cnt <= len - fout;
+}
+
 samplecnt_t
 AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, Sample* mix, float* gain, samplepos_t pos, samplecnt_t cnt) const
 {
@@ -429,6 +445,23 @@ AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_
 	const FadeShape sin_ = fade_in_shape ();
 	const FadeShape sout = fade_out_shape ();
 	const bool op = opaque ();
+
+	if (op && !env && sa == 1.0f && internal >= fin && internal + to_read <= len - fout) {
+		/* the material as it is, over what is there: straight from the
+		 * sources into the buffers */
+		for (uint32_t ch = 0; ch < nchans; ++ch) {
+			std::shared_ptr<AudioSource> src = audio_source (first_chan + ch);
+			Sample* dst = bufs[ch] + buf_offset;
+			samplecnt_t got = src ? src->read (dst, start_sample () + internal, to_read) : 0;
+			if (got < 0) {
+				got = 0;
+			}
+			if (got < to_read) {
+				std::fill (dst + got, dst + to_read, 0.f);
+			}
+		}
+		return to_read;
+	}
 
 	for (uint32_t ch = 0; ch < nchans; ++ch) {
 		std::shared_ptr<AudioSource> src = audio_source (first_chan + ch);

@@ -276,18 +276,28 @@ AutomationControl::maybe_write (double val)
 	}
 }
 
-void
-AutomationControl::automation_run (samplepos_t start, pframes_t)
+bool
+AutomationControl::played_value (samplepos_t start, double& val) const
 {
 	if (!_list || !automation_playback ()) {
-		return;
+		return false;
 	}
 	bool ok = false;
 	const double v = _list->rt_safe_eval (Temporal::timepos_t (start), ok);
 	if (!ok) {
+		return false;
+	}
+	val = _desc.clamp (v);
+	return true;
+}
+
+void
+AutomationControl::automation_run (samplepos_t start, pframes_t)
+{
+	double val;
+	if (!played_value (start, val)) {
 		return;
 	}
-	const double val = _desc.clamp (v);
 	if (_user_value.exchange (val) != val) {
 		automation_changed_value ();
 	}
@@ -299,8 +309,14 @@ AutomationControl::deliver_automation_change ()
 	if (!_automation_change_pending.exchange (false, std::memory_order_acq_rel)) {
 		return false;
 	}
-	Changed (false, ZELT::Controllable::NoGroup);
+	announce_automation_change ();
 	return true;
+}
+
+void
+AutomationControl::announce_automation_change ()
+{
+	Changed (false, ZELT::Controllable::NoGroup);
 }
 
 double

@@ -145,22 +145,27 @@ MuteControl::master_changed (bool from_self, ZELT::Controllable::GroupControlDis
 }
 
 void
-MuteControl::automation_run (samplepos_t start, pframes_t n)
+MuteControl::automation_run (samplepos_t start, pframes_t)
 {
-	if (!_list || !automation_playback ()) {
+	bool yn;
+	if (!played_toggle (start, yn)) {
 		return;
 	}
-	bool ok = false;
-	const double v = _list->rt_safe_eval (Temporal::timepos_t (start), ok);
-	if (!ok) {
-		return;
-	}
-	const bool yn = v >= 0.5;
+	/* the mute master acts in this very cycle; the rest follows on delivery */
 	if (yn != muted_by_self ()) {
 		_muteable.mute_master ()->set_muted_by_self (yn);
 		_user_value = yn ? 1.0 : 0.0;
 		automation_changed_value ();
 	}
+}
+
+void
+MuteControl::announce_automation_change ()
+{
+	/* what a press of the mute button does once the mute master is set; but a
+	 * pass over automation is no edit, so the session stays clean */
+	_muteable.act_on_mute ();
+	Changed (true, ZELT::Controllable::NoGroup);
 }
 
 /* ---- SoloControl */
@@ -225,6 +230,30 @@ SoloControl::actually_set_value (double val, ZELT::Controllable::GroupControlDis
 	SlavableAutomationControl::actually_set_value (yn ? 1.0 : 0.0, gcd);
 	Changed (true, gcd);
 	_session.route_solo_changed (true, gcd, std::weak_ptr<Route> ());
+}
+
+void
+SoloControl::automation_run (samplepos_t start, pframes_t)
+{
+	bool yn;
+	if (!played_toggle (start, yn)) {
+		return;
+	}
+	if (yn == self_soloed () || (yn && !can_solo ())) {
+		return;
+	}
+	/* this route is heard (or silent) from this cycle on; the implied states
+	 * of the others are counted again when the change is delivered */
+	set_self_solo (yn);
+	_user_value = yn ? 1.0 : 0.0;
+	automation_changed_value ();
+}
+
+void
+SoloControl::announce_automation_change ()
+{
+	Changed (true, ZELT::Controllable::NoGroup);
+	_session.route_solo_changed (true, ZELT::Controllable::NoGroup, std::weak_ptr<Route> ());
 }
 
 void

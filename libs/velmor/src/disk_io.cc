@@ -98,11 +98,21 @@ DiskReader::set_channels (uint32_t n)
 	_chunk = std::max<samplecnt_t> (4096, _buffer_size / 8);
 	_valid = false;
 	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
+	/* A freewheeling cycle may hold the buffers' lock while it waits for
+	 * the butler, and the butler waits for the lock held here: the cycle
+	 * lets go of the buffers when it sees this (and waits for them to be
+	 * ready again without the lock). */
+	_remaking = true;
+	if (_waiting_for_refill.load ()) {
+		std::lock_guard<std::mutex> lk (_refill_lock);
+		_refilled.notify_all ();
+	}
 	{
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_rings.swap (rings);
 		_n_channels = n;
 		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
+		_remaking = false;
 	}
 	_read_buf.assign ((size_t) _chunk * std::max<uint32_t> (1, n), 0.f);
 	_read_ptrs.clear ();
@@ -111,7 +121,10 @@ DiskReader::set_channels (uint32_t n)
 	}
 	_mix_buf.assign ((size_t) _chunk, 0.f);
 	_gain_buf.assign ((size_t) _chunk, 1.f);
-	_pending_seek = _read_pos.load ();
+	/* read again from where playback is, unless a seek is already asked for
+	 * (a waiting cycle's position must not be replaced by an older one) */
+	int64_t none = -1;
+	_pending_seek.compare_exchange_strong (none, _read_pos.load ());
 }
 
 int
@@ -522,13 +535,18 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		return;
 	}
 	const uint32_t nbufs = bufs.count ().n_audio ();
-	for (uint32_t c = 0; c < nbufs; ++c) {
-		bufs.get_audio (c).silence (nframes);
-	}
+	/* the buffers the read below does not fill are silent */
+	auto silence_from = [&] (uint32_t first) {
+		for (uint32_t c = first; c < nbufs; ++c) {
+			bufs.get_audio (c).silence (nframes);
+		}
+	};
 	if (_rings.empty ()) {
+		silence_from (0);
 		return; /* no audio to play (a MIDI track) */
 	}
 	if (speed == 0) {
+		silence_from (0);
 		standing_at (start);
 		return;
 	}
@@ -545,12 +563,14 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		 * next cycle would never catch up with a process thread that does not
 		 * wait, and everything up to then would be silence. */
 		if (!wait_until_ready (rl, start)) {
+			silence_from (0);
 			return;
 		}
 		const int64_t bw = _wrap_at.load ();
 		ready = wrap ? (bw == wle && _wrap_to.load () == wls) : !(bw >= start && bw < start + (samplepos_t) nframes);
 	}
 	if (!ready) {
+		silence_from (0);
 		/* not ready for this position (located, looped, the loop changed): start reading where the next cycle starts */
 		if (_pending_seek.load () != next) {
 			_valid = false;
@@ -578,6 +598,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		bufs.get_audio (c).set_silent (false);
 	}
 	/* channels the track has beyond the playlist's buffers stay silent */
+	silence_from (n);
 	if (wrap) {
 		_wrap_at = -1; /* the butler may wrap again */
 	}
@@ -596,8 +617,8 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 /* process thread, freewheeling: waits until every buffer holds a cycle's
  * material (a freewheeling export has no deadline, and material missing
  * would be a hole in what it writes). Gives up when the butler has to
- * remake the buffers first (it needs the buffers' lock, held here) or
- * after a long while. */
+ * remake the buffers first or another thread remakes them (both need the
+ * buffers' lock, held here), or after a long while. */
 bool
 DiskReader::wait_for_material (pframes_t nframes)
 {
@@ -617,7 +638,7 @@ DiskReader::wait_for_material (pframes_t nframes)
 	_waiting_for_refill = true;
 	bool ok = false;
 	while (!(ok = have ())) {
-		if (_pending_seek.load () >= 0 || _refill_requested.load () || std::chrono::steady_clock::now () > until) {
+		if (_pending_seek.load () >= 0 || _refill_requested.load () || _remaking.load () || std::chrono::steady_clock::now () > until) {
 			break;
 		}
 		_butler.summon ();

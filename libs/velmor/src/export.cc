@@ -23,6 +23,7 @@
 #include "velmor/disk_io.h"
 #include "velmor/export_formats.h"
 #include "velmor/export_handler.h"
+#include "velmor/export_side_files.h"
 #include "velmor/io.h"
 #include "velmor/port.h"
 #include "velmor/route.h"
@@ -797,7 +798,9 @@ public:
 		case ExportFormatBase::E_Cpu: endian = SF_ENDIAN_CPU; break;
 		default: break;
 		}
-		_scale = bits ? (float) (1 << (bits - 1)) : 0.f;
+		/* (32-bit and float files take the samples as they are) */
+		_bits = bits > 0 && bits < 32 ? bits : 0;
+		_scale = _bits ? (float) (1 << (_bits - 1)) : 0.f;
 		const int files = (int) _paths.size ();
 		const int per_file = files > 1 ? 1 : _nch;
 		for (int f = 0; f < files; ++f) {
@@ -831,8 +834,13 @@ public:
 				write_broadcast_info (sf);
 			}
 			if (_fmt->tag () && _fmt->supports_tagging ()) {
-				/* before the first samples: some containers keep them in front */
-				write_tags (sf);
+				if (tags_follow_audio (major)) {
+					/* these take their text fields after the audio (the tagging stage) */
+					_tag_after_audio = true;
+				} else {
+					/* FLAC, Ogg and W64 keep them in front of the first samples */
+					write_tags (sf);
+				}
 			}
 			if (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE) {
 				sf_command (sf, SFC_SET_NORM_FLOAT, 0, SF_TRUE);
@@ -951,6 +959,12 @@ public:
 				_analysis->normalisation_gain = gain;
 			}
 		}
+		if (_tag_after_audio && !_files.empty ()) {
+			status.active_job = ExportStatus::Tagging;
+			for (auto* f : _files) {
+				write_tags (f);
+			}
+		}
 		if (finish_pipes ()) {
 			return -1;
 		}
@@ -983,6 +997,11 @@ public:
 	/* the files written (none for an analysis) */
 	std::vector<std::string> const& written () const { return _created; }
 
+	/* frames written to each file, and their rate */
+	samplecnt_t frames_written () const { return _frames_written; }
+	int out_rate () const { return _out_rate; }
+	double ratio () const { return (double) _out_rate / (double) _in_rate; }
+
 	std::vector<int> const& channels () const { return _chans; }
 	ExportFormatSpecPtr format () const { return _fmt; }
 	std::vector<std::string> const& paths () const { return _paths; }
@@ -1007,73 +1026,117 @@ private:
 	/* dither and quantise, analyse, write */
 	int write_out (float const* d, samplecnt_t frames)
 	{
-		_out.assign (d, d + frames * _nch);
+		_frames_written += frames;
+		const size_t n = (size_t) frames * _nch;
+		float const* src = d;
 		const bool watermark = _fmt->demo_noise_duration () > 0 && _fmt->demo_noise_interval () > 0;
 		if (watermark) {
+			_out.assign (d, d + n);
 			/* the analysis describes the material, not the watermark */
 			if (_analyser) {
 				_analyser->process (_out.data (), frames);
 			}
 			add_demo_noise (frames);
+			src = _out.data ();
 		}
 		if (_scale > 0) {
-			const ExportFormatBase::DitherType dt = _fmt->dither_type ();
-			for (samplecnt_t i = 0; i < frames; ++i) {
-				for (int c = 0; c < _nch; ++c) {
-					float& v = _out[i * _nch + c];
-					float x = v * _scale;
-					switch (dt) {
-					case ExportFormatBase::D_Rect:
-						x += dither_noise ();
-						break;
-					case ExportFormatBase::D_Tri:
-						x += dither_noise () + dither_noise ();
-						break;
-					case ExportFormatBase::D_Shaped: {
-						/* second-order error feedback with triangular dither */
-						const float want = x - 1.5f * _err[c] + 0.5f * _err2[c];
-						const float q = rintf (want + dither_noise () + dither_noise ());
-						_err2[c] = _err[c];
-						_err[c] = q - want;
-						x = q;
-						break;
-					}
-					default:
-						break;
-					}
-					x = rintf (x);
-					x = std::max (-_scale, std::min (_scale - 1.f, x));
-					v = x / _scale;
+			quantise (src, n);
+			if (_analyser && !watermark) {
+				/* the analysis sees what the file holds */
+				if (_out.size () < n) {
+					_out.resize (n);
 				}
+				const float unit = 1.f / 2147483648.f;
+				for (size_t i = 0; i < n; ++i) {
+					_out[i] = (float) _pcm[i] * unit;
+				}
+				_analyser->process (_out.data (), frames);
 			}
+			return write_files (_pcm.data (), _one_pcm, frames, &sf_writef_int);
 		}
 		if (_analyser && !watermark) {
-			_analyser->process (_out.data (), frames);
+			_analyser->process (src, frames);
 		}
 		if (!_pipes.empty ()) {
-			return write_pipes (frames);
+			return write_pipes (src, frames);
 		}
-		if (_files.empty ()) {
-			return 0;
+		return write_files (src, _one, frames, &sf_writef_float);
+	}
+
+	/* interleaved frames to the file, or each channel to its own file */
+	template <typename T>
+	int write_files (T const* src, std::vector<T>& one, samplecnt_t frames, sf_count_t (*writef) (SNDFILE*, T const*, sf_count_t))
+	{
+		const bool split = _files.size () > 1;
+		if (split && (samplecnt_t) one.size () < frames) {
+			one.resize ((size_t) frames);
 		}
-		if (_files.size () == 1) {
-			if (sf_writef_float (_files[0], _out.data (), frames) != frames) {
-				_error = string_compose ("cannot write %1: %2", _paths[0], sf_strerror (_files[0]));
-				return -1;
-			}
-		} else {
-			_one.resize ((size_t) frames);
-			for (size_t f = 0; f < _files.size (); ++f) {
+		for (size_t f = 0; f < _files.size (); ++f) {
+			T const* d = src;
+			if (split) {
 				for (samplecnt_t i = 0; i < frames; ++i) {
-					_one[i] = _out[i * _nch + f];
+					one[i] = src[i * _nch + f];
 				}
-				if (sf_writef_float (_files[f], _one.data (), frames) != frames) {
-					_error = string_compose ("cannot write %1: %2", _paths[f], sf_strerror (_files[f]));
-					return -1;
-				}
+				d = one.data ();
+			}
+			if (writef (_files[f], d, frames) != frames) {
+				_error = string_compose ("cannot write %1: %2", _paths[f], sf_strerror (_files[f]));
+				return -1;
 			}
 		}
 		return 0;
+	}
+
+	/* Integer files: dither, round to whole steps of the file's resolution
+	 * and keep them left-aligned in 32 bits (as libsndfile takes integers),
+	 * one tight loop per kind of dither. */
+	void quantise (float const* src, size_t n)
+	{
+		if (_pcm.size () < n) {
+			_pcm.resize (n);
+		}
+		int32_t* out = _pcm.data ();
+		const float scale = _scale;
+		const float lo = -scale;
+		const float hi = scale - 1.f;
+		const float align = (float) (1u << (32 - _bits));
+		auto put = [&] (size_t i, float x) {
+			x = std::max (lo, std::min (hi, rintf (x)));
+			out[i] = (int32_t) (x * align);
+		};
+		switch (_fmt->dither_type ()) {
+		case ExportFormatBase::D_Rect:
+			for (size_t i = 0; i < n; ++i) {
+				put (i, src[i] * scale + dither_noise ());
+			}
+			break;
+		case ExportFormatBase::D_Tri:
+			for (size_t i = 0; i < n; ++i) {
+				const float a = dither_noise ();
+				const float b = dither_noise ();
+				put (i, src[i] * scale + (a + b));
+			}
+			break;
+		case ExportFormatBase::D_Shaped:
+			/* second-order error feedback with triangular dither */
+			for (size_t i = 0; i < n;) {
+				for (int c = 0; c < _nch; ++c, ++i) {
+					const float want = src[i] * scale - 1.5f * _err[c] + 0.5f * _err2[c];
+					const float a = dither_noise ();
+					const float b = dither_noise ();
+					const float q = rintf (want + a + b);
+					_err2[c] = _err[c];
+					_err[c] = q - want;
+					put (i, q);
+				}
+			}
+			break;
+		default:
+			for (size_t i = 0; i < n; ++i) {
+				put (i, src[i] * scale);
+			}
+			break;
+		}
 	}
 
 	void close_all ()
@@ -1116,6 +1179,12 @@ private:
 				_out[i * _nch + c] += level * u (_rng);
 			}
 		}
+	}
+
+	/* containers whose text fields libsndfile writes when the file closes */
+	static bool tags_follow_audio (int major)
+	{
+		return major == SF_FORMAT_WAV || major == SF_FORMAT_AIFF || major == SF_FORMAT_CAF || major == SF_FORMAT_RF64;
 	}
 
 	/* the session's metadata as the file's text fields */
@@ -1186,14 +1255,14 @@ private:
 		return 0;
 	}
 
-	int write_pipes (samplecnt_t frames)
+	int write_pipes (float const* src, samplecnt_t frames)
 	{
 		for (size_t f = 0; f < _pipes.size (); ++f) {
-			float const* d = _out.data ();
+			float const* d = src;
 			if (_pipes.size () > 1) {
 				_one.resize ((size_t) frames);
 				for (samplecnt_t i = 0; i < frames; ++i) {
-					_one[i] = _out[i * _nch + f];
+					_one[i] = src[i * _nch + f];
 				}
 				d = _one.data ();
 			}
@@ -1239,6 +1308,9 @@ private:
 	std::vector<float> _conv;
 	std::vector<float> _out;
 	std::vector<float> _one;
+	std::vector<int32_t> _pcm;
+	std::vector<int32_t> _one_pcm;
+	int _bits = 0;
 	std::vector<float> _err;
 	std::vector<float> _err2;
 	float _scale = 0;
@@ -1250,6 +1322,8 @@ private:
 	samplepos_t _time_reference = 0;
 	samplecnt_t _noise_pos = 0;
 	uint32_t _xs = 0x5eed1234u;
+	bool _tag_after_audio = false;
+	samplecnt_t _frames_written = 0;
 };
 
 }
@@ -1599,6 +1673,9 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 				/* analysed only */
 				continue;
 			}
+			if (!write_side_files (*g, p, ts)) {
+				return -1;
+			}
 			{
 				std::lock_guard<std::mutex> lm (_lock);
 				_exported.push_back (p);
@@ -1679,6 +1756,36 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 		}
 		_data_cond.notify_one ();
 	}
+}
+
+bool
+ExportHandler::write_side_files (ExportGraph const& g, std::string const& path, ExportTimespanPtr ts)
+{
+	ExportFormatSpecification const& fmt = *g.format ();
+	if (!fmt.with_cue () && !fmt.with_toc () && !fmt.with_mp4chaps ()) {
+		return true;
+	}
+	ExportSideFiles::FileInfo fi;
+	fi.audio_path = path;
+	fi.format_id = fmt.format_id ();
+	fi.endianness = fmt.endianness ();
+	fi.rate = g.out_rate ();
+	fi.length = g.frames_written ();
+	fi.ratio = g.ratio ();
+	fi.lead_in = fmt.silence_beginning ();
+	fi.first_name = ts->name ().empty () ? _session.name () : ts->name ();
+	fi.title = metadata_value ("album");
+	if (fi.title.empty ()) {
+		fi.title = metadata_value ("title");
+	}
+	fi.performer = metadata_value ("artist");
+	std::string error;
+	if (!ExportSideFiles::write (_session, fmt, ts->get_start (), ts->get_end (), fi, error)) {
+		_status->set_error (error);
+		ZELT::error << error << ZELT::endmsg;
+		return false;
+	}
+	return true;
 }
 
 /* ---- Session, export part */

@@ -218,6 +218,32 @@ ExportFormatManager::is_complete () const
 
 /* ---- selections */
 
+namespace {
+
+/* choosing one entry of a list takes the choice from the others (quietly:
+ * `updating` keeps their handlers out) */
+template <typename List, typename Ptr>
+void
+select_only (List const& list, Ptr const& chosen, int& updating)
+{
+	++updating;
+	for (auto const& o : list) {
+		if (o != chosen) {
+			o->set_selected (false);
+		}
+	}
+	--updating;
+}
+
+template <typename List, typename Ptr>
+bool
+contains (List const& list, Ptr const& p)
+{
+	return std::find (list.begin (), list.end (), p) != list.end ();
+}
+
+} /* namespace */
+
 void
 ExportFormatManager::change_compatibility_selection (bool, WeakExportFormatCompatibilityPtr)
 {
@@ -235,13 +261,7 @@ ExportFormatManager::change_quality_selection (bool yn, WeakQualityPtr w)
 		return;
 	}
 	if (yn) {
-		++_updating;
-		for (auto const& o : _qualities) {
-			if (o != q) {
-				o->set_selected (false);
-			}
-		}
-		--_updating;
+		select_only (_qualities, q, _updating);
 	}
 	changed ();
 }
@@ -308,13 +328,7 @@ ExportFormatManager::change_sample_rate_selection (bool yn, WeakSampleRatePtr w)
 		return;
 	}
 	if (yn) {
-		++_updating;
-		for (auto const& o : _sample_rates) {
-			if (o != r) {
-				o->set_selected (false);
-			}
-		}
-		--_updating;
+		select_only (_sample_rates, r, _updating);
 		_profile->set_sample_rate (r->rate);
 	} else if (_profile->sample_rate () == r->rate && !get_selected_sample_rate ()) {
 		_profile->set_sample_rate (EFB::SR_None);
@@ -331,18 +345,12 @@ ExportFormatManager::change_sample_format_selection (bool yn, HasSampleFormat::W
 	}
 	ExportFormatPtr f = get_selected_format ();
 	HasSampleFormat* hsf = dynamic_cast<HasSampleFormat*> (f.get ());
-	if (!hsf || std::find (hsf->get_sample_formats ().begin (), hsf->get_sample_formats ().end (), s) == hsf->get_sample_formats ().end ()) {
+	if (!hsf || !contains (hsf->get_sample_formats (), s)) {
 		/* a list of a format that is not chosen */
 		return;
 	}
 	if (yn) {
-		++_updating;
-		for (auto const& o : hsf->get_sample_formats ()) {
-			if (o != s) {
-				o->set_selected (false);
-			}
-		}
-		--_updating;
+		select_only (hsf->get_sample_formats (), s, _updating);
 		_profile->set_sample_format (s->format);
 		if (EFB::bits (s->format) == 0) {
 			/* nothing to dither to */
@@ -368,17 +376,11 @@ ExportFormatManager::change_dither_type_selection (bool yn, HasSampleFormat::Wea
 	}
 	ExportFormatPtr f = get_selected_format ();
 	HasSampleFormat* hsf = dynamic_cast<HasSampleFormat*> (f.get ());
-	if (!hsf || std::find (hsf->get_dither_types ().begin (), hsf->get_dither_types ().end (), d) == hsf->get_dither_types ().end ()) {
+	if (!hsf || !contains (hsf->get_dither_types (), d)) {
 		return;
 	}
 	if (yn) {
-		++_updating;
-		for (auto const& o : hsf->get_dither_types ()) {
-			if (o != d) {
-				o->set_selected (false);
-			}
-		}
-		--_updating;
+		select_only (hsf->get_dither_types (), d, _updating);
 		_profile->set_dither_type (d->type);
 	} else if (_profile->dither_type () == d->type && !hsf->get_selected_dither_type ()) {
 		_profile->set_dither_type (EFB::D_None);

@@ -407,48 +407,36 @@ ExportFormatFLAC::ExportFormatFLAC ()
 	add_dither_type (D_Tri);
 }
 
-ExportFormatOggVorbis::ExportFormatOggVorbis ()
-	: ExportFormat ("Ogg Vorbis", F_Ogg, T_Sndfile, Q_LossyCompression)
+ExportFormatCodec::ExportFormatCodec (std::string const& name, FormatId id, Type type, SampleFormat sf, std::string const& extension, int default_quality, SampleRateSet const& rates)
+	: ExportFormat (name, id, type, Q_LossyCompression)
+	, _default_codec_quality (default_quality)
 {
-	set_extension ("ogg");
-	ExportFormatBase::add_sample_format (SF_Vorbis);
-	set_default_sample_format (SF_Vorbis);
-	_sample_rates = codec_rates (F_Ogg, SF_Vorbis);
+	set_extension (extension);
+	ExportFormatBase::add_sample_format (sf);
+	set_default_sample_format (sf);
+	_sample_rates = rates;
 	add_codec_qualities ([this] (std::string const& n, int q) { add_codec_quality (n, q); });
+}
+
+ExportFormatOggVorbis::ExportFormatOggVorbis ()
+	: ExportFormatCodec ("Ogg Vorbis", F_Ogg, T_Sndfile, SF_Vorbis, "ogg", 40, codec_rates (F_Ogg, SF_Vorbis))
+{
 }
 
 ExportFormatOggOpus::ExportFormatOggOpus ()
-	: ExportFormat ("Ogg Opus", F_Ogg, T_Sndfile, Q_LossyCompression)
+	: ExportFormatCodec ("Ogg Opus", F_Ogg, T_Sndfile, SF_Opus, "opus", 60, codec_rates (F_Ogg, SF_Opus))
 {
-	set_extension ("opus");
-	ExportFormatBase::add_sample_format (SF_Opus);
-	set_default_sample_format (SF_Opus);
-	_sample_rates = codec_rates (F_Ogg, SF_Opus);
-	add_codec_qualities ([this] (std::string const& n, int q) { add_codec_quality (n, q); });
 }
 
 ExportFormatMPEG::ExportFormatMPEG ()
-	: ExportFormat ("MP3", F_MPEG, T_Sndfile, Q_LossyCompression)
+	: ExportFormatCodec ("MP3", F_MPEG, T_Sndfile, SF_MPEG_LAYER_III, "mp3", 60, codec_rates (F_MPEG, SF_MPEG_LAYER_III))
 {
-	set_extension ("mp3");
-	ExportFormatBase::add_sample_format (SF_MPEG_LAYER_III);
-	set_default_sample_format (SF_MPEG_LAYER_III);
-	_sample_rates = codec_rates (F_MPEG, SF_MPEG_LAYER_III);
-	add_codec_qualities ([this] (std::string const& n, int q) { add_codec_quality (n, q); });
 }
 
+/* the sample format belongs to ffmpeg's encoder; the samples go to it as float */
 ExportFormatFFMPEG::ExportFormatFFMPEG ()
-	: ExportFormat ("MP3 (ffmpeg)", F_FFMPEG, T_FFMPEG, Q_LossyCompression)
+	: ExportFormatCodec ("MP3 (ffmpeg)", F_FFMPEG, T_FFMPEG, SF_Float, "mp3", 60, SampleRateSet { SR_8, SR_22_05, SR_24, SR_44_1, SR_48 })
 {
-	set_extension ("mp3");
-	/* the sample format belongs to ffmpeg's encoder; the samples go to it as float */
-	ExportFormatBase::add_sample_format (SF_Float);
-	set_default_sample_format (SF_Float);
-	const SampleRate rates[] = { SR_8, SR_22_05, SR_24, SR_44_1, SR_48 };
-	for (auto r : rates) {
-		add_sample_rate (r);
-	}
-	add_codec_qualities ([this] (std::string const& n, int q) { add_codec_quality (n, q); });
 }
 
 std::string

@@ -667,14 +667,13 @@ ExportProfileManager::save_profile ()
 
 /* ---- the export */
 
-std::list<std::string>
-ExportProfileManager::planned_paths ()
+void
+ExportProfileManager::for_each_job (PairCheck const& take, JobVisit const& visit) const
 {
-	std::list<std::string> paths;
 	auto f = _formats.begin ();
 	auto n = _filenames.begin ();
 	for (; f != _formats.end () && n != _filenames.end (); ++f, ++n) {
-		if (!(*f)->format || !(*n)->filename) {
+		if (!take (**f, **n)) {
 			continue;
 		}
 		for (auto const& cs : _channel_configs) {
@@ -683,22 +682,32 @@ ExportProfileManager::planned_paths ()
 			}
 			for (auto const& tst : _timespans) {
 				for (auto const& ts : *tst->timespans) {
-					ExportFilenamePtr fn = _handler.element_factory ().add_filename_copy ((*n)->filename);
-					fn->set_timespan (ts);
-					fn->set_channel_config (cs->config);
-					if (cs->config->get_split () && cs->config->get_n_chans () > 1) {
-						fn->include_channel = true;
-						for (uint32_t k = 1; k <= cs->config->get_n_chans (); ++k) {
-							fn->set_channel (k);
-							paths.push_back (fn->get_path ((*f)->format));
-						}
-					} else {
-						paths.push_back (fn->get_path ((*f)->format));
-					}
+					visit ((*f)->format, (*n)->filename, cs->config, ts);
 				}
 			}
 		}
 	}
+}
+
+std::list<std::string>
+ExportProfileManager::planned_paths ()
+{
+	std::list<std::string> paths;
+	for_each_job ([] (FormatState const& f, FilenameState const& n) { return f.format && n.filename; },
+	              [&] (ExportFormatSpecPtr format, ExportFilenamePtr filename, ExportChannelConfigPtr cc, ExportTimespanPtr ts) {
+		ExportFilenamePtr fn = _handler.element_factory ().add_filename_copy (filename);
+		fn->set_timespan (ts);
+		fn->set_channel_config (cc);
+		if (cc->get_split () && cc->get_n_chans () > 1) {
+			fn->include_channel = true;
+			for (uint32_t k = 1; k <= cc->get_n_chans (); ++k) {
+				fn->set_channel (k);
+				paths.push_back (fn->get_path (format));
+			}
+		} else {
+			paths.push_back (fn->get_path (format));
+		}
+	});
 	return paths;
 }
 
@@ -775,30 +784,20 @@ ExportProfileManager::prepare_for_export ()
 
 	_handler.reset ();
 	size_t jobs = 0;
-	auto f = _formats.begin ();
-	auto n = _filenames.begin ();
-	for (; f != _formats.end () && n != _filenames.end (); ++f, ++n) {
-		if (!(*f)->format) {
+	for_each_job ([] (FormatState const& f, FilenameState const&) {
+		if (!f.format) {
 			throw std::runtime_error ("An export has no format");
 		}
-		if (!(*f)->format->is_complete ()) {
-			throw std::runtime_error (string_compose ("Export format \"%1\" is incomplete", (*f)->format->name ()));
+		if (!f.format->is_complete ()) {
+			throw std::runtime_error (string_compose ("Export format \"%1\" is incomplete", f.format->name ()));
 		}
-		for (auto const& cs : _channel_configs) {
-			if (!cs->config || cs->config->get_n_chans () == 0) {
-				continue;
-			}
-			for (auto const& tst : _timespans) {
-				for (auto const& ts : *tst->timespans) {
-					ExportFilenamePtr fn = _handler.element_factory ().add_filename_copy ((*n)->filename);
-					if (!_handler.add_export_config (ts, cs->config, (*f)->format, fn)) {
-						throw std::runtime_error ("An export could not be set up");
-					}
-					++jobs;
-				}
-			}
+		return true;
+	}, [&] (ExportFormatSpecPtr format, ExportFilenamePtr filename, ExportChannelConfigPtr cc, ExportTimespanPtr ts) {
+		if (!_handler.add_export_config (ts, cc, format, _handler.element_factory ().add_filename_copy (filename))) {
+			throw std::runtime_error ("An export could not be set up");
 		}
-	}
+		++jobs;
+	});
 	if (jobs == 0) {
 		throw std::runtime_error ("Nothing to export: no time span or no channels have been selected");
 	}

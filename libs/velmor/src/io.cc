@@ -94,6 +94,7 @@ IO::IO (Session& s, std::string const& name, Direction dir, DataType default_typ
 	, _default_type (default_type)
 	, _sendish (sendish)
 	, _active (true)
+	, _process_ports (new PortSet)
 	, _pretty_name_prefix (name)
 {
 	setup_bundle ();
@@ -105,6 +106,7 @@ IO::IO (Session& s, XMLNode const& node, DataType dt, bool sendish)
 	, _default_type (dt)
 	, _sendish (sendish)
 	, _active (true)
+	, _process_ports (new PortSet)
 {
 	set_state (node, ZELT::Stateful::loading_state_version);
 	setup_bundle ();
@@ -121,7 +123,24 @@ IO::~IO ()
 		}
 	}
 	_ports.clear ();
+	/* nothing processes an IO that is being destroyed */
+	delete _process_ports.exchange (nullptr);
 }
+
+void
+IO::publish_process_ports ()
+{
+	/* called with _io_lock held, after _ports changed */
+	PortSet const* old = _process_ports.exchange (new PortSet (_ports), std::memory_order_seq_cst);
+	AudioEngine* e = AudioEngine::instance ();
+	if (e) {
+		e->retire ([old] () { delete old; });
+	} else {
+		delete old;
+	}
+}
+
+
 
 void
 IO::drop_ports ()
@@ -132,6 +151,7 @@ IO::drop_ports ()
 		std::lock_guard<std::recursive_mutex> lm (_io_lock);
 		ports.assign (_ports.begin (), _ports.end ());
 		_ports.clear ();
+		publish_process_ports ();
 	}
 	for (auto const& p : ports) {
 		_session.engine ().unregister_port (p);
@@ -266,6 +286,7 @@ IO::add_port (std::string const& destination, void* src, DataType type)
 			return -1;
 		}
 		_ports.add (p);
+		publish_process_ports ();
 		if (!_pretty_name_prefix.empty ()) {
 			char buf[64];
 			snprintf (buf, sizeof (buf), "%s %s %u", _pretty_name_prefix.c_str (), _direction == Input ? "In" : "Out", (unsigned) _ports.num_ports ());
@@ -309,6 +330,7 @@ IO::remove_port (std::shared_ptr<Port> port, void* src)
 	{
 		std::lock_guard<std::recursive_mutex> lm (_io_lock);
 		_ports.remove (port);
+		publish_process_ports ();
 	}
 	_session.engine ().unregister_port (port);
 	ports_changed (before, src);
@@ -327,6 +349,7 @@ IO::ensure_io (ChanCount count, bool clear, void* src)
 			{
 				std::lock_guard<std::recursive_mutex> lm (_io_lock);
 				_ports.remove (p);
+				publish_process_ports ();
 			}
 			_session.engine ().unregister_port (p);
 			changed_any = true;
@@ -341,6 +364,7 @@ IO::ensure_io (ChanCount count, bool clear, void* src)
 				p = _session.engine ().register_output_port (dt, pn);
 			}
 			_ports.add (p);
+			publish_process_ports ();
 			if (!_pretty_name_prefix.empty ()) {
 				char buf[64];
 				snprintf (buf, sizeof (buf), "%s %s %u", _pretty_name_prefix.c_str (), _direction == Input ? "In" : "Out", (unsigned) _ports.num_ports ());
@@ -550,72 +574,84 @@ IO::set_public_port_latencies (samplecnt_t value, bool playback) const
 	}
 }
 
+namespace {
+/* The process thread walks the IO's published port copy without a lock; any other
+ * thread holds the IO's lock and walks its ports. */
+template <typename F>
+void
+with_ports (PortSet const& own, std::atomic<PortSet const*> const& published, std::recursive_mutex& lock, F const& f)
+{
+	if (PortManager::in_cycle ()) {
+		f (*published.load (std::memory_order_acquire));
+		return;
+	}
+	std::lock_guard<std::recursive_mutex> lm (lock);
+	f (own);
+}
+} // namespace
+
 void
 IO::collect_input (BufferSet& bufs, pframes_t nframes, ChanCount offset)
 {
-	std::unique_lock<std::recursive_mutex> lm (_io_lock, std::try_to_lock);
-	if (!lm.owns_lock ()) {
-		bufs.silence (nframes);
-		return;
-	}
-	const uint32_t na = std::min ((uint32_t) _ports.num_ports (DataType::AUDIO), (uint32_t) (bufs.available ().n_audio () - std::min (offset.n_audio (), bufs.available ().n_audio ())));
-	for (uint32_t i = 0; i < na; ++i) {
-		AudioBuffer& b = bufs.get_audio (i + offset.n_audio ());
-		AudioPort* p = static_cast<AudioPort*> (_ports.raw_port (DataType::AUDIO, i));
-		b.read_from (p->get_audio_buffer (nframes).data (), nframes);
-	}
-	const uint32_t nm = std::min ((uint32_t) _ports.num_ports (DataType::MIDI), (uint32_t) (bufs.available ().n_midi () - std::min (offset.n_midi (), bufs.available ().n_midi ())));
-	for (uint32_t i = 0; i < nm; ++i) {
-		MidiPort* p = static_cast<MidiPort*> (_ports.raw_port (DataType::MIDI, i));
-		bufs.get_midi (i + offset.n_midi ()).read_from (p->get_midi_buffer (nframes));
-	}
+	with_ports (_ports, _process_ports, _io_lock, [&] (PortSet const& ports) {
+		const uint32_t na = std::min ((uint32_t) ports.num_ports (DataType::AUDIO), (uint32_t) (bufs.available ().n_audio () - std::min (offset.n_audio (), bufs.available ().n_audio ())));
+		for (uint32_t i = 0; i < na; ++i) {
+			AudioBuffer& b = bufs.get_audio (i + offset.n_audio ());
+			AudioPort* p = static_cast<AudioPort*> (ports.raw_port (DataType::AUDIO, i));
+			b.read_from (p->get_audio_buffer (nframes).data (), nframes);
+		}
+		const uint32_t nm = std::min ((uint32_t) ports.num_ports (DataType::MIDI), (uint32_t) (bufs.available ().n_midi () - std::min (offset.n_midi (), bufs.available ().n_midi ())));
+		for (uint32_t i = 0; i < nm; ++i) {
+			MidiPort* p = static_cast<MidiPort*> (ports.raw_port (DataType::MIDI, i));
+			bufs.get_midi (i + offset.n_midi ()).read_from (p->get_midi_buffer (nframes));
+		}
+	});
 }
 
 void
 IO::copy_to_outputs (BufferSet& bufs, DataType type, pframes_t nframes, samplecnt_t offset)
 {
-	std::unique_lock<std::recursive_mutex> lm (_io_lock, std::try_to_lock);
-	if (!lm.owns_lock ()) {
-		return;
-	}
-	if (type == DataType::AUDIO) {
-		const uint32_t nports = _ports.num_ports (DataType::AUDIO);
-		const uint32_t nbufs = bufs.count ().n_audio ();
-		for (uint32_t i = 0; i < nports; ++i) {
-			AudioBuffer& out = static_cast<AudioPort*> (_ports.raw_port (DataType::AUDIO, i))->get_audio_buffer (nframes);
-			if (nbufs == 0) {
-				out.silence (nframes, offset);
-			} else {
-				/* more ports than buffers: the last buffer feeds the rest */
-				out.read_from (bufs.get_audio (std::min (i, nbufs - 1)).data (offset), nframes, offset, 0);
+	with_ports (_ports, _process_ports, _io_lock, [&] (PortSet const& ports) {
+		if (type == DataType::AUDIO) {
+			const uint32_t nports = ports.num_ports (DataType::AUDIO);
+			const uint32_t nbufs = bufs.count ().n_audio ();
+			for (uint32_t i = 0; i < nports; ++i) {
+				AudioBuffer& out = static_cast<AudioPort*> (ports.raw_port (DataType::AUDIO, i))->get_audio_buffer (nframes);
+				if (nbufs == 0) {
+					out.silence (nframes, offset);
+				} else {
+					/* more ports than buffers: the last buffer feeds the rest */
+					out.read_from (bufs.get_audio (std::min (i, nbufs - 1)).data (offset), nframes, offset, 0);
+				}
+			}
+		} else if (type == DataType::MIDI) {
+			const uint32_t nports = ports.num_ports (DataType::MIDI);
+			const uint32_t nbufs = bufs.count ().n_midi ();
+			for (uint32_t i = 0; i < nports; ++i) {
+				MidiBuffer& out = static_cast<MidiPort*> (ports.raw_port (DataType::MIDI, i))->get_midi_buffer (nframes);
+				if (i < nbufs) {
+					out.merge_from (bufs.get_midi (i));
+				}
 			}
 		}
-	} else if (type == DataType::MIDI) {
-		const uint32_t nports = _ports.num_ports (DataType::MIDI);
-		const uint32_t nbufs = bufs.count ().n_midi ();
-		for (uint32_t i = 0; i < nports; ++i) {
-			MidiBuffer& out = static_cast<MidiPort*> (_ports.raw_port (DataType::MIDI, i))->get_midi_buffer (nframes);
-			if (i < nbufs) {
-				out.merge_from (bufs.get_midi (i));
-			}
-		}
-	}
+	});
 }
 
 void
 IO::silence (samplecnt_t nframes)
 {
-	std::unique_lock<std::recursive_mutex> lm (_io_lock, std::try_to_lock);
-	if (!lm.owns_lock () || _direction != Output) {
+	if (_direction != Output) {
 		return;
 	}
-	for (auto const& p : _ports) {
-		if (p->type () == DataType::AUDIO) {
-			static_cast<AudioPort*> (p.get ())->get_audio_buffer (nframes).silence (nframes);
-		} else {
-			static_cast<MidiPort*> (p.get ())->get_midi_buffer (nframes).clear ();
+	with_ports (_ports, _process_ports, _io_lock, [&] (PortSet const& ports) {
+		for (auto const& p : ports) {
+			if (p->type () == DataType::AUDIO) {
+				static_cast<AudioPort*> (p.get ())->get_audio_buffer (nframes).silence (nframes);
+			} else {
+				static_cast<MidiPort*> (p.get ())->get_midi_buffer (nframes).clear ();
+			}
 		}
-	}
+	});
 }
 
 XMLNode&

@@ -509,11 +509,12 @@ Locations::remove_matching (std::function<bool (Location const*)> const& pred)
 void
 Locations::clear ()
 {
-	remove_matching ([] (Location const* l) { return !l->is_session_range (); });
+	/* no current location from here on; said once, after the removals */
 	{
 		std::lock_guard<std::recursive_mutex> lm (_lock);
 		_current_location = nullptr;
 	}
+	remove_matching ([] (Location const* l) { return !l->is_session_range (); });
 	changed ();
 	current_changed (nullptr);
 }

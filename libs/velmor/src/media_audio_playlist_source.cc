@@ -32,19 +32,31 @@ struct AudioPlaylistSource::SharedRead {
 	ZELT::ScopedConnection changed;
 };
 
+namespace {
+
+/* drops the entries whose object is gone */
+template <typename Map>
+void
+forget_expired (Map& m)
+{
+	for (auto i = m.begin (); i != m.end ();) {
+		if (i->second.expired ()) {
+			i = m.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+} /* namespace */
+
 std::shared_ptr<AudioPlaylistSource::SharedRead>
 AudioPlaylistSource::shared_read_for (std::shared_ptr<AudioPlaylist> const& pl)
 {
 	static std::mutex registry_lock;
 	static std::map<AudioPlaylist const*, std::weak_ptr<SharedRead>> registry;
 	std::lock_guard<std::mutex> lm (registry_lock);
-	for (auto i = registry.begin (); i != registry.end ();) {
-		if (i->second.expired ()) {
-			i = registry.erase (i);
-		} else {
-			++i;
-		}
-	}
+	forget_expired (registry);
 	std::shared_ptr<SharedRead> sr = registry[pl.get ()].lock ();
 	if (!sr) {
 		sr.reset (new SharedRead);
@@ -53,6 +65,30 @@ AudioPlaylistSource::shared_read_for (std::shared_ptr<AudioPlaylist> const& pl)
 		registry[pl.get ()] = sr;
 	}
 	return sr;
+}
+
+/* Every channel's source of a compound region saves the one playlist they
+ * read: loading, the first makes it and the others (of the same session)
+ * take that one, so that they share its reads again. */
+std::shared_ptr<AudioPlaylist>
+AudioPlaylistSource::loaded_playlist (Session& s, XMLNode const& node)
+{
+	static std::mutex registry_lock;
+	static std::map<std::pair<Session const*, std::string>, std::weak_ptr<AudioPlaylist>> registry;
+	std::string id;
+	node.get_property ("id", id);
+	std::lock_guard<std::mutex> lm (registry_lock);
+	forget_expired (registry);
+	if (!id.empty ()) {
+		if (std::shared_ptr<AudioPlaylist> pl = registry[std::make_pair (&s, id)].lock ()) {
+			return pl;
+		}
+	}
+	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (PlaylistFactory::create (s, node, true));
+	if (pl && !id.empty ()) {
+		registry[std::make_pair (&s, id)] = pl;
+	}
+	return pl;
 }
 
 AudioPlaylistSource::AudioPlaylistSource (Session& s, std::string const& name, std::shared_ptr<AudioPlaylist> pl, uint32_t chn, samplepos_t offset, samplecnt_t len)
@@ -85,7 +121,7 @@ AudioPlaylistSource::AudioPlaylistSource (Session& s, XMLNode const& node)
 		ZELT::error << "a compound region's source has no playlist" << ZELT::endmsg;
 		throw failed_constructor ();
 	}
-	_playlist = std::dynamic_pointer_cast<AudioPlaylist> (PlaylistFactory::create (s, *pn, true));
+	_playlist = loaded_playlist (s, *pn);
 	if (!_playlist) {
 		throw failed_constructor ();
 	}

@@ -353,20 +353,6 @@ AudioPort::~AudioPort ()
 	delete _private;
 }
 
-void
-AudioPort::cycle_start (pframes_t)
-{
-	/* the buffer is fetched when the port is first asked for it in the cycle */
-	_serial = 0;
-}
-
-void
-AudioPort::cycle_end (pframes_t)
-{
-	_serial = 0;
-	_have_buffer = false;
-}
-
 AudioBuffer&
 AudioPort::get_audio_buffer (pframes_t nframes)
 {
@@ -401,7 +387,10 @@ AudioPort::get_audio_buffer (pframes_t nframes)
 Sample*
 AudioPort::engine_get_whole_audio_buffer ()
 {
-	return (_have_buffer || !_private) ? _buffer.data () : _private->data ();
+	/* within a cycle the backend's buffer of this cycle; outside one our own (silent for
+	 * an input), never what a finished cycle left behind */
+	const bool in_cycle = _manager.cycle_serial () & 1;
+	return get_audio_buffer (in_cycle ? _manager.cycle_nframes () : (_private ? (pframes_t) _private->capacity () : 8192)).data ();
 }
 
 /* ---- MidiPort */

@@ -21,6 +21,14 @@ PortManager::PortManager ()
 PortManager::~PortManager ()
 {
 	/* no cycles any more */
+	std::vector<std::pair<uint64_t, std::function<void ()>>> retired;
+	{
+		std::lock_guard<std::mutex> rl (_retire_lock);
+		retired.swap (_retired);
+	}
+	for (auto& r : retired) {
+		r.second ();
+	}
 	std::lock_guard<std::mutex> lm (_port_mutex);
 	for (auto const& r : _retired_cycle_ports) {
 		delete r.second;
@@ -72,6 +80,57 @@ PortManager::free_retired_cycle_ports ()
 		}
 	}
 	_retired_cycle_ports.erase (keep, _retired_cycle_ports.end ());
+}
+
+namespace {
+thread_local bool running_a_cycle = false;
+}
+
+bool
+PortManager::in_cycle ()
+{
+	return running_a_cycle;
+}
+
+void
+PortManager::retire (std::function<void ()> release)
+{
+	if (!release) {
+		return;
+	}
+	{
+		/* the serial is read after the new version was published (see set_ports) */
+		const uint64_t serial = _cycle_serial.load (std::memory_order_seq_cst);
+		std::lock_guard<std::mutex> lm (_retire_lock);
+		_retired.push_back (std::make_pair (serial, std::move (release)));
+	}
+	release_retired ();
+}
+
+void
+PortManager::release_retired ()
+{
+	std::vector<std::function<void ()>> due;
+	{
+		std::lock_guard<std::mutex> lm (_retire_lock);
+		if (_retired.empty ()) {
+			return;
+		}
+		const uint64_t now = _cycle_serial.load (std::memory_order_seq_cst);
+		auto keep = _retired.begin ();
+		for (auto i = _retired.begin (); i != _retired.end (); ++i) {
+			if (!(i->first & 1) || i->first != now) {
+				due.push_back (std::move (i->second));
+			} else {
+				*keep++ = std::move (*i);
+			}
+		}
+		_retired.erase (keep, _retired.end ());
+	}
+	/* outside the lock: a release may retire more */
+	for (auto& f : due) {
+		f ();
+	}
 }
 
 std::string
@@ -589,6 +648,7 @@ PortManager::cycle_start (pframes_t nframes)
 	_cycle_backend = _backend.get ();
 	/* count the cycle in before taking the port list (see set_ports) */
 	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
+	running_a_cycle = true;
 	_cycle = _cycle_ports.load (std::memory_order_seq_cst);
 	if (_cycle) {
 		for (Port* p : _cycle->midi) {
@@ -608,6 +668,7 @@ PortManager::cycle_end (pframes_t nframes)
 		}
 	}
 	_cycle = nullptr;
+	running_a_cycle = false;
 	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
 }
 

@@ -50,8 +50,8 @@ Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flag, 
 	, _initial_io_setup (false)
 	, _block_size (0)
 {
-	_process_snapshot = std::make_shared<ProcessSnapshot> ();
-	_rt_snapshot = _process_snapshot.get ();
+	_process_block.reset (new ProcessBlock);
+	_rt_block = _process_block.get ();
 }
 
 Route::~Route ()
@@ -64,9 +64,9 @@ Route::~Route ()
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
 		_processors.clear ();
 	}
-	_rt_snapshot.store (nullptr, std::memory_order_release);
-	_process_snapshot.reset ();
-	_retired_snapshots.clear ();
+	_rt_block.store (nullptr, std::memory_order_release);
+	_process_block.reset ();
+	_retired_blocks.clear ();
 }
 
 std::string
@@ -252,6 +252,10 @@ Route::set_active (bool yn, void*)
 				r->_active = yn;
 				r->_input->set_active (yn);
 				r->_output->set_active (yn);
+				{
+					std::unique_lock<std::shared_mutex> lm (r->_processor_lock);
+					r->publish_process_list ();
+				}
 				r->active_changed ();
 			}
 		}
@@ -259,6 +263,10 @@ Route::set_active (bool yn, void*)
 	_active = yn;
 	_input->set_active (yn);
 	_output->set_active (yn);
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		publish_process_list ();
+	}
 	active_changed ();
 	_session.set_dirty ();
 }
@@ -411,20 +419,37 @@ Route::set_processor_positions ()
 void
 Route::publish_process_list ()
 {
-	auto s = std::make_shared<ProcessSnapshot> ();
-	s->procs.assign (_processors.begin (), _processors.end ());
-	s->rt.reserve (s->procs.size ());
-	for (auto const& p : s->procs) {
-		s->rt.push_back (ProcessSnapshot::Entry { p.get (), p == _main_outs || p == _meter });
+	ProcessBlock* b = new ProcessBlock;
+	b->held.assign (_processors.begin (), _processors.end ());
+	b->nprocs = (uint32_t) b->held.size ();
+	ProcessBlock::Entry* e = b->inline_procs;
+	if (b->nprocs > ProcessBlock::inline_entries) {
+		b->more.resize (b->nprocs);
+		e = b->more.data ();
+		b->procs = e;
 	}
+	for (auto const& p : b->held) {
+		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter };
+	}
+	b->held_input = _input;
+	b->input = _input.get ();
+	b->held_pannable = _pannable;
+	b->pannable = _pannable.get ();
+	disk_processors (b->held_reader, b->held_writer);
+	b->disk_reader = b->held_reader.get ();
+	b->disk_writer = b->held_writer.get ();
+	b->max_streams = _processor_max_streams;
+	b->active = _active;
+
+	std::shared_ptr<ProcessBlock const> s (b);
 	const uint64_t now = _session.cycle_count ();
-	_retired_snapshots.push_back (std::make_pair (now, _process_snapshot));
-	_process_snapshot = s;
-	_rt_snapshot.store (s.get (), std::memory_order_release);
-	/* a list retired two cycles ago is no longer in the process thread's hands */
-	_retired_snapshots.erase (std::remove_if (_retired_snapshots.begin (), _retired_snapshots.end (),
-	                                          [now] (std::pair<uint64_t, std::shared_ptr<ProcessSnapshot const>> const& r) { return r.first + 2 <= now; }),
-	                          _retired_snapshots.end ());
+	_retired_blocks.push_back (std::make_pair (now, _process_block));
+	_process_block = s;
+	_rt_block.store (b, std::memory_order_release);
+	/* a block retired two cycles ago is no longer in the process thread's hands */
+	_retired_blocks.erase (std::remove_if (_retired_blocks.begin (), _retired_blocks.end (),
+	                                       [now] (std::pair<uint64_t, std::shared_ptr<ProcessBlock const>> const& r) { return r.first + 2 <= now; }),
+	                       _retired_blocks.end ());
 }
 
 std::list<std::pair<ChanCount, ChanCount>>
@@ -1406,7 +1431,7 @@ Route::set_block_size (pframes_t n)
 }
 
 void
-Route::fill_buffers_with_input (BufferSet& bufs, std::shared_ptr<IO> io, pframes_t nframes)
+Route::fill_buffers_with_input (BufferSet& bufs, IO* io, pframes_t nframes)
 {
 	const ChanCount ins = io->n_ports ();
 	bufs.set_count (ChanCount::max (ins, ChanCount (_default_type, ins.n_total () ? 0 : 1)));
@@ -1424,15 +1449,22 @@ Route::fill_buffers_with_input (BufferSet& bufs, std::shared_ptr<IO> io, pframes
 void
 Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes, bool, bool)
 {
-	ProcessSnapshot const* snap = _rt_snapshot.load (std::memory_order_acquire);
-	if (!snap) return;
+	run_processors (*_rt_block.load (std::memory_order_acquire), bufs, start, end, nframes);
+}
+
+void
+Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
+{
 	const double speed = _session.transport_speed ();
+	ProcessBlock::Entry const* const procs = b.procs;
+	const uint32_t n = b.nprocs;
 	/* touch every processor first so that their memory arrives together */
-	for (auto const& e : snap->rt) {
-		__builtin_prefetch (e.p);
-		__builtin_prefetch (&e.p->_pending_active);
+	for (uint32_t i = 0; i < n; ++i) {
+		__builtin_prefetch (procs[i].p);
+		__builtin_prefetch (&procs[i].p->_pending_active);
 	}
-	for (auto const& e : snap->rt) {
+	for (uint32_t i = 0; i < n; ++i) {
+		ProcessBlock::Entry const& e = procs[i];
 		if (!e.always && !e.p->active ()) {
 			continue;
 		}
@@ -1449,12 +1481,13 @@ Route::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 int
 Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 {
-	if (!_active) {
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	if (!b.active || !b.input) {
 		silence (nframes);
 		return 0;
 	}
-	BufferSet& bufs = _session.get_route_buffers (_processor_max_streams, false);
-	fill_buffers_with_input (bufs, _input, nframes);
+	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
+	fill_buffers_with_input (bufs, b.input, nframes);
 	if (is_monitor () && _session.listening ()) {
 		/* while something is listened to, the monitor hears only the listen sends */
 		for (uint32_t i = 0; i < bufs.count ().n_audio (); ++i) {
@@ -1462,7 +1495,7 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 		}
 	}
 	Automatable::automation_run (start, nframes);
-	_pannable->automation_run (start, nframes);
+	b.pannable->automation_run (start, nframes);
 	process_output_buffers (bufs, start, end, nframes, true, false);
 	return 0;
 }
@@ -1477,12 +1510,14 @@ Route::silent_roll (pframes_t nframes, samplepos_t, samplepos_t, bool&)
 void
 Route::silence (samplecnt_t nframes)
 {
-	_output->silence (nframes);
-	ProcessSnapshot const* snap = _rt_snapshot.load (std::memory_order_acquire);
-	if (!snap) return;
-	for (auto const& p : snap->procs) {
+	if (_output) {
+		_output->silence (nframes);
+	}
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	for (uint32_t i = 0; i < b.nprocs; ++i) {
+		Processor* p = b.procs[i].p;
 		p->silence (nframes, 0);
-		if (InternalSend* is = dynamic_cast<InternalSend*> (p.get ())) is->cycle_start (nframes);
+		if (InternalSend* is = dynamic_cast<InternalSend*> (p)) is->cycle_start (nframes);
 	}
 }
 
@@ -1496,17 +1531,15 @@ Route::flush_processors ()
 void
 Route::realtime_locate (bool for_loop_end)
 {
-	ProcessSnapshot const* snap = _rt_snapshot.load (std::memory_order_acquire);
-	if (!snap) return;
-	for (auto const& p : snap->procs) p->realtime_locate (for_loop_end);
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	for (uint32_t i = 0; i < b.nprocs; ++i) b.procs[i].p->realtime_locate (for_loop_end);
 }
 
 void
 Route::realtime_handle_transport_stopped ()
 {
-	ProcessSnapshot const* snap = _rt_snapshot.load (std::memory_order_acquire);
-	if (!snap) return;
-	for (auto const& p : snap->procs) p->realtime_handle_transport_stopped ();
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	for (uint32_t i = 0; i < b.nprocs; ++i) b.procs[i].p->realtime_handle_transport_stopped ();
 }
 
 void

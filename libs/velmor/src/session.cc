@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "velmor/session.h"
 #include "velmor/audioengine.h"
@@ -797,6 +799,91 @@ Session::route_feeds (Route const* a, Route const* b) const
 	return i != _reach_graph.end () && i->second.count (b);
 }
 
+namespace {
+
+/* The order to process routes in: every route after the routes that feed it.
+ * Among routes that do not depend on each other the list order holds, as if
+ * the list were walked again and again, taking each route whose feeders were
+ * all taken; but in one walk over routes and edges: a route's "pass" is the
+ * walk that would take it (one more than a feeder's when that feeder comes
+ * later in the list), and the routes go out by pass, then by list position.
+ * Routes in a loop, and those after one, cannot be placed: they go last in
+ * list order and `feedback` is set. */
+std::shared_ptr<RouteList>
+process_order_for (RouteList const& routes, std::map<Route const*, std::set<Route const*>> const& direct, bool& feedback)
+{
+	const size_t n = routes.size ();
+	std::vector<std::shared_ptr<Route>> by_index (routes.begin (), routes.end ());
+	std::unordered_map<Route const*, size_t> index;
+	index.reserve (n);
+	for (size_t i = 0; i < n; ++i) {
+		index.emplace (by_index[i].get (), i);
+	}
+	std::vector<std::vector<size_t>> feeds (n);
+	std::vector<size_t> waiting (n, 0);
+	for (auto const& e : direct) {
+		auto from = index.find (e.first);
+		if (from == index.end ()) {
+			continue;
+		}
+		for (auto t : e.second) {
+			auto to = index.find (t);
+			if (to != index.end () && to->second != from->second) {
+				feeds[from->second].push_back (to->second);
+				++waiting[to->second];
+			}
+		}
+	}
+	const size_t unplaced = n;
+	std::vector<size_t> pass (n, unplaced);
+	std::vector<size_t> ready;
+	for (size_t i = 0; i < n; ++i) {
+		if (waiting[i] == 0) {
+			pass[i] = 0;
+			ready.push_back (i);
+		}
+	}
+	size_t last_pass = 0;
+	while (!ready.empty ()) {
+		const size_t i = ready.back ();
+		ready.pop_back ();
+		last_pass = std::max (last_pass, pass[i]);
+		for (size_t t : feeds[i]) {
+			/* final once the last feeder is done */
+			const size_t p = pass[i] + (i > t ? 1 : 0);
+			pass[t] = (pass[t] == unplaced) ? p : std::max (pass[t], p);
+			if (--waiting[t] == 0) {
+				ready.push_back (t);
+			}
+		}
+	}
+	/* by pass, then by list position: a counting sort */
+	std::vector<size_t> count (last_pass + 2, 0);
+	for (size_t i = 0; i < n; ++i) {
+		++count[waiting[i] ? last_pass + 1 : pass[i]];
+	}
+	size_t start = 0;
+	for (auto& c : count) {
+		const size_t k = c;
+		c = start;
+		start += k;
+	}
+	std::vector<size_t> order (n);
+	for (size_t i = 0; i < n; ++i) {
+		order[count[waiting[i] ? last_pass + 1 : pass[i]]++] = i;
+	}
+	std::shared_ptr<RouteList> sorted (new RouteList);
+	for (size_t i : order) {
+		sorted->push_back (by_index[i]);
+		if (waiting[i]) {
+			feedback = true;
+		}
+	}
+	return sorted;
+}
+
+} // namespace
+
 void
 Session::resort_routes ()
 {
@@ -858,30 +945,8 @@ Session::resort_routes ()
 		_reach_graph = reach;
 	}
 
-	/* topological order (Kahn); routes in a loop keep their relative order at the end */
-	std::map<Route const*, int> indeg;
-	for (auto const& r : *routes) indeg[r.get ()] = 0;
-	for (auto const& e : direct) {
-		for (auto t : e.second) indeg[t]++;
-	}
-	std::shared_ptr<RouteList> sorted (new RouteList);
-	std::list<std::shared_ptr<Route>> pending (routes->begin (), routes->end ());
-	bool progress = true;
-	while (!pending.empty () && progress) {
-		progress = false;
-		for (auto i = pending.begin (); i != pending.end ();) {
-			if (indeg[i->get ()] == 0) {
-				for (auto t : direct[i->get ()]) indeg[t]--;
-				sorted->push_back (*i);
-				i = pending.erase (i);
-				progress = true;
-			} else {
-				++i;
-			}
-		}
-	}
-	const bool feedback = !pending.empty ();
-	for (auto const& r : pending) sorted->push_back (r);
+	bool feedback = false;
+	std::shared_ptr<RouteList> sorted = process_order_for (*routes, direct, feedback);
 	std::atomic_store (&_process_order, std::shared_ptr<RouteList const> (sorted));
 	if (feedback) {
 		FeedbackDetected ();

@@ -116,6 +116,88 @@ Session::engine_running ()
 	}
 	set_block_size (_engine.samples_per_cycle ());
 	update_latency_compensation (true);
+	bool hook;
+	{
+		std::lock_guard<std::mutex> lm (_process_views.lock);
+		hook = !_process_views.hooked;
+		_process_views.hooked = true;
+	}
+	if (hook) {
+		/* every new process order makes a new view */
+		SuccessfulGraphSort.connect_same_thread (_process_view_connections, [this] () { rebuild_process_view (); });
+		FeedbackDetected.connect_same_thread (_process_view_connections, [this] () { rebuild_process_view (); });
+	}
+	rebuild_process_view ();
+}
+
+/* ---- the process view */
+
+struct Session::ProcessView {
+	std::shared_ptr<RouteList const> routes; /* keeps them alive while a cycle may walk them */
+	std::vector<Route*> order;
+};
+
+Session::ProcessViews::~ProcessViews ()
+{
+	/* no cycle runs for a session that is being destroyed */
+	delete current.exchange (nullptr);
+	for (auto const& r : retired) {
+		delete r.second;
+	}
+}
+
+void
+Session::rebuild_process_view ()
+{
+	if (deletion_in_progress ()) {
+		return;
+	}
+	ProcessView* v = new ProcessView;
+	{
+		std::lock_guard<std::recursive_mutex> lm (_resort_lock);
+		v->routes = std::atomic_load (&_process_order);
+	}
+	v->order.reserve (v->routes->size ());
+	for (auto const& r : *v->routes) {
+		v->order.push_back (r.get ());
+	}
+	{
+		std::lock_guard<std::mutex> lm (_process_views.lock);
+		ProcessView const* old = _process_views.current.exchange (v, std::memory_order_seq_cst);
+		if (old) {
+			/* read after the new view was published: see PortManager::retire */
+			_process_views.retired.push_back (std::make_pair (_engine.cycle_serial (), old));
+		}
+	}
+	_butler_cond.notify_one ();
+}
+
+void
+Session::release_process_views (bool all)
+{
+	std::vector<ProcessView const*> due;
+	{
+		std::lock_guard<std::mutex> lm (_process_views.lock);
+		if (all) {
+			if (ProcessView const* v = _process_views.current.exchange (nullptr)) {
+				due.push_back (v);
+			}
+		}
+		const uint64_t now = _engine.cycle_serial ();
+		auto keep = _process_views.retired.begin ();
+		for (auto i = _process_views.retired.begin (); i != _process_views.retired.end (); ++i) {
+			if (all || !(i->first & 1) || i->first != now) {
+				due.push_back (i->second);
+			} else {
+				*keep++ = *i;
+			}
+		}
+		_process_views.retired.erase (keep, _process_views.retired.end ());
+	}
+	/* outside the lock: a removed route may go with its view */
+	for (auto v : due) {
+		delete v;
+	}
 }
 
 void
@@ -682,9 +764,10 @@ Session::do_locate (samplepos_t target, bool with_roll, bool, bool for_loop_end,
 {
 	_transport_sample = std::max<samplepos_t> (0, target);
 	_locate_pending = false;
-	std::shared_ptr<RouteList const> order = std::atomic_load (&_process_order);
-	for (auto const& r : *order) {
-		r->realtime_locate (for_loop_end);
+	if (ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst)) {
+		for (Route* r : view->order) {
+			r->realtime_locate (for_loop_end);
+		}
 	}
 	if (with_roll) {
 		if (_motion_state != Rolling) {
@@ -722,9 +805,10 @@ Session::realtime_stop (bool abort, bool clear_state)
 		_record_status = Enabled;
 		_pending_state_signal = true;
 	}
-	std::shared_ptr<RouteList const> order = std::atomic_load (&_process_order);
-	for (auto const& r : *order) {
-		r->realtime_handle_transport_stopped ();
+	if (ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst)) {
+		for (Route* r : view->order) {
+			r->realtime_handle_transport_stopped ();
+		}
 	}
 	_pending_state_signal = true;
 	_pending_transport_work |= 4;
@@ -864,12 +948,22 @@ Session::process (pframes_t nframes)
 	}
 
 	bool need_butler = false;
-	std::shared_ptr<RouteList const> order = std::atomic_load (&_process_order);
-	for (auto const& r : *order) {
+	/* no reference counting here: the view keeps its routes until no cycle can see it */
+	ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst);
+	if (!view) {
+		_engine.silence_outputs (nframes);
+		return;
+	}
+	Route* const* const order = view->order.data ();
+	const size_t nroutes = view->order.size ();
+	for (size_t i = 0; i < nroutes; ++i) {
+		if (i + 2 < nroutes) {
+			order[i + 2]->prefetch_process_state ();
+		}
 		if (rolling) {
-			r->roll (nframes, start, end, need_butler);
+			order[i]->roll (nframes, start, end, need_butler);
 		} else {
-			r->no_roll (nframes, start, end, false);
+			order[i]->no_roll (nframes, start, end, false);
 		}
 	}
 	/* media layer: export capture */
@@ -893,8 +987,8 @@ Session::process (pframes_t nframes)
 		if (next >= _loop_end) {
 			next = _loop_start;
 		}
-		for (auto const& r : *order) {
-			r->realtime_locate (true);
+		for (size_t i = 0; i < nroutes; ++i) {
+			order[i]->realtime_locate (true);
 		}
 		_pending_looped_signal = true;
 		_butler_cond.notify_one ();
@@ -1016,12 +1110,16 @@ Session::butler_thread ()
 	}
 	/* the engine has left the session: what the process thread handed over goes now */
 	free_done_events ();
+	release_process_views (true);
+	_engine.release_retired ();
 }
 
 void
 Session::butler_work ()
 {
 	free_done_events ();
+	release_process_views (false);
+	_engine.release_retired ();
 	add_queued_xrun_markers ();
 	if (_resort_pending) {
 		resort_routes ();

@@ -13,6 +13,7 @@
 #include "temporal/tempo.h"
 
 #include "velmor/session.h"
+#include "velmor/session_command.h"
 #include "velmor/session_metadata.h"
 #include "velmor/monitor_processor.h"
 #include "velmor/audioengine.h"
@@ -159,6 +160,7 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_vca_manager = new VCAManager (*this);
 	_selection = new CoreSelection (*this);
 	_locations = new Locations (*this);
+	_memento_command_factory.reset (new MementoCommandFactory);
 
 	/* the engine's rate when it runs, else the one asked for (or the state file's) */
 	_base_sample_rate = _current_sample_rate = _engine.running () ? _engine.sample_rate () : (sr ? sr : 48000);
@@ -879,6 +881,10 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 
 	if (!pending) {
 		remove_pending_capture_state ();
+		/* the undo history goes with the snapshot it belongs to */
+		if (!template_only && !for_archive) {
+			save_history (snapshot_name);
+		}
 		if (switch_to_snapshot) {
 			_current_snapshot_name = snapshot_name;
 		}
@@ -1416,10 +1422,43 @@ Session::save_history (std::string const& snapshot_name)
 int
 Session::restore_history (std::string const& snapshot_name)
 {
-	/* the commands of a saved history are rebuilt by the layers that own their objects;
-	   the session keeps the file and starts with an empty history */
+	/* Rebuilds the memento commands of registered objects; the newest steps come
+	 * back as far as every command of each step could be rebuilt (undo never skips
+	 * a step it cannot take back). Other steps are left to the layers that made them. */
 	const std::string name = snapshot_name.empty () ? _current_snapshot_name : snapshot_name;
 	const std::string path = path_join (_path, legalize_for_path (name) + history_suffix);
 	_history.clear ();
-	return file_exists (path) ? 0 : 1;
+	if (!file_exists (path)) {
+		return 1;
+	}
+	XMLTree tree;
+	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "UndoHistory") {
+		return -1;
+	}
+	std::vector<ZELT::UndoTransaction*> steps;
+	for (auto const* c : tree.root ()->children ()) {
+		if (c->is_content ()) {
+			continue;
+		}
+		ZELT::UndoTransaction* ut = _memento_command_factory->transaction_from_state (*c);
+		if (!ut) {
+			/* what came before cannot be reached by undo */
+			for (auto s : steps) {
+				delete s;
+			}
+			steps.clear ();
+			continue;
+		}
+		steps.push_back (ut);
+	}
+	for (auto s : steps) {
+		_history.add (s);
+	}
+	return 0;
+}
+
+void
+Session::register_with_memento_command_factory (ZELT::ID id, ZELT::StatefulDestructible* ptr)
+{
+	_memento_command_factory->register_object (id, ptr);
 }

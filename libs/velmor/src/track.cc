@@ -11,6 +11,7 @@
 #include "velmor/pannable.h"
 #include "velmor/session.h"
 #include "velmor/rc_configuration.h"
+#include "velmor/trigger.h" /* cue launching */
 
 using namespace VELMOR;
 
@@ -44,6 +45,9 @@ Track::init ()
 	_record_enable_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { _session.RecordArmStateChanged (); });
 	/* media layer: disk reader and writer, first playlist */
 	_session.setup_track_media (*this);
+	/* cue launching: the clip slots */
+	_triggerbox.reset (new TriggerBox (_session, _default_type));
+	_triggerbox->set_owner (this);
 	return 0;
 }
 
@@ -270,37 +274,54 @@ Track::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool stat
 	return roll (nframes, start, end, nb);
 }
 
+void
+Track::set_disk_io (std::shared_ptr<DiskReader> r, std::shared_ptr<DiskWriter> w)
+{
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	_disk_reader = r;
+	_disk_writer = w;
+	publish_process_list ();
+}
+
 int
 Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 {
-	if (!_active) {
+	/* what the cycle needs of the track comes from its process block */
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	if (!b.active || !b.input) {
 		silence (nframes);
 		return 0;
 	}
-	BufferSet& bufs = _session.get_route_buffers (_processor_max_streams, false);
-	fill_buffers_with_input (bufs, _input, nframes);
+	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
+	fill_buffers_with_input (bufs, b.input, nframes);
+	const double speed = _session.transport_speed ();
+	DiskReader* const reader = b.disk_reader;
 	/* media layer: capture the input, play the playlist */
-	if (_disk_writer) {
-		_disk_writer->run (bufs, start, end, _session.transport_speed (), nframes, true);
+	if (b.disk_writer) {
+		b.disk_writer->run (bufs, start, end, speed, nframes, true);
 	}
 	const MonitorState ms = monitoring_state ();
-	if (ms == MonitoringCue && _disk_reader) {
-		_disk_reader->run_adding (bufs, start, end, _session.transport_speed (), nframes); /* media layer */
+	if (ms == MonitoringCue && reader) {
+		reader->run_adding (bufs, start, end, speed, nframes); /* media layer */
 	} else if (ms != MonitoringInput) {
-		if (_disk_reader) {
-			_disk_reader->run (bufs, start, end, _session.transport_speed (), nframes, true);
+		if (reader) {
+			reader->run (bufs, start, end, speed, nframes, true);
 		} else {
 			bufs.silence (nframes);
 		}
-	} else if (_disk_reader) {
-		_disk_reader->end_notes (bufs); /* media layer: playback notes still on end with it */
-		if (_session.transport_speed () == 0) {
+	} else if (reader) {
+		reader->end_notes (bufs); /* media layer: playback notes still on end with it */
+		if (speed == 0) {
 			/* hearing the input while standing: the roll still starts from disk */
-			_disk_reader->prepare_position (start);
+			reader->prepare_position (start);
 		}
 	}
+	/* cue launching: clips play after the disk reader */
+	if (_triggerbox) {
+		_triggerbox->run (bufs, start, end, _session.transport_speed (), nframes, true);
+	}
 	Automatable::automation_run (start, nframes);
-	_pannable->automation_run (start, nframes);
+	b.pannable->automation_run (start, nframes);
 	process_output_buffers (bufs, start, end, nframes, true, false);
 	return 0;
 }
@@ -326,6 +347,7 @@ Track::state (bool save_template) const
 	node.set_property ("mode", (int) _mode);
 	node.add_child_nocopy (_record_enable_control->get_state ());
 	node.add_child_nocopy (_record_safe_control->get_state ());
+	node.add_child_nocopy (_triggerbox->get_state ()); /* cue launching */
 	return node;
 }
 
@@ -357,6 +379,10 @@ Track::set_state (XMLNode const& node, int version)
 		} else if (pn == "rec-safe") {
 			_record_safe_control->set_state (*c, version);
 		}
+	}
+	/* cue launching: the slots' clips and settings */
+	if (XMLNode const* tb = node.child ("TriggerBox")) {
+		_triggerbox->set_state (*tb, version);
 	}
 	/* media layer: the playlist it had */
 	_session.set_track_media_state (*this, node);

@@ -5,6 +5,9 @@
 #include "velmor/track.h"
 #include "velmor/utils.h"
 #include "velmor/controls.h"
+#include "velmor/route.h"
+#include "velmor/send.h"
+#include "velmor/io.h"
 
 #include <atomic>
 
@@ -205,5 +208,172 @@ TEST_F (AutomationTest, PlaybackAnnouncesChangesOffTheProcessThread)
 		EXPECT_NEAR (x.control->get_value (), x.end, 1e-3) << x.what;
 		EXPECT_NEAR (x.last_seen, x.end, 1e-3) << x.what << ": listeners see the played value";
 		EXPECT_FALSE (x.control->automation_change_pending ()) << x.what;
+	}
+}
+
+/* Mute and solo played from automation act like the buttons: the route's own output
+ * and the session's solo state follow and listeners hear a change of the control
+ * itself; but playing is no edit, so the session stays clean. A list steps 0 -> 1 at
+ * 12000 and back at 60000. */
+class MuteSoloAutomationTest : public AutomationTest
+{
+protected:
+	void SetUp () override
+	{
+		AutomationTest::SetUp ();
+		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+		for (auto const& x : *_session->get_routes ()) {
+			if (x->gain_control () == _gain) {
+				_track = x;
+			}
+		}
+		ASSERT_TRUE (_track);
+		ASSERT_TRUE (_track->input ()->connected_to ("system:capture_1"));
+		hear_input (_track);
+	}
+
+	/* rolling, a track would play its (empty) playlist */
+	static void hear_input (std::shared_ptr<Route> r)
+	{
+		ASSERT_TRUE (r->monitoring_control ());
+		r->monitoring_control ()->set_value (MonitorInput, ZELT::Controllable::NoGroup);
+	}
+
+	static void step_list (std::shared_ptr<AutomationControl> c)
+	{
+		std::shared_ptr<AutomationList> l = c->alist ();
+		l->add (Temporal::timepos_t (0), 0.0);
+		l->add (Temporal::timepos_t (12000), 0.0);
+		l->add (Temporal::timepos_t (12001), 1.0);
+		l->add (Temporal::timepos_t (60000), 1.0);
+		l->add (Temporal::timepos_t (60001), 0.0);
+		c->set_automation_state (Play);
+	}
+
+	struct Seen {
+		std::atomic<int> from_self { 0 };
+		std::atomic<int> others { 0 };
+		ZELT::ScopedConnection c;
+	};
+	static void watch (std::shared_ptr<AutomationControl> c, Seen& s)
+	{
+		c->Changed.connect_same_thread (s.c, [&s] (bool from_self, ZELT::Controllable::GroupControlDisposition) {
+			++(from_self ? s.from_self : s.others);
+		});
+	}
+
+	const float centre = 0.5f * (float) M_SQRT1_2;
+	std::shared_ptr<Route> _track;
+};
+
+TEST_F (MuteSoloAutomationTest, PlayedMuteActsLikeThePress)
+{
+	std::shared_ptr<MuteControl> m = std::dynamic_pointer_cast<MuteControl> (_track->mute_control ());
+	ASSERT_TRUE (m);
+	step_list (m);
+	Seen seen;
+	watch (m, seen);
+	_session->set_clean ();
+	EXPECT_NEAR (settled_peak (0), centre, 0.01f);
+
+	roll_from (0);
+	ASSERT_TRUE (wait_past (24000));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return seen.from_self > 0; }, 3000)) << "the mute itself changed";
+	EXPECT_TRUE (m->muted_by_self ());
+	EXPECT_TRUE (_track->muted ());
+	EXPECT_LT (settled_peak (0, 2, 4), 1e-6f);
+	EXPECT_FALSE (_session->dirty ()) << "playing automation is no edit";
+
+	const int presses = seen.from_self;
+	ASSERT_TRUE (wait_past (72000));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return seen.from_self > presses; }, 3000));
+	EXPECT_FALSE (m->muted ());
+	EXPECT_NEAR (settled_peak (0, 2, 4), centre, 0.01f);
+	stop ();
+}
+
+/* A soloed route silences the others, keeps what it feeds audible (soloed by upstream)
+ * and, in listen mode, is heard on the monitor bus instead: the same from automation. */
+TEST_F (MuteSoloAutomationTest, PlayedSoloActsLikeThePress)
+{
+	struct Case {
+		char const* what;
+		bool listen;
+	} const cases[] = {
+		{ "solo", false },
+		{ "listen", true },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (c.listen) {
+			Config->set_solo_control_is_listen_control (true);
+			_session->add_monitor_section ();
+			ASSERT_TRUE (_session->monitor_out ());
+		}
+		/* a second track on the same input and a bus the first one sends to */
+		AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, std::string ("Other ") + c.what, PresentationInfo::max_order);
+		ASSERT_EQ (tl.size (), 1u);
+		std::shared_ptr<Route> other = tl.front ();
+		other->input ()->disconnect (this);
+		ASSERT_EQ (other->input ()->connect (other->input ()->nth (0), "system:capture_1", this), 0);
+		hear_input (other);
+		RouteList rl = _session->new_audio_route (2, 2, nullptr, 1, std::string ("Bus ") + c.what, PresentationInfo::AudioBus, PresentationInfo::max_order);
+		ASSERT_EQ (rl.size (), 1u);
+		std::shared_ptr<Route> bus = rl.front ();
+		ASSERT_EQ (_track->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->route_feeds (_track.get (), bus.get ()); }, 3000));
+		/* the bus is only there to be fed: it stays silent */
+		ASSERT_TRUE (_track->internal_send_for (bus));
+		_track->internal_send_for (bus)->gain_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+
+		std::shared_ptr<SoloControl> s = std::dynamic_pointer_cast<SoloControl> (_track->solo_control ());
+		ASSERT_TRUE (s);
+		s->alist ()->clear ();
+		step_list (s);
+		Seen seen;
+		watch (s, seen);
+		std::atomic<int> active { 0 };
+		ZELT::ScopedConnection ac;
+		_session->SoloActive.connect_same_thread (ac, [&] (bool yn) { active += yn ? 1 : -1; });
+		_session->set_clean ();
+		/* both tracks are heard */
+		EXPECT_NEAR (settled_peak (0), 2 * centre, 0.02f);
+
+		roll_from (0);
+		ASSERT_TRUE (wait_past (24000));
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return seen.from_self > 0; }, 3000));
+		EXPECT_TRUE (s->self_soloed ());
+		EXPECT_FALSE (_session->dirty ());
+		EXPECT_GT (bus->solo_control ()->soloed_by_others_upstream (), 0u) << "what the soloed route feeds stays audible";
+		EXPECT_FALSE (bus->muted_by_others_soloing ());
+		if (c.listen) {
+			EXPECT_TRUE (_session->listening ());
+			EXPECT_FALSE (_session->soloing ());
+			EXPECT_TRUE (_track->listening ());
+			EXPECT_FALSE (other->muted_by_others_soloing ());
+		} else {
+			EXPECT_TRUE (_session->soloing ());
+			EXPECT_EQ (active, 1);
+			EXPECT_TRUE (other->muted_by_others_soloing ());
+		}
+		/* only the soloed (listened-to) track is heard */
+		EXPECT_NEAR (settled_peak (0, 2, 4), centre, 0.01f);
+
+		ASSERT_TRUE (wait_past (72000));
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !s->self_soloed () && !_session->soloing () && !_session->listening (); }, 3000));
+		EXPECT_EQ (bus->solo_control ()->soloed_by_others_upstream (), 0u);
+		EXPECT_FALSE (other->muted_by_others_soloing ());
+		EXPECT_EQ (active, 0);
+		stop ();
+		_session->request_locate (0, false, MustStop);
+		run_cycles (8);
+
+		s->set_automation_state (Off);
+		if (c.listen) {
+			_session->remove_monitor_section ();
+			Config->set_solo_control_is_listen_control (false);
+		}
+		std::shared_ptr<RouteList> gone (new RouteList { other, bus });
+		_session->remove_routes (gone);
 	}
 }

@@ -47,25 +47,12 @@ TEST_F (EngineBasics, BackendsAndTheirChoices)
  * cycle was using; that list, and the port with it, is freed outside the process thread. */
 TEST_F (EngineBasics, PortsLeftToTheCycleAreFreedOffTheProcessThread)
 {
-	struct Probe {
-		Probe (DummyBackend* d, std::atomic<int>& on_process, std::atomic<int>& freed) : dummy (d), freed_on_process (on_process), freed_count (freed) {}
-		~Probe ()
-		{
-			if (dummy->in_process_thread ()) {
-				++freed_on_process;
-			}
-			++freed_count;
-		}
-		DummyBackend* dummy;
-		std::atomic<int>& freed_on_process;
-		std::atomic<int>& freed_count;
-	};
-	std::atomic<int> on_process (0), freed (0);
+	VelmorTest::FreeCounter c;
 	const int n = 6;
 	for (int i = 0; i < n; ++i) {
 		std::shared_ptr<Port> p = _engine->register_output_port (DataType::MIDI, "probe-" + std::to_string (i));
 		ASSERT_TRUE (p);
-		std::shared_ptr<Probe> probe (new Probe (_dummy, on_process, freed));
+		auto probe = std::make_shared<VelmorTest::FreeProbe> (c, [this] () { return _dummy->in_process_thread (); });
 		/* the tracer goes with the port */
 		std::static_pointer_cast<MidiPort> (p)->set_trace ([probe] (uint8_t const*, size_t, pframes_t) {});
 		probe.reset ();
@@ -79,9 +66,9 @@ TEST_F (EngineBasics, PortsLeftToTheCycleAreFreedOffTheProcessThread)
 		auto q = _engine->register_output_port (DataType::AUDIO, "probe-more");
 		_engine->unregister_port (q);
 		run_cycles (1);
-		return freed == n;
+		return c.freed == n;
 	}));
-	EXPECT_EQ (on_process.load (), 0);
+	EXPECT_EQ (c.freed_on_process.load (), 0);
 }
 
 TEST_F (EngineBasics, StopAndStartKeepPortsAndTheirConnections)

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <thread>
 
 #include "fixture.h"
 
@@ -12,6 +13,7 @@
 #include "velmor/panner.h"
 #include "velmor/panner_shell.h"
 #include "velmor/pannable.h"
+#include "velmor/port.h"
 
 using namespace VELMOR;
 
@@ -331,4 +333,62 @@ TEST_F (MixingTest, NewStereoPannerStartsWithEachInputOnItsOwnSide)
 			ASSERT_NEAR (out.get_audio (1).data ()[i], -0.5f, 1e-6f) << "cycle " << cycle << " sample " << i;
 		}
 	}
+}
+
+/* Outside a cycle a port hands out a buffer of its own (silent for an input), never the
+ * backend's buffer that the last cycle left in it. */
+TEST_F (MixingTest, OutsideACyclePortsHandOutTheirOwnBuffers)
+{
+	_dummy->set_manual_cycles (true);
+	for (int i = 0; i < 4; ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	const pframes_t n = _engine->samples_per_cycle ();
+	std::shared_ptr<AudioPort> in = _track->input ()->audio (0);
+	std::shared_ptr<AudioPort> out = _track->output ()->audio (0);
+	for (auto const& p : { in, out }) {
+		Sample* whole = p->engine_get_whole_audio_buffer ();
+		EXPECT_EQ (whole, p->get_audio_buffer (n).data ()) << p->name ();
+	}
+	/* capture 1 carries a sine, but no cycle runs now */
+	Sample const* w = in->engine_get_whole_audio_buffer ();
+	float peak = 0;
+	for (pframes_t i = 0; i < n; ++i) {
+		peak = std::max (peak, fabsf (w[i]));
+	}
+	EXPECT_EQ (peak, 0.f);
+	_dummy->set_manual_cycles (false);
+}
+
+/* A cycle that runs while another thread changes a route's inputs (and holds them while
+ * doing so) still hears them: the process side never skips a cycle for a busy IO. */
+TEST_F (MixingTest, InputsAreHeardWhileAnotherThreadChangesThem)
+{
+	_dummy->set_manual_cycles (true);
+	for (int i = 0; i < 8; ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	std::atomic<int> cycles_run (0);
+	float peak_during_change = -1;
+	ZELT::ScopedConnection c;
+	/* a port is registered while the track's inputs are being changed: run a cycle then,
+	 * from another thread */
+	_engine->PortRegisteredOrUnregistered.connect_same_thread (c, [&] () {
+		if (cycles_run) {
+			return;
+		}
+		_dummy->playback_peak (0, true);
+		std::thread t ([&] () {
+			if (_dummy->run_cycle ()) {
+				++cycles_run;
+			}
+		});
+		t.join ();
+		peak_during_change = _dummy->playback_peak (0, true);
+	});
+	ASSERT_EQ (_track->input ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, this), 0);
+	c.disconnect ();
+	ASSERT_EQ (cycles_run.load (), 1);
+	EXPECT_NEAR (peak_during_change, 0.5f * (float) M_SQRT1_2, 0.02f);
+	_dummy->set_manual_cycles (false);
 }

@@ -16,6 +16,18 @@
 
 using namespace VELMOR;
 
+namespace {
+/* a processor that does nothing but tell where it was destroyed */
+class ProbeProcessor : public Processor
+{
+public:
+	ProbeProcessor (Session& s, VelmorTest::FreeCounter& c, DummyBackend* d) : Processor (s, "probe"), _probe (c, [d] () { return d->in_process_thread (); }) {}
+
+private:
+	VelmorTest::FreeProbe _probe;
+};
+} // namespace
+
 class RoutingTest : public EngineTest
 {
 protected:
@@ -295,4 +307,25 @@ TEST_F (RoutingTest, UserBundlesConnectAndPersist)
 	EXPECT_TRUE (back->port_attached_to_channel (1, "system:capture_2"));
 	_session->remove_bundle (back);
 	EXPECT_FALSE (_session->bundle_by_name ("Mics"));
+}
+
+/* A removed route goes with the last view of the process order that held it, which is
+ * released off the process thread (and is released: the route does go). */
+TEST_F (RoutingTest, RemovedRoutesAreFreedOffTheProcessThread)
+{
+	VelmorTest::FreeCounter c;
+	const int n = 6;
+	for (int i = 0; i < n; ++i) {
+		AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Gone", PresentationInfo::max_order);
+		ASSERT_EQ (tl.size (), 1u);
+		std::shared_ptr<Processor> probe (new ProbeProcessor (*_session, c, _dummy));
+		ASSERT_EQ (tl.front ()->add_processor (probe, PreFader), 0);
+		probe.reset ();
+		run_cycles (2);
+		_session->remove_route (tl.front ());
+		tl.clear ();
+		run_cycles (2);
+	}
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return c.freed == n; }));
+	EXPECT_EQ (c.freed_on_process.load (), 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -12,5 +13,30 @@ void remove_tree (std::string const& path);
 void isolate_user_config (std::string const& dir);
 /* Polls `pred` every millisecond up to timeout_ms; true when it became true. */
 bool wait_for (std::function<bool ()> pred, int timeout_ms = 3000);
+
+/* How many probes were destroyed, and how many of them on the engine's process thread. */
+struct FreeCounter {
+	std::atomic<int> freed { 0 };
+	std::atomic<int> freed_on_process { 0 };
+};
+
+/* Goes with whatever holds it and tells its counter where that happened; `on_process`
+ * says whether the calling thread is the process thread. */
+class FreeProbe
+{
+public:
+	FreeProbe (FreeCounter& c, std::function<bool ()> on_process) : _counter (c), _on_process (std::move (on_process)) {}
+	~FreeProbe ()
+	{
+		if (_on_process ()) {
+			++_counter.freed_on_process;
+		}
+		++_counter.freed;
+	}
+
+private:
+	FreeCounter& _counter;
+	std::function<bool ()> _on_process;
+};
 
 } // namespace VelmorTest

@@ -243,32 +243,20 @@ TEST (SessionEvents, FreedEventsReturnToTheirThreadsPool)
  * whatever the request held. */
 TEST_F (TransportTest, RequestsAreFreedOffTheProcessThread)
 {
-	struct Probe {
-		Probe (DummyBackend* d, std::atomic<int>& on_process, std::atomic<int>& freed) : dummy (d), freed_on_process (on_process), freed_count (freed) {}
-		~Probe ()
-		{
-			if (dummy->in_process_thread ()) {
-				++freed_on_process;
-			}
-			++freed_count;
-		}
-		DummyBackend* dummy;
-		std::atomic<int>& freed_on_process;
-		std::atomic<int>& freed_count;
-	};
-	std::atomic<int> on_process (0), freed (0), ran (0);
+	VelmorTest::FreeCounter c;
+	std::atomic<int> ran (0);
 	const int n = 8;
 	for (int i = 0; i < n; ++i) {
-		std::shared_ptr<Probe> probe (new Probe (_dummy, on_process, freed));
+		auto probe = std::make_shared<VelmorTest::FreeProbe> (c, [this] () { return _dummy->in_process_thread (); });
 		SessionEvent* ev = new SessionEvent (SessionEvent::RealTimeOperation, SessionEvent::Add, SessionEvent::Immediate, 0, 0);
 		ev->rt_slot = [probe, &ran] () { ++ran; };
 		/* the request holds the last reference */
 		probe.reset ();
 		_session->queue_event (ev);
 	}
-	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return freed == n; }));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return c.freed == n; }));
 	EXPECT_EQ (ran.load (), n);
-	EXPECT_EQ (on_process.load (), 0);
+	EXPECT_EQ (c.freed_on_process.load (), 0);
 }
 
 /* An xrun while recording leaves a marker at the transport position; the marker is added

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "noktal/parameter.h"
 #include "velmor/playlist.h"
 
@@ -34,6 +36,9 @@ public:
 
 private:
 	samplecnt_t read_layers (Sample* const* dst, uint32_t first_chan, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t start, samplecnt_t cnt);
+	/* the regions a read finds (kept to spare the butler an allocation per
+	 * read; used under the region lock) */
+	std::vector<AudioRegion const*> _hits;
 };
 
 class MidiPlaylist : public Playlist

@@ -36,6 +36,7 @@ private:
 	 * playlist at once, the others take their channel from it. */
 	struct SharedRead;
 	static std::shared_ptr<SharedRead> shared_read_for (std::shared_ptr<AudioPlaylist> const&);
+	static std::shared_ptr<AudioPlaylist> loaded_playlist (Session&, XMLNode const&);
 
 	std::shared_ptr<AudioPlaylist> _playlist;
 	uint32_t _playlist_channel;

@@ -93,6 +93,10 @@ public:
 	 * bufs[0 .. nchans-1] at once: the envelope and the region's place are
 	 * worked out once for all of them. */
 	samplecnt_t read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t pos, samplecnt_t cnt) const;
+	/* read_channels_at replaces all of [pos, pos + cnt) on every channel:
+	 * an opaque region over the whole range without a fade in it (what
+	 * lies below is not heard there) */
+	bool covers (samplepos_t pos, samplecnt_t cnt) const;
 	/* Region-relative raw read with gain, envelope and fades applied. */
 	samplecnt_t read (Sample* buf, samplepos_t region_offset, samplecnt_t cnt, uint32_t chan) const;
 

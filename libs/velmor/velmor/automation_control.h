@@ -101,6 +101,23 @@ protected:
 	void maybe_write (double val);
 	/* Process thread: automation playback changed the value; `Changed` follows later. */
 	void automation_changed_value () { _automation_change_pending.store (true, std::memory_order_release); }
+	/* Process thread: the value the playing list holds at `start`; false when
+	 * nothing plays (or the list is busy being edited). */
+	bool played_value (samplepos_t start, double& val) const;
+	/* the same for an on/off control */
+	bool played_toggle (samplepos_t start, bool& yn) const
+	{
+		double v;
+		if (!played_value (start, v)) {
+			return false;
+		}
+		yn = v >= 0.5;
+		return true;
+	}
+	/* Not the process thread: announces a value that automation playback set.
+	 * Controls whose changes reach beyond themselves (mute, solo) do here what
+	 * a user's change does. */
+	virtual void announce_automation_change ();
 
 	Session& _session;
 	Noktal::Parameter _parameter;

@@ -51,6 +51,7 @@ public:
 protected:
 	void actually_set_value (double, ZELT::Controllable::GroupControlDisposition) override;
 	void master_changed (bool, ZELT::Controllable::GroupControlDisposition) override;
+	void announce_automation_change () override;
 
 private:
 	Muteable& _muteable;
@@ -82,9 +83,12 @@ public:
 
 	int set_state (XMLNode const&, int version) override;
 
+	void automation_run (samplepos_t start, pframes_t nframes) override;
+
 protected:
 	void actually_set_value (double, ZELT::Controllable::GroupControlDisposition) override;
 	void master_changed (bool, ZELT::Controllable::GroupControlDisposition) override;
+	void announce_automation_change () override;
 
 private:
 	void set_self_solo (bool yn);

@@ -151,6 +151,8 @@ private:
 	std::mutex _refill_lock;
 	std::condition_variable _refilled;
 	std::atomic<bool> _waiting_for_refill {false};
+	/* set_channels is about to swap the buffers */
+	std::atomic<bool> _remaking {false};
 	std::mutex _butler_lock;
 	ZELT::ScopedConnectionList _playlist_connections;
 };

@@ -158,41 +158,47 @@ public:
 	bool supports_tagging () const override { return true; }
 };
 
-class ExportFormatOggVorbis : public ExportFormat, public HasCodecQuality
+/* A lossy codec: one sample format, the rates its encoder takes and the
+ * codec qualities to choose from; the file carries the session's metadata.
+ * The codecs below differ only in these values (their types tell the
+ * format editor which options to show). */
+class ExportFormatCodec : public ExportFormat, public HasCodecQuality
+{
+public:
+	bool has_codec_quality () const override { return true; }
+	int default_codec_quality () const override { return _default_codec_quality; }
+	bool supports_tagging () const override { return true; }
+
+protected:
+	ExportFormatCodec (std::string const& name, FormatId, Type, SampleFormat, std::string const& extension, int default_quality, SampleRateSet const& rates);
+
+private:
+	int _default_codec_quality;
+};
+
+class ExportFormatOggVorbis : public ExportFormatCodec
 {
 public:
 	ExportFormatOggVorbis ();
-	bool has_codec_quality () const override { return true; }
-	int default_codec_quality () const override { return 40; }
-	bool supports_tagging () const override { return true; }
 };
 
-class ExportFormatOggOpus : public ExportFormat, public HasCodecQuality
+class ExportFormatOggOpus : public ExportFormatCodec
 {
 public:
 	ExportFormatOggOpus ();
-	bool has_codec_quality () const override { return true; }
-	int default_codec_quality () const override { return 60; }
-	bool supports_tagging () const override { return true; }
 };
 
-class ExportFormatMPEG : public ExportFormat, public HasCodecQuality
+class ExportFormatMPEG : public ExportFormatCodec
 {
 public:
 	ExportFormatMPEG ();
-	bool has_codec_quality () const override { return true; }
-	int default_codec_quality () const override { return 60; }
-	bool supports_tagging () const override { return true; }
 };
 
 /* MP3 through an ffmpeg program found on the PATH. */
-class ExportFormatFFMPEG : public ExportFormat, public HasCodecQuality
+class ExportFormatFFMPEG : public ExportFormatCodec
 {
 public:
 	ExportFormatFFMPEG ();
-	bool has_codec_quality () const override { return true; }
-	int default_codec_quality () const override { return 60; }
-	bool supports_tagging () const override { return true; }
 
 	/* the ffmpeg program of the PATH ("" when there is none) */
 	static std::string ffmpeg_path ();

@@ -103,6 +103,8 @@ private:
 	int post_process (ExportFormatSpecPtr, std::string const& path, std::string const& timespan_name);
 	int run_post_export_command (ExportFormatSpecPtr, std::string const& path, std::string const& timespan_name);
 	int upload (std::string const& path, std::string const& title);
+	/* the CUE, TOC and chapter files the file's format asks for; false on failure */
+	bool write_side_files (ExportGraph const&, std::string const& path, ExportTimespanPtr);
 	bool wait_for_readers (samplepos_t pos, int timeout_ms);
 
 	Session& _session;

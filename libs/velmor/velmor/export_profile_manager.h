@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -203,6 +204,13 @@ private:
 	bool set_timespan_state (TimespanStatePtr, XMLNode const&);
 	std::string format_path (ExportFormatSpecPtr) const;
 	std::list<std::string> planned_paths ();
+	/* Every export the profile makes: each format with the file name at
+	 * its place, times each channel configuration that has channels, times
+	 * each time span. `take` sees a format and its file name first and
+	 * returns false to leave them out (it may throw). */
+	typedef std::function<bool (FormatState const&, FilenameState const&)> PairCheck;
+	typedef std::function<void (ExportFormatSpecPtr, ExportFilenamePtr, ExportChannelConfigPtr, ExportTimespanPtr)> JobVisit;
+	void for_each_job (PairCheck const& take, JobVisit const& visit) const;
 
 	Session& _session;
 	ExportHandler& _handler;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -132,6 +133,12 @@ private:
 	std::string _pretty_name_prefix;
 	PortSet _ports;
 	mutable std::recursive_mutex _io_lock;
+	/* A copy of _ports for the process thread, which reads it without locking: replaced
+	 * (under _io_lock) whenever the ports change, the old copy, and with it the last
+	 * reference to a removed port, released off the process thread once no cycle can
+	 * see it (PortManager::retire). Never null. */
+	std::atomic<PortSet const*> _process_ports;
+	void publish_process_ports ();
 	std::shared_ptr<Bundle> _bundle;
 	ZELT::ScopedConnectionList _port_connections;
 	std::unique_ptr<XMLNode> _pending_state;

@@ -113,16 +113,14 @@ public:
 	AudioBuffer& get_audio_buffer (pframes_t nframes);
 	Sample* engine_get_whole_audio_buffer ();
 
-	void cycle_start (pframes_t) override;
-	void cycle_end (pframes_t) override;
-
 protected:
 	friend class PortManager;
 	AudioPort (PortManager&, std::string const& name, PortFlags);
 	/* the backend's buffer of the cycle; fetched when the port is first asked for it in
 	 * a cycle (an input then reads what is connected to it, after the routes before it
-	 * have run), so a cycle need not visit every audio port */
-	/* the cycle whose buffer _buffer holds (see PortManager::cycle_serial) */
+	 * have run), so a cycle need not visit every audio port. _serial is the cycle whose
+	 * buffer _buffer holds (see PortManager::cycle_serial); _have_buffer only means
+	 * something while that cycle runs, so nothing needs resetting when it ends. */
 	uint64_t _serial;
 	bool _have_buffer;
 	AudioBuffer _buffer; /* a view of the backend's memory, kept in the port itself */

@@ -36,6 +36,8 @@ class DelayLine;
 class MonitorProcessor;
 class PluginInsert;
 class Track;
+class DiskReader;
+class DiskWriter;
 
 struct RouteProcessorChange {
 	enum Type {
@@ -225,6 +227,14 @@ public:
 	void set_public_port_latencies (samplecnt_t, bool playback) const;
 
 	/* ---- process thread */
+	/* Asks for the memory the route's next cycle reads (the session does this a little
+	 * ahead of processing the route). */
+	void prefetch_process_state () const
+	{
+		ProcessBlock const* b = _rt_block.load (std::memory_order_relaxed);
+		__builtin_prefetch (b);
+		__builtin_prefetch (reinterpret_cast<char const*> (b) + 64);
+	}
 	virtual int roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool& need_butler);
 	virtual int no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool state_changing);
 	int silent_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool& need_butler);
@@ -291,7 +301,7 @@ protected:
 	std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const override;
 
 	virtual void process_output_buffers (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, pframes_t nframes, bool gain_automation_ok, bool run_disk_processors);
-	void fill_buffers_with_input (BufferSet& bufs, std::shared_ptr<IO> io, pframes_t nframes);
+	void fill_buffers_with_input (BufferSet& bufs, IO* io, pframes_t nframes);
 	void passthru (BufferSet&, samplepos_t start_sample, samplepos_t end_sample, pframes_t nframes, int declick, bool gain_automation_ok, bool run_disk_reader);
 	virtual bool should_monitor () const;
 	void input_change_handler (IOChange, void* src);
@@ -301,6 +311,8 @@ protected:
 	int configure_processors_unlocked (ProcessorStreams*, bool for_real = true);
 	std::list<std::pair<ChanCount, ChanCount>> try_configure_processors_unlocked (ChanCount, ProcessorStreams*, ProcessorList const&);
 	void publish_process_list ();
+	struct ProcessBlock;
+	void run_processors (ProcessBlock const&, BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
 	void placement_range (Placement p, ProcessorList::iterator& start, ProcessorList::iterator& end);
 	bool is_internal_processor (std::shared_ptr<Processor>) const;
 	void set_processor_positions ();
@@ -314,21 +326,41 @@ protected:
 
 	mutable std::shared_mutex _processor_lock;
 	ProcessorList _processors;
-	struct ProcessSnapshot {
-		std::vector<std::shared_ptr<Processor>> procs;
-		/* the same processors for the process thread: no reference counting, and the
-		 * ones that run even when inactive (main outs, meter) marked */
+	/* What one cycle of the route reads, together in one block instead of spread over
+	 * the route (the processors in order, the inputs, the disk processors, the channel
+	 * count), so that a cycle touches a few cache lines of it. Rebuilt off the process
+	 * thread whenever any of it changes (publish_process_list); a replaced block is kept
+	 * until the process thread cannot be using it any more. */
+	struct alignas (64) ProcessBlock {
 		struct Entry {
 			Processor* p;
-			bool always;
+			bool always; /* runs even when inactive (main outs, meter) */
 		};
-		std::vector<Entry> rt;
+		static const uint32_t inline_entries = 10;
+		/* hot */
+		IO* input = nullptr;
+		Pannable* pannable = nullptr;
+		DiskReader* disk_reader = nullptr;
+		DiskWriter* disk_writer = nullptr;
+		ChanCount max_streams;
+		bool active = false;
+		uint32_t nprocs = 0;
+		Entry const* procs = inline_procs;
+		Entry inline_procs[inline_entries];
+		/* cold: what keeps it all alive */
+		std::vector<std::shared_ptr<Processor>> held;
+		std::vector<Entry> more;
+		std::shared_ptr<IO> held_input;
+		std::shared_ptr<Pannable> held_pannable;
+		std::shared_ptr<DiskReader> held_reader;
+		std::shared_ptr<DiskWriter> held_writer;
 	};
-	std::shared_ptr<ProcessSnapshot const> _process_snapshot;
-	/* what the process thread runs (no reference counting there); replaced lists are
-	 * kept until the process thread cannot be using them any more */
-	std::atomic<ProcessSnapshot const*> _rt_snapshot;
-	std::vector<std::pair<uint64_t, std::shared_ptr<ProcessSnapshot const>>> _retired_snapshots;
+	std::shared_ptr<ProcessBlock const> _process_block;
+	/* what the process thread reads (no reference counting there) */
+	std::atomic<ProcessBlock const*> _rt_block;
+	std::vector<std::pair<uint64_t, std::shared_ptr<ProcessBlock const>>> _retired_blocks;
+	/* the disk processors of a track, for its block */
+	virtual void disk_processors (std::shared_ptr<DiskReader>&, std::shared_ptr<DiskWriter>&) const {}
 	ChanCount _processor_max_streams;
 	ChanCount _processor_out_streams;
 

@@ -358,6 +358,15 @@ public:
 	std::shared_ptr<Bundle> bundle_by_name (std::string) const;
 	std::shared_ptr<BundleList const> bundles () const;
 
+	/* ---- cue launching (trigger_session.cc): the columns of the cue grid are the
+	 * trigger-visible tracks in presentation order, the rows their slots */
+	std::shared_ptr<RouteList> trigger_tracks () const;
+	void trigger_cue_row (int32_t row);
+	void trigger_stop_all (bool now);
+	/* a box with a slot armed to record into / a box enabled for cue recording */
+	std::shared_ptr<class TriggerBox> armed_triggerbox () const;
+	std::shared_ptr<class TriggerBox> rec_enabled_triggerbox () const;
+
 	/* ---- transport */
 	void request_locate (samplepos_t sample, bool force = false, LocateTransportDisposition ltd = RollIfAppropriate, TransportRequestSource origin = TRS_UI);
 	/* All notes off, all sound off and sustain off on the 16 channels of every MIDI
@@ -471,6 +480,10 @@ public:
 	std::string next_undo () const { return _history.next_undo (); }
 	std::string next_redo () const { return _history.next_redo (); }
 	bool collected_undo_commands () const { return _current_trans && !_current_trans->empty (); }
+	/* memento commands (engfix): an object whose undo steps are memento commands
+	 * registers under its id, so that `restore_history` rebuilds its saved steps;
+	 * the entry goes when the object is destroyed (a null object removes it). */
+	void register_with_memento_command_factory (ZELT::ID, ZELT::StatefulDestructible*);
 
 	/* ---- engine */
 	AudioEngine& engine () { return _engine; }
@@ -654,6 +667,8 @@ public:
 	/* The graph: whether a feeds b, directly or through other routes (from the last sort). */
 	bool route_feeds (Route const* a, Route const* b) const;
 	bool route_direct_feeds (Route const* a, Route const* b) const;
+	/* route order (engfix): the routes as the process thread runs them (from the last sort) */
+	std::shared_ptr<RouteList const> get_routes_in_process_order () const { return std::atomic_load (&_process_order); }
 
 	/* automation notifications (engfix): announce on the calling thread, never the
 	 * process thread, the control values that automation playback changed since
@@ -850,6 +865,23 @@ private:
 	void free_done_events ();
 	void add_queued_xrun_markers ();
 
+	/* the process view (perf): the routes in process order as the process thread walks
+	 * them, without reference counting; rebuilt whenever the order changes. A replaced
+	 * view, and with it the last reference to a removed route, is released by the butler
+	 * once no cycle can see it. */
+	struct ProcessView;
+	struct ProcessViews {
+		std::atomic<ProcessView const*> current { nullptr };
+		std::mutex lock;
+		std::vector<std::pair<uint64_t, ProcessView const*>> retired; /* under lock */
+		bool hooked = false;
+		~ProcessViews ();
+	};
+	ProcessViews _process_views;
+	ZELT::ScopedConnectionList _process_view_connections;
+	void rebuild_process_view ();
+	void release_process_views (bool all);
+
 	/* latency */
 	samplecnt_t _worst_output_latency;
 	samplecnt_t _worst_input_latency;
@@ -892,6 +924,8 @@ private:
 
 	ZELT::UndoHistory _history;
 	ZELT::UndoTransaction* _current_trans = nullptr;
+	/* memento commands (engfix) */
+	std::shared_ptr<class MementoCommandFactory> _memento_command_factory;
 	std::list<std::string> _current_trans_quarks;
 	std::atomic<uint64_t> _cycle_count;
 	mutable std::mutex _graph_lock;

@@ -59,7 +59,7 @@ public:
 	/* A new node: the state of the track's playlist (an empty "Playlist" without one). */
 	XMLNode& playlist_state () const;
 	/* the media layer gives the track its disk reader and writer */
-	void set_disk_io (std::shared_ptr<DiskReader> r, std::shared_ptr<DiskWriter> w) { _disk_reader = r; _disk_writer = w; }
+	void set_disk_io (std::shared_ptr<DiskReader> r, std::shared_ptr<DiskWriter> w);
 
 	AlignStyle alignment_style () const { return _alignment_style; }
 	AlignChoice alignment_choice () const { return _alignment_choice; }
@@ -87,8 +87,18 @@ public:
 	ZELT::Signal<void ()> AlignmentStyleChanged;
 	ZELT::Signal<void ()> ChanCountChanged;
 
+	/* cue launching: the track's clip slots, played after the disk reader */
+	std::shared_ptr<TriggerBox> triggerbox () const { return _triggerbox; }
+protected:
+	std::shared_ptr<TriggerBox> _triggerbox;
+
 protected:
 	std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const override;
+	void disk_processors (std::shared_ptr<DiskReader>& r, std::shared_ptr<DiskWriter>& w) const override
+	{
+		r = _disk_reader;
+		w = _disk_writer;
+	}
 
 	TrackMode _mode;
 	std::shared_ptr<RecordEnableControl> _record_enable_control;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <dirent.h>
+#include <functional>
 #include <sched.h>
 #include <thread>
 
@@ -67,6 +68,44 @@ protected:
 		f->set_sample_format (sf);
 		f->set_sample_rate (ExportFormatBase::SR_Session);
 		return f;
+	}
+
+	/* exports [0, n) of the master as float while another thread calls
+	 * `disturb` over and over, a short pause apart; says how often */
+	int export_while (samplecnt_t n, std::string const& label, std::function<void ()> const& disturb, std::chrono::microseconds pause, std::vector<std::vector<float>>& out)
+	{
+		std::atomic<bool> stop (false);
+		std::atomic<int> calls (0);
+		std::thread other ([&] () {
+			while (!stop.load ()) {
+				disturb ();
+				++calls;
+				std::this_thread::sleep_for (pause);
+			}
+		});
+		out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), label);
+		stop = true;
+		other.join ();
+		return calls.load ();
+	}
+
+	/* every sample of every channel as wanted */
+	static ::testing::AssertionResult same_samples (std::vector<std::vector<float>> const& out, std::vector<std::vector<float>> const& want)
+	{
+		if (out.size () != want.size ()) {
+			return ::testing::AssertionFailure () << out.size () << " channels, not " << want.size ();
+		}
+		for (size_t c = 0; c < want.size (); ++c) {
+			if (out[c].size () != want[c].size ()) {
+				return ::testing::AssertionFailure () << "channel " << c << ": " << out[c].size () << " samples, not " << want[c].size ();
+			}
+			for (size_t i = 0; i < want[c].size (); ++i) {
+				if (out[c][i] != want[c][i]) {
+					return ::testing::AssertionFailure () << "channel " << c << " sample " << i << ": " << out[c][i] << ", not " << want[c][i];
+				}
+			}
+		}
+		return ::testing::AssertionSuccess ();
 	}
 
 	std::string _last_export;
@@ -200,25 +239,61 @@ TEST_F (EngineMediaTest, FreewheelExportWaitsForRereadMaterial)
 	std::vector<std::vector<float>> d { MediaTest::test_signal (n, 48000, 71), MediaTest::test_signal (n, 48000, 72) };
 	std::shared_ptr<AudioTrack> t = track_playing (d, "reread");
 	ASSERT_TRUE (t->disk_reader ());
-	std::atomic<bool> stop (false);
-	std::atomic<int> rereads (0);
-	std::thread changer ([&] () {
-		while (!stop.load ()) {
-			t->disk_reader ()->refill ();
-			++rereads;
-			std::this_thread::sleep_for (std::chrono::microseconds (500));
+	std::vector<std::vector<float>> out;
+	const int rereads = export_while (n, "reread", [&] { t->disk_reader ()->refill (); }, std::chrono::microseconds (500), out);
+	EXPECT_GT (rereads, 1);
+	EXPECT_TRUE (same_samples (out, d));
+}
+
+/* The buffers remade from another thread (a change of the track's channels)
+ * while a freewheeling export waits for material: the caller is not held up
+ * until the export's wait gives up (seconds), and the export still holds
+ * every sample. */
+TEST_F (EngineMediaTest, RemakingBuffersDuringFreewheelExportDoesNotStall)
+{
+	const float old_secs = Config->get_audio_playback_buffer_seconds ();
+	Config->set_audio_playback_buffer_seconds (0.2f);
+	const samplecnt_t n = 48000 * 6;
+	std::vector<std::vector<float>> d { MediaTest::test_signal (n, 48000, 73), MediaTest::test_signal (n, 48000, 74) };
+	std::shared_ptr<AudioTrack> t = track_playing (d, "remade");
+	ASSERT_TRUE (t->disk_reader ());
+	int64_t longest_ms = 0;
+	std::vector<std::vector<float>> out;
+	const int calls = export_while (n, "remade", [&] {
+		const auto t0 = std::chrono::steady_clock::now ();
+		t->disk_reader ()->set_channels (2);
+		longest_ms = std::max<int64_t> (longest_ms, std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - t0).count ());
+	}, std::chrono::microseconds (300), out);
+	Config->set_audio_playback_buffer_seconds (old_secs);
+	EXPECT_GT (calls, 5);
+	/* far below the export's give-up time, far above any ordinary wait */
+	EXPECT_LT (longest_ms, 2500);
+	EXPECT_TRUE (same_samples (out, d));
+}
+
+/* Each channel into a file of its own: integer and float files hold what
+ * the channels hold exported together. */
+TEST_F (EngineMediaTest, SplitExportWritesAFilePerChannel)
+{
+	const samplecnt_t n = 24000;
+	track_playing ({ MediaTest::test_signal (n, 48000, 91), MediaTest::test_signal (n, 48000, 92) }, "split");
+	for (auto sf : { ExportFormatBase::SF_16, ExportFormatBase::SF_Float }) {
+		SCOPED_TRACE (ExportFormatBase::bits (sf));
+		const std::vector<std::vector<float>> together = export_master (0, n, format (ExportFormatBase::F_WAV, sf), "together");
+		ASSERT_EQ (together.size (), 2u);
+		ASSERT_TRUE (start_master_export (0, n, format (ExportFormatBase::F_WAV, sf), "export", "apart", "span", false, true));
+		ExportHandler& h = _session->get_export_handler ();
+		ASSERT_TRUE (h.wait_until_finished (120000));
+		EXPECT_FALSE (_session->get_export_status ()->errors ()) << _session->get_export_status ()->error_message ();
+		const std::list<std::string> files = h.exported_files ();
+		ASSERT_EQ (files.size (), 2u);
+		std::vector<std::vector<float>> apart;
+		for (auto const& f : files) {
+			std::vector<std::vector<float>> mono = MediaTest::read_sound_file (f);
+			ASSERT_EQ (mono.size (), 1u) << f;
+			apart.push_back (mono[0]);
 		}
-	});
-	std::vector<std::vector<float>> out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), "reread");
-	stop = true;
-	changer.join ();
-	EXPECT_GT (rereads.load (), 1);
-	ASSERT_EQ (out.size (), 2u);
-	ASSERT_EQ (out[0].size (), (size_t) n);
-	for (int c = 0; c < 2; ++c) {
-		for (samplecnt_t i = 0; i < n; ++i) {
-			ASSERT_EQ (out[c][i], d[c][i]) << "channel " << c << " sample " << i;
-		}
+		EXPECT_TRUE (same_samples (apart, together));
 	}
 }
 

@@ -26,14 +26,6 @@ typedef ExportFormatBase EFB;
 
 namespace {
 
-std::string
-read_file (std::string const& path)
-{
-	std::ifstream f (path);
-	std::stringstream s;
-	s << f.rdbuf ();
-	return s.str ();
-}
 
 void
 write_script (std::string const& path, std::string const& body)
@@ -50,17 +42,6 @@ set_metadata (std::string const& key, std::string const& value)
 	SessionMetadata::Metadata ()->set_value (key, value);
 }
 
-std::vector<std::string>
-lines_of (std::string const& text)
-{
-	std::vector<std::string> v;
-	std::stringstream s (text);
-	std::string l;
-	while (std::getline (s, l)) {
-		v.push_back (l);
-	}
-	return v;
-}
 
 /* A small HTTP service on the loopback interface: answers a token request
  * and a file upload the way the sharing service does, and keeps what it got. */
@@ -234,6 +215,24 @@ protected:
 		Config->extra_xml ("ExportUpload", true)->set_property ("service-url", url);
 	}
 
+	/* the handler, with an account for the service at `url` */
+	ExportHandler& upload_to (std::string const& url, std::string const& password)
+	{
+		set_service (url);
+		ExportHandler& h = _session->get_export_handler ();
+		h.soundcloud_username = "me@example.invalid";
+		h.soundcloud_password = password;
+		return h;
+	}
+
+	/* a format whose files are uploaded */
+	ExportFormatSpecPtr uploaded_wav ()
+	{
+		ExportFormatSpecPtr f = wav ();
+		f->set_soundcloud_upload (true);
+		return f;
+	}
+
 	ExportFormatSpecPtr wav ()
 	{
 		ExportFormatSpecPtr f = _session->get_export_handler ().element_factory ().add_format ();
@@ -314,7 +313,7 @@ TEST_F (ExportPostTest, CommandRunsWithTheFilesValues)
 	const std::vector<std::string> want {
 		path, dir, base, _session->name (), span, "--artist=" + ExportHandler::metadata_value ("artist"), ExportHandler::metadata_value ("track_number"), "", "50%"
 	};
-	EXPECT_EQ (lines_of (read_file (out)), want);
+	EXPECT_EQ (MediaTest::lines_of (MediaTest::read_text (out)), want);
 	set_metadata ("artist", "");
 	set_metadata ("track_number", "0");
 }
@@ -349,10 +348,7 @@ TEST_F (ExportPostTest, FailingCommandIsReported)
 TEST_F (ExportPostTest, UploadSendsTheFileWithProgress)
 {
 	UploadServer server (UploadServer::Accept);
-	set_service (server.url ());
-	ExportHandler& h = _session->get_export_handler ();
-	h.soundcloud_username = "me@example.invalid";
-	h.soundcloud_password = "s3cret&pw";
+	ExportHandler& h = upload_to (server.url (), "s3cret&pw");
 	h.soundcloud_make_public = true;
 	std::vector<std::pair<double, double>> progress;
 	std::string title;
@@ -362,9 +358,7 @@ TEST_F (ExportPostTest, UploadSendsTheFileWithProgress)
 		title = t;
 		return 0;
 	});
-	ExportFormatSpecPtr f = wav ();
-	f->set_soundcloud_upload (true);
-	start_export (f, "upload");
+	start_export (uploaded_wav (), "upload");
 	std::shared_ptr<ExportStatus> st = finish ();
 	EXPECT_FALSE (st->errors ()) << st->error_message ();
 	EXPECT_FALSE (st->aborted ());
@@ -413,13 +407,8 @@ TEST_F (ExportPostTest, UploadFailuresAreReported)
 		if (c.mode >= 0) {
 			server.reset (new UploadServer ((UploadServer::Mode) c.mode));
 		}
-		set_service (server ? server->url () : c.url);
-		ExportHandler& h = _session->get_export_handler ();
-		h.soundcloud_username = "me@example.invalid";
-		h.soundcloud_password = "s3cret";
-		ExportFormatSpecPtr f = wav ();
-		f->set_soundcloud_upload (true);
-		start_export (f, "refused");
+		ExportHandler& h = upload_to (server ? server->url () : c.url, "s3cret");
+		start_export (uploaded_wav (), "refused");
 		std::shared_ptr<ExportStatus> st = finish ();
 		EXPECT_TRUE (st->errors ()) << c.message;
 		EXPECT_NE (st->error_message ().find (c.message), std::string::npos) << st->error_message ();
@@ -432,18 +421,14 @@ TEST_F (ExportPostTest, UploadFailuresAreReported)
 TEST_F (ExportPostTest, UploadCanBeCancelled)
 {
 	UploadServer server (UploadServer::Accept);
-	set_service (server.url ());
-	ExportHandler& h = _session->get_export_handler ();
-	h.soundcloud_username = "me@example.invalid";
-	h.soundcloud_password = "s3cret";
+	ExportHandler& h = upload_to (server.url (), "s3cret");
 	int calls = 0;
 	ZELT::ScopedConnectionList cl;
 	h.SoundcloudProgress.connect_same_thread (cl, [&] (double, double, std::string) {
 		++calls;
 		return -1;
 	});
-	ExportFormatSpecPtr f = wav ();
-	f->set_soundcloud_upload (true);
+	ExportFormatSpecPtr f = uploaded_wav ();
 	f->set_command (_dir + "/never-run");
 	start_export (f, "cancelled");
 	std::shared_ptr<ExportStatus> st = finish ();
@@ -501,7 +486,7 @@ TEST_F (ExportPostTest, FfmpegEncoderGetsArgumentsAndSamples)
 		ASSERT_EQ (stat (files.front ().c_str (), &sb), 0);
 		/* half a second, two channels of 32-bit floats */
 		EXPECT_EQ (sb.st_size, 24000 * 2 * 4);
-		const std::vector<std::string> a = lines_of (read_file (args));
+		const std::vector<std::string> a = MediaTest::lines_of (MediaTest::read_text (args));
 		ASSERT_FALSE (a.empty ());
 		EXPECT_EQ (a.back (), files.front ());
 		auto after = [&] (std::string const& k) {

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <ftw.h>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+
+#include "zelt/file_utils.h"
 
 #include "velmor/audio_playlist.h"
 #include "velmor/audioregion.h"
@@ -68,6 +71,26 @@ read_sound_file (std::string const& path, int* rate)
 		*rate = info.samplerate;
 	}
 	return out;
+}
+
+std::vector<std::string>
+lines_of (std::string const& text)
+{
+	std::vector<std::string> v;
+	std::stringstream s (text);
+	std::string l;
+	while (std::getline (s, l)) {
+		v.push_back (l);
+	}
+	return v;
+}
+
+std::string
+read_text (std::string const& path)
+{
+	std::string s;
+	EXPECT_TRUE (ZELT::read_file (path, s)) << path;
+	return s;
 }
 
 std::vector<float>
@@ -162,7 +185,7 @@ MediaEngineTest::track_playing (std::vector<std::vector<float>> const& data, std
 }
 
 bool
-MediaEngineTest::start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span, bool realtime)
+MediaEngineTest::start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span, bool realtime, bool split)
 {
 	using namespace VELMOR;
 	ExportHandler& h = _session->get_export_handler ();
@@ -177,6 +200,7 @@ MediaEngineTest::start_master_export (VELMOR::samplepos_t start, VELMOR::samplep
 	for (auto const& c : chans) {
 		cc->register_channel (c);
 	}
+	cc->set_split (split);
 	ExportFilenamePtr fn = h.element_factory ().add_filename ();
 	fn->set_folder (_dir + "/" + folder);
 	fn->set_label (label);

@@ -27,6 +27,9 @@ inline bool wait_for (std::function<bool ()> pred, int timeout_ms = 5000) { retu
 
 /* Writes interleaved frames to a sound file; format e.g. SF_FORMAT_WAV | SF_FORMAT_FLOAT. */
 bool write_sound_file (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int format);
+/* The lines of a text, and a text file's contents ("" with a failure noted) */
+std::vector<std::string> lines_of (std::string const& text);
+std::string read_text (std::string const& path);
 /* Reads every channel of a sound file (empty on failure). */
 std::vector<std::vector<float>> read_sound_file (std::string const& path, int* rate = 0);
 /* A deterministic test signal: a few sines and a little noise, below full scale. */
@@ -48,8 +51,8 @@ protected:
 	std::shared_ptr<VELMOR::AudioTrack> track_playing (std::vector<std::vector<float>> const& data, std::string const& name, VELMOR::samplepos_t pos = 0);
 	/* starts an export of the master bus over [start, end) with the format into
 	 * `folder` (below the test's folder); false, with the failure noted, when the
-	 * export cannot start */
-	bool start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span = "span", bool realtime = false);
+	 * export cannot start; `split` writes a file per channel */
+	bool start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span = "span", bool realtime = false, bool split = false);
 
 	std::string _dir;
 	VELMOR::AudioEngine* _engine = nullptr;

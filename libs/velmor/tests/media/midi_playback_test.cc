@@ -40,7 +40,57 @@ struct Heard {
 	std::vector<uint8_t> bytes;
 };
 
-class MidiPlaybackTest : public MediaEngineTest
+/* A MIDI track's output listened to through a probe port. */
+class MidiProbeTest : public MediaEngineTest
+{
+protected:
+	void TearDown () override
+	{
+		if (_probe) {
+			std::static_pointer_cast<MidiPort> (_probe)->set_trace (nullptr);
+			_engine->unregister_port (_probe);
+			_probe.reset ();
+		}
+		MediaEngineTest::TearDown ();
+	}
+
+	void listen (std::shared_ptr<MidiTrack> t)
+	{
+		_probe = _engine->register_input_port (DataType::MIDI, "midi probe");
+		t->output ()->disconnect (this);
+		ASSERT_EQ (t->output ()->midi (0)->connect (_probe->name ()), 0);
+		std::static_pointer_cast<MidiPort> (_probe)->set_trace ([this] (uint8_t const* b, size_t n, pframes_t off) {
+			std::lock_guard<std::mutex> lm (_lock);
+			_heard.push_back (Heard { _dummy->cycle_count (), off, std::vector<uint8_t> (b, b + n) });
+		});
+	}
+
+	/* what the track sent while rolling from `from` until past `until` */
+	std::vector<Heard> roll (samplepos_t from, samplepos_t until)
+	{
+		_session->request_locate (from, false, MustStop);
+		run_cycles (10);
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_heard.clear ();
+		}
+		_session->request_roll ();
+		EXPECT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > until; }, 20000));
+		_session->request_stop ();
+		EXPECT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+		run_cycles (4);
+		std::lock_guard<std::mutex> lm (_lock);
+		return _heard;
+	}
+
+	int64_t when (Heard const& h) const { return (int64_t) h.cycle * _buffer_size + h.offset; }
+
+	std::shared_ptr<Port> _probe;
+	std::mutex _lock;
+	std::vector<Heard> _heard;
+};
+
+class MidiPlaybackTest : public MidiProbeTest
 {
 };
 
@@ -82,46 +132,24 @@ TEST_F (MidiPlaybackTest, NotesAndPatchChangesPlayAtTheirTimes)
 	const samplepos_t beat1h = r->source_beats_to_absolute_time (Beats (0, 960)).samples ();
 	ASSERT_GT (beat2, beat1);
 
-	std::shared_ptr<Port> probe = _engine->register_input_port (DataType::MIDI, "midi probe");
-	t->output ()->disconnect (this);
-	ASSERT_EQ (t->output ()->midi (0)->connect (probe->name ()), 0);
-	std::mutex lock;
-	std::vector<Heard> heard;
-	std::static_pointer_cast<MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, pframes_t off) {
-		std::lock_guard<std::mutex> lm (lock);
-		heard.push_back (Heard { _dummy->cycle_count (), off, std::vector<uint8_t> (b, b + n) });
-	});
-
-	_session->request_locate (0, false, MustStop);
-	run_cycles (10);
-	_session->request_roll ();
-	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > beat2h + 1000; }, 20000));
-	_session->request_stop ();
-	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
-	run_cycles (4);
-
-	std::vector<Heard> got;
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		got = heard;
-	}
+	listen (t);
+	const std::vector<Heard> got = roll (0, beat2h + 1000);
 	/* bank select (msb, lsb), program, then the two notes */
 	std::vector<std::vector<uint8_t>> want = { { 0xb0, 0x00, 0 }, { 0xb0, 0x20, 0 }, { 0xc0, 5 }, { 0x90, 60, 100 }, { 0x80, 60, 64 }, { 0x90, 64, 90 }, { 0x80, 64, 64 } };
 	ASSERT_EQ (got.size (), want.size ());
 	for (size_t i = 0; i < want.size (); ++i) {
 		EXPECT_EQ (got[i].bytes, want[i]) << i;
 	}
-	auto when = [&] (size_t i) { return (int64_t) got[i].cycle * _buffer_size + got[i].offset; };
 	/* the distances between the events are the distances of their times */
-	EXPECT_EQ (when (3) - when (2), beat1 - beat1h);
-	EXPECT_EQ (when (4) - when (3), beat2 - beat1);
-	EXPECT_EQ (when (5) - when (4), 0);
-	EXPECT_EQ (when (6) - when (5), beat2h - beat2);
+	EXPECT_EQ (when (got[3]) - when (got[2]), beat1 - beat1h);
+	EXPECT_EQ (when (got[4]) - when (got[3]), beat2 - beat1);
+	EXPECT_EQ (when (got[5]) - when (got[4]), 0);
+	EXPECT_EQ (when (got[6]) - when (got[5]), beat2h - beat2);
 
 	/* stopping inside a note ends it */
 	{
-		std::lock_guard<std::mutex> lm (lock);
-		heard.clear ();
+		std::lock_guard<std::mutex> lm (_lock);
+		_heard.clear ();
 	}
 	_session->request_locate (beat1 - 1000, false, MustStop);
 	run_cycles (10);
@@ -131,20 +159,16 @@ TEST_F (MidiPlaybackTest, NotesAndPatchChangesPlayAtTheirTimes)
 	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
 	run_cycles (4);
 	EXPECT_EQ (t->disk_reader ()->sounding_notes (), 0u);
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		ASSERT_EQ (heard.size (), 2u);
-		EXPECT_EQ (heard[0].bytes, (std::vector<uint8_t> { 0x90, 60, 100 }));
-		EXPECT_EQ (heard[1].bytes[0], 0x80);
-		EXPECT_EQ (heard[1].bytes[1], 60);
-	}
-	std::static_pointer_cast<MidiPort> (probe)->set_trace (nullptr);
-	_engine->unregister_port (probe);
+	std::lock_guard<std::mutex> lm (_lock);
+	ASSERT_EQ (_heard.size (), 2u);
+	EXPECT_EQ (_heard[0].bytes, (std::vector<uint8_t> { 0x90, 60, 100 }));
+	EXPECT_EQ (_heard[1].bytes[0], 0x80);
+	EXPECT_EQ (_heard[1].bytes[1], 60);
 }
 
 namespace {
 
-class MidiRecordingTest : public MediaEngineTest
+class MidiRecordingTest : public MidiProbeTest
 {
 protected:
 	void SetUp () override
@@ -417,19 +441,10 @@ TEST_F (MidiPlaybackTest, DeinterlaceSplitsByChannel)
 
 namespace {
 
-/* A MIDI track whose output is listened to through a probe port. */
-class MidiControllerPlaybackTest : public MediaEngineTest
+/* A MIDI track playing controller lists, listened to through a probe port. */
+class MidiControllerPlaybackTest : public MidiProbeTest
 {
 protected:
-	void TearDown () override
-	{
-		if (_probe) {
-			std::static_pointer_cast<MidiPort> (_probe)->set_trace (nullptr);
-			_engine->unregister_port (_probe);
-			_probe.reset ();
-		}
-		MediaEngineTest::TearDown ();
-	}
 
 	std::shared_ptr<MidiTrack> new_track ()
 	{
@@ -439,37 +454,6 @@ protected:
 		t->input ()->disconnect (this);
 		return t;
 	}
-
-	void listen (std::shared_ptr<MidiTrack> t)
-	{
-		_probe = _engine->register_input_port (DataType::MIDI, "midi probe");
-		t->output ()->disconnect (this);
-		ASSERT_EQ (t->output ()->midi (0)->connect (_probe->name ()), 0);
-		std::static_pointer_cast<MidiPort> (_probe)->set_trace ([this] (uint8_t const* b, size_t n, pframes_t off) {
-			std::lock_guard<std::mutex> lm (_lock);
-			_heard.push_back (Heard { _dummy->cycle_count (), off, std::vector<uint8_t> (b, b + n) });
-		});
-	}
-
-	/* what the track sent while rolling from `from` until past `until` */
-	std::vector<Heard> roll (samplepos_t from, samplepos_t until)
-	{
-		_session->request_locate (from, false, MustStop);
-		run_cycles (10);
-		{
-			std::lock_guard<std::mutex> lm (_lock);
-			_heard.clear ();
-		}
-		_session->request_roll ();
-		EXPECT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > until; }, 20000));
-		_session->request_stop ();
-		EXPECT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
-		run_cycles (4);
-		std::lock_guard<std::mutex> lm (_lock);
-		return _heard;
-	}
-
-	int64_t when (Heard const& h) const { return (int64_t) h.cycle * _buffer_size + h.offset; }
 
 	/* a region over `src`, from `start` (in the source) for `length`, on the
 	 * track's playlist at `pos` */
@@ -515,10 +499,6 @@ protected:
 	}
 
 	static bool is_mod (Heard const& h) { return h.bytes.size () == 3 && h.bytes[0] == 0xb0 && h.bytes[1] == 1; }
-
-	std::shared_ptr<Port> _probe;
-	std::mutex _lock;
-	std::vector<Heard> _heard;
 };
 
 typedef std::vector<uint8_t> Bytes;
@@ -698,33 +678,15 @@ TEST_F (MidiRecordingTest, RecordedControllersPlayBack)
 	_session->disable_record (false);
 	t->input ()->disconnect (this);
 
-	std::shared_ptr<Port> probe = _engine->register_input_port (DataType::MIDI, "midi probe");
-	t->output ()->disconnect (this);
-	ASSERT_EQ (t->output ()->midi (0)->connect (probe->name ()), 0);
-	std::mutex lock;
-	std::vector<Heard> heard;
-	std::static_pointer_cast<MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, pframes_t off) {
-		std::lock_guard<std::mutex> lm (lock);
-		heard.push_back (Heard { _dummy->cycle_count (), off, std::vector<uint8_t> (b, b + n) });
-	});
-	_session->request_locate (0, false, MustStop);
-	run_cycles (10);
-	_session->request_roll ();
-	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > sent_at.back () + 10000; }, 20000));
-	_session->request_stop ();
-	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
-	run_cycles (4);
-	std::static_pointer_cast<MidiPort> (probe)->set_trace (nullptr);
-	_engine->unregister_port (probe);
-
-	std::lock_guard<std::mutex> lm (lock);
+	listen (t);
+	const std::vector<Heard> heard = roll (0, sent_at.back () + 10000);
 	ASSERT_EQ (heard.size (), sent.size ());
 	for (size_t i = 0; i < sent.size (); ++i) {
 		EXPECT_EQ (heard[i].bytes, sent[i]) << i;
 	}
 	/* as far apart as they were sent (within a cycle and a file tick) */
 	for (size_t i = 1; i < sent.size (); ++i) {
-		const int64_t played = ((int64_t) heard[i].cycle * _buffer_size + heard[i].offset) - ((int64_t) heard[0].cycle * _buffer_size + heard[0].offset);
+		const int64_t played = when (heard[i]) - when (heard[0]);
 		EXPECT_NEAR ((double) played, (double) (sent_at[i] - sent_at[0]), _buffer_size + 30.0) << i;
 	}
 }

@@ -206,6 +206,22 @@ TEST_F (PlaylistTest, ReadingFollowsLayersFadesAndGain)
 	for (int i = 14000; i < 20000; ++i) {
 		ASSERT_EQ (out[i], _signal[i]) << i;
 	}
+	/* read in pieces (some inside the upper region between its fades, where
+	 * nothing below is heard) the same comes out; also when the upper
+	 * region lets the lower one through */
+	for (bool opaque : { true, false }) {
+		high->set_opaque (opaque);
+		std::vector<Sample> whole (20000), pieces (20000);
+		_pl->read (whole.data (), mix.data (), gain.data (), (samplepos_t) 0, 20000, 0);
+		for (samplepos_t p = 0; p < 20000; p += 500) {
+			_pl->read (pieces.data () + p, mix.data (), gain.data (), p, 500, 0);
+		}
+		EXPECT_EQ (pieces, whole) << (opaque ? "opaque" : "transparent");
+		if (!opaque) {
+			EXPECT_NEAR (whole[12000], _signal[12000] + _signal[52000], 1e-6);
+		}
+	}
+	high->set_opaque (true);
 
 	/* gain and polarity of the lower region; a muted upper region lets it through */
 	low->set_scale_amplitude (0.5f);

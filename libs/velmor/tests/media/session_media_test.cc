@@ -7,6 +7,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/audio_playlist.h"
+#include "velmor/audio_playlist_source.h"
 #include "velmor/audio_track.h"
 #include "velmor/audiofilesource.h"
 #include "velmor/audioregion.h"
@@ -228,11 +229,13 @@ TEST_F (SessionMediaTest, EmbeddedFilesStayWhereTheyAre)
 	EXPECT_TRUE (MediaTest::read_sound_file (_session->session_directory ().sound_path () + "/elsewhere.wav").empty ());
 }
 
-/* A compound region (regions combined) is saved and loads again, sounding the same. */
+/* A compound region (regions combined) is saved and loads again, sounding
+ * the same; its channels still read their inner playlist together (one
+ * playlist for every channel's source, as when it was made). */
 TEST_F (SessionMediaTest, CompoundRegionsSaveAndLoad)
 {
 	new_session ("compound");
-	std::shared_ptr<AudioTrack> t = add_track_with_file ("parts", { MediaTest::test_signal (20000, 48000, 81) });
+	std::shared_ptr<AudioTrack> t = add_track_with_file ("parts", { MediaTest::test_signal (20000, 48000, 81), MediaTest::test_signal (20000, 48000, 82) });
 	std::shared_ptr<Playlist> pl = t->playlist ();
 	pl->split (timepos_t (9000));
 	std::shared_ptr<Region> second = pl->top_region_at (timepos_t (15000));
@@ -241,17 +244,33 @@ TEST_F (SessionMediaTest, CompoundRegionsSaveAndLoad)
 	ASSERT_EQ (both.size (), 2u);
 	std::shared_ptr<AudioPlaylist> apl = std::dynamic_pointer_cast<AudioPlaylist> (pl);
 	auto render = [] (std::shared_ptr<AudioPlaylist> p) {
-		std::vector<Sample> out (50000), mix (50000);
+		std::vector<std::vector<Sample>> out (2, std::vector<Sample> (50000));
+		std::vector<Sample> mix (50000);
 		std::vector<float> gain (50000);
-		p->read (out.data (), mix.data (), gain.data (), (samplepos_t) 0, 50000, 0);
+		for (uint32_t c = 0; c < 2; ++c) {
+			p->read (out[c].data (), mix.data (), gain.data (), (samplepos_t) 0, 50000, c);
+		}
 		return out;
 	};
-	const std::vector<Sample> before = render (apl);
-	ASSERT_TRUE (pl->combine (both));
+	auto inner_playlists = [] (std::shared_ptr<Region> r) {
+		std::set<AudioPlaylist*> s;
+		for (uint32_t c = 0; c < r->n_channels (); ++c) {
+			std::shared_ptr<AudioPlaylistSource> src = std::dynamic_pointer_cast<AudioPlaylistSource> (r->source (c));
+			s.insert (src ? src->playlist ().get () : nullptr);
+		}
+		return s;
+	};
+	const std::vector<std::vector<Sample>> before = render (apl);
+	ASSERT_NE (before[0], before[1]);
+	std::shared_ptr<Region> compound = pl->combine (both);
+	ASSERT_TRUE (compound);
 	ASSERT_EQ (pl->n_regions (), 1u);
+	ASSERT_EQ (compound->n_channels (), 2u);
+	EXPECT_EQ (inner_playlists (compound).size (), 1u);
 	EXPECT_EQ (render (apl), before);
 	const ZELT::ID pid = pl->id ();
 	ASSERT_EQ (_session->save_state (), 0);
+	compound.reset ();
 	apl.reset ();
 	pl.reset ();
 	second.reset ();
@@ -264,6 +283,9 @@ TEST_F (SessionMediaTest, CompoundRegionsSaveAndLoad)
 	std::shared_ptr<AudioPlaylist> again = std::dynamic_pointer_cast<AudioPlaylist> (_session->playlists ()->by_id (pid));
 	ASSERT_TRUE (again);
 	ASSERT_EQ (again->n_regions (), 1u);
+	const std::set<AudioPlaylist*> inner = inner_playlists (again->region_list ().front ());
+	EXPECT_EQ (inner.size (), 1u);
+	EXPECT_EQ (inner.count (nullptr), 0u);
 	EXPECT_EQ (render (again), before);
 	/* and it still comes apart */
 	again->uncombine (again->region_list ().front ());

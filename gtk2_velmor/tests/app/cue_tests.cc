@@ -1,0 +1,275 @@
+/* The cue page's "Cues" actions: their table, and that they reach the
+ * session's clip slots through the control-surface base, or do nothing at
+ * all without a session. Runs the application object in process on the dummy
+ * backend. */
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/action.h>
+#include <gtkmm/actiongroup.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+#include <gtkmm/toggleaction.h>
+#include <gtest/gtest.h>
+
+#include "../common/program_fixture.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "velmor/audio_track.h"
+#include "velmor/session.h"
+#include "velmor/track.h"
+#include "velmor/trigger.h"
+
+#include "velmorcp/basic_ui.h"
+
+#include "app/velmor_ui.h"
+#include "pages/trigger_page.h"
+
+namespace {
+
+VELMOR_UI* app = nullptr;
+std::string tmpdir;
+
+Glib::RefPtr<Gtk::Action>
+cue_action (std::string const& name)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group ("Cues");
+	return g ? g->get_action (name) : Glib::RefPtr<Gtk::Action> ();
+}
+
+void
+activate (std::string const& name)
+{
+	Glib::RefPtr<Gtk::Action> a = cue_action (name);
+	ASSERT_TRUE (a) << name;
+	a->activate ();
+}
+
+/* a short mono float WAV file */
+std::string
+write_clip (std::string const& path)
+{
+	const uint32_t frames = 4800;
+	std::ofstream f (path, std::ios::binary);
+	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
+	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
+	f.write ("RIFF", 4);
+	u32 (36 + frames * 4);
+	f.write ("WAVEfmt ", 8);
+	u32 (16);
+	u16 (3);
+	u16 (1);
+	u32 (48000);
+	u32 (48000 * 4);
+	u16 (4);
+	u16 (32);
+	f.write ("data", 4);
+	u32 (frames * 4);
+	const float v = 0.5f;
+	for (uint32_t i = 0; i < frames; ++i) {
+		f.write (reinterpret_cast<char const*> (&v), 4);
+	}
+	return path;
+}
+
+class CueActions : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::make_home ("praxel-cues", tmpdir));
+		ASSERT_TRUE (program_fixture::start_program ("praxel-cue-test", app));
+		program_fixture::iterate_for (100);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (app && app->session ()) {
+			app->unload_session (false, true);
+		}
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+};
+
+} // namespace
+
+TEST_F (CueActions, TheGroupHoldsTheCueGridActions)
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group ("Cues");
+	ASSERT_TRUE (g);
+	std::vector<Glib::RefPtr<Gtk::Action>> all = g->get_actions ();
+	EXPECT_EQ (all.size (), 310u);
+	for (auto const& a : all) {
+		const std::string n = a->get_name ();
+		EXPECT_EQ (n.find ("16"), std::string::npos) << n;
+	}
+
+	struct Row {
+		const char* name;
+		const char* label;
+	} rows[] = {
+		{ "ToggleTriggerList", "Cue Page: Show Sidebar List" },
+		{ "ToggleTriggerProps", "Cue Page: Show Properties Bottom" },
+		{ "clear-trigger-slot", "Clear Selected Slot" },
+		{ "clear-trigger-slot-alt", "Clear Selected Slot" },
+		{ "trigger-cue-0", "Trigger Cue A" },
+		{ "trigger-cue-15", "Trigger Cue P" },
+		{ "trigger-slot-3-1", "Trigger Slot 3/B" },
+		{ "trigger-slot-15-15", "Trigger Slot 15/P" },
+		{ "stop-cues-4-now", "Stop Cues 4" },
+		{ "stop-cues-4-soon", "Stop Cues 4" },
+		{ "stop-all-cues-now", "Stop all cues now" },
+		{ "stop-all-cues-soon", "Stop all cues soon" },
+	};
+	for (auto const& r : rows) {
+		Glib::RefPtr<Gtk::Action> a = cue_action (r.name);
+		ASSERT_TRUE (a) << r.name;
+		EXPECT_EQ (a->property_label ().get_value (), r.label) << r.name;
+	}
+	EXPECT_TRUE (Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (cue_action ("ToggleTriggerList")));
+	EXPECT_FALSE (cue_action ("trigger-slot-16-0"));
+}
+
+/* The sidebar toggle shows and hides the page's right area, and the page's
+ * saved state records it. */
+TEST_F (CueActions, SidebarToggleFollowsTheAction)
+{
+	TriggerPage* page = dynamic_cast<TriggerPage*> (app->tabbable_by_name ("trigger"));
+	ASSERT_NE (page, nullptr);
+	Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (cue_action ("ToggleTriggerList"));
+	ASSERT_TRUE (t);
+	for (bool want : { !t->get_active (), t->get_active () }) {
+		t->set_active (want);
+		EXPECT_EQ (page->att_right_visible (), want);
+		XMLNode& st = page->get_state ();
+		bool saved = !want;
+		EXPECT_TRUE (st.get_property ("show-trigger-list", saved));
+		EXPECT_EQ (saved, want);
+		delete &st;
+	}
+}
+
+TEST_F (CueActions, WithoutASessionNothingHappens)
+{
+	EXPECT_EQ (app->session (), nullptr);
+	for (auto n : { "trigger-slot-0-0", "trigger-slot-15-15", "trigger-cue-3", "stop-cues-2-now", "stop-cues-2-soon",
+	                "stop-all-cues-now", "stop-all-cues-soon", "clear-trigger-slot" }) {
+		activate (n);
+	}
+	app->trigger_slot (-1, 99);
+	program_fixture::iterate_for (50);
+	/* before the first session there is no base, or one without a session */
+	EXPECT_TRUE (!app->control_surface_base () || !app->control_surface_base ()->session ());
+}
+
+/* With a session the actions reach its clip slots (columns are the cue
+ * tracks in order); after the session is unloaded they do nothing again. */
+TEST_F (CueActions, ActionsReachTheSessionsSlots)
+{
+	VELMOR::Session* s = program_fixture::new_session (tmpdir, app);
+	ASSERT_NE (s, nullptr);
+	ASSERT_NE (app->control_surface_base (), nullptr);
+	EXPECT_EQ (app->control_surface_base ()->session (), s);
+
+	const std::string clip = write_clip (tmpdir + "/clip.wav");
+	{
+		std::vector<std::shared_ptr<VELMOR::TriggerBox>> boxes; /* columns 0 and 1, then a track off the grid */
+		for (auto const& n : { std::make_pair ("a", true), std::make_pair ("b", true), std::make_pair ("off", false) }) {
+			VELMOR::AudioTrackList tl = s->new_audio_track (1, 2, 0, 1, n.first, VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, n.second);
+			ASSERT_EQ (tl.size (), 1u);
+			for (uint32_t r = 0; r < 4; ++r) {
+				ASSERT_EQ (tl.front ()->triggerbox ()->set_from_path (r, clip), 0);
+			}
+			boxes.push_back (tl.front ()->triggerbox ());
+		}
+		auto state = [&] (size_t col, uint32_t row) { return boxes[col]->trigger (row)->state (); };
+		auto settles = [&] (size_t col, uint32_t row, VELMOR::Trigger::State want) {
+			return program_fixture::wait_for ([&] { return state (col, row) == want; }, 3000);
+		};
+
+		activate ("trigger-slot-1-2");
+		EXPECT_TRUE (settles (1, 2, VELMOR::Trigger::WaitingToStart));
+		EXPECT_EQ (state (0, 2), VELMOR::Trigger::Stopped);
+
+		activate ("stop-cues-1-soon");
+		EXPECT_TRUE (settles (1, 2, VELMOR::Trigger::Stopped));
+
+		activate ("trigger-cue-3");
+		EXPECT_TRUE (settles (0, 3, VELMOR::Trigger::WaitingToStart));
+		EXPECT_TRUE (settles (1, 3, VELMOR::Trigger::WaitingToStart));
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (state (2, 3), VELMOR::Trigger::Stopped);
+
+		activate ("stop-cues-0-now");
+		EXPECT_TRUE (settles (0, 3, VELMOR::Trigger::Stopped));
+		EXPECT_EQ (state (1, 3), VELMOR::Trigger::WaitingToStart);
+
+		activate ("stop-all-cues-now");
+		EXPECT_TRUE (settles (1, 3, VELMOR::Trigger::Stopped));
+	}
+
+	ASSERT_EQ (app->unload_session (false, true), 0);
+	EXPECT_EQ (app->session (), nullptr);
+	EXPECT_EQ (app->control_surface_base (), nullptr);
+	activate ("trigger-slot-0-0");
+	activate ("trigger-cue-0");
+	activate ("stop-all-cues-soon");
+	program_fixture::iterate_for (50);
+
+	/* a session-less binding gives a base that has no session */
+	app->set_session (nullptr);
+	ASSERT_NE (app->control_surface_base (), nullptr);
+	EXPECT_EQ (app->control_surface_base ()->session (), nullptr);
+	activate ("trigger-slot-0-0");
+	activate ("stop-cues-0-now");
+}
+
+/* While a cue records, the space bar ends the cue recording and the transport
+ * rolls on; recording to the timeline is refused with a message that leaves
+ * the window usable. */
+TEST_F (CueActions, TransportCommandsRespectCueRecording)
+{
+	VELMOR::Session* s = program_fixture::new_session (tmpdir, app);
+	ASSERT_NE (s, nullptr);
+	{
+		VELMOR::AudioTrackList tl = s->new_audio_track (2, 2, 0, 1, "rec", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true, true);
+		ASSERT_EQ (tl.size (), 1u);
+		std::shared_ptr<VELMOR::TriggerBox> tb = tl.front ()->triggerbox ();
+		tb->set_record_enabled (true);
+		VELMOR::TriggerPtr tr = tb->trigger (0);
+		tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+		tr->arm ();
+
+		app->transport_record (false);
+		Gtk::MessageDialog* msg = nullptr;
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
+				if (d && d->get_visible () && d->property_text ().get_value ().find ("cue recording") != std::string::npos) {
+					msg = d;
+				}
+			}
+			return msg != nullptr;
+		}, 3000));
+		EXPECT_FALSE (msg->get_modal ());
+		EXPECT_EQ (s->record_status (), VELMOR::Session::Disabled);
+		msg->response (Gtk::RESPONSE_OK);
+		program_fixture::iterate_for (50);
+
+		s->request_roll ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return tb->record_enabled () == VELMOR::TriggerBox::Recording; }, 3000));
+		app->toggle_roll (false, false);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !tr->armed (); }, 3000));
+		EXPECT_TRUE (tr->has_data ());
+		EXPECT_TRUE (s->transport_rolling ());
+		EXPECT_FALSE (s->armed_triggerbox ());
+
+		app->toggle_roll (false, false);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return !s->transport_rolling (); }, 3000));
+	}
+	ASSERT_EQ (app->unload_session (false, true), 0);
+}

@@ -1,0 +1,194 @@
+/* Helpers that the program's test programs share: a home of their own in a
+ * temporary folder, removing folders, opening the display, running the main
+ * loop, and collecting the messages of the error, warning and info channels.
+ * Header only, so that a test program needs no further source file. */
+
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include "zelt/transmitter.h"
+
+namespace test_support {
+
+/* A fresh folder /tmp/<prefix>-XXXXXX; empty when none could be made. */
+inline std::string
+make_temp_dir (std::string const& prefix)
+{
+	std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+	return g_mkdtemp (&tmpl[0]) ? tmpl : std::string ();
+}
+
+/* Points the XDG configuration, data and cache folders at <dir>/config,
+ * <dir>/data and <dir>/cache. */
+inline void
+point_xdg_into (std::string const& dir)
+{
+	g_setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
+	g_setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
+	g_setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
+}
+
+/* A user's home inside `dir`: HOME is <dir>/home (made here), the XDG
+ * folders as point_xdg_into gives them. */
+inline void
+make_home_in (std::string const& dir)
+{
+	std::string const home = dir + "/home";
+	g_mkdir_with_parents (home.c_str (), 0755);
+	g_setenv ("HOME", home.c_str (), 1);
+	point_xdg_into (dir);
+}
+
+/* Removes a file or a folder with everything in it, read-only folders too;
+ * links are removed, not followed. */
+inline void
+remove_tree (std::string const& path)
+{
+	if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR) && !Glib::file_test (path, Glib::FILE_TEST_IS_SYMLINK)) {
+		{
+			g_chmod (path.c_str (), 0755);
+			Glib::Dir d (path);
+			std::vector<std::string> names (d.begin (), d.end ());
+			for (auto const& n : names) {
+				remove_tree (Glib::build_filename (path, n));
+			}
+		}
+		g_rmdir (path.c_str ());
+	} else {
+		g_unlink (path.c_str ());
+	}
+}
+
+/* The whole content of a file; empty when it cannot be read. */
+inline std::string
+read_file (std::string const& path)
+{
+	std::ifstream f (path.c_str ());
+	std::stringstream ss;
+	ss << f.rdbuf ();
+	return ss.str ();
+}
+
+/* Writes a file, making its folder first. */
+inline void
+write_file (std::string const& path, std::string const& text)
+{
+	g_mkdir_with_parents (Glib::path_get_dirname (path).c_str (), 0755);
+	std::ofstream f (path.c_str ());
+	f << text;
+}
+
+inline bool
+exists (std::string const& path)
+{
+	return Glib::file_test (path, Glib::FILE_TEST_EXISTS);
+}
+
+/* Opens the display. Many test programs start at once: the X server may turn
+ * one away for a moment, so it is asked again for up to five seconds. */
+inline bool
+init_gtk (int* argc = nullptr, char*** argv = nullptr)
+{
+	for (int attempt = 0; attempt < 50; ++attempt) {
+		if (gtk_init_check (argc, argv)) {
+			return true;
+		}
+		g_usleep (100 * 1000);
+	}
+	return false;
+}
+
+/* Handles every event and source that is ready now. */
+inline void
+drain_events ()
+{
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration (false);
+	}
+}
+
+/* Runs the default main loop for about `ms` milliseconds. */
+inline void
+run_main_loop (unsigned int ms)
+{
+	gint64 const end = g_get_monotonic_time () + (gint64) ms * 1000;
+	while (g_get_monotonic_time () < end) {
+		drain_events ();
+		g_usleep (1000);
+	}
+}
+
+/* Runs it until `done` returns true or `ms` have passed; returns done().
+ * Nothing runs when `done` holds from the start. */
+inline bool
+run_main_loop_until (std::function<bool ()> done, unsigned int ms)
+{
+	gint64 const end = g_get_monotonic_time () + (gint64) ms * 1000;
+	while (!done () && g_get_monotonic_time () < end) {
+		drain_events ();
+		g_usleep (1000);
+	}
+	return done ();
+}
+
+/* Collects the messages of the error, warning and info channels while it
+ * lives. */
+class Messages : public ZELT::Receiver
+{
+public:
+	Messages ()
+	{
+		listen_to (ZELT::error);
+		listen_to (ZELT::warning);
+		listen_to (ZELT::info);
+	}
+
+	~Messages () override { hangup (); }
+
+	std::vector<std::string> error, warning, info;
+
+	bool any_error_contains (std::string const& s) const { return any_contains (error, s); }
+	bool any_warning_contains (std::string const& s) const { return any_contains (warning, s); }
+
+protected:
+	void receive (ZELT::Transmitter::Channel c, const char* msg) override
+	{
+		switch (c) {
+		case ZELT::Transmitter::Error:
+			error.push_back (msg);
+			break;
+		case ZELT::Transmitter::Warning:
+			warning.push_back (msg);
+			break;
+		default:
+			info.push_back (msg);
+			break;
+		}
+	}
+
+private:
+	static bool any_contains (std::vector<std::string> const& list, std::string const& s)
+	{
+		for (auto const& m : list) {
+			if (m.find (s) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	}
+};
+
+} // namespace test_support

@@ -1,0 +1,950 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/stock.h>
+#include <gtkmm/table.h>
+
+#include "zelt/compose.h"
+#include "zelt/string_convert.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/port.h"
+#include "velmor/export_channel_configuration.h"
+#include "velmor/export_filename.h"
+#include "velmor/export_handler.h"
+#include "velmor/export_status.h"
+#include "velmor/export_timespan.h"
+#include "velmor/io.h"
+#include "velmor/route.h"
+#include "velmor/session.h"
+#include "velmor/session_directory.h"
+#include "velmor/session_metadata.h"
+
+#include "zedor2ezu/utils.h"
+
+#include "widgets/misc_widgets.h"
+
+#include "app/velmor_ui.h"
+#include "config/i18n.h"
+#include "config/velmor_message_dialog.h"
+
+#include "video/export_video_dialog.h"
+#include "video/transcode_ffmpeg.h"
+#include "video/video_timeline.h"
+#include "video/video_utils.h"
+
+using std::string;
+
+namespace {
+
+template <typename E>
+bool
+enum_from_text (std::map<string, E> const& names, string const& text, E& value)
+{
+	auto i = names.find (text);
+	if (i == names.end ()) {
+		return false;
+	}
+	value = i->second;
+	return true;
+}
+
+bool
+same_file_state (struct stat const& a, struct stat const& b)
+{
+	return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+	       && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+ExportVideoDialog::ExportVideoDialog ()
+	: VelmorDialog (_("Export Video File "), true, false)
+	, aborted (false)
+	, normalize (false)
+	, previous_progress (0)
+	, transcoder (0)
+	, output_label (_("File:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, output_browse_button (_("Browse"))
+	, input_label (_("Video:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, input_browse_button (_("Browse"))
+	, export_button (_("Export"))
+	, options_box (0)
+	, cancel_button (0)
+	, abort_button (_("Abort"))
+	, progress_box (0)
+	, normalize_check (_("Normalize audio"))
+	, copy_codec_check (_("Mux only - copy video codec"))
+	, metadata_check (_("Include session metadata"))
+	, debug_check (_("Debug Mode: Print ffmpeg command and output to stdout."))
+	, _tools_found (false)
+	, _output_existed (false)
+	, _range_start (0)
+	, _range_end (0)
+{
+	set_name ("ExportVideoDialog");
+	set_modal (true);
+	set_skip_taskbar_hint (true);
+	set_resizable (false);
+
+	{
+		/* only to learn whether the encoder can be run at all */
+		TranscodeFfmpeg probe ("");
+		_tools_found = probe.tools_found ();
+	}
+
+	if (!_tools_found) {
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (_("ffmpeg installation was not found. Video Export is not possible. See the Log window for more information."), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+		l->set_line_wrap (true);
+		get_vbox ()->pack_start (*l, false, false, 8);
+		add_button (Gtk::Stock::OK, Gtk::RESPONSE_CANCEL);
+		show_all_children ();
+		return;
+	}
+
+	options_box = Gtk::manage (new Gtk::VBox);
+
+	/* output */
+	Gtk::Frame* f = Gtk::manage (new Gtk::Frame (_("Output (file extension defines format)")));
+	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox);
+	hbox->set_border_width (2);
+	hbox->pack_start (output_label, false, false, 3);
+	hbox->pack_start (output_entry, true, true, 3);
+	hbox->pack_start (output_browse_button, false, false, 3);
+	output_entry.set_width_chars (38);
+	f->add (*hbox);
+	options_box->pack_start (*f, false, true, 4);
+
+	/* input */
+	f = Gtk::manage (new Gtk::Frame (_("Input")));
+	Gtk::VBox* vbox = Gtk::manage (new Gtk::VBox);
+	vbox->set_border_width (2);
+	hbox = Gtk::manage (new Gtk::HBox);
+	hbox->pack_start (input_label, false, false, 3);
+	hbox->pack_start (input_entry, true, true, 3);
+	hbox->pack_start (input_browse_button, false, false, 3);
+	vbox->pack_start (*hbox, false, false, 2);
+	hbox = Gtk::manage (new Gtk::HBox);
+	hbox->pack_start (*Gtk::manage (new Gtk::Label (_("Audio:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)), false, false, 3);
+	hbox->pack_start (*Gtk::manage (new Gtk::Label (_("Master Bus"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)), false, false, 2);
+	vbox->pack_start (*hbox, false, false, 2);
+	f->add (*vbox);
+	options_box->pack_start (*f, false, true, 4);
+
+	/* settings */
+	f = Gtk::manage (new Gtk::Frame (_("Settings")));
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (7, 2));
+	t->set_border_width (2);
+	t->set_spacings (4);
+	const Gtk::AttachOptions xy = Gtk::EXPAND | Gtk::FILL;
+	int row = 0;
+	for (auto const& r : { std::make_pair (_("Range:"), (Gtk::Widget*) &range_combo), std::make_pair (_("Sample Rate:"), (Gtk::Widget*) &samplerate_combo),
+	                       std::make_pair (_("Audio Quality:"), (Gtk::Widget*) &bitrate_combo) }) {
+		t->attach (*Gtk::manage (new Gtk::Label (r.first, Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)), 0, 1, row, row + 1, xy, xy);
+		t->attach (*r.second, 1, 2, row, row + 1, xy, xy);
+		++row;
+	}
+	for (Gtk::CheckButton* c : { &normalize_check, &copy_codec_check, &metadata_check, &debug_check }) {
+		t->attach (*c, 0, 2, row, row + 1, xy, xy);
+		++row;
+	}
+	f->add (*t);
+	options_box->pack_start (*f, false, true, 4);
+
+	for (const char* b : { "(default for codec)", "64k", "128k", "192k", "256k", "320k" }) {
+		bitrate_combo.append_text (b[0] == '(' ? _("(default for codec)") : b);
+	}
+	samplerate_combo.append_text (_("Session Rate"));
+	samplerate_combo.append_text ("44100");
+	samplerate_combo.append_text ("48000");
+
+	progress_box = Gtk::manage (new Gtk::VBox);
+	progress_box->pack_start (progress_bar, false, false);
+	progress_box->pack_start (abort_button, false, false);
+
+	get_vbox ()->set_spacing (4);
+	get_vbox ()->pack_start (*options_box, false, false);
+	get_vbox ()->pack_start (*progress_box, false, false);
+	progress_box->set_no_show_all (true);
+
+	VelmorWidgets::set_tooltip (normalize_check, _("<b>When enabled</b>, the audio is normalized to 0dBFS during export."));
+	VelmorWidgets::set_tooltip (copy_codec_check,
+	                            _("<b>When enabled</b>, the video is not re-encoded, but the original video codec is reused. In some cases this can lead to audio/video synchronization issues. "
+	                              "This also only works if the exported range is not longer than the video. Adding black space at the start or end requires encoding.\n"
+	                              "<b>When disabled</b>, the video is re-encoded, this may lead to quality loss, but this is the safer option and generally preferable."));
+	VelmorWidgets::set_tooltip (metadata_check, _("<b>When enabled</b>, information from Menu > Session > Metadata is included in the video file."));
+	VelmorWidgets::set_tooltip (samplerate_combo, _("Select the sample rate of the audio track. Prefer 48kHz, which is the standard for video files."));
+	VelmorWidgets::set_tooltip (bitrate_combo, _("Select the bitrate of the audio track in kbit/sec. Higher values result in better quality, but also a larger file."));
+
+	output_browse_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportVideoDialog::open_outfn_dialog));
+	input_browse_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportVideoDialog::open_invid_dialog));
+	export_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportVideoDialog::launch_export));
+	abort_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportVideoDialog::abort_clicked));
+	input_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportVideoDialog::set_original_file_information));
+	/* nothing is exported before a range is chosen */
+	range_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportVideoDialog::set_original_file_information));
+
+	cancel_button = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	get_action_area ()->pack_start (export_button, false, false);
+
+	show_all_children ();
+}
+
+ExportVideoDialog::~ExportVideoDialog ()
+{
+	audio_progress_connection.disconnect ();
+	_save_connection.disconnect ();
+	drop_connections ();
+	if (transcoder) {
+		transcoder->cancel ();
+		delete transcoder;
+		transcoder = 0;
+	}
+}
+
+void
+ExportVideoDialog::set_session (VELMOR::Session* s)
+{
+	VelmorDialog::set_session (s);
+	_save_connection.disconnect ();
+	if (_session) {
+		/* the settings are kept with the session while this dialog exists */
+		_session->SessionSaveUnderway.connect_same_thread (_save_connection, [this] () {
+			if (_session) {
+				_session->add_extra_xml (get_state ());
+			}
+		});
+	}
+}
+
+VideoTimeLine*
+ExportVideoDialog::video_timeline () const
+{
+	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->get_video_timeline () : 0;
+}
+
+string
+ExportVideoDialog::absolute_path (string const& path) const
+{
+	if (path.empty () || Glib::path_is_absolute (path) || !_session) {
+		return path;
+	}
+	/* a bare name is a file of the session's export folder, never an option
+	 * or an address to the encoder */
+	return Glib::build_filename (_session->session_directory ().export_path (), path);
+}
+
+/* ---- state */
+
+XMLNode&
+ExportVideoDialog::get_state () const
+{
+	XMLNode* node = new XMLNode (X_("Videoexport"));
+	node->set_property (X_("OutputFile"), string (output_entry.get_text ()));
+	node->set_property (X_("ExportRange"), ZELT::int32_to_string (range_combo.get_active_row_number ()));
+	node->set_property (X_("AudioSRChoice"), ZELT::int32_to_string (samplerate_combo.get_active_row_number ()));
+	node->set_property (X_("AudioBitrate"), string (bitrate_combo.get_active_text ()));
+	node->set_property (X_("NormalizeAudio"), ZELT::bool_to_string (normalize_check.get_active ()));
+	node->set_property (X_("CopyVCodec"), ZELT::bool_to_string (copy_codec_check.get_active ()));
+	node->set_property (X_("Metadata"), ZELT::bool_to_string (metadata_check.get_active ()));
+	return *node;
+}
+
+int
+ExportVideoDialog::set_state (XMLNode const&, int)
+{
+	return 0;
+}
+
+void
+ExportVideoDialog::apply_state (TimeSelection& selection, bool range)
+{
+	export_range = selection;
+	if (!_tools_found || !_session) {
+		return;
+	}
+
+	output_entry.set_text (_session->session_directory ().export_path () + "/export.mp4");
+
+	VideoTimeLine* vtl = video_timeline ();
+	range_combo.clear_items ();
+	range_combo.append_text (_("from session start marker to session end marker"));
+	if (vtl && vtl->video_offset () < 0) {
+		range_combo.append_text (_("from 00:00:00:00 to the video end"));
+	} else {
+		range_combo.append_text (_("from video start to video end"));
+	}
+	if (!export_range.empty ()) {
+		range_combo.append_text (_("Selected range"));
+	}
+	if (range) {
+		/* no row without a selection: Export waits for a choice */
+		if (!export_range.empty ()) {
+			range_combo.set_active (2);
+		}
+	} else {
+		range_combo.set_active (1);
+	}
+
+	bitrate_combo.set_active (0);
+	samplerate_combo.set_active (0);
+	normalize_check.set_active (false);
+	copy_codec_check.set_active (false);
+	metadata_check.set_active (false);
+
+	string input;
+	if (XMLNode* node = _session->extra_xml (X_("Videotimeline"))) {
+		string original;
+		string filename;
+		string local_text;
+		bool local = false;
+		if (node->get_property (X_("OriginalVideoFile"), original) && Glib::file_test (original, Glib::FILE_TEST_EXISTS)) {
+			input = original;
+		} else if (node->get_property (X_("Filename"), filename) && !filename.empty () && node->get_property (X_("LocalFile"), local_text)
+		           && ZELT::string_to_bool (local_text, local) && local) {
+			if (filename.at (0) != '/') {
+				filename = Glib::build_filename (_session->session_directory ().video_path (), filename);
+			}
+			if (Glib::file_test (filename, Glib::FILE_TEST_EXISTS)) {
+				input = filename;
+			}
+		}
+	}
+	input_entry.set_text (input);
+
+	if (XMLNode* node = _session->extra_xml (X_("Videoexport"))) {
+		string v;
+		int32_t i;
+		bool b;
+		if (node->get_property (X_("OutputFile"), v)) {
+			output_entry.set_text (v);
+		}
+		if (node->get_property (X_("ExportRange"), v) && ZELT::string_to_int32 (v, i) && i == 0 && !range) {
+			range_combo.set_active (0);
+		}
+		if (node->get_property (X_("AudioSRChoice"), v) && ZELT::string_to_int32 (v, i) && i >= 0 && i <= 2) {
+			samplerate_combo.set_active (i);
+		}
+		if (node->get_property (X_("AudioBitrate"), v)) {
+			Zedor2ezu::set_active_text_if_present (bitrate_combo, v);
+		}
+		struct {
+			const char* name;
+			Gtk::CheckButton* check;
+		} const flags[] = { { "NormalizeAudio", &normalize_check }, { "CopyVCodec", &copy_codec_check }, { "Metadata", &metadata_check } };
+		for (auto const& fl : flags) {
+			if (node->get_property (fl.name, v) && ZELT::string_to_bool (v, b)) {
+				fl.check->set_active (b);
+			}
+		}
+	}
+
+	set_original_file_information ();
+	options_box->show ();
+	cancel_button->show ();
+	export_button.show ();
+	progress_box->hide ();
+}
+
+void
+ExportVideoDialog::set_original_file_information ()
+{
+	if (!_tools_found) {
+		return;
+	}
+	const string infn = absolute_path (input_entry.get_text ());
+	bool ok = false;
+	if (!infn.empty () && Glib::file_test (infn, Glib::FILE_TEST_EXISTS) && range_combo.get_active_row_number () >= 0) {
+		TranscodeFfmpeg probe (infn);
+		ok = probe.probe_succeeded ();
+	}
+	export_button.set_sensitive (ok);
+}
+
+/* ---- choosing files */
+
+bool
+ExportVideoDialog::output_chosen (string const& name, bool show_warning)
+{
+	if (name.empty ()) {
+		return false;
+	}
+	output_entry.set_text (name);
+	const string ext = VideoUtils::get_file_extension (name);
+	if (ext == "mp4" || ext == "mov" || ext == "mkv") {
+		return false;
+	}
+	if (show_warning) {
+		VelmorMessageDialog msg (*this, _("The file extension defines the format and codec.\nPrefer to use .mp4, .mov or .mkv. Otherwise encoding may fail."),
+		                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		msg.run ();
+	}
+	return true;
+}
+
+void
+ExportVideoDialog::open_outfn_dialog ()
+{
+	Gtk::FileChooserDialog chooser (_("Save Exported Video File"), Gtk::FILE_CHOOSER_ACTION_SAVE);
+	Zedor2ezu::add_volume_shortcuts (chooser);
+	chooser.set_filename (output_entry.get_text ());
+	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	chooser.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	if (chooser.run () == Gtk::RESPONSE_OK) {
+		const string name = chooser.get_filename ();
+		chooser.hide ();
+		output_chosen (name);
+	}
+}
+
+void
+ExportVideoDialog::open_invid_dialog ()
+{
+	Gtk::FileChooserDialog chooser (_("Input Video File"), Gtk::FILE_CHOOSER_ACTION_OPEN);
+	Zedor2ezu::add_volume_shortcuts (chooser);
+	chooser.set_filename (input_entry.get_text ());
+	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	chooser.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	if (chooser.run () == Gtk::RESPONSE_OK) {
+		const string name = chooser.get_filename ();
+		if (!name.empty ()) {
+			input_entry.set_text (name);
+		}
+	}
+}
+
+/* ---- the audio format */
+
+string
+ExportVideoDialog::format_document (string const& rate, bool normalize)
+{
+	std::ostringstream x;
+	x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+	  << "<ExportFormatSpecification name=\"VTL-WAV-16\" id=\"3094591e-ccb9-4385-a93f-c9955ffeb1f0\">\n"
+	  << "  <Encoding id=\"F_WAV\" type=\"T_Sndfile\" extension=\"wav\" name=\"WAV\" has-sample-format=\"true\" channel-limit=\"256\"/>\n"
+	  << "  <SampleRate rate=\"" << rate << "\"/>\n"
+	  << "  <SRCQuality quality=\"SRC_SincBest\"/>\n"
+	  << "  <EncodingOptions>\n"
+	  << "    <Option name=\"sample-format\" value=\"SF_16\"/>\n"
+	  << "    <Option name=\"dithering\" value=\"D_None\"/>\n"
+	  << "    <Option name=\"tag-metadata\" value=\"true\"/>\n"
+	  << "    <Option name=\"tag-support\" value=\"false\"/>\n"
+	  << "    <Option name=\"broadcast-info\" value=\"false\"/>\n"
+	  << "  </EncodingOptions>\n"
+	  << "  <Processing>\n"
+	  << "    <Normalize enabled=\"" << (normalize ? "true" : "false") << "\" target=\"0\"/>\n"
+	  << "    <Silence>\n";
+	for (const char* part : { "Start", "End" }) {
+		x << "      <" << part << ">\n"
+		  << "        <Trim enabled=\"false\"/>\n"
+		  << "        <Add enabled=\"false\">\n"
+		  << "          <Duration format=\"Timecode\" hours=\"0\" minutes=\"0\" seconds=\"0\" frames=\"0\"/>\n"
+		  << "        </Add>\n"
+		  << "      </" << part << ">\n";
+	}
+	x << "    </Silence>\n"
+	  << "  </Processing>\n"
+	  << "</ExportFormatSpecification>\n";
+	return x.str ();
+}
+
+void
+ExportVideoDialog::apply_format_document (VELMOR::ExportFormatSpecification& fmt, XMLNode const& root)
+{
+	typedef VELMOR::ExportFormatBase EFB;
+	static const std::map<string, EFB::FormatId> formats = {
+		{ "F_WAV", EFB::F_WAV }, { "F_W64", EFB::F_W64 }, { "F_CAF", EFB::F_CAF }, { "F_AIFF", EFB::F_AIFF },
+		{ "F_AU", EFB::F_AU }, { "F_IRCAM", EFB::F_IRCAM }, { "F_RAW", EFB::F_RAW }, { "F_FLAC", EFB::F_FLAC },
+		{ "F_Ogg", EFB::F_Ogg }, { "F_MPEG", EFB::F_MPEG }, { "F_FFMPEG", EFB::F_FFMPEG }, { "F_RF64", EFB::F_RF64 },
+	};
+	static const std::map<string, EFB::Type> types = { { "T_None", EFB::T_None }, { "T_Sndfile", EFB::T_Sndfile }, { "T_FFMPEG", EFB::T_FFMPEG } };
+	static const std::map<string, EFB::SRCQuality> qualities = {
+		{ "SRC_SincBest", EFB::SRC_SincBest }, { "SRC_SincMedium", EFB::SRC_SincMedium }, { "SRC_SincFast", EFB::SRC_SincFast },
+		{ "SRC_ZeroOrderHold", EFB::SRC_ZeroOrderHold }, { "SRC_Linear", EFB::SRC_Linear },
+	};
+	static const std::map<string, EFB::SampleFormat> sample_formats = {
+		{ "SF_8", EFB::SF_8 }, { "SF_16", EFB::SF_16 }, { "SF_24", EFB::SF_24 }, { "SF_32", EFB::SF_32 }, { "SF_U8", EFB::SF_U8 },
+		{ "SF_Float", EFB::SF_Float }, { "SF_Double", EFB::SF_Double },
+	};
+	static const std::map<string, EFB::DitherType> dithers = { { "D_None", EFB::D_None }, { "D_Rect", EFB::D_Rect }, { "D_Tri", EFB::D_Tri }, { "D_Shaped", EFB::D_Shaped } };
+
+	string v;
+	bool b;
+	for (XMLNode const* child : root.children ()) {
+		const string& name = child->name ();
+		if (name == "Encoding") {
+			EFB::FormatId id;
+			if (child->get_property ("id", v) && enum_from_text (formats, v, id)) {
+				fmt.set_format_id (id);
+			}
+			EFB::Type type;
+			if (child->get_property ("type", v) && enum_from_text (types, v, type)) {
+				fmt.set_type (type);
+			}
+		} else if (name == "SampleRate") {
+			int32_t rate;
+			if (child->get_property ("rate", v) && ZELT::string_to_int32 (v, rate) && rate > 0) {
+				fmt.set_sample_rate ((EFB::SampleRate) rate);
+			}
+		} else if (name == "SRCQuality") {
+			EFB::SRCQuality q;
+			if (child->get_property ("quality", v) && enum_from_text (qualities, v, q)) {
+				fmt.set_src_quality (q);
+			}
+		} else if (name == "EncodingOptions") {
+			for (XMLNode const* o : child->children ()) {
+				string oname, ovalue;
+				if (!o->get_property ("name", oname) || !o->get_property ("value", ovalue)) {
+					continue;
+				}
+				if (oname == "sample-format") {
+					EFB::SampleFormat sf;
+					if (enum_from_text (sample_formats, ovalue, sf)) {
+						fmt.set_sample_format (sf);
+					}
+				} else if (oname == "dithering") {
+					EFB::DitherType d;
+					if (enum_from_text (dithers, ovalue, d)) {
+						fmt.set_dither_type (d);
+					}
+				} else if (oname == "tag-metadata" && ZELT::string_to_bool (ovalue, b)) {
+					fmt.set_tag (b);
+				} else if (oname == "tag-support" && ZELT::string_to_bool (ovalue, b)) {
+					fmt.set_supports_tagging (b);
+				} else if (oname == "broadcast-info" && ZELT::string_to_bool (ovalue, b)) {
+					fmt.set_has_broadcast_info (b);
+				}
+			}
+		} else if (name == "Processing") {
+			for (XMLNode const* p : child->children ()) {
+				if (p->name () == "Normalize") {
+					if (p->get_property ("enabled", v) && ZELT::string_to_bool (v, b)) {
+						fmt.set_normalize (b);
+						fmt.set_normalize_loudness (false);
+					}
+					double target;
+					if (p->get_property ("target", v) && ZELT::string_to_double (v, target)) {
+						fmt.set_normalize_dbfs ((float) target);
+					}
+				} else if (p->name () == "Silence") {
+					for (XMLNode const* end : p->children ()) {
+						const bool at_start = end->name () == "Start";
+						if (!at_start && end->name () != "End") {
+							continue;
+						}
+						for (XMLNode const* what : end->children ()) {
+							if (what->name () != "Trim" || !what->get_property ("enabled", v) || !ZELT::string_to_bool (v, b)) {
+								continue;
+							}
+							if (at_start) {
+								fmt.set_trim_beginning (b);
+							} else {
+								fmt.set_trim_end (b);
+							}
+						}
+					}
+				}
+			}
+		}
+	}
+}
+
+/* ---- the export */
+
+void
+ExportVideoDialog::end_dialog (int r)
+{
+	response (r);
+}
+
+void
+ExportVideoDialog::drop_transcoder ()
+{
+	if (!transcoder) {
+		return;
+	}
+	TranscodeFfmpeg* t = transcoder;
+	transcoder = 0;
+	/* the transcoder may be the one whose signal brought us here */
+	Glib::signal_idle ().connect_once ([t] () { delete t; });
+}
+
+void
+ExportVideoDialog::remove_file (string const& path)
+{
+	if (!path.empty ()) {
+		::g_unlink (path.c_str ());
+	}
+}
+
+bool
+ExportVideoDialog::output_changed_by_encoder () const
+{
+	struct stat now;
+	const string outfn = absolute_path (output_entry.get_text ());
+	if (::stat (outfn.c_str (), &now) != 0) {
+		return false;
+	}
+	return !_output_existed || !same_file_state (now, _output_before);
+}
+
+void
+ExportVideoDialog::launch_export ()
+{
+	if (!_session || !_tools_found || busy ()) {
+		return;
+	}
+
+	_session->add_extra_xml (get_state ());
+
+	const string outfn = absolute_path (output_entry.get_text ());
+	if (outfn != output_entry.get_text ()) {
+		output_entry.set_text (outfn);
+	}
+	if (outfn.empty () || !VideoUtils::confirm_video_outfn (*this, outfn)) {
+		return;
+	}
+
+	options_box->hide ();
+	cancel_button->hide ();
+	export_button.hide ();
+	progress_bar.set_size_request (300, -1);
+	progress_bar.set_text (_("Exporting Audio..."));
+	progress_bar.set_fraction (0);
+	progress_box->show ();
+	progress_bar.show ();
+	abort_button.show ();
+
+	aborted = false;
+	normalize = normalize_check.get_active ();
+
+	VELMOR::ExportHandler& handler = _session->get_export_handler ();
+	VELMOR::ExportTimespanPtr tsp = handler.element_factory ().add_timespan ();
+	VELMOR::ExportChannelConfigPtr ccp = handler.element_factory ().add_channel_config ();
+	VELMOR::ExportFilenamePtr fnp = handler.element_factory ().add_filename ();
+
+	string rate_text;
+	switch (samplerate_combo.get_active_row_number ()) {
+		case 0: rate_text = ZELT::int32_to_string ((int32_t) _session->nominal_sample_rate ()); break;
+		case 1: rate_text = "44100"; break;
+		default: rate_text = "48000"; break;
+	}
+	XMLTree tree;
+	tree.read_buffer (format_document (rate_text, normalize));
+	VELMOR::ExportFormatSpecPtr fmp = handler.element_factory ().add_format (*tree.root ());
+	apply_format_document (*fmp, *tree.root ());
+
+	const double rate = _session->nominal_sample_rate ();
+	VideoTimeLine* vtl = video_timeline ();
+	const VELMOR::sampleoffset_t video_offset = vtl ? vtl->video_offset () : 0;
+	const VELMOR::samplecnt_t video_duration = vtl ? vtl->video_duration () : 0;
+
+	VELMOR::samplepos_t start = 0;
+	VELMOR::samplepos_t end = 0;
+	const int range_row = range_combo.get_active_row_number ();
+	if (range_row == 1) {
+		VELMOR::samplecnt_t video_length;
+		TranscodeFfmpeg probe (absolute_path (input_entry.get_text ()));
+		if (probe.probe_succeeded () && probe.get_fps () > 0) {
+			video_length = (VELMOR::samplecnt_t) ((double) (probe.get_duration () * (int64_t) rate) / probe.get_fps ());
+		} else {
+			ZELT::warning << _("Export Video: Cannot query duration of video-file, using duration from timeline instead.") << ZELT::endmsg;
+			video_length = video_duration;
+		}
+		start = std::max<VELMOR::sampleoffset_t> (0, video_offset);
+		end = video_offset + video_length;
+	} else if (range_row == 2) {
+		const float apv = vtl ? vtl->get_apv () : -1;
+		if (apv > 0) {
+			start = (VELMOR::samplepos_t) (rintf (export_range.start_sample () / apv) * apv);
+			end = (VELMOR::samplepos_t) (rintf (export_range.end_sample () / apv) * apv);
+		} else {
+			start = export_range.start_sample ();
+			end = export_range.end_sample ();
+		}
+	}
+	if (end <= 0) {
+		start = _session->current_start_sample ();
+		end = _session->current_end_sample ();
+	}
+	_range_start = start;
+	_range_end = end;
+
+	if (start >= end || end < video_offset || start > video_offset + video_duration) {
+		VelmorMessageDialog msg (*this, _("Export Video: The export-range does not include video."), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		msg.run ();
+		end_dialog (Gtk::RESPONSE_CANCEL);
+		return;
+	}
+
+	if ((start < video_offset || end > video_offset + video_duration) && copy_codec_check.get_active ()) {
+		VelmorMessageDialog msg (*this,
+		                         _("The export-range is longer than the video file. To add black frames the video has to be encoded. Copying the codec may fail or not produce the intended result.\nContinue anyway?"),
+		                         false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+		msg.set_default_response (Gtk::RESPONSE_YES);
+		const int answer = msg.run ();
+		msg.hide ();
+		if (answer != Gtk::RESPONSE_YES) {
+			end_dialog (Gtk::RESPONSE_CANCEL);
+			return;
+		}
+	}
+
+	tsp->set_range (start, end);
+	tsp->set_name ("mysession");
+	tsp->set_range_id ("session");
+
+	std::shared_ptr<VELMOR::Route> master = _session->master_out ();
+	if (!master || !master->output () || master->output ()->n_ports ().n_audio () == 0) {
+		ZELT::warning << _("Export Video: No Master Out Ports to Connect for Audio Export") << ZELT::endmsg;
+		end_dialog (Gtk::RESPONSE_CANCEL);
+		return;
+	}
+	for (uint32_t n = 0; n < master->output ()->n_ports ().n_audio (); ++n) {
+		std::shared_ptr<VELMOR::PortExportChannel> channel (new VELMOR::PortExportChannel ());
+		channel->add_port (master->output ()->audio (n));
+		ccp->register_channel (channel);
+	}
+
+	fnp->set_timespan (tsp);
+	fnp->set_label ("vtl");
+	fnp->include_label = true;
+	audio_file = fnp->get_path (fmp);
+	fmp->set_soundcloud_upload (false);
+
+	handler.reset ();
+	handler.add_export_config (tsp, ccp, fmp, fnp);
+	if (handler.do_export () != 0) {
+		/* nothing runs: say why rather than encode a missing file */
+		export_status = _session->get_export_status ();
+		ZELT::warning << ZELT::string_compose (_("Export Video: The audio export could not be started. %1"), export_status ? export_status->error_message () : string ())
+		              << ZELT::endmsg;
+		end_dialog (Gtk::RESPONSE_CANCEL);
+		return;
+	}
+	export_status = _session->get_export_status ();
+
+	audio_progress_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &ExportVideoDialog::audio_progress_display), 100);
+	previous_progress = 0;
+
+	while (export_status->running ()) {
+		if (aborted) {
+			export_status->abort (false);
+		}
+		if (gtk_events_pending ()) {
+			gtk_main_iteration ();
+		} else {
+			::usleep (10000);
+		}
+	}
+	audio_progress_connection.disconnect ();
+	export_status->finish (VELMOR::TRS_UI);
+
+	if (export_status->aborted ()) {
+		if (!aborted && export_status->errors ()) {
+			ZELT::warning << ZELT::string_compose (_("Export Video: The audio export failed. %1"), export_status->error_message ()) << ZELT::endmsg;
+		}
+		remove_file (audio_file);
+		drop_transcoder ();
+		end_dialog (Gtk::RESPONSE_CANCEL);
+		return;
+	}
+
+	progress_bar.set_text (_("Encoding Video..."));
+	encode_video ();
+}
+
+bool
+ExportVideoDialog::audio_progress_display ()
+{
+	string label;
+	float progress = -1;
+	switch (export_status ? export_status->active_job.load () : -1) {
+		case VELMOR::ExportStatus::Exporting: {
+			label = _("Exporting audio");
+			const int64_t total = export_status->total_samples_current_timespan;
+			const float done = total > 0 ? (float) export_status->processed_samples_current_timespan / (float) total : 0.f;
+			progress = done / (normalize ? 3.f : 2.f);
+			break;
+		}
+		case VELMOR::ExportStatus::Normalizing: {
+			label = _("Normalizing audio");
+			const uint32_t total = export_status->total_postprocessing_cycles;
+			const float done = total > 0 ? (float) export_status->current_postprocessing_cycle / (float) total : 0.f;
+			progress = done * (1.f / 3.f) + (1.f / 3.f);
+			break;
+		}
+		default:
+			label = _("Exporting audio");
+			break;
+	}
+
+	if (progress < previous_progress) {
+		/* going backwards: let the bar start over */
+		progress_bar.hide ();
+		progress_bar.show ();
+	}
+	previous_progress = progress;
+	progress_bar.set_text (label);
+	if (progress >= 0) {
+		progress_bar.set_fraction (progress);
+	} else {
+		progress_bar.set_pulse_step (0.1);
+		progress_bar.pulse ();
+	}
+	return true;
+}
+
+void
+ExportVideoDialog::encode_video ()
+{
+	const string infn = absolute_path (input_entry.get_text ());
+	const string outfn = absolute_path (output_entry.get_text ());
+
+	transcoder = new TranscodeFfmpeg (infn);
+	if (!transcoder->tools_found ()) {
+		remove_file (audio_file);
+		drop_transcoder ();
+		end_dialog (Gtk::RESPONSE_CANCEL);
+		return;
+	}
+	if (!transcoder->probe_succeeded ()) {
+		ZELT::warning << _("Export Video: Video input file cannot be read.") << ZELT::endmsg;
+		remove_file (audio_file);
+		drop_transcoder ();
+		end_dialog (Gtk::RESPONSE_CANCEL);
+		return;
+	}
+
+	VideoTimeLine* vtl = video_timeline ();
+	const double o = vtl ? (double) vtl->video_offset () : 0;
+	const double d = vtl ? (double) vtl->video_duration () : 0;
+	const double rate = _session->nominal_sample_rate ();
+	const int range_row = range_combo.get_active_row_number ();
+
+	TranscodeFfmpeg::FfmpegOptions ffs;
+	double length;
+	double s = 0;
+	double e = 0;
+	switch (range_row) {
+		case 0:
+			s = _session->current_start_sample ();
+			e = _session->current_end_sample ();
+			length = e - s;
+			break;
+		case 2:
+			s = export_range.start_sample ();
+			e = export_range.end_sample ();
+			length = export_range.length_samples ();
+			break;
+		default:
+			length = d + (o < 0 ? o : 0);
+			break;
+	}
+	{
+		std::ostringstream t;
+		t << length / rate;
+		ffs["-t"] = t.str ();
+	}
+	transcoder->set_duration ((int64_t) (length / rate * transcoder->get_fps ()));
+
+	if (range_row == 0 || range_row == 2) {
+		if (o > s) {
+			transcoder->set_leadinout ((o - s) / rate, e > o + d ? (e - (o + d)) / rate : 0);
+		} else {
+			if (e > o + d) {
+				transcoder->set_leadinout (0, (e - (o + d)) / rate);
+			}
+			transcoder->set_avoffset ((o - s) / rate);
+		}
+	} else if (o < 0) {
+		transcoder->set_avoffset (o / rate);
+	}
+
+	TranscodeFfmpeg::FfmpegOptions meta = TranscodeFfmpeg::default_meta_data ();
+	if (metadata_check.get_active ()) {
+		VELMOR::SessionMetadata::Metadata ()->av_export_tag (meta);
+	}
+
+	if (debug_check.get_active ()) {
+		transcoder->set_debug (true);
+	}
+	if (copy_codec_check.get_active ()) {
+		ffs["-codec:v"] = "copy";
+	}
+	if (bitrate_combo.get_active_row_number () >= 1) {
+		ffs["-b:a"] = bitrate_combo.get_active_text ();
+	}
+
+	transcoder->Progress.connect (sigc::mem_fun (*this, &ExportVideoDialog::update_progress));
+	transcoder->Finished.connect (sigc::mem_fun (*this, &ExportVideoDialog::finished));
+
+	_output_existed = ::stat (outfn.c_str (), &_output_before) == 0;
+
+	if (!transcoder->encode (outfn, audio_file, infn, ffs, meta, true)) {
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->popup_error (_("Transcoding failed."));
+		}
+		remove_file (audio_file);
+		drop_transcoder ();
+		end_dialog (Gtk::RESPONSE_CANCEL);
+	}
+}
+
+void
+ExportVideoDialog::update_progress (int64_t c, int64_t t)
+{
+	if (t != 0 && c <= t) {
+		if (normalize) {
+			progress_bar.set_fraction (2.0 / 3.0 + (float) c / (3.f * t));
+		} else {
+			progress_bar.set_fraction (.5 + (float) c / (2.f * t));
+		}
+	} else {
+		progress_bar.set_pulse_step (.1);
+		progress_bar.pulse ();
+	}
+}
+
+void
+ExportVideoDialog::finished (int status)
+{
+	drop_transcoder ();
+	if (status == 0 && !aborted) {
+		if (!debug_check.get_active ()) {
+			remove_file (audio_file);
+		}
+		end_dialog (Gtk::RESPONSE_ACCEPT);
+		return;
+	}
+	if (!aborted && VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->popup_error (_("Video transcoding failed."));
+	}
+	/* a file that was there before and that the encoder never touched stays */
+	if (output_changed_by_encoder ()) {
+		remove_file (absolute_path (output_entry.get_text ()));
+	}
+	remove_file (audio_file);
+	end_dialog (Gtk::RESPONSE_CANCEL);
+}
+
+void
+ExportVideoDialog::abort_clicked ()
+{
+	aborted = true;
+	if (transcoder) {
+		transcoder->cancel ();
+	}
+}

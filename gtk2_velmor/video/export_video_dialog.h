@@ -1,0 +1,146 @@
+#pragma once
+
+/* Writes a new video file that carries the session's master-bus audio over
+ * a chosen range together with the picture of an existing video file: the
+ * master bus is first exported into a temporary 16-bit WAV file, then ffmpeg
+ * muxes it with the video (re-encoding or copying the picture, padding it
+ * with black where the range reaches beyond the video). A progress bar and an
+ * Abort button replace the settings while it works. */
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <sigc++/connection.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/export_format.h"
+#include "velmor/types.h"
+
+#include "config/velmor_dialog.h"
+
+#include "video/time_selection.h"
+
+class XMLNode;
+class TranscodeFfmpeg;
+class VideoTimeLine;
+
+namespace VELMOR {
+class ExportStatus;
+}
+
+class ExportVideoDialog : public VelmorDialog, public ZELT::ScopedConnectionList
+{
+public:
+	ExportVideoDialog ();
+	~ExportVideoDialog ();
+
+	void set_session (VELMOR::Session*) override;
+
+	/* Shows the settings again: defaults, the range choices for @p selection
+	 * (the "Selected range" row chosen when @p range), then what the session
+	 * saved of the video and of the last export. */
+	void apply_state (TimeSelection& selection, bool range);
+	/* a new "Videoexport" node; the caller owns it */
+	XMLNode& get_state () const;
+	/* restoring is done by apply_state */
+	int set_state (XMLNode const&, int version);
+
+	/* The audio format of the export as an XML document: 16-bit WAV at
+	 * @p rate (decimal text), normalised to 0 dBFS when @p normalize. */
+	static std::string format_document (std::string const& rate, bool normalize);
+	/* Puts what a format document says into the engine's format. */
+	static void apply_format_document (VELMOR::ExportFormatSpecification&, XMLNode const& root);
+
+	/* the parts tests drive and inspect */
+	Gtk::Entry& output () { return output_entry; }
+	Gtk::Entry& input () { return input_entry; }
+	Gtk::ComboBoxText& range_choice () { return range_combo; }
+	Gtk::ComboBoxText& samplerate_choice () { return samplerate_combo; }
+	Gtk::ComboBoxText& bitrate_choice () { return bitrate_combo; }
+	Gtk::CheckButton& normalize_option () { return normalize_check; }
+	Gtk::CheckButton& copy_codec_option () { return copy_codec_check; }
+	Gtk::CheckButton& metadata_option () { return metadata_check; }
+	Gtk::CheckButton& debug_option () { return debug_check; }
+	Gtk::Button& export_button_widget () { return export_button; }
+	Gtk::Button& abort_button_widget () { return abort_button; }
+	Gtk::ProgressBar& progress () { return progress_bar; }
+	Gtk::VBox* settings_box () const { return options_box; }
+	Gtk::VBox* progress_area () const { return progress_box; }
+	/* the temporary audio file of the running (or last) export */
+	std::string audio_file_path () const { return audio_file; }
+	bool busy () const { return transcoder != 0 || audio_progress_connection.connected (); }
+	bool tools_available () const { return _tools_found; }
+
+	void launch_export ();
+	void abort_clicked ();
+	/* the file chooser's answer for the output, as the Browse button takes it;
+	 * false when the extension warning was shown */
+	bool output_chosen (std::string const& name, bool show_warning = true);
+
+private:
+	bool aborted;
+	bool normalize;
+	std::shared_ptr<VELMOR::ExportStatus> export_status;
+	TimeSelection export_range;
+	sigc::connection audio_progress_connection;
+	float previous_progress;
+	TranscodeFfmpeg* transcoder;
+	std::string audio_file;
+
+	Gtk::Label output_label;
+	Gtk::Entry output_entry;
+	Gtk::Button output_browse_button;
+	Gtk::Label input_label;
+	Gtk::Entry input_entry;
+	Gtk::Button input_browse_button;
+	Gtk::ComboBoxText range_combo;
+	Gtk::Button export_button;
+	Gtk::VBox* options_box;
+	Gtk::Button* cancel_button;
+	Gtk::Button abort_button;
+	Gtk::VBox* progress_box;
+	Gtk::ProgressBar progress_bar;
+	Gtk::ComboBoxText bitrate_combo;
+	Gtk::ComboBoxText samplerate_combo;
+	Gtk::CheckButton normalize_check;
+	Gtk::CheckButton copy_codec_check;
+	Gtk::CheckButton metadata_check;
+	Gtk::CheckButton debug_check;
+
+	bool _tools_found;
+	/* the output file as it was before the encoder ran: an existing file is
+	 * removed after a failure only when the encoder has written to it */
+	bool _output_existed;
+	struct stat _output_before;
+	/* the range and the video's placement the audio export used, for the
+	 * encoder */
+	VELMOR::samplepos_t _range_start;
+	VELMOR::samplepos_t _range_end;
+	ZELT::ScopedConnection _save_connection;
+
+	void open_outfn_dialog ();
+	void open_invid_dialog ();
+	void set_original_file_information ();
+	bool audio_progress_display ();
+	void encode_video ();
+	void update_progress (int64_t current, int64_t total);
+	void finished (int status);
+
+	void end_dialog (int response);
+	void drop_transcoder ();
+	void remove_file (std::string const& path);
+	bool output_changed_by_encoder () const;
+	std::string absolute_path (std::string const& path) const;
+	VideoTimeLine* video_timeline () const;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+/* Memento commands that outlive the session's run: objects whose undo steps are
+ * kept as memento commands register with the session under their id, and a
+ * history read back from the session's file finds them again by that id. */
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "zelt/id.h"
+#include "zelt/memento_command.h"
+#include "zelt/signals.h"
+#include "zelt/stateful.h"
+
+class XMLNode;
+
+namespace ZELT {
+class Command;
+class UndoTransaction;
+}
+
+namespace VELMOR {
+
+/* The objects registered under their ids; an entry goes when its object is destroyed. */
+class MementoCommandFactory
+{
+public:
+	MementoCommandFactory () = default;
+	MementoCommandFactory (MementoCommandFactory const&) = delete;
+	MementoCommandFactory& operator= (MementoCommandFactory const&) = delete;
+
+	/* Registers (or registers again) `obj` under `id`; another object already under
+	 * that id is replaced. A null object removes the entry. */
+	void register_object (ZELT::ID const& id, ZELT::StatefulDestructible* obj);
+	/* null when nothing (alive) is registered under `id` */
+	ZELT::StatefulDestructible* find (ZELT::ID const& id) const;
+
+	/* A memento command ("MementoCommand", "MementoUndoCommand" or
+	 * "MementoRedoCommand") rebuilt from its saved node for the registered object
+	 * it names; null when the node is no such command, is damaged, or names no
+	 * registered object. */
+	ZELT::Command* command_from_state (XMLNode const&) const;
+
+	/* A saved "UndoTransaction" with every one of its commands rebuilt; null when
+	 * any of them cannot be (undoing half a step would leave things half done). */
+	ZELT::UndoTransaction* transaction_from_state (XMLNode const&) const;
+
+private:
+	struct Entry {
+		ZELT::StatefulDestructible* object;
+		std::shared_ptr<ZELT::ScopedConnection> death;
+	};
+	std::map<ZELT::ID, Entry> _objects;
+};
+
+/* Reaches the object of a rebuilt memento command; keeps the type name and id
+ * that the saved command carried, so that the history saves it as it was. */
+class RegisteredMementoBinder : public ZELT::MementoCommandBinder<ZELT::StatefulDestructible>
+{
+public:
+	RegisteredMementoBinder (ZELT::StatefulDestructible& obj, std::string const& type_name);
+	ZELT::StatefulDestructible* get () const override { return _object; }
+	std::string type_name () const override { return _type_name; }
+	void add_state (XMLNode* node) override;
+
+private:
+	ZELT::StatefulDestructible* _object;
+	std::string _type_name;
+	std::string _id;
+	ZELT::ScopedConnection _object_death;
+};
+
+} /* namespace VELMOR */

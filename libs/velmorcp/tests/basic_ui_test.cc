@@ -1,0 +1,135 @@
+/* The control-surface base drives the session's cue grid by column and row,
+ * and leaves the engine alone without a session. */
+
+#include <fstream>
+#include <vector>
+
+#include "velmor/audio_track.h"
+#include "velmor/track.h"
+#include "velmor/trigger.h"
+
+#include "velmorcp/basic_ui.h"
+
+#include "fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+/* a short mono float WAV file */
+void
+write_clip (std::string const& path)
+{
+	const uint32_t frames = 4800;
+	std::ofstream f (path, std::ios::binary);
+	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
+	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
+	f.write ("RIFF", 4);
+	u32 (36 + frames * 4);
+	f.write ("WAVEfmt ", 8);
+	u32 (16);
+	u16 (3);
+	u16 (1);
+	u32 (48000);
+	u32 (48000 * 4);
+	u16 (4);
+	u16 (32);
+	f.write ("data", 4);
+	u32 (frames * 4);
+	const float v = 0.5f;
+	for (uint32_t i = 0; i < frames; ++i) {
+		f.write (reinterpret_cast<char const*> (&v), 4);
+	}
+}
+
+} // namespace
+
+class BasicUITest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		new_session ("surface");
+		const std::string clip = _dir + "/clip.wav";
+		write_clip (clip);
+		/* columns: "a" (0) and "c" (1); "b" is not shown on the cue grid */
+		for (auto const& n : { std::make_pair ("a", true), std::make_pair ("b", false), std::make_pair ("c", true) }) {
+			AudioTrackList tl = _session->new_audio_track (1, 2, 0, 1, n.first, PresentationInfo::max_order, Normal, false, n.second);
+			ASSERT_EQ (tl.size (), 1u);
+			for (uint32_t s = 0; s < 4; ++s) {
+				ASSERT_EQ (tl.front ()->triggerbox ()->set_from_path (s, clip), 0);
+			}
+			_tracks.push_back (tl.front ());
+		}
+	}
+
+	Trigger::State state (size_t track, uint32_t slot) { return _tracks[track]->triggerbox ()->trigger (slot)->state (); }
+
+	/* the requests reach the process thread while the transport stands */
+	void settle () { run_cycles (6); }
+
+	std::vector<std::shared_ptr<AudioTrack>> _tracks;
+};
+
+TEST_F (BasicUITest, SlotsAndColumnsFollowTheCueTracks)
+{
+	BasicUI ui (_session.get ());
+	ui.bang_trigger_at (1, 2);
+	settle ();
+	EXPECT_EQ (state (2, 2), Trigger::WaitingToStart);
+	EXPECT_EQ (state (0, 2), Trigger::Stopped);
+	EXPECT_EQ (state (1, 2), Trigger::Stopped);
+
+	ui.trigger_stop_col (1, false);
+	settle ();
+	EXPECT_EQ (state (2, 2), Trigger::Stopped);
+
+	ui.trigger_cue_row (3);
+	settle ();
+	EXPECT_EQ (state (0, 3), Trigger::WaitingToStart);
+	EXPECT_EQ (state (2, 3), Trigger::WaitingToStart);
+	EXPECT_EQ (state (1, 3), Trigger::Stopped);
+
+	ui.trigger_stop_all (true);
+	settle ();
+	EXPECT_EQ (state (0, 3), Trigger::Stopped);
+	EXPECT_EQ (state (2, 3), Trigger::Stopped);
+}
+
+TEST_F (BasicUITest, OutOfRangeAndNoSessionDoNothing)
+{
+	BasicUI ui (_session.get ());
+	ui.bang_trigger_at (2, 0);  /* only two columns */
+	ui.bang_trigger_at (-1, 0);
+	ui.bang_trigger_at (0, 16); /* sixteen rows */
+	ui.bang_trigger_at (0, -1);
+	ui.trigger_cue_row (-1);
+	ui.trigger_stop_col (7, true);
+
+	BasicUI none (nullptr);
+	none.bang_trigger_at (0, 0);
+	none.trigger_cue_row (0);
+	none.trigger_stop_col (0, true);
+	none.trigger_stop_all (false);
+	settle ();
+	for (size_t t = 0; t < _tracks.size (); ++t) {
+		for (uint32_t s = 0; s < 4; ++s) {
+			EXPECT_EQ (state (t, s), Trigger::Stopped) << t << "/" << s;
+		}
+	}
+}
+
+TEST (BasicUIActions, AccessActionSplitsGroupAndName)
+{
+	std::vector<std::pair<std::string, std::string>> seen;
+	ZELT::ScopedConnection c;
+	BasicUI::AccessAction.connect_same_thread (c, [&] (std::string g, std::string n) { seen.emplace_back (g, n); });
+	BasicUI ui (nullptr);
+	for (auto p : { "Transport/Record", "Cues/trigger-cue-3", "nogroup", "/x", "Main/" }) {
+		ui.access_action (p);
+	}
+	ASSERT_EQ (seen.size (), 2u);
+	EXPECT_EQ (seen[0], std::make_pair (std::string ("Transport"), std::string ("Record")));
+	EXPECT_EQ (seen[1], std::make_pair (std::string ("Cues"), std::string ("trigger-cue-3")));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+/* The control-surface base: the operations a control surface (or the
+ * program's cue grid) uses to drive one session. Bound to a session or to
+ * none; without a session every operation leaves the engine alone. */
+
+#include <cstdint>
+#include <string>
+
+#include "zelt/signals.h"
+
+namespace VELMOR {
+class Session;
+}
+
+class BasicUI
+{
+public:
+	explicit BasicUI (VELMOR::Session*);
+	virtual ~BasicUI ();
+
+	VELMOR::Session* session () const { return _session; }
+
+	/* ---- cue grid: column c is the c-th cue track (in presentation order),
+	 * row r its slot r. Out-of-range columns and rows do nothing. */
+	void bang_trigger_at (int32_t col, int32_t row);
+	void unbang_trigger_at (int32_t col, int32_t row);
+	/* Launches cue row r in every cue track. */
+	void trigger_cue_row (int32_t row);
+	/* Stops the clips of column c (every column), at once or at their next
+	 * quantisation point. */
+	void trigger_stop_col (int32_t col, bool immediately);
+	void trigger_stop_all (bool immediately);
+
+	/* ---- actions of the program: a surface asks for one by group and name */
+	static ZELT::Signal<void (std::string, std::string)> AccessAction;
+	/* "Group/name": emits AccessAction; a path without a group does nothing. */
+	void access_action (std::string const& action_path);
+
+protected:
+	VELMOR::Session* _session;
+};
