@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -65,6 +66,15 @@ write_material (std::string const& path, int64_t frames, unsigned seed)
 	}
 	sf_close (sf);
 	return true;
+}
+
+/* processor time of every thread of the program so far */
+double
+cpu_seconds ()
+{
+	struct rusage ru;
+	getrusage (RUSAGE_SELF, &ru);
+	return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -135,6 +145,7 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 			fn->set_folder (dir + "/export");
 			fn->set_label ("bench");
 			h.add_export_config (ts, cc, fmt, fn);
+			const double cpu0 = cpu_seconds ();
 			const auto t0 = std::chrono::steady_clock::now ();
 			if (h.do_export () != 0 || !h.wait_until_finished (600000) || session->get_export_status ()->errors ()) {
 				state.SkipWithError ("export failed");
@@ -143,6 +154,9 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 			const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 			state.SetIterationTime (secs);
 			state.counters["realtime_ratio"] = (double) seconds / secs;
+			/* the work of all threads (process, butler, export writer) per
+			 * second of audio: less sensitive to a loaded machine than the ratio */
+			state.counters["cpu_ms_per_audio_s"] = 1000.0 * (cpu_seconds () - cpu0) / (double) seconds;
 		}
 	}
 	engine->stop ();

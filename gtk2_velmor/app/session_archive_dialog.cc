@@ -24,13 +24,9 @@ SessionArchiveDialog::SessionArchiveDialog ()
 {
 	get_vbox ()->set_spacing (6);
 
-	audio_format_selector.append_text (_("None"));
-	audio_format_selector.append_text (_("FLAC 16bit"));
-	audio_format_selector.append_text (_("FLAC 24bit"));
+	Zedor2ezu::set_popdown_strings (audio_format_selector, { _("None"), _("FLAC 16bit"), _("FLAC 24bit") });
 	audio_format_selector.set_active_text (_("FLAC 16bit"));
-	compression_selector.append_text (_("None"));
-	compression_selector.append_text (_("Fast"));
-	compression_selector.append_text (_("Good"));
+	Zedor2ezu::set_popdown_strings (compression_selector, { _("None"), _("Fast"), _("Good") });
 	compression_selector.set_active_text (_("Good"));
 
 	Gtk::Table* table = Gtk::manage (new Gtk::Table ());

@@ -34,23 +34,17 @@
 #include "app/session_dialog.h"
 #include "app/session_names.h"
 #include "app/startup_fsm.h"
+#include "config/utils.h"
 #include "app/velmor_ui.h"
 
 using namespace VELMOR;
+using VELMOR_UI_UTILS::delete_when_idle;
 using ZELT::string_compose;
 using std::string;
 
 namespace {
 
 char const* const pre_release_marker = ".i_swear_that_i_will_heed_the_guidelines_stated_in_the_pre_release_dialog";
-
-/* delete a dialog once its response handling is over */
-template <typename T>
-void
-delete_when_idle (T* d)
-{
-	Glib::signal_idle ().connect ([d] () { delete d; return false; }, Glib::PRIORITY_HIGH_IDLE);
-}
 
 } /* namespace */
 

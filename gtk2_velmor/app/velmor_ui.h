@@ -499,7 +499,7 @@ public:
 	                                  std::string const& listen_address, int port, int cache_size,
 	                                  bool user_allows_remote, std::vector<std::string>& argv, std::string& why);
 
-	/* ---- video timeline (video): the session's video timeline (the editor
+	/* ---- video timeline: the session's video timeline (the editor
 	 * hands over the one it makes; the video commands make one when there is
 	 * none) and the add-video dialog of the "add-video" window proxy */
 	VideoTimeLine* get_video_timeline ();

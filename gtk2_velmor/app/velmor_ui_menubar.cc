@@ -20,6 +20,17 @@
 
 using namespace std;
 
+namespace {
+
+/* a double click of the first button */
+bool
+left_double_click (GdkEventButton const* ev)
+{
+	return ev->type == GDK_2BUTTON_PRESS && ev->button == 1;
+}
+
+} // namespace
+
 void
 VELMOR_UI::build_menu_bar ()
 {
@@ -56,18 +67,27 @@ VELMOR_UI::build_menu_bar ()
 	latency_box->add (latency_info_label);
 	timecode_box->add (timecode_format_label);
 
-	wall_clock_label.set_name (X_("WallClock"));
-	timecode_format_label.set_name (X_("Timecode"));
-	peak_thread_work_label.set_name (X_("PeakThreadWork"));
-	sample_rate_label.set_name (X_("SampleRate"));
-	format_label.set_name (X_("Format"));
-	session_path_label.set_name (X_("Path"));
-	snapshot_name_label.set_name (X_("Name"));
-	wall_clock_label.set_use_markup ();
-	timecode_format_label.set_use_markup ();
-	peak_thread_work_label.set_use_markup ();
-	sample_rate_label.set_use_markup ();
-	format_label.set_use_markup ();
+	/* the indicators' style names, and which of them show markup */
+	struct StyledLabel {
+		Gtk::Label* label;
+		const char* name;
+		bool markup;
+	};
+	const StyledLabel styled[] = {
+		{ &wall_clock_label, X_("WallClock"), true },
+		{ &timecode_format_label, X_("Timecode"), true },
+		{ &peak_thread_work_label, X_("PeakThreadWork"), true },
+		{ &sample_rate_label, X_("SampleRate"), true },
+		{ &format_label, X_("Format"), true },
+		{ &session_path_label, X_("Path"), false },
+		{ &snapshot_name_label, X_("Name"), false },
+	};
+	for (StyledLabel const& s : styled) {
+		s.label->set_name (s.name);
+		if (s.markup) {
+			s.label->set_use_markup ();
+		}
+	}
 
 	use_menubar_as_top_menubar ();
 
@@ -176,42 +196,34 @@ VELMOR_UI::setup_action_tooltips ()
 	}
 }
 
+/* The xrun count is reset by a double click, or by a click of the first
+ * button with the tertiary modifier held (taken on its release). */
 bool
 VELMOR_UI::xrun_button_press (GdkEventButton* ev)
 {
-	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
-		if (_session) {
-			_session->reset_xrun_count ();
-			update_cpu_load ();
-		}
-		return true;
+	const bool reset = left_double_click (ev)
+	                   || (ev->type == GDK_BUTTON_RELEASE && ev->button == 1 && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier));
+	if (reset && _session) {
+		_session->reset_xrun_count ();
+		update_cpu_load ();
 	}
-	return false;
+	return reset;
 }
 
 bool
 VELMOR_UI::xrun_button_release (GdkEventButton* ev)
 {
-	if (ev->type == GDK_BUTTON_RELEASE && ev->button == 1 && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier)) {
-		if (_session) {
-			_session->reset_xrun_count ();
-			update_cpu_load ();
-		}
-		return true;
-	}
-	return false;
+	return xrun_button_press (ev);
 }
 
 bool
 VELMOR_UI::path_button_press (GdkEventButton* ev)
 {
-	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
-		if (_session) {
-			ZELT::open_folder (_session->path ());
-		}
-		return true;
+	const bool open = left_double_click (ev);
+	if (open && _session) {
+		ZELT::open_folder (_session->path ());
 	}
-	return false;
+	return open;
 }
 
 bool
@@ -225,15 +237,13 @@ VELMOR_UI::audio_button_press (GdkEventButton* ev)
 bool
 VELMOR_UI::present_on_double_click (GdkEventButton* ev, const char* proxy_name, bool needs_session)
 {
-	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
-		if (_session || !needs_session) {
-			if (WM::ProxyBase* p = proxy (proxy_name)) {
-				p->present ();
-			}
+	const bool open = left_double_click (ev);
+	if (open && (_session || !needs_session)) {
+		if (WM::ProxyBase* p = proxy (proxy_name)) {
+			p->present ();
 		}
-		return true;
 	}
-	return false;
+	return open;
 }
 
 bool
@@ -242,10 +252,11 @@ VELMOR_UI::format_button_press (GdkEventButton* ev)
 	return present_on_double_click (ev, "session-options-editor", true);
 }
 
+/* the timecode settings are on the same page as the file format */
 bool
 VELMOR_UI::timecode_button_press (GdkEventButton* ev)
 {
-	return present_on_double_click (ev, "session-options-editor", true);
+	return format_button_press (ev);
 }
 
 void

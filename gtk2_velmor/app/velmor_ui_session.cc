@@ -59,13 +59,6 @@ using std::string;
 
 namespace {
 
-template <typename T>
-void
-delete_when_idle (T* d)
-{
-	Glib::signal_idle ().connect ([d] () { delete d; return false; }, Glib::PRIORITY_HIGH_IDLE);
-}
-
 struct GuardRestore {
 	GuardRestore (bool& f) : flag (f), was (f) { flag = true; }
 	~GuardRestore () { flag = was; }

@@ -14,6 +14,7 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "config/utils.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
@@ -117,7 +118,7 @@ VELMOR_UI::transport_record (bool roll)
 		VelmorMessageDialog* msg = new VelmorMessageDialog (main_window, _("You have one more tracks enabled for cue recording.\n\n"
 		                                                                   "You cannot simultaneously record cues and to the timeline."),
 		                                                    false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
-		msg->signal_response ().connect ([msg] (int) { Glib::signal_idle ().connect ([msg] () { delete msg; return false; }, Glib::PRIORITY_HIGH_IDLE); }, true);
+		msg->signal_response ().connect ([msg] (int) { VELMOR_UI_UTILS::delete_when_idle (msg); }, true);
 		msg->present ();
 		return;
 	}

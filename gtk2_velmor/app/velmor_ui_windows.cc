@@ -717,8 +717,11 @@ VELMOR_UI::show_plugin_manager ()
 void
 VELMOR_UI::request_popup (std::string msg)
 {
-	VelmorMessageDialog m (main_window, msg);
-	m.run ();
+	/* returns at once: several messages can be open together, each goes away
+	 * on its own when answered */
+	VelmorMessageDialog* m = new VelmorMessageDialog (msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	m->signal_response ().connect ([m] (int) { VELMOR_UI_UTILS::delete_when_idle (m); }, true);
+	m->present ();
 }
 
 Gtk::Menu*

@@ -14,6 +14,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/selectiondata.h>
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 #include <pangomm/fontdescription.h>
 
@@ -80,5 +81,14 @@ bool running_from_source_tree ();
 bool engine_is_running ();
 
 int guess_default_ui_scale ();
+
+/* Deletes `obj` from the main loop once the handler that asked for it has
+ * returned (a dialog closing itself from its own response handler). */
+template <typename T>
+void
+delete_when_idle (T* obj)
+{
+	Glib::signal_idle ().connect ([obj] () { delete obj; return false; }, Glib::PRIORITY_HIGH_IDLE);
+}
 
 } /* namespace VELMOR_UI_UTILS */

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <initializer_list>
 
 #include <gtk/gtk.h>
 #include <gtkmm/stock.h>
@@ -202,13 +203,16 @@ AddRouteDialog::script_selected (LuaScriptInfo const& script)
 	const std::map<std::string, std::string> settings = _setup_info ? _setup_info (script.path) : std::map<std::string, std::string> ();
 	auto has = [&settings] (char const* k) { return settings.find (k) != settings.end (); };
 
-	_count.set_sensitive (has ("how_many"));
-	_count_label.set_sensitive (has ("how_many"));
-	_name.set_sensitive (has ("name"));
-	_name_label.set_sensitive (has ("name"));
-	_channel_setup.set_sensitive (has ("channels"));
-	_channel_label.set_sensitive (has ("channels"));
-	_strict_io.set_sensitive (has ("strict_io"));
+	/* what the script does not ask about cannot be set */
+	auto enable_if_asked = [&has] (char const* key, std::initializer_list<Gtk::Widget*> widgets) {
+		for (Gtk::Widget* w : widgets) {
+			w->set_sensitive (has (key));
+		}
+	};
+	enable_if_asked ("how_many", { &_count, &_count_label });
+	enable_if_asked ("name", { &_name, &_name_label });
+	enable_if_asked ("channels", { &_channel_setup, &_channel_label });
+	enable_if_asked ("strict_io", { &_strict_io });
 	_type.set_tooltip_text (script.description);
 
 	/* the script's name, or none: either way the user's own name is gone */

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -68,6 +69,41 @@ same_file_state (struct stat const& a, struct stat const& b)
 	       && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+/* the path with its folder (and the file, if it is there) resolved: two
+ * names of one file give the same result */
+string
+canonical_path (string const& path)
+{
+	if (path.empty ()) {
+		return path;
+	}
+	if (char* r = ::realpath (path.c_str (), 0)) {
+		const string c (r);
+		::free (r);
+		return c;
+	}
+	const string dir = Glib::path_get_dirname (path);
+	if (char* r = ::realpath (dir.c_str (), 0)) {
+		const string c = Glib::build_filename (r, Glib::path_get_basename (path));
+		::free (r);
+		return c;
+	}
+	return path;
+}
+
+bool
+same_file (string const& a, string const& b)
+{
+	if (a.empty () || b.empty ()) {
+		return false;
+	}
+	if (canonical_path (a) == canonical_path (b)) {
+		return true;
+	}
+	struct stat sa, sb;
+	return ::stat (a.c_str (), &sa) == 0 && ::stat (b.c_str (), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 } // namespace
 
 ExportVideoDialog::ExportVideoDialog ()
@@ -90,9 +126,10 @@ ExportVideoDialog::ExportVideoDialog ()
 	, metadata_check (_("Include session metadata"))
 	, debug_check (_("Debug Mode: Print ffmpeg command and output to stdout."))
 	, _tools_found (false)
+	, _input_readable (false)
 	, _output_existed (false)
-	, _range_start (0)
-	, _range_end (0)
+	, _export_start (0)
+	, _export_end (0)
 {
 	set_name ("ExportVideoDialog");
 	set_modal (true);
@@ -194,7 +231,7 @@ ExportVideoDialog::ExportVideoDialog ()
 	abort_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportVideoDialog::abort_clicked));
 	input_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportVideoDialog::set_original_file_information));
 	/* nothing is exported before a range is chosen */
-	range_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportVideoDialog::set_original_file_information));
+	range_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportVideoDialog::update_export_sensitivity));
 
 	cancel_button = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	get_action_area ()->pack_start (export_button, false, false);
@@ -211,6 +248,8 @@ ExportVideoDialog::~ExportVideoDialog ()
 		transcoder->cancel ();
 		delete transcoder;
 		transcoder = 0;
+		/* the temporary audio of a run cut short */
+		remove_file (audio_file);
 	}
 }
 
@@ -260,12 +299,6 @@ ExportVideoDialog::get_state () const
 	node->set_property (X_("CopyVCodec"), ZELT::bool_to_string (copy_codec_check.get_active ()));
 	node->set_property (X_("Metadata"), ZELT::bool_to_string (metadata_check.get_active ()));
 	return *node;
-}
-
-int
-ExportVideoDialog::set_state (XMLNode const&, int)
-{
-	return 0;
 }
 
 void
@@ -365,12 +398,18 @@ ExportVideoDialog::set_original_file_information ()
 		return;
 	}
 	const string infn = absolute_path (input_entry.get_text ());
-	bool ok = false;
-	if (!infn.empty () && Glib::file_test (infn, Glib::FILE_TEST_EXISTS) && range_combo.get_active_row_number () >= 0) {
+	_input_readable = false;
+	if (!infn.empty () && Glib::file_test (infn, Glib::FILE_TEST_EXISTS)) {
 		TranscodeFfmpeg probe (infn);
-		ok = probe.probe_succeeded ();
+		_input_readable = probe.probe_succeeded ();
 	}
-	export_button.set_sensitive (ok);
+	update_export_sensitivity ();
+}
+
+void
+ExportVideoDialog::update_export_sensitivity ()
+{
+	export_button.set_sensitive (_input_readable && range_combo.get_active_row_number () >= 0);
 }
 
 /* ---- choosing files */
@@ -600,6 +639,19 @@ ExportVideoDialog::output_changed_by_encoder () const
 	return !_output_existed || !same_file_state (now, _output_before);
 }
 
+/* The encoder overwrites its output and a failed run removes it: an output
+ * that is one of the files the export reads is refused with a message. */
+bool
+ExportVideoDialog::refuse_output (string const& outfn, string const& other, char const* why)
+{
+	if (!same_file (outfn, other)) {
+		return false;
+	}
+	VelmorMessageDialog msg (*this, why, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	msg.run ();
+	return true;
+}
+
 void
 ExportVideoDialog::launch_export ()
 {
@@ -613,7 +665,14 @@ ExportVideoDialog::launch_export ()
 	if (outfn != output_entry.get_text ()) {
 		output_entry.set_text (outfn);
 	}
-	if (outfn.empty () || !VideoUtils::confirm_video_outfn (*this, outfn)) {
+	if (outfn.empty ()) {
+		return;
+	}
+	if (refuse_output (outfn, absolute_path (input_entry.get_text ()),
+	                   _("Export Video: The output file is the input video. Choose another output file."))) {
+		return;
+	}
+	if (!VideoUtils::confirm_video_outfn (*this, outfn)) {
 		return;
 	}
 
@@ -679,9 +738,6 @@ ExportVideoDialog::launch_export ()
 		start = _session->current_start_sample ();
 		end = _session->current_end_sample ();
 	}
-	_range_start = start;
-	_range_end = end;
-
 	if (start >= end || end < video_offset || start > video_offset + video_duration) {
 		VelmorMessageDialog msg (*this, _("Export Video: The export-range does not include video."), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
 		msg.run ();
@@ -723,6 +779,13 @@ ExportVideoDialog::launch_export ()
 	fnp->include_label = true;
 	audio_file = fnp->get_path (fmp);
 	fmp->set_soundcloud_upload (false);
+	if (refuse_output (outfn, audio_file, _("Export Video: The output file is the temporary audio file of the export. Choose another output file."))) {
+		audio_file.clear ();
+		end_dialog (Gtk::RESPONSE_CANCEL);
+		return;
+	}
+	_export_start = start;
+	_export_end = end;
 
 	handler.reset ();
 	handler.add_export_config (tsp, ccp, fmp, fnp);
@@ -731,6 +794,7 @@ ExportVideoDialog::launch_export ()
 		export_status = _session->get_export_status ();
 		ZELT::warning << ZELT::string_compose (_("Export Video: The audio export could not be started. %1"), export_status ? export_status->error_message () : string ())
 		              << ZELT::endmsg;
+		remove_file (audio_file);
 		end_dialog (Gtk::RESPONSE_CANCEL);
 		return;
 	}
@@ -757,7 +821,6 @@ ExportVideoDialog::launch_export ()
 			ZELT::warning << ZELT::string_compose (_("Export Video: The audio export failed. %1"), export_status->error_message ()) << ZELT::endmsg;
 		}
 		remove_file (audio_file);
-		drop_transcoder ();
 		end_dialog (Gtk::RESPONSE_CANCEL);
 		return;
 	}
@@ -815,6 +878,9 @@ ExportVideoDialog::encode_video ()
 
 	transcoder = new TranscodeFfmpeg (infn);
 	if (!transcoder->tools_found ()) {
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->popup_error (_("Export Video: ffmpeg was not found, the video cannot be encoded."));
+		}
 		remove_file (audio_file);
 		drop_transcoder ();
 		end_dialog (Gtk::RESPONSE_CANCEL);
@@ -835,24 +901,9 @@ ExportVideoDialog::encode_video ()
 	const int range_row = range_combo.get_active_row_number ();
 
 	TranscodeFfmpeg::FfmpegOptions ffs;
-	double length;
-	double s = 0;
-	double e = 0;
-	switch (range_row) {
-		case 0:
-			s = _session->current_start_sample ();
-			e = _session->current_end_sample ();
-			length = e - s;
-			break;
-		case 2:
-			s = export_range.start_sample ();
-			e = export_range.end_sample ();
-			length = export_range.length_samples ();
-			break;
-		default:
-			length = d + (o < 0 ? o : 0);
-			break;
-	}
+	const double s = (double) _export_start;
+	const double e = (double) _export_end;
+	const double length = e - s;
 	{
 		std::ostringstream t;
 		t << length / rate;

@@ -51,10 +51,8 @@ public:
 	 * (the "Selected range" row chosen when @p range), then what the session
 	 * saved of the video and of the last export. */
 	void apply_state (TimeSelection& selection, bool range);
-	/* a new "Videoexport" node; the caller owns it */
+	/* a new "Videoexport" node (apply_state reads it back); the caller owns it */
 	XMLNode& get_state () const;
-	/* restoring is done by apply_state */
-	int set_state (XMLNode const&, int version);
 
 	/* The audio format of the export as an XML document: 16-bit WAV at
 	 * @p rate (decimal text), normalised to 0 dBFS when @p normalize. */
@@ -119,19 +117,18 @@ private:
 	Gtk::CheckButton debug_check;
 
 	bool _tools_found;
+	/* the input named by input_entry was probed and can be read */
+	bool _input_readable;
 	/* the output file as it was before the encoder ran: an existing file is
 	 * removed after a failure only when the encoder has written to it */
 	bool _output_existed;
 	struct stat _output_before;
-	/* the range and the video's placement the audio export used, for the
-	 * encoder */
-	VELMOR::samplepos_t _range_start;
-	VELMOR::samplepos_t _range_end;
 	ZELT::ScopedConnection _save_connection;
 
 	void open_outfn_dialog ();
 	void open_invid_dialog ();
 	void set_original_file_information ();
+	void update_export_sensitivity ();
 	bool audio_progress_display ();
 	void encode_video ();
 	void update_progress (int64_t current, int64_t total);
@@ -141,6 +138,11 @@ private:
 	void drop_transcoder ();
 	void remove_file (std::string const& path);
 	bool output_changed_by_encoder () const;
+	bool refuse_output (std::string const& outfn, std::string const& other, char const* why);
+
+	/* the range the audio was exported over; the encoder covers the same */
+	VELMOR::samplepos_t _export_start;
+	VELMOR::samplepos_t _export_end;
 	std::string absolute_path (std::string const& path) const;
 	VideoTimeLine* video_timeline () const;
 };

@@ -106,7 +106,7 @@ TranscodeFfmpeg::~TranscodeFfmpeg ()
 	_exit_poll.disconnect ();
 	drop_connections ();
 	if (ffcmd) {
-		/* a run still going on is left to end by itself */
+		/* deleting the process ends a run still going on */
 		delete ffcmd;
 	}
 }

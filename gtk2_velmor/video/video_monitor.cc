@@ -585,13 +585,6 @@ VideoMonitor::osd_mode () const
 }
 
 int
-VideoMonitor::refresh_mask () const
-{
-	std::lock_guard<std::mutex> lm (_lock);
-	return _refresh_mask;
-}
-
-int
 VideoMonitor::received_mask () const
 {
 	std::lock_guard<std::mutex> lm (_lock);

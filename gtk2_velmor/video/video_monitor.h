@@ -68,7 +68,6 @@ public:
 	float fps;
 	bool manual_seek_mode () const { return _manual_seek_mode; }
 	int osd_mode () const;
-	int refresh_mask () const;
 	int received_mask () const;
 	std::map<std::string, std::string> settings () const;
 

@@ -9,6 +9,7 @@
 #include <glibmm/miscutils.h>
 
 #include "zelt/compose.h"
+#include "zelt/memento_command.h"
 #include "zelt/string_convert.h"
 #include "zelt/system_exec.h"
 #include "zelt/transmitter.h"
@@ -20,6 +21,7 @@
 #include "velmor/velmor.h"
 
 #include "temporal/timecode.h"
+#include "temporal/timeline.h"
 
 #include "zedor2ezu/gtk_ui.h"
 
@@ -143,6 +145,10 @@ VideoTimeLine::set_session (VELMOR::Session* s)
 		open_video_monitor ();
 	}
 
+	/* undo steps of the offset, also those read back with the session's
+	 * history, find this object by its id */
+	_session->register_with_memento_command_factory (id (), this);
+
 	_session->config.ParameterChanged.connect_same_thread (_session_config_connection, [this] (std::string p) { parameter_changed (p); });
 }
 
@@ -228,6 +234,34 @@ VideoTimeLine::save_undo ()
 		_session->set_dirty ();
 	}
 	_pending_video_offset = _video_offset;
+}
+
+void
+VideoTimeLine::add_move_command ()
+{
+	if (!_session) {
+		return;
+	}
+	XMLNode& before = get_state ();
+	save_undo ();
+	XMLNode& after = get_state ();
+	_session->add_command (new ZELT::MementoCommand<VideoTimeLine> (*this, &before, &after));
+}
+
+void
+VideoTimeLine::move_video (VELMOR::sampleoffset_t offset)
+{
+	_video_offset = offset;
+	if (!_session) {
+		return;
+	}
+	vmon_update ();
+	VtlUpdate ();
+	_session->begin_reversible_command (_("Move Video"));
+	add_move_command ();
+	_session->maybe_update_session_range (Temporal::timepos_t (std::max ((VELMOR::sampleoffset_t) 0, _video_offset)),
+	                                      Temporal::timepos_t (std::max ((VELMOR::sampleoffset_t) 0, _video_offset + _video_duration)));
+	_session->commit_reversible_command ();
 }
 
 void
@@ -511,7 +545,6 @@ VideoTimeLine::open_video_monitor ()
 		}
 	} else {
 		ZELT::warning << "launching quivara failed.." << ZELT::endmsg;
-		vmonitor->quit ();
 	}
 }
 

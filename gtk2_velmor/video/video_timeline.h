@@ -82,7 +82,6 @@ public:
 	void terminated_video_monitor ();
 	/* the monitor object while there is one */
 	VideoMonitor* video_monitor () const { return vmonitor; }
-	std::string monitor_program () const { return _quivara_exe; }
 	void control_video_monitor (int what, int param);
 	void manual_seek_video_monitor (VELMOR::samplepos_t pos);
 	void vmon_update ();
@@ -92,6 +91,11 @@ public:
 	void toggle_offset_locked ();
 	bool offset_locked () const { return video_offset_lock; }
 	void save_undo ();
+	/* Adds the offset change since the last undo step to the session's open
+	 * undo operation (before: the offset of the last step; after: now). */
+	void add_move_command ();
+	/* Moves the video to @p offset as one undo step "Move Video". */
+	void move_video (VELMOR::sampleoffset_t offset);
 
 	XMLNode& get_state () const override;
 	int set_state (const XMLNode&, int version) override;

@@ -45,6 +45,35 @@ text (cairo_t* cr, const char* t, double x, double y, double size, bool bold = t
 	cairo_show_text (cr, t);
 }
 
+/* a straight line from (x0, y0) to (x1, y1), as a path of its own */
+void
+segment (cairo_t* cr, double x0, double y0, double x1, double y1)
+{
+	cairo_move_to (cr, x0, y0);
+	cairo_line_to (cr, x1, y1);
+}
+
+/* fills the current path, then strokes it */
+void
+fill_then_stroke (cairo_t* cr, unsigned int fill, unsigned int stroke, double width, double fill_alpha = 1.0)
+{
+	rgb (cr, fill, fill_alpha);
+	cairo_fill_preserve (cr);
+	rgb (cr, stroke);
+	cairo_set_line_width (cr, width);
+	cairo_stroke (cr);
+}
+
+/* a magnifying glass: a ring around (0.42, 0.42) of the size and a handle
+ * from `handle_from` to `handle_to` along the diagonal */
+void
+lens (cairo_t* cr, int w, int h, double radius, double handle_from, double handle_to)
+{
+	cairo_arc (cr, w * 0.42, h * 0.42, w * radius, 0, 2 * M_PI);
+	cairo_new_sub_path (cr);
+	segment (cr, w * handle_from, h * handle_from, w * handle_to, h * handle_to);
+}
+
 /* a light glyph with a dark outline, readable on any background */
 void
 outlined (cairo_t* cr, double width = 1.5)
@@ -109,10 +138,8 @@ Painter
 plus ()
 {
 	return [] (cairo_t* cr, int w, int h) {
-		cairo_move_to (cr, w / 2.0, h * 0.2);
-		cairo_line_to (cr, w / 2.0, h * 0.8);
-		cairo_move_to (cr, w * 0.2, h / 2.0);
-		cairo_line_to (cr, w * 0.8, h / 2.0);
+		segment (cr, w / 2.0, h * 0.2, w / 2.0, h * 0.8);
+		segment (cr, w * 0.2, h / 2.0, w * 0.8, h / 2.0);
 		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
 		outlined (cr, 2);
 	};
@@ -122,10 +149,8 @@ Painter
 cross ()
 {
 	return [] (cairo_t* cr, int w, int h) {
-		cairo_move_to (cr, w * 0.25, h * 0.25);
-		cairo_line_to (cr, w * 0.75, h * 0.75);
-		cairo_move_to (cr, w * 0.75, h * 0.25);
-		cairo_line_to (cr, w * 0.25, h * 0.75);
+		segment (cr, w * 0.25, h * 0.25, w * 0.75, h * 0.75);
+		segment (cr, w * 0.75, h * 0.25, w * 0.25, h * 0.75);
 		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
 		outlined (cr, 2);
 	};
@@ -135,10 +160,7 @@ Painter
 magnifier ()
 {
 	return [] (cairo_t* cr, int w, int h) {
-		cairo_arc (cr, w * 0.42, h * 0.42, w * 0.24, 0, 2 * M_PI);
-		cairo_new_sub_path (cr);
-		cairo_move_to (cr, w * 0.6, h * 0.6);
-		cairo_line_to (cr, w * 0.85, h * 0.85);
+		lens (cr, w, h, 0.24, 0.6, 0.85);
 		outlined (cr, 2);
 	};
 }
@@ -150,11 +172,7 @@ padlock ()
 		cairo_arc (cr, w / 2.0, h * 0.42, w * 0.2, M_PI, 2 * M_PI);
 		outlined (cr, 2);
 		rounded (cr, w * 0.22, h * 0.42, w * 0.56, h * 0.42, 2);
-		rgb (cr, 0xe0c040);
-		cairo_fill_preserve (cr);
-		rgb (cr, 0x000000);
-		cairo_set_line_width (cr, 1);
-		cairo_stroke (cr);
+		fill_then_stroke (cr, 0xe0c040, 0x000000, 1);
 	};
 }
 
@@ -191,10 +209,8 @@ scissors ()
 		cairo_arc (cr, w * 0.3, h * 0.75, w * 0.13, 0, 2 * M_PI);
 		cairo_new_sub_path (cr);
 		cairo_arc (cr, w * 0.7, h * 0.75, w * 0.13, 0, 2 * M_PI);
-		cairo_move_to (cr, w * 0.38, h * 0.65);
-		cairo_line_to (cr, w * 0.72, h * 0.12);
-		cairo_move_to (cr, w * 0.62, h * 0.65);
-		cairo_line_to (cr, w * 0.28, h * 0.12);
+		segment (cr, w * 0.38, h * 0.65, w * 0.72, h * 0.12);
+		segment (cr, w * 0.62, h * 0.65, w * 0.28, h * 0.12);
 		outlined (cr, 1.5);
 	};
 }
@@ -204,11 +220,7 @@ keyboard ()
 {
 	return [] (cairo_t* cr, int w, int h) {
 		rounded (cr, w * 0.05, h * 0.25, w * 0.9, h * 0.5, 2);
-		rgb (cr, 0x303030);
-		cairo_fill_preserve (cr);
-		rgb (cr, 0xd0d0d0);
-		cairo_set_line_width (cr, 1);
-		cairo_stroke (cr);
+		fill_then_stroke (cr, 0x303030, 0xd0d0d0, 1);
 		for (int r = 0; r < 3; ++r) {
 			for (int c = 0; c < 6; ++c) {
 				cairo_rectangle (cr, w * (0.12 + c * 0.13), h * (0.31 + r * 0.14), w * 0.09, h * 0.09);
@@ -261,11 +273,7 @@ record_button (unsigned int fill, bool ring)
 {
 	return [fill, ring] (cairo_t* cr, int w, int h) {
 		cairo_arc (cr, w / 2.0, h / 2.0, w * 0.32, 0, 2 * M_PI);
-		rgb (cr, fill);
-		cairo_fill_preserve (cr);
-		rgb (cr, 0x000000);
-		cairo_set_line_width (cr, 1);
-		cairo_stroke (cr);
+		fill_then_stroke (cr, fill, 0x000000, 1);
 		if (ring) {
 			cairo_arc (cr, w / 2.0, h / 2.0, w * 0.44, 0, 2 * M_PI);
 			rgb (cr, fill);
@@ -292,11 +300,7 @@ fade (std::function<double (double)> shape, bool out)
 		}
 		cairo_line_to (cr, w, h);
 		cairo_close_path (cr);
-		rgb (cr, 0x6fa0d8, 0.6);
-		cairo_fill_preserve (cr);
-		rgb (cr, 0xd8e8ff);
-		cairo_set_line_width (cr, 1);
-		cairo_stroke (cr);
+		fill_then_stroke (cr, 0x6fa0d8, 0xd8e8ff, 1, 0.6);
 	};
 }
 
@@ -311,8 +315,7 @@ arrow_pair (bool horizontal)
 			cairo_translate (cr, w, 0);
 			cairo_rotate (cr, M_PI / 2);
 		}
-		cairo_move_to (cr, 3, h / 2.0);
-		cairo_line_to (cr, w - 3, h / 2.0);
+		segment (cr, 3, h / 2.0, w - 3, h / 2.0);
 		cairo_move_to (cr, 8, h / 2.0 - 5);
 		cairo_line_to (cr, 3, h / 2.0);
 		cairo_line_to (cr, 8, h / 2.0 + 5);
@@ -337,16 +340,10 @@ trim (bool left, bool anchored, bool one_way)
 		/* the arrows it may move in */
 		double const y = h / 2.0;
 		if (!one_way || left) {
-			cairo_move_to (cr, x + d * 3, y);
-			cairo_line_to (cr, x + d * 14, y);
+			segment (cr, x + d * 3, y, x + d * 14, y);
 		}
-		if (!one_way) {
-			cairo_move_to (cr, x - d * 1, y);
-			cairo_line_to (cr, x - d * 5, y);
-		}
-		if (one_way && !left) {
-			cairo_move_to (cr, x - d * 1, y);
-			cairo_line_to (cr, x - d * 5, y);
+		if (!one_way || !left) {
+			segment (cr, x - d * 1, y, x - d * 5, y);
 		}
 		outlined (cr, 1.5);
 		if (anchored) {
@@ -361,12 +358,9 @@ Painter
 i_beam ()
 {
 	return [] (cairo_t* cr, int w, int h) {
-		cairo_move_to (cr, w / 2.0 - 4, 3);
-		cairo_line_to (cr, w / 2.0 + 4, 3);
-		cairo_move_to (cr, w / 2.0, 3);
-		cairo_line_to (cr, w / 2.0, h - 3);
-		cairo_move_to (cr, w / 2.0 - 4, h - 3);
-		cairo_line_to (cr, w / 2.0 + 4, h - 3);
+		segment (cr, w / 2.0 - 4, 3, w / 2.0 + 4, 3);
+		segment (cr, w / 2.0, 3, w / 2.0, h - 3);
+		segment (cr, w / 2.0 - 4, h - 3, w / 2.0 + 4, h - 3);
 		outlined (cr, 1.5);
 	};
 }
@@ -385,10 +379,8 @@ Painter
 move ()
 {
 	return [] (cairo_t* cr, int w, int h) {
-		cairo_move_to (cr, 3, h / 2.0);
-		cairo_line_to (cr, w - 3, h / 2.0);
-		cairo_move_to (cr, w / 2.0, 3);
-		cairo_line_to (cr, w / 2.0, h - 3);
+		segment (cr, 3, h / 2.0, w - 3, h / 2.0);
+		segment (cr, w / 2.0, 3, w / 2.0, h - 3);
 		for (int i = 0; i < 4; ++i) {
 			cairo_save (cr);
 			cairo_translate (cr, w / 2.0, h / 2.0);
@@ -409,13 +401,11 @@ resize (double angle)
 		cairo_save (cr);
 		cairo_translate (cr, w / 2.0, h / 2.0);
 		cairo_rotate (cr, angle);
-		cairo_move_to (cr, -2, 0);
-		cairo_line_to (cr, 9, 0);
+		segment (cr, -2, 0, 9, 0);
 		cairo_move_to (cr, 4, -5);
 		cairo_line_to (cr, 9, 0);
 		cairo_line_to (cr, 4, 5);
-		cairo_move_to (cr, 10, -7);
-		cairo_line_to (cr, 10, 7);
+		segment (cr, 10, -7, 10, 7);
 		cairo_restore (cr);
 		outlined (cr, 1.5);
 	};
@@ -425,15 +415,10 @@ Painter
 zoom (bool in)
 {
 	return [in] (cairo_t* cr, int w, int h) {
-		cairo_arc (cr, w * 0.42, h * 0.42, w * 0.28, 0, 2 * M_PI);
-		cairo_new_sub_path (cr);
-		cairo_move_to (cr, w * 0.62, h * 0.62);
-		cairo_line_to (cr, w * 0.9, h * 0.9);
-		cairo_move_to (cr, w * 0.3, h * 0.42);
-		cairo_line_to (cr, w * 0.54, h * 0.42);
+		lens (cr, w, h, 0.28, 0.62, 0.9);
+		segment (cr, w * 0.3, h * 0.42, w * 0.54, h * 0.42);
 		if (in) {
-			cairo_move_to (cr, w * 0.42, h * 0.3);
-			cairo_line_to (cr, w * 0.42, h * 0.54);
+			segment (cr, w * 0.42, h * 0.3, w * 0.42, h * 0.54);
 		}
 		outlined (cr, 1.5);
 	};
@@ -448,11 +433,7 @@ grabber (bool note)
 		for (int i = 0; i < 4; ++i) {
 			rounded (cr, w * (0.25 + i * 0.125), h * 0.2, w * 0.11, h * 0.35, 2);
 		}
-		rgb (cr, 0xffffff);
-		cairo_fill_preserve (cr);
-		rgb (cr, 0x000000);
-		cairo_set_line_width (cr, 1);
-		cairo_stroke (cr);
+		fill_then_stroke (cr, 0xffffff, 0x000000, 1);
 		if (note) {
 			cairo_rectangle (cr, w * 0.6, h * 0.75, w * 0.35, h * 0.18);
 			rgb (cr, 0x60b0f0);

@@ -14,39 +14,50 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 
+# the palette colours: name, value in the dark theme, value in the light theme
+PALETTE = [
+    ('theme:bg', 0x2b2b2fff, 0xd8d8dcff),
+    ('theme:bg1', 0x35353aff, 0xe4e4e8ff),
+    ('theme:bg darker', 0x202023ff, 0xc4c4caff),
+    ('theme:contrasting clock', 0x8fd0ffff, 0x1060a0ff),
+    ('theme:contrasting', 0xffa040ff, 0xc05a00ff),
+    ('neutral:backgroundest', 0x141416ff, 0xf8f8faff),
+    ('neutral:background', 0x232326ff, 0xececf0ff),
+    ('neutral:background2', 0x3a3a40ff, 0xd0d0d6ff),
+    ('neutral:midground', 0x6a6a72ff, 0x9898a0ff),
+    ('neutral:foreground2', 0xb0b0b8ff, 0x404048ff),
+    ('neutral:foreground', 0xd8d8dcff, 0x202024ff),
+    ('neutral:foregroundest', 0xf4f4f6ff, 0x000000ff),
+    ('alert:red', 0xe0403cff, 0xc81e1eff),
+    ('alert:ruddy', 0xc85a3cff, 0xb04a2cff),
+    ('alert:orange', 0xf08c28ff, 0xd87010ff),
+    ('alert:yellow', 0xe8d048ff, 0xc8a800ff),
+    ('alert:green', 0x58c858ff, 0x2c9c2cff),
+    ('alert:blue', 0x4c8ce8ff, 0x2c64c8ff),
+    ('alert:violet', 0xa070e0ff, 0x7c48c0ff),
+    ('widget:bg', 0x404048ff, 0xc0c0c8ff),
+    ('widget:red', 0xb83030ff, 0xd04040ff),
+    ('widget:green', 0x3c9c48ff, 0x40a850ff),
+    ('widget:blue', 0x3c6cb8ff, 0x4078d0ff),
+    ('widget:orange', 0xd07828ff, 0xe08838ff),
+    ('widget:yellow', 0xc8b040ff, 0xd8c050ff),
+    ('region:base', 0x6f7f8fff, 0xa8b8c8ff),
+    ('region:selected', 0x9fafc8ff, 0x7890b0ff),
+    ('region:waveform', 0xc8d0dcff, 0x283040ff),
+    ('track:audio', 0x4a5a6aff, 0xb0bccaff),
+    ('track:midi', 0x5a4a6aff, 0xbcb0caff),
+    ('track:bus', 0x4a6a5aff, 0xb0cabcff),
+    ('marker:location', 0xd0a040ff, 0xb08020ff),
+    ('marker:range', 0x60a0d0ff, 0x3080b0ff),
+    ('marker:tempo', 0xc070c0ff, 0xa050a0ff),
+    ('transparent', 0x00000000, 0x00000000),
+]
+
+THEMES = [('dark', 'Dark'), ('light', 'Light')]
+
 PALETTES = {
-    'dark': {
-        'theme-name': 'Dark',
-        'theme:bg': 0x2b2b2fff, 'theme:bg1': 0x35353aff, 'theme:bg darker': 0x202023ff,
-        'theme:contrasting clock': 0x8fd0ffff, 'theme:contrasting': 0xffa040ff,
-        'neutral:backgroundest': 0x141416ff, 'neutral:background': 0x232326ff, 'neutral:background2': 0x3a3a40ff,
-        'neutral:midground': 0x6a6a72ff, 'neutral:foreground2': 0xb0b0b8ff, 'neutral:foreground': 0xd8d8dcff,
-        'neutral:foregroundest': 0xf4f4f6ff,
-        'alert:red': 0xe0403cff, 'alert:ruddy': 0xc85a3cff, 'alert:orange': 0xf08c28ff, 'alert:yellow': 0xe8d048ff,
-        'alert:green': 0x58c858ff, 'alert:blue': 0x4c8ce8ff, 'alert:violet': 0xa070e0ff,
-        'widget:bg': 0x404048ff, 'widget:red': 0xb83030ff, 'widget:green': 0x3c9c48ff, 'widget:blue': 0x3c6cb8ff,
-        'widget:orange': 0xd07828ff, 'widget:yellow': 0xc8b040ff,
-        'region:base': 0x6f7f8fff, 'region:selected': 0x9fafc8ff, 'region:waveform': 0xc8d0dcff,
-        'track:audio': 0x4a5a6aff, 'track:midi': 0x5a4a6aff, 'track:bus': 0x4a6a5aff,
-        'marker:location': 0xd0a040ff, 'marker:range': 0x60a0d0ff, 'marker:tempo': 0xc070c0ff,
-        'transparent': 0x00000000,
-    },
-    'light': {
-        'theme-name': 'Light',
-        'theme:bg': 0xd8d8dcff, 'theme:bg1': 0xe4e4e8ff, 'theme:bg darker': 0xc4c4caff,
-        'theme:contrasting clock': 0x1060a0ff, 'theme:contrasting': 0xc05a00ff,
-        'neutral:backgroundest': 0xf8f8faff, 'neutral:background': 0xececf0ff, 'neutral:background2': 0xd0d0d6ff,
-        'neutral:midground': 0x9898a0ff, 'neutral:foreground2': 0x404048ff, 'neutral:foreground': 0x202024ff,
-        'neutral:foregroundest': 0x000000ff,
-        'alert:red': 0xc81e1eff, 'alert:ruddy': 0xb04a2cff, 'alert:orange': 0xd87010ff, 'alert:yellow': 0xc8a800ff,
-        'alert:green': 0x2c9c2cff, 'alert:blue': 0x2c64c8ff, 'alert:violet': 0x7c48c0ff,
-        'widget:bg': 0xc0c0c8ff, 'widget:red': 0xd04040ff, 'widget:green': 0x40a850ff, 'widget:blue': 0x4078d0ff,
-        'widget:orange': 0xe08838ff, 'widget:yellow': 0xd8c050ff,
-        'region:base': 0xa8b8c8ff, 'region:selected': 0x7890b0ff, 'region:waveform': 0x283040ff,
-        'track:audio': 0xb0bccaff, 'track:midi': 0xbcb0caff, 'track:bus': 0xb0cabcff,
-        'marker:location': 0xb08020ff, 'marker:range': 0x3080b0ff, 'marker:tempo': 0xa050a0ff,
-        'transparent': 0x00000000,
-    },
+    theme: dict([('theme-name', title)] + [(row[0], row[1 + i]) for row in PALETTE])
+    for i, (theme, title) in enumerate(THEMES)
 }
 
 # word rules: the first rule whose pattern occurs in the name picks the palette colour

@@ -17,6 +17,8 @@
 #include "app/http_get.h"
 #include "app/startup_env.h"
 
+#include "../common/test_support.h"
+
 namespace {
 
 /* Answers "/ok" (200, "hello"), "/empty" (200, no body), "/zero" (200, "ab\0cd"),
@@ -29,14 +31,7 @@ public:
 		fd = socket (AF_INET, SOCK_STREAM, 0);
 		int one = 1;
 		setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof (one));
-		sockaddr_in a {};
-		a.sin_family = AF_INET;
-		a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-		a.sin_port = 0;
-		bind (fd, (sockaddr*) &a, sizeof (a));
-		socklen_t l = sizeof (a);
-		getsockname (fd, (sockaddr*) &a, &l);
-		port = ntohs (a.sin_port);
+		port = test_support::bind_loopback (fd);
 		listen (fd, 8);
 		thread = std::thread ([this] { serve (); });
 	}
@@ -83,7 +78,8 @@ private:
 			} else if (path == "/empty") {
 				send_all (c, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 			} else if (path == "/zero") {
-				send_all (c, std::string ("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nab\0cd", 69));
+				static const char zero[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nab\0cd";
+				send_all (c, std::string (zero, sizeof (zero) - 1));
 			} else if (path == "/big") {
 				send_all (c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
 				std::string chunk (1024 * 1024, 'x');

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "config/velmor_message_dialog.h"
+#include "../common/test_support.h"
 
 #include "zelt/file_utils.h"
 #include "zelt/pthread_utils.h"
@@ -88,6 +90,17 @@ bool
 wait_for (F cond, int msecs = 3000)
 {
 	return program_fixture::wait_for (cond, msecs);
+}
+
+/* A request for `count` audio tracks named from `name`. */
+VELMOR_UI::AddRouteRequest
+audio_tracks (int count, std::string const& name)
+{
+	VELMOR_UI::AddRouteRequest r;
+	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
+	r.count = count;
+	r.name_template = name;
+	return r;
 }
 
 /* Answers the next modal dialog that appears with `response`. */
@@ -431,18 +444,36 @@ TEST_F (Shell, MeterbridgeOpensAndPeakResetsClearHeldPeaks)
 	EXPECT_TRUE (wait_for ([mb] { return !mb->get_visible (); }));
 }
 
+/* Messages from the engine return at once; several can be open together and
+ * each goes away when answered. */
+TEST_F (Shell, EnginePopupsDoNotBlockAndCloseThemselves)
+{
+	auto popup = [] (std::string const& text) {
+		return test_support::find_toplevel<VelmorMessageDialog> ([text] (VelmorMessageDialog* d) {
+			return d->get_visible () && Glib::ustring (d->property_text ()).raw () == text;
+		});
+	};
+	app->request_popup ("first engine message");
+	app->request_popup ("second engine message");
+	VelmorMessageDialog* first = popup ("first engine message");
+	ASSERT_TRUE (first);
+	ASSERT_TRUE (popup ("second engine message"));
+	EXPECT_FALSE (first->get_modal ());
+
+	first->response (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (wait_for ([&popup] { return !popup ("first engine message"); }, 3000));
+	VelmorMessageDialog* second = popup ("second engine message");
+	ASSERT_TRUE (second);
+	second->response (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (wait_for ([&popup] { return !popup ("second engine message"); }, 3000));
+}
+
 /* A MIDI tracer lists what passes the port it traces; a second request
  * reuses a hidden tracer. */
 TEST_F (Shell, MidiTracerListsTheMessagesOfItsPort)
 {
 	ActionManager::get_action ("Common", "NewMIDITracer")->activate ();
-	MidiTracer* t = nullptr;
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if ((t = dynamic_cast<MidiTracer*> (w)) && t->get_visible ()) {
-			break;
-		}
-		t = nullptr;
-	}
+	MidiTracer* t = test_support::find_toplevel<MidiTracer> ([] (MidiTracer* m) { return m->get_visible (); });
 	ASSERT_TRUE (t);
 
 	std::shared_ptr<VELMOR::AsyncMIDIPort> port = session->vkbd_output_port ();
@@ -766,10 +797,7 @@ TEST_F (Shell, EditorActionsSetRangesNudgeAndSelect)
 	EXPECT_TRUE (lands_at ("Common", "playhead-backward-to-grid", beat));
 
 	/* selection: tracks, inversion, and a time range from the playhead */
-	VELMOR_UI::AddRouteRequest r;
-	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
-	r.count = 2;
-	r.name_template = "Sel";
+	VELMOR_UI::AddRouteRequest r = audio_tracks (2, "Sel");
 	ASSERT_TRUE (app->add_routes (r));
 	PublicEditor* ed = PublicEditor::instance ();
 	ASSERT_TRUE (ed);
@@ -1138,10 +1166,7 @@ TEST_F (Shell, AddingTracksBussesAndVcas)
 	const uint32_t tracks = session->ntracks ();
 	const size_t routes = session->get_routes ()->size ();
 
-	VELMOR_UI::AddRouteRequest r;
-	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
-	r.count = 2;
-	r.name_template = "Voice";
+	VELMOR_UI::AddRouteRequest r = audio_tracks (2, "Voice");
 	EXPECT_TRUE (app->add_routes (r));
 	EXPECT_EQ (tracks + 2, session->ntracks ());
 
@@ -1177,12 +1202,7 @@ TEST_F (Shell, AddingTracksBussesAndVcas)
 TEST_F (Shell, AddTrackDialogAddsWhatItIsAskedFor)
 {
 	act ("Main", "AddTrackBus");
-	AddRouteDialog* d = nullptr;
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if ((d = dynamic_cast<AddRouteDialog*> (w))) {
-			break;
-		}
-	}
+	AddRouteDialog* d = test_support::find_toplevel<AddRouteDialog> ();
 	ASSERT_TRUE (d);
 	EXPECT_TRUE (d->get_visible ());
 
@@ -1238,11 +1258,7 @@ TEST_F (Shell, AddTrackDialogAddsWhatItIsAskedFor)
 
 TEST_F (Shell, DuplicateTracksOfTheSelection)
 {
-	VELMOR_UI::AddRouteRequest r;
-	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
-	r.count = 1;
-	r.name_template = "Dup";
-	ASSERT_TRUE (app->add_routes (r));
+	ASSERT_TRUE (app->add_routes (audio_tracks (1, "Dup")));
 	std::shared_ptr<VELMOR::Route> dup = session->route_by_name ("Dup");
 	ASSERT_TRUE (dup);
 
@@ -1257,12 +1273,7 @@ TEST_F (Shell, DuplicateTracksOfTheSelection)
 	const size_t selected = ed->selected_stripables ().size ();
 	ASSERT_GT (selected, 0u);
 	act ("Main", "duplicate-routes");
-	DuplicateRouteDialog* d = nullptr;
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if ((d = dynamic_cast<DuplicateRouteDialog*> (w))) {
-			break;
-		}
-	}
+	DuplicateRouteDialog* d = test_support::find_toplevel<DuplicateRouteDialog> ();
 	ASSERT_TRUE (d);
 	EXPECT_TRUE (d->get_visible ());
 	const size_t routes = session->get_routes ()->size ();
@@ -1297,11 +1308,7 @@ TEST_F (Shell, RoutesFromTemplatesAndAroundTheSelection)
 	PublicEditor* ed = PublicEditor::instance ();
 	ASSERT_TRUE (ed);
 
-	VELMOR_UI::AddRouteRequest r;
-	r.type = VELMOR_UI::AddRouteRequest::AudioTrack;
-	r.count = 1;
-	r.name_template = "Anchor";
-	ASSERT_TRUE (app->add_routes (r));
+	ASSERT_TRUE (app->add_routes (audio_tracks (1, "Anchor")));
 	std::shared_ptr<VELMOR::Route> anchor = session->route_by_name ("Anchor");
 	ASSERT_TRUE (anchor);
 

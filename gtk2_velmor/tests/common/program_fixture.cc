@@ -97,6 +97,19 @@ new_session (std::string const& dir, VELMOR_UI* app)
 	return s;
 }
 
+::testing::AssertionResult
+start_with_session (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session)
+{
+	::testing::AssertionResult r = make_home (prefix, dir);
+	if (r) {
+		r = start_program (client, app);
+	}
+	if (r) {
+		session = new_session (dir, app);
+	}
+	return r;
+}
+
 void
 iterate_for (int msecs)
 {

@@ -5,6 +5,10 @@
  *   ASSERT_TRUE (program_fixture::make_home ("praxel-shell", tmpdir));
  *   ASSERT_TRUE (program_fixture::start_program ("praxel-shell-test", app));
  *   session = program_fixture::new_session (tmpdir, app);
+ *
+ * or, where nothing comes between those steps:
+ *
+ *   ASSERT_TRUE (program_fixture::start_with_session ("praxel-x", "praxel-x-test", tmpdir, app, session));
  */
 
 #pragma once
@@ -40,6 +44,10 @@ namespace program_fixture {
 /* A new session "sess" in <dir>/sess on the running engine, handed to `app`
  * when there is one. */
 VELMOR::Session* new_session (std::string const& dir, VELMOR_UI* app = nullptr);
+
+/* make_home, start_program and new_session: the start of a suite that runs
+ * the program object with a session. */
+::testing::AssertionResult start_with_session (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session);
 
 /* Runs the main loop for `msecs`. */
 void iterate_for (int msecs);

@@ -1,9 +1,14 @@
 /* Helpers that the program's test programs share: a home of their own in a
  * temporary folder, removing folders, opening the display, running the main
- * loop, and collecting the messages of the error, warning and info channels.
- * Header only, so that a test program needs no further source file. */
+ * loop, finding windows, free loopback ports, and collecting the messages of
+ * the error, warning and info channels. Header only, so that a test program
+ * needs no further source file. */
 
 #pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +23,7 @@
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
 #include "zelt/transmitter.h"
 
@@ -111,6 +117,21 @@ init_gtk (int* argc = nullptr, char*** argv = nullptr)
 	return false;
 }
 
+/* Opens the display as init_gtk does, for a test program called `name`, and
+ * makes the program's one Gtk::Main (once: later calls only open the display
+ * again); whether the display opened. */
+inline bool
+init_gtk_main (char const* name)
+{
+	static std::string arg0 (name);
+	static char* argv_store[] = { &arg0[0], nullptr };
+	static int argc = 1;
+	static char** argv = argv_store;
+	bool const opened = init_gtk (&argc, &argv);
+	static Gtk::Main kit (argc, argv);
+	return opened;
+}
+
 /* Handles every event and source that is ready now. */
 inline void
 drain_events ()
@@ -142,6 +163,46 @@ run_main_loop_until (std::function<bool ()> done, unsigned int ms)
 		g_usleep (1000);
 	}
 	return done ();
+}
+
+/* The first toplevel window of type T that `accept` takes (any, without
+ * one); null when there is none. */
+template <typename T>
+T*
+find_toplevel (std::function<bool (T*)> accept = nullptr)
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		T* t = dynamic_cast<T*> (w);
+		if (t && (!accept || accept (t))) {
+			return t;
+		}
+	}
+	return nullptr;
+}
+
+/* Binds the socket `fd` to a port of the loopback address that the system
+ * picks; that port. */
+inline int
+bind_loopback (int fd)
+{
+	sockaddr_in a {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+	a.sin_port = 0;
+	bind (fd, (sockaddr*) &a, sizeof (a));
+	socklen_t len = sizeof (a);
+	getsockname (fd, (sockaddr*) &a, &len);
+	return ntohs (a.sin_port);
+}
+
+/* A port of the loopback address that was free a moment ago. */
+inline int
+free_loopback_port ()
+{
+	int const fd = socket (AF_INET, SOCK_STREAM, 0);
+	int const port = bind_loopback (fd);
+	close (fd);
+	return port;
 }
 
 /* Collects the messages of the error, warning and info channels while it

@@ -26,12 +26,7 @@ class Environment : public ::testing::Environment
 public:
 	void SetUp () override
 	{
-		static int argc = 1;
-		static char arg0[] = "gtk2_velmor_config_tests";
-		static char* argv_storage[] = { arg0, nullptr };
-		static char** argv = argv_storage;
-		test_support::init_gtk (&argc, &argv);
-		static Gtk::Main kit (argc, argv);
+		test_support::init_gtk_main ("gtk2_velmor_config_tests");
 
 		/* the engine's enumerations (the option store writes them by name),
 		 * without starting the engine */

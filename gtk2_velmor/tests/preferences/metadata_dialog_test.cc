@@ -105,12 +105,7 @@ public:
 		setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
 		setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
 
-		static int argc = 1;
-		static char arg0[] = "preferences_tests";
-		static char* argv_store[] = { arg0, nullptr };
-		static char** argv = argv_store;
-		test_support::init_gtk (&argc, &argv);
-		static Gtk::Main kit (argc, argv);
+		test_support::init_gtk_main ("preferences_tests");
 
 		ASSERT_TRUE (program_fixture::init_libraries ());
 		VELMOR::AudioEngine* engine = nullptr;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
@@ -120,11 +121,7 @@ class TemplateScripts : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::make_home ("praxel-scripting", tmpdir));
-
-		ASSERT_TRUE (program_fixture::start_program ("praxel-scripting-test", app));
-
-		session = program_fixture::new_session (tmpdir, app);
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-scripting", "praxel-scripting-test", tmpdir, app, session));
 		iterate_for (200);
 	}
 
@@ -340,12 +337,7 @@ end end
 	put ("g_runaway.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Runaway\" }\nfunction route_setup () end\nwhile true do end\n");
 
 	ActionManager::get_action ("Main", "AddTrackBus", false)->activate ();
-	AddRouteDialog* d = nullptr;
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if ((d = dynamic_cast<AddRouteDialog*> (w))) {
-			break;
-		}
-	}
+	AddRouteDialog* d = test_support::find_toplevel<AddRouteDialog> ();
 	ASSERT_TRUE (d);
 	ASSERT_TRUE (d->get_visible ());
 	Gtk::ComboBoxText& kinds = d->type_chooser ();

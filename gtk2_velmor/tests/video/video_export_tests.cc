@@ -32,6 +32,7 @@
 #include "velmor/audioregion.h"
 #include "velmor/export_format.h"
 #include "velmor/export_handler.h"
+#include "velmor/export_status.h"
 #include "velmor/import_status.h"
 #include "velmor/playlist.h"
 #include "velmor/rc_configuration.h"
@@ -636,6 +637,33 @@ TEST_F (VideoExport, RangesAgainstTheVideo)
 	}
 
 	{
+		/* the audio export snaps the selection to video frames: the encoder
+		 * has to cut the same span, or picture and sound drift apart */
+		SCOPED_TRACE ("a selection that is snapped to video frames");
+		SetUp ();
+		const VELMOR::samplepos_t sel_start = 6 * rate + 1000;
+		const VELMOR::samplepos_t sel_end = 9 * rate - 500;
+		TimeSelection unsnapped;
+		unsnapped.push_back (VELMOR::TimelineRange (Temporal::timepos_t (sel_start), Temporal::timepos_t (sel_end), 1));
+		const double apv = vtl->get_apv ();
+		ASSERT_GT (apv, 0);
+		const double start = rint (sel_start / apv) * apv;
+		const double end = rint (sel_end / apv) * apv;
+		ASSERT_NE (start, (double) sel_start) << "the case needs snapping";
+		ExportVideoDialog d;
+		d.set_session (session);
+		d.apply_state (unsnapped, true);
+		d.output ().set_text (out);
+		EXPECT_EQ (Gtk::RESPONSE_ACCEPT, run_export (d));
+		auto runs = ffmpeg_runs ();
+		ASSERT_EQ (1u, runs.size ());
+		const double frames = (double) read_wav (tmpdir + "/audio-seen.wav").frames ();
+		EXPECT_NEAR (end - start, frames, 2) << "the audio covers the snapped range";
+		EXPECT_NEAR (frames / rate, std::stod (arg_after (runs[0], "-t")), 1e-4) << "as long as the audio";
+		EXPECT_NEAR ((4.0 * rate - start) / rate, std::stod (arg_after (runs[0], "-itsoffset")), 1e-4) << "the picture from the audio's first sample";
+	}
+
+	{
 		SCOPED_TRACE ("a video before the session start, its own range");
 		SetUp ();
 		vtl->set_video_offset (-rate);
@@ -747,6 +775,47 @@ TEST_F (VideoExport, FailuresAndAbortsCleanUp)
 	}
 
 	{
+		/* another export holds the engine's exporter: a stale temporary
+		 * file of an earlier run goes too */
+		SCOPED_TRACE ("the audio export cannot start");
+		SetUp ();
+		const string stale = session->session_directory ().export_path () + "/vtl_mysession.wav";
+		g_mkdir_with_parents (Glib::path_get_dirname (stale).c_str (), 0755);
+		std::ofstream (stale) << "left over";
+		ExportVideoDialog d;
+		d.set_session (session);
+		d.apply_state (none, false);
+		d.output ().set_text (out);
+		session->get_export_status ()->set_running (true);
+		const int r = run_export (d);
+		session->get_export_status ()->set_running (false);
+		EXPECT_EQ (Gtk::RESPONSE_CANCEL, r);
+		EXPECT_EQ (stale, d.audio_file_path ());
+		EXPECT_FALSE (exists (stale)) << "the temporary audio is removed";
+		EXPECT_TRUE (ffmpeg_runs ().empty ());
+		EXPECT_FALSE (exists (out));
+	}
+
+	{
+		SCOPED_TRACE ("the encoder is gone by the time the audio is done");
+		SetUp ();
+		ExportVideoDialog d;
+		d.set_session (session);
+		d.apply_state (none, false);
+		d.output ().set_text (out);
+		const string tool = tmpdir + "/bin/ffmpeg";
+		ASSERT_EQ (0, ::rename (tool.c_str (), (tool + ".away").c_str ()));
+		MessageAnswers m ("ffmpeg was not found", Gtk::RESPONSE_OK);
+		const int r = run_export (d);
+		::rename ((tool + ".away").c_str (), tool.c_str ());
+		EXPECT_EQ (Gtk::RESPONSE_CANCEL, r);
+		EXPECT_EQ (1, m.answered ()) << "the user is told why";
+		EXPECT_FALSE (d.audio_file_path ().empty ());
+		EXPECT_FALSE (exists (d.audio_file_path ())) << "the temporary audio is removed";
+		EXPECT_FALSE (exists (out));
+	}
+
+	{
 		SCOPED_TRACE ("abort while encoding");
 		SetUp ();
 		set_mode ("slow");
@@ -778,19 +847,78 @@ TEST_F (VideoExport, FailuresAndAbortsCleanUp)
 		d.apply_state (none, false);
 		d.range_choice ().set_active (0);
 		d.output ().set_text (out);
-		Glib::signal_timeout ().connect ([&d] () {
-			if (d.progress_area ()->get_visible ()) {
+		/* the audio phase fills the first half of the bar */
+		double shown = -1;
+		Glib::signal_timeout ().connect ([&d, &shown] () {
+			if (d.progress_area ()->get_visible () && d.progress ().get_text () == "Exporting audio" && d.progress ().get_fraction () > 0) {
+				shown = d.progress ().get_fraction ();
 				d.abort_button_widget ().clicked ();
 				return false;
 			}
 			return true;
 		}, 20);
 		EXPECT_EQ (Gtk::RESPONSE_CANCEL, run_export (d));
+		EXPECT_GT (shown, 0);
+		EXPECT_LE (shown, 0.5);
 		EXPECT_EQ (0, error_popups ());
 		EXPECT_TRUE (ffmpeg_runs ().empty ()) << "the encoder never ran";
 		EXPECT_FALSE (exists (d.audio_file_path ()));
 		EXPECT_FALSE (exists (out));
 	}
+}
+
+/* The encoder overwrites its output, and a failed run removes it: an output
+ * that names the input video or the temporary audio file (under any
+ * spelling) is refused before anything runs, and that file is kept. */
+TEST_F (VideoExport, AnOutputThatIsOneOfTheInputsIsRefused)
+{
+	const string audio = session->session_directory ().export_path () + "/vtl_mysession.wav";
+	const string dir_name = Glib::path_get_basename (video_dir ());
+	const string link = tmpdir + "/video-link";
+	::g_unlink (link.c_str ());
+	ASSERT_EQ (0, ::symlink (video_dir ().c_str (), link.c_str ()));
+	struct Case {
+		const char* what;
+		string output;
+		string kept;
+		const char* message;
+	};
+	const Case cases[] = {
+		{ "the input video", video_dir () + "/clip.mov", video_dir () + "/clip.mov", "is the input video" },
+		{ "the input video through ..", video_dir () + "/../" + dir_name + "/./clip.mov", video_dir () + "/clip.mov", "is the input video" },
+		{ "the input video through a link", link + "/clip.mov", video_dir () + "/clip.mov", "is the input video" },
+		{ "the temporary audio file", audio, audio, "temporary audio file" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		SetUp ();
+		g_mkdir_with_parents (Glib::path_get_dirname (audio).c_str (), 0755);
+		const string before = exists (c.kept) ? read_file (c.kept) : string ("the user's file");
+		std::ofstream (c.kept) << before;
+		ExportVideoDialog d;
+		d.set_session (session);
+		TimeSelection none;
+		d.apply_state (none, false);
+		ASSERT_EQ (video_dir () + "/clip.mov", d.input ().get_text ());
+		d.output ().set_text (c.output);
+		MessageAnswers overwrite ("Confirm Overwrite", Gtk::RESPONSE_ACCEPT);
+		MessageAnswers refused (c.message, Gtk::RESPONSE_OK);
+		/* a refusal leaves the dialog open for another name: close it */
+		sigc::connection closer = Glib::signal_timeout ().connect ([&d, &refused] () {
+			if (refused.answered () > 0 && d.get_visible ()) {
+				d.response (Gtk::RESPONSE_CANCEL);
+			}
+			return true;
+		}, 30);
+		const int r = run_export (d);
+		closer.disconnect ();
+		EXPECT_EQ (Gtk::RESPONSE_CANCEL, r);
+		EXPECT_EQ (1, refused.answered ());
+		EXPECT_TRUE (ffmpeg_runs ().empty ()) << "the encoder never ran";
+		EXPECT_EQ (before, read_file (c.kept)) << "the file is kept as it was";
+	}
+	::g_unlink (audio.c_str ());
+	::g_unlink (link.c_str ());
 }
 
 /* The "video-export" window is the export dialog, and the Export Video

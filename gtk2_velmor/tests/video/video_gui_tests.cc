@@ -53,12 +53,7 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-template <typename F>
-bool
-wait_for (F cond, int msecs = 5000)
-{
-	return program_fixture::wait_for (cond, msecs);
-}
+using program_fixture::wait_for;
 
 /* Answers the modal dialogs of type D that appear, one after the other,
  * with the given handlers (each returns the response to give). */
@@ -144,7 +139,7 @@ protected:
 		VELMOR::Config->set_show_video_server_dialog (true);
 		VELMOR::Config->set_video_advanced_setup (true);
 		/* nobody listens here */
-		VELMOR::Config->set_video_server_url ("http://127.0.0.1:" + std::to_string (free_port ()) + "/");
+		VELMOR::Config->set_video_server_url ("http://127.0.0.1:" + std::to_string (free_loopback_port ()) + "/");
 		VELMOR::Config->set_video_server_docroot (video_dir () + "/");
 		g_mkdir_with_parents (video_dir ().c_str (), 0755);
 	}
@@ -245,7 +240,7 @@ TEST_F (Video, ARunningServerIsUsedAsItIs)
 TEST_F (Video, TheProgramLaunchesChecksAndStopsItsServer)
 {
 	Messages messages;
-	const int port = free_port ();
+	const int port = free_loopback_port ();
 	const std::string docroot = tmpdir + "/media/";
 	g_mkdir_with_parents (docroot.c_str (), 0755);
 
@@ -263,7 +258,7 @@ TEST_F (Video, TheProgramLaunchesChecksAndStopsItsServer)
 
 	app->stop_video_server (false);
 	EXPECT_EQ (nullptr, app->launched_video_server ());
-	EXPECT_TRUE (wait_for ([] { return !app->get_video_timeline ()->check_server (); }));
+	EXPECT_TRUE (wait_for ([] { return !app->get_video_timeline ()->check_server (); }, 5000));
 	EXPECT_FALSE (messages.has ("mismatch"));
 
 	/* removing the video ends the server the program started */
@@ -272,7 +267,7 @@ TEST_F (Video, TheProgramLaunchesChecksAndStopsItsServer)
 	ASSERT_NE (nullptr, app->launched_video_server ());
 	app->remove_video ();
 	EXPECT_EQ (nullptr, app->launched_video_server ());
-	EXPECT_TRUE (wait_for ([] { return !app->get_video_timeline ()->check_server (); }));
+	EXPECT_TRUE (wait_for ([] { return !app->get_video_timeline ()->check_server (); }, 5000));
 }
 
 TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)
@@ -289,7 +284,7 @@ TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)
 		std::vector<std::function<int (VideoServerDialog&)>> answers;
 		const char* message;
 	};
-	const int port = free_port ();
+	const int port = free_loopback_port ();
 	const Case cases[] = {
 		{ "docroot mismatch",
 		  { [elsewhere, port, docroot] (VideoServerDialog& d) { d.executable_entry.set_text (elsewhere); return launch_on (port, docroot) (d); }, cancel_server_dialog () },
@@ -305,7 +300,7 @@ TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
-		VELMOR::Config->set_video_server_url ("http://127.0.0.1:" + std::to_string (free_port ()) + "/");
+		VELMOR::Config->set_video_server_url ("http://127.0.0.1:" + std::to_string (free_loopback_port ()) + "/");
 		Messages messages;
 		auto a = answer<VideoServerDialog> (c.answers);
 		EXPECT_FALSE (app->start_video_server (nullptr, false));
@@ -347,7 +342,7 @@ TEST_F (Video, AddVideoDialogListsPreviewsAndFilters)
 
 	AddVideoDialog d (session);
 	d.show ();
-	ASSERT_TRUE (wait_for ([&] { return d.index_list ().get_model ()->children ().size () == 2; }));
+	ASSERT_TRUE (wait_for ([&] { return d.index_list ().get_model ()->children ().size () == 2; }, 5000));
 	EXPECT_EQ ("/", d.folder_text ());
 	EXPECT_FALSE (d.ok ()->is_sensitive ());
 
@@ -429,7 +424,7 @@ TEST_F (Video, AddingAndRemovingAVideo)
 	touch (video_dir () + "/clip.mov");
 	touch (video_dir () + "/zerofps.mov");
 	const std::string log = tmpdir + "/requests.log";
-	FakeServer server (video_dir () + "/", free_port (), log);
+	FakeServer server (video_dir () + "/", free_loopback_port (), log);
 	ASSERT_TRUE (server.answers ());
 	use (server, video_dir () + "/");
 	session->set_clean ();
@@ -440,7 +435,7 @@ TEST_F (Video, AddingAndRemovingAVideo)
 
 	auto choose = [] (std::string const& name) {
 		return [name] (AddVideoDialog& d) {
-			wait_for ([&d] { return d.index_list ().get_model ()->children ().size () > 0; });
+			wait_for ([&d] { return d.index_list ().get_model ()->children ().size () > 0; }, 5000);
 			Glib::RefPtr<Gtk::TreeModel> m = d.index_list ().get_model ();
 			for (Gtk::TreeModel::iterator i = m->children ().begin (); i != m->children ().end (); ++i) {
 				Glib::ustring n;
@@ -719,7 +714,7 @@ TEST_F (Video, TranscodedVideoIsAlignedByItsTimecode)
 	auto pick = answer<AddVideoDialog> ({ [input] (AddVideoDialog& d) {
 		d.notebook ().set_current_page (1);
 		d.chooser ().set_filename (input);
-		wait_for ([&d, input] { return d.chooser ().get_filename () == input; });
+		wait_for ([&d, input] { return d.chooser ().get_filename () == input; }, 5000);
 		return (int) Gtk::RESPONSE_ACCEPT;
 	} });
 	auto transcode = answer<TranscodeVideoDialog> ({ [] (TranscodeVideoDialog& t) {

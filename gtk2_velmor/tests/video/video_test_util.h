@@ -15,23 +15,11 @@
 #include "zelt/transmitter.h"
 
 #include "app/http_get.h"
+#include "../common/test_support.h"
 
 namespace video_test {
 
-inline int
-free_port ()
-{
-	int fd = socket (AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-	a.sin_port = 0;
-	bind (fd, (sockaddr*) &a, sizeof (a));
-	socklen_t len = sizeof (a);
-	getsockname (fd, (sockaddr*) &a, &len);
-	close (fd);
-	return ntohs (a.sin_port);
-}
+using test_support::free_loopback_port;
 
 /* The command that starts the stand-in server (a script run by python3);
  * @p settings are environment settings of the server ("A=b"). */
@@ -48,7 +36,7 @@ fake_server_launcher (std::string const& dir, std::string const& name = "telvaro
 
 struct FakeServer {
 	/* @p log: a file that gets each request path */
-	FakeServer (std::string const& docroot, int port = free_port (), std::string const& log = "/dev/null")
+	FakeServer (std::string const& docroot, int port = free_loopback_port (), std::string const& log = "/dev/null")
 		: port (port)
 		, proc ("/usr/bin/env", std::vector<std::string> { "FAKE_VIDEO_SERVER_LOG=" + log, PYTHON3_EXECUTABLE, FAKE_VIDEO_SERVER, "-P", "127.0.0.1", "-p", std::to_string (port), "-C", "32", docroot })
 	{

@@ -202,7 +202,7 @@ TEST_F (VideoUnit, FileInformationFromTheServer)
 	/* nobody listening */
 	double fps = -1, start = -1, aspect = -1;
 	long long duration = -1;
-	EXPECT_FALSE (VideoUtils::video_query_info ("http://127.0.0.1:" + std::to_string (free_port ()), "clip.mov", fps, duration, start, aspect));
+	EXPECT_FALSE (VideoUtils::video_query_info ("http://127.0.0.1:" + std::to_string (free_loopback_port ()), "clip.mov", fps, duration, start, aspect));
 }
 
 namespace {

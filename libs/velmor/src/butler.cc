@@ -108,20 +108,21 @@ Butler::thread_main ()
 		int rounds = 0;
 		while (more && !_quit && rounds++ < 64) {
 			more = false;
-			std::list<std::shared_ptr<ButlerClient>> live;
 			{
 				std::lock_guard<std::mutex> lm (_clients_lock);
 				for (auto const& w : _clients) {
 					if (std::shared_ptr<ButlerClient> c = w.lock ()) {
-						live.push_back (c);
+						_live.push_back (std::move (c));
 					}
 				}
 			}
-			for (auto const& c : live) {
+			for (auto const& c : _live) {
 				if (c->butler_work ()) {
 					more = true;
 				}
 			}
+			/* (the clients go here, outside the lock; the room stays for the next round) */
+			_live.clear ();
 		}
 		{
 			std::lock_guard<std::mutex> lm (_pass_lock);

@@ -76,13 +76,6 @@ line_text (std::string const& s)
 	return r;
 }
 
-std::string
-base_name (std::string const& path)
-{
-	const size_t slash = path.find_last_of ('/');
-	return slash == std::string::npos ? path : path.substr (slash + 1);
-}
-
 /* the FILE types of CUE sheets */
 std::string
 cue_file_type (ExportFormatBase::FormatId f, ExportFormatBase::Endianness e)
@@ -193,7 +186,7 @@ ExportSideFiles::cue_sheet (FileInfo const& fi, std::vector<Mark> const& marks)
 	if (!fi.performer.empty ()) {
 		t += "PERFORMER \"" + cue_text (fi.performer) + "\"\n";
 	}
-	t += "FILE \"" + cue_text (base_name (fi.audio_path)) + "\" " + cue_file_type (fi.format_id, fi.endianness) + "\n";
+	t += "FILE \"" + cue_text (path_basename (fi.audio_path)) + "\" " + cue_file_type (fi.format_id, fi.endianness) + "\n";
 	int n = 0;
 	for (auto const& m : marks) {
 		char num[16];
@@ -218,7 +211,7 @@ ExportSideFiles::toc (FileInfo const& fi, std::vector<Mark> const& marks)
 	t += "  }\n}\n";
 	/* the file's whole frames: a burner reads no further */
 	const samplecnt_t total = fi.rate > 0 ? (samplecnt_t) ((double) fi.length * 75.0 / fi.rate) : 0;
-	const std::string file = toc_text (base_name (fi.audio_path), true);
+	const std::string file = toc_text (path_basename (fi.audio_path), true);
 	for (size_t i = 0; i < marks.size (); ++i) {
 		const samplecnt_t from = std::min (total, cd_frames (marks[i].position, fi.rate));
 		const samplecnt_t to = i + 1 < marks.size () ? std::min (total, cd_frames (marks[i + 1].position, fi.rate)) : total;
@@ -256,13 +249,20 @@ ExportSideFiles::write (Session& s, ExportFormatSpecification const& fmt, sample
 		{ fmt.with_toc (), ".toc", false, &toc },
 		{ fmt.with_mp4chaps (), ".chapters.txt", true, &mp4_chapters },
 	};
+	/* the CD tracks serve both the CUE sheet and the TOC file */
+	std::vector<Mark> found[2];
+	bool made[2] = { false, false };
 	for (auto const& side : sides) {
 		if (!side.wanted) {
 			continue;
 		}
+		if (!made[side.chapters]) {
+			found[side.chapters] = marks (s, start, end, fi, side.chapters);
+			made[side.chapters] = true;
+		}
 		const std::string path = path_for (fi.audio_path, side.suffix);
 		std::string why;
-		if (!write_file_atomically (path, side.make (fi, marks (s, start, end, fi, side.chapters)), &why)) {
+		if (!write_file_atomically (path, side.make (fi, found[side.chapters]), &why)) {
 			error = why.empty () ? string_compose ("cannot write %1", path) : why;
 			return false;
 		}

@@ -8,6 +8,7 @@
 #include "velmor/buffer.h"
 #include "velmor/automation_control.h"
 #include "velmor/session.h"
+#include "velmor/audioengine.h"
 
 using namespace VELMOR;
 
@@ -533,16 +534,14 @@ PannerShell::configure_io (ChanCount in, ChanCount out)
 	}
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		/* a cycle running now may still use the old panner: it goes once two more have begun */
-		const uint64_t now = _session.cycle_count ();
-		if (_panner) {
-			_retired_panners.push_back (std::make_pair (now, _panner));
-		}
+		std::shared_ptr<Panner> old = _panner;
 		_panner = np;
-		_rt_panner.store (np.get (), std::memory_order_release);
-		_retired_panners.erase (std::remove_if (_retired_panners.begin (), _retired_panners.end (),
-		                                        [now] (std::pair<uint64_t, std::shared_ptr<Panner>> const& r) { return r.first + 2 <= now; }),
-		                        _retired_panners.end ());
+		_rt_panner.store (np.get (), std::memory_order_seq_cst);
+		/* a cycle running now may still use the old panner: it goes off the process
+		 * thread once no cycle can see it */
+		if (old) {
+			_session.engine ().retire ([old] () {});
+		}
 		_current_panner_uri = uri;
 		_force_reselect = false;
 	}

@@ -82,15 +82,7 @@ PortManager::free_retired_cycle_ports ()
 	_retired_cycle_ports.erase (keep, _retired_cycle_ports.end ());
 }
 
-namespace {
-thread_local bool running_a_cycle = false;
-}
-
-bool
-PortManager::in_cycle ()
-{
-	return running_a_cycle;
-}
+__thread bool PortManager::_running_a_cycle = false;
 
 void
 PortManager::retire (std::function<void ()> release)
@@ -104,7 +96,8 @@ PortManager::retire (std::function<void ()> release)
 		std::lock_guard<std::mutex> lm (_retire_lock);
 		_retired.push_back (std::make_pair (serial, std::move (release)));
 	}
-	release_retired ();
+	/* released later, by release_retired (): the caller may hold locks that what is
+	 * released needs */
 }
 
 void
@@ -648,7 +641,7 @@ PortManager::cycle_start (pframes_t nframes)
 	_cycle_backend = _backend.get ();
 	/* count the cycle in before taking the port list (see set_ports) */
 	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
-	running_a_cycle = true;
+	_running_a_cycle = true;
 	_cycle = _cycle_ports.load (std::memory_order_seq_cst);
 	if (_cycle) {
 		for (Port* p : _cycle->midi) {
@@ -668,7 +661,7 @@ PortManager::cycle_end (pframes_t nframes)
 		}
 	}
 	_cycle = nullptr;
-	running_a_cycle = false;
+	_running_a_cycle = false;
 	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
 }
 

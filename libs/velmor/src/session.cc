@@ -760,18 +760,9 @@ Session::update_loop_punch_ranges ()
 		_cached_punch_out.store (po, std::memory_order_relaxed);
 		_range_cache_seq.fetch_add (1, std::memory_order_release);
 	}
-	/* the transport's own copies: a range that is gone no longer punches */
-	if (pi < 0) {
-		_punch_in = -1;
-		_punch_out = -1;
-	} else {
-		_punch_in = pi;
-		_punch_out = po;
-	}
-	if (ls >= 0) {
-		_loop_start = ls;
-		_loop_end = le;
-	} else if (play_loop && !deletion_in_progress ()) {
+	/* (the process thread reads these figures at the start of each cycle: a punch
+	 * range that is gone no longer punches from the next cycle on) */
+	if (ls < 0 && play_loop && !deletion_in_progress ()) {
 		/* nothing left to loop over: play on from where the transport is */
 		request_play_loop (false, true);
 	}

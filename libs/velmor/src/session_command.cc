@@ -118,23 +118,3 @@ MementoCommandFactory::transaction_from_state (XMLNode const& node) const
 	}
 	return ut;
 }
-
-/* ---- RegisteredMementoBinder */
-
-RegisteredMementoBinder::RegisteredMementoBinder (ZELT::StatefulDestructible& obj, std::string const& type_name)
-	: _object (&obj)
-	, _type_name (type_name)
-	, _id (obj.id ().to_s ())
-{
-	obj.Destroyed.connect_same_thread (_object_death, [this] () {
-		_object = nullptr;
-		_object_death.disconnect ();
-		drop_references ();
-	});
-}
-
-void
-RegisteredMementoBinder::add_state (XMLNode* node)
-{
-	node->set_property ("obj-id", _id);
-}

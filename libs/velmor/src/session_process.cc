@@ -926,6 +926,16 @@ Session::process (pframes_t nframes)
 		return;
 	}
 	Temporal::TempoMap::fetch ();
+	/* the loop range of this cycle: the transport and the disk processors all see this one
+	 * (_loop_start/_loop_end are written here only) */
+	{
+		samplepos_t ls, le;
+		if (!loop_range (ls, le)) {
+			ls = le = -1;
+		}
+		_loop_start = ls;
+		_loop_end = le;
+	}
 	process_events ();
 
 	const bool rolling = _motion_state == Rolling && _transport_speed != 0;
@@ -935,14 +945,18 @@ Session::process (pframes_t nframes)
 	samplepos_t end = start + advance;
 
 	/* punch in and out while recording is enabled */
-	if (rolling && _record_status != Disabled && config.get_punch_in () && _punch_in >= 0) {
-		if (_record_status == Enabled && start <= _punch_in && end > _punch_in) {
+	samplepos_t punch_in = -1, punch_out = -1;
+	if (rolling && _record_status != Disabled) {
+		punch_range (punch_in, punch_out);
+	}
+	if (rolling && _record_status != Disabled && config.get_punch_in () && punch_in >= 0) {
+		if (_record_status == Enabled && start <= punch_in && end > punch_in) {
 			_record_status = Recording;
-			_last_record_location = _punch_in.load ();
+			_last_record_location = punch_in;
 			_pending_state_signal = true;
 		}
 	}
-	if (rolling && _record_status == Recording && config.get_punch_out () && _punch_out >= 0 && start <= _punch_out && end > _punch_out) {
+	if (rolling && _record_status == Recording && config.get_punch_out () && punch_out >= 0 && start <= punch_out && end > punch_out) {
 		_record_status = Enabled;
 		_pending_state_signal = true;
 	}
@@ -1111,6 +1125,12 @@ Session::butler_thread ()
 	/* the engine has left the session: what the process thread handed over goes now */
 	free_done_events ();
 	release_process_views (true);
+	/* what was replaced during a cycle that still runs (the engine may go on without us)
+	 * is due once that cycle is over */
+	const uint64_t serial = _engine.cycle_serial ();
+	for (int i = 0; (serial & 1) && _engine.cycle_serial () == serial && i < 1000; ++i) {
+		std::this_thread::sleep_for (std::chrono::microseconds (100));
+	}
 	_engine.release_retired ();
 }
 

@@ -122,8 +122,6 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	, _pending_looped_signal (false)
 	, _pending_state_signal (false)
 	, _punch_in_active (false)
-	, _punch_in (-1)
-	, _punch_out (-1)
 	, _xrun_count (0)
 	, _worst_output_latency (0)
 	, _worst_input_latency (0)

@@ -274,6 +274,7 @@ Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset,
 	delete _pending_data.exchange (d);
 	_length.store (d ? d->length : 0);
 	_nchannels.store (d ? (uint32_t) d->channels.size () : 0);
+	_box.wake ();
 	PropertyChanged ();
 }
 
@@ -376,6 +377,7 @@ Trigger::clear ()
 	_pending_clear.store (true);
 	_length.store (0);
 	_nchannels.store (0);
+	_box.wake ();
 	PropertyChanged ();
 }
 
@@ -383,12 +385,14 @@ void
 Trigger::bang (float)
 {
 	_bangs.fetch_add (1);
+	_box.wake ();
 }
 
 void
 Trigger::unbang ()
 {
 	_unbangs.fetch_add (1);
+	_box.wake ();
 }
 
 void
@@ -396,12 +400,14 @@ Trigger::request_stop ()
 {
 	int expected = 0;
 	_stop_request.compare_exchange_strong (expected, 1);
+	_box.wake ();
 }
 
 void
 Trigger::stop_immediately ()
 {
 	_stop_request.store (2);
+	_box.wake ();
 }
 
 double
@@ -449,6 +455,7 @@ Trigger::arm (Temporal::BBT_Offset const& duration)
 	_capture_duration.store (dur);
 	delete _pending_capture.exchange (cap);
 	_armed.store (true);
+	_box.wake ();
 	TriggerArmChanged (this);
 }
 
@@ -460,6 +467,7 @@ Trigger::disarm ()
 	}
 	/* a capture space not yet picked up is ours again */
 	delete _pending_capture.exchange (nullptr);
+	_box.wake ();
 	TriggerArmChanged (this);
 }
 
@@ -601,6 +609,8 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 	, _record_state (Disabled)
 	, _finish_request (false)
 	, _playing (-1)
+	, _requests (false)
+	, _idle_rt (true)
 	, _waiting_rt (-1)
 	, _running_rt (-1)
 	, _was_rolling (false)
@@ -686,12 +696,14 @@ TriggerBox::stop_all_quantized ()
 {
 	int expected = 0;
 	_stop_all_request.compare_exchange_strong (expected, 1);
+	wake ();
 }
 
 void
 TriggerBox::stop_all_immediately ()
 {
 	_stop_all_request.store (2);
+	wake ();
 }
 
 void
@@ -706,6 +718,7 @@ TriggerBox::set_record_enabled (bool yn)
 		/* a capture under way ends and is kept */
 		_finish_request.store (true);
 	}
+	wake ();
 	RecEnableChanged ();
 }
 
@@ -724,6 +737,7 @@ void
 TriggerBox::finish_recording ()
 {
 	_finish_request.store (true);
+	wake ();
 }
 
 samplepos_t
@@ -997,6 +1011,7 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 		if (finish) {
 			if (!end_capture (t, true)) {
 				_finish_request.store (true);
+				wake ();
 			}
 			continue;
 		}
@@ -1045,9 +1060,17 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	if (_data_type != DataType::AUDIO) {
 		return;
 	}
+	/* nothing plays, waits or records, and nothing was asked for */
+	const bool asked = _requests.load (std::memory_order_acquire);
+	if (!asked && _idle_rt) {
+		return;
+	}
 	const bool rolling = speed != 0 && end > start;
 	_cycle_frames = nframes;
-	process_requests (rolling);
+	if (asked) {
+		_requests.store (false, std::memory_order_relaxed);
+		process_requests (rolling);
+	}
 	capture (bufs, start, rolling ? end : start, nframes);
 
 	if (!rolling) {
@@ -1061,6 +1084,7 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		_running_rt = -1;
 		_playing.store (-1);
 		_was_rolling = false;
+		update_idle ();
 		return;
 	}
 	_was_rolling = true;
@@ -1155,6 +1179,20 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		}
 	}
 	_playing.store (_running_rt);
+	update_idle ();
+}
+
+void
+TriggerBox::update_idle ()
+{
+	bool idle = _running_rt < 0 && _waiting_rt < 0;
+	for (size_t i = 0; idle && i < _triggers.size (); ++i) {
+		Trigger const& t = *_triggers[i];
+		if (t._armed.load (std::memory_order_relaxed) || t._capture || t._rt_state != Trigger::Stopped || t._fade_pos > 0) {
+			idle = false;
+		}
+	}
+	_idle_rt = idle;
 }
 
 XMLNode&

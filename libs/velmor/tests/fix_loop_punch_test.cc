@@ -108,3 +108,28 @@ TEST_F (LoopPunchTest, RemovedLoopRangeEndsTheLoop)
 	_session->request_stop ();
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 3000));
 }
+
+/* A loop range moved while looping is the one looped from the next cycle on: the
+ * transport no longer wraps at the old end, plays into the new range and then stays
+ * inside it. */
+TEST_F (LoopPunchTest, MovedLoopRangeIsLoopedAtOnce)
+{
+	Location* l = add_range (0, 4800, Location::IsAutoLoop);
+	_session->request_play_loop (true);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->get_play_loop () && _session->transport_rolling (); }, 3000));
+	run_cycles (40);
+	EXPECT_LT (_session->transport_sample (), 4800);
+
+	ASSERT_EQ (l->set (timepos_t (96000), timepos_t (100800)), 0);
+	EXPECT_EQ (loop (), R (96000, 100800));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () >= 96000; }, 5000));
+	for (int i = 0; i < 20; ++i) {
+		run_cycles (3);
+		const samplepos_t pos = _session->transport_sample ();
+		EXPECT_GE (pos, 96000);
+		EXPECT_LE (pos, 100800);
+	}
+	EXPECT_TRUE (_session->get_play_loop ());
+	_session->request_stop ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 3000));
+}

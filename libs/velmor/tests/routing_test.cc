@@ -329,3 +329,20 @@ TEST_F (RoutingTest, RemovedRoutesAreFreedOffTheProcessThread)
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return c.freed == n; }));
 	EXPECT_EQ (c.freed_on_process.load (), 0);
 }
+
+/* A panner replaced while the engine runs goes once no cycle can use it any more, not
+ * when the route goes; the new one pans at once. */
+TEST_F (RoutingTest, ReplacedPannersAreReleased)
+{
+	AudioTrackList st = _session->new_audio_track (2, 2, nullptr, 1, "Stereo", PresentationInfo::max_order);
+	std::shared_ptr<PannerShell> ps = st.front ()->panner_shell ();
+	std::weak_ptr<Panner> first = ps->panner ();
+	ASSERT_FALSE (first.expired ());
+	run_cycles (2);
+	ASSERT_TRUE (ps->select_panner_by_uri ("http://praxel.org/panner/balance"));
+	std::weak_ptr<Panner> second = ps->panner ();
+	run_cycles (2);
+	ASSERT_TRUE (ps->select_panner_by_uri ("http://praxel.org/panner/2in2out"));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return first.expired () && second.expired (); }));
+	EXPECT_EQ (ps->current_panner_uri (), "http://praxel.org/panner/2in2out");
+}

@@ -12,6 +12,9 @@
 #include "temporal/tempo_map.h"
 
 #include "velmor/audio_track.h"
+#include "velmor/audioregion.h"
+#include "velmor/import_status.h"
+#include "velmor/region_factory.h"
 #include "velmor/processor.h"
 #include "velmor/track.h"
 #include "velmor/trigger.h"
@@ -527,4 +530,61 @@ TEST_F (TriggerBoxTest, RetriggerAndRepeatRestartTheClip)
 	tr->unbang ();
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
 	stop ();
+}
+
+/* A region's part of its sources becomes the clip (two channels, from the
+ * region's start in its files); it comes back from the same files. */
+TEST_F (TriggerBoxTest, RegionBecomesTheClip)
+{
+	std::vector<float> left = clip_signal (8000), right = clip_signal (8000, -0.25f);
+	const std::string path = _dir + "/stereo.wav";
+	ASSERT_TRUE (write_wav (path, { left, right }, 48000));
+	ImportStatus st;
+	st.paths.push_back (path);
+	_session->import_files (st);
+	ASSERT_EQ (st.sources.size (), 2u) << st.error;
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("piece"));
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+	ASSERT_TRUE (r);
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	r->trim_front (Temporal::timepos_t ((samplepos_t) 1000));
+	r->set_length (Temporal::timecnt_t ((samplepos_t) 3000));
+	ASSERT_EQ (r->start_sample (), 1000);
+	ASSERT_EQ (r->length_samples (), 3000);
+
+	std::shared_ptr<AudioTrack> t = cue_track ("regions");
+	std::shared_ptr<Tap> out = tap (t);
+	ASSERT_EQ (t->triggerbox ()->set_from_selection (1, r), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (1);
+	EXPECT_EQ (tr->name (), "piece");
+	EXPECT_EQ (tr->data_length (), 3000);
+	EXPECT_EQ (tr->data_channels (), 2u);
+
+	/* what is saved reloads the same part of the files */
+	XMLNode& saved = tr->get_state ();
+	TriggerPtr other = t->triggerbox ()->trigger (9);
+	other->set_state (saved, 0);
+	delete &saved;
+	EXPECT_EQ (other->data_length (), 3000);
+	EXPECT_EQ (other->data_channels (), 2u);
+
+	for (TriggerPtr p : { tr, other }) {
+		p->set_quantization (Temporal::BBT_Offset (0, 1, 0));
+		std::fill (out->data[0].begin (), out->data[0].end (), 0.f);
+		std::fill (out->data[1].begin (), out->data[1].end (), 0.f);
+		roll_from (0);
+		p->bang ();
+		ASSERT_TRUE (wait_state (p, Trigger::Running));
+		ASSERT_TRUE (wait_state (p, Trigger::Stopped));
+		stop ();
+		const samplepos_t at = out->extent (0, 0, 48000 * 2).first;
+		ASSERT_TRUE (at == 0 || at == 24000) << at;
+		for (samplepos_t k = 0; k < 3000; ++k) {
+			ASSERT_FLOAT_EQ (out->data[0][at + k], left[1000 + k]) << k;
+			ASSERT_FLOAT_EQ (out->data[1][at + k], right[1000 + k]) << k;
+		}
+		EXPECT_EQ (out->data[0][at + 3000], 0.f);
+	}
 }

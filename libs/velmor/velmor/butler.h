@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <semaphore.h>
 
@@ -53,6 +54,8 @@ private:
 	sem_t _sem;
 	std::mutex _clients_lock;
 	std::list<std::weak_ptr<ButlerClient>> _clients;
+	/* the butler thread's clients of one round */
+	std::vector<std::shared_ptr<ButlerClient>> _live;
 	std::mutex _pass_lock;
 	std::condition_variable _pass_cond;
 	uint64_t _passes;

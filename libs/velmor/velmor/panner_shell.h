@@ -63,8 +63,6 @@ private:
 	mutable std::mutex _lock;
 	std::shared_ptr<Panner> _panner;
 	std::atomic<Panner*> _rt_panner;
-	/* replaced panners, kept until no cycle can still be running them (session cycle when replaced) */
-	std::vector<std::pair<uint64_t, std::shared_ptr<Panner>>> _retired_panners;
 	std::shared_ptr<Pannable> _pannable_internal;
 	std::shared_ptr<Pannable> _pannable_route;
 	bool _is_send;

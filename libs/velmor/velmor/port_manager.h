@@ -115,12 +115,12 @@ public:
 	/* the backend of the running cycle (no reference counting on the process thread) */
 	AudioBackend* cycle_backend () const { return _cycle_backend; }
 	/* True in the thread that runs the current cycle, between cycle_start and cycle_end. */
-	static bool in_cycle ();
+	static bool in_cycle () { return _running_a_cycle; }
 
 	/* Something the process thread may still be using, already replaced by a new version
-	 * that is published: `release` is run once no cycle can still see it (at once when no
-	 * cycle runs, else after the running one), never on the process thread. Any thread
-	 * but the process thread may call these. */
+	 * that is published: `release` is run by the first release_retired () after no cycle
+	 * can still see it, never on the process thread. Any thread but the process thread
+	 * may call these. */
 	void retire (std::function<void ()> release);
 	/* Runs the releases that are due (the session's butler calls this regularly). */
 	void release_retired ();
@@ -162,6 +162,8 @@ protected:
 	std::vector<std::pair<uint64_t, CyclePorts const*>> _retired_cycle_ports; /* under _port_mutex */
 	void free_retired_cycle_ports ();
 	CyclePorts const* _cycle; /* process thread only, within a cycle */
+	/* asked several times per route and cycle: no lookup through the TLS resolver */
+	static __thread bool _running_a_cycle __attribute__ ((tls_model ("initial-exec")));
 	std::mutex _retire_lock;
 	std::vector<std::pair<uint64_t, std::function<void ()>>> _retired; /* under _retire_lock */
 	std::atomic<uint64_t> _cycle_serial;

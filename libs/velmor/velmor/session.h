@@ -480,7 +480,7 @@ public:
 	std::string next_undo () const { return _history.next_undo (); }
 	std::string next_redo () const { return _history.next_redo (); }
 	bool collected_undo_commands () const { return _current_trans && !_current_trans->empty (); }
-	/* memento commands (engfix): an object whose undo steps are memento commands
+	/* memento commands: an object whose undo steps are memento commands
 	 * registers under its id, so that `restore_history` rebuilds its saved steps;
 	 * the entry goes when the object is destroyed (a null object removes it). */
 	void register_with_memento_command_factory (ZELT::ID, ZELT::StatefulDestructible*);
@@ -667,15 +667,15 @@ public:
 	/* The graph: whether a feeds b, directly or through other routes (from the last sort). */
 	bool route_feeds (Route const* a, Route const* b) const;
 	bool route_direct_feeds (Route const* a, Route const* b) const;
-	/* route order (engfix): the routes as the process thread runs them (from the last sort) */
+	/* route order: the routes as the process thread runs them (from the last sort) */
 	std::shared_ptr<RouteList const> get_routes_in_process_order () const { return std::atomic_load (&_process_order); }
 
-	/* automation notifications (engfix): announce on the calling thread, never the
+	/* automation notifications: announce on the calling thread, never the
 	 * process thread, the control values that automation playback changed since
 	 * the last call, one `Changed` per control. The butler calls it. */
 	void deliver_automation_changes ();
 
-	/* loop and punch ranges (engfix): cached whenever the locations change, so the
+	/* loop and punch ranges: cached whenever the locations change, so the
 	 * process thread and the disk writer read them without locks or location
 	 * pointers. False when the session has no such range (the figures are then
 	 * left as they were). */
@@ -842,8 +842,8 @@ private:
 	std::atomic<bool> _pending_looped_signal;
 	std::atomic<bool> _pending_state_signal;
 	std::atomic<bool> _punch_in_active;
-	std::atomic<samplepos_t> _punch_in, _punch_out;
-	/* loop and punch ranges (engfix): the count is odd while an update writes them */
+	/* loop and punch ranges: the session's one copy of them; the count is odd
+	 * while an update writes them */
 	std::atomic<uint32_t> _range_cache_seq { 0 };
 	std::mutex _range_cache_lock;
 	std::atomic<samplepos_t> _cached_loop_start { -1 }, _cached_loop_end { -1 };
@@ -855,7 +855,7 @@ private:
 	std::vector<SessionEvent*> _pending_events;
 	std::vector<SessionEvent*> _rt_events;
 
-	/* process thread hand-offs to the butler (perf): events done with, which are freed
+	/* process thread hand-offs to the butler: events done with, which are freed
 	 * there, and the positions of xruns that want a marker, added there */
 	std::atomic<SessionEvent*> _done_events { nullptr };
 	static const uint32_t xrun_marker_queue_size = 64;
@@ -865,7 +865,7 @@ private:
 	void free_done_events ();
 	void add_queued_xrun_markers ();
 
-	/* the process view (perf): the routes in process order as the process thread walks
+	/* the process view: the routes in process order as the process thread walks
 	 * them, without reference counting; rebuilt whenever the order changes. A replaced
 	 * view, and with it the last reference to a removed route, is released by the butler
 	 * once no cycle can see it. */
@@ -924,7 +924,7 @@ private:
 
 	ZELT::UndoHistory _history;
 	ZELT::UndoTransaction* _current_trans = nullptr;
-	/* memento commands (engfix) */
+	/* memento commands */
 	std::shared_ptr<class MementoCommandFactory> _memento_command_factory;
 	std::list<std::string> _current_trans_quarks;
 	std::atomic<uint64_t> _cycle_count;

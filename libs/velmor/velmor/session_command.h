@@ -54,21 +54,20 @@ private:
 	std::map<ZELT::ID, Entry> _objects;
 };
 
-/* Reaches the object of a rebuilt memento command; keeps the type name and id
- * that the saved command carried, so that the history saves it as it was. */
-class RegisteredMementoBinder : public ZELT::MementoCommandBinder<ZELT::StatefulDestructible>
+/* Reaches the object of a rebuilt memento command; keeps the type name that the
+ * saved command carried, so that the history saves it as it was. */
+class RegisteredMementoBinder : public ZELT::SimpleMementoCommandBinder<ZELT::StatefulDestructible>
 {
 public:
-	RegisteredMementoBinder (ZELT::StatefulDestructible& obj, std::string const& type_name);
-	ZELT::StatefulDestructible* get () const override { return _object; }
+	RegisteredMementoBinder (ZELT::StatefulDestructible& obj, std::string const& type_name)
+		: ZELT::SimpleMementoCommandBinder<ZELT::StatefulDestructible> (obj)
+		, _type_name (type_name)
+	{
+	}
 	std::string type_name () const override { return _type_name; }
-	void add_state (XMLNode* node) override;
 
 private:
-	ZELT::StatefulDestructible* _object;
 	std::string _type_name;
-	std::string _id;
-	ZELT::ScopedConnection _object_death;
 };
 
 } /* namespace VELMOR */

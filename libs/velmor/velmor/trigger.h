@@ -244,6 +244,12 @@ public:
 private:
 	friend class Trigger;
 
+	/* set after every request from outside: an idle box with nothing asked of
+	 * it costs the process thread one load per cycle */
+	std::atomic<bool> _requests;
+	bool _idle_rt;
+	void wake () { _requests.store (true, std::memory_order_release); }
+
 	DataType _data_type;
 	std::vector<TriggerPtr> _triggers;
 	std::atomic<int> _stop_all_request; /* 1 quantised, 2 at once */
@@ -258,6 +264,7 @@ private:
 	bool _was_rolling;
 
 	void process_requests (bool rolling);
+	void update_idle ();
 	void render (Trigger&, BufferSet&, samplecnt_t from, samplecnt_t to, bool fade_tail);
 	void capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
 	/* false when it has to wait for a later cycle */

@@ -132,7 +132,7 @@ TEST_F (MidiPlaybackTest, NotesAndPatchChangesPlayAtTheirTimes)
 	const samplepos_t beat1h = r->source_beats_to_absolute_time (Beats (0, 960)).samples ();
 	ASSERT_GT (beat2, beat1);
 
-	listen (t);
+	ASSERT_NO_FATAL_FAILURE (listen (t));
 	const std::vector<Heard> got = roll (0, beat2h + 1000);
 	/* bank select (msb, lsb), program, then the two notes */
 	std::vector<std::vector<uint8_t>> want = { { 0xb0, 0x00, 0 }, { 0xb0, 0x20, 0 }, { 0xc0, 5 }, { 0x90, 60, 100 }, { 0x80, 60, 64 }, { 0x90, 64, 90 }, { 0x80, 64, 64 } };
@@ -514,7 +514,7 @@ TEST_F (MidiControllerPlaybackTest, ControllersPlayInsideTheRegion)
 {
 	new_session ("midictl");
 	std::shared_ptr<MidiTrack> t = new_track ();
-	listen (t);
+	ASSERT_NO_FATAL_FAILURE (listen (t));
 	std::shared_ptr<MidiSource> src = controller_source ();
 	struct Want {
 		Beats at; /* in the source */
@@ -580,7 +580,7 @@ TEST_F (MidiControllerPlaybackTest, LocateAndLoopSendTheCurrentValuesFirst)
 {
 	new_session ("midichase");
 	std::shared_ptr<MidiTrack> t = new_track ();
-	listen (t);
+	ASSERT_NO_FATAL_FAILURE (listen (t));
 	std::shared_ptr<MidiRegion> r = place (t, controller_source (), Beats (), Beats (5, 0), 0);
 	ASSERT_TRUE (r);
 	auto at = [&] (Beats b) { return r->source_beats_to_absolute_time (b).samples (); };
@@ -678,7 +678,7 @@ TEST_F (MidiRecordingTest, RecordedControllersPlayBack)
 	_session->disable_record (false);
 	t->input ()->disconnect (this);
 
-	listen (t);
+	ASSERT_NO_FATAL_FAILURE (listen (t));
 	const std::vector<Heard> heard = roll (0, sent_at.back () + 10000);
 	ASSERT_EQ (heard.size (), sent.size ());
 	for (size_t i = 0; i < sent.size (); ++i) {
