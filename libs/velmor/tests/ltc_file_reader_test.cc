@@ -16,6 +16,8 @@
 
 #include "velmor/ltc_file_reader.h"
 
+#include "test_util.h"
+
 using VELMOR::LTCFileReader;
 
 namespace {
@@ -105,40 +107,6 @@ ltc_signal (int rate, double fps, Timecode start, int count, double lead, float 
 	return out;
 }
 
-/* A 16-bit WAV file with the channels interleaved. */
-void
-write_wav (std::string const& path, int rate, std::vector<std::vector<float>> const& channels)
-{
-	size_t frames = 0;
-	for (auto const& c : channels) {
-		frames = std::max (frames, c.size ());
-	}
-	const uint16_t nch = channels.size ();
-	const uint32_t data_bytes = frames * nch * 2;
-	FILE* f = fopen (path.c_str (), "wb");
-	ASSERT_TRUE (f);
-	auto u32 = [f] (uint32_t v) { fwrite (&v, 4, 1, f); };
-	auto u16 = [f] (uint16_t v) { fwrite (&v, 2, 1, f); };
-	fwrite ("RIFF", 1, 4, f);
-	u32 (36 + data_bytes);
-	fwrite ("WAVEfmt ", 1, 8, f);
-	u32 (16);
-	u16 (1);
-	u16 (nch);
-	u32 (rate);
-	u32 (rate * nch * 2);
-	u16 (nch * 2);
-	u16 (16);
-	fwrite ("data", 1, 4, f);
-	u32 (data_bytes);
-	for (size_t i = 0; i < frames; ++i) {
-		for (auto const& c : channels) {
-			const float x = i < c.size () ? c[i] : 0.f;
-			u16 ((uint16_t) (int16_t) lrintf (std::max (-1.f, std::min (1.f, x)) * 32767.f));
-		}
-	}
-	fclose (f);
-}
 
 class LTCFileReaderTest : public ::testing::Test
 {
@@ -180,7 +148,7 @@ TEST_F (LTCFileReaderTest, FramesAreFoundWhereTheyStartWithTheirTimecode)
 		SCOPED_TRACE (c.name);
 		const std::string path = dir + "/ltc.wav";
 		const int count = 20;
-		write_wav (path, c.rate, { ltc_signal (c.rate, c.fps, c.start, count, c.lead, c.amp, c.drop) });
+		ASSERT_TRUE (VelmorTest::write_wav (path, { ltc_signal (c.rate, c.fps, c.start, count, c.lead, c.amp, c.drop) }, c.rate, 16));
 
 		LTCFileReader reader (path, c.fps == 30000.0 / 1001.0 ? 29.97 : c.fps, LTCFileReader::TV_FILM_24);
 		std::vector<LTCFileReader::Mark> marks = reader.read_ltc (0, 15);
@@ -211,7 +179,7 @@ TEST_F (LTCFileReaderTest, ChannelsSilenceAndNoiseGiveNoFalseFrames)
 		x = (rand () / (float) RAND_MAX - 0.5f);
 	}
 	const std::string path = dir + "/three.wav";
-	write_wav (path, rate, { silence, ltc, noise });
+	ASSERT_TRUE (VelmorTest::write_wav (path, { silence, ltc, noise }, rate, 16));
 
 	LTCFileReader reader (path, 25.0);
 	EXPECT_EQ (3u, reader.channels ());

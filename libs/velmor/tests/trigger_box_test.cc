@@ -20,40 +20,12 @@
 #include "velmor/trigger.h"
 
 #include "fixture.h"
+#include "test_util.h"
 
 using namespace VELMOR;
+using VelmorTest::write_wav;
 
 namespace {
-
-/* Writes a float WAV file (the engine reads it with its own file layer). */
-bool
-write_wav (std::string const& path, std::vector<std::vector<float>> const& ch, int rate)
-{
-	const uint16_t nch = (uint16_t) ch.size ();
-	const uint32_t frames = ch.empty () ? 0 : (uint32_t) ch[0].size ();
-	const uint32_t data_bytes = frames * nch * 4;
-	std::ofstream f (path, std::ios::binary);
-	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
-	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
-	f.write ("RIFF", 4);
-	u32 (36 + data_bytes);
-	f.write ("WAVEfmt ", 8);
-	u32 (16);
-	u16 (3); /* IEEE float */
-	u16 (nch);
-	u32 ((uint32_t) rate);
-	u32 ((uint32_t) rate * nch * 4);
-	u16 ((uint16_t) (nch * 4));
-	u16 (32);
-	f.write ("data", 4);
-	u32 (data_bytes);
-	for (uint32_t i = 0; i < frames; ++i) {
-		for (uint16_t c = 0; c < nch; ++c) {
-			f.write (reinterpret_cast<char const*> (&ch[c][i]), 4);
-		}
-	}
-	return (bool) f;
-}
 
 /* A clip that is never zero, so that its first and last samples show. */
 std::vector<float>
