@@ -293,14 +293,23 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 		return 0;
 	}
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
-	fill_buffers_with_input (bufs, b.input, nframes);
-	const double speed = _session.transport_speed ();
+	const MonitorState ms = monitoring_state ();
 	DiskReader* const reader = b.disk_reader;
+	/* an audio track that plays from disk and records nothing (neither to the
+	 * timeline nor into a cue) hears none of its input: skip reading it */
+	if (ms == MonitoringDisk && reader && _default_type == DataType::AUDIO && !record_enabled ()
+	    && !(_triggerbox && _triggerbox->record_enabled () != TriggerBox::Disabled)) {
+		const ChanCount ins = b.input->n_ports ();
+		bufs.set_count (ChanCount::max (ins, ChanCount (_default_type, ins.n_total () ? 0 : 1)));
+		bufs.silence (nframes);
+	} else {
+		fill_buffers_with_input (bufs, b.input, nframes);
+	}
+	const double speed = _session.transport_speed ();
 	/* media layer: capture the input, play the playlist */
 	if (b.disk_writer) {
 		b.disk_writer->run (bufs, start, end, speed, nframes, true);
 	}
-	const MonitorState ms = monitoring_state ();
 	if (ms == MonitoringCue && reader) {
 		reader->run_adding (bufs, start, end, speed, nframes); /* media layer */
 	} else if (ms != MonitoringInput) {
