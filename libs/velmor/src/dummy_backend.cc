@@ -67,12 +67,14 @@ struct DummyBackend::Generator {
 	samplecnt_t counter = 0;
 	bool have_spare = false;
 	double spare = 0;
-	std::vector<Sample> history; /* what the matching playback channel sent */
+	std::vector<Sample> history; /* loopback only: what the matching playback channel sent */
 
 	Generator (GeneratorType t, float f, float a, uint32_t seed)
 		: type (t), freq (f), amplitude (a), rng (seed ? seed : 1)
 	{
-		history.assign (loop_history, 0.f);
+		if (t == Loopback) {
+			history.assign (loop_history, 0.f);
+		}
 	}
 
 	float white ()
@@ -716,7 +718,7 @@ DummyBackend::finish_playback (pframes_t n)
 			_probe_sumsq[i] += sq;
 			_probe_n[i] += n;
 		}
-		if (gen.owns_lock () && i < _generators.size ()) {
+		if (gen.owns_lock () && i < _generators.size () && _generators[i]->type == Loopback) {
 			_generators[i]->record (s, n, now);
 		}
 	}
