@@ -123,10 +123,9 @@ VELMOR_UI::add_video (Gtk::Window* float_window)
 	}
 
 	bool local_file;
-	bool orig_local_file;
 	std::string path = dialog->file_name (local_file);
 	const std::string orig_path = path;
-	orig_local_file = local_file;
+	const bool orig_local_file = local_file;
 	const bool auto_set_session_fps = dialog->auto_set_session_fps ();
 
 	if (local_file && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
@@ -192,8 +191,6 @@ VELMOR_UI::add_video (Gtk::Window* float_window)
 	node->set_property (X_("LocalFile"), local_file);
 	if (orig_local_file) {
 		node->set_property (X_("OriginalVideoFile"), orig_path);
-	} else {
-		node->remove_property (X_("OriginalVideoFile"));
 	}
 	_session->add_extra_xml (*node);
 	_session->set_dirty ();
@@ -400,10 +397,8 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 void
 VELMOR_UI::stop_video_server (bool)
 {
-	if (video_server_process) {
-		delete video_server_process;
-		video_server_process = nullptr;
-	}
+	delete video_server_process;
+	video_server_process = nullptr;
 }
 
 bool

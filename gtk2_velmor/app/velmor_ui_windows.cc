@@ -611,10 +611,14 @@ VELMOR_UI::toggle_meterbridge ()
 		meterbridge->set_session (_session);
 	}
 
-	if (!meterbridge->get_visible () || meterbridge->not_visible ()) {
+	auto bring_forward = [this] () {
 		meterbridge->show_window ();
 		meterbridge->present ();
 		meterbridge->get_window ()->raise ();
+	};
+
+	if (!meterbridge->get_visible () || meterbridge->not_visible ()) {
+		bring_forward ();
 		return;
 	}
 
@@ -630,9 +634,7 @@ VELMOR_UI::toggle_meterbridge ()
 	for (ShellPage* p : { editor_page, mixer_page }) {
 		Gtk::Window* w = p ? p->get (false) : nullptr;
 		if (w && w->property_is_active ()) {
-			meterbridge->show_window ();
-			meterbridge->present ();
-			meterbridge->get_window ()->raise ();
+			bring_forward ();
 			return;
 		}
 	}

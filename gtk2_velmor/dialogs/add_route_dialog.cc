@@ -137,8 +137,9 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 	}
 	_setup_info = info;
 
-	/* drop the old script rows, keep the built-in kinds */
-	const int rows = row_offset () + n_builtin_kinds + (int) _scripts.size () - row_offset ();
+	/* drop the old script rows, keep the built-in kinds (an interactive
+	 * first row is one of the scripts) */
+	const int rows = n_builtin_kinds + (int) _scripts.size ();
 	for (int row = rows - 1; row >= row_offset () + n_builtin_kinds; --row) {
 		gtk_combo_box_remove_text (GTK_COMBO_BOX (_type.gobj ()), row);
 	}

@@ -23,6 +23,17 @@ using VelmorWidgets::FastMeter;
 
 Meterbridge* Meterbridge::_instance = 0;
 
+namespace {
+
+/* the routes the bridge has a strip for */
+bool
+shown_on_bridge (VELMOR::Route const& r)
+{
+	return !r.is_auditioner () && !r.is_monitor () && !r.presentation_info ().hidden ();
+}
+
+} // namespace
+
 Meterbridge*
 Meterbridge::instance ()
 {
@@ -141,7 +152,7 @@ Meterbridge::routes_changed () const
 	std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
 	size_t n = 0;
 	for (auto const& r : *routes) {
-		if (!r->is_auditioner () && !r->is_monitor () && !r->presentation_info ().hidden ()) {
+		if (shown_on_bridge (*r)) {
 			++n;
 		}
 	}
@@ -168,7 +179,7 @@ Meterbridge::rebuild ()
 	std::shared_ptr<VELMOR::RouteList const> all = _session->get_routes ();
 	std::vector<std::shared_ptr<VELMOR::Route>> routes;
 	for (auto const& r : *all) {
-		if (!r->is_auditioner () && !r->is_monitor () && !r->presentation_info ().hidden ()) {
+		if (shown_on_bridge (*r)) {
 			routes.push_back (r);
 		}
 	}

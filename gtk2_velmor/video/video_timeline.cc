@@ -171,9 +171,6 @@ VideoTimeLine::close_session ()
 void
 VideoTimeLine::sync_session_state ()
 {
-	if (!_session) {
-		return;
-	}
 	save_session ();
 }
 
@@ -276,10 +273,7 @@ VideoTimeLine::set_offset_locked (bool v)
 void
 VideoTimeLine::toggle_offset_locked ()
 {
-	video_offset_lock = !video_offset_lock;
-	if (_session) {
-		_session->set_dirty ();
-	}
+	set_offset_locked (!video_offset_lock);
 }
 
 void

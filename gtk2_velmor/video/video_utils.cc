@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include <curl/curl.h>
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/stock.h>
 
+#include "zelt/ccurl.h"
 #include "zelt/compose.h"
 #include "zelt/string_convert.h"
 #include "zelt/transmitter.h"
@@ -161,17 +161,8 @@ VideoUtils::video_map_path (string server_docroot, string filepath)
 		rv = rv.substr (server_docroot.size ());
 	}
 
-	CURL* curl = curl_easy_init ();
-	if (!curl) {
-		return rv;
-	}
-	char* esc = curl_easy_escape (curl, rv.c_str (), rv.size ());
-	if (esc) {
-		rv = esc;
-		curl_free (esc);
-	}
-	curl_easy_cleanup (curl);
-	return rv;
+	const string esc = ZELT::CCurl::escape (rv);
+	return esc.empty () ? rv : esc;
 }
 
 void

@@ -3,7 +3,6 @@
  * all without a session. Runs the application object in process on the dummy
  * backend. */
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "test_util.h"
 
 #include "zedor2ezu/actions.h"
 
@@ -47,33 +47,6 @@ activate (std::string const& name)
 	Glib::RefPtr<Gtk::Action> a = cue_action (name);
 	ASSERT_TRUE (a) << name;
 	a->activate ();
-}
-
-/* a short mono float WAV file */
-std::string
-write_clip (std::string const& path)
-{
-	const uint32_t frames = 4800;
-	std::ofstream f (path, std::ios::binary);
-	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
-	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
-	f.write ("RIFF", 4);
-	u32 (36 + frames * 4);
-	f.write ("WAVEfmt ", 8);
-	u32 (16);
-	u16 (3);
-	u16 (1);
-	u32 (48000);
-	u32 (48000 * 4);
-	u16 (4);
-	u16 (32);
-	f.write ("data", 4);
-	u32 (frames * 4);
-	const float v = 0.5f;
-	for (uint32_t i = 0; i < frames; ++i) {
-		f.write (reinterpret_cast<char const*> (&v), 4);
-	}
-	return path;
 }
 
 class CueActions : public ::testing::Test
@@ -175,7 +148,9 @@ TEST_F (CueActions, ActionsReachTheSessionsSlots)
 	ASSERT_NE (app->control_surface_base (), nullptr);
 	EXPECT_EQ (app->control_surface_base ()->session (), s);
 
-	const std::string clip = write_clip (tmpdir + "/clip.wav");
+	/* a short mono float WAV file */
+	const std::string clip = tmpdir + "/clip.wav";
+	ASSERT_TRUE (VelmorTest::write_wav (clip, { std::vector<float> (4800, 0.5f) }, 48000));
 	{
 		std::vector<std::shared_ptr<VELMOR::TriggerBox>> boxes; /* columns 0 and 1, then a track off the grid */
 		for (auto const& n : { std::make_pair ("a", true), std::make_pair ("b", true), std::make_pair ("off", false) }) {

@@ -229,23 +229,7 @@ add_playing_track (VELMOR::samplecnt_t length)
 		for (VELMOR::samplecnt_t i = 0; i < length; ++i) {
 			data[i] = (int16_t) (16384 * sin (2 * M_PI * 441.0 * i / rate));
 		}
-		FILE* f = fopen (path.c_str (), "wb");
-		auto w32 = [f] (uint32_t v) { fwrite (&v, 4, 1, f); };
-		auto w16 = [f] (uint16_t v) { fwrite (&v, 2, 1, f); };
-		fwrite ("RIFF", 1, 4, f);
-		w32 (36 + data.size () * 2);
-		fwrite ("WAVEfmt ", 1, 8, f);
-		w32 (16);
-		w16 (1);
-		w16 (1);
-		w32 (rate);
-		w32 (rate * 2);
-		w16 (2);
-		w16 (16);
-		fwrite ("data", 1, 4, f);
-		w32 (data.size () * 2);
-		fwrite (data.data (), 2, data.size (), f);
-		fclose (f);
+		write_mono16_wav (path, rate, data);
 	}
 	VELMOR::ImportStatus st;
 	st.paths.push_back (path);
@@ -303,9 +287,7 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (program_fixture::make_home ("praxel-video-export", tmpdir));
-		g_mkdir_with_parents ((tmpdir + "/bin").c_str (), 0755);
-		write_tools (tmpdir + "/bin");
-		setenv ("PATH", (tmpdir + "/bin:" + getenv ("PATH")).c_str (), 1);
+		write_tools (bin_dir_first_in_path (tmpdir));
 		ASSERT_TRUE (program_fixture::start_program ("praxel-video-export-test", app));
 		session = program_fixture::new_session (tmpdir, app);
 		ASSERT_NE (nullptr, session);
@@ -546,6 +528,19 @@ TEST_F (VideoExport, SettingsAreRestoredAsSaved)
 	EXPECT_EQ ("320k", v);
 }
 
+namespace {
+
+/* the dialog on the session, with no time range selected */
+void
+open_without_selection (ExportVideoDialog& d)
+{
+	d.set_session (session);
+	TimeSelection none;
+	d.apply_state (none, false);
+}
+
+} // namespace
+
 TEST_F (VideoExport, ExportsTheMixAndMuxesItWithTheVideo)
 {
 	struct Case {
@@ -553,19 +548,16 @@ TEST_F (VideoExport, ExportsTheMixAndMuxesItWithTheVideo)
 		bool debug;
 		int rate_row;
 		int wav_rate;
-		float unused;
 	};
 	const Case cases[] = {
-		{ false, false, 0, rate, 0.f },
-		{ true, true, 1, 44100, 1.0f },
+		{ false, false, 0, rate },
+		{ true, true, 1, 44100 },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (::testing::Message () << "normalize " << c.normalize);
 		SetUp ();
 		ExportVideoDialog d;
-		d.set_session (session);
-		TimeSelection none;
-		d.apply_state (none, false);
+		open_without_selection (d);
 		/* session range 2 s .. 16 s, video 4 s .. 14 s: two seconds of black on either side */
 		d.range_choice ().set_active (0);
 		const string out = output_path ("mix.mp4");
@@ -668,9 +660,7 @@ TEST_F (VideoExport, RangesAgainstTheVideo)
 		SetUp ();
 		vtl->set_video_offset (-rate);
 		ExportVideoDialog d;
-		d.set_session (session);
-		TimeSelection none;
-		d.apply_state (none, false);
+		open_without_selection (d);
 		d.output ().set_text (out);
 		EXPECT_EQ (Gtk::RESPONSE_ACCEPT, run_export (d));
 		auto runs = ffmpeg_runs ();
@@ -685,9 +675,7 @@ TEST_F (VideoExport, RangesAgainstTheVideo)
 		SetUp ();
 		vtl->set_video_offset (30 * rate);
 		ExportVideoDialog d;
-		d.set_session (session);
-		TimeSelection none;
-		d.apply_state (none, false);
+		open_without_selection (d);
 		d.range_choice ().set_active (0);
 		d.output ().set_text (out);
 		MessageAnswers m ("The export-range does not include video.", Gtk::RESPONSE_OK);
@@ -700,9 +688,7 @@ TEST_F (VideoExport, RangesAgainstTheVideo)
 		SCOPED_TRACE ("copying the codec of a shorter video");
 		SetUp ();
 		ExportVideoDialog d;
-		d.set_session (session);
-		TimeSelection none;
-		d.apply_state (none, false);
+		open_without_selection (d);
 		d.range_choice ().set_active (0);
 		d.copy_codec_option ().set_active (true);
 		d.output ().set_text (out);
@@ -896,9 +882,7 @@ TEST_F (VideoExport, AnOutputThatIsOneOfTheInputsIsRefused)
 		const string before = exists (c.kept) ? read_file (c.kept) : string ("the user's file");
 		std::ofstream (c.kept) << before;
 		ExportVideoDialog d;
-		d.set_session (session);
-		TimeSelection none;
-		d.apply_state (none, false);
+		open_without_selection (d);
 		ASSERT_EQ (video_dir () + "/clip.mov", d.input ().get_text ());
 		d.output ().set_text (c.output);
 		MessageAnswers overwrite ("Confirm Overwrite", Gtk::RESPONSE_ACCEPT);

@@ -115,9 +115,7 @@ public:
 	{
 		ASSERT_TRUE (program_fixture::make_home ("praxel-video", tmpdir));
 		/* the stand-in server is found as "telvaro" in $PATH */
-		g_mkdir_with_parents ((tmpdir + "/bin").c_str (), 0755);
-		fake_server_launcher (tmpdir + "/bin");
-		setenv ("PATH", (tmpdir + "/bin:" + getenv ("PATH")).c_str (), 1);
+		fake_server_launcher (bin_dir_first_in_path (tmpdir));
 
 		ASSERT_TRUE (program_fixture::start_program ("praxel-video-test", app));
 
@@ -637,23 +635,7 @@ write_ltc_wav (std::string const& path, int rate, double lead, int count)
 	}
 	out.resize (out.size () + rate / 10, 0);
 
-	FILE* f = fopen (path.c_str (), "wb");
-	auto u32 = [f] (uint32_t v) { fwrite (&v, 4, 1, f); };
-	auto u16 = [f] (uint16_t v) { fwrite (&v, 2, 1, f); };
-	fwrite ("RIFF", 1, 4, f);
-	u32 (36 + out.size () * 2);
-	fwrite ("WAVEfmt ", 1, 8, f);
-	u32 (16);
-	u16 (1);
-	u16 (1);
-	u32 (rate);
-	u32 (rate * 2);
-	u16 (2);
-	u16 (16);
-	fwrite ("data", 1, 4, f);
-	u32 (out.size () * 2);
-	fwrite (out.data (), 2, out.size (), f);
-	fclose (f);
+	write_mono16_wav (path, rate, out);
 }
 
 /* ffprobe and ffmpeg stand-ins: every input is 640 x 480 at 25 fps, 10 s,

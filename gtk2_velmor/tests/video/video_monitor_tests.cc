@@ -145,9 +145,7 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (program_fixture::make_home ("praxel-video-monitor", tmpdir));
-		g_mkdir_with_parents ((tmpdir + "/bin").c_str (), 0755);
-		write_monitor (tmpdir + "/bin");
-		setenv ("PATH", (tmpdir + "/bin:" + getenv ("PATH")).c_str (), 1);
+		write_monitor (bin_dir_first_in_path (tmpdir));
 		unsetenv ("QVREMOTE");
 		ASSERT_TRUE (program_fixture::start_program ("praxel-video-monitor-test", app));
 		session = program_fixture::new_session (tmpdir, app);

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -34,6 +36,40 @@ fake_server_launcher (std::string const& dir, std::string const& name = "telvaro
 	return path;
 }
 
+/* Makes <dir>/bin, puts it first in $PATH and returns it: the stand-in
+ * tools written there are found before the system's. */
+inline std::string
+bin_dir_first_in_path (std::string const& dir)
+{
+	const std::string bin = dir + "/bin";
+	g_mkdir_with_parents (bin.c_str (), 0755);
+	setenv ("PATH", (bin + ":" + getenv ("PATH")).c_str (), 1);
+	return bin;
+}
+
+/* Writes @p samples as a mono 16-bit WAV file at @p rate. */
+inline void
+write_mono16_wav (std::string const& path, int rate, std::vector<int16_t> const& samples)
+{
+	FILE* f = fopen (path.c_str (), "wb");
+	auto u32 = [f] (uint32_t v) { fwrite (&v, 4, 1, f); };
+	auto u16 = [f] (uint16_t v) { fwrite (&v, 2, 1, f); };
+	fwrite ("RIFF", 1, 4, f);
+	u32 (36 + samples.size () * 2);
+	fwrite ("WAVEfmt ", 1, 8, f);
+	u32 (16);
+	u16 (1);
+	u16 (1);
+	u32 (rate);
+	u32 (rate * 2);
+	u16 (2);
+	u16 (16);
+	fwrite ("data", 1, 4, f);
+	u32 (samples.size () * 2);
+	fwrite (samples.data (), 2, samples.size (), f);
+	fclose (f);
+}
+
 struct FakeServer {
 	/* @p log: a file that gets each request path */
 	FakeServer (std::string const& docroot, int port = free_loopback_port (), std::string const& log = "/dev/null")
@@ -56,24 +92,19 @@ struct FakeServer {
 };
 
 /* Collects what is written to the warning, error and info channels. */
-struct Messages {
-	Messages ()
-	{
-		for (ZELT::Transmitter* t : { &ZELT::warning, &ZELT::error, &ZELT::info }) {
-			t->sender ().connect_same_thread (cons, [this] (ZELT::Transmitter::Channel, const char* m) { texts.push_back (m); });
-		}
-	}
+struct Messages : public test_support::Messages {
+	/* some message of any of the channels holds @p part */
 	bool has (std::string const& part) const
 	{
-		for (auto const& t : texts) {
-			if (t.find (part) != std::string::npos) {
-				return true;
+		for (auto const* list : { &error, &warning, &info }) {
+			for (auto const& t : *list) {
+				if (t.find (part) != std::string::npos) {
+					return true;
+				}
 			}
 		}
 		return false;
 	}
-	std::vector<std::string> texts;
-	ZELT::ScopedConnectionList cons;
 };
 
 } // namespace video_test

@@ -35,14 +35,12 @@ class VideoUnit : public ::testing::Test
 protected:
 	void SetUp () override
 	{
-		char tmpl[] = "/tmp/praxel-video-unit-XXXXXX";
-		ASSERT_TRUE (mkdtemp (tmpl));
-		dir = tmpl;
+		dir = test_support::make_temp_dir ("praxel-video-unit");
+		ASSERT_FALSE (dir.empty ());
 	}
 	void TearDown () override
 	{
-		std::string cmd = "rm -rf '" + dir + "'";
-		(void) system (cmd.c_str ());
+		test_support::remove_tree (dir);
 	}
 	void touch (std::string const& rel)
 	{

@@ -333,6 +333,23 @@ AudioRegion::recompute_at_end ()
 
 /* ---- reading */
 
+namespace {
+
+/* cnt samples of a source from pos on; what it does not give (or all, without a source) is silence */
+void
+read_source (AudioSource* src, Sample* buf, samplepos_t pos, samplecnt_t cnt)
+{
+	samplecnt_t got = src ? src->read (buf, pos, cnt) : 0;
+	if (got < 0) {
+		got = 0;
+	}
+	if (got < cnt) {
+		std::fill (buf + got, buf + cnt, 0.f);
+	}
+}
+
+} // namespace
+
 samplecnt_t
 AudioRegion::read_raw (Sample* buf, samplepos_t offset, samplecnt_t cnt, uint32_t chan, float* gain) const
 {
@@ -340,13 +357,7 @@ AudioRegion::read_raw (Sample* buf, samplepos_t offset, samplecnt_t cnt, uint32_
 	if (!src) {
 		return 0;
 	}
-	samplecnt_t got = src->read (buf, start_sample () + offset, cnt);
-	if (got < 0) {
-		got = 0;
-	}
-	if (got < cnt) {
-		std::fill (buf + got, buf + cnt, 0.f);
-	}
+	read_source (src.get (), buf, start_sample () + offset, cnt);
 	if (_envelope_active && _envelope && !_envelope->empty () && gain) {
 		if (!_envelope->curve ().rt_safe_get_vector (timepos_t (offset), timepos_t (offset + cnt - 1), gain, (int32_t) cnt)) {
 			_envelope->curve ().get_vector (timepos_t (offset), timepos_t (offset + cnt - 1), gain, (int32_t) cnt);
@@ -450,28 +461,13 @@ AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_
 		/* the material as it is, over what is there: straight from the
 		 * sources into the buffers */
 		for (uint32_t ch = 0; ch < nchans; ++ch) {
-			std::shared_ptr<AudioSource> src = audio_source (first_chan + ch);
-			Sample* dst = bufs[ch] + buf_offset;
-			samplecnt_t got = src ? src->read (dst, start_sample () + internal, to_read) : 0;
-			if (got < 0) {
-				got = 0;
-			}
-			if (got < to_read) {
-				std::fill (dst + got, dst + to_read, 0.f);
-			}
+			read_source (audio_source (first_chan + ch).get (), bufs[ch] + buf_offset, start_sample () + internal, to_read);
 		}
 		return to_read;
 	}
 
 	for (uint32_t ch = 0; ch < nchans; ++ch) {
-		std::shared_ptr<AudioSource> src = audio_source (first_chan + ch);
-		samplecnt_t got = src ? src->read (mix, start_sample () + internal, to_read) : 0;
-		if (got < 0) {
-			got = 0;
-		}
-		if (got < to_read) {
-			std::fill (mix + got, mix + to_read, 0.f);
-		}
+		read_source (audio_source (first_chan + ch).get (), mix, start_sample () + internal, to_read);
 		if (env) {
 			for (samplecnt_t i = 0; i < to_read; ++i) {
 				mix[i] *= gain[i];

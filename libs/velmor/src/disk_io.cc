@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <set>
 #include <shared_mutex>
 #include <sys/statvfs.h>
 
@@ -292,7 +291,7 @@ DiskReader::add_region_controllers (MidiRegion const& mr, MidiModel const& m, st
 			}
 		}
 	}
-	std::set<Noktal::Parameter> with_data;
+	bool with_data = false;
 	for (auto const& pl : lists) {
 		const uint8_t st = tm.parameter_midi_type (pl.first);
 		if (!is_controller_status (st)) {
@@ -303,7 +302,7 @@ DiskReader::add_region_controllers (MidiRegion const& mr, MidiModel const& m, st
 		if (l.empty ()) {
 			continue;
 		}
-		with_data.insert (pl.first);
+		with_data = true;
 		if (!(l.front ()->when.beats () < b0)) {
 			continue;
 		}
@@ -316,7 +315,7 @@ DiskReader::add_region_controllers (MidiRegion const& mr, MidiModel const& m, st
 		}
 		add (rs, controller_message ((uint8_t) ((st & 0xf0) | (pl.first.channel () & 0x0f)), pl.first.id (), l.unlocked_eval (Temporal::timepos_t (b0))));
 	}
-	if (with_data.empty ()) {
+	if (!with_data) {
 		return;
 	}
 	for (auto i = m.begin (b0); i != m.end (); ++i) {
@@ -554,9 +553,13 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	samplepos_t wls = 0, wle = 0;
 	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
 	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) nframes;
-	const int64_t butler_wrap = _wrap_at.load ();
-	const bool wrap_ok = wrap ? (butler_wrap == wle && _wrap_to.load () == wls)
-	                          : !(butler_wrap >= start && butler_wrap < start + (samplepos_t) nframes);
+	/* the butler's loop jump is the one this cycle makes (or none falls inside it) */
+	auto wrap_matches = [&] () {
+		const int64_t butler_wrap = _wrap_at.load ();
+		return wrap ? (butler_wrap == wle && _wrap_to.load () == wls)
+		            : !(butler_wrap >= start && butler_wrap < start + (samplepos_t) nframes);
+	};
+	const bool wrap_ok = wrap_matches ();
 	bool ready = _valid.load () && _pending_seek.load () < 0 && _read_pos.load () == start && wrap_ok;
 	if (!ready && freewheeling && !(_read_pos.load () == start && !wrap_ok)) {
 		/* no deadline: read from here and wait for it. Skipping ahead to the
@@ -566,8 +569,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 			silence_from (0);
 			return;
 		}
-		const int64_t bw = _wrap_at.load ();
-		ready = wrap ? (bw == wle && _wrap_to.load () == wls) : !(bw >= start && bw < start + (samplepos_t) nframes);
+		ready = wrap_matches ();
 	}
 	if (!ready) {
 		silence_from (0);
@@ -579,11 +581,12 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		}
 		return;
 	}
-	if (freewheeling && !wait_for_material (nframes)) {
-		/* a reread or a seek came in while waiting: the butler remakes the
-		 * buffers first, from here, rather than this cycle playing short */
-		if (wait_until_ready (rl, start)) {
-			wait_for_material (nframes);
+	/* freewheeling: a reread or a seek that comes in while waiting makes the
+	 * butler remake the buffers first, from here, rather than this cycle
+	 * playing short; it can come in again during the next wait */
+	for (int tries = 0; freewheeling && tries < 8 && !wait_for_material (nframes); ++tries) {
+		if (!wait_until_ready (rl, start)) {
+			break;
 		}
 	}
 	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) _rings.size ());
@@ -1178,8 +1181,7 @@ DiskWriter::finish_midi_capture ()
 				bank[ch] = e.bytes[1] == 0x00 ? ((e.bytes[2] & 0x7f) << 7) | (bank[ch] & 0x7f) : (bank[ch] & ~0x7f) | (e.bytes[2] & 0x7f);
 			} else if (st == 0xc0 && e.bytes.size () >= 2) {
 				model->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (b, ch, e.bytes[1] & 0x7f, bank[ch])));
-			} else if ((st == 0xb0 && e.bytes.size () >= 3) || (st == 0xe0 && e.bytes.size () >= 3) || (st == 0xa0 && e.bytes.size () >= 3)
-			           || (st == 0xd0 && e.bytes.size () >= 2)) {
+			} else if (is_controller_status (st) && e.bytes.size () >= (st == 0xd0 ? 2u : 3u)) {
 				/* controllers, pitch bend and pressure: points of the
 				 * model's controller lists (in time order: the passes lie
 				 * end to end in the source) */

@@ -174,11 +174,22 @@ ExportFormatSpecification::is_complete () const
 	return format_supports (_format_id, _sample_format);
 }
 
+namespace {
+
+/* the writer a format goes through */
+ExportFormatBase::Type
+type_for_format (ExportFormatBase::FormatId f)
+{
+	return f == ExportFormatBase::F_None ? ExportFormatBase::T_None : f == ExportFormatBase::F_FFMPEG ? ExportFormatBase::T_FFMPEG : ExportFormatBase::T_Sndfile;
+}
+
+} // namespace
+
 void
 ExportFormatSpecification::set_format_id (FormatId f)
 {
 	_format_id = f;
-	_type = f == F_None ? T_None : f == F_FFMPEG ? T_FFMPEG : T_Sndfile;
+	_type = type_for_format (f);
 	if (f != F_WAV) {
 		_has_broadcast_info = false;
 	}
@@ -334,7 +345,7 @@ ExportFormatSpecification::set_state (XMLNode const& node)
 	if (node.get_property ("type", v)) {
 		_type = (Type) v;
 	} else {
-		_type = _format_id == F_None ? T_None : _format_id == F_FFMPEG ? T_FFMPEG : T_Sndfile;
+		_type = type_for_format (_format_id);
 	}
 	node.get_property ("broadcast-info", _has_broadcast_info);
 	if (!node.get_property ("supports-tagging", _supports_tagging)) {

@@ -94,8 +94,8 @@ IO::IO (Session& s, std::string const& name, Direction dir, DataType default_typ
 	, _default_type (default_type)
 	, _sendish (sendish)
 	, _active (true)
-	, _process_ports (new PortSet)
 	, _pretty_name_prefix (name)
+	, _process_ports (new PortSet)
 {
 	setup_bundle ();
 }
@@ -139,8 +139,6 @@ IO::publish_process_ports ()
 		delete old;
 	}
 }
-
-
 
 void
 IO::drop_ports ()

@@ -465,12 +465,12 @@ PannerManager::select_panner (ChanCount in, ChanCount out, std::string const& ur
 
 PannerShell::PannerShell (std::string const& name, Session& s, std::shared_ptr<Pannable> p, Temporal::TimeDomain td, bool is_send)
 	: SessionObject (s, name)
+	, _rt_panner (nullptr)
 	, _pannable_route (p)
 	, _is_send (is_send)
 	, _panlinked (true)
 	, _bypassed (false)
 	, _force_reselect (false)
-	, _rt_panner (nullptr)
 {
 	if (is_send) {
 		_pannable_internal.reset (new Pannable (s, td));

@@ -67,13 +67,11 @@ PortManager::set_ports (std::shared_ptr<Ports const> p)
 void
 PortManager::free_retired_cycle_ports ()
 {
-	/* A list retired while no cycle ran (even serial) is unused: a cycle takes the list
-	 * after it has counted itself in. One retired during a cycle is unused once the serial
-	 * has moved on. */
+	/* (a cycle takes the list only after it has counted itself in) */
 	const uint64_t now = _cycle_serial.load (std::memory_order_seq_cst);
 	auto keep = _retired_cycle_ports.begin ();
 	for (auto i = _retired_cycle_ports.begin (); i != _retired_cycle_ports.end (); ++i) {
-		if (!(i->first & 1) || i->first != now) {
+		if (retired_out_of_reach (i->first, now)) {
 			delete i->second;
 		} else {
 			*keep++ = *i;
@@ -112,7 +110,7 @@ PortManager::release_retired ()
 		const uint64_t now = _cycle_serial.load (std::memory_order_seq_cst);
 		auto keep = _retired.begin ();
 		for (auto i = _retired.begin (); i != _retired.end (); ++i) {
-			if (!(i->first & 1) || i->first != now) {
+			if (retired_out_of_reach (i->first, now)) {
 				due.push_back (std::move (i->second));
 			} else {
 				*keep++ = std::move (*i);

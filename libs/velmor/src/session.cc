@@ -705,13 +705,12 @@ read_consistent (std::atomic<uint32_t> const& seq, Read read)
 	}
 }
 
-} // namespace
-
+/* one cached range, read whole; false (and the figures untouched) when there is none */
 bool
-Session::loop_range (samplepos_t& start, samplepos_t& end) const
+read_range (std::atomic<uint32_t> const& seq, std::atomic<samplepos_t> const& first, std::atomic<samplepos_t> const& last, samplepos_t& start, samplepos_t& end)
 {
 	samplepos_t s, e;
-	read_consistent (_range_cache_seq, [&] () { s = _cached_loop_start.load (std::memory_order_relaxed); e = _cached_loop_end.load (std::memory_order_relaxed); });
+	read_consistent (seq, [&] () { s = first.load (std::memory_order_relaxed); e = last.load (std::memory_order_relaxed); });
 	if (s < 0) {
 		return false;
 	}
@@ -720,17 +719,18 @@ Session::loop_range (samplepos_t& start, samplepos_t& end) const
 	return true;
 }
 
+} // namespace
+
+bool
+Session::loop_range (samplepos_t& start, samplepos_t& end) const
+{
+	return read_range (_range_cache_seq, _cached_loop_start, _cached_loop_end, start, end);
+}
+
 bool
 Session::punch_range (samplepos_t& in, samplepos_t& out) const
 {
-	samplepos_t s, e;
-	read_consistent (_range_cache_seq, [&] () { s = _cached_punch_in.load (std::memory_order_relaxed); e = _cached_punch_out.load (std::memory_order_relaxed); });
-	if (s < 0) {
-		return false;
-	}
-	in = s;
-	out = e;
-	return true;
+	return read_range (_range_cache_seq, _cached_punch_in, _cached_punch_out, in, out);
 }
 
 void

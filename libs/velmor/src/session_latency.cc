@@ -29,33 +29,31 @@ Session::update_latency_compensation (bool)
 	}
 	std::shared_ptr<RouteList const> order = std::atomic_load (&_process_order);
 
-	/* the direct feeds of the last sort, taken once: each edge is visited
-	 * twice below, so the update grows with routes plus connections */
-	std::map<Route const*, std::set<Route const*>> feeds;
-	{
-		std::lock_guard<std::mutex> lm (_graph_lock);
-		feeds = _direct_graph;
-	}
 	std::unordered_map<Route const*, size_t> position; /* place in the process order */
 	position.reserve (order->size ());
 	for (auto const& r : *order) {
 		position.emplace (r.get (), position.size ());
 	}
-	/* the routes that feed each route, among those in the order */
+	/* the routes that feed each route, among those in the order, from the
+	 * direct feeds of the last sort: each edge is visited twice below, so
+	 * the update grows with routes plus connections */
 	std::vector<std::vector<size_t>> fed_by (order->size ());
 	std::vector<std::vector<size_t>> feeds_to (order->size ());
-	for (auto const& e : feeds) {
-		auto src = position.find (e.first);
-		if (src == position.end ()) {
-			continue;
-		}
-		for (Route const* t : e.second) {
-			auto dst = position.find (t);
-			if (dst == position.end () || t == e.first) {
+	{
+		std::lock_guard<std::mutex> graph (_graph_lock);
+		for (auto const& e : _direct_graph) {
+			auto src = position.find (e.first);
+			if (src == position.end ()) {
 				continue;
 			}
-			fed_by[dst->second].push_back (src->second);
-			feeds_to[src->second].push_back (dst->second);
+			for (Route const* t : e.second) {
+				auto dst = position.find (t);
+				if (dst == position.end () || t == e.first) {
+					continue;
+				}
+				fed_by[dst->second].push_back (src->second);
+				feeds_to[src->second].push_back (dst->second);
+			}
 		}
 	}
 

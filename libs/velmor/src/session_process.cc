@@ -186,7 +186,7 @@ Session::release_process_views (bool all)
 		const uint64_t now = _engine.cycle_serial ();
 		auto keep = _process_views.retired.begin ();
 		for (auto i = _process_views.retired.begin (); i != _process_views.retired.end (); ++i) {
-			if (all || !(i->first & 1) || i->first != now) {
+			if (all || PortManager::retired_out_of_reach (i->first, now)) {
 				due.push_back (i->second);
 			} else {
 				*keep++ = *i;
@@ -927,7 +927,7 @@ Session::process (pframes_t nframes)
 	}
 	Temporal::TempoMap::fetch ();
 	/* the loop range of this cycle: the transport and the disk processors all see this one
-	 * (_loop_start/_loop_end are written here only) */
+	 * (_loop_start/_loop_end are written on the process thread only) */
 	{
 		samplepos_t ls, le;
 		if (!loop_range (ls, le)) {

@@ -327,7 +327,7 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 	}
 	/* cue launching: clips play after the disk reader */
 	if (_triggerbox) {
-		_triggerbox->run (bufs, start, end, _session.transport_speed (), nframes, true);
+		_triggerbox->run (bufs, start, end, speed, nframes, true);
 	}
 	Automatable::automation_run (start, nframes);
 	b.pannable->automation_run (start, nframes);

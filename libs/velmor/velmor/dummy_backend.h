@@ -146,7 +146,6 @@ public:
 	/* While set, the backend's own thread runs no cycles; run_cycle() runs one in the
 	 * calling thread instead (steady measurements of the processing alone). */
 	void set_manual_cycles (bool yn);
-	bool manual_cycles () const { return _manual; }
 	/* One cycle in the calling thread (only while manual cycles are set); false otherwise. */
 	bool run_cycle ();
 

@@ -111,7 +111,6 @@ private:
 	void change_dither_type_selection (bool, HasSampleFormat::WeakDitherTypePtr);
 
 	void select_format (ExportFormatPtr);
-	void select_sample_format (HasSampleFormat::SampleFormatPtr);
 	void update_compatibilities ();
 	/* after a change: compatibilities, description and completeness */
 	void changed ();

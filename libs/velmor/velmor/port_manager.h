@@ -111,6 +111,10 @@ public:
 	void silence_outputs (pframes_t nframes);
 	/* Odd while a cycle runs (between cycle_start and cycle_end), one more at each of them. */
 	uint64_t cycle_serial () const { return _cycle_serial.load (std::memory_order_acquire); }
+	/* Whether something retired at cycle serial `retired_at` (read after its replacement
+	 * was published) is out of every cycle's reach at serial `now`: it was retired while
+	 * no cycle ran (even serial), or the cycle that ran then is over. */
+	static bool retired_out_of_reach (uint64_t retired_at, uint64_t now) { return !(retired_at & 1) || retired_at != now; }
 	pframes_t cycle_nframes () const { return _cycle_nframes; }
 	/* the backend of the running cycle (no reference counting on the process thread) */
 	AudioBackend* cycle_backend () const { return _cycle_backend; }

@@ -1,7 +1,6 @@
 /* The control-surface base drives the session's cue grid by column and row,
  * and leaves the engine alone without a session. */
 
-#include <fstream>
 #include <vector>
 
 #include "velmor/audio_track.h"
@@ -14,36 +13,6 @@
 
 using namespace VELMOR;
 
-namespace {
-
-/* a short mono float WAV file */
-void
-write_clip (std::string const& path)
-{
-	const uint32_t frames = 4800;
-	std::ofstream f (path, std::ios::binary);
-	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
-	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
-	f.write ("RIFF", 4);
-	u32 (36 + frames * 4);
-	f.write ("WAVEfmt ", 8);
-	u32 (16);
-	u16 (3);
-	u16 (1);
-	u32 (48000);
-	u32 (48000 * 4);
-	u16 (4);
-	u16 (32);
-	f.write ("data", 4);
-	u32 (frames * 4);
-	const float v = 0.5f;
-	for (uint32_t i = 0; i < frames; ++i) {
-		f.write (reinterpret_cast<char const*> (&v), 4);
-	}
-}
-
-} // namespace
-
 class BasicUITest : public EngineTest
 {
 protected:
@@ -52,7 +21,8 @@ protected:
 		EngineTest::SetUp ();
 		new_session ("surface");
 		const std::string clip = _dir + "/clip.wav";
-		write_clip (clip);
+		/* a short mono float WAV file */
+		ASSERT_TRUE (VelmorTest::write_wav (clip, { std::vector<float> (4800, 0.5f) }, 48000));
 		/* columns: "a" (0) and "c" (1); "b" is not shown on the cue grid */
 		for (auto const& n : { std::make_pair ("a", true), std::make_pair ("b", false), std::make_pair ("c", true) }) {
 			AudioTrackList tl = _session->new_audio_track (1, 2, 0, 1, n.first, PresentationInfo::max_order, Normal, false, n.second);
