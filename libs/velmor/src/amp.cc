@@ -106,6 +106,10 @@ Amp::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, 
 		return;
 	}
 	const gain_t target = _gain_control ? _gain_control->effective_gain () : 1.f;
+	if (target == 1.f && _current_gain == 1.f) {
+		/* unity and steady (a trim left alone): nothing to do, MIDI velocities included */
+		return;
+	}
 	_current_gain = apply_gain (bufs, _session.nominal_sample_rate (), nframes, _current_gain, target, _midi_amp);
 }
 

@@ -17,6 +17,8 @@
 #include "velmor/audiofilesource.h"
 #include "velmor/session.h"
 
+#include "media_registry.h"
+
 using namespace VELMOR;
 using ZELT::string_compose;
 using namespace Temporal;
@@ -346,18 +348,16 @@ SndFileSource::open_for_read ()
 		const std::string key = file_identity (_path);
 		if (!key.empty ()) {
 			std::lock_guard<std::mutex> lm (decoded_blocks_lock);
-			for (auto i = decoded_blocks.begin (); i != decoded_blocks.end ();) {
-				if (i->second.expired ()) {
-					i = decoded_blocks.erase (i);
-				} else {
-					++i;
-				}
+			auto i = decoded_blocks.find (key);
+			if (i != decoded_blocks.end ()) {
+				_decoded = i->second.lock ();
 			}
-			std::weak_ptr<DecodedBlock>& w = decoded_blocks[key];
-			_decoded = w.lock ();
 			if (!_decoded) {
+				/* the first channel of this file opened: the files whose
+				 * channels are all gone leave the registry */
+				forget_expired (decoded_blocks);
 				_decoded.reset (new DecodedBlock);
-				w = _decoded;
+				decoded_blocks[key] = _decoded;
 			}
 		}
 	}

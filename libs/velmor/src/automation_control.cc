@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "velmor/automation_control.h"
+#include "velmor/audioengine.h"
 #include "velmor/rc_configuration.h"
 #include "velmor/automatable.h"
 #include "velmor/automation_list.h"
@@ -434,6 +435,29 @@ SlavableAutomationControl::SlavableAutomationControl (Session& s, Noktal::Parame
 
 SlavableAutomationControl::~SlavableAutomationControl ()
 {
+	/* no cycle walks the lists of a control that is going */
+	delete _master_list.exchange (nullptr);
+}
+
+void
+SlavableAutomationControl::publish_masters (RetiredVersions<MasterList>::Due& due)
+{
+	MasterList* ml = nullptr;
+	if (!_masters.empty ()) {
+		ml = new MasterList;
+		ml->controls.reserve (_masters.size ());
+		ml->slavable.reserve (_masters.size ());
+		for (auto const& m : _masters) {
+			std::shared_ptr<AutomationControl> sp = m.second.lock ();
+			if (sp) {
+				ml->controls.push_back (sp);
+				ml->slavable.push_back (dynamic_cast<SlavableAutomationControl const*> (sp.get ()));
+			}
+		}
+	}
+	_n_masters = _masters.size ();
+	_retired_master_lists.replace (_master_list, ml, _session.engine ());
+	_retired_master_lists.take_due (_session.engine (), due);
 }
 
 void
@@ -442,17 +466,18 @@ SlavableAutomationControl::add_master (std::shared_ptr<AutomationControl> m)
 	if (!m || m.get () == this) {
 		return;
 	}
+	/* freed after the lock: the last hold on a master may go with an old list */
+	RetiredVersions<MasterList>::Due due;
 	{
 		std::lock_guard<std::mutex> lm (_master_lock);
 		if (_masters.find (m->id ()) != _masters.end ()) {
 			return;
 		}
 		_masters[m->id ()] = m;
-		_n_masters = _masters.size ();
 		auto c = std::make_shared<ZELT::ScopedConnection> ();
-		std::weak_ptr<AutomationControl> wm = m;
 		m->Changed.connect_same_thread (*c, [this] (bool from_self, ZELT::Controllable::GroupControlDisposition gcd) { master_changed (from_self, gcd); });
 		_master_connections[m->id ()] = c;
+		publish_masters (due);
 	}
 	master_changed (false, ZELT::Controllable::NoGroup);
 	MasterStatusChange ();
@@ -464,13 +489,14 @@ SlavableAutomationControl::remove_master (std::shared_ptr<AutomationControl> m)
 	if (!m) {
 		return;
 	}
+	RetiredVersions<MasterList>::Due due;
 	{
 		std::lock_guard<std::mutex> lm (_master_lock);
 		if (_masters.erase (m->id ()) == 0) {
 			return;
 		}
-		_n_masters = _masters.size ();
 		_master_connections.erase (m->id ());
+		publish_masters (due);
 	}
 	master_changed (false, ZELT::Controllable::NoGroup);
 	MasterStatusChange ();
@@ -479,14 +505,15 @@ SlavableAutomationControl::remove_master (std::shared_ptr<AutomationControl> m)
 void
 SlavableAutomationControl::clear_masters ()
 {
+	RetiredVersions<MasterList>::Due due;
 	{
 		std::lock_guard<std::mutex> lm (_master_lock);
 		if (_masters.empty ()) {
 			return;
 		}
 		_masters.clear ();
-		_n_masters = 0;
 		_master_connections.clear ();
+		publish_masters (due);
 	}
 	master_changed (false, ZELT::Controllable::NoGroup);
 	MasterStatusChange ();
@@ -518,13 +545,17 @@ SlavableAutomationControl::masters () const
 }
 
 double
-SlavableAutomationControl::get_masters_value () const
+SlavableAutomationControl::masters_value (MasterList const* ml) const
 {
 	const bool toggle = _desc.toggled;
 	double v = toggle ? 0.0 : 1.0;
-	for (auto const& m : masters ()) {
-		std::shared_ptr<SlavableAutomationControl> sm = std::dynamic_pointer_cast<SlavableAutomationControl> (m);
-		const double mv = sm ? sm->get_effective_value () : m->get_value ();
+	if (!ml) {
+		return v;
+	}
+	const size_t n = ml->controls.size ();
+	for (size_t i = 0; i < n; ++i) {
+		SlavableAutomationControl const* sm = ml->slavable[i];
+		const double mv = sm ? sm->get_effective_value () : ml->controls[i]->get_value ();
 		if (toggle) {
 			if (mv > 0) v = 1.0;
 		} else {
@@ -532,6 +563,19 @@ SlavableAutomationControl::get_masters_value () const
 		}
 	}
 	return v;
+}
+
+double
+SlavableAutomationControl::get_masters_value () const
+{
+	if (PortManager::in_cycle ()) {
+		/* the list stays until no cycle can see it (masters of masters alike) */
+		return masters_value (_master_list.load (std::memory_order_acquire));
+	}
+	/* elsewhere: the list is only replaced under the lock, so the one read under it
+	 * is not released while it is walked */
+	std::lock_guard<std::mutex> lm (_master_lock);
+	return masters_value (_master_list.load (std::memory_order_acquire));
 }
 
 double

@@ -62,73 +62,95 @@ VELMOR::operator<< (std::ostream& o, const ChanCount& c)
 /* ---- AudioBuffer */
 
 namespace {
-typedef float v4sf __attribute__ ((vector_size (16)));
+/* Eight samples at a time: two SSE operations each on a plain x86-64, one where AVX is
+ * there (each loop below is built for both; the loader picks at start-up). Neither
+ * fuses multiplies and adds, so both give the same bits. */
+typedef float v8sf __attribute__ ((vector_size (32)));
 
-inline v4sf
-load4 (Sample const* p)
+inline v8sf
+load8 (Sample const* p)
 {
-	v4sf v;
+	v8sf v;
 	memcpy (&v, p, sizeof (v));
 	return v;
 }
 
 inline void
-store4 (Sample* p, v4sf v)
+store8 (Sample* p, v8sf v)
 {
 	memcpy (p, &v, sizeof (v));
 }
 } // namespace
 
-void
+#if defined(__x86_64__) && defined(__linux__)
+#define VELMOR_SAMPLE_LOOP __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define VELMOR_SAMPLE_LOOP
+#endif
+
+VELMOR_SAMPLE_LOOP void
 VELMOR::mix_buffers_no_gain (Sample* dst, Sample const* src, samplecnt_t n)
 {
 	samplecnt_t i = 0;
-	for (; i + 4 <= n; i += 4) {
-		store4 (dst + i, load4 (dst + i) + load4 (src + i));
+	for (; i + 8 <= n; i += 8) {
+		store8 (dst + i, load8 (dst + i) + load8 (src + i));
 	}
 	for (; i < n; ++i) {
 		dst[i] += src[i];
 	}
 }
 
-void
+VELMOR_SAMPLE_LOOP void
 VELMOR::mix_buffers_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t gain)
 {
-	const v4sf g = { gain, gain, gain, gain };
+	const v8sf g = { gain, gain, gain, gain, gain, gain, gain, gain };
 	samplecnt_t i = 0;
-	for (; i + 4 <= n; i += 4) {
-		store4 (dst + i, load4 (dst + i) + load4 (src + i) * g);
+	for (; i + 8 <= n; i += 8) {
+		store8 (dst + i, load8 (dst + i) + load8 (src + i) * g);
 	}
 	for (; i < n; ++i) {
 		dst[i] += src[i] * gain;
 	}
 }
 
-void
+VELMOR_SAMPLE_LOOP void
+VELMOR::copy_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t gain)
+{
+	const v8sf g = { gain, gain, gain, gain, gain, gain, gain, gain };
+	samplecnt_t i = 0;
+	for (; i + 8 <= n; i += 8) {
+		store8 (dst + i, load8 (src + i) * g);
+	}
+	for (; i < n; ++i) {
+		dst[i] = src[i] * gain;
+	}
+}
+
+VELMOR_SAMPLE_LOOP void
 VELMOR::apply_gain_to_buffer (Sample* buf, samplecnt_t n, gain_t gain)
 {
-	const v4sf g = { gain, gain, gain, gain };
+	const v8sf g = { gain, gain, gain, gain, gain, gain, gain, gain };
 	samplecnt_t i = 0;
-	for (; i + 4 <= n; i += 4) {
-		store4 (buf + i, load4 (buf + i) * g);
+	for (; i + 8 <= n; i += 8) {
+		store8 (buf + i, load8 (buf + i) * g);
 	}
 	for (; i < n; ++i) {
 		buf[i] *= gain;
 	}
 }
 
-float
+VELMOR_SAMPLE_LOOP float
 VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 {
-	v4sf pk = { current, current, current, current };
+	v8sf pk = { current, current, current, current, current, current, current, current };
 	samplecnt_t i = 0;
-	for (; i + 4 <= n; i += 4) {
-		const v4sf a = load4 (buf + i);
-		const v4sf m = a > -a ? a : -a;
+	for (; i + 8 <= n; i += 8) {
+		const v8sf a = load8 (buf + i);
+		const v8sf m = a > -a ? a : -a;
 		pk = m > pk ? m : pk;
 	}
 	float r = current;
-	for (int k = 0; k < 4; ++k) {
+	for (int k = 0; k < 8; ++k) {
 		if (pk[k] > r) r = pk[k];
 	}
 	for (; i < n; ++i) {
@@ -136,6 +158,28 @@ VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 		if (a > r) r = a;
 	}
 	return r;
+}
+
+VELMOR_SAMPLE_LOOP double
+VELMOR::sum_of_squares (Sample const* buf, samplecnt_t n)
+{
+	double total = 0;
+	samplecnt_t i = 0;
+	while (i + 8 <= n) {
+		v8sf acc = { 0, 0, 0, 0, 0, 0, 0, 0 };
+		const samplecnt_t stop = std::min<samplecnt_t> (n - 7, i + 64);
+		for (; i < stop; i += 8) {
+			const v8sf a = load8 (buf + i);
+			acc += a * a;
+		}
+		for (int k = 0; k < 8; ++k) {
+			total += acc[k];
+		}
+	}
+	for (; i < n; ++i) {
+		total += (double) buf[i] * buf[i];
+	}
+	return total;
 }
 
 AudioBuffer::AudioBuffer (size_t capacity)
@@ -175,18 +219,6 @@ AudioBuffer::resize (size_t capacity)
 }
 
 void
-AudioBuffer::set_data (Sample* d, size_t cap)
-{
-	if (_owns) {
-		free (_data);
-	}
-	_data = d;
-	_capacity = cap;
-	_owns = false;
-	_silent = false;
-}
-
-void
 AudioBuffer::silence (samplecnt_t len, samplecnt_t offset)
 {
 	if (!_data) return;
@@ -194,15 +226,6 @@ AudioBuffer::silence (samplecnt_t len, samplecnt_t offset)
 	if (offset == 0) {
 		_silent = true;
 	}
-}
-
-void
-AudioBuffer::read_from (Sample const* src, samplecnt_t len, samplecnt_t dst_offset, samplecnt_t src_offset)
-{
-	if (_data + dst_offset != src + src_offset) {
-		memcpy (_data + dst_offset, src + src_offset, len * sizeof (Sample));
-	}
-	_silent = false;
 }
 
 void
@@ -387,15 +410,6 @@ BufferSet::ensure_buffers (DataType t, size_t num, size_t capacity)
 			_midi.push_back (new MidiBuffer (std::max<size_t> (capacity, 8192)));
 		}
 	}
-}
-
-ChanCount
-BufferSet::available () const
-{
-	ChanCount c;
-	c.set_audio (_audio.size ());
-	c.set_midi (_midi.size ());
-	return c;
 }
 
 void

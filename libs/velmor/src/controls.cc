@@ -239,7 +239,9 @@ SoloControl::automation_run (samplepos_t start, pframes_t)
 	if (!played_toggle (start, yn)) {
 		return;
 	}
-	if (yn == self_soloed () || (yn && !can_solo ())) {
+	/* the rules of a press: a route that may not solo (solo-safe, the master bus ...)
+	 * keeps its solo as it is, on or off */
+	if (yn == self_soloed () || !can_solo ()) {
 		return;
 	}
 	/* this route is heard (or silent) from this cycle on; the implied states

@@ -150,6 +150,7 @@ Delivery::Delivery (Session& s, std::shared_ptr<IO> io, std::shared_ptr<Pannable
 	: IOProcessor (s, std::shared_ptr<IO> (), role_requires_output_ports (r) ? io : std::shared_ptr<IO> (), name)
 	, _role (r)
 	, _output_buffers (new BufferSet)
+	, _port_view (new BufferSet)
 	, _current_gain (GAIN_COEFF_UNITY)
 	, _mute_master (mm)
 	, _no_outs_cuz_we_no_monitor (false)
@@ -168,6 +169,7 @@ Delivery::Delivery (Session& s, std::shared_ptr<Pannable> pannable, std::shared_
 	: IOProcessor (s, false, role_requires_output_ports (r), name, "", DataType::AUDIO, r == Delivery::Send)
 	, _role (r)
 	, _output_buffers (new BufferSet)
+	, _port_view (new BufferSet)
 	, _current_gain (GAIN_COEFF_UNITY)
 	, _mute_master (mm)
 	, _no_outs_cuz_we_no_monitor (false)
@@ -181,6 +183,7 @@ Delivery::Delivery (Session& s, std::shared_ptr<Pannable> pannable, std::shared_
 Delivery::~Delivery ()
 {
 	delete _output_buffers;
+	delete _port_view;
 }
 
 std::string
@@ -248,6 +251,8 @@ Delivery::configure_io (ChanCount in, ChanCount out)
 	reset_panner ();
 	const ChanCount outs = ChanCount::max (in, _output ? _output->n_ports () : ChanCount ());
 	_output_buffers->ensure_buffers (ChanCount::max (outs, ChanCount (DataType::AUDIO, 2)), std::max<size_t> (_session.get_block_size (), 8192));
+	/* views of port memory: no storage of their own */
+	_port_view->ensure_buffers (DataType::AUDIO, std::max<uint32_t> (outs.n_audio (), 2), 0);
 	return true;
 }
 
@@ -338,11 +343,15 @@ Delivery::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pfra
 	const uint32_t nouts = outs.n_audio ();
 
 	if (nouts >= 2 && _panshell && _panshell->rt_panner () && !_panshell->bypassed () && bufs.count ().n_audio () > 0) {
-		/* pan the route's channels onto the outputs */
-		/* the session's mix buffers are warm in the cache; ours only when they are too few */
-		BufferSet* obp = &_session.get_mix_buffers (ChanCount (DataType::AUDIO, nouts));
-		if (obp->count ().n_audio () < nouts) {
-			obp = _output_buffers;
+		/* pan the route's channels onto the outputs: straight into the ports' buffers when
+		 * they can be had, else through the session's mix buffers (or ours) and a copy */
+		BufferSet* obp = _port_view;
+		const bool direct = _port_view->available ().n_audio () >= nouts && _output->audio_port_buffers (*_port_view, nframes) == nouts;
+		if (!direct) {
+			obp = &_session.get_mix_buffers (ChanCount (DataType::AUDIO, nouts));
+			if (obp->count ().n_audio () < nouts) {
+				obp = _output_buffers;
+			}
 		}
 		BufferSet& ob = *obp;
 		ob.set_count (ChanCount (DataType::AUDIO, nouts));
@@ -354,11 +363,15 @@ Delivery::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pfra
 			_panshell->run (bufs, ob, start, end, nframes);
 			_current_gain = Amp::apply_gain (ob, _session.nominal_sample_rate (), nframes, _current_gain, tgain, false);
 		}
-		_output->copy_to_outputs (ob, DataType::AUDIO, nframes, 0);
+		if (!direct) {
+			_output->copy_to_outputs (ob, DataType::AUDIO, nframes, 0);
+		}
 		/* what left the route is what a meter after us reads */
 		const uint32_t n = std::min (nouts, bufs.available ().n_audio ());
-		for (uint32_t i = 0; i < n; ++i) {
-			bufs.get_audio (i).read_from (ob.get_audio (i).data (), nframes);
+		if (_outputs_read_after.load (std::memory_order_relaxed)) {
+			for (uint32_t i = 0; i < n; ++i) {
+				bufs.get_audio (i).read_from (ob.get_audio (i).data (), nframes);
+			}
 		}
 		bufs.set_count (ChanCount (DataType::AUDIO, n) + ChanCount (DataType::MIDI, bufs.count ().n_midi ()));
 	} else {

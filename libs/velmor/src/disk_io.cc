@@ -113,11 +113,7 @@ DiskReader::set_channels (uint32_t n)
 		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
 		_remaking = false;
 	}
-	_read_buf.assign ((size_t) _chunk * std::max<uint32_t> (1, n), 0.f);
-	_read_ptrs.clear ();
-	for (uint32_t c = 0; c < n; ++c) {
-		_read_ptrs.push_back (&_read_buf[(size_t) c * _chunk]);
-	}
+	_read_ptrs.assign (n, nullptr);
 	_mix_buf.assign ((size_t) _chunk, 0.f);
 	_gain_buf.assign ((size_t) _chunk, 1.f);
 	/* read again from where playback is, unless a seek is already asked for
@@ -281,18 +277,8 @@ DiskReader::add_region_controllers (MidiRegion const& mr, MidiModel const& m, st
 	const Temporal::Beats b0 = mr.absolute_time_to_source_beats (mr.position ());
 	Noktal::TypeMap const& tm = m.type_map ();
 
-	std::vector<std::pair<Noktal::Parameter, std::shared_ptr<const Noktal::ControlList>>> lists;
-	{
-		std::lock_guard<std::mutex> cl (m.control_lock ());
-		for (auto const& c : m.controls ()) {
-			std::shared_ptr<const Noktal::ControlList> l = c.second->list ();
-			if (l) {
-				lists.push_back (std::make_pair (c.first, l));
-			}
-		}
-	}
 	bool with_data = false;
-	for (auto const& pl : lists) {
+	for (auto const& pl : m.control_lists ()) {
 		const uint8_t st = tm.parameter_midi_type (pl.first);
 		if (!is_controller_status (st)) {
 			continue;
@@ -502,6 +488,11 @@ DiskReader::standing_at (samplepos_t start)
 void
 DiskReader::prepare_position (samplepos_t start)
 {
+	/* every cycle while standing: mostly the buffers are ready (or asked
+	 * for) here already, and that needs no lock to see */
+	if ((_valid.load () && _read_pos.load () == start) || _pending_seek.load () == start) {
+		return;
+	}
 	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
 	if (rl.owns_lock () && !_rings.empty ()) {
 		standing_at (start);
@@ -511,6 +502,16 @@ DiskReader::prepare_position (samplepos_t start)
 void
 DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
 {
+	const uint32_t nbufs = bufs.count ().n_audio ();
+	if (speed == 0 && bufs.count ().n_midi () == 0
+	    && ((_valid.load () && _read_pos.load () == start) || _pending_seek.load () == start)) {
+		/* standing, ready (or asked) to play from here: silence, and
+		 * nothing that needs the lock */
+		for (uint32_t c = 0; c < nbufs; ++c) {
+			bufs.get_audio (c).silence (nframes);
+		}
+		return;
+	}
 	/* freewheeling has no deadline: a cycle waits for buffers being remade
 	 * rather than leaving a hole */
 	const bool freewheeling = _session.engine ().freewheeling ();
@@ -528,12 +529,11 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		if (!_adding && bufs.count ().n_midi () > 0) {
 			bufs.get_midi (0).clear ();
 		}
-		for (uint32_t c = 0; c < bufs.count ().n_audio (); ++c) {
+		for (uint32_t c = 0; c < nbufs; ++c) {
 			bufs.get_audio (c).silence (nframes);
 		}
 		return;
 	}
-	const uint32_t nbufs = bufs.count ().n_audio ();
 	/* the buffers the read below does not fill are silent */
 	auto silence_from = [&] (uint32_t first) {
 		for (uint32_t c = first; c < nbufs; ++c) {
@@ -581,24 +581,54 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		}
 		return;
 	}
-	/* freewheeling: a reread or a seek that comes in while waiting makes the
-	 * butler remake the buffers first, from here, rather than this cycle
-	 * playing short; it can come in again during the next wait */
-	for (int tries = 0; freewheeling && tries < 8 && !wait_for_material (nframes); ++tries) {
-		if (!wait_until_ready (rl, start)) {
-			break;
+	/* every buffer gives the same amount, so that the channels stay aligned */
+	auto material = [&] () {
+		size_t a = nframes;
+		for (auto const& r : _rings) {
+			a = std::min (a, r->read_space ());
 		}
+		return a;
+	};
+	size_t avail = material ();
+	if (freewheeling && avail < nframes) {
+		/* a reread or a seek that comes in while waiting makes the butler
+		 * remake the buffers first, from here, rather than this cycle
+		 * playing short; it can come in again during the next wait */
+		for (int tries = 0; tries < 8 && !wait_for_material (nframes); ++tries) {
+			if (!wait_until_ready (rl, start)) {
+				break;
+			}
+		}
+		avail = material ();
 	}
-	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) _rings.size ());
-	bool short_read = false;
-	for (uint32_t c = 0; c < n; ++c) {
-		Sample* dst = bufs.get_audio (c).data ();
-		const size_t got = _rings[c]->read (dst, nframes);
-		if (got < nframes) {
-			std::fill (dst + got, dst + nframes, 0.f);
-			short_read = true;
+	const size_t nrings = _rings.size ();
+	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) nrings);
+	for (size_t c = 0; c < nrings; ++c) {
+		ZELT::RingBuffer<Sample>& ring = *_rings[c];
+		ZELT::RingBuffer<Sample>::rw_vector v;
+		ring.get_read_vector (&v);
+		if (c < n) {
+			/* one copy from the buffer (two where it wraps) */
+			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
+			Sample* dst = ab.data ();
+			const size_t first = std::min (avail, v.len[0]);
+			memcpy (dst, v.buf[0], first * sizeof (Sample));
+			if (avail > first) {
+				memcpy (dst + first, v.buf[1], (avail - first) * sizeof (Sample));
+			}
+			if (avail < nframes) {
+				std::fill (dst + avail, dst + nframes, 0.f);
+			}
+			ab.set_silent (false);
 		}
-		bufs.get_audio (c).set_silent (false);
+		ring.increment_read_idx (avail);
+		/* the next cycle's material was written long ago by another
+		 * thread: have it on its way while the rest of this cycle runs */
+		const size_t ahead = std::min<size_t> (nframes, v.len[0] + v.len[1] - avail);
+		for (size_t k = 0; k < ahead; k += 64 / sizeof (Sample)) {
+			const size_t at = avail + k;
+			__builtin_prefetch (at < v.len[0] ? v.buf[0] + at : v.buf[1] + (at - v.len[0]), 0, 2);
+		}
 	}
 	/* channels the track has beyond the playlist's buffers stay silent */
 	silence_from (n);
@@ -606,15 +636,33 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		_wrap_at = -1; /* the butler may wrap again */
 	}
 	_read_pos = next;
-	if (short_read) {
+	if (avail < nframes) {
 		_underruns++;
 		_underrun_pending = true;
 		_valid = false;
 		_pending_seek = next;
 	}
-	if (!_rings.empty () && _rings[0]->write_space () >= (size_t) _chunk) {
+	if (nrings > 0 && _rings[0]->write_space () >= (size_t) _chunk) {
 		_butler.summon ();
 	}
+}
+
+/* process thread, freewheeling: wakes the butler and waits for it until
+ * `done`, or `give_up`, or a long while went by. In short steps: a wake-up
+ * may cross the look. */
+bool
+DiskReader::wait_for_butler (std::function<bool ()> const& done, std::function<bool ()> const& give_up)
+{
+	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+	std::unique_lock<std::mutex> lk (_refill_lock);
+	_waiting_for_refill = true;
+	bool ok = false;
+	while (!(ok = done ()) && !give_up () && std::chrono::steady_clock::now () < until) {
+		_butler.summon ();
+		_refilled.wait_for (lk, std::chrono::milliseconds (2));
+	}
+	_waiting_for_refill = false;
+	return ok;
 }
 
 /* process thread, freewheeling: waits until every buffer holds a cycle's
@@ -633,23 +681,7 @@ DiskReader::wait_for_material (pframes_t nframes)
 		}
 		return true;
 	};
-	if (have ()) {
-		return true;
-	}
-	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
-	std::unique_lock<std::mutex> lk (_refill_lock);
-	_waiting_for_refill = true;
-	bool ok = false;
-	while (!(ok = have ())) {
-		if (_pending_seek.load () >= 0 || _refill_requested.load () || _remaking.load () || std::chrono::steady_clock::now () > until) {
-			break;
-		}
-		_butler.summon ();
-		/* in short steps: a wake-up may cross the look at the buffers */
-		_refilled.wait_for (lk, std::chrono::milliseconds (2));
-	}
-	_waiting_for_refill = false;
-	return ok;
+	return wait_for_butler (have, [&] { return _pending_seek.load () >= 0 || _refill_requested.load () || _remaking.load (); });
 }
 
 /* process thread, freewheeling: asks for reading from pos and waits
@@ -664,16 +696,7 @@ DiskReader::wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t p
 		_pending_seek = pos;
 	}
 	rings.unlock ();
-	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
-	{
-		std::unique_lock<std::mutex> lk (_refill_lock);
-		_waiting_for_refill = true;
-		while (!ready_at (pos) && std::chrono::steady_clock::now () < until) {
-			_butler.summon ();
-			_refilled.wait_for (lk, std::chrono::milliseconds (2));
-		}
-		_waiting_for_refill = false;
-	}
+	wait_for_butler ([&] { return ready_at (pos); }, [] { return false; });
 	rings.lock ();
 	return !_rings.empty () && ready_at (pos);
 }
@@ -763,15 +786,33 @@ DiskReader::butler_work ()
 			}
 		}
 		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) {
-			/* every channel in one read of the playlist */
+			/* every channel in one read of the playlist, straight into the
+			 * buffers' free space (in two steps where a buffer wraps) */
 			const uint32_t nch = (uint32_t) std::min (_rings.size (), _read_ptrs.size ());
-			if (pl) {
-				pl->read (_read_ptrs.data (), nch, _mix_buf.data (), _gain_buf.data (), pos, n);
-			} else {
-				std::fill (_read_buf.begin (), _read_buf.end (), 0.f);
-			}
-			for (uint32_t c = 0; c < nch; ++c) {
-				_rings[c]->write (_read_ptrs[c], (size_t) n);
+			while (n > 0) {
+				samplecnt_t step = n;
+				for (uint32_t c = 0; c < nch; ++c) {
+					ZELT::RingBuffer<Sample>::rw_vector v;
+					_rings[c]->get_write_vector (&v);
+					const size_t len = v.len[0] ? v.len[0] : v.len[1];
+					_read_ptrs[c] = v.len[0] ? v.buf[0] : v.buf[1];
+					step = std::min (step, (samplecnt_t) len);
+				}
+				if (step <= 0) {
+					break; /* (no room: the caller asked for at most the free space) */
+				}
+				if (pl) {
+					pl->read (_read_ptrs.data (), nch, _mix_buf.data (), _gain_buf.data (), pos, step);
+				} else {
+					for (uint32_t c = 0; c < nch; ++c) {
+						std::fill (_read_ptrs[c], _read_ptrs[c] + step, 0.f);
+					}
+				}
+				for (uint32_t c = 0; c < nch; ++c) {
+					_rings[c]->increment_write_idx ((size_t) step);
+				}
+				pos += step;
+				n -= step;
 			}
 		};
 		if (first > 0) {
@@ -862,6 +903,13 @@ DiskWriter::set_channels (uint32_t n)
 void
 DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
 {
+	/* nothing runs and nothing can start (stopped, or the track is not
+	 * armed): the same as below without the lock. (Only this thread starts
+	 * and ends captures.) */
+	if (!_capturing.load (std::memory_order_relaxed) && (speed <= 0 || !_track.record_enabled ())) {
+		_expected = -1;
+		return;
+	}
 	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
 	if (!rl.owns_lock ()) {
 		return;
@@ -985,11 +1033,14 @@ DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t skip, s
 			if (c < nb) {
 				_rings[c]->write (bufs.get_audio (c).data () + skip, n);
 			} else {
-				/* a channel without a buffer of its own records silence */
-				Sample const zero[64] = {};
-				for (size_t k = 0; k < n; k += 64) {
-					_rings[c]->write (zero, std::min<size_t> (64, n - k));
-				}
+				/* a channel without a buffer of its own records silence,
+				 * put straight into its ring (n fits: it is the least room) */
+				ZELT::RingBuffer<Sample>::rw_vector v;
+				_rings[c]->get_write_vector (&v);
+				const size_t first = std::min (n, v.len[0]);
+				std::fill (v.buf[0], v.buf[0] + first, 0.f);
+				std::fill (v.buf[1], v.buf[1] + (n - first), 0.f);
+				_rings[c]->increment_write_idx (n);
 			}
 		}
 		_ring_written += n;
@@ -1201,19 +1252,8 @@ DiskWriter::finish_midi_capture ()
 	}
 	/* what was played is a series of steps: drawing lines between the
 	 * recorded values would play back something that was never sent */
-	{
-		std::vector<std::shared_ptr<Noktal::ControlList>> lists;
-		{
-			std::lock_guard<std::mutex> cl (model->control_lock ());
-			for (auto const& c : model->controls ()) {
-				if (c.second->list ()) {
-					lists.push_back (c.second->list ());
-				}
-			}
-		}
-		for (auto const& l : lists) {
-			l->set_interpolation (Noktal::ControlList::Discrete);
-		}
+	for (auto const& l : model->control_lists ()) {
+		l.second->set_interpolation (Noktal::ControlList::Discrete);
 	}
 	if (src->save_model ()) {
 		std::lock_guard<std::mutex> lm (_lock);

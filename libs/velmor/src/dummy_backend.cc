@@ -110,12 +110,18 @@ struct DummyBackend::Generator {
 			memset (dst, 0, n * sizeof (Sample));
 			break;
 		case SineWave: {
+			/* a rotating phasor, anchored on the exact phase at each cycle start: two
+			 * sines and cosines per cycle instead of one sine per sample */
 			const double inc = 2.0 * M_PI * freq / rate;
+			const double rc = cos (inc), rs = sin (inc);
+			double c = cos (phase), s = sin (phase);
 			for (pframes_t i = 0; i < n; ++i) {
-				dst[i] = amplitude * (float) sin (phase);
-				phase += inc;
-				if (phase > 2.0 * M_PI) phase -= 2.0 * M_PI;
+				dst[i] = amplitude * (float) s;
+				const double nc = c * rc - s * rs;
+				s = s * rc + c * rs;
+				c = nc;
 			}
+			phase = fmod (phase + inc * n, 2.0 * M_PI);
 			break;
 		}
 		case SquareWave: {
@@ -707,15 +713,8 @@ DummyBackend::finish_playback (pframes_t n)
 	for (size_t i = 0; i < _system_outputs.size (); ++i) {
 		Sample const* s = (Sample const*) get_buffer (_system_outputs[i], n);
 		if (probe.owns_lock () && i < _probe_peak.size ()) {
-			float pk = _probe_peak[i];
-			double sq = 0;
-			for (pframes_t k = 0; k < n; ++k) {
-				const float a = fabsf (s[k]);
-				if (a > pk) pk = a;
-				sq += (double) s[k] * s[k];
-			}
-			_probe_peak[i] = pk;
-			_probe_sumsq[i] += sq;
+			_probe_peak[i] = compute_peak (s, n, _probe_peak[i]);
+			_probe_sumsq[i] += sum_of_squares (s, n);
 			_probe_n[i] += n;
 		}
 		if (gen.owns_lock () && i < _generators.size () && _generators[i]->type == Loopback) {

@@ -1548,7 +1548,8 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		graphs.push_back (std::move (g));
 	}
 	const size_t ring_size = (size_t) rate * 4;
-	_wake_frames = 8192;
+	/* several blocks per wake-up: each costs the process thread a system call */
+	_wake_frames = std::min<size_t> (ring_size / 4, 32768);
 	_rings.clear ();
 	for (size_t i = 0; i < _channels.size (); ++i) {
 		_rings.emplace_back (new ZELT::RingBuffer<Sample> (ring_size));

@@ -34,60 +34,7 @@ ExportHandler::post_export_arguments (std::string const& tmpl, std::map<char, st
 	/* words as a shell would split them (quotes and backslashes), but the
 	 * codes are put in afterwards, inside their word: what they stand for is
 	 * never split, quoted or interpreted */
-	std::vector<std::string> words;
-	std::string cur;
-	bool in_word = false;
-	char quote = 0;
-	auto put = [&] (size_t& i) {
-		/* a code at tmpl[i] ('%'): its text, or the '%' itself */
-		if (i + 1 < tmpl.size ()) {
-			auto c = codes.find (tmpl[i + 1]);
-			if (c != codes.end ()) {
-				cur += c->second;
-				++i;
-				return;
-			}
-		}
-		cur += '%';
-	};
-	for (size_t i = 0; i < tmpl.size (); ++i) {
-		const char c = tmpl[i];
-		if (quote) {
-			if (c == quote) {
-				quote = 0;
-			} else if (c == '\\' && quote == '"' && i + 1 < tmpl.size () && (tmpl[i + 1] == '"' || tmpl[i + 1] == '\\')) {
-				cur += tmpl[++i];
-			} else if (c == '%') {
-				put (i);
-			} else {
-				cur += c;
-			}
-			continue;
-		}
-		if (c == '\'' || c == '"') {
-			quote = c;
-			in_word = true;
-		} else if (c == '\\' && i + 1 < tmpl.size ()) {
-			cur += tmpl[++i];
-			in_word = true;
-		} else if (c == ' ' || c == '\t' || c == '\n') {
-			if (in_word) {
-				words.push_back (cur);
-				cur.clear ();
-				in_word = false;
-			}
-		} else if (c == '%') {
-			put (i);
-			in_word = true;
-		} else {
-			cur += c;
-			in_word = true;
-		}
-	}
-	if (in_word) {
-		words.push_back (cur);
-	}
-	return words;
+	return ZELT::SystemExec::split_arguments (tmpl, &codes);
 }
 
 std::string

@@ -25,6 +25,94 @@ using namespace VELMOR;
 using namespace Temporal;
 using ZELT::string_compose;
 
+SoundFileRead
+VELMOR::read_sound_file_channels (SNDFILE* sf, int nch, int64_t frames, double ratio, int converter,
+                                  std::function<bool (int, float const*, int64_t)> const& take,
+                                  std::function<bool (int64_t)> const& go_on, std::string* why)
+{
+	std::vector<SRC_STATE*> srcs;
+	auto release = [&] () {
+		for (auto* s : srcs) {
+			src_delete (s);
+		}
+	};
+	if (ratio != 1.0) {
+		for (int c = 0; c < nch; ++c) {
+			int err = 0;
+			SRC_STATE* st = src_new (converter, 1, &err);
+			if (!st) {
+				if (why) {
+					*why = src_strerror (err);
+				}
+				release ();
+				return SoundFileRead::ConverterFailed;
+			}
+			srcs.push_back (st);
+		}
+	}
+
+	const sf_count_t block = 8192;
+	std::vector<float> inter ((size_t) (block * nch));
+	std::vector<float> chan ((size_t) block);
+	std::vector<float> conv ((size_t) (block * std::max (1.0, ratio) + 64));
+	int64_t done = 0;
+	SoundFileRead result = SoundFileRead::Done;
+	bool eof = false;
+	while (!eof && result == SoundFileRead::Done) {
+		const sf_count_t want = frames < 0 ? block : std::min<sf_count_t> (block, frames - done);
+		const sf_count_t got = want > 0 ? sf_readf_float (sf, inter.data (), want) : 0;
+		if (got < block || (frames >= 0 && done + got >= frames)) {
+			eof = true;
+		}
+		for (int c = 0; c < nch && result == SoundFileRead::Done; ++c) {
+			for (sf_count_t i = 0; i < got; ++i) {
+				chan[i] = inter[i * nch + c];
+			}
+			if (srcs.empty ()) {
+				if (got > 0 && !take (c, chan.data (), got)) {
+					result = SoundFileRead::Stopped;
+				}
+				continue;
+			}
+			/* feed the converter until it has taken the whole block (and,
+			 * at the end, given all it holds) */
+			SRC_DATA d;
+			memset (&d, 0, sizeof (d));
+			d.data_in = chan.data ();
+			d.input_frames = got;
+			d.src_ratio = ratio;
+			d.end_of_input = eof ? 1 : 0;
+			for (;;) {
+				d.data_out = conv.data ();
+				d.output_frames = (long) conv.size ();
+				if (src_process (srcs[c], &d) != 0) {
+					result = SoundFileRead::ConversionFailed;
+					break;
+				}
+				if (d.output_frames_gen > 0 && !take (c, conv.data (), d.output_frames_gen)) {
+					result = SoundFileRead::Stopped;
+					break;
+				}
+				d.data_in += d.input_frames_used;
+				d.input_frames -= d.input_frames_used;
+				if (d.input_frames <= 0 && (!eof || d.output_frames_gen == 0)) {
+					break;
+				}
+			}
+		}
+		if (result != SoundFileRead::Done) {
+			break;
+		}
+		done += got;
+		/* (what is read to the end is not stopped any more) */
+		if (!go_on (done) && !eof) {
+			result = SoundFileRead::Stopped;
+		}
+	}
+	release ();
+	return result;
+}
+
 namespace {
 
 int
@@ -93,86 +181,46 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 		}
 	}
 
-	std::vector<SRC_STATE*> srcs;
-	if (ratio != 1.0) {
-		for (int c = 0; c < nch; ++c) {
-			int err = 0;
-			SRC_STATE* st = src_new (src_type_for (status.quality), 1, &err);
-			if (!st) {
-				for (auto* s : srcs) src_delete (s);
-				sf_close (in);
-				status.error = string_compose ("cannot convert the sample rate of \"%1\": %2", path, src_strerror (err));
-				for (auto& o : outs) o->mark_for_remove ();
-				return -1;
-			}
-			srcs.push_back (st);
-		}
-	}
-
-	const sf_count_t block = 8192;
-	std::vector<float> inter ((size_t) (block * nch));
-	std::vector<float> chan ((size_t) block);
-	std::vector<float> conv ((size_t) (block * std::max (1.0, ratio) + 64));
-	sf_count_t done_frames = 0;
 	int result = 0;
-	bool eof = false;
-	while (!eof) {
-		if (status.cancel.load ()) {
-			result = 1;
+	if (status.cancel.load ()) {
+		result = 1;
+	} else {
+		std::string why;
+		const SoundFileRead r = read_sound_file_channels (
+		        in, nch, -1, ratio, src_type_for (status.quality),
+		        [&] (int c, float const* data, int64_t n) {
+			        if (outs[c]->write (data, n) < n) {
+				        status.error = string_compose ("cannot write %1: %2", outs[c]->path (), outs[c]->write_error ());
+				        result = -1;
+				        return false;
+			        }
+			        return true;
+		        },
+		        [&] (int64_t done) {
+			        if (info.frames > 0) {
+				        status.progress = (float) done / (float) info.frames;
+			        }
+			        return !status.cancel.load ();
+		        },
+		        &why);
+		switch (r) {
+		case SoundFileRead::ConverterFailed:
+			sf_close (in);
+			status.error = string_compose ("cannot convert the sample rate of \"%1\": %2", path, why);
+			for (auto& o : outs) o->mark_for_remove ();
+			return -1;
+		case SoundFileRead::ConversionFailed:
+			status.error = "sample-rate conversion failed";
+			result = -1;
+			break;
+		case SoundFileRead::Stopped:
+			if (result == 0) {
+				result = 1; /* cancelled */
+			}
+			break;
+		case SoundFileRead::Done:
 			break;
 		}
-		const sf_count_t got = sf_readf_float (in, inter.data (), block);
-		if (got < block) {
-			eof = true;
-		}
-		for (int c = 0; c < nch; ++c) {
-			for (sf_count_t i = 0; i < got; ++i) {
-				chan[i] = inter[i * nch + c];
-			}
-			if (srcs.empty ()) {
-				if (outs[c]->write (chan.data (), got) < got) {
-					status.error = string_compose ("cannot write %1: %2", outs[c]->path (), outs[c]->write_error ());
-					result = -1;
-				}
-				continue;
-			}
-			/* feed the converter until it has taken the whole block */
-			SRC_DATA d;
-			memset (&d, 0, sizeof (d));
-			d.data_in = chan.data ();
-			d.input_frames = got;
-			d.src_ratio = ratio;
-			d.end_of_input = eof ? 1 : 0;
-			for (;;) {
-				d.data_out = conv.data ();
-				d.output_frames = (long) conv.size ();
-				if (src_process (srcs[c], &d) != 0) {
-					status.error = "sample-rate conversion failed";
-					result = -1;
-					break;
-				}
-				if (d.output_frames_gen > 0 && outs[c]->write (conv.data (), d.output_frames_gen) < d.output_frames_gen) {
-					status.error = string_compose ("cannot write %1: %2", outs[c]->path (), outs[c]->write_error ());
-					result = -1;
-					break;
-				}
-				d.data_in += d.input_frames_used;
-				d.input_frames -= d.input_frames_used;
-				if (d.input_frames <= 0 && (!eof || d.output_frames_gen == 0)) {
-					break;
-				}
-			}
-		}
-		if (result) {
-			break;
-		}
-		done_frames += got;
-		if (info.frames > 0) {
-			status.progress = (float) done_frames / (float) info.frames;
-		}
-	}
-	for (auto* s : srcs) {
-		src_delete (s);
 	}
 
 	/* where the file was recorded (broadcast time reference), at our rate */

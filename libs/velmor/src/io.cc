@@ -606,6 +606,21 @@ IO::collect_input (BufferSet& bufs, pframes_t nframes, ChanCount offset)
 	});
 }
 
+uint32_t
+IO::audio_port_buffers (BufferSet& view, pframes_t nframes)
+{
+	uint32_t nports = 0;
+	with_ports (_ports, _process_ports, _io_lock, [&] (PortSet const& ports) {
+		nports = ports.num_ports (DataType::AUDIO);
+		const uint32_t n = std::min<uint32_t> (nports, view.available ().n_audio ());
+		for (uint32_t i = 0; i < n; ++i) {
+			AudioBuffer& b = static_cast<AudioPort*> (ports.raw_port (DataType::AUDIO, i))->get_audio_buffer (nframes);
+			view.get_audio (i).set_data (b.data (), b.capacity ());
+		}
+	});
+	return nports;
+}
+
 void
 IO::copy_to_outputs (BufferSet& bufs, DataType type, pframes_t nframes, samplecnt_t offset)
 {

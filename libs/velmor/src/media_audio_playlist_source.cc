@@ -12,6 +12,8 @@
 #include "velmor/audio_playlist_source.h"
 #include "velmor/session.h"
 
+#include "media_registry.h"
+
 using namespace VELMOR;
 using namespace Temporal;
 
@@ -31,24 +33,6 @@ struct AudioPlaylistSource::SharedRead {
 	std::vector<float> gain;
 	ZELT::ScopedConnection changed;
 };
-
-namespace {
-
-/* drops the entries whose object is gone */
-template <typename Map>
-void
-forget_expired (Map& m)
-{
-	for (auto i = m.begin (); i != m.end ();) {
-		if (i->second.expired ()) {
-			i = m.erase (i);
-		} else {
-			++i;
-		}
-	}
-}
-
-} /* namespace */
 
 std::shared_ptr<AudioPlaylistSource::SharedRead>
 AudioPlaylistSource::shared_read_for (std::shared_ptr<AudioPlaylist> const& pl)

@@ -38,6 +38,19 @@ MidiModel::~MidiModel ()
 {
 }
 
+MidiModel::ControlLists
+MidiModel::control_lists () const
+{
+	ControlLists lists;
+	std::lock_guard<std::mutex> cl (control_lock ());
+	for (auto const& c : controls ()) {
+		if (std::shared_ptr<Noktal::ControlList> l = c.second->list ()) {
+			lists.push_back (std::make_pair (c.first, l));
+		}
+	}
+	return lists;
+}
+
 MidiModel::DiffCommand::DiffCommand (std::shared_ptr<MidiModel> m, std::string const& name)
 	: _model (m)
 	, _name (name)

@@ -130,10 +130,9 @@ smf_chunks_complete (std::string const& path, std::string& why)
 static void
 save_interpolation (MidiModel const& m, XMLNode& node)
 {
-	std::lock_guard<std::mutex> cl (m.control_lock ());
-	for (auto const& c : m.controls ()) {
-		std::shared_ptr<const Noktal::ControlList> l = std::const_pointer_cast<const Noktal::Control> (c.second)->list ();
-		if (!l || l->empty () || l->interpolation () == l->default_interpolation ()) {
+	for (auto const& c : m.control_lists ()) {
+		std::shared_ptr<const Noktal::ControlList> l = c.second;
+		if (l->empty () || l->interpolation () == l->default_interpolation ()) {
 			continue;
 		}
 		XMLNode* x = node.add_child ("ControllerInterpolation");

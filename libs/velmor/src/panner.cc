@@ -160,6 +160,30 @@ Panner::distribute (BufferSet& ibufs, BufferSet& obufs, gain_t gain_coeff, pfram
 	}
 }
 
+void
+Panner::distribute_replacing (BufferSet& ibufs, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes)
+{
+	const uint32_t n = std::min (ibufs.count ().n_audio (), in ().n_audio ());
+	const uint32_t nouts = obufs.count ().n_audio ();
+	if (n == 0 || nouts < 2 || !first_input_can_replace ()) {
+		for (uint32_t o = 0; o < nouts; ++o) {
+			obufs.get_audio (o).silence (nframes);
+		}
+		distribute (ibufs, obufs, gain_coeff, nframes);
+		return;
+	}
+	/* outputs 0 and 1 are written by the first input; any others stay silent */
+	for (uint32_t o = 2; o < nouts; ++o) {
+		obufs.get_audio (o).silence (nframes);
+	}
+	_replace = true;
+	distribute_one (ibufs.get_audio (0), obufs, gain_coeff, nframes, 0);
+	_replace = false;
+	for (uint32_t i = 1; i < n; ++i) {
+		distribute_one (ibufs.get_audio (i), obufs, gain_coeff, nframes, i);
+	}
+}
+
 XMLNode&
 Panner::get_state () const
 {
@@ -167,6 +191,45 @@ Panner::get_state () const
 	node->set_property ("uri", uri ());
 	return *node;
 }
+
+namespace {
+/* One output channel of a panner at a steady gain: added, or written when `replace`. */
+void
+pan_steady (Sample* dst, Sample const* src, pframes_t n, gain_t g, bool replace)
+{
+	if (replace) {
+		if (g == 0.f) {
+			memset (dst, 0, n * sizeof (Sample));
+		} else {
+			copy_with_gain (dst, src, n, g);
+		}
+	} else if (g != 0.f) {
+		/* a side panned hard away adds nothing */
+		mix_buffers_with_gain (dst, src, n, g);
+	}
+}
+
+/* Both output channels with gains moving over the cycle. */
+void
+pan_ramp (Sample* dl, Sample* dr, Sample const* src, pframes_t n, float gl, float gr, float dlg, float drg, gain_t gain_coeff, bool replace)
+{
+	if (replace) {
+		for (pframes_t i = 0; i < n; ++i) {
+			gl += dlg;
+			gr += drg;
+			dl[i] = src[i] * gl * gain_coeff;
+			dr[i] = src[i] * gr * gain_coeff;
+		}
+	} else {
+		for (pframes_t i = 0; i < n; ++i) {
+			gl += dlg;
+			gr += drg;
+			dl[i] += src[i] * gl * gain_coeff;
+			dr[i] += src[i] * gr * gain_coeff;
+		}
+	}
+}
+} // namespace
 
 /* ---- 1 in, 2 out */
 
@@ -223,19 +286,11 @@ Panner1in2out::distribute_one (AudioBuffer& srcbuf, BufferSet& obufs, gain_t gai
 	Sample* dl = obufs.get_audio (0).data ();
 	Sample* dr = obufs.get_audio (1).data ();
 	if (fabsf (l - _left) < 1e-6f && fabsf (r - _right) < 1e-6f) {
-		mix_buffers_with_gain (dl, src, nframes, l * gain_coeff);
-		mix_buffers_with_gain (dr, src, nframes, r * gain_coeff);
+		pan_steady (dl, src, nframes, l * gain_coeff, _replace);
+		pan_steady (dr, src, nframes, r * gain_coeff, _replace);
 	} else {
 		/* ramp from the last gains to the new ones over the cycle */
-		const float dlg = (l - _left) / nframes;
-		const float drg = (r - _right) / nframes;
-		float gl = _left, gr = _right;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			gl += dlg;
-			gr += drg;
-			dl[i] += src[i] * gl * gain_coeff;
-			dr[i] += src[i] * gr * gain_coeff;
-		}
+		pan_ramp (dl, dr, src, nframes, _left, _right, (l - _left) / nframes, (r - _right) / nframes, gain_coeff, _replace);
 	}
 	_left = l;
 	_right = r;
@@ -296,31 +351,34 @@ Panner2in2out::distribute_one (AudioBuffer& srcbuf, BufferSet& obufs, gain_t gai
 	}
 	const double pos = position ();
 	const double w = width ();
-	/* the two inputs sit at pos -/+ w/2 (swapped for a negative width) */
-	auto side_gains = [pos, w] (uint32_t side, float& l, float& r) {
-		const double p = side == 0 ? pos - w / 2.0 : pos + w / 2.0;
-		Panner1in2out::gains_at (std::max (0.0, std::min (1.0, p)), l, r);
-	};
-	float l, r;
-	side_gains (which, l, r);
+	if (pos != _gains_pos || w != _gains_width) {
+		/* the two inputs sit at pos -/+ w/2 (swapped for a negative width) */
+		for (uint32_t side = 0; side < 2; ++side) {
+			const double p = side == 0 ? pos - w / 2.0 : pos + w / 2.0;
+			Panner1in2out::gains_at (std::max (0.0, std::min (1.0, p)), _want_left[side], _want_right[side]);
+		}
+		_gains_pos = pos;
+		_gains_width = w;
+	}
+	const float l = _want_left[which];
+	const float r = _want_right[which];
 	if (_first) {
 		/* both sides start where they are: no ramp in from the other side's gains */
 		for (uint32_t side = 0; side < 2; ++side) {
-			side_gains (side, _left[side], _right[side]);
+			_left[side] = _want_left[side];
+			_right[side] = _want_right[side];
 		}
 		_first = false;
 	}
 	Sample const* src = srcbuf.data ();
 	Sample* dl = obufs.get_audio (0).data ();
 	Sample* dr = obufs.get_audio (1).data ();
-	const float dlg = (l - _left[which]) / nframes;
-	const float drg = (r - _right[which]) / nframes;
-	float gl = _left[which], gr = _right[which];
-	for (pframes_t i = 0; i < nframes; ++i) {
-		gl += dlg;
-		gr += drg;
-		dl[i] += src[i] * gl * gain_coeff;
-		dr[i] += src[i] * gr * gain_coeff;
+	const bool replace = _replace && which == 0;
+	if (l == _left[which] && r == _right[which]) {
+		pan_steady (dl, src, nframes, l * gain_coeff, replace);
+		pan_steady (dr, src, nframes, r * gain_coeff, replace);
+	} else {
+		pan_ramp (dl, dr, src, nframes, _left[which], _right[which], (l - _left[which]) / nframes, (r - _right[which]) / nframes, gain_coeff, replace);
 	}
 	_left[which] = l;
 	_right[which] = r;
@@ -606,21 +664,22 @@ PannerShell::distribute_no_automation (BufferSet& inbufs, BufferSet& outbufs, pf
 {
 	const uint32_t nouts = outbufs.count ().n_audio ();
 	const uint32_t nins = inbufs.count ().n_audio ();
-	for (uint32_t o = 0; o < nouts; ++o) {
-		outbufs.get_audio (o).silence (nframes);
-	}
 	if (nouts == 0) {
 		return;
 	}
 	Panner* p = rt_panner ();
-	if (!p || _bypassed || nouts == 1) {
-		/* no panner: input n goes to output n mod outputs, mixed when there are more inputs */
-		for (uint32_t i = 0; i < nins; ++i) {
-			outbufs.get_audio (i % nouts).accumulate_with_gain_from (inbufs.get_audio (i).data (), nframes, gain_coeff);
-		}
+	if (p && !_bypassed && nouts > 1) {
+		/* the panner defines every output */
+		p->distribute_replacing (inbufs, outbufs, gain_coeff, nframes);
 		return;
 	}
-	p->distribute (inbufs, outbufs, gain_coeff, nframes);
+	/* no panner: input n goes to output n mod outputs, mixed when there are more inputs */
+	for (uint32_t o = 0; o < nouts; ++o) {
+		outbufs.get_audio (o).silence (nframes);
+	}
+	for (uint32_t i = 0; i < nins; ++i) {
+		outbufs.get_audio (i % nouts).accumulate_with_gain_from (inbufs.get_audio (i).data (), nframes, gain_coeff);
+	}
 }
 
 void

@@ -623,12 +623,7 @@ PortManager::update_input_meters (pframes_t nframes)
 		if (!i.second.handle) continue;
 		Sample const* s = (Sample const*) _backend->get_buffer (i.second.handle, nframes);
 		if (!s) continue;
-		float pk = i.second.peak;
-		for (pframes_t k = 0; k < nframes; ++k) {
-			const float a = fabsf (s[k]);
-			if (a > pk) pk = a;
-		}
-		i.second.peak = pk;
+		i.second.peak = compute_peak (s, nframes, i.second.peak);
 	}
 }
 

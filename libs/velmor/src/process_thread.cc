@@ -1,9 +1,19 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "velmor/process_thread.h"
 
 using namespace VELMOR;
 
 namespace {
-thread_local ProcessThread::Buffers* current = nullptr;
+thread_local ProcessThread::Buffers* current __attribute__ ((tls_model ("initial-exec"))) = nullptr;
 }
 
 ProcessThread::ProcessThread ()
@@ -40,4 +50,45 @@ ProcessThread::Buffers*
 ProcessThread::thread_buffers ()
 {
 	return current;
+}
+
+void
+VELMOR::back_heap_with_huge_pages ()
+{
+#ifdef __linux__
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+	static std::mutex lock;
+	static uintptr_t done = 0; /* the heap up to here was handled before */
+	std::lock_guard<std::mutex> lm (lock);
+	FILE* f = fopen ("/proc/self/maps", "r");
+	if (!f) {
+		return;
+	}
+	uintptr_t start = 0, end = 0;
+	char line[512];
+	while (fgets (line, sizeof (line), f)) {
+		/* the heap may be listed in parts (an earlier call splits it) */
+		if (strstr (line, "[heap]")) {
+			unsigned long a, b;
+			if (sscanf (line, "%lx-%lx", &a, &b) == 2) {
+				start = start ? std::min<uintptr_t> (start, a) : a;
+				end = std::max<uintptr_t> (end, b);
+			}
+		}
+	}
+	fclose (f);
+	const uintptr_t huge = 2u << 20;
+	uintptr_t s = std::max ((start + huge - 1) & ~(huge - 1), done);
+	const uintptr_t e = end & ~(huge - 1);
+	if (!start || e <= s) {
+		return;
+	}
+	/* new faults in the range get huge pages; what is there already is gathered into them */
+	if (madvise ((void*) s, e - s, MADV_HUGEPAGE) == 0) {
+		madvise ((void*) s, e - s, MADV_COLLAPSE);
+	}
+	done = e;
+#endif
 }

@@ -440,6 +440,9 @@ Route::publish_process_list ()
 	b->disk_writer = b->held_writer.get ();
 	b->max_streams = _processor_max_streams;
 	b->active = _active;
+	if (_main_outs) {
+		_main_outs->set_outputs_read_after (!_processors.empty () && _processors.back () != _main_outs);
+	}
 
 	std::shared_ptr<ProcessBlock const> s (b);
 	const uint64_t now = _session.cycle_count ();

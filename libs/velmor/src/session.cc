@@ -773,6 +773,10 @@ Session::update_loop_punch_ranges ()
 void
 Session::deliver_automation_changes ()
 {
+	/* VCAs first: what their slaves do follows from them */
+	if (_vca_manager) {
+		_vca_manager->deliver_automation_changes ();
+	}
 	auto const held = get_routes ();
 	for (auto const& r : *held) {
 		r->deliver_automation_changes ();
@@ -800,17 +804,19 @@ namespace {
  * later in the list), and the routes go out by pass, then by list position.
  * Routes in a loop, and those after one, cannot be placed: they go last in
  * list order and `feedback` is set. */
-std::shared_ptr<RouteList>
-process_order_for (RouteList const& routes, std::map<Route const*, std::set<Route const*>> const& direct, bool& feedback)
+/* `feeds` (by list position) comes back with the routes each one feeds; the result
+ * holds list positions in process order. */
+std::vector<size_t>
+process_order_for (std::vector<std::shared_ptr<Route>> const& by_index, std::map<Route const*, std::set<Route const*>> const& direct,
+                   std::vector<std::vector<size_t>>& feeds, bool& feedback)
 {
-	const size_t n = routes.size ();
-	std::vector<std::shared_ptr<Route>> by_index (routes.begin (), routes.end ());
+	const size_t n = by_index.size ();
 	std::unordered_map<Route const*, size_t> index;
 	index.reserve (n);
 	for (size_t i = 0; i < n; ++i) {
 		index.emplace (by_index[i].get (), i);
 	}
-	std::vector<std::vector<size_t>> feeds (n);
+	feeds.assign (n, std::vector<size_t> ());
 	std::vector<size_t> waiting (n, 0);
 	for (auto const& e : direct) {
 		auto from = index.find (e.first);
@@ -863,14 +869,12 @@ process_order_for (RouteList const& routes, std::map<Route const*, std::set<Rout
 	for (size_t i = 0; i < n; ++i) {
 		order[count[waiting[i] ? last_pass + 1 : pass[i]]++] = i;
 	}
-	std::shared_ptr<RouteList> sorted (new RouteList);
 	for (size_t i : order) {
-		sorted->push_back (by_index[i]);
 		if (waiting[i]) {
 			feedback = true;
 		}
 	}
-	return sorted;
+	return order;
 }
 
 } // namespace
@@ -930,14 +934,35 @@ Session::resort_routes ()
 			for (auto n : direct[cur]) todo.push_back (n);
 		}
 	}
-	{
-		std::lock_guard<std::mutex> glm (_graph_lock);
-		_direct_graph = direct;
-		_reach_graph = reach;
-	}
 
 	bool feedback = false;
-	std::shared_ptr<RouteList> sorted = process_order_for (*routes, direct, feedback);
+	std::vector<std::shared_ptr<Route>> by_index (routes->begin (), routes->end ());
+	std::vector<std::vector<size_t>> feeds;
+	const std::vector<size_t> order = process_order_for (by_index, direct, feeds, feedback);
+	/* the same edges by process position, for the latency update */
+	const size_t n = by_index.size ();
+	std::vector<size_t> pos (n);
+	std::shared_ptr<RouteList> sorted (new RouteList);
+	for (size_t k = 0; k < n; ++k) {
+		pos[order[k]] = k;
+		sorted->push_back (by_index[order[k]]);
+	}
+	std::shared_ptr<ProcessGraph> graph (new ProcessGraph);
+	graph->order = sorted;
+	graph->fed_by.resize (n);
+	graph->feeds_to.resize (n);
+	for (size_t i = 0; i < n; ++i) {
+		for (size_t t : feeds[i]) {
+			graph->feeds_to[pos[i]].push_back (pos[t]);
+			graph->fed_by[pos[t]].push_back (pos[i]);
+		}
+	}
+	{
+		std::lock_guard<std::mutex> glm (_graph_lock);
+		_direct_graph = std::move (direct);
+		_reach_graph = std::move (reach);
+		_process_graph = graph;
+	}
 	std::atomic_store (&_process_order, std::shared_ptr<RouteList const> (sorted));
 	if (feedback) {
 		FeedbackDetected ();

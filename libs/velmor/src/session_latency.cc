@@ -2,9 +2,6 @@
  * aligns everything a route feeds, and the worst input/output figures. */
 
 #include <algorithm>
-#include <map>
-#include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "velmor/session.h"
@@ -27,35 +24,20 @@ Session::update_latency_compensation (bool)
 	if (deletion_in_progress ()) {
 		return;
 	}
-	std::shared_ptr<RouteList const> order = std::atomic_load (&_process_order);
-
-	std::unordered_map<Route const*, size_t> position; /* place in the process order */
-	position.reserve (order->size ());
-	for (auto const& r : *order) {
-		position.emplace (r.get (), position.size ());
-	}
-	/* the routes that feed each route, among those in the order, from the
-	 * direct feeds of the last sort: each edge is visited twice below, so
-	 * the update grows with routes plus connections */
-	std::vector<std::vector<size_t>> fed_by (order->size ());
-	std::vector<std::vector<size_t>> feeds_to (order->size ());
+	/* the process order and its edges by position, as the last sort left them:
+	 * each edge is visited twice below, so the update grows with routes plus
+	 * connections */
+	std::shared_ptr<ProcessGraph const> graph;
 	{
-		std::lock_guard<std::mutex> graph (_graph_lock);
-		for (auto const& e : _direct_graph) {
-			auto src = position.find (e.first);
-			if (src == position.end ()) {
-				continue;
-			}
-			for (Route const* t : e.second) {
-				auto dst = position.find (t);
-				if (dst == position.end () || t == e.first) {
-					continue;
-				}
-				fed_by[dst->second].push_back (src->second);
-				feeds_to[src->second].push_back (dst->second);
-			}
-		}
+		std::lock_guard<std::mutex> lm (_graph_lock);
+		graph = _process_graph;
 	}
+	if (!graph) {
+		graph.reset (new ProcessGraph { std::shared_ptr<RouteList const> (new RouteList), {}, {} });
+	}
+	std::shared_ptr<RouteList const> const& order = graph->order;
+	std::vector<std::vector<size_t>> const& fed_by = graph->fed_by;
+	std::vector<std::vector<size_t>> const& feeds_to = graph->feeds_to;
 
 	std::vector<samplecnt_t> out (order->size (), 0);     /* latency where the route's signal leaves it */
 	std::vector<samplecnt_t> arrival (order->size (), 0); /* latest arrival at its inputs */

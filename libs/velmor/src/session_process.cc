@@ -161,6 +161,7 @@ Session::rebuild_process_view ()
 	for (auto const& r : *v->routes) {
 		v->order.push_back (r.get ());
 	}
+	back_heap_with_huge_pages ();
 	{
 		std::lock_guard<std::mutex> lm (_process_views.lock);
 		ProcessView const* old = _process_views.current.exchange (v, std::memory_order_seq_cst);
@@ -968,9 +969,15 @@ Session::process (pframes_t nframes)
 		_engine.silence_outputs (nframes);
 		return;
 	}
+	/* VCAs play their automation before the routes they master read it */
+	_vca_manager->automation_run (start, nframes);
 	Route* const* const order = view->order.data ();
 	const size_t nroutes = view->order.size ();
 	for (size_t i = 0; i < nroutes; ++i) {
+		/* the routes' memory a little ahead: the route itself, then its block */
+		if (i + 4 < nroutes) {
+			order[i + 4]->prefetch_route ();
+		}
 		if (i + 2 < nroutes) {
 			order[i + 2]->prefetch_process_state ();
 		}

@@ -234,6 +234,10 @@ Session::~Session ()
 	}
 	std::atomic_store (&_process_order, std::shared_ptr<RouteList const> (new RouteList));
 	{
+		std::lock_guard<std::mutex> glm (_graph_lock);
+		_process_graph.reset ();
+	}
+	{
 		std::lock_guard<std::mutex> lm (_route_lock);
 		std::atomic_store (&_routes, std::make_shared<RouteList> ());
 	}
@@ -879,9 +883,15 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 
 	if (!pending) {
 		remove_pending_capture_state ();
-		/* the undo history goes with the snapshot it belongs to */
+		/* the undo history goes with the snapshot it belongs to; an older one left
+		 * beside this new state (history not saved, or not written) would be applied
+		 * to it at the next load: it goes */
 		if (!template_only && !for_archive) {
-			save_history (snapshot_name);
+			const bool saved = Config && Config->get_save_history () && save_history (snapshot_name) == 0;
+			const std::string hp = path_join (_path, base + history_suffix);
+			if (!saved && file_exists (hp)) {
+				unlink (hp.c_str ());
+			}
 		}
 		if (switch_to_snapshot) {
 			_current_snapshot_name = snapshot_name;
@@ -1428,6 +1438,18 @@ Session::restore_history (std::string const& snapshot_name)
 	_history.clear ();
 	if (!file_exists (path)) {
 		return 1;
+	}
+	/* A history is written just after its state: one older than the state beside it
+	 * was left by an earlier save (history not saved then, or an interrupted save)
+	 * and would undo steps of a session that is no longer there. */
+	struct stat hs, ss;
+	if (stat (path.c_str (), &hs) == 0 && stat (state_file_path (name).c_str (), &ss) == 0) {
+		const auto older = [] (struct timespec const& a, struct timespec const& b) {
+			return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+		};
+		if (older (hs.st_mtim, ss.st_mtim)) {
+			return 1;
+		}
 	}
 	XMLTree tree;
 	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "UndoHistory") {

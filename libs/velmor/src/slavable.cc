@@ -88,42 +88,49 @@ Slavable::assign (std::shared_ptr<VCA> v)
 		case MuteAutomation: c->add_master (v->mute_control ()); break;
 		}
 	}
-	std::weak_ptr<VCA> wv = v;
-	v->Drop.connect_same_thread (_unassign_connections, [this, wv] () { weakly_unassign (wv); });
+	VCA* vp = v.get ();
+	v->Drop.connect_same_thread (_unassign_connections, [this, vp] () { master_dropped (vp); });
 	AssignmentChange (v, true);
 }
 
 void
-Slavable::weakly_unassign (std::weak_ptr<VCA> wv)
+Slavable::master_dropped (VCA* v)
 {
-	std::shared_ptr<VCA> v = wv.lock ();
-	if (v) {
-		unassign (v);
+	/* emitted while the VCA still exists (its controls too), but maybe from its
+	 * destructor: its controls must go from our masters all the same */
+	std::shared_ptr<VCA> sp = std::dynamic_pointer_cast<VCA> (v->weak_from_this ().lock ());
+	if (drop_master (*v) && sp) {
+		AssignmentChange (sp, false);
 	}
 }
 
 void
 Slavable::unassign (std::shared_ptr<VCA> v)
 {
-	if (!v) {
-		return;
+	if (v && drop_master (*v)) {
+		AssignmentChange (v, false);
 	}
+}
+
+bool
+Slavable::drop_master (VCA& v)
+{
 	{
 		std::lock_guard<std::mutex> lm (_master_lock);
-		if (_masters.erase (v->number ()) == 0) {
-			return;
+		if (_masters.erase (v.number ()) == 0) {
+			return false;
 		}
 	}
 	for (uint32_t t : { (uint32_t) GainAutomation, (uint32_t) SoloAutomation, (uint32_t) MuteAutomation }) {
 		std::shared_ptr<SlavableAutomationControl> c = slavable_control (t);
 		if (!c) continue;
 		switch (t) {
-		case GainAutomation: c->remove_master (v->gain_control ()); break;
-		case SoloAutomation: c->remove_master (v->solo_control ()); break;
-		case MuteAutomation: c->remove_master (v->mute_control ()); break;
+		case GainAutomation: c->remove_master (v.gain_control ()); break;
+		case SoloAutomation: c->remove_master (v.solo_control ()); break;
+		case MuteAutomation: c->remove_master (v.mute_control ()); break;
 		}
 	}
-	AssignmentChange (v, false);
+	return true;
 }
 
 bool

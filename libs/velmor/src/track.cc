@@ -301,7 +301,15 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 	    && !(_triggerbox && _triggerbox->record_enabled () != TriggerBox::Disabled)) {
 		const ChanCount ins = b.input->n_ports ();
 		bufs.set_count (ChanCount::max (ins, ChanCount (_default_type, ins.n_total () ? 0 : 1)));
-		bufs.silence (nframes);
+		/* the disk reader below fills (or silences) every audio buffer: only a capture that
+		 * is still ending could take what they hold before it */
+		if (b.disk_writer && b.disk_writer->capturing ()) {
+			bufs.silence (nframes);
+		} else {
+			for (uint32_t i = 0; i < bufs.count ().n_midi (); ++i) {
+				bufs.get_midi (i).clear ();
+			}
+		}
 	} else {
 		fill_buffers_with_input (bufs, b.input, nframes);
 	}

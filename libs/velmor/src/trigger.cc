@@ -10,6 +10,7 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/audiofilesource.h"
 #include "velmor/audioregion.h"
 #include "velmor/audiosource.h"
 #include "velmor/file_source.h"
@@ -58,40 +59,32 @@ read_sound_file (std::string const& path, samplepos_t offset, samplecnt_t length
 		sf_close (sf);
 		return nullptr;
 	}
-	std::vector<float> inter ((size_t) (n * info.channels));
-	n = sf_readf_float (sf, inter.data (), n);
+	const double ratio = rate > 0 && info.samplerate != rate ? (double) rate / info.samplerate : 1.0;
+	std::vector<std::vector<Sample>> chans ((size_t) info.channels);
+	for (auto& c : chans) {
+		c.reserve ((size_t) (n * ratio) + 1);
+	}
+	const SoundFileRead r = read_sound_file_channels (
+	        sf, info.channels, n, ratio, SRC_SINC_MEDIUM_QUALITY,
+	        [&] (int c, float const* data, int64_t k) {
+		        chans[c].insert (chans[c].end (), data, data + k);
+		        return true;
+	        },
+	        [] (int64_t) { return true; });
 	sf_close (sf);
-	if (n <= 0) {
+	size_t len = chans[0].size ();
+	for (auto const& c : chans) {
+		len = std::min (len, c.size ());
+	}
+	if (r != SoundFileRead::Done || len == 0) {
 		return nullptr;
 	}
-
-	if (rate > 0 && info.samplerate != rate) {
-		const double ratio = (double) rate / info.samplerate;
-		const long out_frames = (long) (n * ratio) + 1;
-		std::vector<float> conv ((size_t) out_frames * info.channels);
-		SRC_DATA d;
-		memset (&d, 0, sizeof (d));
-		d.data_in = inter.data ();
-		d.input_frames = (long) n;
-		d.data_out = conv.data ();
-		d.output_frames = out_frames;
-		d.src_ratio = ratio;
-		if (src_simple (&d, SRC_SINC_MEDIUM_QUALITY, info.channels) != 0 || d.output_frames_gen <= 0) {
-			return nullptr;
-		}
-		conv.resize ((size_t) d.output_frames_gen * info.channels);
-		inter.swap (conv);
-		n = d.output_frames_gen;
-	}
-
 	TriggerData* td = new TriggerData;
-	td->length = n;
-	td->channels.assign (info.channels, std::vector<Sample> ((size_t) n));
-	for (sf_count_t i = 0; i < n; ++i) {
-		for (int c = 0; c < info.channels; ++c) {
-			td->channels[c][i] = inter[i * info.channels + c];
-		}
+	td->length = (samplecnt_t) len;
+	for (auto& c : chans) {
+		c.resize (len);
 	}
+	td->channels.swap (chans);
 	return td;
 }
 

@@ -45,28 +45,31 @@ Session::trigger_stop_all (bool now)
 	}
 }
 
+namespace {
+
+/* the first track's cue box that records (and is armed, when asked) */
 std::shared_ptr<TriggerBox>
-Session::armed_triggerbox () const
+recording_triggerbox (RouteList const& tracks, bool armed)
 {
-	std::shared_ptr<RouteList> tl = get_tracks ();
-	for (auto const& r : *tl) {
+	for (auto const& r : tracks) {
 		std::shared_ptr<TriggerBox> tb = std::static_pointer_cast<Track> (r)->triggerbox ();
-		if (tb && tb->record_enabled () != TriggerBox::Disabled && tb->armed ()) {
+		if (tb && tb->record_enabled () != TriggerBox::Disabled && (!armed || tb->armed ())) {
 			return tb;
 		}
 	}
 	return std::shared_ptr<TriggerBox> ();
 }
 
+} /* namespace */
+
+std::shared_ptr<TriggerBox>
+Session::armed_triggerbox () const
+{
+	return recording_triggerbox (*get_tracks (), true);
+}
+
 std::shared_ptr<TriggerBox>
 Session::rec_enabled_triggerbox () const
 {
-	std::shared_ptr<RouteList> tl = get_tracks ();
-	for (auto const& r : *tl) {
-		std::shared_ptr<TriggerBox> tb = std::static_pointer_cast<Track> (r)->triggerbox ();
-		if (tb && tb->record_enabled () != TriggerBox::Disabled) {
-			return tb;
-		}
-	}
-	return std::shared_ptr<TriggerBox> ();
+	return recording_triggerbox (*get_tracks (), false);
 }

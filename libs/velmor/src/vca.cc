@@ -4,6 +4,7 @@
 #include "velmor/vca.h"
 #include "velmor/session.h"
 #include "velmor/route.h"
+#include "velmor/audioengine.h"
 
 using namespace VELMOR;
 
@@ -157,6 +158,60 @@ VCAManager::VCAManager (Session& s)
 VCAManager::~VCAManager ()
 {
 	clear ();
+	/* no cycle walks the lists of a session that is going */
+	delete _cycle_vcas.exchange (nullptr);
+}
+
+void
+VCAManager::publish (RetiredVersions<CycleVCAs>::Due& due)
+{
+	CycleVCAs* cv = new CycleVCAs;
+	cv->vcas = _vcas;
+	cv->all.reserve (_vcas.size ());
+	for (auto const& v : _vcas) {
+		cv->all.push_back (v.get ());
+	}
+	_retired.replace (_cycle_vcas, cv, _session.engine ());
+	_retired.take_due (_session.engine (), due);
+}
+
+void
+VCAManager::add_vcas (VCAList const& vcal)
+{
+	/* freed after the lock: a VCA that goes lets go of its slaves */
+	RetiredVersions<CycleVCAs>::Due due;
+	std::lock_guard<std::mutex> lm (_lock);
+	_vcas.insert (_vcas.end (), vcal.begin (), vcal.end ());
+	publish (due);
+}
+
+void
+VCAManager::release_retired ()
+{
+	RetiredVersions<CycleVCAs>::Due due;
+	std::lock_guard<std::mutex> lm (_lock);
+	_retired.take_due (_session.engine (), due);
+}
+
+void
+VCAManager::automation_run (samplepos_t start, pframes_t nframes)
+{
+	CycleVCAs const* cv = _cycle_vcas.load (std::memory_order_seq_cst);
+	if (!cv) {
+		return;
+	}
+	for (VCA* v : cv->all) {
+		v->Automatable::automation_run (start, nframes);
+	}
+}
+
+void
+VCAManager::deliver_automation_changes ()
+{
+	for (auto const& v : vcas ()) {
+		v->Automatable::deliver_automation_changes ();
+	}
+	release_retired ();
 }
 
 void
@@ -164,8 +219,10 @@ VCAManager::clear ()
 {
 	VCAList v;
 	{
+		RetiredVersions<CycleVCAs>::Due due;
 		std::lock_guard<std::mutex> lm (_lock);
 		v.swap (_vcas);
+		publish (due);
 	}
 	for (auto const& vca : v) {
 		vca->Drop ();
@@ -188,14 +245,11 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 		}
 		std::shared_ptr<VCA> vca (new VCA (_session, num, name));
 		vca->init ();
-		vca->presentation_info ().set_order (_session.nroutes () + n_vcas ());
-		{
-			std::lock_guard<std::mutex> lm (_lock);
-			_vcas.push_back (vca);
-		}
+		vca->presentation_info ().set_order (_session.nroutes () + n_vcas () + n);
 		vcal.push_back (vca);
 	}
 	if (!vcal.empty ()) {
+		add_vcas (vcal);
 		VCAAdded (vcal);
 		_session.set_dirty ();
 	}
@@ -206,10 +260,12 @@ void
 VCAManager::remove_vca (std::shared_ptr<VCA> vca)
 {
 	{
+		RetiredVersions<CycleVCAs>::Due due;
 		std::lock_guard<std::mutex> lm (_lock);
 		auto i = std::find (_vcas.begin (), _vcas.end (), vca);
 		if (i == _vcas.end ()) return;
 		_vcas.erase (i);
+		publish (due);
 	}
 	/* everything slaved to it lets go (through Drop) */
 	vca->Drop ();
@@ -291,10 +347,9 @@ VCAManager::set_state (XMLNode const& node, int version)
 		vca->init ();
 		vca->set_state (*c, version);
 		max_num = std::max (max_num, num);
-		std::lock_guard<std::mutex> lm (_lock);
-		_vcas.push_back (vca);
 		vcal.push_back (vca);
 	}
+	add_vcas (vcal);
 	VCA::set_next_vca_number (max_num + 1);
 	_vcas_loaded = true;
 	/* VCAs slaved to VCAs */

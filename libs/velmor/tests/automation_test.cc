@@ -377,3 +377,51 @@ TEST_F (MuteSoloAutomationTest, PlayedSoloActsLikeThePress)
 		_session->remove_routes (gone);
 	}
 }
+
+/* Played solo keeps the rules of a press: a solo-safe route keeps its solo as it is,
+ * on or off, whatever the list says; a route that is not safe follows the list. The
+ * lists hold one value, which every cycle plays (the transport stands). */
+TEST_F (MuteSoloAutomationTest, PlayedSoloKeepsTheRulesOfAPress)
+{
+	struct Case {
+		char const* what;
+		bool safe;
+		bool soloed;
+		double played;
+		bool expected;
+	} const cases[] = {
+		{ "solo-safe keeps its solo", true, true, 0.0, true },
+		{ "solo-safe stays unsoloed", true, false, 1.0, false },
+		{ "not safe: unsoloed by the list", false, true, 0.0, false },
+		{ "not safe: soloed by the list", false, false, 1.0, true },
+	};
+	std::shared_ptr<SoloControl> s = std::dynamic_pointer_cast<SoloControl> (_track->solo_control ());
+	ASSERT_TRUE (s);
+	std::shared_ptr<AutomationControl> safe = _track->solo_safe_control ();
+	ASSERT_TRUE (safe);
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		auto start = [&] () {
+			s->set_automation_state (Off);
+			safe->set_value (0.0, ZELT::Controllable::NoGroup);
+			s->set_value (c.soloed ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
+			ASSERT_EQ (s->self_soloed (), c.soloed);
+			safe->set_value (c.safe ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
+		};
+		/* what a press does */
+		start ();
+		s->set_value (c.played, ZELT::Controllable::NoGroup);
+		EXPECT_EQ (s->self_soloed (), c.expected) << "pressed";
+		start ();
+		s->alist ()->clear ();
+		s->alist ()->add (Temporal::timepos_t (0), c.played);
+		s->alist ()->add (Temporal::timepos_t (480000), c.played);
+		s->set_automation_state (Play);
+		run_cycles (8);
+		EXPECT_EQ (s->self_soloed (), c.expected) << "played";
+		EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->soloing () == c.expected; }, 3000));
+	}
+	s->set_automation_state (Off);
+	safe->set_value (0.0, ZELT::Controllable::NoGroup);
+	s->set_value (0.0, ZELT::Controllable::NoGroup);
+}

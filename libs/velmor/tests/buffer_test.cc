@@ -48,32 +48,39 @@ TEST (MidiBuffer, InsertKeepsTimeOrderAndRefusesOverflow)
 }
 
 /* The mixer's sample loops give what one sample at a time gives, for every length (the
- * tail after the last group of four included), and touch nothing past the end. */
+ * tail after the last group of eight included), and touch nothing past the end. */
 TEST (MixLoops, MatchSampleBySampleForEveryLength)
 {
-	for (samplecnt_t n : { 0, 1, 3, 4, 5, 8, 63, 64, 67 }) {
+	for (samplecnt_t n : { 0, 1, 3, 4, 5, 7, 8, 9, 15, 63, 64, 65, 67, 130 }) {
 		std::vector<Sample> src (n + 1), dst (n + 1);
 		for (samplecnt_t i = 0; i <= n; ++i) {
 			src[i] = 0.01f * (float) ((i * 37) % 101) - 0.5f;
 			dst[i] = 0.003f * (float) i - 0.1f;
 		}
 		const Sample guard = 12345.f;
-		std::vector<Sample> a (dst), b (dst), c (dst);
-		a[n] = b[n] = c[n] = guard;
+		std::vector<Sample> a (dst), b (dst), c (dst), d (dst);
+		a[n] = b[n] = c[n] = d[n] = guard;
 		mix_buffers_no_gain (a.data (), src.data (), n);
 		mix_buffers_with_gain (b.data (), src.data (), n, 0.25f);
 		apply_gain_to_buffer (c.data (), n, -0.5f);
+		copy_with_gain (d.data (), src.data (), n, 0.75f);
 		float peak = 0.f;
+		double squares = 0;
 		for (samplecnt_t i = 0; i < n; ++i) {
 			EXPECT_EQ (a[i], dst[i] + src[i]) << n << " " << i;
 			EXPECT_EQ (b[i], dst[i] + src[i] * 0.25f) << n << " " << i;
 			EXPECT_EQ (c[i], dst[i] * -0.5f) << n << " " << i;
+			EXPECT_EQ (d[i], src[i] * 0.75f) << n << " " << i;
 			peak = std::max (peak, fabsf (src[i]));
+			squares += (double) src[i] * src[i];
 		}
 		EXPECT_EQ (a[n], guard);
 		EXPECT_EQ (b[n], guard);
 		EXPECT_EQ (c[n], guard);
+		EXPECT_EQ (d[n], guard);
 		EXPECT_EQ (compute_peak (src.data (), n, 0.f), peak) << n;
+		/* partial sums in floats: within a few parts in ten million */
+		EXPECT_NEAR (sum_of_squares (src.data (), n), squares, 1e-6 * squares + 1e-12) << n;
 		/* a held peak above everything stays */
 		EXPECT_EQ (compute_peak (src.data (), n, 2.f), 2.f) << n;
 	}

@@ -3,6 +3,9 @@
 
 #include "fixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "velmor/route.h"
 #include "velmor/track.h"
 #include "velmor/send.h"
@@ -98,4 +101,43 @@ TEST_F (LatencyGraphTest, FeedbackLoopKeepsFiniteCompensation)
 		EXPECT_GE (r->latency_compensation (), 0) << r->name ();
 		EXPECT_LE (r->latency_compensation (), 50) << r->name ();
 	}
+}
+
+/* A route that comes later in the list but feeds an earlier one is processed first; the
+ * figures follow the process order, also when only a latency changes afterwards (the
+ * edges of the last sort serve again). */
+TEST_F (LatencyGraphTest, LaterRouteFeedingAnEarlierOneAndALatencyChange)
+{
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Late", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<Route> late = tl.front ();
+	std::shared_ptr<PortInsert> ins = add_insert (late, 200);
+	add_insert (_bus, 100);
+	ASSERT_EQ (late->add_aux_send (_bus, std::shared_ptr<Processor> ()), 0);
+	_session->update_latency_compensation ();
+	ASSERT_TRUE (_session->route_direct_feeds (late.get (), _bus.get ()));
+	std::shared_ptr<RouteList const> order = _session->get_routes_in_process_order ();
+	auto place = [&] (std::shared_ptr<Route> r) { return std::distance (order->begin (), std::find (order->begin (), order->end (), r)); };
+	ASSERT_LT (place (late), place (_bus));
+
+	struct Case {
+		char const* what;
+		std::shared_ptr<Route> route;
+		samplecnt_t first, after;
+	} const cases[] = {
+		{ "a track that only goes to the master waits for the bus path", _tracks[0], 300, 150 },
+		{ "the late track waits for its own send's trip", late, 100, 100 },
+		{ "the bus is the latest feeder", _bus, 0, 0 },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (c.route->latency_compensation (), c.first) << c.what;
+	}
+	EXPECT_EQ (_session->worst_route_latency (), 300);
+
+	ins->set_measured_latency (50);
+	_session->update_latency_compensation ();
+	for (auto const& c : cases) {
+		EXPECT_EQ (c.route->latency_compensation (), c.after) << c.what;
+	}
+	EXPECT_EQ (_session->worst_route_latency (), 150);
 }

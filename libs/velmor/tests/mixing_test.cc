@@ -392,3 +392,31 @@ TEST_F (MixingTest, InputsAreHeardWhileAnotherThreadChangesThem)
 	EXPECT_NEAR (peak_during_change, 0.5f * (float) M_SQRT1_2, 0.02f);
 	_dummy->set_manual_cycles (false);
 }
+
+/* A stereo track's panner writes both outputs from its first input and adds the second:
+ * with the width reversed each input lands on the other side, and nothing of what the
+ * outputs held before (another route's signal) is left in them. */
+TEST_F (MixingTest, StereoTrackInputsLandOnTheirSidesWhateverTheWidth)
+{
+	_dummy->set_generator (1, DummyBackend::SineWave, 440.f, 0.25f);
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "Stereo", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> st = tl.front ();
+	st->input ()->disconnect (nullptr);
+	ASSERT_EQ (st->input ()->connect (st->input ()->audio (0), "system:capture_1", nullptr), 0);
+	ASSERT_EQ (st->input ()->connect (st->input ()->audio (1), "system:capture_2", nullptr), 0);
+	/* only the stereo track is heard */
+	_track->gain_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	struct Case {
+		double width;
+		float left, right;
+	} cases[] = {
+		{ 1.0, 0.5f, 0.25f },
+		{ -1.0, 0.25f, 0.5f },
+	};
+	for (auto const& c : cases) {
+		st->pan_width_control ()->set_value (c.width, ZELT::Controllable::NoGroup);
+		EXPECT_NEAR (settled_peak (0, 16), c.left, 0.01f) << "width " << c.width;
+		EXPECT_NEAR (settled_peak (1, 16), c.right, 0.01f) << "width " << c.width;
+	}
+}

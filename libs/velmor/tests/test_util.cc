@@ -72,7 +72,7 @@ write_wav (std::string const& path, std::vector<std::vector<float>> const& chann
 	}
 	const bool fp = bits == 32;
 	const uint16_t nch = (uint16_t) channels.size ();
-	const uint16_t width = fp ? 4 : 2;
+	const uint16_t width = fp ? 4 : bits == 24 ? 3 : 2;
 	const uint32_t data_bytes = (uint32_t) (frames * nch * width);
 	std::ofstream f (path, std::ios::binary);
 	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
@@ -94,6 +94,10 @@ write_wav (std::string const& path, std::vector<std::vector<float>> const& chann
 			const float x = i < c.size () ? c[i] : 0.f;
 			if (fp) {
 				f.write (reinterpret_cast<char const*> (&x), 4);
+			} else if (width == 3) {
+				const int32_t v = (int32_t) lrintf (std::max (-1.f, std::min (1.f, x)) * 8388607.f);
+				const char b[3] = { (char) (v & 0xff), (char) ((v >> 8) & 0xff), (char) ((v >> 16) & 0xff) };
+				f.write (b, 3);
 			} else {
 				u16 ((uint16_t) (int16_t) lrintf (std::max (-1.f, std::min (1.f, x)) * 32767.f));
 			}

@@ -15,7 +15,8 @@ void isolate_user_config (std::string const& dir);
 /* Polls `pred` every millisecond up to timeout_ms; true when it became true. */
 bool wait_for (std::function<bool ()> pred, int timeout_ms = 3000);
 /* Writes a WAV file with the channels interleaved, 32-bit float when `bits`
- * is 32, else 16-bit integer; shorter channels are padded with silence.
+ * is 32, 24-bit integer when 24, else 16-bit integer; shorter channels are
+ * padded with silence.
  * False when the file could not be written. */
 bool write_wav (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int bits = 32);
 

@@ -5,6 +5,9 @@
 #include "zelt/memento_command.h"
 #include "zelt/xml.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -159,4 +162,58 @@ TEST_F (UndoHistoryTest, StepsThatCannotBeRebuiltEndTheHistory)
 	unlink (history_file ("partial").c_str ());
 	EXPECT_EQ (_session->restore_history (""), 1);
 	EXPECT_EQ (_session->undo_depth (), 0u);
+}
+
+/* A history belongs to the state it was saved with: a save without history (the setting
+ * off) leaves no older history beside the new state, and a history older than the state
+ * beside it (an earlier save that kept no history, an interrupted save) is not applied. */
+TEST_F (UndoHistoryTest, AHistoryIsNeverAppliedToAnotherState)
+{
+	new_session ("stale");
+	{
+		Offset video ("5150");
+		_session->register_with_memento_command_factory (video.id (), &video);
+		video.move (*_session, 100);
+		ASSERT_EQ (_session->save_state (""), 0);
+		ASSERT_TRUE (VELMOR::file_exists (history_file ("stale")));
+
+		Config->set_save_history (false);
+		video.move (*_session, 200);
+		ASSERT_EQ (_session->save_state (""), 0);
+		EXPECT_FALSE (VELMOR::file_exists (history_file ("stale"))) << "the history of the previous state stayed";
+	}
+	reopen ("stale");
+	{
+		Offset video ("5150");
+		EXPECT_EQ (restore_for (video, 200), 1);
+		EXPECT_EQ (_session->undo_depth (), 0u);
+	}
+
+	/* saved with its history, then the state is written again later by a save that left
+	 * the history alone */
+	Config->set_save_history (true);
+	{
+		Offset video ("5150");
+		_session->register_with_memento_command_factory (video.id (), &video);
+		video.move (*_session, 300);
+		ASSERT_EQ (_session->save_state (""), 0);
+		ASSERT_TRUE (VELMOR::file_exists (history_file ("stale")));
+	}
+	reopen ("stale");
+	{
+		Offset video ("5150");
+		EXPECT_EQ (restore_for (video, 300), 0) << "a history saved with its state comes back";
+		EXPECT_EQ (_session->undo_depth (), 1u);
+	}
+	struct timespec older[2];
+	clock_gettime (CLOCK_REALTIME, &older[0]);
+	older[0].tv_sec -= 60;
+	older[1] = older[0];
+	ASSERT_EQ (utimensat (AT_FDCWD, history_file ("stale").c_str (), older, 0), 0);
+	reopen ("stale");
+	{
+		Offset video ("5150");
+		EXPECT_EQ (restore_for (video, 300), 1);
+		EXPECT_EQ (_session->undo_depth (), 0u);
+	}
 }

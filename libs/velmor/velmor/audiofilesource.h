@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,17 @@ struct SoundFileInfo {
 	int64_t timecode = 0;
 	bool seekable = true;
 };
+
+/* Reads an open sound file from where it stands, `frames` frames (< 0: to
+ * its end) a block at a time, each channel converted by `ratio` with the
+ * libsamplerate `converter` (ratio 1: as it is), and hands every channel's
+ * samples to `take (channel, samples, count)`. `take`, or `go_on` (given the
+ * frames read so far), returning false stops the read (Stopped). On a
+ * converter failure `why` says what went wrong. */
+enum class SoundFileRead { Done, Stopped, ConverterFailed, ConversionFailed };
+SoundFileRead read_sound_file_channels (SNDFILE*, int channels, int64_t frames, double ratio, int converter,
+                                        std::function<bool (int, float const*, int64_t)> const& take,
+                                        std::function<bool (int64_t)> const& go_on, std::string* why = nullptr);
 
 /* One channel of a sound file. */
 class AudioFileSource : public AudioSource, public FileSource

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "zelt/controllable.h"
 #include "temporal/timeline.h"
@@ -13,6 +14,7 @@
 #include "velmor/types.h"
 #include "velmor/automation_types.h"
 #include "velmor/automation_list.h"
+#include "velmor/retired_versions.h"
 
 namespace VELMOR {
 
@@ -145,7 +147,8 @@ public:
 	bool slaved () const;
 	std::vector<std::shared_ptr<AutomationControl>> masters () const;
 
-	/* The product (gain) or "any" (toggles) of the masters' effective values. */
+	/* The product (gain) or "any" (toggles) of the masters' effective values.
+	 * On the process thread this takes no lock and allocates nothing. */
 	double get_masters_value () const;
 	/* own value combined with the masters' */
 	double get_effective_value () const;
@@ -162,6 +165,21 @@ protected:
 	/* how many masters, readable without the lock (the process thread asks every cycle) */
 	std::atomic<size_t> _n_masters { 0 };
 	std::map<ZELT::ID, std::shared_ptr<ZELT::ScopedConnection>> _master_connections;
+
+private:
+	/* The masters as a whole, for reading without the lock: a new list replaces the
+	 * old one (under _master_lock) at each change; a cycle that started before keeps
+	 * walking the old one, which goes only once no cycle can still see it. */
+	struct MasterList {
+		std::vector<std::shared_ptr<AutomationControl>> controls; /* keeps them alive */
+		/* per control, itself when it has masters of its own (VCAs of VCAs), else null */
+		std::vector<SlavableAutomationControl const*> slavable;
+	};
+	double masters_value (MasterList const*) const;
+	/* under _master_lock: publish the list of _masters; old lists that are due go to `due` */
+	void publish_masters (RetiredVersions<MasterList>::Due& due);
+	std::atomic<MasterList const*> _master_list { nullptr };
+	RetiredVersions<MasterList> _retired_master_lists; /* under _master_lock */
 };
 
 /* Controls that move together (route groups, selections). */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -15,8 +16,12 @@ namespace VELMOR {
 void mix_buffers_no_gain (Sample* dst, Sample const* src, samplecnt_t n);
 void mix_buffers_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t gain);
 void apply_gain_to_buffer (Sample* buf, samplecnt_t n, gain_t gain);
+/* dst = src * gain */
+void copy_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t gain);
 /* The larger of `current` and the largest absolute value in buf (NaNs are passed over). */
 float compute_peak (Sample const* buf, samplecnt_t n, float current);
+/* The sum of the squares of buf's samples (partial sums of up to 64 samples in floats). */
+double sum_of_squares (Sample const* buf, samplecnt_t n);
 
 class AudioBuffer
 {
@@ -33,11 +38,26 @@ public:
 	Sample const* data (samplecnt_t offset = 0) const { return _data + offset; }
 
 	/* Point at foreign memory for this cycle (no copy). */
-	void set_data (Sample* d, size_t cap);
+	void set_data (Sample* d, size_t cap)
+	{
+		if (_owns) {
+			free (_data);
+		}
+		_data = d;
+		_capacity = cap;
+		_owns = false;
+		_silent = false;
+	}
 	bool owns_data () const { return _owns; }
 
 	void silence (samplecnt_t len, samplecnt_t offset = 0);
-	void read_from (Sample const* src, samplecnt_t len, samplecnt_t dst_offset = 0, samplecnt_t src_offset = 0);
+	void read_from (Sample const* src, samplecnt_t len, samplecnt_t dst_offset = 0, samplecnt_t src_offset = 0)
+	{
+		if (_data + dst_offset != src + src_offset) {
+			memcpy (_data + dst_offset, src + src_offset, len * sizeof (Sample));
+		}
+		_silent = false;
+	}
 	void read_from (AudioBuffer const& src, samplecnt_t len) { read_from (src.data (), len); }
 	void merge_from (AudioBuffer const& src, samplecnt_t len) { accumulate_from (src.data (), len); }
 	void accumulate_from (Sample const* src, samplecnt_t len, samplecnt_t dst_offset = 0);
@@ -127,7 +147,7 @@ public:
 	void ensure_buffers (DataType t, size_t num, size_t capacity);
 
 	ChanCount const& count () const { return _count; }
-	ChanCount available () const;
+	ChanCount available () const { return ChanCount (DataType::AUDIO, (uint32_t) _audio.size ()) + ChanCount (DataType::MIDI, (uint32_t) _midi.size ()); }
 	void set_count (ChanCount const& c) { _count = c; }
 
 	AudioBuffer& get_audio (size_t i) { return *_audio[i]; }

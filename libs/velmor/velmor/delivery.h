@@ -68,6 +68,10 @@ public:
 	void set_pre_fader (bool yn) { _pre_fader = yn; }
 	bool pre_fader () const { return _pre_fader; }
 
+	/* Whether a processor after this one reads what left through the outputs (set by the
+	 * route; when nothing does, the route's buffers are not refilled from the outputs). */
+	void set_outputs_read_after (bool yn) { _outputs_read_after.store (yn, std::memory_order_relaxed); }
+
 	bool analysis_active () const { return _analysis_active; }
 	void set_analysis_active (bool yn) { _analysis_active = yn; }
 
@@ -84,6 +88,8 @@ public:
 protected:
 	Role _role;
 	BufferSet* _output_buffers;
+	/* the output ports' own buffers of the cycle, so that panning writes straight into them */
+	BufferSet* _port_view;
 	gain_t _current_gain;
 	std::shared_ptr<PannerShell> _panshell;
 	std::shared_ptr<GainControl> _gain_control;
@@ -92,6 +98,7 @@ protected:
 	bool _no_panner_reset;
 	bool _analysis_active;
 	bool _pre_fader = false;
+	std::atomic<bool> _outputs_read_after { true };
 
 	static const gain_t GAIN_COEFF_ZERO;
 	static const gain_t GAIN_COEFF_UNITY;

@@ -136,8 +136,7 @@ private:
 	std::atomic<int64_t> _wrap_at {-1};
 	std::atomic<int64_t> _wrap_to {-1};
 	samplepos_t _file_pos;
-	std::vector<Sample> _read_buf; /* a chunk per channel */
-	std::vector<Sample*> _read_ptrs;
+	std::vector<Sample*> _read_ptrs; /* butler: where each channel's read goes */
 	std::vector<Sample> _mix_buf;
 	std::vector<float> _gain_buf;
 	std::vector<Sample> _cue_buf; /* process thread: the input while cue monitoring */
@@ -147,6 +146,7 @@ private:
 	 * instead of running dry */
 	bool wait_for_material (pframes_t nframes);
 	bool wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t pos);
+	bool wait_for_butler (std::function<bool ()> const& done, std::function<bool ()> const& give_up);
 	void standing_at (samplepos_t start);
 	std::mutex _refill_lock;
 	std::condition_variable _refilled;

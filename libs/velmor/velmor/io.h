@@ -96,6 +96,9 @@ public:
 	/* Process thread. */
 	void collect_input (BufferSet& bufs, pframes_t nframes, ChanCount offset = ChanCount ());
 	void copy_to_outputs (BufferSet& bufs, DataType type, pframes_t nframes, samplecnt_t offset);
+	/* Points the first audio buffers of `view` at the audio ports' own buffers of this
+	 * cycle (as many as it has); returns the number of audio ports. */
+	uint32_t audio_port_buffers (BufferSet& view, pframes_t nframes);
 	void silence (samplecnt_t nframes);
 
 	XMLNode& get_state () const override;

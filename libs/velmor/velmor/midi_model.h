@@ -151,6 +151,11 @@ public:
 	/* moves everything later by `t` */
 	void insert_silence_at_start (TimeType t);
 
+	/* the controllers that have a list, with their lists (taken under the
+	 * control lock, to be used without it) */
+	typedef std::vector<std::pair<Noktal::Parameter, std::shared_ptr<Noktal::ControlList>>> ControlLists;
+	ControlLists control_lists () const;
+
 	/* the notes, patch changes or sysex changed */
 	ZELT::Signal<void ()> ContentsChanged;
 };

@@ -45,6 +45,9 @@ public:
 
 	/* Mixes the inputs into the outputs (adding), with gain_coeff applied. */
 	void distribute (BufferSet& ibufs, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes);
+	/* The same into outputs whose contents do not count: they end up holding only the
+	 * panned inputs (the first input writes where the others add). */
+	void distribute_replacing (BufferSet& ibufs, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes);
 
 	std::shared_ptr<Pannable> pannable () const { return _pannable; }
 
@@ -58,8 +61,11 @@ public:
 	virtual std::string uri () const = 0;
 
 protected:
-	/* Mix input `which` into obufs. */
+	/* Mix input `which` into obufs (or, while _replace is set, write outputs 0 and 1). */
 	virtual void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) = 0;
+	/* whether distribute_one of the first input can write outputs 0 and 1 instead of adding */
+	virtual bool first_input_can_replace () const { return false; }
+	bool _replace = false;
 
 	std::shared_ptr<Pannable> _pannable;
 };
@@ -81,6 +87,7 @@ public:
 
 protected:
 	void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) override;
+	bool first_input_can_replace () const override { return true; }
 
 private:
 	float _desired_left, _desired_right;
@@ -108,10 +115,14 @@ public:
 
 protected:
 	void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) override;
+	bool first_input_can_replace () const override { return true; }
 
 private:
 	float _left[2], _right[2];
 	bool _first;
+	/* the gains of each side for the position and width they were worked out for */
+	double _gains_pos = -1.0, _gains_width = -1.0;
+	float _want_left[2] = { 0, 0 }, _want_right[2] = { 0, 0 };
 };
 
 /* Two inputs to two outputs: attenuates one side (balance control). */

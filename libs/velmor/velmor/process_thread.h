@@ -33,4 +33,11 @@ private:
 	bool _held;
 };
 
+/* Backs the part of the heap that was added since the last call with huge pages (where
+ * the system offers them). A cycle walks the objects of hundreds of routes spread over
+ * the heap; with small pages, address translation misses cost more than the processing.
+ * Called off the process thread whenever routes are added; the copying it may do takes
+ * a few milliseconds per hundred megabytes. */
+void back_heap_with_huge_pages ();
+
 } /* namespace VELMOR */

@@ -229,6 +229,7 @@ public:
 	/* ---- process thread */
 	/* Asks for the memory the route's next cycle reads (the session does this a little
 	 * ahead of processing the route). */
+	void prefetch_route () const { __builtin_prefetch (&_rt_block); }
 	void prefetch_process_state () const
 	{
 		ProcessBlock const* b = _rt_block.load (std::memory_order_relaxed);

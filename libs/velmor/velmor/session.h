@@ -931,6 +931,14 @@ private:
 	mutable std::mutex _graph_lock;
 	std::map<Route const*, std::set<Route const*>> _direct_graph;
 	std::map<Route const*, std::set<Route const*>> _reach_graph;
+	/* route graph by position in the process order: built by the sort, read by the
+	 * latency update */
+	struct ProcessGraph {
+		std::shared_ptr<RouteList const> order;
+		std::vector<std::vector<size_t>> fed_by;   /* positions of the routes that feed each one */
+		std::vector<std::vector<size_t>> feeds_to; /* positions of the routes each one feeds */
+	};
+	std::shared_ptr<ProcessGraph const> _process_graph; /* under _graph_lock */
 	std::recursive_mutex _resort_lock;
 	std::atomic<bool> _resort_pending {false};
 	std::function<void ()> _rt_test_fn;

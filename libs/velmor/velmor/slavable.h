@@ -42,7 +42,10 @@ protected:
 	virtual std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const = 0;
 
 private:
-	void weakly_unassign (std::weak_ptr<VCA>);
+	/* lets go of a VCA's controls; false when it was not assigned */
+	bool drop_master (VCA&);
+	/* the VCA is going (also from its destructor, when no shared hold is left) */
+	void master_dropped (VCA*);
 	mutable std::mutex _master_lock;
 	std::set<uint32_t> _masters;
 	ZELT::ScopedConnectionList _unassign_connections;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "velmor/stripable.h"
 #include "velmor/automatable.h"
 #include "velmor/muteable.h"
 #include "velmor/slavable.h"
 #include "velmor/controls.h"
+#include "velmor/retired_versions.h"
 
 namespace VELMOR {
 
@@ -82,6 +85,14 @@ public:
 	size_t n_vcas () const;
 	void clear ();
 
+	/* Process thread, once per cycle before the routes run: the VCAs follow their
+	 * automation for the cycle starting at `start`, so that what they master (gain
+	 * at once, mute and solo once announced) follows too. No lock, no allocation. */
+	void automation_run (samplepos_t start, pframes_t nframes);
+	/* Not the process thread: announces what that playback changed (as routes do),
+	 * and lets go of VCA lists no cycle can see any more. */
+	void deliver_automation_changes ();
+
 	ZELT::Signal<void (VCAList&)> VCAAdded;
 
 	XMLNode& get_state () const override;
@@ -90,10 +101,22 @@ public:
 	static std::string xml_node_name;
 
 private:
+	/* the VCAs as the process thread walks them; replaced whole under _lock */
+	struct CycleVCAs {
+		VCAList vcas; /* keeps them alive while a cycle may walk them */
+		std::vector<VCA*> all;
+	};
+	/* under _lock: publish _vcas; old lists that are due go to `due` */
+	void publish (RetiredVersions<CycleVCAs>::Due& due);
+	void add_vcas (VCAList const&);
+	void release_retired ();
+
 	Session& _session;
 	mutable std::mutex _lock;
 	VCAList _vcas;
 	bool _vcas_loaded;
+	std::atomic<CycleVCAs const*> _cycle_vcas { nullptr };
+	RetiredVersions<CycleVCAs> _retired; /* under _lock */
 };
 
 } /* namespace VELMOR */

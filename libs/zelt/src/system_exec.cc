@@ -22,13 +22,49 @@ namespace ZELT {
 
 namespace {
 
+char*
+dup_string(const std::string& s)
+{
+	char* p = static_cast<char*>(malloc(s.size() + 1));
+	memcpy(p, s.c_str(), s.size() + 1);
+	return p;
+}
+
+void
+free_vector(char** v)
+{
+	if (!v) {
+		return;
+	}
+	for (char** p = v; *p; ++p) {
+		free(*p);
+	}
+	free(v);
+}
+
+} // namespace
+
 std::vector<std::string>
-split_arguments(const std::string& args, const std::map<char, std::string>* subs)
+SystemExec::split_arguments(const std::string& args, const std::map<char, std::string>* subs)
 {
 	std::vector<std::string> out;
 	std::string cur;
 	bool in_arg = false;
 	char quote = 0;
+	/* "%k" at args[i]: the text of code k (inside a word, never split or
+	 * interpreted itself) */
+	auto substitute = [&](size_t& i) {
+		if (!subs || i + 1 >= args.size()) {
+			return false;
+		}
+		auto s = subs->find(args[i + 1]);
+		if (s == subs->end()) {
+			return false;
+		}
+		cur += s->second;
+		++i;
+		return true;
+	};
 	for (size_t i = 0; i < args.size(); ++i) {
 		char c = args[i];
 		if (quote) {
@@ -36,7 +72,7 @@ split_arguments(const std::string& args, const std::map<char, std::string>* subs
 				quote = 0;
 			} else if (c == '\\' && quote == '"' && i + 1 < args.size() && (args[i + 1] == '"' || args[i + 1] == '\\')) {
 				cur += args[++i];
-			} else {
+			} else if (!(c == '%' && substitute(i))) {
 				cur += c;
 			}
 			continue;
@@ -59,16 +95,9 @@ split_arguments(const std::string& args, const std::map<char, std::string>* subs
 			}
 			continue;
 		}
-		if (c == '%' && subs && i + 1 < args.size()) {
-			auto s = subs->find(args[i + 1]);
-			if (s != subs->end()) {
-				cur += s->second;
-				++i;
-				in_arg = true;
-				continue;
-			}
+		if (!(c == '%' && substitute(i))) {
+			cur += c;
 		}
-		cur += c;
 		in_arg = true;
 	}
 	if (in_arg) {
@@ -76,28 +105,6 @@ split_arguments(const std::string& args, const std::map<char, std::string>* subs
 	}
 	return out;
 }
-
-char*
-dup_string(const std::string& s)
-{
-	char* p = static_cast<char*>(malloc(s.size() + 1));
-	memcpy(p, s.c_str(), s.size() + 1);
-	return p;
-}
-
-void
-free_vector(char** v)
-{
-	if (!v) {
-		return;
-	}
-	for (char** p = v; *p; ++p) {
-		free(*p);
-	}
-	free(v);
-}
-
-} // namespace
 
 SystemExec::SystemExec(const std::string& cmd) : _cmd(cmd), _argv(nullptr)
 {

@@ -85,7 +85,49 @@ public:
 	bool write_one(const T& v) { return write(&v, 1) == 1; }
 	bool read_one(T& v) { return read(&v, 1) == 1; }
 
+	/** Where the buffer can be read or written in place: up to two spans
+	 *  (the second one from the start of the storage, after a wrap). */
+	struct rw_vector {
+		T* buf[2];
+		size_t len[2];
+	};
+
+	/** The free space, for the writer to fill before increment_write_idx. */
+	void get_write_vector(rw_vector* vec) const
+	{
+		spans(_write_idx.load(std::memory_order_relaxed), write_space(), vec);
+	}
+	/** The readable items, for the reader to use before increment_read_idx. */
+	void get_read_vector(rw_vector* vec) const
+	{
+		spans(_read_idx.load(std::memory_order_relaxed), read_space(), vec);
+	}
+	/** Publishes @p cnt items written in place (at most the write space). */
+	void increment_write_idx(size_t cnt)
+	{
+		cnt = std::min(cnt, write_space());
+		size_t w = _write_idx.load(std::memory_order_relaxed);
+		_write_idx.store((w + cnt) & _mask, std::memory_order_release);
+	}
+	/** Gives @p cnt items back to the writer (at most the read space). */
+	void increment_read_idx(size_t cnt)
+	{
+		cnt = std::min(cnt, read_space());
+		size_t r = _read_idx.load(std::memory_order_relaxed);
+		_read_idx.store((r + cnt) & _mask, std::memory_order_release);
+	}
+
 private:
+	/* cnt items from index at, split where the storage ends */
+	void spans(size_t at, size_t cnt, rw_vector* vec) const
+	{
+		size_t first = std::min(cnt, _size - at);
+		vec->buf[0] = &_buf[at];
+		vec->len[0] = first;
+		vec->buf[1] = _buf;
+		vec->len[1] = cnt - first;
+	}
+
 	T* _buf;
 	size_t _size;
 	size_t _mask;

@@ -54,6 +54,13 @@ public:
 	SystemExec(const SystemExec&) = delete;
 	SystemExec& operator=(const SystemExec&) = delete;
 
+	/** Splits @p args into arguments as the text constructors do: at white space, with
+	 *  '…' and "…" quoting and backslash escapes (no shell expansion). With @p subs, "%k"
+	 *  (also inside quotes) becomes subs[k] within its argument, never split or
+	 *  interpreted itself; "%" before any other character stays. */
+	static std::vector<std::string> split_arguments(const std::string& args,
+	                                                const std::map<char, std::string>* subs = nullptr);
+
 	/** "key=value" with the value quoted for the argument splitter above. */
 	static std::string format_key_value_parameter(const std::string& key, const std::string& value);
 

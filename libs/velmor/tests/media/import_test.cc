@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -6,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
+
+#include <samplerate.h>
 
 #include "velmor/audiofilesource.h"
 #include "velmor/import_status.h"
@@ -189,4 +192,85 @@ TEST_F (ImportTest, CancelAndBadFilesLeaveNothingBehind)
 	EXPECT_TRUE (st3.done.load ());
 	EXPECT_TRUE (st3.sources.empty ());
 	EXPECT_EQ (files_in_sound_folder (), before);
+}
+
+/* Reading a stretch of a file for a clip or an import: a frame count stops
+ * the read where it should (also in the middle of a block, and past the
+ * file's end), channels stay apart, a conversion covers the stretch at the
+ * new rate, and a taker that refuses stops it. */
+TEST_F (ImportTest, ReadsAStretchOfAFileChannelByChannel)
+{
+	const int file_rate = 44100;
+	const int n = 30000;
+	auto tone = [] (double hz, double at, int rate) { return 0.5 * sin (2 * M_PI * hz * at / rate); };
+	std::vector<std::vector<float>> chans (2, std::vector<float> (n));
+	for (int i = 0; i < n; ++i) {
+		chans[0][i] = (float) tone (500, i, file_rate);
+		chans[1][i] = (float) tone (1500, i, file_rate);
+	}
+	const std::string path = _dir + "/stretch.wav";
+	ASSERT_TRUE (MediaTest::write_sound_file (path, chans, file_rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+
+	struct Case {
+		int rate;       /* what the samples are wanted at */
+		int64_t offset;
+		int64_t frames; /* < 0: to the end */
+		int64_t expect; /* samples per channel (at `rate`) */
+	};
+	const Case cases[] = {
+		{ 44100, 1000, 20000, 20000 },     /* ends within a block */
+		{ 44100, 0, 8192, 8192 },          /* ends on a block */
+		{ 44100, 25000, 10000, 5000 },     /* asks past the end */
+		{ 44100, 100, -1, n - 100 },       /* to the end */
+		{ 48000, 4410, 22050, 24000 },     /* converted */
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "rate " << c.rate << " offset " << c.offset << " frames " << c.frames);
+		SF_INFO info;
+		memset (&info, 0, sizeof (info));
+		SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+		ASSERT_TRUE (sf);
+		ASSERT_EQ (sf_seek (sf, c.offset, SEEK_SET), c.offset);
+		std::vector<std::vector<float>> got (2);
+		const double ratio = (double) c.rate / file_rate;
+		const SoundFileRead r = read_sound_file_channels (
+		        sf, 2, c.frames, ratio, SRC_SINC_MEDIUM_QUALITY,
+		        [&] (int ch, float const* d, int64_t k) {
+			        got[ch].insert (got[ch].end (), d, d + k);
+			        return true;
+		        },
+		        [] (int64_t) { return true; });
+		sf_close (sf);
+		EXPECT_EQ (r, SoundFileRead::Done);
+		for (int ch = 0; ch < 2; ++ch) {
+			const double hz = ch == 0 ? 500 : 1500;
+			if (ratio == 1.0) {
+				ASSERT_EQ ((int64_t) got[ch].size (), c.expect);
+				for (int64_t i = 0; i < c.expect; ++i) {
+					ASSERT_EQ (got[ch][i], chans[ch][c.offset + i]) << "channel " << ch << " sample " << i;
+				}
+				continue;
+			}
+			EXPECT_NEAR ((double) got[ch].size (), (double) c.expect, 2.0) << "channel " << ch;
+			/* away from the edges: the same tone, at the new rate, from the offset on */
+			double err = 0;
+			const double t0 = (double) c.offset / file_rate * c.rate;
+			for (int64_t i = 1000; i < c.expect - 1000 && i < (int64_t) got[ch].size (); ++i) {
+				err = std::max (err, fabs (got[ch][i] - tone (hz, t0 + i, c.rate)));
+			}
+			EXPECT_LT (err, 1e-3) << "channel " << ch;
+		}
+	}
+
+	/* a taker that refuses the first block stops the read */
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	ASSERT_TRUE (sf);
+	int calls = 0;
+	const SoundFileRead r = read_sound_file_channels (
+	        sf, 2, -1, 1.0, SRC_SINC_MEDIUM_QUALITY, [&] (int, float const*, int64_t) { ++calls; return false; }, [] (int64_t) { return true; });
+	sf_close (sf);
+	EXPECT_EQ (r, SoundFileRead::Stopped);
+	EXPECT_EQ (calls, 1);
 }

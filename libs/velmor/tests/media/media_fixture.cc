@@ -28,6 +28,15 @@ namespace MediaTest {
 bool
 write_sound_file (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int format)
 {
+	if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+		switch (format & SF_FORMAT_SUBMASK) {
+		case SF_FORMAT_FLOAT: return VelmorTest::write_wav (path, channels, rate, 32);
+		case SF_FORMAT_PCM_24: return VelmorTest::write_wav (path, channels, rate, 24);
+		case SF_FORMAT_PCM_16: return VelmorTest::write_wav (path, channels, rate, 16);
+		default: break;
+		}
+	}
+	/* the encoded formats */
 	SF_INFO info;
 	memset (&info, 0, sizeof (info));
 	info.channels = (int) channels.size ();

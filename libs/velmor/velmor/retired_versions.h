@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "velmor/port_manager.h"
+
+namespace VELMOR {
+
+/* The replaced versions of something the process thread reads without a lock
+ * (published whole through an atomic pointer): each one is kept until no cycle
+ * can still be walking it. Not for the process thread; the owner serialises the
+ * calls (it holds its lock). */
+template <typename T>
+class RetiredVersions
+{
+public:
+	/* what may go now; freed where this goes out of scope (best outside the lock) */
+	typedef std::vector<std::unique_ptr<T const>> Due;
+
+	/* Publishes `next` (may be null) in `current`; the version it replaces is kept. */
+	void replace (std::atomic<T const*>& current, T const* next, PortManager const& pm)
+	{
+		T const* old = current.exchange (next, std::memory_order_seq_cst);
+		if (old) {
+			/* the serial is read after the new version was published */
+			_retired.emplace_back (pm.cycle_serial (), std::unique_ptr<T const> (old));
+		}
+	}
+
+	/* Moves the versions that no cycle can see any more to `due`. */
+	void take_due (PortManager const& pm, Due& due)
+	{
+		const uint64_t now = pm.cycle_serial ();
+		auto keep = _retired.begin ();
+		for (auto i = _retired.begin (); i != _retired.end (); ++i) {
+			if (PortManager::retired_out_of_reach (i->first, now)) {
+				due.push_back (std::move (i->second));
+			} else {
+				*keep++ = std::move (*i);
+			}
+		}
+		_retired.erase (keep, _retired.end ());
+	}
+
+	bool empty () const { return _retired.empty (); }
+
+private:
+	std::vector<std::pair<uint64_t, std::unique_ptr<T const>>> _retired;
+};
+
+} /* namespace VELMOR */
