@@ -67,16 +67,16 @@ namespace {
  * fuses multiplies and adds, so both give the same bits. */
 typedef float v8sf __attribute__ ((vector_size (32)));
 
-inline v8sf
-load8 (Sample const* p)
+/* through memory, never by value: the AVX2 and the plain builds of the loops below
+ * pass vectors in registers differently */
+__attribute__ ((always_inline)) inline void
+load8 (v8sf& v, Sample const* p)
 {
-	v8sf v;
 	memcpy (&v, p, sizeof (v));
-	return v;
 }
 
-inline void
-store8 (Sample* p, v8sf v)
+__attribute__ ((always_inline)) inline void
+store8 (Sample* p, v8sf const& v)
 {
 	memcpy (p, &v, sizeof (v));
 }
@@ -93,7 +93,10 @@ VELMOR::mix_buffers_no_gain (Sample* dst, Sample const* src, samplecnt_t n)
 {
 	samplecnt_t i = 0;
 	for (; i + 8 <= n; i += 8) {
-		store8 (dst + i, load8 (dst + i) + load8 (src + i));
+		v8sf a, b;
+		load8 (a, dst + i);
+		load8 (b, src + i);
+		store8 (dst + i, a + b);
 	}
 	for (; i < n; ++i) {
 		dst[i] += src[i];
@@ -106,7 +109,10 @@ VELMOR::mix_buffers_with_gain (Sample* dst, Sample const* src, samplecnt_t n, ga
 	const v8sf g = { gain, gain, gain, gain, gain, gain, gain, gain };
 	samplecnt_t i = 0;
 	for (; i + 8 <= n; i += 8) {
-		store8 (dst + i, load8 (dst + i) + load8 (src + i) * g);
+		v8sf a, b;
+		load8 (a, dst + i);
+		load8 (b, src + i);
+		store8 (dst + i, a + b * g);
 	}
 	for (; i < n; ++i) {
 		dst[i] += src[i] * gain;
@@ -119,7 +125,9 @@ VELMOR::copy_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t ga
 	const v8sf g = { gain, gain, gain, gain, gain, gain, gain, gain };
 	samplecnt_t i = 0;
 	for (; i + 8 <= n; i += 8) {
-		store8 (dst + i, load8 (src + i) * g);
+		v8sf a;
+		load8 (a, src + i);
+		store8 (dst + i, a * g);
 	}
 	for (; i < n; ++i) {
 		dst[i] = src[i] * gain;
@@ -132,7 +140,9 @@ VELMOR::apply_gain_to_buffer (Sample* buf, samplecnt_t n, gain_t gain)
 	const v8sf g = { gain, gain, gain, gain, gain, gain, gain, gain };
 	samplecnt_t i = 0;
 	for (; i + 8 <= n; i += 8) {
-		store8 (buf + i, load8 (buf + i) * g);
+		v8sf a;
+		load8 (a, buf + i);
+		store8 (buf + i, a * g);
 	}
 	for (; i < n; ++i) {
 		buf[i] *= gain;
@@ -145,7 +155,8 @@ VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 	v8sf pk = { current, current, current, current, current, current, current, current };
 	samplecnt_t i = 0;
 	for (; i + 8 <= n; i += 8) {
-		const v8sf a = load8 (buf + i);
+		v8sf a;
+		load8 (a, buf + i);
 		const v8sf m = a > -a ? a : -a;
 		pk = m > pk ? m : pk;
 	}
@@ -169,7 +180,8 @@ VELMOR::sum_of_squares (Sample const* buf, samplecnt_t n)
 		v8sf acc = { 0, 0, 0, 0, 0, 0, 0, 0 };
 		const samplecnt_t stop = std::min<samplecnt_t> (n - 7, i + 64);
 		for (; i < stop; i += 8) {
-			const v8sf a = load8 (buf + i);
+			v8sf a;
+			load8 (a, buf + i);
 			acc += a * a;
 		}
 		for (int k = 0; k < 8; ++k) {

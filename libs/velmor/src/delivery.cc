@@ -162,6 +162,7 @@ Delivery::Delivery (Session& s, std::shared_ptr<IO> io, std::shared_ptr<Pannable
 	} else {
 		_panshell.reset (new PannerShell (name, s, pannable, Temporal::AudioTime, false));
 	}
+	make_port_view ();
 	activate ();
 }
 
@@ -177,7 +178,17 @@ Delivery::Delivery (Session& s, std::shared_ptr<Pannable> pannable, std::shared_
 	, _analysis_active (false)
 {
 	_panshell.reset (new PannerShell (name, s, pannable, Temporal::AudioTime, (r & (Delivery::Send | Delivery::Aux | Delivery::Foldback)) != 0));
+	make_port_view ();
 	activate ();
+}
+
+void
+Delivery::make_port_view ()
+{
+	/* Views of port memory, no storage of their own. Made once and never grown: the
+	 * process thread reads them without a lock. More outputs than this go through the
+	 * mix buffers and a copy. */
+	_port_view->ensure_buffers (DataType::AUDIO, 32, 0);
 }
 
 Delivery::~Delivery ()
@@ -251,8 +262,6 @@ Delivery::configure_io (ChanCount in, ChanCount out)
 	reset_panner ();
 	const ChanCount outs = ChanCount::max (in, _output ? _output->n_ports () : ChanCount ());
 	_output_buffers->ensure_buffers (ChanCount::max (outs, ChanCount (DataType::AUDIO, 2)), std::max<size_t> (_session.get_block_size (), 8192));
-	/* views of port memory: no storage of their own */
-	_port_view->ensure_buffers (DataType::AUDIO, std::max<uint32_t> (outs.n_audio (), 2), 0);
 	return true;
 }
 

@@ -711,13 +711,21 @@ DummyBackend::finish_playback (pframes_t n)
 	std::unique_lock<std::mutex> probe (_probe_lock, std::try_to_lock);
 	std::unique_lock<std::mutex> gen (_gen_lock, std::try_to_lock);
 	for (size_t i = 0; i < _system_outputs.size (); ++i) {
+		const bool loop = gen.owns_lock () && i < _generators.size () && _generators[i]->type == Loopback;
+		if (_system_outputs[i]->connections.empty () && !loop) {
+			/* nothing reaches it: silence, which moves a probe's sample count only */
+			if (probe.owns_lock () && i < _probe_n.size ()) {
+				_probe_n[i] += n;
+			}
+			continue;
+		}
 		Sample const* s = (Sample const*) get_buffer (_system_outputs[i], n);
 		if (probe.owns_lock () && i < _probe_peak.size ()) {
 			_probe_peak[i] = compute_peak (s, n, _probe_peak[i]);
 			_probe_sumsq[i] += sum_of_squares (s, n);
 			_probe_n[i] += n;
 		}
-		if (gen.owns_lock () && i < _generators.size () && _generators[i]->type == Loopback) {
+		if (loop) {
 			_generators[i]->record (s, n, now);
 		}
 	}

@@ -31,6 +31,16 @@ struct PeakMeter::Ballistics {
 		rate = (float) sr;
 		/* RMS (K-system): 300 ms integration */
 		rms_w = 1.f - expf (-1.f / (0.3f * rate));
+		/* the same over eight samples at once: ms' = a^8 ms + sum of w a^(7-j) x[j]^2 */
+		{
+			const double a = 1.0 - (double) rms_w;
+			double p = 1.0;
+			for (int j = 7; j >= 0; --j) {
+				rms_block_w[j] = (float) (rms_w * p);
+				p *= a;
+			}
+			rms_block_decay = (float) p;
+		}
 		/* VU: 300 ms to reach 99 % - two poles of 45 ms */
 		vu_w = 1.f - expf (-1.f / (0.0452f * rate));
 		/* IEC type I (DIN, Nordic): a 5 ms burst reads 2 dB low, 10 ms about 1 dB; falls 20 dB in 1.5 s */
@@ -56,8 +66,20 @@ struct PeakMeter::Ballistics {
 		case MeterK20:
 		case MeterK14:
 		case MeterK12: {
+			/* eight samples a step: the running mean waits for one multiply-add per
+			 * step instead of one per sample */
+			typedef float v8sf __attribute__ ((vector_size (32)));
+			v8sf w;
+			memcpy (&w, rms_block_w, sizeof (w));
 			float m = ms;
-			for (pframes_t i = 0; i < n; ++i) {
+			pframes_t i = 0;
+			for (; i + 8 <= n; i += 8) {
+				v8sf x;
+				memcpy (&x, d + i, sizeof (x));
+				const v8sf t = x * x * w;
+				m = rms_block_decay * m + (((t[0] + t[1]) + (t[2] + t[3])) + ((t[4] + t[5]) + (t[6] + t[7])));
+			}
+			for (; i < n; ++i) {
 				m += rms_w * (d[i] * d[i] - m);
 			}
 			ms = m + 1e-20f;
@@ -132,6 +154,8 @@ struct PeakMeter::Ballistics {
 
 	float rate;
 	float rms_w, vu_w, ppm1_att, ppm1_rel, ppm2_att, ppm2_rel;
+	float rms_block_w[8];
+	float rms_block_decay;
 	float ms, vu1, vu2, ppm1, ppm2;
 };
 

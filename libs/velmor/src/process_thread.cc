@@ -5,7 +5,9 @@
 #include <mutex>
 
 #ifdef __linux__
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "velmor/process_thread.h"
@@ -56,12 +58,20 @@ void
 VELMOR::back_heap_with_huge_pages ()
 {
 #ifdef __linux__
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
-#endif
 	static std::mutex lock;
+	static bool padded = false;
 	static uintptr_t done = 0; /* the heap up to here was handled before */
 	std::lock_guard<std::mutex> lm (lock);
+	if (!padded) {
+		/* each growth of the heap leaves this much untouched room above it */
+		mallopt (M_TOP_PAD, 64 << 20);
+		padded = true;
+	}
+	const uintptr_t huge = 2u << 20;
+	const uintptr_t brk_now = (uintptr_t) sbrk (0);
+	if (brk_now == (uintptr_t) -1 || (brk_now & ~(huge - 1)) <= done) {
+		return;
+	}
 	FILE* f = fopen ("/proc/self/maps", "r");
 	if (!f) {
 		return;
@@ -79,16 +89,14 @@ VELMOR::back_heap_with_huge_pages ()
 		}
 	}
 	fclose (f);
-	const uintptr_t huge = 2u << 20;
-	uintptr_t s = std::max ((start + huge - 1) & ~(huge - 1), done);
+	const uintptr_t s = std::max ((start + huge - 1) & ~(huge - 1), done);
 	const uintptr_t e = end & ~(huge - 1);
 	if (!start || e <= s) {
 		return;
 	}
-	/* new faults in the range get huge pages; what is there already is gathered into them */
+	/* pages touched for the first time from now on come as huge pages */
 	if (madvise ((void*) s, e - s, MADV_HUGEPAGE) == 0) {
-		madvise ((void*) s, e - s, MADV_COLLAPSE);
+		done = e;
 	}
-	done = e;
 #endif
 }

@@ -9,6 +9,7 @@
 #include "velmor/meter.h"
 #include "velmor/monitor_processor.h"
 #include "velmor/delivery.h"
+#include "velmor/process_thread.h"
 #include "velmor/send.h"
 #include "velmor/internal_return.h"
 #include "velmor/port_insert.h"
@@ -163,6 +164,8 @@ Route::init ()
 		publish_process_list ();
 	}
 	_solo_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { solo_changed_handler (); });
+	/* the next routes' objects go where the heap grew for this one */
+	back_heap_with_huge_pages ();
 	return 0;
 }
 
@@ -440,9 +443,8 @@ Route::publish_process_list ()
 	b->disk_writer = b->held_writer.get ();
 	b->max_streams = _processor_max_streams;
 	b->active = _active;
-	if (_main_outs) {
-		_main_outs->set_outputs_read_after (!_processors.empty () && _processors.back () != _main_outs);
-	}
+	b->main_outs = _main_outs.get ();
+	b->outputs_read_after = !_processors.empty () && _processors.back () != _main_outs;
 
 	std::shared_ptr<ProcessBlock const> s (b);
 	const uint64_t now = _session.cycle_count ();
@@ -1460,6 +1462,10 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 {
 	const double speed = _session.transport_speed ();
 	ProcessBlock::Entry const* const procs = b.procs;
+	/* told with the block it belongs to, so that it never runs with another block's order */
+	if (b.main_outs) {
+		b.main_outs->set_outputs_read_after (b.outputs_read_after);
+	}
 	const uint32_t n = b.nprocs;
 	/* touch every processor first so that their memory arrives together */
 	for (uint32_t i = 0; i < n; ++i) {

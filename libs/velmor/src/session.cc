@@ -803,9 +803,8 @@ namespace {
  * walk that would take it (one more than a feeder's when that feeder comes
  * later in the list), and the routes go out by pass, then by list position.
  * Routes in a loop, and those after one, cannot be placed: they go last in
- * list order and `feedback` is set. */
-/* `feeds` (by list position) comes back with the routes each one feeds; the result
- * holds list positions in process order. */
+ * list order and `feedback` is set. The result holds list positions in process
+ * order; `feeds` comes back with, by list position, the routes each one feeds. */
 std::vector<size_t>
 process_order_for (std::vector<std::shared_ptr<Route>> const& by_index, std::map<Route const*, std::set<Route const*>> const& direct,
                    std::vector<std::vector<size_t>>& feeds, bool& feedback)

@@ -161,7 +161,6 @@ Session::rebuild_process_view ()
 	for (auto const& r : *v->routes) {
 		v->order.push_back (r.get ());
 	}
-	back_heap_with_huge_pages ();
 	{
 		std::lock_guard<std::mutex> lm (_process_views.lock);
 		ProcessView const* old = _process_views.current.exchange (v, std::memory_order_seq_cst);
@@ -170,6 +169,7 @@ Session::rebuild_process_view ()
 			_process_views.retired.push_back (std::make_pair (_engine.cycle_serial (), old));
 		}
 	}
+	back_heap_with_huge_pages ();
 	_butler_cond.notify_one ();
 }
 

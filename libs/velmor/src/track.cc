@@ -301,9 +301,10 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 	    && !(_triggerbox && _triggerbox->record_enabled () != TriggerBox::Disabled)) {
 		const ChanCount ins = b.input->n_ports ();
 		bufs.set_count (ChanCount::max (ins, ChanCount (_default_type, ins.n_total () ? 0 : 1)));
-		/* the disk reader below fills (or silences) every audio buffer: only a capture that
-		 * is still ending could take what they hold before it */
-		if (b.disk_writer && b.disk_writer->capturing ()) {
+		/* the disk reader below fills (or silences) every audio buffer; before it the disk
+		 * writer might still take them: while a capture ends, or when the track is armed
+		 * just now while the session records */
+		if (b.disk_writer && (b.disk_writer->capturing () || _session.record_status () != Session::Disabled)) {
 			bufs.silence (nframes);
 		} else {
 			for (uint32_t i = 0; i < bufs.count ().n_midi (); ++i) {

@@ -62,7 +62,7 @@ TEST_F (MeterPointStateTest, EveryPointRoundTripsUnderItsRegisteredName)
 
 TEST_F (MeterPointStateTest, UnknownNameMetersPostFader)
 {
-	for (std::string const& bad : { "Sideways", "", "MeterNowhere" }) {
+	for (char const* bad : { "Sideways", "", "MeterNowhere" }) {
 		EXPECT_EQ (load (bad, MeterInput), MeterPostFader) << "'" << bad << "'";
 	}
 }

@@ -3,6 +3,7 @@
 #include "velmor/route.h"
 #include "velmor/io.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ protected:
 		return s;
 	}
 
-	int _feedback, _sorted;
+	std::atomic<int> _feedback, _sorted; /* counted on the butler too */
 	ZELT::ScopedConnectionList _c;
 };
 
@@ -82,6 +83,9 @@ TEST_F (RouteOrderTest, FeedersFirstListOrderOtherwiseLoopsLast)
 		for (auto const& e : c.edges) {
 			feed (v[e.first], v[e.second]);
 		}
+		/* a sort the butler began before the last connection (its verdict is of an
+		 * earlier graph) is over once this one has had its turn */
+		_session->resort_routes ();
 		_feedback = _sorted = 0;
 		EXPECT_EQ (order (), c.expected);
 		EXPECT_EQ (_feedback > 0, c.feedback);

@@ -155,3 +155,25 @@ TEST_F (MeterTest, TrackMeterFollowsItsMeterPoint)
 	EXPECT_EQ (r->peak_meter ()->input_streams ().n_audio (), 2u);
 	EXPECT_NEAR (r->peak_meter ()->meter_level (1, MeterMaxPeak), accurate_coefficient_to_dB (0.5f) - 10.f - 3.01f, 0.2f);
 }
+
+/* The K-system meters integrate the square over 300 ms: after a tone starts (and after a
+ * part-cycle that does not fill a whole step of eight samples) the reading follows the
+ * one-pole mean worked out sample by sample. */
+TEST_F (MeterTest, RmsReadingFollowsTheOnePoleMeanSampleBySample)
+{
+	const double seconds[] = { 0.05, 0.3003, 1.0001 };
+	for (double s : seconds) {
+		std::shared_ptr<PeakMeter> m = make_meter (MeterK20);
+		double phase = 0;
+		feed_sine (*m, 1.f, s, phase);
+		const double w = 1.0 - exp (-1.0 / (0.3 * 48000.0));
+		double ms = 0, ph = 0;
+		const int64_t n = llrint (s * 48000.0);
+		for (int64_t i = 0; i < n; ++i) {
+			const double x = (float) sin (ph);
+			ph += 2.0 * M_PI * 1000.0 / 48000.0;
+			ms += w * (x * x - ms);
+		}
+		EXPECT_NEAR (m->meter_level (0, MeterK20), 10.0 * log10 (2.0 * ms), 0.01) << s << " s";
+	}
+}

@@ -9,9 +9,43 @@
 #include "velmor/vca.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 using namespace VELMOR;
+
+/* Allocations made while a thread counts them (the rest of the program allocates as
+ * usual). The compiler takes the pairing of these with malloc and free for a mistake. */
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+thread_local int counting_allocations = 0;
+std::atomic<int> counted_allocations { 0 };
+} // namespace
+
+void*
+operator new (std::size_t n)
+{
+	if (counting_allocations) {
+		++counted_allocations;
+	}
+	if (void* p = std::malloc (n ? n : 1)) {
+		return p;
+	}
+	throw std::bad_alloc ();
+}
+
+void
+operator delete (void* p) noexcept
+{
+	std::free (p);
+}
+
+void
+operator delete (void* p, std::size_t) noexcept
+{
+	std::free (p);
+}
 
 namespace {
 
@@ -183,7 +217,7 @@ TEST_F (VcaAutomationTest, GainAutomationReachesTheMasterBus)
 }
 
 /* A slave reads its masters on the process thread without their lock (so a thread that
- * holds it stalls no cycle) and with the same result as any other thread: through a
+ * holds it stalls no cycle), without allocating, and with the same result as any other thread: through a
  * VCA of a VCA, when a master's master moves, and when masters go, also a VCA that
  * goes without its manager. */
 TEST_F (VcaAutomationTest, MastersAreReadWithoutTheLockOnTheProcessThread)
@@ -192,7 +226,9 @@ TEST_F (VcaAutomationTest, MastersAreReadWithoutTheLockOnTheProcessThread)
 	std::atomic<double> seen { -1 };
 	std::shared_ptr<CycleProbe> probe;
 	probe.reset (new CycleProbe (*_session, [&] (samplepos_t, pframes_t) {
+		++counting_allocations;
 		seen = probe->get_masters_value ();
+		--counting_allocations;
 		++runs;
 	}));
 	probe->add_master (_a->gain_control ());
@@ -239,4 +275,5 @@ TEST_F (VcaAutomationTest, MastersAreReadWithoutTheLockOnTheProcessThread)
 		EXPECT_NEAR (cycle_value (), s.expected, 1e-9);
 	}
 	_track->remove_control (probe);
+	EXPECT_EQ (counted_allocations, 0) << "the process thread allocated to read the masters";
 }

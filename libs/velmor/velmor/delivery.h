@@ -90,6 +90,7 @@ protected:
 	BufferSet* _output_buffers;
 	/* the output ports' own buffers of the cycle, so that panning writes straight into them */
 	BufferSet* _port_view;
+	void make_port_view ();
 	gain_t _current_gain;
 	std::shared_ptr<PannerShell> _panshell;
 	std::shared_ptr<GainControl> _gain_control;

@@ -33,11 +33,13 @@ private:
 	bool _held;
 };
 
-/* Backs the part of the heap that was added since the last call with huge pages (where
- * the system offers them). A cycle walks the objects of hundreds of routes spread over
- * the heap; with small pages, address translation misses cost more than the processing.
- * Called off the process thread whenever routes are added; the copying it may do takes
- * a few milliseconds per hundred megabytes. */
+/* Asks for huge pages (where the system offers them) for the part of the heap that grew
+ * since the last call and is mostly not in use yet; the heap grows in large steps from
+ * the first call on. A cycle walks the objects of hundreds of routes spread over the
+ * heap; with small pages, address translation misses cost more than the processing.
+ * Nothing already in use is moved (that would stall whoever touches it meanwhile, the
+ * process thread included). Cheap when the heap did not grow; called off the process
+ * thread as routes are made. */
 void back_heap_with_huge_pages ();
 
 } /* namespace VELMOR */

@@ -345,6 +345,9 @@ protected:
 		DiskWriter* disk_writer = nullptr;
 		ChanCount max_streams;
 		bool active = false;
+		/* the main outs, and whether a processor after them reads what they sent */
+		Delivery* main_outs = nullptr;
+		bool outputs_read_after = true;
 		uint32_t nprocs = 0;
 		Entry const* procs = inline_procs;
 		Entry inline_procs[inline_entries];
