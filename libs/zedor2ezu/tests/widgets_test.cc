@@ -24,6 +24,9 @@
 
 #include "gui_env.h"
 
+/* last: the X headers define names the others use */
+#include <gdk/gdkx.h>
+
 using namespace Zedor2ezu;
 using namespace Zedor2ezuTest;
 
@@ -287,4 +290,27 @@ TEST(Widgets, EventInsideWidgetWindowAndVisibility)
 	vt.cycle_visibility();
 	EXPECT_TRUE(win.get_visible());
 	VisibilityTracker::set_use_window_manager_visibility(true);
+}
+
+/* A pointer query on a window that is gone (another program's, on the display the test
+ * programs share) does not end the program; other X errors still reach the toolkit's
+ * handler, which records them inside an error trap. */
+TEST(Widgets, PointerQueryOnAVanishedWindowIsPassedOver)
+{
+	Gtk::Window w;
+	w.show_all();
+	Display* dpy = GDK_WINDOW_XDISPLAY(w.get_window()->gobj());
+	Window gone = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 4, 4, 0, 0, 0);
+	XDestroyWindow(dpy, gone);
+	XSync(dpy, False);
+	Window root, child;
+	int rx, ry, x, y;
+	unsigned int mask;
+	XQueryPointer(dpy, gone, &root, &child, &rx, &ry, &x, &y, &mask);
+	XSync(dpy, False);
+	/* still here; and a different error is still seen by the toolkit */
+	gdk_error_trap_push();
+	XMapWindow(dpy, gone);
+	XSync(dpy, False);
+	EXPECT_EQ(BadWindow, gdk_error_trap_pop());
 }
