@@ -1109,6 +1109,9 @@ Session::butler_thread ()
 	while (_butler_run) {
 		{
 			std::unique_lock<std::mutex> lm (_butler_lock);
+			if (!_butler_run) {
+				break;
+			}
 			const int ms = Config ? std::max (5, (int) Config->get_automation_interval_msecs ()) : 30;
 			_butler_cond.wait_for (lm, std::chrono::milliseconds (ms));
 		}

@@ -216,7 +216,11 @@ Session::~Session ()
 {
 	_state_of_the_state = _state_of_the_state | Deletion;
 	_engine.remove_session ();
-	_butler_run = false;
+	{
+		/* under the butler's lock: it cannot be between its check and its wait */
+		std::lock_guard<std::mutex> lm (_butler_lock);
+		_butler_run = false;
+	}
 	_butler_cond.notify_all ();
 	if (_butler.joinable ()) {
 		_butler.join ();
