@@ -134,19 +134,11 @@ VELMOR::copy_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t ga
 	}
 }
 
-VELMOR_SAMPLE_LOOP void
+void
 VELMOR::apply_gain_to_buffer (Sample* buf, samplecnt_t n, gain_t gain)
 {
-	const v8sf g = { gain, gain, gain, gain, gain, gain, gain, gain };
-	samplecnt_t i = 0;
-	for (; i + 8 <= n; i += 8) {
-		v8sf a;
-		load8 (a, buf + i);
-		store8 (buf + i, a * g);
-	}
-	for (; i < n; ++i) {
-		buf[i] *= gain;
-	}
+	/* each group is read before it is written: in place is fine */
+	copy_with_gain (buf, buf, n, gain);
 }
 
 VELMOR_SAMPLE_LOOP float
