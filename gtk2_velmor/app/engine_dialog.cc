@@ -56,12 +56,6 @@ now_seconds ()
 	return (int64_t) time (NULL);
 }
 
-string
-active_text (Gtk::ComboBoxText const& c)
-{
-	return const_cast<Gtk::ComboBoxText&> (c).get_active_text ();
-}
-
 int
 n_entries (Gtk::ComboBoxText& c)
 {
@@ -1641,7 +1635,7 @@ string
 EngineControl::get_driver () const
 {
 	if (driver_combo.get_parent ()) {
-		return active_text (driver_combo);
+		return driver_combo.get_active_text ();
 	}
 	return string ();
 }
@@ -1649,7 +1643,7 @@ EngineControl::get_driver () const
 float
 EngineControl::get_rate () const
 {
-	float r = (float) ZELT::atof (active_text (sample_rate_combo));
+	float r = (float) ZELT::atof (sample_rate_combo.get_active_text ());
 	if (r < 1000.0f) {
 		r *= 1000.0f;
 	}
@@ -1659,7 +1653,7 @@ EngineControl::get_rate () const
 uint32_t
 EngineControl::get_buffer_size () const
 {
-	string const txt = active_text (buffer_size_combo);
+	string const txt = buffer_size_combo.get_active_text ();
 	uint32_t samples;
 	if (sscanf (txt.c_str (), "%u", &samples) != 1) {
 		/* no size chosen (an empty list): callers treat 0 as "nothing to apply" */
@@ -1671,7 +1665,7 @@ EngineControl::get_buffer_size () const
 uint32_t
 EngineControl::get_nperiods () const
 {
-	string const txt = active_text (nperiods_combo);
+	string const txt = nperiods_combo.get_active_text ();
 	return (uint32_t) ::atoi (txt.c_str ());
 }
 

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -17,6 +16,7 @@
 #include <gtkmm/table.h>
 
 #include "zelt/compose.h"
+#include "zelt/file_utils.h"
 #include "zelt/string_convert.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -69,35 +69,13 @@ same_file_state (struct stat const& a, struct stat const& b)
 	       && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-/* the path with its folder (and the file, if it is there) resolved: two
- * names of one file give the same result */
-string
-canonical_path (string const& path)
-{
-	if (path.empty ()) {
-		return path;
-	}
-	if (char* r = ::realpath (path.c_str (), 0)) {
-		const string c (r);
-		::free (r);
-		return c;
-	}
-	const string dir = Glib::path_get_dirname (path);
-	if (char* r = ::realpath (dir.c_str (), 0)) {
-		const string c = Glib::build_filename (r, Glib::path_get_basename (path));
-		::free (r);
-		return c;
-	}
-	return path;
-}
-
 bool
 same_file (string const& a, string const& b)
 {
 	if (a.empty () || b.empty ()) {
 		return false;
 	}
-	if (canonical_path (a) == canonical_path (b)) {
+	if (ZELT::canonical_path (a) == ZELT::canonical_path (b)) {
 		return true;
 	}
 	struct stat sa, sb;
@@ -876,21 +854,24 @@ ExportVideoDialog::encode_video ()
 	const string infn = absolute_path (input_entry.get_text ());
 	const string outfn = absolute_path (output_entry.get_text ());
 
+	/* the temporary audio goes with a run that cannot be made */
+	auto give_up = [this] () {
+		remove_file (audio_file);
+		drop_transcoder ();
+		end_dialog (Gtk::RESPONSE_CANCEL);
+	};
+
 	transcoder = new TranscodeFfmpeg (infn);
 	if (!transcoder->tools_found ()) {
 		if (VELMOR_UI::theVelmorUI) {
 			VELMOR_UI::theVelmorUI->popup_error (_("Export Video: ffmpeg was not found, the video cannot be encoded."));
 		}
-		remove_file (audio_file);
-		drop_transcoder ();
-		end_dialog (Gtk::RESPONSE_CANCEL);
+		give_up ();
 		return;
 	}
 	if (!transcoder->probe_succeeded ()) {
 		ZELT::warning << _("Export Video: Video input file cannot be read.") << ZELT::endmsg;
-		remove_file (audio_file);
-		drop_transcoder ();
-		end_dialog (Gtk::RESPONSE_CANCEL);
+		give_up ();
 		return;
 	}
 
@@ -948,9 +929,7 @@ ExportVideoDialog::encode_video ()
 		if (VELMOR_UI::theVelmorUI) {
 			VELMOR_UI::theVelmorUI->popup_error (_("Transcoding failed."));
 		}
-		remove_file (audio_file);
-		drop_transcoder ();
-		end_dialog (Gtk::RESPONSE_CANCEL);
+		give_up ();
 	}
 }
 

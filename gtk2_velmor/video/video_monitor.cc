@@ -186,13 +186,7 @@ VideoMonitor::querystate ()
 {
 	poll_divider = (poll_divider + 1) % 300;
 	if (poll_divider == 0) {
-		{
-			std::lock_guard<std::mutex> lm (_lock);
-			_received_mask = 0;
-		}
-		for (const char* q : full_queries) {
-			send (q);
-		}
+		query_full_state (false);
 	} else if (poll_divider % 25 == 0) {
 		for (const char* q : { "get fullscreen", "get ontop", "get osdcfg", "get letterbox" }) {
 			send (q);

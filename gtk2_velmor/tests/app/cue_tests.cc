@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 #include "test_util.h"
 
 #include "zedor2ezu/actions.h"
@@ -222,12 +223,9 @@ TEST_F (CueActions, TransportCommandsRespectCueRecording)
 		app->transport_record (false);
 		Gtk::MessageDialog* msg = nullptr;
 		ASSERT_TRUE (program_fixture::wait_for ([&] {
-			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-				Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
-				if (d && d->get_visible () && d->property_text ().get_value ().find ("cue recording") != std::string::npos) {
-					msg = d;
-				}
-			}
+			msg = test_support::find_toplevel<Gtk::MessageDialog> ([] (Gtk::MessageDialog* d) {
+				return d->get_visible () && d->property_text ().get_value ().find ("cue recording") != std::string::npos;
+			});
 			return msg != nullptr;
 		}, 3000));
 		EXPECT_FALSE (msg->get_modal ());

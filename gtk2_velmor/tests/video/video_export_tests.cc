@@ -64,24 +64,13 @@ const int rate = 48000;
 
 using program_fixture::iterate_for;
 using program_fixture::wait_for;
+using test_support::exists;
+using test_support::read_file;
 
 string
 video_dir ()
 {
 	return session->session_directory ().video_path ();
-}
-
-string
-read_file (string const& p)
-{
-	std::ifstream f (p);
-	return string ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
-}
-
-bool
-exists (string const& p)
-{
-	return Glib::file_test (p, Glib::FILE_TEST_EXISTS);
 }
 
 /* The stand-ins. ffprobe: every input but "unreadable.*" is a 640 x 480 video
@@ -293,13 +282,8 @@ public:
 		ASSERT_NE (nullptr, session);
 		ASSERT_EQ (rate, session->nominal_sample_rate ());
 
-		g_mkdir_with_parents (video_dir ().c_str (), 0755);
-		std::ofstream (video_dir () + "/clip.mov") << "a video";
-		server.reset (new FakeServer (video_dir () + "/"));
+		server = serve_video_dir (video_dir ());
 		ASSERT_TRUE (server->answers ());
-		VELMOR::Config->set_video_advanced_setup (true);
-		VELMOR::Config->set_video_server_url (server->url ());
-		VELMOR::Config->set_video_server_docroot (video_dir () + "/");
 
 		add_playing_track (20 * rate);
 		iterate_for (200);

@@ -141,14 +141,6 @@ protected:
 		VELMOR::Config->set_video_server_docroot (video_dir () + "/");
 		g_mkdir_with_parents (video_dir ().c_str (), 0755);
 	}
-
-	/* points the configuration at a running server */
-	void use (FakeServer const& s, std::string const& docroot)
-	{
-		VELMOR::Config->set_video_advanced_setup (true);
-		VELMOR::Config->set_video_server_url (s.url ());
-		VELMOR::Config->set_video_server_docroot (docroot);
-	}
 };
 
 /* a handler that fills the server dialog and starts the server */
@@ -225,7 +217,7 @@ TEST_F (Video, ARunningServerIsUsedAsItIs)
 {
 	FakeServer server (video_dir () + "/");
 	ASSERT_TRUE (server.answers ());
-	use (server, video_dir () + "/");
+	use_video_server (server, video_dir () + "/");
 
 	auto a = answer<VideoServerDialog> ({ cancel_server_dialog () });
 	EXPECT_TRUE (app->start_video_server (nullptr, false));
@@ -336,7 +328,7 @@ TEST_F (Video, AddVideoDialogListsPreviewsAndFilters)
 	touch (video_dir () + "/sub/inner.mp4");
 	FakeServer server (video_dir () + "/");
 	ASSERT_TRUE (server.answers ());
-	use (server, video_dir () + "/");
+	use_video_server (server, video_dir () + "/");
 
 	AddVideoDialog d (session);
 	d.show ();
@@ -424,7 +416,7 @@ TEST_F (Video, AddingAndRemovingAVideo)
 	const std::string log = tmpdir + "/requests.log";
 	FakeServer server (video_dir () + "/", free_loopback_port (), log);
 	ASSERT_TRUE (server.answers ());
-	use (server, video_dir () + "/");
+	use_video_server (server, video_dir () + "/");
 	session->set_clean ();
 	auto requests = [&log] {
 		std::ifstream f (log);
@@ -553,7 +545,7 @@ TEST_F (Video, VideoFrameRateSetsTheSessionsTimecode)
 {
 	FakeServer server (video_dir () + "/");
 	ASSERT_TRUE (server.answers ());
-	use (server, video_dir () + "/");
+	use_video_server (server, video_dir () + "/");
 
 	struct Case {
 		const char* fps;
@@ -675,7 +667,7 @@ TEST_F (Video, TranscodedVideoIsAlignedByItsTimecode)
 
 	FakeServer server (video_dir () + "/");
 	ASSERT_TRUE (server.answers ());
-	use (server, video_dir () + "/");
+	use_video_server (server, video_dir () + "/");
 
 	/* the transcode dialog shows what the probe found */
 	{

@@ -151,13 +151,8 @@ public:
 		session = program_fixture::new_session (tmpdir, app);
 		ASSERT_NE (nullptr, session);
 
-		g_mkdir_with_parents (session->session_directory ().video_path ().c_str (), 0755);
-		std::ofstream (session->session_directory ().video_path () + "/clip.mov") << "a video";
-		server.reset (new FakeServer (session->session_directory ().video_path () + "/"));
+		server = serve_video_dir (session->session_directory ().video_path ());
 		ASSERT_TRUE (server->answers ());
-		VELMOR::Config->set_video_advanced_setup (true);
-		VELMOR::Config->set_video_server_url (server->url ());
-		VELMOR::Config->set_video_server_docroot (session->session_directory ().video_path () + "/");
 		iterate_for (100);
 	}
 

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zelt/system_exec.h"
 #include "zelt/transmitter.h"
+
+#include "velmor/rc_configuration.h"
 
 #include "app/http_get.h"
 #include "../common/test_support.h"
@@ -90,6 +93,28 @@ struct FakeServer {
 	int port;
 	ZELT::SystemExec proc;
 };
+
+/* Points the program's configuration at the running server @p s. */
+inline void
+use_video_server (FakeServer const& s, std::string const& docroot)
+{
+	VELMOR::Config->set_video_advanced_setup (true);
+	VELMOR::Config->set_video_server_url (s.url ());
+	VELMOR::Config->set_video_server_docroot (docroot);
+}
+
+/* Puts a stand-in video "clip.mov" into @p video_dir, starts the stand-in
+ * server with that folder as its document root and makes it the program's
+ * video server. */
+inline std::unique_ptr<FakeServer>
+serve_video_dir (std::string const& video_dir)
+{
+	g_mkdir_with_parents (video_dir.c_str (), 0755);
+	std::ofstream (video_dir + "/clip.mov") << "a video";
+	std::unique_ptr<FakeServer> s (new FakeServer (video_dir + "/"));
+	use_video_server (*s, video_dir + "/");
+	return s;
+}
 
 /* Collects what is written to the warning, error and info channels. */
 struct Messages : public test_support::Messages {

@@ -48,6 +48,16 @@ make_rings (uint32_t n, samplecnt_t size)
 	}
 	return rings;
 }
+
+/* what every buffer can give, up to `most`: the channels stay aligned */
+size_t
+readable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings, size_t most)
+{
+	for (auto const& r : rings) {
+		most = std::min (most, r->read_space ());
+	}
+	return most;
+}
 }
 ZELT::Signal<void (DiskWriter*)> DiskWriter::Overrun;
 ZELT::Signal<void (DiskWriter*, std::string)> DiskWriter::WriteFailed;
@@ -472,16 +482,22 @@ DiskReader::ready_at (samplepos_t pos) const
 	return _valid.load () && _read_pos.load () == pos;
 }
 
+/* the buffers are ready to play from `start`, or reading from there is
+ * asked for already (seen without the buffers' lock) */
+bool
+DiskReader::ready_or_asked_at (samplepos_t start) const
+{
+	return (_valid.load () && _read_pos.load () == start) || _pending_seek.load () == start;
+}
+
 void
 DiskReader::standing_at (samplepos_t start)
 {
 	/* standing: get ready to play from here */
-	if (!_valid.load () || _read_pos.load () != start) {
-		if (_pending_seek.load () != start) {
-			_valid = false;
-			_pending_seek = start;
-			_butler.summon ();
-		}
+	if (!ready_or_asked_at (start)) {
+		_valid = false;
+		_pending_seek = start;
+		_butler.summon ();
 	}
 }
 
@@ -490,7 +506,7 @@ DiskReader::prepare_position (samplepos_t start)
 {
 	/* every cycle while standing: mostly the buffers are ready (or asked
 	 * for) here already, and that needs no lock to see */
-	if ((_valid.load () && _read_pos.load () == start) || _pending_seek.load () == start) {
+	if (ready_or_asked_at (start)) {
 		return;
 	}
 	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
@@ -503,8 +519,7 @@ void
 DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
 {
 	const uint32_t nbufs = bufs.count ().n_audio ();
-	if (speed == 0 && bufs.count ().n_midi () == 0
-	    && ((_valid.load () && _read_pos.load () == start) || _pending_seek.load () == start)) {
+	if (speed == 0 && bufs.count ().n_midi () == 0 && ready_or_asked_at (start)) {
 		/* standing, ready (or asked) to play from here: silence, and
 		 * nothing that needs the lock */
 		for (uint32_t c = 0; c < nbufs; ++c) {
@@ -582,14 +597,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		return;
 	}
 	/* every buffer gives the same amount, so that the channels stay aligned */
-	auto material = [&] () {
-		size_t a = nframes;
-		for (auto const& r : _rings) {
-			a = std::min (a, r->read_space ());
-		}
-		return a;
-	};
-	size_t avail = material ();
+	size_t avail = readable (_rings, nframes);
 	if (freewheeling && avail < nframes) {
 		/* a reread or a seek that comes in while waiting makes the butler
 		 * remake the buffers first, from here, rather than this cycle
@@ -599,7 +607,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 				break;
 			}
 		}
-		avail = material ();
+		avail = readable (_rings, nframes);
 	}
 	const size_t nrings = _rings.size ();
 	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) nrings);
@@ -673,15 +681,7 @@ DiskReader::wait_for_butler (std::function<bool ()> const& done, std::function<b
 bool
 DiskReader::wait_for_material (pframes_t nframes)
 {
-	auto have = [&] {
-		for (auto const& r : _rings) {
-			if (r->read_space () < (size_t) nframes) {
-				return false;
-			}
-		}
-		return true;
-	};
-	return wait_for_butler (have, [&] { return _pending_seek.load () >= 0 || _refill_requested.load () || _remaking.load (); });
+	return wait_for_butler ([&] { return readable (_rings, nframes) == nframes; }, [&] { return _pending_seek.load () >= 0 || _refill_requested.load () || _remaking.load (); });
 }
 
 /* process thread, freewheeling: asks for reading from pos and waits

@@ -51,8 +51,7 @@ Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flag, 
 	, _initial_io_setup (false)
 	, _block_size (0)
 {
-	_process_block.reset (new ProcessBlock);
-	_rt_block = _process_block.get ();
+	_rt_block = new ProcessBlock;
 }
 
 Route::~Route ()
@@ -65,9 +64,9 @@ Route::~Route ()
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
 		_processors.clear ();
 	}
-	_rt_block.store (nullptr, std::memory_order_release);
-	_process_block.reset ();
-	_retired_blocks.clear ();
+	delete _rt_block.exchange (nullptr);
+	RetiredVersions<ProcessBlock>::Due retired;
+	_retired_blocks.take_all (retired);
 }
 
 std::string
@@ -446,15 +445,11 @@ Route::publish_process_list ()
 	b->main_outs = _main_outs.get ();
 	b->outputs_read_after = !_processors.empty () && _processors.back () != _main_outs;
 
-	std::shared_ptr<ProcessBlock const> s (b);
-	const uint64_t now = _session.cycle_count ();
-	_retired_blocks.push_back (std::make_pair (now, _process_block));
-	_process_block = s;
-	_rt_block.store (b, std::memory_order_release);
-	/* a block retired two cycles ago is no longer in the process thread's hands */
-	_retired_blocks.erase (std::remove_if (_retired_blocks.begin (), _retired_blocks.end (),
-	                                       [now] (std::pair<uint64_t, std::shared_ptr<ProcessBlock const>> const& r) { return r.first + 2 <= now; }),
-	                       _retired_blocks.end ());
+	/* the blocks retired before this call that no cycle can see any more go (the one
+	 * replaced now stays at least until the next call) */
+	RetiredVersions<ProcessBlock>::Due due;
+	_retired_blocks.take_due (_session.engine (), due);
+	_retired_blocks.replace (_rt_block, b, _session.engine ());
 }
 
 std::list<std::pair<ChanCount, ChanCount>>

@@ -137,13 +137,13 @@ struct Session::ProcessView {
 	std::vector<Route*> order;
 };
 
+/* (here, where a view is a complete type) */
+Session::ProcessViews::ProcessViews () = default;
+
 Session::ProcessViews::~ProcessViews ()
 {
 	/* no cycle runs for a session that is being destroyed */
 	delete current.exchange (nullptr);
-	for (auto const& r : retired) {
-		delete r.second;
-	}
 }
 
 void
@@ -163,11 +163,7 @@ Session::rebuild_process_view ()
 	}
 	{
 		std::lock_guard<std::mutex> lm (_process_views.lock);
-		ProcessView const* old = _process_views.current.exchange (v, std::memory_order_seq_cst);
-		if (old) {
-			/* read after the new view was published: see PortManager::retire */
-			_process_views.retired.push_back (std::make_pair (_engine.cycle_serial (), old));
-		}
+		_process_views.retired.replace (_process_views.current, v, _engine);
 	}
 	back_heap_with_huge_pages ();
 	_butler_cond.notify_one ();
@@ -176,28 +172,14 @@ Session::rebuild_process_view ()
 void
 Session::release_process_views (bool all)
 {
-	std::vector<ProcessView const*> due;
-	{
-		std::lock_guard<std::mutex> lm (_process_views.lock);
-		if (all) {
-			if (ProcessView const* v = _process_views.current.exchange (nullptr)) {
-				due.push_back (v);
-			}
-		}
-		const uint64_t now = _engine.cycle_serial ();
-		auto keep = _process_views.retired.begin ();
-		for (auto i = _process_views.retired.begin (); i != _process_views.retired.end (); ++i) {
-			if (all || PortManager::retired_out_of_reach (i->first, now)) {
-				due.push_back (i->second);
-			} else {
-				*keep++ = *i;
-			}
-		}
-		_process_views.retired.erase (keep, _process_views.retired.end ());
-	}
-	/* outside the lock: a removed route may go with its view */
-	for (auto v : due) {
-		delete v;
+	/* freed outside the lock: a removed route may go with its view */
+	RetiredVersions<ProcessView>::Due due;
+	std::lock_guard<std::mutex> lm (_process_views.lock);
+	if (all) {
+		_process_views.retired.replace (_process_views.current, nullptr, _engine);
+		_process_views.retired.take_all (due);
+	} else {
+		_process_views.retired.take_due (_engine, due);
 	}
 }
 

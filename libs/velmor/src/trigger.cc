@@ -245,6 +245,7 @@ Trigger::retire (TriggerData* d)
 void
 Trigger::collect_garbage ()
 {
+	std::lock_guard<std::mutex> lm (_garbage_lock);
 	for (int i = 0; i < retire_slots; ++i) {
 		delete _retired[i].exchange (nullptr);
 	}
@@ -470,6 +471,8 @@ Trigger::save_capture () const
 	if (!_captured.load ()) {
 		return;
 	}
+	/* the process thread may let the clip go meanwhile: it stays until this lock is free */
+	std::unique_lock<std::mutex> keep (_garbage_lock);
 	TriggerData* d = _current.load ();
 	if (!d || d->length <= 0 || d->channels.empty ()) {
 		return;
@@ -500,7 +503,8 @@ Trigger::save_capture () const
 			inter[i * info.channels + c] = d->channels[c][i];
 		}
 	}
-	const bool ok = sf_writef_float (sf, inter.data (), d->length) == d->length;
+	keep.unlock ();
+	const bool ok = sf_writef_float (sf, inter.data (), (sf_count_t) (inter.size () / info.channels)) == (sf_count_t) (inter.size () / info.channels);
 	sf_close (sf);
 	if (!ok) {
 		unlink (path.c_str ());

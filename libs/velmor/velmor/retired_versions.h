@@ -46,6 +46,15 @@ public:
 		_retired.erase (keep, _retired.end ());
 	}
 
+	/* Moves every kept version to `due` (no cycle may see any of them any more). */
+	void take_all (Due& due)
+	{
+		for (auto& r : _retired) {
+			due.push_back (std::move (r.second));
+		}
+		_retired.clear ();
+	}
+
 	bool empty () const { return _retired.empty (); }
 
 private:

@@ -18,6 +18,7 @@
 #include "velmor/processor.h"
 #include "velmor/io.h"
 #include "velmor/buffer.h"
+#include "velmor/retired_versions.h"
 
 namespace VELMOR {
 
@@ -359,10 +360,9 @@ protected:
 		std::shared_ptr<DiskReader> held_reader;
 		std::shared_ptr<DiskWriter> held_writer;
 	};
-	std::shared_ptr<ProcessBlock const> _process_block;
-	/* what the process thread reads (no reference counting there) */
+	/* what the process thread reads (no reference counting there); owned here */
 	std::atomic<ProcessBlock const*> _rt_block;
-	std::vector<std::pair<uint64_t, std::shared_ptr<ProcessBlock const>>> _retired_blocks;
+	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock */
 	/* the disk processors of a track, for its block */
 	virtual void disk_processors (std::shared_ptr<DiskReader>&, std::shared_ptr<DiskWriter>&) const {}
 	ChanCount _processor_max_streams;

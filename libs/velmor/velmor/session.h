@@ -33,6 +33,7 @@
 #include "velmor/session_event.h"
 #include "velmor/automation_control.h"
 #include "velmor/buffer.h"
+#include "velmor/retired_versions.h"
 
 namespace VELMOR {
 
@@ -873,8 +874,9 @@ private:
 	struct ProcessViews {
 		std::atomic<ProcessView const*> current { nullptr };
 		std::mutex lock;
-		std::vector<std::pair<uint64_t, ProcessView const*>> retired; /* under lock */
+		RetiredVersions<ProcessView> retired; /* under lock */
 		bool hooked = false;
+		ProcessViews ();
 		~ProcessViews ();
 	};
 	ProcessViews _process_views;

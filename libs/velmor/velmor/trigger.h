@@ -177,6 +177,8 @@ private:
 	/* what the process thread let go of, freed by collect_garbage () */
 	static constexpr int retire_slots = 4;
 	std::atomic<TriggerData*> _retired[retire_slots];
+	/* held while freeing them, and by a save that reads the current clip meanwhile */
+	mutable std::mutex _garbage_lock;
 	bool retire (TriggerData*);
 	bool can_retire () const;
 	void collect_garbage ();
