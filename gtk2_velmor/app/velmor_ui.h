@@ -540,6 +540,7 @@ private:
 	bool ignore_dual_punch;
 
 	Gtk::Window main_window;
+	void popup_info (std::string const& msg, Gtk::Window* parent = nullptr); /* non-modal, deletes itself when answered */
 	Zedor2ezu::VisibilityTracker* main_window_visibility;
 	Gtk::VBox main_vpacker;
 	Gtk::Notebook tab_notebook;

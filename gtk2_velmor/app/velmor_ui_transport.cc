@@ -115,11 +115,9 @@ VELMOR_UI::transport_record (bool roll)
 	}
 	if (_session->rec_enabled_triggerbox ()) {
 		/* cues and the timeline do not record together; the message leaves the window usable */
-		VelmorMessageDialog* msg = new VelmorMessageDialog (main_window, _("You have one more tracks enabled for cue recording.\n\n"
-		                                                                   "You cannot simultaneously record cues and to the timeline."),
-		                                                    false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
-		msg->signal_response ().connect ([msg] (int) { VELMOR_UI_UTILS::delete_when_idle (msg); }, true);
-		msg->present ();
+		popup_info (_("You have one more tracks enabled for cue recording.\n\n"
+		              "You cannot simultaneously record cues and to the timeline."),
+		            &main_window);
 		return;
 	}
 	switch (_session->record_status ()) {

@@ -717,13 +717,20 @@ VELMOR_UI::show_plugin_manager ()
 }
 
 void
-VELMOR_UI::request_popup (std::string msg)
+VELMOR_UI::popup_info (std::string const& msg, Gtk::Window* parent)
 {
 	/* returns at once: several messages can be open together, each goes away
-	 * on its own when answered */
-	VelmorMessageDialog* m = new VelmorMessageDialog (msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	 * on its own when answered; one without a window of its own stays above */
+	VelmorMessageDialog* m = parent ? new VelmorMessageDialog (*parent, msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false)
+	                                : new VelmorMessageDialog (msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	m->signal_response ().connect ([m] (int) { VELMOR_UI_UTILS::delete_when_idle (m); }, true);
 	m->present ();
+}
+
+void
+VELMOR_UI::request_popup (std::string msg)
+{
+	popup_info (msg);
 }
 
 Gtk::Menu*

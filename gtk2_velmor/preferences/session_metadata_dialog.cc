@@ -55,8 +55,6 @@ current_metadata ()
 
 MetadataField::MetadataField (string const& field_name)
 	: _name (field_name)
-	, _label (0)
-	, _value_label (0)
 {
 }
 
@@ -67,16 +65,15 @@ MetadataField::~MetadataField ()
 Gtk::Widget&
 MetadataField::name_widget ()
 {
-	_label = Gtk::manage (new Gtk::Label (_name + ':'));
-	_label->set_alignment (1, 0);
-	return *_label;
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (_name + ':'));
+	l->set_alignment (1, 0);
+	return *l;
 }
 
 Gtk::Widget&
 MetadataField::value_widget ()
 {
-	_value_label = Gtk::manage (new Gtk::Label (_value));
-	return *_value_label;
+	return *Gtk::manage (new Gtk::Label (_value));
 }
 
 Gtk::Entry*
@@ -645,12 +642,11 @@ SessionMetadataDialog<DataSet>::init_data (bool skip_user)
 		set_list.push_back (set);
 		for (MetadataPtr const& field : tab.fields) {
 			set->add_data_field (field);
-			if (EAN13MetadataField* ean = dynamic_cast<EAN13MetadataField*> (field.get ())) {
-				/* the editable page shows the barcode's check-digit status under the form */
+			/* the editable page shows a field's status under the form */
+			if (Gtk::Widget* status = field->status_widget ()) {
 				if (Gtk::Box* box = dynamic_cast<Gtk::Box*> (&set->get_widget ())) {
-					box->pack_end (*ean->status_label, true, true);
+					box->pack_end (*status, true, true);
 				}
-				ean->update_status ();
 			}
 		}
 	}

@@ -44,11 +44,14 @@ public:
 	virtual std::string get_name () { return _name; }
 	virtual std::string get_value () { return _value; }
 
-	/* each builds a new managed widget and keeps a pointer to the newest:
-	 * the name with a colon, the value of this moment, and the editor */
+	/* each builds a new managed widget: the name with a colon, the value of
+	 * this moment, and the editor */
 	virtual Gtk::Widget& name_widget ();
 	virtual Gtk::Widget& value_widget ();
 	virtual Gtk::Widget& edit_widget () = 0;
+	/* what the editable page shows of the field under its form (a check of
+	 * the value, kept current by the field), or none */
+	virtual Gtk::Widget* status_widget () { return 0; }
 
 protected:
 	/* a new managed one-line entry showing the value; a maximum length of 0
@@ -57,9 +60,6 @@ protected:
 
 	std::string _name;
 	std::string _value;
-
-	Gtk::Label* _label;
-	Gtk::Label* _value_label;
 };
 
 class TextMetadataField : public MetadataField
@@ -153,6 +153,7 @@ public:
 	void load_data (VELMOR::SessionMetadata const& data) override;
 
 	Gtk::Widget& edit_widget () override;
+	Gtk::Widget* status_widget () override { return status_label; }
 
 	Gtk::Entry* entry () const { return _entry; }
 

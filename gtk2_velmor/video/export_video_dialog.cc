@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -44,29 +45,26 @@
 #include "video/export_video_dialog.h"
 #include "video/transcode_ffmpeg.h"
 #include "video/video_timeline.h"
+#include "video/video_tool_paths.h"
 #include "video/video_utils.h"
 
 using std::string;
 
 namespace {
 
-template <typename E>
-bool
-enum_from_text (std::map<string, E> const& names, string const& text, E& value)
-{
-	auto i = names.find (text);
-	if (i == names.end ()) {
-		return false;
-	}
-	value = i->second;
-	return true;
-}
-
 bool
 same_file_state (struct stat const& a, struct stat const& b)
 {
 	return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
 	       && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+/* the file as it was probed: its change time moves too when it is made
+ * readable or rewritten with its old modification time */
+bool
+same_file_version (struct stat const& a, struct stat const& b)
+{
+	return same_file_state (a, b) && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 bool
@@ -82,7 +80,26 @@ same_file (string const& a, string const& b)
 	return ::stat (a.c_str (), &sa) == 0 && ::stat (b.c_str (), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+/* worth handing to ffprobe: a file that is there */
+bool
+probeable (string const& path)
+{
+	return !path.empty () && Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR);
+}
+
 } // namespace
+
+/* One probe of an input file, made in a thread of its own. */
+struct ExportVideoDialog::ProbeJob {
+	std::string path;
+	/* the file as it was before it was probed */
+	struct stat file;
+	bool have_file = false;
+	std::unique_ptr<TranscodeFfmpeg> transcoder;
+	/* the dialog waiting for the result; null once it is gone or has it
+	 * (only touched in the GUI thread) */
+	ExportVideoDialog* dialog = nullptr;
+};
 
 ExportVideoDialog::ExportVideoDialog ()
 	: VelmorDialog (_("Export Video File "), true, false)
@@ -105,6 +122,7 @@ ExportVideoDialog::ExportVideoDialog ()
 	, debug_check (_("Debug Mode: Print ffmpeg command and output to stdout."))
 	, _tools_found (false)
 	, _input_readable (false)
+	, _closing (false)
 	, _output_existed (false)
 	, _export_start (0)
 	, _export_end (0)
@@ -208,6 +226,12 @@ ExportVideoDialog::ExportVideoDialog ()
 	export_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportVideoDialog::launch_export));
 	abort_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportVideoDialog::abort_clicked));
 	input_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportVideoDialog::set_original_file_information));
+	/* a name typed and committed is probed without waiting for the pause */
+	input_entry.signal_activate ().connect (sigc::mem_fun (*this, &ExportVideoDialog::probe_input_now));
+	input_entry.signal_focus_out_event ().connect ([this] (GdkEventFocus*) {
+		probe_input_now ();
+		return false;
+	});
 	/* nothing is exported before a range is chosen */
 	range_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportVideoDialog::update_export_sensitivity));
 
@@ -221,6 +245,16 @@ ExportVideoDialog::~ExportVideoDialog ()
 {
 	audio_progress_connection.disconnect ();
 	_save_connection.disconnect ();
+	/* the entry may still report a focus change while it goes */
+	_closing = true;
+	_probe_timer.disconnect ();
+	if (_probe_job) {
+		/* its result, when it comes, finds nobody */
+		_probe_job->dialog = 0;
+	}
+	if (_probe_thread.joinable ()) {
+		_probe_thread.join ();
+	}
 	drop_connections ();
 	if (transcoder) {
 		transcoder->cancel ();
@@ -362,26 +396,196 @@ ExportVideoDialog::apply_state (TimeSelection& selection, bool range)
 		}
 	}
 
-	set_original_file_information ();
+	probe_input_now ();
 	options_box->show ();
 	cancel_button->show ();
 	export_button.show ();
 	progress_box->hide ();
 }
 
+/* The input's text changed: an input probed before is known at once; a new
+ * one is probed once the typing pauses, in a thread of its own. Until then
+ * it cannot be exported. */
 void
 ExportVideoDialog::set_original_file_information ()
 {
-	if (!_tools_found) {
+	if (!_tools_found || _closing) {
 		return;
 	}
+	_probe_timer.disconnect ();
 	const string infn = absolute_path (input_entry.get_text ());
 	_input_readable = false;
-	if (!infn.empty () && Glib::file_test (infn, Glib::FILE_TEST_EXISTS)) {
-		TranscodeFfmpeg probe (infn);
-		_input_readable = probe.probe_succeeded ();
+	if (InputProbe* p = cached_probe (infn)) {
+		_input_readable = p->readable;
+	} else if (probeable (infn)) {
+		_probe_timer = Glib::signal_timeout ().connect ([this] () {
+			probe_input_now ();
+			return false;
+		}, 300);
 	}
 	update_export_sensitivity ();
+}
+
+/* The input is wanted now (the dialog opens, the entry is committed or
+ * left): probe it unless it is known. */
+void
+ExportVideoDialog::probe_input_now ()
+{
+	if (!_tools_found || _closing) {
+		return;
+	}
+	_probe_timer.disconnect ();
+	const string infn = absolute_path (input_entry.get_text ());
+	_input_readable = false;
+	if (InputProbe* p = cached_probe (infn)) {
+		_input_readable = p->readable;
+	} else if (probeable (infn)) {
+		start_probe (infn);
+	}
+	update_export_sensitivity ();
+}
+
+void
+ExportVideoDialog::start_probe (string const& path)
+{
+	if (_probe_job) {
+		/* one at a time: the latest wish waits for the running one */
+		if (_probe_job->path == path) {
+			_probe_next.clear ();
+		} else {
+			_probe_next = path;
+		}
+		return;
+	}
+	_probe_next.clear ();
+	std::shared_ptr<ProbeJob> job = std::make_shared<ProbeJob> ();
+	job->path = path;
+	job->dialog = this;
+	_probe_job = job;
+	_probe_thread = std::thread ([job] () {
+		/* a change of the file while it is probed makes it stale at once */
+		job->have_file = ::stat (job->path.c_str (), &job->file) == 0;
+		job->transcoder.reset (new TranscodeFfmpeg (job->path));
+		g_idle_add (&ExportVideoDialog::probe_done_idle, new std::shared_ptr<ProbeJob> (job));
+	});
+}
+
+int
+ExportVideoDialog::probe_done_idle (void* data)
+{
+	std::unique_ptr<std::shared_ptr<ProbeJob>> job (static_cast<std::shared_ptr<ProbeJob>*> (data));
+	if ((*job)->dialog) {
+		(*job)->dialog->probe_done (*job);
+	}
+	return FALSE;
+}
+
+void
+ExportVideoDialog::probe_done (std::shared_ptr<ProbeJob> job)
+{
+	if (!job->dialog) {
+		return;
+	}
+	job->dialog = 0;
+	if (_probe_job == job) {
+		/* it has handed over its result: it ends at once */
+		if (_probe_thread.joinable ()) {
+			_probe_thread.join ();
+		}
+		_probe_job.reset ();
+	}
+	store_probe (job->path, job->file, job->have_file, std::move (job->transcoder));
+	if (job->path == absolute_path (input_entry.get_text ())) {
+		set_original_file_information ();
+	}
+	if (!_probe_next.empty ()) {
+		string next;
+		next.swap (_probe_next);
+		if (!cached_probe (next) && probeable (next)) {
+			start_probe (next);
+		}
+	}
+}
+
+/* The export needs the probe of @p path now: one running for it is waited for. */
+void
+ExportVideoDialog::finish_probe_of (string const& path)
+{
+	if (!_probe_job || _probe_job->path != path) {
+		return;
+	}
+	std::shared_ptr<ProbeJob> job = _probe_job;
+	if (_probe_thread.joinable ()) {
+		_probe_thread.join ();
+	}
+	probe_done (job);
+}
+
+ExportVideoDialog::InputProbe*
+ExportVideoDialog::cached_probe (string const& path)
+{
+	auto i = _probes.find (path);
+	if (i == _probes.end ()) {
+		return 0;
+	}
+	struct stat now;
+	if (::stat (path.c_str (), &now) != 0 || !same_file_version (now, i->second.file)) {
+		/* changed since, or gone */
+		_probes.erase (i);
+		return 0;
+	}
+	return &i->second;
+}
+
+ExportVideoDialog::InputProbe&
+ExportVideoDialog::store_probe (string const& path, struct stat const& file, bool have_file, std::unique_ptr<TranscodeFfmpeg> t)
+{
+	if (_probes.size () >= 16 && _probes.find (path) == _probes.end ()) {
+		/* names tried and left behind */
+		_probes.clear ();
+	}
+	InputProbe& p = _probes[path];
+	if (have_file) {
+		p.file = file;
+	} else {
+		/* matches no file: asked again next time */
+		memset (&p.file, 0, sizeof (p.file));
+	}
+	p.readable = have_file && t && t->probe_succeeded ();
+	p.fps = t ? t->get_fps () : 0;
+	p.duration = t ? t->get_duration () : 0;
+	p.transcoder = std::move (t);
+	return p;
+}
+
+/* What is known of @p path for an export; probed here (once) when nothing is. */
+ExportVideoDialog::InputProbe*
+ExportVideoDialog::probe_for_export (string const& path)
+{
+	finish_probe_of (path);
+	if (InputProbe* p = cached_probe (path)) {
+		return p;
+	}
+	struct stat st;
+	const bool have_file = ::stat (path.c_str (), &st) == 0;
+	std::unique_ptr<TranscodeFfmpeg> t (new TranscodeFfmpeg (path));
+	return &store_probe (path, st, have_file, std::move (t));
+}
+
+/* The transcoder that encodes from @p path: the one that probed it when it is
+ * still unused, else a new one (which probes it). */
+std::unique_ptr<TranscodeFfmpeg>
+ExportVideoDialog::transcoder_for_export (string const& path)
+{
+	InputProbe* p = probe_for_export (path);
+	std::unique_ptr<TranscodeFfmpeg> t = std::move (p->transcoder);
+	if (!t || !t->tools_found ()) {
+		t.reset (new TranscodeFfmpeg (path));
+		p->readable = t->probe_succeeded ();
+		p->fps = t->get_fps ();
+		p->duration = t->get_duration ();
+	}
+	return t;
 }
 
 void
@@ -438,144 +642,46 @@ ExportVideoDialog::open_invid_dialog ()
 		const string name = chooser.get_filename ();
 		if (!name.empty ()) {
 			input_entry.set_text (name);
+			/* a chosen file is not typed: no pause to wait for */
+			probe_input_now ();
 		}
 	}
 }
 
 /* ---- the audio format */
 
-string
-ExportVideoDialog::format_document (string const& rate, bool normalize)
-{
-	std::ostringstream x;
-	x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-	  << "<ExportFormatSpecification name=\"VTL-WAV-16\" id=\"3094591e-ccb9-4385-a93f-c9955ffeb1f0\">\n"
-	  << "  <Encoding id=\"F_WAV\" type=\"T_Sndfile\" extension=\"wav\" name=\"WAV\" has-sample-format=\"true\" channel-limit=\"256\"/>\n"
-	  << "  <SampleRate rate=\"" << rate << "\"/>\n"
-	  << "  <SRCQuality quality=\"SRC_SincBest\"/>\n"
-	  << "  <EncodingOptions>\n"
-	  << "    <Option name=\"sample-format\" value=\"SF_16\"/>\n"
-	  << "    <Option name=\"dithering\" value=\"D_None\"/>\n"
-	  << "    <Option name=\"tag-metadata\" value=\"true\"/>\n"
-	  << "    <Option name=\"tag-support\" value=\"false\"/>\n"
-	  << "    <Option name=\"broadcast-info\" value=\"false\"/>\n"
-	  << "  </EncodingOptions>\n"
-	  << "  <Processing>\n"
-	  << "    <Normalize enabled=\"" << (normalize ? "true" : "false") << "\" target=\"0\"/>\n"
-	  << "    <Silence>\n";
-	for (const char* part : { "Start", "End" }) {
-		x << "      <" << part << ">\n"
-		  << "        <Trim enabled=\"false\"/>\n"
-		  << "        <Add enabled=\"false\">\n"
-		  << "          <Duration format=\"Timecode\" hours=\"0\" minutes=\"0\" seconds=\"0\" frames=\"0\"/>\n"
-		  << "        </Add>\n"
-		  << "      </" << part << ">\n";
-	}
-	x << "    </Silence>\n"
-	  << "  </Processing>\n"
-	  << "</ExportFormatSpecification>\n";
-	return x.str ();
-}
-
-void
-ExportVideoDialog::apply_format_document (VELMOR::ExportFormatSpecification& fmt, XMLNode const& root)
+/* The state the engine's export format is made from (the engine reads the
+ * format's properties from it as it stores them). The format is the
+ * dialog's own: it gets a new id from the engine each time. */
+std::unique_ptr<XMLNode>
+ExportVideoDialog::format_document (int32_t rate, bool normalize)
 {
 	typedef VELMOR::ExportFormatBase EFB;
-	static const std::map<string, EFB::FormatId> formats = {
-		{ "F_WAV", EFB::F_WAV }, { "F_W64", EFB::F_W64 }, { "F_CAF", EFB::F_CAF }, { "F_AIFF", EFB::F_AIFF },
-		{ "F_AU", EFB::F_AU }, { "F_IRCAM", EFB::F_IRCAM }, { "F_RAW", EFB::F_RAW }, { "F_FLAC", EFB::F_FLAC },
-		{ "F_Ogg", EFB::F_Ogg }, { "F_MPEG", EFB::F_MPEG }, { "F_FFMPEG", EFB::F_FFMPEG }, { "F_RF64", EFB::F_RF64 },
-	};
-	static const std::map<string, EFB::Type> types = { { "T_None", EFB::T_None }, { "T_Sndfile", EFB::T_Sndfile }, { "T_FFMPEG", EFB::T_FFMPEG } };
-	static const std::map<string, EFB::SRCQuality> qualities = {
-		{ "SRC_SincBest", EFB::SRC_SincBest }, { "SRC_SincMedium", EFB::SRC_SincMedium }, { "SRC_SincFast", EFB::SRC_SincFast },
-		{ "SRC_ZeroOrderHold", EFB::SRC_ZeroOrderHold }, { "SRC_Linear", EFB::SRC_Linear },
-	};
-	static const std::map<string, EFB::SampleFormat> sample_formats = {
-		{ "SF_8", EFB::SF_8 }, { "SF_16", EFB::SF_16 }, { "SF_24", EFB::SF_24 }, { "SF_32", EFB::SF_32 }, { "SF_U8", EFB::SF_U8 },
-		{ "SF_Float", EFB::SF_Float }, { "SF_Double", EFB::SF_Double },
-	};
-	static const std::map<string, EFB::DitherType> dithers = { { "D_None", EFB::D_None }, { "D_Rect", EFB::D_Rect }, { "D_Tri", EFB::D_Tri }, { "D_Shaped", EFB::D_Shaped } };
+	/* no silence added at either end (given in timecode) */
+	VELMOR::AnyTime no_silence;
+	no_silence.type = VELMOR::AnyTime::Timecode;
 
-	string v;
-	bool b;
-	for (XMLNode const* child : root.children ()) {
-		const string& name = child->name ();
-		if (name == "Encoding") {
-			EFB::FormatId id;
-			if (child->get_property ("id", v) && enum_from_text (formats, v, id)) {
-				fmt.set_format_id (id);
-			}
-			EFB::Type type;
-			if (child->get_property ("type", v) && enum_from_text (types, v, type)) {
-				fmt.set_type (type);
-			}
-		} else if (name == "SampleRate") {
-			int32_t rate;
-			if (child->get_property ("rate", v) && ZELT::string_to_int32 (v, rate) && rate > 0) {
-				fmt.set_sample_rate ((EFB::SampleRate) rate);
-			}
-		} else if (name == "SRCQuality") {
-			EFB::SRCQuality q;
-			if (child->get_property ("quality", v) && enum_from_text (qualities, v, q)) {
-				fmt.set_src_quality (q);
-			}
-		} else if (name == "EncodingOptions") {
-			for (XMLNode const* o : child->children ()) {
-				string oname, ovalue;
-				if (!o->get_property ("name", oname) || !o->get_property ("value", ovalue)) {
-					continue;
-				}
-				if (oname == "sample-format") {
-					EFB::SampleFormat sf;
-					if (enum_from_text (sample_formats, ovalue, sf)) {
-						fmt.set_sample_format (sf);
-					}
-				} else if (oname == "dithering") {
-					EFB::DitherType d;
-					if (enum_from_text (dithers, ovalue, d)) {
-						fmt.set_dither_type (d);
-					}
-				} else if (oname == "tag-metadata" && ZELT::string_to_bool (ovalue, b)) {
-					fmt.set_tag (b);
-				} else if (oname == "tag-support" && ZELT::string_to_bool (ovalue, b)) {
-					fmt.set_supports_tagging (b);
-				} else if (oname == "broadcast-info" && ZELT::string_to_bool (ovalue, b)) {
-					fmt.set_has_broadcast_info (b);
-				}
-			}
-		} else if (name == "Processing") {
-			for (XMLNode const* p : child->children ()) {
-				if (p->name () == "Normalize") {
-					if (p->get_property ("enabled", v) && ZELT::string_to_bool (v, b)) {
-						fmt.set_normalize (b);
-						fmt.set_normalize_loudness (false);
-					}
-					double target;
-					if (p->get_property ("target", v) && ZELT::string_to_double (v, target)) {
-						fmt.set_normalize_dbfs ((float) target);
-					}
-				} else if (p->name () == "Silence") {
-					for (XMLNode const* end : p->children ()) {
-						const bool at_start = end->name () == "Start";
-						if (!at_start && end->name () != "End") {
-							continue;
-						}
-						for (XMLNode const* what : end->children ()) {
-							if (what->name () != "Trim" || !what->get_property ("enabled", v) || !ZELT::string_to_bool (v, b)) {
-								continue;
-							}
-							if (at_start) {
-								fmt.set_trim_beginning (b);
-							} else {
-								fmt.set_trim_end (b);
-							}
-						}
-					}
-				}
-			}
-		}
-	}
+	std::unique_ptr<XMLNode> node (new XMLNode (X_("ExportFormatSpecification")));
+	node->set_property (X_("name"), string ("VTL-WAV-16"));
+	node->set_property (X_("format-id"), (int) EFB::F_WAV);
+	node->set_property (X_("type"), (int) EFB::T_Sndfile);
+	node->set_property (X_("sample-format"), (int) EFB::SF_16);
+	node->set_property (X_("sample-rate"), rate);
+	node->set_property (X_("src-quality"), (int) EFB::SRC_SincBest);
+	node->set_property (X_("dither-type"), (int) EFB::D_None);
+	node->set_property (X_("normalize"), normalize);
+	node->set_property (X_("normalize-loudness"), false);
+	node->set_property (X_("normalize-dbfs"), 0.f);
+	node->set_property (X_("trim-beginning"), false);
+	node->set_property (X_("trim-end"), false);
+	node->set_property (X_("silence-beginning"), (VELMOR::samplecnt_t) 0);
+	node->set_property (X_("silence-end"), (VELMOR::samplecnt_t) 0);
+	node->set_property (X_("silence-beginning-time"), no_silence.to_s ());
+	node->set_property (X_("silence-end-time"), no_silence.to_s ());
+	node->set_property (X_("tag"), true);
+	node->set_property (X_("supports-tagging"), false);
+	node->set_property (X_("broadcast-info"), false);
+	return node;
 }
 
 /* ---- the export */
@@ -672,16 +778,14 @@ ExportVideoDialog::launch_export ()
 	VELMOR::ExportChannelConfigPtr ccp = handler.element_factory ().add_channel_config ();
 	VELMOR::ExportFilenamePtr fnp = handler.element_factory ().add_filename ();
 
-	string rate_text;
+	int32_t format_rate;
 	switch (samplerate_combo.get_active_row_number ()) {
-		case 0: rate_text = ZELT::int32_to_string ((int32_t) _session->nominal_sample_rate ()); break;
-		case 1: rate_text = "44100"; break;
-		default: rate_text = "48000"; break;
+		case 0: format_rate = (int32_t) _session->nominal_sample_rate (); break;
+		case 1: format_rate = 44100; break;
+		default: format_rate = 48000; break;
 	}
-	XMLTree tree;
-	tree.read_buffer (format_document (rate_text, normalize));
-	VELMOR::ExportFormatSpecPtr fmp = handler.element_factory ().add_format (*tree.root ());
-	apply_format_document (*fmp, *tree.root ());
+	VELMOR::ExportFormatSpecPtr fmp = handler.element_factory ().add_format (*format_document (format_rate, normalize));
+	_format = fmp;
 
 	const double rate = _session->nominal_sample_rate ();
 	VideoTimeLine* vtl = video_timeline ();
@@ -693,9 +797,9 @@ ExportVideoDialog::launch_export ()
 	const int range_row = range_combo.get_active_row_number ();
 	if (range_row == 1) {
 		VELMOR::samplecnt_t video_length;
-		TranscodeFfmpeg probe (absolute_path (input_entry.get_text ()));
-		if (probe.probe_succeeded () && probe.get_fps () > 0) {
-			video_length = (VELMOR::samplecnt_t) ((double) (probe.get_duration () * (int64_t) rate) / probe.get_fps ());
+		InputProbe const* probe = probe_for_export (absolute_path (input_entry.get_text ()));
+		if (probe->readable && probe->fps > 0) {
+			video_length = (VELMOR::samplecnt_t) ((double) (probe->duration * (int64_t) rate) / probe->fps);
 		} else {
 			ZELT::warning << _("Export Video: Cannot query duration of video-file, using duration from timeline instead.") << ZELT::endmsg;
 			video_length = video_duration;
@@ -861,8 +965,10 @@ ExportVideoDialog::encode_video ()
 		end_dialog (Gtk::RESPONSE_CANCEL);
 	};
 
-	transcoder = new TranscodeFfmpeg (infn);
-	if (!transcoder->tools_found ()) {
+	transcoder = transcoder_for_export (infn).release ();
+	/* the tools may have gone since the input was probed */
+	string ffmpeg_exe, ffprobe_exe;
+	if (!transcoder->tools_found () || !VideoToolPaths::transcoder_exe (ffmpeg_exe, ffprobe_exe)) {
 		if (VELMOR_UI::theVelmorUI) {
 			VELMOR_UI::theVelmorUI->popup_error (_("Export Video: ffmpeg was not found, the video cannot be encoded."));
 		}

@@ -7,11 +7,14 @@
  * with black where the range reaches beyond the video). A progress bar and an
  * Abort button replace the settings while it works. */
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -54,11 +57,10 @@ public:
 	/* a new "Videoexport" node (apply_state reads it back); the caller owns it */
 	XMLNode& get_state () const;
 
-	/* The audio format of the export as an XML document: 16-bit WAV at
-	 * @p rate (decimal text), normalised to 0 dBFS when @p normalize. */
-	static std::string format_document (std::string const& rate, bool normalize);
-	/* Puts what a format document says into the engine's format. */
-	static void apply_format_document (VELMOR::ExportFormatSpecification&, XMLNode const& root);
+	/* The audio format of the export, as the state the engine's export
+	 * format is made from: 16-bit WAV at @p rate, normalised to 0 dBFS when
+	 * @p normalize. */
+	static std::unique_ptr<XMLNode> format_document (int32_t rate, bool normalize);
 
 	/* the parts tests drive and inspect */
 	Gtk::Entry& output () { return output_entry; }
@@ -77,6 +79,10 @@ public:
 	Gtk::VBox* progress_area () const { return progress_box; }
 	/* the temporary audio file of the running (or last) export */
 	std::string audio_file_path () const { return audio_file; }
+	/* the audio format of the running (or last) export */
+	VELMOR::ExportFormatSpecPtr export_format () const { return _format; }
+	/* the input video is waiting to be probed or being probed */
+	bool probing_input () const { return _probe_timer.connected () || (bool) _probe_job; }
 	bool busy () const { return transcoder != 0 || audio_progress_connection.connected (); }
 	bool tools_available () const { return _tools_found; }
 
@@ -119,6 +125,30 @@ private:
 	bool _tools_found;
 	/* the input named by input_entry was probed and can be read */
 	bool _input_readable;
+	VELMOR::ExportFormatSpecPtr _format;
+
+	/* What ffprobe said about one input file, kept while the file stays as
+	 * it was probed: each input is probed once, not at every keystroke, and
+	 * never while the GUI waits for it. */
+	struct InputProbe {
+		struct stat file;
+		bool readable;
+		double fps;
+		int64_t duration;
+		/* the transcoder that probed it, until an export encodes with it */
+		std::unique_ptr<TranscodeFfmpeg> transcoder;
+	};
+	struct ProbeJob;
+	std::map<std::string, InputProbe> _probes;
+	/* the probe running in its own thread (one at a time) */
+	std::shared_ptr<ProbeJob> _probe_job;
+	std::thread _probe_thread;
+	/* the input to probe once the running probe is done */
+	std::string _probe_next;
+	/* a pause in typing before the input is probed */
+	sigc::connection _probe_timer;
+	/* going away: nothing more is probed */
+	bool _closing;
 	/* the output file as it was before the encoder ran: an existing file is
 	 * removed after a failure only when the encoder has written to it */
 	bool _output_existed;
@@ -128,7 +158,16 @@ private:
 	void open_outfn_dialog ();
 	void open_invid_dialog ();
 	void set_original_file_information ();
+	void probe_input_now ();
 	void update_export_sensitivity ();
+	void start_probe (std::string const& path);
+	void probe_done (std::shared_ptr<ProbeJob>);
+	static int probe_done_idle (void*);
+	void finish_probe_of (std::string const& path);
+	InputProbe* cached_probe (std::string const& path);
+	InputProbe& store_probe (std::string const& path, struct stat const& file, bool have_file, std::unique_ptr<TranscodeFfmpeg>);
+	InputProbe* probe_for_export (std::string const& path);
+	std::unique_ptr<TranscodeFfmpeg> transcoder_for_export (std::string const& path);
 	bool audio_progress_display ();
 	void encode_video ();
 	void update_progress (int64_t current, int64_t total);

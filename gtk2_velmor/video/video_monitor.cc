@@ -399,11 +399,11 @@ VideoMonitor::srsupdate ()
 	if (editor && (editor->dragging_playhead () || editor->preview_video_drag_active () || editor->locate_request_pending ())) {
 		return;
 	}
-	manual_seek (_session->audible_sample (), false, no_offset);
+	manual_seek (_session->audible_sample (), no_offset);
 }
 
 void
-VideoMonitor::manual_seek (int64_t when, bool /*force*/, int64_t offset)
+VideoMonitor::manual_seek (int64_t when, int64_t offset)
 {
 	if (!is_started () || !_session) {
 		return;

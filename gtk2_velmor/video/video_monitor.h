@@ -51,8 +51,9 @@ public:
 	void quivara_sync_setup ();
 	void parameter_changed (const std::string& key);
 
-	/* @p when: a sample position; @p offset: the video offset (samples) */
-	void manual_seek (int64_t when, bool force, int64_t offset);
+	/* @p when: a sample position; @p offset: the video offset (samples).
+	 * Sends a seek only when the frame differs from the last one sent. */
+	void manual_seek (int64_t when, int64_t offset);
 	void set_offset (int64_t offset);
 	void send_cmd (int what, int value);
 

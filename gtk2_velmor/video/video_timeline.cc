@@ -186,8 +186,11 @@ VideoTimeLine::save_session ()
 	_session->add_extra_xml (*vm);
 
 	if (vmonitor) {
+		/* a save never waits for the monitor: it keeps the state the monitor
+		 * last reported and asks for a fresh one; answers that differ mark
+		 * the session modified, so the next save keeps them */
 		if (vmonitor->is_started ()) {
-			vmonitor->query_full_state (true);
+			vmonitor->query_full_state (false);
 		}
 		vmonitor->save_session ();
 	}
@@ -581,7 +584,7 @@ void
 VideoTimeLine::manual_seek_video_monitor (VELMOR::samplepos_t pos)
 {
 	if (vmonitor && vmonitor->is_started () && vmonitor->manual_seek_mode ()) {
-		vmonitor->manual_seek (pos, false, _video_offset);
+		vmonitor->manual_seek (pos, _video_offset);
 	}
 }
 

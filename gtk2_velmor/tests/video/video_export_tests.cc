@@ -5,7 +5,9 @@
  * audio they were given, report progress and write the output file. The
  * video comes from the stand-in video server. */
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -73,9 +75,10 @@ video_dir ()
 	return session->session_directory ().video_path ();
 }
 
-/* The stand-ins. ffprobe: every input but "unreadable.*" is a 640 x 480 video
- * of 25 fps and 10 s. ffmpeg: appends its arguments (one per line, then a line
- * "--") to ffmpeg.args, copies the audio input to audio-seen.wav and, as the
+/* The stand-ins. ffprobe: notes each input it is run on in ffprobe.log; every
+ * input but "unreadable.*" and a file nobody may read is a 640 x 480 video of
+ * 25 fps and 10 s. ffmpeg:
+ * appends its arguments (one per line, then a line "--") to ffmpeg.args, copies the audio input to audio-seen.wav and, as the
  * file "ffmpeg.mode" says, writes the output with progress ("ok"), fails
  * without writing ("fail") or runs until it reads "q" ("slow"). */
 void
@@ -85,7 +88,11 @@ write_tools (string const& bin)
 	std::ofstream (probe) << "#!/usr/bin/env python3\n"
 	                         "import sys, os\n"
 	                         "f = sys.argv[-1]\n"
+	                         "with open(os.path.join('" << tmpdir << "', 'ffprobe.log'), 'a') as log:\n"
+	                         "    log.write(f + '\\n')\n"
 	                         "if os.path.basename(f).startswith('unreadable') or not os.path.exists(f):\n"
+	                         "    sys.exit(1)\n"
+	                         "if os.stat(f).st_mode & 0o444 == 0:\n"
 	                         "    sys.exit(1)\n"
 	                         "print('format,filename=x,duration=10.0')\n"
 	                         "print('stream,index=0,codec_name=h264,codec_long_name=H264,profile=High,codec_type=video,width=640,height=480,r_frame_rate=25/1,duration=10.0')\n";
@@ -121,6 +128,26 @@ write_tools (string const& bin)
 	                        "    time.sleep(0.05)\n";
 	chmod (probe.c_str (), 0755);
 	chmod (mpeg.c_str (), 0755);
+}
+
+/* how often ffprobe ran so far */
+int
+probes ()
+{
+	std::istringstream in (read_file (tmpdir + "/ffprobe.log"));
+	int n = 0;
+	string line;
+	while (std::getline (in, line)) {
+		++n;
+	}
+	return n;
+}
+
+/* the dialog knows whether its input can be exported (no probe pending) */
+bool
+settled (ExportVideoDialog& d)
+{
+	return wait_for ([&d] { return !d.probing_input (); }, 10000);
 }
 
 void
@@ -304,6 +331,7 @@ protected:
 		}
 		::g_unlink ((tmpdir + "/ffmpeg.args").c_str ());
 		::g_unlink ((tmpdir + "/audio-seen.wav").c_str ());
+		::g_unlink ((tmpdir + "/ffprobe.log").c_str ());
 		session->add_extra_xml (*new XMLNode ("Videoexport"));
 		/* the video: 10 s at 25 fps, 4 s into the session */
 		XMLNode* vt = new XMLNode ("Videotimeline");
@@ -363,41 +391,44 @@ output_path (string const& name)
 
 } // namespace
 
+/* The engine makes the export's format from the dialog's format document
+ * alone: what the document says is what the format holds. */
 TEST_F (VideoExport, TheAudioFormatIsASixteenBitWav)
 {
-	XMLTree tree;
-	ASSERT_TRUE (tree.read_buffer (ExportVideoDialog::format_document ("44100", true)));
-	XMLNode* root = tree.root ();
-	ASSERT_NE (nullptr, root);
-	EXPECT_EQ ("ExportFormatSpecification", root->name ());
-	std::vector<string> names;
-	for (XMLNode const* c : root->children ()) {
-		names.push_back (c->name ());
-	}
-	EXPECT_EQ ((std::vector<string> { "Encoding", "SampleRate", "SRCQuality", "EncodingOptions", "Processing" }), names);
-
 	struct Case {
-		string rate;
+		int32_t rate;
 		bool normalize;
 	};
-	for (Case const& c : { Case { "44100", true }, Case { "48000", false } }) {
+	VELMOR::ExportFormatSpecPtr previous;
+	for (Case const& c : { Case { 44100, true }, Case { 48000, false } }) {
 		SCOPED_TRACE (c.rate);
-		XMLTree t;
-		ASSERT_TRUE (t.read_buffer (ExportVideoDialog::format_document (c.rate, c.normalize)));
-		VELMOR::ExportFormatSpecPtr fmt = session->get_export_handler ().element_factory ().add_format (*t.root ());
-		ExportVideoDialog::apply_format_document (*fmt, *t.root ());
+		std::unique_ptr<XMLNode> doc = ExportVideoDialog::format_document (c.rate, c.normalize);
+		VELMOR::ExportFormatSpecPtr fmt = session->get_export_handler ().element_factory ().add_format (*doc);
 		EXPECT_EQ ("VTL-WAV-16", fmt->name ());
 		EXPECT_EQ (VELMOR::ExportFormatBase::F_WAV, fmt->format_id ());
+		EXPECT_EQ (VELMOR::ExportFormatBase::T_Sndfile, fmt->type ());
 		EXPECT_EQ (VELMOR::ExportFormatBase::SF_16, fmt->sample_format ());
-		EXPECT_EQ (atoi (c.rate.c_str ()), fmt->output_rate (rate));
+		EXPECT_EQ (c.rate, fmt->output_rate (rate));
+		EXPECT_EQ (c.rate, (int32_t) fmt->sample_rate ()) << "the rate itself, not the session's";
 		EXPECT_EQ (VELMOR::ExportFormatBase::D_None, fmt->dither_type ());
 		EXPECT_EQ (VELMOR::ExportFormatBase::SRC_SincBest, fmt->src_quality ());
 		EXPECT_EQ (c.normalize, fmt->normalize ());
+		EXPECT_FALSE (fmt->normalize_loudness ()) << "peak normalisation";
 		EXPECT_EQ (0.f, fmt->normalize_dbfs ());
 		EXPECT_FALSE (fmt->trim_beginning ());
 		EXPECT_FALSE (fmt->trim_end ());
+		EXPECT_EQ (0, fmt->silence_beginning ());
+		EXPECT_EQ (0, fmt->silence_end ());
+		EXPECT_TRUE (fmt->tag ());
+		EXPECT_FALSE (fmt->supports_tagging ());
+		EXPECT_FALSE (fmt->has_broadcast_info ());
 		EXPECT_EQ ("wav", fmt->extension ());
 		EXPECT_TRUE (fmt->is_complete ());
+		EXPECT_NE (ZELT::ID (0), fmt->id ()) << "a format of its own";
+		if (previous) {
+			EXPECT_NE (previous->id (), fmt->id ());
+		}
+		previous = fmt;
 	}
 }
 
@@ -421,6 +452,7 @@ TEST_F (VideoExport, SettingsAreRestoredAsSaved)
 	for (RangeCase const& c : { RangeCase { &none, false, 2, 1 }, RangeCase { &some, false, 3, 1 }, RangeCase { &some, true, 3, 2 }, RangeCase { &none, true, 2, -1 } }) {
 		SCOPED_TRACE (::testing::Message () << c.rows << " rows, range " << c.range);
 		d.apply_state (*c.selection, c.range);
+		ASSERT_TRUE (settled (d));
 		EXPECT_EQ (c.rows, (int) d.range_choice ().get_model ()->children ().size ());
 		EXPECT_EQ (c.active, d.range_choice ().get_active_row_number ());
 		EXPECT_EQ ("from video start to video end", row_text (d.range_choice (), 1));
@@ -486,10 +518,12 @@ TEST_F (VideoExport, SettingsAreRestoredAsSaved)
 	session->extra_xml ("Videotimeline")->set_property ("OriginalVideoFile", original);
 	d.apply_state (none, false);
 	EXPECT_EQ (original, d.input ().get_text ());
+	ASSERT_TRUE (settled (d));
 	EXPECT_TRUE (d.export_button_widget ().is_sensitive ());
 	const string unreadable = tmpdir + "/unreadable.mov";
 	std::ofstream (unreadable) << "x";
 	d.input ().set_text (unreadable);
+	ASSERT_TRUE (settled (d));
 	EXPECT_FALSE (d.export_button_widget ().is_sensitive ());
 	session->extra_xml ("Videotimeline")->remove_property ("OriginalVideoFile");
 
@@ -553,6 +587,11 @@ TEST_F (VideoExport, ExportsTheMixAndMuxesItWithTheVideo)
 
 		EXPECT_EQ (Gtk::RESPONSE_ACCEPT, run_export (d));
 		EXPECT_TRUE (exists (out)) << "the folder is made";
+		VELMOR::ExportFormatSpecPtr fmt = d.export_format ();
+		ASSERT_TRUE (fmt);
+		EXPECT_EQ (c.wav_rate, fmt->output_rate (rate));
+		EXPECT_EQ (c.normalize, fmt->normalize ());
+		EXPECT_EQ (VELMOR::ExportFormatBase::SF_16, fmt->sample_format ());
 		EXPECT_GT (d.progress ().get_fraction (), 0.5) << "encoding progress shown";
 
 		auto runs = ffmpeg_runs ();
@@ -588,6 +627,142 @@ TEST_F (VideoExport, ExportsTheMixAndMuxesItWithTheVideo)
 		::g_unlink (audio.c_str ());
 		::g_unlink (out.c_str ());
 	}
+}
+
+/* ffprobe runs once per input file (again when the file changes), never
+ * while the GUI waits for it, and not again for an export of what the dialog
+ * has probed. */
+TEST_F (VideoExport, EachInputIsProbedOnceAndNeverWhileTyping)
+{
+	auto sensitive = [] (ExportVideoDialog& d) { return d.export_button_widget ().is_sensitive (); };
+	ExportVideoDialog d;
+	open_without_selection (d);
+	const string clip = d.input ().get_text ();
+	ASSERT_EQ (video_dir () + "/clip.mov", clip);
+	EXPECT_TRUE (d.probing_input ()) << "opening does not wait for the probe";
+	EXPECT_FALSE (sensitive (d)) << "nothing is exported before the input is known";
+	ASSERT_TRUE (settled (d));
+	EXPECT_EQ (1, probes ()) << "opening probes the input once";
+	EXPECT_TRUE (sensitive (d));
+
+	/* typing the same name again letter by letter: the folders on the way
+	 * are not probed, the file is known */
+	for (size_t n = 1; n <= clip.size (); ++n) {
+		d.input ().set_text (clip.substr (0, n));
+	}
+	EXPECT_TRUE (sensitive (d));
+	EXPECT_FALSE (d.probing_input ());
+
+	/* a new file: nothing runs while the user types, it is probed once the
+	 * typing pauses */
+	const string other = tmpdir + "/other.mov";
+	std::ofstream (other) << "another video";
+	d.input ().set_text (other);
+	EXPECT_EQ (1, probes ());
+	EXPECT_FALSE (sensitive (d));
+	ASSERT_TRUE (settled (d));
+	EXPECT_EQ (2, probes ());
+	EXPECT_TRUE (sensitive (d));
+
+	/* back and forth between two probed files */
+	for (int i = 0; i < 3; ++i) {
+		d.input ().set_text (clip);
+		EXPECT_TRUE (sensitive (d));
+		d.input ().set_text (other);
+		EXPECT_TRUE (sensitive (d));
+	}
+	iterate_for (500);
+	EXPECT_EQ (2, probes ());
+
+	/* a file modified since its probe is probed again; committing the entry
+	 * probes it without waiting for the pause */
+	struct stat st;
+	ASSERT_EQ (0, ::stat (other.c_str (), &st));
+	struct timeval later[2] = { { st.st_mtime + 10, 0 }, { st.st_mtime + 10, 0 } };
+	ASSERT_EQ (0, ::utimes (other.c_str (), later));
+	d.input ().set_text (clip);
+	d.input ().set_text (other);
+	EXPECT_FALSE (sensitive (d));
+	d.input ().activate ();
+	ASSERT_TRUE (settled (d));
+	EXPECT_EQ (3, probes ());
+	EXPECT_TRUE (sensitive (d));
+
+	/* the export of the video's own range takes its length and the encoder
+	 * from the probe made */
+	d.input ().set_text (clip);
+	d.range_choice ().set_active (1);
+	const string out = output_path ("mix.mp4");
+	d.output ().set_text (out);
+	EXPECT_EQ (Gtk::RESPONSE_ACCEPT, run_export (d));
+	EXPECT_EQ (3, probes ()) << "nothing probed again";
+	auto runs = ffmpeg_runs ();
+	ASSERT_EQ (1u, runs.size ());
+	EXPECT_EQ ("10", arg_after (runs[0], "-t")) << "the video's 10 s";
+
+	/* opened again: known; the encoder of the first export is gone, the
+	 * second export probes once */
+	::g_unlink ((tmpdir + "/ffmpeg.args").c_str ());
+	::g_unlink (out.c_str ());
+	TimeSelection none;
+	d.apply_state (none, false);
+	EXPECT_TRUE (sensitive (d));
+	d.output ().set_text (out);
+	EXPECT_EQ (Gtk::RESPONSE_ACCEPT, run_export (d));
+	EXPECT_EQ (4, probes ());
+	EXPECT_EQ (1u, ffmpeg_runs ().size ());
+	::g_unlink (out.c_str ());
+
+	/* a dialog that goes away while its probe runs leaves nothing behind */
+	{
+		ExportVideoDialog gone;
+		open_without_selection (gone);
+		EXPECT_TRUE (gone.probing_input ());
+	}
+	iterate_for (300);
+	::g_unlink (other.c_str ());
+}
+
+/* A file that keeps its name, size and modification time but changes
+ * otherwise (made readable, rewritten with its old time) is probed again. */
+TEST_F (VideoExport, AFileChangedWithItsOldTimeIsProbedAgain)
+{
+	auto sensitive = [] (ExportVideoDialog& d) { return d.export_button_widget ().is_sensitive (); };
+	ExportVideoDialog d;
+	open_without_selection (d);
+	const string clip = d.input ().get_text ();
+	ASSERT_TRUE (settled (d));
+
+	/* nobody may read it: it cannot be exported; made readable, it can */
+	const string locked = tmpdir + "/locked.mov";
+	std::ofstream (locked) << "a video";
+	ASSERT_EQ (0, ::chmod (locked.c_str (), 0));
+	d.input ().set_text (locked);
+	d.input ().activate ();
+	ASSERT_TRUE (settled (d));
+	EXPECT_FALSE (sensitive (d));
+	const int before = probes ();
+	ASSERT_EQ (0, ::chmod (locked.c_str (), 0644));
+	d.input ().set_text (clip);
+	d.input ().set_text (locked);
+	d.input ().activate ();
+	ASSERT_TRUE (settled (d));
+	EXPECT_EQ (before + 1, probes ()) << "probed again once readable";
+	EXPECT_TRUE (sensitive (d));
+
+	/* rewritten in place, same size, its modification time put back */
+	struct stat st;
+	ASSERT_EQ (0, ::stat (locked.c_str (), &st));
+	std::ofstream (locked) << "b video";
+	struct timespec times[2] = { st.st_atim, st.st_mtim };
+	ASSERT_EQ (0, ::utimensat (AT_FDCWD, locked.c_str (), times, 0));
+	d.input ().set_text (clip);
+	d.input ().set_text (locked);
+	d.input ().activate ();
+	ASSERT_TRUE (settled (d));
+	EXPECT_EQ (before + 2, probes ()) << "probed again once rewritten";
+	EXPECT_TRUE (sensitive (d));
+	::g_unlink (locked.c_str ());
 }
 
 TEST_F (VideoExport, RangesAgainstTheVideo)
@@ -773,6 +948,8 @@ TEST_F (VideoExport, FailuresAndAbortsCleanUp)
 		d.set_session (session);
 		d.apply_state (none, false);
 		d.output ().set_text (out);
+		/* probed while the tools were there */
+		ASSERT_TRUE (settled (d));
 		const string tool = tmpdir + "/bin/ffmpeg";
 		ASSERT_EQ (0, ::rename (tool.c_str (), (tool + ".away").c_str ()));
 		MessageAnswers m ("ffmpeg was not found", Gtk::RESPONSE_OK);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -52,6 +53,13 @@ commands_file ()
 	return tmpdir + "/quivara.log";
 }
 
+/* while this file exists the monitor stand-in answers nothing */
+string
+silent_file ()
+{
+	return tmpdir + "/quivara.silent";
+}
+
 std::vector<string>
 commands ()
 {
@@ -94,8 +102,8 @@ has_command (string const& c)
 }
 
 /* The monitor stand-in: "--version" answers a version; otherwise every line
- * read is logged, queries are answered with fixed values, a "load" of a
- * missing file gives @403 and "quit" ends it. */
+ * read is logged, queries are answered with fixed values (unless the silent
+ * file exists), a "load" of a missing file gives @403 and "quit" ends it. */
 void
 write_monitor (string const& bin)
 {
@@ -106,6 +114,7 @@ write_monitor (string const& bin)
 	                        "    print('quivara version 0.8.0')\n"
 	                        "    sys.exit(0)\n"
 	                        "logname = '" << commands_file () << "'\n"
+	                        "silent = '" << silent_file () << "'\n"
 	                        "answers = {'get windowsize': 'windowsize=640x360', 'get windowpos': 'windowpos=10,20',\n"
 	                        "           'get letterbox': 'letterbox=1', 'get fullscreen': 'fullscreen=0', 'get ontop': 'windowontop=1',\n"
 	                        "           'get offset': 'offset=0', 'get osdcfg': 'osdmode=74 # frame, timecode, box'}\n"
@@ -113,7 +122,7 @@ write_monitor (string const& bin)
 	                        "    line = line.rstrip('\\n')\n"
 	                        "    with open(logname, 'a') as log:\n"
 	                        "        log.write(line + '\\n')\n"
-	                        "    if line in answers:\n"
+	                        "    if line in answers and not os.path.exists(silent):\n"
 	                        "        sys.stdout.write('@201 ' + answers[line] + '\\n'); sys.stdout.flush()\n"
 	                        "    elif line.startswith('load ') and not os.path.exists(line[5:]):\n"
 	                        "        sys.stdout.write('@403 file not found\\n'); sys.stdout.flush()\n"
@@ -163,7 +172,11 @@ public:
 	}
 
 protected:
-	void SetUp () override { ::g_unlink (commands_file ().c_str ()); }
+	void SetUp () override
+	{
+		::g_unlink (commands_file ().c_str ());
+		::g_unlink (silent_file ().c_str ());
+	}
 };
 
 /* what a monitor announces, collected in the test's thread */
@@ -363,6 +376,61 @@ TEST_F (VideoMonitorTest, TheTimelineStartsDrivesAndStopsTheMonitor)
 	vtl.set_session (nullptr);
 	session->config.set_use_video_file_fps (false);
 	session->config.set_videotimeline_pullup (true);
+	session->add_extra_xml (*new XMLNode ("QVSettings"));
+}
+
+/* A session save never waits for the monitor: it writes the state the
+ * monitor last reported and asks for the current one; what arrives later
+ * marks the session modified, and the next save keeps it. */
+TEST_F (VideoMonitorTest, ASaveKeepsTheLastReportedStateWithoutWaiting)
+{
+	NotingEditor editor;
+	VideoTimeLine vtl (&editor, 0);
+	vtl.set_session (session);
+	ASSERT_TRUE (vtl.video_file_info ("clip.mov", true));
+	vtl.open_video_monitor ();
+	VideoMonitor* m = vtl.video_monitor ();
+	ASSERT_NE (nullptr, m);
+	ASSERT_TRUE (m->is_started ());
+	m->query_full_state (false);
+	ASSERT_TRUE (wait_for ([m] { return m->received_mask () == 127; }, 5000)) << "the monitor told its state once";
+	iterate_for (100);
+
+	auto saved = [] () {
+		std::map<string, string> kv;
+		if (XMLNode* qv = session->extra_xml ("QVSettings")) {
+			for (XMLNode const* c : qv->children ()) {
+				string k, v;
+				c->get_property ("k", k);
+				c->get_property ("v", v);
+				kv[k] = v;
+			}
+		}
+		return kv;
+	};
+
+	/* from now on it answers nothing */
+	std::ofstream (silent_file ()) << "";
+	::g_unlink (commands_file ().c_str ());
+	for (int i = 0; i < 10; ++i) {
+		vtl.sync_session_state ();
+	}
+	EXPECT_EQ ("640x360", saved ()["window size"]) << "the last reported state is written";
+	EXPECT_EQ ("10,20", saved ()["window xy"]);
+	EXPECT_TRUE (wait_for ([] { return count_of ("get windowsize") >= 10; }, 5000)) << "each save asks for the current state";
+
+	/* an answer that comes after the save makes the session modified, and
+	 * the next save keeps it */
+	session->set_clean ();
+	m->parse_output ("@201 windowsize=800x450\n", 0);
+	EXPECT_TRUE (wait_for ([] { return session->dirty (); }, 3000));
+	ASSERT_EQ (0, session->save_state (""));
+	EXPECT_EQ ("800x450", saved ()["window size"]);
+
+	::g_unlink (silent_file ().c_str ());
+	vtl.close_video_monitor ();
+	EXPECT_TRUE (wait_for ([&vtl] { return vtl.video_monitor () == nullptr; }, 5000));
+	vtl.set_session (nullptr);
 	session->add_extra_xml (*new XMLNode ("QVSettings"));
 }
 

@@ -416,9 +416,14 @@ AudioRegion::covers (samplepos_t pos, samplecnt_t cnt) const
 	if (internal < 0 || internal + cnt > len) {
 		return false;
 	}
-	const samplecnt_t fin = _fade_in_active ? std::min (fade_in_length (), len) : 0;
-	const samplecnt_t fout = _fade_out_active ? std::min (fade_out_length (), len) : 0;
-	return internal >= fin && internal + cnt <= len - fout;
+	return active_fades ().clear (internal, cnt);
+}
+
+AudioRegion::ActiveFades
+AudioRegion::active_fades () const
+{
+	const samplecnt_t len = Region::length_samples ();
+	return ActiveFades { len, _fade_in_active ? std::min (fade_in_length (), len) : 0, _fade_out_active ? std::min (fade_out_length (), len) : 0 };
 }
 
 samplecnt_t
@@ -451,13 +456,14 @@ AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_
 		}
 	}
 	const float sa = _scale_amplitude.val ();
-	const samplecnt_t fin = _fade_in_active ? std::min (fade_in_length (), len) : 0;
-	const samplecnt_t fout = _fade_out_active ? std::min (fade_out_length (), len) : 0;
+	const ActiveFades fades = active_fades ();
+	const samplecnt_t fin = fades.in;
+	const samplecnt_t fout = fades.out;
 	const FadeShape sin_ = fade_in_shape ();
 	const FadeShape sout = fade_out_shape ();
 	const bool op = opaque ();
 
-	if (op && !env && sa == 1.0f && internal >= fin && internal + to_read <= len - fout) {
+	if (op && !env && sa == 1.0f && fades.clear (internal, to_read)) {
 		/* the material as it is, over what is there: straight from the
 		 * sources into the buffers */
 		for (uint32_t ch = 0; ch < nchans; ++ch) {

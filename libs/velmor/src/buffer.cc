@@ -217,7 +217,7 @@ AudioBuffer::resize (size_t capacity)
 	}
 	_data = (Sample*) p;
 	memset (_data, 0, capacity * sizeof (Sample));
-	_capacity = capacity;
+	_capacity = (uint32_t) capacity;
 	_owns = true;
 	_silent = true;
 }

@@ -5,6 +5,7 @@
 
 #include "zelt/enumwriter.h"
 
+#include "velmor/process_state.h"
 #include "velmor/rc_configuration.h"
 #include "velmor/session_configuration.h"
 #include "velmor/filesystem_paths.h"
@@ -157,6 +158,7 @@ RCConfiguration::set_option_from_string (std::string const& key, std::string con
 {
 	const int r = option_from_string (_index, key, value);
 	if (r > 0) {
+		ProcessState::changed ();
 		value_set (key.c_str ());
 		ParameterChanged (key);
 	}
@@ -210,7 +212,7 @@ RCConfiguration::get_variables (std::string const& which) const
 void
 RCConfiguration::set_variables (XMLNode const& node)
 {
-	options_from_node (_index, node, [this] (std::string const& key) { ParameterChanged (key); });
+	options_from_node (_index, node, [this] (std::string const& key) { ProcessState::changed (); ParameterChanged (key); });
 }
 
 XMLNode&
@@ -372,6 +374,7 @@ SessionConfiguration::set_option_from_string (std::string const& key, std::strin
 {
 	const int r = option_from_string (_index, key, value);
 	if (r > 0) {
+		ProcessState::changed ();
 		ParameterChanged (key);
 	}
 	return r >= 0;
@@ -394,7 +397,7 @@ SessionConfiguration::get_variables (std::string const& which) const
 void
 SessionConfiguration::set_variables (XMLNode const& node)
 {
-	options_from_node (_index, node, [this] (std::string const& key) { ParameterChanged (key); });
+	options_from_node (_index, node, [this] (std::string const& key) { ProcessState::changed (); ParameterChanged (key); });
 }
 
 XMLNode&

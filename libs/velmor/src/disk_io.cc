@@ -658,8 +658,9 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 /* process thread, freewheeling: wakes the butler and waits for it until
  * `done`, or `give_up`, or a long while went by. In short steps: a wake-up
  * may cross the look. */
+template <typename Done, typename GiveUp>
 bool
-DiskReader::wait_for_butler (std::function<bool ()> const& done, std::function<bool ()> const& give_up)
+DiskReader::wait_for_butler (Done const& done, GiveUp const& give_up)
 {
 	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
 	std::unique_lock<std::mutex> lk (_refill_lock);

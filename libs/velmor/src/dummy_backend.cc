@@ -42,10 +42,16 @@ struct MidiEvent {
 } // namespace
 
 struct DummyBackend::DummyPort {
-	std::string name;
-	std::string pretty_name;
+	/* what a cycle reads first: the kind of port, its own audio buffer, and for an
+	 * input the buffers of what is connected to it (kept with the connections, under
+	 * the port lock, which every cycle holds) */
 	DataType type;
 	PortFlags flags;
+	Sample* buf = nullptr;
+	std::vector<Sample const*> sources;
+
+	std::string name;
+	std::string pretty_name;
 	std::vector<DummyPort*> connections;
 	std::vector<Sample> audio;
 	std::vector<MidiEvent> midi;
@@ -55,6 +61,20 @@ struct DummyBackend::DummyPort {
 	bool physical () const { return flags & IsPhysical; }
 	bool is_input () const { return flags & IsInput; }
 	bool is_output () const { return flags & IsOutput; }
+
+	void set_audio_size (size_t n)
+	{
+		audio.assign (n, 0.f);
+		buf = audio.data ();
+	}
+	/* after the connections, or a connected port's buffer, changed */
+	void update_sources ()
+	{
+		sources.clear ();
+		for (auto c : connections) {
+			sources.push_back (c->buf);
+		}
+	}
 };
 
 struct DummyBackend::Generator {
@@ -314,8 +334,11 @@ DummyBackend::set_buffer_size (uint32_t bs)
 		std::lock_guard<std::recursive_mutex> lm (_port_lock);
 		for (auto p : _ports) {
 			if (p->type == DataType::AUDIO) {
-				p->audio.assign (bs, 0.f);
+				p->set_audio_size (bs);
 			}
+		}
+		for (auto p : _ports) {
+			p->update_sources ();
 		}
 		_samples_per_period = bs;
 		return 0;
@@ -419,10 +442,13 @@ DummyBackend::start (bool)
 		/* ports of the engine survive a restart; their buffers follow the new size */
 		for (auto p : _ports) {
 			if (p->type == DataType::AUDIO) {
-				p->audio.assign (_samples_per_period, 0.f);
+				p->set_audio_size (_samples_per_period);
 			}
 		}
 		register_system_ports ();
+		for (auto p : _ports) {
+			p->update_sources ();
+		}
 	}
 	{
 		std::lock_guard<std::mutex> lm (_gen_lock);
@@ -746,7 +772,7 @@ DummyBackend::register_system_ports ()
 		p->type = t;
 		p->flags = (PortFlags) flags;
 		if (t == DataType::AUDIO) {
-			p->audio.assign (_samples_per_period, 0.f);
+			p->set_audio_size (_samples_per_period);
 		}
 		_ports.push_back (p);
 		_portmap[name] = p;
@@ -834,7 +860,7 @@ DummyBackend::register_port (std::string const& shortname, DataType type, PortFl
 	p->type = type;
 	p->flags = (PortFlags) (flags & ~IsPhysical);
 	if (type == DataType::AUDIO) {
-		p->audio.assign (std::max<uint32_t> (_samples_per_period, 8192), 0.f);
+		p->set_audio_size (std::max<uint32_t> (_samples_per_period, 8192));
 	}
 	p->midi.reserve (256);
 	p->midi_mix.reserve (256);
@@ -1004,6 +1030,8 @@ DummyBackend::connect (PortHandle h, std::string const& other)
 	}
 	a->connections.push_back (b);
 	b->connections.push_back (a);
+	a->update_sources ();
+	b->update_sources ();
 	_client.port_connect_callback (a->name, b->name, true);
 	return 0;
 }
@@ -1026,6 +1054,8 @@ DummyBackend::disconnect (PortHandle h, std::string const& other)
 	}
 	a->connections.erase (i);
 	b->connections.erase (std::find (b->connections.begin (), b->connections.end (), a));
+	a->update_sources ();
+	b->update_sources ();
 	_client.port_connect_callback (a->name, b->name, false);
 	return 0;
 }
@@ -1166,31 +1196,25 @@ DummyBackend::get_buffer (PortHandle h, pframes_t n)
 	}
 	if (p->type == DataType::AUDIO) {
 		if (p->is_output ()) {
-			return p->audio.data ();
+			return p->buf;
 		}
 		/* an input reads the sum of what is connected to it */
-		auto const& c = p->connections;
-		if (c.empty ()) {
-			memset (p->audio.data (), 0, n * sizeof (Sample));
-			return p->audio.data ();
+		Sample const* const* const src = p->sources.data ();
+		const size_t nc = p->sources.size ();
+		if (nc == 0) {
+			memset (p->buf, 0, n * sizeof (Sample));
+			return p->buf;
 		}
-		if (c.size () == 1) {
-			return c[0]->audio.data ();
+		if (nc == 1) {
+			return const_cast<Sample*> (src[0]);
 		}
-		Sample* __restrict d = p->audio.data ();
-		const size_t nc = c.size ();
-		for (size_t k = 0; k < nc && k < 4; ++k) {
-			__builtin_prefetch (&c[k]->audio);
-		}
-		memcpy (d, c[0]->audio.data (), n * sizeof (Sample));
+		Sample* __restrict d = p->buf;
+		memcpy (d, src[0], n * sizeof (Sample));
 		for (size_t k = 1; k < nc; ++k) {
-			if (k + 4 < nc) {
-				__builtin_prefetch (&c[k + 4]->audio);
+			if (k + 2 < nc) {
+				__builtin_prefetch (src[k + 2]);
 			}
-			if (k + 1 < nc) {
-				__builtin_prefetch (c[k + 1]->audio.data ());
-			}
-			mix_buffers_no_gain (d, c[k]->audio.data (), n);
+			mix_buffers_no_gain (d, src[k], n);
 		}
 		return d;
 	}

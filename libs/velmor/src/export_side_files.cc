@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "zelt/compose.h"
+#include "zelt/file_utils.h"
 
 #include "velmor/export_side_files.h"
 #include "velmor/location.h"
@@ -120,10 +121,11 @@ ExportSideFiles::clock_time (samplecnt_t samples, int rate)
 std::string
 ExportSideFiles::path_for (std::string const& audio_path, std::string const& suffix)
 {
+	/* the folder as it stands, then the name without its last extension (a name whose
+	 * only dot leads it has none) */
 	const size_t slash = audio_path.find_last_of ('/');
-	const size_t dot = audio_path.find_last_of ('.');
-	const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-	return (has_ext ? audio_path.substr (0, dot) : audio_path) + suffix;
+	const std::string folder = slash == std::string::npos ? std::string () : audio_path.substr (0, slash + 1);
+	return folder + ZELT::basename_nosuffix (audio_path) + suffix;
 }
 
 std::vector<ExportSideFiles::Mark>

@@ -95,7 +95,7 @@ IO::IO (Session& s, std::string const& name, Direction dir, DataType default_typ
 	, _sendish (sendish)
 	, _active (true)
 	, _pretty_name_prefix (name)
-	, _process_ports (new PortSet)
+	, _process_ports (new ProcessPorts (PortSet ()))
 {
 	setup_bundle ();
 }
@@ -106,7 +106,7 @@ IO::IO (Session& s, XMLNode const& node, DataType dt, bool sendish)
 	, _default_type (dt)
 	, _sendish (sendish)
 	, _active (true)
-	, _process_ports (new PortSet)
+	, _process_ports (new ProcessPorts (PortSet ()))
 {
 	set_state (node, ZELT::Stateful::loading_state_version);
 	setup_bundle ();
@@ -127,11 +127,36 @@ IO::~IO ()
 	delete _process_ports.exchange (nullptr);
 }
 
+IO::ProcessPorts::ProcessPorts (PortSet const& ports)
+	: _raw (_inline)
+	, _held (ports)
+{
+	uint32_t total = 0;
+	for (uint32_t t = 0; t < DataType::num_types; ++t) {
+		_first[t] = total;
+		_n[t] = (uint32_t) ports.num_ports (DataType ((DataType::Symbol) t));
+		total += _n[t];
+	}
+	Port** dst = _inline;
+	if (total > inline_ports) {
+		_more.resize (total);
+		dst = _more.data ();
+		_raw = dst;
+	}
+	for (uint32_t t = 0; t < DataType::num_types; ++t) {
+		for (uint32_t i = 0; i < _n[t]; ++i) {
+			dst[_first[t] + i] = ports.raw_port (DataType ((DataType::Symbol) t), i);
+		}
+	}
+}
+
 void
 IO::publish_process_ports ()
 {
 	/* called with _io_lock held, after _ports changed */
-	PortSet const* old = _process_ports.exchange (new PortSet (_ports), std::memory_order_seq_cst);
+	ProcessPorts const* old = _process_ports.exchange (new ProcessPorts (_ports), std::memory_order_seq_cst);
+	/* a cycle may hold on to the ports it found (see Route::repeat_cycle) */
+	ProcessState::changed ();
 	AudioEngine* e = AudioEngine::instance ();
 	if (e) {
 		e->retire ([old] () { delete old; });
@@ -338,42 +363,56 @@ IO::remove_port (std::shared_ptr<Port> port, void* src)
 int
 IO::ensure_io (ChanCount count, bool clear, void* src)
 {
-	bool changed_any = false;
 	ChanCount before = _ports.count ();
-	for (DataType::iterator t = DataType::begin (); t != DataType::end (); ++t) {
-		const DataType dt = *t;
-		while (_ports.num_ports (dt) > count.get (dt)) {
-			std::shared_ptr<Port> p = _ports.port (dt, _ports.num_ports (dt) - 1);
-			{
-				std::lock_guard<std::recursive_mutex> lm (_io_lock);
-				_ports.remove (p);
-				publish_process_ports ();
-			}
-			_session.engine ().unregister_port (p);
-			changed_any = true;
-		}
-		while (_ports.num_ports (dt) < count.get (dt)) {
-			std::lock_guard<std::recursive_mutex> lm (_io_lock);
-			const std::string pn = build_legal_port_name (dt);
-			std::shared_ptr<Port> p;
-			if (_direction == Input) {
-				p = _session.engine ().register_input_port (dt, pn);
-			} else {
-				p = _session.engine ().register_output_port (dt, pn);
-			}
-			_ports.add (p);
+	/* the ports that go leave the backend only after the process thread was given the
+	 * new set, which it gets once for the whole change */
+	std::vector<std::shared_ptr<Port>> gone;
+	bool changed_any = false;
+	std::unique_lock<std::recursive_mutex> lm (_io_lock);
+	auto publish_and_release = [&] () {
+		if (changed_any) {
 			publish_process_ports ();
-			if (!_pretty_name_prefix.empty ()) {
-				char buf[64];
-				snprintf (buf, sizeof (buf), "%s %s %u", _pretty_name_prefix.c_str (), _direction == Input ? "In" : "Out", (unsigned) _ports.num_ports ());
-				p->set_pretty_name (buf);
-			}
-			p->ConnectedOrDisconnected.connect_same_thread (_port_connections, [this] (std::weak_ptr<Port> a, std::string an, std::weak_ptr<Port> b, std::string bn, bool yn) {
-				port_connected_or_disconnected (a, an, b, bn, yn);
-			});
-			changed_any = true;
 		}
+		lm.unlock ();
+		for (auto const& p : gone) {
+			_session.engine ().unregister_port (p);
+		}
+	};
+	try {
+		for (DataType::iterator t = DataType::begin (); t != DataType::end (); ++t) {
+			const DataType dt = *t;
+			while (_ports.num_ports (dt) > count.get (dt)) {
+				std::shared_ptr<Port> p = _ports.port (dt, _ports.num_ports (dt) - 1);
+				_ports.remove (p);
+				gone.push_back (p);
+				changed_any = true;
+			}
+			while (_ports.num_ports (dt) < count.get (dt)) {
+				const std::string pn = build_legal_port_name (dt);
+				std::shared_ptr<Port> p;
+				if (_direction == Input) {
+					p = _session.engine ().register_input_port (dt, pn);
+				} else {
+					p = _session.engine ().register_output_port (dt, pn);
+				}
+				_ports.add (p);
+				if (!_pretty_name_prefix.empty ()) {
+					char buf[64];
+					snprintf (buf, sizeof (buf), "%s %s %u", _pretty_name_prefix.c_str (), _direction == Input ? "In" : "Out", (unsigned) _ports.num_ports ());
+					p->set_pretty_name (buf);
+				}
+				p->ConnectedOrDisconnected.connect_same_thread (_port_connections, [this] (std::weak_ptr<Port> a, std::string an, std::weak_ptr<Port> b, std::string bn, bool yn) {
+					port_connected_or_disconnected (a, an, b, bn, yn);
+				});
+				changed_any = true;
+			}
+		}
+	} catch (...) {
+		/* what was done so far stands */
+		publish_and_release ();
+		throw;
 	}
+	publish_and_release ();
 	if (clear) {
 		disconnect (src);
 	}
@@ -575,9 +614,9 @@ IO::set_public_port_latencies (samplecnt_t value, bool playback) const
 namespace {
 /* The process thread walks the IO's published port copy without a lock; any other
  * thread holds the IO's lock and walks its ports. */
-template <typename F>
+template <typename P, typename F>
 void
-with_ports (PortSet const& own, std::atomic<PortSet const*> const& published, std::recursive_mutex& lock, F const& f)
+with_ports (PortSet const& own, std::atomic<P const*> const& published, std::recursive_mutex& lock, F const& f)
 {
 	if (PortManager::in_cycle ()) {
 		f (*published.load (std::memory_order_acquire));
@@ -591,7 +630,7 @@ with_ports (PortSet const& own, std::atomic<PortSet const*> const& published, st
 void
 IO::collect_input (BufferSet& bufs, pframes_t nframes, ChanCount offset)
 {
-	with_ports (_ports, _process_ports, _io_lock, [&] (PortSet const& ports) {
+	with_ports (_ports, _process_ports, _io_lock, [&] (auto const& ports) {
 		const uint32_t na = std::min ((uint32_t) ports.num_ports (DataType::AUDIO), (uint32_t) (bufs.available ().n_audio () - std::min (offset.n_audio (), bufs.available ().n_audio ())));
 		for (uint32_t i = 0; i < na; ++i) {
 			AudioBuffer& b = bufs.get_audio (i + offset.n_audio ());
@@ -610,7 +649,7 @@ uint32_t
 IO::audio_port_buffers (BufferSet& view, pframes_t nframes)
 {
 	uint32_t nports = 0;
-	with_ports (_ports, _process_ports, _io_lock, [&] (PortSet const& ports) {
+	with_ports (_ports, _process_ports, _io_lock, [&] (auto const& ports) {
 		nports = ports.num_ports (DataType::AUDIO);
 		const uint32_t n = std::min<uint32_t> (nports, view.available ().n_audio ());
 		for (uint32_t i = 0; i < n; ++i) {
@@ -621,10 +660,38 @@ IO::audio_port_buffers (BufferSet& view, pframes_t nframes)
 	return nports;
 }
 
+bool
+IO::audio_port_handles (PortHandle* h, uint32_t n) const
+{
+	ProcessPorts const* pp = _process_ports.load (std::memory_order_acquire);
+	if (pp->num_ports (DataType::AUDIO) != n || pp->num_ports (DataType::MIDI) != 0) {
+		return false;
+	}
+	for (uint32_t i = 0; i < n; ++i) {
+		h[i] = pp->raw_port (DataType::AUDIO, i)->port_handle ();
+		if (!h[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool
+IO::stereo_audio_buffers (Sample*& left, Sample*& right, pframes_t nframes)
+{
+	ProcessPorts const* pp = _process_ports.load (std::memory_order_acquire);
+	if (pp->num_ports (DataType::AUDIO) != 2 || pp->num_ports (DataType::MIDI) != 0) {
+		return false;
+	}
+	left = static_cast<AudioPort*> (pp->raw_port (DataType::AUDIO, 0))->get_audio_buffer (nframes).data ();
+	right = static_cast<AudioPort*> (pp->raw_port (DataType::AUDIO, 1))->get_audio_buffer (nframes).data ();
+	return true;
+}
+
 void
 IO::copy_to_outputs (BufferSet& bufs, DataType type, pframes_t nframes, samplecnt_t offset)
 {
-	with_ports (_ports, _process_ports, _io_lock, [&] (PortSet const& ports) {
+	with_ports (_ports, _process_ports, _io_lock, [&] (auto const& ports) {
 		if (type == DataType::AUDIO) {
 			const uint32_t nports = ports.num_ports (DataType::AUDIO);
 			const uint32_t nbufs = bufs.count ().n_audio ();
@@ -656,13 +723,12 @@ IO::silence (samplecnt_t nframes)
 	if (_direction != Output) {
 		return;
 	}
-	with_ports (_ports, _process_ports, _io_lock, [&] (PortSet const& ports) {
-		for (auto const& p : ports) {
-			if (p->type () == DataType::AUDIO) {
-				static_cast<AudioPort*> (p.get ())->get_audio_buffer (nframes).silence (nframes);
-			} else {
-				static_cast<MidiPort*> (p.get ())->get_midi_buffer (nframes).clear ();
-			}
+	with_ports (_ports, _process_ports, _io_lock, [&] (auto const& ports) {
+		for (size_t i = 0; i < ports.num_ports (DataType::AUDIO); ++i) {
+			static_cast<AudioPort*> (ports.raw_port (DataType::AUDIO, i))->get_audio_buffer (nframes).silence (nframes);
+		}
+		for (size_t i = 0; i < ports.num_ports (DataType::MIDI); ++i) {
+			static_cast<MidiPort*> (ports.raw_port (DataType::MIDI, i))->get_midi_buffer (nframes).clear ();
 		}
 	});
 }

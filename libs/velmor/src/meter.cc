@@ -165,10 +165,10 @@ PeakMeter::PeakMeter (Session& s, std::string const& name)
 	, _reset_dpm (false)
 	, _reset_max (false)
 	, _n_channels (0)
-	, _sample_rate (s.nominal_sample_rate () ? s.nominal_sample_rate () : 48000)
 	, _decay (1.f)
 	, _decay_falloff (-1.f)
 	, _decay_nframes (0)
+	, _sample_rate (s.nominal_sample_rate () ? s.nominal_sample_rate () : 48000)
 {
 	set_display_to_user (false);
 	activate ();

@@ -192,10 +192,8 @@ Panner::get_state () const
 	return *node;
 }
 
-namespace {
-/* One output channel of a panner at a steady gain: added, or written when `replace`. */
 void
-pan_steady (Sample* dst, Sample const* src, pframes_t n, gain_t g, bool replace)
+VELMOR::pan_steady (Sample* dst, Sample const* src, pframes_t n, gain_t g, bool replace)
 {
 	if (replace) {
 		if (g == 0.f) {
@@ -208,6 +206,8 @@ pan_steady (Sample* dst, Sample const* src, pframes_t n, gain_t g, bool replace)
 		mix_buffers_with_gain (dst, src, n, g);
 	}
 }
+
+namespace {
 
 /* Both output channels with gains moving over the cycle. */
 void
@@ -262,6 +262,18 @@ void
 Panner1in2out::reset ()
 {
 	_first = true;
+}
+
+bool
+Panner1in2out::steady_gains (gain_t gain_coeff, gain_t out[2]) const
+{
+	/* the last run ended on the position's gains: the next one pans with these */
+	if (_first || _left != _pos_left || _right != _pos_right) {
+		return false;
+	}
+	out[0] = _pos_left * gain_coeff;
+	out[1] = _pos_right * gain_coeff;
+	return true;
 }
 
 void
@@ -595,6 +607,7 @@ PannerShell::configure_io (ChanCount in, ChanCount out)
 		std::shared_ptr<Panner> old = _panner;
 		_panner = np;
 		_rt_panner.store (np.get (), std::memory_order_seq_cst);
+		ProcessState::changed ();
 		/* a cycle running now may still use the old panner: it goes off the process
 		 * thread once no cycle can see it */
 		if (old) {
@@ -692,7 +705,7 @@ XMLNode&
 PannerShell::get_state () const
 {
 	XMLNode* node = new XMLNode ("PannerShell");
-	node->set_property ("bypassed", _bypassed);
+	node->set_property ("bypassed", (bool) _bypassed);
 	node->set_property ("user-panner", _user_selected_panner_uri);
 	node->set_property ("linked-to-route", _panlinked);
 	if (_is_send && _pannable_internal) {

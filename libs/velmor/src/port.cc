@@ -18,9 +18,11 @@ const char* pretty_name_key = "http://jackaudio.org/metadata/pretty-name";
 Port::Port (PortManager& m, std::string const& name, DataType type, PortFlags flags)
 	: _manager (m)
 	, _port_handle (nullptr)
+	, _cycle_serial (0)
 	, _name (name)
 	, _flags (flags)
 {
+	_cycle_audio.set_data (nullptr, 0); /* a view, never owning */
 	auto be = _manager.port_engine ();
 	if (be) {
 		_port_handle = be->register_port (name, type, flags);
@@ -340,9 +342,6 @@ Port::set_state (XMLNode const& node, int)
 
 AudioPort::AudioPort (PortManager& m, std::string const& name, PortFlags f)
 	: Port (m, name, DataType::AUDIO, f)
-	, _serial (0)
-	, _have_buffer (false)
-	, _buffer (0)
 	, _private (nullptr)
 {
 }
@@ -358,18 +357,15 @@ AudioPort::get_audio_buffer (pframes_t nframes)
 {
 	const uint64_t serial = _manager.cycle_serial ();
 	if (serial & 1) {
-		if (_serial != serial) {
-			_serial = serial;
+		if (_cycle_serial != serial) {
+			_cycle_serial = serial;
 			const pframes_t n = _manager.cycle_nframes ();
 			AudioBackend* be = _manager.cycle_backend ();
 			Sample* d = (be && _port_handle) ? (Sample*) be->get_buffer (_port_handle, n) : nullptr;
-			if (d) {
-				_buffer.set_data (d, n);
-			}
-			_have_buffer = d != nullptr;
+			_cycle_audio.set_data (d, d ? n : 0);
 		}
-		if (_have_buffer) {
-			return _buffer;
+		if (_cycle_audio.data ()) {
+			return _cycle_audio;
 		}
 	}
 	/* outside a cycle (or without a backend): a private buffer, silent for an input */

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <regex>
 
 #include "velmor/port_manager.h"
@@ -11,30 +13,31 @@ PortManager::PortManager ()
 	: _cycle_ports (nullptr)
 	, _cycle (nullptr)
 	, _cycle_serial (0)
+	, _cycle_end_waiters (0)
 	, _cycle_nframes (0)
 	, _cycle_backend (nullptr)
 	, _reset_meters (false)
 {
+	sem_init (&_cycle_ended, 0, 0);
 	set_ports (std::make_shared<Ports> ());
 }
 
 PortManager::~PortManager ()
 {
 	/* no cycles any more */
-	std::vector<std::pair<uint64_t, std::function<void ()>>> retired;
+	RetiredVersions<std::function<void ()>>::Due retired;
 	{
 		std::lock_guard<std::mutex> rl (_retire_lock);
-		retired.swap (_retired);
+		_retired.take_all (retired);
 	}
-	for (auto& r : retired) {
-		r.second ();
+	for (auto const& r : retired) {
+		(*r) ();
 	}
+	RetiredVersions<CyclePorts>::Due lists;
 	std::lock_guard<std::mutex> lm (_port_mutex);
-	for (auto const& r : _retired_cycle_ports) {
-		delete r.second;
-	}
-	_retired_cycle_ports.clear ();
+	_retired_cycle_ports.take_all (lists);
 	delete _cycle_ports.exchange (nullptr);
+	sem_destroy (&_cycle_ended);
 }
 
 std::shared_ptr<PortManager::Ports const>
@@ -55,29 +58,11 @@ PortManager::set_ports (std::shared_ptr<Ports const> p)
 			cp->midi.push_back (i.second.get ());
 		}
 	}
-	CyclePorts const* old = _cycle_ports.exchange (cp, std::memory_order_seq_cst);
-	/* a cycle that started before the exchange may still walk the old list */
-	const uint64_t serial = _cycle_serial.load (std::memory_order_seq_cst);
-	if (old) {
-		_retired_cycle_ports.push_back (std::make_pair (serial, old));
-	}
-	free_retired_cycle_ports ();
-}
-
-void
-PortManager::free_retired_cycle_ports ()
-{
-	/* (a cycle takes the list only after it has counted itself in) */
-	const uint64_t now = _cycle_serial.load (std::memory_order_seq_cst);
-	auto keep = _retired_cycle_ports.begin ();
-	for (auto i = _retired_cycle_ports.begin (); i != _retired_cycle_ports.end (); ++i) {
-		if (retired_out_of_reach (i->first, now)) {
-			delete i->second;
-		} else {
-			*keep++ = *i;
-		}
-	}
-	_retired_cycle_ports.erase (keep, _retired_cycle_ports.end ());
+	/* a cycle that started before the exchange may still walk the old list (a cycle
+	 * takes the list only after it has counted itself in) */
+	RetiredVersions<CyclePorts>::Due due;
+	_retired_cycle_ports.replace (_cycle_ports, cp, *this);
+	_retired_cycle_ports.take_due (*this, due);
 }
 
 __thread bool PortManager::_running_a_cycle = false;
@@ -88,39 +73,27 @@ PortManager::retire (std::function<void ()> release)
 	if (!release) {
 		return;
 	}
-	{
-		/* the serial is read after the new version was published (see set_ports) */
-		const uint64_t serial = _cycle_serial.load (std::memory_order_seq_cst);
-		std::lock_guard<std::mutex> lm (_retire_lock);
-		_retired.push_back (std::make_pair (serial, std::move (release)));
-	}
+	std::unique_ptr<std::function<void ()> const> r (new std::function<void ()> (std::move (release)));
+	std::lock_guard<std::mutex> lm (_retire_lock);
 	/* released later, by release_retired (): the caller may hold locks that what is
 	 * released needs */
+	_retired.retire (std::move (r), *this);
 }
 
 void
 PortManager::release_retired ()
 {
-	std::vector<std::function<void ()>> due;
+	RetiredVersions<std::function<void ()>>::Due due;
 	{
 		std::lock_guard<std::mutex> lm (_retire_lock);
 		if (_retired.empty ()) {
 			return;
 		}
-		const uint64_t now = _cycle_serial.load (std::memory_order_seq_cst);
-		auto keep = _retired.begin ();
-		for (auto i = _retired.begin (); i != _retired.end (); ++i) {
-			if (retired_out_of_reach (i->first, now)) {
-				due.push_back (std::move (i->second));
-			} else {
-				*keep++ = std::move (*i);
-			}
-		}
-		_retired.erase (keep, _retired.end ());
+		_retired.take_due (*this, due);
 	}
 	/* outside the lock: a release may retire more */
-	for (auto& f : due) {
-		f ();
+	for (auto const& f : due) {
+		(*f) ();
 	}
 }
 
@@ -656,6 +629,36 @@ PortManager::cycle_end (pframes_t nframes)
 	_cycle = nullptr;
 	_running_a_cycle = false;
 	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
+	/* nobody waits but while a session closes; a post never blocks */
+	for (int n = _cycle_end_waiters.load (std::memory_order_seq_cst); n > 0; --n) {
+		sem_post (&_cycle_ended);
+	}
+}
+
+bool
+PortManager::wait_for_cycle_end (uint64_t serial, std::chrono::microseconds limit)
+{
+	if (!(serial & 1) || cycle_serial () != serial) {
+		return true;
+	}
+	struct timespec deadline;
+	clock_gettime (CLOCK_MONOTONIC, &deadline);
+	const int64_t ns = deadline.tv_nsec + std::max<int64_t> (0, std::chrono::duration_cast<std::chrono::nanoseconds> (limit).count ());
+	deadline.tv_sec += ns / 1000000000;
+	deadline.tv_nsec = ns % 1000000000;
+	/* counted in before looking again: either the cycle's end is seen here, or it posts */
+	_cycle_end_waiters.fetch_add (1, std::memory_order_seq_cst);
+	bool over;
+	/* a post may be left from an earlier end: look again after each */
+	while (!(over = cycle_serial () != serial)) {
+		if (sem_clockwait (&_cycle_ended, CLOCK_MONOTONIC, &deadline) != 0 && errno != EINTR) {
+			/* timed out */
+			over = cycle_serial () != serial;
+			break;
+		}
+	}
+	_cycle_end_waiters.fetch_sub (1, std::memory_order_seq_cst);
+	return over;
 }
 
 void

@@ -54,13 +54,44 @@ ProcessThread::thread_buffers ()
 	return current;
 }
 
+#ifdef __linux__
+namespace {
+
+/* Where the main heap (the one that grows at the program break) begins, from the
+ * process's map; 0 while there is none. The heap may be listed in parts (advising
+ * part of it splits it). */
+uintptr_t
+heap_start_from_maps ()
+{
+	FILE* f = fopen ("/proc/self/maps", "r");
+	if (!f) {
+		return 0;
+	}
+	uintptr_t start = 0;
+	char line[512];
+	while (fgets (line, sizeof (line), f)) {
+		if (strstr (line, "[heap]")) {
+			unsigned long a, b;
+			if (sscanf (line, "%lx-%lx", &a, &b) == 2) {
+				start = start ? std::min<uintptr_t> (start, a) : a;
+			}
+		}
+	}
+	fclose (f);
+	return start;
+}
+
+} /* namespace */
+#endif
+
 void
 VELMOR::back_heap_with_huge_pages ()
 {
 #ifdef __linux__
 	static std::mutex lock;
 	static bool padded = false;
-	static uintptr_t done = 0; /* the heap up to here was handled before */
+	static uintptr_t heap_start = 0; /* found once: the heap only grows and shrinks at its top */
+	static uintptr_t done = 0;       /* the heap up to here was handled before */
 	std::lock_guard<std::mutex> lm (lock);
 	if (!padded) {
 		/* each growth of the heap leaves this much untouched room above it */
@@ -68,30 +99,23 @@ VELMOR::back_heap_with_huge_pages ()
 		padded = true;
 	}
 	const uintptr_t huge = 2u << 20;
+	/* the heap ends at the break */
 	const uintptr_t brk_now = (uintptr_t) sbrk (0);
 	if (brk_now == (uintptr_t) -1 || (brk_now & ~(huge - 1)) <= done) {
 		return;
 	}
-	FILE* f = fopen ("/proc/self/maps", "r");
-	if (!f) {
+	if (!heap_start) {
+		heap_start = heap_start_from_maps ();
+	}
+	if (!heap_start || brk_now <= heap_start) {
 		return;
 	}
-	uintptr_t start = 0, end = 0;
-	char line[512];
-	while (fgets (line, sizeof (line), f)) {
-		/* the heap may be listed in parts (an earlier call splits it) */
-		if (strstr (line, "[heap]")) {
-			unsigned long a, b;
-			if (sscanf (line, "%lx-%lx", &a, &b) == 2) {
-				start = start ? std::min<uintptr_t> (start, a) : a;
-				end = std::max<uintptr_t> (end, b);
-			}
-		}
-	}
-	fclose (f);
-	const uintptr_t s = std::max ((start + huge - 1) & ~(huge - 1), done);
-	const uintptr_t e = end & ~(huge - 1);
-	if (!start || e <= s) {
+	/* the heap's mapping ends at the page that holds the break */
+	const uintptr_t page = (uintptr_t) sysconf (_SC_PAGESIZE);
+	const uintptr_t top = (brk_now + page - 1) & ~(page - 1);
+	const uintptr_t s = std::max ((heap_start + huge - 1) & ~(huge - 1), done);
+	const uintptr_t e = top & ~(huge - 1);
+	if (e <= s) {
 		return;
 	}
 	/* pages touched for the first time from now on come as huge pages */

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <typeinfo>
 
 #include "zelt/enumwriter.h"
 
@@ -22,6 +24,7 @@
 #include "velmor/vca.h"
 #include "velmor/utils.h"
 #include "velmor/track.h"
+#include "velmor/disk_io.h"
 
 using namespace VELMOR;
 
@@ -52,6 +55,8 @@ Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flag, 
 	, _block_size (0)
 {
 	_rt_block = new ProcessBlock;
+	static std::atomic<uint32_t> next_phase (0);
+	_repeat.phase = next_phase++;
 }
 
 Route::~Route ()
@@ -450,6 +455,9 @@ Route::publish_process_list ()
 	RetiredVersions<ProcessBlock>::Due due;
 	_retired_blocks.take_due (_session.engine (), due);
 	_retired_blocks.replace (_rt_block, b, _session.engine ());
+	/* a plan made for a block never outlives it, even when a new block lands where a
+	 * freed one was */
+	ProcessState::changed ();
 }
 
 std::list<std::pair<ChanCount, ChanCount>>
@@ -1476,6 +1484,135 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 	}
 }
 
+bool
+Route::repeat_holds (ProcessBlock const& b, uint64_t epoch) const
+{
+	/* one cycle in sixteen (spread over the routes) runs in full whatever the count
+	 * says, so that a change nobody counted is still heard within sixteen cycles */
+	return _repeat.valid && _repeat.block == &b && _repeat.epoch == epoch && AutomationList::lists_in_use () == 0
+	       && ((_session.cycle_count () + _repeat.phase) & 15) != 0;
+}
+
+void
+Route::plan_repeat (ProcessBlock const& b, ChanCount in, uint64_t epoch)
+{
+	RepeatPlan& r = _repeat;
+	r.valid = false;
+	r.whole = false;
+	r.any_transport = true;
+	r.reader = nullptr;
+	r.block = &b;
+	r.epoch = epoch;
+	if (!b.active || !b.main_outs || b.outputs_read_after || in.n_audio () != 1 || in.n_midi () != 0 || AutomationList::lists_in_use () != 0) {
+		return;
+	}
+	uint32_t n = 0;
+	for (uint32_t i = 0; i < b.nprocs; ++i) {
+		ProcessBlock::Entry const& e = b.procs[i];
+		if (e.p == b.main_outs) {
+			/* last: the steady pan onto the outputs */
+			if (i + 1 != b.nprocs || !b.main_outs->steady_pan (r.pan)) {
+				return;
+			}
+			continue;
+		}
+		if (!e.always && !e.p->active ()) {
+			continue;
+		}
+		gain_t g = 1.f;
+		switch (e.p->repeatable (1, g)) {
+		case Processor::RepeatNothing:
+			break;
+		case Processor::RepeatGain:
+			if (n == RepeatPlan::max_steps) {
+				return;
+			}
+			r.steps[n++] = RepeatPlan::Step { nullptr, g };
+			break;
+		case Processor::RepeatRun:
+			/* a meter (of no other kind: it is run without a virtual call) */
+			if (n == RepeatPlan::max_steps || typeid (*e.p) != typeid (PeakMeter)) {
+				return;
+			}
+			r.steps[n++] = RepeatPlan::Step { static_cast<PeakMeter*> (e.p), 1.f };
+			break;
+		default:
+			return;
+		}
+	}
+	r.nsteps = n;
+	r.outputs = b.main_outs->output ().get ();
+	r.valid = r.outputs != nullptr;
+	/* the ports cannot change without moving the process state, so while the plan holds
+	 * these are the ports' backend ports */
+	r.streams = b.max_streams;
+	r.whole = r.valid && !is_monitor () && b.input->audio_port_handles (&r.input, 1) && r.outputs->audio_port_handles (r.output, 2);
+}
+
+void
+Route::repeat_steps (RepeatPlan const& r, BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
+{
+	Sample* const d = bufs.get_audio (0).data ();
+	for (uint32_t i = 0; i < r.nsteps; ++i) {
+		if (r.steps[i].meter) {
+			r.steps[i].meter->PeakMeter::run (bufs, start, end, speed, nframes, true);
+		} else {
+			apply_gain_to_buffer (d, nframes, r.steps[i].gain);
+		}
+	}
+	/* the panner at rest: the one channel writes both outputs */
+	pan_steady (out[0], d, nframes, r.pan[0], true);
+	pan_steady (out[1], d, nframes, r.pan[1], true);
+	bufs.set_count (ChanCount (DataType::AUDIO, std::min<uint32_t> (2, bufs.available ().n_audio ())));
+}
+
+bool
+Route::run_repeat (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
+{
+	RepeatPlan const& r = _repeat;
+	Sample* out[2];
+	if (bufs.count ().n_audio () != 1 || bufs.count ().n_midi () != 0 || !r.outputs->stereo_audio_buffers (out[0], out[1], nframes)) {
+		return false;
+	}
+	repeat_steps (r, bufs, out, start, end, _session.transport_speed (), nframes);
+	_repeat.count.store (r.count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+	return true;
+}
+
+bool
+Route::repeat_cycle (pframes_t nframes, samplepos_t start, samplepos_t end)
+{
+	ProcessBlock const* b = _rt_block.load (std::memory_order_acquire);
+	RepeatPlan const& r = _repeat;
+	if (!r.whole || !repeat_holds (*b, ProcessState::epoch ())) {
+		return false;
+	}
+	const double speed = _session.transport_speed ();
+	if (!r.any_transport && (!r.standing_input || speed != 0)) {
+		return false;
+	}
+	/* what the ports would hand out (their buffers of this cycle are the backend's) */
+	AudioBackend* const be = _session.engine ().cycle_backend ();
+	if (!be) {
+		return false;
+	}
+	Sample const* const in = (Sample const*) be->get_buffer (r.input, nframes);
+	Sample* const out[2] = { (Sample*) be->get_buffer (r.output[0], nframes), (Sample*) be->get_buffer (r.output[1], nframes) };
+	if (!in || !out[0] || !out[1]) {
+		return false;
+	}
+	BufferSet& bufs = _session.get_route_buffers (r.streams, false);
+	bufs.set_count (ChanCount (DataType::AUDIO, 1));
+	bufs.get_audio (0).read_from (in, nframes);
+	if (r.reader) {
+		/* the disk stays ready to roll from where the transport stands */
+		r.reader->prepare_position (start);
+	}
+	repeat_steps (r, bufs, out, start, end, speed, nframes);
+	_repeat.count.store (r.count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+	return true;
+}
+
 int
 Route::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 {
@@ -1490,6 +1627,7 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 		silence (nframes);
 		return 0;
 	}
+	const uint64_t epoch = ProcessState::epoch ();
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
 	fill_buffers_with_input (bufs, b.input, nframes);
 	if (is_monitor () && _session.listening ()) {
@@ -1500,7 +1638,9 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 	}
 	Automatable::automation_run (start, nframes);
 	b.pannable->automation_run (start, nframes);
+	const ChanCount in = bufs.count ();
 	process_output_buffers (bufs, start, end, nframes, true, false);
+	plan_repeat (b, in, epoch);
 	return 0;
 }
 

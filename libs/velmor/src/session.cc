@@ -794,6 +794,13 @@ Session::route_feeds (Route const* a, Route const* b) const
 	return i != _reach_graph.end () && i->second.count (b);
 }
 
+std::shared_ptr<RouteList const>
+Session::get_routes_in_process_order () const
+{
+	std::lock_guard<std::mutex> lm (_graph_lock);
+	return _process_graph ? _process_graph->order : std::shared_ptr<RouteList const> (new RouteList);
+}
+
 namespace {
 
 /* The order to process routes in: every route after the routes that feed it.
@@ -962,7 +969,6 @@ Session::resort_routes ()
 		_reach_graph = std::move (reach);
 		_process_graph = graph;
 	}
-	std::atomic_store (&_process_order, std::shared_ptr<RouteList const> (sorted));
 	if (feedback) {
 		FeedbackDetected ();
 	} else {

@@ -155,7 +155,7 @@ Session::rebuild_process_view ()
 	ProcessView* v = new ProcessView;
 	{
 		std::lock_guard<std::recursive_mutex> lm (_resort_lock);
-		v->routes = std::atomic_load (&_process_order);
+		v->routes = get_routes_in_process_order ();
 	}
 	v->order.reserve (v->routes->size ());
 	for (auto const& r : *v->routes) {
@@ -945,6 +945,15 @@ Session::process (pframes_t nframes)
 	}
 
 	bool need_butler = false;
+	{
+		/* what the routes' cycles follow of the transport: a change moves the process
+		 * state before any route looks */
+		const uint32_t ts = (uint32_t) _motion_state.load () | ((uint32_t) rolling << 4) | ((uint32_t) _record_status.load () << 5) | ((uint32_t) play_loop.load () << 9);
+		if (ts != _process_transport_state) {
+			_process_transport_state = ts;
+			ProcessState::changed ();
+		}
+	}
 	/* no reference counting here: the view keeps its routes until no cycle can see it */
 	ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst);
 	if (!view) {
@@ -961,9 +970,11 @@ Session::process (pframes_t nframes)
 			order[i + 4]->prefetch_route ();
 		}
 		if (i + 2 < nroutes) {
-			order[i + 2]->prefetch_process_state ();
+			order[i + 2]->prefetch_process_state (rolling);
 		}
-		if (rolling) {
+		if (order[i]->repeat_cycle (nframes, start, end)) {
+			/* as its last full cycle: nothing of it changed */
+		} else if (rolling) {
 			order[i]->roll (nframes, start, end, need_butler);
 		} else {
 			order[i]->no_roll (nframes, start, end, false);
@@ -1118,11 +1129,9 @@ Session::butler_thread ()
 	free_done_events ();
 	release_process_views (true);
 	/* what was replaced during a cycle that still runs (the engine may go on without us)
-	 * is due once that cycle is over */
-	const uint64_t serial = _engine.cycle_serial ();
-	for (int i = 0; (serial & 1) && _engine.cycle_serial () == serial && i < 1000; ++i) {
-		std::this_thread::sleep_for (std::chrono::microseconds (100));
-	}
+	 * is due once that cycle is over; should it not end in time, what it may still see
+	 * stays retired (the engine releases it later) */
+	_engine.wait_for_cycle_end (_engine.cycle_serial (), std::chrono::milliseconds (100));
 	_engine.release_retired ();
 }
 

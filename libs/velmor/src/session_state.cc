@@ -91,7 +91,6 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	, _current_sample_rate (0)
 	, current_block_size (0)
 	, _routes (new RouteList)
-	, _process_order (new RouteList)
 	, _vca_manager (nullptr)
 	, _selection (nullptr)
 	, _locations (nullptr)
@@ -236,7 +235,6 @@ Session::~Session ()
 			r->drop_references ();
 		}
 	}
-	std::atomic_store (&_process_order, std::shared_ptr<RouteList const> (new RouteList));
 	{
 		std::lock_guard<std::mutex> glm (_graph_lock);
 		_process_graph.reset ();

@@ -1054,14 +1054,11 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 void
 TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
 {
-	if (_data_type != DataType::AUDIO) {
+	/* not audio; or nothing plays, waits or records, and nothing was asked for */
+	if (idle ()) {
 		return;
 	}
-	/* nothing plays, waits or records, and nothing was asked for */
 	const bool asked = _requests.load (std::memory_order_acquire);
-	if (!asked && _idle_rt) {
-		return;
-	}
 	const bool rolling = speed != 0 && end > start;
 	_cycle_frames = nframes;
 	if (asked) {

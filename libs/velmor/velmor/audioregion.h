@@ -133,6 +133,16 @@ private:
 	void make_envelope ();
 	void copy_envelope_from (AudioRegion const&, samplecnt_t offset);
 	samplecnt_t read_raw (Sample* buf, samplepos_t region_offset, samplecnt_t cnt, uint32_t chan, float* gain) const;
+	/* The active fades, region-relative: the fade in covers [0, in), the fade out
+	 * [len - out, len); each is at most the region's length `len`. */
+	struct ActiveFades {
+		samplecnt_t len;
+		samplecnt_t in;
+		samplecnt_t out;
+		/* whether [internal, internal + n) lies between them */
+		bool clear (samplepos_t internal, samplecnt_t n) const { return internal >= in && internal + n <= len - out; }
+	};
+	ActiveFades active_fades () const;
 
 	ZELT::Property<bool> _envelope_active;
 	ZELT::Property<bool> _default_fade_in;

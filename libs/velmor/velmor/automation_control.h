@@ -14,6 +14,7 @@
 #include "velmor/types.h"
 #include "velmor/automation_types.h"
 #include "velmor/automation_list.h"
+#include "velmor/process_state.h"
 #include "velmor/retired_versions.h"
 
 namespace VELMOR {
@@ -126,7 +127,7 @@ protected:
 	ParameterDescriptor _desc;
 	std::shared_ptr<AutomationList> _list;
 	std::shared_ptr<ControlGroup> _group;
-	std::atomic<double> _user_value;
+	StateAtomic<double> _user_value; /* every change counts for the process state */
 	std::vector<std::shared_ptr<ControlGroup>> _group_stack;
 	std::atomic<bool> _automation_change_pending { false };
 };

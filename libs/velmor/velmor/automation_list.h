@@ -7,6 +7,7 @@
 #include "zelt/signals.h"
 #include "zelt/xml.h"
 
+#include "velmor/process_state.h"
 #include "velmor/types.h"
 #include "velmor/automation_types.h"
 
@@ -58,7 +59,7 @@ public:
 
 private:
 	static std::atomic<int> _n_in_use;
-	std::atomic<AutoState> _state;
+	StateAtomic<AutoState> _state; /* a change counts for the process state */
 	std::atomic<bool> _touching;
 };
 

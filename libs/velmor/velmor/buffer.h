@@ -44,7 +44,7 @@ public:
 			free (_data);
 		}
 		_data = d;
-		_capacity = cap;
+		_capacity = (uint32_t) cap;
 		_owns = false;
 		_silent = false;
 	}
@@ -68,10 +68,11 @@ public:
 	void set_silent (bool yn) { _silent = yn; }
 
 private:
-	Sample* _data;
-	size_t  _capacity;
-	bool    _owns;
-	bool    _silent;
+	/* 16 bytes: a port keeps one next to what fetching it reads (see Port) */
+	Sample*  _data;
+	uint32_t _capacity;
+	bool     _owns;
+	bool     _silent;
 };
 
 /* One channel of MIDI for one cycle: events ordered by time (sample offset

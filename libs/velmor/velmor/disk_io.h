@@ -146,7 +146,8 @@ private:
 	 * instead of running dry */
 	bool wait_for_material (pframes_t nframes);
 	bool wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t pos);
-	bool wait_for_butler (std::function<bool ()> const& done, std::function<bool ()> const& give_up);
+	template <typename Done, typename GiveUp>
+	bool wait_for_butler (Done const& done, GiveUp const& give_up);
 	bool ready_or_asked_at (samplepos_t start) const;
 	void standing_at (samplepos_t start);
 	std::mutex _refill_lock;

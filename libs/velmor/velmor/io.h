@@ -99,6 +99,11 @@ public:
 	/* Points the first audio buffers of `view` at the audio ports' own buffers of this
 	 * cycle (as many as it has); returns the number of audio ports. */
 	uint32_t audio_port_buffers (BufferSet& view, pframes_t nframes);
+	/* process thread: the backend ports of exactly one audio port (or two) and no MIDI
+	 * ones, as they are now */
+	bool audio_port_handles (PortHandle* h, uint32_t n) const;
+	/* process thread: this cycle's buffers of exactly two audio ports and no MIDI ones */
+	bool stereo_audio_buffers (Sample*& left, Sample*& right, pframes_t nframes);
 	void silence (samplecnt_t nframes);
 
 	XMLNode& get_state () const override;
@@ -136,11 +141,28 @@ private:
 	std::string _pretty_name_prefix;
 	PortSet _ports;
 	mutable std::recursive_mutex _io_lock;
-	/* A copy of _ports for the process thread, which reads it without locking: replaced
-	 * (under _io_lock) whenever the ports change, the old copy, and with it the last
-	 * reference to a removed port, released off the process thread once no cycle can
-	 * see it (PortManager::retire). Never null. */
-	std::atomic<PortSet const*> _process_ports;
+	/* The ports as the process thread sees them, read without locking: the counts and
+	 * the raw pointers together at the front (a cycle reads one cache line of it), then
+	 * the set that keeps the ports alive. Replaced (under _io_lock) whenever the ports
+	 * change; the old one, and with it the last reference to a removed port, is released
+	 * off the process thread once no cycle can see it (PortManager::retire). Never null. */
+	struct alignas (64) ProcessPorts {
+		explicit ProcessPorts (PortSet const&);
+		ProcessPorts (ProcessPorts const&) = delete;
+		ProcessPorts& operator= (ProcessPorts const&) = delete;
+		size_t num_ports (DataType t) const { return _n[(uint32_t) t]; }
+		Port* raw_port (DataType t, size_t i) const { return _raw[_first[(uint32_t) t] + i]; }
+
+	private:
+		static const uint32_t inline_ports = 5;
+		uint32_t _n[DataType::num_types];
+		uint32_t _first[DataType::num_types];
+		Port* const* _raw;
+		Port* _inline[inline_ports];
+		std::vector<Port*> _more;
+		PortSet _held;
+	};
+	std::atomic<ProcessPorts const*> _process_ports;
 	void publish_process_ports ();
 	std::shared_ptr<Bundle> _bundle;
 	ZELT::ScopedConnectionList _port_connections;

@@ -25,6 +25,7 @@ public:
 
 	/* Process thread. */
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	Repeat repeatable (uint32_t, gain_t&) const override { return RepeatRun; }
 	void reflect_inputs (ChanCount const& in);
 	void emit_configuration_changed ();
 
@@ -50,21 +51,23 @@ public:
 private:
 	void reset_ballistics ();
 
+	/* what a run reads, together (right after the processor's own flags) */
 	std::atomic<int> _meter_type;
 	std::atomic<bool> _reset_dpm;
 	std::atomic<bool> _reset_max;
-	ChanCount _bufs_count;
 	uint32_t _n_channels;
-	std::vector<float> _peak_buffer;      /* held peak, linear */
-	std::vector<float> _peak_power;       /* this display interval's peak, dB */
-	std::vector<float> _max_peak_signal;  /* absolute maximum since reset, linear */
-	std::vector<Ballistics*> _ballistics; /* per audio channel */
-	samplecnt_t _sample_rate;
-	static std::atomic<float> _falloff_db_per_second;
 	/* the held peak's fall per cycle, worked out again only when the cycle or the rate of fall changes */
 	float _decay;
+	ChanCount _bufs_count;
 	float _decay_falloff;
 	pframes_t _decay_nframes;
+	std::vector<float> _peak_buffer;      /* held peak, linear */
+	std::vector<float> _max_peak_signal;  /* absolute maximum since reset, linear */
+	std::vector<Ballistics*> _ballistics; /* per audio channel */
+
+	std::vector<float> _peak_power;       /* this display interval's peak, dB */
+	samplecnt_t _sample_rate;
+	static std::atomic<float> _falloff_db_per_second;
 };
 
 } /* namespace VELMOR */

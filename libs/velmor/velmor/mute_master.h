@@ -7,6 +7,7 @@
 #include "zelt/stateful.h"
 
 #include "velmor/types.h"
+#include "velmor/process_state.h"
 
 namespace VELMOR {
 
@@ -59,12 +60,13 @@ public:
 
 private:
 	Session& _session;
-	std::atomic<int> _mute_point;
-	std::atomic<bool> _muted_by_self;
-	std::atomic<bool> _soloed_by_self;
-	std::atomic<bool> _soloed_by_others;
-	std::atomic<bool> _muted_by_masters;
-	std::atomic<bool> _solo_ignore;
+	/* what the mute gain follows: every change counts for the process state */
+	StateAtomic<int> _mute_point;
+	StateAtomic<bool> _muted_by_self;
+	StateAtomic<bool> _soloed_by_self;
+	StateAtomic<bool> _soloed_by_others;
+	StateAtomic<bool> _muted_by_masters;
+	StateAtomic<bool> _solo_ignore;
 };
 
 } /* namespace VELMOR */

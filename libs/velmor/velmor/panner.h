@@ -65,12 +65,24 @@ protected:
 	virtual void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) = 0;
 	/* whether distribute_one of the first input can write outputs 0 and 1 instead of adding */
 	virtual bool first_input_can_replace () const { return false; }
+
+public:
+	/* Process thread, after a run: the gains of the one input on the two outputs that
+	 * the next run will use with `gain_coeff` if the position stays (false: no such
+	 * pair, or the last run was not at rest). */
+	virtual bool steady_gains (gain_t gain_coeff, gain_t out[2]) const { return false; }
+
+protected:
 	bool _replace = false;
 
 	std::shared_ptr<Pannable> _pannable;
 };
 
 /* One input to two outputs, equal power (-3 dB in the middle). */
+/* One output channel of a panner at a steady gain: added, or written when `replace`
+ * (a gain of zero writes silence, or adds nothing). */
+void pan_steady (Sample* dst, Sample const* src, pframes_t n, gain_t g, bool replace);
+
 class Panner1in2out : public Panner
 {
 public:
@@ -88,6 +100,9 @@ public:
 protected:
 	void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) override;
 	bool first_input_can_replace () const override { return true; }
+
+public:
+	bool steady_gains (gain_t gain_coeff, gain_t out[2]) const override;
 
 private:
 	float _desired_left, _desired_right;

@@ -10,6 +10,7 @@
 
 #include "velmor/session_object.h"
 #include "velmor/panner.h"
+#include "velmor/process_state.h"
 
 namespace VELMOR {
 
@@ -67,7 +68,7 @@ private:
 	std::shared_ptr<Pannable> _pannable_route;
 	bool _is_send;
 	bool _panlinked;
-	bool _bypassed;
+	StateAtomic<bool> _bypassed;
 	std::string _current_panner_uri;
 	std::string _user_selected_panner_uri;
 	std::string _panner_gui_uri;

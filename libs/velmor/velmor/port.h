@@ -15,6 +15,7 @@
 #include "velmor/data_type.h"
 #include "velmor/audio_backend.h"
 #include "velmor/buffer.h"
+#include "velmor/process_state.h"
 
 namespace VELMOR {
 
@@ -23,7 +24,7 @@ class PortManager;
 /* A port of the engine: an end of a connection in the backend's graph. The
  * port remembers its connections so that they come back when the backend is
  * restarted or changed. */
-class Port : public std::enable_shared_from_this<Port>
+class alignas (64) Port : public std::enable_shared_from_this<Port>
 {
 public:
 	virtual ~Port ();
@@ -76,9 +77,6 @@ public:
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
 
-	/* (connected port, its name, other port, its name, connected?) */
-	ZELT::Signal<void (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool)> ConnectedOrDisconnected;
-
 	static ZELT::Signal<void ()> ResamplerQualityChanged;
 	/* While set, connect() refuses to make new connections (used during loading). */
 	static std::atomic<bool> _connecting_blocked;
@@ -91,14 +89,24 @@ protected:
 	friend class AudioEngine;
 	Port (PortManager&, std::string const& name, DataType, PortFlags);
 
+	/* first, so that an audio port's cycle fetch (AudioPort::get_audio_buffer) reads
+	 * one cache line of the port: the manager, the handle, and the view of the
+	 * backend's buffer of cycle _cycle_serial (audio ports only) */
 	PortManager& _manager;
-	PortHandle _port_handle;
+	StateAtomic<PortHandle> _port_handle; /* a cycle may hold it (see Route::repeat_cycle) */
+	uint64_t _cycle_serial;
+	AudioBuffer _cycle_audio;
+
 	std::string _name;
 	PortFlags _flags;
 	LatencyRange _private_playback_latency;
 	LatencyRange _private_capture_latency;
 	std::set<std::string> _connections;
 	mutable std::mutex _connections_lock;
+
+public:
+	/* (connected port, its name, other port, its name, connected?) */
+	ZELT::Signal<void (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool)> ConnectedOrDisconnected;
 };
 
 class MidiBuffer;
@@ -116,14 +124,12 @@ public:
 protected:
 	friend class PortManager;
 	AudioPort (PortManager&, std::string const& name, PortFlags);
-	/* the backend's buffer of the cycle; fetched when the port is first asked for it in
-	 * a cycle (an input then reads what is connected to it, after the routes before it
-	 * have run), so a cycle need not visit every audio port. _serial is the cycle whose
-	 * buffer _buffer holds (see PortManager::cycle_serial); _have_buffer only means
-	 * something while that cycle runs, so nothing needs resetting when it ends. */
-	uint64_t _serial;
-	bool _have_buffer;
-	AudioBuffer _buffer; /* a view of the backend's memory, kept in the port itself */
+	/* The backend's buffer of the cycle (Port::_cycle_audio) is fetched when the port
+	 * is first asked for it in a cycle (an input then reads what is connected to it,
+	 * after the routes before it have run), so a cycle need not visit every audio port.
+	 * _cycle_serial is the cycle whose buffer it holds (see PortManager::cycle_serial);
+	 * a null view there means the backend had none; neither means anything once that
+	 * cycle has ended, so nothing needs resetting then. */
 	/* silence of our own, for use outside a cycle */
 	AudioBuffer* _private;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <semaphore.h>
+
 #include "zelt/signals.h"
 
 #include "velmor/types.h"
@@ -16,6 +19,7 @@
 #include "velmor/chan_count.h"
 #include "velmor/audio_backend.h"
 #include "velmor/port.h"
+#include "velmor/retired_versions.h"
 
 namespace VELMOR {
 
@@ -109,12 +113,14 @@ public:
 	void cycle_start (pframes_t nframes);
 	void cycle_end (pframes_t nframes);
 	void silence_outputs (pframes_t nframes);
-	/* Odd while a cycle runs (between cycle_start and cycle_end), one more at each of them. */
-	uint64_t cycle_serial () const { return _cycle_serial.load (std::memory_order_acquire); }
-	/* Whether something retired at cycle serial `retired_at` (read after its replacement
-	 * was published) is out of every cycle's reach at serial `now`: it was retired while
-	 * no cycle ran (even serial), or the cycle that ran then is over. */
-	static bool retired_out_of_reach (uint64_t retired_at, uint64_t now) { return !(retired_at & 1) || retired_at != now; }
+	/* Odd while a cycle runs (between cycle_start and cycle_end), one more at each of them
+	 * (what is retired by it is freed by the rule in cycle_serial.h). Read in the same single
+	 * order as the publishing exchanges and the cycle's count-in: a retirer must never read a
+	 * serial older than the cycle that may already hold what it replaced. */
+	uint64_t cycle_serial () const { return _cycle_serial.load (std::memory_order_seq_cst); }
+	/* Waits, at most `limit`, until the cycle that was running at serial `serial` is over
+	 * (at once when none was). Whether it is over. Any thread but the process thread. */
+	bool wait_for_cycle_end (uint64_t serial, std::chrono::microseconds limit);
 	pframes_t cycle_nframes () const { return _cycle_nframes; }
 	/* the backend of the running cycle (no reference counting on the process thread) */
 	AudioBackend* cycle_backend () const { return _cycle_backend; }
@@ -163,14 +169,16 @@ protected:
 	 * list is freed here, outside the process thread, once no cycle can still use it:
 	 * at once when no cycle was running when it was replaced, else after that cycle. */
 	std::atomic<CyclePorts const*> _cycle_ports;
-	std::vector<std::pair<uint64_t, CyclePorts const*>> _retired_cycle_ports; /* under _port_mutex */
-	void free_retired_cycle_ports ();
+	RetiredVersions<CyclePorts> _retired_cycle_ports; /* under _port_mutex */
 	CyclePorts const* _cycle; /* process thread only, within a cycle */
 	/* asked several times per route and cycle: no lookup through the TLS resolver */
 	static __thread bool _running_a_cycle __attribute__ ((tls_model ("initial-exec")));
 	std::mutex _retire_lock;
-	std::vector<std::pair<uint64_t, std::function<void ()>>> _retired; /* under _retire_lock */
+	RetiredVersions<std::function<void ()>> _retired; /* under _retire_lock */
 	std::atomic<uint64_t> _cycle_serial;
+	/* posted at the end of a cycle, once per thread then waiting for it */
+	std::atomic<int> _cycle_end_waiters;
+	sem_t _cycle_ended;
 	pframes_t _cycle_nframes;
 	AudioBackend* _cycle_backend;
 

@@ -12,6 +12,7 @@
 #include "velmor/session_object.h"
 #include "velmor/automatable.h"
 #include "velmor/latent.h"
+#include "velmor/process_state.h"
 
 namespace VELMOR {
 
@@ -34,7 +35,7 @@ public:
 	virtual bool display_to_user () const { return _display_to_user; }
 	void set_display_to_user (bool);
 
-	bool active () const { return _pending_active; }
+	bool active () const { return _pending_active.load (std::memory_order_relaxed); }
 	virtual void activate () { _pending_active = true; ActiveChanged (); }
 	virtual void deactivate () { _pending_active = false; ActiveChanged (); }
 	virtual bool bypassable () const { return true; }
@@ -43,6 +44,18 @@ public:
 
 	/* Process one cycle. */
 	virtual void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) {}
+
+	/* What the last cycle's run did, when the next one will do the same as long as
+	 * nothing it depends on changes (see ProcessState): nothing, a steady gain on
+	 * every channel (`gain`), or run again as it stands (a meter). `channels` is the
+	 * number of audio channels it was given. Process thread, right after a run. */
+	enum Repeat {
+		RepeatNever,
+		RepeatNothing,
+		RepeatGain,
+		RepeatRun
+	};
+	virtual Repeat repeatable (uint32_t channels, gain_t& gain) const { return RepeatNever; }
 	virtual void silence (samplecnt_t nframes, samplepos_t start_sample) {}
 	virtual void flush_buffers (samplecnt_t) {}
 	virtual void realtime_locate (bool) {}
@@ -93,7 +106,7 @@ public:
 
 protected:
 	friend class Route; /* prefetches the flag below in the process thread */
-	std::atomic<bool> _pending_active;
+	StateAtomic<bool> _pending_active;
 	bool _configured;
 	ChanCount _configured_input;
 	ChanCount _configured_output;

@@ -669,7 +669,7 @@ public:
 	bool route_feeds (Route const* a, Route const* b) const;
 	bool route_direct_feeds (Route const* a, Route const* b) const;
 	/* route order: the routes as the process thread runs them (from the last sort) */
-	std::shared_ptr<RouteList const> get_routes_in_process_order () const { return std::atomic_load (&_process_order); }
+	std::shared_ptr<RouteList const> get_routes_in_process_order () const;
 
 	/* automation notifications: announce on the calling thread, never the
 	 * process thread, the control values that automation playback changed since
@@ -790,7 +790,6 @@ private:
 	/* routes: replaced, never edited in place (the process thread reads them) */
 	mutable std::mutex _route_lock;
 	std::shared_ptr<RouteList> _routes;
-	std::shared_ptr<RouteList const> _process_order;
 	std::shared_ptr<Route> _master_out;
 	std::shared_ptr<Route> _monitor_out;
 	std::list<RouteGroup*> _route_groups;
@@ -804,8 +803,8 @@ private:
 	std::shared_ptr<AutomationControl> _solo_cut_control;
 
 	/* solo */
-	std::atomic<bool> _non_soloed_outs_muted;
-	std::atomic<int32_t> _listen_cnt;
+	StateAtomic<bool> _non_soloed_outs_muted;
+	StateAtomic<int32_t> _listen_cnt;
 	std::atomic<int32_t> _solo_isolated_cnt;
 	bool _solo_update_pending;
 	std::recursive_mutex _solo_lock;
@@ -930,11 +929,13 @@ private:
 	std::shared_ptr<class MementoCommandFactory> _memento_command_factory;
 	std::list<std::string> _current_trans_quarks;
 	std::atomic<uint64_t> _cycle_count;
+	/* the transport's state as the last cycle's routes saw it (process thread) */
+	uint32_t _process_transport_state = 0;
 	mutable std::mutex _graph_lock;
 	std::map<Route const*, std::set<Route const*>> _direct_graph;
 	std::map<Route const*, std::set<Route const*>> _reach_graph;
 	/* route graph by position in the process order: built by the sort, read by the
-	 * latency update */
+	 * latency update; its order is the one process order (get_routes_in_process_order) */
 	struct ProcessGraph {
 		std::shared_ptr<RouteList const> order;
 		std::vector<std::vector<size_t>> fed_by;   /* positions of the routes that feed each one */

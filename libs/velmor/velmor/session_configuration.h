@@ -7,6 +7,7 @@
 #include "temporal/timecode.h"
 #include "temporal/types.h"
 
+#include "velmor/process_state.h"
 #include "velmor/types.h"
 #include "velmor/rc_configuration.h"
 
@@ -36,7 +37,7 @@ public:
 #undef CONFIG_VARIABLE
 #define CONFIG_VARIABLE(Type, var, name, value) \
 	Type get_##var () const { return var.get (); } \
-	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { ParameterChanged (name); } return ret; }
+	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { ProcessState::changed (); ParameterChanged (name); } return ret; }
 #include "velmor/session_configuration_vars.h"
 #undef CONFIG_VARIABLE
 

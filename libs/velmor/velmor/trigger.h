@@ -21,6 +21,7 @@
 #include "temporal/bbt_time.h"
 
 #include "velmor/buffer.h"
+#include "velmor/process_state.h"
 #include "velmor/data_type.h"
 #include "velmor/processor.h"
 #include "velmor/types.h"
@@ -236,6 +237,8 @@ public:
 	static samplepos_t quantized_position (samplepos_t pos, Temporal::BBT_Offset const& q, samplecnt_t sample_rate);
 
 	void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) override;
+	/* process thread: run () would return at once (nothing plays, waits or records, nothing asked) */
+	bool idle () const { return _data_type != DataType::AUDIO || (!_requests.load (std::memory_order_acquire) && _idle_rt); }
 
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;
@@ -248,7 +251,7 @@ private:
 
 	/* set after every request from outside: an idle box with nothing asked of
 	 * it costs the process thread one load per cycle */
-	std::atomic<bool> _requests;
+	StateAtomic<bool> _requests;
 	bool _idle_rt;
 	void wake () { _requests.store (true, std::memory_order_release); }
 

@@ -249,6 +249,33 @@ TEST_F (ExportSideFilesTest, CueTocAndChaptersDescribeTheMarkers)
 	SessionMetadata::Metadata ()->set_value ("album", "");
 }
 
+/* A side file sits next to its audio file: only the last extension of the
+ * file's own name goes; the folder is kept as it stands. */
+TEST (ExportSideFilesPath, ReplacesOnlyTheLastExtensionOfTheName)
+{
+	struct Case {
+		const char* audio;
+		const char* side;
+	};
+	const Case cases[] = {
+		{ "/exports/mix.wav", "/exports/mix.cue" },
+		{ "/exports/live.2024.05.final.flac", "/exports/live.2024.05.final.cue" },
+		{ "/exports/no_extension", "/exports/no_extension.cue" },
+		{ "/exports.d/take one", "/exports.d/take one.cue" },
+		{ "/exports/.hidden", "/exports/.hidden.cue" },
+		{ "/exports/..wav", "/exports/..cue" },
+		{ "/exports/ends with dot.", "/exports/ends with dot.cue" },
+		{ "mix.wav", "mix.cue" },
+		{ "plain", "plain.cue" },
+		{ "/top.wav", "/top.cue" },
+		{ "a//b.wav", "a//b.cue" },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (ExportSideFiles::path_for (c.audio, ".cue"), c.side) << c.audio;
+	}
+	EXPECT_EQ (ExportSideFiles::path_for ("/exports/mix.wav", ".chapters.txt"), "/exports/mix.chapters.txt");
+}
+
 /* Without the flags no side file is written. */
 TEST_F (ExportSideFilesTest, NoSideFilesUnlessAskedFor)
 {
