@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <sstream>
 
 #include <glib/gstdio.h>
@@ -409,27 +408,19 @@ ExportVideoDialog::apply_state (TimeSelection& selection, bool range)
 void
 ExportVideoDialog::set_original_file_information ()
 {
-	if (!_tools_found || _closing) {
-		return;
-	}
-	_probe_timer.disconnect ();
-	const string infn = absolute_path (input_entry.get_text ());
-	_input_readable = false;
-	if (InputProbe* p = cached_probe (infn)) {
-		_input_readable = p->readable;
-	} else if (probeable (infn)) {
-		_probe_timer = Glib::signal_timeout ().connect ([this] () {
-			probe_input_now ();
-			return false;
-		}, 300);
-	}
-	update_export_sensitivity ();
+	look_up_input (false);
 }
 
 /* The input is wanted now (the dialog opens, the entry is committed or
  * left): probe it unless it is known. */
 void
 ExportVideoDialog::probe_input_now ()
+{
+	look_up_input (true);
+}
+
+void
+ExportVideoDialog::look_up_input (bool now)
 {
 	if (!_tools_found || _closing) {
 		return;
@@ -440,7 +431,14 @@ ExportVideoDialog::probe_input_now ()
 	if (InputProbe* p = cached_probe (infn)) {
 		_input_readable = p->readable;
 	} else if (probeable (infn)) {
-		start_probe (infn);
+		if (now) {
+			start_probe (infn);
+		} else {
+			_probe_timer = Glib::signal_timeout ().connect ([this] () {
+				probe_input_now ();
+				return false;
+			}, 300);
+		}
 	}
 	update_export_sensitivity ();
 }

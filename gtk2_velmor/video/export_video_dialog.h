@@ -159,6 +159,7 @@ private:
 	void open_invid_dialog ();
 	void set_original_file_information ();
 	void probe_input_now ();
+	void look_up_input (bool now);
 	void update_export_sensitivity ();
 	void start_probe (std::string const& path);
 	void probe_done (std::shared_ptr<ProbeJob>);

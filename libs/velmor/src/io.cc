@@ -281,6 +281,33 @@ IO::build_legal_port_name (DataType type)
 	return buf;
 }
 
+/* under _io_lock: a new port of ours at the end of its type (not yet published to
+ * the process thread); null when the engine would not make it */
+std::shared_ptr<Port>
+IO::add_new_port (DataType type)
+{
+	const std::string pn = build_legal_port_name (type);
+	std::shared_ptr<Port> p;
+	if (_direction == Input) {
+		p = _session.engine ().register_input_port (type, pn);
+	} else {
+		p = _session.engine ().register_output_port (type, pn);
+	}
+	if (!p) {
+		return p;
+	}
+	_ports.add (p);
+	if (!_pretty_name_prefix.empty ()) {
+		char buf[64];
+		snprintf (buf, sizeof (buf), "%s %s %u", _pretty_name_prefix.c_str (), _direction == Input ? "In" : "Out", (unsigned) _ports.num_ports ());
+		p->set_pretty_name (buf);
+	}
+	p->ConnectedOrDisconnected.connect_same_thread (_port_connections, [this] (std::weak_ptr<Port> a, std::string an, std::weak_ptr<Port> b, std::string bn, bool yn) {
+		port_connected_or_disconnected (a, an, b, bn, yn);
+	});
+	return p;
+}
+
 int
 IO::add_port (std::string const& destination, void* src, DataType type)
 {
@@ -298,26 +325,10 @@ IO::add_port (std::string const& destination, void* src, DataType type)
 	}
 	{
 		std::lock_guard<std::recursive_mutex> lm (_io_lock);
-		const std::string pn = build_legal_port_name (type);
-		std::shared_ptr<Port> p;
-		if (_direction == Input) {
-			p = _session.engine ().register_input_port (type, pn);
-		} else {
-			p = _session.engine ().register_output_port (type, pn);
-		}
-		if (!p) {
+		if (!add_new_port (type)) {
 			return -1;
 		}
-		_ports.add (p);
 		publish_process_ports ();
-		if (!_pretty_name_prefix.empty ()) {
-			char buf[64];
-			snprintf (buf, sizeof (buf), "%s %s %u", _pretty_name_prefix.c_str (), _direction == Input ? "In" : "Out", (unsigned) _ports.num_ports ());
-			p->set_pretty_name (buf);
-		}
-		p->ConnectedOrDisconnected.connect_same_thread (_port_connections, [this] (std::weak_ptr<Port> a, std::string an, std::weak_ptr<Port> b, std::string bn, bool yn) {
-			port_connected_or_disconnected (a, an, b, bn, yn);
-		});
 	}
 	if (!destination.empty ()) {
 		connect (_ports.port (type, _ports.num_ports (type) - 1), destination, src);
@@ -388,22 +399,9 @@ IO::ensure_io (ChanCount count, bool clear, void* src)
 				changed_any = true;
 			}
 			while (_ports.num_ports (dt) < count.get (dt)) {
-				const std::string pn = build_legal_port_name (dt);
-				std::shared_ptr<Port> p;
-				if (_direction == Input) {
-					p = _session.engine ().register_input_port (dt, pn);
-				} else {
-					p = _session.engine ().register_output_port (dt, pn);
+				if (!add_new_port (dt)) {
+					break;
 				}
-				_ports.add (p);
-				if (!_pretty_name_prefix.empty ()) {
-					char buf[64];
-					snprintf (buf, sizeof (buf), "%s %s %u", _pretty_name_prefix.c_str (), _direction == Input ? "In" : "Out", (unsigned) _ports.num_ports ());
-					p->set_pretty_name (buf);
-				}
-				p->ConnectedOrDisconnected.connect_same_thread (_port_connections, [this] (std::weak_ptr<Port> a, std::string an, std::weak_ptr<Port> b, std::string bn, bool yn) {
-					port_connected_or_disconnected (a, an, b, bn, yn);
-				});
 				changed_any = true;
 			}
 		}

@@ -1541,7 +1541,7 @@ Route::plan_repeat (ProcessBlock const& b, ChanCount in, uint64_t epoch)
 		}
 	}
 	r.nsteps = n;
-	r.outputs = b.main_outs->output ().get ();
+	r.outputs = _output.get (); /* the main outs' (no reference counting here) */
 	r.valid = r.outputs != nullptr;
 	/* the ports cannot change without moving the process state, so while the plan holds
 	 * these are the ports' backend ports */

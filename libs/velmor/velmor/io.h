@@ -127,6 +127,7 @@ public:
 
 private:
 	std::string build_legal_port_name (DataType type);
+	std::shared_ptr<Port> add_new_port (DataType type);
 	int32_t find_port_hole (char const* base);
 	void setup_bundle ();
 	/* after the ports were added or removed: the bundle, the signals, the session's dirty flag */

@@ -741,8 +741,6 @@ private:
 	/* process thread */
 	void process_event (SessionEvent*);
 	void process_events ();
-	int process_routes (pframes_t nframes, bool& need_butler);
-	int no_roll (pframes_t nframes);
 	void do_locate (samplepos_t target, bool with_roll, bool with_flush, bool for_loop_end, bool force);
 	void start_transport (bool after_loop = false);
 	void stop_transport (bool abort = false, bool clear_state = false);
