@@ -674,18 +674,6 @@ IO::audio_port_handles (PortHandle* h, uint32_t n) const
 	return true;
 }
 
-bool
-IO::stereo_audio_buffers (Sample*& left, Sample*& right, pframes_t nframes)
-{
-	ProcessPorts const* pp = _process_ports.load (std::memory_order_acquire);
-	if (pp->num_ports (DataType::AUDIO) != 2 || pp->num_ports (DataType::MIDI) != 0) {
-		return false;
-	}
-	left = static_cast<AudioPort*> (pp->raw_port (DataType::AUDIO, 0))->get_audio_buffer (nframes).data ();
-	right = static_cast<AudioPort*> (pp->raw_port (DataType::AUDIO, 1))->get_audio_buffer (nframes).data ();
-	return true;
-}
-
 void
 IO::copy_to_outputs (BufferSet& bufs, DataType type, pframes_t nframes, samplecnt_t offset)
 {

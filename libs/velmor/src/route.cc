@@ -1541,17 +1541,28 @@ Route::plan_repeat (ProcessBlock const& b, ChanCount in, uint64_t epoch)
 		}
 	}
 	r.nsteps = n;
-	r.outputs = _output.get (); /* the main outs' (no reference counting here) */
-	r.valid = r.outputs != nullptr;
-	/* the ports cannot change without moving the process state, so while the plan holds
-	 * these are the ports' backend ports */
 	r.streams = b.max_streams;
-	r.whole = r.valid && !is_monitor () && b.input->audio_port_handles (&r.input, 1) && r.outputs->audio_port_handles (r.output, 2);
+	/* (the main outs' IO is the route's) */
+	r.valid = _output->audio_port_handles (r.output, 2);
+	r.whole = r.valid && !is_monitor () && b.input->audio_port_handles (&r.input, 1);
+}
+
+bool
+Route::repeat_outputs (Sample* out[2], pframes_t nframes) const
+{
+	AudioBackend* const be = _session.engine ().cycle_backend ();
+	if (!be) {
+		return false;
+	}
+	out[0] = (Sample*) be->get_buffer (_repeat.output[0], nframes);
+	out[1] = (Sample*) be->get_buffer (_repeat.output[1], nframes);
+	return out[0] && out[1];
 }
 
 void
-Route::repeat_steps (RepeatPlan const& r, BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
+Route::repeat_steps (BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
 {
+	RepeatPlan& r = _repeat;
 	Sample* const d = bufs.get_audio (0).data ();
 	for (uint32_t i = 0; i < r.nsteps; ++i) {
 		if (r.steps[i].meter) {
@@ -1564,18 +1575,17 @@ Route::repeat_steps (RepeatPlan const& r, BufferSet& bufs, Sample* const out[2],
 	pan_steady (out[0], d, nframes, r.pan[0], true);
 	pan_steady (out[1], d, nframes, r.pan[1], true);
 	bufs.set_count (ChanCount (DataType::AUDIO, std::min<uint32_t> (2, bufs.available ().n_audio ())));
+	r.count.store (r.count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 bool
 Route::run_repeat (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
 {
-	RepeatPlan const& r = _repeat;
 	Sample* out[2];
-	if (bufs.count ().n_audio () != 1 || bufs.count ().n_midi () != 0 || !r.outputs->stereo_audio_buffers (out[0], out[1], nframes)) {
+	if (bufs.count ().n_audio () != 1 || bufs.count ().n_midi () != 0 || !repeat_outputs (out, nframes)) {
 		return false;
 	}
-	repeat_steps (r, bufs, out, start, end, _session.transport_speed (), nframes);
-	_repeat.count.store (r.count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+	repeat_steps (bufs, out, start, end, _session.transport_speed (), nframes);
 	return true;
 }
 
@@ -1592,13 +1602,12 @@ Route::repeat_cycle (pframes_t nframes, samplepos_t start, samplepos_t end)
 		return false;
 	}
 	/* what the ports would hand out (their buffers of this cycle are the backend's) */
-	AudioBackend* const be = _session.engine ().cycle_backend ();
-	if (!be) {
+	Sample* out[2];
+	if (!repeat_outputs (out, nframes)) {
 		return false;
 	}
-	Sample const* const in = (Sample const*) be->get_buffer (r.input, nframes);
-	Sample* const out[2] = { (Sample*) be->get_buffer (r.output[0], nframes), (Sample*) be->get_buffer (r.output[1], nframes) };
-	if (!in || !out[0] || !out[1]) {
+	Sample const* const in = (Sample const*) _session.engine ().cycle_backend ()->get_buffer (r.input, nframes);
+	if (!in) {
 		return false;
 	}
 	BufferSet& bufs = _session.get_route_buffers (r.streams, false);
@@ -1608,8 +1617,7 @@ Route::repeat_cycle (pframes_t nframes, samplepos_t start, samplepos_t end)
 		/* the disk stays ready to roll from where the transport stands */
 		r.reader->prepare_position (start);
 	}
-	repeat_steps (r, bufs, out, start, end, speed, nframes);
-	_repeat.count.store (r.count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+	repeat_steps (bufs, out, start, end, speed, nframes);
 	return true;
 }
 

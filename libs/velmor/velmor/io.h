@@ -102,8 +102,6 @@ public:
 	/* process thread: the backend ports of exactly one audio port (or two) and no MIDI
 	 * ones, as they are now */
 	bool audio_port_handles (PortHandle* h, uint32_t n) const;
-	/* process thread: this cycle's buffers of exactly two audio ports and no MIDI ones */
-	bool stereo_audio_buffers (Sample*& left, Sample*& right, pframes_t nframes);
 	void silence (samplecnt_t nframes);
 
 	XMLNode& get_state () const override;

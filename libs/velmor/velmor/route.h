@@ -386,17 +386,18 @@ protected:
 		};
 		ProcessBlock const* block = nullptr;
 		uint64_t epoch = 0;
-		IO* outputs = nullptr;
 		gain_t pan[2] = { 0.f, 0.f };
 		uint32_t nsteps = 0;
 		uint32_t phase = 0;       /* spreads the routes' occasional full cycles */
 		bool valid = false;
 		/* the whole cycle, input included, may be repeated from the session's loop: one
-		 * audio input port and no MIDI, the backend ports below; a track only while
-		 * standing and hearing its input with nothing else to do */
+		 * audio input port and no MIDI; a track only while standing and hearing its
+		 * input with nothing else to do */
 		bool whole = false;
 		bool any_transport = true;
 		bool standing_input = false;
+		/* the backend ports of the input (whole cycles) and the two outputs: the ports
+		 * cannot change without moving the process state */
 		PortHandle input = nullptr;
 		PortHandle output[2] = { nullptr, nullptr };
 		DiskReader* reader = nullptr; /* kept ready to roll from where the transport stands */
@@ -412,8 +413,10 @@ protected:
 	/* the repeat, after the input: false when the outputs are not there to take it
 	 * (nothing done then) */
 	bool run_repeat (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes);
+	/* this cycle's buffers of the two outputs, as their ports would hand them out */
+	bool repeat_outputs (Sample* out[2], pframes_t nframes) const;
 	/* the repeated processors and the steady pan, on the route's one channel */
-	static void repeat_steps (RepeatPlan const&, BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes);
+	void repeat_steps (BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes);
 	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock */
 	/* the disk processors of a track, for its block */
 	virtual void disk_processors (std::shared_ptr<DiskReader>&, std::shared_ptr<DiskWriter>&) const {}
