@@ -13,10 +13,9 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/cleanup_report.h"
-#include "velmor/mixer/midi_track.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/route.h"

@@ -41,7 +41,7 @@
 #include "velmor/session/location.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/core_selection.h"
-#include "velmor/control/gain_control.h"
+#include "velmor/control/controls.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/track.h"

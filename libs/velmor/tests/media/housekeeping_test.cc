@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "velmor/media/audio_playlist.h"
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/auditioner.h"

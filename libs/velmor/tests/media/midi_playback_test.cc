@@ -16,7 +16,7 @@
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
-#include "velmor/mixer/midi_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/control/automation_types.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/mixer/io.h"

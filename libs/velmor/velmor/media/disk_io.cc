@@ -18,7 +18,7 @@
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
-#include "velmor/mixer/midi_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/process/buffer.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/session/location.h"
@@ -27,7 +27,6 @@
 #include "velmor/session/session.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/source_factory.h"
-#include "velmor/mixer/track.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -13,7 +13,7 @@
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/util/utils.h"
-#include "velmor/mixer/internal_send.h"
+#include "velmor/mixer/send.h"
 
 using namespace VELMOR;
 
