@@ -22,6 +22,7 @@
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/utils.h"

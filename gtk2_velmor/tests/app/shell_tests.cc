@@ -48,6 +48,7 @@
 
 #include "temporal/tempo_map.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"

@@ -7,6 +7,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "velmor/control/slavable.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/control/controls.h"
 
 using namespace VELMOR;

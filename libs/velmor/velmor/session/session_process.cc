@@ -14,6 +14,7 @@
 #include "velmor/session/location.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/pannable.h"
