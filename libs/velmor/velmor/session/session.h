@@ -28,6 +28,7 @@
 #include "velmor/process/chan_count.h"
 #include "velmor/process/data_type.h"
 #include "velmor/mixer/presentation_info.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/config/session_configuration.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/session/session_event.h"
