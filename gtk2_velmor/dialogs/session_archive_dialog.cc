@@ -13,7 +13,7 @@
 
 #include "config/i18n.h"
 
-#include "app/session_archive_dialog.h"
+#include "dialogs/session_archive_dialog.h"
 
 using std::string;
 

@@ -15,7 +15,7 @@
 
 #include "config/i18n.h"
 
-#include "app/load_questions.h"
+#include "dialogs/load_questions.h"
 
 using ZELT::string_compose;
 using std::string;

@@ -39,7 +39,7 @@
 #include "config/velmor_message_dialog.h"
 
 #include "app/session_names.h"
-#include "app/template_dialog.h"
+#include "dialogs/template_dialog.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -35,7 +35,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
-#include "app/engine_dialog.h"
+#include "dialogs/engine_dialog.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -44,7 +44,7 @@ extern "C" {
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/session_dialog.h"
+#include "dialogs/session_dialog.h"
 #include "app/session_names.h"
 
 using namespace VELMOR;

@@ -11,7 +11,7 @@
 
 #include "config/i18n.h"
 
-#include "app/new_user_wizard.h"
+#include "dialogs/new_user_wizard.h"
 
 using ZELT::string_compose;
 

@@ -35,7 +35,7 @@
 #include "config/velmor_message_dialog.h"
 
 #include "app/demo_session_index.h"
-#include "app/session_dialog.h"
+#include "dialogs/session_dialog.h"
 #include "app/session_names.h"
 
 using namespace VELMOR;
