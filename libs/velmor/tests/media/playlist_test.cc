@@ -4,6 +4,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/audio_playlist_source.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"

@@ -12,6 +12,7 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/midi_playlist.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"

@@ -9,6 +9,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/auditioner.h"
 #include "velmor/media/butler.h"

@@ -4,6 +4,7 @@
 #include "velmor/media/disk_io.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"

@@ -40,36 +40,6 @@ ZELT::Signal<void ()> Session::FinishedLoadingSession;
 ZELT::Signal<void (samplepos_t)> Session::StartTimeChangedStatic;
 ZELT::Signal<void ()> Session::SendFeedback;
 
-/* ---- SessionHandlePtr */
-
-SessionHandlePtr::SessionHandlePtr (Session* s)
-	: _session (s)
-{
-	if (_session) {
-		_session->DropReferences.connect_same_thread (_session_connections, [this] () { session_going_away (); });
-	}
-}
-
-void
-SessionHandlePtr::set_session (Session* s)
-{
-	_session_connections.drop_connections ();
-	_session = s;
-	if (_session) {
-		_session->DropReferences.connect_same_thread (_session_connections, [this] () { session_going_away (); });
-	}
-}
-
-void
-SessionHandlePtr::session_going_away ()
-{
-	set_session (nullptr);
-}
-
-SessionHandleRef::SessionHandleRef (Session& s)
-	: _session (s)
-{
-}
 
 /* ---- SoloMuteRelease */
 

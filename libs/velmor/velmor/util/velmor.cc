@@ -11,9 +11,6 @@
 #include "temporal/types.h"
 
 #include "velmor/util/velmor.h"
-#include "velmor/util/revision.h"
-#include "velmor/session/filename_extensions.h"
-#include "velmor/session/directory_names.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session_event.h"
 #include "velmor/mixer/presentation_info.h"
@@ -26,40 +23,6 @@
 #include "velmor/backend/audioengine.h"
 
 using namespace VELMOR;
-
-const char* VELMOR::revision = VELMOR_VERSION_STRING;
-const char* VELMOR::date = __DATE__;
-
-const char* const VELMOR::template_suffix = ".template";
-const char* const VELMOR::statefile_suffix = ".praxel";
-const char* const VELMOR::pending_suffix = ".pending";
-const char* const VELMOR::peakfile_suffix = ".peak";
-const char* const VELMOR::backup_suffix = ".bak";
-const char* const VELMOR::temp_suffix = ".tmp";
-const char* const VELMOR::history_suffix = ".history";
-const char* const VELMOR::export_preset_suffix = ".preset";
-const char* const VELMOR::export_format_suffix = ".format";
-const char* const VELMOR::session_archive_suffix = ".tar.xz";
-const char* const VELMOR::template_archive_suffix = ".tar.gz";
-const char* const VELMOR::advanced_authoring_format_suffix = ".aaf";
-const char* const VELMOR::routestate_suffix = ".rsx";
-
-const char* const VELMOR::interchange_dir_name = "interchange";
-const char* const VELMOR::peak_dir_name = "peaks";
-const char* const VELMOR::dead_dir_name = "dead";
-const char* const VELMOR::export_dir_name = "export";
-const char* const VELMOR::analysis_dir_name = "analysis";
-const char* const VELMOR::plugins_dir_name = "plugins";
-const char* const VELMOR::externals_dir_name = "externals";
-const char* const VELMOR::sound_dir_name = "audiofiles";
-const char* const VELMOR::midi_dir_name = "midifiles";
-const char* const VELMOR::video_dir_name = "video";
-const char* const VELMOR::templates_dir_name = "templates";
-const char* const VELMOR::route_templates_dir_name = "route_templates";
-const char* const VELMOR::routestates_dir_name = "route_states";
-const char* const VELMOR::surfaces_dir_name = "surfaces";
-const char* const VELMOR::theme_dir_name = "themes";
-const char* const VELMOR::media_dir_name = "media";
 
 ZELT::Signal<void ()> VELMOR::GUIIdle;
 ZELT::Signal<void (std::string)> VELMOR::BootMessage;

@@ -1,17 +1,86 @@
-/* Saving and restoring the parts of an export that a profile keeps:
- * file-name rules and channel configurations. */
+#include <cmath>
+#include <cstring>
+#include <ctime>
 
+#include "velmor/export/export_filename.h"
+
+#include "zelt/compose.h"
 #include "zelt/xml.h"
 
-#include "velmor/backend/audioengine.h"
-#include "velmor/export/export_channel_configuration.h"
-#include "velmor/export/export_filename.h"
-#include "velmor/backend/port.h"
-#include "velmor/mixer/route.h"
-#include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
+#include "velmor/export/export_timespan.h"
+#include "velmor/export/export_channel_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
 
 using namespace VELMOR;
+using ZELT::string_compose;
+
+ExportFilename::ExportFilename (Session& s)
+	: _session (s)
+	, _folder (s.session_directory ().export_path ())
+{
+}
+
+std::string
+ExportFilename::get_path (ExportFormatSpecPtr fmt) const
+{
+	std::string name;
+	auto add = [&] (std::string const& part) {
+		if (part.empty ()) {
+			return;
+		}
+		if (!name.empty ()) {
+			name += "_";
+		}
+		name += part;
+	};
+	if (include_label) {
+		add (_label);
+	}
+	if (include_session) {
+		add (_session.snap_name ());
+	}
+	if (include_revision) {
+		add (string_compose ("r%1", revision));
+	}
+	if (include_timespan && _timespan) {
+		add (_timespan->name ());
+	}
+	if (include_channel_config && _channel_config) {
+		add (_channel_config->name ());
+	}
+	if (include_channel) {
+		add (string_compose ("channel%1", _channel));
+	}
+	if (include_format_name && fmt) {
+		add (fmt->name ());
+	}
+	if (include_date || include_time) {
+		time_t t = time (0);
+		struct tm tm;
+		localtime_r (&t, &tm);
+		char buf[64];
+		if (include_date) {
+			switch (date_format) {
+			case D_ISOShortY: strftime (buf, sizeof (buf), "%y-%m-%d", &tm); break;
+			case D_BE: strftime (buf, sizeof (buf), "%Y%m%d", &tm); break;
+			case D_BEShortY: strftime (buf, sizeof (buf), "%y%m%d", &tm); break;
+			default: strftime (buf, sizeof (buf), "%Y-%m-%d", &tm); break;
+			}
+			add (buf);
+		}
+		if (include_time) {
+			strftime (buf, sizeof (buf), time_format == T_Delim ? "%H.%M" : "%H%M", &tm);
+			add (buf);
+		}
+	}
+	if (name.empty ()) {
+		name = _session.snap_name ();
+	}
+	name = legalize_for_path (name);
+	return _folder + "/" + name + (fmt ? "." + fmt->extension () : std::string ());
+}
 
 XMLNode&
 ExportFilename::get_state () const
@@ -67,52 +136,4 @@ ExportFilename::set_state (XMLNode const& node)
 	}
 	node.get_property ("revision", revision);
 	return 0;
-}
-
-int
-ExportChannelConfiguration::set_state (XMLNode const& node)
-{
-	if (node.name () != "ExportChannelConfiguration") {
-		return -1;
-	}
-	node.get_property ("name", _name);
-	node.get_property ("split", _split);
-	_channels.clear ();
-	int ret = 0;
-	for (XMLNode const* c : node.children ("Channel")) {
-		std::string type;
-		c->get_property ("type", type);
-		if (type == "route") {
-			std::string id;
-			uint32_t channel = 0;
-			std::shared_ptr<Route> r;
-			if (c->get_property ("route-id", id) && c->get_property ("channel", channel)) {
-				r = _session.route_by_id (ZELT::ID (id));
-			}
-			if (!r || channel >= r->n_outputs ().n_audio ()) {
-				ret = -1;
-				continue;
-			}
-			_channels.push_back (ExportChannelPtr (new RouteExportChannel (r, channel)));
-		} else if (type == "port") {
-			std::shared_ptr<PortExportChannel> pc (new PortExportChannel ());
-			for (XMLNode const* p : c->children ("Port")) {
-				std::string name;
-				if (!p->get_property ("name", name)) {
-					continue;
-				}
-				std::shared_ptr<AudioPort> ap = std::dynamic_pointer_cast<AudioPort> (_session.engine ().get_port_by_name (name));
-				if (ap) {
-					pc->add_port (ap);
-				} else {
-					ret = -1;
-				}
-			}
-			/* a channel without ports stays: it keeps its place (silent) in the file */
-			_channels.push_back (pc);
-		} else {
-			ret = -1;
-		}
-	}
-	return ret;
 }
