@@ -99,6 +99,10 @@ protected:
 	friend class GainControlGroup;
 	friend class Session;
 
+	/* Stores the value (within the control's range) and announces it with `Changed`;
+	 * `gcd` says whether the change goes on to the control's group. The thread that
+	 * sets it (GUI, a control surface, undo); automation playback in the process
+	 * thread does not come here (automation_run holds the announcement back). */
 	virtual void actually_set_value (double val, ZELT::Controllable::GroupControlDisposition);
 	/* Record the value into the list when writing. */
 	void maybe_write (double val);
@@ -160,6 +164,9 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 protected:
+	/* A master (VCA) of this control changed, or one was added or removed: the
+	 * effective value follows. The thread of the master's change; not the process
+	 * thread. */
 	virtual void master_changed (bool from_self, ZELT::Controllable::GroupControlDisposition);
 	mutable std::mutex _master_lock;
 	std::map<ZELT::ID, std::weak_ptr<AutomationControl>> _masters;
