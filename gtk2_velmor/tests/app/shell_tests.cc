@@ -43,6 +43,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/control/controls.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/track.h"
 

@@ -8,6 +8,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/control/automation_types.h"
 
 #include <atomic>
 #include <cstdlib>

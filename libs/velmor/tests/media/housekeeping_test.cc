@@ -16,6 +16,7 @@
 #include "velmor/media/smf_source.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/source_factory.h"
 
 #include "media_fixture.h"

@@ -25,6 +25,7 @@
 #include "velmor/backend/port.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/media/smf_source.h"
 
 #include "media_fixture.h"

@@ -8,10 +8,11 @@
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_types.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/mixer/route_group.h"
-#include "velmor/control/controls.h"
 #include "velmor/control/control_group.h"
+#include "velmor/control/controls.h"
 
 using namespace VELMOR;
 

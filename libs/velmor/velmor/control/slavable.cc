@@ -2,6 +2,7 @@
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/control/controls.h"
+#include "velmor/control/automation_control.h"
 
 using namespace VELMOR;
 

@@ -26,6 +26,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/source_factory.h"
 

@@ -22,6 +22,8 @@
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/vca.h"

@@ -10,6 +10,7 @@
 #include "velmor/mixer/pannable.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 
 using namespace VELMOR;
 

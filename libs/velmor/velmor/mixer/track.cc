@@ -11,6 +11,7 @@
 #include "velmor/mixer/delivery.h"
 #include "velmor/mixer/pannable.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h" /* cue launching */
 

@@ -3,6 +3,7 @@
 
 #include "velmor/mixer/vca.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/mixer/route.h"
 #include "velmor/backend/audioengine.h"
 

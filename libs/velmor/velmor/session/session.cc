@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/control_group.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"

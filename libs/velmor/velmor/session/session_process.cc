@@ -8,6 +8,9 @@
 #include "temporal/timecode.h"
 
 #include "velmor/session/session.h"
+#include "velmor/session/session_event.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -739,6 +742,12 @@ Session::loop_is_possible () const
 {
 	samplepos_t s, e;
 	return loop_range (s, e) && e > s;
+}
+
+bool
+Session::synced_to_engine () const
+{
+	return config.get_external_sync () && Config->get_sync_source () == Engine;
 }
 
 /* ---- process thread: the transport */

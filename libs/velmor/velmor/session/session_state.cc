@@ -13,6 +13,8 @@
 #include "temporal/tempo.h"
 
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/session/session_event.h"
 #include "velmor/session/session_command.h"
 #include "velmor/session/session_metadata.h"
 #include "velmor/mixer/monitor_processor.h"
