@@ -164,9 +164,6 @@ EngineControl::EngineControl ()
 	, midi_devices_button (_("Setup & Calibration"))
 	, update_devices_button (_("Refresh Devices"))
 	, control_app_button (_("Device Control Panel"))
-	, latency_button_label (_("Measure"))
-	, use_latency_button (_("Use Results"))
-	, latency_back_button (_("Back to Settings (Ignore Results)"))
 	, settings_table (4, 4, false)
 	, latency_expander (_("Advanced Settings"))
 	, monitor_expander (_("Hardware Monitoring"))
@@ -184,9 +181,8 @@ EngineControl::EngineControl ()
 	, lbl_monitoring (_("Record Monitoring Handled by:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)
 	, lbl_in_samples (_("samples"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)
 	, lbl_out_samples (_("samples"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)
-	, latency_table (12, 3, false)
-	, midi_device_table (1, 1, false)
-	, midi_back_button (_("Back to Settings"))
+	, _latency_panel (*this)
+	, _midi_panel (*this)
 	, have_control (true)
 	, ignore_changes (0)
 	, ignore_device_changes (0)
@@ -194,10 +190,6 @@ EngineControl::EngineControl ()
 	, started_at_least_once (false)
 	, queue_device_changed (false)
 	, desired_sample_rate (0)
-	, midi_latency_settable (false)
-	, have_latency_results (false)
-	, latency_running (false)
-	, engine_was_running (false)
 {
 	if (!UIConfiguration::instance ().get_allow_to_resize_init_dialog ()) {
 		set_resizable (false);
@@ -241,60 +233,12 @@ EngineControl::EngineControl ()
 	audio_vbox.pack_start (settings_hbox, false, false);
 	buffer_size_duration_label.set_alignment (0.0, 0.5);
 
-	midi_device_table.set_border_width (12);
-	midi_vbox.set_border_width (12);
-	midi_vbox.pack_start (midi_device_table, true, true);
-
 	latency_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &EngineControl::on_latency_expand));
 	latency_expander.set_expanded (false);
 
-	/* latency page */
-	Gtk::AttachOptions xopt = Gtk::AttachOptions (Gtk::FILL | Gtk::EXPAND);
-	latency_vbox.set_border_width (12);
-	latency_vbox.pack_start (latency_table, false, false);
-	latency_table.set_row_spacings (12);
-	latency_table.set_col_spacings (6);
-
-	latency_title_label.set_markup (string_compose ("<span size=\"large\" weight=\"bold\">%1</span>", _("Latency Measurement Tool")));
-	latency_table.attach (latency_title_label, 0, 4, 0, 1, xopt, Gtk::SHRINK);
-	latency_preamble_label.set_markup (string_compose ("<span weight=\"bold\">%1</span>", _("Turn down the volume on your audio equipment to a very low level.")));
-	latency_preamble_label.set_alignment (0.5, 0.5);
-	latency_table.attach (latency_preamble_label, 0, 4, 1, 2, xopt, Gtk::SHRINK);
-	Gtk::Label* l = Gtk::manage (new Gtk::Label);
-	l->set_markup (_("Select two channels below and connect them using a cable."));
-	latency_table.attach (*l, 0, 4, 2, 3, xopt, Gtk::SHRINK);
-
-	lm_output_channel_list = Gtk::ListStore::create (lm_port_columns);
-	lm_input_channel_list = Gtk::ListStore::create (lm_port_columns);
-	playback_channel_combo.set_model (lm_output_channel_list);
-	capture_channel_combo.set_model (lm_input_channel_list);
-	playback_channel_combo.pack_start (lm_port_columns.pretty_name);
-	capture_channel_combo.pack_start (lm_port_columns.pretty_name);
-
-	l = Gtk::manage (new Gtk::Label (_("Playback channel:")));
-	latency_table.attach (*l, 1, 2, 3, 4, Gtk::FILL, Gtk::SHRINK);
-	latency_table.attach (playback_channel_combo, 2, 3, 3, 4, Gtk::FILL, Gtk::SHRINK);
-	l = Gtk::manage (new Gtk::Label (_("Capture channel:")));
-	latency_table.attach (*l, 1, 2, 4, 5, Gtk::FILL, Gtk::SHRINK);
-	latency_table.attach (capture_channel_combo, 2, 3, 4, 5, Gtk::FILL, Gtk::SHRINK);
-	l = Gtk::manage (new Gtk::Label);
-	l->set_markup (_("Once the channels are connected, click the \"Measure\" button.\nWhen satisfied with the results, click the \"Use results\" button."));
-	l->set_alignment (0.5, 0.5);
-	latency_table.attach (*l, 0, 4, 5, 6, xopt, Gtk::SHRINK);
-	latency_results_label.set_markup (string_compose ("<span weight=\"bold\" size=\"larger\">%1</span>", _("No measurement results yet")));
-	latency_table.attach (latency_results_label, 0, 4, 6, 7, xopt, Gtk::SHRINK);
-
-	latency_button.add (latency_button_label);
-	latency_button.signal_clicked ().connect (sigc::mem_fun (*this, &EngineControl::latency_button_clicked));
-	use_latency_button.signal_clicked ().connect (sigc::mem_fun (*this, &EngineControl::use_latency_button_clicked));
-	use_latency_button.set_sensitive (false);
-	latency_back_connection = latency_back_button.signal_clicked ().connect (sigc::mem_fun (*this, &EngineControl::latency_back_button_clicked));
-
-	midi_back_button.signal_clicked ().connect ([this] { notebook.set_current_page (0); });
-
 	notebook.append_page (audio_vbox, _("Audio"));
-	notebook.append_page (latency_vbox, _("Latency"));
-	notebook.append_page (midi_vbox, _("MIDI"));
+	notebook.append_page (_latency_panel, _("Latency"));
+	notebook.append_page (_midi_panel, _("MIDI"));
 	notebook.set_border_width (12);
 	notebook.set_show_tabs (false);
 	notebook.show_all ();
@@ -366,7 +310,6 @@ EngineControl::EngineControl ()
 EngineControl::~EngineControl ()
 {
 	ignore_changes = 1;
-	latency_timeout.disconnect ();
 	running_connection.disconnect ();
 	stopped_connection.drop_connections ();
 	devicelist_connection.disconnect ();
@@ -525,8 +468,8 @@ EngineControl::build_no_control_notebook ()
 void
 EngineControl::populate_action_area (int page)
 {
-	Gtk::Widget* w[] = { &start_stop_button, &connect_disconnect_button, &latency_button,
-	                     &use_latency_button, &latency_back_button, &midi_back_button };
+	Gtk::Widget* w[] = { &start_stop_button, &connect_disconnect_button, &_latency_panel.button,
+	                     &_latency_panel.use_button, &_latency_panel.back_button, &_midi_panel.back_button };
 	for (auto* x : w) {
 		if (x->get_parent ()) {
 			x->get_parent ()->remove (*x);
@@ -542,14 +485,14 @@ EngineControl::populate_action_area (int page)
 		}
 		break;
 	case 1:
-		area->pack_end (latency_button, false, false);
-		area->pack_end (use_latency_button, false, false);
-		area->pack_end (latency_back_button, false, false);
+		area->pack_end (_latency_panel.button, false, false);
+		area->pack_end (_latency_panel.use_button, false, false);
+		area->pack_end (_latency_panel.back_button, false, false);
 		area->show_all ();
 		break;
 	case 2:
-		area->pack_end (midi_back_button, false, false);
-		midi_back_button.show ();
+		area->pack_end (_midi_panel.back_button, false, false);
+		_midi_panel.back_button.show ();
 		break;
 	default:
 		break;
@@ -723,14 +666,14 @@ EngineControl::on_switch_page (GtkNotebookPage*, guint page_num)
 	if (page_num == 2) {
 		show_midi_page ();
 	} else if (page_num == 1) {
-		prepare_latency_page ();
+		_latency_panel.prepare ();
 	} else {
 		if (page_num == 0) {
-			measure_midi.reset ();
+			_latency_panel.forget_midi_device ();
 			update_sensitivity ();
 		}
-		if (latency_running) {
-			end_latency_detection ();
+		if (_latency_panel.running ()) {
+			_latency_panel.end_detection ();
 		}
 	}
 	populate_action_area (page_num);
@@ -772,8 +715,8 @@ EngineControl::on_response (int id)
 bool
 EngineControl::on_delete_event (GdkEventAny* ev)
 {
-	if (latency_running || notebook.get_current_page () == 2) {
-		end_latency_detection ();
+	if (_latency_panel.running () || notebook.get_current_page () == 2) {
+		_latency_panel.end_detection ();
 	}
 	return VelmorDialog::on_delete_event (ev);
 }
@@ -929,7 +872,8 @@ EngineControl::push_state_to_backend (bool start)
 		b->set_use_buffered_io (get_use_buffered_io ());
 	}
 
-	for (auto const& d : midi_devices) {
+	MidiDeviceSettings const& measure_midi = _latency_panel.measured_midi_device ();
+	for (auto const& d : _midi_panel.devices ()) {
 		if (measure_midi) {
 			b->set_midi_device_enabled (d->name, d == measure_midi);
 			continue;
@@ -981,13 +925,9 @@ EngineControl::post_push ()
 		state = save_state ();
 	}
 	if (engine_is_running ()) {
-		for (auto& s : states) {
-			s->active = false;
-		}
-		state->active = true;
-		state->lru = now_seconds ();
+		states.set_active (state);
 	}
-	states.sort (state_sort_cmp);
+	states.sort ();
 	if (have_control) {
 		manage_control_app_sensitivity ();
 	}
@@ -1012,7 +952,7 @@ EngineControl::engine_running_cb ()
 	}
 	if (asked && asked->active && (asked->sample_rate != b->sample_rate () || asked->buffer_size != b->buffer_size ())) {
 		store_state (asked);
-		states.sort (state_sort_cmp);
+		states.sort ();
 	}
 	connect_disconnect_button.set_label (string_compose (_("Disconnect from %1"), b->name ()));
 	connect_disconnect_button.show ();
@@ -1049,10 +989,10 @@ EngineControl::device_list_changed ()
 	}
 	midi_option_changed ();
 	if (notebook.get_current_page () == 2) {
-		if (midi_devices.empty ()) {
+		if (_midi_panel.devices ().empty ()) {
 			notebook.set_current_page (0);
 		} else {
-			refresh_midi_display ();
+			_midi_panel.refresh ();
 		}
 	}
 }
@@ -1179,7 +1119,7 @@ EngineControl::backend_changed ()
 	have_control = dialog_controls_backend ();
 
 	build_notebook ();
-	midi_devices.clear ();
+	_midi_panel.clear ();
 
 	if (b->requires_driver_selection ()) {
 		if (set_driver_popdown_strings ()) {
@@ -1689,189 +1629,23 @@ EngineControl::get_use_buffered_io () const
 
 /* ----------------------------------------------------------- saved states */
 
-bool
-EngineControl::state_sort_cmp (State const& a, State const& b)
-{
-	if (a->active) {
-		return true;
-	}
-	if (b->active) {
-		return false;
-	}
-	return a->lru > b->lru;
-}
-
-bool
-EngineControl::equivalent_states (State const& a, State const& b)
-{
-	return a->backend == b->backend && a->driver == b->driver && a->device == b->device &&
-	       a->input_device == b->input_device && a->output_device == b->output_device &&
-	       a->sample_rate == b->sample_rate;
-}
-
 XMLNode&
 EngineControl::get_state () const
 {
-	ZELT::LocaleGuard lg;
-	XMLNode* root = new XMLNode ("AudioMIDISetup");
-
-	if (!states.empty ()) {
-		XMLNode* state_nodes = new XMLNode ("EngineStates");
-		for (auto const& s : states) {
-			XMLNode* node = new XMLNode ("State");
-			node->set_property ("backend", s->backend);
-			node->set_property ("driver", s->driver);
-			node->set_property ("device", s->device);
-			node->set_property ("input-device", s->input_device);
-			node->set_property ("output-device", s->output_device);
-			node->set_property ("sample-rate", ZELT::float_to_string (s->sample_rate));
-			node->set_property ("buffer-size", ZELT::uint32_to_string (s->buffer_size));
-			node->set_property ("n-periods", ZELT::uint32_to_string (s->n_periods));
-			node->set_property ("input-latency", ZELT::uint32_to_string (s->input_latency));
-			node->set_property ("output-latency", ZELT::uint32_to_string (s->output_latency));
-			node->set_property ("lm-input", s->lm_input);
-			node->set_property ("lm-output", s->lm_output);
-			node->set_property ("active", ZELT::bool_to_string (s->active));
-			node->set_property ("use-buffered-io", ZELT::bool_to_string (s->use_buffered_io));
-			node->set_property ("midi-option", s->midi_option);
-			/* a 64-bit count of seconds: no wrap in 2038 */
-			node->set_property ("lru", ZELT::int64_to_string (s->active ? now_seconds () : s->lru));
-
-			XMLNode* midi_devices = new XMLNode ("MIDIDevices");
-			for (auto const& m : s->midi_devices) {
-				XMLNode* mnode = new XMLNode ("MIDIDevice");
-				mnode->set_property ("name", m->name);
-				mnode->set_property ("enabled", ZELT::bool_to_string (m->enabled));
-				mnode->set_property ("input-latency", ZELT::uint32_to_string (m->input_latency));
-				mnode->set_property ("output-latency", ZELT::uint32_to_string (m->output_latency));
-				midi_devices->add_child_nocopy (*mnode);
-			}
-			node->add_child_nocopy (*midi_devices);
-			state_nodes->add_child_nocopy (*node);
-		}
-		root->add_child_nocopy (*state_nodes);
-	}
-	return *root;
+	return states.get_state ();
 }
-
-namespace {
-
-bool
-prop_string (XMLNode const* n, char const* name, std::string& v)
-{
-	XMLProperty const* p = n->property (name);
-	if (!p) {
-		return false;
-	}
-	v = p->value ();
-	return true;
-}
-
-} /* namespace */
 
 bool
 EngineControl::set_state (XMLNode const& root)
 {
-	if (root.name () != "AudioMIDISetup") {
-		return false;
-	}
-
-	states.clear ();
-
-	{
-		ZELT::LocaleGuard lg;
-		for (XMLNode const* child : root.children ()) {
-			if (child->name () != "EngineStates") {
-				continue;
-			}
-			for (XMLNode const* grandchild : child->children ()) {
-				if (grandchild->name () != "State") {
-					continue;
-				}
-				State state (new StateStruct);
-				string tmp;
-				bool ok = prop_string (grandchild, "backend", state->backend) &&
-				          prop_string (grandchild, "driver", state->driver) &&
-				          prop_string (grandchild, "device", state->device) &&
-				          prop_string (grandchild, "input-device", state->input_device) &&
-				          prop_string (grandchild, "output-device", state->output_device);
-				ok = ok && prop_string (grandchild, "sample-rate", tmp) && ZELT::string_to_float (tmp, state->sample_rate);
-				ok = ok && prop_string (grandchild, "buffer-size", tmp) && ZELT::string_to_uint32 (tmp, state->buffer_size);
-				ok = ok && prop_string (grandchild, "input-latency", tmp) && ZELT::string_to_uint32 (tmp, state->input_latency);
-				ok = ok && prop_string (grandchild, "output-latency", tmp) && ZELT::string_to_uint32 (tmp, state->output_latency);
-				ok = ok && prop_string (grandchild, "active", tmp) && ZELT::string_to_bool (tmp, state->active);
-				ok = ok && prop_string (grandchild, "use-buffered-io", tmp) && ZELT::string_to_bool (tmp, state->use_buffered_io);
-				ok = ok && prop_string (grandchild, "midi-option", state->midi_option);
-				if (!ok) {
-					continue;
-				}
-				if (!prop_string (grandchild, "n-periods", tmp) || !ZELT::string_to_uint32 (tmp, state->n_periods)) {
-					state->n_periods = 0;
-				}
-				if (!prop_string (grandchild, "lm-input", state->lm_input) || !prop_string (grandchild, "lm-output", state->lm_output)) {
-					state->lm_input = "";
-					state->lm_output = "";
-				}
-				XMLNode* midinode = VELMOR::find_named_node (*grandchild, "MIDIDevices");
-				if (midinode) {
-					for (XMLNode const* m : midinode->children ()) {
-						string name;
-						bool enabled;
-						uint32_t il, ol;
-						if (!prop_string (m, "name", name) ||
-						    !prop_string (m, "enabled", tmp) || !ZELT::string_to_bool (tmp, enabled) ||
-						    !prop_string (m, "input-latency", tmp) || !ZELT::string_to_uint32 (tmp, il) ||
-						    !prop_string (m, "output-latency", tmp) || !ZELT::string_to_uint32 (tmp, ol)) {
-							continue;
-						}
-						state->midi_devices.push_back (MidiDeviceSettings (new MidiDeviceSetting (name, enabled, il, ol)));
-					}
-				}
-				int64_t lru = 0;
-				if (prop_string (grandchild, "lru", tmp) && ZELT::string_to_int64 (tmp, lru)) {
-					state->lru = lru;
-				} else {
-					state->lru = 0;
-				}
-				states.push_back (state);
-			}
-		}
-	}
-
 	vector<string> backend_names;
 	for (auto const* b : engine ()->available_backends ()) {
 		backend_names.push_back (b->name);
 	}
-	states.remove_if ([&backend_names] (State const& s) {
-		return std::find (backend_names.begin (), backend_names.end (), s->backend) == backend_names.end ();
-	});
-
-	states.sort (state_sort_cmp);
-
-	int64_t const now = now_seconds ();
-	for (auto const& name : backend_names) {
-		bool first = true;
-		for (auto i = states.begin (); i != states.end ();) {
-			if ((*i)->backend != name) {
-				++i;
-				continue;
-			}
-			if (first) {
-				first = false;
-				++i;
-				continue;
-			}
-			int64_t const age = now - (*i)->lru;
-			bool const calibrated = (*i)->input_latency != 0 || (*i)->output_latency != 0;
-			if (age < 1209600 || (calibrated && age < 7776000)) {
-				++i;
-			} else {
-				i = states.erase (i);
-			}
-		}
+	if (!states.set_state (root, backend_names)) {
+		return false;
 	}
-
-	for (auto const& s : states) {
+	for (auto const& s : states.list ()) {
 		if (set_current_state (s)) {
 			return push_state_to_backend (false) == 0;
 		}
@@ -1937,7 +1711,7 @@ EngineControl::set_current_state (State const& state)
 bool
 EngineControl::set_state_for_backend (string const& backend_name)
 {
-	StateList copy (states);
+	StateList copy (states.list ());
 	for (auto const& s : copy) {
 		if (s->backend != backend_name) {
 			continue;
@@ -1955,54 +1729,18 @@ EngineControl::set_state_for_backend (string const& backend_name)
 }
 
 EngineControl::State
-EngineControl::get_matching_state (string const& backend, string const& driver, string const& device, float rate)
-{
-	for (auto const& s : states) {
-		if (s->backend != backend) {
-			continue;
-		}
-		if (!have_control) {
-			return s;
-		}
-		if (s->driver == driver && s->device == device && (rate == 0 || s->sample_rate == rate)) {
-			return s;
-		}
-	}
-	return State ();
-}
-
-EngineControl::State
-EngineControl::get_matching_state (string const& backend, string const& driver, string const& input_device,
-                                   string const& output_device, float rate)
-{
-	for (auto const& s : states) {
-		if (s->backend != backend) {
-			continue;
-		}
-		if (!have_control) {
-			return s;
-		}
-		if (s->driver == driver && s->input_device == input_device && s->output_device == output_device &&
-		    (rate == 0 || s->sample_rate == rate)) {
-			return s;
-		}
-	}
-	return State ();
-}
-
-EngineControl::State
 EngineControl::get_saved_state_for_currently_displayed_backend_and_device ()
 {
 	std::shared_ptr<AudioBackend> b = backend ();
 	if (b) {
 		string const driver = b->requires_driver_selection () ? string (driver_combo.get_active_text ()) : string ();
 		if (b->use_separate_input_and_output_devices ()) {
-			return get_matching_state (backend_combo.get_active_text (), driver, input_device_combo.get_active_text (),
-			                           output_device_combo.get_active_text (), get_rate ());
+			return states.matching (backend_combo.get_active_text (), driver, input_device_combo.get_active_text (),
+			                        output_device_combo.get_active_text (), get_rate (), !have_control);
 		}
-		return get_matching_state (backend_combo.get_active_text (), driver, device_combo.get_active_text (), get_rate ());
+		return states.matching (backend_combo.get_active_text (), driver, device_combo.get_active_text (), get_rate (), !have_control);
 	}
-	return get_matching_state (backend_combo.get_active_text (), string (), device_combo.get_active_text (), get_rate ());
+	return states.matching (backend_combo.get_active_text (), string (), device_combo.get_active_text (), get_rate (), !have_control);
 }
 
 void
@@ -2022,7 +1760,7 @@ EngineControl::store_state (State state)
 	state->input_latency = get_input_latency ();
 	state->output_latency = get_output_latency ();
 	state->midi_option = get_midi_option ();
-	state->midi_devices = midi_devices;
+	state->midi_devices = _midi_panel.devices ();
 	state->use_buffered_io = get_use_buffered_io ();
 }
 
@@ -2031,20 +1769,18 @@ EngineControl::save_state ()
 {
 	State state;
 	if (have_control) {
-		state.reset (new StateStruct);
+		state.reset (new EngineState);
 		store_state (state);
 	} else {
-		state = get_matching_state (backend_combo.get_active_text (), string (), string (), 0);
+		state = states.matching (backend_combo.get_active_text (), string (), string (), 0, !have_control);
 		if (state) {
 			state->lru = now_seconds ();
 			return state;
 		}
-		state.reset (new StateStruct);
+		state.reset (new EngineState);
 		state->backend = backend_combo.get_active_text ();
 	}
-	states.remove_if ([&state] (State const& s) { return equivalent_states (s, state); });
-	states.push_back (state);
-	states.sort (state_sort_cmp);
+	states.add (state);
 	return state;
 }
 
@@ -2068,7 +1804,7 @@ EngineControl::maybe_display_saved_state ()
 		use_buffered_io_button.set_active (state->use_buffered_io);
 		if (!state->midi_option.empty ()) {
 			midi_option_combo.set_active_text (state->midi_option);
-			midi_devices = state->midi_devices;
+			_midi_panel.set_devices (state->midi_devices);
 			midi_option_changed ();
 		}
 	} else {
@@ -2102,155 +1838,22 @@ EngineControl::midi_option_changed ()
 		return;
 	}
 	b->set_midi_option (get_midi_option ());
-
-	vector<AudioBackend::DeviceStatus> devices = b->enumerate_midi_devices ();
-	midi_latency_settable = b->can_set_systemic_midi_latencies ();
-
-	std::vector<MidiDeviceSettings> new_devices;
-	for (auto const& d : devices) {
-		if (!d.available) {
-			continue;
-		}
-		MidiDeviceSettings mds;
-		for (auto const& m : midi_devices) {
-			if (m->name == d.name) {
-				mds = m;
-				break;
-			}
-		}
-		if (!mds) {
-			uint32_t il = 0, ol = 0;
-			if (midi_latency_settable) {
-				il = b->systemic_midi_input_latency (d.name);
-				ol = b->systemic_midi_output_latency (d.name);
-			}
-			mds.reset (new MidiDeviceSetting (d.name, b->midi_device_enabled (d.name), il, ol));
-		}
-		new_devices.push_back (mds);
-	}
-	midi_devices = new_devices;
-	midi_devices_button.set_sensitive (!midi_devices.empty ());
-}
-
-void
-EngineControl::refresh_midi_display (string focus)
-{
-	std::vector<Gtk::Widget*> children;
-	for (auto c : midi_device_table.get_children ()) {
-		children.push_back (c);
-	}
-	for (auto* c : children) {
-		midi_device_table.remove (*c);
-		delete c;
-	}
-
-	Gtk::AttachOptions xopt = Gtk::AttachOptions (Gtk::FILL | Gtk::EXPAND);
-	midi_device_table.set_row_spacings (6);
-	midi_device_table.set_col_spacings (6);
-
-	Gtk::Label* l = new Gtk::Label;
-	l->set_markup (string_compose ("<span size=\"large\" weight=\"bold\">%1</span>", _("MIDI Devices")));
-	l->set_alignment (0.5, 0.5);
-	midi_device_table.attach (*l, 0, 4, 0, 1, xopt, Gtk::AttachOptions (0));
-	l = new Gtk::Label (_("Device"));
-	midi_device_table.attach (*l, 0, 1, 1, 3, xopt, Gtk::AttachOptions (0));
-	l = new Gtk::Label (_("Systemic Latency [samples]"));
-	midi_device_table.attach (*l, 1, 3, 1, 2, xopt, Gtk::AttachOptions (0));
-	l = new Gtk::Label (_("Input"));
-	midi_device_table.attach (*l, 1, 2, 2, 3, xopt, Gtk::AttachOptions (0));
-	l = new Gtk::Label (_("Output"));
-	midi_device_table.attach (*l, 2, 3, 2, 3, xopt, Gtk::AttachOptions (0));
-
-	std::shared_ptr<AudioBackend> b = backend ();
-	int row = 3;
-	for (auto const& m : midi_devices) {
-		VelmorWidgets::VelmorButton* btn = new VelmorWidgets::VelmorButton (m->name, VelmorWidgets::VelmorButton::led_default_elements);
-		btn->set_name ("midi device");
-		btn->set_can_focus (true);
-		btn->add_events (Gdk::BUTTON_RELEASE_MASK);
-		btn->set_active (m->enabled);
-		btn->signal_clicked.connect (sigc::bind (sigc::mem_fun (*this, &EngineControl::midi_device_enabled_toggled), btn, m));
-		midi_device_table.attach (*btn, 0, 1, row, row + 1, xopt, Gtk::AttachOptions (0));
-		if (m->name == focus) {
-			btn->grab_focus ();
-		}
-
-		Gtk::Adjustment* a = new Gtk::Adjustment (0, 0, 99999, 1, 10, 0);
-		a->set_value (m->input_latency);
-		Gtk::SpinButton* s = new Gtk::SpinButton (*a);
-		s->set_sensitive (midi_latency_settable && m->enabled);
-		a->signal_value_changed ().connect (sigc::bind (sigc::mem_fun (*this, &EngineControl::midi_latency_adjustment_changed), a, m, true));
-		midi_device_table.attach (*s, 1, 2, row, row + 1, xopt, Gtk::AttachOptions (0));
-
-		a = new Gtk::Adjustment (0, 0, 99999, 1, 10, 0);
-		a->set_value (m->output_latency);
-		s = new Gtk::SpinButton (*a);
-		s->set_sensitive (midi_latency_settable && m->enabled);
-		a->signal_value_changed ().connect (sigc::bind (sigc::mem_fun (*this, &EngineControl::midi_latency_adjustment_changed), a, m, false));
-		midi_device_table.attach (*s, 2, 3, row, row + 1, xopt, Gtk::AttachOptions (0));
-
-		Gtk::Button* cal = new Gtk::Button (_("Calibrate"));
-		cal->signal_clicked ().connect (sigc::bind (sigc::mem_fun (*this, &EngineControl::calibrate_midi_latency), m));
-		cal->set_sensitive (m->enabled && midi_latency_settable &&
-		                    (engine_is_running () || (b && !b->can_change_systemic_latency_when_running ())));
-		midi_device_table.attach (*cal, 3, 4, row, row + 1, xopt, Gtk::AttachOptions (0));
-		++row;
-	}
-	midi_device_table.show_all ();
-}
-
-void
-EngineControl::midi_device_enabled_toggled (VelmorWidgets::VelmorButton* btn, MidiDeviceSettings device)
-{
-	bool const yn = !btn->get_active ();
-	btn->set_active (yn);
-	device->enabled = yn;
-	/* the table (and btn with it) is rebuilt below */
-	refresh_midi_display (device->name);
-
-	std::shared_ptr<AudioBackend> b = backend ();
-	if (b && engine_is_running ()) {
-		b->set_midi_device_enabled (device->name, device->enabled);
-		if (device->enabled) {
-			b->set_systemic_midi_input_latency (device->name, device->input_latency);
-			b->set_systemic_midi_output_latency (device->name, device->output_latency);
-		}
-	}
-}
-
-void
-EngineControl::midi_latency_adjustment_changed (Gtk::Adjustment* a, MidiDeviceSettings device, bool for_input)
-{
-	uint32_t const v = (uint32_t) a->get_value ();
-	if (for_input) {
-		device->input_latency = v;
-	} else {
-		device->output_latency = v;
-	}
-	std::shared_ptr<AudioBackend> b = backend ();
-	if (b && engine_is_running () && !measure_midi && device->enabled) {
-		if (for_input) {
-			b->set_systemic_midi_input_latency (device->name, v);
-		} else {
-			b->set_systemic_midi_output_latency (device->name, v);
-		}
-	}
+	_midi_panel.update_devices (*b);
+	midi_devices_button.set_sensitive (!_midi_panel.devices ().empty ());
 }
 
 void
 EngineControl::show_midi_page ()
 {
-	refresh_midi_display ();
+	_midi_panel.refresh ();
 	std::shared_ptr<AudioBackend> b = backend ();
-	if (measure_midi && b && engine_is_running ()) {
-		for (auto const& m : midi_devices) {
-			b->set_midi_device_enabled (m->name, m->enabled);
-		}
+	if (_latency_panel.measured_midi_device () && b && engine_is_running ()) {
+		_midi_panel.apply_enabled (*b);
 	}
-	measure_midi.reset ();
-	midi_vbox.show_all ();
-	if (latency_running) {
-		end_latency_detection ();
+	_latency_panel.forget_midi_device ();
+	_midi_panel.show_all ();
+	if (_latency_panel.running ()) {
+		_latency_panel.end_detection ();
 	}
 }
 
@@ -2259,359 +1862,24 @@ EngineControl::show_midi_page ()
 void
 EngineControl::calibrate_audio_latency ()
 {
-	measure_midi.reset ();
-	have_latency_results = false;
-	use_latency_button.set_sensitive (false);
-	latency_results_label.set_markup (string_compose ("<span weight=\"bold\" size=\"larger\">%1</span>", _("No measurement results yet")));
-	notebook.set_current_page (1);
+	_latency_panel.calibrate_audio ();
 }
 
 void
 EngineControl::calibrate_midi_latency (MidiDeviceSettings s)
 {
-	measure_midi = s;
-	have_latency_results = false;
-	use_latency_button.set_sensitive (false);
-	latency_results_label.set_markup (string_compose ("<span weight=\"bold\" size=\"larger\">%1</span>", _("No measurement results yet")));
-	notebook.set_current_page (1);
+	_latency_panel.calibrate_midi (s);
 }
 
 void
-EngineControl::prepare_latency_page ()
+EngineControl::push_state_without_latencies ()
 {
-	engine_was_running = engine_is_running ();
-	if (engine_was_running) {
-		engine ()->stop (true);
-	}
-	{
-		CounterGuard icm (ignore_changes);
-		double const il = input_latency.get_value ();
-		double const ol = output_latency.get_value ();
-		input_latency.set_value (0);
-		output_latency.set_value (0);
-		push_state_to_backend (false);
-		input_latency.set_value ((uint32_t) il);
-		output_latency.set_value ((uint32_t) ol);
-	}
-	if (engine ()->prepare_for_latency_measurement ()) {
-		disable_latency_tab ();
-	}
-	enable_latency_tab ();
-}
-
-void
-EngineControl::enable_latency_tab ()
-{
-	State state = get_saved_state_for_currently_displayed_backend_and_device ();
-	vector<string> outputs, inputs;
-	DataType const type = measure_midi ? DataType::MIDI : DataType::AUDIO;
-	engine ()->get_physical_outputs (type, outputs);
-	engine ()->get_physical_inputs (type, inputs);
-
-	if (!engine_is_running ()) {
-		VelmorMessageDialog msg (_("Failed to start or connect to audio-engine.\n\nLatency calibration requires a working audio interface."));
-		notebook.set_current_page (0);
-		msg.run ();
-		return;
-	}
-	if (inputs.empty () || outputs.empty ()) {
-		VelmorMessageDialog msg (_("Your selected audio configuration is playback- or capture-only.\n\nLatency calibration requires playback and capture"));
-		notebook.set_current_page (0);
-		msg.run ();
-		return;
-	}
-
-	latency_back_connection.disconnect ();
-	if (measure_midi) {
-		latency_back_connection = latency_back_button.signal_clicked ().connect ([this] { notebook.set_current_page (2); });
-		latency_preamble_label.hide ();
-	} else {
-		latency_back_connection = latency_back_button.signal_clicked ().connect (sigc::mem_fun (*this, &EngineControl::latency_back_button_clicked));
-		latency_preamble_label.show ();
-	}
-
-	auto fill = [this] (Glib::RefPtr<Gtk::ListStore> list, Gtk::ComboBox& combo, vector<string> const& ports, string const& saved) {
-		list->clear ();
-		int active = 0, n = 0;
-		for (auto const& p : ports) {
-			Gtk::TreeModel::Row row = *list->append ();
-			row[lm_port_columns.port_name] = p;
-			string pn = engine ()->get_pretty_name_by_name (p);
-			if (pn.empty ()) {
-				string::size_type c = p.find (':');
-				pn = (c == string::npos) ? p : p.substr (c + 1);
-			}
-			row[lm_port_columns.pretty_name] = pn;
-			if (p == saved) {
-				active = n;
-			}
-			++n;
-		}
-		combo.set_active (active);
-		combo.set_sensitive (true);
-	};
-	fill (lm_output_channel_list, playback_channel_combo, outputs, state ? state->lm_output : string ());
-	fill (lm_input_channel_list, capture_channel_combo, inputs, state ? state->lm_input : string ());
-	latency_button.set_sensitive (true);
-}
-
-void
-EngineControl::disable_latency_tab ()
-{
-	lm_input_channel_list->clear ();
-	lm_output_channel_list->clear ();
-	latency_button.set_sensitive (false);
-	use_latency_button.set_sensitive (false);
-}
-
-void
-EngineControl::latency_button_clicked ()
-{
-	if (!ui_sensitive ()) {
-		return;
-	}
-	if (latency_running) {
-		end_latency_detection ();
-	} else {
-		start_latency_detection ();
-	}
-}
-
-void
-EngineControl::start_latency_detection ()
-{
-	Gtk::TreeModel::iterator ci = capture_channel_combo.get_active ();
-	Gtk::TreeModel::iterator pi = playback_channel_combo.get_active ();
-	if (!ci || !pi) {
-		return;
-	}
-	engine ()->set_latency_input_port ((*ci)[lm_port_columns.port_name]);
-	engine ()->set_latency_output_port ((*pi)[lm_port_columns.port_name]);
-
-	if (engine ()->start_latency_detection (measure_midi ? true : false)) {
-		return;
-	}
-	latency_results_label.set_markup (string_compose ("<span weight=\"bold\" size=\"larger\">%1</span>", _("Detecting ...")));
-	if (measure_midi) {
-		latency_timeout = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &EngineControl::check_midi_latency_measurement), 100);
-	} else {
-		latency_timeout = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &EngineControl::check_audio_latency_measurement), 100);
-	}
-	latency_button_label.set_text (_("Cancel"));
-	have_latency_results = false;
-	use_latency_button.set_sensitive (false);
-	capture_channel_combo.set_sensitive (false);
-	playback_channel_combo.set_sensitive (false);
-	latency_running = true;
-}
-
-void
-EngineControl::end_latency_detection ()
-{
-	latency_timeout.disconnect ();
-	engine ()->stop_latency_detection ();
-	latency_button_label.set_text (_("Measure"));
-	if (!have_latency_results) {
-		use_latency_button.set_sensitive (false);
-	}
-	capture_channel_combo.set_sensitive (true);
-	playback_channel_combo.set_sensitive (true);
-	latency_running = false;
-}
-
-bool
-EngineControl::check_audio_latency_measurement ()
-{
-	MTDM* mtdm = engine ()->mtdm ();
-	if (!mtdm) {
-		return true;
-	}
-	auto show = [this] (string const& t) {
-		latency_results_label.set_markup (string_compose ("<span weight=\"bold\" size=\"larger\">%1</span>", Zedor2ezu::markup_escape_text (t)));
-	};
-
-	if (mtdm->resolve () < 0) {
-		show (_("No signal detected "));
-		return true;
-	}
-	if (mtdm->get_peak () > 0.707f) {
-		show (_("Input signal is > -3dBFS. Lower the signal level (output gain, input gain) on the audio-interface."));
-		return true;
-	}
-	if (mtdm->err () > 0.3) {
-		mtdm->invert ();
-		mtdm->resolve ();
-	}
-
-	samplecnt_t const rate = engine ()->sample_rate ();
-	if (rate == 0) {
-		show (_("Disconnected from audio engine"));
-		engine ()->stop_latency_detection ();
-		return false;
-	}
-
-	int64_t const total = (int64_t) mtdm->del ();
-	int64_t const extra = total - (int64_t) engine ()->latency_signal_delay ();
-	char buf[256];
-	snprintf (buf, sizeof (buf), "%s%d samples (%.3lf ms)\n%s%d samples (%.3lf ms)",
-	          _("Detected roundtrip latency: "), (int) total, (double) (float) (total * 1000.f / rate),
-	          _("Systemic latency: "), (int) extra, (double) (float) (extra * 1000.f / rate));
-	string text (buf);
-
-	bool solid = true;
-	if (mtdm->err () > 0.2) {
-		text += "\n";
-		text += _("Large measurement deviation. Invalid result.");
-		solid = false;
-	}
-	if (mtdm->inv ()) {
-		text += "\n";
-		text += _("Signal polarity inverted (bad wiring).");
-	}
-	show (text);
-
-	if (solid) {
-		have_latency_results = true;
-		end_latency_detection ();
-		use_latency_button.set_sensitive (true);
-		return false;
-	}
-	return true;
-}
-
-bool
-EngineControl::check_midi_latency_measurement ()
-{
-	MIDIDM* mididm = engine ()->mididm ();
-	if (!mididm) {
-		return true;
-	}
-	auto show = [this] (string const& t) {
-		latency_results_label.set_markup (string_compose ("<span weight=\"bold\" size=\"larger\">%1</span>", Zedor2ezu::markup_escape_text (t)));
-	};
-
-	uint64_t const n = mididm->received ();
-	int64_t const latency = n > 10 ? (int64_t) mididm->mean () : 0;
-	double const deviation = n > 1 ? mididm->stddev () : 0.0;
-
-	if (!mididm->ok () || latency == 0) {
-		show (_("No signal detected "));
-		return true;
-	}
-
-	samplecnt_t const rate = engine ()->sample_rate ();
-	if (rate == 0) {
-		show (_("Disconnected from audio engine"));
-		engine ()->stop_latency_detection ();
-		return false;
-	}
-
-	int64_t const extra = latency - (int64_t) engine ()->latency_signal_delay ();
-	char buf[256];
-	snprintf (buf, sizeof (buf), "%s%lld samples (%.1lf ms) dev: %.2f[spl]\n%s%lld samples (%.1lf ms)",
-	          _("Detected roundtrip latency: "), (long long) latency, latency * 1000.0 / rate, deviation,
-	          _("Systemic latency: "), (long long) extra, extra * 1000.0 / rate);
-	string text (buf);
-
-	bool have_result = false;
-	if (n <= 200) {
-		text += " ";
-		text += _("(averaging)");
-	}
-	if (deviation > 50.0) {
-		text += " ";
-		text += _("(too large jitter)");
-	} else {
-		if (deviation > 10.0) {
-			text += " ";
-			text += _("(large jitter)");
-		}
-		if (n > 200) {
-			have_result = true;
-		}
-	}
-
-	if (have_result) {
-		have_latency_results = true;
-		end_latency_detection ();
-		use_latency_button.set_sensitive (true);
-		show (text);
-		return false;
-	}
-	if (n > 400) {
-		have_latency_results = false;
-		end_latency_detection ();
-		show (_("Timeout - large MIDI jitter."));
-		return false;
-	}
-	show (text);
-	return true;
-}
-
-void
-EngineControl::use_latency_button_clicked ()
-{
-	if (!ui_sensitive ()) {
-		return;
-	}
-	std::shared_ptr<AudioBackend> b = backend ();
-	if (measure_midi) {
-		MIDIDM* mididm = engine ()->mididm ();
-		if (!mididm) {
-			return;
-		}
-		int64_t const latency = mididm->received () > 10 ? (int64_t) mididm->mean () : 0;
-		int64_t v = (latency - (int64_t) engine ()->latency_signal_delay ()) / 2;
-		uint32_t const value = v > 0 ? (uint32_t) v : 0;
-		measure_midi->input_latency = value;
-		measure_midi->output_latency = value;
-		if (b) {
-			b->set_systemic_midi_input_latency (measure_midi->name, value);
-			b->set_systemic_midi_output_latency (measure_midi->name, value);
-		}
-		notebook.set_current_page (2);
-		return;
-	}
-
-	MTDM* mtdm = engine ()->mtdm ();
-	if (!mtdm) {
-		return;
-	}
-	double const one_way = rint ((mtdm->del () - engine ()->latency_signal_delay ()) * 0.5);
-	State state = get_saved_state_for_currently_displayed_backend_and_device ();
-	if (state) {
-		Gtk::TreeModel::iterator ci = capture_channel_combo.get_active ();
-		Gtk::TreeModel::iterator pi = playback_channel_combo.get_active ();
-		if (ci) {
-			state->lm_input = (*ci)[lm_port_columns.port_name];
-		}
-		if (pi) {
-			state->lm_output = (*pi)[lm_port_columns.port_name];
-		}
-		post_push ();
-	}
-	uint32_t const value = one_way > 0 ? (uint32_t) one_way : 0;
-	input_latency_adjustment.set_value (value);
-	output_latency_adjustment.set_value (value);
-
-	if (b && b->can_change_systemic_latency_when_running ()) {
-		notebook.set_current_page (0);
-		response (Gtk::RESPONSE_OK);
-	} else {
-		notebook.set_current_page (0);
-	}
-}
-
-void
-EngineControl::latency_back_button_clicked ()
-{
-	if (!ui_sensitive ()) {
-		return;
-	}
-	engine ()->stop_latency_detection ();
-	notebook.set_current_page (0);
-	std::shared_ptr<AudioBackend> b = backend ();
-	if (b && b->can_change_systemic_latency_when_running () && !engine_was_running && engine_is_running ()) {
-		engine ()->stop (false);
-	}
+	CounterGuard icm (ignore_changes);
+	double const il = input_latency.get_value ();
+	double const ol = output_latency.get_value ();
+	input_latency.set_value (0);
+	output_latency.set_value (0);
+	push_state_to_backend (false);
+	input_latency.set_value ((uint32_t) il);
+	output_latency.set_value ((uint32_t) ol);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 /* The audio/MIDI engine set-up dialog: backend, driver, devices, rate,
- * buffer size, latencies, MIDI system and devices; saved engine states and
- * round-trip latency measurement. */
+ * buffer size, latencies, MIDI system (the settings page, here); the MIDI
+ * devices page (EngineMidiPanel) and the round-trip latency measurement page
+ * (EngineLatencyPanel); the saved engine states (EngineStates). */
 
 #include <cstdint>
 #include <list>
@@ -27,6 +28,10 @@
 
 #include "config/velmor_dialog.h"
 
+#include "dialogs/engine_latency_panel.h"
+#include "dialogs/engine_midi_panel.h"
+#include "dialogs/engine_states.h"
+
 class XMLNode;
 
 class EngineControl : public VelmorDialog, public ZELT::ScopedConnectionList
@@ -45,40 +50,13 @@ public:
 	bool start_engine ();
 	bool stop_engine (bool for_latency = false);
 
-	struct MidiDeviceSetting {
-		MidiDeviceSetting (std::string n, bool en = true, uint32_t inl = 0, uint32_t oul = 0)
-			: name (n), enabled (en), input_latency (inl), output_latency (oul) {}
-		std::string name;
-		bool enabled;
-		uint32_t input_latency;
-		uint32_t output_latency;
-	};
-	typedef std::shared_ptr<MidiDeviceSetting> MidiDeviceSettings;
+	typedef ::MidiDeviceSetting MidiDeviceSetting;
+	typedef ::MidiDeviceSettings MidiDeviceSettings;
 
-	struct StateStruct {
-		std::string backend;
-		std::string driver;
-		std::string device;
-		std::string input_device;
-		std::string output_device;
-		float sample_rate = 48000;
-		uint32_t buffer_size = 1024;
-		uint32_t n_periods = 0;
-		uint32_t input_latency = 0;
-		uint32_t output_latency = 0;
-		bool active = false;
-		bool use_buffered_io = false;
-		std::string midi_option;
-		std::vector<MidiDeviceSettings> midi_devices;
-		std::string lm_input;
-		std::string lm_output;
-		int64_t lru = 0;
-	};
-	typedef std::shared_ptr<StateStruct> State;
-	typedef std::list<State> StateList;
+	typedef EngineState StateStruct;
+	typedef EngineStates::State State;
+	typedef EngineStates::StateList StateList;
 
-	static bool state_sort_cmp (State const& a, State const& b);
-	static bool equivalent_states (State const& a, State const& b);
 
 	/* getters of the displayed choice */
 	std::string get_backend () const { return backend_combo.get_active_text (); }
@@ -101,9 +79,11 @@ public:
 
 	/* for the start-up machine and tests */
 	bool have_control_of_backend () const { return have_control; }
-	StateList const& saved_states () const { return states; }
-	std::vector<MidiDeviceSettings> const& midi_device_settings () const { return midi_devices; }
+	StateList const& saved_states () const { return states.list (); }
+	std::vector<MidiDeviceSettings> const& midi_device_settings () const { return _midi_panel.devices (); }
 	Gtk::Notebook& pages () { return notebook; }
+	EngineLatencyPanel& latency_panel () { return _latency_panel; }
+	EngineMidiPanel& midi_panel () { return _midi_panel; }
 
 	/* widgets, reachable for tests */
 	Gtk::ComboBoxText backend_combo;
@@ -131,15 +111,6 @@ public:
 	VelmorWidgets::VelmorButton control_app_button;
 	Gtk::Button connect_disconnect_button;
 
-	/* latency page */
-	Gtk::Label latency_results_label;
-	Gtk::Button latency_button;
-	Gtk::Label latency_button_label;
-	Gtk::Button use_latency_button;
-	Gtk::Button latency_back_button;
-	Gtk::ComboBox playback_channel_combo;
-	Gtk::ComboBox capture_channel_combo;
-
 	void backend_changed ();
 	void driver_changed ();
 	void device_changed ();
@@ -160,19 +131,16 @@ public:
 	void try_autostart_button_clicked ();
 	void control_app_button_clicked ();
 
+	/* Show the latency page for the audio channels, or for one MIDI device. */
 	void calibrate_audio_latency ();
 	void calibrate_midi_latency (MidiDeviceSettings);
-	void latency_button_clicked ();
-	void use_latency_button_clicked ();
-	void latency_back_button_clicked ();
-	bool latency_measurement_running () const { return latency_running; }
-	bool latency_results_available () const { return have_latency_results; }
-	bool check_audio_latency_measurement ();
-	bool check_midi_latency_measurement ();
-
-	void refresh_midi_display (std::string focus = "");
 
 	State get_saved_state_for_currently_displayed_backend_and_device ();
+	/* Stores the displayed settings as the saved state of their backend and device. */
+	void post_push ();
+	/* Pushes the displayed settings to the backend with the hardware latencies at
+	 * zero (what a measurement needs), keeping them displayed. */
+	void push_state_without_latencies ();
 
 protected:
 	void on_show () override;
@@ -195,12 +163,6 @@ private:
 		int32_t was;
 	};
 
-	struct ChannelNameCols : public Gtk::TreeModelColumnRecord {
-		ChannelNameCols () { add (pretty_name); add (port_name); }
-		Gtk::TreeModelColumn<std::string> pretty_name;
-		Gtk::TreeModelColumn<std::string> port_name;
-	};
-
 	Gtk::Notebook notebook;
 	Gtk::Table settings_table;
 	Gtk::Label no_control_label;
@@ -213,17 +175,8 @@ private:
 
 	Gtk::VBox audio_vbox;
 	Gtk::HBox settings_hbox;
-	Gtk::VBox latency_vbox;
-	Gtk::Table latency_table;
-	Gtk::Label latency_title_label;
-	Gtk::Label latency_preamble_label;
-	Gtk::VBox midi_vbox;
-	Gtk::Table midi_device_table;
-	Gtk::Button midi_back_button;
-
-	ChannelNameCols lm_port_columns;
-	Glib::RefPtr<Gtk::ListStore> lm_output_channel_list;
-	Glib::RefPtr<Gtk::ListStore> lm_input_channel_list;
+	EngineLatencyPanel _latency_panel;
+	EngineMidiPanel _midi_panel;
 
 	bool have_control;
 	int32_t ignore_changes;
@@ -232,17 +185,9 @@ private:
 	bool started_at_least_once;
 	bool queue_device_changed;
 	uint32_t desired_sample_rate;
-	bool midi_latency_settable;
 
-	StateList states;
-	std::vector<MidiDeviceSettings> midi_devices;
-	MidiDeviceSettings measure_midi;
-	bool have_latency_results;
-	bool latency_running;
-	bool engine_was_running;
+	EngineStates states;
 
-	sigc::connection latency_timeout;
-	sigc::connection latency_back_connection;
 	sigc::connection backend_combo_connection, driver_combo_connection, sample_rate_combo_connection,
 	    buffer_size_combo_connection, nperiods_combo_connection, device_combo_connection,
 	    input_device_combo_connection, output_device_combo_connection, midi_option_combo_connection,
@@ -272,7 +217,6 @@ private:
 	void engine_stopped ();
 	void device_list_changed ();
 	void config_parameter_changed (std::string const&);
-	void post_push ();
 
 	bool set_driver_popdown_strings ();
 	bool set_device_popdown_strings ();
@@ -290,20 +234,9 @@ private:
 	bool set_current_state (State const&);
 	bool set_state_for_backend (std::string const&);
 	void maybe_display_saved_state ();
-	State get_matching_state (std::string const& backend, std::string const& driver, std::string const& device, float rate);
-	State get_matching_state (std::string const& backend, std::string const& driver, std::string const& input_device,
-	                          std::string const& output_device, float rate);
 	void store_state (State);
 	State save_state ();
 
-	void start_latency_detection ();
-	void end_latency_detection ();
-	void enable_latency_tab ();
-	void disable_latency_tab ();
-	void prepare_latency_page ();
-
 	void update_midi_options ();
-	void midi_device_enabled_toggled (VelmorWidgets::VelmorButton*, MidiDeviceSettings);
-	void midi_latency_adjustment_changed (Gtk::Adjustment*, MidiDeviceSettings, bool for_input);
 	void show_midi_page ();
 };
