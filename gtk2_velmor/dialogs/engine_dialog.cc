@@ -69,24 +69,6 @@ clear_combo (Gtk::ComboBoxText& c)
 	Zedor2ezu::set_popdown_strings (c, vector<string> ());
 }
 
-AudioEngine*
-engine ()
-{
-	return AudioEngine::instance ();
-}
-
-std::shared_ptr<AudioBackend>
-backend ()
-{
-	return engine () ? engine ()->current_backend () : std::shared_ptr<AudioBackend> ();
-}
-
-bool
-engine_is_running ()
-{
-	return engine () && engine ()->running ();
-}
-
 /* monitor model rows: 0 "Praxel" (software), 1 "Audio Hardware", 2 "Audio Driver" (external) */
 int
 monitor_row_to_value (int row)
@@ -140,7 +122,7 @@ value_to_monitor_model (int v)
 bool
 dialog_controls_backend ()
 {
-	return engine ()->setup_required () || engine ()->current_backend_name () == "None (Dummy)";
+	return EngineControl::engine ()->setup_required () || EngineControl::engine ()->current_backend_name () == "None (Dummy)";
 }
 
 bool
@@ -150,6 +132,24 @@ session_loaded (EngineControl const& ec)
 }
 
 } /* namespace */
+
+AudioEngine*
+EngineControl::engine ()
+{
+	return AudioEngine::instance ();
+}
+
+std::shared_ptr<AudioBackend>
+EngineControl::backend ()
+{
+	return engine () ? engine ()->current_backend () : std::shared_ptr<AudioBackend> ();
+}
+
+bool
+EngineControl::engine_is_running ()
+{
+	return engine () && engine ()->running ();
+}
 
 EngineControl::EngineControl ()
 	: VelmorDialog (_("Audio/MIDI Setup"), false, false)

@@ -34,6 +34,11 @@
 
 class XMLNode;
 
+namespace VELMOR {
+class AudioBackend;
+class AudioEngine;
+}
+
 class EngineControl : public VelmorDialog, public ZELT::ScopedConnectionList
 {
 public:
@@ -42,6 +47,12 @@ public:
 
 	XMLNode& get_state () const;
 	bool set_state (XMLNode const&);
+
+	/* The engine the dialog and its pages set up, its current backend (null when
+	 * none is chosen), and whether it runs. */
+	static VELMOR::AudioEngine* engine ();
+	static std::shared_ptr<VELMOR::AudioBackend> backend ();
+	static bool engine_is_running ();
 
 	void set_desired_sample_rate (uint32_t);
 	uint32_t desired_sample_rate_value () const { return desired_sample_rate; }

@@ -23,28 +23,6 @@ using ZELT::string_compose;
 using std::string;
 using std::vector;
 
-namespace {
-
-AudioEngine*
-engine ()
-{
-	return AudioEngine::instance ();
-}
-
-std::shared_ptr<AudioBackend>
-backend ()
-{
-	return engine () ? engine ()->current_backend () : std::shared_ptr<AudioBackend> ();
-}
-
-bool
-engine_is_running ()
-{
-	return engine () && engine ()->running ();
-}
-
-} /* namespace */
-
 EngineLatencyPanel::EngineLatencyPanel (EngineControl& dialog)
 	: button_label (_("Measure"))
 	, use_button (_("Use Results"))
@@ -137,12 +115,12 @@ EngineLatencyPanel::calibrate_midi (MidiDeviceSettings s)
 void
 EngineLatencyPanel::prepare ()
 {
-	_engine_was_running = engine_is_running ();
+	_engine_was_running = EngineControl::engine_is_running ();
 	if (_engine_was_running) {
-		engine ()->stop (true);
+		EngineControl::engine ()->stop (true);
 	}
 	_dialog.push_state_without_latencies ();
-	if (engine ()->prepare_for_latency_measurement ()) {
+	if (EngineControl::engine ()->prepare_for_latency_measurement ()) {
 		disable ();
 	}
 	enable ();
@@ -154,10 +132,10 @@ EngineLatencyPanel::enable ()
 	EngineControl::State state = _dialog.get_saved_state_for_currently_displayed_backend_and_device ();
 	vector<string> outputs, inputs;
 	DataType const type = _measure_midi ? DataType::MIDI : DataType::AUDIO;
-	engine ()->get_physical_outputs (type, outputs);
-	engine ()->get_physical_inputs (type, inputs);
+	EngineControl::engine ()->get_physical_outputs (type, outputs);
+	EngineControl::engine ()->get_physical_inputs (type, inputs);
 
-	if (!engine_is_running ()) {
+	if (!EngineControl::engine_is_running ()) {
 		VelmorMessageDialog msg (_("Failed to start or connect to audio-engine.\n\nLatency calibration requires a working audio interface."));
 		_dialog.pages ().set_current_page (0);
 		msg.run ();
@@ -185,7 +163,7 @@ EngineLatencyPanel::enable ()
 		for (auto const& p : ports) {
 			Gtk::TreeModel::Row row = *list->append ();
 			row[_port_columns.port_name] = p;
-			string pn = engine ()->get_pretty_name_by_name (p);
+			string pn = EngineControl::engine ()->get_pretty_name_by_name (p);
 			if (pn.empty ()) {
 				string::size_type c = p.find (':');
 				pn = (c == string::npos) ? p : p.substr (c + 1);
@@ -234,10 +212,10 @@ EngineLatencyPanel::start_detection ()
 	if (!ci || !pi) {
 		return;
 	}
-	engine ()->set_latency_input_port ((*ci)[_port_columns.port_name]);
-	engine ()->set_latency_output_port ((*pi)[_port_columns.port_name]);
+	EngineControl::engine ()->set_latency_input_port ((*ci)[_port_columns.port_name]);
+	EngineControl::engine ()->set_latency_output_port ((*pi)[_port_columns.port_name]);
 
-	if (engine ()->start_latency_detection (_measure_midi ? true : false)) {
+	if (EngineControl::engine ()->start_latency_detection (_measure_midi ? true : false)) {
 		return;
 	}
 	results_label.set_markup (string_compose ("<span weight=\"bold\" size=\"larger\">%1</span>", _("Detecting ...")));
@@ -258,7 +236,7 @@ void
 EngineLatencyPanel::end_detection ()
 {
 	_timeout.disconnect ();
-	engine ()->stop_latency_detection ();
+	EngineControl::engine ()->stop_latency_detection ();
 	button_label.set_text (_("Measure"));
 	if (!_have_results) {
 		use_button.set_sensitive (false);
@@ -271,7 +249,7 @@ EngineLatencyPanel::end_detection ()
 bool
 EngineLatencyPanel::check_audio_measurement ()
 {
-	MTDM* mtdm = engine ()->mtdm ();
+	MTDM* mtdm = EngineControl::engine ()->mtdm ();
 	if (!mtdm) {
 		return true;
 	}
@@ -289,15 +267,15 @@ EngineLatencyPanel::check_audio_measurement ()
 		mtdm->resolve ();
 	}
 
-	samplecnt_t const rate = engine ()->sample_rate ();
+	samplecnt_t const rate = EngineControl::engine ()->sample_rate ();
 	if (rate == 0) {
 		show_result (_("Disconnected from audio engine"));
-		engine ()->stop_latency_detection ();
+		EngineControl::engine ()->stop_latency_detection ();
 		return false;
 	}
 
 	int64_t const total = (int64_t) mtdm->del ();
-	int64_t const extra = total - (int64_t) engine ()->latency_signal_delay ();
+	int64_t const extra = total - (int64_t) EngineControl::engine ()->latency_signal_delay ();
 	char buf[256];
 	snprintf (buf, sizeof (buf), "%s%d samples (%.3lf ms)\n%s%d samples (%.3lf ms)",
 	          _("Detected roundtrip latency: "), (int) total, (double) (float) (total * 1000.f / rate),
@@ -328,7 +306,7 @@ EngineLatencyPanel::check_audio_measurement ()
 bool
 EngineLatencyPanel::check_midi_measurement ()
 {
-	MIDIDM* mididm = engine ()->mididm ();
+	MIDIDM* mididm = EngineControl::engine ()->mididm ();
 	if (!mididm) {
 		return true;
 	}
@@ -342,14 +320,14 @@ EngineLatencyPanel::check_midi_measurement ()
 		return true;
 	}
 
-	samplecnt_t const rate = engine ()->sample_rate ();
+	samplecnt_t const rate = EngineControl::engine ()->sample_rate ();
 	if (rate == 0) {
 		show_result (_("Disconnected from audio engine"));
-		engine ()->stop_latency_detection ();
+		EngineControl::engine ()->stop_latency_detection ();
 		return false;
 	}
 
-	int64_t const extra = latency - (int64_t) engine ()->latency_signal_delay ();
+	int64_t const extra = latency - (int64_t) EngineControl::engine ()->latency_signal_delay ();
 	char buf[256];
 	snprintf (buf, sizeof (buf), "%s%lld samples (%.1lf ms) dev: %.2f[spl]\n%s%lld samples (%.1lf ms)",
 	          _("Detected roundtrip latency: "), (long long) latency, latency * 1000.0 / rate, deviation,
@@ -397,14 +375,14 @@ EngineLatencyPanel::use_button_clicked ()
 	if (!_dialog.ui_sensitive ()) {
 		return;
 	}
-	std::shared_ptr<AudioBackend> b = backend ();
+	std::shared_ptr<AudioBackend> b = EngineControl::backend ();
 	if (_measure_midi) {
-		MIDIDM* mididm = engine ()->mididm ();
+		MIDIDM* mididm = EngineControl::engine ()->mididm ();
 		if (!mididm) {
 			return;
 		}
 		int64_t const latency = mididm->received () > 10 ? (int64_t) mididm->mean () : 0;
-		int64_t v = (latency - (int64_t) engine ()->latency_signal_delay ()) / 2;
+		int64_t v = (latency - (int64_t) EngineControl::engine ()->latency_signal_delay ()) / 2;
 		uint32_t const value = v > 0 ? (uint32_t) v : 0;
 		_measure_midi->input_latency = value;
 		_measure_midi->output_latency = value;
@@ -416,11 +394,11 @@ EngineLatencyPanel::use_button_clicked ()
 		return;
 	}
 
-	MTDM* mtdm = engine ()->mtdm ();
+	MTDM* mtdm = EngineControl::engine ()->mtdm ();
 	if (!mtdm) {
 		return;
 	}
-	double const one_way = rint ((mtdm->del () - engine ()->latency_signal_delay ()) * 0.5);
+	double const one_way = rint ((mtdm->del () - EngineControl::engine ()->latency_signal_delay ()) * 0.5);
 	EngineControl::State state = _dialog.get_saved_state_for_currently_displayed_backend_and_device ();
 	if (state) {
 		Gtk::TreeModel::iterator ci = capture_channel_combo.get_active ();
@@ -451,10 +429,10 @@ EngineLatencyPanel::back_button_clicked ()
 	if (!_dialog.ui_sensitive ()) {
 		return;
 	}
-	engine ()->stop_latency_detection ();
+	EngineControl::engine ()->stop_latency_detection ();
 	_dialog.pages ().set_current_page (0);
-	std::shared_ptr<AudioBackend> b = backend ();
-	if (b && b->can_change_systemic_latency_when_running () && !_engine_was_running && engine_is_running ()) {
-		engine ()->stop (false);
+	std::shared_ptr<AudioBackend> b = EngineControl::backend ();
+	if (b && b->can_change_systemic_latency_when_running () && !_engine_was_running && EngineControl::engine_is_running ()) {
+		EngineControl::engine ()->stop (false);
 	}
 }

@@ -18,22 +18,6 @@ using ZELT::string_compose;
 using std::string;
 using std::vector;
 
-namespace {
-
-bool
-engine_is_running ()
-{
-	return AudioEngine::instance () && AudioEngine::instance ()->running ();
-}
-
-std::shared_ptr<AudioBackend>
-backend ()
-{
-	return AudioEngine::instance () ? AudioEngine::instance ()->current_backend () : std::shared_ptr<AudioBackend> ();
-}
-
-} /* namespace */
-
 EngineMidiPanel::EngineMidiPanel (EngineControl& dialog)
 	: back_button (_("Back to Settings"))
 	, _dialog (dialog)
@@ -124,7 +108,7 @@ EngineMidiPanel::refresh (string const& focus)
 	l = new Gtk::Label (_("Output"));
 	_device_table.attach (*l, 2, 3, 2, 3, xopt, Gtk::AttachOptions (0));
 
-	std::shared_ptr<AudioBackend> b = backend ();
+	std::shared_ptr<AudioBackend> b = EngineControl::backend ();
 	int row = 3;
 	for (auto const& m : _devices) {
 		VelmorWidgets::VelmorButton* btn = new VelmorWidgets::VelmorButton (m->name, VelmorWidgets::VelmorButton::led_default_elements);
@@ -155,7 +139,7 @@ EngineMidiPanel::refresh (string const& focus)
 		Gtk::Button* cal = new Gtk::Button (_("Calibrate"));
 		cal->signal_clicked ().connect (sigc::bind (sigc::mem_fun (_dialog, &EngineControl::calibrate_midi_latency), m));
 		cal->set_sensitive (m->enabled && _latency_settable &&
-		                    (engine_is_running () || (b && !b->can_change_systemic_latency_when_running ())));
+		                    (EngineControl::engine_is_running () || (b && !b->can_change_systemic_latency_when_running ())));
 		_device_table.attach (*cal, 3, 4, row, row + 1, xopt, Gtk::AttachOptions (0));
 		++row;
 	}
@@ -171,8 +155,8 @@ EngineMidiPanel::device_enabled_toggled (VelmorWidgets::VelmorButton* btn, MidiD
 	/* the table (and btn with it) is rebuilt below */
 	refresh (device->name);
 
-	std::shared_ptr<AudioBackend> b = backend ();
-	if (b && engine_is_running ()) {
+	std::shared_ptr<AudioBackend> b = EngineControl::backend ();
+	if (b && EngineControl::engine_is_running ()) {
 		b->set_midi_device_enabled (device->name, device->enabled);
 		if (device->enabled) {
 			b->set_systemic_midi_input_latency (device->name, device->input_latency);
@@ -190,8 +174,8 @@ EngineMidiPanel::latency_adjustment_changed (Gtk::Adjustment* a, MidiDeviceSetti
 	} else {
 		device->output_latency = v;
 	}
-	std::shared_ptr<AudioBackend> b = backend ();
-	if (b && engine_is_running () && !_dialog.latency_panel ().measured_midi_device () && device->enabled) {
+	std::shared_ptr<AudioBackend> b = EngineControl::backend ();
+	if (b && EngineControl::engine_is_running () && !_dialog.latency_panel ().measured_midi_device () && device->enabled) {
 		if (for_input) {
 			b->set_systemic_midi_input_latency (device->name, v);
 		} else {
