@@ -2,7 +2,6 @@
 
 #include "velmor/control/control_group.h"
 
-#include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/control/controls.h"

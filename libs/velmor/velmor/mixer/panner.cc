@@ -7,7 +7,6 @@
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/process/buffer.h"
 #include "velmor/control/automation_control.h"
-#include "velmor/session/session.h"
 #include "velmor/backend/audioengine.h"
 
 using namespace VELMOR;
