@@ -44,7 +44,7 @@ bool Bw64Reader::open(const std::string& path)
 		close();
 		return false;
 	}
-	uint64_t ds64_riff = 0, ds64_data = 0;
+	uint64_t ds64_data = 0;
 	uint64_t at = 12;
 	while (at + 8 <= file_size) {
 		uint8_t ch[8];
@@ -53,10 +53,8 @@ bool Bw64Reader::open(const std::string& path)
 		ChunkPlace c{std::string((const char*)ch, 4), at + 8, get_le32(ch + 4)};
 		if (c.id == "ds64" && c.size >= 24) {
 			uint8_t d[24];
-			if (std::fread(d, 1, 24, _file) == 24) {
-				ds64_riff = get_le64(d);
-				ds64_data = get_le64(d + 8);
-			}
+			if (std::fread(d, 1, 24, _file) == 24)
+				ds64_data = get_le64(d + 8);   // after the RIFF size
 		}
 		if (_is_64bit && c.id == "data" && c.size == SIZE_IN_DS64)
 			c.size = ds64_data;
@@ -65,7 +63,6 @@ bool Bw64Reader::open(const std::string& path)
 		_chunks.push_back(c);
 		at = c.at + c.size + (c.size & 1);
 	}
-	(void)ds64_riff;
 	const ChunkPlace* fmt = find("fmt ");
 	const ChunkPlace* data = find("data");
 	if (!fmt || fmt->size < 16 || !data) {

@@ -104,7 +104,8 @@ kit_status MasterFile::open(const std::string& path)
 {
 	Bw64Reader r;
 	if (!r.open(path)) {
-		_log(KIT_LOG_ERROR, "cannot read " + path + ": " + r.error());
+		// Callers may try a master that is not there and go on without it.
+		_log(KIT_LOG_DEBUG, "cannot read " + path + ": " + r.error());
 		return r.error() == "cannot open file" ? SK_FILE_ERROR : SK_FORMAT_INVALID;
 	}
 	if (r.format_tag() != 1 || r.bits() != 24)

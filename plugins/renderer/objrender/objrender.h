@@ -61,8 +61,8 @@
 //
 // Beds: a bed channel goes straight to the speaker of its code when the
 //   layout has it (LFE to LFE only); otherwise it is panned as a point at the
-//   code's nominal place (kit_bed_code_position). Records for bed channels are
-//   ignored.
+//   code's nominal place (kit_bed_code_position; codes the kit does not know
+//   play from the front centre). Records for bed channels are ignored.
 //
 // Headphone format 11: binaural pair (2 channels); 0: none. Binaural is
 //   parametric, per input channel, from the direction seen from the room
@@ -171,5 +171,6 @@ kit_status rk_renderer_process(rk_renderer* r, uint64_t block_pos, const float* 
 // Writes the initial record values (see kit_event).
 void rk_events_init(kit_event* events, uint32_t count);
 
-// Nominal room place of a bed speaker code (LFE: the front centre).
+// Nominal room place of a bed speaker code (LFE and unknown codes: the
+// front centre).
 void kit_bed_code_position(uint8_t code, float* x, float* y, float* z);

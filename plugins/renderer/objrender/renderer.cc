@@ -290,29 +290,24 @@ void Renderer::process(uint64_t block_pos, const float* const* in, const kit_eve
 	}
 	_in = in;
 	_events = events;
-	_block_pos = block_pos;
 	if (_pool)
 		_pool->run(&Renderer::share_job, this);
 	else
 		render_share(0);
 
-	const int n = _layout->channel_count();
-	for (int k = 0; k < n; ++k) {
-		std::memcpy(spk[k], _shares[0].spk[k], sizeof(float) * _frame);
+	// The shares' sums are the outputs.
+	auto gather = [this](float* dst, auto share_buffer) {
+		std::memcpy(dst, share_buffer(0), sizeof(float) * _frame);
 		for (int s = 1; s < _share_count; ++s) {
-			const float* src = _shares[s].spk[k];
+			const float* src = share_buffer(s);
 			for (uint32_t i = 0; i < _frame; ++i)
-				spk[k][i] += src[i];
+				dst[i] += src[i];
 		}
-	}
-	for (int k = 0; k < RK_HEADPHONE_CHANNELS; ++k) {
-		std::memcpy(hp[k], _shares[0].hp[k], sizeof(float) * _frame);
-		for (int s = 1; s < _share_count; ++s) {
-			const float* src = _shares[s].hp[k];
-			for (uint32_t i = 0; i < _frame; ++i)
-				hp[k][i] += src[i];
-		}
-	}
+	};
+	for (int k = 0; k < _layout->channel_count(); ++k)
+		gather(spk[k], [&](int s) { return _shares[s].spk[k]; });
+	for (int k = 0; k < RK_HEADPHONE_CHANNELS; ++k)
+		gather(hp[k], [&](int s) { return _shares[s].hp[k]; });
 	fold_down(spk, aux);
 }
 

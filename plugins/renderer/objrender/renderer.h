@@ -76,7 +76,6 @@ private:
 	// Per-block work list, written before the shares run.
 	const float* const* _in = nullptr;
 	const kit_event* _events = nullptr;
-	uint64_t _block_pos = 0;
 	int _event_next[MAX_BLOCK_EVENTS];
 	uint32_t _event_offset[MAX_BLOCK_EVENTS];
 };

@@ -143,6 +143,17 @@ struct Scripted {
 		for (int i = 0; i < count; ++i)
 			host.run(n, {{10, std::vector<float>(n, 0.25f)}});
 	}
+	// A whole export: start, `count` cycles from the start marker, a cycle
+	// with the stop marker at `stop_at`, stop; gives stop's result.
+	int whole_export(int count, int32_t stop_at, const float* fps = nullptr)
+	{
+		EXPECT_EQ(host.export_start(path, "", nullptr, nullptr, fps), 0);
+		host.export_start_marker(0);
+		cycles(count);
+		host.export_stop_marker(stop_at);
+		cycles(1);
+		return host.export_stop();
+	}
 };
 
 TEST(ExportInterface, SecondStartIsRefused)
@@ -164,13 +175,7 @@ TEST(ExportInterface, StopWithoutStart)
 TEST(ExportInterface, FiveCyclesAndAHundredSamples)
 {
 	Scripted s("five.wav");
-	ASSERT_EQ(s.host.export_start(s.path), 0);
-	s.host.export_start_marker(0);
-	s.cycles(5);
-	s.host.export_stop_marker(100);
-	s.cycles(1);
-	s.cycles(2);   // after the stop marker nothing more is written
-	EXPECT_EQ(s.host.export_stop(), 0);
+	EXPECT_EQ(s.whole_export(5, 100), 0);
 	const Master m = read_master(s.path);
 	ASSERT_TRUE(m.ok) << m.error;
 	EXPECT_EQ(m.frames, 5u * 256 + 100);
@@ -180,6 +185,15 @@ TEST(ExportInterface, FiveCyclesAndAHundredSamples)
 TEST(ExportInterface, NothingWrittenDeletesTheFile)
 {
 	Scripted s("empty.wav");
+	ASSERT_EQ(s.host.export_start(s.path), 0);
+	s.cycles(3);
+	EXPECT_EQ(s.host.export_stop(), -1);
+	EXPECT_TRUE(s.host.logged("zephal.lv2 - No data was written to ADM/BWF file.\n"));
+	EXPECT_FALSE(file_exists(s.path));
+
+	// The same after a whole export: its samples do not count for the next.
+	ASSERT_EQ(s.whole_export(2, 10), 0);
+	s.host.clear_log();
 	ASSERT_EQ(s.host.export_start(s.path), 0);
 	s.cycles(3);
 	EXPECT_EQ(s.host.export_stop(), -1);
@@ -197,12 +211,7 @@ TEST(ExportInterface, AbortedExportIsDeletedAndReportedAsFailure)
 	EXPECT_TRUE(s.host.logged("zephal.lv2 - ADM/BWF export was aborted mid export.\n"));
 	EXPECT_FALSE(file_exists(s.path));
 	// The next export starts from a clean state.
-	ASSERT_EQ(s.host.export_start(s.path), 0);
-	s.host.export_start_marker(0);
-	s.cycles(1);
-	s.host.export_stop_marker(10);
-	s.cycles(1);
-	EXPECT_EQ(s.host.export_stop(), 0);
+	EXPECT_EQ(s.whole_export(1, 10), 0);
 	EXPECT_EQ(read_master(s.path).frames, 266u);
 }
 
@@ -241,12 +250,7 @@ TEST(ExportInterface, MarkerChecks)
 		EXPECT_EQ(s.host.export_stop(), 0);
 		EXPECT_EQ(read_master(s.path).frames, 100u);
 
-		ASSERT_EQ(s.host.export_start(s.path), 0);
-		s.host.export_start_marker(0);
-		s.cycles(1);
-		s.host.export_stop_marker(-3);
-		s.cycles(1);
-		EXPECT_EQ(s.host.export_stop(), 0);
+		EXPECT_EQ(s.whole_export(1, -3), 0);
 		EXPECT_EQ(read_master(s.path).frames, 256u);
 	}
 }
@@ -285,12 +289,7 @@ TEST(ExportInterface, FrameRateCodes)
 	const Case cases[] = {{25.0f, 3}, {23.976f, 1}, {29.97f, 4}, {24.0f, 2}, {30.0f, 6}};
 	Scripted s("fps.wav");
 	auto export_with = [&](const float* fps) {
-		EXPECT_EQ(s.host.export_start(s.path, "", nullptr, nullptr, fps), 0);
-		s.host.export_start_marker(0);
-		s.cycles(1);
-		s.host.export_stop_marker(10);
-		s.cycles(1);
-		EXPECT_EQ(s.host.export_stop(), 0);
+		EXPECT_EQ(s.whole_export(1, 10, fps), 0);
 		return read_master(s.path).settings.content.frame_rate;
 	};
 	for (const Case& c : cases)
@@ -402,9 +401,18 @@ TEST(ExportInterface, CleanupDuringExportRemovesTheFile)
 	s->host.cleanup();
 	EXPECT_FALSE(file_exists(path));
 	s.reset();
-	// The storage and renderer systems are free again.
+	// The storage and renderer systems are free again. An export that its
+	// markers completed is kept by a clean-up that comes before the stop.
 	Scripted next("after-cleanup.wav");
-	EXPECT_EQ(next.host.export_start(next.path), 0);
+	ASSERT_EQ(next.host.export_start(next.path), 0);
+	next.host.export_start_marker(0);
+	next.cycles(2);
+	next.host.export_stop_marker(20);
+	next.cycles(1);
+	next.host.cleanup();
+	const Master m = read_master(next.path);
+	ASSERT_TRUE(m.ok) << m.error;
+	EXPECT_EQ(m.frames, 2u * 256 + 20);
 }
 
 } // namespace

@@ -124,46 +124,34 @@ TEST(SettingsMessage, ChannelCountShapesTheMaster)
 
 TEST(ChannelDescriptionMessage, RetypesChannels)
 {
+	// Object 20 with metadata at back right overhead (Rtr), a tone on it.
+	auto levels_after = [](const Properties& description) {
+		ZephalHost h;
+		EXPECT_TRUE(h.ok());
+		auto out = tone_run(
+			h,
+			[&] {
+				h.send("ChannelDescription", description);
+				h.metadata(0, 20, 1, 1, 1);
+			},
+			20);
+		return std::make_pair(level(out[0]), level(out[11]));
+	};
 	// 200 types, all bed L: only the first 128 exist; object 20 becomes a bed
 	// channel and plays from L whatever its metadata says.
-	{
-		ZephalHost h;
-		ASSERT_TRUE(h.ok());
-		auto out = tone_run(
-			h,
-			[&] {
-				h.send("ChannelDescription", {{"ChannelTypes", Value::Ints(std::vector<int32_t>(200, 0))},
-				                              {"ChannelBedIds", Value::Ints(std::vector<int32_t>(200, 1))}});
-				h.metadata(0, 20, 1, 1, 1);
-			},
-			20);
-		EXPECT_GT(level(out[0]), 0.3);
-		EXPECT_EQ(level(out[11]), 0.0);
-	}
+	auto l_rtr = levels_after({{"ChannelTypes", Value::Ints(std::vector<int32_t>(200, 0))},
+	                           {"ChannelBedIds", Value::Ints(std::vector<int32_t>(200, 1))}});
+	EXPECT_GT(l_rtr.first, 0.3);
+	EXPECT_EQ(l_rtr.second, 0.0);
 	// Float elements leave the types as they were: object 20 follows its metadata.
-	{
-		ZephalHost h;
-		ASSERT_TRUE(h.ok());
-		auto out = tone_run(
-			h,
-			[&] {
-				h.send("ChannelDescription", {{"ChannelTypes", Value::Floats(std::vector<float>(128, 0.0f))},
-				                              {"ChannelBedIds", Value::Ints({})}});
-				h.metadata(0, 20, 1, 1, 1);
-			},
-			20);
-		EXPECT_EQ(level(out[0]), 0.0);
-		EXPECT_GT(level(out[11]), 0.3);
-	}
+	l_rtr = levels_after({{"ChannelTypes", Value::Floats(std::vector<float>(128, 0.0f))},
+	                      {"ChannelBedIds", Value::Ints({})}});
+	EXPECT_EQ(l_rtr.first, 0.0);
+	EXPECT_GT(l_rtr.second, 0.3);
 	// Without both vectors the message is ignored.
-	{
-		ZephalHost h;
-		ASSERT_TRUE(h.ok());
-		auto out = tone_run(
-			h, [&] { h.send("ChannelDescription", {{"ChannelTypes", Value::Ints(std::vector<int32_t>(128, 0))}}); },
-			20);
-		EXPECT_EQ(level(out[0]), 0.0);
-	}
+	l_rtr = levels_after({{"ChannelTypes", Value::Ints(std::vector<int32_t>(128, 0))}});
+	EXPECT_EQ(l_rtr.first, 0.0);
+	EXPECT_GT(l_rtr.second, 0.3);
 }
 
 TEST(MetaDataMessage, RequiredPropertiesAndTypes)

@@ -34,12 +34,29 @@ std::vector<double> levels(ZephalHost& h, int input, const std::function<void()>
 	return g;
 }
 
+// Expected levels by output; every output not named is silent.
+typedef std::vector<std::pair<int, double>> Levels;
+
+void expect_levels(const std::vector<double>& g, int outputs, const Levels& expected, const std::string& what)
+{
+	for (int k = 0; k < outputs; ++k) {
+		double want = 0.0;
+		for (const auto& e : expected)
+			if (e.first == k)
+				want = e.second;
+		if (want == 0.0)
+			EXPECT_LT(db(g[k]), -120.0) << what << ": " << NAMES[k] << " should be silent";
+		else
+			EXPECT_NEAR(db(g[k]), db(want), 0.05) << what << ": " << NAMES[k];
+	}
+}
+
 struct PlaceCase {
 	const char* what;
 	float x, y, z, size;
 	bool snap;
 	int elevation, zones;
-	std::vector<std::pair<Speaker, double>> expected;   // every other speaker silent
+	Levels expected;   // every other speaker silent
 };
 
 class ObjectPlacement : public testing::TestWithParam<PlaceCase> {};
@@ -54,16 +71,7 @@ TEST_P(ObjectPlacement, SpeakerLevels)
 	opt.ramp = 0;
 	opt.zones = c.zones;
 	const std::vector<double> g = levels(h, 10, [&] { h.metadata(0, 10, c.x, c.y, c.z, c.size, c.snap, opt); });
-	for (int k = 0; k < 12; ++k) {
-		double want = 0.0;
-		for (const auto& e : c.expected)
-			if (e.first == k)
-				want = e.second;
-		if (want == 0.0)
-			EXPECT_LT(db(g[k]), -120.0) << c.what << ": " << NAMES[k] << " should be silent";
-		else
-			EXPECT_NEAR(db(g[k]), db(want), 0.05) << c.what << ": " << NAMES[k];
-	}
+	expect_levels(g, 12, c.expected, c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +145,7 @@ TEST(BedChannels, PlayFromTheirSpeakers)
 {
 	struct BedCase {
 		int input;
-		std::vector<std::pair<Speaker, double>> expected;
+		Levels expected;
 	};
 	// Default bed: L R C LFE Lss Rss Lrs Rrs Ltm Rtm; the top middle pair has
 	// no speaker on 7.1.4 and sits between top front and top rear.
@@ -147,16 +155,7 @@ TEST(BedChannels, PlayFromTheirSpeakers)
 		ASSERT_TRUE(h.ok());
 		// Object metadata for a bed channel is ignored.
 		const std::vector<double> g = levels(h, c.input, [&] { h.metadata(0, c.input, 1, 1, 1); });
-		for (int k = 0; k < 12; ++k) {
-			double want = 0.0;
-			for (const auto& e : c.expected)
-				if (e.first == k)
-					want = e.second;
-			if (want == 0.0)
-				EXPECT_LT(db(g[k]), -120.0) << "input " << c.input << ": " << NAMES[k];
-			else
-				EXPECT_NEAR(db(g[k]), db(want), 0.05) << "input " << c.input << ": " << NAMES[k];
-		}
+		expect_levels(g, 12, c.expected, "input " + std::to_string(c.input));
 	}
 }
 
@@ -164,7 +163,7 @@ TEST(FiveOne, SixSpeakersAndSilentRest)
 {
 	struct Case {
 		float x, y, z;
-		std::vector<std::pair<int, double>> expected;   // 5.1: L R C LFE Ls Rs
+		Levels expected;   // 5.1: L R C LFE Ls Rs
 	};
 	const Case cases[] = {{0, 0, 0, {{0, 1.0}}}, {0.5f, 0.5f, 0, {{4, H}, {5, H}}}, {0, 0, 1, {{0, 1.0}}}};
 	for (const Case& c : cases) {
@@ -174,16 +173,7 @@ TEST(FiveOne, SixSpeakersAndSilentRest)
 			h.settings({{"OutputFormat", Value::Int(3)}});
 			h.metadata(0, 10, c.x, c.y, c.z);
 		});
-		for (int k = 0; k < 6; ++k) {
-			double want = 0.0;
-			for (const auto& e : c.expected)
-				if (e.first == k)
-					want = e.second;
-			if (want == 0.0)
-				EXPECT_LT(db(g[k]), -120.0) << k;
-			else
-				EXPECT_NEAR(db(g[k]), db(want), 0.05) << k;
-		}
+		expect_levels(g, 6, c.expected, "5.1");
 		for (int k = 6; k < 12; ++k)
 			for (float v : h.out(k))
 				ASSERT_EQ(v, 0.0f) << "speaker " << k << " carries zeros with 5.1";

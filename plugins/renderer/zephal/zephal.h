@@ -172,6 +172,7 @@ extern const ZephalExportInterface zephal_export_interface;
 void zephal_export_message_start(ZephalInstance* z, const LV2_Atom* frame);
 void zephal_export_message_stop(ZephalInstance* z, const LV2_Atom* frame);
 void zephal_export_step(ZephalInstance* z);
-// Completes or abandons an open export (abort: the file is removed); the
-// storage system is released. Returns the stop result.
-int zephal_export_finish(ZephalInstance* z, bool abort);
+// Closes an open export: completes the master when its markers ended it,
+// removes the file when it was still running or holds nothing; the storage
+// system is released. Returns the stop result.
+int zephal_export_finish(ZephalInstance* z);

@@ -145,14 +145,14 @@ int export_stop(LV2_Handle instance)
 	ZephalInstance* z = (ZephalInstance*)instance;
 	if (!z->master.load() || !z->storage_system)
 		return -1;
-	return zephal_export_finish(z, false);
+	return zephal_export_finish(z);
 }
 
 } // namespace
 
 const ZephalExportInterface zephal_export_interface = {export_start, export_stop};
 
-int zephal_export_finish(ZephalInstance* z, bool abort)
+int zephal_export_finish(ZephalInstance* z)
 {
 	const uint32_t state = z->export_state.load();
 	sk_master* m = z->master.exchange(nullptr);
@@ -182,7 +182,7 @@ int zephal_export_finish(ZephalInstance* z, bool abort)
 		zephal_log_error(z, "zephal.lv2 - close master operation: %s\n", sk_status_text(closed));
 		result = -1;
 	}
-	if (abort || state != Idle) {
+	if (state != Idle) {
 		// The file is removed, so the export has failed whatever flush and
 		// close said.
 		zephal_log_warning(z, "zephal.lv2 - ADM/BWF export was aborted mid export.\n");

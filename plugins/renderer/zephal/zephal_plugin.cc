@@ -254,9 +254,10 @@ void zephal_deactivate(LV2_Handle instance)
 void zephal_cleanup(LV2_Handle instance)
 {
 	ZephalInstance* z = (ZephalInstance*)instance;
-	// An export still open is abandoned: its half-written file is removed.
+	// An export still open ends here: a running one is abandoned and its
+	// half-written file removed, one its markers completed is kept.
 	if (z->master.load() || z->storage_system)
-		zephal_export_finish(z, true);
+		zephal_export_finish(z);
 	release_renderer(z);
 	free_instance(z);
 }
