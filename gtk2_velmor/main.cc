@@ -22,9 +22,9 @@
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/revision.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/util/revision.h"
+#include "velmor/util/velmor.h"
 
 #include "zedor2ezu/application.h"
 

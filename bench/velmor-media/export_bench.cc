@@ -18,15 +18,15 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
-#include "velmor/audio_track.h"
-#include "velmor/audioengine.h"
-#include "velmor/dummy_backend.h"
-#include "velmor/export_handler.h"
-#include "velmor/import_status.h"
-#include "velmor/playlist.h"
-#include "velmor/region_factory.h"
-#include "velmor/session.h"
-#include "velmor/velmor.h"
+#include "velmor/mixer/audio_track.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/export/export_handler.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
 
 using namespace VELMOR;
 using namespace Temporal;

@@ -13,13 +13,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "velmor/audioengine.h"
-#include "velmor/dummy_backend.h"
-#include "velmor/route.h"
-#include "velmor/session.h"
-#include "velmor/track.h"
-#include "velmor/velmor.h"
-#include "velmor/utils.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/util/velmor.h"
+#include "velmor/util/utils.h"
 
 using namespace VELMOR;
 

@@ -8,7 +8,7 @@
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/filesystem_paths.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "app/actions.h"
 #include "app/program.h"

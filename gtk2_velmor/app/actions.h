@@ -13,7 +13,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "velmor/rc_configuration.h"
+#include "velmor/config/rc_configuration.h"
 
 class UIConfiguration;
 

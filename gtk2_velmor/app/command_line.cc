@@ -6,7 +6,7 @@
 #include "zelt/compose.h"
 #include "zelt/strutils.h"
 
-#include "velmor/session.h"
+#include "velmor/session/session.h"
 
 #include "app/command_line.h"
 #include "app/program.h"

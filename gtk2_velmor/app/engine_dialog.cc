@@ -20,13 +20,13 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "velmor/audio_backend.h"
-#include "velmor/audioengine.h"
-#include "velmor/mtdm.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/utils.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audio_backend.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/mtdm.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
+#include "velmor/util/velmor.h"
 
 #include "config/i18n.h"
 #include "config/ui_config.h"

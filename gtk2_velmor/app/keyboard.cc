@@ -9,8 +9,8 @@
 #include "zelt/strutils.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/revision.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/revision.h"
 
 #include "app/command_line.h"
 #include "app/keyboard.h"

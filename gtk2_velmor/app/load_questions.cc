@@ -9,9 +9,9 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_configuration.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/config/session_configuration.h"
 
 #include "config/i18n.h"
 

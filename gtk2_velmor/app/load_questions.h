@@ -12,7 +12,7 @@
 #include <gtkmm/filechooserbutton.h>
 #include <gtkmm/radiobutton.h>
 
-#include "velmor/data_type.h"
+#include "velmor/process/data_type.h"
 
 #include "config/velmor_dialog.h"
 

@@ -6,8 +6,8 @@
 
 #include "zelt/file_utils.h"
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/rc_configuration.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "config/i18n.h"
 

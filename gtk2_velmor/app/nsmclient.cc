@@ -13,7 +13,7 @@
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/session.h"
+#include "velmor/session/session.h"
 
 #include "zedor2ezu/application.h"
 

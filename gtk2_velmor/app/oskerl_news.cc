@@ -16,8 +16,8 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/rc_configuration.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "config/i18n.h"
 

@@ -1,4 +1,4 @@
-#include "velmor/velmor.h"
+#include "velmor/util/velmor.h"
 
 #include "app/progress_reporter.h"
 

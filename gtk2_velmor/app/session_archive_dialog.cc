@@ -7,9 +7,9 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "velmor/filename_extensions.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/velmor.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/util/velmor.h"
 
 #include "config/i18n.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/progress_reporter.h"
 
-#include "velmor/session.h"
+#include "velmor/session/session.h"
 
 #include "config/velmor_dialog.h"
 

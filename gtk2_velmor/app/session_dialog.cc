@@ -29,14 +29,14 @@ extern "C" {
 
 #include "widgets/misc_widgets.h"
 
-#include "velmor/filename_extensions.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/recent_sessions.h"
-#include "velmor/session.h"
-#include "velmor/session_configuration.h"
-#include "velmor/template_utils.h"
-#include "velmor/utils.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/recent_sessions.h"
+#include "velmor/session/session.h"
+#include "velmor/config/session_configuration.h"
+#include "velmor/session/template_utils.h"
+#include "velmor/util/utils.h"
 
 #include "config/gui_shell.h"
 #include "config/i18n.h"

@@ -23,11 +23,11 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "velmor/filename_extensions.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session_archive.h"
-#include "velmor/utils.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session_archive.h"
+#include "velmor/util/utils.h"
 
 #include "config/gui_shell.h"
 #include "config/i18n.h"

@@ -11,7 +11,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "velmor/rc_configuration.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"

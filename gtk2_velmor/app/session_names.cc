@@ -4,9 +4,9 @@
 #include "zelt/strutils.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/filename_extensions.h"
-#include "velmor/session.h"
-#include "velmor/session_configuration.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/session.h"
+#include "velmor/config/session_configuration.h"
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "velmor/session.h"
+#include "velmor/session/session.h"
 #include "temporal/timecode.h"
 
 #include "app/program.h"

@@ -10,7 +10,7 @@
 
 #include "temporal/timeline.h"
 
-#include "velmor/session_handle.h"
+#include "velmor/session/session_handle.h"
 
 class ShellClock : public Gtk::Label, public VELMOR::SessionHandlePtr
 {

@@ -1,6 +1,6 @@
 #include "zedor2ezu/bindings.h"
 
-#include "velmor/session.h"
+#include "velmor/session/session.h"
 
 #include "app/program.h"
 #include "app/shell_pages.h"

@@ -12,7 +12,7 @@
 
 #include "widgets/tabbable.h"
 
-#include "velmor/session_handle.h"
+#include "velmor/session/session_handle.h"
 
 namespace Zedor2ezu {
 class Bindings;

@@ -9,8 +9,8 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/velmor.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/velmor.h"
 
 #include "config/gui_shell.h"
 #include "config/i18n.h"

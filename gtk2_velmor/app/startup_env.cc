@@ -14,8 +14,8 @@
 #include "zelt/epa.h"
 #include "zelt/file_utils.h"
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/velmor.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/velmor.h"
 
 #include "app/program.h"
 #include "app/startup_env.h"

@@ -27,12 +27,12 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "velmor/directory_names.h"
-#include "velmor/filename_extensions.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/session.h"
-#include "velmor/utils.h"
-#include "velmor/velmor.h"
+#include "velmor/session/directory_names.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
+#include "velmor/util/velmor.h"
 
 #include "config/i18n.h"
 #include "config/velmor_dialog.h"

@@ -19,7 +19,7 @@
 #include "app/progress_reporter.h"
 #include "zelt/signals.h"
 
-#include "velmor/template_utils.h"
+#include "velmor/session/template_utils.h"
 
 #include "config/velmor_dialog.h"
 

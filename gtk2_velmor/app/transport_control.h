@@ -9,7 +9,7 @@
 
 #include "zelt/controllable.h"
 
-#include "velmor/session_handle.h"
+#include "velmor/session/session_handle.h"
 
 class TransportControlProvider
 {

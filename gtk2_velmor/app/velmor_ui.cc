@@ -15,12 +15,12 @@
 #include "zelt/stateful.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/port.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_event.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_event.h"
+#include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"

@@ -51,9 +51,9 @@
 #include "temporal/timeline.h"
 #include "temporal/types.h"
 
-#include "velmor/session.h"
-#include "velmor/session_handle.h"
-#include "velmor/types.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
 
 #include "zedor2ezu/gtk_ui.h"
 #include "zedor2ezu/visibility_tracker.h"

@@ -4,9 +4,9 @@
 
 #include "zelt/compose.h"
 
-#include "velmor/location.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
+#include "velmor/session/location.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"

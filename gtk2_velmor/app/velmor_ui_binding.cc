@@ -3,9 +3,9 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/location.h"
-#include "velmor/session.h"
-#include "velmor/velmor.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"
 

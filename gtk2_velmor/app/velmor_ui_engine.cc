@@ -16,12 +16,12 @@
 #include "zelt/openuri.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/location.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/revision.h"
-#include "velmor/session.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/session/location.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/util/revision.h"
+#include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"

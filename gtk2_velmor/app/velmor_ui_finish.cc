@@ -7,8 +7,8 @@
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/session.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/session.h"
 
 #include "config/gui_object_state.h"
 #include "config/gui_shell.h"

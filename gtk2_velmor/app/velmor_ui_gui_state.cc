@@ -1,8 +1,8 @@
 #include "zelt/enumwriter.h"
 #include "zelt/string_convert.h"
 
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
 
 #include "zedor2ezu/keyboard.h"
 

@@ -4,8 +4,8 @@
 
 #include "zelt/openuri.h"
 
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/cairo_theme.h"

@@ -1,10 +1,10 @@
 #include <gtk/gtk.h>
 #include <gtkmm/toggleaction.h>
 
-#include "velmor/latent.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_configuration.h"
+#include "velmor/process/latent.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/config/session_configuration.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/cairo_theme.h"

@@ -9,11 +9,11 @@
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/filename_extensions.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_metadata.h"
-#include "velmor/utils.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_metadata.h"
+#include "velmor/util/utils.h"
 
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"

@@ -26,14 +26,14 @@
 
 #include "widgets/dialogs.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/filename_extensions.h"
-#include "velmor/port_manager.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_archive.h"
-#include "velmor/session_configuration.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/backend/port_manager.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_archive.h"
+#include "velmor/config/session_configuration.h"
+#include "velmor/util/velmor.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"

@@ -7,11 +7,11 @@
 
 #include "zelt/compose.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/route.h"
-#include "velmor/session.h"
-#include "velmor/source_factory.h"
-#include "velmor/track.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/media/source_factory.h"
+#include "velmor/mixer/track.h"
 
 #include "temporal/timecode.h"
 

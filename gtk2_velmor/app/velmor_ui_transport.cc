@@ -5,12 +5,12 @@
 
 #include "zelt/compose.h"
 
-#include "velmor/location.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/route.h"
-#include "velmor/session.h"
-#include "velmor/track.h"
-#include "velmor/trigger.h"
+#include "velmor/session/location.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/cues/trigger.h"
 
 #include "zedor2ezu/actions.h"
 

@@ -7,8 +7,8 @@
 
 #include "zelt/transmitter.h"
 
-#include "velmor/location.h"
-#include "velmor/session.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/utils.h"

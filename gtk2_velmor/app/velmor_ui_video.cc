@@ -14,10 +14,10 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/ltc_file_reader.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_directory.h"
+#include "velmor/media/ltc_file_reader.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 
 #include "temporal/timeline.h"
 

@@ -11,8 +11,8 @@
 #include "zelt/openuri.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/session.h"
-#include "velmor/velmor.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/application.h"
@@ -28,7 +28,7 @@
 
 #include "app/actions.h"
 #include "app/command_line.h"
-#include "velmor/presentation_info.h"
+#include "velmor/mixer/presentation_info.h"
 
 #include "app/program.h"
 #include "app/shell_pages.h"

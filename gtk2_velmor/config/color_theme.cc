@@ -11,8 +11,8 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/revision.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/revision.h"
 
 #include "config/i18n.h"
 #include "config/ui_config.h"

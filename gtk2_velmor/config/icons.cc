@@ -13,7 +13,7 @@
 #include "zelt/search_path.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/filesystem_paths.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "config/i18n.h"
 #include "config/utils.h"

@@ -11,9 +11,9 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/filename_extensions.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/utils.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/utils.h"
 
 #include "canvas/text.h"
 

@@ -19,7 +19,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/ui_config_base.h"
 
-#include "velmor/types.h"
+#include "velmor/util/types.h"
 
 #include "editing/editing.h"
 

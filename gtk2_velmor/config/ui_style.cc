@@ -12,7 +12,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "velmor/filesystem_paths.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "config/i18n.h"
 #include "config/ui_config.h"

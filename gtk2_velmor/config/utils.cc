@@ -22,8 +22,8 @@
 #include "temporal/timecode.h"
 #include "temporal/timeline.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/session.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/session.h"
 
 #include "config/gui_shell.h"
 #include "config/i18n.h"

@@ -1,6 +1,6 @@
 #include "zedor2ezu/keyboard.h"
 
-#include "velmor/velmor.h"
+#include "velmor/util/velmor.h"
 
 #include "config/gui_shell.h"
 #include "config/keyboard_focus.h"

@@ -8,7 +8,7 @@
 
 #include "config/keyboard_focus.h"
 
-#include "velmor/session_handle.h"
+#include "velmor/session/session_handle.h"
 
 namespace WM {
 class ProxyTemporary;

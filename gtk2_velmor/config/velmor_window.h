@@ -10,7 +10,7 @@
 
 #include "zedor2ezu/visibility_tracker.h"
 
-#include "velmor/session_handle.h"
+#include "velmor/session/session_handle.h"
 
 class VelmorWindow : public VELMOR_UI_UTILS::KeyboardTracked<Gtk::Window>, public VELMOR::SessionHandlePtr, public Zedor2ezu::VisibilityTracker
 {

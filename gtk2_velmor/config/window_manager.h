@@ -14,7 +14,7 @@
 
 #include "zedor2ezu/window_proxy.h"
 
-#include "velmor/session_handle.h"
+#include "velmor/session/session_handle.h"
 
 class XMLNode;
 

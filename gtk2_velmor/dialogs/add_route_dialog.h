@@ -19,8 +19,8 @@
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
 
-#include "velmor/chan_count.h"
-#include "velmor/types.h"
+#include "velmor/process/chan_count.h"
+#include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
 #include "scripting/lua_scripting.h"

@@ -3,10 +3,10 @@
 
 #include <gtkmm/stock.h>
 
-#include "velmor/presentation_info.h"
-#include "velmor/route.h"
-#include "velmor/session.h"
-#include "velmor/track.h"
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
 
 #include "config/i18n.h"
 

@@ -9,7 +9,7 @@
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/spinbutton.h>
 
-#include "velmor/types.h"
+#include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
 

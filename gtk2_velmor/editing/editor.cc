@@ -10,11 +10,11 @@
 #include "temporal/tempo_command.h"
 #include "temporal/tempo_map.h"
 
-#include "velmor/location.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/route.h"
-#include "velmor/session.h"
-#include "velmor/track.h"
+#include "velmor/session/location.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"

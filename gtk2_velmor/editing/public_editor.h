@@ -9,10 +9,10 @@
 #include <list>
 #include <utility>
 
-#include "velmor/location.h"
-#include "velmor/session_handle.h"
-#include "velmor/stripable.h"
-#include "velmor/types.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/mixer/stripable.h"
+#include "velmor/util/types.h"
 
 #include "editing/editing.h"
 

@@ -3,9 +3,9 @@
 
 #include "zelt/compose.h"
 
-#include "velmor/meter.h"
-#include "velmor/route.h"
-#include "velmor/session.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
 
 #include "widgets/fastmeter.h"
 

@@ -7,8 +7,8 @@
 
 #include "zelt/compose.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/port.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"

@@ -9,11 +9,11 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/core_selection.h"
-#include "velmor/presentation_info.h"
-#include "velmor/route.h"
-#include "velmor/session.h"
-#include "velmor/utils.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
 
 #include "config/i18n.h"
 

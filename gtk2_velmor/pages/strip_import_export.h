@@ -12,7 +12,7 @@
 #include <gtkmm/filechooserwidget.h>
 #include <gtkmm/label.h>
 
-#include "velmor/types.h"
+#include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
 

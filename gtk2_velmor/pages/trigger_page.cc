@@ -4,7 +4,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 
-#include "velmor/trigger.h"
+#include "velmor/cues/trigger.h"
 
 #include "app/actions.h"
 #include "app/program.h"

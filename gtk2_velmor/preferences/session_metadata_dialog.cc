@@ -11,10 +11,10 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/filename_extensions.h"
-#include "velmor/session.h"
-#include "velmor/session_metadata.h"
-#include "velmor/utils.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_metadata.h"
+#include "velmor/util/utils.h"
 
 #include "zedor2ezu/utils.h"
 

@@ -20,8 +20,8 @@
 #include <gtkmm/treemodel.h>
 #include <gtkmm/treeview.h>
 
-#include "velmor/session_handle.h"
-#include "velmor/session_metadata.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/session/session_metadata.h"
 
 #include "config/velmor_dialog.h"
 

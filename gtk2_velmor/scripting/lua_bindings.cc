@@ -2,16 +2,16 @@
 #include <memory>
 #include <string>
 
-#include "velmor/automation_control.h"
-#include "velmor/chan_count.h"
-#include "velmor/controls.h"
-#include "velmor/data_type.h"
-#include "velmor/presentation_info.h"
-#include "velmor/route.h"
-#include "velmor/route_group.h"
-#include "velmor/session.h"
-#include "velmor/track.h"
-#include "velmor/types.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/process/chan_count.h"
+#include "velmor/control/controls.h"
+#include "velmor/process/data_type.h"
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/util/types.h"
 
 #include "zelt/controllable.h"
 

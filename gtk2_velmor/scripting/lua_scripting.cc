@@ -2,7 +2,7 @@
 
 #include "zelt/file_utils.h"
 
-#include "velmor/filesystem_paths.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"

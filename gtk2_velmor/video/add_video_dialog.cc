@@ -16,9 +16,9 @@
 
 #include "zelt/compose.h"
 
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_directory.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 
 #include "temporal/timecode.h"
 

@@ -27,8 +27,8 @@
 
 #include "zelt/signals.h"
 
-#include "velmor/export_format.h"
-#include "velmor/types.h"
+#include "velmor/export/export_format.h"
+#include "velmor/util/types.h"
 
 #include "config/velmor_dialog.h"
 

@@ -8,8 +8,8 @@
 
 #include "temporal/timeline.h"
 
-#include "velmor/timeline_range.h"
-#include "velmor/types.h"
+#include "velmor/util/timeline_range.h"
+#include "velmor/util/types.h"
 
 class TimeSelection : public std::list<VELMOR::TimelineRange>
 {

@@ -10,9 +10,9 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
 
 #include "zedor2ezu/gtk_ui.h"
 

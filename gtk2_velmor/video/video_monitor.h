@@ -21,7 +21,7 @@
 
 #include "zelt/signals.h"
 
-#include "velmor/session_handle.h"
+#include "velmor/session/session_handle.h"
 
 namespace ZELT {
 class SystemExec;

@@ -9,8 +9,8 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
 
 #include "config/i18n.h"
 

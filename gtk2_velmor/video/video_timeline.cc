@@ -15,10 +15,10 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_directory.h"
-#include "velmor/velmor.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/util/velmor.h"
 
 #include "temporal/timecode.h"
 #include "temporal/timeline.h"

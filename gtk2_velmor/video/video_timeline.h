@@ -14,8 +14,8 @@
 #include "zelt/signals.h"
 #include "zelt/stateful.h"
 
-#include "velmor/session_handle.h"
-#include "velmor/types.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
 
 /* What the video timeline asks of the editor (its video ruler and the video
  * monitor actions). */

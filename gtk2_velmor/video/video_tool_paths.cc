@@ -5,7 +5,7 @@
 
 #include <glibmm/miscutils.h>
 
-#include "velmor/rc_configuration.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "video/video_tool_paths.h"
 

@@ -14,7 +14,7 @@
 #include "zelt/string_convert.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/rc_configuration.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "app/http_get.h"
 #include "config/i18n.h"

@@ -20,10 +20,10 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "velmor/audio_track.h"
-#include "velmor/session.h"
-#include "velmor/track.h"
-#include "velmor/trigger.h"
+#include "velmor/mixer/audio_track.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/cues/trigger.h"
 
 #include "velmorcp/basic_ui.h"
 

@@ -12,7 +12,7 @@
 
 #include "zelt/enumwriter.h"
 
-#include "velmor/session.h"
+#include "velmor/session/session.h"
 
 #include "zedor2ezu/keyboard.h"
 

@@ -8,9 +8,9 @@
 
 #include "zelt/pthread_utils.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/session.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
 
 #include "config/ui_config.h"
 

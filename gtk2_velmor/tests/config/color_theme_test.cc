@@ -9,7 +9,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "velmor/revision.h"
+#include "velmor/util/revision.h"
 
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -8,7 +8,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "velmor/velmor.h"
+#include "velmor/util/velmor.h"
 
 #include "config/gui_shell.h"
 #include "config/velmor_dialog.h"

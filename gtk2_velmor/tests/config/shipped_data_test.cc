@@ -10,7 +10,7 @@
 #include "zelt/search_path.h"
 #include "zelt/xml.h"
 
-#include "velmor/filesystem_paths.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "config/ui_config.h"
 #include "config/utils.h"

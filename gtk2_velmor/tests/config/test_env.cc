@@ -12,8 +12,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/velmor.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/velmor.h"
 
 #include "app/gtk_velmor_enums.h"
 

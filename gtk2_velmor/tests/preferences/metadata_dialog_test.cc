@@ -29,11 +29,11 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/filename_extensions.h"
-#include "velmor/session.h"
-#include "velmor/session_metadata.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_metadata.h"
+#include "velmor/util/velmor.h"
 
 #include "config/ui_config.h"
 

@@ -22,14 +22,14 @@
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/controls.h"
-#include "velmor/route.h"
-#include "velmor/route_group.h"
-#include "velmor/session.h"
-#include "velmor/track.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"
 

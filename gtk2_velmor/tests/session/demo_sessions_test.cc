@@ -17,10 +17,10 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
-#include "velmor/audioengine.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
 
 #include "app/demo_session_index.h"
 #include "app/session_dialog.h"

@@ -12,9 +12,9 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "velmor/audio_backend.h"
-#include "velmor/audioengine.h"
-#include "velmor/rc_configuration.h"
+#include "velmor/backend/audio_backend.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "config/utils.h"
 

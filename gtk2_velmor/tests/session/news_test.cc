@@ -16,8 +16,8 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/main.h>
 
-#include "velmor/audioengine.h"
-#include "velmor/rc_configuration.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "app/demo_session_index.h"
 #include "app/oskerl_news.h"

@@ -9,7 +9,7 @@
 
 #include <glib.h>
 
-#include "velmor/filesystem_paths.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "session_test_env.h"
 

@@ -5,10 +5,10 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
-#include "velmor/audioengine.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/recent_sessions.h"
-#include "velmor/session.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/session/recent_sessions.h"
+#include "velmor/session/session.h"
 
 #include "app/session_dialog.h"
 

@@ -22,17 +22,17 @@
 
 #include "widgets/dialogs.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/audiofilesource.h"
-#include "velmor/file_source.h"
-#include "velmor/source.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/session_directory.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_archive.h"
-#include "velmor/filename_extensions.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/file_source.h"
+#include "velmor/media/source.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_archive.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/util/velmor.h"
 
 #include "config/ui_config.h"
 

@@ -29,10 +29,10 @@
 #include "zelt/base_ui.h"
 #include "zelt/glib_event_loop.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/dummy_backend.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/velmor.h"
 
 #include "config/ui_config.h"
 

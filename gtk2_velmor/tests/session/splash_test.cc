@@ -6,8 +6,8 @@
 #include "zelt/file_utils.h"
 #include "zelt/search_path.h"
 
-#include "velmor/filesystem_paths.h"
-#include "velmor/velmor.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/velmor.h"
 
 #include "config/velmor_dialog.h"
 

@@ -9,13 +9,13 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
-#include "velmor/audioengine.h"
-#include "velmor/directory_names.h"
-#include "velmor/filename_extensions.h"
-#include "velmor/filesystem_paths.h"
-#include "velmor/route.h"
-#include "velmor/session.h"
-#include "velmor/template_utils.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/directory_names.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/session/template_utils.h"
 
 #include "app/template_dialog.h"
 

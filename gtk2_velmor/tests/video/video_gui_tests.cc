@@ -24,11 +24,11 @@
 #include "zelt/pthread_utils.h"
 #include "zelt/xml.h"
 
-#include "velmor/audioengine.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_directory.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/util/velmor.h"
 
 #include "config/ui_config.h"
 

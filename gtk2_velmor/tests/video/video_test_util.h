@@ -17,7 +17,7 @@
 #include "zelt/system_exec.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/rc_configuration.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "app/http_get.h"
 #include "../common/test_support.h"

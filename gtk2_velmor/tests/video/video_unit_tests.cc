@@ -16,8 +16,8 @@
 #include <glibmm/init.h>
 #include <gtest/gtest.h>
 
-#include "velmor/rc_configuration.h"
-#include "velmor/velmor.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/util/velmor.h"
 
 #include "video/transcode_ffmpeg.h"
 #include "video/transcode_video_dialog.h"

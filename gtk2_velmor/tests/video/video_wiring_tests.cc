@@ -13,11 +13,11 @@
 #include <gtkmm/main.h>
 #include <gtest/gtest.h>
 
-#include "velmor/audioengine.h"
-#include "velmor/rc_configuration.h"
-#include "velmor/session.h"
-#include "velmor/session_directory.h"
-#include "velmor/velmor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"
 

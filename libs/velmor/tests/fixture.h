@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "velmor/audioengine.h"
-#include "velmor/dummy_backend.h"
-#include "velmor/session.h"
-#include "velmor/velmor.h"
-#include "velmor/rc_configuration.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "test_util.h"
 

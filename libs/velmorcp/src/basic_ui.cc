@@ -1,6 +1,6 @@
-#include "velmor/session.h"
-#include "velmor/track.h"
-#include "velmor/trigger.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/cues/trigger.h"
 
 #include "velmorcp/basic_ui.h"
 

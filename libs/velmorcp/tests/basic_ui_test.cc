@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "velmor/audio_track.h"
-#include "velmor/track.h"
-#include "velmor/trigger.h"
+#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
+#include "velmor/cues/trigger.h"
 
 #include "velmorcp/basic_ui.h"
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "velmor/analysis_graph.h"
-#include "velmor/audio_playlist.h"
-#include "velmor/audio_track.h"
-#include "velmor/audioregion.h"
-#include "velmor/import_status.h"
-#include "velmor/region_factory.h"
-#include "velmor/session.h"
+#include "velmor/media/analysis_graph.h"
+#include "velmor/media/audio_playlist.h"
+#include "velmor/mixer/audio_track.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/session/session.h"
 
 #include "media_fixture.h"
 

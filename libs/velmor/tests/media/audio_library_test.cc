@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "velmor/audio_library.h"
+#include "velmor/media/audio_library.h"
 
 #include "media_fixture.h"
 

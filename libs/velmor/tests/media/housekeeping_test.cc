@@ -6,17 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "velmor/audio_playlist.h"
-#include "velmor/audio_track.h"
-#include "velmor/audiofilesource.h"
-#include "velmor/audioregion.h"
-#include "velmor/auditioner.h"
-#include "velmor/cleanup_report.h"
-#include "velmor/import_status.h"
-#include "velmor/smf_source.h"
-#include "velmor/region_factory.h"
-#include "velmor/session.h"
-#include "velmor/source_factory.h"
+#include "velmor/media/audio_playlist.h"
+#include "velmor/mixer/audio_track.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/auditioner.h"
+#include "velmor/media/cleanup_report.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/smf_source.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/session/session.h"
+#include "velmor/media/source_factory.h"
 
 #include "media_fixture.h"
 

@@ -10,10 +10,10 @@
 
 #include <samplerate.h>
 
-#include "velmor/audiofilesource.h"
-#include "velmor/import_status.h"
-#include "velmor/session.h"
-#include "velmor/source_factory.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/import_status.h"
+#include "velmor/session/session.h"
+#include "velmor/media/source_factory.h"
 
 #include "media_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <memory>
 
-#include "velmor/midi_model.h"
-#include "velmor/midi_operator.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_operator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 
 #include "zelt/xml.h"
 
-#include "velmor/audio_playlist.h"
-#include "velmor/audio_playlist_source.h"
-#include "velmor/audio_track.h"
-#include "velmor/location.h"
-#include "velmor/audiofilesource.h"
-#include "velmor/audioregion.h"
-#include "velmor/region_factory.h"
-#include "velmor/session.h"
-#include "velmor/session_playlists.h"
-#include "velmor/source_factory.h"
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audio_playlist_source.h"
+#include "velmor/mixer/audio_track.h"
+#include "velmor/session/location.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/session/session.h"
+#include "velmor/media/session_playlists.h"
+#include "velmor/media/source_factory.h"
 
 #include "media_fixture.h"
 

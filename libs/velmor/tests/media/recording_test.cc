@@ -8,19 +8,19 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
-#include "velmor/audio_playlist.h"
-#include "velmor/audio_track.h"
-#include "velmor/audiofilesource.h"
-#include "velmor/audioregion.h"
-#include "velmor/delivery.h"
-#include "velmor/disk_io.h"
-#include "velmor/import_status.h"
-#include "velmor/io.h"
-#include "velmor/location.h"
-#include "velmor/panner_shell.h"
-#include "velmor/region_factory.h"
-#include "velmor/session.h"
-#include "velmor/source_factory.h"
+#include "velmor/media/audio_playlist.h"
+#include "velmor/mixer/audio_track.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/media/import_status.h"
+#include "velmor/mixer/io.h"
+#include "velmor/session/location.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/session/session.h"
+#include "velmor/media/source_factory.h"
 
 #include "media_fixture.h"
 

@@ -8,9 +8,9 @@
 #include "zelt/failed_constructor.h"
 #include "zelt/progress.h"
 
-#include "velmor/audiofilesource.h"
-#include "velmor/session.h"
-#include "velmor/source_factory.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/session/session.h"
+#include "velmor/media/source_factory.h"
 
 #include "media_fixture.h"
 

@@ -1,0 +1,127 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/util/velmor.h"
+
+#include "test_util.h"
+
+using namespace VELMOR;
+
+/* A JACK server of our own ("jackd -d dummy" under a name no other test uses). */
+class JackTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		if (access ("/usr/bin/jackd", X_OK) != 0) {
+			GTEST_SKIP () << "jackd is not installed";
+		}
+		_dir = VelmorTest::make_temp_dir ("jack");
+		setenv ("XDG_CONFIG_HOME", (_dir + "/config").c_str (), 1);
+		setenv ("XDG_CACHE_HOME", (_dir + "/cache").c_str (), 1);
+		setenv ("XDG_DATA_HOME", (_dir + "/data").c_str (), 1);
+		_server = "velmortest" + std::to_string (getpid ());
+		_jackd = fork ();
+		ASSERT_GE (_jackd, 0);
+		if (_jackd == 0) {
+			/* the server goes when this test program goes, even when it crashes */
+			prctl (PR_SET_PDEATHSIG, SIGTERM);
+			/* the server's chatter goes nowhere */
+			freopen ("/dev/null", "w", stdout);
+			freopen ("/dev/null", "w", stderr);
+			execl ("/usr/bin/jackd", "jackd", "--no-realtime", "-n", _server.c_str (), "-d", "dummy", "-r", "48000", "-p", "256", (char*) 0);
+			_exit (127);
+		}
+		ASSERT_TRUE (VELMOR::init ());
+		_engine = AudioEngine::create ();
+		ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
+		ASSERT_EQ (_engine->current_backend ()->set_device_name (_server), 0);
+		/* the server takes a moment to come up */
+		bool started = VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 10000);
+		ASSERT_TRUE (started) << _engine->last_backend_error ();
+	}
+
+	void TearDown () override
+	{
+		_session.reset ();
+		if (_engine) {
+			_engine->stop ();
+			AudioEngine::destroy ();
+			_engine = nullptr;
+		}
+		if (_jackd > 0) {
+			kill (_jackd, SIGTERM);
+			int st;
+			waitpid (_jackd, &st, 0);
+		}
+		VELMOR::cleanup ();
+		if (!_dir.empty ()) {
+			VelmorTest::remove_tree (_dir);
+		}
+	}
+
+	std::string _dir;
+	std::string _server;
+	pid_t _jackd = -1;
+	AudioEngine* _engine = nullptr;
+	std::unique_ptr<Session> _session;
+};
+
+TEST_F (JackTest, RunsASessionOnTheServer)
+{
+	EXPECT_TRUE (_engine->running ());
+	EXPECT_EQ (_engine->sample_rate (), 48000);
+	EXPECT_EQ (_engine->samples_per_cycle (), 256u);
+	std::vector<std::string> outs, ins;
+	_engine->get_physical_outputs (DataType::AUDIO, outs);
+	_engine->get_physical_inputs (DataType::AUDIO, ins);
+	ASSERT_EQ (outs.size (), 2u);
+	EXPECT_EQ (outs[0], "system:playback_1");
+	EXPECT_EQ (ins[0], "system:capture_1");
+
+	_session.reset (new Session (*_engine, _dir + "/jack", "jack"));
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	/* the connections are made in the server's graph */
+	EXPECT_TRUE (tl.front ()->input ()->connected_to ("system:capture_1"));
+	EXPECT_TRUE (_session->master_out ()->output ()->connected_to ("system:playback_1"));
+	std::vector<std::string> c;
+	_engine->get_connections ("system:playback_1", c);
+	EXPECT_NE (std::find (c.begin (), c.end (), "praxeltest:Master/audio_out 1"), c.end ());
+
+	/* the server runs our cycles: the transport moves */
+	_session->request_roll ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > 48000; }, 5000));
+	_session->request_stop ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }));
+
+	/* a restart brings the ports and connections back */
+	EXPECT_EQ (_engine->stop (), 0);
+	EXPECT_EQ (_engine->start (), 0);
+	EXPECT_TRUE (_session->master_out ()->output ()->connected_to ("system:playback_1"));
+}
+
+TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)
+{
+	std::atomic<int> halted (0);
+	ZELT::ScopedConnection c;
+	_engine->Halted.connect_same_thread (c, [&] (std::string) { ++halted; });
+	kill (_jackd, SIGTERM);
+	int st;
+	waitpid (_jackd, &st, 0);
+	_jackd = -1;
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 5000));
+	EXPECT_FALSE (_engine->running ());
+	EXPECT_TRUE (_engine->has_died ());
+}

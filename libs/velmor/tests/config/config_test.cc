@@ -1,0 +1,229 @@
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/config/session_configuration.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/session/recent_sessions.h"
+#include "velmor/util/utils.h"
+#include "velmor/util/velmor.h"
+
+#include "test_util.h"
+
+using namespace VELMOR;
+
+class ConfigTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		_dir = VelmorTest::make_temp_dir ("config");
+		setenv ("XDG_CONFIG_HOME", (_dir + "/config").c_str (), 1);
+		setenv ("XDG_CACHE_HOME", (_dir + "/cache").c_str (), 1);
+		setenv ("XDG_DATA_HOME", (_dir + "/data").c_str (), 1);
+		unsetenv ("VELMOR_CONFIG_PATH");
+		setup_enum_writer ();
+	}
+	void TearDown () override { VelmorTest::remove_tree (_dir); }
+	std::string _dir;
+};
+
+TEST_F (ConfigTest, ChangeIsAnnouncedOnceAndOnlyOnRealChanges)
+{
+	RCConfiguration c;
+	std::vector<std::string> keys;
+	c.ParameterChanged.connect ([&] (std::string k) { keys.push_back (k); });
+	EXPECT_TRUE (c.set_exclusive_solo (true));
+	EXPECT_FALSE (c.set_exclusive_solo (true));
+	EXPECT_TRUE (c.set_meter_falloff (20.f));
+	EXPECT_FALSE (c.set_meter_falloff (20.f));
+	EXPECT_TRUE (c.set_monitoring_model (HardwareMonitoring));
+	EXPECT_FALSE (c.set_monitoring_model (HardwareMonitoring));
+	EXPECT_EQ (keys, (std::vector<std::string>{ "exclusive-solo", "meter-falloff", "monitoring-model" }));
+	/* generic text access goes through the same rule */
+	keys.clear ();
+	EXPECT_TRUE (c.set_option_from_string ("history-depth", "12"));
+	EXPECT_TRUE (c.set_option_from_string ("history-depth", "12"));
+	EXPECT_FALSE (c.set_option_from_string ("history-depth", "twelve"));
+	EXPECT_FALSE (c.set_option_from_string ("no-such-key", "1"));
+	EXPECT_EQ (keys, (std::vector<std::string>{ "history-depth" }));
+	EXPECT_EQ (c.get_history_depth (), 12);
+}
+
+/* A buffering preset sets both buffer sizes when the user picks it, the custom one keeps
+ * them, and reading a file takes the sizes it holds. */
+TEST_F (ConfigTest, BufferingPresetSetsTheBufferSizes)
+{
+	RCConfiguration c;
+	EXPECT_EQ (c.get_buffering_preset (), SmallSessionBuffering);
+	EXPECT_FLOAT_EQ (c.get_audio_playback_buffer_seconds (), 5.f);
+	std::vector<std::string> keys;
+	c.ParameterChanged.connect ([&] (std::string k) { keys.push_back (k); });
+	EXPECT_TRUE (c.set_buffering_preset (LargeSessionBuffering));
+	EXPECT_FLOAT_EQ (c.get_audio_playback_buffer_seconds (), 20.f);
+	EXPECT_FLOAT_EQ (c.get_audio_capture_buffer_seconds (), 20.f);
+	EXPECT_EQ (keys, (std::vector<std::string>{ "playback-buffer-seconds", "capture-buffer-seconds", "buffering-preset" }));
+	EXPECT_TRUE (c.set_option_from_string ("buffering-preset", "Medium"));
+	EXPECT_FLOAT_EQ (c.get_audio_playback_buffer_seconds (), 10.f);
+	EXPECT_TRUE (c.set_buffering_preset (CustomBuffering));
+	c.set_audio_playback_buffer_seconds (33.f);
+	EXPECT_FLOAT_EQ (c.get_audio_playback_buffer_seconds (), 33.f);
+	EXPECT_FLOAT_EQ (c.get_audio_capture_buffer_seconds (), 10.f);
+
+	XMLNode& n = c.get_state ();
+	RCConfiguration d;
+	d.set_state (n, 0);
+	delete &n;
+	EXPECT_EQ (d.get_buffering_preset (), CustomBuffering);
+	EXPECT_FLOAT_EQ (d.get_audio_playback_buffer_seconds (), 33.f);
+	EXPECT_FLOAT_EQ (d.get_audio_capture_buffer_seconds (), 10.f);
+}
+
+TEST_F (ConfigTest, FileRoundTripsThroughATemporaryFile)
+{
+	const std::string file = user_config_directory () + "/config";
+	{
+		RCConfiguration c;
+		c.set_exclusive_solo (true);
+		c.set_default_session_parent_dir ("/some/where");
+		c.set_meter_type_master (MeterK14);
+		c.set_max_recent_sessions (3);
+		c.set_plugin_scan_timeout (42);
+		EXPECT_EQ (c.get_default_time_domain (), Temporal::AudioTime);
+		EXPECT_EQ (c.get_demo_session_index_url (), "");
+		c.set_default_time_domain (Temporal::BeatTime);
+		EXPECT_EQ (c.get_default_quantization (), AnyTime (Temporal::BBT_Offset (1, 0, 0)));
+		c.set_default_quantization (AnyTime (Temporal::BBT_Offset (0, 1, 0)));
+		XMLNode* extra = new XMLNode ("AudioMIDISetup");
+		extra->set_property ("backend", std::string ("JACK"));
+		c.add_extra_xml (*extra);
+		ASSERT_EQ (c.save_state (), 0);
+	}
+	EXPECT_TRUE (file_exists (file));
+	EXPECT_FALSE (file_exists (file + ".tmp"));
+	RCConfiguration d;
+	std::vector<std::string> keys;
+	d.ParameterChanged.connect ([&] (std::string k) { keys.push_back (k); });
+	ASSERT_EQ (d.load_state (), 0);
+	EXPECT_TRUE (d.get_exclusive_solo ());
+	EXPECT_EQ (d.get_default_session_parent_dir (), "/some/where");
+	EXPECT_EQ (d.get_meter_type_master (), MeterK14);
+	EXPECT_EQ (d.get_max_recent_sessions (), 3u);
+	EXPECT_EQ (d.get_plugin_scan_timeout (), 42u);
+	EXPECT_EQ (d.get_default_time_domain (), Temporal::BeatTime);
+	EXPECT_EQ (d.get_default_quantization ().type, AnyTime::BBT_Offset);
+	EXPECT_EQ (d.get_default_quantization ().bbt_offset, Temporal::BBT_Offset (0, 1, 0));
+	ASSERT_TRUE (d.extra_xml ("AudioMIDISetup"));
+	std::string be;
+	d.extra_xml ("AudioMIDISetup")->get_property ("backend", be);
+	EXPECT_EQ (be, "JACK");
+	/* loading announces each key whose value changed, once */
+	std::sort (keys.begin (), keys.end ());
+	EXPECT_EQ (keys, (std::vector<std::string>{ "default-quantization", "default-session-parent-dir", "default-time-domain", "exclusive-solo", "max-recent-sessions", "meter-type-master", "plugin-scan-timeout" }));
+}
+
+TEST_F (ConfigTest, DamagedFileIsReportedAndLeftAlone)
+{
+	const std::string file = user_config_directory () + "/config";
+	{
+		std::ofstream out (file);
+		out << "<Praxel><Config><Option name=\"exclusive-solo\" value=\"1\"/></Con";
+	}
+	RCConfiguration c;
+	EXPECT_NE (c.load_state (), 0);
+	EXPECT_FALSE (c.get_exclusive_solo ());
+	std::ifstream in (file);
+	std::stringstream ss;
+	ss << in.rdbuf ();
+	EXPECT_EQ (ss.str (), "<Praxel><Config><Option name=\"exclusive-solo\" value=\"1\"/></Con");
+}
+
+TEST_F (ConfigTest, InstantXmlIsKept)
+{
+	RCConfiguration c;
+	XMLNode n ("Editor");
+	n.set_property ("zoom", 4);
+	c.add_instant_xml (n);
+	RCConfiguration d;
+	ASSERT_TRUE (d.instant_xml ("Editor"));
+	int z = 0;
+	d.instant_xml ("Editor")->get_property ("zoom", z);
+	EXPECT_EQ (z, 4);
+	EXPECT_EQ (d.instant_xml ("Mixer"), nullptr);
+}
+
+TEST_F (ConfigTest, SessionConfigurationStateRoundTrips)
+{
+	SessionConfiguration a;
+	a.set_timecode_format (Timecode::timecode_25);
+	a.set_auto_input (false);
+	a.set_take_name ("Take7");
+	a.set_record_mode (RecNonLayered);
+	a.set_cue_behavior (CueBehavior (FollowCues | ReactToCues));
+	a.set_timecode_offset (480);
+	XMLNode& n = a.get_state ();
+	SessionConfiguration b;
+	int changes = 0;
+	b.ParameterChanged.connect ([&] (std::string) { ++changes; });
+	EXPECT_EQ (b.set_state (n, 0), 0);
+	EXPECT_EQ (b.get_timecode_format (), Timecode::timecode_25);
+	EXPECT_FALSE (b.get_auto_input ());
+	EXPECT_EQ (b.get_take_name (), "Take7");
+	EXPECT_EQ (b.get_record_mode (), RecNonLayered);
+	EXPECT_EQ (b.get_cue_behavior (), CueBehavior (FollowCues | ReactToCues));
+	EXPECT_EQ (b.get_timecode_offset (), 480);
+	EXPECT_EQ (changes, 6);
+	delete &n;
+}
+
+TEST_F (ConfigTest, PathsFollowXdgAndSearchPathsTheEnvironment)
+{
+	EXPECT_EQ (user_config_directory (), _dir + "/config/praxel0");
+	EXPECT_TRUE (dir_exists (user_config_directory ()));
+	EXPECT_EQ (user_cache_directory (), _dir + "/cache/praxel0");
+	setenv ("VELMOR_DATA_PATH", "/a/b:/c/d", 1);
+	ZELT::Searchpath sp = velmor_data_search_path ();
+	ASSERT_GE (sp.size (), 3u);
+	EXPECT_EQ (sp[0], "/a/b");
+	EXPECT_EQ (sp[1], "/c/d");
+	unsetenv ("VELMOR_DATA_PATH");
+	setenv ("VELMOR_CONFIG_PATH", "/x", 1);
+	EXPECT_EQ (velmor_config_search_path ()[0], "/x");
+	unsetenv ("VELMOR_CONFIG_PATH");
+}
+
+TEST_F (ConfigTest, RecentSessionsNewestFirstWithoutDuplicates)
+{
+	RecentSessions rs;
+	EXPECT_EQ (read_recent_sessions (rs), 0);
+	EXPECT_TRUE (rs.empty ());
+	store_recent_sessions ("a", "/s/a");
+	store_recent_sessions ("b", "/s/b");
+	store_recent_sessions ("a", "/s/a");
+	read_recent_sessions (rs);
+	ASSERT_EQ (rs.size (), 2u);
+	EXPECT_EQ (rs[0].second, "/s/a");
+	EXPECT_EQ (rs[1].second, "/s/b");
+	EXPECT_EQ (remove_recent_sessions ("/s/a"), 0);
+	EXPECT_EQ (remove_recent_sessions ("/s/a"), 1);
+	rs.clear ();
+	read_recent_sessions (rs);
+	ASSERT_EQ (rs.size (), 1u);
+	EXPECT_EQ (rs[0].first, "b");
+}
+
+TEST (Names, LegalizingAndBumping)
+{
+	EXPECT_EQ (legalize_for_path ("a/b\\c"), "a_b_c");
+	EXPECT_EQ (legalize_for_universal_path ("a:b*c?\"<>|"), "a_b_c_____");
+	EXPECT_EQ (bump_name_once ("take", '.'), "take.1");
+	EXPECT_EQ (bump_name_once ("take.9", '.'), "take.10");
+	EXPECT_EQ (bump_name_abc ("A"), "B");
+	EXPECT_EQ (bump_name_abc ("Z"), "AA");
+	EXPECT_EQ (region_name_from_path ("/x/y/drums%L.wav", true), "drums");
+	EXPECT_LT (cmp_nocase ("abc", "ABD"), 0);
+	EXPECT_EQ (cmp_nocase_utf8 ("Straße", "STRASSE") != 0, true);
+}

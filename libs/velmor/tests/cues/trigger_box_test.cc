@@ -1,0 +1,562 @@
+/* Clip launching on the dummy backend: slots play their clips on the track
+ * at the quantisation point, stop quantised or at once, cue rows launch every
+ * cue track, cue recording captures the input, and slots come back with the
+ * session. */
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "temporal/tempo_map.h"
+
+#include "velmor/mixer/audio_track.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/process/processor.h"
+#include "velmor/mixer/track.h"
+#include "velmor/cues/trigger.h"
+
+#include "fixture.h"
+#include "test_util.h"
+
+using namespace VELMOR;
+using VelmorTest::write_wav;
+
+namespace {
+
+/* A clip that is never zero, so that its first and last samples show. */
+std::vector<float>
+clip_signal (size_t n, float offset = 0.25f)
+{
+	std::vector<float> v (n);
+	for (size_t i = 0; i < n; ++i) {
+		v[i] = offset + 0.1f * (float) sin (2 * M_PI * 440.0 * i / 48000.0);
+	}
+	return v;
+}
+
+/* Writes what reaches it (before the fader) at its timeline position. */
+class Tap : public Processor
+{
+public:
+	Tap (Session& s, samplecnt_t capacity)
+		: Processor (s, "tap")
+		, data (2, std::vector<float> ((size_t) capacity, 0.f))
+	{
+		activate ();
+	}
+
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pframes_t n, bool) override
+	{
+		if (end <= start) {
+			return;
+		}
+		for (uint32_t c = 0; c < 2 && c < bufs.count ().n_audio (); ++c) {
+			float const* src = bufs.get_audio (c).data ();
+			for (pframes_t k = 0; k < n; ++k) {
+				const samplepos_t p = start + k;
+				if (p >= 0 && p < (samplepos_t) data[c].size ()) {
+					data[c][p] = src[k];
+				}
+			}
+		}
+	}
+
+	/* first and last index (in [from, to)) of channel c that is not silent; -1 without */
+	std::pair<samplepos_t, samplepos_t> extent (uint32_t c, samplepos_t from, samplepos_t to) const
+	{
+		samplepos_t first = -1, last = -1;
+		for (samplepos_t i = from; i < to && i < (samplepos_t) data[c].size (); ++i) {
+			if (data[c][i] != 0.f) {
+				if (first < 0) first = i;
+				last = i;
+			}
+		}
+		return { first, last };
+	}
+
+	std::vector<std::vector<float>> data;
+};
+
+} // namespace
+
+class TriggerBoxTest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		Temporal::TempoMap::reset_to_default (); /* 120 per minute, 4/4: a bar is 96000 samples */
+		new_session ("cues");
+	}
+
+	std::shared_ptr<AudioTrack> cue_track (std::string const& name, bool cue_visible = true)
+	{
+		AudioTrackList tl = _session->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order, Normal, false, cue_visible);
+		EXPECT_EQ (tl.size (), 1u);
+		return tl.front ();
+	}
+
+	std::shared_ptr<Tap> tap (std::shared_ptr<Track> t, samplecnt_t capacity = 48000 * 6)
+	{
+		std::shared_ptr<Tap> p (new Tap (*_session, capacity));
+		EXPECT_EQ (t->add_processor (p, PreFader), 0);
+		return p;
+	}
+
+	std::string clip_file (std::string const& name, std::vector<float> const& v, int channels = 1)
+	{
+		const std::string path = _dir + "/" + name + ".wav";
+		EXPECT_TRUE (write_wav (path, std::vector<std::vector<float>> (channels, v), 48000));
+		return path;
+	}
+
+	void roll_from (samplepos_t pos)
+	{
+		_session->request_locate (pos, false, MustStop);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () == pos && !_session->transport_rolling (); }, 3000));
+		_session->request_roll ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling (); }, 3000));
+	}
+
+	void stop ()
+	{
+		_session->request_stop ();
+		VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 3000);
+		run_cycles (4);
+	}
+
+	static bool wait_state (TriggerPtr t, Trigger::State s, int ms = 4000)
+	{
+		return VelmorTest::wait_for ([&] () { return t->state () == s; }, ms);
+	}
+};
+
+TEST_F (TriggerBoxTest, BoxHasItsSlotsAndCueNames)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("one");
+	ASSERT_TRUE (t->triggerbox ());
+	EXPECT_EQ (t->triggerbox ()->count (), TriggerBox::default_triggers_per_box);
+	EXPECT_EQ (t->triggerbox ()->count (), 16u);
+	EXPECT_FALSE (t->triggerbox ()->trigger (16));
+	EXPECT_EQ (cue_marker_name (0), "A");
+	EXPECT_EQ (cue_marker_name (15), "P");
+	EXPECT_EQ (cue_marker_name (INT32_MAX), "");
+}
+
+/* The next grid point of the default map (120/min, 4/4, 48 kHz). */
+TEST_F (TriggerBoxTest, QuantisedPositions)
+{
+	struct Case {
+		samplepos_t pos;
+		Temporal::BBT_Offset q;
+		samplepos_t expect;
+	} cases[] = {
+		{ 0, { 1, 0, 0 }, 0 },
+		{ 1, { 1, 0, 0 }, 96000 },
+		{ 96000, { 1, 0, 0 }, 96000 },
+		{ 100000, { 2, 0, 0 }, 192000 },     /* bars 1, 3, 5 ... */
+		{ 96001, { 2, 0, 0 }, 192000 },
+		{ 1, { 0, 1, 0 }, 24000 },           /* one beat */
+		{ 24000, { 0, 1, 0 }, 24000 },
+		{ 24001, { 0, 0, 960 }, 36000 },     /* an eighth */
+		{ 5, { -1, 0, 0 }, 5 },              /* none: at once */
+		{ 5, { 0, 0, 0 }, 5 },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (TriggerBox::quantized_position (c.pos, c.q, 48000), c.expect) << c.pos << " " << c.q.bars << "|" << c.q.beats << "|" << c.q.ticks;
+	}
+}
+
+/* A banged slot plays its file's samples on the track, from the next bar on. */
+TEST_F (TriggerBoxTest, BangedSlotPlaysFromNextBar)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("one");
+	std::shared_ptr<Tap> out = tap (t);
+	const std::vector<float> clip = clip_signal (4800);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("clip", clip)), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (0);
+	EXPECT_EQ (tr->name (), "clip");
+	EXPECT_EQ (tr->data_length (), 4800);
+
+	roll_from (96000 - 9600);
+	t->triggerbox ()->bang_trigger_at (0);
+	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	EXPECT_EQ (t->triggerbox ()->currently_playing (), 0);
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped)); /* a one-shot clip ends by itself */
+	stop ();
+
+	auto ext = out->extent (0, 86400, 96000 + 20000);
+	EXPECT_EQ (ext.first, 96000);
+	EXPECT_EQ (ext.second, 96000 + 4800 - 1);
+	for (uint32_t c = 0; c < 2; ++c) {
+		for (size_t k = 0; k < clip.size (); ++k) {
+			ASSERT_FLOAT_EQ (out->data[c][96000 + k], clip[k]) << "channel " << c << " sample " << k;
+		}
+	}
+	EXPECT_EQ (t->triggerbox ()->currently_playing (), -1);
+}
+
+/* Banged while the transport stands, a clip waits and starts with the roll. */
+TEST_F (TriggerBoxTest, BangWhileStoppedWaitsForRoll)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("one");
+	std::shared_ptr<Tap> out = tap (t);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (2, clip_file ("clip", clip_signal (2400))), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (2);
+	tr->set_quantization (Temporal::BBT_Offset (0, 1, 0));
+	tr->bang ();
+	run_cycles (10);
+	EXPECT_EQ (tr->state (), Trigger::WaitingToStart);
+	roll_from (10000);
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+	stop ();
+	EXPECT_EQ (out->extent (0, 10000, 60000).first, 24000);
+}
+
+/* Stopping at the next quantisation point plays the clip up to it (then
+ * fades out); stopping at once cuts it well before. */
+TEST_F (TriggerBoxTest, StopQuantisedOrAtOnce)
+{
+	for (bool now : { false, true }) {
+		SCOPED_TRACE (now ? "at once" : "quantised");
+		std::shared_ptr<AudioTrack> t = cue_track (now ? "now" : "soon");
+		std::shared_ptr<Tap> out = tap (t);
+		const std::vector<float> clip = clip_signal (48000 * 3);
+		ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file (now ? "now" : "soon", clip)), 0);
+		TriggerPtr tr = t->triggerbox ()->trigger (0);
+		tr->set_quantization (Temporal::BBT_Offset (0, 1, 0));
+
+		roll_from (0);
+		tr->bang ();
+		ASSERT_TRUE (wait_state (tr, Trigger::Running));
+		/* past the start beat, ask for the stop */
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > 24000 + 2400; }, 3000));
+		const samplepos_t asked = _session->transport_sample ();
+		const samplepos_t next_beat = (asked / 24000 + 1) * 24000;
+		t->triggerbox ()->stop_all (now);
+		ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+		run_cycles (4);
+		stop ();
+
+		auto ext = out->extent (0, 0, 48000 * 6);
+		ASSERT_GE (ext.first, 0);
+		const samplepos_t started = ext.first;
+		EXPECT_LE (started, 24000); /* the clip's first sample may be at the first beat (0) or the next */
+		if (now) {
+			EXPECT_LT (ext.second, next_beat);
+			EXPECT_GE (ext.second, asked);
+		} else {
+			EXPECT_GE (ext.second, next_beat);
+			EXPECT_LT (ext.second, next_beat + 64);
+			/* up to the beat the clip is untouched */
+			for (samplepos_t p = next_beat - 256; p < next_beat; ++p) {
+				ASSERT_FLOAT_EQ (out->data[0][p], clip[p - started]);
+			}
+		}
+		ASSERT_EQ (t->remove_processor (out), 0);
+	}
+}
+
+/* Launch styles: a second bang of a toggled clip stops it; of a one-shot
+ * clip it changes nothing; a gate plays until released. */
+TEST_F (TriggerBoxTest, LaunchStyles)
+{
+	struct Case {
+		Trigger::LaunchStyle style;
+		bool second_bang;
+		bool unbang;
+		Trigger::State after;
+	} cases[] = {
+		{ Trigger::Toggle, true, false, Trigger::Stopped },
+		{ Trigger::OneShot, true, false, Trigger::Running },
+		{ Trigger::Gate, false, true, Trigger::Stopped },
+		{ Trigger::OneShot, false, true, Trigger::Running },
+	};
+	std::shared_ptr<AudioTrack> t = cue_track ("styles");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("long", clip_signal (48000 * 20))), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (0);
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	roll_from (0);
+	for (auto const& c : cases) {
+		SCOPED_TRACE ((int) c.style);
+		tr->set_launch_style (c.style);
+		tr->bang ();
+		ASSERT_TRUE (wait_state (tr, Trigger::Running));
+		if (c.second_bang) {
+			tr->bang ();
+		}
+		if (c.unbang) {
+			tr->unbang ();
+		}
+		run_cycles (10);
+		EXPECT_EQ (tr->state (), c.after);
+		tr->stop_immediately ();
+		ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+	}
+	stop ();
+}
+
+/* One clip plays per track: banging another slot ends the first where the
+ * second starts. */
+TEST_F (TriggerBoxTest, OneClipPerTrack)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("one");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("a", clip_signal (48000 * 10))), 0);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, clip_file ("b", clip_signal (48000 * 10, -0.25f))), 0);
+	for (uint32_t s : { 0u, 1u }) {
+		t->triggerbox ()->trigger (s)->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	}
+	roll_from (0);
+	t->triggerbox ()->bang_trigger_at (0);
+	ASSERT_TRUE (wait_state (t->triggerbox ()->trigger (0), Trigger::Running));
+	t->triggerbox ()->bang_trigger_at (1);
+	ASSERT_TRUE (wait_state (t->triggerbox ()->trigger (1), Trigger::Running));
+	EXPECT_EQ (t->triggerbox ()->trigger (0)->state (), Trigger::Stopped);
+	EXPECT_EQ (t->triggerbox ()->currently_playing (), 1);
+	stop ();
+	EXPECT_EQ (t->triggerbox ()->trigger (1)->state (), Trigger::Stopped); /* clips stop with the transport */
+}
+
+/* A cue row launches that row in every cue track (only those); stop-all
+ * stops them. */
+TEST_F (TriggerBoxTest, CueRowLaunchesEveryCueTrack)
+{
+	std::vector<std::shared_ptr<AudioTrack>> tracks = { cue_track ("a"), cue_track ("hidden-from-cues", false), cue_track ("b") };
+	const std::string f = clip_file ("row", clip_signal (48000 * 10));
+	for (auto const& t : tracks) {
+		ASSERT_EQ (t->triggerbox ()->set_from_path (3, f), 0);
+		t->triggerbox ()->trigger (3)->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	}
+	std::shared_ptr<RouteList> cols = _session->trigger_tracks ();
+	ASSERT_EQ (cols->size (), 2u);
+	EXPECT_EQ (cols->front (), tracks[0]);
+	EXPECT_EQ (cols->back (), tracks[2]);
+
+	roll_from (0);
+	_session->trigger_cue_row (3);
+	ASSERT_TRUE (wait_state (tracks[0]->triggerbox ()->trigger (3), Trigger::Running));
+	ASSERT_TRUE (wait_state (tracks[2]->triggerbox ()->trigger (3), Trigger::Running));
+	EXPECT_EQ (tracks[1]->triggerbox ()->trigger (3)->state (), Trigger::Stopped);
+
+	_session->trigger_cue_row (99); /* beyond the slots: nothing */
+	_session->trigger_stop_all (true);
+	ASSERT_TRUE (wait_state (tracks[0]->triggerbox ()->trigger (3), Trigger::Stopped));
+	ASSERT_TRUE (wait_state (tracks[2]->triggerbox ()->trigger (3), Trigger::Stopped));
+	stop ();
+}
+
+/* Loading refuses what is not audio and keeps the slot as it was. */
+TEST_F (TriggerBoxTest, LoadingFailures)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("one");
+	const std::string bad = _dir + "/not-audio.wav";
+	std::ofstream (bad) << "hello";
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("ok", clip_signal (100))), 0);
+	EXPECT_EQ (t->triggerbox ()->set_from_path (0, bad), -1);
+	EXPECT_EQ (t->triggerbox ()->set_from_path (0, _dir + "/missing.wav"), -1);
+	EXPECT_EQ (t->triggerbox ()->set_from_path (99, bad), -1);
+	EXPECT_EQ (t->triggerbox ()->trigger (0)->data_length (), 100);
+	EXPECT_EQ (t->triggerbox ()->trigger (0)->name (), "ok");
+
+	std::shared_ptr<MidiTrack> m = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, nullptr, nullptr, nullptr, 1, "m", PresentationInfo::max_order).front ();
+	EXPECT_EQ (m->triggerbox ()->set_from_path (0, clip_file ("ok2", clip_signal (100))), -1);
+
+	t->triggerbox ()->trigger (0)->clear ();
+	EXPECT_FALSE (t->triggerbox ()->trigger (0)->has_data ());
+}
+
+/* The slots' clips and settings come back with the session; a clip whose
+ * file has gone keeps its reference. */
+TEST_F (TriggerBoxTest, SlotsComeBackWithTheSession)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("keeper");
+	const std::vector<float> clip = clip_signal (3000);
+	const std::string f = clip_file ("kept", clip, 2);
+	const std::string gone = clip_file ("gone", clip_signal (500));
+	ASSERT_EQ (t->triggerbox ()->set_from_path (4, f), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (4);
+	tr->set_launch_style (Trigger::Toggle);
+	tr->set_quantization (Temporal::BBT_Offset (0, 2, 0));
+	tr->set_gain (0.5f);
+	tr->set_name ("my clip");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (7, gone), 0);
+
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	std::remove (gone.c_str ());
+	_session.reset ();
+	_session.reset (new Session (*_engine, path, "cues"));
+
+	std::shared_ptr<Track> back = std::dynamic_pointer_cast<Track> (_session->route_by_name ("keeper"));
+	ASSERT_TRUE (back);
+	EXPECT_TRUE (back->presentation_info ().trigger_track ());
+	TriggerPtr b = back->triggerbox ()->trigger (4);
+	EXPECT_EQ (b->data_length (), 3000);
+	EXPECT_EQ (b->data_channels (), 2u);
+	EXPECT_EQ (b->launch_style (), Trigger::Toggle);
+	EXPECT_EQ (b->quantization ().beats, 2);
+	EXPECT_EQ (b->quantization ().bars, 0);
+	EXPECT_FLOAT_EQ (b->gain (), 0.5f);
+	EXPECT_EQ (b->name (), "my clip");
+	EXPECT_EQ (b->path (), f);
+
+	TriggerPtr g = back->triggerbox ()->trigger (7);
+	EXPECT_FALSE (g->has_data ());
+	EXPECT_EQ (g->path (), gone);
+	XMLNode& again = g->get_state ();
+	std::string p;
+	EXPECT_TRUE (again.get_property ("path", p));
+	EXPECT_EQ (p, gone);
+	delete &again;
+}
+
+/* Cue recording: an armed slot of a record-enabled box records the input
+ * while the transport rolls; finishing makes it the slot's clip, which is
+ * written to a file when the session is saved. */
+TEST_F (TriggerBoxTest, CueRecording)
+{
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+	_dummy->set_generator (1, DummyBackend::SineWave, 1000.f, 0.25f);
+	AudioTrackList tl = _session->new_audio_track (2, 2, 0, 1, "rec", PresentationInfo::max_order, Normal, true, true);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<TriggerBox> tb = tl.front ()->triggerbox ();
+	EXPECT_FALSE (_session->rec_enabled_triggerbox ());
+	EXPECT_FALSE (_session->armed_triggerbox ());
+
+	tb->set_record_enabled (true);
+	EXPECT_EQ (_session->rec_enabled_triggerbox (), tb);
+	TriggerPtr tr = tb->trigger (2);
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	tr->arm ();
+	EXPECT_TRUE (tr->armed ());
+	EXPECT_EQ (_session->armed_triggerbox (), tb);
+
+	roll_from (0);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return tb->record_enabled () == TriggerBox::Recording; }, 3000));
+	run_cycles (40);
+	tb->finish_recording ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !tr->armed (); }, 3000));
+	EXPECT_TRUE (tr->has_data ());
+	EXPECT_GE (tr->data_length (), 40 * 256);
+	EXPECT_EQ (tb->record_enabled (), TriggerBox::Enabled);
+	EXPECT_FALSE (_session->armed_triggerbox ());
+	stop ();
+
+	ASSERT_EQ (_session->save_state (), 0);
+	EXPECT_FALSE (tr->path ().empty ());
+	EXPECT_EQ (access (tr->path ().c_str (), R_OK), 0);
+
+	/* the recorded clip plays back what came in */
+	std::shared_ptr<Tap> out = tap (tl.front ());
+	roll_from (0);
+	tr->bang ();
+	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+	stop ();
+	float peak = 0.f;
+	for (float v : out->data[0]) {
+		peak = std::max (peak, std::fabs (v));
+	}
+	EXPECT_NEAR (peak, 0.25f, 0.02f);
+
+	tb->set_record_enabled (false);
+	EXPECT_FALSE (_session->rec_enabled_triggerbox ());
+}
+
+/* A retriggered clip starts again from its beginning; a repeated one restarts
+ * at every grid point while held. */
+TEST_F (TriggerBoxTest, RetriggerAndRepeatRestartTheClip)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("again");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("long", clip_signal (48000 * 20))), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (0);
+	roll_from (0);
+
+	tr->set_quantization (Temporal::BBT_Offset (-1, 0, 0));
+	tr->set_launch_style (Trigger::ReTrigger);
+	tr->bang ();
+	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	run_cycles (30);
+	const double before = tr->position_as_fraction ();
+	EXPECT_GT (before, 0.0);
+	tr->bang ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return tr->state () == Trigger::Running && tr->position_as_fraction () < before / 2; }, 3000));
+	tr->stop_immediately ();
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+
+	/* repeat on a grid of a sixty-fourth (120 ticks: 1500 samples) */
+	tr->set_launch_style (Trigger::Repeat);
+	tr->set_quantization (Temporal::BBT_Offset (0, 0, 120));
+	tr->bang ();
+	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	double highest = 0;
+	for (int i = 0; i < 40; ++i) {
+		run_cycles (1);
+		highest = std::max (highest, tr->position_as_fraction ());
+	}
+	EXPECT_LE (highest * 48000 * 20, 1500 + 256);
+	tr->unbang ();
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+	stop ();
+}
+
+/* A region's part of its sources becomes the clip (two channels, from the
+ * region's start in its files); it comes back from the same files. */
+TEST_F (TriggerBoxTest, RegionBecomesTheClip)
+{
+	std::vector<float> left = clip_signal (8000), right = clip_signal (8000, -0.25f);
+	const std::string path = _dir + "/stereo.wav";
+	ASSERT_TRUE (write_wav (path, { left, right }, 48000));
+	ImportStatus st;
+	st.paths.push_back (path);
+	_session->import_files (st);
+	ASSERT_EQ (st.sources.size (), 2u) << st.error;
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("piece"));
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+	ASSERT_TRUE (r);
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	r->trim_front (Temporal::timepos_t ((samplepos_t) 1000));
+	r->set_length (Temporal::timecnt_t ((samplepos_t) 3000));
+	ASSERT_EQ (r->start_sample (), 1000);
+	ASSERT_EQ (r->length_samples (), 3000);
+
+	std::shared_ptr<AudioTrack> t = cue_track ("regions");
+	std::shared_ptr<Tap> out = tap (t);
+	ASSERT_EQ (t->triggerbox ()->set_from_selection (1, r), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (1);
+	EXPECT_EQ (tr->name (), "piece");
+	EXPECT_EQ (tr->data_length (), 3000);
+	EXPECT_EQ (tr->data_channels (), 2u);
+
+	/* what is saved reloads the same part of the files */
+	XMLNode& saved = tr->get_state ();
+	TriggerPtr other = t->triggerbox ()->trigger (9);
+	other->set_state (saved, 0);
+	delete &saved;
+	EXPECT_EQ (other->data_length (), 3000);
+	EXPECT_EQ (other->data_channels (), 2u);
+
+	for (TriggerPtr p : { tr, other }) {
+		p->set_quantization (Temporal::BBT_Offset (0, 1, 0));
+		std::fill (out->data[0].begin (), out->data[0].end (), 0.f);
+		std::fill (out->data[1].begin (), out->data[1].end (), 0.f);
+		roll_from (0);
+		p->bang ();
+		ASSERT_TRUE (wait_state (p, Trigger::Running));
+		ASSERT_TRUE (wait_state (p, Trigger::Stopped));
+		stop ();
+		const samplepos_t at = out->extent (0, 0, 48000 * 2).first;
+		ASSERT_TRUE (at == 0 || at == 24000) << at;
+		for (samplepos_t k = 0; k < 3000; ++k) {
+			ASSERT_FLOAT_EQ (out->data[0][at + k], left[1000 + k]) << k;
+			ASSERT_FLOAT_EQ (out->data[1][at + k], right[1000 + k]) << k;
+		}
+		EXPECT_EQ (out->data[0][at + 3000], 0.f);
+	}
+}

@@ -1,0 +1,223 @@
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+#include "zelt/file_utils.h"
+
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/export/export_handler.h"
+#include "velmor/media/import_status.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/session_media.h"
+#include "velmor/media/source_factory.h"
+
+#include "media_fixture.h"
+
+namespace MediaTest {
+
+bool
+write_sound_file (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int format)
+{
+	if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+		switch (format & SF_FORMAT_SUBMASK) {
+		case SF_FORMAT_FLOAT: return VelmorTest::write_wav (path, channels, rate, 32);
+		case SF_FORMAT_PCM_24: return VelmorTest::write_wav (path, channels, rate, 24);
+		case SF_FORMAT_PCM_16: return VelmorTest::write_wav (path, channels, rate, 16);
+		default: break;
+		}
+	}
+	/* the encoded formats */
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.channels = (int) channels.size ();
+	info.samplerate = rate;
+	info.format = format;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	if (!sf) {
+		return false;
+	}
+	const size_t n = channels.empty () ? 0 : channels[0].size ();
+	std::vector<float> inter (n * channels.size ());
+	for (size_t i = 0; i < n; ++i) {
+		for (size_t c = 0; c < channels.size (); ++c) {
+			inter[i * channels.size () + c] = channels[c][i];
+		}
+	}
+	const bool ok = sf_writef_float (sf, inter.data (), (sf_count_t) n) == (sf_count_t) n;
+	sf_close (sf);
+	return ok;
+}
+
+std::vector<std::vector<float>>
+read_sound_file (std::string const& path, int* rate)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		return {};
+	}
+	std::vector<float> inter ((size_t) (info.frames * info.channels));
+	sf_readf_float (sf, inter.data (), info.frames);
+	sf_close (sf);
+	std::vector<std::vector<float>> out (info.channels, std::vector<float> ((size_t) info.frames));
+	for (sf_count_t i = 0; i < info.frames; ++i) {
+		for (int c = 0; c < info.channels; ++c) {
+			out[c][i] = inter[i * info.channels + c];
+		}
+	}
+	if (rate) {
+		*rate = info.samplerate;
+	}
+	return out;
+}
+
+std::vector<std::string>
+lines_of (std::string const& text)
+{
+	std::vector<std::string> v;
+	std::stringstream s (text);
+	std::string l;
+	while (std::getline (s, l)) {
+		v.push_back (l);
+	}
+	return v;
+}
+
+std::string
+read_text (std::string const& path)
+{
+	std::string s;
+	EXPECT_TRUE (ZELT::read_file (path, s)) << path;
+	return s;
+}
+
+std::vector<float>
+test_signal (size_t n, int rate, unsigned seed, float amp)
+{
+	std::mt19937 rng (seed);
+	std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+	std::vector<float> v (n);
+	const double f1 = 110.0 + (seed % 7) * 37.0, f2 = 1234.5 + (seed % 5) * 101.0;
+	for (size_t i = 0; i < n; ++i) {
+		const double t = (double) i / rate;
+		v[i] = amp * (float) (0.6 * sin (2 * M_PI * f1 * t) + 0.3 * sin (2 * M_PI * f2 * t)) + amp * noise (rng);
+	}
+	return v;
+}
+
+} // namespace MediaTest
+
+void
+MediaEngineTest::SetUp ()
+{
+	_dir = MediaTest::make_temp_dir ("engine");
+	setenv ("XDG_CONFIG_HOME", (_dir + "/config").c_str (), 1);
+	setenv ("XDG_CACHE_HOME", (_dir + "/cache").c_str (), 1);
+	setenv ("XDG_DATA_HOME", (_dir + "/data").c_str (), 1);
+	ASSERT_TRUE (VELMOR::init ());
+	_engine = VELMOR::AudioEngine::create ();
+	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "Praxel"));
+	_dummy = dynamic_cast<VELMOR::DummyBackend*> (_engine->current_backend ().get ());
+	ASSERT_NE (_dummy, nullptr);
+	_dummy->set_sample_rate (48000);
+	_dummy->set_buffer_size (_buffer_size);
+	_dummy->set_device_name (_device);
+	ASSERT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+}
+
+void
+MediaEngineTest::TearDown ()
+{
+	_session.reset ();
+	if (_engine) {
+		_engine->stop ();
+	}
+	VELMOR::AudioEngine::destroy ();
+	_engine = nullptr;
+	VELMOR::SourceFactory::terminate ();
+	VELMOR::cleanup ();
+	MediaTest::remove_tree (_dir);
+}
+
+void
+MediaEngineTest::new_session (std::string const& name)
+{
+	_session.reset (new VELMOR::Session (*_engine, _dir + "/" + name, name));
+}
+
+void
+MediaEngineTest::run_cycles (uint64_t n)
+{
+	const uint64_t target = _dummy->cycle_count () + n;
+	MediaTest::wait_for ([&] () { return _dummy->cycle_count () >= target; }, 10000);
+}
+
+using namespace VELMOR;
+using Temporal::timepos_t;
+
+std::shared_ptr<VELMOR::AudioTrack>
+MediaEngineTest::track_playing (std::vector<std::vector<float>> const& data, std::string const& name, VELMOR::samplepos_t pos)
+{
+	const std::string path = _dir + "/" + name + ".wav";
+	EXPECT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	ImportStatus st;
+	st.paths.push_back (path);
+	_session->import_files (st);
+	EXPECT_EQ (st.sources.size (), data.size ()) << st.error;
+	AudioTrackList tl = _session->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
+	EXPECT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> t = tl.front ();
+	if (t->main_outs () && t->main_outs ()->panner_shell ()) {
+		t->main_outs ()->panner_shell ()->set_bypassed (true);
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, name);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	EXPECT_TRUE (t->playlist ());
+	if (t->playlist ()) {
+		t->playlist ()->add_region (r, timepos_t (pos));
+	}
+	return t;
+}
+
+bool
+MediaEngineTest::start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span, bool realtime, bool split)
+{
+	using namespace VELMOR;
+	ExportHandler& h = _session->get_export_handler ();
+	h.reset ();
+	ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+	ts->set_range (start, end);
+	ts->set_name (span);
+	ts->set_realtime (realtime);
+	ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
+	std::list<ExportChannelPtr> chans;
+	RouteExportChannel::create_from_route (chans, _session->master_out ());
+	for (auto const& c : chans) {
+		cc->register_channel (c);
+	}
+	cc->set_split (split);
+	ExportFilenamePtr fn = h.element_factory ().add_filename ();
+	fn->set_folder (_dir + "/" + folder);
+	fn->set_label (label);
+	if (!h.add_export_config (ts, cc, fmt, fn)) {
+		ADD_FAILURE () << "the export of \"" << label << "\" was not configured";
+		return false;
+	}
+	const int rc = h.do_export ();
+	EXPECT_EQ (rc, 0);
+	return rc == 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "velmor/mixer/audio_track.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/export/export_format.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
+
+#include "test_util.h"
+
+namespace MediaTest {
+
+/* folders and polling as the engine's other tests do them */
+inline std::string make_temp_dir (std::string const& tag) { return VelmorTest::make_temp_dir ("media-" + tag); }
+using VelmorTest::remove_tree;
+inline bool wait_for (std::function<bool ()> pred, int timeout_ms = 5000) { return VelmorTest::wait_for (pred, timeout_ms); }
+
+/* Writes interleaved frames to a sound file; format e.g. SF_FORMAT_WAV | SF_FORMAT_FLOAT. */
+bool write_sound_file (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int format);
+/* The lines of a text, and a text file's contents ("" with a failure noted) */
+std::vector<std::string> lines_of (std::string const& text);
+std::string read_text (std::string const& path);
+/* Reads every channel of a sound file (empty on failure). */
+std::vector<std::vector<float>> read_sound_file (std::string const& path, int* rate = 0);
+/* A deterministic test signal: a few sines and a little noise, below full scale. */
+std::vector<float> test_signal (size_t n, int rate, unsigned seed, float amp = 0.5f);
+
+} // namespace MediaTest
+
+/* An engine on the dummy backend and a session in a folder of its own. */
+class MediaEngineTest : public ::testing::Test
+{
+protected:
+	void SetUp () override;
+	void TearDown () override;
+
+	void new_session (std::string const& name = "media");
+	void run_cycles (uint64_t n);
+	/* a stereo track playing `data` (written to "<name>.wav") from `pos`, without
+	 * fades and with its panner out of the way */
+	std::shared_ptr<VELMOR::AudioTrack> track_playing (std::vector<std::vector<float>> const& data, std::string const& name, VELMOR::samplepos_t pos = 0);
+	/* starts an export of the master bus over [start, end) with the format into
+	 * `folder` (below the test's folder); false, with the failure noted, when the
+	 * export cannot start; `split` writes a file per channel */
+	bool start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span = "span", bool realtime = false, bool split = false);
+
+	std::string _dir;
+	VELMOR::AudioEngine* _engine = nullptr;
+	VELMOR::DummyBackend* _dummy = nullptr;
+	std::unique_ptr<VELMOR::Session> _session;
+	std::string _device = "Silence";
+	uint32_t _buffer_size = 256;
+};

@@ -1,0 +1,422 @@
+#include <atomic>
+#include <thread>
+
+#include "fixture.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/monitor_processor.h"
+#include "velmor/config/rc_configuration.h"
+#include "zelt/xml.h"
+#include "velmor/mixer/panner.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/backend/port.h"
+
+using namespace VELMOR;
+
+class MixingTest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		/* channel 0 carries a 1 kHz sine of amplitude 0.5 (-6.02 dBFS), the rest silence */
+		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+		for (uint32_t i = 1; i < _dummy->input_channels (); ++i) {
+			_dummy->set_generator (i, DummyBackend::Silence);
+		}
+		new_session ("mix");
+		AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Sine", PresentationInfo::max_order);
+		ASSERT_EQ (tl.size (), 1u);
+		_track = tl.front ();
+		/* the track hears capture 1 and goes to the master, the master to playback 1 and 2 */
+		ASSERT_TRUE (_track->input ()->connected_to ("system:capture_1"));
+		ASSERT_TRUE (_track->output ()->connected_to (_session->master_out ()->input ()));
+	}
+
+	std::shared_ptr<AudioTrack> _track;
+};
+
+TEST_F (MixingTest, SineReachesMasterWithEqualPowerCentrePan)
+{
+	/* a mono source in the middle reaches each side at -3 dB */
+	const float expected = 0.5f * (float) M_SQRT1_2;
+	EXPECT_NEAR (settled_peak (0), expected, 0.01f);
+	EXPECT_NEAR (settled_peak (1), expected, 0.01f);
+}
+
+TEST_F (MixingTest, GainAndPanAreApplied)
+{
+	struct Case {
+		float gain_db;
+		double pan;
+		float left, right;
+	} cases[] = {
+		{ -6.f, 0.5, 0.5f * 0.5012f * (float) M_SQRT1_2, 0.5f * 0.5012f * (float) M_SQRT1_2 },
+		{ 0.f, 0.0, 0.5f, 0.f },
+		{ 0.f, 1.0, 0.f, 0.5f },
+		{ -12.f, 0.0, 0.5f * 0.2512f, 0.f },
+		{ 6.f, 0.5, 0.5f * 1.9953f * (float) M_SQRT1_2, 0.5f * 1.9953f * (float) M_SQRT1_2 },
+	};
+	for (auto const& c : cases) {
+		_track->gain_control ()->set_value (dB_to_coefficient (c.gain_db), ZELT::Controllable::NoGroup);
+		_track->pan_azimuth_control ()->set_value (c.pan, ZELT::Controllable::NoGroup);
+		EXPECT_NEAR (settled_peak (0), c.left, 0.005f) << "gain " << c.gain_db << " pan " << c.pan;
+		EXPECT_NEAR (settled_peak (1), c.right, 0.005f) << "gain " << c.gain_db << " pan " << c.pan;
+	}
+}
+
+TEST_F (MixingTest, MuteSilencesAndUnmuteRestores)
+{
+	_track->mute_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (_track->muted ());
+	EXPECT_LT (settled_peak (0), 1e-6f);
+	_track->mute_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (settled_peak (0), 0.5f * (float) M_SQRT1_2, 0.01f);
+}
+
+TEST_F (MixingTest, SoloOfAnotherTrackMutesThisOne)
+{
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Other", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> other = tl.front ();
+
+	other->solo_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (_session->soloing ());
+	EXPECT_TRUE (_track->muted_by_others_soloing ());
+	/* the master is never muted by a solo */
+	EXPECT_FALSE (_session->master_out ()->muted_by_others_soloing ());
+	EXPECT_LT (settled_peak (0), 1e-6f);
+
+	/* soloing this one too makes it audible again */
+	_track->solo_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (settled_peak (0), 0.5f * (float) M_SQRT1_2, 0.01f);
+
+	_session->cancel_all_solo ();
+	EXPECT_FALSE (_session->soloing ());
+	EXPECT_FALSE (other->solo_control ()->self_soloed ());
+	EXPECT_NEAR (settled_peak (0), 0.5f * (float) M_SQRT1_2, 0.01f);
+}
+
+TEST_F (MixingTest, SoloIsolateKeepsATrackAudible)
+{
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Other", PresentationInfo::max_order);
+	std::shared_ptr<AudioTrack> other = tl.front ();
+	_track->solo_isolate_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	other->solo_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_FALSE (_track->muted_by_others_soloing ());
+	EXPECT_NEAR (settled_peak (0), 0.5f * (float) M_SQRT1_2, 0.01f);
+}
+
+TEST_F (MixingTest, PolarityAndTrimAreApplied)
+{
+	_track->trim_control ()->set_value (dB_to_coefficient (-6.f), ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (settled_peak (0), 0.5f * 0.5012f * (float) M_SQRT1_2, 0.005f);
+	/* an inverted track summed with an identical upright one cancels */
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Twin", PresentationInfo::max_order);
+	std::shared_ptr<AudioTrack> twin = tl.front ();
+	twin->input ()->disconnect (twin.get ());
+	twin->input ()->audio (0)->connect ("system:capture_1");
+	twin->trim_control ()->set_value (dB_to_coefficient (-6.f), ZELT::Controllable::NoGroup);
+	twin->phase_control ()->set_phase_invert (0, true);
+	EXPECT_LT (settled_peak (0), 1e-4f);
+}
+
+TEST_F (MixingTest, MonitorSectionCutsDimsSolosAndMonos)
+{
+	_session->add_monitor_section ();
+	std::shared_ptr<Route> mon = _session->monitor_out ();
+	ASSERT_TRUE (mon);
+	std::shared_ptr<MonitorProcessor> mp = mon->monitor_processor ();
+	ASSERT_TRUE (mp);
+	EXPECT_FALSE (_track->monitor_processor ());
+	ASSERT_EQ (mp->n_channels (), 2u);
+	const float centre = 0.5f * (float) M_SQRT1_2;
+	/* the master now reaches the hardware through the monitor bus */
+	EXPECT_NEAR (settled_peak (0), centre, 0.01f);
+	EXPECT_NEAR (settled_peak (1), centre, 0.01f);
+
+	mp->set_cut (0, true);
+	EXPECT_TRUE (mp->cut (0));
+	EXPECT_LT (settled_peak (0), 1e-6f);
+	EXPECT_NEAR (settled_peak (1), centre, 0.01f);
+	mp->set_cut (0, false);
+
+	mp->set_dim_level (dB_to_coefficient (-20.f));
+	mp->set_dim_all (true);
+	EXPECT_NEAR (settled_peak (0), centre * 0.1f, 0.002f);
+	EXPECT_NEAR (settled_peak (1), centre * 0.1f, 0.002f);
+	mp->set_dim_all (false);
+	mp->set_dim (1, true);
+	EXPECT_NEAR (settled_peak (0), centre, 0.01f);
+	EXPECT_NEAR (settled_peak (1), centre * 0.1f, 0.002f);
+	mp->set_dim (1, false);
+
+	/* a soloed monitor channel silences the others */
+	mp->channel_solo_control (1)->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (mp->soloed (1));
+	EXPECT_TRUE (mp->monitor_active ());
+	EXPECT_LT (settled_peak (0), 1e-6f);
+	EXPECT_NEAR (settled_peak (1), centre, 0.01f);
+	mp->set_solo (1, false);
+
+	/* mono: a hard-left source reaches both sides at half level */
+	_track->pan_azimuth_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (settled_peak (1), 0.f, 1e-6f);
+	mp->set_mono (true);
+	EXPECT_NEAR (settled_peak (0), 0.25f, 0.005f);
+	EXPECT_NEAR (settled_peak (1), 0.25f, 0.005f);
+	mp->set_mono (false);
+
+	mp->cut_all_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (mp->cut_all ());
+	EXPECT_LT (settled_peak (0), 1e-6f);
+
+	/* its state comes back */
+	mp->set_polarity (1, true);
+	XMLNode& st = mp->get_state ();
+	mp->set_cut_all (false);
+	mp->set_polarity (1, false);
+	EXPECT_EQ (mp->set_state (st, 0), 0);
+	EXPECT_TRUE (mp->cut_all ());
+	EXPECT_TRUE (mp->inverted (1));
+	EXPECT_NEAR (mp->dim_level (), 0.1f, 1e-4f);
+	delete &st;
+}
+
+TEST_F (MixingTest, SoloCutControlIsTheConfiguredSoloMuteGain)
+{
+	std::shared_ptr<AutomationControl> sc = _session->solo_cut_control ();
+	ASSERT_TRUE (sc);
+	int changed = 0;
+	ZELT::ScopedConnection c;
+	sc->Changed.connect_same_thread (c, [&] (bool, ZELT::Controllable::GroupControlDisposition) { ++changed; });
+	sc->set_value (0.25, ZELT::Controllable::NoGroup);
+	EXPECT_FLOAT_EQ (Config->get_solo_mute_gain (), 0.25f);
+	EXPECT_DOUBLE_EQ (sc->get_value (), 0.25);
+	EXPECT_EQ (changed, 1);
+	/* others soloing now leave this track at that level */
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Other", PresentationInfo::max_order);
+	tl.front ()->solo_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (settled_peak (0), 0.25f * 0.5f * (float) M_SQRT1_2, 0.005f);
+	tl.front ()->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	Config->set_solo_mute_gain (0.f);
+	EXPECT_EQ (changed, 2);
+}
+
+TEST_F (MixingTest, ListenModeSendsSoloedRoutesToTheMonitorAfterOrBeforeTheFader)
+{
+	Config->set_solo_control_is_listen_control (true);
+	Config->set_listen_position (AfterFaderListen);
+	_session->add_monitor_section ();
+	ASSERT_TRUE (_session->monitor_out ());
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Quiet", PresentationInfo::max_order);
+	std::shared_ptr<AudioTrack> quiet = tl.front ();
+	ASSERT_TRUE (_track->monitor_send ());
+	ASSERT_TRUE (quiet->monitor_send ());
+	EXPECT_FALSE (_session->master_out ()->monitor_send ());
+	_track->gain_control ()->set_value (dB_to_coefficient (-6.f), ZELT::Controllable::NoGroup);
+	const float centre = 0.5f * (float) M_SQRT1_2;
+	const float faded = centre * dB_to_coefficient (-6.f);
+	EXPECT_NEAR (settled_peak (0), faded, 0.005f);
+
+	/* listening to the silent track: the monitor hears only it; nobody is muted */
+	quiet->solo_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (_session->listening ());
+	EXPECT_FALSE (_session->soloing ());
+	EXPECT_TRUE (quiet->listening ());
+	EXPECT_LT (settled_peak (0), 1e-6f);
+	EXPECT_FALSE (_track->muted_by_others_soloing ());
+	quiet->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	EXPECT_FALSE (_session->listening ());
+	EXPECT_NEAR (settled_peak (0), faded, 0.005f);
+
+	/* after the fader */
+	_track->solo_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (settled_peak (0), faded, 0.005f);
+	/* before the fader: the fader no longer applies */
+	Config->set_listen_position (PreFaderListen);
+	EXPECT_NEAR (settled_peak (0), centre, 0.005f);
+	_track->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+
+	/* the listen send is not saved: it comes with the monitor section */
+	XMLNode& st = _track->get_state ();
+	bool has_listen = false;
+	for (auto c : st.children ()) {
+		std::string t;
+		if (c->name () == "Processor" && c->get_property ("type", t) && t == "listen") has_listen = true;
+	}
+	delete &st;
+	EXPECT_FALSE (has_listen);
+
+	_session->remove_monitor_section ();
+	EXPECT_FALSE (_track->monitor_send ());
+	Config->set_solo_control_is_listen_control (false);
+	Config->set_listen_position (AfterFaderListen);
+}
+
+/* The process side of a panner takes no lock: while another thread keeps asking the shell
+ * for its panner (as the mixer strip does), every cycle is still panned, none goes out
+ * silent. */
+TEST_F (MixingTest, PanningGoesOnWhileOthersAskForThePanner)
+{
+	std::shared_ptr<PannerShell> shell = _track->panner_shell ();
+	ASSERT_TRUE (shell);
+	ASSERT_TRUE (shell->panner ());
+	_track->pan_azimuth_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	/* the engine leaves the track alone: this thread runs its panner */
+	_track->set_active (false, nullptr);
+	run_cycles (2);
+
+	const pframes_t n = 64;
+	BufferSet in, out;
+	in.ensure_buffers (ChanCount (DataType::AUDIO, 1), n);
+	out.ensure_buffers (ChanCount (DataType::AUDIO, 2), n);
+	in.set_count (ChanCount (DataType::AUDIO, 1));
+	out.set_count (ChanCount (DataType::AUDIO, 2));
+	for (pframes_t i = 0; i < n; ++i) {
+		in.get_audio (0).data ()[i] = 0.5f;
+	}
+
+	/* one cycle to glide from where the engine left the panner to hard left */
+	shell->run (in, out, 0, n, n);
+
+	std::atomic<bool> stop (false);
+	std::thread asker ([&] () {
+		while (!stop) {
+			std::shared_ptr<Panner> p = shell->panner ();
+			EXPECT_TRUE (p);
+		}
+	});
+	int unpanned = 0;
+	for (int k = 0; k < 20000; ++k) {
+		shell->run (in, out, 0, n, n);
+		if (fabsf (out.get_audio (0).data ()[n - 1] - 0.5f) > 1e-5f || fabsf (out.get_audio (1).data ()[n - 1]) > 1e-5f) {
+			++unpanned;
+		}
+	}
+	stop = true;
+	asker.join ();
+	EXPECT_EQ (unpanned, 0);
+}
+
+/* A new stereo panner at centre with full width passes each input straight to
+ * its own side from its very first sample: no fade in from the other input's
+ * gains on its second cycle. */
+TEST_F (MixingTest, NewStereoPannerStartsWithEachInputOnItsOwnSide)
+{
+	std::shared_ptr<Pannable> pannable (new Pannable (*_session));
+	pannable->pan_azimuth_control->set_value (0.5, ZELT::Controllable::NoGroup);
+	pannable->pan_width_control->set_value (1.0, ZELT::Controllable::NoGroup);
+	Panner2in2out panner (pannable);
+
+	const pframes_t n = 64;
+	BufferSet in, out;
+	in.ensure_buffers (ChanCount (DataType::AUDIO, 2), n);
+	out.ensure_buffers (ChanCount (DataType::AUDIO, 2), n);
+	in.set_count (ChanCount (DataType::AUDIO, 2));
+	out.set_count (ChanCount (DataType::AUDIO, 2));
+	for (pframes_t i = 0; i < n; ++i) {
+		in.get_audio (0).data ()[i] = 0.25f;
+		in.get_audio (1).data ()[i] = -0.5f;
+	}
+	for (int cycle = 0; cycle < 3; ++cycle) {
+		/* the panner mixes into its outputs */
+		out.get_audio (0).silence (n);
+		out.get_audio (1).silence (n);
+		panner.distribute (in, out, 1.f, n);
+		for (pframes_t i = 0; i < n; ++i) {
+			ASSERT_NEAR (out.get_audio (0).data ()[i], 0.25f, 1e-6f) << "cycle " << cycle << " sample " << i;
+			ASSERT_NEAR (out.get_audio (1).data ()[i], -0.5f, 1e-6f) << "cycle " << cycle << " sample " << i;
+		}
+	}
+}
+
+/* Outside a cycle a port hands out a buffer of its own (silent for an input), never the
+ * backend's buffer that the last cycle left in it. */
+TEST_F (MixingTest, OutsideACyclePortsHandOutTheirOwnBuffers)
+{
+	_dummy->set_manual_cycles (true);
+	for (int i = 0; i < 4; ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	const pframes_t n = _engine->samples_per_cycle ();
+	std::shared_ptr<AudioPort> in = _track->input ()->audio (0);
+	std::shared_ptr<AudioPort> out = _track->output ()->audio (0);
+	for (auto const& p : { in, out }) {
+		Sample* whole = p->engine_get_whole_audio_buffer ();
+		EXPECT_EQ (whole, p->get_audio_buffer (n).data ()) << p->name ();
+	}
+	/* capture 1 carries a sine, but no cycle runs now */
+	Sample const* w = in->engine_get_whole_audio_buffer ();
+	float peak = 0;
+	for (pframes_t i = 0; i < n; ++i) {
+		peak = std::max (peak, fabsf (w[i]));
+	}
+	EXPECT_EQ (peak, 0.f);
+	_dummy->set_manual_cycles (false);
+}
+
+/* A cycle that runs while another thread changes a route's inputs (and holds them while
+ * doing so) still hears them: the process side never skips a cycle for a busy IO. */
+TEST_F (MixingTest, InputsAreHeardWhileAnotherThreadChangesThem)
+{
+	_dummy->set_manual_cycles (true);
+	for (int i = 0; i < 8; ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	std::atomic<int> cycles_run (0);
+	float peak_during_change = -1;
+	ZELT::ScopedConnection c;
+	/* a port is registered while the track's inputs are being changed: run a cycle then,
+	 * from another thread */
+	_engine->PortRegisteredOrUnregistered.connect_same_thread (c, [&] () {
+		if (cycles_run) {
+			return;
+		}
+		_dummy->playback_peak (0, true);
+		std::thread t ([&] () {
+			if (_dummy->run_cycle ()) {
+				++cycles_run;
+			}
+		});
+		t.join ();
+		peak_during_change = _dummy->playback_peak (0, true);
+	});
+	ASSERT_EQ (_track->input ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, this), 0);
+	c.disconnect ();
+	ASSERT_EQ (cycles_run.load (), 1);
+	EXPECT_NEAR (peak_during_change, 0.5f * (float) M_SQRT1_2, 0.02f);
+	_dummy->set_manual_cycles (false);
+}
+
+/* A stereo track's panner writes both outputs from its first input and adds the second:
+ * with the width reversed each input lands on the other side, and nothing of what the
+ * outputs held before (another route's signal) is left in them. */
+TEST_F (MixingTest, StereoTrackInputsLandOnTheirSidesWhateverTheWidth)
+{
+	_dummy->set_generator (1, DummyBackend::SineWave, 440.f, 0.25f);
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "Stereo", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> st = tl.front ();
+	st->input ()->disconnect (nullptr);
+	ASSERT_EQ (st->input ()->connect (st->input ()->audio (0), "system:capture_1", nullptr), 0);
+	ASSERT_EQ (st->input ()->connect (st->input ()->audio (1), "system:capture_2", nullptr), 0);
+	/* only the stereo track is heard */
+	_track->gain_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	struct Case {
+		double width;
+		float left, right;
+	} cases[] = {
+		{ 1.0, 0.5f, 0.25f },
+		{ -1.0, 0.25f, 0.5f },
+	};
+	for (auto const& c : cases) {
+		st->pan_width_control ()->set_value (c.width, ZELT::Controllable::NoGroup);
+		EXPECT_NEAR (settled_peak (0, 16), c.left, 0.01f) << "width " << c.width;
+		EXPECT_NEAR (settled_peak (1, 16), c.right, 0.01f) << "width " << c.width;
+	}
+}

@@ -1,0 +1,90 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "velmor/process/buffer.h"
+#include "velmor/process/chan_count.h"
+
+using namespace VELMOR;
+
+TEST (ChanCount, ArithmeticAndOrdering)
+{
+	ChanCount a (DataType::AUDIO, 2);
+	ChanCount m (DataType::MIDI, 1);
+	ChanCount am = a + m;
+	EXPECT_EQ (am.n_audio (), 2u);
+	EXPECT_EQ (am.n_midi (), 1u);
+	EXPECT_EQ (am.n_total (), 3u);
+	EXPECT_TRUE (a <= am);
+	EXPECT_FALSE (am <= a);
+	/* subtraction saturates instead of wrapping */
+	EXPECT_EQ ((a - am).n_midi (), 0u);
+	EXPECT_EQ (ChanCount::max (a, m), am);
+}
+
+TEST (MidiBuffer, InsertKeepsTimeOrderAndRefusesOverflow)
+{
+	MidiBuffer b (64);
+	uint8_t on[3] = { 0x90, 60, 100 };
+	uint8_t off[3] = { 0x80, 60, 0 };
+	ASSERT_TRUE (b.push_back (10, 3, on));
+	ASSERT_TRUE (b.insert_event (5, 3, off));
+	std::vector<uint32_t> times;
+	for (auto ev : b) {
+		times.push_back (ev.time);
+	}
+	ASSERT_EQ (times.size (), 2u);
+	EXPECT_EQ (times[0], 5u);
+	EXPECT_EQ (times[1], 10u);
+	/* 64 bytes hold four 12-byte events at most: the rest is refused, not overrun */
+	int accepted = 0;
+	for (int i = 0; i < 10; ++i) {
+		if (b.push_back (20 + i, 3, on)) ++accepted;
+	}
+	EXPECT_LT (accepted, 10);
+	EXPECT_LE (b.size (), b.capacity ());
+}
+
+/* The mixer's sample loops give what one sample at a time gives, for every length (the
+ * tail after the last group of eight included), and touch nothing past the end. */
+TEST (MixLoops, MatchSampleBySampleForEveryLength)
+{
+	for (samplecnt_t n : { 0, 1, 3, 4, 5, 7, 8, 9, 15, 63, 64, 65, 67, 130 }) {
+		std::vector<Sample> src (n + 1), dst (n + 1);
+		for (samplecnt_t i = 0; i <= n; ++i) {
+			src[i] = 0.01f * (float) ((i * 37) % 101) - 0.5f;
+			dst[i] = 0.003f * (float) i - 0.1f;
+		}
+		const Sample guard = 12345.f;
+		std::vector<Sample> a (dst), b (dst), c (dst), d (dst);
+		a[n] = b[n] = c[n] = d[n] = guard;
+		mix_buffers_no_gain (a.data (), src.data (), n);
+		mix_buffers_with_gain (b.data (), src.data (), n, 0.25f);
+		apply_gain_to_buffer (c.data (), n, -0.5f);
+		copy_with_gain (d.data (), src.data (), n, 0.75f);
+		float peak = 0.f;
+		double squares = 0;
+		for (samplecnt_t i = 0; i < n; ++i) {
+			EXPECT_EQ (a[i], dst[i] + src[i]) << n << " " << i;
+			EXPECT_EQ (b[i], dst[i] + src[i] * 0.25f) << n << " " << i;
+			EXPECT_EQ (c[i], dst[i] * -0.5f) << n << " " << i;
+			EXPECT_EQ (d[i], src[i] * 0.75f) << n << " " << i;
+			peak = std::max (peak, fabsf (src[i]));
+			squares += (double) src[i] * src[i];
+		}
+		EXPECT_EQ (a[n], guard);
+		EXPECT_EQ (b[n], guard);
+		EXPECT_EQ (c[n], guard);
+		EXPECT_EQ (d[n], guard);
+		EXPECT_EQ (compute_peak (src.data (), n, 0.f), peak) << n;
+		/* partial sums in floats: within a few parts in ten million */
+		EXPECT_NEAR (sum_of_squares (src.data (), n), squares, 1e-6 * squares + 1e-12) << n;
+		/* a held peak above everything stays */
+		EXPECT_EQ (compute_peak (src.data (), n, 2.f), 2.f) << n;
+	}
+	/* negative samples count by their size, NaNs are passed over */
+	const Sample odd[] = { 0.1f, -0.9f, NAN, 0.3f, 0.2f, NAN };
+	EXPECT_EQ (compute_peak (odd, 6, 0.f), 0.9f);
+}

@@ -1,0 +1,121 @@
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/process/process_thread.h"
+
+using namespace VELMOR;
+
+namespace {
+
+struct Area {
+	uintptr_t start;
+	uintptr_t end;
+	bool huge;
+};
+
+/* the parts of the main heap, and whether each asks for huge pages */
+std::vector<Area>
+heap_areas ()
+{
+	std::vector<Area> r;
+	std::ifstream f ("/proc/self/smaps");
+	std::string line;
+	bool in_heap = false;
+	while (std::getline (f, line)) {
+		/* an area's first line starts with its range in lower-case hex; its fields
+		 * ("Size:", "VmFlags:", ...) start with a capital */
+		unsigned long a, b;
+		char dash;
+		if (!line.empty () && (isdigit ((unsigned char) line[0]) || (line[0] >= 'a' && line[0] <= 'f'))) {
+			std::istringstream h (line);
+			if (h >> std::hex >> a >> dash >> b && dash == '-') {
+				in_heap = line.find ("[heap]") != std::string::npos;
+				if (in_heap) {
+					r.push_back (Area { a, b, false });
+				}
+			}
+			continue;
+		}
+		if (in_heap && line.compare (0, 8, "VmFlags:") == 0) {
+			r.back ().huge = (line + " ").find (" hg ") != std::string::npos;
+		}
+	}
+	return r;
+}
+
+bool
+huge_page_advice_works ()
+{
+	const size_t len = 4u << 20;
+	void* p = mmap (nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED) {
+		return false;
+	}
+	const bool ok = madvise (p, len, MADV_HUGEPAGE) == 0;
+	munmap (p, len);
+	return ok;
+}
+
+} /* namespace */
+
+/* As the heap grows, every whole huge page of it, from its start up to where it
+ * ends now, is asked for huge pages: what grew between two calls is not missed. */
+TEST (HeapHugePages, WholeHeapIsAdvisedAsItGrows)
+{
+	if (!huge_page_advice_works ()) {
+		GTEST_SKIP () << "the system has no transparent huge pages";
+	}
+	const uintptr_t huge = 2u << 20;
+	const uintptr_t page = (uintptr_t) sysconf (_SC_PAGESIZE);
+
+	back_heap_with_huge_pages ();
+	const uintptr_t brk_before = (uintptr_t) sbrk (0);
+
+	/* small blocks come from the heap, well past the room each growth leaves */
+	std::vector<void*> blocks;
+	for (int i = 0; i < 3000; ++i) {
+		blocks.push_back (malloc (64 << 10));
+	}
+	const uintptr_t brk_after = (uintptr_t) sbrk (0);
+	ASSERT_GT (brk_after, brk_before + 4 * huge) << "the heap did not grow at the break";
+
+	back_heap_with_huge_pages ();
+	std::vector<Area> areas = heap_areas ();
+	ASSERT_FALSE (areas.empty ());
+	uintptr_t heap_start = areas.front ().start;
+	for (Area const& a : areas) {
+		heap_start = std::min (heap_start, a.start);
+	}
+	const uintptr_t from = (heap_start + huge - 1) & ~(huge - 1);
+	const uintptr_t to = ((brk_after + page - 1) & ~(page - 1)) & ~(huge - 1);
+	ASSERT_LT (from, to);
+	/* every page from `from` to `to` lies in an advised part */
+	for (uintptr_t p = from; p < to; p += page) {
+		bool advised = false;
+		for (Area const& a : areas) {
+			if (p >= a.start && p < a.end) {
+				advised = a.huge;
+				break;
+			}
+		}
+		ASSERT_TRUE (advised) << std::hex << p << " in heap " << heap_start << "-" << brk_after;
+	}
+	/* a call when the heap did not grow changes nothing */
+	back_heap_with_huge_pages ();
+	EXPECT_EQ (heap_areas ().size (), areas.size ());
+
+	for (void* b : blocks) {
+		free (b);
+	}
+}

@@ -1,0 +1,620 @@
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fixture.h"
+#include "velmor/mixer/monitor_processor.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/send.h"
+#include "velmor/session/location.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/util/utils.h"
+#include "velmor/session/template_utils.h"
+#include "velmor/session/session_handle.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/process/process_thread.h"
+#include "velmor/session/session_metadata.h"
+#include "zelt/xml.h"
+#include <thread>
+
+using namespace VELMOR;
+
+namespace {
+
+std::string
+slurp (std::string const& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	std::stringstream ss;
+	ss << in.rdbuf ();
+	return ss.str ();
+}
+
+std::string
+state_text (Session& s)
+{
+	XMLTree t;
+	t.set_root (&s.get_state ());
+	return t.write_buffer ();
+}
+
+} // namespace
+
+class SessionTest : public EngineTest
+{
+};
+
+TEST_F (SessionTest, NewSessionMakesFolderStateFileAndMaster)
+{
+	new_session ("fresh");
+	const std::string p = _dir + "/fresh";
+	EXPECT_TRUE (file_exists (p + "/fresh" + statefile_suffix));
+	for (const char* sub : { "interchange/fresh/audiofiles", "interchange/fresh/midifiles", "peaks", "dead", "export", "plugins", "analysis" }) {
+		EXPECT_TRUE (dir_exists (p + "/" + sub)) << sub;
+	}
+	ASSERT_TRUE (_session->master_out ());
+	EXPECT_EQ (_session->master_out ()->n_inputs ().n_audio (), 2u);
+	EXPECT_FALSE (_session->dirty ());
+	std::vector<std::string> states = Session::possible_states (p);
+	ASSERT_EQ (states.size (), 1u);
+	EXPECT_EQ (states[0], "fresh");
+
+	float sr = 0;
+	SampleFormat fmt = FormatInt16;
+	std::string version;
+	XMLNode hints ("EngineHints");
+	EXPECT_EQ (Session::get_info_from_path (p + "/fresh" + statefile_suffix, sr, fmt, version, &hints), 0);
+	EXPECT_EQ (sr, 48000.f);
+	EXPECT_EQ (fmt, FormatFloat);
+	EXPECT_NE (version.find ("Praxel"), std::string::npos);
+	std::string backend;
+	EXPECT_TRUE (hints.get_property ("backend", backend));
+	EXPECT_EQ (backend, "None (Dummy)");
+	EXPECT_EQ (Session::get_info_from_path (p + "/none" + statefile_suffix, sr, fmt, version, nullptr), -1);
+}
+
+TEST_F (SessionTest, FullSessionSavesAndReloadsEqual)
+{
+	new_session ("full");
+	AudioTrackList tracks = _session->new_audio_track (1, 2, nullptr, 3, "Voc", PresentationInfo::max_order);
+	ASSERT_EQ (tracks.size (), 3u);
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::AUDIO, 2), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	RouteList busses = _session->new_audio_route (2, 2, nullptr, 2, "Verb", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (busses.size (), 2u);
+	RouteList fb = _session->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_EQ (fb.size (), 1u);
+
+	std::shared_ptr<AudioTrack> t0 = tracks.front ();
+	std::shared_ptr<AudioTrack> t1 = *std::next (tracks.begin ());
+	std::shared_ptr<Route> verb = busses.front ();
+
+	/* mixer settings */
+	t0->gain_control ()->set_value (dB_to_coefficient (-4.5f), ZELT::Controllable::NoGroup);
+	t0->pan_azimuth_control ()->set_value (0.25, ZELT::Controllable::NoGroup);
+	t1->mute_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	t1->solo_isolate_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	t0->phase_control ()->set_phase_invert (0, true);
+	t0->set_meter_point (MeterPreFader);
+	t0->set_comment ("lead vocal", this);
+	t0->presentation_info ().set_color (0x336699ff);
+
+	/* sends */
+	ASSERT_EQ (t0->add_aux_send (verb, std::shared_ptr<Processor> ()), 0);
+	ASSERT_TRUE (t0->internal_send_for (verb));
+	t0->internal_send_for (verb)->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	ASSERT_EQ (t1->add_foldback_send (fb.front (), false), 0);
+
+	/* a group and VCAs */
+	RouteGroup* g = _session->new_route_group ("Vox");
+	g->add (t0);
+	g->add (t1);
+	g->set_relative (false, this);
+	g->set_mute (false);
+	VCAList vcas = _session->vca_manager ().create_vca (2);
+	ASSERT_EQ (vcas.size (), 2u);
+	t0->assign (vcas.front ());
+	verb->assign (vcas.back ());
+	vcas.front ()->gain_control ()->set_value (dB_to_coefficient (-3.f), ZELT::Controllable::NoGroup);
+
+	/* markers */
+	_session->locations ()->add (new Location (*_session, Temporal::timepos_t (48000), Temporal::timepos_t (96000), "loop", Location::IsAutoLoop));
+	_session->locations ()->add (new Location (*_session, Temporal::timepos_t (1000), Temporal::timepos_t (1000), "mark1", Location::IsMark));
+	_session->config.set_auto_return (true);
+
+	/* a monitor section with settings */
+	_session->add_monitor_section ();
+	ASSERT_TRUE (_session->monitor_out () && _session->monitor_out ()->monitor_processor ());
+	_session->monitor_out ()->monitor_processor ()->set_dim (1, true);
+	_session->monitor_out ()->monitor_processor ()->set_mono (true);
+
+	ASSERT_EQ (_session->save_state (), 0);
+	EXPECT_FALSE (_session->dirty ());
+	const std::string before = state_text (*_session);
+	const std::string path = _session->path ();
+
+	_session.reset ();
+	_session.reset (new Session (*_engine, path, "full"));
+	const std::string after = state_text (*_session);
+	if (before != after) {
+		std::ofstream ("/tmp/velmor-before.xml") << before;
+		std::ofstream ("/tmp/velmor-after.xml") << after;
+	}
+	EXPECT_TRUE (before == after) << "the reloaded state differs (see /tmp/velmor-before.xml and /tmp/velmor-after.xml)";
+
+	/* and the reloaded objects work as the saved ones did */
+	std::shared_ptr<Route> r0 = _session->route_by_name ("Voc 1");
+	std::shared_ptr<Route> r1 = _session->route_by_name ("Voc 2");
+	std::shared_ptr<Route> rv = _session->route_by_name ("Verb 1");
+	ASSERT_TRUE (r0 && r1 && rv);
+	EXPECT_TRUE (r0->is_track ());
+	EXPECT_NEAR (r0->gain_control ()->get_value (), dB_to_coefficient (-4.5f), 1e-5);
+	EXPECT_NEAR (r0->pan_azimuth_control ()->get_value (), 0.25, 1e-6);
+	EXPECT_TRUE (r1->mute_control ()->muted_by_self ());
+	EXPECT_TRUE (r1->solo_isolate_control ()->solo_isolated ());
+	EXPECT_TRUE (r0->phase_control ()->inverted (0));
+	EXPECT_EQ (r0->meter_point (), MeterPreFader);
+	EXPECT_EQ (r0->comment (), "lead vocal");
+	EXPECT_EQ (r0->presentation_info ().color (), 0x336699ffu);
+	ASSERT_TRUE (r0->internal_send_for (rv));
+	EXPECT_NEAR (r0->internal_send_for (rv)->gain_control ()->get_value (), 0.5, 1e-6);
+	EXPECT_TRUE (r0->feeds (rv));
+	ASSERT_TRUE (r0->route_group ());
+	EXPECT_EQ (r0->route_group (), r1->route_group ());
+	EXPECT_FALSE (r0->route_group ()->is_mute ());
+	ASSERT_EQ (_session->vca_manager ().vcas ().size (), 2u);
+	std::shared_ptr<VCA> v1 = _session->vca_manager ().vca_by_number (vcas.front ()->number ());
+	ASSERT_TRUE (v1);
+	EXPECT_TRUE (r0->gain_control ()->slaved_to (v1->gain_control ()));
+	EXPECT_NEAR (r0->gain_control ()->effective_gain (), dB_to_coefficient (-4.5f) * dB_to_coefficient (-3.f), 1e-5);
+	ASSERT_TRUE (_session->locations ()->auto_loop_location ());
+	EXPECT_EQ (_session->locations ()->auto_loop_location ()->start_sample (), 48000);
+	EXPECT_TRUE (_session->config.get_auto_return ());
+	EXPECT_EQ (_session->get_routes ()->size (), 9u); /* master + monitor + 3 + 1 + 2 + 1 */
+	ASSERT_TRUE (_session->monitor_out ());
+	std::shared_ptr<MonitorProcessor> mp = _session->monitor_out ()->monitor_processor ();
+	ASSERT_TRUE (mp);
+	EXPECT_TRUE (mp->dimmed (1));
+	EXPECT_FALSE (mp->dimmed (0));
+	EXPECT_TRUE (mp->mono ());
+}
+
+TEST_F (SessionTest, DamagedStateFileIsRefusedAndLeftAlone)
+{
+	new_session ("broken");
+	_session->new_audio_track (1, 2, nullptr, 2, "T", PresentationInfo::max_order);
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const std::string sf = path + "/broken" + statefile_suffix;
+	_session.reset ();
+
+	const std::string good = slurp (sf);
+	struct Case {
+		const char* what;
+		std::string text;
+	} cases[] = {
+		{ "truncated", good.substr (0, good.size () / 2) },
+		{ "garbage", std::string ("\x01\x02 not xml at all <<<") },
+		{ "empty", std::string () },
+		{ "wrong root", std::string ("<?xml version=\"1.0\"?><Other/>") },
+	};
+	for (auto const& c : cases) {
+		{
+			std::ofstream out (sf, std::ios::binary | std::ios::trunc);
+			out << c.text;
+		}
+		std::vector<std::string> files_before = Session::possible_states (path);
+		bool threw = false;
+		try {
+			Session s (*_engine, path, "broken");
+		} catch (SessionException const& e) {
+			threw = true;
+			EXPECT_NE (std::string (e.what ()).find ("broken" + std::string (statefile_suffix)), std::string::npos) << c.what << ": " << e.what ();
+		}
+		EXPECT_TRUE (threw) << c.what;
+		/* the file is as it was, and no state was made in its place */
+		EXPECT_EQ (slurp (sf), c.text) << c.what;
+		EXPECT_EQ (Session::possible_states (path), files_before) << c.what;
+		EXPECT_FALSE (file_exists (sf + temp_suffix)) << c.what;
+	}
+	/* a folder that holds a damaged state is not removed */
+	EXPECT_TRUE (dir_exists (path));
+}
+
+TEST_F (SessionTest, FailedSaveKeepsThePreviousStateFile)
+{
+	new_session ("keep");
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string sf = _session->path () + "/keep" + statefile_suffix;
+	const std::string before = slurp (sf);
+
+	/* the temporary file cannot be made: a folder is in its way */
+	ASSERT_EQ (mkdir ((sf + temp_suffix).c_str (), 0755), 0);
+	_session->new_audio_track (1, 2, nullptr, 1, "New", PresentationInfo::max_order);
+	EXPECT_TRUE (_session->dirty ());
+	EXPECT_NE (_session->save_state (), 0);
+	EXPECT_EQ (slurp (sf), before);
+	EXPECT_TRUE (_session->dirty ());
+
+	/* once the way is clear the save goes through */
+	rmdir ((sf + temp_suffix).c_str ());
+	EXPECT_EQ (_session->save_state (), 0);
+	EXPECT_NE (slurp (sf), before);
+	EXPECT_FALSE (_session->dirty ());
+	EXPECT_EQ (slurp (sf + backup_suffix), before);
+}
+
+TEST_F (SessionTest, SnapshotsRenameAndSaveAs)
+{
+	new_session ("snap");
+	ASSERT_EQ (_session->save_state ("other", false, false), 0);
+	EXPECT_EQ (_session->snap_name (), "snap");
+	ASSERT_EQ (_session->save_state ("switched", false, true), 0);
+	EXPECT_EQ (_session->snap_name (), "switched");
+	std::vector<std::string> st = Session::possible_states (_session->path ());
+	EXPECT_EQ (st, (std::vector<std::string>{ "other", "snap", "switched" }));
+	/* snapshot names that would be paths are refused */
+	EXPECT_NE (_session->save_state ("../escape"), 0);
+	EXPECT_EQ (Session::session_name_is_legal ("a/b"), '/');
+	EXPECT_EQ (Session::session_name_is_legal ("ok name"), 0);
+
+	/* rename: the folder and the session's own state file follow the name */
+	std::string old_path = _session->path ();
+	ASSERT_EQ (_session->rename ("renamed"), 0);
+	EXPECT_EQ (_session->name (), "renamed");
+	EXPECT_TRUE (dir_exists (_dir + "/renamed"));
+	EXPECT_FALSE (dir_exists (old_path));
+	EXPECT_TRUE (file_exists (_dir + "/renamed/renamed" + statefile_suffix));
+	/* a taken name is reported as such */
+	make_dirs (_dir + "/taken");
+	EXPECT_EQ (_session->rename ("taken"), -1);
+
+	Session::SaveAs sa;
+	sa.new_parent_folder = _dir;
+	sa.new_name = "copy";
+	sa.switch_to = false;
+	int progress_calls = 0;
+	sa.Progress.connect ([&] (float, int64_t, int64_t) { ++progress_calls; return true; });
+	ASSERT_EQ (_session->save_as (sa), 0) << sa.failure_message;
+	EXPECT_TRUE (file_exists (_dir + "/copy/copy" + statefile_suffix));
+	EXPECT_EQ (_session->name (), "renamed");
+	/* the copy opens */
+	_session.reset ();
+	_session.reset (new Session (*_engine, _dir + "/copy", "copy"));
+	EXPECT_EQ (_session->name (), "copy");
+}
+
+/* New routes from a route's state: a template file written by save_as_template, and
+ * duplicates of a track with each playlist disposition. */
+TEST_F (SessionTest, RoutesFromTemplatesAndDuplicates)
+{
+	new_session ("tmpl");
+	RouteList busses = _session->new_audio_route (2, 2, nullptr, 1, "Verb", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	AudioTrackList tracks = _session->new_audio_track (1, 2, nullptr, 1, "Audio", PresentationInfo::max_order);
+	ASSERT_EQ (tracks.size (), 1u);
+	std::shared_ptr<AudioTrack> src = tracks.front ();
+	RouteGroup* g = _session->new_route_group ("Drums");
+	g->add (src);
+	src->gain_control ()->set_value (dB_to_coefficient (-6.f), ZELT::Controllable::NoGroup);
+	src->pan_azimuth_control ()->set_value (0.2, ZELT::Controllable::NoGroup);
+	ASSERT_EQ (src->add_aux_send (busses.front (), std::shared_ptr<Processor> ()), 0);
+	ASSERT_TRUE (src->playlist ());
+
+	auto check_copy = [&] (std::shared_ptr<Route> r) {
+		ASSERT_TRUE (r);
+		EXPECT_NE (r->id (), src->id ());
+		EXPECT_NEAR (r->gain_control ()->get_value (), dB_to_coefficient (-6.f), 1e-5);
+		EXPECT_NEAR (r->pan_azimuth_control ()->get_value (), 0.2, 1e-6);
+		EXPECT_NE (r->gain_control ()->id (), src->gain_control ()->id ());
+		EXPECT_TRUE (r->internal_send_for (busses.front ()));
+		EXPECT_EQ (r->input ()->n_ports ().n_audio (), 1u);
+		EXPECT_EQ (r->output ()->n_ports ().n_audio (), 2u);
+		/* the ports carry the new name */
+		EXPECT_EQ (r->output ()->audio (0)->name ().compare (0, r->name ().size () + 1, r->name () + "/"), 0) << r->output ()->audio (0)->name ();
+	};
+
+	/* a template file, twice, under a name of the user's */
+	const std::string path = _dir + "/lead.template";
+	ASSERT_EQ (src->save_as_template (path, "Lead", "a lead track"), 0);
+	RouteList made = _session->new_route_from_template (2, PresentationInfo::max_order, path, "Lead", NewPlaylist);
+	ASSERT_EQ (made.size (), 2u);
+	EXPECT_EQ (made.front ()->name (), "Lead 1");
+	EXPECT_EQ (made.back ()->name (), "Lead 2");
+	for (auto const& r : made) {
+		check_copy (r);
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+		ASSERT_TRUE (t && t->playlist ());
+		EXPECT_NE (t->playlist (), src->playlist ());
+	}
+	EXPECT_EQ (made.front ()->route_group (), g);
+	EXPECT_TRUE (_session->route_by_name ("Lead 2"));
+
+	/* duplicates of the track, named after it */
+	XMLNode& node = src->state (false);
+	RouteList shared = _session->new_route_from_template (1, PresentationInfo::max_order, node, "", SharePlaylist);
+	RouteList copied = _session->new_route_from_template (1, PresentationInfo::max_order, node, "", CopyPlaylist);
+	delete &node;
+	ASSERT_EQ (shared.size (), 1u);
+	ASSERT_EQ (copied.size (), 1u);
+	ASSERT_EQ (src->name (), "Audio 1");
+	EXPECT_EQ (shared.front ()->name (), "Audio 2");
+	EXPECT_EQ (copied.front ()->name (), "Audio 3");
+	check_copy (shared.front ());
+	check_copy (copied.front ());
+	EXPECT_EQ (std::dynamic_pointer_cast<Track> (shared.front ())->playlist (), src->playlist ());
+	std::shared_ptr<Playlist> cp = std::dynamic_pointer_cast<Track> (copied.front ())->playlist ();
+	ASSERT_TRUE (cp);
+	EXPECT_NE (cp, src->playlist ());
+
+	/* everything saves and loads back */
+	ASSERT_EQ (_session->save_state (""), 0);
+	const std::string before = state_text (*_session);
+	_session.reset ();
+	new_session ("tmpl");
+	EXPECT_EQ (state_text (*_session), before);
+
+	/* what is not a route template makes nothing */
+	std::ofstream (_dir + "/bad.template") << "<Session version=\"7000\"/>\n";
+	EXPECT_TRUE (_session->new_route_from_template (1, PresentationInfo::max_order, _dir + "/bad.template", "", NewPlaylist).empty ());
+	EXPECT_TRUE (_session->new_route_from_template (1, PresentationInfo::max_order, _dir + "/missing.template", "", NewPlaylist).empty ());
+	XMLNode& master = _session->master_out ()->state (false);
+	EXPECT_TRUE (_session->new_route_from_template (1, PresentationInfo::max_order, master, "", NewPlaylist).empty ());
+	delete &master;
+}
+
+/* The session's timecode offset moves the timecode of every position by the offset, and
+ * converting back gives the position again. */
+TEST_F (SessionTest, TimecodeOffsetShiftsTimecode)
+{
+	new_session ("tc");
+	_session->config.set_timecode_format (Timecode::timecode_25);
+	Timecode::Time plain, shifted;
+	const samplepos_t pos = 10 * 48000;
+	_session->sample_to_timecode (pos, plain, true, false);
+	EXPECT_EQ (plain.seconds, 10u);
+	for (bool negative : { false, true }) {
+		_session->config.set_timecode_offset (48000);
+		_session->config.set_timecode_offset_negative (negative);
+		_session->sample_to_timecode (pos, shifted, true, false);
+		EXPECT_EQ (shifted.seconds, negative ? 11u : 9u) << "negative " << negative;
+		samplepos_t back = 0;
+		_session->timecode_to_sample (shifted, back, true, false);
+		EXPECT_EQ (back, pos);
+		/* without the offset the plain timecode */
+		_session->sample_to_timecode (pos, shifted, false, false);
+		EXPECT_EQ (shifted.seconds, 10u);
+	}
+}
+
+/* A thread that asked for buffers of its own gets them from the session's buffer calls,
+ * sized like the session's; other threads keep getting the session's. The editor's
+ * selections are kept in order. */
+TEST_F (SessionTest, ThreadBuffersAndTimelineSelections)
+{
+	new_session ("threadbufs");
+	BufferSet* shared = &_session->get_route_buffers (ChanCount (DataType::AUDIO, 2), false);
+	BufferSet* own = nullptr;
+	std::thread worker ([&] () {
+		ProcessThread pt;
+		pt.get_buffers ();
+		own = &_session->get_route_buffers (ChanCount (DataType::AUDIO, 2), true);
+		EXPECT_EQ (own->count ().n_audio (), 2u);
+		EXPECT_GE (own->available (), _session->get_route_buffers (ChanCount (), false).available ());
+		EXPECT_NE (&_session->get_scratch_buffers (ChanCount (DataType::AUDIO, 1)), &_session->get_route_buffers (ChanCount (DataType::AUDIO, 1), false));
+		pt.drop_buffers ();
+		EXPECT_EQ (&_session->get_route_buffers (ChanCount (DataType::AUDIO, 2), false), shared);
+	});
+	worker.join ();
+	EXPECT_NE (own, nullptr);
+	EXPECT_NE (own, shared);
+	EXPECT_EQ (&_session->get_route_buffers (ChanCount (DataType::AUDIO, 2), false), shared);
+
+	EXPECT_FALSE (_session->have_range_selection ());
+	_session->set_range_selection (Temporal::timepos_t (9600), Temporal::timepos_t (4800));
+	ASSERT_TRUE (_session->have_range_selection ());
+	EXPECT_EQ (_session->range_selection ().first, Temporal::timepos_t (4800));
+	EXPECT_EQ (_session->range_selection ().second, Temporal::timepos_t (9600));
+	_session->set_object_selection (Temporal::timepos_t (100), Temporal::timepos_t (200));
+	EXPECT_TRUE (_session->have_object_selection ());
+	_session->clear_range_selection ();
+	_session->clear_object_selection ();
+	EXPECT_FALSE (_session->have_range_selection ());
+	EXPECT_FALSE (_session->have_object_selection ());
+}
+
+/* A pending state (what a crash left) is used only when the user says so; a session
+ * template gives a new session its tracks, busses and settings under the new name. */
+TEST_F (SessionTest, PendingStateAndSessionTemplates)
+{
+	new_session ("pend");
+	_session->new_audio_track (1, 2, nullptr, 1, "Kept", PresentationInfo::max_order);
+	_session->config.set_auto_return (true);
+	ASSERT_EQ (_session->save_state (""), 0);
+	_session->new_audio_track (1, 2, nullptr, 1, "Recovered", PresentationInfo::max_order);
+	ASSERT_EQ (_session->save_state ("", true), 0);
+	ASSERT_TRUE (file_exists (_dir + "/pend/pend" + pending_suffix));
+	_session.reset ();
+
+	int asked = 0;
+	int answer = 0;
+	ZELT::ScopedConnection c;
+	Session::AskAboutPendingState.connect_same_thread (c, [&] () { ++asked; return answer; });
+	new_session ("pend");
+	EXPECT_EQ (asked, 1);
+	EXPECT_TRUE (_session->route_by_name ("Kept 1") || _session->route_by_name ("Kept"));
+	EXPECT_FALSE (_session->route_by_name ("Recovered 1") || _session->route_by_name ("Recovered"));
+	_session.reset ();
+	answer = 1;
+	new_session ("pend");
+	EXPECT_EQ (asked, 2);
+	EXPECT_TRUE (_session->route_by_name ("Recovered 1") || _session->route_by_name ("Recovered"));
+	c.disconnect ();
+
+	/* the session as a template, and a new session from it */
+	ASSERT_EQ (_session->save_template ("Band", "two tracks"), 0);
+	EXPECT_EQ (_session->save_template ("Band", "again"), -2);
+	const std::string tdir = user_template_directory () + "/Band";
+	ASSERT_TRUE (file_exists (tdir + "/Band" + template_suffix));
+	std::vector<TemplateInfo> found;
+	find_session_templates (found, true);
+	ASSERT_EQ (found.size (), 1u);
+	EXPECT_EQ (found.front ().name, "Band");
+	EXPECT_EQ (found.front ().description, "two tracks");
+	_session.reset ();
+
+	_session.reset (new Session (*_engine, _dir + "/gig", "gig", nullptr, tdir));
+	EXPECT_EQ (_session->name (), "gig");
+	EXPECT_TRUE (_session->route_by_name ("Kept 1") || _session->route_by_name ("Kept"));
+	EXPECT_TRUE (_session->route_by_name ("Recovered 1") || _session->route_by_name ("Recovered"));
+	EXPECT_TRUE (_session->config.get_auto_return ());
+	EXPECT_TRUE (file_exists (_dir + "/gig/gig" + statefile_suffix));
+	EXPECT_TRUE (_session->master_out ());
+}
+
+/* Holders of the session hear that it goes away and forget it; one that was given another
+ * session (or none) in between hears nothing. */
+TEST_F (SessionTest, SessionHandlesForgetAGoingSession)
+{
+	struct Holder : public SessionHandlePtr {
+		int gone = 0;
+		void session_going_away () override { ++gone; SessionHandlePtr::session_going_away (); }
+	};
+	new_session ("handles");
+	Holder a, b;
+	a.set_session (_session.get ());
+	b.set_session (_session.get ());
+	b.set_session (nullptr);
+	EXPECT_EQ (a.session (), _session.get ());
+	_session.reset ();
+	EXPECT_EQ (a.gone, 1);
+	EXPECT_EQ (a.session (), nullptr);
+	EXPECT_EQ (b.gone, 0);
+}
+
+TEST_F (SessionTest, OlderFormatIsKeptAsABackupBeforeItIsSavedOver)
+{
+	new_session ("older");
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const std::string sf = path + "/older" + statefile_suffix;
+	_session.reset ();
+
+	/* the same state, stamped with an older format number */
+	std::string text = slurp (sf);
+	const std::string::size_type v = text.find (" version=\"", text.find ("<Session")) + 1;
+	ASSERT_NE (v, std::string::npos);
+	const std::string::size_type e = text.find ('"', v + 9);
+	text.replace (v + 9, e - (v + 9), "999");
+	{
+		std::ofstream out (sf, std::ios::binary | std::ios::trunc);
+		out << text;
+	}
+
+	std::vector<std::pair<std::string, std::string>> told;
+	ZELT::ScopedConnection c;
+	Session::VersionMismatch.connect_same_thread (c, [&told] (std::string a, std::string b) { told.emplace_back (a, b); });
+
+	{
+		Session s (*_engine, path, "older");
+		ASSERT_EQ (told.size (), 1u);
+		EXPECT_EQ (told[0].first, sf);
+		const std::string backup = told[0].second;
+		EXPECT_NE (backup, sf);
+		EXPECT_EQ (slurp (backup), text);
+		/* saving writes the current format; the backup stays as it was */
+		ASSERT_EQ (s.save_state (), 0);
+		EXPECT_EQ (slurp (backup), text);
+		EXPECT_NE (slurp (sf), text);
+	}
+}
+
+TEST_F (SessionTest, SeveralUnnamedCopiesGetNamesOfTheirOwn)
+{
+	new_session ("copies");
+	AudioTrackList tracks = _session->new_audio_track (1, 2, nullptr, 1, "Audio", PresentationInfo::max_order);
+	ASSERT_EQ (tracks.size (), 1u);
+	XMLNode& node = tracks.front ()->state (false);
+	RouteList several = _session->new_route_from_template (3, PresentationInfo::max_order, node, "", NewPlaylist);
+	delete &node;
+	ASSERT_EQ (several.size (), 3u);
+	std::vector<std::string> names;
+	for (auto const& r : several) {
+		names.push_back (r->name ());
+	}
+	EXPECT_EQ (names, (std::vector<std::string>{ "Audio 2", "Audio 3", "Audio 4" }));
+}
+
+TEST_F (SessionTest, AnyTimeConvertsToSamples)
+{
+	new_session ("anytime");
+	const double sr = _session->sample_rate ();
+	/* the new session's tempo map: 120 quarter notes per minute, 4/4 */
+	struct Case {
+		AnyTime t;
+		double seconds;
+	} cases[] = {
+		{ AnyTime (Temporal::BBT_Offset (1, 0, 0)), 2.0 },
+		{ AnyTime (Temporal::BBT_Offset (0, 1, 0)), 0.5 },
+		{ AnyTime (Temporal::BBT_Offset (0, 0, 960)), 0.25 },
+		{ AnyTime (Temporal::BBT_Offset (2, 3, 0)), 5.5 },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (_session->convert_to_samples (c.t), (samplepos_t) llrint (c.seconds * sr)) << c.t.to_s ();
+	}
+	AnyTime secs;
+	secs.type = AnyTime::Seconds;
+	secs.seconds = 1.5;
+	EXPECT_EQ (_session->convert_to_samples (secs), (samplepos_t) llrint (1.5 * sr));
+	AnyTime smp;
+	smp.samples = 12345;
+	EXPECT_EQ (_session->convert_to_samples (smp), 12345);
+}
+
+/* The session's description (title, artist, ...) is saved in its state file and read back
+ * on load; a new session, or one saved without it, shows none; the user's own details
+ * are no session's and stay throughout. */
+TEST_F (SessionTest, MetadataSavesAndReloadsWithTheSession)
+{
+	SessionMetadata* md = SessionMetadata::Metadata ();
+	md->set_user_name ("Sam Engineer");
+	new_session ("described");
+	EXPECT_EQ (md->title (), "") << "a new session starts undescribed";
+	md->set_title ("Night Takes");
+	md->set_artist ("The Band");
+	ASSERT_EQ (_session->save_state ("", false, false), 0);
+	const std::string statefile = _dir + "/described/described" + statefile_suffix;
+
+	md->clear_session_data ();
+	_session.reset ();
+	new_session ("described");
+	EXPECT_EQ (md->title (), "Night Takes");
+	EXPECT_EQ (md->artist (), "The Band");
+
+	/* another new session does not inherit it */
+	_session.reset ();
+	new_session ("other");
+	EXPECT_EQ (md->title (), "");
+	EXPECT_EQ (md->artist (), "");
+
+	/* a state file without the node: nothing of the last session shows */
+	_session.reset ();
+	md->set_title ("Left Over");
+	{
+		XMLTree tree;
+		ASSERT_TRUE (tree.read (statefile));
+		ASSERT_TRUE (tree.root ()->child ("Metadata"));
+		tree.root ()->remove_nodes_and_delete ("Metadata");
+		ASSERT_TRUE (tree.write (statefile));
+	}
+	new_session ("described");
+	EXPECT_EQ (md->title (), "");
+	EXPECT_EQ (md->user_name (), "Sam Engineer");
+	md->set_user_name ("");
+}

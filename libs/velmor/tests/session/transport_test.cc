@@ -1,0 +1,396 @@
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "fixture.h"
+
+#include "velmor/session/location.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session_event.h"
+
+using namespace VELMOR;
+
+class TransportTest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		new_session ("transport");
+	}
+
+	bool wait_rolling (bool yn)
+	{
+		return VelmorTest::wait_for ([&] () { return _session->transport_rolling () == yn; }, 3000);
+	}
+};
+
+TEST_F (TransportTest, RollsLocatesAndStops)
+{
+	EXPECT_TRUE (_session->transport_stopped ());
+	EXPECT_EQ (_session->transport_sample (), 0);
+
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	const samplepos_t p1 = _session->transport_sample ();
+	run_cycles (20);
+	const samplepos_t p2 = _session->transport_sample ();
+	/* one period of 256 samples per cycle (the first may have been under way) */
+	EXPECT_GE (p2 - p1, 19 * 256);
+	EXPECT_EQ ((p2 - p1) % 256, 0);
+
+	std::atomic<int> located (0);
+	ZELT::ScopedConnection c;
+	_session->Located.connect_same_thread (c, [&] () { ++located; });
+
+	/* a locate while rolling keeps rolling from the new place */
+	_session->request_locate (480000, false, RollIfAppropriate);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () >= 480000 && _session->transport_sample () < 480000 + 48000; }));
+	EXPECT_TRUE (_session->transport_rolling ());
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return located > 0; }));
+
+	/* a locate that must stop */
+	_session->request_locate (96000, false, MustStop);
+	ASSERT_TRUE (wait_rolling (false));
+	run_cycles (4);
+	EXPECT_EQ (_session->transport_sample (), 96000);
+	run_cycles (10);
+	EXPECT_EQ (_session->transport_sample (), 96000);
+
+	/* and one that must roll */
+	_session->request_locate (1000, false, MustRoll);
+	ASSERT_TRUE (wait_rolling (true));
+	EXPECT_GE (_session->transport_sample (), 1000);
+
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+	const samplepos_t stopped_at = _session->transport_sample ();
+	run_cycles (10);
+	EXPECT_EQ (_session->transport_sample (), stopped_at);
+}
+
+TEST_F (TransportTest, AutoReturnGoesBackWhereTheRollStarted)
+{
+	_session->config.set_auto_return (true);
+	_session->request_locate (48000, false, MustStop);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () == 48000; }));
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	run_cycles (10);
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () == 48000; }));
+}
+
+TEST_F (TransportTest, LoopsThroughTheLoopRange)
+{
+	const samplepos_t ls = 48000, le = 48000 + 256 * 40 + 100;
+	_session->locations ()->add (new Location (*_session, Temporal::timepos_t (ls), Temporal::timepos_t (le), "Loop", Location::IsAutoLoop));
+	std::atomic<int> loops (0);
+	ZELT::ScopedConnection c;
+	_session->TransportLooped.connect_same_thread (c, [&] () { ++loops; });
+
+	/* the positions the process thread goes through */
+	std::mutex m;
+	std::vector<samplepos_t> seen;
+	std::atomic<bool> watching (true);
+	std::thread watcher ([&] () {
+		while (watching) {
+			const samplepos_t p = _session->transport_sample ();
+			{
+				std::lock_guard<std::mutex> lm (m);
+				if (seen.empty () || seen.back () != p) seen.push_back (p);
+			}
+			std::this_thread::sleep_for (std::chrono::microseconds (300));
+		}
+	});
+
+	_session->request_play_loop (true);
+	ASSERT_TRUE (wait_rolling (true));
+	EXPECT_TRUE (_session->get_play_loop ());
+	/* the cycle that passes the loop end tells the readers where its rest belongs */
+	samplepos_t wls = 0, wle = 0;
+	EXPECT_TRUE (_session->loop_wrap_in_cycle (le - 100, le + 156, wls, wle));
+	EXPECT_EQ (wls, ls);
+	EXPECT_EQ (wle, le);
+	EXPECT_FALSE (_session->loop_wrap_in_cycle (le - 256, le, wls, wle));
+	EXPECT_FALSE (_session->loop_wrap_in_cycle (ls, ls + 256, wls, wle));
+	/* three times round the loop at least */
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return loops >= 3; }, 5000));
+	watching = false;
+	watcher.join ();
+
+	{
+		std::lock_guard<std::mutex> lm (m);
+		/* once the loop has started, every position lies inside the loop */
+		size_t first_in = 0;
+		while (first_in < seen.size () && !(seen[first_in] >= ls && seen[first_in] < le)) ++first_in;
+		ASSERT_LT (first_in, seen.size ());
+		int wraps = 0;
+		for (size_t i = first_in; i < seen.size (); ++i) {
+			EXPECT_GE (seen[i], ls) << i;
+			EXPECT_LT (seen[i], le) << i;
+			if (i > first_in && seen[i] < seen[i - 1]) ++wraps;
+		}
+		EXPECT_GE (wraps, 2);
+	}
+
+	/* leaving the loop stops the transport */
+	_session->request_play_loop (false);
+	ASSERT_TRUE (wait_rolling (false));
+	EXPECT_FALSE (_session->get_play_loop ());
+}
+
+TEST_F (TransportTest, BoundedRollStopsAtItsEnd)
+{
+	_session->request_bounded_roll (10000, 10000 + 256 * 20);
+	ASSERT_TRUE (wait_rolling (true));
+	ASSERT_TRUE (wait_rolling (false));
+	EXPECT_EQ (_session->transport_sample (), 10000 + 256 * 20);
+}
+
+TEST_F (TransportTest, RecordEnableFollowsTheTransportAndPunchRange)
+{
+	_session->maybe_enable_record ();
+	EXPECT_EQ (_session->record_status (), Session::Enabled);
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording (); }));
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+	EXPECT_EQ (_session->record_status (), Session::Enabled);
+
+	/* with punch-in the recording starts at the punch range */
+	_session->locations ()->add (new Location (*_session, Temporal::timepos_t (256 * 30), Temporal::timepos_t (256 * 60), "Punch", Location::IsAutoPunch));
+	_session->config.set_punch_in (true);
+	_session->config.set_punch_out (true);
+	_session->request_locate (0, false, MustRoll);
+	ASSERT_TRUE (wait_rolling (true));
+	EXPECT_FALSE (_session->actively_recording ());
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording (); }));
+	EXPECT_GE (_session->transport_sample (), 256 * 30);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return !_session->actively_recording (); }));
+	EXPECT_GE (_session->transport_sample (), 256 * 60);
+	_session->disable_record (false);
+	EXPECT_EQ (_session->record_status (), Session::Disabled);
+}
+
+TEST_F (TransportTest, ClickSoundsOnTheBeats)
+{
+	Config->set_clicking (true);
+	/* at 120 bpm a beat every 24000 samples: rolling for a second gives two clicks */
+	_dummy->playback_peak (0, true);
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > 30000; }));
+	_session->request_stop ();
+	EXPECT_GT (_dummy->playback_peak (0, true), 0.1f);
+	Config->set_clicking (false);
+	run_cycles (10);
+	_dummy->playback_peak (0, true);
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > 90000; }));
+	EXPECT_EQ (_dummy->playback_peak (0, true), 0.f);
+}
+
+TEST_F (TransportTest, RollRequestKeepsAShuttleSpeed)
+{
+	_session->request_transport_speed (2.0);
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	run_cycles (4);
+	EXPECT_DOUBLE_EQ (_session->actual_speed (), 2.0);
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+	/* from a standstill a roll request plays at the default speed */
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	run_cycles (4);
+	EXPECT_DOUBLE_EQ (_session->actual_speed (), 1.0);
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+}
+
+/* Events come from the pool of the thread that makes them; one freed in another thread
+ * (the process thread) goes back to that pool and is used again; a pool that runs dry
+ * falls back to the heap. */
+TEST (SessionEvents, FreedEventsReturnToTheirThreadsPool)
+{
+	std::thread maker ([] () {
+		SessionEvent::create_per_thread_pool ("events test", 2);
+		ASSERT_TRUE (SessionEvent::has_per_thread_pool ());
+		SessionEvent* a = new SessionEvent (SessionEvent::Locate, SessionEvent::Add, SessionEvent::Immediate, 100, 0);
+		SessionEvent* b = new SessionEvent (SessionEvent::Locate, SessionEvent::Add, SessionEvent::Immediate, 200, 0);
+		SessionEvent* c = new SessionEvent (SessionEvent::Locate, SessionEvent::Add, SessionEvent::Immediate, 300, 0);
+		EXPECT_EQ (c->target_sample, 300);
+		std::thread process ([&] () {
+			delete a;
+			delete c;
+		});
+		process.join ();
+		SessionEvent* d = new SessionEvent (SessionEvent::SetLoop, SessionEvent::Add, SessionEvent::Immediate, 0, 0, true);
+		EXPECT_EQ ((void*) d, (void*) a);
+		EXPECT_TRUE (d->yes_or_no);
+		delete b;
+		delete d;
+	});
+	maker.join ();
+}
+
+/* The process thread frees nothing: a request it has run is freed on another thread, with
+ * whatever the request held. */
+TEST_F (TransportTest, RequestsAreFreedOffTheProcessThread)
+{
+	VelmorTest::FreeCounter c;
+	std::atomic<int> ran (0);
+	const int n = 8;
+	for (int i = 0; i < n; ++i) {
+		auto probe = std::make_shared<VelmorTest::FreeProbe> (c, [this] () { return _dummy->in_process_thread (); });
+		SessionEvent* ev = new SessionEvent (SessionEvent::RealTimeOperation, SessionEvent::Add, SessionEvent::Immediate, 0, 0);
+		ev->rt_slot = [probe, &ran] () { ++ran; };
+		/* the request holds the last reference */
+		probe.reset ();
+		_session->queue_event (ev);
+	}
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return c.freed == n; }));
+	EXPECT_EQ (ran.load (), n);
+	EXPECT_EQ (c.freed_on_process.load (), 0);
+}
+
+/* An xrun while recording leaves a marker at the transport position; the marker is added
+ * by the butler, not by the backend's thread that reported the xrun. */
+TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
+{
+	Config->set_create_xrun_marker (true);
+	Config->set_stop_recording_on_xrun (false);
+	std::atomic<int> added_on_process (0), marks (0);
+	ZELT::ScopedConnection c;
+	_session->locations ()->added.connect_same_thread (c, [&] (Location* l) {
+		if (l->is_xrun ()) {
+			if (_dummy->in_process_thread ()) {
+				++added_on_process;
+			}
+			++marks;
+		}
+	});
+	_session->maybe_enable_record ();
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording (); }));
+	_dummy->set_extra_cycle_time_us ((uint32_t) (_engine->usecs_per_cycle () * 1.5));
+	run_cycles (6);
+	_dummy->set_extra_cycle_time_us (0);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return marks > 0; }));
+	EXPECT_EQ (added_on_process.load (), 0);
+	int listed = 0;
+	for (auto l : _session->locations ()->list ()) {
+		if (l->is_xrun ()) {
+			++listed;
+			EXPECT_TRUE (l->is_mark ());
+			EXPECT_GT (l->start_sample (), 0);
+		}
+	}
+	EXPECT_EQ (listed, marks.load ());
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+	_session->disable_record (false);
+}
+
+/* Markers and ranges: each change is announced once (per object and to everyone), locked or
+ * inverted ranges are refused, suspended signals come once at resume, and the navigation
+ * finds the marks either side. */
+TEST_F (TransportTest, LocationsAnnounceChangesAndNavigate)
+{
+	Locations* locs = _session->locations ();
+	int added = 0, removed = 0;
+	ZELT::ScopedConnectionList cl;
+	locs->added.connect_same_thread (cl, [&] (Location*) { ++added; });
+	locs->removed.connect_same_thread (cl, [&] (Location*) { ++removed; });
+	Location* mark = new Location (*_session, Temporal::timepos_t (48000), Temporal::timepos_t (48000), "m1", Location::IsMark);
+	Location* range = new Location (*_session, Temporal::timepos_t (96000), Temporal::timepos_t (192000), "r1", Location::IsRangeMarker);
+	locs->add (mark);
+	locs->add (range);
+	EXPECT_EQ (added, 2);
+
+	int start_changed = 0, end_changed = 0, flags_changed = 0, name_changed = 0, any_start = 0;
+	range->StartChanged.connect_same_thread (cl, [&] () { ++start_changed; });
+	range->EndChanged.connect_same_thread (cl, [&] () { ++end_changed; });
+	range->FlagsChanged.connect_same_thread (cl, [&] () { ++flags_changed; });
+	range->NameChanged.connect_same_thread (cl, [&] () { ++name_changed; });
+	Location::start_changed.connect_same_thread (cl, [&] (Location* l) { if (l == range) ++any_start; });
+
+	EXPECT_EQ (range->set_start (Temporal::timepos_t (100000)), 0);
+	EXPECT_EQ (range->set_start (Temporal::timepos_t (100000)), 0); /* no change, no signal */
+	EXPECT_EQ (start_changed, 1);
+	EXPECT_EQ (any_start, 1);
+	/* a start after the end is refused */
+	EXPECT_EQ (range->set_start (Temporal::timepos_t (300000)), -1);
+	EXPECT_EQ (range->start (), Temporal::timepos_t (100000));
+	EXPECT_EQ (range->set_end (Temporal::timepos_t (200000)), 0);
+	EXPECT_EQ (end_changed, 1);
+	EXPECT_TRUE (range->set_name ("chorus"));
+	EXPECT_EQ (name_changed, 1);
+	range->set_cd (true, this);
+	EXPECT_TRUE (range->is_cd_marker ());
+	EXPECT_EQ (flags_changed, 1);
+
+	/* locked: nothing moves */
+	range->lock ();
+	EXPECT_EQ (range->move_to (Temporal::timepos_t (0)), -1);
+	EXPECT_EQ (range->start (), Temporal::timepos_t (100000));
+	range->unlock ();
+
+	/* suspended: one announcement at the end */
+	range->suspend_signals ();
+	range->set_start (Temporal::timepos_t (110000));
+	range->set_start (Temporal::timepos_t (120000));
+	EXPECT_EQ (start_changed, 1);
+	range->resume_signals ();
+	EXPECT_EQ (start_changed, 2);
+	EXPECT_EQ (range->start (), Temporal::timepos_t (120000));
+
+	/* navigation */
+	Temporal::timepos_t before, after;
+	locs->marks_either_side (Temporal::timepos_t (60000), before, after);
+	EXPECT_EQ (before, Temporal::timepos_t (48000));
+	EXPECT_EQ (after, Temporal::timepos_t (120000));
+	EXPECT_EQ (locs->first_mark_after (Temporal::timepos_t (48000)), Temporal::timepos_t (120000));
+	EXPECT_EQ (locs->mark_at (Temporal::timepos_t (48010), Temporal::timecnt_t (20)), mark);
+	std::string name;
+	locs->next_available_name (name, "m");
+	EXPECT_EQ (name, "m2");
+
+	/* markers, ranges and the state survive a round trip */
+	XMLNode& n = locs->get_state ();
+	locs->remove (mark);
+	EXPECT_EQ (removed, 1);
+	EXPECT_EQ (locs->set_state (n, ZELT::Stateful::current_state_version), 0);
+	delete &n;
+	ASSERT_EQ (locs->list ().size () >= 2, true);
+	bool found = false;
+	for (auto l : locs->list ()) {
+		if (l->name () == "chorus") {
+			found = true;
+			EXPECT_TRUE (l->is_cd_marker ());
+			EXPECT_EQ (l->start (), Temporal::timepos_t (120000));
+			EXPECT_EQ (l->end (), Temporal::timepos_t (200000));
+		}
+	}
+	EXPECT_TRUE (found);
+
+	/* clearing the markers forgets a current marker among them */
+	Location* cur = nullptr;
+	for (auto l : locs->list ()) {
+		if (l->is_mark () && !l->is_session_range ()) cur = l;
+	}
+	ASSERT_TRUE (cur);
+	locs->set_current (cur);
+	ASSERT_EQ (locs->current (), cur);
+	int current_changes = 0;
+	locs->current_changed.connect_same_thread (cl, [&] (Location* l) { ++current_changes; EXPECT_EQ (l, nullptr); });
+	locs->clear_markers ();
+	EXPECT_EQ (locs->current (), nullptr);
+	EXPECT_EQ (current_changes, 1);
+}

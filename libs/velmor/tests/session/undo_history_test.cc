@@ -1,0 +1,219 @@
+#include "fixture.h"
+
+#include "velmor/session/filename_extensions.h"
+#include "velmor/util/utils.h"
+#include "zelt/memento_command.h"
+#include "zelt/xml.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+using namespace VELMOR;
+
+namespace {
+
+/* An object with one setting whose changes are undone through memento commands,
+ * like the video timeline's offset. */
+class Offset : public ZELT::StatefulDestructible
+{
+public:
+	explicit Offset (std::string const& id) { set_id (id); }
+
+	XMLNode& get_state () const override
+	{
+		XMLNode* node = new XMLNode ("Offset");
+		node->set_property ("id", id ().to_s ());
+		node->set_property ("offset", value);
+		return *node;
+	}
+	int set_state (XMLNode const& node, int) override
+	{
+		node.get_property ("offset", value);
+		++restored;
+		return 0;
+	}
+
+	/* one undo step, as the editor records it */
+	void move (Session& s, int64_t to, std::string const& what = "Move Video")
+	{
+		s.begin_reversible_command (what);
+		XMLNode& before = get_state ();
+		value = to;
+		s.add_command (new ZELT::MementoCommand<Offset> (*this, &before, &get_state ()));
+		s.commit_reversible_command ();
+	}
+
+	int64_t value = 0;
+	int restored = 0;
+};
+
+} // namespace
+
+/* Steps of registered objects saved with the session come back when it is opened
+ * again: undo and redo reach the object by its id. */
+class UndoHistoryTest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		Config->set_save_history (true);
+		Config->set_save_history_depth (20);
+	}
+
+	void reopen (std::string const& name)
+	{
+		_session.reset ();
+		new_session (name);
+	}
+
+	/* as the program opens a session: the object registers, then the history is read */
+	int restore_for (Offset& obj, int64_t saved_value)
+	{
+		obj.value = saved_value;
+		_session->register_with_memento_command_factory (obj.id (), &obj);
+		return _session->restore_history ("");
+	}
+
+	std::string history_file (std::string const& name) { return _dir + "/" + name + "/" + name + history_suffix; }
+};
+
+TEST_F (UndoHistoryTest, MementoStepsOfRegisteredObjectsSurviveAReload)
+{
+	new_session ("video");
+	{
+		Offset video ("4242");
+		_session->register_with_memento_command_factory (video.id (), &video);
+		video.move (*_session, 1000);
+		video.move (*_session, 2500);
+		ASSERT_EQ (_session->undo_depth (), 2u);
+		ASSERT_EQ (_session->save_state (""), 0);
+		EXPECT_TRUE (VELMOR::file_exists (history_file ("video")));
+	}
+
+	reopen ("video");
+	/* the object comes back with its saved offset and its id, and registers */
+	Offset video ("4242");
+	ASSERT_EQ (restore_for (video, 2500), 0);
+	ASSERT_EQ (_session->undo_depth (), 2u);
+	EXPECT_EQ (_session->next_undo (), "Move Video");
+
+	_session->undo (1);
+	EXPECT_EQ (video.value, 1000);
+	_session->undo (1);
+	EXPECT_EQ (video.value, 0);
+	EXPECT_EQ (_session->undo_depth (), 0u);
+	_session->redo (2);
+	EXPECT_EQ (video.value, 2500);
+
+	/* saved again, the rebuilt steps read back the same */
+	ASSERT_EQ (_session->save_state (""), 0);
+	reopen ("video");
+	Offset again ("4242");
+	ASSERT_EQ (restore_for (again, 2500), 0);
+	EXPECT_EQ (_session->undo_depth (), 2u);
+	_session->undo (1);
+	EXPECT_EQ (again.value, 1000);
+}
+
+/* What cannot be rebuilt is not undone: no step of an object that did not register,
+ * nor anything older (undo would skip it), and nothing of an object that is gone. */
+TEST_F (UndoHistoryTest, StepsThatCannotBeRebuiltEndTheHistory)
+{
+	new_session ("partial");
+	{
+		Offset video ("7001"), other ("7002");
+		_session->register_with_memento_command_factory (video.id (), &video);
+		_session->register_with_memento_command_factory (other.id (), &other);
+		video.move (*_session, 10, "first");
+		other.move (*_session, 20, "other");
+		video.move (*_session, 30, "last");
+		ASSERT_EQ (_session->save_state (""), 0);
+	}
+	reopen ("partial");
+	Offset video ("7001");
+	ASSERT_EQ (restore_for (video, 30), 0);
+	ASSERT_EQ (_session->undo_depth (), 1u);
+	EXPECT_EQ (_session->next_undo (), "last");
+	_session->undo (1);
+	EXPECT_EQ (video.value, 10);
+	_session->redo (1);
+
+	/* an object that goes away takes its rebuilt steps along and is no longer found */
+	{
+		Offset gone ("7001");
+		ASSERT_EQ (restore_for (gone, 30), 0);
+		EXPECT_EQ (_session->undo_depth (), 1u);
+	}
+	EXPECT_EQ (_session->undo_depth (), 0u);
+	EXPECT_EQ (_session->restore_history (""), 0);
+	EXPECT_EQ (_session->undo_depth (), 0u);
+
+	/* a damaged file restores nothing and says so; a missing one is no error */
+	{
+		std::ofstream f (history_file ("partial"));
+		f << "<UndoHistory><UndoTransaction name=\"x\"><MementoCommand obj-id=\"7001\"><Offset";
+	}
+	EXPECT_LT (_session->restore_history (""), 0);
+	EXPECT_EQ (_session->undo_depth (), 0u);
+	unlink (history_file ("partial").c_str ());
+	EXPECT_EQ (_session->restore_history (""), 1);
+	EXPECT_EQ (_session->undo_depth (), 0u);
+}
+
+/* A history belongs to the state it was saved with: a save without history (the setting
+ * off) leaves no older history beside the new state, and a history older than the state
+ * beside it (an earlier save that kept no history, an interrupted save) is not applied. */
+TEST_F (UndoHistoryTest, AHistoryIsNeverAppliedToAnotherState)
+{
+	new_session ("stale");
+	{
+		Offset video ("5150");
+		_session->register_with_memento_command_factory (video.id (), &video);
+		video.move (*_session, 100);
+		ASSERT_EQ (_session->save_state (""), 0);
+		ASSERT_TRUE (VELMOR::file_exists (history_file ("stale")));
+
+		Config->set_save_history (false);
+		video.move (*_session, 200);
+		ASSERT_EQ (_session->save_state (""), 0);
+		EXPECT_FALSE (VELMOR::file_exists (history_file ("stale"))) << "the history of the previous state stayed";
+	}
+	reopen ("stale");
+	{
+		Offset video ("5150");
+		EXPECT_EQ (restore_for (video, 200), 1);
+		EXPECT_EQ (_session->undo_depth (), 0u);
+	}
+
+	/* saved with its history, then the state is written again later by a save that left
+	 * the history alone */
+	Config->set_save_history (true);
+	{
+		Offset video ("5150");
+		_session->register_with_memento_command_factory (video.id (), &video);
+		video.move (*_session, 300);
+		ASSERT_EQ (_session->save_state (""), 0);
+		ASSERT_TRUE (VELMOR::file_exists (history_file ("stale")));
+	}
+	reopen ("stale");
+	{
+		Offset video ("5150");
+		EXPECT_EQ (restore_for (video, 300), 0) << "a history saved with its state comes back";
+		EXPECT_EQ (_session->undo_depth (), 1u);
+	}
+	struct timespec older[2];
+	clock_gettime (CLOCK_REALTIME, &older[0]);
+	older[0].tv_sec -= 60;
+	older[1] = older[0];
+	ASSERT_EQ (utimensat (AT_FDCWD, history_file ("stale").c_str (), older, 0), 0);
+	reopen ("stale");
+	{
+		Offset video ("5150");
+		EXPECT_EQ (restore_for (video, 300), 1);
+		EXPECT_EQ (_session->undo_depth (), 0u);
+	}
+}

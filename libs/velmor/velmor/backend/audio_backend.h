@@ -1,0 +1,210 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "velmor/util/types.h"
+#include "velmor/process/data_type.h"
+#include "velmor/process/chan_count.h"
+
+namespace VELMOR {
+
+class AudioEngine;
+
+/* The engine side of a backend: what a backend calls while it runs. */
+class BackendClient
+{
+public:
+	virtual ~BackendClient () {}
+	/* One process cycle of nframes samples; returns 0 when all went well. */
+	virtual int process_callback (pframes_t nframes) = 0;
+	/* The backend stopped on its own (device lost, server gone). */
+	virtual void halted_callback (const char* reason) = 0;
+	virtual int buffer_size_change (pframes_t nframes) = 0;
+	virtual int sample_rate_change (pframes_t nframes) = 0;
+	virtual void freewheel_callback (bool) {}
+	virtual void latency_callback (bool for_playback) {}
+	virtual void xrun_callback () = 0;
+	virtual void thread_init_callback () {}
+	virtual void port_registration_callback () {}
+	virtual void port_connect_callback (std::string const& a, std::string const& b, bool connected) {}
+	virtual void device_list_changed () {}
+};
+
+/* Opaque handle of a port as the backend knows it. */
+typedef void* PortHandle;
+
+/* An audio/MIDI backend: device set-up, the process thread and the ports.
+ * Setters return 0 on success. Device and rate setters may only be used
+ * while the backend is stopped unless the matching can_change_*_when_running
+ * query says otherwise. */
+class AudioBackend
+{
+public:
+	struct DeviceStatus {
+		std::string name;
+		bool available;
+		DeviceStatus (std::string const& n, bool a) : name (n), available (a) {}
+	};
+
+	AudioBackend (BackendClient& c) : _client (c) {}
+	virtual ~AudioBackend () {}
+
+	virtual std::string name () const = 0;
+	virtual bool is_realtime () const = 0;
+
+	/* The device name meaning "none" or "default". */
+	static std::string get_standard_device_name (StandardDeviceName);
+
+	/* Drivers */
+	virtual bool requires_driver_selection () const { return false; }
+	virtual std::vector<std::string> enumerate_drivers () const { return std::vector<std::string> (); }
+	virtual int set_driver (std::string const&) { return 0; }
+	virtual std::string driver_name () const { return std::string (); }
+
+	/* Devices */
+	virtual bool use_separate_input_and_output_devices () const { return false; }
+	virtual bool match_input_output_devices_or_none () const { return false; }
+	virtual std::vector<DeviceStatus> enumerate_devices () const = 0;
+	virtual std::vector<DeviceStatus> enumerate_input_devices () const { return std::vector<DeviceStatus> (); }
+	virtual std::vector<DeviceStatus> enumerate_output_devices () const { return std::vector<DeviceStatus> (); }
+	virtual bool can_request_update_devices () { return false; }
+	virtual bool update_devices () { return false; }
+
+	virtual bool can_use_buffered_io () { return false; }
+	virtual void set_use_buffered_io (bool) {}
+	virtual bool get_use_buffered_io () { return false; }
+
+	virtual std::vector<float> available_sample_rates (std::string const& device) const = 0;
+	virtual std::vector<float> available_sample_rates2 (std::string const& input_device, std::string const& output_device) const;
+	virtual float default_sample_rate () const { return 48000.f; }
+
+	virtual std::vector<uint32_t> available_buffer_sizes (std::string const& device) const = 0;
+	virtual std::vector<uint32_t> available_buffer_sizes2 (std::string const& input_device, std::string const& output_device) const;
+	virtual uint32_t default_buffer_size (std::string const& device) const { return 1024; }
+
+	virtual std::vector<uint32_t> available_period_sizes (std::string const& driver, std::string const& device) const { return std::vector<uint32_t> (); }
+
+	virtual bool can_change_sample_rate_when_running () const = 0;
+	virtual bool can_change_buffer_size_when_running () const = 0;
+	virtual bool can_change_systemic_latency_when_running () const { return false; }
+	virtual bool can_set_period_size () const { return false; }
+	virtual bool can_measure_systemic_latency () const = 0;
+
+	virtual int set_device_name (std::string const&) = 0;
+	virtual int set_input_device_name (std::string const&) { return 0; }
+	virtual int set_output_device_name (std::string const&) { return 0; }
+	virtual int drop_device () { return 0; }
+	virtual int set_sample_rate (float) = 0;
+	virtual int set_buffer_size (uint32_t) = 0;
+	/* The number of periods of the device (name kept as the set-up dialog calls it). */
+	virtual int set_peridod_size (uint32_t) { return -1; }
+	virtual int set_interleaved (bool yn) = 0;
+	virtual int set_input_channels (uint32_t) { return -1; }
+	virtual int set_output_channels (uint32_t) { return -1; }
+	virtual int set_systemic_input_latency (uint32_t) = 0;
+	virtual int set_systemic_output_latency (uint32_t) = 0;
+	virtual int set_systemic_midi_input_latency (std::string const& device, uint32_t) = 0;
+	virtual int set_systemic_midi_output_latency (std::string const& device, uint32_t) = 0;
+
+	virtual std::string device_name () const = 0;
+	virtual std::string input_device_name () const { return std::string (); }
+	virtual std::string output_device_name () const { return std::string (); }
+	virtual float sample_rate () const = 0;
+	virtual uint32_t buffer_size () const = 0;
+	virtual uint32_t period_size () const { return 0; }
+	virtual bool interleaved () const = 0;
+	virtual uint32_t input_channels () const { return 0; }
+	virtual uint32_t output_channels () const { return 0; }
+	virtual uint32_t systemic_input_latency () const = 0;
+	virtual uint32_t systemic_output_latency () const = 0;
+	virtual uint32_t systemic_midi_input_latency (std::string const&) const = 0;
+	virtual uint32_t systemic_midi_output_latency (std::string const&) const = 0;
+
+	virtual std::string control_app_name () const = 0;
+	virtual void launch_control_app () = 0;
+
+	/* MIDI */
+	virtual std::vector<std::string> enumerate_midi_options () const = 0;
+	virtual int set_midi_option (std::string const&) = 0;
+	virtual std::string midi_option () const = 0;
+	virtual std::vector<DeviceStatus> enumerate_midi_devices () const = 0;
+	virtual int set_midi_device_enabled (std::string const&, bool) = 0;
+	virtual bool midi_device_enabled (std::string const&) const = 0;
+	virtual bool can_set_systemic_midi_latencies () const = 0;
+
+	/* Running */
+	virtual int start (bool for_latency_measurement = false) = 0;
+	virtual int stop () = 0;
+	virtual bool running () const = 0;
+	virtual int freewheel (bool) = 0;
+	/* Share of the cycle period spent in the last cycles (0..100). */
+	virtual float dsp_load () const = 0;
+	virtual samplepos_t sample_time () = 0;
+	virtual samplepos_t sample_time_at_cycle_start () = 0;
+	virtual pframes_t samples_since_cycle_start () = 0;
+	virtual bool in_process_thread () = 0;
+	virtual void update_latencies () = 0;
+	/* Text of the last failure to start (empty when none). */
+	virtual std::string last_error () const { return _last_error; }
+
+	/* Ports: names are full ("client:port"); handles stay valid until unregistered. */
+	virtual std::string my_name () const = 0;
+	virtual PortHandle register_port (std::string const& shortname, DataType, PortFlags) = 0;
+	virtual void unregister_port (PortHandle) = 0;
+	virtual int set_port_name (PortHandle, std::string const&) = 0;
+	virtual std::string get_port_name (PortHandle) const = 0;
+	virtual PortFlags get_port_flags (PortHandle) const = 0;
+	virtual int get_port_property (PortHandle, std::string const& key, std::string& value, std::string& type) const = 0;
+	virtual int set_port_property (PortHandle, std::string const& key, std::string const& value, std::string const& type) = 0;
+	virtual PortHandle get_port_by_name (std::string const&) const = 0;
+	virtual int get_ports (std::string const& regex, DataType, PortFlags, std::vector<std::string>&) const = 0;
+	virtual DataType port_data_type (PortHandle) const = 0;
+	virtual bool port_is_physical (PortHandle) const = 0;
+
+	virtual int connect (std::string const& src, std::string const& dst) = 0;
+	virtual int disconnect (std::string const& src, std::string const& dst) = 0;
+	virtual int connect (PortHandle, std::string const&) = 0;
+	virtual int disconnect (PortHandle, std::string const&) = 0;
+	virtual int disconnect_all (PortHandle) = 0;
+	virtual bool connected (PortHandle, bool process_callback_safe = true) = 0;
+	virtual bool connected_to (PortHandle, std::string const&, bool process_callback_safe = true) = 0;
+	virtual bool physically_connected (PortHandle, bool process_callback_safe = true) = 0;
+	virtual int get_connections (PortHandle, std::vector<std::string>&, bool process_callback_safe = true) = 0;
+
+	virtual void get_physical_outputs (DataType type, std::vector<std::string>&) = 0;
+	virtual void get_physical_inputs (DataType type, std::vector<std::string>&) = 0;
+	virtual ChanCount n_physical_outputs () const = 0;
+	virtual ChanCount n_physical_inputs () const = 0;
+
+	virtual void set_latency_range (PortHandle, bool for_playback, LatencyRange) = 0;
+	virtual LatencyRange get_latency_range (PortHandle, bool for_playback) = 0;
+
+	/* Buffers of a port for the current cycle (process thread only). */
+	virtual void* get_buffer (PortHandle, pframes_t) = 0;
+
+	virtual int midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** buf, void* port_buffer, uint32_t event_index) = 0;
+	virtual int midi_event_put (void* port_buffer, pframes_t timestamp, uint8_t const* buffer, size_t size) = 0;
+	virtual uint32_t get_midi_event_count (void* port_buffer) = 0;
+	virtual void midi_clear (void* port_buffer) = 0;
+
+	virtual bool can_monitor_input () const { return false; }
+	/* False when stopping the backend destroys the ports registered with it. */
+	virtual bool port_handles_survive_stop () const { return true; }
+
+protected:
+	BackendClient& _client;
+	std::string _last_error;
+};
+
+/* What the engine knows of a backend before it makes one. */
+struct AudioBackendInfo {
+	std::string name;
+	/* False when the backend cannot work here (library or server missing). */
+	std::function<bool ()> available;
+	std::function<AudioBackend* (BackendClient&, std::string const& client_name)> factory;
+};
+
+} /* namespace VELMOR */

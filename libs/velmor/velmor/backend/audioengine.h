@@ -1,0 +1,153 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zelt/signals.h"
+
+#include "velmor/util/types.h"
+#include "velmor/backend/audio_backend.h"
+#include "velmor/backend/port_manager.h"
+#include "velmor/backend/mtdm.h"
+
+namespace VELMOR {
+
+class Session;
+
+/* The one audio/MIDI engine: owns the backend, the ports and the process
+ * callback, and runs the session in it. */
+class AudioEngine : public PortManager, public BackendClient
+{
+public:
+	static AudioEngine* create ();
+	static AudioEngine* instance () { return _instance; }
+	static void destroy ();
+	~AudioEngine ();
+
+	/* Backends */
+	std::vector<AudioBackendInfo const*> available_backends () const;
+	std::string current_backend_name () const;
+	/* Makes the named backend current (stopping the engine first); null on failure. */
+	std::shared_ptr<AudioBackend> set_backend (std::string const& name, std::string const& arg1 = "", std::string const& arg2 = "");
+	std::shared_ptr<AudioBackend> current_backend () const { return _backend; }
+	bool setup_required () const;
+	void drop_backend ();
+
+	/* 0 on success. for_latency: keep the session out of the cycles. */
+	int start (bool for_latency_measurement = false);
+	int stop (bool for_latency_measurement = false);
+	int freewheel (bool start_stop);
+	bool running () const { return _running; }
+	bool freewheeling () const { return _freewheeling; }
+	bool is_realtime () const;
+	std::string last_backend_error () const { return _last_backend_error; }
+	/* The engine stopped on its own (halted) and has not been restarted. */
+	bool has_died () const { return _died; }
+	/* Tell the engine its backend vanished (e.g. the server's pipe broke): it stops
+	 * as after a halt and announces Halted. */
+	void died ();
+	/* Samples processed since the engine last started (0 until audio was processed). */
+	samplecnt_t processed_samples () const { return _processed_samples; }
+
+	samplecnt_t sample_rate () const;
+	pframes_t samples_per_cycle () const;
+	double usecs_per_cycle () const;
+	samplepos_t sample_time ();
+	samplepos_t sample_time_at_cycle_start ();
+	pframes_t samples_since_cycle_start ();
+	bool in_process_thread ();
+	uint32_t raw_buffer_size (DataType t);
+
+	/* Share (0..100) of the cycle period that the last cycles took. */
+	float get_dsp_load () const;
+	/* Process-time statistics in microseconds since the last reset. */
+	void get_dsp_stats (double& min_us, double& avg_us, double& max_us) const;
+	void reset_dsp_stats ();
+	uint32_t xrun_count () const { return _xruns; }
+	void reset_xrun_count () { _xruns = 0; }
+
+	/* The session that the process callback runs. */
+	void set_session (Session*);
+	void remove_session ();
+	Session* session () const { return _session; }
+
+	/* Latency measurement between two physical ports. */
+	int prepare_for_latency_measurement ();
+	int start_latency_detection (bool for_midi);
+	void stop_latency_detection ();
+	void set_latency_input_port (std::string const&);
+	void set_latency_output_port (std::string const&);
+	uint32_t latency_signal_delay () const { return _latency_signal_latency; }
+	MTDM* mtdm () { return _mtdm.get (); }
+	MIDIDM* mididm () { return _mididm.get (); }
+	bool measuring_latency () const { return _measuring_latency != MeasureNone; }
+
+	/* BackendClient */
+	int process_callback (pframes_t nframes) override;
+	void halted_callback (const char* reason) override;
+	int buffer_size_change (pframes_t) override;
+	int sample_rate_change (pframes_t) override;
+	void freewheel_callback (bool) override;
+	void latency_callback (bool for_playback) override;
+	void xrun_callback () override;
+	void port_connect_callback (std::string const& a, std::string const& b, bool connected) override;
+	void device_list_changed () override;
+
+	/* Signals (emitted from the thread where the change happened) */
+	ZELT::Signal<void (uint32_t)> Running;
+	ZELT::Signal<void ()> Stopped;
+	ZELT::Signal<void (std::string)> Halted;
+	ZELT::Signal<void ()> DeviceListChanged;
+	ZELT::Signal<void ()> DeviceError;
+	ZELT::Signal<void ()> Xrun;
+	ZELT::Signal<void (samplecnt_t)> SampleRateChanged;
+	ZELT::Signal<void (pframes_t)> BufferSizeChanged;
+	ZELT::Signal<void ()> BackendRemoved;
+	ZELT::Signal<void ()> BecameSilent;
+
+	/* Backends beyond the built-in ones (for tests and plug-in backends). */
+	void add_backend_info (AudioBackendInfo const&);
+
+private:
+	AudioEngine ();
+	static AudioEngine* _instance;
+
+	void discover_backends ();
+	void process_latency_measurement (pframes_t);
+
+	std::vector<AudioBackendInfo> _backends;
+	std::string _backend_name;
+	std::string _client_name;
+	std::atomic<bool> _running;
+	std::atomic<bool> _freewheeling;
+	std::atomic<bool> _died;
+	std::atomic<int64_t> _processed_samples { 0 };
+	std::atomic<bool> _started_for_latency;
+	std::string _last_backend_error;
+
+	std::atomic<Session*> _session;
+	std::atomic<bool> _in_session_process;
+	std::atomic<bool> _session_removal_pending;
+
+	std::atomic<uint32_t> _xruns;
+	std::atomic<float> _dsp_load;
+	mutable std::mutex _stats_lock;
+	double _stat_min_us, _stat_sum_us, _stat_max_us;
+	uint64_t _stat_n;
+
+	enum LatencyMeasurement { MeasureNone, MeasureAudio, MeasureMIDI };
+	std::atomic<int> _measuring_latency;
+	std::string _latency_input_name;
+	std::string _latency_output_name;
+	std::shared_ptr<Port> _latency_input_port;
+	std::shared_ptr<Port> _latency_output_port;
+	std::unique_ptr<MTDM> _mtdm;
+	std::unique_ptr<MIDIDM> _mididm;
+	uint32_t _latency_signal_latency;
+	std::recursive_mutex _state_lock;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+
+#include "velmor/backend/audio_backend.h"
+
+typedef struct _jack_client jack_client_t;
+
+namespace VELMOR {
+
+/* "JACK": joins a running JACK server. The device is the server's name
+ * ("Default" for the default server). */
+class JackBackend : public AudioBackend
+{
+public:
+	JackBackend (BackendClient&, std::string const& client_name);
+	~JackBackend ();
+
+	static bool library_available ();
+
+	std::string name () const override { return "JACK"; }
+	bool is_realtime () const override;
+
+	std::vector<DeviceStatus> enumerate_devices () const override;
+	std::vector<float> available_sample_rates (std::string const&) const override;
+	std::vector<uint32_t> available_buffer_sizes (std::string const&) const override;
+	bool can_change_sample_rate_when_running () const override { return false; }
+	bool can_change_buffer_size_when_running () const override { return true; }
+	bool can_change_systemic_latency_when_running () const override { return false; }
+	bool can_measure_systemic_latency () const override { return true; }
+
+	int set_device_name (std::string const&) override;
+	int set_sample_rate (float) override;
+	int set_buffer_size (uint32_t) override;
+	int set_interleaved (bool) override;
+	int set_systemic_input_latency (uint32_t) override;
+	int set_systemic_output_latency (uint32_t) override;
+	int set_systemic_midi_input_latency (std::string const&, uint32_t) override { return 0; }
+	int set_systemic_midi_output_latency (std::string const&, uint32_t) override { return 0; }
+
+	std::string device_name () const override { return _server; }
+	float sample_rate () const override;
+	uint32_t buffer_size () const override;
+	bool interleaved () const override { return false; }
+	uint32_t systemic_input_latency () const override { return _systemic_input_latency; }
+	uint32_t systemic_output_latency () const override { return _systemic_output_latency; }
+	uint32_t systemic_midi_input_latency (std::string const&) const override { return 0; }
+	uint32_t systemic_midi_output_latency (std::string const&) const override { return 0; }
+
+	std::string control_app_name () const override { return std::string (); }
+	void launch_control_app () override {}
+
+	std::vector<std::string> enumerate_midi_options () const override { return { "JACK MIDI" }; }
+	int set_midi_option (std::string const& o) override { return o == "JACK MIDI" || o.empty () ? 0 : -1; }
+	std::string midi_option () const override { return "JACK MIDI"; }
+	std::vector<DeviceStatus> enumerate_midi_devices () const override { return std::vector<DeviceStatus> (); }
+	int set_midi_device_enabled (std::string const&, bool) override { return 0; }
+	bool midi_device_enabled (std::string const&) const override { return true; }
+	bool can_set_systemic_midi_latencies () const override { return false; }
+
+	int start (bool for_latency_measurement = false) override;
+	int stop () override;
+	bool running () const override { return _running; }
+	int freewheel (bool) override;
+	float dsp_load () const override;
+	samplepos_t sample_time () override;
+	samplepos_t sample_time_at_cycle_start () override;
+	pframes_t samples_since_cycle_start () override;
+	bool in_process_thread () override;
+	void update_latencies () override;
+	bool port_handles_survive_stop () const override { return false; }
+
+	std::string my_name () const override;
+	PortHandle register_port (std::string const& shortname, DataType, PortFlags) override;
+	void unregister_port (PortHandle) override;
+	int set_port_name (PortHandle, std::string const&) override;
+	std::string get_port_name (PortHandle) const override;
+	PortFlags get_port_flags (PortHandle) const override;
+	int get_port_property (PortHandle, std::string const& key, std::string& value, std::string& type) const override;
+	int set_port_property (PortHandle, std::string const& key, std::string const& value, std::string const& type) override;
+	PortHandle get_port_by_name (std::string const&) const override;
+	int get_ports (std::string const& regex, DataType, PortFlags, std::vector<std::string>&) const override;
+	DataType port_data_type (PortHandle) const override;
+	bool port_is_physical (PortHandle) const override;
+
+	int connect (std::string const& src, std::string const& dst) override;
+	int disconnect (std::string const& src, std::string const& dst) override;
+	int connect (PortHandle, std::string const&) override;
+	int disconnect (PortHandle, std::string const&) override;
+	int disconnect_all (PortHandle) override;
+	bool connected (PortHandle, bool process_callback_safe = true) override;
+	bool connected_to (PortHandle, std::string const&, bool process_callback_safe = true) override;
+	bool physically_connected (PortHandle, bool process_callback_safe = true) override;
+	int get_connections (PortHandle, std::vector<std::string>&, bool process_callback_safe = true) override;
+
+	void get_physical_outputs (DataType type, std::vector<std::string>&) override;
+	void get_physical_inputs (DataType type, std::vector<std::string>&) override;
+	ChanCount n_physical_outputs () const override;
+	ChanCount n_physical_inputs () const override;
+
+	void set_latency_range (PortHandle, bool for_playback, LatencyRange) override;
+	LatencyRange get_latency_range (PortHandle, bool for_playback) override;
+
+	void* get_buffer (PortHandle, pframes_t) override;
+
+	int midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** buf, void* port_buffer, uint32_t event_index) override;
+	int midi_event_put (void* port_buffer, pframes_t timestamp, uint8_t const* buffer, size_t size) override;
+	uint32_t get_midi_event_count (void* port_buffer) override;
+	void midi_clear (void* port_buffer) override;
+
+private:
+	static int _process (uint32_t, void*);
+	static void _shutdown (int /*JackStatus*/, const char*, void*);
+	static int _xrun (void*);
+	static int _bufsize (uint32_t, void*);
+	static int _srate (uint32_t, void*);
+	static void _freewheel (int, void*);
+	static void _latency (int, void*);
+	static void _connect (uint32_t, uint32_t, int, void*);
+	static void _registration (uint32_t, int, void*);
+	static void _thread_init (void*);
+
+	void get_physical (DataType, unsigned long flags, std::vector<std::string>&) const;
+
+	std::string _client_name;
+	std::string _server;
+	float _target_rate;
+	uint32_t _target_bufsize;
+	uint32_t _systemic_input_latency;
+	uint32_t _systemic_output_latency;
+	jack_client_t* _jack;
+	jack_client_t* _zombie; /* closed by the server's shutdown, closed here later */
+	std::atomic<bool> _running;
+	pthread_t _process_thread;
+	std::atomic<bool> _have_thread;
+	mutable std::mutex _lock;
+};
+
+} /* namespace VELMOR */

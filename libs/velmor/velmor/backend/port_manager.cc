@@ -1,0 +1,686 @@
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <regex>
+
+#include "velmor/backend/port_manager.h"
+#include "velmor/process/buffer.h"
+
+using namespace VELMOR;
+
+PortManager::PortManager ()
+	: _cycle_ports (nullptr)
+	, _cycle (nullptr)
+	, _cycle_serial (0)
+	, _cycle_end_waiters (0)
+	, _cycle_nframes (0)
+	, _cycle_backend (nullptr)
+	, _reset_meters (false)
+{
+	sem_init (&_cycle_ended, 0, 0);
+	set_ports (std::make_shared<Ports> ());
+}
+
+PortManager::~PortManager ()
+{
+	/* no cycles any more */
+	RetiredVersions<std::function<void ()>>::Due retired;
+	{
+		std::lock_guard<std::mutex> rl (_retire_lock);
+		_retired.take_all (retired);
+	}
+	for (auto const& r : retired) {
+		(*r) ();
+	}
+	RetiredVersions<CyclePorts>::Due lists;
+	std::lock_guard<std::mutex> lm (_port_mutex);
+	_retired_cycle_ports.take_all (lists);
+	delete _cycle_ports.exchange (nullptr);
+	sem_destroy (&_cycle_ended);
+}
+
+std::shared_ptr<PortManager::Ports const>
+PortManager::ports_snapshot () const
+{
+	return std::atomic_load (&_ports);
+}
+
+void
+PortManager::set_ports (std::shared_ptr<Ports const> p)
+{
+	std::atomic_store (&_ports, p);
+	CyclePorts* cp = new CyclePorts;
+	cp->map = p;
+	for (auto const& i : *p) {
+		cp->all.push_back (i.second.get ());
+		if (i.second->type () == DataType::MIDI) {
+			cp->midi.push_back (i.second.get ());
+		}
+	}
+	/* a cycle that started before the exchange may still walk the old list (a cycle
+	 * takes the list only after it has counted itself in) */
+	RetiredVersions<CyclePorts>::Due due;
+	_retired_cycle_ports.replace (_cycle_ports, cp, *this);
+	_retired_cycle_ports.take_due (*this, due);
+}
+
+__thread bool PortManager::_running_a_cycle = false;
+
+void
+PortManager::retire (std::function<void ()> release)
+{
+	if (!release) {
+		return;
+	}
+	std::unique_ptr<std::function<void ()> const> r (new std::function<void ()> (std::move (release)));
+	std::lock_guard<std::mutex> lm (_retire_lock);
+	/* released later, by release_retired (): the caller may hold locks that what is
+	 * released needs */
+	_retired.retire (std::move (r), *this);
+}
+
+void
+PortManager::release_retired ()
+{
+	RetiredVersions<std::function<void ()>>::Due due;
+	{
+		std::lock_guard<std::mutex> lm (_retire_lock);
+		if (_retired.empty ()) {
+			return;
+		}
+		_retired.take_due (*this, due);
+	}
+	/* outside the lock: a release may retire more */
+	for (auto const& f : due) {
+		(*f) ();
+	}
+}
+
+std::string
+PortManager::my_name () const
+{
+	return _backend ? _backend->my_name () : std::string ("Praxel");
+}
+
+std::shared_ptr<Port>
+PortManager::register_port (DataType type, std::string const& portname, bool input, bool async, PortFlags extra)
+{
+	if (portname.empty () || portname.find (':') != std::string::npos) {
+		throw PortRegistrationFailure ("Illegal port name \"" + portname + "\"");
+	}
+	std::lock_guard<std::mutex> lm (_port_mutex);
+	auto ports = ports_snapshot ();
+	if (ports->find (my_name () + ":" + portname) != ports->end ()) {
+		throw PortRegistrationFailure ("A port called \"" + portname + "\" already exists");
+	}
+	const PortFlags f = (PortFlags) ((input ? IsInput : IsOutput) | extra);
+	std::shared_ptr<Port> p;
+	if (type == DataType::AUDIO) {
+		p.reset (new AudioPort (*this, portname, f));
+	} else if (type == DataType::MIDI) {
+		if (async && !input) {
+			p.reset (new AsyncMIDIPort (*this, portname, f));
+		} else {
+			p.reset (new MidiPort (*this, portname, f));
+		}
+	} else {
+		throw PortRegistrationFailure ("Unknown port type");
+	}
+	auto n = std::make_shared<Ports> (*ports);
+	(*n)[p->full_name ()] = p;
+	set_ports (n);
+	PortRegisteredOrUnregistered ();
+	return p;
+}
+
+std::shared_ptr<Port>
+PortManager::register_input_port (DataType type, std::string const& portname, bool async, PortFlags extra)
+{
+	return register_port (type, portname, true, async, extra);
+}
+
+std::shared_ptr<Port>
+PortManager::register_output_port (DataType type, std::string const& portname, bool async, PortFlags extra)
+{
+	return register_port (type, portname, false, async, extra);
+}
+
+int
+PortManager::unregister_port (std::shared_ptr<Port> port)
+{
+	if (!port) {
+		return -1;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_port_mutex);
+		auto ports = ports_snapshot ();
+		auto n = std::make_shared<Ports> (*ports);
+		auto i = n->find (port->full_name ());
+		if (i == n->end () || i->second != port) {
+			return -1;
+		}
+		n->erase (i);
+		set_ports (n);
+	}
+	port->disconnect_all ();
+	port->drop ();
+	PortRegisteredOrUnregistered ();
+	return 0;
+}
+
+void
+PortManager::port_renamed (std::string const& old, std::string const& new_name)
+{
+	std::lock_guard<std::mutex> lm (_port_mutex);
+	auto n = std::make_shared<Ports> (*ports_snapshot ());
+	auto i = n->find (old);
+	if (i != n->end ()) {
+		auto p = i->second;
+		n->erase (i);
+		(*n)[new_name] = p;
+		set_ports (n);
+	}
+}
+
+int
+PortManager::connect (std::string const& source, std::string const& destination)
+{
+	const std::string s = make_port_name_non_relative (source);
+	const std::string d = make_port_name_non_relative (destination);
+	auto src = get_port_by_name (s);
+	auto dst = get_port_by_name (d);
+	if (src) {
+		const int r = src->connect (d);
+		if (r == 0 && dst) {
+			std::lock_guard<std::mutex> lm (dst->_connections_lock);
+			dst->_connections.insert (s);
+		}
+		return r;
+	}
+	if (dst) {
+		return dst->connect (s);
+	}
+	/* neither is ours: ask the backend directly */
+	if (!_backend) {
+		return -1;
+	}
+	return _backend->connect (s, d);
+}
+
+int
+PortManager::disconnect (std::string const& source, std::string const& destination)
+{
+	const std::string s = make_port_name_non_relative (source);
+	const std::string d = make_port_name_non_relative (destination);
+	auto src = get_port_by_name (s);
+	auto dst = get_port_by_name (d);
+	if (src) {
+		return src->disconnect (d);
+	}
+	if (dst) {
+		return dst->disconnect (s);
+	}
+	if (!_backend) {
+		return -1;
+	}
+	return _backend->disconnect (s, d);
+}
+
+int
+PortManager::disconnect (std::shared_ptr<Port> p)
+{
+	return p ? p->disconnect_all () : -1;
+}
+
+int
+PortManager::reestablish_ports ()
+{
+	auto ports = ports_snapshot ();
+	int failed = 0;
+	for (auto const& i : *ports) {
+		if (i.second->reestablish ()) {
+			++failed;
+		}
+	}
+	return failed ? -1 : 0;
+}
+
+int
+PortManager::reconnect_ports ()
+{
+	auto ports = ports_snapshot ();
+	for (auto const& i : *ports) {
+		i.second->reconnect ();
+	}
+	return 0;
+}
+
+bool
+PortManager::connected (std::string const& name)
+{
+	if (!_backend) return false;
+	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (name));
+	return h && _backend->connected (h);
+}
+
+bool
+PortManager::physically_connected (std::string const& name)
+{
+	if (!_backend) return false;
+	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (name));
+	return h && _backend->physically_connected (h);
+}
+
+int
+PortManager::get_connections (std::string const& name, std::vector<std::string>& c)
+{
+	auto p = get_port_by_name (name);
+	if (p) {
+		return p->get_connections (c);
+	}
+	if (!_backend) return 0;
+	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (name));
+	return h ? _backend->get_connections (h, c) : 0;
+}
+
+std::shared_ptr<Port>
+PortManager::get_port_by_name (std::string const& name)
+{
+	auto ports = ports_snapshot ();
+	auto i = ports->find (make_port_name_non_relative (name));
+	return i == ports->end () ? std::shared_ptr<Port> () : i->second;
+}
+
+std::string
+PortManager::make_port_name_relative (std::string const& name) const
+{
+	const std::string prefix = my_name () + ":";
+	if (name.compare (0, prefix.size (), prefix) == 0) {
+		return name.substr (prefix.size ());
+	}
+	return name;
+}
+
+std::string
+PortManager::make_port_name_non_relative (std::string const& name) const
+{
+	if (name.find (':') != std::string::npos) {
+		return name;
+	}
+	return my_name () + ":" + name;
+}
+
+std::string
+PortManager::get_pretty_name_by_name (std::string const& name) const
+{
+	if (!_backend) return std::string ();
+	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (name));
+	if (!h) return std::string ();
+	std::string v, t;
+	if (_backend->get_port_property (h, "http://jackaudio.org/metadata/pretty-name", v, t) == 0) {
+		return v;
+	}
+	return std::string ();
+}
+
+std::string
+PortManager::get_hardware_port_name_by_name (std::string const& name) const
+{
+	const std::string pn = get_pretty_name_by_name (name);
+	return pn.empty () ? name : pn;
+}
+
+bool
+PortManager::set_port_pretty_name (std::string const& port, std::string const& pretty)
+{
+	if (!_backend) return false;
+	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (port));
+	if (!h) return false;
+	const bool ok = _backend->set_port_property (h, "http://jackaudio.org/metadata/pretty-name", pretty, "") == 0;
+	if (ok) {
+		PortPrettyNameChanged (make_port_name_non_relative (port));
+	}
+	return ok;
+}
+
+bool
+PortManager::port_is_mine (std::string const& name) const
+{
+	if (name.find (':') == std::string::npos) {
+		return true;
+	}
+	const std::string prefix = my_name () + ":";
+	return name.compare (0, prefix.size (), prefix) == 0;
+}
+
+bool
+PortManager::port_name_prefix_is_unique (std::string const& prefix) const
+{
+	auto ports = ports_snapshot ();
+	const std::string full = make_port_name_non_relative (prefix);
+	for (auto const& i : *ports) {
+		if (i.first.compare (0, full.size (), full) == 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool
+PortManager::port_is_physical (std::string const& name) const
+{
+	if (!_backend) return false;
+	PortHandle h = _backend->get_port_by_name (name);
+	return h && _backend->port_is_physical (h);
+}
+
+bool
+PortManager::port_is_control_only (std::string const& name)
+{
+	auto i = _midi_port_info.find (name);
+	if (i == _midi_port_info.end ()) {
+		return false;
+	}
+	return (i->second.properties & MidiPortControl) && !(i->second.properties & MidiPortMusic);
+}
+
+int
+PortManager::get_ports (DataType type, PortList& pl)
+{
+	auto ports = ports_snapshot ();
+	int n = 0;
+	for (auto const& i : *ports) {
+		if (type == DataType::NIL || i.second->type () == type) {
+			pl.push_back (i.second);
+			++n;
+		}
+	}
+	return n;
+}
+
+int
+PortManager::get_ports (std::string const& regex, DataType type, PortFlags flags, std::vector<std::string>& out)
+{
+	if (!_backend) return 0;
+	return _backend->get_ports (regex, type, flags, out);
+}
+
+namespace {
+void
+filter_midi (PortManager& pm, std::vector<std::string>& v, MidiPortFlags include, MidiPortFlags exclude)
+{
+	if (!include && !exclude) return;
+	std::vector<std::string> keep;
+	for (auto const& n : v) {
+		const MidiPortFlags f = pm.midi_port_information (n).properties;
+		if (include && !(f & include)) continue;
+		if (exclude && (f & exclude)) continue;
+		keep.push_back (n);
+	}
+	v.swap (keep);
+}
+} // namespace
+
+void
+PortManager::get_physical_outputs (DataType type, std::vector<std::string>& v, MidiPortFlags include, MidiPortFlags exclude)
+{
+	if (!_backend) return;
+	_backend->get_physical_outputs (type, v);
+	if (type == DataType::MIDI) filter_midi (*this, v, include, exclude);
+}
+
+void
+PortManager::get_physical_inputs (DataType type, std::vector<std::string>& v, MidiPortFlags include, MidiPortFlags exclude)
+{
+	if (!_backend) return;
+	_backend->get_physical_inputs (type, v);
+	if (type == DataType::MIDI) filter_midi (*this, v, include, exclude);
+}
+
+ChanCount
+PortManager::n_physical_outputs () const
+{
+	return _backend ? _backend->n_physical_outputs () : ChanCount ();
+}
+
+ChanCount
+PortManager::n_physical_inputs () const
+{
+	return _backend ? _backend->n_physical_inputs () : ChanCount ();
+}
+
+std::vector<std::string>
+PortManager::audio_input_ports ()
+{
+	std::vector<std::string> v;
+	get_physical_inputs (DataType::AUDIO, v);
+	return v;
+}
+
+std::vector<std::string>
+PortManager::audio_output_ports ()
+{
+	std::vector<std::string> v;
+	get_physical_outputs (DataType::AUDIO, v);
+	return v;
+}
+
+std::vector<std::string>
+PortManager::midi_input_ports ()
+{
+	std::vector<std::string> v;
+	get_physical_inputs (DataType::MIDI, v);
+	return v;
+}
+
+std::vector<std::string>
+PortManager::midi_output_ports ()
+{
+	std::vector<std::string> v;
+	get_physical_outputs (DataType::MIDI, v);
+	return v;
+}
+
+void
+PortManager::get_configurable_midi_ports (std::vector<std::string>& v, bool for_input)
+{
+	if (for_input) {
+		get_physical_inputs (DataType::MIDI, v);
+	} else {
+		get_physical_outputs (DataType::MIDI, v);
+	}
+}
+
+PortManager::MidiPortInformation
+PortManager::midi_port_information (std::string const& name)
+{
+	auto i = _midi_port_info.find (name);
+	MidiPortInformation mpi;
+	if (i != _midi_port_info.end ()) {
+		mpi = i->second;
+	}
+	if (_backend) {
+		PortHandle h = _backend->get_port_by_name (name);
+		mpi.exists = h != nullptr;
+		if (h) {
+			mpi.input = _backend->get_port_flags (h) & IsOutput; /* physical outputs are our inputs */
+			if (mpi.pretty_name.empty ()) {
+				mpi.pretty_name = get_pretty_name_by_name (name);
+			}
+		}
+	}
+	return mpi;
+}
+
+void
+PortManager::set_midi_port_flags (std::string const& port, MidiPortFlags f)
+{
+	MidiPortInformation& mpi = _midi_port_info[port];
+	const bool sel_changed = (mpi.properties ^ f) & MidiPortSelection;
+	mpi.properties = f;
+	MidiPortInfoChanged ();
+	if (sel_changed) {
+		MidiSelectionPortsChanged ();
+	}
+}
+
+std::map<std::string, PortManager::MidiPortInformation>
+PortManager::midi_port_metadata () const
+{
+	return _midi_port_info;
+}
+
+bool
+PortManager::check_for_ambiguous_latency (bool) const
+{
+	if (!_backend) return false;
+	auto ports = ports_snapshot ();
+	for (auto const& i : *ports) {
+		for (int pb = 0; pb < 2; ++pb) {
+			LatencyRange r = i.second->public_latency_range (pb == 1);
+			if (r.min != r.max) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+void
+PortManager::reset_input_meters ()
+{
+	_reset_meters = true;
+}
+
+float
+PortManager::input_meter_level (std::string const& port, bool reset)
+{
+	std::lock_guard<std::mutex> lm (_input_meter_lock);
+	auto i = _input_meters.find (port);
+	if (i == _input_meters.end ()) {
+		return 0;
+	}
+	const float p = i->second.peak;
+	if (reset) {
+		i->second.peak = 0;
+	}
+	return p;
+}
+
+void
+PortManager::clear_input_meters ()
+{
+	std::lock_guard<std::mutex> lm (_input_meter_lock);
+	_input_meters.clear ();
+	if (!_backend) return;
+	std::vector<std::string> v;
+	_backend->get_physical_inputs (DataType::AUDIO, v);
+	for (auto const& n : v) {
+		InputMeter m;
+		m.handle = _backend->get_port_by_name (n);
+		_input_meters[n] = m;
+	}
+}
+
+void
+PortManager::update_input_meters (pframes_t nframes)
+{
+	std::unique_lock<std::mutex> lm (_input_meter_lock, std::try_to_lock);
+	if (!lm.owns_lock ()) {
+		return;
+	}
+	const bool reset = _reset_meters.exchange (false);
+	for (auto& i : _input_meters) {
+		if (reset) i.second.peak = 0;
+		if (!i.second.handle) continue;
+		Sample const* s = (Sample const*) _backend->get_buffer (i.second.handle, nframes);
+		if (!s) continue;
+		i.second.peak = compute_peak (s, nframes, i.second.peak);
+	}
+}
+
+void
+PortManager::cycle_start (pframes_t nframes)
+{
+	_cycle_nframes = nframes;
+	_cycle_backend = _backend.get ();
+	/* count the cycle in before taking the port list (see set_ports) */
+	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
+	_running_a_cycle = true;
+	_cycle = _cycle_ports.load (std::memory_order_seq_cst);
+	if (_cycle) {
+		for (Port* p : _cycle->midi) {
+			p->cycle_start (nframes);
+		}
+	}
+	update_input_meters (nframes);
+}
+
+void
+PortManager::cycle_end (pframes_t nframes)
+{
+	/* audio ports hold this cycle's buffer only while the serial is odd: nothing to do for them */
+	if (_cycle) {
+		for (Port* p : _cycle->midi) {
+			p->cycle_end (nframes);
+		}
+	}
+	_cycle = nullptr;
+	_running_a_cycle = false;
+	_cycle_serial.fetch_add (1, std::memory_order_seq_cst);
+	/* nobody waits but while a session closes; a post never blocks */
+	for (int n = _cycle_end_waiters.load (std::memory_order_seq_cst); n > 0; --n) {
+		sem_post (&_cycle_ended);
+	}
+}
+
+bool
+PortManager::wait_for_cycle_end (uint64_t serial, std::chrono::microseconds limit)
+{
+	if (!(serial & 1) || cycle_serial () != serial) {
+		return true;
+	}
+	struct timespec deadline;
+	clock_gettime (CLOCK_MONOTONIC, &deadline);
+	const int64_t ns = deadline.tv_nsec + std::max<int64_t> (0, std::chrono::duration_cast<std::chrono::nanoseconds> (limit).count ());
+	deadline.tv_sec += ns / 1000000000;
+	deadline.tv_nsec = ns % 1000000000;
+	/* counted in before looking again: either the cycle's end is seen here, or it posts */
+	_cycle_end_waiters.fetch_add (1, std::memory_order_seq_cst);
+	bool over;
+	/* a post may be left from an earlier end: look again after each */
+	while (!(over = cycle_serial () != serial)) {
+		if (sem_clockwait (&_cycle_ended, CLOCK_MONOTONIC, &deadline) != 0 && errno != EINTR) {
+			/* timed out */
+			over = cycle_serial () != serial;
+			break;
+		}
+	}
+	_cycle_end_waiters.fetch_sub (1, std::memory_order_seq_cst);
+	return over;
+}
+
+void
+PortManager::silence_outputs (pframes_t nframes)
+{
+	auto ports = ports_snapshot ();
+	for (auto const& i : *ports) {
+		if (!i.second->sends_output ()) continue;
+		if (i.second->type () == DataType::AUDIO) {
+			static_cast<AudioPort*> (i.second.get ())->get_audio_buffer (nframes).silence (nframes);
+		} else {
+			static_cast<MidiPort*> (i.second.get ())->get_midi_buffer (nframes).clear ();
+		}
+	}
+}
+
+void
+PortManager::port_connection_changed (std::string const& a, std::string const& b, bool yn)
+{
+	auto pa = get_port_by_name (a);
+	auto pb = get_port_by_name (b);
+	PortConnectedOrDisconnected (pa, a, pb, b, yn);
+	if (pa) pa->ConnectedOrDisconnected (pa, a, pb, b, yn);
+	if (pb) pb->ConnectedOrDisconnected (pb, b, pa, a, yn);
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <semaphore.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/util/types.h"
+#include "velmor/process/data_type.h"
+#include "velmor/process/chan_count.h"
+#include "velmor/backend/audio_backend.h"
+#include "velmor/backend/port.h"
+#include "velmor/process/retired_versions.h"
+
+namespace VELMOR {
+
+typedef std::list<std::shared_ptr<Port>> PortList;
+
+/* Owns the engine's ports and mediates between them and the backend. */
+class PortManager
+{
+public:
+	class PortRegistrationFailure : public std::exception
+	{
+	public:
+		PortRegistrationFailure (std::string const& why = "") : reason (why) {}
+		const char* what () const noexcept override { return reason.c_str (); }
+		std::string reason;
+	};
+
+	struct MidiPortInformation {
+		std::string pretty_name;
+		bool input;
+		MidiPortFlags properties;
+		bool exists;
+		MidiPortInformation () : input (false), properties ((MidiPortFlags) 0), exists (false) {}
+	};
+
+	PortManager ();
+	virtual ~PortManager ();
+
+	std::shared_ptr<AudioBackend> port_engine () const { return _backend; }
+
+	/* The backend's client name for our ports ("Praxel"). */
+	std::string my_name () const;
+
+	std::shared_ptr<Port> register_input_port (DataType, std::string const& portname, bool async = false, PortFlags extra = (PortFlags) 0);
+	std::shared_ptr<Port> register_output_port (DataType, std::string const& portname, bool async = false, PortFlags extra = (PortFlags) 0);
+	int unregister_port (std::shared_ptr<Port>);
+
+	int connect (std::string const& source, std::string const& destination);
+	int disconnect (std::string const& source, std::string const& destination);
+	int disconnect (std::shared_ptr<Port>);
+	int reestablish_ports ();
+	int reconnect_ports ();
+
+	bool connected (std::string const&);
+	bool physically_connected (std::string const&);
+	int get_connections (std::string const&, std::vector<std::string>&);
+
+	std::shared_ptr<Port> get_port_by_name (std::string const&);
+	void port_renamed (std::string const& old, std::string const& new_name);
+	std::string make_port_name_relative (std::string const&) const;
+	std::string make_port_name_non_relative (std::string const&) const;
+	std::string get_pretty_name_by_name (std::string const&) const;
+	std::string get_hardware_port_name_by_name (std::string const&) const;
+	bool port_is_mine (std::string const&) const;
+	bool port_name_prefix_is_unique (std::string const&) const;
+	bool port_is_physical (std::string const&) const;
+	bool port_is_control_only (std::string const&);
+	bool set_port_pretty_name (std::string const& port, std::string const& pretty);
+
+	/* Our own ports of a type (NIL: all). */
+	int get_ports (DataType, PortList&);
+	/* Port names matching a regular expression (empty: all). */
+	int get_ports (std::string const& regex, DataType, PortFlags, std::vector<std::string>&);
+
+	/* Physical ports that we read from (inputs) or write to (outputs). */
+	void get_physical_outputs (DataType, std::vector<std::string>&, MidiPortFlags include = (MidiPortFlags) 0, MidiPortFlags exclude = (MidiPortFlags) 0);
+	void get_physical_inputs (DataType, std::vector<std::string>&, MidiPortFlags include = (MidiPortFlags) 0, MidiPortFlags exclude = (MidiPortFlags) 0);
+	ChanCount n_physical_outputs () const;
+	ChanCount n_physical_inputs () const;
+
+	std::vector<std::string> audio_input_ports ();
+	std::vector<std::string> audio_output_ports ();
+	std::vector<std::string> midi_input_ports ();
+	std::vector<std::string> midi_output_ports ();
+
+	/* MIDI ports a user may flag (music, control, selection). */
+	void get_configurable_midi_ports (std::vector<std::string>&, bool for_input);
+	MidiPortInformation midi_port_information (std::string const&);
+	void set_midi_port_flags (std::string const& port, MidiPortFlags);
+	/* Per port, its (pretty name, flags) as saved in the configuration. */
+	std::map<std::string, MidiPortInformation> midi_port_metadata () const;
+
+	/* True when two connected outputs of ours feed one input with different latencies. */
+	bool check_for_ambiguous_latency (bool log = false) const;
+
+	/* Peak level of each physical input since the last reset (GUI input meters). */
+	void reset_input_meters ();
+	float input_meter_level (std::string const& port, bool reset = false);
+
+	/* ---- process thread */
+	void cycle_start (pframes_t nframes);
+	void cycle_end (pframes_t nframes);
+	void silence_outputs (pframes_t nframes);
+	/* Odd while a cycle runs (between cycle_start and cycle_end), one more at each of them
+	 * (what is retired by it is freed by the rule in cycle_serial.h). Read in the same single
+	 * order as the publishing exchanges and the cycle's count-in: a retirer must never read a
+	 * serial older than the cycle that may already hold what it replaced. */
+	uint64_t cycle_serial () const { return _cycle_serial.load (std::memory_order_seq_cst); }
+	/* Waits, at most `limit`, until the cycle that was running at serial `serial` is over
+	 * (at once when none was). Whether it is over. Any thread but the process thread. */
+	bool wait_for_cycle_end (uint64_t serial, std::chrono::microseconds limit);
+	pframes_t cycle_nframes () const { return _cycle_nframes; }
+	/* the backend of the running cycle (no reference counting on the process thread) */
+	AudioBackend* cycle_backend () const { return _cycle_backend; }
+	/* True in the thread that runs the current cycle, between cycle_start and cycle_end. */
+	static bool in_cycle () { return _running_a_cycle; }
+
+	/* Something the process thread may still be using, already replaced by a new version
+	 * that is published: `release` is run by the first release_retired () after no cycle
+	 * can still see it, never on the process thread. Any thread but the process thread
+	 * may call these. */
+	void retire (std::function<void ()> release);
+	/* Runs the releases that are due (the session's butler calls this regularly). */
+	void release_retired ();
+
+	/* Signals: (port a, name a, port b, name b, connected?) */
+	ZELT::Signal<void (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool)> PortConnectedOrDisconnected;
+	ZELT::Signal<void ()> PortRegisteredOrUnregistered;
+	ZELT::Signal<void (std::string)> PortPrettyNameChanged;
+	ZELT::Signal<void (DataType, std::vector<std::string>, bool)> PhysInputChanged;
+	ZELT::Signal<void ()> MidiPortInfoChanged;
+	ZELT::Signal<void ()> MidiSelectionPortsChanged;
+
+	/* For ports: remove the connection bookkeeping of a port going away. */
+	void port_connection_changed (std::string const& a, std::string const& b, bool connected);
+
+protected:
+	typedef std::map<std::string, std::shared_ptr<Port>> Ports;
+	/* what the process thread walks each cycle: the ports that need a visit at the start
+	 * and the end of each cycle (MIDI ones; audio ports fetch their buffers when asked) */
+	struct CyclePorts {
+		std::shared_ptr<Ports const> map;
+		std::vector<Port*> all;
+		std::vector<Port*> midi;
+	};
+
+	std::shared_ptr<Port> register_port (DataType, std::string const& portname, bool input, bool async, PortFlags);
+	std::shared_ptr<Ports const> ports_snapshot () const;
+	void set_ports (std::shared_ptr<Ports const>);
+	void update_input_meters (pframes_t);
+	void clear_input_meters ();
+
+	std::shared_ptr<AudioBackend> _backend;
+	mutable std::mutex _port_mutex; /* serialises register/unregister */
+	std::shared_ptr<Ports const> _ports;
+	/* Published for the process thread, which only reads it within a cycle. A replaced
+	 * list is freed here, outside the process thread, once no cycle can still use it:
+	 * at once when no cycle was running when it was replaced, else after that cycle. */
+	std::atomic<CyclePorts const*> _cycle_ports;
+	RetiredVersions<CyclePorts> _retired_cycle_ports; /* under _port_mutex */
+	CyclePorts const* _cycle; /* process thread only, within a cycle */
+	/* asked several times per route and cycle: no lookup through the TLS resolver */
+	static __thread bool _running_a_cycle __attribute__ ((tls_model ("initial-exec")));
+	std::mutex _retire_lock;
+	RetiredVersions<std::function<void ()>> _retired; /* under _retire_lock */
+	std::atomic<uint64_t> _cycle_serial;
+	/* posted at the end of a cycle, once per thread then waiting for it */
+	std::atomic<int> _cycle_end_waiters;
+	sem_t _cycle_ended;
+	pframes_t _cycle_nframes;
+	AudioBackend* _cycle_backend;
+
+	struct InputMeter {
+		PortHandle handle;
+		float peak;
+		InputMeter () : handle (0), peak (0) {}
+	};
+	mutable std::mutex _input_meter_lock;
+	std::map<std::string, InputMeter> _input_meters;
+	std::map<std::string, MidiPortInformation> _midi_port_info;
+	std::atomic<bool> _reset_meters;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,827 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/automatable.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/stripable.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/control/controls.h"
+
+using namespace VELMOR;
+
+/* ---- AutomationList */
+
+ZELT::Signal<void (AutomationList*)> AutomationList::AutomationListCreated;
+std::atomic<int> AutomationList::_n_in_use (0);
+
+AutomationList::AutomationList (Noktal::Parameter const& p, ParameterDescriptor const& d, Temporal::TimeDomain td)
+	: Noktal::ControlList (p, d, td)
+	, _state (Off)
+	, _touching (false)
+{
+	/* the natural style of the list is also its default */
+	if (d.toggled || d.enumeration || d.integer_step) {
+		set_default_interpolation (Discrete);
+		set_interpolation (Discrete);
+	} else if (d.type == GainAutomation || d.type == BusSendLevel || d.type == TrimAutomation || d.type == MainOutVolume) {
+		set_default_interpolation (Exponential);
+		set_interpolation (Exponential);
+	}
+	AutomationListCreated (this);
+}
+
+AutomationList::AutomationList (AutomationList const& o)
+	: Noktal::ControlList (o)
+	, _state (o._state.load ())
+	, _touching (false)
+{
+	if (_state != Off) {
+		++_n_in_use;
+	}
+}
+
+AutomationList::~AutomationList ()
+{
+	if (_state != Off) {
+		--_n_in_use;
+	}
+}
+
+std::shared_ptr<Noktal::ControlList>
+AutomationList::create (Noktal::Parameter const& p, Noktal::ParameterDescriptor const& d, Temporal::TimeDomain td) const
+{
+	ParameterDescriptor pd (p);
+	static_cast<Noktal::ParameterDescriptor&> (pd) = d;
+	return std::make_shared<AutomationList> (p, pd, td);
+}
+
+void
+AutomationList::set_automation_state (AutoState s)
+{
+	if (s == _state) {
+		return;
+	}
+	if (_state == Off) {
+		++_n_in_use;
+	} else if (s == Off) {
+		--_n_in_use;
+	}
+	_state = s;
+	automation_state_changed (s);
+	StateChanged ();
+}
+
+void
+AutomationList::start_touch (Temporal::timepos_t const& when)
+{
+	if (_state == Touch || _state == Latch) {
+		start_write_pass (when);
+	}
+	_touching = true;
+}
+
+void
+AutomationList::stop_touch (Temporal::timepos_t const& when)
+{
+	if (!_touching) {
+		return;
+	}
+	/* (the control keeps a latch touching while the transport rolls; when this is
+	 * called, the touch ends whatever the mode) */
+	_touching = false;
+	if ((_state == Touch || _state == Latch) && in_write_pass ()) {
+		write_pass_finished (when);
+	}
+}
+
+XMLNode&
+AutomationList::get_state () const
+{
+	XMLNode& node = Noktal::ControlList::get_state ();
+	node.set_name ("AutomationList");
+	node.set_property ("automation-id", automation_type_to_symbol ((AutomationType) parameter ().type ()));
+	node.set_property ("state", auto_state_to_string (_state == Write ? Touch : (AutoState) _state.load ()));
+	return node;
+}
+
+int
+AutomationList::set_state (XMLNode const& node, int version)
+{
+	/* a damaged node changes nothing, not even the state */
+	const int r = Noktal::ControlList::set_state (node, version);
+	if (r) {
+		return r;
+	}
+	std::string s;
+	if (node.get_property ("state", s)) {
+		AutoState as = string_to_auto_state (s);
+		/* a session never starts in write mode */
+		if (as == Write) {
+			as = Touch;
+		}
+		if (_state == Off && as != Off) {
+			++_n_in_use;
+		} else if (_state != Off && as == Off) {
+			--_n_in_use;
+		}
+		_state = as;
+	}
+	return r;
+}
+
+/* ---- AutomationControl */
+
+AutomationControl::AutomationControl (Session& s, Noktal::Parameter const& p, ParameterDescriptor const& desc,
+                                      std::shared_ptr<AutomationList> l, std::string const& name, ZELT::Controllable::Flag flags)
+	: ZELT::Controllable (name.empty () ? automation_type_to_symbol ((AutomationType) p.type ()) : name, flags)
+	, _session (s)
+	, _parameter (p)
+	, _desc (desc)
+	, _list (l)
+	, _user_value (desc.normal)
+{
+	if (desc.toggled) {
+		set_flag (ZELT::Controllable::Toggle);
+	}
+	if (!desc.is_linear () && desc.unit == ParameterDescriptor::DB) {
+		set_flag (ZELT::Controllable::GainLike);
+	}
+}
+
+AutomationControl::~AutomationControl ()
+{
+}
+
+void
+AutomationControl::set_list (std::shared_ptr<AutomationList> l)
+{
+	_list = l;
+}
+
+AutoState
+AutomationControl::automation_state () const
+{
+	return _list ? _list->automation_state () : Off;
+}
+
+void
+AutomationControl::set_automation_state (AutoState as)
+{
+	if (!_list || as == _list->automation_state ()) {
+		return;
+	}
+	_list->set_automation_state (as);
+	if (as == Write || ((as == Touch || as == Latch) && touching ())) {
+		if (_session.transport_rolling ()) {
+			_list->start_write_pass (Temporal::timepos_t (_session.audible_sample ()));
+		}
+	} else if (as == Play && !_list->empty ()) {
+		/* take the value of the list at once */
+		actually_set_value (_list->eval (Temporal::timepos_t (_session.transport_sample ())), ZELT::Controllable::NoGroup);
+	}
+	_session.set_dirty ();
+}
+
+void
+AutomationControl::start_touch (Temporal::timepos_t const& when)
+{
+	if (touching ()) {
+		return;
+	}
+	set_touching (true);
+	if (_list) {
+		_list->start_touch (when);
+		if (_list->automation_state () == Touch || _list->automation_state () == Latch) {
+			/* the value at the touch starts the written line */
+			if (_session.transport_rolling ()) {
+				_list->add (when, get_value (), false, true);
+			}
+		}
+	}
+	ZELT::Controllable::ControlTouched (std::weak_ptr<ZELT::Controllable> (shared_from_this ()));
+}
+
+void
+AutomationControl::stop_touch (Temporal::timepos_t const& when)
+{
+	if (!touching ()) {
+		return;
+	}
+	if (_list && _list->automation_state () == Latch && _session.transport_rolling ()) {
+		/* a latch holds until the transport stops */
+		return;
+	}
+	set_touching (false);
+	if (_list) {
+		_list->stop_touch (when);
+	}
+}
+
+bool
+AutomationControl::writable () const
+{
+	/* while automation plays, the user's value would be overwritten at once */
+	if (_list && _list->automation_state () == Play && !_list->empty ()) {
+		return false;
+	}
+	return true;
+}
+
+void
+AutomationControl::set_value (double val, ZELT::Controllable::GroupControlDisposition gcd)
+{
+	if (!writable ()) {
+		return;
+	}
+	val = _desc.clamp (val);
+	if (_group && _group->use_me (gcd)) {
+		_group->set_group_value (std::static_pointer_cast<AutomationControl> (shared_from_this ()), val);
+	} else {
+		actually_set_value (val, gcd);
+	}
+}
+
+double
+AutomationControl::get_value () const
+{
+	return _user_value;
+}
+
+void
+AutomationControl::actually_set_value (double val, ZELT::Controllable::GroupControlDisposition gcd)
+{
+	val = _desc.clamp (val);
+	const double old = _user_value.exchange (val);
+	maybe_write (val);
+	if (old != val) {
+		Changed (true, gcd);
+		if (!_session.loading () && !_session.deletion_in_progress ()) {
+			_session.set_dirty ();
+		}
+	}
+}
+
+void
+AutomationControl::maybe_write (double val)
+{
+	if (!_list || !_session.transport_rolling ()) {
+		return;
+	}
+	if (_list->automation_write ()) {
+		_list->add (Temporal::timepos_t (_session.audible_sample ()), val, true, true);
+	}
+}
+
+bool
+AutomationControl::played_value (samplepos_t start, double& val) const
+{
+	if (!_list || !automation_playback ()) {
+		return false;
+	}
+	bool ok = false;
+	const double v = _list->rt_safe_eval (Temporal::timepos_t (start), ok);
+	if (!ok) {
+		return false;
+	}
+	val = _desc.clamp (v);
+	return true;
+}
+
+void
+AutomationControl::automation_run (samplepos_t start, pframes_t)
+{
+	double val;
+	if (!played_value (start, val)) {
+		return;
+	}
+	if (_user_value.exchange (val) != val) {
+		automation_changed_value ();
+	}
+}
+
+bool
+AutomationControl::deliver_automation_change ()
+{
+	if (!_automation_change_pending.exchange (false, std::memory_order_acq_rel)) {
+		return false;
+	}
+	announce_automation_change ();
+	return true;
+}
+
+void
+AutomationControl::announce_automation_change ()
+{
+	Changed (false, ZELT::Controllable::NoGroup);
+}
+
+double
+AutomationControl::internal_to_interface (double i, bool rotary) const
+{
+	return _desc.to_interface ((float) i, rotary);
+}
+
+double
+AutomationControl::interface_to_internal (double i, bool rotary) const
+{
+	return _desc.from_interface ((float) i, rotary);
+}
+
+std::string
+AutomationControl::get_user_string () const
+{
+	char buf[64];
+	const double v = get_value ();
+	if (_desc.toggled) {
+		return v > 0 ? "on" : "off";
+	}
+	if (_desc.unit == ParameterDescriptor::DB) {
+		if (v <= 0) {
+			return "-inf";
+		}
+		snprintf (buf, sizeof (buf), "%.1f dB", accurate_coefficient_to_dB ((float) v));
+		return buf;
+	}
+	snprintf (buf, sizeof (buf), "%.2f", v);
+	return buf;
+}
+
+bool
+AutomationControl::push_group (std::shared_ptr<ControlGroup> cg)
+{
+	if (_group == cg) {
+		return false;
+	}
+	_group_stack.push_back (_group);
+	_group = cg;
+	return true;
+}
+
+bool
+AutomationControl::pop_group ()
+{
+	if (_group_stack.empty ()) {
+		_group.reset ();
+		return false;
+	}
+	_group = _group_stack.back ();
+	_group_stack.pop_back ();
+	return true;
+}
+
+AutomationControlList
+AutomationControl::grouped_controls () const
+{
+	if (_group && _group->active ()) {
+		return _group->controls ();
+	}
+	AutomationControlList l;
+	l.push_back (std::const_pointer_cast<AutomationControl> (std::static_pointer_cast<const AutomationControl> (shared_from_this ())));
+	return l;
+}
+
+void
+AutomationControl::commit_transaction (bool did_write)
+{
+	if (!_list || !did_write) {
+		return;
+	}
+	_list->write_pass_finished (Temporal::timepos_t (_session.transport_sample ()), Config ? Config->get_automation_thinning_factor () : 0.0);
+}
+
+XMLNode&
+AutomationControl::get_state () const
+{
+	XMLNode& node = ZELT::Controllable::get_state ();
+	node.set_property ("parameter", automation_type_to_symbol ((AutomationType) _parameter.type ()));
+	node.set_property ("value", get_save_value ());
+	if (_list && !_list->empty ()) {
+		node.add_child_nocopy (_list->get_state ());
+	} else if (_list && _list->automation_state () != Off) {
+		XMLNode& ln = _list->get_state ();
+		node.add_child_nocopy (ln);
+	}
+	return node;
+}
+
+int
+AutomationControl::set_state (XMLNode const& node, int version)
+{
+	ZELT::Controllable::set_state (node, version);
+	double v;
+	if (node.get_property ("value", v)) {
+		/* a loading value bypasses groups and write passes */
+		_user_value = _desc.clamp (v);
+	}
+	XMLNode* ln = node.child ("AutomationList");
+	if (ln && _list) {
+		_list->set_state (*ln, version);
+	}
+	return 0;
+}
+
+/* ---- SlavableAutomationControl */
+
+SlavableAutomationControl::SlavableAutomationControl (Session& s, Noktal::Parameter const& p, ParameterDescriptor const& desc,
+                                                      std::shared_ptr<AutomationList> l, std::string const& name, ZELT::Controllable::Flag flags)
+	: AutomationControl (s, p, desc, l, name, flags)
+{
+}
+
+SlavableAutomationControl::~SlavableAutomationControl ()
+{
+	/* no cycle walks the lists of a control that is going */
+	delete _master_list.exchange (nullptr);
+}
+
+void
+SlavableAutomationControl::publish_masters (RetiredVersions<MasterList>::Due& due)
+{
+	MasterList* ml = nullptr;
+	if (!_masters.empty ()) {
+		ml = new MasterList;
+		ml->controls.reserve (_masters.size ());
+		ml->slavable.reserve (_masters.size ());
+		for (auto const& m : _masters) {
+			std::shared_ptr<AutomationControl> sp = m.second.lock ();
+			if (sp) {
+				ml->controls.push_back (sp);
+				ml->slavable.push_back (dynamic_cast<SlavableAutomationControl const*> (sp.get ()));
+			}
+		}
+	}
+	_n_masters = _masters.size ();
+	_retired_master_lists.replace (_master_list, ml, _session.engine ());
+	ProcessState::changed ();
+	_retired_master_lists.take_due (_session.engine (), due);
+}
+
+void
+SlavableAutomationControl::add_master (std::shared_ptr<AutomationControl> m)
+{
+	if (!m || m.get () == this) {
+		return;
+	}
+	/* freed after the lock: the last hold on a master may go with an old list */
+	RetiredVersions<MasterList>::Due due;
+	{
+		std::lock_guard<std::mutex> lm (_master_lock);
+		if (_masters.find (m->id ()) != _masters.end ()) {
+			return;
+		}
+		_masters[m->id ()] = m;
+		auto c = std::make_shared<ZELT::ScopedConnection> ();
+		m->Changed.connect_same_thread (*c, [this] (bool from_self, ZELT::Controllable::GroupControlDisposition gcd) { master_changed (from_self, gcd); });
+		_master_connections[m->id ()] = c;
+		publish_masters (due);
+	}
+	master_changed (false, ZELT::Controllable::NoGroup);
+	MasterStatusChange ();
+}
+
+void
+SlavableAutomationControl::remove_master (std::shared_ptr<AutomationControl> m)
+{
+	if (!m) {
+		return;
+	}
+	RetiredVersions<MasterList>::Due due;
+	{
+		std::lock_guard<std::mutex> lm (_master_lock);
+		if (_masters.erase (m->id ()) == 0) {
+			return;
+		}
+		_master_connections.erase (m->id ());
+		publish_masters (due);
+	}
+	master_changed (false, ZELT::Controllable::NoGroup);
+	MasterStatusChange ();
+}
+
+void
+SlavableAutomationControl::clear_masters ()
+{
+	RetiredVersions<MasterList>::Due due;
+	{
+		std::lock_guard<std::mutex> lm (_master_lock);
+		if (_masters.empty ()) {
+			return;
+		}
+		_masters.clear ();
+		_master_connections.clear ();
+		publish_masters (due);
+	}
+	master_changed (false, ZELT::Controllable::NoGroup);
+	MasterStatusChange ();
+}
+
+bool
+SlavableAutomationControl::slaved_to (std::shared_ptr<AutomationControl> m) const
+{
+	std::lock_guard<std::mutex> lm (_master_lock);
+	return m && _masters.find (m->id ()) != _masters.end ();
+}
+
+bool
+SlavableAutomationControl::slaved () const
+{
+	return _n_masters.load (std::memory_order_relaxed) > 0;
+}
+
+std::vector<std::shared_ptr<AutomationControl>>
+SlavableAutomationControl::masters () const
+{
+	std::vector<std::shared_ptr<AutomationControl>> r;
+	std::lock_guard<std::mutex> lm (_master_lock);
+	for (auto const& m : _masters) {
+		auto sp = m.second.lock ();
+		if (sp) r.push_back (sp);
+	}
+	return r;
+}
+
+double
+SlavableAutomationControl::masters_value (MasterList const* ml) const
+{
+	const bool toggle = _desc.toggled;
+	double v = toggle ? 0.0 : 1.0;
+	if (!ml) {
+		return v;
+	}
+	const size_t n = ml->controls.size ();
+	for (size_t i = 0; i < n; ++i) {
+		SlavableAutomationControl const* sm = ml->slavable[i];
+		const double mv = sm ? sm->get_effective_value () : ml->controls[i]->get_value ();
+		if (toggle) {
+			if (mv > 0) v = 1.0;
+		} else {
+			v *= mv;
+		}
+	}
+	return v;
+}
+
+double
+SlavableAutomationControl::get_masters_value () const
+{
+	if (PortManager::in_cycle ()) {
+		/* the list stays until no cycle can see it (masters of masters alike) */
+		return masters_value (_master_list.load (std::memory_order_acquire));
+	}
+	/* elsewhere: the list is only replaced under the lock, so the one read under it
+	 * is not released while it is walked */
+	std::lock_guard<std::mutex> lm (_master_lock);
+	return masters_value (_master_list.load (std::memory_order_acquire));
+}
+
+double
+SlavableAutomationControl::get_effective_value () const
+{
+	const double own = AutomationControl::get_value ();
+	if (!slaved ()) {
+		return own;
+	}
+	if (_desc.toggled) {
+		return (own > 0 || get_masters_value () > 0) ? 1.0 : 0.0;
+	}
+	return own * get_masters_value ();
+}
+
+void
+SlavableAutomationControl::master_changed (bool, ZELT::Controllable::GroupControlDisposition gcd)
+{
+	/* our effective value moved: tell the views */
+	Changed (false, gcd);
+}
+
+XMLNode&
+SlavableAutomationControl::get_state () const
+{
+	return AutomationControl::get_state ();
+}
+
+int
+SlavableAutomationControl::set_state (XMLNode const& node, int version)
+{
+	return AutomationControl::set_state (node, version);
+}
+
+/* ---- ControlGroup */
+
+ControlGroup::ControlGroup (Noktal::Parameter p)
+	: _parameter (p), _active (true), _mode (0)
+{
+}
+
+ControlGroup::~ControlGroup ()
+{
+	clear ();
+}
+
+int
+ControlGroup::add_control (std::shared_ptr<AutomationControl> ac, bool push)
+{
+	if (!ac || ac->parameter () != _parameter) {
+		return -1;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		if (!_controls.insert (std::make_pair (ac->id (), ac)).second) {
+			return -1;
+		}
+	}
+	if (push) {
+		ac->push_group (shared_from_this ());
+	} else {
+		ac->_group = shared_from_this ();
+	}
+	return 0;
+}
+
+int
+ControlGroup::remove_control (std::shared_ptr<AutomationControl> ac, bool pop)
+{
+	if (!ac) {
+		return -1;
+	}
+	size_t erased;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		erased = _controls.erase (ac->id ());
+	}
+	if (!erased) {
+		return -1;
+	}
+	if (pop) {
+		ac->pop_group ();
+	} else if (ac->_group.get () == this) {
+		ac->_group.reset ();
+	}
+	return 0;
+}
+
+void
+ControlGroup::pop_all ()
+{
+	clear (true);
+}
+
+void
+ControlGroup::clear (bool pop)
+{
+	std::map<ZELT::ID, std::shared_ptr<AutomationControl>> c;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		c.swap (_controls);
+	}
+	for (auto& i : c) {
+		if (pop) {
+			i.second->pop_group ();
+		} else if (i.second->_group.get () == this) {
+			i.second->_group.reset ();
+		}
+	}
+}
+
+void
+ControlGroup::fill_from_stripable_list (std::list<std::shared_ptr<Stripable>>& sl, Noktal::Parameter const& p)
+{
+	for (auto const& s : sl) {
+		std::shared_ptr<AutomationControl> ac;
+		switch ((AutomationType) p.type ()) {
+		case GainAutomation: ac = s->gain_control (); break;
+		case TrimAutomation: ac = s->trim_control (); break;
+		case MuteAutomation: ac = s->mute_control (); break;
+		case SoloAutomation: ac = s->solo_control (); break;
+		case RecEnableAutomation: ac = s->rec_enable_control (); break;
+		case MonitoringAutomation: ac = s->monitoring_control (); break;
+		default: ac = s->automation_control_recurse (p); break;
+		}
+		if (ac) {
+			add_control (ac, true);
+		}
+	}
+}
+
+AutomationControlList
+ControlGroup::controls () const
+{
+	AutomationControlList l;
+	std::lock_guard<std::mutex> lm (_lock);
+	for (auto const& i : _controls) l.push_back (i.second);
+	return l;
+}
+
+size_t
+ControlGroup::size () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _controls.size ();
+}
+
+void
+ControlGroup::set_active (bool yn)
+{
+	_active = yn;
+}
+
+bool
+ControlGroup::use_me (ZELT::Controllable::GroupControlDisposition gcd) const
+{
+	switch (gcd) {
+	case ZELT::Controllable::InverseGroup:
+		return !_active;
+	case ZELT::Controllable::UseGroup:
+		return _active;
+	default:
+		return false;
+	}
+}
+
+void
+ControlGroup::set_group_value (std::shared_ptr<AutomationControl> control, double val)
+{
+	for (auto const& c : controls ()) {
+		c->actually_set_value (val, ZELT::Controllable::ForGroup);
+	}
+	if (_controls.find (control->id ()) == _controls.end ()) {
+		control->actually_set_value (val, ZELT::Controllable::ForGroup);
+	}
+}
+
+void
+ControlGroup::start_touch (Temporal::timepos_t const& when)
+{
+	for (auto const& c : controls ()) c->start_touch (when);
+}
+
+void
+ControlGroup::stop_touch (Temporal::timepos_t const& when)
+{
+	for (auto const& c : controls ()) c->stop_touch (when);
+}
+
+/* ---- GainControlGroup */
+
+GainControlGroup::GainControlGroup (AutomationType t)
+	: ControlGroup (Noktal::Parameter (t))
+{
+}
+
+gain_t
+GainControlGroup::get_max_factor (gain_t factor)
+{
+	for (auto const& c : controls ()) {
+		const gain_t g = c->get_value ();
+		if (g <= 0) continue;
+		const gain_t maxf = (gain_t) (c->upper () / g);
+		factor = std::min (factor, maxf);
+	}
+	return factor;
+}
+
+gain_t
+GainControlGroup::get_min_factor (gain_t factor)
+{
+	for (auto const& c : controls ()) {
+		const gain_t g = c->get_value ();
+		if (g <= 0) continue;
+		/* never below -inf: the smallest usable gain is about -318 dB */
+		const gain_t minf = 1e-15f / g;
+		factor = std::max (factor, minf);
+	}
+	return factor;
+}
+
+void
+GainControlGroup::set_group_value (std::shared_ptr<AutomationControl> control, double val)
+{
+	if (!(mode () & Relative)) {
+		ControlGroup::set_group_value (control, val);
+		return;
+	}
+	const gain_t usable = (gain_t) control->get_value ();
+	if (usable <= 0) {
+		/* from -inf there is no ratio: set everyone to the value */
+		ControlGroup::set_group_value (control, val);
+		return;
+	}
+	gain_t factor = (gain_t) (val / usable);
+	if (factor > 1) {
+		factor = get_max_factor (factor);
+	} else if (factor < 1) {
+		factor = get_min_factor (factor);
+	}
+	if (factor == 1) {
+		return;
+	}
+	for (auto const& c : controls ()) {
+		const double nv = c->get_value () * factor;
+		c->actually_set_value (nv, ZELT::Controllable::ForGroup);
+	}
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "zelt/controllable.h"
+#include "temporal/timeline.h"
+
+#include "velmor/util/types.h"
+#include "velmor/control/automation_types.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/process/process_state.h"
+#include "velmor/process/retired_versions.h"
+
+namespace VELMOR {
+
+class Session;
+class ControlGroup;
+class AutomationControl;
+
+typedef std::list<std::shared_ptr<AutomationControl>> AutomationControlList;
+typedef std::set<std::shared_ptr<AutomationControl>> AutomationControlSet;
+
+/* A control of a route, send, plug-in or VCA: a value with a range, an
+ * optional automation list and membership in a group. */
+class AutomationControl : public ZELT::Controllable
+{
+public:
+	AutomationControl (Session&, Noktal::Parameter const&, ParameterDescriptor const&,
+	                   std::shared_ptr<AutomationList> l = std::shared_ptr<AutomationList> (),
+	                   std::string const& name = "", ZELT::Controllable::Flag flags = ZELT::Controllable::Flag (0));
+	~AutomationControl ();
+
+	Noktal::Parameter const& parameter () const { return _parameter; }
+	ParameterDescriptor const& desc () const { return _desc; }
+	AutomationType automation_type () const { return (AutomationType) _parameter.type (); }
+
+	std::shared_ptr<AutomationList> alist () const { return _list; }
+	void set_list (std::shared_ptr<AutomationList>);
+
+	AutoState automation_state () const;
+	void set_automation_state (AutoState);
+	bool automation_playback () const { return _list && _list->automation_playback () && !_list->empty (); }
+	bool automation_write () const { return _list && _list->automation_write (); }
+
+	void start_touch (Temporal::timepos_t const&);
+	void stop_touch (Temporal::timepos_t const&);
+
+	/* Controllable */
+	void set_value (double val, ZELT::Controllable::GroupControlDisposition gcd) override;
+	double get_value () const override;
+	double lower () const override { return _desc.lower; }
+	double upper () const override { return _desc.upper; }
+	double normal () const override { return _desc.normal; }
+	double internal_to_interface (double i, bool rotary = false) const override;
+	double interface_to_internal (double i, bool rotary = false) const override;
+	std::string get_user_string () const override;
+
+	/* Whether the user may set the value now (false while automation plays). */
+	virtual bool writable () const;
+	/* Set without any group or writability check (automation, groups, undo). */
+	void set_value_unchecked (double val) { actually_set_value (val, ZELT::Controllable::NoGroup); }
+
+	/* Process thread: follow automation for the cycle starting at `start`.
+	 * A value changed here is not announced at once: `Changed` is emitted
+	 * later, once per control, by `deliver_automation_change` on a thread
+	 * that may block (listeners take locks and touch the GUI). */
+	virtual void automation_run (samplepos_t start, pframes_t nframes);
+	/* Whether automation playback changed the value since the last delivery. */
+	bool automation_change_pending () const { return _automation_change_pending.load (std::memory_order_relaxed); }
+	/* Not the process thread: emits the `Changed` that automation playback
+	 * held back. True when there was one. */
+	bool deliver_automation_change ();
+
+	std::shared_ptr<ControlGroup> group () const { return _group; }
+	bool push_group (std::shared_ptr<ControlGroup>);
+	bool pop_group ();
+	/* The controls that a change of this one reaches through its group (with itself). */
+	AutomationControlList grouped_controls () const;
+
+	/* For an automation write pass. */
+	void commit_transaction (bool did_write);
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	Session& session () const { return _session; }
+
+	/* The value last set (also while masters change the effective value). */
+	double user_double () const { return _user_value; }
+
+protected:
+	friend class ControlGroup;
+	friend class GainControlGroup;
+	friend class Session;
+
+	virtual void actually_set_value (double val, ZELT::Controllable::GroupControlDisposition);
+	/* Record the value into the list when writing. */
+	void maybe_write (double val);
+	/* Process thread: automation playback changed the value; `Changed` follows later. */
+	void automation_changed_value () { _automation_change_pending.store (true, std::memory_order_release); }
+	/* Process thread: the value the playing list holds at `start`; false when
+	 * nothing plays (or the list is busy being edited). */
+	bool played_value (samplepos_t start, double& val) const;
+	/* the same for an on/off control */
+	bool played_toggle (samplepos_t start, bool& yn) const
+	{
+		double v;
+		if (!played_value (start, v)) {
+			return false;
+		}
+		yn = v >= 0.5;
+		return true;
+	}
+	/* Not the process thread: announces a value that automation playback set.
+	 * Controls whose changes reach beyond themselves (mute, solo) do here what
+	 * a user's change does. */
+	virtual void announce_automation_change ();
+
+	Session& _session;
+	Noktal::Parameter _parameter;
+	ParameterDescriptor _desc;
+	std::shared_ptr<AutomationList> _list;
+	std::shared_ptr<ControlGroup> _group;
+	StateAtomic<double> _user_value; /* every change counts for the process state */
+	std::vector<std::shared_ptr<ControlGroup>> _group_stack;
+	std::atomic<bool> _automation_change_pending { false };
+};
+
+/* A control whose effective value also depends on master controls (VCAs). */
+class SlavableAutomationControl : public AutomationControl
+{
+public:
+	SlavableAutomationControl (Session&, Noktal::Parameter const&, ParameterDescriptor const&,
+	                           std::shared_ptr<AutomationList> l = std::shared_ptr<AutomationList> (),
+	                           std::string const& name = "", ZELT::Controllable::Flag flags = ZELT::Controllable::Flag (0));
+	~SlavableAutomationControl ();
+
+	void add_master (std::shared_ptr<AutomationControl>);
+	void remove_master (std::shared_ptr<AutomationControl>);
+	void clear_masters ();
+	bool slaved_to (std::shared_ptr<AutomationControl>) const;
+	bool slaved () const;
+	std::vector<std::shared_ptr<AutomationControl>> masters () const;
+
+	/* The product (gain) or "any" (toggles) of the masters' effective values.
+	 * On the process thread this takes no lock and allocates nothing. */
+	double get_masters_value () const;
+	/* own value combined with the masters' */
+	double get_effective_value () const;
+
+	ZELT::Signal<void ()> MasterStatusChange;
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+protected:
+	virtual void master_changed (bool from_self, ZELT::Controllable::GroupControlDisposition);
+	mutable std::mutex _master_lock;
+	std::map<ZELT::ID, std::weak_ptr<AutomationControl>> _masters;
+	/* how many masters, readable without the lock (the process thread asks every cycle) */
+	std::atomic<size_t> _n_masters { 0 };
+	std::map<ZELT::ID, std::shared_ptr<ZELT::ScopedConnection>> _master_connections;
+
+private:
+	/* The masters as a whole, for reading without the lock: a new list replaces the
+	 * old one (under _master_lock) at each change; a cycle that started before keeps
+	 * walking the old one, which goes only once no cycle can still see it. */
+	struct MasterList {
+		std::vector<std::shared_ptr<AutomationControl>> controls; /* keeps them alive */
+		/* per control, itself when it has masters of its own (VCAs of VCAs), else null */
+		std::vector<SlavableAutomationControl const*> slavable;
+	};
+	double masters_value (MasterList const*) const;
+	/* under _master_lock: publish the list of _masters; old lists that are due go to `due` */
+	void publish_masters (RetiredVersions<MasterList>::Due& due);
+	std::atomic<MasterList const*> _master_list { nullptr };
+	RetiredVersions<MasterList> _retired_master_lists; /* under _master_lock */
+};
+
+/* Controls that move together (route groups, selections). */
+class ControlGroup : public std::enable_shared_from_this<ControlGroup>
+{
+public:
+	enum Mode {
+		Relative = 0x1,
+		Inverted = 0x2
+	};
+
+	ControlGroup (Noktal::Parameter p);
+	virtual ~ControlGroup ();
+
+	int add_control (std::shared_ptr<AutomationControl>, bool push = false);
+	int remove_control (std::shared_ptr<AutomationControl>, bool pop = false);
+	void pop_all ();
+	void clear (bool pop = false);
+	void fill_from_stripable_list (std::list<std::shared_ptr<class Stripable>>&, Noktal::Parameter const&);
+
+	AutomationControlList controls () const;
+	size_t size () const;
+
+	void set_active (bool);
+	bool active () const { return _active; }
+	void set_mode (Mode m) { _mode = m; }
+	Mode mode () const { return (Mode) _mode.load (); }
+	bool use_me (ZELT::Controllable::GroupControlDisposition gcd) const;
+
+	Noktal::Parameter const& parameter () const { return _parameter; }
+
+	/* Applies a value that one member received to all members. */
+	virtual void set_group_value (std::shared_ptr<AutomationControl>, double val);
+	virtual void pre_realtime_queue_stuff (double val) {}
+
+	void start_touch (Temporal::timepos_t const&);
+	void stop_touch (Temporal::timepos_t const&);
+
+protected:
+	Noktal::Parameter _parameter;
+	mutable std::mutex _lock;
+	std::map<ZELT::ID, std::shared_ptr<AutomationControl>> _controls;
+	std::atomic<bool> _active;
+	std::atomic<int> _mode;
+};
+
+/* A gain group: relative changes keep the members' differences, limited so
+ * that no member goes below zero or above its maximum. */
+class GainControlGroup : public ControlGroup
+{
+public:
+	GainControlGroup (AutomationType t = GainAutomation);
+	void set_group_value (std::shared_ptr<AutomationControl>, double val) override;
+
+private:
+	gain_t get_max_factor (gain_t);
+	gain_t get_min_factor (gain_t);
+};
+
+} /* namespace VELMOR */

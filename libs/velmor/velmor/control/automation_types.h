@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <cmath>
+#include <string>
+
+#include "noktal/parameter.h"
+#include "noktal/parameter_descriptor.h"
+
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+/* Kinds of automatable parameters; the numbers are kept in saved state. */
+enum AutomationType {
+	NullAutomation = 0,
+	GainAutomation = 1,
+	PanAzimuthAutomation,
+	PanElevationAutomation,
+	PanWidthAutomation,
+	PanFrontBackAutomation,
+	PanLFEAutomation,
+	PluginAutomation,
+	PluginPropertyAutomation,
+	SoloAutomation,
+	SoloIsolateAutomation,
+	SoloSafeAutomation,
+	MuteAutomation,
+	MidiCCAutomation,
+	MidiPgmChangeAutomation,
+	MidiPitchBenderAutomation,
+	MidiChannelPressureAutomation,
+	MidiNotePressureAutomation,
+	MidiSystemExclusiveAutomation,
+	FadeInAutomation,
+	FadeOutAutomation,
+	EnvelopeAutomation,
+	RecEnableAutomation,
+	RecSafeAutomation,
+	TrimAutomation,
+	PhaseAutomation,
+	MonitoringAutomation,
+	BusSendLevel,
+	BusSendEnable,
+	MainOutVolume,
+	SurroundSendLevel,
+	InsertReturnLevel,
+	PanSurroundX,
+	PanSurroundY,
+	PanSurroundZ,
+	PanSurroundSize,
+	PanSurroundSnap,
+	PanSurroundElevationEnable,
+	PanSurroundZones,
+	PanSurroundRamp,
+	SendLevelAutomation,
+	SendEnableAutomation,
+	SendAzimuthAutomation
+};
+
+/* The range, law and presentation of a parameter. */
+struct ParameterDescriptor : public Noktal::ParameterDescriptor
+{
+	enum Unit {
+		NONE,
+		DB,
+		MIDI_NOTE,
+		HZ
+	};
+
+	ParameterDescriptor ();
+	ParameterDescriptor (Noktal::Parameter const&);
+
+	std::string label;
+	std::string print_fmt;
+	Unit unit;
+	float smallstep;
+	float largestep;
+	bool sr_dependent;
+	bool enumeration;
+	bool inline_ctrl;
+	uint32_t display_priority;
+	AutomationType type;
+
+	/* The value as the position of a fader or knob (0..1), and back. */
+	float to_interface (float val, bool rotary = false) const;
+	float from_interface (float fraction, bool rotary = false) const;
+	bool is_linear () const;
+	float compute_delta (float from, float to) const;
+	float apply_delta (float val, float delta) const;
+
+	/* Note names for a MIDI note number ("C4" is 60), and back (-1 when not a note). */
+	static std::string midi_note_name (uint8_t note, bool translate = true);
+	static uint8_t midi_note_num (std::string const& name);
+
+	void update_steps ();
+};
+
+/* Text name of an automation type as written in saved state ("gain", "mute", ...). */
+std::string auto_state_to_string (AutoState);
+AutoState string_to_auto_state (std::string const&);
+std::string automation_type_to_symbol (AutomationType);
+AutomationType automation_type_from_symbol (std::string const&);
+
+/* Gain law of faders. */
+double gain_to_slider_position (gain_t g);
+gain_t slider_position_to_gain (double pos);
+double gain_to_slider_position_with_max (double g, double max_gain = 2.0);
+double slider_position_to_gain_with_max (double pos, double max_gain = 2.0);
+
+inline float
+dB_to_coefficient (float dB)
+{
+	return dB > -318.8f ? powf (10.0f, dB * 0.05f) : 0.0f;
+}
+
+inline float
+fast_coefficient_to_dB (float coeff)
+{
+	return 20.0f * log10f (coeff);
+}
+
+inline float
+accurate_coefficient_to_dB (float coeff)
+{
+	return 20.0f * log10f (coeff);
+}
+
+} /* namespace VELMOR */

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "zelt/signals.h"
+#include "zelt/stateful.h"
+
+#include "velmor/util/types.h"
+#include "velmor/process/process_state.h"
+
+namespace VELMOR {
+
+class Session;
+
+/* Where a route's mute acts, and the mute state as the processors see it. */
+class MuteMaster : public ZELT::Stateful
+{
+public:
+	enum MutePoint {
+		PreFader  = 0x1,
+		PostFader = 0x2,
+		Listen    = 0x4,
+		Main      = 0x8,
+		SurroundSend = 0x10,
+		AllPoints = (PreFader | PostFader | Listen | Main | SurroundSend)
+	};
+
+	MuteMaster (Session& s, std::string const& name);
+	~MuteMaster () {}
+
+	bool muted_by_self () const { return _muted_by_self && (_mute_point != MutePoint (0)); }
+	bool muted_by_self_at (MutePoint mp) const { return _muted_by_self && (_mute_point & mp); }
+	bool muted_by_others_soloing_at (MutePoint) const;
+	bool muted_by_masters () const { return _muted_by_masters; }
+	bool muted_by_masters_at (MutePoint mp) const { return _muted_by_masters && (_mute_point & mp); }
+
+	/* The gain that the processor at mp applies for the mute state. */
+	gain_t mute_gain_at (MutePoint) const;
+
+	void set_muted_by_self (bool yn) { _muted_by_self = yn; }
+	void set_muted_by_masters (bool yn) { _muted_by_masters = yn; }
+	void set_soloed_by_self (bool yn) { _soloed_by_self = yn; }
+	void set_soloed_by_others (bool yn) { _soloed_by_others = yn; }
+	void set_solo_ignore (bool yn) { _solo_ignore = yn; }
+
+	void mute_at (MutePoint);
+	void unmute_at (MutePoint);
+	void set_mute_points (std::string const& mute_point);
+	void set_mute_points (MutePoint);
+	MutePoint mute_points () const { return (MutePoint) _mute_point.load (); }
+
+	ZELT::Signal<void ()> MutePointChanged;
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	static std::string mute_points_to_string (MutePoint);
+	static MutePoint string_to_mute_points (std::string const&);
+
+private:
+	Session& _session;
+	/* what the mute gain follows: every change counts for the process state */
+	StateAtomic<int> _mute_point;
+	StateAtomic<bool> _muted_by_self;
+	StateAtomic<bool> _soloed_by_self;
+	StateAtomic<bool> _soloed_by_others;
+	StateAtomic<bool> _muted_by_masters;
+	StateAtomic<bool> _solo_ignore;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,2 @@
+#pragma once
+#include "velmor/control/controls.h"

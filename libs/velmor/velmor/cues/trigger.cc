@@ -1,0 +1,1216 @@
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include "zelt/xml.h"
+
+#include "temporal/tempo_map.h"
+
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
+#include "velmor/media/file_source.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/cues/trigger.h"
+#include "velmor/util/utils.h"
+
+using namespace VELMOR;
+
+ZELT::Signal<void (Trigger*)> Trigger::TriggerArmChanged;
+
+namespace {
+
+/* samples over which a clip cut short fades out (no click) */
+const samplecnt_t stop_fade_samples = 64;
+
+bool
+negative_offset (Temporal::BBT_Offset const& q)
+{
+	return q.bars < 0 || (q.bars == 0 && q.beats < 0) || (q.bars == 0 && q.beats == 0 && q.ticks < 0);
+}
+
+/* Reads [offset, offset + length) of a sound file (all its channels; length
+ * < 0: to the end), converted to `rate`. Null when the file holds nothing. */
+TriggerData*
+read_sound_file (std::string const& path, samplepos_t offset, samplecnt_t length, samplecnt_t rate)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		return nullptr;
+	}
+	if (info.channels <= 0 || info.frames <= 0 || offset >= info.frames) {
+		sf_close (sf);
+		return nullptr;
+	}
+	offset = std::max<samplepos_t> (0, offset);
+	sf_count_t n = info.frames - offset;
+	if (length >= 0) {
+		n = std::min<sf_count_t> (n, length);
+	}
+	if (n <= 0 || sf_seek (sf, offset, SEEK_SET) < 0) {
+		sf_close (sf);
+		return nullptr;
+	}
+	const double ratio = rate > 0 && info.samplerate != rate ? (double) rate / info.samplerate : 1.0;
+	std::vector<std::vector<Sample>> chans ((size_t) info.channels);
+	for (auto& c : chans) {
+		c.reserve ((size_t) (n * ratio) + 1);
+	}
+	const SoundFileRead r = read_sound_file_channels (
+	        sf, info.channels, n, ratio, SRC_SINC_MEDIUM_QUALITY,
+	        [&] (int c, float const* data, int64_t k) {
+		        chans[c].insert (chans[c].end (), data, data + k);
+		        return true;
+	        },
+	        [] (int64_t) { return true; });
+	sf_close (sf);
+	size_t len = chans[0].size ();
+	for (auto const& c : chans) {
+		len = std::min (len, c.size ());
+	}
+	if (r != SoundFileRead::Done || len == 0) {
+		return nullptr;
+	}
+	TriggerData* td = new TriggerData;
+	td->length = (samplecnt_t) len;
+	for (auto& c : chans) {
+		c.resize (len);
+	}
+	td->channels.swap (chans);
+	return td;
+}
+
+} // namespace
+
+std::string
+VELMOR::cue_marker_name (int32_t index)
+{
+	if (index == INT32_MAX || index < 0) {
+		/* the cue that stops all cues */
+		return std::string ();
+	}
+	if (index < 26) {
+		return std::string (1, (char) ('A' + index));
+	}
+	return std::to_string (index + 1);
+}
+
+/* ---- Trigger */
+
+Trigger::Trigger (TriggerBox& b, uint32_t index)
+	: _box (b)
+	, _index (index)
+	, _launch_style (OneShot)
+	, _q_bars (1)
+	, _q_beats (0)
+	, _q_ticks (0)
+	, _gain (1.0f)
+	, _state (Stopped)
+	, _length (0)
+	, _nchannels (0)
+	, _shown_pos (0)
+	, _pending_data (nullptr)
+	, _pending_clear (false)
+	, _bangs (0)
+	, _unbangs (0)
+	, _stop_request (0)
+	, _armed (false)
+	, _pending_capture (nullptr)
+	, _capture_duration (0)
+	, _data (nullptr)
+	, _capture (nullptr)
+	, _capture_pos (0)
+	, _capturing (false)
+	, _play_pos (0)
+	, _started_at (-1)
+	, _held (false)
+	, _rt_state (Stopped)
+	, _fade_pos (0)
+	, _current (nullptr)
+	, _captured (false)
+{
+	for (int i = 0; i < retire_slots; ++i) {
+		_retired[i].store (nullptr);
+	}
+}
+
+Trigger::~Trigger ()
+{
+	/* the box is gone from the process thread by now */
+	collect_garbage ();
+	delete _pending_data.exchange (nullptr);
+	delete _pending_capture.exchange (nullptr);
+	delete _capture;
+	delete _data;
+}
+
+std::string
+Trigger::name () const
+{
+	std::lock_guard<std::mutex> lm (_settings_lock);
+	return _name;
+}
+
+void
+Trigger::set_name (std::string const& n)
+{
+	{
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		if (n == _name) {
+			return;
+		}
+		_name = n;
+	}
+	PropertyChanged ();
+}
+
+void
+Trigger::set_launch_style (LaunchStyle s)
+{
+	if (s < OneShot || s > Repeat || s == _launch_style.load ()) {
+		return;
+	}
+	_launch_style.store (s);
+	PropertyChanged ();
+}
+
+Temporal::BBT_Offset
+Trigger::quantization () const
+{
+	return Temporal::BBT_Offset (_q_bars.load (), _q_beats.load (), _q_ticks.load ());
+}
+
+void
+Trigger::set_quantization (Temporal::BBT_Offset const& q)
+{
+	/* the process thread may read the three parts of a grid being changed:
+	 * each part alone is a usable grid, so it takes effect a cycle later at worst */
+	_q_bars.store (q.bars);
+	_q_beats.store (q.beats);
+	_q_ticks.store (q.ticks);
+	PropertyChanged ();
+}
+
+void
+Trigger::set_gain (gain_t g)
+{
+	if (g < 0 || g == _gain.load ()) {
+		return;
+	}
+	_gain.store (g);
+	PropertyChanged ();
+}
+
+std::string
+Trigger::path () const
+{
+	std::lock_guard<std::mutex> lm (_settings_lock);
+	return _path;
+}
+
+bool
+Trigger::can_retire () const
+{
+	for (int i = 0; i < retire_slots; ++i) {
+		if (!_retired[i].load ()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool
+Trigger::retire (TriggerData* d)
+{
+	if (!d) {
+		return true;
+	}
+	for (int i = 0; i < retire_slots; ++i) {
+		TriggerData* expected = nullptr;
+		if (_retired[i].compare_exchange_strong (expected, d)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+Trigger::collect_garbage ()
+{
+	std::lock_guard<std::mutex> lm (_garbage_lock);
+	for (int i = 0; i < retire_slots; ++i) {
+		delete _retired[i].exchange (nullptr);
+	}
+}
+
+void
+Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files)
+{
+	_box.collect_garbage ();
+	{
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		_path = path;
+		_file_offset = offset;
+		_file_length = length;
+		_region_files = region_files;
+	}
+	_captured.store (false);
+	_pending_clear.store (false);
+	/* a clip handed over before but never picked up is ours to free */
+	delete _pending_data.exchange (d);
+	_length.store (d ? d->length : 0);
+	_nchannels.store (d ? (uint32_t) d->channels.size () : 0);
+	_box.wake ();
+	PropertyChanged ();
+}
+
+int
+Trigger::load_files (std::vector<std::string> const& files, samplepos_t offset, samplecnt_t length)
+{
+	const samplecnt_t rate = _box.session ().sample_rate ();
+	TriggerData* td = nullptr;
+	if (files.size () == 1) {
+		td = read_sound_file (files.front (), offset, length, rate);
+	} else {
+		/* one file per channel (a region's sources) */
+		for (auto const& f : files) {
+			TriggerData* one = read_sound_file (f, offset, length, rate);
+			if (!one) {
+				delete td;
+				return -1;
+			}
+			if (!td) {
+				td = one;
+				td->channels.resize (1);
+				continue;
+			}
+			one->channels[0].resize ((size_t) td->length, 0.f);
+			td->channels.push_back (std::move (one->channels[0]));
+			delete one;
+		}
+	}
+	if (!td) {
+		return -1;
+	}
+	hand_over (td, files.size () == 1 ? files.front () : std::string (), offset, length, files.size () == 1 ? std::vector<std::string> () : files);
+	return 0;
+}
+
+int
+Trigger::set_from_path (std::string const& path)
+{
+	if (_box.data_type () != DataType::AUDIO || path.empty ()) {
+		return -1;
+	}
+	if (load_files (std::vector<std::string> (1, path), 0, -1)) {
+		return -1;
+	}
+	set_name (basename_nosuffix (path));
+	return 0;
+}
+
+int
+Trigger::set_region (std::shared_ptr<Region> r)
+{
+	std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r);
+	if (!ar || _box.data_type () != DataType::AUDIO) {
+		return -1;
+	}
+	const samplecnt_t len = ar->length_samples ();
+	const uint32_t nch = ar->n_channels ();
+	if (len <= 0 || nch == 0) {
+		return -1;
+	}
+	TriggerData* td = new TriggerData;
+	td->length = len;
+	td->channels.assign (nch, std::vector<Sample> ((size_t) len, 0.f));
+	for (uint32_t c = 0; c < nch; ++c) {
+		ar->read (td->channels[c].data (), 0, len, c);
+	}
+	/* where the clip lives on disk, so that it comes back with the session */
+	std::vector<std::string> files;
+	for (uint32_t c = 0; c < nch; ++c) {
+		std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (ar->audio_source (c));
+		if (!fs) {
+			files.clear ();
+			break;
+		}
+		files.push_back (fs->path ());
+	}
+	if (files.size () == 1) {
+		hand_over (td, files.front (), ar->start_sample (), len, std::vector<std::string> ());
+	} else {
+		hand_over (td, std::string (), ar->start_sample (), len, files);
+	}
+	set_name (ar->name ());
+	return 0;
+}
+
+void
+Trigger::clear ()
+{
+	_box.collect_garbage ();
+	{
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		_path.clear ();
+		_region_files.clear ();
+		_file_offset = 0;
+		_file_length = -1;
+		_name.clear ();
+	}
+	delete _pending_data.exchange (nullptr);
+	_captured.store (false);
+	_pending_clear.store (true);
+	_length.store (0);
+	_nchannels.store (0);
+	_box.wake ();
+	PropertyChanged ();
+}
+
+void
+Trigger::bang (float)
+{
+	_bangs.fetch_add (1);
+	_box.wake ();
+}
+
+void
+Trigger::unbang ()
+{
+	_unbangs.fetch_add (1);
+	_box.wake ();
+}
+
+void
+Trigger::request_stop ()
+{
+	int expected = 0;
+	_stop_request.compare_exchange_strong (expected, 1);
+	_box.wake ();
+}
+
+void
+Trigger::stop_immediately ()
+{
+	_stop_request.store (2);
+	_box.wake ();
+}
+
+double
+Trigger::position_as_fraction () const
+{
+	const samplecnt_t len = _length.load ();
+	if (len <= 0 || state () < Running) {
+		return 0.0;
+	}
+	return std::min (1.0, (double) _shown_pos.load () / len);
+}
+
+void
+Trigger::arm (Temporal::BBT_Offset const& duration)
+{
+	if (_box.data_type () != DataType::AUDIO) {
+		return;
+	}
+	/* one slot of a box records at a time */
+	for (uint32_t i = 0; i < _box.count (); ++i) {
+		TriggerPtr t = _box.trigger (i);
+		if (t.get () != this && t->armed ()) {
+			t->disarm ();
+		}
+	}
+	Route* r = _box.route ();
+	const uint32_t nin = std::max<uint32_t> (1, r ? r->n_inputs ().n_audio () : 1);
+	const samplecnt_t rate = _box.session ().sample_rate ();
+	samplecnt_t dur = 0;
+	if (!negative_offset (duration) && !duration.is_zero ()) {
+		/* the duration at the present tempo */
+		Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
+		const Temporal::Beats q = tm->meter_at (Temporal::superclock_t (0)).to_quarters (duration);
+		dur = (samplecnt_t) llrint (q.to_double () * tm->tempo_at (Temporal::superclock_t (0)).samples_per_quarter_note ((int) rate));
+	}
+	const samplecnt_t space = dur > 0 ? dur : (samplecnt_t) max_capture_seconds * rate;
+
+	TriggerData* cap = new TriggerData;
+	cap->channels.assign (nin, std::vector<Sample> ((size_t) space, 0.f));
+	cap->length = 0;
+	cap->input.reset (new BufferSet);
+	cap->input->ensure_buffers (ChanCount (DataType::AUDIO, nin), std::max<size_t> (8192, _box.session ().get_block_size ()));
+
+	_box.collect_garbage ();
+	_capture_duration.store (dur);
+	delete _pending_capture.exchange (cap);
+	_armed.store (true);
+	_box.wake ();
+	TriggerArmChanged (this);
+}
+
+void
+Trigger::disarm ()
+{
+	if (!_armed.exchange (false)) {
+		return;
+	}
+	/* a capture space not yet picked up is ours again */
+	delete _pending_capture.exchange (nullptr);
+	_box.wake ();
+	TriggerArmChanged (this);
+}
+
+void
+Trigger::save_capture () const
+{
+	if (!_captured.load ()) {
+		return;
+	}
+	/* the process thread may let the clip go meanwhile: it stays until this lock is free */
+	std::unique_lock<std::mutex> keep (_garbage_lock);
+	TriggerData* d = _current.load ();
+	if (!d || d->length <= 0 || d->channels.empty ()) {
+		return;
+	}
+	/* a recorded clip gets a file in the session's sound folder */
+	Route* r = _box.route ();
+	const std::string base = legalize_for_path ((r ? r->name () : std::string ("cue")) + "-cue-" + cue_marker_name ((int32_t) _index));
+	const std::string dir = _box.session ().session_directory ().sound_path ();
+	std::string path;
+	for (int n = 1; n < 10000; ++n) {
+		path = dir + "/" + base + (n > 1 ? "-" + std::to_string (n) : std::string ()) + ".wav";
+		if (access (path.c_str (), F_OK) != 0) {
+			break;
+		}
+	}
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.channels = (int) d->channels.size ();
+	info.samplerate = (int) _box.session ().sample_rate ();
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	if (!sf) {
+		return;
+	}
+	std::vector<float> inter ((size_t) d->length * info.channels);
+	for (samplecnt_t i = 0; i < d->length; ++i) {
+		for (int c = 0; c < info.channels; ++c) {
+			inter[i * info.channels + c] = d->channels[c][i];
+		}
+	}
+	keep.unlock ();
+	const bool ok = sf_writef_float (sf, inter.data (), (sf_count_t) (inter.size () / info.channels)) == (sf_count_t) (inter.size () / info.channels);
+	sf_close (sf);
+	if (!ok) {
+		unlink (path.c_str ());
+		return;
+	}
+	std::lock_guard<std::mutex> lm (_settings_lock);
+	_path = path;
+	_region_files.clear ();
+	_file_offset = 0;
+	_file_length = -1;
+	const_cast<std::atomic<bool>&> (_captured).store (false);
+}
+
+XMLNode&
+Trigger::get_state () const
+{
+	save_capture ();
+	XMLNode* node = new XMLNode ("Trigger");
+	node->set_property ("index", _index);
+	node->set_property ("launch-style", (int) _launch_style.load ());
+	node->set_property ("quantization-bars", _q_bars.load ());
+	node->set_property ("quantization-beats", _q_beats.load ());
+	node->set_property ("quantization-ticks", _q_ticks.load ());
+	node->set_property ("gain", _gain.load ());
+	std::lock_guard<std::mutex> lm (_settings_lock);
+	node->set_property ("name", _name);
+	if (!_path.empty () || !_region_files.empty ()) {
+		node->set_property ("path", _path);
+		node->set_property ("offset", _file_offset);
+		node->set_property ("length", _file_length);
+		for (auto const& f : _region_files) {
+			node->add_child ("File")->set_property ("path", f);
+		}
+	}
+	return *node;
+}
+
+int
+Trigger::set_state (XMLNode const& node, int)
+{
+	int v;
+	if (node.get_property ("launch-style", v) && v >= OneShot && v <= Repeat) {
+		_launch_style.store ((LaunchStyle) v);
+	}
+	int32_t qb = _q_bars.load (), qbe = _q_beats.load (), qt = _q_ticks.load ();
+	node.get_property ("quantization-bars", qb);
+	node.get_property ("quantization-beats", qbe);
+	node.get_property ("quantization-ticks", qt);
+	_q_bars.store (qb);
+	_q_beats.store (qbe);
+	_q_ticks.store (qt);
+	float g;
+	if (node.get_property ("gain", g) && g >= 0) {
+		_gain.store (g);
+	}
+	std::string path;
+	samplepos_t offset = 0;
+	samplecnt_t length = -1;
+	node.get_property ("path", path);
+	node.get_property ("offset", offset);
+	node.get_property ("length", length);
+	std::vector<std::string> files;
+	for (XMLNode const* c : node.children ("File")) {
+		std::string f;
+		if (c->get_property ("path", f) && !f.empty ()) {
+			files.push_back (f);
+		}
+	}
+	if (files.empty () && !path.empty ()) {
+		files.push_back (path);
+	}
+	if (!files.empty ()) {
+		if (load_files (files, offset, length)) {
+			/* a missing file keeps its reference: the slot stays empty until it is back */
+			std::lock_guard<std::mutex> lm (_settings_lock);
+			_path = files.size () == 1 ? files.front () : std::string ();
+			_region_files = files.size () == 1 ? std::vector<std::string> () : files;
+			_file_offset = offset;
+			_file_length = length;
+		}
+	} else {
+		clear ();
+	}
+	std::string n;
+	if (node.get_property ("name", n)) {
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		_name = n;
+	}
+	PropertyChanged ();
+	return 0;
+}
+
+/* ---- TriggerBox */
+
+TriggerBox::TriggerBox (Session& s, DataType dt)
+	: Processor (s, "TriggerBox")
+	, _requests (false)
+	, _idle_rt (true)
+	, _data_type (dt)
+	, _stop_all_request (0)
+	, _record_state (Disabled)
+	, _finish_request (false)
+	, _playing (-1)
+	, _waiting_rt (-1)
+	, _running_rt (-1)
+	, _was_rolling (false)
+{
+	set_display_to_user (false);
+	for (uint32_t i = 0; i < default_triggers_per_box; ++i) {
+		_triggers.push_back (TriggerPtr (new Trigger (*this, i)));
+	}
+	_pending_active = true;
+}
+
+TriggerBox::~TriggerBox ()
+{
+	_triggers.clear ();
+}
+
+TriggerPtr
+TriggerBox::trigger (uint32_t slot) const
+{
+	if (slot >= _triggers.size ()) {
+		return TriggerPtr ();
+	}
+	return _triggers[slot];
+}
+
+int32_t
+TriggerBox::currently_playing () const
+{
+	return _playing.load ();
+}
+
+bool
+TriggerBox::any_active () const
+{
+	for (auto const& t : _triggers) {
+		if (t->state () != Trigger::Stopped) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+TriggerBox::collect_garbage ()
+{
+	for (auto const& t : _triggers) {
+		t->collect_garbage ();
+	}
+}
+
+int
+TriggerBox::set_from_path (uint32_t slot, std::string const& path)
+{
+	TriggerPtr t = trigger (slot);
+	return t ? t->set_from_path (path) : -1;
+}
+
+int
+TriggerBox::set_from_selection (uint32_t slot, std::shared_ptr<Region> r)
+{
+	TriggerPtr t = trigger (slot);
+	return t ? t->set_region (r) : -1;
+}
+
+void
+TriggerBox::bang_trigger_at (uint32_t slot, float velocity)
+{
+	if (TriggerPtr t = trigger (slot)) {
+		t->bang (velocity);
+	}
+}
+
+void
+TriggerBox::unbang_trigger_at (uint32_t slot)
+{
+	if (TriggerPtr t = trigger (slot)) {
+		t->unbang ();
+	}
+}
+
+void
+TriggerBox::stop_all_quantized ()
+{
+	int expected = 0;
+	_stop_all_request.compare_exchange_strong (expected, 1);
+	wake ();
+}
+
+void
+TriggerBox::stop_all_immediately ()
+{
+	_stop_all_request.store (2);
+	wake ();
+}
+
+void
+TriggerBox::set_record_enabled (bool yn)
+{
+	const int want = yn ? Enabled : Disabled;
+	if ((_record_state.load () != Disabled) == yn) {
+		return;
+	}
+	_record_state.store (want);
+	if (!yn) {
+		/* a capture under way ends and is kept */
+		_finish_request.store (true);
+	}
+	wake ();
+	RecEnableChanged ();
+}
+
+bool
+TriggerBox::armed () const
+{
+	for (auto const& t : _triggers) {
+		if (t->armed ()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+TriggerBox::finish_recording ()
+{
+	_finish_request.store (true);
+	wake ();
+}
+
+samplepos_t
+TriggerBox::quantized_position (samplepos_t pos, Temporal::BBT_Offset const& q, samplecnt_t sample_rate)
+{
+	if (negative_offset (q) || q.is_zero () || sample_rate <= 0) {
+		return pos;
+	}
+	using namespace Temporal;
+	TempoMap::SharedPtr tm = TempoMap::use ();
+	const superclock_t sc = samples_to_superclock (pos, (int) sample_rate);
+	const BBT_Argument here = tm->bbt_at_superclock (sc);
+	superclock_t at;
+
+	if (q.beats == 0 && q.ticks == 0) {
+		/* whole bars, counted from the first bar */
+		int32_t bar = here.bars;
+		if (here.beats != 1 || here.ticks != 0 || tm->superclock_at (BBT_Argument (BBT_Time (bar, 1, 0))) < sc) {
+			++bar;
+		}
+		if (q.bars > 1 && bar > 0) {
+			const int32_t r = (bar - 1) % q.bars;
+			if (r) {
+				bar += q.bars - r;
+			}
+		}
+		at = tm->superclock_at (BBT_Argument (BBT_Time (bar, 1, 0)));
+	} else {
+		/* a grid of beats and ticks laid from the start of the bar */
+		const Beats grid = tm->meter_at (sc).to_quarters (q);
+		if (grid.to_ticks () <= 0) {
+			return pos;
+		}
+		const Beats bar_start = tm->quarters_at (BBT_Argument (BBT_Time (here.bars, 1, 0)));
+		const Beats now = tm->quarters_at_superclock (sc);
+		const int64_t into = now.to_ticks () - bar_start.to_ticks ();
+		int64_t steps = into <= 0 ? 0 : (into + grid.to_ticks () - 1) / grid.to_ticks ();
+		at = tm->superclock_at (Beats::ticks (bar_start.to_ticks () + steps * grid.to_ticks ()));
+		while (at < sc) {
+			++steps;
+			at = tm->superclock_at (Beats::ticks (bar_start.to_ticks () + steps * grid.to_ticks ()));
+		}
+	}
+	const samplepos_t s = superclock_to_samples (at, (int) sample_rate);
+	return std::max (s, pos);
+}
+
+void
+TriggerBox::process_requests (bool rolling)
+{
+	const int stop_all = _stop_all_request.exchange (0);
+
+	for (uint32_t i = 0; i < _triggers.size (); ++i) {
+		Trigger& t = *_triggers[i];
+
+		/* new data, or none */
+		if (t._pending_clear.load () && t.can_retire ()) {
+			t._pending_clear.store (false);
+			t.retire (t._data);
+			t._data = nullptr;
+			t._current.store (nullptr);
+			t._fade_pos = 0;
+			if (t._rt_state != Trigger::Stopped) {
+				t.set_rt_state (Trigger::Stopped);
+			}
+		}
+		if (t._pending_data.load () && t.can_retire ()) {
+			if (TriggerData* nd = t._pending_data.exchange (nullptr)) {
+				t.retire (t._data);
+				t._data = nd;
+				t._current.store (nd);
+				t._fade_pos = 0;
+				/* a clip swapped while playing stops: its place is gone */
+				if (t._rt_state != Trigger::Stopped && t._rt_state != Trigger::WaitingToStart) {
+					t.set_rt_state (Trigger::Stopped);
+				}
+			}
+		}
+
+		/* stops */
+		const int stop = std::max (stop_all, t._stop_request.exchange (0));
+		if (stop == 2) {
+			if (t._rt_state >= Trigger::Running) {
+				/* fades out from the start of this cycle */
+				t._fade_pos = rolling ? stop_fade_samples : 0;
+			}
+			if (t._rt_state != Trigger::Stopped) {
+				t.set_rt_state (Trigger::Stopped);
+			}
+		} else if (stop == 1) {
+			if (t._rt_state == Trigger::WaitingToStart) {
+				t.set_rt_state (Trigger::Stopped);
+			} else if (t._rt_state >= Trigger::Running) {
+				t.set_rt_state (Trigger::WaitingToStop);
+			}
+		}
+
+		/* bangs, then releases */
+		for (int n = t._bangs.exchange (0); n > 0; --n) {
+			t._held = true;
+			if (!t._data || t._data->length <= 0) {
+				continue;
+			}
+			const Trigger::LaunchStyle ls = t._launch_style.load ();
+			switch (t._rt_state) {
+			case Trigger::Stopped:
+				t._fade_pos = 0;
+				t.set_rt_state (Trigger::WaitingToStart);
+				break;
+			case Trigger::WaitingToStart:
+				if (ls == Trigger::Toggle) {
+					t.set_rt_state (Trigger::Stopped);
+				}
+				break;
+			case Trigger::Running:
+				if (ls == Trigger::ReTrigger) {
+					t.set_rt_state (Trigger::WaitingForRetrigger);
+				} else if (ls == Trigger::Toggle) {
+					t.set_rt_state (Trigger::WaitingToStop);
+				}
+				break;
+			case Trigger::WaitingToStop:
+				if (ls == Trigger::Toggle) {
+					t.set_rt_state (Trigger::Running);
+				} else if (ls == Trigger::ReTrigger) {
+					t.set_rt_state (Trigger::WaitingForRetrigger);
+				}
+				break;
+			default:
+				break;
+			}
+		}
+		if (t._unbangs.exchange (0) > 0) {
+			t._held = false;
+			const Trigger::LaunchStyle ls = t._launch_style.load ();
+			if (ls == Trigger::Gate || ls == Trigger::Repeat) {
+				if (t._rt_state == Trigger::WaitingToStart) {
+					t.set_rt_state (Trigger::Stopped);
+				} else if (t._rt_state >= Trigger::Running) {
+					t.set_rt_state (Trigger::WaitingToStop);
+				}
+			}
+		}
+
+		/* one slot waits to start: the one banged last */
+		if (t._rt_state == Trigger::WaitingToStart && _waiting_rt != (int32_t) i) {
+			if (_waiting_rt >= 0 && _triggers[_waiting_rt]->_rt_state == Trigger::WaitingToStart) {
+				_triggers[_waiting_rt]->set_rt_state (Trigger::Stopped);
+			}
+			_waiting_rt = (int32_t) i;
+		}
+	}
+	if (_waiting_rt >= 0 && _triggers[_waiting_rt]->_rt_state != Trigger::WaitingToStart) {
+		_waiting_rt = -1;
+	}
+	if (_running_rt >= 0 && _triggers[_running_rt]->_rt_state < Trigger::Running && _triggers[_running_rt]->_fade_pos == 0) {
+		_running_rt = -1;
+	}
+}
+
+void
+TriggerBox::render (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecnt_t to, bool fade_tail)
+{
+	TriggerData const* d = t._data;
+	const uint32_t nbufs = bufs.count ().n_audio ();
+	if (!d || nbufs == 0 || d->channels.empty ()) {
+		return;
+	}
+	const gain_t g = t._gain.load ();
+	const uint32_t dch = (uint32_t) d->channels.size ();
+
+	auto put = [&] (samplecnt_t at, samplecnt_t n, bool ramp) {
+		n = std::min (n, d->length - t._play_pos);
+		if (n <= 0) {
+			return;
+		}
+		for (uint32_t b = 0; b < nbufs; ++b) {
+			const uint32_t c = dch == 1 ? 0 : b;
+			if (c >= dch) {
+				continue;
+			}
+			Sample const* src = d->channels[c].data () + t._play_pos;
+			Sample* dst = bufs.get_audio (b).data () + at;
+			if (ramp) {
+				for (samplecnt_t k = 0; k < n; ++k) {
+					const float f = (float) (t._fade_pos - k) / stop_fade_samples;
+					dst[k] += src[k] * g * std::max (0.f, f);
+				}
+			} else {
+				for (samplecnt_t k = 0; k < n; ++k) {
+					dst[k] += src[k] * g;
+				}
+			}
+			bufs.get_audio (b).set_silent (false);
+		}
+		t._play_pos += n;
+		if (ramp) {
+			t._fade_pos = std::max<samplecnt_t> (0, t._fade_pos - n);
+		}
+	};
+
+	if (to > from) {
+		put (from, to - from, false);
+	}
+	if (fade_tail && t._fade_pos > 0) {
+		const samplecnt_t room = (samplecnt_t) _cycle_frames - to;
+		put (to, std::min<samplecnt_t> (t._fade_pos, room), true);
+		t._fade_pos = 0;
+	}
+	t._shown_pos.store (t._play_pos);
+}
+
+bool
+TriggerBox::end_capture (Trigger& t, bool keep)
+{
+	TriggerData* cap = t._capture;
+	if (!cap) {
+		t._capturing = false;
+		return true;
+	}
+	if (keep && t._capturing && t._capture_pos > 0) {
+		if (!t.can_retire ()) {
+			return false; /* the next cycle finishes it */
+		}
+		cap->length = t._capture_pos;
+		t.retire (t._data);
+		t._data = cap;
+		t._current.store (cap);
+		t._length.store (cap->length);
+		t._nchannels.store ((uint32_t) cap->channels.size ());
+		t._captured.store (true);
+		if (t._rt_state != Trigger::Stopped) {
+			t.set_rt_state (Trigger::Stopped);
+		}
+	} else if (!t.retire (cap)) {
+		return false;
+	}
+	t._capture = nullptr;
+	t._capturing = false;
+	t._capture_pos = 0;
+	t._armed.store (false);
+	if (_record_state.load () == Recording) {
+		_record_state.store (Enabled);
+	}
+	return true;
+}
+
+void
+TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes)
+{
+	const bool rolling = end > start;
+	const bool finish = _finish_request.exchange (false);
+	const samplecnt_t rate = _session.sample_rate ();
+
+	for (auto const& tp : _triggers) {
+		Trigger& t = *tp;
+		if (!t._armed.load ()) {
+			if (t._capture || t._capturing) {
+				end_capture (t, false);
+			}
+			continue;
+		}
+		if (!t._capture) {
+			t._capture = t._pending_capture.exchange (nullptr);
+			t._capture_pos = 0;
+			t._capturing = false;
+		}
+		if (!t._capture) {
+			continue;
+		}
+		if (finish) {
+			if (!end_capture (t, true)) {
+				_finish_request.store (true);
+				wake ();
+			}
+			continue;
+		}
+		if (_record_state.load () == Disabled || !rolling) {
+			if (t._capturing) {
+				/* the transport stopped: what was recorded is the clip */
+				end_capture (t, true);
+			}
+			continue;
+		}
+		samplecnt_t from = 0;
+		if (!t._capturing) {
+			const samplepos_t q = quantized_position (start, t.quantization (), rate);
+			if (q >= start + (samplepos_t) nframes) {
+				continue;
+			}
+			from = q - start;
+			t._capturing = true;
+			t._capture_pos = 0;
+			_record_state.store (Recording);
+		}
+		BufferSet& in = *t._capture->input;
+		Route* r = route ();
+		if (!r || nframes > in.get_audio (0).capacity ()) {
+			continue;
+		}
+		in.set_count (ChanCount (DataType::AUDIO, in.available ().n_audio ()));
+		r->input ()->collect_input (in, nframes);
+		const samplecnt_t space = (samplecnt_t) t._capture->channels[0].size ();
+		const samplecnt_t dur = t._capture_duration.load ();
+		const samplecnt_t limit = dur > 0 ? std::min (dur, space) : space;
+		const samplecnt_t n = std::min<samplecnt_t> ((samplecnt_t) nframes - from, limit - t._capture_pos);
+		for (uint32_t c = 0; c < t._capture->channels.size () && c < in.count ().n_audio (); ++c) {
+			memcpy (t._capture->channels[c].data () + t._capture_pos, in.get_audio (c).data () + from, (size_t) std::max<samplecnt_t> (0, n) * sizeof (Sample));
+		}
+		t._capture_pos += std::max<samplecnt_t> (0, n);
+		if (t._capture_pos >= limit) {
+			end_capture (t, true);
+		}
+	}
+}
+
+void
+TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
+{
+	/* not audio; or nothing plays, waits or records, and nothing was asked for */
+	if (idle ()) {
+		return;
+	}
+	const bool asked = _requests.load (std::memory_order_acquire);
+	const bool rolling = speed != 0 && end > start;
+	_cycle_frames = nframes;
+	if (asked) {
+		_requests.store (false, std::memory_order_relaxed);
+		process_requests (rolling);
+	}
+	capture (bufs, start, rolling ? end : start, nframes);
+
+	if (!rolling) {
+		/* the transport stopped: clips stop with it, banged ones wait for the roll */
+		for (auto const& t : _triggers) {
+			if (t->_rt_state >= Trigger::Running) {
+				t->set_rt_state (Trigger::Stopped);
+			}
+			t->_fade_pos = 0;
+		}
+		_running_rt = -1;
+		_playing.store (-1);
+		_was_rolling = false;
+		update_idle ();
+		return;
+	}
+	_was_rolling = true;
+
+	const samplecnt_t rate = _session.sample_rate ();
+	const samplepos_t cycle_end = start + (samplepos_t) nframes;
+	Trigger* r = _running_rt >= 0 ? _triggers[_running_rt].get () : nullptr;
+	Trigger* w = _waiting_rt >= 0 ? _triggers[_waiting_rt].get () : nullptr;
+
+	samplecnt_t w_off = -1;
+	if (w) {
+		const samplepos_t q = quantized_position (start, w->quantization (), rate);
+		if (q < cycle_end) {
+			w_off = q - start;
+		}
+	}
+
+	samplecnt_t r_end = nframes;
+	samplecnt_t retrig_off = -1;
+	bool r_fade = false;
+	if (r) {
+		if (r->_rt_state == Trigger::Stopped) {
+			/* stopped at once: only its fade is left */
+			r_end = 0;
+			r_fade = r->_fade_pos > 0;
+		} else if (r->_rt_state == Trigger::WaitingToStop) {
+			const samplepos_t q = quantized_position (start, r->quantization (), rate);
+			if (q < cycle_end) {
+				r_end = q - start;
+				r_fade = true;
+				r->_fade_pos = stop_fade_samples;
+			}
+		} else if ((w_off < 0 || w == r) && (r->_rt_state == Trigger::WaitingForRetrigger || (r->_rt_state == Trigger::Running && r->_held && r->_launch_style.load () == Trigger::Repeat))) {
+			/* (a slot starting in this cycle ends this one instead) */
+			const samplepos_t q = quantized_position (start, r->quantization (), rate);
+			if (q < cycle_end && q != r->_started_at) {
+				retrig_off = q - start;
+			}
+		}
+		if (w_off >= 0 && w != r && w_off < r_end) {
+			r_end = w_off;
+			r_fade = true;
+			r->_fade_pos = stop_fade_samples;
+		}
+	}
+
+	/* the clip takes the place of the disk's playback */
+	const bool renders = (r && (r_end > 0 || r_fade)) || w_off >= 0;
+	if (renders && _session.config.get_triggerbox_overrides_disk_monitoring ()) {
+		Route* rt = route ();
+		if (rt && rt->monitoring_state () == MonitoringDisk) {
+			const samplecnt_t from = r ? 0 : w_off;
+			for (uint32_t b = 0; b < bufs.count ().n_audio (); ++b) {
+				bufs.get_audio (b).silence (nframes - from, from);
+			}
+		}
+	}
+
+	if (r) {
+		if (retrig_off >= 0) {
+			render (*r, bufs, 0, retrig_off, false);
+			r->_play_pos = 0;
+			r->_started_at = start + retrig_off;
+			r->set_rt_state (Trigger::Running);
+			render (*r, bufs, retrig_off, nframes, false);
+		} else {
+			render (*r, bufs, 0, r_end, r_fade);
+		}
+		if (r_end < (samplecnt_t) nframes && retrig_off < 0) {
+			r->set_rt_state (Trigger::Stopped);
+		}
+		if (r->_data && r->_play_pos >= r->_data->length && r->_rt_state != Trigger::Stopped) {
+			/* played to its end */
+			r->set_rt_state (Trigger::Stopped);
+		}
+		if (r->_rt_state == Trigger::Stopped) {
+			_running_rt = -1;
+		}
+	}
+
+	if (w_off >= 0 && w->_rt_state == Trigger::WaitingToStart) {
+		w->_play_pos = 0;
+		w->_fade_pos = 0;
+		w->_started_at = start + w_off;
+		w->set_rt_state (Trigger::Running);
+		_waiting_rt = -1;
+		_running_rt = (int32_t) w->_index;
+		render (*w, bufs, w_off, nframes, false);
+		if (w->_data && w->_play_pos >= w->_data->length) {
+			w->set_rt_state (Trigger::Stopped);
+			_running_rt = -1;
+		}
+	}
+	_playing.store (_running_rt);
+	update_idle ();
+}
+
+void
+TriggerBox::update_idle ()
+{
+	bool idle = _running_rt < 0 && _waiting_rt < 0;
+	for (size_t i = 0; idle && i < _triggers.size (); ++i) {
+		Trigger const& t = *_triggers[i];
+		if (t._armed.load (std::memory_order_relaxed) || t._capture || t._rt_state != Trigger::Stopped || t._fade_pos > 0) {
+			idle = false;
+		}
+	}
+	_idle_rt = idle;
+}
+
+XMLNode&
+TriggerBox::state () const
+{
+	XMLNode* node = new XMLNode ("TriggerBox");
+	node->set_property ("data-type", std::string (_data_type.to_string ()));
+	for (auto const& t : _triggers) {
+		node->add_child_nocopy (t->get_state ());
+	}
+	return *node;
+}
+
+int
+TriggerBox::set_state (XMLNode const& node, int version)
+{
+	for (XMLNode const* c : node.children ("Trigger")) {
+		uint32_t index;
+		if (!c->get_property ("index", index)) {
+			continue;
+		}
+		if (TriggerPtr t = trigger (index)) {
+			t->set_state (*c, version);
+		}
+	}
+	return 0;
+}

@@ -1,0 +1,280 @@
+#pragma once
+
+/* Clip launching: each track holds a TriggerBox, a column of slots. A slot's
+ * Trigger holds a clip (a sound file or a region, loaded into memory) and
+ * plays it on the track when banged, starting at the next quantisation point
+ * of the tempo map while the transport rolls.
+ *
+ * Threads: the setters, bang/unbang/stop requests and loading run in any
+ * non-process thread (normally the GUI). The process thread only reads
+ * requests and hands over data through atomics; it never locks, allocates,
+ * frees or does I/O. Data the process thread has let go of is freed by the
+ * next non-process call on the box (or when the box goes away). */
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "temporal/bbt_time.h"
+
+#include "velmor/process/buffer.h"
+#include "velmor/process/process_state.h"
+#include "velmor/process/data_type.h"
+#include "velmor/process/processor.h"
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+class Region;
+class TriggerBox;
+
+/* The display name of cue row `index`: "A" for 0, "B" for 1 ... "P" for 15;
+ * further rows are numbered; the stop-all cue has no name. */
+std::string cue_marker_name (int32_t index);
+
+/* Clip data in memory: one vector per channel, all of `length` samples. */
+struct TriggerData {
+	std::vector<std::vector<Sample>> channels;
+	samplecnt_t length = 0;
+	/* while capturing: the track's input for one cycle (capture space is the
+	 * channels' size, what was written lives in [0, length)) */
+	std::unique_ptr<BufferSet> input;
+};
+
+class Trigger
+{
+public:
+	enum LaunchStyle {
+		OneShot = 0,  /* "Trigger": starts the clip, further bangs do nothing while it plays */
+		ReTrigger = 1, /* each bang restarts it at the next quantisation point */
+		Gate = 2,      /* plays while held (bang .. unbang) */
+		Toggle = 3,    /* a bang starts it, the next one stops it */
+		Repeat = 4     /* while held, restarts at every quantisation point */
+	};
+
+	/* Below Running the clip is not playing. */
+	enum State {
+		Stopped = 0,
+		WaitingToStart = 1,
+		Running = 2,
+		WaitingForRetrigger = 3,
+		WaitingToStop = 4
+	};
+
+	Trigger (TriggerBox&, uint32_t index);
+	~Trigger ();
+
+	Trigger (Trigger const&) = delete;
+	Trigger& operator= (Trigger const&) = delete;
+
+	uint32_t index () const { return _index; }
+	TriggerBox& box () const { return _box; }
+
+	/* ---- settings (non-process threads) */
+	std::string name () const;
+	void set_name (std::string const&);
+	LaunchStyle launch_style () const { return _launch_style.load (); }
+	void set_launch_style (LaunchStyle);
+	/* Where a bang takes effect: a grid of this many bars (beats, ticks) of
+	 * the tempo map. Negative bars (or all zero) start at once. */
+	Temporal::BBT_Offset quantization () const;
+	void set_quantization (Temporal::BBT_Offset const&);
+	gain_t gain () const { return _gain.load (); }
+	void set_gain (gain_t);
+
+	/* ---- the clip */
+	bool has_data () const { return _length.load () > 0; }
+	samplecnt_t data_length () const { return _length.load (); }
+	uint32_t data_channels () const { return _nchannels.load (); }
+	/* The file the clip came from (empty for a captured clip not yet saved). */
+	std::string path () const;
+	/* Loads a sound file. 0 on success; -1 (and nothing changed) when the file
+	 * cannot be read or holds no audio. */
+	int set_from_path (std::string const& path);
+	/* Loads a region's audio (with its gain and fades). -1 for a region without audio. */
+	int set_region (std::shared_ptr<Region>);
+	/* Empties the slot (a playing clip stops at once). */
+	void clear ();
+
+	/* ---- playing (requests, carried out by the process thread) */
+	void bang (float velocity = 1.0f);
+	void unbang ();
+	void request_stop ();
+	void stop_immediately ();
+	State state () const { return (State) _state.load (); }
+	/* How far the clip has played, 0 .. 1 (0 while stopped). */
+	double position_as_fraction () const;
+
+	/* ---- cue recording */
+	bool armed () const { return _armed.load (); }
+	/* Arms the slot to record the track's input: capture starts at the next
+	 * quantisation point while the box is record-enabled and the transport
+	 * rolls. A zero duration records until the box's finish_recording (or the
+	 * capture space runs out). */
+	void arm (Temporal::BBT_Offset const& duration = Temporal::BBT_Offset ());
+	void disarm ();
+
+	/* Longest capture, in seconds, when no duration is given. */
+	static constexpr int max_capture_seconds = 120;
+
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&, int version);
+
+	/* Emitted (in a non-process thread) when a setting or the clip changed. */
+	ZELT::Signal<void ()> PropertyChanged;
+	/* Emitted (in a non-process thread) when a trigger is armed or disarmed. */
+	static ZELT::Signal<void (Trigger*)> TriggerArmChanged;
+
+private:
+	friend class TriggerBox;
+
+	TriggerBox& _box;
+	const uint32_t _index;
+
+	mutable std::mutex _settings_lock; /* never taken by the process thread */
+	std::string _name;
+	mutable std::string _path;
+	/* where a region's clip sits in its file(s), for reloading */
+	mutable samplepos_t _file_offset = 0;
+	mutable samplecnt_t _file_length = -1;
+	mutable std::vector<std::string> _region_files;
+
+	std::atomic<LaunchStyle> _launch_style;
+	std::atomic<int32_t> _q_bars;
+	std::atomic<int32_t> _q_beats;
+	std::atomic<int32_t> _q_ticks;
+	std::atomic<gain_t> _gain;
+
+	/* what readers see */
+	std::atomic<int> _state;
+	std::atomic<samplecnt_t> _length;
+	std::atomic<uint32_t> _nchannels;
+	std::atomic<samplecnt_t> _shown_pos;
+
+	/* non-process -> process */
+	std::atomic<TriggerData*> _pending_data;
+	std::atomic<bool> _pending_clear;
+	std::atomic<int> _bangs;
+	std::atomic<int> _unbangs;
+	std::atomic<int> _stop_request; /* 1 at the next quantisation point, 2 at once */
+	std::atomic<bool> _armed;
+	std::atomic<TriggerData*> _pending_capture;
+	std::atomic<samplecnt_t> _capture_duration; /* samples; 0 open-ended */
+
+	/* process thread only */
+	TriggerData* _data;
+	TriggerData* _capture;
+	samplecnt_t _capture_pos;
+	bool _capturing;
+	samplecnt_t _play_pos;
+	samplepos_t _started_at;
+	bool _held;
+	int _rt_state;
+	samplecnt_t _fade_pos; /* > 0 while a stop fades out */
+
+	/* what the process thread let go of, freed by collect_garbage () */
+	static constexpr int retire_slots = 4;
+	std::atomic<TriggerData*> _retired[retire_slots];
+	/* held while freeing them, and by a save that reads the current clip meanwhile */
+	mutable std::mutex _garbage_lock;
+	bool retire (TriggerData*);
+	bool can_retire () const;
+	void collect_garbage ();
+
+	void hand_over (TriggerData*, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files);
+	void set_rt_state (int s) { _rt_state = s; _state.store (s); }
+	int load_files (std::vector<std::string> const& files, samplepos_t offset, samplecnt_t length);
+	void save_capture () const;
+	std::atomic<TriggerData*> _current; /* the data the process thread plays */
+	std::atomic<bool> _captured;        /* _current was recorded and has no file yet */
+};
+
+typedef std::shared_ptr<Trigger> TriggerPtr;
+
+class TriggerBox : public Processor
+{
+public:
+	/* The number of slots a box has. */
+	static constexpr uint32_t default_triggers_per_box = 16;
+
+	TriggerBox (Session&, DataType);
+	~TriggerBox ();
+
+	DataType data_type () const { return _data_type; }
+	uint32_t count () const { return (uint32_t) _triggers.size (); }
+	/* The trigger of a slot, or none beyond the last slot. */
+	TriggerPtr trigger (uint32_t slot) const;
+	/* The slot playing now, or -1. */
+	int32_t currently_playing () const;
+	/* True when some slot plays or waits to start. */
+	bool any_active () const;
+
+	int set_from_path (uint32_t slot, std::string const& path);
+	int set_from_selection (uint32_t slot, std::shared_ptr<Region>);
+
+	void bang_trigger_at (uint32_t slot, float velocity = 1.0f);
+	void unbang_trigger_at (uint32_t slot);
+	/* Stops every slot at its next quantisation point, or at once. */
+	void stop_all_quantized ();
+	void stop_all_immediately ();
+	void stop_all (bool now) { if (now) stop_all_immediately (); else stop_all_quantized (); }
+
+	/* ---- cue recording: 0 disabled, 1 enabled, 2 capturing */
+	enum RecordState { Disabled = 0, Enabled = 1, Recording = 2 };
+	RecordState record_enabled () const { return (RecordState) _record_state.load (); }
+	void set_record_enabled (bool);
+	/* A slot is armed to record into. */
+	bool armed () const;
+	/* Ends the capture under way: the recorded audio becomes the armed slot's
+	 * clip and the slot is disarmed (carried out in the next process cycle). */
+	void finish_recording ();
+	ZELT::Signal<void ()> RecEnableChanged;
+
+	/* The next quantisation point at or after `pos` for a grid of `q`. */
+	static samplepos_t quantized_position (samplepos_t pos, Temporal::BBT_Offset const& q, samplecnt_t sample_rate);
+
+	void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) override;
+	/* process thread: run () would return at once (nothing plays, waits or records, nothing asked) */
+	bool idle () const { return _data_type != DataType::AUDIO || (!_requests.load (std::memory_order_acquire) && _idle_rt); }
+
+	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* Frees what the process thread has let go of. */
+	void collect_garbage ();
+
+private:
+	friend class Trigger;
+
+	/* set after every request from outside: an idle box with nothing asked of
+	 * it costs the process thread one load per cycle */
+	StateAtomic<bool> _requests;
+	bool _idle_rt;
+	void wake () { _requests.store (true, std::memory_order_release); }
+
+	DataType _data_type;
+	std::vector<TriggerPtr> _triggers;
+	std::atomic<int> _stop_all_request; /* 1 quantised, 2 at once */
+	std::atomic<int> _record_state;
+	std::atomic<bool> _finish_request;
+	std::atomic<int32_t> _playing;
+
+	/* process thread */
+	int32_t _waiting_rt; /* slot that waits to start, -1 */
+	int32_t _running_rt; /* slot that plays, -1 */
+	BufferSet _capture_bufs;
+	bool _was_rolling;
+
+	void process_requests (bool rolling);
+	void update_idle ();
+	void render (Trigger&, BufferSet&, samplecnt_t from, samplecnt_t to, bool fade_tail);
+	void capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
+	/* false when it has to wait for a later cycle */
+	bool end_capture (Trigger&, bool keep);
+	pframes_t _cycle_frames = 0;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+class ExportStatus;
+
+/* The stretch of the timeline an export takes. */
+class ExportTimespan
+{
+public:
+	ExportTimespan (std::shared_ptr<ExportStatus> status, samplecnt_t frames_per_cycle = 0);
+
+	std::string name () const { return _name; }
+	void set_name (std::string const& n) { _name = n; }
+	std::string range_id () const { return _range_id; }
+	void set_range_id (std::string const& id) { _range_id = id; }
+	void set_range (samplepos_t start, samplepos_t end);
+	samplepos_t get_start () const { return _start; }
+	samplepos_t get_end () const { return _end; }
+	samplecnt_t get_length () const { return _end - _start; }
+	/* played in real time (for outboard gear) instead of as fast as possible */
+	bool realtime () const { return _realtime; }
+	void set_realtime (bool yn) { _realtime = yn; }
+
+	bool operator< (ExportTimespan const& o) const { return _start < o._start || (_start == o._start && _end < o._end); }
+
+private:
+	std::shared_ptr<ExportStatus> _status;
+	samplepos_t _start;
+	samplepos_t _end;
+	std::string _name;
+	std::string _range_id;
+	bool _realtime;
+};
+
+typedef std::shared_ptr<ExportTimespan> ExportTimespanPtr;
+
+} /* namespace VELMOR */

@@ -1,0 +1,539 @@
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sndfile.h>
+
+#include "zelt/compose.h"
+#include "zelt/failed_constructor.h"
+#include "zelt/file_utils.h"
+#include "zelt/strutils.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/media/audiofilesource.h"
+#include "velmor/session/session.h"
+
+#include "velmor/media/media_registry.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+using namespace Temporal;
+
+namespace {
+std::mutex open_error_lock;
+std::string open_error;
+
+void
+set_open_error (std::string const& e)
+{
+	std::lock_guard<std::mutex> lm (open_error_lock);
+	open_error = e;
+}
+
+std::string
+basename_of (std::string const& p)
+{
+	const std::string::size_type s = p.find_last_of ('/');
+	return s == std::string::npos ? p : p.substr (s + 1);
+}
+
+int
+sf_format_for (SampleFormat sf, HeaderFormat hf)
+{
+	int major;
+	switch (hf) {
+	case WAVE64: major = SF_FORMAT_W64; break;
+	case CAF: major = SF_FORMAT_CAF; break;
+	case AIFF: major = SF_FORMAT_AIFF; break;
+	case RF64: case RF64_WAV: case MBWF: major = SF_FORMAT_RF64; break;
+	case FLAC: major = SF_FORMAT_FLAC; break;
+	default: major = SF_FORMAT_WAV; break;
+	}
+	int sub;
+	switch (sf) {
+	case FormatInt16: sub = SF_FORMAT_PCM_16; break;
+	case FormatInt24: sub = SF_FORMAT_PCM_24; break;
+	default: sub = (major == SF_FORMAT_FLAC) ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT; break;
+	}
+	return major | sub;
+}
+}
+
+/* ---- what the channels of one interleaved file share */
+
+struct SndFileSource::DecodedBlock {
+	std::mutex lock;
+	samplepos_t start = -1;
+	samplecnt_t length = 0;
+	std::vector<float> data; /* interleaved frames */
+};
+
+namespace {
+std::mutex decoded_blocks_lock;
+std::map<std::string, std::weak_ptr<SndFileSource::DecodedBlock>> decoded_blocks;
+
+/* the file as it is now (a file written anew at the same path is another one) */
+std::string
+file_identity (std::string const& path)
+{
+	struct stat st;
+	if (::stat (path.c_str (), &st) != 0) {
+		return std::string ();
+	}
+	return string_compose ("%1:%2:%3:%4:%5", (uint64_t) st.st_dev, (uint64_t) st.st_ino, (int64_t) st.st_size, (int64_t) st.st_mtim.tv_sec, (int64_t) st.st_mtim.tv_nsec);
+}
+}
+
+/* ---- FileSource */
+
+ZELT::Signal<int (std::string, std::vector<std::string>)> FileSource::AmbiguousFileName;
+
+FileSource::FileSource (std::string const& path, std::string const& origin, uint16_t channel, bool within_session)
+	: _path (path)
+	, _origin (origin)
+	, _channel (channel)
+	, _within_session (within_session)
+{
+}
+
+bool
+FileSource::find (Session& s, DataType type, std::string const& name, bool must_exist, std::string& found_path)
+{
+	if (!name.empty () && name[0] == '/') {
+		found_path = name;
+		struct stat st;
+		return !must_exist || ::stat (name.c_str (), &st) == 0;
+	}
+	std::vector<std::string> hits;
+	std::vector<std::string> dirs;
+	dirs.push_back (type == DataType::MIDI ? s.session_directory ().midi_path () : s.session_directory ().sound_path ());
+	for (auto const& d : s.source_search_path (type)) {
+		dirs.push_back (d);
+	}
+	for (auto const& d : dirs) {
+		const std::string p = d + "/" + name;
+		struct stat st;
+		if (::stat (p.c_str (), &st) == 0 && std::find (hits.begin (), hits.end (), p) == hits.end ()) {
+			hits.push_back (p);
+		}
+	}
+	if (hits.empty ()) {
+		found_path = dirs.front () + "/" + name;
+		return !must_exist;
+	}
+	if (hits.size () == 1) {
+		found_path = hits.front ();
+		return true;
+	}
+	std::optional<int> which = AmbiguousFileName (name, hits);
+	int w = which ? *which : 0;
+	if (w < 0 || w >= (int) hits.size ()) {
+		return false;
+	}
+	found_path = hits[w];
+	return true;
+}
+
+/* ---- AudioFileSource */
+
+AudioFileSource::AudioFileSource (Session& s, std::string const& path, std::string const& origin, uint16_t chn, Flag flags, bool within_session)
+	: AudioSource (s, basename_of (path), flags)
+	, FileSource (path, origin, chn, within_session)
+{
+}
+
+AudioFileSource::AudioFileSource (Session& s, XMLNode const& node, std::string const& path, uint16_t chn, bool within_session)
+	: AudioSource (s, node)
+	, FileSource (path, std::string (), chn, within_session)
+{
+	node.get_property ("origin", _origin);
+}
+
+AudioFileSource::~AudioFileSource ()
+{
+}
+
+XMLNode&
+AudioFileSource::get_state () const
+{
+	XMLNode& node = Source::get_state ();
+	node.set_property ("channel", (int) _channel);
+	node.set_property ("origin", _origin);
+	/* inside the session only the file name is kept, so that the folder can move */
+	node.set_property ("name", _within_session ? basename_of (_path) : _path);
+	node.set_property ("sample-rate", sample_rate ());
+	return node;
+}
+
+int
+AudioFileSource::set_state (XMLNode const& node, int version)
+{
+	return Source::set_state (node, version);
+}
+
+bool
+AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& info, std::string& error_msg)
+{
+	SF_INFO sfi;
+	memset (&sfi, 0, sizeof (sfi));
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &sfi);
+	if (!sf) {
+		error_msg = sf_strerror (0);
+		return false;
+	}
+	if (sfi.channels <= 0 || sfi.samplerate <= 0) {
+		sf_close (sf);
+		error_msg = "not a sound file";
+		return false;
+	}
+	info.samplerate = sfi.samplerate;
+	info.channels = (uint16_t) sfi.channels;
+	info.length = sfi.frames;
+	info.seekable = sfi.seekable;
+	SF_FORMAT_INFO fi;
+	memset (&fi, 0, sizeof (fi));
+	fi.format = sfi.format & SF_FORMAT_TYPEMASK;
+	if (sf_command (0, SFC_GET_FORMAT_MAJOR, &fi, sizeof (fi)) == 0 && fi.name) {
+		info.format_name = fi.name;
+	}
+	SF_FORMAT_INFO si;
+	memset (&si, 0, sizeof (si));
+	si.format = sfi.format & SF_FORMAT_SUBMASK;
+	if (sf_command (0, SFC_GET_FORMAT_SUBTYPE, &si, sizeof (si)) == 0 && si.name) {
+		info.format_name += std::string (", ") + si.name;
+	}
+	SF_BROADCAST_INFO bi;
+	memset (&bi, 0, sizeof (bi));
+	info.timecode = 0;
+	if (sf_command (sf, SFC_GET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE) {
+		info.timecode = ((int64_t) bi.time_reference_high << 32) | bi.time_reference_low;
+	}
+	sf_close (sf);
+	return true;
+}
+
+bool
+AudioFileSource::safe_audio_file_extension (std::string const& file)
+{
+	static const char* const exts[] = { "wav", "wave", "bwf", "aif", "aiff", "aifc", "caf", "flac", "ogg", "oga", "opus", "w64", "rf64",
+		                            "au", "snd", "voc", "paf", "iff", "svx", "sf", "ircam", "mat", "mat4", "mat5", "pvf", "xi", "htk",
+		                            "sds", "avr", "wve", "sd2", "mp3", 0 };
+	const std::string::size_type dot = file.find_last_of ('.');
+	if (dot == std::string::npos) {
+		return false;
+	}
+	const std::string ext = ZELT::downcase (file.substr (dot + 1));
+	for (int i = 0; exts[i]; ++i) {
+		if (ext == exts[i]) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* ---- SndFileSource */
+
+std::string
+SndFileSource::last_open_error ()
+{
+	std::lock_guard<std::mutex> lm (open_error_lock);
+	return open_error;
+}
+
+SndFileSource::SndFileSource (Session& s, std::string const& path, uint16_t chn, Flag flags)
+	: AudioFileSource (s, path, std::string (), chn, Flag (flags & ~Writable), ZELT::path_is_within (s.session_directory ().sound_path (), path))
+	, _sndfile (0)
+	, _writing (false)
+	, _rate (0)
+	, _file_channels (0)
+	, _sample_format (FormatFloat)
+	, _header_format (WAVE)
+{
+	if (open_for_read ()) {
+		throw failed_constructor ();
+	}
+	set_natural_position (timepos_t (AudioTime));
+}
+
+SndFileSource::SndFileSource (Session& s, std::string const& path, std::string const& origin, SampleFormat sf, HeaderFormat hf, samplecnt_t rate, Flag flags)
+	: AudioFileSource (s, path, origin, 0, Flag (flags | Writable), true)
+	, _sndfile (0)
+	, _writing (false)
+	, _rate ((float) rate)
+	, _file_channels (1)
+	, _sample_format (sf)
+	, _header_format (hf)
+{
+	if (open_for_write ()) {
+		throw failed_constructor ();
+	}
+}
+
+SndFileSource::SndFileSource (Session& s, XMLNode const& node, std::string const& path, uint16_t chn, bool within_session)
+	: AudioFileSource (s, node, path, chn, within_session)
+	, _sndfile (0)
+	, _writing (false)
+	, _rate (0)
+	, _file_channels (0)
+	, _sample_format (FormatFloat)
+	, _header_format (WAVE)
+{
+	_flags = Flag (_flags & ~Writable);
+	if (open_for_read ()) {
+		throw failed_constructor ();
+	}
+}
+
+SndFileSource::~SndFileSource ()
+{
+	close ();
+	if ((_flags & Removable) && ((_flags & RemoveAtDestroy) || ((_flags & RemovableIfEmpty) && length_samples () == 0))) {
+		::unlink (_path.c_str ());
+		::unlink (peak_path ().c_str ());
+	}
+}
+
+void
+SndFileSource::close ()
+{
+	if (_sndfile) {
+		sf_close (_sndfile);
+		_sndfile = 0;
+	}
+	_writing = false;
+}
+
+int
+SndFileSource::open_for_read ()
+{
+	SF_INFO sfi;
+	memset (&sfi, 0, sizeof (sfi));
+	_sndfile = sf_open (_path.c_str (), SFM_READ, &sfi);
+	if (!_sndfile) {
+		set_open_error (string_compose ("cannot open \"%1\": %2", _path, sf_strerror (0)));
+		return -1;
+	}
+	if (sfi.channels <= 0 || sfi.samplerate <= 0) {
+		set_open_error (string_compose ("\"%1\" is not a sound file", _path));
+		close ();
+		return -1;
+	}
+	if (_channel >= sfi.channels) {
+		set_open_error (string_compose ("\"%1\" has no channel %2", _path, _channel + 1));
+		close ();
+		return -1;
+	}
+	_file_channels = sfi.channels;
+	_rate = sfi.samplerate;
+	switch (sfi.format & SF_FORMAT_SUBMASK) {
+	case SF_FORMAT_PCM_16: _sample_format = FormatInt16; break;
+	case SF_FORMAT_PCM_24: _sample_format = FormatInt24; break;
+	default: _sample_format = FormatFloat; break;
+	}
+	switch (sfi.format & SF_FORMAT_TYPEMASK) {
+	case SF_FORMAT_AIFF: _header_format = AIFF; break;
+	case SF_FORMAT_FLAC: _header_format = FLAC; break;
+	case SF_FORMAT_CAF: _header_format = CAF; break;
+	case SF_FORMAT_W64: _header_format = WAVE64; break;
+	case SF_FORMAT_RF64: _header_format = RF64; break;
+	default: _header_format = WAVE; break;
+	}
+	update_length (sfi.frames);
+	_decoded.reset ();
+	if (_file_channels > 1) {
+		const std::string key = file_identity (_path);
+		if (!key.empty ()) {
+			std::lock_guard<std::mutex> lm (decoded_blocks_lock);
+			auto i = decoded_blocks.find (key);
+			if (i != decoded_blocks.end ()) {
+				_decoded = i->second.lock ();
+			}
+			if (!_decoded) {
+				/* the first channel of this file opened: the files whose
+				 * channels are all gone leave the registry */
+				forget_expired (decoded_blocks);
+				_decoded.reset (new DecodedBlock);
+				decoded_blocks[key] = _decoded;
+			}
+		}
+	}
+	return 0;
+}
+
+int
+SndFileSource::open_for_write ()
+{
+	SF_INFO sfi;
+	memset (&sfi, 0, sizeof (sfi));
+	sfi.channels = 1;
+	sfi.samplerate = (int) _rate;
+	sfi.format = sf_format_for (_sample_format, _header_format);
+	_sndfile = sf_open (_path.c_str (), SFM_WRITE, &sfi);
+	if (!_sndfile) {
+		set_open_error (string_compose ("cannot create \"%1\": %2", _path, sf_strerror (0)));
+		return -1;
+	}
+	if ((sfi.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
+		/* keep the values as they are: no normalisation, no clipping */
+		sf_command (_sndfile, SFC_SET_NORM_FLOAT, 0, SF_FALSE);
+	}
+	_writing = true;
+	update_length (0);
+	return 0;
+}
+
+samplecnt_t
+SndFileSource::read_unlocked (Sample* dst, samplepos_t start, samplecnt_t cnt) const
+{
+	if (!_sndfile || _writing) {
+		return 0;
+	}
+	const samplecnt_t len = length_samples ();
+	if (start >= len) {
+		return 0;
+	}
+	cnt = std::min (cnt, len - start);
+	if (_file_channels == 1) {
+		if (sf_seek (_sndfile, start, SEEK_SET) != start) {
+			return -1;
+		}
+		const sf_count_t got = sf_readf_float (_sndfile, dst, cnt);
+		return got;
+	}
+	if (_decoded) {
+		/* the channels of a stretch are read one after the other: decode
+		 * it once for all of them */
+		const uint32_t nch = _file_channels;
+		DecodedBlock& db = *_decoded;
+		std::lock_guard<std::mutex> bl (db.lock);
+		samplecnt_t done = 0;
+		while (done < cnt) {
+			const samplepos_t pos = start + done;
+			if (db.start < 0 || pos < db.start || pos >= db.start + db.length) {
+				const samplecnt_t want = std::min (std::max<samplecnt_t> (cnt - done, 8192), len - pos);
+				db.data.resize ((size_t) (want * nch));
+				db.start = -1;
+				if (sf_seek (_sndfile, pos, SEEK_SET) != pos) {
+					return done > 0 ? done : -1;
+				}
+				const sf_count_t got = sf_readf_float (_sndfile, db.data.data (), want);
+				if (got <= 0) {
+					break;
+				}
+				db.start = pos;
+				db.length = got;
+			}
+			const samplecnt_t off = pos - db.start;
+			const samplecnt_t n = std::min (cnt - done, db.length - off);
+			const float* src = db.data.data () + (size_t) off * nch + _channel;
+			for (samplecnt_t i = 0; i < n; ++i) {
+				dst[done + i] = src[(size_t) i * nch];
+			}
+			done += n;
+		}
+		return done;
+	}
+	if (sf_seek (_sndfile, start, SEEK_SET) != start) {
+		return -1;
+	}
+	const samplecnt_t block = 8192;
+	samplecnt_t done = 0;
+	_interleave.resize ((size_t) (block * _file_channels));
+	while (done < cnt) {
+		const samplecnt_t n = std::min (block, cnt - done);
+		const sf_count_t got = sf_readf_float (_sndfile, _interleave.data (), n);
+		if (got <= 0) {
+			break;
+		}
+		const float* src = _interleave.data () + _channel;
+		for (sf_count_t i = 0; i < got; ++i) {
+			dst[done + i] = src[i * _file_channels];
+		}
+		done += got;
+		if (got < n) {
+			break;
+		}
+	}
+	return done;
+}
+
+samplecnt_t
+SndFileSource::write_unlocked (Sample const* src, samplecnt_t cnt)
+{
+	if (!_sndfile || !_writing) {
+		return 0;
+	}
+	const sf_count_t wrote = sf_writef_float (_sndfile, src, cnt);
+	if (wrote < cnt) {
+		_write_error = sf_strerror (_sndfile);
+		if (_write_error.empty () || _write_error == "No Error.") {
+			_write_error = "the disk is full or the file could not be written";
+		}
+	}
+	if (wrote > 0) {
+		update_length (length_samples () + wrote);
+	}
+	return wrote;
+}
+
+int
+SndFileSource::flush ()
+{
+	std::lock_guard<std::mutex> lm (_io_lock);
+	if (_sndfile && _writing) {
+		sf_write_sync (_sndfile);
+	}
+	return 0;
+}
+
+void
+SndFileSource::mark_streaming_write_completed ()
+{
+	{
+		std::lock_guard<std::mutex> lm (_io_lock);
+		if (_writing) {
+			close ();
+			/* the header may round a broken write down: trust what is there */
+			open_for_read ();
+		}
+		_flags = Flag (_flags & ~Writable);
+	}
+	AudioSource::mark_streaming_write_completed ();
+}
+
+time_t
+SndFileSource::data_mtime () const
+{
+	struct stat st;
+	if (::stat (_path.c_str (), &st) == 0) {
+		return st.st_mtime;
+	}
+	return 0;
+}
+
+/* ---- SilentFileSource */
+
+SilentFileSource::SilentFileSource (Session& s, XMLNode const& node, std::string const& path, uint16_t chn, samplecnt_t len, float rate)
+	: AudioFileSource (s, node, path, chn, false)
+	, _rate (rate)
+{
+	_is_stub = true;
+	_flags = Flag ((_flags & ~(Writable | Removable | RemovableIfEmpty | RemoveAtDestroy)) | Missing);
+	update_length (len);
+}
+
+samplecnt_t
+SilentFileSource::read_unlocked (Sample* dst, samplepos_t start, samplecnt_t cnt) const
+{
+	const samplecnt_t len = length_samples ();
+	if (start >= len) {
+		return 0;
+	}
+	cnt = std::min (cnt, len - start);
+	memset (dst, 0, sizeof (Sample) * cnt);
+	return cnt;
+}

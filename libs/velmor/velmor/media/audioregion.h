@@ -1,0 +1,159 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "zelt/progress.h"
+#include "waveview/peak_source.h"
+
+#include "velmor/media/audiosource.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/media/region.h"
+
+namespace VELMOR {
+
+/* The shape and length of one fade of a region. */
+struct RegionFade {
+	FadeShape shape = FadeLinear;
+	samplecnt_t length = 64;
+
+	bool operator== (RegionFade const& o) const { return shape == o.shape && length == o.length; }
+	bool operator!= (RegionFade const& o) const { return !(*this == o); }
+	std::string to_s () const;
+	bool string_to (std::string const&);
+};
+
+namespace Properties {
+	extern ZELT::PropertyDescriptor<bool> envelope_active;
+	extern ZELT::PropertyDescriptor<bool> default_fade_in;
+	extern ZELT::PropertyDescriptor<bool> default_fade_out;
+	extern ZELT::PropertyDescriptor<bool> fade_in_active;
+	extern ZELT::PropertyDescriptor<bool> fade_out_active;
+	extern ZELT::PropertyDescriptor<float> scale_amplitude;
+	extern ZELT::PropertyDescriptor<RegionFade> fade_in;
+	extern ZELT::PropertyDescriptor<RegionFade> fade_out;
+	extern ZELT::PropertyDescriptor<bool> fade_before_fx;
+}
+
+/* Gain of a fade shape at x (0 .. 1 through the fade, rising). */
+float fade_gain (FadeShape, double x);
+/* The gain the material under a fading region gets at the same point. */
+float inverse_fade_gain (FadeShape, double x);
+
+class AudioRegion : public Region, public VelmorWaveView::PeakSource
+{
+public:
+	static const samplecnt_t default_fade_length = 64;
+
+	~AudioRegion ();
+
+	std::shared_ptr<AudioSource> audio_source (uint32_t n = 0) const;
+
+	/* ---- gain */
+	double scale_amplitude () const override { return _scale_amplitude.val (); }
+	void set_scale_amplitude (gain_t);
+	/* polarity: a region plays inverted when its scale amplitude is negative */
+	bool polarity_inverted () const { return _scale_amplitude.val () < 0; }
+	void set_polarity_inverted (bool);
+
+	std::shared_ptr<AutomationList> envelope () const { return _envelope; }
+	bool envelope_active () const { return _envelope_active; }
+	void set_envelope_active (bool);
+	void set_default_envelope ();
+
+	/* ---- fades */
+	bool fade_in_active () const { return _fade_in_active; }
+	bool fade_out_active () const { return _fade_out_active; }
+	void set_fade_in_active (bool);
+	void set_fade_out_active (bool);
+	FadeShape fade_in_shape () const { return _fade_in.val ().shape; }
+	FadeShape fade_out_shape () const { return _fade_out.val ().shape; }
+	samplecnt_t fade_in_length () const { return _fade_in.val ().length; }
+	samplecnt_t fade_out_length () const { return _fade_out.val ().length; }
+	void set_fade_in (FadeShape, samplecnt_t len);
+	void set_fade_out (FadeShape, samplecnt_t len);
+	void set_fade_in_shape (FadeShape);
+	void set_fade_out_shape (FadeShape);
+	void set_fade_in_length (samplecnt_t);
+	void set_fade_out_length (samplecnt_t);
+	void set_default_fade_in ();
+	void set_default_fade_out ();
+	void set_default_fades ();
+	bool fade_in_is_default () const;
+	bool fade_out_is_default () const;
+	bool fade_before_fx () const { return _fade_before_fx; }
+	void set_fade_before_fx (bool);
+
+	/* ---- reading */
+	/* Mixes `cnt` samples of channel `chan` from timeline sample `pos` into
+	 * `buf` (over what lower regions put there when opaque). `mixdown` and
+	 * `gain` are scratch space of at least `cnt`. Returns samples placed. */
+	samplecnt_t read_at (Sample* buf, Sample* mixdown, float* gain, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
+	/* As read_at, for channels first_chan .. first_chan+nchans-1 into
+	 * bufs[0 .. nchans-1] at once: the envelope and the region's place are
+	 * worked out once for all of them. */
+	samplecnt_t read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, Sample* mixdown, float* gain, samplepos_t pos, samplecnt_t cnt) const;
+	/* read_channels_at replaces all of [pos, pos + cnt) on every channel:
+	 * an opaque region over the whole range without a fade in it (what
+	 * lies below is not heard there) */
+	bool covers (samplepos_t pos, samplecnt_t cnt) const;
+	/* Region-relative raw read with gain, envelope and fades applied. */
+	samplecnt_t read (Sample* buf, samplepos_t region_offset, samplecnt_t cnt, uint32_t chan) const;
+
+	/* ---- analysis */
+	double maximum_amplitude (ZELT::Progress* p = 0) const;
+	double rms (ZELT::Progress* p = 0) const;
+	/* integrated loudness (LUFS) and true-ish peak (dBFS) of the region */
+	bool loudness (float& lufs, float& peak_db, ZELT::Progress* p = 0) const;
+	/* scale so the peak lands at target_db; false when silent or cancelled */
+	bool normalize (double max_amplitude, float target_db = 0.0f);
+	double max_source_level () const override;
+	/* silent stretches: [start, end) pairs (timeline samples) */
+	std::vector<std::pair<samplepos_t, samplepos_t>> find_silence (Sample threshold, samplecnt_t min_length, samplecnt_t fade_length, ZELT::Progress* p = 0) const;
+
+	/* ---- the waveform view's peak source */
+	uint32_t n_channels () const override { return Region::n_channels (); }
+	int64_t length_samples () const override { return Region::length_samples (); }
+	int64_t read_peaks (VelmorWaveView::PeakData* buf, int64_t npeaks, int64_t offset, int64_t cnt, uint32_t channel, double samples_per_pixel) const override;
+
+	XMLNode& state () const override;
+	int _set_state (XMLNode const&, int version, ZELT::PropertyChange& what_changed, bool send_signal) override;
+
+protected:
+	friend class RegionFactory;
+	AudioRegion (Session&, SourceList const&);
+	AudioRegion (std::shared_ptr<const AudioRegion>, Temporal::timecnt_t const& offset = Temporal::timecnt_t ());
+	AudioRegion (std::shared_ptr<const AudioRegion>, SourceList const&);
+
+	void recompute_at_start () override;
+	void recompute_at_end () override;
+
+private:
+	void register_audio_properties ();
+	void make_envelope ();
+	void copy_envelope_from (AudioRegion const&, samplecnt_t offset);
+	samplecnt_t read_raw (Sample* buf, samplepos_t region_offset, samplecnt_t cnt, uint32_t chan, float* gain) const;
+	/* The active fades, region-relative: the fade in covers [0, in), the fade out
+	 * [len - out, len); each is at most the region's length `len`. */
+	struct ActiveFades {
+		samplecnt_t len;
+		samplecnt_t in;
+		samplecnt_t out;
+		/* whether [internal, internal + n) lies between them */
+		bool clear (samplepos_t internal, samplecnt_t n) const { return internal >= in && internal + n <= len - out; }
+	};
+	ActiveFades active_fades () const;
+
+	ZELT::Property<bool> _envelope_active;
+	ZELT::Property<bool> _default_fade_in;
+	ZELT::Property<bool> _default_fade_out;
+	ZELT::Property<bool> _fade_in_active;
+	ZELT::Property<bool> _fade_out_active;
+	ZELT::Property<float> _scale_amplitude;
+	ZELT::Property<RegionFade> _fade_in;
+	ZELT::Property<RegionFade> _fade_out;
+	ZELT::Property<bool> _fade_before_fx;
+	std::shared_ptr<AutomationList> _envelope;
+};
+
+} /* namespace VELMOR */

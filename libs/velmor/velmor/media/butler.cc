@@ -1,0 +1,133 @@
+#include <chrono>
+#include <ctime>
+
+#include "zelt/pthread_utils.h"
+
+#include "velmor/media/butler.h"
+
+using namespace VELMOR;
+
+Butler::Butler (Session& s)
+	: _session (s)
+	, _running (false)
+	, _quit (false)
+	, _passes (0)
+{
+	sem_init (&_sem, 0, 0);
+}
+
+Butler::~Butler ()
+{
+	stop ();
+	sem_destroy (&_sem);
+}
+
+void
+Butler::start ()
+{
+	if (_running) {
+		return;
+	}
+	_quit = false;
+	_running = true;
+	_thread = std::thread ([this] { thread_main (); });
+}
+
+void
+Butler::stop ()
+{
+	if (!_running) {
+		return;
+	}
+	_quit = true;
+	sem_post (&_sem);
+	_thread.join ();
+	_running = false;
+}
+
+void
+Butler::summon ()
+{
+	int v = 0;
+	sem_getvalue (&_sem, &v);
+	if (v < 4) {
+		sem_post (&_sem);
+	}
+}
+
+bool
+Butler::wait_for_pass (int timeout_ms)
+{
+	if (!_running) {
+		return false;
+	}
+	std::unique_lock<std::mutex> lm (_pass_lock);
+	const uint64_t target = _passes + 2;
+	summon ();
+	return _pass_cond.wait_for (lm, std::chrono::milliseconds (timeout_ms), [&] { return _passes >= target; });
+}
+
+void
+Butler::add_client (std::weak_ptr<ButlerClient> c)
+{
+	std::lock_guard<std::mutex> lm (_clients_lock);
+	_clients.push_back (c);
+}
+
+void
+Butler::remove_client (ButlerClient* c)
+{
+	std::lock_guard<std::mutex> lm (_clients_lock);
+	for (auto i = _clients.begin (); i != _clients.end ();) {
+		std::shared_ptr<ButlerClient> s = i->lock ();
+		if (!s || s.get () == c) {
+			i = _clients.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+void
+Butler::thread_main ()
+{
+	ZELT::pthread_set_name ("butler");
+	while (!_quit) {
+		struct timespec ts;
+		clock_gettime (CLOCK_REALTIME, &ts);
+		ts.tv_nsec += 20 * 1000000;
+		if (ts.tv_nsec >= 1000000000) {
+			ts.tv_sec += 1;
+			ts.tv_nsec -= 1000000000;
+		}
+		sem_timedwait (&_sem, &ts);
+		if (_quit) {
+			break;
+		}
+		bool more = true;
+		int rounds = 0;
+		while (more && !_quit && rounds++ < 64) {
+			more = false;
+			{
+				std::lock_guard<std::mutex> lm (_clients_lock);
+				for (auto const& w : _clients) {
+					if (std::shared_ptr<ButlerClient> c = w.lock ()) {
+						_live.push_back (std::move (c));
+					}
+				}
+			}
+			for (auto const& c : _live) {
+				if (c->butler_work ()) {
+					more = true;
+				}
+			}
+			/* (the clients go here, outside the lock; the room stays for the next round) */
+			_live.clear ();
+		}
+		{
+			std::lock_guard<std::mutex> lm (_pass_lock);
+			++_passes;
+		}
+		_pass_cond.notify_all ();
+	}
+}

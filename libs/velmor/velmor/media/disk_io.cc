@@ -1,0 +1,1497 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <shared_mutex>
+#include <sys/statvfs.h>
+
+#include "zelt/compose.h"
+#include "zelt/failed_constructor.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/media/audio_playlist.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/mixer/midi_track.h"
+#include "velmor/process/buffer.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/session/location.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/session/session.h"
+#include "velmor/media/session_media.h"
+#include "velmor/media/source_factory.h"
+#include "velmor/mixer/track.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+using namespace Temporal;
+
+ZELT::Signal<void (DiskReader*)> DiskReader::Underrun;
+
+namespace {
+/* the longest cycle whose input cue monitoring keeps */
+const pframes_t cue_capacity = 8192;
+
+std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>>
+make_rings (uint32_t n, samplecnt_t size)
+{
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings;
+	for (uint32_t i = 0; i < n; ++i) {
+		rings.emplace_back (new ZELT::RingBuffer<Sample> ((size_t) size));
+	}
+	return rings;
+}
+
+/* what every buffer can give, up to `most`: the channels stay aligned */
+size_t
+readable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings, size_t most)
+{
+	for (auto const& r : rings) {
+		most = std::min (most, r->read_space ());
+	}
+	return most;
+}
+}
+ZELT::Signal<void (DiskWriter*)> DiskWriter::Overrun;
+ZELT::Signal<void (DiskWriter*, std::string)> DiskWriter::WriteFailed;
+
+/* ---- DiskIOProcessor */
+
+DiskIOProcessor::DiskIOProcessor (Session& s, Track& t, std::string const& name)
+	: Processor (s, name)
+	, _track (t)
+	, _butler (s.media ().butler ())
+	, _n_channels (0)
+	, _buffer_size (0)
+	, _chunk (0)
+{
+	set_display_to_user (false);
+}
+
+DiskIOProcessor::~DiskIOProcessor ()
+{
+}
+
+/* ---- DiskReader */
+
+DiskReader::DiskReader (Session& s, Track& t, std::string const& name)
+	: DiskIOProcessor (s, t, name)
+	, _valid (false)
+	, _pending_seek (-1)
+	, _read_pos (0)
+	, _refill_requested (false)
+	, _file_pos (0)
+	, _underruns (0)
+	, _underrun_pending (false)
+{
+}
+
+DiskReader::~DiskReader ()
+{
+	_playlist_connections.drop_connections ();
+}
+
+void
+DiskReader::set_channels (uint32_t n)
+{
+	std::lock_guard<std::mutex> lm (_butler_lock);
+	const float secs = Config ? Config->get_audio_playback_buffer_seconds () : 5.0f;
+	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
+	_chunk = std::max<samplecnt_t> (4096, _buffer_size / 8);
+	_valid = false;
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
+	/* A freewheeling cycle may hold the buffers' lock while it waits for
+	 * the butler, and the butler waits for the lock held here: the cycle
+	 * lets go of the buffers when it sees this (and waits for them to be
+	 * ready again without the lock). */
+	_remaking = true;
+	if (_waiting_for_refill.load ()) {
+		std::lock_guard<std::mutex> lk (_refill_lock);
+		_refilled.notify_all ();
+	}
+	{
+		std::lock_guard<std::mutex> rl (_rings_lock);
+		_rings.swap (rings);
+		_n_channels = n;
+		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
+		_remaking = false;
+	}
+	_read_ptrs.assign (n, nullptr);
+	_mix_buf.assign ((size_t) _chunk, 0.f);
+	_gain_buf.assign ((size_t) _chunk, 1.f);
+	/* read again from where playback is, unless a seek is already asked for
+	 * (a waiting cycle's position must not be replaced by an older one) */
+	int64_t none = -1;
+	_pending_seek.compare_exchange_strong (none, _read_pos.load ());
+}
+
+int
+DiskReader::use_playlist (std::shared_ptr<Playlist> pl)
+{
+	_playlist_connections.drop_connections ();
+	std::atomic_store (&_playlist, pl);
+	if (pl) {
+		pl->ContentsChanged.connect_same_thread (_playlist_connections, [this] () { playlist_changed (); });
+	}
+	playlist_changed ();
+	return 0;
+}
+
+void
+DiskReader::playlist_changed ()
+{
+	std::shared_ptr<Playlist> pl = std::atomic_load (&_playlist);
+	if (pl && pl->data_type () == DataType::MIDI) {
+		_midi_dirty = true;
+		_butler.summon ();
+		return;
+	}
+	refill ();
+}
+
+namespace {
+
+/* a controller value as its MIDI message (pitch bend 14 bits, the rest 7) */
+std::vector<uint8_t>
+controller_message (uint8_t status, uint32_t number, double value)
+{
+	const uint8_t kind = status & 0xf0;
+	const long lim = kind == 0xe0 ? 16383 : 127;
+	const long v = std::max (0L, std::min (lim, std::lround (value)));
+	switch (kind) {
+	case 0xe0:
+		return { status, (uint8_t) (v & 0x7f), (uint8_t) ((v >> 7) & 0x7f) };
+	case 0xc0:
+	case 0xd0:
+		return { status, (uint8_t) v };
+	default:
+		return { status, (uint8_t) (number & 0x7f), (uint8_t) v };
+	}
+}
+
+bool
+is_controller_status (uint8_t status)
+{
+	const uint8_t kind = status & 0xf0;
+	return kind >= 0xa0 && kind <= 0xe0;
+}
+
+} /* namespace */
+
+void
+DiskReader::rebuild_midi_cache ()
+{
+	std::shared_ptr<MidiPlaylist> pl = std::dynamic_pointer_cast<MidiPlaylist> (std::atomic_load (&_playlist));
+	std::shared_ptr<MidiCache> cache (new MidiCache);
+	_model_connections.drop_connections ();
+	struct Ev {
+		samplepos_t time;
+		int order; /* offs before patch changes before ons at one time */
+		std::vector<uint8_t> bytes;
+		bool controller = false;
+	};
+	std::vector<Ev> evs;
+	if (pl) {
+		for (auto const& r : pl->region_list ()) {
+			std::shared_ptr<MidiRegion> mr = std::dynamic_pointer_cast<MidiRegion> (r);
+			if (!mr || mr->muted ()) {
+				continue;
+			}
+			std::shared_ptr<MidiModel> m = mr->model ();
+			if (!m) {
+				continue;
+			}
+			m->ContentsChanged.connect_same_thread (_model_connections, [this] () {
+				_midi_dirty = true;
+				_butler.summon ();
+			});
+			m->ControlListChanged.connect_same_thread (_model_connections, [this] (Noktal::Parameter const&) {
+				_midi_dirty = true;
+				_butler.summon ();
+			});
+			const samplepos_t rs = mr->position_sample ();
+			const samplepos_t re = rs + mr->length_samples ();
+			auto lm = m->read_lock ();
+			for (auto const& n : m->notes ()) {
+				const samplepos_t on = mr->source_beats_to_absolute_time (n->time ()).samples ();
+				if (on < rs || on >= re) {
+					continue;
+				}
+				const samplepos_t off = std::max (on, std::min (re, mr->source_beats_to_absolute_time (n->end_time ()).samples ()));
+				const uint8_t ch = n->channel () & 0xf;
+				evs.push_back (Ev { on, 2, { (uint8_t) (0x90 | ch), n->note (), std::max<uint8_t> (1, n->velocity ()) } });
+				evs.push_back (Ev { off, 0, { (uint8_t) (0x80 | ch), n->note (), n->off_velocity () } });
+			}
+			for (auto const& p : m->patch_changes ()) {
+				const samplepos_t t = mr->source_beats_to_absolute_time (p->time ()).samples ();
+				if (t < rs || t >= re) {
+					continue;
+				}
+				const uint8_t ch = p->channel () & 0xf;
+				if (p->bank () >= 0) {
+					evs.push_back (Ev { t, 1, { (uint8_t) (0xb0 | ch), 0x00, p->bank_msb () } });
+					evs.push_back (Ev { t, 1, { (uint8_t) (0xb0 | ch), 0x20, p->bank_lsb () } });
+				}
+				evs.push_back (Ev { t, 1, { (uint8_t) (0xc0 | ch), (uint8_t) (p->program () & 0x7f) } });
+			}
+			add_region_controllers (*mr, *m, [&] (samplepos_t t, std::vector<uint8_t>&& bytes) {
+				evs.push_back (Ev { t, 1, std::move (bytes), true });
+			});
+			for (auto const& x : m->sysexes ()) {
+				const samplepos_t t = mr->source_beats_to_absolute_time (x->time ()).samples ();
+				if (t < rs || t >= re || x->size () == 0) {
+					continue;
+				}
+				evs.push_back (Ev { t, 1, std::vector<uint8_t> (x->buffer (), x->buffer () + x->size ()) });
+			}
+		}
+	}
+	std::stable_sort (evs.begin (), evs.end (), [] (Ev const& a, Ev const& b) { return a.time != b.time ? a.time < b.time : a.order < b.order; });
+	std::map<uint32_t, std::vector<uint32_t>> lanes;
+	for (auto const& e : evs) {
+		if (e.controller && (e.bytes[0] & 0xf0) != 0xa0) {
+			/* (polyphonic pressure belongs to a sounding note: nothing to
+			 * pick up after a locate, which ends every note) */
+			const uint32_t key = ((uint32_t) e.bytes[0] << 8) | ((e.bytes[0] & 0xf0) == 0xb0 ? e.bytes[1] : 0);
+			lanes[key].push_back ((uint32_t) cache->events.size ());
+		}
+		cache->events.push_back (MidiEvent { e.time, (uint32_t) cache->data.size (), (uint32_t) e.bytes.size () });
+		cache->data.insert (cache->data.end (), e.bytes.begin (), e.bytes.end ());
+	}
+	for (auto& l : lanes) {
+		cache->chase.push_back (std::move (l.second));
+	}
+	{
+		std::lock_guard<std::mutex> rl (_rings_lock);
+		_midi_cache.swap (cache);
+	}
+	/* the old cache goes here, outside the process thread */
+}
+
+/* butler: the controller messages of a region's model (read lock held), at
+ * timeline samples inside the region. Discrete lists give their points,
+ * other lines a message whenever the value sent changes. A list that already
+ * holds a value where the (trimmed) region begins sends it there. */
+void
+DiskReader::add_region_controllers (MidiRegion const& mr, MidiModel const& m, std::function<void (samplepos_t, std::vector<uint8_t>&&)> const& add)
+{
+	const samplepos_t rs = mr.position_sample ();
+	const samplepos_t re = rs + mr.length_samples ();
+	const Temporal::Beats b0 = mr.absolute_time_to_source_beats (mr.position ());
+	Noktal::TypeMap const& tm = m.type_map ();
+
+	bool with_data = false;
+	for (auto const& pl : m.control_lists ()) {
+		const uint8_t st = tm.parameter_midi_type (pl.first);
+		if (!is_controller_status (st)) {
+			continue;
+		}
+		Noktal::ControlList const& l = *pl.second;
+		std::shared_lock<std::shared_mutex> ll (l.lock ());
+		if (l.empty ()) {
+			continue;
+		}
+		with_data = true;
+		if (!(l.front ()->when.beats () < b0)) {
+			continue;
+		}
+		auto next = l.begin ();
+		while (next != l.end () && (*next)->when.beats () < b0) {
+			++next;
+		}
+		if (next != l.end () && (l.interpolation () != Noktal::ControlList::Discrete || (*next)->when.beats () == b0)) {
+			continue; /* the walk below starts with the value here */
+		}
+		add (rs, controller_message ((uint8_t) ((st & 0xf0) | (pl.first.channel () & 0x0f)), pl.first.id (), l.unlocked_eval (Temporal::timepos_t (b0))));
+	}
+	if (!with_data) {
+		return;
+	}
+	for (auto i = m.begin (b0); i != m.end (); ++i) {
+		/* controller messages only: notes, patch changes (which carry their
+		 * own ids) and system exclusive are read apart */
+		if (i->size () < 2 || !is_controller_status (i->buffer ()[0]) || i->id () >= 0) {
+			continue;
+		}
+		/* (the walk starts at the region's start: a message there that
+		 * rounds to a sample before it still belongs to it) */
+		const samplepos_t t = std::max (rs, mr.source_beats_to_absolute_time (i->time ()).samples ());
+		if (t >= re) {
+			break;
+		}
+		add (t, std::vector<uint8_t> (i->buffer (), i->buffer () + i->size ()));
+	}
+}
+
+void
+DiskReader::resolve_notes (BufferSet& bufs, uint32_t at, bool replace)
+{
+	if (_sounding.load () == 0 || bufs.count ().n_midi () == 0) {
+		return;
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	for (uint8_t c = 0; c < 16; ++c) {
+		for (uint8_t n = 0; n < 128; ++n) {
+			while (_notes_on[c][n] > 0) {
+				const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
+				if (replace) {
+					mb.push_back (at, 3, off);
+				} else {
+					mb.insert_event (at, 3, off);
+				}
+				--_notes_on[c][n];
+			}
+		}
+	}
+	_sounding = 0;
+}
+
+void
+DiskReader::end_notes (BufferSet& bufs)
+{
+	if (_sounding.load () > 0) {
+		resolve_notes (bufs, 0, false);
+	}
+	_midi_expected = -1;
+}
+
+void
+DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_t nframes, bool replace)
+{
+	if (bufs.count ().n_midi () == 0) {
+		return;
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	if (replace) {
+		mb.clear ();
+	}
+	if (speed == 0) {
+		/* stopped: nothing may go on sounding */
+		resolve_notes (bufs, 0, replace);
+		_midi_expected = -1;
+		return;
+	}
+	const bool jumped = start != _midi_expected;
+	if (jumped) {
+		/* located or looped: what sounded ends here */
+		resolve_notes (bufs, 0, replace);
+	}
+	samplepos_t wls = 0, wle = 0;
+	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
+	_midi_expected = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) nframes;
+	if (!_midi_cache) {
+		return;
+	}
+	if (jumped) {
+		/* and the controllers take the values they have here */
+		chase_controllers (bufs, start, 0, replace);
+	}
+	if (wrap) {
+		/* up to the loop's end, then from its start: notes end at the jump,
+		 * controllers go back to their values at the loop's start */
+		play_midi_span (bufs, start, wle, 0, replace);
+		resolve_notes (bufs, (uint32_t) (wle - start), replace);
+		chase_controllers (bufs, wls, (uint32_t) (wle - start), replace);
+		play_midi_span (bufs, wls, wls + (start + (samplepos_t) nframes - wle), (uint32_t) (wle - start), replace);
+		return;
+	}
+	play_midi_span (bufs, start, start + (samplepos_t) nframes, 0, replace);
+}
+
+/* process thread: for every controller, its last message before `pos` */
+void
+DiskReader::chase_controllers (BufferSet& bufs, samplepos_t pos, uint32_t at, bool replace)
+{
+	MidiBuffer& mb = bufs.get_midi (0);
+	std::vector<MidiEvent> const& ev = _midi_cache->events;
+	for (auto const& lane : _midi_cache->chase) {
+		auto i = std::lower_bound (lane.begin (), lane.end (), pos, [&] (uint32_t idx, samplepos_t t) { return ev[idx].time < t; });
+		if (i == lane.begin ()) {
+			continue;
+		}
+		MidiEvent const& e = ev[*(i - 1)];
+		if (replace) {
+			mb.push_back (at, e.size, &_midi_cache->data[e.offset]);
+		} else {
+			mb.insert_event (at, e.size, &_midi_cache->data[e.offset]);
+		}
+	}
+}
+
+void
+DiskReader::play_midi_span (BufferSet& bufs, samplepos_t start, samplepos_t end, uint32_t offset, bool replace)
+{
+	MidiBuffer& mb = bufs.get_midi (0);
+	std::vector<MidiEvent> const& ev = _midi_cache->events;
+	auto i = std::lower_bound (ev.begin (), ev.end (), start, [] (MidiEvent const& e, samplepos_t t) { return e.time < t; });
+	for (; i != ev.end () && i->time < end; ++i) {
+		uint8_t const* d = &_midi_cache->data[i->offset];
+		const uint32_t at = offset + (uint32_t) (i->time - start);
+		if (i->size == 3 && (d[0] & 0xf0) == 0x90) {
+			if (_notes_on[d[0] & 0xf][d[1] & 0x7f]++ == 0) {
+				++_sounding;
+			}
+		} else if (i->size == 3 && (d[0] & 0xf0) == 0x80) {
+			uint8_t& c = _notes_on[d[0] & 0xf][d[1] & 0x7f];
+			if (c == 0) {
+				continue; /* its note-on was not played (it began before the roll) */
+			}
+			if (--c == 0) {
+				--_sounding;
+			}
+		}
+		if (replace) {
+			mb.push_back (at, i->size, d);
+		} else {
+			mb.insert_event (at, i->size, d);
+		}
+	}
+}
+
+void
+DiskReader::refill ()
+{
+	_refill_requested = true;
+	_butler.summon ();
+}
+
+void
+DiskReader::seek (samplepos_t pos)
+{
+	_valid = false;
+	_pending_seek = pos;
+	_butler.summon ();
+}
+
+/* Looks at the requests before the buffers' state: the butler marks the
+ * buffers invalid before it takes a request, so a request already taken
+ * shows here as invalid buffers until its material is read. */
+bool
+DiskReader::ready_at (samplepos_t pos) const
+{
+	if (_pending_seek.load () >= 0 || _refill_requested.load ()) {
+		return false;
+	}
+	return _valid.load () && _read_pos.load () == pos;
+}
+
+/* the buffers are ready to play from `start`, or reading from there is
+ * asked for already (seen without the buffers' lock) */
+bool
+DiskReader::ready_or_asked_at (samplepos_t start) const
+{
+	return (_valid.load () && _read_pos.load () == start) || _pending_seek.load () == start;
+}
+
+void
+DiskReader::standing_at (samplepos_t start)
+{
+	/* standing: get ready to play from here */
+	if (!ready_or_asked_at (start)) {
+		_valid = false;
+		_pending_seek = start;
+		_butler.summon ();
+	}
+}
+
+void
+DiskReader::prepare_position (samplepos_t start)
+{
+	/* every cycle while standing: mostly the buffers are ready (or asked
+	 * for) here already, and that needs no lock to see */
+	if (ready_or_asked_at (start)) {
+		return;
+	}
+	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
+	if (rl.owns_lock () && !_rings.empty ()) {
+		standing_at (start);
+	}
+}
+
+void
+DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
+{
+	const uint32_t nbufs = bufs.count ().n_audio ();
+	if (speed == 0 && bufs.count ().n_midi () == 0 && ready_or_asked_at (start)) {
+		/* standing, ready (or asked) to play from here: silence, and
+		 * nothing that needs the lock */
+		for (uint32_t c = 0; c < nbufs; ++c) {
+			bufs.get_audio (c).silence (nframes);
+		}
+		return;
+	}
+	/* freewheeling has no deadline: a cycle waits for buffers being remade
+	 * rather than leaving a hole */
+	const bool freewheeling = _session.engine ().freewheeling ();
+	std::unique_lock<std::mutex> rl (_rings_lock, std::defer_lock);
+	if (freewheeling) {
+		rl.lock ();
+	} else {
+		rl.try_lock ();
+	}
+	if (rl.owns_lock () && bufs.count ().n_midi () > 0 && _midi_cache) {
+		midi_run (bufs, start, speed, nframes, !_adding);
+	}
+	if (!rl.owns_lock ()) {
+		/* the buffers are being remade: silence for this cycle */
+		if (!_adding && bufs.count ().n_midi () > 0) {
+			bufs.get_midi (0).clear ();
+		}
+		for (uint32_t c = 0; c < nbufs; ++c) {
+			bufs.get_audio (c).silence (nframes);
+		}
+		return;
+	}
+	/* the buffers the read below does not fill are silent */
+	auto silence_from = [&] (uint32_t first) {
+		for (uint32_t c = first; c < nbufs; ++c) {
+			bufs.get_audio (c).silence (nframes);
+		}
+	};
+	if (_rings.empty ()) {
+		silence_from (0);
+		return; /* no audio to play (a MIDI track) */
+	}
+	if (speed == 0) {
+		silence_from (0);
+		standing_at (start);
+		return;
+	}
+	/* where the next cycle starts: after a loop's end, back at its start */
+	samplepos_t wls = 0, wle = 0;
+	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
+	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) nframes;
+	/* the butler's loop jump is the one this cycle makes (or none falls inside it) */
+	auto wrap_matches = [&] () {
+		const int64_t butler_wrap = _wrap_at.load ();
+		return wrap ? (butler_wrap == wle && _wrap_to.load () == wls)
+		            : !(butler_wrap >= start && butler_wrap < start + (samplepos_t) nframes);
+	};
+	const bool wrap_ok = wrap_matches ();
+	bool ready = _valid.load () && _pending_seek.load () < 0 && _read_pos.load () == start && wrap_ok;
+	if (!ready && freewheeling && !(_read_pos.load () == start && !wrap_ok)) {
+		/* no deadline: read from here and wait for it. Skipping ahead to the
+		 * next cycle would never catch up with a process thread that does not
+		 * wait, and everything up to then would be silence. */
+		if (!wait_until_ready (rl, start)) {
+			silence_from (0);
+			return;
+		}
+		ready = wrap_matches ();
+	}
+	if (!ready) {
+		silence_from (0);
+		/* not ready for this position (located, looped, the loop changed): start reading where the next cycle starts */
+		if (_pending_seek.load () != next) {
+			_valid = false;
+			_pending_seek = next;
+			_butler.summon ();
+		}
+		return;
+	}
+	/* every buffer gives the same amount, so that the channels stay aligned */
+	size_t avail = readable (_rings, nframes);
+	if (freewheeling && avail < nframes) {
+		/* a reread or a seek that comes in while waiting makes the butler
+		 * remake the buffers first, from here, rather than this cycle
+		 * playing short; it can come in again during the next wait */
+		for (int tries = 0; tries < 8 && !wait_for_material (nframes); ++tries) {
+			if (!wait_until_ready (rl, start)) {
+				break;
+			}
+		}
+		avail = readable (_rings, nframes);
+	}
+	const size_t nrings = _rings.size ();
+	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) nrings);
+	for (size_t c = 0; c < nrings; ++c) {
+		ZELT::RingBuffer<Sample>& ring = *_rings[c];
+		ZELT::RingBuffer<Sample>::rw_vector v;
+		ring.get_read_vector (&v);
+		if (c < n) {
+			/* one copy from the buffer (two where it wraps) */
+			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
+			Sample* dst = ab.data ();
+			const size_t first = std::min (avail, v.len[0]);
+			memcpy (dst, v.buf[0], first * sizeof (Sample));
+			if (avail > first) {
+				memcpy (dst + first, v.buf[1], (avail - first) * sizeof (Sample));
+			}
+			if (avail < nframes) {
+				std::fill (dst + avail, dst + nframes, 0.f);
+			}
+			ab.set_silent (false);
+		}
+		ring.increment_read_idx (avail);
+		/* the next cycle's material was written long ago by another
+		 * thread: have it on its way while the rest of this cycle runs */
+		const size_t ahead = std::min<size_t> (nframes, v.len[0] + v.len[1] - avail);
+		for (size_t k = 0; k < ahead; k += 64 / sizeof (Sample)) {
+			const size_t at = avail + k;
+			__builtin_prefetch (at < v.len[0] ? v.buf[0] + at : v.buf[1] + (at - v.len[0]), 0, 2);
+		}
+	}
+	/* channels the track has beyond the playlist's buffers stay silent */
+	silence_from (n);
+	if (wrap) {
+		_wrap_at = -1; /* the butler may wrap again */
+	}
+	_read_pos = next;
+	if (avail < nframes) {
+		_underruns++;
+		_underrun_pending = true;
+		_valid = false;
+		_pending_seek = next;
+	}
+	if (nrings > 0 && _rings[0]->write_space () >= (size_t) _chunk) {
+		_butler.summon ();
+	}
+}
+
+/* process thread, freewheeling: wakes the butler and waits for it until
+ * `done`, or `give_up`, or a long while went by. In short steps: a wake-up
+ * may cross the look. */
+template <typename Done, typename GiveUp>
+bool
+DiskReader::wait_for_butler (Done const& done, GiveUp const& give_up)
+{
+	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+	std::unique_lock<std::mutex> lk (_refill_lock);
+	_waiting_for_refill = true;
+	bool ok = false;
+	while (!(ok = done ()) && !give_up () && std::chrono::steady_clock::now () < until) {
+		_butler.summon ();
+		_refilled.wait_for (lk, std::chrono::milliseconds (2));
+	}
+	_waiting_for_refill = false;
+	return ok;
+}
+
+/* process thread, freewheeling: waits until every buffer holds a cycle's
+ * material (a freewheeling export has no deadline, and material missing
+ * would be a hole in what it writes). Gives up when the butler has to
+ * remake the buffers first or another thread remakes them (both need the
+ * buffers' lock, held here), or after a long while. */
+bool
+DiskReader::wait_for_material (pframes_t nframes)
+{
+	return wait_for_butler ([&] { return readable (_rings, nframes) == nframes; }, [&] { return _pending_seek.load () >= 0 || _refill_requested.load () || _remaking.load (); });
+}
+
+/* process thread, freewheeling: asks for reading from pos and waits
+ * (without the buffers' lock, which the butler needs) until the buffers
+ * hold the material from there. False when that did not happen in a long
+ * while: then this cycle stays silent. */
+bool
+DiskReader::wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t pos)
+{
+	if (_pending_seek.load () != pos || _read_pos.load () != pos || !_valid.load ()) {
+		_valid = false;
+		_pending_seek = pos;
+	}
+	rings.unlock ();
+	wait_for_butler ([&] { return ready_at (pos); }, [] { return false; });
+	rings.lock ();
+	return !_rings.empty () && ready_at (pos);
+}
+
+void
+DiskReader::run_adding (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
+{
+	const uint32_t nbufs = bufs.count ().n_audio ();
+	uint32_t keep = 0;
+	{
+		std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
+		if (rl.owns_lock () && nframes <= cue_capacity) {
+			keep = std::min<uint32_t> (nbufs, (uint32_t) (_cue_buf.size () / cue_capacity));
+			for (uint32_t c = 0; c < keep; ++c) {
+				memcpy (&_cue_buf[c * cue_capacity], bufs.get_audio (c).data (), nframes * sizeof (Sample));
+			}
+		}
+	}
+	_adding = true;
+	run (bufs, start, end, speed, nframes, true);
+	_adding = false;
+	for (uint32_t c = 0; c < keep; ++c) {
+		Sample* d = bufs.get_audio (c).data ();
+		Sample const* in = &_cue_buf[c * cue_capacity];
+		for (pframes_t i = 0; i < nframes; ++i) {
+			d[i] += in[i];
+		}
+		bufs.get_audio (c).set_silent (false);
+	}
+}
+
+bool
+DiskReader::butler_work ()
+{
+	std::lock_guard<std::mutex> lm (_butler_lock);
+	if (_underrun_pending.exchange (false)) {
+		Underrun (this);
+	}
+	if (_midi_dirty.exchange (false)) {
+		rebuild_midi_cache ();
+	}
+	if (_rings.empty ()) {
+		return false;
+	}
+	int64_t target = -1;
+	if (_pending_seek.load () >= 0 || _refill_requested.load ()) {
+		/* the process thread must not read while the buffers are emptied.
+		 * The buffers are invalid before a request is taken: between taking
+		 * it and reading the new material nobody may see the old material
+		 * as ready (a waiting export would start on it). */
+		std::lock_guard<std::mutex> rl (_rings_lock);
+		_valid = false;
+		target = _pending_seek.exchange (-1);
+		const bool refill = target < 0 && _refill_requested.exchange (false);
+		if (refill) {
+			/* the material changed: read again from where playback is */
+			target = _read_pos.load ();
+		}
+		if (target >= 0) {
+			for (auto& r : _rings) {
+				r->reset ();
+			}
+			_file_pos = target;
+			_read_pos = target;
+			_wrap_at = -1;
+		}
+	}
+	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));
+	bool more = false;
+	const size_t space = _rings[0]->write_space ();
+	if (space >= (size_t) _chunk || target >= 0) {
+		samplecnt_t cnt = std::min<samplecnt_t> (_chunk, (samplecnt_t) space);
+		/* looping: the material goes on at the loop start after the loop end
+		 * (one jump at a time: the next waits until this one was played) */
+		samplecnt_t first = cnt;
+		samplepos_t jump_to = -1;
+		samplepos_t ls = -1, le = -1;
+		const bool have_loop = _session.get_play_loop () && _session.loop_range (ls, le);
+		if (have_loop && le > ls && _file_pos < le && _file_pos + cnt > le) {
+			first = le - _file_pos;
+			if (_wrap_at.load () < 0) {
+				jump_to = ls;
+				_wrap_to = jump_to;
+				_wrap_at = le;
+			} else {
+				cnt = first;
+			}
+		}
+		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) {
+			/* every channel in one read of the playlist, straight into the
+			 * buffers' free space (in two steps where a buffer wraps) */
+			const uint32_t nch = (uint32_t) std::min (_rings.size (), _read_ptrs.size ());
+			while (n > 0) {
+				samplecnt_t step = n;
+				for (uint32_t c = 0; c < nch; ++c) {
+					ZELT::RingBuffer<Sample>::rw_vector v;
+					_rings[c]->get_write_vector (&v);
+					const size_t len = v.len[0] ? v.len[0] : v.len[1];
+					_read_ptrs[c] = v.len[0] ? v.buf[0] : v.buf[1];
+					step = std::min (step, (samplecnt_t) len);
+				}
+				if (step <= 0) {
+					break; /* (no room: the caller asked for at most the free space) */
+				}
+				if (pl) {
+					pl->read (_read_ptrs.data (), nch, _mix_buf.data (), _gain_buf.data (), pos, step);
+				} else {
+					for (uint32_t c = 0; c < nch; ++c) {
+						std::fill (_read_ptrs[c], _read_ptrs[c] + step, 0.f);
+					}
+				}
+				for (uint32_t c = 0; c < nch; ++c) {
+					_rings[c]->increment_write_idx ((size_t) step);
+				}
+				pos += step;
+				n -= step;
+			}
+		};
+		if (first > 0) {
+			read_into_rings (_file_pos, first);
+		}
+		if (jump_to >= 0) {
+			read_into_rings (jump_to, cnt - first);
+			_file_pos = jump_to + (cnt - first);
+		} else {
+			_file_pos += first;
+		}
+		more = first > 0 && _rings[0]->write_space () >= (size_t) _chunk;
+		if (_waiting_for_refill.load ()) {
+			std::lock_guard<std::mutex> lk (_refill_lock);
+			_refilled.notify_all ();
+		}
+	}
+	if (target >= 0) {
+		/* another seek may have come in meanwhile: then stay invalid */
+		if (_pending_seek.load () < 0) {
+			_valid = true;
+		}
+		more = true;
+	}
+	return more;
+}
+
+/* ---- DiskWriter */
+
+namespace {
+/* captures (and their loop passes) that may wait for the butler at once */
+const size_t capture_queue_size = 256;
+const size_t segment_queue_size = 8192;
+}
+
+DiskWriter::DiskWriter (Session& s, Track& t, std::string const& name)
+	: DiskIOProcessor (s, t, name)
+	, _midi (dynamic_cast<MidiTrack*> (&t) != 0)
+	, _capturing (false)
+	, _failed (false)
+	, _capture_start (0)
+	, _captured (0)
+	, _capture_cycle (0)
+	, _expected (-1)
+	, _capture_seq (0)
+	, _ring_written (0)
+	, _begin_queue (capture_queue_size)
+	, _end_queue (capture_queue_size)
+	, _segment_queue (segment_queue_size)
+	, _current ()
+	, _have_current (false)
+	, _ending ()
+	, _have_ending (false)
+	, _ring_read (0)
+	, _finished_count (0)
+	, _capture_ends (0)
+	, _overrun_pending (false)
+{
+	if (_midi) {
+		_midi_ring.reset (new ZELT::RingBuffer<uint8_t> (1 << 18));
+	}
+	_segments.reserve (segment_queue_size);
+}
+
+DiskWriter::~DiskWriter ()
+{
+}
+
+void
+DiskWriter::set_channels (uint32_t n)
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	const float secs = Config ? Config->get_audio_capture_buffer_seconds () : 5.0f;
+	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
+	_chunk = std::max<samplecnt_t> (2048, _buffer_size / 16);
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
+	{
+		std::lock_guard<std::mutex> rl (_rings_lock);
+		_rings.swap (rings);
+		_n_channels = n;
+		/* the new buffers start empty on both sides */
+		_ring_written = 0;
+		_ring_read = 0;
+	}
+	_write_buf.assign ((size_t) _buffer_size, 0.f);
+}
+
+void
+DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
+{
+	/* nothing runs and nothing can start (stopped, or the track is not
+	 * armed): the same as below without the lock. (Only this thread starts
+	 * and ends captures.) */
+	if (!_capturing.load (std::memory_order_relaxed) && (speed <= 0 || !_track.record_enabled ())) {
+		_expected = -1;
+		return;
+	}
+	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
+	if (!rl.owns_lock ()) {
+		return;
+	}
+	const bool punch_in = _session.config.get_punch_in ();
+	const bool punch_out = _session.config.get_punch_out ();
+	samplepos_t pin = -1, pout = -1;
+	const bool punching = (punch_in || punch_out) && _session.punch_range (pin, pout);
+	const Session::RecordState rs = _session.record_status ();
+	const bool armed = !_failed.load () && speed > 0 && _track.record_enabled () && (!_rings.empty () || _midi);
+	/* punching: the punch range decides what is taken while recording is
+	 * enabled (the session leaves recording at the start of the cycle that
+	 * holds the punch-out point, and a later loop pass punches in again) */
+	const bool rec = punching ? (armed && rs != Session::Disabled) : (armed && rs == Session::Recording);
+
+	/* what of this cycle is taken: up to a loop's end, then (the rest of the
+	 * cycle, at the loop start) the beginning of the next pass */
+	struct Part {
+		samplepos_t from;
+		samplecnt_t skip;
+		samplecnt_t take;
+	};
+	Part parts[2];
+	int nparts = 0;
+	auto add_part = [&] (samplepos_t from, samplecnt_t skip, samplecnt_t take) {
+		samplepos_t s = from;
+		samplepos_t e = from + take;
+		if (punching && punch_in && s < pin) {
+			s = pin;
+		}
+		if (punching && punch_out && e > pout) {
+			e = pout;
+		}
+		if (e > s) {
+			parts[nparts++] = Part { s, skip + (s - from), e - s };
+		}
+	};
+	samplepos_t wrap_ls = 0, wrap_le = 0;
+	if (rec) {
+		if (_session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wrap_ls, wrap_le)) {
+			const samplecnt_t first = wrap_le - start;
+			add_part (start, 0, first);
+			add_part (wrap_ls, first, (samplecnt_t) nframes - first);
+		} else {
+			add_part (start, 0, nframes);
+		}
+	}
+	if (nparts == 0) {
+		/* looping over a punch range: the take stays open from one pass's
+		 * punch range to the next, each pass becoming a region */
+		const bool between_passes = rec && punching && _session.get_play_loop ();
+		if (_capturing.load () && !between_passes) {
+			end_capture ();
+		}
+		if (!between_passes) {
+			_expected = -1;
+		}
+		return;
+	}
+	for (int i = 0; i < nparts; ++i) {
+		capture_part (bufs, parts[i].from, parts[i].skip, parts[i].take);
+	}
+	if ((!_rings.empty () && _rings[0]->read_space () >= (size_t) _chunk) || (_midi && _midi_ring->read_space () > 4096)) {
+		_butler.summon ();
+	}
+}
+
+/* process thread: the capture ends here; the butler gets its segments, and
+ * how much of the buffers' material belongs to it */
+void
+DiskWriter::end_capture ()
+{
+	const size_t nseg = std::min (_segments.size (), _segment_queue.write_space ());
+	_segment_queue.write (_segments.data (), nseg);
+	_end_queue.write_one (CaptureEnd { _capture_seq, (uint32_t) nseg, _ring_written });
+	/* counted before the capture shows as over: whoever sees it over also
+	 * sees that it has still to be finished */
+	++_capture_ends;
+	_capturing = false;
+	_expected = -1;
+	_butler.summon ();
+}
+
+/* process thread: records `take` samples of the buffers from `skip` on, as
+ * timeline material from `from` (a jump of the timeline starts a new take) */
+void
+DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t skip, samplecnt_t take)
+{
+	if (!_capturing.load ()) {
+		if (_begin_queue.write_space () == 0 || _end_queue.write_space () == 0) {
+			/* the butler is far behind: this capture cannot be handed over */
+			_overrun_pending = true;
+			return;
+		}
+		++_capture_seq;
+		_segments.clear ();
+		_capture_start = from;
+		_captured = 0;
+		_capture_cycle = _session.cycle_count ();
+		_begin_queue.write_one (CaptureBegin { _capture_seq, from, _capture_cycle.load () });
+		_capturing = true;
+		_segments.push_back (Segment { from, 0 });
+	} else if (_expected != from) {
+		/* the transport jumped (a loop pass ended): a new take in the same files */
+		if (_segments.size () < _segments.capacity ()) {
+			_segments.push_back (Segment { from, 0 });
+		}
+	}
+	const uint32_t nb = bufs.count ().n_audio ();
+	bool overrun = false;
+	if (!_rings.empty ()) {
+		/* every buffer takes the same amount, so that the channels stay aligned */
+		size_t n = (size_t) take;
+		for (auto const& r : _rings) {
+			n = std::min (n, r->write_space ());
+		}
+		if (n < (size_t) take) {
+			overrun = true;
+		}
+		for (size_t c = 0; c < _rings.size (); ++c) {
+			if (c < nb) {
+				_rings[c]->write (bufs.get_audio (c).data () + skip, n);
+			} else {
+				/* a channel without a buffer of its own records silence,
+				 * put straight into its ring (n fits: it is the least room) */
+				ZELT::RingBuffer<Sample>::rw_vector v;
+				_rings[c]->get_write_vector (&v);
+				const size_t first = std::min (n, v.len[0]);
+				std::fill (v.buf[0], v.buf[0] + first, 0.f);
+				std::fill (v.buf[1], v.buf[1] + (n - first), 0.f);
+				_rings[c]->increment_write_idx (n);
+			}
+		}
+		_ring_written += n;
+	}
+	if (_midi && bufs.count ().n_midi () > 0) {
+		const uint32_t seg = (uint32_t) _segments.size () - 1;
+		for (auto ev : bufs.get_midi (0)) {
+			if (ev.time < (uint32_t) skip || ev.time >= (uint32_t) (skip + take) || ev.size == 0 || ev.size > 65535) {
+				continue;
+			}
+			/* active sensing and clock are not part of a performance */
+			if (ev.size == 1 && (ev.buffer[0] == 0xfe || ev.buffer[0] == 0xf8)) {
+				continue;
+			}
+			const int64_t when = from + (ev.time - skip);
+			const uint32_t size = ev.size;
+			if (_midi_ring->write_space () < sizeof (when) + 2 * sizeof (uint32_t) + sizeof (size) + size) {
+				overrun = true;
+				break;
+			}
+			_midi_ring->write ((uint8_t const*) &when, sizeof (when));
+			_midi_ring->write ((uint8_t const*) &_capture_seq, sizeof (_capture_seq));
+			_midi_ring->write ((uint8_t const*) &seg, sizeof (seg));
+			_midi_ring->write ((uint8_t const*) &size, sizeof (size));
+			_midi_ring->write (ev.buffer, size);
+		}
+	}
+	if (overrun) {
+		_overrun_pending = true;
+	}
+	_segments.back ().length += take;
+	_captured += take;
+	_expected = from + take;
+}
+
+void
+DiskWriter::drain_midi ()
+{
+	if (!_midi) {
+		return;
+	}
+	int64_t when;
+	uint32_t seq, seg, size;
+	const size_t head = sizeof (when) + sizeof (seq) + sizeof (seg) + sizeof (size);
+	while (_midi_ring->read_space () >= head) {
+		_midi_ring->read ((uint8_t*) &when, sizeof (when));
+		_midi_ring->read ((uint8_t*) &seq, sizeof (seq));
+		_midi_ring->read ((uint8_t*) &seg, sizeof (seg));
+		_midi_ring->read ((uint8_t*) &size, sizeof (size));
+		CapturedMidi c { when, seq, seg, std::vector<uint8_t> (size) };
+		_midi_ring->read (c.bytes.data (), size);
+		_midi_captured.push_back (std::move (c));
+	}
+}
+
+/* butler: the capture whose material comes next */
+bool
+DiskWriter::take_capture_begin ()
+{
+	if (!_have_current) {
+		_have_current = _begin_queue.read_one (_current);
+	}
+	return _have_current;
+}
+
+/* butler: the next capture that ended, with its segments */
+bool
+DiskWriter::take_capture_end ()
+{
+	if (!_have_ending && _end_queue.read_one (_ending)) {
+		_ending_segments.resize (_ending.n_segments);
+		const size_t got = _ending.n_segments ? _segment_queue.read (_ending_segments.data (), _ending.n_segments) : 0;
+		_ending_segments.resize (got);
+		_have_ending = true;
+	}
+	return _have_ending;
+}
+
+std::shared_ptr<MidiSource>
+DiskWriter::last_midi_capture_source () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _last_midi_source;
+}
+
+/* butler: the captured MIDI of the ending capture becomes a new MIDI file
+ * of the session and a region per capture segment (loop pass) */
+void
+DiskWriter::finish_midi_capture ()
+{
+	drain_midi ();
+	std::vector<CapturedMidi> evs;
+	{
+		/* the events of later captures stay for them */
+		std::vector<CapturedMidi> later;
+		for (auto& e : _midi_captured) {
+			if (e.seq == _ending.seq) {
+				evs.push_back (std::move (e));
+			} else {
+				later.push_back (std::move (e));
+			}
+		}
+		_midi_captured.swap (later);
+	}
+	std::vector<Segment> const& segs = _ending_segments;
+	if (segs.empty ()) {
+		return;
+	}
+	std::shared_ptr<MidiSource> src = _session.create_midi_source_for_session (_track.name ());
+	if (!src) {
+		std::lock_guard<std::mutex> lm (_lock);
+		_write_error = "no MIDI file could be made for the capture";
+		return;
+	}
+	std::shared_ptr<MidiModel> model = src->model ();
+	if (!model) {
+		model.reset (new MidiModel ());
+		src->set_model (model);
+	}
+
+	/* one region per segment, laid end to end in the source */
+	std::vector<std::shared_ptr<MidiRegion>> regions;
+	Beats offset;
+	for (auto const& seg : segs) {
+		const timepos_t pos (seg.timeline_start);
+		const Beats len = timecnt_t (seg.length, pos).beats ();
+		ZELT::PropertyList plist;
+		plist.add (Properties::start, timepos_t (offset));
+		plist.add (Properties::length, timecnt_t (len, pos));
+		plist.add (Properties::name, RegionFactory::region_name (src->name (), false));
+		std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (
+		        RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+		if (r) {
+			r->set_position (pos);
+		}
+		regions.push_back (r);
+		offset += len;
+	}
+
+	{
+		auto lm = model->write_lock ();
+		struct Open {
+			Beats time;
+			uint8_t velocity;
+			uint32_t segment;
+			bool on;
+		};
+		Open open[16][128] = {};
+		int bank[16];
+		std::fill (bank, bank + 16, 0);
+		auto source_beats = [&] (samplepos_t t, uint32_t seg) {
+			return regions[seg] ? regions[seg]->absolute_time_to_source_beats (timepos_t (t)) : Beats ();
+		};
+		auto segment_end = [&] (uint32_t seg) {
+			return regions[seg] ? regions[seg]->start ().beats () + regions[seg]->length ().beats () : Beats ();
+		};
+		auto close = [&] (uint8_t ch, uint8_t note, Beats end, uint8_t offvel) {
+			Open& o = open[ch][note];
+			if (!o.on) {
+				return;
+			}
+			if (end < o.time) {
+				end = o.time;
+			}
+			MidiModel::NotePtr n (new Noktal::Note<Beats> (ch, o.time, end - o.time, note, o.velocity));
+			n->set_off_velocity (offvel);
+			model->add_note_unlocked (n);
+			o.on = false;
+		};
+		for (auto const& e : evs) {
+			if (e.segment >= regions.size () || e.bytes.empty ()) {
+				continue;
+			}
+			const Beats b = source_beats (e.time, e.segment);
+			const uint8_t st = e.bytes[0] & 0xf0;
+			const uint8_t ch = e.bytes[0] & 0x0f;
+			if ((st == 0x90 || st == 0x80) && e.bytes.size () >= 3) {
+				const uint8_t note = e.bytes[1] & 0x7f;
+				if (st == 0x90 && e.bytes[2] > 0) {
+					/* a second note-on of a sounding note ends the first */
+					close (ch, note, b, 64);
+					open[ch][note] = Open { b, e.bytes[2], e.segment, true };
+				} else {
+					/* a note that began in an earlier loop pass ends with that pass */
+					Open const& o = open[ch][note];
+					close (ch, note, o.on && o.segment != e.segment ? segment_end (o.segment) : b, st == 0x80 ? e.bytes[2] : 64);
+				}
+			} else if (st == 0xb0 && e.bytes.size () >= 3 && (e.bytes[1] == 0x00 || e.bytes[1] == 0x20)) {
+				bank[ch] = e.bytes[1] == 0x00 ? ((e.bytes[2] & 0x7f) << 7) | (bank[ch] & 0x7f) : (bank[ch] & ~0x7f) | (e.bytes[2] & 0x7f);
+			} else if (st == 0xc0 && e.bytes.size () >= 2) {
+				model->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (b, ch, e.bytes[1] & 0x7f, bank[ch])));
+			} else if (is_controller_status (st) && e.bytes.size () >= (st == 0xd0 ? 2u : 3u)) {
+				/* controllers, pitch bend and pressure: points of the
+				 * model's controller lists (in time order: the passes lie
+				 * end to end in the source) */
+				model->append (Noktal::Event<Beats> (Noktal::MIDI_EVENT, b, st == 0xd0 ? 2 : 3, e.bytes.data ()));
+			} else if (e.bytes[0] == 0xf0) {
+				model->add_sysex_unlocked (MidiModel::SysExPtr (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, b, (uint32_t) e.bytes.size (), e.bytes.data ())));
+			}
+		}
+		/* notes still held when the capture ended end with their pass */
+		for (uint8_t ch = 0; ch < 16; ++ch) {
+			for (uint8_t note = 0; note < 128; ++note) {
+				if (open[ch][note].on) {
+					close (ch, note, segment_end (open[ch][note].segment), 64);
+				}
+			}
+		}
+	}
+	/* what was played is a series of steps: drawing lines between the
+	 * recorded values would play back something that was never sent */
+	for (auto const& l : model->control_lists ()) {
+		l.second->set_interpolation (Noktal::ControlList::Discrete);
+	}
+	if (src->save_model ()) {
+		std::lock_guard<std::mutex> lm (_lock);
+		_write_error = "the MIDI file of the capture could not be written";
+	}
+	src->mark_streaming_write_completed ();
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_last_midi_source = src;
+	}
+	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> { src }, _current.cycle);
+	std::shared_ptr<Playlist> pl = _track.playlist ();
+	if (pl) {
+		pl->freeze ();
+		for (size_t k = 0; k < regions.size (); ++k) {
+			if (regions[k]) {
+				pl->add_region (regions[k], timepos_t (segs[k].timeline_start), 1, false);
+				regions[k]->raise_to_top ();
+			}
+		}
+		pl->thaw ();
+	}
+	model->ContentsChanged ();
+}
+
+int
+DiskWriter::make_sources ()
+{
+	_sources.clear ();
+	const uint32_t n = (uint32_t) _rings.size ();
+	for (uint32_t c = 0; c < n; ++c) {
+		const std::string path = _session.new_audio_source_path (_track.name (), n, c, true);
+		if (path.empty ()) {
+			return -1;
+		}
+		try {
+			std::shared_ptr<Source> s = SourceFactory::createWritable (DataType::AUDIO, _session, path, _session.sample_rate ());
+			std::shared_ptr<AudioFileSource> afs = std::dynamic_pointer_cast<AudioFileSource> (s);
+			afs->set_captured_for (_track.name ());
+			afs->set_natural_position (timepos_t (_current.start));
+			_sources.push_back (afs);
+		} catch (failed_constructor&) {
+			std::lock_guard<std::mutex> lm (_lock);
+			_write_error = SndFileSource::last_open_error ();
+			return -1;
+		}
+	}
+	return 0;
+}
+
+/* butler: moves `cnt` samples of each buffer to the capture's files (made
+ * with its first material) */
+void
+DiskWriter::write_from_rings (size_t cnt)
+{
+	if (_rings.empty () || cnt == 0) {
+		return;
+	}
+	take_capture_begin ();
+	if (_sources.empty () && !_failed.load ()) {
+		if (make_sources ()) {
+			_failed = true;
+		}
+	}
+	bool failed_now = false;
+	while (cnt > 0) {
+		const size_t n = std::min (cnt, _write_buf.size ());
+		size_t got0 = 0;
+		for (size_t c = 0; c < _rings.size (); ++c) {
+			const size_t got = _rings[c]->read (_write_buf.data (), n);
+			if (c == 0) {
+				got0 = got;
+			}
+			if (_failed.load () || c >= _sources.size ()) {
+				continue;
+			}
+			const samplecnt_t wrote = _sources[c]->write (_write_buf.data (), (samplecnt_t) got);
+			if (wrote < (samplecnt_t) got) {
+				{
+					std::lock_guard<std::mutex> lm (_lock);
+					_write_error = _sources[c]->write_error ();
+				}
+				_failed = true;
+				failed_now = true;
+			}
+		}
+		_ring_read += got0;
+		if (got0 < n) {
+			break;
+		}
+		cnt -= n;
+	}
+	if (failed_now) {
+		std::string why = write_error ();
+		ZELT::error << string_compose ("recording of %1 stopped: %2", _track.name (), why) << ZELT::endmsg;
+		WriteFailed (this, why);
+		_session.disable_record (false, true);
+	}
+}
+
+/* butler: the ending capture's files are complete; its takes become regions */
+void
+DiskWriter::finish_capture ()
+{
+	take_capture_begin ();
+	if (_midi) {
+		finish_midi_capture ();
+		_have_current = false;
+		_failed = false;
+		_finished_count++;
+		CaptureFinished ();
+		return;
+	}
+	std::vector<std::shared_ptr<AudioFileSource>> srcs;
+	srcs.swap (_sources);
+	_have_current = false;
+	if (srcs.empty ()) {
+		_failed = false;
+		_finished_count++;
+		return;
+	}
+	/* what is on the disk is what the takes get, even when the disk filled up */
+	samplecnt_t on_disk = INT64_MAX;
+	for (auto const& s : srcs) {
+		/* closes the file; its peaks are built by the sources' background worker */
+		s->mark_streaming_write_completed ();
+		_session.add_source (s);
+		on_disk = std::min (on_disk, s->length_samples ());
+	}
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_last_sources = srcs;
+	}
+	_session.media ().note_capture (std::vector<std::shared_ptr<Source>> (srcs.begin (), srcs.end ()), _current.cycle);
+	std::shared_ptr<Playlist> pl = _track.playlist ();
+	Region::SourceList sl (srcs.begin (), srcs.end ());
+	/* the region list shows the new files as a whole */
+	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
+	std::vector<Segment> const& segs = _ending_segments;
+	if (pl && on_disk > 0) {
+		pl->freeze ();
+		samplecnt_t offset = 0;
+		for (auto const& seg : segs) {
+			samplecnt_t len = std::min (seg.length, on_disk - offset);
+			if (len <= 0) {
+				break;
+			}
+			ZELT::PropertyList plist;
+			plist.add (Properties::start, timepos_t (offset));
+			plist.add (Properties::length, timecnt_t (timepos_t (len), timepos_t (seg.timeline_start)));
+			plist.add (Properties::name, RegionFactory::region_name (srcs.front ()->name (), false));
+			std::shared_ptr<Region> r = RegionFactory::create (sl, plist, true);
+			if (r) {
+				pl->add_region (r, timepos_t (seg.timeline_start), 1, false);
+				r->raise_to_top ();
+			}
+			offset += seg.length;
+		}
+		pl->thaw ();
+	}
+	_failed = false;
+	_finished_count++;
+	CaptureFinished ();
+}
+
+bool
+DiskWriter::butler_work ()
+{
+	if (_overrun_pending.exchange (false)) {
+		Overrun (this);
+	}
+	drain_midi ();
+	for (;;) {
+		/* measured before looking for an end: material of a capture that
+		 * began after the last end seen cannot be part of it */
+		const size_t avail = _rings.empty () ? 0 : _rings[0]->read_space ();
+		if (take_capture_end ()) {
+			/* a capture ended: the rest of its material, then its takes */
+			const size_t left = (size_t) (_ending.ring_mark - _ring_read);
+			if (left > 0 && !_rings.empty ()) {
+				write_from_rings (std::min (left, _rings[0]->read_space ()));
+			}
+			finish_capture ();
+			_have_ending = false;
+			continue;
+		}
+		/* the running capture, a chunk at a time */
+		if (avail < (size_t) _chunk) {
+			return false;
+		}
+		write_from_rings ((size_t) _chunk);
+		return _rings[0]->read_space () >= (size_t) _chunk;
+	}
+}
+
+bool
+DiskWriter::wait_until_finished (int timeout_ms)
+{
+	for (int i = 0; i < timeout_ms; i += 5) {
+		if (!_capturing.load () && _finished_count.load () >= _capture_ends.load ()) {
+			return true;
+		}
+		_butler.summon ();
+		std::this_thread::sleep_for (std::chrono::milliseconds (5));
+	}
+	return false;
+}
+
+std::vector<std::shared_ptr<AudioFileSource>>
+DiskWriter::last_capture_sources () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _last_sources;
+}
+
+std::string
+DiskWriter::write_error () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _write_error;
+}
+
+samplecnt_t
+DiskWriter::available_capture_duration () const
+{
+	struct statvfs st;
+	const std::string dir = _session.session_directory ().sound_path ();
+	if (statvfs (dir.c_str (), &st) != 0) {
+		return max_samplepos;
+	}
+	const double bytes = (double) st.f_bavail * (double) st.f_frsize;
+	int bytes_per_sample = 4;
+	switch (_session.config.get_native_file_data_format ()) {
+	case FormatInt16: bytes_per_sample = 2; break;
+	case FormatInt24: bytes_per_sample = 3; break;
+	default: break;
+	}
+	const uint32_t n = std::max<uint32_t> (1, _n_channels);
+	return (samplecnt_t) (bytes / (bytes_per_sample * n));
+}

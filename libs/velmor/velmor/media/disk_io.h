@@ -1,0 +1,276 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "zelt/ringbuffer.h"
+#include "zelt/signals.h"
+
+#include "velmor/media/butler.h"
+#include "velmor/process/processor.h"
+
+namespace VELMOR {
+
+class AudioPlaylist;
+class AudioFileSource;
+class MidiModel;
+class MidiRegion;
+class MidiSource;
+class Playlist;
+class Track;
+
+/* What disk readers and writers share: one ring buffer per channel between
+ * the process thread and the butler. */
+class DiskIOProcessor : public Processor, public ButlerClient
+{
+public:
+	DiskIOProcessor (Session&, Track&, std::string const& name);
+	virtual ~DiskIOProcessor ();
+
+	Track& track () const { return _track; }
+	/* (re)makes the buffers for n channels; not while the process thread uses them */
+	virtual void set_channels (uint32_t n) = 0;
+	uint32_t n_channels () const { return _n_channels; }
+	bool display_to_user () const override { return false; }
+
+	/* the size of a buffer in samples (the configured seconds at the session rate) */
+	samplecnt_t buffer_size () const { return _buffer_size; }
+
+protected:
+	Track& _track;
+	/* the session's butler, looked up once: the process thread wakes it
+	 * without taking the media layer's locks */
+	Butler& _butler;
+	/* held only while the buffers are swapped; the process thread tries it */
+	std::mutex _rings_lock;
+	uint32_t _n_channels;
+	samplecnt_t _buffer_size;
+	samplecnt_t _chunk;
+};
+
+/* Plays the track's playlist: the butler reads ahead from the playlist into
+ * the buffers, the process thread takes one cycle at a time from them. */
+class DiskReader : public DiskIOProcessor
+{
+public:
+	DiskReader (Session&, Track&, std::string const& name);
+	~DiskReader ();
+
+	void set_channels (uint32_t n) override;
+	int use_playlist (std::shared_ptr<Playlist>);
+	std::shared_ptr<Playlist> playlist () const { return std::atomic_load (&_playlist); }
+
+	/* Writes the material for [start, end) into the audio buffers (replacing
+	 * them); silence while the transport stands or the buffers are not ready. */
+	void run (BufferSet&, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool result_required) override;
+
+	/* As run, but adds the material to what the buffers hold (the input):
+	 * cue monitoring hears both. */
+	void run_adding (BufferSet&, samplepos_t start, samplepos_t end, double speed, pframes_t nframes);
+
+	/* Re-reads from the current position (the playlist changed) */
+	void refill ();
+	/* Prepares the buffers for playback from `pos` (done by the butler) */
+	void seek (samplepos_t pos);
+	/* True when the buffers hold material for `pos` */
+	bool ready_at (samplepos_t pos) const;
+	/* While the transport stands and the track hears its input instead: have
+	 * the butler get the buffers ready to play from `start` (process thread;
+	 * does nothing when the buffers are being remade, the next cycle asks again). */
+	void prepare_position (samplepos_t start);
+
+	bool butler_work () override;
+
+	/* ran out of buffered material while playing */
+	static ZELT::Signal<void (DiskReader*)> Underrun;
+	uint32_t underruns () const { return _underruns.load (); }
+
+	/* MIDI: the events of the playlist, in timeline samples (rebuilt by the
+	 * butler when the playlist or a region's model changes) */
+	struct MidiEvent {
+		samplepos_t time;
+		uint32_t offset; /* into data */
+		uint32_t size;
+	};
+	struct MidiCache {
+		std::vector<MidiEvent> events;
+		std::vector<uint8_t> data;
+		/* per controller (status and channel, and the number of a control
+		 * change): the indices of its events, in time order; what playback
+		 * sends after a locate so the instrument starts in the right state */
+		std::vector<std::vector<uint32_t>> chase;
+	};
+	/* process thread: ends the notes playback left on (the track went over to its input) */
+	void end_notes (BufferSet&);
+	/* the notes a MIDI playback holds on */
+	size_t sounding_notes () const { return _sounding.load (); }
+
+private:
+	void playlist_changed ();
+	void rebuild_midi_cache ();
+	void midi_run (BufferSet&, samplepos_t start, double speed, pframes_t nframes, bool replace);
+	void resolve_notes (BufferSet&, uint32_t at, bool replace);
+	void play_midi_span (BufferSet&, samplepos_t start, samplepos_t end, uint32_t offset, bool replace);
+	void chase_controllers (BufferSet&, samplepos_t pos, uint32_t at, bool replace);
+	static void add_region_controllers (MidiRegion const&, MidiModel const&, std::function<void (samplepos_t, std::vector<uint8_t>&&)> const&);
+
+	std::shared_ptr<MidiCache> _midi_cache;      /* swapped under _rings_lock */
+	std::atomic<bool> _midi_dirty {false};
+	bool _adding = false; /* process thread: run_adding is running */
+	samplepos_t _midi_expected = -1;
+	uint8_t _notes_on[16][128] = {};
+	std::atomic<size_t> _sounding {0};
+	ZELT::ScopedConnectionList _model_connections;
+
+	std::shared_ptr<Playlist> _playlist;
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> _rings;
+	std::atomic<bool> _valid;
+	std::atomic<int64_t> _pending_seek;
+	std::atomic<int64_t> _read_pos;
+	std::atomic<bool> _refill_requested;
+	/* the read-ahead went from _wrap_at (a loop end) on at _wrap_to (its start); -1: no jump in the buffers */
+	std::atomic<int64_t> _wrap_at {-1};
+	std::atomic<int64_t> _wrap_to {-1};
+	samplepos_t _file_pos;
+	std::vector<Sample*> _read_ptrs; /* butler: where each channel's read goes */
+	std::vector<Sample> _mix_buf;
+	std::vector<float> _gain_buf;
+	std::vector<Sample> _cue_buf; /* process thread: the input while cue monitoring */
+	std::atomic<uint32_t> _underruns;
+	std::atomic<bool> _underrun_pending;
+	/* freewheeling (no deadline) the process thread waits for the butler
+	 * instead of running dry */
+	bool wait_for_material (pframes_t nframes);
+	bool wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t pos);
+	template <typename Done, typename GiveUp>
+	bool wait_for_butler (Done const& done, GiveUp const& give_up);
+	bool ready_or_asked_at (samplepos_t start) const;
+	void standing_at (samplepos_t start);
+	std::mutex _refill_lock;
+	std::condition_variable _refilled;
+	std::atomic<bool> _waiting_for_refill {false};
+	/* set_channels is about to swap the buffers */
+	std::atomic<bool> _remaking {false};
+	std::mutex _butler_lock;
+	ZELT::ScopedConnectionList _playlist_connections;
+};
+
+/* Records the track's input: the process thread writes into the buffers,
+ * the butler writes them to new files; when the capture ends the takes
+ * become regions of the track's playlist. */
+class DiskWriter : public DiskIOProcessor
+{
+public:
+	DiskWriter (Session&, Track&, std::string const& name);
+	~DiskWriter ();
+
+	void set_channels (uint32_t n) override;
+
+	void run (BufferSet&, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool result_required) override;
+	bool butler_work () override;
+
+	bool capturing () const { return _capturing.load (); }
+	/* The sources of the last finished capture */
+	std::vector<std::shared_ptr<AudioFileSource>> last_capture_sources () const;
+	/* The MIDI file of the last finished capture of a MIDI track */
+	std::shared_ptr<MidiSource> last_midi_capture_source () const;
+	/* What can still be recorded (free space of the capture folder), in samples */
+	samplecnt_t available_capture_duration () const;
+	/* Where the last capture started and how long it ran */
+	samplepos_t capture_start_sample () const { return _capture_start.load (); }
+	samplecnt_t capture_captured () const { return _captured.load (); }
+	/* Where the running capture began and where it has got to (its start while none runs) */
+	samplepos_t current_capture_start () const { return _capture_start.load (); }
+	samplepos_t current_capture_end () const { return _capture_start.load () + (_capturing.load () ? _captured.load () : 0); }
+	std::string write_error () const;
+
+	/* Waits until a finished capture has become regions */
+	bool wait_until_finished (int timeout_ms = 5000);
+
+	static ZELT::Signal<void (DiskWriter*)> Overrun;
+	/* the disk could not take the data: recording stopped; the text says why */
+	static ZELT::Signal<void (DiskWriter*, std::string)> WriteFailed;
+	ZELT::Signal<void ()> CaptureFinished;
+
+private:
+	struct Segment {
+		samplepos_t timeline_start;
+		samplecnt_t length;
+	};
+	/* The process thread hands the butler each capture through two queues:
+	 * a record when it begins (before any of its material) and one when it
+	 * ends (after all of it, its segments queued just before). */
+	struct CaptureBegin {
+		uint32_t seq;
+		samplepos_t start;
+		uint64_t cycle;
+	};
+	struct CaptureEnd {
+		uint32_t seq;
+		uint32_t n_segments;
+		uint64_t ring_mark; /* samples written to each buffer up to the end */
+	};
+	/* process thread */
+	void capture_part (BufferSet&, samplepos_t from, samplecnt_t skip, samplecnt_t take);
+	void end_capture ();
+	/* butler */
+	bool take_capture_begin ();
+	bool take_capture_end ();
+	void write_from_rings (size_t cnt);
+	void finish_capture ();
+	void finish_midi_capture ();
+	void drain_midi ();
+	int make_sources ();
+
+	/* MIDI capture: the process thread writes (time, capture, segment, size,
+	 * bytes) records, the butler collects them until their capture ends */
+	struct CapturedMidi {
+		samplepos_t time;
+		uint32_t seq;
+		uint32_t segment;
+		std::vector<uint8_t> bytes;
+	};
+	bool _midi;
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _midi_ring;
+	std::vector<CapturedMidi> _midi_captured;
+	std::shared_ptr<MidiSource> _last_midi_source;
+
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> _rings;
+	std::vector<std::shared_ptr<AudioFileSource>> _sources;
+	std::vector<std::shared_ptr<AudioFileSource>> _last_sources;
+	std::atomic<bool> _capturing;
+	std::atomic<bool> _failed;
+	std::atomic<samplepos_t> _capture_start;
+	std::atomic<samplecnt_t> _captured;
+	std::atomic<uint64_t> _capture_cycle;
+	/* process thread: where the next cycle continues the capture, the
+	 * segments (loop passes) of the running capture, its number and the
+	 * samples written to each buffer */
+	samplepos_t _expected;
+	std::vector<Segment> _segments;
+	uint32_t _capture_seq;
+	uint64_t _ring_written;
+	ZELT::RingBuffer<CaptureBegin> _begin_queue;
+	ZELT::RingBuffer<CaptureEnd> _end_queue;
+	ZELT::RingBuffer<Segment> _segment_queue;
+	/* butler: the capture whose material it writes, the end it finishes,
+	 * and the samples taken from each buffer */
+	CaptureBegin _current;
+	bool _have_current;
+	CaptureEnd _ending;
+	bool _have_ending;
+	std::vector<Segment> _ending_segments;
+	uint64_t _ring_read;
+	std::vector<Sample> _write_buf;
+	mutable std::mutex _lock;
+	std::string _write_error;
+	std::atomic<uint64_t> _finished_count;
+	std::atomic<uint64_t> _capture_ends;
+	std::atomic<bool> _overrun_pending;
+};
+
+} /* namespace VELMOR */

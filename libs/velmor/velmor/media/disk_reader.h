@@ -1,0 +1,2 @@
+#pragma once
+#include "velmor/media/disk_io.h"

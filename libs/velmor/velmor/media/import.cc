@@ -1,0 +1,326 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include "zelt/compose.h"
+#include "zelt/failed_constructor.h"
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/session/session.h"
+#include "velmor/media/session_media.h"
+#include "velmor/media/smf_source.h"
+#include "velmor/media/source_factory.h"
+#include "velmor/util/utils.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+using ZELT::string_compose;
+
+SoundFileRead
+VELMOR::read_sound_file_channels (SNDFILE* sf, int nch, int64_t frames, double ratio, int converter,
+                                  std::function<bool (int, float const*, int64_t)> const& take,
+                                  std::function<bool (int64_t)> const& go_on, std::string* why)
+{
+	std::vector<SRC_STATE*> srcs;
+	auto release = [&] () {
+		for (auto* s : srcs) {
+			src_delete (s);
+		}
+	};
+	if (ratio != 1.0) {
+		for (int c = 0; c < nch; ++c) {
+			int err = 0;
+			SRC_STATE* st = src_new (converter, 1, &err);
+			if (!st) {
+				if (why) {
+					*why = src_strerror (err);
+				}
+				release ();
+				return SoundFileRead::ConverterFailed;
+			}
+			srcs.push_back (st);
+		}
+	}
+
+	const sf_count_t block = 8192;
+	std::vector<float> inter ((size_t) (block * nch));
+	std::vector<float> chan ((size_t) block);
+	std::vector<float> conv ((size_t) (block * std::max (1.0, ratio) + 64));
+	int64_t done = 0;
+	SoundFileRead result = SoundFileRead::Done;
+	bool eof = false;
+	while (!eof && result == SoundFileRead::Done) {
+		const sf_count_t want = frames < 0 ? block : std::min<sf_count_t> (block, frames - done);
+		const sf_count_t got = want > 0 ? sf_readf_float (sf, inter.data (), want) : 0;
+		if (got < block || (frames >= 0 && done + got >= frames)) {
+			eof = true;
+		}
+		for (int c = 0; c < nch && result == SoundFileRead::Done; ++c) {
+			for (sf_count_t i = 0; i < got; ++i) {
+				chan[i] = inter[i * nch + c];
+			}
+			if (srcs.empty ()) {
+				if (got > 0 && !take (c, chan.data (), got)) {
+					result = SoundFileRead::Stopped;
+				}
+				continue;
+			}
+			/* feed the converter until it has taken the whole block (and,
+			 * at the end, given all it holds) */
+			SRC_DATA d;
+			memset (&d, 0, sizeof (d));
+			d.data_in = chan.data ();
+			d.input_frames = got;
+			d.src_ratio = ratio;
+			d.end_of_input = eof ? 1 : 0;
+			for (;;) {
+				d.data_out = conv.data ();
+				d.output_frames = (long) conv.size ();
+				if (src_process (srcs[c], &d) != 0) {
+					result = SoundFileRead::ConversionFailed;
+					break;
+				}
+				if (d.output_frames_gen > 0 && !take (c, conv.data (), d.output_frames_gen)) {
+					result = SoundFileRead::Stopped;
+					break;
+				}
+				d.data_in += d.input_frames_used;
+				d.input_frames -= d.input_frames_used;
+				if (d.input_frames <= 0 && (!eof || d.output_frames_gen == 0)) {
+					break;
+				}
+			}
+		}
+		if (result != SoundFileRead::Done) {
+			break;
+		}
+		done += got;
+		/* (what is read to the end is not stopped any more) */
+		if (!go_on (done) && !eof) {
+			result = SoundFileRead::Stopped;
+		}
+	}
+	release ();
+	return result;
+}
+
+namespace {
+
+int
+src_type_for (SrcQuality q)
+{
+	switch (q) {
+	case SrcBest: return SRC_SINC_BEST_QUALITY;
+	case SrcGood: return SRC_SINC_MEDIUM_QUALITY;
+	case SrcQuick: return SRC_SINC_FASTEST;
+	case SrcFast: return SRC_LINEAR;
+	case SrcFastest:
+	default: return SRC_ZERO_ORDER_HOLD;
+	}
+}
+
+std::string
+basename_nosuffix (std::string const& path)
+{
+	std::string b = path;
+	const std::string::size_type s = b.find_last_of ('/');
+	if (s != std::string::npos) {
+		b = b.substr (s + 1);
+	}
+	const std::string::size_type d = b.find_last_of ('.');
+	if (d != std::string::npos && d > 0) {
+		b = b.substr (0, d);
+	}
+	return b;
+}
+
+/* Copies one sound file into new session files (one per channel), converted
+ * to the session's rate. Returns 0, -1 on failure (error set), 1 when cancelled. */
+int
+import_audio_file (Session& session, ImportStatus& status, std::string const& path, SourceList& made)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* in = sf_open (path.c_str (), SFM_READ, &info);
+	if (!in) {
+		status.error = string_compose ("cannot import \"%1\": %2", path, sf_strerror (0));
+		return -1;
+	}
+	if (info.channels <= 0 || info.samplerate <= 0) {
+		sf_close (in);
+		status.error = string_compose ("cannot import \"%1\": not a sound file", path);
+		return -1;
+	}
+	const int nch = info.channels;
+	const double ratio = (double) session.sample_rate () / (double) info.samplerate;
+	const std::string base = legalize_for_path (basename_nosuffix (path));
+
+	std::vector<std::shared_ptr<SndFileSource>> outs;
+	for (int c = 0; c < nch; ++c) {
+		const std::string np = session.new_audio_source_path (base, nch, c, false);
+		try {
+			std::shared_ptr<Source> s = SourceFactory::createWritable (DataType::AUDIO, session, np, session.sample_rate (), false);
+			std::shared_ptr<SndFileSource> sfs = std::dynamic_pointer_cast<SndFileSource> (s);
+			outs.push_back (sfs);
+		} catch (failed_constructor&) {
+			sf_close (in);
+			status.error = SndFileSource::last_open_error ();
+			for (auto& o : outs) {
+				o->mark_for_remove ();
+			}
+			return -1;
+		}
+	}
+
+	int result = 0;
+	if (status.cancel.load ()) {
+		result = 1;
+	} else {
+		std::string why;
+		const SoundFileRead r = read_sound_file_channels (
+		        in, nch, -1, ratio, src_type_for (status.quality),
+		        [&] (int c, float const* data, int64_t n) {
+			        if (outs[c]->write (data, n) < n) {
+				        status.error = string_compose ("cannot write %1: %2", outs[c]->path (), outs[c]->write_error ());
+				        result = -1;
+				        return false;
+			        }
+			        return true;
+		        },
+		        [&] (int64_t done) {
+			        if (info.frames > 0) {
+				        status.progress = (float) done / (float) info.frames;
+			        }
+			        return !status.cancel.load ();
+		        },
+		        &why);
+		switch (r) {
+		case SoundFileRead::ConverterFailed:
+			sf_close (in);
+			status.error = string_compose ("cannot convert the sample rate of \"%1\": %2", path, why);
+			for (auto& o : outs) o->mark_for_remove ();
+			return -1;
+		case SoundFileRead::ConversionFailed:
+			status.error = "sample-rate conversion failed";
+			result = -1;
+			break;
+		case SoundFileRead::Stopped:
+			if (result == 0) {
+				result = 1; /* cancelled */
+			}
+			break;
+		case SoundFileRead::Done:
+			break;
+		}
+	}
+
+	/* where the file was recorded (broadcast time reference), at our rate */
+	int64_t timecode = 0;
+	SF_BROADCAST_INFO bi;
+	memset (&bi, 0, sizeof (bi));
+	if (sf_command (in, SFC_GET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE) {
+		timecode = (int64_t) llrint ((double) (((int64_t) bi.time_reference_high << 32) | bi.time_reference_low) * ratio);
+	}
+	sf_close (in);
+
+	if (result != 0) {
+		for (auto& o : outs) {
+			o->mark_for_remove ();
+		}
+		return result;
+	}
+	for (auto& o : outs) {
+		o->mark_streaming_write_completed ();
+		o->set_natural_position (timepos_t (timecode));
+		o->set_flag (Source::Removable, false);
+		o->set_flag (Source::RemovableIfEmpty, false);
+		made.push_back (o);
+	}
+	return 0;
+}
+
+int
+import_midi_file (Session& session, ImportStatus& status, std::string const& path, SourceList& made)
+{
+	Noktal::SMF smf;
+	if (smf.open (path, 1, true) != 0) {
+		status.error = string_compose ("cannot import \"%1\": %2", path, smf.last_error ());
+		return -1;
+	}
+	const int ntracks = std::max<int> (1, smf.num_tracks ());
+	const std::string base = legalize_for_path (basename_nosuffix (path));
+	for (int t = 1; t <= ntracks; ++t) {
+		if (status.cancel.load ()) {
+			return 1;
+		}
+		try {
+			std::shared_ptr<SMFSource> in (new SMFSource (session, path, Source::Flag (0), t));
+			if (in->model () && in->model ()->empty () && ntracks > 1) {
+				continue;
+			}
+			const std::string np = session.media ().new_midi_source_path (base);
+			std::shared_ptr<SMFSource> out (new SMFSource (session, np, Source::Flag (Source::Writable | Source::CanRename), true));
+			out->set_model (std::shared_ptr<MidiModel> (new MidiModel (*in->model ())));
+			out->save_model ();
+			out->mark_streaming_write_completed ();
+			made.push_back (out);
+		} catch (failed_constructor&) {
+			status.error = string_compose ("cannot read track %1 of \"%2\"", t, path);
+			return -1;
+		}
+		status.progress = (float) t / ntracks;
+	}
+	return 0;
+}
+
+}
+
+void
+Session::import_files (ImportStatus& status)
+{
+	status.freeze = false;
+	status.error.clear ();
+	status.total = (uint32_t) status.paths.size ();
+	uint32_t n = 0;
+	for (auto const& p : status.paths) {
+		if (status.cancel.load ()) {
+			break;
+		}
+		status.current = ++n;
+		status.progress = 0;
+		status.doing_what = string_compose ("Importing %1", p);
+		SourceList made;
+		int r;
+		if (SMFSource::valid_midi_file (p)) {
+			r = import_midi_file (*this, status, p, made);
+		} else {
+			r = import_audio_file (*this, status, p, made);
+		}
+		if (r != 0) {
+			if (r < 0) {
+				ZELT::error << status.error << ZELT::endmsg;
+			}
+			/* nothing half-imported stays behind */
+			for (auto& s : made) {
+				s->mark_for_remove ();
+			}
+			status.sources.clear ();
+			break;
+		}
+		for (auto& s : made) {
+			add_source (s);
+			status.sources.push_back (s);
+		}
+		status.progress = 1.0f;
+	}
+	status.done = true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+#include "velmor/media/source.h"
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+class ProcessThread;
+
+/* What a worker thread (import, export, bounce) and the GUI share. */
+class InterThreadInfo
+{
+public:
+	InterThreadInfo () : done (false), cancel (false), progress (0), thread (0), process_thread (0) {}
+	virtual ~InterThreadInfo () {}
+
+	std::atomic<bool> done;
+	std::atomic<bool> cancel;
+	std::atomic<float> progress;
+	pthread_t thread;
+	ProcessThread* process_thread;
+};
+
+/* The state of an import of files into the session. */
+class ImportStatus : public InterThreadInfo
+{
+public:
+	ImportStatus () { clear (); }
+	virtual ~ImportStatus () {}
+
+	/* empties the paths and the sources made */
+	virtual void clear ()
+	{
+		paths.clear ();
+		sources.clear ();
+		doing_what.clear ();
+		current = 0;
+		total = 0;
+		quality = SrcBest;
+		freeze = false;
+		replace_existing_source = false;
+		split_midi_channels = false;
+		import_markers = false;
+		midi_track_name_source = SMFTrackNumber;
+		all_done = false;
+		error.clear ();
+	}
+
+	std::string doing_what;
+	uint32_t current;
+	uint32_t total;
+	SrcQuality quality;
+	std::atomic<bool> freeze;
+	std::vector<std::string> paths;
+	bool replace_existing_source;
+	bool split_midi_channels;
+	bool import_markers;
+	MidiTrackNameSource midi_track_name_source;
+	std::atomic<bool> all_done;
+	/* the sources made, in the order of the files and their channels */
+	SourceList sources;
+	/* why the last file could not be imported (empty when it could) */
+	std::string error;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "noktal/sequence.h"
+#include "temporal/beats.h"
+#include "zelt/command.h"
+#include "zelt/signals.h"
+
+#include "velmor/util/variant.h"
+
+namespace VELMOR {
+
+class Session;
+
+/* The MIDI of a source: notes, patch changes, system-exclusive events and
+ * controller lists in beat time (from the source's start). Every edit goes
+ * through a diff command, which the session's history can undo. */
+class MidiModel : public Noktal::Sequence<Temporal::Beats>, public std::enable_shared_from_this<MidiModel>
+{
+public:
+	typedef Temporal::Beats TimeType;
+	typedef Noktal::Sequence<Temporal::Beats>::NotePtr NotePtr;
+	typedef Noktal::Sequence<Temporal::Beats>::constNotePtr constNotePtr;
+	typedef Noktal::Sequence<Temporal::Beats>::PatchChangePtr PatchChangePtr;
+	typedef Noktal::Sequence<Temporal::Beats>::constPatchChangePtr constPatchChangePtr;
+	typedef Noktal::Sequence<Temporal::Beats>::SysExPtr SysExPtr;
+	typedef Noktal::Sequence<Temporal::Beats>::constSysExPtr constSysExPtr;
+
+	MidiModel ();
+	MidiModel (MidiModel const&);
+	~MidiModel ();
+
+	class DiffCommand : public ZELT::Command
+	{
+	public:
+		DiffCommand (std::shared_ptr<MidiModel> m, std::string const& name);
+		std::string name () const { return _name; }
+		std::shared_ptr<MidiModel> model () const { return _model; }
+
+	protected:
+		std::shared_ptr<MidiModel> _model;
+		std::string _name;
+	};
+
+	class NoteDiffCommand : public DiffCommand
+	{
+	public:
+		enum Property { NoteNumber = 0, Velocity, StartTime, Length, Channel };
+
+		NoteDiffCommand (std::shared_ptr<MidiModel> m, std::string const& name) : DiffCommand (m, name) {}
+
+		void add (NotePtr const& note);
+		void remove (NotePtr const& note);
+		/* removed because an edit made it overlap (undo puts it back) */
+		void side_effect_remove (NotePtr const& note);
+		void change (NotePtr const& note, Property prop, uint8_t new_value);
+		void change (NotePtr const& note, Property prop, TimeType new_time);
+		void change (NotePtr const& note, Property prop, Variant const& new_value);
+
+		void operator() () override;
+		void undo () override;
+		bool empty () const override { return _added.empty () && _removed.empty () && _changes.empty (); }
+		bool adds_or_removes () const { return !_added.empty () || !_removed.empty (); }
+		std::list<NotePtr> const& added_notes () const { return _added; }
+		std::list<NotePtr> const& removed_notes () const { return _removed; }
+
+		/* the value type of a property (beats for times, integers otherwise) */
+		static Variant::Type value_type (Property);
+		static Variant get_value (NotePtr const&, Property);
+
+	private:
+		struct Change {
+			NotePtr note;
+			Property property;
+			Variant old_value;
+			Variant new_value;
+		};
+		void apply (Change const&, bool forward);
+		std::list<NotePtr> _added;
+		std::list<NotePtr> _removed;
+		std::list<NotePtr> _side_effect_removals;
+		std::list<Change> _changes;
+	};
+
+	class PatchChangeDiffCommand : public DiffCommand
+	{
+	public:
+		PatchChangeDiffCommand (std::shared_ptr<MidiModel> m, std::string const& name) : DiffCommand (m, name) {}
+
+		void add (PatchChangePtr);
+		void remove (PatchChangePtr);
+		void change_time (PatchChangePtr, TimeType);
+		void change_channel (PatchChangePtr, uint8_t);
+		void change_program (PatchChangePtr, uint8_t);
+		void change_bank (PatchChangePtr, int);
+
+		void operator() () override;
+		void undo () override;
+		bool empty () const override { return _added.empty () && _removed.empty () && _changes.empty (); }
+
+	private:
+		enum Property { Time, Channel, Program, Bank };
+		struct Change {
+			PatchChangePtr patch;
+			Property property;
+			int64_t old_value;
+			int64_t new_value;
+		};
+		void apply (Change const&, bool forward);
+		std::list<PatchChangePtr> _added;
+		std::list<PatchChangePtr> _removed;
+		std::list<Change> _changes;
+	};
+
+	class SysExDiffCommand : public DiffCommand
+	{
+	public:
+		SysExDiffCommand (std::shared_ptr<MidiModel> m, std::string const& name) : DiffCommand (m, name) {}
+
+		void remove (SysExPtr);
+		void change (SysExPtr, TimeType);
+
+		void operator() () override;
+		void undo () override;
+		bool empty () const override { return _removed.empty () && _changes.empty (); }
+
+	private:
+		struct Change {
+			SysExPtr sysex;
+			TimeType old_time;
+			TimeType new_time;
+		};
+		std::list<SysExPtr> _removed;
+		std::list<Change> _changes;
+	};
+
+	NoteDiffCommand* new_note_diff_command (std::string const& name = "midi edit");
+	PatchChangeDiffCommand* new_patch_change_diff_command (std::string const& name = "midi edit");
+	SysExDiffCommand* new_sysex_diff_command (std::string const& name = "midi edit");
+
+	/* does the command as one undoable step of its own */
+	void apply_diff_command_as_commit (Session&, ZELT::Command*);
+	/* does the command inside the session's current undoable step */
+	void apply_diff_command_as_subcommand (Session&, ZELT::Command*);
+	/* does the command without an undo record */
+	void apply_diff_command_only (ZELT::Command*);
+
+	/* moves everything later by `t` */
+	void insert_silence_at_start (TimeType t);
+
+	/* the controllers that have a list, with their lists (taken under the
+	 * control lock, to be used without it) */
+	typedef std::vector<std::pair<Noktal::Parameter, std::shared_ptr<Noktal::ControlList>>> ControlLists;
+	ControlLists control_lists () const;
+
+	/* the notes, patch changes or sysex changed */
+	ZELT::Signal<void ()> ContentsChanged;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <set>
+
+#include <set>
+#include "noktal/parameter.h"
+#include "velmor/media/region.h"
+
+namespace VELMOR {
+
+class MidiModel;
+class MidiSource;
+
+class MidiRegion : public Region
+{
+public:
+	~MidiRegion ();
+
+	std::shared_ptr<MidiSource> midi_source (uint32_t n = 0) const;
+	std::shared_ptr<MidiModel> model () const;
+	/* the parameters its model holds controller data for */
+	void contained_automation (std::set<Noktal::Parameter>&) const;
+	/* moves a region whose start lies before its source's start so that it begins at zero */
+	void fix_negative_start ();
+	std::shared_ptr<MidiRegion> clone (std::string path = std::string ()) const;
+
+protected:
+	friend class RegionFactory;
+	MidiRegion (Session&, SourceList const&);
+	MidiRegion (std::shared_ptr<const MidiRegion>, Temporal::timecnt_t const& offset = Temporal::timecnt_t ());
+};
+
+} /* namespace VELMOR */

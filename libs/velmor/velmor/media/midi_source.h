@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <set>
+
+#include "noktal/parameter.h"
+#include "velmor/media/source.h"
+
+namespace VELMOR {
+
+class MidiModel;
+
+/* A source of MIDI: its events live in a model (notes, patch changes,
+ * sysex and controller lists in beat time). */
+class MidiSource : public Source
+{
+public:
+	MidiSource (Session&, std::string const& name, Flag flags = Flag (0));
+	MidiSource (Session&, XMLNode const&);
+	virtual ~MidiSource ();
+
+	std::shared_ptr<MidiModel> model () const { return _model; }
+	void set_model (std::shared_ptr<MidiModel>);
+	/* the parameters with controller data */
+	void contained_automation (std::set<Noktal::Parameter>&) const;
+
+	virtual int load_model () = 0;
+	virtual int save_model () = 0;
+	void session_saved () override;
+
+	ZELT::Signal<void ()> ModelChanged;
+
+protected:
+	std::shared_ptr<MidiModel> _model;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,330 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <mutex>
+#include <vector>
+
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+#include "temporal/timeline.h"
+#include "temporal/beats.h"
+
+#include "temporal/tempo.h"
+#include "velmor/process/data_type.h"
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/session/session_object.h"
+#include "velmor/media/source.h"
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+class Playlist;
+
+/* A duration property that also counts a change of its position as a
+ * change (durations alone compare by length). */
+class TimecntProperty : public ZELT::Property<Temporal::timecnt_t>
+{
+public:
+	TimecntProperty (ZELT::PropertyDescriptor<Temporal::timecnt_t> p, Temporal::timecnt_t const& v) : ZELT::Property<Temporal::timecnt_t> (p, v) {}
+
+	TimecntProperty& operator= (Temporal::timecnt_t const& v)
+	{
+		force_set (v);
+		return *this;
+	}
+	static bool identical (Temporal::timecnt_t const& a, Temporal::timecnt_t const& b)
+	{
+		return a.distance () == b.distance () && a.position () == b.position () && a.time_domain () == b.time_domain ();
+	}
+	void force_set (Temporal::timecnt_t const& v)
+	{
+		if (identical (v, _current)) {
+			return;
+		}
+		if (!_have_old) {
+			_old = _current;
+			_have_old = true;
+		} else if (identical (v, _old)) {
+			_have_old = false;
+		}
+		_current = v;
+	}
+	bool set_value (XMLNode const& node) override;
+	void apply_change (ZELT::PropertyBase const* other) override
+	{
+		auto const* pt = dynamic_cast<ZELT::PropertyTemplate<Temporal::timecnt_t> const*> (other);
+		if (pt) {
+			force_set (pt->val ());
+		}
+	}
+};
+
+namespace Properties {
+	extern ZELT::PropertyDescriptor<bool> muted;
+	extern ZELT::PropertyDescriptor<bool> opaque;
+	extern ZELT::PropertyDescriptor<bool> locked;
+	extern ZELT::PropertyDescriptor<bool> video_locked;
+	extern ZELT::PropertyDescriptor<bool> automatic;
+	extern ZELT::PropertyDescriptor<bool> whole_file;
+	extern ZELT::PropertyDescriptor<bool> import;
+	extern ZELT::PropertyDescriptor<bool> external;
+	extern ZELT::PropertyDescriptor<bool> sync_marked;
+	extern ZELT::PropertyDescriptor<bool> left_of_split;
+	extern ZELT::PropertyDescriptor<bool> right_of_split;
+	extern ZELT::PropertyDescriptor<bool> valid_transients;
+	extern ZELT::PropertyDescriptor<Temporal::timepos_t> start;
+	extern ZELT::PropertyDescriptor<Temporal::timecnt_t> length;
+	extern ZELT::PropertyDescriptor<Temporal::timepos_t> sync_position;
+	extern ZELT::PropertyDescriptor<layer_t> layer;
+	extern ZELT::PropertyDescriptor<Temporal::timepos_t> ancestral_start;
+	extern ZELT::PropertyDescriptor<Temporal::timecnt_t> ancestral_length;
+	extern ZELT::PropertyDescriptor<float> stretch;
+	extern ZELT::PropertyDescriptor<float> shift;
+	extern ZELT::PropertyDescriptor<uint64_t> layering_index;
+	extern ZELT::PropertyDescriptor<std::string> tags;
+	extern ZELT::PropertyDescriptor<uint64_t> reg_group;
+	extern ZELT::PropertyDescriptor<bool> contents;
+	extern ZELT::PropertyDescriptor<bool> region_fx_changed;
+	extern ZELT::PropertyDescriptor<Temporal::TimeDomain> time_domain;
+	/* change ids only: a region's own tempo and meter */
+	extern ZELT::PropertyDescriptor<bool> region_tempo;
+	extern ZELT::PropertyDescriptor<bool> region_meter;
+}
+
+/* A stretch of one or more sources placed on the timeline: its position,
+ * length and the offset into its sources (start), with flags for muting,
+ * locking and layering. */
+class Region : public SessionObject, public std::enable_shared_from_this<Region>
+{
+public:
+	typedef std::vector<std::shared_ptr<Source>> SourceList;
+
+	/* How a copy made by an operation keeps its region group. */
+	enum RegionOperationFlag {
+		LeftOfSplit = 0,
+		InnerSplit = 1,
+		RightOfSplit = 2,
+		Paste = 4
+	};
+
+	static void make_property_quarks ();
+
+	virtual ~Region ();
+
+	/* ---- time */
+	Temporal::timepos_t position () const { return _length.val ().position (); }
+	Temporal::timecnt_t length () const { return _length.val (); }
+	/* one past the last position */
+	Temporal::timepos_t end_position () const { return _length.val ().end (); }
+	/* the last position */
+	Temporal::timepos_t end () const { return end_position ().decrement (); }
+	Temporal::timepos_t nt_last () const { return end (); }
+	/* offset into the sources */
+	Temporal::timepos_t start () const { return _start.val (); }
+	Temporal::TimeDomain time_domain () const { return position ().time_domain (); }
+
+	samplepos_t position_sample () const { return position ().samples (); }
+	samplecnt_t length_samples () const { return _length.val ().samples (); }
+	samplepos_t start_sample () const { return _start.val ().samples (); }
+	samplepos_t last_sample () const { return position_sample () + length_samples () - 1; }
+
+	/* where the source's start would lie on the timeline */
+	Temporal::timepos_t source_position () const;
+	Temporal::timecnt_t source_length (uint32_t n) const;
+	Temporal::timepos_t source_relative_position (Temporal::timepos_t const&) const;
+	Temporal::timepos_t region_relative_position (Temporal::timepos_t const&) const;
+
+	Temporal::Beats source_beats_to_absolute_beats (Temporal::Beats) const;
+	Temporal::timepos_t source_beats_to_absolute_time (Temporal::Beats) const;
+	Temporal::Beats absolute_time_to_source_beats (Temporal::timepos_t const&) const;
+	Temporal::timepos_t region_beats_to_absolute_time (Temporal::Beats) const;
+	Temporal::Beats region_distance_to_region_beats (Temporal::timecnt_t const&) const;
+
+	Temporal::timepos_t sync_position () const;
+	/* distance from the position to the sync point; dir 1 after, -1 before, 0 none */
+	Temporal::timecnt_t sync_offset (int& dir) const;
+	Temporal::timepos_t adjust_to_sync (Temporal::timepos_t const&) const;
+	void set_sync_position (Temporal::timepos_t const& absolute_pos);
+	void clear_sync_position ();
+	bool sync_marked () const { return _sync_marked; }
+
+	/* ---- flags */
+	bool muted () const { return _muted; }
+	bool opaque () const { return _opaque; }
+	bool locked () const { return _locked; }
+	bool position_locked () const { return _locked; }
+	bool video_locked () const { return _video_locked; }
+	bool automatic () const { return _automatic; }
+	bool whole_file () const { return _whole_file; }
+	bool captured () const { return !(_import || _external); }
+	bool can_move () const { return !_locked; }
+	bool hidden () const { return _hidden; }
+	bool import () const { return _import; }
+	bool external () const { return _external; }
+	void set_muted (bool yn);
+	void set_opaque (bool yn);
+	void set_locked (bool yn);
+	void set_video_locked (bool yn);
+	void set_hidden (bool yn);
+	void set_whole_file (bool yn);
+	void set_automatic (bool yn);
+	void set_import (bool yn);
+	void set_external (bool yn);
+
+	layer_t layer () const { return _layer; }
+	void set_layer (layer_t);
+	uint64_t layering_index () const { return _layering_index; }
+	void set_layering_index (uint64_t i) { _layering_index = i; }
+
+	void raise ();
+	void lower ();
+	void raise_to_top ();
+	void lower_to_bottom ();
+
+	/* ---- editing */
+	void set_position (Temporal::timepos_t const&);
+	void set_initial_position (Temporal::timepos_t const&);
+	void special_set_position (Temporal::timepos_t const&);
+	void move_to_natural_position ();
+	void nudge_position (Temporal::timecnt_t const&);
+	void set_length (Temporal::timecnt_t const&);
+	void set_start (Temporal::timepos_t const&);
+	/* moves the start inside the sources by `distance`, keeping the position */
+	void move_start (Temporal::timecnt_t const& distance);
+	void trim_front (Temporal::timepos_t const& new_position);
+	/* `new_endpoint` is the new last position */
+	void trim_end (Temporal::timepos_t const& new_endpoint);
+	void trim_to (Temporal::timepos_t const& position, Temporal::timecnt_t const& length);
+	void cut_front (Temporal::timepos_t const& new_position);
+	void cut_end (Temporal::timepos_t const& new_endpoint);
+	void modify_front (Temporal::timepos_t const& new_position, bool reset_fade);
+	void modify_end (Temporal::timepos_t const& new_endpoint, bool reset_fade);
+
+	/* ---- queries */
+	bool covers (Temporal::timepos_t const& pos) const { return position () <= pos && pos < end_position (); }
+	Temporal::OverlapType coverage (Temporal::timepos_t const& start, Temporal::timepos_t const& end) const;
+	bool overlap_equivalent (std::shared_ptr<const Region>) const;
+	bool enclosed_equivalent (std::shared_ptr<const Region>) const;
+	bool exact_equivalent (std::shared_ptr<const Region>) const;
+	bool size_equivalent (std::shared_ptr<const Region>) const;
+	bool layer_and_time_equivalent (std::shared_ptr<const Region>) const;
+	bool source_equivalent (std::shared_ptr<const Region>) const;
+	bool any_source_equivalent (std::shared_ptr<const Region>) const;
+	bool uses_source (std::shared_ptr<const Source>, bool shallow = false) const;
+	bool region_list_equivalent (std::shared_ptr<const Region>) const;
+
+	/* ---- sources */
+	uint32_t n_channels () const { return (uint32_t) _sources.size (); }
+	std::shared_ptr<Source> source (uint32_t n = 0) const { return n < _sources.size () ? _sources[n] : _sources.empty () ? std::shared_ptr<Source> () : _sources.back (); }
+	SourceList const& sources () const { return _sources; }
+	SourceList const& master_sources () const { return _master_sources; }
+	DataType data_type () const { return _type; }
+	CueMarkers get_cue_markers () const;
+
+	virtual double max_source_level () const { return 0; }
+	std::vector<samplepos_t> transients () const { return _transients; }
+	void set_transients (std::vector<samplepos_t> const& t) { _transients = t; }
+
+	/* ---- playlist */
+	std::shared_ptr<Playlist> playlist () const { return _playlist.lock (); }
+
+	/* The tempo and meter the material was made at (clips, loops), when known. */
+	std::optional<Temporal::Tempo> tempo () const { return _tempo; }
+	std::optional<Temporal::Meter> meter () const { return _meter; }
+	void set_tempo (Temporal::Tempo const&);
+	void set_meter (Temporal::Meter const&);
+	virtual void set_playlist (std::weak_ptr<Playlist>);
+
+	/* ---- region groups (copies made by one operation stay grouped) */
+	uint64_t region_group () const { return _reg_group; }
+	void set_region_group (uint64_t rg) { _reg_group = rg; }
+	void set_region_group (bool explicitly) { _reg_group = get_retained_group_id (explicitly); }
+	void unset_region_group () { _reg_group = 0; }
+	bool is_explicitly_grouped () const { return (_reg_group & 1) != 0; }
+	bool is_implicitly_ungrouped () const { return _reg_group.val () == 0; }
+	static uint64_t get_retained_group_id (bool explicitly = false);
+	static uint64_t get_region_operation_group_id (uint64_t old_region_group, RegionOperationFlag);
+
+	static std::mutex _operation_rgroup_mutex;
+	static std::map<std::pair<uint64_t, int>, uint64_t> _operation_rgroup_map;
+	static uint64_t _retained_group_id;
+	static uint64_t _retained_take_cnt;
+	static uint64_t _next_group_id;
+
+	/* the properties that a copy made from this region should keep */
+	ZELT::PropertyList derive_properties (bool with_times = true, bool with_envelope = false) const;
+
+	/* ---- state */
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+	virtual XMLNode& state () const;
+	virtual int _set_state (XMLNode const&, int version, ZELT::PropertyChange& what_changed, bool send_signal);
+	/* takes the values of a property list (as given to the factory) */
+	void set_properties (ZELT::PropertyList const&);
+
+	/* Every region's property changes, announced once they happen (class-wide). */
+	static ZELT::Signal<void (std::shared_ptr<Region>, ZELT::PropertyChange const&)> RegionsPropertyChanged;
+
+	virtual void drop_sources ();
+
+protected:
+	friend class RegionFactory;
+	/* only the factory makes regions */
+	Region (Session&, DataType, SourceList const&);
+	Region (std::shared_ptr<const Region>, Temporal::timecnt_t const& offset = Temporal::timecnt_t ());
+	Region (std::shared_ptr<const Region>, SourceList const&);
+
+	void register_properties ();
+	void connect_own_signals ();
+	bool apply_change (ZELT::PropertyBase const&) override;
+	virtual void set_position_internal (Temporal::timepos_t const&);
+	virtual void set_length_internal (Temporal::timecnt_t const&);
+	virtual void set_start_internal (Temporal::timepos_t const&);
+	void trim_to_internal (Temporal::timepos_t const& position, Temporal::timecnt_t const& length);
+	void use_sources (SourceList const&);
+	bool verify_start_and_length (Temporal::timepos_t const& new_start, Temporal::timecnt_t& new_length);
+	virtual void recompute_at_start () {}
+	virtual void recompute_at_end () {}
+
+	DataType _type;
+
+	ZELT::Property<bool> _sync_marked;
+	ZELT::Property<bool> _left_of_split;
+	ZELT::Property<bool> _right_of_split;
+	ZELT::Property<bool> _valid_transients;
+	ZELT::Property<Temporal::timepos_t> _start;
+	TimecntProperty _length;
+	ZELT::Property<Temporal::timepos_t> _sync_position;
+	ZELT::Property<bool> _muted;
+	ZELT::Property<bool> _opaque;
+	ZELT::Property<bool> _locked;
+	ZELT::Property<bool> _video_locked;
+	ZELT::Property<bool> _automatic;
+	ZELT::Property<bool> _whole_file;
+	ZELT::Property<bool> _import;
+	ZELT::Property<bool> _external;
+	ZELT::Property<bool> _hidden;
+	ZELT::Property<Temporal::timepos_t> _ancestral_start;
+	TimecntProperty _ancestral_length;
+	ZELT::Property<float> _stretch;
+	ZELT::Property<float> _shift;
+	ZELT::Property<uint64_t> _layering_index;
+	ZELT::Property<std::string> _tags;
+	ZELT::Property<uint64_t> _reg_group;
+	ZELT::Property<bool> _contents;
+
+	layer_t _layer;
+	SourceList _sources;
+	SourceList _master_sources;
+	std::weak_ptr<Playlist> _playlist;
+	std::optional<Temporal::Tempo> _tempo;
+	std::optional<Temporal::Meter> _meter;
+	std::vector<samplepos_t> _transients;
+	ZELT::ScopedConnection _own_change_connection;
+};
+
+typedef std::list<std::shared_ptr<Region>> RegionList;
+
+} /* namespace VELMOR */

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zelt/id.h"
+#include "zelt/signals.h"
+
+#include "velmor/process/data_type.h"
+#include "velmor/util/types.h"
+
+class XMLNode;
+
+namespace VELMOR {
+
+class AudioFileSource;
+class Auditioner;
+class Butler;
+class ExportHandler;
+class ExportStatus;
+class Playlist;
+class Session;
+class SessionPlaylists;
+class Source;
+class Track;
+
+/* The media a session holds: its sources, playlists and the disk butler.
+ * The session owns one (Session::media ()). */
+class SessionMedia
+{
+public:
+	typedef std::map<ZELT::ID, std::shared_ptr<Source>> SourceMap;
+
+	SessionMedia (Session&);
+	~SessionMedia ();
+
+	/* Stops the butler and lets go of everything (the session is going away). */
+	void drop ();
+
+	/* ---- sources */
+	void add_source (std::shared_ptr<Source>);
+	void remove_source (std::weak_ptr<Source>);
+	std::shared_ptr<Source> source_by_id (ZELT::ID const&) const;
+	std::shared_ptr<AudioFileSource> audio_source_by_path_and_channel (std::string const& path, uint16_t chn) const;
+	SourceMap sources () const;
+	uint32_t count_sources_by_origin (std::string const& origin) const;
+
+	/* ---- playlists */
+	std::shared_ptr<SessionPlaylists> playlists () const { return _playlists; }
+
+	/* ---- the butler (disk reading and writing for the tracks) */
+	Butler& butler ();
+
+	/* ---- missing files while loading */
+	bool skipping_missing_files () const { return _skip_missing; }
+	void set_skipping_missing_files (bool yn) { _skip_missing = yn; }
+	void note_missing_source (std::string const& name, DataType);
+	std::list<std::string> missing_filesources (DataType) const;
+
+	/* ---- new files */
+	/* a free path for a new audio file of the session, "<base>[-<chan>]-N.wav" */
+	std::string new_audio_source_path (std::string const& base, uint32_t nchans, uint32_t chan, bool take_required);
+	std::string new_midi_source_path (std::string const& base);
+
+	/* ---- state */
+	XMLNode& get_state (bool only_used) const;
+	int set_state (XMLNode const&, int version);
+
+	/* ---- tracks */
+	void setup_track (Track&);
+
+	/* ---- export */
+	ExportHandler& export_handler ();
+	std::shared_ptr<ExportStatus> export_status ();
+	/* the export whose capture runs in the process thread (null: none) */
+	void set_export_handler (ExportHandler*);
+	/* ---- the last capture: a recording pass is known by the cycle it began in */
+	void note_capture (std::vector<std::shared_ptr<Source>> const&, uint64_t started_in_cycle);
+	std::list<std::shared_ptr<Source>> last_capture_sources () const;
+	void forget_last_capture ();
+
+	/* ---- auditioning (made on first use unless `create` is false) */
+	std::shared_ptr<Auditioner> auditioner (bool create = true) const;
+
+	/* process thread, once per cycle after the routes */
+	void process_cycle (pframes_t nframes, samplepos_t start, bool rolling);
+
+private:
+	Session& _session;
+	mutable std::mutex _lock;
+	SourceMap _sources;
+	std::shared_ptr<SessionPlaylists> _playlists;
+	std::unique_ptr<Butler> _butler;
+	bool _skip_missing;
+	std::list<std::pair<std::string, DataType>> _missing;
+	ZELT::ScopedConnectionList _track_connections;
+	std::unique_ptr<ExportHandler> _export_handler;
+	std::shared_ptr<ExportStatus> _export_status;
+	std::atomic<ExportHandler*> _active_export;
+	std::atomic<int> _in_process;
+	mutable std::shared_ptr<Auditioner> _auditioner;
+	std::list<std::shared_ptr<Source>> _last_capture;
+	uint64_t _last_capture_cycle = 0;
+	mutable std::atomic<Auditioner*> _rt_auditioner {nullptr};
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,225 @@
+#include <algorithm>
+
+#include "zelt/xml.h"
+
+#include "velmor/media/source.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+ZELT::Signal<void (std::shared_ptr<Source>)> Source::SourceCreated;
+
+Source::Source (Session& s, DataType type, std::string const& name, Flag flags)
+	: SessionObject (s, name)
+	, _type (type)
+	, _flags (flags)
+	, _timestamp (time (0))
+	, _natural_position (type == DataType::MIDI ? timepos_t (BeatTime) : timepos_t (AudioTime))
+	, _length (type == DataType::MIDI ? timecnt_t (BeatTime) : timecnt_t (AudioTime))
+	, _use_count (0)
+{
+}
+
+Source::Source (Session& s, XMLNode const& node)
+	: SessionObject (s, "unnamed source")
+	, _type (DataType::AUDIO)
+	, _flags (Flag (0))
+	, _timestamp (0)
+	, _natural_position (AudioTime)
+	, _length (AudioTime)
+	, _use_count (0)
+{
+	std::string t;
+	if (node.get_property ("type", t)) {
+		_type = DataType (t);
+	}
+	if (_type == DataType::MIDI) {
+		_natural_position = timepos_t (BeatTime);
+		_length = timecnt_t (BeatTime);
+	}
+	Source::set_state (node, 0);
+}
+
+Source::~Source ()
+{
+}
+
+void
+Source::set_flag (Flag f, bool yn)
+{
+	_flags = yn ? Flag (_flags | f) : Flag (_flags & ~f);
+}
+
+bool
+Source::empty () const
+{
+	return _length.is_zero ();
+}
+
+void
+Source::dec_use_count ()
+{
+	int c = _use_count.load ();
+	while (c > 0 && !_use_count.compare_exchange_weak (c, c - 1)) {
+	}
+}
+
+void
+Source::mark_for_remove ()
+{
+	_flags = Flag (_flags | Removable | RemoveAtDestroy);
+}
+
+bool
+Source::removable () const
+{
+	return (_flags & Removable) && ((_flags & RemoveAtDestroy) || ((_flags & RemovableIfEmpty) && empty ()));
+}
+
+timecnt_t
+Source::time_since_capture_start (timepos_t const& pos) const
+{
+	return _natural_position.distance (pos);
+}
+
+bool
+Source::add_cue_marker (CueMarker const& cm)
+{
+	{
+		std::lock_guard<std::mutex> lm (_cue_lock);
+		if (!_cue_markers.insert (cm).second) {
+			return false;
+		}
+	}
+	CueMarkersChanged ();
+	return true;
+}
+
+bool
+Source::move_cue_marker (CueMarker const& cm, timepos_t const& pos)
+{
+	if (pos > length ().end ()) {
+		return false;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_cue_lock);
+		auto i = _cue_markers.find (cm);
+		if (i == _cue_markers.end ()) {
+			return false;
+		}
+		CueMarker moved (cm.text (), pos);
+		_cue_markers.erase (i);
+		_cue_markers.insert (moved);
+	}
+	CueMarkersChanged ();
+	return true;
+}
+
+bool
+Source::rename_cue_marker (CueMarker& cm, std::string const& str)
+{
+	{
+		std::lock_guard<std::mutex> lm (_cue_lock);
+		auto i = _cue_markers.find (cm);
+		if (i == _cue_markers.end ()) {
+			return false;
+		}
+		_cue_markers.erase (i);
+		cm.set_text (str);
+		_cue_markers.insert (cm);
+	}
+	CueMarkersChanged ();
+	return true;
+}
+
+bool
+Source::remove_cue_marker (CueMarker const& cm)
+{
+	{
+		std::lock_guard<std::mutex> lm (_cue_lock);
+		if (_cue_markers.erase (cm) == 0) {
+			return false;
+		}
+	}
+	CueMarkersChanged ();
+	return true;
+}
+
+bool
+Source::clear_cue_markers ()
+{
+	{
+		std::lock_guard<std::mutex> lm (_cue_lock);
+		if (_cue_markers.empty ()) {
+			return false;
+		}
+		_cue_markers.clear ();
+	}
+	CueMarkersChanged ();
+	return true;
+}
+
+XMLNode&
+Source::get_state () const
+{
+	XMLNode* node = new XMLNode ("Source");
+	node->set_property ("name", name ());
+	node->set_property ("type", std::string (_type.to_string ()));
+	node->set_property ("flags", (int) _flags);
+	node->set_property ("id", id ());
+	node->set_property ("timestamp", (int64_t) _timestamp);
+	node->set_property ("natural-position", _natural_position);
+	node->set_property ("length", _length.distance ());
+	if (!_captured_for.empty ()) {
+		node->set_property ("captured-for", _captured_for);
+	}
+	std::lock_guard<std::mutex> lm (_cue_lock);
+	if (!_cue_markers.empty ()) {
+		XMLNode* cues = node->add_child ("Cues");
+		for (auto const& c : _cue_markers) {
+			XMLNode* cn = cues->add_child ("Cue");
+			cn->set_property ("text", c.text ());
+			cn->set_property ("position", c.position ());
+		}
+	}
+	return *node;
+}
+
+int
+Source::set_state (XMLNode const& node, int)
+{
+	std::string str;
+	if (node.get_property ("name", str)) {
+		_name = str;
+	}
+	set_id (node);
+	int f;
+	if (node.get_property ("flags", f)) {
+		_flags = Flag (f);
+	}
+	int64_t ts;
+	if (node.get_property ("timestamp", ts)) {
+		_timestamp = (time_t) ts;
+	}
+	timepos_t p;
+	if (node.get_property ("natural-position", p)) {
+		_natural_position = p;
+	}
+	timepos_t l;
+	if (node.get_property ("length", l)) {
+		_length = timecnt_t (l, timepos_t (l.time_domain ()));
+	}
+	node.get_property ("captured-for", _captured_for);
+	if (XMLNode* cues = node.child ("Cues")) {
+		std::lock_guard<std::mutex> lm (_cue_lock);
+		_cue_markers.clear ();
+		for (auto const* c : cues->children ("Cue")) {
+			std::string text;
+			timepos_t pos;
+			if (c->get_property ("text", text) && c->get_property ("position", pos)) {
+				_cue_markers.insert (CueMarker (text, pos));
+			}
+		}
+	}
+	return 0;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "zelt/signals.h"
+#include "temporal/timeline.h"
+
+#include "velmor/process/data_type.h"
+#include "velmor/session/session_object.h"
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+class Session;
+
+/* A named position inside a source (kept with the source, so every region
+ * using it shows it). */
+class CueMarker
+{
+public:
+	CueMarker (std::string const& text, Temporal::timepos_t const& pos) : _text (text), _position (pos) {}
+
+	std::string text () const { return _text; }
+	void set_text (std::string const& t) { _text = t; }
+	Temporal::timepos_t position () const { return _position; }
+	void set_position (Temporal::timepos_t const& p) { _position = p; }
+
+	bool operator== (CueMarker const& o) const { return _text == o._text && _position == o._position; }
+	bool operator< (CueMarker const& o) const { return _position < o._position || (_position == o._position && _text < o._text); }
+
+private:
+	std::string _text;
+	Temporal::timepos_t _position;
+};
+
+typedef std::set<CueMarker> CueMarkers;
+
+/* Media data a region plays: a file (or part of one) holding one channel of
+ * audio, or a MIDI track. */
+class Source : public SessionObject, public std::enable_shared_from_this<Source>
+{
+public:
+	enum Flag {
+		Writable         = 0x1,
+		CanRename        = 0x2,
+		Broadcast        = 0x4,
+		Removable        = 0x8,
+		RemovableIfEmpty = 0x10,
+		RemoveAtDestroy  = 0x20,
+		NoPeakFile       = 0x40,
+		Empty            = 0x100,
+		Missing          = 0x200
+	};
+
+	Source (Session&, DataType type, std::string const& name, Flag flags = Flag (0));
+	Source (Session&, XMLNode const&);
+	virtual ~Source ();
+
+	DataType type () const { return _type; }
+	Flag flags () const { return _flags; }
+	void set_flag (Flag f, bool yn);
+
+	time_t timestamp () const { return _timestamp; }
+	void stamp (time_t when) { _timestamp = when; }
+
+	/* The timeline position this material was recorded (or imported) at. */
+	Temporal::timepos_t natural_position () const { return _natural_position; }
+	void set_natural_position (Temporal::timepos_t const& p) { _natural_position = p; }
+
+	virtual Temporal::timecnt_t length () const { return _length; }
+	virtual bool empty () const;
+	virtual bool writable () const { return _flags & Writable; }
+	bool missing () const { return _flags & Missing; }
+
+	/* How many regions use this source. */
+	void inc_use_count () { ++_use_count; }
+	void dec_use_count ();
+	int use_count () const { return _use_count.load (); }
+	bool used () const { return use_count () > 0; }
+
+	/* Makes an empty or unwanted source go away with the session's clean-up. */
+	void mark_for_remove ();
+	bool removable () const;
+
+	/* Recording */
+	std::string captured_for () const { return _captured_for; }
+	void set_captured_for (std::string const& str) { _captured_for = str; }
+	virtual void mark_streaming_write_started () {}
+	virtual void mark_streaming_write_completed () {}
+	/* Time from the start of the capture that wrote this source to `pos`. */
+	Temporal::timecnt_t time_since_capture_start (Temporal::timepos_t const& pos) const;
+
+	/* Cue markers (positions inside the source) */
+	CueMarkers const& cue_markers () const { return _cue_markers; }
+	bool add_cue_marker (CueMarker const&);
+	bool move_cue_marker (CueMarker const&, Temporal::timepos_t const& source_relative_position);
+	bool rename_cue_marker (CueMarker&, std::string const&);
+	bool remove_cue_marker (CueMarker const&);
+	bool clear_cue_markers ();
+	ZELT::Signal<void ()> CueMarkersChanged;
+
+	virtual void session_saved () {}
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* Announced whenever a source is made (by the factory). */
+	static ZELT::Signal<void (std::shared_ptr<Source>)> SourceCreated;
+
+protected:
+	void set_length (Temporal::timecnt_t const& l) { _length = l; }
+
+	DataType _type;
+	Flag _flags;
+	time_t _timestamp;
+	Temporal::timepos_t _natural_position;
+	Temporal::timecnt_t _length;
+	std::atomic<int> _use_count;
+	std::string _captured_for;
+	CueMarkers _cue_markers;
+	mutable std::mutex _cue_lock;
+};
+
+typedef std::vector<std::shared_ptr<Source>> SourceList;
+
+} /* namespace VELMOR */

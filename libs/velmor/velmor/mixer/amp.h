@@ -1,0 +1,48 @@
+#pragma once
+
+#include "velmor/process/processor.h"
+#include "velmor/control/controls.h"
+#include "velmor/process/buffer.h"
+
+namespace VELMOR {
+
+/* Applies a gain control (fader or trim) to all audio channels, ramping
+ * smoothly from the gain of the last cycle. */
+class Amp : public Processor
+{
+public:
+	Amp (Session&, std::string const& display_name, std::shared_ptr<GainControl> gc, bool control_midi_also);
+
+	std::string display_name () const override { return _display_name; }
+	bool visible () const { return true; }
+
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	bool configure_io (ChanCount in, ChanCount out) override;
+
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+
+	void set_gain_automation_buffer (gain_t*);
+	void setup_gain_automation (samplepos_t start, samplepos_t end, samplecnt_t nframes);
+
+	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
+	gain_t current_gain () const { return _current_gain; }
+	Repeat repeatable (uint32_t channels, gain_t& gain) const override;
+
+	/* Ramps the buffer from initial to target over its length; returns target. */
+	static gain_t apply_gain (BufferSet& bufs, samplecnt_t sample_rate, samplecnt_t nframes, gain_t initial, gain_t target, bool midi_amp = true);
+	static void apply_simple_gain (BufferSet& bufs, samplecnt_t nframes, gain_t target, bool midi_amp = true);
+	static void apply_gain (AudioBuffer& buf, samplecnt_t sample_rate, samplecnt_t nframes, gain_t initial, gain_t target, sampleoffset_t offset = 0);
+
+	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	void set_display_name (std::string const& n) { _display_name = n; }
+
+private:
+	std::string _display_name;
+	bool _midi_amp;
+	gain_t _current_gain;
+	std::shared_ptr<GainControl> _gain_control;
+};
+
+} /* namespace VELMOR */

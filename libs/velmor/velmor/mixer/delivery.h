@@ -1,0 +1,113 @@
+#pragma once
+
+#include <memory>
+#include "velmor/mixer/io_processor.h"
+#include "velmor/process/process_state.h"
+#include "velmor/control/mute_master.h"
+#include "velmor/control/controls.h"
+
+namespace VELMOR {
+
+class PannerShell;
+class Panner;
+class Pannable;
+class BufferSet;
+
+/* Hands a route's signal on: to its outputs (Main), to a send's outputs
+ * (Send), to another route (Aux/Foldback, through InternalSend), to the
+ * monitor bus (Listen) or through an insert (Insert). Applies the panner and
+ * the mute gain. */
+class Delivery : public IOProcessor
+{
+public:
+	enum Role {
+		Insert   = 0x1,
+		Send     = 0x2,
+		Listen   = 0x4,
+		Main     = 0x8,
+		Aux      = 0x10,
+		Foldback = 0x20,
+		DirectOuts = 0x40
+	};
+
+	static bool role_from_xml (XMLNode const&, Role&);
+	static bool role_requires_output_ports (Role r) { return r == Main || r == Send || r == Insert; }
+
+	Delivery (Session&, std::shared_ptr<IO> io, std::shared_ptr<Pannable>, std::shared_ptr<MuteMaster>, std::string const& name, Role);
+	Delivery (Session&, std::shared_ptr<Pannable>, std::shared_ptr<MuteMaster>, std::string const& name, Role);
+	~Delivery ();
+
+	bool set_name (std::string const& name) override;
+	std::string display_name () const override;
+
+	Role role () const { return _role; }
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	bool configure_io (ChanCount in, ChanCount out) override;
+
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* Process thread, after a run: the gains of the route's one channel on the two
+	 * outputs that the next run will use as long as nothing changes (false: the run
+	 * was not a steady pan of one channel onto two outputs). */
+	bool steady_pan (gain_t gains[2]) const;
+	void flush_buffers (samplecnt_t nframes) override;
+	void realtime_locate (bool) override;
+	void no_outs_cuz_we_no_monitor (bool);
+
+	/* the delivery's own gain: mute, and (for sends) the send level */
+	gain_t target_gain ();
+	void set_gain_control (std::shared_ptr<GainControl>);
+	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
+
+	std::shared_ptr<PannerShell> panner_shell () const { return _panshell; }
+	std::shared_ptr<Panner> panner () const;
+
+	void unpan ();
+	void reset_panner ();
+	void defer_pan_reset ();
+	void allow_pan_reset ();
+
+	uint32_t pans_required () const { return _configured_input.n_audio (); }
+	virtual uint32_t pan_outs () const;
+
+	/* Whether the delivery sits before the route's fader (set by the route). */
+	void set_pre_fader (bool yn) { _pre_fader = yn; }
+	bool pre_fader () const { return _pre_fader; }
+
+	/* Whether a processor after this one reads what left through the outputs (set by the
+	 * route; when nothing does, the route's buffers are not refilled from the outputs). */
+	void set_outputs_read_after (bool yn) { _outputs_read_after.store (yn, std::memory_order_relaxed); }
+
+	bool analysis_active () const { return _analysis_active; }
+	void set_analysis_active (bool yn) { _analysis_active = yn; }
+
+	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* output channel count when panning to nothing */
+	static bool panners_legal;
+	static ZELT::Signal<void ()> PannersLegal;
+
+	/* Set during configuration so that the main outs follow the route's input count. */
+	void set_polarity_control (std::shared_ptr<AutomationControl>) {}
+
+protected:
+	Role _role;
+	BufferSet* _output_buffers;
+	/* the output ports' own buffers of the cycle, so that panning writes straight into them */
+	BufferSet* _port_view;
+	void make_port_view ();
+	gain_t _current_gain;
+	std::shared_ptr<PannerShell> _panshell;
+	std::shared_ptr<GainControl> _gain_control;
+	std::shared_ptr<MuteMaster> _mute_master;
+	StateAtomic<bool> _no_outs_cuz_we_no_monitor;
+	bool _no_panner_reset;
+	bool _analysis_active;
+	bool _pre_fader = false;
+	std::atomic<bool> _outputs_read_after { true };
+
+	static const gain_t GAIN_COEFF_ZERO;
+	static const gain_t GAIN_COEFF_UNITY;
+};
+
+} /* namespace VELMOR */

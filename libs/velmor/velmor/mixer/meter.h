@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "velmor/process/processor.h"
+
+namespace VELMOR {
+
+/* Reads the level of every channel. meter_level() gives a level in dBFS for
+ * the kind of meter asked for; a steady sine of amplitude A reads 20 log10 A
+ * on every kind (RMS kinds are calibrated to a sine), after its rise time. */
+class PeakMeter : public Processor
+{
+public:
+	PeakMeter (Session&, std::string const& name);
+	~PeakMeter ();
+
+	void meter ();
+	void reset ();
+	void reset_max ();
+
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	bool configure_io (ChanCount in, ChanCount out) override;
+
+	/* Process thread. */
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	Repeat repeatable (uint32_t, gain_t&) const override { return RepeatRun; }
+	void reflect_inputs (ChanCount const& in);
+	void emit_configuration_changed ();
+
+	/* MIDI channels come first (MIDI velocity 0..1 as a linear level), then audio. */
+	float meter_level (uint32_t n, MeterType type);
+	float max_peak_signal (uint32_t n) const;
+
+	void set_meter_type (MeterType t);
+	MeterType meter_type () const { return (MeterType) _meter_type.load (); }
+	void set_type (MeterType t) { set_meter_type (t); }
+
+	/* Peak hold falls at this many dB per second (0: holds until reset). */
+	static void set_meter_falloff (float db_per_second) { _falloff_db_per_second = db_per_second; }
+	static float meter_falloff () { return _falloff_db_per_second; }
+
+	XMLNode& state () const override;
+
+	ZELT::Signal<void (ChanCount)> ConfigurationChanged;
+	ZELT::Signal<void (MeterType)> MeterTypeChanged;
+
+	struct Ballistics;
+
+private:
+	void reset_ballistics ();
+
+	/* what a run reads, together (right after the processor's own flags) */
+	std::atomic<int> _meter_type;
+	std::atomic<bool> _reset_dpm;
+	std::atomic<bool> _reset_max;
+	uint32_t _n_channels;
+	/* the held peak's fall per cycle, worked out again only when the cycle or the rate of fall changes */
+	float _decay;
+	ChanCount _bufs_count;
+	float _decay_falloff;
+	pframes_t _decay_nframes;
+	std::vector<float> _peak_buffer;      /* held peak, linear */
+	std::vector<float> _max_peak_signal;  /* absolute maximum since reset, linear */
+	std::vector<Ballistics*> _ballistics; /* per audio channel */
+
+	std::vector<float> _peak_power;       /* this display interval's peak, dB */
+	samplecnt_t _sample_rate;
+	static std::atomic<float> _falloff_db_per_second;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zelt/signals.h"
+#include "zelt/stateful.h"
+
+#include "velmor/util/types.h"
+#include "velmor/process/chan_count.h"
+#include "velmor/control/automation_types.h"
+
+namespace VELMOR {
+
+class AudioBuffer;
+class BufferSet;
+class Pannable;
+class AutomationControl;
+
+/* Distributes its inputs over its outputs. Positions go from 0 (left) to 1 (right). */
+class Panner : public ZELT::Stateful
+{
+public:
+	Panner (std::shared_ptr<Pannable>);
+	virtual ~Panner ();
+
+	virtual ChanCount in () const = 0;
+	virtual ChanCount out () const = 0;
+
+	virtual void configure_io (ChanCount, ChanCount) {}
+
+	virtual void set_position (double);
+	virtual void set_width (double);
+	virtual double position () const;
+	virtual double width () const;
+	virtual bool clamp_position (double&) { return true; }
+	virtual bool clamp_width (double&) { return true; }
+	virtual std::pair<double, double> position_range () const { return std::make_pair (0.0, 1.0); }
+	virtual std::pair<double, double> width_range () const { return std::make_pair (-1.0, 1.0); }
+
+	virtual std::set<Noktal::Parameter> what_can_be_automated () const;
+	virtual std::string value_as_string (std::shared_ptr<const AutomationControl>) const;
+
+	/* Mixes the inputs into the outputs (adding), with gain_coeff applied. */
+	void distribute (BufferSet& ibufs, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes);
+	/* The same into outputs whose contents do not count: they end up holding only the
+	 * panned inputs (the first input writes where the others add). */
+	void distribute_replacing (BufferSet& ibufs, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes);
+
+	std::shared_ptr<Pannable> pannable () const { return _pannable; }
+
+	virtual void reset () {}
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int) override { return 0; }
+
+	ZELT::Signal<void ()> SignalPositionChanged;
+
+	virtual std::string uri () const = 0;
+
+protected:
+	/* Mix input `which` into obufs (or, while _replace is set, write outputs 0 and 1). */
+	virtual void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) = 0;
+	/* whether distribute_one of the first input can write outputs 0 and 1 instead of adding */
+	virtual bool first_input_can_replace () const { return false; }
+
+public:
+	/* Process thread, after a run: the gains of the one input on the two outputs that
+	 * the next run will use with `gain_coeff` if the position stays (false: no such
+	 * pair, or the last run was not at rest). */
+	virtual bool steady_gains (gain_t gain_coeff, gain_t out[2]) const { return false; }
+
+protected:
+	bool _replace = false;
+
+	std::shared_ptr<Pannable> _pannable;
+};
+
+/* One input to two outputs, equal power (-3 dB in the middle). */
+/* One output channel of a panner at a steady gain: added, or written when `replace`
+ * (a gain of zero writes silence, or adds nothing). */
+void pan_steady (Sample* dst, Sample const* src, pframes_t n, gain_t g, bool replace);
+
+class Panner1in2out : public Panner
+{
+public:
+	static const char* panner_uri () { return "http://praxel.org/panner/1in2out"; }
+	Panner1in2out (std::shared_ptr<Pannable>);
+	ChanCount in () const override { return ChanCount (DataType::AUDIO, 1); }
+	ChanCount out () const override { return ChanCount (DataType::AUDIO, 2); }
+	std::string uri () const override { return panner_uri (); }
+	std::set<Noktal::Parameter> what_can_be_automated () const override;
+	void reset () override;
+
+	/* gains for a position, with the equal-power law */
+	static void gains_at (double pos, float& left, float& right);
+
+protected:
+	void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) override;
+	bool first_input_can_replace () const override { return true; }
+
+public:
+	bool steady_gains (gain_t gain_coeff, gain_t out[2]) const override;
+
+private:
+	float _desired_left, _desired_right;
+	float _left, _right;
+	bool _first;
+	/* the gains of the last position seen (the law is worked out only when it moves) */
+	double _gains_pos;
+	float _pos_left, _pos_right;
+};
+
+/* Two inputs to two outputs: position and width of the stereo image. */
+class Panner2in2out : public Panner
+{
+public:
+	static const char* panner_uri () { return "http://praxel.org/panner/2in2out"; }
+	Panner2in2out (std::shared_ptr<Pannable>);
+	ChanCount in () const override { return ChanCount (DataType::AUDIO, 2); }
+	ChanCount out () const override { return ChanCount (DataType::AUDIO, 2); }
+	std::string uri () const override { return panner_uri (); }
+	bool clamp_position (double&) override;
+	bool clamp_width (double&) override;
+	std::pair<double, double> position_range () const override;
+	std::pair<double, double> width_range () const override;
+	void reset () override;
+
+protected:
+	void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) override;
+	bool first_input_can_replace () const override { return true; }
+
+private:
+	float _left[2], _right[2];
+	bool _first;
+	/* the gains of each side for the position and width they were worked out for */
+	double _gains_pos = -1.0, _gains_width = -1.0;
+	float _want_left[2] = { 0, 0 }, _want_right[2] = { 0, 0 };
+};
+
+/* Two inputs to two outputs: attenuates one side (balance control). */
+class PannerBalance : public Panner
+{
+public:
+	static const char* panner_uri () { return "http://praxel.org/panner/balance"; }
+	PannerBalance (std::shared_ptr<Pannable>);
+	ChanCount in () const override { return ChanCount (DataType::AUDIO, 2); }
+	ChanCount out () const override { return ChanCount (DataType::AUDIO, 2); }
+	std::string uri () const override { return panner_uri (); }
+	std::set<Noktal::Parameter> what_can_be_automated () const override;
+	std::string value_as_string (std::shared_ptr<const AutomationControl>) const override;
+	void reset () override;
+
+protected:
+	void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) override;
+
+private:
+	float _gain[2];
+	bool _first;
+};
+
+struct PannerInfo {
+	std::string name;
+	std::string uri;
+	int32_t in;  /* -1: any */
+	int32_t out; /* -1: any */
+	uint32_t priority;
+	std::function<Panner* (std::shared_ptr<Pannable>)> factory;
+};
+
+/* The panners there are, by channel configuration. */
+class PannerManager
+{
+public:
+	static PannerManager& instance ();
+
+	std::list<PannerInfo const*> get_available_panners (uint32_t a_in, uint32_t a_out) const;
+	std::list<PannerInfo const*> get_available_panners (ChanCount in, ChanCount out) const
+	{
+		return get_available_panners (in.n_audio (), out.n_audio ());
+	}
+	PannerInfo const* select_panner (ChanCount in, ChanCount out, std::string const& uri = "");
+	PannerInfo const* get_by_uri (std::string const&) const;
+
+	std::list<PannerInfo> const& panner_info () const { return _panners; }
+
+private:
+	PannerManager ();
+	std::list<PannerInfo> _panners;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "velmor/session/session_object.h"
+#include "velmor/mixer/panner.h"
+#include "velmor/process/process_state.h"
+
+namespace VELMOR {
+
+class BufferSet;
+class Pannable;
+
+/* Holds the panner of a delivery and picks one that fits its channels. */
+class PannerShell : public SessionObject
+{
+public:
+	PannerShell (std::string const& name, Session&, std::shared_ptr<Pannable>, Temporal::TimeDomain td, bool is_send = false);
+	~PannerShell ();
+
+	std::string describe_parameter (Noktal::Parameter const&);
+
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) { return false; }
+	void configure_io (ChanCount in, ChanCount out);
+
+	/* Mixes inbufs into outbufs (which it clears first), scaled by gain_coeff. */
+	void run (BufferSet& src, BufferSet& dest, samplepos_t start, samplepos_t end, pframes_t nframes, gain_t gain_coeff = 1.0f);
+
+	std::shared_ptr<Panner> panner () const;
+	/* The panner as the process thread sees it: swapped whole when the panner changes,
+	 * never behind a lock, so that no cycle goes unpanned. */
+	Panner* rt_panner () const { return _rt_panner.load (std::memory_order_acquire); }
+	std::shared_ptr<Pannable> pannable () const;
+	/* The pannable the shell uses: its own or the route's when linked. */
+	std::shared_ptr<Pannable> unlinked_pannable () const { return _pannable_internal; }
+
+	bool bypassed () const { return _bypassed; }
+	void set_bypassed (bool);
+	bool is_send () const { return _is_send; }
+	bool is_linked_to_route () const { return _panlinked; }
+	void set_linked_to_route (bool);
+
+	std::string current_panner_uri () const { return _current_panner_uri; }
+	std::string user_selected_panner_uri () const { return _user_selected_panner_uri; }
+	std::string panner_gui_uri () const { return _panner_gui_uri; }
+	bool select_panner_by_uri (std::string const& uri);
+
+	ZELT::Signal<void ()> Changed;
+	ZELT::Signal<void ()> PannableChanged;
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+private:
+	void distribute_no_automation (BufferSet& src, BufferSet& dest, pframes_t nframes, gain_t gain_coeff);
+	bool set_user_selected_panner_uri (std::string const& uri);
+
+	mutable std::mutex _lock;
+	std::shared_ptr<Panner> _panner;
+	std::atomic<Panner*> _rt_panner;
+	std::shared_ptr<Pannable> _pannable_internal;
+	std::shared_ptr<Pannable> _pannable_route;
+	bool _is_send;
+	bool _panlinked;
+	StateAtomic<bool> _bypassed;
+	std::string _current_panner_uri;
+	std::string _user_selected_panner_uri;
+	std::string _panner_gui_uri;
+	bool _force_reselect;
+	ChanCount _in, _out;
+};
+
+} /* namespace VELMOR */

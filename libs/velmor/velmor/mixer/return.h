@@ -1,0 +1,2 @@
+#pragma once
+#include "velmor/mixer/internal_return.h"

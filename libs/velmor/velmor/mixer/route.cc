@@ -1,0 +1,2002 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <typeinfo>
+
+#include "zelt/enumwriter.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/monitor_processor.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/process/process_thread.h"
+#include "velmor/mixer/send.h"
+#include "velmor/mixer/internal_return.h"
+#include "velmor/mixer/port_insert.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/session/session.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/util/utils.h"
+#include "velmor/mixer/track.h"
+#include "velmor/media/disk_io.h"
+
+using namespace VELMOR;
+
+ZELT::Signal<void (std::weak_ptr<Route>)> Route::RemoveFromSession;
+ZELT::Signal<int (std::shared_ptr<Route>, std::shared_ptr<PluginInsert>, int)> Route::PluginSetupOptions;
+ZELT::Signal<void (std::shared_ptr<Route>, bool)> Route::FanOut;
+
+Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flag, DataType default_type)
+	: Stripable (s, name, PresentationInfo (flag))
+	, Muteable (s, name)
+	, Automatable (s)
+	, _active (true)
+	, _default_type (default_type)
+	, _pending_meter_point (MeterPostFader)
+	, _meter_point (MeterPostFader)
+	, _pending_meter_change (false)
+	, _disk_io_point (DiskIOPreFader)
+	, _strict_io (Config ? Config->get_strict_io () : true)
+	, _denormal_protection (false)
+	, _volume_applies_to_output (true)
+	, _view_collapsed (false)
+	, _route_group (nullptr)
+	, _signal_latency (0)
+	, _latency_compensation (0)
+	, _pending_flush (false)
+	, _in_configure_processors (false)
+	, _initial_io_setup (false)
+	, _block_size (0)
+{
+	_rt_block = new ProcessBlock;
+	static std::atomic<uint32_t> next_phase (0);
+	_repeat.phase = next_phase++;
+}
+
+Route::~Route ()
+{
+	_route_connections.drop_connections ();
+	if (_intreturn) {
+		_intreturn->clear_sends ();
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		_processors.clear ();
+	}
+	delete _rt_block.exchange (nullptr);
+	RetiredVersions<ProcessBlock>::Due retired;
+	_retired_blocks.take_all (retired);
+}
+
+std::string
+Route::ensure_track_or_route_name (std::string const& n)
+{
+	std::string name = legalize_io_name (n);
+	/* a name never ends in white space */
+	while (!name.empty () && (name.back () == ' ' || name.back () == '\t')) {
+		name.pop_back ();
+	}
+	return name;
+}
+
+int
+Route::init ()
+{
+	_input.reset (new IO (_session, name (), IO::Input, _default_type));
+	_output.reset (new IO (_session, name (), IO::Output, _default_type));
+	_input->changed.connect_same_thread (_route_connections, [this] (IOChange c, void* src) { input_change_handler (c, src); });
+	_output->changed.connect_same_thread (_route_connections, [this] (IOChange c, void* src) { output_change_handler (c, src); });
+
+	_gain_control.reset (new GainControl (_session, Noktal::Parameter (GainAutomation)));
+	_trim_control.reset (new GainControl (_session, Noktal::Parameter (TrimAutomation)));
+	_mute_control.reset (new MuteControl (_session, "mute", *this));
+	_solo_control.reset (new SoloControl (_session, "solo", *this, *this));
+	_solo_isolate_control.reset (new SoloIsolateControl (_session, "solo-iso", *this));
+	_solo_safe_control.reset (new SoloSafeControl (_session, "solo-safe"));
+	_phase_control.reset (new PhaseControl (_session, "phase"));
+	add_control (_gain_control);
+	add_control (_trim_control);
+	add_control (_mute_control);
+	add_control (_solo_control);
+	add_control (_solo_isolate_control);
+	add_control (_solo_safe_control);
+	add_control (_phase_control);
+	if (is_master ()) {
+		_volume_control.reset (new GainControl (_session, Noktal::Parameter (MainOutVolume)));
+		add_control (_volume_control);
+	}
+	if (is_master () || is_monitor () || is_auditioner ()) {
+		_mute_master->set_solo_ignore (true);
+	}
+
+	_pannable.reset (new Pannable (_session));
+
+	std::shared_ptr<Route> self = shared_route ();
+
+	if (!is_track () && !is_auditioner ()) {
+		/* busses receive internal sends */
+		_intreturn.reset (new InternalReturn (_session));
+		_intreturn->set_owner (this);
+	}
+	_trim.reset (new Amp (_session, "Trim", _trim_control, false));
+	_trim->set_owner (this);
+	_trim->activate ();
+	_polarity.reset (new PolarityProcessor (_session, _phase_control));
+	_polarity->set_owner (this);
+	_meter.reset (new PeakMeter (_session, name ()));
+	_meter->set_owner (this);
+	_amp.reset (new Amp (_session, "Fader", _gain_control, true));
+	_amp->set_owner (this);
+	_amp->set_display_to_user (true);
+	_amp->activate ();
+	if (_volume_control) {
+		_volume.reset (new Amp (_session, "Volume", _volume_control, false));
+		_volume->set_owner (this);
+		_volume->activate ();
+	}
+	_delayline.reset (new DelayLine (_session, name ()));
+	_delayline->set_owner (this);
+	if (is_monitor ()) {
+		_monitor_processor.reset (new MonitorProcessor (_session));
+		_monitor_processor->set_owner (this);
+	}
+	_main_outs.reset (new Delivery (_session, _output, _pannable, _mute_master, name (), Delivery::Main));
+	_main_outs->set_owner (this);
+	_main_outs->set_display_to_user (false);
+
+	if (Config) {
+		if (is_master ()) {
+			_meter->set_meter_type (Config->get_meter_type_master ());
+		} else if (is_track ()) {
+			_meter->set_meter_type (Config->get_meter_type_track ());
+		} else {
+			_meter->set_meter_type (Config->get_meter_type_bus ());
+		}
+	}
+
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		_processors.push_back (_amp);
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+	_solo_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { solo_changed_handler (); });
+	/* the next routes' objects go where the heap grew for this one */
+	back_heap_with_huge_pages ();
+	return 0;
+}
+
+void
+Route::solo_changed_handler ()
+{
+}
+
+void
+Route::drop_references ()
+{
+	SessionObject::drop_references ();
+	_route_connections.drop_connections ();
+	ProcessorList old;
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		old.swap (_processors);
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		publish_process_list ();
+	}
+	for (auto const& p : old) {
+		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
+		if (is && is->target_route ()) {
+			is->target_route ()->remove_send_from_internal_return (is.get ());
+		}
+		p->drop_references ();
+	}
+	if (_intreturn) {
+		_intreturn->clear_sends ();
+	}
+	/* the port names are free again at once, even while views still hold the route */
+	_input->drop_ports ();
+	_output->drop_ports ();
+	_amp.reset ();
+	_trim.reset ();
+	_volume.reset ();
+	_meter.reset ();
+	_main_outs.reset ();
+	_intreturn.reset ();
+	_monitor_send.reset ();
+	_polarity.reset ();
+	_delayline.reset ();
+}
+
+Route::IOVector
+Route::all_inputs () const
+{
+	IOVector v;
+	v.push_back (_input);
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
+		if (iop && iop->input () && iop->input () != _input) {
+			v.push_back (iop->input ());
+		}
+	}
+	return v;
+}
+
+Route::IOVector
+Route::all_outputs () const
+{
+	IOVector v;
+	v.push_back (_output);
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
+		if (iop && iop->output () && iop->output () != _output) {
+			v.push_back (iop->output ());
+		}
+	}
+	return v;
+}
+
+void
+Route::set_active (bool yn, void*)
+{
+	if (yn == _active) {
+		return;
+	}
+	if (_route_group && _route_group->is_active () && _route_group->is_route_active ()) {
+		auto const held = _route_group->route_list ();
+		for (auto const& r : *held) {
+			if (r.get () != this && r->_active != yn) {
+				r->_active = yn;
+				r->_input->set_active (yn);
+				r->_output->set_active (yn);
+				{
+					std::unique_lock<std::shared_mutex> lm (r->_processor_lock);
+					r->publish_process_list ();
+				}
+				r->active_changed ();
+			}
+		}
+	}
+	_active = yn;
+	_input->set_active (yn);
+	_output->set_active (yn);
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		publish_process_list ();
+	}
+	active_changed ();
+	_session.set_dirty ();
+}
+
+bool
+Route::set_name (std::string const& str)
+{
+	if (str.empty ()) {
+		return false;
+	}
+	if (str == name ()) {
+		return true;
+	}
+	const std::string newname = ensure_track_or_route_name (str);
+	if (newname.empty ()) {
+		return false;
+	}
+	if (_session.route_by_name (newname)) {
+		/* the name is taken */
+		return false;
+	}
+	SessionObject::set_name (newname);
+	_input->set_name (newname);
+	_output->set_name (newname);
+	if (_main_outs) {
+		_main_outs->Processor::set_name (newname);
+	}
+	_session.set_dirty ();
+	return true;
+}
+
+void
+Route::set_name_in_state (XMLNode& node, std::string const& name, bool)
+{
+	node.set_property ("name", name);
+	for (auto c : node.children ()) {
+		if (c->name () == IO::state_node_name) {
+			IO::set_name_in_state (*c, name);
+		}
+	}
+}
+
+void
+Route::set_comment (std::string const& str, void* src)
+{
+	if (str == _comment) {
+		return;
+	}
+	_comment = str;
+	comment_changed (src);
+	_session.set_dirty ();
+}
+
+bool
+Route::set_strict_io (bool yn)
+{
+	if (yn == _strict_io) {
+		return true;
+	}
+	_strict_io = yn;
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	configure_processors_unlocked (nullptr);
+	publish_process_list ();
+	lm.unlock ();
+	processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return true;
+}
+
+void
+Route::set_denormal_protection (bool yn)
+{
+	if (yn != _denormal_protection) {
+		_denormal_protection = yn;
+		denormal_protection_changed ();
+		_session.set_dirty ();
+	}
+}
+
+/* ---- processors */
+
+bool
+Route::is_internal_processor (std::shared_ptr<Processor> p) const
+{
+	return p && (p == _intreturn || p == _trim || p == _polarity || p == _volume || p == _delayline || p == _main_outs || p == _monitor_processor || p == _monitor_send ||
+	             (p == _meter && _meter_point != MeterCustom));
+}
+
+void
+Route::setup_invisible_processors ()
+{
+	/* keep what the user sees in the user's order; put the fixed ones around it */
+	ProcessorList user;
+	for (auto const& p : _processors) {
+		if (!is_internal_processor (p)) {
+			user.push_back (p);
+		}
+	}
+	if (std::find (user.begin (), user.end (), _amp) == user.end ()) {
+		user.push_back (_amp);
+	}
+	if (_meter_point == MeterCustom && std::find (user.begin (), user.end (), _meter) == user.end ()) {
+		user.insert (std::find (user.begin (), user.end (), _amp), _meter);
+	}
+	if (_meter_point != MeterCustom) {
+		user.remove (_meter);
+	}
+
+	const bool pfl = Config && Config->get_listen_position () == PreFaderListen;
+	ProcessorList n;
+	if (_intreturn) n.push_back (_intreturn);
+	n.push_back (_trim);
+	n.push_back (_polarity);
+	if (_meter_point == MeterInput) n.push_back (_meter);
+	for (auto const& p : user) {
+		if (p == _amp && _monitor_processor) n.push_back (_monitor_processor);
+		if (p == _amp && _monitor_send && pfl) n.push_back (_monitor_send);
+		if (p == _amp && _meter_point == MeterPreFader) n.push_back (_meter);
+		n.push_back (p);
+		if (p == _amp && _meter_point == MeterPostFader) n.push_back (_meter);
+	}
+	if (_monitor_send && !pfl) n.push_back (_monitor_send);
+	if (_volume && !_volume_applies_to_output) n.push_back (_volume);
+	n.push_back (_delayline);
+	n.push_back (_main_outs);
+	if (_meter_point == MeterOutput) n.push_back (_meter);
+	if (_volume && _volume_applies_to_output) {
+		/* the master's volume acts on what leaves, after the meter: put it before the outputs */
+		ProcessorList::iterator mo = std::find (n.begin (), n.end (), _main_outs);
+		n.insert (mo, _volume);
+	}
+	_processors = n;
+	set_processor_positions ();
+}
+
+void
+Route::set_processor_positions ()
+{
+	bool pre = true;
+	for (auto const& p : _processors) {
+		if (p == _amp) pre = false;
+		std::shared_ptr<Delivery> d = std::dynamic_pointer_cast<Delivery> (p);
+		if (d) {
+			d->set_pre_fader (pre);
+		}
+		p->set_owner (this);
+	}
+}
+
+void
+Route::publish_process_list ()
+{
+	ProcessBlock* b = new ProcessBlock;
+	b->held.assign (_processors.begin (), _processors.end ());
+	b->nprocs = (uint32_t) b->held.size ();
+	ProcessBlock::Entry* e = b->inline_procs;
+	if (b->nprocs > ProcessBlock::inline_entries) {
+		b->more.resize (b->nprocs);
+		e = b->more.data ();
+		b->procs = e;
+	}
+	for (auto const& p : b->held) {
+		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter };
+	}
+	b->held_input = _input;
+	b->input = _input.get ();
+	b->held_pannable = _pannable;
+	b->pannable = _pannable.get ();
+	disk_processors (b->held_reader, b->held_writer);
+	b->disk_reader = b->held_reader.get ();
+	b->disk_writer = b->held_writer.get ();
+	b->max_streams = _processor_max_streams;
+	b->active = _active;
+	b->main_outs = _main_outs.get ();
+	b->outputs_read_after = !_processors.empty () && _processors.back () != _main_outs;
+
+	/* the blocks retired before this call that no cycle can see any more go (the one
+	 * replaced now stays at least until the next call) */
+	RetiredVersions<ProcessBlock>::Due due;
+	_retired_blocks.take_due (_session.engine (), due);
+	_retired_blocks.replace (_rt_block, b, _session.engine ());
+	/* a plan made for a block never outlives it, even when a new block lands where a
+	 * freed one was */
+	ProcessState::changed ();
+}
+
+std::list<std::pair<ChanCount, ChanCount>>
+Route::try_configure_processors_unlocked (ChanCount in, ProcessorStreams* err, ProcessorList const& list)
+{
+	std::list<std::pair<ChanCount, ChanCount>> configuration;
+	uint32_t index = 0;
+	for (auto const& p : list) {
+		ChanCount out;
+		if (!p->can_support_io_configuration (in, out)) {
+			if (err) {
+				err->index = index;
+				err->count = in;
+			}
+			return std::list<std::pair<ChanCount, ChanCount>> ();
+		}
+		/* with strict I/O a processor may not add channels of its own (panning happens at the outputs) */
+		if (_strict_io && p != _main_outs && std::dynamic_pointer_cast<PortInsert> (p) == 0 && out.n_audio () > in.n_audio () && p->display_to_user () && in.n_audio () > 0) {
+			out.set_audio (in.n_audio ());
+		}
+		configuration.push_back (std::make_pair (in, out));
+		in = out;
+		++index;
+	}
+	return configuration;
+}
+
+int
+Route::configure_processors_unlocked (ProcessorStreams* err, bool for_real)
+{
+	if (_in_configure_processors) {
+		return 0;
+	}
+	ChanCount in = _input->n_ports ();
+	if (in.n_total () == 0) {
+		/* without inputs the route still carries the default type's channels */
+		in = _output->n_ports ().n_total () ? ChanCount (_default_type, std::max<uint32_t> (1, _output->n_ports ().get (_default_type))) : ChanCount (_default_type, 1);
+	}
+	auto configuration = try_configure_processors_unlocked (in, err, _processors);
+	if (configuration.empty () && !_processors.empty ()) {
+		return -1;
+	}
+	if (!for_real) {
+		return 0;
+	}
+	_in_configure_processors = true;
+	ChanCount max = in;
+	auto c = configuration.begin ();
+	for (auto const& p : _processors) {
+		p->configure_io (c->first, c->second);
+		max = ChanCount::max (max, ChanCount::max (c->first, c->second));
+		++c;
+	}
+	max = ChanCount::max (max, _output->n_ports ());
+	max = ChanCount::max (max, _input->n_ports ());
+	_processor_max_streams = max;
+	_processor_out_streams = configuration.empty () ? in : configuration.back ().second;
+	_in_configure_processors = false;
+	_session.ensure_buffers (max);
+	return 0;
+}
+
+int
+Route::configure_processors (ProcessorStreams* err)
+{
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	const int r = configure_processors_unlocked (err);
+	publish_process_list ();
+	return r;
+}
+
+void
+Route::input_change_handler (IOChange change, void*)
+{
+	if (change.type & IOChange::ConfigurationChanged) {
+		{
+			std::unique_lock<std::shared_mutex> lm (_processor_lock);
+			configure_processors_unlocked (nullptr);
+			publish_process_list ();
+		}
+		io_changed ();
+		processors_changed (RouteProcessorChange ());
+	}
+	if (change.type & IOChange::ConnectionsChanged) {
+		_session.port_connections_changed ();
+	}
+}
+
+void
+Route::output_change_handler (IOChange change, void*)
+{
+	if (change.type & IOChange::ConfigurationChanged) {
+		{
+			std::unique_lock<std::shared_mutex> lm (_processor_lock);
+			_main_outs->reset_panner ();
+			configure_processors_unlocked (nullptr);
+			publish_process_list ();
+		}
+		io_changed ();
+	}
+	if (change.type & IOChange::ConnectionsChanged) {
+		_session.port_connections_changed ();
+	}
+}
+
+bool
+Route::input_port_count_changing (ChanCount)
+{
+	return false;
+}
+
+bool
+Route::output_port_count_changing (ChanCount)
+{
+	return false;
+}
+
+std::shared_ptr<Processor>
+Route::before_processor_for_placement (Placement p)
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	if (p == PreFader) {
+		return _amp;
+	}
+	/* post-fader: after everything the user put after the fader */
+	for (auto i = _processors.begin (); i != _processors.end (); ++i) {
+		if (*i == _volume || *i == _delayline || *i == _main_outs) {
+			return *i;
+		}
+	}
+	return std::shared_ptr<Processor> ();
+}
+
+std::shared_ptr<Processor>
+Route::before_processor_for_index (int index)
+{
+	if (index < 0) {
+		return std::shared_ptr<Processor> ();
+	}
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	int j = 0;
+	for (auto const& p : _processors) {
+		if (!p->display_to_user ()) {
+			continue;
+		}
+		if (j == index) {
+			return p;
+		}
+		++j;
+	}
+	return std::shared_ptr<Processor> ();
+}
+
+int
+Route::add_processor (std::shared_ptr<Processor> proc, Placement placement, ProcessorStreams* err, bool activation_allowed)
+{
+	if (placement == PostFader) {
+		/* at the end of what the user sees */
+		return add_processor (proc, std::shared_ptr<Processor> (), err, activation_allowed);
+	}
+	return add_processor (proc, before_processor_for_placement (placement), err, activation_allowed);
+}
+
+int
+Route::add_processor_by_index (std::shared_ptr<Processor> proc, int index, ProcessorStreams* err, bool activation_allowed)
+{
+	return add_processor (proc, before_processor_for_index (index), err, activation_allowed);
+}
+
+int
+Route::add_processor (std::shared_ptr<Processor> proc, std::shared_ptr<Processor> before, ProcessorStreams* err, bool activation_allowed)
+{
+	ProcessorList pl;
+	pl.push_back (proc);
+	const int r = add_processors (pl, before, err);
+	if (r == 0 && activation_allowed && !proc->active ()) {
+		proc->activate ();
+	}
+	return r;
+}
+
+int
+Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> before, ProcessorStreams* err)
+{
+	if (others.empty ()) {
+		return 0;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		for (auto const& p : others) {
+			/* no nulls, nothing twice, nothing of ours */
+			if (!p || std::find (_processors.begin (), _processors.end (), p) != _processors.end () || is_internal_processor (p) || p == _amp) {
+				if (err) {
+					err->index = 0;
+					err->count = ChanCount ();
+				}
+				return -1;
+			}
+		}
+		ProcessorList n = _processors;
+		ProcessorList::iterator pos;
+		if (before && std::find (n.begin (), n.end (), before) != n.end () && !(before == _intreturn || before == _trim || before == _polarity)) {
+			pos = std::find (n.begin (), n.end (), before);
+		} else {
+			/* the end of the user's part: before volume, delay line and main outs */
+			pos = std::find (n.begin (), n.end (), _volume ? std::static_pointer_cast<Processor> (_volume) : std::static_pointer_cast<Processor> (_delayline));
+			if (pos == n.end ()) {
+				pos = std::find (n.begin (), n.end (), _main_outs);
+			}
+		}
+		n.insert (pos, others.begin (), others.end ());
+
+		ChanCount in = _input->n_ports ().n_total () ? _input->n_ports () : ChanCount (_default_type, 1);
+		auto configuration = try_configure_processors_unlocked (in, err, n);
+		if (configuration.empty ()) {
+			return -1;
+		}
+		ProcessorList old = _processors;
+		_processors = n;
+		for (auto const& p : others) {
+			p->set_owner (this);
+			std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
+			(void) is;
+		}
+		setup_invisible_processors ();
+		if (configure_processors_unlocked (err)) {
+			_processors = old;
+			configure_processors_unlocked (nullptr);
+			return -1;
+		}
+		publish_process_list ();
+	}
+	for (auto const& p : others) {
+		p->ActiveChanged.connect_same_thread (_route_connections, [this] () { _session.set_dirty (); });
+	}
+	processors_changed (RouteProcessorChange ());
+	_session.route_processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return 0;
+}
+
+int
+Route::remove_processor (std::shared_ptr<Processor> proc, ProcessorStreams* err, bool)
+{
+	if (!proc || proc == _amp || is_internal_processor (proc) || proc == _meter) {
+		/* the route's own processors stay */
+		return -1;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		auto i = std::find (_processors.begin (), _processors.end (), proc);
+		if (i == _processors.end ()) {
+			return 1;
+		}
+		ProcessorList old = _processors;
+		_processors.erase (i);
+		if (configure_processors_unlocked (err)) {
+			_processors = old;
+			configure_processors_unlocked (nullptr);
+			return -1;
+		}
+		publish_process_list ();
+	}
+	std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (proc);
+	if (is && is->target_route ()) {
+		is->target_route ()->remove_send_from_internal_return (is.get ());
+	}
+	std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (proc);
+	if (iop) {
+		iop->disconnect ();
+	}
+	proc->drop_references ();
+	processors_changed (RouteProcessorChange ());
+	_session.route_processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return 0;
+}
+
+int
+Route::remove_processors (ProcessorList const& list, ProcessorStreams* err)
+{
+	if (list.empty ()) {
+		return 0;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		for (auto const& p : list) {
+			if (!p || p == _amp || p == _meter || is_internal_processor (p) || std::find (_processors.begin (), _processors.end (), p) == _processors.end ()) {
+				return -1;
+			}
+		}
+		ProcessorList old = _processors;
+		for (auto const& p : list) {
+			_processors.remove (p);
+		}
+		if (configure_processors_unlocked (err)) {
+			_processors = old;
+			configure_processors_unlocked (nullptr);
+			return -1;
+		}
+		publish_process_list ();
+	}
+	for (auto const& p : list) {
+		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
+		if (is && is->target_route ()) {
+			is->target_route ()->remove_send_from_internal_return (is.get ());
+		}
+		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
+		if (iop) iop->disconnect ();
+		p->drop_references ();
+	}
+	processors_changed (RouteProcessorChange ());
+	_session.route_processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return 0;
+}
+
+bool
+Route::processors_reorder_needs_configure (ProcessorList const&)
+{
+	return true;
+}
+
+int
+Route::reorder_processors (ProcessorList const& new_order, ProcessorStreams* err)
+{
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		/* the new order must hold exactly what the user sees now */
+		ProcessorList visible;
+		for (auto const& p : _processors) {
+			if (!is_internal_processor (p)) visible.push_back (p);
+		}
+		ProcessorList given;
+		for (auto const& p : new_order) {
+			if (p && !is_internal_processor (p)) given.push_back (p);
+		}
+		std::vector<Processor*> a, b;
+		for (auto const& p : visible) a.push_back (p.get ());
+		for (auto const& p : given) b.push_back (p.get ());
+		std::sort (a.begin (), a.end ());
+		std::sort (b.begin (), b.end ());
+		if (a != b) {
+			if (err) {
+				err->index = 0;
+				err->count = ChanCount ();
+			}
+			return -1;
+		}
+		ProcessorList old = _processors;
+		ProcessorList n;
+		if (_intreturn) n.push_back (_intreturn);
+		n.push_back (_trim);
+		n.push_back (_polarity);
+		for (auto const& p : given) n.push_back (p);
+		n.push_back (_delayline);
+		n.push_back (_main_outs);
+		_processors = n;
+		setup_invisible_processors ();
+		ChanCount in = _input->n_ports ().n_total () ? _input->n_ports () : ChanCount (_default_type, 1);
+		if (try_configure_processors_unlocked (in, err, _processors).empty () || configure_processors_unlocked (err)) {
+			_processors = old;
+			configure_processors_unlocked (nullptr);
+			return -1;
+		}
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+	_session.route_processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return 0;
+}
+
+void
+Route::clear_processors (Placement p)
+{
+	ProcessorList to_remove;
+	{
+		std::shared_lock<std::shared_mutex> lm (_processor_lock);
+		bool pre = true;
+		for (auto const& proc : _processors) {
+			if (proc == _amp) {
+				pre = false;
+				continue;
+			}
+			if (is_internal_processor (proc) || proc == _meter) continue;
+			if ((p == PreFader) == pre) {
+				to_remove.push_back (proc);
+			}
+		}
+	}
+	remove_processors (to_remove);
+}
+
+void
+Route::all_visible_processors_active (bool yn)
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (!p->display_to_user () || p == _amp || is_internal_processor (p)) continue;
+		if (yn) p->activate ();
+		else p->deactivate ();
+	}
+}
+
+void
+Route::foreach_processor (std::function<void (std::weak_ptr<Processor>)> method) const
+{
+	ProcessorList l = processors ();
+	for (auto const& p : l) {
+		method (std::weak_ptr<Processor> (p));
+	}
+}
+
+ProcessorList
+Route::processors () const
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	return _processors;
+}
+
+std::shared_ptr<Processor>
+Route::nth_processor (uint32_t n)
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (n-- == 0) return p;
+	}
+	return std::shared_ptr<Processor> ();
+}
+
+std::shared_ptr<Processor>
+Route::processor_by_id (ZELT::ID id) const
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (p->id () == id) return p;
+	}
+	return std::shared_ptr<Processor> ();
+}
+
+std::shared_ptr<Processor>
+Route::nth_plugin (uint32_t) const
+{
+	/* plug-in inserts come with the plug-in hosting layer */
+	return std::shared_ptr<Processor> ();
+}
+
+std::shared_ptr<Processor>
+Route::nth_send (uint32_t n) const
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p);
+		if (s && s->display_to_user () && s != _main_outs) {
+			if (n-- == 0) return p;
+		}
+	}
+	return std::shared_ptr<Processor> ();
+}
+
+bool
+Route::has_io_processor_named (std::string const& n)
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (std::dynamic_pointer_cast<IOProcessor> (p) && p->name () == n) return true;
+	}
+	return false;
+}
+
+/* ---- metering */
+
+void
+Route::set_meter_point (MeterPoint p)
+{
+	if (p == _pending_meter_point) {
+		return;
+	}
+	_pending_meter_point = p;
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		if (p == MeterCustom && _meter_point != MeterCustom) {
+			/* the meter keeps its place and becomes movable */
+			_meter_point = MeterCustom;
+			setup_invisible_processors ();
+		} else {
+			_meter_point = p;
+			setup_invisible_processors ();
+		}
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+	meter_change ();
+	processors_changed (RouteProcessorChange (RouteProcessorChange::MeterPointChange));
+	_session.set_dirty ();
+}
+
+MeterType
+Route::meter_type () const
+{
+	return _meter->meter_type ();
+}
+
+void
+Route::set_meter_type (MeterType t)
+{
+	_meter->set_meter_type (t);
+}
+
+void
+Route::set_volume_applies_to_output (bool yn)
+{
+	if (yn == _volume_applies_to_output || !_volume) {
+		return;
+	}
+	_volume_applies_to_output = yn;
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+	volume_applies_to_output_changed ();
+	processors_changed (RouteProcessorChange ());
+}
+
+/* ---- controls */
+
+std::shared_ptr<AutomationControl> Route::pan_azimuth_control () const { return _pannable ? _pannable->pan_azimuth_control : std::shared_ptr<AutomationControl> (); }
+std::shared_ptr<AutomationControl> Route::pan_width_control () const { return _pannable ? _pannable->pan_width_control : std::shared_ptr<AutomationControl> (); }
+std::shared_ptr<AutomationControl> Route::pan_elevation_control () const { return std::shared_ptr<AutomationControl> (); }
+std::shared_ptr<AutomationControl> Route::pan_frontback_control () const { return std::shared_ptr<AutomationControl> (); }
+std::shared_ptr<AutomationControl> Route::pan_lfe_control () const { return std::shared_ptr<AutomationControl> (); }
+
+std::shared_ptr<AutomationControl>
+Route::automation_control_recurse (Noktal::Parameter const& p) const
+{
+	std::shared_ptr<const AutomationControl> c = Automatable::automation_control (p);
+	if (c) {
+		return std::const_pointer_cast<AutomationControl> (c);
+	}
+	if (_pannable) {
+		std::shared_ptr<const AutomationControl> pc = static_cast<const Automatable*> (_pannable.get ())->automation_control (p);
+		if (pc) return std::const_pointer_cast<AutomationControl> (pc);
+	}
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& proc : _processors) {
+		std::shared_ptr<const AutomationControl> pc = static_cast<const Automatable*> (proc.get ())->automation_control (p);
+		if (pc) return std::const_pointer_cast<AutomationControl> (pc);
+	}
+	return std::shared_ptr<AutomationControl> ();
+}
+
+std::shared_ptr<AutomationControl>
+Route::send_level_controllable (uint32_t n) const
+{
+	std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (nth_send (n));
+	return s ? s->gain_control () : std::shared_ptr<AutomationControl> ();
+}
+
+std::shared_ptr<AutomationControl>
+Route::send_enable_controllable (uint32_t) const
+{
+	return std::shared_ptr<AutomationControl> ();
+}
+
+std::string
+Route::send_name (uint32_t n) const
+{
+	std::shared_ptr<Processor> s = nth_send (n);
+	return s ? s->display_name () : std::string ();
+}
+
+std::shared_ptr<VCA>
+Route::vca_master (uint32_t n) const
+{
+	std::vector<std::shared_ptr<VCA>> m = masters (_session.vca_manager_ptr ());
+	return n < m.size () ? m[n] : std::shared_ptr<VCA> ();
+}
+
+std::shared_ptr<Panner>
+Route::panner () const
+{
+	return _main_outs ? _main_outs->panner () : std::shared_ptr<Panner> ();
+}
+
+std::shared_ptr<PannerShell>
+Route::panner_shell () const
+{
+	return _main_outs ? _main_outs->panner_shell () : std::shared_ptr<PannerShell> ();
+}
+
+std::shared_ptr<SlavableAutomationControl>
+Route::slavable_control (uint32_t t) const
+{
+	switch ((AutomationType) t) {
+	case GainAutomation: return _gain_control;
+	case SoloAutomation: return _solo_control;
+	case MuteAutomation: return _mute_control;
+	default: return std::shared_ptr<SlavableAutomationControl> ();
+	}
+}
+
+/* ---- mute/solo */
+
+bool
+Route::can_be_muted_by_others () const
+{
+	return !(is_master () || is_monitor () || is_auditioner ());
+}
+
+bool
+Route::muted_by_others_soloing () const
+{
+	if (!can_be_muted_by_others () || solo_isolated ()) {
+		return false;
+	}
+	return _session.soloing () && !_solo_control->soloed ();
+}
+
+bool
+Route::muted () const
+{
+	return _mute_control->muted ();
+}
+
+void
+Route::act_on_mute ()
+{
+}
+
+void
+Route::push_solo_upstream (int32_t)
+{
+	_session.update_route_solo_state ();
+}
+
+void
+Route::push_solo_isolate_upstream (int32_t)
+{
+	_session.route_solo_isolated_changed (std::weak_ptr<Route> ());
+}
+
+bool
+Route::is_safe () const
+{
+	/* asked while the route is being set up, before its controls exist */
+	return _solo_safe_control && _solo_safe_control->solo_safe ();
+}
+
+bool
+Route::soloed () const
+{
+	return _solo_control->soloed ();
+}
+
+bool
+Route::solo_isolated () const
+{
+	return _solo_isolate_control->solo_isolated ();
+}
+
+bool
+Route::listening_via_monitor () const
+{
+	return _monitor_send && _monitor_send->active ();
+}
+
+void
+Route::enable_monitor_send ()
+{
+	std::shared_ptr<Route> mon = _session.monitor_out ();
+	if (!mon || _monitor_send || is_monitor () || is_master () || is_auditioner () || is_foldbackbus () || is_surround_master ()) {
+		return;
+	}
+	std::shared_ptr<InternalSend> ms (new InternalSend (_session, _pannable, _mute_master, shared_route (), mon, Delivery::Listen));
+	ms->set_owner (this);
+	ms->set_display_to_user (false);
+	/* heard only while this route is listened to */
+	ms->deactivate ();
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		_monitor_send = ms;
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+}
+
+void
+Route::remove_monitor_send ()
+{
+	if (!_monitor_send) {
+		return;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		_processors.remove (_monitor_send);
+		_monitor_send.reset ();
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+}
+
+void
+Route::set_listen (bool yn)
+{
+	if (!_monitor_send || yn == _monitor_send->active ()) {
+		return;
+	}
+	if (yn) {
+		_monitor_send->activate ();
+	} else {
+		_monitor_send->deactivate ();
+	}
+}
+
+MonitorState
+Route::monitoring_state () const
+{
+	return MonitoringInput;
+}
+
+bool
+Route::should_monitor () const
+{
+	return true;
+}
+
+/* ---- sends */
+
+std::shared_ptr<InternalSend>
+Route::internal_send_for (std::shared_ptr<const Route> target) const
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<InternalSend> s = std::dynamic_pointer_cast<InternalSend> (p);
+		if (s && s->target_route () == target) {
+			return s;
+		}
+	}
+	return std::shared_ptr<InternalSend> ();
+}
+
+int
+Route::add_aux_send (std::shared_ptr<Route> route, std::shared_ptr<Processor> before)
+{
+	if (!route || route.get () == this || !route->internal_return ()) {
+		return -1;
+	}
+	if (internal_send_for (route)) {
+		/* one send per target */
+		return -1;
+	}
+	/* a send that would make a loop is refused */
+	if (route->feeds (shared_route ())) {
+		return -1;
+	}
+	std::shared_ptr<InternalSend> s (new InternalSend (_session, _pannable, _mute_master, shared_route (), route, Delivery::Aux));
+	const int r = before ? add_processor (s, before) : add_processor (s, PostFader);
+	if (r == 0) {
+		_session.resort_routes ();
+	}
+	return r;
+}
+
+int
+Route::add_foldback_send (std::shared_ptr<Route> route, bool post_fader)
+{
+	if (!route || route.get () == this || !route->is_foldbackbus () || internal_send_for (route)) {
+		return -1;
+	}
+	std::shared_ptr<InternalSend> s (new InternalSend (_session, _pannable, _mute_master, shared_route (), route, Delivery::Foldback));
+	const int r = add_processor (s, post_fader ? PostFader : PreFader);
+	if (r == 0) {
+		_session.resort_routes ();
+	}
+	return r;
+}
+
+void
+Route::remove_aux_or_listen (std::shared_ptr<Route> route)
+{
+	std::shared_ptr<InternalSend> s = internal_send_for (route);
+	if (s) {
+		remove_processor (s);
+		_session.resort_routes ();
+	}
+}
+
+void
+Route::add_internal_return ()
+{
+	if (!_intreturn) {
+		_intreturn.reset (new InternalReturn (_session));
+		_intreturn->set_owner (this);
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+}
+
+void
+Route::add_send_to_internal_return (InternalSend* s)
+{
+	if (_intreturn) {
+		_intreturn->add_send (s);
+	}
+}
+
+void
+Route::remove_send_from_internal_return (InternalSend* s)
+{
+	if (_intreturn) {
+		_intreturn->remove_send (s);
+	}
+}
+
+void
+Route::listen_position_changed ()
+{
+	if (!_monitor_send) {
+		return;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+}
+
+/* ---- graph */
+
+bool
+Route::direct_feeds_according_to_reality (std::shared_ptr<Route> other, bool* via_send_only) const
+{
+	if (!other || other.get () == this) {
+		return false;
+	}
+	if (_output->connected_to (other->input ())) {
+		if (via_send_only) *via_send_only = false;
+		return true;
+	}
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
+		if (is) {
+			if (is->feeds (other) && !is->allow_feedback ()) {
+				if (via_send_only) *via_send_only = true;
+				return true;
+			}
+			continue;
+		}
+		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
+		if (iop && iop != _main_outs && iop->feeds (other)) {
+			if (via_send_only) *via_send_only = true;
+			return true;
+		}
+	}
+	return false;
+}
+
+bool
+Route::direct_feeds_according_to_graph (std::shared_ptr<Route> other, bool* via_send_only) const
+{
+	return direct_feeds_according_to_reality (other, via_send_only);
+}
+
+bool
+Route::feeds (std::shared_ptr<Route> other, bool* via_send_only) const
+{
+	if (!other || other.get () == this) {
+		return false;
+	}
+	const bool r = _session.route_feeds (this, other.get ());
+	if (r && via_send_only) {
+		*via_send_only = false;
+		direct_feeds_according_to_reality (other, via_send_only);
+	}
+	return r;
+}
+
+std::set<std::shared_ptr<Route>>
+Route::signal_sources (bool via_sends_only)
+{
+	std::set<std::shared_ptr<Route>> r;
+	std::shared_ptr<RouteList const> all = _session.get_routes ();
+	std::shared_ptr<Route> self = shared_route ();
+	for (auto const& o : *all) {
+		if (o == self) continue;
+		bool vso = false;
+		if (o->direct_feeds_according_to_reality (self, &vso)) {
+			if (!via_sends_only || vso) r.insert (o);
+		}
+	}
+	return r;
+}
+
+/* ---- latency */
+
+samplecnt_t
+Route::update_signal_latency (bool apply_to_delayline)
+{
+	samplecnt_t l = 0;
+	{
+		std::shared_lock<std::shared_mutex> lm (_processor_lock);
+		for (auto const& p : _processors) {
+			if (p->active ()) {
+				l += p->effective_latency ();
+			}
+		}
+	}
+	if (l != _signal_latency) {
+		_signal_latency = l;
+		signal_latency_changed ();
+	}
+	(void) apply_to_delayline;
+	return l;
+}
+
+void
+Route::set_latency_compensation (samplecnt_t l)
+{
+	if (l < 0) l = 0;
+	if (l != _latency_compensation) {
+		_latency_compensation = l;
+		if (_delayline) {
+			_delayline->set_delay (l);
+		}
+	}
+}
+
+void
+Route::apply_latency_compensation ()
+{
+	if (_delayline) {
+		_delayline->set_delay (_latency_compensation);
+	}
+}
+
+samplecnt_t
+Route::playback_latency (bool incl_downstream) const
+{
+	if (incl_downstream) {
+		return _signal_latency + _latency_compensation + _output->connected_latency (true);
+	}
+	return _signal_latency;
+}
+
+samplecnt_t
+Route::set_private_port_latencies (bool playback) const
+{
+	return _signal_latency;
+}
+
+void
+Route::set_public_port_latencies (samplecnt_t value, bool playback) const
+{
+	_input->set_public_port_latencies (value, playback);
+	_output->set_public_port_latencies (value, playback);
+}
+
+/* ---- process thread */
+
+void
+Route::set_block_size (pframes_t n)
+{
+	_block_size = n;
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
+		if (is) is->set_block_size (n);
+	}
+}
+
+void
+Route::fill_buffers_with_input (BufferSet& bufs, IO* io, pframes_t nframes)
+{
+	const ChanCount ins = io->n_ports ();
+	bufs.set_count (ChanCount::max (ins, ChanCount (_default_type, ins.n_total () ? 0 : 1)));
+	if (ins.n_total () == 0) {
+		bufs.silence (nframes);
+		return;
+	}
+	io->collect_input (bufs, nframes);
+	/* MIDI buffers that the IO did not fill start empty */
+	for (uint32_t i = ins.n_midi (); i < bufs.count ().n_midi (); ++i) {
+		bufs.get_midi (i).clear ();
+	}
+}
+
+void
+Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes, bool, bool)
+{
+	run_processors (*_rt_block.load (std::memory_order_acquire), bufs, start, end, nframes);
+}
+
+void
+Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
+{
+	const double speed = _session.transport_speed ();
+	ProcessBlock::Entry const* const procs = b.procs;
+	/* told with the block it belongs to, so that it never runs with another block's order */
+	if (b.main_outs) {
+		b.main_outs->set_outputs_read_after (b.outputs_read_after);
+	}
+	const uint32_t n = b.nprocs;
+	/* touch every processor first so that their memory arrives together */
+	for (uint32_t i = 0; i < n; ++i) {
+		__builtin_prefetch (procs[i].p);
+		__builtin_prefetch (&procs[i].p->_pending_active);
+	}
+	for (uint32_t i = 0; i < n; ++i) {
+		ProcessBlock::Entry const& e = procs[i];
+		if (!e.always && !e.p->active ()) {
+			continue;
+		}
+		e.p->run (bufs, start, end, speed, nframes, true);
+	}
+}
+
+bool
+Route::repeat_holds (ProcessBlock const& b, uint64_t epoch) const
+{
+	/* one cycle in sixteen (spread over the routes) runs in full whatever the count
+	 * says, so that a change nobody counted is still heard within sixteen cycles */
+	return _repeat.valid && _repeat.block == &b && _repeat.epoch == epoch && AutomationList::lists_in_use () == 0
+	       && ((_session.cycle_count () + _repeat.phase) & 15) != 0;
+}
+
+void
+Route::plan_repeat (ProcessBlock const& b, ChanCount in, uint64_t epoch)
+{
+	RepeatPlan& r = _repeat;
+	r.valid = false;
+	r.whole = false;
+	r.any_transport = true;
+	r.reader = nullptr;
+	r.block = &b;
+	r.epoch = epoch;
+	if (!b.active || !b.main_outs || b.outputs_read_after || in.n_audio () != 1 || in.n_midi () != 0 || AutomationList::lists_in_use () != 0) {
+		return;
+	}
+	uint32_t n = 0;
+	for (uint32_t i = 0; i < b.nprocs; ++i) {
+		ProcessBlock::Entry const& e = b.procs[i];
+		if (e.p == b.main_outs) {
+			/* last: the steady pan onto the outputs */
+			if (i + 1 != b.nprocs || !b.main_outs->steady_pan (r.pan)) {
+				return;
+			}
+			continue;
+		}
+		if (!e.always && !e.p->active ()) {
+			continue;
+		}
+		gain_t g = 1.f;
+		switch (e.p->repeatable (1, g)) {
+		case Processor::RepeatNothing:
+			break;
+		case Processor::RepeatGain:
+			if (n == RepeatPlan::max_steps) {
+				return;
+			}
+			r.steps[n++] = RepeatPlan::Step { nullptr, g };
+			break;
+		case Processor::RepeatRun:
+			/* a meter (of no other kind: it is run without a virtual call) */
+			if (n == RepeatPlan::max_steps || typeid (*e.p) != typeid (PeakMeter)) {
+				return;
+			}
+			r.steps[n++] = RepeatPlan::Step { static_cast<PeakMeter*> (e.p), 1.f };
+			break;
+		default:
+			return;
+		}
+	}
+	r.nsteps = n;
+	r.streams = b.max_streams;
+	/* (the main outs' IO is the route's) */
+	r.valid = _output->audio_port_handles (r.output, 2);
+	r.whole = r.valid && !is_monitor () && b.input->audio_port_handles (&r.input, 1);
+}
+
+bool
+Route::repeat_outputs (Sample* out[2], pframes_t nframes) const
+{
+	AudioBackend* const be = _session.engine ().cycle_backend ();
+	if (!be) {
+		return false;
+	}
+	out[0] = (Sample*) be->get_buffer (_repeat.output[0], nframes);
+	out[1] = (Sample*) be->get_buffer (_repeat.output[1], nframes);
+	return out[0] && out[1];
+}
+
+void
+Route::repeat_steps (BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
+{
+	RepeatPlan& r = _repeat;
+	Sample* const d = bufs.get_audio (0).data ();
+	for (uint32_t i = 0; i < r.nsteps; ++i) {
+		if (r.steps[i].meter) {
+			r.steps[i].meter->PeakMeter::run (bufs, start, end, speed, nframes, true);
+		} else {
+			apply_gain_to_buffer (d, nframes, r.steps[i].gain);
+		}
+	}
+	/* the panner at rest: the one channel writes both outputs */
+	pan_steady (out[0], d, nframes, r.pan[0], true);
+	pan_steady (out[1], d, nframes, r.pan[1], true);
+	bufs.set_count (ChanCount (DataType::AUDIO, std::min<uint32_t> (2, bufs.available ().n_audio ())));
+	r.count.store (r.count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+bool
+Route::run_repeat (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
+{
+	Sample* out[2];
+	if (bufs.count ().n_audio () != 1 || bufs.count ().n_midi () != 0 || !repeat_outputs (out, nframes)) {
+		return false;
+	}
+	repeat_steps (bufs, out, start, end, _session.transport_speed (), nframes);
+	return true;
+}
+
+bool
+Route::repeat_cycle (pframes_t nframes, samplepos_t start, samplepos_t end)
+{
+	ProcessBlock const* b = _rt_block.load (std::memory_order_acquire);
+	RepeatPlan const& r = _repeat;
+	if (!r.whole || !repeat_holds (*b, ProcessState::epoch ())) {
+		return false;
+	}
+	const double speed = _session.transport_speed ();
+	if (!r.any_transport && (!r.standing_input || speed != 0)) {
+		return false;
+	}
+	/* what the ports would hand out (their buffers of this cycle are the backend's) */
+	Sample* out[2];
+	if (!repeat_outputs (out, nframes)) {
+		return false;
+	}
+	Sample const* const in = (Sample const*) _session.engine ().cycle_backend ()->get_buffer (r.input, nframes);
+	if (!in) {
+		return false;
+	}
+	BufferSet& bufs = _session.get_route_buffers (r.streams, false);
+	bufs.set_count (ChanCount (DataType::AUDIO, 1));
+	bufs.get_audio (0).read_from (in, nframes);
+	if (r.reader) {
+		/* the disk stays ready to roll from where the transport stands */
+		r.reader->prepare_position (start);
+	}
+	repeat_steps (bufs, out, start, end, speed, nframes);
+	return true;
+}
+
+int
+Route::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
+{
+	return no_roll (nframes, start, end, false);
+}
+
+int
+Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
+{
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	if (!b.active || !b.input) {
+		silence (nframes);
+		return 0;
+	}
+	const uint64_t epoch = ProcessState::epoch ();
+	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
+	fill_buffers_with_input (bufs, b.input, nframes);
+	if (is_monitor () && _session.listening ()) {
+		/* while something is listened to, the monitor hears only the listen sends */
+		for (uint32_t i = 0; i < bufs.count ().n_audio (); ++i) {
+			bufs.get_audio (i).silence (nframes);
+		}
+	}
+	Automatable::automation_run (start, nframes);
+	b.pannable->automation_run (start, nframes);
+	const ChanCount in = bufs.count ();
+	process_output_buffers (bufs, start, end, nframes, true, false);
+	plan_repeat (b, in, epoch);
+	return 0;
+}
+
+int
+Route::silent_roll (pframes_t nframes, samplepos_t, samplepos_t, bool&)
+{
+	silence (nframes);
+	return 0;
+}
+
+void
+Route::silence (samplecnt_t nframes)
+{
+	if (_output) {
+		_output->silence (nframes);
+	}
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	for (uint32_t i = 0; i < b.nprocs; ++i) {
+		Processor* p = b.procs[i].p;
+		p->silence (nframes, 0);
+		if (InternalSend* is = dynamic_cast<InternalSend*> (p)) is->cycle_start (nframes);
+	}
+}
+
+void
+Route::flush_processors ()
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) p->flush_buffers (_session.get_block_size ());
+}
+
+void
+Route::realtime_locate (bool for_loop_end)
+{
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	for (uint32_t i = 0; i < b.nprocs; ++i) b.procs[i].p->realtime_locate (for_loop_end);
+}
+
+void
+Route::realtime_handle_transport_stopped ()
+{
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	for (uint32_t i = 0; i < b.nprocs; ++i) b.procs[i].p->realtime_handle_transport_stopped ();
+}
+
+void
+Route::non_realtime_transport_stop (samplepos_t now, bool)
+{
+	Automatable::transport_stopped (now);
+	_pannable->transport_stopped (now);
+	for (auto const& p : processors ()) p->transport_stopped (now);
+}
+
+void
+Route::non_realtime_locate (samplepos_t pos)
+{
+	Automatable::transport_located (pos);
+	_pannable->transport_located (pos);
+	for (auto const& p : processors ()) p->transport_located (pos);
+}
+
+/* ---- groups */
+
+void
+Route::join_route_group (RouteGroup* rg)
+{
+	_route_group = rg;
+	route_group_changed ();
+}
+
+void
+Route::leave_route_group ()
+{
+	_route_group = nullptr;
+	route_group_changed ();
+}
+
+/* ---- state */
+
+XMLNode&
+Route::get_state () const
+{
+	return state (false);
+}
+
+XMLNode&
+Route::state (bool save_template) const
+{
+	XMLNode* node = new XMLNode ("Route");
+	node->set_property ("id", id ().to_s ());
+	node->set_property ("name", name ());
+	node->set_property ("default-type", std::string (_default_type.to_string ()));
+	node->set_property ("strict-io", _strict_io);
+	node->set_property ("active", _active);
+	node->set_property ("denormal-protection", _denormal_protection);
+	node->set_property ("meter-point", ZELT::enum_2_string (_pending_meter_point.load ()));
+	node->set_property ("disk-io-point", (int) _disk_io_point);
+	node->set_property ("meter-type", (int) _meter->meter_type ());
+	node->set_property ("volume-applies-to-output", _volume_applies_to_output);
+	if (_route_group) {
+		node->set_property ("route-group", _route_group->name ());
+	}
+	node->add_child_nocopy (_presentation_info.get_state ());
+	node->add_child_nocopy (_mute_master->get_state ());
+
+	for (auto const& c : { std::static_pointer_cast<AutomationControl> (_gain_control), std::static_pointer_cast<AutomationControl> (_trim_control),
+	                       std::static_pointer_cast<AutomationControl> (_mute_control), std::static_pointer_cast<AutomationControl> (_solo_control),
+	                       std::static_pointer_cast<AutomationControl> (_solo_isolate_control), std::static_pointer_cast<AutomationControl> (_solo_safe_control),
+	                       std::static_pointer_cast<AutomationControl> (_phase_control), std::static_pointer_cast<AutomationControl> (_volume_control),
+	                       std::static_pointer_cast<AutomationControl> (_monitoring_control) }) {
+		if (c) {
+			node->add_child_nocopy (c->get_state ());
+		}
+	}
+	node->add_child_nocopy (_pannable->get_state ());
+	node->add_child_nocopy (_input->get_state ());
+	node->add_child_nocopy (_output->get_state ());
+
+	{
+		std::shared_lock<std::shared_mutex> lm (_processor_lock);
+		for (auto const& p : _processors) {
+			if (p == _monitor_send) {
+				continue;
+			}
+			XMLNode& pn = p->get_state ();
+			if (p == _amp) pn.set_property ("type", std::string ("amp"));
+			else if (p == _trim) pn.set_property ("type", std::string ("trim"));
+			else if (p == _meter) pn.set_property ("type", std::string ("meter"));
+			else if (p == _main_outs) pn.set_property ("type", std::string ("main-outs"));
+			else if (p == _volume) pn.set_property ("type", std::string ("main-volume"));
+			else if (p == _intreturn) pn.set_property ("type", std::string ("intreturn"));
+			else if (p == _polarity) pn.set_property ("type", std::string ("polarity"));
+			else if (p == _delayline) pn.set_property ("type", std::string ("delay"));
+			node->add_child_nocopy (pn);
+		}
+	}
+	node->add_child_nocopy (Slavable::get_state ());
+	if (!_comment.empty ()) {
+		XMLNode* cmt = node->add_child ("Comment");
+		cmt->add_content (_comment);
+	}
+	if (_extra_xml) {
+		node->add_child_copy (*_extra_xml);
+	}
+	(void) save_template;
+	return *node;
+}
+
+int
+Route::set_state (XMLNode const& node, int version)
+{
+	if (node.name () != "Route") {
+		return -1;
+	}
+	set_id (node);
+	std::string s;
+	bool yn;
+	if (node.get_property ("name", s)) {
+		SessionObject::set_name (s);
+	}
+	if (node.get_property ("strict-io", yn)) {
+		_strict_io = yn;
+	}
+	if (node.get_property ("denormal-protection", yn)) {
+		_denormal_protection = yn;
+	}
+	if (node.get_property ("volume-applies-to-output", yn)) {
+		_volume_applies_to_output = yn;
+	}
+	int di;
+	if (node.get_property ("disk-io-point", di)) {
+		_disk_io_point = (DiskIOPoint) di;
+	}
+	if (node.get_property ("comment", s)) {
+		_comment = s;
+	}
+
+	for (auto c : node.children ()) {
+		if (c->name () == PresentationInfo::state_node_name) {
+			_presentation_info.set_state (*c, version);
+		} else if (c->name () == "MuteMaster") {
+			_mute_master->set_state (*c, version);
+		} else if (c->name () == "Controllable") {
+			std::string pn;
+			if (!c->get_property ("parameter", pn)) continue;
+			AutomationType t = automation_type_from_symbol (pn);
+			std::shared_ptr<AutomationControl> ac;
+			switch (t) {
+			case GainAutomation: ac = _gain_control; break;
+			case TrimAutomation: ac = _trim_control; break;
+			case MuteAutomation: ac = _mute_control; break;
+			case SoloAutomation: ac = _solo_control; break;
+			case SoloIsolateAutomation: ac = _solo_isolate_control; break;
+			case SoloSafeAutomation: ac = _solo_safe_control; break;
+			case PhaseAutomation: ac = _phase_control; break;
+			case MainOutVolume: ac = _volume_control; break;
+			case MonitoringAutomation: ac = _monitoring_control; break;
+			default: break;
+			}
+			if (ac) {
+				ac->set_state (*c, version);
+			}
+		} else if (c->name () == "Pannable") {
+			_pannable->set_state (*c, version);
+		} else if (c->name () == IO::state_node_name) {
+			std::string dir;
+			c->get_property ("direction", dir);
+			if (dir == "Input") {
+				_input->set_state (*c, version);
+			} else {
+				_output->set_state (*c, version);
+			}
+		} else if (c->name () == "Slavable") {
+			Slavable::set_state (*c, version);
+		} else if (c->name () == "Comment") {
+			_comment = c->content ();
+			if (_comment.empty () && !c->children ().empty ()) {
+				_comment = c->children ().front ()->content ();
+			}
+		} else if (c->name () == "Extra") {
+			save_extra_xml (node);
+		}
+	}
+	/* the mute master's saved state sets the control */
+	_mute_control->Changed (false, ZELT::Controllable::NoGroup);
+
+	if (node.get_property ("meter-point", s)) {
+		/* an unknown or out-of-range name meters after the fader */
+		MeterPoint mp = MeterPostFader;
+		try {
+			mp = ZELT::string_2_enum (s, mp);
+		} catch (ZELT::unknown_enumeration const&) {
+		}
+		if (mp < MeterInput || mp > MeterCustom) {
+			mp = MeterPostFader;
+		}
+		_pending_meter_point = mp;
+		_meter_point = mp;
+	}
+	if (node.get_property ("meter-type", di)) {
+		_meter->set_meter_type ((MeterType) di);
+	}
+	set_processor_state (node, version);
+	if (node.get_property ("active", yn) && !yn) {
+		set_active (false, this);
+	}
+	return 0;
+}
+
+XMLNode&
+Route::get_processor_state ()
+{
+	XMLNode* node = new XMLNode ("Processors");
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		node->add_child_nocopy (p->get_state ());
+	}
+	return *node;
+}
+
+void
+Route::set_processor_state (XMLNode const& node, int version)
+{
+	ProcessorList n;
+	for (auto c : node.children ()) {
+		if (c->name () != Processor::state_node_name) continue;
+		std::string type;
+		c->get_property ("type", type);
+		std::shared_ptr<Processor> p;
+		if (type == "amp") p = _amp;
+		else if (type == "trim") p = _trim;
+		else if (type == "meter") p = _meter;
+		else if (type == "main-outs") p = _main_outs;
+		else if (type == "main-volume") p = _volume;
+		else if (type == "intreturn") p = _intreturn;
+		else if (type == "polarity") p = _polarity;
+		else if (type == "delay") p = _delayline;
+		else if (type == "monitor") p = _monitor_processor;
+		else if (type == "listen") {
+			/* the listen send is made again when the monitor section exists */
+			continue;
+		} else if (type == "intsend" || type == "foldback") {
+			Delivery::Role r = type == "foldback" ? Delivery::Foldback : Delivery::Aux;
+			std::shared_ptr<InternalSend> is (new InternalSend (_session, _pannable, _mute_master, shared_route (), std::shared_ptr<Route> (), r, true));
+			is->set_state (*c, version);
+			p = is;
+		} else if (type == "send") {
+			std::shared_ptr<Send> snd (new Send (_session, _pannable, _mute_master, Delivery::Send, true));
+			snd->set_state (*c, version);
+			p = snd;
+		} else if (type == "return") {
+			std::shared_ptr<Return> ret (new Return (_session));
+			ret->set_state (*c, version);
+			p = ret;
+		} else if (type == "port") {
+			std::shared_ptr<PortInsert> pi (new PortInsert (_session, _pannable, _mute_master));
+			pi->set_state (*c, version);
+			p = pi;
+		} else {
+			/* a processor of a kind this engine cannot make (a plug-in): keep its state for later */
+			_session.note_unknown_processor (type, name ());
+			continue;
+		}
+		if (!p) continue;
+		if (p == _amp || p == _trim || p == _meter || p == _main_outs || p == _volume || p == _intreturn || p == _polarity || p == _delayline || p == _monitor_processor) {
+			p->set_state (*c, version);
+		}
+		p->set_owner (this);
+		n.push_back (p);
+	}
+	if (n.empty ()) {
+		return;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		_processors = n;
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+}
+
+int
+Route::save_as_template (std::string const& path, std::string const& name, std::string const& description)
+{
+	XMLNode& node = state (true);
+	node.set_property ("name", name);
+	if (!description.empty ()) {
+		XMLNode* d = node.add_child ("description");
+		d->add_content (description);
+	}
+	XMLTree tree;
+	tree.set_root (&node);
+	return write_file_atomically (path, tree.write_buffer ()) ? 0 : -1;
+}
+
+bool
+Route::has_external_redirects () const
+{
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (std::dynamic_pointer_cast<InternalSend> (p) || std::dynamic_pointer_cast<InternalReturn> (p)) {
+			continue;
+		}
+		if (std::dynamic_pointer_cast<Send> (p) || std::dynamic_pointer_cast<PortInsert> (p) || std::dynamic_pointer_cast<Return> (p)) {
+			return true;
+		}
+	}
+	return false;
+}

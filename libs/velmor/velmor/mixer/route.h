@@ -1,0 +1,470 @@
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "zelt/signals.h"
+
+#include "velmor/util/types.h"
+#include "velmor/mixer/stripable.h"
+#include "velmor/control/automatable.h"
+#include "velmor/control/muteable.h"
+#include "velmor/control/slavable.h"
+#include "velmor/control/controls.h"
+#include "velmor/process/processor.h"
+#include "velmor/mixer/io.h"
+#include "velmor/process/buffer.h"
+#include "velmor/process/retired_versions.h"
+
+namespace VELMOR {
+
+class Amp;
+class PeakMeter;
+class Delivery;
+class InternalSend;
+class InternalReturn;
+class Send;
+class Pannable;
+class PannerShell;
+class Panner;
+class RouteGroup;
+class PolarityProcessor;
+class DelayLine;
+class MonitorProcessor;
+class PluginInsert;
+class Track;
+class DiskReader;
+class DiskWriter;
+
+struct RouteProcessorChange {
+	enum Type {
+		GeneralChange = 0x0,
+		MeterPointChange = 0x1,
+		RealTimeChange = 0x2,
+		SendReturnChange = 0x4,
+		CustomPinChange = 0x8
+	};
+	RouteProcessorChange () : type (GeneralChange), meter_visibly_changed (true) {}
+	RouteProcessorChange (Type t) : type (t), meter_visibly_changed (true) {}
+	RouteProcessorChange (Type t, bool m) : type (t), meter_visibly_changed (m) {}
+	Type type;
+	bool meter_visibly_changed;
+};
+
+/* A signal path: inputs, a chain of processors and outputs, with the
+ * controls of a mixer strip. Busses are plain routes, tracks derive from it. */
+class Route : public Stripable, public Muteable, public Soloable, public Slavable, public Automatable, public Monitorable
+{
+public:
+	typedef std::vector<std::shared_ptr<IO>> IOVector;
+
+	Route (Session&, std::string const& name, PresentationInfo::Flag flag = PresentationInfo::Flag (0), DataType default_type = DataType::AUDIO);
+	virtual ~Route ();
+
+	virtual int init ();
+
+	std::shared_ptr<IO> input () const { return _input; }
+	std::shared_ptr<IO> output () const { return _output; }
+	IOVector all_inputs () const;
+	IOVector all_outputs () const;
+
+	ChanCount n_inputs () const { return _input->n_ports (); }
+	ChanCount n_outputs () const { return _output->n_ports (); }
+
+	bool active () const { return _active; }
+	void set_active (bool yn, void* src);
+
+	static std::string ensure_track_or_route_name (std::string const&);
+	bool set_name (std::string const& str) override;
+	static void set_name_in_state (XMLNode&, std::string const&, bool rename_playlist = true);
+
+	std::string comment () const { return _comment; }
+	void set_comment (std::string const& str, void* src);
+
+	bool set_strict_io (bool);
+	bool strict_io () const { return _strict_io; }
+
+	bool denormal_protection () const { return _denormal_protection; }
+	void set_denormal_protection (bool yn);
+
+	/* ---- processors */
+
+	/* Where a processor was refused: its index and the streams available there. */
+	struct ProcessorStreams {
+		ProcessorStreams (size_t i = 0, ChanCount c = ChanCount ()) : index (i), count (c) {}
+		uint32_t index;
+		ChanCount count;
+	};
+
+	/* Every call returns 0 when done; non-zero when refused (then nothing changed). */
+	int add_processor (std::shared_ptr<Processor>, Placement placement, ProcessorStreams* err = 0, bool activation_allowed = true);
+	int add_processor_by_index (std::shared_ptr<Processor>, int index, ProcessorStreams* err = 0, bool activation_allowed = true);
+	int add_processor (std::shared_ptr<Processor>, std::shared_ptr<Processor> before, ProcessorStreams* err = 0, bool activation_allowed = true);
+	int add_processors (ProcessorList const&, std::shared_ptr<Processor> before, ProcessorStreams* err = 0);
+	int remove_processor (std::shared_ptr<Processor>, ProcessorStreams* err = 0, bool need_process_lock = true);
+	int remove_processors (ProcessorList const&, ProcessorStreams* err = 0);
+	int reorder_processors (ProcessorList const& new_order, ProcessorStreams* err = 0);
+	void clear_processors (Placement);
+	void all_visible_processors_active (bool);
+	bool processors_reorder_needs_configure (ProcessorList const& new_order);
+
+	void foreach_processor (std::function<void (std::weak_ptr<Processor>)> method) const;
+	ProcessorList processors () const;
+	std::shared_ptr<Processor> nth_processor (uint32_t n);
+	std::shared_ptr<Processor> processor_by_id (ZELT::ID) const;
+	std::shared_ptr<Processor> nth_plugin (uint32_t n) const;
+	std::shared_ptr<Processor> nth_send (uint32_t n) const;
+	std::shared_ptr<Processor> before_processor_for_placement (Placement);
+	std::shared_ptr<Processor> before_processor_for_index (int);
+	bool has_io_processor_named (std::string const&);
+	ChanCount max_processor_streams () const { return _processor_max_streams; }
+
+	std::shared_ptr<Amp> amp () const { return _amp; }
+	std::shared_ptr<Amp> trim () const { return _trim; }
+	std::shared_ptr<PeakMeter> peak_meter () override { return _meter; }
+	std::shared_ptr<const PeakMeter> peak_meter () const override { return _meter; }
+	std::shared_ptr<PeakMeter> shared_peak_meter () const { return _meter; }
+	std::shared_ptr<Delivery> main_outs () const { return _main_outs; }
+	/* The monitor bus's control room processor (cut, dim, solo, mono); empty on other routes. */
+	virtual std::shared_ptr<MonitorProcessor> monitor_processor () const { return _monitor_processor; }
+	std::shared_ptr<InternalReturn> internal_return () const { return _intreturn; }
+	std::shared_ptr<PolarityProcessor> polarity () const { return _polarity; }
+	std::shared_ptr<MonitorProcessor> monitor_control () const override { return _monitor_processor; }
+	std::shared_ptr<Processor> the_instrument () const { return std::shared_ptr<Processor> (); }
+
+	/* ---- metering */
+	MeterPoint meter_point () const { return _pending_meter_point; }
+	void set_meter_point (MeterPoint);
+	MeterType meter_type () const;
+	void set_meter_type (MeterType);
+	DiskIOPoint disk_io_point () const { return _disk_io_point; }
+	virtual void set_disk_io_point (DiskIOPoint p) { _disk_io_point = p; }
+
+	/* ---- controls */
+	std::shared_ptr<GainControl> gain_control () const override { return _gain_control; }
+	std::shared_ptr<GainControl> trim_control () const override { return _trim_control; }
+	std::shared_ptr<GainControl> volume_control () const override { return _volume_control; }
+	std::shared_ptr<SoloControl> solo_control () const override { return _solo_control; }
+	std::shared_ptr<MuteControl> mute_control () const override { return _mute_control; }
+	std::shared_ptr<PhaseControl> phase_control () const override { return _phase_control; }
+	std::shared_ptr<SoloIsolateControl> solo_isolate_control () const override { return _solo_isolate_control; }
+	std::shared_ptr<SoloSafeControl> solo_safe_control () const override { return _solo_safe_control; }
+	std::shared_ptr<MonitorControl> monitoring_control () const override { return _monitoring_control; }
+	std::shared_ptr<AutomationControl> pan_azimuth_control () const override;
+	std::shared_ptr<AutomationControl> pan_width_control () const override;
+	std::shared_ptr<AutomationControl> pan_elevation_control () const override;
+	std::shared_ptr<AutomationControl> pan_frontback_control () const override;
+	std::shared_ptr<AutomationControl> pan_lfe_control () const override;
+	std::shared_ptr<AutomationControl> automation_control_recurse (Noktal::Parameter const&) const override;
+	std::shared_ptr<AutomationControl> send_level_controllable (uint32_t n) const override;
+	std::shared_ptr<AutomationControl> send_enable_controllable (uint32_t n) const override;
+	std::string send_name (uint32_t n) const override;
+	std::shared_ptr<VCA> vca_master (uint32_t n = 0) const override;
+
+	std::shared_ptr<Pannable> pannable () const { return _pannable; }
+	std::shared_ptr<Panner> panner () const;
+	std::shared_ptr<PannerShell> panner_shell () const;
+
+	/* The main volume of the master bus applies to its outputs (after the meter). */
+	void set_volume_applies_to_output (bool);
+	bool volume_applies_to_output () const { return _volume_applies_to_output; }
+
+	/* ---- Muteable / Soloable */
+	bool can_be_muted_by_others () const override;
+	bool muted_by_others_soloing () const override;
+	bool muted () const;
+	void act_on_mute () override;
+	void push_solo_upstream (int32_t delta) override;
+	void push_solo_isolate_upstream (int32_t delta) override;
+	bool is_safe () const override;
+	bool can_solo () const override { return !(is_master () || is_monitor () || is_auditioner () || is_foldbackbus ()); }
+	bool can_monitor () const override { return can_solo () || is_foldbackbus (); }
+	bool soloed () const;
+	bool solo_isolated () const;
+	bool listening_via_monitor () const;
+	void enable_monitor_send () override;
+
+	MonitorState monitoring_state () const override;
+	virtual MonitorState get_input_monitoring_state (bool recording, bool talkback) const { return MonitoringSilence; }
+
+	/* ---- sends */
+	std::shared_ptr<InternalSend> internal_send_for (std::shared_ptr<const Route> target) const;
+	int add_aux_send (std::shared_ptr<Route>, std::shared_ptr<Processor> before);
+	int add_foldback_send (std::shared_ptr<Route>, bool post_fader);
+	void remove_aux_or_listen (std::shared_ptr<Route>);
+	void add_internal_return ();
+	void add_send_to_internal_return (InternalSend*);
+	void remove_send_from_internal_return (InternalSend*);
+	void listen_position_changed ();
+	/* The listen (AFL/PFL) send to the monitor bus: made when the session has a
+	 * monitor section, active while this route is listened to. */
+	void remove_monitor_send ();
+	void set_listen (bool);
+	bool listening () const { return listening_via_monitor (); }
+	std::shared_ptr<InternalSend> monitor_send () const { return _monitor_send; }
+
+	/* ---- the graph */
+	/* This route feeds `other` (through ports or sends). */
+	bool feeds (std::shared_ptr<Route> other, bool* via_send_only = 0) const;
+	bool direct_feeds_according_to_reality (std::shared_ptr<Route> other, bool* via_send_only = 0) const;
+	bool direct_feeds_according_to_graph (std::shared_ptr<Route> other, bool* via_send_only = 0) const;
+	/* True when the signal flow leaves or enters the session through ports of its own: an
+	 * external send, an insert or a return (what a bounce or freeze cannot include). */
+	bool has_external_redirects () const;
+	std::set<std::shared_ptr<Route>> signal_sources (bool via_sends_only = false);
+
+	/* ---- latency */
+	samplecnt_t signal_latency () const { return _signal_latency; }
+	samplecnt_t playback_latency (bool incl_downstream = false) const;
+	samplecnt_t update_signal_latency (bool apply_to_delayline = false);
+	void apply_latency_compensation ();
+	void set_latency_compensation (samplecnt_t);
+	samplecnt_t latency_compensation () const { return _latency_compensation; }
+	samplecnt_t set_private_port_latencies (bool playback) const;
+	void set_public_port_latencies (samplecnt_t, bool playback) const;
+
+	/* ---- process thread */
+	/* Asks for the memory the route's next cycle reads (the session does this a little
+	 * ahead of processing the route). */
+	void prefetch_route () const { __builtin_prefetch (&_rt_block); }
+	/* how many of the route's cycles repeated the arithmetic of a full one (see
+	 * ProcessState): for diagnostics */
+	uint64_t repeated_cycles () const { return _repeat.count.load (std::memory_order_relaxed); }
+	void prefetch_process_state (bool rolling) const
+	{
+		/* (a repeat of the whole last cycle does not read the block) */
+		if (_repeat.whole && (_repeat.any_transport || (!rolling && _repeat.standing_input))) {
+			return;
+		}
+		ProcessBlock const* b = _rt_block.load (std::memory_order_relaxed);
+		__builtin_prefetch (b);
+		__builtin_prefetch (reinterpret_cast<char const*> (b) + 64);
+	}
+	/* The whole cycle as a repeat of the route's last full one (see ProcessState), when
+	 * it can be: false otherwise, with nothing done. Process thread. */
+	bool repeat_cycle (pframes_t nframes, samplepos_t start, samplepos_t end);
+	virtual int roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool& need_butler);
+	virtual int no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool state_changing);
+	int silent_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool& need_butler);
+	virtual void silence (samplecnt_t nframes);
+	void flush_processors ();
+	virtual void realtime_locate (bool for_loop_end);
+	virtual void realtime_handle_transport_stopped ();
+	virtual void non_realtime_transport_stop (samplepos_t now, bool flush);
+	virtual void non_realtime_locate (samplepos_t);
+	void set_block_size (pframes_t);
+
+	/* ---- groups */
+	RouteGroup* route_group () const { return _route_group; }
+	void join_route_group (RouteGroup*);
+	void leave_route_group ();
+
+	/* ---- view state (for the GUI) */
+	bool view_collapsed () const { return _view_collapsed; }
+	void set_view_collapsed (bool yn) { _view_collapsed = yn; }
+	bool collapse_view () const { return _view_collapsed; }
+
+	XMLNode& get_state () const override;
+	virtual XMLNode& state (bool save_template) const;
+	int set_state (XMLNode const&, int version) override;
+	XMLNode& get_processor_state ();
+	void set_processor_state (XMLNode const&, int version);
+	int save_as_template (std::string const& path, std::string const& name, std::string const& description);
+
+	/* ---- signals */
+	ZELT::Signal<void (RouteProcessorChange)> processors_changed;
+	ZELT::Signal<void ()> active_changed;
+	ZELT::Signal<void (void*)> comment_changed;
+	ZELT::Signal<void ()> meter_change;
+	ZELT::Signal<void ()> signal_latency_changed;
+	ZELT::Signal<void ()> io_changed;
+	ZELT::Signal<void ()> route_group_changed;
+	ZELT::Signal<void (std::weak_ptr<Processor>)> processor_property_changed;
+	/* (processor removed or reconfigured) */
+	ZELT::Signal<void (std::weak_ptr<Processor>)> PluginSetup;
+	ZELT::Signal<void ()> denormal_protection_changed;
+	ZELT::Signal<void ()> SelectedChanged;
+	ZELT::Signal<void ()> solo_isolate_changed;
+	ZELT::Signal<void ()> volume_applies_to_output_changed;
+
+	/* Class-wide: a route asks to be removed, or what feeds what changed. */
+	static ZELT::Signal<void (std::weak_ptr<Route>)> RemoveFromSession;
+	static ZELT::Signal<int (std::shared_ptr<Route>, std::shared_ptr<PluginInsert>, int)> PluginSetupOptions;
+	static ZELT::Signal<void (std::shared_ptr<Route>, bool)> FanOut;
+
+	/* The processor order that the engine runs (rebuilt from the list on change). */
+	void setup_invisible_processors ();
+	int configure_processors (ProcessorStreams*);
+
+	bool is_track () const override { return false; }
+	/* The route goes away: drops its processors (and with them their references). */
+	void drop_references () override;
+	std::shared_ptr<Route> shared_route () { return std::dynamic_pointer_cast<Route> (shared_from_this ()); }
+	std::shared_ptr<const Route> shared_route () const { return std::dynamic_pointer_cast<const Route> (shared_from_this ()); }
+
+protected:
+	friend class Session;
+	friend class InternalSend;
+
+	std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const override;
+
+	virtual void process_output_buffers (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, pframes_t nframes, bool gain_automation_ok, bool run_disk_processors);
+	void fill_buffers_with_input (BufferSet& bufs, IO* io, pframes_t nframes);
+	void passthru (BufferSet&, samplepos_t start_sample, samplepos_t end_sample, pframes_t nframes, int declick, bool gain_automation_ok, bool run_disk_reader);
+	virtual bool should_monitor () const;
+	void input_change_handler (IOChange, void* src);
+	void output_change_handler (IOChange, void* src);
+	bool input_port_count_changing (ChanCount);
+	bool output_port_count_changing (ChanCount);
+	int configure_processors_unlocked (ProcessorStreams*, bool for_real = true);
+	std::list<std::pair<ChanCount, ChanCount>> try_configure_processors_unlocked (ChanCount, ProcessorStreams*, ProcessorList const&);
+	void publish_process_list ();
+	struct ProcessBlock;
+	void run_processors (ProcessBlock const&, BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
+	void placement_range (Placement p, ProcessorList::iterator& start, ProcessorList::iterator& end);
+	bool is_internal_processor (std::shared_ptr<Processor>) const;
+	void set_processor_positions ();
+	std::shared_ptr<Processor> the_amp_or_meter_anchor () const;
+	void solo_changed_handler ();
+
+	bool _active;
+	std::shared_ptr<IO> _input;
+	std::shared_ptr<IO> _output;
+	DataType _default_type;
+
+	mutable std::shared_mutex _processor_lock;
+	ProcessorList _processors;
+	/* What one cycle of the route reads, together in one block instead of spread over
+	 * the route (the processors in order, the inputs, the disk processors, the channel
+	 * count), so that a cycle touches a few cache lines of it. Rebuilt off the process
+	 * thread whenever any of it changes (publish_process_list); a replaced block is kept
+	 * until the process thread cannot be using it any more. */
+	struct alignas (64) ProcessBlock {
+		struct Entry {
+			Processor* p;
+			bool always; /* runs even when inactive (main outs, meter) */
+		};
+		static const uint32_t inline_entries = 10;
+		/* hot */
+		IO* input = nullptr;
+		Pannable* pannable = nullptr;
+		DiskReader* disk_reader = nullptr;
+		DiskWriter* disk_writer = nullptr;
+		ChanCount max_streams;
+		bool active = false;
+		/* the main outs, and whether a processor after them reads what they sent */
+		Delivery* main_outs = nullptr;
+		bool outputs_read_after = true;
+		uint32_t nprocs = 0;
+		Entry const* procs = inline_procs;
+		Entry inline_procs[inline_entries];
+		/* cold: what keeps it all alive */
+		std::vector<std::shared_ptr<Processor>> held;
+		std::vector<Entry> more;
+		std::shared_ptr<IO> held_input;
+		std::shared_ptr<Pannable> held_pannable;
+		std::shared_ptr<DiskReader> held_reader;
+		std::shared_ptr<DiskWriter> held_writer;
+	};
+	/* what the process thread reads (no reference counting there); owned here */
+	alignas (64) std::atomic<ProcessBlock const*> _rt_block;
+	/* The arithmetic of the route's last full cycle, when every processor ended it at
+	 * rest: the steady gains, the meters, the steady pan of its one channel onto two
+	 * outputs. While nothing the cycle depends on changes (ProcessState's count stays
+	 * where it was when that cycle began) the next cycles repeat it without visiting
+	 * the processors and their controls. Process thread only; next to _rt_block,
+	 * which every cycle reads. */
+	struct RepeatPlan {
+		static const uint32_t max_steps = 4;
+		struct Step {
+			PeakMeter* meter; /* run again, or null: multiply by `gain` */
+			gain_t gain;
+		};
+		ProcessBlock const* block = nullptr;
+		uint64_t epoch = 0;
+		gain_t pan[2] = { 0.f, 0.f };
+		uint32_t nsteps = 0;
+		uint32_t phase = 0;       /* spreads the routes' occasional full cycles */
+		bool valid = false;
+		/* the whole cycle, input included, may be repeated from the session's loop: one
+		 * audio input port and no MIDI; a track only while standing and hearing its
+		 * input with nothing else to do */
+		bool whole = false;
+		bool any_transport = true;
+		bool standing_input = false;
+		/* the backend ports of the input (whole cycles) and the two outputs: the ports
+		 * cannot change without moving the process state */
+		PortHandle input = nullptr;
+		PortHandle output[2] = { nullptr, nullptr };
+		DiskReader* reader = nullptr; /* kept ready to roll from where the transport stands */
+		ChanCount streams;
+		std::atomic<uint64_t> count { 0 }; /* cycles repeated so far */
+		Step steps[max_steps];
+	};
+	RepeatPlan _repeat;
+	/* whether the last full cycle can be repeated in this one */
+	bool repeat_holds (ProcessBlock const& b, uint64_t epoch) const;
+	/* after a full cycle that began at `epoch` on `in` channels */
+	void plan_repeat (ProcessBlock const& b, ChanCount in, uint64_t epoch);
+	/* the repeat, after the input: false when the outputs are not there to take it
+	 * (nothing done then) */
+	bool run_repeat (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes);
+	/* this cycle's buffers of the two outputs, as their ports would hand them out */
+	bool repeat_outputs (Sample* out[2], pframes_t nframes) const;
+	/* the repeated processors and the steady pan, on the route's one channel */
+	void repeat_steps (BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes);
+	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock */
+	/* the disk processors of a track, for its block */
+	virtual void disk_processors (std::shared_ptr<DiskReader>&, std::shared_ptr<DiskWriter>&) const {}
+	ChanCount _processor_max_streams;
+	ChanCount _processor_out_streams;
+
+	std::shared_ptr<Amp> _amp;
+	std::shared_ptr<Amp> _trim;
+	std::shared_ptr<Amp> _volume;
+	std::shared_ptr<PeakMeter> _meter;
+	std::shared_ptr<Delivery> _main_outs;
+	std::shared_ptr<InternalReturn> _intreturn;
+	std::shared_ptr<InternalSend> _monitor_send;
+	std::shared_ptr<PolarityProcessor> _polarity;
+	std::shared_ptr<DelayLine> _delayline;
+	std::shared_ptr<MonitorProcessor> _monitor_processor; /* the monitor bus only */
+	std::shared_ptr<Pannable> _pannable;
+
+	std::shared_ptr<GainControl> _gain_control;
+	std::shared_ptr<GainControl> _trim_control;
+	std::shared_ptr<GainControl> _volume_control;
+	std::shared_ptr<MuteControl> _mute_control;
+	std::shared_ptr<SoloControl> _solo_control;
+	std::shared_ptr<SoloIsolateControl> _solo_isolate_control;
+	std::shared_ptr<SoloSafeControl> _solo_safe_control;
+	std::shared_ptr<PhaseControl> _phase_control;
+	std::shared_ptr<MonitorControl> _monitoring_control;
+
+	std::atomic<MeterPoint> _pending_meter_point;
+	MeterPoint _meter_point;
+	std::atomic<bool> _pending_meter_change;
+	DiskIOPoint _disk_io_point;
+	std::string _comment;
+	bool _strict_io;
+	bool _denormal_protection;
+	bool _volume_applies_to_output;
+	bool _view_collapsed;
+	RouteGroup* _route_group;
+	std::atomic<samplecnt_t> _signal_latency;
+	std::atomic<samplecnt_t> _latency_compensation;
+	std::atomic<bool> _pending_flush;
+	bool _in_configure_processors;
+	bool _initial_io_setup;
+	pframes_t _block_size;
+	ZELT::ScopedConnectionList _route_connections;
+	std::unique_ptr<XMLNode> _pending_processor_state;
+};
+
+typedef std::list<std::shared_ptr<Route>> RouteList;
+
+} /* namespace VELMOR */

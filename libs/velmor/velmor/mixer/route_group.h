@@ -1,0 +1,152 @@
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "zelt/properties.h"
+
+#include "velmor/util/types.h"
+#include "velmor/session/session_object.h"
+#include "velmor/control/automation_control.h"
+
+namespace VELMOR {
+
+namespace Properties {
+	extern ZELT::PropertyDescriptor<bool> active;
+	extern ZELT::PropertyDescriptor<bool> group_relative;
+	extern ZELT::PropertyDescriptor<bool> group_gain;
+	extern ZELT::PropertyDescriptor<bool> group_mute;
+	extern ZELT::PropertyDescriptor<bool> group_solo;
+	extern ZELT::PropertyDescriptor<bool> group_recenable;
+	extern ZELT::PropertyDescriptor<bool> group_select;
+	extern ZELT::PropertyDescriptor<bool> group_route_active;
+	extern ZELT::PropertyDescriptor<bool> group_color;
+	extern ZELT::PropertyDescriptor<bool> group_monitoring;
+	extern ZELT::PropertyDescriptor<bool> group_praxel_assign;
+	extern ZELT::PropertyDescriptor<bool> group_strip_vendor;
+	extern ZELT::PropertyDescriptor<bool> group_comp_mode;
+	extern ZELT::PropertyDescriptor<bool> group_sursend_enable;
+	extern ZELT::PropertyDescriptor<int32_t> group_master_number;
+}
+
+class Route;
+class Track;
+class VCA;
+typedef std::list<std::shared_ptr<Route>> RouteList;
+
+/* Routes that share gain, mute, solo, record-enable, selection and other
+ * settings while the group is active. */
+class RouteGroup : public SessionObject, public std::enable_shared_from_this<RouteGroup>
+{
+public:
+	static void make_property_quarks ();
+
+	RouteGroup (Session& s, std::string const& n);
+	~RouteGroup ();
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	bool is_active () const { return _active.val (); }
+	bool is_relative () const { return _relative.val (); }
+	bool is_hidden () const { return _hidden.val (); }
+	bool is_gain () const { return _gain.val (); }
+	bool is_mute () const { return _mute.val (); }
+	bool is_solo () const { return _solo.val (); }
+	bool is_recenable () const { return _recenable.val (); }
+	bool is_select () const { return _select.val (); }
+	bool is_route_active () const { return _route_active.val (); }
+	bool is_color () const { return _color.val (); }
+	bool is_monitoring () const { return _monitoring.val (); }
+	bool is_praxel_assign () const { return _praxel_assign.val (); }
+	bool is_strip_vendor () const { return _strip_vendor.val (); }
+	bool is_comp_mode () const { return _comp_mode.val (); }
+	bool is_sursend_enable () const { return _sursend_enable.val (); }
+	int32_t group_master_number () const { return _group_master_number.val (); }
+
+	bool empty () const { return _routes->empty (); }
+	uint32_t size () const { return _routes->size (); }
+
+	void set_active (bool yn, void* src);
+	void set_relative (bool yn, void* src);
+	void set_hidden (bool yn, void* src);
+	void set_gain (bool yn);
+	void set_mute (bool yn);
+	void set_solo (bool yn);
+	void set_recenable (bool yn);
+	void set_select (bool yn);
+	void set_route_active (bool yn);
+	void set_color (bool yn);
+	void set_monitoring (bool yn);
+	void set_praxel_assign (bool yn);
+	void set_strip_vendor (bool yn);
+	void set_comp_mode (bool yn);
+	void set_sursend_enable (bool yn);
+
+	/* Whether the group is active and shares the property with this id. */
+	bool enabled_property (ZELT::PropertyID) const;
+
+	int add (std::shared_ptr<Route>);
+	int remove (std::shared_ptr<Route>);
+	void clear ();
+	bool has_route (std::shared_ptr<Route>) const;
+
+	void set_rgba (uint32_t);
+	uint32_t rgba () const { return _rgba; }
+	bool has_color () const { return _rgba != 0; }
+
+	std::shared_ptr<RouteList> route_list () { return _routes; }
+
+	std::shared_ptr<ControlGroup> solo_control_group () const { return _solo_group; }
+	std::shared_ptr<ControlGroup> mute_control_group () const { return _mute_group; }
+	std::shared_ptr<ControlGroup> rec_enable_control_group () const { return _rec_enable_group; }
+	std::shared_ptr<GainControlGroup> gain_control_group () const { return _gain_group; }
+	std::shared_ptr<ControlGroup> monitoring_control_group () const { return _monitoring_group; }
+
+	/* The controls of a property of every member. */
+	void make_subgroup (bool, std::string const&) {}
+	bool has_subgroup () const { return false; }
+
+	void destroy_subgroup () {}
+	void assign_master (std::shared_ptr<VCA>);
+	void unassign_master (std::shared_ptr<VCA>);
+	bool slaved () const;
+
+	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteAdded;
+	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteRemoved;
+
+private:
+	void remove_when_going_away (std::weak_ptr<Route>);
+	void push_to_groups ();
+	void post_set (ZELT::PropertyChange const&);
+
+	std::shared_ptr<RouteList> _routes;
+	ZELT::Property<bool> _relative;
+	ZELT::Property<bool> _active;
+	ZELT::Property<bool> _hidden;
+	ZELT::Property<bool> _gain;
+	ZELT::Property<bool> _mute;
+	ZELT::Property<bool> _solo;
+	ZELT::Property<bool> _recenable;
+	ZELT::Property<bool> _select;
+	ZELT::Property<bool> _route_active;
+	ZELT::Property<bool> _color;
+	ZELT::Property<bool> _monitoring;
+	ZELT::Property<bool> _praxel_assign;
+	ZELT::Property<bool> _strip_vendor;
+	ZELT::Property<bool> _comp_mode;
+	ZELT::Property<bool> _sursend_enable;
+	ZELT::Property<int32_t> _group_master_number;
+	uint32_t _rgba;
+
+	std::shared_ptr<ControlGroup> _solo_group;
+	std::shared_ptr<ControlGroup> _mute_group;
+	std::shared_ptr<ControlGroup> _rec_enable_group;
+	std::shared_ptr<GainControlGroup> _gain_group;
+	std::shared_ptr<ControlGroup> _monitoring_group;
+	std::weak_ptr<VCA> _group_master;
+	ZELT::ScopedConnectionList _route_connections;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,920 @@
+#include <cmath>
+#include <cstdio>
+
+#include "velmor/mixer/send.h"
+#include "velmor/mixer/internal_return.h"
+#include "velmor/mixer/port_insert.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/process/buffer.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+using namespace VELMOR;
+
+ZELT::Signal<void (pframes_t)> InternalSend::CycleStart;
+
+namespace {
+uint32_t next_send_slot = 1;
+uint32_t next_return_slot = 1;
+uint32_t next_insert_slot = 1;
+}
+
+std::string
+Send::name_and_id_new_send (Session&, Delivery::Role r, uint32_t& bitslot, bool ignore_bitslot)
+{
+	if (ignore_bitslot) {
+		bitslot = 0;
+	} else {
+		bitslot = next_send_slot++;
+	}
+	char buf[64];
+	switch (r) {
+	case Delivery::Aux:
+		snprintf (buf, sizeof (buf), "aux %u", bitslot);
+		break;
+	case Delivery::Listen:
+		return "listen";
+	case Delivery::Foldback:
+		snprintf (buf, sizeof (buf), "foldback %u", bitslot);
+		break;
+	default:
+		snprintf (buf, sizeof (buf), "send %u", bitslot);
+		break;
+	}
+	return buf;
+}
+
+Send::Send (Session& s, std::shared_ptr<Pannable> p, std::shared_ptr<MuteMaster> mm, Delivery::Role r, bool ignore_bitslot)
+	: Delivery (s, p, mm, name_and_id_new_send (s, r, _bitslot, ignore_bitslot), r)
+	, _metering (false)
+{
+	/* the name above used _bitslot before construction; keep it */
+	Noktal::Parameter param (BusSendLevel);
+	_gain_control.reset (new GainControl (s, param));
+	add_control (_gain_control);
+	_amp.reset (new Amp (s, "Fader", _gain_control, true));
+	_amp->activate ();
+	_meter.reset (new PeakMeter (s, name ()));
+	if (_output) {
+		_output->set_pretty_name (name ());
+	}
+}
+
+Send::~Send ()
+{
+}
+
+bool
+Send::display_to_user () const
+{
+	/* listen and foldback sends live elsewhere in the strip */
+	return _role != Delivery::Listen;
+}
+
+bool
+Send::set_name (std::string const& n)
+{
+	return Delivery::set_name (n);
+}
+
+bool
+Send::has_panner () const
+{
+	return _panshell && _panshell->panner ();
+}
+
+bool
+Send::panner_linked_to_route () const
+{
+	return _panshell ? _panshell->is_linked_to_route () : false;
+}
+
+void
+Send::set_panner_linked_to_route (bool yn)
+{
+	if (_panshell) {
+		_panshell->set_linked_to_route (yn);
+	}
+}
+
+void
+Send::activate ()
+{
+	_amp->activate ();
+	_meter->activate ();
+	Processor::activate ();
+}
+
+void
+Send::deactivate ()
+{
+	_amp->deactivate ();
+	_meter->deactivate ();
+	Processor::deactivate ();
+}
+
+samplecnt_t
+Send::signal_latency () const
+{
+	return 0;
+}
+
+bool
+Send::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	out = in;
+	return true;
+}
+
+bool
+Send::configure_io (ChanCount in, ChanCount out)
+{
+	if (!Delivery::configure_io (in, out)) {
+		return false;
+	}
+	const ChanCount outs = _output ? _output->n_ports () : in;
+	_amp->configure_io (outs, outs);
+	_meter->configure_io (outs, outs);
+	return true;
+}
+
+void
+Send::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
+{
+	if (!_output || !_pending_active) {
+		if (_output) _output->silence (nframes);
+		return;
+	}
+	/* an external send: pan to the outputs in the send's own buffers, apply level and mute */
+	BufferSet& sb = _session.get_noinplace_buffers (ChanCount::max (bufs.count (), _output->n_ports ()));
+	const ChanCount outs = _output->n_ports ();
+	if (outs.n_audio () >= 2 && _panshell && _panshell->panner ()) {
+		sb.set_count (ChanCount (DataType::AUDIO, outs.n_audio ()));
+		_panshell->run (bufs, sb, start, end, nframes);
+	} else {
+		sb.set_count (bufs.count ());
+		sb.read_from (bufs, nframes);
+	}
+	_amp->run (sb, start, end, speed, nframes, true);
+	_current_gain = Amp::apply_gain (sb, _session.nominal_sample_rate (), nframes, _current_gain, target_gain (), false);
+	if (_metering) {
+		_meter->run (sb, start, end, speed, nframes, true);
+	}
+	_output->copy_to_outputs (sb, DataType::AUDIO, nframes, 0);
+	_output->copy_to_outputs (sb, DataType::MIDI, nframes, 0);
+}
+
+XMLNode&
+Send::state () const
+{
+	XMLNode& node = Delivery::state ();
+	node.set_property ("type", std::string (_role == Delivery::Aux ? "intsend" : (_role == Delivery::Foldback ? "foldback" : (_role == Delivery::Listen ? "listen" : "send"))));
+	node.set_property ("bitslot", _bitslot);
+	node.set_property ("metering", _metering);
+	return node;
+}
+
+int
+Send::set_state (XMLNode const& node, int version)
+{
+	Delivery::set_state (node, version);
+	node.get_property ("bitslot", _bitslot);
+	if (_bitslot >= next_send_slot) {
+		next_send_slot = _bitslot + 1;
+	}
+	node.get_property ("metering", _metering);
+	for (auto c : node.children ()) {
+		if (c->name () == "Controllable") {
+			std::string pn;
+			if (c->get_property ("parameter", pn) && automation_type_from_symbol (pn) == BusSendLevel) {
+				_gain_control->set_state (*c, version);
+			}
+		}
+	}
+	return 0;
+}
+
+std::string
+Send::value_as_string (std::shared_ptr<const AutomationControl> ac) const
+{
+	return ac ? ac->get_user_string () : std::string ();
+}
+
+/* ---- InternalSend */
+
+InternalSend::InternalSend (Session& s, std::shared_ptr<Pannable> p, std::shared_ptr<MuteMaster> mm, std::shared_ptr<Route> sendfrom, std::shared_ptr<Route> sendto, Delivery::Role role, bool ignore_bitslot)
+	: Send (s, p, mm, role, ignore_bitslot)
+	, _send_from (sendfrom)
+	, _mixbufs (new BufferSet)
+	, _has_output (false)
+	, _ran_in_cycle (0)
+	, _allow_feedback (false)
+{
+	if (sendto) {
+		use_target (sendto);
+	}
+}
+
+InternalSend::~InternalSend ()
+{
+	if (_send_to) {
+		_send_to->remove_send_from_internal_return (this);
+	}
+	delete _mixbufs;
+}
+
+int
+InternalSend::use_target (std::shared_ptr<Route> sendto, bool update_name)
+{
+	if (_send_to) {
+		_send_to->remove_send_from_internal_return (this);
+	}
+	_target_connections.drop_connections ();
+	_send_to = sendto;
+	if (!sendto) {
+		return 0;
+	}
+	_send_to_id = sendto->id ();
+	sendto->add_send_to_internal_return (this);
+	if (update_name) {
+		set_name (sendto->name ());
+	}
+	sendto->DropReferences.connect_same_thread (_target_connections, [this] () { send_to_going_away (); });
+	sendto->input ()->changed.connect_same_thread (_target_connections, [this] (IOChange, void*) { target_io_changed (); });
+	target_io_changed ();
+	return 0;
+}
+
+void
+InternalSend::target_io_changed ()
+{
+	if (_configured) {
+		configure_io (_configured_input, _configured_output);
+	}
+}
+
+void
+InternalSend::send_to_going_away ()
+{
+	_target_connections.drop_connections ();
+	_send_to.reset ();
+	_send_to_id = ZELT::ID ((uint64_t) 0);
+}
+
+void
+InternalSend::send_from_going_away ()
+{
+	_send_from.reset ();
+}
+
+std::string
+InternalSend::display_name () const
+{
+	return _send_to ? _send_to->name () : name ();
+}
+
+bool
+InternalSend::set_name (std::string const& n)
+{
+	/* no ports of our own: only the processor's name changes */
+	return Processor::set_name (n);
+}
+
+bool
+InternalSend::feeds (std::shared_ptr<Route> other) const
+{
+	return other && _send_to == other;
+}
+
+void
+InternalSend::set_allow_feedback (bool yn)
+{
+	if (yn != _allow_feedback) {
+		_allow_feedback = yn;
+		_session.resort_routes ();
+	}
+}
+
+bool
+InternalSend::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	out = in;
+	return true;
+}
+
+bool
+InternalSend::configure_io (ChanCount in, ChanCount out)
+{
+	if (!Processor::configure_io (in, out)) {
+		return false;
+	}
+	/* the target's channels decide the panning */
+	ChanCount target = _send_to ? _send_to->n_inputs () : in;
+	if (target.n_audio () == 0 && _send_to) {
+		target.set_audio (in.n_audio ());
+	}
+	_mixbufs->ensure_buffers (ChanCount::max (target, in), std::max<size_t> (_session.get_block_size (), 8192));
+	_mixbufs->set_count (target);
+	_amp->configure_io (target, target);
+	_meter->configure_io (target, target);
+	if (_panshell) {
+		_panshell->configure_io (in, ChanCount (DataType::AUDIO, target.n_audio ()));
+	}
+	return true;
+}
+
+int
+InternalSend::set_block_size (pframes_t n)
+{
+	_mixbufs->ensure_buffers (_mixbufs->count (), n);
+	return 0;
+}
+
+void
+InternalSend::cycle_start (pframes_t nframes)
+{
+	_mixbufs->silence (nframes);
+	_has_output = false;
+}
+
+void
+InternalSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
+{
+	if (!_pending_active || !_send_to || !_send_to->active ()) {
+		_mixbufs->silence (nframes);
+		_has_output = false;
+		return;
+	}
+	BufferSet& mb = *_mixbufs;
+	const ChanCount target = mb.count ();
+	const uint32_t tn = target.n_audio ();
+	const uint32_t sn = bufs.count ().n_audio ();
+	if (tn >= 2 && _panshell && _panshell->panner () && !_panshell->bypassed () && sn > 0) {
+		_panshell->run (bufs, mb, start, end, nframes);
+	} else {
+		for (uint32_t i = 0; i < tn; ++i) {
+			AudioBuffer& d = mb.get_audio (i);
+			if (sn == 0) {
+				d.silence (nframes);
+			} else if (sn == tn) {
+				d.read_from (bufs.get_audio (i).data (), nframes);
+			} else {
+				/* channel counts differ: spread or sum, channel i from i mod n */
+				d.silence (nframes);
+				for (uint32_t k = i; k < std::max (sn, tn); k += tn) {
+					d.accumulate_from (bufs.get_audio (k % sn).data (), nframes);
+				}
+			}
+		}
+	}
+	for (uint32_t i = 0; i < target.n_midi () && i < bufs.count ().n_midi (); ++i) {
+		mb.get_midi (i).read_from (bufs.get_midi (i));
+	}
+	_amp->run (mb, start, end, speed, nframes, true);
+	_current_gain = Amp::apply_gain (mb, _session.nominal_sample_rate (), nframes, _current_gain, target_gain (), false);
+	if (_metering) {
+		_meter->run (mb, start, end, speed, nframes, true);
+	}
+	_has_output = true;
+	_ran_in_cycle = _session.cycle_count ();
+}
+
+bool
+InternalSend::has_output () const
+{
+	/* what a send made in an earlier cycle is never heard again */
+	return _has_output && _ran_in_cycle == _session.cycle_count ();
+}
+
+XMLNode&
+InternalSend::state () const
+{
+	XMLNode& node = Send::state ();
+	if (_send_to) {
+		node.set_property ("target", _send_to->id ().to_s ());
+	}
+	node.set_property ("allow-feedback", _allow_feedback);
+	return node;
+}
+
+int
+InternalSend::set_state (XMLNode const& node, int version)
+{
+	Send::set_state (node, version);
+	std::string t;
+	if (node.get_property ("target", t)) {
+		_send_to_id = ZELT::ID (t);
+	}
+	node.get_property ("allow-feedback", _allow_feedback);
+	return 0;
+}
+
+int
+InternalSend::after_connect ()
+{
+	if (!_send_to && _send_to_id.get () != 0) {
+		std::shared_ptr<Route> r = _session.route_by_id (_send_to_id);
+		if (r) {
+			use_target (r, false);
+		}
+	}
+	return 0;
+}
+
+/* ---- InternalReturn */
+
+InternalReturn::InternalReturn (Session& s, Temporal::TimeDomain td, std::string const& name)
+	: Processor (s, name, td)
+{
+	activate ();
+}
+
+bool
+InternalReturn::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	out = in;
+	return true;
+}
+
+void
+InternalReturn::add_send (InternalSend* s)
+{
+	std::lock_guard<std::mutex> lm (_sends_mutex);
+	_sends.push_back (s);
+}
+
+void
+InternalReturn::remove_send (InternalSend* s)
+{
+	std::lock_guard<std::mutex> lm (_sends_mutex);
+	_sends.remove (s);
+}
+
+void
+InternalReturn::clear_sends ()
+{
+	std::lock_guard<std::mutex> lm (_sends_mutex);
+	_sends.clear ();
+}
+
+size_t
+InternalReturn::n_sends () const
+{
+	std::lock_guard<std::mutex> lm (_sends_mutex);
+	return _sends.size ();
+}
+
+void
+InternalReturn::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, bool)
+{
+	if (!_pending_active) {
+		return;
+	}
+	std::unique_lock<std::mutex> lm (_sends_mutex, std::try_to_lock);
+	if (!lm.owns_lock ()) {
+		return;
+	}
+	for (auto s : _sends) {
+		if (!s->active () || !s->has_output ()) {
+			continue;
+		}
+		BufferSet const& sb = s->get_buffers ();
+		const uint32_t na = std::min (sb.count ().n_audio (), bufs.count ().n_audio ());
+		for (uint32_t i = 0; i < na; ++i) {
+			bufs.get_audio (i).accumulate_from (sb.get_audio (i).data (), nframes);
+		}
+		const uint32_t nm = std::min (sb.count ().n_midi (), bufs.count ().n_midi ());
+		for (uint32_t i = 0; i < nm; ++i) {
+			bufs.get_midi (i).merge_from (sb.get_midi (i));
+		}
+	}
+}
+
+XMLNode&
+InternalReturn::state () const
+{
+	XMLNode& node = Processor::state ();
+	node.set_property ("type", std::string ("intreturn"));
+	return node;
+}
+
+/* ---- Return */
+
+std::string
+Return::name_and_id_new_return (Session&, uint32_t& bitslot)
+{
+	bitslot = next_return_slot++;
+	char buf[32];
+	snprintf (buf, sizeof (buf), "return %u", bitslot);
+	return buf;
+}
+
+Return::Return (Session& s, bool internal)
+	: IOProcessor (s, !internal, false, name_and_id_new_return (s, _bitslot), "", DataType::AUDIO, true)
+	, _metering (false)
+{
+	Noktal::Parameter p (InsertReturnLevel);
+	_gain_control.reset (new GainControl (s, p));
+	add_control (_gain_control);
+	_amp.reset (new Amp (s, "Fader", _gain_control, true));
+	_amp->activate ();
+	_meter.reset (new PeakMeter (s, name ()));
+	activate ();
+}
+
+Return::~Return ()
+{
+}
+
+bool
+Return::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	out = ChanCount::max (in, _input ? _input->n_ports () : in);
+	return true;
+}
+
+bool
+Return::configure_io (ChanCount in, ChanCount out)
+{
+	if (!Processor::configure_io (in, out)) {
+		return false;
+	}
+	const ChanCount ins = _input ? _input->n_ports () : ChanCount ();
+	_amp->configure_io (ins, ins);
+	_meter->configure_io (ins, ins);
+	return true;
+}
+
+void
+Return::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
+{
+	if (!_pending_active || !_input || _input->n_ports ().n_total () == 0) {
+		return;
+	}
+	BufferSet& rb = _session.get_noinplace_buffers (_input->n_ports ());
+	rb.set_count (_input->n_ports ());
+	_input->collect_input (rb, nframes);
+	_amp->run (rb, start, end, speed, nframes, true);
+	if (_metering) {
+		_meter->run (rb, start, end, speed, nframes, true);
+	}
+	const uint32_t na = std::min (rb.count ().n_audio (), bufs.count ().n_audio ());
+	for (uint32_t i = 0; i < na; ++i) {
+		bufs.get_audio (i).accumulate_from (rb.get_audio (i).data (), nframes);
+	}
+}
+
+XMLNode&
+Return::state () const
+{
+	XMLNode& node = IOProcessor::state ();
+	node.set_property ("type", std::string ("return"));
+	node.set_property ("bitslot", _bitslot);
+	return node;
+}
+
+int
+Return::set_state (XMLNode const& node, int version)
+{
+	IOProcessor::set_state (node, version);
+	node.get_property ("bitslot", _bitslot);
+	if (_bitslot >= next_return_slot) next_return_slot = _bitslot + 1;
+	return 0;
+}
+
+/* ---- PortInsert */
+
+std::string
+PortInsert::name_and_id_new_insert (Session&, uint32_t& bitslot)
+{
+	bitslot = next_insert_slot++;
+	char buf[32];
+	snprintf (buf, sizeof (buf), "insert %u", bitslot);
+	return buf;
+}
+
+PortInsert::PortInsert (Session& s, std::shared_ptr<Pannable> p, std::shared_ptr<MuteMaster> mm)
+	: IOProcessor (s, true, true, name_and_id_new_insert (s, _bitslot), "", DataType::AUDIO, true)
+	, _latency_detect (false)
+	, _latency_flush_samples (0)
+	, _measured_latency (0)
+	, _metering (false)
+	, _send_gain (1.f)
+	, _return_gain (1.f)
+{
+	(void) p;
+	(void) mm;
+	_send_gain_control.reset (new GainControl (s, Noktal::Parameter (BusSendLevel)));
+	_return_gain_control.reset (new GainControl (s, Noktal::Parameter (InsertReturnLevel)));
+	add_control (_send_gain_control);
+	add_control (_return_gain_control);
+	_send_meter.reset (new PeakMeter (s, name () + " send"));
+	_return_meter.reset (new PeakMeter (s, name () + " return"));
+	activate ();
+}
+
+PortInsert::~PortInsert ()
+{
+}
+
+samplecnt_t
+PortInsert::latency () const
+{
+	if (_measured_latency > 0) {
+		return _measured_latency;
+	}
+	/* what the ports say: out to the hardware and back, plus one cycle the backend holds it */
+	return _output->connected_latency (true) + _input->connected_latency (false) + _session.get_block_size ();
+}
+
+samplecnt_t
+PortInsert::signal_latency () const
+{
+	return latency ();
+}
+
+void
+PortInsert::start_latency_detection ()
+{
+	_mtdm.reset (new MTDM ((int) _session.sample_rate ()));
+	_latency_flush_samples = 0;
+	_latency_detect = true;
+}
+
+void
+PortInsert::stop_latency_detection ()
+{
+	_latency_detect = false;
+	_latency_flush_samples = latency () + _session.get_block_size ();
+}
+
+bool
+PortInsert::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	/* the returns decide what comes out; without them, what goes in */
+	const ChanCount ins = _input->n_ports ();
+	out = ins.n_total () ? ins : in;
+	return true;
+}
+
+bool
+PortInsert::configure_io (ChanCount in, ChanCount out)
+{
+	/* an insert sends as many channels as come in and returns as many as go out */
+	if (_output->n_ports () != in) {
+		_output->ensure_io (in, false, this);
+	}
+	if (_input->n_ports () != out) {
+		_input->ensure_io (out, false, this);
+	}
+	_send_meter->configure_io (in, in);
+	_return_meter->configure_io (out, out);
+	return Processor::configure_io (in, out);
+}
+
+void
+PortInsert::activate ()
+{
+	IOProcessor::activate ();
+}
+
+void
+PortInsert::deactivate ()
+{
+	IOProcessor::deactivate ();
+	if (_output) _output->silence (_session.get_block_size ());
+}
+
+void
+PortInsert::flush_buffers (samplecnt_t nframes)
+{
+	if (_output) _output->silence (nframes);
+}
+
+void
+PortInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
+{
+	if (_output->n_ports ().n_total () == 0) {
+		return;
+	}
+	if (_latency_detect) {
+		if (_input->n_ports ().n_audio () && _output->n_ports ().n_audio ()) {
+			AudioBuffer& outbuf = _output->audio (0)->get_audio_buffer (nframes);
+			Sample* in = _input->audio (0)->get_audio_buffer (nframes).data ();
+			_mtdm->process (nframes, in, outbuf.data ());
+		}
+		return;
+	} else if (_latency_flush_samples > 0) {
+		_output->silence (nframes);
+		_latency_flush_samples = std::max<samplecnt_t> (0, _latency_flush_samples - nframes);
+		return;
+	}
+	if (!_pending_active) {
+		/* deactivated: the signal passes unchanged and nothing is sent */
+		_output->silence (nframes);
+		return;
+	}
+	const gain_t sg = _send_gain_control->effective_gain ();
+	Amp::apply_gain (bufs, _session.nominal_sample_rate (), nframes, _send_gain, sg, false);
+	_send_gain = sg;
+	if (_metering) {
+		_send_meter->run (bufs, start, end, speed, nframes, true);
+	}
+	_output->copy_to_outputs (bufs, DataType::AUDIO, nframes, 0);
+	_output->copy_to_outputs (bufs, DataType::MIDI, nframes, 0);
+	bufs.set_count (ChanCount::max (bufs.count (), _input->n_ports ()));
+	_input->collect_input (bufs, nframes);
+	const gain_t rg = _return_gain_control->effective_gain ();
+	Amp::apply_gain (bufs, _session.nominal_sample_rate (), nframes, _return_gain, rg, false);
+	_return_gain = rg;
+	if (_metering) {
+		_return_meter->run (bufs, start, end, speed, nframes, true);
+	}
+}
+
+XMLNode&
+PortInsert::state () const
+{
+	XMLNode& node = IOProcessor::state ();
+	node.set_property ("type", std::string ("port"));
+	node.set_property ("bitslot", _bitslot);
+	node.set_property ("latency", _measured_latency);
+	return node;
+}
+
+int
+PortInsert::set_state (XMLNode const& node, int version)
+{
+	IOProcessor::set_state (node, version);
+	node.get_property ("bitslot", _bitslot);
+	if (_bitslot >= next_insert_slot) next_insert_slot = _bitslot + 1;
+	node.get_property ("latency", _measured_latency);
+	return 0;
+}
+
+/* ---- PolarityProcessor */
+
+PolarityProcessor::PolarityProcessor (Session& s, std::shared_ptr<PhaseControl> pc)
+	: Processor (s, "Polarity")
+	, _control (pc)
+{
+	activate ();
+}
+
+bool
+PolarityProcessor::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	out = in;
+	return true;
+}
+
+bool
+PolarityProcessor::configure_io (ChanCount in, ChanCount out)
+{
+	if (in != out) {
+		return false;
+	}
+	_control->resize (in.n_audio ());
+	_current_gain.assign (in.n_audio (), 1.f);
+	return Processor::configure_io (in, out);
+}
+
+void
+PolarityProcessor::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, bool)
+{
+	const uint32_t n = std::min ((uint32_t) _current_gain.size (), bufs.count ().n_audio ());
+	for (uint32_t c = 0; c < n; ++c) {
+		const gain_t target = _control->inverted (c) ? -1.f : 1.f;
+		if (target == 1.f && _current_gain[c] == 1.f) {
+			continue;
+		}
+		/* fade through zero over the cycle when the polarity flips */
+		Amp::apply_gain (bufs.get_audio (c), _session.nominal_sample_rate (), nframes, _current_gain[c], target);
+		_current_gain[c] = target;
+	}
+}
+
+Processor::Repeat
+PolarityProcessor::repeatable (uint32_t channels, gain_t& gain) const
+{
+	/* a run ends with every channel at its target */
+	const uint32_t n = std::min ((uint32_t) _current_gain.size (), channels);
+	bool unity = true;
+	for (uint32_t c = 0; c < n; ++c) {
+		unity = unity && _current_gain[c] == 1.f;
+	}
+	if (unity) {
+		return RepeatNothing;
+	}
+	if (channels == 1) {
+		gain = _current_gain[0];
+		return RepeatGain;
+	}
+	return RepeatNever;
+}
+
+XMLNode&
+PolarityProcessor::state () const
+{
+	XMLNode& node = Processor::state ();
+	node.set_property ("type", std::string ("polarity"));
+	return node;
+}
+
+/* ---- DelayLine */
+
+DelayLine::DelayLine (Session& s, std::string const& name)
+	: Processor (s, "latcomp-" + name)
+	, _pending_delay (0)
+	, _delay (0)
+	, _pending_flush (false)
+{
+	activate ();
+}
+
+DelayLine::~DelayLine ()
+{
+}
+
+bool
+DelayLine::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	out = in;
+	return true;
+}
+
+bool
+DelayLine::configure_io (ChanCount in, ChanCount out)
+{
+	if (in != out) {
+		return false;
+	}
+	/* room for a delay of 2^17 samples, allocated here and not in the process thread */
+	_buf.assign (in.n_audio (), std::vector<Sample> (1 << 17, 0.f));
+	_woff.assign (in.n_audio (), 0);
+	return Processor::configure_io (in, out);
+}
+
+bool
+DelayLine::set_delay (samplecnt_t d)
+{
+	if (d < 0 || d >= (1 << 17)) {
+		return false;
+	}
+	if (d == _pending_delay) {
+		return false;
+	}
+	_pending_delay = d;
+	return true;
+}
+
+void
+DelayLine::flush ()
+{
+	_pending_flush = true;
+}
+
+void
+DelayLine::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, bool)
+{
+	const samplecnt_t d = _pending_delay;
+	if (_pending_flush.load (std::memory_order_relaxed) && _pending_flush.exchange (false)) {
+		for (auto& b : _buf) std::fill (b.begin (), b.end (), 0.f);
+	}
+	if (d != _delay) {
+		_delay = d;
+	}
+	if (_delay == 0) {
+		return;
+	}
+	const size_t mask = (1 << 17) - 1;
+	const uint32_t n = std::min ((uint32_t) _buf.size (), bufs.count ().n_audio ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample* data = bufs.get_audio (c).data ();
+		std::vector<Sample>& ring = _buf[c];
+		size_t w = _woff[c];
+		for (pframes_t i = 0; i < nframes; ++i) {
+			ring[w] = data[i];
+			data[i] = ring[(w - (size_t) _delay) & mask];
+			w = (w + 1) & mask;
+		}
+		_woff[c] = w;
+	}
+}
+
+Processor::Repeat
+DelayLine::repeatable (uint32_t, gain_t&) const
+{
+	return (_delay == 0 && _pending_delay.load () == 0 && !_pending_flush.load ()) ? RepeatNothing : RepeatNever;
+}
+
+XMLNode&
+DelayLine::state () const
+{
+	XMLNode& node = Processor::state ();
+	node.set_property ("type", std::string ("delay"));
+	return node;
+}

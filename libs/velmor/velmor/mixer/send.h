@@ -1,0 +1,114 @@
+#pragma once
+
+#include "velmor/mixer/delivery.h"
+
+namespace VELMOR {
+
+class PeakMeter;
+class Amp;
+class DelayLine;
+
+/* A send: its own level (and meter), then a delivery. */
+class Send : public Delivery
+{
+public:
+	Send (Session&, std::shared_ptr<Pannable> pannable, std::shared_ptr<MuteMaster>, Delivery::Role r = Delivery::Send, bool ignore_bitslot = false);
+	virtual ~Send ();
+
+	uint32_t bit_slot () const { return _bitslot; }
+
+	bool display_to_user () const override;
+	bool is_foldback () const { return _role == Delivery::Foldback; }
+
+	std::shared_ptr<Amp> amp () const { return _amp; }
+	std::shared_ptr<PeakMeter> meter () const { return _meter; }
+	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
+
+	bool metering () const { return _metering; }
+	void set_metering (bool yn) { _metering = yn; }
+
+	bool has_panner () const;
+	bool panner_linked_to_route () const;
+	void set_panner_linked_to_route (bool);
+
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	bool configure_io (ChanCount in, ChanCount out) override;
+	samplecnt_t signal_latency () const override;
+
+	void activate () override;
+	void deactivate () override;
+
+	bool set_name (std::string const& str) override;
+	static std::string name_and_id_new_send (Session&, Delivery::Role r, uint32_t& bitslot, bool ignore_bitslot);
+
+	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* the send level as a user sees it */
+	std::string value_as_string (std::shared_ptr<const AutomationControl>) const;
+
+protected:
+	bool _metering;
+	std::shared_ptr<Amp> _amp;
+	std::shared_ptr<PeakMeter> _meter;
+	std::shared_ptr<DelayLine> _send_delay;
+	std::shared_ptr<DelayLine> _thru_delay;
+
+private:
+	uint32_t _bitslot;
+};
+
+/* A send to another route of the session (aux or foldback). */
+class InternalSend : public Send
+{
+public:
+	InternalSend (Session&, std::shared_ptr<Pannable>, std::shared_ptr<MuteMaster>, std::shared_ptr<Route> send_from, std::shared_ptr<Route> send_to, Delivery::Role role = Delivery::Aux, bool ignore_bitslot = false);
+	virtual ~InternalSend ();
+
+	std::string display_name () const override;
+	bool set_name (std::string const&) override;
+	bool visible () const { return true; }
+
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	bool feeds (std::shared_ptr<Route> other) const override;
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	bool configure_io (ChanCount in, ChanCount out) override;
+	int set_block_size (pframes_t);
+
+	std::shared_ptr<Route> source_route () const { return _send_from.lock (); }
+	std::shared_ptr<Route> target_route () const { return _send_to; }
+	ZELT::ID const& target_id () const { return _send_to_id; }
+
+	/* the buffers the target's return reads (valid after run) */
+	BufferSet const& get_buffers () const { return *_mixbufs; }
+	bool has_output () const;
+
+	bool allow_feedback () const { return _allow_feedback; }
+	void set_allow_feedback (bool yn);
+
+	void cycle_start (pframes_t);
+
+	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
+	int after_connect ();
+
+	static ZELT::Signal<void (pframes_t)> CycleStart;
+
+private:
+	int use_target (std::shared_ptr<Route>, bool update_name = true);
+	void target_io_changed ();
+	void send_from_going_away ();
+	void send_to_going_away ();
+
+	std::weak_ptr<Route> _send_from; /* the source owns us: no cycle */
+	std::shared_ptr<Route> _send_to;
+	ZELT::ID _send_to_id;
+	BufferSet* _mixbufs;
+	bool _has_output;
+	std::atomic<uint64_t> _ran_in_cycle;
+	bool _allow_feedback;
+	ZELT::ScopedConnectionList _target_connections;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,640 @@
+#include <algorithm>
+
+#include "velmor/mixer/track.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/session_playlists.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/session/session.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/cues/trigger.h" /* cue launching */
+
+using namespace VELMOR;
+
+Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, TrackMode m, DataType dt)
+	: Route (s, name, f, dt)
+	, _mode (m == Destructive ? Normal : m)
+	, _alignment_style (ExistingMaterial)
+	, _alignment_choice (Automatic)
+	, _freeze_state (NoFreeze)
+	, _saved_meter_point_set (false)
+	, _saved_meter_point (MeterPostFader)
+{
+}
+
+Track::~Track ()
+{
+}
+
+int
+Track::init ()
+{
+	if (Route::init ()) {
+		return -1;
+	}
+	_record_enable_control.reset (new RecordEnableControl (_session, "recenable", *this));
+	_record_safe_control.reset (new RecordSafeControl (_session, "recsafe", *this));
+	_monitoring_control.reset (new MonitorControl (_session, "monitoring", *this));
+	add_control (_record_enable_control);
+	add_control (_record_safe_control);
+	add_control (_monitoring_control);
+	_record_enable_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { _session.RecordArmStateChanged (); });
+	/* media layer: disk reader and writer, first playlist */
+	_session.setup_track_media (*this);
+	/* cue launching: the clip slots */
+	_triggerbox.reset (new TriggerBox (_session, _default_type));
+	_triggerbox->set_owner (this);
+	return 0;
+}
+
+bool
+Track::set_name (std::string const& str)
+{
+	/* a track that records may not change the name its files get */
+	if (record_enabled () && _session.actively_recording ()) {
+		return false;
+	}
+	return Route::set_name (str);
+}
+
+bool
+Track::set_mode (TrackMode m)
+{
+	if (m == Destructive) {
+		/* tape tracks are no longer made */
+		return false;
+	}
+	_mode = m;
+	return true;
+}
+
+bool
+Track::rec_enable_control_writable () const
+{
+	if (_record_safe_control && _record_safe_control->get_value () > 0) {
+		return false;
+	}
+	if (Config && Config->get_disable_disarm_during_roll () && _session.transport_rolling () && record_enabled ()) {
+		return false;
+	}
+	return true;
+}
+
+bool
+Track::can_record ()
+{
+	return _input->n_ports ().n_total () > 0;
+}
+
+bool
+Track::record_enabled () const
+{
+	return _record_enable_control && _record_enable_control->get_value () > 0;
+}
+
+bool
+Track::record_safe () const
+{
+	return _record_safe_control && _record_safe_control->get_value () > 0;
+}
+
+bool
+Track::can_be_record_enabled ()
+{
+	return !record_safe () && _session.writable () && _freeze_state != Frozen;
+}
+
+bool
+Track::can_be_record_safe ()
+{
+	return !record_enabled () && _freeze_state != Frozen;
+}
+
+int
+Track::prep_record_enabled (bool yn)
+{
+	if (yn && record_safe ()) {
+		return -1;
+	}
+	if (!can_be_record_enabled () && yn) {
+		return -1;
+	}
+	/* while armed the meter follows the input when monitoring by hardware */
+	if (yn && Config && Config->get_monitoring_model () == HardwareMonitoring) {
+		if (!_saved_meter_point_set) {
+			_saved_meter_point = _pending_meter_point;
+			_saved_meter_point_set = true;
+		}
+		set_meter_point (MeterInput);
+	} else if (!yn && _saved_meter_point_set) {
+		set_meter_point (_saved_meter_point);
+		_saved_meter_point_set = false;
+	}
+	return 0;
+}
+
+void
+Track::record_enable_changed (bool, ZELT::Controllable::GroupControlDisposition)
+{
+	_session.RecordArmStateChanged ();
+	_session.set_dirty ();
+}
+
+void
+Track::record_safe_changed (bool, ZELT::Controllable::GroupControlDisposition)
+{
+	_session.set_dirty ();
+}
+
+MonitorState
+Track::get_input_monitoring_state (bool recording, bool) const
+{
+	return recording ? MonitoringInput : MonitoringSilence;
+}
+
+MonitorState
+Track::monitoring_state () const
+{
+	/* an explicit choice of the track wins, then the session's */
+	MonitorChoice mc = _monitoring_control ? _monitoring_control->monitoring_choice () : MonitorAuto;
+	if (mc == MonitorAuto) {
+		mc = _session.session_monitoring ();
+	}
+	switch (mc) {
+	case MonitorInput:
+		return MonitoringInput;
+	case MonitorDisk:
+		return MonitoringDisk;
+	case MonitorCue:
+		return MonitoringCue;
+	default:
+		break;
+	}
+	/* automatic: armed tracks hear their input unless playing back with auto-input;
+	   a stopped transport plays the input */
+	const bool roll = _session.transport_rolling ();
+	const bool armed = record_enabled ();
+	const bool auto_input = _session.config.get_auto_input ();
+	if (armed) {
+		if (!roll || !auto_input || _session.actively_recording ()) {
+			return MonitoringInput;
+		}
+		return MonitoringDisk;
+	}
+	if (roll) {
+		return MonitoringDisk;
+	}
+	return auto_input ? MonitoringInput : MonitoringDisk;
+}
+
+int
+Track::use_playlist (DataType, std::shared_ptr<Playlist> p, bool)
+{
+	_playlist = p;
+	PlaylistChanged ();
+	return 0;
+}
+
+samplepos_t
+Track::current_capture_start () const
+{
+	return _disk_writer ? _disk_writer->current_capture_start () : 0;
+}
+
+samplepos_t
+Track::current_capture_end () const
+{
+	return _disk_writer ? _disk_writer->current_capture_end () : 0;
+}
+
+XMLNode&
+Track::playlist_state () const
+{
+	return _playlist ? _playlist->get_state () : *new XMLNode ("Playlist");
+}
+
+int
+Track::use_copy_playlist ()
+{
+	if (!_playlist) {
+		return -1;
+	}
+	const std::string name = Playlist::bump_name (_playlist->name (), _session);
+	std::shared_ptr<Playlist> pl = PlaylistFactory::create (std::shared_ptr<const Playlist> (_playlist), name, false);
+	if (!pl) {
+		return -1;
+	}
+	pl->set_orig_track_id (id ());
+	_session.playlists ()->add (pl);
+	return use_playlist (pl->data_type (), pl);
+}
+
+int
+Track::use_new_playlist (DataType dt)
+{
+	const std::string base = _playlist ? _playlist->name () : name ();
+	const std::string name = Playlist::bump_name (base, _session);
+	std::shared_ptr<Playlist> pl = PlaylistFactory::create (dt, _session, name, false);
+	if (!pl) {
+		return -1;
+	}
+	pl->set_orig_track_id (id ());
+	_session.playlists ()->add (pl);
+	return use_playlist (dt, pl);
+}
+
+void
+Track::set_align_style (AlignStyle s, bool)
+{
+	if (s != _alignment_style) {
+		_alignment_style = s;
+		AlignmentStyleChanged ();
+	}
+}
+
+void
+Track::set_align_choice (AlignChoice c, bool)
+{
+	_alignment_choice = c;
+	switch (c) {
+	case UseCaptureTime: set_align_style (CaptureTime); break;
+	case UseExistingMaterial: set_align_style (ExistingMaterial); break;
+	case Automatic: set_align_style (ExistingMaterial); break;
+	}
+}
+
+int
+Track::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool state_changing)
+{
+	bool nb = false;
+	return roll (nframes, start, end, nb);
+}
+
+void
+Track::set_disk_io (std::shared_ptr<DiskReader> r, std::shared_ptr<DiskWriter> w)
+{
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	_disk_reader = r;
+	_disk_writer = w;
+	publish_process_list ();
+}
+
+int
+Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
+{
+	/* what the cycle needs of the track comes from its process block */
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	if (!b.active || !b.input) {
+		silence (nframes);
+		return 0;
+	}
+	const uint64_t epoch = ProcessState::epoch ();
+	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
+	const double speed = _session.transport_speed ();
+	DiskReader* const reader = b.disk_reader;
+	/* (a repeat of a standing cycle is run by the session without coming here) */
+	const bool repeat = repeat_holds (b, epoch);
+	const MonitorState ms = monitoring_state ();
+	/* an audio track that plays from disk and records nothing (neither to the
+	 * timeline nor into a cue) hears none of its input: skip reading it */
+	if (ms == MonitoringDisk && reader && _default_type == DataType::AUDIO && !record_enabled ()
+	    && !(_triggerbox && _triggerbox->record_enabled () != TriggerBox::Disabled)) {
+		const ChanCount ins = b.input->n_ports ();
+		bufs.set_count (ChanCount::max (ins, ChanCount (_default_type, ins.n_total () ? 0 : 1)));
+		/* the disk reader below fills (or silences) every audio buffer; before it the disk
+		 * writer might still take them: while a capture ends, or when the track is armed
+		 * just now while the session records */
+		if (b.disk_writer && (b.disk_writer->capturing () || _session.record_status () != Session::Disabled)) {
+			bufs.silence (nframes);
+		} else {
+			for (uint32_t i = 0; i < bufs.count ().n_midi (); ++i) {
+				bufs.get_midi (i).clear ();
+			}
+		}
+	} else {
+		fill_buffers_with_input (bufs, b.input, nframes);
+	}
+	/* media layer: capture the input, play the playlist */
+	if (b.disk_writer) {
+		b.disk_writer->run (bufs, start, end, speed, nframes, true);
+	}
+	if (ms == MonitoringCue && reader) {
+		reader->run_adding (bufs, start, end, speed, nframes); /* media layer */
+	} else if (ms != MonitoringInput) {
+		if (reader) {
+			reader->run (bufs, start, end, speed, nframes, true);
+		} else {
+			bufs.silence (nframes);
+		}
+	} else if (reader) {
+		reader->end_notes (bufs); /* media layer: playback notes still on end with it */
+		if (speed == 0) {
+			/* hearing the input while standing: the roll still starts from disk */
+			reader->prepare_position (start);
+		}
+	}
+	/* cue launching: clips play after the disk reader */
+	if (_triggerbox) {
+		_triggerbox->run (bufs, start, end, speed, nframes, true);
+	}
+	if (repeat && run_repeat (bufs, start, end, nframes)) {
+		return 0;
+	}
+	Automatable::automation_run (start, nframes);
+	b.pannable->automation_run (start, nframes);
+	const ChanCount in = bufs.count ();
+	process_output_buffers (bufs, start, end, nframes, true, false);
+	plan_repeat (b, in, epoch);
+	/* what of the above a standing cycle may leave out while nothing changes: the
+	 * writer, the reader's note endings and the cue box have nothing to do */
+	_repeat.standing_input = speed == 0 && ms == MonitoringInput && reader && _default_type == DataType::AUDIO && !record_enabled ()
+	                         && (!b.disk_writer || !b.disk_writer->capturing ()) && reader->sounding_notes () == 0
+	                         && (!_triggerbox || _triggerbox->idle ());
+	_repeat.any_transport = false;
+	_repeat.reader = reader;
+	return 0;
+}
+
+std::shared_ptr<SlavableAutomationControl>
+Track::slavable_control (uint32_t t) const
+{
+	if (t == RecEnableAutomation) {
+		return _record_enable_control;
+	}
+	if (t == MonitoringAutomation) {
+		return _monitoring_control;
+	}
+	return Route::slavable_control (t);
+}
+
+XMLNode&
+Track::state (bool save_template) const
+{
+	XMLNode& node = Route::state (save_template);
+	node.set_property ("saved-meter-point", (int) _saved_meter_point);
+	node.set_property ("alignment-choice", (int) _alignment_choice);
+	node.set_property ("mode", (int) _mode);
+	node.add_child_nocopy (_record_enable_control->get_state ());
+	node.add_child_nocopy (_record_safe_control->get_state ());
+	node.add_child_nocopy (_triggerbox->get_state ()); /* cue launching */
+	return node;
+}
+
+int
+Track::set_state (XMLNode const& node, int version)
+{
+	if (Route::set_state (node, version)) {
+		return -1;
+	}
+	int v;
+	if (node.get_property ("alignment-choice", v)) {
+		set_align_choice ((AlignChoice) v, true);
+	}
+	if (node.get_property ("mode", v)) {
+		if (v == Destructive) {
+			/* tape tracks are loaded as normal tracks */
+			_mode = Normal;
+		} else {
+			_mode = (TrackMode) v;
+		}
+	}
+	for (auto c : node.children ()) {
+		if (c->name () != "Controllable") continue;
+		std::string pn;
+		c->get_property ("parameter", pn);
+		if (pn == "rec-enable") {
+			/* armed state is not restored: a loaded session starts disarmed */
+			_record_enable_control->set_id (*c);
+		} else if (pn == "rec-safe") {
+			_record_safe_control->set_state (*c, version);
+		}
+	}
+	/* cue launching: the slots' clips and settings */
+	if (XMLNode const* tb = node.child ("TriggerBox")) {
+		_triggerbox->set_state (*tb, version);
+	}
+	/* media layer: the playlist it had */
+	_session.set_track_media_state (*this, node);
+	return 0;
+}
+
+/* ---- AudioTrack */
+
+AudioTrack::AudioTrack (Session& s, std::string const& name, TrackMode m)
+	: Track (s, name, PresentationInfo::AudioTrack, m, DataType::AUDIO)
+{
+}
+
+AudioTrack::~AudioTrack ()
+{
+}
+
+XMLNode&
+AudioTrack::state (bool save_template) const
+{
+	XMLNode& node = Track::state (save_template);
+	node.set_property ("audio-playlist", _playlist ? _playlist->id ().to_s () : std::string ());
+	return node;
+}
+
+/* ---- MidiTrack */
+
+MidiTrack::MidiTrack (Session& s, std::string const& name, TrackMode m)
+	: Track (s, name, PresentationInfo::MidiTrack, m, DataType::MIDI)
+	, _have_immediate (false)
+	, _input_active (true)
+	, _note_mode (Sustained)
+	, _playback_channel_mode (AllChannels)
+	, _playback_channel_mask (0xffff)
+	, _capture_channel_mode (AllChannels)
+	, _capture_channel_mask (0xffff)
+	, _step_editing (false)
+	, _chase_notes (true)
+	, _restore_pgm_on_load (true)
+{
+}
+
+MidiTrack::~MidiTrack ()
+{
+}
+
+int
+MidiTrack::init ()
+{
+	return Track::init ();
+}
+
+bool
+MidiTrack::write_immediate_event (uint32_t size, uint8_t const* buf)
+{
+	if (!buf || size == 0 || size > 3 * 1024) {
+		return false;
+	}
+	/* only complete messages that start with a status byte */
+	if (!(buf[0] & 0x80)) {
+		return false;
+	}
+	std::lock_guard<std::mutex> lm (_immediate_lock);
+	if (_immediate_events.size () > 1024) {
+		return false;
+	}
+	_immediate_events.push_back (std::vector<uint8_t> (buf, buf + size));
+	_have_immediate = true;
+	return true;
+}
+
+bool
+MidiTrack::write_user_immediate_event (uint32_t size, uint8_t const* buf)
+{
+	return write_immediate_event (size, buf);
+}
+
+void
+MidiTrack::set_input_active (bool yn)
+{
+	if (yn != _input_active) {
+		_input_active = yn;
+		InputActiveChanged ();
+	}
+}
+
+void
+MidiTrack::set_playback_channel_mode (ChannelMode m, uint16_t mask)
+{
+	_playback_channel_mode = m;
+	_playback_channel_mask = mask;
+	PlaybackChannelModeChanged ();
+}
+
+void
+MidiTrack::set_playback_channel_mask (uint16_t mask)
+{
+	_playback_channel_mask = mask;
+	PlaybackChannelModeChanged ();
+}
+
+void
+MidiTrack::set_capture_channel_mode (ChannelMode m, uint16_t mask)
+{
+	_capture_channel_mode = m;
+	_capture_channel_mask = mask;
+	CaptureChannelModeChanged ();
+}
+
+void
+MidiTrack::set_capture_channel_mask (uint16_t mask)
+{
+	_capture_channel_mask = mask;
+	CaptureChannelModeChanged ();
+}
+
+void
+MidiTrack::set_step_editing (bool yn)
+{
+	if (yn != _step_editing) {
+		_step_editing = yn;
+		StepEditStatusChange (yn);
+	}
+}
+
+std::string
+MidiTrack::get_parameter_name (Noktal::Parameter const& p) const
+{
+	char buf[32];
+	switch ((AutomationType) p.type ()) {
+	case MidiCCAutomation:
+		snprintf (buf, sizeof (buf), "Controller %u", p.id ());
+		return buf;
+	case MidiPgmChangeAutomation: return "Program Change";
+	case MidiPitchBenderAutomation: return "Bender";
+	case MidiChannelPressureAutomation: return "Pressure";
+	default: return automation_type_to_symbol ((AutomationType) p.type ());
+	}
+}
+
+void
+MidiTrack::filter_input (BufferSet& bufs)
+{
+	if (_capture_channel_mode == AllChannels || bufs.count ().n_midi () == 0) {
+		return;
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	MidiBuffer keep (mb.capacity ());
+	for (auto ev : mb) {
+		if (ev.size == 0) continue;
+		const uint8_t st = ev.buffer[0];
+		if ((st & 0xf0) == 0xf0) {
+			keep.push_back (ev.time, ev.size, ev.buffer);
+			continue;
+		}
+		const uint8_t ch = st & 0x0f;
+		if (_capture_channel_mode == FilterChannels) {
+			if (_capture_channel_mask & (1 << ch)) keep.push_back (ev.time, ev.size, ev.buffer);
+		} else if (_capture_channel_mode == ForceChannel) {
+			/* the mask's lowest set bit names the channel */
+			uint8_t force = 0;
+			while (force < 16 && !(_capture_channel_mask & (1 << force))) ++force;
+			std::vector<uint8_t> b (ev.buffer, ev.buffer + ev.size);
+			b[0] = (st & 0xf0) | (force & 0x0f);
+			keep.push_back (ev.time, ev.size, b.data ());
+		}
+	}
+	mb.read_from (keep);
+}
+
+void
+MidiTrack::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes, bool gain_ok, bool run_disk)
+{
+	if (!_input_active && bufs.count ().n_midi () > 0) {
+		bufs.get_midi (0).clear ();
+	}
+	filter_input (bufs);
+	if (_have_immediate && bufs.count ().n_midi () > 0) {
+		std::unique_lock<std::mutex> lm (_immediate_lock, std::try_to_lock);
+		if (lm.owns_lock ()) {
+			for (auto const& e : _immediate_events) {
+				bufs.get_midi (0).insert_event (0, (uint32_t) e.size (), e.data ());
+			}
+			_immediate_events.clear ();
+			_have_immediate = false;
+		}
+	}
+	Route::process_output_buffers (bufs, start, end, nframes, gain_ok, run_disk);
+}
+
+XMLNode&
+MidiTrack::state (bool save_template) const
+{
+	XMLNode& node = Track::state (save_template);
+	node.set_property ("note-mode", (int) _note_mode);
+	node.set_property ("input-active", _input_active);
+	node.set_property ("playback-channel-mode", (int) _playback_channel_mode);
+	node.set_property ("playback-channel-mask", (int) _playback_channel_mask);
+	node.set_property ("capture-channel-mode", (int) _capture_channel_mode);
+	node.set_property ("capture-channel-mask", (int) _capture_channel_mask);
+	node.set_property ("restore-pgm", _restore_pgm_on_load);
+	node.set_property ("midi-playlist", _playlist ? _playlist->id ().to_s () : std::string ());
+	return node;
+}
+
+int
+MidiTrack::set_state (XMLNode const& node, int version)
+{
+	if (Track::set_state (node, version)) {
+		return -1;
+	}
+	int v;
+	bool yn;
+	if (node.get_property ("note-mode", v)) _note_mode = (NoteMode) v;
+	if (node.get_property ("input-active", yn)) _input_active = yn;
+	if (node.get_property ("playback-channel-mode", v)) _playback_channel_mode = (ChannelMode) v;
+	if (node.get_property ("playback-channel-mask", v)) _playback_channel_mask = (uint16_t) v;
+	if (node.get_property ("capture-channel-mode", v)) _capture_channel_mode = (ChannelMode) v;
+	if (node.get_property ("capture-channel-mask", v)) _capture_channel_mask = (uint16_t) v;
+	if (node.get_property ("restore-pgm", yn)) _restore_pgm_on_load = yn;
+	return 0;
+}

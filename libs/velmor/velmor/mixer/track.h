@@ -1,0 +1,189 @@
+#pragma once
+
+#include <memory>
+#include "velmor/mixer/route.h"
+
+namespace VELMOR {
+
+class Playlist;
+class DiskReader;
+class DiskWriter;
+class TriggerBox;
+class Source;
+
+/* A route that records and plays back: record-enable and monitoring
+ * controls, and the slot of its playlist and disk processors (which the media
+ * layer fills). */
+class Track : public Route
+{
+public:
+	Track (Session&, std::string const& name, PresentationInfo::Flag f = PresentationInfo::Flag (0), TrackMode m = Normal, DataType default_type = DataType::AUDIO);
+	virtual ~Track ();
+
+	int init () override;
+	bool is_track () const override { return true; }
+
+	virtual bool set_name (std::string const& str) override;
+
+	TrackMode mode () const { return _mode; }
+	virtual bool set_mode (TrackMode m);
+
+	/* Recording */
+	std::shared_ptr<RecordEnableControl> rec_enable_control () const override { return _record_enable_control; }
+	std::shared_ptr<RecordSafeControl> rec_safe_control () const override { return _record_safe_control; }
+	bool rec_enable_control_writable () const;
+	bool can_record ();
+	bool record_enabled () const;
+	bool record_safe () const;
+	int prep_record_enabled (bool);
+	void record_enable_changed (bool, ZELT::Controllable::GroupControlDisposition);
+	void record_safe_changed (bool, ZELT::Controllable::GroupControlDisposition);
+	bool can_be_record_enabled ();
+	bool can_be_record_safe ();
+
+	MonitorState monitoring_state () const override;
+	MonitorState get_input_monitoring_state (bool recording, bool talkback) const override;
+
+	/* The playlist slot (filled by the media layer). */
+	std::shared_ptr<Playlist> playlist () const { return _playlist; }
+	virtual int use_playlist (DataType, std::shared_ptr<Playlist>, bool set_orig = true);
+	/* Switch to a copy of the current playlist, or to a new empty one (each named after
+	 * the playlist it follows, kept by the session). Return 0, or -1 when nothing changed. */
+	virtual int use_copy_playlist ();
+	virtual int use_new_playlist (DataType);
+	std::shared_ptr<DiskReader> disk_reader () const { return _disk_reader; }
+	std::shared_ptr<DiskWriter> disk_writer () const { return _disk_writer; }
+	/* Where the capture under way started and has got to (0 without one). */
+	samplepos_t current_capture_start () const;
+	samplepos_t current_capture_end () const;
+	/* A new node: the state of the track's playlist (an empty "Playlist" without one). */
+	XMLNode& playlist_state () const;
+	/* the media layer gives the track its disk reader and writer */
+	void set_disk_io (std::shared_ptr<DiskReader> r, std::shared_ptr<DiskWriter> w);
+
+	AlignStyle alignment_style () const { return _alignment_style; }
+	AlignChoice alignment_choice () const { return _alignment_choice; }
+	void set_align_style (AlignStyle, bool force = false);
+	void set_align_choice (AlignChoice, bool force = false);
+
+	enum FreezeState {
+		NoFreeze,
+		Frozen,
+		UnFrozen
+	};
+	FreezeState freeze_state () const { return _freeze_state; }
+
+	ChanCount n_channels () const { return n_inputs (); }
+
+	int no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool state_changing) override;
+	int roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool& need_butler) override;
+
+	XMLNode& state (bool save_template) const override;
+	int set_state (XMLNode const&, int version) override;
+
+	ZELT::Signal<void ()> FreezeChange;
+	ZELT::Signal<void ()> PlaylistChanged;
+	ZELT::Signal<void ()> SpeedChanged;
+	ZELT::Signal<void ()> AlignmentStyleChanged;
+	ZELT::Signal<void ()> ChanCountChanged;
+
+	/* cue launching: the track's clip slots, played after the disk reader */
+	std::shared_ptr<TriggerBox> triggerbox () const { return _triggerbox; }
+protected:
+	std::shared_ptr<TriggerBox> _triggerbox;
+
+protected:
+	std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const override;
+	void disk_processors (std::shared_ptr<DiskReader>& r, std::shared_ptr<DiskWriter>& w) const override
+	{
+		r = _disk_reader;
+		w = _disk_writer;
+	}
+
+	TrackMode _mode;
+	std::shared_ptr<RecordEnableControl> _record_enable_control;
+	std::shared_ptr<RecordSafeControl> _record_safe_control;
+	std::shared_ptr<Playlist> _playlist;
+	std::shared_ptr<DiskReader> _disk_reader;
+	std::shared_ptr<DiskWriter> _disk_writer;
+	AlignStyle _alignment_style;
+	AlignChoice _alignment_choice;
+	FreezeState _freeze_state;
+	bool _saved_meter_point_set;
+	MeterPoint _saved_meter_point;
+};
+
+class AudioTrack : public Track
+{
+public:
+	AudioTrack (Session&, std::string const& name, TrackMode m = Normal);
+	~AudioTrack ();
+	XMLNode& state (bool save_template) const override;
+};
+
+class MidiTrack : public Track
+{
+public:
+	MidiTrack (Session&, std::string const& name, TrackMode m = Normal);
+	~MidiTrack ();
+
+	int init () override;
+
+	/* Events written here go out of the track in the next cycle (virtual keyboard, panic). */
+	bool write_immediate_event (uint32_t size, uint8_t const* buf);
+	bool write_user_immediate_event (uint32_t size, uint8_t const* buf);
+
+	bool input_active () const { return _input_active; }
+	void set_input_active (bool);
+	ZELT::Signal<void ()> InputActiveChanged;
+
+	NoteMode note_mode () const { return _note_mode; }
+	void set_note_mode (NoteMode m) { _note_mode = m; }
+
+	ChannelMode playback_channel_mode () const { return _playback_channel_mode; }
+	uint16_t playback_channel_mask () const { return _playback_channel_mask; }
+	void set_playback_channel_mode (ChannelMode, uint16_t mask);
+	void set_playback_channel_mask (uint16_t);
+	ChannelMode capture_channel_mode () const { return _capture_channel_mode; }
+	uint16_t capture_channel_mask () const { return _capture_channel_mask; }
+	void set_capture_channel_mode (ChannelMode, uint16_t mask);
+	void set_capture_channel_mask (uint16_t);
+	ZELT::Signal<void ()> PlaybackChannelModeChanged;
+	ZELT::Signal<void ()> CaptureChannelModeChanged;
+
+	bool step_editing () const { return _step_editing; }
+	void set_step_editing (bool yn);
+	ZELT::Signal<void (bool)> StepEditStatusChange;
+
+	bool chase_notes () const { return _chase_notes; }
+	void set_chase_notes (bool yn) { _chase_notes = yn; }
+	bool restore_pgm_on_load () const { return _restore_pgm_on_load; }
+	void set_restore_pgm_on_load (bool yn) { _restore_pgm_on_load = yn; }
+
+	std::string get_parameter_name (Noktal::Parameter const&) const;
+
+	XMLNode& state (bool save_template) const override;
+	int set_state (XMLNode const&, int version) override;
+
+protected:
+	void process_output_buffers (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, pframes_t nframes, bool gain_automation_ok, bool run_disk_processors) override;
+
+private:
+	void filter_input (BufferSet& bufs);
+
+	std::mutex _immediate_lock;
+	std::vector<std::vector<uint8_t>> _immediate_events;
+	std::vector<std::vector<uint8_t>> _immediate_swap;
+	std::atomic<bool> _have_immediate;
+	bool _input_active;
+	NoteMode _note_mode;
+	ChannelMode _playback_channel_mode;
+	uint16_t _playback_channel_mask;
+	ChannelMode _capture_channel_mode;
+	uint16_t _capture_channel_mask;
+	bool _step_editing;
+	bool _chase_notes;
+	bool _restore_pgm_on_load;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "velmor/mixer/stripable.h"
+#include "velmor/control/automatable.h"
+#include "velmor/control/muteable.h"
+#include "velmor/control/slavable.h"
+#include "velmor/control/controls.h"
+#include "velmor/process/retired_versions.h"
+
+namespace VELMOR {
+
+/* A gain, mute and solo master for the stripables assigned to it. */
+class VCA : public Stripable, public Muteable, public Soloable, public Automatable, public Slavable
+{
+public:
+	VCA (Session&, int32_t num, std::string const& name);
+	~VCA ();
+
+	int32_t number () const { return _number; }
+	std::string full_name () const;
+	int init ();
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	bool soloed () const;
+	void push_solo_upstream (int32_t) override {}
+	void push_solo_isolate_upstream (int32_t) override {}
+	bool can_solo () const override { return true; }
+	bool can_monitor () const override { return false; }
+	bool is_safe () const override { return false; }
+
+	bool can_be_muted_by_others () const override { return true; }
+	bool muted_by_others_soloing () const override { return false; }
+
+	std::shared_ptr<GainControl> gain_control () const override { return _gain_control; }
+	std::shared_ptr<SoloControl> solo_control () const override { return _solo_control; }
+	std::shared_ptr<MuteControl> mute_control () const override { return _mute_control; }
+	std::shared_ptr<AutomationControl> automation_control_recurse (Noktal::Parameter const&) const override;
+
+	/* The stripables slaved to this VCA. */
+	bool slaved_to (std::shared_ptr<VCA>) const;
+	bool slaved () const;
+
+	static std::string default_name_template ();
+	static int32_t next_vca_number ();
+	static std::string xml_node_name;
+	static void set_next_vca_number (int32_t);
+
+	ZELT::Signal<void ()> Drop;
+
+protected:
+	std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const override;
+
+private:
+	int32_t _number;
+	std::shared_ptr<GainControl> _gain_control;
+	std::shared_ptr<SoloControl> _solo_control;
+	std::shared_ptr<MuteControl> _mute_control;
+	static int32_t next_number;
+};
+
+typedef std::list<std::shared_ptr<VCA>> VCAList;
+
+/* The VCAs of a session. */
+class VCAManager : public ZELT::Stateful
+{
+public:
+	VCAManager (Session&);
+	~VCAManager ();
+
+	VCAList create_vca (uint32_t how_many, std::string const& name_template = std::string ());
+	void remove_vca (std::shared_ptr<VCA>);
+
+	std::shared_ptr<VCA> vca_by_number (int32_t) const;
+	std::shared_ptr<VCA> vca_by_name (std::string const&) const;
+	std::shared_ptr<VCA> vca_by_id (ZELT::ID const&) const;
+
+	VCAList vcas () const;
+	size_t n_vcas () const;
+	void clear ();
+
+	/* Process thread, once per cycle before the routes run: the VCAs follow their
+	 * automation for the cycle starting at `start`, so that what they master (gain
+	 * at once, mute and solo once announced) follows too. No lock, no allocation. */
+	void automation_run (samplepos_t start, pframes_t nframes);
+	/* Not the process thread: announces what that playback changed (as routes do),
+	 * and lets go of VCA lists no cycle can see any more. */
+	void deliver_automation_changes ();
+
+	ZELT::Signal<void (VCAList&)> VCAAdded;
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	static std::string xml_node_name;
+
+private:
+	/* the VCAs as the process thread walks them; replaced whole under _lock */
+	struct CycleVCAs {
+		VCAList vcas; /* keeps them alive while a cycle may walk them */
+		std::vector<VCA*> all;
+	};
+	/* under _lock: publish _vcas; old lists that are due go to `due` */
+	void publish (RetiredVersions<CycleVCAs>::Due& due);
+	void add_vcas (VCAList const&);
+	void release_retired ();
+
+	Session& _session;
+	mutable std::mutex _lock;
+	VCAList _vcas;
+	bool _vcas_loaded;
+	std::atomic<CycleVCAs const*> _cycle_vcas { nullptr };
+	RetiredVersions<CycleVCAs> _retired; /* under _lock */
+};
+
+} /* namespace VELMOR */

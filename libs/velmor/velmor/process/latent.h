@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include "zelt/signals.h"
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+/* Something that delays its signal. */
+class Latent
+{
+public:
+	Latent () : _use_user_latency (false), _user_latency (0) {}
+	virtual ~Latent () {}
+
+	/* The delay the object reports by itself. */
+	virtual samplecnt_t signal_latency () const = 0;
+	/* The delay in effect: the user's override when set, zero while all latency is switched off. */
+	samplecnt_t effective_latency () const
+	{
+		if (_zero_latency) {
+			return 0;
+		}
+		return _use_user_latency ? _user_latency.load () : signal_latency ();
+	}
+	samplecnt_t user_latency () const { return _use_user_latency ? _user_latency.load () : 0; }
+	void set_user_latency (samplecnt_t l)
+	{
+		_use_user_latency = true;
+		_user_latency = l;
+		LatencyChanged ();
+	}
+	void unset_user_latency ()
+	{
+		_use_user_latency = false;
+		_user_latency = 0;
+		LatencyChanged ();
+	}
+
+	ZELT::Signal<void ()> LatencyChanged;
+
+	/* Latency compensation off for the whole engine (for tests and tracking). */
+	static void force_zero_latency (bool yn)
+	{
+		if (_zero_latency != yn) {
+			_zero_latency = yn;
+			DisableSwitchChanged ();
+		}
+	}
+	static bool zero_latency () { return _zero_latency; }
+	static ZELT::Signal<void ()> DisableSwitchChanged;
+	static std::atomic<bool> _zero_latency;
+
+protected:
+	std::atomic<bool> _use_user_latency;
+	std::atomic<samplecnt_t> _user_latency;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <functional>
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "zelt/signals.h"
+#include "zelt/stateful.h"
+#include "temporal/timeline.h"
+
+#include "velmor/util/types.h"
+#include "velmor/session/session_object.h"
+
+namespace VELMOR {
+
+class Session;
+
+/* A marker (start only) or a range on the timeline, with its kind in flags. */
+class Location : public SessionObject
+{
+public:
+	enum Flags {
+		IsMark = 0x1,
+		IsAutoPunch = 0x2,
+		IsAutoLoop = 0x4,
+		IsHidden = 0x8,
+		IsCDMarker = 0x10,
+		IsRangeMarker = 0x20,
+		IsSessionRange = 0x40,
+		IsSkip = 0x80,
+		IsSkipping = 0x100, /* skipping is active */
+		IsClockOrigin = 0x200,
+		IsXrun = 0x400,
+		IsCueMarker = 0x800,
+		IsSection = 0x1000,
+		IsScene = 0x2000
+	};
+
+	Location (Session&);
+	Location (Session&, Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& name, Flags bits = Flags (0), int32_t cue_id = 0);
+	Location (Location const& other, bool no_signal);
+	Location (Session&, XMLNode const&);
+	~Location ();
+
+	bool operator== (Location const& other) const;
+
+	bool locked () const { return _locked; }
+	void lock ();
+	void unlock ();
+
+	Temporal::timepos_t start () const { return _start; }
+	Temporal::timepos_t end () const { return _end; }
+	Temporal::timecnt_t length () const { return _start.distance (_end); }
+	samplepos_t start_sample () const { return _start.samples (); }
+	samplepos_t end_sample () const { return _end.samples (); }
+
+	/* Each returns 0 when done, -1 when refused (locked, or end before start). */
+	int set_start (Temporal::timepos_t const& s, bool force = false);
+	int set_end (Temporal::timepos_t const& e, bool force = false);
+	int set (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	int move_to (Temporal::timepos_t const& pos);
+
+	bool set_name (std::string const& str) override;
+
+	void set_hidden (bool yn, void* src);
+	void set_cd (bool yn, void* src);
+	void set_is_range_marker (bool yn, void* src);
+	void set_is_clock_origin (bool yn, void* src);
+	void set_skip (bool yn);
+	void set_skipping (bool yn);
+	void set_section (bool yn);
+	void set_auto_punch (bool yn, void* src);
+	void set_auto_loop (bool yn, void* src);
+	void set_cue_id (int32_t);
+
+	bool is_auto_punch () const { return _flags & IsAutoPunch; }
+	bool is_auto_loop () const { return _flags & IsAutoLoop; }
+	bool is_mark () const { return _flags & IsMark; }
+	bool is_hidden () const { return _flags & IsHidden; }
+	bool is_cd_marker () const { return _flags & IsCDMarker; }
+	bool is_cue_marker () const { return _flags & IsCueMarker; }
+	bool is_session_range () const { return _flags & IsSessionRange; }
+	bool is_range_marker () const { return _flags & IsRangeMarker; }
+	bool is_skip () const { return _flags & IsSkip; }
+	bool is_clock_origin () const { return _flags & IsClockOrigin; }
+	bool is_skipping () const { return (_flags & IsSkip) && (_flags & IsSkipping); }
+	bool is_xrun () const { return _flags & IsXrun; }
+	bool is_section () const { return _flags & IsSection; }
+	bool is_scene () const { return _flags & IsScene; }
+	bool is_range () const { return _flags & (IsSessionRange | IsRangeMarker | IsAutoLoop | IsAutoPunch | IsCDMarker); }
+	bool matches (Flags f) const { return _flags & f; }
+
+	Flags flags () const { return _flags; }
+	int32_t cue_id () const { return _cue; }
+	int64_t timestamp () const { return _timestamp; }
+
+	/* Signals are held while suspended and sent once at resume. */
+	void suspend_signals ();
+	void resume_signals ();
+
+	/* per-object signals */
+	ZELT::Signal<void ()> Changed;
+	ZELT::Signal<void ()> NameChanged;
+	ZELT::Signal<void ()> EndChanged;
+	ZELT::Signal<void ()> StartChanged;
+	ZELT::Signal<void ()> FlagsChanged;
+	ZELT::Signal<void ()> LockChanged;
+	ZELT::Signal<void ()> CueChanged;
+	ZELT::Signal<void ()> TimeDomainChanged;
+
+	/* class-wide signals (with the location) */
+	static ZELT::Signal<void (Location*)> name_changed;
+	static ZELT::Signal<void (Location*)> end_changed;
+	static ZELT::Signal<void (Location*)> start_changed;
+	static ZELT::Signal<void (Location*)> flags_changed;
+	static ZELT::Signal<void (Location*)> lock_changed;
+	static ZELT::Signal<void (Location*)> cue_change;
+	static ZELT::Signal<void (Location*)> scene_changed;
+	static ZELT::Signal<void (Location*)> time_domain_changed;
+	/* start and end changed together */
+	static ZELT::Signal<void (Location*)> changed;
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	Temporal::TimeDomain position_time_domain () const { return _start.time_domain (); }
+	void set_position_time_domain (Temporal::TimeDomain);
+
+private:
+	void set_flag_internal (bool yn, Flags flag);
+	void emit_signal (int which);
+
+	Temporal::timepos_t _start;
+	Temporal::timepos_t _end;
+	Flags _flags;
+	bool _locked;
+	int64_t _timestamp;
+	int32_t _cue;
+	int _signals_suspended;
+	int _pending_signals;
+};
+
+/* All the locations of a session, with the special ones (session range, loop, punch). */
+class Locations : public ZELT::Stateful
+{
+public:
+	typedef std::list<Location*> LocationList;
+
+	Locations (Session&);
+	~Locations ();
+
+	LocationList const& list () const { return _locations; }
+	LocationList list_copy () const;
+
+	void add (Location*, bool make_current = false);
+	void remove (Location*);
+	void clear ();
+	void clear_markers ();
+	void clear_ranges ();
+	void clear_xrun_markers ();
+	void clear_cue_markers (samplepos_t start, samplepos_t end);
+	void clear_scene_markers (samplepos_t start, samplepos_t end);
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+	Location* get_location_by_id (ZELT::ID) const;
+
+	Location* auto_loop_location () const;
+	Location* auto_punch_location () const;
+	Location* session_range_location () const;
+	Location* clock_origin_location () const;
+
+	int next_available_name (std::string& result, std::string base);
+	uint32_t num_range_markers () const;
+
+	int set_current (Location*, bool want_lock = true);
+	Location* current () const { return _current_location; }
+
+	Location* mark_at (Temporal::timepos_t const&, Temporal::timecnt_t const& slop = Temporal::timecnt_t (), Location::Flags flags = Location::Flags (0), int32_t cue_id = 0) const;
+
+	Temporal::timepos_t first_mark_before_flagged (Temporal::timepos_t const&, bool include_special_ranges = false, Location::Flags whitelist = Location::Flags (0), Location::Flags blacklist = Location::Flags (0), Location::Flags equalist = Location::Flags (0), Location** retval = 0);
+	Temporal::timepos_t first_mark_after_flagged (Temporal::timepos_t const&, bool include_special_ranges = false, Location::Flags whitelist = Location::Flags (0), Location::Flags blacklist = Location::Flags (0), Location::Flags equalist = Location::Flags (0), Location** retval = 0);
+	Temporal::timepos_t first_mark_after (Temporal::timepos_t const& t, bool include_special_ranges = false)
+	{
+		return first_mark_after_flagged (t, include_special_ranges);
+	}
+	Temporal::timepos_t first_mark_before (Temporal::timepos_t const& t, bool include_special_ranges = false)
+	{
+		return first_mark_before_flagged (t, include_special_ranges);
+	}
+	void marks_either_side (Temporal::timepos_t const&, Temporal::timepos_t& before, Temporal::timepos_t& after) const;
+
+	/* Sections: the ranges between section markers (and the session start). */
+	Location* next_section (Location*, Temporal::timepos_t& start, Temporal::timepos_t& end) const;
+	Location* next_section_iter (Location*, Temporal::timepos_t& start, Temporal::timepos_t& end, std::vector<std::pair<Temporal::timepos_t, Location*>>& cache) const;
+	Location* section_at (Temporal::timepos_t const&, Temporal::timepos_t& start, Temporal::timepos_t& end) const;
+
+	void find_all_between (Temporal::timepos_t const& start, Temporal::timepos_t const& end, LocationList&, Location::Flags);
+	Location* range_starts_at (Temporal::timepos_t const&, Temporal::timecnt_t slop = Temporal::timecnt_t (), bool incl = false) const;
+
+	/* Moves every unlocked location at or after `at` by `distance`. */
+	void ripple (Temporal::timepos_t const& at, Temporal::timecnt_t const& distance, bool include_locked);
+
+	void apply (std::function<void (LocationList const&)> f) const
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		f (_locations);
+	}
+
+	ZELT::Signal<void (Location*)> current_changed;
+	ZELT::Signal<void ()> changed;
+	ZELT::Signal<void (Location*)> added;
+	ZELT::Signal<void (Location*)> removed;
+
+	void time_domain_changed ();
+
+private:
+	/* the first location that pred accepts, or null */
+	Location* find_first (std::function<bool (Location const*)> const& pred) const;
+	/* removes (announces and deletes) every location that pred accepts */
+	void remove_matching (std::function<bool (Location const*)> const& pred);
+	Session& _session;
+	LocationList _locations;
+	Location* _current_location;
+	mutable std::recursive_mutex _lock;
+};
+
+} /* namespace VELMOR */

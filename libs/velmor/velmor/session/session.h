@@ -1,0 +1,961 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zelt/signals.h"
+#include "zelt/stateful.h"
+#include "zelt/xml.h"
+#include "zelt/search_path.h"
+#include "zelt/progress.h"
+#include "zelt/command.h"
+#include "zelt/undo.h"
+#include "temporal/timeline.h"
+#include "temporal/tempo.h"
+#include "temporal/timecode.h"
+
+#include "velmor/util/types.h"
+#include "velmor/process/chan_count.h"
+#include "velmor/process/data_type.h"
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/config/session_configuration.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/session/session_event.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/process/buffer.h"
+#include "velmor/process/retired_versions.h"
+
+namespace VELMOR {
+
+class AudioEngine;
+class GainControl;
+struct RouteProcessorChange;
+class Route;
+class Track;
+class AudioTrack;
+class MidiTrack;
+class RouteGroup;
+class VCA;
+class VCAManager;
+class Stripable;
+class Location;
+class Locations;
+class CoreSelection;
+class Bundle;
+class IO;
+class AsyncMIDIPort;
+class Processor;
+class InternalSend;
+class Playlist;
+class Source;
+class AudioFileSource;
+class SessionMedia;
+class SessionPlaylists;
+class Track;
+class ExportHandler;
+class ExportStatus;
+struct ImportStatus;
+class PluginInfo;
+class MonitorProcessor;
+class AudioPort;
+class SoloMuteRelease;
+struct PresetRecord;
+
+typedef std::list<std::shared_ptr<Route>> RouteList;
+typedef std::list<std::shared_ptr<Stripable>> StripableList;
+typedef std::list<std::shared_ptr<AudioTrack>> AudioTrackList;
+typedef std::list<std::shared_ptr<MidiTrack>> MidiTrackList;
+typedef std::list<RouteGroup*> RouteGroupList;
+typedef std::vector<std::shared_ptr<Bundle>> BundleList;
+
+/* The channel counts of the master bus of a new session. */
+struct BusProfile {
+	uint32_t master_out_channels = 2;
+};
+
+/* A session could not be made or loaded; what() says why. */
+class SessionException : public std::exception
+{
+public:
+	explicit SessionException (std::string const& msg) : _message (msg) {}
+	const char* what () const noexcept override { return _message.c_str (); }
+
+private:
+	std::string _message;
+};
+
+/* The state file was written by another program (the text names it). */
+class WrongProgram : public std::exception
+{
+public:
+	explicit WrongProgram (std::string const& program) : _program (program) {}
+	const char* what () const noexcept override { return _program.c_str (); }
+
+private:
+	std::string _program;
+};
+
+/* Records which stripables a momentary solo or mute changed, to undo it on release. */
+class SoloMuteRelease
+{
+public:
+	SoloMuteRelease (bool was_active);
+	void set (std::shared_ptr<Route>);
+	void set (std::shared_ptr<RouteList>);
+	void set (std::shared_ptr<RouteList>, std::shared_ptr<RouteList>);
+	void set (std::shared_ptr<std::list<std::string>>);
+	void release (Session*, bool mute) const;
+
+private:
+	bool active;
+	std::shared_ptr<RouteList> routes_on;
+	std::shared_ptr<RouteList> routes_off;
+	std::shared_ptr<std::list<std::string>> port_monitors;
+};
+
+/* A session: the folder with its state file, the routes, the transport and
+ * the processing of every cycle. */
+class Session : public ZELT::StatefulDestructible
+{
+public:
+	enum RecordState {
+		Disabled = 0,
+		Enabled = 1,
+		Recording = 2
+	};
+
+	enum ArchiveEncode {
+		NO_ENCODE,
+		FLAC_16BIT,
+		FLAC_24BIT
+	};
+
+	enum StateOfTheState {
+		Clean = 0x0,
+		Dirty = 0x1,
+		CannotSave = 0x2,
+		Deletion = 0x4,
+		InitialConnecting = 0x8,
+		Loading = 0x10,
+		InCleanup = 0x20
+	};
+
+	enum SnapshotType {
+		NormalSave,
+		SnapshotKeep,
+		SwitchToSnapshot
+	};
+
+	/* The request to save the session as a copy. */
+	struct SaveAs {
+		std::string new_parent_folder;
+		std::string new_name;
+		bool switch_to = false;
+		bool include_media = true;
+		bool copy_media = false;
+		bool copy_external = false;
+		std::string final_session_folder_name;
+		/* (fraction done, files copied, files to copy) -> go on? */
+		ZELT::Signal<bool (float, int64_t, int64_t)> Progress;
+		std::string failure_message;
+	};
+
+	/* Makes a new session in `fullpath` (when it has no state file of that
+	 * snapshot) or loads it. Throws SessionException, WrongProgram or
+	 * PortManager::PortRegistrationFailure; a half-made new folder is removed. */
+	Session (AudioEngine&, std::string const& fullpath, std::string const& snapshot_name,
+	         BusProfile const* bus_profile = 0, std::string mix_template = "", bool unnamed = false, samplecnt_t samplerate = 0);
+	virtual ~Session ();
+
+	/* ---- naming and folders */
+	std::string path () const { return _path; }
+	std::string name () const { return _name; }
+	std::string snap_name () const { return _current_snapshot_name; }
+	std::string raid_path () const;
+	bool unnamed () const { return _unnamed; }
+	void end_unnamed_status () const;
+	SessionDirectory const& session_directory () const { return *_session_dir; }
+	std::string peak_path () const;
+	std::string plugins_dir () const;
+	std::string externals_dir () const;
+	ZELT::Searchpath source_search_path (DataType) const;
+
+	static char session_name_is_legal (std::string const&);
+	static bool io_name_is_legal_static (std::string const&);
+	bool io_name_is_legal (std::string const&) const;
+
+	bool writable () const { return _writable; }
+	void set_dirty ();
+	void set_clean ();
+	bool dirty () const { return _state_of_the_state & Dirty; }
+	void set_deletion_in_progress ();
+	void clear_deletion_in_progress ();
+	bool deletion_in_progress () const { return _state_of_the_state & Deletion; }
+	bool loading () const { return _state_of_the_state & Loading; }
+	bool cannot_save () const { return _state_of_the_state & CannotSave; }
+	StateOfTheState state_of_the_state () const { return (StateOfTheState) _state_of_the_state.load (); }
+
+	/* ---- saving and state */
+	/* Returns 0 on success. The previous state file stays untouched unless the
+	 * new one was written completely. */
+	int save_state (std::string snapshot_name = "", bool pending = false, bool switch_to_snapshot = false, bool template_only = false, bool for_archive = false, bool only_used_assets = false);
+	int save_template (std::string const& template_name, std::string const& description = "", bool replace_existing = false);
+	int save_as (SaveAs&);
+	int save_history (std::string const& snapshot_name = "");
+	int restore_history (std::string const& snapshot_name);
+	void remove_state (std::string const& snapshot_name);
+	void rename_state (std::string const& old_name, std::string const& new_name);
+	void remove_pending_capture_state ();
+	int rename (std::string const&);
+	bool maybe_write_autosave ();
+	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT, int compression_level = -1, bool only_used_sources = false, ZELT::Progress* p = 0);
+	void save_default_options ();
+
+	static int get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints = 0);
+	static std::string get_snapshot_from_instant (std::string const& session_dir);
+	/* The snapshot names in a session folder (state files, without suffix). */
+	static std::vector<std::string> possible_states (std::string const& path);
+	std::vector<std::string> possible_states () const;
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+	XMLNode& get_template ();
+
+	/* instant XML: window states of the GUI, kept in "instant.xml" of the session folder */
+	void add_instant_xml (XMLNode&, bool write_to_config = true);
+	XMLNode* instant_xml (std::string const& str);
+
+	/* ---- configuration */
+	SessionConfiguration config;
+
+	/* ---- routes */
+	std::shared_ptr<RouteList const> get_routes () const;
+	RouteList get_routelist (bool mixer_order = false, PresentationInfo::Flag fl = PresentationInfo::MixerRoutes) const;
+	std::shared_ptr<RouteList> get_tracks () const;
+	std::shared_ptr<RouteList> get_routes_with_internal_returns () const;
+	StripableList get_stripables () const;
+	void get_stripables (StripableList&, PresentationInfo::Flag fl = PresentationInfo::MixerStripables) const;
+	uint32_t nroutes () const;
+	uint32_t ntracks () const;
+	uint32_t nbusses () const;
+
+	std::shared_ptr<Route> route_by_name (std::string const&) const;
+	std::shared_ptr<Route> route_by_id (ZELT::ID) const;
+	std::shared_ptr<Stripable> stripable_by_id (ZELT::ID) const;
+	std::shared_ptr<Stripable> stripable_by_name (std::string const&) const;
+	std::shared_ptr<Route> get_remote_nth_route (PresentationInfo::order_t n) const;
+	std::shared_ptr<Stripable> get_remote_nth_stripable (PresentationInfo::order_t n, PresentationInfo::Flag) const;
+	std::shared_ptr<Track> track_by_diskstream_id (ZELT::ID) const { return std::shared_ptr<Track> (); }
+	std::shared_ptr<AutomationControl> automation_control_by_id (ZELT::ID const&);
+	std::shared_ptr<ZELT::Controllable> controllable_by_id (ZELT::ID const&);
+
+	AudioTrackList new_audio_track (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode = Normal, bool input_auto_connect = true, bool trigger_visibility = false);
+	MidiTrackList new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord* pset, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode = Normal, bool input_auto_connect = true, bool trigger_visibility = false);
+	RouteList new_audio_route (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::Flag flags, PresentationInfo::order_t order);
+	RouteList new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string name_template, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord*, PresentationInfo::Flag, PresentationInfo::order_t);
+	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t insert_at, std::string const& template_path, std::string const& name, PlaylistDisposition pd = NewPlaylist);
+	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t insert_at, XMLNode&, std::string const& name, PlaylistDisposition pd = NewPlaylist);
+	bool new_audio_routes_tracks_bulk (RouteList& routes, AudioTrackList& tracks, int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode, bool input_auto_connect, bool trigger_visibility);
+
+	void add_routes (RouteList&, bool input_auto_connect, bool output_auto_connect, PresentationInfo::order_t);
+	void remove_route (std::shared_ptr<Route>);
+	void remove_routes (std::shared_ptr<RouteList>);
+	void resort_routes ();
+	bool route_name_internal (std::string const&) const;
+	bool find_route_name (std::string const& base, uint32_t& id, std::string& name, bool definitely_add_number);
+
+	std::shared_ptr<Route> master_out () const { return _master_out; }
+	std::shared_ptr<Route> monitor_out () const { return _monitor_out; }
+	std::shared_ptr<GainControl> master_volume () const;
+	void add_monitor_section ();
+	/* every route gets its listen send to the monitor bus (when there is one) */
+	void setup_monitor_sends ();
+	void remove_monitor_section ();
+	bool monitor_active () const;
+
+	/* ---- groups, VCAs, selection */
+	RouteGroup* new_route_group (std::string const&);
+	void add_route_group (RouteGroup*);
+	void remove_route_group (RouteGroup* rg) { if (rg) remove_route_group (*rg); }
+	void remove_route_group (RouteGroup&);
+	void reorder_route_groups (std::list<RouteGroup*>);
+	RouteGroup* route_group_by_name (std::string const&);
+	std::list<RouteGroup*> const& route_groups () const { return _route_groups; }
+	void foreach_route_group (std::function<void (RouteGroup*)> f)
+	{
+		for (auto rg : _route_groups) f (rg);
+	}
+	VCAManager& vca_manager () { return *_vca_manager; }
+	VCAManager* vca_manager_ptr () { return _vca_manager; }
+	CoreSelection& selection () const { return *_selection; }
+
+	/* ---- controls */
+	/* Sets each control (and, as the disposition says, its group). */
+	void set_controls (std::shared_ptr<AutomationControlList>, double val, ZELT::Controllable::GroupControlDisposition);
+	void set_control (std::shared_ptr<AutomationControl>, double val, ZELT::Controllable::GroupControlDisposition);
+	void add_controllable (std::shared_ptr<ZELT::Controllable>);
+	void remove_controllable (ZELT::Controllable*);
+	std::shared_ptr<ZELT::Controllable> recently_touched_controllable () const;
+	std::shared_ptr<AutomationControl> solo_cut_control () const { return _solo_cut_control; }
+
+	static std::shared_ptr<AutomationControlList> route_list_to_control_list (std::shared_ptr<RouteList>, std::shared_ptr<AutomationControl> (Stripable::*get_control) () const);
+	static std::shared_ptr<AutomationControlList> stripable_list_to_control_list (StripableList&, std::shared_ptr<AutomationControl> (Stripable::*get_control) () const);
+	template <typename T>
+	static std::shared_ptr<AutomationControlList> stripable_list_to_control_list (StripableList& sl, std::shared_ptr<T> (Stripable::*get_control) () const)
+	{
+		std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
+		for (auto const& s : sl) {
+			std::shared_ptr<AutomationControl> ac = ((*s).*get_control) ();
+			if (ac) cl->push_back (ac);
+		}
+		return cl;
+	}
+
+	/* ---- solo */
+	bool soloing () const { return _non_soloed_outs_muted; }
+	bool listening () const { return _listen_cnt > 0; }
+	bool solo_isolated () const { return _solo_isolated_cnt > 0; }
+	void cancel_all_solo ();
+	void cancel_all_mute ();
+	void prepare_momentary_solo (SoloMuteRelease* smr = 0, bool exclusive = false, std::shared_ptr<Route> route = std::shared_ptr<Route> ());
+	void clear_all_solo_state (std::shared_ptr<RouteList>);
+	bool solo_selection_active ();
+	void solo_selection (StripableList&, bool);
+
+	/* What the editor has selected on the timeline: a time range, and the extent of the
+	 * selected objects. Set and cleared by the GUI; empty (start == end) when cleared. */
+	void set_range_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	void clear_range_selection ();
+	void set_object_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	void clear_object_selection ();
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> range_selection () const { return _range_selection; }
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> object_selection () const { return _object_selection; }
+	bool have_range_selection () const { return _range_selection.first != _range_selection.second; }
+	bool have_object_selection () const { return _object_selection.first != _object_selection.second; }
+	void set_exclusive_input_active (std::shared_ptr<RouteList> rt, bool onoff, bool flip_others = false);
+
+	/* ---- sends */
+	void add_internal_sends (std::shared_ptr<Route> dest, Placement p, std::shared_ptr<RouteList> senders);
+	void add_internal_send (std::shared_ptr<Route>, Placement p, std::shared_ptr<Route>);
+	void add_internal_send (std::shared_ptr<Route>, std::shared_ptr<Processor>, std::shared_ptr<Route>);
+	void globally_add_internal_sends (std::shared_ptr<Route> dest, Placement p, bool);
+	void globally_set_send_gains_to_zero (std::shared_ptr<Route> dest);
+	void globally_set_send_gains_to_unity (std::shared_ptr<Route> dest);
+	void globally_set_send_gains_from_track (std::shared_ptr<Route> dest);
+
+	/* ---- bundles */
+	void add_bundle (std::shared_ptr<Bundle>, bool emit_signal = true);
+	void remove_bundle (std::shared_ptr<Bundle>);
+	std::shared_ptr<Bundle> bundle_by_name (std::string) const;
+	std::shared_ptr<BundleList const> bundles () const;
+
+	/* ---- cue launching (trigger_session.cc): the columns of the cue grid are the
+	 * trigger-visible tracks in presentation order, the rows their slots */
+	std::shared_ptr<RouteList> trigger_tracks () const;
+	void trigger_cue_row (int32_t row);
+	void trigger_stop_all (bool now);
+	/* a box with a slot armed to record into / a box enabled for cue recording */
+	std::shared_ptr<class TriggerBox> armed_triggerbox () const;
+	std::shared_ptr<class TriggerBox> rec_enabled_triggerbox () const;
+
+	/* ---- transport */
+	void request_locate (samplepos_t sample, bool force = false, LocateTransportDisposition ltd = RollIfAppropriate, TransportRequestSource origin = TRS_UI);
+	/* All notes off, all sound off and sustain off on the 16 channels of every MIDI
+	 * track's output, in the next cycle. */
+	void midi_panic ();
+	void request_roll (TransportRequestSource origin = TRS_UI);
+	void request_stop (bool abort = false, bool clear_state = false, TransportRequestSource origin = TRS_UI);
+	void request_transport_speed (double speed, TransportRequestSource origin = TRS_UI);
+	void request_default_play_speed (double speed, TransportRequestSource origin = TRS_UI);
+	void request_transport_speed_nonzero (double, TransportRequestSource origin = TRS_UI);
+	void request_play_loop (bool yn, bool leave_rolling = false);
+	bool get_play_loop () const { return play_loop; }
+	/* For the disk reader and writer: true when, while looping forwards, the cycle
+	 * [start, end) passes the loop end. The samples from loop_end on belong at
+	 * loop_start (the transport then moves on to loop_start + (end - loop_end)). */
+	bool loop_wrap_in_cycle (samplepos_t start, samplepos_t end, samplepos_t& loop_start, samplepos_t& loop_end) const;
+	void request_play_range (std::list<std::pair<samplepos_t, samplepos_t>>*, bool leave_rolling = false);
+	void request_cancel_play_range ();
+	void request_bounded_roll (samplepos_t start, samplepos_t end);
+	bool get_play_range () const { return _play_range; }
+	void request_count_in_record () {}
+	void goto_end ();
+	void goto_start (bool and_roll = false);
+	void use_rf_shuttle_speed ();
+	void allow_auto_play (bool yn);
+	void request_sync_source (SyncSource);
+	bool synced_to_engine () const { return config.get_external_sync () && Config->get_sync_source () == Engine; }
+	bool transport_master_is_external () const { return config.get_external_sync (); }
+	bool transport_locked () const;
+
+	void maybe_enable_record (bool rt_context = false);
+	void disable_record (bool rt_context, bool force = false);
+	void step_back_from_record ();
+	RecordState record_status () const { return (RecordState) _record_status.load (); }
+	bool actively_recording () const { return record_status () == Recording; }
+	bool record_enabling_legal () const;
+	bool have_rec_enabled_track () const;
+	bool have_rec_disabled_track () const;
+	void set_all_tracks_record_enabled (bool);
+
+	samplepos_t transport_sample () const { return _transport_sample; }
+	samplepos_t record_location () const { return _last_record_location; }
+	/* What the listener hears now: the transport position less the output latency while rolling. */
+	samplepos_t audible_sample (bool* latent_locate = 0) const;
+	samplepos_t requested_return_sample () const { return _requested_return_sample; }
+	void set_requested_return_sample (samplepos_t return_to);
+	samplepos_t last_transport_start () const { return _last_roll_location; }
+
+	double transport_speed (bool incl_preroll = false) const;
+	double actual_speed () const;
+	double default_play_speed () const { return _default_play_speed; }
+	bool transport_stopped () const;
+	bool transport_stopped_or_stopping () const;
+	bool transport_state_rolling () const;
+	bool transport_rolling () const;
+	bool locate_pending () const;
+	bool locate_initiated () const;
+	bool declick_in_progress () const { return false; }
+	bool transport_will_roll_forwards () const;
+
+	samplepos_t current_start_sample () const;
+	samplepos_t current_end_sample () const;
+	Temporal::timepos_t current_start () const { return Temporal::timepos_t (current_start_sample ()); }
+	Temporal::timepos_t current_end () const { return Temporal::timepos_t (current_end_sample ()); }
+	void set_session_extents (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	void maybe_update_session_range (Temporal::timepos_t const&, Temporal::timepos_t const&);
+	bool session_range_is_free () const { return _session_range_is_free; }
+	void set_session_range_is_free (bool);
+	bool loop_is_possible () const;
+
+	Locations* locations () const { return _locations; }
+
+	/* ---- time */
+	samplecnt_t sample_rate () const { return _current_sample_rate; }
+	samplecnt_t nominal_sample_rate () const { return _base_sample_rate; }
+	pframes_t get_block_size () const { return current_block_size; }
+	samplecnt_t worst_output_latency () const { return _worst_output_latency; }
+	samplecnt_t worst_input_latency () const { return _worst_input_latency; }
+	samplecnt_t worst_route_latency () const { return _worst_route_latency; }
+	samplecnt_t io_latency () const { return _worst_output_latency + _worst_input_latency; }
+
+	double timecode_frames_per_second () const;
+	bool timecode_drop_frames () const;
+	samplecnt_t timecode_duration () const;
+	void timecode_duration (samplecnt_t, Timecode::Time&) const;
+	void sample_to_timecode (samplepos_t sample, Timecode::Time& timecode, bool use_offset, bool use_subframes) const;
+	void timecode_to_sample (Timecode::Time& timecode, samplepos_t& sample, bool use_offset, bool use_subframes) const;
+	void timecode_time (Timecode::Time&);
+	void timecode_time (samplepos_t when, Timecode::Time&);
+	void timecode_time_subframes (samplepos_t when, Timecode::Time&);
+	samplepos_t convert_to_samples (AnyTime const&);
+
+	/* ---- click */
+	std::shared_ptr<IO> click_io () { return _click_io; }
+	/* The virtual keyboard's MIDI output ("x-virtual-keyboard", shown as "Virtual Keyboard"):
+	 * write to it from the GUI thread, the events leave in the next cycle. */
+	std::shared_ptr<AsyncMIDIPort> vkbd_output_port () const { return _vkbd_out; }
+	std::shared_ptr<GainControl> click_gain () { return _click_gain; }
+	void click_cycle (BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
+
+	/* ---- undo */
+	void begin_reversible_command (std::string const& cmd_name);
+	void commit_reversible_command (ZELT::Command* cmd = 0);
+	void abort_reversible_command ();
+	void add_command (ZELT::Command* const cmd);
+	void undo (uint32_t n);
+	void redo (uint32_t n);
+	ZELT::UndoHistory& history () { return _history; }
+	uint32_t undo_depth () const { return _history.undo_depth (); }
+	uint32_t redo_depth () const { return _history.redo_depth (); }
+	std::string next_undo () const { return _history.next_undo (); }
+	std::string next_redo () const { return _history.next_redo (); }
+	bool collected_undo_commands () const { return _current_trans && !_current_trans->empty (); }
+	/* memento commands: an object whose undo steps are memento commands
+	 * registers under its id, so that `restore_history` rebuilds its saved steps;
+	 * the entry goes when the object is destroyed (a null object removes it). */
+	void register_with_memento_command_factory (ZELT::ID, ZELT::StatefulDestructible*);
+
+	/* ---- engine */
+	AudioEngine& engine () { return _engine; }
+	AudioEngine const& engine () const { return _engine; }
+	void engine_running ();
+	void engine_halted ();
+	void xrun_recovery ();
+	void port_connections_changed ();
+	void set_block_size (pframes_t);
+	void update_latency (bool playback);
+	void update_latency_compensation (bool force = false);
+	void reset_xrun_count ();
+	uint32_t get_xrun_count () const { return _xrun_count; }
+	void auto_connect_route (std::shared_ptr<Route>, bool connect_inputs, bool connect_outputs, ChanCount const& input_start = ChanCount (), ChanCount const& output_start = ChanCount ());
+
+	/* Process thread. */
+	void process (pframes_t nframes);
+	BufferSet& get_scratch_buffers (ChanCount count = ChanCount ());
+	BufferSet& get_mix_buffers (ChanCount count = ChanCount ());
+	BufferSet& get_noinplace_buffers (ChanCount count = ChanCount ());
+	BufferSet& get_route_buffers (ChanCount count = ChanCount (), bool silence = true);
+	gain_t* gain_automation_buffer () const { return _gain_automation_buffer; }
+	ChanCount max_channels () const;
+
+	/* ---- signals */
+	ZELT::Signal<void ()> DirtyChanged;
+	ZELT::Signal<void (std::string)> StateSaved;
+	ZELT::Signal<void ()> StateReady;
+	ZELT::Signal<void ()> SessionSaveUnderway;
+	ZELT::Signal<void ()> TransportStateChange;
+	ZELT::Signal<void (samplepos_t)> PositionChanged;
+	ZELT::Signal<void ()> Located;
+	ZELT::Signal<void ()> TransportLooped;
+	ZELT::Signal<void (samplepos_t)> Xrun;
+	ZELT::Signal<void ()> RecordStateChanged;
+	ZELT::Signal<void ()> RecordArmStateChanged;
+	ZELT::Signal<void (bool)> SoloActive;
+	ZELT::Signal<void ()> SoloChanged;
+	ZELT::Signal<void ()> IsolatedChanged;
+	ZELT::Signal<void ()> MonitorChanged;
+	ZELT::Signal<void ()> MonitorBusAddedOrRemoved;
+	ZELT::Signal<void (RouteList&)> RouteAdded;
+	ZELT::Signal<void (RouteGroup*)> RouteGroupAdded;
+	ZELT::Signal<void ()> RouteGroupRemoved;
+	ZELT::Signal<void ()> RouteGroupsReordered;
+	ZELT::Signal<void (RouteGroup*)> RouteGroupPropertyChanged;
+	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteAddedToRouteGroup;
+	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteRemovedFromRouteGroup;
+	ZELT::Signal<void ()> BundleAddedOrRemoved;
+	ZELT::Signal<void (samplepos_t)> StartTimeChanged;
+	ZELT::Signal<void (samplepos_t)> EndTimeChanged;
+	ZELT::Signal<void (Location*)> auto_loop_location_changed;
+	ZELT::Signal<void (Location*)> auto_punch_location_changed;
+	ZELT::Signal<void ()> locations_modified;
+	ZELT::Signal<void (bool)> StepEditStatusChange;
+	ZELT::Signal<void ()> SuccessfulGraphSort;
+	ZELT::Signal<void ()> FeedbackDetected;
+	ZELT::Signal<void ()> LatencyUpdated;
+	ZELT::Signal<void (std::string)> SaveSessionRequested;
+	ZELT::Signal<void ()> SessionLoaded;
+	ZELT::Signal<void (std::string, std::string, bool, samplepos_t)> Exported;
+	ZELT::Signal<void ()> route_groups_changed;
+	ZELT::Signal<void ()> ClickSoundChanged;
+
+	/* class-wide questions and announcements */
+	static ZELT::Signal<int ()> AskAboutPendingState;
+	static ZELT::Signal<int (samplecnt_t, samplecnt_t)> AskAboutSampleRateMismatch;
+	static ZELT::Signal<void (samplecnt_t, samplecnt_t)> NotifyAboutSampleRateMismatch;
+	static ZELT::Signal<void (std::string, std::string)> VersionMismatch;
+	static ZELT::Signal<int (Session*, std::string, DataType)> MissingFile;
+	static ZELT::Signal<int (std::shared_ptr<Playlist>)> AskAboutPlaylistDeletion;
+	static ZELT::Signal<void (std::string)> Dialog;
+	static ZELT::Signal<void ()> Quit;
+	static ZELT::Signal<void ()> RouteTemplatesChanged;
+	static ZELT::Signal<void ()> FinishedLoadingSession;
+	static ZELT::Signal<void (samplepos_t)> StartTimeChangedStatic;
+	static ZELT::Signal<void ()> SendFeedback;
+
+	/* While alive, processor changes of routes do not resort the graph until the end. */
+	class ProcessorChangeBlocker
+	{
+	public:
+		ProcessorChangeBlocker (Session* s, bool rc = true);
+		~ProcessorChangeBlocker ();
+
+	private:
+		Session* _session;
+		bool _reconfigure_on_delete;
+	};
+
+	/* Whether a session manager (a client of the program) looks after this session:
+	 * the program then saves through the manager's requests. */
+	void set_session_manager (bool yn) { _session_manager = yn; }
+	bool session_manager () const { return _session_manager; }
+
+	/* Plug-in handling on load (set before constructing a session). */
+	static void set_disable_all_loaded_plugins (bool yn) { _disable_all_loaded_plugins = yn; }
+	static bool get_disable_all_loaded_plugins () { return _disable_all_loaded_plugins; }
+	static void set_bypass_all_loaded_plugins (bool yn) { _bypass_all_loaded_plugins = yn; }
+	static bool get_bypass_all_loaded_plugins () { return _bypass_all_loaded_plugins; }
+	static bool _disable_all_loaded_plugins;
+	static bool _bypass_all_loaded_plugins;
+	static unsigned int next_name_id ();
+
+	/* What could not be loaded. */
+	void note_unknown_processor (std::string const& type, std::string const& route_name);
+	std::list<std::string> unknown_processors () const;
+	bool had_destructive_tracks () const { return _had_destructive_tracks; }
+
+	/* ---- media layer: sources, playlists, disk i/o, import and export
+	 * (defined in session_media.cc, owned by the media layer) */
+	SessionMedia& media () const;
+	std::shared_ptr<SessionPlaylists> playlists () const;
+	typedef std::map<ZELT::ID, std::shared_ptr<Source>> SourceMap;
+	SourceMap get_sources () const;
+	void add_source (std::shared_ptr<Source>);
+	void remove_source (std::weak_ptr<Source>, bool drop_references = true);
+	std::shared_ptr<Source> source_by_id (ZELT::ID const&) const;
+	std::shared_ptr<AudioFileSource> audio_source_by_path_and_channel (std::string const&, uint16_t) const;
+	uint32_t count_sources_by_origin (std::string const&);
+	std::list<std::string> missing_filesources (DataType) const;
+	/* the media's part of the session state ("Media") and its loading */
+	XMLNode& media_state (bool save_template) const;
+	int load_media_state (XMLNode const& session_node, int version);
+	/* a new track gets its disk reader and writer and its first playlist */
+	void setup_track_media (Track&);
+	/* a loaded track takes the playlist its state names */
+	void set_track_media_state (Track&, XMLNode const&);
+	void import_files (ImportStatus&);
+	ExportHandler& get_export_handler ();
+	std::shared_ptr<ExportStatus> get_export_status ();
+	/* process thread: the media layer's share of a cycle (export capture), after the routes */
+	void media_process_cycle (pframes_t nframes, samplepos_t start, bool rolling);
+	/* Recording room left on the session's disk for one stream, in samples
+	 * at the session rate; empty when it cannot be told. */
+	std::optional<samplecnt_t> available_capture_duration () const;
+	/* Clean-up (velmor/cleanup_report.h): moves the session's media files
+	 * that nothing uses (no playlist, no other snapshot) to the dead-files
+	 * folder, deletes what lies there, rebuilds the peak files. 0 = done. */
+	int cleanup_sources (struct CleanupReport&);
+	int cleanup_trash_sources (struct CleanupReport&);
+	bool can_cleanup_peakfiles () const;
+	int cleanup_peakfiles ();
+	/* Auditioning one region on its own (velmor/auditioner.h) */
+	std::shared_ptr<class Auditioner> the_auditioner () const;
+	void audition_region (std::shared_ptr<class Region>);
+	void cancel_audition ();
+	bool is_auditioning () const;
+	/* an audition began (true) or ended (false) */
+	ZELT::Signal<void (bool)> AuditionActive;
+	/* The sources the last recording pass wrote (every track that took part). */
+	std::list<std::shared_ptr<Source>> last_capture_sources () const;
+	bool have_last_capture_sources () const;
+	/* Destroys the last capture: its regions leave every playlist and its files are deleted (no undo). */
+	void remove_last_capture ();
+	/* The tracks whose playlist has a region at `pos`. */
+	std::shared_ptr<RouteList> get_routes_with_regions_at (Temporal::timepos_t const& pos) const;
+	/* True when a track plays the playlist. */
+	bool playlist_is_active (std::shared_ptr<Playlist>) const;
+	/* New empty MIDI files of the session: named after `name`, or after the track. */
+	std::shared_ptr<class MidiSource> create_midi_source_for_session (std::string const& name);
+	std::shared_ptr<class MidiSource> create_midi_source_by_stealing_name (std::shared_ptr<Track>);
+	/* Section operations over every track and the markers (one undoable
+	 * step): copy or cut [start, end) and insert it at `to`, open a gap of
+	 * its length at `to`, or delete it closing the gap. */
+	void cut_copy_section (Temporal::timepos_t const& start, Temporal::timepos_t const& end, Temporal::timepos_t const& to, SectionOperation op);
+	/* Copies every media file the session uses from outside its folder
+	 * into it and uses the copies; `progress (n, count, name)` before each
+	 * file. 0 when every file was copied. */
+	int bring_all_sources_into_session (std::function<void (uint32_t, uint32_t, std::string)> progress);
+	/* Forgets the regions no playlist uses (whole-file regions of sources
+	 * still in use stay). */
+	void cleanup_regions ();
+	/* Splits a MIDI region into one region per MIDI channel it uses (each on
+	 * a new MIDI file), in its playlist, in place of it. */
+	void deinterlace_midi_region (std::shared_ptr<class MidiRegion>);
+
+	/* Cycles run since the session was made (process thread counts). */
+	uint64_t cycle_count () const { return _cycle_count; }
+
+	/* The graph: whether a feeds b, directly or through other routes (from the last sort). */
+	bool route_feeds (Route const* a, Route const* b) const;
+	bool route_direct_feeds (Route const* a, Route const* b) const;
+	/* route order: the routes as the process thread runs them (from the last sort) */
+	std::shared_ptr<RouteList const> get_routes_in_process_order () const;
+
+	/* automation notifications: announce on the calling thread, never the
+	 * process thread, the control values that automation playback changed since
+	 * the last call, one `Changed` per control. The butler calls it. */
+	void deliver_automation_changes ();
+
+	/* loop and punch ranges: cached whenever the locations change, so the
+	 * process thread and the disk writer read them without locks or location
+	 * pointers. False when the session has no such range (the figures are then
+	 * left as they were). */
+	bool loop_range (samplepos_t& start, samplepos_t& end) const;
+	bool punch_range (samplepos_t& in, samplepos_t& out) const;
+	/* Re-reads the loop and punch locations (not on the process thread): a removed
+	 * punch range stops punching, a removed loop range stops looping. */
+	void update_loop_punch_ranges ();
+
+	/* Engine load this cycle: the share of the period used (0..100). */
+	float dsp_load () const;
+
+	void queue_event (SessionEvent*);
+	void request_input_change_handling () {}
+	void send_immediate_mmc (int) {}
+
+	static int vst_current_loading_id () { return 0; }
+
+	/* monitoring helpers used by routes */
+	MonitorChoice session_monitoring () const { return config.get_session_monitoring (); }
+	bool auto_input () const { return config.get_auto_input (); }
+
+	/* for routes: notify when solo or graph changes */
+	void route_solo_changed (bool self_solo_change, ZELT::Controllable::GroupControlDisposition, std::weak_ptr<Route>);
+	void route_solo_isolated_changed (std::weak_ptr<Route>);
+	void route_mute_changed ();
+	void route_processors_changed (RouteProcessorChange const&);
+	void update_route_solo_state (std::shared_ptr<RouteList> r = std::shared_ptr<RouteList> ());
+	void route_removed_from_route_group (RouteGroup*, std::weak_ptr<Route>);
+	void route_added_to_route_group (RouteGroup*, std::weak_ptr<Route>);
+
+	std::string new_audio_source_path (std::string const&, uint32_t nchans, uint32_t chan, bool take_required);
+
+	/* for tests: run `f` in the process thread at the start of the next cycle and wait */
+	bool run_in_process_thread (std::function<void ()> f, int timeout_ms = 2000);
+
+protected:
+	friend class AudioEngine;
+	friend class Route;
+
+private:
+	void init_session_folder (bool new_session, BusProfile const*, std::string const& mix_template);
+	int ensure_subdirs ();
+	int create (std::string const& mix_template, BusProfile const*);
+	int load_state (std::string const& snapshot_name);
+	int post_engine_init ();
+	void setup_click ();
+	void setup_bundles ();
+	void hookup_io ();
+	void add_master_bus (ChanCount const&);
+	std::string state_file_path (std::string const& snapshot) const;
+	int set_state_internal (XMLNode const&, int version);
+	int load_routes (XMLNode const&, int version);
+	std::shared_ptr<Route> XMLRouteFactory (XMLNode const&, int version);
+	int load_route_groups (XMLNode const&, int version);
+	int load_bundles (XMLNode const&);
+	XMLNode& state (bool save_template, bool for_archive = false) const;
+	void setup_route_connections (std::shared_ptr<Route>);
+	void update_route_record_state ();
+	void set_dirty_internal ();
+
+	/* process thread */
+	void process_event (SessionEvent*);
+	void process_events ();
+	void do_locate (samplepos_t target, bool with_roll, bool with_flush, bool for_loop_end, bool force);
+	void start_transport (bool after_loop = false);
+	void stop_transport (bool abort = false, bool clear_state = false);
+	void set_transport_speed (double speed, bool abort = false, bool clear_state = false);
+	void set_play_loop (bool yn, bool change_transport_state);
+	void unset_play_loop (bool change_transport_state = false);
+	void set_play_range (std::list<std::pair<samplepos_t, samplepos_t>>&, bool leave_rolling);
+	void unset_play_range ();
+	bool maybe_stop (samplepos_t limit);
+	void non_realtime_stop (bool abort);
+	void non_realtime_locate ();
+	void post_transport ();
+	void butler_work ();
+	void butler_thread ();
+	void automation_watch ();
+
+	void resort_routes_using (std::shared_ptr<RouteList>);
+	void publish_route_order (std::shared_ptr<RouteList>);
+	std::shared_ptr<RouteList> topological_sort (std::shared_ptr<RouteList>, bool& feedback);
+
+	void realtime_stop (bool abort, bool clear_state);
+	void realtime_locate (bool for_loop_end);
+	void ensure_buffers (ChanCount howmany = ChanCount ());
+	void set_sample_rate (samplecnt_t);
+
+	AudioEngine& _engine;
+	std::string _path;
+	std::string _name;
+	std::string _current_snapshot_name;
+	bool _unnamed;
+	bool _writable;
+	bool _is_new;
+	bool _had_destructive_tracks;
+	std::unique_ptr<SessionDirectory> _session_dir;
+	std::atomic<int> _state_of_the_state;
+	bool _session_manager = false;
+	std::unique_ptr<XMLTree> _state_tree;
+	std::unique_ptr<XMLNode> _instant_xml;
+	int _loading_version;
+
+	samplecnt_t _base_sample_rate;
+	samplecnt_t _current_sample_rate;
+	pframes_t current_block_size;
+
+	/* routes: replaced, never edited in place (the process thread reads them) */
+	mutable std::mutex _route_lock;
+	std::shared_ptr<RouteList> _routes;
+	std::shared_ptr<Route> _master_out;
+	std::shared_ptr<Route> _monitor_out;
+	std::list<RouteGroup*> _route_groups;
+	VCAManager* _vca_manager;
+	CoreSelection* _selection;
+	Locations* _locations;
+	std::shared_ptr<BundleList> _bundles;
+	std::set<std::shared_ptr<ZELT::Controllable>> _controllables;
+	mutable std::mutex _controllables_lock;
+	std::weak_ptr<ZELT::Controllable> _recently_touched_controllable;
+	std::shared_ptr<AutomationControl> _solo_cut_control;
+
+	/* solo */
+	StateAtomic<bool> _non_soloed_outs_muted;
+	StateAtomic<int32_t> _listen_cnt;
+	std::atomic<int32_t> _solo_isolated_cnt;
+	bool _solo_update_pending;
+	std::recursive_mutex _solo_lock;
+
+	/* transport (process thread writes, others read) */
+	enum MotionState {
+		Stopped,
+		Rolling,
+		DeclickToStop,
+		DeclickToLocate,
+		WaitingForLocate
+	};
+	std::atomic<int> _motion_state;
+	std::atomic<samplepos_t> _transport_sample;
+	std::atomic<double> _transport_speed;
+	std::atomic<double> _default_play_speed;
+	std::atomic<double> _requested_speed;
+	std::atomic<samplepos_t> _requested_return_sample;
+	std::atomic<samplepos_t> _last_roll_location;
+	std::atomic<samplepos_t> _last_record_location;
+	std::atomic<bool> _locate_pending;
+	std::atomic<bool> play_loop;
+	std::atomic<bool> _play_range;
+	std::atomic<samplepos_t> _loop_start;
+	std::atomic<samplepos_t> _loop_end;
+	std::atomic<samplepos_t> _range_stop;
+	std::list<std::pair<samplepos_t, samplepos_t>> current_audio_range;
+	std::atomic<int> _record_status;
+	std::atomic<bool> _auto_play_legal;
+	bool _session_range_is_free;
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> _range_selection;
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> _object_selection;
+	std::atomic<int> _pending_transport_work;
+	std::atomic<bool> _pending_locate_signal;
+	std::atomic<bool> _pending_looped_signal;
+	std::atomic<bool> _pending_state_signal;
+	std::atomic<bool> _punch_in_active;
+	/* loop and punch ranges: the session's one copy of them; the count is odd
+	 * while an update writes them */
+	std::atomic<uint32_t> _range_cache_seq { 0 };
+	std::mutex _range_cache_lock;
+	std::atomic<samplepos_t> _cached_loop_start { -1 }, _cached_loop_end { -1 };
+	std::atomic<samplepos_t> _cached_punch_in { -1 }, _cached_punch_out { -1 };
+	std::atomic<uint32_t> _xrun_count;
+
+	/* events from other threads to the process thread */
+	std::mutex _event_queue_lock;
+	std::vector<SessionEvent*> _pending_events;
+	std::vector<SessionEvent*> _rt_events;
+
+	/* process thread hand-offs to the butler: events done with, which are freed
+	 * there, and the positions of xruns that want a marker, added there */
+	std::atomic<SessionEvent*> _done_events { nullptr };
+	static const uint32_t xrun_marker_queue_size = 64;
+	samplepos_t _xrun_marker_queue[xrun_marker_queue_size];
+	std::atomic<uint32_t> _xrun_marker_write { 0 };
+	std::atomic<uint32_t> _xrun_marker_read { 0 };
+	void free_done_events ();
+	void add_queued_xrun_markers ();
+
+	/* the process view: the routes in process order as the process thread walks
+	 * them, without reference counting; rebuilt whenever the order changes. A replaced
+	 * view, and with it the last reference to a removed route, is released by the butler
+	 * once no cycle can see it. */
+	struct ProcessView;
+	struct ProcessViews {
+		std::atomic<ProcessView const*> current { nullptr };
+		std::mutex lock;
+		RetiredVersions<ProcessView> retired; /* under lock */
+		bool hooked = false;
+		ProcessViews ();
+		~ProcessViews ();
+	};
+	ProcessViews _process_views;
+	ZELT::ScopedConnectionList _process_view_connections;
+	void rebuild_process_view ();
+	void release_process_views (bool all);
+
+	/* latency */
+	samplecnt_t _worst_output_latency;
+	samplecnt_t _worst_input_latency;
+	samplecnt_t _worst_route_latency;
+
+	/* buffers of the process thread */
+	BufferSet _scratch_buffers;
+	BufferSet _mix_buffers;
+	BufferSet _noinplace_buffers;
+	BufferSet _route_buffers;
+	gain_t* _gain_automation_buffer;
+
+	/* click */
+	std::shared_ptr<IO> _click_io;
+	std::shared_ptr<AsyncMIDIPort> _vkbd_out;
+	void setup_vkbd ();
+	std::shared_ptr<GainControl> _click_gain;
+	std::vector<Sample> _click_data;
+	std::vector<Sample> _click_emphasis_data;
+	struct Click {
+		samplepos_t start;
+		samplecnt_t offset;
+		bool emphasis;
+	};
+	std::vector<Click> _clicks;
+	Temporal::TempoMapPoints _click_points; /* the beats of one cycle, kept to spare the process thread an allocation */
+	samplepos_t _clicks_cleared_at;
+
+	/* butler: non-real-time work that the process thread asks for */
+	std::thread _butler;
+	std::atomic<bool> _butler_run;
+	std::mutex _butler_lock;
+	std::condition_variable _butler_cond;
+	std::atomic<bool> _butler_work;
+
+	std::list<std::string> _unknown_processors;
+	int _processor_change_blocked;
+	bool _processor_change_pending;
+	bool _route_deletion_in_progress;
+
+	ZELT::UndoHistory _history;
+	ZELT::UndoTransaction* _current_trans = nullptr;
+	/* memento commands */
+	std::shared_ptr<class MementoCommandFactory> _memento_command_factory;
+	std::list<std::string> _current_trans_quarks;
+	std::atomic<uint64_t> _cycle_count;
+	/* the transport's state as the last cycle's routes saw it (process thread) */
+	uint32_t _process_transport_state = 0;
+	mutable std::mutex _graph_lock;
+	std::map<Route const*, std::set<Route const*>> _direct_graph;
+	std::map<Route const*, std::set<Route const*>> _reach_graph;
+	/* route graph by position in the process order: built by the sort, read by the
+	 * latency update; its order is the one process order (get_routes_in_process_order) */
+	struct ProcessGraph {
+		std::shared_ptr<RouteList const> order;
+		std::vector<std::vector<size_t>> fed_by;   /* positions of the routes that feed each one */
+		std::vector<std::vector<size_t>> feeds_to; /* positions of the routes each one feeds */
+	};
+	std::shared_ptr<ProcessGraph const> _process_graph; /* under _graph_lock */
+	std::recursive_mutex _resort_lock;
+	std::atomic<bool> _resort_pending {false};
+	std::function<void ()> _rt_test_fn;
+	std::atomic<bool> _rt_test_pending;
+
+	/* media layer (session_media.cc) */
+	mutable std::shared_ptr<SessionMedia> _media;
+
+	ZELT::ScopedConnectionList _session_connections;
+	ZELT::ScopedConnectionList _engine_connections;
+	ZELT::ScopedConnectionList _location_connections;
+	ZELT::ScopedConnection _auto_loop_connection;
+	ZELT::ScopedConnection _auto_punch_connection;
+
+	friend class SoloMuteRelease;
+	friend class ProcessorChangeBlocker;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+class Route;
+class Location;
+class AutomationControl;
+class SessionEventPool;
+
+/* A request to the process thread, or something it does at a given sample.
+ * Events are made from per-thread pools so that the process thread can free
+ * them without going to the system allocator. */
+class SessionEvent
+{
+public:
+	enum Type {
+		SetTransportSpeed,
+		Locate,
+		LocateRoll,
+		LocateRollLocate,
+		SetLoop,
+		PunchIn,
+		PunchOut,
+		RangeStop,
+		RangeLocate,
+		Overwrite,
+		OverwriteAll,
+		Audition,
+		SetPlayAudioRange,
+		CancelPlayAudioRange,
+		RealTimeOperation,
+		AdjustPlaybackBuffering,
+		AdjustCaptureBuffering,
+		SetTimecodeTransmission,
+		Skip,
+		SetDefaultPlaySpeed,
+		StartRoll,
+		EndRoll,
+		TransportStateChange,
+		AutoLoop,
+		SetRecordEnable,
+		SyncCues,
+		/* only one of these at a time */
+		StopOnce,
+		AutoLoopDeclick
+	};
+
+	enum Action {
+		Add,
+		Remove,
+		Replace,
+		Clear
+	};
+
+	Type type;
+	Action action;
+	samplepos_t action_sample;
+	samplepos_t target_sample;
+	double speed;
+	bool yes_or_no;
+	bool second_yes_or_no;
+	bool third_yes_or_no;
+	samplepos_t target2_sample;
+	int locate_disposition; /* LocateTransportDisposition */
+	TransportRequestSource request_source;
+	std::function<void ()> rt_slot;
+	std::list<std::pair<samplepos_t, samplepos_t>> audio_range;
+	Location* location;
+
+	static const samplepos_t Immediate = -1;
+
+	SessionEvent (Type t, Action a, samplepos_t when, samplepos_t where, double spd, bool yn = false, bool yn2 = false, bool yn3 = false);
+	~SessionEvent () {}
+
+	void set_ptr (void* p) { ptr = p; }
+	void* ptr;
+	/* the session's list of events the process thread is done with (freed off it) */
+	SessionEvent* next_done;
+
+	/* The pools: the thread that makes events must have one. */
+	static void create_per_thread_pool (std::string const& name, uint32_t nitems);
+	static bool has_per_thread_pool ();
+	static void init_event_pool ();
+
+	void* operator new (size_t);
+	void operator delete (void* ptr, size_t);
+
+private:
+	friend class SessionEventPool;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,1370 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <sys/time.h>
+
+#include "temporal/tempo.h"
+#include "temporal/timecode.h"
+
+#include "velmor/session/session.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/mixer/send.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/process/process_thread.h"
+
+using namespace VELMOR;
+
+/* ---- buffers */
+
+void
+Session::ensure_buffers (ChanCount howmany)
+{
+	/* made here, outside the process thread; a few channels more than asked for */
+	const size_t cap = std::max<size_t> (8192, current_block_size);
+	ChanCount c = ChanCount::max (howmany, ChanCount (DataType::AUDIO, 2) + ChanCount (DataType::MIDI, 1));
+	c = c + ChanCount (DataType::AUDIO, 2);
+	_scratch_buffers.ensure_buffers (c, cap);
+	_mix_buffers.ensure_buffers (c, cap);
+	_noinplace_buffers.ensure_buffers (c, cap);
+	_route_buffers.ensure_buffers (c, cap);
+}
+
+ChanCount
+Session::max_channels () const
+{
+	return _route_buffers.available ();
+}
+
+namespace {
+/* The calling thread's own buffer set of a kind, sized like the session's (made in that
+ * thread, which is not the process thread), or the session's. */
+BufferSet&
+buffers_for_thread (BufferSet& session_set, BufferSet ProcessThread::Buffers::*which, ChanCount count, pframes_t block)
+{
+	ProcessThread::Buffers* tb = ProcessThread::thread_buffers ();
+	if (!tb) {
+		session_set.set_count (ChanCount::min (count, session_set.available ()));
+		return session_set;
+	}
+	BufferSet& own = tb->*which;
+	const ChanCount want = ChanCount::max (count, session_set.available ());
+	own.ensure_buffers (want, std::max<size_t> (8192, block));
+	own.set_count (ChanCount::min (count, own.available ()));
+	return own;
+}
+} // namespace
+
+BufferSet&
+Session::get_scratch_buffers (ChanCount count)
+{
+	return buffers_for_thread (_scratch_buffers, &ProcessThread::Buffers::scratch, count, current_block_size);
+}
+
+BufferSet&
+Session::get_mix_buffers (ChanCount count)
+{
+	return buffers_for_thread (_mix_buffers, &ProcessThread::Buffers::mix, count, current_block_size);
+}
+
+BufferSet&
+Session::get_noinplace_buffers (ChanCount count)
+{
+	return buffers_for_thread (_noinplace_buffers, &ProcessThread::Buffers::noinplace, count, current_block_size);
+}
+
+BufferSet&
+Session::get_route_buffers (ChanCount count, bool silence)
+{
+	BufferSet& b = buffers_for_thread (_route_buffers, &ProcessThread::Buffers::route, count, current_block_size);
+	if (silence) {
+		b.silence (current_block_size);
+	}
+	return b;
+}
+
+void
+Session::set_block_size (pframes_t n)
+{
+	current_block_size = n;
+	ensure_buffers (max_channels ());
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
+		r->set_block_size (n);
+	}
+}
+
+void
+Session::set_sample_rate (samplecnt_t sr)
+{
+	_current_sample_rate = sr;
+	_base_sample_rate = sr;
+	Temporal::set_most_recent_engine_sample_rate ((int) sr);
+}
+
+void
+Session::engine_running ()
+{
+	if (_engine.sample_rate () && _engine.sample_rate () != _current_sample_rate) {
+		set_sample_rate (_engine.sample_rate ());
+	}
+	set_block_size (_engine.samples_per_cycle ());
+	update_latency_compensation (true);
+	bool hook;
+	{
+		std::lock_guard<std::mutex> lm (_process_views.lock);
+		hook = !_process_views.hooked;
+		_process_views.hooked = true;
+	}
+	if (hook) {
+		/* every new process order makes a new view */
+		SuccessfulGraphSort.connect_same_thread (_process_view_connections, [this] () { rebuild_process_view (); });
+		FeedbackDetected.connect_same_thread (_process_view_connections, [this] () { rebuild_process_view (); });
+	}
+	rebuild_process_view ();
+}
+
+/* ---- the process view */
+
+struct Session::ProcessView {
+	std::shared_ptr<RouteList const> routes; /* keeps them alive while a cycle may walk them */
+	std::vector<Route*> order;
+};
+
+/* (here, where a view is a complete type) */
+Session::ProcessViews::ProcessViews () = default;
+
+Session::ProcessViews::~ProcessViews ()
+{
+	/* no cycle runs for a session that is being destroyed */
+	delete current.exchange (nullptr);
+}
+
+void
+Session::rebuild_process_view ()
+{
+	if (deletion_in_progress ()) {
+		return;
+	}
+	ProcessView* v = new ProcessView;
+	{
+		std::lock_guard<std::recursive_mutex> lm (_resort_lock);
+		v->routes = get_routes_in_process_order ();
+	}
+	v->order.reserve (v->routes->size ());
+	for (auto const& r : *v->routes) {
+		v->order.push_back (r.get ());
+	}
+	{
+		std::lock_guard<std::mutex> lm (_process_views.lock);
+		_process_views.retired.replace (_process_views.current, v, _engine);
+	}
+	back_heap_with_huge_pages ();
+	_butler_cond.notify_one ();
+}
+
+void
+Session::release_process_views (bool all)
+{
+	/* freed outside the lock: a removed route may go with its view */
+	RetiredVersions<ProcessView>::Due due;
+	std::lock_guard<std::mutex> lm (_process_views.lock);
+	if (all) {
+		_process_views.retired.replace (_process_views.current, nullptr, _engine);
+		_process_views.retired.take_all (due);
+	} else {
+		_process_views.retired.take_due (_engine, due);
+	}
+}
+
+void
+Session::engine_halted ()
+{
+	/* the transport stops with the engine */
+	_transport_speed = 0;
+	_motion_state = Stopped;
+	_pending_state_signal = true;
+	_butler_cond.notify_one ();
+}
+
+void
+Session::xrun_recovery ()
+{
+	++_xrun_count;
+	Xrun (_transport_sample);
+	if (Config && Config->get_stop_recording_on_xrun () && actively_recording ()) {
+		request_stop ();
+	}
+	if (Config && Config->get_create_xrun_marker () && actively_recording ()) {
+		/* this is the backend's thread: the butler adds the marker (locations lock and signal) */
+		const uint32_t w = _xrun_marker_write.load (std::memory_order_relaxed);
+		if (w - _xrun_marker_read.load (std::memory_order_acquire) < xrun_marker_queue_size) {
+			_xrun_marker_queue[w % xrun_marker_queue_size] = _transport_sample;
+			_xrun_marker_write.store (w + 1, std::memory_order_release);
+		}
+		_butler_cond.notify_one ();
+	}
+}
+
+void
+Session::add_queued_xrun_markers ()
+{
+	uint32_t r = _xrun_marker_read.load (std::memory_order_relaxed);
+	const uint32_t w = _xrun_marker_write.load (std::memory_order_acquire);
+	for (; r != w; ++r) {
+		const samplepos_t pos = _xrun_marker_queue[r % xrun_marker_queue_size];
+		_locations->add (new Location (*this, Temporal::timepos_t (pos), Temporal::timepos_t (pos), "xrun", Location::Flags (Location::IsMark | Location::IsXrun)));
+	}
+	_xrun_marker_read.store (r, std::memory_order_release);
+}
+
+void
+Session::reset_xrun_count ()
+{
+	_xrun_count = 0;
+}
+
+float
+Session::dsp_load () const
+{
+	return _engine.get_dsp_load ();
+}
+
+/* ---- events */
+
+void
+Session::queue_event (SessionEvent* ev)
+{
+	std::lock_guard<std::mutex> lm (_event_queue_lock);
+	_pending_events.push_back (ev);
+}
+
+void
+Session::process_events ()
+{
+	std::unique_lock<std::mutex> lm (_event_queue_lock, std::try_to_lock);
+	if (!lm.owns_lock () || _pending_events.empty ()) {
+		return;
+	}
+	_rt_events.swap (_pending_events);
+	lm.unlock ();
+	for (auto ev : _rt_events) {
+		process_event (ev);
+		/* freeing an event may free what it holds: that is the butler's job */
+		SessionEvent* head = _done_events.load (std::memory_order_relaxed);
+		do {
+			ev->next_done = head;
+		} while (!_done_events.compare_exchange_weak (head, ev, std::memory_order_release, std::memory_order_relaxed));
+	}
+	_rt_events.clear ();
+	_butler_cond.notify_one ();
+}
+
+void
+Session::free_done_events ()
+{
+	SessionEvent* ev = _done_events.exchange (nullptr, std::memory_order_acquire);
+	while (ev) {
+		SessionEvent* next = ev->next_done;
+		delete ev;
+		ev = next;
+	}
+}
+
+void
+Session::process_event (SessionEvent* ev)
+{
+	switch (ev->type) {
+	case SessionEvent::SetTransportSpeed:
+		set_transport_speed (ev->speed, ev->yes_or_no, ev->second_yes_or_no);
+		break;
+	case SessionEvent::SetDefaultPlaySpeed:
+		_default_play_speed = ev->speed;
+		break;
+	case SessionEvent::StartRoll:
+		if (_motion_state != Rolling || _transport_speed == 0) {
+			set_transport_speed (_default_play_speed, false, false);
+		}
+		break;
+	case SessionEvent::Locate: {
+		bool roll;
+		switch ((LocateTransportDisposition) ev->locate_disposition) {
+		case MustRoll: roll = true; break;
+		case MustStop: roll = false; break;
+		default: roll = _motion_state == Rolling; break;
+		}
+		if (_play_range && !ev->third_yes_or_no) {
+			unset_play_range ();
+		}
+		/* a locate outside the loop ends looping, unless looping is a mode */
+		if (play_loop && (ev->target_sample < _loop_start || ev->target_sample >= _loop_end) && !(Config && Config->get_loop_is_mode ())) {
+			unset_play_loop (false);
+		}
+		do_locate (ev->target_sample, roll, true, false, ev->yes_or_no);
+		break;
+	}
+	case SessionEvent::LocateRoll:
+		do_locate (ev->target_sample, true, true, false, ev->yes_or_no);
+		break;
+	case SessionEvent::SetLoop:
+		set_play_loop (ev->yes_or_no, !ev->second_yes_or_no);
+		break;
+	case SessionEvent::SetPlayAudioRange:
+		set_play_range (ev->audio_range, ev->yes_or_no);
+		break;
+	case SessionEvent::CancelPlayAudioRange:
+		unset_play_range ();
+		break;
+	case SessionEvent::RangeStop:
+		_range_stop = ev->target_sample;
+		if (_motion_state != Rolling) {
+			do_locate (ev->action_sample, true, true, false, false);
+		}
+		break;
+	case SessionEvent::SetRecordEnable:
+		if (ev->yes_or_no) {
+			maybe_enable_record (true);
+		} else {
+			disable_record (true);
+		}
+		break;
+	case SessionEvent::RealTimeOperation:
+		if (ev->rt_slot) ev->rt_slot ();
+		break;
+	default:
+		break;
+	}
+}
+
+bool
+Session::run_in_process_thread (std::function<void ()> f, int timeout_ms)
+{
+	if (!_engine.running () || _engine.session () != this) {
+		f ();
+		return true;
+	}
+	std::atomic<bool> done (false);
+	SessionEvent* ev = new SessionEvent (SessionEvent::RealTimeOperation, SessionEvent::Add, SessionEvent::Immediate, 0, 0);
+	ev->rt_slot = [&done, f] () {
+		f ();
+		done = true;
+	};
+	queue_event (ev);
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeout_ms);
+	while (!done && std::chrono::steady_clock::now () < end) {
+		std::this_thread::sleep_for (std::chrono::microseconds (200));
+	}
+	if (!done) {
+		/* the event is still queued and refers to `done`: take it back */
+		std::lock_guard<std::mutex> lm (_event_queue_lock);
+		auto i = std::find (_pending_events.begin (), _pending_events.end (), ev);
+		if (i != _pending_events.end ()) {
+			_pending_events.erase (i);
+			delete ev;
+		} else {
+			/* it is running right now: wait for it */
+			while (!done) {
+				std::this_thread::sleep_for (std::chrono::microseconds (100));
+			}
+		}
+	}
+	return done;
+}
+
+/* ---- requests (any thread) */
+
+void
+Session::request_locate (samplepos_t target, bool force, LocateTransportDisposition ltd, TransportRequestSource origin)
+{
+	if (target < 0) {
+		target = 0;
+	}
+	SessionEvent* ev = new SessionEvent (SessionEvent::Locate, SessionEvent::Add, SessionEvent::Immediate, target, 0, force);
+	ev->locate_disposition = ltd;
+	ev->request_source = origin;
+	_locate_pending = true;
+	queue_event (ev);
+}
+
+void
+Session::request_roll (TransportRequestSource origin)
+{
+	/* start at the default play speed; a rolling transport keeps the speed it has
+	 * (so a shuttle speed request followed by a roll request keeps the shuttle speed) */
+	SessionEvent* ev = new SessionEvent (SessionEvent::StartRoll, SessionEvent::Add, SessionEvent::Immediate, 0, 0.0);
+	ev->request_source = origin;
+	queue_event (ev);
+}
+
+void
+Session::request_stop (bool abort, bool clear_state, TransportRequestSource origin)
+{
+	SessionEvent* ev = new SessionEvent (SessionEvent::SetTransportSpeed, SessionEvent::Add, SessionEvent::Immediate, 0, 0.0, abort, clear_state);
+	ev->request_source = origin;
+	queue_event (ev);
+}
+
+void
+Session::request_transport_speed (double speed, TransportRequestSource origin)
+{
+	SessionEvent* ev = new SessionEvent (SessionEvent::SetTransportSpeed, SessionEvent::Add, SessionEvent::Immediate, 0, speed);
+	ev->request_source = origin;
+	queue_event (ev);
+}
+
+void
+Session::request_transport_speed_nonzero (double speed, TransportRequestSource origin)
+{
+	if (speed == 0) {
+		speed = 0.1;
+	}
+	request_transport_speed (speed, origin);
+}
+
+void
+Session::request_default_play_speed (double speed, TransportRequestSource)
+{
+	if (speed <= 0) {
+		return;
+	}
+	queue_event (new SessionEvent (SessionEvent::SetDefaultPlaySpeed, SessionEvent::Add, SessionEvent::Immediate, 0, speed));
+}
+
+void
+Session::request_play_loop (bool yn, bool leave_rolling)
+{
+	samplepos_t ls, le;
+	if (yn && !loop_range (ls, le)) {
+		/* no loop range: nothing to loop */
+		return;
+	}
+	queue_event (new SessionEvent (SessionEvent::SetLoop, SessionEvent::Add, SessionEvent::Immediate, 0, 0.0, yn, leave_rolling));
+}
+
+void
+Session::request_play_range (std::list<std::pair<samplepos_t, samplepos_t>>* range, bool leave_rolling)
+{
+	SessionEvent* ev = new SessionEvent (SessionEvent::SetPlayAudioRange, SessionEvent::Add, SessionEvent::Immediate, 0, 0.0, leave_rolling);
+	if (range) {
+		ev->audio_range = *range;
+	} else {
+		ev->type = SessionEvent::CancelPlayAudioRange;
+	}
+	queue_event (ev);
+}
+
+void
+Session::request_cancel_play_range ()
+{
+	queue_event (new SessionEvent (SessionEvent::CancelPlayAudioRange, SessionEvent::Add, SessionEvent::Immediate, 0, 0.0));
+}
+
+void
+Session::request_bounded_roll (samplepos_t start, samplepos_t end)
+{
+	std::list<std::pair<samplepos_t, samplepos_t>> r;
+	r.push_back (std::make_pair (start, end));
+	request_play_range (&r, false);
+}
+
+void
+Session::goto_start (bool and_roll)
+{
+	request_locate (current_start_sample (), false, and_roll ? MustRoll : RollIfAppropriate);
+}
+
+void
+Session::goto_end ()
+{
+	request_locate (current_end_sample (), false, MustStop);
+}
+
+void
+Session::use_rf_shuttle_speed ()
+{
+}
+
+void
+Session::allow_auto_play (bool yn)
+{
+	_auto_play_legal = yn;
+}
+
+void
+Session::request_sync_source (SyncSource s)
+{
+	if (Config) {
+		Config->set_sync_source (s);
+	}
+	config.set_external_sync (s != Engine);
+}
+
+bool
+Session::transport_locked () const
+{
+	return false;
+}
+
+void
+Session::set_requested_return_sample (samplepos_t r)
+{
+	_requested_return_sample = r;
+}
+
+/* ---- record */
+
+bool
+Session::record_enabling_legal () const
+{
+	return _writable;
+}
+
+bool
+Session::have_rec_enabled_track () const
+{
+	auto const held = get_tracks ();
+	for (auto const& r : *held) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+		if (t && t->record_enabled ()) return true;
+	}
+	return false;
+}
+
+bool
+Session::have_rec_disabled_track () const
+{
+	auto const held = get_tracks ();
+	for (auto const& r : *held) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+		if (t && !t->record_enabled ()) return true;
+	}
+	return false;
+}
+
+void
+Session::set_all_tracks_record_enabled (bool yn)
+{
+	std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
+	auto const held = get_tracks ();
+	for (auto const& r : *held) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+		if (t) cl->push_back (t->rec_enable_control ());
+	}
+	set_controls (cl, yn ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
+}
+
+void
+Session::maybe_enable_record (bool rt_context)
+{
+	if (!record_enabling_legal ()) {
+		return;
+	}
+	int expected = Disabled;
+	if (!_record_status.compare_exchange_strong (expected, Enabled)) {
+		return;
+	}
+	if (_motion_state == Rolling && !config.get_punch_in ()) {
+		_record_status = Recording;
+		_last_record_location = _transport_sample.load ();
+	}
+	if (!rt_context) {
+		RecordStateChanged ();
+	} else {
+		_pending_state_signal = true;
+	}
+}
+
+void
+Session::disable_record (bool rt_context, bool force)
+{
+	const int old = _record_status.exchange (Disabled);
+	if (old == Disabled) {
+		return;
+	}
+	if (!rt_context) {
+		RecordStateChanged ();
+	} else {
+		_pending_state_signal = true;
+	}
+}
+
+void
+Session::step_back_from_record ()
+{
+	int expected = Recording;
+	if (_record_status.compare_exchange_strong (expected, Enabled)) {
+		RecordStateChanged ();
+	}
+}
+
+/* ---- transport state */
+
+double
+Session::transport_speed (bool) const
+{
+	return _transport_speed;
+}
+
+double
+Session::actual_speed () const
+{
+	return _transport_speed;
+}
+
+bool
+Session::transport_stopped () const
+{
+	return _motion_state == Stopped;
+}
+
+bool
+Session::transport_stopped_or_stopping () const
+{
+	return _motion_state == Stopped || _motion_state == DeclickToStop;
+}
+
+bool
+Session::transport_state_rolling () const
+{
+	return _motion_state == Rolling;
+}
+
+bool
+Session::transport_rolling () const
+{
+	return _motion_state == Rolling && _transport_speed != 0;
+}
+
+bool
+Session::locate_pending () const
+{
+	return _locate_pending;
+}
+
+bool
+Session::locate_initiated () const
+{
+	return _locate_pending;
+}
+
+bool
+Session::transport_will_roll_forwards () const
+{
+	return _transport_speed >= 0;
+}
+
+samplepos_t
+Session::audible_sample (bool* latent_locate) const
+{
+	if (latent_locate) {
+		*latent_locate = false;
+	}
+	const samplepos_t pos = _transport_sample;
+	if (!transport_rolling ()) {
+		return pos;
+	}
+	/* what is heard now left the engine this much earlier */
+	const samplecnt_t lat = _worst_output_latency + _worst_route_latency;
+	samplepos_t ret = _transport_speed > 0 ? pos - lat : pos + lat;
+	if (play_loop && ret < _loop_start) {
+		/* just after the loop wrapped, the end of the loop is still being heard */
+		ret = _loop_end - (_loop_start - ret);
+	}
+	return std::max<samplepos_t> (0, ret);
+}
+
+samplepos_t
+Session::current_start_sample () const
+{
+	Location* l = _locations ? _locations->session_range_location () : nullptr;
+	return l ? l->start_sample () : 0;
+}
+
+samplepos_t
+Session::current_end_sample () const
+{
+	Location* l = _locations ? _locations->session_range_location () : nullptr;
+	return l ? l->end_sample () : 0;
+}
+
+void
+Session::set_session_extents (Temporal::timepos_t const& start, Temporal::timepos_t const& end)
+{
+	if (end <= start) {
+		return;
+	}
+	Location* l = _locations->session_range_location ();
+	if (!l) {
+		_locations->add (new Location (*this, start, end, "session", Location::IsSessionRange));
+	} else {
+		l->set (start, end);
+	}
+	set_dirty ();
+}
+
+void
+Session::maybe_update_session_range (Temporal::timepos_t const& a, Temporal::timepos_t const& b)
+{
+	if (loading ()) {
+		return;
+	}
+	Location* l = _locations->session_range_location ();
+	if (!l) {
+		_locations->add (new Location (*this, a, b, "session", Location::IsSessionRange));
+		return;
+	}
+	if (a < l->start ()) {
+		l->set_start (a);
+	}
+	if (_session_range_is_free && b > l->end ()) {
+		l->set_end (b);
+	}
+}
+
+void
+Session::set_session_range_is_free (bool yn)
+{
+	_session_range_is_free = yn;
+}
+
+bool
+Session::loop_is_possible () const
+{
+	samplepos_t s, e;
+	return loop_range (s, e) && e > s;
+}
+
+/* ---- process thread: the transport */
+
+void
+Session::do_locate (samplepos_t target, bool with_roll, bool, bool for_loop_end, bool)
+{
+	_transport_sample = std::max<samplepos_t> (0, target);
+	_locate_pending = false;
+	if (ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst)) {
+		for (Route* r : view->order) {
+			r->realtime_locate (for_loop_end);
+		}
+	}
+	if (with_roll) {
+		if (_motion_state != Rolling) {
+			start_transport ();
+		}
+	} else if (_motion_state == Rolling) {
+		realtime_stop (false, false);
+	}
+	_pending_locate_signal = true;
+	_pending_transport_work |= 1;
+	_butler_cond.notify_one ();
+}
+
+void
+Session::start_transport (bool)
+{
+	_last_roll_location = _transport_sample.load ();
+	_transport_speed = _requested_speed != 0 ? _requested_speed.load () : _default_play_speed.load ();
+	_motion_state = Rolling;
+	if (_record_status == Enabled && !config.get_punch_in ()) {
+		_record_status = Recording;
+		_last_record_location = _transport_sample.load ();
+	}
+	_pending_state_signal = true;
+	_pending_transport_work |= 2;
+	_butler_cond.notify_one ();
+}
+
+void
+Session::realtime_stop (bool abort, bool clear_state)
+{
+	_motion_state = Stopped;
+	_transport_speed = 0;
+	if (_record_status == Recording) {
+		_record_status = Enabled;
+		_pending_state_signal = true;
+	}
+	if (ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst)) {
+		for (Route* r : view->order) {
+			r->realtime_handle_transport_stopped ();
+		}
+	}
+	_pending_state_signal = true;
+	_pending_transport_work |= 4;
+	_butler_cond.notify_one ();
+}
+
+void
+Session::stop_transport (bool abort, bool clear_state)
+{
+	if (_motion_state == Stopped) {
+		return;
+	}
+	realtime_stop (abort, clear_state);
+	/* auto-return: back to where the roll started */
+	if (config.get_auto_return () && !abort) {
+		const samplepos_t r = _requested_return_sample >= 0 ? _requested_return_sample.load () : _last_roll_location.load ();
+		_requested_return_sample = -1;
+		do_locate (r, false, true, false, false);
+	} else if (play_loop && !(Config && Config->get_loop_is_mode ())) {
+		unset_play_loop (false);
+	}
+}
+
+void
+Session::set_transport_speed (double speed, bool abort, bool clear_state)
+{
+	if (speed == 0) {
+		if (_play_range) {
+			unset_play_range ();
+		}
+		stop_transport (abort, clear_state);
+		if (Config && Config->get_reset_default_speed_on_stop ()) {
+			_default_play_speed = 1.0;
+		}
+		return;
+	}
+	/* faster than the shuttle allows is limited */
+	const double maxs = Config ? std::max (1.0f, Config->get_shuttle_max_speed ()) : 8.0;
+	speed = std::max (-maxs, std::min (maxs, speed));
+	_requested_speed = speed;
+	if (_motion_state != Rolling) {
+		start_transport ();
+	} else {
+		_transport_speed = speed;
+		_pending_state_signal = true;
+	}
+}
+
+void
+Session::set_play_loop (bool yn, bool change_transport_state)
+{
+	if (yn) {
+		samplepos_t ls, le;
+		if (!loop_range (ls, le) || le <= ls) {
+			return;
+		}
+		_loop_start = ls;
+		_loop_end = le;
+		play_loop = true;
+		if (_play_range) {
+			unset_play_range ();
+		}
+		/* looping starts at the loop start, rolling */
+		do_locate (_loop_start, true, true, false, false);
+	} else {
+		unset_play_loop (change_transport_state);
+	}
+	_pending_state_signal = true;
+}
+
+void
+Session::unset_play_loop (bool change_transport_state)
+{
+	if (!play_loop) {
+		return;
+	}
+	play_loop = false;
+	if (change_transport_state && _motion_state == Rolling) {
+		realtime_stop (false, false);
+	}
+	_pending_state_signal = true;
+}
+
+void
+Session::set_play_range (std::list<std::pair<samplepos_t, samplepos_t>>& range, bool leave_rolling)
+{
+	if (range.empty ()) {
+		return;
+	}
+	current_audio_range = range;
+	_play_range = true;
+	if (play_loop) {
+		unset_play_loop (false);
+	}
+	_range_stop = leave_rolling ? -1 : range.front ().second;
+	do_locate (range.front ().first, true, true, false, false);
+}
+
+void
+Session::unset_play_range ()
+{
+	_play_range = false;
+	_range_stop = -1;
+	current_audio_range.clear ();
+}
+
+/* ---- the cycle */
+
+void
+Session::process (pframes_t nframes)
+{
+	++_cycle_count;
+	if (_state_of_the_state & (Deletion | Loading)) {
+		_engine.silence_outputs (nframes);
+		return;
+	}
+	Temporal::TempoMap::fetch ();
+	/* the loop range of this cycle: the transport and the disk processors all see this one
+	 * (_loop_start/_loop_end are written on the process thread only) */
+	{
+		samplepos_t ls, le;
+		if (!loop_range (ls, le)) {
+			ls = le = -1;
+		}
+		_loop_start = ls;
+		_loop_end = le;
+	}
+	process_events ();
+
+	const bool rolling = _motion_state == Rolling && _transport_speed != 0;
+	const double speed = rolling ? (double) _transport_speed : 0.0;
+	const samplepos_t start = _transport_sample;
+	const samplecnt_t advance = rolling ? (samplecnt_t) llrint (nframes * speed) : 0;
+	samplepos_t end = start + advance;
+
+	/* punch in and out while recording is enabled */
+	samplepos_t punch_in = -1, punch_out = -1;
+	if (rolling && _record_status != Disabled) {
+		punch_range (punch_in, punch_out);
+	}
+	if (rolling && _record_status != Disabled && config.get_punch_in () && punch_in >= 0) {
+		if (_record_status == Enabled && start <= punch_in && end > punch_in) {
+			_record_status = Recording;
+			_last_record_location = punch_in;
+			_pending_state_signal = true;
+		}
+	}
+	if (rolling && _record_status == Recording && config.get_punch_out () && punch_out >= 0 && start <= punch_out && end > punch_out) {
+		_record_status = Enabled;
+		_pending_state_signal = true;
+	}
+
+	bool need_butler = false;
+	{
+		/* what the routes' cycles follow of the transport: a change moves the process
+		 * state before any route looks */
+		const uint32_t ts = (uint32_t) _motion_state.load () | ((uint32_t) rolling << 4) | ((uint32_t) _record_status.load () << 5) | ((uint32_t) play_loop.load () << 9);
+		if (ts != _process_transport_state) {
+			_process_transport_state = ts;
+			ProcessState::changed ();
+		}
+	}
+	/* no reference counting here: the view keeps its routes until no cycle can see it */
+	ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst);
+	if (!view) {
+		_engine.silence_outputs (nframes);
+		return;
+	}
+	/* VCAs play their automation before the routes they master read it */
+	_vca_manager->automation_run (start, nframes);
+	Route* const* const order = view->order.data ();
+	const size_t nroutes = view->order.size ();
+	for (size_t i = 0; i < nroutes; ++i) {
+		/* the routes' memory a little ahead: the route itself, then its block */
+		if (i + 4 < nroutes) {
+			order[i + 4]->prefetch_route ();
+		}
+		if (i + 2 < nroutes) {
+			order[i + 2]->prefetch_process_state (rolling);
+		}
+		if (order[i]->repeat_cycle (nframes, start, end)) {
+			/* as its last full cycle: nothing of it changed */
+		} else if (rolling) {
+			order[i]->roll (nframes, start, end, need_butler);
+		} else {
+			order[i]->no_roll (nframes, start, end, false);
+		}
+	}
+	/* media layer: export capture */
+	media_process_cycle (nframes, start, rolling);
+
+	if (rolling && Config && Config->get_clicking () && _click_io && (!Config->get_click_record_only () || actively_recording ())) {
+		BufferSet& bufs = get_scratch_buffers (ChanCount (DataType::AUDIO, 1));
+		click_cycle (bufs, start, end, nframes);
+	} else if (_click_io) {
+		_click_io->silence (nframes);
+	}
+
+	if (!rolling) {
+		return;
+	}
+
+	/* where the transport goes next */
+	samplepos_t next = end;
+	if (play_loop && _loop_end > _loop_start && speed > 0 && end >= _loop_end && start < _loop_end) {
+		next = _loop_start + (end - _loop_end);
+		if (next >= _loop_end) {
+			next = _loop_start;
+		}
+		for (size_t i = 0; i < nroutes; ++i) {
+			order[i]->realtime_locate (true);
+		}
+		_pending_looped_signal = true;
+		_butler_cond.notify_one ();
+	}
+	if (next < 0) {
+		next = 0;
+		_transport_sample = 0;
+		realtime_stop (false, false);
+		return;
+	}
+	_transport_sample = next;
+
+	/* a bounded roll stops at its end */
+	const samplepos_t rs = _range_stop;
+	if (rs >= 0 && start < rs && end >= rs) {
+		_transport_sample = rs;
+		_range_stop = -1;
+		_play_range = false;
+		stop_transport (false, false);
+		return;
+	}
+	if (Config && Config->get_stop_at_session_end () && !play_loop) {
+		const samplepos_t e = current_end_sample ();
+		if (e > 0 && start < e && end >= e) {
+			_transport_sample = e;
+			stop_transport (false, false);
+		}
+	}
+}
+
+bool
+Session::loop_wrap_in_cycle (samplepos_t start, samplepos_t end, samplepos_t& loop_start, samplepos_t& loop_end) const
+{
+	const samplepos_t ls = _loop_start;
+	const samplepos_t le = _loop_end;
+	if (!play_loop || le <= ls || _transport_speed <= 0 || start >= le || end <= le) {
+		return false;
+	}
+	loop_start = ls;
+	loop_end = le;
+	return true;
+}
+
+void
+Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
+{
+	if (_click_io->n_ports ().n_audio () == 0 || bufs.available ().n_audio () == 0) {
+		return;
+	}
+	AudioBuffer& out = bufs.get_audio (0);
+	out.silence (nframes);
+
+	/* beats that begin within this cycle start new clicks */
+	if (end > start) {
+		Temporal::TempoMap::SharedPtr tmap = Temporal::TempoMap::use ();
+		Temporal::TempoMapPoints& pts = _click_points;
+		pts.clear ();
+		tmap->get_grid (pts, Temporal::samples_to_superclock (start, _current_sample_rate), Temporal::samples_to_superclock (end, _current_sample_rate), 0, 1);
+		for (auto const& p : pts) {
+			const samplepos_t s = Temporal::superclock_to_samples (p.sclock (), _current_sample_rate);
+			if (s < start || s >= end || _clicks.size () >= _clicks.capacity ()) continue;
+			Click c;
+			c.start = s;
+			c.offset = 0;
+			c.emphasis = p.is_bar () && Config && Config->get_use_click_emphasis ();
+			_clicks.push_back (c);
+		}
+	}
+	for (auto i = _clicks.begin (); i != _clicks.end ();) {
+		std::vector<Sample> const& data = i->emphasis ? _click_emphasis_data : _click_data;
+		const samplecnt_t internal = i->offset == 0 ? std::max<samplecnt_t> (0, i->start - start) : 0;
+		const samplecnt_t avail = (samplecnt_t) data.size () - i->offset;
+		const samplecnt_t n = std::min<samplecnt_t> (avail, nframes - internal);
+		Sample* d = out.data () + internal;
+		for (samplecnt_t k = 0; k < n; ++k) {
+			d[k] += data[i->offset + k];
+		}
+		i->offset += n;
+		if (i->offset >= (samplecnt_t) data.size ()) {
+			i = _clicks.erase (i);
+		} else {
+			++i;
+		}
+	}
+	out.apply_gain (_click_gain->effective_gain (), nframes);
+	bufs.set_count (ChanCount (DataType::AUDIO, 1));
+	_click_io->copy_to_outputs (bufs, DataType::AUDIO, nframes, 0);
+}
+
+/* ---- the butler: what the process thread hands off */
+
+void
+Session::butler_thread ()
+{
+	SessionEvent::create_per_thread_pool ("butler", 256);
+	auto last_autosave = std::chrono::steady_clock::now ();
+	while (_butler_run) {
+		{
+			std::unique_lock<std::mutex> lm (_butler_lock);
+			if (!_butler_run) {
+				break;
+			}
+			const int ms = Config ? std::max (5, (int) Config->get_automation_interval_msecs ()) : 30;
+			_butler_cond.wait_for (lm, std::chrono::milliseconds (ms));
+		}
+		if (!_butler_run) {
+			break;
+		}
+		butler_work ();
+		automation_watch ();
+		deliver_automation_changes ();
+		if (Config && Config->get_periodic_safety_backups ()) {
+			const auto now = std::chrono::steady_clock::now ();
+			const auto interval = std::chrono::seconds (std::max<uint32_t> (10, Config->get_periodic_safety_backup_interval ()));
+			if (now - last_autosave > interval) {
+				last_autosave = now;
+				if (!actively_recording ()) {
+					maybe_write_autosave ();
+				}
+			}
+		}
+	}
+	/* the engine has left the session: what the process thread handed over goes now */
+	free_done_events ();
+	release_process_views (true);
+	/* what was replaced during a cycle that still runs (the engine may go on without us)
+	 * is due once that cycle is over; should it not end in time, what it may still see
+	 * stays retired (the engine releases it later) */
+	_engine.wait_for_cycle_end (_engine.cycle_serial (), std::chrono::milliseconds (100));
+	_engine.release_retired ();
+}
+
+void
+Session::butler_work ()
+{
+	free_done_events ();
+	release_process_views (false);
+	_engine.release_retired ();
+	add_queued_xrun_markers ();
+	if (_resort_pending) {
+		resort_routes ();
+		update_latency_compensation ();
+	}
+	const int work = _pending_transport_work.exchange (0);
+	if (work & 4) {
+		non_realtime_stop (false);
+	}
+	if (work & 1) {
+		non_realtime_locate ();
+	}
+	if (work & 2) {
+		auto const held = get_routes ();
+		for (auto const& r : *held) {
+			r->non_realtime_transport_start (_transport_sample);
+			r->pannable ()->non_realtime_transport_start (_transport_sample);
+		}
+	}
+	if (_pending_locate_signal.exchange (false)) {
+		Located ();
+		PositionChanged (_transport_sample);
+	}
+	if (_pending_looped_signal.exchange (false)) {
+		TransportLooped ();
+	}
+	if (_pending_state_signal.exchange (false)) {
+		TransportStateChange ();
+		RecordStateChanged ();
+	}
+}
+
+void
+Session::non_realtime_stop (bool)
+{
+	const samplepos_t now = _transport_sample;
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
+		r->non_realtime_transport_stop (now, false);
+	}
+}
+
+void
+Session::non_realtime_locate ()
+{
+	const samplepos_t now = _transport_sample;
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
+		r->non_realtime_locate (now);
+	}
+}
+
+void
+Session::post_transport ()
+{
+}
+
+void
+Session::automation_watch ()
+{
+	/* while rolling, controls that write keep writing their value */
+	if (!transport_rolling ()) {
+		return;
+	}
+	const Temporal::timepos_t when (audible_sample ());
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
+		for (auto const& i : r->controls ()) {
+			std::shared_ptr<AutomationControl> c = i.second;
+			std::shared_ptr<AutomationList> l = c->alist ();
+			if (l && l->automation_write ()) {
+				l->add (when, c->get_value (), true, true);
+			}
+		}
+	}
+}
+
+/* ---- timecode */
+
+double
+Session::timecode_frames_per_second () const
+{
+	return Timecode::timecode_to_frames_per_second (config.get_timecode_format ());
+}
+
+bool
+Session::timecode_drop_frames () const
+{
+	return Timecode::timecode_has_drop_frames (config.get_timecode_format ());
+}
+
+samplecnt_t
+Session::timecode_duration () const
+{
+	return (samplecnt_t) llrint (_current_sample_rate / timecode_frames_per_second ());
+}
+
+void
+Session::timecode_duration (samplecnt_t when, Timecode::Time& tc) const
+{
+	sample_to_timecode (when, tc, false, false);
+}
+
+void
+Session::sample_to_timecode (samplepos_t sample, Timecode::Time& timecode, bool use_offset, bool use_subframes) const
+{
+	Timecode::sample_to_timecode (sample, timecode, use_offset, use_subframes, timecode_frames_per_second (), timecode_drop_frames (), (double) _current_sample_rate,
+	                              config.get_subframes_per_frame (), config.get_timecode_offset_negative (), config.get_timecode_offset ());
+}
+
+void
+Session::timecode_to_sample (Timecode::Time& timecode, samplepos_t& sample, bool use_offset, bool use_subframes) const
+{
+	int64_t s = 0;
+	Timecode::timecode_to_sample (timecode, s, use_offset, use_subframes, (double) _current_sample_rate, config.get_subframes_per_frame (), config.get_timecode_offset_negative (), config.get_timecode_offset ());
+	sample = s;
+}
+
+void
+Session::timecode_time (Timecode::Time& tc)
+{
+	sample_to_timecode (_transport_sample, tc, true, false);
+}
+
+void
+Session::timecode_time (samplepos_t when, Timecode::Time& tc)
+{
+	sample_to_timecode (when, tc, true, false);
+}
+
+void
+Session::timecode_time_subframes (samplepos_t when, Timecode::Time& tc)
+{
+	sample_to_timecode (when, tc, true, true);
+}
+
+samplepos_t
+Session::convert_to_samples (AnyTime const& t)
+{
+	switch (t.type) {
+	case AnyTime::Seconds:
+		return (samplepos_t) llrint (t.seconds * _current_sample_rate);
+	case AnyTime::BBT_Offset: {
+		/* a musical length, measured from the start of the timeline */
+		Temporal::TempoMap::SharedPtr tm (Temporal::TempoMap::use ());
+		const Temporal::superclock_t sc = tm->bbt_duration_at (Temporal::timepos_t::from_superclock (0), t.bbt_offset).superclocks ();
+		return Temporal::superclock_to_samples (sc, _current_sample_rate);
+	}
+	default:
+		return t.samples;
+	}
+}
+
+/* ---- undo: the session's history of reversible commands */
+
+void
+Session::begin_reversible_command (std::string const& name)
+{
+	/* nested commands join the outermost one */
+	if (!_current_trans) {
+		_current_trans = new ZELT::UndoTransaction (name);
+	}
+	_current_trans_quarks.push_front (name);
+}
+
+void
+Session::commit_reversible_command (ZELT::Command* cmd)
+{
+	if (!_current_trans) {
+		return;
+	}
+	if (cmd) {
+		_current_trans->add_command (cmd);
+	}
+	if (!_current_trans_quarks.empty ()) {
+		_current_trans_quarks.pop_front ();
+	}
+	if (!_current_trans_quarks.empty ()) {
+		return;
+	}
+	if (_current_trans->empty ()) {
+		delete _current_trans;
+		_current_trans = nullptr;
+		return;
+	}
+	struct timeval now;
+	gettimeofday (&now, 0);
+	_current_trans->set_timestamp (now);
+	_history.add (_current_trans);
+	_current_trans = nullptr;
+	set_dirty ();
+}
+
+void
+Session::abort_reversible_command ()
+{
+	if (_current_trans) {
+		_current_trans->clear ();
+		delete _current_trans;
+		_current_trans = nullptr;
+		_current_trans_quarks.clear ();
+	}
+}
+
+void
+Session::add_command (ZELT::Command* const cmd)
+{
+	if (!_current_trans || !cmd) {
+		delete cmd;
+		return;
+	}
+	_current_trans->add_command (cmd);
+}
+
+void
+Session::undo (uint32_t n)
+{
+	_history.undo (n);
+	set_dirty ();
+}
+
+void
+Session::redo (uint32_t n)
+{
+	_history.redo (n);
+	set_dirty ();
+}

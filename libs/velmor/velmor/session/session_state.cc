@@ -1,0 +1,1486 @@
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "temporal/tempo.h"
+
+#include "velmor/session/session.h"
+#include "velmor/session/session_command.h"
+#include "velmor/session/session_metadata.h"
+#include "velmor/mixer/monitor_processor.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/session/location.h"
+#include "velmor/mixer/send.h"
+#include "velmor/backend/bundle.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/directory_names.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/session/recent_sessions.h"
+#include "velmor/session/template_utils.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/util/revision.h"
+#include "velmor/backend/port.h"
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
+#include "velmor/util/utils.h"
+#include "velmor/util/velmor.h"
+
+using namespace VELMOR;
+
+namespace {
+
+const int state_version = 1000;
+
+std::string
+program_name ()
+{
+	return std::string ("Praxel ") + VELMOR::revision;
+}
+
+/* Reads a state file whole. The text of `error` says what was wrong. */
+bool
+read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
+{
+	std::ifstream in (path, std::ios::binary);
+	if (!in) {
+		error = "cannot open the state file \"" + path + "\": " + strerror (errno);
+		return false;
+	}
+	std::stringstream ss;
+	ss << in.rdbuf ();
+	const std::string text = ss.str ();
+	if (text.empty ()) {
+		error = "the state file \"" + path + "\" is empty";
+		return false;
+	}
+	if (!tree.read_buffer (text) || !tree.root ()) {
+		error = "the state file \"" + path + "\" is damaged or incomplete (not a well-formed XML document)";
+		return false;
+	}
+	if (tree.root ()->name () != "Session") {
+		error = "the state file \"" + path + "\" is not a session state file";
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+Session::Session (AudioEngine& eng, std::string const& fullpath, std::string const& snapshot_name, BusProfile const* bus_profile, std::string mix_template, bool unnamed, samplecnt_t sr)
+	: _engine (eng)
+	, _unnamed (unnamed)
+	, _writable (true)
+	, _is_new (false)
+	, _had_destructive_tracks (false)
+	, _state_of_the_state (Loading | CannotSave | InitialConnecting)
+	, _loading_version (state_version)
+	, _base_sample_rate (0)
+	, _current_sample_rate (0)
+	, current_block_size (0)
+	, _routes (new RouteList)
+	, _vca_manager (nullptr)
+	, _selection (nullptr)
+	, _locations (nullptr)
+	, _bundles (new BundleList)
+	, _non_soloed_outs_muted (false)
+	, _listen_cnt (0)
+	, _solo_isolated_cnt (0)
+	, _solo_update_pending (false)
+	, _motion_state (Stopped)
+	, _transport_sample (0)
+	, _transport_speed (0)
+	, _default_play_speed (1.0)
+	, _requested_speed (0)
+	, _requested_return_sample (-1)
+	, _last_roll_location (0)
+	, _last_record_location (0)
+	, _locate_pending (false)
+	, play_loop (false)
+	, _play_range (false)
+	, _loop_start (0)
+	, _loop_end (0)
+	, _range_stop (-1)
+	, _record_status (Disabled)
+	, _auto_play_legal (false)
+	, _session_range_is_free (true)
+	, _pending_transport_work (0)
+	, _pending_locate_signal (false)
+	, _pending_looped_signal (false)
+	, _pending_state_signal (false)
+	, _punch_in_active (false)
+	, _xrun_count (0)
+	, _worst_output_latency (0)
+	, _worst_input_latency (0)
+	, _worst_route_latency (0)
+	, _gain_automation_buffer (nullptr)
+	, _clicks_cleared_at (0)
+	, _butler_run (false)
+	, _butler_work (false)
+	, _processor_change_blocked (0)
+	, _processor_change_pending (false)
+	, _route_deletion_in_progress (false)
+	, _cycle_count (0)
+	, _rt_test_pending (false)
+{
+	if (!initialized ()) {
+		VELMOR::init ();
+	}
+	if (!SessionEvent::has_per_thread_pool ()) {
+		SessionEvent::create_per_thread_pool ("session", 1024);
+	}
+	if (fullpath.empty ()) {
+		throw SessionException ("No folder was given for the session");
+	}
+	_path = fullpath;
+	while (_path.size () > 1 && _path.back () == '/') {
+		_path.pop_back ();
+	}
+	_name = path_basename (_path);
+	_current_snapshot_name = snapshot_name.empty () ? _name : snapshot_name;
+	if (session_name_is_legal (_current_snapshot_name)) {
+		throw SessionException ("The snapshot name \"" + _current_snapshot_name + "\" holds characters a file name cannot have");
+	}
+	_session_dir.reset (new SessionDirectory (_path));
+	_vca_manager = new VCAManager (*this);
+	_selection = new CoreSelection (*this);
+	_locations = new Locations (*this);
+	_memento_command_factory.reset (new MementoCommandFactory);
+
+	/* the engine's rate when it runs, else the one asked for (or the state file's) */
+	_base_sample_rate = _current_sample_rate = _engine.running () ? _engine.sample_rate () : (sr ? sr : 48000);
+	current_block_size = _engine.running () ? _engine.samples_per_cycle () : 1024;
+	Temporal::set_most_recent_engine_sample_rate ((int) _current_sample_rate);
+	_gain_automation_buffer = new gain_t[8192];
+	ensure_buffers (ChanCount (DataType::AUDIO, 2) + ChanCount (DataType::MIDI, 1));
+
+	const std::string statefile = state_file_path (_current_snapshot_name);
+	const bool folder_existed = dir_exists (_path);
+
+	try {
+		if (!file_exists (statefile)) {
+			_is_new = true;
+			init_session_folder (true, bus_profile, mix_template);
+		} else {
+			if (load_state (_current_snapshot_name)) {
+				throw SessionException ("cannot load the session state");
+			}
+			if (ensure_subdirs ()) {
+				throw SessionException ("cannot make the folders of the session");
+			}
+			if (post_engine_init ()) {
+				throw SessionException ("cannot set the session up");
+			}
+		}
+	} catch (...) {
+		/* a folder this constructor made is taken away again; an existing session is left alone */
+		_state_of_the_state = Deletion;
+		_engine.remove_session ();
+		if (_is_new && !folder_existed) {
+			remove_directory (_path);
+		}
+		delete _locations;
+		_locations = nullptr;
+		delete _selection;
+		_selection = nullptr;
+		delete _vca_manager;
+		_vca_manager = nullptr;
+		delete[] _gain_automation_buffer;
+		_gain_automation_buffer = nullptr;
+		throw;
+	}
+
+	_butler_run = true;
+	_butler = std::thread (&Session::butler_thread, this);
+	_state_of_the_state = Clean;
+	if (!_unnamed) {
+		store_recent_sessions (_name, _path);
+	}
+	SessionLoaded ();
+}
+
+Session::~Session ()
+{
+	_state_of_the_state = _state_of_the_state | Deletion;
+	_engine.remove_session ();
+	{
+		/* under the butler's lock: it cannot be between its check and its wait */
+		std::lock_guard<std::mutex> lm (_butler_lock);
+		_butler_run = false;
+	}
+	_butler_cond.notify_all ();
+	if (_butler.joinable ()) {
+		_butler.join ();
+	}
+	DropReferences ();
+
+	for (auto rg : _route_groups) {
+		rg->clear ();
+	}
+	{
+		std::shared_ptr<RouteList const> routes = get_routes ();
+		for (auto const& r : *routes) {
+			r->drop_references ();
+		}
+	}
+	{
+		std::lock_guard<std::mutex> glm (_graph_lock);
+		_process_graph.reset ();
+	}
+	{
+		std::lock_guard<std::mutex> lm (_route_lock);
+		std::atomic_store (&_routes, std::make_shared<RouteList> ());
+	}
+	_master_out.reset ();
+	_monitor_out.reset ();
+	_click_io.reset ();
+	if (_vkbd_out) {
+		_engine.unregister_port (_vkbd_out);
+		_vkbd_out.reset ();
+	}
+	for (auto rg : _route_groups) {
+		delete rg;
+	}
+	_route_groups.clear ();
+	delete _locations;
+	delete _selection;
+	delete _vca_manager;
+	delete[] _gain_automation_buffer;
+	{
+		std::lock_guard<std::mutex> lm (_event_queue_lock);
+		for (auto e : _pending_events) delete e;
+		_pending_events.clear ();
+	}
+}
+
+std::string
+Session::state_file_path (std::string const& snapshot) const
+{
+	return path_join (_path, legalize_for_path (snapshot) + statefile_suffix);
+}
+
+int
+Session::ensure_subdirs ()
+{
+	if (!make_dirs (_path)) {
+		return -1;
+	}
+	return _session_dir->create () ? 0 : -1;
+}
+
+void
+Session::init_session_folder (bool, BusProfile const* bus_profile, std::string const& mix_template)
+{
+	if (ensure_subdirs ()) {
+		throw SessionException ("Cannot make the session folder \"" + _path + "\"");
+	}
+	if (!mix_template.empty ()) {
+		/* a template's state becomes this session's first state */
+		std::string tf = mix_template;
+		if (dir_exists (tf)) {
+			tf = session_template_dir_to_file (tf);
+		}
+		XMLTree tree;
+		std::string err;
+		if (!read_state_tree (tf, tree, err)) {
+			throw SessionException ("Cannot use the template: " + err);
+		}
+		tree.root ()->set_property ("name", _name);
+		if (!write_file_atomically (state_file_path (_current_snapshot_name), tree.write_buffer (), &err)) {
+			throw SessionException ("Cannot write the state file: " + err);
+		}
+		if (load_state (_current_snapshot_name) || post_engine_init ()) {
+			throw SessionException ("Cannot set the session up from its template");
+		}
+		store_recent_templates (mix_template);
+		return;
+	}
+	if (create (mix_template, bus_profile)) {
+		throw SessionException ("Cannot make the session");
+	}
+}
+
+int
+Session::create (std::string const&, BusProfile const* bus_profile)
+{
+	config.load_state ();
+	_state_tree.reset ();
+	const uint32_t master_channels = bus_profile ? bus_profile->master_out_channels : 2;
+	if (master_channels > 0) {
+		add_master_bus (ChanCount (DataType::AUDIO, master_channels));
+	}
+	if (Config && Config->get_use_monitor_bus ()) {
+		add_monitor_section ();
+	}
+	if (post_engine_init ()) {
+		return -1;
+	}
+	/* a new session starts without the previous one's title, artist, ... */
+	SessionMetadata::Metadata ()->clear_session_data ();
+	/* the new session's first state file */
+	if (save_state ("", false, false)) {
+		return -1;
+	}
+	return 0;
+}
+
+void
+Session::add_master_bus (ChanCount const& count)
+{
+	std::shared_ptr<Route> master (new Route (*this, "Master", PresentationInfo::MasterOut, DataType::AUDIO));
+	master->init ();
+	master->input ()->ensure_io (count, false, this);
+	master->output ()->ensure_io (count, false, this);
+	RouteList rl;
+	rl.push_back (master);
+	add_routes (rl, false, false, 0);
+	_master_out = master;
+}
+
+void
+Session::add_monitor_section ()
+{
+	if (_monitor_out || !_master_out) {
+		return;
+	}
+	std::shared_ptr<Route> mon (new Route (*this, "Monitor", PresentationInfo::MonitorOut, DataType::AUDIO));
+	mon->init ();
+	const ChanCount c = _master_out->n_outputs ();
+	mon->input ()->ensure_io (c, false, this);
+	mon->output ()->ensure_io (c, false, this);
+	RouteList rl;
+	rl.push_back (mon);
+	add_routes (rl, false, false, 0);
+	_monitor_out = mon;
+	/* the master feeds the monitor section, which goes to the hardware instead */
+	std::vector<std::string> outs;
+	_engine.get_physical_outputs (DataType::AUDIO, outs);
+	for (uint32_t i = 0; i < c.n_audio (); ++i) {
+		std::vector<std::string> conns;
+		_master_out->output ()->audio (i)->get_connections (conns);
+		for (auto const& n : conns) {
+			_master_out->output ()->audio (i)->disconnect (n);
+		}
+		_master_out->output ()->audio (i)->connect (mon->input ()->audio (i)->full_name ());
+		if (i < outs.size ()) {
+			mon->output ()->audio (i)->connect (outs[i]);
+		}
+	}
+	MonitorBusAddedOrRemoved ();
+	MonitorChanged ();
+}
+
+void
+Session::remove_monitor_section ()
+{
+	if (!_monitor_out) return;
+	std::shared_ptr<Route> mon = _monitor_out;
+	/* the master goes back to the hardware */
+	std::vector<std::string> outs;
+	for (uint32_t i = 0; i < mon->n_outputs ().n_audio (); ++i) {
+		mon->output ()->audio (i)->get_connections (outs);
+	}
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
+		r->remove_monitor_send ();
+	}
+	_monitor_out.reset ();
+	{
+		std::lock_guard<std::mutex> lm (_route_lock);
+		std::shared_ptr<RouteList> n (new RouteList (*_routes));
+		n->remove (mon);
+		std::atomic_store (&_routes, std::shared_ptr<RouteList> (n));
+	}
+	resort_routes ();
+	run_in_process_thread ([] () {}, 500);
+	mon->input ()->disconnect (this);
+	mon->output ()->disconnect (this);
+	if (_master_out) {
+		for (uint32_t i = 0; i < _master_out->n_outputs ().n_audio () && i < outs.size (); ++i) {
+			_master_out->output ()->audio (i)->connect (outs[i]);
+		}
+	}
+	mon->drop_references ();
+	MonitorBusAddedOrRemoved ();
+	MonitorChanged ();
+}
+
+void
+Session::setup_vkbd ()
+{
+	if (_vkbd_out) {
+		return;
+	}
+	try {
+		_vkbd_out = std::dynamic_pointer_cast<AsyncMIDIPort> (_engine.register_output_port (DataType::MIDI, "x-virtual-keyboard", true));
+	} catch (std::exception const& e) {
+		ZELT::warning << "The virtual keyboard has no port: " << e.what () << ZELT::endmsg;
+	}
+	if (_vkbd_out) {
+		_vkbd_out->set_pretty_name ("Virtual Keyboard");
+	}
+}
+
+void
+Session::setup_click ()
+{
+	if (_click_io) {
+		return;
+	}
+	_click_io.reset (new IO (*this, "Click", IO::Output, DataType::AUDIO));
+	_click_gain.reset (new GainControl (*this, Noktal::Parameter (GainAutomation)));
+	_click_gain->set_value (Config ? Config->get_click_gain () : 1.0, ZELT::Controllable::NoGroup);
+	std::vector<std::string> outs;
+	_engine.get_physical_outputs (DataType::AUDIO, outs);
+	const uint32_t n = outs.empty () ? 1 : std::min<size_t> (2, outs.size ());
+	_click_io->ensure_io (ChanCount (DataType::AUDIO, n), false, this);
+	for (uint32_t i = 0; i < n && i < outs.size (); ++i) {
+		_click_io->audio (i)->connect (outs[i]);
+	}
+	/* the built-in click: a short decaying tone, higher on the first beat of a bar */
+	const samplecnt_t sr = _current_sample_rate ? _current_sample_rate : 48000;
+	const samplecnt_t len = sr / 50;
+	_click_data.resize (len);
+	_click_emphasis_data.resize (len);
+	for (samplecnt_t i = 0; i < len; ++i) {
+		const double env = exp (-6.0 * i / (double) len);
+		_click_data[i] = (Sample) (0.5 * env * sin (2.0 * M_PI * 1000.0 * i / sr));
+		_click_emphasis_data[i] = (Sample) (0.5 * env * sin (2.0 * M_PI * 1500.0 * i / sr));
+	}
+	_clicks.reserve (64);
+	_click_points.reserve (64);
+}
+
+void
+Session::hookup_io ()
+{
+	/* the master goes to the hardware */
+	if (_master_out && !_monitor_out) {
+		std::vector<std::string> outs;
+		_engine.get_physical_outputs (DataType::AUDIO, outs);
+		for (uint32_t i = 0; i < _master_out->n_outputs ().n_audio () && i < outs.size (); ++i) {
+			if (!_master_out->output ()->audio (i)->connected ()) {
+				_master_out->output ()->audio (i)->connect (outs[i]);
+			}
+		}
+	}
+	_state_of_the_state = _state_of_the_state & ~InitialConnecting;
+}
+
+int
+Session::post_engine_init ()
+{
+	if (!_solo_cut_control) {
+		std::shared_ptr<SoloCutControl> sc (new SoloCutControl (*this));
+		_solo_cut_control = sc;
+		if (Config) {
+			Config->ParameterChanged.connect_same_thread (_session_connections, [this, sc] (std::string const& key) {
+				sc->config_changed (key);
+				if (key == "listen-position") {
+					auto const held = get_routes ();
+					for (auto const& r : *held) {
+						r->listen_position_changed ();
+					}
+				} else if (key == "solo-control-is-listen-control") {
+					update_route_solo_state ();
+				}
+			});
+		}
+	}
+	setup_monitor_sends ();
+	setup_click ();
+	setup_vkbd ();
+	hookup_io ();
+	_engine.reconnect_ports ();
+	resort_routes ();
+	update_route_solo_state ();
+	update_latency_compensation (true);
+	_state_of_the_state = _state_of_the_state & ~(CannotSave | Loading);
+	_engine.set_session (this);
+	return 0;
+}
+
+/* ---- loading */
+
+int
+Session::load_state (std::string const& snapshot_name)
+{
+	std::string path = state_file_path (snapshot_name);
+	const std::string pending = path_join (_path, legalize_for_path (snapshot_name) + pending_suffix);
+
+	/* a pending state is what a crash left while recording: use it when the user wants */
+	if (file_exists (pending)) {
+		const int answer = AskAboutPendingState ().value_or (0);
+		if (answer) {
+			path = pending;
+		}
+	}
+
+	std::unique_ptr<XMLTree> tree (new XMLTree);
+	std::string error;
+	if (!read_state_tree (path, *tree, error)) {
+		throw SessionException (error);
+	}
+	XMLNode& root (*tree->root ());
+
+	int version = 0;
+	if (!root.get_property ("version", version)) {
+		throw SessionException ("the state file \"" + path + "\" has no format version");
+	}
+	if (version > state_version) {
+		throw SessionException ("the state file \"" + path + "\" was written by a newer program version");
+	}
+	XMLNode* pv = root.child ("ProgramVersion");
+	if (pv) {
+		std::string created;
+		if (pv->get_property ("created-with", created) && created.compare (0, 6, "Praxel") != 0) {
+			throw WrongProgram (created);
+		}
+	}
+	if (version < state_version) {
+		/* The next save writes the current format over this file; keep the
+		 * file as it is for the older program, once (a later load of a copy
+		 * never replaces the first backup), and tell the user where it is. */
+		const std::string backup = path + "." + std::to_string (version) + backup_suffix;
+		if (file_exists (backup) || ZELT::copy_file (path, backup)) {
+			VersionMismatch (path, backup);
+		} else {
+			ZELT::warning << "could not keep a copy of \"" << path << "\" in its older format as \"" << backup << "\"" << ZELT::endmsg;
+		}
+	}
+
+	/* the sample rate of the session against the engine's */
+	samplecnt_t sr = 0;
+	if (root.get_property ("sample-rate", sr) && sr > 0) {
+		if (_engine.running () && sr != _engine.sample_rate ()) {
+			const int answer = AskAboutSampleRateMismatch (sr, _engine.sample_rate ()).value_or (0);
+			if (answer) {
+				throw SessionException ("the session's sample rate differs from the engine's and loading was cancelled");
+			}
+			NotifyAboutSampleRateMismatch (sr, _engine.sample_rate ());
+		} else if (!_engine.running ()) {
+			_base_sample_rate = _current_sample_rate = sr;
+		}
+	}
+
+	_loading_version = version;
+	ZELT::Stateful::loading_state_version = version;
+	/* it is not writable when the folder is not */
+	_writable = access (_path.c_str (), W_OK) == 0;
+
+	_state_tree = std::move (tree);
+	if (set_state (*_state_tree->root (), version)) {
+		throw SessionException ("the state file \"" + path + "\" could not be applied");
+	}
+	return 0;
+}
+
+std::shared_ptr<Route>
+Session::XMLRouteFactory (XMLNode const& node, int version)
+{
+	std::string name;
+	node.get_property ("name", name);
+	XMLNode* pi = node.child (PresentationInfo::state_node_name.c_str ());
+	PresentationInfo::Flag flags = pi ? PresentationInfo::get_flags (*pi) : PresentationInfo::AudioBus;
+	std::string dt;
+	node.get_property ("default-type", dt);
+	DataType type (dt.empty () ? std::string ("audio") : dt);
+	std::shared_ptr<Route> r;
+	if (flags & PresentationInfo::AudioTrack) {
+		std::shared_ptr<AudioTrack> t (new AudioTrack (*this, name));
+		r = t;
+	} else if (flags & PresentationInfo::MidiTrack) {
+		std::shared_ptr<MidiTrack> t (new MidiTrack (*this, name));
+		r = t;
+	} else {
+		r.reset (new Route (*this, name, flags, type));
+	}
+	r->init ();
+	int mode;
+	if (node.get_property ("mode", mode) && mode == Destructive) {
+		_had_destructive_tracks = true;
+	}
+	if (r->set_state (node, version)) {
+		return std::shared_ptr<Route> ();
+	}
+	return r;
+}
+
+int
+Session::load_routes (XMLNode const& node, int version)
+{
+	RouteList new_routes;
+	for (auto c : node.children ()) {
+		if (c->name () != "Route") continue;
+		std::shared_ptr<Route> r = XMLRouteFactory (*c, version);
+		if (!r) {
+			return -1;
+		}
+		new_routes.push_back (r);
+	}
+	add_routes (new_routes, false, false, PresentationInfo::max_order);
+	/* orders come from the state, not from adding */
+	for (auto c : node.children ()) {
+		if (c->name () != "Route") continue;
+		std::string id;
+		c->get_property ("id", id);
+		std::shared_ptr<Route> r = route_by_id (ZELT::ID (id));
+		XMLNode* pi = c->child (PresentationInfo::state_node_name.c_str ());
+		if (r && pi) {
+			r->presentation_info ().set_state (*pi, version);
+		}
+	}
+	/* sends find their targets now that every route exists */
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
+		for (auto const& p : r->processors ()) {
+			std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
+			if (is) {
+				is->after_connect ();
+				is->configure_io (is->input_streams (), is->output_streams ());
+			}
+		}
+	}
+	return 0;
+}
+
+int
+Session::set_state (XMLNode const& node, int version)
+{
+	return set_state_internal (node, version);
+}
+
+int
+Session::set_state_internal (XMLNode const& node, int version)
+{
+	if (node.name () != "Session") {
+		return -1;
+	}
+	_state_of_the_state = _state_of_the_state | CannotSave | Loading;
+	set_id (node);
+	bool yn;
+	if (node.get_property ("end-is-free", yn)) {
+		_session_range_is_free = yn;
+	}
+
+	XMLNode* child;
+	if ((child = node.child ("Config")) != 0) {
+		config.set_state (*child, version);
+	}
+	/* a session saved without its description shows none (the user's own details stay) */
+	if ((child = node.child ("Metadata")) != 0) {
+		SessionMetadata::Metadata ()->set_state (*child, version);
+	} else {
+		SessionMetadata::Metadata ()->clear_session_data ();
+	}
+	if ((child = node.child ("TempoMap")) != 0) {
+		Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
+		if (tm->set_state (*child, version) == 0) {
+			Temporal::TempoMap::update (tm);
+		} else {
+			Temporal::TempoMap::abort_update ();
+		}
+	}
+	if ((child = node.child ("Locations")) != 0) {
+		if (_locations->set_state (*child, version)) {
+			return -1;
+		}
+	}
+	if ((child = node.child ("Bundles")) != 0) {
+		for (auto b : child->children ()) {
+			if (b->name () == "InputBundle" || b->name () == "OutputBundle") {
+				add_bundle (std::shared_ptr<Bundle> (new UserBundle (*b, b->name () == "InputBundle")), false);
+			}
+		}
+	}
+	if ((child = node.child (VCAManager::xml_node_name.c_str ())) != 0) {
+		_vca_manager->set_state (*child, version);
+	}
+	/* media layer: sources, regions, playlists (before the tracks use them) */
+	if (load_media_state (node, version)) {
+		return -1;
+	}
+	if ((child = node.child ("Routes")) != 0) {
+		if (load_routes (*child, version)) {
+			return -1;
+		}
+	}
+	if ((child = node.child ("RouteGroups")) != 0) {
+		for (auto g : child->children ()) {
+			if (g->name () != "RouteGroup") continue;
+			std::string n;
+			g->get_property ("name", n);
+			RouteGroup* rg = new RouteGroup (*this, n);
+			add_route_group (rg);
+			rg->set_state (*g, version);
+		}
+	}
+	/* routes and VCAs find their masters */
+	Slavable::Assign (_vca_manager);
+	for (auto rg : _route_groups) {
+		if (rg->group_master_number () > 0) {
+			std::shared_ptr<VCA> v = _vca_manager->vca_by_number (rg->group_master_number ());
+			if (v) rg->assign_master (v);
+		}
+	}
+	if ((child = node.child ("Click")) != 0) {
+		setup_click ();
+		XMLNode* io = child->child (IO::state_node_name.c_str ());
+		if (io) {
+			_click_io->set_state (*io, version);
+		}
+		XMLNode* gc = child->child ("Controllable");
+		if (gc) {
+			_click_gain->set_state (*gc, version);
+		}
+	}
+	if ((child = node.child ("Selection")) != 0) {
+		_selection->set_state (*child, version);
+	}
+	if ((child = node.child ("Extra")) != 0) {
+		save_extra_xml (node);
+	}
+	return 0;
+}
+
+/* ---- saving */
+
+XMLNode&
+Session::get_state () const
+{
+	return state (false);
+}
+
+XMLNode&
+Session::get_template ()
+{
+	return state (true);
+}
+
+XMLNode&
+Session::state (bool save_template, bool) const
+{
+	XMLNode* node = new XMLNode ("Session");
+	node->set_property ("version", state_version);
+	node->set_property ("name", _name);
+	node->set_property ("id", id ().to_s ());
+	node->set_property ("sample-rate", _base_sample_rate);
+	node->set_property ("end-is-free", _session_range_is_free);
+
+	XMLNode* pv = node->add_child ("ProgramVersion");
+	std::string created = program_name ();
+	if (_state_tree && _state_tree->root ()) {
+		XMLNode* old = _state_tree->root ()->child ("ProgramVersion");
+		if (old) old->get_property ("created-with", created);
+	}
+	pv->set_property ("created-with", created);
+	pv->set_property ("modified-with", program_name ());
+
+	XMLNode* hints = node->add_child ("EngineHints");
+	hints->set_property ("backend", _engine.current_backend_name ());
+	std::shared_ptr<AudioBackend> be = _engine.current_backend ();
+	hints->set_property ("input-device", be ? (be->use_separate_input_and_output_devices () ? be->input_device_name () : be->device_name ()) : std::string ());
+	hints->set_property ("output-device", be ? (be->use_separate_input_and_output_devices () ? be->output_device_name () : be->device_name ()) : std::string ());
+
+	node->add_child_nocopy (const_cast<SessionConfiguration&> (config).get_variables ());
+	node->add_child_nocopy (SessionMetadata::Metadata ()->get_state ());
+	node->add_child_nocopy (Temporal::TempoMap::use ()->get_state ());
+	if (!save_template) {
+		node->add_child_nocopy (_locations->get_state ());
+	} else {
+		/* a template keeps the range markers but not the session's own range */
+		XMLNode& ln = _locations->get_state ();
+		node->add_child_nocopy (ln);
+	}
+
+	XMLNode* bnode = node->add_child ("Bundles");
+	auto const held = bundles ();
+	for (auto const& b : *held) {
+		std::shared_ptr<UserBundle> ub = std::dynamic_pointer_cast<UserBundle> (b);
+		if (ub) bnode->add_child_nocopy (ub->get_state ());
+	}
+
+	node->add_child_nocopy (_vca_manager->get_state ());
+
+	/* media layer: sources, regions, playlists */
+	node->add_child_nocopy (media_state (save_template));
+	XMLNode* routes = node->add_child ("Routes");
+	{
+		/* saved in presentation order, so that the file is the same each time */
+		RouteList rl (get_routes ()->begin (), get_routes ()->end ());
+		rl.sort ([] (std::shared_ptr<Route> a, std::shared_ptr<Route> b) {
+			if (a->presentation_info ().order () != b->presentation_info ().order ()) {
+				return a->presentation_info ().order () < b->presentation_info ().order ();
+			}
+			return a->id () < b->id ();
+		});
+		for (auto const& r : rl) {
+			routes->add_child_nocopy (r->state (save_template));
+		}
+	}
+
+	XMLNode* groups = node->add_child ("RouteGroups");
+	for (auto rg : _route_groups) {
+		groups->add_child_nocopy (rg->get_state ());
+	}
+
+	if (_click_io) {
+		XMLNode* click = node->add_child ("Click");
+		click->add_child_nocopy (_click_io->get_state ());
+		click->add_child_nocopy (_click_gain->get_state ());
+	}
+
+	node->add_child_nocopy (_selection->get_state ());
+
+	if (_extra_xml) {
+		node->add_child_copy (*_extra_xml);
+	}
+	return *node;
+}
+
+int
+Session::save_state (std::string snapshot_name, bool pending, bool switch_to_snapshot, bool template_only, bool for_archive, bool only_used_assets)
+{
+	if (!_writable || (_state_of_the_state & CannotSave)) {
+		return 1;
+	}
+	if (snapshot_name.empty ()) {
+		snapshot_name = _current_snapshot_name;
+	} else if (session_name_is_legal (snapshot_name)) {
+		return -1;
+	}
+	SessionSaveUnderway ();
+
+	const std::string base = legalize_for_path (snapshot_name);
+	const std::string path = path_join (_path, base + (pending ? pending_suffix : statefile_suffix));
+
+	XMLTree tree;
+	tree.set_root (&state (template_only, for_archive));
+	const std::string text = tree.write_buffer ();
+	if (text.empty ()) {
+		return -1;
+	}
+
+	/* keep a copy of the state we are about to replace */
+	if (!pending && file_exists (path)) {
+		copy_file (path, path + backup_suffix);
+	}
+	std::string err;
+	if (!write_file_atomically (path, text, &err)) {
+		/* the previous state file is still there, unchanged */
+		return -1;
+	}
+
+	if (!pending) {
+		remove_pending_capture_state ();
+		/* the undo history goes with the snapshot it belongs to; an older one left
+		 * beside this new state (history not saved, or not written) would be applied
+		 * to it at the next load: it goes */
+		if (!template_only && !for_archive) {
+			const bool saved = Config && Config->get_save_history () && save_history (snapshot_name) == 0;
+			const std::string hp = path_join (_path, base + history_suffix);
+			if (!saved && file_exists (hp)) {
+				unlink (hp.c_str ());
+			}
+		}
+		if (switch_to_snapshot) {
+			_current_snapshot_name = snapshot_name;
+		}
+		if (snapshot_name == _current_snapshot_name) {
+			set_clean ();
+		}
+		StateSaved (snapshot_name);
+	}
+	return 0;
+}
+
+void
+Session::remove_pending_capture_state ()
+{
+	const std::string p = path_join (_path, legalize_for_path (_current_snapshot_name) + pending_suffix);
+	if (file_exists (p)) {
+		unlink (p.c_str ());
+	}
+}
+
+void
+Session::remove_state (std::string const& snapshot_name)
+{
+	if (!_writable || snapshot_name == _current_snapshot_name || snapshot_name == _name) {
+		/* the current snapshot and the main state stay */
+		return;
+	}
+	const std::string p = state_file_path (snapshot_name);
+	if (!file_exists (p)) {
+		return;
+	}
+	/* a copy stays as backup */
+	copy_file (p, p + backup_suffix);
+	unlink (p.c_str ());
+	StateSaved (snapshot_name);
+}
+
+void
+Session::rename_state (std::string const& old_name, std::string const& new_name)
+{
+	if (old_name == _current_snapshot_name || old_name == _name || session_name_is_legal (new_name)) {
+		return;
+	}
+	const std::string o = state_file_path (old_name);
+	const std::string n = state_file_path (new_name);
+	if (!file_exists (o) || file_exists (n)) {
+		return;
+	}
+	if (::rename (o.c_str (), n.c_str ()) == 0) {
+		StateSaved (new_name);
+	}
+}
+
+std::vector<std::string>
+Session::possible_states (std::string const& path)
+{
+	std::vector<std::string> r;
+	DIR* d = opendir (path.c_str ());
+	if (!d) {
+		return r;
+	}
+	const std::string suf = statefile_suffix;
+	while (struct dirent* e = readdir (d)) {
+		const std::string n = e->d_name;
+		if (n.size () > suf.size () && n.compare (n.size () - suf.size (), suf.size (), suf) == 0) {
+			r.push_back (n.substr (0, n.size () - suf.size ()));
+		}
+	}
+	closedir (d);
+	std::sort (r.begin (), r.end ());
+	return r;
+}
+
+std::vector<std::string>
+Session::possible_states () const
+{
+	return possible_states (_path);
+}
+
+int
+Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints)
+{
+	if (!file_exists (xmlpath)) {
+		return -1;
+	}
+	XMLTree tree;
+	std::string err;
+	if (!read_state_tree (xmlpath, tree, err)) {
+		return -1;
+	}
+	XMLNode* root = tree.root ();
+	int found = 0;
+	int version = 0;
+	if (root->get_property ("version", version) && version > state_version) {
+		return -3;
+	}
+	float sr;
+	if (root->get_property ("sample-rate", sr)) {
+		sample_rate = sr;
+		++found;
+	}
+	XMLNode* cfg = root->child ("Config");
+	if (cfg) {
+		for (auto o : cfg->children ()) {
+			std::string n, v;
+			if (o->get_property ("name", n) && n == "native-file-data-format" && o->get_property ("value", v)) {
+				try {
+					data_format = (SampleFormat) ZELT::EnumWriter::instance ().read (typeid (SampleFormat).name (), v);
+					++found;
+				} catch (...) {
+				}
+			}
+		}
+	}
+	XMLNode* pv = root->child ("ProgramVersion");
+	if (pv && pv->get_property ("modified-with", program_version)) {
+		++found;
+	}
+	XMLNode* hints = root->child ("EngineHints");
+	if (hints && engine_hints) {
+		*engine_hints = *hints;
+	}
+	/* 0: everything there; > 0: some of it is missing */
+	return found == 3 ? 0 : (3 - found);
+}
+
+std::string
+Session::get_snapshot_from_instant (std::string const& session_dir)
+{
+	const std::string p = path_join (session_dir, "instant.xml");
+	std::ifstream in (p);
+	if (!in) return std::string ();
+	std::stringstream ss;
+	ss << in.rdbuf ();
+	XMLTree tree;
+	if (!tree.read_buffer (ss.str ()) || !tree.root ()) return std::string ();
+	XMLNode* ls = tree.root ()->child ("LastUsedSnapshot");
+	std::string name;
+	if (ls) ls->get_property ("name", name);
+	return name;
+}
+
+void
+Session::add_instant_xml (XMLNode& node, bool write_to_config)
+{
+	if (_writable) {
+		if (!_instant_xml) {
+			instant_xml ("");
+		}
+		_instant_xml->remove_nodes_and_delete (node.name ());
+		_instant_xml->add_child_copy (node);
+		XMLTree tree;
+		tree.set_root (new XMLNode (*_instant_xml));
+		write_file_atomically (path_join (_path, "instant.xml"), tree.write_buffer ());
+	}
+	if (write_to_config && Config) {
+		Config->add_instant_xml (node);
+	}
+}
+
+XMLNode*
+Session::instant_xml (std::string const& node_name)
+{
+	if (!_instant_xml) {
+		const std::string p = path_join (_path, "instant.xml");
+		std::ifstream in (p);
+		std::stringstream ss;
+		if (in) ss << in.rdbuf ();
+		XMLTree tree;
+		if (in && tree.read_buffer (ss.str ()) && tree.root ()) {
+			_instant_xml.reset (new XMLNode (*tree.root ()));
+		} else {
+			_instant_xml.reset (new XMLNode ("instant"));
+		}
+	}
+	return _instant_xml->child (node_name.c_str ());
+}
+
+void
+Session::set_dirty ()
+{
+	if (loading () || deletion_in_progress ()) {
+		return;
+	}
+	const int old = _state_of_the_state.fetch_or (Dirty);
+	if (!(old & Dirty)) {
+		DirtyChanged ();
+	}
+}
+
+void
+Session::set_clean ()
+{
+	const int old = _state_of_the_state.fetch_and (~Dirty);
+	if (old & Dirty) {
+		DirtyChanged ();
+	}
+}
+
+void
+Session::set_deletion_in_progress ()
+{
+	_state_of_the_state = _state_of_the_state | Deletion;
+}
+
+void
+Session::clear_deletion_in_progress ()
+{
+	_state_of_the_state = _state_of_the_state & ~Deletion;
+}
+
+void
+Session::end_unnamed_status () const
+{
+	const_cast<Session*> (this)->_unnamed = false;
+}
+
+std::string Session::raid_path () const { return _path; }
+std::string Session::peak_path () const { return _session_dir->peak_path (); }
+std::string Session::plugins_dir () const { return _session_dir->plugins_path (); }
+std::string Session::externals_dir () const { return _session_dir->externals_path (); }
+
+ZELT::Searchpath
+Session::source_search_path (DataType type) const
+{
+	ZELT::Searchpath sp;
+	sp.add_directory (type == DataType::MIDI ? _session_dir->midi_path () : _session_dir->sound_path ());
+	ZELT::Searchpath extra (type == DataType::MIDI ? config.get_midi_search_path () : config.get_audio_search_path ());
+	sp += extra;
+	return sp;
+}
+
+void
+Session::save_default_options ()
+{
+	config.save_state ();
+}
+
+int
+Session::save_template (std::string const& template_name, std::string const& description, bool replace_existing)
+{
+	if (template_name.empty () || session_name_is_legal (template_name)) {
+		return -1;
+	}
+	const std::string dir = path_join (user_template_directory (), legalize_for_path (template_name));
+	const std::string file = path_join (dir, legalize_for_path (template_name) + template_suffix);
+	if (file_exists (file) && !replace_existing) {
+		return -2;
+	}
+	if (!make_dirs (dir)) {
+		return -1;
+	}
+	XMLTree tree;
+	XMLNode& root = state (true);
+	if (!description.empty ()) {
+		XMLNode* d = root.add_child ("description");
+		d->add_content (description);
+	}
+	tree.set_root (&root);
+	if (!write_file_atomically (file, tree.write_buffer ())) {
+		return -1;
+	}
+	/* plug-in state files of the session go with the template */
+	if (dir_exists (plugins_dir ())) {
+		copy_recurse (plugins_dir (), path_join (dir, plugins_dir_name));
+	}
+	return 0;
+}
+
+int
+Session::rename (std::string const& new_name)
+{
+	if (new_name.empty () || session_name_is_legal (new_name)) {
+		return -2;
+	}
+	if (new_name == _name) {
+		return 0;
+	}
+	const std::string parent = path_dirname (_path);
+	const std::string new_path = path_join (parent, legalize_for_path (new_name));
+	if (file_exists (new_path)) {
+		/* the name is taken */
+		return -1;
+	}
+	/* the interchange folder carries the session's name */
+	const std::string old_inter = path_join (path_join (_path, interchange_dir_name), legalize_for_path (_name));
+	const std::string new_inter = path_join (path_join (_path, interchange_dir_name), legalize_for_path (new_name));
+	if (dir_exists (old_inter) && ::rename (old_inter.c_str (), new_inter.c_str ())) {
+		return -3;
+	}
+	/* the state files of the session's own name follow */
+	for (const char* suf : { statefile_suffix, pending_suffix, history_suffix }) {
+		const std::string o = path_join (_path, legalize_for_path (_name) + suf);
+		if (file_exists (o)) {
+			::rename (o.c_str (), path_join (_path, legalize_for_path (new_name) + suf).c_str ());
+		}
+	}
+	if (::rename (_path.c_str (), new_path.c_str ())) {
+		return -4;
+	}
+	const std::string old_path = _path;
+	if (_current_snapshot_name == _name) {
+		_current_snapshot_name = new_name;
+	}
+	_name = new_name;
+	_path = new_path;
+	*_session_dir = new_path;
+	remove_recent_sessions (old_path);
+	store_recent_sessions (_name, _path);
+	_unnamed = false;
+	save_state ("", false, false);
+	return 0;
+}
+
+int
+Session::save_as (SaveAs& saveas)
+{
+	if (saveas.new_name.empty () || session_name_is_legal (saveas.new_name)) {
+		saveas.failure_message = "The name \"" + saveas.new_name + "\" cannot be used for a session";
+		return -1;
+	}
+	const std::string to_dir = path_join (saveas.new_parent_folder, legalize_for_path (saveas.new_name));
+	if (file_exists (to_dir)) {
+		saveas.failure_message = "The folder \"" + to_dir + "\" exists already";
+		return -1;
+	}
+	if (!make_dirs (to_dir)) {
+		saveas.failure_message = "Cannot make the folder \"" + to_dir + "\"";
+		return -1;
+	}
+	saveas.final_session_folder_name = to_dir;
+
+	/* what is copied: the session folder's files, media only when asked */
+	std::vector<std::pair<std::string, std::string>> files;
+	std::function<void (std::string const&, std::string const&)> walk = [&] (std::string const& from, std::string const& rel) {
+		DIR* d = opendir (from.c_str ());
+		if (!d) return;
+		while (struct dirent* e = readdir (d)) {
+			const std::string n = e->d_name;
+			if (n == "." || n == "..") continue;
+			const std::string full = path_join (from, n);
+			const std::string r = rel.empty () ? n : path_join (rel, n);
+			if (dir_exists (full)) {
+				if (r == interchange_dir_name && !(saveas.include_media && saveas.copy_media)) continue;
+				if (r == peak_dir_name || r == dead_dir_name || r == "backup") continue;
+				walk (full, r);
+			} else {
+				const std::string suf = statefile_suffix;
+				/* the state is written fresh under the new name */
+				if (n.size () > suf.size () && n.compare (n.size () - suf.size (), suf.size (), suf) == 0) continue;
+				if (n.find (backup_suffix) != std::string::npos || n.find (pending_suffix) != std::string::npos) continue;
+				files.push_back (std::make_pair (full, r));
+			}
+		}
+		closedir (d);
+	};
+	walk (_path, "");
+	int64_t done = 0;
+	const int64_t total = files.size ();
+	for (auto const& f : files) {
+		std::string r = f.second;
+		/* the interchange folder is named after the session */
+		const std::string inter = std::string (interchange_dir_name) + "/" + legalize_for_path (_name) + "/";
+		if (r.compare (0, inter.size (), inter) == 0) {
+			r = std::string (interchange_dir_name) + "/" + legalize_for_path (saveas.new_name) + "/" + r.substr (inter.size ());
+		}
+		const std::string dest = path_join (to_dir, r);
+		make_dirs (path_dirname (dest));
+		if (!copy_file (f.first, dest)) {
+			saveas.failure_message = "Cannot copy \"" + f.first + "\"";
+			remove_directory (to_dir);
+			return -1;
+		}
+		++done;
+		if (!saveas.Progress ((float) done / std::max<int64_t> (1, total), done, total).value_or (true)) {
+			saveas.failure_message = "Cancelled";
+			remove_directory (to_dir);
+			return -1;
+		}
+	}
+	SessionDirectory sd (to_dir);
+	if (!sd.create ()) {
+		saveas.failure_message = "Cannot make the folders of the copy";
+		remove_directory (to_dir);
+		return -1;
+	}
+	XMLTree tree;
+	XMLNode& root = state (false);
+	root.set_property ("name", saveas.new_name);
+	tree.set_root (&root);
+	std::string err;
+	if (!write_file_atomically (path_join (to_dir, legalize_for_path (saveas.new_name) + statefile_suffix), tree.write_buffer (), &err)) {
+		saveas.failure_message = err;
+		remove_directory (to_dir);
+		return -1;
+	}
+	if (saveas.switch_to) {
+		_path = to_dir;
+		_name = saveas.new_name;
+		_current_snapshot_name = saveas.new_name;
+		*_session_dir = to_dir;
+		_unnamed = false;
+		store_recent_sessions (_name, _path);
+		set_clean ();
+	}
+	return 0;
+}
+
+int
+Session::archive_session (std::string const& dest, std::string const& name, ArchiveEncode, int compression_level, bool, ZELT::Progress* progress)
+{
+	if (dest.empty () || name.empty () || session_name_is_legal (name)) {
+		return -1;
+	}
+	if (!dir_exists (dest) && !make_dirs (dest)) {
+		return -1;
+	}
+	/* the current state goes into the archive under the archive's name */
+	if (save_state ("", false, false)) {
+		return -2;
+	}
+	const std::string archive_path = path_join (dest, legalize_for_path (name) + session_archive_suffix);
+	struct archive* a = archive_write_new ();
+	archive_write_add_filter_xz (a);
+	archive_write_set_format_pax_restricted (a);
+	if (compression_level >= 0) {
+		char opt[32];
+		snprintf (opt, sizeof (opt), "xz:compression-level=%d", std::min (9, compression_level));
+		archive_write_set_options (a, opt);
+	}
+	if (archive_write_open_filename (a, (archive_path + temp_suffix).c_str ()) != ARCHIVE_OK) {
+		archive_write_free (a);
+		return -3;
+	}
+	const std::string top = legalize_for_path (name);
+	std::vector<std::pair<std::string, std::string>> files;
+	std::function<void (std::string const&, std::string const&)> walk = [&] (std::string const& from, std::string const& rel) {
+		DIR* d = opendir (from.c_str ());
+		if (!d) return;
+		while (struct dirent* e = readdir (d)) {
+			const std::string n = e->d_name;
+			if (n == "." || n == "..") continue;
+			const std::string full = path_join (from, n);
+			std::string r = rel.empty () ? n : rel + "/" + n;
+			struct stat st;
+			if (lstat (full.c_str (), &st)) continue;
+			if (S_ISDIR (st.st_mode)) {
+				if (rel.empty () && (n == peak_dir_name || n == dead_dir_name || n == "backup")) continue;
+				walk (full, r);
+			} else if (S_ISREG (st.st_mode)) {
+				if (n.find (backup_suffix) != std::string::npos || n.find (temp_suffix) != std::string::npos) continue;
+				/* the current state file is named after the archive */
+				if (rel.empty () && n == legalize_for_path (_current_snapshot_name) + statefile_suffix) {
+					r = top + statefile_suffix;
+				}
+				files.push_back (std::make_pair (full, r));
+			}
+		}
+		closedir (d);
+	};
+	walk (_path, "");
+	int ret = 0;
+	size_t done = 0;
+	for (auto const& f : files) {
+		struct stat st;
+		stat (f.first.c_str (), &st);
+		struct archive_entry* e = archive_entry_new ();
+		archive_entry_set_pathname (e, (top + "/" + f.second).c_str ());
+		archive_entry_set_size (e, st.st_size);
+		archive_entry_set_filetype (e, AE_IFREG);
+		archive_entry_set_perm (e, 0644);
+		archive_entry_set_mtime (e, st.st_mtime, 0);
+		if (archive_write_header (a, e) != ARCHIVE_OK) {
+			archive_entry_free (e);
+			ret = -4;
+			break;
+		}
+		std::ifstream in (f.first, std::ios::binary);
+		char buf[65536];
+		while (in) {
+			in.read (buf, sizeof (buf));
+			const std::streamsize n = in.gcount ();
+			if (n > 0 && archive_write_data (a, buf, n) < 0) {
+				ret = -4;
+				break;
+			}
+		}
+		archive_entry_free (e);
+		if (ret) break;
+		++done;
+		if (progress) {
+			progress->set_progress ((float) done / files.size ());
+			if (progress->cancelled ()) {
+				ret = -5;
+				break;
+			}
+		}
+	}
+	if (archive_write_close (a) != ARCHIVE_OK && ret == 0) {
+		ret = -4;
+	}
+	archive_write_free (a);
+	if (ret) {
+		unlink ((archive_path + temp_suffix).c_str ());
+		return ret;
+	}
+	if (::rename ((archive_path + temp_suffix).c_str (), archive_path.c_str ())) {
+		return -4;
+	}
+	return 0;
+}
+
+bool
+Session::maybe_write_autosave ()
+{
+	if (dirty () && Config && Config->get_periodic_safety_backups ()) {
+		return save_state ("", true) == 0;
+	}
+	return false;
+}
+
+int
+Session::save_history (std::string const& snapshot_name)
+{
+	if (!Config || !Config->get_save_history ()) {
+		return 0;
+	}
+	const std::string name = snapshot_name.empty () ? _current_snapshot_name : snapshot_name;
+	const std::string path = path_join (_path, legalize_for_path (name) + history_suffix);
+	XMLTree tree;
+	tree.set_root (&_history.get_state (Config->get_save_history_depth ()));
+	return write_file_atomically (path, tree.write_buffer ()) ? 0 : -1;
+}
+
+int
+Session::restore_history (std::string const& snapshot_name)
+{
+	/* Rebuilds the memento commands of registered objects; the newest steps come
+	 * back as far as every command of each step could be rebuilt (undo never skips
+	 * a step it cannot take back). Other steps are left to the layers that made them. */
+	const std::string name = snapshot_name.empty () ? _current_snapshot_name : snapshot_name;
+	const std::string path = path_join (_path, legalize_for_path (name) + history_suffix);
+	_history.clear ();
+	if (!file_exists (path)) {
+		return 1;
+	}
+	/* A history is written just after its state: one older than the state beside it
+	 * was left by an earlier save (history not saved then, or an interrupted save)
+	 * and would undo steps of a session that is no longer there. */
+	struct stat hs, ss;
+	if (stat (path.c_str (), &hs) == 0 && stat (state_file_path (name).c_str (), &ss) == 0) {
+		const auto older = [] (struct timespec const& a, struct timespec const& b) {
+			return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+		};
+		if (older (hs.st_mtim, ss.st_mtim)) {
+			return 1;
+		}
+	}
+	XMLTree tree;
+	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "UndoHistory") {
+		return -1;
+	}
+	std::vector<ZELT::UndoTransaction*> steps;
+	for (auto const* c : tree.root ()->children ()) {
+		if (c->is_content ()) {
+			continue;
+		}
+		ZELT::UndoTransaction* ut = _memento_command_factory->transaction_from_state (*c);
+		if (!ut) {
+			/* what came before cannot be reached by undo */
+			for (auto s : steps) {
+				delete s;
+			}
+			steps.clear ();
+			continue;
+		}
+		steps.push_back (ut);
+	}
+	for (auto s : steps) {
+		_history.add (s);
+	}
+	return 0;
+}
+
+void
+Session::register_with_memento_command_factory (ZELT::ID id, ZELT::StatefulDestructible* ptr)
+{
+	_memento_command_factory->register_object (id, ptr);
+}
