@@ -402,7 +402,8 @@ TEST(ExportInterface, CleanupDuringExportRemovesTheFile)
 	EXPECT_FALSE(file_exists(path));
 	s.reset();
 	// The storage and renderer systems are free again. An export that its
-	// markers completed is kept by a clean-up that comes before the stop.
+	// markers completed is kept by a clean-up that comes before the stop
+	// (and after the host's deactivation, which resets the cycle).
 	Scripted next("after-cleanup.wav");
 	ASSERT_EQ(next.host.export_start(next.path), 0);
 	next.host.export_start_marker(0);

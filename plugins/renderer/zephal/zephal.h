@@ -132,6 +132,11 @@ struct ZephalInstance {
 	// Set by the export step around its write, so that the export's stop
 	// never closes the master under it.
 	std::atomic<uint32_t> writing;
+	// Samples this export has written to its master. Unlike the export
+	// sample total (which times the metadata and restarts with every reset,
+	// deactivation included) it only restarts with the export interface's
+	// start, so a stop knows whether the master holds anything.
+	std::atomic<uint64_t> export_written;
 
 	// The length and export length of the cycle being run (run only).
 	uint32_t cycle_length;

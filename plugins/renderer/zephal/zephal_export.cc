@@ -100,8 +100,7 @@ int export_start(LV2_Handle instance, const char* path, const LV2_Options_Option
 		}
 	}
 
-	// A stop without data must see none, whatever an earlier export wrote.
-	z->export_samples.store(0);
+	z->export_written.store(0);
 	sk_master* master = nullptr;
 	const kit_status created = sk_master_create(z->storage_system, path ? path : "", SK_MODE_CREATE, &desc, &master);
 	if (created != 0) {
@@ -189,7 +188,7 @@ int zephal_export_finish(ZephalInstance* z)
 		if (!file.empty())
 			std::remove(file.c_str());
 		result = -1;
-	} else if (z->export_samples.load() == 0) {
+	} else if (z->export_written.load() == 0) {
 		zephal_log_error(z, "zephal.lv2 - No data was written to ADM/BWF file.\n");
 		result = -1;
 		if (!file.empty())
@@ -269,6 +268,8 @@ void zephal_export_step(ZephalInstance* z)
 		z->export_state.exchange(Idle);
 		if (m)
 			zephal_log_error(z, "zephal.lv2 - error writing audio and metadata: %s\n", sk_status_text(status));
+	} else {
+		z->export_written.fetch_add(z->cycle_export_length);
 	}
 	z->export_start_offset = 0;
 	z->export_count = 0;
