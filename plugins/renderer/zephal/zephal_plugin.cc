@@ -191,27 +191,16 @@ LV2_Handle zephal_instantiate(const LV2_Descriptor*, double rate, const char*, c
 	z->content_fps = 6;
 	z->speaker_format = 8;
 
-	if (!set_up_renderer(z, threads)) {
+	bool made = set_up_renderer(z, threads);
+	for (float*& b : z->in_blocks)
+		made = made && (b = (float*)std::calloc(z->block_size, sizeof(float))) != nullptr;
+	for (float*& b : z->out_blocks)
+		made = made && (b = (float*)std::calloc(z->block_size, sizeof(float))) != nullptr;
+	if (!made) {
 		release_renderer(z);
 		free_instance(z);
 		return nullptr;
 	}
-	for (float*& b : z->in_blocks)
-		b = (float*)std::calloc(z->block_size, sizeof(float));
-	for (float*& b : z->out_blocks)
-		b = (float*)std::calloc(z->block_size, sizeof(float));
-	for (float* b : z->in_blocks)
-		if (!b) {
-			release_renderer(z);
-			free_instance(z);
-			return nullptr;
-		}
-	for (float* b : z->out_blocks)
-		if (!b) {
-			release_renderer(z);
-			free_instance(z);
-			return nullptr;
-		}
 	rk_events_init(z->pending_events, ZEPHAL_EVENT_SLOTS);
 	rk_events_init(z->export_events, ZEPHAL_EVENT_SLOTS);
 	zephal_publish_tables(z);
