@@ -8,7 +8,12 @@
 namespace objrender {
 
 struct RenderConfig {
-	RenderConfig();
+	// Every channel an object whose id is its index.
+	RenderConfig()
+	{
+		for (int i = 0; i < RK_MAX_INPUTS; ++i)
+			channels[i] = kit_channel_desc{(uint16_t)i, KIT_CHANNEL_OBJECT, 0, (uint16_t)i};
+	}
 
 	uint32_t rate = 48000;
 	uint32_t frame = 512;

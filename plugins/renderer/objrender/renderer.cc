@@ -14,12 +14,6 @@ const float TOP_LEVELS[3] = {0.70710678f, 0.5f, 0.0f};
 
 } // namespace
 
-RenderConfig::RenderConfig()
-{
-	for (int i = 0; i < RK_MAX_INPUTS; ++i)
-		channels[i] = kit_channel_desc{(uint16_t)i, KIT_CHANNEL_OBJECT, 0, (uint16_t)i};
-}
-
 Renderer::Renderer(const RenderConfig& config)
 	: _config(config), _frame(config.frame), _rate((float)config.rate)
 {
