@@ -9,9 +9,11 @@
 
 namespace {
 
+// An atom of the type with a body of at least 32 bits (every scalar and
+// vector header this file reads).
 bool is_type(const LV2_Atom* a, LV2_URID type)
 {
-	return a && a->type == type;
+	return a && a->type == type && a->size >= sizeof(int32_t);
 }
 
 void handle_settings(ZephalInstance* z, const LV2_Atom_Object* obj)
@@ -45,8 +47,8 @@ const int32_t* int_elements(const ZephalUris& u, const LV2_Atom* a, uint32_t* n)
 {
 	const LV2_Atom_Vector* vec = (const LV2_Atom_Vector*)a;
 	*n = 0;
-	if (vec->body.child_type != u.atom_Int || vec->body.child_size != sizeof(int32_t) ||
-	    vec->atom.size < sizeof(LV2_Atom_Vector_Body))
+	if (vec->atom.size < sizeof(LV2_Atom_Vector_Body) || vec->body.child_type != u.atom_Int ||
+	    vec->body.child_size != sizeof(int32_t))
 		return nullptr;
 	*n = (vec->atom.size - (uint32_t)sizeof(LV2_Atom_Vector_Body)) / vec->body.child_size;
 	if (*n > ZEPHAL_INPUTS)
