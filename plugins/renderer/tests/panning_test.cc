@@ -93,6 +93,29 @@ INSTANTIATE_TEST_SUITE_P(
 		PlaceCase{"zone without tops", 0, 0, 1, 0, false, 1, 4, {{L, 1.0}}},
 		PlaceCase{"zone screen only", 0, 1, 1, 0, false, 1, 5, {{L, 1.0}}}));
 
+TEST(CentredObject, EqualFromLeftAndRight)
+{
+	const std::pair<Speaker, Speaker> pairs[] = {{L, R}, {LSS, RSS}, {LRS, RRS}, {LTF, RTF}, {LTR, RTR}};
+	for (float y : {0.0f, 0.3f, 0.5f, 0.8f})
+		for (float z : {0.0f, 0.6f}) {
+			ZephalHost h;
+			ASSERT_TRUE(h.ok());
+			h.activate();
+			const std::vector<float> in = noise(4096, 21);
+			auto out = h.render(4096, 1024, {{10, in}}, [&](uint64_t at, uint32_t) {
+				if (at == 0)
+					h.metadata(0, 10, 0.5f, y, z, 0.2f);
+			});
+			double total = 0.0;
+			for (const auto& p : pairs) {
+				for (size_t i = 0; i < out[p.first].size(); ++i)
+					ASSERT_NEAR(out[p.first][i], out[p.second][i], 1e-6) << NAMES[p.first] << " y " << y << " z " << z;
+				total += rms(out[p.first], 512, 4096);
+			}
+			EXPECT_GT(total, 0.01) << "y " << y << " z " << z;
+		}
+}
+
 TEST(ObjectSize, SpreadsToNeighboursKeepingPower)
 {
 	ZephalHost h;
