@@ -25,6 +25,10 @@
 #include "velmor/util/utils.h"
 #include "velmor/mixer/track.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/plugins/channel_strip.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/unknown_processor.h"
 
 using namespace VELMOR;
 
@@ -167,6 +171,11 @@ Route::init ()
 		configure_processors_unlocked (nullptr);
 		publish_process_list ();
 	}
+	if (ChannelStrip::kind_for (*this) != ChannelStrip::NoStrip) {
+		_strip.reset (new ChannelStrip (*this));
+		_strip->CollapseViewChanged.connect_same_thread (_route_connections, [this] (Processor::ChannelStripType t) { CollapseViewChanged (t); });
+		_strip->build ();
+	}
 	_solo_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { solo_changed_handler (); });
 	/* the next routes' objects go where the heap grew for this one */
 	back_heap_with_huge_pages ();
@@ -192,6 +201,7 @@ Route::drop_references ()
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
 		publish_process_list ();
 	}
+	_strip.reset ();
 	for (auto const& p : old) {
 		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
 		if (is && is->target_route ()) {
@@ -359,7 +369,7 @@ bool
 Route::is_internal_processor (std::shared_ptr<Processor> p) const
 {
 	return p && (p == _intreturn || p == _trim || p == _polarity || p == _volume || p == _delayline || p == _main_outs || p == _monitor_processor || p == _monitor_send ||
-	             (p == _meter && _meter_point != MeterCustom));
+	             (p == _meter && _meter_point != MeterCustom) || p->channel_strip_type () != Processor::NotChannelStrip);
 }
 
 void
@@ -388,11 +398,18 @@ Route::setup_invisible_processors ()
 	n.push_back (_trim);
 	n.push_back (_polarity);
 	if (_meter_point == MeterInput) n.push_back (_meter);
+	/* the console processors come first; the master's limiter right after its fader */
+	if (_strip) {
+		for (auto const& p : _strip->pre_fader ()) n.push_back (p);
+	}
 	for (auto const& p : user) {
 		if (p == _amp && _monitor_processor) n.push_back (_monitor_processor);
 		if (p == _amp && _monitor_send && pfl) n.push_back (_monitor_send);
 		if (p == _amp && _meter_point == MeterPreFader) n.push_back (_meter);
 		n.push_back (p);
+		if (p == _amp && _strip) {
+			for (auto const& q : _strip->post_fader ()) n.push_back (q);
+		}
 		if (p == _amp && _meter_point == MeterPostFader) n.push_back (_meter);
 	}
 	if (_monitor_send && !pfl) n.push_back (_monitor_send);
@@ -436,7 +453,8 @@ Route::publish_process_list ()
 		b->procs = e;
 	}
 	for (auto const& p : b->held) {
-		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter };
+		/* (a bypassed plug-in insert still gives out the channels it was configured for) */
+		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter || dynamic_cast<PluginInsert*> (p.get ()) || dynamic_cast<UnknownProcessor*> (p.get ()) };
 	}
 	b->held_input = _input;
 	b->input = _input.get ();
@@ -1435,6 +1453,8 @@ Route::set_block_size (pframes_t n)
 	for (auto const& p : _processors) {
 		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
 		if (is) is->set_block_size (n);
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi) pi->set_block_size (n);
 	}
 }
 
@@ -1786,6 +1806,12 @@ Route::state (bool save_template) const
 		}
 	}
 	node->add_child_nocopy (Slavable::get_state ());
+	if (_strip) {
+		node->add_child_nocopy (_strip->get_state ());
+	}
+	if (_praxel_bus_number) {
+		node->set_property ("praxel-bus-number", _praxel_bus_number);
+	}
 	if (!_comment.empty ()) {
 		XMLNode* cmt = node->add_child ("Comment");
 		cmt->add_content (_comment);
@@ -1825,6 +1851,7 @@ Route::set_state (XMLNode const& node, int version)
 	if (node.get_property ("comment", s)) {
 		_comment = s;
 	}
+	node.get_property ("praxel-bus-number", _praxel_bus_number);
 
 	for (auto c : node.children ()) {
 		if (c->name () == PresentationInfo::state_node_name) {
@@ -1863,6 +1890,11 @@ Route::set_state (XMLNode const& node, int version)
 			}
 		} else if (c->name () == "Slavable") {
 			Slavable::set_state (*c, version);
+		} else if (c->name () == "ChannelStrip") {
+			/* the styles choose the inserts that the saved processors go into */
+			if (_strip) {
+				_strip->set_state (*c, version);
+			}
 		} else if (c->name () == "Comment") {
 			_comment = c->content ();
 			if (_comment.empty () && !c->children ().empty ()) {
@@ -1947,10 +1979,14 @@ Route::set_processor_state (XMLNode const& node, int version)
 			std::shared_ptr<PortInsert> pi (new PortInsert (_session, _pannable, _mute_master));
 			pi->set_state (*c, version);
 			p = pi;
+		} else if (c->has_property ("channelstrip") && c->has_property ("unique-id")) {
+			/* a console processor: the strip has it already and takes the values */
+			if (_strip && _strip->adopt_state (*c, version)) {
+				continue;
+			}
+			p = plugin_processor_from_state (*c, version);
 		} else {
-			/* a processor of a kind this engine cannot make (a plug-in): keep its state for later */
-			_session.note_unknown_processor (type, name ());
-			continue;
+			p = plugin_processor_from_state (*c, version);
 		}
 		if (!p) continue;
 		if (p == _amp || p == _trim || p == _meter || p == _main_outs || p == _volume || p == _intreturn || p == _polarity || p == _delayline || p == _monitor_processor) {
@@ -1970,6 +2006,121 @@ Route::set_processor_state (XMLNode const& node, int version)
 		publish_process_list ();
 	}
 	processors_changed (RouteProcessorChange ());
+}
+
+std::shared_ptr<Processor>
+Route::plugin_processor_from_state (XMLNode const& node, int version)
+{
+	std::string type, uid, pname;
+	node.get_property ("type", type);
+	node.get_property ("unique-id", uid);
+	node.get_property ("name", pname);
+	PluginType pt;
+	if (plugin_type_from_name (type, pt) && !uid.empty ()) {
+		PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
+		PluginPtr plugin = info ? info->load (_session) : PluginPtr ();
+		if (plugin) {
+			std::shared_ptr<PluginInsert> pi (new PluginInsert (_session, plugin));
+			pi->set_state (node, version);
+			/* a session opened with its plug-ins switched off (to find one that fails) */
+			if (Session::get_disable_all_loaded_plugins () || Session::get_bypass_all_loaded_plugins ()) {
+				pi->deactivate ();
+			}
+			return pi;
+		}
+	}
+	/* a plug-in that cannot be had here (not installed, or failing): kept as it was
+	 * saved, inactive, and saved back unchanged */
+	_session.note_unknown_processor (pname.empty () ? type : pname, name ());
+	std::shared_ptr<UnknownProcessor> u (new UnknownProcessor (_session, node));
+	return u;
+}
+
+/* ---- console strip */
+
+std::shared_ptr<AutomationControl>
+Route::strip_control (int id, int index) const
+{
+	return _strip ? _strip->control (id, index) : std::shared_ptr<AutomationControl> ();
+}
+
+std::shared_ptr<ReadOnlyControl>
+Route::strip_meter (int id) const
+{
+	return _strip ? _strip->meter (id) : std::shared_ptr<ReadOnlyControl> ();
+}
+
+std::shared_ptr<AutomationControl>
+Route::eq_type_control () const
+{
+	return _strip ? _strip->eq_type_control () : std::shared_ptr<AutomationControl> ();
+}
+
+std::shared_ptr<AutomationControl>
+Route::comp_type_control () const
+{
+	return _strip ? _strip->comp_type_control () : std::shared_ptr<AutomationControl> ();
+}
+
+std::shared_ptr<AutomationControl>
+Route::gate_type_control () const
+{
+	return _strip ? _strip->gate_type_control () : std::shared_ptr<AutomationControl> ();
+}
+
+bool
+Route::view_collapsed (Processor::ChannelStripType t) const
+{
+	return _strip && _strip->view_collapsed (t);
+}
+
+void
+Route::collapse_view (Processor::ChannelStripType t, bool yn)
+{
+	if (_strip) {
+		_strip->collapse_view (t, yn);
+	}
+}
+
+void
+Route::set_praxel_bus_number (uint32_t n)
+{
+	if (n != _praxel_bus_number) {
+		_praxel_bus_number = n;
+		_session.set_dirty ();
+	}
+}
+
+void
+Route::channel_strip_changed ()
+{
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+	ChannelStripChanged ();
+	_session.request_latency_update ();
+}
+
+void
+Route::deliver_processor_notices ()
+{
+	std::vector<std::shared_ptr<PluginInsert>> inserts;
+	{
+		std::shared_lock<std::shared_mutex> lm (_processor_lock);
+		for (auto const& p : _processors) {
+			if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p)) {
+				inserts.push_back (pi);
+			}
+		}
+	}
+	for (auto const& pi : inserts) {
+		pi->deliver_automation_changes ();
+		pi->deliver_process_notices ();
+	}
 }
 
 int

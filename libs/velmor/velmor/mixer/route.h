@@ -36,6 +36,8 @@ class PolarityProcessor;
 class DelayLine;
 class MonitorProcessor;
 class PluginInsert;
+class ChannelStrip;
+class ReadOnlyControl;
 class Track;
 class DiskReader;
 class DiskWriter;
@@ -263,6 +265,27 @@ public:
 	void join_route_group (RouteGroup*);
 	void leave_route_group ();
 
+	/* ---- console strip (see ChannelStrip): the console processors of the route */
+	ChannelStrip* channel_strip () const { return _strip.get (); }
+	/* one strip parameter or meter by the console's numbers; empty where none */
+	std::shared_ptr<AutomationControl> strip_control (int id, int index) const;
+	std::shared_ptr<ReadOnlyControl> strip_meter (int id) const;
+	std::shared_ptr<AutomationControl> eq_type_control () const;
+	std::shared_ptr<AutomationControl> comp_type_control () const;
+	std::shared_ptr<AutomationControl> gate_type_control () const;
+	bool view_collapsed (Processor::ChannelStripType) const;
+	void collapse_view (Processor::ChannelStripType, bool);
+	/* 1 to 16 for a console mix bus, 0 otherwise */
+	uint32_t praxel_bus_number () const { return _praxel_bus_number; }
+	void set_praxel_bus_number (uint32_t);
+	/* the strip made a new set of inserts: the route runs them from now on */
+	void channel_strip_changed ();
+	ZELT::Signal<void ()> ChannelStripChanged;
+	ZELT::Signal<void (Processor::ChannelStripType)> CollapseViewChanged;
+	/* Not the process thread: what the plug-in inserts have to announce (automation
+	 * values, latency changes, analysis data). */
+	void deliver_processor_notices ();
+
 	/* ---- view state (for the GUI) */
 	bool view_collapsed () const { return _view_collapsed; }
 	void set_view_collapsed (bool yn) { _view_collapsed = yn; }
@@ -463,6 +486,10 @@ protected:
 	pframes_t _block_size;
 	ZELT::ScopedConnectionList _route_connections;
 	std::unique_ptr<XMLNode> _pending_processor_state;
+	std::unique_ptr<ChannelStrip> _strip;
+	uint32_t _praxel_bus_number = 0;
+	/* a saved processor that is a plug-in insert (or its stand-in when the plug-in is missing) */
+	std::shared_ptr<Processor> plugin_processor_from_state (XMLNode const&, int version);
 };
 
 typedef std::list<std::shared_ptr<Route>> RouteList;

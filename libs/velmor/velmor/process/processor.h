@@ -89,18 +89,18 @@ public:
 	ZELT::Signal<void (ChanCount, ChanCount)> ConfigurationChanged;
 	ZELT::Signal<void ()> DisplayToUserChanged;
 
-	/* The kind of channel strip element a processor stands for (for console strips). */
+	/* The kind of console strip element a processor stands for. The numbers are
+	 * the strip's view types (a route collapses and saves its sections by them). */
 	enum ChannelStripType {
 		NotChannelStrip = 0,
-		InputStage,
-		Equalizer,
-		Compressor,
-		Gate,
-		DeEsser,
-		Denoiser,
-		Limiter,
-		PannerStage,
-		SumStage
+		Compressor = 1,
+		Gate = 2,
+		Equalizer = 3,
+		DeEsser = 4,
+		Denoiser = 5,
+		InputStage = 6,
+		Limiter = 7,
+		Surround = 10
 	};
 	virtual ChannelStripType channel_strip_type () const { return NotChannelStrip; }
 

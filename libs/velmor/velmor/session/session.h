@@ -589,6 +589,14 @@ public:
 	static bool _bypass_all_loaded_plugins;
 	static unsigned int next_name_id ();
 
+	/* ---- plug-in hosting */
+	/* The folder for the files of one plug-in insert's state (inside the session's
+	 * plug-ins folder; made when first used). */
+	std::string plugins_state_dir (ZELT::ID const& insert) const;
+	/* Any thread, the process thread included: a plug-in changed its latency; the
+	 * butler recomputes the compensation. */
+	void request_latency_update () { _latency_update_pending.store (true, std::memory_order_release); }
+
 	/* What could not be loaded. */
 	void note_unknown_processor (std::string const& type, std::string const& route_name);
 	std::list<std::string> unknown_processors () const;
@@ -917,6 +925,7 @@ private:
 	std::atomic<bool> _butler_work;
 
 	std::list<std::string> _unknown_processors;
+	std::atomic<bool> _latency_update_pending { false };
 	int _processor_change_blocked;
 	bool _processor_change_pending;
 	bool _route_deletion_in_progress;

@@ -1145,6 +1145,8 @@ Session::butler_work ()
 	if (_resort_pending) {
 		resort_routes ();
 		update_latency_compensation ();
+	} else if (_latency_update_pending.exchange (false, std::memory_order_acq_rel)) {
+		update_latency_compensation ();
 	}
 	const int work = _pending_transport_work.exchange (0);
 	if (work & 4) {

@@ -1,0 +1,214 @@
+/* The console strip's cost: tracks that each carry the full console strip (input
+ * drive, denoiser, gate, EQ, compressor, de-esser, all switched in), sent to the
+ * master, at 48 kHz with 128-sample cycles on the dummy backend, the cycles run
+ * back to back in this thread ("one thread"). Reports the process time per cycle
+ * as a fraction of the cycle period ("load_cpu": CPU time of this thread). The aim
+ * is 512 such tracks in real time on all cores.
+ *
+ * BM_PluginScan: a full scan of the plug-ins (the build tree's LADSPA library and
+ * the LV2 bundles of the build tree and of the system); aim under 2 s.
+ *
+ * The strips' library and bundles come from the build tree: run from the build
+ * folder (or set LADSPA_PATH and LV2_PATH). */
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/mixer/track.h"
+#include "velmor/util/velmor.h"
+#include "velmor/util/utils.h"
+#include "velmor/plugins/channel_strip.h"
+#include "velmor/plugins/plugin_manager.h"
+
+using namespace VELMOR;
+
+namespace {
+
+void
+point_at_build_tree ()
+{
+	/* the benchmark runs from build/bench: the plug-ins are in build/plugins */
+	if (!getenv ("LADSPA_PATH")) {
+		setenv ("LADSPA_PATH", PRAXEL_BENCH_LADSPA_DIR, 1);
+	}
+	if (!getenv ("LV2_PATH")) {
+		setenv ("LV2_PATH", PRAXEL_BENCH_LV2_DIR ":/usr/lib/lv2", 1);
+	}
+}
+
+double
+thread_cpu_us ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+	return ts.tv_sec * 1e6 + ts.tv_nsec * 1e-3;
+}
+
+struct StripSetup {
+	std::string dir;
+	AudioEngine* engine = nullptr;
+	DummyBackend* dummy = nullptr;
+	std::unique_ptr<Session> session;
+	uint64_t repeated = 0;
+
+	bool
+	start (int ntracks, bool strips_in)
+	{
+		char tmpl[] = "/tmp/velmor-strip-bench-XXXXXX";
+		dir = mkdtemp (tmpl);
+		setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
+		setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
+		setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
+		point_at_build_tree ();
+		VELMOR::init ();
+		engine = AudioEngine::create ();
+		engine->set_backend ("None (Dummy)", "PraxelBench");
+		dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
+		dummy->set_device_name ("Sine Wave");
+		dummy->set_sample_rate (48000);
+		dummy->set_buffer_size (128);
+		if (engine->start ()) {
+			return false;
+		}
+		session.reset (new Session (*engine, dir + "/bench", "bench"));
+		AudioTrackList tracks = session->new_audio_track (1, 2, nullptr, ntracks, "T", PresentationInfo::max_order);
+		int i = 0;
+		for (auto const& t : tracks) {
+			if (!t->channel_strip () || t->channel_strip ()->empty ()) {
+				return false;
+			}
+			if (strips_in) {
+				/* every section switched in, as on a console that is in use */
+				for (int id : { 0, 14, 26, 41, 51 }) {
+					if (auto c = t->strip_control (id, 0)) c->set_value (1, ZELT::Controllable::NoGroup);
+				}
+				if (auto c = t->strip_control (13, 0)) c->set_value (1, ZELT::Controllable::NoGroup);
+				if (auto c = t->strip_control (16, 0)) c->set_value (-20, ZELT::Controllable::NoGroup);
+			}
+			t->gain_control ()->set_value (dB_to_coefficient (-18.f), ZELT::Controllable::NoGroup);
+			t->pan_azimuth_control ()->set_value ((i % 11) / 10.0, ZELT::Controllable::NoGroup);
+			++i;
+		}
+		session->resort_routes ();
+		dummy->set_manual_cycles (true);
+		for (int k = 0; k < 400; ++k) {
+			dummy->run_cycle ();
+		}
+		return true;
+	}
+
+	uint64_t
+	repeated_cycles () const
+	{
+		uint64_t n = 0;
+		auto const routes = session->get_routes ();
+		for (auto const& r : *routes) {
+			n += r->repeated_cycles ();
+		}
+		return n;
+	}
+
+	~StripSetup ()
+	{
+		if (dummy) {
+			dummy->set_manual_cycles (false);
+		}
+		session.reset ();
+		if (engine) {
+			engine->stop ();
+			AudioEngine::destroy ();
+		}
+		VELMOR::cleanup ();
+		if (!dir.empty ()) {
+			remove_directory (dir);
+		}
+	}
+};
+
+void
+run_strip_bench (benchmark::State& state, bool strips_in)
+{
+	StripSetup m;
+	if (!m.start ((int) state.range (0), strips_in)) {
+		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
+		return;
+	}
+	const double period_us = m.engine->usecs_per_cycle ();
+	const int cycles = 375;
+	const uint64_t repeated0 = m.repeated_cycles ();
+	double wall = 0, cpu = 0, best = 1e9;
+	int n = 0;
+	for (auto _ : state) {
+		const auto t0 = std::chrono::steady_clock::now ();
+		const double c0 = thread_cpu_us ();
+		for (int k = 0; k < cycles; ++k) {
+			m.dummy->run_cycle ();
+		}
+		const double c = (thread_cpu_us () - c0) / cycles;
+		const double w = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count () / cycles;
+		state.SetIterationTime (w * 1e-6);
+		wall += w;
+		cpu += c;
+		best = std::min (best, c);
+		++n;
+	}
+	state.counters["load_avg"] = n ? (wall / n) / period_us : 0;
+	state.counters["load_cpu"] = n ? (cpu / n) / period_us : 0;
+	state.counters["load_cpu_min"] = best / period_us;
+	state.counters["period_us"] = period_us;
+	/* cycles that routes repeated instead of running them in full */
+	state.counters["repeated_route_cycles"] = (double) (m.repeated_cycles () - repeated0);
+}
+
+} // namespace
+
+static void
+BM_ConsoleStripTracksOneThread (benchmark::State& state)
+{
+	run_strip_bench (state, true);
+}
+
+/* the same tracks with the strips at rest (every section switched out) */
+static void
+BM_ConsoleStripTracksAtRestOneThread (benchmark::State& state)
+{
+	run_strip_bench (state, false);
+}
+
+static void
+BM_PluginScan (benchmark::State& state)
+{
+	char tmpl[] = "/tmp/velmor-scan-bench-XXXXXX";
+	const std::string dir = mkdtemp (tmpl);
+	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
+	point_at_build_tree ();
+	PluginManager& pm = PluginManager::instance ();
+	size_t found = 0;
+	for (auto _ : state) {
+		pm.reset ();
+		const auto t0 = std::chrono::steady_clock::now ();
+		pm.refresh (false);
+		state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ());
+		found = pm.ladspa_plugin_info ().size () + pm.lv2_plugin_info ().size ();
+	}
+	state.counters["plugins"] = (double) found;
+	pm.reset ();
+	remove_directory (dir);
+}
+
+BENCHMARK (BM_ConsoleStripTracksOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ConsoleStripTracksAtRestOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PluginScan)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN ();
