@@ -31,6 +31,8 @@
 #include "velmor/plugins/channel_strip.h"
 #include "velmor/plugins/plugin_manager.h"
 
+#include "bench_engine.h"
+
 using namespace VELMOR;
 
 namespace {
@@ -47,41 +49,14 @@ point_at_build_tree ()
 	}
 }
 
-double
-thread_cpu_us ()
-{
-	struct timespec ts;
-	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-	return ts.tv_sec * 1e6 + ts.tv_nsec * 1e-3;
-}
-
-struct StripSetup {
-	std::string dir;
-	AudioEngine* engine = nullptr;
-	DummyBackend* dummy = nullptr;
-	std::unique_ptr<Session> session;
-	uint64_t repeated = 0;
-
+struct StripSetup : BenchEngine {
 	bool
 	start (int ntracks, bool strips_in)
 	{
-		char tmpl[] = "/tmp/velmor-strip-bench-XXXXXX";
-		dir = mkdtemp (tmpl);
-		setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
-		setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
-		setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
 		point_at_build_tree ();
-		VELMOR::init ();
-		engine = AudioEngine::create ();
-		engine->set_backend ("None (Dummy)", "PraxelBench");
-		dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
-		dummy->set_device_name ("Sine Wave");
-		dummy->set_sample_rate (48000);
-		dummy->set_buffer_size (128);
-		if (engine->start ()) {
+		if (!start_engine (128)) {
 			return false;
 		}
-		session.reset (new Session (*engine, dir + "/bench", "bench"));
 		AudioTrackList tracks = session->new_audio_track (1, 2, nullptr, ntracks, "T", PresentationInfo::max_order);
 		int i = 0;
 		for (auto const& t : tracks) {
@@ -107,33 +82,6 @@ struct StripSetup {
 		}
 		return true;
 	}
-
-	uint64_t
-	repeated_cycles () const
-	{
-		uint64_t n = 0;
-		auto const routes = session->get_routes ();
-		for (auto const& r : *routes) {
-			n += r->repeated_cycles ();
-		}
-		return n;
-	}
-
-	~StripSetup ()
-	{
-		if (dummy) {
-			dummy->set_manual_cycles (false);
-		}
-		session.reset ();
-		if (engine) {
-			engine->stop ();
-			AudioEngine::destroy ();
-		}
-		VELMOR::cleanup ();
-		if (!dir.empty ()) {
-			remove_directory (dir);
-		}
-	}
 };
 
 void
@@ -146,7 +94,6 @@ run_strip_bench (benchmark::State& state, bool strips_in)
 	}
 	const double period_us = m.engine->usecs_per_cycle ();
 	const int cycles = 375;
-	const uint64_t repeated0 = m.repeated_cycles ();
 	double wall = 0, cpu = 0, best = 1e9;
 	int n = 0;
 	for (auto _ : state) {
@@ -167,8 +114,6 @@ run_strip_bench (benchmark::State& state, bool strips_in)
 	state.counters["load_cpu"] = n ? (cpu / n) / period_us : 0;
 	state.counters["load_cpu_min"] = best / period_us;
 	state.counters["period_us"] = period_us;
-	/* cycles that routes repeated instead of running them in full */
-	state.counters["repeated_route_cycles"] = (double) (m.repeated_cycles () - repeated0);
 }
 
 } // namespace

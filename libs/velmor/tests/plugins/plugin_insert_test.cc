@@ -99,6 +99,25 @@ TEST_F (PluginEngineTest, MonoPluginIsReplicatedPerChannel)
 	EXPECT_FLOAT_EQ (eq->plugin (1)->get_parameter (port (eq, "trim")), -6.f);
 }
 
+/* People may give an insert more instances and outputs than it takes by itself, and
+ * take that back; a configuration the route cannot run is refused. */
+TEST_F (PluginEngineTest, CustomConfigurationAndItsReset)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	ASSERT_TRUE (_track->customize_plugin_insert (eq, 2, ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2)));
+	EXPECT_TRUE (eq->custom_cfg ());
+	EXPECT_EQ (eq->get_count (), 2u);
+	EXPECT_EQ (eq->output_streams ().n_audio (), 2u);
+	EXPECT_GT (level (0), 0.1f);
+	/* the console processors are not people's to configure */
+	EXPECT_FALSE (_track->customize_plugin_insert (_track->channel_strip ()->insert (Processor::Equalizer), 2, ChanCount (DataType::AUDIO, 2), ChanCount ()));
+	ASSERT_TRUE (_track->reset_plugin_insert (eq));
+	EXPECT_FALSE (eq->custom_cfg ());
+	EXPECT_EQ (eq->get_count (), 1u);
+	EXPECT_EQ (eq->output_streams ().n_audio (), 1u);
+}
+
 /* Deactivating passes the signal by (after a crossfade) and activating brings the
  * plug-in back, with no step larger than the signal's own in between. */
 TEST_F (PluginEngineTest, BypassPassesTheSignalAndComesBack)

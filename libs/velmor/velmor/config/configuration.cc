@@ -5,7 +5,7 @@
 
 #include "zelt/enumwriter.h"
 
-#include "velmor/process/process_state.h"
+#include <atomic>
 #include "velmor/config/rc_configuration.h"
 #include "velmor/config/session_configuration.h"
 #include "velmor/util/filesystem_paths.h"
@@ -158,7 +158,6 @@ RCConfiguration::set_option_from_string (std::string const& key, std::string con
 {
 	const int r = option_from_string (_index, key, value);
 	if (r > 0) {
-		ProcessState::changed ();
 		value_set (key.c_str ());
 		ParameterChanged (key);
 	}
@@ -212,7 +211,7 @@ RCConfiguration::get_variables (std::string const& which) const
 void
 RCConfiguration::set_variables (XMLNode const& node)
 {
-	options_from_node (_index, node, [this] (std::string const& key) { ProcessState::changed (); ParameterChanged (key); });
+	options_from_node (_index, node, [this] (std::string const& key) { ParameterChanged (key); });
 }
 
 XMLNode&
@@ -374,7 +373,6 @@ SessionConfiguration::set_option_from_string (std::string const& key, std::strin
 {
 	const int r = option_from_string (_index, key, value);
 	if (r > 0) {
-		ProcessState::changed ();
 		ParameterChanged (key);
 	}
 	return r >= 0;
@@ -397,7 +395,7 @@ SessionConfiguration::get_variables (std::string const& which) const
 void
 SessionConfiguration::set_variables (XMLNode const& node)
 {
-	options_from_node (_index, node, [this] (std::string const& key) { ProcessState::changed (); ParameterChanged (key); });
+	options_from_node (_index, node, [this] (std::string const& key) { ParameterChanged (key); });
 }
 
 XMLNode&

@@ -10,7 +10,7 @@
 #include "temporal/timecode.h"
 #include "temporal/types.h"
 
-#include "velmor/process/process_state.h"
+#include <atomic>
 #include "velmor/util/types.h"
 
 namespace VELMOR {
@@ -66,7 +66,7 @@ public:
 #undef CONFIG_VARIABLE
 #define CONFIG_VARIABLE(Type, var, name, value) \
 	Type get_##var () const { return var.get (); } \
-	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { ProcessState::changed (); value_set (name); ParameterChanged (name); } return ret; }
+	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { value_set (name); ParameterChanged (name); } return ret; }
 #include "velmor/config/rc_configuration_vars.h"
 #undef CONFIG_VARIABLE
 

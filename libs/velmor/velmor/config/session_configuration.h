@@ -7,7 +7,7 @@
 #include "temporal/timecode.h"
 #include "temporal/types.h"
 
-#include "velmor/process/process_state.h"
+#include <atomic>
 #include "velmor/util/types.h"
 #include "velmor/config/rc_configuration.h"
 
@@ -37,7 +37,7 @@ public:
 #undef CONFIG_VARIABLE
 #define CONFIG_VARIABLE(Type, var, name, value) \
 	Type get_##var () const { return var.get (); } \
-	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { ProcessState::changed (); ParameterChanged (name); } return ret; }
+	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { ParameterChanged (name); } return ret; }
 #include "velmor/config/session_configuration_vars.h"
 #undef CONFIG_VARIABLE
 

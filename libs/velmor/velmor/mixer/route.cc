@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <typeinfo>
 
 #include "zelt/enumwriter.h"
 
@@ -59,8 +58,6 @@ Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flag, 
 	, _block_size (0)
 {
 	_rt_block = new ProcessBlock;
-	static std::atomic<uint32_t> next_phase (0);
-	_repeat.phase = next_phase++;
 }
 
 Route::~Route ()
@@ -473,9 +470,6 @@ Route::publish_process_list ()
 	RetiredVersions<ProcessBlock>::Due due;
 	_retired_blocks.take_due (_session.engine (), due);
 	_retired_blocks.replace (_rt_block, b, _session.engine ());
-	/* a plan made for a block never outlives it, even when a new block lands where a
-	 * freed one was */
-	ProcessState::changed ();
 }
 
 std::list<std::pair<ChanCount, ChanCount>>
@@ -492,8 +486,10 @@ Route::try_configure_processors_unlocked (ChanCount in, ProcessorStreams* err, P
 			}
 			return std::list<std::pair<ChanCount, ChanCount>> ();
 		}
-		/* with strict I/O a processor may not add channels of its own (panning happens at the outputs) */
-		if (_strict_io && p != _main_outs && std::dynamic_pointer_cast<PortInsert> (p) == 0 && out.n_audio () > in.n_audio () && p->display_to_user () && in.n_audio () > 0) {
+		/* with strict I/O a processor may not add channels of its own (panning happens at the
+		 * outputs), unless people configured the plug-in insert so themselves */
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (_strict_io && p != _main_outs && std::dynamic_pointer_cast<PortInsert> (p) == 0 && !(pi && pi->custom_cfg ()) && out.n_audio () > in.n_audio () && p->display_to_user () && in.n_audio () > 0) {
 			out.set_audio (in.n_audio ());
 		}
 		configuration.push_back (std::make_pair (in, out));
@@ -1504,143 +1500,6 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 	}
 }
 
-bool
-Route::repeat_holds (ProcessBlock const& b, uint64_t epoch) const
-{
-	/* one cycle in sixteen (spread over the routes) runs in full whatever the count
-	 * says, so that a change nobody counted is still heard within sixteen cycles */
-	return _repeat.valid && _repeat.block == &b && _repeat.epoch == epoch && AutomationList::lists_in_use () == 0
-	       && ((_session.cycle_count () + _repeat.phase) & 15) != 0;
-}
-
-void
-Route::plan_repeat (ProcessBlock const& b, ChanCount in, uint64_t epoch)
-{
-	RepeatPlan& r = _repeat;
-	r.valid = false;
-	r.whole = false;
-	r.any_transport = true;
-	r.reader = nullptr;
-	r.block = &b;
-	r.epoch = epoch;
-	if (!b.active || !b.main_outs || b.outputs_read_after || in.n_audio () != 1 || in.n_midi () != 0 || AutomationList::lists_in_use () != 0) {
-		return;
-	}
-	uint32_t n = 0;
-	for (uint32_t i = 0; i < b.nprocs; ++i) {
-		ProcessBlock::Entry const& e = b.procs[i];
-		if (e.p == b.main_outs) {
-			/* last: the steady pan onto the outputs */
-			if (i + 1 != b.nprocs || !b.main_outs->steady_pan (r.pan)) {
-				return;
-			}
-			continue;
-		}
-		if (!e.always && !e.p->active ()) {
-			continue;
-		}
-		gain_t g = 1.f;
-		switch (e.p->repeatable (1, g)) {
-		case Processor::RepeatNothing:
-			break;
-		case Processor::RepeatGain:
-			if (n == RepeatPlan::max_steps) {
-				return;
-			}
-			r.steps[n++] = RepeatPlan::Step { nullptr, g };
-			break;
-		case Processor::RepeatRun:
-			/* a meter (of no other kind: it is run without a virtual call) */
-			if (n == RepeatPlan::max_steps || typeid (*e.p) != typeid (PeakMeter)) {
-				return;
-			}
-			r.steps[n++] = RepeatPlan::Step { static_cast<PeakMeter*> (e.p), 1.f };
-			break;
-		default:
-			return;
-		}
-	}
-	r.nsteps = n;
-	r.streams = b.max_streams;
-	/* (the main outs' IO is the route's) */
-	r.valid = _output->audio_port_handles (r.output, 2);
-	r.whole = r.valid && !is_monitor () && b.input->audio_port_handles (&r.input, 1);
-}
-
-bool
-Route::repeat_outputs (Sample* out[2], pframes_t nframes) const
-{
-	AudioBackend* const be = _session.engine ().cycle_backend ();
-	if (!be) {
-		return false;
-	}
-	out[0] = (Sample*) be->get_buffer (_repeat.output[0], nframes);
-	out[1] = (Sample*) be->get_buffer (_repeat.output[1], nframes);
-	return out[0] && out[1];
-}
-
-void
-Route::repeat_steps (BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
-{
-	RepeatPlan& r = _repeat;
-	Sample* const d = bufs.get_audio (0).data ();
-	for (uint32_t i = 0; i < r.nsteps; ++i) {
-		if (r.steps[i].meter) {
-			r.steps[i].meter->PeakMeter::run (bufs, start, end, speed, nframes, true);
-		} else {
-			apply_gain_to_buffer (d, nframes, r.steps[i].gain);
-		}
-	}
-	/* the panner at rest: the one channel writes both outputs */
-	pan_steady (out[0], d, nframes, r.pan[0], true);
-	pan_steady (out[1], d, nframes, r.pan[1], true);
-	bufs.set_count (ChanCount (DataType::AUDIO, std::min<uint32_t> (2, bufs.available ().n_audio ())));
-	r.count.store (r.count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-bool
-Route::run_repeat (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
-{
-	Sample* out[2];
-	if (bufs.count ().n_audio () != 1 || bufs.count ().n_midi () != 0 || !repeat_outputs (out, nframes)) {
-		return false;
-	}
-	repeat_steps (bufs, out, start, end, _session.transport_speed (), nframes);
-	return true;
-}
-
-bool
-Route::repeat_cycle (pframes_t nframes, samplepos_t start, samplepos_t end)
-{
-	ProcessBlock const* b = _rt_block.load (std::memory_order_acquire);
-	RepeatPlan const& r = _repeat;
-	if (!r.whole || !repeat_holds (*b, ProcessState::epoch ())) {
-		return false;
-	}
-	const double speed = _session.transport_speed ();
-	if (!r.any_transport && (!r.standing_input || speed != 0)) {
-		return false;
-	}
-	/* what the ports would hand out (their buffers of this cycle are the backend's) */
-	Sample* out[2];
-	if (!repeat_outputs (out, nframes)) {
-		return false;
-	}
-	Sample const* const in = (Sample const*) _session.engine ().cycle_backend ()->get_buffer (r.input, nframes);
-	if (!in) {
-		return false;
-	}
-	BufferSet& bufs = _session.get_route_buffers (r.streams, false);
-	bufs.set_count (ChanCount (DataType::AUDIO, 1));
-	bufs.get_audio (0).read_from (in, nframes);
-	if (r.reader) {
-		/* the disk stays ready to roll from where the transport stands */
-		r.reader->prepare_position (start);
-	}
-	repeat_steps (bufs, out, start, end, speed, nframes);
-	return true;
-}
-
 int
 Route::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 {
@@ -1655,7 +1514,6 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 		silence (nframes);
 		return 0;
 	}
-	const uint64_t epoch = ProcessState::epoch ();
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
 	fill_buffers_with_input (bufs, b.input, nframes);
 	if (is_monitor () && _session.listening ()) {
@@ -1666,9 +1524,7 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 	}
 	Automatable::automation_run (start, nframes);
 	b.pannable->automation_run (start, nframes);
-	const ChanCount in = bufs.count ();
 	process_output_buffers (bufs, start, end, nframes, true, false);
-	plan_repeat (b, in, epoch);
 	return 0;
 }
 
@@ -2034,6 +1890,100 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 	_session.note_unknown_processor (pname.empty () ? type : pname, name ());
 	std::shared_ptr<UnknownProcessor> u (new UnknownProcessor (_session, node));
 	return u;
+}
+
+/* ---- plug-in inserts as people configure them */
+
+namespace {
+/* what an insert's custom configuration was, to go back to when the route refuses it */
+struct InsertConfig {
+	bool custom;
+	uint32_t count;
+	ChanCount outs;
+	ChanCount preset_out;
+	explicit InsertConfig (PluginInsert const& pi) : custom (pi.custom_cfg ()), count (pi.get_count ()), outs (pi.custom_out ()), preset_out (pi.preset_out ()) {}
+	void restore (PluginInsert& pi) const
+	{
+		pi.set_custom_cfg (false);
+		pi.set_preset_out (preset_out);
+		if (custom) {
+			pi.set_custom_cfg (true);
+			pi.set_count (count);
+			pi.set_outputs (outs);
+		}
+	}
+};
+}
+
+bool
+Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count, ChanCount outs, ChanCount sinks)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (!pi || count == 0 || pi->is_channelstrip ()) {
+		return false;
+	}
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+		return false;
+	}
+	const InsertConfig old (*pi);
+	pi->set_custom_cfg (true);
+	pi->set_count (count);
+	pi->set_outputs (outs);
+	(void) sinks; /* the inputs follow the instances (no side-chain inputs here) */
+	if (configure_processors_unlocked (nullptr) != 0) {
+		old.restore (*pi);
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+		return false;
+	}
+	publish_process_list ();
+	lm.unlock ();
+	processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return true;
+}
+
+bool
+Route::reset_plugin_insert (std::shared_ptr<Processor> proc)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (!pi) {
+		return false;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		pi->set_custom_cfg (false);
+		pi->set_preset_out (ChanCount ());
+		configure_processors_unlocked (nullptr);
+		pi->reset_map (false);
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return true;
+}
+
+bool
+Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (!pi || !pi->has_output_presets ()) {
+		return false;
+	}
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	const InsertConfig old (*pi);
+	pi->set_preset_out (outs);
+	if (configure_processors_unlocked (nullptr) != 0) {
+		old.restore (*pi);
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+		return false;
+	}
+	publish_process_list ();
+	lm.unlock ();
+	processors_changed (RouteProcessorChange ());
+	return true;
 }
 
 /* ---- console strip */

@@ -140,7 +140,7 @@ PluginInsert::configure_for (ChanCount const& in, uint32_t& count, ChanCount& ou
 		/* the channels it does not take pass by it */
 		out.set_audio (std::max (nout.n_audio (), in.n_audio ()));
 	}
-	if (_strict_io && in.n_audio () > 0) {
+	if (_strict_io && !_custom_cfg && in.n_audio () > 0) {
 		out.set_audio (in.n_audio ());
 	}
 	/* MIDI goes around a plug-in that makes none */

@@ -12,7 +12,6 @@
 #include "velmor/session/session_object.h"
 #include "velmor/control/automatable.h"
 #include "velmor/process/latent.h"
-#include "velmor/process/process_state.h"
 
 namespace VELMOR {
 
@@ -45,17 +44,6 @@ public:
 	/* Process one cycle. */
 	virtual void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) {}
 
-	/* What the last cycle's run did, when the next one will do the same as long as
-	 * nothing it depends on changes (see ProcessState): nothing, a steady gain on
-	 * every channel (`gain`), or run again as it stands (a meter). `channels` is the
-	 * number of audio channels it was given. Process thread, right after a run. */
-	enum Repeat {
-		RepeatNever,
-		RepeatNothing,
-		RepeatGain,
-		RepeatRun
-	};
-	virtual Repeat repeatable (uint32_t channels, gain_t& gain) const { return RepeatNever; }
 	virtual void silence (samplecnt_t nframes, samplepos_t start_sample) {}
 	virtual void flush_buffers (samplecnt_t) {}
 	virtual void realtime_locate (bool) {}
@@ -106,7 +94,7 @@ public:
 
 protected:
 	friend class Route; /* prefetches the flag below in the process thread */
-	StateAtomic<bool> _pending_active;
+	std::atomic<bool> _pending_active;
 	bool _configured;
 	ChanCount _configured_input;
 	ChanCount _configured_output;

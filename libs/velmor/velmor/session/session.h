@@ -809,8 +809,8 @@ private:
 	std::shared_ptr<AutomationControl> _solo_cut_control;
 
 	/* solo */
-	StateAtomic<bool> _non_soloed_outs_muted;
-	StateAtomic<int32_t> _listen_cnt;
+	std::atomic<bool> _non_soloed_outs_muted;
+	std::atomic<int32_t> _listen_cnt;
 	std::atomic<int32_t> _solo_isolated_cnt;
 	bool _solo_update_pending;
 	std::recursive_mutex _solo_lock;
@@ -937,7 +937,6 @@ private:
 	std::list<std::string> _current_trans_quarks;
 	std::atomic<uint64_t> _cycle_count;
 	/* the transport's state as the last cycle's routes saw it (process thread) */
-	uint32_t _process_transport_state = 0;
 	mutable std::mutex _graph_lock;
 	std::map<Route const*, std::set<Route const*>> _direct_graph;
 	std::map<Route const*, std::set<Route const*>> _reach_graph;

@@ -945,15 +945,6 @@ Session::process (pframes_t nframes)
 	}
 
 	bool need_butler = false;
-	{
-		/* what the routes' cycles follow of the transport: a change moves the process
-		 * state before any route looks */
-		const uint32_t ts = (uint32_t) _motion_state.load () | ((uint32_t) rolling << 4) | ((uint32_t) _record_status.load () << 5) | ((uint32_t) play_loop.load () << 9);
-		if (ts != _process_transport_state) {
-			_process_transport_state = ts;
-			ProcessState::changed ();
-		}
-	}
 	/* no reference counting here: the view keeps its routes until no cycle can see it */
 	ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst);
 	if (!view) {
@@ -970,11 +961,9 @@ Session::process (pframes_t nframes)
 			order[i + 4]->prefetch_route ();
 		}
 		if (i + 2 < nroutes) {
-			order[i + 2]->prefetch_process_state (rolling);
+			order[i + 2]->prefetch_block ();
 		}
-		if (order[i]->repeat_cycle (nframes, start, end)) {
-			/* as its last full cycle: nothing of it changed */
-		} else if (rolling) {
+		if (rolling) {
 			order[i]->roll (nframes, start, end, need_butler);
 		} else {
 			order[i]->no_roll (nframes, start, end, false);
