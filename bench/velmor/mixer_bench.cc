@@ -113,34 +113,10 @@ BM_Mixer256TracksDirect (benchmark::State& state)
 		return;
 	}
 	m.dummy->set_manual_cycles (true);
-	const double period_us = m.engine->usecs_per_cycle ();
-	const int cycles = 375;
 	for (int k = 0; k < 200; ++k) {
 		m.dummy->run_cycle ();
 	}
-	double wall = 0, cpu = 0, best = 1e9;
-	int n = 0;
-	for (auto _ : state) {
-		const auto t0 = std::chrono::steady_clock::now ();
-		const double c0 = thread_cpu_us ();
-		for (int k = 0; k < cycles; ++k) {
-			if (!m.dummy->run_cycle ()) {
-				state.SkipWithError ("the backend does not run cycles by hand");
-				return;
-			}
-		}
-		const double c = (thread_cpu_us () - c0) / cycles;
-		const double w = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count () / cycles;
-		state.SetIterationTime (w * 1e-6);
-		wall += w;
-		cpu += c;
-		best = std::min (best, c);
-		++n;
-	}
-	state.counters["load_avg"] = n ? (wall / n) / period_us : 0;
-	state.counters["load_cpu"] = n ? (cpu / n) / period_us : 0;
-	state.counters["load_cpu_min"] = best / period_us;
-	state.counters["period_us"] = period_us;
+	time_manual_cycles (state, m, 375);
 }
 
 BENCHMARK (BM_Mixer256Tracks)->Arg (64)->Arg (256)->UseManualTime ()->Iterations (10)->Unit (benchmark::kMicrosecond);

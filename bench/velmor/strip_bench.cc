@@ -92,28 +92,7 @@ run_strip_bench (benchmark::State& state, bool strips_in)
 		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
 		return;
 	}
-	const double period_us = m.engine->usecs_per_cycle ();
-	const int cycles = 375;
-	double wall = 0, cpu = 0, best = 1e9;
-	int n = 0;
-	for (auto _ : state) {
-		const auto t0 = std::chrono::steady_clock::now ();
-		const double c0 = thread_cpu_us ();
-		for (int k = 0; k < cycles; ++k) {
-			m.dummy->run_cycle ();
-		}
-		const double c = (thread_cpu_us () - c0) / cycles;
-		const double w = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count () / cycles;
-		state.SetIterationTime (w * 1e-6);
-		wall += w;
-		cpu += c;
-		best = std::min (best, c);
-		++n;
-	}
-	state.counters["load_avg"] = n ? (wall / n) / period_us : 0;
-	state.counters["load_cpu"] = n ? (cpu / n) / period_us : 0;
-	state.counters["load_cpu_min"] = best / period_us;
-	state.counters["period_us"] = period_us;
+	time_manual_cycles (state, m, 375);
 }
 
 } // namespace

@@ -176,6 +176,34 @@ TEST_F (PluginEngineTest, AutomationOfAPluginParameterPlaysBack)
 	_session->request_stop ();
 }
 
+/* Writing automation of a plug-in parameter records its moves while the transport
+ * rolls, as it does for the route's own controls. */
+TEST_F (PluginEngineTest, WritingAutomationOfAPluginParameterRecordsItsMoves)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> eq = add_insert (bus, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	std::shared_ptr<AutomationControl> trim = eq->plugin_control (port (eq, "trim"));
+	trim->set_automation_state (Write);
+	_session->request_locate (0, false, MustRoll);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->audible_sample () > 4800; }, 10000));
+	trim->set_value (-6.0, ZELT::Controllable::NoGroup);
+	const samplepos_t a = _session->audible_sample ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->audible_sample () > a + 24000; }, 10000));
+	trim->set_value (-12.0, ZELT::Controllable::NoGroup);
+	const samplepos_t b = _session->audible_sample ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->audible_sample () > b + 24000; }, 10000));
+	_session->request_stop ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 10000));
+	run_cycles (8);
+	std::shared_ptr<AutomationList> l = trim->alist ();
+	ASSERT_FALSE (l->empty ());
+	/* the moves are where they were made (the line runs straight from one to the next) */
+	EXPECT_NEAR (l->eval (Temporal::timepos_t (a)), -6.0, 0.5);
+	EXPECT_NEAR (l->eval (Temporal::timepos_t (b + 12000)), -12.0, 0.5);
+	EXPECT_LT (l->eval (Temporal::timepos_t ((a + b) / 2)), -6.0 + 0.5);
+}
+
 /* A plug-in with lookahead delays its path; the engine delays the other path by as
  * much, so the two cancel when one is inverted. */
 TEST_F (PluginEngineTest, LatencyOfALookaheadPluginIsCompensated)
@@ -211,7 +239,11 @@ TEST_F (PluginEngineTest, APluginThatFailsToInstantiateIsRefusedCleanly)
 	info.index = 0;
 	info.unique_id = "4242";
 	info.name = "Failing";
+	std::string popup;
+	ZELT::ScopedConnection c;
+	LadspaPlugin::RequestPopup.connect_same_thread (c, [&] (std::string text) { popup = text; });
 	EXPECT_FALSE (info.load (*_session));
+	EXPECT_NE (popup.find ("\"Failing\" could not be started"), std::string::npos) << popup;
 	/* the route still plays */
 	EXPECT_GT (level (0), 0.1f);
 }

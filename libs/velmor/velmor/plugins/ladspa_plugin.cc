@@ -11,6 +11,8 @@
 
 using namespace VELMOR;
 
+ZELT::Signal<void (std::string)> LadspaPlugin::RequestPopup;
+
 LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, std::string const& library, uint32_t index, samplecnt_t rate)
 	: Plugin (s, info)
 	, _library (library)
@@ -36,7 +38,9 @@ LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, 
 	}
 	_handle = _descriptor->instantiate (_descriptor, (unsigned long) rate);
 	if (!_handle) {
-		ZELT::error << "the LADSPA plug-in \"" << _descriptor->Name << "\" could not be instantiated" << ZELT::endmsg;
+		const std::string msg = std::string ("The LADSPA plug-in \"") + _descriptor->Name + "\" could not be started (it refused to make an instance at " + std::to_string (rate) + " Hz).";
+		ZELT::error << msg << ZELT::endmsg;
+		RequestPopup (msg);
 		dlclose (_module);
 		throw ZELT::failed_constructor ();
 	}

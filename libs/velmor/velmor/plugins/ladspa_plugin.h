@@ -48,6 +48,10 @@ public:
 	/* The descriptor's default for an input control port. */
 	float default_value (uint32_t port) const;
 
+	/* A text to show people at once (a plug-in that could not be made, and why);
+	 * emitted on the thread that tried. */
+	static ZELT::Signal<void (std::string)> RequestPopup;
+
 protected:
 	std::string state_node_name () const override { return "ladspa"; }
 

@@ -68,8 +68,7 @@ public:
 
 	bool has_inline_display () const override;
 	DisplayImageSurface* render_inline_display (uint32_t w, uint32_t max_h) override;
-	/* the plug-in asked to be drawn again since the last call (any thread) */
-	bool take_queue_draw () { return _queue_draw.exchange (false); }
+	bool take_queue_draw () override { return _queue_draw.exchange (false); }
 
 	std::string get_docs () const override { return _docs; }
 

@@ -173,7 +173,10 @@ public:
 	virtual bool has_inline_display () const { return false; }
 	/* GUI thread: the plug-in draws at most `w` x `max_h`; null when it cannot */
 	virtual DisplayImageSurface* render_inline_display (uint32_t w, uint32_t max_h) { return nullptr; }
-	/* the plug-in asks to be drawn again (any thread, the process thread included) */
+	/* Any thread: true (once) when the plug-in asked to be drawn again since the
+	 * last call; the insert then emits QueueDraw off the process thread. */
+	virtual bool take_queue_draw () { return false; }
+	/* the plug-in asks to be drawn again (emitted on the session's butler thread) */
 	ZELT::Signal<void ()> QueueDraw;
 
 	/* The plug-in's documentation text. */

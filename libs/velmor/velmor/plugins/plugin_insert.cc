@@ -277,7 +277,6 @@ PluginInsert::publish_rt_config ()
 	c->midi_out_pins = nout.n_midi ();
 	c->in_channels = _configured_input.n_audio ();
 	c->out_channels = _configured_output.n_audio ();
-	c->midi_channels = std::max (_configured_input.n_midi (), _configured_output.n_midi ());
 	c->capacity = std::max<pframes_t> (min_capacity, _session.get_block_size ());
 	for (auto const& p : _plugins) {
 		c->plugins.push_back (p.get ());
@@ -778,6 +777,9 @@ PluginInsert::deliver_process_notices ()
 	}
 	if (_latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		LatencyChanged ();
+	}
+	if (!_plugins.empty () && _plugins.front ()->take_queue_draw ()) {
+		_plugins.front ()->QueueDraw ();
 	}
 }
 

@@ -109,11 +109,11 @@ public:
 	/* a separate instance with the same values, for the GUI's impulse analysis */
 	std::shared_ptr<Plugin> get_impulse_analysis_plugin ();
 	/* collect the next `nframes` of input and output; AnalysisDataGathered follows
-	 * (from deliver_analysis, not the process thread) */
+	 * (from deliver_process_notices, not the process thread) */
 	void collect_signal_for_analysis (samplecnt_t nframes);
 	ZELT::Signal<void (BufferSet*, BufferSet*)> AnalysisDataGathered;
 	/* Not the process thread (the session's butler): hands collected data on and
-	 * reports a latency that the plug-in changed by itself. */
+	 * reports a latency that the plug-in changed by itself and its requests to be drawn. */
 	void deliver_process_notices ();
 
 	ZELT::Signal<void ()> PluginIoReConfigure;
@@ -132,7 +132,6 @@ private:
 		uint32_t in_pins = 0, out_pins = 0;       /* audio, per instance */
 		uint32_t midi_in_pins = 0, midi_out_pins = 0;
 		uint32_t in_channels = 0, out_channels = 0;
-		uint32_t midi_channels = 0;
 		uint32_t capacity = 0;                    /* frames per run of the plug-ins */
 		bool in_place = false;                    /* pins are the buffers themselves */
 		bool fixed_block = false;

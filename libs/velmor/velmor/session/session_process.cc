@@ -1149,6 +1149,10 @@ Session::butler_work ()
 		for (auto const& r : *held) {
 			r->non_realtime_transport_start (_transport_sample);
 			r->pannable ()->non_realtime_transport_start (_transport_sample);
+			/* (the processors' controls too: a plug-in parameter in Write starts its pass) */
+			for (auto const& p : r->processors ()) {
+				p->non_realtime_transport_start (_transport_sample);
+			}
 		}
 	}
 	if (_pending_locate_signal.exchange (false)) {
