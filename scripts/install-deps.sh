@@ -22,7 +22,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon
   # outside tools that check our deliverables
-  lilv-utils vamp-examples jalv liblo-tools sox sordi
+  lilv-utils vamp-examples jalv liblo-tools sox sordi mediainfo
 )
 
 missing=()
