@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/export/export_handler.h"

@@ -9,6 +9,7 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "app/actions.h"
 #include "app/program.h"

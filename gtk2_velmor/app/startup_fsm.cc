@@ -29,9 +29,9 @@
 #include "config/velmor_message_dialog.h"
 
 #include "app/command_line.h"
-#include "app/engine_dialog.h"
-#include "app/new_user_wizard.h"
-#include "app/session_dialog.h"
+#include "dialogs/engine_dialog.h"
+#include "dialogs/new_user_wizard.h"
+#include "dialogs/session_dialog.h"
 #include "app/session_names.h"
 #include "app/startup_fsm.h"
 #include "config/utils.h"

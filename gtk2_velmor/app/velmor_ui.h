@@ -51,7 +51,7 @@
 #include "temporal/timeline.h"
 #include "temporal/types.h"
 
-#include "velmor/session/session.h"
+#include "velmor/process/data_type.h"
 #include "velmor/session/session_handle.h"
 #include "velmor/util/types.h"
 
@@ -81,6 +81,8 @@ class Prompter;
 }
 
 namespace VELMOR {
+class Session;
+struct BusProfile;
 class ProcessThread;
 class Location;
 struct CleanupReport;

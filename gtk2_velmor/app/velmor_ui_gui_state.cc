@@ -9,7 +9,7 @@
 #include "config/ui_config.h"
 #include "config/window_manager.h"
 
-#include "app/engine_dialog.h"
+#include "dialogs/engine_dialog.h"
 #include "app/keyboard.h"
 #include "app/program.h"
 #include "app/shell_pages.h"

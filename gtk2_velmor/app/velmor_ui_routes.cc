@@ -13,16 +13,16 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/cleanup_report.h"
-#include "velmor/mixer/midi_track.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/utils.h"

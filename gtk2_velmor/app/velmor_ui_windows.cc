@@ -12,6 +12,7 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/session/session.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"

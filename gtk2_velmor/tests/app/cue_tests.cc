@@ -20,9 +20,8 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "velmor/mixer/audio_track.h"
-#include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
 #include "velmor/cues/trigger.h"
 
 #include "velmorcp/basic_ui.h"

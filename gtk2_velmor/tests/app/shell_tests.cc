@@ -41,13 +41,15 @@
 #include "velmor/session/location.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/core_selection.h"
-#include "velmor/control/gain_control.h"
+#include "velmor/control/controls.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/track.h"
 
 #include "temporal/tempo_map.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"

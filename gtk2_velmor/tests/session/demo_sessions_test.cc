@@ -23,7 +23,7 @@
 #include "velmor/session/session.h"
 
 #include "app/demo_session_index.h"
-#include "app/session_dialog.h"
+#include "dialogs/session_dialog.h"
 
 #include "session_test_env.h"
 

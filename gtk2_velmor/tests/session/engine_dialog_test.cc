@@ -18,7 +18,7 @@
 
 #include "config/utils.h"
 
-#include "app/engine_dialog.h"
+#include "dialogs/engine_dialog.h"
 
 #include "session_test_env.h"
 
@@ -293,21 +293,21 @@ TEST_F (EngineDialogTest, MeasuresTheRoundTripOfTheLoopbackDevice)
 	ec.calibrate_audio_latency ();
 	ASSERT_EQ (ec.pages ().get_current_page (), 1);
 	ASSERT_TRUE (engine ()->running ());
-	ASSERT_TRUE (ec.latency_button.is_sensitive ());
+	ASSERT_TRUE (ec.latency_panel ().button.is_sensitive ());
 
-	ec.latency_button_clicked ();
-	ASSERT_TRUE (ec.latency_measurement_running ());
-	ASSERT_TRUE (run_main_loop_until ([&] { return ec.latency_results_available (); }, 10000))
-	    << ec.latency_results_label.get_text ();
-	EXPECT_FALSE (ec.latency_measurement_running ());
-	EXPECT_TRUE (ec.use_latency_button.is_sensitive ());
-	std::string const text = ec.latency_results_label.get_text ();
+	ec.latency_panel ().button_clicked ();
+	ASSERT_TRUE (ec.latency_panel ().running ());
+	ASSERT_TRUE (run_main_loop_until ([&] { return ec.latency_panel ().results_available (); }, 10000))
+	    << ec.latency_panel ().results_label.get_text ();
+	EXPECT_FALSE (ec.latency_panel ().running ());
+	EXPECT_TRUE (ec.latency_panel ().use_button.is_sensitive ());
+	std::string const text = ec.latency_panel ().results_label.get_text ();
 	EXPECT_NE (text.find ("Detected roundtrip latency: "), std::string::npos) << text;
 
 	/* the loopback's round trip is one period: each direction gets half of what the signal path does not explain */
 	double const del = engine ()->mtdm ()->del ();
 	uint32_t const expected = (uint32_t) std::max (0.0, rint ((del - engine ()->latency_signal_delay ()) * 0.5));
-	ec.use_latency_button_clicked ();
+	ec.latency_panel ().use_button_clicked ();
 	EXPECT_EQ (ec.get_input_latency (), expected);
 	EXPECT_EQ (ec.get_output_latency (), expected);
 	EXPECT_EQ (ec.pages ().get_current_page (), 0);
@@ -321,8 +321,8 @@ TEST_F (EngineDialogTest, MeasureDoesNothingWhileTheDialogIsInsensitive)
 	ASSERT_TRUE (ec.start_engine ());
 	ec.calibrate_audio_latency ();
 	ec.set_ui_sensitive (false);
-	ec.latency_button_clicked ();
-	EXPECT_FALSE (ec.latency_measurement_running ());
+	ec.latency_panel ().button_clicked ();
+	EXPECT_FALSE (ec.latency_panel ().running ());
 }
 
 TEST_F (EngineDialogTest, MidiDevicesFollowTheMidiSystem)

@@ -21,7 +21,7 @@
 
 #include "app/demo_session_index.h"
 #include "app/oskerl_news.h"
-#include "app/session_dialog.h"
+#include "dialogs/session_dialog.h"
 
 #include "session_test_env.h"
 

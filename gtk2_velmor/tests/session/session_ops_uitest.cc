@@ -37,15 +37,15 @@
 #include "config/ui_config.h"
 
 #include "app/command_line.h"
-#include "app/engine_dialog.h"
+#include "dialogs/engine_dialog.h"
 #include "app/gtk_velmor_enums.h"
-#include "app/load_questions.h"
+#include "dialogs/load_questions.h"
 #include "zedor2ezu/application.h"
 
-#include "app/new_user_wizard.h"
+#include "dialogs/new_user_wizard.h"
 #include "app/nsmclient.h"
-#include "app/session_archive_dialog.h"
-#include "app/session_dialog.h"
+#include "dialogs/session_archive_dialog.h"
+#include "dialogs/session_dialog.h"
 #include "app/startup_fsm.h"
 #include "app/velmor_ui.h"
 

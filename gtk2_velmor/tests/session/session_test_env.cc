@@ -37,7 +37,7 @@
 #include "config/ui_config.h"
 
 #include "app/gtk_velmor_enums.h"
-#include "app/session_dialog.h"
+#include "dialogs/session_dialog.h"
 
 namespace SessionTest {
 

@@ -29,7 +29,7 @@
 
 #include "zelt/xml.h"
 
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/export/export_format.h"

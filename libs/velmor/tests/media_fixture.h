@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/export/export_format.h"

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "velmor/mixer/audio_track.h"
 #include "velmor/mixer/track.h"
 #include "velmor/cues/trigger.h"
 

@@ -8,6 +8,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/io.h"
+#include "velmor/config/rc_configuration.h"
 
 #include <atomic>
 

@@ -7,6 +7,8 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/control/automation_types.h"
 
 #include <atomic>
 #include <cstdlib>

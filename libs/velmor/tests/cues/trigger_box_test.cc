@@ -11,12 +11,11 @@
 
 #include "temporal/tempo_map.h"
 
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/process/processor.h"
-#include "velmor/mixer/track.h"
 #include "velmor/cues/trigger.h"
 
 #include "fixture.h"

@@ -4,7 +4,7 @@
 
 #include "velmor/media/analysis_graph.h"
 #include "velmor/media/audio_playlist.h"
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/region_factory.h"

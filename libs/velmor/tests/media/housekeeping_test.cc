@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "velmor/media/audio_playlist.h"
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/auditioner.h"
@@ -16,6 +16,7 @@
 #include "velmor/media/smf_source.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/source_factory.h"
 
 #include "media_fixture.h"

@@ -13,6 +13,7 @@
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/import_status.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/source_factory.h"
 
 #include "media_fixture.h"

@@ -16,7 +16,7 @@
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
-#include "velmor/mixer/midi_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/control/automation_types.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/mixer/io.h"
@@ -25,6 +25,7 @@
 #include "velmor/backend/port.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/media/smf_source.h"
 
 #include "media_fixture.h"

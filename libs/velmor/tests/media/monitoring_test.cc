@@ -1,13 +1,12 @@
 /* What a playing track lets through: its input, its playlist, or both. */
 
 #include "velmor/media/audio_playlist.h"
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/media/import_status.h"
 #include "velmor/mixer/io.h"
-#include "velmor/control/monitor_control.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"

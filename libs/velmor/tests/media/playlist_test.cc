@@ -4,8 +4,9 @@
 #include "zelt/xml.h"
 
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/audio_playlist_source.h"
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"

@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 
 #include "velmor/media/audio_playlist.h"
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/mixer/delivery.h"

@@ -8,7 +8,7 @@
 
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/audio_playlist_source.h"
-#include "velmor/mixer/audio_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/mixer/delivery.h"
@@ -18,6 +18,7 @@
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/media/source_factory.h"
 

@@ -14,6 +14,7 @@
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/pannable.h"
 #include "velmor/backend/port.h"
+#include "velmor/control/automation_control.h"
 
 using namespace VELMOR;
 

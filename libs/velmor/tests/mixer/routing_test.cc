@@ -4,6 +4,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"

@@ -14,6 +14,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/config/rc_configuration.h"
 
 using namespace VELMOR;
 

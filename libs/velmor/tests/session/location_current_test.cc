@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "velmor/session/location.h"
+#include "velmor/control/automation_control.h"
 
 #include <vector>
 

@@ -8,6 +8,8 @@
 #include "velmor/session/location.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session_event.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_control.h"
 
 using namespace VELMOR;
 

@@ -2,6 +2,7 @@
 
 #include "velmor/session/filename_extensions.h"
 #include "velmor/util/utils.h"
+#include "velmor/config/rc_configuration.h"
 #include "zelt/memento_command.h"
 #include "zelt/xml.h"
 

@@ -13,23 +13,42 @@ namespace VELMOR {
 
 class AudioEngine;
 
-/* The engine side of a backend: what a backend calls while it runs. */
+/* The engine side of a backend: what a backend calls while it runs
+ * (AudioEngine implements it). "Process thread" is the backend's real-time
+ * thread; what runs there must not allocate, block on a lock or touch files. */
 class BackendClient
 {
 public:
 	virtual ~BackendClient () {}
-	/* One process cycle of nframes samples; returns 0 when all went well. */
+	/* Process thread, once per cycle: `nframes` samples (at most the buffer size)
+	 * are due; the ports' buffers (AudioBackend::get_buffer) hold this cycle's
+	 * input and take its output. Returns 0 when all went well; non-zero makes the
+	 * backend stop. Real-time safe. */
 	virtual int process_callback (pframes_t nframes) = 0;
-	/* The backend stopped on its own (device lost, server gone). */
+	/* The backend stopped on its own (device lost, server gone), `reason` says why.
+	 * A thread of the backend, after its last cycle; may block. */
 	virtual void halted_callback (const char* reason) = 0;
+	/* The buffer size is now `nframes`: the process thread or a thread of the
+	 * backend, between two cycles (no cycle runs meanwhile). Returns 0. */
 	virtual int buffer_size_change (pframes_t nframes) = 0;
+	/* The sample rate is now `nframes` (samples per second); as buffer_size_change. */
 	virtual int sample_rate_change (pframes_t nframes) = 0;
+	/* Freewheeling (cycles as fast as possible, no device) starts or ends. A thread of the backend. */
 	virtual void freewheel_callback (bool) {}
+	/* Port latencies changed: the engine recomputes those of its ports for playback
+	 * (`for_playback`) or capture. A thread of the backend, outside the cycle. */
 	virtual void latency_callback (bool for_playback) {}
+	/* A cycle came too late (an over- or underrun). The process thread (dummy
+	 * backend) or the backend's notification thread (JACK): real-time safe. */
 	virtual void xrun_callback () = 0;
+	/* The process thread, once, before its first cycle: set up per-thread state. */
 	virtual void thread_init_callback () {}
+	/* Ports were registered or unregistered. A thread of the backend, outside the cycle. */
 	virtual void port_registration_callback () {}
+	/* Port `a` was (dis)connected to `b`. The thread that made the connection, or the
+	 * backend's notification thread; never the process thread. */
 	virtual void port_connect_callback (std::string const& a, std::string const& b, bool connected) {}
+	/* Devices appeared or went away. A thread of the backend. */
 	virtual void device_list_changed () {}
 };
 
@@ -135,16 +154,23 @@ public:
 	virtual bool midi_device_enabled (std::string const&) const = 0;
 	virtual bool can_set_systemic_midi_latencies () const = 0;
 
-	/* Running */
+	/* Running. start and stop: the GUI thread (engine dialog, start-up), never the
+	 * process thread. start opens the device and begins calling process_callback from
+	 * a thread of its own; returns 0, or -1 with last_error () set.
+	 * `for_latency_measurement` opens it without a session's ports. stop returns
+	 * once no cycle runs any more. */
 	virtual int start (bool for_latency_measurement = false) = 0;
 	virtual int stop () = 0;
 	virtual bool running () const = 0;
 	virtual int freewheel (bool) = 0;
 	/* Share of the cycle period spent in the last cycles (0..100). */
 	virtual float dsp_load () const = 0;
+	/* Clocks in samples since start. Any thread; sample_time_at_cycle_start and
+	 * samples_since_cycle_start are meaningful in the process thread. Real-time safe. */
 	virtual samplepos_t sample_time () = 0;
 	virtual samplepos_t sample_time_at_cycle_start () = 0;
 	virtual pframes_t samples_since_cycle_start () = 0;
+	/* Whether the caller is the process thread. Any thread, real-time safe. */
 	virtual bool in_process_thread () = 0;
 	virtual void update_latencies () = 0;
 	/* Text of the last failure to start (empty when none). */
@@ -185,6 +211,10 @@ public:
 	/* Buffers of a port for the current cycle (process thread only). */
 	virtual void* get_buffer (PortHandle, pframes_t) = 0;
 
+	/* Process thread, on a MIDI port's buffer of this cycle: event `event_index` of an
+	 * input (its offset in the cycle, size and bytes, valid until the cycle ends), or
+	 * one more event for an output (timestamps in order, within the cycle).
+	 * Return 0, or -1 when there is no such event or no room. Real-time safe. */
 	virtual int midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** buf, void* port_buffer, uint32_t event_index) = 0;
 	virtual int midi_event_put (void* port_buffer, pframes_t timestamp, uint8_t const* buffer, size_t size) = 0;
 	virtual uint32_t get_midi_event_count (void* port_buffer) = 0;

@@ -5,44 +5,26 @@
 #include <mutex>
 #include <string>
 
-#include "zelt/configuration.h"
 #include "zelt/xml.h"
 #include "temporal/timecode.h"
 #include "temporal/types.h"
 
 #include <atomic>
 #include "velmor/util/types.h"
+#include "velmor/config/indexed_configuration.h"
 
 namespace VELMOR {
 
-/* Options of a configuration share this: a typed value that announces its
- * key through the configuration's ParameterChanged, only on a real change. */
-template <typename T>
-class ConfigOption : public ZELT::ConfigVariable<T>
-{
-public:
-	ConfigOption (std::string const& key, T const& dflt) : ZELT::ConfigVariable<T> (key, dflt), _default (dflt) {}
-	T const& default_value () const { return _default; }
-	std::string default_as_string () const { return ZELT::to_string (_default); }
-
-private:
-	T _default;
-};
-
 /* The engine's global options ("config" in the user's configuration
  * folder, with the system-wide defaults beside the program). */
-class RCConfiguration : public ZELT::Configuration
+class RCConfiguration : public IndexedConfiguration
 {
 public:
 	RCConfiguration ();
 	~RCConfiguration ();
 
-	void map_parameters (std::function<void (std::string)>&) override;
 	int set_state (XMLNode const&, int version) override;
 	XMLNode& get_state () const override;
-	XMLNode& get_variables () const;
-	XMLNode* get_variables (std::string const& which) const override;
-	void set_variables (XMLNode const&) override;
 
 	/* Reads the system defaults and then the user's file. Returns 0, or -1
 	 * when a file exists but cannot be read (the options keep their values). */
@@ -59,14 +41,10 @@ public:
 	void add_instant_xml (XMLNode&);
 	/* Parts of the file other layers own ("AudioMIDISetup", ...): kept as extra XML. */
 
-	/* Text form of an option by key; false for an unknown key. */
-	bool get_option_as_string (std::string const& key, std::string& value) const;
-	bool set_option_from_string (std::string const& key, std::string const& value);
-
 #undef CONFIG_VARIABLE
 #define CONFIG_VARIABLE(Type, var, name, value) \
 	Type get_##var () const { return var.get (); } \
-	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { value_set (name); ParameterChanged (name); } return ret; }
+	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { user_set (name); } return ret; }
 #include "velmor/config/rc_configuration_vars.h"
 #undef CONFIG_VARIABLE
 
@@ -84,23 +62,18 @@ public:
 	RegionEquivalence get_region_equivalency () const { return get_region_equivalence (); }
 	bool set_region_equivalency (RegionEquivalence v) { return set_region_equivalence (v); }
 
-	ZELT::ConfigVariableBase* find_variable (std::string const& key) const;
-
 	/* The buffer sizes of a preset (seconds; false for the custom one). */
 	static bool buffering_preset_seconds (BufferingPreset, float& playback, float& capture);
 
 private:
-	void build_index ();
 	/* Options that set others when the user sets them (not when a file is read). */
-	void value_set (char const* key);
+	void option_set (std::string const& key) override;
 
 #undef CONFIG_VARIABLE
 #define CONFIG_VARIABLE(Type, var, name, value) ConfigOption<Type> var;
 #include "velmor/config/rc_configuration_vars.h"
 #undef CONFIG_VARIABLE
 
-	std::map<std::string, ZELT::ConfigVariableBase*> _index;
-	std::map<std::string, std::string> _defaults;
 	std::unique_ptr<XMLNode> _instant_xml;
 	std::string _user_config_file;
 	mutable std::mutex _instant_lock;

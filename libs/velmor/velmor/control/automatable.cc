@@ -1,5 +1,8 @@
 #include "velmor/control/automatable.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/automation_types.h"
 #include "velmor/config/rc_configuration.h"
 
 using namespace VELMOR;

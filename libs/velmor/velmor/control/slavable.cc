@@ -1,6 +1,8 @@
 #include "velmor/control/slavable.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/control/controls.h"
+#include "velmor/control/automation_control.h"
 
 using namespace VELMOR;
 

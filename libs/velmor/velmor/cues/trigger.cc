@@ -17,6 +17,7 @@
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/util/utils.h"
 

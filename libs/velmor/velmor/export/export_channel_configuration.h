@@ -20,7 +20,9 @@ class ExportChannel
 {
 public:
 	virtual ~ExportChannel () {}
-	/* the samples of this cycle (process thread); null when there are none */
+	/* Process thread, once per cycle while an export captures: the `nframes` samples
+	 * of this cycle, valid until the cycle ends; null when there are none (the
+	 * exporter writes silence). Real-time safe. */
 	virtual Sample const* read (pframes_t nframes) = 0;
 	virtual std::string name () const = 0;
 	virtual XMLNode& get_state () const = 0;

@@ -16,6 +16,7 @@
 #include "velmor/session/location.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/media/session_media.h"
 
 using namespace VELMOR;

@@ -8,7 +8,7 @@
 
 #include "zelt/signals.h"
 
-#include "velmor/export/export_analysis.h"
+#include "audiographer/export_analysis.h"
 #include "velmor/util/types.h"
 
 namespace VELMOR {

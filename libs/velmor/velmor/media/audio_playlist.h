@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "noktal/parameter.h"
 #include "velmor/media/playlist.h"
 
 namespace VELMOR {
 
 class AudioRegion;
 
+/* A playlist of audio regions: reads them mixed, layer over layer, with their fades. */
 class AudioPlaylist : public Playlist
 {
 public:
@@ -39,29 +39,6 @@ private:
 	/* the regions a read finds (kept to spare the butler an allocation per
 	 * read; used under the region lock) */
 	std::vector<AudioRegion const*> _hits;
-};
-
-class MidiPlaylist : public Playlist
-{
-public:
-	MidiPlaylist (Session&, std::string const& name, bool hidden = false);
-	MidiPlaylist (Session&, XMLNode const&, bool hidden = false);
-	MidiPlaylist (std::shared_ptr<const MidiPlaylist>, std::string const& name, bool hidden = false);
-	MidiPlaylist (std::shared_ptr<const MidiPlaylist>, Temporal::timepos_t const& start, Temporal::timecnt_t const& cnt, std::string const& name, bool hidden = false);
-
-	/* the controller parameters its regions' models hold automation for */
-	std::set<Noktal::Parameter> contained_automation ();
-};
-
-class PlaylistFactory
-{
-public:
-	static std::shared_ptr<Playlist> create (Session&, XMLNode const&, bool hidden = false, bool unused = false);
-	static std::shared_ptr<Playlist> create (DataType, Session&, std::string const& name, bool hidden = false);
-	static std::shared_ptr<Playlist> create (std::shared_ptr<const Playlist>, std::string const& name, bool hidden = false);
-	static std::shared_ptr<Playlist> create (std::shared_ptr<const Playlist>, Temporal::timepos_t const& start, Temporal::timecnt_t const& cnt, std::string const& name, bool hidden = false);
-
-	static ZELT::Signal<void (std::shared_ptr<Playlist>, bool)> PlaylistCreated;
 };
 
 } /* namespace VELMOR */

@@ -9,6 +9,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/audio_playlist_source.h"
 #include "velmor/session/session.h"
 

@@ -16,6 +16,7 @@
 
 #include "velmor/media/audiofilesource.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 
 #include "velmor/media/media_registry.h"
 
@@ -88,55 +89,6 @@ file_identity (std::string const& path)
 }
 }
 
-/* ---- FileSource */
-
-ZELT::Signal<int (std::string, std::vector<std::string>)> FileSource::AmbiguousFileName;
-
-FileSource::FileSource (std::string const& path, std::string const& origin, uint16_t channel, bool within_session)
-	: _path (path)
-	, _origin (origin)
-	, _channel (channel)
-	, _within_session (within_session)
-{
-}
-
-bool
-FileSource::find (Session& s, DataType type, std::string const& name, bool must_exist, std::string& found_path)
-{
-	if (!name.empty () && name[0] == '/') {
-		found_path = name;
-		struct stat st;
-		return !must_exist || ::stat (name.c_str (), &st) == 0;
-	}
-	std::vector<std::string> hits;
-	std::vector<std::string> dirs;
-	dirs.push_back (type == DataType::MIDI ? s.session_directory ().midi_path () : s.session_directory ().sound_path ());
-	for (auto const& d : s.source_search_path (type)) {
-		dirs.push_back (d);
-	}
-	for (auto const& d : dirs) {
-		const std::string p = d + "/" + name;
-		struct stat st;
-		if (::stat (p.c_str (), &st) == 0 && std::find (hits.begin (), hits.end (), p) == hits.end ()) {
-			hits.push_back (p);
-		}
-	}
-	if (hits.empty ()) {
-		found_path = dirs.front () + "/" + name;
-		return !must_exist;
-	}
-	if (hits.size () == 1) {
-		found_path = hits.front ();
-		return true;
-	}
-	std::optional<int> which = AmbiguousFileName (name, hits);
-	int w = which ? *which : 0;
-	if (w < 0 || w >= (int) hits.size ()) {
-		return false;
-	}
-	found_path = hits[w];
-	return true;
-}
 
 /* ---- AudioFileSource */
 

@@ -12,6 +12,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/control/automation_types.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_list.h"
 
 using namespace VELMOR;
 using namespace Temporal;

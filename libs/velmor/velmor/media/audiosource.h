@@ -80,6 +80,10 @@ public:
 	void mark_streaming_write_completed () override;
 
 protected:
+	/* The file access of a source, called by read and write with the source's lock
+	 * held: `cnt` samples from `start` into `dst` (0 past the end), or appended from
+	 * `src`. Returns how many were read or written. The butler's thread, an import
+	 * or an export; never the process thread (they touch files). */
 	virtual samplecnt_t read_unlocked (Sample* dst, samplepos_t start, samplecnt_t cnt) const = 0;
 	virtual samplecnt_t write_unlocked (Sample const* src, samplecnt_t cnt) = 0;
 	/* modification time of the underlying data, 0 when unknown */

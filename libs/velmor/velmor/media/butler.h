@@ -21,7 +21,10 @@ class ButlerClient
 {
 public:
 	virtual ~ButlerClient () {}
-	/* Does a share of the pending disk work; returns true when more is left. */
+	/* The butler's thread (never the process thread): does a share of the pending
+	 * disk work (reading ahead for playback, writing what was captured) and
+	 * returns true when more is left, so that clients take turns. May block on
+	 * files; must not wait for the process thread. */
 	virtual bool butler_work () = 0;
 };
 

@@ -12,22 +12,23 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/midi_playlist.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
-#include "velmor/mixer/midi_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/process/buffer.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/session/location.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/source_factory.h"
-#include "velmor/mixer/track.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

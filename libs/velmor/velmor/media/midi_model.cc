@@ -5,6 +5,7 @@
 #include "velmor/control/event_type_map.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 
 using namespace VELMOR;
 using Temporal::Beats;

@@ -15,6 +15,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/audio_playlist_source.h"
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 #include "velmor/media/session_media.h"

@@ -9,21 +9,21 @@
 #include "zelt/xml.h"
 
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/auditioner.h"
 #include "velmor/media/butler.h"
-#include "velmor/media/disk_reader.h"
-#include "velmor/media/disk_writer.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/export/export_handler.h"
 #include "velmor/mixer/io.h"
-#include "velmor/mixer/midi_track.h"
+#include "velmor/mixer/track.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/media/source_factory.h"
-#include "velmor/mixer/track.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -25,6 +25,7 @@
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/media/source_factory.h"

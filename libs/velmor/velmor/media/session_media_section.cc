@@ -14,6 +14,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/mixer/track.h"
 
 using namespace VELMOR;

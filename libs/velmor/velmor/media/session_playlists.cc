@@ -3,6 +3,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/playlist.h"
 #include "velmor/session/session.h"
 #include "velmor/media/session_playlists.h"

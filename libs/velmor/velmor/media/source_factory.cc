@@ -12,6 +12,7 @@
 
 #include "velmor/media/audiofilesource.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/media/source_factory.h"

@@ -1,2 +1,33 @@
 #pragma once
-#include "velmor/mixer/port_insert.h"
+
+#include <atomic>
+#include <vector>
+
+#include "velmor/process/processor.h"
+
+namespace VELMOR {
+
+/* Delays every channel (latency compensation). */
+class DelayLine : public Processor
+{
+public:
+	DelayLine (Session&, std::string const& name);
+	~DelayLine ();
+	bool display_to_user () const override { return false; }
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	bool configure_io (ChanCount in, ChanCount out) override;
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	bool set_delay (samplecnt_t signal_delay);
+	samplecnt_t delay () const { return _pending_delay; }
+	void flush ();
+	XMLNode& state () const override;
+
+private:
+	std::atomic<samplecnt_t> _pending_delay;
+	samplecnt_t _delay;
+	std::vector<std::vector<Sample>> _buf;
+	std::vector<size_t> _woff;
+	std::atomic<bool> _pending_flush;
+};
+
+} /* namespace VELMOR */

@@ -31,35 +31,4 @@ private:
 	std::list<InternalSend*> _sends;
 };
 
-/* A return from outside: adds its input ports to the route's signal. */
-class Return : public IOProcessor
-{
-public:
-	Return (Session&, bool internal = false);
-	~Return ();
-
-	uint32_t bit_slot () const { return _bitslot; }
-	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
-	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
-	bool configure_io (ChanCount in, ChanCount out) override;
-
-	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
-	std::shared_ptr<class Amp> amp () const { return _amp; }
-	std::shared_ptr<class PeakMeter> meter () const { return _meter; }
-	bool metering () const { return _metering; }
-	void set_metering (bool yn) { _metering = yn; }
-
-	XMLNode& state () const override;
-	int set_state (XMLNode const&, int version) override;
-
-	static std::string name_and_id_new_return (Session&, uint32_t&);
-
-private:
-	std::shared_ptr<GainControl> _gain_control;
-	std::shared_ptr<class Amp> _amp;
-	std::shared_ptr<class PeakMeter> _meter;
-	uint32_t _bitslot;
-	bool _metering;
-};
-
 } /* namespace VELMOR */

@@ -11,6 +11,9 @@
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/automation_types.h"
 
 using namespace VELMOR;
 

@@ -61,7 +61,10 @@ public:
 	virtual std::string uri () const = 0;
 
 protected:
-	/* Mix input `which` into obufs (or, while _replace is set, write outputs 0 and 1). */
+	/* Process thread (through the panner shell's run): mix `nframes` of input `which`,
+	 * scaled by `gain_coeff`, into obufs (or, while _replace is set, write outputs 0
+	 * and 1 instead of adding). Reads the position controls without locks.
+	 * Real-time safe. */
 	virtual void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) = 0;
 	/* whether distribute_one of the first input can write outputs 0 and 1 instead of adding */
 	virtual bool first_input_can_replace () const { return false; }

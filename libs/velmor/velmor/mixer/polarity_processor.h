@@ -1,2 +1,30 @@
 #pragma once
-#include "velmor/mixer/port_insert.h"
+
+#include <memory>
+#include <vector>
+
+#include "velmor/process/processor.h"
+
+namespace VELMOR {
+
+class PhaseControl;
+
+/* Inverts the polarity of the channels its phase control selects, with a short
+ * gain ramp on each change so that a flip does not click. */
+class PolarityProcessor : public Processor
+{
+public:
+	PolarityProcessor (Session&, std::shared_ptr<PhaseControl>);
+	bool display_to_user () const override { return false; }
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	bool configure_io (ChanCount in, ChanCount out) override;
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	std::shared_ptr<PhaseControl> phase_control () const { return _control; }
+	XMLNode& state () const override;
+
+private:
+	std::shared_ptr<PhaseControl> _control;
+	std::vector<gain_t> _current_gain;
+};
+
+} /* namespace VELMOR */

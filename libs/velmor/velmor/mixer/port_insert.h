@@ -8,6 +8,8 @@ namespace VELMOR {
 
 class Delivery;
 class Amp;
+class MuteMaster;
+class Pannable;
 class PeakMeter;
 
 /* A hardware insert: the signal leaves through the output ports and comes
@@ -61,45 +63,6 @@ private:
 	std::shared_ptr<PeakMeter> _send_meter;
 	std::shared_ptr<PeakMeter> _return_meter;
 	gain_t _send_gain, _return_gain;
-};
-
-class PolarityProcessor : public Processor
-{
-public:
-	PolarityProcessor (Session&, std::shared_ptr<PhaseControl>);
-	bool display_to_user () const override { return false; }
-	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
-	bool configure_io (ChanCount in, ChanCount out) override;
-	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
-	std::shared_ptr<PhaseControl> phase_control () const { return _control; }
-	XMLNode& state () const override;
-
-private:
-	std::shared_ptr<PhaseControl> _control;
-	std::vector<gain_t> _current_gain;
-};
-
-/* Delays every channel (latency compensation). */
-class DelayLine : public Processor
-{
-public:
-	DelayLine (Session&, std::string const& name);
-	~DelayLine ();
-	bool display_to_user () const override { return false; }
-	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
-	bool configure_io (ChanCount in, ChanCount out) override;
-	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
-	bool set_delay (samplecnt_t signal_delay);
-	samplecnt_t delay () const { return _pending_delay; }
-	void flush ();
-	XMLNode& state () const override;
-
-private:
-	std::atomic<samplecnt_t> _pending_delay;
-	samplecnt_t _delay;
-	std::vector<std::vector<Sample>> _buf;
-	std::vector<size_t> _woff;
-	std::atomic<bool> _pending_flush;
 };
 
 } /* namespace VELMOR */

@@ -240,13 +240,26 @@ public:
 		__builtin_prefetch (b);
 		__builtin_prefetch (reinterpret_cast<char const*> (b) + 64);
 	}
+	/* Process thread, once per cycle for each route in the session's process order
+	 * (a route after those that feed it): roll while the transport rolls, no_roll
+	 * while it stands. Take the input, run the chain, leave the result in the
+	 * outputs. `start`..`end` is the stretch of the timeline of this cycle.
+	 * `need_butler` is set when the disk thread has work (a track's buffers ran
+	 * low). Return 0 (non-zero: the cycle failed for this route). Real-time safe. */
 	virtual int roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool& need_butler);
 	virtual int no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool state_changing);
+	/* Process thread: a cycle of silence (silence ()). */
 	int silent_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool& need_butler);
+	/* Process thread: outputs and the processors' own outputs silent for `nframes`. */
 	virtual void silence (samplecnt_t nframes);
 	void flush_processors ();
+	/* Process thread, when the transport jumps or stops: passed to every processor
+	 * of the chain (Processor::realtime_locate, realtime_handle_transport_stopped). */
 	virtual void realtime_locate (bool for_loop_end);
 	virtual void realtime_handle_transport_stopped ();
+	/* Not the process thread (the session's transport work, after the process
+	 * thread stopped or located): what may block or allocate, such as refilling
+	 * the disk buffers from the new position. */
 	virtual void non_realtime_transport_stop (samplepos_t now, bool flush);
 	virtual void non_realtime_locate (samplepos_t);
 	void set_block_size (pframes_t);
@@ -335,6 +348,7 @@ protected:
 
 	std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const override;
 
+	/* Process thread: runs the chain over `bufs` (filled with the input) for one cycle. */
 	virtual void process_output_buffers (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, pframes_t nframes, bool gain_automation_ok, bool run_disk_processors);
 	void fill_buffers_with_input (BufferSet& bufs, IO* io, pframes_t nframes);
 	void passthru (BufferSet&, samplepos_t start_sample, samplepos_t end_sample, pframes_t nframes, int declick, bool gain_automation_ok, bool run_disk_reader);

@@ -4,6 +4,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "velmor/control/control_group.h"
 #include "velmor/mixer/vca.h"
 
 using namespace VELMOR;

@@ -8,7 +8,7 @@
 
 #include "velmor/util/types.h"
 #include "velmor/session/session_object.h"
-#include "velmor/control/automation_control.h"
+#include "velmor/control/control_group.h"
 
 namespace VELMOR {
 

@@ -4,12 +4,14 @@
 #include "velmor/media/disk_io.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/mixer/pannable.h"
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h" /* cue launching */
 

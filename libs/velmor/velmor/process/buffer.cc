@@ -10,55 +10,6 @@
 
 using namespace VELMOR;
 
-/* ---- DataType / ChanCount */
-
-DataType::DataType (const std::string& str)
-	: _symbol (NIL)
-{
-	if (str == "audio" || str == "32 bit float mono audio") {
-		_symbol = AUDIO;
-	} else if (str == "midi" || str == "8 bit raw midi") {
-		_symbol = MIDI;
-	}
-}
-
-const char*
-DataType::to_string () const
-{
-	switch (_symbol) {
-	case AUDIO: return "audio";
-	case MIDI: return "midi";
-	default: return "unknown";
-	}
-}
-
-const char*
-DataType::to_i18n_string () const
-{
-	switch (_symbol) {
-	case AUDIO: return "audio";
-	case MIDI: return "MIDI";
-	default: return "unknown";
-	}
-}
-
-const ChanCount ChanCount::INFINITE = ChanCount (DataType::AUDIO, UINT32_MAX) + ChanCount (DataType::MIDI, UINT32_MAX);
-const ChanCount ChanCount::ZERO = ChanCount ();
-
-std::string
-ChanCount::to_string () const
-{
-	std::stringstream s;
-	s << *this;
-	return s.str ();
-}
-
-std::ostream&
-VELMOR::operator<< (std::ostream& o, const ChanCount& c)
-{
-	return o << "AUDIO=" << c.n_audio () << ":MIDI=" << c.n_midi ();
-}
-
 /* ---- AudioBuffer */
 
 namespace {

@@ -13,7 +13,11 @@ public:
 	Latent () : _use_user_latency (false), _user_latency (0) {}
 	virtual ~Latent () {}
 
-	/* The delay the object reports by itself. */
+	/* The delay the object adds to its signal, in samples, by itself. Not the process
+	 * thread: read when the session computes latency compensation (after a change of
+	 * processors, ports or settings); must be cheap and must not block. An object
+	 * whose latency changes says so (the route's signal_latency_changed) so that
+	 * compensation is computed again. */
 	virtual samplecnt_t signal_latency () const = 0;
 	/* The delay in effect: the user's override when set, zero while all latency is switched off. */
 	samplecnt_t effective_latency () const

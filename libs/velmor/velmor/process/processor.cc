@@ -5,8 +5,6 @@
 using namespace VELMOR;
 
 const std::string Processor::state_node_name = "Processor";
-ZELT::Signal<void ()> Latent::DisableSwitchChanged;
-std::atomic<bool> Latent::_zero_latency (false);
 
 Processor::Processor (Session& s, std::string const& name, Temporal::TimeDomain)
 	: SessionObject (s, name)

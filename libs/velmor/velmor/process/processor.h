@@ -20,7 +20,16 @@ class Route;
 class IO;
 
 /* One step of a route's signal chain. run() works in place on the route's
- * buffers, in the process thread. */
+ * buffers, in the process thread.
+ *
+ * Threads: the hooks marked "process thread" are called by the engine's
+ * process thread (or the backend's, which is the same thread) while a cycle
+ * runs; they must be real-time safe: no allocation, no lock that another
+ * thread may hold for long, no file or other system call that can block, no
+ * signal whose handlers may do any of that. The other hooks are called from
+ * the GUI thread or while a session loads, never during a cycle of this
+ * processor's route; they may allocate and block, but must not wait for the
+ * process thread. */
 class Processor : public SessionObject, public Automatable, public Latent, public std::enable_shared_from_this<Processor>
 {
 public:
@@ -31,26 +40,58 @@ public:
 
 	virtual std::string display_name () const { return name (); }
 
+	/* Whether the strip shows it (hidden ones are the route's own fixed steps). Any thread. */
 	virtual bool display_to_user () const { return _display_to_user; }
 	void set_display_to_user (bool);
 
 	bool active () const { return _pending_active.load (std::memory_order_relaxed); }
+	/* GUI thread (or loading): switch processing on or off. The process thread
+	 * sees the change at the start of its next cycle (an inactive processor's run
+	 * is not called, unless the route always runs it). An override calls the
+	 * base to keep ActiveChanged. */
 	virtual void activate () { _pending_active = true; ActiveChanged (); }
 	virtual void deactivate () { _pending_active = false; ActiveChanged (); }
+	/* Whether the user may deactivate it. Any thread. */
 	virtual bool bypassable () const { return true; }
 
 	samplecnt_t signal_latency () const override { return 0; }
 
-	/* Process one cycle. */
+	/* Process thread, once per cycle while the processor is active: process
+	 * `nframes` samples of `bufs` in place. `bufs` holds input_streams () channels
+	 * on entry and must hold output_streams () on return (the route sized it for
+	 * the largest count of its chain); data past nframes is not looked at.
+	 * `start_sample`..`end_sample` is the stretch of the timeline this cycle
+	 * plays (equal while the transport stands), `speed` the transport speed (0
+	 * when stopped, 1 when rolling forward at normal speed). `result_required`
+	 * is false when nobody listens to what comes out (the processor may skip its
+	 * work but must keep its state moving). Real-time safe. */
 	virtual void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) {}
 
+	/* Process thread, in place of run for a cycle in which the route itself is
+	 * inactive or has no inputs: outputs the processor owns (ports of a send or
+	 * an insert) get `nframes` of silence. Real-time safe. */
 	virtual void silence (samplecnt_t nframes, samplepos_t start_sample) {}
+	/* Not the process thread (Route::flush_processors, with the route's processor
+	 * list read-locked): drop what earlier cycles left behind (pending output,
+	 * delayed samples), `nframes` being the block size. */
 	virtual void flush_buffers (samplecnt_t) {}
-	virtual void realtime_locate (bool) {}
+	/* Process thread, when the transport jumps (a locate, or the loop's end when
+	 * `for_loop_end`): forget what belongs to the old position. Real-time safe. */
+	virtual void realtime_locate (bool for_loop_end) {}
+	/* Process thread, in the cycle the transport stops. Real-time safe. */
 	virtual void realtime_handle_transport_stopped () {}
 
-	/* Channel configuration */
+	/* Channel configuration. Not the process thread: the route asks every
+	 * processor of its chain in turn, with the chain locked against the process
+	 * thread, whenever its inputs or its processors change.
+	 *
+	 * Whether the processor can take `in` channels; if so, sets `out` to the
+	 * channels it would then give. Must not change anything. */
 	virtual bool can_support_io_configuration (ChanCount const& in, ChanCount& out);
+	/* Takes the configuration `in` -> `out` that can_support_io_configuration
+	 * agreed to: sizes buffers and state for it (allocation is fine here, never in
+	 * run). Returns false when it cannot; an override calls the base, which
+	 * records the counts and emits ConfigurationChanged. */
 	virtual bool configure_io (ChanCount in, ChanCount out);
 	ChanCount input_streams () const { return _configured_input; }
 	ChanCount output_streams () const { return _configured_output; }
@@ -63,10 +104,15 @@ public:
 	SessionObject* owner () const { return _owner; }
 	Route* route () const;
 
+	/* Whether it moves signal to places of its own (ports or another route) rather
+	 * than only changing the route's buffers. Any thread. */
 	virtual bool does_routing () const { return false; }
-	/* The processor feeds another route (sends): used to sort the routes. */
+	/* Whether it feeds the given route (sends): the session sorts the routes by it.
+	 * Not the process thread. */
 	virtual bool feeds (std::shared_ptr<Route>) const { return false; }
 
+	/* Not the process thread (saving): the processor's node; an override adds its
+	 * own properties to the base's node ("type" names the kind for loading). */
 	virtual XMLNode& state () const;
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;

@@ -11,9 +11,10 @@
 #include "velmor/mixer/track.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/audio_playlist.h"
+#include "velmor/media/playlist_factory.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/util/utils.h"
-#include "velmor/mixer/internal_send.h"
+#include "velmor/mixer/send.h"
 
 using namespace VELMOR;
 

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "velmor/session/session.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/control_group.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/session/location.h"
 #include "velmor/mixer/send.h"
@@ -18,6 +21,7 @@
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/pannable.h"
 #include "velmor/mixer/delivery.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/session/session_handle.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/utils.h"
@@ -39,36 +43,6 @@ ZELT::Signal<void ()> Session::FinishedLoadingSession;
 ZELT::Signal<void (samplepos_t)> Session::StartTimeChangedStatic;
 ZELT::Signal<void ()> Session::SendFeedback;
 
-/* ---- SessionHandlePtr */
-
-SessionHandlePtr::SessionHandlePtr (Session* s)
-	: _session (s)
-{
-	if (_session) {
-		_session->DropReferences.connect_same_thread (_session_connections, [this] () { session_going_away (); });
-	}
-}
-
-void
-SessionHandlePtr::set_session (Session* s)
-{
-	_session_connections.drop_connections ();
-	_session = s;
-	if (_session) {
-		_session->DropReferences.connect_same_thread (_session_connections, [this] () { session_going_away (); });
-	}
-}
-
-void
-SessionHandlePtr::session_going_away ()
-{
-	set_session (nullptr);
-}
-
-SessionHandleRef::SessionHandleRef (Session& s)
-	: _session (s)
-{
-}
 
 /* ---- SoloMuteRelease */
 

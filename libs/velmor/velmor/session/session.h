@@ -20,6 +20,7 @@
 #include "zelt/progress.h"
 #include "zelt/command.h"
 #include "zelt/undo.h"
+#include "zelt/controllable.h"
 #include "temporal/timeline.h"
 #include "temporal/tempo.h"
 #include "temporal/timecode.h"
@@ -29,15 +30,20 @@
 #include "velmor/process/data_type.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/config/session_configuration.h"
-#include "velmor/session/session_directory.h"
-#include "velmor/session/session_event.h"
-#include "velmor/control/automation_control.h"
 #include "velmor/process/buffer.h"
 #include "velmor/process/retired_versions.h"
 
 namespace VELMOR {
 
+/* Declared here, defined where the whole type is needed: a member or argument
+ * that only points at one does not pull its header into every file that
+ * includes the session. */
 class AudioEngine;
+class Session;
+class AutomationControl;
+class SessionDirectory;
+class SessionEvent;
+typedef std::list<std::shared_ptr<AutomationControl>> AutomationControlList;
 class GainControl;
 struct RouteProcessorChange;
 class Route;
@@ -394,7 +400,7 @@ public:
 	void use_rf_shuttle_speed ();
 	void allow_auto_play (bool yn);
 	void request_sync_source (SyncSource);
-	bool synced_to_engine () const { return config.get_external_sync () && Config->get_sync_source () == Engine; }
+	bool synced_to_engine () const;
 	bool transport_master_is_external () const { return config.get_external_sync (); }
 	bool transport_locked () const;
 

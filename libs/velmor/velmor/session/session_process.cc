@@ -8,12 +8,16 @@
 #include "temporal/timecode.h"
 
 #include "velmor/session/session.h"
+#include "velmor/session/session_event.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/pannable.h"
@@ -738,6 +742,12 @@ Session::loop_is_possible () const
 {
 	samplepos_t s, e;
 	return loop_range (s, e) && e > s;
+}
+
+bool
+Session::synced_to_engine () const
+{
+	return config.get_external_sync () && Config->get_sync_source () == Engine;
 }
 
 /* ---- process thread: the transport */

@@ -13,6 +13,8 @@
 #include "temporal/tempo.h"
 
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/session/session_event.h"
 #include "velmor/session/session_command.h"
 #include "velmor/session/session_metadata.h"
 #include "velmor/mixer/monitor_processor.h"
@@ -21,6 +23,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/session/location.h"
 #include "velmor/mixer/send.h"

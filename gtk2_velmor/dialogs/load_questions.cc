@@ -1,0 +1,191 @@
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stock.h>
+#include <gtkmm/table.h>
+
+#include "zelt/file_utils.h"
+#include "zelt/search_path.h"
+
+#include "zedor2ezu/utils.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/config/session_configuration.h"
+
+#include "config/i18n.h"
+
+#include "dialogs/load_questions.h"
+
+using ZELT::string_compose;
+using std::string;
+
+MissingFileDialog::MissingFileDialog (Gtk::Window* parent, VELMOR::Session* s, string const& path, VELMOR::DataType type)
+	: VelmorDialog (_("Missing File"), true, false)
+	, _session (s)
+	, _type (type)
+	, use_chosen (_("Add chosen folder to search path, and try again"))
+	, just_skip (_("Skip this file"))
+	, skip_all (_("Skip all missing files"))
+	, stop_loading (_("Stop loading this session"))
+	, folder_chooser (Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER)
+{
+	if (parent) {
+		set_transient_for (*parent);
+	}
+	Gtk::RadioButton::Group g = use_chosen.get_group ();
+	just_skip.set_group (g);
+	skip_all.set_group (g);
+	stop_loading.set_group (g);
+
+	string const kind = type == VELMOR::DataType::MIDI ? _("MIDI") : _("audio");
+	Gtk::Label* msg = Gtk::manage (new Gtk::Label);
+	msg->set_markup (string_compose (_("%1 cannot find the %2 file\n\n<i>%3</i>\n\nin any of these folders:\n\n%4\n\n"),
+	                                 PROGRAM_NAME, kind, Zedor2ezu::markup_escape_text (path),
+	                                 Zedor2ezu::markup_escape_text (s ? s->source_search_path (type).to_string () : string ())));
+	get_vbox ()->set_spacing (6);
+	get_vbox ()->pack_start (*msg, false, false);
+	get_vbox ()->pack_start (use_chosen, false, false);
+	get_vbox ()->pack_start (folder_chooser, false, false);
+	get_vbox ()->pack_start (just_skip, false, false);
+	get_vbox ()->pack_start (skip_all, false, false);
+	get_vbox ()->pack_start (stop_loading, false, false);
+	folder_chooser.set_current_folder (Glib::get_home_dir ());
+	just_skip.set_active (true);
+	add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	get_vbox ()->show_all ();
+}
+
+int
+MissingFileDialog::get_action ()
+{
+	if (use_chosen.get_active ()) {
+		string const folder = folder_chooser.get_filename ();
+		if (_session && !folder.empty ()) {
+			if (_type == VELMOR::DataType::MIDI) {
+				string sp = _session->config.get_midi_search_path ();
+				_session->config.set_midi_search_path (sp.empty () ? folder : sp + G_SEARCHPATH_SEPARATOR_S + folder);
+			} else {
+				string sp = _session->config.get_audio_search_path ();
+				_session->config.set_audio_search_path (sp.empty () ? folder : sp + G_SEARCHPATH_SEPARATOR_S + folder);
+			}
+		}
+		return 0;
+	}
+	if (skip_all.get_active ()) {
+		return 3;
+	}
+	if (stop_loading.get_active ()) {
+		return 1;
+	}
+	return -1;
+}
+
+AmbiguousFileDialog::AmbiguousFileDialog (string const& file, std::vector<string> const& candidates)
+	: VelmorDialog (_("Ambiguous File"), true, false)
+{
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (string_compose (_("%1 has found several files named\n%2\nin the search path. Which one is meant?"),
+	                                                            PROGRAM_NAME, file)));
+	get_vbox ()->pack_start (*l, false, false, 6);
+	Gtk::RadioButton::Group g;
+	for (auto const& c : candidates) {
+		Gtk::RadioButton* b = Gtk::manage (new Gtk::RadioButton (g, c, false));
+		if (_buttons.empty ()) {
+			g = b->get_group ();
+		}
+		_buttons.push_back (b);
+		get_vbox ()->pack_start (*b, false, false);
+	}
+	add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	get_vbox ()->show_all ();
+}
+
+int
+AmbiguousFileDialog::get_which () const
+{
+	for (size_t i = 0; i < _buttons.size (); ++i) {
+		if (_buttons[i]->get_active ()) {
+			return (int) i;
+		}
+	}
+	return 0;
+}
+
+SaveAsDialog::SaveAsDialog ()
+	: VelmorDialog (_("Save As"), false, false)
+	, new_parent_folder_selector (Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER)
+	, switch_to_button (_("Switch to newly-saved version"))
+	, copy_media_button (_("Copy media to new session"))
+	, copy_external_button (_("Copy external media into new session"))
+	, no_include_media (_("Newly-saved session should be empty"))
+{
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (2, 2));
+	t->set_row_spacings (6);
+	t->set_col_spacings (6);
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (_("Save as session name"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER));
+	t->attach (*l, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL);
+	t->attach (new_name_entry, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
+	l = Gtk::manage (new Gtk::Label (_("Parent directory/folder"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER));
+	t->attach (*l, 0, 1, 1, 2, Gtk::FILL, Gtk::FILL);
+	t->attach (new_parent_folder_selector, 1, 2, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
+	get_vbox ()->pack_start (*t, false, false);
+	get_vbox ()->pack_start (switch_to_button, false, false);
+	get_vbox ()->pack_start (copy_media_button, false, false);
+	get_vbox ()->pack_start (copy_external_button, false, false);
+	get_vbox ()->pack_start (no_include_media, false, false);
+
+	new_parent_folder_selector.set_current_folder (ZELT::poor_mans_glob (VELMOR::Config->get_default_session_parent_dir ()));
+	switch_to_button.set_active (true);
+	copy_media_button.set_active (true);
+	copy_external_button.set_active (false);
+	no_include_media.set_active (false);
+	no_include_media.signal_toggled ().connect ([this] {
+		copy_media_button.set_sensitive (!no_include_media.get_active ());
+		copy_external_button.set_sensitive (!no_include_media.get_active ());
+	});
+
+	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	ok_button = add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	new_name_entry.signal_changed ().connect (sigc::mem_fun (*this, &SaveAsDialog::name_entry_changed));
+	new_parent_folder_selector.signal_current_folder_changed ().connect (sigc::mem_fun (*this, &SaveAsDialog::name_entry_changed));
+	new_parent_folder_selector.signal_selection_changed ().connect (sigc::mem_fun (*this, &SaveAsDialog::name_entry_changed));
+	get_vbox ()->show_all ();
+	name_entry_changed ();
+}
+
+string
+SaveAsDialog::new_parent_folder () const
+{
+	return const_cast<Gtk::FileChooserButton&> (new_parent_folder_selector).get_filename ();
+}
+
+string
+SaveAsDialog::new_name () const
+{
+	return new_name_entry.get_text ();
+}
+
+void
+SaveAsDialog::set_name (string const& name)
+{
+	new_name_entry.set_text (name);
+	name_entry_changed ();
+}
+
+bool
+SaveAsDialog::ok_sensitive () const
+{
+	return ok_button->is_sensitive ();
+}
+
+void
+SaveAsDialog::name_entry_changed ()
+{
+	string const name = new_name_entry.get_text ();
+	if (name.empty ()) {
+		ok_button->set_sensitive (false);
+		return;
+	}
+	string const target = Glib::build_filename (new_parent_folder (), name);
+	ok_button->set_sensitive (!Glib::file_test (target, Glib::FILE_TEST_EXISTS));
+}

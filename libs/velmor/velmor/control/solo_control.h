@@ -1,2 +1,0 @@
-#pragma once
-#include "velmor/control/controls.h"

@@ -1,2 +1,0 @@
-#pragma once
-#include "audiographer/export_analysis.h"

@@ -1,0 +1,209 @@
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+#include "velmor/export/export_channel_configuration.h"
+
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
+#include "zelt/xml.h"
+
+#include "velmor/mixer/io.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+
+PortExportChannel::PortExportChannel ()
+	: _buffer (16384, 0.f)
+{
+}
+
+void
+PortExportChannel::add_port (std::weak_ptr<AudioPort> p)
+{
+	_ports.push_back (p);
+}
+
+Sample const*
+PortExportChannel::read (pframes_t nframes)
+{
+	if (_buffer.size () < nframes) {
+		return 0; /* longer than the buffer made with the channel */
+	}
+	std::fill (_buffer.begin (), _buffer.begin () + nframes, 0.f);
+	for (auto const& w : _ports) {
+		if (std::shared_ptr<AudioPort> p = w.lock ()) {
+			Sample const* d = p->get_audio_buffer (nframes).data ();
+			for (pframes_t i = 0; i < nframes; ++i) {
+				_buffer[i] += d[i];
+			}
+		}
+	}
+	return _buffer.data ();
+}
+
+std::string
+PortExportChannel::name () const
+{
+	std::string n;
+	for (auto const& w : _ports) {
+		if (std::shared_ptr<AudioPort> p = w.lock ()) {
+			n += (n.empty () ? "" : "+") + p->name ();
+		}
+	}
+	return n;
+}
+
+XMLNode&
+PortExportChannel::get_state () const
+{
+	XMLNode* node = new XMLNode ("Channel");
+	node->set_property ("type", std::string ("port"));
+	for (auto const& w : _ports) {
+		if (std::shared_ptr<AudioPort> p = w.lock ()) {
+			node->add_child ("Port")->set_property ("name", p->name ());
+		}
+	}
+	return *node;
+}
+
+RouteExportChannel::RouteExportChannel (std::shared_ptr<Route> r, uint32_t channel)
+	: _route (r)
+	, _channel (channel)
+{
+}
+
+void
+RouteExportChannel::create_from_route (std::list<ExportChannelPtr>& list, std::shared_ptr<Route> route)
+{
+	const uint32_t n = route->n_outputs ().n_audio ();
+	for (uint32_t i = 0; i < n; ++i) {
+		list.push_back (ExportChannelPtr (new RouteExportChannel (route, i)));
+	}
+}
+
+Sample const*
+RouteExportChannel::read (pframes_t nframes)
+{
+	std::shared_ptr<Route> r = _route.lock ();
+	if (!r) {
+		return 0;
+	}
+	std::shared_ptr<AudioPort> p = r->output ()->audio (_channel);
+	if (!p) {
+		return 0;
+	}
+	return p->get_audio_buffer (nframes).data ();
+}
+
+std::string
+RouteExportChannel::name () const
+{
+	std::shared_ptr<Route> r = _route.lock ();
+	return r ? string_compose ("%1 %2", r->name (), _channel + 1) : std::string ();
+}
+
+XMLNode&
+RouteExportChannel::get_state () const
+{
+	XMLNode* node = new XMLNode ("Channel");
+	node->set_property ("type", std::string ("route"));
+	if (std::shared_ptr<Route> r = _route.lock ()) {
+		node->set_property ("route-id", r->id ());
+	}
+	node->set_property ("channel", _channel);
+	return *node;
+}
+
+ExportChannelConfiguration::ExportChannelConfiguration (Session& s)
+	: _session (s)
+	, _split (false)
+{
+}
+
+bool
+ExportChannelConfiguration::register_channel (ExportChannelPtr c)
+{
+	if (!c) {
+		return false;
+	}
+	_channels.push_back (c);
+	return true;
+}
+
+bool
+ExportChannelConfiguration::all_channels_have_ports () const
+{
+	for (auto const& c : _channels) {
+		if (std::shared_ptr<PortExportChannel> p = std::dynamic_pointer_cast<PortExportChannel> (c)) {
+			if (p->get_ports ().empty ()) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+XMLNode&
+ExportChannelConfiguration::get_state () const
+{
+	XMLNode* node = new XMLNode ("ExportChannelConfiguration");
+	node->set_property ("name", _name);
+	node->set_property ("split", _split);
+	for (auto const& c : _channels) {
+		node->add_child_nocopy (c->get_state ());
+	}
+	return *node;
+}
+
+int
+ExportChannelConfiguration::set_state (XMLNode const& node)
+{
+	if (node.name () != "ExportChannelConfiguration") {
+		return -1;
+	}
+	node.get_property ("name", _name);
+	node.get_property ("split", _split);
+	_channels.clear ();
+	int ret = 0;
+	for (XMLNode const* c : node.children ("Channel")) {
+		std::string type;
+		c->get_property ("type", type);
+		if (type == "route") {
+			std::string id;
+			uint32_t channel = 0;
+			std::shared_ptr<Route> r;
+			if (c->get_property ("route-id", id) && c->get_property ("channel", channel)) {
+				r = _session.route_by_id (ZELT::ID (id));
+			}
+			if (!r || channel >= r->n_outputs ().n_audio ()) {
+				ret = -1;
+				continue;
+			}
+			_channels.push_back (ExportChannelPtr (new RouteExportChannel (r, channel)));
+		} else if (type == "port") {
+			std::shared_ptr<PortExportChannel> pc (new PortExportChannel ());
+			for (XMLNode const* p : c->children ("Port")) {
+				std::string name;
+				if (!p->get_property ("name", name)) {
+					continue;
+				}
+				std::shared_ptr<AudioPort> ap = std::dynamic_pointer_cast<AudioPort> (_session.engine ().get_port_by_name (name));
+				if (ap) {
+					pc->add_port (ap);
+				} else {
+					ret = -1;
+				}
+			}
+			/* a channel without ports stays: it keeps its place (silent) in the file */
+			_channels.push_back (pc);
+		} else {
+			ret = -1;
+		}
+	}
+	return ret;
+}

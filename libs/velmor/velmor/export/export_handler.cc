@@ -1,0 +1,1182 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
+#include "zelt/ringbuffer.h"
+#include "zelt/system_exec.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "audiographer/analyser.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/export/export_formats.h"
+#include "velmor/export/export_handler.h"
+#include "velmor/export/export_side_files.h"
+#include "velmor/mixer/io.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/media/session_media.h"
+#include "velmor/mixer/track.h"
+#include "velmor/util/utils.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+
+/* ---- ExportElementFactory */
+
+ExportElementFactory::ExportElementFactory (Session& s)
+	: _session (s)
+{
+}
+
+ExportTimespanPtr
+ExportElementFactory::add_timespan ()
+{
+	return ExportTimespanPtr (new ExportTimespan (_session.get_export_status ()));
+}
+
+ExportChannelConfigPtr
+ExportElementFactory::add_channel_config ()
+{
+	return ExportChannelConfigPtr (new ExportChannelConfiguration (_session));
+}
+
+ExportFormatSpecPtr
+ExportElementFactory::add_format ()
+{
+	return ExportFormatSpecPtr (new ExportFormatSpecification (_session));
+}
+
+ExportFormatSpecPtr
+ExportElementFactory::add_format (XMLNode const& node)
+{
+	return ExportFormatSpecPtr (new ExportFormatSpecification (_session, node));
+}
+
+ExportFormatSpecPtr
+ExportElementFactory::add_format_copy (ExportFormatSpecPtr other)
+{
+	return ExportFormatSpecPtr (new ExportFormatSpecification (*other));
+}
+
+ExportFilenamePtr
+ExportElementFactory::add_filename ()
+{
+	return ExportFilenamePtr (new ExportFilename (_session));
+}
+
+ExportFilenamePtr
+ExportElementFactory::add_filename_copy (ExportFilenamePtr other)
+{
+	return ExportFilenamePtr (new ExportFilename (*other));
+}
+
+/* ---- the processing of one file (or one set of split files) */
+
+namespace VELMOR {
+
+class ExportGraph
+{
+public:
+	ExportGraph (ExportFormatSpecPtr fmt, std::vector<int> const& chans, std::vector<std::string> const& paths, int in_rate, samplecnt_t length)
+		: _fmt (fmt)
+		, _chans (chans)
+		, _paths (paths)
+		, _nch ((int) chans.size ())
+		, _in_rate (in_rate)
+		, _out_rate (fmt->output_rate (in_rate))
+		, _src (0)
+		, _tmp (0)
+		, _rng (0x5eed)
+	{
+		const double ratio = (double) _out_rate / (double) _in_rate;
+		_expected = (samplecnt_t) llrint (length * ratio) + fmt->silence_beginning () + fmt->silence_end ();
+		if (_out_rate != _in_rate) {
+			int err = 0;
+			int type;
+			switch (fmt->src_quality ()) {
+			case ExportFormatBase::SRC_SincMedium: type = SRC_SINC_MEDIUM_QUALITY; break;
+			case ExportFormatBase::SRC_SincFast: type = SRC_SINC_FASTEST; break;
+			case ExportFormatBase::SRC_ZeroOrderHold: type = SRC_ZERO_ORDER_HOLD; break;
+			case ExportFormatBase::SRC_Linear: type = SRC_LINEAR; break;
+			default: type = SRC_SINC_BEST_QUALITY; break;
+			}
+			_src = src_new (type, _nch, &err);
+		}
+		_err.assign (_nch, 0.f);
+		_err2.assign (_nch, 0.f);
+	}
+
+	~ExportGraph ()
+	{
+		close_all ();
+		if (_src) {
+			src_delete (_src);
+		}
+	}
+
+	int open ()
+	{
+		if (_fmt->analysis_only ()) {
+			/* nothing is written: the material is only analysed */
+			_analyser.reset (new AudioGrapher::Analyser ((float) _out_rate, _nch, std::max<samplecnt_t> (1, _expected)));
+			return 0;
+		}
+		if (_fmt->type () == ExportFormatBase::T_FFMPEG) {
+			return open_ffmpeg ();
+		}
+		const int bits = ExportFormatBase::bits (_fmt->sample_format ());
+		int major;
+		switch (_fmt->format_id ()) {
+		case ExportFormatBase::F_MPEG: major = SF_FORMAT_MPEG; break;
+		case ExportFormatBase::F_W64: major = SF_FORMAT_W64; break;
+		case ExportFormatBase::F_CAF: major = SF_FORMAT_CAF; break;
+		case ExportFormatBase::F_AIFF: major = SF_FORMAT_AIFF; break;
+		case ExportFormatBase::F_AU: major = SF_FORMAT_AU; break;
+		case ExportFormatBase::F_IRCAM: major = SF_FORMAT_IRCAM; break;
+		case ExportFormatBase::F_RAW: major = SF_FORMAT_RAW; break;
+		case ExportFormatBase::F_FLAC: major = SF_FORMAT_FLAC; break;
+		case ExportFormatBase::F_Ogg: major = SF_FORMAT_OGG; break;
+		case ExportFormatBase::F_RF64: major = SF_FORMAT_RF64; break;
+		case ExportFormatBase::F_WAV: major = SF_FORMAT_WAV; break;
+		default:
+			_error = "the export format is not supported";
+			return -1;
+		}
+		int sub;
+		switch (_fmt->sample_format ()) {
+		case ExportFormatBase::SF_8: sub = SF_FORMAT_PCM_S8; break;
+		case ExportFormatBase::SF_U8: sub = SF_FORMAT_PCM_U8; break;
+		case ExportFormatBase::SF_16: sub = SF_FORMAT_PCM_16; break;
+		case ExportFormatBase::SF_24: sub = SF_FORMAT_PCM_24; break;
+		case ExportFormatBase::SF_32: sub = SF_FORMAT_PCM_32; break;
+		case ExportFormatBase::SF_Double: sub = SF_FORMAT_DOUBLE; break;
+		case ExportFormatBase::SF_Vorbis: sub = SF_FORMAT_VORBIS; break;
+		case ExportFormatBase::SF_Opus: sub = SF_FORMAT_OPUS; break;
+		case ExportFormatBase::SF_MPEG_LAYER_III: sub = SF_FORMAT_MPEG_LAYER_III; break;
+		default: sub = SF_FORMAT_FLOAT; break;
+		}
+		int endian = 0;
+		switch (_fmt->endianness ()) {
+		case ExportFormatBase::E_Little: endian = SF_ENDIAN_LITTLE; break;
+		case ExportFormatBase::E_Big: endian = SF_ENDIAN_BIG; break;
+		case ExportFormatBase::E_Cpu: endian = SF_ENDIAN_CPU; break;
+		default: break;
+		}
+		/* (32-bit and float files take the samples as they are) */
+		_bits = bits > 0 && bits < 32 ? bits : 0;
+		_scale = _bits ? (float) (1 << (_bits - 1)) : 0.f;
+		const int files = (int) _paths.size ();
+		const int per_file = files > 1 ? 1 : _nch;
+		for (int f = 0; f < files; ++f) {
+			SF_INFO info;
+			memset (&info, 0, sizeof (info));
+			info.channels = per_file;
+			info.samplerate = _out_rate;
+			info.format = major | sub | endian;
+			if (!sf_format_check (&info)) {
+				_error = string_compose ("%1 cannot hold this sample format or channel count", ExportFormatBase::format_name (_fmt->format_id ()));
+				return -1;
+			}
+			ZELT::make_directories (_paths[f].substr (0, _paths[f].find_last_of ('/')));
+			SNDFILE* sf = sf_open (_paths[f].c_str (), SFM_WRITE, &info);
+			if (!sf) {
+				_error = string_compose ("cannot write %1: %2", _paths[f], sf_strerror (0));
+				return -1;
+			}
+			_created.push_back (_paths[f]);
+			sf_command (sf, SFC_SET_CLIPPING, 0, SF_TRUE);
+			if (sub == SF_FORMAT_OPUS || sub == SF_FORMAT_MPEG_LAYER_III) {
+				/* 0 is the best quality, 1 the smallest file */
+				double level = 1.0 - std::max (0, std::min (100, _fmt->codec_quality ())) / 100.0;
+				if (sub == SF_FORMAT_MPEG_LAYER_III) {
+					int mode = SF_BITRATE_MODE_VARIABLE;
+					sf_command (sf, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
+				}
+				sf_command (sf, SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
+			}
+			if (major == SF_FORMAT_WAV && _fmt->has_broadcast_info ()) {
+				write_broadcast_info (sf);
+			}
+			if (_fmt->tag () && _fmt->supports_tagging ()) {
+				if (tags_follow_audio (major)) {
+					/* these take their text fields after the audio (the tagging stage) */
+					_tag_after_audio = true;
+				} else {
+					/* FLAC, Ogg and W64 keep them in front of the first samples */
+					write_tags (sf);
+				}
+			}
+			if (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE) {
+				sf_command (sf, SFC_SET_NORM_FLOAT, 0, SF_TRUE);
+			}
+			if (sub == SF_FORMAT_VORBIS) {
+				double q = std::max (0, std::min (100, _fmt->codec_quality ())) / 100.0;
+				sf_command (sf, SFC_SET_VBR_ENCODING_QUALITY, &q, sizeof (q));
+			}
+			_files.push_back (sf);
+		}
+		if (_fmt->normalize ()) {
+			_tmp_path = _paths[0] + ".part";
+			SF_INFO info;
+			memset (&info, 0, sizeof (info));
+			info.channels = _nch;
+			info.samplerate = _out_rate;
+			info.format = SF_FORMAT_W64 | SF_FORMAT_FLOAT;
+			_tmp = sf_open (_tmp_path.c_str (), SFM_RDWR, &info);
+			if (!_tmp) {
+				_error = string_compose ("cannot write %1: %2", _tmp_path, sf_strerror (0));
+				return -1;
+			}
+			_measure.reset (new AudioGrapher::Analyser ((float) _out_rate, _nch, std::max<samplecnt_t> (1, _expected), 1));
+		}
+		if (_fmt->analyse () || _fmt->normalize ()) {
+			_analyser.reset (new AudioGrapher::Analyser ((float) _out_rate, _nch, std::max<samplecnt_t> (1, _expected)));
+		}
+		if (_fmt->silence_beginning () > 0) {
+			std::vector<float> z ((size_t) (_fmt->silence_beginning () * _nch), 0.f);
+			stage (z.data (), _fmt->silence_beginning ());
+		}
+		return 0;
+	}
+
+	/* one block of interleaved input at the session rate */
+	int process (float const* in, samplecnt_t frames, bool last)
+	{
+		if (!_src) {
+			return stage (in, frames);
+		}
+		const double ratio = (double) _out_rate / _in_rate;
+		_conv.resize ((size_t) ((frames * ratio + 64) * _nch));
+		SRC_DATA d;
+		memset (&d, 0, sizeof (d));
+		d.data_in = in;
+		d.input_frames = frames;
+		d.src_ratio = ratio;
+		d.end_of_input = last ? 1 : 0;
+		for (;;) {
+			d.data_out = _conv.data ();
+			d.output_frames = (long) (_conv.size () / _nch);
+			if (src_process (_src, &d) != 0) {
+				_error = "sample-rate conversion failed";
+				return -1;
+			}
+			if (d.output_frames_gen > 0 && stage (_conv.data (), d.output_frames_gen)) {
+				return -1;
+			}
+			d.data_in += d.input_frames_used * _nch;
+			d.input_frames -= d.input_frames_used;
+			if (d.input_frames <= 0 && (!last || d.output_frames_gen == 0)) {
+				break;
+			}
+		}
+		return 0;
+	}
+
+	/* after the material: silence, normalisation, closing */
+	int finish (ExportStatus& status)
+	{
+		if (_fmt->silence_end () > 0) {
+			std::vector<float> z ((size_t) (_fmt->silence_end () * _nch), 0.f);
+			if (stage (z.data (), _fmt->silence_end ())) {
+				return -1;
+			}
+		}
+		float gain = 1.f;
+		if (_tmp) {
+			status.active_job = ExportStatus::Normalizing;
+			VELMOR::ExportAnalysisPtr m = _measure->result ();
+			if (_fmt->normalize_loudness ()) {
+				if (m->loudness_valid && m->integrated_loudness > -70.f) {
+					gain = powf (10.f, (_fmt->normalize_lufs () - m->integrated_loudness) / 20.f);
+				}
+				/* and not above the true-peak ceiling */
+				const float ceiling = powf (10.f, _fmt->normalize_dbtp () / 20.f);
+				if (m->true_peak_level > 0 && m->true_peak_level * gain > ceiling && _fmt->use_tp_limiter ()) {
+					gain = ceiling / m->true_peak_level;
+				}
+			} else if (m->peak_level > 0) {
+				gain = powf (10.f, _fmt->normalize_dbfs () / 20.f) / m->peak_level;
+			}
+			sf_seek (_tmp, 0, SEEK_SET);
+			const sf_count_t block = 8192;
+			std::vector<float> buf ((size_t) (block * _nch));
+			for (;;) {
+				const sf_count_t got = sf_readf_float (_tmp, buf.data (), block);
+				if (got <= 0) {
+					break;
+				}
+				for (auto& v : buf) {
+					v *= gain;
+				}
+				if (write_out (buf.data (), got)) {
+					return -1;
+				}
+			}
+			sf_close (_tmp);
+			_tmp = 0;
+			::unlink (_tmp_path.c_str ());
+		}
+		if (_analyser) {
+			_analysis = _analyser->result ();
+			if (_fmt->normalize ()) {
+				_analysis->normalised = true;
+				_analysis->normalisation_gain = gain;
+			}
+		}
+		if (_tag_after_audio && !_files.empty ()) {
+			status.active_job = ExportStatus::Tagging;
+			for (auto* f : _files) {
+				write_tags (f);
+			}
+		}
+		if (finish_pipes ()) {
+			return -1;
+		}
+		close_all ();
+		return 0;
+	}
+
+	void abort ()
+	{
+		close_all ();
+		if (_tmp) {
+			sf_close (_tmp);
+			_tmp = 0;
+			::unlink (_tmp_path.c_str ());
+		}
+		/* only what this export made: a file that was there is left alone */
+		for (auto const& p : _created) {
+			::unlink (p.c_str ());
+		}
+		_created.clear ();
+	}
+
+	/* the broadcast-extension chunk of BWF files */
+	void set_broadcast_info (std::string const& description, samplepos_t time_reference)
+	{
+		_bwf_description = description;
+		_time_reference = time_reference;
+	}
+
+	/* the files written (none for an analysis) */
+	std::vector<std::string> const& written () const { return _created; }
+
+	/* frames written to each file, and their rate */
+	samplecnt_t frames_written () const { return _frames_written; }
+	int out_rate () const { return _out_rate; }
+	double ratio () const { return (double) _out_rate / (double) _in_rate; }
+
+	std::vector<int> const& channels () const { return _chans; }
+	ExportFormatSpecPtr format () const { return _fmt; }
+	std::vector<std::string> const& paths () const { return _paths; }
+	std::string error () const { return _error; }
+	VELMOR::ExportAnalysisPtr analysis () const { return _analysis; }
+
+private:
+	/* after conversion: to the measuring pass or straight out */
+	int stage (float const* d, samplecnt_t frames)
+	{
+		if (_tmp) {
+			_measure->process (d, frames);
+			if (sf_writef_float (_tmp, d, frames) != frames) {
+				_error = string_compose ("cannot write %1: %2", _tmp_path, sf_strerror (_tmp));
+				return -1;
+			}
+			return 0;
+		}
+		return write_out (d, frames);
+	}
+
+	/* dither and quantise, analyse, write */
+	int write_out (float const* d, samplecnt_t frames)
+	{
+		_frames_written += frames;
+		const size_t n = (size_t) frames * _nch;
+		float const* src = d;
+		const bool watermark = _fmt->demo_noise_duration () > 0 && _fmt->demo_noise_interval () > 0;
+		if (watermark) {
+			_out.assign (d, d + n);
+			/* the analysis describes the material, not the watermark */
+			if (_analyser) {
+				_analyser->process (_out.data (), frames);
+			}
+			add_demo_noise (frames);
+			src = _out.data ();
+		}
+		if (_scale > 0) {
+			quantise (src, n);
+			if (_analyser && !watermark) {
+				/* the analysis sees what the file holds */
+				if (_out.size () < n) {
+					_out.resize (n);
+				}
+				const float unit = 1.f / 2147483648.f;
+				for (size_t i = 0; i < n; ++i) {
+					_out[i] = (float) _pcm[i] * unit;
+				}
+				_analyser->process (_out.data (), frames);
+			}
+			return write_files (_pcm.data (), _one_pcm, frames, &sf_writef_int);
+		}
+		if (_analyser && !watermark) {
+			_analyser->process (src, frames);
+		}
+		if (!_pipes.empty ()) {
+			return write_pipes (src, frames);
+		}
+		return write_files (src, _one, frames, &sf_writef_float);
+	}
+
+	/* interleaved frames to the file, or each channel to its own file */
+	template <typename T>
+	int write_files (T const* src, std::vector<T>& one, samplecnt_t frames, sf_count_t (*writef) (SNDFILE*, T const*, sf_count_t))
+	{
+		const bool split = _files.size () > 1;
+		if (split && (samplecnt_t) one.size () < frames) {
+			one.resize ((size_t) frames);
+		}
+		for (size_t f = 0; f < _files.size (); ++f) {
+			T const* d = src;
+			if (split) {
+				for (samplecnt_t i = 0; i < frames; ++i) {
+					one[i] = src[i * _nch + f];
+				}
+				d = one.data ();
+			}
+			if (writef (_files[f], d, frames) != frames) {
+				_error = string_compose ("cannot write %1: %2", _paths[f], sf_strerror (_files[f]));
+				return -1;
+			}
+		}
+		return 0;
+	}
+
+	/* Integer files: dither, round to whole steps of the file's resolution
+	 * and keep them left-aligned in 32 bits (as libsndfile takes integers),
+	 * one tight loop per kind of dither. */
+	void quantise (float const* src, size_t n)
+	{
+		if (_pcm.size () < n) {
+			_pcm.resize (n);
+		}
+		int32_t* out = _pcm.data ();
+		const float scale = _scale;
+		const float lo = -scale;
+		const float hi = scale - 1.f;
+		const float align = (float) (1u << (32 - _bits));
+		auto put = [&] (size_t i, float x) {
+			x = std::max (lo, std::min (hi, rintf (x)));
+			out[i] = (int32_t) (x * align);
+		};
+		switch (_fmt->dither_type ()) {
+		case ExportFormatBase::D_Rect:
+			for (size_t i = 0; i < n; ++i) {
+				put (i, src[i] * scale + dither_noise ());
+			}
+			break;
+		case ExportFormatBase::D_Tri:
+			for (size_t i = 0; i < n; ++i) {
+				const float a = dither_noise ();
+				const float b = dither_noise ();
+				put (i, src[i] * scale + (a + b));
+			}
+			break;
+		case ExportFormatBase::D_Shaped:
+			/* second-order error feedback with triangular dither */
+			for (size_t i = 0; i < n;) {
+				for (int c = 0; c < _nch; ++c, ++i) {
+					const float want = src[i] * scale - 1.5f * _err[c] + 0.5f * _err2[c];
+					const float a = dither_noise ();
+					const float b = dither_noise ();
+					const float q = rintf (want + a + b);
+					_err2[c] = _err[c];
+					_err[c] = q - want;
+					put (i, q);
+				}
+			}
+			break;
+		default:
+			for (size_t i = 0; i < n; ++i) {
+				put (i, src[i] * scale);
+			}
+			break;
+		}
+	}
+
+	void close_all ()
+	{
+		for (auto* f : _files) {
+			sf_close (f);
+		}
+		_files.clear ();
+		for (auto& p : _pipes) {
+			p->close_stdin ();
+			p->terminate ();
+		}
+		_pipes.clear ();
+	}
+
+	/* uniform in [-0.5, 0.5): a xorshift generator, cheap enough for two
+	 * draws per sample and channel */
+	float dither_noise ()
+	{
+		_xs ^= _xs << 13;
+		_xs ^= _xs >> 17;
+		_xs ^= _xs << 5;
+		return (float) (_xs >> 8) * (1.f / 16777216.f) - 0.5f;
+	}
+
+	/* bursts of white noise of the chosen length and level, the first a
+	 * third of the interval in, then one per interval */
+	void add_demo_noise (samplecnt_t frames)
+	{
+		const samplecnt_t interval = std::max<samplecnt_t> (1, (samplecnt_t) _fmt->demo_noise_interval () * _out_rate / 1000);
+		const samplecnt_t duration = (samplecnt_t) _fmt->demo_noise_duration () * _out_rate / 1000;
+		const samplecnt_t first = interval / 3;
+		const float level = powf (10.f, _fmt->demo_noise_level () / 20.f);
+		std::uniform_real_distribution<float> u (-1.f, 1.f);
+		for (samplecnt_t i = 0; i < frames; ++i, ++_noise_pos) {
+			if (_noise_pos < first || (_noise_pos - first) % interval >= duration) {
+				continue;
+			}
+			for (int c = 0; c < _nch; ++c) {
+				_out[i * _nch + c] += level * u (_rng);
+			}
+		}
+	}
+
+	/* containers whose text fields libsndfile writes when the file closes */
+	static bool tags_follow_audio (int major)
+	{
+		return major == SF_FORMAT_WAV || major == SF_FORMAT_AIFF || major == SF_FORMAT_CAF || major == SF_FORMAT_RF64;
+	}
+
+	/* the session's metadata as the file's text fields */
+	void write_tags (SNDFILE* sf)
+	{
+		const std::pair<int, const char*> fields[] = {
+			{ SF_STR_TITLE, "title" }, { SF_STR_ARTIST, "artist" }, { SF_STR_ALBUM, "album" },
+			{ SF_STR_COPYRIGHT, "copyright" }, { SF_STR_COMMENT, "comment" }, { SF_STR_GENRE, "genre" },
+			{ SF_STR_DATE, "year" }, { SF_STR_TRACKNUMBER, "track_number" },
+		};
+		for (auto const& f : fields) {
+			const std::string v = ExportHandler::metadata_value (f.second);
+			if (!v.empty () && v != "0") {
+				sf_set_string (sf, f.first, v.c_str ());
+			}
+		}
+		sf_set_string (sf, SF_STR_SOFTWARE, "Praxel");
+	}
+
+	void write_broadcast_info (SNDFILE* sf)
+	{
+		SF_BROADCAST_INFO bi;
+		memset (&bi, 0, sizeof (bi));
+		strncpy (bi.description, _bwf_description.c_str (), sizeof (bi.description) - 1);
+		strncpy (bi.originator, "Praxel", sizeof (bi.originator) - 1);
+		strncpy (bi.originator_reference, "Praxel", sizeof (bi.originator_reference) - 1);
+		time_t t = time (0);
+		struct tm tm;
+		localtime_r (&t, &tm);
+		strftime (bi.origination_date, sizeof (bi.origination_date), "%Y-%m-%d", &tm);
+		strftime (bi.origination_time, sizeof (bi.origination_time), "%H:%M:%S", &tm);
+		/* the time reference counts samples at the file's rate */
+		const uint64_t ref = (uint64_t) llrint ((double) _time_reference * _out_rate / _in_rate);
+		bi.time_reference_low = (uint32_t) (ref & 0xffffffff);
+		bi.time_reference_high = (uint32_t) (ref >> 32);
+		bi.version = 1;
+		sf_command (sf, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi));
+	}
+
+	/* MP3 through ffmpeg: raw float samples go to its standard input */
+	int open_ffmpeg ()
+	{
+		const std::string ffmpeg = ExportFormatFFMPEG::ffmpeg_path ();
+		if (ffmpeg.empty ()) {
+			_error = "no ffmpeg program was found on the PATH";
+			return -1;
+		}
+		const int files = (int) _paths.size ();
+		const int per_file = files > 1 ? 1 : _nch;
+		/* ffmpeg's VBR scale: 0 is the best, 9 the smallest */
+		const int q = 9 - (std::max (0, std::min (100, _fmt->codec_quality ())) * 9 + 50) / 100;
+		for (int f = 0; f < files; ++f) {
+			ZELT::make_directories (_paths[f].substr (0, _paths[f].find_last_of ('/')));
+			std::vector<std::string> args {
+				"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+				"-f", "f32le", "-ar", string_compose ("%1", _out_rate), "-ac", string_compose ("%1", per_file), "-i", "pipe:0",
+				"-c:a", "libmp3lame", "-q:a", string_compose ("%1", q),
+				_paths[f]
+			};
+			std::unique_ptr<ZELT::SystemExec> p (new ZELT::SystemExec (ffmpeg, args));
+			if (p->start (ZELT::SystemExec::IgnoreAndClose)) {
+				_error = string_compose ("cannot run %1", ffmpeg);
+				return -1;
+			}
+			_created.push_back (_paths[f]);
+			_pipes.push_back (std::move (p));
+		}
+		return 0;
+	}
+
+	int write_pipes (float const* src, samplecnt_t frames)
+	{
+		for (size_t f = 0; f < _pipes.size (); ++f) {
+			float const* d = src;
+			if (_pipes.size () > 1) {
+				_one.resize ((size_t) frames);
+				for (samplecnt_t i = 0; i < frames; ++i) {
+					_one[i] = src[i * _nch + f];
+				}
+				d = _one.data ();
+			}
+			const size_t bytes = (size_t) frames * (_pipes.size () > 1 ? 1 : _nch) * sizeof (float);
+			if (_pipes[f]->write_to_stdin ((void const*) d, bytes) != bytes) {
+				_error = string_compose ("ffmpeg stopped taking the samples for %1", _paths[f]);
+				return -1;
+			}
+		}
+		return 0;
+	}
+
+	/* the encoders end with their input; a failure of one is an error */
+	int finish_pipes ()
+	{
+		int r = 0;
+		for (size_t f = 0; f < _pipes.size (); ++f) {
+			_pipes[f]->close_stdin ();
+			const int st = _pipes[f]->wait ();
+			if (st != 0 && r == 0) {
+				_error = string_compose ("ffmpeg failed (exit status %1) writing %2", st, _paths[f]);
+				r = -1;
+			}
+		}
+		_pipes.clear ();
+		return r;
+	}
+
+	ExportFormatSpecPtr _fmt;
+	std::vector<int> _chans;
+	std::vector<std::string> _paths;
+	int _nch;
+	int _in_rate;
+	int _out_rate;
+	samplecnt_t _expected;
+	SRC_STATE* _src;
+	SNDFILE* _tmp;
+	std::string _tmp_path;
+	std::vector<SNDFILE*> _files;
+	std::unique_ptr<AudioGrapher::Analyser> _measure;
+	std::unique_ptr<AudioGrapher::Analyser> _analyser;
+	VELMOR::ExportAnalysisPtr _analysis;
+	std::vector<float> _conv;
+	std::vector<float> _out;
+	std::vector<float> _one;
+	std::vector<int32_t> _pcm;
+	std::vector<int32_t> _one_pcm;
+	int _bits = 0;
+	std::vector<float> _err;
+	std::vector<float> _err2;
+	float _scale = 0;
+	std::mt19937 _rng;
+	std::string _error;
+	std::vector<std::string> _created;
+	std::vector<std::unique_ptr<ZELT::SystemExec>> _pipes;
+	std::string _bwf_description;
+	samplepos_t _time_reference = 0;
+	samplecnt_t _noise_pos = 0;
+	uint32_t _xs = 0x5eed1234u;
+	bool _tag_after_audio = false;
+	samplecnt_t _frames_written = 0;
+};
+
+}
+
+/* ---- ExportHandler */
+
+ExportHandler::ExportHandler (Session& s)
+	: _session (s)
+	, _factory (s)
+	, _status (s.get_export_status ())
+	, _armed (false)
+	, _capture_done (false)
+	, _capture_error (false)
+	, _capture_pos (0)
+	, _capture_end (0)
+	, _freewheel (false)
+{
+}
+
+ExportHandler::~ExportHandler ()
+{
+	if (_thread.joinable ()) {
+		_status->abort ();
+		_thread.join ();
+	}
+}
+
+bool
+ExportHandler::add_export_config (ExportTimespanPtr ts, ExportChannelConfigPtr cc, ExportFormatSpecPtr fmt, ExportFilenamePtr fn, std::shared_ptr<void>)
+{
+	if (!ts || !cc || !fmt || !fn || cc->get_n_chans () == 0) {
+		return false;
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	_configs.push_back (Config { ts, cc, fmt, fn });
+	return true;
+}
+
+void
+ExportHandler::reset ()
+{
+	if (_thread.joinable ()) {
+		_thread.join ();
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	_configs.clear ();
+	_exported.clear ();
+}
+
+std::list<std::string>
+ExportHandler::exported_files () const
+{
+	std::lock_guard<std::mutex> lm (const_cast<std::mutex&> (_lock));
+	return _exported;
+}
+
+int
+ExportHandler::do_export ()
+{
+	if (_status->running ()) {
+		return -1;
+	}
+	if (_thread.joinable ()) {
+		_thread.join ();
+	}
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		if (_configs.empty ()) {
+			return -1;
+		}
+		for (auto const& c : _configs) {
+			if (!c.format->is_complete ()) {
+				_status->set_error (string_compose ("the format \"%1\" is not complete", c.format->name ()));
+				return -1;
+			}
+		}
+	}
+	_status->init ();
+	_status->set_running (true);
+	_thread = std::thread ([this] { run (); });
+	return 0;
+}
+
+bool
+ExportHandler::wait_until_finished (int timeout_ms)
+{
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeout_ms);
+	while (_status->running ()) {
+		if (std::chrono::steady_clock::now () > end) {
+			return false;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (2));
+	}
+	if (_thread.joinable ()) {
+		_thread.join ();
+	}
+	return true;
+}
+
+void
+ExportHandler::run ()
+{
+	std::vector<Config> configs;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		configs = _configs;
+		_exported.clear ();
+	}
+	/* timespans in the order they were given, each once */
+	std::vector<ExportTimespanPtr> spans;
+	int64_t total = 0;
+	for (auto const& c : configs) {
+		if (std::find (spans.begin (), spans.end (), c.timespan) == spans.end ()) {
+			spans.push_back (c.timespan);
+			total += c.timespan->get_length ();
+		}
+	}
+	_status->total_timespans = (uint32_t) spans.size ();
+	_status->total_samples = total;
+	uint32_t n = 0;
+	for (auto const& ts : spans) {
+		if (_status->aborted ()) {
+			break;
+		}
+		_status->timespan = ++n;
+		_status->timespan_name = ts->name ();
+		std::vector<Config> mine;
+		for (auto const& c : configs) {
+			if (c.timespan == ts) {
+				mine.push_back (c);
+			}
+		}
+		if (export_timespan (ts, mine)) {
+			_status->abort (true);
+			break;
+		}
+	}
+	/* the account's password is kept for one export only */
+	std::fill (soundcloud_password.begin (), soundcloud_password.end (), '\0');
+	soundcloud_password.clear ();
+	_status->finish (TRS_Engine);
+}
+
+bool
+ExportHandler::wait_for_readers (samplepos_t pos, int timeout_ms)
+{
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeout_ms);
+	for (;;) {
+		bool ready = true;
+		std::shared_ptr<RouteList> tracks = _session.get_tracks ();
+		for (auto const& r : *tracks) {
+			std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+			if (t && t->disk_reader () && t->playlist () && !t->disk_reader ()->ready_at (pos)) {
+				t->disk_reader ()->seek (pos);
+				ready = false;
+			}
+		}
+		if (ready) {
+			return true;
+		}
+		if (std::chrono::steady_clock::now () > end) {
+			return false;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (2));
+	}
+}
+
+int
+ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const& configs)
+{
+	const samplepos_t start = ts->get_start ();
+	const samplepos_t end = ts->get_end ();
+	const samplecnt_t len = end - start;
+	const int rate = (int) _session.sample_rate ();
+
+	/* the channels: one capture buffer per distinct channel */
+	_channels.clear ();
+	std::vector<std::unique_ptr<ExportGraph>> graphs;
+	for (auto const& c : configs) {
+		std::vector<int> idx;
+		for (auto const& ch : c.channels->get_channels ()) {
+			auto i = std::find (_channels.begin (), _channels.end (), ch);
+			if (i == _channels.end ()) {
+				_channels.push_back (ch);
+				idx.push_back ((int) _channels.size () - 1);
+			} else {
+				idx.push_back ((int) (i - _channels.begin ()));
+			}
+		}
+		c.filename->set_timespan (ts);
+		c.filename->set_channel_config (c.channels);
+		std::vector<std::string> paths;
+		if (c.channels->get_split () && idx.size () > 1) {
+			for (size_t k = 0; k < idx.size (); ++k) {
+				c.filename->set_channel ((uint32_t) k + 1);
+				c.filename->include_channel = true;
+				paths.push_back (c.filename->get_path (c.format));
+			}
+		} else {
+			paths.push_back (c.filename->get_path (c.format));
+		}
+		std::unique_ptr<ExportGraph> g (new ExportGraph (c.format, idx, paths, rate, len));
+		g->set_broadcast_info (string_compose ("%1: %2", _session.name (), ts->name ()), start);
+		if (g->open ()) {
+			_status->set_error (g->error ());
+			ZELT::error << g->error () << ZELT::endmsg;
+			for (auto& x : graphs) x->abort ();
+			g->abort ();
+			return -1;
+		}
+		graphs.push_back (std::move (g));
+	}
+	const size_t ring_size = (size_t) rate * 4;
+	/* several blocks per wake-up: each costs the process thread a system call */
+	_wake_frames = std::min<size_t> (ring_size / 4, 32768);
+	_rings.clear ();
+	for (size_t i = 0; i < _channels.size (); ++i) {
+		_rings.emplace_back (new ZELT::RingBuffer<Sample> (ring_size));
+	}
+	_status->total_samples_current_timespan = len;
+	_status->processed_samples_current_timespan = 0;
+	_status->active_job = ExportStatus::Exporting;
+
+	/* go to the start and let the tracks read ahead */
+	_session.request_stop ();
+	_session.request_locate (start, false, MustStop);
+	const auto located_by = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+	while (_session.transport_sample () != start || _session.transport_rolling ()) {
+		if (std::chrono::steady_clock::now () > located_by) {
+			_status->set_error ("the transport did not move to the start of the export");
+			for (auto& g : graphs) g->abort ();
+			return -1;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	wait_for_readers (start, 10000);
+
+	_freewheel = !ts->realtime ();
+	_capture_pos = start;
+	_capture_end = end;
+	_capture_done = (len == 0);
+	_capture_error = false;
+	_armed = len > 0;
+	_session.media ().set_export_handler (this);
+	if (_freewheel) {
+		_session.engine ().freewheel (true);
+	}
+	_session.request_roll ();
+
+	/* take what the process thread captured and run it through the graphs */
+	const size_t block = 8192;
+	std::vector<std::vector<Sample>> chans (_rings.size (), std::vector<Sample> (block));
+	std::vector<std::vector<float>> inter (graphs.size ());
+	int result = 0;
+	samplecnt_t done = 0;
+	auto available = [this] () {
+		size_t avail = _rings.empty () ? 0 : _rings[0]->read_space ();
+		for (auto const& r : _rings) {
+			avail = std::min (avail, r->read_space ());
+		}
+		return avail;
+	};
+	while (done < len && result == 0) {
+		if (_status->aborted ()) {
+			result = 1;
+			break;
+		}
+		if (_capture_error.load ()) {
+			_status->set_error ("the export could not keep up with real time");
+			result = -1;
+			break;
+		}
+		const size_t avail = available ();
+		if (avail == 0) {
+			if (!_session.transport_rolling () && !_capture_done.load () && !_armed.load ()) {
+				_status->set_error ("the transport stopped during the export");
+				result = -1;
+				break;
+			}
+			/* freewheeling, the process thread says when a block is ready; in
+			 * real time it never waits or signals, and a few milliseconds of a
+			 * ring of seconds go by between looks */
+			std::unique_lock<std::mutex> lk (_data_lock);
+			_data_cond.wait_for (lk, _freewheel ? std::chrono::milliseconds (50) : std::chrono::milliseconds (2), [&] {
+				return available () > 0 || _capture_error.load () || _status->aborted () || !_armed.load ();
+			});
+			continue;
+		}
+		const size_t n = std::min (avail, block);
+		for (size_t c = 0; c < _rings.size (); ++c) {
+			_rings[c]->read (chans[c].data (), n);
+		}
+		if (_freewheel) {
+			/* room again for a process thread that waits */
+			{
+				std::lock_guard<std::mutex> lk (_data_lock);
+			}
+			_space_cond.notify_all ();
+		}
+		done += (samplecnt_t) n;
+		const bool last = done >= len;
+		for (size_t g = 0; g < graphs.size () && result == 0; ++g) {
+			std::vector<int> const& idx = graphs[g]->channels ();
+			inter[g].resize (n * idx.size ());
+			for (size_t i = 0; i < n; ++i) {
+				for (size_t k = 0; k < idx.size (); ++k) {
+					inter[g][i * idx.size () + k] = chans[idx[k]][i];
+				}
+			}
+			if (graphs[g]->process (inter[g].data (), (samplecnt_t) n, last)) {
+				_status->set_error (graphs[g]->error ());
+				result = -1;
+			}
+		}
+		_status->processed_samples_current_timespan += (int64_t) n;
+		_status->processed_samples += (int64_t) n;
+	}
+
+	{
+		/* a process thread waiting for room lets go */
+		std::lock_guard<std::mutex> lk (_data_lock);
+		_armed = false;
+	}
+	_space_cond.notify_all ();
+	_session.media ().set_export_handler (0);
+	_session.request_stop ();
+	if (_freewheel) {
+		_session.engine ().freewheel (false);
+	}
+
+	if (result != 0) {
+		for (auto& g : graphs) {
+			g->abort ();
+		}
+		return result < 0 ? -1 : 0;
+	}
+	for (auto& g : graphs) {
+		if (g->finish (*_status)) {
+			_status->set_error (g->error ());
+			g->abort ();
+			return -1;
+		}
+		for (auto const& p : g->paths ()) {
+			if (g->analysis ()) {
+				_status->result_map[p] = g->analysis ();
+			}
+			if (g->written ().empty ()) {
+				/* analysed only */
+				continue;
+			}
+			if (!write_side_files (*g, p, ts)) {
+				return -1;
+			}
+			{
+				std::lock_guard<std::mutex> lm (_lock);
+				_exported.push_back (p);
+			}
+			_session.Exported (ts->name (), p, g->format ()->reimport (), start);
+			if (post_process (g->format (), p, ts->name ()) > 0) {
+				/* an upload was cancelled: the export stops here */
+				return 0;
+			}
+		}
+	}
+	return 0;
+}
+
+void
+ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling)
+{
+	if (!_armed.load () || !rolling) {
+		return;
+	}
+	const samplepos_t pos = _capture_pos.load ();
+	if (start != pos) {
+		/* the transport went elsewhere: what is captured no longer follows the timeline */
+		_capture_error = true;
+		_armed = false;
+		return;
+	}
+	const samplecnt_t n = std::min<samplecnt_t> (nframes, _capture_end - pos);
+	if (n <= 0) {
+		_armed = false;
+		_capture_done = true;
+		return;
+	}
+	for (size_t c = 0; c < _channels.size (); ++c) {
+		if (_rings[c]->write_space () >= (size_t) n) {
+			continue;
+		}
+		if (!_freewheel) {
+			/* real time: the process thread never waits; losing material is an error */
+			_capture_error = true;
+			_armed = false;
+			return;
+		}
+		/* freewheeling has no deadline: wait until the export thread made room */
+		std::unique_lock<std::mutex> lk (_data_lock);
+		_space_cond.wait (lk, [&] { return _rings[c]->write_space () >= (size_t) n || !_armed.load (); });
+		if (!_armed.load ()) {
+			return;
+		}
+	}
+	for (size_t c = 0; c < _channels.size (); ++c) {
+		Sample const* d = _channels[c]->read (nframes);
+		if (d) {
+			_rings[c]->write (d, (size_t) n);
+		} else {
+			static const Sample zeros[8192] = {};
+			samplecnt_t left = n;
+			while (left > 0) {
+				const samplecnt_t k = std::min<samplecnt_t> (left, 8192);
+				_rings[c]->write (zeros, (size_t) k);
+				left -= k;
+			}
+		}
+	}
+	_capture_pos = pos + n;
+	bool wake = false;
+	if (pos + n >= _capture_end) {
+		_armed = false;
+		_capture_done = true;
+		wake = _freewheel;
+	} else if (_freewheel) {
+		/* the export thread handles blocks; wake it when one is ready */
+		wake = _rings.empty () || _rings[0]->read_space () >= _wake_frames;
+	}
+	if (wake) {
+		{
+			std::lock_guard<std::mutex> lk (_data_lock);
+		}
+		_data_cond.notify_one ();
+	}
+}
+
+bool
+ExportHandler::write_side_files (ExportGraph const& g, std::string const& path, ExportTimespanPtr ts)
+{
+	ExportFormatSpecification const& fmt = *g.format ();
+	if (!fmt.with_cue () && !fmt.with_toc () && !fmt.with_mp4chaps ()) {
+		return true;
+	}
+	ExportSideFiles::FileInfo fi;
+	fi.audio_path = path;
+	fi.format_id = fmt.format_id ();
+	fi.endianness = fmt.endianness ();
+	fi.rate = g.out_rate ();
+	fi.length = g.frames_written ();
+	fi.ratio = g.ratio ();
+	fi.lead_in = fmt.silence_beginning ();
+	fi.first_name = ts->name ().empty () ? _session.name () : ts->name ();
+	fi.title = metadata_value ("album");
+	if (fi.title.empty ()) {
+		fi.title = metadata_value ("title");
+	}
+	fi.performer = metadata_value ("artist");
+	std::string error;
+	if (!ExportSideFiles::write (_session, fmt, ts->get_start (), ts->get_end (), fi, error)) {
+		_status->set_error (error);
+		ZELT::error << error << ZELT::endmsg;
+		return false;
+	}
+	return true;
+}
+
+/* ---- Session, export part */
+
+ExportHandler&
+Session::get_export_handler ()
+{
+	return media ().export_handler ();
+}
+
+std::shared_ptr<ExportStatus>
+Session::get_export_status ()
+{
+	return media ().export_status ();
+}

@@ -1,2 +1,0 @@
-#pragma once
-#include "velmor/media/disk_io.h"

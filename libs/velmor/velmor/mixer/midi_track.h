@@ -1,2 +1,0 @@
-#pragma once
-#include "velmor/mixer/track.h"
