@@ -21,6 +21,8 @@
 #include "velmor/util/velmor.h"
 #include "velmor/util/utils.h"
 
+#include "bench_engine.h"
+
 using namespace VELMOR;
 
 namespace {
@@ -36,32 +38,13 @@ wait_cycles (DummyBackend* d, uint64_t n)
 
 /* The engine and a session of `ntracks` mono tracks with gain, pan and meter, each
  * sent to one of eight stereo busses, the busses to the master. */
-struct MixerSetup {
-	std::string dir;
-	AudioEngine* engine = nullptr;
-	DummyBackend* dummy = nullptr;
-	std::unique_ptr<Session> session;
-
+struct MixerSetup : BenchEngine {
 	bool
 	start (int ntracks)
 	{
-		char tmpl[] = "/tmp/velmor-bench-XXXXXX";
-		dir = mkdtemp (tmpl);
-		setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
-		setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
-		setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
-		VELMOR::init ();
-		engine = AudioEngine::create ();
-		engine->set_backend ("None (Dummy)", "PraxelBench");
-		dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
-		dummy->set_device_name ("Sine Wave");
-		dummy->set_sample_rate (48000);
-		dummy->set_buffer_size (64);
-		if (engine->start ()) {
+		if (!start_engine (64)) {
 			return false;
 		}
-		session.reset (new Session (*engine, dir + "/bench", "bench"));
-
 		const int nbusses = 8;
 		RouteList busses = session->new_audio_route (2, 2, nullptr, nbusses, "Bus", PresentationInfo::AudioBus, PresentationInfo::max_order);
 		std::vector<std::shared_ptr<Route>> bv (busses.begin (), busses.end ());
@@ -81,31 +64,7 @@ struct MixerSetup {
 		wait_cycles (dummy, 200);
 		return true;
 	}
-
-	~MixerSetup ()
-	{
-		if (dummy) {
-			dummy->set_manual_cycles (false);
-		}
-		session.reset ();
-		if (engine) {
-			engine->stop ();
-			AudioEngine::destroy ();
-		}
-		VELMOR::cleanup ();
-		if (!dir.empty ()) {
-			remove_directory (dir);
-		}
-	}
 };
-
-double
-thread_cpu_us ()
-{
-	struct timespec ts;
-	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-	return ts.tv_sec * 1e6 + ts.tv_nsec * 1e-3;
-}
 
 } // namespace
 
@@ -154,34 +113,10 @@ BM_Mixer256TracksDirect (benchmark::State& state)
 		return;
 	}
 	m.dummy->set_manual_cycles (true);
-	const double period_us = m.engine->usecs_per_cycle ();
-	const int cycles = 375;
 	for (int k = 0; k < 200; ++k) {
 		m.dummy->run_cycle ();
 	}
-	double wall = 0, cpu = 0, best = 1e9;
-	int n = 0;
-	for (auto _ : state) {
-		const auto t0 = std::chrono::steady_clock::now ();
-		const double c0 = thread_cpu_us ();
-		for (int k = 0; k < cycles; ++k) {
-			if (!m.dummy->run_cycle ()) {
-				state.SkipWithError ("the backend does not run cycles by hand");
-				return;
-			}
-		}
-		const double c = (thread_cpu_us () - c0) / cycles;
-		const double w = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count () / cycles;
-		state.SetIterationTime (w * 1e-6);
-		wall += w;
-		cpu += c;
-		best = std::min (best, c);
-		++n;
-	}
-	state.counters["load_avg"] = n ? (wall / n) / period_us : 0;
-	state.counters["load_cpu"] = n ? (cpu / n) / period_us : 0;
-	state.counters["load_cpu_min"] = best / period_us;
-	state.counters["period_us"] = period_us;
+	time_manual_cycles (state, m, 375);
 }
 
 BENCHMARK (BM_Mixer256Tracks)->Arg (64)->Arg (256)->UseManualTime ()->Iterations (10)->Unit (benchmark::kMicrosecond);

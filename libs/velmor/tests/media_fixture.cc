@@ -125,6 +125,9 @@ MediaEngineTest::SetUp ()
 	setenv ("XDG_CONFIG_HOME", (_dir + "/config").c_str (), 1);
 	setenv ("XDG_CACHE_HOME", (_dir + "/cache").c_str (), 1);
 	setenv ("XDG_DATA_HOME", (_dir + "/data").c_str (), 1);
+	/* plug-ins never from the system's folders */
+	setenv ("LADSPA_PATH", (_dir + "/no-ladspa").c_str (), 0);
+	setenv ("LV2_PATH", (_dir + "/no-lv2").c_str (), 0);
 	ASSERT_TRUE (VELMOR::init ());
 	_engine = VELMOR::AudioEngine::create ();
 	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "Praxel"));

@@ -1,7 +1,5 @@
-/* A route whose processors are all at rest repeats its last full cycle without
- * visiting them again, until something it depends on changes. These tests hold the
- * repeated cycles to the full ones sample for sample, and check that every kind of
- * change is heard in the cycles after it. */
+/* A route at rest gives the same samples cycle after cycle, exactly what its chain
+ * works out, and every kind of change is heard in the cycles after it. */
 
 #include <functional>
 
@@ -83,7 +81,7 @@ protected:
 	std::shared_ptr<AudioTrack> _track;
 };
 
-TEST_F (SteadyCycleTest, RepeatedCyclesGiveTheFullCyclesSamples)
+TEST_F (SteadyCycleTest, CyclesAtRestGiveTheChainsSamples)
 {
 	const float trim = dB_to_coefficient (3.f);
 	const float gain = dB_to_coefficient (-7.f);
@@ -93,21 +91,15 @@ TEST_F (SteadyCycleTest, RepeatedCyclesGiveTheFullCyclesSamples)
 	_track->pan_azimuth_control ()->set_value (0.3, ZELT::Controllable::NoGroup);
 	const std::pair<float, float> want = expected (trim, true, gain, 0.3);
 
-	/* the first cycle after the changes runs in full (the ramps to the new values);
-	 * from then on the track repeats it, with a full cycle now and then: every cycle
-	 * of either kind gives exactly the same samples */
+	/* the first cycle after the changes ramps to the new values; from then on every
+	 * cycle gives exactly the same samples */
 	cycles (2);
 	_track->peak_meter ()->reset_max ();
-	int repeated = 0, full = 0;
 	for (int i = 0; i < 48; ++i) {
-		const uint64_t before = _track->repeated_cycles ();
 		const std::pair<float, float> p = peaks (1);
-		(_track->repeated_cycles () > before ? repeated : full)++;
 		EXPECT_EQ (p.first, want.first) << "cycle " << i;
 		EXPECT_EQ (p.second, want.second) << "cycle " << i;
 	}
-	EXPECT_GE (repeated, 40);
-	EXPECT_GE (full, 2);
 	/* the meter goes on reading what the fader gives */
 	EXPECT_EQ (_track->peak_meter ()->max_peak_signal (0), amplitude * trim * gain);
 }
@@ -186,11 +178,9 @@ TEST_F (SteadyCycleTest, EveryKindOfChangeIsHeardInTheCyclesAfterIt)
 
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);
-		/* at rest, and repeating */
+		/* at rest */
 		cycles (40);
-		const uint64_t before = _track->repeated_cycles ();
 		std::pair<float, float> p = peaks (8);
-		ASSERT_GE (_track->repeated_cycles (), before + 6);
 		EXPECT_FLOAT_EQ (p.first, rest.first);
 		EXPECT_FLOAT_EQ (p.second, rest.second);
 
@@ -200,7 +190,7 @@ TEST_F (SteadyCycleTest, EveryKindOfChangeIsHeardInTheCyclesAfterIt)
 		p = peaks (1);
 		EXPECT_NEAR (p.first, c.heard.first, 1e-6f);
 		EXPECT_NEAR (p.second, c.heard.second, 1e-6f);
-		/* and it stays heard while the track repeats again */
+		/* and it stays heard */
 		p = peaks (32);
 		EXPECT_NEAR (p.first, c.heard.first, 1e-6f);
 		EXPECT_NEAR (p.second, c.heard.second, 1e-6f);
@@ -217,9 +207,7 @@ TEST_F (SteadyCycleTest, TheTransportStartingIsHeardAtOnce)
 {
 	/* standing, the track hears its input; rolling, its (empty) playlist */
 	cycles (40);
-	const uint64_t before = _track->repeated_cycles ();
 	EXPECT_GT (peaks (8).first, 0.1f);
-	ASSERT_GE (_track->repeated_cycles (), before + 6);
 
 	_session->request_roll ();
 	for (int i = 0; i < 200 && !_session->transport_rolling (); ++i) {
@@ -238,7 +226,7 @@ TEST_F (SteadyCycleTest, TheTransportStartingIsHeardAtOnce)
 	EXPECT_EQ (peaks (16).first, expected (1.f, false, 1.f, 0.5).first);
 }
 
-TEST_F (SteadyCycleTest, ARollingTrackHearingItsInputRepeatsToo)
+TEST_F (SteadyCycleTest, ARollingTrackHearingItsInputIsSteadyToo)
 {
 	const float gain = dB_to_coefficient (-4.f);
 	_track->gain_control ()->set_value (gain, ZELT::Controllable::NoGroup);
@@ -251,13 +239,11 @@ TEST_F (SteadyCycleTest, ARollingTrackHearingItsInputRepeatsToo)
 	ASSERT_TRUE (_session->transport_rolling ());
 	cycles (4);
 	const std::pair<float, float> want = expected (1.f, false, gain, 0.8);
-	const uint64_t before = _track->repeated_cycles ();
 	for (int i = 0; i < 32; ++i) {
 		const std::pair<float, float> p = peaks (1);
 		EXPECT_EQ (p.first, want.first) << "cycle " << i;
 		EXPECT_EQ (p.second, want.second) << "cycle " << i;
 	}
-	EXPECT_GE (_track->repeated_cycles (), before + 28);
 	/* a change while rolling is heard as well */
 	_track->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
 	cycles (1);

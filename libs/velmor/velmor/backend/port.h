@@ -15,7 +15,6 @@
 #include "velmor/process/data_type.h"
 #include "velmor/backend/audio_backend.h"
 #include "velmor/process/buffer.h"
-#include "velmor/process/process_state.h"
 
 namespace VELMOR {
 
@@ -93,7 +92,7 @@ protected:
 	 * one cache line of the port: the manager, the handle, and the view of the
 	 * backend's buffer of cycle _cycle_serial (audio ports only) */
 	PortManager& _manager;
-	StateAtomic<PortHandle> _port_handle; /* a cycle may hold it (see Route::repeat_cycle) */
+	std::atomic<PortHandle> _port_handle;
 	uint64_t _cycle_serial;
 	AudioBuffer _cycle_audio;
 

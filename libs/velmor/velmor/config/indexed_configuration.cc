@@ -2,7 +2,6 @@
 #include <sstream>
 
 #include "velmor/config/indexed_configuration.h"
-#include "velmor/process/process_state.h"
 
 using namespace VELMOR;
 
@@ -58,14 +57,12 @@ IndexedConfiguration::set_option_from_string (std::string const& key, std::strin
 void
 IndexedConfiguration::announce (std::string const& key)
 {
-	ProcessState::changed ();
 	ParameterChanged (key);
 }
 
 void
 IndexedConfiguration::user_set (std::string const& key)
 {
-	ProcessState::changed ();
 	option_set (key);
 	ParameterChanged (key);
 }

@@ -52,7 +52,7 @@ protected:
 	/* Adds an option to the index under its key. */
 	void add_option (ZELT::ConfigVariableBase&);
 
-	/* An option changed: the process thread sees a new state, listeners hear of it. */
+	/* An option changed: listeners hear of it. */
 	void announce (std::string const& key);
 	/* An option changed because the user set it (its setter or set_option_from_string;
 	 * not a file being read): option_set runs between the two steps of announce. */

@@ -6,7 +6,7 @@
 #include "temporal/timecode.h"
 #include "temporal/types.h"
 
-#include "velmor/process/process_state.h"
+#include <atomic>
 #include "velmor/util/types.h"
 #include "velmor/config/indexed_configuration.h"
 

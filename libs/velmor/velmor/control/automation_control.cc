@@ -339,7 +339,6 @@ SlavableAutomationControl::publish_masters (RetiredVersions<MasterList>::Due& du
 	}
 	_n_masters = _masters.size ();
 	_retired_master_lists.replace (_master_list, ml, _session.engine ());
-	ProcessState::changed ();
 	_retired_master_lists.take_due (_session.engine (), due);
 }
 

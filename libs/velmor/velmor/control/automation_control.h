@@ -14,7 +14,6 @@
 #include "velmor/util/types.h"
 #include "velmor/control/automation_types.h"
 #include "velmor/control/automation_list.h"
-#include "velmor/process/process_state.h"
 #include "velmor/process/retired_versions.h"
 
 namespace VELMOR {
@@ -131,7 +130,7 @@ protected:
 	ParameterDescriptor _desc;
 	std::shared_ptr<AutomationList> _list;
 	std::shared_ptr<ControlGroup> _group;
-	StateAtomic<double> _user_value; /* every change counts for the process state */
+	std::atomic<double> _user_value;
 	std::vector<std::shared_ptr<ControlGroup>> _group_stack;
 	std::atomic<bool> _automation_change_pending { false };
 };

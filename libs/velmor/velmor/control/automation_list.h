@@ -7,7 +7,6 @@
 #include "zelt/signals.h"
 #include "zelt/xml.h"
 
-#include "velmor/process/process_state.h"
 #include "velmor/util/types.h"
 #include "velmor/control/automation_types.h"
 
@@ -59,7 +58,7 @@ public:
 
 private:
 	static std::atomic<int> _n_in_use;
-	StateAtomic<AutoState> _state; /* a change counts for the process state */
+	std::atomic<AutoState> _state;
 	std::atomic<bool> _touching;
 };
 

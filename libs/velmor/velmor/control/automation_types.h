@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "noktal/parameter.h"
 #include "noktal/parameter_descriptor.h"
@@ -81,6 +83,8 @@ struct ParameterDescriptor : public Noktal::ParameterDescriptor
 	bool inline_ctrl;
 	uint32_t display_priority;
 	AutomationType type;
+	/* named values (a plug-in's enumerations), in the plug-in's order */
+	std::vector<std::pair<std::string, float>> scale_points;
 
 	/* The value as the position of a fader or knob (0..1), and back. */
 	float to_interface (float val, bool rotary = false) const;

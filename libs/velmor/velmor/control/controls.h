@@ -170,8 +170,8 @@ protected:
 	void actually_set_value (double, ZELT::Controllable::GroupControlDisposition) override;
 
 private:
-	StateAtomic<uint64_t> _phase_invert;
-	StateAtomic<uint32_t> _n_channels;
+	std::atomic<uint64_t> _phase_invert;
+	std::atomic<uint32_t> _n_channels;
 };
 
 class Monitorable

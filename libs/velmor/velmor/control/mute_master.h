@@ -7,7 +7,6 @@
 #include "zelt/stateful.h"
 
 #include "velmor/util/types.h"
-#include "velmor/process/process_state.h"
 
 namespace VELMOR {
 
@@ -60,13 +59,13 @@ public:
 
 private:
 	Session& _session;
-	/* what the mute gain follows: every change counts for the process state */
-	StateAtomic<int> _mute_point;
-	StateAtomic<bool> _muted_by_self;
-	StateAtomic<bool> _soloed_by_self;
-	StateAtomic<bool> _soloed_by_others;
-	StateAtomic<bool> _muted_by_masters;
-	StateAtomic<bool> _solo_ignore;
+	/* what the mute gain follows (the process thread reads these) */
+	std::atomic<int> _mute_point;
+	std::atomic<bool> _muted_by_self;
+	std::atomic<bool> _soloed_by_self;
+	std::atomic<bool> _soloed_by_others;
+	std::atomic<bool> _muted_by_masters;
+	std::atomic<bool> _solo_ignore;
 };
 
 } /* namespace VELMOR */

@@ -21,7 +21,6 @@
 #include "temporal/bbt_time.h"
 
 #include "velmor/process/buffer.h"
-#include "velmor/process/process_state.h"
 #include "velmor/process/data_type.h"
 #include "velmor/process/processor.h"
 #include "velmor/util/types.h"
@@ -251,7 +250,7 @@ private:
 
 	/* set after every request from outside: an idle box with nothing asked of
 	 * it costs the process thread one load per cycle */
-	StateAtomic<bool> _requests;
+	std::atomic<bool> _requests;
 	bool _idle_rt;
 	void wake () { _requests.store (true, std::memory_order_release); }
 

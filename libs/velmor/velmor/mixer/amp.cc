@@ -113,20 +113,6 @@ Amp::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, 
 	_current_gain = apply_gain (bufs, _session.nominal_sample_rate (), nframes, _current_gain, target, _midi_amp);
 }
 
-Processor::Repeat
-Amp::repeatable (uint32_t, gain_t& gain) const
-{
-	/* a run ends at its target: the next one keeps it (unity: untouched) */
-	if (!_pending_active.load (std::memory_order_relaxed) || _current_gain == 1.f) {
-		return RepeatNothing;
-	}
-	if (_current_gain == 0.f) {
-		return RepeatNever;
-	}
-	gain = _current_gain;
-	return RepeatGain;
-}
-
 void
 Amp::set_gain_automation_buffer (gain_t*)
 {

@@ -26,7 +26,6 @@ public:
 
 	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
 	gain_t current_gain () const { return _current_gain; }
-	Repeat repeatable (uint32_t channels, gain_t& gain) const override;
 
 	/* Ramps the buffer from initial to target over its length; returns target. */
 	static gain_t apply_gain (BufferSet& bufs, samplecnt_t sample_rate, samplecnt_t nframes, gain_t initial, gain_t target, bool midi_amp = true);

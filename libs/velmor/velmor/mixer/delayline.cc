@@ -85,12 +85,6 @@ DelayLine::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nfr
 	}
 }
 
-Processor::Repeat
-DelayLine::repeatable (uint32_t, gain_t&) const
-{
-	return (_delay == 0 && _pending_delay.load () == 0 && !_pending_flush.load ()) ? RepeatNothing : RepeatNever;
-}
-
 XMLNode&
 DelayLine::state () const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "velmor/process/processor.h"
@@ -18,16 +19,15 @@ public:
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
 	bool set_delay (samplecnt_t signal_delay);
 	samplecnt_t delay () const { return _pending_delay; }
-	Repeat repeatable (uint32_t channels, gain_t& gain) const override;
 	void flush ();
 	XMLNode& state () const override;
 
 private:
-	StateAtomic<samplecnt_t> _pending_delay;
+	std::atomic<samplecnt_t> _pending_delay;
 	samplecnt_t _delay;
 	std::vector<std::vector<Sample>> _buf;
 	std::vector<size_t> _woff;
-	StateAtomic<bool> _pending_flush;
+	std::atomic<bool> _pending_flush;
 };
 
 } /* namespace VELMOR */

@@ -267,19 +267,6 @@ Delivery::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pfra
 	_output->copy_to_outputs (bufs, DataType::MIDI, nframes, 0);
 }
 
-bool
-Delivery::steady_pan (gain_t gains[2]) const
-{
-	if (!_output || !_pending_active.load (std::memory_order_relaxed) || _current_gain == 0.f) {
-		return false;
-	}
-	Panner* p = _panshell ? _panshell->rt_panner () : nullptr;
-	if (!p || _panshell->bypassed () || p->in ().n_audio () != 1) {
-		return false;
-	}
-	return p->steady_gains (_current_gain, gains);
-}
-
 void
 Delivery::flush_buffers (samplecnt_t nframes)
 {

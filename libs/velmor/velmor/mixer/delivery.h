@@ -2,7 +2,7 @@
 
 #include <memory>
 #include "velmor/mixer/io_processor.h"
-#include "velmor/process/process_state.h"
+#include <atomic>
 #include "velmor/control/mute_master.h"
 #include "velmor/control/controls.h"
 
@@ -45,10 +45,6 @@ public:
 	bool configure_io (ChanCount in, ChanCount out) override;
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
-	/* Process thread, after a run: the gains of the route's one channel on the two
-	 * outputs that the next run will use as long as nothing changes (false: the run
-	 * was not a steady pan of one channel onto two outputs). */
-	bool steady_pan (gain_t gains[2]) const;
 	void flush_buffers (samplecnt_t nframes) override;
 	void realtime_locate (bool) override;
 	void no_outs_cuz_we_no_monitor (bool);
@@ -100,7 +96,7 @@ protected:
 	std::shared_ptr<PannerShell> _panshell;
 	std::shared_ptr<GainControl> _gain_control;
 	std::shared_ptr<MuteMaster> _mute_master;
-	StateAtomic<bool> _no_outs_cuz_we_no_monitor;
+	std::atomic<bool> _no_outs_cuz_we_no_monitor;
 	bool _no_panner_reset;
 	bool _analysis_active;
 	bool _pre_fader = false;

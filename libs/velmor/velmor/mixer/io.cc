@@ -85,8 +85,6 @@ IO::publish_process_ports ()
 {
 	/* called with _io_lock held, after _ports changed */
 	ProcessPorts const* old = _process_ports.exchange (new ProcessPorts (_ports), std::memory_order_seq_cst);
-	/* a cycle may hold on to the ports it found (see Route::repeat_cycle) */
-	ProcessState::changed ();
 	AudioEngine* e = AudioEngine::instance ();
 	if (e) {
 		e->retire ([old] () { delete old; });
@@ -586,22 +584,6 @@ IO::audio_port_buffers (BufferSet& view, pframes_t nframes)
 		}
 	});
 	return nports;
-}
-
-bool
-IO::audio_port_handles (PortHandle* h, uint32_t n) const
-{
-	ProcessPorts const* pp = _process_ports.load (std::memory_order_acquire);
-	if (pp->num_ports (DataType::AUDIO) != n || pp->num_ports (DataType::MIDI) != 0) {
-		return false;
-	}
-	for (uint32_t i = 0; i < n; ++i) {
-		h[i] = pp->raw_port (DataType::AUDIO, i)->port_handle ();
-		if (!h[i]) {
-			return false;
-		}
-	}
-	return true;
 }
 
 void

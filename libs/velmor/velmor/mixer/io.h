@@ -99,9 +99,6 @@ public:
 	/* Points the first audio buffers of `view` at the audio ports' own buffers of this
 	 * cycle (as many as it has); returns the number of audio ports. */
 	uint32_t audio_port_buffers (BufferSet& view, pframes_t nframes);
-	/* process thread: the backend ports of exactly one audio port (or two) and no MIDI
-	 * ones, as they are now */
-	bool audio_port_handles (PortHandle* h, uint32_t n) const;
 	void silence (samplecnt_t nframes);
 
 	XMLNode& get_state () const override;

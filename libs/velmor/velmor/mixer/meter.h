@@ -25,7 +25,6 @@ public:
 
 	/* Process thread. */
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
-	Repeat repeatable (uint32_t, gain_t&) const override { return RepeatRun; }
 	void reflect_inputs (ChanCount const& in);
 	void emit_configuration_changed ();
 

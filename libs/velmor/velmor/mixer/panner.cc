@@ -167,18 +167,6 @@ Panner1in2out::reset ()
 	_first = true;
 }
 
-bool
-Panner1in2out::steady_gains (gain_t gain_coeff, gain_t out[2]) const
-{
-	/* the last run ended on the position's gains: the next one pans with these */
-	if (_first || _left != _pos_left || _right != _pos_right) {
-		return false;
-	}
-	out[0] = _pos_left * gain_coeff;
-	out[1] = _pos_right * gain_coeff;
-	return true;
-}
-
 void
 Panner1in2out::distribute_one (AudioBuffer& srcbuf, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t)
 {

@@ -69,12 +69,6 @@ protected:
 	/* whether distribute_one of the first input can write outputs 0 and 1 instead of adding */
 	virtual bool first_input_can_replace () const { return false; }
 
-public:
-	/* Process thread, after a run: the gains of the one input on the two outputs that
-	 * the next run will use with `gain_coeff` if the position stays (false: no such
-	 * pair, or the last run was not at rest). */
-	virtual bool steady_gains (gain_t gain_coeff, gain_t out[2]) const { return false; }
-
 protected:
 	bool _replace = false;
 
@@ -103,9 +97,6 @@ public:
 protected:
 	void distribute_one (AudioBuffer& src, BufferSet& obufs, gain_t gain_coeff, pframes_t nframes, uint32_t which) override;
 	bool first_input_can_replace () const override { return true; }
-
-public:
-	bool steady_gains (gain_t gain_coeff, gain_t out[2]) const override;
 
 private:
 	float _desired_left, _desired_right;

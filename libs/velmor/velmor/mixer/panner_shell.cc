@@ -83,7 +83,6 @@ PannerShell::configure_io (ChanCount in, ChanCount out)
 		std::shared_ptr<Panner> old = _panner;
 		_panner = np;
 		_rt_panner.store (np.get (), std::memory_order_seq_cst);
-		ProcessState::changed ();
 		/* a cycle running now may still use the old panner: it goes off the process
 		 * thread once no cycle can see it */
 		if (old) {

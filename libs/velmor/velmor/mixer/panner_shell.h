@@ -10,7 +10,6 @@
 
 #include "velmor/session/session_object.h"
 #include "velmor/mixer/panner.h"
-#include "velmor/process/process_state.h"
 
 namespace VELMOR {
 
@@ -68,7 +67,7 @@ private:
 	std::shared_ptr<Pannable> _pannable_route;
 	bool _is_send;
 	bool _panlinked;
-	StateAtomic<bool> _bypassed;
+	std::atomic<bool> _bypassed;
 	std::string _current_panner_uri;
 	std::string _user_selected_panner_uri;
 	std::string _panner_gui_uri;

@@ -48,25 +48,6 @@ PolarityProcessor::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pfram
 	}
 }
 
-Processor::Repeat
-PolarityProcessor::repeatable (uint32_t channels, gain_t& gain) const
-{
-	/* a run ends with every channel at its target */
-	const uint32_t n = std::min ((uint32_t) _current_gain.size (), channels);
-	bool unity = true;
-	for (uint32_t c = 0; c < n; ++c) {
-		unity = unity && _current_gain[c] == 1.f;
-	}
-	if (unity) {
-		return RepeatNothing;
-	}
-	if (channels == 1) {
-		gain = _current_gain[0];
-		return RepeatGain;
-	}
-	return RepeatNever;
-}
-
 XMLNode&
 PolarityProcessor::state () const
 {

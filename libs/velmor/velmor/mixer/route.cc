@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <typeinfo>
 
 #include "zelt/enumwriter.h"
 
@@ -30,6 +29,10 @@
 #include "velmor/util/utils.h"
 #include "velmor/mixer/track.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/plugins/channel_strip.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/unknown_processor.h"
 
 using namespace VELMOR;
 
@@ -60,8 +63,6 @@ Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flag, 
 	, _block_size (0)
 {
 	_rt_block = new ProcessBlock;
-	static std::atomic<uint32_t> next_phase (0);
-	_repeat.phase = next_phase++;
 }
 
 Route::~Route ()
@@ -172,6 +173,11 @@ Route::init ()
 		configure_processors_unlocked (nullptr);
 		publish_process_list ();
 	}
+	if (ChannelStrip::kind_for (*this) != ChannelStrip::NoStrip) {
+		_strip.reset (new ChannelStrip (*this));
+		_strip->CollapseViewChanged.connect_same_thread (_route_connections, [this] (Processor::ChannelStripType t) { CollapseViewChanged (t); });
+		_strip->build ();
+	}
 	_solo_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { solo_changed_handler (); });
 	/* the next routes' objects go where the heap grew for this one */
 	back_heap_with_huge_pages ();
@@ -197,6 +203,7 @@ Route::drop_references ()
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
 		publish_process_list ();
 	}
+	_strip.reset ();
 	for (auto const& p : old) {
 		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
 		if (is && is->target_route ()) {
@@ -364,7 +371,7 @@ bool
 Route::is_internal_processor (std::shared_ptr<Processor> p) const
 {
 	return p && (p == _intreturn || p == _trim || p == _polarity || p == _volume || p == _delayline || p == _main_outs || p == _monitor_processor || p == _monitor_send ||
-	             (p == _meter && _meter_point != MeterCustom));
+	             (p == _meter && _meter_point != MeterCustom) || p->channel_strip_type () != Processor::NotChannelStrip);
 }
 
 void
@@ -393,11 +400,18 @@ Route::setup_invisible_processors ()
 	n.push_back (_trim);
 	n.push_back (_polarity);
 	if (_meter_point == MeterInput) n.push_back (_meter);
+	/* the console processors come first; the master's limiter right after its fader */
+	if (_strip) {
+		for (auto const& p : _strip->pre_fader ()) n.push_back (p);
+	}
 	for (auto const& p : user) {
 		if (p == _amp && _monitor_processor) n.push_back (_monitor_processor);
 		if (p == _amp && _monitor_send && pfl) n.push_back (_monitor_send);
 		if (p == _amp && _meter_point == MeterPreFader) n.push_back (_meter);
 		n.push_back (p);
+		if (p == _amp && _strip) {
+			for (auto const& q : _strip->post_fader ()) n.push_back (q);
+		}
 		if (p == _amp && _meter_point == MeterPostFader) n.push_back (_meter);
 	}
 	if (_monitor_send && !pfl) n.push_back (_monitor_send);
@@ -441,7 +455,8 @@ Route::publish_process_list ()
 		b->procs = e;
 	}
 	for (auto const& p : b->held) {
-		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter };
+		/* (a bypassed plug-in insert still gives out the channels it was configured for) */
+		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter || dynamic_cast<PluginInsert*> (p.get ()) || dynamic_cast<UnknownProcessor*> (p.get ()) };
 	}
 	b->held_input = _input;
 	b->input = _input.get ();
@@ -460,9 +475,6 @@ Route::publish_process_list ()
 	RetiredVersions<ProcessBlock>::Due due;
 	_retired_blocks.take_due (_session.engine (), due);
 	_retired_blocks.replace (_rt_block, b, _session.engine ());
-	/* a plan made for a block never outlives it, even when a new block lands where a
-	 * freed one was */
-	ProcessState::changed ();
 }
 
 std::list<std::pair<ChanCount, ChanCount>>
@@ -479,8 +491,10 @@ Route::try_configure_processors_unlocked (ChanCount in, ProcessorStreams* err, P
 			}
 			return std::list<std::pair<ChanCount, ChanCount>> ();
 		}
-		/* with strict I/O a processor may not add channels of its own (panning happens at the outputs) */
-		if (_strict_io && p != _main_outs && std::dynamic_pointer_cast<PortInsert> (p) == 0 && out.n_audio () > in.n_audio () && p->display_to_user () && in.n_audio () > 0) {
+		/* with strict I/O a processor may not add channels of its own (panning happens at the
+		 * outputs), unless people configured the plug-in insert so themselves */
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (_strict_io && p != _main_outs && std::dynamic_pointer_cast<PortInsert> (p) == 0 && !(pi && pi->custom_cfg ()) && out.n_audio () > in.n_audio () && p->display_to_user () && in.n_audio () > 0) {
 			out.set_audio (in.n_audio ());
 		}
 		configuration.push_back (std::make_pair (in, out));
@@ -1440,6 +1454,8 @@ Route::set_block_size (pframes_t n)
 	for (auto const& p : _processors) {
 		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
 		if (is) is->set_block_size (n);
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi) pi->set_block_size (n);
 	}
 }
 
@@ -1489,143 +1505,6 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 	}
 }
 
-bool
-Route::repeat_holds (ProcessBlock const& b, uint64_t epoch) const
-{
-	/* one cycle in sixteen (spread over the routes) runs in full whatever the count
-	 * says, so that a change nobody counted is still heard within sixteen cycles */
-	return _repeat.valid && _repeat.block == &b && _repeat.epoch == epoch && AutomationList::lists_in_use () == 0
-	       && ((_session.cycle_count () + _repeat.phase) & 15) != 0;
-}
-
-void
-Route::plan_repeat (ProcessBlock const& b, ChanCount in, uint64_t epoch)
-{
-	RepeatPlan& r = _repeat;
-	r.valid = false;
-	r.whole = false;
-	r.any_transport = true;
-	r.reader = nullptr;
-	r.block = &b;
-	r.epoch = epoch;
-	if (!b.active || !b.main_outs || b.outputs_read_after || in.n_audio () != 1 || in.n_midi () != 0 || AutomationList::lists_in_use () != 0) {
-		return;
-	}
-	uint32_t n = 0;
-	for (uint32_t i = 0; i < b.nprocs; ++i) {
-		ProcessBlock::Entry const& e = b.procs[i];
-		if (e.p == b.main_outs) {
-			/* last: the steady pan onto the outputs */
-			if (i + 1 != b.nprocs || !b.main_outs->steady_pan (r.pan)) {
-				return;
-			}
-			continue;
-		}
-		if (!e.always && !e.p->active ()) {
-			continue;
-		}
-		gain_t g = 1.f;
-		switch (e.p->repeatable (1, g)) {
-		case Processor::RepeatNothing:
-			break;
-		case Processor::RepeatGain:
-			if (n == RepeatPlan::max_steps) {
-				return;
-			}
-			r.steps[n++] = RepeatPlan::Step { nullptr, g };
-			break;
-		case Processor::RepeatRun:
-			/* a meter (of no other kind: it is run without a virtual call) */
-			if (n == RepeatPlan::max_steps || typeid (*e.p) != typeid (PeakMeter)) {
-				return;
-			}
-			r.steps[n++] = RepeatPlan::Step { static_cast<PeakMeter*> (e.p), 1.f };
-			break;
-		default:
-			return;
-		}
-	}
-	r.nsteps = n;
-	r.streams = b.max_streams;
-	/* (the main outs' IO is the route's) */
-	r.valid = _output->audio_port_handles (r.output, 2);
-	r.whole = r.valid && !is_monitor () && b.input->audio_port_handles (&r.input, 1);
-}
-
-bool
-Route::repeat_outputs (Sample* out[2], pframes_t nframes) const
-{
-	AudioBackend* const be = _session.engine ().cycle_backend ();
-	if (!be) {
-		return false;
-	}
-	out[0] = (Sample*) be->get_buffer (_repeat.output[0], nframes);
-	out[1] = (Sample*) be->get_buffer (_repeat.output[1], nframes);
-	return out[0] && out[1];
-}
-
-void
-Route::repeat_steps (BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
-{
-	RepeatPlan& r = _repeat;
-	Sample* const d = bufs.get_audio (0).data ();
-	for (uint32_t i = 0; i < r.nsteps; ++i) {
-		if (r.steps[i].meter) {
-			r.steps[i].meter->PeakMeter::run (bufs, start, end, speed, nframes, true);
-		} else {
-			apply_gain_to_buffer (d, nframes, r.steps[i].gain);
-		}
-	}
-	/* the panner at rest: the one channel writes both outputs */
-	pan_steady (out[0], d, nframes, r.pan[0], true);
-	pan_steady (out[1], d, nframes, r.pan[1], true);
-	bufs.set_count (ChanCount (DataType::AUDIO, std::min<uint32_t> (2, bufs.available ().n_audio ())));
-	r.count.store (r.count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-bool
-Route::run_repeat (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
-{
-	Sample* out[2];
-	if (bufs.count ().n_audio () != 1 || bufs.count ().n_midi () != 0 || !repeat_outputs (out, nframes)) {
-		return false;
-	}
-	repeat_steps (bufs, out, start, end, _session.transport_speed (), nframes);
-	return true;
-}
-
-bool
-Route::repeat_cycle (pframes_t nframes, samplepos_t start, samplepos_t end)
-{
-	ProcessBlock const* b = _rt_block.load (std::memory_order_acquire);
-	RepeatPlan const& r = _repeat;
-	if (!r.whole || !repeat_holds (*b, ProcessState::epoch ())) {
-		return false;
-	}
-	const double speed = _session.transport_speed ();
-	if (!r.any_transport && (!r.standing_input || speed != 0)) {
-		return false;
-	}
-	/* what the ports would hand out (their buffers of this cycle are the backend's) */
-	Sample* out[2];
-	if (!repeat_outputs (out, nframes)) {
-		return false;
-	}
-	Sample const* const in = (Sample const*) _session.engine ().cycle_backend ()->get_buffer (r.input, nframes);
-	if (!in) {
-		return false;
-	}
-	BufferSet& bufs = _session.get_route_buffers (r.streams, false);
-	bufs.set_count (ChanCount (DataType::AUDIO, 1));
-	bufs.get_audio (0).read_from (in, nframes);
-	if (r.reader) {
-		/* the disk stays ready to roll from where the transport stands */
-		r.reader->prepare_position (start);
-	}
-	repeat_steps (bufs, out, start, end, speed, nframes);
-	return true;
-}
-
 int
 Route::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 {
@@ -1640,7 +1519,6 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 		silence (nframes);
 		return 0;
 	}
-	const uint64_t epoch = ProcessState::epoch ();
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
 	fill_buffers_with_input (bufs, b.input, nframes);
 	if (is_monitor () && _session.listening ()) {
@@ -1651,9 +1529,7 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 	}
 	Automatable::automation_run (start, nframes);
 	b.pannable->automation_run (start, nframes);
-	const ChanCount in = bufs.count ();
 	process_output_buffers (bufs, start, end, nframes, true, false);
-	plan_repeat (b, in, epoch);
 	return 0;
 }
 
@@ -1791,6 +1667,12 @@ Route::state (bool save_template) const
 		}
 	}
 	node->add_child_nocopy (Slavable::get_state ());
+	if (_strip) {
+		node->add_child_nocopy (_strip->get_state ());
+	}
+	if (_praxel_bus_number) {
+		node->set_property ("praxel-bus-number", _praxel_bus_number);
+	}
 	if (!_comment.empty ()) {
 		XMLNode* cmt = node->add_child ("Comment");
 		cmt->add_content (_comment);
@@ -1830,6 +1712,7 @@ Route::set_state (XMLNode const& node, int version)
 	if (node.get_property ("comment", s)) {
 		_comment = s;
 	}
+	node.get_property ("praxel-bus-number", _praxel_bus_number);
 
 	for (auto c : node.children ()) {
 		if (c->name () == PresentationInfo::state_node_name) {
@@ -1868,6 +1751,11 @@ Route::set_state (XMLNode const& node, int version)
 			}
 		} else if (c->name () == "Slavable") {
 			Slavable::set_state (*c, version);
+		} else if (c->name () == "ChannelStrip") {
+			/* the styles choose the inserts that the saved processors go into */
+			if (_strip) {
+				_strip->set_state (*c, version);
+			}
 		} else if (c->name () == "Comment") {
 			_comment = c->content ();
 			if (_comment.empty () && !c->children ().empty ()) {
@@ -1952,10 +1840,14 @@ Route::set_processor_state (XMLNode const& node, int version)
 			std::shared_ptr<PortInsert> pi (new PortInsert (_session, _pannable, _mute_master));
 			pi->set_state (*c, version);
 			p = pi;
+		} else if (c->has_property ("channelstrip") && c->has_property ("unique-id")) {
+			/* a console processor: the strip has it already and takes the values */
+			if (_strip && _strip->adopt_state (*c, version)) {
+				continue;
+			}
+			p = plugin_processor_from_state (*c, version);
 		} else {
-			/* a processor of a kind this engine cannot make (a plug-in): keep its state for later */
-			_session.note_unknown_processor (type, name ());
-			continue;
+			p = plugin_processor_from_state (*c, version);
 		}
 		if (!p) continue;
 		if (p == _amp || p == _trim || p == _meter || p == _main_outs || p == _volume || p == _intreturn || p == _polarity || p == _delayline || p == _monitor_processor) {
@@ -1975,6 +1867,215 @@ Route::set_processor_state (XMLNode const& node, int version)
 		publish_process_list ();
 	}
 	processors_changed (RouteProcessorChange ());
+}
+
+std::shared_ptr<Processor>
+Route::plugin_processor_from_state (XMLNode const& node, int version)
+{
+	std::string type, uid, pname;
+	node.get_property ("type", type);
+	node.get_property ("unique-id", uid);
+	node.get_property ("name", pname);
+	PluginType pt;
+	if (plugin_type_from_name (type, pt) && !uid.empty ()) {
+		PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
+		PluginPtr plugin = info ? info->load (_session) : PluginPtr ();
+		if (plugin) {
+			std::shared_ptr<PluginInsert> pi (new PluginInsert (_session, plugin));
+			pi->set_state (node, version);
+			/* a session opened with its plug-ins switched off (to find one that fails) */
+			if (Session::get_disable_all_loaded_plugins () || Session::get_bypass_all_loaded_plugins ()) {
+				pi->deactivate ();
+			}
+			return pi;
+		}
+	}
+	/* a plug-in that cannot be had here (not installed, or failing): kept as it was
+	 * saved, inactive, and saved back unchanged */
+	_session.note_unknown_processor (pname.empty () ? type : pname, name ());
+	std::shared_ptr<UnknownProcessor> u (new UnknownProcessor (_session, node));
+	return u;
+}
+
+/* ---- plug-in inserts as people configure them */
+
+namespace {
+/* what an insert's custom configuration was, to go back to when the route refuses it */
+struct InsertConfig {
+	bool custom;
+	uint32_t count;
+	ChanCount outs;
+	ChanCount preset_out;
+	explicit InsertConfig (PluginInsert const& pi) : custom (pi.custom_cfg ()), count (pi.get_count ()), outs (pi.custom_out ()), preset_out (pi.preset_out ()) {}
+	void restore (PluginInsert& pi) const
+	{
+		pi.set_custom_cfg (false);
+		pi.set_preset_out (preset_out);
+		if (custom) {
+			pi.set_custom_cfg (true);
+			pi.set_count (count);
+			pi.set_outputs (outs);
+		}
+	}
+};
+}
+
+bool
+Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count, ChanCount outs, ChanCount sinks)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (!pi || count == 0 || pi->is_channelstrip ()) {
+		return false;
+	}
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+		return false;
+	}
+	const InsertConfig old (*pi);
+	pi->set_custom_cfg (true);
+	pi->set_count (count);
+	pi->set_outputs (outs);
+	(void) sinks; /* the inputs follow the instances (no side-chain inputs here) */
+	if (configure_processors_unlocked (nullptr) != 0) {
+		old.restore (*pi);
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+		return false;
+	}
+	publish_process_list ();
+	lm.unlock ();
+	processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return true;
+}
+
+bool
+Route::reset_plugin_insert (std::shared_ptr<Processor> proc)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (!pi) {
+		return false;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		pi->set_custom_cfg (false);
+		pi->set_preset_out (ChanCount ());
+		configure_processors_unlocked (nullptr);
+		pi->reset_map (false);
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
+	return true;
+}
+
+bool
+Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (!pi || !pi->has_output_presets ()) {
+		return false;
+	}
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	const InsertConfig old (*pi);
+	pi->set_preset_out (outs);
+	if (configure_processors_unlocked (nullptr) != 0) {
+		old.restore (*pi);
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+		return false;
+	}
+	publish_process_list ();
+	lm.unlock ();
+	processors_changed (RouteProcessorChange ());
+	return true;
+}
+
+/* ---- console strip */
+
+std::shared_ptr<AutomationControl>
+Route::strip_control (int id, int index) const
+{
+	return _strip ? _strip->control (id, index) : std::shared_ptr<AutomationControl> ();
+}
+
+std::shared_ptr<ReadOnlyControl>
+Route::strip_meter (int id) const
+{
+	return _strip ? _strip->meter (id) : std::shared_ptr<ReadOnlyControl> ();
+}
+
+std::shared_ptr<AutomationControl>
+Route::eq_type_control () const
+{
+	return _strip ? _strip->eq_type_control () : std::shared_ptr<AutomationControl> ();
+}
+
+std::shared_ptr<AutomationControl>
+Route::comp_type_control () const
+{
+	return _strip ? _strip->comp_type_control () : std::shared_ptr<AutomationControl> ();
+}
+
+std::shared_ptr<AutomationControl>
+Route::gate_type_control () const
+{
+	return _strip ? _strip->gate_type_control () : std::shared_ptr<AutomationControl> ();
+}
+
+bool
+Route::view_collapsed (Processor::ChannelStripType t) const
+{
+	return _strip && _strip->view_collapsed (t);
+}
+
+void
+Route::collapse_view (Processor::ChannelStripType t, bool yn)
+{
+	if (_strip) {
+		_strip->collapse_view (t, yn);
+	}
+}
+
+void
+Route::set_praxel_bus_number (uint32_t n)
+{
+	if (n != _praxel_bus_number) {
+		_praxel_bus_number = n;
+		_session.set_dirty ();
+	}
+}
+
+void
+Route::channel_strip_changed ()
+{
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange ());
+	ChannelStripChanged ();
+	_session.request_latency_update ();
+}
+
+void
+Route::deliver_processor_notices ()
+{
+	std::vector<std::shared_ptr<PluginInsert>> inserts;
+	{
+		std::shared_lock<std::shared_mutex> lm (_processor_lock);
+		for (auto const& p : _processors) {
+			if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p)) {
+				inserts.push_back (pi);
+			}
+		}
+	}
+	for (auto const& pi : inserts) {
+		pi->deliver_automation_changes ();
+		pi->deliver_process_notices ();
+	}
 }
 
 int

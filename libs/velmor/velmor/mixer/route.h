@@ -36,6 +36,8 @@ class PolarityProcessor;
 class DelayLine;
 class MonitorProcessor;
 class PluginInsert;
+class ChannelStrip;
+class ReadOnlyControl;
 class Track;
 class DiskReader;
 class DiskWriter;
@@ -231,22 +233,13 @@ public:
 	/* Asks for the memory the route's next cycle reads (the session does this a little
 	 * ahead of processing the route). */
 	void prefetch_route () const { __builtin_prefetch (&_rt_block); }
-	/* how many of the route's cycles repeated the arithmetic of a full one (see
-	 * ProcessState): for diagnostics */
-	uint64_t repeated_cycles () const { return _repeat.count.load (std::memory_order_relaxed); }
-	void prefetch_process_state (bool rolling) const
+	/* the route's process block, ahead of its cycle */
+	void prefetch_block () const
 	{
-		/* (a repeat of the whole last cycle does not read the block) */
-		if (_repeat.whole && (_repeat.any_transport || (!rolling && _repeat.standing_input))) {
-			return;
-		}
 		ProcessBlock const* b = _rt_block.load (std::memory_order_relaxed);
 		__builtin_prefetch (b);
 		__builtin_prefetch (reinterpret_cast<char const*> (b) + 64);
 	}
-	/* The whole cycle as a repeat of the route's last full one (see ProcessState), when
-	 * it can be: false otherwise, with nothing done. Process thread. */
-	bool repeat_cycle (pframes_t nframes, samplepos_t start, samplepos_t end);
 	/* Process thread, once per cycle for each route in the session's process order
 	 * (a route after those that feed it): roll while the transport rolls, no_roll
 	 * while it stands. Take the input, run the chain, leave the result in the
@@ -275,6 +268,36 @@ public:
 	RouteGroup* route_group () const { return _route_group; }
 	void join_route_group (RouteGroup*);
 	void leave_route_group ();
+
+	/* ---- plug-in inserts as people configure them (the pin editor): false (and
+	 * nothing changed) when the route cannot run the insert so */
+	/* `count` instances with `outs` outputs and `sinks` inputs in all */
+	bool customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count, ChanCount outs, ChanCount sinks);
+	/* back to the configuration the insert makes by itself */
+	bool reset_plugin_insert (std::shared_ptr<Processor> proc);
+	/* an instrument's outputs cut down to `outs` */
+	bool plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs);
+
+	/* ---- console strip (see ChannelStrip): the console processors of the route */
+	ChannelStrip* channel_strip () const { return _strip.get (); }
+	/* one strip parameter or meter by the console's numbers; empty where none */
+	std::shared_ptr<AutomationControl> strip_control (int id, int index) const;
+	std::shared_ptr<ReadOnlyControl> strip_meter (int id) const;
+	std::shared_ptr<AutomationControl> eq_type_control () const;
+	std::shared_ptr<AutomationControl> comp_type_control () const;
+	std::shared_ptr<AutomationControl> gate_type_control () const;
+	bool view_collapsed (Processor::ChannelStripType) const;
+	void collapse_view (Processor::ChannelStripType, bool);
+	/* 1 to 16 for a console mix bus, 0 otherwise */
+	uint32_t praxel_bus_number () const { return _praxel_bus_number; }
+	void set_praxel_bus_number (uint32_t);
+	/* the strip made a new set of inserts: the route runs them from now on */
+	void channel_strip_changed ();
+	ZELT::Signal<void ()> ChannelStripChanged;
+	ZELT::Signal<void (Processor::ChannelStripType)> CollapseViewChanged;
+	/* Not the process thread: what the plug-in inserts have to announce (automation
+	 * values, latency changes, analysis data). */
+	void deliver_processor_notices ();
 
 	/* ---- view state (for the GUI) */
 	bool view_collapsed () const { return _view_collapsed; }
@@ -386,51 +409,6 @@ protected:
 	};
 	/* what the process thread reads (no reference counting there); owned here */
 	alignas (64) std::atomic<ProcessBlock const*> _rt_block;
-	/* The arithmetic of the route's last full cycle, when every processor ended it at
-	 * rest: the steady gains, the meters, the steady pan of its one channel onto two
-	 * outputs. While nothing the cycle depends on changes (ProcessState's count stays
-	 * where it was when that cycle began) the next cycles repeat it without visiting
-	 * the processors and their controls. Process thread only; next to _rt_block,
-	 * which every cycle reads. */
-	struct RepeatPlan {
-		static const uint32_t max_steps = 4;
-		struct Step {
-			PeakMeter* meter; /* run again, or null: multiply by `gain` */
-			gain_t gain;
-		};
-		ProcessBlock const* block = nullptr;
-		uint64_t epoch = 0;
-		gain_t pan[2] = { 0.f, 0.f };
-		uint32_t nsteps = 0;
-		uint32_t phase = 0;       /* spreads the routes' occasional full cycles */
-		bool valid = false;
-		/* the whole cycle, input included, may be repeated from the session's loop: one
-		 * audio input port and no MIDI; a track only while standing and hearing its
-		 * input with nothing else to do */
-		bool whole = false;
-		bool any_transport = true;
-		bool standing_input = false;
-		/* the backend ports of the input (whole cycles) and the two outputs: the ports
-		 * cannot change without moving the process state */
-		PortHandle input = nullptr;
-		PortHandle output[2] = { nullptr, nullptr };
-		DiskReader* reader = nullptr; /* kept ready to roll from where the transport stands */
-		ChanCount streams;
-		std::atomic<uint64_t> count { 0 }; /* cycles repeated so far */
-		Step steps[max_steps];
-	};
-	RepeatPlan _repeat;
-	/* whether the last full cycle can be repeated in this one */
-	bool repeat_holds (ProcessBlock const& b, uint64_t epoch) const;
-	/* after a full cycle that began at `epoch` on `in` channels */
-	void plan_repeat (ProcessBlock const& b, ChanCount in, uint64_t epoch);
-	/* the repeat, after the input: false when the outputs are not there to take it
-	 * (nothing done then) */
-	bool run_repeat (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes);
-	/* this cycle's buffers of the two outputs, as their ports would hand them out */
-	bool repeat_outputs (Sample* out[2], pframes_t nframes) const;
-	/* the repeated processors and the steady pan, on the route's one channel */
-	void repeat_steps (BufferSet& bufs, Sample* const out[2], samplepos_t start, samplepos_t end, double speed, pframes_t nframes);
 	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock */
 	/* the disk processors of a track, for its block */
 	virtual void disk_processors (std::shared_ptr<DiskReader>&, std::shared_ptr<DiskWriter>&) const {}
@@ -477,6 +455,10 @@ protected:
 	pframes_t _block_size;
 	ZELT::ScopedConnectionList _route_connections;
 	std::unique_ptr<XMLNode> _pending_processor_state;
+	std::unique_ptr<ChannelStrip> _strip;
+	uint32_t _praxel_bus_number = 0;
+	/* a saved processor that is a plug-in insert (or its stand-in when the plug-in is missing) */
+	std::shared_ptr<Processor> plugin_processor_from_state (XMLNode const&, int version);
 };
 
 typedef std::list<std::shared_ptr<Route>> RouteList;

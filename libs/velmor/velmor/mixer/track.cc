@@ -294,12 +294,9 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 		silence (nframes);
 		return 0;
 	}
-	const uint64_t epoch = ProcessState::epoch ();
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
 	const double speed = _session.transport_speed ();
 	DiskReader* const reader = b.disk_reader;
-	/* (a repeat of a standing cycle is run by the session without coming here) */
-	const bool repeat = repeat_holds (b, epoch);
 	const MonitorState ms = monitoring_state ();
 	/* an audio track that plays from disk and records nothing (neither to the
 	 * timeline nor into a cue) hears none of its input: skip reading it */
@@ -343,21 +340,9 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 	if (_triggerbox) {
 		_triggerbox->run (bufs, start, end, speed, nframes, true);
 	}
-	if (repeat && run_repeat (bufs, start, end, nframes)) {
-		return 0;
-	}
 	Automatable::automation_run (start, nframes);
 	b.pannable->automation_run (start, nframes);
-	const ChanCount in = bufs.count ();
 	process_output_buffers (bufs, start, end, nframes, true, false);
-	plan_repeat (b, in, epoch);
-	/* what of the above a standing cycle may leave out while nothing changes: the
-	 * writer, the reader's note endings and the cue box have nothing to do */
-	_repeat.standing_input = speed == 0 && ms == MonitoringInput && reader && _default_type == DataType::AUDIO && !record_enabled ()
-	                         && (!b.disk_writer || !b.disk_writer->capturing ()) && reader->sounding_notes () == 0
-	                         && (!_triggerbox || _triggerbox->idle ());
-	_repeat.any_transport = false;
-	_repeat.reader = reader;
 	return 0;
 }
 

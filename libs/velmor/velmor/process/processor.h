@@ -12,7 +12,6 @@
 #include "velmor/session/session_object.h"
 #include "velmor/control/automatable.h"
 #include "velmor/process/latent.h"
-#include "velmor/process/process_state.h"
 
 namespace VELMOR {
 
@@ -68,17 +67,6 @@ public:
 	 * work but must keep its state moving). Real-time safe. */
 	virtual void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) {}
 
-	/* What the last cycle's run did, when the next one will do the same as long as
-	 * nothing it depends on changes (see ProcessState): nothing, a steady gain on
-	 * every channel (`gain`), or run again as it stands (a meter). `channels` is the
-	 * number of audio channels it was given. Process thread, right after a run. */
-	enum Repeat {
-		RepeatNever,
-		RepeatNothing,
-		RepeatGain,
-		RepeatRun
-	};
-	virtual Repeat repeatable (uint32_t channels, gain_t& gain) const { return RepeatNever; }
 	/* Process thread, in place of run for a cycle in which the route itself is
 	 * inactive or has no inputs: outputs the processor owns (ports of a send or
 	 * an insert) get `nframes` of silence. Real-time safe. */
@@ -135,24 +123,24 @@ public:
 	ZELT::Signal<void (ChanCount, ChanCount)> ConfigurationChanged;
 	ZELT::Signal<void ()> DisplayToUserChanged;
 
-	/* The kind of channel strip element a processor stands for (for console strips). */
+	/* The kind of console strip element a processor stands for. The numbers are
+	 * the strip's view types (a route collapses and saves its sections by them). */
 	enum ChannelStripType {
 		NotChannelStrip = 0,
-		InputStage,
-		Equalizer,
-		Compressor,
-		Gate,
-		DeEsser,
-		Denoiser,
-		Limiter,
-		PannerStage,
-		SumStage
+		Compressor = 1,
+		Gate = 2,
+		Equalizer = 3,
+		DeEsser = 4,
+		Denoiser = 5,
+		InputStage = 6,
+		Limiter = 7,
+		Surround = 10
 	};
 	virtual ChannelStripType channel_strip_type () const { return NotChannelStrip; }
 
 protected:
 	friend class Route; /* prefetches the flag below in the process thread */
-	StateAtomic<bool> _pending_active;
+	std::atomic<bool> _pending_active;
 	bool _configured;
 	ChanCount _configured_input;
 	ChanCount _configured_output;

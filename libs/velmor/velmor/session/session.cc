@@ -21,6 +21,7 @@
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/pannable.h"
 #include "velmor/mixer/delivery.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/session/session_handle.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/utils.h"
@@ -634,6 +635,12 @@ Session::remove_routes (std::shared_ptr<RouteList> gone)
 	set_dirty ();
 }
 
+std::string
+Session::plugins_state_dir (ZELT::ID const& insert) const
+{
+	return path_join (session_directory ().plugins_path (), insert.to_s ());
+}
+
 void
 Session::note_unknown_processor (std::string const& type, std::string const& route_name)
 {
@@ -753,6 +760,7 @@ Session::deliver_automation_changes ()
 	auto const held = get_routes ();
 	for (auto const& r : *held) {
 		r->deliver_automation_changes ();
+		r->deliver_processor_notices ();
 		if (r->pannable ()) {
 			r->pannable ()->deliver_automation_changes ();
 		}

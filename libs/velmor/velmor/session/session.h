@@ -595,6 +595,14 @@ public:
 	static bool _bypass_all_loaded_plugins;
 	static unsigned int next_name_id ();
 
+	/* ---- plug-in hosting */
+	/* The folder for the files of one plug-in insert's state (inside the session's
+	 * plug-ins folder; made when first used). */
+	std::string plugins_state_dir (ZELT::ID const& insert) const;
+	/* Any thread, the process thread included: a plug-in changed its latency; the
+	 * butler recomputes the compensation. */
+	void request_latency_update () { _latency_update_pending.store (true, std::memory_order_release); }
+
 	/* What could not be loaded. */
 	void note_unknown_processor (std::string const& type, std::string const& route_name);
 	std::list<std::string> unknown_processors () const;
@@ -807,8 +815,8 @@ private:
 	std::shared_ptr<AutomationControl> _solo_cut_control;
 
 	/* solo */
-	StateAtomic<bool> _non_soloed_outs_muted;
-	StateAtomic<int32_t> _listen_cnt;
+	std::atomic<bool> _non_soloed_outs_muted;
+	std::atomic<int32_t> _listen_cnt;
 	std::atomic<int32_t> _solo_isolated_cnt;
 	bool _solo_update_pending;
 	std::recursive_mutex _solo_lock;
@@ -923,6 +931,7 @@ private:
 	std::atomic<bool> _butler_work;
 
 	std::list<std::string> _unknown_processors;
+	std::atomic<bool> _latency_update_pending { false };
 	int _processor_change_blocked;
 	bool _processor_change_pending;
 	bool _route_deletion_in_progress;
@@ -934,7 +943,6 @@ private:
 	std::list<std::string> _current_trans_quarks;
 	std::atomic<uint64_t> _cycle_count;
 	/* the transport's state as the last cycle's routes saw it (process thread) */
-	uint32_t _process_transport_state = 0;
 	mutable std::mutex _graph_lock;
 	std::map<Route const*, std::set<Route const*>> _direct_graph;
 	std::map<Route const*, std::set<Route const*>> _reach_graph;

@@ -955,15 +955,6 @@ Session::process (pframes_t nframes)
 	}
 
 	bool need_butler = false;
-	{
-		/* what the routes' cycles follow of the transport: a change moves the process
-		 * state before any route looks */
-		const uint32_t ts = (uint32_t) _motion_state.load () | ((uint32_t) rolling << 4) | ((uint32_t) _record_status.load () << 5) | ((uint32_t) play_loop.load () << 9);
-		if (ts != _process_transport_state) {
-			_process_transport_state = ts;
-			ProcessState::changed ();
-		}
-	}
 	/* no reference counting here: the view keeps its routes until no cycle can see it */
 	ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst);
 	if (!view) {
@@ -980,11 +971,9 @@ Session::process (pframes_t nframes)
 			order[i + 4]->prefetch_route ();
 		}
 		if (i + 2 < nroutes) {
-			order[i + 2]->prefetch_process_state (rolling);
+			order[i + 2]->prefetch_block ();
 		}
-		if (order[i]->repeat_cycle (nframes, start, end)) {
-			/* as its last full cycle: nothing of it changed */
-		} else if (rolling) {
+		if (rolling) {
 			order[i]->roll (nframes, start, end, need_butler);
 		} else {
 			order[i]->no_roll (nframes, start, end, false);
@@ -1155,6 +1144,8 @@ Session::butler_work ()
 	if (_resort_pending) {
 		resort_routes ();
 		update_latency_compensation ();
+	} else if (_latency_update_pending.exchange (false, std::memory_order_acq_rel)) {
+		update_latency_compensation ();
 	}
 	const int work = _pending_transport_work.exchange (0);
 	if (work & 4) {
@@ -1168,6 +1159,10 @@ Session::butler_work ()
 		for (auto const& r : *held) {
 			r->non_realtime_transport_start (_transport_sample);
 			r->pannable ()->non_realtime_transport_start (_transport_sample);
+			/* (the processors' controls too: a plug-in parameter in Write starts its pass) */
+			for (auto const& p : r->processors ()) {
+				p->non_realtime_transport_start (_transport_sample);
+			}
 		}
 	}
 	if (_pending_locate_signal.exchange (false)) {

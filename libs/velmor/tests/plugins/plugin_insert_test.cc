@@ -1,0 +1,347 @@
+#include <cmath>
+
+#include "plugin_fixture.h"
+
+#include "zelt/file_utils.h"
+#include "zelt/xml.h"
+
+#include "velmor/control/automation_list.h"
+#include "velmor/plugins/ladspa_plugin.h"
+#include "velmor/plugins/unknown_processor.h"
+
+using namespace VELMOR;
+
+/* A band of the line's graphic EQ moves the level of a sine at its own
+ * frequency as far as its gain says, and hardly at another frequency. */
+TEST_F (PluginEngineTest, LV2EqChangesTheLevelAtItsBandAsItsGainSays)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	const float flat = level (0);
+	ASSERT_GT (flat, 0.1f);
+	/* a graphic EQ's neighbouring bands share some of the range: a band reaches most
+	 * of its gain at its own frequency (within a fifth of it) */
+	struct Case {
+		const char* band;
+		double gain_db;
+		float expect_db;
+	} cases[] = {
+		{ "band5", 6.0, 6.0f },    /* the 1 kHz band at its own frequency */
+		{ "band5", -12.0, -12.0f },
+		{ "band5", 12.0, 12.0f },
+		{ "band2", 12.0, 0.0f },   /* the 125 Hz band, three octaves away */
+	};
+	for (auto const& c : cases) {
+		set (eq->plugin_control (port (eq, c.band)), c.gain_db);
+		const float got = level (0);
+		EXPECT_NEAR (db (got) - db (flat), c.expect_db, 0.2f * std::fabs (c.expect_db) + 0.5f) << c.band << " at " << c.gain_db << " dB";
+		set (eq->plugin_control (port (eq, c.band)), 0.0);
+	}
+	EXPECT_NEAR (db (level (0)), db (flat), 0.2f);
+}
+
+/* Pin routing: the output map decides which channel a pin writes. */
+TEST_F (PluginEngineTest, PinRoutingMapsChannelsAsSet)
+{
+	/* a stereo bus of its own, fed by the sine on its left input only */
+	std::shared_ptr<Route> bus = input_bus ("Stereo", 2);
+	_track->gain_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+	std::shared_ptr<PluginInsert> eq = add_insert (bus, LV2, line_eq_uri (true));
+	ASSERT_TRUE (eq);
+	ASSERT_EQ (eq->get_count (), 1u);
+	EXPECT_TRUE (eq->output_map (0).is_identity ());
+	const float left = level (0);
+	const float right = level (1);
+	EXPECT_GT (left, 0.1f);
+	EXPECT_LT (right, 1e-3f);
+
+	/* the plug-in's left output to the right channel and the other way round */
+	ChanMapping swapped;
+	swapped.set (DataType::AUDIO, 0, 1);
+	swapped.set (DataType::AUDIO, 1, 0);
+	ASSERT_TRUE (eq->set_output_map (0, swapped));
+	EXPECT_LT (level (0), 1e-3f);
+	EXPECT_NEAR (level (1), left, 0.01f);
+
+	/* both inputs from the left channel: both sides carry it */
+	ChanMapping both;
+	both.set (DataType::AUDIO, 0, 0);
+	both.set (DataType::AUDIO, 1, 0);
+	ASSERT_TRUE (eq->set_input_map (0, both));
+	EXPECT_NEAR (level (0), left, 0.01f);
+	EXPECT_NEAR (level (1), left, 0.01f);
+
+	/* a map naming a channel that is not there is refused and changes nothing */
+	ChanMapping bad;
+	bad.set (DataType::AUDIO, 0, 7);
+	EXPECT_FALSE (eq->set_output_map (0, bad));
+
+	/* and back to what the configuration makes by itself */
+	eq->reset_map ();
+	EXPECT_NEAR (level (0), left, 0.01f);
+	EXPECT_LT (level (1), 1e-3f);
+}
+
+/* A mono plug-in on a stereo route runs once per channel. */
+TEST_F (PluginEngineTest, MonoPluginIsReplicatedPerChannel)
+{
+	RouteList rl = _session->new_audio_route (2, 2, nullptr, 1, "Stereo", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	std::shared_ptr<Route> bus = rl.front ();
+	std::shared_ptr<PluginInsert> eq = add_insert (bus, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	EXPECT_EQ (eq->get_count (), 2u);
+	EXPECT_EQ (eq->output_streams ().n_audio (), 2u);
+	EXPECT_EQ (eq->output_map (1).get (DataType::AUDIO, 0), 1u);
+	/* a control moves every instance */
+	set (eq->plugin_control (port (eq, "trim")), -6.0);
+	EXPECT_FLOAT_EQ (eq->plugin (0)->get_parameter (port (eq, "trim")), -6.f);
+	EXPECT_FLOAT_EQ (eq->plugin (1)->get_parameter (port (eq, "trim")), -6.f);
+}
+
+/* People may give an insert more instances and outputs than it takes by itself, and
+ * take that back; a configuration the route cannot run is refused. */
+TEST_F (PluginEngineTest, CustomConfigurationAndItsReset)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	ASSERT_TRUE (_track->customize_plugin_insert (eq, 2, ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2)));
+	EXPECT_TRUE (eq->custom_cfg ());
+	EXPECT_EQ (eq->get_count (), 2u);
+	EXPECT_EQ (eq->output_streams ().n_audio (), 2u);
+	EXPECT_GT (level (0), 0.1f);
+	/* the console processors are not people's to configure */
+	EXPECT_FALSE (_track->customize_plugin_insert (_track->channel_strip ()->insert (Processor::Equalizer), 2, ChanCount (DataType::AUDIO, 2), ChanCount ()));
+	ASSERT_TRUE (_track->reset_plugin_insert (eq));
+	EXPECT_FALSE (eq->custom_cfg ());
+	EXPECT_EQ (eq->get_count (), 1u);
+	EXPECT_EQ (eq->output_streams ().n_audio (), 1u);
+}
+
+/* Deactivating passes the signal by (after a crossfade) and activating brings the
+ * plug-in back, with no step larger than the signal's own in between. */
+TEST_F (PluginEngineTest, BypassPassesTheSignalAndComesBack)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	const float dry = level (0);
+	set (eq->plugin_control (port (eq, "trim")), -12.0);
+	const float wet = level (0);
+	EXPECT_NEAR (db (wet) - db (dry), -12.f, 0.5f);
+	eq->deactivate ();
+	EXPECT_NEAR (level (0), dry, 0.005f);
+	eq->activate ();
+	EXPECT_NEAR (level (0), wet, 0.005f);
+	/* while switching, the output stays within the larger of the two levels */
+	for (int i = 0; i < 6; ++i) {
+		_dummy->playback_peak (0, true);
+		(i % 2) ? eq->activate () : eq->deactivate ();
+		run_cycles (2);
+		EXPECT_LE (_dummy->playback_peak (0, true), dry + 0.01f);
+	}
+}
+
+/* Automation of a plug-in parameter plays back where it was written: a step in the
+ * EQ's trim half way shows at that point within a few samples. */
+TEST_F (PluginEngineTest, AutomationOfAPluginParameterPlaysBack)
+{
+	/* (a bus: a rolling track would play its empty playlist) */
+	_track->gain_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> eq = add_insert (bus, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	std::shared_ptr<AutomationControl> trim = eq->plugin_control (port (eq, "trim"));
+	ASSERT_TRUE (trim);
+	const float dry = level (0);
+	std::shared_ptr<AutomationList> l = trim->alist ();
+	ASSERT_TRUE (l);
+	l->add (Temporal::timepos_t (0), -20.0);
+	l->add (Temporal::timepos_t (48000), -20.0);
+	l->add (Temporal::timepos_t (48001), 0.0);
+	l->add (Temporal::timepos_t (10000000), 0.0);
+	trim->set_automation_state (Play);
+	_session->request_locate (0, false, MustRoll);
+	/* well before the step (once the plug-in's own smoothing has followed the jump
+	 * back to the start): 20 dB down, and the control shows it */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->audible_sample () > 24000; }, 10000));
+	EXPECT_DOUBLE_EQ (trim->get_value (), -20.0);
+	_dummy->playback_peak (0, true);
+	run_cycles (4);
+	ASSERT_LT (_session->audible_sample (), 46000);
+	EXPECT_NEAR (db (_dummy->playback_peak (0, true)) - db (dry), -20.f, 1.0f);
+	/* past the step: the dry level again */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->audible_sample () > 96000; }, 10000));
+	EXPECT_DOUBLE_EQ (trim->get_value (), 0.0);
+	EXPECT_NEAR (level (0, 8, 8), dry, 0.01f);
+	_session->request_stop ();
+}
+
+/* Writing automation of a plug-in parameter records its moves while the transport
+ * rolls, as it does for the route's own controls. */
+TEST_F (PluginEngineTest, WritingAutomationOfAPluginParameterRecordsItsMoves)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> eq = add_insert (bus, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	std::shared_ptr<AutomationControl> trim = eq->plugin_control (port (eq, "trim"));
+	trim->set_automation_state (Write);
+	_session->request_locate (0, false, MustRoll);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->audible_sample () > 4800; }, 10000));
+	trim->set_value (-6.0, ZELT::Controllable::NoGroup);
+	const samplepos_t a = _session->audible_sample ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->audible_sample () > a + 24000; }, 10000));
+	trim->set_value (-12.0, ZELT::Controllable::NoGroup);
+	const samplepos_t b = _session->audible_sample ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->audible_sample () > b + 24000; }, 10000));
+	_session->request_stop ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 10000));
+	run_cycles (8);
+	std::shared_ptr<AutomationList> l = trim->alist ();
+	ASSERT_FALSE (l->empty ());
+	/* the moves are where they were made (the line runs straight from one to the next) */
+	EXPECT_NEAR (l->eval (Temporal::timepos_t (a)), -6.0, 0.5);
+	EXPECT_NEAR (l->eval (Temporal::timepos_t (b + 12000)), -12.0, 0.5);
+	EXPECT_LT (l->eval (Temporal::timepos_t ((a + b) / 2)), -6.0 + 0.5);
+}
+
+/* A plug-in with lookahead delays its path; the engine delays the other path by as
+ * much, so the two cancel when one is inverted. */
+TEST_F (PluginEngineTest, LatencyOfALookaheadPluginIsCompensated)
+{
+	std::shared_ptr<Route> other = input_bus ("Other");
+	ASSERT_TRUE (other->input ()->connected_to ("system:capture_1"));
+	/* the master limiter looks 280 samples ahead at 48 kHz; the sine (-12 dBFS)
+	 * stays below its threshold, so it only delays */
+	const float dry = level (0) / 2.f;
+	std::shared_ptr<PluginInsert> lim = add_insert (_track, LADSPA, "9339");
+	ASSERT_TRUE (lim);
+	run_cycles (4);
+	EXPECT_EQ (lim->signal_latency (), 280);
+	other->phase_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _track->signal_latency () == 280; }, 5000));
+	/* what is left is far below what one sample's misalignment leaves (-17 dB) */
+	EXPECT_LT (level (0), 0.05f * dry);
+	/* without the limiter in the path the compensation goes too */
+	lim->deactivate ();
+	_session->request_latency_update ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _track->signal_latency () == 0; }, 5000));
+	EXPECT_LT (level (0), 0.05f * dry);
+}
+
+/* A plug-in that refuses to be made gives nothing to insert (and says why); the
+ * session goes on. */
+TEST_F (PluginEngineTest, APluginThatFailsToInstantiateIsRefusedCleanly)
+{
+	const char* dir = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	ASSERT_TRUE (dir);
+	LadspaPluginInfo info;
+	info.path = std::string (dir) + "/failing_ladspa.so";
+	info.index = 0;
+	info.unique_id = "4242";
+	info.name = "Failing";
+	std::string popup;
+	ZELT::ScopedConnection c;
+	LadspaPlugin::RequestPopup.connect_same_thread (c, [&] (std::string text) { popup = text; });
+	EXPECT_FALSE (info.load (*_session));
+	EXPECT_NE (popup.find ("\"Failing\" could not be started"), std::string::npos) << popup;
+	/* the route still plays */
+	EXPECT_GT (level (0), 0.1f);
+}
+
+/* A missing plug-in: the session opens with an inactive stand-in, which saves what
+ * was saved unchanged, and the session says what was missing. */
+TEST_F (PluginEngineTest, MissingPluginIsKeptAsAStubAndSavedBackUnchanged)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	set (eq->plugin_control (port (eq, "band5")), 4.5);
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const std::string file = path + "/plugins.praxel";
+	_track.reset ();
+	eq.reset ();
+	_session.reset ();
+
+	/* the plug-in is gone from this machine: its URI names nothing */
+	std::string text;
+	ASSERT_TRUE (ZELT::read_file (file, text));
+	const std::string uri = line_eq_uri (false);
+	const std::string gone = "urn:praxel:lv2/lv2/not-installed";
+	for (size_t i; (i = text.find (uri)) != std::string::npos;) {
+		text.replace (i, uri.size (), gone);
+	}
+	ASSERT_TRUE (ZELT::write_file_atomically (file, text));
+	XMLTree before (file);
+	ASSERT_TRUE (before.root ());
+
+	_session.reset (new Session (*_engine, path, "plugins"));
+	EXPECT_FALSE (_session->unknown_processors ().empty ());
+	std::shared_ptr<Route> t = _session->route_by_name ("Track");
+	ASSERT_TRUE (t);
+	std::shared_ptr<UnknownProcessor> stub;
+	for (auto const& p : t->processors ()) {
+		if (!stub) stub = std::dynamic_pointer_cast<UnknownProcessor> (p);
+	}
+	ASSERT_TRUE (stub);
+	EXPECT_FALSE (stub->active ());
+	/* the track still plays through it */
+	EXPECT_GT (level (0), 0.1f);
+
+	ASSERT_EQ (_session->save_state (), 0);
+	XMLTree after (file);
+	auto find_node = [&] (XMLNode* root) -> XMLNode* {
+		for (auto const* r : root->child ("Routes")->children ("Route")) {
+			for (auto* p : r->children ("Processor")) {
+				std::string uid;
+				if (p->get_property ("unique-id", uid) && uid == gone) return p;
+			}
+		}
+		return nullptr;
+	};
+	XMLNode* a = find_node (before.root ());
+	XMLNode* b = find_node (after.root ());
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (b);
+	EXPECT_TRUE (*a == *b) << "the stand-in changed what was saved";
+}
+
+/* A plug-in's values and a user preset survive saving and loading the session. */
+TEST_F (PluginEngineTest, StateAndUserPresetSurviveSaveAndReload)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	const uint32_t b5 = port (eq, "band5");
+	const uint32_t tr = port (eq, "trim");
+	set (eq->plugin_control (b5), 7.0);
+	set (eq->plugin_control (tr), -3.0);
+	Plugin::PresetRecord r = eq->plugin ()->save_preset ("Bright");
+	ASSERT_FALSE (r.uri.empty ());
+	set (eq->plugin_control (b5), -2.0);
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const ZELT::ID id = eq->id ();
+	_track.reset ();
+	eq.reset ();
+	_session.reset ();
+
+	_session.reset (new Session (*_engine, path, "plugins"));
+	std::shared_ptr<Route> t = _session->route_by_name ("Track");
+	ASSERT_TRUE (t);
+	std::shared_ptr<PluginInsert> loaded = std::dynamic_pointer_cast<PluginInsert> (t->processor_by_id (id));
+	ASSERT_TRUE (loaded);
+	EXPECT_FLOAT_EQ (loaded->plugin_control (b5)->get_value (), -2.0);
+	EXPECT_FLOAT_EQ (loaded->plugin ()->get_parameter (b5), -2.f);
+	EXPECT_FLOAT_EQ (loaded->plugin_control (tr)->get_value (), -3.0);
+	/* the preset is there for the new instance and loads its values */
+	Plugin::PresetRecord const* p = loaded->plugin ()->preset_by_label ("Bright");
+	ASSERT_TRUE (p);
+	ASSERT_TRUE (loaded->load_preset (*p));
+	EXPECT_FLOAT_EQ (loaded->plugin_control (b5)->get_value (), 7.0);
+	EXPECT_FLOAT_EQ (loaded->plugin ()->get_parameter (b5), 7.f);
+	EXPECT_FALSE (loaded->plugin ()->parameter_changed_since_last_preset ());
+	set (loaded->plugin_control (b5), 1.0);
+	EXPECT_TRUE (loaded->plugin ()->parameter_changed_since_last_preset ());
+	/* removing it removes it for every instance */
+	loaded->plugin ()->remove_preset ("Bright");
+	EXPECT_FALSE (loaded->plugin ()->preset_by_label ("Bright"));
+}

@@ -1,0 +1,208 @@
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "plugin_fixture.h"
+
+#include "zelt/file_utils.h"
+
+using namespace VELMOR;
+
+namespace {
+
+bool
+has (PluginInfoList const& l, std::string const& id)
+{
+	return std::any_of (l.begin (), l.end (), [&] (PluginInfoPtr const& p) { return p->unique_id == id; });
+}
+
+std::shared_ptr<PluginScanLogEntry>
+entry_for (std::string const& path_part)
+{
+	std::vector<std::shared_ptr<PluginScanLogEntry>> log;
+	PluginManager::instance ().scan_log (log);
+	for (auto const& e : log) {
+		if (e->path ().find (path_part) != std::string::npos) {
+			return e;
+		}
+	}
+	return std::shared_ptr<PluginScanLogEntry> ();
+}
+
+/* a folder with the files the atomic writes left behind: only whole files, no temporaries */
+std::vector<std::string>
+files_in (std::string const& dir)
+{
+	std::vector<std::string> out;
+	if (DIR* d = opendir (dir.c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			if (e->d_name[0] != '.') out.push_back (e->d_name);
+		}
+		closedir (d);
+	}
+	std::sort (out.begin (), out.end ());
+	return out;
+}
+
+} // namespace
+
+class PluginManagerTest : public PluginEngineTest
+{
+};
+
+/* A scan finds the channel-strip library's 17 processors and the line's LV2
+ * plug-ins; formats that cannot be hosted here give empty lists. */
+TEST_F (PluginManagerTest, ScanFindsTheBuildTreesPlugins)
+{
+	PluginManager& pm = PluginManager::instance ();
+	int closed = 0;
+	ZELT::ScopedConnection c;
+	PluginManager::PluginScanMessage.connect_same_thread (c, [&] (std::string kind, std::string, bool) { closed += kind == "closeme"; });
+	pm.refresh ();
+	EXPECT_EQ (closed, 1);
+	PluginInfoList ladspa = pm.ladspa_plugin_info ();
+	size_t miltrave = std::count_if (ladspa.begin (), ladspa.end (), [] (PluginInfoPtr const& p) { return p->path.find ("miltrave") != std::string::npos; });
+	EXPECT_EQ (miltrave, 17u);
+	EXPECT_TRUE (has (ladspa, "9339"));
+	PluginInfoList lv2 = pm.lv2_plugin_info ();
+	EXPECT_TRUE (has (lv2, line_eq_uri (true)));
+	PluginInfoPtr eq = pm.find_plugin (LV2, line_eq_uri (true));
+	ASSERT_TRUE (eq);
+	EXPECT_EQ (eq->n_inputs.n_audio (), 2u);
+	EXPECT_EQ (eq->n_outputs.n_audio (), 2u);
+	EXPECT_EQ (eq->name, "VQ-EQ Equalizer (Stereo)");
+	EXPECT_TRUE (pm.au_plugin_info ().empty ());
+	EXPECT_TRUE (pm.mac_vst_plugin_info ().empty ());
+	EXPECT_TRUE (pm.vst3_plugin_info ().empty ());
+	EXPECT_TRUE (pm.cache_valid ());
+}
+
+/* The cache, read by a new manager, gives the same lists without scanning. */
+TEST_F (PluginManagerTest, CacheGivesTheListsBack)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+	const size_t nl = pm.ladspa_plugin_info ().size ();
+	const size_t nv = pm.lv2_plugin_info ().size ();
+	pm.reset ();
+	int messages = 0;
+	ZELT::ScopedConnection c;
+	PluginManager::PluginScanMessage.connect_same_thread (c, [&] (std::string kind, std::string, bool) { messages += kind == "LADSPA"; });
+	pm.refresh (true);
+	EXPECT_EQ (messages, 0) << "a library that did not change was scanned again";
+	EXPECT_EQ (pm.ladspa_plugin_info ().size (), nl);
+	EXPECT_EQ (pm.lv2_plugin_info ().size (), nv);
+}
+
+/* A library that crashes while it is scanned, one that loads nothing and a bundle
+ * with malformed data are logged as such, and everything else is still found. */
+TEST_F (PluginManagerTest, BrokenLibrariesAndBundlesAreLoggedAndNothingElseIsLost)
+{
+	const char* fixtures = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	ASSERT_TRUE (fixtures);
+	const std::string ladspa_path = getenv ("LADSPA_PATH");
+	const std::string lv2_path = getenv ("LV2_PATH");
+	/* an LV2 bundle whose plug-in has no name and whose data is partly not Turtle */
+	const std::string bundles = _dir + "/bundles";
+	ASSERT_TRUE (ZELT::make_directories (bundles + "/broken.lv2"));
+	{
+		std::ofstream m (bundles + "/broken.lv2/manifest.ttl");
+		m << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+		     "<urn:praxel:test:broken> a lv2:Plugin ; lv2:binary <broken.so> .\n"
+		     "this is not turtle at all {\n";
+	}
+	setenv ("LADSPA_PATH", (std::string (fixtures) + ":" + ladspa_path).c_str (), 1);
+	setenv ("LV2_PATH", (bundles + ":" + lv2_path).c_str (), 1);
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+
+	std::shared_ptr<PluginScanLogEntry> crash = entry_for ("crashing_ladspa");
+	ASSERT_TRUE (crash);
+	EXPECT_TRUE (crash->result () & PluginScanLogEntry::Crashed);
+	EXPECT_NE (crash->log ().find ("crashed"), std::string::npos) << crash->log ();
+	EXPECT_TRUE (crash->nfo ().empty ());
+	/* the library that refuses instances describes itself fine: it is listed */
+	std::shared_ptr<PluginScanLogEntry> failing = entry_for ("failing_ladspa");
+	ASSERT_TRUE (failing);
+	EXPECT_FALSE (failing->result () & PluginScanLogEntry::Error);
+	EXPECT_TRUE (has (pm.ladspa_plugin_info (), "4242"));
+	/* the broken bundle gives no plug-in */
+	EXPECT_FALSE (has (pm.lv2_plugin_info (), "urn:praxel:test:broken"));
+	std::shared_ptr<PluginScanLogEntry> broken = entry_for ("broken.lv2");
+	ASSERT_TRUE (broken);
+	EXPECT_TRUE (broken->result () & (PluginScanLogEntry::Error | PluginScanLogEntry::Incompatible));
+	EXPECT_FALSE (broken->log ().empty ());
+	/* and the rest is all there */
+	EXPECT_TRUE (has (pm.ladspa_plugin_info (), "9300"));
+	EXPECT_TRUE (has (pm.lv2_plugin_info (), line_eq_uri (false)));
+
+	/* once on the ignore list, the crashing library is not run again */
+	pm.blacklist (LADSPA, crash->path ());
+	crash = entry_for ("crashing_ladspa");
+	ASSERT_TRUE (crash);
+	EXPECT_TRUE (crash->result () & PluginScanLogEntry::Blacklisted);
+	EXPECT_FALSE (crash->result () & PluginScanLogEntry::Crashed);
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+}
+
+/* What people say about plug-ins is kept in whole files of the configuration
+ * folder and read back by a new manager. */
+TEST_F (PluginManagerTest, StatusesTagsStatsAndOrderPersist)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+	PluginInfoPtr eq = pm.find_plugin (LV2, line_eq_uri (true));
+	PluginInfoPtr pre = pm.find_plugin (LADSPA, "9300");
+	ASSERT_TRUE (eq && pre);
+	EXPECT_EQ (pm.get_status (eq), PluginManager::Normal);
+	/* the plug-in's own class is its first tag */
+	EXPECT_EQ (pm.get_tags_as_string (eq), "eq");
+	pm.set_status (LV2, eq->unique_id, PluginManager::Favorite);
+	pm.set_status (LADSPA, pre->unique_id, PluginManager::Hidden);
+	pm.set_tags (LV2, eq->unique_id, "EQ, Tone  <graphic>&", eq->name, PluginManager::FromGui);
+	pm.stats_use_plugin (eq);
+	pm.stats_use_plugin (eq);
+	XMLNode order ("PluginOrder");
+	order.add_child ("PluginInfo")->set_property ("unique-id", eq->unique_id);
+	pm.save_plugin_order_file (order);
+	pm.save_statuses ();
+	pm.save_tags ();
+
+	pm.reset ();
+	pm.refresh (true);
+	EXPECT_EQ (pm.get_status (eq), PluginManager::Favorite);
+	EXPECT_EQ (pm.get_status (pre), PluginManager::Hidden);
+	EXPECT_EQ (pm.get_tags (eq), (std::vector<std::string> { "<graphic>&", "eq", "tone" }));
+	int64_t last;
+	uint64_t count;
+	ASSERT_TRUE (pm.stats (eq, last, count));
+	EXPECT_EQ (count, 2u);
+	EXPECT_GT (last, 0);
+	XMLNode back ("x");
+	ASSERT_TRUE (pm.load_plugin_order_file (back));
+	EXPECT_TRUE (back == order);
+	std::vector<std::string> all = pm.get_all_tags (PluginManager::OnlyFavorites);
+	EXPECT_EQ (all, (std::vector<std::string> { "<graphic>&", "eq", "tone" }));
+	/* every file is whole: no temporary file is left beside them */
+	for (auto const& f : files_in (PluginManager::config_dir ())) {
+		EXPECT_EQ (f.find (".tmp"), std::string::npos) << f;
+	}
+}
+
+/* A background scan leaves the caller free and says when it is done; a cancel asked
+ * for before it started does not end it. */
+TEST_F (PluginManagerTest, BackgroundScanRunsOnItsOwnThread)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.cancel_scan_all ();
+	std::atomic<int> done { 0 };
+	ZELT::ScopedConnection c;
+	pm.PluginListChanged.connect_same_thread (c, [&] () { ++done; });
+	ASSERT_TRUE (pm.start_refresh ());
+	pm.wait_for_scan ();
+	EXPECT_EQ (done.load (), 1);
+	EXPECT_FALSE (pm.cancelled ());
+	EXPECT_TRUE (has (pm.ladspa_plugin_info (), "9300"));
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <ladspa.h>
+
+#include "velmor/plugins/plugin.h"
+
+namespace VELMOR {
+
+/* A LADSPA plug-in: one descriptor of a shared library, instantiated at the
+ * session's rate. The library stays loaded while an instance lives. */
+class LadspaPlugin : public Plugin
+{
+public:
+	/* Throws ZELT::failed_constructor (with the reason on the error channel) when
+	 * the library, the descriptor or the instance cannot be had. */
+	LadspaPlugin (Session&, std::shared_ptr<PluginInfo const>, std::string const& library, uint32_t index, samplecnt_t rate);
+	~LadspaPlugin ();
+
+	std::string unique_id () const override;
+	std::string name () const override { return _descriptor->Name; }
+	std::string maker () const override { return _descriptor->Maker ? _descriptor->Maker : ""; }
+	std::string label () const override { return _descriptor->Label; }
+	PluginType type () const override { return LADSPA; }
+	std::shared_ptr<Plugin> clone () const override;
+	uint32_t ladspa_id () const { return (uint32_t) _descriptor->UniqueID; }
+
+	uint32_t parameter_count () const override { return _nports; }
+	bool parameter_is_control (uint32_t) const override;
+	bool parameter_is_audio (uint32_t) const override;
+	bool parameter_is_input (uint32_t) const override;
+	std::string parameter_name (uint32_t) const override;
+	int get_parameter_descriptor (uint32_t, ParameterDescriptor&) const override;
+	bool parameter_is_hidden (uint32_t) const override;
+
+	ChanCount input_streams () const override { return ChanCount (DataType::AUDIO, _audio_in.size ()); }
+	ChanCount output_streams () const override { return ChanCount (DataType::AUDIO, _audio_out.size ()); }
+	uint32_t pin_port (DataType, bool input, uint32_t n) const override;
+
+	void activate () override;
+	void deactivate () override;
+	bool run_pins (PluginCycle const&, float* const* audio_in, float* const* audio_out,
+	               MidiBuffer* const* midi_in, MidiBuffer* const* midi_out, pframes_t nframes) override;
+	bool inplace_broken () const override { return LADSPA_IS_INPLACE_BROKEN (_descriptor->Properties); }
+
+	/* The descriptor's default for an input control port. */
+	float default_value (uint32_t port) const;
+
+	/* A text to show people at once (a plug-in that could not be made, and why);
+	 * emitted on the thread that tried. */
+	static ZELT::Signal<void (std::string)> RequestPopup;
+
+protected:
+	std::string state_node_name () const override { return "ladspa"; }
+
+private:
+	std::string _library;
+	uint32_t _index;
+	samplecnt_t _rate;
+	void* _module = nullptr;
+	LADSPA_Descriptor const* _descriptor = nullptr;
+	LADSPA_Handle _handle = nullptr;
+	bool _active = false;
+	std::vector<uint32_t> _audio_in;
+	std::vector<uint32_t> _audio_out;
+};
+
+class LadspaPluginInfo : public PluginInfo
+{
+public:
+	LadspaPluginInfo () { type = LADSPA; }
+	std::shared_ptr<Plugin> load (Session&) const override;
+};
+
+} /* namespace VELMOR */

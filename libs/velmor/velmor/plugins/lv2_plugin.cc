@@ -1,0 +1,1031 @@
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/data-access/data-access.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include "zelt/failed_constructor.h"
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/process/buffer.h"
+#include "velmor/session/session.h"
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/lv2_world.h"
+#include "velmor/plugins/uri_map.h"
+
+/* The inline-display extension (a small picture of the plug-in's state that
+ * hosts draw in their processor lists); its interface is this small. */
+#define VELMOR_LV2_INLINEDISPLAY "http://harrisonconsoles.com/lv2/inlinedisplay"
+#define VELMOR_LV2_INLINEDISPLAY__interface VELMOR_LV2_INLINEDISPLAY "#interface"
+#define VELMOR_LV2_INLINEDISPLAY__queue_draw VELMOR_LV2_INLINEDISPLAY "#queue_draw"
+#define VELMOR_LV2_STATE__freePath "http://lv2plug.in/ns/ext/state#freePath"
+
+namespace {
+
+struct InlineDisplayImageSurface {
+	unsigned char* data;
+	int width;
+	int height;
+	int stride;
+};
+
+struct InlineDisplayInterface {
+	InlineDisplayImageSurface* (*render) (LV2_Handle instance, uint32_t w, uint32_t h);
+};
+
+const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string
+base64_encode (std::string const& in)
+{
+	std::string out;
+	out.reserve ((in.size () + 2) / 3 * 4);
+	size_t i = 0;
+	for (; i + 2 < in.size (); i += 3) {
+		const uint32_t v = ((uint8_t) in[i] << 16) | ((uint8_t) in[i + 1] << 8) | (uint8_t) in[i + 2];
+		out += b64[(v >> 18) & 63];
+		out += b64[(v >> 12) & 63];
+		out += b64[(v >> 6) & 63];
+		out += b64[v & 63];
+	}
+	if (i < in.size ()) {
+		uint32_t v = (uint8_t) in[i] << 16;
+		if (i + 1 < in.size ()) v |= (uint8_t) in[i + 1] << 8;
+		out += b64[(v >> 18) & 63];
+		out += b64[(v >> 12) & 63];
+		out += (i + 1 < in.size ()) ? b64[(v >> 6) & 63] : '=';
+		out += '=';
+	}
+	return out;
+}
+
+bool
+base64_decode (std::string const& in, std::string& out)
+{
+	out.clear ();
+	uint32_t v = 0;
+	int bits = 0;
+	for (char c : in) {
+		if (c == '=' || c == '\n' || c == '\r' || c == ' ') continue;
+		const char* p = strchr (b64, c);
+		if (!p || !c) return false;
+		v = (v << 6) | (uint32_t) (p - b64);
+		bits += 6;
+		if (bits >= 8) {
+			bits -= 8;
+			out += (char) ((v >> bits) & 0xff);
+		}
+	}
+	return true;
+}
+
+/* a relative path that stays inside its folder: no absolute path, no "..", no empty name */
+bool
+confined (std::string const& rel)
+{
+	if (rel.empty () || rel[0] == '/') {
+		return false;
+	}
+	size_t start = 0;
+	while (start <= rel.size ()) {
+		size_t end = rel.find ('/', start);
+		if (end == std::string::npos) end = rel.size ();
+		const std::string part = rel.substr (start, end - start);
+		if (part == "..") {
+			return false;
+		}
+		start = end + 1;
+	}
+	return true;
+}
+
+} /* namespace */
+
+using namespace VELMOR;
+
+LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::shared_ptr<LV2World> w, std::string const& uri, samplecnt_t rate)
+	: Plugin (s, info)
+	, _world (w)
+	, _uri (uri)
+	, _rate (rate)
+	, _block_size (s.get_block_size ())
+{
+	sem_init (&_worker_sem, 0, 0);
+	std::lock_guard<std::recursive_mutex> lm (_world->lock);
+	LilvNode* un = lilv_new_uri (_world->world, uri.c_str ());
+	_plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (_world->world), un);
+	lilv_node_free (un);
+	if (!_plugin) {
+		ZELT::error << "the LV2 plug-in " << uri << " is not installed" << ZELT::endmsg;
+		sem_destroy (&_worker_sem);
+		throw ZELT::failed_constructor ();
+	}
+	if (!lilv_plugin_verify (_plugin)) {
+		ZELT::error << "the LV2 plug-in " << uri << " is described wrongly (its data does not say what a plug-in must say)" << ZELT::endmsg;
+		sem_destroy (&_worker_sem);
+		throw ZELT::failed_constructor ();
+	}
+	if (LilvNode* n = lilv_plugin_get_name (_plugin)) {
+		_name = lilv_node_as_string (n);
+		lilv_node_free (n);
+	}
+	if (LilvNode* n = lilv_plugin_get_author_name (_plugin)) {
+		_maker = lilv_node_as_string (n);
+		lilv_node_free (n);
+	}
+	if (LilvNodes* n = lilv_plugin_get_value (_plugin, _world->rdfs_comment)) {
+		if (lilv_nodes_size (n)) _docs = lilv_node_as_string (lilv_nodes_get_first (n));
+		lilv_nodes_free (n);
+	}
+	_inplace_broken = lilv_plugin_has_feature (_plugin, _world->lv2_inPlaceBroken);
+	_fixed_block = lilv_plugin_has_feature (_plugin, _world->bufz_fixedBlockLength);
+
+	/* ports */
+	const uint32_t np = lilv_plugin_get_num_ports (_plugin);
+	allocate_ports (np);
+	_ports.resize (np);
+	_atom_bufs.assign (np, nullptr);
+	_cv_bufs.assign (np, nullptr);
+	std::vector<float> mins (np), maxs (np), defs (np);
+	lilv_plugin_get_port_ranges_float (_plugin, mins.data (), maxs.data (), defs.data ());
+	for (uint32_t p = 0; p < np; ++p) {
+		LilvPort const* port = lilv_plugin_get_port_by_index (_plugin, p);
+		Port& P = _ports[p];
+		P.input = lilv_port_is_a (_plugin, port, _world->lv2_InputPort);
+		P.symbol = lilv_node_as_string (lilv_port_get_symbol (_plugin, port));
+		if (LilvNode* n = lilv_port_get_name (_plugin, port)) {
+			P.name = lilv_node_as_string (n);
+			lilv_node_free (n);
+		} else {
+			P.name = P.symbol;
+		}
+		P.not_on_gui = lilv_port_has_property (_plugin, port, _world->pprops_notOnGUI);
+		if (lilv_port_is_a (_plugin, port, _world->lv2_AudioPort)) {
+			P.kind = Audio;
+			(P.input ? _audio_in : _audio_out).push_back (p);
+		} else if (lilv_port_is_a (_plugin, port, _world->lv2_ControlPort)) {
+			P.kind = Control;
+			if (P.input) {
+				_control_inputs.push_back (p);
+				const float d = std::isnan (defs[p]) ? (std::isnan (mins[p]) ? 0.f : mins[p]) : defs[p];
+				_control_data[p] = d;
+				set_parameter (p, d);
+			} else {
+				_control_outputs.push_back (p);
+				LilvNodes* des = lilv_port_get_value (_plugin, port, _world->lv2_designation);
+				const bool designated = des && lilv_nodes_contains (des, _world->lv2_latency);
+				lilv_nodes_free (des);
+				if (_latency_port < 0 && (designated || lilv_port_has_property (_plugin, port, _world->lv2_reportsLatency))) {
+					_latency_port = (int) p;
+				}
+			}
+		} else if (lilv_port_is_a (_plugin, port, _world->lv2_CVPort)) {
+			P.kind = CV;
+		} else if (lilv_port_is_a (_plugin, port, _world->atom_AtomPort)) {
+			P.kind = Atom;
+			P.midi = lilv_port_supports_event (_plugin, port, _world->midi_MidiEvent);
+			P.time = P.input && lilv_port_supports_event (_plugin, port, _world->time_Position);
+			P.atom_size = 8192;
+			if (LilvNodes* sz = lilv_port_get_value (_plugin, port, _world->rsz_minimumSize)) {
+				if (lilv_nodes_size (sz) && lilv_node_is_int (lilv_nodes_get_first (sz))) {
+					P.atom_size = std::max<uint32_t> (P.atom_size, (uint32_t) lilv_node_as_int (lilv_nodes_get_first (sz)));
+				}
+				lilv_nodes_free (sz);
+			}
+			if (P.midi) {
+				(P.input ? _midi_in : _midi_out).push_back (p);
+			}
+			if (P.time && _time_port < 0) {
+				_time_port = (int) p;
+			}
+		} else if (!lilv_port_has_property (_plugin, port, _world->lv2_connectionOptional)) {
+			ZELT::error << "the LV2 plug-in \"" << _name << "\" has a port of a kind this program does not know (" << P.symbol << ")" << ZELT::endmsg;
+			sem_destroy (&_worker_sem);
+			throw ZELT::failed_constructor ();
+		}
+	}
+	for (uint32_t p = 0; p < np; ++p) {
+		if (_ports[p].kind == Atom) {
+			_atom_bufs[p] = static_cast<uint8_t*> (aligned_alloc (64, (_ports[p].atom_size + 63) & ~63u));
+			memset (_atom_bufs[p], 0, _ports[p].atom_size);
+			_opt_seq_size = std::max<int32_t> (_opt_seq_size, (int32_t) _ports[p].atom_size);
+		} else if (_ports[p].kind == CV) {
+			_cv_bufs[p] = static_cast<float*> (calloc (_cv_capacity, sizeof (float)));
+		}
+	}
+
+	lv2_atom_forge_init (&_forge, URIMap::instance ().urid_map ());
+	_requests.reset (new ZELT::RingBuffer<uint8_t> (65536));
+	_responses.reset (new ZELT::RingBuffer<uint8_t> (65536));
+	_log_ring.reset (new ZELT::RingBuffer<char> (8192));
+	_response_buf.resize (65536);
+	build_features ();
+
+	_instance = lilv_plugin_instantiate (_plugin, (double) rate, _features.data ());
+	if (!_instance) {
+		ZELT::error << "the LV2 plug-in \"" << _name << "\" could not be instantiated" << ZELT::endmsg;
+		for (auto b : _atom_bufs) free (b);
+		for (auto b : _cv_bufs) free (b);
+		sem_destroy (&_worker_sem);
+		throw ZELT::failed_constructor ();
+	}
+	_worker_iface = static_cast<LV2_Worker_Interface const*> (lilv_instance_get_extension_data (_instance, LV2_WORKER__interface));
+
+	for (uint32_t p = 0; p < np; ++p) {
+		switch (_ports[p].kind) {
+		case Control: lilv_instance_connect_port (_instance, p, &_control_data[p]); break;
+		case Atom: lilv_instance_connect_port (_instance, p, _atom_bufs[p]); break;
+		case CV: lilv_instance_connect_port (_instance, p, _cv_bufs[p]); break;
+		default: break;
+		}
+	}
+	_worker_run = true;
+	_worker = std::thread ([this] () { worker_thread (); });
+
+	/* features for in-process GUIs */
+	_instance_access.URI = LV2_INSTANCE_ACCESS_URI;
+	_instance_access.data = lilv_instance_get_handle (_instance);
+	_data_access.data_access = lilv_instance_get_descriptor (_instance)->extension_data;
+	_data_access_feature.URI = LV2_DATA_ACCESS_URI;
+	_data_access_feature.data = &_data_access;
+	_ui_features = _features;
+	_ui_features.pop_back (); /* (the terminating null) */
+	_ui_features.push_back (&_instance_access);
+	_ui_features.push_back (&_data_access_feature);
+	_ui_features.push_back (nullptr);
+
+	activate ();
+}
+
+LV2Plugin::~LV2Plugin ()
+{
+	deactivate ();
+	_worker_run = false;
+	sem_post (&_worker_sem);
+	if (_worker.joinable ()) {
+		_worker.join ();
+	}
+	{
+		std::lock_guard<std::recursive_mutex> lm (_world->lock);
+		lilv_instance_free (_instance);
+	}
+	for (auto b : _atom_bufs) free (b);
+	for (auto b : _cv_bufs) free (b);
+	free (_display.data);
+	sem_destroy (&_worker_sem);
+}
+
+void
+LV2Plugin::build_features ()
+{
+	URIMap& um = URIMap::instance ();
+	URIMap::URIDs const& u = um.urids ();
+	_opt_rate = (float) _rate;
+	_opt_max_block = (int32_t) std::max<pframes_t> (_block_size, 8192);
+	_opt_nominal_block = (int32_t) _block_size;
+	_options = {
+		{ LV2_OPTIONS_INSTANCE, 0, u.param_sampleRate, sizeof (float), u.atom_Float, &_opt_rate },
+		{ LV2_OPTIONS_INSTANCE, 0, u.bufsz_minBlockLength, sizeof (int32_t), u.atom_Int, &_opt_min_block },
+		{ LV2_OPTIONS_INSTANCE, 0, u.bufsz_maxBlockLength, sizeof (int32_t), u.atom_Int, &_opt_max_block },
+		{ LV2_OPTIONS_INSTANCE, 0, u.bufsz_nominalBlockLength, sizeof (int32_t), u.atom_Int, &_opt_nominal_block },
+		{ LV2_OPTIONS_INSTANCE, 0, u.bufsz_sequenceSize, sizeof (int32_t), u.atom_Int, &_opt_seq_size },
+		{ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+	};
+	_worker_schedule.handle = this;
+	_worker_schedule.schedule_work = schedule_work;
+	_log.handle = this;
+	_log.printf = log_printf;
+	_log.vprintf = log_vprintf;
+	_map_path.handle = this;
+	_map_path.abstract_path = map_abstract_path;
+	_map_path.absolute_path = map_absolute_path;
+	_make_path.handle = this;
+	_make_path.path = make_path;
+	_free_path.handle = this;
+	_free_path.free_path = free_path;
+	_inline_queue.handle = this;
+	_inline_queue.queue_draw = queue_draw_cb;
+
+	_feature_store = {
+		{ LV2_URID__map, um.urid_map () },
+		{ LV2_URID__unmap, um.urid_unmap () },
+		{ LV2_OPTIONS__options, _options.data () },
+		{ LV2_BUF_SIZE__boundedBlockLength, nullptr },
+		{ LV2_WORKER__schedule, &_worker_schedule },
+		{ LV2_LOG__log, &_log },
+		{ LV2_STATE__mapPath, &_map_path },
+		{ LV2_STATE__makePath, &_make_path },
+		{ VELMOR_LV2_STATE__freePath, &_free_path },
+		{ VELMOR_LV2_INLINEDISPLAY__queue_draw, &_inline_queue },
+	};
+	if (_block_size > 0 && (_block_size & (_block_size - 1)) == 0) {
+		_feature_store.push_back ({ LV2_BUF_SIZE__powerOf2BlockLength, nullptr });
+	}
+	if (_fixed_block) {
+		/* the engine's cycles have one length; the insert does not split them for this one */
+		_feature_store.push_back ({ LV2_BUF_SIZE__fixedBlockLength, nullptr });
+	}
+	_features.clear ();
+	for (auto& f : _feature_store) {
+		_features.push_back (&f);
+	}
+	_features.push_back (nullptr);
+}
+
+std::shared_ptr<Plugin>
+LV2Plugin::clone () const
+{
+	try {
+		std::shared_ptr<LV2Plugin> p (new LV2Plugin (_session, _info, _world, _uri, _rate));
+		p->set_state_dir (_state_dir);
+		for (uint32_t i : _control_inputs) {
+			p->set_parameter (i, get_parameter (i));
+		}
+		Properties props;
+		if (save_properties (props)) {
+			p->restore_properties (props);
+		}
+		return p;
+	} catch (ZELT::failed_constructor const&) {
+		return std::shared_ptr<Plugin> ();
+	}
+}
+
+int
+LV2Plugin::get_parameter_descriptor (uint32_t p, ParameterDescriptor& d) const
+{
+	if (!parameter_is_control (p)) {
+		return -1;
+	}
+	std::lock_guard<std::recursive_mutex> lm (_world->lock);
+	LilvPort const* port = lilv_plugin_get_port_by_index (_plugin, p);
+	d = ParameterDescriptor (Noktal::Parameter (PluginAutomation, 0, p));
+	d.label = _ports[p].name;
+	LilvNode *def, *min, *max;
+	lilv_port_get_range (_plugin, port, &def, &min, &max);
+	d.lower = min ? lilv_node_as_float (min) : 0.f;
+	d.upper = max ? lilv_node_as_float (max) : 1.f;
+	d.normal = def ? lilv_node_as_float (def) : d.lower;
+	lilv_node_free (def);
+	lilv_node_free (min);
+	lilv_node_free (max);
+	d.toggled = lilv_port_has_property (_plugin, port, _world->lv2_toggled);
+	d.integer_step = lilv_port_has_property (_plugin, port, _world->lv2_integer);
+	d.enumeration = lilv_port_has_property (_plugin, port, _world->lv2_enumeration);
+	d.sr_dependent = lilv_port_has_property (_plugin, port, _world->lv2_sampleRate);
+	d.logarithmic = lilv_port_has_property (_plugin, port, _world->pprops_logarithmic) && d.lower > 0.f && d.upper > d.lower;
+	if (d.sr_dependent) {
+		d.lower *= (float) _rate;
+		d.upper *= (float) _rate;
+		d.normal *= (float) _rate;
+	}
+	if (LilvNodes* units = lilv_port_get_value (_plugin, port, _world->units_unit)) {
+		if (lilv_nodes_contains (units, _world->units_hz)) {
+			d.unit = ParameterDescriptor::HZ;
+		} else if (lilv_nodes_contains (units, _world->units_midiNote)) {
+			d.unit = ParameterDescriptor::MIDI_NOTE;
+		}
+		lilv_nodes_free (units);
+	}
+	if (LilvScalePoints* sp = lilv_port_get_scale_points (_plugin, port)) {
+		LILV_FOREACH (scale_points, i, sp) {
+			LilvScalePoint const* point = lilv_scale_points_get (sp, i);
+			d.scale_points.push_back (std::make_pair (std::string (lilv_node_as_string (lilv_scale_point_get_label (point))),
+			                                          lilv_node_as_float (lilv_scale_point_get_value (point))));
+		}
+		lilv_scale_points_free (sp);
+	}
+	d.update_steps ();
+	return 0;
+}
+
+ChanCount
+LV2Plugin::input_streams () const
+{
+	ChanCount c (DataType::AUDIO, _audio_in.size ());
+	c.set_midi (_midi_in.size ());
+	return c;
+}
+
+ChanCount
+LV2Plugin::output_streams () const
+{
+	ChanCount c (DataType::AUDIO, _audio_out.size ());
+	c.set_midi (_midi_out.size ());
+	return c;
+}
+
+uint32_t
+LV2Plugin::pin_port (DataType t, bool input, uint32_t n) const
+{
+	std::vector<uint32_t> const& v = t == DataType::AUDIO ? (input ? _audio_in : _audio_out) : (input ? _midi_in : _midi_out);
+	return n < v.size () ? v[n] : ChanMapping::Invalid;
+}
+
+void
+LV2Plugin::activate ()
+{
+	if (!_active) {
+		lilv_instance_activate (_instance);
+		_active = true;
+	}
+}
+
+void
+LV2Plugin::deactivate ()
+{
+	if (_active) {
+		Exclusive x (*this);
+		lilv_instance_deactivate (_instance);
+		_active = false;
+	}
+}
+
+void
+LV2Plugin::set_block_size (pframes_t n)
+{
+	/* the options the plug-in was made with point here; they hold at its next
+	 * activation */
+	_block_size = n;
+	_opt_nominal_block = (int32_t) n;
+	_opt_max_block = (int32_t) std::max<pframes_t> (n, 8192);
+}
+
+void
+LV2Plugin::write_time_position (uint8_t* buf, PluginCycle const& c)
+{
+	/* the sequence is empty here: it is written anew with the one object (the forge
+	 * was made with its URIDs mapped up front, so nothing here locks) */
+	URIMap::URIDs const& u = URIMap::instance ().urids ();
+	lv2_atom_forge_set_buffer (&_forge, buf, _ports[_time_port].atom_size);
+	LV2_Atom_Forge_Frame seq;
+	lv2_atom_forge_sequence_head (&_forge, &seq, 0);
+	lv2_atom_forge_frame_time (&_forge, 0);
+	LV2_Atom_Forge_Frame obj;
+	lv2_atom_forge_object (&_forge, &obj, 0, u.time_Position);
+	lv2_atom_forge_key (&_forge, u.time_frame);
+	lv2_atom_forge_long (&_forge, c.start);
+	lv2_atom_forge_key (&_forge, u.time_speed);
+	lv2_atom_forge_float (&_forge, (float) c.speed);
+	lv2_atom_forge_pop (&_forge, &obj);
+	lv2_atom_forge_pop (&_forge, &seq);
+}
+
+bool
+LV2Plugin::run_pins (PluginCycle const& c, float* const* audio_in, float* const* audio_out,
+                     MidiBuffer* const* midi_in, MidiBuffer* const* midi_out, pframes_t nframes)
+{
+	if (!_run_guard.try_enter ()) {
+		return false;
+	}
+	URIMap::URIDs const& u = URIMap::instance ().urids ();
+	pull_control_inputs ();
+	for (size_t i = 0; i < _audio_in.size (); ++i) {
+		lilv_instance_connect_port (_instance, _audio_in[i], audio_in[i]);
+	}
+	for (size_t i = 0; i < _audio_out.size (); ++i) {
+		lilv_instance_connect_port (_instance, _audio_out[i], audio_out[i]);
+	}
+	for (uint32_t p = 0; p < _nports; ++p) {
+		if (_ports[p].kind != Atom) continue;
+		LV2_Atom_Sequence* seq = reinterpret_cast<LV2_Atom_Sequence*> (_atom_bufs[p]);
+		if (_ports[p].input) {
+			seq->atom.type = u.atom_Sequence;
+			seq->atom.size = sizeof (LV2_Atom_Sequence_Body);
+			seq->body.unit = 0;
+			seq->body.pad = 0;
+		} else {
+			/* room for the plug-in to write in */
+			seq->atom.type = u.atom_Chunk;
+			seq->atom.size = _ports[p].atom_size - sizeof (LV2_Atom);
+		}
+	}
+	/* the transport's position, when it jumped or changed speed */
+	if (_time_port >= 0 && (c.start != _next_position || c.speed != _last_speed)) {
+		write_time_position (_atom_bufs[_time_port], c);
+	}
+	_last_speed = c.speed;
+	_next_position = c.start + (samplepos_t) llrint (nframes * c.speed);
+	for (size_t i = 0; i < _midi_in.size (); ++i) {
+		if (!midi_in || !midi_in[i]) continue;
+		LV2_Atom_Sequence* seq = reinterpret_cast<LV2_Atom_Sequence*> (_atom_bufs[_midi_in[i]]);
+		const uint32_t cap = _ports[_midi_in[i]].atom_size;
+		for (auto ev : *midi_in[i]) {
+			const uint32_t need = sizeof (LV2_Atom_Event) + lv2_atom_pad_size (ev.size);
+			if (sizeof (LV2_Atom) + seq->atom.size + need > cap) break;
+			LV2_Atom_Event* e = lv2_atom_sequence_end (&seq->body, seq->atom.size);
+			e->time.frames = ev.time;
+			e->body.type = u.midi_MidiEvent;
+			e->body.size = ev.size;
+			memcpy (e + 1, ev.buffer, ev.size);
+			seq->atom.size += need;
+		}
+	}
+	for (uint32_t p = 0; p < _nports; ++p) {
+		if (_ports[p].kind == CV) {
+			lilv_instance_connect_port (_instance, p, _cv_bufs[p]);
+		}
+	}
+
+	lilv_instance_run (_instance, nframes);
+
+	if (_worker_iface) {
+		/* what the worker answered since the last run, then the end of the run */
+		while (_responses->read_space () >= sizeof (uint32_t)) {
+			uint32_t size;
+			_responses->read (reinterpret_cast<uint8_t*> (&size), sizeof (size));
+			if (size > _response_buf.size () || _responses->read_space () < size) {
+				break;
+			}
+			_responses->read (_response_buf.data (), size);
+			if (_worker_iface->work_response) {
+				_worker_iface->work_response (lilv_instance_get_handle (_instance), size, _response_buf.data ());
+			}
+		}
+		if (_worker_iface->end_run) {
+			_worker_iface->end_run (lilv_instance_get_handle (_instance));
+		}
+	}
+	for (size_t i = 0; i < _midi_out.size (); ++i) {
+		if (!midi_out || !midi_out[i]) continue;
+		midi_out[i]->clear ();
+		LV2_Atom_Sequence const* seq = reinterpret_cast<LV2_Atom_Sequence const*> (_atom_bufs[_midi_out[i]]);
+		if (seq->atom.type != u.atom_Sequence) continue;
+		LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+		{
+			if (ev->body.type == u.midi_MidiEvent && ev->time.frames >= 0 && ev->time.frames < (int64_t) nframes) {
+				midi_out[i]->push_back ((uint32_t) ev->time.frames, ev->body.size, reinterpret_cast<uint8_t const*> (ev + 1));
+			}
+		}
+	}
+	push_control_outputs ();
+	_run_guard.leave ();
+	return true;
+}
+
+/* ---- worker and log */
+
+LV2_Worker_Status
+LV2Plugin::schedule_work (LV2_Worker_Schedule_Handle h, uint32_t size, void const* data)
+{
+	LV2Plugin* self = static_cast<LV2Plugin*> (h);
+	if (self->_requests->write_space () < size + sizeof (size)) {
+		return LV2_WORKER_ERR_NO_SPACE;
+	}
+	self->_requests->write (reinterpret_cast<uint8_t const*> (&size), sizeof (size));
+	self->_requests->write (static_cast<uint8_t const*> (data), size);
+	sem_post (&self->_worker_sem);
+	return LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status
+LV2Plugin::work_respond (LV2_Worker_Respond_Handle h, uint32_t size, void const* data)
+{
+	LV2Plugin* self = static_cast<LV2Plugin*> (h);
+	if (self->_responses->write_space () < size + sizeof (size)) {
+		return LV2_WORKER_ERR_NO_SPACE;
+	}
+	self->_responses->write (reinterpret_cast<uint8_t const*> (&size), sizeof (size));
+	self->_responses->write (static_cast<uint8_t const*> (data), size);
+	return LV2_WORKER_SUCCESS;
+}
+
+int
+LV2Plugin::log_vprintf (LV2_Log_Handle h, LV2_URID type, char const* fmt, va_list args)
+{
+	/* the process thread may log: the text goes through a ring to the worker thread */
+	LV2Plugin* self = static_cast<LV2Plugin*> (h);
+	char buf[512];
+	int n = vsnprintf (buf, sizeof (buf) - 1, fmt, args);
+	if (n < 0) {
+		return n;
+	}
+	n = std::min<int> (n, (int) sizeof (buf) - 2);
+	URIMap::URIDs const& u = URIMap::instance ().urids ();
+	const char level = type == u.log_Error ? 'E' : type == u.log_Warning ? 'W' : type == u.log_Trace ? 'T' : 'N';
+	if (self->_log_ring->write_space () >= (size_t) n + 2) {
+		self->_log_ring->write (&level, 1);
+		self->_log_ring->write (buf, n);
+		const char end = '\0';
+		self->_log_ring->write (&end, 1);
+		sem_post (&self->_worker_sem);
+	}
+	return n;
+}
+
+int
+LV2Plugin::log_printf (LV2_Log_Handle h, LV2_URID type, char const* fmt, ...)
+{
+	va_list args;
+	va_start (args, fmt);
+	const int r = log_vprintf (h, type, fmt, args);
+	va_end (args);
+	return r;
+}
+
+void
+LV2Plugin::worker_thread ()
+{
+	std::vector<uint8_t> data (65536);
+	std::string line;
+	while (true) {
+		sem_wait (&_worker_sem);
+		/* log lines */
+		char ch;
+		while (_log_ring->read (&ch, 1) == 1) {
+			if (ch != '\0') {
+				line += ch;
+				continue;
+			}
+			if (!line.empty ()) {
+				const char level = line[0];
+				std::string text = line.substr (1);
+				while (!text.empty () && text.back () == '\n') text.pop_back ();
+				if (level == 'E') {
+					ZELT::error << _name << ": " << text << ZELT::endmsg;
+				} else if (level == 'W') {
+					ZELT::warning << _name << ": " << text << ZELT::endmsg;
+				} else if (level != 'T') {
+					ZELT::info << _name << ": " << text << ZELT::endmsg;
+				}
+			}
+			line.clear ();
+		}
+		while (_worker_iface && _requests->read_space () >= sizeof (uint32_t)) {
+			uint32_t size;
+			_requests->read (reinterpret_cast<uint8_t*> (&size), sizeof (size));
+			if (size > data.size ()) {
+				data.resize (size);
+			}
+			_requests->read (data.data (), size);
+			_worker_iface->work (lilv_instance_get_handle (_instance), work_respond, this, size, data.data ());
+		}
+		if (!_worker_run) {
+			break;
+		}
+	}
+}
+
+/* ---- paths: everything the plug-in keeps lives in the insert's state folder */
+
+std::string
+LV2Plugin::abstract_path (std::string const& absolute) const
+{
+	if (_state_dir.empty ()) {
+		return absolute;
+	}
+	const std::string dir = ZELT::canonical_path (_state_dir);
+	const std::string abs = ZELT::canonical_path (absolute);
+	if (ZELT::path_is_within (dir, abs) && abs.size () > dir.size ()) {
+		return abs.substr (dir.size () + 1);
+	}
+	/* a file from elsewhere is copied in, so that the session holds everything */
+	std::string base = abs.substr (abs.find_last_of ('/') + 1);
+	if (base.empty ()) {
+		base = "file";
+	}
+	ZELT::make_directories (_state_dir);
+	const std::string dest = ZELT::build_path (_state_dir, base);
+	if (ZELT::is_regular_file (abs) && !ZELT::copy_file (abs, dest)) {
+		ZELT::warning << _name << ": cannot copy " << abs << " into the session" << ZELT::endmsg;
+	}
+	return base;
+}
+
+std::string
+LV2Plugin::absolute_path (std::string const& abstract) const
+{
+	/* saved state names files only inside the folder: anything else is refused
+	 * (and named by its last part inside the folder instead) */
+	std::string rel = abstract;
+	if (!confined (rel)) {
+		ZELT::warning << _name << ": a saved path leads outside the session (" << abstract << "); it is not followed" << ZELT::endmsg;
+		rel = rel.substr (rel.find_last_of ('/') + 1);
+		if (rel.empty () || rel == "..") {
+			rel = "invalid-path";
+		}
+	}
+	return ZELT::build_path (_state_dir, rel);
+}
+
+char*
+LV2Plugin::map_abstract_path (LV2_State_Map_Path_Handle h, char const* absolute)
+{
+	return strdup (static_cast<LV2Plugin*> (h)->abstract_path (absolute ? absolute : "").c_str ());
+}
+
+char*
+LV2Plugin::map_absolute_path (LV2_State_Map_Path_Handle h, char const* abstract)
+{
+	return strdup (static_cast<LV2Plugin*> (h)->absolute_path (abstract ? abstract : "").c_str ());
+}
+
+char*
+LV2Plugin::make_path (LV2_State_Make_Path_Handle h, char const* path)
+{
+	LV2Plugin* self = static_cast<LV2Plugin*> (h);
+	const std::string abs = self->absolute_path (path ? path : "");
+	ZELT::make_directories (abs.substr (0, abs.find_last_of ('/')));
+	return strdup (abs.c_str ());
+}
+
+void
+LV2Plugin::free_path (LV2_State_Free_Path_Handle, char* path)
+{
+	free (path);
+}
+
+void
+LV2Plugin::queue_draw_cb (void* handle)
+{
+	static_cast<LV2Plugin*> (handle)->_queue_draw.store (true);
+}
+
+/* ---- state */
+
+LV2_State_Status
+LV2Plugin::store_cb (LV2_State_Handle h, uint32_t key, void const* value, size_t size, uint32_t type, uint32_t flags)
+{
+	LV2Plugin* self = static_cast<LV2Plugin*> (h);
+	char const* k = URIMap::instance ().id_to_uri (key);
+	if (!self->_saving || !k || !value) {
+		return LV2_STATE_ERR_UNKNOWN;
+	}
+	if (!(flags & LV2_STATE_IS_POD)) {
+		/* a value that is no plain data cannot be kept in a file */
+		return LV2_STATE_ERR_BAD_FLAGS;
+	}
+	(*self->_saving)[k] = Property { type, flags, std::string (static_cast<char const*> (value), size) };
+	return LV2_STATE_SUCCESS;
+}
+
+void const*
+LV2Plugin::retrieve_cb (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+{
+	LV2Plugin* self = static_cast<LV2Plugin*> (h);
+	char const* k = URIMap::instance ().id_to_uri (key);
+	if (!self->_restoring || !k) {
+		return nullptr;
+	}
+	auto i = self->_restoring->find (k);
+	if (i == self->_restoring->end ()) {
+		return nullptr;
+	}
+	*size = i->second.value.size ();
+	*type = i->second.type;
+	*flags = i->second.flags;
+	return i->second.value.data ();
+}
+
+bool
+LV2Plugin::save_properties (Properties& props) const
+{
+	LV2_State_Interface const* iface = static_cast<LV2_State_Interface const*> (lilv_instance_get_extension_data (_instance, LV2_STATE__interface));
+	if (!iface || !iface->save) {
+		return false;
+	}
+	LV2Plugin* self = const_cast<LV2Plugin*> (this);
+	if (!_state_dir.empty ()) {
+		ZELT::make_directories (_state_dir);
+	}
+	LV2_Feature const* features[] = { &_feature_store[0], &_feature_store[1], &_feature_store[6], &_feature_store[7], &_feature_store[8], nullptr };
+	self->_saving = &props;
+	const LV2_State_Status st = iface->save (lilv_instance_get_handle (_instance), store_cb, self, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+	self->_saving = nullptr;
+	if (st != LV2_STATE_SUCCESS) {
+		ZELT::warning << _name << ": its state could not be saved whole" << ZELT::endmsg;
+	}
+	return true;
+}
+
+void
+LV2Plugin::restore_properties (Properties const& props)
+{
+	LV2_State_Interface const* iface = static_cast<LV2_State_Interface const*> (lilv_instance_get_extension_data (_instance, LV2_STATE__interface));
+	if (!iface || !iface->restore) {
+		return;
+	}
+	LV2_Feature const* features[] = { &_feature_store[0], &_feature_store[1], &_feature_store[4], &_feature_store[6], &_feature_store[7], &_feature_store[8], nullptr };
+	/* the process thread stays out of the instance meanwhile */
+	Exclusive x (*this);
+	_restoring = &props;
+	const LV2_State_Status st = iface->restore (lilv_instance_get_handle (_instance), retrieve_cb, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+	_restoring = nullptr;
+	if (st != LV2_STATE_SUCCESS) {
+		ZELT::warning << _name << ": its saved state could not be restored whole" << ZELT::endmsg;
+	}
+}
+
+XMLNode*
+LV2Plugin::properties_node (Properties const& props) const
+{
+	XMLNode* n = new XMLNode ("State");
+	for (auto const& p : props) {
+		XMLNode* c = n->add_child ("Property");
+		c->set_property ("key", p.first);
+		char const* t = URIMap::instance ().id_to_uri (p.second.type);
+		c->set_property ("type", std::string (t ? t : ""));
+		c->set_property ("flags", p.second.flags);
+		c->add_content (base64_encode (p.second.value));
+	}
+	return n;
+}
+
+bool
+LV2Plugin::properties_from_node (XMLNode const& n, Properties& props)
+{
+	for (auto const* c : n.children ("Property")) {
+		std::string key, type, value;
+		uint32_t flags = 0;
+		if (!c->get_property ("key", key) || !c->get_property ("type", type)) {
+			continue;
+		}
+		c->get_property ("flags", flags);
+		if (!base64_decode (c->content (), value)) {
+			ZELT::warning << "a saved LV2 state value (" << key << ") is damaged; it is left out" << ZELT::endmsg;
+			continue;
+		}
+		props[key] = Property { URIMap::instance ().uri_to_id (type.c_str ()), flags, value };
+	}
+	return true;
+}
+
+void
+LV2Plugin::add_state (XMLNode& node) const
+{
+	Properties props;
+	if (save_properties (props)) {
+		node.add_child_nocopy (*properties_node (props));
+	}
+}
+
+int
+LV2Plugin::set_state_extra (XMLNode const& node, int)
+{
+	if (XMLNode const* st = node.child ("State")) {
+		Properties props;
+		properties_from_node (*st, props);
+		restore_properties (props);
+	}
+	return 0;
+}
+
+std::string
+LV2Plugin::preset_state () const
+{
+	Properties props;
+	if (!save_properties (props) || props.empty ()) {
+		return std::string ();
+	}
+	XMLTree t;
+	t.set_root (properties_node (props));
+	return t.write_buffer ();
+}
+
+void
+LV2Plugin::restore_preset_state (std::string const& text)
+{
+	XMLTree t;
+	if (!t.read_buffer (text) || !t.root ()) {
+		return;
+	}
+	Properties props;
+	properties_from_node (*t.root (), props);
+	restore_properties (props);
+}
+
+/* ---- factory presets (through lilv) */
+
+void
+LV2Plugin::find_factory_presets (std::vector<PresetRecord>& out)
+{
+	std::lock_guard<std::recursive_mutex> lm (_world->lock);
+	LilvNodes* presets = lilv_plugin_get_related (_plugin, _world->pset_Preset);
+	LILV_FOREACH (nodes, i, presets)
+	{
+		LilvNode const* preset = lilv_nodes_get (presets, i);
+		lilv_world_load_resource (_world->world, preset);
+		LilvNodes* labels = lilv_world_find_nodes (_world->world, preset, _world->rdfs_label, nullptr);
+		if (labels && lilv_nodes_size (labels)) {
+			out.push_back (PresetRecord (lilv_node_as_uri (preset), lilv_node_as_string (lilv_nodes_get_first (labels)), false));
+		} else {
+			ZELT::warning << _name << ": the preset " << lilv_node_as_uri (preset) << " has no name; it is left out" << ZELT::endmsg;
+		}
+		lilv_nodes_free (labels);
+	}
+	lilv_nodes_free (presets);
+}
+
+void
+LV2Plugin::set_port_value_cb (char const* symbol, void* user, void const* value, uint32_t size, uint32_t type)
+{
+	LV2Plugin* self = static_cast<LV2Plugin*> (user);
+	URIMap::URIDs const& u = URIMap::instance ().urids ();
+	float v;
+	if (type == u.atom_Float && size == sizeof (float)) {
+		v = *static_cast<float const*> (value);
+	} else if (type == u.atom_Double && size == sizeof (double)) {
+		v = (float) *static_cast<double const*> (value);
+	} else if (type == u.atom_Int && size == sizeof (int32_t)) {
+		v = (float) *static_cast<int32_t const*> (value);
+	} else if (type == u.atom_Long && size == sizeof (int64_t)) {
+		v = (float) *static_cast<int64_t const*> (value);
+	} else if (type == u.atom_Bool && size == sizeof (int32_t)) {
+		v = *static_cast<int32_t const*> (value) ? 1.f : 0.f;
+	} else {
+		return;
+	}
+	for (uint32_t p : self->_control_inputs) {
+		if (self->_ports[p].symbol == symbol) {
+			ParameterDescriptor d;
+			self->get_parameter_descriptor (p, d);
+			self->set_parameter (p, (float) d.clamp (v));
+			return;
+		}
+	}
+}
+
+bool
+LV2Plugin::load_factory_preset (PresetRecord const& r)
+{
+	std::lock_guard<std::recursive_mutex> lm (_world->lock);
+	LilvNode* pn = lilv_new_uri (_world->world, r.uri.c_str ());
+	LilvState* state = lilv_state_new_from_world (_world->world, URIMap::instance ().urid_map (), pn);
+	lilv_node_free (pn);
+	if (!state) {
+		ZELT::error << _name << ": the preset \"" << r.label << "\" cannot be read" << ZELT::endmsg;
+		return false;
+	}
+	{
+		Exclusive x (*this);
+		lilv_state_restore (state, _instance, set_port_value_cb, this, 0, _features.data ());
+	}
+	lilv_state_free (state);
+	return true;
+}
+
+/* ---- inline display and GUI access */
+
+bool
+LV2Plugin::has_inline_display () const
+{
+	return extension_data (VELMOR_LV2_INLINEDISPLAY__interface) != nullptr;
+}
+
+Plugin::DisplayImageSurface*
+LV2Plugin::render_inline_display (uint32_t w, uint32_t max_h)
+{
+	InlineDisplayInterface const* iface = static_cast<InlineDisplayInterface const*> (extension_data (VELMOR_LV2_INLINEDISPLAY__interface));
+	if (!iface || !iface->render) {
+		return nullptr;
+	}
+	InlineDisplayImageSurface* s = iface->render (lilv_instance_get_handle (_instance), w, max_h);
+	/* a picture that does not fit what was asked, or whose rows are shorter than
+	 * its width, is not used */
+	if (!s || !s->data || s->width <= 0 || s->height <= 0 || (uint32_t) s->width > w || (uint32_t) s->height > max_h || s->stride < s->width * 4) {
+		return nullptr;
+	}
+	const size_t bytes = (size_t) s->stride * s->height;
+	free (_display.data);
+	_display.data = static_cast<unsigned char*> (malloc (bytes));
+	memcpy (_display.data, s->data, bytes);
+	_display.width = s->width;
+	_display.height = s->height;
+	_display.stride = s->stride;
+	return &_display;
+}
+
+void*
+LV2Plugin::instance_handle () const
+{
+	return lilv_instance_get_handle (_instance);
+}
+
+void const*
+LV2Plugin::extension_data (char const* uri) const
+{
+	return lilv_instance_get_extension_data (_instance, uri);
+}
+
+std::shared_ptr<Plugin>
+LV2PluginInfo::load (Session& s) const
+{
+	try {
+		std::shared_ptr<PluginInfo const> self (new LV2PluginInfo (*this));
+		return std::shared_ptr<Plugin> (new LV2Plugin (s, self, LV2World::current (), unique_id, s.sample_rate ()));
+	} catch (ZELT::failed_constructor const&) {
+		return std::shared_ptr<Plugin> ();
+	}
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <semaphore.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/log/log.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
+
+#include "zelt/ringbuffer.h"
+
+#include "velmor/plugins/plugin.h"
+
+namespace VELMOR {
+
+class LV2World;
+
+/* An LV2 plug-in instance, with the features a host is expected to give:
+ * URID map and unmap, options (sample rate and block lengths), bounded block
+ * length, the worker (a thread of the instance's own), the log (messages
+ * handed to a non-real-time thread), state with its files confined to the
+ * insert's folder under the session's plug-ins folder, time position from the
+ * transport on atom inputs that take it, MIDI on atom ports, and inline
+ * display. For in-process GUIs it hands out instance access and data access. */
+class LV2Plugin : public Plugin
+{
+public:
+	/* Throws ZELT::failed_constructor (with the reason on the error channel). */
+	LV2Plugin (Session&, std::shared_ptr<PluginInfo const>, std::shared_ptr<LV2World>, std::string const& uri, samplecnt_t rate);
+	~LV2Plugin ();
+
+	std::string unique_id () const override { return _uri; }
+	std::string uri () const { return _uri; }
+	std::string name () const override { return _name; }
+	std::string maker () const override { return _maker; }
+	PluginType type () const override { return LV2; }
+	std::shared_ptr<Plugin> clone () const override;
+
+	uint32_t parameter_count () const override { return _nports; }
+	bool parameter_is_control (uint32_t p) const override { return p < _nports && _ports[p].kind == Control; }
+	bool parameter_is_audio (uint32_t p) const override { return p < _nports && _ports[p].kind == Audio; }
+	bool parameter_is_input (uint32_t p) const override { return p < _nports && _ports[p].input; }
+	std::string parameter_name (uint32_t p) const override { return p < _nports ? _ports[p].name : std::string (); }
+	std::string parameter_symbol (uint32_t p) const override { return p < _nports ? _ports[p].symbol : std::string (); }
+	int get_parameter_descriptor (uint32_t, ParameterDescriptor&) const override;
+	bool parameter_is_hidden (uint32_t p) const override { return p < _nports && (_ports[p].not_on_gui || (int) p == _latency_port); }
+
+	ChanCount input_streams () const override;
+	ChanCount output_streams () const override;
+	uint32_t pin_port (DataType, bool input, uint32_t n) const override;
+
+	void activate () override;
+	void deactivate () override;
+	void set_block_size (pframes_t) override;
+	bool run_pins (PluginCycle const&, float* const* audio_in, float* const* audio_out,
+	               MidiBuffer* const* midi_in, MidiBuffer* const* midi_out, pframes_t nframes) override;
+	bool inplace_broken () const override { return _inplace_broken; }
+	bool requires_fixed_block_length () const override { return _fixed_block; }
+
+	bool has_inline_display () const override;
+	DisplayImageSurface* render_inline_display (uint32_t w, uint32_t max_h) override;
+	bool take_queue_draw () override { return _queue_draw.exchange (false); }
+
+	std::string get_docs () const override { return _docs; }
+
+	/* for in-process GUIs: the instance, its extension data and the features with
+	 * instance and data access */
+	void* instance_handle () const;
+	void const* extension_data (char const* uri) const;
+	LV2_Feature const* const* ui_features () const { return _ui_features.data (); }
+
+	/* state: paths the plug-in saves go inside this folder (see set_state_dir) */
+	std::string abstract_path (std::string const& absolute) const;
+	std::string absolute_path (std::string const& abstract) const;
+
+protected:
+	std::string state_node_name () const override { return "lv2"; }
+	void add_state (XMLNode&) const override;
+	int set_state_extra (XMLNode const&, int version) override;
+	void find_factory_presets (std::vector<PresetRecord>&) override;
+	bool load_factory_preset (PresetRecord const&) override;
+	std::string preset_state () const override;
+	void restore_preset_state (std::string const&) override;
+
+private:
+	enum PortKind { Audio, Control, CV, Atom, Other };
+	struct Port {
+		PortKind kind = Other;
+		bool input = true;
+		bool midi = false;          /* an atom port that carries MIDI */
+		bool time = false;          /* an atom input that takes the transport's position */
+		bool not_on_gui = false;
+		std::string name;
+		std::string symbol;
+		uint32_t atom_size = 0;
+	};
+
+	struct Property {
+		uint32_t type;
+		uint32_t flags;
+		std::string value;
+	};
+	typedef std::map<std::string, Property> Properties; /* by key URI */
+
+	void build_features ();
+	bool save_properties (Properties&) const;
+	void restore_properties (Properties const&);
+	XMLNode* properties_node (Properties const&) const;
+	static bool properties_from_node (XMLNode const&, Properties&);
+
+	/* features' callbacks */
+	static LV2_Worker_Status schedule_work (LV2_Worker_Schedule_Handle, uint32_t size, void const* data);
+	static LV2_Worker_Status work_respond (LV2_Worker_Respond_Handle, uint32_t size, void const* data);
+	static int log_printf (LV2_Log_Handle, LV2_URID type, char const* fmt, ...);
+	static int log_vprintf (LV2_Log_Handle, LV2_URID type, char const* fmt, va_list);
+	static char* map_abstract_path (LV2_State_Map_Path_Handle, char const* absolute);
+	static char* map_absolute_path (LV2_State_Map_Path_Handle, char const* abstract);
+	static char* make_path (LV2_State_Make_Path_Handle, char const* path);
+	static void free_path (LV2_State_Free_Path_Handle, char* path);
+	static void queue_draw_cb (void* handle);
+	static LV2_State_Status store_cb (LV2_State_Handle, uint32_t key, void const* value, size_t size, uint32_t type, uint32_t flags);
+	static void const* retrieve_cb (LV2_State_Handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags);
+	static void set_port_value_cb (char const* symbol, void* user, void const* value, uint32_t size, uint32_t type);
+
+	void worker_thread ();
+	void write_time_position (uint8_t* buf, PluginCycle const&);
+
+	std::shared_ptr<LV2World> _world;
+	LilvPlugin const* _plugin = nullptr;
+	LilvInstance* _instance = nullptr;
+	std::string _uri;
+	std::string _name;
+	std::string _maker;
+	std::string _docs;
+	samplecnt_t _rate;
+	pframes_t _block_size;
+	bool _active = false;
+	bool _inplace_broken = false;
+	bool _fixed_block = false;
+	std::vector<Port> _ports;
+	std::vector<uint32_t> _audio_in, _audio_out, _midi_in, _midi_out;
+	std::vector<uint8_t*> _atom_bufs; /* per port (null for non-atom ports) */
+	std::vector<float*> _cv_bufs;
+	uint32_t _cv_capacity = 8192;
+
+	/* features */
+	int32_t _opt_min_block = 1;
+	int32_t _opt_max_block = 8192;
+	int32_t _opt_nominal_block = 1024;
+	int32_t _opt_seq_size = 8192;
+	float _opt_rate = 48000.f;
+	std::vector<LV2_Options_Option> _options;
+	LV2_Worker_Schedule _worker_schedule;
+	LV2_Log_Log _log;
+	LV2_State_Map_Path _map_path;
+	LV2_State_Make_Path _make_path;
+	LV2_State_Free_Path _free_path;
+	struct QueueDraw { void* handle; void (*queue_draw) (void*); } _inline_queue;
+	std::vector<LV2_Feature> _feature_store;
+	std::vector<LV2_Feature const*> _features;
+	LV2_Feature _instance_access;
+	struct DataAccess { void const* (*data_access) (char const*); } _data_access;
+	LV2_Feature _data_access_feature;
+	std::vector<LV2_Feature const*> _ui_features;
+
+	/* worker */
+	LV2_Worker_Interface const* _worker_iface = nullptr;
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _requests;
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _responses;
+	std::unique_ptr<ZELT::RingBuffer<char>> _log_ring;
+	std::vector<uint8_t> _response_buf; /* the process thread's, sized up front */
+	sem_t _worker_sem;
+	std::thread _worker;
+	std::atomic<bool> _worker_run { false };
+
+	/* time position */
+	int _time_port = -1;
+	LV2_Atom_Forge _forge;
+	samplepos_t _next_position = -1;
+	double _last_speed = 0.0;
+
+	/* inline display */
+	std::atomic<bool> _queue_draw { false };
+	DisplayImageSurface _display;
+
+	/* state restore in progress (the retrieve callback reads this) */
+	Properties const* _restoring = nullptr;
+	Properties* _saving = nullptr;
+};
+
+class LV2PluginInfo : public PluginInfo
+{
+public:
+	LV2PluginInfo () { type = LV2; }
+	std::shared_ptr<Plugin> load (Session&) const override;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include <lilv/lilv.h>
+
+namespace VELMOR {
+
+/* The LV2 world as lilv reads it from the bundles on LV2_PATH (or lilv's
+ * standard folders), with the nodes the host asks about. lilv is not
+ * thread-safe: every call on a world's objects holds its lock. A rescan makes
+ * a new world; plug-ins made from an older one keep it alive. Non-real-time. */
+class LV2World
+{
+public:
+	LV2World ();
+	~LV2World ();
+
+	/* the world plug-ins are made from (read on first use) */
+	static std::shared_ptr<LV2World> current ();
+	/* reads the bundles again and makes that the current world */
+	static std::shared_ptr<LV2World> reload ();
+
+	LilvWorld* world;
+	std::recursive_mutex lock;
+
+	LilvNode* atom_AtomPort;
+	LilvNode* atom_supports;
+	LilvNode* atom_bufferType;
+	LilvNode* atom_Sequence;
+	LilvNode* lv2_AudioPort;
+	LilvNode* lv2_ControlPort;
+	LilvNode* lv2_CVPort;
+	LilvNode* lv2_InputPort;
+	LilvNode* lv2_OutputPort;
+	LilvNode* lv2_inPlaceBroken;
+	LilvNode* lv2_integer;
+	LilvNode* lv2_toggled;
+	LilvNode* lv2_enumeration;
+	LilvNode* lv2_sampleRate;
+	LilvNode* lv2_reportsLatency;
+	LilvNode* lv2_designation;
+	LilvNode* lv2_latency;
+	LilvNode* lv2_InstrumentPlugin;
+	LilvNode* lv2_connectionOptional;
+	LilvNode* midi_MidiEvent;
+	LilvNode* time_Position;
+	LilvNode* rsz_minimumSize;
+	LilvNode* pset_Preset;
+	LilvNode* rdfs_label;
+	LilvNode* rdfs_comment;
+	LilvNode* units_unit;
+	LilvNode* units_db;
+	LilvNode* units_hz;
+	LilvNode* units_midiNote;
+	LilvNode* pprops_logarithmic;
+	LilvNode* pprops_notOnGUI;
+	LilvNode* bufz_fixedBlockLength;
+	LilvNode* bufz_powerOf2BlockLength;
+	LilvNode* state_threadSafeRestore;
+
+private:
+	static std::mutex _current_lock;
+	static std::shared_ptr<LV2World> _current;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,142 @@
+#include <cmath>
+
+#include "velmor/control/automatable.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/plugins/plug_insert_base.h"
+
+using namespace VELMOR;
+
+bool
+PlugInsertBase::load_preset (Plugin::PresetRecord r)
+{
+	bool ok = true;
+	for (uint32_t k = 0; k < get_count (); ++k) {
+		ok = plugin (k)->load_preset (r) && ok;
+	}
+	/* the controls follow what the preset set */
+	std::shared_ptr<Plugin> p = plugin ();
+	for (auto const& c : _plugin_controls) {
+		c.second->follow_plugin (p->get_parameter (c.first));
+	}
+	return ok;
+}
+
+bool
+PlugInsertBase::can_reset_all_parameters ()
+{
+	for (auto const& c : _plugin_controls) {
+		if (c.second->automation_playback ()) {
+			return false;
+		}
+	}
+	return !_plugin_controls.empty ();
+}
+
+bool
+PlugInsertBase::reset_parameters_to_default ()
+{
+	if (!can_reset_all_parameters ()) {
+		return false;
+	}
+	for (auto const& c : _plugin_controls) {
+		c.second->set_value (c.second->normal (), ZELT::Controllable::NoGroup);
+	}
+	return true;
+}
+
+std::shared_ptr<ReadOnlyControl>
+PlugInsertBase::control_output (uint32_t port) const
+{
+	auto i = _control_outputs.find (port);
+	return i == _control_outputs.end () ? std::shared_ptr<ReadOnlyControl> () : i->second;
+}
+
+void
+PlugInsertBase::make_controls (Session& s, Automatable& owner)
+{
+	std::shared_ptr<Plugin> p = plugin ();
+	if (!p) {
+		return;
+	}
+	for (uint32_t port = 0; port < p->parameter_count (); ++port) {
+		if (!p->parameter_is_control (port)) {
+			continue;
+		}
+		ParameterDescriptor d;
+		if (p->get_parameter_descriptor (port, d) != 0) {
+			continue;
+		}
+		if (p->parameter_is_input (port)) {
+			const Noktal::Parameter param (PluginAutomation, 0, port);
+			std::shared_ptr<AutomationList> list (new AutomationList (param, d));
+			std::shared_ptr<PluginControl> c (new PluginControl (s, *this, param, d, list));
+			c->set_value_unchecked (p->get_parameter (port));
+			_plugin_controls[port] = c;
+			owner.add_control (c);
+		} else {
+			std::shared_ptr<ReadOnlyControl> r (new ReadOnlyControl (p, d, port));
+			_control_outputs[port] = r;
+			_control_outputs_list.push_back (r);
+		}
+	}
+}
+
+void
+PlugInsertBase::add_stat (int64_t usec)
+{
+	/* Welford's running mean and variance; only the process thread writes */
+	if (_stats_clear.exchange (false, std::memory_order_acq_rel)) {
+		_stat_min.store (INT64_MAX, std::memory_order_relaxed);
+		_stat_max.store (0, std::memory_order_relaxed);
+		_stat_count.store (0, std::memory_order_relaxed);
+		_stat_mean.store (0.0, std::memory_order_relaxed);
+		_stat_m2.store (0.0, std::memory_order_relaxed);
+	}
+	const uint64_t n = _stat_count.load (std::memory_order_relaxed) + 1;
+	const double mean = _stat_mean.load (std::memory_order_relaxed);
+	const double delta = usec - mean;
+	const double nmean = mean + delta / n;
+	_stat_m2.store (_stat_m2.load (std::memory_order_relaxed) + delta * (usec - nmean), std::memory_order_relaxed);
+	_stat_mean.store (nmean, std::memory_order_relaxed);
+	if (usec < _stat_min.load (std::memory_order_relaxed)) _stat_min.store (usec, std::memory_order_relaxed);
+	if (usec > _stat_max.load (std::memory_order_relaxed)) _stat_max.store (usec, std::memory_order_relaxed);
+	_stat_count.store (n, std::memory_order_release);
+}
+
+bool
+PlugInsertBase::get_stats (int64_t& min, int64_t& max, double& avg, double& dev) const
+{
+	const uint64_t n = _stat_count.load (std::memory_order_acquire);
+	if (n == 0) {
+		return false;
+	}
+	min = _stat_min.load (std::memory_order_relaxed);
+	max = _stat_max.load (std::memory_order_relaxed);
+	avg = _stat_mean.load (std::memory_order_relaxed);
+	dev = n > 1 ? sqrt (_stat_m2.load (std::memory_order_relaxed) / (n - 1)) : 0.0;
+	return true;
+}
+
+PlugInsertBase::PluginControl::PluginControl (Session& s, PlugInsertBase& owner, Noktal::Parameter const& p, ParameterDescriptor const& d, std::shared_ptr<AutomationList> list)
+	: AutomationControl (s, p, d, list, d.label)
+	, _owner (owner)
+{
+}
+
+void
+PlugInsertBase::PluginControl::follow_plugin (double val)
+{
+	AutomationControl::actually_set_value (_desc.clamp (val), ZELT::Controllable::NoGroup);
+}
+
+void
+PlugInsertBase::PluginControl::actually_set_value (double val, ZELT::Controllable::GroupControlDisposition gcd)
+{
+	val = _desc.clamp (val);
+	for (uint32_t k = 0; k < _owner.get_count (); ++k) {
+		std::shared_ptr<Plugin> p = _owner.plugin (k);
+		p->set_parameter (port (), (float) val);
+		p->parameter_changed_externally ();
+	}
+	AutomationControl::actually_set_value (val, gcd);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zelt/signals.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/read_only_control.h"
+
+namespace VELMOR {
+
+class Automatable;
+
+/* What every host of plug-ins has in common: a plug-in insert of a route and
+ * a region effect. The GUI's plug-in windows, preset bar and load graphs work
+ * through this. */
+class PlugInsertBase
+{
+public:
+	virtual ~PlugInsertBase () {}
+
+	/* the number of instances (one per replication) */
+	virtual uint32_t get_count () const = 0;
+	virtual std::shared_ptr<Plugin> plugin (uint32_t num = 0) const = 0;
+	PluginType type () const { return plugin () ? plugin ()->type () : LADSPA; }
+
+	/* which of the tool bar's parts a window shows */
+	enum UIElements : uint32_t {
+		NoGUIToolbar = 0,
+		BypassEnable = 1,
+		PluginPreset = 2,
+		AllUIElements = 3
+	};
+	virtual UIElements ui_elements () const = 0;
+
+	/* GUI thread: loads the preset into every instance */
+	virtual bool load_preset (Plugin::PresetRecord);
+	/* every input back to its default (as automation would: through the controls) */
+	virtual bool can_reset_all_parameters ();
+	virtual bool reset_parameters_to_default ();
+
+	/* the insert's automation controls, keyed by port */
+	virtual std::shared_ptr<AutomationControl> plugin_control (uint32_t port) const = 0;
+	/* the output control ports (meters), keyed by port */
+	std::shared_ptr<ReadOnlyControl> control_output (uint32_t port) const;
+	std::vector<std::shared_ptr<ReadOnlyControl>> const& control_outputs () const { return _control_outputs_list; }
+
+	/* Time that the plug-ins take per cycle, in microseconds, since the last
+	 * clear: false while nothing was measured yet. Any thread. */
+	bool provides_stats () const { return true; }
+	bool get_stats (int64_t& min, int64_t& max, double& avg, double& dev) const;
+	void clear_stats () { _stats_clear.store (true, std::memory_order_release); }
+
+	/* A control of one plug-in input port: changing it changes every instance. */
+	class PluginControl : public AutomationControl
+	{
+	public:
+		PluginControl (Session&, PlugInsertBase&, Noktal::Parameter const&, ParameterDescriptor const&,
+		               std::shared_ptr<AutomationList> list = std::shared_ptr<AutomationList> ());
+		uint32_t port () const { return _parameter.id (); }
+		/* Process thread: the value that playing automation gives at `when`. */
+		bool automation_value_at (samplepos_t when, double& v) const { return played_value (when, v); }
+		/* Not the process thread: takes a value that the plug-ins already have (a
+		 * preset or a state was loaded). */
+		void follow_plugin (double val);
+	protected:
+		void actually_set_value (double val, ZELT::Controllable::GroupControlDisposition) override;
+	private:
+		PlugInsertBase& _owner;
+	};
+
+protected:
+	/* for the subclasses: make a control per input port and a read-only control per
+	 * output port of the first instance; `owner` receives the automation controls */
+	void make_controls (Session&, Automatable& owner);
+	/* process thread: one cycle's time */
+	void add_stat (int64_t usec);
+
+	std::map<uint32_t, std::shared_ptr<PluginControl>> _plugin_controls;
+	std::map<uint32_t, std::shared_ptr<ReadOnlyControl>> _control_outputs;
+	std::vector<std::shared_ptr<ReadOnlyControl>> _control_outputs_list;
+
+private:
+	/* written by the process thread only; read whole by get_stats */
+	std::atomic<int64_t> _stat_min { INT64_MAX };
+	std::atomic<int64_t> _stat_max { 0 };
+	std::atomic<uint64_t> _stat_count { 0 };
+	std::atomic<double> _stat_mean { 0.0 };
+	std::atomic<double> _stat_m2 { 0.0 };
+	std::atomic<bool> _stats_clear { false };
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,921 @@
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/process/buffer.h"
+#include "velmor/session/session.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+
+using namespace VELMOR;
+
+const std::string PluginInsert::state_node_name = "Processor";
+
+namespace {
+/* how finely playing automation splits a cycle (samples) */
+const pframes_t automation_step = 32;
+/* the least number of frames the insert's own buffers hold */
+const pframes_t min_capacity = 256;
+
+int64_t
+now_usec ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_MONOTONIC, &ts);
+	return (int64_t) ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+}
+
+PluginInsert::PluginInsert (Session& s, std::shared_ptr<Plugin> p)
+	: Processor (s, p ? p->name () : std::string ("Plugin"))
+{
+	if (p) {
+		add_plugin (p);
+	}
+}
+
+PluginInsert::~PluginInsert ()
+{
+	RetiredVersions<RtConfig>::Due due;
+	_retired.replace (_rt, nullptr, _session.engine ());
+	_retired.take_all (due);
+}
+
+void
+PluginInsert::add_plugin (std::shared_ptr<Plugin> p)
+{
+	if (!_plugins.empty ()) {
+		return;
+	}
+	p->set_state_dir (_session.plugins_state_dir (id ()));
+	_plugins.push_back (p);
+	set_name (p->name ());
+	make_controls (_session, *this);
+	/* the controls start where the plug-in's defaults are */
+	activate ();
+}
+
+std::shared_ptr<Plugin>
+PluginInsert::plugin (uint32_t num) const
+{
+	if (num >= _plugins.size ()) {
+		return _plugins.empty () ? std::shared_ptr<Plugin> () : _plugins.front ();
+	}
+	return _plugins[num];
+}
+
+PlugInsertBase::UIElements
+PluginInsert::ui_elements () const
+{
+	return is_channelstrip () ? NoGUIToolbar : AllUIElements;
+}
+
+std::shared_ptr<AutomationControl>
+PluginInsert::plugin_control (uint32_t port) const
+{
+	auto i = _plugin_controls.find (port);
+	return i == _plugin_controls.end () ? std::shared_ptr<AutomationControl> () : i->second;
+}
+
+std::string
+PluginInsert::display_name () const
+{
+	return name ();
+}
+
+void
+PluginInsert::set_block_size (pframes_t n)
+{
+	for (auto& p : _plugins) {
+		p->set_block_size (n);
+	}
+	if (_configured) {
+		publish_rt_config ();
+	}
+}
+
+/* ---- configuration */
+
+ChanCount
+PluginInsert::natural_input_streams () const
+{
+	return _plugins.empty () ? ChanCount () : _plugins.front ()->input_streams ();
+}
+
+ChanCount
+PluginInsert::natural_output_streams () const
+{
+	return _plugins.empty () ? ChanCount () : _plugins.front ()->output_streams ();
+}
+
+bool
+PluginInsert::configure_for (ChanCount const& in, uint32_t& count, ChanCount& out) const
+{
+	if (_plugins.empty ()) {
+		return false;
+	}
+	const ChanCount nin = natural_input_streams ();
+	const ChanCount nout = natural_output_streams ();
+	count = 1;
+	out = nout;
+	if (_custom_cfg) {
+		count = std::max<uint32_t> (1, _custom_count);
+		out = _custom_out.n_total () ? _custom_out : ChanCount (DataType::AUDIO, nout.n_audio () * count);
+	} else if (_preset_out.n_audio () > 0) {
+		out.set_audio (std::min (_preset_out.n_audio (), nout.n_audio ()));
+	} else if (nin.n_audio () == 0) {
+		/* an instrument or a generator: its outputs as they are */
+	} else if (nin.n_audio () == in.n_audio ()) {
+		/* exactly what it takes */
+	} else if (nin.n_audio () == nout.n_audio () && in.n_audio () > nin.n_audio () && in.n_audio () % nin.n_audio () == 0) {
+		/* one instance per group of channels */
+		count = in.n_audio () / nin.n_audio ();
+		out.set_audio (in.n_audio ());
+	} else if (in.n_audio () > nin.n_audio ()) {
+		/* the channels it does not take pass by it */
+		out.set_audio (std::max (nout.n_audio (), in.n_audio ()));
+	}
+	if (_strict_io && !_custom_cfg && in.n_audio () > 0) {
+		out.set_audio (in.n_audio ());
+	}
+	/* MIDI goes around a plug-in that makes none */
+	if (nout.n_midi () == 0) {
+		out.set_midi (in.n_midi ());
+	}
+	return true;
+}
+
+bool
+PluginInsert::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	uint32_t count;
+	return configure_for (in, count, out);
+}
+
+void
+PluginInsert::make_plugins (uint32_t count)
+{
+	while (_plugins.size () > count) {
+		_plugins.pop_back ();
+	}
+	while (_plugins.size () < count) {
+		std::shared_ptr<Plugin> p = _plugins.front ()->clone ();
+		if (!p) {
+			ZELT::error << "cannot make another instance of \"" << _plugins.front ()->name () << "\"" << ZELT::endmsg;
+			break;
+		}
+		_plugins.push_back (p);
+	}
+}
+
+void
+PluginInsert::make_default_maps (ChanCount const& in, ChanCount const& out)
+{
+	const ChanCount nin = natural_input_streams ();
+	const ChanCount nout = natural_output_streams ();
+	const uint32_t count = get_count ();
+	_in_map.clear ();
+	_out_map.clear ();
+	_thru_map = ChanMapping ();
+	std::vector<bool> written (out.n_audio (), false);
+	for (uint32_t k = 0; k < count; ++k) {
+		ChanMapping im, om;
+		for (uint32_t i = 0; i < nin.n_audio (); ++i) {
+			if (in.n_audio () == 0) {
+				break;
+			}
+			uint32_t ch = count > 1 ? k * nin.n_audio () + i : std::min (i, in.n_audio () - 1);
+			if (ch < in.n_audio ()) {
+				im.set (DataType::AUDIO, i, ch);
+			}
+		}
+		for (uint32_t o = 0; o < nout.n_audio (); ++o) {
+			const uint32_t ch = count > 1 ? k * nout.n_audio () + o : o;
+			if (ch < out.n_audio ()) {
+				om.set (DataType::AUDIO, o, ch);
+				written[ch] = true;
+			}
+		}
+		for (uint32_t i = 0; i < nin.n_midi () && i < in.n_midi (); ++i) {
+			im.set (DataType::MIDI, i, i);
+		}
+		for (uint32_t o = 0; o < nout.n_midi () && o < out.n_midi (); ++o) {
+			om.set (DataType::MIDI, o, o);
+		}
+		_in_map[k] = im;
+		_out_map[k] = om;
+	}
+	for (uint32_t c = 0; c < out.n_audio (); ++c) {
+		if (!written[c] && c < in.n_audio ()) {
+			_thru_map.set (DataType::AUDIO, c, c);
+		}
+	}
+}
+
+bool
+PluginInsert::configure_io (ChanCount in, ChanCount out)
+{
+	uint32_t count;
+	ChanCount natural_out;
+	if (!configure_for (in, count, natural_out)) {
+		return false;
+	}
+	const bool changed = in != _configured_input || out != _configured_output || count != get_count ();
+	make_plugins (count);
+	if (get_count () != count) {
+		return false;
+	}
+	Processor::configure_io (in, out);
+	_configured_internal = in;
+	_required_buffers = ChanCount::max (in, out);
+	bool fit = maps_fit (_thru_map, false) && _in_map.size () == count && _out_map.size () == count;
+	for (auto const& m : _in_map) fit = fit && maps_fit (m.second, true);
+	for (auto const& m : _out_map) fit = fit && maps_fit (m.second, false);
+	if (!_maps_from_user || !fit) {
+		make_default_maps (in, out);
+		_maps_from_user = false;
+	}
+	for (auto& p : _plugins) {
+		p->set_block_size (_session.get_block_size ());
+	}
+	publish_rt_config ();
+	if (changed) {
+		PluginIoReConfigure ();
+	}
+	return true;
+}
+
+bool
+PluginInsert::maps_fit (ChanMapping const& m, bool input) const
+{
+	for (auto const& tm : m.mappings ()) {
+		for (auto const& e : tm.second) {
+			const uint32_t lim = input ? _configured_input.get (tm.first) : _configured_output.get (tm.first);
+			if (e.second >= lim) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+void
+PluginInsert::publish_rt_config ()
+{
+	RtConfig* c = new RtConfig;
+	const ChanCount nin = natural_input_streams ();
+	const ChanCount nout = natural_output_streams ();
+	c->count = get_count ();
+	c->in_pins = nin.n_audio ();
+	c->out_pins = nout.n_audio ();
+	c->midi_in_pins = nin.n_midi ();
+	c->midi_out_pins = nout.n_midi ();
+	c->in_channels = _configured_input.n_audio ();
+	c->out_channels = _configured_output.n_audio ();
+	c->capacity = std::max<pframes_t> (min_capacity, _session.get_block_size ());
+	for (auto const& p : _plugins) {
+		c->plugins.push_back (p.get ());
+		c->fixed_block = c->fixed_block || p->requires_fixed_block_length ();
+	}
+	const uint32_t npin_in = c->count * c->in_pins;
+	const uint32_t npin_out = c->count * c->out_pins;
+	c->in_src.assign (npin_in, -1);
+	c->out_dst.assign (npin_out, -1);
+	c->midi_in_src.assign (c->count * c->midi_in_pins, -1);
+	c->midi_out_dst.assign (c->count * c->midi_out_pins, -1);
+	for (uint32_t k = 0; k < c->count; ++k) {
+		ChanMapping const im = input_map (k);
+		ChanMapping const om = output_map (k);
+		for (uint32_t i = 0; i < c->in_pins; ++i) {
+			bool valid;
+			const uint32_t ch = im.get (DataType::AUDIO, i, &valid);
+			if (valid && ch < c->in_channels) c->in_src[k * c->in_pins + i] = (int32_t) ch;
+		}
+		for (uint32_t o = 0; o < c->out_pins; ++o) {
+			bool valid;
+			const uint32_t ch = om.get (DataType::AUDIO, o, &valid);
+			if (valid && ch < c->out_channels) c->out_dst[k * c->out_pins + o] = (int32_t) ch;
+		}
+		for (uint32_t i = 0; i < c->midi_in_pins; ++i) {
+			bool valid;
+			const uint32_t ch = im.get (DataType::MIDI, i, &valid);
+			if (valid && ch < _configured_input.n_midi ()) c->midi_in_src[k * c->midi_in_pins + i] = (int32_t) ch;
+		}
+		for (uint32_t o = 0; o < c->midi_out_pins; ++o) {
+			bool valid;
+			const uint32_t ch = om.get (DataType::MIDI, o, &valid);
+			if (valid && ch < _configured_output.n_midi ()) c->midi_out_dst[k * c->midi_out_pins + o] = (int32_t) ch;
+		}
+	}
+	c->out_src.assign (c->out_channels, -1);
+	c->out_sum.assign (c->out_channels, 0);
+	for (uint32_t j = 0; j < npin_out; ++j) {
+		const int32_t ch = c->out_dst[j];
+		if (ch < 0) continue;
+		if (c->out_src[ch] < 0) {
+			c->out_src[ch] = (int32_t) j;
+		} else {
+			c->out_sum[ch] = 1;
+		}
+	}
+	c->thru_src.assign (c->out_channels, -1);
+	c->bypass_src.assign (c->out_channels, -1);
+	for (uint32_t ch = 0; ch < c->out_channels; ++ch) {
+		bool valid;
+		const uint32_t s = _thru_map.get (DataType::AUDIO, ch, &valid);
+		if (c->out_src[ch] < 0 && valid && s < c->in_channels) {
+			c->thru_src[ch] = (int32_t) s;
+		}
+		if (c->in_channels > 0) {
+			c->bypass_src[ch] = (int32_t) (ch < c->in_channels ? ch : ch % c->in_channels);
+		}
+	}
+	/* the pins can be the route's buffers themselves when every instance reads and
+	 * writes its own channels in order and nothing passes around it */
+	c->in_place = c->in_pins == c->out_pins && npin_in == c->in_channels && npin_in == c->out_channels && c->midi_out_pins == 0;
+	for (uint32_t j = 0; c->in_place && j < npin_in; ++j) {
+		c->in_place = c->in_src[j] == (int32_t) j && c->out_dst[j] == (int32_t) j;
+	}
+	for (auto const& p : _plugins) {
+		c->in_place = c->in_place && !p->inplace_broken ();
+	}
+
+	/* one block of memory for the scratch outputs, the pass-through and dry copies and silence */
+	const size_t cap = c->capacity;
+	c->storage.assign (cap * (npin_out + 2 * c->out_channels + 1), 0.f);
+	float* m = c->storage.data ();
+	c->silence = m;
+	m += cap;
+	for (uint32_t j = 0; j < npin_out; ++j, m += cap) c->scratch_out.push_back (m);
+	for (uint32_t ch = 0; ch < 2 * c->out_channels; ++ch, m += cap) c->stash.push_back (m);
+	c->pin_in.assign (std::max<uint32_t> (1, npin_in), nullptr);
+	c->pin_out.assign (std::max<uint32_t> (1, npin_out), nullptr);
+	c->midi_in.assign (std::max<uint32_t> (1, c->count * c->midi_in_pins), nullptr);
+	c->midi_out.assign (std::max<uint32_t> (1, c->count * c->midi_out_pins), nullptr);
+	for (auto const& pc : _plugin_controls) {
+		c->controls.push_back (pc.second.get ());
+	}
+
+	RetiredVersions<RtConfig>::Due due;
+	_retired.take_due (_session.engine (), due);
+	_retired.replace (_rt, c, _session.engine ());
+}
+
+ChanMapping
+PluginInsert::input_map (uint32_t num) const
+{
+	auto i = _in_map.find (num);
+	return i == _in_map.end () ? ChanMapping () : i->second;
+}
+
+ChanMapping
+PluginInsert::output_map (uint32_t num) const
+{
+	auto i = _out_map.find (num);
+	return i == _out_map.end () ? ChanMapping () : i->second;
+}
+
+bool
+PluginInsert::set_input_map (uint32_t num, ChanMapping m)
+{
+	if (num >= get_count () || !maps_fit (m, true)) {
+		return false;
+	}
+	_in_map[num] = m;
+	_maps_from_user = true;
+	publish_rt_config ();
+	PluginMapChanged ();
+	return true;
+}
+
+bool
+PluginInsert::set_output_map (uint32_t num, ChanMapping m)
+{
+	if (num >= get_count () || !maps_fit (m, false)) {
+		return false;
+	}
+	_out_map[num] = m;
+	_maps_from_user = true;
+	publish_rt_config ();
+	PluginMapChanged ();
+	return true;
+}
+
+bool
+PluginInsert::set_thru_map (ChanMapping m)
+{
+	for (auto const& tm : m.mappings ()) {
+		for (auto const& e : tm.second) {
+			if (e.first >= _configured_output.get (tm.first) || e.second >= _configured_input.get (tm.first)) {
+				return false;
+			}
+		}
+	}
+	_thru_map = m;
+	_maps_from_user = true;
+	publish_rt_config ();
+	PluginMapChanged ();
+	return true;
+}
+
+bool
+PluginInsert::reset_map (bool emit)
+{
+	make_default_maps (_configured_input, _configured_output);
+	_maps_from_user = false;
+	publish_rt_config ();
+	if (emit) {
+		PluginMapChanged ();
+	}
+	return true;
+}
+
+bool
+PluginInsert::has_midi_bypass () const
+{
+	return natural_output_streams ().n_midi () == 0 && _configured_input.n_midi () > 0;
+}
+
+void
+PluginInsert::set_strict_io (bool yn)
+{
+	if (yn != _strict_io) {
+		_strict_io = yn;
+		PluginConfigChanged ();
+	}
+}
+
+void
+PluginInsert::set_custom_cfg (bool yn)
+{
+	if (yn != _custom_cfg) {
+		_custom_cfg = yn;
+		if (yn) {
+			_custom_count = get_count ();
+			_custom_out = _configured_output;
+		}
+		PluginConfigChanged ();
+	}
+}
+
+bool
+PluginInsert::set_count (uint32_t num)
+{
+	if (num == 0) {
+		return false;
+	}
+	_custom_count = num;
+	_custom_out.set_audio (natural_output_streams ().n_audio () * num);
+	PluginConfigChanged ();
+	return true;
+}
+
+void
+PluginInsert::set_outputs (ChanCount c)
+{
+	_custom_out = c;
+	PluginConfigChanged ();
+}
+
+bool
+PluginInsert::has_output_presets (ChanCount in, ChanCount out)
+{
+	/* plug-ins with more outputs than a stereo pair may be cut down to fewer */
+	return natural_output_streams ().n_audio () > 2 && (in.n_midi () > 0 || natural_input_streams ().n_audio () == 0);
+}
+
+void
+PluginInsert::set_preset_out (ChanCount c)
+{
+	if (c != _preset_out) {
+		_preset_out = c;
+		PluginConfigChanged ();
+	}
+}
+
+bool
+PluginInsert::pre_seed (ChanCount in, ChanCount out, ChanMapping const& im, ChanMapping const& om, ChanMapping const& tm)
+{
+	if (get_count () != 1) {
+		return false;
+	}
+	_configured_input = in;
+	_configured_output = out;
+	_in_map[0] = im;
+	_out_map[0] = om;
+	_thru_map = tm;
+	_maps_from_user = im != ChanMapping (in) || om != ChanMapping (out);
+	return true;
+}
+
+/* ---- process thread */
+
+void
+PluginInsert::bypass (RtConfig const& c, BufferSet& bufs, pframes_t nframes)
+{
+	/* the outputs beyond the inputs carry copies of them */
+	const uint32_t have = bufs.count ().n_audio ();
+	for (uint32_t ch = c.in_channels; ch < c.out_channels && ch < bufs.available ().n_audio (); ++ch) {
+		const int32_t s = c.bypass_src[ch];
+		if (s >= 0 && (uint32_t) s < have) {
+			bufs.get_audio (ch).read_from (bufs.get_audio (s).data (), nframes);
+		} else {
+			bufs.get_audio (ch).silence (nframes);
+		}
+	}
+	ChanCount n = bufs.count ();
+	n.set_audio (c.out_channels);
+	bufs.set_count (n);
+}
+
+void
+PluginInsert::run_plugins (RtConfig const& c, BufferSet& bufs, PluginCycle const& cycle, pframes_t n, pframes_t offset)
+{
+	const uint32_t navail = bufs.available ().n_audio ();
+	for (uint32_t j = 0; j < c.count * c.in_pins; ++j) {
+		const int32_t s = c.in_src[j];
+		c.pin_in[j] = (s >= 0 && (uint32_t) s < navail) ? bufs.get_audio (s).data (offset) : c.silence;
+	}
+	for (uint32_t j = 0; j < c.count * c.out_pins; ++j) {
+		c.pin_out[j] = c.in_place ? c.pin_in[j] : c.scratch_out[j] + (offset % c.capacity);
+	}
+	for (uint32_t j = 0; j < c.count * c.midi_in_pins; ++j) {
+		const int32_t s = c.midi_in_src[j];
+		c.midi_in[j] = (s >= 0 && (uint32_t) s < bufs.available ().n_midi ()) ? &bufs.get_midi (s) : nullptr;
+	}
+	for (uint32_t j = 0; j < c.count * c.midi_out_pins; ++j) {
+		const int32_t s = c.midi_out_dst[j];
+		c.midi_out[j] = (s >= 0 && (uint32_t) s < bufs.available ().n_midi ()) ? &bufs.get_midi (s) : nullptr;
+	}
+	for (uint32_t k = 0; k < c.count; ++k) {
+		float* const* in = c.pin_in.data () + k * c.in_pins;
+		float* const* out = c.pin_out.data () + k * c.out_pins;
+		if (!c.in_place) {
+			/* some plug-ins leave outputs unwritten where they pass the input through
+			 * (expecting to run in place): their pins start out as the input */
+			for (uint32_t o = 0; o < c.out_pins && o < c.in_pins; ++o) {
+				memcpy (out[o], in[o], n * sizeof (float));
+			}
+		}
+		if (!c.plugins[k]->run_pins (cycle, in, out, c.midi_in.data () + k * c.midi_in_pins, c.midi_out.data () + k * c.midi_out_pins, n)) {
+			/* held out for the moment (its state is being set): its pins pass through */
+			if (!c.in_place) {
+				for (uint32_t o = 0; o < c.out_pins; ++o) {
+					if (o < c.in_pins) {
+						memcpy (out[o], in[o], n * sizeof (float));
+					} else {
+						memset (out[o], 0, n * sizeof (float));
+					}
+				}
+			}
+		}
+	}
+}
+
+void
+PluginInsert::run_chunk (RtConfig const& c, BufferSet& bufs, PluginCycle const& cycle, pframes_t n, pframes_t offset, bool automation)
+{
+	/* pass-through channels are read before any output is written */
+	if (!c.in_place) {
+		for (uint32_t ch = 0; ch < c.out_channels; ++ch) {
+			const int32_t s = c.thru_src[ch];
+			if (s >= 0) {
+				memcpy (c.stash[ch], bufs.get_audio (s).data (offset), n * sizeof (float));
+			}
+		}
+	}
+	if (!automation || c.fixed_block) {
+		run_plugins (c, bufs, cycle, n, offset);
+	} else {
+		/* playing automation: the values change every few samples */
+		for (pframes_t pos = 0; pos < n; pos += automation_step) {
+			const pframes_t len = std::min<pframes_t> (automation_step, n - pos);
+			for (PluginControl* pc : c.controls) {
+				double v;
+				if (pc->automation_value_at (cycle.start + offset + pos, v)) {
+					for (Plugin* p : c.plugins) {
+						p->set_parameter (pc->port (), (float) v);
+					}
+				}
+			}
+			PluginCycle sub = cycle;
+			sub.start = cycle.start + offset + pos;
+			sub.end = sub.start + len;
+			/* the scratch pointers follow the offset (see run_plugins) */
+			run_plugins (c, bufs, sub, len, offset + pos);
+		}
+	}
+	if (c.in_place) {
+		return;
+	}
+	for (uint32_t ch = 0; ch < c.out_channels; ++ch) {
+		AudioBuffer& b = bufs.get_audio (ch);
+		const int32_t src = c.out_src[ch];
+		if (src >= 0) {
+			memcpy (b.data (offset), c.scratch_out[src] + (offset % c.capacity), n * sizeof (float));
+			if (c.out_sum[ch]) {
+				for (uint32_t j = (uint32_t) src + 1; j < c.count * c.out_pins; ++j) {
+					if (c.out_dst[j] == (int32_t) ch) {
+						b.accumulate_from (c.scratch_out[j] + (offset % c.capacity), n, offset);
+					}
+				}
+			}
+		} else if (c.thru_src[ch] >= 0) {
+			memcpy (b.data (offset), c.stash[ch], n * sizeof (float));
+		} else {
+			memset (b.data (offset), 0, n * sizeof (float));
+		}
+	}
+}
+
+void
+PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
+{
+	RtConfig const* cp = _rt.load (std::memory_order_acquire);
+	if (!cp || cp->count == 0 || cp->plugins.size () != cp->count) {
+		return;
+	}
+	RtConfig const& c = *cp;
+	if (bufs.available ().n_audio () < c.out_channels) {
+		/* (the route makes room before it runs a configuration) */
+		return;
+	}
+	const float target = _pending_active.load (std::memory_order_relaxed) ? 1.f : 0.f;
+	if (_wet == 0.f && target == 0.f) {
+		bypass (c, bufs, nframes);
+		return;
+	}
+
+	/* the controls' values (automation included) go to every instance */
+	automation_run (start, nframes);
+	bool automation = false;
+	for (PluginControl* pc : c.controls) {
+		const float v = (float) pc->get_value ();
+		for (Plugin* p : c.plugins) {
+			p->set_parameter (pc->port (), v);
+		}
+		automation = automation || pc->automation_playback ();
+	}
+
+	const int64_t t0 = now_usec ();
+	const samplecnt_t want = _analysis_wanted.load (std::memory_order_acquire);
+	const bool collect = want > 0 && _analysis_in && _analysis_have < want;
+	if (collect) {
+		const samplecnt_t n = std::min<samplecnt_t> (nframes, want - _analysis_have);
+		for (uint32_t ch = 0; ch < _analysis_in->count ().n_audio () && ch < c.in_channels; ++ch) {
+			_analysis_in->get_audio (ch).read_from (bufs.get_audio (ch).data (), n, _analysis_have);
+		}
+	}
+
+	const bool fading = _wet != target;
+	const float wet0 = _wet;
+	PluginCycle cycle;
+	cycle.start = start;
+	cycle.end = end;
+	cycle.speed = speed;
+	for (pframes_t offset = 0; offset < nframes;) {
+		const pframes_t n = std::min<pframes_t> (c.capacity, nframes - offset);
+		if (fading) {
+			for (uint32_t ch = 0; ch < c.out_channels; ++ch) {
+				const int32_t s = c.bypass_src[ch];
+				float* dry = c.stash[c.out_channels + ch];
+				if (s >= 0) {
+					memcpy (dry, bufs.get_audio (s).data (offset), std::min<pframes_t> (n, c.capacity) * sizeof (float));
+				} else {
+					memset (dry, 0, std::min<pframes_t> (n, c.capacity) * sizeof (float));
+				}
+			}
+		}
+		run_chunk (c, bufs, cycle, n, offset, automation);
+		if (fading) {
+			/* a linear crossfade over the whole cycle */
+			for (uint32_t ch = 0; ch < c.out_channels; ++ch) {
+				float* out = bufs.get_audio (ch).data (offset);
+				float const* dry = c.stash[c.out_channels + ch];
+				for (pframes_t i = 0; i < n && i < c.capacity; ++i) {
+					const float g = wet0 + (target - wet0) * (float) (offset + i + 1) / (float) nframes;
+					out[i] = g * out[i] + (1.f - g) * dry[i];
+				}
+			}
+		}
+		offset += n;
+	}
+	_wet = target;
+
+	ChanCount cnt = bufs.count ();
+	cnt.set_audio (c.out_channels);
+	bufs.set_count (cnt);
+
+	if (collect) {
+		const samplecnt_t n = std::min<samplecnt_t> (nframes, want - _analysis_have);
+		for (uint32_t ch = 0; ch < _analysis_out->count ().n_audio () && ch < c.out_channels; ++ch) {
+			_analysis_out->get_audio (ch).read_from (bufs.get_audio (ch).data (), n, _analysis_have);
+		}
+		_analysis_have += n;
+		if (_analysis_have >= want) {
+			_analysis_wanted.store (0, std::memory_order_relaxed);
+			_analysis_ready.store (true, std::memory_order_release);
+		}
+	}
+
+	add_stat (now_usec () - t0);
+
+	const samplecnt_t l = c.plugins[0]->signal_latency ();
+	if (l != _rt_latency) {
+		_rt_latency = l;
+		_latency_changed.store (true, std::memory_order_release);
+		_session.request_latency_update ();
+	}
+}
+
+/* ---- non-real-time */
+
+samplecnt_t
+PluginInsert::signal_latency () const
+{
+	return _plugins.empty () ? 0 : _plugins.front ()->signal_latency ();
+}
+
+samplecnt_t
+PluginInsert::signal_tailtime () const
+{
+	return _plugins.empty () ? 0 : _plugins.front ()->signal_tailtime ();
+}
+
+std::shared_ptr<Plugin>
+PluginInsert::get_impulse_analysis_plugin ()
+{
+	return _plugins.empty () ? std::shared_ptr<Plugin> () : _plugins.front ()->clone ();
+}
+
+void
+PluginInsert::collect_signal_for_analysis (samplecnt_t nframes)
+{
+	/* (the buffers are made before the process thread may fill them) */
+	_analysis_wanted.store (0, std::memory_order_seq_cst);
+	_analysis_ready.store (false);
+	_analysis_in.reset (new BufferSet);
+	_analysis_out.reset (new BufferSet);
+	_analysis_in->ensure_buffers (DataType::AUDIO, std::max<uint32_t> (1, _configured_input.n_audio ()), nframes);
+	_analysis_out->ensure_buffers (DataType::AUDIO, std::max<uint32_t> (1, _configured_output.n_audio ()), nframes);
+	_analysis_in->set_count (ChanCount (DataType::AUDIO, _configured_input.n_audio ()));
+	_analysis_out->set_count (ChanCount (DataType::AUDIO, _configured_output.n_audio ()));
+	_analysis_have = 0;
+	_analysis_wanted.store (nframes, std::memory_order_release);
+}
+
+void
+PluginInsert::deliver_process_notices ()
+{
+	if (_analysis_ready.exchange (false, std::memory_order_acq_rel)) {
+		AnalysisDataGathered (_analysis_in.get (), _analysis_out.get ());
+	}
+	if (_latency_changed.exchange (false, std::memory_order_acq_rel)) {
+		LatencyChanged ();
+	}
+	if (!_plugins.empty () && _plugins.front ()->take_queue_draw ()) {
+		_plugins.front ()->QueueDraw ();
+	}
+}
+
+void
+PluginInsert::update_id (ZELT::ID id)
+{
+	set_id (id.to_s ());
+	for (auto& p : _plugins) {
+		p->set_state_dir (_session.plugins_state_dir (id));
+	}
+}
+
+/* ---- state */
+
+XMLNode&
+PluginInsert::state () const
+{
+	XMLNode* node = new XMLNode (state_node_name);
+	std::shared_ptr<Plugin> p = plugin ();
+	node->set_property ("id", id ().to_s ());
+	node->set_property ("name", name ());
+	node->set_property ("type", p ? plugin_type_name (p->type ()) : std::string ("plugin"));
+	node->set_property ("unique-id", p ? p->unique_id () : std::string ());
+	node->set_property ("active", (bool) _pending_active);
+	node->set_property ("user-latency", user_latency ());
+	node->set_property ("use-user-latency", (bool) _use_user_latency);
+	node->set_property ("count", get_count ());
+	node->set_property ("custom", _custom_cfg);
+	node->set_property ("strict-io", _strict_io);
+	node->set_property ("channelstrip", (int) _strip_type);
+	/* what the route gave and took (a stand-in keeps them when the plug-in is missing) */
+	node->set_property ("configured-input", _configured_input.n_audio ());
+	node->set_property ("configured-output", _configured_output.n_audio ());
+	if (_custom_cfg) {
+		node->set_property ("custom-audio-out", _custom_out.n_audio ());
+		node->set_property ("custom-midi-out", _custom_out.n_midi ());
+	}
+	if (_preset_out.n_audio ()) {
+		node->set_property ("preset-out", _preset_out.n_audio ());
+	}
+	if (_maps_from_user) {
+		for (auto const& m : _in_map) {
+			XMLNode* n = m.second.state ("InputMap");
+			n->set_property ("instance", m.first);
+			node->add_child_nocopy (*n);
+		}
+		for (auto const& m : _out_map) {
+			XMLNode* n = m.second.state ("OutputMap");
+			n->set_property ("instance", m.first);
+			node->add_child_nocopy (*n);
+		}
+		node->add_child_nocopy (*_thru_map.state ("ThruMap"));
+	}
+	if (p) {
+		node->add_child_nocopy (p->get_state ());
+	}
+	for (auto const& pc : _plugin_controls) {
+		XMLNode* c = node->add_child ("Port");
+		c->set_property ("index", pc.first);
+		c->set_property ("value", pc.second->get_value ());
+		auto l = pc.second->alist ();
+		if (l && (!l->empty () || l->automation_state () != Off)) {
+			c->add_child_nocopy (l->get_state ());
+		}
+	}
+	return *node;
+}
+
+int
+PluginInsert::set_state (XMLNode const& node, int version)
+{
+	Processor::set_state (node, version);
+	node.get_property ("strict-io", _strict_io);
+	node.get_property ("custom", _custom_cfg);
+	int st = 0;
+	if (node.get_property ("channelstrip", st)) {
+		_strip_type = (ChannelStripType) st;
+	}
+	uint32_t n = 1;
+	if (node.get_property ("count", n)) {
+		_custom_count = std::max<uint32_t> (1, n);
+	}
+	uint32_t a = 0, m = 0;
+	if (node.get_property ("custom-audio-out", a)) _custom_out.set_audio (a);
+	if (node.get_property ("custom-midi-out", m)) _custom_out.set_midi (m);
+	if (node.get_property ("preset-out", a)) _preset_out.set_audio (a);
+
+	for (auto& p : _plugins) {
+		p->set_state_dir (_session.plugins_state_dir (id ()));
+	}
+	std::shared_ptr<Plugin> p = plugin ();
+	if (p) {
+		if (XMLNode const* ps = node.child (p->get_state_node_name ().c_str ())) {
+			for (auto& i : _plugins) {
+				i->set_state (*ps, version);
+			}
+		}
+	}
+	for (auto const* c : node.children ("Port")) {
+		uint32_t port;
+		double v;
+		if (!c->get_property ("index", port)) continue;
+		auto i = _plugin_controls.find (port);
+		if (i == _plugin_controls.end ()) continue;
+		if (c->get_property ("value", v)) {
+			i->second->follow_plugin (v);
+			for (auto& pl : _plugins) {
+				pl->set_parameter (port, (float) i->second->get_value ());
+			}
+		}
+		if (XMLNode const* l = c->child ("AutomationList")) {
+			if (i->second->alist ()) {
+				i->second->alist ()->set_state (*l, version);
+			}
+		}
+	}
+	/* maps as people set them, kept once the configuration is there */
+	bool have_maps = false;
+	for (auto const* c : node.children ("InputMap")) {
+		uint32_t k = 0;
+		c->get_property ("instance", k);
+		_in_map[k] = ChanMapping (*c);
+		have_maps = true;
+	}
+	for (auto const* c : node.children ("OutputMap")) {
+		uint32_t k = 0;
+		c->get_property ("instance", k);
+		_out_map[k] = ChanMapping (*c);
+		have_maps = true;
+	}
+	if (XMLNode const* t = node.child ("ThruMap")) {
+		_thru_map = ChanMapping (*t);
+	}
+	_maps_from_user = have_maps;
+	if (have_maps && _configured) {
+		publish_rt_config ();
+	}
+	return 0;
+}

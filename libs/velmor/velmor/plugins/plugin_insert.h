@@ -1,0 +1,201 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "velmor/process/processor.h"
+#include "velmor/process/retired_versions.h"
+#include "velmor/plugins/chan_mapping.h"
+#include "velmor/plugins/plug_insert_base.h"
+
+namespace VELMOR {
+
+class IO;
+
+/* A plug-in in a route's processor chain: one or more instances of one
+ * plug-in (replicated to cover the route's channels), wired to the route's
+ * buffers through input, output and pass-through maps (pin routing), with an
+ * automation control per input port and a read-only control per output
+ * port.
+ *
+ * Threads: configuration, maps, state and presets belong to the GUI thread
+ * (or the session loader) and are published whole to the process thread,
+ * which runs the insert without allocating, locking or touching files.
+ * Deactivating bypasses the plug-ins with a short crossfade (no click);
+ * an inactive insert still runs (as a pass-through) so that its channel
+ * count stays what the route was configured for. */
+class PluginInsert : public Processor, public PlugInsertBase
+{
+public:
+	PluginInsert (Session&, std::shared_ptr<Plugin> = std::shared_ptr<Plugin> ());
+	~PluginInsert ();
+
+	/* ---- plug-ins */
+	/* the first instance (the insert replicates it as configuration needs) */
+	void add_plugin (std::shared_ptr<Plugin>);
+	uint32_t get_count () const override { return (uint32_t) _plugins.size (); }
+	std::shared_ptr<Plugin> plugin (uint32_t num = 0) const override;
+	UIElements ui_elements () const override;
+	std::shared_ptr<AutomationControl> plugin_control (uint32_t port) const override;
+	bool has_automatables () const { return !_plugin_controls.empty (); }
+	std::string display_name () const override;
+
+	/* ---- Processor */
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool result_required) override;
+	void flush_buffers (samplecnt_t) override {}
+	/* non-real-time: the engine's largest block from now on */
+	void set_block_size (pframes_t);
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	bool configure_io (ChanCount in, ChanCount out) override;
+	samplecnt_t signal_latency () const override;
+	samplecnt_t signal_tailtime () const;
+	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
+	ChannelStripType channel_strip_type () const override { return _strip_type; }
+
+	/* bypass: the same as deactivate and activate (with the crossfade) */
+	void enable (bool yn) { yn ? activate () : deactivate (); }
+	bool enabled () const { return active (); }
+
+	/* ---- configuration */
+	/* the plug-in's own pin counts */
+	ChanCount natural_input_streams () const override;
+	ChanCount natural_output_streams () const override;
+	/* what the plug-ins are given in all (route channels and side-chain inputs) */
+	ChanCount internal_streams () const { return _configured_internal; }
+	/* the pins of all instances together */
+	ChanCount required_buffers () const { return _required_buffers; }
+
+	/* The routing of instance `num`: its pins to buffer channels (both maps go from
+	 * a pin to a channel). The pass-through map goes from output channel to input
+	 * channel; it feeds the outputs that no pin writes. */
+	ChanMapping input_map (uint32_t num) const;
+	ChanMapping output_map (uint32_t num) const;
+	ChanMapping thru_map () const { return _thru_map; }
+	/* set by people (the pin editor): the maps are kept as given while the
+	 * configuration stays; a map that names channels out of range is refused */
+	bool set_input_map (uint32_t num, ChanMapping);
+	bool set_output_map (uint32_t num, ChanMapping);
+	bool set_thru_map (ChanMapping);
+	/* back to the maps the configuration makes by itself */
+	bool reset_map (bool emit = true);
+	/* MIDI goes around the plug-ins (an audio plug-in on a MIDI track) */
+	bool has_midi_bypass () const;
+
+	/* Strict I/O: the insert gives out as many channels as it takes. */
+	void set_strict_io (bool);
+	bool strict_io () const { return _strict_io; }
+	/* Custom configuration: the instance count and the outputs as set by people. */
+	bool custom_cfg () const { return _custom_cfg; }
+	void set_custom_cfg (bool);
+	bool set_count (uint32_t num);
+	void set_outputs (ChanCount);
+	ChanCount custom_out () const { return _custom_out; }
+
+	/* Output presets: plug-ins whose outputs can be chosen (instruments). */
+	bool has_output_presets (ChanCount in = ChanCount (DataType::MIDI, 1), ChanCount out = ChanCount (DataType::AUDIO, 2));
+	void set_preset_out (ChanCount);
+	ChanCount preset_out () const { return _preset_out; }
+	/* a new insert takes the configuration and maps of one it replaces */
+	bool pre_seed (ChanCount in, ChanCount out, ChanMapping const& im, ChanMapping const& om, ChanMapping const& tm);
+
+	/* ---- console strip */
+	bool is_channelstrip () const { return _strip_type != NotChannelStrip; }
+	void set_channelstrip (ChannelStripType t) { _strip_type = t; }
+
+	/* ---- analysis */
+	/* a separate instance with the same values, for the GUI's impulse analysis */
+	std::shared_ptr<Plugin> get_impulse_analysis_plugin ();
+	/* collect the next `nframes` of input and output; AnalysisDataGathered follows
+	 * (from deliver_process_notices, not the process thread) */
+	void collect_signal_for_analysis (samplecnt_t nframes);
+	ZELT::Signal<void (BufferSet*, BufferSet*)> AnalysisDataGathered;
+	/* Not the process thread (the session's butler): hands collected data on and
+	 * reports a latency that the plug-in changed by itself and its requests to be drawn. */
+	void deliver_process_notices ();
+
+	ZELT::Signal<void ()> PluginIoReConfigure;
+	ZELT::Signal<void ()> PluginMapChanged;
+	ZELT::Signal<void ()> PluginConfigChanged;
+
+	/* for a session that adopts another's state */
+	void update_id (ZELT::ID);
+
+	static const std::string state_node_name;
+
+private:
+	/* what the process thread runs: everything it needs, made together */
+	struct RtConfig {
+		uint32_t count = 0;
+		uint32_t in_pins = 0, out_pins = 0;       /* audio, per instance */
+		uint32_t midi_in_pins = 0, midi_out_pins = 0;
+		uint32_t in_channels = 0, out_channels = 0;
+		uint32_t capacity = 0;                    /* frames per run of the plug-ins */
+		bool in_place = false;                    /* pins are the buffers themselves */
+		bool fixed_block = false;
+		std::vector<Plugin*> plugins;
+		std::vector<int32_t> in_src;              /* [instance * in_pins + pin] -> channel or -1 */
+		std::vector<int32_t> out_dst;             /* [instance * out_pins + pin] -> channel or -1 */
+		std::vector<int32_t> midi_in_src;
+		std::vector<int32_t> midi_out_dst;
+		std::vector<int32_t> out_src;             /* per output channel: the pin (instance * out_pins + pin) that writes it, or -1 */
+		std::vector<uint8_t> out_sum;             /* per output channel: further pins add to it */
+		std::vector<int32_t> thru_src;            /* per output channel without a pin: input channel or -1 */
+		std::vector<int32_t> bypass_src;          /* per output channel: what a bypassed insert gives */
+		std::vector<float> storage;
+		float* silence = nullptr;
+		std::vector<float*> scratch_out;          /* per pin */
+		std::vector<float*> stash;                /* per output channel: a copy of its pass-through or dry input */
+		/* run-time pointer tables (only the process thread writes them) */
+		mutable std::vector<float*> pin_in;
+		mutable std::vector<float*> pin_out;
+		mutable std::vector<MidiBuffer*> midi_in;
+		mutable std::vector<MidiBuffer*> midi_out;
+		/* the controls, for pushing their values into the plug-ins */
+		std::vector<PluginControl*> controls;
+	};
+
+	void make_plugins (uint32_t count);
+	/* the natural configuration for `in` (count, outputs, maps) */
+	bool configure_for (ChanCount const& in, uint32_t& count, ChanCount& out) const;
+	void make_default_maps (ChanCount const& in, ChanCount const& out);
+	void publish_rt_config ();
+	bool maps_fit (ChanMapping const&, bool input) const;
+
+	void run_plugins (RtConfig const&, BufferSet&, PluginCycle const&, pframes_t nframes, pframes_t offset);
+	void run_chunk (RtConfig const&, BufferSet&, PluginCycle const&, pframes_t n, pframes_t offset, bool automation);
+	void bypass (RtConfig const&, BufferSet&, pframes_t nframes);
+
+	std::vector<std::shared_ptr<Plugin>> _plugins;
+	std::map<uint32_t, ChanMapping> _in_map;
+	std::map<uint32_t, ChanMapping> _out_map;
+	ChanMapping _thru_map;
+	bool _maps_from_user = false;
+	bool _strict_io = false;
+	bool _custom_cfg = false;
+	ChanCount _custom_out;
+	uint32_t _custom_count = 1;
+	ChanCount _preset_out;
+	ChanCount _configured_internal;
+	ChanCount _required_buffers;
+	ChannelStripType _strip_type = NotChannelStrip;
+
+	std::atomic<RtConfig const*> _rt { nullptr };
+	RetiredVersions<RtConfig> _retired;
+
+	/* process thread */
+	float _wet = 1.f; /* the crossfade between bypass (0) and the plug-ins (1) */
+	samplecnt_t _rt_latency = 0;
+	std::atomic<bool> _latency_changed { false };
+
+	/* analysis capture: made off the process thread, filled by it */
+	std::unique_ptr<BufferSet> _analysis_in;
+	std::unique_ptr<BufferSet> _analysis_out;
+	std::atomic<samplecnt_t> _analysis_wanted { 0 };
+	samplecnt_t _analysis_have = 0;
+	std::atomic<bool> _analysis_ready { false };
+};
+
+} /* namespace VELMOR */

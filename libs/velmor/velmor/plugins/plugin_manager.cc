@@ -1,0 +1,1132 @@
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <ladspa.h>
+#include <lv2/core/lv2.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
+
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/util/utils.h"
+#include "velmor/plugins/ladspa_plugin.h"
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/lv2_world.h"
+#include "velmor/plugins/plugin_manager.h"
+
+using namespace VELMOR;
+
+ZELT::Signal<void (std::string, std::string, bool)> PluginManager::PluginScanMessage;
+ZELT::Signal<void (int)> PluginManager::PluginScanTimeout;
+
+namespace {
+
+/* the version of the cache's layout: a cache of another version is scanned anew */
+const int cache_version = 1;
+
+const char* const cache_file = "plugin_cache";
+const char* const statuses_file = "plugin_statuses";
+const char* const tags_file = "plugin_tags";
+const char* const order_file = "plugin_order";
+const char* const stats_file = "plugin_stats";
+const char* const log_file = "plugin_scan_log";
+const char* const blacklist_file = "plugin_blacklist";
+
+int64_t
+mtime_of (std::string const& path)
+{
+	struct stat st;
+	if (stat (path.c_str (), &st) != 0) {
+		return -1;
+	}
+	return (int64_t) st.st_mtime;
+}
+
+std::vector<std::string>
+split_path (std::string const& p)
+{
+	std::vector<std::string> out;
+	std::stringstream ss (p);
+	std::string item;
+	while (std::getline (ss, item, ':')) {
+		if (item.empty ()) continue;
+		if (item[0] == '~') {
+			const char* home = getenv ("HOME");
+			item = std::string (home ? home : "") + item.substr (1);
+		}
+		out.push_back (item);
+	}
+	return out;
+}
+
+/* text from a child's line: no tab or line break may stand in it */
+void
+put_field (std::string& line, char const* s)
+{
+	line += '\t';
+	for (char const* c = s ? s : ""; *c; ++c) {
+		line += (*c == '\t' || *c == '\n' || *c == '\r') ? ' ' : *c;
+	}
+}
+
+/* In the child: describe every plug-in of the library on `fd`; never returns. */
+[[noreturn]] void
+describe_ladspa_library (char const* path, int fd)
+{
+	void* h = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+	if (!h) {
+		std::string line = "E";
+		put_field (line, dlerror ());
+		line += '\n';
+		(void) !write (fd, line.data (), line.size ());
+		_exit (2);
+	}
+	LADSPA_Descriptor_Function df = (LADSPA_Descriptor_Function) dlsym (h, "ladspa_descriptor");
+	if (!df) {
+		std::string line = "E\tthe library has no ladspa_descriptor function\n";
+		(void) !write (fd, line.data (), line.size ());
+		_exit (3);
+	}
+	for (unsigned long i = 0; i < 4096; ++i) {
+		LADSPA_Descriptor const* d = df (i);
+		if (!d) break;
+		uint32_t ain = 0, aout = 0;
+		for (unsigned long p = 0; p < d->PortCount; ++p) {
+			const LADSPA_PortDescriptor pd = d->PortDescriptors[p];
+			if (LADSPA_IS_PORT_AUDIO (pd)) {
+				(LADSPA_IS_PORT_INPUT (pd) ? ain : aout)++;
+			}
+		}
+		std::string line = "P\t" + std::to_string (i) + "\t" + std::to_string (d->UniqueID);
+		put_field (line, d->Label);
+		put_field (line, d->Name);
+		put_field (line, d->Maker);
+		line += "\t" + std::to_string (ain) + "\t" + std::to_string (aout) + "\n";
+		(void) !write (fd, line.data (), line.size ());
+	}
+	_exit (0);
+}
+
+std::vector<std::string>
+split_tabs (std::string const& l)
+{
+	std::vector<std::string> f;
+	size_t s = 0;
+	while (true) {
+		size_t e = l.find ('\t', s);
+		f.push_back (l.substr (s, e == std::string::npos ? std::string::npos : e - s));
+		if (e == std::string::npos) break;
+		s = e + 1;
+	}
+	return f;
+}
+
+std::string
+lower (std::string s)
+{
+	std::transform (s.begin (), s.end (), s.begin (), [] (unsigned char c) { return (char) tolower (c); });
+	return s;
+}
+
+} /* namespace */
+
+/* ---- the scan log */
+
+XMLNode*
+PluginScanLogEntry::state () const
+{
+	XMLNode* n = new XMLNode ("PluginScanLogEntry");
+	n->set_property ("type", plugin_type_name (_type));
+	n->set_property ("path", _path);
+	n->set_property ("result", _result);
+	n->add_child ("Log")->add_content (_log);
+	for (auto const& i : _info) {
+		n->add_child_nocopy (*i->state ());
+	}
+	return n;
+}
+
+std::shared_ptr<PluginScanLogEntry>
+PluginScanLogEntry::from_state (XMLNode const& n)
+{
+	std::string t, path;
+	PluginType pt;
+	if (!n.get_property ("type", t) || !plugin_type_from_name (t, pt) || !n.get_property ("path", path)) {
+		return std::shared_ptr<PluginScanLogEntry> ();
+	}
+	std::shared_ptr<PluginScanLogEntry> e (new PluginScanLogEntry (pt, path));
+	n.get_property ("result", e->_result);
+	if (XMLNode const* l = n.child ("Log")) {
+		e->_log = l->content ();
+	}
+	for (auto const* c : n.children ("PluginInfo")) {
+		if (PluginInfoPtr p = PluginInfo::from_state (*c)) {
+			e->_info.push_back (p);
+		}
+	}
+	e->_recent = false;
+	return e;
+}
+
+/* ---- the manager */
+
+PluginManager&
+PluginManager::instance ()
+{
+	static PluginManager m;
+	return m;
+}
+
+PluginManager::PluginManager ()
+{
+}
+
+PluginManager::~PluginManager ()
+{
+	_cancel_scan_all = true;
+	if (_scan_thread.joinable ()) {
+		_scan_thread.join ();
+	}
+}
+
+void
+PluginManager::reset ()
+{
+	wait_for_scan ();
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	_files_loaded = false;
+	_scanned = false;
+	_ladspa.clear ();
+	_lv2.clear ();
+	_log.clear ();
+	_statuses.clear ();
+	_tags.clear ();
+	_stats.clear ();
+	_blacklist.clear ();
+	_mtimes.clear ();
+}
+
+std::string
+PluginManager::config_dir ()
+{
+	return user_config_directory ();
+}
+
+std::string
+PluginManager::ladspa_search_path ()
+{
+	const char* p = getenv ("LADSPA_PATH");
+	if (p && *p) {
+		return p;
+	}
+	return "~/.ladspa:/usr/local/lib/ladspa:/usr/lib/ladspa";
+}
+
+std::string
+PluginManager::lv2_search_path ()
+{
+	const char* p = getenv ("LV2_PATH");
+	if (p && *p) {
+		return p;
+	}
+	return "~/.lv2:/usr/local/lib/lv2:/usr/lib/lv2";
+}
+
+bool
+PluginManager::write (std::string const& name, XMLNode* root) const
+{
+	XMLTree tree;
+	tree.set_root (root);
+	std::string err;
+	const std::string dir = config_dir ();
+	if (!ZELT::make_directories (dir) || !write_file_atomically (ZELT::build_path (dir, name), tree.write_buffer (), &err)) {
+		ZELT::error << "cannot write the plug-in file " << name << ": " << err << ZELT::endmsg;
+		return false;
+	}
+	return true;
+}
+
+XMLNode*
+PluginManager::read (std::string const& name) const
+{
+	const std::string path = ZELT::build_path (config_dir (), name);
+	if (!ZELT::is_regular_file (path)) {
+		return nullptr;
+	}
+	XMLTree tree;
+	if (!tree.read (path) || !tree.root ()) {
+		ZELT::warning << "the plug-in file " << path << " cannot be read; it is left as it is" << ZELT::endmsg;
+		return nullptr;
+	}
+	return new XMLNode (*tree.root ());
+}
+
+void
+PluginManager::load_files ()
+{
+	if (_files_loaded) {
+		return;
+	}
+	_files_loaded = true;
+	PluginType t;
+	if (std::unique_ptr<XMLNode> n { read (statuses_file) }) {
+		for (auto const* c : n->children ("Plugin")) {
+			std::string type, id;
+			int st;
+			if (c->get_property ("type", type) && plugin_type_from_name (type, t) && c->get_property ("id", id) && c->get_property ("status", st) && st >= Normal && st <= Concealed) {
+				_statuses[Key { t, id }] = (PluginStatusType) st;
+			}
+		}
+	}
+	if (std::unique_ptr<XMLNode> n { read (tags_file) }) {
+		for (auto const* c : n->children ("Plugin")) {
+			std::string type, id, tags;
+			int tt = FromUserFile;
+			if (c->get_property ("type", type) && plugin_type_from_name (type, t) && c->get_property ("id", id) && c->get_property ("tags", tags)) {
+				c->get_property ("tag-type", tt);
+				_tags[Key { t, id }] = std::make_pair (tags, (TagType) std::min<int> (std::max<int> (tt, FromPlug), FromGui));
+			}
+		}
+	}
+	if (std::unique_ptr<XMLNode> n { read (stats_file) }) {
+		for (auto const* c : n->children ("Plugin")) {
+			std::string type, id;
+			Stat s;
+			if (c->get_property ("type", type) && plugin_type_from_name (type, t) && c->get_property ("id", id) && c->get_property ("last-use", s.last_use) && c->get_property ("use-count", s.count)) {
+				_stats[Key { t, id }] = s;
+			}
+		}
+	}
+	if (std::unique_ptr<XMLNode> n { read (blacklist_file) }) {
+		for (auto const* c : n->children ("Ignore")) {
+			std::string type, path;
+			if (c->get_property ("type", type) && plugin_type_from_name (type, t) && c->get_property ("path", path)) {
+				_blacklist.insert (Key { t, path });
+			}
+		}
+	}
+	if (std::unique_ptr<XMLNode> n { read (log_file) }) {
+		for (auto const* c : n->children ("PluginScanLogEntry")) {
+			if (auto e = PluginScanLogEntry::from_state (*c)) {
+				_log.push_back (e);
+			}
+		}
+	}
+}
+
+bool
+PluginManager::cache_valid () const
+{
+	std::unique_ptr<XMLNode> n { read (cache_file) };
+	int v = 0;
+	return n && n->get_property ("version", v) && v == cache_version;
+}
+
+bool
+PluginManager::load_cache (PluginInfoList& ladspa, PluginInfoList& lv2) const
+{
+	std::unique_ptr<XMLNode> n { read (cache_file) };
+	int v = 0;
+	if (!n || !n->get_property ("version", v) || v != cache_version) {
+		return false;
+	}
+	for (auto const* c : n->children ("PluginInfo")) {
+		PluginInfoPtr p = PluginInfo::from_state (*c);
+		if (!p) continue;
+		(p->type == LADSPA ? ladspa : lv2).push_back (p);
+	}
+	for (auto const* c : n->children ("File")) {
+		std::string path;
+		int64_t t;
+		if (c->get_property ("path", path) && c->get_property ("mtime", t)) {
+			const_cast<PluginManager*> (this)->_mtimes[path] = t;
+		}
+	}
+	return true;
+}
+
+void
+PluginManager::save_cache () const
+{
+	XMLNode* root = new XMLNode ("PluginCache");
+	root->set_property ("version", cache_version);
+	for (auto const& l : { &_ladspa, &_lv2 }) {
+		for (auto const& p : *l) {
+			root->add_child_nocopy (*p->state ());
+		}
+	}
+	for (auto const& m : _mtimes) {
+		XMLNode* f = root->add_child ("File");
+		f->set_property ("path", m.first);
+		f->set_property ("mtime", m.second);
+	}
+	write (cache_file, root);
+}
+
+void
+PluginManager::save_scan_log () const
+{
+	XMLNode* root = new XMLNode ("PluginScanLog");
+	for (auto const& e : _log) {
+		root->add_child_nocopy (*e->state ());
+	}
+	write (log_file, root);
+}
+
+std::shared_ptr<PluginScanLogEntry>
+PluginManager::log_entry (PluginType t, std::string const& path)
+{
+	for (auto const& e : _log) {
+		if (e->type () == t && e->path () == path) {
+			return e;
+		}
+	}
+	std::shared_ptr<PluginScanLogEntry> e (new PluginScanLogEntry (t, path));
+	_log.push_back (e);
+	return e;
+}
+
+void
+PluginManager::scan_log (std::vector<std::shared_ptr<PluginScanLogEntry>>& out) const
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	out = _log;
+}
+
+/* ---- scanning */
+
+bool
+PluginManager::scan_ladspa_library (std::string const& path, PluginScanLogEntry& log, PluginInfoList& out)
+{
+	int fds[2];
+	if (pipe2 (fds, O_CLOEXEC) != 0) {
+		log.add (PluginScanLogEntry::Error);
+		log.msg (std::string ("cannot start the scan: ") + strerror (errno));
+		return false;
+	}
+	const pid_t pid = fork ();
+	if (pid < 0) {
+		close (fds[0]);
+		close (fds[1]);
+		log.add (PluginScanLogEntry::Error);
+		log.msg (std::string ("cannot start the scan: ") + strerror (errno));
+		return false;
+	}
+	if (pid == 0) {
+		close (fds[0]);
+		describe_ladspa_library (path.c_str (), fds[1]);
+	}
+	close (fds[1]);
+
+	const uint32_t timeout_ds = Config ? Config->get_plugin_scan_timeout () : 150;
+	const auto start = std::chrono::steady_clock::now ();
+	std::string text;
+	bool timed_out = false;
+	bool cancelled = false;
+	while (true) {
+		struct pollfd pfd = { fds[0], POLLIN, 0 };
+		const int r = poll (&pfd, 1, 100);
+		const int elapsed_ds = (int) (std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - start).count () / 100);
+		if (r > 0) {
+			char buf[4096];
+			const ssize_t n = ::read (fds[0], buf, sizeof (buf));
+			if (n > 0) {
+				text.append (buf, n);
+				continue;
+			}
+			if (n == 0 || (n < 0 && errno != EINTR)) {
+				break;
+			}
+		}
+		_tick = _enable_scan_timeout ? std::max (1, (int) timeout_ds - elapsed_ds) : -std::max (1, elapsed_ds);
+		if (_cancel_scan_one || _cancel_scan_all) {
+			cancelled = true;
+			break;
+		}
+		if (_enable_scan_timeout && elapsed_ds >= (int) timeout_ds) {
+			timed_out = true;
+			break;
+		}
+		/* a library that never answers is given up after a minute at most */
+		if (elapsed_ds > 600) {
+			timed_out = true;
+			break;
+		}
+	}
+	close (fds[0]);
+	if (timed_out || cancelled) {
+		kill (pid, SIGKILL);
+	}
+	int status = 0;
+	while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	_tick = 0;
+	if (cancelled) {
+		log.add (PluginScanLogEntry::Skipped);
+		log.msg ("skipped");
+		return false;
+	}
+	if (timed_out) {
+		log.add (PluginScanLogEntry::TimeOut);
+		log.msg ("the library did not finish describing itself in time");
+		return false;
+	}
+	if (WIFSIGNALED (status)) {
+		log.add (PluginScanLogEntry::Error | PluginScanLogEntry::Crashed);
+		log.msg (std::string ("the library crashed while being scanned (") + strsignal (WTERMSIG (status)) + "); it is left out");
+		return false;
+	}
+	std::stringstream ss (text);
+	std::string line;
+	bool any = false;
+	while (std::getline (ss, line)) {
+		std::vector<std::string> f = split_tabs (line);
+		if (f[0] == "E") {
+			log.add (PluginScanLogEntry::Error);
+			log.msg ("cannot load the library: " + (f.size () > 1 ? f[1] : std::string ()));
+			continue;
+		}
+		if (f[0] != "P" || f.size () != 8) {
+			continue;
+		}
+		PluginInfoPtr p (new LadspaPluginInfo);
+		p->path = path;
+		p->index = (uint32_t) strtoul (f[1].c_str (), nullptr, 10);
+		p->unique_id = f[2];
+		p->name = f[4];
+		p->creator = f[5];
+		p->n_inputs.set_audio ((uint32_t) strtoul (f[6].c_str (), nullptr, 10));
+		p->n_outputs.set_audio ((uint32_t) strtoul (f[7].c_str (), nullptr, 10));
+		p->category = "Unknown";
+		out.push_back (p);
+		log.add_info (p);
+		log.msg ("found \"" + p->name + "\" (" + p->unique_id + ")");
+		any = true;
+	}
+	if (WIFEXITED (status) && WEXITSTATUS (status) != 0 && !(log.result () & PluginScanLogEntry::Error)) {
+		log.add (PluginScanLogEntry::Error);
+		log.msg ("the scan ended with status " + std::to_string (WEXITSTATUS (status)));
+	}
+	if (!any && !(log.result () & PluginScanLogEntry::Error)) {
+		log.add (PluginScanLogEntry::Incompatible);
+		log.msg ("the library holds no LADSPA plug-in");
+	}
+	return any;
+}
+
+void
+PluginManager::scan_ladspa (bool cache_only, std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out)
+{
+	for (std::string const& dir : split_path (ladspa_search_path ())) {
+		DIR* d = opendir (dir.c_str ());
+		if (!d) continue;
+		std::vector<std::string> files;
+		while (struct dirent* e = readdir (d)) {
+			const std::string n = e->d_name;
+			if (n.size () > 3 && n.compare (n.size () - 3, 3, ".so") == 0) {
+				files.push_back (ZELT::build_path (dir, n));
+			}
+		}
+		closedir (d);
+		std::sort (files.begin (), files.end ());
+		for (std::string const& f : files) {
+			if (_cancel_scan_all) {
+				return;
+			}
+			std::shared_ptr<PluginScanLogEntry> e;
+			PluginInfoList cached;
+			bool blacklisted;
+			int64_t known;
+			{
+				std::lock_guard<std::recursive_mutex> lm (_lock);
+				e = log_entry (LADSPA, f);
+				blacklisted = _blacklist.count (Key { LADSPA, f }) > 0;
+				auto m = _mtimes.find (f);
+				known = m == _mtimes.end () ? -1 : m->second;
+				for (auto const& p : _ladspa) {
+					if (p->path == f) cached.push_back (p);
+				}
+			}
+			if (blacklisted) {
+				e->reset ();
+				e->add (PluginScanLogEntry::Blacklisted);
+				e->msg ("ignored (on the ignore list)");
+				log.push_back (e);
+				continue;
+			}
+			const int64_t mt = mtime_of (f);
+			if (cache_only && known == mt && !cached.empty ()) {
+				out.insert (out.end (), cached.begin (), cached.end ());
+				e->set_recent (false);
+				log.push_back (e);
+				continue;
+			}
+			PluginScanMessage ("LADSPA", f, true);
+			_cancel_scan_one = false;
+			const bool was_known = known >= 0;
+			e->reset ();
+			PluginScanLogEntry fresh (LADSPA, f);
+			PluginInfoList found;
+			scan_ladspa_library (f, fresh, found);
+			e->add (fresh.result () | (was_known ? (known != mt ? PluginScanLogEntry::Updated : 0) : PluginScanLogEntry::New));
+			e->msg (fresh.log ());
+			for (auto const& p : found) e->add_info (p);
+			out.insert (out.end (), found.begin (), found.end ());
+			{
+				std::lock_guard<std::recursive_mutex> lm (_lock);
+				_mtimes[f] = mt;
+			}
+			log.push_back (e);
+		}
+	}
+}
+
+void
+PluginManager::scan_lv2 (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out)
+{
+	/* LV2 bundles are data: lilv reads them (no plug-in code runs); lilv itself
+	 * follows LV2_PATH or its standard folders */
+	PluginScanMessage ("LV2", "LV2 bundles", false);
+	std::shared_ptr<LV2World> w = LV2World::reload ();
+	std::lock_guard<std::recursive_mutex> wl (w->lock);
+	LilvPlugins const* plugins = lilv_world_get_all_plugins (w->world);
+	std::map<std::string, std::shared_ptr<PluginScanLogEntry>> bundles;
+	LilvNode* rdf_type = lilv_new_uri (w->world, LILV_NS_RDF "type");
+	LilvNode* lv2_plugin = lilv_new_uri (w->world, LV2_CORE__Plugin);
+	LILV_FOREACH (plugins, i, plugins)
+	{
+		if (_cancel_scan_all) {
+			break;
+		}
+		LilvPlugin const* p = lilv_plugins_get (plugins, i);
+		char* bpath = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (p)), nullptr);
+		const std::string bundle = bpath ? bpath : lilv_node_as_uri (lilv_plugin_get_bundle_uri (p));
+		lilv_free (bpath);
+		std::shared_ptr<PluginScanLogEntry>& e = bundles[bundle];
+		if (!e) {
+			std::lock_guard<std::recursive_mutex> lm (_lock);
+			e = log_entry (LV2, bundle);
+			const bool was_known = _mtimes.count (bundle) > 0;
+			e->reset ();
+			e->add (was_known ? 0 : PluginScanLogEntry::New);
+			_mtimes[bundle] = mtime_of (bundle);
+			log.push_back (e);
+		}
+		const std::string uri = lilv_node_as_uri (lilv_plugin_get_uri (p));
+		{
+			std::lock_guard<std::recursive_mutex> lm (_lock);
+			if (_blacklist.count (Key { LV2, bundle })) {
+				e->add (PluginScanLogEntry::Blacklisted);
+				continue;
+			}
+		}
+		LilvNode* name = lilv_plugin_get_name (p);
+		if (!name || !lilv_plugin_verify (p)) {
+			/* malformed data: a plug-in without the statements every plug-in has */
+			e->add (PluginScanLogEntry::Error | PluginScanLogEntry::Incompatible);
+			e->msg ("the description of " + uri + " is incomplete or malformed; it is left out");
+			lilv_node_free (name);
+			continue;
+		}
+		PluginInfoPtr info (new LV2PluginInfo);
+		info->unique_id = uri;
+		info->name = lilv_node_as_string (name);
+		lilv_node_free (name);
+		info->path = bundle;
+		if (LilvNode* a = lilv_plugin_get_author_name (p)) {
+			info->creator = lilv_node_as_string (a);
+			lilv_node_free (a);
+		}
+		/* the most telling class: the plug-in's own (an EQ) rather than "Plugin" */
+		LilvPluginClass const* cls = lilv_plugin_get_class (p);
+		std::string category;
+		if (LilvNodes* types = lilv_plugin_get_value (p, rdf_type)) {
+			LILV_FOREACH (nodes, t, types)
+			{
+				LilvNode const* type = lilv_nodes_get (types, t);
+				if (lilv_node_equals (type, lv2_plugin)) continue;
+				if (LilvPluginClass const* c = lilv_plugin_classes_get_by_uri (lilv_world_get_plugin_classes (w->world), type)) {
+					cls = c;
+					category = lilv_node_as_string (lilv_plugin_class_get_label (c));
+					break;
+				}
+				/* a class whose description is not installed: its name ("EQPlugin" is "EQ") */
+				std::string u = lilv_node_as_uri (type);
+				u = u.substr (u.find_last_of ("#/") + 1);
+				if (u.size () > 6 && u.compare (u.size () - 6, 6, "Plugin") == 0) {
+					u.resize (u.size () - 6);
+				}
+				if (category.empty () && !u.empty ()) {
+					category = u;
+				}
+			}
+			lilv_nodes_free (types);
+		}
+		if (category.empty ()) {
+			category = cls ? lilv_node_as_string (lilv_plugin_class_get_label (cls)) : "Unknown";
+		}
+		info->category = category;
+		uint32_t ain = 0, aout = 0, min = 0, mout = 0;
+		for (uint32_t k = 0; k < lilv_plugin_get_num_ports (p); ++k) {
+			LilvPort const* port = lilv_plugin_get_port_by_index (p, k);
+			const bool in = lilv_port_is_a (p, port, w->lv2_InputPort);
+			if (lilv_port_is_a (p, port, w->lv2_AudioPort)) {
+				(in ? ain : aout)++;
+			} else if (lilv_port_is_a (p, port, w->atom_AtomPort) && lilv_port_supports_event (p, port, w->midi_MidiEvent)) {
+				(in ? min : mout)++;
+			}
+		}
+		info->n_inputs = ChanCount (DataType::AUDIO, ain);
+		info->n_inputs.set_midi (min);
+		info->n_outputs = ChanCount (DataType::AUDIO, aout);
+		info->n_outputs.set_midi (mout);
+		LilvNode const* cls_uri = cls ? lilv_plugin_class_get_uri (cls) : nullptr;
+		info->instrument = cls_uri && lilv_node_equals (cls_uri, w->lv2_InstrumentPlugin);
+		out.push_back (info);
+		e->add_info (info);
+		e->msg ("found \"" + info->name + "\"");
+	}
+	lilv_node_free (rdf_type);
+	lilv_node_free (lv2_plugin);
+	/* bundles that gave no plug-in: data only, or data that could not be read */
+	for (std::string const& dir : split_path (lv2_search_path ())) {
+		DIR* d = opendir (dir.c_str ());
+		if (!d) continue;
+		while (struct dirent* de = readdir (d)) {
+			const std::string n = de->d_name;
+			if (n.size () < 5 || n.compare (n.size () - 4, 4, ".lv2") != 0) continue;
+			const std::string bundle = ZELT::build_path (dir, n) + "/";
+			if (bundles.count (bundle) || bundles.count (ZELT::build_path (dir, n))) continue;
+			std::lock_guard<std::recursive_mutex> lm (_lock);
+			std::shared_ptr<PluginScanLogEntry> e = log_entry (LV2, bundle);
+			e->reset ();
+			e->add (PluginScanLogEntry::Incompatible);
+			e->msg ("no plug-in could be read from this bundle (it holds data only, or its data is malformed)");
+			log.push_back (e);
+		}
+		closedir (d);
+	}
+}
+
+void
+PluginManager::scan (bool cache_only)
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		load_files ();
+		if (cache_only && _ladspa.empty () && _lv2.empty ()) {
+			PluginInfoList l, v;
+			if (load_cache (l, v)) {
+				_ladspa = l;
+				_lv2 = v;
+			}
+		}
+	}
+	std::vector<std::shared_ptr<PluginScanLogEntry>> log;
+	PluginInfoList ladspa, lv2;
+	scan_ladspa (cache_only, log, ladspa);
+	if (!_cancel_scan_all) {
+		scan_lv2 (log, lv2);
+	}
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	if (_cancel_scan_all) {
+		/* what was found so far replaces nothing: the lists stay whole */
+		if (_ladspa.empty () && _lv2.empty ()) {
+			_ladspa = ladspa;
+			_lv2 = lv2;
+		}
+	} else {
+		_ladspa = ladspa;
+		_lv2 = lv2;
+	}
+	_scanned = true;
+	save_cache ();
+	save_scan_log ();
+}
+
+void
+PluginManager::refresh (bool cache_only)
+{
+	if (!start_refresh (cache_only)) {
+		wait_for_scan ();
+		return;
+	}
+	while (_scan_running) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		PluginScanTimeout (_tick.load ());
+	}
+	wait_for_scan ();
+}
+
+bool
+PluginManager::start_refresh (bool cache_only)
+{
+	bool expected = false;
+	if (!_scan_running.compare_exchange_strong (expected, true)) {
+		return false;
+	}
+	if (_scan_thread.joinable ()) {
+		_scan_thread.join ();
+	}
+	/* a cancel asked for before this scan does not end it */
+	_cancel_scan_all = false;
+	_cancel_scan_one = false;
+	_scan_thread = std::thread ([this, cache_only] () {
+		scan (cache_only);
+		_cancel_scan_all = false;
+		_cancel_scan_one = false;
+		PluginScanMessage ("closeme", "", false);
+		_scan_running = false;
+		PluginListChanged ();
+	});
+	return true;
+}
+
+void
+PluginManager::wait_for_scan ()
+{
+	while (_scan_running) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (5));
+	}
+	if (_scan_thread.joinable () && _scan_thread.get_id () != std::this_thread::get_id ()) {
+		_scan_thread.join ();
+	}
+}
+
+PluginInfoList
+PluginManager::ladspa_plugin_info ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	return _ladspa;
+}
+
+PluginInfoList
+PluginManager::lv2_plugin_info ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	return _lv2;
+}
+
+PluginInfoPtr
+PluginManager::find_plugin (PluginType t, std::string const& id)
+{
+	for (int attempt = 0; attempt < 2; ++attempt) {
+		{
+			std::lock_guard<std::recursive_mutex> lm (_lock);
+			if (attempt == 0 && !_scanned && _ladspa.empty () && _lv2.empty ()) {
+				load_files ();
+				load_cache (_ladspa, _lv2);
+			}
+			for (auto const& p : t == LADSPA ? _ladspa : _lv2) {
+				if (p->unique_id == id) {
+					return p;
+				}
+			}
+			if (_scanned || attempt == 1) {
+				return PluginInfoPtr ();
+			}
+		}
+		/* not known yet: look (the cache is kept up to date from then on) */
+		refresh (true);
+	}
+	return PluginInfoPtr ();
+}
+
+void
+PluginManager::rescan_faulty ()
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		for (auto const& e : _log) {
+			if (e->result () & (PluginScanLogEntry::Error | PluginScanLogEntry::TimeOut)) {
+				_mtimes.erase (e->path ());
+			}
+		}
+	}
+	refresh (true);
+}
+
+void
+PluginManager::rescan_plugin (PluginType, std::string const& path)
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		_mtimes.erase (path);
+	}
+	refresh (true);
+}
+
+void
+PluginManager::blacklist (PluginType t, std::string const& path)
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		load_files ();
+		_blacklist.insert (Key { t, path });
+		save_blacklist ();
+	}
+	refresh (true);
+}
+
+void
+PluginManager::clear_blacklist (PluginType t)
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	load_files ();
+	for (auto i = _blacklist.begin (); i != _blacklist.end ();) {
+		i = i->type == t ? _blacklist.erase (i) : std::next (i);
+	}
+	save_blacklist ();
+}
+
+void
+PluginManager::save_blacklist () const
+{
+	XMLNode* root = new XMLNode ("PluginIgnoreList");
+	for (auto const& k : _blacklist) {
+		XMLNode* c = root->add_child ("Ignore");
+		c->set_property ("type", plugin_type_name (k.type));
+		c->set_property ("path", k.id);
+	}
+	write (blacklist_file, root);
+}
+
+void
+PluginManager::clear_stale_log ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	load_files ();
+	_log.erase (std::remove_if (_log.begin (), _log.end (), [] (std::shared_ptr<PluginScanLogEntry> const& e) { return mtime_of (e->path ()) < 0; }), _log.end ());
+	save_scan_log ();
+}
+
+/* ---- statuses */
+
+PluginManager::PluginStatusType
+PluginManager::get_status (PluginInfoPtr const& p) const
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	const_cast<PluginManager*> (this)->load_files ();
+	auto i = _statuses.find (Key { p->type, p->unique_id });
+	return i == _statuses.end () ? Normal : i->second;
+}
+
+void
+PluginManager::set_status (PluginType t, std::string const& id, PluginStatusType s)
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		load_files ();
+		if (s == Normal) {
+			_statuses.erase (Key { t, id });
+		} else {
+			_statuses[Key { t, id }] = s;
+		}
+	}
+	PluginStatusChanged (t, id, s);
+}
+
+void
+PluginManager::save_statuses ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	XMLNode* root = new XMLNode ("PluginStatuses");
+	for (auto const& s : _statuses) {
+		XMLNode* c = root->add_child ("Plugin");
+		c->set_property ("type", plugin_type_name (s.first.type));
+		c->set_property ("id", s.first.id);
+		c->set_property ("status", (int) s.second);
+	}
+	write (statuses_file, root);
+}
+
+/* ---- tags */
+
+std::vector<std::string>
+PluginManager::get_tags (PluginInfoPtr const& p) const
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	const_cast<PluginManager*> (this)->load_files ();
+	std::string text;
+	auto i = _tags.find (Key { p->type, p->unique_id });
+	if (i != _tags.end ()) {
+		text = i->second.first;
+	} else if (!p->category.empty () && p->category != "Unknown") {
+		/* the plug-in's own class */
+		text = lower (p->category);
+	}
+	std::vector<std::string> tags;
+	std::string t;
+	for (char c : text + " ") {
+		if (c == ' ' || c == ',' || c == '\t' || c == '\n') {
+			if (!t.empty () && std::find (tags.begin (), tags.end (), t) == tags.end ()) {
+				tags.push_back (t);
+			}
+			t.clear ();
+		} else {
+			t += c;
+		}
+	}
+	std::sort (tags.begin (), tags.end ());
+	return tags;
+}
+
+std::string
+PluginManager::get_tags_as_string (PluginInfoPtr const& p) const
+{
+	std::string s;
+	for (auto const& t : get_tags (p)) {
+		if (!s.empty ()) s += " ";
+		s += t;
+	}
+	return s;
+}
+
+std::vector<std::string>
+PluginManager::get_all_tags (TagFilter f) const
+{
+	std::set<std::string> all;
+	PluginInfoList l;
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		l = _ladspa;
+		l.insert (l.end (), _lv2.begin (), _lv2.end ());
+	}
+	for (auto const& p : l) {
+		const PluginStatusType s = get_status (p);
+		if (f == OnlyFavorites && s != Favorite) continue;
+		if (f == NoHidden && (s == Hidden || s == Concealed)) continue;
+		for (auto const& t : get_tags (p)) all.insert (t);
+	}
+	return std::vector<std::string> (all.begin (), all.end ());
+}
+
+void
+PluginManager::set_tags (PluginType t, std::string const& id, std::string const& tags, std::string const&, TagType tt)
+{
+	const std::string text = lower (tags);
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		load_files ();
+		_tags[Key { t, id }] = std::make_pair (text, tt);
+	}
+	PluginTagChanged (t, id, text);
+}
+
+void
+PluginManager::reset_tags (PluginInfoPtr const& p)
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		load_files ();
+		_tags.erase (Key { p->type, p->unique_id });
+	}
+	PluginTagChanged (p->type, p->unique_id, get_tags_as_string (p));
+}
+
+void
+PluginManager::save_tags ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	XMLNode* root = new XMLNode ("PluginTags");
+	for (auto const& t : _tags) {
+		if (t.second.second == FromPlug) continue;
+		XMLNode* c = root->add_child ("Plugin");
+		c->set_property ("type", plugin_type_name (t.first.type));
+		c->set_property ("id", t.first.id);
+		c->set_property ("tags", t.second.first);
+		c->set_property ("tag-type", (int) (t.second.second == FromGui ? FromUserFile : t.second.second));
+	}
+	write (tags_file, root);
+}
+
+/* ---- order */
+
+void
+PluginManager::save_plugin_order_file (XMLNode& elem) const
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	write (order_file, new XMLNode (elem));
+}
+
+bool
+PluginManager::load_plugin_order_file (XMLNode& n) const
+{
+	std::unique_ptr<XMLNode> r { read (order_file) };
+	if (!r) {
+		return false;
+	}
+	n = *r;
+	return true;
+}
+
+/* ---- statistics */
+
+bool
+PluginManager::stats (PluginInfoPtr const& p, int64_t& last_use, uint64_t& use_count) const
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	const_cast<PluginManager*> (this)->load_files ();
+	auto i = _stats.find (Key { p->type, p->unique_id });
+	if (i == _stats.end ()) {
+		last_use = 0;
+		use_count = 0;
+		return false;
+	}
+	last_use = i->second.last_use;
+	use_count = i->second.count;
+	return true;
+}
+
+void
+PluginManager::stats_use_plugin (PluginInfoPtr const& p)
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		load_files ();
+		Stat& s = _stats[Key { p->type, p->unique_id }];
+		s.last_use = (int64_t) time (nullptr);
+		++s.count;
+		save_stats ();
+	}
+	PluginStatsChanged ();
+}
+
+void
+PluginManager::reset_stats ()
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		load_files ();
+		_stats.clear ();
+		save_stats ();
+	}
+	PluginStatsChanged ();
+}
+
+void
+PluginManager::save_stats () const
+{
+	XMLNode* root = new XMLNode ("PluginStats");
+	for (auto const& s : _stats) {
+		XMLNode* c = root->add_child ("Plugin");
+		c->set_property ("type", plugin_type_name (s.first.type));
+		c->set_property ("id", s.first.id);
+		c->set_property ("last-use", s.second.last_use);
+		c->set_property ("use-count", s.second.count);
+	}
+	write (stats_file, root);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "zelt/xml.h"
+
+#include "velmor/process/processor.h"
+
+namespace VELMOR {
+
+/* The stand-in for a saved processor that cannot be made here (its plug-in
+ * is not installed, or fails to load): it keeps the saved state and writes it
+ * back unchanged, so that nothing is lost when the session is saved on a
+ * machine without the plug-in. It is inactive: its channels pass through
+ * (outputs it would have added stay silent). */
+class UnknownProcessor : public Processor
+{
+public:
+	UnknownProcessor (Session&, XMLNode const&);
+
+	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	void activate () override {}
+	bool bypassable () const override { return false; }
+
+	/* the saved plug-in's name and type, for messages and the processor box */
+	std::string plugin_type () const { return _type; }
+
+private:
+	XMLNode _saved;
+	std::string _type;
+	uint32_t _saved_in = 0;
+	uint32_t _saved_out = 0;
+};
+
+} /* namespace VELMOR */

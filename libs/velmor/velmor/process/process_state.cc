@@ -1,5 +1,0 @@
-#include "velmor/process/process_state.h"
-
-using namespace VELMOR;
-
-std::atomic<uint64_t> ProcessState::_epoch (1);
