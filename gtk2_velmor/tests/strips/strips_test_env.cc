@@ -59,8 +59,9 @@ GdkEventButton
 button_event (Gtk::Widget& w, GdkEventType type, guint button, guint state, double x, double y)
 {
 	GdkEventButton ev = {};
+	EXPECT_TRUE (w.get_realized ()) << "events go to realized widgets only";
 	ev.type = type;
-	ev.window = w.get_window ()->gobj ();
+	ev.window = w.get_window () ? w.get_window ()->gobj () : 0;
 	ev.send_event = TRUE;
 	ev.time = GDK_CURRENT_TIME;
 	Gtk::Allocation const a = w.get_allocation ();
