@@ -9,6 +9,7 @@
 #include "dsp/lv2_plugin.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace line_dsp {
 
@@ -45,6 +46,17 @@ struct CharacterBank {
 				// A flat design until the parameters arrive: never a muted section.
 				pair[k][s].design_bilinear();
 			}
+	}
+
+	// Forgets the audio: filter memories, the delay line and the cross-fades.
+	void clear()
+	{
+		for (int k = 0; k < PAIRS; ++k) {
+			pair[k][0].clear();
+			pair[k][1].clear();
+			u[k] = v[k] = w[k] = 0.0f;
+		}
+		std::memset(delay, 0, sizeof delay);
 	}
 
 	// Applies the Body/Clarity ports (ports[CHAR_*]; an unconnected one reads

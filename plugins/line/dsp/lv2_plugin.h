@@ -9,6 +9,15 @@
 //
 //   static const line_dsp::PluginDef& info();          // its port table
 //   template <bool STEREO> void process(const Audio& io, uint32_t n);
+//   void recover();   // clear every filter, detector and delay state
+//
+// Bad input never outlives its block: when an audio input of a block holds
+// a value that is not finite, or the block's output does, `run` calls
+// `recover()` after `process` and silences the non-finite output samples,
+// so the next block starts from clean state. Denormal numbers are flushed
+// to zero while a block runs (they would only cost time). Control values
+// are read through the port table, which brings them into their ranges
+// (PluginDef::read).
 //
 // `run` resolves the audio ports and calls
 // `process` only when every one the variant needs is connected; otherwise
@@ -24,9 +33,15 @@
 
 #include <lv2/core/lv2.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace line_dsp {
 
@@ -71,6 +86,40 @@ struct Processor {
 	}
 };
 
+// True when every one of the n samples of x is finite. Works on the bit
+// patterns so it vectorises and costs little against a block's processing.
+inline bool all_finite(const float* x, uint32_t n)
+{
+	uint32_t bad = 0;
+	for (uint32_t i = 0; i < n; ++i) {
+		uint32_t bits;
+		std::memcpy(&bits, x + i, sizeof bits);
+		bad |= (bits & 0x7f800000u) == 0x7f800000u;
+	}
+	return !bad;
+}
+
+// Replaces the samples of x that are not finite with silence.
+inline void silence_non_finite(float* x, uint32_t n)
+{
+	for (uint32_t i = 0; i < n; ++i)
+		if (!std::isfinite(x[i]))
+			x[i] = 0.0f;
+}
+
+// Flush-to-zero and denormals-are-zero for the scope of one block; the
+// host's own setting comes back afterwards.
+class DenormalGuard {
+public:
+#if defined(__SSE__)
+	DenormalGuard() : _saved(_mm_getcsr()) { _mm_setcsr(_saved | 0x8040u); }
+	~DenormalGuard() { _mm_setcsr(_saved); }
+
+private:
+	unsigned _saved;
+#endif
+};
+
 template <class P>
 struct Entry {
 	static LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
@@ -108,7 +157,21 @@ struct Entry {
 			p->unconnected(n);
 			return;
 		}
+		DenormalGuard guard;
+		const PluginDef& info = P::info();
+		const unsigned count = info.port_count(STEREO);
+		bool bad = false;
+		for (unsigned i = 0; i < count && !bad; ++i)
+			if (info.port(STEREO, i).kind == AUDIO_IN && p->ports[i])
+				bad = !all_finite(p->ports[i], n);
 		p->template process<STEREO>(io, n);
+		for (unsigned i = 0; i < count; ++i)
+			if (info.port(STEREO, i).kind == AUDIO_OUT && p->ports[i] && !all_finite(p->ports[i], n)) {
+				silence_non_finite(p->ports[i], n);
+				bad = true;
+			}
+		if (bad)
+			p->recover();
 	}
 };
 

@@ -120,6 +120,9 @@ struct PluginDef {
 	unsigned notify_size;       // least buffer of the notify port, bytes (0: none)
 	bool has_state;             // offers the LV2 state interface
 
+	// Control input i (a common port) brought into its range; see PortDef::clamp.
+	float read(unsigned i, float* const* ports) const { return common.ports[i].clamp(ports[i]); }
+
 	constexpr bool has_stereo() const { return stereo.count != 0; }
 	constexpr unsigned port_count(bool st) const { return common.count + (st ? stereo.count : mono.count); }
 	// The port at index i of the mono or stereo variant.

@@ -28,6 +28,14 @@ struct VocalEq : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> 
 	void process(const line_dsp::Audio& io, uint32_t n);
 	// The look-ahead delay is the latency, reported in every block.
 	void unconnected(uint32_t) { publish(P_LATENCY, core.latency()); }
+	void recover()
+	{
+		core.bank.clear();
+		line_dsp::clear_stages(detector);
+		line_dsp::clear_stages(envelope);
+		for (NoteState& ns : note)
+			ns.energy = ns.envelope = ns.level = ns.tilted = ns.salience = 0.0f;
+	}
 
 	line_dsp::CharacterCore<NOTES, 8192> core;
 	FilterStage detector[NOTES];

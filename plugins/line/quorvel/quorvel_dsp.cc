@@ -20,6 +20,12 @@ struct MasteringEq : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT
 	static const line_dsp::PluginDef& info() { return INFO; }
 	bool init(double rate, const char*, const LV2_Feature* const*);
 	void activate();
+	void recover()
+	{
+		eq.clear();
+		lp.clear();
+		hp.clear();
+	}
 	template <bool STEREO>
 	void process(const line_dsp::Audio& io, uint32_t n);
 
@@ -58,16 +64,16 @@ void update(MasteringEq* p)
 {
 	if (!p->eq.update(p->ports + P_BAND0, p->ports[P_TRIM]))
 		return;
-	const float lp_in = line_dsp::port_value(p->ports, P_LP_IN);
-	const float hp_in = line_dsp::port_value(p->ports, P_HP_IN);
+	const float lp_in = INFO.read(P_LP_IN, p->ports);
+	const float hp_in = INFO.read(P_HP_IN, p->ports);
 	p->lp_wet = (float)(0.05 * lp_in + 0.95 * p->lp_wet + 1e-20);
 	p->lp_dry = (float)(0.05 * (1.0 - lp_in) + 0.95 * p->lp_dry + 1e-20);
 	p->hp_wet = (float)(0.05 * hp_in + 0.95 * p->hp_wet + 1e-20);
 	p->hp_dry = (float)(0.05 * (1.0 - hp_in) + 0.95 * p->hp_dry + 1e-20);
 	if (p->ports[P_LP_FREQ])
-		p->lp.target_freq = *p->ports[P_LP_FREQ];
+		p->lp.target_freq = INFO.read(P_LP_FREQ, p->ports);
 	if (p->ports[P_HP_FREQ])
-		p->hp.target_freq = *p->ports[P_HP_FREQ];
+		p->hp.target_freq = INFO.read(P_HP_FREQ, p->ports);
 	p->lp.design_bilinear();
 	p->hp.design_bilinear();
 }

@@ -30,6 +30,12 @@ struct BassEq : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	void process(const line_dsp::Audio& io, uint32_t n);
 	// The look-ahead delay is the latency, reported in every block.
 	void unconnected(uint32_t) { publish(P_LATENCY, core.latency()); }
+	void recover()
+	{
+		core.bank.clear();
+		for (Detector& d : det)
+			d.re = d.im = d.energy = d.level = d.salience = 0.0f;
+	}
 
 	line_dsp::CharacterCore<PAIRS, 4096> core;
 	float table[TABLE + 1][2];    // sin, cos

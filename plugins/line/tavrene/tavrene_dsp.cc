@@ -34,6 +34,7 @@ struct ConsoleEq : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R
 	bool init(double rate, const char*, const LV2_Feature* const* features);
 	void release();
 	void unconnected(uint32_t n);
+	void recover();
 	template <bool STEREO>
 	void process(const line_dsp::Audio& io, uint32_t n);
 
@@ -107,9 +108,10 @@ void ConsoleEq::release()
 	tavrene::analyser_destroy(analyser);
 }
 
+// Control values come within their ranges (see PortDef::clamp).
 inline float port_value(const ConsoleEq* p, int port)
 {
-	return line_dsp::port_value(p->ports, port);
+	return INFO.read(port, p->ports);
 }
 
 inline int code_of(float v)
@@ -260,6 +262,15 @@ void read_controls(ConsoleEq* p)
 		st.target_q = port_value(p, base + 4);
 		p->band_on[b] = code_of(port_value(p, base)) != 0;
 	}
+}
+
+void ConsoleEq::recover()
+{
+	line_dsp::clear_stages(stage);
+	tavrene::analyser_clear(analyser);
+	env_in = env_out = level_in = level_out = 0.0f;
+	if (!std::isfinite(trim_gain))
+		trim_gain = 1.0f;
 }
 
 void ConsoleEq::unconnected(uint32_t)

@@ -28,6 +28,8 @@ struct GraphicEq : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R
 		eq.create_sections(BAND_LAYOUT);
 	}
 
+	void recover() { eq.clear(); }
+
 	template <bool STEREO>
 	void process(const line_dsp::Audio& io, uint32_t n)
 	{
