@@ -87,6 +87,8 @@ typedef std::vector<std::shared_ptr<Bundle>> BundleList;
 /* The channel counts of the master bus of a new session. */
 struct BusProfile {
 	uint32_t master_out_channels = 2;
+	/* the console's mix busses a new session starts with */
+	uint32_t praxel_busses = 0;
 };
 
 /* A session could not be made or loaded; what() says why. */
@@ -288,6 +290,21 @@ public:
 	void setup_monitor_sends ();
 	void remove_monitor_section ();
 	bool monitor_active () const;
+
+	/* ---- the console's mix busses ("praxel busses", numbered 1 to 12) */
+	static const uint32_t max_praxel_busses = 12;
+	/* mix bus n + 1 (n counts from 0); empty when the session has none such */
+	std::shared_ptr<Route> get_praxel (uint32_t n) const;
+	/* Makes mix busses 1 to `count` where they are missing (stereo, on the master
+	 * bus) and gives every route its sends to them. Returns the new busses. */
+	RouteList add_praxel_busses (uint32_t count = max_praxel_busses);
+	/* Assigns every channel (track or plain bus) to bus `bus` (0 the master bus, 1 to
+	 * 12 a mix bus) when `yn` is non-zero, or takes them all off it. */
+	void set_all_chan_bussing (uint32_t bus, int yn);
+	/* Switches the surround sends of every track (or, with `praxel_busses`, of every
+	 * mix bus) on or off; a track whose send goes on leaves mix busses 1 to 8, so that
+	 * it is not heard twice. */
+	void set_all_srnd_bussing (bool praxel_busses, bool yn);
 
 	/* ---- groups, VCAs, selection */
 	RouteGroup* new_route_group (std::string const&);

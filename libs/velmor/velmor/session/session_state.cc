@@ -327,6 +327,9 @@ Session::create (std::string const&, BusProfile const* bus_profile)
 	if (Config && Config->get_use_monitor_bus ()) {
 		add_monitor_section ();
 	}
+	if (bus_profile && bus_profile->praxel_busses > 0 && _master_out) {
+		add_praxel_busses (bus_profile->praxel_busses);
+	}
 	if (post_engine_init ()) {
 		return -1;
 	}
@@ -655,6 +658,8 @@ Session::load_routes (XMLNode const& node, int version)
 				is->configure_io (is->input_streams (), is->output_streams ());
 			}
 		}
+		/* and a route has its sends to every mix bus there is */
+		r->ensure_bus_sends ();
 	}
 	return 0;
 }
