@@ -120,10 +120,10 @@ BusSend::state () const
 	XMLNode& node = InternalSend::state ();
 	node.set_property ("type", std::string ("bus-send"));
 	node.set_property ("bus", _bus_number);
+	/* (with their ids, which mixer scenes and surfaces find them by) */
 	for (auto const& c : { _enable_control, _pan_enable_control, _point_control }) {
 		XMLNode* n = node.add_child ("BusSendControl");
-		n->set_property ("name", c->name ());
-		n->set_property ("value", c->get_value ());
+		n->add_child_nocopy (c->get_state ());
 	}
 	return node;
 }
@@ -134,18 +134,19 @@ BusSend::set_state (XMLNode const& node, int version)
 	InternalSend::set_state (node, version);
 	node.get_property ("bus", _bus_number);
 	for (auto const* c : node.children ("BusSendControl")) {
+		XMLNode const* cn = c->child ("Controllable");
 		std::string n;
-		double v;
-		if (!c->get_property ("name", n) || !c->get_property ("value", v)) {
+		if (!cn || !cn->get_property ("name", n)) {
 			continue;
 		}
 		for (auto const& ctl : { _enable_control, _pan_enable_control, _point_control }) {
 			if (ctl->name () == n) {
-				ctl->set_value_unchecked (v);
+				ctl->set_state (*cn, version);
 			}
 		}
 	}
 	set_unassigned (!enabled ());
+	pan_enable_changed ();
 	/* a send that was off is faded out already */
 	if (!enabled ()) {
 		_current_gain = GAIN_COEFF_ZERO;

@@ -52,6 +52,7 @@ class AudioTrack;
 class MidiTrack;
 class RouteGroup;
 class VCA;
+class MixerScene;
 class VCAManager;
 class Stripable;
 class Location;
@@ -305,6 +306,18 @@ public:
 	 * mix bus) on or off; a track whose send goes on leaves mix busses 1 to 8, so that
 	 * it is not heard twice. */
 	void set_all_srnd_bussing (bool praxel_busses, bool yn);
+
+	/* ---- mixer scenes: twelve slots of stored mixer settings (see MixerScene) */
+	static const size_t max_mixer_scenes = 12;
+	/* the scene of slot n; made (empty) when missing and `create` is set */
+	std::shared_ptr<MixerScene> nth_mixer_scene (size_t n, bool create = false);
+	/* stores the current settings into slot n */
+	bool store_nth_mixer_scene (size_t n);
+	/* recalls slot n (for the given routes only); false when it holds nothing */
+	bool apply_nth_mixer_scene (size_t n);
+	bool apply_nth_mixer_scene (size_t n, RouteList const&);
+	/* the slot last stored or recalled (max_mixer_scenes when none) */
+	size_t last_touched_mixer_scene_idx () const { return _last_touched_mixer_scene_idx; }
 
 	/* ---- groups, VCAs, selection */
 	RouteGroup* new_route_group (std::string const&);
@@ -947,6 +960,10 @@ private:
 	std::condition_variable _butler_cond;
 	std::atomic<bool> _butler_work;
 
+	std::vector<std::shared_ptr<MixerScene>> _mixer_scenes;
+	size_t _last_touched_mixer_scene_idx = max_mixer_scenes;
+	XMLNode& mixer_scenes_state () const;
+	void set_mixer_scenes_state (XMLNode const&, int version);
 	std::list<std::string> _unknown_processors;
 	std::atomic<bool> _latency_update_pending { false };
 	int _processor_change_blocked;

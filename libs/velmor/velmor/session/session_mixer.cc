@@ -6,6 +6,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/io.h"
 #include "velmor/control/automation_control.h"
+#include "velmor/mixer/mixer_scene.h"
 
 using namespace VELMOR;
 
@@ -74,4 +75,93 @@ Session::set_all_chan_bussing (uint32_t bus, int yn)
 	if (!cl->empty ()) {
 		set_controls (cl, yn ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
 	}
+}
+
+/* ---- mixer scenes */
+
+std::shared_ptr<MixerScene>
+Session::nth_mixer_scene (size_t n, bool create)
+{
+	if (n >= max_mixer_scenes) {
+		return std::shared_ptr<MixerScene> ();
+	}
+	if (_mixer_scenes.size () <= n) {
+		if (!create) {
+			return std::shared_ptr<MixerScene> ();
+		}
+		_mixer_scenes.resize (n + 1);
+	}
+	if (!_mixer_scenes[n] && create) {
+		_mixer_scenes[n].reset (new MixerScene (*this));
+	}
+	return _mixer_scenes[n];
+}
+
+bool
+Session::store_nth_mixer_scene (size_t n)
+{
+	std::shared_ptr<MixerScene> s = nth_mixer_scene (n, true);
+	if (!s) {
+		return false;
+	}
+	_last_touched_mixer_scene_idx = n;
+	s->snapshot ();
+	set_dirty ();
+	return true;
+}
+
+bool
+Session::apply_nth_mixer_scene (size_t n)
+{
+	std::shared_ptr<MixerScene> s = nth_mixer_scene (n);
+	if (!s || s->empty ()) {
+		return false;
+	}
+	_last_touched_mixer_scene_idx = n;
+	const bool ok = s->apply ();
+	/* (the labels show the slot last recalled) */
+	MixerScene::Change ();
+	return ok;
+}
+
+bool
+Session::apply_nth_mixer_scene (size_t n, RouteList const& routes)
+{
+	std::shared_ptr<MixerScene> s = nth_mixer_scene (n);
+	if (!s || s->empty ()) {
+		return false;
+	}
+	_last_touched_mixer_scene_idx = n;
+	const bool ok = s->apply (routes);
+	MixerScene::Change ();
+	return ok;
+}
+
+XMLNode&
+Session::mixer_scenes_state () const
+{
+	XMLNode* node = new XMLNode ("MixerScenes");
+	for (size_t i = 0; i < _mixer_scenes.size (); ++i) {
+		if (!_mixer_scenes[i]) {
+			continue;
+		}
+		XMLNode& sn = _mixer_scenes[i]->get_state ();
+		sn.set_property ("index", (uint32_t) i);
+		node->add_child_nocopy (sn);
+	}
+	return *node;
+}
+
+void
+Session::set_mixer_scenes_state (XMLNode const& node, int version)
+{
+	_mixer_scenes.clear ();
+	for (auto const* c : node.children ("MixerScene")) {
+		uint32_t i;
+		if (!c->get_property ("index", i) || i >= max_mixer_scenes) {
+			continue;
+		}
+		nth_mixer_scene (i, true)->set_state (*c, version);
+	}
+	MixerScene::Change ();
 }

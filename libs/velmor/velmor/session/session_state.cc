@@ -757,6 +757,9 @@ Session::set_state_internal (XMLNode const& node, int version)
 	if ((child = node.child ("Selection")) != 0) {
 		_selection->set_state (*child, version);
 	}
+	if ((child = node.child ("MixerScenes")) != 0) {
+		set_mixer_scenes_state (*child, version);
+	}
 	if ((child = node.child ("Extra")) != 0) {
 		save_extra_xml (node);
 	}
@@ -851,6 +854,9 @@ Session::state (bool save_template, bool) const
 	}
 
 	node->add_child_nocopy (_selection->get_state ());
+	if (!save_template) {
+		node->add_child_nocopy (mixer_scenes_state ());
+	}
 
 	if (_extra_xml) {
 		node->add_child_copy (*_extra_xml);
