@@ -200,7 +200,7 @@ motion (Gtk::Widget& w, double x, double y, guint state)
 }
 
 bool
-scroll (Gtk::Widget& w, GdkScrollDirection dir, guint state)
+scroll (Gtk::Widget& w, GdkScrollDirection dir, guint state, double x, double y)
 {
 	GdkEventScroll ev = {};
 	ev.type = GDK_SCROLL;
@@ -209,8 +209,8 @@ scroll (Gtk::Widget& w, GdkScrollDirection dir, guint state)
 	ev.time = GDK_CURRENT_TIME;
 	Gtk::Allocation const a = w.get_allocation ();
 	bool const no_window = !w.get_has_window ();
-	ev.x = a.get_width () / 2.0 + (no_window ? a.get_x () : 0);
-	ev.y = a.get_height () / 2.0 + (no_window ? a.get_y () : 0);
+	ev.x = (x < 0 ? a.get_width () / 2.0 : x) + (no_window ? a.get_x () : 0);
+	ev.y = (y < 0 ? a.get_height () / 2.0 : y) + (no_window ? a.get_y () : 0);
 	ev.state = state;
 	ev.direction = dir;
 	ev.device = gdk_device_get_core_pointer ();

@@ -60,7 +60,7 @@ bool release (Gtk::Widget&, guint button, guint state = 0, double x = -1, double
 /* press then release */
 void click (Gtk::Widget&, guint button, guint state = 0);
 bool motion (Gtk::Widget&, double x, double y, guint state = 0);
-bool scroll (Gtk::Widget&, GdkScrollDirection, guint state = 0);
+bool scroll (Gtk::Widget&, GdkScrollDirection, guint state = 0, double x = -1, double y = -1);
 
 /* The widget drawn now, as RGB pixels read back from its window. */
 struct Pixels {
