@@ -572,7 +572,16 @@ Session::set_track_media_state (Track& t, XMLNode const& node)
 		}
 	}
 	std::shared_ptr<Playlist> pl = playlists ()->by_id (ZELT::ID (id));
-	if (!pl || pl == t.playlist ()) {
+	if (!pl) {
+		/* a template keeps its tracks but none of their media: that is no damage */
+		XMLNode const* media_state = _state_tree && _state_tree->root () ? _state_tree->root ()->child ("Media") : nullptr;
+		if (!media_state || media_state->children ().empty ()) {
+			return;
+		}
+		note_load_problem ("track \"" + t.name () + "\": its playlist (id " + id + ") is not in the session; it was given an empty one");
+		return;
+	}
+	if (pl == t.playlist ()) {
 		return;
 	}
 	std::shared_ptr<Playlist> made = t.playlist ();
