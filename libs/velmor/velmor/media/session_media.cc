@@ -226,10 +226,18 @@ SessionMedia::new_audio_source_path (std::string const& base, uint32_t nchans, u
 std::string
 SessionMedia::new_midi_source_path (std::string const& base)
 {
+	uint32_t next = 1;
+	return new_midi_source_path (base, next);
+}
+
+std::string
+SessionMedia::new_midi_source_path (std::string const& base, uint32_t& next)
+{
 	const std::string dir = _session.session_directory ().midi_path ();
-	for (uint32_t n = 1; n < 100000; ++n) {
+	for (uint32_t n = std::max<uint32_t> (1, next); n < 100000; ++n) {
 		const std::string p = dir + "/" + string_compose ("%1-%2.mid", base, n);
 		if (!path_exists (p)) {
+			next = n + 1;
 			return p;
 		}
 	}
