@@ -378,6 +378,8 @@ TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
 		{ "garbage in a MIDI track", "garbage.mid", [] { return midi_file (1, { { 0x00, 0x90, 0x40, 0x64, 0x00, 0xf3, 0x01, 0x02, 0x03 } }); },
 		  "not MIDI" },
 		{ "fewer MIDI tracks than announced", "missing.mid", [] { return midi_file (3, { one_note (60) }); }, "1 of the 3 tracks" },
+		{ "MIDI tracks that hold nothing", "empty.mid", [] { return midi_file (2, { { 0x00, 0xff, 0x2f, 0x00 }, { 0x00, 0xff, 0x2f, 0x00 } }); },
+		  "none of its 2 tracks" },
 		{ "a MIDI track cut short", "short.mid",
 		  [] {
 			  std::vector<uint8_t> f = midi_file (1, { one_note (60) });

@@ -372,6 +372,11 @@ import_midi_file (Session& session, ImportStatus& status, std::string const& pat
 		}
 		status.progress = (float) t / ntracks;
 	}
+	if (made.empty ()) {
+		/* every track was empty: nothing comes in, and the user hears why */
+		status.error = string_compose ("cannot import \"%1\": none of its %2 tracks holds a MIDI event", path, ntracks);
+		return -1;
+	}
 	return 0;
 }
 
