@@ -73,9 +73,17 @@ struct ShelfEq {
 		settling = true;
 	}
 
+	// Forgets the audio (filter memories); the gains and designs stay.
+	void clear()
+	{
+		for (auto& g : group)
+			for (FilterStage& st : g)
+				st.clear();
+	}
+
 	// Takes the band gains from band[0..BANDS) (the sections are designed
 	// again only while a change glides in) and glides the trim toward the
-	// trim port's level. Gains outside (-16, 16) dB, or not finite, are
+	// trim port's level (held within +-20 dB). Gains outside (-16, 16) dB, or not finite, are
 	// ignored without a word: this runs on the audio thread. Returns false,
 	// changing nothing, while the last band port is not connected.
 	bool update(float* const* band, const float* trim_port)
@@ -107,7 +115,10 @@ struct ShelfEq {
 			}
 			settling = moving;
 		}
-		const float t = trim_port ? *trim_port : 0.0f;
+		float t = trim_port ? *trim_port : 0.0f;
+		// Within the trim ports' range of +-20 dB; a value that is not a
+		// number reads as 0 dB.
+		t = t > 20.0f ? 20.0f : (t < -20.0f ? -20.0f : (t == t ? t : 0.0f));
 		trim = (float)(0.05 * std::pow(10.0, t / 20.0) + 0.95 * trim + 1e-20);
 		return true;
 	}
