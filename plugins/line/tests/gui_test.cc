@@ -42,6 +42,7 @@ const GuiCase GUIS[] = {
 	{"quorvel", "/lv2/vq-me", 920, 420, 0, -1.284, 0.72, true},
 	{"rintosh", "/lv2/BassEq", 600, 420, 4, -0.38, -0.82, true},
 	{"tembrel", "/lv2/vq-eq", 600, 420, 0, -0.545, -0.84, true},
+	{"morvick", "/lv2/vqComp", 600, 475, 7, -0.21, 0.055 - 0.09, true},   // the release slider
 };
 
 std::string library_of(const char* bundle)
@@ -478,4 +479,58 @@ TEST(ControlGallery, EveryControlDrawsInBothRootsWithAndWithoutDialog)
 	dlclose(lib);
 	XDestroyWindow(d, parent);
 	XCloseDisplay(d);
+}
+
+// Switching the compressor's sidechain EQ on also switches listen off;
+// switching it off writes nothing more. Reduction messages whose vector
+// claims another element size, or is cut short, are ignored.
+TEST(CompressorGui, SidechainToggleAndCheckedMessages)
+{
+	const GuiCase c = {"morvick", "/lv2/vqComp", 600, 475, 12, 0.24, -0.292, false};
+	GuiHost host(c.bundle, "/lv2/vqComp/mono");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	int x, y;
+	pixel_of(c, c.drag_x, c.drag_y, &x, &y);
+	for (bool was_on : {false, true}) {
+		SCOPED_TRACE(was_on);
+		host.writes.clear();
+		host.drag(1, x, y, x, y, 1);
+		host.pump(300);
+		std::vector<std::pair<uint32_t, float>> seen;
+		for (const Write& w : host.writes)
+			seen.push_back({w.port, w.value});
+		if (!was_on) {
+			ASSERT_EQ(seen.size(), 2u);
+			EXPECT_EQ(seen[0], std::make_pair(12u, 1.0f));
+			EXPECT_EQ(seen[1], std::make_pair(18u, 0.0f));
+		} else {
+			ASSERT_EQ(seen.size(), 1u);
+			EXPECT_EQ(seen[0], std::make_pair(12u, 0.0f));
+		}
+	}
+	UridMap& u = World::get().urids();
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, u.feature_data());
+	std::vector<uint8_t> buf(4096);
+	const std::vector<float> values(256, 0.5f);
+	for (uint32_t child_size : {4u, 0u, 2u, 8u}) {
+		lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+		LV2_Atom_Forge_Frame f;
+		lv2_atom_forge_object(&forge, &f, 1, u.map(uri("/lv2/vq-cc#morvick").c_str()));
+		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-cc#samplerate").c_str()));
+		lv2_atom_forge_int(&forge, 48000);
+		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-cc#redux").c_str()));
+		lv2_atom_forge_vector(&forge, 4, u.map(LV2_ATOM__Float), 256, values.data());
+		lv2_atom_forge_pop(&forge, &f);
+		const LV2_Atom* atom = (const LV2_Atom*)buf.data();
+		// The vector's child size sits after the vector's own atom header.
+		uint8_t* vec = buf.data() + lv2_atom_total_size(atom) - (8 + 8 + 256 * 4);
+		((LV2_Atom_Vector_Body*)(vec + 8))->child_size = child_size;
+		host.send_atom(1, buf.data(), lv2_atom_total_size(atom));
+		host.send_atom(1, buf.data(), 60);
+	}
+	host.pump(200);
+	EXPECT_GT(host.distinct_colours(), 20u);   // still alive and drawing
 }

@@ -1,0 +1,278 @@
+// The line's dynamics processors loaded through lilv and measured with
+// real signals at 44.1, 48 and 96 kHz: static curves, attack and release
+// times, latency against the measured delay, switching without clicks and
+// the display messages.
+#include "lv2_host.h"
+
+#include <gtest/gtest.h>
+#include <lv2/atom/util.h>
+
+#include <cmath>
+
+using namespace line_test;
+
+namespace {
+
+const double RATES[] = {44100.0, 48000.0, 96000.0};
+
+std::vector<float> constant(float v, size_t n)
+{
+	return std::vector<float>(n, v);
+}
+
+// Level in dB of the output tone against the input tone over the last
+// quarter of the signal (the dynamics have settled there).
+[[maybe_unused]]
+double tone_gain_db(const std::vector<float>& in, const std::vector<float>& out, double f, double rate)
+{
+	const size_t n = in.size() / 4, start = in.size() - n;
+	return db(tone_amplitude(out, start, n, f, rate) / tone_amplitude(in, start, n, f, rate));
+}
+
+// ------------------------------------------------------------ compressor
+
+enum {
+	C_THRESHOLD = 2, C_RATIO, C_KNEE, C_DEPTH, C_ATTACK, C_RELEASE, C_MAKEUP, C_PROCESS, C_LOOKAHEAD, C_PROGRAM,
+	C_EQ_ON, C_EQ_TYPE, C_EQ_GAIN, C_EQ_FREQ, C_EQ_Q, C_EXTERNAL, C_LISTEN, C_LEVEL, C_REDUX, C_LATENCY
+};
+
+std::string comp(bool stereo)
+{
+	return uri(std::string("/lv2/vqComp") + (stereo ? "/stereo" : "/mono"));
+}
+
+// The reduction of the static curve: the threshold sits 2.4 dB below the
+// port's value, a quadratic knee runs from it to twice the knee above, the
+// line of slope 1 - 1/ratio beyond, never more than the depth.
+double expected_reduction(double thr, double ratio, double knee, double depth, double level)
+{
+	const double over = level - (thr - 2.4), slope = ratio > 1 ? 1 - 1 / ratio : 0;
+	double gr;
+	if (knee <= 0)
+		gr = over > 0 ? slope * over : 0;
+	else {
+		const double a = over > 0 ? over : 0, b = std::max(over - knee, knee);
+		gr = std::min(a * a * slope / (4 * knee), slope * b);
+	}
+	return std::min(gr, depth);
+}
+
+} // namespace
+
+// Input level against output level for a table of threshold, ratio, knee
+// and depth settings; the detector's piecewise-linear logarithm and
+// exponential (each within half a decibel) allow one decibel.
+TEST(Compressor, StaticCurves)
+{
+	struct Row {
+		float thr, ratio, knee, depth, level;
+	};
+	const Row ROWS[] = {
+		{-20, 4, 6, 15, -30},  {-20, 4, 6, 15, -22.4f}, {-20, 4, 6, 15, -16.4f}, {-20, 4, 6, 15, -10.4f},
+		{-20, 4, 6, 15, -4.4f}, {-20, 4, 6, 15, -1},     {-20, 4, 6, 7.5f, -1},    {-30, 10, 0, 15, -12},
+		{-30, 1, 0, 15, -6},   {-40, 2, 20, 15, -20},   {-10, 100, 1, 15, -3},
+	};
+	for (double rate : RATES)
+		for (const Row& r : ROWS) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz: thr " << r.thr << " ratio " << r.ratio << " knee "
+			                                  << r.knee << " depth " << r.depth << " level " << r.level);
+			Processor p(comp(false), rate);
+			ASSERT_TRUE(p.ok());
+			p.set(C_THRESHOLD, r.thr);
+			p.set(C_RATIO, r.ratio);
+			p.set(C_KNEE, r.knee);
+			p.set(C_DEPTH, r.depth);
+			p.set(C_ATTACK, 5);
+			p.set(C_RELEASE, 50);
+			p.activate();
+			// A constant level: the detector sees the same peak all along.
+			std::vector<float> x = constant((float)std::pow(10.0, r.level / 20.0), (size_t)(rate * 0.6));
+			std::vector<std::vector<float>> out;
+			p.run({x, x}, out);
+			const double want = -expected_reduction(r.thr, r.ratio, r.knee, r.depth, r.level);
+			EXPECT_NEAR(db(out[0].back() / x.back()), want, 1.0);
+			EXPECT_NEAR(db(p.get(C_REDUX)), want, 1.0);
+		}
+}
+
+// The reduction follows a step up with the attack time constant and falls
+// after a step down with the release time constant, behind the release
+// hold.
+TEST(Compressor, AttackAndReleaseTimes)
+{
+	struct Row {
+		float attack, release;
+	};
+	for (double rate : RATES)
+		for (const Row& r : {Row{1, 50}, Row{10, 100}, Row{40, 300}}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz: attack " << r.attack << " release " << r.release);
+			Processor p(comp(false), rate);
+			p.set(C_THRESHOLD, -40);
+			p.set(C_RATIO, 100);
+			p.set(C_KNEE, 1);
+			p.set(C_DEPTH, 12);
+			p.set(C_ATTACK, r.attack);
+			p.set(C_RELEASE, r.release);
+			p.activate();
+			// A constant input shows the gain sample by sample.
+			const size_t quiet = (size_t)(rate * 0.5), loud = (size_t)(rate * 1.0), tail = (size_t)(rate * 1.5);
+			std::vector<float> x = constant(0.001f, quiet);
+			x.resize(quiet + loud, 0.5f);
+			x.resize(quiet + loud + tail, 0.001f);
+			std::vector<std::vector<float>> out;
+			p.run({x, x}, out);
+			auto reduction_db = [&](size_t i) { return -db(out[0][i] / x[i]); };
+			const double full = reduction_db(quiet + loud - 1);
+			ASSERT_NEAR(full, 12.0, 0.6);
+			// Attack: 63 % of the reduction one time constant after the step.
+			size_t i = quiet;
+			while (i < quiet + loud && reduction_db(i) < 0.632 * full)
+				++i;
+			EXPECT_NEAR((i - quiet) * 1000.0 / rate, r.attack, 0.2 * r.attack + 0.15);
+			// Release: down to 37 % one release time after the drop, or up
+			// to about twice that when the release hold (which starts at
+			// 2.78 times the reduction) was last kicked just before it.
+			const size_t drop = quiet + loud;
+			i = drop;
+			while (i < x.size() && reduction_db(i) > 0.368 * full)
+				++i;
+			const double t37 = (i - drop) * 1000.0 / rate;
+			EXPECT_GE(t37, 0.9 * r.release);
+			EXPECT_LE(t37, 2.2 * r.release);
+			EXPECT_LT(reduction_db(x.size() - 1), 0.05 * full);
+		}
+}
+
+// The reported latency is the measured delay of the audio: the lookahead
+// line's length while it is on, nothing while it is off, also with the
+// processing switched off (which passes the main input, never the
+// external sidechain).
+TEST(Compressor, LatencyIsTheMeasuredDelay)
+{
+	for (double rate : RATES)
+		for (bool lookahead : {false, true})
+			for (bool processing : {true, false}) {
+				SCOPED_TRACE(::testing::Message() << rate << " Hz, lookahead " << lookahead << ", processing "
+				                                  << processing);
+				Processor p(comp(false), rate);
+				p.set(C_LOOKAHEAD, lookahead);
+				p.set(C_PROCESS, processing);
+				p.set(C_EXTERNAL, 1);
+				p.activate();
+				const size_t n = (size_t)rate;
+				std::vector<float> x(n, 0.0f), side(n, 0.25f);
+				x[n / 2] = 0.5f;
+				std::vector<std::vector<float>> out;
+				p.run({x, side}, out);
+				const float reported = p.get(C_LATENCY);
+				EXPECT_EQ(reported, lookahead ? (rate > 67000 ? 512.0f : 256.0f) : 0.0f);
+				size_t at = 0;
+				for (size_t i = 0; i < n; ++i)
+					if (std::fabs(out[0][i]) > std::fabs(out[0][at]))
+						at = i;
+				EXPECT_EQ(at, n / 2 + (size_t)reported);
+				EXPECT_NEAR(out[0][at], 0.5f, 0.01f);   // the main input, not the sidechain
+			}
+}
+
+// Taking the reduction away (the GUI's momentary bypass writes depth and
+// makeup 0) glides the gain at the attack rate, without a step.
+TEST(Compressor, BypassGlidesWithoutAClick)
+{
+	for (double rate : RATES) {
+		SCOPED_TRACE(rate);
+		Processor p(comp(false), rate);
+		p.set(C_THRESHOLD, -40);
+		p.set(C_RATIO, 10);
+		p.set(C_DEPTH, 12);
+		p.activate();
+		std::vector<float> x = constant(0.3f, (size_t)(rate * 0.5));
+		std::vector<std::vector<float>> before, after;
+		p.run({x, x}, before);
+		p.set(C_DEPTH, 0);
+		p.run({x, x}, after);
+		std::vector<float> g(before[0]);
+		g.insert(g.end(), after[0].begin(), after[0].end());
+		float step = 0.0f;
+		for (size_t i = before[0].size() - 1000; i + 1 < g.size(); ++i)
+			step = std::max(step, std::fabs(g[i + 1] - g[i]));
+		EXPECT_LT(step, 0.01f);
+		EXPECT_NEAR(after[0].back(), 0.3f, 0.003f);
+		EXPECT_LT(before[0].back(), 0.3f * 0.3f);
+	}
+}
+
+// Listen plays the equalised detector signal; the stereo variant processes
+// both channels, the external sidechain feeding both detectors.
+TEST(Compressor, ListenStereoAndExternalSidechain)
+{
+	Processor p(comp(true), 48000);
+	p.set(C_THRESHOLD, -30);
+	p.set(C_RATIO, 10);
+	p.set(C_DEPTH, 12);
+	p.set(C_EXTERNAL, 1);
+	p.activate();
+	const size_t n = 48000;
+	std::vector<float> l = sine(1000, 48000, n, 0.1), r = sine(3000, 48000, n, 0.1), side = sine(200, 48000, n, 0.9);
+	std::vector<std::vector<float>> out;
+	p.run({l, r, side}, out);
+	ASSERT_EQ(out.size(), 2u);
+	// The loud sidechain compresses both quiet channels by the full depth.
+	EXPECT_NEAR(tone_gain_db(l, out[0], 1000, 48000), -12.0, 0.7);
+	EXPECT_NEAR(tone_gain_db(r, out[1], 3000, 48000), -12.0, 0.7);
+	p.set(C_LISTEN, 1);
+	p.run({l, r, side}, out);
+	EXPECT_NEAR(tone_gain_db(side, out[0], 200, 48000), 0.0, 0.1);
+	EXPECT_NEAR(tone_gain_db(side, out[1], 200, 48000), 0.0, 0.1);
+}
+
+// With the GUI attached every block sends the reduction after each of its
+// samples; blocks longer than 8192 samples send nothing, and every block
+// leaves a valid sequence.
+TEST(Compressor, ReductionMessagesCarryOneValuePerSample)
+{
+	UridMap& u = World::get().urids();
+	Processor p(comp(false), 48000);
+	p.set(C_THRESHOLD, -40);
+	p.set_notify_capacity(40000);
+	p.activate();
+	std::vector<float> x = sine(1000, 48000, 9000, 0.5);
+	p.connect_audio(22, x.data());
+	p.connect_audio(24, x.data());
+	std::vector<float> y(9000);
+	p.connect_audio(23, y.data());
+	const LV2_URID key = u.map(uri("/lv2/vq-cc#morvick").c_str());
+	const LV2_URID redux = u.map(uri("/lv2/vq-cc#redux").c_str());
+	const LV2_URID rate = u.map(uri("/lv2/vq-cc#samplerate").c_str());
+	auto events = [&](uint32_t* floats) {
+		int count = 0;
+		*floats = 0;
+		LV2_ATOM_SEQUENCE_FOREACH (p.notify(), ev) {
+			++count;
+			const LV2_Atom_Object* obj = (const LV2_Atom_Object*)&ev->body;
+			EXPECT_EQ(obj->body.otype, key);
+			const LV2_Atom *r = nullptr, *v = nullptr;
+			lv2_atom_object_get(obj, rate, &r, redux, &v, 0);
+			EXPECT_TRUE(r && ((const LV2_Atom_Int*)r)->body == 48000);
+			if (v)
+				*floats = (v->size - sizeof(LV2_Atom_Vector_Body)) / 4;
+		}
+		return count;
+	};
+	uint32_t floats;
+	p.run_block(256);
+	EXPECT_EQ(events(&floats), 0);   // no GUI yet
+	EXPECT_EQ(p.notify()->atom.type, u.map(LV2_ATOM__Sequence));
+	p.send_object(u.map(uri("/lv2/vq-cc#enableui").c_str()));
+	for (uint32_t n : {256u, 1u, 8192u, 8193u, 77u}) {
+		SCOPED_TRACE(n);
+		p.run_block(n);
+		const int count = events(&floats);
+		EXPECT_EQ(count, n <= 8192 ? 1 : 0);
+		if (count)
+			EXPECT_EQ(floats, n);
+	}
+	p.send_object(u.map(uri("/lv2/vq-cc#disableui").c_str()));
+	p.run_block(256);
+	EXPECT_EQ(events(&floats), 0);
+}
