@@ -7,13 +7,13 @@
 #include "framework/gui.h"
 #include "morvick/morvick_ports.h"
 #include "widgets/DisplayMessage.h"
+#include "widgets/DynamicsHistory.h"
 #include "widgets/DynamicsWidgets.h"
 #include "widgets/ParametricEQ.h"
 
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
-#include <sys/time.h>
 
 #define KEYS LINE_URI_BASE MORVICK_KEYS
 
@@ -40,58 +40,16 @@ float attack_v2p(float v) { return std::log(std::max(v, 0.1f) / 0.1f) / 6.907755
 float release_p2v(float p) { return 5.0f * std::exp(p * 4.6051702f); }
 float release_v2p(float v) { return std::log(std::max(v, 5.0f) / 5.0f) / 4.6051702f; }
 
-double wall_ms()
-{
-	timeval tv;
-	gettimeofday(&tv, nullptr);
-	return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
-}
-
-// The reduction of the last 8 s, one slot per 20 ms, newest at the left.
-class GLView_ReduxView : public GLView {
+// The reduction of the last 8 s; grid lines at the reduction meter's marks.
+class GLView_ReduxView : public GLView_DynamicsHistory {
 public:
-	enum { SLOTS = 400 };
-	GLView_ReduxView()
-	{
-		for (float& h : history)
-			h = 1.0f;
-	}
-	void setReduxandMeter(const float* values, uint32_t n, float rate);
+	GLView_ReduxView() : GLView_DynamicsHistory(1, START, 15.0f) {}
+	void setReduxandMeter(const float* values, uint32_t n, float rate) { add_values(&values, n, rate); }
 	void DrawBase() override;
-	void DrawTransient() override;
-
-	float history[SLOTS];
-	float smoothed = 0.0f;
-	int slot = 0, in_slot = 0;
-	int64_t total = 0;
-	double stream_time = 0.0, clock_offset = 0.0;
-	float lag = 10.0f;
+	static const float START[1];
 };
 
-void GLView_ReduxView::setReduxandMeter(const float* values, uint32_t n, float rate)
-{
-	if (!n || !(rate > 0.0f))
-		return;
-	const float k = (float)(150.0 / rate);
-	const int L = (int)std::ceil(rate / 50.0f);
-	for (uint32_t i = 0; i < n; ++i) {
-		float f = redux_val_to_percent(values[i], 15.0f);
-		f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
-		smoothed = smoothed + (f - smoothed) * k + 1e-12f;
-		if (!std::isfinite(smoothed))
-			smoothed = 0.0f;
-		history[slot] = std::max(history[slot], smoothed);
-		++total;
-		if (++in_slot >= L) {
-			in_slot = 0;
-			stream_time = total * 1000.0 / rate;
-			slot = (slot + 1) % SLOTS;
-			history[slot] = 0.0f;
-		}
-	}
-	const float t = std::max(n / rate, 0.04f);
-	lag = lag + (std::ceil(t * 100.0f) + 2.5f - lag) * 0.01f;
-}
+const float GLView_ReduxView::START[1] = {1.0f};   // the trace starts on the bottom edge
 
 void GLView_ReduxView::DrawBase()
 {
@@ -107,49 +65,6 @@ void GLView_ReduxView::DrawBase()
 		du->DrawRect(hw - 4 * px, px);
 		glPopMatrix();
 	}
-}
-
-void GLView_ReduxView::DrawTransient()
-{
-	const float px = OnePixel(), hw = _half_width, hh = _half_height;
-	const double now = wall_ms();
-	double d = now - (stream_time + clock_offset);
-	if (d < 0 || d > 500) {
-		clock_offset = now - stream_time;
-		d = 0;
-	} else if (d * 50 / 1000 > lag) {
-		clock_offset += 0.1 * d;
-		d = 0.1 * d;
-	} else
-		clock_offset += 0.01 * d;
-	const int a = (int)(d * 50 / 1000);
-	const int skip = lag < a ? (int)(a + 1 - lag) : 0;
-	const int start = ((int)std::floor(slot - lag + a) + SLOTS * 2) % SLOTS;
-	glTranslatef(_location.x, _location.y, 0);
-	glLineWidth(4);
-	glDisable(GL_TEXTURE_2D);
-	OPAQUE_RED.ApplyWithSaturationMod(0.7f);
-	glBegin(GL_LINE_STRIP);
-	float x = -hw;
-	int j = start - 1;
-	for (int i = 1; i <= 199; ++i) {
-		if (j < 0)
-			j += SLOTS;
-		if (i >= skip)
-			glVertex2f(x, hh - 2 * hh * history[j]);
-		x += 2 * hw / 200;
-		--j;
-	}
-	glEnd();
-	glLineWidth(1);
-	glBegin(GL_QUADS);
-	glColor4f(0, 0, 0, 0);
-	glVertex2f(hw / 3, -hh - 2 * px);
-	glVertex2f(hw / 3, hh + 2 * px);
-	glColor4f(0, 0, 0, 1);
-	glVertex2f(hw, hh + 2 * px);
-	glVertex2f(hw, -hh - 2 * px);
-	glEnd();
 }
 
 // The one-band sidechain equaliser: its response over 20 Hz..20 kHz at

@@ -276,3 +276,232 @@ TEST(Compressor, ReductionMessagesCarryOneValuePerSample)
 	p.run_block(256);
 	EXPECT_EQ(events(&floats), 0);
 }
+
+// ------------------------------------------------------------ expander/gate
+
+namespace {
+
+enum {
+	G_MODE = 2, G_RATIO, G_KNEE, G_THRESHOLD, G_DEPTH, G_HYSTERESIS, G_HOLD, G_LOOKAHEAD, G_ATTACK, G_RELEASE,
+	G_PROCESS, G_FILTER_ON, G_LISTEN, G_FILTER_Q, G_FILTER_FREQ, G_PEAK, G_GAIN, G_LATENCY, G_EXTERNAL
+};
+
+std::string gate(bool stereo)
+{
+	return uri(std::string("/lv2/vq-eg") + (stereo ? "/stereo" : "/mono"));
+}
+
+// Runs a constant level (dB) for `seconds` and returns the gain in dB at the end.
+double settled_gain_db(Processor& p, double rate, double level, double seconds = 0.5)
+{
+	std::vector<float> x = constant((float)std::pow(10.0, level / 20.0), (size_t)(rate * seconds));
+	std::vector<std::vector<float>> out;
+	p.run({x, x}, out);
+	return db(out[0].back() / x.back());
+}
+
+// The expander's attenuation for a level u dB below the threshold: nothing
+// above the knee, a quadratic across it, ratio - 1 dB per dB beyond, at
+// most the depth.
+double expander_attenuation(double ratio, double knee, double depth, double u)
+{
+	knee = knee > 0.1 ? knee : 0.1;
+	const double slope = ratio - 1, kn = std::max(knee + u, 0.0);
+	return std::min(std::min(slope / (4 * knee) * kn * kn, slope * std::max(u, knee)), depth);
+}
+
+} // namespace
+
+// The expander's and the gate's static curves against the level.
+TEST(ExpanderGate, StaticCurves)
+{
+	struct Row {
+		float mode, ratio, knee, thr, depth, level;
+	};
+	const Row ROWS[] = {
+		{1, 2, 0.1f, -30, 60, -40}, {1, 2, 0.1f, -30, 60, -35}, {1, 2, 0.1f, -30, 60, -20},
+		{1, 3, 6, -30, 60, -30},    {1, 3, 6, -30, 60, -42},    {1, 4, 0, -20, 12, -40},
+		{0, 2, 3, -30, 24, -40},    {0, 2, 3, -30, 24, -20},    {0, 2, 3, -50, 60, -56},
+	};
+	for (double rate : RATES)
+		for (const Row& r : ROWS) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz: mode " << r.mode << " ratio " << r.ratio << " knee "
+			                                  << r.knee << " thr " << r.thr << " depth " << r.depth << " level "
+			                                  << r.level);
+			Processor p(gate(false), rate);
+			ASSERT_TRUE(p.ok());
+			p.set(G_MODE, r.mode);
+			p.set(G_RATIO, r.ratio);
+			p.set(G_KNEE, r.knee);
+			p.set(G_THRESHOLD, r.thr);
+			p.set(G_DEPTH, r.depth);
+			p.set(G_HYSTERESIS, 0);
+			p.activate();
+			const double u = r.thr - r.level;
+			const double want = r.mode ? -expander_attenuation(r.ratio, r.knee, r.depth, u) : (u > 0 ? -r.depth : 0);
+			EXPECT_NEAR(settled_gain_db(p, rate, r.level, 1.0), want, 1.0);
+		}
+}
+
+// The gate opens above the threshold, stays open down to the hysteresis
+// below it, closes under that after the hold, and opens again only above
+// the threshold.
+TEST(ExpanderGate, GateHysteresisAndHold)
+{
+	struct Row {
+		float hyst, hold, release;
+	};
+	for (double rate : RATES)
+		for (const Row& r : {Row{6, 100, 50}, Row{10, 300, 100}, Row{3, 20, 20}}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz: hysteresis " << r.hyst << " hold " << r.hold
+			                                  << " release " << r.release);
+			Processor p(gate(false), rate);
+			p.set(G_MODE, 0);
+			p.set(G_THRESHOLD, -30);
+			p.set(G_DEPTH, 40);
+			p.set(G_HYSTERESIS, r.hyst);
+			p.set(G_HOLD, r.hold);
+			p.set(G_ATTACK, 0.5f);
+			p.set(G_RELEASE, r.release);
+			p.activate();
+			EXPECT_NEAR(settled_gain_db(p, rate, -20), 0.0, 0.5);                 // open
+			EXPECT_NEAR(settled_gain_db(p, rate, -30 - r.hyst / 2), 0.0, 0.5);    // inside the hysteresis
+			// Below it: the gain holds, then falls.
+			const float low = (float)std::pow(10.0, (-30 - r.hyst - 3) / 20.0);
+			std::vector<float> x = constant(low, (size_t)(rate * (r.hold + 8 * r.release + 200) / 1000));
+			std::vector<std::vector<float>> out;
+			p.run({x, x}, out);
+			size_t i = 0;
+			while (i < x.size() && db(out[0][i] / low) > -1.0)
+				++i;
+			// The hold ends when H (ch times the depth) has decayed to the depth.
+			const double hold = r.hold * r.release / (0.02 * r.hold + r.release);
+			EXPECT_NEAR(i * 1000.0 / rate, hold, 0.15 * hold + 0.2 * r.release + 2);
+			EXPECT_NEAR(db(out[0].back() / low), -40.0, 1.0);
+			EXPECT_NEAR(settled_gain_db(p, rate, -30 - r.hyst / 2), -40.0, 1.0);   // stays closed
+			EXPECT_NEAR(settled_gain_db(p, rate, -25), 0.0, 0.5);                 // opens again
+		}
+}
+
+// The lookahead delays the audio by the reported latency; one longer than
+// the line holds is held at 2047 samples and reported so.
+TEST(ExpanderGate, LookaheadLatencyIsTheMeasuredDelay)
+{
+	for (double rate : RATES)
+		for (float ms : {0.0f, 5.0f, 20.0f, 40.0f}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, " << ms << " ms");
+			Processor p(gate(false), rate);
+			p.set(G_THRESHOLD, -60);
+			p.set(G_DEPTH, 0);
+			p.set(G_LOOKAHEAD, ms);
+			p.activate();
+			const size_t n = (size_t)rate;
+			std::vector<float> x(n, 0.0f);
+			x[n / 2] = 0.5f;
+			std::vector<std::vector<float>> out;
+			p.run({x, x}, out);
+			const size_t want = std::min<size_t>((size_t)(ms * 0.001 * rate), 2047);
+			EXPECT_EQ(p.get(G_LATENCY), (float)want);
+			size_t at = 0;
+			for (size_t i = 0; i < n; ++i)
+				if (std::fabs(out[0][i]) > std::fabs(out[0][at]))
+					at = i;
+			EXPECT_EQ(at, n / 2 + want);
+			// Processing off keeps the same timing.
+			p.set(G_PROCESS, 0);
+			p.run({x, x}, out);
+			p.run({x, x}, out);
+			at = 0;
+			for (size_t i = 0; i < n; ++i)
+				if (std::fabs(out[0][i]) > std::fabs(out[0][at]))
+					at = i;
+			EXPECT_EQ(at, n / 2 + want);
+		}
+}
+
+// Switching processing off while the gate attenuates fades over to the
+// input without a step.
+TEST(ExpanderGate, ProcessingSwitchFadesWithoutAClick)
+{
+	for (double rate : RATES) {
+		SCOPED_TRACE(rate);
+		Processor p(gate(false), rate);
+		p.set(G_THRESHOLD, -10);
+		p.set(G_DEPTH, 30);
+		p.activate();
+		std::vector<float> x = constant(0.1f, (size_t)(rate * 0.5));
+		std::vector<std::vector<float>> before, after;
+		p.run({x, x}, before);
+		ASSERT_LT(before[0].back(), 0.1f * 0.05f);
+		p.set(G_PROCESS, 0);
+		p.run({x, x}, after);
+		// The weights move 5 % of the way at each parameter update: steps of
+		// at most 5 % of the signal, where a hard switch would jump by 95 %.
+		float step = 0.0f;
+		for (size_t i = 0; i + 1 < after[0].size(); ++i)
+			step = std::max(step, std::fabs(after[0][i + 1] - after[0][i]));
+		EXPECT_LT(step, 0.1f * 0.055f);
+		EXPECT_NEAR(after[0].back(), 0.1f, 0.001f);
+	}
+}
+
+// The stereo detector blends the sidechain filter as the mono one does:
+// listening to the filtered external sidechain gives the same signal.
+TEST(ExpanderGate, StereoSidechainFilterMatchesMono)
+{
+	Processor mono(gate(false), 48000), stereo(gate(true), 48000);
+	for (Processor* p : {&mono, &stereo}) {
+		p->set(G_FILTER_ON, 1);
+		p->set(G_FILTER_FREQ, 500);
+		p->set(G_FILTER_Q, 2);
+		p->set(G_LISTEN, 1);
+		p->set(G_EXTERNAL, 1);
+		p->activate();
+	}
+	const size_t n = 48000;
+	std::vector<float> in(n, 0.0f), side = sine(500, 48000, n, 0.5);
+	for (size_t i = 0; i < n; ++i)
+		side[i] += (float)(0.3 * std::sin(2 * M_PI * 5000 * i / 48000.0));
+	std::vector<std::vector<float>> m, s;
+	mono.run({in, side}, m);
+	stereo.run({in, in, side}, s);
+	for (size_t i = n / 2; i < n; i += 97) {
+		ASSERT_NEAR(s[0][i], m[0][i], 1e-4f) << i;
+		ASSERT_NEAR(s[1][i], m[0][i], 1e-4f) << i;
+	}
+	// The band-pass keeps the 500 Hz tone and cuts the 5 kHz one.
+	EXPECT_NEAR(tone_gain_db(sine(500, 48000, n, 0.5), m[0], 500, 48000), 0.0, 0.5);
+	EXPECT_LT(tone_amplitude(m[0], n / 2, n / 2, 5000, 48000), 0.3 * 0.2);
+}
+
+// Each block with the GUI attached carries the detector peak and the gain
+// after each sample.
+TEST(ExpanderGate, MessagesCarryPeakAndGainPerSample)
+{
+	UridMap& u = World::get().urids();
+	Processor p(gate(false), 48000);
+	p.set_notify_capacity(65536);
+	p.activate();
+	std::vector<float> x = sine(1000, 48000, 8192, 0.5), y(8192);
+	p.connect_audio(21, x.data());
+	p.connect_audio(23, x.data());
+	p.connect_audio(22, y.data());
+	p.send_object(u.map(uri("/lv2/vq-eg#enableui").c_str()));
+	const LV2_URID audio = u.map(uri("/lv2/vq-eg#audio").c_str()), redux = u.map(uri("/lv2/vq-eg#redux").c_str());
+	for (uint32_t n : {256u, 3u, 4096u}) {
+		SCOPED_TRACE(n);
+		p.run_block(n);
+		int count = 0;
+		LV2_ATOM_SEQUENCE_FOREACH (p.notify(), ev) {
+			++count;
+			const LV2_Atom *a = nullptr, *r = nullptr;
+			lv2_atom_object_get((const LV2_Atom_Object*)&ev->body, audio, &a, redux, &r, 0);
+			ASSERT_TRUE(a && r);
+			EXPECT_EQ((a->size - 8) / 4, n);
+			EXPECT_EQ((r->size - 8) / 4, n);
+			const float* peaks = (const float*)((const uint8_t*)a + sizeof(LV2_Atom) + 8);
+			EXPECT_NEAR(peaks[n - 1], 0.5f, 0.01f);
+		}
+		EXPECT_EQ(count, 1);
+	}
+}

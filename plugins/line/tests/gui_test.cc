@@ -43,6 +43,7 @@ const GuiCase GUIS[] = {
 	{"rintosh", "/lv2/BassEq", 600, 420, 4, -0.38, -0.82, true},
 	{"tembrel", "/lv2/vq-eq", 600, 420, 0, -0.545, -0.84, true},
 	{"morvick", "/lv2/vqComp", 600, 475, 7, -0.21, 0.055 - 0.09, true},   // the release slider
+	{"kembrol", "/lv2/vq-eg", 600, 475, 6, -0.63, -0.06, false},          // the depth knob
 };
 
 std::string library_of(const char* bundle)
@@ -533,4 +534,40 @@ TEST(CompressorGui, SidechainToggleAndCheckedMessages)
 	}
 	host.pump(200);
 	EXPECT_GT(host.distinct_colours(), 20u);   // still alive and drawing
+}
+
+// The expander/gate's sidechain filter switch also switches listen off;
+// the listen switch writes its own port only, without touch.
+TEST(ExpanderGateGui, SidechainAndListenSwitches)
+{
+	const GuiCase c = {"kembrol", "/lv2/vq-eg", 600, 475, 13, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/vq-eg/stereo");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	struct Click {
+		double x, y;
+		std::vector<std::pair<uint32_t, float>> writes;
+		size_t touches;
+	};
+	const Click CLICKS[] = {
+		{-0.715, -0.67, {{13u, 1.0f}, {14u, 0.0f}}, 2},   // "Sidechain In" on
+		{-0.177, -0.67, {{14u, 1.0f}}, 0},                // listen on
+		{-0.177, -0.67, {{14u, 0.0f}}, 0},                // listen off
+		{-0.715, -0.67, {{13u, 0.0f}}, 2},                // "Sidechain In" off
+	};
+	for (const Click& k : CLICKS) {
+		SCOPED_TRACE(::testing::Message() << k.x << ", " << k.y);
+		int x, y;
+		pixel_of(c, k.x, k.y, &x, &y);
+		host.writes.clear();
+		host.touches.clear();
+		host.drag(1, x, y, x, y, 1);
+		host.pump(300);
+		std::vector<std::pair<uint32_t, float>> seen;
+		for (const Write& w : host.writes)
+			seen.push_back({w.port, w.value});
+		EXPECT_EQ(seen, k.writes);
+		EXPECT_EQ(host.touches.size(), k.touches);
+	}
 }
