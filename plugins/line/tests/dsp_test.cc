@@ -56,6 +56,7 @@ const BundleCase BUNDLES[] = {
 	{"/lv2/vq-eq", 13, 15, -1, false},
 	{"/lv2/vqComp", 25, 27, 21, true, 3, 5},
 	{"/lv2/vq-eg", 24, 26, 19, true, 3, 5},
+	{"/lv2/vq-ds", 15, 17, -1, false},
 };
 
 } // namespace

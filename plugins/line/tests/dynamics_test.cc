@@ -505,3 +505,144 @@ TEST(ExpanderGate, MessagesCarryPeakAndGainPerSample)
 		EXPECT_EQ(count, 1);
 	}
 }
+
+// ------------------------------------------------------------ de-esser
+
+namespace {
+
+enum {
+	D_THRESHOLD = 0, D_ESS_DEPTH, D_HF_IN, D_HI_DEPTH, D_SOLO_ESS, D_SOLO_HI, D_ESS_FREQ, D_HIGH_FREQ, D_ATTACK,
+	D_ACTIVITY, D_RESERVED, D_ESS_LEVEL, D_IN_LEVEL
+};
+
+std::string deesser(bool stereo)
+{
+	return uri(std::string("/lv2/vq-ds") + (stereo ? "/stereo" : "/mono"));
+}
+
+// A sum of tones (frequency, amplitude).
+std::vector<float> tones(const std::vector<std::pair<double, double>>& parts, double rate, size_t n)
+{
+	std::vector<float> x(n, 0.0f);
+	for (const auto& t : parts)
+		for (size_t i = 0; i < n; ++i)
+			x[i] += (float)(t.second * std::sin(2 * M_PI * t.first * i / rate));
+	return x;
+}
+
+} // namespace
+
+// The cut acts only between the crossovers (and above the High crossover
+// while HF In is on), only while the sibilance band is louder than the low
+// band and above the threshold.
+TEST(DeEsser, ActsOnlyOnTheSibilanceBand)
+{
+	struct Row {
+		float ess, high, depth, hf_in, hi_depth, threshold;
+		double sib, sib_amp, low_amp;       // sibilance tone and levels
+		double want_sib, want_low, want_top; // gains in dB at the tone, at 300 Hz and at 14 kHz
+	};
+	const Row ROWS[] = {
+		{4000, 9000, 10, 0, 0, -40, 6000, 0.3, 0.02, -10, 0, 0},     // cut in the band only
+		{2000, 5000, 6, 0, 0, -40, 3160, 0.3, 0.02, -6, 0, 0},
+		{4000, 9000, 10, 1, 10, -40, 6000, 0.3, 0.02, -10, 0, -10}, // the high band is cut too
+		{4000, 9000, 10, 0, 0, 0, 6000, 0.3, 0.02, 0, 0, 0},         // threshold above the signal
+		{4000, 9000, 10, 0, 0, -40, 6000, 0.05, 0.3, 0, 0, 0},       // the low band is louder
+	};
+	for (double rate : RATES)
+		for (const Row& r : ROWS) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz: " << r.ess << ".." << r.high << " depth " << r.depth
+			                                  << " hf_in " << r.hf_in << " thr " << r.threshold << " tone "
+			                                  << r.sib << " at " << r.sib_amp << ", low at " << r.low_amp);
+			Processor p(deesser(false), rate);
+			p.set(D_ESS_FREQ, r.ess);
+			p.set(D_HIGH_FREQ, r.high);
+			p.set(D_ESS_DEPTH, r.depth);
+			p.set(D_HF_IN, r.hf_in);
+			p.set(D_HI_DEPTH, r.hi_depth);
+			p.set(D_THRESHOLD, r.threshold);
+			p.activate();
+			const size_t n = (size_t)(rate * 1.5);
+			const std::vector<float> x = tones({{r.sib, r.sib_amp}, {300, r.low_amp}, {14000, 0.005}}, rate, n);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			auto gain = [&](double f) {
+				return db(tone_amplitude(out[0], n / 2, n / 2, f, rate) / tone_amplitude(x, n / 2, n / 2, f, rate));
+			};
+			EXPECT_NEAR(gain(r.sib), r.want_sib, 1.5);
+			EXPECT_NEAR(gain(300), r.want_low, 0.5);
+			EXPECT_NEAR(gain(14000), r.want_top, 1.5);
+			EXPECT_EQ(p.get(D_ACTIVITY) > 0.5f, r.want_sib < -1);
+		}
+}
+
+// Solo Ess plays the sibilance band alone, Solo Hi the band above it.
+TEST(DeEsser, SolosPlayTheirBands)
+{
+	for (double rate : RATES) {
+		SCOPED_TRACE(rate);
+		for (int solo : {D_SOLO_ESS, D_SOLO_HI}) {
+			Processor p(deesser(false), rate);
+			p.set(D_ESS_FREQ, 3000);
+			p.set(D_HIGH_FREQ, 8000);
+			p.set(solo, 1);
+			p.activate();
+			const size_t n = (size_t)(rate * 1.0);
+			const std::vector<float> x = tones({{300, 0.1}, {5000, 0.1}, {15000, 0.1}}, rate, n);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			auto gain = [&](double f) {
+				return db(tone_amplitude(out[0], n / 2, n / 2, f, rate) / tone_amplitude(x, n / 2, n / 2, f, rate));
+			};
+			EXPECT_LT(gain(300), -30.0);
+			if (solo == D_SOLO_ESS) {
+				EXPECT_NEAR(gain(5000), 0.0, 1.0);
+				EXPECT_LT(gain(15000), -20.0);
+			} else {
+				EXPECT_LT(gain(5000), -12.0);
+				EXPECT_NEAR(gain(15000), 0.0, 1.0);
+			}
+		}
+	}
+}
+
+// The stereo variant processes both channels, cut together by one
+// detector: sibilance on the left cuts the right's band as well.
+TEST(DeEsser, StereoIsLinked)
+{
+	Processor p(deesser(true), 48000);
+	p.set(D_THRESHOLD, -40);
+	p.activate();
+	const size_t n = 72000;
+	const std::vector<float> l = tones({{6000, 0.3}}, 48000, n), r = tones({{6000, 0.01}, {500, 0.005}}, 48000, n);
+	std::vector<std::vector<float>> out;
+	p.run({l, r}, out);
+	ASSERT_EQ(out.size(), 2u);
+	EXPECT_NEAR(db(tone_amplitude(out[0], n / 2, n / 2, 6000, 48000) / 0.3), -10.0, 1.5);
+	EXPECT_NEAR(db(tone_amplitude(out[1], n / 2, n / 2, 6000, 48000) / 0.01), -10.0, 1.5);
+	EXPECT_NEAR(db(tone_amplitude(out[1], n / 2, n / 2, 500, 48000) / 0.005), 0.0, 0.5);
+}
+
+// At 22.05 kHz crossovers at and above 11 kHz lie beyond Nyquist: the
+// filters stay below it and the audio stays finite, also once lowered.
+TEST(DeEsser, CrossoversAboveNyquistAt22kHz)
+{
+	Processor p(deesser(false), 22050);
+	p.set(D_THRESHOLD, -40);
+	p.set(D_ESS_FREQ, 8000);
+	p.set(D_HIGH_FREQ, 12000);
+	p.set(D_HF_IN, 1);
+	p.set(D_HI_DEPTH, 12);
+	p.activate();
+	const std::vector<float> x = tones({{9000, 0.3}, {300, 0.01}}, 22050, 22050);
+	std::vector<std::vector<float>> out;
+	p.run({x}, out);
+	for (float v : out[0])
+		ASSERT_TRUE(std::isfinite(v));
+	p.set(D_HIGH_FREQ, 9000);
+	p.set(D_ESS_FREQ, 4000);
+	p.run({x}, out);
+	for (float v : out[0])
+		ASSERT_TRUE(std::isfinite(v));
+	EXPECT_GT(tone_amplitude(out[0], 11025, 11025, 300, 22050), 0.008);
+}

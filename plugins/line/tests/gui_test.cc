@@ -44,6 +44,7 @@ const GuiCase GUIS[] = {
 	{"tembrel", "/lv2/vq-eq", 600, 420, 0, -0.545, -0.84, true},
 	{"morvick", "/lv2/vqComp", 600, 475, 7, -0.21, 0.055 - 0.09, true},   // the release slider
 	{"kembrol", "/lv2/vq-eg", 600, 475, 6, -0.63, -0.06, false},          // the depth knob
+	{"hilbrek", "/lv2/vq-ds", 555, 440, 3, 0.953, -0.715, false},        // the Hi Depth knob
 };
 
 std::string library_of(const char* bundle)
@@ -570,4 +571,56 @@ TEST(ExpanderGateGui, SidechainAndListenSwitches)
 		EXPECT_EQ(seen, k.writes);
 		EXPECT_EQ(host.touches.size(), k.touches);
 	}
+}
+
+// The de-esser's Auto Solo: off, no control writes the solo ports; on,
+// holding the Hi Freq knob solos the high band while HF In is on and the
+// sibilance band while it is off; the display's drag writes both edges.
+TEST(DeEsserGui, AutoSoloAndBandDrag)
+{
+	const GuiCase c = {"hilbrek", "/lv2/vq-ds", 555, 440, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/vq-ds/mono");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	auto at = [&](double gx, double gy, int* x, int* y) { pixel_of(c, gx, gy, x, y); };
+	auto solo_writes = [&]() {
+		std::vector<std::pair<uint32_t, float>> seen;
+		for (const Write& w : host.writes)
+			if (w.port == 4 || w.port == 5)
+				seen.push_back({w.port, w.value});
+		return seen;
+	};
+	int kx, ky, sx, sy;
+	at(0.953, -0.555 + 0.22, &kx, &ky);   // Hi Freq knob
+	at(-0.5, -0.335, &sx, &sy);           // Auto Solo
+	host.writes.clear();
+	host.drag(1, kx, ky, kx, ky - 20, 4);
+	host.pump(200);
+	EXPECT_TRUE(solo_writes().empty());
+	host.drag(1, sx, sy, sx, sy, 1);   // Auto Solo on
+	host.pump(200);
+	for (float hf_in : {1.0f, 0.0f}) {
+		SCOPED_TRACE(hf_in);
+		host.set_port(2, hf_in);
+		host.pump(200);
+		host.writes.clear();
+		host.drag(1, kx, ky, kx, ky - 20, 4);
+		host.pump(300);
+		const std::vector<std::pair<uint32_t, float>> want =
+			hf_in ? std::vector<std::pair<uint32_t, float>>{{5, 1.0f}, {4, 0.0f}, {5, 0.0f}}
+			      : std::vector<std::pair<uint32_t, float>>{{4, 1.0f}, {5, 0.0f}, {4, 0.0f}};
+		EXPECT_EQ(solo_writes(), want);
+	}
+	// A drag to the right on the display (away from the handles) moves both edges up.
+	host.set_port(6, 3000);
+	host.set_port(7, 6000);
+	host.pump(200);
+	const float ess = host.port(6), high = host.port(7);
+	int dx, dy;
+	at(0.205 - 0.8, 0.3118, &dx, &dy);
+	host.drag(1, dx, dy, dx + 40, dy, 8);
+	host.pump(300);
+	EXPECT_GT(host.port(6), ess);
+	EXPECT_GT(host.port(7), high);
 }
