@@ -57,6 +57,8 @@ const BundleCase BUNDLES[] = {
 	{"/lv2/vqComp", 25, 27, 21, true, 3, 5},
 	{"/lv2/vq-eg", 24, 26, 19, true, 3, 5},
 	{"/lv2/vq-ds", 15, 17, -1, false},
+	{"/lv2/vq-lc", 9, 11, 6, false},
+	{"/lv2/sustain", 10, 12, 7, false},
 };
 
 } // namespace

@@ -646,3 +646,186 @@ TEST(DeEsser, CrossoversAboveNyquistAt22kHz)
 		ASSERT_TRUE(std::isfinite(v));
 	EXPECT_GT(tone_amplitude(out[0], 11025, 11025, 300, 22050), 0.008);
 }
+
+// ------------------------------------------------------------ lookahead compressor
+
+namespace {
+
+enum { L_THRESHOLD = 0, L_RATIO, L_OUTPUT, L_KNEE, L_IN_LEVEL, L_REDUX, L_LATENCY };
+
+std::string lookahead(bool stereo)
+{
+	return uri(std::string("/lv2/vq-lc") + (stereo ? "/stereo" : "/mono"));
+}
+
+} // namespace
+
+// Input level against output level: a parabola across the knee that meets
+// the ratio's line at the top of the knee; ratios at or below 1 limit.
+TEST(LookaheadCompressor, StaticCurves)
+{
+	struct Row {
+		float thr, ratio, knee, level;
+	};
+	const Row ROWS[] = {{-12, 2, 6, -20}, {-12, 2, 6, -12}, {-12, 2, 6, -6}, {-12, 2, 6, 0},
+	                    {-24, 20, 1, 0},  {-20, 1.01f, 2, -4}, {-30, 4, 10, -10}};
+	for (double rate : RATES)
+		for (const Row& r : ROWS) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz: thr " << r.thr << " ratio " << r.ratio << " knee "
+			                                  << r.knee << " level " << r.level);
+			Processor p(lookahead(false), rate);
+			p.set(L_THRESHOLD, r.thr);
+			p.set(L_RATIO, r.ratio);
+			p.set(L_KNEE, r.knee);
+			p.activate();
+			std::vector<std::vector<float>> out;
+			const std::vector<float> x = constant((float)std::pow(10.0, r.level / 20.0), (size_t)(rate * 1.5));
+			p.run({x}, out);
+			const double rho = r.ratio > 1 ? 1 - 1 / r.ratio : 1, over = r.level - r.thr;
+			const double want =
+				-std::min(rho / (4 * r.knee) * std::max(over, 0.0) * std::max(over, 0.0), rho * std::max(over - r.knee, (double)r.knee));
+			EXPECT_NEAR(db(out[0].back() / x.back()), want, 1.0);
+		}
+}
+
+// The delay is the reported 1120 samples at every rate, and a click's
+// reduction is in full before the click comes out: none of it leaks.
+TEST(LookaheadCompressor, LatencyAndReductionAheadOfTheClick)
+{
+	for (double rate : RATES) {
+		SCOPED_TRACE(rate);
+		Processor p(lookahead(false), rate);
+		p.set(L_THRESHOLD, -30);
+		p.set(L_RATIO, 20);
+		p.set(L_KNEE, 1);
+		p.activate();
+		const size_t n = (size_t)(rate * 1.0), at = n / 2;
+		std::vector<float> x(n, 0.01f);
+		x[at] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x}, out);
+		EXPECT_EQ(p.get(L_LATENCY), 1120.0f);
+		const size_t click = at + 1120;
+		// The click comes out where the latency says, held near the threshold.
+		EXPECT_LT(std::fabs(out[0][click]), 0.1f);
+		EXPECT_GT(std::fabs(out[0][click]), 0.02f);
+		// The quiet signal around it: untouched well before, reduced just
+		// before (the lookahead), recovering after.
+		EXPECT_NEAR(out[0][click - 1119], 0.01f, 0.0005f);
+		EXPECT_LT(out[0][click - 100], 0.01f * 0.2f);
+		EXPECT_NEAR(out[0][click + 3000], 0.01f, 0.0005f);
+	}
+	Processor idle(lookahead(true), 48000);
+	idle.activate();
+	idle.run_block(0);
+	EXPECT_EQ(idle.get(L_LATENCY), 1120.0f);
+}
+
+// ------------------------------------------------------------ sustain shaper
+
+namespace {
+
+enum { S_SUSTAIN = 0, S_THRESHOLD, S_TRIM, S_LOOKAHEAD, S_COUPLING, S_IN_LEVEL, S_GAIN, S_LATENCY };
+
+std::string sustain(bool stereo)
+{
+	return uri(std::string("/lv2/sustain") + (stereo ? "/stereo" : "/mono"));
+}
+
+// Plucked notes: a 220 Hz tone that decays by 60 dB per second, twice.
+std::vector<float> plucks(double rate)
+{
+	const size_t n = (size_t)(rate * 2.0);
+	std::vector<float> x(n);
+	for (size_t i = 0; i < n; ++i) {
+		const double t = std::fmod(i / rate, 1.0);
+		x[i] = (float)(0.5 * std::exp(-6.9 * t) * std::sin(2 * M_PI * 220 * i / rate));
+	}
+	return x;
+}
+
+double rms_of(const std::vector<float>& x, size_t from, size_t to)
+{
+	double e = 0.0;
+	for (size_t i = from; i < to; ++i)
+		e += (double)x[i] * x[i];
+	return std::sqrt(e / (double)(to - from));
+}
+
+} // namespace
+
+// Sustain 0 changes nothing; +1 lengthens the decay, -1 shortens it.
+TEST(SustainShaper, SustainLengthensOrShortensTheDecay)
+{
+	for (double rate : RATES) {
+		SCOPED_TRACE(rate);
+		const std::vector<float> x = plucks(rate);
+		const size_t second = (size_t)rate, tail = second + (size_t)(rate * 0.5);
+		for (float a : {0.0f, 1.0f, -1.0f}) {
+			SCOPED_TRACE(a);
+			Processor p(sustain(false), rate);
+			p.set(S_SUSTAIN, a);
+			p.set(S_THRESHOLD, -60);
+			p.activate();
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			const double change = db(rms_of(out[0], tail, x.size()) / rms_of(x, tail, x.size()));
+			if (a == 0.0f) {
+				for (size_t i = second; i < x.size(); i += 101)
+					ASSERT_NEAR(out[0][i], x[i], 1e-5f);
+			} else if (a > 0)
+				EXPECT_GT(change, 6.0);
+			else
+				EXPECT_LT(change, -6.0);
+		}
+	}
+}
+
+// The lookahead delays by floor(rate / 200) samples and reports it; off, no
+// delay and 0. Switched on again it never plays audio from an earlier
+// on-period.
+TEST(SustainShaper, LookaheadLatencyAndNoStaleAudio)
+{
+	for (double rate : RATES) {
+		SCOPED_TRACE(rate);
+		Processor p(sustain(false), rate);
+		p.set(S_LOOKAHEAD, 1);
+		p.activate();
+		const size_t n = (size_t)(rate * 0.5);
+		std::vector<float> x(n, 0.0f);
+		x[n / 2] = 0.5f;
+		std::vector<std::vector<float>> out;
+		p.run({x}, out);
+		const size_t want = (size_t)rate / 200;
+		EXPECT_EQ(p.get(S_LATENCY), (float)want);
+		size_t at = 0;
+		for (size_t i = 0; i < n; ++i)
+			if (std::fabs(out[0][i]) > std::fabs(out[0][at]))
+				at = i;
+		EXPECT_EQ(at, n / 2 + want);
+		// Loud audio with the lookahead on, then off over silence, then on
+		// again: the line holds the silence, not the loud audio.
+		std::vector<float> loud = sine(440, rate, n, 0.5), quiet(want * 2, 0.0f);
+		p.run({loud}, out);
+		p.set(S_LOOKAHEAD, 0);
+		p.run({quiet}, out);
+		EXPECT_EQ(p.get(S_LATENCY), 0.0f);
+		p.set(S_LOOKAHEAD, 1);
+		p.run({quiet}, out);
+		for (float v : out[0])
+			ASSERT_LT(std::fabs(v), 1e-4f);
+	}
+}
+
+// The trim at -90 dB or below glides to silence; 0 dB is unity.
+TEST(SustainShaper, TrimToSilence)
+{
+	Processor p(sustain(true), 48000);
+	p.set(S_TRIM, -10);
+	p.activate();
+	const std::vector<float> x = sine(440, 48000, 48000, 0.5);
+	std::vector<std::vector<float>> out;
+	p.run({x, x}, out);
+	EXPECT_NEAR(tone_gain_db(x, out[0], 440, 48000), -10.0, 0.1);
+	EXPECT_NEAR(tone_gain_db(x, out[1], 440, 48000), -10.0, 0.1);
+}

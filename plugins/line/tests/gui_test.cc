@@ -45,6 +45,8 @@ const GuiCase GUIS[] = {
 	{"morvick", "/lv2/vqComp", 600, 475, 7, -0.21, 0.055 - 0.09, true},   // the release slider
 	{"kembrol", "/lv2/vq-eg", 600, 475, 6, -0.63, -0.06, false},          // the depth knob
 	{"hilbrek", "/lv2/vq-ds", 555, 440, 3, 0.953, -0.715, false},        // the Hi Depth knob
+	{"welkran", "/lv2/vq-lc", 400, 300, 3, 0.85, -0.82, true},           // the knee slider
+	{"varnost", "/lv2/sustain", 380, 250, 0, 0.0, -0.2, false},          // the sustain knob
 };
 
 std::string library_of(const char* bundle)

@@ -191,3 +191,53 @@ void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint3
 	s->_reset_on_double_click = true;
 	s->_default_value = 0.0f;
 }
+
+void draw_bezel_shading(GLDrawingUtils* du, float x)
+{
+	glEnable(GL_TEXTURE_2D);
+	glBindTexture(GL_TEXTURE_2D, du->_oval);
+	glBegin(GL_QUADS);
+	OPAQUE_BLACK.ApplyWithAlphaMod(0.3f);
+	glTexCoord2f(0, 1);
+	glVertex2f(-x, x);
+	glTexCoord2f(1, 1);
+	glVertex2f(x, x);
+	OPAQUE_BLACK.ApplyWithAlphaMod(0.0f);
+	glTexCoord2f(1, 0.5f);
+	glVertex2f(x, 0);
+	glTexCoord2f(0, 0.5f);
+	glVertex2f(-x, 0);
+	OPAQUE_WHITE.ApplyWithAlphaMod(0.0f);
+	glTexCoord2f(0, 0.5f);
+	glVertex2f(-x, 0);
+	glTexCoord2f(1, 0.5f);
+	glVertex2f(x, 0);
+	OPAQUE_WHITE.ApplyWithAlphaMod(0.3f);
+	glTexCoord2f(1, 0);
+	glVertex2f(x, -x);
+	glTexCoord2f(0, 0);
+	glVertex2f(-x, -x);
+	glEnd();
+}
+
+void GLView_LimLed::DrawBase()
+{
+	GLDrawingUtils* du = DrawingUtils();
+	glTranslatef(_location.x, _location.y, 0);
+	draw_bezel_shading(du, _half_width + 4 * OnePixel());
+	du->DrawInsetOval(_half_width, _half_width, OPAQUE_BLACK);
+}
+
+void GLView_LimLed::DrawTransient()
+{
+	GLDrawingUtils* du = DrawingUtils();
+	const float r = _half_width - 2 * OnePixel();
+	glTranslatef(_location.x, _location.y, 0);
+	if (lit())
+		_led_colour.Apply();
+	else
+		_led_colour.ApplyWithAlphaMod(0.3f);
+	du->DrawOval(r, r);
+	if (!FlatTheme())
+		du->DrawSphericalReflection(r, r);
+}

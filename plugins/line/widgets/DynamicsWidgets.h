@@ -57,3 +57,23 @@ public:
 
 // The owner's set-up of a threshold slider bound to port (23.101's table).
 void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint32_t port);
+
+// A shaded well under round LEDs and knobs: darker above, lighter below
+// (half-size x, on the current origin).
+void draw_bezel_shading(GLDrawingUtils* du, float x);
+
+// A lamp lit while its value is above its threshold (or, inverted, at or
+// below it). It takes no clicks and no hover.
+class GLView_LimLed : public GLView {
+public:
+	bool lit() const { return _invert ? _value <= _threshold : _value > _threshold; }
+	void SetColor(GLColor c) override { _led_colour = c; }
+	bool ContainsPoint(GLPoint) override { return false; }
+	void DrawBase() override;
+	void DrawTransient() override;
+
+	GLColor _led_colour = OPAQUE_WHITE;
+	bool _invert = false;
+	float _value = 0.0f;
+	float _threshold = 0.0f;
+};
