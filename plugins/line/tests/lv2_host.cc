@@ -113,7 +113,7 @@ Processor::Processor(const std::string& u, double rate, bool with_map)
 		else if (lilv_port_is_a(_plugin, port, atom)) {
 			(in ? _atom_in : _atom_out).push_back(i);
 			_atom_index[i] = _atom_bufs.size();
-			_atom_bufs.emplace_back(8192 / 8, 0);
+			_atom_bufs.emplace_back(65536 / 8, 0);   // room for the longest display message
 		} else if (lilv_port_is_a(_plugin, port, control)) {
 			_controls[i] = std::isnan(defs[i]) ? 0.0f : defs[i];
 			if (in)

@@ -64,7 +64,7 @@ public:
 	// Atom control input: queue an object message with the given otype for the next block.
 	void send_object(LV2_URID otype);
 	// Capacity offered on the notify port before each block (0 means the port keeps 0).
-	void set_notify_capacity(uint32_t c) { _notify_capacity = c; }
+	void set_notify_capacity(uint32_t c) { _notify_capacity = c < 65536 ? c : 65536; }
 	// Notify port contents after the last run.
 	const LV2_Atom_Sequence* notify() const;
 	std::vector<uint32_t> audio_inputs() const { return _audio_in; }
