@@ -1,6 +1,7 @@
 // The plug-ins of the meters bundle, in descriptor order.
 #include "common/meter_uris.h"
 #include "dsp/needle_dsp.h"
+#include "dsp/ebur128_dsp.h"
 
 namespace meters {
 
@@ -10,6 +11,7 @@ const std::vector<PluginInfo>& catalogue()
 		std::vector<PluginInfo> v;
 		auto add = [&v](std::vector<PluginInfo> more) { v.insert(v.end(), more.begin(), more.end()); };
 		add(needle_plugins(METERS_URI, METERS_URI));
+		add(ebur128_plugins(METERS_URI, METERS_URI));
 		return v;
 	}();
 	return all;

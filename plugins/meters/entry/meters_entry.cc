@@ -5,7 +5,7 @@
 #include <array>
 
 extern const nelkit_unit needle_unit;
-#define METERS_UNITS_NEEDLE &needle_unit
+extern const nelkit_unit ebur_unit;
 
 namespace {
 
@@ -17,13 +17,13 @@ struct Entry {
 // Index order is fixed: hosts and saved sessions may refer to it.
 const Entry entries[11] = {
     {"kmeterpellorin", nullptr},
-    {"needle_gl", METERS_UNITS_NEEDLE},
+    {"needle_gl", &needle_unit},
     {"phasewheelpellorin", nullptr},
     {"sdhmeterpellorin", nullptr},
     {"goniometerpellorin", nullptr},
     {"dr14meterpellorin", nullptr},
     {"stereoscopepellorin", nullptr},
-    {"eburpellorin", nullptr},
+    {"eburpellorin", &ebur_unit},
     {"dpmpellorin", nullptr},
     {"bitmeterpellorin", nullptr},
     {"surmeterpellorin", nullptr},

@@ -115,4 +115,32 @@ TEST(NeedleGui, NonFiniteLevelLightsTheNanLampUntilClicked)
 	EXPECT_TRUE(g.step_until(dark_face, 100));
 }
 
+TEST(EburGui, LoudnessOfTheSignalLightsTheRingAndTheRadar)
+{
+	Processor dsp(meter_uri("EBUr128stereo"), kRate);
+	GuiSession g(meter_uri("EBUr128stereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	EXPECT_GE(g.width(), 356);
+	EXPECT_GE(g.height(), 412);
+	// The GUI said it is on; the DSP answered with its settings.
+	ASSERT_FALSE(g.messages.empty());
+	g.set_source(tone(std::pow(10, -23 / 20.0)));
+	// -23 LUFS lies at ring position 72 in the wide range: straight up;
+	// position 90 (-14 LUFS) stays grey. Before the first levels arrive the
+	// GUI shows 0 LUFS, which lights both.
+	// The drawing area is centred above the wider control table.
+	const int dx = (int)std::lround((g.width() - 356) * 0.5);
+	auto tick = [&](int p) {
+		const double a = M_PI / 2 + p * 2.5 * M_PI / 180;
+		return g.pixel(dx + (int)std::lround(178.5 + 134.5 * std::cos(a)), (int)std::lround(196.5 + 134.5 * std::sin(a)));
+	};
+	auto green = [](uint32_t p) { return ((p >> 8) & 0xff) > 150 && ((p >> 16) & 0xff) < 100; };
+	auto grey = [](uint32_t p) { return ((p >> 8) & 0xff) > 50 && ((p >> 8) & 0xff) < 100 && ((p >> 16) & 0xff) > 50; };
+	EXPECT_TRUE(g.step_until([&] { return green(tick(70)) && grey(tick(90)); }, 600))
+	    << std::hex << tick(70) << " " << tick(90);
+	EXPECT_GT(g.distinct_colours(), 30u);
+	g.step(30);
+	shot(g, "ebur128");
+}
+
 } // namespace

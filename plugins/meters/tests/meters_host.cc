@@ -155,7 +155,8 @@ void Processor::run(const std::vector<const float*>& in, uint32_t n)
 		if (p == _atom_in.front())
 			for (const auto& a : _pending) {
 				const uint32_t cap = (uint32_t)(buf.size() * 8);
-				const uint32_t need = (uint32_t)(sizeof(LV2_Atom_Event) + lv2_atom_pad_size((uint32_t)a.size()));
+				// The event is its time stamp followed by the whole atom.
+				const uint32_t need = (uint32_t)(sizeof(int64_t) + lv2_atom_pad_size((uint32_t)a.size()));
 				if (sizeof(LV2_Atom) + seq->atom.size + need > cap)
 					break;
 				LV2_Atom_Event* ev = (LV2_Atom_Event*)((uint8_t*)LV2_ATOM_CONTENTS(LV2_Atom_Sequence, seq) +
