@@ -2,6 +2,7 @@
 #include "common/meter_uris.h"
 #include "dsp/needle_dsp.h"
 #include "dsp/ebur128_dsp.h"
+#include "dsp/levels_dsp.h"
 
 namespace meters {
 
@@ -12,6 +13,7 @@ const std::vector<PluginInfo>& catalogue()
 		auto add = [&v](std::vector<PluginInfo> more) { v.insert(v.end(), more.begin(), more.end()); };
 		add(needle_plugins(METERS_URI, METERS_URI));
 		add(ebur128_plugins(METERS_URI, METERS_URI));
+		add(level_plugins(METERS_URI, METERS_URI));
 		return v;
 	}();
 	return all;

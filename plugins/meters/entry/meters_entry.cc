@@ -6,6 +6,9 @@
 
 extern const nelkit_unit needle_unit;
 extern const nelkit_unit ebur_unit;
+extern const nelkit_unit dpm_unit;
+extern const nelkit_unit kmeter_unit;
+extern const nelkit_unit dr14_unit;
 
 namespace {
 
@@ -16,15 +19,15 @@ struct Entry {
 
 // Index order is fixed: hosts and saved sessions may refer to it.
 const Entry entries[11] = {
-    {"kmeterpellorin", nullptr},
+    {"kmeterpellorin", &kmeter_unit},
     {"needle_gl", &needle_unit},
     {"phasewheelpellorin", nullptr},
     {"sdhmeterpellorin", nullptr},
     {"goniometerpellorin", nullptr},
-    {"dr14meterpellorin", nullptr},
+    {"dr14meterpellorin", &dr14_unit},
     {"stereoscopepellorin", nullptr},
     {"eburpellorin", &ebur_unit},
-    {"dpmpellorin", nullptr},
+    {"dpmpellorin", &dpm_unit},
     {"bitmeterpellorin", nullptr},
     {"surmeterpellorin", nullptr},
 };

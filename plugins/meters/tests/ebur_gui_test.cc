@@ -1,6 +1,7 @@
 // The loudness GUI's message handling without a window: what it accepts,
 // what it drops, and what it sends back.
 #include "ebur/ebur.h"
+#include "fake_map.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -13,18 +14,7 @@
 
 namespace {
 
-struct Map {
-	std::map<std::string, LV2_URID> ids;
-	LV2_URID_Map feature{this, [](LV2_URID_Map_Handle h, const char* u) {
-		                     auto* m = (Map*)h;
-		                     auto it = m->ids.find(u);
-		                     if (it != m->ids.end())
-			                     return it->second;
-		                     return m->ids[u] = (LV2_URID)m->ids.size() + 1;
-	                     }};
-	LV2_URID operator()(const char* u) { return feature.map(feature.handle, u); }
-	LV2_URID meter(const char* f) { return (*this)((std::string(METERS_URI) + f).c_str()); }
-};
+using Map = meters_test::FakeMap;
 
 struct Sent {
 	LV2_URID otype;

@@ -143,4 +143,136 @@ TEST(EburGui, LoudnessOfTheSignalLightsTheRingAndTheRadar)
 	shot(g, "ebur128");
 }
 
+// Writes of the given value to a port, in order.
+std::vector<float> writes_to(const GuiSession& g, uint32_t port)
+{
+	std::vector<float> v;
+	for (const Write& w : g.writes)
+		if (w.port == port)
+			v.push_back(w.value);
+	return v;
+}
+
+TEST(DpmGui, TruePeakHandshakeAndBars)
+{
+	Processor dsp(meter_uri("dBTPstereo"), kRate);
+	GuiSession g(meter_uri("dBTPstereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	EXPECT_EQ(g.width(), 116);
+	EXPECT_EQ(g.height(), 396);
+	g.set_source(tone(0.5));
+	// The host's first report of port 0 starts the handshake (-3); the DSP
+	// answers on the peak port and the GUI closes it (-4).
+	ASSERT_TRUE(g.step_until([&] {
+		const auto w = writes_to(g, 0);
+		return w.size() >= 2 && w[0] == -3 && w[1] == -4;
+	}));
+	// -6 dBFS lights the bar up to about 68 % of its height: green there.
+	const int y = (int)(396 - 37.5 - 0.5 * (293 + 161));
+	EXPECT_TRUE(g.step_until([&] { return ((g.pixel(30 + 14, y) >> 8) & 0xff) > 150; }));
+	g.click(1, 50, 200);
+	ASSERT_TRUE(g.step_until([&] { return writes_to(g, 0).size() >= 3; }));
+	EXPECT_FLOAT_EQ(writes_to(g, 0)[2], 1);
+	shot(g, "dpm_true_peak");
+}
+
+TEST(DpmGui, SpectrumShowsTheToneInItsBandAndWritesTheControls)
+{
+	Processor dsp(meter_uri("spectr30stereo"), kRate);
+	GuiSession g(meter_uri("spectr30stereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.set_source(tone(0.3, 1000));
+	EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > 40; }));
+	// Column of band 16 (1 kHz) is lit well above the neighbours.
+	const int x16 = 30 + 13 * 16 + 6, x10 = 30 + 13 * 10 + 6, y = 396 - 60 - 150;
+	EXPECT_TRUE(g.step_until([&] { return (g.pixel(x16, y) & 0xffff00) != 0 && g.pixel(x10, y) == 0; }))
+	    << std::hex << g.pixel(x16, y) << " " << g.pixel(x10, y);
+	shot(g, "dpm_spectrum");
+}
+
+TEST(KmeterGui, FourteenDecibelRmsSineReachesTheK14Reference)
+{
+	Processor dsp(meter_uri("K14stereo"), kRate);
+	GuiSession g(meter_uri("K14stereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	EXPECT_EQ(g.width(), 80);
+	g.set_source(tone(std::pow(10, -14 / 20.0) * M_SQRT2));
+	ASSERT_TRUE(g.step_until([&] {
+		const auto w = writes_to(g, 0);
+		return w.size() >= 2 && w[0] == -3 && w[1] == -4;
+	}));
+	// K-14 at 0 reads 273 px above the zero line (383.5): just below it the
+	// bar is lit; between it and the peak line (the sine's peak, +3 on the
+	// scale, 291 px) the trough is dark, and above the peak line too.
+	const int x = 21 + 9;
+	EXPECT_TRUE(g.step_until([&] {
+		return g.pixel(x, 383 - 268) != 0 && g.pixel(x, 383 - 282) == 0 && g.pixel(x, 383 - 310) == 0;
+	})) << std::hex << g.pixel(x, 383 - 268) << " " << g.pixel(x, 383 - 282);
+	g.click(1, 40, 200, 4 /* Control */);
+	ASSERT_TRUE(g.step_until([&] { return writes_to(g, 0).size() >= 3; }));
+	EXPECT_FLOAT_EQ(writes_to(g, 0)[2], 4); // dBFS mode off: positive
+	shot(g, "kmeter_k14");
+}
+
+TEST(Dr14GuiWindow, DynamicRangeOfTheSignalShowsInThePanel)
+{
+	Processor dsp(meter_uri("dr14stereo"), kRate);
+	GuiSession g(meter_uri("dr14stereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	// A steady sine with a full-scale click every 3 s: DR 12 (yellow).
+	auto pos = std::make_shared<size_t>(0);
+	g.set_source([pos](std::vector<std::vector<float>>& in, uint32_t n) {
+		in.assign(2, std::vector<float>(n));
+		for (uint32_t i = 0; i < n; ++i, ++*pos) {
+			float v = (float)(0.25 * std::sin(2 * M_PI * 440 * (double)*pos / kRate));
+			if (*pos % 144000 == 48000)
+				v = 1;
+			for (auto& c : in)
+				c[i] = v;
+		}
+	});
+	// Run 6.5 s of signal (two blocks) quickly through the DSP first.
+	for (int i = 0; i < 650; ++i) {
+		std::vector<std::vector<float>> in;
+		auto src = [&](uint32_t n) {
+			in.assign(2, std::vector<float>(n));
+			for (uint32_t k = 0; k < n; ++k, ++*pos) {
+				float v = (float)(0.25 * std::sin(2 * M_PI * 440 * (double)*pos / kRate));
+				if (*pos % 144000 == 48000)
+					v = 1;
+				in[0][k] = in[1][k] = v;
+			}
+		};
+		src(480);
+		dsp.run({in[0].data(), in[1].data()}, 480);
+	}
+	EXPECT_NEAR(dsp.get(18), 12, 0.01);
+	g.step(20);
+	// The overall DR number is drawn yellow in the panel (right of the meters).
+	auto yellow_in_panel = [&] {
+		for (int y = 190; y < 250; y += 2)
+			for (int x = 104 + 6 + 30; x < 104 + 6 + 70; x += 2) {
+				const uint32_t p = g.pixel(x, y);
+				if (((p >> 16) & 0xff) > 180 && ((p >> 8) & 0xff) > 180 && (p & 0xff) < 60)
+					return true;
+			}
+		return false;
+	};
+	EXPECT_TRUE(g.step_until(yellow_in_panel));
+	shot(g, "dr14_stereo");
+}
+
+TEST(Dr14GuiWindow, TruePeakAndRmsClickSendsReset)
+{
+	Processor dsp(meter_uri("TPnRMSstereo"), kRate);
+	GuiSession g(meter_uri("TPnRMSstereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.set_source(tone(0.5));
+	g.step(40);
+	g.messages.clear();
+	g.click(1, 40, 200);
+	EXPECT_TRUE(g.step_until([&] { return !g.messages.empty(); }));
+	shot(g, "tp_rms_stereo");
+}
+
 } // namespace
