@@ -829,3 +829,107 @@ TEST(SustainShaper, TrimToSilence)
 	EXPECT_NEAR(tone_gain_db(x, out[0], 440, 48000), -10.0, 0.1);
 	EXPECT_NEAR(tone_gain_db(x, out[1], 440, 48000), -10.0, 0.1);
 }
+
+// ------------------------------------------------------------ multiband compressor
+
+namespace {
+
+enum {
+	M_THRESHOLD = 0, M_OFFSET1 = 1, M_IN1 = 5, M_DEPTH1 = 9, M_SOLO1 = 13, M_LOW = 17, M_MID, M_HIGH, M_ATTACK,
+	M_RELEASE, M_KNEE, M_MAKEUP, M_LF_TRIM, M_AMOUNT1, M_LEVEL1 = 29, M_IN_LEVEL = 33
+};
+
+std::string multiband(bool stereo)
+{
+	return uri(std::string("/lv2/vq-mc") + (stereo ? "/stereo" : "/mono"));
+}
+
+void multiband_setup(Processor& p, float threshold, float depth)
+{
+	p.set(M_THRESHOLD, threshold);
+	for (int b = 0; b < 4; ++b) {
+		p.set(M_OFFSET1 + b, 0);
+		p.set(M_IN1 + b, 1);
+		p.set(M_DEPTH1 + b, depth);
+		p.set(M_SOLO1 + b, 0);
+	}
+	p.set(M_LOW, 200);
+	p.set(M_MID, 1000);
+	p.set(M_HIGH, 5000);
+	p.set(M_ATTACK, 2);
+	p.set(M_RELEASE, 50);
+	p.set(M_KNEE, 6);
+	p.set(M_MAKEUP, 0);
+	p.set(M_LF_TRIM, 0);
+}
+
+} // namespace
+
+// A loud tone in one band cuts that band by its depth and leaves the
+// others' tones alone; with every depth at 0 the EQ is transparent.
+TEST(Multiband, CutsOnlyInTheLoudBand)
+{
+	const double BAND_TONES[4] = {80, 450, 2200, 11000};
+	for (double rate : RATES)
+		for (int loud = 0; loud < 4; ++loud) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, loud band " << loud + 1);
+			Processor p(multiband(false), rate);
+			multiband_setup(p, -30, 9);
+			p.activate();
+			const size_t n = (size_t)(rate * 1.5);
+			std::vector<std::pair<double, double>> parts;
+			for (int b = 0; b < 4; ++b)
+				parts.push_back({BAND_TONES[b], b == loud ? 0.3 : 0.003});
+			const std::vector<float> x = tones(parts, rate, n);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			for (int b = 0; b < 4; ++b) {
+				const double g = db(tone_amplitude(out[0], n / 2, n / 2, BAND_TONES[b], rate) /
+				                    tone_amplitude(x, n / 2, n / 2, BAND_TONES[b], rate));
+				if (b == loud) {
+					EXPECT_NEAR(g, -9.0, 1.5) << "band " << b + 1;
+					EXPECT_GT(p.get(M_AMOUNT1 + b), 0.9f);
+				} else {
+					EXPECT_NEAR(g, 0.0, 1.0) << "band " << b + 1;
+					EXPECT_LT(p.get(M_AMOUNT1 + b), 0.1f);
+				}
+			}
+		}
+	Processor flat(multiband(true), 48000);
+	multiband_setup(flat, -60, 0);
+	flat.activate();
+	const std::vector<float> x = tones({{100, 0.2}, {3000, 0.2}}, 48000, 48000);
+	std::vector<std::vector<float>> out;
+	flat.run({x, x}, out);
+	for (size_t i = 24000; i < 48000; i += 37) {
+		ASSERT_NEAR(out[0][i], x[i], 1e-3f);
+		ASSERT_NEAR(out[1][i], x[i], 1e-3f);
+	}
+}
+
+// A band's solo plays its detector band alone; band 1 out leaves the LF
+// trim without effect.
+TEST(Multiband, SoloAndBandIn)
+{
+	Processor p(multiband(false), 48000);
+	multiband_setup(p, 0, 0);
+	p.set(M_SOLO1 + 2, 1);
+	p.activate();
+	const size_t n = 72000;
+	const std::vector<float> x = tones({{80, 0.1}, {2200, 0.1}, {15000, 0.1}}, 48000, n);
+	std::vector<std::vector<float>> out;
+	p.run({x}, out);
+	auto gain = [&](double f) {
+		return db(tone_amplitude(out[0], n / 2, n / 2, f, 48000) / tone_amplitude(x, n / 2, n / 2, f, 48000));
+	};
+	EXPECT_NEAR(gain(2200), 0.0, 1.0);
+	EXPECT_LT(gain(80), -30.0);
+	EXPECT_LT(gain(15000), -20.0);
+	Processor trim(multiband(false), 48000);
+	multiband_setup(trim, 0, 0);
+	trim.set(M_IN1, 0);
+	trim.set(M_LF_TRIM, -10);
+	trim.activate();
+	trim.run({x}, out);
+	EXPECT_NEAR(gain(80), 0.0, 0.5);
+}

@@ -13,6 +13,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/ui/ui.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,7 @@ const GuiCase GUIS[] = {
 	{"hilbrek", "/lv2/vq-ds", 555, 440, 3, 0.953, -0.715, false},        // the Hi Depth knob
 	{"welkran", "/lv2/vq-lc", 400, 300, 3, 0.85, -0.82, true},           // the knee slider
 	{"varnost", "/lv2/sustain", 380, 250, 0, 0.0, -0.2, false},          // the sustain knob
+	{"dastrel", "/lv2/vq-mc", 608, 540, 23, 0.886, -0.745, true},        // the makeup slider
 };
 
 std::string library_of(const char* bundle)
@@ -625,4 +627,46 @@ TEST(DeEsserGui, AutoSoloAndBandDrag)
 	host.pump(300);
 	EXPECT_GT(host.port(6), ess);
 	EXPECT_GT(host.port(7), high);
+}
+
+// The multiband compressor: soloing a band unsoloes the others, and a
+// crossover drag pushes the next crossover along to keep them apart.
+TEST(MultibandGui, SoloIsExclusiveAndCrossoversKeepApart)
+{
+	const GuiCase c = {"dastrel", "/lv2/vq-mc", 608, 540, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/vq-mc/stereo");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	host.set_port(16, 1.0f);   // band 4 soloed
+	host.pump(200);
+	host.writes.clear();
+	host.set_port(14, 1.0f);   // band 2 soloed by the host
+	host.pump(200);
+	bool unsoloed = false;
+	for (const Write& w : host.writes)
+		unsoloed = unsoloed || (w.port == 16 && w.value == 0.0f);
+	EXPECT_TRUE(unsoloed);
+	// The low crossover handle at 400 Hz, depth 0 (the display's top edge).
+	host.set_port(17, 400);
+	host.set_port(18, 600);
+	host.set_port(19, 5000);
+	host.set_port(10, 0);
+	host.pump(300);
+	const double W = 1.83 / 2, H = 0.844 / 2;
+	const double hx = 0.145 + std::log(400.0 / 20) / 6.90775 * 2 * W - W, hy = -0.143 + H;
+	int x, y;
+	pixel_of(c, hx, hy - 0.01, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x + 3, y, 3);
+	host.pump(300);
+	float mid = 0;
+	for (const Write& w : host.writes)
+		if (w.port == 18)
+			mid = w.value;
+	EXPECT_NEAR(mid, 20.0 * std::exp(6.90775 * (std::log(400.0 / 20) / 6.90775 + 0.15)), 60.0);
+	for (const Write& w : host.writes) {
+		if (w.port == 17)
+			EXPECT_LE(w.value, 400.0f);
+	}
 }
