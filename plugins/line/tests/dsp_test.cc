@@ -60,6 +60,7 @@ const BundleCase BUNDLES[] = {
 	{"/lv2/vq-lc", 9, 11, 6, false},
 	{"/lv2/sustain", 10, 12, 7, false},
 	{"/lv2/vq-mc", 36, 38, -1, false},
+	{"/lv2/zpDrum", 29, 31, 26, true},
 };
 
 } // namespace

@@ -933,3 +933,145 @@ TEST(Multiband, SoloAndBandIn)
 	trim.run({x}, out);
 	EXPECT_NEAR(gain(80), 0.0, 0.5);
 }
+
+// ------------------------------------------------------------ drum character
+
+namespace {
+
+enum { DC_THRESHOLD = 2, DC_ATTACK, DC_TAIL, DC_TRIM, DC_BAND0, DC_ENABLE = 22, DC_WINDOW = 25, DC_LATENCY };
+
+std::string drum(bool stereo)
+{
+	return uri(std::string("/lv2/zpDrum") + (stereo ? "/stereo" : "/mono"));
+}
+
+// A quiet 3 kHz probe throughout, and at `hit` a 200 Hz burst that decays
+// below -30 dB within 30 ms.
+std::vector<float> drum_hit(double rate, size_t n, size_t hit)
+{
+	std::vector<float> x(n);
+	for (size_t i = 0; i < n; ++i) {
+		x[i] = (float)(0.01 * std::sin(2 * M_PI * 3000 * i / rate));
+		if (i >= hit) {
+			const double t = (i - hit) / rate;
+			x[i] += (float)(0.5 * std::exp(-t / 0.008) * std::sin(2 * M_PI * 200 * t));
+		}
+	}
+	return x;
+}
+
+} // namespace
+
+// The attack EQ acts right after a hit and the tail EQ in the window after
+// it, in milliseconds that are the same at every rate.
+TEST(DrumCharacter, AttackAndTailEqTiming)
+{
+	struct Window {
+		double from_ms, to_ms, min_db, max_db;
+	};
+	for (double rate : RATES)
+		for (int eq : {0, 1}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, " << (eq ? "tail" : "attack") << " EQ");
+			Processor p(drum(false), rate);
+			p.set(DC_THRESHOLD, -30);
+			p.set(DC_ATTACK, 20);
+			p.set(DC_TAIL, 100);
+			for (int b = 0; b < 4; ++b) {
+				p.set(DC_BAND0 + 4 * b, b == 2 * eq ? 12.0f : 0.0f);   // band 1 of the EQ under test
+				p.set(DC_BAND0 + 4 * b + 1, 3000);
+				p.set(DC_BAND0 + 4 * b + 2, 1.0f);
+				p.set(DC_BAND0 + 4 * b + 3, 1.0f);   // bells
+			}
+			p.activate();
+			// The phase starts at creation as after a hit: the hit comes once that has faded.
+			const size_t hit = (size_t)(rate * 1.0), n = hit + (size_t)(rate * 1.0);
+			const std::vector<float> x = drum_hit(rate, n, hit);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			const size_t latency = (size_t)p.get(DC_LATENCY);
+			auto probe_db = [&](double from_ms, double to_ms) {
+				const size_t a = hit + (size_t)(from_ms * rate / 1000), len = (size_t)((to_ms - from_ms) * rate / 1000);
+				return db(tone_amplitude(out[0], a + latency, len, 3000, rate) / tone_amplitude(x, a, len, 3000, rate));
+			};
+			const std::vector<Window> windows =
+				eq == 0 ? std::vector<Window>{{-200, -100, -0.5, 0.5}, {5, 15, 8, 13}, {150, 250, -0.5, 1}}
+				        : std::vector<Window>{{-200, -100, -0.5, 0.5}, {3, 10, -0.5, 3}, {50, 90, 8, 13}, {600, 800, -0.5, 1}};
+			for (const Window& w : windows) {
+				const double g = probe_db(w.from_ms, w.to_ms);
+				EXPECT_GE(g, w.min_db) << w.from_ms << ".." << w.to_ms << " ms";
+				EXPECT_LE(g, w.max_db) << w.from_ms << ".." << w.to_ms << " ms";
+			}
+		}
+}
+
+// The latency is the lookahead, and the audio is delayed by it whether
+// processing is enabled or not.
+TEST(DrumCharacter, LatencyIsTheMeasuredDelay)
+{
+	for (double rate : RATES)
+		for (float enable : {1.0f, 0.0f}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, enable " << enable);
+			Processor p(drum(true), rate);
+			p.set(DC_ENABLE, enable);
+			p.set(DC_THRESHOLD, 0);
+			p.activate();
+			const size_t n = (size_t)rate;
+			std::vector<float> x(n, 0.0f);
+			x[n / 2] = 0.5f;
+			std::vector<std::vector<float>> out;
+			p.run({x, x}, out);
+			const size_t want = rate > 67000 ? 512 : 256;
+			EXPECT_EQ(p.get(DC_LATENCY), (float)want);
+			for (int c = 0; c < 2; ++c) {
+				size_t at = 0;
+				for (size_t i = 0; i < n; ++i)
+					if (std::fabs(out[c][i]) > std::fabs(out[c][at]))
+						at = i;
+				EXPECT_EQ(at, n / 2 + want);
+				EXPECT_NEAR(out[c][at], 0.5f, 0.01f);
+			}
+		}
+}
+
+// After a hit, with the GUI attached, one capture arrives when it is
+// complete; a GUI that opens later gets it again, marked as a repeat.
+TEST(DrumCharacter, HitCaptureMessages)
+{
+	UridMap& u = World::get().urids();
+	Processor p(drum(false), 48000);
+	p.set(DC_THRESHOLD, -30);
+	p.set_notify_capacity(8192);
+	p.activate();
+	const LV2_URID id = u.map(uri("/lv2/zpDrum#id").c_str()), d0 = u.map(uri("/lv2/zpDrum#data0").c_str()),
+	               d1 = u.map(uri("/lv2/zpDrum#data1").c_str());
+	std::vector<float> x = drum_hit(48000, 48000, 4800), y(48000);
+	p.connect_audio(28, y.data());
+	p.send_object(u.map(uri("/lv2/zpDrum#enableui").c_str()));
+	std::vector<std::pair<size_t, int>> got;
+	auto collect = [&](size_t block_start) {
+		LV2_ATOM_SEQUENCE_FOREACH (p.notify(), ev) {
+			const LV2_Atom_Object* obj = (const LV2_Atom_Object*)&ev->body;
+			if (obj->body.otype != id)
+				continue;
+			const LV2_Atom *fresh = nullptr, *data = nullptr;
+			lv2_atom_object_get(obj, d0, &fresh, d1, &data, 0);
+			ASSERT_TRUE(fresh && data);
+			EXPECT_EQ((data->size - 8) / 4, 512u);
+			got.push_back({block_start, ((const LV2_Atom_Int*)fresh)->body});
+		}
+	};
+	for (size_t at = 0; at + 256 <= x.size(); at += 256) {
+		p.connect_audio(27, x.data() + at);
+		p.run_block(256);
+		collect(at);
+	}
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].second, 1);
+	EXPECT_NEAR((double)got[0].first, 4800 + 16384, 600);
+	got.clear();
+	p.send_object(u.map(uri("/lv2/zpDrum#enableui").c_str()));
+	p.run_block(256);
+	collect(0);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].second, 0);
+}

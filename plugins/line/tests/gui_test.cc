@@ -49,6 +49,7 @@ const GuiCase GUIS[] = {
 	{"welkran", "/lv2/vq-lc", 400, 300, 3, 0.85, -0.82, true},           // the knee slider
 	{"varnost", "/lv2/sustain", 380, 250, 0, 0.0, -0.2, false},          // the sustain knob
 	{"dastrel", "/lv2/vq-mc", 608, 540, 23, 0.886, -0.745, true},        // the makeup slider
+	{"frelmon", "/lv2/zpDrum", 600, 475, 5, 1.101, -0.471, false},       // the output trim
 };
 
 std::string library_of(const char* bundle)
@@ -669,4 +670,43 @@ TEST(MultibandGui, SoloIsExclusiveAndCrossoversKeepApart)
 		if (w.port == 17)
 			EXPECT_LE(w.value, 400.0f);
 	}
+}
+
+// The drum character's presets write their 18 pairs and never the
+// threshold, the trim or the enable switch; the reset button zeroes the
+// trim and the band gains only.
+TEST(DrumCharacterGui, PresetsAndReset)
+{
+	const GuiCase c = {"frelmon", "/lv2/zpDrum", 600, 475, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/zpDrum/mono");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	int x, y;
+	pixel_of(c, -0.542, -0.88, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x, y, 1);
+	host.pump(300);
+	std::set<uint32_t> ports;
+	for (const Write& w : host.writes)
+		ports.insert(w.port);
+	EXPECT_EQ(ports.size(), 18u);
+	for (uint32_t never : {2u, 5u, 22u})
+		EXPECT_EQ(ports.count(never), 0u) << never;
+	EXPECT_EQ(host.port(3), 60.0f);
+	EXPECT_EQ(host.port(14), 9.0f);
+	const float px = 2.0f / 475;
+	pixel_of(c, 2.0 * 600 / 475 / 2 - 23 * px, 1 - 22 * px, &x, &y);
+	host.move(x, y);
+	host.pump(100);
+	host.writes.clear();
+	host.press(1);
+	host.pump(200);
+	std::set<uint32_t> zeroed;
+	for (const Write& w : host.writes)
+		if (w.value == 0.0f)
+			zeroed.insert(w.port);
+	host.release(1);
+	host.pump(200);
+	EXPECT_EQ(zeroed, (std::set<uint32_t>{5, 6, 10, 14, 18}));
 }

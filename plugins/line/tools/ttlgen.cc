@@ -3,6 +3,7 @@
 // Usage: line_ttlgen <plugin> <uri-base> <output-dir>
 #include "dastrel/dastrel_ports.h"
 #include "dsp/port_table.h"
+#include "frelmon/frelmon_ports.h"
 #include "varnost/varnost_ports.h"
 #include "welkran/welkran_ports.h"
 #include "hilbrek/hilbrek_ports.h"
@@ -27,7 +28,7 @@ using line_dsp::PortDef;
 
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
-	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO,
+	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO,
 };
 
 std::string num(double v)
