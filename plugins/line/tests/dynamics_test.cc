@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <lv2/atom/util.h>
+#include <lv2/state/state.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
 
 using namespace line_test;
 
@@ -1074,4 +1078,163 @@ TEST(DrumCharacter, HitCaptureMessages)
 	collect(0);
 	ASSERT_EQ(got.size(), 1u);
 	EXPECT_EQ(got[0].second, 0);
+}
+
+// ------------------------------------------------------------ tom gate
+
+namespace {
+
+enum { T_LEARN_TOMS = 2, T_LEARN_SPILL, T_THRESHOLD = 6, T_HOLD, T_RELEASE, T_DEPTH, T_SCORE, T_GAIN, T_LEARNED, T_LATENCY };
+
+std::string tomgate(bool stereo)
+{
+	return uri(std::string("/lv2/vq-tg") + (stereo ? "#stereo" : "#mono"));
+}
+
+// The host's side of the state interface: blobs by key.
+struct Blob {
+	std::vector<uint8_t> data;
+	uint32_t type, flags;
+};
+using StateMap = std::map<LV2_URID, Blob>;
+
+LV2_State_Status store_cb(LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                          uint32_t flags)
+{
+	(*(StateMap*)h)[key] = {std::vector<uint8_t>((const uint8_t*)value, (const uint8_t*)value + size), type, flags};
+	return LV2_STATE_SUCCESS;
+}
+
+const void* retrieve_cb(LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+{
+	StateMap& m = *(StateMap*)h;
+	auto it = m.find(key);
+	if (it == m.end())
+		return nullptr;
+	*size = it->second.data.size();
+	*type = it->second.type;
+	*flags = it->second.flags;
+	return it->second.data.data();
+}
+
+void run_tone(Processor& p, double f, double amp, double seconds, std::vector<std::vector<float>>* out = nullptr)
+{
+	std::vector<std::vector<float>> o;
+	const std::vector<float> x = sine(f, 48000, (size_t)(48000 * seconds), amp);
+	p.run({x}, out ? *out : o);
+}
+
+// Learns the tom (200 Hz) and the spill (2 kHz) on a fresh gate.
+void learn(Processor& p)
+{
+	p.set(T_LEARN_TOMS, 1);
+	run_tone(p, 200, 0.3, 0.4);
+	p.set(T_LEARN_TOMS, 0);
+	run_tone(p, 200, 0.0, 0.1);
+	p.set(T_LEARN_SPILL, 1);
+	run_tone(p, 2000, 0.3, 0.4);
+	p.set(T_LEARN_SPILL, 0);
+	run_tone(p, 200, 0.0, 0.1);
+}
+
+} // namespace
+
+// Learned profiles tell the tom from the spill: the tom opens the gate, the
+// spill leaves it at the depth.
+TEST(TomGate, LearnedProfilesOpenForTheTomOnly)
+{
+	Processor p(tomgate(false), 48000);
+	p.set(T_THRESHOLD, 0.5f);
+	p.set(T_DEPTH, 30);
+	p.activate();
+	learn(p);
+	EXPECT_EQ(p.get(T_LEARNED), 3.0f);
+	run_tone(p, 2000, 0.3, 1.0);
+	EXPECT_NEAR(db(p.get(T_GAIN)), -30.0, 1.0);
+	run_tone(p, 200, 0.3, 0.5);
+	EXPECT_NEAR(p.get(T_GAIN), 1.0f, 0.01f);
+}
+
+// The learned spectra survive a state save and restore into a new
+// instance; values of another size, element type or with non-finite
+// numbers are refused.
+TEST(TomGate, LearnedSpectraSurviveStateSaveAndRestore)
+{
+	UridMap& u = World::get().urids();
+	const LV2_URID tom_key = u.map(uri("/lv2/vq-tg#state_tom").c_str());
+	Processor a(tomgate(false), 48000);
+	a.set(T_THRESHOLD, 0.5f);
+	a.set(T_DEPTH, 30);
+	a.activate();
+	auto iface = [](Processor& p) { return (const LV2_State_Interface*)p.extension(LV2_STATE__interface); };
+	ASSERT_NE(iface(a), nullptr);
+	StateMap saved;
+	ASSERT_EQ(iface(a)->save(a.handle(), store_cb, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+	EXPECT_TRUE(saved.empty());   // nothing learned, nothing stored
+	learn(a);
+	ASSERT_EQ(iface(a)->save(a.handle(), store_cb, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+	ASSERT_EQ(saved.size(), 2u);
+	EXPECT_EQ(saved[tom_key].data.size(), 72u);
+	EXPECT_TRUE(saved[tom_key].flags & LV2_STATE_IS_POD);
+	EXPECT_EQ(saved[tom_key].type, u.map(LV2_ATOM__Vector));
+
+	Processor b(tomgate(false), 48000);
+	b.set(T_THRESHOLD, 0.5f);
+	b.set(T_DEPTH, 30);
+	b.activate();
+	ASSERT_EQ(iface(b)->restore(b.handle(), retrieve_cb, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+	run_tone(b, 2000, 0.3, 1.0);
+	EXPECT_EQ(b.get(T_LEARNED), 3.0f);
+	EXPECT_NEAR(db(b.get(T_GAIN)), -30.0, 1.0);
+	run_tone(b, 200, 0.3, 0.5);
+	EXPECT_NEAR(b.get(T_GAIN), 1.0f, 0.01f);
+
+	// Malformed values change nothing.
+	struct Bad {
+		const char* what;
+		std::function<void(Blob&)> spoil;
+	};
+	const Bad BAD[] = {
+		{"size 64", [](Blob& v) { v.data.resize(64); }},
+		{"not plain data", [](Blob& v) { v.flags = 0; }},
+		{"another type", [&u](Blob& v) { v.type = u.map(LV2_ATOM__Float); }},
+		{"child size 8", [](Blob& v) { v.data[0] = 8; }},
+		{"a NaN", [](Blob& v) { const float n = std::nanf(""); std::memcpy(v.data.data() + 8, &n, 4); }},
+	};
+	for (const Bad& bad : BAD) {
+		SCOPED_TRACE(bad.what);
+		StateMap spoiled;
+		spoiled[tom_key] = saved[tom_key];
+		bad.spoil(spoiled[tom_key]);
+		Processor c(tomgate(false), 48000);
+		c.activate();
+		iface(c)->restore(c.handle(), retrieve_cb, &spoiled, 0, nullptr);
+		run_tone(c, 200, 0.0, 0.05);
+		EXPECT_EQ(c.get(T_LEARNED), 0.0f);
+	}
+}
+
+// The latency is the lookahead and the audio is delayed by it.
+TEST(TomGate, LatencyIsTheMeasuredDelay)
+{
+	for (double rate : RATES) {
+		SCOPED_TRACE(rate);
+		Processor p(tomgate(true), rate);
+		p.set(T_DEPTH, 0);
+		p.activate();
+		const size_t n = (size_t)rate;
+		std::vector<float> x(n, 0.0f);
+		x[n / 2] = 0.5f;
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		const size_t want = rate > 60000 ? 4096 : 2048;
+		EXPECT_EQ(p.get(T_LATENCY), (float)want);
+		for (int c = 0; c < 2; ++c) {
+			size_t at = 0;
+			for (size_t i = 0; i < n; ++i)
+				if (std::fabs(out[c][i]) > std::fabs(out[c][at]))
+					at = i;
+			EXPECT_EQ(at, n / 2 + want);
+		}
+	}
 }

@@ -35,6 +35,7 @@ struct GuiCase {
 	uint32_t drag_port;
 	double drag_x, drag_y;   // control centre in GL units
 	bool horizontal;
+	const char* stereo_suffix = "/stereo";
 };
 
 const GuiCase GUIS[] = {
@@ -50,6 +51,7 @@ const GuiCase GUIS[] = {
 	{"varnost", "/lv2/sustain", 380, 250, 0, 0.0, -0.2, false},          // the sustain knob
 	{"dastrel", "/lv2/vq-mc", 608, 540, 23, 0.886, -0.745, true},        // the makeup slider
 	{"frelmon", "/lv2/zpDrum", 600, 475, 5, 1.101, -0.471, false},       // the output trim
+	{"nurvell", "/lv2/vq-tg", 400, 475, 6, 0.03, -0.087, false, "#stereo"},   // the trigger threshold
 };
 
 std::string library_of(const char* bundle)
@@ -128,7 +130,7 @@ TEST_P(LineGui, EntryPointsAndRefusals)
 TEST_P(LineGui, OpensDrawsAndDragWritesWithTouch)
 {
 	const GuiCase& c = GetParam();
-	GuiHost host(c.bundle, std::string(c.path) + "/stereo");
+	GuiHost host(c.bundle, std::string(c.path) + c.stereo_suffix);
 	ASSERT_TRUE(host.ok());
 	host.pump(600);
 	ASSERT_NE(host.gui_window(), 0u);
@@ -709,4 +711,47 @@ TEST(DrumCharacterGui, PresetsAndReset)
 	host.release(1);
 	host.pump(200);
 	EXPECT_EQ(zeroed, (std::set<uint32_t>{5, 6, 10, 14, 18}));
+}
+
+// The tom gate's learn buttons are on only while held, and its spectrum
+// messages must carry exactly 16 floats.
+TEST(TomGateGui, LearnWhileHeldAndCheckedSpectra)
+{
+	const GuiCase c = {"nurvell", "/lv2/vq-tg", 400, 475, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/vq-tg#mono");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	int x, y;
+	pixel_of(c, -0.55, 0.626, &x, &y);
+	host.move(x, y);
+	host.pump(100);
+	host.writes.clear();
+	host.press(1);
+	host.pump(200);
+	ASSERT_EQ(host.writes.size(), 1u);
+	EXPECT_EQ(host.writes[0].port, 2u);
+	EXPECT_EQ(host.writes[0].value, 1.0f);
+	host.release(1);
+	host.pump(200);
+	ASSERT_EQ(host.writes.size(), 2u);
+	EXPECT_EQ(host.writes[1].value, 0.0f);
+	UridMap& u = World::get().urids();
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, u.feature_data());
+	std::vector<uint8_t> buf(1024);
+	for (uint32_t count : {16u, 15u, 17u, 0u}) {
+		lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+		LV2_Atom_Forge_Frame f;
+		lv2_atom_forge_object(&forge, &f, 1, u.map(uri("/lv2/vq-tg#spectrum_tom").c_str()));
+		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-tg#samplerate").c_str()));
+		lv2_atom_forge_int(&forge, 48000);
+		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-tg#spectrum").c_str()));
+		std::vector<float> v(count, -5.0f);
+		lv2_atom_forge_vector(&forge, 4, u.map(LV2_ATOM__Float), count, v.data());
+		lv2_atom_forge_pop(&forge, &f);
+		host.send_atom(1, buf.data(), lv2_atom_total_size((const LV2_Atom*)buf.data()));
+	}
+	host.pump(200);
+	EXPECT_GT(host.distinct_colours(), 20u);
 }

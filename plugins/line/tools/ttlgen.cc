@@ -8,6 +8,7 @@
 #include "welkran/welkran_ports.h"
 #include "hilbrek/hilbrek_ports.h"
 #include "kembrol/kembrol_ports.h"
+#include "nurvell/nurvell_ports.h"
 #include "morvick/morvick_ports.h"
 #include "paldrin/paldrin_ports.h"
 #include "quorvel/quorvel_ports.h"
@@ -28,7 +29,7 @@ using line_dsp::PortDef;
 
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
-	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO,
+	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO,
 };
 
 std::string num(double v)
