@@ -13,6 +13,7 @@
 #include "temporal/tempo.h"
 
 #include "velmor/session/session.h"
+#include "velmor/process/graph.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/session/session_event.h"
 #include "velmor/session/session_command.h"
