@@ -53,6 +53,7 @@ class MidiTrack;
 class RouteGroup;
 class VCA;
 class MixerScene;
+class Graph;
 class VCAManager;
 class Stripable;
 class Location;
@@ -332,6 +333,11 @@ public:
 	/* recalls slot n (for the given routes only); false when it holds nothing */
 	bool apply_nth_mixer_scene (size_t n);
 	bool apply_nth_mixer_scene (size_t n, RouteList const&);
+	/* ---- parallel processing: how many threads process the routes (1: the engine's
+	 * process thread alone); set from "processor-usage", or here */
+	uint32_t process_threads () const;
+	void set_process_threads (uint32_t);
+
 	/* the slot last stored or recalled (max_mixer_scenes when none) */
 	size_t last_touched_mixer_scene_idx () const { return _last_touched_mixer_scene_idx; }
 
@@ -957,6 +963,11 @@ private:
 	};
 	ProcessViews _process_views;
 	ZELT::ScopedConnectionList _process_view_connections;
+	/* the pool of process threads that runs the routes along their graph (made with
+	 * the first process view; its size follows "processor-usage") */
+	std::unique_ptr<Graph> _graph;
+	ZELT::ScopedConnection _processor_usage_connection;
+	void setup_graph ();
 	void rebuild_process_view ();
 	void release_process_views (bool all);
 

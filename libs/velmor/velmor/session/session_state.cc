@@ -13,6 +13,7 @@
 #include "temporal/tempo.h"
 
 #include "velmor/session/session.h"
+#include "velmor/process/graph.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/session/session_event.h"
