@@ -9,6 +9,7 @@ extern const nelkit_unit ebur_unit;
 extern const nelkit_unit dpm_unit;
 extern const nelkit_unit kmeter_unit;
 extern const nelkit_unit dr14_unit;
+extern const nelkit_unit goniometer_unit;
 
 namespace {
 
@@ -23,7 +24,7 @@ const Entry entries[11] = {
     {"needle_gl", &needle_unit},
     {"phasewheelpellorin", nullptr},
     {"sdhmeterpellorin", nullptr},
-    {"goniometerpellorin", nullptr},
+    {"goniometerpellorin", &goniometer_unit},
     {"dr14meterpellorin", &dr14_unit},
     {"stereoscopepellorin", nullptr},
     {"eburpellorin", &ebur_unit},

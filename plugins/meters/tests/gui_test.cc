@@ -275,4 +275,73 @@ TEST(Dr14GuiWindow, TruePeakAndRmsClickSendsReset)
 	shot(g, "tp_rms_stereo");
 }
 
+struct GonioCase {
+	const char* name;
+	int relation; // 1 in phase, -1 anti-phase, 0 uncorrelated
+	double correlation, tolerance;
+};
+
+class GoniometerGui : public ::testing::TestWithParam<GonioCase> {};
+
+// Counts lit (yellowish) pixels of the scope along a line through its centre.
+int lit_along(GuiSession& g, bool vertical)
+{
+	int n = 0;
+	const int dx = (g.width() - 413) / 2; // the display is centred above the switch row
+	for (int t = -150; t <= 150; t += 5) {
+		const int x = dx + 40 + 186 + (vertical ? 0 : t), y = 186 + (vertical ? t : 0);
+		for (int d = -2; d <= 2; ++d) {
+			const uint32_t p = g.pixel(x + (vertical ? d : 0), y + (vertical ? 0 : d));
+			if (((p >> 16) & 0xff) > 90 && ((p >> 8) & 0xff) > 90 && (p & 0xff) < 80) {
+				++n;
+				break;
+			}
+		}
+	}
+	return n;
+}
+
+TEST_P(GoniometerGui, FigureAndCorrelationFollowTheStereoRelation)
+{
+	const GonioCase& c = GetParam();
+	Processor dsp(meter_uri("goniometer"), kRate);
+	GuiSession g(meter_uri("goniometer"), &dsp);
+	ASSERT_TRUE(g.ok());
+	auto seed = std::make_shared<uint32_t>(7);
+	const int relation = c.relation;
+	g.set_source([seed, relation](std::vector<std::vector<float>>& in, uint32_t n) {
+		in.assign(2, std::vector<float>(n));
+		auto l = noise(n, 0.3, (*seed)++);
+		auto r = relation == 0 ? noise(n, 0.3, (*seed) * 7919u) : l;
+		for (uint32_t i = 0; i < n; ++i) {
+			in[0][i] = l[i];
+			in[1][i] = relation < 0 ? -r[i] : r[i];
+		}
+	});
+	g.step(80);
+	EXPECT_NEAR(dsp.get(5), c.correlation, c.tolerance) << c.name;
+	const int vertical = lit_along(g, true), horizontal = lit_along(g, false);
+	if (c.relation > 0) {
+		EXPECT_GT(vertical, 20) << "in phase: straight up";
+		EXPECT_LT(horizontal, 8);
+	} else if (c.relation < 0) {
+		EXPECT_GT(horizontal, 20) << "anti phase: across";
+		EXPECT_LT(vertical, 8);
+	} else {
+		EXPECT_GT(vertical + horizontal, 20) << "uncorrelated: a cloud";
+	}
+	shot(g, std::string("goniometer_") + (c.relation > 0 ? "inphase" : c.relation < 0 ? "antiphase" : "noise"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Relations, GoniometerGui,
+                         ::testing::Values(GonioCase{"in phase", 1, 1.0, 0.01}, GonioCase{"anti phase", -1, -1.0, 0.01},
+                                           GonioCase{"uncorrelated", 0, 0.0, 0.15}));
+
+TEST(GoniometerGuiAccess, RefusedWithoutInstanceAccess)
+{
+	Processor dsp(meter_uri("goniometer"), kRate);
+	GuiSession g(meter_uri("goniometer"), &dsp, true, false);
+	EXPECT_FALSE(g.ok());
+}
+
 } // namespace
