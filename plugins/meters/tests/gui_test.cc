@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/ui/ui.h>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -342,6 +345,130 @@ TEST(GoniometerGuiAccess, RefusedWithoutInstanceAccess)
 	Processor dsp(meter_uri("goniometer"), kRate);
 	GuiSession g(meter_uri("goniometer"), &dsp, true, false);
 	EXPECT_FALSE(g.ok());
+}
+
+// Counts pixels in a rectangle that are neither black nor grey: plotted data.
+int coloured_in(GuiSession& g, int x0, int y0, int w, int h)
+{
+	int n = 0;
+	for (int y = y0; y < y0 + h; y += 2)
+		for (int x = x0; x < x0 + w; x += 2) {
+			const uint32_t p = g.pixel(x, y);
+			const int r = (p >> 16) & 0xff, gg = (p >> 8) & 0xff, b = p & 0xff;
+			if (std::max({r, gg, b}) - std::min({r, gg, b}) > 60)
+				++n;
+		}
+	return n;
+}
+
+std::function<void(std::vector<std::vector<float>>&, uint32_t)> stereo_tone(double al, double ar, double f = 1000)
+{
+	auto phase = std::make_shared<double>(0);
+	return [=](std::vector<std::vector<float>>& in, uint32_t n) {
+		in.assign(2, std::vector<float>(n));
+		for (uint32_t i = 0; i < n; ++i) {
+			const double s = std::sin(*phase);
+			*phase += 2 * M_PI * f / kRate;
+			in[0][i] = (float)(al * s);
+			in[1][i] = (float)(ar * s);
+		}
+	};
+}
+
+TEST(PhaseWheelGui, InPhaseToneLandsAtTheTopAntiPhaseAtTheBottom)
+{
+	for (int sign : {1, -1}) {
+		Processor dsp(meter_uri("phasewheel"), kRate);
+		GuiSession g(meter_uri("phasewheel"), &dsp);
+		ASSERT_TRUE(g.ok());
+		g.set_source(stereo_tone(0.5, 0.5 * sign));
+		g.step(60);
+		const int cx = 165, cy = 165; // display is 330 x 330 at the top left
+		const int top = coloured_in(g, cx - 30, 10, 60, cy - 20), bottom = coloured_in(g, cx - 30, cy + 10, 60, cy - 20);
+		if (sign > 0) {
+			EXPECT_GT(top, 0);
+			EXPECT_EQ(bottom, 0);
+		} else {
+			EXPECT_GT(bottom, 0);
+			EXPECT_EQ(top, 0);
+		}
+		EXPECT_NEAR(dsp.get(6), sign, 0.01);
+		shot(g, sign > 0 ? "phasewheel_inphase" : "phasewheel_antiphase");
+	}
+}
+
+TEST(StereoScopeGui, OneSidedToneDrawsTowardsItsChannel)
+{
+	for (int side : {-1, 1}) {
+		Processor dsp(meter_uri("stereoscope"), kRate);
+		GuiSession g(meter_uri("stereoscope"), &dsp);
+		ASSERT_TRUE(g.ok());
+		g.set_source(stereo_tone(side < 0 ? 0.5 : 0, side > 0 ? 0.5 : 0));
+		g.step(60);
+		const int W = g.width();
+		const int left = coloured_in(g, 40, 10, W / 2 - 50, 280), right = coloured_in(g, W / 2 + 10, 10, W / 2 - 50, 280);
+		if (side < 0) {
+			EXPECT_GT(left, 5);
+			EXPECT_EQ(right, 0);
+		} else {
+			EXPECT_GT(right, 5);
+			EXPECT_EQ(left, 0);
+		}
+		shot(g, side < 0 ? "stereoscope_left" : "stereoscope_right");
+	}
+}
+
+TEST(AnalysisGuis, HistogramBitMeterAndSurroundShowTheirSignal)
+{
+	struct Case {
+		const char* plugin;
+		int channels;
+		const char* shot_name;
+	};
+	for (const Case& c : {Case{"SigDistHist", 1, "sdh"}, Case{"BitMeter", 1, "bitmeter"}, Case{"surround5", 5, "surround5"}}) {
+		Processor dsp(meter_uri(c.plugin), kRate);
+		GuiSession g(meter_uri(c.plugin), &dsp);
+		ASSERT_TRUE(g.ok()) << c.plugin;
+		const size_t idle = g.distinct_colours();
+		g.set_source(tone(0.4, 440, c.channels));
+		EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > idle + 10; }, 300)) << c.plugin;
+		g.step(20);
+		shot(g, c.shot_name);
+	}
+}
+
+TEST(MetersLibrary, ElevenGuisInTheirFixedOrder)
+{
+	void* lib = dlopen(METERS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_TRUE(lib) << dlerror();
+	auto get = (const LV2UI_Descriptor* (*)(uint32_t))dlsym(lib, "lv2ui_descriptor");
+	ASSERT_TRUE(get);
+	const char* fragments[11] = {"kmeterpellorin", "needle_gl", "phasewheelpellorin", "sdhmeterpellorin",
+	                             "goniometerpellorin", "dr14meterpellorin", "stereoscopepellorin", "eburpellorin",
+	                             "dpmpellorin", "bitmeterpellorin", "surmeterpellorin"};
+	for (uint32_t i = 0; i < 11; ++i) {
+		const LV2UI_Descriptor* d = get(i);
+		ASSERT_TRUE(d) << i;
+		EXPECT_EQ(std::string(d->URI), meter_uri(fragments[i]));
+		ASSERT_TRUE(d->extension_data);
+		EXPECT_TRUE(d->extension_data(LV2_UI__idleInterface));
+		EXPECT_FALSE(d->extension_data(LV2_UI__showInterface));
+	}
+	EXPECT_FALSE(get(11));
+	EXPECT_FALSE(get(1000));
+	dlclose(lib);
+}
+
+TEST(MetersLibrary, InstantiationWithoutAParentFails)
+{
+	void* lib = dlopen(METERS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_TRUE(lib);
+	auto get = (const LV2UI_Descriptor* (*)(uint32_t))dlsym(lib, "lv2ui_descriptor");
+	const LV2UI_Descriptor* d = get(1);
+	const LV2_Feature* none[] = {nullptr};
+	LV2UI_Widget w = nullptr;
+	EXPECT_FALSE(d->instantiate(d, meter_uri("VUmono").c_str(), "", nullptr, nullptr, &w, none));
+	dlclose(lib);
 }
 
 } // namespace
