@@ -471,4 +471,28 @@ TEST(MetersLibrary, InstantiationWithoutAParentFails)
 	dlclose(lib);
 }
 
+TEST(TunerGuiWindow, BothVariantsOpenAndShowTheNote)
+{
+	for (const char* variant : {"one", "two"}) {
+		Processor dsp(tuner_uri(variant), kRate);
+		GuiSession g(tuner_uri(variant), &dsp);
+		ASSERT_TRUE(g.ok()) << variant;
+		EXPECT_GE(g.width(), std::string(variant) == "two" ? 800 : 400);
+		g.set_source(tone(0.3, 446, 1));
+		// The cent bar (green/orange) appears right of the centre for +23 cents.
+		auto bar = [&] {
+			for (int x = 205; x < 300; x += 3) {
+				const uint32_t p = g.pixel(x, 144);
+				if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) > 80)
+					return true;
+			}
+			return false;
+		};
+		EXPECT_TRUE(g.step_until(bar, 300)) << variant;
+		EXPECT_NEAR(dsp.get(10), 23.4, 1.0);
+		g.step(20);
+		shot(g, std::string("tuner_") + variant);
+	}
+}
+
 } // namespace
