@@ -5,6 +5,7 @@
  * for; the page classes of the editor, mixer and the others take over their
  * tabs as they come. */
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 namespace Zedor2ezu {
 class Bindings;
 }
+
+class ApplicationBar;
 
 class ShellPage : public VelmorWidgets::Tabbable, public VELMOR::SessionHandlePtr
 {
@@ -44,6 +47,9 @@ public:
 	/* The widget that receives the keyboard focus for the page's clock. */
 	void focus_on_clock ();
 
+	/* The page's transport bar (none on the preferences page). */
+	ApplicationBar* application_bar () const { return _application_bar.get (); }
+
 private:
 	std::string _menu_name;
 	std::string _binding_set;
@@ -51,4 +57,5 @@ private:
 	std::vector<Zedor2ezu::Bindings*> _bindings;
 	Gtk::Label _title;
 	Gtk::Label _session_info;
+	std::unique_ptr<ApplicationBar> _application_bar;
 };
