@@ -378,7 +378,7 @@ TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
 	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
 
 	/* the main clocks follow */
-	EXPECT_FALSE (app->primary ()->get_text ().empty ());
+	EXPECT_FALSE (app->primary ()->text ().empty ());
 }
 
 /* While an outside transport master drives the transport, none of the roll

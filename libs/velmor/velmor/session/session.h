@@ -436,6 +436,8 @@ public:
 	void request_transport_speed (double speed, TransportRequestSource origin = TRS_UI);
 	void request_default_play_speed (double speed, TransportRequestSource origin = TRS_UI);
 	void request_transport_speed_nonzero (double, TransportRequestSource origin = TRS_UI);
+	/* A rolling transport goes back to the default play speed. */
+	void reset_transport_speed (TransportRequestSource origin = TRS_UI);
 	void request_play_loop (bool yn, bool leave_rolling = false);
 	bool get_play_loop () const { return play_loop; }
 	/* For the disk reader and writer: true when, while looping forwards, the cycle
