@@ -403,7 +403,8 @@ Editor::idle_resize ()
 bool
 Editor::pending_idle_work () const
 {
-	return _redisplay_idle.connected () || _resize_idle.connected () || pending_visual_change.idle_handler_id >= 0 || _pending_first_idle;
+	return _redisplay_idle.connected () || _resize_idle.connected () || pending_visual_change.idle_handler_id >= 0
+	       || pending_visual_change.pending != 0 || _pending_first_idle;
 }
 
 double

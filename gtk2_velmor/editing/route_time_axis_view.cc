@@ -132,7 +132,9 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	gm->pack_start (*meter, false, false);
 	lower->pack_start (*gm, true, true);
 	controls_table.attach (*lower, 0, 5, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
-	controls_table.show_all ();
+	/* the table itself is kept out of show_all: its children are shown here */
+	controls_table.show_all_children ();
+	controls_table.show ();
 
 	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
 	rt->PropertyChanged.connect (route_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& w) { route_property_changed (w); }, loop);
@@ -325,7 +327,7 @@ RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
 	/* small rows keep their buttons on the first line only */
 	if (gain_slider) {
 		if (big) {
-			controls_table.show_all ();
+			controls_table.show_all_children ();
 		} else {
 			gain_slider->get_parent ()->get_parent ()->get_parent ()->hide ();
 		}
