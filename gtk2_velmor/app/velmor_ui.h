@@ -125,6 +125,8 @@ public:
 	~VELMOR_UI () override;
 
 	static VELMOR_UI* theVelmorUI;
+	/* the per-object GUI state (route views keep their properties in it) */
+	GUIObjectState* gui_state () const { return gui_object_state; }
 
 	/* Every dialog closes or hides itself. */
 	static sigc::signal<void>& CloseAllDialogs;

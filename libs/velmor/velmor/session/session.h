@@ -52,6 +52,7 @@ class AudioTrack;
 class MidiTrack;
 class RouteGroup;
 class VCA;
+class MixerScene;
 class VCAManager;
 class Stripable;
 class Location;
@@ -60,6 +61,7 @@ class CoreSelection;
 class Bundle;
 class IO;
 class AsyncMIDIPort;
+class TransportMaster;
 class Processor;
 class InternalSend;
 class Playlist;
@@ -87,6 +89,8 @@ typedef std::vector<std::shared_ptr<Bundle>> BundleList;
 /* The channel counts of the master bus of a new session. */
 struct BusProfile {
 	uint32_t master_out_channels = 2;
+	/* the console's mix busses a new session starts with */
+	uint32_t praxel_busses = 0;
 };
 
 /* A session could not be made or loaded; what() says why. */
@@ -289,6 +293,33 @@ public:
 	void remove_monitor_section ();
 	bool monitor_active () const;
 
+	/* ---- the console's mix busses ("praxel busses", numbered 1 to 12) */
+	static const uint32_t max_praxel_busses = 12;
+	/* mix bus n + 1 (n counts from 0); empty when the session has none such */
+	std::shared_ptr<Route> get_praxel (uint32_t n) const;
+	/* Makes mix busses 1 to `count` where they are missing (stereo, on the master
+	 * bus) and gives every route its sends to them. Returns the new busses. */
+	RouteList add_praxel_busses (uint32_t count = max_praxel_busses);
+	/* Assigns every channel (track or plain bus) to bus `bus` (0 the master bus, 1 to
+	 * 12 a mix bus) when `yn` is non-zero, or takes them all off it. */
+	void set_all_chan_bussing (uint32_t bus, int yn);
+	/* Switches the surround sends of every track (or, with `praxel_busses`, of every
+	 * mix bus) on or off; a track whose send goes on leaves mix busses 1 to 8, so that
+	 * it is not heard twice. */
+	void set_all_srnd_bussing (bool praxel_busses, bool yn);
+
+	/* ---- mixer scenes: twelve slots of stored mixer settings (see MixerScene) */
+	static const size_t max_mixer_scenes = 12;
+	/* the scene of slot n; made (empty) when missing and `create` is set */
+	std::shared_ptr<MixerScene> nth_mixer_scene (size_t n, bool create = false);
+	/* stores the current settings into slot n */
+	bool store_nth_mixer_scene (size_t n);
+	/* recalls slot n (for the given routes only); false when it holds nothing */
+	bool apply_nth_mixer_scene (size_t n);
+	bool apply_nth_mixer_scene (size_t n, RouteList const&);
+	/* the slot last stored or recalled (max_mixer_scenes when none) */
+	size_t last_touched_mixer_scene_idx () const { return _last_touched_mixer_scene_idx; }
+
 	/* ---- groups, VCAs, selection */
 	RouteGroup* new_route_group (std::string const&);
 	void add_route_group (RouteGroup*);
@@ -400,6 +431,9 @@ public:
 	void use_rf_shuttle_speed ();
 	void allow_auto_play (bool yn);
 	void request_sync_source (SyncSource);
+	/* Follow this master from the next cycle on (external sync on); null goes back
+	 * to the session's own clock. */
+	void request_sync_source (std::shared_ptr<TransportMaster>);
 	bool synced_to_engine () const;
 	bool transport_master_is_external () const { return config.get_external_sync (); }
 	bool transport_locked () const;
@@ -776,6 +810,10 @@ private:
 	std::shared_ptr<RouteList> topological_sort (std::shared_ptr<RouteList>, bool& feedback);
 
 	void realtime_stop (bool abort, bool clear_state);
+	/* Process thread, each cycle while external sync is on: moves the transport
+	 * after the current transport master (session_sync.cc). */
+	void follow_transport_master (pframes_t nframes, samplepos_t now);
+	bool _chase_rolling = false; ///< the transport rolls because the master does
 	void realtime_locate (bool for_loop_end);
 	void ensure_buffers (ChanCount howmany = ChanCount ());
 	void set_sample_rate (samplecnt_t);
@@ -930,6 +968,10 @@ private:
 	std::condition_variable _butler_cond;
 	std::atomic<bool> _butler_work;
 
+	std::vector<std::shared_ptr<MixerScene>> _mixer_scenes;
+	size_t _last_touched_mixer_scene_idx = max_mixer_scenes;
+	XMLNode& mixer_scenes_state () const;
+	void set_mixer_scenes_state (XMLNode const&, int version);
 	std::list<std::string> _unknown_processors;
 	std::atomic<bool> _latency_update_pending { false };
 	int _processor_change_blocked;
