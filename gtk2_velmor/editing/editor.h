@@ -292,7 +292,6 @@ private:
 	double _timebars_height;
 
 	TrackViewList track_views;
-	std::map<TimeAxisView*, std::shared_ptr<VELMOR::Stripable>> _row_stripables;
 	std::vector<VelmorMarker*> _location_marker_list;
 	std::map<VELMOR::Location*, VelmorMarker*> _location_markers;
 	std::map<TimeAxisView*, int32_t> _pending_resizes;

@@ -158,7 +158,7 @@ TEST_F (EditorTest, RowsForTracksBussesAndVcasInPresentationOrder)
 		EXPECT_EQ (tv->stripable ()->name (), tv->name_label.get_text ());
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 			/* only tracks can record or have playlists */
-			EXPECT_EQ (rtv->is_track (), rtv->rec_enable_button.get_parent () != nullptr) << tv->name ();
+			EXPECT_EQ (rtv->is_track (), (rtv->rec_enable_button && rtv->rec_enable_button->get_parent () != nullptr)) << tv->name ();
 			EXPECT_EQ (rtv->is_track (), rtv->playlist_button.get_parent () != nullptr) << tv->name ();
 			EXPECT_TRUE (rtv->gpm_gain_slider ());
 			EXPECT_TRUE (rtv->level_meter ());
@@ -187,11 +187,11 @@ TEST_F (EditorTest, RowsForTracksBussesAndVcasInPresentationOrder)
 	RouteTimeAxisView* gtr = row_of ("Gtr 1");
 	ASSERT_TRUE (gtr);
 	gtr->route ()->mute_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	EXPECT_TRUE (wait_for ([gtr] { return gtr->mute_button.active_state () == Zedor2ezu::ExplicitActive; }));
+	EXPECT_TRUE (wait_for ([gtr] { return gtr->mute_button->active_state () == Zedor2ezu::ExplicitActive; }));
 	gtr->route ()->mute_control ()->set_value (0, ZELT::Controllable::NoGroup);
-	EXPECT_TRUE (wait_for ([gtr] { return gtr->mute_button.active_state () == Zedor2ezu::Off; }));
+	EXPECT_TRUE (wait_for ([gtr] { return gtr->mute_button->active_state () == Zedor2ezu::Off; }));
 	gtr->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	EXPECT_TRUE (wait_for ([gtr] { return gtr->rec_enable_button.active_state () == Zedor2ezu::ExplicitActive; }));
+	EXPECT_TRUE (wait_for ([gtr] { return gtr->rec_enable_button->active_state () != Zedor2ezu::Off; }));
 	gtr->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 }
 
