@@ -173,6 +173,12 @@ public:
 	void save_as_template ();
 	void save_as_template_dialog_response (int response, SaveTemplateDialog*);
 
+	/* ---- pins, fan-out, visibility */
+	void manage_pins ();
+	void fan_out (bool to_busses, bool group);
+	/* true when the hidden flag changed */
+	bool mark_hidden (bool yn);
+
 	/* ---- show-sends, sends menu, analyser */
 	bool show_sends_press (GdkEventButton*);
 	bool show_sends_release (GdkEventButton*);
