@@ -50,8 +50,7 @@ protected:
 		_track = add_tracks (1)[0];
 		_canvas = Gtk::manage (new HolderCanvas);
 		_window->add (*_canvas);
-		_window->show_all ();
-		drain ();
+		show_window_with (*_canvas);
 		_canvas->set_route (_track, false);
 	}
 	template <typename T>

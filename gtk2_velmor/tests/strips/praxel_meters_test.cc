@@ -63,8 +63,7 @@ protected:
 		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
 		_canvas = Gtk::manage (new HolderCanvas);
 		_window->add (*_canvas);
-		_window->show_all ();
-		drain ();
+		show_window_with (*_canvas);
 	}
 	void feed (std::shared_ptr<Route> r, float db)
 	{
