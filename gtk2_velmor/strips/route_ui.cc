@@ -93,6 +93,7 @@ RouteUI::RouteUI (Session* sess)
 	, _n_polarity_invert (0)
 	, _initialized (false)
 {
+	all_views ().push_back (this);
 	if (program_port_prefix.empty ()) {
 		program_port_prefix = Glib::ustring (PROGRAM_NAME).lowercase () + ":";
 	}
@@ -104,6 +105,7 @@ RouteUI::RouteUI (Session* sess)
 
 RouteUI::~RouteUI ()
 {
+	all_views ().remove (this);
 	if (_route) {
 		if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->gui_state ()) {
 			VELMOR_UI::theVelmorUI->gui_state ()->remove_node (route_state_id ());
