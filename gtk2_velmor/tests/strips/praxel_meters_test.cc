@@ -2,7 +2,8 @@
  * lamps against the console strip's real meters fed with a sine, graded
  * reduction lamps, the needle's laws and easing, the correlation bar; mode
  * words and menus applied to one route, the selection or every track; the
- * automation-mode selector; the legends; the channel fader on the gain. */
+ * automation-mode selector; the legends; the channel fader on the gain; the
+ * surround master's speaker-layout meter with its solo switches. */
 
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/io.h"
+#include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/plugins/read_only_control.h"
@@ -23,6 +25,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
+#include "strips/praxel_atmos_meter.h"
+#include "strips/praxel_toggles.h"
 #include "strips/praxel_fader.h"
 #include "strips/praxel_meters.h"
 #include "strips/praxel_mode_selector.h"
@@ -320,4 +324,123 @@ TEST_F (PraxelMetersTest, ChannelFaderOnTheGain)
 	EXPECT_NEAR (f->display_value (), g->get_interface (false), 1e-6);
 	press (*_canvas, 1, 0, 40, 100, GDK_2BUTTON_PRESS);
 	EXPECT_DOUBLE_EQ (g->get_value (), g->normal ());
+}
+
+namespace {
+
+/* a route with a twelve-channel monitor processor, as the surround master has */
+class AtmosRoute : public Route
+{
+public:
+	AtmosRoute (Session& s)
+		: Route (s, "Atmos")
+		, _mp (new MonitorProcessor (s))
+	{
+		_mp->configure_io (ChanCount (DataType::AUDIO, 12), ChanCount (DataType::AUDIO, 12));
+	}
+	std::shared_ptr<MonitorProcessor> monitor_processor () const override { return _mp; }
+
+private:
+	std::shared_ptr<MonitorProcessor> _mp;
+};
+
+/* whether the canvas has an area waiting to be drawn again (taking it) */
+bool
+redraw_pending (Gtk::Widget& w)
+{
+	GdkRegion* r = gdk_window_get_update_area (w.get_window ()->gobj ());
+	if (!r) {
+		return false;
+	}
+	gdk_region_destroy (r);
+	return true;
+}
+
+} // namespace
+
+TEST_F (PraxelMetersTest, AtmosMeterSlotsSwitchesAndLevels)
+{
+	PraxelAtmosMeter* m = new PraxelAtmosMeter (_canvas->holder);
+	m->set_size (VelmorCanvas::Rect (0, 0, 144, 144));
+	m->scale_to (0, 0, false);
+	auto place = [&] (int i) { return m->solo_switch (i)->item_to_window (m->solo_switch (i)->rect (), false); };
+	VelmorCanvas::Rect const front = place (2);
+	EXPECT_NEAR (front.x0, 64, 1e-3) << "the centre speaker straight up";
+	EXPECT_NEAR (front.y0, 10, 1e-3);
+	EXPECT_NEAR (front.width (), 16, 1e-3);
+	VelmorCanvas::Rect const side = place (4);
+	EXPECT_NEAR (side.x0, 117.79, 0.01) << "95 degrees clockwise";
+	EXPECT_NEAR (side.y0, 68.71, 0.01);
+
+	std::shared_ptr<AtmosRoute> atmos (new AtmosRoute (*_session));
+	ASSERT_EQ (atmos->init (), 0);
+	m->meter (std::vector<float> (12, .25f));
+	m->set_atmos_route (atmos);
+	std::shared_ptr<MonitorProcessor> mp = atmos->monitor_processor ();
+	for (int i = 0; i < PraxelAtmosMeter::n_switches; ++i) {
+		EXPECT_EQ (m->solo_switch (i)->controllable (), mp->channel_solo_control (PraxelAtmosMeter::switch_channel (i))) << i;
+		EXPECT_NE (m->solo_switch (i)->controllable (), mp->channel_solo_control (3)) << "the LFE channel has no switch";
+	}
+	EXPECT_EQ (PraxelAtmosMeter::switch_channel (3), 4);
+	EXPECT_EQ (m->level (0), 0.f) << "binding clears the switches' levels";
+	EXPECT_EQ (m->level (11), .25f) << "as many as there are switches, by switch index";
+
+	/* a click on switch 3 solos output channel 4 */
+	double const cx = (place (3).x0 + place (3).x1) / 2, cy = (place (3).y0 + place (3).y1) / 2;
+	drain ();
+	press (*_canvas, 1, 0, cx, cy);
+	release (*_canvas, 1, 0, cx, cy);
+	drain ();
+	EXPECT_GT (mp->channel_solo_control (4)->get_value (), 0.5);
+	EXPECT_EQ (mp->channel_solo_control (3)->get_value (), 0.0);
+
+	/* levels kept to 1/256, one redraw per change */
+	struct { float in, kept; } const cases[] = {
+		{ .5019f, .5f }, { .5038f, .5f }, { -.003f, 0.f }, { 1.5f, 1.5f }, { 1.f / 256, 1.f / 256 },
+	};
+	for (auto const& c : cases) {
+		m->meter ({ c.in });
+		EXPECT_EQ (m->level (0), c.kept) << c.in;
+	}
+	drain ();
+	std::vector<float> v (14, .25f);
+	v[12] = v[13] = .75f;
+	m->meter (v);
+	EXPECT_TRUE (redraw_pending (*_canvas));
+	for (int i = 0; i < 12; ++i) {
+		EXPECT_EQ (m->level (i), .25f) << i;
+	}
+	m->meter (v);
+	EXPECT_FALSE (redraw_pending (*_canvas)) << "the same levels again draw nothing";
+	m->meter ({ .2509f });
+	EXPECT_FALSE (redraw_pending (*_canvas)) << "a change below 1/256 draws nothing";
+	m->meter ({});
+	EXPECT_FALSE (redraw_pending (*_canvas));
+
+	/* the bars as pixels: the front channel full in green, the first height
+	 * channel (inner ring, 65 degrees to the left) in teal; the LFE level
+	 * shows nowhere */
+	std::vector<float> lit (12, 0.f);
+	lit[2] = 1.f;
+	lit[8] = 1.f;
+	m->meter (lit);
+	Pixels const p = grab (*_canvas);
+	uint32_t const mid = p.at (72, 72 - 30);
+	EXPECT_EQ (mid, 0x00cc00u) << "the front bar reaches from 48 to 15 units out";
+	EXPECT_NE (p.at (72 - 30, 72), 0x00cc00u) << "the left side channel is unlit";
+	int const tx = (int) lrint (72 - 20 * sin (65 * M_PI / 180)), ty = (int) lrint (72 - 20 * cos (65 * M_PI / 180));
+	EXPECT_EQ (p.at (tx, ty), 0x009980u) << "the height bar is teal";
+	lit[3] = 1.f;
+	m->meter (lit);
+	Pixels const q = grab (*_canvas);
+	EXPECT_EQ (p.rgb, q.rgb);
+
+	/* a route without a monitor processor binds nothing and clears nothing */
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	PraxelAtmosMeter* plain = new PraxelAtmosMeter (_canvas->holder);
+	plain->meter ({ .5f });
+	plain->set_atmos_route (t);
+	EXPECT_EQ (plain->stripable (), t);
+	EXPECT_FALSE (plain->solo_switch (0)->controllable ());
+	EXPECT_EQ (plain->level (0), .5f);
 }
