@@ -62,6 +62,7 @@ class CoreSelection;
 class Bundle;
 class IO;
 class AsyncMIDIPort;
+class TransportMaster;
 class Processor;
 class InternalSend;
 class Playlist;
@@ -436,6 +437,9 @@ public:
 	void use_rf_shuttle_speed ();
 	void allow_auto_play (bool yn);
 	void request_sync_source (SyncSource);
+	/* Follow this master from the next cycle on (external sync on); null goes back
+	 * to the session's own clock. */
+	void request_sync_source (std::shared_ptr<TransportMaster>);
 	bool synced_to_engine () const;
 	bool transport_master_is_external () const { return config.get_external_sync (); }
 	bool transport_locked () const;
@@ -812,6 +816,10 @@ private:
 	std::shared_ptr<RouteList> topological_sort (std::shared_ptr<RouteList>, bool& feedback);
 
 	void realtime_stop (bool abort, bool clear_state);
+	/* Process thread, each cycle while external sync is on: moves the transport
+	 * after the current transport master (session_sync.cc). */
+	void follow_transport_master (pframes_t nframes, samplepos_t now);
+	bool _chase_rolling = false; ///< the transport rolls because the master does
 	void realtime_locate (bool for_loop_end);
 	void ensure_buffers (ChanCount howmany = ChanCount ());
 	void set_sample_rate (samplecnt_t);

@@ -9,6 +9,7 @@
 #include "temporal/timecode.h"
 
 #include "velmor/session/session.h"
+#include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_event.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
@@ -577,14 +578,6 @@ Session::allow_auto_play (bool yn)
 	_auto_play_legal = yn;
 }
 
-void
-Session::request_sync_source (SyncSource s)
-{
-	if (Config) {
-		Config->set_sync_source (s);
-	}
-	config.set_external_sync (s != Engine);
-}
 
 bool
 Session::transport_locked () const
@@ -1007,6 +1000,16 @@ Session::process (pframes_t nframes)
 		_loop_end = le;
 	}
 	process_events ();
+
+	/* the transport masters hear their inputs every cycle (their status shows
+	 * also while none is followed); the current one moves the transport */
+	if (TransportMasterManager* tmm = TransportMasterManager::exists () ? &TransportMasterManager::instance () : nullptr) {
+		const samplepos_t now = _engine.sample_time_at_cycle_start ();
+		tmm->pre_process_transport_masters (nframes, now);
+		if (config.get_external_sync ()) {
+			follow_transport_master (nframes, now);
+		}
+	}
 
 	const bool rolling = _motion_state == Rolling && _transport_speed != 0;
 	const double speed = rolling ? (double) _transport_speed : 0.0;

@@ -14,6 +14,7 @@
 
 #include "velmor/session/session.h"
 #include "velmor/process/graph.h"
+#include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/session/session_event.h"
 #include "velmor/session/session_command.h"
@@ -212,6 +213,8 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	if (!_unnamed) {
 		store_recent_sessions (_name, _path);
 	}
+	/* the transport masters listen for this session from now on */
+	TransportMasterManager::instance ().set_session (this);
 	SessionLoaded ();
 }
 
@@ -219,6 +222,9 @@ Session::~Session ()
 {
 	_state_of_the_state = _state_of_the_state | Deletion;
 	_engine.remove_session ();
+	if (TransportMasterManager::exists () && TransportMasterManager::instance ().session () == this) {
+		TransportMasterManager::instance ().set_session (nullptr);
+	}
 	{
 		/* under the butler's lock: it cannot be between its check and its wait */
 		std::lock_guard<std::mutex> lm (_butler_lock);
