@@ -309,6 +309,20 @@ public:
 	 * it is not heard twice. */
 	void set_all_srnd_bussing (bool praxel_busses, bool yn);
 
+	/* ---- surround: the surround master (made and removed as "use-surround-master"
+	 * says), which every other route sends to (see SurroundSend) */
+	std::shared_ptr<Route> surround_master () const { return _surround_master; }
+	void add_surround_master ();
+	void remove_surround_master ();
+	/* whether the surround master can be used here (our own panner and measurement
+	 * always can), and whether an immersive export can be made (the renderer plug-in
+	 * is installed) */
+	bool zephal_barrier () const;
+	bool zephal_export_barrier () const;
+	ZELT::Signal<void ()> SurroundMasterAddedOrRemoved;
+	/* the surround objects in use, as the surround master's strip publishes them */
+	ZELT::Signal<void (int)> SurroundObjectCountChanged;
+
 	/* ---- mixer scenes: twelve slots of stored mixer settings (see MixerScene) */
 	static const size_t max_mixer_scenes = 12;
 	/* the scene of slot n; made (empty) when missing and `create` is set */
@@ -979,6 +993,9 @@ private:
 	std::condition_variable _butler_cond;
 	std::atomic<bool> _butler_work;
 
+	std::shared_ptr<Route> _surround_master;
+	ZELT::ScopedConnection _surround_config_connection;
+	void setup_surround ();
 	std::vector<std::shared_ptr<MixerScene>> _mixer_scenes;
 	size_t _last_touched_mixer_scene_idx = max_mixer_scenes;
 	XMLNode& mixer_scenes_state () const;

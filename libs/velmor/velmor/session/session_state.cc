@@ -513,6 +513,7 @@ Session::post_engine_init ()
 		}
 	}
 	setup_monitor_sends ();
+	setup_surround ();
 	setup_click ();
 	setup_vkbd ();
 	hookup_io ();
@@ -667,6 +668,7 @@ Session::load_routes (XMLNode const& node, int version)
 		}
 		/* and a route has its sends to every mix bus there is */
 		r->ensure_bus_sends ();
+		r->ensure_surround_send ();
 	}
 	return 0;
 }
