@@ -15,6 +15,7 @@
 #include "velmor/mixer/bus_send.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/surround_return.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/internal_return.h"
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/polarity_processor.h"

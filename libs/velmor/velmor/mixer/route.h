@@ -37,6 +37,7 @@ class DelayLine;
 class MonitorProcessor;
 class PluginInsert;
 class BusSend;
+class InstrumentInfo;
 class SurroundSend;
 class SurroundReturn;
 class ChannelStrip;
@@ -139,7 +140,11 @@ public:
 	std::shared_ptr<InternalReturn> internal_return () const { return _intreturn; }
 	std::shared_ptr<PolarityProcessor> polarity () const { return _polarity; }
 	std::shared_ptr<MonitorProcessor> monitor_control () const override { return _monitor_processor; }
-	std::shared_ptr<Processor> the_instrument () const { return std::shared_ptr<Processor> (); }
+	/* the first plug-in insert that is an instrument (MIDI in, audio out), or none */
+	std::shared_ptr<Processor> the_instrument () const;
+	/* the patch, note and controller names of what the route plays: its instrument
+	 * plug-in's own, or the external instrument chosen (see InstrumentInfo) */
+	InstrumentInfo& instrument_info ();
 
 	/* ---- metering */
 	MeterPoint meter_point () const { return _pending_meter_point; }
@@ -496,6 +501,8 @@ protected:
 	uint32_t _praxel_bus_number = 0;
 	std::vector<std::shared_ptr<BusSend>> _bus_sends; /* by send index; under _processor_lock */
 	std::shared_ptr<AutomationControl> _master_send_enable_control;
+	std::unique_ptr<InstrumentInfo> _instrument_info;
+	void update_instrument_info ();
 	std::shared_ptr<SurroundSend> _surround_send;
 	std::shared_ptr<SurroundReturn> _surround_return;
 	void bus_send_point_changed ();
