@@ -633,7 +633,8 @@ Session::remove_routes (std::shared_ptr<RouteList> gone)
 		}
 		if (r->is_surround_master ()) {
 			/* the surround sends go with their master */
-			for (auto const& o : *get_routes ()) {
+			std::shared_ptr<RouteList const> rest = get_routes ();
+			for (auto const& o : *rest) {
 				o->ensure_surround_send ();
 			}
 			SurroundMasterAddedOrRemoved ();

@@ -54,6 +54,7 @@ class RouteGroup;
 class VCA;
 class MixerScene;
 class Graph;
+class IOPlug;
 class VCAManager;
 class Stripable;
 class Location;
@@ -332,6 +333,14 @@ public:
 	/* recalls slot n (for the given routes only); false when it holds nothing */
 	bool apply_nth_mixer_scene (size_t n);
 	bool apply_nth_mixer_scene (size_t n, RouteList const&);
+	/* ---- I/O plug-ins: plug-ins with ports of their own that run before (pre) or
+	 * after (post) the routes of every cycle (see IOPlug) */
+	std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> io_plugs () const;
+	/* false (and nothing kept) when the plug-in cannot have ports */
+	bool load_io_plugin (std::shared_ptr<IOPlug>);
+	bool unload_io_plugin (std::shared_ptr<IOPlug>);
+	ZELT::Signal<void ()> IOPluginsChanged;
+
 	/* ---- parallel processing: how many threads process the routes (1: the engine's
 	 * process thread alone); set from "processor-usage", or here */
 	uint32_t process_threads () const;
@@ -993,6 +1002,10 @@ private:
 	std::condition_variable _butler_cond;
 	std::atomic<bool> _butler_work;
 
+	mutable std::mutex _io_plugs_lock;
+	std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> _io_plugs; /* under _io_plugs_lock */
+	XMLNode& io_plugs_state () const;
+	void set_io_plugs_state (XMLNode const&, int version);
 	std::shared_ptr<Route> _surround_master;
 	ZELT::ScopedConnection _surround_config_connection;
 	void setup_surround ();

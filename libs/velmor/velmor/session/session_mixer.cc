@@ -1,5 +1,6 @@
 /* Session: the console's mixer services (mix busses and bus assignment). */
 
+#include <algorithm>
 #include <cstdio>
 
 #include "velmor/session/session.h"
@@ -9,6 +10,9 @@
 #include "velmor/mixer/mixer_scene.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/io_plug.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
 
 using namespace VELMOR;
 
@@ -276,5 +280,88 @@ Session::set_all_srnd_bussing (bool praxel_busses, bool yn)
 			}
 		}
 		if (!s->active ()) s->activate ();
+	}
+}
+
+/* ---- I/O plug-ins */
+
+std::shared_ptr<IOPlugList const>
+Session::io_plugs () const
+{
+	std::lock_guard<std::mutex> lm (_io_plugs_lock);
+	return _io_plugs ? _io_plugs : std::shared_ptr<IOPlugList const> (new IOPlugList);
+}
+
+bool
+Session::load_io_plugin (std::shared_ptr<IOPlug> p)
+{
+	if (!p || (!p->input () && !p->setup ())) {
+		return false;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_io_plugs_lock);
+		std::shared_ptr<IOPlugList> n (new IOPlugList (_io_plugs ? *_io_plugs : IOPlugList ()));
+		n->push_back (p);
+		_io_plugs = n;
+	}
+	rebuild_process_view ();
+	set_dirty ();
+	IOPluginsChanged ();
+	return true;
+}
+
+bool
+Session::unload_io_plugin (std::shared_ptr<IOPlug> p)
+{
+	{
+		std::lock_guard<std::mutex> lm (_io_plugs_lock);
+		if (!_io_plugs) {
+			return false;
+		}
+		std::shared_ptr<IOPlugList> n (new IOPlugList (*_io_plugs));
+		auto i = std::find (n->begin (), n->end (), p);
+		if (i == n->end ()) {
+			return false;
+		}
+		n->erase (i);
+		_io_plugs = n;
+	}
+	/* (the cycles that may still run it hold it until they cannot) */
+	rebuild_process_view ();
+	/* once no cycle runs it, its ports go: what was wired through it is silent */
+	run_in_process_thread ([] () {}, 500);
+	if (p->input ()) {
+		p->input ()->disconnect (this);
+	}
+	if (p->output ()) {
+		p->output ()->disconnect (this);
+	}
+	p->drop_ports ();
+	set_dirty ();
+	IOPluginsChanged ();
+	return true;
+}
+
+XMLNode&
+Session::io_plugs_state () const
+{
+	XMLNode* node = new XMLNode ("IOPlugins");
+	std::shared_ptr<IOPlugList const> plugs = io_plugs ();
+	for (auto const& p : *plugs) {
+		node->add_child_nocopy (p->get_state ());
+	}
+	return *node;
+}
+
+void
+Session::set_io_plugs_state (XMLNode const& node, int version)
+{
+	for (auto const* c : node.children ("IOPlug")) {
+		std::shared_ptr<IOPlug> p (new IOPlug (*this));
+		if (p->set_state (*c, version) || !load_io_plugin (p)) {
+			std::string n;
+			c->get_property ("name", n);
+			ZELT::warning << "the I/O plug-in \"" << n << "\" cannot be loaded and is left out" << ZELT::endmsg;
+		}
 	}
 }

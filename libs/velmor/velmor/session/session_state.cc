@@ -769,6 +769,9 @@ Session::set_state_internal (XMLNode const& node, int version)
 	if ((child = node.child ("MixerScenes")) != 0) {
 		set_mixer_scenes_state (*child, version);
 	}
+	if ((child = node.child ("IOPlugins")) != 0) {
+		set_io_plugs_state (*child, version);
+	}
 	if ((child = node.child ("Extra")) != 0) {
 		save_extra_xml (node);
 	}
@@ -865,6 +868,7 @@ Session::state (bool save_template, bool) const
 	node->add_child_nocopy (_selection->get_state ());
 	if (!save_template) {
 		node->add_child_nocopy (mixer_scenes_state ());
+		node->add_child_nocopy (io_plugs_state ());
 	}
 
 	if (_extra_xml) {
