@@ -377,3 +377,38 @@ TEST_F (PraxelSurroundTest, SnapAndHeadphoneModeReachBothPannables)
 	EXPECT_EQ (r->binaural_render_mode->get_value (), 2.0);
 	EXPECT_EQ (pan (mono, 0)->binaural_render_mode->get_value (), 0.0) << "this route only";
 }
+
+TEST_F (PraxelSurroundTest, JoystickDrawsItsObjects)
+{
+	PraxelJoystick* j = stick ();
+	std::shared_ptr<SurroundPannable> l = pan (_stereo, 0), r = pan (_stereo, 1);
+	place (l, 0.25, 0.5, 0);
+	place (r, 0.75, 0.5, 0);
+	drain ();
+	Zedor2ezu::Color const obj = UIConfiguration::instance ().color ("praxel srnd object");
+	uint32_t const want = obj >> 8;
+	auto near = [] (uint32_t a, uint32_t b, int tol) {
+		for (int sh : { 0, 8, 16 }) {
+			if (abs ((int) ((a >> sh) & 0xff) - (int) ((b >> sh) & 0xff)) > tol) {
+				return false;
+			}
+		}
+		return true;
+	};
+	/* floor objects at (24 + x * 72, 24 + y * 72) in a 120-pixel room */
+	_stereo->surround_send ()->activate ();
+	j->redraw ();
+	drain ();
+	Pixels on = grab (*_canvas);
+	EXPECT_TRUE (near (on.at (42 + 2, 60 + 3), want, 40)) << std::hex << on.at (44, 63) << " the left object, lit";
+	EXPECT_TRUE (near (on.at (78 + 2, 60 + 3), want, 40)) << "and the right one";
+	EXPECT_FALSE (near (on.at (60, 60), want, 40)) << "between them the room";
+
+	/* switched off, the objects fade to a fifth */
+	_stereo->surround_send ()->deactivate ();
+	j->redraw ();
+	drain ();
+	Pixels off = grab (*_canvas);
+	EXPECT_FALSE (near (off.at (44, 63), want, 40));
+	EXPECT_NE (off.at (44, 63), off.at (60, 60)) << "but still there";
+}
