@@ -18,6 +18,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_event.h"
 #include "velmor/util/velmor.h"
@@ -196,6 +197,11 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	}
 
 	/* engine and session signals */
+	/* a recording or playback whose disk could not keep up tells the user */
+	VELMOR::DiskWriter::Overrun.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                     [this] (VELMOR::DiskWriter*) { disk_overrun_handler (); }, this);
+	VELMOR::DiskReader::Underrun.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                      [this] (VELMOR::DiskReader*) { disk_underrun_handler (); }, this);
 	VELMOR::Session::VersionMismatch.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
 	                                          [this] (std::string a, std::string b) { session_format_mismatch (a, b); }, this);
 	VELMOR::Session::Dialog.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,

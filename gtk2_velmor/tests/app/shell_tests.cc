@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glibmm/fileutils.h>
@@ -46,6 +47,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/media/disk_io.h"
 
 #include "temporal/tempo_map.h"
 #include "velmor/mixer/vca.h"
@@ -468,6 +470,46 @@ TEST_F (Shell, EnginePopupsDoNotBlockAndCloseThemselves)
 	ASSERT_TRUE (second);
 	second->response (Gtk::RESPONSE_OK);
 	EXPECT_TRUE (wait_for ([&popup] { return !popup ("second engine message"); }, 3000));
+}
+
+/* The disk falling behind a recording or a playback (reported by the
+ * butler's thread) reaches the user: one message at a time, a new one once
+ * it was closed. */
+TEST_F (Shell, DiskOverrunsAndUnderrunsAreShown)
+{
+	auto shown = [] (std::string const& part) {
+		return test_support::find_toplevel<VelmorMessageDialog> ([part] (VelmorMessageDialog* d) {
+			return d->get_visible () && Glib::ustring (d->property_text ()).raw ().find (part) != std::string::npos;
+		});
+	};
+	auto count_shown = [] () {
+		int n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			VelmorMessageDialog* d = dynamic_cast<VelmorMessageDialog*> (w);
+			if (d && d->get_visible () && Glib::ustring (d->property_text ()).raw ().find ("was not able to keep up with") != std::string::npos) {
+				++n;
+			}
+		}
+		return n;
+	};
+	std::thread butler ([] {
+		VELMOR::DiskWriter::Overrun (nullptr);
+		VELMOR::DiskWriter::Overrun (nullptr);
+	});
+	butler.join ();
+	ASSERT_TRUE (wait_for ([&] { return shown ("failed to write data to disk") != nullptr; }, 3000));
+	iterate_for (100);
+	EXPECT_EQ (1, count_shown ()) << "one message at a time";
+	VelmorMessageDialog* d = shown ("failed to write data to disk");
+	EXPECT_FALSE (d->get_modal ());
+	d->response (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (wait_for ([&] { return count_shown () == 0; }, 3000));
+
+	std::thread reader ([] { VELMOR::DiskReader::Underrun (nullptr); });
+	reader.join ();
+	ASSERT_TRUE (wait_for ([&] { return shown ("failed to read data from disk") != nullptr; }, 3000));
+	shown ("failed to read data from disk")->response (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (wait_for ([&] { return count_shown () == 0; }, 3000));
 }
 
 /* A MIDI tracer lists what passes the port it traces; a second request
