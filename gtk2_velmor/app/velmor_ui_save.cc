@@ -71,7 +71,8 @@ VELMOR_UI::update_autosave ()
 {
 	if (_session && _session->dirty ()) {
 		autosave_connection.disconnect ();
-		const unsigned int interval = VELMOR::Config ? VELMOR::Config->get_periodic_safety_backup_interval () : 120;
+		/* the engine's rule: a configured zero must not rewrite the state without pause */
+		const unsigned int interval = VELMOR::Session::safety_backup_interval ();
 		autosave_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &VELMOR_UI::autosave_session), interval * 1000);
 	} else {
 		autosave_connection.disconnect ();

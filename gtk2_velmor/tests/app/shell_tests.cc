@@ -1,6 +1,7 @@
 /* The application object in process: a real engine on the dummy backend, a
  * new session, the main window with its pages, actions and key bindings. */
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -510,6 +511,45 @@ TEST_F (Shell, DiskOverrunsAndUnderrunsAreShown)
 	ASSERT_TRUE (wait_for ([&] { return shown ("failed to read data from disk") != nullptr; }, 3000));
 	shown ("failed to read data from disk")->response (Gtk::RESPONSE_OK);
 	EXPECT_TRUE (wait_for ([&] { return count_shown () == 0; }, 3000));
+}
+
+/* A configured interval of zero between safety backups: the GUI's autosave
+ * keeps to the engine's rule (at least ten seconds) instead of rewriting the
+ * session's pending state without pause while the session is dirty. The
+ * writes are counted as files written into the session folder. */
+TEST_F (Shell, AZeroSafetyBackupIntervalDoesNotWriteWithoutPause)
+{
+	const uint32_t old_interval = VELMOR::Config->get_periodic_safety_backup_interval ();
+	const bool old_backups = VELMOR::Config->get_periodic_safety_backups ();
+	VELMOR::Config->set_periodic_safety_backups (true);
+	VELMOR::Config->set_periodic_safety_backup_interval (0);
+	EXPECT_EQ (10u, VELMOR::Session::safety_backup_interval ());
+
+	const int fd = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+	ASSERT_GE (fd, 0);
+	ASSERT_GE (inotify_add_watch (fd, session->path ().c_str (), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+	session->set_dirty ();
+	int writes = 0;
+	const int64_t end = ZELT::get_microseconds () + 600000;
+	while (ZELT::get_microseconds () < end) {
+		iterate_for (20);
+		char buf[4096] __attribute__ ((aligned (__alignof__ (struct inotify_event))));
+		ssize_t n;
+		while ((n = read (fd, buf, sizeof (buf))) > 0) {
+			for (char* p = buf; p < buf + n;) {
+				struct inotify_event* e = reinterpret_cast<struct inotify_event*> (p);
+				if (e->mask & IN_MOVED_TO) {
+					++writes;
+				}
+				p += sizeof (struct inotify_event) + e->len;
+			}
+		}
+	}
+	close (fd);
+	VELMOR::Config->set_periodic_safety_backup_interval (old_interval);
+	VELMOR::Config->set_periodic_safety_backups (old_backups);
+	/* the engine's own backup may fall into the window once */
+	EXPECT_LE (writes, 1);
 }
 
 /* A MIDI tracer lists what passes the port it traces; a second request
