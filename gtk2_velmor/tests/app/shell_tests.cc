@@ -77,6 +77,7 @@
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"
 #include "widgets/fastmeter.h"
+#include "waveview/wave_view.h"
 
 using namespace std;
 using Zedor2ezu::Bindings;
@@ -347,6 +348,43 @@ TEST_F (Shell, OptionTogglesFollowTheOptions)
 	EXPECT_TRUE (session->config.get_punch_out ());
 
 	click->set_active (was);
+}
+
+/* The waveform options reach the waveform views' settings, at start-up and
+ * on every change. */
+TEST_F (Shell, WaveformOptionsReachTheWaveformViews)
+{
+	using VelmorWaveView::WaveView;
+	UIConfiguration& ui = UIConfiguration::instance ();
+	EXPECT_EQ (ui.get_waveform_cache_size () << 20, WaveView::image_cache_size ()) << "from the stored options";
+	EXPECT_EQ ((int) ui.get_waveform_scale () == 1, WaveView::global_logscaled ());
+
+	const uint64_t cache = ui.get_waveform_cache_size ();
+	const VELMOR::WaveformScale scale = ui.get_waveform_scale ();
+	const VELMOR::WaveformShape shape = ui.get_waveform_shape ();
+	const float depth = ui.get_waveform_gradient_depth ();
+	const bool clipping = ui.get_show_waveform_clipping ();
+
+	ui.set_waveform_cache_size (7);
+	EXPECT_EQ (7u << 20, WaveView::image_cache_size ());
+	ui.set_waveform_scale (VELMOR::WaveformScale (0));
+	EXPECT_FALSE (WaveView::global_logscaled ());
+	ui.set_waveform_scale (VELMOR::WaveformScale (1));
+	EXPECT_TRUE (WaveView::global_logscaled ());
+	ui.set_waveform_shape (VELMOR::WaveformShape (1));
+	EXPECT_EQ (WaveView::Rectified, WaveView::global_shape ());
+	ui.set_waveform_shape (VELMOR::WaveformShape (0));
+	EXPECT_EQ (WaveView::Normal, WaveView::global_shape ());
+	ui.set_waveform_gradient_depth (0.5f);
+	EXPECT_DOUBLE_EQ (0.5, WaveView::global_gradient_depth ());
+	ui.set_show_waveform_clipping (!clipping);
+	EXPECT_EQ (!clipping, WaveView::global_show_waveform_clipping ());
+
+	ui.set_waveform_cache_size (cache);
+	ui.set_waveform_scale (scale);
+	ui.set_waveform_shape (shape);
+	ui.set_waveform_gradient_depth (depth);
+	ui.set_show_waveform_clipping (clipping);
 }
 
 TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
