@@ -261,11 +261,18 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 		}
 	}
 
-	for (auto n : { "toggle-session-options-editor", "toggle-transport-masters" }) {
-		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", n, false);
+	for (auto n : { "session-options-editor", "transport-masters" }) {
+		if (_windowless.count (n)) {
+			continue; /* stays insensitive, with or without a session */
+		}
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", std::string ("toggle-") + n, false);
 		if (act) {
 			ActionManager::session_sensitive_actions.push_back (act);
 		}
+	}
+	/* a menu entry that would open nothing is not offered */
+	for (auto const& n : _windowless) {
+		set_window_action_sensitive (n, false);
 	}
 
 	if (WM::ProxyBase* p = proxy ("add-routes")) {
@@ -352,6 +359,9 @@ VELMOR_UI::make_proxies ()
 			_proxies.push_back (new WM::ProxyWithConstructor<AddVideoDialog> (r.name, r.label, [this] () { return create_add_video_dialog (); }));
 			continue;
 		}
+		if (r.creator && r.creator.target<VelmorWindow* (*) ()> () && *r.creator.target<VelmorWindow* (*) ()> () == &no_window) {
+			_windowless.insert (r.name);
+		}
 		_proxies.push_back (new P (r.name, r.label, r.creator));
 	}
 }
@@ -371,6 +381,21 @@ WM::ProxyBase*
 VELMOR_UI::window_proxy (std::string const& name)
 {
 	return proxy (name.c_str ());
+}
+
+bool
+VELMOR_UI::has_window (std::string const& name) const
+{
+	WM::ProxyBase* p = proxy (name.c_str ());
+	return p && (p->get (false) || !_windowless.count (name));
+}
+
+void
+VELMOR_UI::set_window_action_sensitive (std::string const& name, bool yn)
+{
+	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-" + name, false)) {
+		act->set_sensitive (yn);
+	}
 }
 
 Gtk::Label&

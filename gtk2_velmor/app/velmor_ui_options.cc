@@ -3,6 +3,7 @@
 
 #include "velmor/process/latent.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/plugins/lv2_plugin.h"
 #include "velmor/session/session.h"
 #include "velmor/config/session_configuration.h"
 
@@ -291,12 +292,14 @@ VELMOR_UI::parameter_changed (std::string p)
 		if (v != Zedor2ezu::CairoTheme::flat_buttons ()) {
 			Zedor2ezu::CairoTheme::set_flat_buttons (v);
 			gtk_rc_reset_styles (gtk_settings_get_default ());
+			VELMOR::LV2Plugin::_ui_style_flat = v;
 		}
 	} else if (p == "boxy-buttons") {
 		const bool v = UIConfiguration::instance ().get_boxy_buttons ();
 		if (v != Zedor2ezu::CairoTheme::boxy_buttons ()) {
 			Zedor2ezu::CairoTheme::set_boxy_buttons (v);
 			gtk_rc_reset_styles (gtk_settings_get_default ());
+			VELMOR::LV2Plugin::_ui_style_boxy = v;
 		}
 	} else if (p == "screen-saver-mode") {
 		switch ((int) UIConfiguration::instance ().get_screen_saver_mode ()) {

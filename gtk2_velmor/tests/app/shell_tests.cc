@@ -49,6 +49,7 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/plugins/lv2_plugin.h"
 
 #include "temporal/tempo_map.h"
 #include "velmor/mixer/vca.h"
@@ -304,9 +305,9 @@ TEST_F (Shell, GlobalActionGroupsAndCounts)
 	EXPECT_EQ ("Scripting", ActionManager::get_action ("Main", "Scripting")->property_label ().get_value ());
 	EXPECT_EQ ("In", ActionManager::get_action ("Transport", "TogglePunchIn")->property_short_label ().get_value ());
 	EXPECT_FALSE (ActionManager::get_action ("Main", "CloseVideo")->get_sensitive ());
-	/* session-bound actions follow the session */
+	/* session-bound actions follow the session (a window entry only once its window exists) */
 	EXPECT_TRUE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ());
-	EXPECT_TRUE (ActionManager::get_action ("Window", "toggle-transport-masters")->get_sensitive ());
+	EXPECT_EQ (app->has_window ("transport-masters"), ActionManager::get_action ("Window", "toggle-transport-masters")->get_sensitive ());
 
 	/* both peak-reset actions reach every meter */
 	int resets = 0;
@@ -385,6 +386,67 @@ TEST_F (Shell, WaveformOptionsReachTheWaveformViews)
 	ui.set_waveform_shape (shape);
 	ui.set_waveform_gradient_depth (depth);
 	ui.set_show_waveform_clipping (clipping);
+}
+
+/* A Window menu entry is offered exactly when it opens a window: the
+ * windows of parts of the program not built yet leave their entries
+ * insensitive, with or without a session, instead of doing nothing. The
+ * status indicators for the session properties open nothing and promise
+ * nothing then. */
+TEST_F (Shell, WindowEntriesAreOfferedOnlyWithAWindow)
+{
+	ASSERT_TRUE (session);
+	int offered = 0, withheld = 0;
+	for (WM::ProxyBase* p : WM::Manager::instance ().proxies ()) {
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", p->action_name (), false);
+		if (!act) {
+			continue;
+		}
+		SCOPED_TRACE (p->name ());
+		const bool can = p->get (true) != nullptr;
+		EXPECT_EQ (can, act->get_sensitive ());
+		EXPECT_EQ (can, app->has_window (p->name ()));
+		(can ? offered : withheld)++;
+	}
+	EXPECT_GT (offered, 0);
+	EXPECT_GT (withheld, 0);
+
+	if (!app->has_window ("session-options-editor")) {
+		Gtk::Label& format = app->status_label ("Format");
+		EXPECT_EQ ("", format.get_tooltip_text ());
+		GdkEventButton ev = {};
+		ev.type = GDK_2BUTTON_PRESS;
+		ev.button = 1;
+		ev.window = format.get_parent ()->get_window () ? format.get_parent ()->get_window ()->gobj () : nullptr;
+		const size_t before = Gtk::Window::list_toplevels ().size ();
+		format.get_parent ()->event ((GdkEvent*) &ev);
+		iterate_for (50);
+		EXPECT_EQ (before, Gtk::Window::list_toplevels ().size ()) << "no window comes up";
+	}
+}
+
+/* A theme or scaling change reaches what the engine gives plug-in GUIs. */
+TEST_F (Shell, ThemeChangesReachThePluginGuiSettings)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	VELMOR::LV2Plugin::_ui_background_color = 0;
+	VELMOR::LV2Plugin::_ui_foreground_color = 0;
+	VELMOR::LV2Plugin::_ui_contrasting_color = 0;
+	ui.ColorsChanged ();
+	EXPECT_EQ (ui.color ("gtk_background"), VELMOR::LV2Plugin::_ui_background_color);
+	EXPECT_EQ (ui.color ("gtk_foreground"), VELMOR::LV2Plugin::_ui_foreground_color);
+	EXPECT_EQ (ui.color ("theme:contrasting clock"), VELMOR::LV2Plugin::_ui_contrasting_color);
+	EXPECT_EQ (ui.get_flat_buttons (), VELMOR::LV2Plugin::_ui_style_flat);
+	EXPECT_EQ (ui.get_boxy_buttons (), VELMOR::LV2Plugin::_ui_style_boxy);
+
+	const int32_t scale = ui.get_font_scale ();
+	ui.set_font_scale (scale * 3 / 2);
+	ui.reset_dpi ();
+	EXPECT_FLOAT_EQ (ui.get_ui_scale (), VELMOR::global_ui_scale_factor ());
+	EXPECT_FLOAT_EQ (1.5f * scale / 102400.f, VELMOR::global_ui_scale_factor ());
+	ui.set_font_scale (scale);
+	ui.reset_dpi ();
+	EXPECT_FLOAT_EQ (ui.get_ui_scale (), VELMOR::global_ui_scale_factor ());
 }
 
 TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
