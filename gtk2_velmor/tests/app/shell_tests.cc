@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -794,6 +795,20 @@ TEST_F (Shell, NumpadEntry)
 	EXPECT_FALSE (session->transport_rolling ()); /* digits did not run commands */
 	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
 	EXPECT_FALSE (app->numpad_entry_is_active ());
+
+	/* more digits than fit: the number stays at the largest, never wraps
+	 * round to a negative or small one (which would name a marker) */
+	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
+	for (int i = 0; i < 12; ++i) {
+		ActionManager::get_action ("Transport", "numpad-9")->activate ();
+		EXPECT_GT (app->numpad_marker (), 0) << i + 1 << " digits";
+	}
+	EXPECT_EQ (std::numeric_limits<int32_t>::max (), app->numpad_marker ());
+	const VELMOR::samplepos_t here = session->transport_sample ();
+	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
+	EXPECT_FALSE (app->numpad_entry_is_active ());
+	iterate_for (50);
+	EXPECT_EQ (here, session->transport_sample ()) << "no marker of that number";
 
 	/* the entry ends by itself after two seconds */
 	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
