@@ -40,6 +40,8 @@
 #include "dialogs/engine_dialog.h"
 #include "app/gtk_velmor_enums.h"
 #include "dialogs/load_questions.h"
+#include "dialogs/save_template_dialog.h"
+#include "velmor/session/template_utils.h"
 #include "zedor2ezu/application.h"
 
 #include "dialogs/new_user_wizard.h"
@@ -619,6 +621,64 @@ TEST_F (SessionOps, AnArchiveWithAnEntryLeavingItsFolderIsRefused)
 	EXPECT_FALSE (ui->session ());
 	VELMOR::Config->set_default_session_parent_dir (root_dir + "/home");
 	delete sd;
+}
+
+/* Saving the session as a template asks for its name and a description
+ * (not modally); the description goes with the template without the blank
+ * lines it ends in. The same name again asks before overwriting; declined,
+ * the dialog stays for another name. */
+TEST_F (SessionOps, SaveAsTemplateAsksForANameAndADescription)
+{
+	auto dialog = [] () -> SaveTemplateDialog* {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			SaveTemplateDialog* d = dynamic_cast<SaveTemplateDialog*> (w);
+			if (d && d->get_visible ()) {
+				return d;
+			}
+		}
+		return nullptr;
+	};
+	auto description_of = [] (std::string const& name) {
+		std::vector<VELMOR::TemplateInfo> list;
+		VELMOR::find_session_templates (list, true);
+		for (auto const& t : list) {
+			if (t.name == name) {
+				return t.description;
+			}
+		}
+		return std::string ("(none)");
+	};
+	create ("templated");
+	ui->save_template ();
+	SaveTemplateDialog* d = dialog ();
+	ASSERT_TRUE (d);
+	EXPECT_FALSE (d->get_modal ());
+	EXPECT_EQ ("templated", d->get_template_name ());
+	d->name_entry ().set_text ("Tracking Setup");
+	d->description_view ().get_buffer ()->set_text ("  drums and bass\nfor the first day\n\n \n");
+	EXPECT_EQ ("  drums and bass\nfor the first day", d->get_description ());
+	d->response (Gtk::RESPONSE_ACCEPT);
+	run_main_loop (50);
+	EXPECT_FALSE (dialog ());
+	EXPECT_EQ ("  drums and bass\nfor the first day", description_of ("Tracking Setup"));
+
+	/* again under that name, with another description: the overwrite is declined */
+	ui->save_template ();
+	d = dialog ();
+	ASSERT_TRUE (d);
+	d->name_entry ().set_text ("Tracking Setup");
+	d->description_view ().get_buffer ()->set_text ("overdubs");
+	AutoAnswer decline ("already exists", Gtk::RESPONSE_CANCEL);
+	auto_answer (&decline);
+	d->response (Gtk::RESPONSE_ACCEPT);
+	run_main_loop (50);
+	EXPECT_EQ (1, decline.answered);
+	EXPECT_EQ (d, dialog ()) << "the dialog stays for another name";
+	EXPECT_EQ ("  drums and bass\nfor the first day", description_of ("Tracking Setup"));
+	d->response (Gtk::RESPONSE_CANCEL);
+	run_main_loop (50);
+	EXPECT_FALSE (dialog ());
+	stop_auto_answers ();
 }
 
 TEST_F (SessionOps, TheSessionDialogCreatesASessionFromATemplate)
