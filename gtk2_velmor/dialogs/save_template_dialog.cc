@@ -1,3 +1,5 @@
+#include "dialogs/save_template_dialog.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
@@ -5,10 +7,8 @@
 
 #include "config/i18n.h"
 
-#include "dialogs/save_template_dialog.h"
-
 SaveTemplateDialog::SaveTemplateDialog (std::string const& name, std::string const& desc)
-	: VelmorDialog (_("Save as template"))
+	: VelmorDialog (_("Save as template"), false, false)
 {
 	_name_entry.set_text (name);
 	_description_editor.get_buffer ()->set_text (desc);

@@ -1,8 +1,9 @@
 #pragma once
 
-/* Asks for the name and a free-text description of a template before it is
- * written (a session template, a track or bus template). Not modal: the
- * caller connects to its response and reads the two getters there. */
+/* "Save as template": asks for the name and a free-text description of a
+ * template before it is written (a session template, a track or bus
+ * template). Not modal: the caller connects to its response and reads the
+ * two getters there. */
 
 #include <string>
 
@@ -14,14 +15,13 @@
 class SaveTemplateDialog : public VelmorDialog
 {
 public:
-	SaveTemplateDialog (std::string const& name, std::string const& description);
+	SaveTemplateDialog (std::string const& name, std::string const& description = std::string ());
 
 	/* the name as typed */
 	std::string get_template_name () const;
 	/* the description without the white space it ends in */
 	std::string get_description () const;
 
-	/* for tests */
 	Gtk::Entry& name_entry () { return _name_entry; }
 	Gtk::TextView& description_view () { return _description_editor; }
 

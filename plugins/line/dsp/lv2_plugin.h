@@ -69,10 +69,14 @@ struct Processor {
 	void unconnected(uint32_t /*n*/) {}
 	static const void* extension_data(const char*) { return nullptr; }
 
-	void connect(uint32_t port, void* data)
+	// Where the host's port number of a variant is kept in `ports`: its own
+	// number unless the processor says otherwise (a mono variant may keep a
+	// port where the stereo one has it).
+	static unsigned slot(unsigned port, bool /*stereo*/) { return port; }
+	void connect(unsigned at, void* data)
 	{
-		if (port < N)
-			ports[port] = (float*)data;
+		if (at < N)
+			ports[at] = (float*)data;
 	}
 	// The raw value of a control port; 0 while it is not connected.
 	float value(unsigned port) const { return port < N && ports[port] ? *ports[port] : 0.0f; }
@@ -134,7 +138,11 @@ struct Entry {
 		}
 		return p;
 	}
-	static void connect_port(LV2_Handle h, uint32_t port, void* data) { ((P*)h)->connect(port, data); }
+	template <bool STEREO>
+	static void connect_port(LV2_Handle h, uint32_t port, void* data)
+	{
+		((P*)h)->connect(P::slot(port, STEREO), data);
+	}
 	static void activate(LV2_Handle h) { ((P*)h)->activate(); }
 	static void deactivate(LV2_Handle h) { ((P*)h)->deactivate(); }
 	static void cleanup(LV2_Handle h)
@@ -161,15 +169,20 @@ struct Entry {
 		const PluginDef& info = P::info();
 		const unsigned count = info.port_count(STEREO);
 		bool bad = false;
-		for (unsigned i = 0; i < count && !bad; ++i)
-			if (info.port(STEREO, i).kind == AUDIO_IN && p->ports[i])
-				bad = !all_finite(p->ports[i], n);
+		for (unsigned i = 0; i < count && !bad; ++i) {
+			const unsigned at = P::slot(i, STEREO);
+			if (info.port(STEREO, i).kind == AUDIO_IN && at < P::PORT_COUNT && p->ports[at])
+				bad = !all_finite(p->ports[at], n);
+		}
 		p->template process<STEREO>(io, n);
-		for (unsigned i = 0; i < count; ++i)
-			if (info.port(STEREO, i).kind == AUDIO_OUT && p->ports[i] && !all_finite(p->ports[i], n)) {
-				silence_non_finite(p->ports[i], n);
+		for (unsigned i = 0; i < count; ++i) {
+			const unsigned at = P::slot(i, STEREO);
+			if (info.port(STEREO, i).kind == AUDIO_OUT && at < P::PORT_COUNT && p->ports[at] &&
+			    !all_finite(p->ports[at], n)) {
+				silence_non_finite(p->ports[at], n);
 				bad = true;
 			}
+		}
 		if (bad)
 			p->recover();
 	}
@@ -188,10 +201,10 @@ const LV2_Descriptor* descriptor(uint32_t index)
 	using E = Entry<P>;
 	static const std::string uris[2] = {variant_uri(P::info(), false), variant_uri(P::info(), true)};
 	static const LV2_Descriptor table[2] = {
-		{uris[0].c_str(), E::instantiate, E::connect_port, E::activate, E::template run<false>, E::deactivate,
-		 E::cleanup, E::extension_data},
-		{uris[1].c_str(), E::instantiate, E::connect_port, E::activate, E::template run<true>, E::deactivate,
-		 E::cleanup, E::extension_data},
+		{uris[0].c_str(), E::instantiate, E::template connect_port<false>, E::activate, E::template run<false>,
+		 E::deactivate, E::cleanup, E::extension_data},
+		{uris[1].c_str(), E::instantiate, E::template connect_port<true>, E::activate, E::template run<true>,
+		 E::deactivate, E::cleanup, E::extension_data},
 	};
 	return index < (P::info().has_stereo() ? 2u : 1u) ? &table[index] : nullptr;
 }

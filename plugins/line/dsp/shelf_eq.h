@@ -5,6 +5,7 @@
 // that keeps the filters out of denormals.
 #pragma once
 
+#include "dsp/cascade.h"
 #include "dsp/filter_stage.h"
 #include "dsp/lv2_frame.h"
 
@@ -125,23 +126,32 @@ struct ShelfEq {
 
 	// Runs n samples of one or two channels. pre(x, c) shapes channel c's
 	// trimmed input before the bands; update() is called every
-	// update_mask + 1 samples.
+	// update_mask + 1 samples. The bands run over the stretch of samples
+	// between two updates at once (see run_cascade); flat shelves cost
+	// nothing. outL/outR may be the inputs (in-place hosts).
 	template <bool STEREO, class Pre, class Update>
 	void run(const float* inL, float* outL, const float* inR, float* outR, uint32_t n, Pre pre, Update update)
 	{
-		for (uint32_t i = 0; i < n; ++i) {
-			// The noise buffer holds one value per sample index; longer blocks wrap.
-			float& nv = noise[i & (NOISE_LEN - 1)];
-			for (int c = 0; c < (STEREO ? 2 : 1); ++c) {
-				float x = pre(((c ? inR[i] : inL[i]) + nv) * trim, c);
-				for (int g = 0; g < BANDS; ++g)
-					for (int s = 0; s < STAGES; ++s)
-						x = group[g][s].filter(x, c);
-				(c ? outR : outL)[i] = x;
+		FilterStage* chain[BANDS * STAGES];
+		for (int g = 0; g < BANDS; ++g)
+			for (int s = 0; s < STAGES; ++s)
+				chain[g * STAGES + s] = &group[g][s];
+		for (uint32_t i = 0; i < n;) {
+			uint32_t m = update_mask + 1 - (counter & update_mask);
+			if (m > n - i)
+				m = n - i;
+			for (uint32_t k = i; k < i + m; ++k) {
+				// The noise buffer holds one value per sample index; longer blocks wrap.
+				float& nv = noise[k & (NOISE_LEN - 1)];
+				outL[k] = pre((inL[k] + nv) * trim, 0);
+				if (STEREO)
+					outR[k] = pre((inR[k] + nv) * trim, 1);
+				noise_state = next_noise_state(noise_state);
+				nv = (float)(amplitude * 4.6566e-10 * noise_state);
 			}
-			noise_state = next_noise_state(noise_state);
-			nv = (float)(amplitude * 4.6566e-10 * noise_state);
-			counter = (counter + 1) & wrap_mask;
+			run_cascade(chain, BANDS * STAGES, false, outL + i, STEREO ? outR + i : nullptr, m);
+			i += m;
+			counter = (counter + m) & wrap_mask;
 			if ((counter & update_mask) == 0)
 				update();
 		}

@@ -83,11 +83,20 @@ void MasteringEq::process(const line_dsp::Audio& io, uint32_t n)
 {
 	MasteringEq* p = this;
 	// The low-pass and the high-pass cross-fade in ahead of the bands.
+	// A filter switched out whose fade has come to rest is left out (its
+	// memory cleared, so it fades in again from rest).
 	auto pre = [p](float x, int c) {
-		float y = p->lp.filter(x, c);
-		x = x * p->lp_dry + p->lp_wet * y;
-		y = p->hp.filter(x, c);
-		return x * p->hp_dry + p->hp_wet * y;
+		if (p->lp_dry != 1.0f || p->lp_wet > 1e-9f) {
+			const float y = p->lp.filter(x, c);
+			x = x * p->lp_dry + p->lp_wet * y;
+		} else
+			p->lp.clear();
+		if (p->hp_dry != 1.0f || p->hp_wet > 1e-9f) {
+			const float y = p->hp.filter(x, c);
+			x = x * p->hp_dry + p->hp_wet * y;
+		} else
+			p->hp.clear();
+		return x;
 	};
 	eq.run<STEREO>(io.in[0], io.out[0], io.in[1], io.out[1], n, pre, [p] { update(p); });
 }

@@ -1,6 +1,7 @@
 // Console EQ processor: two shaping sections of up to four stages, eight
 // parametric bands, input trim, level meters and the input analyser that
 // feeds the GUI's spectrogram.
+#include "dsp/cascade.h"
 #include "dsp/filter_stage.h"
 #include "dsp/lv2_frame.h"
 #include "dsp/lv2_plugin.h"
@@ -210,14 +211,19 @@ void update_coefficients(ConsoleEq* p)
 {
 	setup_section_stages(p, 0);
 	setup_section_stages(p, 1);
+	// A stage switched off whose fade has come to rest is not designed
+	// (nor run): its values go on gliding and it is designed again as soon
+	// as it is switched on.
 	for (int i = 0; i < 8; ++i)
 		crossfade_and_glide(p->stage[i], p->sect[i / 4].on);
 	for (int i = 0; i < 8; ++i)
-		p->stage[i].design();
+		if (p->sect[i / 4].on || !line_dsp::passes_unchanged(p->stage[i], true))
+			p->stage[i].design();
 	for (int b = 0; b < 8; ++b) {
 		FilterStage& st = p->stage[8 + b];
 		crossfade_and_glide(st, p->band_on[b]);
-		st.design();
+		if (p->band_on[b] || !line_dsp::passes_unchanged(st, true))
+			st.design();
 	}
 	const float g = (float)std::pow(10.0, port_value(p, P_TRIM) / 20.0);
 	p->trim_gain = (float)(0.02 * g + 0.98 * p->trim_gain + 1e-20);
@@ -295,42 +301,48 @@ void ConsoleEq::process(const line_dsp::Audio& io, uint32_t n)
 		write_notify(p, false);
 		return;
 	}
-	for (uint32_t i = 0; i < n; ++i) {
+	// The stages run over the stretch of samples between two coefficient
+	// updates at once (see run_cascade); the meters, whose ticks fall on
+	// update samples, follow the input before and the output after them.
+	for (uint32_t i = 0; i < n;) {
 		if ((p->counter & p->coef_mask) == 0)
 			update_coefficients(p);
-		const float xl = inL[i] + p->noise;
-		const float xr = STEREO ? inR[i] + p->noise : 0.0f;
-		float sq = xl * xl;
-		if (STEREO && xr * xr > sq)
-			sq = xr * xr;
-		p->env_in = p->c1 * sq + p->c0 * p->env_in;
-		float vl = xl * p->trim_gain;
-		float vr = xr * p->trim_gain;
-		for (int s = 0; s < 16; ++s) {
-			vl = p->stage[s].process(vl, 0);
+		uint32_t m = p->coef_mask + 1 - (p->counter & p->coef_mask);
+		if (m > n - i)
+			m = n - i;
+		const bool meter_tick = (p->counter & p->meter_mask) == 0;
+		float env_in_at_tick = 0.0f;
+		for (uint32_t k = i; k < i + m; ++k) {
+			const float xl = inL[k] + p->noise;
+			const float xr = STEREO ? inR[k] + p->noise : 0.0f;
+			float sq = xl * xl;
+			if (STEREO && xr * xr > sq)
+				sq = xr * xr;
+			p->env_in = p->c1 * sq + p->c0 * p->env_in;
+			if (k == i)
+				env_in_at_tick = p->env_in;
+			outL[k] = xl * p->trim_gain;
 			if (STEREO)
-				vr = p->stage[s].process(vr, 1);
+				outR[k] = xr * p->trim_gain;
+			p->noise_state = line_dsp::next_noise_state(p->noise_state);
+			p->noise = (float)(p->noise_state * 4.6566e-16);
 		}
-		outL[i] = vl;
-		float osq = vl * vl;
-		if (STEREO) {
-			outR[i] = vr;
-			if (vr * vr > osq)
-				osq = vr * vr;
+		line_dsp::run_cascade(p->stage, true, outL + i, STEREO ? outR + i : nullptr, m);
+		for (uint32_t k = i; k < i + m; ++k) {
+			float osq = outL[k] * outL[k];
+			if (STEREO && outR[k] * outR[k] > osq)
+				osq = outR[k] * outR[k];
+			p->env_out = p->c1 * osq + p->c0 * p->env_out;
+			if (k == i && meter_tick) {
+				p->level_in = p->decay * (env_in_at_tick > p->level_in ? env_in_at_tick : p->level_in) + 1e-20f;
+				p->level_out = p->decay * (p->env_out > p->level_out ? p->env_out : p->level_out) + 1e-20f;
+				p->publish(P_IN_LEVEL, p->level_in);
+				p->publish(P_OUT_LEVEL, p->level_out);
+				reported = true;
+			}
 		}
-		p->env_out = p->c1 * osq + p->c0 * p->env_out;
-		if ((p->counter & p->meter_mask) == 0) {
-			p->level_in = p->decay * (p->env_in > p->level_in ? p->env_in : p->level_in) + 1e-20f;
-			p->level_out = p->decay * (p->env_out > p->level_out ? p->env_out : p->level_out) + 1e-20f;
-			if (p->ports[P_IN_LEVEL])
-				*p->ports[P_IN_LEVEL] = p->level_in;
-			if (p->ports[P_OUT_LEVEL])
-				*p->ports[P_OUT_LEVEL] = p->level_out;
-			reported = true;
-		}
-		p->noise_state = line_dsp::next_noise_state(p->noise_state);
-		p->noise = (float)(p->noise_state * 4.6566e-16);
-		p->counter = (p->counter + 1) & 0x3FFFF;
+		i += m;
+		p->counter = (p->counter + m) & 0x3FFFF;
 	}
 	write_notify(p, reported);
 }

@@ -113,7 +113,7 @@ Processor::Processor(const std::string& u, double rate, bool with_map)
 		else if (lilv_port_is_a(_plugin, port, atom)) {
 			(in ? _atom_in : _atom_out).push_back(i);
 			_atom_index[i] = _atom_bufs.size();
-			_atom_bufs.emplace_back(8192 / 8, 0);
+			_atom_bufs.emplace_back(65536 / 8, 0);   // room for the longest display message
 		} else if (lilv_port_is_a(_plugin, port, control)) {
 			_controls[i] = std::isnan(defs[i]) ? 0.0f : defs[i];
 			if (in)
@@ -166,6 +166,16 @@ const LV2_Atom_Sequence* Processor::notify() const
 	if (_atom_out.empty())
 		return nullptr;
 	return (const LV2_Atom_Sequence*)_atom_bufs[_atom_index.at(_atom_out[0])].data();
+}
+
+const void* Processor::extension(const char* u) const
+{
+	return lilv_instance_get_extension_data(_instance, u);
+}
+
+void* Processor::handle() const
+{
+	return lilv_instance_get_handle(_instance);
 }
 
 void Processor::connect_audio(uint32_t port, float* data)

@@ -64,7 +64,7 @@ public:
 	// Atom control input: queue an object message with the given otype for the next block.
 	void send_object(LV2_URID otype);
 	// Capacity offered on the notify port before each block (0 means the port keeps 0).
-	void set_notify_capacity(uint32_t c) { _notify_capacity = c; }
+	void set_notify_capacity(uint32_t c) { _notify_capacity = c < 65536 ? c : 65536; }
 	// Notify port contents after the last run.
 	const LV2_Atom_Sequence* notify() const;
 	std::vector<uint32_t> audio_inputs() const { return _audio_in; }
@@ -73,6 +73,9 @@ public:
 	void run_block(uint32_t n);   // with the audio buffers already connected
 	void connect_audio(uint32_t port, float* data);
 	void disconnect(uint32_t port);   // leaves a port unconnected
+	// The plug-in's extension data for a URI, and its instance handle.
+	const void* extension(const char* uri) const;
+	void* handle() const;
 
 private:
 	const LilvPlugin* _plugin;

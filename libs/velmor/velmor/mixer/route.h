@@ -350,6 +350,9 @@ public:
 	ZELT::Signal<void ()> SelectedChanged;
 	ZELT::Signal<void ()> solo_isolate_changed;
 	ZELT::Signal<void ()> volume_applies_to_output_changed;
+	/* What the GUI announces about the route to all its views ("color", "rta", ...),
+	 * with the object that made the change. Emitted and heard in the GUI thread. */
+	ZELT::Signal<void (std::string, void*)> gui_changed;
 
 	/* Class-wide: a route asks to be removed, or what feeds what changed. */
 	static ZELT::Signal<void (std::weak_ptr<Route>)> RemoveFromSession;
