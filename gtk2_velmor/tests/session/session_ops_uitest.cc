@@ -1006,6 +1006,35 @@ TEST_F (SessionOps, TheFirstRunWizardLeadsToANewSessionOrEndsTheProgram)
 	touch_been_here_before ();
 }
 
+/* A first run with a new session named on the command line ("praxel -N
+ * <folder>"): the wizard comes first, and after it that session is made, not
+ * an untitled one offered in the session dialog. */
+TEST_F (SessionOps, AfterTheFirstRunWizardTheCommandLineSessionIsMade)
+{
+	std::string const folder = folder_root + "/first-cli";
+	g_unlink (VELMOR::been_here_before_path ().c_str ());
+	VELMOR_COMMAND_LINE::session_name = folder;
+	VELMOR_COMMAND_LINE::new_session = true;
+
+	StartupFSM fsm (*ui->engine_control (true));
+	std::vector<StartupFSM::Result> results;
+	fsm.signal_response ().connect ([&] (StartupFSM::Result r) { results.push_back (r); });
+	EXPECT_EQ (fsm.state (), StartupFSM::WaitingForNewUser);
+	fsm.start ();
+	ASSERT_TRUE (fsm.current_new_user_dialog ());
+	fsm.current_new_user_dialog ()->response (Gtk::RESPONSE_APPLY);
+	run_main_loop (20);
+	EXPECT_FALSE (fsm.current_session_dialog ()) << "no session dialog with an untitled name";
+	EXPECT_EQ (results, std::vector<StartupFSM::Result> { StartupFSM::LoadSession });
+	EXPECT_TRUE (fsm.session_is_new_value ());
+	EXPECT_EQ (fsm.session_path_value (), folder);
+	EXPECT_EQ (fsm.session_name_value (), "first-cli");
+
+	VELMOR_COMMAND_LINE::session_name.clear ();
+	VELMOR_COMMAND_LINE::new_session = false;
+	touch_been_here_before ();
+}
+
 TEST_F (SessionOps, UnderASessionManagerSwitchingAsksAboutUnsavedWorkAndSavesAndDirtyStateAreReported)
 {
 	if (!JackServer::available ()) {
