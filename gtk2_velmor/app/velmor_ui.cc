@@ -19,6 +19,7 @@
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/process/process_thread.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_event.h"
 #include "velmor/util/velmor.h"
@@ -142,7 +143,7 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	, _disk_speed_dialog (nullptr)
 	, status_bar_visibility ("status-bar")
 	, keyboard (nullptr)
-	, process_thread (nullptr)
+	, process_thread (new VELMOR::ProcessThread)
 	, error_alert_state (0)
 	, _last_error_blink (false)
 	, rec_enabled_streams (0)

@@ -405,6 +405,10 @@ public:
 	void set_flat_buttons ();
 	void cancel_solo ();
 	void midi_panic ();
+	/* GUI code that runs engine processing in the GUI thread (an analysis, a
+	 * clip audition) takes buffers of the GUI thread's own first */
+	void get_process_buffers ();
+	void drop_process_buffers ();
 
 	/* ---- option toggles and option changes */
 	void parameter_changed (std::string);

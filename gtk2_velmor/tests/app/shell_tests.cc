@@ -53,6 +53,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/plugins/lv2_plugin.h"
+#include "velmor/process/process_thread.h"
 
 #include "temporal/tempo_map.h"
 #include "velmor/mixer/vca.h"
@@ -450,6 +451,20 @@ TEST_F (Shell, ThemeChangesReachThePluginGuiSettings)
 	ui.set_font_scale (scale);
 	ui.reset_dpi ();
 	EXPECT_FLOAT_EQ (ui.get_ui_scale (), VELMOR::global_ui_scale_factor ());
+}
+
+/* The GUI thread has buffers of its own for engine processing it runs
+ * itself, apart from the process thread's. */
+TEST_F (Shell, TheGuiThreadGetsProcessBuffersOfItsOwn)
+{
+	EXPECT_EQ (nullptr, VELMOR::ProcessThread::thread_buffers ());
+	app->get_process_buffers ();
+	VELMOR::ProcessThread::Buffers* b = VELMOR::ProcessThread::thread_buffers ();
+	EXPECT_NE (nullptr, b);
+	std::thread other ([] { EXPECT_EQ (nullptr, VELMOR::ProcessThread::thread_buffers ()) << "only the GUI thread's"; });
+	other.join ();
+	app->drop_process_buffers ();
+	EXPECT_EQ (nullptr, VELMOR::ProcessThread::thread_buffers ());
 }
 
 TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
