@@ -1238,3 +1238,118 @@ TEST(TomGate, LatencyIsTheMeasuredDelay)
 		}
 	}
 }
+
+// ------------------------------------------------------------ spectral compressor
+
+namespace {
+
+enum { SC_RANGE = 2, SC_DEPTH1 = 3, SC_THRESHOLD = 9, SC_SPAN, SC_TRIM, SC_LATENCY };
+
+std::string spectral(bool stereo)
+{
+	return uri(std::string("/lv2/SpectComp") + (stereo ? "/stereo" : "/mono"));
+}
+
+} // namespace
+
+// A loud tone is cut in its own bands; quiet tones in other bands pass
+// (but for the skirts of the wide cuts).
+TEST(SpectralCompressor, CutsOnlyInTheBandsOfTheLoudTone)
+{
+	for (double rate : RATES)
+		for (double loud : {1000.0, 5000.0}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, loud tone at " << loud);
+			Processor p(spectral(false), rate);
+			p.set(SC_RANGE, 5);
+			for (int g = 0; g < 6; ++g)
+				p.set(SC_DEPTH1 + g, -24);
+			p.set(SC_THRESHOLD, -25);
+			p.set(SC_SPAN, 6);
+			p.activate();
+			const size_t n = (size_t)(rate * 1.5);
+			const double quiet[2] = {100, loud > 2000 ? 300 : 8000};
+			const std::vector<float> x = tones({{loud, 0.3}, {quiet[0], 0.003}, {quiet[1], 0.003}}, rate, n);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			const size_t lat = (size_t)p.get(SC_LATENCY);
+			auto gain = [&](double f) {
+				std::vector<float> shifted(out[0].begin() + lat, out[0].end());
+				return db(tone_amplitude(shifted, n / 2, n / 3, f, rate) / tone_amplitude(x, n / 2, n / 3, f, rate));
+			};
+			// The cut is deep at the loud tone; three octaves away only the
+			// skirts of the (wide) bell cuts remain.
+			const double at_loud = gain(loud);
+			EXPECT_LT(at_loud, -8.0);
+			for (double f : quiet) {
+				EXPECT_GT(gain(f), -2.5) << f;
+				EXPECT_LT(gain(f), 0.5) << f;
+				EXPECT_LT(at_loud, gain(f) - 6.0) << f;
+			}
+		}
+}
+
+// With every depth at 0 the output is the input delayed by the reported
+// latency; stereo detection is linked and both channels are processed.
+TEST(SpectralCompressor, LatencyIsTheMeasuredDelay)
+{
+	for (double rate : RATES) {
+		SCOPED_TRACE(rate);
+		Processor p(spectral(true), rate);
+		for (int g = 0; g < 6; ++g)
+			p.set(SC_DEPTH1 + g, 0);
+		p.activate();
+		const size_t n = (size_t)rate;
+		std::vector<float> x(n, 0.0f);
+		x[n / 2] = 0.5f;
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		const size_t want = rate > 60000 ? 1024 : 512;
+		EXPECT_EQ(p.get(SC_LATENCY), (float)want);
+		for (int c = 0; c < 2; ++c) {
+			size_t at = 0;
+			for (size_t i = 0; i < n; ++i)
+				if (std::fabs(out[c][i]) > std::fabs(out[c][at]))
+					at = i;
+			EXPECT_EQ(at, n / 2 + want);
+			EXPECT_NEAR(out[c][at], 0.5f, 0.02f);
+		}
+	}
+}
+
+// With the GUI attached every block carries one message: the input peak and
+// 18 reductions and levels; no reduction exceeds its group's depth.
+TEST(SpectralCompressor, MessagesEveryBlock)
+{
+	UridMap& u = World::get().urids();
+	Processor p(spectral(false), 48000);
+	p.set(SC_THRESHOLD, -40);
+	p.set(SC_SPAN, 6);
+	p.set(SC_DEPTH1 + 3, -9);
+	p.activate();
+	std::vector<float> x = sine(1000, 48000, 48000, 0.3), y(48000);
+	p.connect_audio(14, y.data());
+	p.send_object(u.map(uri("/lv2/SpectComp#enableui").c_str()));
+	const LV2_URID id = u.map(uri("/lv2/SpectComp#id").c_str()), d1 = u.map(uri("/lv2/SpectComp#data1").c_str());
+	float largest = 0.0f;
+	for (size_t at = 0; at + 256 <= x.size(); at += 256) {
+		p.connect_audio(13, x.data() + at);
+		p.run_block(256);
+		int events = 0;
+		LV2_ATOM_SEQUENCE_FOREACH (p.notify(), ev) {
+			++events;
+			EXPECT_EQ(ev->body.size, 224u);
+			const LV2_Atom_Object* obj = (const LV2_Atom_Object*)&ev->body;
+			EXPECT_EQ(obj->body.otype, id);
+			const LV2_Atom* r = nullptr;
+			lv2_atom_object_get(obj, d1, &r, 0);
+			ASSERT_TRUE(r);
+			const float* red = (const float*)((const uint8_t*)r + sizeof(LV2_Atom) + 8);
+			for (int k = 0; k < 18; ++k) {
+				EXPECT_LE(red[k], 9.0f + 1e-4f);
+				largest = std::max(largest, red[k]);
+			}
+		}
+		ASSERT_EQ(events, 1);
+	}
+	EXPECT_GT(largest, 5.0f);
+}

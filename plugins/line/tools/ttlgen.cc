@@ -7,6 +7,7 @@
 #include "varnost/varnost_ports.h"
 #include "welkran/welkran_ports.h"
 #include "hilbrek/hilbrek_ports.h"
+#include "jorvelt/jorvelt_ports.h"
 #include "kembrol/kembrol_ports.h"
 #include "nurvell/nurvell_ports.h"
 #include "morvick/morvick_ports.h"
@@ -29,7 +30,7 @@ using line_dsp::PortDef;
 
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
-	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO,
+	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
 };
 
 std::string num(double v)
