@@ -197,7 +197,7 @@ void SpectralCompressor::process(const line_dsp::Audio& io, uint32_t n)
 			float z = delay[slot][ch];
 			delay[slot][ch] = c[ch];
 			for (int k = 0; k < BANDS; ++k)
-				z = cut[k].process(z, ch);
+				z = cut[k].process_unless_idle(z, ch);
 			io.out[ch][i] = gain * z;
 		}
 		counter = (uint16_t)(cnt + 1);
