@@ -4,6 +4,7 @@
 // passes, so every cut acts with a look-ahead. The bands form six groups of
 // three, each with one depth; six ranges place the bands.
 #include "dsp/filter_stage.h"
+#include "dsp/float_bits.h"
 #include "dsp/lv2_plugin.h"
 #include "dsp/messenger.h"
 #include "jorvelt/jorvelt_ports.h"
@@ -15,13 +16,6 @@ namespace {
 
 using namespace jorvelt;
 using line_dsp::FilterStage;
-
-inline int32_t bits_of(float v)
-{
-	int32_t b;
-	std::memcpy(&b, &v, sizeof b);
-	return b;
-}
 
 struct Range {
 	float start, spacing, q, T, Js, Jl, K, group_factor;
@@ -181,7 +175,7 @@ void SpectralCompressor::process(const line_dsp::Audio& io, uint32_t n)
 				dt.envelope = dt.w * dt.accumulator + dt.Z * dt.envelope;
 				dt.held_level = dt.envelope > 0.9997917f * dt.held_level ? dt.envelope : 0.9997917f * dt.held_level;
 				dt.accumulator = 1e-24f;
-				const float L = ((float)bits_of(dt.envelope) * 1.1920929e-07f - 127.0f) * 0.5f;
+				const float L = ((float)line_dsp::float_bits(dt.envelope) * 1.1920929e-07f - 127.0f) * 0.5f;
 				dt.raw_amount = (L - threshold) * slope;
 				dt.amount = dt.raw_amount < 0 ? 0 : (dt.raw_amount > 1 ? 1 : dt.raw_amount);
 				cut[k].wet = dt.amount;

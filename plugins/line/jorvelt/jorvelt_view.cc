@@ -9,6 +9,7 @@
 #include "widgets/DisplayMessage.h"
 #include "widgets/DynamicsWidgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -28,7 +29,6 @@ const GLColor OLIVE(0.5f, 0.5f, 0.41f, 1);
 const GLColor RED(0.9f, 0.19f, 0.19f, 1);
 const float W = 0.945f, H = 0.4f;
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 const char* const CAPTIONS[6][6] = {
 	{"15-25", "25-42", "42-70", "70-115", "115-190", "190-312"},
@@ -38,15 +38,6 @@ const char* const CAPTIONS[6][6] = {
 	{"3.5k-4.5k", "4.5k-5.8k", "5.8k-7.5k", "7.5k-9.6k", "9.6k-12k", "12k-16k"},
 	{"12-35", "35-110", "110-340", "340-1k", "1k-3.2k", "3.2k-10k"},
 };
-
-void text_at(GLDrawingUtils* du, float x, float y, float scale, const char* text, int align = ALIGN_CENTER)
-{
-	glPushMatrix();
-	glTranslatef(x, y, 0);
-	glScalef(scale, scale, 1);
-	du->DrawText(text, align);
-	glPopMatrix();
-}
 
 // The master threshold with its labels at 8 pixels.
 class SpectThreshSlider : public CGLView_MasterThreshSlider {
@@ -65,7 +56,7 @@ public:
 			OPAQUE_WHITE.ApplyWithAlphaMod(0.3f);
 			du->DrawRect(5 * px, px);
 			OPAQUE_BLACK.ApplyWithAlphaMod(0.7f);
-			text_at(du, 14 * px + hw, 0, 8 * px, labels[m]);
+			draw_text_at(du, 14 * px + hw, 0, 8 * px, labels[m]);
 			glPopMatrix();
 		}
 	}
@@ -83,7 +74,7 @@ public:
 	{
 		const float px = OnePixel(), hh = _half_height;
 		glTranslatef(_location.x, _location.y, 0);
-		const float a = std::isfinite(value) ? clampf(value / 60 + 1, 0, 1) : 0.0f, h = hh * a;
+		const float a = std::isfinite(value) ? std::clamp<float>(value / 60 + 1, 0, 1) : 0.0f, h = hh * a;
 		glTranslatef(0, h - hh, 0);
 		glColor4f(0.8f, 0.9f, 0.0f, 0.6f);
 		DrawingUtils()->DrawRect(3.5f * px, h);
@@ -100,13 +91,13 @@ public:
 		glTranslatef(_location.x, _location.y, 0);
 		du->DrawInsetRect(hw + 2 * px, hh + 8 * px, OPAQUE_BLACK, 8 * px);
 		for (int k = 0; k < 9; ++k) {
-			const float m = clampf(-3.0f * k, -24, 0);
+			const float m = std::clamp<float>(-3.0f * k, -24, 0);
 			glPushMatrix();
 			glTranslatef(0, 2 * hh * (m / 24 + 1) - hh, 0);
 			OPAQUE_WHITE.ApplyWithAlphaMod(0.3f);
 			du->DrawRect(5 * px, px);
 			OPAQUE_BLACK.ApplyWithAlphaMod(0.7f);
-			text_at(du, 4 * px + hw, 0, 8 * px, labels[k], ALIGN_START);
+			draw_text_at(du, 4 * px + hw, 0, 8 * px, labels[k], ALIGN_START);
 			glPopMatrix();
 		}
 	}
@@ -151,15 +142,15 @@ void GLView_SpectralView::rebuild()
 		v[k] = _reductions[k] - level_db(_levels[k]);
 	smooth_curve(v, 0.92f, _output);
 	for (float& c : _output)
-		c = -H * clampf(c, 0, 90) / 90;
+		c = -H * std::clamp<float>(c, 0, 90) / 90;
 	smooth_curve(_reductions, 0.85f, _reduction);
 	for (float& c : _reduction)
-		c = -H * clampf(c, 0, 12) / 12;
+		c = -H * std::clamp<float>(c, 0, 12) / 12;
 	for (int k = 0; k < BANDS; ++k)
 		v[k] = -level_db(_levels[k]);
 	smooth_curve(v, 0.92f, _input);
 	for (float& c : _input)
-		c = -H * clampf(c, 0, 90) / 90;
+		c = -H * std::clamp<float>(c, 0, 90) / 90;
 }
 
 void GLView_SpectralView::DrawBase()
@@ -184,7 +175,7 @@ void GLView_SpectralView::DrawBase()
 		du->DrawRect(W - 0.055f, px);
 		glPopMatrix();
 		c.ApplyWithAlphaMod(text_alpha);
-		text_at(du, W - 0.07f, 0, 7 * px, label, ALIGN_START);
+		draw_text_at(du, W - 0.07f, 0, 7 * px, label, ALIGN_START);
 		glPopMatrix();
 	};
 	for (int k = 0; k < 5; ++k)
@@ -277,13 +268,8 @@ public:
 	void DrawWidget() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	LV2UI_Write_Function _write_function;
-	LV2UI_Controller _controller;
-	struct {
-		LV2_URID atom_Blank, atom_Object, atom_Vector, atom_Float, atom_Int, atom_eventTransfer;
-		LV2_URID enableui, disableui, id, data0, data1, data2;
-	} _uris;
-	LV2_Atom_Forge _forge;
+	GuiMessages _msg;
+	LV2_URID _id, _data0, _data1, _data2;
 	SpectInputMeter* _meter;
 	GLView_SpectralView* _display;
 };
@@ -291,34 +277,13 @@ public:
 GLView_SpectCompView::GLView_SpectCompView(Gui* gui) : GLView_BaseView("VQ-SC Spectral Compressor", 640, 400)
 {
 	BindHost(gui);
-	_write_function = gui->write_function;
-	_controller = gui->controller;
-	if (!gui->map)
-		throw std::runtime_error("no URID map");
-	LV2_URID_Map* m = gui->map;
-	_uris.atom_Blank = m->map(m->handle, LV2_ATOM__Blank);
-	_uris.atom_Object = m->map(m->handle, LV2_ATOM__Object);
-	_uris.atom_Vector = m->map(m->handle, LV2_ATOM__Vector);
-	_uris.atom_Float = m->map(m->handle, LV2_ATOM__Float);
-	_uris.atom_Int = m->map(m->handle, LV2_ATOM__Int);
-	_uris.atom_eventTransfer = m->map(m->handle, LV2_ATOM__eventTransfer);
-	_uris.enableui = m->map(m->handle, KEYS "#enableui");
-	_uris.disableui = m->map(m->handle, KEYS "#disableui");
-	_uris.id = m->map(m->handle, KEYS "#id");
-	_uris.data0 = m->map(m->handle, KEYS "#data0");
-	_uris.data1 = m->map(m->handle, KEYS "#data1");
-	_uris.data2 = m->map(m->handle, KEYS "#data2");
-	lv2_atom_forge_init(&_forge, m);
-	const float px = OnePixel();
+	_msg.init(gui, KEYS);
+	_id = _msg.urid(KEYS "#id");
+	_data0 = _msg.urid(KEYS "#data0");
+	_data1 = _msg.urid(KEYS "#data1");
+	_data2 = _msg.urid(KEYS "#data2");
 
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	AddChild(bypass);
-	bypass->Bind(gui);
-	for (uint32_t p : {9u, 11u, 3u, 4u, 5u, 6u, 7u, 8u})
-		bypass->add_value_pair(p, 0.0f);
-	bypass->SetTooltip("Momentary Bypass");
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetLocation(GL_Right() - 28 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{9, 0}, {11, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}, "Momentary Bypass", 28);
 
 	SpectThreshSlider* thr = new SpectThreshSlider();
 	AddChild(thr);
@@ -406,12 +371,12 @@ GLView_SpectCompView::GLView_SpectCompView(Gui* gui) : GLView_BaseView("VQ-SC Sp
 void GLView_SpectCompView::Show()
 {
 	GLView_BaseView::Show();
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.enableui);
+	_msg.enable();
 }
 
 void GLView_SpectCompView::Hide()
 {
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.disableui);
+	_msg.disable();
 }
 
 void GLView_SpectCompView::DrawBase()
@@ -426,7 +391,7 @@ void GLView_SpectCompView::DrawBase()
 		glPopMatrix();
 	}
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	text_at(du, -1.355f, -0.915f, 9 * px, "Thresh");
+	draw_text_at(du, -1.355f, -0.915f, 9 * px, "Thresh");
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();
@@ -435,10 +400,10 @@ void GLView_SpectCompView::DrawBase()
 void GLView_SpectCompView::DrawWidget()
 {
 	GLDrawingUtils* du = DrawingUtils();
-	const int r = (int)clampf(std::floor(get_current_value(P_RANGE) + 0.01f), 0, 5);
+	const int r = (int)std::clamp<float>(std::floor(get_current_value(P_RANGE) + 0.01f), 0, 5);
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
 	for (int j = 0; j < GROUPS; ++j)
-		text_at(du, -0.42f + 0.32f * j, -0.915f, 8 * OnePixel(), CAPTIONS[r][j]);
+		draw_text_at(du, -0.42f + 0.32f * j, -0.915f, 8 * OnePixel(), CAPTIONS[r][j]);
 	glPushMatrix();
 	DrawChildren();
 	glPopMatrix();
@@ -446,22 +411,20 @@ void GLView_SpectCompView::DrawWidget()
 
 void GLView_SpectCompView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-	if (format == _uris.atom_eventTransfer) {
-		const LV2_URID keys[3] = {_uris.data0, _uris.data1, _uris.data2};
-		const LV2_Atom* v[3];
-		if (!read_message((const LV2_Atom*)buffer, size, _uris.atom_Blank, _uris.atom_Object, _uris.id, keys, v, 3))
+	if (_msg.is_message(format)) {
+		const LV2_URID keys[3] = {_data0, _data1, _data2};
+		const LV2_Atom* v[3] = {};
+		float peak;
+		if (!_msg.read(buffer, size, _id, keys, v, 3) || !_msg.number(v[0], &peak) ||
+		    v[1]->type != _msg.atom_Vector || v[2]->type != _msg.atom_Vector)
 			return;
-		if (v[0]->type != _uris.atom_Float || v[0]->size < sizeof(float) || v[1]->type != _uris.atom_Vector ||
-		    v[2]->type != _uris.atom_Vector)
-			return;
-		const float peak = ((const LV2_Atom_Float*)v[0])->body;
 		_meter->value = peak > 0 ? 20.0f * std::log10(peak) : -200.0f;
 		uint32_t n;
-		if (const float* r = message_floats(v[1], _uris.atom_Vector, _uris.atom_Float, &n))
+		if (const float* r = _msg.floats(v[1], &n))
 			if (n >= BANDS)
 				for (int k = 0; k < BANDS; ++k)
 					_display->_reductions[k] = std::isfinite(r[k]) ? r[k] : 0.0f;
-		if (const float* l = message_floats(v[2], _uris.atom_Vector, _uris.atom_Float, &n))
+		if (const float* l = _msg.floats(v[2], &n))
 			if (n >= BANDS)
 				for (int k = 0; k < BANDS; ++k)
 					_display->_levels[k] = std::isfinite(l[k]) ? l[k] : 0.0f;

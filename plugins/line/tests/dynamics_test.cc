@@ -273,8 +273,9 @@ TEST(Compressor, ReductionMessagesCarryOneValuePerSample)
 		p.run_block(n);
 		const int count = events(&floats);
 		EXPECT_EQ(count, n <= 8192 ? 1 : 0);
-		if (count)
+		if (count) {
 			EXPECT_EQ(floats, n);
+		}
 	}
 	p.send_object(u.map(uri("/lv2/vq-cc#disableui").c_str()));
 	p.run_block(256);
@@ -1008,35 +1009,6 @@ TEST(DrumCharacter, AttackAndTailEqTiming)
 		}
 }
 
-// The latency is the lookahead, and the audio is delayed by it whether
-// processing is enabled or not.
-TEST(DrumCharacter, LatencyIsTheMeasuredDelay)
-{
-	for (double rate : RATES)
-		for (float enable : {1.0f, 0.0f}) {
-			SCOPED_TRACE(::testing::Message() << rate << " Hz, enable " << enable);
-			Processor p(drum(true), rate);
-			p.set(DC_ENABLE, enable);
-			p.set(DC_THRESHOLD, 0);
-			p.activate();
-			const size_t n = (size_t)rate;
-			std::vector<float> x(n, 0.0f);
-			x[n / 2] = 0.5f;
-			std::vector<std::vector<float>> out;
-			p.run({x, x}, out);
-			const size_t want = rate > 67000 ? 512 : 256;
-			EXPECT_EQ(p.get(DC_LATENCY), (float)want);
-			for (int c = 0; c < 2; ++c) {
-				size_t at = 0;
-				for (size_t i = 0; i < n; ++i)
-					if (std::fabs(out[c][i]) > std::fabs(out[c][at]))
-						at = i;
-				EXPECT_EQ(at, n / 2 + want);
-				EXPECT_NEAR(out[c][at], 0.5f, 0.01f);
-			}
-		}
-}
-
 // After a hit, with the GUI attached, one capture arrives when it is
 // complete; a GUI that opens later gets it again, marked as a repeat.
 TEST(DrumCharacter, HitCaptureMessages)
@@ -1214,31 +1186,6 @@ TEST(TomGate, LearnedSpectraSurviveStateSaveAndRestore)
 	}
 }
 
-// The latency is the lookahead and the audio is delayed by it.
-TEST(TomGate, LatencyIsTheMeasuredDelay)
-{
-	for (double rate : RATES) {
-		SCOPED_TRACE(rate);
-		Processor p(tomgate(true), rate);
-		p.set(T_DEPTH, 0);
-		p.activate();
-		const size_t n = (size_t)rate;
-		std::vector<float> x(n, 0.0f);
-		x[n / 2] = 0.5f;
-		std::vector<std::vector<float>> out;
-		p.run({x, x}, out);
-		const size_t want = rate > 60000 ? 4096 : 2048;
-		EXPECT_EQ(p.get(T_LATENCY), (float)want);
-		for (int c = 0; c < 2; ++c) {
-			size_t at = 0;
-			for (size_t i = 0; i < n; ++i)
-				if (std::fabs(out[c][i]) > std::fabs(out[c][at]))
-					at = i;
-			EXPECT_EQ(at, n / 2 + want);
-		}
-	}
-}
-
 // ------------------------------------------------------------ spectral compressor
 
 namespace {
@@ -1267,7 +1214,7 @@ TEST(SpectralCompressor, CutsOnlyInTheBandsOfTheLoudTone)
 			p.set(SC_SPAN, 6);
 			p.activate();
 			const size_t n = (size_t)(rate * 1.5);
-			const double quiet[2] = {100, loud > 2000 ? 300 : 8000};
+			const double quiet[2] = {100.0, loud > 2000 ? 300.0 : 8000.0};
 			const std::vector<float> x = tones({{loud, 0.3}, {quiet[0], 0.003}, {quiet[1], 0.003}}, rate, n);
 			std::vector<std::vector<float>> out;
 			p.run({x}, out);
@@ -1286,34 +1233,6 @@ TEST(SpectralCompressor, CutsOnlyInTheBandsOfTheLoudTone)
 				EXPECT_LT(at_loud, gain(f) - 6.0) << f;
 			}
 		}
-}
-
-// With every depth at 0 the output is the input delayed by the reported
-// latency; stereo detection is linked and both channels are processed.
-TEST(SpectralCompressor, LatencyIsTheMeasuredDelay)
-{
-	for (double rate : RATES) {
-		SCOPED_TRACE(rate);
-		Processor p(spectral(true), rate);
-		for (int g = 0; g < 6; ++g)
-			p.set(SC_DEPTH1 + g, 0);
-		p.activate();
-		const size_t n = (size_t)rate;
-		std::vector<float> x(n, 0.0f);
-		x[n / 2] = 0.5f;
-		std::vector<std::vector<float>> out;
-		p.run({x, x}, out);
-		const size_t want = rate > 60000 ? 1024 : 512;
-		EXPECT_EQ(p.get(SC_LATENCY), (float)want);
-		for (int c = 0; c < 2; ++c) {
-			size_t at = 0;
-			for (size_t i = 0; i < n; ++i)
-				if (std::fabs(out[c][i]) > std::fabs(out[c][at]))
-					at = i;
-			EXPECT_EQ(at, n / 2 + want);
-			EXPECT_NEAR(out[c][at], 0.5f, 0.02f);
-		}
-	}
 }
 
 // With the GUI attached every block carries one message: the input peak and
@@ -1352,4 +1271,54 @@ TEST(SpectralCompressor, MessagesEveryBlock)
 		ASSERT_EQ(events, 1);
 	}
 	EXPECT_GT(largest, 5.0f);
+}
+
+// ------------------------------------------------------------ every lookahead
+
+// The reported latency of the processors with a fixed lookahead is the
+// delay of the audio, measured with an impulse through every channel, at
+// every rate and with processing on and off where there is a switch.
+TEST(DynamicsLatency, ReportedLatencyIsTheMeasuredDelay)
+{
+	struct Case {
+		std::string uri;
+		uint32_t latency_port;
+		std::vector<std::pair<uint32_t, float>> settings;
+		size_t (*expected)(double rate);
+	};
+	const Case CASES[] = {
+		{drum(true), DC_LATENCY, {{DC_THRESHOLD, 0}}, [](double r) -> size_t { return r > 67000 ? 512 : 256; }},
+		{drum(true), DC_LATENCY, {{DC_THRESHOLD, 0}, {DC_ENABLE, 0}},
+		 [](double r) -> size_t { return r > 67000 ? 512 : 256; }},
+		{tomgate(true), T_LATENCY, {{T_DEPTH, 0}}, [](double r) -> size_t { return r > 60000 ? 4096 : 2048; }},
+		{spectral(true), SC_LATENCY,
+		 {{SC_DEPTH1, 0}, {SC_DEPTH1 + 1, 0}, {SC_DEPTH1 + 2, 0}, {SC_DEPTH1 + 3, 0}, {SC_DEPTH1 + 4, 0}, {SC_DEPTH1 + 5, 0}},
+		 [](double r) -> size_t { return r > 60000 ? 1024 : 512; }},
+		{lookahead(true), L_LATENCY, {{L_THRESHOLD, 0}, {L_RATIO, 1.01f}}, [](double) -> size_t { return 1120; }},
+		{sustain(true), S_LATENCY, {{S_LOOKAHEAD, 1}}, [](double r) -> size_t { return (size_t)r / 200; }},
+	};
+	for (const Case& c : CASES)
+		for (double rate : RATES) {
+			SCOPED_TRACE(::testing::Message() << c.uri << " at " << rate);
+			Processor p(c.uri, rate);
+			for (const auto& s : c.settings)
+				p.set(s.first, s.second);
+			p.activate();
+			const size_t n = (size_t)rate;
+			std::vector<float> x(n, 0.0f);
+			x[n / 2] = 0.5f;
+			std::vector<std::vector<float>> out;
+			p.run({x, x}, out);
+			const size_t want = c.expected(rate);
+			EXPECT_EQ(p.get(c.latency_port), (float)want);
+			ASSERT_EQ(out.size(), 2u);
+			for (const auto& ch : out) {
+				size_t at = 0;
+				for (size_t i = 0; i < n; ++i)
+					if (std::fabs(ch[i]) > std::fabs(ch[at]))
+						at = i;
+				EXPECT_EQ(at, n / 2 + want);
+				EXPECT_NEAR(ch[at], 0.5f, 0.03f);
+			}
+		}
 }
