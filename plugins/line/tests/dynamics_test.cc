@@ -1322,3 +1322,37 @@ TEST(DynamicsLatency, ReportedLatencyIsTheMeasuredDelay)
 			}
 		}
 }
+
+// A sidechain input the host leaves unconnected (it is optional) makes the
+// external sidechain switch fall back to the main input.
+TEST(DynamicsSidechain, UnconnectedSidechainFallsBackToTheInput)
+{
+	struct Case {
+		std::string uri;
+		uint32_t in, out, side, external, threshold, depth;
+	};
+	const Case CASES[] = {{comp(false), 22, 23, 24, C_EXTERNAL, C_THRESHOLD, C_DEPTH},
+	                      {gate(false), 21, 22, 23, G_EXTERNAL, G_THRESHOLD, G_DEPTH}};
+	for (const Case& c : CASES) {
+		SCOPED_TRACE(c.uri);
+		Processor p(c.uri, 48000);
+		p.set(c.external, 1);
+		p.set(c.threshold, -30);
+		p.set(c.depth, 12);
+		p.activate();
+		std::vector<float> x = constant(0.5f, 256), y(256);
+		p.connect_audio(c.in, x.data());
+		p.connect_audio(c.out, y.data());
+		p.disconnect(c.side);
+		for (int b = 0; b < 400; ++b)
+			p.run_block(256);
+		for (float v : y)
+			ASSERT_TRUE(std::isfinite(v));
+		// The compressor hears the loud input and cuts it; the gate hears it above
+		// its threshold and stays open.
+		if (c.uri == comp(false))
+			EXPECT_LT(y.back(), 0.5f * 0.5f);
+		else
+			EXPECT_NEAR(y.back(), 0.5f, 0.01f);
+	}
+}

@@ -82,8 +82,9 @@ void write_port(std::ostream& o, const PortDef& p, int index, unsigned notify_si
 	o << "\t\t\tlv2:index " << index << " ;\n";
 	o << "\t\t\tlv2:symbol \"" << p.symbol << "\" ;\n";
 	o << "\t\t\tlv2:name \"" << p.name << "\"";
+	// A sidechain input may be left unconnected: the detector then hears the main input.
 	if (p.kind == line_dsp::AUDIO_IN && (p.props & line_dsp::SIDECHAIN))
-		o << " ;\n\t\t\tlv2:portProperty lv2:isSideChain";
+		o << " ;\n\t\t\tlv2:portProperty lv2:isSideChain, lv2:connectionOptional";
 	if (p.is_control()) {
 		o << " ;\n\t\t\tlv2:default " << fnum(p.def) << " ;\n";
 		o << "\t\t\tlv2:minimum " << fnum(p.min) << " ;\n";
