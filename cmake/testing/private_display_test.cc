@@ -4,6 +4,7 @@
  * program is stopped with its backtraces, and nothing outlives the launcher,
  * not even when it is killed. */
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -151,11 +152,41 @@ alive (pid_t pid)
 	return p != std::string::npos && p + 2 < stat.size () && stat[p + 2] != 'Z';
 }
 
-bool
-socket_exists (std::string const& display)
+/* The X server a launcher started: its child named Xvfb. A display number
+ * freed is soon taken by the next server, so the server is followed by its
+ * process, not by its display. */
+pid_t
+server_of (pid_t launcher)
 {
-	struct stat sb;
-	return stat (("/tmp/.X11-unix/X" + display.substr (1)).c_str (), &sb) == 0;
+	DIR* d = opendir ("/proc");
+	pid_t found = 0;
+	while (struct dirent* e = d ? readdir (d) : nullptr) {
+		const pid_t pid = (pid_t) atoi (e->d_name);
+		if (pid <= 0) {
+			continue;
+		}
+		std::ifstream f ("/proc/" + std::to_string (pid) + "/stat");
+		std::string stat;
+		if (!std::getline (f, stat)) {
+			continue;
+		}
+		const std::string::size_type open = stat.find ('('), close = stat.rfind (')');
+		if (open == std::string::npos || close == std::string::npos || stat.substr (open + 1, close - open - 1) != "Xvfb") {
+			continue;
+		}
+		std::istringstream rest (stat.substr (close + 2));
+		std::string state;
+		long ppid = 0;
+		rest >> state >> ppid;
+		if (ppid == launcher) {
+			found = pid;
+			break;
+		}
+	}
+	if (d) {
+		closedir (d);
+	}
+	return found;
 }
 
 bool
@@ -195,7 +226,9 @@ TEST (PrivateDisplay, EachRunHasAServerOfItsOwn)
 	ASSERT_EQ (':', db[0]) << Child::drain (b.err);
 	EXPECT_NE (da, db);
 	EXPECT_NE (":9999", da);
-	EXPECT_TRUE (socket_exists (da));
+	const pid_t server_a = server_of (a.pid), server_b = server_of (b.pid);
+	EXPECT_TRUE (alive (server_a));
+	EXPECT_TRUE (alive (server_b));
 
 	Child stranger ({ DISPLAY_PROBE, "open" }, { "DISPLAY=" + da, "XAUTHORITY=/nonexistent" });
 	const int s = stranger.wait ();
@@ -205,8 +238,8 @@ TEST (PrivateDisplay, EachRunHasAServerOfItsOwn)
 	const int sb = b.wait ();
 	EXPECT_TRUE (WIFEXITED (sa) && WEXITSTATUS (sa) == 0);
 	EXPECT_TRUE (WIFEXITED (sb) && WEXITSTATUS (sb) == 0);
-	EXPECT_FALSE (socket_exists (da)) << "the server went with its run";
-	EXPECT_FALSE (socket_exists (db));
+	EXPECT_FALSE (alive (server_a)) << "the server went with its run";
+	EXPECT_FALSE (alive (server_b));
 }
 
 /* The launcher ends as its program did. */
@@ -244,6 +277,8 @@ TEST (PrivateDisplay, AHungProgramIsStoppedAfterItsTime)
 	pid_t probe = 0;
 	parse (l.line (), display, probe);
 	ASSERT_GT (probe, 0);
+	const pid_t server = server_of (l.pid);
+	EXPECT_TRUE (alive (server));
 	const std::string err = Child::drain (l.err);
 	const int s = l.wait ();
 	ASSERT_TRUE (WIFEXITED (s));
@@ -251,7 +286,7 @@ TEST (PrivateDisplay, AHungProgramIsStoppedAfterItsTime)
 	EXPECT_NE (std::string::npos, err.find ("taken as hung")) << err;
 	EXPECT_TRUE (err.find ("Thread 1") != std::string::npos || err.find ("no gdb") != std::string::npos) << err;
 	EXPECT_FALSE (alive (probe));
-	EXPECT_FALSE (socket_exists (display));
+	EXPECT_FALSE (alive (server));
 }
 
 /* Killed (as CTest kills a test past its limit), the launcher takes its
@@ -264,8 +299,10 @@ TEST (PrivateDisplay, NothingOutlivesAKilledLauncher)
 	parse (l.line (), display, probe);
 	ASSERT_GT (probe, 0);
 	ASSERT_TRUE (alive (probe));
+	const pid_t server = server_of (l.pid);
+	ASSERT_TRUE (alive (server));
 	kill (l.pid, SIGKILL);
 	l.wait ();
 	EXPECT_TRUE (eventually ([probe] { return !alive (probe); }));
-	EXPECT_TRUE (eventually ([display] { return !socket_exists (display); }));
+	EXPECT_TRUE (eventually ([server] { return !alive (server); }));
 }
