@@ -7,6 +7,7 @@
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 
+#include "velmor/process/process_thread.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
 
@@ -203,6 +204,8 @@ VELMOR_UI::~VELMOR_UI ()
 		primary_clock = nullptr;
 		delete secondary_clock;
 		secondary_clock = nullptr;
+		delete process_thread;
+		process_thread = nullptr;
 		delete gui_object_state;
 		gui_object_state = nullptr;
 		delete main_window_visibility;
