@@ -482,6 +482,7 @@ struct nelkit_gui {
 	unsigned char* texture_data = nullptr;
 	unsigned int texture_id = 0;
 	int canvas_w = 0, canvas_h = 0; /* pixel size of the canvas */
+	int dirty_x = 0, dirty_y = 0, dirty_w = 0, dirty_h = 0; /* canvas part not yet uploaded */
 	nelkit_widget* root = nullptr;
 	void* ui = nullptr;
 	nelkit_rect expose_area;
