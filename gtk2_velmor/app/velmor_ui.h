@@ -63,8 +63,9 @@
 #include "config/visibility_group.h"
 #include "config/window_manager.h"
 
-#include "app/shell_clock.h"
-#include "app/transport_control.h"
+#include "transport/audio_clock.h"
+#include "transport/main_clock.h"
+#include "transport/transport_control.h"
 
 namespace Gtk {
 class Menu;
@@ -125,6 +126,8 @@ public:
 	~VELMOR_UI () override;
 
 	static VELMOR_UI* theVelmorUI;
+	/* the per-object GUI state (route views keep their properties in it) */
+	GUIObjectState* gui_state () const { return gui_object_state; }
 
 	/* Every dialog closes or hides itself. */
 	static sigc::signal<void>& CloseAllDialogs;
@@ -143,8 +146,10 @@ public:
 	Gtk::Notebook& tabs () { return tab_notebook; }
 	Gtk::Window& main_window_ref () { return main_window; }
 	VelmorKeyboard* the_keyboard () const { return keyboard; }
-	ShellClock* primary () const { return primary_clock; }
-	ShellClock* secondary () const { return secondary_clock; }
+	MainClock* primary () const { return primary_clock; }
+	MainClock* secondary () const { return secondary_clock; }
+	AudioClock* big () const { return big_clock; }
+	ShellPage* editor_tab () const { return editor_page; }
 
 	/* ---- start-up (the event loop calls `starting` once) */
 	int starting () override;
@@ -164,6 +169,8 @@ public:
 	XMLNode* preferences_settings () const;
 	XMLNode* mixer_settings () const;
 	XMLNode* editor_settings () const;
+	/* the per-object GUI state kept with the session (rows' heights, ...) */
+	GUIObjectState* gui_object_state_object () const { return gui_object_state; }
 	XMLNode* recorder_settings () const;
 	XMLNode* trigger_page_settings () const;
 	XMLNode* clock_mode_settings () const;
@@ -439,7 +446,7 @@ public:
 	void update_title ();
 	void record_state_changed ();
 	void set_punch_sensitivity ();
-	void click_button_clicked ();
+	bool click_button_clicked (GdkEventButton*) override;
 
 	/* ---- adding tracks and busses, clean-up */
 
@@ -535,9 +542,9 @@ private:
 
 	/* the GUI state of objects and pages */
 	GUIObjectState* gui_object_state;
-	ShellClock* primary_clock;
-	ShellClock* secondary_clock;
-	ShellClock* big_clock;
+	MainClock* primary_clock;
+	MainClock* secondary_clock;
+	AudioClock* big_clock;
 	VideoTimeLine* video_timeline;
 	bool ignore_dual_punch;
 

@@ -45,6 +45,9 @@ struct BundleCase {
 	uint32_t mono_ports, stereo_ports;
 	int latency_port;          // -1 when none
 	bool needs_map;
+	uint32_t mono_audio = 2, stereo_audio = 4;
+	const char* mono_suffix = "/mono";
+	const char* stereo_suffix = "/stereo";
 };
 
 const BundleCase BUNDLES[] = {
@@ -53,6 +56,14 @@ const BundleCase BUNDLES[] = {
 	{"/lv2/vq-me", 38, 40, -1, false},
 	{"/lv2/BassEq", 78, 80, 75, false},
 	{"/lv2/vq-eq", 13, 15, -1, false},
+	{"/lv2/vqComp", 25, 27, 21, true, 3, 5},
+	{"/lv2/vq-eg", 24, 26, 19, true, 3, 5},
+	{"/lv2/vq-ds", 15, 17, -1, false},
+	{"/lv2/vq-lc", 9, 11, 6, false},
+	{"/lv2/sustain", 10, 12, 7, false},
+	{"/lv2/vq-mc", 36, 38, -1, false},
+	{"/lv2/zpDrum", 29, 31, 26, true},
+	{"/lv2/vq-tg", 16, 18, 13, true, 2, 4, "#mono", "#stereo"},
 };
 
 } // namespace
@@ -69,14 +80,14 @@ TEST(LineBundles, DescriptionsPortsRangesAndLatency)
 	LilvNode* ext = lilv_new_uri(w, LV2_CORE__extensionData);
 	for (const BundleCase& b : BUNDLES) {
 		for (int stereo = 0; stereo < 2; ++stereo) {
-			const std::string u = uri(std::string(b.path) + (stereo ? "/stereo" : "/mono"));
+			const std::string u = uri(std::string(b.path) + (stereo ? b.stereo_suffix : b.mono_suffix));
 			SCOPED_TRACE(u);
 			const LilvPlugin* p = World::get().plugin(u);
 			ASSERT_NE(p, nullptr);
 			EXPECT_TRUE(lilv_plugin_verify(p));
 			EXPECT_EQ(lilv_plugin_get_num_ports(p), stereo ? b.stereo_ports : b.mono_ports);
 			EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, lilv_new_uri(w, LV2_CORE__AudioPort), nullptr),
-			          stereo ? 4u : 2u);
+			          stereo ? b.stereo_audio : b.mono_audio);
 			// Every control input has a default inside its range.
 			const uint32_t n = lilv_plugin_get_num_ports(p);
 			std::vector<float> mn(n), mx(n), df(n);

@@ -211,6 +211,16 @@ public:
 	/* Buffers of a port for the current cycle (process thread only). */
 	virtual void* get_buffer (PortHandle, pframes_t) = 0;
 
+	/* The backend's own transport, shared with other programs (JACK transport);
+	 * backends without one keep these. speed_and_position gives the shared
+	 * transport's speed (0 stopped, 1 rolling) and position; false when there is none.
+	 * Any thread. */
+	virtual bool has_transport () const { return false; }
+	virtual bool speed_and_position (double& speed, samplepos_t& position) { return false; }
+	virtual void transport_start () {}
+	virtual void transport_stop () {}
+	virtual void transport_locate (samplepos_t) {}
+
 	/* Process thread, on a MIDI port's buffer of this cycle: event `event_index` of an
 	 * input (its offset in the cycle, size and bytes, valid until the cycle ends), or
 	 * one more event for an output (timestamps in order, within the cycle).

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/transport/transport_master_manager.h"
 #include "velmor/process/buffer.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/session/session.h"
@@ -36,6 +37,8 @@ AudioEngine::create ()
 void
 AudioEngine::destroy ()
 {
+	/* the transport masters' ports are the engine's: they go first */
+	TransportMasterManager::destroy ();
 	delete _instance;
 	_instance = nullptr;
 }

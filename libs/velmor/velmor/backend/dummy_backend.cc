@@ -477,7 +477,7 @@ DummyBackend::start (bool)
 	}
 	{
 		std::lock_guard<std::mutex> lm (_inject_lock);
-		_midi_inject.assign (_n_midi_inputs, std::vector<std::vector<uint8_t>> ());
+		_midi_inject.assign (_n_midi_inputs, std::vector<InjectedMidi> ());
 	}
 	update_latencies ();
 
@@ -700,7 +700,9 @@ DummyBackend::prepare_capture (pframes_t n)
 			if (p->audio.size () < n) {
 				continue;
 			}
-			if (lm.owns_lock () && i < _generators.size ()) {
+			if (lm.owns_lock () && i < _feeds.size () && _feeds[i]) {
+				(*_feeds[i]) (p->audio.data (), n, now);
+			} else if (lm.owns_lock () && i < _generators.size ()) {
 				_generators[i]->run (p->audio.data (), n, _samplerate, now, delay);
 			} else {
 				memset (p->audio.data (), 0, n * sizeof (Sample));
@@ -720,8 +722,8 @@ DummyBackend::prepare_capture (pframes_t n)
 		if (lm.owns_lock () && i < _midi_inject.size ()) {
 			for (auto& m : _midi_inject[i]) {
 				MidiEvent ev;
-				ev.time = 0;
-				ev.data = m;
+				ev.time = std::min<pframes_t> (m.offset, n > 0 ? n - 1 : 0);
+				ev.data = m.data;
 				p->midi.push_back (ev);
 			}
 			_midi_inject[i].clear ();
@@ -1328,5 +1330,23 @@ DummyBackend::inject_midi (uint32_t ch, uint8_t const* data, size_t size)
 {
 	std::lock_guard<std::mutex> lm (_inject_lock);
 	if (ch >= _midi_inject.size () || !data || !size) return;
-	_midi_inject[ch].push_back (std::vector<uint8_t> (data, data + size));
+	_midi_inject[ch].push_back (InjectedMidi { 0, std::vector<uint8_t> (data, data + size) });
+}
+
+void
+DummyBackend::inject_midi (uint32_t ch, uint8_t const* data, size_t size, pframes_t offset)
+{
+	std::lock_guard<std::mutex> lm (_inject_lock);
+	if (ch >= _midi_inject.size () || !data || !size) return;
+	_midi_inject[ch].push_back (InjectedMidi { offset, std::vector<uint8_t> (data, data + size) });
+}
+
+void
+DummyBackend::set_capture_feed (uint32_t ch, CaptureFeed const& f)
+{
+	std::lock_guard<std::mutex> lm (_gen_lock);
+	if (_feeds.size () <= ch) {
+		_feeds.resize (ch + 1);
+	}
+	_feeds[ch] = f ? std::make_shared<CaptureFeed> (f) : nullptr;
 }

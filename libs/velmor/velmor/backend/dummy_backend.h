@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -138,6 +139,15 @@ public:
 	float playback_rms (uint32_t playback_channel, bool reset = true);
 	/* Queue a MIDI message on a capture MIDI port for the next cycle. */
 	void inject_midi (uint32_t capture_channel, uint8_t const* data, size_t size);
+	/* Queue a MIDI message for the next cycle at a sample offset inside it (offsets
+	 * past the cycle's end are taken as its last sample). */
+	void inject_midi (uint32_t capture_channel, uint8_t const* data, size_t size, pframes_t offset);
+	/* A signal of the caller's own on a capture channel, in place of its generator:
+	 * called in the process thread each cycle with the channel's buffer, the cycle's
+	 * length and the backend's sample time of its first sample (an empty function
+	 * gives the generator back). It must be real-time safe. */
+	typedef std::function<void (Sample*, pframes_t, samplepos_t)> CaptureFeed;
+	void set_capture_feed (uint32_t capture_channel, CaptureFeed const&);
 	/* Number of cycles run since start. */
 	uint64_t cycle_count () const { return _cycles; }
 	uint32_t xrun_count () const { return _xruns; }
@@ -203,6 +213,7 @@ private:
 	mutable std::mutex _gen_lock;
 	std::vector<std::shared_ptr<Generator>> _generators;
 	std::vector<GeneratorType> _generator_types;
+	std::vector<std::shared_ptr<CaptureFeed>> _feeds;
 
 	std::mutex _probe_lock;
 	std::vector<float> _probe_peak;
@@ -210,7 +221,11 @@ private:
 	std::vector<uint64_t> _probe_n;
 
 	std::mutex _inject_lock;
-	std::vector<std::vector<std::vector<uint8_t>>> _midi_inject;
+	struct InjectedMidi {
+		pframes_t offset;
+		std::vector<uint8_t> data;
+	};
+	std::vector<std::vector<InjectedMidi>> _midi_inject;
 };
 
 } /* namespace VELMOR */

@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/metadata.h>
+#include <jack/transport.h>
 
 #include "velmor/backend/jack_backend.h"
 
@@ -609,4 +610,53 @@ void
 JackBackend::_thread_init (void* arg)
 {
 	((JackBackend*) arg)->_client.thread_init_callback ();
+}
+
+/* ---- JACK transport */
+
+bool
+JackBackend::speed_and_position (double& speed, samplepos_t& position)
+{
+	jack_client_t* c = _jack;
+	if (!c) {
+		return false;
+	}
+	jack_position_t pos;
+	const jack_transport_state_t state = jack_transport_query (c, &pos);
+	switch (state) {
+	case JackTransportRolling:
+		speed = 1.0;
+		break;
+	case JackTransportStopped:
+	case JackTransportStarting:
+	default:
+		speed = 0.0;
+		break;
+	}
+	position = pos.frame;
+	return true;
+}
+
+void
+JackBackend::transport_start ()
+{
+	if (_jack) {
+		jack_transport_start (_jack);
+	}
+}
+
+void
+JackBackend::transport_stop ()
+{
+	if (_jack) {
+		jack_transport_stop (_jack);
+	}
+}
+
+void
+JackBackend::transport_locate (samplepos_t pos)
+{
+	if (_jack && pos >= 0) {
+		jack_transport_locate (_jack, (jack_nframes_t) pos);
+	}
 }

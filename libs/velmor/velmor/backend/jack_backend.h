@@ -106,6 +106,12 @@ public:
 
 	void* get_buffer (PortHandle, pframes_t) override;
 
+	bool has_transport () const override { return _jack != nullptr; }
+	bool speed_and_position (double& speed, samplepos_t& position) override;
+	void transport_start () override;
+	void transport_stop () override;
+	void transport_locate (samplepos_t) override;
+
 	int midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** buf, void* port_buffer, uint32_t event_index) override;
 	int midi_event_put (void* port_buffer, pframes_t timestamp, uint8_t const* buffer, size_t size) override;
 	uint32_t get_midi_event_count (void* port_buffer) override;

@@ -52,6 +52,8 @@ class AudioTrack;
 class MidiTrack;
 class RouteGroup;
 class VCA;
+class MixerScene;
+class Graph;
 class VCAManager;
 class Stripable;
 class Location;
@@ -60,6 +62,7 @@ class CoreSelection;
 class Bundle;
 class IO;
 class AsyncMIDIPort;
+class TransportMaster;
 class Processor;
 class InternalSend;
 class Playlist;
@@ -87,6 +90,8 @@ typedef std::vector<std::shared_ptr<Bundle>> BundleList;
 /* The channel counts of the master bus of a new session. */
 struct BusProfile {
 	uint32_t master_out_channels = 2;
+	/* the console's mix busses a new session starts with */
+	uint32_t praxel_busses = 0;
 };
 
 /* A session could not be made or loaded; what() says why. */
@@ -208,6 +213,17 @@ public:
 	void clear_deletion_in_progress ();
 	bool deletion_in_progress () const { return _state_of_the_state & Deletion; }
 	bool loading () const { return _state_of_the_state & Loading; }
+
+	/** What the load of this session had to leave out or repair, each naming what and
+	 *  where (empty when the state file was applied as it stands). */
+	std::vector<std::string> const& load_problems () const { return _load_problems; }
+	/** Where the state file is kept as it was before such a load repaired it (empty when
+	 *  nothing was repaired): saving writes the repaired state over the state file, never
+	 *  over this copy. */
+	std::string const& damaged_state_copy () const { return _damaged_state_copy; }
+	/** Called by loading code for something it left out or repaired: @p what names the
+	 *  object and what was done ("track \"Bass\": ..."). Outside a load it is a warning. */
+	void note_load_problem (std::string const& what);
 	bool cannot_save () const { return _state_of_the_state & CannotSave; }
 	StateOfTheState state_of_the_state () const { return (StateOfTheState) _state_of_the_state.load (); }
 
@@ -227,7 +243,11 @@ public:
 	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT, int compression_level = -1, bool only_used_sources = false, ZELT::Progress* p = 0);
 	void save_default_options ();
 
-	static int get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints = 0);
+	/** 0 when the state file names its sample rate, data format and program version; a
+	 *  count of them missing; -1 when there is no readable state file, -3 when it is from a
+	 *  newer version. @p why (when given) gets the reason of anything but 0. */
+	static int get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints = 0,
+	                               std::string* why = 0);
 	static std::string get_snapshot_from_instant (std::string const& session_dir);
 	/* The snapshot names in a session folder (state files, without suffix). */
 	static std::vector<std::string> possible_states (std::string const& path);
@@ -288,6 +308,38 @@ public:
 	void setup_monitor_sends ();
 	void remove_monitor_section ();
 	bool monitor_active () const;
+
+	/* ---- the console's mix busses ("praxel busses", numbered 1 to 12) */
+	static const uint32_t max_praxel_busses = 12;
+	/* mix bus n + 1 (n counts from 0); empty when the session has none such */
+	std::shared_ptr<Route> get_praxel (uint32_t n) const;
+	/* Makes mix busses 1 to `count` where they are missing (stereo, on the master
+	 * bus) and gives every route its sends to them. Returns the new busses. */
+	RouteList add_praxel_busses (uint32_t count = max_praxel_busses);
+	/* Assigns every channel (track or plain bus) to bus `bus` (0 the master bus, 1 to
+	 * 12 a mix bus) when `yn` is non-zero, or takes them all off it. */
+	void set_all_chan_bussing (uint32_t bus, int yn);
+	/* Switches the surround sends of every track (or, with `praxel_busses`, of every
+	 * mix bus) on or off; a track whose send goes on leaves mix busses 1 to 8, so that
+	 * it is not heard twice. */
+	void set_all_srnd_bussing (bool praxel_busses, bool yn);
+
+	/* ---- mixer scenes: twelve slots of stored mixer settings (see MixerScene) */
+	static const size_t max_mixer_scenes = 12;
+	/* the scene of slot n; made (empty) when missing and `create` is set */
+	std::shared_ptr<MixerScene> nth_mixer_scene (size_t n, bool create = false);
+	/* stores the current settings into slot n */
+	bool store_nth_mixer_scene (size_t n);
+	/* recalls slot n (for the given routes only); false when it holds nothing */
+	bool apply_nth_mixer_scene (size_t n);
+	bool apply_nth_mixer_scene (size_t n, RouteList const&);
+	/* ---- parallel processing: how many threads process the routes (1: the engine's
+	 * process thread alone); set from "processor-usage", or here */
+	uint32_t process_threads () const;
+	void set_process_threads (uint32_t);
+
+	/* the slot last stored or recalled (max_mixer_scenes when none) */
+	size_t last_touched_mixer_scene_idx () const { return _last_touched_mixer_scene_idx; }
 
 	/* ---- groups, VCAs, selection */
 	RouteGroup* new_route_group (std::string const&);
@@ -384,6 +436,8 @@ public:
 	void request_transport_speed (double speed, TransportRequestSource origin = TRS_UI);
 	void request_default_play_speed (double speed, TransportRequestSource origin = TRS_UI);
 	void request_transport_speed_nonzero (double, TransportRequestSource origin = TRS_UI);
+	/* A rolling transport goes back to the default play speed. */
+	void reset_transport_speed (TransportRequestSource origin = TRS_UI);
 	void request_play_loop (bool yn, bool leave_rolling = false);
 	bool get_play_loop () const { return play_loop; }
 	/* For the disk reader and writer: true when, while looping forwards, the cycle
@@ -400,6 +454,9 @@ public:
 	void use_rf_shuttle_speed ();
 	void allow_auto_play (bool yn);
 	void request_sync_source (SyncSource);
+	/* Follow this master from the next cycle on (external sync on); null goes back
+	 * to the session's own clock. */
+	void request_sync_source (std::shared_ptr<TransportMaster>);
 	bool synced_to_engine () const;
 	bool transport_master_is_external () const { return config.get_external_sync (); }
 	bool transport_locked () const;
@@ -776,6 +833,10 @@ private:
 	std::shared_ptr<RouteList> topological_sort (std::shared_ptr<RouteList>, bool& feedback);
 
 	void realtime_stop (bool abort, bool clear_state);
+	/* Process thread, each cycle while external sync is on: moves the transport
+	 * after the current transport master (session_sync.cc). */
+	void follow_transport_master (pframes_t nframes, samplepos_t now);
+	bool _chase_rolling = false; ///< the transport rolls because the master does
 	void realtime_locate (bool for_loop_end);
 	void ensure_buffers (ChanCount howmany = ChanCount ());
 	void set_sample_rate (samplecnt_t);
@@ -792,6 +853,18 @@ private:
 	std::atomic<int> _state_of_the_state;
 	bool _session_manager = false;
 	std::unique_ptr<XMLTree> _state_tree;
+	std::vector<std::string> _load_problems;
+	/* the routes of the state being loaded, each with its node, in the order of the file */
+	struct LoadedRoute {
+		XMLNode const* node;
+		std::shared_ptr<Route> route;
+		bool duplicate;       /* its id was another route's: it has a new one */
+		std::string saved_id; /* the id in the file */
+	};
+	std::vector<LoadedRoute> _routes_as_loaded;
+	void repair_missing_master (XMLNode const& routes);
+	std::string _damaged_state_copy;
+	void keep_damaged_state (std::string const& path);
 	std::unique_ptr<XMLNode> _instant_xml;
 	int _loading_version;
 
@@ -892,6 +965,11 @@ private:
 	};
 	ProcessViews _process_views;
 	ZELT::ScopedConnectionList _process_view_connections;
+	/* the pool of process threads that runs the routes along their graph (made with
+	 * the first process view; its size follows "processor-usage") */
+	std::unique_ptr<Graph> _graph;
+	ZELT::ScopedConnection _processor_usage_connection;
+	void setup_graph ();
 	void rebuild_process_view ();
 	void release_process_views (bool all);
 
@@ -930,6 +1008,10 @@ private:
 	std::condition_variable _butler_cond;
 	std::atomic<bool> _butler_work;
 
+	std::vector<std::shared_ptr<MixerScene>> _mixer_scenes;
+	size_t _last_touched_mixer_scene_idx = max_mixer_scenes;
+	XMLNode& mixer_scenes_state () const;
+	void set_mixer_scenes_state (XMLNode const&, int version);
 	std::list<std::string> _unknown_processors;
 	std::atomic<bool> _latency_update_pending { false };
 	int _processor_change_blocked;

@@ -1,0 +1,89 @@
+#pragma once
+
+/* The row of a track or bus: the header with record, mute, solo,
+ * playlist and automation buttons, the gain slider and a level meter, the
+ * track's lane (its stream view), the layer display, the height and the
+ * per-row GUI properties under "rtav <route id>". */
+
+#include <memory>
+
+#include <gtkmm/box.h>
+
+#include "widgets/fastmeter.h"
+#include "widgets/slider_controller.h"
+#include "widgets/velmor_button.h"
+
+#include "velmor/mixer/route.h"
+
+#include "strips/route_ui.h"
+
+#include "editing/stream_view.h"
+#include "editing/time_axis_view.h"
+
+namespace VELMOR {
+class Track;
+}
+
+class StripableTimeAxisView : public TimeAxisView
+{
+public:
+	StripableTimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
+	std::shared_ptr<VELMOR::Stripable> stripable () const override = 0;
+};
+
+/* The route's buttons (mute, solo, record) and their gestures come from
+ * RouteUI, the base of every view of a route. */
+class RouteTimeAxisView : public RouteUI, public StripableTimeAxisView
+{
+public:
+	RouteTimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
+	~RouteTimeAxisView () override;
+
+	void set_route (std::shared_ptr<VELMOR::Route>) override;
+	void set_button_names () override;
+	void route_property_changed (ZELT::PropertyChange const&) override;
+	void route_color_changed () override;
+	void set_selected (bool) override;
+
+	using RouteUI::route;
+	using RouteUI::track;
+	using RouteUI::is_track;
+	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _route; }
+	std::string state_id () const override;
+	uint32_t color () const override;
+
+	std::shared_ptr<VELMOR::Playlist> playlist () const override;
+	StreamView* view () const override { return _view; }
+	int layer_display () const override;
+	void set_layer_display (StreamView::LayerDisplay d);
+	void toggle_layer_display ();
+
+	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
+	void set_samples_per_pixel (double) override;
+	void set_selected_regionviews (RegionSelection&) override;
+	void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&) override;
+	bool name_entry_changed (std::string const&) override;
+	void build_display_menu () override;
+	void first_idle () override;
+
+	/* the header's own controls (the route's buttons are RouteUI's) */
+	VelmorWidgets::VelmorButton playlist_button;
+	VelmorWidgets::VelmorButton automation_button;
+	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
+	VelmorWidgets::FastMeter* level_meter () const { return meter; }
+
+	void update_meter ();
+
+protected:
+	void playlist_click ();
+	void automation_click ();
+
+	StreamView* _view;
+	Gtk::HBox gain_meter_box;
+	VelmorWidgets::HSliderController* gain_slider;
+	VelmorWidgets::FastMeter* meter;
+	Gtk::Menu* playlist_action_menu;
+	Gtk::Menu* automation_action_menu;
+	sigc::connection meter_connection;
+	ZELT::ScopedConnectionList row_connections;
+};
