@@ -163,7 +163,8 @@ void draw_canvas(nelkit_gui* gui)
 		return;
 	nelkit_widget* root = gui->root;
 	bool drawn = false;
-	if (gui->unit->overlay) {
+	auto overlay = gui->overlay ? gui->overlay : gui->unit->overlay;
+	if (overlay) {
 		gui->redraw_ring->clear();
 		root->resized = true;
 		const nelkit_rect all{0, 0, (double)gui->width, (double)gui->height};
@@ -171,7 +172,7 @@ void draw_canvas(nelkit_gui* gui)
 		const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
 		cairo_save(gui->cr);
 		cairo_scale(gui->cr, v, v);
-		gui->unit->overlay(root, gui->cr, &all);
+		overlay(root, gui->cr, &all);
 		cairo_restore(gui->cr);
 		mark_dirty(gui, 0, 0, gui->width, gui->height);
 		gui->expose_area = {};
@@ -423,13 +424,13 @@ void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_windo
 		gui->width = rw;
 		gui->height = rh;
 	} else {
-		if (rw > gui->width || rh > gui->height) {
-			if (gui->view)
-				nk_view_update_constraints(gui->view, rw, rh);
-			return;
-		}
-		if ((rw < gui->width || rh < gui->height) && gui->view)
+		if ((rw != gui->width || rh != gui->height) && gui->view)
 			nk_view_update_constraints(gui->view, rw, rh);
+		// A window smaller than the request (a host that would not grow):
+		// the request has reset the children's places, so the layout is
+		// done at the requested size and the canvas is shown scaled down.
+		gui->width = std::max(gui->width, rw);
+		gui->height = std::max(gui->height, rh);
 		unchanged = true;
 	}
 	if (root->size_allocate)

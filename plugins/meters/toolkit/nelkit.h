@@ -498,10 +498,16 @@ struct nelkit_gui {
 	void* scale_hook_data = nullptr;
 	const nelkit_unit* unit = nullptr;
 	int frames_drawn = 0;
+	/* A painter drawn over the whole tree while set (the scaling overlay). */
+	void (*overlay)(nelkit_widget* root, cairo_t* cr, const nelkit_rect* area) = nullptr;
 };
 typedef nelkit_gui NelKitGlUi;
 typedef nelkit_widget NelKitWidget;
 typedef nelkit_event NelKitButtonEvent;
+
+/* The GUI-scaling overlay: a top-level box's mouse-down handler and its painter. */
+nelkit_widget* nelkit_scaling_overlay_mousedown(nelkit_widget* root, const nelkit_event* ev);
+void nelkit_scaling_overlay_paint(nelkit_widget* root, cairo_t* cr, const nelkit_rect* area);
 
 /* Snaps a requested widget scale to the offered steps (ties to the smaller). */
 float nelkit_snap_scale(const char* text);
