@@ -35,12 +35,32 @@ find_package(Threads REQUIRED)
 if(PRAXEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # Every GUI test program runs on an X server of its own, started for it by
+  # this launcher (see the file): one stuck program stalls nobody else.
+  find_program(PRAXEL_XVFB Xvfb)
+  if(NOT PRAXEL_XVFB)
+    message(WARNING "Xvfb not found: the GUI tests cannot run (scripts/install-deps.sh installs it)")
+  endif()
+  add_executable(praxel_test_display ${CMAKE_CURRENT_LIST_DIR}/testing/private_display.cc)
+  set_target_properties(praxel_test_display PROPERTIES
+    OUTPUT_NAME praxel-test-display
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testing)
+  set(PRAXEL_TEST_DISPLAY ${CMAKE_BINARY_DIR}/testing/praxel-test-display)
 endif()
+
+# How long one GUI test may take before it counts as hung, unless its program
+# says otherwise: a hang costs seconds, not minutes. Tests without a display
+# keep the longer limit.
+set(PRAXEL_GUI_TEST_TIMEOUT 30)
+set(PRAXEL_TEST_TIMEOUT 300)
 
 # praxel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [LABELS <labels...>]
 #                  [ENV <VAR=value...>] [TIMEOUT <seconds>])
 # Builds a GoogleTest executable and registers each of its tests with CTest.
-# GUI tests need an X display: the test command runs CTest under Xvfb.
+# GUI tests run on a private X server each (praxel-test-display), for listing
+# the tests as much as for running them; TIMEOUT is then how long one test may
+# run before it counts as hung (its threads' backtraces are printed and it is
+# killed).
 function(praxel_add_gtest name)
   if(NOT PRAXEL_BUILD_TESTS)
     return()
@@ -50,30 +70,50 @@ function(praxel_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(labels ${T_LABELS})
+  set(launcher "")
   if(T_GUI)
     list(APPEND labels gui)
-    # GUI test programs share one X display: a pointer query that names another
-    # program's vanishing window must not end them (see the file)
+    # run directly under one shared display the programs still meet there: a
+    # pointer query that names another program's vanishing window must not end
+    # them (see the file)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/testing/x_error_filter.cc)
     target_link_libraries(${name} PRIVATE X11 ${CMAKE_DL_LIBS})
     target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=XSetErrorHandler)
-  endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    add_dependencies(${name} praxel_test_display)
+    if(NOT T_TIMEOUT)
+      set(T_TIMEOUT ${PRAXEL_GUI_TEST_TIMEOUT})
+    endif()
+    set(launcher ${PRAXEL_TEST_DISPLAY} --timeout ${T_TIMEOUT} --)
+    # CTest's own limit is the backstop: above the launcher's, with room for
+    # the server to start and for the backtraces of a hang
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} + 45")
+  elseif(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${PRAXEL_TEST_TIMEOUT})
   endif()
   set(props TIMEOUT ${T_TIMEOUT})
-  if(labels)
-    list(APPEND props LABELS "${labels}")
-  endif()
   if(T_ENV)
-    # Run the program (for discovery and for each test) through `cmake -E env`,
-    # which takes any number of VAR=value settings.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${T_ENV}")
+    # `cmake -E env` takes any number of VAR=value settings
+    list(APPEND launcher ${CMAKE_COMMAND} -E env ${T_ENV})
+  endif()
+  if(launcher)
+    # what the program is run through, for discovery and for each test
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  if(labels)
+    # gtest_discover_tests flattens its PROPERTIES, so a list of labels would
+    # lose all but its first: they are set on the discovered tests afterwards,
+    # from the list the discovery leaves in ${name}_TESTS
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # praxel_add_bench(<name> SOURCES <files...> [LIBS <targets...>])

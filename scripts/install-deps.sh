@@ -16,7 +16,7 @@ PACKAGES=(
   juce-modules-source libfreetype-dev libjpeg-dev libpng-dev zlib1g-dev libasound2-dev
   # engine media and DSP
   libsndfile1-dev libsamplerate0-dev librubberband-dev libebur128-dev libfftw3-dev
-  libarchive-dev libxml2-dev libjack-jackd2-dev jackd2
+  libarchive-dev libxml2-dev libjack-jackd2-dev jackd2 libzita-resampler-dev
   # scripting, OSC, HTTP, utilities
   liblua5.3-dev liblo-dev libcurl4-openssl-dev libboost-dev libglibmm-2.4-dev libfontconfig-dev
   # tests and benchmarks

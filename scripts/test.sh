@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-# GUI tests need an X display: the whole run happens under Xvfb.
+# Each GUI test program starts an X server of its own (Xvfb), so the run needs
+# no display; under xvfb-run or on a desktop it works the same.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PRAXEL_BUILD_DIR:-$root/build}"
@@ -12,8 +13,7 @@ t0=$(date +%s)
 t1=$(date +%s)
 
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
 t2=$(date +%s)
 
 echo "build: $((t1 - t0)) s, tests: $((t2 - t1)) s"

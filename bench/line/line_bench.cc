@@ -19,7 +19,8 @@ struct Setup {
 	std::vector<std::pair<uint32_t, float>> controls;
 };
 
-// Settings that put every stage of each processor to work.
+// Settings that put every stage of each processor to work, then the EQs
+// as they open (every band off or flat), which should cost next to nothing.
 const Setup SETUPS[] = {
 	{"/lv2/ZAVU/stereo",
 	 {{2, 1}, {4, 6}, {7, 1}, {12, 1}, {17, 1}, {22, 1}, {27, 1}, {32, 1}, {37, 1}, {42, 1}, {43, 4}, {47, 1}, {48, 8}}},
@@ -27,6 +28,14 @@ const Setup SETUPS[] = {
 	{"/lv2/vq-me/stereo", {{1, 1}, {3, 1}, {10, 6}, {20, -4}}},
 	{"/lv2/BassEq/stereo", {{0, 1}, {2, 6}, {5, 1}, {7, -4}}},
 	{"/lv2/vq-eq/stereo", {{3, 6}, {7, -4}}},
+	{"/lv2/ZAVU/stereo", {}},
+	{"/lv2/vq-me/stereo", {}},
+	{"/lv2/vq-eq/stereo", {}},
+	// Every band of the mastering EQ away from 0 dB.
+	{"/lv2/vq-me/stereo",
+	 {{5, 3}, {6, -3}, {7, 2}, {8, -2}, {9, 4}, {10, -4}, {11, 1}, {12, -1}, {13, 3}, {14, -3}, {15, 2},
+	  {16, -2}, {17, 4}, {18, -4}, {19, 1}, {20, -1}, {21, 3}, {22, -3}, {23, 2}, {24, -2}, {25, 4},
+	  {26, -4}, {27, 1}, {28, -1}, {29, 3}, {30, -3}, {31, 2}, {32, -2}, {33, 4}, {34, -4}, {35, 1}}},
 };
 
 void BM_ProcessPerSample(benchmark::State& state)
@@ -50,10 +59,10 @@ void BM_ProcessPerSample(benchmark::State& state)
 		p.run_block(block);
 		benchmark::DoNotOptimize(outl.data());
 	}
-	state.SetLabel(s.path);
+	state.SetLabel(std::string(s.path) + (s.controls.empty() ? " (as it opens)" : ""));
 	state.SetItemsProcessed(state.iterations() * block);   // items = stereo samples
 }
-BENCHMARK(BM_ProcessPerSample)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessPerSample)->DenseRange(0, (int)(sizeof SETUPS / sizeof SETUPS[0]) - 1)->Unit(benchmark::kMicrosecond);
 
 void BM_ConsoleEqWithAnalyser(benchmark::State& state)
 {

@@ -1,8 +1,9 @@
-/* Linked into every program of GUI tests. The tests share one X display with other test
- * programs running at the same time; a pointer query (inside GTK as much as ours) can
- * name another program's window that is going away, and the X error that follows would
- * end the test program. This wraps the error handler GTK installs so that exactly that
- * error is passed over; every other error reaches GTK's handler as before. */
+/* Linked into every program of GUI tests. Under CTest each program has an X server of its
+ * own; run directly under one shared display (xvfb-run), the programs and the ones they
+ * start meet there, and a pointer query (inside GTK as much as ours) can name another
+ * program's window that is going away: the X error that follows would end the test
+ * program. This wraps the error handler GTK installs so that exactly that error is passed
+ * over; every other error reaches GTK's handler as before. */
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>

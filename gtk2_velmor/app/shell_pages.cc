@@ -66,6 +66,9 @@ ShellPage::get_state () const
 {
 	/* the page's own node, holding its window's state */
 	XMLNode* node = new XMLNode (_state_name);
+	if (_add_state) {
+		_add_state (*node);
+	}
 	node->add_child_nocopy (VelmorWidgets::Tabbable::get_state ());
 	return *node;
 }
@@ -82,6 +85,19 @@ ShellPage::set_state (XMLNode const& node, int version)
 		return 0;
 	}
 	return VelmorWidgets::Tabbable::set_state (node, version);
+}
+
+void
+ShellPage::set_page_contents (Gtk::Widget& w, std::function<void (XMLNode&)> add_state)
+{
+	_title.hide ();
+	_session_info.hide ();
+	_title.set_no_show_all ();
+	_session_info.set_no_show_all ();
+	_page_contents = &w;
+	_add_state = add_state;
+	content_main_top.pack_start (w, true, true);
+	w.show ();
 }
 
 void

@@ -5,6 +5,7 @@
  * for; the page classes of the editor, mixer and the others take over their
  * tabs as they come. */
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ public:
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* A page class that shows its own contents (the editor): the widget
+	 * takes the place of the page's title, and `add_state` adds the class's
+	 * properties and children to the page's saved node. */
+	void set_page_contents (Gtk::Widget&, std::function<void (XMLNode&)> add_state);
+
 	/* The widget that receives the keyboard focus for the page's clock. */
 	void focus_on_clock ();
 
@@ -57,5 +63,7 @@ private:
 	std::vector<Zedor2ezu::Bindings*> _bindings;
 	Gtk::Label _title;
 	Gtk::Label _session_info;
+	Gtk::Widget* _page_contents = nullptr;
+	std::function<void (XMLNode&)> _add_state;
 	std::unique_ptr<ApplicationBar> _application_bar;
 };

@@ -145,7 +145,7 @@ load_custom_fonts ()
 {
 	int n = 0;
 	FcConfig* config = FcConfigGetCurrent ();
-	for (const char* font : { "VelmorMono", "VelmorSans", "PraxelSans" }) {
+	for (const char* font : { "VelmorMono", "VelmorSans", "PraxelSans", "PraxelSans-Bold" }) {
 		std::string path;
 		if (!ZELT::find_file (VELMOR::velmor_data_search_path (), std::string (font) + ".ttf", path)) {
 			cerr << "Cannot find " << font << " TrueType font" << endl;

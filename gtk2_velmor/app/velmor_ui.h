@@ -126,6 +126,8 @@ public:
 	~VELMOR_UI () override;
 
 	static VELMOR_UI* theVelmorUI;
+	/* the per-object GUI state (route views keep their properties in it) */
+	GUIObjectState* gui_state () const { return gui_object_state; }
 
 	/* Every dialog closes or hides itself. */
 	static sigc::signal<void>& CloseAllDialogs;
@@ -167,6 +169,8 @@ public:
 	XMLNode* preferences_settings () const;
 	XMLNode* mixer_settings () const;
 	XMLNode* editor_settings () const;
+	/* the per-object GUI state kept with the session (rows' heights, ...) */
+	GUIObjectState* gui_object_state_object () const { return gui_object_state; }
 	XMLNode* recorder_settings () const;
 	XMLNode* trigger_page_settings () const;
 	XMLNode* clock_mode_settings () const;

@@ -179,9 +179,12 @@ VELMOR_UI::configure_timeout ()
 void
 VELMOR_UI::gui_idle_handler ()
 {
+	/* never a blocking iteration: what made the toolkit report pending
+	 * events may be gone by the time the iteration looks, and a blocking one
+	 * would then wait for the next event */
 	int timeout = 30;
 	while (gtk_events_pending () && --timeout) {
-		gtk_main_iteration ();
+		gtk_main_iteration_do (false);
 	}
 }
 

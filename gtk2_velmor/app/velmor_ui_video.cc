@@ -10,6 +10,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
+#include "zelt/pthread_utils.h"
 #include "zelt/string_convert.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -371,15 +372,22 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 			if (video_server_process->start (ZELT::SystemExec::IgnoreAndClose)) {
 				ZELT::warning << _("Cannot launch the video-server") << ZELT::endmsg;
 			} else {
-				int timeout = 120; // 6 sec
+				/* six seconds to answer, by the clock: each status check may
+				 * itself take a while when the server does not answer */
+				const int64_t give_up_at = ZELT::get_microseconds () + 6000000;
+				bool timed_out = false;
 				while (!vtl->check_server ()) {
-					usleep (50000);
-					gui_idle_handler ();
-					if (--timeout <= 0 || !video_server_process->is_running ()) {
+					if (!video_server_process->is_running ()) {
 						break;
 					}
+					if (ZELT::get_microseconds () >= give_up_at) {
+						timed_out = true;
+						break;
+					}
+					usleep (50000);
+					gui_idle_handler ();
 				}
-				if (timeout <= 0) {
+				if (timed_out) {
 					ZELT::warning << _("Video-server was started but does not respond to requests...") << ZELT::endmsg;
 				} else if (!vtl->check_server_docroot ()) {
 					delete video_server_process;

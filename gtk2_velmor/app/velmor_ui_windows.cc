@@ -152,6 +152,20 @@ VELMOR_UI::create_pages ()
 			} else {
 				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state);
 			}
+			if (p.page == &editor_page) {
+				if (Editor* e = dynamic_cast<Editor*> (editor)) {
+					(*p.page)->set_page_contents (e->contents (), [e] (XMLNode& n) {
+						XMLNode& es = e->get_state ();
+						for (XMLProperty const* prop : es.properties ()) {
+							n.set_property (prop->name (), prop->value ());
+						}
+						for (XMLNode const* c : es.children ()) {
+							n.add_child_copy (*c);
+						}
+						delete &es;
+					});
+				}
+			}
 			if (p.settings) {
 				(*p.page)->set_state (*p.settings, 0);
 			}

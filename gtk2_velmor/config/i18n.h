@@ -5,11 +5,15 @@
 #include <libintl.h>
 
 #include "zelt/compose.h"
+#include "zelt/i18n.h"
 
 #define GTK_VELMOR_TEXT_DOMAIN "gtk2_velmor12"
 
 #undef _
 #define _(Text) dgettext (GTK_VELMOR_TEXT_DOMAIN, Text)
+/* a text with a context prefix ("Mute|M"): the prefix goes when untranslated */
+#undef S_
+#define S_(Text) ZELT::sgettext (GTK_VELMOR_TEXT_DOMAIN, Text)
 #undef X_
 #define X_(Text) Text
 #undef N_

@@ -112,6 +112,8 @@ public:
 	bool news_item_button_press (GdkEventButton*);
 	Gtk::Label* announcement_label () { return info_scroller_label; }
 	bool announcement_running () const { return info_scroller_connection.connected (); }
+	/* one more character of the announcement; its timer calls it every 50 ms */
+	bool info_scroller_update ();
 	Gtk::Widget* updates_widget () { return updates_button; }
 	std::string const& name_of_news_button () const { return news_button_name; }
 	/* the page that opens links (tests replace it) */
@@ -303,7 +305,6 @@ private:
 	void setup_news_page ();
 	Gtk::Widget* setup_announcement ();
 	bool news_item_expose (GdkEventExpose*);
-	bool info_scroller_update ();
 	void updates_button_clicked ();
 	void set_news_button_name (std::string const&);
 	bool close_after_download_idle ();

@@ -1,15 +1,89 @@
 #pragma once
 
-/* Enumerations of the timeline editors. */
+/* Enumerations of the timeline editors, with the names they are saved under
+ * (the enumerators' own names) and converters back from those names. */
+
+#include <string>
 
 namespace Editing {
 
-/* Where a region is edited when it is opened. */
-enum RegionEditDisposition {
-	BottomPaneOnly = 0,
-	OpenBottomPane = 1,
-	PreferBottomPane = 2,
-	NeverBottomPane = 3
+/* 1 to 17 are musical (bars and beats), 18 to 20 absolute time. */
+enum GridType {
+	GridTypeNone = 0,
+	GridTypeBar,
+	GridTypeBeat,
+	GridTypeBeatDiv2,
+	GridTypeBeatDiv4,
+	GridTypeBeatDiv8,
+	GridTypeBeatDiv16,
+	GridTypeBeatDiv32,
+	GridTypeBeatDiv3,
+	GridTypeBeatDiv6,
+	GridTypeBeatDiv12,
+	GridTypeBeatDiv24,
+	GridTypeBeatDiv5,
+	GridTypeBeatDiv10,
+	GridTypeBeatDiv20,
+	GridTypeBeatDiv7,
+	GridTypeBeatDiv14,
+	GridTypeBeatDiv28,
+	GridTypeTimecode,
+	GridTypeMinSec,
+	GridTypeCDFrame
+};
+static const int n_grid_types = 21;
+
+enum SnapMode {
+	SnapOff = 0,
+	SnapNormal,
+	SnapMagnetic
+};
+
+enum RegionListSortType {
+	ByEndInFile = 0,
+	ByLength,
+	ByName,
+	ByPosition,
+	BySourceFileCreationDate,
+	BySourceFileFS,
+	BySourceFileLength,
+	BySourceFileName,
+	ByStartInFile,
+	ByTimestamp
+};
+
+enum MouseMode {
+	MouseObject = 0,
+	MouseRange,
+	MouseCut,
+	MouseTimeFX,
+	MouseGrid,
+	MouseDraw,
+	MouseContent
+};
+static const int n_mouse_modes = 7;
+
+enum ZoomFocus {
+	ZoomFocusLeft = 0,
+	ZoomFocusRight,
+	ZoomFocusCenter,
+	ZoomFocusPlayhead,
+	ZoomFocusMouse,
+	ZoomFocusEdit
+};
+
+enum DisplayControl {
+	FollowPlayhead = 0,
+	ShowMeasures,
+	ShowWaveforms,
+	ShowWaveformsRecording
+};
+
+enum ImportMode {
+	ImportAsRegion = 0,
+	ImportToTrack,
+	ImportAsTrack,
+	ImportAsTrigger
 };
 
 /* When note names are shown on MIDI notes. */
@@ -19,6 +93,53 @@ enum NoteNameDisplay {
 	Never = 2
 };
 
+enum MarkerClickBehavior {
+	MarkerClickSelectOnly = 0,
+	MarkerClickLocate,
+	MarkerClickLocateWhenStopped
+};
+
+/* Where a region is edited when it is opened. */
+enum RegionEditDisposition {
+	BottomPaneOnly = 0,
+	OpenBottomPane = 1,
+	PreferBottomPane = 2,
+	NeverBottomPane = 3
+};
+
+enum EditPoint {
+	EditAtPlayhead = 0,
+	EditAtSelectedMarker,
+	EditAtMouse
+};
+
+enum ImportPosition {
+	ImportAtTimestamp = 0,
+	ImportAtEditPoint,
+	ImportAtPlayhead,
+	ImportAtStart
+};
+
+enum ImportDisposition {
+	ImportDistinctFiles = 0,
+	ImportMergeFiles,
+	ImportSerializeFiles,
+	ImportDistinctChannels
+};
+
+enum ZoomAxis {
+	Vertical = 0,
+	Horizontal,
+	Both
+};
+
+enum CutCopyOp {
+	Delete = 0,
+	Cut,
+	Copy,
+	Clear
+};
+
 /* What the choice of the edit position leaves out: the playhead, or the
  * mouse (for commands that come from the keyboard). */
 enum EditIgnoreOption {
@@ -26,5 +147,48 @@ enum EditIgnoreOption {
 	EDIT_IGNORE_PHEAD = 1,
 	EDIT_IGNORE_MOUSE = 2
 };
+
+enum InsertTimeOption {
+	LeaveIntersected = 0,
+	MoveIntersected,
+	SplitIntersected
+};
+
+enum RegionActionTarget {
+	SelectedRegions = 0x1,
+	EnteredRegions = 0x2,
+	EditPointRegions = 0x4,
+	ListSelection = 0x8
+};
+
+/* Saved names, one per value in value order, closed by a null pointer. */
+extern const char* gridtypestrs[];
+extern const char* snapmodestrs[];
+extern const char* regionlistsorttypestrs[];
+extern const char* mousemodestrs[];
+extern const char* zoomfocusstrs[];
+extern const char* displaycontrolstrs[];
+extern const char* importmodestrs[];
+extern const char* notenamedisplaystrs[];
+extern const char* markerclickbehaviorstrs[];
+extern const char* regioneditdispositionstrs[];
+extern const char* tempoeditbehaviorstrs[];
+
+/* Exact, case-sensitive matches; any other text gives a fixed value (the
+ * bar grid, magnetic snap, by name, the object tool, the playhead focus,
+ * follow playhead). */
+GridType str2gridtype (std::string const&);
+SnapMode str2snapmode (std::string const&);
+RegionListSortType str2regionlistsorttype (std::string const&);
+MouseMode str2mousemode (std::string const&);
+ZoomFocus str2zoomfocus (std::string const&);
+DisplayControl str2displaycontrol (std::string const&);
+
+inline const char* enum2str (GridType g) { return gridtypestrs[g]; }
+inline const char* enum2str (SnapMode m) { return snapmodestrs[m]; }
+inline const char* enum2str (RegionListSortType t) { return regionlistsorttypestrs[t]; }
+inline const char* enum2str (MouseMode m) { return mousemodestrs[m]; }
+inline const char* enum2str (ZoomFocus f) { return zoomfocusstrs[f]; }
+inline const char* enum2str (DisplayControl d) { return displaycontrolstrs[d]; }
 
 } /* namespace Editing */

@@ -12,6 +12,7 @@
 
 #include "velmor/session/location.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
@@ -21,6 +22,8 @@
 
 #include "app/actions.h"
 #include "editing/editor.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
 
 using namespace VELMOR;
 using Temporal::timepos_t;
@@ -28,36 +31,6 @@ using ZELT::MementoCommand;
 using ZELT::string_compose;
 
 const double Editor::nudge_seconds = 5.0;
-
-Editor::Editor ()
-	: _have_pending_range_start (false)
-	, _pending_range_start (0)
-{
-}
-
-Editor::~Editor ()
-{
-}
-
-void
-Editor::set_session (Session* s)
-{
-	PublicEditor::set_session (s);
-	_selected.clear ();
-	_time_selection.clear ();
-	_have_pending_range_start = false;
-	selection_changed ();
-}
-
-void
-Editor::session_going_away ()
-{
-	_selected.clear ();
-	_time_selection.clear ();
-	_have_pending_range_start = false;
-	PublicEditor::session_going_away ();
-	selection_changed ();
-}
 
 /* The actions that need a selected track, bus, route, VCA or stripable
  * follow what is selected. */
@@ -136,10 +109,10 @@ Editor::transition_to_rolling (bool forward)
 void
 Editor::play_selection ()
 {
-	if (!_session || _time_selection.empty ()) {
+	if (!_session || selection->time.empty ()) {
 		return;
 	}
-	TimeRanges r (_time_selection);
+	TimeRanges r (time_selection ());
 	_session->request_play_range (&r, false);
 }
 
@@ -152,7 +125,7 @@ Editor::play_solo_selection (bool restart)
 	StripableList sl = selected_stripables ();
 	if (restart) {
 		_session->solo_selection (sl, true);
-		if (!_time_selection.empty ()) {
+		if (!selection->time.empty ()) {
 			play_selection ();
 		} else {
 			_session->request_roll (TRS_UI);
@@ -185,9 +158,9 @@ Editor::play_with_preroll ()
 	if (!_session) {
 		return;
 	}
-	if (!_time_selection.empty ()) {
-		const samplepos_t start = _time_selection.front ().first;
-		const samplepos_t end = _time_selection.back ().second;
+	if (!selection->time.empty ()) {
+		const samplepos_t start = selection->time.start_sample ();
+		const samplepos_t end = selection->time.end_sample ();
 		TimeRanges r;
 		r.push_back (std::make_pair (preroll_start (start), end));
 		_session->request_play_range (&r, false);
@@ -474,10 +447,13 @@ Editor::playhead_backward_to_grid ()
 
 /* ---- selection */
 
-void
-Editor::prune_selection ()
+/* a row the user sees, or will see once the rows are laid out */
+static bool
+shown_row (TimeAxisView* tv)
 {
-	_selected.remove_if ([] (std::weak_ptr<Route> const& w) { return w.expired (); });
+	std::shared_ptr<Stripable> s = tv->stripable ();
+	std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+	return tv->marked_for_display () && s && !s->is_hidden () && !(r && r->is_private_route ());
 }
 
 StripableList
@@ -487,17 +463,27 @@ Editor::selected_stripables () const
 	if (!_session) {
 		return sl;
 	}
-	/* presentation order: walk the session's routes */
-	std::shared_ptr<RouteList const> routes = _session->get_routes ();
-	for (auto const& r : *routes) {
-		for (auto const& w : _selected) {
-			if (w.lock () == r) {
-				sl.push_back (r);
-				break;
-			}
+	/* the engine's selection (it is what the rows follow), in the order
+	 * of the rows */
+	CoreSelection::StripableAutomationControls sac;
+	_session->selection ().get_stripables (sac);
+	for (TimeAxisView* tv : track_views) {
+		std::shared_ptr<Stripable> s = tv->stripable ();
+		if (s && std::any_of (sac.begin (), sac.end (), [&s] (CoreSelection::StripableAutomationControl const& c) { return c.stripable == s && !c.controllable; })) {
+			sl.push_back (s);
 		}
 	}
 	return sl;
+}
+
+PublicEditor::TimeRanges const&
+Editor::time_selection () const
+{
+	_time_selection_cache.clear ();
+	for (auto const& r : selection->time) {
+		_time_selection_cache.push_back (std::make_pair (r.start ().samples (), r.end ().samples ()));
+	}
+	return _time_selection_cache;
 }
 
 void
@@ -506,13 +492,14 @@ Editor::select_all_tracks ()
 	if (!_session) {
 		return;
 	}
-	_selected.clear ();
-	std::shared_ptr<RouteList const> routes = _session->get_routes ();
-	for (auto const& r : *routes) {
-		if (std::dynamic_pointer_cast<Track> (r) && !r->is_hidden ()) {
-			_selected.push_back (r);
+	TrackViewList visible;
+	for (TimeAxisView* tv : track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->is_track () && shown_row (tv)) {
+			visible.push_back (tv);
 		}
 	}
+	selection->set (visible);
 	selection_changed ();
 }
 
@@ -522,21 +509,20 @@ Editor::select_all_visible_lanes ()
 	if (!_session) {
 		return;
 	}
-	_selected.clear ();
-	std::shared_ptr<RouteList const> routes = _session->get_routes ();
-	for (auto const& r : *routes) {
-		if (!r->is_hidden () && !r->is_private_route ()) {
-			_selected.push_back (r);
+	TrackViewList visible;
+	for (TimeAxisView* tv : track_views) {
+		if (shown_row (tv)) {
+			visible.push_back (tv);
 		}
 	}
+	selection->set (visible);
 	selection_changed ();
 }
 
 void
 Editor::deselect_all ()
 {
-	_selected.clear ();
-	_time_selection.clear ();
+	selection->clear ();
 	_have_pending_range_start = false;
 	selection_changed ();
 }
@@ -547,19 +533,13 @@ Editor::invert_selection ()
 	if (!_session) {
 		return;
 	}
-	prune_selection ();
-	std::list<std::weak_ptr<Route>> inverted;
-	std::shared_ptr<RouteList const> routes = _session->get_routes ();
-	for (auto const& r : *routes) {
-		if (r->is_hidden () || r->is_private_route ()) {
-			continue;
-		}
-		const bool was = std::any_of (_selected.begin (), _selected.end (), [&r] (std::weak_ptr<Route> const& w) { return w.lock () == r; });
-		if (!was) {
-			inverted.push_back (r);
+	TrackViewList inverted;
+	for (TimeAxisView* tv : track_views) {
+		if (shown_row (tv) && !selection->selected (tv)) {
+			inverted.push_back (tv);
 		}
 	}
-	_selected.swap (inverted);
+	selection->set (inverted);
 	selection_changed ();
 }
 
@@ -584,8 +564,8 @@ Editor::keyboard_selection_finish (bool add, Editing::EditIgnoreOption)
 	samplepos_t start;
 	if (_have_pending_range_start) {
 		start = _pending_range_start;
-	} else if (!_time_selection.empty ()) {
-		start = _time_selection.front ().first;
+	} else if (!selection->time.empty ()) {
+		start = selection->time.start_sample ();
 	} else {
 		return;
 	}
@@ -597,14 +577,14 @@ Editor::keyboard_selection_finish (bool add, Editing::EditIgnoreOption)
 	if (start == end) {
 		return;
 	}
-	prune_selection ();
-	if (_selected.empty ()) {
+	if (selection->tracks.empty ()) {
 		select_all_tracks ();
 	}
-	if (!add) {
-		_time_selection.clear ();
+	if (add) {
+		selection->add (timepos_t (start), timepos_t (end));
+	} else {
+		selection->set (timepos_t (start), timepos_t (end));
 	}
-	_time_selection.push_back (std::make_pair (start, end));
 	_session->request_cancel_play_range ();
 }
 
@@ -620,29 +600,73 @@ Editor::set_range_end_from_edit_point (bool punch, bool start)
 
 	const char* undo = punch ? (start ? N_("set punch start from EP") : N_("set punch end from EP"))
 	                         : (start ? N_("set loop start from EP") : N_("set loop end from EP"));
-	_session->begin_reversible_command (_(undo));
-
+	timepos_t s, e;
 	if (loc) {
-		XMLNode& before = loc->get_state ();
-		const int r = start ? loc->set_start (where) : loc->set_end (where);
-		if (r != 0) {
-			delete &before;
-			_session->abort_reversible_command ();
-			return;
-		}
-		XMLNode& after = loc->get_state ();
-		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+		s = start ? where : loc->start ();
+		e = start ? loc->end () : where;
 	} else {
 		/* no such range yet: it runs from here to the session end, or from
 		 * the session start to here */
-		timepos_t s = start ? where : _session->current_start ();
-		timepos_t e = start ? _session->current_end () : where;
-		if (e <= s) {
-			_session->abort_reversible_command ();
-			return;
-		}
+		s = start ? where : _session->current_start ();
+		e = start ? _session->current_end () : where;
+	}
+	if (e <= s) {
+		return;
+	}
+	if (punch) {
+		set_punch_range (s, e, _(undo));
+	} else {
+		set_loop_range (s, e, _(undo));
+	}
+}
+
+void
+Editor::set_punch_range (timepos_t const& start, timepos_t const& end, std::string const& cmd)
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	Locations* locs = _session->locations ();
+	Location* loc = locs->auto_punch_location ();
+	if (loc && loc->start () == start && loc->end () == end) {
+		/* nothing changes: no undo step either */
+		return;
+	}
+	_session->begin_reversible_command (cmd);
+	if (loc) {
+		XMLNode& before = loc->get_state ();
+		loc->set (start, end);
+		XMLNode& after = loc->get_state ();
+		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+	} else {
 		XMLNode& before = locs->get_state ();
-		locs->add (new Location (*_session, s, e, punch ? _("Punch") : _("Loop"), punch ? Location::IsAutoPunch : Location::IsAutoLoop));
+		locs->add (new Location (*_session, start, end, _("Punch"), Location::IsAutoPunch));
+		XMLNode& after = locs->get_state ();
+		_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
+	}
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::set_loop_range (timepos_t const& start, timepos_t const& end, std::string const& cmd)
+{
+	if (!_session || !_session->locations () || _session->actively_recording ()) {
+		return;
+	}
+	Locations* locs = _session->locations ();
+	Location* loc = locs->auto_loop_location ();
+	if (loc && loc->start () == start && loc->end () == end) {
+		return;
+	}
+	_session->begin_reversible_command (cmd);
+	if (loc) {
+		XMLNode& before = loc->get_state ();
+		loc->set (start, end);
+		XMLNode& after = loc->get_state ();
+		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+	} else {
+		XMLNode& before = locs->get_state ();
+		locs->add (new Location (*_session, start, end, _("Loop"), Location::IsAutoLoop));
 		XMLNode& after = locs->get_state ();
 		_session->add_command (new MementoCommand<Locations> (*locs, &before, &after));
 	}
@@ -655,17 +679,6 @@ void Editor::set_loop_start_from_edit_point () { set_range_end_from_edit_point (
 void Editor::set_loop_end_from_edit_point () { set_range_end_from_edit_point (false, false); }
 
 /* ---- import, export and clean-up: their dialogs are separate windows */
-
-void
-Editor::external_audio_dialog ()
-{
-	if (!_session) {
-		VelmorMessageDialog msg (_("You can't import or embed an audiofile until you have a session loaded."));
-		msg.run ();
-		return;
-	}
-	unavailable (_("Importing audio and MIDI files"));
-}
 
 void Editor::stem_export () { if (_session) unavailable (_("Stem export")); }
 void Editor::quick_export () { if (_session) unavailable (_("Quick audio export")); }

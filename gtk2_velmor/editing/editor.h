@@ -1,17 +1,52 @@
 #pragma once
 
-/* The editor's commands on the session: transport transitions, marks and
- * ranges at the playhead, nudges, grid steps, the track and time selection.
- * The edit position is the playhead (its audible position while rolling). */
+/* The editor tab: the toolbar, the rulers, one row per track, bus and VCA
+ * with its header, the rows' regions on the canvas, the playhead; zoom and
+ * scrolling from keys, wheel and toolbar; the editor's saved state; and
+ * the editor's commands on the session (transport, marks and ranges,
+ * nudges, grid steps, selection). The edit position is the playhead (its
+ * audible position while rolling) unless the edit point says otherwise. */
 
+#include <map>
 #include <memory>
+#include <set>
 
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/layout.h>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/table.h>
+
+#include "canvas/ruler.h"
+
+#include "widgets/velmor_dropdown.h"
 
 #include "editing/public_editor.h"
+#include "editing/track_view_list.h"
 
 namespace VELMOR {
+class Location;
 class Route;
+class Stripable;
+class VCA;
 }
+
+namespace VelmorCanvas {
+class Container;
+class GtkCanvas;
+class GtkCanvasViewport;
+class Rectangle;
+class Ruler;
+class ScrollGroup;
+class Text;
+}
+
+class AudioRegionView;
+class EditorCursor;
+class RegionUISettingsManager;
+class StripableTimeAxisView;
+class TimeAxisView;
+class VelmorMarker;
 
 class Editor : public PublicEditor
 {
@@ -21,6 +56,11 @@ public:
 
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
+
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&, int version);
+
+	/* ---- commands other windows and the actions use */
 
 	void escape () override;
 	void transition_to_rolling (bool forward) override;
@@ -54,6 +94,9 @@ public:
 	void set_punch_end_from_edit_point () override;
 	void set_loop_start_from_edit_point () override;
 	void set_loop_end_from_edit_point () override;
+	/* a range that is already there adds no undo step */
+	void set_punch_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& cmd);
+	void set_loop_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& cmd);
 
 	void select_all_visible_lanes () override;
 	void select_all_tracks () override;
@@ -70,24 +113,207 @@ public:
 	void finish_cleanup () override;
 
 	VELMOR::StripableList selected_stripables () const override;
-	TimeRanges const& time_selection () const override { return _time_selection; }
+	TimeRanges const& time_selection () const override;
 
 	/* How far a nudge moves the playhead, in seconds. */
 	static const double nudge_seconds;
 
+	/* ---- rows */
+
+	VelmorCanvas::Container* get_trackview_group () const override { return _trackview_group; }
+	TrackViewList const& get_track_views () const override { return track_views; }
+	void override_visible_track_count () override;
+	void set_visible_track_count (int) override;
+	int get_visible_track_count () const { return _visible_track_count; }
+	void queue_redisplay_track_views () override;
+	void set_selected_track (TimeAxisView&, VELMOR::SelectionOperation, bool no_remove = false) override;
+	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
+	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
+	void add_to_idle_resize (TimeAxisView*, int32_t delta) override;
+	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
+	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
+	Gtk::Widget& contents () override { return _contents; }
+
+	TimeAxisView* time_axis_view_from_stripable (std::shared_ptr<VELMOR::Stripable>) const override;
+	StripableTimeAxisView* get_stripable_time_axis_by_id (ZELT::ID const&) const override;
+	void get_regionviews_by_id (ZELT::ID const&, RegionSelection&) const override;
+	AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const override;
+	AxisView* axis_view_by_control (std::shared_ptr<VELMOR::AutomationControl>) const override;
+	VELMOR::Location* find_location_from_marker (VelmorMarker*, bool& is_start) const override;
+	VelmorMarker* find_marker_from_location_id (ZELT::ID const&, bool is_start) const override;
+	std::pair<TimeAxisView*, double> trackview_by_y_position (double y, bool trackview_relative_offset = true) const;
+	/* the rows' area, canvas pixels */
+	double trackviews_height () const;
+	/* shows the rows in presentation order now, instead of at idle */
+	void redisplay_track_views ();
+	void redisplay_tracks_now () { redisplay_track_views (); }
+
+	/* ---- view */
+
+	samplecnt_t current_page_samples () const override;
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const override;
+	void reposition_and_zoom (samplepos_t, double) override;
+	void visual_changer (VisualChange const&) override;
+	void set_samples_per_pixel (samplecnt_t) override;
+	void set_horizontal_position (double) override;
+	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
+	VelmorCanvas::GtkCanvas* get_canvas () const override;
+	VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const override { return _track_canvas_viewport; }
+	double get_y_origin () const override;
+	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest,
+	                       SnapPref gpref = SnapToAny_Visual, bool ensure_snap = false) const override;
+	Temporal::timepos_t snap_to_grid (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
+	Temporal::timepos_t snap_to_marker (Temporal::timepos_t const& start, Temporal::RoundMode direction) const;
+	void metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) override;
+	void metric_get_timecode (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) override;
+	void redisplay_grid (bool immediate_redraw) override;
+	void instant_save () override;
+	void mouse_mode_chosen (Editing::MouseMode) override;
+	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
+
+	void temporal_zoom_session ();
+	void temporal_zoom_extents ();
+	void set_zoom_preset (int64_t ms);
+	void fit_selection ();
+	void step_tracks (bool down);
+	void super_rapid_screen_update ();
+	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
+	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
+
+	Editing::EditPoint edit_point () const { return _edit_point; }
+	void set_edit_point_preference (Editing::EditPoint, bool force = false);
+	void set_snapped_cursor_position (Temporal::timepos_t const&) override;
+	void cycle_edit_point (bool with_marker);
+	Editing::MarkerClickBehavior marker_click_behavior () const { return _marker_click_behavior; }
+	void set_marker_click_behavior (Editing::MarkerClickBehavior);
+	void set_edit_mode (VELMOR::EditMode);
+	void cycle_edit_mode ();
+
+	/* ---- import */
+
+	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+	/* the local regular files named by dropped URIs; anything else is refused */
+	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
+
+	/* ---- what tests and benchmarks look at */
+
+	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
+	VelmorCanvas::Ruler* minsec_ruler () const { return _minsec_ruler; }
+	VelmorCanvas::Ruler* bbt_ruler () const { return _bbt_ruler; }
+	/* the rows' header box */
+	Gtk::VBox& controls_vbox () { return edit_controls_vbox; }
+	double ruler_height () const { return _timebars_height; }
+	bool pending_idle_work () const;
+
+protected:
+	void suspend_route_redisplay () override;
+	void resume_route_redisplay () override;
+
 private:
-	VELMOR::samplepos_t edit_position () const;
-	void locate (VELMOR::samplepos_t);
+	/* construction */
+	void build_canvas ();
+	void build_toolbar ();
+	void register_actions ();
+	void canvas_allocate (Gtk::Allocation&);
+	void update_rulers ();
+	void update_fixed_rulers ();
+	void color_handler ();
+
+	/* session */
+	void drop_session_views ();
+	void add_stripables (VELMOR::StripableList const&);
+	void add_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
+	void remove_row (TimeAxisView*);
+	void presentation_info_changed (ZELT::PropertyChange const&);
+	bool idle_redisplay ();
+	bool idle_resize ();
+	void refresh_location_markers ();
+	void clear_location_markers ();
+	void session_state_saved (std::string const&);
+	void first_idle ();
+
+	/* canvas events */
+	bool track_canvas_event (GdkEvent*);
+	bool region_view_item_event (GdkEvent*, VelmorCanvas::Item*, RegionView*);
+	bool marker_item_event (GdkEvent*, VelmorMarker*);
+	bool key_press_handler (GdkEventKey*);
+	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
+	void popup_region_context_menu (int button, guint32 time, RegionView*);
+	void region_selection_changed ();
+	void time_selection_changed ();
+	void marker_selection_changed ();
+	void track_selection_changed ();
+	void drop_uris (std::vector<std::string> const& uris, double x, double y);
+
+	/* the editor's own commands */
+	samplepos_t edit_position () const;
+	void locate (samplepos_t);
 	void add_mark_at_playhead (VELMOR::Location::Flags, std::string const& base_name, std::string const& undo_name);
 	bool remove_mark_at_playhead ();
 	void set_range_end_from_edit_point (bool punch, bool start);
 	VELMOR::samplepos_t preroll_start (VELMOR::samplepos_t) const;
-	void prune_selection ();
 	void selection_changed ();
 	void unavailable (std::string const& what) const;
 
-	std::list<std::weak_ptr<VELMOR::Route>> _selected;
-	TimeRanges _time_selection;
+	Gtk::VBox _contents;
+	Gtk::HBox toolbar_hbox;
+	Gtk::HBox mouse_mode_hbox;
+	Gtk::HBox zoom_box;
+	VelmorWidgets::VelmorDropdown edit_point_selector;
+	VelmorWidgets::VelmorDropdown visible_tracks_selector;
+	VelmorWidgets::VelmorDropdown zoom_preset_selector;
+	Gtk::Table edit_pane_table;
+	Gtk::VBox header_column;
+	Gtk::VBox ruler_label_vbox;
+	Gtk::Layout controls_layout;
+	Gtk::VBox edit_controls_vbox;
+	Gtk::VScrollbar edit_vscrollbar;
+	Gtk::HScrollbar edit_hscrollbar;
+	Gtk::Adjustment _scroll_hadjustment;
+
+	VelmorCanvas::GtkCanvasViewport* _track_canvas_viewport;
+	VelmorCanvas::GtkCanvas* _track_canvas;
+	VelmorCanvas::ScrollGroup* hv_scroll_group;
+	VelmorCanvas::ScrollGroup* h_scroll_group;
+	VelmorCanvas::ScrollGroup* cursor_scroll_group;
+	VelmorCanvas::Container* no_scroll_group;
+	VelmorCanvas::Container* _trackview_group;
+	VelmorCanvas::Container* _grid_group;
+	VelmorCanvas::Container* _marker_group;
+	VelmorCanvas::Rectangle* _marker_bar;
+	VelmorCanvas::Rectangle* _ruler_background;
+	VelmorCanvas::Ruler* _minsec_ruler;
+	VelmorCanvas::Ruler* _bbt_ruler;
+	struct SampleMetric;
+	struct EditorMetric;
+	EditorMetric* _minsec_metric;
+	EditorMetric* _bbt_metric;
+	double _timebars_height;
+
+	TrackViewList track_views;
+	std::map<TimeAxisView*, std::shared_ptr<VELMOR::Stripable>> _row_stripables;
+	std::vector<VelmorMarker*> _location_marker_list;
+	std::map<VELMOR::Location*, VelmorMarker*> _location_markers;
+	std::map<TimeAxisView*, int32_t> _pending_resizes;
+	sigc::connection _redisplay_idle;
+	sigc::connection _resize_idle;
+	sigc::connection _super_rapid_connection;
+	bool _pending_first_idle;
+	bool _applying_visible_track_count;
+	bool _state_loading;
+	bool _region_boundary_cache_dirty;
+	int _visible_track_count;
+	Editing::EditPoint _edit_point;
+	Editing::MarkerClickBehavior _marker_click_behavior;
+	EditorCursor* _snapped_cursor;
+	Glib::RefPtr<Gtk::ActionGroup> _editor_actions;
+
+	/* playhead smoothing */
+	int64_t _last_update_time;
+	double _err_screen_engine;
+
 	bool _have_pending_range_start;
 	VELMOR::samplepos_t _pending_range_start;
+	mutable TimeRanges _time_selection_cache;
+	ZELT::ScopedConnectionList _editor_connections;
 };

@@ -1,9 +1,12 @@
+#include "config/i18n.h"
+
 #include "editing/public_editor.h"
 
 PublicEditor* PublicEditor::_instance = nullptr;
 
 PublicEditor::PublicEditor ()
-	: _suspend_route_redisplay_counter (0)
+	: EditingContext (X_("Editor"))
+	, _suspend_route_redisplay_counter (0)
 {
 	_instance = this;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-/* The editor as other windows and the global actions see it: the commands
- * that move the playhead, make marks and ranges, select, nudge and export.
- * There is one editor; `PublicEditor::instance ()` is it (null before it is
- * made). */
+/* The editor as other windows, the global actions and the editor's own
+ * rows see it: the commands that move the playhead, make marks and ranges,
+ * select, nudge and export, and what a row asks of the editor that shows
+ * it. There is one editor; `PublicEditor::instance ()` is it (null before
+ * it is made). */
 
 #include <atomic>
 #include <list>
@@ -11,12 +12,28 @@
 
 #include "velmor/session/location.h"
 #include "velmor/session/session_handle.h"
+#include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/util/types.h"
 
 #include "editing/editing.h"
+#include "editing/editing_context.h"
+#include "editing/track_view_list.h"
 
-class PublicEditor : public VELMOR::SessionHandlePtr
+namespace Gtk {
+class Widget;
+class Window;
+}
+
+namespace VelmorCanvas {
+class Container;
+class Item;
+}
+
+class RouteTimeAxisView;
+class TimeAxisView;
+
+class PublicEditor : public EditingContext
 {
 public:
 	typedef std::list<std::pair<VELMOR::samplepos_t, VELMOR::samplepos_t>> TimeRanges;
@@ -82,6 +99,23 @@ public:
 	 * selected time ranges. */
 	virtual VELMOR::StripableList selected_stripables () const = 0;
 	virtual TimeRanges const& time_selection () const = 0;
+
+	/* ---- what the rows ask of the editor */
+
+	/* the canvas group the rows draw in */
+	virtual VelmorCanvas::Container* get_trackview_group () const = 0;
+	virtual TrackViewList const& get_track_views () const = 0;
+	virtual void override_visible_track_count () = 0;
+	virtual void set_visible_track_count (int) = 0;
+	virtual void queue_redisplay_track_views () = 0;
+	virtual void set_selected_track (TimeAxisView&, VELMOR::SelectionOperation, bool no_remove = false) = 0;
+	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) = 0;
+	virtual bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) = 0;
+	virtual void add_to_idle_resize (TimeAxisView*, int32_t delta) = 0;
+	virtual bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) = 0;
+	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
+	/* the widget that holds the whole editor (toolbar, rulers, rows) */
+	virtual Gtk::Widget& contents () = 0;
 
 	/* Track-list redisplay: suspended while any caller holds a suspension. */
 	void enter_track_list_suspension ();

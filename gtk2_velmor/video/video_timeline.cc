@@ -484,7 +484,12 @@ VideoTimeLine::flush_cache ()
 bool
 VideoTimeLine::check_server ()
 {
-	const string res = VelmorCurl::http_get (VideoUtils::server_request (video_server_url, "status"), false);
+	/* asked on the GUI thread, also in a loop while a server starts: a server
+	 * that takes the connection and never answers must not hold the program
+	 * for the default minute of a request */
+	VelmorCurl::HttpGet h (false);
+	h.set_timeouts (2, 3);
+	const string res = h.get (VideoUtils::server_request (video_server_url, "status"), false);
 	return res.find ("status: ok, online.") != string::npos;
 }
 

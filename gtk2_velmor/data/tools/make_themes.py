@@ -60,8 +60,27 @@ PALETTES = {
     for i, (theme, title) in enumerate(THEMES)
 }
 
+# the panels of the console strip sections: a tinted fill by strip kind,
+# light line art (legends, scale marks) and a mid-grey border
+SECTION_FILLS = [('midi', 'track:midi'), ('bus', 'track:bus'), ('praxel', 'track:bus'), ('track', 'track:audio')]
+SECTION_ELEMENTS = {'lineart': 'neutral:foreground', 'border': 'neutral:midground'}
+
+
+def section_alias(name):
+    m = re.match(r'praxel strip (.*) section: (fill|lineart|border)$', name)
+    if not m:
+        return None
+    if m.group(2) != 'fill':
+        return SECTION_ELEMENTS[m.group(2)]
+    for word, target in SECTION_FILLS:
+        if word in m.group(1):
+            return target
+    return 'neutral:background2'
+
+
 # word rules: the first rule whose pattern occurs in the name picks the palette colour
 RULES = [
+    (r': line$', 'neutral:foregroundest'),
     (r'\btext\b|label|peaklabel', 'neutral:foreground'),
     (r'mute', 'alert:yellow'),
     (r'solo', 'alert:green'),
@@ -123,6 +142,13 @@ def main():
             m = re.match(r'(midi )?meter color(\d)$', n)
             if m:
                 colors[n] = METER_DARK[int(m.group(2))]
+                continue
+            if n == 'meter color BBC':
+                colors[n] = 0xd8d820ff
+                continue
+            section = section_alias(n)
+            if section:
+                aliases[n] = section
                 continue
             if n.endswith('alpha'):
                 colors[n] = (pal['neutral:foreground'] & 0xffffff00) | 0x40

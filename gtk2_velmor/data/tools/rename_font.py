@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a copy of a TrueType font under another family name.
 
-    rename_font.py <source.ttf> <target.ttf> <family>
+    rename_font.py <source.ttf> <target.ttf> <family> [<style>]
 
 The program's own font families ("VelmorSans", "VelmorMono", ...) are copies of
 freely licensed fonts whose licence asks for a new name on modified copies:
@@ -30,7 +30,7 @@ def name_table(family, subfamily):
     return header + b''.join(records) + storage
 
 
-def main(src, dst, family):
+def main(src, dst, family, subfamily='Regular'):
     data = open(src, 'rb').read()
     sfnt, num_tables = struct.unpack('>IH', data[:6])
     tables = {}
@@ -38,7 +38,6 @@ def main(src, dst, family):
         tag, _, offset, length = struct.unpack('>4sIII', data[12 + 16 * i:28 + 16 * i])
         tables[tag] = data[offset:offset + length]
 
-    subfamily = 'Regular'
     tables[b'name'] = name_table(family, subfamily)
     head = bytearray(tables[b'head'])
     head[8:12] = b'\0\0\0\0'
@@ -67,7 +66,7 @@ def main(src, dst, family):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.stderr.write(__doc__)
         sys.exit(2)
     sys.exit(main(*sys.argv[1:]))

@@ -260,7 +260,10 @@ TEST_F (NewsTest, TheAnnouncementTypesItselfOutUpTo510Bytes)
 	run_main_loop_until ([&] { return sd.announcement_label ()->get_text ().size () >= 5; }, 3000);
 	EXPECT_LT (sd.announcement_label ()->get_text ().size (), 520u);
 	EXPECT_TRUE (sd.announcement_running ());
-	run_main_loop_until ([&] { return !sd.announcement_running (); }, 60000);
+	/* the rest of the 26 s of typing, a step at a time */
+	for (int i = 0; i < 600 && sd.announcement_running (); ++i) {
+		sd.info_scroller_update ();
+	}
 	EXPECT_FALSE (sd.announcement_running ());
 	EXPECT_EQ (sd.announcement_label ()->get_text ().size (), 510u);
 

@@ -10,10 +10,12 @@
 #
 # Settings through the environment:
 #   FAKE_VIDEO_SERVER_SILENT=1     never listen (a server that does not answer)
+#   FAKE_VIDEO_SERVER_MUTE=1       take connections but never answer them
 #   FAKE_VIDEO_SERVER_DOCROOT=x    report x as the document root
 #   FAKE_VIDEO_SERVER_LOG=file     append each request path to file
 
 import os
+import socket
 import sys
 import time
 import urllib.parse
@@ -129,6 +131,15 @@ def main():
     if os.environ.get("FAKE_VIDEO_SERVER_SILENT"):
         time.sleep(60)
         return
+    if os.environ.get("FAKE_VIDEO_SERVER_MUTE"):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind((ADDR, PORT))
+        listener.listen(64)
+        held = []
+        while True:
+            conn, _ = listener.accept()
+            held.append(conn)
     HTTPServer((ADDR, PORT), Handler).serve_forever()
 
 

@@ -322,6 +322,28 @@ TEST_F (Video, WithoutTheDialogTheFirstAttemptUsesItsDefaults)
 	app->stop_video_server (false);
 }
 
+/* A server that takes each connection and never answers: every status
+ * check gives up in seconds, the wait for the server ends after its six
+ * seconds, it is reported and the dialog comes back (not a program held
+ * by requests that wait a minute each, 120 times over). */
+TEST_F (Video, AServerThatNeverAnswersIsGivenUp)
+{
+	const std::string mute = fake_server_launcher (tmpdir, "telvaro-mute", "FAKE_VIDEO_SERVER_MUTE=1");
+	const int port = free_loopback_port ();
+	Messages messages;
+	auto a = answer<VideoServerDialog> ({
+		[mute, port] (VideoServerDialog& d) {
+			d.executable_entry.set_text (mute);
+			d.port_spinner.set_value (port);
+			return (int) Gtk::RESPONSE_ACCEPT;
+		},
+		cancel_server_dialog () });
+	EXPECT_FALSE (app->start_video_server (nullptr, false));
+	EXPECT_TRUE (messages.has ("Video-server was started but does not respond to requests..."));
+	EXPECT_EQ (2u, a->answered);
+	app->stop_video_server (false);
+}
+
 TEST_F (Video, AddVideoDialogListsPreviewsAndFilters)
 {
 	touch (video_dir () + "/clip.mov");

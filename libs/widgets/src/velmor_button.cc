@@ -659,7 +659,8 @@ void
 VelmorButton::do_click ()
 {
 	signal_clicked ();
-	if (std::shared_ptr<ZELT::Controllable> c = _controllable.lock ()) {
+	std::shared_ptr<ZELT::Controllable> c = _click_sets_controllable ? _controllable.lock () : std::shared_ptr<ZELT::Controllable> ();
+	if (c) {
 		if (_toggle || c->is_toggle ()) {
 			const double v = c->get_value ();
 			c->set_value (v > 0.5 * (c->lower () + c->upper ()) ? c->lower () : c->upper (), ZELT::Controllable::UseGroup);

@@ -111,6 +111,11 @@ public:
 	std::shared_ptr<ZELT::Controllable> get_controllable () const;
 	/* Starts following the control's changes. */
 	void watch ();
+	/* Whether a click sets the control (on by default). Views that decide
+	 * themselves what a click on a control's button does (the route views'
+	 * mute, solo and record buttons) keep the control only for learning and
+	 * turn this off. */
+	void set_click_sets_controllable (bool yn) { _click_sets_controllable = yn; }
 
 	/* Follows the action's sensitivity, visibility, tooltip and, for a
 	 * toggle action, its state; a click activates the action. */
@@ -148,6 +153,7 @@ protected:
 
 	std::string _text;
 	bool _markup;
+	bool _click_sets_controllable = true;
 	Glib::RefPtr<Pango::Layout> _layout;
 	Pango::FontDescription* _font;
 	Pango::EllipsizeMode _ellipsis;

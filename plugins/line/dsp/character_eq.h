@@ -6,8 +6,10 @@
 
 #include "dsp/filter_stage.h"
 #include "dsp/lv2_frame.h"
+#include "dsp/lv2_plugin.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace line_dsp {
 
@@ -18,6 +20,14 @@ enum CharacterPort {
 	CHAR_CLAR_IN, CHAR_CLAR_BELL, CHAR_CLAR_GAIN, CHAR_CLAR_RATIO, CHAR_CLAR_Q,
 	CHAR_PORTS
 };
+
+// The next value of the noise floor added to the input; state is the
+// generator's.
+inline float next_character_noise(int32_t* state)
+{
+	*state = next_noise_state(*state);
+	return (float)((double)(float)*state * 4.6566e-16);
+}
 
 // PAIRS filter pairs behind a look-ahead delay of up to DELAY samples.
 template <int PAIRS, int DELAY>
@@ -36,6 +46,17 @@ struct CharacterBank {
 				// A flat design until the parameters arrive: never a muted section.
 				pair[k][s].design_bilinear();
 			}
+	}
+
+	// Forgets the audio: filter memories, the delay line and the cross-fades.
+	void clear()
+	{
+		for (int k = 0; k < PAIRS; ++k) {
+			pair[k][0].clear();
+			pair[k][1].clear();
+			u[k] = v[k] = w[k] = 0.0f;
+		}
+		std::memset(delay, 0, sizeof delay);
 	}
 
 	// Applies the Body/Clarity ports (ports[CHAR_*]; an unconnected one reads
@@ -115,6 +136,60 @@ struct CharacterBank {
 	}
 };
 
+// What both character equalisers keep around their own note detectors: the
+// bank with its look-ahead delay (DELAY samples above 60 kHz, half as many
+// below), the rate-dependent masks, the noise floor and the sample loop.
+template <int PAIRS, int DELAY>
+struct CharacterCore {
+	int rate;
+	int32_t noise_state;
+	float noise;
+	uint32_t coef_mask, publish_mask, delay_mask;
+	int detected;
+	uint32_t counter;
+	float threshold;
+	CharacterBank<PAIRS, DELAY> bank;
+
+	void init(double host_rate)
+	{
+		rate = (int)host_rate;
+		const bool high = rate > 60000;
+		coef_mask = high ? 255 : 127;
+		publish_mask = high ? 2047 : 1023;
+		delay_mask = high ? DELAY - 1 : DELAY / 2 - 1;
+		bank.init(1.0 / rate);
+		noise_state = 1;
+		threshold = 5.0f;
+	}
+
+	// The look-ahead delay, which is the plug-in's latency.
+	float latency() const { return (float)(delay_mask + 1); }
+
+	// Runs one block. detect(x) sees each input sample (the mean of both
+	// channels in stereo) with the noise floor added; then the bank follows
+	// the detected note with fade = {a_u, b_u, a_w, b_w} (see
+	// CharacterBank::follow) and filters the delayed audio.
+	template <bool STEREO, class Detect>
+	void run(float* const* ports, const Audio& io, uint32_t n, const float (&fade)[4], Detect detect)
+	{
+		const bool body_in = port_value(ports, CHAR_BODY_IN) != 0.0f;
+		const bool clar_in = port_value(ports, CHAR_CLAR_IN) != 0.0f;
+		for (uint32_t i = 0; i < n; ++i) {
+			const float xl = io.in[0][i] + noise;
+			const float xr = STEREO ? io.in[1][i] + noise : 0.0f;
+			detect(STEREO ? 0.5f * (xl + xr) : xl);
+			bank.follow(detected, fade[0], fade[1], fade[2], fade[3], body_in, clar_in);
+			float yl = xl, yr = xr;
+			bank.template process<STEREO>(yl, yr, counter);
+			io.out[0][i] = yl;
+			if (STEREO)
+				io.out[1][i] = yr;
+			noise = next_character_noise(&noise_state);
+			counter = (counter + 1) & delay_mask;
+		}
+	}
+};
+
 // Names the fundamental behind the strongest note j: j itself, the note an
 // octave below or the one an octave and a fifth below, whichever has the
 // most salience summed over the harmonics it would have. salience_at(k) is
@@ -135,14 +210,6 @@ int vote_fundamental(int j, SalienceAt salience_at)
 	if (F3 > m)
 		cand = j - 19;
 	return cand;
-}
-
-// The next value of the noise floor added to the input; state is the
-// generator's.
-inline float next_character_noise(int32_t* state)
-{
-	*state = next_noise_state(*state);
-	return (float)((double)(float)*state * 4.6566e-16);
 }
 
 } // namespace line_dsp

@@ -22,17 +22,54 @@ void FilterStage::init(int t, double g, double f, double qq, double d, double T)
 	b0 = b1 = b2 = a1 = a2 = 0.0;
 }
 
+// One glide step of a smoothed value. A target that is not a number or
+// infinite is not followed (the value holds), and a value that has become
+// one starts again from its target.
+static inline double glide(double current, double target)
+{
+	if (!std::isfinite(target))
+		return std::isfinite(current) ? current : 0.0;
+	if (!std::isfinite(current))
+		return target;
+	return 0.05 * target + 0.95 * current + 1e-24;
+}
+
 void FilterStage::smooth()
 {
-	gain = 0.05 * target_gain + 0.95 * gain + 1e-24;
-	freq = 0.05 * target_freq + 0.95 * freq + 1e-24;
-	q = 0.05 * target_q + 0.95 * q + 1e-24;
+	gain = glide(gain, target_gain);
+	freq = glide(freq, target_freq);
+	q = glide(q, target_q);
+}
+
+double FilterStage::design_freq() const
+{
+	const double top = NYQUIST_SHARE / period;
+	if (!(freq > MIN_FREQ))
+		return MIN_FREQ;
+	return freq < top ? freq : top;
+}
+
+// Coefficients that are not all finite (a design pushed past its limits)
+// give way to a pass-through.
+static inline bool finite_coefficients(const FilterStage& st)
+{
+	return std::isfinite(st.b0) && std::isfinite(st.b1) && std::isfinite(st.b2) && std::isfinite(st.a1) &&
+	       std::isfinite(st.a2);
 }
 
 void FilterStage::design()
 {
 	smooth();
-	const double f = freq, T = period;
+	design_matched();
+	if (!finite_coefficients(*this)) {
+		b0 = 1.0;
+		b1 = b2 = a1 = a2 = 0.0;
+	}
+}
+
+void FilterStage::design_matched()
+{
+	const double f = design_freq(), T = period;
 	switch (type) {
 	case STAGE_LP6: {
 		double r = 1.0 / (f * T);
@@ -56,7 +93,7 @@ void FilterStage::design()
 		double A, Q;
 		if (type == STAGE_BELL || type == STAGE_BAND_PASS) {
 			A = std::pow(10.0, gain / 40.0);
-			Q = q;
+			Q = q > MIN_Q ? q : MIN_Q;
 		} else {
 			A = 1.0;
 			Q = 0.7071;
@@ -124,8 +161,17 @@ static inline double clamp_k(double k)
 
 void FilterStage::compute_bilinear()
 {
-	const double T = period, d = damping, G = gain, Q = q;
-	double f = freq;
+	compute_bilinear_unchecked();
+	if (!finite_coefficients(*this)) {
+		b0 = 1.0;
+		b1 = b2 = a1 = a2 = 0.0;
+	}
+}
+
+void FilterStage::compute_bilinear_unchecked()
+{
+	const double T = period, d = damping, G = gain, Q = q > MIN_Q ? q : MIN_Q;
+	double f = design_freq();
 	switch (type) {
 	case STAGE_LP6: {
 		double k = std::tan(M_PI * f * T);

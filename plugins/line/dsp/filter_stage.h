@@ -32,6 +32,9 @@ struct FilterStage {
 	double b0, b1, b2, a1, a2;
 
 	void init(int type, double gain, double freq, double q, double damping, double period);
+	// Silences the stage's memory (both channels); parameters and
+	// coefficients stay.
+	void clear() { s[0][0] = s[0][1] = s[1][0] = s[1][1] = 0.0; }
 	// Matched designs for types 1, 3, 4, 9 and 10, bilinear for the rest.
 	void design();
 	void design_bilinear();
@@ -55,10 +58,29 @@ struct FilterStage {
 		return y;
 	}
 
+	// The frequency the designs use: the smoothed one held between
+	// MIN_FREQ and NYQUIST_SHARE of the sample rate, so no design ever sits
+	// at or above Nyquist whatever the owner asks for.
+	double design_freq() const;
+
+	static constexpr double MIN_FREQ = 1.0;
+	static constexpr double NYQUIST_SHARE = 0.49;
+	static constexpr double MIN_Q = 0.001;
+
 private:
 	void smooth();
+	void design_matched();
 	void compute_bilinear();
+	void compute_bilinear_unchecked();
 };
+
+// Clears every stage of an array (see FilterStage::clear).
+template <int N>
+void clear_stages(FilterStage (&stages)[N])
+{
+	for (FilterStage& st : stages)
+		st.clear();
+}
 
 // Magnitude of the stage's current coefficients at frequency f (Hz) for
 // sample rate fs, as a linear factor. Used by tests and displays.

@@ -5,6 +5,7 @@
 // that keeps the filters out of denormals.
 #pragma once
 
+#include "dsp/cascade.h"
 #include "dsp/filter_stage.h"
 #include "dsp/lv2_frame.h"
 
@@ -73,9 +74,17 @@ struct ShelfEq {
 		settling = true;
 	}
 
+	// Forgets the audio (filter memories); the gains and designs stay.
+	void clear()
+	{
+		for (auto& g : group)
+			for (FilterStage& st : g)
+				st.clear();
+	}
+
 	// Takes the band gains from band[0..BANDS) (the sections are designed
 	// again only while a change glides in) and glides the trim toward the
-	// trim port's level. Gains outside (-16, 16) dB, or not finite, are
+	// trim port's level (held within +-20 dB). Gains outside (-16, 16) dB, or not finite, are
 	// ignored without a word: this runs on the audio thread. Returns false,
 	// changing nothing, while the last band port is not connected.
 	bool update(float* const* band, const float* trim_port)
@@ -107,30 +116,42 @@ struct ShelfEq {
 			}
 			settling = moving;
 		}
-		const float t = trim_port ? *trim_port : 0.0f;
+		float t = trim_port ? *trim_port : 0.0f;
+		// Within the trim ports' range of +-20 dB; a value that is not a
+		// number reads as 0 dB.
+		t = t > 20.0f ? 20.0f : (t < -20.0f ? -20.0f : (t == t ? t : 0.0f));
 		trim = (float)(0.05 * std::pow(10.0, t / 20.0) + 0.95 * trim + 1e-20);
 		return true;
 	}
 
 	// Runs n samples of one or two channels. pre(x, c) shapes channel c's
 	// trimmed input before the bands; update() is called every
-	// update_mask + 1 samples.
+	// update_mask + 1 samples. The bands run over the stretch of samples
+	// between two updates at once (see run_cascade); flat shelves cost
+	// nothing. outL/outR may be the inputs (in-place hosts).
 	template <bool STEREO, class Pre, class Update>
 	void run(const float* inL, float* outL, const float* inR, float* outR, uint32_t n, Pre pre, Update update)
 	{
-		for (uint32_t i = 0; i < n; ++i) {
-			// The noise buffer holds one value per sample index; longer blocks wrap.
-			float& nv = noise[i & (NOISE_LEN - 1)];
-			for (int c = 0; c < (STEREO ? 2 : 1); ++c) {
-				float x = pre(((c ? inR[i] : inL[i]) + nv) * trim, c);
-				for (int g = 0; g < BANDS; ++g)
-					for (int s = 0; s < STAGES; ++s)
-						x = group[g][s].filter(x, c);
-				(c ? outR : outL)[i] = x;
+		FilterStage* chain[BANDS * STAGES];
+		for (int g = 0; g < BANDS; ++g)
+			for (int s = 0; s < STAGES; ++s)
+				chain[g * STAGES + s] = &group[g][s];
+		for (uint32_t i = 0; i < n;) {
+			uint32_t m = update_mask + 1 - (counter & update_mask);
+			if (m > n - i)
+				m = n - i;
+			for (uint32_t k = i; k < i + m; ++k) {
+				// The noise buffer holds one value per sample index; longer blocks wrap.
+				float& nv = noise[k & (NOISE_LEN - 1)];
+				outL[k] = pre((inL[k] + nv) * trim, 0);
+				if (STEREO)
+					outR[k] = pre((inR[k] + nv) * trim, 1);
+				noise_state = next_noise_state(noise_state);
+				nv = (float)(amplitude * 4.6566e-10 * noise_state);
 			}
-			noise_state = next_noise_state(noise_state);
-			nv = (float)(amplitude * 4.6566e-10 * noise_state);
-			counter = (counter + 1) & wrap_mask;
+			run_cascade(chain, BANDS * STAGES, false, outL + i, STEREO ? outR + i : nullptr, m);
+			i += m;
+			counter = (counter + m) & wrap_mask;
 			if ((counter & update_mask) == 0)
 				update();
 		}

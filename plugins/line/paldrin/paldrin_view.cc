@@ -1,11 +1,12 @@
 // Vocal character EQ GUI.
+#include "paldrin/paldrin_ports.h"
 #include "framework/gui.h"
 #include "widgets/CharacterView.h"
 
-#define VOCAL_URI LINE_URI_BASE "/lv2/VocalEq"
+#define VOCAL_URI LINE_URI_BASE PALDRIN_PATH
 
 const char* const GUI_URI = VOCAL_URI "/gui";
-const char* const GUI_NAME = "RA-ZI Doriv Idirazizu";
+const char* const GUI_NAME = paldrin::INFO.name;
 const int PLUGIN_GUI_WIDTH = 600;
 const int PLUGIN_GUI_HEIGHT = 420;
 

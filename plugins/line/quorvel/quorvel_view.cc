@@ -1,5 +1,6 @@
 // Mastering equaliser GUI: 31 band sliders painted over a self-zooming
 // response display, trim, and high-pass and low-pass sliders with switches.
+#include "quorvel/quorvel_ports.h"
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
 #include "quorvel/quorvel_bands.h"
@@ -8,10 +9,10 @@
 #include <cmath>
 #include <cstring>
 
-#define ME_URI LINE_URI_BASE "/lv2/vq-me"
+#define ME_URI LINE_URI_BASE QUORVEL_PATH
 
 const char* const GUI_URI = ME_URI "/gui";
-const char* const GUI_NAME = "VQ-ME Mastering Equalizer";
+const char* const GUI_NAME = quorvel::INFO.name;
 const int PLUGIN_GUI_WIDTH = 920;
 const int PLUGIN_GUI_HEIGHT = 420;
 

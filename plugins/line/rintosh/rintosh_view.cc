@@ -1,11 +1,12 @@
 // Bass character EQ GUI.
+#include "rintosh/rintosh_ports.h"
 #include "framework/gui.h"
 #include "widgets/CharacterView.h"
 
-#define BASS_URI LINE_URI_BASE "/lv2/BassEq"
+#define BASS_URI LINE_URI_BASE RINTOSH_PATH
 
 const char* const GUI_URI = BASS_URI "/gui";
-const char* const GUI_NAME = "VQ-BC Bass Character";
+const char* const GUI_NAME = rintosh::INFO.name;
 const int PLUGIN_GUI_WIDTH = 600;
 const int PLUGIN_GUI_HEIGHT = 420;
 

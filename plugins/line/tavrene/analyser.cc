@@ -47,6 +47,20 @@ void analyser_destroy(Analyser* a)
 	std::free(a);
 }
 
+void analyser_clear(Analyser* a)
+{
+	for (int j = 0; j < ANALYSER_BANDS; ++j) {
+		AnalyserLowPass& l = a->lp[j];
+		l.si[0] = l.si[1] = l.sq[0] = l.sq[1] = 0.0;
+		AnalyserBand& b = a->band[j];
+		b.out_i = b.out_q = b.energy = 0.0;
+	}
+	for (int r = 0; r < ANALYSER_ROWS; ++r)
+		for (int j = 0; j < ANALYSER_BANDS; ++j)
+			if (!std::isfinite(a->rows[r][j]))
+				a->rows[r][j] = -120.0f;
+}
+
 static inline double lp_step(const AnalyserLowPass& l, double* st, double x)
 {
 	double y = l.b0 * x + st[0];

@@ -38,5 +38,7 @@ struct Analyser {
 Analyser* analyser_create(double rate);
 void analyser_destroy(Analyser* a);
 void analyser_feed(Analyser* a, uint32_t n, const float* in);
+// Forgets the audio heard so far (after input that was not finite).
+void analyser_clear(Analyser* a);
 
 } // namespace tavrene

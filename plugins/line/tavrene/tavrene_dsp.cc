@@ -1,9 +1,12 @@
 // Console EQ processor: two shaping sections of up to four stages, eight
 // parametric bands, input trim, level meters and the input analyser that
 // feeds the GUI's spectrogram.
+#include "dsp/cascade.h"
 #include "dsp/filter_stage.h"
 #include "dsp/lv2_frame.h"
+#include "dsp/lv2_plugin.h"
 #include "tavrene/analyser.h"
+#include "tavrene/tavrene_ports.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,23 +16,9 @@ using line_dsp::FilterStage;
 
 namespace {
 
-#define ZAVU_URI LINE_URI("/lv2/ZAVU")
+#define ZAVU_URI LINE_URI(TAVRENE_PATH)
 
-enum {
-	P_CONTROL = 0,
-	P_NOTIFY = 1,
-	P_BAND0 = 2,       // 2 + 5k: on, type, gain, freq, q
-	P_SECT_A = 42,     // on, shape, gain, freq, width
-	P_SECT_B = 47,
-	P_TRIM = 52,
-	P_IN_LEVEL = 53,
-	P_OUT_LEVEL = 54,
-	P_IN_L = 55,
-	P_OUT_L = 56,
-	P_IN_R = 57,
-	P_OUT_R = 58,
-	P_COUNT = 59
-};
+using namespace tavrene;
 
 const double BAND_DAMPING = 1.41213562;
 
@@ -41,7 +30,15 @@ struct Section {
 	float width;
 };
 
-struct ConsoleEq {
+struct ConsoleEq : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
+	static const line_dsp::PluginDef& info() { return INFO; }
+	bool init(double rate, const char*, const LV2_Feature* const* features);
+	void release();
+	void unconnected(uint32_t n);
+	void recover();
+	template <bool STEREO>
+	void process(const line_dsp::Audio& io, uint32_t n);
+
 	LV2_URID_Map* map;
 	struct {
 		LV2_URID atom_Blank, atom_Object, atom_Vector, atom_Float, atom_Int, atom_eventTransfer;
@@ -49,10 +46,7 @@ struct ConsoleEq {
 	} uris;
 	LV2_Atom_Forge forge;
 	LV2_Atom_Forge_Frame notify_frame;
-	LV2_Atom_Sequence* notify;
-	const LV2_Atom_Sequence* control;
 	bool ui_on;
-	float* ports[P_COUNT];
 
 	int rate;
 	uint32_t coef_mask, meter_mask;
@@ -70,16 +64,13 @@ struct ConsoleEq {
 	tavrene::Analyser* analyser;
 };
 
-LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+bool ConsoleEq::init(double host_rate, const char*, const LV2_Feature* const* features)
 {
-	ConsoleEq* p = (ConsoleEq*)std::calloc(1, sizeof(ConsoleEq));
-	if (!p)
-		return nullptr;
+	ConsoleEq* p = this;
 	p->map = line_dsp::find_urid_map(features);
 	if (!p->map) {
 		std::fputs("VQ-CQ error: Host does not support urid:map\n", stderr);
-		std::free(p);
-		return nullptr;
+		return false;
 	}
 	lv2_atom_forge_init(&p->forge, p->map);
 	LV2_URID_Map* m = p->map;
@@ -96,7 +87,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
 	p->uris.enableui = m->map(m->handle, ZAVU_URI "#enableui");
 	p->uris.disableui = m->map(m->handle, ZAVU_URI "#disableui");
 
-	p->rate = (int)line_dsp::usable_rate(rate);
+	p->rate = (int)host_rate;
 	p->coef_mask = p->rate <= 60000 ? 63 : 127;
 	p->meter_mask = p->rate <= 60000 ? 511 : 1023;
 	p->trim_gain = 1.0f;
@@ -110,34 +101,18 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
 		p->stage[i].design();
 	}
 	p->analyser = tavrene::analyser_create(p->rate);
-	if (!p->analyser) {
-		std::free(p);
-		return nullptr;
-	}
-	return p;
+	return p->analyser != nullptr;
 }
 
-void connect_port(LV2_Handle h, uint32_t port, void* data)
+void ConsoleEq::release()
 {
-	ConsoleEq* p = (ConsoleEq*)h;
-	if (port == P_NOTIFY)
-		p->notify = (LV2_Atom_Sequence*)data;
-	else if (port == P_CONTROL)
-		p->control = (const LV2_Atom_Sequence*)data;
-	else if (port < P_COUNT)
-		p->ports[port] = (float*)data;
+	tavrene::analyser_destroy(analyser);
 }
 
-void cleanup(LV2_Handle h)
-{
-	ConsoleEq* p = (ConsoleEq*)h;
-	tavrene::analyser_destroy(p->analyser);
-	std::free(p);
-}
-
+// Control values come within their ranges (see PortDef::clamp).
 inline float port_value(const ConsoleEq* p, int port)
 {
-	return line_dsp::port_value(p->ports, port);
+	return INFO.read(port, p->ports);
 }
 
 inline int code_of(float v)
@@ -236,14 +211,19 @@ void update_coefficients(ConsoleEq* p)
 {
 	setup_section_stages(p, 0);
 	setup_section_stages(p, 1);
+	// A stage switched off whose fade has come to rest is not designed
+	// (nor run): its values go on gliding and it is designed again as soon
+	// as it is switched on.
 	for (int i = 0; i < 8; ++i)
 		crossfade_and_glide(p->stage[i], p->sect[i / 4].on);
 	for (int i = 0; i < 8; ++i)
-		p->stage[i].design();
+		if (p->sect[i / 4].on || !line_dsp::passes_unchanged(p->stage[i], true))
+			p->stage[i].design();
 	for (int b = 0; b < 8; ++b) {
 		FilterStage& st = p->stage[8 + b];
 		crossfade_and_glide(st, p->band_on[b]);
-		st.design();
+		if (p->band_on[b] || !line_dsp::passes_unchanged(st, true))
+			st.design();
 	}
 	const float g = (float)std::pow(10.0, port_value(p, P_TRIM) / 20.0);
 	p->trim_gain = (float)(0.02 * g + 0.98 * p->trim_gain + 1e-20);
@@ -252,7 +232,7 @@ void update_coefficients(ConsoleEq* p)
 void write_notify(ConsoleEq* p, bool reported)
 {
 	LV2_Atom_Forge* f = &p->forge;
-	if (!line_dsp::begin_notify(f, p->notify, &p->notify_frame))
+	if (!line_dsp::begin_notify(f, p->atom_out(P_NOTIFY), &p->notify_frame))
 		return;
 	if (reported && p->ui_on) {
 		const tavrene::Analyser* a = p->analyser;
@@ -272,19 +252,10 @@ void write_notify(ConsoleEq* p, bool reported)
 	lv2_atom_forge_pop(f, &p->notify_frame);
 }
 
-template <bool STEREO>
-void run_eq(LV2_Handle h, uint32_t n)
+void read_controls(ConsoleEq* p)
 {
-	ConsoleEq* p = (ConsoleEq*)h;
-	line_dsp::read_handshake(p->control, p->uris.atom_Blank, p->uris.atom_Object, p->uris.enableui,
+	line_dsp::read_handshake(p->atom_in(P_CONTROL), p->uris.atom_Blank, p->uris.atom_Object, p->uris.enableui,
 	                         p->uris.disableui, &p->ui_on);
-	const float* inL = p->ports[P_IN_L];
-	float* outL = p->ports[P_OUT_L];
-	const float* inR = STEREO ? p->ports[P_IN_R] : nullptr;
-	float* outR = STEREO ? p->ports[P_OUT_R] : nullptr;
-	if (p->ui_on && n)
-		tavrene::analyser_feed(p->analyser, n, inL);
-
 	read_section(p, 0, P_SECT_A);
 	read_section(p, 1, P_SECT_B);
 	for (int b = 0; b < 8; ++b) {
@@ -297,61 +268,85 @@ void run_eq(LV2_Handle h, uint32_t n)
 		st.target_q = port_value(p, base + 4);
 		p->band_on[b] = code_of(port_value(p, base)) != 0;
 	}
+}
+
+void ConsoleEq::recover()
+{
+	line_dsp::clear_stages(stage);
+	tavrene::analyser_clear(analyser);
+	env_in = env_out = level_in = level_out = 0.0f;
+	if (!std::isfinite(trim_gain))
+		trim_gain = 1.0f;
+}
+
+void ConsoleEq::unconnected(uint32_t)
+{
+	read_controls(this);
+	write_notify(this, false);
+}
+
+template <bool STEREO>
+void ConsoleEq::process(const line_dsp::Audio& io, uint32_t n)
+{
+	ConsoleEq* p = this;
+	const float* inL = io.in[0];
+	float* outL = io.out[0];
+	const float* inR = io.in[1];
+	float* outR = io.out[1];
+	read_controls(p);
+	if (p->ui_on && n)
+		tavrene::analyser_feed(p->analyser, n, inL);
 	bool reported = false;
-	if (n == 0 || !inL || !outL || (STEREO && (!inR || !outR))) {
+	if (n == 0) {
 		write_notify(p, false);
 		return;
 	}
-	for (uint32_t i = 0; i < n; ++i) {
+	// The stages run over the stretch of samples between two coefficient
+	// updates at once (see run_cascade); the meters, whose ticks fall on
+	// update samples, follow the input before and the output after them.
+	for (uint32_t i = 0; i < n;) {
 		if ((p->counter & p->coef_mask) == 0)
 			update_coefficients(p);
-		const float xl = inL[i] + p->noise;
-		const float xr = STEREO ? inR[i] + p->noise : 0.0f;
-		float sq = xl * xl;
-		if (STEREO && xr * xr > sq)
-			sq = xr * xr;
-		p->env_in = p->c1 * sq + p->c0 * p->env_in;
-		float vl = xl * p->trim_gain;
-		float vr = xr * p->trim_gain;
-		for (int s = 0; s < 16; ++s) {
-			vl = p->stage[s].process(vl, 0);
+		uint32_t m = p->coef_mask + 1 - (p->counter & p->coef_mask);
+		if (m > n - i)
+			m = n - i;
+		const bool meter_tick = (p->counter & p->meter_mask) == 0;
+		float env_in_at_tick = 0.0f;
+		for (uint32_t k = i; k < i + m; ++k) {
+			const float xl = inL[k] + p->noise;
+			const float xr = STEREO ? inR[k] + p->noise : 0.0f;
+			float sq = xl * xl;
+			if (STEREO && xr * xr > sq)
+				sq = xr * xr;
+			p->env_in = p->c1 * sq + p->c0 * p->env_in;
+			if (k == i)
+				env_in_at_tick = p->env_in;
+			outL[k] = xl * p->trim_gain;
 			if (STEREO)
-				vr = p->stage[s].process(vr, 1);
+				outR[k] = xr * p->trim_gain;
+			p->noise_state = line_dsp::next_noise_state(p->noise_state);
+			p->noise = (float)(p->noise_state * 4.6566e-16);
 		}
-		outL[i] = vl;
-		float osq = vl * vl;
-		if (STEREO) {
-			outR[i] = vr;
-			if (vr * vr > osq)
-				osq = vr * vr;
+		line_dsp::run_cascade(p->stage, true, outL + i, STEREO ? outR + i : nullptr, m);
+		for (uint32_t k = i; k < i + m; ++k) {
+			float osq = outL[k] * outL[k];
+			if (STEREO && outR[k] * outR[k] > osq)
+				osq = outR[k] * outR[k];
+			p->env_out = p->c1 * osq + p->c0 * p->env_out;
+			if (k == i && meter_tick) {
+				p->level_in = p->decay * (env_in_at_tick > p->level_in ? env_in_at_tick : p->level_in) + 1e-20f;
+				p->level_out = p->decay * (p->env_out > p->level_out ? p->env_out : p->level_out) + 1e-20f;
+				p->publish(P_IN_LEVEL, p->level_in);
+				p->publish(P_OUT_LEVEL, p->level_out);
+				reported = true;
+			}
 		}
-		p->env_out = p->c1 * osq + p->c0 * p->env_out;
-		if ((p->counter & p->meter_mask) == 0) {
-			p->level_in = p->decay * (p->env_in > p->level_in ? p->env_in : p->level_in) + 1e-20f;
-			p->level_out = p->decay * (p->env_out > p->level_out ? p->env_out : p->level_out) + 1e-20f;
-			if (p->ports[P_IN_LEVEL])
-				*p->ports[P_IN_LEVEL] = p->level_in;
-			if (p->ports[P_OUT_LEVEL])
-				*p->ports[P_OUT_LEVEL] = p->level_out;
-			reported = true;
-		}
-		p->noise_state = line_dsp::next_noise_state(p->noise_state);
-		p->noise = (float)(p->noise_state * 4.6566e-16);
-		p->counter = (p->counter + 1) & 0x3FFFF;
+		i += m;
+		p->counter = (p->counter + m) & 0x3FFFF;
 	}
 	write_notify(p, reported);
 }
 
-const LV2_Descriptor descriptors[2] = {
-	{ZAVU_URI "/mono", instantiate, connect_port, line_dsp::no_activation, run_eq<false>, line_dsp::no_activation,
-	 cleanup, line_dsp::no_extension_data},
-	{ZAVU_URI "/stereo", instantiate, connect_port, line_dsp::no_activation, run_eq<true>, line_dsp::no_activation,
-	 cleanup, line_dsp::no_extension_data},
-};
-
 } // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
-{
-	return index < 2 ? &descriptors[index] : nullptr;
-}
+LINE_EXPORT_PROCESSOR(ConsoleEq)

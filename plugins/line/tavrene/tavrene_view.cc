@@ -1,5 +1,6 @@
 // Console EQ GUI: curve display with grabbers and spectrogram, eight band
 // strips, two section strips, meters, trim, presets and bypass-compare.
+#include "tavrene/tavrene_ports.h"
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
 #include "widgets/LineWidgets.h"
@@ -13,10 +14,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#define ZAVU_URI LINE_URI_BASE "/lv2/ZAVU"
+#define ZAVU_URI LINE_URI_BASE TAVRENE_PATH
 
 const char* const GUI_URI = ZAVU_URI "/gui";
-const char* const GUI_NAME = "VA-RI Rudovoz AD";
+const char* const GUI_NAME = tavrene::INFO.name;
 const int PLUGIN_GUI_WIDTH = 1000;
 const int PLUGIN_GUI_HEIGHT = 600;
 

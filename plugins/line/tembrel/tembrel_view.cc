@@ -1,4 +1,5 @@
 // Graphic equaliser GUI: ten band columns painted over the response display.
+#include "tembrel/tembrel_ports.h"
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
 #include "tembrel/tembrel_bands.h"
@@ -7,10 +8,10 @@
 #include <cmath>
 #include <cstring>
 
-#define EQ_URI LINE_URI_BASE "/lv2/vq-eq"
+#define EQ_URI LINE_URI_BASE TEMBREL_PATH
 
 const char* const GUI_URI = EQ_URI "/gui";
-const char* const GUI_NAME = "VQ-EQ Equalizer";
+const char* const GUI_NAME = tembrel::INFO.name;
 const int PLUGIN_GUI_WIDTH = 600;
 const int PLUGIN_GUI_HEIGHT = 420;
 

@@ -45,6 +45,7 @@ struct BundleCase {
 	uint32_t mono_ports, stereo_ports;
 	int latency_port;          // -1 when none
 	bool needs_map;
+	uint32_t mono_audio = 2, stereo_audio = 4;
 };
 
 const BundleCase BUNDLES[] = {
@@ -53,6 +54,11 @@ const BundleCase BUNDLES[] = {
 	{"/lv2/vq-me", 38, 40, -1, false},
 	{"/lv2/BassEq", 78, 80, 75, false},
 	{"/lv2/vq-eq", 13, 15, -1, false},
+	{"/lv2/vqComp", 25, 27, 21, true, 3, 5},
+	{"/lv2/vq-eg", 24, 26, 19, true, 3, 5},
+	{"/lv2/vq-ds", 15, 17, -1, false},
+	{"/lv2/vq-lc", 9, 11, 6, false},
+	{"/lv2/sustain", 10, 12, 7, false},
 };
 
 } // namespace
@@ -76,7 +82,7 @@ TEST(LineBundles, DescriptionsPortsRangesAndLatency)
 			EXPECT_TRUE(lilv_plugin_verify(p));
 			EXPECT_EQ(lilv_plugin_get_num_ports(p), stereo ? b.stereo_ports : b.mono_ports);
 			EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, lilv_new_uri(w, LV2_CORE__AudioPort), nullptr),
-			          stereo ? 4u : 2u);
+			          stereo ? b.stereo_audio : b.mono_audio);
 			// Every control input has a default inside its range.
 			const uint32_t n = lilv_plugin_get_num_ports(p);
 			std::vector<float> mn(n), mx(n), df(n);

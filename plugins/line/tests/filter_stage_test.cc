@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace line_dsp;
 
@@ -117,4 +118,56 @@ TEST(FilterStage, ApproximateLog2)
 	EXPECT_NEAR(approx_log2(1.0f), 0.0f, 1e-6f);
 	EXPECT_NEAR(approx_log2(8.0f), 3.0f, 1e-5f);
 	EXPECT_NEAR(approx_log2(0.25f), -2.0f, 1e-5f);
+}
+
+// Frequencies at or above Nyquist, Q of zero and targets that are not
+// finite never give a stage coefficients that are not finite or unstable.
+TEST(FilterStage, DesignsStayFiniteAndStableForAnyParameters)
+{
+	const double NAN_ = std::numeric_limits<double>::quiet_NaN(), INF = std::numeric_limits<double>::infinity();
+	struct Case {
+		double gain, freq, q;
+	};
+	const Case CASES[] = {{0, 20000, 1}, {6, 24000, 1}, {6, 40000, 0.7}, {12, 1e9, 1}, {6, 0, 1}, {6, -100, 1},
+	                      {6, 1000, 0}, {6, 1000, -1}, {NAN_, 1000, 1}, {6, NAN_, 1}, {6, 1000, NAN_},
+	                      {INF, 1000, 1}, {6, INF, 1}, {1e300, 1000, 1}};
+	for (int type = STAGE_FLAT; type <= STAGE_NOTCH; ++type)
+		for (bool matched : {true, false})
+			for (const Case& c : CASES) {
+				SCOPED_TRACE(::testing::Message() << "type " << type << (matched ? " matched " : " bilinear ")
+				                                  << c.gain << " dB " << c.freq << " Hz Q " << c.q);
+				FilterStage s;
+				s.init(type, 0, 1000, 1, type == STAGE_LP12 || type == STAGE_HP12 ? -1.41213562 : 1.41213562,
+				       1.0 / FS);
+				s.target_gain = c.gain;
+				s.target_freq = c.freq;
+				s.target_q = c.q;
+				for (int i = 0; i < 200; ++i)
+					matched ? s.design() : s.design_bilinear();
+				for (double v : {s.b0, s.b1, s.b2, s.a1, s.a2})
+					ASSERT_TRUE(std::isfinite(v));
+				// Poles inside the unit circle: |a2| < 1 and |a1| < 1 - a2.
+				EXPECT_LT(std::fabs(s.a2), 1.0);
+				EXPECT_LT(std::fabs(s.a1), 1.0 - s.a2 + 1e-12);
+				float y = 0.0f;
+				for (int i = 0; i < 4096; ++i)
+					y = s.process(i & 1 ? 0.5f : -0.5f, 0);
+				EXPECT_TRUE(std::isfinite(y));
+			}
+}
+
+// Above Nyquist the designs use a frequency just below it: at 22.05 kHz a
+// 20 kHz low-pass is the same as one at 0.49 of the rate.
+TEST(FilterStage, FrequencyHeldBelowNyquist)
+{
+	const double fs = 22050.0;
+	for (int type : {STAGE_LP12, STAGE_HP12, STAGE_BELL}) {
+		FilterStage above, at_limit;
+		above.init(type, 6, 20000, 1, -1.41213562, 1.0 / fs);
+		at_limit.init(type, 6, 0.49 * fs, 1, -1.41213562, 1.0 / fs);
+		above.design_bilinear();
+		at_limit.design_bilinear();
+		EXPECT_NEAR(stage_magnitude(above, 1000, fs), stage_magnitude(at_limit, 1000, fs), 1e-9) << type;
+		EXPECT_DOUBLE_EQ(above.freq, 20000.0);   // the smoothed value itself is left alone
+	}
 }

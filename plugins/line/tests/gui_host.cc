@@ -37,6 +37,16 @@ GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, doub
 	const LilvPlugin* plugin = w.plugin(uri(plugin_path));
 	if (!plugin)
 		return;
+	// The GUI's window carries the plug-in's name without the variant.
+	if (LilvNode* name = lilv_plugin_get_name(plugin)) {
+		_title = lilv_node_as_string(name);
+		for (const char* suffix : {" (Mono)", " (Stereo)"}) {
+			const size_t len = std::strlen(suffix);
+			if (_title.size() > len && _title.compare(_title.size() - len, len, suffix) == 0)
+				_title.erase(_title.size() - len);
+		}
+		lilv_node_free(name);
+	}
 	const uint32_t n = lilv_plugin_get_num_ports(plugin);
 	values.assign(n, 0.0f);
 	std::vector<float> mn(n), mx(n), df(n);
@@ -123,17 +133,10 @@ void GuiHost::pump(int ms)
 		g_main_context_iteration(nullptr, FALSE);
 	}
 	if (_display && !_gui_window) {
-		// The GUI's view is the window carrying its title.
-		// The GUI's view is the window inside our own top-level that carries a title.
+		// The GUI's view is the window inside our own top-level that carries its title.
 		GdkWindow* top = gtk_widget_get_window(_window);
 		if (top) {
-			const Window xtop = GDK_WINDOW_XID(top);
-			for (const char* t : {"VA-RI Rudovoz AD", "RA-ZI Doriv Idirazizu", "VQ-ME Mastering Equalizer",
-			                      "VQ-BC Bass Character", "VQ-EQ Equalizer"}) {
-				find_window(xtop, t);
-				if (_gui_window)
-					break;
-			}
+			find_window(GDK_WINDOW_XID(top), _title);
 		}
 		if (_gui_window) {
 			XWindowAttributes a;

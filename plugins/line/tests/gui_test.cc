@@ -42,6 +42,11 @@ const GuiCase GUIS[] = {
 	{"quorvel", "/lv2/vq-me", 920, 420, 0, -1.284, 0.72, true},
 	{"rintosh", "/lv2/BassEq", 600, 420, 4, -0.38, -0.82, true},
 	{"tembrel", "/lv2/vq-eq", 600, 420, 0, -0.545, -0.84, true},
+	{"morvick", "/lv2/vqComp", 600, 475, 7, -0.21, 0.055 - 0.09, true},   // the release slider
+	{"kembrol", "/lv2/vq-eg", 600, 475, 6, -0.63, -0.06, false},          // the depth knob
+	{"hilbrek", "/lv2/vq-ds", 555, 440, 3, 0.953, -0.715, false},        // the Hi Depth knob
+	{"welkran", "/lv2/vq-lc", 400, 300, 3, 0.85, -0.82, true},           // the knee slider
+	{"varnost", "/lv2/sustain", 380, 250, 0, 0.0, -0.2, false},          // the sustain knob
 };
 
 std::string library_of(const char* bundle)
@@ -478,4 +483,146 @@ TEST(ControlGallery, EveryControlDrawsInBothRootsWithAndWithoutDialog)
 	dlclose(lib);
 	XDestroyWindow(d, parent);
 	XCloseDisplay(d);
+}
+
+// Switching the compressor's sidechain EQ on also switches listen off;
+// switching it off writes nothing more. Reduction messages whose vector
+// claims another element size, or is cut short, are ignored.
+TEST(CompressorGui, SidechainToggleAndCheckedMessages)
+{
+	const GuiCase c = {"morvick", "/lv2/vqComp", 600, 475, 12, 0.24, -0.292, false};
+	GuiHost host(c.bundle, "/lv2/vqComp/mono");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	int x, y;
+	pixel_of(c, c.drag_x, c.drag_y, &x, &y);
+	for (bool was_on : {false, true}) {
+		SCOPED_TRACE(was_on);
+		host.writes.clear();
+		host.drag(1, x, y, x, y, 1);
+		host.pump(300);
+		std::vector<std::pair<uint32_t, float>> seen;
+		for (const Write& w : host.writes)
+			seen.push_back({w.port, w.value});
+		if (!was_on) {
+			ASSERT_EQ(seen.size(), 2u);
+			EXPECT_EQ(seen[0], std::make_pair(12u, 1.0f));
+			EXPECT_EQ(seen[1], std::make_pair(18u, 0.0f));
+		} else {
+			ASSERT_EQ(seen.size(), 1u);
+			EXPECT_EQ(seen[0], std::make_pair(12u, 0.0f));
+		}
+	}
+	UridMap& u = World::get().urids();
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, u.feature_data());
+	std::vector<uint8_t> buf(4096);
+	const std::vector<float> values(256, 0.5f);
+	for (uint32_t child_size : {4u, 0u, 2u, 8u}) {
+		lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+		LV2_Atom_Forge_Frame f;
+		lv2_atom_forge_object(&forge, &f, 1, u.map(uri("/lv2/vq-cc#morvick").c_str()));
+		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-cc#samplerate").c_str()));
+		lv2_atom_forge_int(&forge, 48000);
+		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-cc#redux").c_str()));
+		lv2_atom_forge_vector(&forge, 4, u.map(LV2_ATOM__Float), 256, values.data());
+		lv2_atom_forge_pop(&forge, &f);
+		const LV2_Atom* atom = (const LV2_Atom*)buf.data();
+		// The vector's child size sits after the vector's own atom header.
+		uint8_t* vec = buf.data() + lv2_atom_total_size(atom) - (8 + 8 + 256 * 4);
+		((LV2_Atom_Vector_Body*)(vec + 8))->child_size = child_size;
+		host.send_atom(1, buf.data(), lv2_atom_total_size(atom));
+		host.send_atom(1, buf.data(), 60);
+	}
+	host.pump(200);
+	EXPECT_GT(host.distinct_colours(), 20u);   // still alive and drawing
+}
+
+// The expander/gate's sidechain filter switch also switches listen off;
+// the listen switch writes its own port only, without touch.
+TEST(ExpanderGateGui, SidechainAndListenSwitches)
+{
+	const GuiCase c = {"kembrol", "/lv2/vq-eg", 600, 475, 13, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/vq-eg/stereo");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	struct Click {
+		double x, y;
+		std::vector<std::pair<uint32_t, float>> writes;
+		size_t touches;
+	};
+	const Click CLICKS[] = {
+		{-0.715, -0.67, {{13u, 1.0f}, {14u, 0.0f}}, 2},   // "Sidechain In" on
+		{-0.177, -0.67, {{14u, 1.0f}}, 0},                // listen on
+		{-0.177, -0.67, {{14u, 0.0f}}, 0},                // listen off
+		{-0.715, -0.67, {{13u, 0.0f}}, 2},                // "Sidechain In" off
+	};
+	for (const Click& k : CLICKS) {
+		SCOPED_TRACE(::testing::Message() << k.x << ", " << k.y);
+		int x, y;
+		pixel_of(c, k.x, k.y, &x, &y);
+		host.writes.clear();
+		host.touches.clear();
+		host.drag(1, x, y, x, y, 1);
+		host.pump(300);
+		std::vector<std::pair<uint32_t, float>> seen;
+		for (const Write& w : host.writes)
+			seen.push_back({w.port, w.value});
+		EXPECT_EQ(seen, k.writes);
+		EXPECT_EQ(host.touches.size(), k.touches);
+	}
+}
+
+// The de-esser's Auto Solo: off, no control writes the solo ports; on,
+// holding the Hi Freq knob solos the high band while HF In is on and the
+// sibilance band while it is off; the display's drag writes both edges.
+TEST(DeEsserGui, AutoSoloAndBandDrag)
+{
+	const GuiCase c = {"hilbrek", "/lv2/vq-ds", 555, 440, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/vq-ds/mono");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	auto at = [&](double gx, double gy, int* x, int* y) { pixel_of(c, gx, gy, x, y); };
+	auto solo_writes = [&]() {
+		std::vector<std::pair<uint32_t, float>> seen;
+		for (const Write& w : host.writes)
+			if (w.port == 4 || w.port == 5)
+				seen.push_back({w.port, w.value});
+		return seen;
+	};
+	int kx, ky, sx, sy;
+	at(0.953, -0.555 + 0.22, &kx, &ky);   // Hi Freq knob
+	at(-0.5, -0.335, &sx, &sy);           // Auto Solo
+	host.writes.clear();
+	host.drag(1, kx, ky, kx, ky - 20, 4);
+	host.pump(200);
+	EXPECT_TRUE(solo_writes().empty());
+	host.drag(1, sx, sy, sx, sy, 1);   // Auto Solo on
+	host.pump(200);
+	for (float hf_in : {1.0f, 0.0f}) {
+		SCOPED_TRACE(hf_in);
+		host.set_port(2, hf_in);
+		host.pump(200);
+		host.writes.clear();
+		host.drag(1, kx, ky, kx, ky - 20, 4);
+		host.pump(300);
+		const std::vector<std::pair<uint32_t, float>> want =
+			hf_in ? std::vector<std::pair<uint32_t, float>>{{5, 1.0f}, {4, 0.0f}, {5, 0.0f}}
+			      : std::vector<std::pair<uint32_t, float>>{{4, 1.0f}, {5, 0.0f}, {4, 0.0f}};
+		EXPECT_EQ(solo_writes(), want);
+	}
+	// A drag to the right on the display (away from the handles) moves both edges up.
+	host.set_port(6, 3000);
+	host.set_port(7, 6000);
+	host.pump(200);
+	const float ess = host.port(6), high = host.port(7);
+	int dx, dy;
+	at(0.205 - 0.8, 0.3118, &dx, &dy);
+	host.drag(1, dx, dy, dx + 40, dy, 8);
+	host.pump(300);
+	EXPECT_GT(host.port(6), ess);
+	EXPECT_GT(host.port(7), high);
 }

@@ -56,12 +56,30 @@ World& World::get()
 World::World()
 {
 	_world = lilv_world_new();
-	for (const char* b : {"tavrene", "paldrin", "quorvel", "rintosh", "tembrel"}) {
+	// LINE_BUNDLES: the line's bundle names, separated by commas.
+	const std::string names = LINE_BUNDLES;
+	for (size_t at = 0; at < names.size();) {
+		size_t end = names.find(',', at);
+		if (end == std::string::npos)
+			end = names.size();
+		const std::string b = names.substr(at, end - at);
+		at = end + 1;
+		if (b.empty())
+			continue;
 		std::string path = std::string("file://") + LINE_LV2_DIR + "/" + b + ".lv2/";
 		LilvNode* node = lilv_new_uri(_world, path.c_str());
 		lilv_world_load_bundle(_world, node);
 		lilv_node_free(node);
 	}
+}
+
+std::vector<std::string> World::plugin_uris() const
+{
+	std::vector<std::string> uris;
+	const LilvPlugins* all = lilv_world_get_all_plugins(_world);
+	LILV_FOREACH (plugins, it, all)
+		uris.push_back(lilv_node_as_uri(lilv_plugin_get_uri(lilv_plugins_get(all, it))));
+	return uris;
 }
 
 const LilvPlugin* World::plugin(const std::string& u) const
@@ -95,9 +113,12 @@ Processor::Processor(const std::string& u, double rate, bool with_map)
 		else if (lilv_port_is_a(_plugin, port, atom)) {
 			(in ? _atom_in : _atom_out).push_back(i);
 			_atom_index[i] = _atom_bufs.size();
-			_atom_bufs.emplace_back(8192 / 8, 0);
-		} else if (lilv_port_is_a(_plugin, port, control))
+			_atom_bufs.emplace_back(65536 / 8, 0);   // room for the longest display message
+		} else if (lilv_port_is_a(_plugin, port, control)) {
 			_controls[i] = std::isnan(defs[i]) ? 0.0f : defs[i];
+			if (in)
+				_control_in.push_back(i);
+		}
 	}
 	lilv_node_free(audio);
 	lilv_node_free(control);

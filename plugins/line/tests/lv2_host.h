@@ -38,6 +38,8 @@ public:
 	static World& get();
 	LilvWorld* world() { return _world; }
 	const LilvPlugin* plugin(const std::string& uri) const;
+	// The URIs of every plug-in of the line's bundles.
+	std::vector<std::string> plugin_uris() const;
 	UridMap& urids() { return _urids; }
 
 private:
@@ -62,10 +64,11 @@ public:
 	// Atom control input: queue an object message with the given otype for the next block.
 	void send_object(LV2_URID otype);
 	// Capacity offered on the notify port before each block (0 means the port keeps 0).
-	void set_notify_capacity(uint32_t c) { _notify_capacity = c; }
+	void set_notify_capacity(uint32_t c) { _notify_capacity = c < 65536 ? c : 65536; }
 	// Notify port contents after the last run.
 	const LV2_Atom_Sequence* notify() const;
 	std::vector<uint32_t> audio_inputs() const { return _audio_in; }
+	std::vector<uint32_t> control_inputs() const { return _control_in; }
 	std::vector<uint32_t> audio_outputs() const { return _audio_out; }
 	void run_block(uint32_t n);   // with the audio buffers already connected
 	void connect_audio(uint32_t port, float* data);
@@ -75,7 +78,7 @@ private:
 	const LilvPlugin* _plugin;
 	LilvInstance* _instance = nullptr;
 	std::vector<float> _controls;
-	std::vector<uint32_t> _audio_in, _audio_out, _atom_in, _atom_out;
+	std::vector<uint32_t> _audio_in, _audio_out, _atom_in, _atom_out, _control_in;
 	std::vector<std::vector<uint64_t>> _atom_bufs;   // per atom port (8-byte aligned)
 	std::map<uint32_t, size_t> _atom_index;
 	std::vector<LV2_URID> _pending;

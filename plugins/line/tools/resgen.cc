@@ -250,6 +250,56 @@ bool pointer_image(const std::string& dir)
 	return save(image_path(dir, 202), s, cr);
 }
 
+// The lookahead compressor's panel (image 3) and the glow over its
+// threshold area (image 4), drawn over the whole 4:3 window: transparent
+// wherever the controls and LEDs show through.
+bool panel_images(const std::string& dir)
+{
+	const int w = 512, h = 384;
+	auto at_x = [](double x) { return (x + 4.0 / 3.0) / (8.0 / 3.0) * w; };
+	auto at_y = [](double y) { return (1.0 - y) / 2.0 * h; };
+	cairo_t* cr;
+	cairo_surface_t* s = surface(w, h, &cr);
+	// The two LED arcs around their pivot (0, -1.4), as engraved guides.
+	cairo_set_source_rgba(cr, 0.15, 0.15, 0.1, 0.5);
+	cairo_set_line_width(cr, 1.5);
+	const double r_px = h / 2.0;
+	const double arcs[2][3] = {{1.8 + 0.06, -40, 40}, {1.6 - 0.06, -20, 40}};   // radius, from, to (degrees)
+	for (const auto& arc : arcs) {
+		cairo_new_sub_path(cr);
+		cairo_arc(cr, at_x(0), at_y(-1.4), arc[0] * r_px, (arc[1] - 90) * M_PI / 180, (arc[2] - 90) * M_PI / 180);
+		cairo_stroke(cr);
+	}
+	cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+	cairo_set_font_size(cr, 11);
+	const struct {
+		double x, y;
+		const char* text;
+	} labels[] = {{0, 0.62, "INPUT"}, {0, 0.05, "GAIN REDUCTION"}, {0, -0.62, "RATIO"},
+	              {-0.85, -0.62, "OUTPUT"}, {0.85, -0.62, "KNEE"}};
+	cairo_set_source_rgba(cr, 0.1, 0.1, 0.08, 0.8);
+	for (const auto& l : labels) {
+		cairo_text_extents_t e;
+		cairo_text_extents(cr, l.text, &e);
+		cairo_move_to(cr, at_x(l.x) - e.width / 2 - e.x_bearing, at_y(l.y) + e.height / 2);
+		cairo_show_text(cr, l.text);
+	}
+	bool ok = save(image_path(dir, 3), s, cr);
+	s = surface(w, h, &cr);
+	cairo_pattern_t* glow = cairo_pattern_create_radial(at_x(0), at_y(0.1), 0, at_x(0), at_y(0.1), w * 0.45);
+	cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 1, 0.35);
+	cairo_pattern_add_color_stop_rgba(glow, 1, 1, 1, 1, 0);
+	cairo_save(cr);
+	cairo_translate(cr, at_x(0), at_y(0.1));
+	cairo_scale(cr, 1.0, 0.35);
+	cairo_translate(cr, -at_x(0), -at_y(0.1));
+	cairo_set_source(cr, glow);
+	cairo_paint(cr);
+	cairo_restore(cr);
+	cairo_pattern_destroy(glow);
+	return save(image_path(dir, 4), s, cr) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -272,5 +322,6 @@ int main(int argc, char** argv)
 	ok = frame_image(dir) && ok;
 	ok = grain_image(dir) && ok;
 	ok = pointer_image(dir) && ok;
+	ok = panel_images(dir) && ok;
 	return ok ? 0 : 1;
 }

@@ -71,22 +71,36 @@ protected:
 	}
 
 	/* exports [0, n) of the master as float while another thread calls
-	 * `disturb` over and over, a short pause apart; says how often */
-	int export_while (samplecnt_t n, std::string const& label, std::function<void ()> const& disturb, std::chrono::microseconds pause, std::vector<std::vector<float>>& out)
+	 * `disturb` over and over, a short pause apart; says how often it was
+	 * called while the export ran. On a busy machine that thread may get
+	 * no turn before a short export is done: then the export is made again,
+	 * until `disturb` came `enough` times and `also` holds. Every export must
+	 * hold `want`. */
+	int export_while (samplecnt_t n, std::string const& label, std::vector<std::vector<float>> const& want, std::function<void ()> const& disturb, std::chrono::microseconds pause, int enough = 1, std::function<bool ()> const& also = [] { return true; })
 	{
-		std::atomic<bool> stop (false);
-		std::atomic<int> calls (0);
-		std::thread other ([&] () {
-			while (!stop.load ()) {
-				disturb ();
-				++calls;
-				std::this_thread::sleep_for (pause);
-			}
-		});
-		out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), label);
-		stop = true;
-		other.join ();
-		return calls.load ();
+		int during = 0;
+		for (int attempt = 0; attempt < 8 && (during < enough || !also ()); ++attempt) {
+			std::atomic<bool> stop (false);
+			std::atomic<bool> exporting (false);
+			std::atomic<int> calls (0);
+			std::thread other ([&] () {
+				while (!stop.load ()) {
+					disturb ();
+					if (exporting.load ()) {
+						++calls;
+					}
+					std::this_thread::sleep_for (pause);
+				}
+			});
+			exporting = true;
+			const std::vector<std::vector<float>> out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), label + std::to_string (attempt));
+			exporting = false;
+			stop = true;
+			other.join ();
+			during = calls.load ();
+			EXPECT_TRUE (same_samples (out, want)) << "export " << attempt << ", " << during << " calls while it ran";
+		}
+		return during;
 	}
 
 	/* every sample of every channel as wanted */
@@ -239,10 +253,8 @@ TEST_F (EngineMediaTest, FreewheelExportWaitsForRereadMaterial)
 	std::vector<std::vector<float>> d { MediaTest::test_signal (n, 48000, 71), MediaTest::test_signal (n, 48000, 72) };
 	std::shared_ptr<AudioTrack> t = track_playing (d, "reread");
 	ASSERT_TRUE (t->disk_reader ());
-	std::vector<std::vector<float>> out;
-	const int rereads = export_while (n, "reread", [&] { t->disk_reader ()->refill (); }, std::chrono::microseconds (500), out);
+	const int rereads = export_while (n, "reread", d, [&] { t->disk_reader ()->refill (); }, std::chrono::microseconds (500), 2);
 	EXPECT_GT (rereads, 1);
-	EXPECT_TRUE (same_samples (out, d));
 }
 
 /* The buffers remade from another thread (a change of the track's channels)
@@ -258,17 +270,58 @@ TEST_F (EngineMediaTest, RemakingBuffersDuringFreewheelExportDoesNotStall)
 	std::shared_ptr<AudioTrack> t = track_playing (d, "remade");
 	ASSERT_TRUE (t->disk_reader ());
 	int64_t longest_ms = 0;
-	std::vector<std::vector<float>> out;
-	const int calls = export_while (n, "remade", [&] {
+	const int calls = export_while (n, "remade", d, [&] {
 		const auto t0 = std::chrono::steady_clock::now ();
 		t->disk_reader ()->set_channels (2);
 		longest_ms = std::max<int64_t> (longest_ms, std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - t0).count ());
-	}, std::chrono::microseconds (300), out);
+	}, std::chrono::microseconds (300), 6);
 	Config->set_audio_playback_buffer_seconds (old_secs);
 	EXPECT_GT (calls, 5);
 	/* far below the export's give-up time, far above any ordinary wait */
 	EXPECT_LT (longest_ms, 2500);
-	EXPECT_TRUE (same_samples (out, d));
+}
+
+/* The moment the races above can hit: the butler has answered a waiting
+ * freewheeling cycle, and before the cycle takes the buffers again another
+ * thread remakes them or has the material read again. The cycle waits once
+ * more instead of writing a cycle of silence into the export. */
+TEST_F (EngineMediaTest, FreewheelExportSurvivesChangesRightAfterTheButlerAnswered)
+{
+	struct Case {
+		const char* name;
+		void (*change) (DiskReader&);
+	};
+	const Case cases[] = {
+		{ "buffers remade", [] (DiskReader& r) { r.set_channels (2); } },
+		{ "material read again", [] (DiskReader& r) { r.refill (); } },
+	};
+	const float old_secs = Config->get_audio_playback_buffer_seconds ();
+	Config->set_audio_playback_buffer_seconds (0.2f);
+	const samplecnt_t n = 48000 * 3;
+	static void (*change) (DiskReader&) = nullptr;
+	static std::atomic<int> waits (0);
+	int k = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		std::vector<std::vector<float>> d { MediaTest::test_signal (n, 48000, 75 + k), MediaTest::test_signal (n, 48000, 76 + k) };
+		std::shared_ptr<AudioTrack> t = track_playing (d, "answered" + std::to_string (k++));
+		ASSERT_TRUE (t->disk_reader ());
+		change = c.change;
+		waits = 0;
+		/* every other answer is spoilt: the next wait must be able to finish */
+		DiskReader::freewheel_wait_hook = [] (DiskReader& r) {
+			if (waits++ % 2 == 0) {
+				change (r);
+			}
+		};
+		/* the waits come from buffers remade between the cycles, when a cycle
+		 * comes before the butler has read again */
+		EXPECT_GE (export_while (n, c.name, d, [&] { t->disk_reader ()->set_channels (2); }, std::chrono::microseconds (1000), 3, [] { return waits.load () >= 2; }), 3);
+		DiskReader::freewheel_wait_hook = nullptr;
+		EXPECT_GE (waits.load (), 2) << "no answer was spoilt";
+		_session->remove_route (t);
+	}
+	Config->set_audio_playback_buffer_seconds (old_secs);
 }
 
 /* Each channel into a file of its own: integer and float files hold what

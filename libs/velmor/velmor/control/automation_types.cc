@@ -137,6 +137,9 @@ ParameterDescriptor::ParameterDescriptor (Noktal::Parameter const& p)
 	case PhaseAutomation:
 	case BusSendEnable:
 	case SendEnableAutomation:
+	case BusSendPanEnable:
+	case BusSendPoint:
+	case MasterSendEnable:
 		upper = 1.0f;
 		toggled = true;
 		break;
@@ -333,6 +336,9 @@ const TypeName type_names[] = {
 	{ MainOutVolume, "main-out-volume" },
 	{ BusSendLevel, "send" },
 	{ BusSendEnable, "send-enable" },
+	{ BusSendPanEnable, "send-pan-enable" },
+	{ BusSendPoint, "send-point" },
+	{ MasterSendEnable, "master-send-enable" },
 	{ PanAzimuthAutomation, "pan-azimuth" },
 	{ PanWidthAutomation, "pan-width" },
 	{ PanElevationAutomation, "pan-elevation" },

@@ -57,7 +57,12 @@ enum AutomationType {
 	PanSurroundRamp,
 	SendLevelAutomation,
 	SendEnableAutomation,
-	SendAzimuthAutomation
+	SendAzimuthAutomation,
+	/* a console bus send: its own pan (rather than the route's) and its pick-up point */
+	BusSendPanEnable,
+	BusSendPoint,
+	/* a console channel's assignment to the master bus */
+	MasterSendEnable
 };
 
 /* The range, law and presentation of a parameter. */

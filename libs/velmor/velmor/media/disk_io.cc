@@ -35,6 +35,7 @@ using ZELT::string_compose;
 using namespace Temporal;
 
 ZELT::Signal<void (DiskReader*)> DiskReader::Underrun;
+void (*DiskReader::freewheel_wait_hook) (DiskReader&) = nullptr;
 
 namespace {
 /* the longest cycle whose input cue monitoring keeps */
@@ -602,8 +603,12 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	if (freewheeling && avail < nframes) {
 		/* a reread or a seek that comes in while waiting makes the butler
 		 * remake the buffers first, from here, rather than this cycle
-		 * playing short; it can come in again during the next wait */
-		for (int tries = 0; tries < 8 && !wait_for_material (nframes); ++tries) {
+		 * playing short; it can come in again during the next wait, as
+		 * often as it likes: only a long while without material ends the
+		 * wait (once the buffers are ready here they hold a cycle, unless
+		 * the cycle is longer than the butler's chunk) */
+		const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+		while (!wait_for_material (nframes) && std::chrono::steady_clock::now () < until) {
 			if (!wait_until_ready (rl, start)) {
 				break;
 			}
@@ -693,14 +698,32 @@ DiskReader::wait_for_material (pframes_t nframes)
 bool
 DiskReader::wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t pos)
 {
-	if (_pending_seek.load () != pos || _read_pos.load () != pos || !_valid.load ()) {
-		_valid = false;
-		_pending_seek = pos;
+	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+	for (;;) {
+		if (_pending_seek.load () != pos || _read_pos.load () != pos || !_valid.load ()) {
+			_valid = false;
+			_pending_seek = pos;
+		}
+		rings.unlock ();
+		wait_for_butler ([&] { return ready_at (pos); }, [] { return false; });
+		if (freewheel_wait_hook) {
+			freewheel_wait_hook (*this);
+		}
+		rings.lock ();
+		if (_rings.empty ()) {
+			return false;
+		}
+		if (ready_at (pos)) {
+			return true;
+		}
+		/* Between the butler's answer and taking the lock again, another
+		 * thread remade the buffers or had the material read again: what
+		 * the butler read is gone. Ask again, rather than leave the cycle
+		 * silent (a hole in the export). */
+		if (std::chrono::steady_clock::now () >= until) {
+			return false;
+		}
 	}
-	rings.unlock ();
-	wait_for_butler ([&] { return ready_at (pos); }, [] { return false; });
-	rings.lock ();
-	return !_rings.empty () && ready_at (pos);
 }
 
 void

@@ -87,6 +87,11 @@ public:
 
 	/* ran out of buffered material while playing */
 	static ZELT::Signal<void (DiskReader*)> Underrun;
+
+	/* Tests: called on the process thread each time a freewheeling cycle
+	 * was answered by the butler, before it takes the buffers again (where
+	 * another thread may remake them). */
+	static void (*freewheel_wait_hook) (DiskReader&);
 	uint32_t underruns () const { return _underruns.load (); }
 
 	/* MIDI: the events of the playlist, in timeline samples (rebuilt by the

@@ -188,6 +188,9 @@ Delivery::set_gain_control (std::shared_ptr<GainControl> gc)
 gain_t
 Delivery::target_gain ()
 {
+	if (_unassigned.load (std::memory_order_relaxed)) {
+		return GAIN_COEFF_ZERO;
+	}
 	if (_no_outs_cuz_we_no_monitor || !_mute_master) {
 		return _no_outs_cuz_we_no_monitor ? GAIN_COEFF_ZERO : GAIN_COEFF_UNITY;
 	}

@@ -48,6 +48,10 @@ public:
 	void flush_buffers (samplecnt_t nframes) override;
 	void realtime_locate (bool) override;
 	void no_outs_cuz_we_no_monitor (bool);
+	/* A console channel taken off the master bus delivers silence from its main outs
+	 * (it then reaches the mix only through its bus sends). Any thread. */
+	void set_unassigned (bool yn) { _unassigned.store (yn, std::memory_order_relaxed); }
+	bool unassigned () const { return _unassigned.load (std::memory_order_relaxed); }
 
 	/* the delivery's own gain: mute, and (for sends) the send level */
 	gain_t target_gain ();
@@ -97,6 +101,7 @@ protected:
 	std::shared_ptr<GainControl> _gain_control;
 	std::shared_ptr<MuteMaster> _mute_master;
 	std::atomic<bool> _no_outs_cuz_we_no_monitor;
+	std::atomic<bool> _unassigned { false };
 	bool _no_panner_reset;
 	bool _analysis_active;
 	bool _pre_fader = false;

@@ -12,6 +12,7 @@
 #include "velmor/mixer/delivery.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/mixer/send.h"
+#include "velmor/mixer/bus_send.h"
 #include "velmor/mixer/internal_return.h"
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/polarity_processor.h"
@@ -155,6 +156,18 @@ Route::init ()
 	_main_outs.reset (new Delivery (_session, _output, _pannable, _mute_master, name (), Delivery::Main));
 	_main_outs->set_owner (this);
 	_main_outs->set_display_to_user (false);
+	if (!(is_master () || is_monitor () || is_auditioner () || is_foldbackbus () || is_surround_master ())) {
+		/* a console channel (or mix bus) is on the master bus until taken off it */
+		Noktal::Parameter mp (MasterSendEnable);
+		_master_send_enable_control.reset (new AutomationControl (_session, mp, ParameterDescriptor (mp), std::shared_ptr<AutomationList> (), "master-send-enable"));
+		_master_send_enable_control->set_value_unchecked (1);
+		add_control (_master_send_enable_control);
+		_master_send_enable_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) {
+			if (_main_outs) {
+				_main_outs->set_unassigned (_master_send_enable_control->get_value () < 0.5);
+			}
+		});
+	}
 
 	if (Config) {
 		if (is_master ()) {
@@ -204,6 +217,7 @@ Route::drop_references ()
 		publish_process_list ();
 	}
 	_strip.reset ();
+	_bus_sends.clear ();
 	for (auto const& p : old) {
 		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
 		if (is && is->target_route ()) {
@@ -371,7 +385,7 @@ bool
 Route::is_internal_processor (std::shared_ptr<Processor> p) const
 {
 	return p && (p == _intreturn || p == _trim || p == _polarity || p == _volume || p == _delayline || p == _main_outs || p == _monitor_processor || p == _monitor_send ||
-	             (p == _meter && _meter_point != MeterCustom) || p->channel_strip_type () != Processor::NotChannelStrip);
+	             (p == _meter && _meter_point != MeterCustom) || p->channel_strip_type () != Processor::NotChannelStrip || std::dynamic_pointer_cast<BusSend> (p));
 }
 
 void
@@ -408,9 +422,20 @@ Route::setup_invisible_processors ()
 		if (p == _amp && _monitor_processor) n.push_back (_monitor_processor);
 		if (p == _amp && _monitor_send && pfl) n.push_back (_monitor_send);
 		if (p == _amp && _meter_point == MeterPreFader) n.push_back (_meter);
+		/* the console's bus sends pick up right before or right after the fader */
+		if (p == _amp) {
+			for (auto const& bs : _bus_sends) {
+				if (bs && bs->pre_fader_point ()) n.push_back (bs);
+			}
+		}
 		n.push_back (p);
 		if (p == _amp && _strip) {
 			for (auto const& q : _strip->post_fader ()) n.push_back (q);
+		}
+		if (p == _amp) {
+			for (auto const& bs : _bus_sends) {
+				if (bs && !bs->pre_fader_point ()) n.push_back (bs);
+			}
 		}
 		if (p == _amp && _meter_point == MeterPostFader) n.push_back (_meter);
 	}
@@ -1639,7 +1664,7 @@ Route::state (bool save_template) const
 	                       std::static_pointer_cast<AutomationControl> (_mute_control), std::static_pointer_cast<AutomationControl> (_solo_control),
 	                       std::static_pointer_cast<AutomationControl> (_solo_isolate_control), std::static_pointer_cast<AutomationControl> (_solo_safe_control),
 	                       std::static_pointer_cast<AutomationControl> (_phase_control), std::static_pointer_cast<AutomationControl> (_volume_control),
-	                       std::static_pointer_cast<AutomationControl> (_monitoring_control) }) {
+	                       std::static_pointer_cast<AutomationControl> (_monitoring_control), _master_send_enable_control }) {
 		if (c) {
 			node->add_child_nocopy (c->get_state ());
 		}
@@ -1734,6 +1759,7 @@ Route::set_state (XMLNode const& node, int version)
 			case PhaseAutomation: ac = _phase_control; break;
 			case MainOutVolume: ac = _volume_control; break;
 			case MonitoringAutomation: ac = _monitoring_control; break;
+			case MasterSendEnable: ac = _master_send_enable_control; break;
 			default: break;
 			}
 			if (ac) {
@@ -1767,6 +1793,9 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	/* the mute master's saved state sets the control */
 	_mute_control->Changed (false, ZELT::Controllable::NoGroup);
+	if (_master_send_enable_control && _main_outs) {
+		_main_outs->set_unassigned (_master_send_enable_control->get_value () < 0.5);
+	}
 
 	if (node.get_property ("meter-point", s)) {
 		/* an unknown or out-of-range name meters after the fader */
@@ -1806,11 +1835,26 @@ void
 Route::set_processor_state (XMLNode const& node, int version)
 {
 	ProcessorList n;
+	std::vector<std::shared_ptr<BusSend>> bus_sends;
 	for (auto c : node.children ()) {
 		if (c->name () != Processor::state_node_name) continue;
 		std::string type;
 		c->get_property ("type", type);
 		std::shared_ptr<Processor> p;
+		if (type == "bus-send") {
+			/* the route puts its bus sends where their pick-up point says */
+			uint32_t bus = 0;
+			c->get_property ("bus", bus);
+			uint32_t index = 0;
+			while (bus_for_send_index (index) != 0 && bus_for_send_index (index) != bus) ++index;
+			if (bus == 0 || bus_for_send_index (index) != bus) continue;
+			std::shared_ptr<BusSend> bs (new BusSend (_session, _pannable, _mute_master, shared_route (), bus));
+			bs->set_state (*c, version);
+			adopt_bus_send (bs);
+			if (bus_sends.size () <= index) bus_sends.resize (index + 1);
+			bus_sends[index] = bs;
+			continue;
+		}
 		if (type == "amp") p = _amp;
 		else if (type == "trim") p = _trim;
 		else if (type == "meter") p = _meter;
@@ -1862,6 +1906,13 @@ Route::set_processor_state (XMLNode const& node, int version)
 	{
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
 		_processors = n;
+		if (!bus_sends.empty ()) {
+			bus_sends.resize (std::max (bus_sends.size (), _bus_sends.size ()));
+			for (size_t i = 0; i < bus_sends.size (); ++i) {
+				if (!bus_sends[i] && i < _bus_sends.size ()) bus_sends[i] = _bus_sends[i];
+			}
+			_bus_sends = bus_sends;
+		}
 		setup_invisible_processors ();
 		configure_processors_unlocked (nullptr);
 		publish_process_list ();

@@ -36,6 +36,7 @@ class PolarityProcessor;
 class DelayLine;
 class MonitorProcessor;
 class PluginInsert;
+class BusSend;
 class ChannelStrip;
 class ReadOnlyControl;
 class Track;
@@ -162,6 +163,7 @@ public:
 	std::shared_ptr<AutomationControl> pan_frontback_control () const override;
 	std::shared_ptr<AutomationControl> pan_lfe_control () const override;
 	std::shared_ptr<AutomationControl> automation_control_recurse (Noktal::Parameter const&) const override;
+	std::shared_ptr<AutomationControl> master_send_enable_control () const override { return _master_send_enable_control; }
 	std::shared_ptr<AutomationControl> send_level_controllable (uint32_t n) const override;
 	std::shared_ptr<AutomationControl> send_enable_controllable (uint32_t n) const override;
 	std::string send_name (uint32_t n) const override;
@@ -291,6 +293,28 @@ public:
 	/* 1 to 16 for a console mix bus, 0 otherwise */
 	uint32_t praxel_bus_number () const { return _praxel_bus_number; }
 	void set_praxel_bus_number (uint32_t);
+
+	/* ---- console mix busses (see BusSend). A channel (track or plain bus) sends to
+	 * mix busses 1 to 12 (send index 0 to 11), mix busses 1 to 8 send to mix busses 9
+	 * to 12 (index 0 to 3); other routes have no bus sends. A send exists while its
+	 * mix bus does. Controls are empty where there is no such send. GUI thread. */
+	virtual std::shared_ptr<AutomationControl> send_level_control (uint32_t index, uint32_t = 0) const;
+	virtual std::shared_ptr<AutomationControl> send_enable_control (uint32_t index) const;
+	virtual std::shared_ptr<AutomationControl> send_pan_enable_control (uint32_t index) const;
+	virtual std::shared_ptr<AutomationControl> send_pan_control (uint32_t index) const;
+	/* the send's pick-up point: above 0.5 before the fader */
+	std::shared_ptr<AutomationControl> send_point_controllable (uint32_t index) const;
+	std::shared_ptr<BusSend> bus_send (uint32_t index) const;
+	/* the mix bus number that send index `index` of this route feeds (0: none) */
+	uint32_t bus_for_send_index (uint32_t index) const;
+	/* The assignment of this route to bus `bus` (0 the master bus, 1 to 12 the mix
+	 * busses): the master assignment or the enable of the bus send; empty where none. */
+	std::shared_ptr<AutomationControl> bus_assign_control (uint32_t bus) const;
+	/* Assigns the route to `bus` (0 master, 1 to 12 a mix bus) and takes it off every
+	 * other bus it could feed. */
+	void set_bus_exclusively (uint32_t bus, ZELT::Controllable::GroupControlDisposition);
+	/* Makes (or retargets) the bus sends for the session's mix busses. */
+	void ensure_bus_sends ();
 	/* the strip made a new set of inserts: the route runs them from now on */
 	void channel_strip_changed ();
 	ZELT::Signal<void ()> ChannelStripChanged;
@@ -326,6 +350,9 @@ public:
 	ZELT::Signal<void ()> SelectedChanged;
 	ZELT::Signal<void ()> solo_isolate_changed;
 	ZELT::Signal<void ()> volume_applies_to_output_changed;
+	/* What the GUI announces about the route to all its views ("color", "rta", ...),
+	 * with the object that made the change. Emitted and heard in the GUI thread. */
+	ZELT::Signal<void (std::string, void*)> gui_changed;
 
 	/* Class-wide: a route asks to be removed, or what feeds what changed. */
 	static ZELT::Signal<void (std::weak_ptr<Route>)> RemoveFromSession;
@@ -457,6 +484,10 @@ protected:
 	std::unique_ptr<XMLNode> _pending_processor_state;
 	std::unique_ptr<ChannelStrip> _strip;
 	uint32_t _praxel_bus_number = 0;
+	std::vector<std::shared_ptr<BusSend>> _bus_sends; /* by send index; under _processor_lock */
+	std::shared_ptr<AutomationControl> _master_send_enable_control;
+	void bus_send_point_changed ();
+	void adopt_bus_send (std::shared_ptr<BusSend>);
 	/* a saved processor that is a plug-in insert (or its stand-in when the plug-in is missing) */
 	std::shared_ptr<Processor> plugin_processor_from_state (XMLNode const&, int version);
 };

@@ -95,9 +95,13 @@ public:
 
 	static ZELT::Signal<void (pframes_t)> CycleStart;
 
-private:
+protected:
 	int use_target (std::shared_ptr<Route>, bool update_name = true);
 	void target_io_changed ();
+	/* Process thread: nothing from this send in this cycle. */
+	void no_output () { _has_output = false; }
+
+private:
 	void send_from_going_away ();
 	void send_to_going_away ();
 

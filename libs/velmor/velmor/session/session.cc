@@ -414,8 +414,10 @@ Session::new_audio_route (int input_channels, int output_channels, RouteGroup* r
 {
 	RouteList ret;
 	const bool foldback = flags & PresentationInfo::FoldbackBus;
-	const std::string base = name_from_template (name_template, foldback ? "Foldback" : "Bus");
-	const bool use_number = how_many != 1 || name_template.empty () || name_template == base;
+	char const* fallback = foldback ? "Foldback" : "Bus";
+	const std::string base = name_from_template (name_template, fallback);
+	/* one bus of a name of its own keeps that name; the default name is numbered */
+	const bool use_number = how_many != 1 || name_template.empty () || name_template == fallback;
 	uint32_t id = 1;
 	if (!(flags & (PresentationInfo::AudioBus | PresentationInfo::FoldbackBus | PresentationInfo::MidiBus))) {
 		flags = PresentationInfo::Flag (flags | PresentationInfo::AudioBus);
@@ -511,6 +513,8 @@ Session::add_routes (RouteList& new_routes, bool input_auto_connect, bool output
 		setup_route_connections (r);
 		if (!loading ()) {
 			auto_connect_route (r, input_auto_connect, output_auto_connect);
+			/* a new channel sends to the mix busses there are */
+			r->ensure_bus_sends ();
 		}
 	}
 	setup_monitor_sends ();

@@ -52,6 +52,7 @@ class AudioTrack;
 class MidiTrack;
 class RouteGroup;
 class VCA;
+class MixerScene;
 class VCAManager;
 class Stripable;
 class Location;
@@ -88,6 +89,8 @@ typedef std::vector<std::shared_ptr<Bundle>> BundleList;
 /* The channel counts of the master bus of a new session. */
 struct BusProfile {
 	uint32_t master_out_channels = 2;
+	/* the console's mix busses a new session starts with */
+	uint32_t praxel_busses = 0;
 };
 
 /* A session could not be made or loaded; what() says why. */
@@ -289,6 +292,33 @@ public:
 	void setup_monitor_sends ();
 	void remove_monitor_section ();
 	bool monitor_active () const;
+
+	/* ---- the console's mix busses ("praxel busses", numbered 1 to 12) */
+	static const uint32_t max_praxel_busses = 12;
+	/* mix bus n + 1 (n counts from 0); empty when the session has none such */
+	std::shared_ptr<Route> get_praxel (uint32_t n) const;
+	/* Makes mix busses 1 to `count` where they are missing (stereo, on the master
+	 * bus) and gives every route its sends to them. Returns the new busses. */
+	RouteList add_praxel_busses (uint32_t count = max_praxel_busses);
+	/* Assigns every channel (track or plain bus) to bus `bus` (0 the master bus, 1 to
+	 * 12 a mix bus) when `yn` is non-zero, or takes them all off it. */
+	void set_all_chan_bussing (uint32_t bus, int yn);
+	/* Switches the surround sends of every track (or, with `praxel_busses`, of every
+	 * mix bus) on or off; a track whose send goes on leaves mix busses 1 to 8, so that
+	 * it is not heard twice. */
+	void set_all_srnd_bussing (bool praxel_busses, bool yn);
+
+	/* ---- mixer scenes: twelve slots of stored mixer settings (see MixerScene) */
+	static const size_t max_mixer_scenes = 12;
+	/* the scene of slot n; made (empty) when missing and `create` is set */
+	std::shared_ptr<MixerScene> nth_mixer_scene (size_t n, bool create = false);
+	/* stores the current settings into slot n */
+	bool store_nth_mixer_scene (size_t n);
+	/* recalls slot n (for the given routes only); false when it holds nothing */
+	bool apply_nth_mixer_scene (size_t n);
+	bool apply_nth_mixer_scene (size_t n, RouteList const&);
+	/* the slot last stored or recalled (max_mixer_scenes when none) */
+	size_t last_touched_mixer_scene_idx () const { return _last_touched_mixer_scene_idx; }
 
 	/* ---- groups, VCAs, selection */
 	RouteGroup* new_route_group (std::string const&);
@@ -940,6 +970,10 @@ private:
 	std::condition_variable _butler_cond;
 	std::atomic<bool> _butler_work;
 
+	std::vector<std::shared_ptr<MixerScene>> _mixer_scenes;
+	size_t _last_touched_mixer_scene_idx = max_mixer_scenes;
+	XMLNode& mixer_scenes_state () const;
+	void set_mixer_scenes_state (XMLNode const&, int version);
 	std::list<std::string> _unknown_processors;
 	std::atomic<bool> _latency_update_pending { false };
 	int _processor_change_blocked;

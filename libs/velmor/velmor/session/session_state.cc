@@ -333,6 +333,9 @@ Session::create (std::string const&, BusProfile const* bus_profile)
 	if (Config && Config->get_use_monitor_bus ()) {
 		add_monitor_section ();
 	}
+	if (bus_profile && bus_profile->praxel_busses > 0 && _master_out) {
+		add_praxel_busses (bus_profile->praxel_busses);
+	}
 	if (post_engine_init ()) {
 		return -1;
 	}
@@ -661,6 +664,8 @@ Session::load_routes (XMLNode const& node, int version)
 				is->configure_io (is->input_streams (), is->output_streams ());
 			}
 		}
+		/* and a route has its sends to every mix bus there is */
+		r->ensure_bus_sends ();
 	}
 	return 0;
 }
@@ -758,6 +763,9 @@ Session::set_state_internal (XMLNode const& node, int version)
 	if ((child = node.child ("Selection")) != 0) {
 		_selection->set_state (*child, version);
 	}
+	if ((child = node.child ("MixerScenes")) != 0) {
+		set_mixer_scenes_state (*child, version);
+	}
 	if ((child = node.child ("Extra")) != 0) {
 		save_extra_xml (node);
 	}
@@ -852,6 +860,9 @@ Session::state (bool save_template, bool) const
 	}
 
 	node->add_child_nocopy (_selection->get_state ());
+	if (!save_template) {
+		node->add_child_nocopy (mixer_scenes_state ());
+	}
 
 	if (_extra_xml) {
 		node->add_child_copy (*_extra_xml);

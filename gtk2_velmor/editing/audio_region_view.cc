@@ -1,0 +1,564 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "zelt/event_loop.h"
+
+#include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+#include "canvas/poly_line.h"
+#include "canvas/polygon.h"
+#include "canvas/rectangle.h"
+#include "canvas/text.h"
+
+#include "waveview/wave_view.h"
+
+#include "zedor2ezu/colors.h"
+
+#include "config/ui_config.h"
+
+#include "editing/audio_region_view.h"
+#include "editing/public_editor.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/stream_view.h"
+
+using namespace VelmorCanvas;
+using namespace Temporal;
+using VelmorWaveView::WaveView;
+
+namespace {
+
+inline uint32_t
+with_alpha (uint32_t c, uint32_t a)
+{
+	return (c & 0xffffff00) | (a & 0xff);
+}
+
+} // namespace
+
+AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std::shared_ptr<VELMOR::AudioRegion> r, double spp,
+                                  uint32_t basic_color, bool recording, TimeAxisViewItem::Visibility vis)
+	: RegionView (parent, tv, r, spp, basic_color, recording, vis)
+	, pending_peak_rect (0)
+	, fade_in_poly (0)
+	, fade_out_poly (0)
+	, gain_line (0)
+{
+}
+
+AudioRegionView::~AudioRegionView ()
+{
+	in_destructor = true;
+	RegionViewGoingAway (this); /* EMIT SIGNAL */
+	_peak_connections.drop_connections ();
+	for (ZELT::ScopedConnection* c : _peak_connection_ptrs) {
+		delete c;
+	}
+	for (WaveView* w : tmp_waves) {
+		if (w && std::find (waves.begin (), waves.end (), w) == waves.end ()) {
+			delete w;
+		}
+	}
+}
+
+std::shared_ptr<VELMOR::AudioRegion>
+AudioRegionView::audio_region () const
+{
+	return std::dynamic_pointer_cast<VELMOR::AudioRegion> (_region);
+}
+
+uint32_t
+AudioRegionView::track_channels () const
+{
+	RouteTimeAxisView& rtv = static_cast<RouteTimeAxisView&> (trackview);
+	uint32_t n = 0;
+	if (std::shared_ptr<VELMOR::Track> t = rtv.track ()) {
+		n = t->n_channels ().n_audio ();
+	}
+	/* a track without inputs still shows its regions' channels */
+	return n ? n : _region->n_channels ();
+}
+
+void
+AudioRegionView::init (bool wfd)
+{
+	pending_peak_rect = new Rectangle (group);
+	pending_peak_rect->set_name ("pending peak rectangle for " + _region->name ());
+	pending_peak_rect->set_outline_color (0);
+	pending_peak_rect->set_fill_color (0x80808040);
+	pending_peak_rect->set_data ("regionview", this);
+	pending_peak_rect->hide ();
+
+	RegionView::init (wfd);
+
+	if (!_recording) {
+		fade_in_poly = new Polygon (group);
+		fade_in_poly->set_name ("fade in shape");
+		fade_in_poly->set_ignore_events (true);
+		fade_out_poly = new Polygon (group);
+		fade_out_poly->set_name ("fade out shape");
+		fade_out_poly->set_ignore_events (true);
+	}
+	gain_line = new PolyLine (group);
+	gain_line->set_name ("gain line");
+	gain_line->set_outline_width (1.5);
+	gain_line->set_ignore_events (true);
+
+	create_waves ();
+	set_height (trackview.current_height ());
+	reset_width_dependent_items (_pixel_width);
+	set_colors ();
+	update_envelope_visibility ();
+	region_renamed ();
+}
+
+double
+AudioRegionView::content_height () const
+{
+	if (name_highlight && _height >= NAME_HIGHLIGHT_THRESH) {
+		return std::max (0.0, _height - NAME_HIGHLIGHT_SIZE);
+	}
+	return _height;
+}
+
+void
+AudioRegionView::create_waves ()
+{
+	const uint32_t nchans = track_channels ();
+	tmp_waves.assign (nchans, nullptr);
+	wave_ready.assign (nchans, false);
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	for (uint32_t n = 0; n < nchans; ++n) {
+		if (n >= ar->n_channels ()) {
+			/* a channel the region does not have gets no wave */
+			wave_ready[n] = true;
+			continue;
+		}
+		std::shared_ptr<VELMOR::AudioSource> src = ar->audio_source (n);
+		ZELT::ScopedConnection* conn = 0;
+		std::weak_ptr<int> alive (_alive);
+		const bool ready = src && src->peaks_ready ([this, alive, n] () {
+			/* delivered through the GUI's event loop */
+			if (!alive.expired ()) {
+				peaks_ready_handler (n);
+			}
+		}, &conn, ZELT::EventLoop::get_event_loop_for_thread ());
+		if (conn) {
+			_peak_connection_ptrs.push_back (conn);
+		}
+		if (ready) {
+			create_one_wave (n);
+		}
+	}
+	if (waves.empty ()) {
+		pending_peak_rect->show ();
+	}
+}
+
+void
+AudioRegionView::peaks_ready_handler (uint32_t which)
+{
+	if (in_destructor || which >= tmp_waves.size () || tmp_waves[which]) {
+		return;
+	}
+	create_one_wave (which);
+}
+
+void
+AudioRegionView::create_one_wave (uint32_t which)
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t nchans = track_channels ();
+	const double ht = content_height () / nchans;
+
+	WaveView* wave = new WaveView (group, ar);
+	wave->set_name ("wave view for chn " + std::to_string (which) + " of " + _region->name ());
+	wave->set_channel (which);
+	wave->set_y_position (ht * which);
+	wave->set_height (ht);
+	wave->set_samples_per_pixel (samples_per_pixel);
+	wave->set_show_zero_line (true);
+	WaveView::set_clip_level (ui.get_waveform_clip_level ());
+	wave->set_start_shift (1.0);
+	wave->set_shape ((int) ui.get_waveform_shape () == 1 ? WaveView::Rectified : WaveView::Normal);
+	wave->set_logscaled ((int) ui.get_waveform_scale () == 1);
+	wave->set_data ("regionview", this);
+	if (!ui.get_show_waveforms ()) {
+		wave->hide ();
+	}
+	tmp_waves[which] = wave;
+	wave_ready[which] = true;
+
+	if (std::all_of (wave_ready.begin (), wave_ready.end (), [] (bool b) { return b; })) {
+		/* every channel is ready: show them all at once */
+		waves.clear ();
+		for (WaveView* w : tmp_waves) {
+			if (w) {
+				waves.push_back (w);
+			}
+		}
+		pending_peak_rect->hide ();
+		set_waveform_colors ();
+		layout_waves ();
+		if (gain_line) {
+			gain_line->raise_to_top ();
+		}
+		if (fade_in_poly) {
+			fade_in_poly->raise_to_top ();
+			fade_out_poly->raise_to_top ();
+		}
+		if (name_highlight) {
+			name_highlight->raise_to_top ();
+		}
+		if (name_text) {
+			name_text->raise_to_top ();
+		}
+	} else {
+		wave->hide ();
+	}
+}
+
+void
+AudioRegionView::layout_waves ()
+{
+	const uint32_t nchans = std::max<uint32_t> (1, track_channels ());
+	const double ht = content_height () / nchans;
+	for (size_t k = 0; k < tmp_waves.size (); ++k) {
+		if (WaveView* w = tmp_waves[k]) {
+			w->set_height (ht);
+			w->set_y_position (std::floor (ht * k));
+		}
+	}
+}
+
+void
+AudioRegionView::set_height (double height)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	uint32_t gap = ui.get_vertical_region_gap ();
+	const float scale = ui.get_ui_scale ();
+	if (scale > 0 && gap != 0) {
+		gap = (uint32_t) std::ceil (scale * gap);
+	}
+	height = std::max (height - gap, 3.0);
+	if (height == _height) {
+		return;
+	}
+	RegionView::set_height (height);
+	if (pending_peak_rect) {
+		pending_peak_rect->set (Rect (0, 0, std::max (1.0, _width), height));
+	}
+	layout_waves ();
+	update_gain_line ();
+	reset_fade_shapes ();
+}
+
+void
+AudioRegionView::set_samples_per_pixel (double spp)
+{
+	RegionView::set_samples_per_pixel (spp);
+	for (WaveView* w : tmp_waves) {
+		if (w) {
+			w->set_samples_per_pixel (spp);
+		}
+	}
+	update_gain_line ();
+	reset_fade_shapes ();
+}
+
+void
+AudioRegionView::reset_width_dependent_items (double pixel_width)
+{
+	RegionView::reset_width_dependent_items (pixel_width);
+	if (pending_peak_rect) {
+		pending_peak_rect->set_x1 (std::max (1.0, pixel_width));
+	}
+	update_gain_line ();
+	reset_fade_shapes ();
+}
+
+void
+AudioRegionView::reset_fade_shapes ()
+{
+	reset_fade_in_shape ();
+	reset_fade_out_shape ();
+}
+
+void
+AudioRegionView::reset_fade_in_shape ()
+{
+	if (!fade_in_poly) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	const bool show = _width > 20 && _height >= 5 && ar->fade_in_active ()
+	                  && (!_region->session ().config.get_show_region_fades () ? false : true);
+	const double len = std::min (_width, std::round (ar->fade_in_length () / samples_per_pixel));
+	if (!show || len < 1) {
+		fade_in_poly->hide ();
+		return;
+	}
+	const double h = content_height ();
+	Points pts;
+	pts.push_back (Duple (0, 0));
+	const int steps = std::max (2, (int) len);
+	for (int i = 0; i <= steps; ++i) {
+		const double x = len * i / steps;
+		const double g = VELMOR::fade_gain (ar->fade_in_shape (), (double) i / steps);
+		pts.push_back (Duple (x, h - g * h));
+	}
+	pts.push_back (Duple (len, 0));
+	fade_in_poly->set (pts);
+	fade_in_poly->show ();
+}
+
+void
+AudioRegionView::reset_fade_out_shape ()
+{
+	if (!fade_out_poly) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	const bool show = _width > 20 && _height >= 5 && ar->fade_out_active () && _region->session ().config.get_show_region_fades ();
+	const double len = std::min (_width, std::round (ar->fade_out_length () / samples_per_pixel));
+	if (!show || len < 1) {
+		fade_out_poly->hide ();
+		return;
+	}
+	const double h = content_height ();
+	const double x0 = _width - len;
+	Points pts;
+	pts.push_back (Duple (x0, 0));
+	const int steps = std::max (2, (int) len);
+	for (int i = 0; i <= steps; ++i) {
+		const double x = x0 + len * i / steps;
+		/* falling: the gain of the rising shape read backwards */
+		const double g = VELMOR::fade_gain (ar->fade_out_shape (), 1.0 - (double) i / steps);
+		pts.push_back (Duple (x, h - g * h));
+	}
+	pts.push_back (Duple (_width, 0));
+	fade_out_poly->set (pts);
+	fade_out_poly->show ();
+}
+
+void
+AudioRegionView::update_gain_line ()
+{
+	if (!gain_line) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	std::shared_ptr<VELMOR::AutomationList> env = ar->envelope ();
+	if (!env) {
+		gain_line->hide ();
+		return;
+	}
+	const double h = std::max (1.0, content_height () - 2);
+	Points pts;
+	{
+		std::shared_lock<std::shared_mutex> lm (env->lock ());
+		for (Noktal::ControlEvent const* ev : env->events ()) {
+			/* envelope times are relative to the region's start */
+			const double x = std::round (ev->when.samples () / samples_per_pixel);
+			const double v = std::max (0.0, std::min (2.0, ev->value));
+			/* unity at 80% of the height, twice unity at the top */
+			const double frac = v <= 1.0 ? v * 0.8 : 0.8 + (v - 1.0) * 0.2;
+			pts.push_back (Duple (std::min (x, _width), 1 + h - frac * h));
+		}
+	}
+	if (pts.empty ()) {
+		pts.push_back (Duple (0, 1 + h - 0.8 * h));
+		pts.push_back (Duple (_width, 1 + h - 0.8 * h));
+	}
+	gain_line->set (pts);
+	update_envelope_visibility ();
+}
+
+void
+AudioRegionView::update_envelope_visibility ()
+{
+	if (!gain_line) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	const bool draw_mode = PublicEditor::instance () && (PublicEditor::instance ()->current_mouse_mode () == Editing::MouseDraw
+	                                                     || PublicEditor::instance ()->current_mouse_mode () == Editing::MouseContent);
+	if (ar->envelope_active () || draw_mode || UIConfiguration::instance ().get_show_region_gain ()) {
+		gain_line->show ();
+	} else {
+		gain_line->hide ();
+	}
+}
+
+uint32_t
+AudioRegionView::get_fill_color () const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	uint32_t c;
+	if (selected ()) {
+		c = ui.color ("selected region base");
+	} else if (_recording) {
+		return ui.color ("recording rect");
+	} else if (ui.get_color_regions_using_track_color ()) {
+		c = fill_color;
+	} else {
+		c = ui.color ("region:base");
+	}
+	if (_dragging) {
+		return ui.color_mod (c, "dragging region");
+	}
+	StreamView* sv = static_cast<RouteTimeAxisView&> (trackview).view ();
+	const bool stacked = sv && sv->layer_display () == StreamView::Stacked;
+	if (_region->muted () || (!_region->opaque () && !stacked)) {
+		return ui.color_mod (c, "transparent region base");
+	}
+	return c;
+}
+
+void
+AudioRegionView::set_frame_color ()
+{
+	if (!frame) {
+		return;
+	}
+	RegionView::set_frame_color ();
+	set_waveform_colors ();
+}
+
+void
+AudioRegionView::set_colors ()
+{
+	RegionView::set_colors ();
+	if (gain_line) {
+		gain_line->set_outline_color (UIConfiguration::instance ().color (audio_region ()->envelope_active () ? "gain line" : "gain line inactive"));
+	}
+	const uint32_t fade_color = UIConfiguration::instance ().color_mod ("active crossfade", "crossfade alpha");
+	for (Polygon* p : { fade_in_poly, fade_out_poly }) {
+		if (p) {
+			p->set_fill_color (fade_color);
+			p->set_outline_color (with_alpha (fade_color, 0xff));
+		}
+	}
+	set_waveform_colors ();
+}
+
+void
+AudioRegionView::set_waveform_colors ()
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t clip = ui.color ("clipped waveform");
+	const uint32_t zero = ui.color ("zero line");
+	uint32_t fill = ui.color_mod ("waveform fill", "waveform alpha");
+	uint32_t outline = ui.color ("waveform outline");
+
+	if (_dragging) {
+		fill = with_alpha (ui.color ("waveform fill"), 0xc0);
+		outline = with_alpha (outline, 0xc0);
+	} else if (selected ()) {
+		outline = with_alpha (ui.color ("selected waveform outline"), 0xc0);
+		fill = with_alpha (ui.color ("selected waveform fill"), 0xc0);
+	} else if (_region->muted ()) {
+		const uint32_t covered = ui.color ("covered region");
+		const uint32_t own = fill_color;
+		auto mix = [] (uint32_t a, uint32_t b, int shift) {
+			const double ca = (a >> shift) & 0xff;
+			const double cb = (b >> shift) & 0xff;
+			return (uint32_t) std::nearbyint (0.7 * ca + 0.3 * cb) << shift;
+		};
+		fill = mix (covered, own, 24) | mix (covered, own, 16) | mix (covered, own, 8) | 0x40;
+		outline = with_alpha (outline, 0x40);
+	} else if (!_region->opaque ()) {
+		fill = with_alpha (ui.color ("waveform fill"), 0x80);
+		outline = with_alpha (outline, 0x80);
+	} else {
+		fill = with_alpha (ui.color ("waveform fill"), 0xc0);
+		outline = with_alpha (outline, 0xff);
+	}
+	if (_recording) {
+		outline = ui.color ("recording waveform outline");
+		fill = ui.color ("recording waveform fill");
+	}
+	for (WaveView* w : tmp_waves) {
+		if (w) {
+			w->set_fill_color (fill);
+			w->set_outline_color (outline);
+			w->set_clip_color (clip);
+			w->set_zero_color (zero);
+		}
+	}
+}
+
+std::string
+AudioRegionView::make_name () const
+{
+	std::string str = RegionView::make_name ();
+	const double g = audio_region ()->scale_amplitude ();
+	if (g != 1.0) {
+		char buf[32];
+		const double db = std::fabs (g) < 1e-15 ? -INFINITY : 20.0 * std::log10 (std::fabs (g));
+		snprintf (buf, sizeof (buf), " (%.1fdB%s)", db, g < 0 ? " \u00D8" : "");
+		str += buf;
+	}
+	return str;
+}
+
+void
+AudioRegionView::region_changed (ZELT::PropertyChange const& what)
+{
+	RegionView::region_changed (what);
+	if (what.contains (VELMOR::Properties::scale_amplitude)) {
+		for (WaveView* w : waves) {
+			w->gain_changed ();
+		}
+		region_renamed ();
+	}
+	if (what.contains (VELMOR::Properties::fade_in) || what.contains (VELMOR::Properties::fade_in_active)) {
+		reset_fade_in_shape ();
+	}
+	if (what.contains (VELMOR::Properties::fade_out) || what.contains (VELMOR::Properties::fade_out_active)) {
+		reset_fade_out_shape ();
+	}
+	if (what.contains (VELMOR::Properties::envelope_active)) {
+		set_colors ();
+		update_envelope_visibility ();
+	}
+}
+
+void
+AudioRegionView::region_resized (ZELT::PropertyChange const& what)
+{
+	RegionView::region_resized (what);
+	if (what.contains (VELMOR::Properties::start) || what.contains (VELMOR::Properties::length)) {
+		for (WaveView* w : tmp_waves) {
+			if (w) {
+				w->region_resized ();
+			}
+		}
+	}
+}
+
+void
+AudioRegionView::region_muted ()
+{
+	RegionView::region_muted ();
+	set_waveform_colors ();
+}
+
+void
+AudioRegionView::color_handler ()
+{
+	set_colors ();
+	update_envelope_visibility ();
+}
+
+void
+AudioRegionView::redisplay (bool)
+{
+	reset_fade_shapes ();
+	update_gain_line ();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+/* The view of an audio region: one waveform per channel of the track (all
+ * shown at once when every channel's peaks are ready, a hatched box until
+ * then), the fade-in and fade-out shapes, the gain envelope line, colours
+ * by selection, mute and opacity, and the gain in the name. */
+
+#include <memory>
+#include <vector>
+
+#include "zelt/signals.h"
+
+#include "editing/region_view.h"
+
+namespace VELMOR {
+class AudioRegion;
+}
+
+namespace VelmorCanvas {
+class PolyLine;
+class Polygon;
+class Rectangle;
+}
+
+namespace VelmorWaveView {
+class WaveView;
+}
+
+class RouteTimeAxisView;
+
+class AudioRegionView : public RegionView
+{
+public:
+	AudioRegionView (VelmorCanvas::Container* parent, RouteTimeAxisView& tv, std::shared_ptr<VELMOR::AudioRegion>,
+	                 double samples_per_pixel, uint32_t base_color, bool recording = false,
+	                 TimeAxisViewItem::Visibility = TimeAxisViewItem::Visibility (ShowFrame | ShowNameHighlight | ShowNameText));
+	~AudioRegionView () override;
+
+	void init (bool wait_for_data) override;
+
+	std::shared_ptr<VELMOR::AudioRegion> audio_region () const;
+
+	void set_height (double) override;
+	void set_samples_per_pixel (double) override;
+	void reset_width_dependent_items (double pixel_width) override;
+	uint32_t get_fill_color () const override;
+	void set_colors () override;
+	void set_frame_color () override;
+	std::string make_name () const override;
+
+	void set_waveform_colors ();
+	void update_envelope_visibility ();
+
+	/* the shown waves, one per channel (empty until every channel's peaks
+	 * are ready) */
+	std::vector<VelmorWaveView::WaveView*> const& waveviews () const { return waves; }
+	bool all_peaks_ready () const { return !waves.empty (); }
+	VelmorCanvas::PolyLine* gain_line_item () const { return gain_line; }
+	VelmorCanvas::Polygon* fade_in_shape () const { return fade_in_poly; }
+	VelmorCanvas::Polygon* fade_out_shape () const { return fade_out_poly; }
+
+	/* the content height: the view's height less its name band */
+	double content_height () const;
+
+	void redisplay (bool) override;
+
+protected:
+	void region_changed (ZELT::PropertyChange const&) override;
+	void region_resized (ZELT::PropertyChange const&) override;
+	void region_muted () override;
+	void color_handler () override;
+
+private:
+	void create_waves ();
+	void create_one_wave (uint32_t which);
+	void peaks_ready_handler (uint32_t which);
+	void reset_fade_shapes ();
+	void reset_fade_in_shape ();
+	void reset_fade_out_shape ();
+	void update_gain_line ();
+	void layout_waves ();
+	uint32_t track_channels () const;
+
+	std::vector<VelmorWaveView::WaveView*> waves;
+	std::vector<VelmorWaveView::WaveView*> tmp_waves;
+	std::vector<bool> wave_ready;
+	VelmorCanvas::Rectangle* pending_peak_rect;
+	VelmorCanvas::Polygon* fade_in_poly;
+	VelmorCanvas::Polygon* fade_out_poly;
+	VelmorCanvas::PolyLine* gain_line;
+	ZELT::ScopedConnectionList _peak_connections;
+	std::vector<ZELT::ScopedConnection*> _peak_connection_ptrs;
+};

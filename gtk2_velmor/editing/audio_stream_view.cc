@@ -1,0 +1,135 @@
+#include "zelt/event_loop.h"
+
+#include "velmor/control/controls.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+
+#include "config/ui_config.h"
+
+#include "editing/audio_region_view.h"
+#include "editing/audio_stream_view.h"
+#include "editing/route_time_axis_view.h"
+
+using namespace VelmorCanvas;
+
+AudioStreamView::AudioStreamView (RouteTimeAxisView& tv)
+	: StreamView (tv)
+{
+	_region_container = new Container (_canvas_group);
+	_region_container->set_name ("AudioStreamView region container");
+	color_handler ();
+}
+
+AudioStreamView::~AudioStreamView ()
+{
+	undisplay_track ();
+}
+
+RegionView*
+AudioStreamView::create_region_view (std::shared_ptr<VELMOR::Region> r, bool wait_for_waves, bool recording)
+{
+	std::shared_ptr<VELMOR::AudioRegion> region = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
+	if (!region) {
+		return 0;
+	}
+	AudioRegionView* arv;
+	if (recording) {
+		arv = new AudioRegionView (_region_container, _trackview, region, _samples_per_pixel, region_color, true,
+		                           TimeAxisViewItem::Visibility (TimeAxisViewItem::ShowFrame | TimeAxisViewItem::HideFrameLeft
+		                                                         | TimeAxisViewItem::HideFrameRight | TimeAxisViewItem::HideFrameTB));
+	} else {
+		arv = new AudioRegionView (_region_container, _trackview, region, _samples_per_pixel, region_color);
+	}
+	arv->init (wait_for_waves);
+	arv->set_height (child_height ());
+	if (region->length_samples () == 1) {
+		/* a recording region before its first data */
+		arv->get_canvas_group ()->set_ignore_events (true);
+	}
+	return arv;
+}
+
+RegionView*
+AudioStreamView::add_region_view_internal (std::shared_ptr<VELMOR::Region> r, bool wait_for_waves, bool recording)
+{
+	RegionView* rv = create_region_view (r, wait_for_waves, recording);
+	if (!rv) {
+		return 0;
+	}
+	_region_views.push_front (rv);
+	std::weak_ptr<VELMOR::Region> wr (r);
+	r->DropReferences.connect (*this, ZELT::invalidator (*this), [this, wr] () { remove_region_view (wr); },
+	                           ZELT::EventLoop::get_event_loop_for_thread ());
+	RegionViewAdded (rv); /* EMIT SIGNAL */
+	return rv;
+}
+
+void
+AudioStreamView::redisplay_track ()
+{
+	for (RegionView* rv : _region_views) {
+		rv->set_valid (false);
+	}
+	if (std::shared_ptr<VELMOR::Track> t = _trackview.track ()) {
+		if (std::shared_ptr<VELMOR::Playlist> pl = t->playlist ()) {
+			for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+				add_region_view_internal (r, true, false);
+			}
+		}
+	}
+	layer_regions ();
+	update_contents_height ();
+}
+
+void
+AudioStreamView::set_layer_display (LayerDisplay d)
+{
+	StreamView::set_layer_display (d);
+	for (RegionView* rv : _region_views) {
+		rv->set_frame_color ();
+	}
+}
+
+void
+AudioStreamView::setup_rec_box ()
+{
+	VELMOR::Session* s = _trackview.session ();
+	std::shared_ptr<VELMOR::Track> t = _trackview.track ();
+	if (!s || !t) {
+		return;
+	}
+	if (s->transport_stopped_or_stopping () || (!s->transport_rolling () && s->record_status () < VELMOR::Session::Enabled)) {
+		cleanup_rec_box ();
+		return;
+	}
+	const bool rec_enabled = t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0;
+	if (!rec_active) {
+		if (s->record_status () == VELMOR::Session::Recording && rec_enabled) {
+			create_rec_box (t->current_capture_start (), 0);
+		}
+		return;
+	}
+	if (!(s->record_status () == VELMOR::Session::Recording && rec_enabled)) {
+		screen_update_connection.disconnect ();
+		rec_active = false;
+		rec_updating = false;
+	}
+}
+
+void
+AudioStreamView::color_handler ()
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t a = ui.color_mod ("region alpha", "region alpha");
+	_region_container->set_render_with_alpha ((a & 0xff) / 255.0);
+	if (_trackview.track ()) {
+		canvas_rect->set_fill_color (ui.color_mod ("audio track base", "audio track base"));
+	} else {
+		canvas_rect->set_fill_color (ui.color_mod ("audio bus base", "audio bus base"));
+	}
+}

@@ -1,0 +1,43 @@
+#include "velmor/mixer/track.h"
+
+#include "editing/audio_stream_view.h"
+#include "editing/audio_time_axis_view.h"
+#include "editing/public_editor.h"
+
+AudioTimeAxisView::AudioTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
+	: RouteTimeAxisView (ed, sess, canvas)
+{
+}
+
+AudioTimeAxisView::~AudioTimeAxisView ()
+{
+}
+
+void
+AudioTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
+{
+	_route = rt;
+	/* the lane first: the route's saved layer display applies to it */
+	_view = new AudioStreamView (*this);
+	RouteTimeAxisView::set_route (rt);
+	if (is_track ()) {
+		controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
+		controls_base_selected_name = "AudioTrackControlsBaseSelected";
+	} else {
+		controls_base_unselected_name = "AudioBusControlsBaseUnselected";
+		controls_base_selected_name = "AudioBusControlsBaseSelected";
+	}
+	time_axis_frame.set_name (controls_base_unselected_name);
+}
+
+AudioStreamView*
+AudioTimeAxisView::audio_view () const
+{
+	return static_cast<AudioStreamView*> (_view);
+}
+
+void
+AudioTimeAxisView::first_idle ()
+{
+	RouteTimeAxisView::first_idle ();
+}

@@ -1,0 +1,386 @@
+#pragma once
+
+/* The base of every timeline editor: time to pixels and back, zoom around a
+ * focus, the view changes collected into one pending record that one idle
+ * callback applies per render, the grid and snap settings with the rulers'
+ * scales, the mouse (tool) modes, the editing actions they share, and the
+ * selection and cut buffer. Everything runs in the GUI thread; every call
+ * that converts between audio and beat time runs in the context's tempo-map
+ * scope. */
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gdk/gdk.h>
+#include <gtkmm/action.h>
+#include <gtkmm/actiongroup.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/radioaction.h>
+#include <gtkmm/toggleaction.h>
+#include <sigc++/sigc++.h>
+
+#include "zelt/signals.h"
+#include "zelt/xml.h"
+
+#include "temporal/tempo_map.h"
+#include "temporal/timeline.h"
+
+#include "canvas/ruler.h"
+
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
+
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
+
+#include "editing/editing.h"
+
+using VELMOR::samplecnt_t;
+using VELMOR::samplepos_t;
+
+namespace VELMOR {
+class AutomationControl;
+class Location;
+class Stripable;
+}
+
+namespace VelmorCanvas {
+class Canvas;
+class Container;
+class GtkCanvas;
+class GtkCanvasViewport;
+class ScrollGroup;
+}
+
+namespace Zedor2ezu {
+class Bindings;
+}
+
+class AxisView;
+class DragManager;
+class EditorCursor;
+class GridLines;
+class RegionSelection;
+class RegionView;
+class Selection;
+class SelectionMemento;
+class StripableTimeAxisView;
+class TimeAxisView;
+class TrackViewList;
+class VelmorMarker;
+
+/* Finds the row that shows a stripable or an automation control. */
+class AxisViewProvider
+{
+public:
+	virtual ~AxisViewProvider () {}
+	virtual AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const = 0;
+	virtual AxisView* axis_view_by_control (std::shared_ptr<VELMOR::AutomationControl>) const = 0;
+};
+
+/* How a snap may search: every target, or the grid only (2: the grid
+ * type's own division whatever the zoom). */
+enum SnapPref {
+	SnapToAny_Visual = 0,
+	SnapToGrid_Scaled = 1,
+	SnapToGrid_Unscaled = 2
+};
+
+class EditingContext : public VELMOR::SessionHandlePtr,
+                       public AxisViewProvider,
+                       public Temporal::ScopedTempoMapOwner,
+                       public virtual sigc::trackable
+{
+public:
+	/* A pending change of the view; bits of `pending`. */
+	struct VisualChange {
+		enum Type {
+			TimeOrigin = 0x1,
+			ZoomLevel = 0x2,
+			YOrigin = 0x4,
+			VideoTimeline = 0x8
+		};
+		uint32_t pending = 0;
+		samplepos_t time_origin = 0;
+		samplecnt_t samples_per_pixel = 0;
+		double y_origin = 0;
+		int idle_handler_id = -1;
+		bool being_handled = false;
+		void add (Type t) { pending = Type (pending | t); }
+	};
+
+	explicit EditingContext (std::string const& name);
+	~EditingContext () override;
+
+	void set_session (VELMOR::Session*) override;
+	std::string scope_name () const override { return _name; }
+	virtual std::string editor_name () const { return _name; }
+
+	virtual Selection& get_selection () const { return *selection; }
+	virtual Selection& get_cut_buffer () const { return *cut_buffer; }
+	DragManager* drags () const { return _drags; }
+	bool drag_active () const;
+
+	/* ---- time and pixels (pixels counted from the timeline's start) */
+
+	double time_to_pixel (Temporal::timepos_t const&) const;
+	double time_to_pixel_unrounded (Temporal::timepos_t const&) const;
+	double time_delta_to_pixel (Temporal::timepos_t const& start, Temporal::timepos_t const& end) const;
+	double duration_to_pixels (Temporal::timecnt_t const&) const;
+	double duration_to_pixels_unrounded (Temporal::timecnt_t const&) const;
+	double sample_to_pixel (samplepos_t s) const;
+	double sample_to_pixel_unrounded (samplepos_t s) const { return s / (double) _samples_per_pixel; }
+	samplepos_t pixel_to_sample (double pixel) const { return (samplepos_t) (pixel * _samples_per_pixel); }
+	samplecnt_t get_current_zoom () const { return _samples_per_pixel; }
+	samplecnt_t samples_per_pixel () const { return _samples_per_pixel; }
+	samplepos_t leftmost_sample () const { return _leftmost_sample; }
+	double timeline_origin () const { return _timeline_origin; }
+	double visible_canvas_width () const { return _visible_canvas_width; }
+
+	/* The sample under an event (window coordinates), 0 left of the
+	 * timeline's origin; x and y through the pointers given. */
+	samplepos_t canvas_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
+	Temporal::timepos_t canvas_event_time (GdkEvent const*, double* px = 0, double* py = 0) const;
+	samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
+
+	/* ---- grid and snap */
+
+	Editing::GridType grid_type () const;
+	void set_grid_type (Editing::GridType);
+	bool grid_musical () const;
+	static bool grid_type_is_musical (Editing::GridType g) { return g >= Editing::GridTypeBar && g <= Editing::GridTypeBeatDiv28; }
+	Editing::SnapMode snap_mode () const;
+	void set_snap_mode (Editing::SnapMode);
+	void cycle_snap_mode ();
+	void next_grid_choice ();
+	void prev_grid_choice ();
+	Temporal::TimeDomain time_domain () const;
+
+	virtual void snap_to (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest,
+	                      SnapPref pref = SnapToAny_Visual, bool ensure_snap = false) const;
+	virtual void snap_to_with_modifier (Temporal::timepos_t& first, GdkEvent const* ev, Temporal::RoundMode direction = Temporal::RoundNearest,
+	                                    SnapPref pref = SnapToAny_Visual, bool ensure_snap = false) const;
+	virtual Temporal::timepos_t snap_to_bbt (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref) const;
+	Temporal::timepos_t snap_to_bbt_via_grid (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref, Editing::GridType) const;
+	void check_best_snap (Temporal::timepos_t const& presnap, Temporal::timepos_t& test, Temporal::timepos_t& dist, Temporal::timepos_t& best) const;
+	Temporal::timecnt_t snap_relative_time_to_relative_time (Temporal::timepos_t const& origin, Temporal::timecnt_t const& x, bool ensure_snap) const;
+	Temporal::timecnt_t relative_distance (Temporal::timepos_t const& origin, Temporal::timecnt_t const& duration, Temporal::TimeDomain domain);
+
+	Temporal::Beats get_grid_type_as_beats (bool& success, Temporal::timepos_t const& position) const;
+	Temporal::Beats get_a_grid_type_as_beats (Editing::GridType, bool& success, Temporal::timepos_t const& position) const;
+	int get_grid_beat_divisions (Editing::GridType) const;
+	int get_grid_music_divisions (Editing::GridType g) const { return grid_divisions (g); }
+	static int grid_divisions (Editing::GridType);
+	unsigned int count_bars (Temporal::Beats const& start, Temporal::Beats const& end) const;
+
+	/* ---- rulers and the drawn grid */
+
+	void compute_bbt_ruler_scale (samplepos_t lower, samplepos_t upper);
+	void set_minsec_ruler_scale (samplepos_t lower, samplepos_t upper);
+	void metric_get_minsec (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t lower, int64_t upper, gint maxchars);
+	static void sample_to_clock_parts (samplepos_t sample, samplepos_t sample_rate, long* hrs_p, long* mins_p, long* secs_p, long* millisecs_p);
+	int bbt_ruler_scale_value () const { return bbt_ruler_scale; }
+	int bbt_short_range_value () const { return bbt_short_range; }
+	int minsec_ruler_scale_value () const { return minsec_ruler_scale; }
+	int64_t minsec_mark_interval_value () const { return minsec_mark_interval; }
+	int minsec_mark_modulo_value () const { return minsec_mark_modulo; }
+
+	virtual void update_grid ();
+	void maybe_draw_grid_lines (VelmorCanvas::Container*);
+	void hide_grid_lines ();
+	void drop_grid ();
+
+	static std::vector<std::string> grid_type_strings;
+	static std::vector<std::string> grid_type_short_labels;
+	sigc::signal<void> GridChanged;
+
+	/* ---- zoom and scrolling */
+
+	void temporal_zoom (samplecnt_t samples_per_pixel);
+	void temporal_zoom_step (bool zoom_out) { temporal_zoom_step_scale (zoom_out, 2.0); }
+	void temporal_zoom_step_scale (bool zoom_out, double scale);
+	void temporal_zoom_step_mouse_focus (bool zoom_out) { temporal_zoom_step_mouse_focus_scale (zoom_out, 2.0); }
+	void temporal_zoom_step_mouse_focus_scale (bool zoom_out, double scale);
+	void temporal_zoom_by_sample (samplepos_t start, samplepos_t end);
+	void temporal_zoom_to_sample (bool coarser, samplepos_t sample);
+	void calc_extra_zoom_edges (samplepos_t& start, samplepos_t& end);
+
+	Editing::ZoomFocus zoom_focus () const;
+	virtual void set_zoom_focus (Editing::ZoomFocus);
+	virtual void cycle_zoom_focus ();
+	virtual Editing::ZoomFocus effective_zoom_focus () const { return zoom_focus (); }
+
+	void reset_zoom (samplecnt_t);
+	void reset_x_origin (samplepos_t);
+	void reset_y_origin (double);
+	void ensure_visual_change_idle_handler ();
+	VisualChange const& pending_visual_change_record () const { return pending_visual_change; }
+	void pre_render ();
+
+	double horizontal_position () const;
+	virtual void set_horizontal_position (double);
+	bool mouse_sample (samplepos_t&, bool& in_track_canvas) const;
+	void center_screen (samplepos_t);
+	void center_screen_internal (samplepos_t, float);
+	void scroll_left_step ();
+	void scroll_right_step ();
+	void scroll_left_half_page ();
+	void scroll_right_half_page ();
+
+	bool follow_playhead () const;
+	void toggle_follow_playhead ();
+	void set_follow_playhead (bool yn, bool catch_up = true);
+	bool stationary_playhead () const;
+	void toggle_stationary_playhead ();
+	void set_stationary_playhead (bool yn);
+	void reset_x_origin_to_follow_playhead ();
+	VELMOR::Location* transport_loop_location ();
+
+	Gtk::Adjustment horizontal_adjustment;
+	Gtk::Adjustment vertical_adjustment;
+
+	/* ---- mouse modes and the common editing state */
+
+	Editing::MouseMode current_mouse_mode () const;
+	virtual Editing::MouseMode effective_mouse_mode () const { return current_mouse_mode (); }
+	virtual void set_mouse_mode (Editing::MouseMode, bool force = false);
+	virtual bool allow_trim_cursors () const;
+	virtual bool internal_editing () const { return current_mouse_mode () == Editing::MouseContent; }
+
+	void get_common_editing_state (XMLNode&) const;
+	void set_common_editing_state (XMLNode const&);
+
+	/* the draw settings the common state keeps */
+	int draw_velocity () const;
+	int draw_channel () const;
+
+	/* ---- actions */
+
+	void register_common_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	void set_action_defaults ();
+	void bind_mouse_mode_buttons ();
+	void pack_snap_box ();
+	void build_grid_type_menu ();
+	void build_zoom_focus_menu ();
+
+	static Glib::RefPtr<Gtk::Action> reg_sens (Glib::RefPtr<Gtk::ActionGroup>, char const* name, char const* label, sigc::slot<void>);
+	static Glib::RefPtr<Gtk::ToggleAction> toggle_reg_sens (Glib::RefPtr<Gtk::ActionGroup>, char const* name, char const* label, sigc::slot<void>);
+	static Glib::RefPtr<Gtk::RadioAction> radio_reg_sens (Glib::RefPtr<Gtk::ActionGroup>, Gtk::RadioAction::Group&, char const* name, char const* label, sigc::slot<void>);
+
+	static bool need_shared_actions;
+
+	/* ---- what each editor supplies */
+
+	virtual samplecnt_t current_page_samples () const = 0;
+	virtual std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const = 0;
+	virtual double zoom_fit_factor () const { return 1.0; }
+	virtual void reposition_and_zoom (samplepos_t, double);
+	virtual void visual_changer (VisualChange const&) = 0;
+	virtual void set_samples_per_pixel (samplecnt_t) = 0;
+	virtual Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) = 0;
+	virtual VelmorCanvas::GtkCanvas* get_canvas () const = 0;
+	virtual VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const = 0;
+	virtual double get_y_origin () const = 0;
+	virtual void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest,
+	                               SnapPref gpref = SnapToAny_Visual, bool ensure_snap = false) const = 0;
+	virtual void metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) {}
+	virtual void metric_get_timecode (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) {}
+	virtual void update_tempo_based_rulers () {}
+	virtual void show_rulers_for_grid () {}
+	virtual void redisplay_grid (bool immediate_redraw) = 0;
+	virtual void instant_save () = 0;
+	virtual void mark_region_boundary_cache_dirty () {}
+	virtual void mouse_mode_chosen (Editing::MouseMode) {}
+	virtual void grid_type_chosen (Editing::GridType);
+	virtual void snap_mode_chosen (Editing::SnapMode);
+	virtual void zoom_focus_chosen (Editing::ZoomFocus);
+	virtual EditorCursor* playhead_cursor () const { return _playhead_cursor; }
+	virtual void escape () {}
+	virtual void set_snapped_cursor_position (Temporal::timepos_t const&) {}
+	bool dragging_playhead () const { return _dragging_playhead; }
+
+	/* the rows that an editor shows (none in the clip editors) */
+	virtual TimeAxisView* time_axis_view_from_stripable (std::shared_ptr<VELMOR::Stripable>) const { return 0; }
+	virtual StripableTimeAxisView* get_stripable_time_axis_by_id (ZELT::ID const&) const { return 0; }
+	virtual void get_regionviews_by_id (ZELT::ID const&, RegionSelection&) const {}
+	virtual VELMOR::Location* find_location_from_marker (VelmorMarker*, bool& is_start) const { is_start = false; return 0; }
+	virtual VelmorMarker* find_marker_from_location_id (ZELT::ID const&, bool /*is_start*/) const { return 0; }
+	AxisView* axis_view_by_stripable (std::shared_ptr<VELMOR::Stripable>) const override { return 0; }
+	AxisView* axis_view_by_control (std::shared_ptr<VELMOR::AutomationControl>) const override { return 0; }
+
+	/* Toolbar widgets shared by the editors. */
+	VelmorWidgets::VelmorDropdown grid_type_selector;
+	VelmorWidgets::VelmorButton snap_mode_button;
+	VelmorWidgets::VelmorDropdown zoom_focus_selector;
+	VelmorWidgets::VelmorButton zoom_in_button;
+	VelmorWidgets::VelmorButton zoom_out_button;
+	VelmorWidgets::VelmorButton full_zoom_button;
+	VelmorWidgets::VelmorButton follow_playhead_button;
+	VelmorWidgets::VelmorButton mouse_mode_buttons[Editing::n_mouse_modes];
+	Gtk::HBox snap_box;
+
+protected:
+	static int _idle_visual_changer (void*);
+	int idle_visual_changer ();
+	bool snap_mode_button_clicked (GdkEventButton*);
+	void follow_playhead_chosen ();
+	void stationary_playhead_chosen ();
+
+	std::string _name;
+	bool within_track_canvas;
+
+	Glib::RefPtr<Gtk::ActionGroup> editing_group;
+	Glib::RefPtr<Gtk::ActionGroup> zoom_group;
+	Glib::RefPtr<Gtk::ActionGroup> snap_group;
+
+	Editing::GridType pre_internal_grid_type;
+	Editing::GridType internal_grid_type;
+	Editing::SnapMode pre_internal_snap_mode;
+	Editing::SnapMode internal_snap_mode;
+
+	std::map<Editing::GridType, Glib::RefPtr<Gtk::RadioAction>> grid_actions;
+	std::map<Editing::SnapMode, Glib::RefPtr<Gtk::RadioAction>> snap_mode_actions;
+	std::map<Editing::MouseMode, Glib::RefPtr<Gtk::RadioAction>> mouse_mode_actions;
+	std::map<Editing::ZoomFocus, Glib::RefPtr<Gtk::RadioAction>> zoom_focus_actions;
+	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_velocity_actions;
+	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_channel_actions;
+	Glib::RefPtr<Gtk::ToggleAction> follow_playhead_action;
+	Glib::RefPtr<Gtk::ToggleAction> stationary_playhead_action;
+
+	double _timeline_origin;
+	samplepos_t _leftmost_sample;
+	samplecnt_t _samples_per_pixel;
+	EditorCursor* _playhead_cursor;
+
+	int bbt_ruler_scale;
+	uint32_t bbt_bars;
+	int bbt_short_range;
+	int minsec_ruler_scale;
+	int64_t minsec_mark_interval;
+	int minsec_mark_modulo;
+	int minsec_nmarks;
+
+	double _visible_canvas_width;
+	double _canvas_width;
+	double _canvas_height;
+
+	std::vector<VelmorCanvas::Ruler::Mark> grid_marks;
+	GridLines* grid_lines;
+	VelmorCanvas::Container* grid_container;
+
+	DragManager* _drags;
+	Selection* selection;
+	Selection* cut_buffer;
+	SelectionMemento* selection_memento;
+
+	VisualChange pending_visual_change;
+	bool visual_change_done_since_render;
+	bool temporary_zoom_focus;
+	bool _dragging_playhead = false;
+	std::vector<std::string> zoom_focus_strings;
+
+	ZELT::ScopedConnectionList connections;
+};

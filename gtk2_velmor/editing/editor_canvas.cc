@@ -1,0 +1,1286 @@
+/* The editor's widgets and canvas: the toolbar, the rulers, the headers'
+ * column beside the canvas, the canvas's scroll groups, the playhead, the
+ * view changes (zoom, scroll), snapping, the canvas events on rows,
+ * regions and markers, drops of files, and the playhead's following. */
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <limits>
+
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/separator.h>
+
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
+
+#include "temporal/tempo_map.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+#include "canvas/ruler.h"
+#include "canvas/scroll_group.h"
+#include "canvas/text.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "widgets/misc_widgets.h"
+
+#include "app/keyboard.h"
+#include "config/i18n.h"
+#include "config/ui_config.h"
+
+#include "editing/audio_region_view.h"
+#include "editing/editor.h"
+#include "editing/editor_cursor.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/stream_view.h"
+#include "editing/velmor_marker.h"
+
+using namespace VelmorCanvas;
+using namespace Temporal;
+using namespace Editing;
+using VELMOR::Location;
+using ZELT::string_compose;
+
+/* A ruler's marks, in samples, from the editor. */
+struct Editor::EditorMetric : public Ruler::Metric {
+	enum Kind { MinSec, BBT };
+	EditorMetric (Editor& e, Kind k) : editor (e), kind (k) {}
+	void get_marks (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t upper, int maxchars) const override
+	{
+		if (kind == MinSec) {
+			editor.set_minsec_ruler_scale (lower, upper);
+			editor.metric_get_minsec (marks, lower, upper, maxchars);
+		} else {
+			editor.compute_bbt_ruler_scale (lower, upper);
+			editor.metric_get_bbt (marks, lower, upper, maxchars);
+		}
+	}
+	Editor& editor;
+	Kind kind;
+};
+
+namespace {
+
+const double ruler_row_height = 18;
+
+inline double
+round_away (double x)
+{
+	return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+}
+
+} // namespace
+
+void
+Editor::build_canvas ()
+{
+	_track_canvas_viewport = Gtk::manage (new GtkCanvasViewport (horizontal_adjustment, vertical_adjustment));
+	_track_canvas = _track_canvas_viewport->canvas ();
+	_track_canvas->set_background_color (UIConfiguration::instance ().color ("arrange base"));
+	_track_canvas->set_name ("EditorMainCanvas");
+	_track_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
+	_track_canvas->set_flags (Gtk::CAN_FOCUS);
+	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
+
+	_timebars_height = 3 * ruler_row_height;
+
+	/* rows and their grid scroll both ways, under the rulers */
+	hv_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsVertically | ScrollGroup::ScrollsHorizontally));
+	hv_scroll_group->set_name ("canvas hv scroll");
+	hv_scroll_group->set_position (Duple (0, _timebars_height));
+	_track_canvas->add_scroller (*hv_scroll_group);
+	_grid_group = new Container (hv_scroll_group);
+	_grid_group->set_name ("grid lines");
+	grid_container = _grid_group;
+	_trackview_group = new Container (hv_scroll_group);
+	_trackview_group->set_name ("trackview group");
+
+	/* the rulers stay at the top; their marks follow the left edge */
+	no_scroll_group = new Container (_track_canvas->root ());
+	no_scroll_group->set_name ("canvas no scroll");
+	_ruler_background = new Rectangle (no_scroll_group, Rect (0, 0, COORD_MAX, _timebars_height));
+	_ruler_background->set_outline (false);
+	_ruler_background->set_fill_color (UIConfiguration::instance ().color ("ruler base"));
+	_minsec_metric = new EditorMetric (*this, EditorMetric::MinSec);
+	_bbt_metric = new EditorMetric (*this, EditorMetric::BBT);
+	_minsec_ruler = new Ruler (no_scroll_group, _minsec_metric, Rect (0, 0, COORD_MAX, ruler_row_height));
+	_minsec_ruler->set_name ("mins:secs ruler");
+	_bbt_ruler = new Ruler (no_scroll_group, _bbt_metric, Rect (0, ruler_row_height, COORD_MAX, 2 * ruler_row_height));
+	_bbt_ruler->set_name ("BBT ruler");
+	for (Ruler* r : { _minsec_ruler, _bbt_ruler }) {
+		r->set_font_description (TimeAxisViewItem::NAME_FONT);
+		r->set_fill_color (UIConfiguration::instance ().color ("ruler base"));
+		r->set_outline_color (UIConfiguration::instance ().color ("ruler text"));
+	}
+
+	h_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
+	h_scroll_group->set_name ("canvas h scroll");
+	_track_canvas->add_scroller (*h_scroll_group);
+	_marker_bar = new Rectangle (h_scroll_group, Rect (0, 2 * ruler_row_height, COORD_MAX, 3 * ruler_row_height));
+	_marker_bar->set_outline_what (Rectangle::BOTTOM);
+	_marker_bar->set_fill_color (UIConfiguration::instance ().color_mod ("marker bar", "marker bar"));
+	_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
+	_marker_group = new Container (h_scroll_group, Duple (0, 2 * ruler_row_height + 2));
+	_marker_group->set_name ("marker group");
+
+	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
+	cursor_scroll_group->set_name ("canvas cursor scroll");
+	_track_canvas->add_scroller (*cursor_scroll_group);
+	_playhead_cursor = new EditorCursor (*this, cursor_scroll_group, true);
+	_playhead_cursor->set_color (UIConfiguration::instance ().color ("play head"));
+	_snapped_cursor = new EditorCursor (*this, cursor_scroll_group, false);
+	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
+	_snapped_cursor->hide ();
+
+	_track_canvas->root ()->Event.connect (sigc::mem_fun (*this, &Editor::track_canvas_event));
+	_track_canvas->signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return canvas_scroll_event (ev, true); }, false);
+	_track_canvas->signal_size_allocate ().connect (sigc::mem_fun (*this, &Editor::canvas_allocate));
+	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::key_press_handler), false);
+	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
+		if (ev->detail != GDK_NOTIFY_INFERIOR) {
+			within_track_canvas = true;
+		}
+		return false;
+	}, false);
+	_track_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing* ev) {
+		if (ev->detail != GDK_NOTIFY_INFERIOR) {
+			within_track_canvas = false;
+			_snapped_cursor->hide ();
+		}
+		return false;
+	}, false);
+	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
+		if (_edit_point == EditAtMouse && _session && UIConfiguration::instance ().get_show_snapped_cursor ()) {
+			timepos_t where (canvas_event_sample ((GdkEvent*) ev));
+			if (ev->x >= 0) {
+				where = timepos_t ((samplepos_t) ((ev->x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			}
+			snap_to_with_modifier (where, (GdkEvent*) ev);
+			set_snapped_cursor_position (where);
+		}
+		return false;
+	}, false);
+
+	/* files and regions dropped onto the canvas */
+	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
+	targets.push_back (Gtk::TargetEntry ("text/plain"));
+	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+	_track_canvas->signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int x, int y, Gtk::SelectionData const& data, guint, guint time) {
+		std::vector<std::string> uris = data.get_uris ();
+		if (uris.empty ()) {
+			/* text/plain: one URI per line */
+			std::string txt = data.get_data_as_string ();
+			std::string line;
+			for (char c : txt) {
+				if (c == '\n' || c == '\r') {
+					if (!line.empty ()) {
+						uris.push_back (line);
+					}
+					line.clear ();
+				} else {
+					line += c;
+				}
+			}
+			if (!line.empty ()) {
+				uris.push_back (line);
+			}
+		}
+		drop_uris (uris, x, y);
+		ctx->drag_finish (true, false, time);
+	});
+
+	/* the headers' column: a label row per ruler, then the row headers,
+	 * which scroll with the rows */
+	ruler_label_vbox.set_size_request (-1, (int) _timebars_height);
+	for (char const* l : { N_("Min:Sec"), N_("Bars:Beats"), N_("Location Markers") }) {
+		Gtk::Label* lab = Gtk::manage (new Gtk::Label (_(l)));
+		lab->set_alignment (1.0, 0.5);
+		lab->set_size_request (-1, (int) ruler_row_height);
+		lab->set_padding (4, 0);
+		ruler_label_vbox.pack_start (*lab, false, false);
+	}
+	controls_layout.set_vadjustment (vertical_adjustment);
+	controls_layout.put (edit_controls_vbox, 0, 0);
+	controls_layout.set_size_request (260, -1);
+	controls_layout.signal_size_allocate ().connect ([this] (Gtk::Allocation& a) {
+		edit_controls_vbox.set_size_request (a.get_width (), -1);
+	});
+	edit_controls_vbox.set_spacing (0);
+	header_column.pack_start (ruler_label_vbox, false, false);
+	header_column.pack_start (controls_layout, true, true);
+
+	edit_vscrollbar.set_adjustment (vertical_adjustment);
+	edit_hscrollbar.set_adjustment (horizontal_adjustment);
+	horizontal_adjustment.signal_value_changed ().connect ([this] () {
+		/* a drag of the scroll bar moves the left edge */
+		const samplepos_t s = (samplepos_t) std::floor (horizontal_adjustment.get_value () * _samples_per_pixel);
+		if (s != _leftmost_sample) {
+			_leftmost_sample = s;
+			update_rulers ();
+			redisplay_grid (false);
+		}
+	});
+	vertical_adjustment.signal_value_changed ().connect ([this] () { _track_canvas->zoomed (); });
+
+	edit_pane_table.attach (header_column, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+	edit_pane_table.attach (*_track_canvas_viewport, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
+	edit_pane_table.attach (edit_vscrollbar, 2, 3, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+	edit_pane_table.attach (edit_hscrollbar, 1, 2, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
+}
+
+void
+Editor::register_actions ()
+{
+	if (need_shared_actions) {
+		need_shared_actions = false;
+	}
+	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
+
+	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
+	reg_sens (_editor_actions, "scroll-forward", _("Scroll Forward"), sigc::mem_fun (*this, &Editor::scroll_right_step));
+	reg_sens (_editor_actions, "scroll-backward", _("Scroll Backward"), sigc::mem_fun (*this, &Editor::scroll_left_step));
+	reg_sens (_editor_actions, "scroll-forward-page", _("Scroll Forward a Page"), sigc::mem_fun (*this, &Editor::scroll_right_half_page));
+	reg_sens (_editor_actions, "scroll-backward-page", _("Scroll Backward a Page"), sigc::mem_fun (*this, &Editor::scroll_left_half_page));
+	reg_sens (_editor_actions, "zoom-to-session", _("Zoom to Session"), sigc::mem_fun (*this, &Editor::temporal_zoom_session));
+	reg_sens (_editor_actions, "zoom-to-extents", _("Zoom to Extents"), sigc::mem_fun (*this, &Editor::temporal_zoom_extents));
+	reg_sens (_editor_actions, "fit-selection", _("Fit Selection (Vertical)"), sigc::mem_fun (*this, &Editor::fit_selection));
+	reg_sens (_editor_actions, "step-tracks-down", _("Step Tracks Down"), sigc::bind (sigc::mem_fun (*this, &Editor::step_tracks), true));
+	reg_sens (_editor_actions, "step-tracks-up", _("Step Tracks Up"), sigc::bind (sigc::mem_fun (*this, &Editor::step_tracks), false));
+	reg_sens (_editor_actions, "cycle-edit-point", _("Change Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::cycle_edit_point), false));
+	reg_sens (_editor_actions, "cycle-edit-mode", _("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
+	for (int n = 1; n <= 8; n *= 2) {
+		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
+		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
+	}
+	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
+}
+
+void
+Editor::build_toolbar ()
+{
+	for (int m : { MouseObject, MouseRange, MouseCut, MouseTimeFX, MouseGrid, MouseDraw, MouseContent }) {
+		mouse_mode_hbox.pack_start (mouse_mode_buttons[m], false, false);
+	}
+	mouse_mode_hbox.set_spacing (2);
+
+	pack_snap_box ();
+	build_grid_type_menu ();
+	build_zoom_focus_menu ();
+
+	/* the edit point */
+	edit_point_selector.set_name ("mouse mode button");
+	for (EditPoint ep : { EditAtPlayhead, EditAtMouse }) {
+		const std::string label = ep == EditAtPlayhead ? _("Playhead") : _("Mouse");
+		edit_point_selector.add_menu_elem (label, [this, ep] () { set_edit_point_preference (ep); });
+	}
+	edit_point_selector.set_sizing_from_items ();
+	edit_point_selector.set_text (_("Mouse"));
+	VelmorWidgets::set_tooltip (edit_point_selector, _("Edit Point"));
+
+	/* the number of rows that fill the height */
+	visible_tracks_selector.set_name ("zoom button");
+	for (int n : { 1, 2, 3, 4, 8, 12, 16, 20, 24, 32, 64 }) {
+		visible_tracks_selector.add_menu_elem (string_compose (_("Fit %1 tracks"), n), [this, n] () { set_visible_track_count (n); });
+	}
+	visible_tracks_selector.add_menu_elem (_("Fit all tracks"), [this] () { set_visible_track_count (0); });
+	visible_tracks_selector.set_text (_("*"));
+	VelmorWidgets::set_tooltip (visible_tracks_selector, _("Number of visible tracks"));
+
+	zoom_preset_selector.set_name ("zoom button");
+	const std::pair<char const*, int64_t> presets[] = {
+		{ N_("Zoom to 10 ms"), 10 }, { N_("Zoom to 100 ms"), 100 }, { N_("Zoom to 1 sec"), 1000 }, { N_("Zoom to 10 sec"), 10000 },
+		{ N_("Zoom to 1 min"), 60000 }, { N_("Zoom to 10 min"), 600000 }, { N_("Zoom to 1 hour"), 3600000 },
+		{ N_("Zoom to Session"), -1 }, { N_("Zoom to Extents"), -2 },
+	};
+	for (auto const& p : presets) {
+		const int64_t ms = p.second;
+		zoom_preset_selector.add_menu_elem (_(p.first), [this, ms] () {
+			if (ms == -2) {
+				temporal_zoom_extents ();
+			} else {
+				set_zoom_preset (ms);
+			}
+		});
+	}
+	zoom_preset_selector.set_text (_("Zoom"));
+	VelmorWidgets::set_tooltip (zoom_preset_selector, _("Zoom to Time Scale"));
+
+	full_zoom_button.signal_clicked.connect (sigc::mem_fun (*this, &Editor::temporal_zoom_session));
+	VelmorWidgets::set_tooltip (full_zoom_button, _("Zoom to Session"));
+
+	zoom_box.set_spacing (2);
+	zoom_box.pack_start (zoom_out_button, false, false);
+	zoom_box.pack_start (zoom_in_button, false, false);
+	zoom_box.pack_start (full_zoom_button, false, false);
+	zoom_box.pack_start (zoom_focus_selector, false, false);
+	zoom_box.pack_start (zoom_preset_selector, false, false);
+	zoom_box.pack_start (visible_tracks_selector, false, false);
+
+	toolbar_hbox.set_spacing (8);
+	toolbar_hbox.set_border_width (2);
+	toolbar_hbox.pack_start (mouse_mode_hbox, false, false);
+	toolbar_hbox.pack_start (snap_box, false, false);
+	toolbar_hbox.pack_start (edit_point_selector, false, false);
+	toolbar_hbox.pack_start (follow_playhead_button, false, false);
+	toolbar_hbox.pack_end (zoom_box, false, false);
+
+	_contents.pack_start (toolbar_hbox, false, false);
+	_contents.pack_start (edit_pane_table, true, true);
+}
+
+void
+Editor::canvas_allocate (Gtk::Allocation& alloc)
+{
+	_canvas_width = alloc.get_width ();
+	_visible_canvas_width = _canvas_width;
+	_canvas_height = alloc.get_height ();
+	vertical_adjustment.set_page_size (std::max (1.0, _canvas_height - _timebars_height));
+	vertical_adjustment.set_page_increment (std::max (1.0, _canvas_height - _timebars_height) / 2);
+	horizontal_adjustment.set_page_size (_canvas_width);
+	horizontal_adjustment.set_page_increment (_canvas_width / 2);
+	update_fixed_rulers ();
+	if (_visible_track_count > 0 || _visible_track_count == 0) {
+		set_visible_track_count (_visible_track_count);
+	}
+	redisplay_track_views ();
+}
+
+/* ---- the view */
+
+samplecnt_t
+Editor::current_page_samples () const
+{
+	return (samplecnt_t) std::floor (_canvas_width * _samples_per_pixel);
+}
+
+std::pair<timepos_t, timepos_t>
+Editor::max_zoom_extent () const
+{
+	samplepos_t end = 0;
+	if (_session) {
+		end = _session->current_end_sample ();
+		for (TimeAxisView* tv : track_views) {
+			if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
+				for (auto const& r : pl->region_list ()) {
+					end = std::max (end, r->position_sample () + r->length_samples ());
+				}
+			}
+		}
+	}
+	/* some room beyond the end, and at least a minute */
+	const samplecnt_t rate = _session ? _session->sample_rate () : 48000;
+	end = std::max<samplepos_t> (end + end / 10, 60 * rate);
+	return std::make_pair (timepos_t (), timepos_t (end));
+}
+
+void
+Editor::reposition_and_zoom (samplepos_t sample, double fpp)
+{
+	EditingContext::reposition_and_zoom (sample, fpp);
+}
+
+void
+Editor::set_samples_per_pixel (samplecnt_t spp)
+{
+	if (spp < 1) {
+		return;
+	}
+	const samplecnt_t three_days = 3 * 24 * 60 * 60 * (_session ? _session->sample_rate () : 48000);
+	const samplecnt_t lots_of_pixels = 4000;
+	/* the widest zoom shows three days on a wide screen at most */
+	if (spp * lots_of_pixels > three_days) {
+		spp = std::max<samplecnt_t> (1, three_days / lots_of_pixels);
+	}
+	_samples_per_pixel = spp;
+}
+
+void
+Editor::set_horizontal_position (double p)
+{
+	EditingContext::set_horizontal_position (p);
+	update_rulers ();
+}
+
+void
+Editor::visual_changer (VisualChange const& vc)
+{
+	if (vc.pending & VisualChange::ZoomLevel) {
+		set_samples_per_pixel (vc.samples_per_pixel);
+		for (TimeAxisView* tv : track_views) {
+			tv->set_samples_per_pixel (_samples_per_pixel);
+		}
+		for (VelmorMarker* m : _location_marker_list) {
+			m->reposition ();
+		}
+		_playhead_cursor->reposition ();
+		_snapped_cursor->reposition ();
+		if (!selection->time.empty ()) {
+			time_selection_changed ();
+		}
+		_track_canvas->zoomed ();
+	}
+	if (vc.pending & VisualChange::TimeOrigin) {
+		/* the scroll range reaches past the furthest point in view */
+		const double px = vc.time_origin / (double) _samples_per_pixel;
+		horizontal_adjustment.set_upper (std::max (horizontal_adjustment.get_upper (), px + 2 * _canvas_width));
+		set_horizontal_position (px);
+	} else if (vc.pending & VisualChange::ZoomLevel) {
+		set_horizontal_position (_leftmost_sample / (double) _samples_per_pixel);
+	}
+	if (vc.pending & VisualChange::YOrigin) {
+		vertical_adjustment.set_value (std::max (0.0, std::min (vc.y_origin, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ())));
+	}
+	const double end_px = max_zoom_extent ().second.samples () / (double) _samples_per_pixel;
+	horizontal_adjustment.set_upper (std::max (end_px, horizontal_adjustment.get_value () + _canvas_width));
+	update_rulers ();
+	redisplay_grid (false);
+}
+
+void
+Editor::update_rulers ()
+{
+	if (!_minsec_ruler) {
+		return;
+	}
+	_minsec_metric->units_per_pixel = _samples_per_pixel;
+	_bbt_metric->units_per_pixel = _samples_per_pixel;
+	const double lower = _leftmost_sample;
+	const double upper = _leftmost_sample + current_page_samples ();
+	_minsec_ruler->set_range (lower, upper);
+	_bbt_ruler->set_range (lower, upper);
+}
+
+void
+Editor::update_fixed_rulers ()
+{
+	update_rulers ();
+}
+
+void
+Editor::redisplay_grid (bool)
+{
+	if (!_session) {
+		return;
+	}
+	if (grid_musical ()) {
+		compute_bbt_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
+	}
+	update_grid ();
+}
+
+void
+Editor::color_handler ()
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	_track_canvas->set_background_color (ui.color ("arrange base"));
+	_ruler_background->set_fill_color (ui.color ("ruler base"));
+	_playhead_cursor->set_color (ui.color ("play head"));
+}
+
+double
+Editor::get_y_origin () const
+{
+	return vertical_adjustment.get_value ();
+}
+
+VelmorCanvas::GtkCanvas*
+Editor::get_canvas () const
+{
+	return _track_canvas;
+}
+
+timepos_t
+Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_menu, bool from_outside_canvas)
+{
+	if (!_session) {
+		return timepos_t ();
+	}
+	EditPoint ep = _edit_point;
+	if (from_outside_canvas && ep == EditAtMouse) {
+		ep = EditAtPlayhead;
+	}
+	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
+		ep = EditAtMouse;
+	}
+	if (ignore == EDIT_IGNORE_MOUSE && ep == EditAtMouse) {
+		ep = EditAtPlayhead;
+	}
+	samplepos_t where;
+	bool in_canvas = false;
+	if (ep == EditAtMouse && (from_context_menu || mouse_sample (where, in_canvas))) {
+		if (from_context_menu) {
+			return timepos_t (_snapped_cursor->current_sample ());
+		}
+		timepos_t t (std::max<samplepos_t> (0, where));
+		snap_to (t);
+		return t;
+	}
+	return timepos_t (_session->audible_sample ());
+}
+
+void
+Editor::metric_get_bbt (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t upper, gint)
+{
+	if (!_session) {
+		return;
+	}
+	TempoMapScope scope (*this);
+	TempoMap::SharedPtr tmap (TempoMap::use ());
+	const int rate = most_recent_engine_sample_rate ();
+	TempoMapPoints grid;
+	const superclock_t sl = samples_to_superclock (std::max<int64_t> (0, lower), rate);
+	const superclock_t su = samples_to_superclock (std::max<int64_t> (0, upper), rate);
+	uint32_t bar_mod = 0;
+	uint32_t beat_div = 1;
+	switch (bbt_ruler_scale) {
+	case 0:
+		bar_mod = 64;
+		break;
+	case 1:
+		bar_mod = 16;
+		break;
+	case 2:
+		bar_mod = 4;
+		break;
+	case 3:
+		bar_mod = 2;
+		break;
+	case 4:
+		bar_mod = 1;
+		break;
+	case 5:
+		break;
+	default:
+		beat_div = std::min (32, 1 << (bbt_ruler_scale - 5));
+		break;
+	}
+	tmap->get_grid (grid, sl, su, bar_mod, beat_div);
+	char buf[64];
+	for (TempoMapPoint const& p : grid) {
+		Ruler::Mark m;
+		m.position = p.sample (rate);
+		BBT_Time const b = p.bbt ();
+		if (b.beats == 1 && b.ticks == 0) {
+			snprintf (buf, sizeof (buf), "%" PRIi32, b.bars);
+			m.label = buf;
+			m.style = Ruler::Mark::Major;
+		} else if (b.ticks == 0) {
+			if (bbt_ruler_scale >= 5) {
+				snprintf (buf, sizeof (buf), "%" PRIi32 ".%" PRIi32, b.bars, b.beats);
+				m.label = buf;
+			}
+			m.style = Ruler::Mark::Minor;
+		} else {
+			m.style = Ruler::Mark::Micro;
+		}
+		marks.push_back (m);
+	}
+}
+
+void
+Editor::metric_get_timecode (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t upper, gint)
+{
+	if (!_session) {
+		return;
+	}
+	/* one mark per timecode frame, labelled each second */
+	const double fps = _session->timecode_frames_per_second ();
+	const double spf = _session->sample_rate () / fps;
+	const int64_t first = (int64_t) std::ceil (std::max<int64_t> (0, lower) / spf);
+	const int64_t step = std::max<int64_t> (1, (int64_t) std::ceil ((upper - lower) / spf / std::max (1.0, _canvas_width / 8)));
+	for (int64_t f = first; f * spf <= upper; f += step) {
+		Ruler::Mark m;
+		m.position = f * spf;
+		const int64_t ifps = (int64_t) std::llround (fps);
+		if (f % ifps == 0) {
+			const int64_t secs = f / ifps;
+			m.label = string_compose ("%1:%2:%3", secs / 3600, (secs / 60) % 60, secs % 60);
+			m.style = Ruler::Mark::Major;
+		} else {
+			m.style = Ruler::Mark::Micro;
+		}
+		marks.push_back (m);
+	}
+}
+
+/* ---- snapping */
+
+timepos_t
+Editor::snap_to_grid (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
+{
+	const GridType g = grid_type ();
+	if (grid_musical ()) {
+		return snap_to_bbt (presnap, direction, gpref);
+	}
+	if (!_session) {
+		return presnap;
+	}
+	const samplepos_t s = presnap.samples ();
+	double step;
+	switch (g) {
+	case GridTypeTimecode:
+		step = _session->sample_rate () / _session->timecode_frames_per_second ();
+		break;
+	case GridTypeCDFrame:
+		step = _session->sample_rate () / 75.0;
+		break;
+	case GridTypeMinSec:
+		if (gpref == SnapToGrid_Unscaled) {
+			step = _session->sample_rate ();
+		} else {
+			const_cast<Editor*> (this)->set_minsec_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
+			step = minsec_mark_interval / 1000.0;
+		}
+		break;
+	default:
+		return presnap;
+	}
+	if (step <= 0) {
+		return presnap;
+	}
+	const double q = s / step;
+	double r;
+	switch (direction) {
+	case RoundDownMaybe:
+		r = std::floor (q);
+		break;
+	case RoundDownAlways:
+		r = std::ceil (q) - 1;
+		break;
+	case RoundUpMaybe:
+		r = std::ceil (q);
+		break;
+	case RoundUpAlways:
+		r = std::floor (q) + 1;
+		break;
+	default:
+		r = std::floor (q + 0.5);
+		break;
+	}
+	return timepos_t ((samplepos_t) std::llround (std::max (0.0, r) * step));
+}
+
+timepos_t
+Editor::snap_to_marker (timepos_t const& presnap, RoundMode direction) const
+{
+	if (!_session || !_session->locations ()) {
+		return timepos_t::max (presnap.time_domain ());
+	}
+	timepos_t before = timepos_t::max (presnap.time_domain ());
+	timepos_t after = timepos_t::max (presnap.time_domain ());
+	bool have_before = false, have_after = false;
+	for (Location* l : _session->locations ()->list_copy ()) {
+		if (!l->is_mark () || l->is_hidden ()) {
+			continue;
+		}
+		const timepos_t p = l->start ();
+		if (p <= presnap && (!have_before || p > before)) {
+			before = p;
+			have_before = true;
+		}
+		if (p >= presnap && (!have_after || p < after)) {
+			after = p;
+			have_after = true;
+		}
+	}
+	if (direction < 0) {
+		return have_before ? before : timepos_t::max (presnap.time_domain ());
+	}
+	if (direction > 0) {
+		return have_after ? after : timepos_t::max (presnap.time_domain ());
+	}
+	if (!have_before) {
+		return after;
+	}
+	if (!have_after) {
+		return before;
+	}
+	return (presnap.distance (before).abs () < presnap.distance (after).abs ()) ? before : after;
+}
+
+void
+Editor::snap_to_internal (timepos_t& start, RoundMode direction, SnapPref pref, bool ensure_snap) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const timepos_t presnap = start;
+	timepos_t test = timepos_t::max (start.time_domain ());
+	timepos_t dist = timepos_t::max (start.time_domain ());
+	timepos_t best = timepos_t::max (start.time_domain ());
+	const int target = (int) ui.get_snap_target ();
+
+	bool done = false;
+	if (grid_type () != GridTypeNone && target != 1) {
+		test = snap_to_grid (presnap, direction, pref);
+		check_best_snap (presnap, test, dist, best);
+		if (pref != SnapToAny_Visual || target == 0) {
+			done = true;
+		}
+	} else if (pref != SnapToAny_Visual) {
+		done = true;
+	}
+	if (!done) {
+		if (ui.get_snap_to_marks ()) {
+			test = snap_to_marker (presnap, direction);
+			check_best_snap (presnap, test, dist, best);
+		}
+		if (ui.get_snap_to_playhead () && _session && !_session->transport_rolling ()) {
+			test = timepos_t (_session->audible_sample ());
+			check_best_snap (presnap, test, dist, best);
+		}
+		if (ui.get_snap_to_region_start () || ui.get_snap_to_region_end () || ui.get_snap_to_region_sync ()) {
+			/* the region boundaries of the shown rows */
+			std::set<timepos_t> boundaries;
+			for (TimeAxisView* tv : track_views) {
+				if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
+					for (auto const& r : pl->region_list ()) {
+						if (ui.get_snap_to_region_start ()) {
+							boundaries.insert (r->position ());
+						}
+						if (ui.get_snap_to_region_end ()) {
+							boundaries.insert (r->end_position ());
+						}
+						if (ui.get_snap_to_region_sync () && r->sync_marked ()) {
+							boundaries.insert (r->sync_position ());
+						}
+					}
+				}
+			}
+			if (!boundaries.empty ()) {
+				auto next = boundaries.lower_bound (presnap);
+				if (next == boundaries.end ()) {
+					--next;
+				}
+				auto prev = next;
+				if (prev != boundaries.begin ()) {
+					--prev;
+				}
+				bool have = true;
+				if (direction > 0) {
+					test = *next;
+				} else if (direction < 0) {
+					test = *prev;
+				} else if (direction == 0) {
+					test = (prev->distance (presnap) < presnap.distance (*next)) ? *prev : *next;
+				} else {
+					have = false;
+				}
+				if (have) {
+					check_best_snap (presnap, test, dist, best);
+				}
+			}
+		}
+	}
+
+	if (best == timepos_t::max (best.time_domain ())) {
+		return;
+	}
+	if (!ensure_snap) {
+		const samplecnt_t threshold = (samplecnt_t) (ui.get_snap_threshold () * _samples_per_pixel);
+		if (std::abs (presnap.samples () - best.samples ()) > threshold) {
+			return;
+		}
+	}
+	start = best;
+}
+
+/* ---- zoom commands */
+
+void
+Editor::temporal_zoom_session ()
+{
+	if (!_session) {
+		return;
+	}
+	samplepos_t start = _session->current_start_sample ();
+	samplepos_t end = _session->current_end_sample ();
+	if (end <= start) {
+		/* an empty session: its first minute */
+		end = start + 60 * _session->sample_rate ();
+	}
+	calc_extra_zoom_edges (start, end);
+	temporal_zoom_by_sample (start, end);
+}
+
+void
+Editor::temporal_zoom_extents ()
+{
+	if (!_session) {
+		return;
+	}
+	samplepos_t start = std::numeric_limits<samplepos_t>::max ();
+	samplepos_t end = 0;
+	for (TimeAxisView* tv : track_views) {
+		if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
+			for (auto const& r : pl->region_list ()) {
+				start = std::min (start, r->position_sample ());
+				end = std::max (end, r->position_sample () + r->length_samples ());
+			}
+		}
+	}
+	if (end <= start) {
+		temporal_zoom_session ();
+		return;
+	}
+	calc_extra_zoom_edges (start, end);
+	temporal_zoom_by_sample (start, end);
+}
+
+void
+Editor::set_zoom_preset (int64_t ms)
+{
+	if (ms <= 0) {
+		temporal_zoom_session ();
+		return;
+	}
+	const int64_t samples = (ms * (int64_t) most_recent_engine_sample_rate ()) / 1000;
+	if (_visible_canvas_width <= 0) {
+		return;
+	}
+	temporal_zoom ((samplecnt_t) (samples / _visible_canvas_width));
+}
+
+void
+Editor::fit_selection ()
+{
+	TrackSelection ts = selection->tracks;
+	if (ts.empty ()) {
+		return;
+	}
+	const double h = trackviews_height () / ts.size ();
+	for (TimeAxisView* t : ts) {
+		t->set_height ((uint32_t) std::max (h, (double) TimeAxisView::preset_height (TimeAxisView::HeightSmall)));
+	}
+	ensure_time_axis_view_is_visible (*ts.front (), true);
+}
+
+void
+Editor::step_tracks (bool down)
+{
+	const double step = 2 * TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	const double v = vertical_adjustment.get_value () + (down ? step : -step);
+	reset_y_origin (std::max (0.0, std::min (v, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ())));
+}
+
+bool
+Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
+{
+	const guint mods = ev->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+	if (from_canvas && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)) {
+		/* zoom around the pointer */
+		if (ev->direction == GDK_SCROLL_UP) {
+			temporal_zoom_step_mouse_focus (false);
+			return true;
+		}
+		if (ev->direction == GDK_SCROLL_DOWN) {
+			temporal_zoom_step_mouse_focus (true);
+			return true;
+		}
+	}
+	const bool horizontal = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollHorizontalModifier);
+	switch (ev->direction) {
+	case GDK_SCROLL_UP:
+		if (horizontal) {
+			scroll_left_step ();
+		} else {
+			reset_y_origin (std::max (0.0, vertical_adjustment.get_value () - vertical_adjustment.get_page_size () / 10));
+		}
+		return true;
+	case GDK_SCROLL_DOWN:
+		if (horizontal) {
+			scroll_right_step ();
+		} else {
+			reset_y_origin (std::min (vertical_adjustment.get_upper () - vertical_adjustment.get_page_size (), vertical_adjustment.get_value () + vertical_adjustment.get_page_size () / 10));
+		}
+		return true;
+	case GDK_SCROLL_LEFT:
+		scroll_left_step ();
+		return true;
+	case GDK_SCROLL_RIGHT:
+		scroll_right_step ();
+		return true;
+	}
+	(void) mods;
+	return false;
+}
+
+bool
+Editor::key_press_handler (GdkEventKey* ev)
+{
+	/* the editor's keys reach the canvas through the "Editor" bindings;
+	 * this handles only what binding sets cannot (none yet) */
+	(void) ev;
+	return false;
+}
+
+/* ---- the playhead */
+
+void
+Editor::super_rapid_screen_update ()
+{
+	if (!_session || !VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
+		return;
+	}
+	bool latent_locate = false;
+	samplepos_t sample = _session->audible_sample (&latent_locate);
+	const int64_t now = g_get_monotonic_time ();
+	double err = 0;
+
+	if (!_session->transport_rolling () || _session->is_auditioning ()) {
+		_last_update_time = 0;
+		_err_screen_engine = 0;
+	} else if (_last_update_time < 1) {
+		_err_screen_engine = 0;
+	} else {
+		const double ds = (now - _last_update_time) * _session->transport_speed () * _session->sample_rate () * 1e-6;
+		const double guess = std::rint (ds) + (double) _playhead_cursor->current_sample ();
+		err = sample - (samplepos_t) guess;
+		sample = (samplepos_t) (err * 0.12 + _err_screen_engine + (samplepos_t) guess);
+		_err_screen_engine += 0.0144 * (err - _err_screen_engine);
+	}
+	/* a jump either way (a locate the engine made on its own, a loop, a
+	 * backward jump) is followed at once, not smoothed */
+	if (std::fabs (err) > 8192 || latent_locate) {
+		_last_update_time = 0;
+		sample = _session->audible_sample ();
+	} else {
+		_last_update_time = now;
+	}
+
+	if (!UIConfiguration::instance ().get_show_snapped_cursor ()) {
+		_snapped_cursor->hide ();
+	} else if (_edit_point == EditAtPlayhead) {
+		_snapped_cursor->hide ();
+	} else if (_edit_point == EditAtMouse) {
+		samplepos_t ms;
+		bool in_canvas = false;
+		if (!drag_active ()) {
+			if (mouse_sample (ms, in_canvas)) {
+				_snapped_cursor->show ();
+			} else {
+				_snapped_cursor->hide ();
+			}
+		}
+	}
+
+	if (_session->locate_pending () || _dragging_playhead) {
+		_last_update_time = 0;
+		return;
+	}
+	if (_playhead_cursor->current_sample () == sample) {
+		return;
+	}
+	if (!_session->locate_initiated ()) {
+		_playhead_cursor->set_position (sample);
+	}
+	if (_session->requested_return_sample () >= 0) {
+		_last_update_time = 0;
+		return;
+	}
+	if (!follow_playhead () || pending_visual_change.being_handled) {
+		return;
+	}
+	if (!stationary_playhead ()) {
+		reset_x_origin_to_follow_playhead ();
+	} else {
+		const samplepos_t target = std::max<samplepos_t> (0, (samplepos_t) (_playhead_cursor->current_sample () - 0.5 * current_page_samples ()));
+		const double old_px = _leftmost_sample / (double) _samples_per_pixel;
+		const double new_px = target / (double) _samples_per_pixel;
+		if (std::rint (old_px) != std::rint (new_px)) {
+			reset_x_origin ((samplepos_t) (std::rint (new_px) * _samples_per_pixel));
+		}
+	}
+}
+
+/* ---- modes */
+
+void
+Editor::mouse_mode_chosen (MouseMode)
+{
+	for (TimeAxisView* tv : track_views) {
+		if (StreamView* sv = tv->view ()) {
+			for (RegionView* rv : sv->region_views ()) {
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+					arv->update_envelope_visibility ();
+				}
+			}
+		}
+	}
+	instant_save ();
+}
+
+void
+Editor::set_edit_point_preference (EditPoint ep, bool force)
+{
+	/* the selected-marker edit point is taken as the playhead */
+	if (ep == EditAtSelectedMarker) {
+		ep = EditAtPlayhead;
+	}
+	const bool changed = ep != _edit_point;
+	_edit_point = ep;
+	const std::string name = ep == EditAtPlayhead ? _("Playhead") : _("Mouse");
+	if (edit_point_selector.get_text () != name) {
+		edit_point_selector.set_text (name);
+	}
+	if (!changed && !force) {
+		return;
+	}
+	if (ep == EditAtPlayhead) {
+		_snapped_cursor->hide ();
+	}
+	instant_save ();
+}
+
+void
+Editor::cycle_edit_point (bool)
+{
+	set_edit_point_preference (_edit_point == EditAtMouse ? EditAtPlayhead : EditAtMouse);
+}
+
+void
+Editor::set_marker_click_behavior (MarkerClickBehavior b)
+{
+	if (b == _marker_click_behavior) {
+		return;
+	}
+	_marker_click_behavior = b;
+	instant_save ();
+}
+
+void
+Editor::set_edit_mode (VELMOR::EditMode m)
+{
+	if (!VELMOR::Config || VELMOR::Config->get_edit_mode () == m) {
+		return;
+	}
+	VELMOR::Config->set_edit_mode (m);
+}
+
+void
+Editor::cycle_edit_mode ()
+{
+	if (!VELMOR::Config) {
+		return;
+	}
+	switch (VELMOR::Config->get_edit_mode ()) {
+	case VELMOR::Slide:
+		VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+		break;
+	case VELMOR::Ripple:
+		VELMOR::Config->set_edit_mode (VELMOR::Lock);
+		break;
+	case VELMOR::Lock:
+		VELMOR::Config->set_edit_mode (VELMOR::Slide);
+		break;
+	default:
+		break;
+	}
+}
+
+/* ---- canvas events */
+
+bool
+Editor::track_canvas_event (GdkEvent* ev)
+{
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
+		/* a click on the rulers moves the playhead there */
+		const samplepos_t where = (samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel);
+		locate (std::max<samplepos_t> (0, where));
+		return true;
+	}
+	return false;
+}
+
+bool
+Editor::canvas_stream_view_event (GdkEvent* ev, Item*, RouteTimeAxisView* rtv)
+{
+	if (!rtv) {
+		return false;
+	}
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+		_track_canvas->grab_focus ();
+		if (ev->button.button == 1) {
+			if (current_mouse_mode () == MouseObject) {
+				selection->clear_objects ();
+			}
+			set_selected_track (*rtv, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state), false);
+			return true;
+		}
+		if (ev->button.button == 3) {
+			const timepos_t where ((samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			popup_track_context_menu (3, ev->button.time, rtv, where);
+			return true;
+		}
+		break;
+	default:
+		break;
+	}
+	return false;
+}
+
+bool
+Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
+{
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+		_track_canvas->grab_focus ();
+		if (ev->button.button == 1) {
+			if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+				selection->toggle (rv);
+			} else if (!selection->selected (rv)) {
+				selection->set (rv);
+			}
+			return true;
+		}
+		if (ev->button.button == 3) {
+			if (!selection->selected (rv)) {
+				selection->set (rv);
+			}
+			popup_region_context_menu (3, ev->button.time, rv);
+			return true;
+		}
+		break;
+	default:
+		break;
+	}
+	return false;
+}
+
+bool
+Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
+{
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1) {
+		if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			selection->toggle (m);
+		} else {
+			selection->set (m);
+		}
+		if (_marker_click_behavior == MarkerClickLocate
+		    || (_marker_click_behavior == MarkerClickLocateWhenStopped && _session && !_session->transport_rolling ())) {
+			locate (m->position ().samples ());
+		}
+		return true;
+	}
+	return false;
+}
+
+void
+Editor::popup_track_context_menu (int button, guint32 time, TimeAxisView* tv, timepos_t const&)
+{
+	tv->popup_display_menu (time);
+	(void) button;
+}
+
+void
+Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
+{
+	static Gtk::Menu* menu = 0;
+	delete menu;
+	menu = new Gtk::Menu;
+	menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = menu->items ();
+	std::shared_ptr<VELMOR::Region> r = rv->region ();
+	items.push_back (MenuElem (r->name ()));
+	items.back ().set_sensitive (false);
+	items.push_back (SeparatorElem ());
+	items.push_back (CheckMenuElem (_("Mute")));
+	Gtk::CheckMenuItem* mute = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	mute->set_active (r->muted ());
+	mute->signal_toggled ().connect ([r, mute] () { r->set_muted (mute->get_active ()); });
+	items.push_back (CheckMenuElem (_("Lock")));
+	Gtk::CheckMenuItem* lock = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	lock->set_active (r->locked ());
+	lock->signal_toggled ().connect ([r, lock] () { r->set_locked (lock->get_active ()); });
+	items.push_back (CheckMenuElem (_("Opaque")));
+	Gtk::CheckMenuItem* opaque = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	opaque->set_active (r->opaque ());
+	opaque->signal_toggled ().connect ([r, opaque] () { r->set_opaque (opaque->get_active ()); });
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Raise to Top"), [r] () { r->raise_to_top (); }));
+	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
+	menu->popup (button, time);
+}
+
+/* ---- drops */
+
+std::vector<std::string>
+Editor::local_paths_from_uris (std::vector<std::string> const& uris)
+{
+	std::vector<std::string> paths;
+	for (std::string const& u : uris) {
+		/* only file:// URIs of this machine (no host, or localhost) */
+		std::string uri = u;
+		while (!uri.empty () && (uri.back () == '\r' || uri.back () == '\n' || uri.back () == ' ')) {
+			uri.pop_back ();
+		}
+		std::string host;
+		std::string path;
+		if (uri.compare (0, 7, "file://") != 0) {
+			continue;
+		}
+		const std::string rest = uri.substr (7);
+		const size_t slash = rest.find ('/');
+		if (slash == std::string::npos) {
+			continue;
+		}
+		host = rest.substr (0, slash);
+		if (!host.empty () && host != "localhost") {
+			continue;
+		}
+		char* unescaped = g_uri_unescape_string (rest.substr (slash).c_str (), "/");
+		if (!unescaped) {
+			continue;
+		}
+		path = unescaped;
+		g_free (unescaped);
+		if (path.empty () || path.find ('\0') != std::string::npos) {
+			continue;
+		}
+		if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+			continue;
+		}
+		paths.push_back (path);
+	}
+	return paths;
+}
+
+void
+Editor::drop_uris (std::vector<std::string> const& uris, double x, double y)
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<std::string> paths = local_paths_from_uris (uris);
+	if (paths.empty ()) {
+		return;
+	}
+	const timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
+	/* onto the track under the pointer, or as new tracks below the rows */
+	if (rtv && rtv->is_track ()) {
+		do_import (paths, ImportToTrack, rtv, where);
+	} else {
+		do_import (paths, ImportAsTrack, 0, where);
+	}
+}

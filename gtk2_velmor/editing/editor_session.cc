@@ -1,0 +1,732 @@
+/* The editor on a session: its rows, made for the session's tracks, busses
+ * and VCAs and laid out in presentation order at idle; the location
+ * markers; the lookups of rows and views; the selection's road to and
+ * from the engine's core selection. */
+
+#include <algorithm>
+
+#include <glibmm/main.h>
+
+#include "zelt/event_loop.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/media/region.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "app/velmor_ui.h"
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+
+#include "editing/audio_stream_view.h"
+#include "editing/audio_time_axis_view.h"
+#include "editing/editor.h"
+#include "editing/editor_cursor.h"
+#include "editing/region_view.h"
+#include "editing/selection.h"
+#include "editing/vca_time_axis_view.h"
+#include "editing/velmor_marker.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+Editor::Editor ()
+	: edit_pane_table (2, 3)
+	, _scroll_hadjustment (0, 0, 1, 1, 10, 1)
+	, _track_canvas_viewport (0)
+	, _track_canvas (0)
+	, _minsec_ruler (0)
+	, _bbt_ruler (0)
+	, _minsec_metric (0)
+	, _bbt_metric (0)
+	, _timebars_height (0)
+	, _pending_first_idle (false)
+	, _applying_visible_track_count (false)
+	, _state_loading (false)
+	, _region_boundary_cache_dirty (true)
+	, _visible_track_count (-1)
+	, _edit_point (Editing::EditAtMouse)
+	, _marker_click_behavior (Editing::MarkerClickSelectOnly)
+	, _snapped_cursor (0)
+	, _last_update_time (0)
+	, _err_screen_engine (0)
+	, _have_pending_range_start (false)
+	, _pending_range_start (0)
+{
+	TimeAxisView::setup_sizes ();
+	TimeAxisViewItem::set_constant_heights ();
+
+	register_actions ();
+	set_action_defaults ();
+	build_canvas ();
+	build_toolbar ();
+	bind_mouse_mode_buttons ();
+
+	selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
+	selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
+	selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
+	selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
+
+	VELMOR::PresentationInfo::Change.connect (_editor_connections, ZELT::invalidator (*this),
+	                                          [this] (ZELT::PropertyChange const& w) { presentation_info_changed (w); },
+	                                          ZELT::EventLoop::get_event_loop_for_thread ());
+	TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
+	_contents.show_all ();
+}
+
+Editor::~Editor ()
+{
+	_super_rapid_connection.disconnect ();
+	_redisplay_idle.disconnect ();
+	_resize_idle.disconnect ();
+	_editor_connections.drop_connections ();
+	clear_location_markers ();
+	/* the rows go before the canvas they draw in */
+	TrackViewList rows (track_views);
+	track_views.clear ();
+	for (TimeAxisView* tv : rows) {
+		delete tv;
+	}
+	delete _playhead_cursor;
+	_playhead_cursor = 0;
+	delete _snapped_cursor;
+	drop_grid ();
+	delete _minsec_metric;
+	delete _bbt_metric;
+	if (_editor_actions) {
+		ActionManager::drop_action_group (_editor_actions);
+	}
+}
+
+void
+Editor::set_session (Session* s)
+{
+	if (_session && s != _session) {
+		drop_session_views ();
+	}
+	PublicEditor::set_session (s);
+	_have_pending_range_start = false;
+	if (!s) {
+		selection_changed ();
+		return;
+	}
+
+	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
+	/* the lists come by reference: they are copied where they are sent,
+	 * and the rows are made in the GUI thread */
+	_session->RouteAdded.connect_same_thread (_session_connections, [this, loop] (RouteList& rl) {
+		StripableList sl (rl.begin (), rl.end ());
+		if (ZELT::EventLoop::get_event_loop_for_thread () == loop) {
+			add_stripables (sl);
+		} else {
+			loop->call_slot (ZELT::invalidator (*this), [this, sl] () { add_stripables (sl); });
+		}
+	});
+	_session->vca_manager ().VCAAdded.connect_same_thread (_session_connections, [this, loop] (VCAList& vl) {
+		StripableList sl (vl.begin (), vl.end ());
+		if (ZELT::EventLoop::get_event_loop_for_thread () == loop) {
+			add_stripables (sl);
+		} else {
+			loop->call_slot (ZELT::invalidator (*this), [this, sl] () { add_stripables (sl); });
+		}
+	});
+	_session->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string n) { session_state_saved (n); }, loop);
+	_session->TransportLooped.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
+	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
+	if (Locations* locs = _session->locations ()) {
+		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		locs->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { refresh_location_markers (); }, loop);
+		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		Location::name_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+	}
+
+	/* the rows, in presentation order, made at once and laid out once */
+	{
+		enter_track_list_suspension ();
+		StripableList sl;
+		_session->get_stripables (sl, PresentationInfo::MixerStripables);
+		sl.sort (Stripable::Sorter ());
+		add_stripables (sl);
+		leave_track_list_suspension ();
+	}
+	refresh_location_markers ();
+
+	_playhead_cursor->set_position (_session->transport_sample ());
+	_super_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
+
+	/* the saved state of the editor; a session without one gets the
+	 * defaults */
+	XMLNode* node = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->editor_settings () : 0;
+	if (node) {
+		set_state (*node, ZELT::Stateful::loading_state_version);
+	} else {
+		XMLNode empty (X_("Editor"));
+		set_state (empty, ZELT::Stateful::loading_state_version);
+	}
+
+	/* the rows show their regions once the editor is laid out */
+	_pending_first_idle = true;
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::first_idle), Glib::PRIORITY_HIGH_IDLE + 10);
+	selection_changed ();
+	update_rulers ();
+}
+
+void
+Editor::first_idle ()
+{
+	if (!_pending_first_idle) {
+		return;
+	}
+	_pending_first_idle = false;
+	for (TimeAxisView* tv : track_views) {
+		tv->first_idle ();
+	}
+	/* region ids whose views did not exist when the selection was read */
+	if (!selection->regions.pending.empty ()) {
+		std::list<ZELT::ID> pending;
+		pending.swap (selection->regions.pending);
+		RegionSelection rs;
+		for (ZELT::ID const& id : pending) {
+			get_regionviews_by_id (id, rs);
+		}
+		if (!rs.empty ()) {
+			selection->add (rs);
+		}
+	}
+	redisplay_grid (false);
+}
+
+void
+Editor::session_going_away ()
+{
+	drop_session_views ();
+	PublicEditor::session_going_away ();
+	selection_changed ();
+}
+
+/* Everything the editor shows of a session goes before the session does. */
+void
+Editor::drop_session_views ()
+{
+	_super_rapid_connection.disconnect ();
+	_pending_first_idle = false;
+	_have_pending_range_start = false;
+	selection->clear ();
+	cut_buffer->clear ();
+	clear_location_markers ();
+
+	/* the rows' GUI properties are in the GUI object state already; rows
+	 * that go with the session keep them (a removed route drops its own) */
+	TrackViewList rows (track_views);
+	track_views.clear ();
+	_row_stripables.clear ();
+	_pending_resizes.clear ();
+	for (TimeAxisView* tv : rows) {
+		delete tv;
+	}
+	drop_grid ();
+	_session_connections.drop_connections ();
+}
+
+void
+Editor::session_state_saved (std::string const&)
+{
+	/* the title shows whether the session has unsaved changes: the
+	 * application object keeps it */
+}
+
+/* ---- rows */
+
+void
+Editor::add_routes (std::list<std::shared_ptr<Route>> const& rl)
+{
+	StripableList sl (rl.begin (), rl.end ());
+	add_stripables (sl);
+}
+
+void
+Editor::add_stripables (StripableList const& sl)
+{
+	if (!_track_canvas) {
+		return;
+	}
+	for (std::shared_ptr<Stripable> const& s : sl) {
+		if (s->is_auditioner () || s->is_monitor () || s->is_foldbackbus () || s->is_surround_master ()) {
+			continue;
+		}
+		if (std::shared_ptr<VCA> v = std::dynamic_pointer_cast<VCA> (s)) {
+			VCATimeAxisView* vtv = new VCATimeAxisView (*this, _session, *_track_canvas);
+			vtv->set_vca (v);
+			track_views.push_back (vtv);
+			_row_stripables[vtv] = s;
+			continue;
+		}
+		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+		if (!r) {
+			continue;
+		}
+		/* MIDI rows come with the MIDI track views; every other route,
+		 * busses without inputs among them, gets an audio row */
+		AudioTimeAxisView* rtv = new AudioTimeAxisView (*this, _session, *_track_canvas);
+		rtv->set_route (r);
+		if (StreamView* sv = rtv->view ()) {
+			sv->RegionViewAdded.connect ([this] (RegionView* rv) {
+				rv->get_canvas_group ()->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::region_view_item_event), rv->get_canvas_group (), rv));
+				/* a region that was to be selected when its view came */
+				std::list<ZELT::ID>& pending = selection->regions.pending;
+				auto i = std::find (pending.begin (), pending.end (), rv->region ()->id ());
+				if (i != pending.end ()) {
+					pending.erase (i);
+					selection->add (rv);
+				}
+			});
+		}
+		track_views.push_back (rtv);
+		_row_stripables[rtv] = s;
+		if (!_pending_first_idle && !_session->loading ()) {
+			rtv->first_idle ();
+		}
+	}
+	track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
+		return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
+	});
+	queue_redisplay_track_views ();
+}
+
+void
+Editor::remove_row (TimeAxisView* tv)
+{
+	TrackViewList::iterator i = std::find (track_views.begin (), track_views.end (), tv);
+	if (i == track_views.end ()) {
+		return;
+	}
+	track_views.erase (i);
+	_row_stripables.erase (tv);
+	_pending_resizes.erase (tv);
+	selection->tracks.remove (tv);
+	queue_redisplay_track_views ();
+}
+
+void
+Editor::queue_redisplay_track_views ()
+{
+	if (_redisplay_idle.connected ()) {
+		return;
+	}
+	/* after the toolkit's own work, before it redraws */
+	_redisplay_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_redisplay), 110);
+}
+
+bool
+Editor::idle_redisplay ()
+{
+	redisplay_track_views ();
+	return false;
+}
+
+void
+Editor::suspend_route_redisplay ()
+{
+	_redisplay_idle.disconnect ();
+}
+
+void
+Editor::resume_route_redisplay ()
+{
+	queue_redisplay_track_views ();
+}
+
+void
+Editor::redisplay_track_views ()
+{
+	_redisplay_idle.disconnect ();
+	if (!_track_canvas) {
+		return;
+	}
+	double y = 0;
+	int n = 0;
+	for (TimeAxisView* tv : track_views) {
+		std::shared_ptr<Stripable> s = tv->stripable ();
+		const bool hidden = !tv->marked_for_display () || (s && s->is_hidden ());
+		if (hidden) {
+			tv->hide ();
+			continue;
+		}
+		y += tv->show_at (y, n, &edit_controls_vbox);
+		++n;
+	}
+	const double total = y;
+	vertical_adjustment.set_upper (std::max (total + 50, vertical_adjustment.get_page_size ()));
+	controls_layout.set_size (controls_layout.get_allocation ().get_width (), (guint) std::max (1.0, total + 50));
+	if (vertical_adjustment.get_value () + vertical_adjustment.get_page_size () > vertical_adjustment.get_upper ()) {
+		vertical_adjustment.set_value (std::max (0.0, vertical_adjustment.get_upper () - vertical_adjustment.get_page_size ()));
+	}
+	redisplay_grid (false);
+}
+
+void
+Editor::add_to_idle_resize (TimeAxisView* tv, int32_t delta)
+{
+	_pending_resizes[tv] += delta;
+	if (!_resize_idle.connected ()) {
+		_resize_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_resize), 110);
+	}
+}
+
+bool
+Editor::idle_resize ()
+{
+	std::map<TimeAxisView*, int32_t> resizes;
+	resizes.swap (_pending_resizes);
+	for (auto const& r : resizes) {
+		r.first->idle_resize ((int32_t) r.first->current_height () + r.second);
+	}
+	redisplay_track_views ();
+	return false;
+}
+
+bool
+Editor::pending_idle_work () const
+{
+	return _redisplay_idle.connected () || _resize_idle.connected () || pending_visual_change.idle_handler_id >= 0 || _pending_first_idle;
+}
+
+double
+Editor::trackviews_height () const
+{
+	return std::max (0.0, vertical_adjustment.get_page_size ());
+}
+
+void
+Editor::override_visible_track_count ()
+{
+	/* while the editor applies the fitted heights itself, the count it
+	 * was given stands */
+	if (_applying_visible_track_count) {
+		return;
+	}
+	_visible_track_count = -1;
+	visible_tracks_selector.set_text (_("*"));
+}
+
+void
+Editor::set_visible_track_count (int n)
+{
+	_visible_track_count = n;
+	const double h = trackviews_height ();
+	if (h <= 1) {
+		return;
+	}
+	enter_track_list_suspension ();
+	double height = 0;
+	std::string label;
+	if (n >= 1) {
+		height = h / n;
+		label = ZELT::to_string (n);
+	} else if (n == 0) {
+		int cnt = 0;
+		for (TimeAxisView* tv : track_views) {
+			if (tv->marked_for_display ()) {
+				++cnt;
+				for (auto const& c : tv->get_child_list ()) {
+					if (c->marked_for_display ()) {
+						++cnt;
+					}
+				}
+			}
+		}
+		if (cnt > 0) {
+			height = h / cnt;
+			label = _("All");
+		} else {
+			label = _("*");
+		}
+	} else {
+		label = _("*");
+	}
+	if (height > 0) {
+		_applying_visible_track_count = true;
+		for (TimeAxisView* tv : track_views) {
+			tv->set_height ((uint32_t) height, TimeAxisView::HeightPerLane, false);
+		}
+		_applying_visible_track_count = false;
+		vertical_adjustment.set_value (0);
+	}
+	if (visible_tracks_selector.get_text () != label) {
+		visible_tracks_selector.set_text (label);
+	}
+	leave_track_list_suspension ();
+}
+
+void
+Editor::set_selected_track (TimeAxisView& view, SelectionOperation op, bool no_remove)
+{
+	switch (op) {
+	case SelectionToggle:
+		if (selection->selected (&view)) {
+			if (!no_remove) {
+				selection->remove (&view);
+			}
+		} else {
+			selection->add (&view);
+		}
+		break;
+	case SelectionAdd:
+		selection->add (&view);
+		break;
+	case SelectionRemove:
+		if (!no_remove) {
+			selection->remove (&view);
+		}
+		break;
+	case SelectionSet:
+	case SelectionExtend:
+		selection->set (&view);
+		break;
+	}
+}
+
+void
+Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
+{
+	const double top = tav.y_position ();
+	const double bottom = top + tav.current_height ();
+	const double current = vertical_adjustment.get_value ();
+	const double page = vertical_adjustment.get_page_size ();
+	if (at_top || top < current) {
+		reset_y_origin (top);
+	} else if (bottom > current + page) {
+		reset_y_origin (std::max (0.0, bottom - page));
+	}
+}
+
+void
+Editor::hide_track_in_display (TimeAxisView* tv, bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		TrackSelection ts = selection->tracks;
+		for (TimeAxisView* t : ts) {
+			t->set_marked_for_display (false);
+		}
+	} else {
+		tv->set_marked_for_display (false);
+	}
+	queue_redisplay_track_views ();
+}
+
+void
+Editor::presentation_info_changed (ZELT::PropertyChange const& what)
+{
+	selection->core_selection_changed (what);
+	if (what.contains (VELMOR::Properties::order) || what.contains (VELMOR::Properties::hidden)) {
+		track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
+			return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
+		});
+		queue_redisplay_track_views ();
+	}
+}
+
+void
+Editor::track_selection_changed ()
+{
+	for (TimeAxisView* tv : track_views) {
+		tv->set_selected (std::find (selection->tracks.begin (), selection->tracks.end (), tv) != selection->tracks.end ());
+	}
+	selection_changed ();
+}
+
+void
+Editor::region_selection_changed ()
+{
+	for (TimeAxisView* tv : track_views) {
+		tv->set_selected_regionviews (selection->regions);
+	}
+}
+
+void
+Editor::time_selection_changed ()
+{
+	for (TimeAxisView* tv : track_views) {
+		tv->hide_selection ();
+	}
+	if (selection->time.empty ()) {
+		return;
+	}
+	/* the ranges show on the selected rows, or on every row when none is */
+	for (TimeAxisView* tv : track_views) {
+		if (selection->tracks.empty () || selection->selected (tv)) {
+			tv->show_selection (selection->time);
+		}
+	}
+}
+
+void
+Editor::marker_selection_changed ()
+{
+	for (VelmorMarker* m : _location_marker_list) {
+		m->set_selected (selection->selected (m));
+	}
+}
+
+/* ---- lookups */
+
+TimeAxisView*
+Editor::time_axis_view_from_stripable (std::shared_ptr<Stripable> s) const
+{
+	for (TimeAxisView* tv : track_views) {
+		if (tv->stripable () == s) {
+			return tv;
+		}
+	}
+	return 0;
+}
+
+AxisView*
+Editor::axis_view_by_stripable (std::shared_ptr<Stripable> s) const
+{
+	return time_axis_view_from_stripable (s);
+}
+
+AxisView*
+Editor::axis_view_by_control (std::shared_ptr<AutomationControl>) const
+{
+	/* automation lanes come with the automation rows */
+	return 0;
+}
+
+StripableTimeAxisView*
+Editor::get_stripable_time_axis_by_id (ZELT::ID const& id) const
+{
+	for (TimeAxisView* tv : track_views) {
+		if (tv->stripable () && tv->stripable ()->id () == id) {
+			return dynamic_cast<StripableTimeAxisView*> (tv);
+		}
+	}
+	return 0;
+}
+
+void
+Editor::get_regionviews_by_id (ZELT::ID const& id, RegionSelection& regions) const
+{
+	for (TimeAxisView* tv : track_views) {
+		if (StreamView* sv = tv->view ()) {
+			for (RegionView* rv : sv->region_views ()) {
+				if (rv->region ()->id () == id) {
+					regions.add (rv);
+				}
+			}
+		}
+	}
+}
+
+std::pair<TimeAxisView*, double>
+Editor::trackview_by_y_position (double y, bool trackview_relative_offset) const
+{
+	if (!trackview_relative_offset) {
+		y -= _timebars_height;
+		y += vertical_adjustment.get_value ();
+	}
+	if (y < 0) {
+		return std::make_pair ((TimeAxisView*) 0, 0.0);
+	}
+	for (TimeAxisView* tv : track_views) {
+		std::pair<TimeAxisView*, double> const r = tv->covers_y_position (y);
+		if (r.first) {
+			return r;
+		}
+	}
+	return std::make_pair ((TimeAxisView*) 0, 0.0);
+}
+
+/* ---- location markers */
+
+void
+Editor::clear_location_markers ()
+{
+	std::vector<VelmorMarker*> ml;
+	ml.swap (_location_marker_list);
+	_location_markers.clear ();
+	for (VelmorMarker* m : ml) {
+		delete m;
+	}
+}
+
+void
+Editor::refresh_location_markers ()
+{
+	if (!_session || !_session->locations () || !_marker_group) {
+		return;
+	}
+	/* markers are kept per location and follow its name and position */
+	Locations::LocationList ll = _session->locations ()->list_copy ();
+	std::map<Location*, VelmorMarker*> keep;
+	for (Location* l : ll) {
+		if (!l->is_mark () || l->is_hidden () || l->is_session_range ()) {
+			continue;
+		}
+		auto i = _location_markers.find (l);
+		VelmorMarker* m;
+		if (i != _location_markers.end ()) {
+			m = i->second;
+			_location_markers.erase (i);
+			m->set_position (l->start ());
+			m->set_name (l->name ());
+		} else {
+			m = new VelmorMarker (*this, *_marker_group, UIConfiguration::instance ().color ("location marker"), l->name (),
+			                      l->is_section () ? VelmorMarker::Section : VelmorMarker::Mark, l->start ());
+			m->the_item ().Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::marker_item_event), m));
+		}
+		keep[l] = m;
+	}
+	for (auto const& gone : _location_markers) {
+		delete gone.second;
+	}
+	_location_markers.swap (keep);
+	_location_marker_list.clear ();
+	for (auto const& p : _location_markers) {
+		_location_marker_list.push_back (p.second);
+	}
+	marker_selection_changed ();
+}
+
+Location*
+Editor::find_location_from_marker (VelmorMarker* m, bool& is_start) const
+{
+	for (auto const& p : _location_markers) {
+		if (p.second == m) {
+			is_start = true;
+			return p.first;
+		}
+	}
+	is_start = false;
+	return 0;
+}
+
+VelmorMarker*
+Editor::find_marker_from_location_id (ZELT::ID const& id, bool is_start) const
+{
+	if (!is_start) {
+		return 0;
+	}
+	for (auto const& p : _location_markers) {
+		if (p.first->id () == id) {
+			return p.second;
+		}
+	}
+	return 0;
+}

@@ -1,0 +1,144 @@
+/* The editor's saved state: the "Editor" node of the session's instant
+ * state, written by the page and read when a session is set. */
+
+#include "zelt/enumwriter.h"
+#include "zelt/string_convert.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+#include "config/ui_config.h"
+
+#include "editing/editor.h"
+#include "editing/editor_cursor.h"
+#include "editing/selection.h"
+
+using namespace Editing;
+
+XMLNode&
+Editor::get_state () const
+{
+	XMLNode* node = new XMLNode (X_("Editor"));
+	node->set_property (X_("zoom-focus"), std::string (zoomfocusstrs[zoom_focus ()]));
+	node->set_property (X_("edit-point"), ZELT::enum_2_string (_edit_point));
+	node->set_property (X_("visible-track-count"), ZELT::int32_to_string (_visible_track_count));
+	node->set_property (X_("marker-click-behavior"), std::string (markerclickbehaviorstrs[_marker_click_behavior]));
+	get_common_editing_state (*node);
+	node->set_property (X_("playhead"), ZELT::int64_to_string (_playhead_cursor ? _playhead_cursor->current_sample () : 0));
+	node->set_property (X_("y-origin"), ZELT::double_to_string (vertical_adjustment.get_value ()));
+	node->set_property (X_("follow-playhead"), ZELT::bool_to_string (follow_playhead ()));
+	node->set_property (X_("stationary-playhead"), ZELT::bool_to_string (stationary_playhead ()));
+	node->set_property (X_("mouse-mode"), std::string (mousemodestrs[current_mouse_mode ()]));
+	node->add_child_nocopy (selection->get_state ());
+	return *node;
+}
+
+int
+Editor::set_state (XMLNode const& node, int version)
+{
+	const bool was_loading = _state_loading;
+	_state_loading = true;
+	std::string s;
+
+	int64_t ph;
+	if (_session && node.get_property (X_("playhead"), s) && ZELT::string_to_int64 (s, ph)) {
+		if (ph < 0) {
+			ZELT::warning << _("Playhead position stored with a negative value - ignored (use zero instead)") << endmsg;
+			_playhead_cursor->set_position (0);
+		} else {
+			_playhead_cursor->set_position (ph);
+		}
+	} else {
+		_playhead_cursor->set_position (0);
+	}
+
+	ZoomFocus zf = ZoomFocusLeft;
+	if (node.get_property (X_("zoom-focus"), s)) {
+		/* names this version does not know leave the focus on the left */
+		zf = ZoomFocusLeft;
+		for (int i = 0; zoomfocusstrs[i]; ++i) {
+			if (s == zoomfocusstrs[i]) {
+				zf = ZoomFocus (i);
+			}
+		}
+	}
+	set_zoom_focus (zf);
+
+	if (node.get_property (X_("marker-click-behavior"), s)) {
+		for (int i = 0; markerclickbehaviorstrs[i]; ++i) {
+			if (s == markerclickbehaviorstrs[i]) {
+				_marker_click_behavior = MarkerClickBehavior (i);
+			}
+		}
+	}
+
+	int32_t vtc;
+	if (node.get_property (X_("visible-track-count"), s) && ZELT::string_to_int32 (s, vtc)) {
+		/* applied now when the rows have a height, and again when the
+		 * canvas gets its size */
+		_visible_track_count = vtc;
+		set_visible_track_count (vtc);
+	}
+
+	set_common_editing_state (node);
+
+	double y;
+	if (node.get_property (X_("y-origin"), s) && ZELT::string_to_double (s, y)) {
+		reset_y_origin (y);
+	}
+
+	set_mouse_mode (current_mouse_mode (), true);
+
+	EditPoint ep = _edit_point;
+	bool have_ep = false;
+	if (node.get_property (X_("edit-point"), s)) {
+		try {
+			ep = ZELT::string_2_enum (s, ep);
+			have_ep = true;
+		} catch (...) {
+		}
+	}
+	set_edit_point_preference (ep, have_ep);
+
+	bool yn = false;
+	if (node.get_property (X_("follow-playhead"), s)) {
+		ZELT::string_to_bool (s, yn);
+	}
+	set_follow_playhead (yn, true);
+	yn = false;
+	if (node.get_property (X_("stationary-playhead"), s)) {
+		ZELT::string_to_bool (s, yn);
+	}
+	set_stationary_playhead (yn);
+
+	for (XMLNode const* child : node.children ()) {
+		selection->set_state (*child, version);
+	}
+
+	_state_loading = was_loading;
+	return 0;
+}
+
+void
+Editor::instant_save ()
+{
+	if (_state_loading || !_session || _session->loading () || _session->deletion_in_progress ()) {
+		return;
+	}
+	XMLNode& n = get_state ();
+	_session->add_instant_xml (n, true);
+	delete &n;
+}
+
+void
+Editor::set_snapped_cursor_position (Temporal::timepos_t const& pos)
+{
+	if (_edit_point != EditAtMouse || !_snapped_cursor) {
+		return;
+	}
+	_snapped_cursor->set_position (pos.samples ());
+	if (UIConfiguration::instance ().get_show_snapped_cursor ()) {
+		_snapped_cursor->show ();
+	}
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+/* The shadow of a region drawn in another lane of its track (automation
+ * lanes): a base rectangle the length of the region, owned by the region
+ * view and registered with the lane it is drawn in. */
+
+#include "temporal/timeline.h"
+
+namespace VelmorCanvas {
+class Container;
+class Rectangle;
+}
+
+class RegionView;
+class TimeAxisView;
+
+class GhostRegion
+{
+public:
+	GhostRegion (RegionView&, VelmorCanvas::Container* parent, TimeAxisView& tv, TimeAxisView& source_tv, double initial_unit_pos);
+	virtual ~GhostRegion ();
+
+	virtual void set_samples_per_pixel (double);
+	virtual void set_height ();
+	virtual void set_colors ();
+	void set_duration (double units);
+
+	RegionView& parent_rv;
+	TimeAxisView& trackview;
+	TimeAxisView& source_trackview;
+	VelmorCanvas::Container* group;
+	VelmorCanvas::Rectangle* base_rect;
+};

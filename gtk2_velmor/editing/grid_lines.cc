@@ -1,0 +1,61 @@
+#include "canvas/container.h"
+#include "canvas/line_set.h"
+
+#include "config/ui_config.h"
+
+#include "editing/editing_context.h"
+#include "editing/grid_lines.h"
+
+using namespace VelmorCanvas;
+
+GridLines::GridLines (Container* group)
+	: _lines (new LineSet (group, LineSet::Vertical))
+{
+	_lines->set_extent (COORD_MAX);
+	_lines->lower_to_bottom ();
+	_lines->set_ignore_events (true);
+}
+
+GridLines::~GridLines ()
+{
+	delete _lines;
+}
+
+void
+GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const Color major = ui.color ("grid line major");
+	const Color minor = ui.color ("grid line minor");
+	const Color micro = ui.color ("grid line micro");
+	_lines->clear ();
+	_lines->begin_add ();
+	for (Ruler::Mark const& m : marks) {
+		Color c;
+		switch (m.style) {
+		case Ruler::Mark::Major:
+			c = major;
+			break;
+		case Ruler::Mark::Minor:
+			c = minor;
+			break;
+		default:
+			c = micro;
+			break;
+		}
+		_lines->add_coord (ec.sample_to_pixel ((samplepos_t) m.position), 1.0, c);
+	}
+	_lines->end_add ();
+}
+
+void
+GridLines::show ()
+{
+	_lines->show ();
+}
+
+void
+GridLines::hide ()
+{
+	_lines->hide ();
+}

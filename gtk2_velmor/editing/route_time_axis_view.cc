@@ -1,0 +1,409 @@
+#include <cmath>
+
+#include <gtkmm/menu.h>
+
+#include "zelt/event_loop.h"
+
+#include "velmor/control/controls.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/presentation_info.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+
+#include "widgets/misc_widgets.h"
+
+#include "zedor2ezu/colors.h"
+
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+
+#include "editing/public_editor.h"
+#include "editing/region_selection.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+
+using namespace VelmorWidgets;
+
+StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, VELMOR::Session* s, VelmorCanvas::Canvas& canvas)
+	: TimeAxisView (s, ed, 0, canvas)
+{
+}
+
+RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
+	: StripableTimeAxisView (ed, sess, canvas)
+	, _view (0)
+	, gain_slider (0)
+	, meter (0)
+	, playlist_action_menu (0)
+	, automation_action_menu (0)
+{
+	controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
+	controls_base_selected_name = "AudioTrackControlsBaseSelected";
+}
+
+RouteTimeAxisView::~RouteTimeAxisView ()
+{
+	meter_connection.disconnect ();
+	route_connections.drop_connections ();
+	CatchDeletion (this); /* EMIT SIGNAL */
+	delete _view;
+	_view = 0;
+	delete gain_slider;
+	delete meter;
+	delete playlist_action_menu;
+	delete automation_action_menu;
+}
+
+std::shared_ptr<VELMOR::Track>
+RouteTimeAxisView::track () const
+{
+	return std::dynamic_pointer_cast<VELMOR::Track> (_route);
+}
+
+std::string
+RouteTimeAxisView::state_id () const
+{
+	return _route ? std::string ("rtav ") + _route->id ().to_s () : std::string ();
+}
+
+uint32_t
+RouteTimeAxisView::color () const
+{
+	if (_route && _route->presentation_info ().color_set ()) {
+		return _route->presentation_info ().color ();
+	}
+	return UIConfiguration::instance ().color (is_track () ? "region:base" : "audio bus base");
+}
+
+void
+RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
+{
+	_route = rt;
+	name_label.set_text (rt->name ());
+
+	const bool trk = is_track ();
+	auto button = [] (VelmorButton& b, char const* name, std::string const& text, std::string const& tip) {
+		b.set_name (name);
+		b.set_text (text);
+		VelmorWidgets::set_tooltip (b, tip);
+		b.set_size_request (22, 18);
+	};
+	button (rec_enable_button, "record enable button", "", _("Record enable"));
+	rec_enable_button.set_icon (VelmorIcon::RecButton);
+	button (mute_button, "mute button", S_("Mute|M"), _("Mute"));
+	button (solo_button, "solo button", S_("Solo|S"), _("Solo"));
+	button (playlist_button, "route button", S_("Playlist|P"), _("Playlist"));
+	button (automation_button, "route button", S_("Automation|A"), _("Automation"));
+
+	int col = 0;
+	if (trk) {
+		controls_table.attach (rec_enable_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		rec_enable_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::rec_press), false);
+	}
+	++col;
+	controls_table.attach (mute_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	++col;
+	controls_table.attach (solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	++col;
+	mute_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::mute_press), false);
+	solo_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::solo_press), false);
+
+	Gtk::HBox* lower = Gtk::manage (new Gtk::HBox (false, 2));
+	if (trk) {
+		lower->pack_start (playlist_button, false, false);
+		playlist_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click));
+	}
+	lower->pack_start (automation_button, false, false);
+	automation_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::automation_click));
+
+	gain_slider = new HSliderController (rt->gain_control (), 100, 14);
+	gain_slider->set_name ("GainFader");
+	VelmorWidgets::set_tooltip (*gain_slider, _("Gain"));
+	meter = new FastMeter (10, 4, FastMeter::Horizontal, 100);
+	meter->set_name ("meter");
+	gain_meter_box.pack_start (*gain_slider, true, true);
+	gain_meter_box.set_spacing (2);
+	Gtk::VBox* gm = Gtk::manage (new Gtk::VBox (false, 1));
+	gm->pack_start (gain_meter_box, false, false);
+	gm->pack_start (*meter, false, false);
+	lower->pack_start (*gm, true, true);
+	controls_table.attach (*lower, 0, 5, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+	controls_table.show_all ();
+
+	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
+	rt->PropertyChanged.connect (route_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& w) { route_property_changed (w); }, loop);
+	rt->presentation_info ().PropertyChanged.connect (route_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { route_color_changed (); }, loop);
+	for (std::shared_ptr<ZELT::Controllable> c : { std::static_pointer_cast<ZELT::Controllable> (rt->mute_control ()),
+	                                               std::static_pointer_cast<ZELT::Controllable> (rt->solo_control ()),
+	                                               trk ? std::static_pointer_cast<ZELT::Controllable> (track ()->rec_enable_control ()) : std::shared_ptr<ZELT::Controllable> () }) {
+		if (c) {
+			c->Changed.connect (route_connections, ZELT::invalidator (*this), [this] (bool, ZELT::Controllable::GroupControlDisposition) { update_controls (); }, loop);
+		}
+	}
+	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &RouteTimeAxisView::update_meter));
+
+	update_controls ();
+	route_color_changed ();
+
+	/* the row's own saved state */
+	reset_visual_state ();
+	std::string ld = gui_property ("layer-display");
+	if (_view && ld == "Stacked") {
+		_view->set_layer_display (StreamView::Stacked);
+	}
+}
+
+void
+RouteTimeAxisView::first_idle ()
+{
+	if (_view) {
+		_view->attach ();
+		_view->set_height (current_height ());
+	}
+}
+
+void
+RouteTimeAxisView::update_controls ()
+{
+	if (!_route) {
+		return;
+	}
+	mute_button.set_active_state (_route->mute_control ()->get_value () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+	solo_button.set_active_state (_route->solo_control ()->get_value () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		rec_enable_button.set_active_state (t->rec_enable_control ()->get_value () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+	}
+}
+
+void
+RouteTimeAxisView::update_meter ()
+{
+	if (!_route || !meter || !meter->is_mapped ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::PeakMeter> pm = _route->peak_meter ();
+	if (!pm) {
+		return;
+	}
+	float db = -200;
+	/* the meter's MIDI channels come first */
+	const VELMOR::ChanCount cc = pm->input_streams ();
+	for (uint32_t n = cc.n_midi (); n < cc.n_midi () + cc.n_audio (); ++n) {
+		db = std::max (db, pm->meter_level (n, VELMOR::MeterPeak));
+	}
+	/* -70 dBFS to 0 dBFS over the bar */
+	const float frac = db <= -70.f ? 0.f : std::min (1.f, (db + 70.f) / 70.f);
+	meter->set (frac);
+}
+
+bool
+RouteTimeAxisView::rec_press (GdkEventButton* ev)
+{
+	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
+		return true;
+	}
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		std::shared_ptr<VELMOR::AutomationControl> c = t->rec_enable_control ();
+		c->set_value (c->get_value () ? 0.0 : 1.0, ZELT::Controllable::UseGroup);
+	}
+	return true;
+}
+
+bool
+RouteTimeAxisView::mute_press (GdkEventButton* ev)
+{
+	if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS && _route) {
+		std::shared_ptr<VELMOR::AutomationControl> c = _route->mute_control ();
+		c->set_value (c->get_value () ? 0.0 : 1.0, ZELT::Controllable::UseGroup);
+	}
+	return true;
+}
+
+bool
+RouteTimeAxisView::solo_press (GdkEventButton* ev)
+{
+	if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS && _route) {
+		std::shared_ptr<VELMOR::AutomationControl> c = _route->solo_control ();
+		c->set_value (c->get_value () ? 0.0 : 1.0, ZELT::Controllable::UseGroup);
+	}
+	return true;
+}
+
+void
+RouteTimeAxisView::playlist_click ()
+{
+	conditionally_add_to_selection ();
+	delete playlist_action_menu;
+	playlist_action_menu = new Gtk::Menu;
+	playlist_action_menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = playlist_action_menu->items ();
+	if (std::shared_ptr<VELMOR::Playlist> pl = playlist ()) {
+		items.push_back (MenuElem (ZELT::string_compose (_("Playlist: %1"), pl->name ())));
+		items.back ().set_sensitive (false);
+	}
+	playlist_action_menu->popup (1, gtk_get_current_event_time ());
+}
+
+void
+RouteTimeAxisView::automation_click ()
+{
+	conditionally_add_to_selection ();
+	delete automation_action_menu;
+	automation_action_menu = new Gtk::Menu;
+	automation_action_menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = automation_action_menu->items ();
+	items.push_back (MenuElem (_("Show All Automation")));
+	items.push_back (MenuElem (_("Show Existing Automation")));
+	items.push_back (MenuElem (_("Hide All Automation")));
+	automation_action_menu->popup (1, gtk_get_current_event_time ());
+}
+
+void
+RouteTimeAxisView::route_property_changed (ZELT::PropertyChange const& what)
+{
+	if (what.contains (VELMOR::Properties::name)) {
+		name_label.set_text (_route->name ());
+	}
+}
+
+void
+RouteTimeAxisView::route_color_changed ()
+{
+	if (_view) {
+		_view->apply_color (color (), StreamView::RegionColor);
+	}
+}
+
+std::shared_ptr<VELMOR::Playlist>
+RouteTimeAxisView::playlist () const
+{
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		return t->playlist ();
+	}
+	return std::shared_ptr<VELMOR::Playlist> ();
+}
+
+int
+RouteTimeAxisView::layer_display () const
+{
+	return _view ? _view->layer_display () : StreamView::Overlaid;
+}
+
+void
+RouteTimeAxisView::set_layer_display (StreamView::LayerDisplay d)
+{
+	if (!_view) {
+		return;
+	}
+	_view->set_layer_display (d);
+	/* only overlaid and stacked are kept: expanded is a drag's state */
+	if (d != StreamView::Expanded) {
+		set_gui_property ("layer-display", d == StreamView::Stacked ? "Stacked" : "Overlaid");
+	}
+}
+
+void
+RouteTimeAxisView::toggle_layer_display ()
+{
+	set_layer_display (layer_display () == StreamView::Overlaid ? StreamView::Stacked : StreamView::Overlaid);
+}
+
+void
+RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
+{
+	TimeAxisView::set_height (h, m, from_idle);
+	if (_view) {
+		_view->set_height ((double) current_height ());
+	}
+	const bool big = current_height () >= preset_height (HeightNormal);
+	/* small rows keep their buttons on the first line only */
+	if (gain_slider) {
+		if (big) {
+			controls_table.show_all ();
+		} else {
+			gain_slider->get_parent ()->get_parent ()->get_parent ()->hide ();
+		}
+	}
+}
+
+void
+RouteTimeAxisView::set_samples_per_pixel (double fpp)
+{
+	if (_view) {
+		_view->set_samples_per_pixel (fpp);
+	}
+	TimeAxisView::set_samples_per_pixel (fpp);
+}
+
+void
+RouteTimeAxisView::set_selected_regionviews (RegionSelection& regions)
+{
+	if (_view) {
+		_view->set_selected_regionviews (regions);
+	}
+}
+
+void
+RouteTimeAxisView::get_regionviews_at_or_after (Temporal::timepos_t const& pos, RegionSelection& regions)
+{
+	if (_view) {
+		_view->get_regionviews_at_or_after (pos, regions);
+	}
+}
+
+bool
+RouteTimeAxisView::name_entry_changed (std::string const& str_arg)
+{
+	/* the name may become a file name: the engine makes it legal there;
+	 * here only its edges go and an empty name is refused */
+	std::string str = str_arg;
+	const size_t b = str.find_first_not_of (" \t\n\r");
+	const size_t e = str.find_last_not_of (" \t\n\r");
+	str = b == std::string::npos ? std::string () : str.substr (b, e - b + 1);
+	if (str.empty () || !_route || str == _route->name ()) {
+		return !str.empty ();
+	}
+	return _route->set_name (str);
+}
+
+void
+RouteTimeAxisView::build_display_menu ()
+{
+	TimeAxisView::build_display_menu ();
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = display_menu->items ();
+	build_size_menu ();
+	items.push_back (MenuElem (_("Height"), *size_menu));
+	if (is_track ()) {
+		Gtk::Menu* layers = Gtk::manage (new Gtk::Menu);
+		layers->set_name ("VelmorContextMenu");
+		MenuList& li = layers->items ();
+		Gtk::RadioMenuItem::Group g;
+		li.push_back (RadioMenuElem (g, _("Overlaid")));
+		Gtk::RadioMenuItem* o = static_cast<Gtk::RadioMenuItem*> (&li.back ());
+		o->set_active (layer_display () == StreamView::Overlaid);
+		o->signal_activate ().connect ([this, o] () { if (o->get_active ()) set_layer_display (StreamView::Overlaid); });
+		li.push_back (RadioMenuElem (g, _("Stacked")));
+		Gtk::RadioMenuItem* s = static_cast<Gtk::RadioMenuItem*> (&li.back ());
+		s->set_active (layer_display () == StreamView::Stacked);
+		s->signal_activate ().connect ([this, s] () { if (s->get_active ()) set_layer_display (StreamView::Stacked); });
+		items.push_back (MenuElem (_("Layers"), *layers));
+	}
+	items.push_back (SeparatorElem ());
+	items.push_back (CheckMenuElem (_("Active")));
+	Gtk::CheckMenuItem* active = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	active->set_active (_route && _route->active ());
+	active->signal_toggled ().connect ([this, active] () {
+		if (_route) {
+			_route->set_active (active->get_active (), this);
+		}
+	});
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Hide"), [this] () { _editor.hide_track_in_display (this); }));
+}

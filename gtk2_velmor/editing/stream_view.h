@@ -1,0 +1,134 @@
+#pragma once
+
+/* The lane of a track: the region views of its playlist laid out by layer
+ * (overlaid, stacked, or expanded with empty bands between the layers for
+ * drops), following playlist switches and changes, and the recording boxes
+ * that grow while the track records. */
+
+#include <list>
+#include <memory>
+#include <vector>
+
+#include <sigc++/sigc++.h>
+
+#include "zelt/signals.h"
+
+#include "temporal/timeline.h"
+
+#include "velmor/util/types.h"
+
+using VELMOR::samplecnt_t;
+using VELMOR::samplepos_t;
+
+namespace VELMOR {
+class Region;
+class Track;
+}
+
+namespace VelmorCanvas {
+class Container;
+class Rectangle;
+}
+
+class RegionSelection;
+class RegionView;
+class RouteTimeAxisView;
+class Selectable;
+class Selection;
+
+class StreamView : public ZELT::ScopedConnectionList, public sigc::trackable
+{
+public:
+	enum LayerDisplay {
+		Overlaid = 0,
+		Stacked = 1,
+		Expanded = 2
+	};
+	enum ColorTarget {
+		RegionColor,
+		BackgroundColor
+	};
+
+	StreamView (RouteTimeAxisView&, VelmorCanvas::Container* group = 0);
+	virtual ~StreamView ();
+
+	RouteTimeAxisView& trackview () const { return _trackview; }
+	VelmorCanvas::Container* canvas_item () const { return _canvas_group; }
+	virtual VelmorCanvas::Container* region_container () const { return _canvas_group; }
+	VelmorCanvas::Rectangle* background () const { return canvas_rect; }
+
+	void attach ();
+	void display_track (std::shared_ptr<VELMOR::Track>);
+	virtual void undisplay_track ();
+	virtual void redisplay_track () = 0;
+
+	double height () const { return _height; }
+	virtual int set_height (double);
+	virtual int set_samples_per_pixel (double);
+	double get_samples_per_pixel () const { return _samples_per_pixel; }
+	virtual void set_layer_display (LayerDisplay);
+	LayerDisplay layer_display () const { return _layer_display; }
+	uint32_t layers () const { return _layers; }
+	double child_height () const;
+	int contents_height () const;
+
+	void add_region_view (std::weak_ptr<VELMOR::Region>);
+	void remove_region_view (std::weak_ptr<VELMOR::Region>);
+	RegionView* find_view (std::shared_ptr<VELMOR::Region const>) const;
+	std::list<RegionView*> const& region_views () const { return _region_views; }
+	uint32_t num_selected_regionviews () const;
+	void foreach_regionview (sigc::slot<void, RegionView*>);
+	void set_selected_regionviews (RegionSelection&);
+	void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&);
+	void get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                      std::list<Selectable*>& results, bool within);
+
+	void apply_color (uint32_t, ColorTarget);
+	void update_contents_height ();
+	void layer_regions ();
+
+	/* the recording boxes (one per capture pass) */
+	struct RecBoxInfo {
+		VelmorCanvas::Rectangle* rectangle;
+		samplepos_t start;
+		samplecnt_t length;
+	};
+	std::vector<RecBoxInfo> const& rec_boxes () const { return rec_rects; }
+	bool recording_box_active () const { return rec_active; }
+
+	sigc::signal<void, RegionView*> RegionViewAdded;
+	sigc::signal<void> RegionViewRemoved;
+	sigc::signal<void> ContentsHeightChanged;
+
+protected:
+	virtual RegionView* add_region_view_internal (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording = false) = 0;
+	virtual void setup_rec_box () = 0;
+	virtual void color_handler () = 0;
+	void playlist_switched (std::weak_ptr<VELMOR::Track>);
+	void playlist_layered (std::weak_ptr<VELMOR::Track>);
+	void update_coverage_frame ();
+	void create_rec_box (samplepos_t sample_pos, double width);
+	void update_rec_box ();
+	void cleanup_rec_box ();
+	void transport_looped ();
+
+	RouteTimeAxisView& _trackview;
+	VelmorCanvas::Container* _canvas_group;
+	VelmorCanvas::Rectangle* canvas_rect;
+	std::list<RegionView*> _region_views;
+	double _samples_per_pixel;
+	sigc::connection screen_update_connection;
+	std::vector<RecBoxInfo> rec_rects;
+	std::list<std::pair<std::shared_ptr<VELMOR::Region>, RegionView*>> rec_regions;
+	bool rec_updating;
+	bool rec_active;
+	uint32_t region_color;
+	uint32_t stream_base_color;
+	ZELT::ScopedConnectionList playlist_connections;
+	ZELT::ScopedConnection playlist_switched_connection;
+	uint32_t _layers;
+	LayerDisplay _layer_display;
+	double _height;
+	ZELT::ScopedConnectionList rec_data_ready_connections;
+	samplepos_t last_rec_data_sample;
+};

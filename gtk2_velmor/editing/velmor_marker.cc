@@ -1,0 +1,129 @@
+#include "canvas/container.h"
+#include "canvas/line.h"
+#include "canvas/polygon.h"
+#include "canvas/text.h"
+
+#include "zedor2ezu/colors.h"
+
+#include "config/ui_config.h"
+
+#include "editing/editing_context.h"
+#include "editing/time_axis_view_item.h"
+#include "editing/velmor_marker.h"
+
+using namespace VelmorCanvas;
+
+ZELT::Signal<void (VelmorMarker*)> VelmorMarker::CatchDeletion;
+
+VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, std::string const& name, Type type, Temporal::timepos_t const& pos)
+	: editor (ed)
+	, line (0)
+	, _name (name)
+	, _type (type)
+	, _position (pos)
+	, _color (color)
+	, _selected (false)
+{
+	group = new Container (&parent);
+	group->set_name ("marker " + name);
+	group->set_data ("marker", this);
+	mark = new Polygon (group);
+	const double h = 13;
+	Points pts;
+	pts.push_back (Duple (0, 0));
+	pts.push_back (Duple (6, 0));
+	pts.push_back (Duple (6, h - 4));
+	pts.push_back (Duple (0, h));
+	mark->set (pts);
+	mark->set_fill_color (color);
+	mark->set_outline_color (0x000000ff);
+	mark->set_data ("marker", this);
+	name_item = new Text (group);
+	name_item->set_font_description (TimeAxisViewItem::NAME_FONT);
+	name_item->set_position (Duple (9, 0));
+	name_item->set_color (UIConfiguration::instance ().color ("ruler text"));
+	name_item->set_ignore_events (true);
+	name_item->set (name);
+	reposition ();
+}
+
+VelmorMarker::~VelmorMarker ()
+{
+	CatchDeletion (this); /* EMIT SIGNAL */
+	delete group;
+	delete line;
+}
+
+void
+VelmorMarker::reposition ()
+{
+	group->set_x_position (editor.time_to_pixel (_position));
+	if (line) {
+		line->set_x0 (editor.time_to_pixel (_position));
+		line->set_x1 (editor.time_to_pixel (_position));
+	}
+}
+
+void
+VelmorMarker::set_position (Temporal::timepos_t const& pos)
+{
+	_position = pos;
+	reposition ();
+}
+
+void
+VelmorMarker::set_name (std::string const& n)
+{
+	_name = n;
+	name_item->set (n);
+}
+
+void
+VelmorMarker::set_color (uint32_t c)
+{
+	_color = c;
+	mark->set_fill_color (_selected ? UIConfiguration::instance ().color ("selected marker") : c);
+}
+
+void
+VelmorMarker::set_selected (bool yn)
+{
+	_selected = yn;
+	set_color (_color);
+}
+
+void
+VelmorMarker::set_line_height (double h)
+{
+	if (line) {
+		line->set_y1 (h);
+	}
+}
+
+void
+VelmorMarker::set_show_line (bool yn)
+{
+	if (yn && !line) {
+		line = new Line (group->parent ());
+		line->set (Duple (group->position ().x, 0), Duple (group->position ().x, COORD_MAX));
+		line->set_outline_color (_color);
+	}
+	if (line) {
+		line->set_visible (yn);
+	}
+}
+
+void
+VelmorMarker::show ()
+{
+	group->show ();
+}
+
+void
+VelmorMarker::hide ()
+{
+	group->hide ();
+	if (line) {
+		line->hide ();
+	}
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+/* LevelMeterBase: one engine peak meter as a row (LevelMeterHBox, vertical
+ * bars) or column (LevelMeterVBox, horizontal bars) of meter bars, one per
+ * metered channel (MIDI channels first). Colours, colour knees and the
+ * deflection law follow the meter's type; the owner polls update_meters from
+ * its meter refresh. GUI thread only. */
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/event_loop.h"
+#include "zelt/signals.h"
+
+#include "velmor/session/session_handle.h"
+#include "velmor/process/chan_count.h"
+#include "velmor/util/types.h"
+
+#include "widgets/fastmeter.h"
+
+namespace VELMOR {
+class PeakMeter;
+}
+
+/* What a level of a meter type shows: the fraction of the bar (0 to 1) for a
+ * reading in dBFS, with the line-up offsets of the GUI options. */
+namespace MeterLaw {
+
+float log6 (float v);   /* 0 to 115 */
+float log0 (float v);   /* 0 to 100 */
+float kdefl (float v, int k);
+float din (float y);
+float db_to_coeff_safe (float y); /* 10^(y/20), 0 at -318.8 dB and below */
+
+/* offsets by option index (out-of-range indices as the laws say) */
+float line_up_offset (int line_up_level);
+float vu_offset (int vu_standard);
+float din_offset (int line_up_din);
+
+/* the bar's level and peak marker (-1: none) for reading x and peak p */
+void deflection (VELMOR::MeterType, float x, float p, int line_up_level, int line_up_din, int vu_standard, float& level, float& peak);
+
+struct Scheme {
+	uint32_t c[10];
+	float stop[4];
+};
+/* the bar colours and knees of a type (MIDI for MIDI channels) */
+Scheme scheme (VELMOR::MeterType, bool midi, int line_up_level);
+
+} // namespace MeterLaw
+
+class LevelMeterBase : public VELMOR::SessionHandlePtr, public virtual sigc::trackable
+{
+public:
+	/* `parent` null: the meter makes its own record */
+	LevelMeterBase (VELMOR::Session*, ZELT::EventLoop::InvalidationRecord* parent, VelmorWidgets::FastMeter::Orientation);
+	virtual ~LevelMeterBase ();
+
+	virtual void set_meter (VELMOR::PeakMeter*);
+	VELMOR::PeakMeter* meter () const { return _meter; }
+
+	void setup_meters (int len = 0, int width = 3, int thin = 2);
+	/* the overall maximum peak (dBFS) since the last clear */
+	float update_meters ();
+	void clear_meters (bool reset_highlight = true);
+	void hide_meters ();
+	void set_max_audio_meter_count (unsigned int cnt = 0);
+
+	ZELT::Signal<bool (GdkEventButton*)> ButtonPress;
+	ZELT::Signal<bool (GdkEventButton*)> ButtonRelease;
+
+	/* for tests and the strips that draw around the bars */
+	size_t n_bars_packed () const;
+	VelmorWidgets::FastMeter* bar (size_t i) const { return i < _meters.size () ? _meters[i].meter : 0; }
+	bool bar_packed (size_t i) const { return i < _meters.size () && _meters[i].packed; }
+	VELMOR::MeterType meter_type_shown () const { return _visible_meter_type; }
+
+protected:
+	virtual void mtr_pack (Gtk::Widget&) = 0;
+	virtual void mtr_remove (Gtk::Widget&) = 0;
+
+private:
+	struct MeterInfo {
+		VelmorWidgets::FastMeter* meter = 0;
+		int16_t width = 0;
+		int length = 0;
+		bool packed = false;
+		float max_peak = -INFINITY;
+	};
+
+	void parameter_changed (std::string const&);
+	void configuration_changed (VELMOR::ChanCount);
+	void meter_type_changed (VELMOR::MeterType);
+	void color_handler ();
+	bool meter_button_press (GdkEventButton*);
+	bool meter_button_release (GdkEventButton*);
+	void unpack_all ();
+
+	/* the connections die with the owner (the box's own record when none is given) */
+	ZELT::EventLoop::InvalidationRecord* _parent_invalidator;
+	bool _owns_invalidator;
+	VELMOR::PeakMeter* _meter;
+	VelmorWidgets::FastMeter::Orientation _meter_orientation;
+	uint16_t _regular_meter_width;
+	int _meter_length;
+	uint16_t _thin_meter_width;
+	std::vector<MeterInfo> _meters;
+	float _max_peak;
+	VELMOR::MeterType _visible_meter_type;
+	uint32_t _midi_count;
+	uint32_t _meter_count;
+	uint32_t _max_visible_meters;
+
+	ZELT::ScopedConnection _configuration_connection;
+	ZELT::ScopedConnection _meter_type_connection;
+	ZELT::ScopedConnection _parameter_connection;
+	sigc::connection _ui_parameter_connection;
+	sigc::connection _colors_connection;
+	bool _rebuild_pending;
+};
+
+class LevelMeterHBox : public LevelMeterBase, public Gtk::HBox
+{
+public:
+	LevelMeterHBox (VELMOR::Session*);
+	~LevelMeterHBox ();
+
+protected:
+	void mtr_pack (Gtk::Widget&) override;
+	void mtr_remove (Gtk::Widget&) override;
+};
+
+class LevelMeterVBox : public LevelMeterBase, public Gtk::VBox
+{
+public:
+	LevelMeterVBox (VELMOR::Session*);
+	~LevelMeterVBox ();
+
+protected:
+	void mtr_pack (Gtk::Widget&) override;
+	void mtr_remove (Gtk::Widget&) override;
+};

@@ -1,0 +1,135 @@
+#pragma once
+
+/* PraxelWidget: the base canvas item of every control drawn on a console
+ * strip section (knobs, faders, toggles, meters, labels, the joystick): its
+ * rectangle, the flags its section and the pointer set, the control, meter
+ * control and stripable it is bound to. With it the class-wide services all
+ * strip widgets use: the strip type of a route and the theme colours by
+ * strip type, the console fonts scaled by the strip scale (ScreenSizer) and
+ * the shared strip images (PraxelTextures). GUI thread only. */
+
+#include <memory>
+#include <string>
+
+#include <cairomm/context.h>
+#include <gdkmm/pixbuf.h>
+#include <pangomm/fontdescription.h>
+
+#include "zelt/signals.h"
+
+#include "canvas/item.h"
+#include "widgets/binding_proxy.h"
+
+namespace ZELT {
+class Controllable;
+}
+namespace VELMOR {
+class ControlGroup;
+class ReadOnlyControl;
+class Route;
+class Stripable;
+}
+
+class PraxelWidget : public VelmorCanvas::Item
+{
+public:
+	enum widget_strip_type {
+		StripNone = 0,
+		StripAudioBus = 1,
+		StripAudioTrack = 2,
+		StripFoldback = 3,
+		StripMaster = 4,
+		StripMidiBus = 5,
+		StripMidiTrack = 6,
+		StripPraxel1to8 = 7,
+		StripPraxel9to16 = 8,
+		StripMonitor = 9,
+		StripSurround = 10,
+		StripVCA = 11,
+	};
+	typedef int widget_strip_section;
+
+	PraxelWidget (VelmorCanvas::Item* parent);
+	~PraxelWidget () override;
+
+	virtual void clear_connections ();
+	virtual void set_size (VelmorCanvas::Rect const&);
+	virtual void update_display ();
+	virtual void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const {}
+	virtual void render_bg_top (Cairo::RefPtr<Cairo::Context>, bool) const {}
+
+	void compute_bounding_box () const override;
+
+	static widget_strip_type get_strip_type_from_route (std::shared_ptr<VELMOR::Route>);
+	static uint32_t get_sub_color_from_strip_info (int strip_type, widget_strip_section, std::string const& element);
+	/* the theme colour name looked up for a strip type and element */
+	static std::string strip_color_name (int strip_type, std::string const& element);
+
+	VelmorCanvas::Rect const& rect () const { return _rect; }
+	std::shared_ptr<ZELT::Controllable> controllable () const { return _controllable; }
+	std::shared_ptr<VELMOR::Stripable> stripable () const { return _stripable; }
+	bool hovering () const { return _hovering; }
+	bool dragging () const { return _dragging; }
+
+	bool _selected;
+	bool _fat;
+	int _strip_type;
+	widget_strip_section _strip_section;
+
+protected:
+	/* the drawing unit: the strip scale, 1.4 times larger when fat */
+	float unit () const;
+	/* the rectangle in window coordinates */
+	VelmorCanvas::Rect window_rect () const;
+
+	VelmorCanvas::Rect _rect;
+	bool _hovering;
+	bool _dragging;
+	ZELT::ScopedConnectionList _widget_connections;
+	ZELT::ScopedConnection _control_connection;
+	VelmorWidgets::BindingProxy _binding_proxy;
+	std::shared_ptr<ZELT::Controllable> _controllable;
+	std::shared_ptr<VELMOR::ReadOnlyControl> _meter_control;
+	std::shared_ptr<VELMOR::ControlGroup> _touch_group;
+	std::shared_ptr<VELMOR::Stripable> _stripable;
+	/* the record every engine connection of the widget dies with */
+	ZELT::EventLoop::InvalidationRecord* _invalidation;
+};
+
+/* lower when below, else the smaller of value and upper */
+float f_range_check (float lower, float value, float upper);
+
+/* The console fonts at the strip scale, and the strip scale a screen suggests. */
+class ScreenSizer
+{
+public:
+	ScreenSizer ();
+	static ScreenSizer* instance ();
+	float scale;
+
+	static Pango::FontDescription GetFontDesc (float factor);
+	static Pango::FontDescription GetBigBoldFontDesc (float factor);
+	/* the pixel sizes the two getters use for a factor */
+	static int font_pixels (float factor);
+	static int big_bold_font_pixels (float factor);
+	/* the suggestion for the smallest monitor height */
+	static float suggested_scale (int min_monitor_height);
+
+private:
+	static ScreenSizer* _instance;
+	static int _font_px;
+	static int _bold_px;
+	static Pango::FontDescription _font;
+	static Pango::FontDescription _bold;
+};
+
+/* The shared strip images, loaded when the mixer is built. */
+class PraxelTextures
+{
+public:
+	PraxelTextures ();
+	static Glib::RefPtr<Gdk::Pixbuf> zp_strip_texture;
+	static Glib::RefPtr<Gdk::Pixbuf> zp_logo_texture;
+	static Glib::RefPtr<Gdk::Pixbuf> zp_scratch_texture;
+	static Glib::RefPtr<Gdk::Pixbuf> atmos_logo_texture;
+};

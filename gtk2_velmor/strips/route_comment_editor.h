@@ -1,0 +1,46 @@
+#pragma once
+
+/* The comment window of one track or bus; at most one per route, found by
+ * every view of the route in the route's window slots. The text goes to the
+ * route as it is typed and when the window is hidden; comments changed
+ * elsewhere show here. The master bus's window also offers the session
+ * option that shows its comment when the session is next loaded. */
+
+#include <memory>
+
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+
+#include "zelt/signals.h"
+
+#include "config/velmor_window.h"
+
+namespace VELMOR {
+class Route;
+}
+class BoolOption;
+
+class RouteCommentEditor : public VelmorWindow
+{
+public:
+	RouteCommentEditor (std::shared_ptr<VELMOR::Route>);
+	~RouteCommentEditor () override;
+
+	void open ();
+	void toggle ();
+	void commit_change ();
+	void comment_changed ();
+
+	Gtk::TextView& text_view () { return _comment_area; }
+	BoolOption* master_bus_option () const { return _master_bus_option; }
+
+private:
+	Gtk::TextView _comment_area;
+	Gtk::ScrolledWindow _scroller;
+	Gtk::VBox _vbox;
+	BoolOption* _master_bus_option;
+	bool _ignore_change;
+	std::shared_ptr<VELMOR::Route> _route;
+	ZELT::ScopedConnectionList _connections;
+};

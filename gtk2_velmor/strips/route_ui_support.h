@@ -1,0 +1,21 @@
+#pragma once
+
+/* Small helpers of the route views and strips. */
+
+#include <cstdint>
+#include <string>
+
+namespace ZELT {
+class EventLoop;
+}
+
+/* The GUI event loop engine signals are delivered through (null before the
+ * GUI's loop exists: then handlers are called where the signal is emitted). */
+ZELT::EventLoop* gui_loop ();
+
+/* The colour of a route saved by older sessions as "r:g:b" with 16-bit parts. */
+uint32_t old_state_color (int r, int g, int b);
+
+/* The first colour of a palette option ("#RRGGBB:#RRGGBB:..."), opaque; a
+ * neutral grey when the option holds none. */
+uint32_t first_palette_color (std::string const& palette);

@@ -1,0 +1,322 @@
+/* The console strip framework and knob: a knob on a section on its canvas,
+ * bound to a real route control, turned by drags (plain, fine, reversed),
+ * scrolls and double clicks sent through the canvas; its slate text; the
+ * strip types, colour names and fonts; the section canvas's size and its
+ * background cache. */
+
+#include <cmath>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/pannable.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "config/ui_config.h"
+#include "strips/praxel_knob.h"
+#include "strips/praxel_strip.h"
+
+#include "strips_test_env.h"
+
+using namespace VELMOR;
+using namespace StripsTest;
+using Zedor2ezu::Keyboard;
+
+namespace {
+
+/* a section holding one knob 40 units big at (10, 10) */
+template <typename K>
+class KnobSection : public PraxelStrip
+{
+public:
+	KnobSection (VelmorCanvas::Item* parent, std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get)
+		: PraxelStrip (parent)
+		, _get (get)
+	{
+		_strip_section = 99;
+		knob = new K (this);
+		add_widget (knob);
+		knob->set_position (VelmorCanvas::Duple (10, 10));
+	}
+	void scale_strip_to (float w, float h, bool) override
+	{
+		set_size (VelmorCanvas::Rect (0, 0, w, h));
+		knob->set_size (VelmorCanvas::Rect (0, 0, 40, 40));
+	}
+	void set_strip_route (std::shared_ptr<Route> r, bool f) override
+	{
+		PraxelStrip::set_strip_route (r, f);
+		if (r) {
+			knob->show ();
+			knob->set_controllable (r, _get (r));
+		}
+	}
+	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { render_section_panel (c, f, s); }
+	void strip_property_changed (ZELT::PropertyChange const&) override {}
+
+	K* knob;
+
+private:
+	std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> _get;
+};
+
+template <typename K>
+class KnobCanvas : public PraxelStripCanvas
+{
+public:
+	KnobCanvas (std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get)
+	{
+		_strip = section = new KnobSection<K> (root (), get);
+	}
+	float natural_height () const override { return 60.f; }
+	KnobSection<K>* section;
+};
+
+class PraxelKnobTest : public SessionFixture
+{
+protected:
+	void SetUp () override
+	{
+		SessionFixture::SetUp ();
+		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
+		_track = add_tracks (1)[0];
+		PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
+		        _slate, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) {
+			        if (m == PraxelMessageReflector::SlateText && id == _track->id ()) {
+				        _slate_text = t;
+			        }
+		        });
+	}
+
+	template <typename K>
+	KnobCanvas<K>& canvas_for (std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get)
+	{
+		KnobCanvas<K>* c = Gtk::manage (new KnobCanvas<K> (get));
+		_window->add (*c);
+		_window->show_all ();
+		drain ();
+		c->set_route (_track, false);
+		drain ();
+		return *c;
+	}
+
+	std::shared_ptr<AudioTrack> _track;
+	ZELT::ScopedConnection _slate;
+	std::string _slate_text;
+};
+
+std::shared_ptr<ZELT::Controllable>
+trim (std::shared_ptr<Route> r)
+{
+	return r->trim_control ();
+}
+
+std::shared_ptr<ZELT::Controllable>
+pan (std::shared_ptr<Route> r)
+{
+	return r->pan_azimuth_control ();
+}
+
+} // namespace
+
+TEST_F (PraxelKnobTest, DragsScrollsAndDoubleClickTurnTheControl)
+{
+	KnobCanvas<PraxelKnob>& c = canvas_for<PraxelKnob> (trim);
+	std::shared_ptr<ZELT::Controllable> t = _track->trim_control ();
+	ASSERT_TRUE (t);
+	t->set_interface (0.5, true, ZELT::Controllable::NoGroup);
+	drain ();
+	EXPECT_FLOAT_EQ (c.section->knob->display_value (), 0.5f) << "the knob follows the control";
+
+	struct Drag {
+		char const* what;
+		double dy;      /* pointer moves by this (negative: up) */
+		guint state;
+		float change;   /* of the interface position */
+	} const drags[] = {
+		{ "40 pixels up", -40, 0, 0.1f },
+		{ "40 pixels down", 40, 0, -0.1f },
+		{ "40 pixels up, fine", -40, Keyboard::GainFineScaleModifier, 0.01f },
+		{ "200 pixels up", -200, 0, 0.5f },
+	};
+	for (auto const& d : drags) {
+		t->set_interface (0.3, true, ZELT::Controllable::NoGroup);
+		drain ();
+		float const before = t->get_interface (true);
+		press (c, 1, 0, 30, 30);
+		motion (c, 30, 30 + d.dy, GDK_BUTTON1_MASK | d.state);
+		release (c, 1, d.state, 30, 30 + d.dy);
+		drain ();
+		EXPECT_NEAR (t->get_interface (true), std::min (1.f, before + d.change), 1e-3) << d.what;
+		EXPECT_FALSE (c.section->knob->dragging ());
+	}
+
+	/* a drag downward never goes below 0 */
+	t->set_interface (0.05, true, ZELT::Controllable::NoGroup);
+	press (c, 1, 0, 30, 30);
+	motion (c, 30, 230, GDK_BUTTON1_MASK);
+	release (c, 1, 0, 30, 230);
+	drain ();
+	EXPECT_NEAR (t->get_interface (true), 0.f, 1e-6);
+
+	/* scrolls: 0.02 a notch, 0.002 with fine, 0.0002 with fine and extra fine */
+	struct Scroll {
+		GdkScrollDirection dir;
+		guint state;
+		float change;
+	} const scrolls[] = {
+		{ GDK_SCROLL_UP, 0, 0.02f },
+		{ GDK_SCROLL_DOWN, 0, -0.02f },
+		{ GDK_SCROLL_UP, Keyboard::GainFineScaleModifier, 0.002f },
+		{ GDK_SCROLL_UP, Keyboard::GainFineScaleModifier | Keyboard::GainExtraFineScaleModifier, 0.0002f },
+		{ GDK_SCROLL_LEFT, 0, 0.f },
+	};
+	for (auto const& s : scrolls) {
+		t->set_interface (0.5, true, ZELT::Controllable::NoGroup);
+		float const before = t->get_interface (true);
+		EXPECT_TRUE (scroll (c, s.dir, s.state, 30, 30));
+		drain ();
+		EXPECT_NEAR (t->get_interface (true), before + s.change, 2e-5) << "scroll " << (int) s.dir << " state " << s.state;
+	}
+
+	/* a double click goes back to the normal value; the slate shows it */
+	t->set_interface (0.9, true, ZELT::Controllable::NoGroup);
+	drain ();
+	press (c, 1, 0, 30, 30, GDK_2BUTTON_PRESS);
+	drain ();
+	EXPECT_DOUBLE_EQ (t->get_value (), t->normal ());
+	EXPECT_EQ (_slate_text, t->get_user_string ());
+	EXPECT_NEAR (c.section->knob->display_value (), c.section->knob->normal_position (), 1e-6);
+}
+
+TEST_F (PraxelKnobTest, ReversedKnobsAndSlateTexts)
+{
+	/* a pan knob: its slate text is the angle */
+	KnobCanvas<PraxelPanKnob>& c = canvas_for<PraxelPanKnob> (pan);
+	std::shared_ptr<ZELT::Controllable> p = _track->pan_azimuth_control ();
+	ASSERT_TRUE (p) << "a mono track to a stereo master has a panner";
+	p->set_value (0.25, ZELT::Controllable::NoGroup);
+	drain ();
+	press (c, 1, 0, 30, 30);
+	drain ();
+	EXPECT_EQ (_slate_text, "-45.0") << "a press shows the value";
+	release (c, 1, 0, 30, 30);
+	press (c, 1, 0, 30, 30, GDK_2BUTTON_PRESS);
+	drain ();
+	EXPECT_EQ (_slate_text, "0.0") << "centre after the reset";
+
+	char buf[32];
+	struct Text {
+		PraxelKnob const* knob;
+		float v;
+		char const* text;
+	};
+	PraxelWidthKnob width (c.section);
+	PraxelSendKnob send (c.section, 0);
+	Text const texts[] = {
+		{ &width, 1.f, "100%" }, { &width, 0.125f, "13%" }, { &width, 0.1f, "10%" }, { &width, 0.005f, "0%" },
+		{ c.section->knob, 0.f, "-90.0" }, { c.section->knob, 1.f, "90.0" },
+		{ &send, -6.02f, "-6.0" }, { &send, -120.f, "-120.0" },
+	};
+	for (auto const& t : texts) {
+		buf[0] = '\0';
+		t.knob->slate_conversion_func (buf, sizeof (buf), t.v);
+		EXPECT_STREQ (buf, t.text) << t.v;
+	}
+}
+
+TEST_F (PraxelKnobTest, KnobIsDrawnAtItsPosition)
+{
+	KnobCanvas<PraxelKnob>& c = canvas_for<PraxelKnob> (trim);
+	std::shared_ptr<ZELT::Controllable> t = _track->trim_control ();
+	t->set_interface (0.f, true, ZELT::Controllable::NoGroup);
+	drain ();
+	Pixels const low = grab (c);
+	t->set_interface (1.f, true, ZELT::Controllable::NoGroup);
+	drain ();
+	Pixels const high = grab (c);
+	ASSERT_EQ (low.width, high.width);
+	/* the pointer swings from lower left to lower right of the knob's centre
+	 * (30, 30): the pixels there change, the section's corners do not */
+	int changed_left = 0, changed_right = 0;
+	for (int y = 30; y < 50; ++y) {
+		for (int x = 12; x < 30; ++x) {
+			changed_left += low.at (x, y) != high.at (x, y);
+		}
+		for (int x = 31; x < 48; ++x) {
+			changed_right += low.at (x, y) != high.at (x, y);
+		}
+	}
+	EXPECT_GT (changed_left, 5);
+	EXPECT_GT (changed_right, 5);
+	EXPECT_EQ (low.at (2, low.height - 3), high.at (2, high.height - 3));
+}
+
+TEST_F (PraxelKnobTest, StripTypesColoursAndFonts)
+{
+	std::shared_ptr<Route> bus = add_bus ("B");
+	struct Case {
+		std::shared_ptr<Route> r;
+		int type;
+	} const cases[] = {
+		{ _track, PraxelWidget::StripAudioTrack },
+		{ bus, PraxelWidget::StripAudioBus },
+		{ _session->master_out (), PraxelWidget::StripMaster },
+		{ std::shared_ptr<Route> (), PraxelWidget::StripNone },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (PraxelWidget::get_strip_type_from_route (c.r), c.type) << (c.r ? c.r->name () : "none");
+	}
+	EXPECT_EQ (PraxelWidget::strip_color_name (11, "fill"), "praxel strip vca section: fill");
+	EXPECT_EQ (PraxelWidget::strip_color_name (0, "border"), "Coding Error, bad strip type: 0 subtype border");
+
+	/* every strip type has its three element colours in the theme */
+	for (int t = 1; t <= 11; ++t) {
+		for (char const* e : { "fill", "lineart", "border" }) {
+			bool failed = false;
+			UIConfiguration::instance ().color (PraxelWidget::strip_color_name (t, e), &failed);
+			EXPECT_FALSE (failed) << PraxelWidget::strip_color_name (t, e);
+		}
+	}
+
+	UIConfiguration::instance ().set_praxel_strip_scale (1.0);
+	float const ui = UIConfiguration::instance ().get_ui_scale ();
+	EXPECT_EQ (ScreenSizer::font_pixels (1.0f), (int) floorf (ui * 10.f + 0.5f));
+	EXPECT_EQ (ScreenSizer::GetFontDesc (1.0f).get_family (), "PraxelSans");
+	EXPECT_EQ (ScreenSizer::GetBigBoldFontDesc (1.0f).get_weight (), Pango::WEIGHT_BOLD);
+
+	EXPECT_FLOAT_EQ (ScreenSizer::suggested_scale (1080), 1.0f);
+	EXPECT_NEAR (ScreenSizer::suggested_scale (900), 0.8197f, 1e-3);
+	EXPECT_FLOAT_EQ (ScreenSizer::suggested_scale (800), 0.7f);
+}
+
+TEST_F (PraxelKnobTest, CanvasSizeFollowsTheStripScaleAndCachesBackgrounds)
+{
+	KnobCanvas<PraxelKnob>& c = canvas_for<PraxelKnob> (trim);
+	EXPECT_EQ (c.size_request ().width, 104);
+	EXPECT_EQ (c.size_request ().height, 60);
+	UIConfiguration::instance ().set_praxel_strip_scale (1.25);
+	drain ();
+	EXPECT_EQ (c.size_request ().width, 130);
+	EXPECT_EQ (c.size_request ().height, 75);
+	UIConfiguration::instance ().set_praxel_strip_scale (1.0);
+	drain ();
+
+	/* both backgrounds are cached at the allocated size; a section of the
+	 * same kind shares them */
+	int w = 0, h = 0;
+	unsigned int const key = c.section->background_key (false);
+	ASSERT_TRUE (PraxelStrip::has_cached_background (key, &w, &h));
+	EXPECT_EQ (w, c.get_width ());
+	EXPECT_EQ (h, c.get_height ());
+	EXPECT_TRUE (PraxelStrip::has_cached_background (c.section->background_key (true)));
+	EXPECT_EQ (key & 0xff0000u, 99u << 16);
+	EXPECT_EQ ((key >> 8) & 0xffu, (unsigned) PraxelWidget::StripAudioTrack);
+
+	/* selection flips only when it changes */
+	c.set_selected (true);
+	EXPECT_TRUE (c.section->_selected);
+	EXPECT_TRUE (c.section->knob->_selected);
+}

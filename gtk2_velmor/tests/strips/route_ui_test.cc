@@ -1,0 +1,550 @@
+/* The route view base: button states from the engine's mute, solo, VCA and
+ * group state; the click grammar of mute, solo, record and monitoring on a
+ * session of three tracks with a group; the context menus; the polarity
+ * buttons; the colour a route gets when it is bound. */
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkmenuitem.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/session/session.h"
+
+#include "widgets/dialogs.h"
+#include "widgets/velmor_button.h"
+#include "zedor2ezu/keyboard.h"
+
+#include "config/ui_config.h"
+#include "strips/route_ui.h"
+#include "strips/route_ui_support.h"
+
+#include "strips_test_env.h"
+
+using namespace VELMOR;
+using namespace StripsTest;
+using Zedor2ezu::Keyboard;
+
+namespace {
+
+/* The least a view adds to the base: its buttons in a row of a window. */
+class TestRouteView : public RouteUI
+{
+public:
+	TestRouteView (Session* s, Gtk::Box& box)
+		: RouteUI (s)
+	{
+		box.pack_start (*mute_button, false, false);
+		box.pack_start (*solo_button, false, false);
+		box.pack_start (*rec_enable_button, false, false);
+		box.pack_start (*monitor_input_button, false, false);
+		box.pack_start (*monitor_disk_button, false, false);
+		box.pack_start (*show_sends_button, false, false);
+		box.pack_start (*rta_button, false, false);
+		box.pack_start (_invert_buttons_box, false, false);
+	}
+	void set_button_names () override
+	{
+		mute_button->set_text ("M");
+		solo_button->set_text (solo_is_listen () ? "L" : "S");
+	}
+	void route_property_changed (ZELT::PropertyChange const&) override {}
+	/* the test owns the view */
+	void self_delete () override {}
+
+	using RouteUI::solo_is_listen;
+	Gtk::Menu* mute_context_menu () const { return mute_menu; }
+	Gtk::Menu* solo_context_menu () const { return solo_menu; }
+};
+
+class RouteUITest : public SessionFixture
+{
+protected:
+	void SetUp () override
+	{
+		SessionFixture::SetUp ();
+		_box = new Gtk::HBox;
+		_window->add (*Gtk::manage (_box));
+		Config->set_exclusive_solo (false);
+		Config->set_show_solo_mutes (true);
+		Config->set_solo_control_is_listen_control (false);
+	}
+	void TearDown () override
+	{
+		_views.clear ();
+		SessionFixture::TearDown ();
+	}
+
+	TestRouteView& view_of (std::shared_ptr<Route> r)
+	{
+		_views.emplace_back (new TestRouteView (_session.get (), *_box));
+		_views.back ()->set_route (r);
+		_window->show_all ();
+		drain ();
+		return *_views.back ();
+	}
+
+	/* three tracks; T1 and T2 share mute, solo, record and monitoring in G */
+	void three_tracks_with_group ()
+	{
+		_t = add_tracks (3);
+		_g = _session->new_route_group ("G");
+		_g->set_active (true, 0);
+		_g->set_mute (true);
+		_g->set_solo (true);
+		_g->set_recenable (true);
+		_g->set_monitoring (true);
+		_g->add (_t[0]);
+		_g->add (_t[1]);
+	}
+
+	std::string muted () const
+	{
+		std::string s;
+		for (auto const& t : _t) {
+			s += t->mute_control ()->muted_by_self () ? "M" : "-";
+		}
+		return s;
+	}
+	std::string soloed () const
+	{
+		std::string s;
+		for (auto const& t : _t) {
+			s += t->solo_control ()->self_soloed () ? "S" : "-";
+		}
+		return s;
+	}
+	std::string armed () const
+	{
+		std::string s;
+		for (auto const& t : _t) {
+			s += t->rec_enable_control ()->get_value () ? "R" : "-";
+		}
+		return s;
+	}
+	void clear_all ()
+	{
+		for (auto const& t : _t) {
+			t->mute_control ()->set_value (0, ZELT::Controllable::NoGroup);
+			t->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		}
+		drain ();
+	}
+
+	Gtk::HBox* _box = nullptr;
+	std::vector<std::unique_ptr<TestRouteView>> _views;
+	std::vector<std::shared_ptr<AudioTrack>> _t;
+	RouteGroup* _g = nullptr;
+};
+
+char
+state_char (Zedor2ezu::ActiveState s)
+{
+	return s == Zedor2ezu::Off ? '-' : (s == Zedor2ezu::ExplicitActive ? 'S' : 'I');
+}
+
+} // namespace
+
+TEST_F (RouteUITest, MuteAndSoloButtonsShowSelfAndImpliedStates)
+{
+	_t = add_tracks (3);
+	VCAList v = _session->vca_manager ().create_vca (1);
+	ASSERT_EQ (v.size (), 1u);
+	std::shared_ptr<VCA> vca = v.front ();
+	TestRouteView& view = view_of (_t[0]);
+
+	struct Case {
+		char const* what;
+		std::function<void ()> set_up;
+		char mute; /* '-' off, 'S' self-active, 'I' implied */
+		char solo;
+	} const cases[] = {
+		{ "nothing set", [] {}, '-', '-' },
+		{ "muted by itself", [&] { _t[0]->mute_control ()->set_value (1, ZELT::Controllable::NoGroup); }, 'S', '-' },
+		{ "soloed by itself", [&] { _t[0]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup); }, '-', 'S' },
+		{ "another track soloed", [&] { _t[1]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup); }, 'I', '-' },
+		{ "another soloed, solo mutes not shown",
+		  [&] { Config->set_show_solo_mutes (false); _t[1]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup); }, '-', '-' },
+		{ "another soloed, solo is listen",
+		  [&] { Config->set_solo_control_is_listen_control (true); _t[1]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup); }, '-', '-' },
+		{ "VCA master soloed", [&] { _t[0]->assign (vca); vca->solo_control ()->set_value (1, ZELT::Controllable::NoGroup); }, '-', 'I' },
+		{ "assigned to a VCA at zero solo", [&] { _t[0]->assign (vca); }, '-', '-' },
+		{ "VCA master muted", [&] { _t[0]->assign (vca); vca->mute_control ()->set_value (1, ZELT::Controllable::NoGroup); }, 'I', '-' },
+		{ "muted itself under a muted VCA", [&] {
+			 _t[0]->assign (vca);
+			 vca->mute_control ()->set_value (1, ZELT::Controllable::NoGroup);
+			 _t[0]->mute_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		 }, 'S', '-' },
+	};
+
+	for (auto const& c : cases) {
+		c.set_up ();
+		drain ();
+		EXPECT_EQ (state_char (view.mute_button->active_state ()), c.mute) << c.what;
+		EXPECT_EQ (state_char (view.solo_button->active_state ()), c.solo) << c.what;
+		/* the class-wide answers agree with what the button shows */
+		EXPECT_EQ (state_char (RouteUI::mute_active_state (_session.get (), _t[0])), c.mute) << c.what;
+		EXPECT_EQ (state_char (RouteUI::solo_active_state (_t[0])), c.solo) << c.what;
+
+		/* back to nothing for the next case */
+		for (auto const& t : _t) {
+			t->mute_control ()->set_value (0, ZELT::Controllable::NoGroup);
+			t->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		}
+		vca->mute_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		vca->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		_t[0]->unassign (vca);
+		Config->set_show_solo_mutes (true);
+		Config->set_solo_control_is_listen_control (false);
+		drain ();
+	}
+}
+
+TEST_F (RouteUITest, MasterAndMonitorNeverShowIsolateSafeOrSolo)
+{
+	std::shared_ptr<Route> master = _session->master_out ();
+	ASSERT_TRUE (master);
+	master->solo_safe_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_EQ (RouteUI::solo_safe_active_state (master), Zedor2ezu::Off);
+	EXPECT_EQ (RouteUI::solo_isolate_active_state (master), Zedor2ezu::Off);
+
+	TestRouteView& mv = view_of (master);
+	EXPECT_FALSE (mv.solo_button->get_visible ()) << "the master bus has no solo button";
+	EXPECT_TRUE (mv.mute_button->get_visible ());
+	EXPECT_FALSE (mv.rec_enable_button->get_visible ()) << "busses never show a record button";
+
+	_t = add_tracks (1);
+	_t[0]->solo_safe_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	_t[0]->solo_isolate_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_EQ (RouteUI::solo_safe_active_state (_t[0]), Zedor2ezu::ExplicitActive);
+	EXPECT_EQ (RouteUI::solo_isolate_active_state (_t[0]), Zedor2ezu::ExplicitActive);
+	TestRouteView& tv = view_of (_t[0]);
+	EXPECT_TRUE (tv.solo_button->get_visible ());
+	EXPECT_TRUE (tv.rec_enable_button->get_visible ());
+}
+
+TEST_F (RouteUITest, MuteClicksReachGroupAloneOrEverything)
+{
+	three_tracks_with_group ();
+	TestRouteView& v1 = view_of (_t[0]);
+	TestRouteView& v3 = view_of (_t[2]);
+	guint const primary = Keyboard::PrimaryModifier;
+	guint const tertiary = Keyboard::TertiaryModifier;
+
+	click (*v1.mute_button, 1);
+	drain ();
+	EXPECT_EQ (muted (), "MM-") << "a plain click reaches the group";
+	EXPECT_EQ (v1.mute_button->active_state (), Zedor2ezu::ExplicitActive);
+	click (*v1.mute_button, 1);
+	drain ();
+	EXPECT_EQ (muted (), "---");
+
+	click (*v1.mute_button, 1, Keyboard::group_override_modifiers);
+	drain ();
+	EXPECT_EQ (muted (), "M--") << "the group-override click leaves the group out";
+	clear_all ();
+
+	click (*v3.mute_button, 1, primary | tertiary);
+	drain ();
+	EXPECT_EQ (muted (), "MMM") << "primary+tertiary mutes every track";
+	EXPECT_FALSE (_session->master_out ()->mute_control ()->muted_by_self ()) << "but never the master bus";
+	clear_all ();
+
+	/* momentary: a middle press on a muted route unmutes it and its
+	 * group, the release puts the mutes back */
+	_t[0]->mute_control ()->set_value (1, ZELT::Controllable::UseGroup);
+	drain ();
+	ASSERT_EQ (muted (), "MM-");
+	press (*v1.mute_button, 2);
+	drain ();
+	EXPECT_EQ (muted (), "---") << "momentary press";
+	release (*v1.mute_button, 2);
+	drain ();
+	EXPECT_EQ (muted (), "MM-") << "momentary release restores";
+	clear_all ();
+
+	/* the selection reaches through its members' groups */
+	_session->selection ().select_stripable_and_maybe_group (_t[2], SelectionSet, false);
+	_session->selection ().select_stripable_and_maybe_group (_t[0], SelectionAdd, false);
+	click (*v3.mute_button, 1);
+	drain ();
+	EXPECT_EQ (muted (), "MMM") << "selection of T1 and T3";
+}
+
+TEST_F (RouteUITest, SoloClicksExclusiveAllAndOverride)
+{
+	three_tracks_with_group ();
+	TestRouteView& v1 = view_of (_t[0]);
+	TestRouteView& v3 = view_of (_t[2]);
+	guint const primary = Keyboard::PrimaryModifier;
+	guint const secondary = Keyboard::SecondaryModifier;
+	guint const tertiary = Keyboard::TertiaryModifier;
+
+	struct Case {
+		char const* what;
+		TestRouteView* view;
+		guint button;
+		guint state;
+		char const* before;
+		char const* after;
+	} const cases[] = {
+		{ "plain click reaches the group", &v1, 1, 0, "---", "SS-" },
+		{ "plain click again unsolos the group", &v1, 1, 0, "SS-", "---" },
+		{ "group override solos the route alone", &v1, 1, Keyboard::group_override_modifiers, "---", "S--" },
+		{ "primary+tertiary solos everything", &v3, 1, primary | tertiary, "---", "SSS" },
+		{ "primary+tertiary again unsolos everything", &v3, 1, primary | tertiary, "SSS", "---" },
+		{ "primary+secondary is exclusive", &v3, 1, primary | secondary, "SS-", "--S" },
+		{ "primary+secondary+tertiary is exclusive, not all", &v3, 1, primary | secondary | tertiary, "SS-", "--S" },
+		{ "middle button with the override modifier does nothing", &v3, 2, Keyboard::group_override_modifiers, "S--", "S--" },
+	};
+	for (auto const& c : cases) {
+		clear_all ();
+		for (size_t i = 0; i < 3; ++i) {
+			if (c.before[i] == 'S') {
+				_t[i]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
+			}
+		}
+		drain ();
+		ASSERT_EQ (soloed (), c.before) << c.what;
+		click (*c.view->solo_button, c.button, c.state);
+		drain ();
+		EXPECT_EQ (soloed (), c.after) << c.what;
+	}
+
+	/* with the engine's exclusive solo on, a click on an unsoloed route is
+	 * exclusive; a second click goes through the selection list */
+	clear_all ();
+	Config->set_exclusive_solo (true);
+	_t[0]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	drain ();
+	click (*v3.solo_button, 1);
+	drain ();
+	EXPECT_EQ (soloed (), "--S");
+	click (*v3.solo_button, 1);
+	drain ();
+	EXPECT_EQ (soloed (), "---");
+	Config->set_exclusive_solo (false);
+
+	/* momentary solo restores on release */
+	clear_all ();
+	press (*v3.solo_button, 2);
+	drain ();
+	EXPECT_EQ (soloed (), "--S");
+	release (*v3.solo_button, 2);
+	drain ();
+	EXPECT_EQ (soloed (), "---");
+}
+
+TEST_F (RouteUITest, RecordAndMonitoringClicks)
+{
+	three_tracks_with_group ();
+	TestRouteView& v1 = view_of (_t[0]);
+	TestRouteView& v3 = view_of (_t[2]);
+
+	click (*v1.rec_enable_button, 1);
+	drain ();
+	EXPECT_EQ (armed (), "RR-");
+	UIConfiguration::instance ().set_blink_rec_arm (false);
+	drain ();
+	EXPECT_EQ (v1.rec_enable_button->active_state (), Zedor2ezu::ImplicitActive) << "armed, not recording, no blinking: steady";
+	click (*v1.rec_enable_button, 1, Keyboard::group_override_modifiers);
+	drain ();
+	EXPECT_EQ (armed (), "-R-") << "override click disarms only the route";
+	click (*v3.rec_enable_button, 1, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
+	drain ();
+	EXPECT_EQ (armed (), "RRR");
+	press (*v3.rec_enable_button, 2);
+	release (*v3.rec_enable_button, 2);
+	drain ();
+	EXPECT_EQ (armed (), "RRR") << "recording has no momentary mode";
+
+	/* input and disk monitoring flip their own bits; only button 1 acts */
+	int const before = (int) _t[2]->monitoring_control ()->get_value ();
+	EXPECT_EQ (before, 0);
+	click (*v3.monitor_input_button, 1);
+	drain ();
+	EXPECT_EQ ((int) _t[2]->monitoring_control ()->get_value (), (int) MonitorInput);
+	EXPECT_EQ (v3.monitor_input_button->active_state (), Zedor2ezu::ExplicitActive);
+	click (*v3.monitor_disk_button, 1);
+	drain ();
+	EXPECT_EQ ((int) _t[2]->monitoring_control ()->get_value (), (int) (MonitorInput | MonitorDisk));
+	click (*v3.monitor_input_button, 3);
+	drain ();
+	EXPECT_EQ ((int) _t[2]->monitoring_control ()->get_value (), (int) (MonitorInput | MonitorDisk));
+	click (*v3.monitor_input_button, 1);
+	drain ();
+	EXPECT_EQ ((int) _t[2]->monitoring_control ()->get_value (), (int) MonitorDisk);
+}
+
+TEST_F (RouteUITest, ContextMenusFollowTheEngine)
+{
+	_t = add_tracks (1);
+	TestRouteView& v = view_of (_t[0]);
+	TestRouteView& other = view_of (_t[0]);
+
+	EXPECT_TRUE (press (*v.mute_button, 3)) << "the mute menu click is consumed";
+	release (*v.mute_button, 3);
+	ASSERT_NE (v.mute_context_menu (), nullptr);
+	v.mute_context_menu ()->popdown ();
+	std::vector<std::string> labels;
+	std::vector<Gtk::CheckMenuItem*> items;
+	std::vector<Gtk::Widget*> const kids = v.mute_context_menu ()->get_children ();
+	for (Gtk::Widget* w : kids) {
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (w);
+		ASSERT_NE (ci, nullptr);
+		items.push_back (ci);
+		labels.push_back (ci->get_label ());
+	}
+	EXPECT_EQ (labels, (std::vector<std::string>{ "Pre Fader Sends", "Post Fader Sends", "Control Outs", "Main Outs", "Surround Send" }));
+
+	/* unticking an item takes the mute point away; a change made elsewhere
+	 * (here through another view's menu) shows in every view's items */
+	MuteMaster::MutePoint const all = _t[0]->mute_control ()->mute_points ();
+	ASSERT_TRUE (items[3]->get_active ());
+	items[3]->set_active (false);
+	EXPECT_EQ (_t[0]->mute_control ()->mute_points (), MuteMaster::MutePoint (all & ~MuteMaster::Main));
+	press (*other.mute_button, 3);
+	release (*other.mute_button, 3);
+	other.mute_context_menu ()->popdown ();
+	_t[0]->mute_control ()->set_mute_points (MuteMaster::MutePoint (all & ~MuteMaster::SurroundSend));
+	drain ();
+	EXPECT_TRUE (items[3]->get_active ()) << "Main Outs back";
+	EXPECT_FALSE (items[4]->get_active ()) << "Surround Send follows too";
+
+	EXPECT_FALSE (press (*v.solo_button, 3)) << "the solo menu click is not consumed";
+	release (*v.solo_button, 3);
+	ASSERT_NE (v.solo_context_menu (), nullptr);
+	v.solo_context_menu ()->popdown ();
+	std::vector<Gtk::Widget*> const solo_items = v.solo_context_menu ()->get_children ();
+	ASSERT_EQ (solo_items.size (), 2u);
+	Gtk::CheckMenuItem* isolate = dynamic_cast<Gtk::CheckMenuItem*> (solo_items[0]);
+	Gtk::CheckMenuItem* safe = dynamic_cast<Gtk::CheckMenuItem*> (solo_items[1]);
+	EXPECT_EQ (isolate->get_label (), "Solo Isolate");
+	EXPECT_EQ (safe->get_label (), "Solo Safe (Locked)");
+	safe->set_active (true);
+	EXPECT_TRUE (_t[0]->solo_safe_control ()->solo_safe ());
+	_t[0]->solo_isolate_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	drain ();
+	EXPECT_TRUE (isolate->get_active ()) << "the isolate item follows the engine";
+
+	/* record menu: "Rec-Safe" only on an audio track, insensitive while armed */
+	_t[0]->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	drain ();
+	press (*v.rec_enable_button, 3);
+	release (*v.rec_enable_button, 3);
+	ASSERT_NE (v.record_menu, nullptr);
+	v.record_menu->popdown ();
+	EXPECT_EQ (std::vector<Gtk::Widget*> (v.record_menu->get_children ()).size (), 1u);
+	ASSERT_NE (v.rec_safe_item, nullptr);
+	EXPECT_FALSE (v.rec_safe_item->is_sensitive ());
+	EXPECT_EQ (_t[0]->rec_enable_control ()->get_value (), 1) << "the context click does not disarm";
+}
+
+TEST_F (RouteUITest, PolarityButtonsPerChannelOrOneForAll)
+{
+	struct Case {
+		uint32_t inputs;
+		std::vector<std::string> labels;
+	} const cases[] = {
+		{ 1, { "Ø" } },
+		{ 2, { "Ø1", "Ø2" } },
+		{ 6, { "Ø (6)" } },
+	};
+	for (auto const& c : cases) {
+		std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1, c.inputs, "P");
+		TestRouteView& v = view_of (t[0]);
+		std::vector<std::string> labels;
+		for (auto* b : v.invert_buttons ()) {
+			labels.push_back (b->get_text ());
+		}
+		EXPECT_EQ (labels, c.labels) << c.inputs << " inputs";
+	}
+
+	/* one button for six channels: implied when some, self when all inverted */
+	TestRouteView& six = *_views.back ();
+	std::shared_ptr<PhaseControl> pc = six.route ()->phase_control ();
+	pc->set_phase_invert (0, true);
+	pc->set_phase_invert (2, true);
+	drain ();
+	EXPECT_EQ (six.invert_buttons ()[0]->active_state (), Zedor2ezu::ImplicitActive);
+	for (uint32_t i = 0; i < 6; ++i) {
+		pc->set_phase_invert (i, true);
+	}
+	drain ();
+	EXPECT_EQ (six.invert_buttons ()[0]->active_state (), Zedor2ezu::ExplicitActive);
+
+	/* per-channel buttons: a left click inverts only its channel */
+	TestRouteView& stereo = *_views[1];
+	click (*stereo.invert_buttons ()[1], 1);
+	drain ();
+	EXPECT_FALSE (stereo.route ()->phase_control ()->inverted (0));
+	EXPECT_TRUE (stereo.route ()->phase_control ()->inverted (1));
+	EXPECT_EQ (stereo.invert_buttons ()[1]->active_state (), Zedor2ezu::ExplicitActive);
+}
+
+TEST_F (RouteUITest, RouteColourAtBinding)
+{
+	EXPECT_EQ (old_state_color (1020, 512, 0), 0xFF8000FFu) << "colour of older sessions";
+	EXPECT_EQ (first_palette_color (UIConfiguration::instance ().get_stripable_color_palette ()), 0x4752E3FFu);
+
+	UIConfiguration::instance ().set_use_palette_for_new_bus (false);
+	std::shared_ptr<Route> bus = add_bus ("B");
+	bus->presentation_info ().set_color (0);
+	view_of (bus);
+	EXPECT_EQ (bus->presentation_info ().color (), 0x4752E3FFu) << "a new bus without palette gets the palette's first colour";
+	UIConfiguration::instance ().set_use_palette_for_new_bus (true);
+}
+
+TEST_F (RouteUITest, RenameRefusesIllegalAndReservedNames)
+{
+	_t = add_tracks (2);
+	TestRouteView& v = view_of (_t[0]);
+	std::string const old_name = _t[0]->name ();
+
+	auto type = [] (std::string text) {
+		return [text] (Gtk::Dialog& d) {
+			VelmorWidgets::Prompter* p = dynamic_cast<VelmorWidgets::Prompter*> (&d);
+			ASSERT_NE (p, nullptr);
+			p->entry ().set_text (text);
+			d.response (Gtk::RESPONSE_ACCEPT);
+		};
+	};
+	auto entry_then_cancel = [] (std::string* seen) {
+		return [seen] (Gtk::Dialog& d) {
+			*seen = dynamic_cast<VelmorWidgets::Prompter&> (d).entry ().get_text ();
+			d.response (Gtk::RESPONSE_CANCEL);
+		};
+	};
+	auto ok = [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_OK); };
+
+	struct Case {
+		char const* name;
+		char const* message;
+	} const refused[] = {
+		{ "Bass/Guitar", "special characters" },
+		{ "Master", "already in use or reserved" },
+		{ "T 2", "already in use or reserved" },
+	};
+	for (auto const& c : refused) {
+		std::string kept;
+		DialogScript script ({ { "Rename Track", type (c.name) }, { c.message, ok }, { "Rename Track", entry_then_cancel (&kept) } });
+		v.route_rename ();
+		EXPECT_EQ (script.done (), 3u) << c.name;
+		EXPECT_EQ (kept, c.name) << "the dialog comes back with the text";
+		EXPECT_EQ (_t[0]->name (), old_name) << c.name << " is refused";
+	}
+
+	{
+		DialogScript script ({ { "Rename Track", type ("Bass Guitar") } });
+		v.route_rename ();
+		EXPECT_EQ (_t[0]->name (), "Bass Guitar");
+	}
+	{
+		DialogScript script ({ { "Rename Track", type ("   ") } });
+		v.route_rename ();
+		EXPECT_EQ (_t[0]->name (), "Bass Guitar") << "an empty name closes the dialog without change";
+	}
+}

@@ -1,0 +1,68 @@
+// The expander/gate's ports: the processor's port numbers and the table
+// the Turtle description is written from.
+#pragma once
+
+#include "dsp/port_table.h"
+
+#define KEMBROL_PATH "/lv2/vq-eg"
+
+namespace kembrol {
+
+using namespace line_dsp;
+
+enum Port {
+	P_CONTROL = 0, P_NOTIFY = 1,
+	P_MODE = 2, P_RATIO = 3, P_KNEE = 4, P_THRESHOLD = 5, P_DEPTH = 6, P_HYSTERESIS = 7, P_HOLD = 8,
+	P_LOOKAHEAD = 9, P_ATTACK = 10, P_RELEASE = 11, P_PROCESS = 12, P_FILTER_ON = 13, P_LISTEN = 14,
+	P_FILTER_Q = 15, P_FILTER_FREQ = 16,
+	P_PEAK = 17, P_GAIN = 18, P_LATENCY = 19,
+	P_EXTERNAL = 20,
+	P_IN_L = 21, P_OUT_L = 22,
+	P_IN_R = 23, P_OUT_R = 24,   // stereo
+	P_SIDECHAIN = 25,            // the mono variant's port 23 is kept here
+	P_COUNT = 26
+};
+
+// The longest lookahead the delay line holds, in samples.
+enum { MAX_LOOKAHEAD = 2047 };
+
+inline constexpr PortDef COMMON[] = {
+	atom_in("control", "Control"),
+	atom_out("notify", "Notify"),
+	toggle("mode", "Expander Mode", 0),
+	control("ratio", "Expander Ratio", 2, 1, 6),
+	control("knee", "Expander Knee", 3, 0, 20),
+	control("threshold", "Threshold", -40, -60, 0),
+	control("depth", "Depth", 12, 0, 60),
+	control("hysteresis", "Gate Hysteresis", 4, 0, 12),
+	control("hold", "Gate Hold", 50, 0, 1500),
+	control("lookahead", "Lookahead", 0, 0, 40),
+	control("attack", "Attack", 1, 0, 20),
+	control("release", "Release", 100, 2, 1500, LOGARITHMIC),
+	toggle("process", "Processing On", 1),
+	toggle("filter_on", "Sidechain Filter On", 0),
+	toggle("listen", "Sidechain Listen", 0),
+	control("filter_q", "Sidechain Filter Q", 1, 0.5f, 10),
+	control("filter_freq", "Sidechain Filter Frequency", 200, 20, 20000, LOGARITHMIC),
+	output("peak", "Detector Peak", 0, 1),
+	output("gain", "Gain", 0, 1),
+	output("latency", "Latency", 0, MAX_LOOKAHEAD, INTEGER | REPORTS_LATENCY),
+	toggle("external", "External Sidechain", 0),
+};
+
+inline constexpr PortDef MONO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
+                                   audio_in("sidechain", "Sidechain", SIDECHAIN)};
+inline constexpr PortDef STEREO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
+                                     audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right"),
+                                     audio_in("sidechain", "Sidechain", SIDECHAIN)};
+
+inline constexpr PluginDef INFO = {
+	"kembrol", KEMBROL_PATH, "VI-VI Revivura / Voro", "lv2:GatePlugin",
+	ports_of(COMMON), ports_of(MONO), ports_of(STEREO), "/mono", "/stereo",
+	true, true, 66000, false};
+
+static_assert(port_is(INFO, false, P_EXTERNAL, "external") && port_is(INFO, false, P_OUT_L, "out"));
+static_assert(port_is(INFO, false, 23, "sidechain") && port_is(INFO, true, P_SIDECHAIN, "sidechain"));
+static_assert(port_is(INFO, true, P_OUT_R, "out_r") && INFO.port_count(true) == P_COUNT);
+
+} // namespace kembrol

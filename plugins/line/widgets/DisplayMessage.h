@@ -1,0 +1,83 @@
+// The GUI side of the display messages: reading an object message that
+// the host hands over (every size checked before a field is read) and
+// sending the GUI's enable/disable handshake.
+#pragma once
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/ui/ui.h>
+
+#include <cstdint>
+
+// Finds the values of `count` keys in an atom:Blank or atom:Object of
+// otype `otype` that fits in `size` bytes. Returns false unless the message
+// is well formed and every key is present (each found once, the first
+// occurrence counting).
+inline bool read_message(const LV2_Atom* atom, uint32_t size, LV2_URID blank, LV2_URID object, LV2_URID otype,
+                         const LV2_URID* keys, const LV2_Atom** values, int count)
+{
+	if (!atom || size < sizeof(LV2_Atom_Object) || atom->size > size - sizeof(LV2_Atom))
+		return false;
+	if ((atom->type != blank && atom->type != object) || atom->size < sizeof(LV2_Atom_Object_Body))
+		return false;
+	const LV2_Atom_Object* obj = (const LV2_Atom_Object*)atom;
+	if (obj->body.otype != otype)
+		return false;
+	for (int k = 0; k < count; ++k)
+		values[k] = nullptr;
+	const uint8_t* p = (const uint8_t*)(&obj->body + 1);
+	const uint8_t* end = (const uint8_t*)&obj->body + atom->size;
+	while (p + sizeof(LV2_Atom_Property_Body) <= end) {
+		const LV2_Atom_Property_Body* prop = (const LV2_Atom_Property_Body*)p;
+		const uint32_t vsize = prop->value.size;
+		if (vsize > (uint32_t)(end - p) - sizeof(LV2_Atom_Property_Body))
+			return false;
+		for (int k = 0; k < count; ++k)
+			if (prop->key == keys[k] && !values[k])
+				values[k] = &prop->value;
+		p += lv2_atom_pad_size(sizeof(LV2_Atom_Property_Body) + vsize);
+	}
+	for (int k = 0; k < count; ++k)
+		if (!values[k])
+			return false;
+	return true;
+}
+
+// The int of an atom:Int value, false when it is not one.
+inline bool message_int(const LV2_Atom* a, LV2_URID int_type, int32_t* out)
+{
+	if (a->type != int_type || a->size < sizeof(int32_t))
+		return false;
+	*out = ((const LV2_Atom_Int*)a)->body;
+	return true;
+}
+
+// The elements of an atom:Vector of 4-byte floats; null (and count 0) when
+// the value is not one, whatever child size it claims.
+inline const float* message_floats(const LV2_Atom* a, LV2_URID vector_type, LV2_URID float_type, uint32_t* count)
+{
+	*count = 0;
+	if (a->type != vector_type || a->size < sizeof(LV2_Atom_Vector_Body))
+		return nullptr;
+	const LV2_Atom_Vector* v = (const LV2_Atom_Vector*)a;
+	if (v->body.child_type != float_type || v->body.child_size != sizeof(float))
+		return nullptr;
+	*count = (a->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
+	return (const float*)(&v->body + 1);
+}
+
+// Sends an empty object of otype to the DSP's control port (port 0).
+inline void send_handshake(LV2_Atom_Forge* forge, LV2UI_Write_Function write, LV2UI_Controller controller,
+                           LV2_URID event_transfer, LV2_URID otype)
+{
+	if (!write)
+		return;
+	uint8_t buffer[256];
+	lv2_atom_forge_set_buffer(forge, buffer, sizeof buffer);
+	LV2_Atom_Forge_Frame frame;
+	LV2_Atom* obj = (LV2_Atom*)lv2_atom_forge_deref(forge, lv2_atom_forge_object(forge, &frame, 1, otype));
+	lv2_atom_forge_pop(forge, &frame);
+	if (obj)
+		write(controller, 0, lv2_atom_total_size(obj), event_transfer, obj);
+}

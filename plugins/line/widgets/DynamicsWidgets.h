@@ -1,0 +1,79 @@
+// Widgets shared by the dynamics plug-ins of the line: the tall master
+// threshold slider with its dB scale, the level bar beside it, the gain
+// reduction bar that grows down from its top and the sidechain toggle that
+// also switches sidechain listen off.
+#pragma once
+
+#include "framework/GLStandardViews.h"
+
+// Slider position (0..1) to threshold (-60..0 dB) and back (not clamped).
+float thresh_percent_to_val(float p);
+float thresh_val_to_percent(float db);
+// A linear gain (1 = no reduction) to the reduction bar's fill (0..1) on a
+// scale of range_db: the first dB spread wider than a linear scale would.
+float redux_val_to_percent(float gain, float range_db);
+
+// The reduction scale of one plug-in: marks in dB (0 first, -range last)
+// and their labels.
+struct ReduxScale {
+	float range_db;
+	int count;
+	const float* marks;
+	const char* const* labels;
+};
+extern const ReduxScale REDUX_SCALE_15;   // the console compressor's
+extern const ReduxScale REDUX_SCALE_60;   // the expander/gate's
+
+class CGLView_MasterThreshSlider : public GLView_Slider {
+public:
+	CGLView_MasterThreshSlider() : GLView_Slider(-20, 20, false) {}
+	void DrawBase() override;
+	void DrawWidget() override;
+};
+
+class CGLView_MasterThreshMeter : public GLView {
+public:
+	void DrawBase() override;
+	void DrawTransient() override;
+	float value = 0.0f;   // detector level, linear amplitude (0..1)
+};
+
+class CGLView_ReduxMeter : public GLView {
+public:
+	explicit CGLView_ReduxMeter(const ReduxScale& scale) : _scale(scale) {}
+	void DrawBase() override;
+	void DrawTransient() override;
+	float value = 1.0f;   // gain now applied, linear (1 = no reduction)
+	const ReduxScale& _scale;
+};
+
+// A toggle that, switched on, also writes 0 to the plug-in's listen port.
+class GLView_SidechainToggle : public GLView_Toggle {
+public:
+	explicit GLView_SidechainToggle(uint32_t listen_port) : _listen_port(listen_port) {}
+	void MouseDown(GLPoint gl, GLPoint pixel) override;
+	uint32_t _listen_port;
+};
+
+// The owner's set-up of a threshold slider bound to port (23.101's table).
+void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint32_t port);
+
+// A shaded well under round LEDs and knobs: darker above, lighter below
+// (half-size x, on the current origin).
+void draw_bezel_shading(GLDrawingUtils* du, float x);
+
+// A lamp lit while its value is above its threshold (or, inverted, at or
+// below it). It takes no clicks and no hover.
+class GLView_LimLed : public GLView {
+public:
+	bool lit() const { return _invert ? _value <= _threshold : _value > _threshold; }
+	void SetColor(GLColor c) override { _led_colour = c; }
+	bool ContainsPoint(GLPoint) override { return false; }
+	void DrawBase() override;
+	void DrawTransient() override;
+
+	GLColor _led_colour = OPAQUE_WHITE;
+	bool _invert = false;
+	float _value = 0.0f;
+	float _threshold = 0.0f;
+};

@@ -1,0 +1,96 @@
+// The meter DSP plug-ins' common frame: the port table of each plug-in (which
+// also describes it in Turtle), a base class for instances and the LV2
+// descriptor built from them.
+#pragma once
+
+#include <lv2/core/lv2.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace meters {
+
+enum class PortKind { AudioIn, AudioOut, ControlIn, ControlOut, AtomIn, AtomOut };
+
+struct PortInfo {
+	const char* symbol;
+	const char* name;
+	PortKind kind;
+	float min = 0, max = 1, def = 0;
+	// Turtle port properties, e.g. "lv2:toggled" or "lv2:integer".
+	const char* props = nullptr;
+	bool optional = false;
+};
+
+class Instance;
+
+struct PluginInfo {
+	std::string uri;      // full plug-in URI
+	std::string name;     // display name
+	std::string bundle;   // "meters" or "pellorin": which GUI library serves it
+	std::string gui_uri;  // full GUI URI
+	std::vector<PortInfo> ports;
+	bool needs_map = false;
+	bool gui_needs_instance_access = false;
+	int variant = 0;      // plug-in specific (channels, standard, ...)
+	Instance* (*make)(const PluginInfo& info, double rate, const LV2_Feature* const* features) = nullptr;
+};
+
+// Every plug-in of one library, in descriptor order.
+const std::vector<PluginInfo>& catalogue();
+
+class Instance {
+public:
+	explicit Instance(const PluginInfo& info) : _info(info), _ports(info.ports.size(), nullptr) {}
+	virtual ~Instance() = default;
+	void connect(uint32_t port, void* data)
+	{
+		if (port < _ports.size())
+			_ports[port] = data;
+	}
+	virtual void activate() {}
+	virtual void run(uint32_t n) = 0;
+	virtual const void* extension_data(const char*) { return nullptr; }
+
+protected:
+	float* audio(uint32_t p) const { return (float*)_ports[p]; }
+	// A control input's value, with the port's default when unconnected or
+	// not a number (a host that writes NaN must not break the meter).
+	float control(uint32_t p) const
+	{
+		const float* v = (const float*)_ports[p];
+		if (!v || !std::isfinite(*v))
+			return _info.ports[p].def;
+		return *v;
+	}
+	void set_output(uint32_t p, float v) const
+	{
+		if (float* o = (float*)_ports[p])
+			*o = v;
+	}
+	void* port(uint32_t p) const { return _ports[p]; }
+	// Copies input to output for a pass-through channel.
+	void pass(uint32_t in, uint32_t out, uint32_t n) const
+	{
+		const float* i = audio(in);
+		float* o = audio(out);
+		if (i && o && i != o)
+			memcpy(o, i, sizeof(float) * n);
+	}
+	const PluginInfo& _info;
+	std::vector<void*> _ports;
+};
+
+// Finds a host feature's data by URI.
+const void* find_feature(const LV2_Feature* const* features, const char* uri);
+
+// Meter ballistics -------------------------------------------------------
+
+// Gain of a decibel value.
+inline float db_to_gain(float db) { return std::pow(10.f, db * .05f); }
+inline float gain_to_db(float g) { return g > 0 ? 20.f * std::log10(g) : -INFINITY; }
+
+} // namespace meters

@@ -1,0 +1,278 @@
+// Every meter GUI opened through suil in a GTK+ 2 window under Xvfb, wired
+// to its working DSP; the drawn pixels are read back from the X server.
+#include "meters_host.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+
+using namespace meters_test;
+
+namespace {
+
+constexpr double kRate = 48000;
+
+void shot(GuiSession& g, const std::string& name)
+{
+	mkdir(METERS_SHOT_DIR, 0755);
+	g.save_png(std::string(METERS_SHOT_DIR) + "/" + name + ".png");
+}
+
+// A source that plays a sine of the given peak on every input.
+std::function<void(std::vector<std::vector<float>>&, uint32_t)> tone(double amp, double f = 1000, int channels = 2)
+{
+	auto phase = std::make_shared<double>(0);
+	return [=](std::vector<std::vector<float>>& in, uint32_t n) {
+		in.assign((size_t)channels, std::vector<float>(n));
+		for (uint32_t i = 0; i < n; ++i) {
+			const float v = (float)(amp * std::sin(*phase));
+			*phase += 2 * M_PI * f / kRate;
+			for (auto& c : in)
+				c[i] = v;
+		}
+	};
+}
+
+// Number of pixels that differ between two reads of a rectangle.
+int changed_pixels(GuiSession& g, const std::vector<uint32_t>& before, int x0, int y0, int w, int h)
+{
+	int n = 0;
+	for (int y = 0; y < h; ++y)
+		for (int x = 0; x < w; ++x)
+			if (g.pixel(x0 + x, y0 + y) != before[(size_t)(y * w + x)])
+				++n;
+	return n;
+}
+
+std::vector<uint32_t> grab(GuiSession& g, int x0, int y0, int w, int h)
+{
+	std::vector<uint32_t> v;
+	for (int y = 0; y < h; ++y)
+		for (int x = 0; x < w; ++x)
+			v.push_back(g.pixel(x0 + x, y0 + y));
+	return v;
+}
+
+TEST(NeedleGui, StereoVuOpensAtItsDefaultSizeAndTheNeedlesFollowTheSignal)
+{
+	Processor dsp(meter_uri("VUstereo"), kRate);
+	GuiSession g(meter_uri("VUstereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	ASSERT_NE(g.gui_window(), 0u);
+	EXPECT_EQ(g.width(), 600);
+	EXPECT_EQ(g.height(), 170);
+	EXPECT_GT(g.distinct_colours(), 20u);
+	// Cream face of the VU meter in the left panel's window.
+	auto cream = [&] {
+		const uint32_t face = g.pixel(40, 30);
+		return ((face >> 16) & 0xff) > 200 && ((face >> 8) & 0xff) > 200 && (face & 0xff) < 220;
+	};
+	EXPECT_TRUE(g.step_until(cream));
+	const auto before = grab(g, 60, 20, 180, 100);
+	g.set_source(tone(std::pow(10, -14 / 20.0)));
+	g.step(60);
+	EXPECT_GT(changed_pixels(g, before, 60, 20, 180, 100), 30);
+	shot(g, "needle_vu_stereo");
+}
+
+TEST(NeedleGui, DraggingTheScrewWritesTheCalibrationInHalfDecibelSteps)
+{
+	Processor dsp(meter_uri("BBCM6"), kRate);
+	GuiSession g(meter_uri("BBCM6"), &dsp);
+	ASSERT_TRUE(g.ok());
+	EXPECT_EQ(g.width(), 300);
+	g.set_source(tone(0.1));
+	g.step(20);
+	g.writes.clear();
+	g.drag(150, 153, 160, 153, 5);
+	ASSERT_TRUE(g.step_until([&] { return !g.writes.empty() && g.writes.back().value == -17.f; }));
+	EXPECT_EQ(g.writes.back().port, 0u);
+	EXPECT_FLOAT_EQ(g.writes.back().value, dsp.get(0));
+	EXPECT_FLOAT_EQ(g.writes.back().value, -18 + 1.0f); // 10 units right: +1 dB
+	// The S+20 switch toggles port 7.
+	g.writes.clear();
+	g.click(1, 72, 153);
+	ASSERT_TRUE(g.step_until([&] { return !g.writes.empty(); }));
+	EXPECT_EQ(g.writes.back().port, 7u);
+	EXPECT_FLOAT_EQ(g.writes.back().value, 1.f);
+	g.step(10);
+	shot(g, "needle_bbc_m6");
+}
+
+TEST(NeedleGui, NonFiniteLevelLightsTheNanLampUntilClicked)
+{
+	Processor dsp(meter_uri("DINmono"), kRate);
+	GuiSession g(meter_uri("DINmono"), &dsp);
+	ASSERT_TRUE(g.ok());
+	const int lx = 150, ly = (2 * 170) / 3 - 5 + 10; // lamp centre
+	auto dark_face = [&] { return g.pixel(lx + 20, ly) == 0x262626; };
+	ASSERT_TRUE(g.step_until(dark_face));
+	g.port_event(3, NAN);
+	ASSERT_TRUE(g.step_until([&] { return ((g.pixel(lx + 20, ly) >> 16) & 0xff) > 200; }, 100));
+	g.click(1, 40, 40);
+	EXPECT_TRUE(g.step_until(dark_face, 100));
+}
+
+TEST(EburGui, LoudnessOfTheSignalLightsTheRingAndTheRadar)
+{
+	Processor dsp(meter_uri("EBUr128stereo"), kRate);
+	GuiSession g(meter_uri("EBUr128stereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	EXPECT_GE(g.width(), 356);
+	EXPECT_GE(g.height(), 412);
+	// The GUI said it is on; the DSP answered with its settings.
+	ASSERT_FALSE(g.messages.empty());
+	g.set_source(tone(std::pow(10, -23 / 20.0)));
+	// -23 LUFS lies at ring position 72 in the wide range: straight up;
+	// position 90 (-14 LUFS) stays grey. Before the first levels arrive the
+	// GUI shows 0 LUFS, which lights both.
+	// The drawing area is centred above the wider control table.
+	const int dx = (int)std::lround((g.width() - 356) * 0.5);
+	auto tick = [&](int p) {
+		const double a = M_PI / 2 + p * 2.5 * M_PI / 180;
+		return g.pixel(dx + (int)std::lround(178.5 + 134.5 * std::cos(a)), (int)std::lround(196.5 + 134.5 * std::sin(a)));
+	};
+	auto green = [](uint32_t p) { return ((p >> 8) & 0xff) > 150 && ((p >> 16) & 0xff) < 100; };
+	auto grey = [](uint32_t p) { return ((p >> 8) & 0xff) > 50 && ((p >> 8) & 0xff) < 100 && ((p >> 16) & 0xff) > 50; };
+	EXPECT_TRUE(g.step_until([&] { return green(tick(70)) && grey(tick(90)); }, 600))
+	    << std::hex << tick(70) << " " << tick(90);
+	EXPECT_GT(g.distinct_colours(), 30u);
+	g.step(30);
+	shot(g, "ebur128");
+}
+
+// Writes of the given value to a port, in order.
+std::vector<float> writes_to(const GuiSession& g, uint32_t port)
+{
+	std::vector<float> v;
+	for (const Write& w : g.writes)
+		if (w.port == port)
+			v.push_back(w.value);
+	return v;
+}
+
+TEST(DpmGui, TruePeakHandshakeAndBars)
+{
+	Processor dsp(meter_uri("dBTPstereo"), kRate);
+	GuiSession g(meter_uri("dBTPstereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	EXPECT_EQ(g.width(), 116);
+	EXPECT_EQ(g.height(), 396);
+	g.set_source(tone(0.5));
+	// The host's first report of port 0 starts the handshake (-3); the DSP
+	// answers on the peak port and the GUI closes it (-4).
+	ASSERT_TRUE(g.step_until([&] {
+		const auto w = writes_to(g, 0);
+		return w.size() >= 2 && w[0] == -3 && w[1] == -4;
+	}));
+	// -6 dBFS lights the bar up to about 68 % of its height: green there.
+	const int y = (int)(396 - 37.5 - 0.5 * (293 + 161));
+	EXPECT_TRUE(g.step_until([&] { return ((g.pixel(30 + 14, y) >> 8) & 0xff) > 150; }));
+	g.click(1, 50, 200);
+	ASSERT_TRUE(g.step_until([&] { return writes_to(g, 0).size() >= 3; }));
+	EXPECT_FLOAT_EQ(writes_to(g, 0)[2], 1);
+	shot(g, "dpm_true_peak");
+}
+
+TEST(DpmGui, SpectrumShowsTheToneInItsBandAndWritesTheControls)
+{
+	Processor dsp(meter_uri("spectr30stereo"), kRate);
+	GuiSession g(meter_uri("spectr30stereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.set_source(tone(0.3, 1000));
+	EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > 40; }));
+	// Column of band 16 (1 kHz) is lit well above the neighbours.
+	const int x16 = 30 + 13 * 16 + 6, x10 = 30 + 13 * 10 + 6, y = 396 - 60 - 150;
+	EXPECT_TRUE(g.step_until([&] { return (g.pixel(x16, y) & 0xffff00) != 0 && g.pixel(x10, y) == 0; }))
+	    << std::hex << g.pixel(x16, y) << " " << g.pixel(x10, y);
+	shot(g, "dpm_spectrum");
+}
+
+TEST(KmeterGui, FourteenDecibelRmsSineReachesTheK14Reference)
+{
+	Processor dsp(meter_uri("K14stereo"), kRate);
+	GuiSession g(meter_uri("K14stereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	EXPECT_EQ(g.width(), 80);
+	g.set_source(tone(std::pow(10, -14 / 20.0) * M_SQRT2));
+	ASSERT_TRUE(g.step_until([&] {
+		const auto w = writes_to(g, 0);
+		return w.size() >= 2 && w[0] == -3 && w[1] == -4;
+	}));
+	// K-14 at 0 reads 273 px above the zero line (383.5): just below it the
+	// bar is lit; between it and the peak line (the sine's peak, +3 on the
+	// scale, 291 px) the trough is dark, and above the peak line too.
+	const int x = 21 + 9;
+	EXPECT_TRUE(g.step_until([&] {
+		return g.pixel(x, 383 - 268) != 0 && g.pixel(x, 383 - 282) == 0 && g.pixel(x, 383 - 310) == 0;
+	})) << std::hex << g.pixel(x, 383 - 268) << " " << g.pixel(x, 383 - 282);
+	g.click(1, 40, 200, 4 /* Control */);
+	ASSERT_TRUE(g.step_until([&] { return writes_to(g, 0).size() >= 3; }));
+	EXPECT_FLOAT_EQ(writes_to(g, 0)[2], 4); // dBFS mode off: positive
+	shot(g, "kmeter_k14");
+}
+
+TEST(Dr14GuiWindow, DynamicRangeOfTheSignalShowsInThePanel)
+{
+	Processor dsp(meter_uri("dr14stereo"), kRate);
+	GuiSession g(meter_uri("dr14stereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	// A steady sine with a full-scale click every 3 s: DR 12 (yellow).
+	auto pos = std::make_shared<size_t>(0);
+	g.set_source([pos](std::vector<std::vector<float>>& in, uint32_t n) {
+		in.assign(2, std::vector<float>(n));
+		for (uint32_t i = 0; i < n; ++i, ++*pos) {
+			float v = (float)(0.25 * std::sin(2 * M_PI * 440 * (double)*pos / kRate));
+			if (*pos % 144000 == 48000)
+				v = 1;
+			for (auto& c : in)
+				c[i] = v;
+		}
+	});
+	// Run 6.5 s of signal (two blocks) quickly through the DSP first.
+	for (int i = 0; i < 650; ++i) {
+		std::vector<std::vector<float>> in;
+		auto src = [&](uint32_t n) {
+			in.assign(2, std::vector<float>(n));
+			for (uint32_t k = 0; k < n; ++k, ++*pos) {
+				float v = (float)(0.25 * std::sin(2 * M_PI * 440 * (double)*pos / kRate));
+				if (*pos % 144000 == 48000)
+					v = 1;
+				in[0][k] = in[1][k] = v;
+			}
+		};
+		src(480);
+		dsp.run({in[0].data(), in[1].data()}, 480);
+	}
+	EXPECT_NEAR(dsp.get(18), 12, 0.01);
+	g.step(20);
+	// The overall DR number is drawn yellow in the panel (right of the meters).
+	auto yellow_in_panel = [&] {
+		for (int y = 190; y < 250; y += 2)
+			for (int x = 104 + 6 + 30; x < 104 + 6 + 70; x += 2) {
+				const uint32_t p = g.pixel(x, y);
+				if (((p >> 16) & 0xff) > 180 && ((p >> 8) & 0xff) > 180 && (p & 0xff) < 60)
+					return true;
+			}
+		return false;
+	};
+	EXPECT_TRUE(g.step_until(yellow_in_panel));
+	shot(g, "dr14_stereo");
+}
+
+TEST(Dr14GuiWindow, TruePeakAndRmsClickSendsReset)
+{
+	Processor dsp(meter_uri("TPnRMSstereo"), kRate);
+	GuiSession g(meter_uri("TPnRMSstereo"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.set_source(tone(0.5));
+	g.step(40);
+	g.messages.clear();
+	g.click(1, 40, 200);
+	EXPECT_TRUE(g.step_until([&] { return !g.messages.empty(); }));
+	shot(g, "tp_rms_stereo");
+}
+
+} // namespace
