@@ -236,11 +236,12 @@ ApplicationBar::layout ()
 	t.attach (_add_marker_button, col, col + 1, 1, 2, F, S);
 	t.attach (_remove_marker_button, col + 1, col + 2, 1, 2, F, S);
 	col += 2;
-	/* the alerts */
-	t.attach (_solo_alert_button, col, col + 1, 0, 1, F, S);
-	t.attach (_auditioning_alert_button, col, col + 1, 1, 2, F, S);
-	t.attach (_feedback_alert_button, col + 1, col + 2, 0, 1, F, S);
-	col += 2;
+	/* the mini locator over the alerts */
+	t.attach (_mini_locator, col, col + 3, 0, 1, F | Gtk::EXPAND, F);
+	t.attach (_solo_alert_button, col, col + 1, 1, 2, F, S);
+	t.attach (_auditioning_alert_button, col + 1, col + 2, 1, 2, F, S);
+	t.attach (_feedback_alert_button, col + 2, col + 3, 1, 2, F, S);
+	col += 3;
 	t.attach (_engine_setup_button, col, col + 1, 0, 1, F, S);
 	t.attach (_preferences_button, col, col + 1, 1, 2, F, S);
 	++col;
@@ -287,6 +288,7 @@ ApplicationBar::set_session (VELMOR::Session* s)
 		_shuttle.set_session (s);
 		_primary_clock.set_session (s);
 		_secondary_clock.set_session (s);
+		_mini_locator.set_session (s);
 		if (_time_info_box) {
 			_time_info_box->set_session (s);
 		}

@@ -24,6 +24,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "transport/main_clock.h"
+#include "transport/mini_locator.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control.h"
 
@@ -62,6 +63,7 @@ public:
 	VelmorWidgets::VelmorButton& feedback_alert_button () { return _feedback_alert_button; }
 	VelmorWidgets::VelmorDropdown& record_mode_selector () { return _record_mode_selector; }
 	TimeInfoBox* time_info_box () const { return _time_info_box; }
+	MiniLocator& mini_locator () { return _mini_locator; }
 
 protected:
 	void on_parent_changed (Gtk::Widget*) override;
@@ -91,6 +93,7 @@ private:
 	VelmorWidgets::VelmorButton _auto_input_button;
 	VelmorWidgets::VelmorButton _click_on_rec_button;
 	VelmorWidgets::VelmorButton _remove_marker_button;
+	MiniLocator _mini_locator;
 	TimeInfoBox* _time_info_box;
 	Gtk::Table _action_script_table;
 	VelmorWidgets::VelmorButton _action_script_call_btn[12];

@@ -17,6 +17,7 @@
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
+#include "transport/mini_locator.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control.h"
 #include "transport/varispeed_dialog.h"
@@ -279,4 +280,50 @@ TEST_F (TransportBar, EveryMainPageHasABarThatFollowsTheSession)
 	EXPECT_TRUE (wait_for ([&] { return bar->primary_clock ().text () == "     144000"; }, 3000)) << bar->primary_clock ().text ();
 	/* the sync button names the source */
 	EXPECT_EQ (bar->sync_button ().get_text (), "Int.");
+}
+
+TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
+{
+	/* a session of ten seconds from one second on, two marks inside it */
+	VELMOR::Locations* locs = session ()->locations ();
+	VELMOR::Location* range = locs->session_range_location ();
+	bool made_range = false;
+	if (!range) {
+		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
+		locs->add (range);
+		made_range = true;
+	} else {
+		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
+	}
+	VELMOR::Location* verse = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 3), "verse", VELMOR::Location::IsMark);
+	locs->add (verse);
+	Gtk::Window w;
+	MiniLocator ml;
+	w.add (ml);
+	ml.set_size_request (480, 30);
+	w.show_all ();
+	ml.set_session (session ());
+	iterate_for (100);
+	ASSERT_EQ (ml.get_width (), 480);
+	ASSERT_EQ (session ()->current_start_sample (), 48000);
+	/* 480000 samples over 480 pixels: 1000 samples a pixel, from the session start */
+	EXPECT_EQ (ml.sample_to_x (48000), 0);
+	EXPECT_EQ (ml.sample_to_x (48000 * 3), 96);
+	EXPECT_EQ (ml.x_to_sample (240), 48000 + 240000);
+	/* drawing found the mark; a click on it goes to the mark, elsewhere to the place */
+	ml.queue_draw ();
+	iterate_for (100);
+	ASSERT_FALSE (ml.click_targets ().empty ());
+	EXPECT_EQ (ml.click_target (97), 48000 * 3);
+	EXPECT_EQ (ml.click_target (400), 48000 + 400000);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	ev.x = 400;
+	ml.event ((GdkEvent*) &ev);
+	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 + 400000; }, 3000)) << session ()->transport_sample ();
+	locs->remove (verse);
+	if (made_range) {
+		locs->remove (range);
+	}
 }
