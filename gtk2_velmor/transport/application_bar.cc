@@ -257,7 +257,34 @@ ApplicationBar::layout ()
 	_auditioning_alert_button.hide ();
 	_feedback_alert_button.hide ();
 	_have_layout = true;
+	repack_transport_hbox ();
 	update_sync_button_text ();
+}
+
+void
+ApplicationBar::repack_transport_hbox ()
+{
+	/* the parts people may hide, by the GUI options */
+	UIConfiguration& uic = UIConfiguration::instance ();
+	auto show = [] (Gtk::Widget& w, bool yn) {
+		/* a show_all of the page keeps hands off: these follow their options */
+		w.set_no_show_all (true);
+		if (yn) {
+			w.show ();
+		} else {
+			w.hide ();
+		}
+	};
+	show (_punch_in_button, uic.get_show_toolbar_recpunch ());
+	show (_punch_out_button, uic.get_show_toolbar_recpunch ());
+	show (_auto_input_button, uic.get_show_toolbar_recpunch ());
+	show (_sync_button, uic.get_show_toolbar_sync ());
+	show (_shuttle.info_button (), uic.get_show_toolbar_sync ());
+	if (_time_info_box) {
+		show (*_time_info_box, uic.get_show_toolbar_selclock ());
+	}
+	show (_mini_locator, uic.get_show_mini_timeline ());
+	show (_action_script_table, uic.get_action_table_columns () > 0);
 }
 
 void
@@ -367,7 +394,11 @@ ApplicationBar::update_sync_button_text ()
 void
 ApplicationBar::parameter_changed (std::string p)
 {
-	if (p == "external-sync" || p == "sync-source") {
+	if (p == "show-toolbar-recpunch" || p == "show-toolbar-sync" || p == "show-toolbar-selclock" || p == "show-mini-timeline" || p == "action-table-columns") {
+		if (_have_layout) {
+			repack_transport_hbox ();
+		}
+	} else if (p == "external-sync" || p == "sync-source") {
 		update_sync_button_text ();
 		if (!_session || !_session->config.get_external_sync ()) {
 			light (_sync_button, false);
@@ -387,8 +418,12 @@ ApplicationBar::parameter_changed (std::string p)
 void
 ApplicationBar::blink_handler (bool onoff)
 {
-	/* external sync: the button blinks while the master is not locked */
+	/* external sync: the button blinks while the master is not locked, and is
+	 * shown however the bar was set up */
 	if (_session && _session->config.get_external_sync ()) {
+		if (!UIConfiguration::instance ().get_show_toolbar_sync ()) {
+			UIConfiguration::instance ().set_show_toolbar_sync (true);
+		}
 		bool locked = false;
 		if (VELMOR::TransportMasterManager::exists ()) {
 			if (auto tm = VELMOR::TransportMasterManager::instance ().current ()) {

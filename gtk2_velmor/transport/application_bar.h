@@ -104,6 +104,7 @@ private:
 	ZELT::ScopedConnectionList _forever_connections;
 
 	void layout ();
+	void repack_transport_hbox ();
 	void setup_tooltips ();
 	void update_sync_button_text ();
 	void audition_alert_clicked ();
