@@ -96,8 +96,10 @@ ShellPage::set_page_contents (Gtk::Widget& w, std::function<void (XMLNode&)> add
 	_session_info.set_no_show_all ();
 	_page_contents = &w;
 	_add_state = add_state;
-	content_main_top.pack_start (w, true, true);
+	/* the main area takes what height there is */
+	content_main.add (w);
 	w.show ();
+	content_main.show ();
 }
 
 void

@@ -1,11 +1,14 @@
 // Writes manifest.ttl and the plug-in description of one bundle of the line
 // from the plug-in's port table (the one its processor is built on).
 // Usage: line_ttlgen <plugin> <uri-base> <output-dir>
+#include "dastrel/dastrel_ports.h"
 #include "dsp/port_table.h"
+#include "frelmon/frelmon_ports.h"
 #include "varnost/varnost_ports.h"
 #include "welkran/welkran_ports.h"
 #include "hilbrek/hilbrek_ports.h"
 #include "kembrol/kembrol_ports.h"
+#include "nurvell/nurvell_ports.h"
 #include "morvick/morvick_ports.h"
 #include "paldrin/paldrin_ports.h"
 #include "quorvel/quorvel_ports.h"
@@ -26,7 +29,7 @@ using line_dsp::PortDef;
 
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
-	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO,
+	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO,
 };
 
 std::string num(double v)
