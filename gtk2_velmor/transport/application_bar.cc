@@ -21,6 +21,11 @@
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
 #include "transport/time_info_box.h"
+#include "strips/level_meter.h"
+#include "strips/velmor_meter.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
 
 using namespace VelmorWidgets;
 
@@ -51,6 +56,11 @@ ApplicationBar::ApplicationBar ()
 	, _roll_will_loop_button (VelmorButton::led_default_elements)
 	, _time_info_box (nullptr)
 	, _action_script_table (1, 1, false)
+	, _editor_meter_table (1, 1, false)
+	, _editor_meter_peak_display (_("Clear Peaks"))
+	, _editor_meter (nullptr)
+	, _clear_editor_meter (true)
+	, _editor_meter_peaked (false)
 	, _feedback_exists (false)
 {
 	_record_mode_strings = { _("Layered"), _("Non-Lyr"), _("Snd+Snd") };
@@ -92,6 +102,8 @@ ApplicationBar::ApplicationBar ()
 ApplicationBar::~ApplicationBar ()
 {
 	_blink_connection.disconnect ();
+	_point_zero_something_second_connection.disconnect ();
+	delete _editor_meter;
 	_ui_config_connection.disconnect ();
 	delete _time_info_box;
 	_time_info_box = nullptr;
@@ -245,6 +257,19 @@ ApplicationBar::layout ()
 	t.attach (_engine_setup_button, col, col + 1, 0, 1, F, S);
 	t.attach (_preferences_button, col, col + 1, 1, 2, F, S);
 	++col;
+	/* the master's meter over its peak display */
+	t.attach (_editor_meter_table, col, col + 1, 0, 1, F, F);
+	t.attach (_editor_meter_peak_display, col, col + 1, 1, 2, F, S);
+	_editor_meter_peak_display.set_name ("meterbridge peakindicator");
+	_editor_meter_peak_display.set_can_focus (false);
+	_editor_meter_peak_display.signal_button_release_event ().connect ([] (GdkEventButton* ev) {
+		if (ev->button == 1) {
+			VelmorMeter::ResetAllPeakDisplays ();
+		}
+		return false;
+	}, false);
+	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (_forever_connections, [this] () { reset_peak_display (); });
+	++col;
 	/* the action scripts, two rows of six */
 	for (int i = 0; i < 12; ++i) {
 		_action_script_table.attach (_action_script_call_btn[i], i % 6, i % 6 + 1, i / 6, i / 6 + 1, F, S);
@@ -285,6 +310,66 @@ ApplicationBar::repack_transport_hbox ()
 	}
 	show (_mini_locator, uic.get_show_mini_timeline ());
 	show (_action_script_table, uic.get_action_table_columns () > 0);
+	show (_editor_meter_table, uic.get_show_editor_meter () && _editor_meter);
+	show (_editor_meter_peak_display, uic.get_show_editor_meter () && _editor_meter);
+}
+
+void
+ApplicationBar::rebuild_editor_meter ()
+{
+	if (_editor_meter) {
+		_editor_meter_table.remove (*_editor_meter);
+		delete _editor_meter;
+		_editor_meter = nullptr;
+	}
+	std::shared_ptr<VELMOR::Route> master = _session ? _session->master_out () : nullptr;
+	if (master && master->output () && master->output ()->n_ports ().n_audio () > 0) {
+		_editor_meter = new LevelMeterHBox (_session);
+		_editor_meter->set_meter (master->shared_peak_meter ().get ());
+		_editor_meter->clear_meters ();
+		_editor_meter->setup_meters (30, 10, 6);
+		_editor_meter_table.attach (*_editor_meter, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL);
+		_editor_meter->show ();
+	}
+	_clear_editor_meter = true;
+	if (_have_layout) {
+		repack_transport_hbox ();
+	}
+}
+
+void
+ApplicationBar::reset_peak_display ()
+{
+	if (!_session || !_session->master_out () || !_editor_meter) {
+		return;
+	}
+	/* the master's held maximum goes too: the display reads it, and would light
+	 * again at once from a peak that was cleared */
+	_session->master_out ()->peak_meter ()->reset_max ();
+	_clear_editor_meter = true;
+}
+
+void
+ApplicationBar::every_point_zero_something_seconds ()
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	if (!_editor_meter || !uic.get_show_editor_meter () || !_editor_meter_peak_display.get_mapped ()) {
+		return;
+	}
+	if (_clear_editor_meter) {
+		_editor_meter->clear_meters (true);
+		_editor_meter_peak_display.set_active_state (Zedor2ezu::Off);
+		_clear_editor_meter = false;
+		_editor_meter_peaked = false;
+	}
+	if (uic.get_no_strobe ()) {
+		return;
+	}
+	const float peak = _editor_meter->update_meters ();
+	if (peak > uic.get_meter_peak () && !_editor_meter_peaked) {
+		_editor_meter_peak_display.set_active_state (Zedor2ezu::ExplicitActive);
+		_editor_meter_peaked = true;
+	}
 }
 
 void
@@ -324,9 +409,14 @@ ApplicationBar::set_session (VELMOR::Session* s)
 	map_transport_state ();
 	if (!_session) {
 		_blink_connection.disconnect ();
+		_point_zero_something_second_connection.disconnect ();
+		rebuild_editor_meter ();
 		update_sync_button_text ();
 		return;
 	}
+	rebuild_editor_meter ();
+	_point_zero_something_second_connection.disconnect ();
+	_point_zero_something_second_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &ApplicationBar::every_point_zero_something_seconds));
 	Zedor2ezu::UI* gui = Zedor2ezu::UI::instance ();
 	_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::map_transport_state, this), gui);
 	_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::parameter_changed, this, std::placeholders::_1), gui);
@@ -394,7 +484,7 @@ ApplicationBar::update_sync_button_text ()
 void
 ApplicationBar::parameter_changed (std::string p)
 {
-	if (p == "show-toolbar-recpunch" || p == "show-toolbar-sync" || p == "show-toolbar-selclock" || p == "show-mini-timeline" || p == "action-table-columns") {
+	if (p == "show-toolbar-recpunch" || p == "show-toolbar-sync" || p == "show-toolbar-selclock" || p == "show-mini-timeline" || p == "action-table-columns" || p == "show-editor-meter") {
 		if (_have_layout) {
 			repack_transport_hbox ();
 		}

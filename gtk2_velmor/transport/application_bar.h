@@ -29,6 +29,7 @@
 #include "transport/transport_control.h"
 
 class TimeInfoBox;
+class LevelMeterHBox;
 
 class ApplicationBar : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
@@ -64,6 +65,10 @@ public:
 	VelmorWidgets::VelmorDropdown& record_mode_selector () { return _record_mode_selector; }
 	TimeInfoBox* time_info_box () const { return _time_info_box; }
 	MiniLocator& mini_locator () { return _mini_locator; }
+	LevelMeterHBox* editor_meter () const { return _editor_meter; }
+	VelmorWidgets::VelmorButton& editor_meter_peak_display () { return _editor_meter_peak_display; }
+	void every_point_zero_something_seconds ();
+	void reset_peak_display ();
 
 protected:
 	void on_parent_changed (Gtk::Widget*) override;
@@ -97,6 +102,12 @@ private:
 	TimeInfoBox* _time_info_box;
 	Gtk::Table _action_script_table;
 	VelmorWidgets::VelmorButton _action_script_call_btn[12];
+	Gtk::Table _editor_meter_table;
+	VelmorWidgets::VelmorButton _editor_meter_peak_display;
+	LevelMeterHBox* _editor_meter;
+	bool _clear_editor_meter;
+	bool _editor_meter_peaked;
+	sigc::connection _point_zero_something_second_connection;
 	bool _feedback_exists;
 	std::vector<std::string> _record_mode_strings;
 	sigc::connection _blink_connection;
@@ -104,6 +115,7 @@ private:
 	ZELT::ScopedConnectionList _forever_connections;
 
 	void layout ();
+	void rebuild_editor_meter ();
 	void repack_transport_hbox ();
 	void setup_tooltips ();
 	void update_sync_button_text ();

@@ -18,6 +18,13 @@
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
 #include "transport/mini_locator.h"
+#include "strips/level_meter.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/control/controls.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control.h"
 #include "transport/varispeed_dialog.h"
@@ -326,4 +333,50 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	if (made_range) {
 		locs->remove (range);
 	}
+}
+
+TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
+{
+	/* a track monitoring a loud sine on its input, into the master */
+	VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+	auto* dummy = dynamic_cast<VELMOR::DummyBackend*> (e->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	VELMOR::AudioTrackList tl = session ()->new_audio_track (2, 2, 0, 1, "loud", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = tl.front ();
+	t->input ()->disconnect (this);
+	t->input ()->connect (t->input ()->audio (0), "system:capture_1", this);
+	dummy->set_generator (0, VELMOR::DummyBackend::SineWave, 1000.f, 0.9f);
+	t->monitoring_control ()->set_value ((double) VELMOR::MonitorInput, ZELT::Controllable::NoGroup);
+
+	UIConfiguration::instance ().set_show_editor_meter (true);
+	UIConfiguration::instance ().set_meter_peak (-6.f);
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (100);
+	ASSERT_TRUE (bar.editor_meter ());
+	EXPECT_EQ (bar.editor_meter ()->meter (), session ()->master_out ()->shared_peak_meter ().get ());
+	EXPECT_TRUE (bar.editor_meter_peak_display ().get_visible ());
+	/* the sine peaks above the -6 dB mark: the display lights, a click clears it */
+	EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == ExplicitActive; }, 3000));
+	/* in silence a reset (the peak display's own click: every display resets)
+	 * clears it for good, the master's held maximum with it */
+	dummy->set_generator (0, VELMOR::DummyBackend::Silence);
+	t->monitoring_control ()->set_value ((double) VELMOR::MonitorDisk, ZELT::Controllable::NoGroup);
+	iterate_for (200);
+	GdkEventButton rel = {};
+	rel.type = GDK_BUTTON_RELEASE;
+	rel.button = 1;
+	rel.window = bar.editor_meter_peak_display ().get_window ()->gobj ();
+	bar.editor_meter_peak_display ().event ((GdkEvent*) &rel);
+	EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == Off; }, 3000));
+
+	/* the option hides it */
+	UIConfiguration::instance ().set_show_editor_meter (false);
+	EXPECT_FALSE (bar.editor_meter_peak_display ().get_visible ());
+	UIConfiguration::instance ().set_meter_peak (0.f);
+	session ()->remove_route (t);
 }
