@@ -19,15 +19,17 @@ ExportFormatDialog::ExportFormatDialog (ExportFormatSpecPtr f, bool is_new)
 	, _normalize_dbfs (0.1, 2)
 	, _ignore (false)
 {
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (3, 3, false));
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (3, 5, false));
 	t->set_spacings (6);
 	t->attach (*Gtk::manage (new Gtk::Label (_("Label: "))), 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK);
-	t->attach (_name_entry, 1, 3, 0, 1);
+	t->attach (_name_entry, 1, 5, 0, 1);
+	make_view (_compat_view, _compat_list, _("Compatibility"));
+	make_view (_quality_view, _quality_list, _("Quality"));
 	make_view (_format_view, _format_list, _("File format"));
 	make_view (_rate_view, _rate_list, _("Sample rate"));
 	make_view (_sample_format_view, _sample_format_list, _("Sample Format"));
 	int col = 0;
-	for (Gtk::TreeView* v : { &_format_view, &_rate_view, &_sample_format_view }) {
+	for (Gtk::TreeView* v : { &_compat_view, &_quality_view, &_format_view, &_rate_view, &_sample_format_view }) {
 		Gtk::ScrolledWindow* sw = Gtk::manage (new Gtk::ScrolledWindow);
 		sw->add (*v);
 		sw->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -41,7 +43,9 @@ ExportFormatDialog::ExportFormatDialog (ExportFormatSpecPtr f, bool is_new)
 	norm->pack_start (_normalize_button, false, false);
 	norm->pack_start (_normalize_dbfs, false, false);
 	norm->pack_start (*Gtk::manage (new Gtk::Label (_("dBFS"))), false, false);
-	t->attach (*norm, 0, 3, 2, 3);
+	t->attach (*norm, 0, 5, 2, 3);
+	/* several compatibilities may be chosen at once */
+	_compat_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
 	get_vbox ()->pack_start (*t, true, true);
 
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
@@ -52,6 +56,8 @@ ExportFormatDialog::ExportFormatDialog (ExportFormatSpecPtr f, bool is_new)
 	_normalize_button.signal_toggled ().connect (sigc::mem_fun (*this, &ExportFormatDialog::update_normalize));
 	_normalize_dbfs.signal_value_changed ().connect (sigc::mem_fun (*this, &ExportFormatDialog::update_normalize));
 	_format_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &ExportFormatDialog::format_chosen));
+	_compat_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &ExportFormatDialog::compat_chosen));
+	_quality_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &ExportFormatDialog::quality_chosen));
 	_rate_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &ExportFormatDialog::rate_chosen));
 	_sample_format_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &ExportFormatDialog::sample_format_chosen));
 	_manager.CompleteChanged.connect_same_thread (_connections, [this] (bool yn) { set_response_sensitive (Gtk::RESPONSE_APPLY, yn); });
@@ -93,6 +99,8 @@ ExportFormatDialog::fill_lists ()
 			}
 		}
 	};
+	fill (_compat_list, _compat_view, _manager.get_compatibilities ());
+	fill (_quality_list, _quality_view, _manager.get_qualities ());
 	fill (_format_list, _format_view, _manager.get_formats ());
 	fill (_rate_list, _rate_view, _manager.get_sample_rates ());
 	_sample_format_list->clear ();
@@ -155,6 +163,57 @@ ExportFormatDialog::select_sample_format (std::string const& name)
 	const bool ok = hsf && choose (hsf->get_sample_formats (), name);
 	fill_lists ();
 	return ok;
+}
+
+bool
+ExportFormatDialog::select_compatibility (std::string const& name, bool yn)
+{
+	for (auto const& c : _manager.get_compatibilities ()) {
+		if (c->name () == name) {
+			c->set_selected (yn);
+			fill_lists ();
+			return true;
+		}
+	}
+	return false;
+}
+
+std::vector<std::pair<std::string, bool>>
+ExportFormatDialog::format_entries ()
+{
+	std::vector<std::pair<std::string, bool>> out;
+	for (auto const& row : _format_list->children ()) {
+		out.push_back (std::make_pair ((std::string) row[_cols.name], (std::string) row[_cols.color] != "red"));
+	}
+	return out;
+}
+
+void
+ExportFormatDialog::compat_chosen ()
+{
+	if (_ignore) {
+		return;
+	}
+	/* every compatibility's selection follows the list's */
+	int i = 0;
+	for (auto const& c : _manager.get_compatibilities ()) {
+		Gtk::TreeModel::Path path;
+		path.push_back (i++);
+		c->set_selected (_compat_view.get_selection ()->is_selected (path));
+	}
+	fill_lists ();
+}
+
+void
+ExportFormatDialog::quality_chosen ()
+{
+	if (_ignore) {
+		return;
+	}
+	if (Gtk::TreeModel::iterator i = _quality_view.get_selection ()->get_selected ()) {
+		choose_index (_manager.get_qualities (), (*i)[_cols.index]);
+		fill_lists ();
+	}
 }
 
 void

@@ -6,6 +6,8 @@
  * response, Cancel the cancel response. */
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
@@ -29,6 +31,10 @@ public:
 	bool select_format (std::string const& name);
 	bool select_sample_rate (std::string const& name);
 	bool select_sample_format (std::string const& name);
+	/* a compatibility (CD, DVD-A, ...): what it rules out turns red */
+	bool select_compatibility (std::string const& name, bool yn = true);
+	/* the name and whether it is drawn as compatible, of one list's entries */
+	std::vector<std::pair<std::string, bool>> format_entries ();
 
 	VELMOR::ExportFormatSpecPtr format () const { return _format; }
 	VELMOR::ExportFormatManager& manager () { return _manager; }
@@ -50,6 +56,10 @@ private:
 	VELMOR::ExportFormatManager _manager;
 	Cols _cols;
 	Gtk::Entry _name_entry;
+	Glib::RefPtr<Gtk::ListStore> _compat_list;
+	Glib::RefPtr<Gtk::ListStore> _quality_list;
+	Gtk::TreeView _compat_view;
+	Gtk::TreeView _quality_view;
 	Glib::RefPtr<Gtk::ListStore> _format_list;
 	Glib::RefPtr<Gtk::ListStore> _rate_list;
 	Glib::RefPtr<Gtk::ListStore> _sample_format_list;
@@ -63,6 +73,8 @@ private:
 
 	void fill_lists ();
 	void format_chosen ();
+	void compat_chosen ();
+	void quality_chosen ();
 	void rate_chosen ();
 	void sample_format_chosen ();
 	void update_normalize ();

@@ -17,6 +17,7 @@
 
 #include "velmor/export/export_filename.h"
 #include "velmor/export/export_format.h"
+#include "velmor/export/export_handler.h"
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/export/export_status.h"
 #include "velmor/media/audioregion.h"
@@ -356,4 +357,36 @@ TEST_F (ExportDialogs, WarningsFollowTheChoices)
 	again.update_warnings_and_example_filename ();
 	EXPECT_TRUE (again.conflicts_shown ());
 	EXPECT_NE (again.conflict_list ().find ("<b>" + Glib::path_get_basename (path) + "</b>"), std::string::npos) << again.conflict_list ();
+}
+
+TEST_F (ExportDialogs, FormatDialogMarksWhatACompatibilityRulesOut)
+{
+	ExportFormatSpecPtr f = session ()->get_export_handler ().element_factory ().add_format ();
+	f->set_format_id (ExportFormatBase::F_WAV);
+	f->set_sample_format (ExportFormatBase::SF_24);
+	f->set_sample_rate (ExportFormatBase::SR_Session);
+	ExportFormatDialog d (f, true);
+	auto compatible = [&] (std::string const& name) {
+		for (auto const& e : d.format_entries ()) {
+			if (e.first == name) {
+				return e.second ? 1 : 0;
+			}
+		}
+		return -1;
+	};
+	/* every format this machine writes is there, and with no compatibility chosen all can be had */
+	ASSERT_EQ (compatible ("WAV"), 1);
+	ASSERT_EQ (compatible ("FLAC"), 1);
+	const int vorbis = compatible ("Ogg Vorbis");
+	/* an audio CD takes lossless formats only: a lossy codec turns red */
+	ASSERT_TRUE (d.select_compatibility ("CD"));
+	EXPECT_EQ (compatible ("WAV"), 1);
+	EXPECT_EQ (compatible ("FLAC"), 1);
+	if (vorbis >= 0) {
+		EXPECT_EQ (compatible ("Ogg Vorbis"), 0);
+	}
+	ASSERT_TRUE (d.select_compatibility ("CD", false));
+	if (vorbis >= 0) {
+		EXPECT_EQ (compatible ("Ogg Vorbis"), 1);
+	}
 }
