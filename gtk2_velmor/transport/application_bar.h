@@ -59,6 +59,8 @@ public:
 	TransportClock& primary_clock () { return _primary_clock; }
 	TransportClock& secondary_clock () { return _secondary_clock; }
 	VelmorWidgets::VelmorButton& sync_button () { return _sync_button; }
+	VelmorWidgets::VelmorButton& cue_play_button () { return _cue_play_button; }
+	Gtk::Label& route_latency_value () { return _route_latency_value; }
 	VelmorWidgets::VelmorButton& solo_alert_button () { return _solo_alert_button; }
 	VelmorWidgets::VelmorButton& auditioning_alert_button () { return _auditioning_alert_button; }
 	VelmorWidgets::VelmorButton& feedback_alert_button () { return _feedback_alert_button; }
@@ -89,6 +91,13 @@ private:
 	VelmorWidgets::VelmorButton _auditioning_alert_button;
 	VelmorWidgets::VelmorButton _solo_alert_button;
 	VelmorWidgets::VelmorButton _feedback_alert_button;
+	VelmorWidgets::VelmorButton _latency_disable_button;
+	VelmorWidgets::VelmorButton _lookahead_button;
+	Gtk::Label _route_latency_value;
+	VelmorWidgets::VelmorButton _monitor_dim_button;
+	VelmorWidgets::VelmorButton _monitor_mono_button;
+	VelmorWidgets::VelmorButton _monitor_mute_button;
+	VelmorWidgets::VelmorButton _cue_play_button;
 	VelmorWidgets::VelmorButton _engine_setup_button;
 	VelmorWidgets::VelmorButton _preferences_button;
 	VelmorWidgets::VelmorButton _roll_will_loop_button;
@@ -107,6 +116,7 @@ private:
 	LevelMeterHBox* _editor_meter;
 	bool _clear_editor_meter;
 	bool _editor_meter_peaked;
+	int _ticks_until_peaks;
 	sigc::connection _point_zero_something_second_connection;
 	bool _feedback_exists;
 	std::vector<std::string> _record_mode_strings;
@@ -120,4 +130,6 @@ private:
 	void setup_tooltips ();
 	void update_sync_button_text ();
 	void audition_alert_clicked ();
+	void session_latency_updated (bool for_playback);
+	void cue_ffwd_state_clicked ();
 };

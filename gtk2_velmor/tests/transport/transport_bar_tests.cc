@@ -18,6 +18,7 @@
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
 #include "transport/mini_locator.h"
+#include "transport/time_info_box.h"
 #include "strips/level_meter.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
@@ -379,4 +380,46 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 	EXPECT_FALSE (bar.editor_meter_peak_display ().get_visible ());
 	UIConfiguration::instance ().set_meter_peak (0.f);
 	session ()->remove_route (t);
+}
+
+TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
+{
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (50);
+	UIConfiguration& uic = UIConfiguration::instance ();
+	/* hidden by default; an option shows its column, a show_all of the page does not */
+	EXPECT_FALSE (bar.cue_play_button ().get_visible ());
+	uic.set_show_toolbar_cuectrl (true);
+	EXPECT_TRUE (bar.cue_play_button ().get_visible ());
+	uic.set_show_toolbar_selclock (true);
+	ASSERT_TRUE (bar.time_info_box ());
+	EXPECT_TRUE (bar.time_info_box ()->get_visible ());
+	uic.set_show_toolbar_selclock (false);
+	w.show_all ();
+	EXPECT_FALSE (bar.time_info_box ()->get_visible ());
+
+	/* the cue button flips whether cue markers trigger their cues, and lights so */
+	const VELMOR::CueBehavior was = session ()->config.get_cue_behavior ();
+	bar.cue_play_button ().signal_clicked ();
+	EXPECT_EQ ((int) session ()->config.get_cue_behavior (), (int) was ^ VELMOR::FollowCues);
+	EXPECT_TRUE (wait_for ([&] { return (bar.cue_play_button ().active_state () != Off) == (bool) (session ()->config.get_cue_behavior () & VELMOR::FollowCues); }, 3000));
+	bar.cue_play_button ().signal_clicked ();
+	EXPECT_EQ (session ()->config.get_cue_behavior (), was);
+	uic.set_show_toolbar_cuectrl (false);
+
+	/* an outside sync source shows the sync button whatever the option said */
+	uic.set_show_toolbar_sync (false);
+	EXPECT_FALSE (bar.sync_button ().get_visible ());
+	session ()->config.set_external_sync (true);
+	bar.blink_handler (true);
+	EXPECT_TRUE (uic.get_show_toolbar_sync ());
+	EXPECT_TRUE (bar.sync_button ().get_visible ());
+	session ()->config.set_external_sync (false);
+	uic.set_show_toolbar_sync (false);
+	/* with no latency in the session */
+	EXPECT_EQ (bar.route_latency_value ().get_text (), "No Latency");
 }
