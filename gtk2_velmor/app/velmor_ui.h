@@ -91,6 +91,7 @@ class RouteGroup;
 }
 
 class GUIObjectState;
+class RegionUISettingsManager;
 class VelmorKeyboard;
 class ShellPage;
 class AddRouteDialog;
@@ -168,6 +169,8 @@ public:
 	XMLNode* editor_settings () const;
 	/* the per-object GUI state kept with the session (rows' heights, ...) */
 	GUIObjectState* gui_object_state_object () const { return gui_object_state; }
+	/* the clip editors' settings of every region ("rus.xml" of the session) */
+	RegionUISettingsManager& region_ui_settings ();
 	XMLNode* recorder_settings () const;
 	XMLNode* trigger_page_settings () const;
 	XMLNode* clock_mode_settings () const;
@@ -539,6 +542,7 @@ private:
 
 	/* the GUI state of objects and pages */
 	GUIObjectState* gui_object_state;
+	RegionUISettingsManager* _region_ui_settings = nullptr;
 	ShellClock* primary_clock;
 	ShellClock* secondary_clock;
 	ShellClock* big_clock;

@@ -356,6 +356,8 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_EQ ("2", s);
 	EXPECT_TRUE (saved->child ("Selection"));
 	EXPECT_TRUE (saved->child ("Window"));
+	/* the clip editors' settings file is written with the session */
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (session->path (), "rus.xml"), Glib::FILE_TEST_IS_REGULAR));
 	ed->get_selection ().clear ();
 }
 
