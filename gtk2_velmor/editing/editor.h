@@ -25,6 +25,7 @@
 #include "editing/track_view_list.h"
 
 namespace VELMOR {
+class AnalysisGraph;
 class Location;
 class Route;
 class Stripable;
@@ -42,6 +43,7 @@ class Text;
 }
 
 class AudioRegionView;
+class PolMaxResult;
 class EditorCursor;
 class RegionUISettingsManager;
 class StripableTimeAxisView;
@@ -190,6 +192,14 @@ public:
 	void set_edit_mode (VELMOR::EditMode);
 	void cycle_edit_mode ();
 
+	/* ---- analyses of the selection */
+
+	void loudness_analyze_region_selection ();
+	void loudness_analyze_range_selection ();
+	/* the result window (it deletes itself), or null */
+	PolMaxResult* polarity_optimize_selection ();
+	void try_polarity_optimize_selection ();
+
 	/* ---- import */
 
 	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
@@ -240,6 +250,8 @@ private:
 	bool key_press_handler (GdkEventKey*);
 	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
 	void popup_region_context_menu (int button, guint32 time, RegionView*);
+	void popup_range_context_menu (int button, guint32 time);
+	void show_analysis_report (VELMOR::AnalysisGraph&);
 	void region_selection_changed ();
 	void time_selection_changed ();
 	void marker_selection_changed ();

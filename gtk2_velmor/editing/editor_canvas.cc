@@ -269,6 +269,9 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "step-tracks-up", _("Step Tracks Up"), sigc::bind (sigc::mem_fun (*this, &Editor::step_tracks), false));
 	reg_sens (_editor_actions, "cycle-edit-point", _("Change Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::cycle_edit_point), false));
 	reg_sens (_editor_actions, "cycle-edit-mode", _("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
+	reg_sens (_editor_actions, "loudness-analyze-region-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
+	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
+	reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection));
 	for (int n = 1; n <= 8; n *= 2) {
 		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
@@ -1137,6 +1140,13 @@ Editor::canvas_stream_view_event (GdkEvent* ev, Item*, RouteTimeAxisView* rtv)
 		}
 		if (ev->button.button == 3) {
 			const timepos_t where ((samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			/* inside a selected range: what to do with the range */
+			for (auto const& r : selection->time) {
+				if (where >= r.start () && where < r.end () && selection->selected (rtv)) {
+					popup_range_context_menu (3, ev->button.time);
+					return true;
+				}
+			}
 			popup_track_context_menu (3, ev->button.time, rtv, where);
 			return true;
 		}
@@ -1228,6 +1238,36 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Raise to Top"), [r] () { r->raise_to_top (); }));
 	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
+	menu->popup (button, time);
+}
+
+void
+Editor::popup_range_context_menu (int button, guint32 time)
+{
+	static Gtk::Menu* menu = 0;
+	delete menu;
+	menu = new Gtk::Menu;
+	menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = menu->items ();
+	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
+	items.push_back (MenuElem (_("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Zoom to Range"), [this] () {
+		samplepos_t s = selection->time.start_sample ();
+		samplepos_t e = selection->time.end_sample ();
+		calc_extra_zoom_edges (s, e);
+		temporal_zoom_by_sample (s, e);
+	}));
+	items.push_back (MenuElem (_("Set Loop from Selection"), [this] () {
+		set_loop_range (selection->time.start_time (), selection->time.end_time (), _("set loop range"));
+	}));
+	items.push_back (MenuElem (_("Set Punch from Selection"), [this] () {
+		set_punch_range (selection->time.start_time (), selection->time.end_time (), _("set punch range"));
+	}));
+	items.push_back (MenuElem (_("Clear Selection"), [this] () { selection->clear_time (); }));
 	menu->popup (button, time);
 }
 

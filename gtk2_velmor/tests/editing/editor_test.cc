@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
 #include "editing/audio_region_view.h"
+#include "export/export_report.h"
+#include "export/pol_max_result.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/route_time_axis_view.h"
@@ -450,4 +453,81 @@ TEST_F (EditorTest, DroppedUrisAreLocalRegularFilesOnly)
 	for (std::string const& p : paths) {
 		EXPECT_EQ (file, p);
 	}
+}
+
+namespace {
+
+/* Reads the next analysis report shown and closes it. */
+struct ReportReader {
+	std::vector<std::vector<std::string>> rows;
+	bool seen = false;
+	void arm ()
+	{
+		Glib::signal_timeout ().connect ([this] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				ExportReport* r = dynamic_cast<ExportReport*> (w);
+				if (r && r->get_visible ()) {
+					rows = r->rows ();
+					seen = true;
+					r->response (Gtk::RESPONSE_CLOSE);
+					return false;
+				}
+			}
+			return true;
+		}, 50);
+	}
+};
+
+} // namespace
+
+TEST_F (EditorTest, LoudnessOfTheSelectedRegion)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	editor ()->get_selection ().set (arv);
+
+	ReportReader reader;
+	reader.arm ();
+	editor ()->loudness_analyze_region_selection ();
+	ASSERT_TRUE (reader.seen);
+	ASSERT_EQ (1u, reader.rows.size ());
+	std::vector<std::string> const& row = reader.rows.front ();
+	ASSERT_EQ (7u, row.size ());
+	/* the louder channel's peak: 0.5 is -6.0 dBFS */
+	EXPECT_EQ ("-6.0 dBFS", row[5]);
+	EXPECT_NE ("-", row[1]);
+	EXPECT_NE (std::string::npos, row[1].find ("LUFS"));
+	editor ()->get_selection ().clear ();
+}
+
+TEST_F (EditorTest, PolaritySuggestionsForTheSelectedRange)
+{
+	/* a track whose right channel is the left one inverted */
+	RouteTimeAxisView* rtv = import_stereo ("AntiPhase", 0.5, -0.5);
+	ASSERT_TRUE (rtv);
+	Editor* ed = editor ();
+	ed->get_selection ().set (rtv);
+	ASSERT_TRUE (wait_for ([ed, rtv] { return ed->get_selection ().selected (rtv); }));
+	const samplepos_t sr = session->sample_rate ();
+	ed->get_selection ().set (timepos_t (sr + sr / 10), timepos_t (2 * sr));
+	ed->get_selection ().set (rtv);
+
+	PolMaxResult* result = ed->polarity_optimize_selection ();
+	ASSERT_TRUE (result);
+	ASSERT_EQ (2u, result->n_channels ());
+	/* applying the first suggestion inverts exactly one of the channels */
+	result->apply (0);
+	std::shared_ptr<VELMOR::PhaseControl> pc = rtv->route ()->phase_control ();
+	EXPECT_NE (pc->inverted (0), pc->inverted (1));
+	/* and the old polarities come back */
+	result->apply (-1);
+	EXPECT_FALSE (pc->inverted (0));
+	EXPECT_FALSE (pc->inverted (1));
+	delete result;
+	ed->get_selection ().clear ();
 }
