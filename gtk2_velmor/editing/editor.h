@@ -157,6 +157,7 @@ public:
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 	bool canvas_renders () const override;
+	bool row_on_screen (TimeAxisView const*) const;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void set_horizontal_position (double) override;
 	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
@@ -232,6 +233,11 @@ private:
 
 	/* session */
 	void drop_session_views ();
+	/* rows that have not yet followed the last zoom (off the screen) */
+	void catch_up_rows (bool all);
+	bool idle_zoom_rows ();
+	std::set<TimeAxisView*> _rows_behind_zoom;
+	sigc::connection _zoom_rows_idle;
 	void add_stripables (VELMOR::StripableList const&);
 	void add_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	void remove_row (TimeAxisView*);

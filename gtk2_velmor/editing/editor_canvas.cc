@@ -241,7 +241,10 @@ Editor::build_canvas ()
 			redisplay_grid (false);
 		}
 	});
-	vertical_adjustment.signal_value_changed ().connect ([this] () { _track_canvas->zoomed (); });
+	vertical_adjustment.signal_value_changed ().connect ([this] () {
+		catch_up_rows (false);
+		_track_canvas->zoomed ();
+	});
 
 	edit_pane_table.attach (header_column, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
 	edit_pane_table.attach (*_track_canvas_viewport, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
@@ -430,8 +433,21 @@ Editor::visual_changer (VisualChange const& vc)
 {
 	if (vc.pending & VisualChange::ZoomLevel) {
 		set_samples_per_pixel (vc.samples_per_pixel);
+		/* the rows on the screen follow at once, the others a little later
+		 * (before they are scrolled into view): a zoom costs what is seen */
+		_trackview_group->block_change_notifications ();
+		_rows_behind_zoom.clear ();
 		for (TimeAxisView* tv : track_views) {
-			tv->set_samples_per_pixel (_samples_per_pixel);
+			if (row_on_screen (tv)) {
+				tv->set_samples_per_pixel (_samples_per_pixel);
+			} else {
+				_rows_behind_zoom.insert (tv);
+			}
+		}
+		/* the whole view is drawn again below */
+		_trackview_group->unblock_change_notifications (false);
+		if (!_rows_behind_zoom.empty () && !_zoom_rows_idle.connected ()) {
+			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
 		}
 		for (VelmorMarker* m : _location_marker_list) {
 			m->reposition ();
@@ -460,6 +476,44 @@ Editor::visual_changer (VisualChange const& vc)
 	redisplay_grid (false);
 	/* a render follows every change, so that the next one can come */
 	_track_canvas->queue_draw ();
+}
+
+bool
+Editor::row_on_screen (TimeAxisView const* tv) const
+{
+	if (tv->hidden ()) {
+		return false;
+	}
+	/* a margin of a page above and below, for scrolling */
+	const double page = std::max (1.0, vertical_adjustment.get_page_size ());
+	const double top = vertical_adjustment.get_value () - page;
+	const double bottom = vertical_adjustment.get_value () + 2 * page;
+	return tv->y_position () <= bottom && tv->y_position () + tv->effective_height () >= top;
+}
+
+void
+Editor::catch_up_rows (bool all)
+{
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end ();) {
+		if (all || row_on_screen (*i)) {
+			(*i)->set_samples_per_pixel (_samples_per_pixel);
+			i = _rows_behind_zoom.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+bool
+Editor::idle_zoom_rows ()
+{
+	/* a few rows per call, so that the GUI stays quick */
+	int n = 0;
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end () && n < 8; ++n) {
+		(*i)->set_samples_per_pixel (_samples_per_pixel);
+		i = _rows_behind_zoom.erase (i);
+	}
+	return !_rows_behind_zoom.empty ();
 }
 
 bool

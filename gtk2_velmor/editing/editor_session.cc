@@ -92,6 +92,7 @@ Editor::~Editor ()
 	_super_rapid_connection.disconnect ();
 	_redisplay_idle.disconnect ();
 	_resize_idle.disconnect ();
+	_zoom_rows_idle.disconnect ();
 	_editor_connections.drop_connections ();
 	clear_location_markers ();
 	/* the rows go before the canvas they draw in */
@@ -235,6 +236,8 @@ Editor::drop_session_views ()
 	TrackViewList rows (track_views);
 	track_views.clear ();
 	_pending_resizes.clear ();
+	_rows_behind_zoom.clear ();
+	_zoom_rows_idle.disconnect ();
 	for (TimeAxisView* tv : rows) {
 		delete tv;
 	}
@@ -314,6 +317,7 @@ Editor::remove_row (TimeAxisView* tv)
 	}
 	track_views.erase (i);
 	_pending_resizes.erase (tv);
+	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);
 	queue_redisplay_track_views ();
 }
@@ -399,7 +403,7 @@ Editor::idle_resize ()
 bool
 Editor::pending_idle_work () const
 {
-	return _redisplay_idle.connected () || _resize_idle.connected () || pending_visual_change.idle_handler_id >= 0
+	return _redisplay_idle.connected () || _resize_idle.connected () || _zoom_rows_idle.connected () || pending_visual_change.idle_handler_id >= 0
 	       || pending_visual_change.pending != 0 || _pending_first_idle;
 }
 
