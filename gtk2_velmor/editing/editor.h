@@ -44,6 +44,7 @@ class Text;
 
 class AudioRegionView;
 class PolMaxResult;
+class RegionPeakCursor;
 class EditorCursor;
 class RegionUISettingsManager;
 class StripableTimeAxisView;
@@ -183,6 +184,7 @@ public:
 	void super_rapid_screen_update ();
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
+	RegionPeakCursor* region_peak_cursor () const { return _region_peak_cursor; }
 
 	Editing::EditPoint edit_point () const { return _edit_point; }
 	void set_edit_point_preference (Editing::EditPoint, bool force = false);
@@ -192,6 +194,18 @@ public:
 	void set_marker_click_behavior (Editing::MarkerClickBehavior);
 	void set_edit_mode (VELMOR::EditMode);
 	void cycle_edit_mode ();
+
+	/* ---- editing the selection */
+
+	bool should_ripple () const override;
+	/* the selected time ranges on the selected tracks (all tracks when
+	 * none is selected), as one undoable step */
+	void cut_copy (Editing::CutCopyOp);
+	void delete_ () override { cut_copy (Editing::Delete); }
+	void cut () override { cut_copy (Editing::Cut); }
+	void copy () override { cut_copy (Editing::Copy); }
+	void undo (uint32_t n = 1) override;
+	void redo (uint32_t n = 1) override;
 
 	/* ---- analyses of the selection */
 
@@ -324,6 +338,7 @@ private:
 	Editing::EditPoint _edit_point;
 	Editing::MarkerClickBehavior _marker_click_behavior;
 	EditorCursor* _snapped_cursor;
+	RegionPeakCursor* _region_peak_cursor;
 	Glib::RefPtr<Gtk::ActionGroup> _editor_actions;
 
 	/* playhead smoothing */

@@ -47,6 +47,7 @@
 #include "editing/audio_region_view.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -151,6 +152,9 @@ Editor::build_canvas ()
 	_snapped_cursor = new EditorCursor (*this, cursor_scroll_group, false);
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
+	/* over the rows, in window coordinates */
+	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
+	_region_peak_cursor->hide ();
 
 	_track_canvas->root ()->Event.connect (sigc::mem_fun (*this, &Editor::track_canvas_event));
 	_track_canvas->signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return canvas_scroll_event (ev, true); }, false);
@@ -431,6 +435,7 @@ Editor::set_horizontal_position (double p)
 void
 Editor::visual_changer (VisualChange const& vc)
 {
+	_region_peak_cursor->hide ();
 	if (vc.pending & VisualChange::ZoomLevel) {
 		set_samples_per_pixel (vc.samples_per_pixel);
 		/* the rows on the screen follow at once, the others a little later
@@ -1215,6 +1220,20 @@ bool
 Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
 {
 	switch (ev->type) {
+	case GDK_MOTION_NOTIFY:
+		/* the peak readout in the content tool, or with the snap modifier */
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			if (!drag_active () && (current_mouse_mode () == MouseContent || VelmorKeyboard::indicates_snap (ev->motion.state))) {
+				const samplepos_t where = (samplepos_t) ((ev->motion.x + horizontal_adjustment.get_value ()) * _samples_per_pixel);
+				_region_peak_cursor->set (arv, where, _samples_per_pixel);
+			} else {
+				_region_peak_cursor->hide ();
+			}
+		}
+		break;
+	case GDK_LEAVE_NOTIFY:
+		_region_peak_cursor->hide ();
+		break;
 	case GDK_BUTTON_PRESS:
 		_track_canvas->grab_focus ();
 		if (ev->button.button == 1) {

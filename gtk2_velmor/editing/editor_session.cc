@@ -34,6 +34,7 @@
 #include "editing/audio_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
 #include "editing/selection.h"
 #include "editing/vca_time_axis_view.h"
@@ -60,6 +61,7 @@ Editor::Editor ()
 	, _edit_point (Editing::EditAtMouse)
 	, _marker_click_behavior (Editing::MarkerClickSelectOnly)
 	, _snapped_cursor (0)
+	, _region_peak_cursor (0)
 	, _last_update_time (0)
 	, _err_screen_engine (0)
 	, _have_pending_range_start (false)
@@ -104,6 +106,7 @@ Editor::~Editor ()
 	delete _playhead_cursor;
 	_playhead_cursor = 0;
 	delete _snapped_cursor;
+	delete _region_peak_cursor;
 	drop_grid ();
 	delete _minsec_metric;
 	delete _bbt_metric;

@@ -15,6 +15,8 @@
 #include "velmor/control/controls.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/location.h"
@@ -33,6 +35,7 @@
 #include "export/pol_max_result.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/region_peak_cursor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -530,4 +533,94 @@ TEST_F (EditorTest, PolaritySuggestionsForTheSelectedRange)
 	EXPECT_FALSE (pc->inverted (1));
 	delete result;
 	ed->get_selection ().clear ();
+}
+
+TEST_F (EditorTest, RangeCutInRippleModeAndItsUndo)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Ripple", 0.25, 0.25);
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	ASSERT_TRUE (pl);
+	const samplepos_t sr = session->sample_rate ();
+	/* three one-second regions at 5, 7 and 9 s, beside the imported one at 1 s */
+	std::shared_ptr<VELMOR::Region> first = pl->region_list ().front ();
+	for (int i = 0; i < 3; ++i) {
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t ());
+		plist.add (VELMOR::Properties::length, timecnt_t (sr));
+		plist.add (VELMOR::Properties::name, std::string ("piece"));
+		pl->add_region (VELMOR::RegionFactory::create (first, plist, true), timepos_t ((samplepos_t) ((5 + 2 * i) * sr)));
+	}
+	auto positions = [pl] () {
+		std::vector<samplepos_t> p;
+		for (auto const& r : pl->region_list ()) {
+			p.push_back (r->position_sample ());
+		}
+		std::sort (p.begin (), p.end ());
+		return p;
+	};
+	const std::vector<samplepos_t> before = positions ();
+	ASSERT_EQ ((std::vector<samplepos_t> { sr, 5 * sr, 7 * sr, 9 * sr }), before);
+
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	Editor* ed = editor ();
+	ed->get_selection ().set (rtv);
+	ASSERT_TRUE (wait_for ([ed, rtv] { return ed->get_selection ().selected (rtv); }));
+	/* the range from 6.5 to 8.5 s holds the middle region whole */
+	ed->get_selection ().set (timepos_t ((samplepos_t) (6.5 * sr)), timepos_t ((samplepos_t) (8.5 * sr)));
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "editor-cut"));
+	/* the piece at 7 s went, the one at 9 s moved up by the range's 2 s, the others stayed */
+	std::vector<samplepos_t> after = positions ();
+	ASSERT_EQ (3u, after.size ());
+	EXPECT_EQ (sr, after[0]);
+	EXPECT_EQ (5 * sr, after[1]);
+	EXPECT_EQ (7 * sr, after[2]);
+	EXPECT_EQ (sr, pl->top_region_at (timepos_t ((samplepos_t) (7 * sr)))->length_samples ());
+	/* what was cut is in the cut buffer */
+	EXPECT_EQ (1u, ed->get_cut_buffer ().playlists.size ());
+
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "undo"));
+	EXPECT_EQ (before, positions ());
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "redo"));
+	EXPECT_EQ (after, positions ());
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "undo"));
+	EXPECT_EQ (before, positions ());
+	/* the rows show what the playlist holds */
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (4u, rtv->view ()->region_views ().size ());
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	ed->get_selection ().clear ();
+}
+
+TEST_F (EditorTest, PeakReadoutOverARegionInDbfs)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	RegionPeakCursor* pc = editor ()->region_peak_cursor ();
+	ASSERT_TRUE (pc);
+	const samplepos_t pos = arv->region ()->position_sample ();
+	const samplecnt_t len = arv->region ()->length_samples ();
+	const samplecnt_t spp = 512;
+	struct Case {
+		samplepos_t where;
+		bool shown;
+	};
+	/* inside, at both ends, and one sample beyond either */
+	const Case cases[] = { { pos + len / 2, true }, { pos, true }, { pos + len, true }, { pos - 1, false }, { pos + len + 1, false } };
+	for (Case const& c : cases) {
+		pc->set (arv, c.where, spp);
+		EXPECT_EQ (c.shown, pc->visible ()) << c.where - pos;
+	}
+	/* over the louder channel's 0.5 peak: -6.0 dBFS, the other way round as far */
+	pc->set (arv, pos + len / 2, spp);
+	const std::string t = pc->text ();
+	EXPECT_NE (std::string::npos, t.find ("Max: +0.50  -6.0 dBFS")) << t;
+	EXPECT_NE (std::string::npos, t.find ("Min: -0.50  -6.0 dBFS")) << t;
+	pc->hide ();
+	EXPECT_FALSE (pc->visible ());
 }
