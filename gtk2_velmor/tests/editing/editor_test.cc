@@ -14,6 +14,8 @@
 
 #include "velmor/control/controls.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/media/file_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/config/rc_configuration.h"
@@ -25,6 +27,7 @@
 #include "canvas/canvas.h"
 #include "zedor2ezu/actions.h"
 #include "canvas/container.h"
+#include "canvas/rectangle.h"
 #include "waveview/wave_view.h"
 
 #include "app/velmor_ui.h"
@@ -623,4 +626,56 @@ TEST_F (EditorTest, PeakReadoutOverARegionInDbfs)
 	EXPECT_NE (std::string::npos, t.find ("Min: -0.50  -6.0 dBFS")) << t;
 	pc->hide ();
 	EXPECT_FALSE (pc->visible ());
+}
+
+TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
+{
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 1, "Take")));
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (tv->name ().compare (0, 4, "Take") == 0) {
+			rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		}
+	}
+	ASSERT_TRUE (rtv && rtv->track ());
+	ASSERT_TRUE (settle ());
+	StreamView* sv = rtv->view ();
+	ASSERT_TRUE (sv);
+	const size_t regions_before = sv->region_views ().size ();
+	const samplepos_t sr = session->sample_rate ();
+
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+
+	/* the box starts and grows while the transport rolls */
+	ASSERT_TRUE (wait_for ([sv] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > 0; }, 10000));
+	const samplecnt_t early = sv->rec_boxes ().back ().length;
+	ASSERT_TRUE (wait_for ([sr] { return session->transport_sample () > 2 * sr; }, 10000));
+	program_fixture::iterate_for (250);
+	ASSERT_FALSE (sv->rec_boxes ().empty ());
+	EXPECT_GT (sv->rec_boxes ().back ().length, early);
+	EXPECT_TRUE (session->transport_rolling ());
+	/* drawn: the box is as wide as what was captured so far */
+	VelmorCanvas::Rectangle* box = sv->rec_boxes ().back ().rectangle;
+	EXPECT_NEAR (sv->rec_boxes ().back ().length / (double) editor ()->samples_per_pixel (), box->x1 () - box->x0 (), 2.0);
+
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+
+	/* the take: a region of about two seconds with its file, shown on the row */
+	ASSERT_TRUE (wait_for ([sv, regions_before] { return sv->region_views ().size () > regions_before; }, 10000));
+	std::shared_ptr<VELMOR::Region> take = rtv->playlist ()->region_list ().back ();
+	EXPECT_GE (take->length_samples (), 2 * sr);
+	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (take->source (0));
+	ASSERT_TRUE (fs);
+	EXPECT_TRUE (Glib::file_test (fs->path (), Glib::FILE_TEST_IS_REGULAR)) << fs->path ();
+	/* the boxes go once the transport has stopped */
+	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
 }
