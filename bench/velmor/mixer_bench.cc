@@ -61,6 +61,8 @@ struct MixerSetup : BenchEngine {
 			++i;
 		}
 		session->resort_routes ();
+		/* one core: the routes on the process thread alone */
+		session->set_process_threads (1);
 		wait_cycles (dummy, 200);
 		return true;
 	}

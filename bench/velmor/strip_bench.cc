@@ -1,9 +1,12 @@
 /* The console strip's cost: tracks that each carry the full console strip (input
  * drive, denoiser, gate, EQ, compressor, de-esser, all switched in), sent to the
  * master, at 48 kHz with 128-sample cycles on the dummy backend, the cycles run
- * back to back in this thread ("one thread"). Reports the process time per cycle
- * as a fraction of the cycle period ("load_cpu": CPU time of this thread). The aim
- * is 512 such tracks in real time on all cores.
+ * back to back in this thread ("one thread": the routes all on this thread; "all
+ * cores": the routes along their graph on as many process threads as the machine
+ * has cores, this one included). Reports the process time per cycle as a fraction
+ * of the cycle period ("load_avg" by the clock, which is what counts with several
+ * threads; "load_cpu": CPU time of this thread). The aim is 512 such tracks in real
+ * time (load_avg below 1) on all cores.
  *
  * BM_PluginScan: a full scan of the plug-ins (the build tree's LADSPA library and
  * the LV2 bundles of the build tree and of the system); aim under 2 s.
@@ -51,7 +54,7 @@ point_at_build_tree ()
 
 struct StripSetup : BenchEngine {
 	bool
-	start (int ntracks, bool strips_in)
+	start (int ntracks, bool strips_in, uint32_t threads)
 	{
 		point_at_build_tree ();
 		if (!start_engine (128)) {
@@ -76,6 +79,7 @@ struct StripSetup : BenchEngine {
 			++i;
 		}
 		session->resort_routes ();
+		session->set_process_threads (threads);
 		dummy->set_manual_cycles (true);
 		for (int k = 0; k < 400; ++k) {
 			dummy->run_cycle ();
@@ -85,14 +89,21 @@ struct StripSetup : BenchEngine {
 };
 
 void
-run_strip_bench (benchmark::State& state, bool strips_in)
+run_strip_bench (benchmark::State& state, bool strips_in, uint32_t threads)
 {
 	StripSetup m;
-	if (!m.start ((int) state.range (0), strips_in)) {
+	if (!m.start ((int) state.range (0), strips_in, threads)) {
 		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
 		return;
 	}
+	state.counters["threads"] = m.session->process_threads ();
 	time_manual_cycles (state, m, 375);
+}
+
+uint32_t
+all_cores ()
+{
+	return std::max (1u, std::thread::hardware_concurrency ());
 }
 
 } // namespace
@@ -100,14 +111,20 @@ run_strip_bench (benchmark::State& state, bool strips_in)
 static void
 BM_ConsoleStripTracksOneThread (benchmark::State& state)
 {
-	run_strip_bench (state, true);
+	run_strip_bench (state, true, 1);
+}
+
+static void
+BM_ConsoleStripTracksAllCores (benchmark::State& state)
+{
+	run_strip_bench (state, true, all_cores ());
 }
 
 /* the same tracks with the strips at rest (every section switched out) */
 static void
 BM_ConsoleStripTracksAtRestOneThread (benchmark::State& state)
 {
-	run_strip_bench (state, false);
+	run_strip_bench (state, false, 1);
 }
 
 static void
@@ -132,6 +149,7 @@ BM_PluginScan (benchmark::State& state)
 }
 
 BENCHMARK (BM_ConsoleStripTracksOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ConsoleStripTracksAllCores)->Arg (128)->Arg (512)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ConsoleStripTracksAtRestOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PluginScan)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMillisecond);
 

@@ -126,6 +126,9 @@ public:
 	AudioBackend* cycle_backend () const { return _cycle_backend; }
 	/* True in the thread that runs the current cycle, between cycle_start and cycle_end. */
 	static bool in_cycle () { return _running_a_cycle; }
+	/* A thread of the process graph (Graph) that runs part of every cycle says so: from
+	 * then on it walks the cycle's ports as the process thread does. */
+	static void set_cycle_helper_thread () { _running_a_cycle = true; }
 
 	/* Something the process thread may still be using, already replaced by a new version
 	 * that is published: `release` is run by the first release_retired () after no cycle

@@ -27,6 +27,9 @@ public:
 		BufferSet route;
 	};
 	static Buffers* thread_buffers ();
+	/* this object's buffers (to size them from another thread, while no cycle runs in
+	 * the thread that has them) */
+	Buffers* buffers () const { return _buffers; }
 
 private:
 	Buffers* _buffers;

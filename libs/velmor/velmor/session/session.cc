@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "velmor/session/session.h"
+#include "velmor/process/graph.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/control_group.h"
 #include "velmor/backend/audioengine.h"

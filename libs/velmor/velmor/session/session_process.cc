@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <unordered_map>
 #include <sys/time.h>
 
 #include "temporal/tempo.h"
@@ -13,6 +14,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/port_manager.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
@@ -23,6 +25,7 @@
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/pannable.h"
 #include "velmor/process/process_thread.h"
+#include "velmor/process/graph.h"
 
 using namespace VELMOR;
 
@@ -39,6 +42,10 @@ Session::ensure_buffers (ChanCount howmany)
 	_mix_buffers.ensure_buffers (c, cap);
 	_noinplace_buffers.ensure_buffers (c, cap);
 	_route_buffers.ensure_buffers (c, cap);
+	/* the other process threads' buffers are as large */
+	if (_graph) {
+		_graph->ensure_buffers (c, cap);
+	}
 }
 
 ChanCount
@@ -140,7 +147,42 @@ Session::engine_running ()
 struct Session::ProcessView {
 	std::shared_ptr<RouteList const> routes; /* keeps them alive while a cycle may walk them */
 	std::vector<Route*> order;
+	/* what may run in parallel: route i waits for the routes that feed it, and for any
+	 * route whose signal it reads as the order on one thread has it */
+	std::unique_ptr<Graph::Plan> plan;
 };
+
+void
+Session::setup_graph ()
+{
+	if (_graph) {
+		return;
+	}
+	_graph.reset (new Graph);
+	const size_t cap = std::max<size_t> (8192, current_block_size);
+	_graph->ensure_buffers (_route_buffers.available (), cap);
+	_graph->set_threads (Graph::threads_for_usage (Config ? Config->get_processor_usage () : -1));
+	if (Config) {
+		Config->ParameterChanged.connect_same_thread (_processor_usage_connection, [this] (std::string const& key) {
+			if (key == "processor-usage" && _graph) {
+				_graph->set_threads (Graph::threads_for_usage (Config->get_processor_usage ()));
+			}
+		});
+	}
+}
+
+uint32_t
+Session::process_threads () const
+{
+	return _graph ? _graph->n_threads () : 1;
+}
+
+void
+Session::set_process_threads (uint32_t n)
+{
+	setup_graph ();
+	_graph->set_threads (std::max<uint32_t> (1, n));
+}
 
 /* (here, where a view is a complete type) */
 Session::ProcessViews::ProcessViews () = default;
@@ -157,15 +199,50 @@ Session::rebuild_process_view ()
 	if (deletion_in_progress ()) {
 		return;
 	}
+	setup_graph ();
 	ProcessView* v = new ProcessView;
+	std::shared_ptr<ProcessGraph const> graph;
 	{
 		std::lock_guard<std::recursive_mutex> lm (_resort_lock);
-		v->routes = get_routes_in_process_order ();
+		std::lock_guard<std::mutex> glm (_graph_lock);
+		graph = _process_graph;
+		v->routes = graph ? graph->order : std::shared_ptr<RouteList const> (new RouteList);
 	}
 	v->order.reserve (v->routes->size ());
+	std::unordered_map<Route const*, uint32_t> position;
 	for (auto const& r : *v->routes) {
+		position[r.get ()] = (uint32_t) v->order.size ();
 		v->order.push_back (r.get ());
 	}
+	/* Every pair of routes where one hears the other keeps the order one thread would
+	 * run them in: a route after those that feed it, and where feedback turns an edge
+	 * around (a loop, or a send allowed to feed back), the order as it stands. */
+	std::vector<std::pair<uint32_t, uint32_t>> edges;
+	auto add_edge = [&edges] (uint32_t a, uint32_t b) {
+		if (a != b) {
+			edges.push_back (a < b ? std::make_pair (a, b) : std::make_pair (b, a));
+		}
+	};
+	if (graph) {
+		for (size_t i = 0; i < graph->feeds_to.size (); ++i) {
+			for (size_t t : graph->feeds_to[i]) {
+				add_edge ((uint32_t) i, (uint32_t) t);
+			}
+		}
+	}
+	for (auto const& r : *v->routes) {
+		for (auto const& proc : r->processors ()) {
+			std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (proc);
+			if (!is || !is->target_route ()) {
+				continue;
+			}
+			auto t = position.find (is->target_route ().get ());
+			if (t != position.end ()) {
+				add_edge (position[r.get ()], t->second);
+			}
+		}
+	}
+	v->plan = Graph::Plan::make (v->order.size (), edges);
 	{
 		std::lock_guard<std::mutex> lm (_process_views.lock);
 		_process_views.retired.replace (_process_views.current, v, _engine);
@@ -289,9 +366,17 @@ Session::process_event (SessionEvent* ev)
 	case SessionEvent::SetTransportSpeed:
 		set_transport_speed (ev->speed, ev->yes_or_no, ev->second_yes_or_no);
 		break;
-	case SessionEvent::SetDefaultPlaySpeed:
+	case SessionEvent::SetDefaultPlaySpeed: {
+		/* a transport rolling at the old default speed takes the new one at once */
+		const double was = _default_play_speed;
 		_default_play_speed = ev->speed;
+		if (_motion_state == Rolling && _transport_speed == was && !config.get_external_sync ()) {
+			_requested_speed = ev->speed;
+			_transport_speed = ev->speed;
+			_pending_state_signal = true;
+		}
 		break;
+	}
 	case SessionEvent::StartRoll:
 		if (_motion_state != Rolling || _transport_speed == 0) {
 			set_transport_speed (_default_play_speed, false, false);
@@ -430,6 +515,14 @@ Session::request_transport_speed_nonzero (double speed, TransportRequestSource o
 		speed = 0.1;
 	}
 	request_transport_speed (speed, origin);
+}
+
+void
+Session::reset_transport_speed (TransportRequestSource origin)
+{
+	if (transport_rolling ()) {
+		request_transport_speed (_default_play_speed, origin);
+	}
 }
 
 void
@@ -968,18 +1061,43 @@ Session::process (pframes_t nframes)
 	_vca_manager->automation_run (start, nframes);
 	Route* const* const order = view->order.data ();
 	const size_t nroutes = view->order.size ();
-	for (size_t i = 0; i < nroutes; ++i) {
-		/* the routes' memory a little ahead: the route itself, then its block */
-		if (i + 4 < nroutes) {
-			order[i + 4]->prefetch_route ();
-		}
-		if (i + 2 < nroutes) {
-			order[i + 2]->prefetch_block ();
-		}
-		if (rolling) {
-			order[i]->roll (nframes, start, end, need_butler);
-		} else {
-			order[i]->no_roll (nframes, start, end, false);
+	if (_graph && _graph->n_threads () > 1 && view->plan && nroutes > 1) {
+		/* the routes on all process threads, along the graph */
+		struct Cycle {
+			Route* const* order;
+			pframes_t nframes;
+			samplepos_t start, end;
+			bool rolling;
+			std::atomic<bool> need_butler;
+		} cycle { order, nframes, start, end, rolling, { false } };
+		_graph->run (*view->plan, [] (void* c, uint32_t i) {
+			Cycle& cy = *static_cast<Cycle*> (c);
+			PortManager::set_cycle_helper_thread ();
+			if (cy.rolling) {
+				bool nb = false;
+				cy.order[i]->roll (cy.nframes, cy.start, cy.end, nb);
+				if (nb) {
+					cy.need_butler.store (true, std::memory_order_relaxed);
+				}
+			} else {
+				cy.order[i]->no_roll (cy.nframes, cy.start, cy.end, false);
+			}
+		}, &cycle);
+		need_butler = need_butler || cycle.need_butler.load (std::memory_order_relaxed);
+	} else {
+		for (size_t i = 0; i < nroutes; ++i) {
+			/* the routes' memory a little ahead: the route itself, then its block */
+			if (i + 4 < nroutes) {
+				order[i + 4]->prefetch_route ();
+			}
+			if (i + 2 < nroutes) {
+				order[i + 2]->prefetch_block ();
+			}
+			if (rolling) {
+				order[i]->roll (nframes, start, end, need_butler);
+			} else {
+				order[i]->no_roll (nframes, start, end, false);
+			}
 		}
 	}
 	/* media layer: export capture */

@@ -1,0 +1,99 @@
+#include <atomic>
+#include <algorithm>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "velmor/process/graph.h"
+
+using namespace VELMOR;
+
+namespace {
+
+struct CycleLog {
+	std::atomic<uint32_t> clock { 0 };
+	std::vector<std::atomic<uint32_t>> when;
+	std::vector<std::atomic<uint32_t>> times;
+	explicit CycleLog (size_t n) : when (n), times (n) {}
+};
+
+void
+node (void* c, uint32_t i)
+{
+	CycleLog& r = *static_cast<CycleLog*> (c);
+	r.when[i].store (r.clock.fetch_add (1) + 1);
+	r.times[i].fetch_add (1);
+}
+
+} // namespace
+
+/* Over many cycles of a random graph on several threads, every node runs once per
+ * cycle and never before a node it depends on; with one thread, in plain order. */
+TEST (Graph, NodesRunOnceAndAfterWhatTheyDependOn)
+{
+	std::mt19937 rng (42);
+	const size_t n = 300;
+	std::vector<std::pair<uint32_t, uint32_t>> edges;
+	for (uint32_t b = 1; b < n; ++b) {
+		const uint32_t k = rng () % 4;
+		for (uint32_t j = 0; j < k; ++j) {
+			edges.emplace_back (rng () % b, b);
+		}
+	}
+	/* edges against the order, or onto themselves, are left out (the caller orders them) */
+	edges.emplace_back (10, 5);
+	edges.emplace_back (7, 7);
+	std::unique_ptr<Graph::Plan> plan = Graph::Plan::make (n, edges);
+	ASSERT_EQ (plan->size (), n);
+	/* (an edge given twice counts once) */
+	std::set<uint32_t> before5;
+	for (auto const& e : edges) {
+		if (e.second == 5 && e.first < 5) before5.insert (e.first);
+	}
+	EXPECT_EQ (plan->deps[5], before5.size ());
+
+	for (uint32_t threads : { 1u, 3u, 8u }) {
+		SCOPED_TRACE (threads);
+		Graph g;
+		g.set_threads (threads);
+		EXPECT_EQ (g.n_threads (), threads);
+		CycleLog r (n);
+		const uint32_t cycles = 300;
+		for (uint32_t c = 0; c < cycles; ++c) {
+			for (auto& w : r.when) {
+				w.store (0);
+			}
+			g.run (*plan, node, &r);
+			for (auto const& e : edges) {
+				if (e.first < e.second) {
+					ASSERT_LT (r.when[e.first].load (), r.when[e.second].load ()) << e.first << " -> " << e.second << " in cycle " << c;
+				}
+			}
+			if (threads == 1) {
+				for (uint32_t i = 1; i < n; ++i) {
+					ASSERT_LT (r.when[i - 1].load (), r.when[i].load ());
+				}
+			}
+		}
+		for (size_t i = 0; i < n; ++i) {
+			ASSERT_EQ (r.times[i].load (), cycles) << i;
+		}
+		/* fewer and more threads while it is in use */
+		g.set_threads (2);
+		g.run (*plan, node, &r);
+		EXPECT_EQ (r.times[0].load (), cycles + 1);
+	}
+}
+
+TEST (Graph, ThreadsForTheProcessorUsageSetting)
+{
+	const uint32_t cores = std::max (1u, std::thread::hardware_concurrency ());
+	EXPECT_EQ (Graph::threads_for_usage (0), cores);
+	EXPECT_EQ (Graph::threads_for_usage (-1), std::max (1u, cores - 1));
+	EXPECT_EQ (Graph::threads_for_usage (1), 1u);
+	EXPECT_EQ (Graph::threads_for_usage (cores + 5), cores);
+	EXPECT_EQ (Graph::threads_for_usage (-1000), 1u);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <semaphore.h>
+
+#include "velmor/process/chan_count.h"
+
+namespace VELMOR {
+
+class ProcessThread;
+
+/* The pool of process threads that runs one cycle's routes along the route graph:
+ * a route runs once all the routes it depends on have run, on whichever thread is
+ * free, the engine's process thread taking part. Each route sees exactly what it
+ * would see on one thread, so the output is the same sample for sample.
+ *
+ * A cycle's work is a Plan: nodes (the routes by process position) and, for each,
+ * the nodes that must wait for it. The plan is made off the process thread; the
+ * process thread hands it to `run`, which returns once every node ran. Nothing on
+ * the process threads allocates, locks or touches files: nodes are handed out
+ * through tickets (one counter), and sleeping threads are woken by a semaphore.
+ *
+ * Threads: set_threads and ensure_buffers off the process thread; run on the
+ * process thread only. */
+class Graph
+{
+public:
+	struct Plan {
+		/* made off the process thread: `deps[i]` nodes must run before node i; node i
+		 * releases succ[succ_begin[i]] .. succ[succ_begin[i + 1] - 1] */
+		std::vector<uint32_t> deps;
+		std::vector<uint32_t> succ_begin;
+		std::vector<uint32_t> succ;
+		std::vector<uint32_t> roots;
+		size_t size () const { return deps.size (); }
+		/* the cycle that runs: each node's count of what it still waits for, and the
+		 * ready nodes in the order they became ready (a tag holds the cycle's
+		 * generation and the node) */
+		std::unique_ptr<std::atomic<uint32_t>[]> waiting;
+		struct alignas (64) Slot {
+			std::atomic<uint64_t> tag { 0 };
+		};
+		std::unique_ptr<Slot[]> slots;
+		/* The plan for `n` nodes whose edges `from` -> `to` say that `from` runs first.
+		 * Edges must go from earlier to later nodes (a cycle cannot be run). */
+		static std::unique_ptr<Plan> make (size_t n, std::vector<std::pair<uint32_t, uint32_t>> const& edges);
+	};
+
+	typedef void (*NodeFunction) (void* context, uint32_t node);
+
+	Graph ();
+	~Graph ();
+
+	/* How many threads process (the engine's process thread included); 1 runs every
+	 * node on the process thread. Off the process thread; may be called while cycles
+	 * run (they use the threads there are). */
+	void set_threads (uint32_t);
+	uint32_t n_threads () const { return _n_workers.load (std::memory_order_relaxed) + 1; }
+	/* the count that a "processor-usage" setting asks for on this machine: 0 all
+	 * processors, a negative number all but that many, else that many (at least 1) */
+	static uint32_t threads_for_usage (int usage);
+
+	/* The process threads' own buffers are sized as the session's are (off the process
+	 * thread), so that no cycle grows them. */
+	void ensure_buffers (ChanCount, size_t capacity);
+
+	/* Process thread: runs every node of the plan once, in an order its edges allow,
+	 * and returns when all ran. */
+	void run (Plan&, NodeFunction, void* context);
+
+private:
+	void worker_main (uint32_t index);
+	void stop_workers ();
+	void work ();
+	void follow_process_thread (int& policy, int& priority, uint32_t& mxcsr);
+
+	/* the cycle that runs: read by the workers after they took a ticket */
+	std::atomic<Plan*> _plan { nullptr };
+	std::atomic<NodeFunction> _fn { nullptr };
+	std::atomic<void*> _context { nullptr };
+	/* what the workers copy of the process thread: floating-point mode, scheduling */
+	std::atomic<uint32_t> _mxcsr { 0 };
+	std::atomic<int> _policy { 0 };
+	std::atomic<int> _priority { 0 };
+	/* tickets: generation (16 bits) | node count (24) | next ticket (24) */
+	alignas (64) std::atomic<uint64_t> _tickets { 0 };
+	alignas (64) std::atomic<uint32_t> _pushed { 0 };
+	alignas (64) std::atomic<uint32_t> _done { 0 };
+	uint64_t _generation = 0;
+
+	sem_t _wake;
+	std::atomic<bool> _quit { false };
+	std::atomic<uint32_t> _n_workers { 0 };
+	std::vector<std::thread> _workers;
+	std::vector<std::unique_ptr<ProcessThread>> _buffers;
+	ChanCount _buffer_count;
+	size_t _buffer_capacity = 0;
+};
+
+} /* namespace VELMOR */
