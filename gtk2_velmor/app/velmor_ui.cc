@@ -41,6 +41,7 @@
 #include "app/program.h"
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "strips/idleometer.h"
 #include "transport/big_clock_window.h"
 #include "transport/transport_masters_dialog.h"
 
@@ -356,6 +357,10 @@ VELMOR_UI::make_proxies ()
 	for (auto& r : rows) {
 		if (std::string (r.name) == "add-routes") {
 			_proxies.push_back (new WM::ProxyWithConstructor<AddRouteDialog> (r.name, r.label, [] () { return new AddRouteDialog (); }));
+			continue;
+		}
+		if (std::string (r.name) == "idle-o-meter") {
+			_proxies.push_back (new WM::ProxyWithConstructor<IdleOMeter> (r.name, r.label, [] () { return new IdleOMeter (); }));
 			continue;
 		}
 		if (std::string (r.name) == "video-export") {

@@ -93,6 +93,7 @@ class RouteGroup;
 }
 
 class GUIObjectState;
+class RegionUISettingsManager;
 class VelmorKeyboard;
 class ShellPage;
 class AddRouteDialog;
@@ -172,6 +173,8 @@ public:
 	XMLNode* editor_settings () const;
 	/* the per-object GUI state kept with the session (rows' heights, ...) */
 	GUIObjectState* gui_object_state_object () const { return gui_object_state; }
+	/* the clip editors' settings of every region ("rus.xml" of the session) */
+	RegionUISettingsManager& region_ui_settings ();
 	XMLNode* recorder_settings () const;
 	XMLNode* trigger_page_settings () const;
 	XMLNode* clock_mode_settings () const;
@@ -547,6 +550,7 @@ private:
 
 	/* the GUI state of objects and pages */
 	GUIObjectState* gui_object_state;
+	RegionUISettingsManager* _region_ui_settings = nullptr;
 	MainClock* primary_clock;
 	MainClock* secondary_clock;
 	AudioClock* big_clock;

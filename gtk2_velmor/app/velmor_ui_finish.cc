@@ -12,6 +12,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_object_state.h"
+#include "editing/region_ui_settings.h"
 #include "config/gui_shell.h"
 #include "config/ui_config.h"
 #include "app/screensaver.h"
@@ -207,6 +208,8 @@ VELMOR_UI::~VELMOR_UI ()
 		delete process_thread;
 		process_thread = nullptr;
 		delete gui_object_state;
+		delete _region_ui_settings;
+		_region_ui_settings = nullptr;
 		gui_object_state = nullptr;
 		delete main_window_visibility;
 		main_window_visibility = nullptr;

@@ -17,6 +17,7 @@
 
 #include "config/gui_object_state.h"
 #include "config/utils.h"
+#include "editing/region_ui_settings.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
@@ -56,9 +57,19 @@ VELMOR_UI::save_state_canfail (std::string name, bool switch_to_it)
 		if (ret) {
 			return ret;
 		}
+		region_ui_settings ().save (Glib::build_filename (_session->path (), RegionUISettingsManager::file_name));
 	}
 	save_velmor_state ();
 	return 0;
+}
+
+RegionUISettingsManager&
+VELMOR_UI::region_ui_settings ()
+{
+	if (!_region_ui_settings) {
+		_region_ui_settings = new RegionUISettingsManager;
+	}
+	return *_region_ui_settings;
 }
 
 void

@@ -139,6 +139,14 @@ SessionFixture::drain ()
 	}
 }
 
+void
+SessionFixture::show_window_with (Gtk::Widget& w)
+{
+	_window->show_all ();
+	run_until ([&w] { return w.get_mapped () && w.get_allocation ().get_width () > 1; });
+	drain ();
+}
+
 bool
 SessionFixture::run_until (std::function<bool ()> done, unsigned ms)
 {

@@ -147,6 +147,8 @@ private:
 	LilvInstance* _instance = nullptr;
 	std::string _uri;
 	std::string _name;
+	/* outside files copied into the state folder: by where they came from */
+	mutable std::map<std::string, std::string> _copied_in;
 	std::string _maker;
 	std::string _docs;
 	samplecnt_t _rate;
