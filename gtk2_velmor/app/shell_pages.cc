@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "app/shell_pages.h"
+#include "transport/application_bar.h"
 
 ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_name, std::string const& binding_set,
                       std::string const& state_name, VelmorWidgets::Tabbable::PaneLayout panes)
@@ -21,11 +22,21 @@ ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_n
 	_session_info.show ();
 	content_main_top.show ();
 	content_main.show ();
+	/* every main page but the preferences shows the transport bar */
+	if (state_name != "Preferences") {
+		_application_bar.reset (new ApplicationBar);
+		content_app_bar.add (*_application_bar);
+		_application_bar->show ();
+		content_app_bar.show ();
+	}
 	refresh_bindings ();
 }
 
 ShellPage::~ShellPage ()
 {
+	if (_application_bar) {
+		content_app_bar.remove ();
+	}
 }
 
 void
@@ -45,6 +56,9 @@ ShellPage::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	_session_info.set_text (s ? s->name () : std::string ());
+	if (_application_bar) {
+		_application_bar->set_session (s);
+	}
 }
 
 XMLNode&
@@ -82,12 +96,18 @@ ShellPage::set_page_contents (Gtk::Widget& w, std::function<void (XMLNode&)> add
 	_session_info.set_no_show_all ();
 	_page_contents = &w;
 	_add_state = add_state;
-	content_main_top.pack_start (w, true, true);
+	/* the main area takes what height there is */
+	content_main.add (w);
 	w.show ();
+	content_main.show ();
 }
 
 void
 ShellPage::focus_on_clock ()
 {
+	if (_application_bar) {
+		_application_bar->focus_on_clock ();
+		return;
+	}
 	_title.grab_focus ();
 }

@@ -6,6 +6,7 @@
  * tabs as they come. */
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 namespace Zedor2ezu {
 class Bindings;
 }
+
+class ApplicationBar;
 
 class ShellPage : public VelmorWidgets::Tabbable, public VELMOR::SessionHandlePtr
 {
@@ -50,6 +53,9 @@ public:
 	/* The widget that receives the keyboard focus for the page's clock. */
 	void focus_on_clock ();
 
+	/* The page's transport bar (none on the preferences page). */
+	ApplicationBar* application_bar () const { return _application_bar.get (); }
+
 private:
 	std::string _menu_name;
 	std::string _binding_set;
@@ -59,4 +65,5 @@ private:
 	Gtk::Label _session_info;
 	Gtk::Widget* _page_contents = nullptr;
 	std::function<void (XMLNode&)> _add_state;
+	std::unique_ptr<ApplicationBar> _application_bar;
 };

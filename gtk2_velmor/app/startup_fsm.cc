@@ -321,6 +321,7 @@ StartupFSM::show_new_user_dialog ()
 void
 StartupFSM::handle_waiting_for_session_path ()
 {
+	_refusal.clear ();
 	if (!VELMOR_COMMAND_LINE::session_name.empty () &&
 	    get_session_parameters_from_path (VELMOR_COMMAND_LINE::session_name, VELMOR_COMMAND_LINE::load_template, new_session_required)) {
 		if (!new_session_required && session_existing_sample_rate > 0) {
@@ -330,6 +331,15 @@ StartupFSM::handle_waiting_for_session_path ()
 		return;
 	}
 	show_session_dialog (new_session_required);
+	if (!_refusal.empty () && session_dialog) {
+		/* the session named on the command line was refused: say why, over the session
+		 * dialog that offers the other ways on (modal over it, so that it can be answered
+		 * while that dialog holds the pointer, but without a loop of its own) */
+		VelmorMessageDialog* msg = new VelmorMessageDialog (*session_dialog, _refusal, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		msg->set_title (_("Session not loaded"));
+		msg->signal_response ().connect ([msg] (int) { Glib::signal_idle ().connect ([msg] () { delete msg; return false; }); msg->hide (); });
+		msg->show ();
+	}
 }
 
 void
@@ -357,12 +367,14 @@ StartupFSM::read_session_info ()
 	string program_version;
 	string const statefile_path = Glib::build_filename (session_path, session_name + statefile_suffix);
 	_engine_hints = XMLNode ("EngineHints");
-	int const rv = Session::get_info_from_path (statefile_path, sr, fmt, program_version, &_engine_hints);
+	string why;
+	int const rv = Session::get_info_from_path (statefile_path, sr, fmt, program_version, &_engine_hints, &why);
 	if (rv == 0) {
 		session_existing_sample_rate = (int) sr;
 		return 0;
 	}
 	report_session_info_error (rv, statefile_path);
+	_refusal = string_compose (_("The session \"%1\" cannot be opened: %2."), Glib::build_filename (session_path, session_name), why);
 	return -1;
 }
 
@@ -483,6 +495,7 @@ StartupFSM::get_session_parameters_from_path (string const& path, string const& 
 	}
 
 	if (!VELMOR_COMMAND_LINE::new_session) {
+		_refusal = string_compose (_("There is no session at \"%1\" (to make a new one there, start with -N)."), path);
 		return false;
 	}
 

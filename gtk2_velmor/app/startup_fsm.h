@@ -85,6 +85,9 @@ public:
 	void dialog_hidden (Gtk::Window*);
 
 	static char const* state_name (MainState);
+	/** Why the session given on the command line was refused (shown over the session
+	 *  dialog); empty when it was taken or none was given. */
+	std::string const& command_line_refusal () const { return _refusal; }
 
 private:
 	std::string session_path;
@@ -106,6 +109,7 @@ private:
 	SessionDialog* session_dialog;
 	VelmorDialog* pre_release_dialog;
 	std::string _version;
+	std::string _refusal; /* why the session given on the command line was not taken */
 
 	sigc::connection current_dialog_connection;
 	sigc::connection quit_connection;

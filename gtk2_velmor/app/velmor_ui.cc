@@ -39,6 +39,8 @@
 #include "app/program.h"
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "transport/big_clock_window.h"
+#include "transport/transport_masters_dialog.h"
 
 #include "dialogs/add_route_dialog.h"
 #include "video/add_video_dialog.h"
@@ -108,9 +110,9 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	, _session_stage_building (false)
 	, save_as_dialog (nullptr)
 	, gui_object_state (new GUIObjectState)
-	, primary_clock (new ShellClock ("primary", "transport"))
-	, secondary_clock (new ShellClock ("secondary", "secondary"))
-	, big_clock (new ShellClock ("bigclock", "big"))
+	, primary_clock (new MainClock ("primary", "transport", MainClock::PrimaryClock))
+	, secondary_clock (new MainClock ("secondary", "secondary", MainClock::SecondaryClock))
+	, big_clock (new AudioClock ("bigclock", false, "big", true, true, false, false))
 	, video_timeline (nullptr)
 	, ignore_dual_punch (false)
 	, main_window_visibility (nullptr)
@@ -310,20 +312,24 @@ VELMOR_UI::make_proxies ()
 		{ "plugin-manager", _("Plugin Manager"), no_window },
 		{ "plugin-dsp-load", _("Plugin DSP Load"), no_window },
 		{ "dsp-statistics", _("Performance Meters"), no_window },
-		{ "transport-masters", _("Transport Masters"), no_window },
+		{ "transport-masters", _("Transport Masters"), [this] () -> VelmorWindow* {
+			 TransportMastersWindow* w = new TransportMastersWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "session-options-editor", _("Properties"), no_window },
 		{ "add-video", _("Add Video"), no_window },
 		{ "bundle-manager", _("Bundle Manager"), no_window },
 		{ "big-clock", _("Big Clock"), [this] () -> VelmorWindow* {
-			 VelmorWindow* w = new VelmorWindow (_("Big Clock"));
-			 ShellClock* c = new ShellClock ("bigclock-window", "big");
-			 c->set_session (_session);
-			 Clock.connect (sigc::bind (sigc::mem_fun (*c, &ShellClock::set), false, false));
-			 w->add (*Gtk::manage (c));
-			 c->show ();
+			 BigClockWindow* w = new BigClockWindow (*big_clock);
+			 w->set_session (_session);
 			 return w;
 		 } },
-		{ "big-transport", _("Transport Controls"), no_window },
+		{ "big-transport", _("Transport Controls"), [this] () -> VelmorWindow* {
+			 BigTransportWindow* w = new BigTransportWindow ();
+			 w->set_session (_session);
+			 return w;
+		 } },
 		{ "virtual-keyboard", _("Virtual Keyboard"), no_window },
 		{ "library-downloader", _("Library Downloader"), no_window },
 		{ "audio-connection-manager", _("Audio Connections"), no_window },

@@ -63,8 +63,9 @@
 #include "config/visibility_group.h"
 #include "config/window_manager.h"
 
-#include "app/shell_clock.h"
-#include "app/transport_control.h"
+#include "transport/audio_clock.h"
+#include "transport/main_clock.h"
+#include "transport/transport_control.h"
 
 namespace Gtk {
 class Menu;
@@ -145,8 +146,10 @@ public:
 	Gtk::Notebook& tabs () { return tab_notebook; }
 	Gtk::Window& main_window_ref () { return main_window; }
 	VelmorKeyboard* the_keyboard () const { return keyboard; }
-	ShellClock* primary () const { return primary_clock; }
-	ShellClock* secondary () const { return secondary_clock; }
+	MainClock* primary () const { return primary_clock; }
+	MainClock* secondary () const { return secondary_clock; }
+	AudioClock* big () const { return big_clock; }
+	ShellPage* editor_tab () const { return editor_page; }
 
 	/* ---- start-up (the event loop calls `starting` once) */
 	int starting () override;
@@ -443,7 +446,7 @@ public:
 	void update_title ();
 	void record_state_changed ();
 	void set_punch_sensitivity ();
-	void click_button_clicked ();
+	bool click_button_clicked (GdkEventButton*) override;
 
 	/* ---- adding tracks and busses, clean-up */
 
@@ -539,9 +542,9 @@ private:
 
 	/* the GUI state of objects and pages */
 	GUIObjectState* gui_object_state;
-	ShellClock* primary_clock;
-	ShellClock* secondary_clock;
-	ShellClock* big_clock;
+	MainClock* primary_clock;
+	MainClock* secondary_clock;
+	AudioClock* big_clock;
 	VideoTimeLine* video_timeline;
 	bool ignore_dual_punch;
 

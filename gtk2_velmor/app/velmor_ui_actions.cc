@@ -198,20 +198,20 @@ VELMOR_UI::install_actions ()
 	struct ClockMode {
 		const char* suffix;
 		const char* label;
-		ShellClock::Mode mode;
+		AudioClock::Mode mode;
 	};
 	const ClockMode modes[] = {
-		{ "timecode", N_("Timecode"), ShellClock::Timecode },
-		{ "bbt", N_("Bars & Beats"), ShellClock::BBT },
-		{ "minsec", N_("Minutes & Seconds"), ShellClock::MinSec },
-		{ "seconds", N_("Seconds"), ShellClock::Seconds },
-		{ "samples", N_("Samples"), ShellClock::Samples },
+		{ "timecode", N_("Timecode"), AudioClock::Timecode },
+		{ "bbt", N_("Bars & Beats"), AudioClock::BBT },
+		{ "minsec", N_("Minutes & Seconds"), AudioClock::MinSec },
+		{ "seconds", N_("Seconds"), AudioClock::Seconds },
+		{ "samples", N_("Samples"), AudioClock::Samples },
 	};
-	for (ShellClock* clock : { primary_clock, secondary_clock }) {
+	for (MainClock* clock : { primary_clock, secondary_clock }) {
 		const char* prefix = (clock == primary_clock) ? "primary" : "secondary";
 		for (auto const& m : modes) {
 			lists (register_action (transport_actions, string_compose ("%1-clock-%2", prefix, m.suffix), _(m.label),
-			                        sigc::bind (sigc::mem_fun (*clock, &ShellClock::set_mode), m.mode)),
+			                        sigc::bind (sigc::mem_fun (*clock, &AudioClock::set_mode), m.mode)),
 			       { S });
 		}
 	}

@@ -64,7 +64,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	WM::Manager::instance ().set_session (s);
 	apply_window_settings (false);
 
-	for (ShellClock* c : { primary_clock, secondary_clock, big_clock }) {
+	for (AudioClock* c : std::initializer_list<AudioClock*> { primary_clock, secondary_clock, big_clock }) {
 		if (c) {
 			c->set_session (s);
 		}

@@ -258,10 +258,10 @@ VELMOR_UI::post_engine ()
 		}
 	} else {
 		if (primary_clock) {
-			primary_clock->set_mode (ShellClock::BBT);
+			primary_clock->set_mode (AudioClock::BBT);
 		}
 		if (secondary_clock) {
-			secondary_clock->set_mode (ShellClock::Timecode);
+			secondary_clock->set_mode (AudioClock::Timecode);
 		}
 		if (VELMOR::Config) {
 			VELMOR::Config->ParameterChanged.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,

@@ -60,9 +60,9 @@ VELMOR_UI::save_velmor_state ()
 	}
 
 	XMLNode* clock_modes = new XMLNode (X_("ClockModes"));
-	for (ShellClock* c : ShellClock::clocks) {
+	for (AudioClock* c : AudioClock::clocks) {
 		XMLNode* child = clock_modes->add_child (X_("Clock"));
-		child->set_property (X_("name"), c->name_of_clock ());
+		child->set_property (X_("name"), c->name ());
 		child->set_property (X_("mode"), ZELT::EnumWriter::instance ().write ("N10AudioClock4ModeE", (int) c->mode ()));
 		child->set_property (X_("on"), !c->off ());
 	}

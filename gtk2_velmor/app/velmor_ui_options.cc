@@ -317,7 +317,7 @@ VELMOR_UI::session_parameter_changed (std::string p)
 		if (!_session) {
 			return;
 		}
-		for (ShellClock* c : { primary_clock, secondary_clock }) {
+		for (MainClock* c : { primary_clock, secondary_clock }) {
 			if (c) {
 				c->set (Temporal::timepos_t (_session->audible_sample ()), true, false);
 			}

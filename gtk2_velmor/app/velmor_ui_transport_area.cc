@@ -98,9 +98,9 @@ VELMOR_UI::setup_transport ()
 		error_alert_button.set_related_action (act);
 	}
 
-	for (ShellClock* c : { primary_clock, secondary_clock }) {
+	for (AudioClock* c : std::initializer_list<AudioClock*> { primary_clock, secondary_clock, big_clock }) {
 		if (c) {
-			Clock.connect (sigc::bind (sigc::mem_fun (*c, &ShellClock::set), false, false));
+			Clock.connect (sigc::bind (sigc::mem_fun (*c, &AudioClock::set), false, false));
 		}
 	}
 }
@@ -125,7 +125,7 @@ VELMOR_UI::record_state_changed ()
 	const bool recording = _session->actively_recording ();
 	ActionManager::set_sensitive (ActionManager::rec_sensitive_actions, !recording);
 	if (big_clock) {
-		big_clock->set_active (recording);
+		big_clock->set_active_state (recording ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
 	}
 	map_transport_state ();
 }
@@ -141,12 +141,18 @@ VELMOR_UI::set_punch_sensitivity ()
 	}
 }
 
-void
-VELMOR_UI::click_button_clicked ()
+bool
+VELMOR_UI::click_button_clicked (GdkEventButton* ev)
 {
-	if (Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action ("Transport", "ToggleClick", false)) {
-		tact->set_active (!tact->get_active ());
+	/* the right button opens the metronome's preferences; every other press
+	 * goes on to the button, whose action toggles the metronome */
+	if (ev->button != 3) {
+		return false;
 	}
+	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Common", "menu-show-preferences", false)) {
+		act->activate ();
+	}
+	return true;
 }
 
 void

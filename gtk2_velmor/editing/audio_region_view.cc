@@ -197,9 +197,11 @@ AudioRegionView::create_one_wave (uint32_t which)
 	if (std::all_of (wave_ready.begin (), wave_ready.end (), [] (bool b) { return b; })) {
 		/* every channel is ready: show them all at once */
 		waves.clear ();
+		const bool show = UIConfiguration::instance ().get_show_waveforms ();
 		for (WaveView* w : tmp_waves) {
 			if (w) {
 				waves.push_back (w);
+				w->set_visible (show);
 			}
 		}
 		pending_peak_rect->hide ();

@@ -5,7 +5,8 @@
 #include "editing/public_editor.h"
 
 AudioTimeAxisView::AudioTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
-	: RouteTimeAxisView (ed, sess, canvas)
+	: SessionHandlePtr (sess)
+	, RouteTimeAxisView (ed, sess, canvas)
 {
 }
 
@@ -16,8 +17,8 @@ AudioTimeAxisView::~AudioTimeAxisView ()
 void
 AudioTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 {
-	_route = rt;
 	/* the lane first: the route's saved layer display applies to it */
+	_route = rt;
 	_view = new AudioStreamView (*this);
 	RouteTimeAxisView::set_route (rt);
 	if (is_track ()) {

@@ -535,8 +535,7 @@ EditingContext::snap_to_bbt_via_grid (timepos_t const& presnap, RoundMode direct
 void
 EditingContext::check_best_snap (timepos_t const& presnap, timepos_t& test, timepos_t& dist, timepos_t& best) const
 {
-	/* a duration taken as a position is its magnitude after zero */
-	const timepos_t diff = timepos_t (presnap.distance (test));
+	const timepos_t diff = timepos_t (presnap.distance (test).abs ());
 	if (diff < dist) {
 		dist = diff;
 		best = test;
@@ -1285,7 +1284,9 @@ EditingContext::idle_visual_changer ()
 	pending_visual_change.pending = 0;
 	visual_changer (vc);
 	pending_visual_change.being_handled = false;
-	visual_change_done_since_render = true;
+	/* a canvas that is not drawn (not on screen) never renders: the next
+	 * change need not wait for it */
+	visual_change_done_since_render = canvas_renders ();
 	return 0;
 }
 

@@ -279,6 +279,8 @@ public:
 	virtual double zoom_fit_factor () const { return 1.0; }
 	virtual void reposition_and_zoom (samplepos_t, double);
 	virtual void visual_changer (VisualChange const&) = 0;
+	/* whether the canvas draws (and so calls pre_render) after a change */
+	virtual bool canvas_renders () const { return true; }
 	virtual void set_samples_per_pixel (samplecnt_t) = 0;
 	virtual Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) = 0;
 	virtual VelmorCanvas::GtkCanvas* get_canvas () const = 0;

@@ -154,6 +154,7 @@ public:
 	std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const override;
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
+	bool canvas_renders () const override;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void set_horizontal_position (double) override;
 	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
@@ -291,7 +292,6 @@ private:
 	double _timebars_height;
 
 	TrackViewList track_views;
-	std::map<TimeAxisView*, std::shared_ptr<VELMOR::Stripable>> _row_stripables;
 	std::vector<VelmorMarker*> _location_marker_list;
 	std::map<VELMOR::Location*, VelmorMarker*> _location_markers;
 	std::map<TimeAxisView*, int32_t> _pending_resizes;

@@ -93,6 +93,8 @@ void
 Editor::build_canvas ()
 {
 	_track_canvas_viewport = Gtk::manage (new GtkCanvasViewport (horizontal_adjustment, vertical_adjustment));
+	/* room for the rulers and a few rows at least */
+	_track_canvas_viewport->set_size_request (400, 300);
 	_track_canvas = _track_canvas_viewport->canvas ();
 	_track_canvas->set_background_color (UIConfiguration::instance ().color ("arrange base"));
 	_track_canvas->set_name ("EditorMainCanvas");
@@ -453,6 +455,14 @@ Editor::visual_changer (VisualChange const& vc)
 	horizontal_adjustment.set_upper (std::max (end_px, horizontal_adjustment.get_value () + _canvas_width));
 	update_rulers ();
 	redisplay_grid (false);
+	/* a render follows every change, so that the next one can come */
+	_track_canvas->queue_draw ();
+}
+
+bool
+Editor::canvas_renders () const
+{
+	return _track_canvas && _track_canvas->is_mapped () && _track_canvas->get_window ();
 }
 
 void

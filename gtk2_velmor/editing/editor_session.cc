@@ -234,7 +234,6 @@ Editor::drop_session_views ()
 	 * that go with the session keep them (a removed route drops its own) */
 	TrackViewList rows (track_views);
 	track_views.clear ();
-	_row_stripables.clear ();
 	_pending_resizes.clear ();
 	for (TimeAxisView* tv : rows) {
 		delete tv;
@@ -273,7 +272,6 @@ Editor::add_stripables (StripableList const& sl)
 			VCATimeAxisView* vtv = new VCATimeAxisView (*this, _session, *_track_canvas);
 			vtv->set_vca (v);
 			track_views.push_back (vtv);
-			_row_stripables[vtv] = s;
 			continue;
 		}
 		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
@@ -297,7 +295,6 @@ Editor::add_stripables (StripableList const& sl)
 			});
 		}
 		track_views.push_back (rtv);
-		_row_stripables[rtv] = s;
 		if (!_pending_first_idle && !_session->loading ()) {
 			rtv->first_idle ();
 		}
@@ -316,7 +313,6 @@ Editor::remove_row (TimeAxisView* tv)
 		return;
 	}
 	track_views.erase (i);
-	_row_stripables.erase (tv);
 	_pending_resizes.erase (tv);
 	selection->tracks.remove (tv);
 	queue_redisplay_track_views ();
@@ -403,7 +399,8 @@ Editor::idle_resize ()
 bool
 Editor::pending_idle_work () const
 {
-	return _redisplay_idle.connected () || _resize_idle.connected () || pending_visual_change.idle_handler_id >= 0 || _pending_first_idle;
+	return _redisplay_idle.connected () || _resize_idle.connected () || pending_visual_change.idle_handler_id >= 0
+	       || pending_visual_change.pending != 0 || _pending_first_idle;
 }
 
 double

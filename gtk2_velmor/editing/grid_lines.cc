@@ -25,9 +25,9 @@ void
 GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec)
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
-	const Color major = ui.color ("grid line major");
-	const Color minor = ui.color ("grid line minor");
-	const Color micro = ui.color ("grid line micro");
+	const Color major = ui.color_mod ("grid line major", "grid line major");
+	const Color minor = ui.color_mod ("grid line minor", "grid line minor");
+	const Color micro = ui.color_mod ("grid line micro", "grid line micro");
 	_lines->clear ();
 	_lines->begin_add ();
 	for (Ruler::Mark const& m : marks) {

@@ -34,7 +34,9 @@ StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, VELMOR::Session*
 }
 
 RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
-	: StripableTimeAxisView (ed, sess, canvas)
+	: SessionHandlePtr (sess)
+	, RouteUI (sess)
+	, StripableTimeAxisView (ed, sess, canvas)
 	, _view (0)
 	, gain_slider (0)
 	, meter (0)
@@ -48,7 +50,7 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, V
 RouteTimeAxisView::~RouteTimeAxisView ()
 {
 	meter_connection.disconnect ();
-	route_connections.drop_connections ();
+	row_connections.drop_connections ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	delete _view;
 	_view = 0;
@@ -56,12 +58,6 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	delete meter;
 	delete playlist_action_menu;
 	delete automation_action_menu;
-}
-
-std::shared_ptr<VELMOR::Track>
-RouteTimeAxisView::track () const
-{
-	return std::dynamic_pointer_cast<VELMOR::Track> (_route);
 }
 
 std::string
@@ -82,7 +78,7 @@ RouteTimeAxisView::color () const
 void
 RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 {
-	_route = rt;
+	RouteUI::set_route (rt);
 	name_label.set_text (rt->name ());
 
 	const bool trk = is_track ();
@@ -90,27 +86,24 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		b.set_name (name);
 		b.set_text (text);
 		VelmorWidgets::set_tooltip (b, tip);
-		b.set_size_request (22, 18);
 	};
-	button (rec_enable_button, "record enable button", "", _("Record enable"));
-	rec_enable_button.set_icon (VelmorIcon::RecButton);
-	button (mute_button, "mute button", S_("Mute|M"), _("Mute"));
-	button (solo_button, "solo button", S_("Solo|S"), _("Solo"));
 	button (playlist_button, "route button", S_("Playlist|P"), _("Playlist"));
 	button (automation_button, "route button", S_("Automation|A"), _("Automation"));
 
+	/* record, mute and solo in the first line, before the name */
 	int col = 0;
-	if (trk) {
-		controls_table.attach (rec_enable_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
-		rec_enable_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::rec_press), false);
+	if (trk && rec_enable_button) {
+		controls_table.attach (*rec_enable_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	}
 	++col;
-	controls_table.attach (mute_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	controls_table.attach (*mute_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	++col;
-	controls_table.attach (solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
-	++col;
-	mute_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::mute_press), false);
-	solo_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::solo_press), false);
+	controls_table.attach (*solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	for (VelmorButton* b : { rec_enable_button, mute_button, solo_button }) {
+		if (b) {
+			b->set_size_request (22, 18);
+		}
+	}
 
 	Gtk::HBox* lower = Gtk::manage (new Gtk::HBox (false, 2));
 	if (trk) {
@@ -132,21 +125,11 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	gm->pack_start (*meter, false, false);
 	lower->pack_start (*gm, true, true);
 	controls_table.attach (*lower, 0, 5, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
-	controls_table.show_all ();
+	/* the table itself is kept out of show_all: its children are shown here */
+	controls_table.show_all_children ();
+	controls_table.show ();
 
-	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
-	rt->PropertyChanged.connect (route_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& w) { route_property_changed (w); }, loop);
-	rt->presentation_info ().PropertyChanged.connect (route_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { route_color_changed (); }, loop);
-	for (std::shared_ptr<ZELT::Controllable> c : { std::static_pointer_cast<ZELT::Controllable> (rt->mute_control ()),
-	                                               std::static_pointer_cast<ZELT::Controllable> (rt->solo_control ()),
-	                                               trk ? std::static_pointer_cast<ZELT::Controllable> (track ()->rec_enable_control ()) : std::shared_ptr<ZELT::Controllable> () }) {
-		if (c) {
-			c->Changed.connect (route_connections, ZELT::invalidator (*this), [this] (bool, ZELT::Controllable::GroupControlDisposition) { update_controls (); }, loop);
-		}
-	}
 	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &RouteTimeAxisView::update_meter));
-
-	update_controls ();
 	route_color_changed ();
 
 	/* the row's own saved state */
@@ -158,24 +141,28 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 }
 
 void
+RouteTimeAxisView::set_button_names ()
+{
+	if (mute_button) {
+		mute_button->set_text (S_("Mute|M"));
+	}
+	if (solo_button) {
+		solo_button->set_text (S_("Solo|S"));
+	}
+}
+
+void
+RouteTimeAxisView::set_selected (bool yn)
+{
+	TimeAxisView::set_selected (yn);
+}
+
+void
 RouteTimeAxisView::first_idle ()
 {
 	if (_view) {
 		_view->attach ();
 		_view->set_height (current_height ());
-	}
-}
-
-void
-RouteTimeAxisView::update_controls ()
-{
-	if (!_route) {
-		return;
-	}
-	mute_button.set_active_state (_route->mute_control ()->get_value () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
-	solo_button.set_active_state (_route->solo_control ()->get_value () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
-	if (std::shared_ptr<VELMOR::Track> t = track ()) {
-		rec_enable_button.set_active_state (t->rec_enable_control ()->get_value () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
 	}
 }
 
@@ -198,39 +185,6 @@ RouteTimeAxisView::update_meter ()
 	/* -70 dBFS to 0 dBFS over the bar */
 	const float frac = db <= -70.f ? 0.f : std::min (1.f, (db + 70.f) / 70.f);
 	meter->set (frac);
-}
-
-bool
-RouteTimeAxisView::rec_press (GdkEventButton* ev)
-{
-	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
-		return true;
-	}
-	if (std::shared_ptr<VELMOR::Track> t = track ()) {
-		std::shared_ptr<VELMOR::AutomationControl> c = t->rec_enable_control ();
-		c->set_value (c->get_value () ? 0.0 : 1.0, ZELT::Controllable::UseGroup);
-	}
-	return true;
-}
-
-bool
-RouteTimeAxisView::mute_press (GdkEventButton* ev)
-{
-	if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS && _route) {
-		std::shared_ptr<VELMOR::AutomationControl> c = _route->mute_control ();
-		c->set_value (c->get_value () ? 0.0 : 1.0, ZELT::Controllable::UseGroup);
-	}
-	return true;
-}
-
-bool
-RouteTimeAxisView::solo_press (GdkEventButton* ev)
-{
-	if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS && _route) {
-		std::shared_ptr<VELMOR::AutomationControl> c = _route->solo_control ();
-		c->set_value (c->get_value () ? 0.0 : 1.0, ZELT::Controllable::UseGroup);
-	}
-	return true;
 }
 
 void
@@ -325,7 +279,7 @@ RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
 	/* small rows keep their buttons on the first line only */
 	if (gain_slider) {
 		if (big) {
-			controls_table.show_all ();
+			controls_table.show_all_children ();
 		} else {
 			gain_slider->get_parent ()->get_parent ()->get_parent ()->hide ();
 		}

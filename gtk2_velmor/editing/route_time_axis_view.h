@@ -15,6 +15,8 @@
 
 #include "velmor/mixer/route.h"
 
+#include "strips/route_ui.h"
+
 #include "editing/stream_view.h"
 #include "editing/time_axis_view.h"
 
@@ -29,17 +31,23 @@ public:
 	std::shared_ptr<VELMOR::Stripable> stripable () const override = 0;
 };
 
-class RouteTimeAxisView : public StripableTimeAxisView
+/* The route's buttons (mute, solo, record) and their gestures come from
+ * RouteUI, the base of every view of a route. */
+class RouteTimeAxisView : public RouteUI, public StripableTimeAxisView
 {
 public:
 	RouteTimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
 	~RouteTimeAxisView () override;
 
-	virtual void set_route (std::shared_ptr<VELMOR::Route>);
+	void set_route (std::shared_ptr<VELMOR::Route>) override;
+	void set_button_names () override;
+	void route_property_changed (ZELT::PropertyChange const&) override;
+	void route_color_changed () override;
+	void set_selected (bool) override;
 
-	std::shared_ptr<VELMOR::Route> route () const { return _route; }
-	std::shared_ptr<VELMOR::Track> track () const;
-	bool is_track () const { return (bool) track (); }
+	using RouteUI::route;
+	using RouteUI::track;
+	using RouteUI::is_track;
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _route; }
 	std::string state_id () const override;
 	uint32_t color () const override;
@@ -58,10 +66,7 @@ public:
 	void build_display_menu () override;
 	void first_idle () override;
 
-	/* the header's controls */
-	VelmorWidgets::VelmorButton rec_enable_button;
-	VelmorWidgets::VelmorButton mute_button;
-	VelmorWidgets::VelmorButton solo_button;
+	/* the header's own controls (the route's buttons are RouteUI's) */
 	VelmorWidgets::VelmorButton playlist_button;
 	VelmorWidgets::VelmorButton automation_button;
 	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
@@ -70,16 +75,9 @@ public:
 	void update_meter ();
 
 protected:
-	void route_property_changed (ZELT::PropertyChange const&);
-	void update_controls ();
-	void route_color_changed ();
-	bool rec_press (GdkEventButton*);
-	bool mute_press (GdkEventButton*);
-	bool solo_press (GdkEventButton*);
 	void playlist_click ();
 	void automation_click ();
 
-	std::shared_ptr<VELMOR::Route> _route;
 	StreamView* _view;
 	Gtk::HBox gain_meter_box;
 	VelmorWidgets::HSliderController* gain_slider;
@@ -87,5 +85,5 @@ protected:
 	Gtk::Menu* playlist_action_menu;
 	Gtk::Menu* automation_action_menu;
 	sigc::connection meter_connection;
-	ZELT::ScopedConnectionList route_connections;
+	ZELT::ScopedConnectionList row_connections;
 };

@@ -96,7 +96,6 @@ public:
 	virtual void reset_visual_state ();
 	virtual void step_height (bool smaller);
 
-	virtual std::shared_ptr<VELMOR::RouteGroup> route_group () const { return std::shared_ptr<VELMOR::RouteGroup> (); }
 	virtual std::shared_ptr<VELMOR::Playlist> playlist () const { return std::shared_ptr<VELMOR::Playlist> (); }
 	virtual void set_samples_per_pixel (double);
 

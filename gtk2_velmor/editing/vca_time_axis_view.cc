@@ -50,7 +50,8 @@ VCATimeAxisView::set_vca (std::shared_ptr<VELMOR::VCA> v)
 	controls_table.attach (solo_button, 2, 3, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	gain_slider = new HSliderController (v->gain_control (), 100, 14);
 	controls_table.attach (*gain_slider, 0, 5, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
-	controls_table.show_all ();
+	controls_table.show_all_children ();
+	controls_table.show ();
 
 	mute_button.signal_clicked.connect ([this] () { _vca->mute_control ()->set_value (_vca->mute_control ()->get_value () ? 0 : 1, ZELT::Controllable::NoGroup); });
 	solo_button.signal_clicked.connect ([this] () { _vca->solo_control ()->set_value (_vca->solo_control ()->get_value () ? 0 : 1, ZELT::Controllable::NoGroup); });

@@ -832,7 +832,13 @@ GainMeter::GainMeter (Session* s, int fader_length)
 	pack_start (gain_display_box, Gtk::PACK_SHRINK, 0);
 	pack_start (fader_vbox_row, Gtk::PACK_EXPAND_WIDGET);
 
-	meter_alignment.add (*level_meter);
+	meter_window.add (*level_meter);
+	meter_window.set_visible_window (true);
+	/* the bars paint every pixel they own; the window's own background
+	 * fills the gaps between them */
+	meter_window.set_double_buffered (false);
+	meter_window.set_app_paintable (true);
+	meter_alignment.add (meter_window);
 
 	reset_dpi ();
 
@@ -850,8 +856,8 @@ GainMeter::GainMeter (Session* s, int fader_length)
 GainMeter::~GainMeter ()
 {
 	/* the level meter belongs to the base, which deletes it; take it out of
-	 * its alignment first */
-	meter_alignment.remove ();
+	 * its window first */
+	meter_window.remove ();
 }
 
 void
@@ -886,6 +892,7 @@ GainMeter::set_controls (std::shared_ptr<Stripable> s, std::shared_ptr<PeakMeter
 	meter_ticks1_area.show ();
 	meter_ticks2_area.show ();
 	meter_alignment.show ();
+	meter_window.show ();
 	level_meter->show ();
 
 	setup_meters (0);

@@ -16,6 +16,7 @@
 #include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/menu.h>
 #include <sigc++/trackable.h>
 
@@ -199,5 +200,8 @@ private:
 	Gtk::HBox meter_hbox;
 	Gtk::Alignment fader_alignment;
 	Gtk::Alignment meter_alignment;
+	/* the bars in a window of their own: their many small redraws stay in
+	 * it instead of walking the whole strip window */
+	Gtk::EventBox meter_window;
 	std::vector<VELMOR::DataType> _types;
 };

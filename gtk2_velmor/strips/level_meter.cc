@@ -423,6 +423,9 @@ LevelMeterBase::setup_meters (int len, int initial_width, int thin_width)
 			                         b0, b1, 0x991122ff, 0x551111ff,
 			                         sc.stop[0], sc.stop[1], sc.stop[2], sc.stop[3], styleflags);
 			m.meter->set_highlight (hl);
+			/* a bar paints all of its area: it needs no off-screen copy of the
+			 * window behind it, which would span every strip changing at once */
+			m.meter->set_double_buffered (false);
 			m.width = width;
 			m.length = len;
 			m.meter->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);

@@ -81,6 +81,11 @@ def section_alias(name):
 # word rules: the first rule whose pattern occurs in the name picks the palette colour
 RULES = [
     (r': line$', 'neutral:foregroundest'),
+    (r'(button|toggle|switcher): fill$', 'widget:bg'),
+    (r'mute button: led active', 'alert:yellow'),
+    (r'solo button: led active', 'alert:green'),
+    (r'spill button: led active', 'alert:orange'),
+    (r': led active$', 'alert:green'),
     (r'\btext\b|label|peaklabel', 'neutral:foreground'),
     (r'mute', 'alert:yellow'),
     (r'solo', 'alert:green'),

@@ -34,6 +34,8 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "zedor2ezu/visibility_tracker.h"
+
 #include "velmor/backend/audioengine.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
@@ -376,7 +378,7 @@ TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
 	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
 
 	/* the main clocks follow */
-	EXPECT_FALSE (app->primary ()->get_text ().empty ());
+	EXPECT_FALSE (app->primary ()->text ().empty ());
 }
 
 /* While an outside transport master drives the transport, none of the roll
@@ -441,7 +443,15 @@ TEST_F (Shell, MeterbridgeOpensAndPeakResetsClearHeldPeaks)
 	EXPECT_EQ (Meterbridge::meter_deflection (6.f), 1.f);
 	EXPECT_LT (Meterbridge::meter_deflection (-20.f), Meterbridge::meter_deflection (-10.f));
 
-	/* shown, and no page window over it: the action hides it */
+	/* shown, and no page window over it: the action hides it. "Shown" is the window
+	 * manager's word when it tracks visibility, and in a parallel run other test programs'
+	 * windows on the same display may cover the bridge (it is then rightly brought
+	 * forward instead, and the test failed now and then): here shown means mapped. */
+	struct MappedMeansShown {
+		bool was = Zedor2ezu::VisibilityTracker::use_window_manager_visibility ();
+		MappedMeansShown () { Zedor2ezu::VisibilityTracker::set_use_window_manager_visibility (false); }
+		~MappedMeansShown () { Zedor2ezu::VisibilityTracker::set_use_window_manager_visibility (was); }
+	} mapped_means_shown;
 	ActionManager::get_action ("Common", "toggle-meterbridge")->activate ();
 	EXPECT_TRUE (wait_for ([mb] { return !mb->get_visible (); }));
 }

@@ -19,7 +19,6 @@
 #include "app/command_line.h"
 #include "app/gtk_velmor_enums.h"
 #include "app/keyboard.h"
-#include "app/shell_clock.h"
 #include "app/velmor_ui.h"
 
 using namespace std;
@@ -285,15 +284,6 @@ TEST (Transport, FrameRateInterval)
 	EXPECT_EQ (10u, VELMOR_UI::fps_interval_for (50, 48000, 48000));
 	EXPECT_EQ (8u, VELMOR_UI::fps_interval_for (60, 48000, 48000));
 	EXPECT_EQ (8u, VELMOR_UI::fps_interval_for (56, 48000, 48000));
-}
-
-TEST (Clock, Formats)
-{
-	EXPECT_EQ (" 96000", ShellClock::format (ShellClock::Samples, 96000, 48000, 25));
-	EXPECT_EQ (" 00:00:02:00", ShellClock::format (ShellClock::Timecode, 96000, 48000, 25));
-	EXPECT_EQ (" 00:00:02:12", ShellClock::format (ShellClock::Timecode, 96000 + 24000, 48000, 25));
-	EXPECT_EQ (" 001|04|0000", ShellClock::format (ShellClock::BBT, 72000, 48000, 25));
-	EXPECT_EQ (" 00:01:00.000", ShellClock::format (ShellClock::MinSec, 48000 * 60, 48000, 25));
 }
 
 TEST (Enums, NamesOfTheGuiTypes)

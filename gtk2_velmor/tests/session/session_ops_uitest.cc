@@ -682,6 +682,65 @@ TEST_F (SessionOps, TheStartUpMachineCreatesTheCommandLineSessionWithoutADialog)
 	VELMOR_COMMAND_LINE::new_session = false;
 }
 
+TEST_F (SessionOps, ASessionRefusedOnTheCommandLineSaysWhyOverTheSessionDialog)
+{
+	/* once, the session dialog came up with no word on why the named session was not opened */
+	touch_been_here_before ();
+	std::string const damaged = folder_root + "/damaged";
+	ASSERT_EQ (g_mkdir_with_parents (damaged.c_str (), 0755), 0);
+	ASSERT_TRUE (ZELT::write_file_atomically (state_file (damaged, "damaged"), "<Session version=\"7000\"><Routes>"));
+	struct {
+		std::string path;
+		char const* reason;
+	} const cases[] = {
+		{ folder_root + "/nowhere", "There is no session at" },
+		{ damaged, "is damaged or incomplete" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.path);
+		VELMOR_COMMAND_LINE::session_name = c.path;
+		VELMOR_COMMAND_LINE::new_session = false;
+		StartupFSM fsm (*ui->engine_control (true));
+		bool got = false;
+		fsm.signal_response ().connect ([&] (StartupFSM::Result) { got = true; });
+		AutoAnswer why { c.reason, Gtk::RESPONSE_OK };
+		auto_answer (&why);
+		fsm.start ();
+		run_main_loop_until ([&] { return why.answered > 0; }, 3000);
+		EXPECT_EQ (why.answered, 1);
+		EXPECT_NE (fsm.command_line_refusal ().find (c.path), std::string::npos) << fsm.command_line_refusal ();
+		/* the other ways on are offered */
+		EXPECT_TRUE (fsm.current_session_dialog ());
+		EXPECT_FALSE (got);
+		stop_auto_answers ();
+	}
+	VELMOR_COMMAND_LINE::session_name.clear ();
+}
+
+TEST_F (SessionOps, ARepairedSessionSaysWhatWasRepaired)
+{
+	create ("mended");
+	std::string const folder = folder_root + "/mended";
+	ui->unload_session (false, true);
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (state_file (folder, "mended")));
+	XMLNode* locations = tree.root ()->child ("Locations");
+	ASSERT_TRUE (locations);
+	XMLNode* l = locations->add_child ("Location");
+	l->set_property ("name", std::string ("verse"));
+	l->set_property ("start", std::string ("a0"));
+	l->set_property ("end", std::string ("nowhere"));
+	ASSERT_TRUE (tree.write ());
+	AutoAnswer told { "\"verse\"", Gtk::RESPONSE_OK };
+	auto_answer (&told);
+	EXPECT_EQ (ui->load_session (folder, "mended", ""), 0);
+	run_main_loop_until ([&] { return told.answered > 0; }, 3000);
+	EXPECT_EQ (told.answered, 1);
+	ASSERT_TRUE (ui->session ());
+	EXPECT_TRUE (exists (state_file (folder, "mended") + ".original"));
+	stop_auto_answers ();
+}
+
 TEST_F (SessionOps, TheStartUpMachineRefusesAnIllegalNewName)
 {
 	touch_been_here_before ();

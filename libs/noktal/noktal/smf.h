@@ -80,6 +80,10 @@ public:
 	bool is_open() const { return _open; }
 	const std::string& file_path() const { return _file_path; }
 	const std::string& last_error() const { return _error; }
+	/** What is wrong with a file that opened all the same (empty when it is whole): a
+	 *  track that holds bytes which are not MIDI (the rest of the track is left out), a
+	 *  chunk cut short, fewer tracks than the header announces. */
+	const std::string& damage() const { return _damage; }
 
 	/** 0, 1 or 2. */
 	int smf_format() const { return _format; }
@@ -173,13 +177,15 @@ private:
 	};
 
 	bool parse(const std::vector<uint8_t>& file, bool scan);
-	void parse_track(Track& t, const uint8_t* p, size_t len);
+	/* returns the offset (from p) where bytes that are not MIDI stop the track, or len */
+	size_t parse_track(Track& t, const uint8_t* p, size_t len);
 	void collect_tempos();
 	bool write_file(const std::string& path);
 	void fail(const std::string& why);
 
 	std::string _file_path;
 	std::string _error;
+	std::string _damage;
 	bool _open = false;
 	int _format = 0;
 	uint16_t _ppqn = 1920;

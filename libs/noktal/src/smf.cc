@@ -171,6 +171,7 @@ SMF::close()
 	_markers.clear();
 	_track_names.clear();
 	_instrument_names.clear();
+	_damage.clear();
 }
 
 int
@@ -242,18 +243,34 @@ SMF::parse(const std::vector<uint8_t>& file, bool scan)
 	}
 
 	p += 8 + hlen;
+	auto damaged = [&](const std::string& what) {
+		if (_damage.empty()) {
+			_damage = what;
+		}
+	};
 	while (end - p >= 8 && _tracks.size() < ntracks) {
 		const uint32_t clen = be32(p + 4);
 		const bool is_track = std::memcmp(p, "MTrk", 4) == 0;
+		const size_t chunk_at = (size_t)(p - file.data());
 		p += 8;
 		/* a chunk that claims more than the file holds is read up to the end */
 		const size_t avail = (size_t)(end - p);
 		const size_t len = clen > avail ? avail : clen;
+		if (clen > avail) {
+			damaged("the chunk at byte " + std::to_string(chunk_at) + " is cut short (" + std::to_string(avail) + " of " + std::to_string(clen) + " bytes)");
+		}
 		if (is_track) {
 			_tracks.emplace_back();
-			parse_track(_tracks.back(), p, len);
+			const size_t stop = parse_track(_tracks.back(), p, len);
+			if (stop < len) {
+				damaged("track " + std::to_string(_tracks.size()) + " holds bytes that are not MIDI from byte " +
+				        std::to_string((size_t)(p - file.data()) + stop) + " on");
+			}
 		}
 		p += len;
+	}
+	if (_tracks.size() < ntracks) {
+		damaged("it holds " + std::to_string(_tracks.size()) + " of the " + std::to_string(ntracks) + " tracks its header announces");
 	}
 
 	if (_tracks.empty() && ntracks > 0) {
@@ -299,10 +316,13 @@ SMF::parse(const std::vector<uint8_t>& file, bool scan)
 	return true;
 }
 
-void
+size_t
 SMF::parse_track(Track& t, const uint8_t* p, size_t len)
 {
+	const uint8_t* const begin = p;
 	const uint8_t* end = p + len;
+	/* where an event that is not well-formed starts: the rest of the track is garbage */
+	const uint8_t* garbage = nullptr;
 	uint64_t time = 0;
 	uint8_t running = 0;
 	event_id_t pending_id = -1;
@@ -328,6 +348,8 @@ SMF::parse_track(Track& t, const uint8_t* p, size_t len)
 	};
 
 	while (p < end) {
+		const uint8_t* const event_start = p;
+		garbage = event_start; /* until the event is read whole */
 		uint32_t delta;
 		if (!read_vlq(p, end, delta)) {
 			break;
@@ -352,6 +374,7 @@ SMF::parse_track(Track& t, const uint8_t* p, size_t len)
 			if (type == 0x2F) {
 				t.end_time = time;
 				p += mlen;
+				garbage = nullptr;
 				break;
 			}
 			if (type == 0x7F && mlen == 9 && std::memcmp(p, id_prefix, 5) == 0) {
@@ -360,6 +383,7 @@ SMF::parse_track(Track& t, const uint8_t* p, size_t len)
 				add(p, mlen, type, nullptr, 0);
 			}
 			p += mlen;
+			garbage = nullptr;
 			continue;
 		}
 		if (status == 0xF0 || status == 0xF7) {
@@ -382,6 +406,7 @@ SMF::parse_track(Track& t, const uint8_t* p, size_t len)
 				}
 			}
 			p += slen;
+			garbage = nullptr;
 			continue;
 		}
 		if (status & 0x80) {
@@ -415,10 +440,12 @@ SMF::parse_track(Track& t, const uint8_t* p, size_t len)
 		std::memcpy(msg + 1, p, ndata);
 		p += ndata;
 		add(msg, (uint32_t)size, 0xFF, nullptr, 0);
+		garbage = nullptr;
 	}
 	if (t.end_time < time) {
 		t.end_time = time;
 	}
+	return garbage ? (size_t)(garbage - begin) : len;
 }
 
 void

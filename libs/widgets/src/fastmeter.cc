@@ -169,7 +169,7 @@ FastMeter::set_highlight (bool yn)
 }
 
 void
-FastMeter::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*)
+FastMeter::draw_layer (Cairo::RefPtr<Cairo::Context> const& cr, bool lit) const
 {
 	const double w = get_width ();
 	const double h = get_height ();
@@ -199,7 +199,7 @@ FastMeter::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*)
 	}
 
 	/* the bar, in colour zones */
-	const int px = pixels_for (_current_level);
+	const int px = lit ? (int) len : 0;
 	Cairo::RefPtr<Cairo::LinearGradient> g = vert ? Cairo::LinearGradient::create (0, h - 1, 0, 1)
 	                                               : Cairo::LinearGradient::create (1, 0, w - 1, 0);
 	float prev = 0;
@@ -233,8 +233,45 @@ FastMeter::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*)
 		cr->fill ();
 	}
 
+}
+
+void
+FastMeter::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*)
+{
+	const int w = get_width ();
+	const int h = get_height ();
+	const bool vert = _orientation == Vertical;
+	/* the empty and the fully lit bar are drawn once per size and look, in
+	 * surfaces like the target (server side on X); a redraw only copies
+	 * the lit part over the empty one */
+	if (!_empty_layer || _layer_w != w || _layer_h != h || _layer_highlight != _highlight) {
+		for (int lit = 0; lit < 2; ++lit) {
+			Cairo::RefPtr<Cairo::Surface> s = Cairo::Surface::create (cr->get_target (), Cairo::CONTENT_COLOR_ALPHA, std::max (1, w), std::max (1, h));
+			Cairo::RefPtr<Cairo::Context> lc = Cairo::Context::create (s);
+			draw_layer (lc, lit);
+			(lit ? _lit_layer : _empty_layer) = s;
+		}
+		_layer_w = w;
+		_layer_h = h;
+		_layer_highlight = _highlight;
+	}
+	cr->set_source (_empty_layer, 0, 0);
+	cr->rectangle (0, 0, w, h);
+	cr->fill ();
+	const int px = pixels_for (_current_level);
+	if (px > 0) {
+		cr->set_source (_lit_layer, 0, 0);
+		if (vert) {
+			cr->rectangle (1, h - 1 - px, w - 2, px);
+		} else {
+			cr->rectangle (1, 1, px, h - 2);
+		}
+		cr->fill ();
+	}
+
 	/* peak marker */
-	if (_current_peak > 0 && _hold_cnt > 0) {
+	const double girth = (vert ? w : h) - 2;
+	if (_current_peak > 0 && _hold_cnt > 0 && girth > 0) {
 		const int pk = pixels_for (_current_peak);
 		set_source_rgba (cr, color_at (_current_peak));
 		if (vert) {

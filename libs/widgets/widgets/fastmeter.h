@@ -57,6 +57,13 @@ protected:
 private:
 	/* the extent along the meter that a deflection covers */
 	int pixels_for (float deflection) const;
+	/* the whole bar empty or fully lit */
+	void draw_layer (Cairo::RefPtr<Cairo::Context> const&, bool lit) const;
+	Cairo::RefPtr<Cairo::Surface> _empty_layer;
+	Cairo::RefPtr<Cairo::Surface> _lit_layer;
+	int _layer_w = 0;
+	int _layer_h = 0;
+	bool _layer_highlight = false;
 
 	Orientation _orientation;
 	unsigned long _girth;

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <unistd.h>
 #include <ostream>
+#include <vector>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
@@ -322,6 +324,12 @@ XMLNode::set_property(const char* name, const std::string& value)
 	return true;
 }
 
+void
+XMLNode::append_new_property(const char* name, const std::string& value)
+{
+	_proplist.push_back(new XMLProperty(name, value));
+}
+
 bool
 XMLNode::get_property(const char* name, std::string& value) const
 {
@@ -396,24 +404,119 @@ XMLNode::dump(std::ostream& os, const std::string& indent) const
 
 namespace {
 
+/* Deeper than any document of ours nests (libxml2's own default limit, which its "huge"
+ * mode lifts together with the text size limit we do need): a file nested deeper is
+ * damaged or hostile, and refusing it keeps every recursive walk over a tree bounded. */
+const int max_depth = 256;
+
+/* What a parse found, hung off the parser context's _private. */
+struct ParseState
+{
+	std::string message;   /* the first problem, with its line */
+	bool refused = false;  /* we stopped the parser ourselves: the document is unusable */
+	bool validate = false; /* the document is checked against its DTD after parsing */
+};
+
 void
 collect_errors(void* data, xmlErrorPtr err)
 {
-	/* data is the parser context (its user data); our message text hangs off _private */
+	/* data is the parser context (its user data) */
 	xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(data);
-	std::string* s = ctxt ? static_cast<std::string*>(ctxt->_private) : nullptr;
-	if (!s || !err || !err->message || !s->empty()) {
+	ParseState* st = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+	if (!st || !err || !err->message || !st->message.empty()) {
 		return; /* the first error is the telling one */
 	}
 	std::string m = err->message;
 	while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) {
 		m.pop_back();
 	}
-	*s = string_compose("line %1: %2", err->line, m);
+	st->message = string_compose("line %1: %2", err->line, m);
 }
 
-/* Entities (internal or external) are refused outright: nothing is ever substituted
- * or loaded, and entity expansion attacks cannot start. */
+void
+refuse(xmlParserCtxtPtr ctxt, const std::string& why)
+{
+	ParseState* st = static_cast<ParseState*>(ctxt->_private);
+	if (!st->refused) {
+		st->refused = true;
+		st->message = string_compose("line %1: %2", xmlSAX2GetLineNumber(ctxt), why);
+	}
+	xmlStopParser(ctxt);
+}
+
+/* Entities (internal or external) are refused the moment one is declared, before anything
+ * could be substituted or loaded: an expansion bomb never starts to grow. */
+void
+refuse_entity_declaration(void* data, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+	refuse(static_cast<xmlParserCtxtPtr>(data), "documents that declare entities are not accepted");
+}
+
+/* An attribute value as the parser hands it over: references are resolved already, except
+ * that every '&' it holds is written "&#38;" (libxml2 resolves that one when it builds its
+ * own attribute nodes, and entities are never declared in the documents we accept). */
+std::string
+attribute_text(const xmlChar* value, const xmlChar* end)
+{
+	std::string v(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
+	if (v.find('&') == std::string::npos) {
+		return v;
+	}
+	std::string out;
+	out.reserve(v.size());
+	for (size_t i = 0; i < v.size(); ++i) {
+		if (v.compare(i, 5, "&#38;") == 0) {
+			out += '&';
+			i += 4;
+		} else {
+			out += v[i];
+		}
+	}
+	return out;
+}
+
+void
+start_element(void* data, const xmlChar* localname, const xmlChar* prefix, const xmlChar* URI, int nb_namespaces,
+              const xmlChar** namespaces, int nb_attributes, int nb_defaulted, const xmlChar** attributes)
+{
+	xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(data);
+	ParseState* st = static_cast<ParseState*>(ctxt->_private);
+	if (ctxt->nodeNr >= max_depth) {
+		refuse(ctxt, string_compose("elements nest deeper than %1 levels", max_depth));
+		return;
+	}
+	if (st->validate) {
+		/* the checker needs libxml2's own attribute nodes, namespaces and all */
+		xmlSAX2StartElementNs(data, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes, nb_defaulted, attributes);
+		return;
+	}
+	/* libxml2 appends each attribute by walking the element's list (the square of their
+	 * count): the element is made without them and they are added here, each in constant
+	 * time, handing xmlNewProp the list from its last entry. Only their names and values
+	 * are ever read from this tree. */
+	const int depth = ctxt->nodeNr;
+	xmlSAX2StartElementNs(data, localname, prefix, URI, nb_namespaces, namespaces, 0, 0, nullptr);
+	xmlNodePtr node = ctxt->node;
+	if (ctxt->nodeNr != depth + 1 || !node) {
+		return; /* the element was not made (the parser has said why) */
+	}
+	xmlAttrPtr first = nullptr;
+	xmlAttrPtr last = nullptr;
+	for (int i = 0; i < nb_attributes; ++i) {
+		const xmlChar** a = attributes + 5 * i; /* localname, prefix, URI, value, end */
+		const std::string v = attribute_text(a[3], a[4]);
+		node->properties = last;
+		xmlAttrPtr p = xmlNewProp(node, a[0], reinterpret_cast<const xmlChar*>(v.c_str()));
+		if (p) {
+			first = first ? first : p;
+			last = p;
+		}
+	}
+	node->properties = first;
+}
+
+/* A DTD named outside the document is never loaded (see the parse options); one that is
+ * there anyway, or entities that came in some other way, are refused too. */
 bool
 declares_entities(xmlDocPtr doc)
 {
@@ -426,33 +529,63 @@ declares_entities(xmlDocPtr doc)
 	return false;
 }
 
-XMLNode*
-convert(xmlNodePtr n)
+/* The properties of a converted element come from libxml2, which has already refused
+ * duplicates: they are appended as they are (looking each up first would make an element
+ * with many attributes cost the square of their count). */
+void
+append_properties(XMLNode* node, xmlNodePtr n)
 {
-	XMLNode* node = new XMLNode(reinterpret_cast<const char*>(n->name));
 	for (xmlAttrPtr a = n->properties; a; a = a->next) {
 		xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
-		node->set_property(reinterpret_cast<const char*>(a->name), v ? std::string(reinterpret_cast<const char*>(v)) : std::string());
+		node->append_new_property(reinterpret_cast<const char*>(a->name),
+		                          v ? std::string(reinterpret_cast<const char*>(v)) : std::string());
 		if (v) {
 			xmlFree(v);
 		}
 	}
-	for (xmlNodePtr c = n->children; c; c = c->next) {
+}
+
+/* Converts without recursion: the depth is bounded while parsing, but the walk need not
+ * lean on that. */
+XMLNode*
+convert(xmlNodePtr top)
+{
+	XMLNode* root = new XMLNode(reinterpret_cast<const char*>(top->name));
+	append_properties(root, top);
+	struct Level
+	{
+		xmlNodePtr next; /* the next libxml2 child to convert */
+		XMLNode* node;   /* where it goes */
+	};
+	std::vector<Level> stack;
+	stack.push_back({top->children, root});
+	while (!stack.empty()) {
+		Level& l = stack.back();
+		xmlNodePtr c = l.next;
+		if (!c) {
+			stack.pop_back();
+			continue;
+		}
+		l.next = c->next;
 		switch (c->type) {
-			case XML_ELEMENT_NODE:
-				node->add_child_nocopy(*convert(c));
+			case XML_ELEMENT_NODE: {
+				XMLNode* child = new XMLNode(reinterpret_cast<const char*>(c->name));
+				append_properties(child, c);
+				l.node->add_child_nocopy(*child);
+				stack.push_back({c->children, child}); /* l is not used after this */
 				break;
+			}
 			case XML_TEXT_NODE:
 			case XML_CDATA_SECTION_NODE:
 				if (c->content) {
-					node->add_content(reinterpret_cast<const char*>(c->content));
+					l.node->add_content(reinterpret_cast<const char*>(c->content));
 				}
 				break;
 			default:
 				break;
 		}
 	}
-	return node;
+	return root;
 }
 
 /* Text that XML 1.0 can carry: control characters other than tab, newline and carriage
@@ -520,10 +653,23 @@ writenode(xmlDocPtr doc, const XMLNode* n, xmlNodePtr parent, bool root)
 	} else {
 		node = xmlNewChild(parent, nullptr, reinterpret_cast<const xmlChar*>(n->name().c_str()), nullptr);
 	}
+	/* Our properties are unique already. xmlNewProp walks the element's attribute list to
+	 * append, so the list is handed to it from its last entry (and set back whole after):
+	 * writing many attributes stays linear in their count. */
+	xmlAttrPtr first = nullptr;
+	xmlAttrPtr last = nullptr;
 	for (auto* p : n->properties()) {
 		std::string v = xml_safe(p->value());
-		xmlSetProp(node, reinterpret_cast<const xmlChar*>(p->name().c_str()), reinterpret_cast<const xmlChar*>(v.c_str()));
+		node->properties = last;
+		xmlAttrPtr a = xmlNewProp(node, reinterpret_cast<const xmlChar*>(p->name().c_str()), reinterpret_cast<const xmlChar*>(v.c_str()));
+		if (a) {
+			if (!first) {
+				first = a;
+			}
+			last = a;
+		}
 	}
+	node->properties = first;
 	for (auto* c : n->children()) {
 		if (c->is_content()) {
 			std::string t_text = xml_safe(c->content());
@@ -536,7 +682,8 @@ writenode(xmlDocPtr doc, const XMLNode* n, xmlNodePtr parent, bool root)
 }
 
 /* large sessions carry long texts (automation, MIDI): no size limit on them; entities,
- * which such limits also guard against, are refused anyway */
+ * which such limits also guard against, are refused as they are declared, and the depth
+ * limit that goes with these options is ours (max_depth) */
 const int parse_options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 
 } // namespace
@@ -626,8 +773,12 @@ parse_document(const std::string* text, const std::string& filename, bool valida
 	}
 	if (ctxt->sax) {
 		ctxt->sax->serror = collect_errors;
+		ctxt->sax->entityDecl = refuse_entity_declaration;
+		ctxt->sax->startElementNs = start_element;
 	}
-	ctxt->_private = &message;
+	ParseState state;
+	state.validate = validate;
+	ctxt->_private = &state;
 	int options = parse_options;
 	xmlDocPtr doc;
 	if (text) {
@@ -638,7 +789,8 @@ parse_document(const std::string* text, const std::string& filename, bool valida
 	}
 
 	XMLNode* root = nullptr;
-	if (!doc) {
+	message = state.message;
+	if (!doc || state.refused) {
 		if (message.empty()) {
 			message = "not a well-formed document";
 		}

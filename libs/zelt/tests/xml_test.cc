@@ -209,3 +209,106 @@ TEST(XML, MissingFileIsAnError)
 	EXPECT_TRUE(mc.said("/nonexistent/zelt/file.xml"));
 	EXPECT_EQ(t.root(), nullptr);
 }
+
+namespace {
+
+std::string
+nested(int levels)
+{
+	std::string s = "<?xml version=\"1.0\"?>";
+	for (int i = 0; i < levels; ++i) {
+		s += "<n>";
+	}
+	for (int i = 0; i < levels; ++i) {
+		s += "</n>";
+	}
+	return s;
+}
+
+/* A "billion laughs" grown to about ten million characters, expanded in an attribute,
+ * followed by a broken tail: a reader that stops at the declaration never sees the tail. */
+std::string
+attribute_bomb()
+{
+	std::string s = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e0 \"laugh laugh\">\n";
+	for (int i = 1; i < 7; ++i) {
+		s += "<!ENTITY e" + std::to_string(i) + " \"";
+		for (int k = 0; k < 10; ++k) {
+			s += "&e" + std::to_string(i - 1) + ";";
+		}
+		s += "\">\n";
+	}
+	s += "]>\n<r a=\"&e6;\"><open></r>";
+	return s;
+}
+
+} // namespace
+
+TEST(XML, DocumentsThatWouldExhaustTheReaderAreRefusedEarly)
+{
+	struct Case
+	{
+		const char* what;
+		std::string text;
+		const char* said; /* part of the error */
+	};
+	const Case cases[] = {
+		/* a deep file once overflowed the stack while the tree was converted */
+		{"100,000 nested elements", nested(100000), "deeper than 256"},
+		{"one level too deep", nested(257), "deeper than 256"},
+		/* the declaration itself is refused, on its own line, before any expansion */
+		{"entity bomb in an attribute", attribute_bomb(), "line 3: documents that declare entities"},
+		{"parameter entity declared", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY % p \"x\">]><r><open></r>",
+		 "declare entities"},
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE(c.what);
+		XMLTree t;
+		ASSERT_TRUE(t.read_buffer("<Good/>"));
+		MessageCatcher mc;
+		EXPECT_FALSE(t.read_buffer(c.text));
+		EXPECT_TRUE(mc.said(c.said)) << (mc.errors.empty() ? std::string("no error") : mc.errors.front());
+		EXPECT_EQ(t.root()->name(), "Good");
+	}
+
+	/* as deep as the limit allows reads, converts, copies and writes back whole */
+	XMLTree deep;
+	ASSERT_TRUE(deep.read_buffer(nested(256)));
+	int depth = 0;
+	for (XMLNode* n = deep.root(); n; n = n->child("n")) {
+		++depth;
+	}
+	EXPECT_EQ(depth, 256);
+	XMLTree again;
+	ASSERT_TRUE(again.read_buffer(XMLTree(deep).write_buffer()));
+	EXPECT_TRUE(*again.root() == *deep.root());
+}
+
+TEST(XML, ManyAttributesOnOneElementKeepTheirOrderAndValues)
+{
+	/* reading and writing once cost the square of the count; every value and the order
+	 * must come through as they were */
+	const int count = 20000;
+	std::string text = "<?xml version=\"1.0\"?><Wide";
+	for (int i = 0; i < count; ++i) {
+		text += " a" + std::to_string(i) + "=\"" + std::to_string(i * 7) + "\"";
+	}
+	text += "><Child x=\"1\" y=\"&amp;&lt;\"/></Wide>";
+	XMLTree in;
+	ASSERT_TRUE(in.read_buffer(text));
+	ASSERT_EQ(in.root()->properties().size(), static_cast<size_t>(count));
+	for (int i = 0; i < count; i += 997) {
+		EXPECT_EQ(in.root()->properties()[i]->name(), "a" + std::to_string(i));
+		EXPECT_EQ(in.root()->attribute_value(("a" + std::to_string(i)).c_str()), std::to_string(i * 7));
+	}
+	EXPECT_EQ(in.root()->child("Child")->attribute_value("y"), "&<");
+
+	XMLTree back;
+	ASSERT_TRUE(back.read_buffer(in.write_buffer()));
+	EXPECT_TRUE(*back.root() == *in.root());
+
+	/* a duplicate is still a broken document */
+	MessageCatcher mc;
+	EXPECT_FALSE(back.read_buffer("<r a=\"1\" b=\"2\" a=\"3\"/>"));
+	EXPECT_FALSE(mc.errors.empty());
+}

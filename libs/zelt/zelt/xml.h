@@ -4,7 +4,8 @@
  * XMLTree (reading and writing whole documents through libxml2).
  *
  * Parsing never loads external entities or DTDs and never touches the network; a document
- * that declares entities is refused.
+ * that declares entities is refused as soon as the declaration is read, and one that nests
+ * elements deeper than 256 levels is refused too.
  */
 
 #include <cstdint>
@@ -122,6 +123,11 @@ public:
 	{
 		return set_property(name.c_str(), ZELT::to_string(value));
 	}
+
+	/** Appends property @p name without looking for one of that name first: for readers
+	 *  that know their names are unique (a parsed element), where set_property would cost
+	 *  the square of the count. */
+	void append_new_property(const char* name, const std::string& value);
 
 	/** Reads property @p name into @p value. False (and @p value untouched) when the
 	 *  property is missing or its text does not convert. */

@@ -110,6 +110,7 @@ VampPolMax::initialise (size_t channels, size_t stepSize, size_t blockSize)
 	}
 	m_blockSize = frames;
 	m_channels  = channels;
+	m_nonFinite = 0;
 	m_correlation.init (channels);
 	return true;
 }
@@ -117,6 +118,7 @@ VampPolMax::initialise (size_t channels, size_t stepSize, size_t blockSize)
 void
 VampPolMax::reset ()
 {
+	m_nonFinite = 0;
 	m_correlation.init (m_channels);
 }
 
@@ -180,6 +182,14 @@ VampPolMax::process (const float* const* inputBuffers, Vamp::RealTime)
 		          << std::endl;
 		return FeatureSet ();
 	}
+	for (size_t c = 0; c < m_channels; ++c) {
+		const float* x = inputBuffers[c];
+		for (size_t i = 0; i < m_blockSize; ++i) {
+			if (!std::isfinite (x[i])) {
+				++m_nonFinite;
+			}
+		}
+	}
 	m_correlation.process (m_blockSize, inputBuffers);
 	return FeatureSet ();
 }
@@ -189,6 +199,13 @@ VampPolMax::getRemainingFeatures ()
 {
 	const size_t n = m_channels;
 	if (n == 0) {
+		return FeatureSet ();
+	}
+	if (m_nonFinite > 0) {
+		/* a host has no other way to hear of a failed run than no features and this */
+		std::cerr << "ERROR: VampPolMax: " << m_nonFinite
+		          << " input samples are not finite numbers (NaN or infinite): no polarities can be suggested"
+		          << std::endl;
 		return FeatureSet ();
 	}
 

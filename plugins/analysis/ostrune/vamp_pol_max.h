@@ -53,6 +53,9 @@ private:
 	size_t m_channels  = 0;
 	int    m_normMode  = 0;
 	int    m_algorithm = 0;
+	/* input samples that were NaN or infinite since the run began: such a run has
+	 * no answer, and says so instead of returning features that are not numbers */
+	size_t m_nonFinite = 0;
 
 	PolarityOptimization::CorrSimple m_correlation;
 };

@@ -279,6 +279,47 @@ TEST (VampPolMax, ResetStartsANewRunWithTheSameFraming)
 	EXPECT_FLOAT_EQ (fs[2].at (0).values.at (0), first.corr.at (0));
 }
 
+/* Input that is not a number has no polarity: the run ends in an error (no features
+ * and a message), where it once returned features that were NaN; a reset starts clean. */
+TEST (VampPolMax, InputThatIsNotFiniteEndsInAnErrorNotInNaNFeatures)
+{
+	struct Case {
+		const char* what;
+		float value;
+		size_t channel, at;
+	};
+	for (Case c : { Case { "NaN", NAN, 0, 10 }, Case { "+inf", INFINITY, 1, 3000 }, Case { "-inf", -INFINITY, 2, 4095 } }) {
+		SCOPED_TRACE (c.what);
+		auto p = load ();
+		ASSERT_TRUE (p);
+		std::vector<std::vector<float>> ch = { noise (4096, 1), noise (4096, 2), noise (4096, 3) };
+		ch[c.channel][c.at] = c.value;
+		ASSERT_TRUE (p->initialise (3, 1024, 1024));
+		for (size_t start = 0; start < 4096; start += 1024) {
+			const float* ptrs[3] = { ch[0].data () + start, ch[1].data () + start, ch[2].data () + start };
+			p->process (ptrs, Vamp::RealTime::frame2RealTime (start, 48000));
+		}
+		testing::internal::CaptureStderr ();
+		auto fs = p->getRemainingFeatures ();
+		const std::string said = testing::internal::GetCapturedStderr ();
+		EXPECT_TRUE (fs.empty ());
+		EXPECT_NE (said.find ("not finite"), std::string::npos) << said;
+		/* the same plug-in, reset, answers for clean input */
+		p->reset ();
+		ch[c.channel][c.at] = 0.f;
+		for (size_t start = 0; start < 4096; start += 1024) {
+			const float* ptrs[3] = { ch[0].data () + start, ch[1].data () + start, ch[2].data () + start };
+			p->process (ptrs, Vamp::RealTime::frame2RealTime (start, 48000));
+		}
+		auto good = p->getRemainingFeatures ();
+		ASSERT_EQ (good[1].size (), 1u);
+		EXPECT_TRUE (std::isfinite (good[1][0].values.at (0)));
+		for (float v : good[2][0].values) {
+			EXPECT_TRUE (std::isfinite (v));
+		}
+	}
+}
+
 TEST (VampPolMax, ProcessBeforeInitialiseGathersNothing)
 {
 	auto p = load ();

@@ -80,7 +80,7 @@ LADSPA_Handle instantiate_bus (const LADSPA_Descriptor*, unsigned long rate) { r
 LADSPA_Handle instantiate_master (const LADSPA_Descriptor*, unsigned long rate) { return instantiate_with (rate, false); }
 void activate (LADSPA_Handle) {}
 
-void run (LADSPA_Handle h, unsigned long n)
+void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	BusEq* e = static_cast<BusEq*> (h);
@@ -164,6 +164,19 @@ void run (LADSPA_Handle h, unsigned long n)
 		if (outR) outR[i] = x[1];
 		e->counter++;
 	}
+}
+
+// Nothing that is not finite stays in a filter, a detector, a smoothed setting or a
+// gain past the block it came in (audio enters sanitised, so what is delayed is finite).
+void keep_state_finite (BusEq* p)
+{
+	for (Section& s : p->band) s.keep_finite ();
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	run_block (h, n);
+	keep_state_finite (static_cast<BusEq*> (h));
 }
 
 } // namespace

@@ -192,7 +192,7 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 
 inline float clamp01 (float v) { return std::min (1.0f, std::max (0.0f, v)); }
 
-void run (LADSPA_Handle h, unsigned long n)
+void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	ConsoleEq* e = static_cast<ConsoleEq*> (h);
@@ -285,6 +285,19 @@ void run (LADSPA_Handle h, unsigned long n)
 		e->counter += uint32_t (len);
 		i += static_cast<unsigned long> (len);
 	}
+}
+
+// Nothing that is not finite stays in a filter, a detector, a smoothed setting or a
+// gain past the block it came in (audio enters sanitised, so what is delayed is finite).
+void keep_state_finite (ConsoleEq* p)
+{
+	for (Section& s : p->band) s.keep_finite ();
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	run_block (h, n);
+	keep_state_finite (static_cast<ConsoleEq*> (h));
 }
 
 } // namespace

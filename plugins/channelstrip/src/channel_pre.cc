@@ -41,7 +41,7 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 
 void activate (LADSPA_Handle) {}
 
-void run (LADSPA_Handle h, unsigned long n)
+void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	Pre* p = static_cast<Pre*> (h);
@@ -88,6 +88,24 @@ void run (LADSPA_Handle h, unsigned long n)
 		out[i] = float (p->dry * d + p->wet * v);
 		p->counter = c + 1;
 	}
+}
+
+// Nothing that is not finite stays in a filter, a detector, a smoothed setting or a
+// gain past the block it came in (audio enters sanitised, so what is delayed is finite).
+void keep_state_finite (Pre* p)
+{
+	p->hp.keep_finite ();
+	keep_finite (p->wet_target);
+	keep_finite (p->dry_target, 1.0);
+	keep_finite (p->wet, p->wet_target);
+	keep_finite (p->dry, p->dry_target);
+	keep_finite (p->bias);
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	run_block (h, n);
+	keep_state_finite (static_cast<Pre*> (h));
 }
 
 } // namespace

@@ -83,6 +83,15 @@ float control (const PortSlots& s, const PortRecord* records, unsigned long inde
 	if (!p) return below ? r.lower : 0.0f;
 	float v = *p;
 	if (std::isnan (v)) return below ? r.lower : 0.0f;
+	if (r.hints & LADSPA_HINT_TOGGLED) {
+		/* on or off, whatever the host sends (an infinite toggle once made NaN of the
+		 * cross-fades it drives) */
+		return v > 1.0f ? 1.0f : (v < 0.0f ? 0.0f : v);
+	}
+	if (std::isinf (v)) {
+		if (v > 0) return above ? r.upper : 0.0f;
+		return below ? r.lower : 0.0f;
+	}
 	if (below && v < r.lower) v = r.lower;
 	if (above && v > r.upper) v = r.upper;
 	return v;
@@ -152,7 +161,7 @@ static void design_band_pass (Section& s, double K, double Q, double g)
 void design_general (Section& s)
 {
 	const double fs = 1.0 / s.inverse_rate;
-	double f = float (s.frequency);
+	double f = below_nyquist (float (s.frequency), fs);
 	const double g = s.gain;
 	const double Q = s.quality;
 	switch (s.type) {
@@ -206,6 +215,7 @@ void design_general (Section& s)
 void design_console (Section& s, double f, double second, double g)
 {
 	const double fs = 1.0 / s.inverse_rate;
+	f = below_nyquist (f, fs);
 	switch (s.type) {
 	case LowShelf:
 		design_shelf (s, LowShelf, std::tan (M_PI * f / fs), g);

@@ -95,7 +95,7 @@ inline void set_out (float* p, float v)
 	if (p) *p = v;
 }
 
-void run (LADSPA_Handle h, unsigned long n)
+void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	Comp* c = static_cast<Comp*> (h);
@@ -239,6 +239,25 @@ void run (LADSPA_Handle h, unsigned long n)
 	set_out (S.p[13], float (std::sqrt (2.0 * std::max (c->meter, 0.0))));
 	set_out (S.p[14], engaged ? c->held : 1.0f);
 	set_out (S.p[12], (engaged && lookahead) ? float (c->la_mask + 1) : 0.0f);
+}
+
+// Nothing that is not finite stays in a filter, a detector, a smoothed setting or a
+// gain past the block it came in (audio enters sanitised, so what is delayed is finite).
+void keep_state_finite (Comp* p)
+{
+	for (Section& s : p->sc) s.keep_finite ();
+	keep_finite (p->gain, 1.0f);
+	keep_finite (p->held, 1.0f);
+	keep_finite (p->step);
+	keep_finite (p->makeup, 1.0);
+	keep_finite (p->meter);
+	for (float* v : {&p->E, &p->F, &p->Gf, &p->Gm, &p->Gs, &p->Hm, &p->Hs, &p->J, &p->P}) keep_finite (*v);
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	run_block (h, n);
+	keep_state_finite (static_cast<Comp*> (h));
 }
 
 } // namespace

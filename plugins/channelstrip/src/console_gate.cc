@@ -128,6 +128,19 @@ void update_parameters (Gate* g)
 	}
 }
 
+// Nothing that is not finite stays in the side-chain filters, the detector or a
+// smoothed setting past the block it came in (the lookahead holds sanitised input).
+void keep_state_finite (Gate* g)
+{
+	for (Section& s : g->sc) s.keep_finite ();
+	for (float* v : {&g->P, &g->S, &g->Hd, &g->O, &g->Ag, &g->Ae, &g->Ar, &g->Mi})
+		keep_finite (*v);
+	keep_finite (g->Mr, 1.0f);
+	for (double* v : {&g->active_wet, &g->exp_w, &g->listen_w, &g->sc_wet}) keep_finite (*v);
+	for (double* v : {&g->active_dry, &g->gate_w, &g->nolisten_w, &g->sc_dry, &g->sc_q}) keep_finite (*v, 1.0);
+	keep_finite (g->sc_freq, 1000.0);
+}
+
 void run (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
@@ -202,6 +215,7 @@ void run (LADSPA_Handle h, unsigned long n)
 		}
 		g->e = (g->e + 1) & 2047u;
 	}
+	keep_state_finite (g);
 	if (S.p[17]) *S.p[17] = g->Mi;
 	if (S.p[18]) *S.p[18] = g->active_dry > 0.5 ? 1.0f : g->Mr;
 	if (S.p[16]) *S.p[16] = (g->active_dry > 0.5 || g->listen_w > 0.5) ? 0.0f : float (g->L);

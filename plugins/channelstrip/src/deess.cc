@@ -37,6 +37,17 @@ struct DSection {
 	int type;
 	double s[2][2];
 	double b0, b1, b2, A1, A2;
+	void keep_finite ()
+	{
+		bool ok = std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (A1) && std::isfinite (A2);
+		for (auto& c : s)
+			for (double v : c) ok = ok && std::isfinite (v);
+		if (!ok) std::memset (s, 0, sizeof (s));
+		miltrave::keep_finite (target_gain);
+		miltrave::keep_finite (target_freq, 1000.0);
+		miltrave::keep_finite (gain, target_gain);
+		miltrave::keep_finite (freq, target_freq);
+	}
 	inline double process (int c, double x)
 	{
 		const double y = b0 * x + s[c][0];
@@ -52,7 +63,7 @@ void design (DSection& s, double fs)
 {
 	s.gain = 0.05 * s.target_gain + 0.95 * s.gain + 1e-24;
 	s.freq = 0.05 * s.target_freq + 0.95 * s.freq + 1e-24;
-	double f = s.freq;
+	double f = below_nyquist (s.freq, fs);
 	if (s.type == DHighShelf) f = std::min (f, 10000.0);
 	const double K = std::tan (M_PI * f / fs);
 	const double ad = std::fabs (s.d);
@@ -162,6 +173,30 @@ void activate (LADSPA_Handle h)
 }
 
 void noop (LADSPA_Handle) {}
+
+// Nothing that is not finite stays in a filter, a detector or a smoothed setting
+// past the block it came in.
+void keep_state_finite (Deess* d)
+{
+	bool redesign = false;
+	for (DSection& s : d->sec) {
+		const bool was = std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2) && std::isfinite (s.A1) && std::isfinite (s.A2);
+		s.keep_finite ();
+		redesign = redesign || !was;
+	}
+	if (redesign)
+		for (DSection& s : d->sec) design (s, d->fs);
+	keep_finite (d->env);
+	for (double* v : {&d->held_ess_peak, &d->held_input_peak, &d->ess_flag, &d->high_flag, &d->ess_smooth, &d->high_smooth,
+	                  &d->ess_held, &d->high_held, &d->ess_solo, &d->high_solo})
+		keep_finite (*v);
+	keep_finite (d->normal, 1.0);
+	keep_finite (d->wet);
+	keep_finite (d->dry, 1.0);
+	keep_finite (d->ca);
+	keep_finite (d->cr);
+	keep_finite (d->threshold, 0.03);
+}
 
 inline float db_or_floor (double v) { return v <= 1e-6 ? -120.0f : float (20.0 * std::log10 (v)); }
 
@@ -284,6 +319,7 @@ void run (LADSPA_Handle h, unsigned long n)
 		}
 		d->counter = (d->counter + 1) & d->meter_mask;
 	}
+	keep_state_finite (d);
 }
 
 } // namespace

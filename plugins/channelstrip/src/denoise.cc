@@ -117,7 +117,7 @@ void clear_filters (Denoise* d)
 
 inline float db_or_floor (double v) { return v <= 1e-6 ? -120.0f : float (20.0 * std::log10 (v)); }
 
-void run (LADSPA_Handle h, unsigned long n)
+void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	Denoise* d = static_cast<Denoise*> (h);
@@ -241,6 +241,28 @@ void run (LADSPA_Handle h, unsigned long n)
 	out (5, db_or_floor (d->peak));
 	out (6, float ((1.0 - d->hL) * d->dL * d->enable));
 	out (7, float ((1.0 - d->hH) * d->dH * d->enable));
+}
+
+// Nothing that is not finite stays in a filter, a detector, a smoothed setting or a
+// gain past the block it came in (audio enters sanitised, so what is delayed is finite).
+void keep_state_finite (Denoise* p)
+{
+	for (FirstOrder& f : p->f) {
+		if (!(std::isfinite (f.s[0]) && std::isfinite (f.s[1]))) f.s[0] = f.s[1] = 0.0;
+	}
+	keep_finite (p->eA);
+	keep_finite (p->eB);
+	keep_finite (p->eDA);
+	keep_finite (p->eDB);
+	for (double* v : {&p->oL, &p->oH, &p->fL, &p->fH, &p->peak}) keep_finite (*v);
+	keep_finite (p->hL, 1.0);
+	keep_finite (p->hH, 1.0);
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	run_block (h, n);
+	keep_state_finite (static_cast<Denoise*> (h));
 }
 
 } // namespace

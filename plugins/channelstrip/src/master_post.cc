@@ -67,7 +67,7 @@ void activate (LADSPA_Handle) {}
 
 inline float sign (float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
-void run (LADSPA_Handle h, unsigned long n)
+void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	Limiter* l = static_cast<Limiter*> (h);
@@ -130,6 +130,23 @@ void run (LADSPA_Handle h, unsigned long n)
 	if (S.p[5]) *S.p[5] = float (std::max (l->msL, l->msR));
 	if (S.p[4]) *S.p[4] = float (l->phase_high);
 	if (S.p[3]) *S.p[3] = float (l->phase_low);
+}
+
+// Nothing that is not finite stays in a filter, a detector, a smoothed setting or a
+// gain past the block it came in (audio enters sanitised, so what is delayed is finite).
+void keep_state_finite (Limiter* p)
+{
+	keep_finite (p->ring);
+	keep_finite (p->GR);
+	keep_finite (p->gain, 1.0f);
+	keep_finite (p->held, 1.0f);
+	for (double* v : {&p->msL, &p->msR, &p->phase, &p->phase_high, &p->phase_low}) keep_finite (*v);
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	run_block (h, n);
+	keep_state_finite (static_cast<Limiter*> (h));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <ladspa.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -48,7 +49,9 @@ void connect_port (LADSPA_Handle h, unsigned long index, LADSPA_Data* data);
 void cleanup_free (LADSPA_Handle h);
 
 // Reads an input control port and limits it to the port's range. NaN reads as
-// the lower bound (0 for an unbounded port). An unconnected port reads 0.
+// the lower bound (0 for an unbounded port), an infinity as the bound on its side
+// (0 for an unbounded port); a toggle reads within 0 to 1. An unconnected port
+// reads 0.
 float control (const PortSlots& s, const PortRecord* records, unsigned long index);
 
 // ---- rate rules -------------------------------------------------------------
@@ -82,6 +85,22 @@ inline float noise_at (uint32_t i) { return noise_table[i & noise_mask].load (st
 void noise_fill ();
 // Regenerates one entry from the library-wide generator; returns the new value.
 float noise_refresh (uint32_t index);
+
+// Every designed frequency stays below this share of the rate: a frequency at or
+// past Nyquist makes a filter that grows without bound.
+constexpr double nyquist_share = 0.49;
+inline double below_nyquist (double f, double fs) { return std::min (f, nyquist_share * fs); }
+
+// State hygiene: whatever made a state value non-finite, it never outlives the
+// block it came in; each processor passes its state through these at the end of
+// its run.
+inline void keep_finite (double& v, double fallback = 0.0) { if (!std::isfinite (v)) v = fallback; }
+inline void keep_finite (float& v, float fallback = 0.0f) { if (!std::isfinite (v)) v = fallback; }
+template <typename T, size_t N>
+inline void keep_finite (T (&a)[N])
+{
+	for (auto& v : a) keep_finite (v);
+}
 
 // Audio input sanitising: NaN and infinities become 0, so that nothing
 // non-finite ever reaches a filter state or a lookahead buffer.
@@ -142,6 +161,28 @@ struct Section {
 
 	void init (double fs);
 	void clear_state () { std::memset (s, 0, sizeof (s)); }
+	// Clears a state, a smoothed setting or a coefficient that is no longer finite:
+	// the state restarts from silence, a setting from its target (the coefficients
+	// are designed again from the settings on the next update).
+	void keep_finite ()
+	{
+		bool ok = true;
+		for (auto& c : s)
+			for (double v : c) ok = ok && std::isfinite (v);
+		if (!ok) clear_state ();
+		miltrave::keep_finite (target_gain);
+		miltrave::keep_finite (target_frequency, 1000.0);
+		miltrave::keep_finite (target_quality, 1.0);
+		miltrave::keep_finite (gain, target_gain);
+		miltrave::keep_finite (frequency, target_frequency);
+		miltrave::keep_finite (quality, target_quality);
+		miltrave::keep_finite (wet, wet_target);
+		miltrave::keep_finite (dry, dry_target);
+		if (!(std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (A1) && std::isfinite (A2))) {
+			pass_through ();
+			clear_state ();
+		}
+	}
 	inline double process (int ch, double x)
 	{
 		const double y = b0 * x + s[ch][0];

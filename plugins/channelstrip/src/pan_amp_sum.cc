@@ -44,7 +44,7 @@ void apply (float* out, const float* in, unsigned long n)
 	if (out && in && out != in) std::memcpy (out, in, n * sizeof (float));
 }
 
-void run (LADSPA_Handle h, unsigned long n)
+void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	Pan* p = static_cast<Pan*> (h);
@@ -77,6 +77,20 @@ void run (LADSPA_Handle h, unsigned long n)
 			if (outR) outR[i] = finite_or_zero (outR[i]) * p->gR;
 		}
 	}
+}
+
+// Nothing that is not finite stays in a filter, a detector, a smoothed setting or a
+// gain past the block it came in (audio enters sanitised, so what is delayed is finite).
+void keep_state_finite (Pan* p)
+{
+	keep_finite (p->gL);
+	keep_finite (p->gR);
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	run_block (h, n);
+	keep_state_finite (static_cast<Pan*> (h));
 }
 
 } // namespace

@@ -117,7 +117,7 @@ void activate_bus (LADSPA_Handle) {}
 
 inline double clamp (double v, double lo, double hi) { return std::min (hi, std::max (lo, v)); }
 
-void run (LADSPA_Handle h, unsigned long n)
+void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	Tape* t = static_cast<Tape*> (h);
@@ -236,6 +236,27 @@ void run (LADSPA_Handle h, unsigned long n)
 	}
 	if (S.p[t->master ? 2 : 3]) *S.p[t->master ? 2 : 3] = float (2.0 * t->sat_meter);
 	if (t->master && S.p[3]) *S.p[3] = 0.0f;
+}
+
+// Nothing that is not finite stays in a filter, a detector, a smoothed setting or a
+// gain past the block it came in (audio enters sanitised, so what is delayed is finite).
+void keep_state_finite (Tape* p)
+{
+	for (Section& s : p->sec) s.keep_finite ();
+	keep_finite (p->drive, 1.0);
+	keep_finite (p->inv_drive, 1.0);
+	keep_finite (p->width, 0.5);
+	keep_finite (p->bias);
+	keep_finite (p->prev_noise);
+	for (double* v : {&p->sat_meter, &p->env, &p->sat_held}) keep_finite (*v);
+	keep_finite (p->hold, 1.5);
+	keep_finite (p->gc, 1.0);
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	run_block (h, n);
+	keep_state_finite (static_cast<Tape*> (h));
 }
 
 } // namespace

@@ -139,6 +139,67 @@ TEST (MiltraveEntry, NonFiniteInputNeverOutlivesItsBlock)
 		}
 }
 
+// Every control input in turn goes to the ends of its range, then to NaN and the
+// infinities (a block each), then back: the output stays finite throughout, at every
+// rate (22.05 kHz too, where the top of some frequency ranges lies past Nyquist), and
+// the processor passes signal again once the control is back. The de-esser once blew
+// up for high in-range frequencies at 22.05 kHz and stayed NaN; the gate went NaN on
+// infinite toggles.
+TEST (MiltraveEntry, EveryControlAtItsLimitsOrNotFiniteLeavesTheOutputFinite)
+{
+	const unsigned long rates[] = {22050, 32000, 44100, 96000};
+	const size_t block = 128;
+	for (unsigned long rate : rates)
+		for (const Expect& e : table) {
+			Plugin p (e.id, rate);
+			const LADSPA_Descriptor* d = p.descriptor ();
+			std::vector<float> defaults (d->PortCount, 0.0f);
+			for (unsigned long q = 0; q < d->PortCount; ++q) {
+				const auto pd = d->PortDescriptors[q];
+				if (!(LADSPA_IS_PORT_INPUT (pd) && LADSPA_IS_PORT_CONTROL (pd))) continue;
+				defaults[q] = p.get (int (q));
+				const std::string name = d->PortNames[q];
+				if (name.find ("Solo") == std::string::npos && LADSPA_IS_HINT_TOGGLED (d->PortRangeHints[q].HintDescriptor))
+					defaults[q] = 1.0f; // everything engaged
+				p.set (int (q), defaults[q]);
+			}
+			if (e.id == 9396) p.set ("gain", defaults[p.port ("gain")] = 1.0f);
+			const std::vector<float> x = sine (3000.0, double (rate), block * 4, 0.5);
+			auto run = [&] (size_t blocks, const char* what, unsigned long q) {
+				for (size_t b = 0; b < blocks; ++b) {
+					std::vector<float> in (x.begin () + (b % 4) * block, x.begin () + (b % 4 + 1) * block);
+					auto y = p.process ({in, in}, block);
+					for (auto& ch : y)
+						for (float v : ch)
+							if (!std::isfinite (v))
+								return ::testing::AssertionFailure () << e.label << " (" << e.id << ") at " << rate << ": "
+								                                      << d->PortNames[q] << " " << what << " gave " << v;
+				}
+				return ::testing::AssertionSuccess ();
+			};
+			for (unsigned long q = 0; q < d->PortCount; ++q) {
+				const auto pd = d->PortDescriptors[q];
+				if (!(LADSPA_IS_PORT_INPUT (pd) && LADSPA_IS_PORT_CONTROL (pd))) continue;
+				const auto& h = d->PortRangeHints[q];
+				struct Step { const char* what; float value; size_t blocks; };
+				std::vector<Step> steps;
+				if (LADSPA_IS_HINT_BOUNDED_ABOVE (h.HintDescriptor)) steps.push_back ({"at its top", h.UpperBound, 32});
+				if (LADSPA_IS_HINT_BOUNDED_BELOW (h.HintDescriptor)) steps.push_back ({"at its bottom", h.LowerBound, 32});
+				steps.push_back ({"NaN", NAN, 1});
+				steps.push_back ({"+inf", INFINITY, 1});
+				steps.push_back ({"-inf", -INFINITY, 1});
+				steps.push_back ({"back to its default", defaults[q], 4});
+				for (const Step& st : steps) {
+					p.set (int (q), st.value);
+					ASSERT_TRUE (run (st.blocks, st.what, q));
+				}
+			}
+			// and signal still passes
+			auto y = p.process ({x, x}, block);
+			EXPECT_GT (rms (y[0], 0, y[0].size ()), 1e-4) << e.label << " at " << rate;
+		}
+}
+
 TEST (MiltraveEntry, BlocksLongerThanTheNoiseTableAreSafeAndContinuous)
 {
 	// A master stage fills the noise table, then every processor runs one

@@ -17,6 +17,7 @@ struct Messenger {
 	LV2_Atom_Forge_Frame sequence;
 	bool open;    // the sequence head is written and its frame open
 	bool ui_on;   // between the GUI's enable and disable messages
+	bool enabled_now;   // an enable message (the last of the block's) arrived in this block
 	struct {
 		LV2_URID atom_Blank, atom_Object, atom_Vector, atom_Float, atom_Int, atom_eventTransfer;
 		LV2_URID enableui, disableui;
@@ -50,7 +51,15 @@ struct Messenger {
 	void begin(LV2_Atom_Sequence* notify, const LV2_Atom_Sequence* control)
 	{
 		open = begin_notify(&forge, notify, &sequence);
-		read_handshake(control, uris.atom_Blank, uris.atom_Object, uris.enableui, uris.disableui, &ui_on);
+		// Two scans tell the last message apart from no message at all.
+		bool enabled = false, still = true;
+		read_handshake(control, uris.atom_Blank, uris.atom_Object, uris.enableui, uris.disableui, &enabled);
+		read_handshake(control, uris.atom_Blank, uris.atom_Object, uris.enableui, uris.disableui, &still);
+		enabled_now = enabled;
+		if (enabled)
+			ui_on = true;
+		else if (!still)
+			ui_on = false;
 	}
 	// Whether `bytes` more of event (time stamp and atom included) fit.
 	bool fits(uint32_t bytes) const { return open && forge.offset + bytes <= forge.size; }

@@ -46,6 +46,8 @@ struct BundleCase {
 	int latency_port;          // -1 when none
 	bool needs_map;
 	uint32_t mono_audio = 2, stereo_audio = 4;
+	const char* mono_suffix = "/mono";
+	const char* stereo_suffix = "/stereo";
 };
 
 const BundleCase BUNDLES[] = {
@@ -59,6 +61,10 @@ const BundleCase BUNDLES[] = {
 	{"/lv2/vq-ds", 15, 17, -1, false},
 	{"/lv2/vq-lc", 9, 11, 6, false},
 	{"/lv2/sustain", 10, 12, 7, false},
+	{"/lv2/vq-mc", 36, 38, -1, false},
+	{"/lv2/zpDrum", 29, 31, 26, true},
+	{"/lv2/vq-tg", 16, 18, 13, true, 2, 4, "#mono", "#stereo"},
+	{"/lv2/SpectComp", 15, 17, 12, true},
 };
 
 } // namespace
@@ -75,7 +81,7 @@ TEST(LineBundles, DescriptionsPortsRangesAndLatency)
 	LilvNode* ext = lilv_new_uri(w, LV2_CORE__extensionData);
 	for (const BundleCase& b : BUNDLES) {
 		for (int stereo = 0; stereo < 2; ++stereo) {
-			const std::string u = uri(std::string(b.path) + (stereo ? "/stereo" : "/mono"));
+			const std::string u = uri(std::string(b.path) + (stereo ? b.stereo_suffix : b.mono_suffix));
 			SCOPED_TRACE(u);
 			const LilvPlugin* p = World::get().plugin(u);
 			ASSERT_NE(p, nullptr);

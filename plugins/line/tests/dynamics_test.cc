@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <lv2/atom/util.h>
+#include <lv2/state/state.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
 
 using namespace line_test;
 
@@ -269,8 +273,9 @@ TEST(Compressor, ReductionMessagesCarryOneValuePerSample)
 		p.run_block(n);
 		const int count = events(&floats);
 		EXPECT_EQ(count, n <= 8192 ? 1 : 0);
-		if (count)
+		if (count) {
 			EXPECT_EQ(floats, n);
+		}
 	}
 	p.send_object(u.map(uri("/lv2/vq-cc#disableui").c_str()));
 	p.run_block(256);
@@ -828,4 +833,526 @@ TEST(SustainShaper, TrimToSilence)
 	p.run({x, x}, out);
 	EXPECT_NEAR(tone_gain_db(x, out[0], 440, 48000), -10.0, 0.1);
 	EXPECT_NEAR(tone_gain_db(x, out[1], 440, 48000), -10.0, 0.1);
+}
+
+// ------------------------------------------------------------ multiband compressor
+
+namespace {
+
+enum {
+	M_THRESHOLD = 0, M_OFFSET1 = 1, M_IN1 = 5, M_DEPTH1 = 9, M_SOLO1 = 13, M_LOW = 17, M_MID, M_HIGH, M_ATTACK,
+	M_RELEASE, M_KNEE, M_MAKEUP, M_LF_TRIM, M_AMOUNT1, M_LEVEL1 = 29, M_IN_LEVEL = 33
+};
+
+std::string multiband(bool stereo)
+{
+	return uri(std::string("/lv2/vq-mc") + (stereo ? "/stereo" : "/mono"));
+}
+
+void multiband_setup(Processor& p, float threshold, float depth)
+{
+	p.set(M_THRESHOLD, threshold);
+	for (int b = 0; b < 4; ++b) {
+		p.set(M_OFFSET1 + b, 0);
+		p.set(M_IN1 + b, 1);
+		p.set(M_DEPTH1 + b, depth);
+		p.set(M_SOLO1 + b, 0);
+	}
+	p.set(M_LOW, 200);
+	p.set(M_MID, 1000);
+	p.set(M_HIGH, 5000);
+	p.set(M_ATTACK, 2);
+	p.set(M_RELEASE, 50);
+	p.set(M_KNEE, 6);
+	p.set(M_MAKEUP, 0);
+	p.set(M_LF_TRIM, 0);
+}
+
+} // namespace
+
+// A loud tone in one band cuts that band by its depth and leaves the
+// others' tones alone; with every depth at 0 the EQ is transparent.
+TEST(Multiband, CutsOnlyInTheLoudBand)
+{
+	const double BAND_TONES[4] = {80, 450, 2200, 11000};
+	for (double rate : RATES)
+		for (int loud = 0; loud < 4; ++loud) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, loud band " << loud + 1);
+			Processor p(multiband(false), rate);
+			multiband_setup(p, -30, 9);
+			p.activate();
+			const size_t n = (size_t)(rate * 1.5);
+			std::vector<std::pair<double, double>> parts;
+			for (int b = 0; b < 4; ++b)
+				parts.push_back({BAND_TONES[b], b == loud ? 0.3 : 0.003});
+			const std::vector<float> x = tones(parts, rate, n);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			for (int b = 0; b < 4; ++b) {
+				const double g = db(tone_amplitude(out[0], n / 2, n / 2, BAND_TONES[b], rate) /
+				                    tone_amplitude(x, n / 2, n / 2, BAND_TONES[b], rate));
+				if (b == loud) {
+					EXPECT_NEAR(g, -9.0, 1.5) << "band " << b + 1;
+					EXPECT_GT(p.get(M_AMOUNT1 + b), 0.9f);
+				} else {
+					EXPECT_NEAR(g, 0.0, 1.0) << "band " << b + 1;
+					EXPECT_LT(p.get(M_AMOUNT1 + b), 0.1f);
+				}
+			}
+		}
+	Processor flat(multiband(true), 48000);
+	multiband_setup(flat, -60, 0);
+	flat.activate();
+	const std::vector<float> x = tones({{100, 0.2}, {3000, 0.2}}, 48000, 48000);
+	std::vector<std::vector<float>> out;
+	flat.run({x, x}, out);
+	for (size_t i = 24000; i < 48000; i += 37) {
+		ASSERT_NEAR(out[0][i], x[i], 1e-3f);
+		ASSERT_NEAR(out[1][i], x[i], 1e-3f);
+	}
+}
+
+// A band's solo plays its detector band alone; band 1 out leaves the LF
+// trim without effect.
+TEST(Multiband, SoloAndBandIn)
+{
+	Processor p(multiband(false), 48000);
+	multiband_setup(p, 0, 0);
+	p.set(M_SOLO1 + 2, 1);
+	p.activate();
+	const size_t n = 72000;
+	const std::vector<float> x = tones({{80, 0.1}, {2200, 0.1}, {15000, 0.1}}, 48000, n);
+	std::vector<std::vector<float>> out;
+	p.run({x}, out);
+	auto gain = [&](double f) {
+		return db(tone_amplitude(out[0], n / 2, n / 2, f, 48000) / tone_amplitude(x, n / 2, n / 2, f, 48000));
+	};
+	EXPECT_NEAR(gain(2200), 0.0, 1.0);
+	EXPECT_LT(gain(80), -30.0);
+	EXPECT_LT(gain(15000), -20.0);
+	Processor trim(multiband(false), 48000);
+	multiband_setup(trim, 0, 0);
+	trim.set(M_IN1, 0);
+	trim.set(M_LF_TRIM, -10);
+	trim.activate();
+	trim.run({x}, out);
+	EXPECT_NEAR(gain(80), 0.0, 0.5);
+}
+
+// ------------------------------------------------------------ drum character
+
+namespace {
+
+enum { DC_THRESHOLD = 2, DC_ATTACK, DC_TAIL, DC_TRIM, DC_BAND0, DC_ENABLE = 22, DC_WINDOW = 25, DC_LATENCY };
+
+std::string drum(bool stereo)
+{
+	return uri(std::string("/lv2/zpDrum") + (stereo ? "/stereo" : "/mono"));
+}
+
+// A quiet 3 kHz probe throughout, and at `hit` a 200 Hz burst that decays
+// below -30 dB within 30 ms.
+std::vector<float> drum_hit(double rate, size_t n, size_t hit)
+{
+	std::vector<float> x(n);
+	for (size_t i = 0; i < n; ++i) {
+		x[i] = (float)(0.01 * std::sin(2 * M_PI * 3000 * i / rate));
+		if (i >= hit) {
+			const double t = (i - hit) / rate;
+			x[i] += (float)(0.5 * std::exp(-t / 0.008) * std::sin(2 * M_PI * 200 * t));
+		}
+	}
+	return x;
+}
+
+} // namespace
+
+// The attack EQ acts right after a hit and the tail EQ in the window after
+// it, in milliseconds that are the same at every rate.
+TEST(DrumCharacter, AttackAndTailEqTiming)
+{
+	struct Window {
+		double from_ms, to_ms, min_db, max_db;
+	};
+	for (double rate : RATES)
+		for (int eq : {0, 1}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, " << (eq ? "tail" : "attack") << " EQ");
+			Processor p(drum(false), rate);
+			p.set(DC_THRESHOLD, -30);
+			p.set(DC_ATTACK, 20);
+			p.set(DC_TAIL, 100);
+			for (int b = 0; b < 4; ++b) {
+				p.set(DC_BAND0 + 4 * b, b == 2 * eq ? 12.0f : 0.0f);   // band 1 of the EQ under test
+				p.set(DC_BAND0 + 4 * b + 1, 3000);
+				p.set(DC_BAND0 + 4 * b + 2, 1.0f);
+				p.set(DC_BAND0 + 4 * b + 3, 1.0f);   // bells
+			}
+			p.activate();
+			// The phase starts at creation as after a hit: the hit comes once that has faded.
+			const size_t hit = (size_t)(rate * 1.0), n = hit + (size_t)(rate * 1.0);
+			const std::vector<float> x = drum_hit(rate, n, hit);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			const size_t latency = (size_t)p.get(DC_LATENCY);
+			auto probe_db = [&](double from_ms, double to_ms) {
+				const size_t a = hit + (size_t)(from_ms * rate / 1000), len = (size_t)((to_ms - from_ms) * rate / 1000);
+				return db(tone_amplitude(out[0], a + latency, len, 3000, rate) / tone_amplitude(x, a, len, 3000, rate));
+			};
+			const std::vector<Window> windows =
+				eq == 0 ? std::vector<Window>{{-200, -100, -0.5, 0.5}, {5, 15, 8, 13}, {150, 250, -0.5, 1}}
+				        : std::vector<Window>{{-200, -100, -0.5, 0.5}, {3, 10, -0.5, 3}, {50, 90, 8, 13}, {600, 800, -0.5, 1}};
+			for (const Window& w : windows) {
+				const double g = probe_db(w.from_ms, w.to_ms);
+				EXPECT_GE(g, w.min_db) << w.from_ms << ".." << w.to_ms << " ms";
+				EXPECT_LE(g, w.max_db) << w.from_ms << ".." << w.to_ms << " ms";
+			}
+		}
+}
+
+// After a hit, with the GUI attached, one capture arrives when it is
+// complete; a GUI that opens later gets it again, marked as a repeat.
+TEST(DrumCharacter, HitCaptureMessages)
+{
+	UridMap& u = World::get().urids();
+	Processor p(drum(false), 48000);
+	p.set(DC_THRESHOLD, -30);
+	p.set_notify_capacity(8192);
+	p.activate();
+	const LV2_URID id = u.map(uri("/lv2/zpDrum#id").c_str()), d0 = u.map(uri("/lv2/zpDrum#data0").c_str()),
+	               d1 = u.map(uri("/lv2/zpDrum#data1").c_str());
+	std::vector<float> x = drum_hit(48000, 48000, 4800), y(48000);
+	p.connect_audio(28, y.data());
+	p.send_object(u.map(uri("/lv2/zpDrum#enableui").c_str()));
+	std::vector<std::pair<size_t, int>> got;
+	auto collect = [&](size_t block_start) {
+		LV2_ATOM_SEQUENCE_FOREACH (p.notify(), ev) {
+			const LV2_Atom_Object* obj = (const LV2_Atom_Object*)&ev->body;
+			if (obj->body.otype != id)
+				continue;
+			const LV2_Atom *fresh = nullptr, *data = nullptr;
+			lv2_atom_object_get(obj, d0, &fresh, d1, &data, 0);
+			ASSERT_TRUE(fresh && data);
+			EXPECT_EQ((data->size - 8) / 4, 512u);
+			got.push_back({block_start, ((const LV2_Atom_Int*)fresh)->body});
+		}
+	};
+	for (size_t at = 0; at + 256 <= x.size(); at += 256) {
+		p.connect_audio(27, x.data() + at);
+		p.run_block(256);
+		collect(at);
+	}
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].second, 1);
+	EXPECT_NEAR((double)got[0].first, 4800 + 16384, 600);
+	got.clear();
+	p.send_object(u.map(uri("/lv2/zpDrum#enableui").c_str()));
+	p.run_block(256);
+	collect(0);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].second, 0);
+}
+
+// ------------------------------------------------------------ tom gate
+
+namespace {
+
+enum { T_LEARN_TOMS = 2, T_LEARN_SPILL, T_THRESHOLD = 6, T_HOLD, T_RELEASE, T_DEPTH, T_SCORE, T_GAIN, T_LEARNED, T_LATENCY };
+
+std::string tomgate(bool stereo)
+{
+	return uri(std::string("/lv2/vq-tg") + (stereo ? "#stereo" : "#mono"));
+}
+
+// The host's side of the state interface: blobs by key.
+struct Blob {
+	std::vector<uint8_t> data;
+	uint32_t type, flags;
+};
+using StateMap = std::map<LV2_URID, Blob>;
+
+LV2_State_Status store_cb(LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                          uint32_t flags)
+{
+	(*(StateMap*)h)[key] = {std::vector<uint8_t>((const uint8_t*)value, (const uint8_t*)value + size), type, flags};
+	return LV2_STATE_SUCCESS;
+}
+
+const void* retrieve_cb(LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+{
+	StateMap& m = *(StateMap*)h;
+	auto it = m.find(key);
+	if (it == m.end())
+		return nullptr;
+	*size = it->second.data.size();
+	*type = it->second.type;
+	*flags = it->second.flags;
+	return it->second.data.data();
+}
+
+void run_tone(Processor& p, double f, double amp, double seconds, std::vector<std::vector<float>>* out = nullptr)
+{
+	std::vector<std::vector<float>> o;
+	const std::vector<float> x = sine(f, 48000, (size_t)(48000 * seconds), amp);
+	p.run({x}, out ? *out : o);
+}
+
+// Learns the tom (200 Hz) and the spill (2 kHz) on a fresh gate.
+void learn(Processor& p)
+{
+	p.set(T_LEARN_TOMS, 1);
+	run_tone(p, 200, 0.3, 0.4);
+	p.set(T_LEARN_TOMS, 0);
+	run_tone(p, 200, 0.0, 0.1);
+	p.set(T_LEARN_SPILL, 1);
+	run_tone(p, 2000, 0.3, 0.4);
+	p.set(T_LEARN_SPILL, 0);
+	run_tone(p, 200, 0.0, 0.1);
+}
+
+} // namespace
+
+// Learned profiles tell the tom from the spill: the tom opens the gate, the
+// spill leaves it at the depth.
+TEST(TomGate, LearnedProfilesOpenForTheTomOnly)
+{
+	Processor p(tomgate(false), 48000);
+	p.set(T_THRESHOLD, 0.5f);
+	p.set(T_DEPTH, 30);
+	p.activate();
+	learn(p);
+	EXPECT_EQ(p.get(T_LEARNED), 3.0f);
+	run_tone(p, 2000, 0.3, 1.0);
+	EXPECT_NEAR(db(p.get(T_GAIN)), -30.0, 1.0);
+	run_tone(p, 200, 0.3, 0.5);
+	EXPECT_NEAR(p.get(T_GAIN), 1.0f, 0.01f);
+}
+
+// The learned spectra survive a state save and restore into a new
+// instance; values of another size, element type or with non-finite
+// numbers are refused.
+TEST(TomGate, LearnedSpectraSurviveStateSaveAndRestore)
+{
+	UridMap& u = World::get().urids();
+	const LV2_URID tom_key = u.map(uri("/lv2/vq-tg#state_tom").c_str());
+	Processor a(tomgate(false), 48000);
+	a.set(T_THRESHOLD, 0.5f);
+	a.set(T_DEPTH, 30);
+	a.activate();
+	auto iface = [](Processor& p) { return (const LV2_State_Interface*)p.extension(LV2_STATE__interface); };
+	ASSERT_NE(iface(a), nullptr);
+	StateMap saved;
+	ASSERT_EQ(iface(a)->save(a.handle(), store_cb, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+	EXPECT_TRUE(saved.empty());   // nothing learned, nothing stored
+	learn(a);
+	ASSERT_EQ(iface(a)->save(a.handle(), store_cb, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+	ASSERT_EQ(saved.size(), 2u);
+	EXPECT_EQ(saved[tom_key].data.size(), 72u);
+	EXPECT_TRUE(saved[tom_key].flags & LV2_STATE_IS_POD);
+	EXPECT_EQ(saved[tom_key].type, u.map(LV2_ATOM__Vector));
+
+	Processor b(tomgate(false), 48000);
+	b.set(T_THRESHOLD, 0.5f);
+	b.set(T_DEPTH, 30);
+	b.activate();
+	ASSERT_EQ(iface(b)->restore(b.handle(), retrieve_cb, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+	run_tone(b, 2000, 0.3, 1.0);
+	EXPECT_EQ(b.get(T_LEARNED), 3.0f);
+	EXPECT_NEAR(db(b.get(T_GAIN)), -30.0, 1.0);
+	run_tone(b, 200, 0.3, 0.5);
+	EXPECT_NEAR(b.get(T_GAIN), 1.0f, 0.01f);
+
+	// Malformed values change nothing.
+	struct Bad {
+		const char* what;
+		std::function<void(Blob&)> spoil;
+	};
+	const Bad BAD[] = {
+		{"size 64", [](Blob& v) { v.data.resize(64); }},
+		{"not plain data", [](Blob& v) { v.flags = 0; }},
+		{"another type", [&u](Blob& v) { v.type = u.map(LV2_ATOM__Float); }},
+		{"child size 8", [](Blob& v) { v.data[0] = 8; }},
+		{"a NaN", [](Blob& v) { const float n = std::nanf(""); std::memcpy(v.data.data() + 8, &n, 4); }},
+	};
+	for (const Bad& bad : BAD) {
+		SCOPED_TRACE(bad.what);
+		StateMap spoiled;
+		spoiled[tom_key] = saved[tom_key];
+		bad.spoil(spoiled[tom_key]);
+		Processor c(tomgate(false), 48000);
+		c.activate();
+		iface(c)->restore(c.handle(), retrieve_cb, &spoiled, 0, nullptr);
+		run_tone(c, 200, 0.0, 0.05);
+		EXPECT_EQ(c.get(T_LEARNED), 0.0f);
+	}
+}
+
+// ------------------------------------------------------------ spectral compressor
+
+namespace {
+
+enum { SC_RANGE = 2, SC_DEPTH1 = 3, SC_THRESHOLD = 9, SC_SPAN, SC_TRIM, SC_LATENCY };
+
+std::string spectral(bool stereo)
+{
+	return uri(std::string("/lv2/SpectComp") + (stereo ? "/stereo" : "/mono"));
+}
+
+} // namespace
+
+// A loud tone is cut in its own bands; quiet tones in other bands pass
+// (but for the skirts of the wide cuts).
+TEST(SpectralCompressor, CutsOnlyInTheBandsOfTheLoudTone)
+{
+	for (double rate : RATES)
+		for (double loud : {1000.0, 5000.0}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, loud tone at " << loud);
+			Processor p(spectral(false), rate);
+			p.set(SC_RANGE, 5);
+			for (int g = 0; g < 6; ++g)
+				p.set(SC_DEPTH1 + g, -24);
+			p.set(SC_THRESHOLD, -25);
+			p.set(SC_SPAN, 6);
+			p.activate();
+			const size_t n = (size_t)(rate * 1.5);
+			const double quiet[2] = {100.0, loud > 2000 ? 300.0 : 8000.0};
+			const std::vector<float> x = tones({{loud, 0.3}, {quiet[0], 0.003}, {quiet[1], 0.003}}, rate, n);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			const size_t lat = (size_t)p.get(SC_LATENCY);
+			auto gain = [&](double f) {
+				std::vector<float> shifted(out[0].begin() + lat, out[0].end());
+				return db(tone_amplitude(shifted, n / 2, n / 3, f, rate) / tone_amplitude(x, n / 2, n / 3, f, rate));
+			};
+			// The cut is deep at the loud tone; three octaves away only the
+			// skirts of the (wide) bell cuts remain.
+			const double at_loud = gain(loud);
+			EXPECT_LT(at_loud, -8.0);
+			for (double f : quiet) {
+				EXPECT_GT(gain(f), -2.5) << f;
+				EXPECT_LT(gain(f), 0.5) << f;
+				EXPECT_LT(at_loud, gain(f) - 6.0) << f;
+			}
+		}
+}
+
+// With the GUI attached every block carries one message: the input peak and
+// 18 reductions and levels; no reduction exceeds its group's depth.
+TEST(SpectralCompressor, MessagesEveryBlock)
+{
+	UridMap& u = World::get().urids();
+	Processor p(spectral(false), 48000);
+	p.set(SC_THRESHOLD, -40);
+	p.set(SC_SPAN, 6);
+	p.set(SC_DEPTH1 + 3, -9);
+	p.activate();
+	std::vector<float> x = sine(1000, 48000, 48000, 0.3), y(48000);
+	p.connect_audio(14, y.data());
+	p.send_object(u.map(uri("/lv2/SpectComp#enableui").c_str()));
+	const LV2_URID id = u.map(uri("/lv2/SpectComp#id").c_str()), d1 = u.map(uri("/lv2/SpectComp#data1").c_str());
+	float largest = 0.0f;
+	for (size_t at = 0; at + 256 <= x.size(); at += 256) {
+		p.connect_audio(13, x.data() + at);
+		p.run_block(256);
+		int events = 0;
+		LV2_ATOM_SEQUENCE_FOREACH (p.notify(), ev) {
+			++events;
+			EXPECT_EQ(ev->body.size, 224u);
+			const LV2_Atom_Object* obj = (const LV2_Atom_Object*)&ev->body;
+			EXPECT_EQ(obj->body.otype, id);
+			const LV2_Atom* r = nullptr;
+			lv2_atom_object_get(obj, d1, &r, 0);
+			ASSERT_TRUE(r);
+			const float* red = (const float*)((const uint8_t*)r + sizeof(LV2_Atom) + 8);
+			for (int k = 0; k < 18; ++k) {
+				EXPECT_LE(red[k], 9.0f + 1e-4f);
+				largest = std::max(largest, red[k]);
+			}
+		}
+		ASSERT_EQ(events, 1);
+	}
+	EXPECT_GT(largest, 5.0f);
+}
+
+// ------------------------------------------------------------ every lookahead
+
+// The reported latency of the processors with a fixed lookahead is the
+// delay of the audio, measured with an impulse through every channel, at
+// every rate and with processing on and off where there is a switch.
+TEST(DynamicsLatency, ReportedLatencyIsTheMeasuredDelay)
+{
+	struct Case {
+		std::string uri;
+		uint32_t latency_port;
+		std::vector<std::pair<uint32_t, float>> settings;
+		size_t (*expected)(double rate);
+	};
+	const Case CASES[] = {
+		{drum(true), DC_LATENCY, {{DC_THRESHOLD, 0}}, [](double r) -> size_t { return r > 67000 ? 512 : 256; }},
+		{drum(true), DC_LATENCY, {{DC_THRESHOLD, 0}, {DC_ENABLE, 0}},
+		 [](double r) -> size_t { return r > 67000 ? 512 : 256; }},
+		{tomgate(true), T_LATENCY, {{T_DEPTH, 0}}, [](double r) -> size_t { return r > 60000 ? 4096 : 2048; }},
+		{spectral(true), SC_LATENCY,
+		 {{SC_DEPTH1, 0}, {SC_DEPTH1 + 1, 0}, {SC_DEPTH1 + 2, 0}, {SC_DEPTH1 + 3, 0}, {SC_DEPTH1 + 4, 0}, {SC_DEPTH1 + 5, 0}},
+		 [](double r) -> size_t { return r > 60000 ? 1024 : 512; }},
+		{lookahead(true), L_LATENCY, {{L_THRESHOLD, 0}, {L_RATIO, 1.01f}}, [](double) -> size_t { return 1120; }},
+		{sustain(true), S_LATENCY, {{S_LOOKAHEAD, 1}}, [](double r) -> size_t { return (size_t)r / 200; }},
+	};
+	for (const Case& c : CASES)
+		for (double rate : RATES) {
+			SCOPED_TRACE(::testing::Message() << c.uri << " at " << rate);
+			Processor p(c.uri, rate);
+			for (const auto& s : c.settings)
+				p.set(s.first, s.second);
+			p.activate();
+			const size_t n = (size_t)rate;
+			std::vector<float> x(n, 0.0f);
+			x[n / 2] = 0.5f;
+			std::vector<std::vector<float>> out;
+			p.run({x, x}, out);
+			const size_t want = c.expected(rate);
+			EXPECT_EQ(p.get(c.latency_port), (float)want);
+			ASSERT_EQ(out.size(), 2u);
+			for (const auto& ch : out) {
+				size_t at = 0;
+				for (size_t i = 0; i < n; ++i)
+					if (std::fabs(ch[i]) > std::fabs(ch[at]))
+						at = i;
+				EXPECT_EQ(at, n / 2 + want);
+				EXPECT_NEAR(ch[at], 0.5f, 0.03f);
+			}
+		}
+}
+
+// A sidechain input the host leaves unconnected (it is optional) makes the
+// external sidechain switch fall back to the main input.
+TEST(DynamicsSidechain, UnconnectedSidechainFallsBackToTheInput)
+{
+	struct Case {
+		std::string uri;
+		uint32_t in, out, side, external, threshold, depth;
+	};
+	const Case CASES[] = {{comp(false), 22, 23, 24, C_EXTERNAL, C_THRESHOLD, C_DEPTH},
+	                      {gate(false), 21, 22, 23, G_EXTERNAL, G_THRESHOLD, G_DEPTH}};
+	for (const Case& c : CASES) {
+		SCOPED_TRACE(c.uri);
+		Processor p(c.uri, 48000);
+		p.set(c.external, 1);
+		p.set(c.threshold, -30);
+		p.set(c.depth, 12);
+		p.activate();
+		std::vector<float> x = constant(0.5f, 256), y(256);
+		p.connect_audio(c.in, x.data());
+		p.connect_audio(c.out, y.data());
+		p.disconnect(c.side);
+		for (int b = 0; b < 400; ++b)
+			p.run_block(256);
+		for (float v : y)
+			ASSERT_TRUE(std::isfinite(v));
+		// The compressor hears the loud input and cuts it; the gate hears it above
+		// its threshold and stays open.
+		if (c.uri == comp(false))
+			EXPECT_LT(y.back(), 0.5f * 0.5f);
+		else
+			EXPECT_NEAR(y.back(), 0.5f, 0.01f);
+	}
 }

@@ -13,6 +13,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/ui/ui.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@ struct GuiCase {
 	uint32_t drag_port;
 	double drag_x, drag_y;   // control centre in GL units
 	bool horizontal;
+	const char* stereo_suffix = "/stereo";
 };
 
 const GuiCase GUIS[] = {
@@ -47,6 +49,10 @@ const GuiCase GUIS[] = {
 	{"hilbrek", "/lv2/vq-ds", 555, 440, 3, 0.953, -0.715, false},        // the Hi Depth knob
 	{"welkran", "/lv2/vq-lc", 400, 300, 3, 0.85, -0.82, true},           // the knee slider
 	{"varnost", "/lv2/sustain", 380, 250, 0, 0.0, -0.2, false},          // the sustain knob
+	{"dastrel", "/lv2/vq-mc", 608, 540, 23, 0.886, -0.745, true},        // the makeup slider
+	{"frelmon", "/lv2/zpDrum", 600, 475, 5, 1.101, -0.471, false},       // the output trim
+	{"nurvell", "/lv2/vq-tg", 400, 475, 6, 0.03, -0.087, false, "#stereo"},   // the trigger threshold
+	{"jorvelt", "/lv2/SpectComp", 640, 400, 11, -0.885, -0.71, false},   // the output trim
 };
 
 std::string library_of(const char* bundle)
@@ -125,7 +131,7 @@ TEST_P(LineGui, EntryPointsAndRefusals)
 TEST_P(LineGui, OpensDrawsAndDragWritesWithTouch)
 {
 	const GuiCase& c = GetParam();
-	GuiHost host(c.bundle, std::string(c.path) + "/stereo");
+	GuiHost host(c.bundle, std::string(c.path) + c.stereo_suffix);
 	ASSERT_TRUE(host.ok());
 	host.pump(600);
 	ASSERT_NE(host.gui_window(), 0u);
@@ -625,4 +631,128 @@ TEST(DeEsserGui, AutoSoloAndBandDrag)
 	host.pump(300);
 	EXPECT_GT(host.port(6), ess);
 	EXPECT_GT(host.port(7), high);
+}
+
+// The multiband compressor: soloing a band unsoloes the others, and a
+// crossover drag pushes the next crossover along to keep them apart.
+TEST(MultibandGui, SoloIsExclusiveAndCrossoversKeepApart)
+{
+	const GuiCase c = {"dastrel", "/lv2/vq-mc", 608, 540, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/vq-mc/stereo");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	host.set_port(16, 1.0f);   // band 4 soloed
+	host.pump(200);
+	host.writes.clear();
+	host.set_port(14, 1.0f);   // band 2 soloed by the host
+	host.pump(200);
+	bool unsoloed = false;
+	for (const Write& w : host.writes)
+		unsoloed = unsoloed || (w.port == 16 && w.value == 0.0f);
+	EXPECT_TRUE(unsoloed);
+	// The low crossover handle at 400 Hz, depth 0 (the display's top edge).
+	host.set_port(17, 400);
+	host.set_port(18, 600);
+	host.set_port(19, 5000);
+	host.set_port(10, 0);
+	host.pump(300);
+	const double W = 1.83 / 2, H = 0.844 / 2;
+	const double hx = 0.145 + std::log(400.0 / 20) / 6.90775 * 2 * W - W, hy = -0.143 + H;
+	int x, y;
+	pixel_of(c, hx, hy - 0.01, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x + 3, y, 3);
+	host.pump(300);
+	float mid = 0;
+	for (const Write& w : host.writes)
+		if (w.port == 18)
+			mid = w.value;
+	EXPECT_NEAR(mid, 20.0 * std::exp(6.90775 * (std::log(400.0 / 20) / 6.90775 + 0.15)), 60.0);
+	for (const Write& w : host.writes) {
+		if (w.port == 17)
+			EXPECT_LE(w.value, 400.0f);
+	}
+}
+
+// The drum character's presets write their 18 pairs and never the
+// threshold, the trim or the enable switch; the reset button zeroes the
+// trim and the band gains only.
+TEST(DrumCharacterGui, PresetsAndReset)
+{
+	const GuiCase c = {"frelmon", "/lv2/zpDrum", 600, 475, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/zpDrum/mono");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	int x, y;
+	pixel_of(c, -0.542, -0.88, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x, y, 1);
+	host.pump(300);
+	std::set<uint32_t> ports;
+	for (const Write& w : host.writes)
+		ports.insert(w.port);
+	EXPECT_EQ(ports.size(), 18u);
+	for (uint32_t never : {2u, 5u, 22u})
+		EXPECT_EQ(ports.count(never), 0u) << never;
+	EXPECT_EQ(host.port(3), 60.0f);
+	EXPECT_EQ(host.port(14), 9.0f);
+	const float px = 2.0f / 475;
+	pixel_of(c, 2.0 * 600 / 475 / 2 - 23 * px, 1 - 22 * px, &x, &y);
+	host.move(x, y);
+	host.pump(100);
+	host.writes.clear();
+	host.press(1);
+	host.pump(200);
+	std::set<uint32_t> zeroed;
+	for (const Write& w : host.writes)
+		if (w.value == 0.0f)
+			zeroed.insert(w.port);
+	host.release(1);
+	host.pump(200);
+	EXPECT_EQ(zeroed, (std::set<uint32_t>{5, 6, 10, 14, 18}));
+}
+
+// The tom gate's learn buttons are on only while held, and its spectrum
+// messages must carry exactly 16 floats.
+TEST(TomGateGui, LearnWhileHeldAndCheckedSpectra)
+{
+	const GuiCase c = {"nurvell", "/lv2/vq-tg", 400, 475, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/vq-tg#mono");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	int x, y;
+	pixel_of(c, -0.55, 0.626, &x, &y);
+	host.move(x, y);
+	host.pump(100);
+	host.writes.clear();
+	host.press(1);
+	host.pump(200);
+	ASSERT_EQ(host.writes.size(), 1u);
+	EXPECT_EQ(host.writes[0].port, 2u);
+	EXPECT_EQ(host.writes[0].value, 1.0f);
+	host.release(1);
+	host.pump(200);
+	ASSERT_EQ(host.writes.size(), 2u);
+	EXPECT_EQ(host.writes[1].value, 0.0f);
+	UridMap& u = World::get().urids();
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, u.feature_data());
+	std::vector<uint8_t> buf(1024);
+	for (uint32_t count : {16u, 15u, 17u, 0u}) {
+		lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+		LV2_Atom_Forge_Frame f;
+		lv2_atom_forge_object(&forge, &f, 1, u.map(uri("/lv2/vq-tg#spectrum_tom").c_str()));
+		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-tg#samplerate").c_str()));
+		lv2_atom_forge_int(&forge, 48000);
+		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-tg#spectrum").c_str()));
+		std::vector<float> v(count, -5.0f);
+		lv2_atom_forge_vector(&forge, 4, u.map(LV2_ATOM__Float), count, v.data());
+		lv2_atom_forge_pop(&forge, &f);
+		host.send_atom(1, buf.data(), lv2_atom_total_size((const LV2_Atom*)buf.data()));
+	}
+	host.pump(200);
+	EXPECT_GT(host.distinct_colours(), 20u);
 }

@@ -168,6 +168,16 @@ const LV2_Atom_Sequence* Processor::notify() const
 	return (const LV2_Atom_Sequence*)_atom_bufs[_atom_index.at(_atom_out[0])].data();
 }
 
+const void* Processor::extension(const char* u) const
+{
+	return lilv_instance_get_extension_data(_instance, u);
+}
+
+void* Processor::handle() const
+{
+	return lilv_instance_get_handle(_instance);
+}
+
 void Processor::connect_audio(uint32_t port, float* data)
 {
 	lilv_instance_connect_port(_instance, port, data);

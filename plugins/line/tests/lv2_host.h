@@ -73,6 +73,9 @@ public:
 	void run_block(uint32_t n);   // with the audio buffers already connected
 	void connect_audio(uint32_t port, float* data);
 	void disconnect(uint32_t port);   // leaves a port unconnected
+	// The plug-in's extension data for a URI, and its instance handle.
+	const void* extension(const char* uri) const;
+	void* handle() const;
 
 private:
 	const LilvPlugin* _plugin;

@@ -31,11 +31,11 @@ void meter_map_urids(const LV2_URID_Map* map, MeterUrids* u)
 	M(ui_on); M(ui_off); M(ui_state); M(samplerate); M(rawstereo); M(audioleft); M(audioright); M(channelid);
 	M(audiodata); M(rawaudio);
 #undef M
-	u->tuner_ui_on = m(TUNER_URI "_ui_on");
-	u->tuner_ui_off = m(TUNER_URI "_ui_off");
-	u->tuner_spectrum = m(TUNER_URI "_spectrum");
-	u->tuner_data_x = m(TUNER_URI "_data_x");
-	u->tuner_data_y = m(TUNER_URI "_data_y");
+	u->tuner_ui_on = m(TUNER_URI "#_ui_on");
+	u->tuner_ui_off = m(TUNER_URI "#_ui_off");
+	u->tuner_spectrum = m(TUNER_URI "#_spectrum");
+	u->tuner_data_x = m(TUNER_URI "#_data_x");
+	u->tuner_data_y = m(TUNER_URI "#_data_y");
 }
 
 const LV2_Atom* meter_forge_message(LV2_Atom_Forge* forge, uint8_t* buf, uint32_t size, const MeterUrids& u,

@@ -3,6 +3,7 @@
 #include "dsp/needle_dsp.h"
 #include "dsp/ebur128_dsp.h"
 #include "dsp/levels_dsp.h"
+#include "dsp/stereo_dsp.h"
 
 namespace meters {
 
@@ -14,6 +15,7 @@ const std::vector<PluginInfo>& catalogue()
 		add(needle_plugins(METERS_URI, METERS_URI));
 		add(ebur128_plugins(METERS_URI, METERS_URI));
 		add(level_plugins(METERS_URI, METERS_URI));
+		add(stereo_plugins(METERS_URI, METERS_URI));
 		return v;
 	}();
 	return all;

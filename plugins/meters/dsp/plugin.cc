@@ -37,8 +37,12 @@ extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_desc
 	using namespace meters;
 	static std::vector<LV2_Descriptor> table = [] {
 		std::vector<LV2_Descriptor> t;
-		for (const PluginInfo& p : catalogue())
-			t.push_back({p.uri.c_str(), instantiate, connect_port, activate, run, nullptr, cleanup, extension_data});
+		for (const PluginInfo& p : catalogue()) {
+			if (p.descriptor)
+				t.push_back(*p.descriptor(p.uri));
+			else
+				t.push_back({p.uri.c_str(), instantiate, connect_port, activate, run, nullptr, cleanup, extension_data});
+		}
 		return t;
 	}();
 	return index < table.size() ? &table[index] : nullptr;

@@ -37,6 +37,9 @@ struct PluginInfo {
 	bool gui_needs_instance_access = false;
 	int variant = 0;      // plug-in specific (channels, standard, ...)
 	Instance* (*make)(const PluginInfo& info, double rate, const LV2_Feature* const* features) = nullptr;
+	// A plug-in whose LV2 handle must be a record of its own (instance access)
+	// brings its whole descriptor.
+	const LV2_Descriptor* (*descriptor)(const std::string& uri) = nullptr;
 };
 
 // Every plug-in of one library, in descriptor order.

@@ -9,6 +9,12 @@ extern const nelkit_unit ebur_unit;
 extern const nelkit_unit dpm_unit;
 extern const nelkit_unit kmeter_unit;
 extern const nelkit_unit dr14_unit;
+extern const nelkit_unit goniometer_unit;
+extern const nelkit_unit phasewheel_unit;
+extern const nelkit_unit stereoscope_unit;
+extern const nelkit_unit sdh_unit;
+extern const nelkit_unit bitmeter_unit;
+extern const nelkit_unit surround_unit;
 
 namespace {
 
@@ -21,15 +27,15 @@ struct Entry {
 const Entry entries[11] = {
     {"kmeterpellorin", &kmeter_unit},
     {"needle_gl", &needle_unit},
-    {"phasewheelpellorin", nullptr},
-    {"sdhmeterpellorin", nullptr},
-    {"goniometerpellorin", nullptr},
+    {"phasewheelpellorin", &phasewheel_unit},
+    {"sdhmeterpellorin", &sdh_unit},
+    {"goniometerpellorin", &goniometer_unit},
     {"dr14meterpellorin", &dr14_unit},
-    {"stereoscopepellorin", nullptr},
+    {"stereoscopepellorin", &stereoscope_unit},
     {"eburpellorin", &ebur_unit},
     {"dpmpellorin", &dpm_unit},
-    {"bitmeterpellorin", nullptr},
-    {"surmeterpellorin", nullptr},
+    {"bitmeterpellorin", &bitmeter_unit},
+    {"surmeterpellorin", &surround_unit},
 };
 
 template <int I>
@@ -63,10 +69,5 @@ struct Table {
 extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
 	static const Table table;
-	// Hosts stop at the first index without a descriptor: count only the
-	// GUIs this build carries (with all eleven, index and slot agree).
-	for (uint32_t i = 0, k = 0; i < 11; ++i)
-		if (entries[i].unit && k++ == index)
-			return &table.d[i];
-	return nullptr;
+	return index < 11 ? &table.d[index] : nullptr;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/ui/ui.h>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -273,6 +276,223 @@ TEST(Dr14GuiWindow, TruePeakAndRmsClickSendsReset)
 	g.click(1, 40, 200);
 	EXPECT_TRUE(g.step_until([&] { return !g.messages.empty(); }));
 	shot(g, "tp_rms_stereo");
+}
+
+struct GonioCase {
+	const char* name;
+	int relation; // 1 in phase, -1 anti-phase, 0 uncorrelated
+	double correlation, tolerance;
+};
+
+class GoniometerGui : public ::testing::TestWithParam<GonioCase> {};
+
+// Counts lit (yellowish) pixels of the scope along a line through its centre.
+int lit_along(GuiSession& g, bool vertical)
+{
+	int n = 0;
+	const int dx = (g.width() - 413) / 2; // the display is centred above the switch row
+	for (int t = -150; t <= 150; t += 5) {
+		const int x = dx + 40 + 186 + (vertical ? 0 : t), y = 186 + (vertical ? t : 0);
+		for (int d = -2; d <= 2; ++d) {
+			const uint32_t p = g.pixel(x + (vertical ? d : 0), y + (vertical ? 0 : d));
+			if (((p >> 16) & 0xff) > 90 && ((p >> 8) & 0xff) > 90 && (p & 0xff) < 80) {
+				++n;
+				break;
+			}
+		}
+	}
+	return n;
+}
+
+TEST_P(GoniometerGui, FigureAndCorrelationFollowTheStereoRelation)
+{
+	const GonioCase& c = GetParam();
+	Processor dsp(meter_uri("goniometer"), kRate);
+	GuiSession g(meter_uri("goniometer"), &dsp);
+	ASSERT_TRUE(g.ok());
+	auto seed = std::make_shared<uint32_t>(7);
+	const int relation = c.relation;
+	g.set_source([seed, relation](std::vector<std::vector<float>>& in, uint32_t n) {
+		in.assign(2, std::vector<float>(n));
+		auto l = noise(n, 0.3, (*seed)++);
+		auto r = relation == 0 ? noise(n, 0.3, (*seed) * 7919u) : l;
+		for (uint32_t i = 0; i < n; ++i) {
+			in[0][i] = l[i];
+			in[1][i] = relation < 0 ? -r[i] : r[i];
+		}
+	});
+	g.step(80);
+	EXPECT_NEAR(dsp.get(5), c.correlation, c.tolerance) << c.name;
+	const int vertical = lit_along(g, true), horizontal = lit_along(g, false);
+	if (c.relation > 0) {
+		EXPECT_GT(vertical, 20) << "in phase: straight up";
+		EXPECT_LT(horizontal, 8);
+	} else if (c.relation < 0) {
+		EXPECT_GT(horizontal, 20) << "anti phase: across";
+		EXPECT_LT(vertical, 8);
+	} else {
+		EXPECT_GT(vertical + horizontal, 20) << "uncorrelated: a cloud";
+	}
+	shot(g, std::string("goniometer_") + (c.relation > 0 ? "inphase" : c.relation < 0 ? "antiphase" : "noise"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Relations, GoniometerGui,
+                         ::testing::Values(GonioCase{"in phase", 1, 1.0, 0.01}, GonioCase{"anti phase", -1, -1.0, 0.01},
+                                           GonioCase{"uncorrelated", 0, 0.0, 0.15}));
+
+TEST(GoniometerGuiAccess, RefusedWithoutInstanceAccess)
+{
+	Processor dsp(meter_uri("goniometer"), kRate);
+	GuiSession g(meter_uri("goniometer"), &dsp, true, false);
+	EXPECT_FALSE(g.ok());
+}
+
+// Counts pixels in a rectangle that are neither black nor grey: plotted data.
+int coloured_in(GuiSession& g, int x0, int y0, int w, int h)
+{
+	int n = 0;
+	for (int y = y0; y < y0 + h; y += 2)
+		for (int x = x0; x < x0 + w; x += 2) {
+			const uint32_t p = g.pixel(x, y);
+			const int r = (p >> 16) & 0xff, gg = (p >> 8) & 0xff, b = p & 0xff;
+			if (std::max({r, gg, b}) - std::min({r, gg, b}) > 60)
+				++n;
+		}
+	return n;
+}
+
+std::function<void(std::vector<std::vector<float>>&, uint32_t)> stereo_tone(double al, double ar, double f = 1000)
+{
+	auto phase = std::make_shared<double>(0);
+	return [=](std::vector<std::vector<float>>& in, uint32_t n) {
+		in.assign(2, std::vector<float>(n));
+		for (uint32_t i = 0; i < n; ++i) {
+			const double s = std::sin(*phase);
+			*phase += 2 * M_PI * f / kRate;
+			in[0][i] = (float)(al * s);
+			in[1][i] = (float)(ar * s);
+		}
+	};
+}
+
+TEST(PhaseWheelGui, InPhaseToneLandsAtTheTopAntiPhaseAtTheBottom)
+{
+	for (int sign : {1, -1}) {
+		Processor dsp(meter_uri("phasewheel"), kRate);
+		GuiSession g(meter_uri("phasewheel"), &dsp);
+		ASSERT_TRUE(g.ok());
+		g.set_source(stereo_tone(0.5, 0.5 * sign));
+		g.step(60);
+		const int cx = 165, cy = 165; // display is 330 x 330 at the top left
+		const int top = coloured_in(g, cx - 30, 10, 60, cy - 20), bottom = coloured_in(g, cx - 30, cy + 10, 60, cy - 20);
+		if (sign > 0) {
+			EXPECT_GT(top, 0);
+			EXPECT_EQ(bottom, 0);
+		} else {
+			EXPECT_GT(bottom, 0);
+			EXPECT_EQ(top, 0);
+		}
+		EXPECT_NEAR(dsp.get(6), sign, 0.01);
+		shot(g, sign > 0 ? "phasewheel_inphase" : "phasewheel_antiphase");
+	}
+}
+
+TEST(StereoScopeGui, OneSidedToneDrawsTowardsItsChannel)
+{
+	for (int side : {-1, 1}) {
+		Processor dsp(meter_uri("stereoscope"), kRate);
+		GuiSession g(meter_uri("stereoscope"), &dsp);
+		ASSERT_TRUE(g.ok());
+		g.set_source(stereo_tone(side < 0 ? 0.5 : 0, side > 0 ? 0.5 : 0));
+		g.step(60);
+		const int W = g.width();
+		const int left = coloured_in(g, 40, 10, W / 2 - 50, 280), right = coloured_in(g, W / 2 + 10, 10, W / 2 - 50, 280);
+		if (side < 0) {
+			EXPECT_GT(left, 5);
+			EXPECT_EQ(right, 0);
+		} else {
+			EXPECT_GT(right, 5);
+			EXPECT_EQ(left, 0);
+		}
+		shot(g, side < 0 ? "stereoscope_left" : "stereoscope_right");
+	}
+}
+
+TEST(AnalysisGuis, HistogramBitMeterAndSurroundShowTheirSignal)
+{
+	struct Case {
+		const char* plugin;
+		int channels;
+		const char* shot_name;
+	};
+	for (const Case& c : {Case{"SigDistHist", 1, "sdh"}, Case{"BitMeter", 1, "bitmeter"}, Case{"surround5", 5, "surround5"}}) {
+		Processor dsp(meter_uri(c.plugin), kRate);
+		GuiSession g(meter_uri(c.plugin), &dsp);
+		ASSERT_TRUE(g.ok()) << c.plugin;
+		const size_t idle = g.distinct_colours();
+		g.set_source(tone(0.4, 440, c.channels));
+		EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > idle + 10; }, 300)) << c.plugin;
+		g.step(20);
+		shot(g, c.shot_name);
+	}
+}
+
+TEST(MetersLibrary, ElevenGuisInTheirFixedOrder)
+{
+	void* lib = dlopen(METERS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_TRUE(lib) << dlerror();
+	auto get = (const LV2UI_Descriptor* (*)(uint32_t))dlsym(lib, "lv2ui_descriptor");
+	ASSERT_TRUE(get);
+	const char* fragments[11] = {"kmeterpellorin", "needle_gl", "phasewheelpellorin", "sdhmeterpellorin",
+	                             "goniometerpellorin", "dr14meterpellorin", "stereoscopepellorin", "eburpellorin",
+	                             "dpmpellorin", "bitmeterpellorin", "surmeterpellorin"};
+	for (uint32_t i = 0; i < 11; ++i) {
+		const LV2UI_Descriptor* d = get(i);
+		ASSERT_TRUE(d) << i;
+		EXPECT_EQ(std::string(d->URI), meter_uri(fragments[i]));
+		ASSERT_TRUE(d->extension_data);
+		EXPECT_TRUE(d->extension_data(LV2_UI__idleInterface));
+		EXPECT_FALSE(d->extension_data(LV2_UI__showInterface));
+	}
+	EXPECT_FALSE(get(11));
+	EXPECT_FALSE(get(1000));
+	dlclose(lib);
+}
+
+TEST(MetersLibrary, InstantiationWithoutAParentFails)
+{
+	void* lib = dlopen(METERS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_TRUE(lib);
+	auto get = (const LV2UI_Descriptor* (*)(uint32_t))dlsym(lib, "lv2ui_descriptor");
+	const LV2UI_Descriptor* d = get(1);
+	const LV2_Feature* none[] = {nullptr};
+	LV2UI_Widget w = nullptr;
+	EXPECT_FALSE(d->instantiate(d, meter_uri("VUmono").c_str(), "", nullptr, nullptr, &w, none));
+	dlclose(lib);
+}
+
+TEST(TunerGuiWindow, BothVariantsOpenAndShowTheNote)
+{
+	for (const char* variant : {"one", "two"}) {
+		Processor dsp(tuner_uri(variant), kRate);
+		GuiSession g(tuner_uri(variant), &dsp);
+		ASSERT_TRUE(g.ok()) << variant;
+		EXPECT_GE(g.width(), std::string(variant) == "two" ? 800 : 400);
+		g.set_source(tone(0.3, 446, 1));
+		// The cent bar (green/orange) appears right of the centre for +23 cents.
+		auto bar = [&] {
+			for (int x = 205; x < 300; x += 3) {
+				const uint32_t p = g.pixel(x, 144);
+				if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) > 80)
+					return true;
+			}
+			return false;
+		};
+		EXPECT_TRUE(g.step_until(bar, 300)) << variant;
+		EXPECT_NEAR(dsp.get(10), 23.4, 1.0);
+		g.step(20);
+		shot(g, std::string("tuner_") + variant);
+	}
 }
 
 } // namespace

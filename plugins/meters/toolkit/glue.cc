@@ -626,7 +626,7 @@ LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_
 	int dw = w, dh = h;
 	if (root->size_default)
 		root->size_default(root, &dw, &dh);
-	const char* title = METERS_URI;
+	const char* title = unit->title ? unit->title : METERS_URI;
 	if (gui->extui_host && ((const ExternalUiHost*)gui->extui_host)->plugin_human_id)
 		title = ((const ExternalUiHost*)gui->extui_host)->plugin_human_id;
 	gui->view = nk_view_create(gui->extui_host ? 0 : (uintptr_t)gui->parent, title, w, h, dw, dh, unit->resizable,

@@ -449,6 +449,9 @@ struct nelkit_unit {
 	/* The tuner's form: the canvas is scaled to fit the window instead of
 	   being laid out again, and the size is told to the host at once. */
 	bool fit_canvas = false;
+	// Window title when no external-UI host names the plug-in (default: the
+	// meters URI base).
+	const char* title = nullptr;
 };
 
 struct nelkit_gui {

@@ -37,8 +37,25 @@ operator new (std::size_t n)
 	throw std::bad_alloc ();
 }
 
+/* The nothrow forms come with it: the library's own would pair its allocator with
+ * this free (address checkers report the mismatch). */
+void*
+operator new (std::size_t n, std::nothrow_t const&) noexcept
+{
+	if (counting_allocations) {
+		++counted_allocations;
+	}
+	return std::malloc (n ? n : 1);
+}
+
 void
 operator delete (void* p) noexcept
+{
+	std::free (p);
+}
+
+void
+operator delete (void* p, std::nothrow_t const&) noexcept
 {
 	std::free (p);
 }

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,9 @@
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/media/source_factory.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/midi_model.h"
+#include "zelt/transmitter.h"
 
 #include "media_fixture.h"
 
@@ -274,4 +279,206 @@ TEST_F (ImportTest, ReadsAStretchOfAFileChannelByChannel)
 	sf_close (sf);
 	EXPECT_EQ (r, SoundFileRead::Stopped);
 	EXPECT_EQ (calls, 1);
+}
+
+namespace {
+
+/* Collects the warnings said while it lives. */
+struct Warnings : public ZELT::Receiver {
+	Warnings () { listen_to (ZELT::warning); }
+	~Warnings () override { hangup (); }
+	std::vector<std::string> said;
+	bool contain (std::string const& part) const
+	{
+		for (auto const& s : said) {
+			if (s.find (part) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+protected:
+	void receive (ZELT::Transmitter::Channel, const char* text) override { said.push_back (text); }
+};
+
+std::vector<uint8_t>
+bytes_of (std::string const& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+}
+
+void
+write_bytes (std::string const& path, std::vector<uint8_t> const& b)
+{
+	std::ofstream out (path, std::ios::binary | std::ios::trunc);
+	out.write ((const char*) b.data (), (std::streamsize) b.size ());
+}
+
+/* a MIDI file: the header announcing `announced` tracks, then the track chunks given */
+std::vector<uint8_t>
+midi_file (uint16_t announced, std::vector<std::vector<uint8_t>> const& tracks)
+{
+	std::vector<uint8_t> f = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, (uint8_t) (announced >> 8), (uint8_t) announced, 0x01, 0xe0 };
+	for (auto const& t : tracks) {
+		const uint32_t n = (uint32_t) t.size ();
+		f.insert (f.end (), { 'M', 'T', 'r', 'k', (uint8_t) (n >> 24), (uint8_t) (n >> 16), (uint8_t) (n >> 8), (uint8_t) n });
+		f.insert (f.end (), t.begin (), t.end ());
+	}
+	return f;
+}
+
+/* one note, then the end of the track */
+std::vector<uint8_t>
+one_note (uint8_t pitch)
+{
+	return { 0x00, 0x90, pitch, 0x64, 0x60, 0x80, pitch, 0x00, 0x00, 0xff, 0x2f, 0x00 };
+}
+
+} // namespace
+
+/* Files damaged or made to hurt: each is refused with its name in the message and leaves
+ * nothing behind, or is imported repaired with a word to the user. */
+TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
+{
+	const std::string flac = _dir + "/whole.flac";
+	ASSERT_TRUE (MediaTest::write_sound_file (flac, { MediaTest::test_signal (96000, 48000, 5) }, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+	const std::vector<uint8_t> whole_flac = bytes_of (flac);
+	ASSERT_GT (whole_flac.size (), 4096u);
+
+	struct Case {
+		const char* what;
+		const char* file;
+		std::function<std::vector<uint8_t> ()> bytes;
+		const char* error; /* part of the message, after the file's name */
+	};
+	const Case refused[] = {
+		/* once, 1.5 GB were allocated before the import failed, without the file's name */
+		{ "a WAV at a rate of 1 Hz", "one-hertz.wav",
+		  [&] {
+			  std::vector<uint8_t> w = wav_header_16bit_mono (1, 9600);
+			  w.resize (w.size () + 9600, 0x11);
+			  return w;
+		  },
+		  "sample rate of 1 Hz" },
+		/* a damaged FLAC file was taken as a short one and imported "successfully" */
+		{ "a FLAC file cut short", "cut.flac", [&] { return std::vector<uint8_t> (whole_flac.begin (), whole_flac.begin () + whole_flac.size () / 2); },
+		  "cannot import" },
+		{ "a FLAC file with garbage in the middle", "garbled.flac",
+		  [&] {
+			  std::vector<uint8_t> b = whole_flac;
+			  for (size_t i = b.size () / 3; i < b.size () / 3 + 2048; ++i) {
+				  b[i] = (uint8_t) (i * 37);
+			  }
+			  return b;
+		  },
+		  "cannot import" },
+		/* garbage after a valid header once imported as no notes, without a word */
+		{ "garbage in a MIDI track", "garbage.mid", [] { return midi_file (1, { { 0x00, 0x90, 0x40, 0x64, 0x00, 0xf3, 0x01, 0x02, 0x03 } }); },
+		  "not MIDI" },
+		{ "fewer MIDI tracks than announced", "missing.mid", [] { return midi_file (3, { one_note (60) }); }, "1 of the 3 tracks" },
+		{ "MIDI tracks that hold nothing", "empty.mid", [] { return midi_file (2, { { 0x00, 0xff, 0x2f, 0x00 }, { 0x00, 0xff, 0x2f, 0x00 } }); },
+		  "none of its 2 tracks" },
+		{ "a MIDI track cut short", "short.mid",
+		  [] {
+			  std::vector<uint8_t> f = midi_file (1, { one_note (60) });
+			  f.resize (f.size () - 5);
+			  return f;
+		  },
+		  "cut short" },
+	};
+	const size_t before = files_in_sound_folder ();
+	for (auto const& c : refused) {
+		SCOPED_TRACE (c.what);
+		const std::string path = _dir + "/" + c.file;
+		write_bytes (path, c.bytes ());
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		EXPECT_TRUE (st.done.load ());
+		EXPECT_TRUE (st.sources.empty ());
+		EXPECT_NE (st.error.find ("\"" + path + "\""), std::string::npos) << st.error;
+		EXPECT_NE (st.error.find (c.error), std::string::npos) << st.error;
+	}
+	EXPECT_EQ (files_in_sound_folder (), before);
+
+	/* samples that are not numbers come in as silence, with a word */
+	{
+		std::vector<float> sig = MediaTest::test_signal (20000, 48000, 9);
+		sig[10] = NAN;
+		sig[8200] = INFINITY;
+		sig[19999] = -INFINITY;
+		const std::string path = _dir + "/nan.wav";
+		ASSERT_TRUE (MediaTest::write_sound_file (path, { sig }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		Warnings w;
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), 1u) << st.error;
+		EXPECT_TRUE (w.contain ("\"" + path + "\": 3 samples"));
+		std::shared_ptr<AudioFileSource> s = std::dynamic_pointer_cast<AudioFileSource> (st.sources.front ());
+		ASSERT_TRUE (s);
+		std::vector<std::vector<float>> back = MediaTest::read_sound_file (s->path ());
+		ASSERT_EQ (back.size (), 1u);
+		ASSERT_EQ (back[0].size (), sig.size ());
+		for (size_t i : { (size_t) 10, (size_t) 8200, (size_t) 19999 }) {
+			EXPECT_EQ (back[0][i], 0.f) << i;
+		}
+		EXPECT_EQ (back[0][11], sig[11]);
+	}
+
+	/* a broadcast time reference: a time of day places the file; one past a day (which
+	 * once gave the position -1) places it at the start, with a word */
+	struct Ref {
+		uint64_t reference;
+		int64_t position;
+	};
+	for (Ref r : { Ref { 48000 * 3600ull, 48000 * 3600ll }, Ref { 0xffffffffffffffffull, 0 }, Ref { 0x7fffffffffffffffull, 0 } }) {
+		SCOPED_TRACE (r.reference);
+		const std::string path = _dir + "/bwf-" + std::to_string (r.reference) + ".wav";
+		SF_INFO info;
+		memset (&info, 0, sizeof (info));
+		info.samplerate = 48000;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		SF_BROADCAST_INFO bi;
+		memset (&bi, 0, sizeof (bi));
+		bi.time_reference_low = (uint32_t) r.reference;
+		bi.time_reference_high = (uint32_t) (r.reference >> 32);
+		ASSERT_EQ (sf_command (sf, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi)), SF_TRUE);
+		std::vector<float> sig = MediaTest::test_signal (4800, 48000, 2);
+		ASSERT_EQ (sf_writef_float (sf, sig.data (), (sf_count_t) sig.size ()), (sf_count_t) sig.size ());
+		sf_close (sf);
+		Warnings w;
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), 1u) << st.error;
+		EXPECT_EQ (st.sources.front ()->natural_position ().samples (), r.position);
+		EXPECT_EQ (w.contain ("broadcast time reference"), r.position == 0);
+	}
+}
+
+/* Every track of a MIDI file with many tracks comes in, each with its own notes. */
+TEST_F (ImportTest, AMidiFileWithManyTracksComesInTrackByTrack)
+{
+	std::vector<std::vector<uint8_t>> tracks;
+	for (int t = 0; t < 300; ++t) {
+		tracks.push_back (one_note ((uint8_t) (20 + t % 100)));
+	}
+	const std::string path = _dir + "/many.mid";
+	write_bytes (path, midi_file ((uint16_t) tracks.size (), tracks));
+	ImportStatus st;
+	st.paths.push_back (path);
+	_session->import_files (st);
+	ASSERT_EQ (st.sources.size (), tracks.size ()) << st.error;
+	for (size_t t = 0; t < tracks.size (); t += 37) {
+		std::shared_ptr<MidiSource> m = std::dynamic_pointer_cast<MidiSource> (st.sources[t]);
+		ASSERT_TRUE (m && m->model ());
+		ASSERT_EQ (m->model ()->notes ().size (), 1u) << t;
+		EXPECT_EQ ((*m->model ()->notes ().begin ())->note (), 20 + t % 100) << t;
+	}
 }

@@ -90,6 +90,43 @@ TEST_F (MeterTest, SilenceReadsMinusInfinityAndMaxPeakHoldsUntilReset)
 	EXPECT_TRUE (std::isinf (m->meter_level (0, MeterMaxPeak)));
 }
 
+TEST_F (MeterTest, InputThatIsNotFiniteReadsOverThenFallsAsFromFullScale)
+{
+	/* once, a NaN was passed over and the meter read silence; an infinity stayed forever */
+	PeakMeter::set_meter_falloff (20.f); /* dB per second */
+	struct Case {
+		const char* what;
+		Sample value;
+		MeterType type;
+	};
+	for (Case c : { Case { "NaN", NAN, MeterPeak }, Case { "+inf", INFINITY, MeterPeak }, Case { "-inf", -INFINITY, MeterPeak },
+	                Case { "NaN into a K-20 meter", NAN, MeterK20 }, Case { "NaN into a VU meter", NAN, MeterVU } }) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<PeakMeter> m = make_meter (c.type);
+		BufferSet bufs;
+		bufs.ensure_buffers (ChanCount (DataType::AUDIO, 1), 256);
+		bufs.set_count (ChanCount (DataType::AUDIO, 1));
+		Sample* d = bufs.get_audio (0).data ();
+		for (int i = 0; i < 256; ++i) {
+			d[i] = i == 100 ? c.value : 0.1f;
+		}
+		m->run (bufs, 0, 256, 1.0, 256, true);
+		EXPECT_GT (m->meter_level (0, MeterPeak), 0.f);
+		EXPECT_GT (m->meter_level (0, MeterMaxPeak), 0.f);
+		feed_silence (*m, 1.0);
+		/* the falling reading is a number again and falls from full scale */
+		const float after = m->meter_level (0, MeterPeak);
+		EXPECT_NEAR (after, -20.f, 0.5f);
+		EXPECT_FALSE (std::isnan (m->meter_level (0, c.type)));
+		/* the maximum shows the over until it is reset */
+		EXPECT_GT (m->meter_level (0, MeterMaxPeak), 0.f);
+		m->reset_max ();
+		feed_silence (*m, 0.01);
+		EXPECT_TRUE (std::isinf (m->meter_level (0, MeterMaxPeak)) && m->meter_level (0, MeterMaxPeak) < 0);
+	}
+	PeakMeter::set_meter_falloff (13.3f);
+}
+
 TEST_F (MeterTest, PeakFallsAtTheConfiguredRate)
 {
 	PeakMeter::set_meter_falloff (20.f); /* dB per second */

@@ -84,7 +84,23 @@ TEST (MixLoops, MatchSampleBySampleForEveryLength)
 		/* a held peak above everything stays */
 		EXPECT_EQ (compute_peak (src.data (), n, 2.f), 2.f) << n;
 	}
-	/* negative samples count by their size, NaNs are passed over */
-	const Sample odd[] = { 0.1f, -0.9f, NAN, 0.3f, 0.2f, NAN };
-	EXPECT_EQ (compute_peak (odd, 6, 0.f), 0.9f);
+	/* negative samples count by their size */
+	const Sample odd[] = { 0.1f, -0.9f, 0.3f, 0.2f };
+	EXPECT_EQ (compute_peak (odd, 4, 0.f), 0.9f);
+	/* a value that is not finite reads as infinitely loud (a meter shows it as over), in
+	 * the eight-at-a-time part and in the tail alike; once passed over, a NaN made a
+	 * meter read silence */
+	struct Case {
+		const char* what;
+		size_t at;
+		Sample value;
+	};
+	for (Case c : { Case { "NaN in the body", 3, NAN }, Case { "NaN in the tail", 17, NAN }, Case { "NaN first", 0, NAN },
+	                Case { "+inf", 9, INFINITY }, Case { "-inf in the tail", 18, -INFINITY } }) {
+		SCOPED_TRACE (c.what);
+		std::vector<Sample> buf (19, 0.25f);
+		buf[c.at] = c.value;
+		EXPECT_EQ (compute_peak (buf.data (), buf.size (), 0.f), INFINITY);
+		EXPECT_EQ (compute_peak (buf.data (), buf.size (), 0.5f), INFINITY);
+	}
 }

@@ -2,6 +2,7 @@
 #include <archive_entry.h>
 #include <cstring>
 #include <fstream>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,6 @@ TEST_F (ArchiveTest, EntriesLeavingTheTargetAreRefusedAndNothingIsWritten)
 		{ "dot-dot", { { "s/s.praxel", state, AE_IFREG, "" }, { "s/../../evil", "x", AE_IFREG, "" } } },
 		{ "dot-dot first", { { "../evil", "x", AE_IFREG, "" }, { "s/s.praxel", state, AE_IFREG, "" } } },
 		{ "absolute", { { "s/s.praxel", state, AE_IFREG, "" }, { "/tmp/velmor-evil-absolute", "x", AE_IFREG, "" } } },
-		{ "symlink", { { "s/s.praxel", state, AE_IFREG, "" }, { "s/link", "", AE_IFLNK, "/etc/passwd" } } },
 	};
 	for (auto const& c : cases) {
 		const std::string arch = _dir + "/evil.tar.xz";
@@ -85,6 +85,90 @@ TEST_F (ArchiveTest, EntriesLeavingTheTargetAreRefusedAndNothingIsWritten)
 		std::string path, snap;
 		EXPECT_GT (inflate_session (notarch, target, path, snap), 0);
 	}
+}
+
+namespace {
+
+/* A plain tar header (ustar) for one entry; sizes past what octal holds are written in
+ * base 256, as GNU tar does. */
+std::string
+tar_header (std::string const& name, uint64_t size, char type, std::string const& link = std::string ())
+{
+	std::string h (512, '\0');
+	memcpy (&h[0], name.data (), std::min<size_t> (name.size (), 99));
+	memcpy (&h[157], link.data (), std::min<size_t> (link.size (), 99));
+	memcpy (&h[100], "0000644", 7);
+	memcpy (&h[108], "0000000", 7);
+	memcpy (&h[116], "0000000", 7);
+	if (size < 077777777777ull) {
+		snprintf (&h[124], 12, "%011llo", (unsigned long long) size);
+	} else {
+		h[124] = (char) 0x80;
+		for (int i = 0; i < 8; ++i) {
+			h[135 - i] = (char) (size >> (8 * i));
+		}
+	}
+	memcpy (&h[136], "00000000000", 11);
+	h[156] = type;
+	memcpy (&h[257], "ustar", 6);
+	memcpy (&h[263], "00", 2);
+	memset (&h[148], ' ', 8);
+	unsigned sum = 0;
+	for (unsigned char c : h) {
+		sum += c;
+	}
+	snprintf (&h[148], 8, "%06o", sum);
+	return h;
+}
+
+} // namespace
+
+/* Each refusal names its real reason, and nothing is written: links and special files
+ * are not "outside the target folder", and an archive claiming more than the disk holds
+ * (a 625 KB file once wrote 4.29 GB) is refused at its first header. */
+TEST_F (ArchiveTest, LinksSpecialFilesAndOversizedArchivesAreRefusedForWhatTheyAre)
+{
+	const std::string target = _dir + "/unpack";
+	make_dirs (target);
+	const std::string state = "<?xml version=\"1.0\"?><Session version=\"1000\"/>";
+	const std::string padded_state = state + std::string (512 - state.size (), '\0');
+	struct Case {
+		const char* what;
+		std::string bytes; /* a plain tar */
+		int result;
+		const char* reason;
+	};
+	const Case cases[] = {
+		{ "symlink", tar_header ("s/s.praxel", state.size (), '0') + padded_state + tar_header ("s/link", 0, '2', "/etc/passwd"), -6, "link" },
+		{ "hard link", tar_header ("s/s.praxel", state.size (), '0') + padded_state + tar_header ("s/hard", 0, '1', "s/s.praxel"), -6, "link" },
+		{ "fifo", tar_header ("s/s.praxel", state.size (), '0') + padded_state + tar_header ("s/pipe", 0, '6'), -7, "fifo" },
+		{ "character device", tar_header ("s/s.praxel", state.size (), '0') + padded_state + tar_header ("s/dev", 0, '3'), -7, "device" },
+		{ "an entry of a petabyte", tar_header ("s/s.praxel", state.size (), '0') + padded_state + tar_header ("s/huge.wav", 1ull << 50, '0'), -8,
+		  "free space" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const std::string arch = _dir + "/hostile.tar";
+		{
+			std::ofstream out (arch, std::ios::binary | std::ios::trunc);
+			out << c.bytes << std::string (1024, '\0');
+		}
+		std::string path, snap;
+		const int r = inflate_session (arch, target, path, snap);
+		EXPECT_EQ (r, c.result);
+		EXPECT_NE (inflate_error (r).find (c.reason), std::string::npos) << inflate_error (r);
+		EXPECT_EQ (inflate_error (r).find ("outside"), std::string::npos) << inflate_error (r);
+		EXPECT_FALSE (file_exists (target + "/s"));
+	}
+	/* the same header for a small file unpacks */
+	const std::string arch = _dir + "/fine.tar";
+	{
+		std::ofstream out (arch, std::ios::binary | std::ios::trunc);
+		out << tar_header ("s/s.praxel", state.size (), '0') << padded_state << std::string (1024, '\0');
+	}
+	std::string path, snap;
+	EXPECT_EQ (inflate_session (arch, target, path, snap), 0);
+	EXPECT_TRUE (file_exists (target + "/s/s.praxel"));
 }
 
 TEST_F (ArchiveTest, ArchivedSessionUnpacksAndOpens)

@@ -241,6 +241,53 @@ TEST (SessionEvents, FreedEventsReturnToTheirThreadsPool)
 	maker.join ();
 }
 
+/* A thread's pool goes when the thread has ended and the last event made from it has been
+ * freed (each session's butler made one that stayed for the program's life). */
+TEST (SessionEvents, APoolGoesWithItsThreadAndItsLastEvent)
+{
+	const int before = SessionEvent::live_pools ();
+	struct Case {
+		const char* what;
+		bool event_outlives_thread;
+	};
+	for (Case c : { Case { "every event freed in the thread", false }, Case { "an event freed after the thread ended", true } }) {
+		SCOPED_TRACE (c.what);
+		SessionEvent* kept = nullptr;
+		std::thread maker ([&] () {
+			SessionEvent::create_per_thread_pool ("ends with its thread", 4);
+			EXPECT_EQ (SessionEvent::live_pools (), before + 1);
+			SessionEvent* ev = new SessionEvent (SessionEvent::Locate, SessionEvent::Add, SessionEvent::Immediate, 100, 0);
+			if (c.event_outlives_thread) {
+				kept = ev;
+			} else {
+				delete ev;
+			}
+		});
+		maker.join ();
+		if (kept) {
+			EXPECT_EQ (SessionEvent::live_pools (), before + 1);
+			EXPECT_EQ (kept->target_sample, 100);
+			delete kept;
+		}
+		EXPECT_EQ (SessionEvent::live_pools (), before);
+	}
+}
+
+/* Sessions opened one after the other keep no pool of their threads behind them. */
+TEST_F (TransportTest, ClosedSessionsLeaveNoEventPoolBehind)
+{
+	_session.reset ();
+	new_session ("warm");
+	_session.reset ();
+	const int before = SessionEvent::live_pools ();
+	for (int i = 0; i < 3; ++i) {
+		new_session ("again" + std::to_string (i));
+		_session.reset ();
+	}
+	EXPECT_EQ (SessionEvent::live_pools (), before);
+	new_session ();
+}
+
 /* The process thread frees nothing: a request it has run is freed on another thread, with
  * whatever the request held. */
 TEST_F (TransportTest, RequestsAreFreedOffTheProcessThread)

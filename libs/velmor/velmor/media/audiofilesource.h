@@ -27,7 +27,10 @@ struct SoundFileInfo {
  * samples to `take (channel, samples, count)`. `take`, or `go_on` (given the
  * frames read so far), returning false stops the read (Stopped). On a
  * converter failure `why` says what went wrong. */
-enum class SoundFileRead { Done, Stopped, ConverterFailed, ConversionFailed };
+/* ReadFailed: the decoder reported an error (`why` says which), never taken as the end
+ * of the file. A ratio beyond 256 either way is a ConverterFailed before anything is
+ * allocated. */
+enum class SoundFileRead { Done, Stopped, ConverterFailed, ConversionFailed, ReadFailed };
 SoundFileRead read_sound_file_channels (SNDFILE*, int channels, int64_t frames, double ratio, int converter,
                                         std::function<bool (int, float const*, int64_t)> const& take,
                                         std::function<bool (int64_t)> const& go_on, std::string* why = nullptr);

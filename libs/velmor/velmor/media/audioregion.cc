@@ -191,9 +191,21 @@ AudioRegion::audio_source (uint32_t n) const
 	return std::dynamic_pointer_cast<AudioSource> (source (n));
 }
 
+/* The region gain control spans -40 to +40 dB with a polarity switch: a gain beyond that,
+ * or one that is not a number at all, would play as a blast or as silence. */
+gain_t
+AudioRegion::sane_scale_amplitude (gain_t g)
+{
+	if (!std::isfinite (g)) {
+		return std::isnan (g) ? 1.f : std::copysign (max_scale_amplitude, g);
+	}
+	return std::max (-max_scale_amplitude, std::min (max_scale_amplitude, g));
+}
+
 void
 AudioRegion::set_scale_amplitude (gain_t g)
 {
+	g = sane_scale_amplitude (g);
 	if (_scale_amplitude.val () != g) {
 		_scale_amplitude = g;
 		send_change (ZELT::PropertyChange (Properties::scale_amplitude));
@@ -814,6 +826,13 @@ int
 AudioRegion::_set_state (XMLNode const& node, int version, ZELT::PropertyChange& what_changed, bool send)
 {
 	Region::_set_state (node, version, what_changed, false);
+	const gain_t sa = _scale_amplitude.val ();
+	if (sane_scale_amplitude (sa) != sa || std::isnan (sa)) {
+		_scale_amplitude = sane_scale_amplitude (sa);
+		what_changed.add (Properties::scale_amplitude);
+		_session.note_load_problem ("region \"" + name () + "\": its gain " + ZELT::to_string (sa) + " is outside -40 to +40 dB; it was set to " +
+		                            ZELT::to_string (_scale_amplitude.val ()));
+	}
 	if (XMLNode* env = node.child ("Envelope")) {
 		if (!env->children ().empty ()) {
 			_envelope->set_state (*env->children ().front (), version);

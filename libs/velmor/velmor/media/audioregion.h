@@ -51,7 +51,11 @@ public:
 
 	/* ---- gain */
 	double scale_amplitude () const override { return _scale_amplitude.val (); }
+	/** Sets the region gain; a gain beyond ±max_scale_amplitude is limited to it and one
+	 *  that is not a number becomes unity. */
 	void set_scale_amplitude (gain_t);
+	static constexpr gain_t max_scale_amplitude = 100.f; /* +40 dB */
+	static gain_t sane_scale_amplitude (gain_t);
 	/* polarity: a region plays inverted when its scale amplitude is negative */
 	bool polarity_inverted () const { return _scale_amplitude.val () < 0; }
 	void set_polarity_inverted (bool);

@@ -21,6 +21,9 @@
 #include "velmor/media/source_factory.h"
 #include "velmor/util/utils.h"
 
+#include "noktal/smf.h"
+#include "noktal/smf_sequence.h"
+
 using namespace VELMOR;
 using namespace Temporal;
 using ZELT::string_compose;
@@ -30,6 +33,14 @@ VELMOR::read_sound_file_channels (SNDFILE* sf, int nch, int64_t frames, double r
                                   std::function<bool (int, float const*, int64_t)> const& take,
                                   std::function<bool (int64_t)> const& go_on, std::string* why)
 {
+	/* libsamplerate converts by up to 256 either way; the output block is sized from the
+	 * ratio, so a file claiming a rate of 1 Hz must be refused before anything is made */
+	if (ratio != 1.0 && !(ratio >= 1.0 / 256.0 && ratio <= 256.0)) {
+		if (why) {
+			*why = "its sample rate is too far from the session's to convert";
+		}
+		return SoundFileRead::ConverterFailed;
+	}
 	std::vector<SRC_STATE*> srcs;
 	auto release = [&] () {
 		for (auto* s : srcs) {
@@ -63,6 +74,14 @@ VELMOR::read_sound_file_channels (SNDFILE* sf, int nch, int64_t frames, double r
 		const sf_count_t got = want > 0 ? sf_readf_float (sf, inter.data (), want) : 0;
 		if (got < block || (frames >= 0 && done + got >= frames)) {
 			eof = true;
+		}
+		/* a decoder error is damage, not the end of the file */
+		if (sf_error (sf) != SF_ERR_NO_ERROR) {
+			if (why) {
+				*why = sf_strerror (sf);
+			}
+			result = SoundFileRead::ReadFailed;
+			break;
 		}
 		for (int c = 0; c < nch && result == SoundFileRead::Done; ++c) {
 			for (sf_count_t i = 0; i < got; ++i) {
@@ -162,7 +181,23 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 	}
 	const int nch = info.channels;
 	const double ratio = (double) session.sample_rate () / (double) info.samplerate;
+	if (!(ratio >= 1.0 / 256.0 && ratio <= 256.0)) {
+		/* checked before any file is made or buffer sized from it */
+		sf_close (in);
+		status.error = string_compose ("cannot import \"%1\": its sample rate of %2 Hz is too far from the session's %3 Hz to convert", path,
+		                               info.samplerate, session.sample_rate ());
+		return -1;
+	}
+	if (nch > 1024) {
+		sf_close (in);
+		status.error = string_compose ("cannot import \"%1\": it claims %2 channels", path, nch);
+		return -1;
+	}
 	const std::string base = legalize_for_path (basename_nosuffix (path));
+	/* the frames the file announces, when it knows them: reading fewer is damage */
+	const int64_t announced = info.frames > 0 && info.frames < (SF_COUNT_MAX / 2) ? (int64_t) info.frames : -1;
+	int64_t not_finite = 0;
+	int64_t read_frames = 0;
 
 	std::vector<std::shared_ptr<SndFileSource>> outs;
 	for (int c = 0; c < nch; ++c) {
@@ -186,9 +221,25 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 		result = 1;
 	} else {
 		std::string why;
+		std::vector<float> clean;
 		const SoundFileRead r = read_sound_file_channels (
 		        in, nch, -1, ratio, src_type_for (status.quality),
 		        [&] (int c, float const* data, int64_t n) {
+			        /* samples that are not numbers would play as bursts or silence the
+			         * whole mix: they come in as silence, and the user is told */
+			        for (int64_t i = 0; i < n; ++i) {
+				        if (!std::isfinite (data[i])) {
+					        clean.assign (data, data + n);
+					        for (auto& v : clean) {
+						        if (!std::isfinite (v)) {
+							        v = 0.f;
+							        ++not_finite;
+						        }
+					        }
+					        data = clean.data ();
+					        break;
+				        }
+			        }
 			        if (outs[c]->write (data, n) < n) {
 				        status.error = string_compose ("cannot write %1: %2", outs[c]->path (), outs[c]->write_error ());
 				        result = -1;
@@ -197,6 +248,7 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 			        return true;
 		        },
 		        [&] (int64_t done) {
+			        read_frames = done;
 			        if (info.frames > 0) {
 				        status.progress = (float) done / (float) info.frames;
 			        }
@@ -210,7 +262,11 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 			for (auto& o : outs) o->mark_for_remove ();
 			return -1;
 		case SoundFileRead::ConversionFailed:
-			status.error = "sample-rate conversion failed";
+			status.error = string_compose ("cannot convert the sample rate of \"%1\"", path);
+			result = -1;
+			break;
+		case SoundFileRead::ReadFailed:
+			status.error = string_compose ("cannot import \"%1\": %2", path, why);
 			result = -1;
 			break;
 		case SoundFileRead::Stopped:
@@ -219,6 +275,12 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 			}
 			break;
 		case SoundFileRead::Done:
+			/* a decoder that loses its way (FLAC) just stops giving frames: fewer than
+			 * the file announces is damage, not a short file */
+			if (announced > 0 && read_frames < announced) {
+				status.error = string_compose ("cannot import \"%1\": it ends after %2 of the %3 frames it announces", path, read_frames, announced);
+				result = -1;
+			}
 			break;
 		}
 	}
@@ -228,9 +290,23 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 	SF_BROADCAST_INFO bi;
 	memset (&bi, 0, sizeof (bi));
 	if (sf_command (in, SFC_GET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE) {
-		timecode = (int64_t) llrint ((double) (((int64_t) bi.time_reference_high << 32) | bi.time_reference_low) * ratio);
+		/* a time of day in samples: one beyond a day (or one that would not fit the
+		 * timeline) is not a place the file was recorded at */
+		const double ref = (double) (((uint64_t) bi.time_reference_high << 32) | bi.time_reference_low);
+		const double at = ref * ratio;
+		if (ref / info.samplerate <= 86400.0 && at < (double) timepos_t::max (Temporal::AudioTime).samples ()) {
+			timecode = (int64_t) llrint (at);
+		} else if (result == 0) {
+			ZELT::warning << string_compose ("\"%1\": its broadcast time reference (%2 samples) is past a day; it was placed at the start", path,
+			                                 (uint64_t) ref)
+			              << ZELT::endmsg;
+		}
 	}
 	sf_close (in);
+	if (not_finite > 0 && result == 0) {
+		ZELT::warning << string_compose ("\"%1\": %2 samples that were not numbers or were infinite were imported as silence", path, not_finite)
+		              << ZELT::endmsg;
+	}
 
 	if (result != 0) {
 		for (auto& o : outs) {
@@ -256,20 +332,37 @@ import_midi_file (Session& session, ImportStatus& status, std::string const& pat
 		status.error = string_compose ("cannot import \"%1\": %2", path, smf.last_error ());
 		return -1;
 	}
+	if (!smf.damage ().empty ()) {
+		/* a damaged file is not imported as if it were whole (or as no notes at all) */
+		status.error = string_compose ("cannot import \"%1\": %2", path, smf.damage ());
+		return -1;
+	}
 	const int ntracks = std::max<int> (1, smf.num_tracks ());
 	const std::string base = legalize_for_path (basename_nosuffix (path));
+	/* every track comes from the one reading of the file (reading it again for each
+	 * track, or looking for a free file name from 1 each time, cost the square of the
+	 * track count) */
+	uint32_t next_number = 1;
 	for (int t = 1; t <= ntracks; ++t) {
 		if (status.cancel.load ()) {
 			return 1;
 		}
 		try {
-			std::shared_ptr<SMFSource> in (new SMFSource (session, path, Source::Flag (0), t));
-			if (in->model () && in->model ()->empty () && ntracks > 1) {
+			if (smf.seek_to_track (t) != 0) {
+				throw failed_constructor ();
+			}
+			std::shared_ptr<MidiModel> model (new MidiModel ());
+			{
+				auto lm = model->write_lock ();
+				Noktal::read_smf_into_sequence (smf, *model);
+			}
+			model->set_edited (false);
+			if (model->empty () && ntracks > 1) {
 				continue;
 			}
-			const std::string np = session.media ().new_midi_source_path (base);
+			const std::string np = session.media ().new_midi_source_path (base, next_number);
 			std::shared_ptr<SMFSource> out (new SMFSource (session, np, Source::Flag (Source::Writable | Source::CanRename), true));
-			out->set_model (std::shared_ptr<MidiModel> (new MidiModel (*in->model ())));
+			out->set_model (model);
 			out->save_model ();
 			out->mark_streaming_write_completed ();
 			made.push_back (out);
@@ -278,6 +371,11 @@ import_midi_file (Session& session, ImportStatus& status, std::string const& pat
 			return -1;
 		}
 		status.progress = (float) t / ntracks;
+	}
+	if (made.empty ()) {
+		/* every track was empty: nothing comes in, and the user hears why */
+		status.error = string_compose ("cannot import \"%1\": none of its %2 tracks holds a MIDI event", path, ntracks);
+		return -1;
 	}
 	return 0;
 }

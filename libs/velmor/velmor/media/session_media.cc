@@ -226,10 +226,18 @@ SessionMedia::new_audio_source_path (std::string const& base, uint32_t nchans, u
 std::string
 SessionMedia::new_midi_source_path (std::string const& base)
 {
+	uint32_t next = 1;
+	return new_midi_source_path (base, next);
+}
+
+std::string
+SessionMedia::new_midi_source_path (std::string const& base, uint32_t& next)
+{
 	const std::string dir = _session.session_directory ().midi_path ();
-	for (uint32_t n = 1; n < 100000; ++n) {
+	for (uint32_t n = std::max<uint32_t> (1, next); n < 100000; ++n) {
 		const std::string p = dir + "/" + string_compose ("%1-%2.mid", base, n);
 		if (!path_exists (p)) {
+			next = n + 1;
 			return p;
 		}
 	}
@@ -572,7 +580,16 @@ Session::set_track_media_state (Track& t, XMLNode const& node)
 		}
 	}
 	std::shared_ptr<Playlist> pl = playlists ()->by_id (ZELT::ID (id));
-	if (!pl || pl == t.playlist ()) {
+	if (!pl) {
+		/* a template keeps its tracks but none of their media: that is no damage */
+		XMLNode const* media_state = _state_tree && _state_tree->root () ? _state_tree->root ()->child ("Media") : nullptr;
+		if (!media_state || media_state->children ().empty ()) {
+			return;
+		}
+		note_load_problem ("track \"" + t.name () + "\": its playlist (id " + id + ") is not in the session; it was given an empty one");
+		return;
+	}
+	if (pl == t.playlist ()) {
 		return;
 	}
 	std::shared_ptr<Playlist> made = t.playlist ();

@@ -66,6 +66,9 @@ public:
 	/* a free path for a new audio file of the session, "<base>[-<chan>]-N.wav" */
 	std::string new_audio_source_path (std::string const& base, uint32_t nchans, uint32_t chan, bool take_required);
 	std::string new_midi_source_path (std::string const& base);
+	/** The same, trying numbers from @p next on and leaving @p next past the one taken:
+	 *  for a caller that makes many in a row (each search from 1 would cost the square). */
+	std::string new_midi_source_path (std::string const& base, uint32_t& next);
 
 	/* ---- state */
 	XMLNode& get_state (bool only_used) const;

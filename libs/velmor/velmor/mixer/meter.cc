@@ -126,6 +126,13 @@ struct PeakMeter::Ballistics {
 		default:
 			break;
 		}
+		/* input that was not finite leaves none of it behind: the detector goes on from a
+		 * full-scale reading (the peak shows the over) and falls from there */
+		if (!std::isfinite (ms)) ms = 0.5f;
+		if (!std::isfinite (vu1)) vu1 = (float) (2.0 / M_PI);
+		if (!std::isfinite (vu2)) vu2 = (float) (2.0 / M_PI);
+		if (!std::isfinite (ppm1)) ppm1 = 1.f;
+		if (!std::isfinite (ppm2)) ppm2 = 1.f;
 	}
 
 	/* the reading in dBFS; a steady sine reads its peak level */
@@ -277,7 +284,8 @@ PeakMeter::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nfr
 				_ballistics[i]->run (t, d, nframes);
 			}
 		}
-		const float held = _peak_buffer[n] * decay;
+		/* an over from non-finite input falls from full scale, not from infinity */
+		const float held = (std::isfinite (_peak_buffer[n]) ? _peak_buffer[n] : 1.f) * decay;
 		_peak_buffer[n] = std::max (pk, held);
 		if (pk > _max_peak_signal[n]) {
 			_max_peak_signal[n] = pk;

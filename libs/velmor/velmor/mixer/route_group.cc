@@ -184,6 +184,17 @@ RouteGroup::push_to_groups ()
 	_monitoring_group->set_active (a && is_monitoring ());
 }
 
+ZELT::PropertyChange
+RouteGroup::apply_changes (ZELT::PropertyList const& changes)
+{
+	ZELT::PropertyChange const c = SessionObject::apply_changes (changes);
+	if (!c.empty ()) {
+		push_to_groups ();
+		_session.set_dirty ();
+	}
+	return c;
+}
+
 void
 RouteGroup::post_set (ZELT::PropertyChange const& pc)
 {

@@ -112,6 +112,9 @@ public:
 	void assign_master (std::shared_ptr<VCA>);
 	void unassign_master (std::shared_ptr<VCA>);
 	bool slaved () const;
+	/* Changes of several properties at once (the group dialog): the members
+	 * share what the new flags say from then on, as with the single setters. */
+	ZELT::PropertyChange apply_changes (ZELT::PropertyList const&) override;
 
 	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteAdded;
 	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteRemoved;

@@ -233,6 +233,7 @@ InternalSend::use_target (std::shared_ptr<Route> sendto, bool update_name)
 	_target_connections.drop_connections ();
 	_send_to = sendto;
 	if (!sendto) {
+		_send_to_id = ZELT::ID ((uint64_t) 0);
 		return 0;
 	}
 	_send_to_id = sendto->id ();
@@ -400,6 +401,9 @@ InternalSend::state () const
 	XMLNode& node = Send::state ();
 	if (_send_to) {
 		node.set_property ("target", _send_to->id ().to_s ());
+	} else if (_send_to_id.get () != 0) {
+		/* a target that did not resolve when the session was loaded is kept */
+		node.set_property ("target", _send_to_id.to_s ());
 	}
 	node.set_property ("allow-feedback", _allow_feedback);
 	return node;
@@ -424,6 +428,10 @@ InternalSend::after_connect ()
 		std::shared_ptr<Route> r = _session.route_by_id (_send_to_id);
 		if (r) {
 			use_target (r, false);
+		} else {
+			std::shared_ptr<Route> from = _send_from.lock ();
+			_session.note_load_problem ((from ? "route \"" + from->name () + "\", " : std::string ()) + "send \"" + name () + "\": the bus it sends to (id " + _send_to_id.to_s () +
+			                            ") is not in the session; the send stays silent and keeps that target");
 		}
 	}
 	return 0;

@@ -95,6 +95,10 @@ VELMOR::apply_gain_to_buffer (Sample* buf, samplecnt_t n, gain_t gain)
 VELMOR_SAMPLE_LOOP float
 VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 {
+	/* a sample that is not a number reads as infinitely loud: a meter shows it as over
+	 * instead of passing it over */
+	const float inf = __builtin_inff ();
+	const v8sf over = { inf, inf, inf, inf, inf, inf, inf, inf };
 	v8sf pk = { current, current, current, current, current, current, current, current };
 	samplecnt_t i = 0;
 	for (; i + 8 <= n; i += 8) {
@@ -102,6 +106,7 @@ VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 		load8 (a, buf + i);
 		const v8sf m = a > -a ? a : -a;
 		pk = m > pk ? m : pk;
+		pk = a != a ? over : pk;
 	}
 	float r = current;
 	for (int k = 0; k < 8; ++k) {
@@ -109,7 +114,7 @@ VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 	}
 	for (; i < n; ++i) {
 		const float a = fabsf (buf[i]);
-		if (a > r) r = a;
+		if (a > r || a != a) r = a > r ? a : inf;
 	}
 	return r;
 }

@@ -18,7 +18,8 @@ void mix_buffers_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_
 void apply_gain_to_buffer (Sample* buf, samplecnt_t n, gain_t gain);
 /* dst = src * gain */
 void copy_with_gain (Sample* dst, Sample const* src, samplecnt_t n, gain_t gain);
-/* The larger of `current` and the largest absolute value in buf (NaNs are passed over). */
+/* The larger of `current` and the largest absolute value in buf; infinite when buf holds a
+ * value that is not finite (a meter shows it as over). */
 float compute_peak (Sample const* buf, samplecnt_t n, float current);
 /* The sum of the squares of buf's samples (partial sums of up to 64 samples in floats). */
 double sum_of_squares (Sample const* buf, samplecnt_t n);

@@ -370,7 +370,9 @@ Location::set_state (XMLNode const& node, int)
 	node.get_property ("timestamp", _timestamp);
 	node.get_property ("cue", _cue);
 	if (en < st) {
-		return -1;
+		/* a range whose end comes before its start covers the same stretch turned round */
+		_session.note_load_problem (std::string (is_mark () ? "marker" : "range") + " \"" + name () + "\": its end lies before its start; the two were swapped");
+		std::swap (st, en);
 	}
 	_start = st;
 	_end = is_mark () ? st : en;
@@ -867,12 +869,18 @@ Locations::set_state (XMLNode const& node, int version)
 		return -1;
 	}
 	LocationList fresh;
+	int n = 0;
 	for (auto c : node.children ()) {
 		if (c->name () != "Location") continue;
+		++n;
 		try {
 			fresh.push_back (new Location (_session, *c));
 		} catch (...) {
-			/* a broken location is left out */
+			/* a broken location is left out, and the user is told which */
+			std::string what = c->attribute_value ("name");
+			what = what.empty () ? "location " + std::to_string (n) : "\"" + what + "\"";
+			_session.note_load_problem ("marker or range " + what + " (start \"" + c->attribute_value ("start") + "\", end \"" +
+			                            c->attribute_value ("end") + "\"): its name, position or kind does not read; it was left out");
 		}
 	}
 	LocationList old;

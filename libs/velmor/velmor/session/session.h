@@ -214,6 +214,17 @@ public:
 	void clear_deletion_in_progress ();
 	bool deletion_in_progress () const { return _state_of_the_state & Deletion; }
 	bool loading () const { return _state_of_the_state & Loading; }
+
+	/** What the load of this session had to leave out or repair, each naming what and
+	 *  where (empty when the state file was applied as it stands). */
+	std::vector<std::string> const& load_problems () const { return _load_problems; }
+	/** Where the state file is kept as it was before such a load repaired it (empty when
+	 *  nothing was repaired): saving writes the repaired state over the state file, never
+	 *  over this copy. */
+	std::string const& damaged_state_copy () const { return _damaged_state_copy; }
+	/** Called by loading code for something it left out or repaired: @p what names the
+	 *  object and what was done ("track \"Bass\": ..."). Outside a load it is a warning. */
+	void note_load_problem (std::string const& what);
 	bool cannot_save () const { return _state_of_the_state & CannotSave; }
 	StateOfTheState state_of_the_state () const { return (StateOfTheState) _state_of_the_state.load (); }
 
@@ -233,7 +244,11 @@ public:
 	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT, int compression_level = -1, bool only_used_sources = false, ZELT::Progress* p = 0);
 	void save_default_options ();
 
-	static int get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints = 0);
+	/** 0 when the state file names its sample rate, data format and program version; a
+	 *  count of them missing; -1 when there is no readable state file, -3 when it is from a
+	 *  newer version. @p why (when given) gets the reason of anything but 0. */
+	static int get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints = 0,
+	                               std::string* why = 0);
 	static std::string get_snapshot_from_instant (std::string const& session_dir);
 	/* The snapshot names in a session folder (state files, without suffix). */
 	static std::vector<std::string> possible_states (std::string const& path);
@@ -444,6 +459,8 @@ public:
 	void request_transport_speed (double speed, TransportRequestSource origin = TRS_UI);
 	void request_default_play_speed (double speed, TransportRequestSource origin = TRS_UI);
 	void request_transport_speed_nonzero (double, TransportRequestSource origin = TRS_UI);
+	/* A rolling transport goes back to the default play speed. */
+	void reset_transport_speed (TransportRequestSource origin = TRS_UI);
 	void request_play_loop (bool yn, bool leave_rolling = false);
 	bool get_play_loop () const { return play_loop; }
 	/* For the disk reader and writer: true when, while looping forwards, the cycle
@@ -859,6 +876,18 @@ private:
 	std::atomic<int> _state_of_the_state;
 	bool _session_manager = false;
 	std::unique_ptr<XMLTree> _state_tree;
+	std::vector<std::string> _load_problems;
+	/* the routes of the state being loaded, each with its node, in the order of the file */
+	struct LoadedRoute {
+		XMLNode const* node;
+		std::shared_ptr<Route> route;
+		bool duplicate;       /* its id was another route's: it has a new one */
+		std::string saved_id; /* the id in the file */
+	};
+	std::vector<LoadedRoute> _routes_as_loaded;
+	void repair_missing_master (XMLNode const& routes);
+	std::string _damaged_state_copy;
+	void keep_damaged_state (std::string const& path);
 	std::unique_ptr<XMLNode> _instant_xml;
 	int _loading_version;
 

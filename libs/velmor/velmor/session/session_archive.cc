@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "velmor/session/session_archive.h"
@@ -49,6 +50,25 @@ struct ArchiveReader {
 	~ArchiveReader () { archive_read_free (a); }
 };
 
+/* What an archive may unpack to under `target_dir`: the free space there (of the nearest
+ * folder that exists), less a twentieth of it (at most 1 GiB) kept for the session's own
+ * work once it is open. */
+uint64_t
+unpack_limit (std::string const& target_dir)
+{
+	std::string dir = target_dir.empty () ? std::string (".") : target_dir;
+	struct statvfs vfs;
+	while (statvfs (dir.c_str (), &vfs) != 0) {
+		const std::string up = path_dirname (dir);
+		if (up == dir || up.empty ()) {
+			return 0;
+		}
+		dir = up;
+	}
+	const uint64_t avail = (uint64_t) vfs.f_bavail * (uint64_t) vfs.f_frsize;
+	return avail - std::min<uint64_t> (avail / 20, 1ull << 30);
+}
+
 } // namespace
 
 std::string
@@ -62,6 +82,9 @@ VELMOR::inflate_error (int e)
 	case -3: return "Archive does not contain a session";
 	case -4: return "Target folder exists already";
 	case -5: return "Failed to write a file of the archive";
+	case -6: return "Archive holds a link, which a session archive never does";
+	case -7: return "Archive holds a fifo, a device or a socket, which a session archive never does";
+	case -8: return "Archive would unpack to more than the free space of the target folder allows";
 	default: return "Unknown error";
 	}
 }
@@ -69,9 +92,11 @@ VELMOR::inflate_error (int e)
 int
 VELMOR::inflate_session (std::string const& zipfile, std::string const& target_dir, std::string& path, std::string& snapshot)
 {
-	/* first pass: everything must be safe before anything is written */
+	/* first pass: everything must be safe before anything is written, and fit */
 	std::string top;
 	std::string state_file;
+	const uint64_t room = unpack_limit (target_dir);
+	uint64_t unpacked = 0;
 	{
 		ArchiveReader r;
 		if (archive_read_open_filename (r.a, zipfile.c_str (), 16384) != ARCHIVE_OK) {
@@ -89,11 +114,20 @@ VELMOR::inflate_session (std::string const& zipfile, std::string const& target_d
 				return -2;
 			}
 			/* links could point anywhere; devices and fifos have no place in a session */
-			if (type != AE_IFREG && type != AE_IFDIR) {
-				return -2;
+			if (type == AE_IFLNK || archive_entry_hardlink (e) || archive_entry_symlink (e)) {
+				return -6;
 			}
-			if (archive_entry_hardlink (e) || archive_entry_symlink (e)) {
-				return -2;
+			if (type != AE_IFREG && type != AE_IFDIR) {
+				return -7;
+			}
+			/* each entry's size is in its header: a small archive claiming more than the
+			 * disk can take is refused at the first such header, before a byte is written */
+			if (type == AE_IFREG) {
+				const uint64_t size = archive_entry_size_is_set (e) ? (uint64_t) std::max<la_int64_t> (0, archive_entry_size (e)) : 0;
+				unpacked += size;
+				if (size > room || unpacked > room) {
+					return -8;
+				}
 			}
 			const std::string first = name.substr (0, name.find ('/'));
 			if (top.empty ()) {

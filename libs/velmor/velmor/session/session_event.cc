@@ -1,8 +1,6 @@
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <new>
-#include <vector>
 
 #include "velmor/session/session_event.h"
 
@@ -12,7 +10,9 @@ namespace VELMOR {
 
 /* Fixed-size blocks made by one thread. The process thread frees events by
  * pushing them on a lock-free list; the owner takes that list back when its
- * own runs dry. */
+ * own runs dry. Events may outlive the thread that made them: the pool counts
+ * one reference for its thread and one for each event out of it, and goes
+ * with the last of them (a session's butler pool goes with the session). */
 class SessionEventPool
 {
 public:
@@ -22,7 +22,7 @@ public:
 	};
 
 	SessionEventPool (std::string const& name, uint32_t n)
-		: _name (name), _free (nullptr), _returned (nullptr)
+		: _name (name), _free (nullptr), _returned (nullptr), _refs (1)
 	{
 		const size_t sz = block_size ();
 		_memory = (char*) malloc (sz * n);
@@ -35,6 +35,13 @@ public:
 			b->next = _free;
 			_free = b;
 		}
+		++live;
+	}
+
+	~SessionEventPool ()
+	{
+		free (_memory);
+		--live;
 	}
 
 	static size_t block_size ()
@@ -53,6 +60,7 @@ public:
 		}
 		Block* b = _free;
 		_free = b->next;
+		_refs.fetch_add (1, std::memory_order_relaxed);
 		return b + 1;
 	}
 
@@ -62,21 +70,45 @@ public:
 		do {
 			b->next = head;
 		} while (!_returned.compare_exchange_weak (head, b));
+		unref ();
 	}
+
+	/* the owning thread ends */
+	void unref ()
+	{
+		if (_refs.fetch_sub (1, std::memory_order_acq_rel) == 1) {
+			delete this;
+		}
+	}
+
+	static std::atomic<int> live;
 
 	std::string _name;
 	char* _memory;
 	Block* _free;
 	std::atomic<Block*> _returned;
+	std::atomic<int> _refs;
 };
+
+std::atomic<int> SessionEventPool::live { 0 };
 
 } // namespace VELMOR
 
 namespace {
 thread_local SessionEventPool* thread_pool = nullptr;
-/* pools live as long as the program: events may outlive their thread */
-std::mutex pools_lock;
-std::vector<SessionEventPool*> all_pools;
+
+/* gives up the thread's reference to its pool when the thread ends */
+struct PoolOwner {
+	SessionEventPool* pool = nullptr;
+	~PoolOwner ()
+	{
+		if (pool) {
+			thread_pool = nullptr;
+			pool->unref ();
+		}
+	}
+};
+thread_local PoolOwner pool_owner;
 /* marks events that came from the system allocator */
 SessionEventPool* const heap_marker = reinterpret_cast<SessionEventPool*> (1);
 }
@@ -88,8 +120,13 @@ SessionEvent::create_per_thread_pool (std::string const& name, uint32_t nitems)
 		return;
 	}
 	thread_pool = new SessionEventPool (name, nitems);
-	std::lock_guard<std::mutex> lm (pools_lock);
-	all_pools.push_back (thread_pool);
+	pool_owner.pool = thread_pool;
+}
+
+int
+SessionEvent::live_pools ()
+{
+	return SessionEventPool::live.load ();
 }
 
 bool

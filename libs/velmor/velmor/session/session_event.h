@@ -89,6 +89,9 @@ public:
 	static void create_per_thread_pool (std::string const& name, uint32_t nitems);
 	static bool has_per_thread_pool ();
 	static void init_event_pool ();
+	/** Pools that still exist: a thread's pool goes when the thread has ended and
+	 *  every event made from it has been freed. */
+	static int live_pools ();
 
 	void* operator new (size_t);
 	void operator delete (void* ptr, size_t);

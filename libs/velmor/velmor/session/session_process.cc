@@ -373,9 +373,17 @@ Session::process_event (SessionEvent* ev)
 	case SessionEvent::SetTransportSpeed:
 		set_transport_speed (ev->speed, ev->yes_or_no, ev->second_yes_or_no);
 		break;
-	case SessionEvent::SetDefaultPlaySpeed:
+	case SessionEvent::SetDefaultPlaySpeed: {
+		/* a transport rolling at the old default speed takes the new one at once */
+		const double was = _default_play_speed;
 		_default_play_speed = ev->speed;
+		if (_motion_state == Rolling && _transport_speed == was && !config.get_external_sync ()) {
+			_requested_speed = ev->speed;
+			_transport_speed = ev->speed;
+			_pending_state_signal = true;
+		}
 		break;
+	}
 	case SessionEvent::StartRoll:
 		if (_motion_state != Rolling || _transport_speed == 0) {
 			set_transport_speed (_default_play_speed, false, false);
@@ -514,6 +522,14 @@ Session::request_transport_speed_nonzero (double speed, TransportRequestSource o
 		speed = 0.1;
 	}
 	request_transport_speed (speed, origin);
+}
+
+void
+Session::reset_transport_speed (TransportRequestSource origin)
+{
+	if (transport_rolling ()) {
+		request_transport_speed (_default_play_speed, origin);
+	}
 }
 
 void

@@ -595,10 +595,65 @@ Session::load_state (std::string const& snapshot_name)
 	_writable = access (_path.c_str (), W_OK) == 0;
 
 	_state_tree = std::move (tree);
+	_load_problems.clear ();
+	_damaged_state_copy.clear ();
 	if (set_state (*_state_tree->root (), version)) {
 		throw SessionException ("the state file \"" + path + "\" could not be applied");
 	}
+	if (!_load_problems.empty ()) {
+		keep_damaged_state (path);
+	}
 	return 0;
+}
+
+void
+Session::note_load_problem (std::string const& what)
+{
+	if (!loading ()) {
+		ZELT::warning << what << ZELT::endmsg;
+		return;
+	}
+	_load_problems.push_back (what);
+}
+
+/* A load that left something out or repaired it keeps the state file as it was, beside
+ * it, for as long as the user wants it: the next save writes the repaired state over the
+ * state file (and its ".bak" then holds the damaged one only until the save after). A copy
+ * kept by an earlier load of the same file is used again; a different one is never
+ * overwritten. */
+void
+Session::keep_damaged_state (std::string const& path)
+{
+	std::string original;
+	ZELT::read_file (path, original);
+	std::string copy;
+	for (int n = 1; n < 1000 && copy.empty (); ++n) {
+		const std::string candidate = path + ".original" + (n > 1 ? "-" + std::to_string (n) : std::string ());
+		std::string there;
+		if (!file_exists (candidate)) {
+			if (ZELT::copy_file (path, candidate)) {
+				copy = candidate;
+			}
+			break;
+		}
+		if (ZELT::read_file (candidate, there) && there == original) {
+			copy = candidate;
+		}
+	}
+	_damaged_state_copy = copy;
+
+	std::string list;
+	for (auto const& p : _load_problems) {
+		ZELT::warning << "loading \"" << path << "\": " << p << ZELT::endmsg;
+		list += "\n\xe2\x80\xa2 " + p;
+	}
+	std::string text = "Praxel had to repair the session state \"" + path + "\" while loading it:" + list + "\n\n";
+	if (copy.empty ()) {
+		text += "The state file as it was could not be copied: saving the session writes the repaired state over it.";
+	} else {
+		text += "The state file as it was is kept as \"" + copy + "\"; saving the session writes the repaired state over \"" + path + "\", never over that copy.";
+	}
+	Dialog (text);
 }
 
 std::shared_ptr<Route>
@@ -607,10 +662,42 @@ Session::XMLRouteFactory (XMLNode const& node, int version)
 	std::string name;
 	node.get_property ("name", name);
 	XMLNode* pi = node.child (PresentationInfo::state_node_name.c_str ());
-	PresentationInfo::Flag flags = pi ? PresentationInfo::get_flags (*pi) : PresentationInfo::AudioBus;
+	PresentationInfo::Flag flags = pi ? PresentationInfo::get_flags (*pi) : PresentationInfo::Flag (0);
 	std::string dt;
 	node.get_property ("default-type", dt);
 	DataType type (dt.empty () ? std::string ("audio") : dt);
+	if ((flags & PresentationInfo::TypeMask) == 0) {
+		/* The kind of route is kept in its presentation information; without it the rest of
+		 * its state still tells: a track names its playlist, only the master has the
+		 * main volume stage. */
+		bool has_volume = false;
+		for (auto c : node.children ()) {
+			if (c->name () == "Processor" && c->attribute_value ("type") == "main-volume") {
+				has_volume = true;
+			}
+		}
+		PresentationInfo::Flag kind;
+		const char* what;
+		if (node.has_property ("audio-playlist")) {
+			kind = PresentationInfo::AudioTrack;
+			what = "an audio track";
+		} else if (node.has_property ("midi-playlist")) {
+			kind = PresentationInfo::MidiTrack;
+			what = "a MIDI track";
+		} else if (has_volume && !_master_out) {
+			kind = PresentationInfo::MasterOut;
+			what = "the master bus";
+		} else if (type == DataType::MIDI) {
+			kind = PresentationInfo::MidiBus;
+			what = "a MIDI bus";
+		} else {
+			kind = PresentationInfo::AudioBus;
+			what = "an audio bus";
+		}
+		flags = PresentationInfo::Flag ((flags & ~PresentationInfo::TypeMask) | kind);
+		note_load_problem ("route \"" + name + "\": its kind " + (pi ? "does not read" : "is missing") + "; the rest of its state shows " + what +
+		                   ", and it was loaded as one");
+	}
 	std::shared_ptr<Route> r;
 	if (flags & PresentationInfo::AudioTrack) {
 		std::shared_ptr<AudioTrack> t (new AudioTrack (*this, name));
@@ -636,24 +723,35 @@ int
 Session::load_routes (XMLNode const& node, int version)
 {
 	RouteList new_routes;
+	_routes_as_loaded.clear ();
+	std::map<std::string, std::string> names_by_id;
 	for (auto c : node.children ()) {
 		if (c->name () != "Route") continue;
 		std::shared_ptr<Route> r = XMLRouteFactory (*c, version);
 		if (!r) {
 			return -1;
 		}
+		/* ids must be unique: a second route with the same id gets one of its own (its
+		 * group membership then comes from its own state, see set_state_internal) */
+		const std::string id = r->id ().to_s ();
+		auto const same = names_by_id.find (id);
+		bool duplicate = false;
+		if (same != names_by_id.end ()) {
+			r->reset_id ();
+			duplicate = true;
+			note_load_problem ("route \"" + r->name () + "\": it had the same id (" + id + ") as route \"" + same->second + "\"; it was given a new one");
+		} else {
+			names_by_id[id] = r->name ();
+		}
 		new_routes.push_back (r);
+		_routes_as_loaded.push_back (LoadedRoute { c, r, duplicate, id });
 	}
 	add_routes (new_routes, false, false, PresentationInfo::max_order);
 	/* orders come from the state, not from adding */
-	for (auto c : node.children ()) {
-		if (c->name () != "Route") continue;
-		std::string id;
-		c->get_property ("id", id);
-		std::shared_ptr<Route> r = route_by_id (ZELT::ID (id));
-		XMLNode* pi = c->child (PresentationInfo::state_node_name.c_str ());
-		if (r && pi) {
-			r->presentation_info ().set_state (*pi, version);
+	for (auto const& l : _routes_as_loaded) {
+		XMLNode* pi = l.node->child (PresentationInfo::state_node_name.c_str ());
+		if (pi) {
+			l.route->presentation_info ().set_state (*pi, version);
 		}
 	}
 	/* sends find their targets now that every route exists */
@@ -671,6 +769,54 @@ Session::load_routes (XMLNode const& node, int version)
 		r->ensure_surround_send ();
 	}
 	return 0;
+}
+
+/* Routes that connect to the master's ports when the state holds no master: the master's
+ * own state was lost. A new master with as many inputs as they used is made before the
+ * routes are, so their connections come back as they were. A session made without a
+ * master (nothing connects to one) stays without. */
+void
+Session::repair_missing_master (XMLNode const& routes)
+{
+	if (_master_out) {
+		return;
+	}
+	const std::string prefix = "Master/";
+	uint32_t inputs = 0;
+	std::vector<XMLNode const*> todo (1, &routes);
+	while (!todo.empty ()) {
+		XMLNode const* n = todo.back ();
+		todo.pop_back ();
+		if (n->name () == "Route") {
+			PresentationInfo::Flag f = PresentationInfo::Flag (0);
+			if (XMLNode* pi = n->child (PresentationInfo::state_node_name.c_str ())) {
+				f = PresentationInfo::get_flags (*pi);
+			}
+			bool has_volume = false;
+			for (auto c : n->children ()) {
+				has_volume = has_volume || (c->name () == "Processor" && c->attribute_value ("type") == "main-volume");
+			}
+			if ((f & PresentationInfo::MasterOut) || n->attribute_value ("name") == "Master" || has_volume) {
+				return; /* there is a master (perhaps one whose kind must be repaired) */
+			}
+		}
+		if (n->name () == "Connection") {
+			const std::string other = n->attribute_value ("other");
+			const std::string in = prefix + "audio_in ";
+			if (other.compare (0, in.size (), in) == 0) {
+				inputs = std::max<uint32_t> (inputs, (uint32_t) std::min (64, std::max (1, atoi (other.c_str () + in.size ()))));
+			}
+		}
+		for (auto c : n->children ()) {
+			todo.push_back (c);
+		}
+	}
+	if (inputs == 0) {
+		return;
+	}
+	add_master_bus (ChanCount (DataType::AUDIO, std::max<uint32_t> (2, inputs)));
+	note_load_problem ("the master bus is missing, though routes connect to it; a new one with " + std::to_string (std::max<uint32_t> (2, inputs)) +
+	                   " channels was made, without the old one's settings and plug-ins");
 }
 
 int
@@ -730,6 +876,7 @@ Session::set_state_internal (XMLNode const& node, int version)
 		return -1;
 	}
 	if ((child = node.child ("Routes")) != 0) {
+		repair_missing_master (*child);
 		if (load_routes (*child, version)) {
 			return -1;
 		}
@@ -744,6 +891,29 @@ Session::set_state_internal (XMLNode const& node, int version)
 			rg->set_state (*g, version);
 		}
 	}
+	/* a group lists its routes by id: for routes that shared one, each route's own state
+	 * says which group it belongs to */
+	for (auto const& l : _routes_as_loaded) {
+		bool shared = l.duplicate;
+		for (auto const& o : _routes_as_loaded) {
+			shared = shared || (o.duplicate && o.saved_id == l.saved_id);
+		}
+		if (!shared) continue;
+		RouteGroup* want = nullptr;
+		std::string gn;
+		if (l.node->get_property ("route-group", gn) && !gn.empty ()) {
+			want = route_group_by_name (gn);
+		}
+		if (l.route->route_group () != want) {
+			if (l.route->route_group ()) {
+				l.route->route_group ()->remove (l.route);
+			}
+			if (want) {
+				want->add (l.route);
+			}
+		}
+	}
+	_routes_as_loaded.clear ();
 	/* routes and VCAs find their masters */
 	Slavable::Assign (_vca_manager);
 	for (auto rg : _route_groups) {
@@ -1002,26 +1172,33 @@ Session::possible_states () const
 }
 
 int
-Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints)
+Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints,
+                             std::string* why)
 {
+	std::string ignored;
+	std::string& reason = why ? *why : ignored;
 	if (!file_exists (xmlpath)) {
+		reason = "there is no state file \"" + xmlpath + "\"";
 		return -1;
 	}
 	XMLTree tree;
-	std::string err;
-	if (!read_state_tree (xmlpath, tree, err)) {
+	if (!read_state_tree (xmlpath, tree, reason)) {
 		return -1;
 	}
 	XMLNode* root = tree.root ();
 	int found = 0;
 	int version = 0;
 	if (root->get_property ("version", version) && version > state_version) {
+		reason = "the state file \"" + xmlpath + "\" was written by a newer program version";
 		return -3;
 	}
+	std::string missing;
 	float sr;
 	if (root->get_property ("sample-rate", sr)) {
 		sample_rate = sr;
 		++found;
+	} else {
+		missing = "its sample rate";
 	}
 	XMLNode* cfg = root->child ("Config");
 	if (cfg) {
@@ -1036,9 +1213,17 @@ Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, Sam
 			}
 		}
 	}
+	if (found < (missing.empty () ? 2 : 1)) {
+		missing += std::string (missing.empty () ? "" : ", ") + "its sample format";
+	}
 	XMLNode* pv = root->child ("ProgramVersion");
 	if (pv && pv->get_property ("modified-with", program_version)) {
 		++found;
+	} else {
+		missing += std::string (missing.empty () ? "" : ", ") + "the version of the program that saved it";
+	}
+	if (found != 3) {
+		reason = "the state file \"" + xmlpath + "\" does not name " + missing;
 	}
 	XMLNode* hints = root->child ("EngineHints");
 	if (hints && engine_hints) {

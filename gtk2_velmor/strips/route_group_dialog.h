@@ -1,0 +1,74 @@
+#pragma once
+
+/* Creates or edits one route group: its name, whether it is active, its
+ * colour and what its members share. Every change goes to the group at
+ * once; the callers that create a group add it to the session on OK.
+ * GUI thread only. */
+
+#include <string>
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+
+#include "config/velmor_dialog.h"
+#include "dialogs/velmor_color_button.h"
+
+namespace VELMOR {
+class RouteGroup;
+}
+
+class RouteGroupDialog : public VelmorDialog
+{
+public:
+	/* `creating`: a new group (Cancel and New buttons), else an existing one */
+	RouteGroupDialog (VELMOR::RouteGroup*, bool creating);
+
+	VELMOR::RouteGroup* group () const { return _group; }
+	bool unique_name (std::string const&) const;
+	bool name_check () const;
+	void update ();
+	void gain_toggled ();
+
+	/* the controls, for the callers and tests that drive them */
+	Gtk::Entry& name_entry () { return _name; }
+	Gtk::CheckButton& active () { return _active; }
+	Gtk::CheckButton& gain () { return _gain; }
+	Gtk::CheckButton& relative () { return _relative; }
+	Gtk::CheckButton& mute () { return _mute; }
+	Gtk::CheckButton& solo () { return _solo; }
+	Gtk::CheckButton& rec_enable () { return _rec_enable; }
+	Gtk::CheckButton& select () { return _select; }
+	Gtk::CheckButton& route_active () { return _route_active; }
+	Gtk::CheckButton& share_color () { return _share_color; }
+	Gtk::CheckButton& monitoring () { return _share_monitoring; }
+	Gtk::CheckButton& praxel_assign () { return _praxel_assign; }
+	Gtk::CheckButton& strip_vendor () { return _strip_vendor; }
+	Gtk::CheckButton& comp_mode () { return _comp_mode; }
+	VelmorColorButton& colour_button () { return _colour; }
+
+	/* the group's colour, a round-robin palette colour kept once it has none */
+	static uint32_t group_color (VELMOR::RouteGroup*);
+
+protected:
+	void on_show () override;
+
+private:
+	VELMOR::RouteGroup* _group;
+	std::string _initial_name;
+	Gtk::Entry _name;
+	Gtk::CheckButton _active;
+	Gtk::CheckButton _gain;
+	Gtk::CheckButton _relative;
+	Gtk::CheckButton _mute;
+	Gtk::CheckButton _solo;
+	Gtk::CheckButton _rec_enable;
+	Gtk::CheckButton _select;
+	Gtk::CheckButton _route_active;
+	Gtk::CheckButton _share_color;
+	Gtk::CheckButton _share_monitoring;
+	Gtk::CheckButton _praxel_assign;
+	Gtk::CheckButton _strip_vendor;
+	Gtk::CheckButton _comp_mode;
+	Gtk::CheckButton _sursend_enable;
+	VelmorColorButton _colour;
+};

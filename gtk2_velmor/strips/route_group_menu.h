@@ -1,0 +1,48 @@
+#pragma once
+
+/* The pop-up menu that puts tracks and busses into a route group, takes
+ * them out, makes a new group for them or edits their common group.
+ * GUI thread only. */
+
+#include <list>
+#include <memory>
+#include <set>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+
+#include "zelt/properties.h"
+
+#include "velmor/session/session_handle.h"
+
+namespace VELMOR {
+class Route;
+class RouteGroup;
+}
+class RouteGroupDialog;
+
+class RouteGroupMenu : public VELMOR::SessionHandlePtr
+{
+public:
+	/* takes ownership of the properties */
+	RouteGroupMenu (VELMOR::Session*, ZELT::PropertyList*);
+	~RouteGroupMenu ();
+
+	void build (std::list<std::weak_ptr<VELMOR::Route>> const&);
+	Gtk::Menu* menu () const { return _menu; }
+	void detach ();
+
+	/* what the items run (public for the callers' keyboard shortcuts) */
+	void new_group ();
+	void edit_group (VELMOR::RouteGroup*);
+	void set_group (Gtk::RadioMenuItem*, VELMOR::RouteGroup*);
+
+private:
+	void add_item (VELMOR::RouteGroup*, std::set<VELMOR::RouteGroup*> const&, Gtk::RadioMenuItem::Group*);
+	void new_group_dialog_finished (int, RouteGroupDialog*);
+
+	Gtk::Menu* _menu;
+	ZELT::PropertyList* _default_properties;
+	bool _inhibit_group_selected;
+	std::list<std::weak_ptr<VELMOR::Route>> _subject;
+};

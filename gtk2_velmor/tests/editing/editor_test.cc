@@ -1,0 +1,451 @@
+/* The editor tab in process: the program object with a session on the
+ * dummy backend, its rows for tracks, busses and VCAs, imported audio shown
+ * as region views with one waveform per channel, row heights and layer
+ * display, selections, and the editor's saved state. */
+
+#include <cmath>
+#include <cstdlib>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/control/controls.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "zedor2ezu/actions.h"
+#include "canvas/container.h"
+#include "waveview/wave_view.h"
+
+#include "app/velmor_ui.h"
+#include "config/gui_object_state.h"
+#include "config/ui_config.h"
+#include "editing/audio_region_view.h"
+#include "editing/editor.h"
+#include "editing/editor_cursor.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/stream_view.h"
+#include "editing/vca_time_axis_view.h"
+#include "editing/velmor_marker.h"
+
+#include "../common/program_fixture.h"
+#include "editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+template <typename F>
+bool
+wait_for (F cond, int msecs = 5000)
+{
+	return program_fixture::wait_for (cond, msecs);
+}
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+RouteTimeAxisView*
+row_of (std::string const& name)
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			if (rtv->route ()->name () == name) {
+				return rtv;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* The first audio region view of a row, once its peaks are drawn. */
+AudioRegionView*
+ready_region_view (RouteTimeAxisView* rtv)
+{
+	if (!rtv || !rtv->view ()) {
+		return nullptr;
+	}
+	for (RegionView* rv : rtv->view ()->region_views ()) {
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		if (arv && arv->all_peaks_ready ()) {
+			return arv;
+		}
+	}
+	return nullptr;
+}
+
+/* Lets the editor lay out and apply its pending view changes. */
+bool
+settle ()
+{
+	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
+}
+
+class EditorTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-editor", "praxel-editor-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		ASSERT_TRUE (app->tabbable_by_name ("editor"));
+		app->main_window_ref ().resize (1200, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+};
+
+VELMOR_UI::AddRouteRequest
+request (VELMOR_UI::AddRouteRequest::TypeWanted type, int count, std::string const& name)
+{
+	VELMOR_UI::AddRouteRequest r;
+	r.type = type;
+	r.count = count;
+	r.name_template = name;
+	return r;
+}
+
+/* Imports a fresh stereo file as a new track called after the file. */
+RouteTimeAxisView*
+import_stereo (std::string const& name, double left, double right)
+{
+	const std::string path = Glib::build_filename (tmpdir, name + ".wav");
+	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, left, right)) {
+		return nullptr;
+	}
+	editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ((samplepos_t) session->sample_rate ()));
+	RouteTimeAxisView* rtv = nullptr;
+	wait_for ([&rtv, &name] { return (rtv = row_of (name)) != nullptr; });
+	return rtv;
+}
+
+} // namespace
+
+TEST_F (EditorTest, RowsForTracksBussesAndVcasInPresentationOrder)
+{
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 2, "Gtr")));
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioBus, 1, "Verb")));
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::VCAMaster, 1, "Drums VCA")));
+	ASSERT_TRUE (settle ());
+
+	std::vector<std::string> names;
+	int last_order = -1;
+	bool vca_row = false;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		ASSERT_TRUE (tv->stripable ());
+		const int order = (int) tv->stripable ()->presentation_info ().order ();
+		EXPECT_GE (order, last_order) << tv->name ();
+		last_order = order;
+		names.push_back (tv->name ());
+		/* the header shows the object's name */
+		EXPECT_EQ (tv->stripable ()->name (), tv->name_label.get_text ());
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			/* only tracks can record or have playlists */
+			EXPECT_EQ (rtv->is_track (), (rtv->rec_enable_button && rtv->rec_enable_button->get_parent () != nullptr)) << tv->name ();
+			EXPECT_EQ (rtv->is_track (), rtv->playlist_button.get_parent () != nullptr) << tv->name ();
+			EXPECT_TRUE (rtv->gpm_gain_slider ());
+			EXPECT_TRUE (rtv->level_meter ());
+		}
+		if (dynamic_cast<VCATimeAxisView*> (tv)) {
+			vca_row = true;
+		}
+		/* each shown row has its header in the header column */
+		EXPECT_TRUE (tv->controls_event_box ().get_parent () == &editor ()->controls_vbox ()) << tv->name ();
+	}
+	EXPECT_TRUE (vca_row);
+	EXPECT_NE (std::find (names.begin (), names.end (), "Gtr 1"), names.end ());
+	EXPECT_TRUE (std::any_of (names.begin (), names.end (), [] (std::string const& n) { return n.compare (0, 4, "Verb") == 0; }));
+
+	/* rows stack downwards without gaps */
+	double y = 0;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (tv->hidden ()) {
+			continue;
+		}
+		EXPECT_EQ (y, tv->y_position ()) << tv->name ();
+		y += tv->effective_height ();
+	}
+
+	/* the header's buttons show the route's mute and record state */
+	RouteTimeAxisView* gtr = row_of ("Gtr 1");
+	ASSERT_TRUE (gtr);
+	gtr->route ()->mute_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([gtr] { return gtr->mute_button->active_state () == Zedor2ezu::ExplicitActive; }));
+	gtr->route ()->mute_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([gtr] { return gtr->mute_button->active_state () == Zedor2ezu::Off; }));
+	gtr->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([gtr] { return gtr->rec_enable_button->active_state () != Zedor2ezu::Off; }));
+	gtr->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+}
+
+TEST_F (EditorTest, ImportedStereoFileShowsOneWaveformPerChannel)
+{
+	/* linear waveforms: the drawn height follows the peak */
+	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
+	RouteTimeAxisView* rtv = import_stereo ("Stereo", 0.5, 0.125);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+
+	/* the region: at one second, two seconds long, both channels */
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	EXPECT_EQ (session->sample_rate (), ar->position_sample ());
+	EXPECT_EQ (2 * session->sample_rate (), ar->length_samples ());
+	ASSERT_EQ (2u, ar->n_channels ());
+	ASSERT_EQ (2u, arv->waveviews ().size ());
+	VelmorWaveView::WaveView* left = arv->waveviews ()[0];
+	VelmorWaveView::WaveView* right = arv->waveviews ()[1];
+	EXPECT_EQ (0, left->channel ());
+	EXPECT_EQ (1, right->channel ());
+	EXPECT_LT (left->y (), right->y ());
+	EXPECT_DOUBLE_EQ (left->height (), right->height ());
+
+	/* draw the canvas: the left wave's band has four times the ink of the
+	 * right one (its peak is four times higher) */
+	editor ()->temporal_zoom (session->sample_rate () / 100);
+	ASSERT_TRUE (settle ());
+	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (200);
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	/* the waves are drawn by a worker: a first pass asks for them */
+	editor_test::render (*canvas, a.get_width (), a.get_height ());
+	ASSERT_TRUE (wait_for ([left, right] { return left->image_ready () && right->image_ready (); }));
+	Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*canvas, a.get_width (), a.get_height ());
+	const VelmorCanvas::Duple origin = left->item_to_window (VelmorCanvas::Duple (0, 0));
+	const VelmorCanvas::Duple r_origin = right->item_to_window (VelmorCanvas::Duple (0, 0));
+	const int x = (int) origin.x + 50;
+	ASSERT_LT (x, a.get_width ());
+	ASSERT_GT (origin.y, editor ()->ruler_height () - 1);
+	/* the waves' background is the region's colour: the pixel at the top
+	 * of each band, far from the zero line */
+	const uint32_t lbg = editor_test::rgb_at (img, x, (int) origin.y + 1);
+	const uint32_t rbg = editor_test::rgb_at (img, x, (int) r_origin.y + 1);
+	int lmax = 0, rmax = 0;
+	for (int dx = 0; dx < 20; ++dx) {
+		lmax = std::max (lmax, editor_test::differing_in_column (img, x + dx, (int) origin.y + 1, (int) (origin.y + left->height ()) - 1, lbg));
+		rmax = std::max (rmax, editor_test::differing_in_column (img, x + dx, (int) r_origin.y + 1, (int) (r_origin.y + right->height ()) - 1, rbg));
+	}
+	EXPECT_GT (lmax, 0);
+	EXPECT_GT (rmax, 0);
+	EXPECT_NEAR (4.0, (double) lmax / std::max (1, rmax), 1.5) << lmax << " " << rmax;
+
+}
+
+TEST_F (EditorTest, HeightsPresetsAndLayerDisplayAreKept)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	const uint32_t normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+	const uint32_t largest = TimeAxisView::preset_height (TimeAxisView::HeightLargest);
+	EXPECT_LT (small, normal);
+	EXPECT_LT (normal, TimeAxisView::preset_height (TimeAxisView::HeightLarge));
+	EXPECT_LT (TimeAxisView::preset_height (TimeAxisView::HeightLarger), largest);
+
+	rtv->set_height_enum (TimeAxisView::HeightLargest);
+	EXPECT_EQ (largest, rtv->current_height ());
+	EXPECT_EQ (std::to_string (largest), rtv->gui_property ("height"));
+	/* a row is never lower than the small preset */
+	rtv->set_height (3);
+	EXPECT_EQ (small, rtv->current_height ());
+	rtv->step_height (false);
+	EXPECT_EQ (normal, rtv->current_height ());
+	rtv->step_height (false);
+	EXPECT_EQ (normal + 25, rtv->current_height ());
+
+	/* the stream view follows the row and lays layers out in bands */
+	ASSERT_TRUE (settle ());
+	StreamView* sv = rtv->view ();
+	ASSERT_TRUE (sv);
+	EXPECT_EQ (rtv->current_height (), sv->height ());
+	rtv->set_layer_display (StreamView::Stacked);
+	EXPECT_EQ ("Stacked", rtv->gui_property ("layer-display"));
+	EXPECT_DOUBLE_EQ (sv->height () / sv->layers (), sv->child_height ());
+	sv->set_layer_display (StreamView::Expanded);
+	EXPECT_DOUBLE_EQ (sv->height () / (2 * sv->layers () + 1), sv->child_height ());
+	rtv->set_layer_display (StreamView::Overlaid);
+	EXPECT_EQ ("Overlaid", rtv->gui_property ("layer-display"));
+	EXPECT_DOUBLE_EQ (sv->height (), sv->child_height ());
+}
+
+TEST_F (EditorTest, SavedStateRoundTrips)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+
+	/* a marker to select */
+	VELMOR::Locations* locs = session->locations ();
+	locs->add (new VELMOR::Location (*session, timepos_t ((samplepos_t) 24000), timepos_t ((samplepos_t) 24000), "verse", VELMOR::Location::IsMark), true);
+	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
+	VelmorMarker* marker = editor ()->location_markers ().front ();
+
+	Editor* ed = editor ();
+	ed->set_grid_type (GridTypeBeatDiv4);
+	ed->set_snap_mode (SnapOff);
+	ed->set_zoom_focus (ZoomFocusCenter);
+	ed->set_edit_point_preference (EditAtPlayhead);
+	ed->set_visible_track_count (2);
+	EXPECT_EQ (2, ed->get_visible_track_count ());
+	ed->get_selection ().set (arv);
+	ed->get_selection ().add (marker);
+	EXPECT_TRUE (ed->get_selection ().selected (arv));
+	EXPECT_TRUE (ed->get_selection ().selected (marker));
+	ASSERT_TRUE (settle ());
+
+	XMLNode& first = ed->get_state ();
+
+	/* everything changed, then the state read back */
+	ed->set_grid_type (GridTypeBar);
+	ed->set_snap_mode (SnapMagnetic);
+	ed->set_zoom_focus (ZoomFocusLeft);
+	ed->set_edit_point_preference (EditAtMouse);
+	ed->set_visible_track_count (4);
+	ed->get_selection ().clear ();
+	ed->set_state (first, 0);
+	ASSERT_TRUE (settle ());
+
+	EXPECT_EQ (GridTypeBeatDiv4, ed->grid_type ());
+	EXPECT_EQ (SnapOff, ed->snap_mode ());
+	EXPECT_EQ (ZoomFocusCenter, ed->zoom_focus ());
+	EXPECT_EQ (EditAtPlayhead, ed->edit_point ());
+	EXPECT_EQ (2, ed->get_visible_track_count ());
+	EXPECT_TRUE (ed->get_selection ().selected (arv));
+	EXPECT_TRUE (ed->get_selection ().selected (marker));
+
+	XMLNode& second = ed->get_state ();
+	EXPECT_EQ (first, second);
+	delete &first;
+	delete &second;
+
+	/* the state goes with the session's instant state and comes back
+	 * through the page */
+	app->save_state ("", false);
+	XMLNode* saved = app->editor_settings ();
+	ASSERT_TRUE (saved);
+	std::string s;
+	EXPECT_TRUE (saved->get_property ("grid-type", s));
+	EXPECT_EQ ("GridTypeBeatDiv4", s);
+	EXPECT_TRUE (saved->get_property ("visible-track-count", s));
+	EXPECT_EQ ("2", s);
+	EXPECT_TRUE (saved->child ("Selection"));
+	EXPECT_TRUE (saved->child ("Window"));
+	ed->get_selection ().clear ();
+}
+
+TEST_F (EditorTest, DamagedStateGivesDefaults)
+{
+	Editor* ed = editor ();
+	XMLNode bad ("Editor");
+	bad.set_property ("zoom", std::string ("lots"));
+	bad.set_property ("grid-type", std::string ("GridTypeWobbly"));
+	bad.set_property ("zoom-focus", std::string ("Sideways"));
+	bad.set_property ("edit-point", std::string ("EditAtNowhere"));
+	bad.set_property ("visible-track-count", std::string ("many"));
+	bad.set_property ("playhead", std::string ("-100"));
+	bad.set_property ("left-frame", std::string ("-5"));
+	XMLNode* sel = bad.add_child ("Selection");
+	sel->add_child ("Regions")->add_child ("Region")->set_property ("id", std::string ("not an id"));
+	sel->add_child ("Marker");
+	sel->add_child ("TimelineRange")->set_property ("start", std::string ("?"));
+	const samplecnt_t zoom = ed->samples_per_pixel ();
+	EXPECT_EQ (0, ed->set_state (bad, 0));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (ZoomFocusLeft, ed->zoom_focus ());
+	EXPECT_EQ (0, ed->playhead_cursor ()->current_sample ());
+	EXPECT_EQ (0, ed->leftmost_sample ());
+	EXPECT_GT (ed->samples_per_pixel (), 0);
+	(void) zoom;
+	/* the editor still works */
+	ed->temporal_zoom_step (true);
+	EXPECT_TRUE (settle ());
+	ed->get_selection ().clear ();
+}
+
+TEST_F (EditorTest, ZoomAndScrollFromActionsAndWheel)
+{
+	Editor* ed = editor ();
+	ed->set_zoom_focus (ZoomFocusLeft);
+	ed->reset_x_origin (0);
+	ed->temporal_zoom (1000);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1000, ed->samples_per_pixel ());
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "temporal-zoom-in"));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (500, ed->samples_per_pixel ());
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "temporal-zoom-out"));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1000, ed->samples_per_pixel ());
+
+	/* scrolling by an eighth of a page */
+	const samplecnt_t page = ed->current_page_samples ();
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "scroll-forward"));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (page / 8, ed->leftmost_sample ());
+	GdkEventScroll sc = {};
+	sc.type = GDK_SCROLL;
+	sc.direction = GDK_SCROLL_LEFT;
+	EXPECT_TRUE (ed->canvas_scroll_event (&sc, true));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0, ed->leftmost_sample ());
+
+	/* the rows and rulers follow the zoom */
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (StreamView* sv = tv->view ()) {
+			EXPECT_EQ (1000, sv->get_samples_per_pixel ()) << tv->name ();
+		}
+	}
+	EXPECT_DOUBLE_EQ (0, ed->minsec_ruler ()->lower ());
+	EXPECT_DOUBLE_EQ ((double) page, ed->minsec_ruler ()->upper ());
+}
+
+TEST_F (EditorTest, DroppedUrisAreLocalRegularFilesOnly)
+{
+	const std::string file = Glib::build_filename (tmpdir, "drop me.wav");
+	ASSERT_TRUE (editor_test::write_stereo_wav (file, 48000, 0.1, 0.1, 0.1));
+	char* uri = g_filename_to_uri (file.c_str (), nullptr, nullptr);
+	ASSERT_TRUE (uri);
+	const std::string good (uri);
+	g_free (uri);
+	const std::vector<std::string> uris = {
+		good,
+		"file://localhost" + good.substr (7),
+		"file://otherhost" + good.substr (7),
+		"http://example.invalid/x.wav",
+		"file://" + tmpdir,
+		"file://" + tmpdir + "/missing.wav",
+		"ftp:///etc/passwd",
+		good + "\r",
+	};
+	const std::vector<std::string> paths = Editor::local_paths_from_uris (uris);
+	ASSERT_EQ (3u, paths.size ());
+	for (std::string const& p : paths) {
+		EXPECT_EQ (file, p);
+	}
+}

@@ -1,0 +1,92 @@
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "canvas/canvas.h"
+
+#include "editor_test_util.h"
+
+namespace editor_test {
+
+namespace {
+
+void
+put16 (FILE* f, uint16_t v)
+{
+	fputc (v & 0xff, f);
+	fputc ((v >> 8) & 0xff, f);
+}
+
+void
+put32 (FILE* f, uint32_t v)
+{
+	put16 (f, v & 0xffff);
+	put16 (f, v >> 16);
+}
+
+} // namespace
+
+bool
+write_stereo_wav (std::string const& path, int rate, double seconds, double left, double right)
+{
+	FILE* f = fopen (path.c_str (), "wb");
+	if (!f) {
+		return false;
+	}
+	const uint32_t frames = (uint32_t) (rate * seconds);
+	const uint32_t data = frames * 4;
+	fwrite ("RIFF", 1, 4, f);
+	put32 (f, 36 + data);
+	fwrite ("WAVEfmt ", 1, 8, f);
+	put32 (f, 16);
+	put16 (f, 1);
+	put16 (f, 2);
+	put32 (f, rate);
+	put32 (f, rate * 4);
+	put16 (f, 4);
+	put16 (f, 16);
+	fwrite ("data", 1, 4, f);
+	put32 (f, data);
+	for (uint32_t i = 0; i < frames; ++i) {
+		const double s = std::sin (2 * M_PI * 220.0 * i / rate);
+		put16 (f, (uint16_t) (int16_t) std::lrint (s * left * 32767));
+		put16 (f, (uint16_t) (int16_t) std::lrint (s * right * 32767));
+	}
+	return fclose (f) == 0;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface>
+render (VelmorCanvas::Canvas& canvas, int width, int height)
+{
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, width, height);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+	const VelmorCanvas::Color bg = canvas.background_color ();
+	cr->set_source_rgba (((bg >> 24) & 0xff) / 255.0, ((bg >> 16) & 0xff) / 255.0, ((bg >> 8) & 0xff) / 255.0, 1.0);
+	cr->paint ();
+	canvas.prepare_for_render ();
+	canvas.render (VelmorCanvas::Rect (0, 0, width, height), cr);
+	img->flush ();
+	return img;
+}
+
+uint32_t
+rgb_at (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x, int y)
+{
+	const unsigned char* d = img->get_data ();
+	const uint32_t* px = (const uint32_t*) (d + y * img->get_stride ());
+	return px[x] & 0xffffff;
+}
+
+int
+differing_in_column (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x, int y0, int y1, uint32_t bg)
+{
+	int n = 0;
+	for (int y = y0; y < y1; ++y) {
+		if (rgb_at (img, x, y) != bg) {
+			++n;
+		}
+	}
+	return n;
+}
+
+} // namespace editor_test

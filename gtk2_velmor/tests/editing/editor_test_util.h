@@ -1,0 +1,31 @@
+/* What the editor's tests share: a stereo test file of known levels, and
+ * reading back the pixels of the editor's canvas. */
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <cairomm/surface.h>
+
+namespace VelmorCanvas {
+class Canvas;
+class Item;
+}
+
+namespace editor_test {
+
+/* A 16-bit stereo WAV file of `seconds` at `rate`: a sine of peak `left`
+ * on the left channel and of peak `right` on the right. */
+bool write_stereo_wav (std::string const& path, int rate, double seconds, double left, double right);
+
+/* The canvas drawn into an image of its visible size. */
+Cairo::RefPtr<Cairo::ImageSurface> render (VelmorCanvas::Canvas&, int width, int height);
+
+/* The pixel (0xRRGGBB) at x, y of an image. */
+uint32_t rgb_at (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y);
+
+/* How many pixels of the column x between y0 and y1 differ from `bg`. */
+int differing_in_column (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y0, int y1, uint32_t bg);
+
+} // namespace editor_test

@@ -1,0 +1,262 @@
+/* The small console sections and the toggle family: the VCA section's keys
+ * and fader on a real VCA, the section switcher against the mixer's element
+ * mask, the spill box and spill buttons, the slate following the route, and
+ * toggles flipping their controls. Pointer events go through the canvases. */
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "config/ui_config.h"
+#include "strips/mixer_ui.h"
+#include "strips/praxel_slate.h"
+#include "strips/praxel_spill_slate.h"
+#include "strips/praxel_switcher.h"
+#include "strips/praxel_toggles.h"
+#include "strips/praxel_vca_strips.h"
+
+#include "strips_test_env.h"
+
+using namespace VELMOR;
+using namespace StripsTest;
+
+namespace {
+
+class PraxelSectionsTest : public SessionFixture
+{
+protected:
+	void SetUp () override
+	{
+		SessionFixture::SetUp ();
+		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
+		_box = Gtk::manage (new Gtk::HBox (false, 2));
+		_window->add (*_box);
+		Config->set_show_solo_mutes (true);
+		Config->set_solo_control_is_listen_control (false);
+	}
+	void TearDown () override
+	{
+		Mixer_UI::instance ()->show_spill (std::shared_ptr<Stripable> ());
+		SessionFixture::TearDown ();
+	}
+	template <typename C>
+	C& show (C* c)
+	{
+		_box->pack_start (*Gtk::manage (c), false, false);
+		_window->show_all ();
+		drain ();
+		return *c;
+	}
+	/* the middle of a widget of a section, in the canvas */
+	static void centre (PraxelWidget* w, double& x, double& y)
+	{
+		VelmorCanvas::Rect const r = w->item_to_window (w->rect (), false);
+		x = (r.x0 + r.x1) / 2;
+		y = (r.y0 + r.y1) / 2;
+	}
+	static void click_widget (Gtk::Widget& canvas, PraxelWidget* w, guint button = 1, guint state = 0)
+	{
+		double x, y;
+		centre (w, x, y);
+		press (canvas, button, state, x, y);
+		release (canvas, button, state, x, y);
+		drain ();
+	}
+
+	Gtk::HBox* _box = nullptr;
+};
+
+} // namespace
+
+TEST_F (PraxelSectionsTest, VcaSectionDrivesTheVca)
+{
+	VCAList v = _session->vca_manager ().create_vca (1);
+	std::shared_ptr<VCA> vca = v.front ();
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	t->assign (vca);
+	PraxelVcaStripCanvas& c = show (new PraxelVcaStripCanvas (vca));
+	PraxelVcaStrip* s = c.section ();
+	EXPECT_EQ (c.size_request ().width, 60);
+	EXPECT_EQ (c.size_request ().height, 267);
+
+	/* layout at scale 1: mute (6, 8), solo (34, 8), spill (6, 35), fader (18, 65) */
+	EXPECT_EQ (s->mute_button ()->item_to_window (s->mute_button ()->rect ()).x0, 6);
+	EXPECT_EQ (s->solo_button ()->item_to_window (s->solo_button ()->rect ()).x0, 34);
+	EXPECT_EQ (s->fader ()->item_to_window (s->fader ()->rect ()).y0, 65);
+
+	click_widget (c, s->mute_button ());
+	EXPECT_TRUE (vca->mute_control ()->muted_by_self ()) << "the M key mutes the VCA";
+	EXPECT_TRUE (t->mute_control ()->muted_by_masters ()) << "and so its track";
+	EXPECT_EQ (s->mute_button ()->active_state (), 2);
+	click_widget (c, s->mute_button ());
+	EXPECT_FALSE (vca->mute_control ()->muted_by_self ());
+
+	click_widget (c, s->solo_button ());
+	EXPECT_TRUE (vca->solo_control ()->self_soloed ());
+	EXPECT_EQ (s->solo_button ()->active_state (), 2);
+	click_widget (c, s->solo_button ());
+
+	/* the fader: 40 pixels up is a tenth of its travel */
+	std::shared_ptr<ZELT::Controllable> gain = vca->gain_control ();
+	gain->set_interface (0.5f, false, ZELT::Controllable::NoGroup);
+	drain ();
+	double x, y;
+	centre (s->fader (), x, y);
+	press (c, 1, 0, x, y);
+	motion (c, x, y - 40, GDK_BUTTON1_MASK);
+	release (c, 1, 0, x, y - 40);
+	drain ();
+	EXPECT_NEAR (gain->get_interface (false), 0.6f, 1e-3);
+	EXPECT_NEAR (s->fader ()->fader_position (), 0.6f, 1e-3);
+	press (c, 1, 0, x, y, GDK_2BUTTON_PRESS);
+	EXPECT_DOUBLE_EQ (gain->get_value (), gain->normal ());
+
+	/* the spill button spills the mixer for the VCA and back */
+	click_widget (c, s->spill_button ());
+	EXPECT_TRUE (Mixer_UI::instance ()->showing_spill_for (vca));
+	EXPECT_EQ (s->spill_button ()->active_state (), 1);
+	EXPECT_EQ (s->spill_button ()->tooltip_text (), "Click to show normal mixer");
+	click_widget (c, s->spill_button ());
+	EXPECT_TRUE (Mixer_UI::instance ()->showing_spill_for (std::shared_ptr<Stripable> ()));
+
+	/* the VCA going away leaves the section drawable and unbound */
+	s->drop_references ();
+	EXPECT_FALSE (s->vca ());
+	EXPECT_FALSE (s->fader ()->controllable ());
+	Pixels const p = grab (c);
+	EXPECT_GT (p.width, 0);
+}
+
+TEST_F (PraxelSectionsTest, BigTogglesShowImpliedStates)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	PraxelVcaStripCanvas& c = show (new PraxelVcaStripCanvas (std::shared_ptr<VCA> ()));
+	PraxelBigToggle* mute = c.section ()->mute_button ();
+	PraxelBigToggle* solo = c.section ()->solo_button ();
+	mute->set_controllable (t[0], t[0]->mute_control ());
+	solo->set_controllable (t[0], t[0]->solo_control ());
+	EXPECT_EQ (mute->active_state (), 0);
+	t[1]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	drain ();
+	EXPECT_EQ (mute->active_state (), 1) << "muted because another track solos";
+	Config->set_solo_control_is_listen_control (true);
+	EXPECT_EQ (mute->active_state (), 0) << "with solo as listen it shows off";
+	Config->set_solo_control_is_listen_control (false);
+	t[0]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	drain ();
+	EXPECT_EQ (solo->active_state (), 2);
+}
+
+TEST_F (PraxelSectionsTest, SwitcherFlipsMixerElements)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	PraxelSwitcherCanvas& a = show (new PraxelSwitcherCanvas);
+	PraxelSwitcherCanvas& b = show (new PraxelSwitcherCanvas);
+	a.set_route (t, true);
+	b.set_route (t, true);
+	drain ();
+	/* at scale 1 the switches are 44 x 15 at x 5 and 55, y 8, 24, 40, 56 */
+	PraxelSwitcherWidget* eq = a.section ()->switches[3];
+	EXPECT_EQ (eq->label (), "EQ");
+	VelmorCanvas::Rect const r = eq->item_to_window (eq->rect ());
+	EXPECT_EQ (r.x0, 5);
+	EXPECT_EQ (r.y0, 40);
+	EXPECT_EQ (r.width (), 44);
+	EXPECT_EQ (r.height (), 15);
+
+	Mixer_UI* m = Mixer_UI::instance ();
+	bool const shown = m->visible_elements () & (1u << Mixer_UI::ElemEQ);
+	EXPECT_EQ (eq->lit (), shown);
+
+	int syncs = 0;
+	ZELT::ScopedConnection c;
+	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (c, [&] (ZELT::ID, PraxelMessageReflector::MMRSignal s, std::string) {
+		syncs += s == PraxelMessageReflector::SyncStripVisibility;
+	});
+	double x = (r.x0 + r.x1) / 2, y = (r.y0 + r.y1) / 2;
+	EXPECT_TRUE (press (a, 1, 0, x, y));
+	EXPECT_EQ (eq->lit (), shown) << "nothing happens on the press";
+	release (a, 1, 0, x, y);
+	drain ();
+	EXPECT_NE (eq->lit (), shown) << "the release posts the message, the mixer flips the element";
+	EXPECT_EQ (b.section ()->switches[3]->lit (), eq->lit ()) << "every strip's switch reads the same mask";
+	EXPECT_GE (syncs, 1);
+	press (a, 3, 0, x, y);
+	release (a, 3, 0, x, y);
+	drain ();
+	EXPECT_NE (eq->lit (), shown) << "a right click does nothing";
+	press (a, 1, 0, x, y);
+	release (a, 1, 0, x, y);
+	drain ();
+	EXPECT_EQ (eq->lit (), shown);
+}
+
+TEST_F (PraxelSectionsTest, SpillBoxAndSlate)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums");
+	PraxelSpillCanvas& master_spill = show (new PraxelSpillCanvas);
+	PraxelSpillCanvas& bus_spill = show (new PraxelSpillCanvas);
+	master_spill.set_route (_session->master_out (), false);
+	bus_spill.set_route (bus, false);
+	drain ();
+	EXPECT_FALSE (master_spill.section ()->spill_button ()->visible ()) << "the master has no spill";
+	EXPECT_TRUE (bus_spill.section ()->spill_button ()->visible ());
+	click_widget (bus_spill, bus_spill.section ()->spill_button ());
+	EXPECT_TRUE (Mixer_UI::instance ()->showing_spill_for (bus));
+
+	PraxelStripSlateCanvas& slate = show (new PraxelStripSlateCanvas);
+	slate.set_route (bus, false);
+	drain ();
+	EXPECT_EQ (slate.section ()->slate ()->slate_text, "Drums");
+	bus->set_name ("Kit");
+	run_until ([&] { return slate.section ()->slate ()->slate_text == "Kit"; });
+	EXPECT_EQ (slate.section ()->slate ()->slate_text, "Kit") << "the slate follows renames";
+	slate.display_slate_text ("-6.0 dB");
+	EXPECT_EQ (slate.section ()->slate ()->slate_text, "-6.0 dB");
+	bus->presentation_info ().set_color (0x20c040ff);
+	run_until ([&] { return slate.section ()->slate ()->slate_color == 0x20c040ffu; });
+	EXPECT_EQ (slate.section ()->slate ()->slate_color, 0x20c040ffu);
+	EXPECT_EQ (slate.section ()->slate ()->slate_text, "-6.0 dB") << "a value text stays over a colour change";
+	EXPECT_EQ (slate.size_request ().height, 21);
+}
+
+TEST_F (PraxelSectionsTest, TogglesFlipTheirControls)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	PraxelSwitcherCanvas& c = show (new PraxelSwitcherCanvas);
+	PraxelToggle* tog = new PraxelToggle (c.section ());
+	PraxelSquareToggle* sq = new PraxelSquareToggle (c.section (), 3);
+	tog->set_size (VelmorCanvas::Rect (0, 0, 30, 15));
+	tog->set_position (VelmorCanvas::Duple (2, 2));
+	sq->set_size (VelmorCanvas::Rect (0, 0, 15, 15));
+	sq->set_position (VelmorCanvas::Duple (60, 2));
+	std::shared_ptr<ZELT::Controllable> safe = t->solo_safe_control ();
+	std::shared_ptr<ZELT::Controllable> mon = t->monitoring_control ();
+	tog->set_controllable (t, safe);
+	sq->set_controllable (t, mon);
+	drain ();
+
+	EXPECT_EQ (tog->active_state (), 0);
+	click_widget (c, tog);
+	EXPECT_EQ (safe->get_value (), 1.0);
+	EXPECT_EQ (tog->active_state (), 2);
+	click_widget (c, tog);
+	EXPECT_EQ (safe->get_value (), 0.0);
+
+	click_widget (c, sq);
+	EXPECT_EQ (mon->get_value (), 3.0) << "a square toggle of 3 sets 3";
+	click_widget (c, sq);
+	EXPECT_EQ (mon->get_value (), 0.0) << "and back to 0";
+
+	/* a press taken by signal_press neither grabs nor changes anything */
+	tog->signal_press.connect ([] (GdkEventButton*) { return true; });
+	double x, y;
+	centre (tog, x, y);
+	press (c, 1, 0, x, y);
+	EXPECT_FALSE (tog->dragging ());
+}

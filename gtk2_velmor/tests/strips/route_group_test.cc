@@ -1,0 +1,183 @@
+/* The route group dialog and menu: the sharing flags ticked in the dialog
+ * take effect on the group's members at once; names are generated, checked
+ * and restored; the menu assigns, unassigns and offers editing by what the
+ * routes have in common. */
+
+#include <gtkmm/radiomenuitem.h>
+
+#include "velmor/control/controls.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/session/session.h"
+
+#include "strips/route_group_dialog.h"
+#include "strips/route_group_menu.h"
+
+#include "strips_test_env.h"
+
+using namespace VELMOR;
+using namespace StripsTest;
+
+namespace {
+
+class RouteGroupTest : public SessionFixture
+{
+protected:
+	void SetUp () override
+	{
+		SessionFixture::SetUp ();
+		_t = add_tracks (3);
+		_g = _session->new_route_group ("Drums");
+		_g->set_active (true, 0);
+		_g->set_mute (false);
+		_g->set_solo (false);
+		_g->set_gain (false);
+		_g->add (_t[0]);
+		_g->add (_t[1]);
+	}
+
+	std::vector<std::shared_ptr<AudioTrack>> _t;
+	RouteGroup* _g = nullptr;
+};
+
+std::vector<Gtk::MenuItem*>
+items (Gtk::Menu* m)
+{
+	std::vector<Gtk::MenuItem*> r;
+	std::vector<Gtk::Widget*> const kids = m->get_children ();
+	for (Gtk::Widget* w : kids) {
+		if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+			r.push_back (i);
+		}
+	}
+	return r;
+}
+
+Gtk::MenuItem*
+item (Gtk::Menu* m, std::string const& label)
+{
+	for (Gtk::MenuItem* i : items (m)) {
+		if (i->get_label () == label) {
+			return i;
+		}
+	}
+	return 0;
+}
+
+} // namespace
+
+TEST_F (RouteGroupTest, SharingFlagsTakeEffectAtOnce)
+{
+	RouteGroupDialog d (_g, false);
+	struct Case {
+		char const* what;
+		Gtk::CheckButton& box;
+		std::function<void (double)> set;      /* on the first member, through its group */
+		std::function<double ()> other;         /* what the second member has then */
+		std::function<void ()> reset;
+	};
+	auto mute = [this] (double v) { _t[0]->mute_control ()->set_value (v, ZELT::Controllable::UseGroup); };
+	auto solo = [this] (double v) { _t[0]->solo_control ()->set_value (v, ZELT::Controllable::UseGroup); };
+	auto gain = [this] (double v) { _t[0]->gain_control ()->set_value (v, ZELT::Controllable::UseGroup); };
+	auto rec = [this] (double v) { _t[0]->rec_enable_control ()->set_value (v, ZELT::Controllable::UseGroup); };
+	Case const cases[] = {
+		{ "Muting", d.mute (), mute, [this] { return _t[1]->mute_control ()->get_value (); },
+		  [this] { _t[1]->mute_control ()->set_value (0, ZELT::Controllable::NoGroup); _t[0]->mute_control ()->set_value (0, ZELT::Controllable::NoGroup); } },
+		{ "Soloing", d.solo (), solo, [this] { return _t[1]->solo_control ()->get_value (); },
+		  [this] { _t[1]->solo_control ()->set_value (0, ZELT::Controllable::NoGroup); _t[0]->solo_control ()->set_value (0, ZELT::Controllable::NoGroup); } },
+		{ "Gain", d.gain (), gain, [this] { return _t[1]->gain_control ()->get_value (); },
+		  [this] { _t[1]->gain_control ()->set_value (1, ZELT::Controllable::NoGroup); _t[0]->gain_control ()->set_value (1, ZELT::Controllable::NoGroup); } },
+		{ "Record enable", d.rec_enable (), rec, [this] { return _t[1]->rec_enable_control ()->get_value (); },
+		  [this] { _t[1]->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup); _t[0]->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup); } },
+	};
+	for (auto const& c : cases) {
+		double const v = std::string (c.what) == "Gain" ? 0.5 : 1.0;
+		double const rest = std::string (c.what) == "Gain" ? 1.0 : 0.0;
+		c.box.set_active (false);
+		c.set (v);
+		EXPECT_DOUBLE_EQ (c.other (), rest) << c.what << " not shared";
+		c.reset ();
+		c.box.set_active (true);
+		c.set (v);
+		EXPECT_DOUBLE_EQ (c.other (), v) << c.what << " shared once ticked";
+		EXPECT_NE (std::string (_t[2]->name ()), "") ;
+		c.reset ();
+		c.box.set_active (false);
+	}
+	EXPECT_FALSE (_g->is_mute ());
+
+	/* "Relative" follows "Gain" in sensitivity and keeps its state */
+	d.relative ().set_active (true);
+	d.gain ().set_active (false);
+	EXPECT_FALSE (d.relative ().is_sensitive ());
+	EXPECT_TRUE (_g->is_relative ());
+	d.gain ().set_active (true);
+	EXPECT_TRUE (d.relative ().is_sensitive ());
+
+	/* the name follows every keystroke; the surround-send flag never changes */
+	bool const sursend = _g->is_sursend_enable ();
+	d.name_entry ().set_text ("Kit");
+	EXPECT_EQ (_g->name (), "Kit");
+	EXPECT_EQ (_g->is_sursend_enable (), sursend);
+
+	/* the active flag */
+	d.active ().set_active (false);
+	EXPECT_FALSE (_g->is_active ());
+}
+
+TEST_F (RouteGroupTest, NamesAreUniqueOrRestored)
+{
+	/* a nameless new group gets the first free name at once */
+	RouteGroup* fresh = new RouteGroup (*_session, "");
+	{
+		RouteGroupDialog d (fresh, true);
+		EXPECT_FALSE (fresh->name ().empty ());
+		EXPECT_EQ (std::string (d.name_entry ().get_text ()), fresh->name ());
+		EXPECT_TRUE (d.unique_name (fresh->name ()));
+		EXPECT_FALSE (d.unique_name ("Drums"));
+		EXPECT_FALSE (d.unique_name (""));
+
+		std::string const initial = fresh->name ();
+		d.name_entry ().set_text ("Drums");
+		EXPECT_EQ (fresh->name (), "Drums") << "applied while typing";
+		DialogScript script ({ { "not unique", [] (Gtk::Dialog& m) { m.response (Gtk::RESPONSE_OK); } } });
+		EXPECT_FALSE (d.name_check ());
+		EXPECT_EQ (script.done (), 1u);
+		EXPECT_EQ (fresh->name (), initial) << "the group gets its first name back";
+		EXPECT_EQ (std::string (d.name_entry ().get_text ()), "Drums") << "the entry keeps the rejected text";
+	}
+	delete fresh;
+
+	/* a group's own name is no clash */
+	RouteGroupDialog own (_g, false);
+	EXPECT_TRUE (own.unique_name ("Drums"));
+	EXPECT_TRUE (own.name_check ());
+}
+
+TEST_F (RouteGroupTest, MenuAssignsAndOffersWhatTheRoutesShare)
+{
+	RouteGroupMenu m (_session.get (), new ZELT::PropertyList);
+	std::list<std::weak_ptr<Route>> both_in_group = { _t[0], _t[1] };
+	m.build (both_in_group);
+	ASSERT_NE (m.menu (), nullptr);
+	EXPECT_NE (item (m.menu (), "Edit Group..."), nullptr) << "both routes share one group";
+	Gtk::RadioMenuItem* drums = dynamic_cast<Gtk::RadioMenuItem*> (item (m.menu (), "Drums"));
+	ASSERT_NE (drums, nullptr);
+	EXPECT_TRUE (drums->get_active ());
+	EXPECT_EQ (_t[0]->route_group (), _g) << "building changes nothing";
+
+	std::list<std::weak_ptr<Route>> mixed = { _t[0], _t[2] };
+	m.build (mixed);
+	EXPECT_EQ (item (m.menu (), "Edit Group..."), nullptr);
+	EXPECT_TRUE (dynamic_cast<Gtk::RadioMenuItem*> (item (m.menu (), "No Group"))->get_inconsistent ());
+	EXPECT_TRUE (dynamic_cast<Gtk::RadioMenuItem*> (item (m.menu (), "Drums"))->get_inconsistent ());
+
+	/* choosing the group puts the ungrouped route into it */
+	dynamic_cast<Gtk::RadioMenuItem*> (item (m.menu (), "Drums"))->set_active (true);
+	EXPECT_EQ (_t[2]->route_group (), _g);
+	/* "No Group" takes them all out */
+	m.build (mixed);
+	dynamic_cast<Gtk::RadioMenuItem*> (item (m.menu (), "No Group"))->set_active (true);
+	EXPECT_EQ (_t[0]->route_group (), nullptr);
+	EXPECT_EQ (_t[2]->route_group (), nullptr);
+	EXPECT_EQ (_t[1]->route_group (), _g);
+}

@@ -1,0 +1,292 @@
+/* The clock: what it shows in each of its modes at the common frame rates,
+ * and what typing into it does (calculator entry, refusals, relative edits). */
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/window.h>
+
+#include "temporal/tempo_map.h"
+#include "temporal/timecode.h"
+
+#include "velmor/session/session.h"
+
+#include "app/velmor_ui.h"
+#include "transport/audio_clock.h"
+
+#include "../common/program_fixture.h"
+#include "transport_test_env.h"
+
+using namespace Temporal;
+using program_fixture::iterate_for;
+using program_fixture::wait_for;
+
+namespace {
+
+VELMOR_UI* app () { return transport_test::app (); }
+VELMOR::Session* session () { return transport_test::session (); }
+
+class Clocks : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		clock.reset (new AudioClock ("test", true, "transport", true, false, false, false));
+		win.add (*clock);
+		win.show_all ();
+		clock->set_session (session ());
+		iterate_for (20);
+	}
+	void TearDown () override
+	{
+		win.remove ();
+		clock.reset ();
+		session ()->config.set_timecode_format (Timecode::timecode_30);
+	}
+
+	void key (guint keyval)
+	{
+		GdkEvent* ev = gdk_event_new (GDK_KEY_PRESS);
+		ev->key.window = GDK_WINDOW (g_object_ref (win.get_window ()->gobj ()));
+		ev->key.keyval = keyval;
+		ev->key.time = GDK_CURRENT_TIME;
+		clock->event (ev);
+		ev->type = GDK_KEY_RELEASE;
+		clock->event (ev);
+		gdk_event_free (ev);
+	}
+	void type (std::string const& digits)
+	{
+		for (char c : digits) {
+			key (GDK_KEY_0 + (c - '0'));
+		}
+	}
+
+	Gtk::Window win;
+	std::unique_ptr<AudioClock> clock;
+};
+
+} // namespace
+
+TEST_F (Clocks, ShowsPositionsInEveryModeAtTheCommonFrameRates)
+{
+	struct Row {
+		VELMOR::samplepos_t pos;
+		char const* tc24;
+		char const* tc25;
+		char const* tc2997df;
+		char const* tc30;
+		char const* bbt;    ///< 120 bpm, 4/4
+		char const* minsec;
+		char const* seconds;
+		char const* samples;
+	};
+	const Row rows[] = {
+		{ 0, " 00:00:00:00", " 00:00:00:00", " 00:00:00;00", " 00:00:00:00", " 001|01|0000", " 00:00:00.000", "         0.0", "          0" },
+		{ 24000, " 00:00:00:12", " 00:00:00:12", " 00:00:00;14", " 00:00:00:15", " 001|02|0000", " 00:00:00.500", "         0.5", "      24000" },
+		{ 72000 + 480, " 00:00:01:12", " 00:00:01:12", " 00:00:01;15", " 00:00:01:15", " 001|04|0038", " 00:00:01.510", "         1.5", "      72480" },
+		/* one minute in at 29.97 drop frame: frame 1800, whose label skips ;00 and ;01 */
+		{ 2882880, " 00:01:00:01", " 00:01:00:01", " 00:01:00;02", " 00:01:00:01", " 031|01|0230", " 00:01:00.060", "        60.1", "    2882880" },
+		{ 48000LL * 3661 + 24000, " 01:01:01:12", " 01:01:01:12", " 01:01:01;15", " 01:01:01:15", " 1831|04|0000", " 01:01:01.500", "      3661.5", "  175752000" },
+	};
+	struct Rate {
+		Timecode::TimecodeFormat format;
+		int column;
+	};
+	const Rate rates[] = { { Timecode::timecode_24, 0 }, { Timecode::timecode_25, 1 }, { Timecode::timecode_2997drop, 2 }, { Timecode::timecode_30, 3 } };
+
+	for (auto const& rate : rates) {
+		session ()->config.set_timecode_format (rate.format);
+		for (auto const& r : rows) {
+			SCOPED_TRACE (Timecode::timecode_format_name (rate.format) + " at sample " + std::to_string (r.pos));
+			char const* tc[] = { r.tc24, r.tc25, r.tc2997df, r.tc30 };
+			clock->set_mode (AudioClock::Timecode);
+			clock->set (timepos_t (r.pos), true);
+			EXPECT_EQ (clock->text (), tc[rate.column]);
+			clock->set_mode (AudioClock::BBT);
+			EXPECT_EQ (clock->text (), r.bbt);
+			clock->set_mode (AudioClock::MinSec);
+			EXPECT_EQ (clock->text (), r.minsec);
+			clock->set_mode (AudioClock::Seconds);
+			EXPECT_EQ (clock->text (), r.seconds);
+			clock->set_mode (AudioClock::Samples);
+			EXPECT_EQ (clock->text (), r.samples);
+		}
+	}
+}
+
+TEST_F (Clocks, OffNegativeAndOutOfRangeTexts)
+{
+	clock->set_mode (AudioClock::Timecode);
+	clock->set (timepos_t (48000), true);
+	clock->set_off (true);
+	EXPECT_EQ (clock->text (), " --:--:--:--");
+	clock->set_mode (AudioClock::BBT);
+	EXPECT_EQ (clock->text (), " ---|--|----");
+	clock->set_mode (AudioClock::MinSec);
+	EXPECT_EQ (clock->text (), " --:--:--.---");
+	clock->set_off (false);
+	EXPECT_EQ (clock->text (), " 00:00:01.000");
+
+	clock->set_mode (AudioClock::Seconds);
+	clock->set (timepos_t (-72000), true);
+	EXPECT_EQ (clock->text (), "        -1.5");
+	clock->set_mode (AudioClock::Samples);
+	EXPECT_EQ (clock->text (), "-     72000");
+
+	/* beyond the display limit (100 hours): markers, never a number */
+	clock->set_mode (AudioClock::Timecode);
+	clock->set (timepos_t ((VELMOR::samplepos_t) 48000 * 3600 * 200), true);
+	EXPECT_EQ (clock->text (), " >>>>>>>>>> ");
+
+	/* a whole second as a duration shows 24 frames at 25 fps */
+	session ()->config.set_timecode_format (Timecode::timecode_25);
+	clock->set_duration (timecnt_t ((VELMOR::samplepos_t) 48000), true);
+	EXPECT_EQ (clock->text (), " 00:00:00:24");
+	/* a long position keeps its milliseconds */
+	clock->set_mode (AudioClock::MinSec);
+	clock->set (timepos_t ((VELMOR::samplepos_t) 48000 * 3600 * 90 + 48), true);
+	EXPECT_EQ (clock->text (), " 90:00:00.001");
+}
+
+TEST_F (Clocks, CalculatorEntryLocatesToTheExactSample)
+{
+	struct Case {
+		AudioClock::Mode mode;
+		char const* digits;
+		char const* shown;
+		VELMOR::samplepos_t expected;
+	};
+	session ()->config.set_timecode_format (Timecode::timecode_25);
+	const Case cases[] = {
+		{ AudioClock::Timecode, "123", " 00:00:01:23", 48000 + 23 * 1920 },
+		{ AudioClock::Timecode, "1020304", " 01:02:03:04", 48000LL * 3723 + 4 * 1920 },
+		/* bar 3 beat 2 at 120 bpm in 4/4: nine beats of half a second */
+		{ AudioClock::BBT, "3020000", " 003|02|0000", 9 * 24000 },
+		{ AudioClock::MinSec, "12345", " 00:00:12.345", 12 * 48000 + 345 * 48 },
+		{ AudioClock::Samples, "007", "          7", 7 },
+	};
+	int changes = 0;
+	clock->ValueChanged.connect ([&] () { ++changes; clock->locate (); });
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.digits);
+		session ()->request_locate (0);
+		ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 0; }, 3000));
+		clock->set_mode (c.mode);
+		clock->set (timepos_t (), true);
+		const int before = changes;
+		clock->start_edit ();
+		type (c.digits);
+		EXPECT_EQ (clock->edit_string (), c.shown);
+		key (GDK_KEY_Return);
+		EXPECT_FALSE (clock->editing ());
+		EXPECT_EQ (changes, before + 1);
+		EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), c.expected);
+		EXPECT_TRUE (wait_for ([&] { return session ()->transport_sample () == c.expected; }, 3000)) << session ()->transport_sample ();
+	}
+}
+
+TEST_F (Clocks, InvalidEntriesAreRefusedWithoutALocate)
+{
+	struct Case {
+		Timecode::TimecodeFormat format;
+		AudioClock::Mode mode;
+		char const* digits;
+	};
+	const Case cases[] = {
+		{ Timecode::timecode_25, AudioClock::Timecode, "25" },          /* frame 25 at 25 fps */
+		{ Timecode::timecode_25, AudioClock::Timecode, "610000" },      /* 61 minutes */
+		{ Timecode::timecode_2997drop, AudioClock::Timecode, "10001" }, /* 00:01:00;01 is dropped */
+		{ Timecode::timecode_25, AudioClock::BBT, "000000000" },        /* bar 0 */
+		{ Timecode::timecode_25, AudioClock::BBT, "1011921" },          /* 1921 ticks */
+		{ Timecode::timecode_25, AudioClock::MinSec, "60000" },         /* 60 seconds */
+	};
+	int changes = 0;
+	clock->ValueChanged.connect ([&] () { ++changes; clock->locate (); });
+	session ()->request_locate (4800);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 4800; }, 3000));
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.digits);
+		session ()->config.set_timecode_format (c.format);
+		clock->set_mode (c.mode);
+		clock->set (timepos_t (4800), true);
+		const std::string before = clock->text ();
+		clock->start_edit ();
+		type (c.digits);
+		key (GDK_KEY_Return);
+		/* still editing, showing the old value, no digits kept */
+		EXPECT_TRUE (clock->editing ());
+		EXPECT_EQ (clock->text (), before);
+		EXPECT_TRUE (clock->input_string ().empty ());
+		key (GDK_KEY_Escape);
+		EXPECT_FALSE (clock->editing ());
+		EXPECT_EQ (clock->text (), before);
+	}
+	iterate_for (100);
+	EXPECT_EQ (changes, 0);
+	EXPECT_EQ (session ()->transport_sample (), 4800);
+
+	/* at 29.97 drop frame the tenth minute keeps its first frames */
+	session ()->config.set_timecode_format (Timecode::timecode_2997drop);
+	clock->set_mode (AudioClock::Timecode);
+	clock->start_edit ();
+	type ("100000");
+	key (GDK_KEY_Return);
+	EXPECT_FALSE (clock->editing ());
+	EXPECT_EQ (changes, 1);
+}
+
+TEST_F (Clocks, EditingKeysAndRelativeEdits)
+{
+	session ()->config.set_timecode_format (Timecode::timecode_25);
+	clock->set_mode (AudioClock::Timecode);
+	clock->set (timepos_t (), true);
+
+	/* a ninth digit is ignored; BackSpace takes the newest back */
+	clock->start_edit ();
+	type ("123456789");
+	EXPECT_EQ (clock->edit_string (), " 12:34:56:78");
+	key (GDK_KEY_BackSpace);
+	EXPECT_EQ (clock->edit_string (), " 01:23:45:67");
+	key (GDK_KEY_Escape);
+	EXPECT_EQ (clock->text (), " 00:00:00:00");
+
+	/* "+" adds the typed digits as a distance: 2 seconds 5 frames */
+	clock->set (timepos_t ((VELMOR::samplepos_t) 48000 * 10), true);
+	clock->start_edit ();
+	type ("205");
+	key (GDK_KEY_plus);
+	EXPECT_FALSE (clock->editing ());
+	EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), 48000 * 12 + 5 * 1920);
+	/* "-" takes away; more than there is stops at zero */
+	clock->start_edit ();
+	type ("1000000");
+	key (GDK_KEY_minus);
+	EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), 0);
+
+	/* min:sec relative: 1, 2, 3, 4, 5 and "+" add 12.345 seconds */
+	clock->set_mode (AudioClock::MinSec);
+	clock->set (timepos_t (), true);
+	clock->start_edit ();
+	type ("12345");
+	key (GDK_KEY_plus);
+	EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), 12 * 48000 + 345 * 48);
+
+	/* seconds relative: the digits as shown, 1 and 5 are 1.5 seconds */
+	clock->set_mode (AudioClock::Seconds);
+	clock->set (timepos_t (), true);
+	clock->start_edit ();
+	type ("15");
+	EXPECT_EQ (clock->edit_string (), "         1.5");
+	key (GDK_KEY_plus);
+	EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), 72000);
+
+	/* a negative entry where negative values are allowed */
+	clock->set_negative_allowed (true);
+	clock->set_mode (AudioClock::Timecode);
+	clock->set (timepos_t (), true);
+	clock->start_edit ();
+	key (GDK_KEY_minus);
+	type ("100");
+	key (GDK_KEY_Return);
+	EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), -48000);
+}

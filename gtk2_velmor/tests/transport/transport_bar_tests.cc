@@ -1,0 +1,282 @@
+/* The transport bar: the buttons light as the transport stands, the shuttle's
+ * speed law, varispeed by semitones, and the bar in the program's pages. */
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/window.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/actions.h"
+
+#include "app/shell_pages.h"
+#include "app/velmor_ui.h"
+#include "config/ui_config.h"
+#include "transport/application_bar.h"
+#include "transport/shuttle_control.h"
+#include "transport/transport_control.h"
+#include "transport/varispeed_dialog.h"
+
+#include "../common/program_fixture.h"
+#include "transport_test_env.h"
+
+using program_fixture::iterate_for;
+using program_fixture::wait_for;
+using Zedor2ezu::ExplicitActive;
+using Zedor2ezu::Off;
+
+namespace {
+
+VELMOR_UI* app () { return transport_test::app (); }
+VELMOR::Session* session () { return transport_test::session (); }
+
+class TransportBar : public ::testing::Test
+{
+protected:
+	void TearDown () override
+	{
+		session ()->request_stop ();
+		wait_for ([] { return !session ()->transport_rolling (); }, 3000);
+		session ()->request_locate (0);
+		wait_for ([] { return session ()->transport_sample () == 0; }, 3000);
+	}
+};
+
+} // namespace
+
+TEST_F (TransportBar, ButtonsLightAsTheTransportRollsStopsLoopsAndRecords)
+{
+	TransportControlUI row;
+	row.setup (app (), true);
+	row.map_actions ();
+	row.set_session (session ());
+	iterate_for (50);
+	EXPECT_EQ (row.stop_button.active_state (), ExplicitActive);
+	EXPECT_EQ (row.roll_button.active_state (), Off);
+
+	/* roll */
+	ActionManager::get_action ("Transport", "Roll")->activate ();
+	ASSERT_TRUE (wait_for ([&] { return row.roll_button.active_state () == ExplicitActive; }, 3000));
+	EXPECT_EQ (row.stop_button.active_state (), Off);
+	EXPECT_EQ (row.auto_loop_button.active_state (), Off);
+	EXPECT_EQ (app ()->roll_controllable->get_value (), 1.0);
+	EXPECT_EQ (app ()->stop_controllable->get_value (), 0.0);
+
+	/* stop, through the controllable: it fires the action */
+	app ()->stop_controllable->set_value (1.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([&] { return row.stop_button.active_state () == ExplicitActive; }, 3000));
+	EXPECT_EQ (row.roll_button.active_state (), Off);
+	/* exactly 0 fires nothing */
+	app ()->roll_controllable->set_value (0.0, ZELT::Controllable::NoGroup);
+	iterate_for (200);
+	EXPECT_FALSE (session ()->transport_rolling ());
+
+	/* loop: the button wants a loop range, and lights while looping */
+	EXPECT_FALSE (row.auto_loop_button.get_sensitive ());
+	VELMOR::Location* loop = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (96000), "Loop", VELMOR::Location::IsAutoLoop);
+	session ()->locations ()->add (loop);
+	ASSERT_TRUE (wait_for ([&] { return row.auto_loop_button.get_sensitive (); }, 3000));
+	ActionManager::get_action ("Transport", "Loop")->activate ();
+	ASSERT_TRUE (wait_for ([&] { return row.auto_loop_button.active_state () == ExplicitActive; }, 3000));
+	EXPECT_EQ (row.roll_button.active_state (), Off);
+	EXPECT_EQ (row.stop_button.active_state (), Off);
+	EXPECT_EQ (app ()->auto_loop_controllable->get_value (), 1.0);
+	/* an outside master takes looping away */
+	session ()->config.set_external_sync (true);
+	ASSERT_TRUE (wait_for ([&] { return !row.auto_loop_button.get_sensitive (); }, 3000));
+	session ()->config.set_external_sync (false);
+	ASSERT_TRUE (wait_for ([&] { return row.auto_loop_button.get_sensitive (); }, 3000));
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	ASSERT_TRUE (wait_for ([&] { return row.stop_button.active_state () == ExplicitActive; }, 3000));
+	EXPECT_EQ (row.auto_loop_button.active_state (), Off);
+
+	/* record armed: the button blinks with the timer, steady without strobing */
+	session ()->maybe_enable_record ();
+	ASSERT_TRUE (wait_for ([] { return session ()->record_status () == VELMOR::Session::Enabled; }, 3000));
+	row.blink_rec_enable (true);
+	EXPECT_EQ (row.rec_button.active_state (), ExplicitActive);
+	row.blink_rec_enable (false);
+	EXPECT_EQ (row.rec_button.active_state (), Off);
+	UIConfiguration::instance ().set_no_strobe (true);
+	row.blink_rec_enable (false);
+	EXPECT_EQ (row.rec_button.active_state (), ExplicitActive);
+	UIConfiguration::instance ().set_no_strobe (false);
+	session ()->disable_record (false);
+	ASSERT_TRUE (wait_for ([] { return session ()->record_status () == VELMOR::Session::Disabled; }, 3000));
+	row.blink_rec_enable (true);
+	EXPECT_EQ (row.rec_button.active_state (), Off);
+
+	/* without a session: stop lit, record insensitive */
+	row.set_session (nullptr);
+	EXPECT_EQ (row.stop_button.active_state (), ExplicitActive);
+	EXPECT_FALSE (row.rec_button.get_sensitive ());
+	session ()->locations ()->remove (loop);
+}
+
+TEST_F (TransportBar, MetronomeLevelSteps)
+{
+	TransportControlUI row;
+	row.setup (app (), false);
+	row.map_actions ();
+	struct Case {
+		float from;
+		GdkScrollDirection dir;
+		float to;
+	};
+	const float maxg = VELMOR::Config->get_max_gain ();
+	const Case cases[] = {
+		{ 0.f, GDK_SCROLL_UP, 0.001f },      /* from silence to -60 dB */
+		{ 0.f, GDK_SCROLL_DOWN, 0.001f },
+		{ 0.001f, GDK_SCROLL_DOWN, 0.001f }, /* -60 dB is the floor */
+		{ 1.f, GDK_SCROLL_DOWN, powf (10.f, -1.f / 20.f) },
+		{ maxg, GDK_SCROLL_UP, maxg },       /* the ceiling */
+	};
+	for (auto const& c : cases) {
+		VELMOR::Config->set_click_gain (c.from);
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.direction = c.dir;
+		EXPECT_TRUE (row.click_button_scroll (&ev));
+		EXPECT_NEAR (VELMOR::Config->get_click_gain (), c.to, 1e-5) << c.from;
+	}
+	VELMOR::Config->set_click_gain (1.0f);
+}
+
+TEST_F (TransportBar, ShuttleSpeedLaw)
+{
+	/* speed to knob position and back, in both units, at a maximum of 8 */
+	struct Row {
+		double speed;
+		float pct_fract;
+		float st_fract;
+	};
+	const Row rows[] = { { 2.0, 0.5f, 0.25f }, { 8.0, 1.0f, 1.0f }, { -2.0, -0.5f, -0.25f }, { 0.5, 0.25f, 0.0625f }, { 1e-16, 0.f, 0.f } };
+	for (auto const& r : rows) {
+		SCOPED_TRACE (r.speed);
+		EXPECT_FLOAT_EQ (ShuttleControl::speed_to_fract (r.speed, 8.f, VELMOR::Percentage), r.pct_fract);
+		EXPECT_FLOAT_EQ (ShuttleControl::speed_to_fract (r.speed, 8.f, VELMOR::Semitones), r.st_fract);
+		if (r.speed > 1e-10 || r.speed < -1e-10) {
+			EXPECT_NEAR (ShuttleControl::fract_to_speed (r.pct_fract, 8.f, VELMOR::Percentage), r.speed, 1e-5);
+			EXPECT_NEAR (ShuttleControl::fract_to_speed (r.st_fract, 8.f, VELMOR::Semitones), r.speed, 1e-5);
+		}
+	}
+	EXPECT_FLOAT_EQ (ShuttleControl::fract_to_speed (-0.5f, 8.f, VELMOR::Percentage), -2.f);
+	EXPECT_FLOAT_EQ (ShuttleControl::fract_to_speed (-0.5f, 8.f, VELMOR::Semitones), -4.f);
+
+	/* the speed display */
+	struct Text {
+		float actual, dflt;
+		VELMOR::ShuttleUnits units;
+		char const* text;
+	};
+	const Text texts[] = {
+		{ 1.f, 1.f, VELMOR::Percentage, "Play" },
+		{ 0.f, 1.f, VELMOR::Percentage, "Stop" },
+		{ 0.f, 0.9f, VELMOR::Percentage, "> 90.0%" },
+		{ 0.f, 0.9f, VELMOR::Semitones, "> -2 st" },
+		{ -2.f, 1.f, VELMOR::Percentage, "< 200.0%" },
+		{ -2.f, 1.f, VELMOR::Semitones, "< +12 st" },
+		{ 1.94f, 1.f, VELMOR::Semitones, "> +12 st" },
+		{ 1.03f, 1.f, VELMOR::Semitones, "> +0 st" },
+	};
+	for (auto const& t : texts) {
+		EXPECT_EQ (ShuttleControl::speed_display_text (t.actual, t.dflt, t.units), t.text);
+	}
+
+	/* the pointer: a 200 × 20 slider has a knob 10 wide; x = 195 is full speed */
+	Gtk::Window w;
+	ShuttleControl shuttle;
+	w.add (shuttle);
+	shuttle.set_size_request (200, 20);
+	w.show_all ();
+	shuttle.set_session (session ());
+	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
+	VELMOR::Config->set_shuttle_max_speed (4.f);
+	iterate_for (100);
+	ASSERT_EQ (shuttle.get_width (), 200);
+	struct Pointer {
+		double x;
+		float fract;
+	};
+	const Pointer ptrs[] = { { 195, 1.f }, { 250, 1.f }, { 100, 0.f }, { 52.5, -0.5f }, { 0, -1.f } };
+	for (auto const& p : ptrs) {
+		shuttle.mouse_shuttle (p.x, true);
+		EXPECT_FLOAT_EQ ((float) shuttle.shuttle_fract (), p.fract) << p.x;
+	}
+	/* the last request was full reverse: four times normal speed backwards */
+	shuttle.mouse_shuttle (195, true);
+	EXPECT_TRUE (wait_for ([] { return std::fabs (session ()->actual_speed () - 4.0) < 1e-6; }, 3000)) << session ()->actual_speed ();
+	shuttle.map_transport_state ();
+	EXPECT_FLOAT_EQ ((float) shuttle.shuttle_fract (), 1.f);
+	/* every bar's shuttle re-asks for the speed under a new maximum: let them
+	 * all answer before the transport is stopped */
+	VELMOR::Config->set_shuttle_max_speed (8.f);
+	iterate_for (300);
+}
+
+TEST_F (TransportBar, VarispeedBySemitonesSetsThePlaySpeed)
+{
+	VarispeedDialog d;
+	d.set_session (session ());
+	struct Case {
+		int semitones;
+		int cents;
+		double percent;
+	};
+	const Case cases[] = { { 12, 0, 200 }, { 2, 0, 112.246 }, { -5, 0, 74.915 }, { 0, 50, 102.930 }, { -12, 0, 50 } };
+	d.show ();
+	for (auto const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.semitones) + " st " + std::to_string (c.cents) + " ct");
+		d.semitones_adj ().set_value (c.semitones);
+		d.cents_adj ().set_value (c.cents);
+		const double expected = pow (2.0, (c.semitones + c.cents / 100.0) / 12.0);
+		EXPECT_NEAR (d.percent_adj ().get_value (), c.percent, 0.01);
+		EXPECT_TRUE (wait_for ([&] { return std::fabs (session ()->default_play_speed () - expected) < 1e-9; }, 3000)) << session ()->default_play_speed ();
+	}
+	/* rolling plays at that speed */
+	d.semitones_adj ().set_value (3);
+	d.cents_adj ().set_value (0);
+	session ()->request_roll ();
+	EXPECT_TRUE (wait_for ([] { return std::fabs (session ()->actual_speed () - pow (2.0, 3 / 12.0)) < 1e-9; }, 3000)) << session ()->actual_speed ();
+	/* and a change while rolling is heard at once */
+	d.semitones_adj ().set_value (-2);
+	EXPECT_TRUE (wait_for ([] { return std::fabs (session ()->actual_speed () - pow (2.0, -2 / 12.0)) < 1e-9; }, 3000)) << session ()->actual_speed ();
+
+	/* the percentage drives the semitones */
+	struct Pct {
+		double percent;
+		int semitones, cents;
+	};
+	const Pct pcts[] = { { 90, -1, -82 }, { 150, 7, 1 }, { 112, 2, -4 }, { 99, 0, -17 }, { 200, 12, -1 } };
+	for (auto const& p : pcts) {
+		d.percent_adj ().set_value (p.percent);
+		EXPECT_EQ ((int) d.semitones_adj ().get_value (), p.semitones) << p.percent;
+		EXPECT_EQ ((int) d.cents_adj ().get_value (), p.cents) << p.percent;
+	}
+	/* hiding goes back to normal speed */
+	d.hide ();
+	EXPECT_TRUE (wait_for ([] { return session ()->default_play_speed () == 1.0; }, 3000));
+}
+
+TEST_F (TransportBar, EveryMainPageHasABarThatFollowsTheSession)
+{
+	ASSERT_TRUE (app ()->editor_tab ());
+	ApplicationBar* bar = app ()->editor_tab ()->application_bar ();
+	ASSERT_TRUE (bar);
+	iterate_for (100);
+	/* its clocks mirror the program's primary and secondary clocks */
+	app ()->primary ()->set_mode (AudioClock::Samples);
+	EXPECT_EQ (bar->primary_clock ().mode (), AudioClock::Samples);
+	bar->secondary_clock ().set_mode (AudioClock::MinSec);
+	EXPECT_EQ (app ()->secondary ()->mode (), AudioClock::MinSec);
+	/* the transport moves, the bar's clock follows */
+	session ()->request_locate (48000 * 3);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 3; }, 3000));
+	EXPECT_TRUE (wait_for ([&] { return bar->primary_clock ().text () == "     144000"; }, 3000)) << bar->primary_clock ().text ();
+	/* the sync button names the source */
+	EXPECT_EQ (bar->sync_button ().get_text (), "Int.");
+}

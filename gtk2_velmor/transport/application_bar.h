@@ -1,0 +1,107 @@
+#pragma once
+
+/* The transport bar at the top of every main page: the transport buttons with
+ * their option buttons, the primary and secondary clocks, the shuttle with its
+ * varispeed button, the external-sync button, the selection clocks, the marker
+ * buttons, the alert buttons (solo, audition, feedback), the set-up and
+ * preferences buttons and the action-script buttons. Every bar drives the same
+ * global actions and follows the same session. */
+
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/table.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
+
+#include "widgets/misc_widgets.h"
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
+
+#include "transport/main_clock.h"
+#include "transport/shuttle_control.h"
+#include "transport/transport_control.h"
+
+class TimeInfoBox;
+
+class ApplicationBar : public Gtk::HBox, public VELMOR::SessionHandlePtr
+{
+public:
+	ApplicationBar ();
+	~ApplicationBar () override;
+
+	void set_session (VELMOR::Session*) override;
+	void ui_actions_ready ();
+	void focus_on_clock ();
+	void set_transport_sensitivity (bool);
+
+	void parameter_changed (std::string);
+	void map_transport_state ();
+	void set_record_mode (VELMOR::RecordMode);
+	void blink_handler (bool onoff);
+	void soloing_changed (bool);
+	void auditioning_changed (bool);
+	void feedback_detected ();
+	void successful_graph_sort ();
+	bool sync_button_clicked (GdkEventButton*);
+	bool roll_will_loop_clicked (GdkEventButton*);
+
+	/* What a user sees, for tests and the owner pages. */
+	TransportControlUI& transport_ctrl () { return _transport_ctrl; }
+	ShuttleControl& shuttle () { return _shuttle; }
+	TransportClock& primary_clock () { return _primary_clock; }
+	TransportClock& secondary_clock () { return _secondary_clock; }
+	VelmorWidgets::VelmorButton& sync_button () { return _sync_button; }
+	VelmorWidgets::VelmorButton& solo_alert_button () { return _solo_alert_button; }
+	VelmorWidgets::VelmorButton& auditioning_alert_button () { return _auditioning_alert_button; }
+	VelmorWidgets::VelmorButton& feedback_alert_button () { return _feedback_alert_button; }
+	VelmorWidgets::VelmorDropdown& record_mode_selector () { return _record_mode_selector; }
+	TimeInfoBox* time_info_box () const { return _time_info_box; }
+
+protected:
+	void on_parent_changed (Gtk::Widget*) override;
+
+private:
+	bool _have_layout;
+	Gtk::Table _transport_table;
+	TransportControlUI _transport_ctrl;
+	ShuttleControl _shuttle;
+	VelmorWidgets::VelmorButton _sync_button;
+	VelmorWidgets::VelmorButton _punch_in_button;
+	VelmorWidgets::VelmorButton _punch_out_button;
+	VelmorWidgets::VelmorDropdown _record_mode_selector;
+	VelmorWidgets::VelmorButton _auto_return_button;
+	TransportClock _primary_clock;
+	TransportClock _secondary_clock;
+	VelmorWidgets::VelmorVSpacer _clock_spacer;
+	VelmorWidgets::VelmorButton _auditioning_alert_button;
+	VelmorWidgets::VelmorButton _solo_alert_button;
+	VelmorWidgets::VelmorButton _feedback_alert_button;
+	VelmorWidgets::VelmorButton _engine_setup_button;
+	VelmorWidgets::VelmorButton _preferences_button;
+	VelmorWidgets::VelmorButton _roll_will_loop_button;
+	VelmorWidgets::VelmorButton _add_marker_button;
+	VelmorWidgets::VelmorButton _prev_marker_button;
+	VelmorWidgets::VelmorButton _next_marker_button;
+	VelmorWidgets::VelmorButton _auto_input_button;
+	VelmorWidgets::VelmorButton _click_on_rec_button;
+	VelmorWidgets::VelmorButton _remove_marker_button;
+	TimeInfoBox* _time_info_box;
+	Gtk::Table _action_script_table;
+	VelmorWidgets::VelmorButton _action_script_call_btn[12];
+	bool _feedback_exists;
+	std::vector<std::string> _record_mode_strings;
+	sigc::connection _blink_connection;
+	sigc::connection _ui_config_connection;
+	ZELT::ScopedConnectionList _forever_connections;
+
+	void layout ();
+	void setup_tooltips ();
+	void update_sync_button_text ();
+	void audition_alert_clicked ();
+};

@@ -1,0 +1,224 @@
+#pragma once
+
+/* The program's time display and entry widget: one position or duration in
+ * one of five modes (timecode, bars and beats, minutes and seconds, seconds,
+ * samples), drawn centred on a rounded background, with two small info
+ * buttons the owner may place. An editable clock takes new values from the
+ * keyboard like a calculator (digits fill from the right), from the wheel
+ * and from vertical drags over a digit group. */
+
+#include <string>
+#include <vector>
+
+#include <pango/pango.h>
+#include <pangomm/layout.h>
+#include <sigc++/signal.h>
+
+#include "temporal/timeline.h"
+#include "zelt/signals.h"
+
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
+
+#include "widgets/cairo_widget.h"
+#include "widgets/velmor_button.h"
+
+namespace Gtk {
+class Menu;
+}
+
+class AudioClock : public CairoWidget, public VELMOR::SessionHandlePtr
+{
+public:
+	enum Mode {
+		Timecode = 0,
+		BBT = 1,
+		MinSec = 2,
+		Seconds = 3,
+		Samples = 4
+	};
+
+	enum Field {
+		NoField = 0,
+		TimecodeHours,
+		TimecodeMinutes,
+		TimecodeSeconds,
+		TimecodeFrames,
+		MinSecHours,
+		MinSecMinutes,
+		MinSecSeconds,
+		MinSecMilliseconds,
+		BBTBars,
+		BBTBeats,
+		BBTTicks,
+		SecondsWhole,
+		SecondsTenths,
+		SamplesAll
+	};
+
+	AudioClock (std::string const& clock_name, bool transient, std::string const& widget_name,
+	            bool editable, bool follows_playhead, bool duration = false, bool with_info = false,
+	            bool accept_on_focus_out = false);
+	~AudioClock () override;
+
+	/* Every clock made with transient false, in the order made. */
+	static std::vector<AudioClock*> clocks;
+
+	std::string const& name () const { return _name; }
+	Mode mode () const { return _mode; }
+	bool off () const { return _off; }
+	bool is_duration () const { return _is_duration; }
+	bool editing () const { return _editing; }
+	bool editable () const { return _editable; }
+	bool negative_allowed () const { return _negative_allowed; }
+
+	virtual void set (Temporal::timepos_t const&, bool force = false, bool round_to_bar = false);
+	void set_duration (Temporal::timecnt_t const&, bool force = false);
+	virtual void set_mode (Mode);
+	void set_off (bool);
+	void set_session (VELMOR::Session*) override;
+
+	void set_widget_name (std::string const&);
+	void set_colors ();
+	void set_active_state (Zedor2ezu::ActiveState) override;
+	void set_scale (double x, double y);
+	void set_corner_radius (double);
+	void dpi_reset ();
+	void set_editable (bool yn) { _editable = yn; }
+	void set_negative_allowed (bool yn) { _negative_allowed = yn; }
+
+	/* The value shown: the last position, or the duration. */
+	Temporal::timepos_t last_when () const { return _last_time.position (); }
+	Temporal::timecnt_t current_duration (Temporal::timepos_t pos = Temporal::timepos_t ()) const;
+	/* The text shown now. */
+	std::string text () const;
+	/* The sample count of a position, as every clock computes it. */
+	static VELMOR::samplepos_t sample_count (Temporal::timepos_t const&);
+
+	/* Keyboard editing. */
+	void start_edit (Field f = NoField);
+	void focus ();
+	void end_edit (bool accept);
+	void end_edit_relative (bool add);
+	std::string const& edit_string () const { return _edit_string; }
+	std::string const& input_string () const { return _input_string; }
+
+	/* Validation and conversion of clock texts (0 without a session). */
+	bool timecode_validate_edit (std::string const&);
+	bool bbt_validate_edit (std::string&);
+	bool minsec_validate_edit (std::string const&);
+	VELMOR::samplepos_t samples_from_timecode_string (std::string const&) const;
+	VELMOR::samplepos_t samples_from_bbt_string (Temporal::timepos_t const&, std::string const&) const;
+	VELMOR::samplepos_t sample_duration_from_bbt_string (Temporal::timepos_t const&, std::string const&) const;
+	VELMOR::samplepos_t samples_from_minsec_string (std::string const&) const;
+	VELMOR::samplepos_t samples_from_seconds_string (std::string const&) const;
+	VELMOR::samplepos_t samples_from_audiosamples_string (std::string const&) const;
+	Temporal::timecnt_t parse_as_distance (std::string const&);
+
+	/* Pointer support. */
+	Temporal::timecnt_t get_incremental_step (Field, Temporal::timepos_t const&);
+	Field index_to_field (int index) const;
+	void set_from_playhead ();
+	void locate ();
+	void copy_text_to_clipboard () const;
+	virtual void build_ops_menu ();
+	Gtk::Menu* ops_menu () const { return _ops_menu; }
+
+	/* Formats a sample count as hours:minutes:seconds with a number of decimals. */
+	static void print_minsec (VELMOR::samplepos_t, char* buf, size_t bufsize, float sample_rate, int decimals = 3);
+
+	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
+
+	sigc::signal<void> ValueChanged;
+	sigc::signal<void> ModeChanged;
+
+	VelmorWidgets::VelmorButton _left_info_button;
+	VelmorWidgets::VelmorButton _right_info_button;
+
+protected:
+	void on_realize () override;
+	void on_size_request (Gtk::Requisition*) override;
+	void on_style_changed (Glib::RefPtr<Gtk::Style> const&) override;
+	bool on_button_press_event (GdkEventButton*) override;
+	bool on_button_release_event (GdkEventButton*) override;
+	bool on_scroll_event (GdkEventScroll*) override;
+	bool on_motion_notify_event (GdkEventMotion*) override;
+	bool on_key_press_event (GdkEventKey*) override;
+	bool on_key_release_event (GdkEventKey*) override;
+	bool on_enter_notify_event (GdkEventCrossing*) override;
+	bool on_leave_notify_event (GdkEventCrossing*) override;
+	bool on_focus_out_event (GdkEventFocus*) override;
+
+	void set_clock_dimensions (Gtk::Requisition&);
+	void session_configuration_changed (std::string);
+	void tempo_map_changed ();
+	void redisplay_forced ();
+
+	Gtk::Menu* _ops_menu;
+	Mode _mode;
+	std::string _name;
+	bool _is_duration;
+	bool _editable;
+	bool _follows_playhead;
+	bool _accept_on_focus_out;
+	bool _off;
+	bool _negative_allowed;
+	bool _edit_is_negative;
+	Temporal::timepos_t _limit_pos;
+	Glib::RefPtr<Pango::Layout> _layout;
+	bool _with_info;
+	PangoAttribute* _editing_attr;
+	PangoAttribute* _foreground_attr;
+	Pango::AttrList _normal_attributes;
+	Pango::AttrList _editing_attributes;
+	int _first_height;
+	int _first_width;
+	int _layout_height;
+	int _layout_width;
+	double _corner_radius;
+	std::vector<int> _insert_map;
+	bool _editing;
+	std::string _edit_string;
+	std::string _pre_edit_string;
+	std::string _input_string;
+	Temporal::timecnt_t _last_time;
+	bool _dragging;
+	double _drag_start_y;
+	double _drag_y;
+	double _drag_accum;
+	Field _drag_field;
+	double _bg_rgba[4];
+	double _cursor_rgba[4];
+	double _xscale;
+	double _yscale;
+	bool _hovering;
+	ZELT::ScopedConnection _tempo_map_connection;
+	sigc::connection _colors_connection;
+	sigc::connection _dpi_connection;
+
+private:
+	void show_text (std::string const&);
+	void set_timecode (Temporal::timepos_t const&);
+	void set_bbt (Temporal::timecnt_t const&);
+	void set_minsec (Temporal::timepos_t const&);
+	void set_seconds (Temporal::timepos_t const&);
+	void set_samples (Temporal::timepos_t const&);
+	void set_out_of_bounds (bool negative);
+	void set_slave_info ();
+	void finish_set (Temporal::timepos_t const&, bool buttons);
+	void clear_info ();
+	void format_by_mode (Temporal::timepos_t const& w, Temporal::timecnt_t const* duration, bool round_to_bar);
+	void show_edit_status (int n);
+	int merge_input_and_edit_string ();
+	void edit_text_changed (int n);
+	void drop_focus ();
+	bool recording () const;
+	Field field_at (double x, double y) const;
+	double sample_rate () const;
+	VELMOR::samplepos_t bbt_parse (std::string const&, bool duration, Temporal::timepos_t const& at) const;
+	Temporal::timecnt_t parse_as_timecode_distance (std::string const&);
+	Temporal::timecnt_t parse_as_minsec_distance (std::string const&);
+	Temporal::timecnt_t parse_as_seconds_distance (std::string const&);
+	Temporal::timecnt_t parse_as_samples_distance (std::string const&);
+	Temporal::timecnt_t parse_as_bbt_distance (std::string const&);
+};

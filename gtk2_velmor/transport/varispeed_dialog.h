@@ -1,0 +1,49 @@
+#pragma once
+
+/* Sets the session's default play speed (varispeed) as semitones and cents or
+ * as a percentage, the two kept in step; the speed is sent as a field changes
+ * and lasts while the dialog is shown (hiding it goes back to 1.0). */
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/spinbutton.h>
+
+#include "config/velmor_dialog.h"
+
+class VarispeedDialog : public VelmorDialog
+{
+public:
+	VarispeedDialog ();
+	~VarispeedDialog () override;
+
+	/* Steps the semitones by delta (fractions become cents). */
+	void adj_semi (double delta);
+
+	void apply_semitones ();
+	void apply_percentage ();
+
+	/* The speed the fields stand for. */
+	static double semitones_to_speed (int semitones, int cents);
+	/* The fields for a speed (> 0): semitones and cents. */
+	static void speed_to_semitones (double speed, int& semitones, int& cents);
+
+	Gtk::Adjustment& semitones_adj () { return _semitones_adj; }
+	Gtk::Adjustment& cents_adj () { return _cents_adj; }
+	Gtk::Adjustment& percent_adj () { return _percent_adj; }
+
+protected:
+	void on_show () override;
+	void on_hide () override;
+	bool on_key_press_event (GdkEventKey*) override;
+
+private:
+	Gtk::Adjustment _semitones_adj;
+	Gtk::Adjustment _cents_adj;
+	Gtk::Adjustment _percent_adj;
+	Gtk::SpinButton _semitones_spin;
+	Gtk::SpinButton _cents_spin;
+	Gtk::SpinButton _percent_spin;
+	bool _ignore_changes;
+
+	void set_fields_from_speed (double speed);
+	void send (double speed);
+};

@@ -1,0 +1,243 @@
+/* State files that are damaged in ways the reader cannot see: each loads, repaired, the
+ * user is told what was repaired and where, and the file as it was is kept. */
+
+#include <cmath>
+#include <functional>
+#include <unistd.h>
+
+#include "media_fixture.h"
+
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/send.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/location.h"
+#include "velmor/util/utils.h"
+#include "zelt/file_utils.h"
+#include "zelt/xml.h"
+
+using namespace VELMOR;
+using Temporal::timepos_t;
+
+namespace {
+
+XMLNode*
+route_node (XMLNode* root, std::string const& name)
+{
+	for (auto r : root->child ("Routes")->children ("Route")) {
+		if (r->attribute_value ("name") == name) {
+			return r;
+		}
+	}
+	return nullptr;
+}
+
+/* every node called `name` below `n` */
+void
+collect (XMLNode* n, std::string const& name, std::vector<XMLNode*>& out)
+{
+	if (n->name () == name) {
+		out.push_back (n);
+	}
+	for (auto c : n->children ()) {
+		collect (c, name, out);
+	}
+}
+
+XMLNode*
+location_node (XMLNode* root, std::string const& name)
+{
+	for (auto l : root->child ("Locations")->children ("Location")) {
+		if (l->attribute_value ("name") == name) {
+			return l;
+		}
+	}
+	return nullptr;
+}
+
+XMLNode*
+send_node (XMLNode* root)
+{
+	std::vector<XMLNode*> all;
+	collect (route_node (root, "Vox"), "Processor", all);
+	for (auto p : all) {
+		if (p->has_property ("target")) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+bool
+said (Session const& s, std::string const& part)
+{
+	for (auto const& p : s.load_problems ()) {
+		if (p.find (part) != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+class DamagedSession : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		new_session ("damaged");
+		std::shared_ptr<AudioTrack> vox = track_playing ({ MediaTest::test_signal (4800, 48000, 1) }, "Vox");
+		MidiTrackList keys = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::AUDIO, 2), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1,
+		                                               "Keys", PresentationInfo::max_order);
+		ASSERT_EQ (keys.size (), 1u);
+		RouteList verb = _session->new_audio_route (2, 2, nullptr, 1, "Verb", PresentationInfo::AudioBus, PresentationInfo::max_order);
+		ASSERT_EQ (verb.size (), 1u);
+		_bus = verb.front ()->name ();
+		ASSERT_EQ (vox->add_aux_send (verb.front (), std::shared_ptr<Processor> ()), 0);
+		RouteGroup* g = _session->new_route_group ("G");
+		g->add (vox);
+		g->add (keys.front ());
+		_session->locations ()->add (new Location (*_session, timepos_t (1000), timepos_t (1000), "m1", Location::IsMark));
+		_session->locations ()->add (new Location (*_session, timepos_t (48000), timepos_t (96000), "loop", Location::IsAutoLoop));
+		ASSERT_EQ (_session->save_state (), 0);
+		_folder = _session->path ();
+		_state_file = _folder + "/damaged" + statefile_suffix;
+		_session.reset ();
+		ASSERT_TRUE (ZELT::read_file (_state_file, _good));
+	}
+
+	std::string _folder, _state_file, _good, _bus;
+};
+
+TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
+{
+	struct Case {
+		const char* what;
+		std::function<void (XMLNode*)> damage;
+		const char* said; /* part of one of the load problems */
+		std::function<void (Session&)> check;
+	};
+	auto region_gain = [] (const char* v) {
+		return [v] (XMLNode* root) {
+			std::vector<XMLNode*> regions;
+			collect (root, "Region", regions);
+			ASSERT_FALSE (regions.empty ());
+			for (auto r : regions) {
+				r->set_property ("scale-amplitude", std::string (v));
+			}
+		};
+	};
+	auto vox_region_gain = [] (Session& s) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
+		EXPECT_TRUE (t && t->playlist () && !t->playlist ()->region_list ().empty ());
+		if (t && t->playlist () && !t->playlist ()->region_list ().empty ()) {
+			return std::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ())->scale_amplitude ();
+		}
+		return -1.0;
+	};
+	const Case cases[] = {
+		{ "a region gain that is not a number", region_gain ("nan"), "region \"Vox\": its gain",
+		  [&] (Session& s) { EXPECT_EQ (vox_region_gain (s), 1.0); } },
+		{ "a region gain far beyond its control", region_gain ("1e26"), "outside -40 to +40 dB",
+		  [&] (Session& s) { EXPECT_EQ (vox_region_gain (s), 100.0); } },
+		{ "a negative region gain beyond its control keeps its polarity", region_gain ("-3000"), "outside -40 to +40 dB",
+		  [&] (Session& s) { EXPECT_EQ (vox_region_gain (s), -100.0); } },
+		{ "an aux send whose bus is gone", [] (XMLNode* root) { send_node (root)->set_property ("target", std::string ("424242")); },
+		  "the bus it sends to (id 424242)",
+		  [] (Session& s) {
+			  /* the target is kept for the next save */
+			  XMLTree t;
+			  t.set_root (&s.get_state ());
+			  EXPECT_EQ (send_node (t.root ())->attribute_value ("target"), "424242");
+		  } },
+		{ "a track whose playlist is gone", [] (XMLNode* root) { route_node (root, "Vox")->set_property ("audio-playlist", std::string ("434343")); },
+		  "track \"Vox\": its playlist (id 434343)", [] (Session& s) { EXPECT_TRUE (s.route_by_name ("Vox")); } },
+		{ "routes without their presentation information",
+		  [] (XMLNode* root) {
+			  for (const char* n : { "Master", "Keys", "Vox" }) {
+				  route_node (root, n)->remove_nodes_and_delete (PresentationInfo::state_node_name);
+			  }
+		  },
+		  "route \"Keys\": its kind is missing",
+		  [&] (Session& s) {
+			  ASSERT_TRUE (s.master_out ());
+			  EXPECT_EQ (s.master_out ()->name (), "Master");
+			  EXPECT_TRUE (std::dynamic_pointer_cast<MidiTrack> (s.route_by_name ("Keys")));
+			  EXPECT_TRUE (std::dynamic_pointer_cast<AudioTrack> (s.route_by_name ("Vox")));
+			  ASSERT_TRUE (s.route_by_name (_bus));
+			  EXPECT_TRUE (s.route_by_name (_bus)->presentation_info ().flags () & PresentationInfo::AudioBus);
+		  } },
+		{ "a marker whose position does not read", [] (XMLNode* root) { location_node (root, "m1")->set_property ("start", std::string ("soon")); },
+		  "\"m1\" (start \"soon\"", [] (Session& s) { EXPECT_FALSE (s.locations ()->auto_loop_location () == nullptr); } },
+		{ "a loop that ends before it starts",
+		  [] (XMLNode* root) {
+			  XMLNode* l = location_node (root, "loop");
+			  const std::string st = l->attribute_value ("start");
+			  l->set_property ("start", l->attribute_value ("end"));
+			  l->set_property ("end", st);
+		  },
+		  "range \"loop\": its end lies before its start",
+		  [] (Session& s) {
+			  Location* loop = s.locations ()->auto_loop_location ();
+			  ASSERT_TRUE (loop);
+			  EXPECT_EQ (loop->start ().samples (), 48000);
+			  EXPECT_EQ (loop->end ().samples (), 96000);
+		  } },
+		{ "the master bus gone while routes connect to it",
+		  [] (XMLNode* root) { root->child ("Routes")->remove_child_and_delete (route_node (root, "Master")); },
+		  "the master bus is missing",
+		  [] (Session& s) {
+			  ASSERT_TRUE (s.master_out ());
+			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
+			  EXPECT_TRUE (vox->output ()->connected_to (s.master_out ()->input ()));
+		  } },
+		{ "two routes sharing an id",
+		  [] (XMLNode* root) { route_node (root, "Keys")->set_property ("id", route_node (root, "Vox")->attribute_value ("id")); },
+		  "route \"Keys\": it had the same id",
+		  [] (Session& s) {
+			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
+			  std::shared_ptr<Route> keys = s.route_by_name ("Keys");
+			  ASSERT_TRUE (vox && keys);
+			  EXPECT_NE (vox->id (), keys->id ());
+			  /* both keep their group */
+			  EXPECT_EQ (vox->route_group (), s.route_group_by_name ("G"));
+			  EXPECT_EQ (keys->route_group (), s.route_group_by_name ("G"));
+		  } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		XMLTree t;
+		ASSERT_TRUE (t.read_buffer (_good));
+		c.damage (t.root ());
+		const std::string damaged = t.write_buffer ();
+		ASSERT_TRUE (ZELT::write_file_atomically (_state_file, damaged));
+		for (const char* suffix : { ".original", ".original-2" }) {
+			::unlink ((_state_file + suffix).c_str ());
+		}
+
+		std::unique_ptr<Session> s (new Session (*_engine, _folder, "damaged"));
+		EXPECT_TRUE (said (*s, c.said)) << (s->load_problems ().empty () ? std::string ("nothing said") : s->load_problems ().front ());
+		c.check (*s);
+		/* the file as it was stays beside the repaired session, also after a save */
+		std::string kept;
+		ASSERT_FALSE (s->damaged_state_copy ().empty ());
+		ASSERT_TRUE (ZELT::read_file (s->damaged_state_copy (), kept));
+		EXPECT_EQ (kept, damaged);
+		ASSERT_EQ (s->save_state (), 0);
+		ASSERT_EQ (s->save_state (), 0);
+		ASSERT_TRUE (ZELT::read_file (s->damaged_state_copy (), kept));
+		EXPECT_EQ (kept, damaged);
+		s.reset ();
+	}
+
+	/* a sound file loads as it stands: nothing said, nothing copied */
+	ASSERT_TRUE (ZELT::write_file_atomically (_state_file, _good));
+	Session s (*_engine, _folder, "damaged");
+	EXPECT_TRUE (s.load_problems ().empty ()) << s.load_problems ().front ();
+	EXPECT_TRUE (s.damaged_state_copy ().empty ());
+}

@@ -1,0 +1,10 @@
+// Signal distribution histogram GUI and its scale and read-out functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+float sdh_bin_value(int32_t k);
+float sdh_signed_log(float v);
+void sdh_format_count(char* out, size_t n, int32_t count);
+void sdh_format_duration(char* out, size_t n, float seconds);

@@ -1,0 +1,89 @@
+// The FFT analysis buffer and the raw stereo message reader.
+#include "common/fft_analysis.h"
+#include "common/spectrum_view.h"
+#include "fake_map.h"
+
+#include <lv2/atom/forge.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TEST(FftAnalysis, SineCentredOnABinHasUnitPowerThereAndItsPhase)
+{
+	const unsigned before = fft_analysis_live_count();
+	FftAnalysisBuffer* b = new FftAnalysisBuffer;
+	fft_analysis_init(b, 2048, 48000);
+	EXPECT_EQ(fft_analysis_live_count(), before + 1);
+	EXPECT_EQ(b->hop, 1920u);
+	const int bin = 100;
+	const double f = bin * b->hz_per_bin;
+	std::vector<float> x(4096);
+	for (size_t i = 0; i < x.size(); ++i)
+		x[i] = (float)std::sin(2 * M_PI * f * i / 48000.0);
+	int analyses = 0;
+	for (size_t pos = 0; pos < x.size(); pos += 512)
+		analyses += fft_analysis_feed(b, 512, x.data() + pos) == 0;
+	EXPECT_EQ(analyses, 2); // one every 1920 samples
+	EXPECT_NEAR(b->power[bin], 1.0, 0.02);
+	EXPECT_LT(b->power[bin + 5], 1e-4);
+	EXPECT_LT(b->power[bin - 5], 1e-4);
+	fft_analysis_free(b);
+	EXPECT_EQ(fft_analysis_live_count(), before);
+	fft_analysis_free(nullptr); // nothing to do
+	EXPECT_EQ(fft_analysis_live_count(), before);
+}
+
+TEST(FftAnalysis, FastLog2IsExactAtPowersOfTwoAndCloseElsewhere)
+{
+	for (int e = -20; e <= 20; ++e)
+		EXPECT_NEAR(fast_log2(std::ldexp(1.f, e)), e, 1e-5) << e;
+	for (float x : {0.3f, 1.5f, 3.7f, 1000.f})
+		EXPECT_NEAR(fast_log2(x), std::log2(x), 0.01) << x;
+}
+
+TEST(StereoAnalysis, BinCountsRoundAsTheDisplaysExpect)
+{
+	StereoAnalysis a;
+	const struct {
+		uint32_t in, out;
+	} table[] = {{64, 64}, {100, 128}, {300, 384}, {700, 704}, {1500, 1536}, {5000, 6144}, {7000, 8192}, {20000, 8192}};
+	for (auto& t : table) {
+		a.setup(t.in, 48000);
+		EXPECT_EQ(a.bin_count, t.out) << t.in;
+		EXPECT_EQ(a.bands.back(), t.out);
+	}
+	EXPECT_NEAR(a.warp, 456, 0.5);
+}
+
+TEST(RawStereo, ShorterRightVectorLimitsTheCount)
+{
+	meters_test::FakeMap map;
+	MeterUrids u;
+	meter_map_urids(&map.feature, &u);
+	uint8_t buf[1024];
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, &map.feature);
+	lv2_atom_forge_set_buffer(&forge, buf, sizeof buf);
+	const float l[8] = {1, 2, 3, 4, 5, 6, 7, 8}, r[3] = {1, 2, 3};
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 0, u.rawstereo);
+	lv2_atom_forge_key(&forge, u.audioleft);
+	lv2_atom_forge_vector(&forge, sizeof(float), u.atom_Float, 8, l);
+	lv2_atom_forge_key(&forge, u.audioright);
+	lv2_atom_forge_vector(&forge, sizeof(float), u.atom_Float, 3, r);
+	lv2_atom_forge_pop(&forge, &f);
+	const LV2_Atom_Object* obj = meter_object(buf, sizeof buf, u);
+	ASSERT_TRUE(obj);
+	const float *pl, *pr;
+	uint32_t n = 0;
+	ASSERT_TRUE(parse_rawstereo(obj, u, &pl, &pr, &n));
+	EXPECT_EQ(n, 3u);
+	// An object that claims more than its buffer holds is refused.
+	EXPECT_FALSE(meter_object(buf, lv2_atom_total_size((const LV2_Atom*)buf) - 8, u));
+}
+
+} // namespace

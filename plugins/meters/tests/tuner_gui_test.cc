@@ -1,0 +1,77 @@
+// The tuner GUI's mode word and port handling without a window.
+#include "tuner/tuner.h"
+#include "fake_map.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(TunerMode, WordsForTheSelectorStates)
+{
+	const struct {
+		int mode;
+		float freq;
+		int octave, note;
+		float word;
+	} table[] = {{0, 440, 4, 9, 0}, {1, 1000, 4, 9, 1000}, {2, 440, 4, 9, -70}, {2, 440, -1, 0, -1}, {2, 440, 9, 11, -128}};
+	for (auto& t : table)
+		EXPECT_FLOAT_EQ(tuner_mode_word(t.mode, t.freq, t.octave, t.note), t.word);
+}
+
+TEST(TunerMeter, DeflectionMeetsItsBreakpoints)
+{
+	const struct {
+		float db, d;
+	} table[] = {{-70, 5}, {-60, 12.5f}, {-50, 22.5f}, {-40, 35}, {-30, 50}, {-20, 67.5f}, {0, 110}, {-120, 0}};
+	for (auto& t : table)
+		EXPECT_NEAR(tuner_meter_deflect(t.db), t.d, 1e-4) << t.db;
+}
+
+struct Writes {
+	std::vector<std::pair<uint32_t, float>> floats;
+	int messages = 0;
+};
+
+void capture(LV2UI_Controller c, uint32_t port, uint32_t, uint32_t format, const void* buf)
+{
+	Writes* w = (Writes*)c;
+	if (format == 0)
+		w->floats.push_back({port, *(const float*)buf});
+	else
+		++w->messages;
+}
+
+TEST(TunerGui, ValuesFromTheDspAreNotWrittenBackAndVariantOneSendsNoMessages)
+{
+	for (const char* variant : {"one", "two"}) {
+		meters_test::FakeMap map;
+		const LV2_Feature mapf{LV2_URID__map, &map.feature};
+		const LV2_Feature* features[] = {&mapf, nullptr};
+		Writes w;
+		nelkit_widget* root = nullptr;
+		void* ui = tuner_unit.build(nullptr, capture, &w, &root, features, (std::string(TUNER_URI) + variant).c_str());
+		ASSERT_TRUE(ui);
+		int width, height;
+		nelkit_layout_tree(root, &width, &height);
+		EXPECT_EQ(w.messages, std::string(variant) == "two" ? 1 : 0);
+		for (float v : {440.f, 0.5f, -70.f, -1.f, -128.f, -0.5f, 0.f, 10001.f}) {
+			tuner_unit.port_event(ui, 4, 4, 0, &v);
+		}
+		float t = 442;
+		tuner_unit.port_event(ui, 5, 4, 0, &t);
+		float d = -60;
+		tuner_unit.port_event(ui, 13, 4, 0, &d);
+		EXPECT_TRUE(w.floats.empty());
+		tuner_unit.cleanup(ui);
+		EXPECT_EQ(w.messages, std::string(variant) == "two" ? 2 : 0);
+	}
+	meters_test::FakeMap map;
+	const LV2_Feature mapf{LV2_URID__map, &map.feature};
+	const LV2_Feature* features[] = {&mapf, nullptr};
+	nelkit_widget* root;
+	EXPECT_FALSE(tuner_unit.build(nullptr, capture, nullptr, &root, features, (std::string(TUNER_URI) + "three").c_str()));
+}
+
+} // namespace

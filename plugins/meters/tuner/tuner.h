@@ -1,0 +1,12 @@
+// The instrument tuner GUI (library "pellorin").
+#pragma once
+
+#include "toolkit/nelkit.h"
+
+extern const nelkit_unit tuner_unit;
+
+// The mode word the GUI writes to port 4 for a selector state: 0 automatic,
+// a frequency in Hz, or -1 - MIDI note for a fixed note (at least -128).
+float tuner_mode_word(int mode_item, float freq, int octave, int note);
+// Level meter deflection (0..110) of the display for a level in dB.
+float tuner_meter_deflect(float db);
