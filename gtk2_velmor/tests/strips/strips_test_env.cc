@@ -129,6 +129,9 @@ void
 SessionFixture::drain ()
 {
 	for (int i = 0; i < 5; ++i) {
+		/* the X server's answers to what was asked so far (a window mapped,
+		 * resized) are in before the pending events are taken */
+		gdk_display_sync (gdk_display_get_default ());
 		while (Gtk::Main::events_pending ()) {
 			Gtk::Main::iteration (false);
 		}

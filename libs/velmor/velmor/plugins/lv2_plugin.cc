@@ -116,6 +116,13 @@ confined (std::string const& rel)
 
 using namespace VELMOR;
 
+/* until the GUI's theme says otherwise */
+uint32_t LV2Plugin::_ui_background_color = 0x000000ff;
+uint32_t LV2Plugin::_ui_foreground_color = 0xffffffff;
+uint32_t LV2Plugin::_ui_contrasting_color = 0x33ff33ff;
+bool LV2Plugin::_ui_style_boxy = false;
+bool LV2Plugin::_ui_style_flat = true;
+
 LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::shared_ptr<LV2World> w, std::string const& uri, samplecnt_t rate)
 	: Plugin (s, info)
 	, _world (w)

@@ -241,6 +241,10 @@ public:
 	void remove_pending_capture_state ();
 	int rename (std::string const&);
 	bool maybe_write_autosave ();
+	/* Seconds between two periodic safety backups: the configured interval,
+	 * but at least 10 s (a zero must not make every caller write without
+	 * pause). Everyone who schedules them asks here. */
+	static uint32_t safety_backup_interval ();
 	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT, int compression_level = -1, bool only_used_sources = false, ZELT::Progress* p = 0);
 	void save_default_options ();
 

@@ -1249,7 +1249,7 @@ Session::butler_thread ()
 		deliver_automation_changes ();
 		if (Config && Config->get_periodic_safety_backups ()) {
 			const auto now = std::chrono::steady_clock::now ();
-			const auto interval = std::chrono::seconds (std::max<uint32_t> (10, Config->get_periodic_safety_backup_interval ()));
+			const auto interval = std::chrono::seconds (safety_backup_interval ());
 			if (now - last_autosave > interval) {
 				last_autosave = now;
 				if (!actively_recording ()) {

@@ -1619,6 +1619,12 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 	return 0;
 }
 
+uint32_t
+Session::safety_backup_interval ()
+{
+	return std::max<uint32_t> (10, Config ? Config->get_periodic_safety_backup_interval () : 120);
+}
+
 bool
 Session::maybe_write_autosave ()
 {
