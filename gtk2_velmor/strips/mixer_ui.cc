@@ -1,9 +1,13 @@
 #include "strips/mixer_ui.h"
 
+#include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/process/processor.h"
 
+#include "velmor/session/session.h"
+
+#include "app/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 
@@ -93,4 +97,13 @@ Mixer_UI::fan_out (std::weak_ptr<VELMOR::Route> wr, bool to_busses, bool group)
 	/* the engine makes and connects the new routes */
 	VELMOR::Route::FanOut (r, to_busses);
 	(void) group;
+}
+
+void
+Mixer_UI::select_none ()
+{
+	VELMOR::Session* s = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
+	if (s) {
+		s->selection ().clear_stripables ();
+	}
 }

@@ -48,6 +48,10 @@ public:
 	std::shared_ptr<VELMOR::Stripable> spilled () const { return _spilled.lock (); }
 	sigc::signal<void, std::shared_ptr<VELMOR::Stripable>> signal_spill_change;
 
+	/* clears the mixer's strip selection (the session's selection of
+	 * tracks and busses) */
+	void select_none ();
+
 	/* fans the outputs of a route's instrument out to new busses or tracks */
 	void fan_out (std::weak_ptr<VELMOR::Route>, bool to_busses, bool group);
 

@@ -1,6 +1,8 @@
 /* A window with a few strips of a session, to look at them as a user does:
  * per track and bus its slate, route buttons, fader and meters, switcher
- * and spill box, and a VCA strip; the tracks carry sines of different
+ * and spill box, and a VCA strip; the foldback strip of a monitor mix the
+ * tracks feed, the surround joystick of a stereo track, and the monitors
+ * of an audio and a MIDI input; the tracks carry sines of different
  * levels. Not a test: run it under a display, optionally with
  * "--shot <file.png>" to write a picture of the window and quit. */
 
@@ -18,6 +20,8 @@
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/surround_pannable.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
@@ -31,7 +35,11 @@
 #include "app/startup_env.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "strips/foldback_strip.h"
 #include "strips/gain_meter.h"
+#include "strips/input_port_monitor.h"
+#include "strips/mixer_ui.h"
+#include "strips/praxel_surround.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
 #include "strips/praxel_vca_strips.h"
@@ -64,6 +72,42 @@ public:
 	}
 	void route_property_changed (ZELT::PropertyChange const&) override {}
 	void self_delete () override {}
+};
+
+/* a section on its own canvas holding the joystick */
+class StickSection : public PraxelStrip
+{
+public:
+	StickSection (VelmorCanvas::Item* p) : PraxelStrip (p), stick (new PraxelJoystick (this)) {}
+	void scale_strip_to (float w, float h, bool) override
+	{
+		set_size (VelmorCanvas::Rect (0, 0, w, h));
+		float const side = std::min (w, h) - 8;
+		stick->set_size (VelmorCanvas::Rect (0, 0, side, side));
+		stick->set_position (VelmorCanvas::Duple ((w - side) / 2, 4));
+	}
+	void strip_property_changed (ZELT::PropertyChange const&) override {}
+	/* the base hides every widget on binding: a section shows its own */
+	void set_strip_route (std::shared_ptr<VELMOR::Route> r, bool flag) override
+	{
+		PraxelStrip::set_strip_route (r, flag);
+		stick->show ();
+		stick->set_stick_route (r);
+	}
+	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override
+	{
+		render_section_panel (c, f, s);
+		stick->render_bg (c, f, s);
+	}
+	PraxelJoystick* stick;
+};
+
+class StickCanvas : public PraxelStripCanvas
+{
+public:
+	StickCanvas () { _strip = section = new StickSection (root ()); }
+	float natural_height () const override { return 128.f; }
+	StickSection* section;
 };
 
 } // namespace
@@ -130,6 +174,24 @@ main (int argc, char** argv)
 		g->add (tl.front ());
 		tl.front ()->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
 		VELMOR::VCAList vcas = session.vca_manager ().create_vca (1);
+
+		/* a monitor mix fed by the tracks, and the surround master */
+		VELMOR::RouteList fbl = session.new_audio_route (2, 2, nullptr, 1, "Wedges", VELMOR::PresentationInfo::FoldbackBus, VELMOR::PresentationInfo::max_order);
+		bool pre = true;
+		for (auto const& t : tl) {
+			t->add_foldback_send (fbl.front (), !pre);
+			pre = !pre;
+		}
+		session.config.set_use_surround_master (true);
+		VELMOR::AudioTrackList stl = session.new_audio_track (2, 2, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+		if (stl.front ()->surround_send ()) {
+			stl.front ()->surround_send ()->activate ();
+			stl.front ()->surround_send ()->pannable (0)->pan_pos_x->set_value (0.2, ZELT::Controllable::NoGroup);
+			stl.front ()->surround_send ()->pannable (0)->pan_pos_y->set_value (0.35, ZELT::Controllable::NoGroup);
+			stl.front ()->surround_send ()->pannable (0)->pan_pos_z->set_value (0.4, ZELT::Controllable::NoGroup);
+			stl.front ()->surround_send ()->pannable (1)->pan_pos_x->set_value (0.8, ZELT::Controllable::NoGroup);
+			stl.front ()->surround_send ()->pannable (1)->pan_pos_y->set_value (0.35, ZELT::Controllable::NoGroup);
+		}
 		(*std::next (tl.begin ()))->assign (vcas.front ());
 
 		Gtk::Window win;
@@ -164,10 +226,45 @@ main (int argc, char** argv)
 		vcol->pack_start (*Gtk::manage (new PraxelVcaStripCanvas (vcas.front ())), false, false);
 		strips->pack_start (*vcol, false, false);
 
-		sigc::connection meter_timer = Timers::super_rapid_connect ([&meters] () {
+		FoldbackStrip* fb = new FoldbackStrip (*Mixer_UI::instance (), &session, fbl.front ());
+		strips->pack_start (*fb, false, false);
+
+		Gtk::VBox* extra = Gtk::manage (new Gtk::VBox (false, 4));
+		StickCanvas* stick = Gtk::manage (new StickCanvas);
+		stick->set_route (stl.front (), false);
+		extra->pack_start (*stick, false, false);
+		InputPortMonitor* audio_in = Gtk::manage (new InputPortMonitor (VELMOR::DataType::AUDIO, 48000, InputPortMonitor::Horizontal));
+		InputPortMonitor* midi_in = Gtk::manage (new InputPortMonitor (VELMOR::DataType::MIDI, 48000, InputPortMonitor::Horizontal));
+		extra->pack_start (*audio_in, false, false);
+		extra->pack_start (*midi_in, false, false);
+		strips->pack_start (*extra, false, false);
+
+		/* the monitors get what a recording page would feed them */
+		VELMOR::CircularSampleBuffer history (48000 * 6);
+		VELMOR::CircularEventBuffer events (64);
+		{
+			std::vector<float> wave (48000 * 5);
+			for (size_t i = 0; i < wave.size (); ++i) {
+				float const env = 0.2f + 0.8f * fabsf (sinf (i * 3.1415926f / 24000.f));
+				wave[i] = env * 0.7f * sinf (i * 2 * 3.1415926f * 220.f / 48000.f);
+			}
+			history.write (wave.data (), wave.size ());
+			uint8_t const msgs[][3] = { { 0x90, 60, 100 }, { 0x80, 60, 0 }, { 0xb0, 7, 100 }, { 0xe0, 0, 0x40 }, { 0x91, 67, 90 } };
+			for (auto const& m : msgs) {
+				events.write (m, 3);
+			}
+		}
+		float activity[17] = { 1.f, 0.f, 0.5f };
+
+		sigc::connection meter_timer = Timers::super_rapid_connect ([&] () {
 			for (GainMeter* m : meters) {
 				m->update_meters ();
 			}
+			fb->fast_update ();
+			audio_in->update (-9.f, -3.f);
+			audio_in->update (history);
+			midi_in->update (activity);
+			midi_in->update (events);
 		});
 		win.show_all ();
 
@@ -187,6 +284,7 @@ main (int argc, char** argv)
 		win.signal_hide ().connect ([] () { Gtk::Main::quit (); });
 		Gtk::Main::run ();
 		meter_timer.disconnect ();
+		delete fb;
 		views.clear ();
 	}
 	engine->stop ();

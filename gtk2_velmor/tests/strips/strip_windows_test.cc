@@ -1,17 +1,23 @@
 /* The small windows of the route views: one pin-connection window per
  * route behind its proxy, gone with the route; hiding a route; the comment
- * window shared by the route's views; the idle-timing window's statistics. */
+ * window shared by the route's views; the idle-timing window's statistics;
+ * a tabbed page's navigation wired to the page actions. */
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menuitem.h>
 
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
+
+#include "zedor2ezu/actions.h"
 
 #include "config/window_manager.h"
 #include "plugins/plugin_pin_dialog.h"
 #include "preferences/bool_option.h"
 #include "strips/idleometer.h"
+#include "strips/praxel_tabbable.h"
 #include "strips/route_comment_editor.h"
 #include "strips/route_gui_slots.h"
 #include "strips/route_pin_window_proxy.h"
@@ -133,4 +139,67 @@ TEST_F (StripWindowsTest, IdleTimingStatistics)
 		Gtk::Main::iteration (false);
 	}
 	EXPECT_EQ (d.count (), n) << "no measuring while hidden";
+}
+
+TEST_F (StripWindowsTest, TabbedPageNavigation)
+{
+	/* the program's page actions, counting what runs */
+	static std::map<std::string, int> ran;
+	ran.clear ();
+	Glib::RefPtr<Gtk::ActionGroup> common = ActionManager::get_action ("Common", "show-mixer", false)
+	                                                ? Glib::RefPtr<Gtk::ActionGroup> ()
+	                                                : ActionManager::create_action_group (this, "Common");
+	if (common) {
+		for (char const* a : { "show-trigger", "show-recorder", "show-editor", "show-mixer" }) {
+			std::string const n = a;
+			ActionManager::register_action (common, a, a, [n] () { ++ran[n]; });
+		}
+	}
+
+	struct Case {
+		char const* nick;
+		char const* lit;
+	} const cases[] = { { "mixer", "mixer" }, { "trigger", "cue" }, { "editor", "editor" }, { "recorder", "recorder" } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.nick);
+		Gtk::Label* body = Gtk::manage (new Gtk::Label ("page"));
+		PraxelTabbable page (c.nick, c.nick, body, true, VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::AttLeft));
+		page.ui_actions_ready ();
+		std::map<std::string, VelmorWidgets::VelmorButton*> const buttons = {
+			{ "cue", &page.cue_button }, { "recorder", &page.recorder_button }, { "editor", &page.editor_button }, { "mixer", &page.mixer_button }
+		};
+		for (auto const& b : buttons) {
+			EXPECT_EQ (b.second->active_state () != Zedor2ezu::Off, b.first == c.lit) << b.first;
+		}
+		EXPECT_EQ (page.mixer_button.get_related_action (), ActionManager::get_action ("Common", "show-mixer"));
+		EXPECT_EQ (page.cue_button.get_related_action (), ActionManager::get_action ("Common", "show-trigger"));
+		EXPECT_EQ (page.recorder_button.get_related_action (), ActionManager::get_action ("Common", "show-recorder"));
+
+		ASSERT_EQ (page.prefs_dropdown.item_texts (), (std::vector<std::string>{ "Audio Setup", "Session Properties", "All Preferences" }));
+		page.contents ().show_all ();
+		bool const before = page.att_left_visible ();
+		std::vector<Gtk::Widget*> const items = page.prefs_dropdown.menu ().get_children ();
+		ASSERT_EQ (items.size (), 3u);
+		for (Gtk::Widget* w : items) {
+			bool const was = page.att_left_visible ();
+			static_cast<Gtk::MenuItem*> (w)->activate ();
+			EXPECT_NE (page.att_left_visible (), was) << "each entry shows or hides the left pane";
+		}
+		EXPECT_NE (page.att_left_visible (), before);
+	}
+
+	if (common) {
+		PraxelTabbable page ("Mixer", "mixer", Gtk::manage (new Gtk::Label ("m")));
+		page.ui_actions_ready ();
+		Gtk::Window w;
+		Gtk::HBox row;
+		w.add (row);
+		row.pack_start (page.editor_button);
+		w.show_all ();
+		run_until ([&] { return page.editor_button.get_allocation ().get_width () > 1; });
+		click (page.editor_button, 1);
+		drain ();
+		EXPECT_EQ (ran["show-editor"], 1) << "a page button runs its page action";
+		EXPECT_EQ (ran["show-mixer"], 0);
+	}
 }

@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
 #include "zedor2ezu/window_proxy.h"
 
 namespace VelmorWidgets {
@@ -105,6 +106,15 @@ public:
 	VelmorButton left_attachment_button;
 	VelmorButton right_attachment_button;
 	VelmorButton bottom_attachment_button;
+
+	/* The page's navigation, for its application bar: a preferences menu
+	 * and one button for each main page (the program binds them to its
+	 * page actions). */
+	VelmorDropdown prefs_dropdown;
+	VelmorButton recorder_button;
+	VelmorButton cue_button;
+	VelmorButton editor_button;
+	VelmorButton mixer_button;
 
 protected:
 	void default_layout ();

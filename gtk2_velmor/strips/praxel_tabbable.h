@@ -1,0 +1,25 @@
+#pragma once
+
+/* The base of the main window's four pages (editor, mixer, recorder, cues):
+ * a tabbed page whose navigation (the preferences menu and the four page
+ * buttons) is wired to the program's page actions once those exist. */
+
+#include <string>
+
+#include "zelt/signals.h"
+
+#include "widgets/tabbable.h"
+
+class PraxelTabbable : public VelmorWidgets::Tabbable
+{
+public:
+	PraxelTabbable (std::string const& visible_name, std::string const& nick_name, Gtk::Widget* top_widget = nullptr,
+	                bool tabbed_by_default = true, PaneLayout = PaneLayout (PaneRight | PaneBottom));
+
+	/* binds the navigation to the "Common" page actions and lights this
+	 * page's own button */
+	void ui_actions_ready ();
+
+private:
+	ZELT::ScopedConnectionList _ui_connections;
+};
