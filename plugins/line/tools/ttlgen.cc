@@ -12,6 +12,7 @@
 #include "nurvell/nurvell_ports.h"
 #include "morvick/morvick_ports.h"
 #include "paldrin/paldrin_ports.h"
+#include "quenlar/quenlar_ports.h"
 #include "quorvel/quorvel_ports.h"
 #include "rintosh/rintosh_ports.h"
 #include "tavrene/tavrene_ports.h"
@@ -31,6 +32,7 @@ using line_dsp::PortDef;
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
 	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
+	&quenlar::INFO,
 };
 
 std::string num(double v)
@@ -72,6 +74,8 @@ void write_port(std::ostream& o, const PortDef& p, int index, unsigned notify_si
 	case line_dsp::ATOM_IN:
 		o << "\t\t\ta lv2:InputPort, atom:AtomPort ;\n\t\t\tatom:bufferType atom:Sequence ;\n"
 		  << "\t\t\tatom:supports atom:Object ;\n\t\t\tlv2:designation lv2:control ;\n";
+		if (p.props & line_dsp::TIME_POSITION)
+			o << "\t\t\tatom:supports time:Position ;\n";
 		break;
 	case line_dsp::ATOM_OUT:
 		o << "\t\t\ta lv2:OutputPort, atom:AtomPort ;\n\t\t\tatom:bufferType atom:Sequence ;\n"
@@ -102,6 +106,8 @@ void write_port(std::ostream& o, const PortDef& p, int index, unsigned notify_si
 		}
 		if (p.props & line_dsp::REPORTS_LATENCY)
 			o << " ;\n\t\t\tlv2:designation lv2:latency";
+		if (p.props & line_dsp::HOST_TEMPO)
+			o << " ;\n\t\t\tlv2:designation time:beatsPerMinute";
 		for (unsigned i = 0; i < p.point_count; ++i)
 			o << " ;\n\t\t\tlv2:scalePoint [ rdfs:label \"" << p.points[i].label << "\" ; rdf:value "
 			  << fnum(p.points[i].value) << " ]";
@@ -118,7 +124,7 @@ void write_plugin(std::ostream& o, const PluginDef& p, const std::string& base, 
 {
 	o << "<" << variant_uri(p, base, stereo) << ">\n";
 	o << "\ta lv2:Plugin, " << p.lv2_class << " ;\n";
-	o << "\tdoap:name \"" << p.name << (stereo ? " (Stereo)" : " (Mono)") << "\" ;\n";
+	o << "\tdoap:name \"" << p.name << (!p.has_stereo() ? "" : stereo ? " (Stereo)" : " (Mono)") << "\" ;\n";
 	o << "\tlv2:project <" << base << "/lv2> ;\n";
 	o << "\tlv2:optionalFeature lv2:hardRTCapable ;\n";
 	if (p.needs_map)
@@ -170,6 +176,7 @@ const char* PREFIXES =
 	"@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
 	"@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
 	"@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+	"@prefix time:  <http://lv2plug.in/ns/ext/time#> .\n"
 	"@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
 	"@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 

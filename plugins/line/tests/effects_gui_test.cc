@@ -1,0 +1,113 @@
+// The GUIs of the line's effects and of the host's own plug-ins driven in
+// a suil host under Xvfb: pucks, tap tempo, presets, curve handles and
+// transfer curves write the ports they stand for.
+#include "gui_host.h"
+#include "lv2_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace line_test;
+
+namespace {
+
+struct Geometry {
+	int width, height;
+	// Window pixel of a point in GL units (y up, x from -w/h to w/h).
+	void pixel(double gx, double gy, int* x, int* y) const
+	{
+		const double gl_w = 2.0 * width / height;
+		*x = (int)std::lround((gx + gl_w / 2) / gl_w * width);
+		*y = (int)std::lround((1.0 - gy) / 2.0 * height);
+	}
+};
+
+void click(GuiHost& host, const Geometry& g, double gx, double gy, unsigned long time = 0)
+{
+	int x, y;
+	g.pixel(gx, gy, &x, &y);
+	host.set_event_time(time);
+	host.move(x, y);
+	host.press(1);
+	host.release(1);
+}
+
+std::vector<float> writes_to(const GuiHost& host, uint32_t port)
+{
+	std::vector<float> v;
+	for (const Write& w : host.writes)
+		if (w.port == port)
+			v.push_back(w.value);
+	return v;
+}
+
+} // namespace
+
+TEST(ThreeTapDelayGui, TapTempoFromTaps)
+{
+	const Geometry g{580, 580};
+	struct Case {
+		std::vector<unsigned long> taps;   // ms
+		float last;                        // last tempo written, 0 for none
+		size_t count;                      // writes of the tempo port
+	} cases[] = {
+		{{1000, 1500, 2000, 2500}, 120.0f, 3},
+		{{1000, 1500, 2250}, 96.0f, 2},          // fitted period 0.625 s, ratio 1.2
+		{{1000, 1500, 2500}, 120.0f, 1},         // ratio 1.33: rejected, a new run starts
+		{{1000, 3100, 5200, 7300}, 0.0f, 0},     // below 30 bpm: accepted but not written
+	};
+	GuiHost host("quenlar", "/lv2/osk_delay/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	unsigned long start = 0;
+	// A tap long after the last starts a new run: one GUI serves every case.
+	for (const Case& c : cases) {
+		start += 100000;
+		host.writes.clear();
+		for (unsigned long t : c.taps)
+			click(host, g, -0.77, -0.199, start + t);
+		host.pump(100);
+		const auto w = writes_to(host, 25);
+		ASSERT_EQ(w.size(), c.count) << c.taps.size() << " taps";
+		if (c.count)
+			EXPECT_NEAR(w.back(), c.last, 0.01f);
+	}
+}
+
+TEST(ThreeTapDelayGui, PuckDragWritesPanAndTimeAndPresetsLeaveUnsetPorts)
+{
+	const Geometry g{580, 580};
+	GuiHost host("quenlar", "/lv2/osk_delay/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	host.set_port(6, 0.0f);     // L puck centred
+	host.set_port(7, 8.0f);     // half way down
+	host.set_port(27, 0.0f);
+	host.pump(200);
+	int x, y;
+	g.pixel(0.0, -0.175, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x + 58, y + 58, 10);
+	host.pump(200);
+	// 58 pixels at 1/348 per pixel: a sixth of the field each way.
+	EXPECT_NEAR(host.port(6), 30.0f, 3.0f);
+	EXPECT_NEAR(host.port(7), 8.0f + 16.0f / 6, 0.3f);
+	// Beyond the left edge the pan is exactly -90.
+	g.pixel(30.0 / 180 * 0.98 - 0.0, -0.175 + 0.75 / 6 * -1 + 0.0, &x, &y);
+	host.drag(1, x, y, x - 400, y, 10);
+	host.pump(200);
+	EXPECT_FLOAT_EQ(host.port(6), -90.0f);
+
+	// "Ping Pong" writes ports 1..27 and leaves the mix alone.
+	host.writes.clear();
+	click(host, g, 0.77, 0.178 - 0.097 * 4);
+	std::set<uint32_t> ports;
+	for (const Write& w : host.writes)
+		ports.insert(w.port);
+	EXPECT_EQ(ports.count(0), 0u);
+	for (uint32_t p = 1; p <= 27; ++p)
+		EXPECT_EQ(ports.count(p), 1u) << p;
+	EXPECT_FLOAT_EQ(host.port(25), 59.4f);
+}

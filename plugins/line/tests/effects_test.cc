@@ -1,0 +1,302 @@
+// The line's effect processors (delays, modulation, pitch) and the
+// processors behind the host-plug-in GUIs, loaded through lilv and measured
+// with real signals: delay times by correlation, feedback and damping from
+// impulse responses, tempo sync, LFO rates and depths, pitch.
+#include "lv2_host.h"
+
+#include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
+#include <lv2/time/time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace line_test;
+
+namespace {
+
+std::vector<float> noise_burst(size_t len, size_t burst, double amp = 0.3, unsigned seed = 7)
+{
+	std::mt19937 g(seed);
+	std::uniform_real_distribution<float> d(-1, 1);
+	std::vector<float> x(len, 0.0f);
+	for (size_t i = 0; i < burst && i < len; ++i)
+		x[i] = (float)amp * d(g);
+	return x;
+}
+
+// Lag (0..max_lag) at which y correlates best with the burst x[0..burst).
+size_t best_lag(const std::vector<float>& x, size_t burst, const std::vector<float>& y, size_t max_lag,
+                double* peak = nullptr)
+{
+	size_t best = 0;
+	double top = -1;
+	for (size_t l = 0; l <= max_lag && l + burst <= y.size(); ++l) {
+		double r = 0;
+		for (size_t i = 0; i < burst; ++i)
+			r += (double)x[i] * y[i + l];
+		if (r > top) {
+			top = r;
+			best = l;
+		}
+	}
+	if (peak)
+		*peak = top;
+	return best;
+}
+
+// Index of the largest magnitude of y in [from, to).
+size_t peak_at(const std::vector<float>& y, size_t from, size_t to)
+{
+	size_t at = from;
+	for (size_t i = from; i < to && i < y.size(); ++i)
+		if (std::fabs(y[i]) > std::fabs(y[at]))
+			at = i;
+	return at;
+}
+
+double energy(const std::vector<float>& y, size_t from, size_t to)
+{
+	double e = 0;
+	for (size_t i = from; i < to && i < y.size(); ++i)
+		e += (double)y[i] * y[i];
+	return e;
+}
+
+// Runs silence for `seconds` so smoothed parameters and delays settle.
+void settle(Processor& p, double rate, double seconds, int channels)
+{
+	std::vector<std::vector<float>> in(channels, std::vector<float>((size_t)(rate * seconds), 0.0f)), out;
+	p.run(in, out);
+}
+
+// ---------------------------------------------------------------- three-tap delay
+
+const std::string DELAY = "/lv2/osk_delay/stereo";
+enum {
+	D_MIX = 0, D_TRIM = 1, D_HICUT = 2, D_LOCUT = 3, D_L = 4, D_C = 9, D_R = 14, D_FBK = 19, D_DAMP = 20,
+	D_LCR = 21, D_CROSS = 22, D_GLOBAL = 23, D_MOD = 24, D_BPM = 25, D_USE_HOST = 26, D_SNAP = 27,
+	D_HOST_BPM = 28, D_BPM_OUT = 30, D_MODE = 31, D_METER_L = 32
+};
+enum { T_IN = 0, T_OUT = 1, T_PAN = 2, T_TIME = 3, T_FINE = 4 };
+
+// Wet only, no feedback, no modulation, plug-in tempo 120 (a sixteenth is 0.125 s).
+void delay_plain(Processor& p)
+{
+	p.set(D_MIX, 100);
+	p.set(D_TRIM, 0);
+	p.set(D_FBK, -40);
+	p.set(D_CROSS, -40);
+	p.set(D_LCR, 0);
+	p.set(D_DAMP, 0);
+	p.set(D_MOD, 0);
+	p.set(D_USE_HOST, 0);
+	p.set(D_BPM, 120);
+	p.set(D_SNAP, 0);
+	p.set(D_MODE, 0);
+	const float pans[3] = {-90, 0, 90};
+	for (int k = 0; k < 3; ++k) {
+		const int base = k == 0 ? D_L : (k == 1 ? D_C : D_R);
+		p.set(base + T_IN, k == 1 ? -70 : 0);
+		p.set(base + T_OUT, k == 1 ? -70 : 0);
+		p.set(base + T_PAN, pans[k]);
+		p.set(base + T_FINE, 0);
+	}
+}
+
+} // namespace
+
+TEST(ThreeTapDelay, TapsAtTheirTimesByCorrelation)
+{
+	const double rate = 48000;
+	Processor p(uri(DELAY), rate);
+	ASSERT_TRUE(p.ok());
+	p.activate();
+	delay_plain(p);
+	p.set(D_L + T_TIME, 2);     // 0.25 s
+	p.set(D_L + T_FINE, 10);    // + 10 ms
+	p.set(D_R + T_TIME, 3);     // 0.375 s
+	settle(p, rate, 3.0, 2);
+	const size_t burst = 4096, len = (size_t)(rate * 0.6);
+	const auto x = noise_burst(len, burst);
+	std::vector<std::vector<float>> out;
+	p.run({x, x}, out);
+	const size_t lag_l = best_lag(x, burst, out[0], (size_t)(rate * 0.5));
+	const size_t lag_r = best_lag(x, burst, out[1], (size_t)(rate * 0.5));
+	// The line is read one sample after it was written.
+	EXPECT_NEAR((double)lag_l, 12000 + 480, 2);
+	EXPECT_NEAR((double)lag_r, 18000, 2);
+	// Hard-panned taps: the left tap is absent from the right output.
+	double peak_l = 0, cross = 0;
+	best_lag(x, burst, out[0], lag_l, &peak_l);
+	for (size_t i = 0; i < burst; ++i)
+		cross += (double)x[i] * out[1][i + lag_l];
+	EXPECT_LT(std::fabs(cross), 0.02 * peak_l);
+	EXPECT_GT(p.get(D_METER_L), 0.1f);
+}
+
+TEST(ThreeTapDelay, FeedbackRepeatsAndDampingDarkensThem)
+{
+	const double rate = 48000;
+	const size_t T = 6000;   // one sixteenth at 120 bpm
+	for (float damp : {0.0f, 12.0f}) {
+		SCOPED_TRACE(damp);
+		Processor p(uri(DELAY), rate);
+		ASSERT_TRUE(p.ok());
+		p.activate();
+		delay_plain(p);
+		p.set(D_L + T_TIME, 1);
+		p.set(D_R + T_IN, -70);
+		p.set(D_FBK, -6);
+		p.set(D_DAMP, damp);
+		p.set(D_GLOBAL, 1);
+		settle(p, rate, 3.0, 2);
+		std::vector<float> x((size_t)(rate * 0.5), 0.0f);
+		x[0] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		const size_t e1 = peak_at(out[0], T - 50, T + 50), e2 = peak_at(out[0], 2 * T - 50, 2 * T + 50);
+		EXPECT_NEAR((double)e1, (double)T, 3);
+		EXPECT_NEAR((double)e2, (double)(2 * T), 8);
+		// Each repeat's spectrum against the first: broadband for -6 dB
+		// without damping, the highs cut by the damping shelf.
+		for (double f : {120.0, 9000.0}) {
+			const double a1 = tone_amplitude(out[0], T - 512, 2048, f, rate);
+			const double a2 = tone_amplitude(out[0], 2 * T - 512, 2048, f, rate);
+			const double ratio = db(a2 / a1);
+			if (damp == 0.0f)
+				EXPECT_NEAR(ratio, -6.0, 0.5) << f;
+			else if (f > 1000)
+				EXPECT_LT(ratio, -6.0 - 9.0) << f;
+			else
+				EXPECT_GT(ratio, -6.0 - 3.0) << f;
+		}
+	}
+}
+
+TEST(ThreeTapDelay, GlobalFeedbackIsALinearFactorAndLoopsStayBounded)
+{
+	const double rate = 48000;
+	const size_t T = 6000;
+	for (float global : {1.0f, 0.5f}) {
+		SCOPED_TRACE(global);
+		Processor p(uri(DELAY), rate);
+		p.activate();
+		delay_plain(p);
+		p.set(D_L + T_TIME, 1);
+		p.set(D_R + T_IN, -70);
+		p.set(D_FBK, 0);
+		p.set(D_GLOBAL, global);
+		settle(p, rate, 3.0, 2);
+		std::vector<float> x((size_t)(rate * 0.5), 0.0f);
+		x[0] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		const double r = energy(out[0], 2 * T - 256, 2 * T + 256) / energy(out[0], T - 256, T + 256);
+		EXPECT_NEAR(10 * std::log10(r), 20 * std::log10(global), 0.5);
+	}
+	// Every feedback path at its maximum: the lines saturate, the output stays bounded.
+	Processor p(uri(DELAY), rate);
+	p.activate();
+	delay_plain(p);
+	for (int base : {D_L, D_C, D_R}) {
+		p.set(base + T_IN, 10);
+		p.set(base + T_OUT, 10);
+		p.set(base + T_TIME, 1);
+	}
+	p.set(D_FBK, 5);
+	p.set(D_CROSS, 5);
+	p.set(D_LCR, 1);
+	p.set(D_GLOBAL, 1);
+	std::vector<std::vector<float>> out;
+	const auto x = noise_burst((size_t)(rate * 4), (size_t)rate, 1.0);
+	p.run({x, x}, out);
+	for (const auto& ch : out)
+		for (float v : ch)
+			ASSERT_LT(std::fabs(v), 2 * 3.17f * 3 * 2.0f);
+}
+
+TEST(ThreeTapDelay, TempoSyncFollowsTheHostTempoAndSnaps)
+{
+	const double rate = 48000;
+	struct Case {
+		float host_bpm, sixteenths;
+		bool snap;
+		double seconds;
+	} cases[] = {
+		{90, 4, false, 60.0 / 90},
+		{140, 4, false, 60.0 / 140},
+		{140, 3.9f, true, 3 * 15.0 / 140},
+		{140, 3.9f, false, 3.9 * 15.0 / 140},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.host_bpm);
+		SCOPED_TRACE(c.sixteenths);
+		Processor p(uri(DELAY), rate);
+		p.activate();
+		delay_plain(p);
+		p.set(D_USE_HOST, 1);
+		p.set(D_BPM, 60);   // not used while the host tempo is
+		p.set(D_HOST_BPM, c.host_bpm);
+		p.set(D_SNAP, c.snap);
+		p.set(D_L + T_TIME, c.sixteenths);
+		p.set(D_R + T_IN, -70);
+		settle(p, rate, 3.0, 2);
+		EXPECT_FLOAT_EQ(p.get(D_BPM_OUT), c.host_bpm);
+		std::vector<float> x((size_t)(rate * 0.8), 0.0f);
+		x[0] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		EXPECT_NEAR((double)peak_at(out[0], 0, x.size()), c.seconds * rate, 2);
+	}
+}
+
+TEST(ThreeTapDelay, OversampledWritesKeepTimeAndLevel)
+{
+	const double rate = 44100;
+	double reference = 0;
+	for (int mode : {0, 1, 2}) {
+		SCOPED_TRACE(mode);
+		Processor p(uri(DELAY), rate);
+		p.activate();
+		delay_plain(p);
+		p.set(D_MODE, (float)mode);
+		p.set(D_L + T_TIME, 1);
+		p.set(D_R + T_IN, -70);
+		settle(p, rate, 3.0, 2);
+		const size_t burst = 2048;
+		const auto x = noise_burst((size_t)(rate * 0.3), burst, 0.3, 3);
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		const size_t T = (size_t)(rate * 0.125);
+		EXPECT_NEAR((double)best_lag(x, burst, out[0], T + 200), (double)T, 3);
+		const double e = energy(out[0], T, T + burst);
+		if (mode == 0)
+			reference = e;
+		else
+			EXPECT_NEAR(10 * std::log10(e / reference), 0.0, 1.0);
+	}
+}
+
+TEST(ThreeTapDelay, DelaysBeyondTheLineAreHeldAtItsEnd)
+{
+	// 32 sub-samples per sample at 44.1 kHz: the line holds about 5.94 s, and
+	// 16 sixteenths at 30 bpm (8 s) plus 100 ms are held there.
+	const double rate = 44100;
+	Processor p(uri(DELAY), rate);
+	p.activate();
+	delay_plain(p);
+	p.set(D_MODE, 2);
+	p.set(D_BPM, 30);
+	p.set(D_L + T_TIME, 16);
+	p.set(D_L + T_FINE, 100);
+	p.set(D_R + T_IN, -70);
+	settle(p, rate, 3.0, 2);
+	std::vector<float> x((size_t)(rate * 6.5), 0.0f);
+	x[0] = 1.0f;
+	std::vector<std::vector<float>> out;
+	p.run({x, x}, out);
+	const double held = (8388544.0 / 32);
+	EXPECT_NEAR((double)peak_at(out[0], 0, x.size()), held, 8);
+}
