@@ -7,6 +7,7 @@
 #include "framework/gui.h"
 #include "quenlar/quenlar_ports.h"
 #include "widgets/DynamicsWidgets.h"
+#include "widgets/TapTempo.h"
 
 #include <cmath>
 #include <cstdio>
@@ -242,36 +243,10 @@ public:
 	}
 	void MouseDown(GLPoint, GLPoint) override
 	{
-		const uint32_t now = EventTimestamp();
-		if (_active) {
-			const double x = _next_x, y = (uint32_t)(now - _first) / 1000.0;
-			_sy += y;
-			_sxy += x * y;
-			_sx += x;
-			_sx2 += x * x;
-			const double slope = (x * _sxy - _sx * _sy) / (x * _sx2 - _sx * _sx);
-			const double ratio = (y - _previous) / slope;
-			if (ratio >= 0.8 && ratio <= 1.25) {
-				const float tempo = (float)(60 / slope);
-				if (tempo > 30 && tempo < 240 && _write_function)
-					_write_function(_controller, _port, sizeof(float), 0, &tempo);
-			} else {
-				_active = false;
-			}
-			if (_active) {
-				++_next_x;
-				_previous = y;
-			}
-		}
+		float tempo;
+		if (_taps.tap(EventTimestamp(), &tempo) && tempo > 30 && tempo < 240 && _write_function)
+			_write_function(_controller, _port, sizeof(float), 0, &tempo);
 		SetMouseFocus(true);
-		if (!_active) {
-			_active = true;
-			_sy = _sxy = 0;
-			_sx = _sx2 = 1;
-			_first = now;
-			_next_x = 2;
-			_previous = 0;
-		}
 	}
 	void MouseUp(GLPoint p) override
 	{
@@ -309,15 +284,7 @@ public:
 	LV2UI_Write_Function _write_function;
 	LV2UI_Controller _controller;
 	unsigned _port;
-	bool _active = false;
-	int _next_x = 0;
-	uint32_t _first = 0;
-	double _previous = 0, _sx = 0, _sx2 = 0, _sy = 0, _sxy = 0;
-};
-
-class GLView_FbkKnob : public GLView_KnobblyKnob {
-public:
-	GLView_FbkKnob() : GLView_KnobblyKnob(0, 1) {}
+	TapTempo _taps;
 };
 
 const char* const PRESET_NAMES[9] = {"Flange", "Double", "Chorus", "Slapback", "Ping Pong",

@@ -111,3 +111,73 @@ TEST(ThreeTapDelayGui, PuckDragWritesPanAndTimeAndPresetsLeaveUnsetPorts)
 		EXPECT_EQ(ports.count(p), 1u) << p;
 	EXPECT_FLOAT_EQ(host.port(25), 59.4f);
 }
+
+namespace {
+void click_px(GuiHost& host, int x, int y, unsigned long time = 0)
+{
+	host.set_event_time(time);
+	host.move(x, y);
+	host.press(1);
+	host.release(1);
+}
+} // namespace
+
+TEST(HostDelayGui, TapTempoDivisionsAndDottedKeepTheTempo)
+{
+	GuiHost host("belvoss", "/lv2/orbelle-delay");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	struct Tap {
+		float division, dotted;
+		float expect;
+	} taps[] = {{4, 0, 500}, {4, 1, 750}, {8, 0, 250}};
+	unsigned long start = 0;
+	for (const Tap& t : taps) {
+		host.set_port(6, t.division);
+		host.set_port(13, t.dotted);
+		host.pump(50);
+		host.writes.clear();
+		start += 100000;
+		for (int k = 0; k < 4; ++k)
+			click_px(host, 44, 102, start + 500 * k);
+		const auto w = writes_to(host, 5);
+		ASSERT_EQ(w.size(), 3u);
+		EXPECT_NEAR(w.back(), t.expect, 0.01f);
+	}
+
+	// Sync off, 500 ms in effect at 1/4: "8" halves the time, then sets the division.
+	host.set_port(4, 0);
+	host.set_port(6, 4);
+	host.set_port(13, 0);
+	host.set_port(11, 500);
+	host.pump(50);
+	host.writes.clear();
+	click_px(host, 238, 173);
+	ASSERT_GE(host.writes.size(), 2u);
+	EXPECT_EQ(host.writes[0].port, 5u);
+	EXPECT_FLOAT_EQ(host.writes[0].value, 250);
+	EXPECT_EQ(host.writes[1].port, 6u);
+	EXPECT_FLOAT_EQ(host.writes[1].value, 8);
+	// "Dotted" at 1/4 and 500 ms: 750 ms, then the flag.
+	host.set_port(6, 4);
+	host.set_port(5, 500);
+	host.pump(50);
+	host.writes.clear();
+	click_px(host, 464, 174);
+	ASSERT_GE(host.writes.size(), 2u);
+	EXPECT_EQ(host.writes[0].port, 5u);
+	EXPECT_FLOAT_EQ(host.writes[0].value, 750);
+	EXPECT_EQ(host.writes[1].port, 13u);
+	EXPECT_FLOAT_EQ(host.writes[1].value, 1);
+	// Synced: grabbing the slider leaves sync at the time in effect.
+	host.set_port(4, 1);
+	host.set_port(11, 321);
+	host.pump(50);
+	host.writes.clear();
+	click_px(host, 270, 91);
+	ASSERT_GE(host.writes.size(), 2u);
+	EXPECT_EQ(host.writes[0].port, 5u);
+	EXPECT_FLOAT_EQ(host.writes[0].value, 321);
+	EXPECT_EQ(host.writes[1].port, 4u);
+	EXPECT_FLOAT_EQ(host.writes[1].value, 0);
+}

@@ -300,3 +300,97 @@ TEST(ThreeTapDelay, DelaysBeyondTheLineAreHeldAtItsEnd)
 	const double held = (8388544.0 / 32);
 	EXPECT_NEAR((double)peak_at(out[0], 0, x.size()), held, 8);
 }
+
+// ---------------------------------------------------------------- host delay
+
+namespace {
+enum { B_HOST_BPM = 2, B_INVERT = 3, B_SYNC = 4, B_TIME = 5, B_DIV = 6, B_WET = 7, B_FB = 8, B_LPF = 9,
+       B_GAIN = 10, B_EFFECTIVE = 11, B_ENABLE = 12, B_DOTTED = 13 };
+} // namespace
+
+TEST(HostDelay, TimeFollowsHostTempoDivisionAndDotted)
+{
+	const double rate = 48000;
+	struct Case {
+		float sync, host_bpm, division, dotted, time_ms;
+		double expect_ms;
+	} cases[] = {
+		{1, 90, 4, 0, 0, 240000.0 / (90 * 4)},
+		{1, 140, 4, 0, 0, 240000.0 / (140 * 4)},
+		{1, 140, 8, 1, 0, 240000.0 * 1.5 / (140 * 8)},
+		{0, 140, 8, 1, 123, 123},
+		{0, 120, 4, 0, 9000, 8000},   // beyond the line: held at its end
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.expect_ms);
+		Processor p(uri("/lv2/orbelle-delay"), rate);
+		ASSERT_TRUE(p.ok());
+		p.activate();
+		p.set(B_SYNC, c.sync);
+		p.set(B_HOST_BPM, c.host_bpm);
+		p.set(B_DIV, c.division);
+		p.set(B_DOTTED, c.dotted);
+		p.set(B_TIME, c.time_ms);
+		p.set(B_WET, 100);
+		p.set(B_FB, 0);
+		p.set(B_GAIN, 0);
+		std::vector<float> x((size_t)(rate * (c.expect_ms / 1000 + 0.1)), 0.0f);
+		x[0] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x}, out);
+		EXPECT_NEAR(p.get(B_EFFECTIVE), c.expect_ms, 0.01);
+		EXPECT_NEAR((double)peak_at(out[0], 0, x.size()), c.expect_ms * rate / 1000, 1.0);
+	}
+}
+
+TEST(HostDelay, FeedbackInvertLowPassAndGain)
+{
+	const double rate = 48000;
+	const size_t T = 4800;   // 100 ms
+	struct Case {
+		float invert, lpf, gain;
+		double second_sign, second_db, first_db;
+	} cases[] = {
+		{0, 20000, 0, 1, -6.02, 0},
+		{1, 20000, 0, -1, -6.02, 0},
+		{0, 20000, -6, 1, -12.04, -6.02},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.invert);
+		Processor p(uri("/lv2/orbelle-delay"), rate);
+		p.activate();
+		p.set(B_SYNC, 0);
+		p.set(B_TIME, 100);
+		p.set(B_WET, 100);
+		p.set(B_FB, 50);
+		p.set(B_INVERT, c.invert);
+		p.set(B_LPF, c.lpf);
+		p.set(B_GAIN, c.gain);
+		std::vector<float> x((size_t)(rate * 0.3), 0.0f);
+		x[0] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x}, out);
+		// The first repeat is the impulse itself, the second half as loud (the
+		// low-pass at 20 kHz leaves 500 Hz alone).
+		EXPECT_NEAR(db(std::fabs(out[0][T])), c.first_db, 0.05);
+		const double a1 = tone_amplitude(out[0], T - 512, 1024, 500, rate),
+		             a2 = tone_amplitude(out[0], 2 * T - 512, 1024, 500, rate);
+		EXPECT_NEAR(db(a2 / a1), c.second_db - c.first_db, 0.3);
+		EXPECT_GT(out[0][peak_at(out[0], 2 * T - 16, 2 * T + 16)] * c.second_sign, 0.0f);
+	}
+	// The low-pass darkens each repeat.
+	Processor p(uri("/lv2/orbelle-delay"), rate);
+	p.activate();
+	p.set(B_SYNC, 0);
+	p.set(B_TIME, 100);
+	p.set(B_WET, 100);
+	p.set(B_FB, 90);
+	p.set(B_LPF, 1000);
+	std::vector<float> x((size_t)(rate * 0.3), 0.0f);
+	x[0] = 1.0f;
+	std::vector<std::vector<float>> out;
+	p.run({x}, out);
+	const double hi1 = tone_amplitude(out[0], T - 256, 1024, 8000, rate),
+	             hi2 = tone_amplitude(out[0], 2 * T - 256, 1024, 8000, rate);
+	EXPECT_LT(db(hi2 / hi1), -15);
+}

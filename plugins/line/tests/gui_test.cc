@@ -54,6 +54,7 @@ const GuiCase GUIS[] = {
 	{"nurvell", "/lv2/vq-tg", 400, 475, 6, 0.03, -0.087, false, "#stereo"},   // the trigger threshold
 	{"jorvelt", "/lv2/SpectComp", 640, 400, 11, -0.885, -0.71, false},   // the output trim
 	{"quenlar", "/lv2/osk_delay", 580, 580, 0, 0.709, 0.695, false},     // the mix knob
+	{"belvoss", "/lv2/orbelle-delay", 535, 346, 7, 1.0116, -0.4162, false, ""},   // the wet knob
 };
 
 std::string library_of(const char* bundle)
