@@ -71,8 +71,9 @@ TEST(ThreeTapDelayGui, TapTempoFromTaps)
 		host.pump(100);
 		const auto w = writes_to(host, 25);
 		ASSERT_EQ(w.size(), c.count) << c.taps.size() << " taps";
-		if (c.count)
+		if (c.count) {
 			EXPECT_NEAR(w.back(), c.last, 0.01f);
+		}
 	}
 }
 
@@ -180,4 +181,46 @@ TEST(HostDelayGui, TapTempoDivisionsAndDottedKeepTheTempo)
 	EXPECT_FLOAT_EQ(host.writes[0].value, 321);
 	EXPECT_EQ(host.writes[1].port, 4u);
 	EXPECT_FLOAT_EQ(host.writes[1].value, 0);
+}
+
+TEST(HostEqGui, HandleDragWheelAndStripClicks)
+{
+	GuiHost host("yastrin", "/lv2/orbelle-eq/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	const Geometry g{800, 450};
+	// Band 2 at 1 kHz, flat: its handle sits on the 0 dB line of the graph.
+	host.set_port(5, 1000);
+	host.set_port(6, 0);
+	host.set_port(7, 1);
+	for (uint32_t e = 17; e <= 22; ++e)
+		host.set_port(e, 1);
+	host.pump(100);
+	const double hw = 16.0 / 9 - 42 * 2.0 / 450, cy = 1 - 171 * 2.0 / 450;
+	const double px = std::log(1000.0 / 20) / std::log(1000.0) * 2 * hw - hw;
+	int x, y;
+	g.pixel(px, cy, &x, &y);
+	host.writes.clear();
+	host.touches.clear();
+	host.drag(1, x, y, x + 100, y - 100, 10);
+	host.pump(200);
+	// 100 pixels right: +0.12 of the frequency travel; 100 up: about +4.27 dB.
+	EXPECT_NEAR(host.port(5), 1000 * std::pow(1000.0, 0.12), 30);
+	EXPECT_NEAR(host.port(6), 4.27, 0.1);
+	ASSERT_FALSE(host.touches.empty());
+	EXPECT_EQ(host.touches.front().port, 5u);
+	// The wheel over a bell widens it by 100^0.05 a step.
+	const double px2 = std::log(host.port(5) / 20) / std::log(1000.0) * 2 * hw - hw;
+	g.pixel(px2, cy + 4.27 / 10 * (214.0 / 450), &x, &y);
+	host.move(x, y);
+	host.writes.clear();
+	host.press(4);
+	host.release(4);
+	EXPECT_NEAR(host.port(7), std::pow(100.0, 0.05), 0.01);
+	// A click on a strip away from its controls switches its band.
+	const double strip_x = -16.0 / 9 + (16 + 2 * 130.66666 + 57.3) * 2 / 450;
+	click(host, g, strip_x, -1 + 20 * 2.0 / 450);
+	EXPECT_FLOAT_EQ(host.port(19), 0.0f);
+	click(host, g, strip_x, -1 + 20 * 2.0 / 450);
+	EXPECT_FLOAT_EQ(host.port(19), 1.0f);
 }

@@ -394,3 +394,81 @@ TEST(HostDelay, FeedbackInvertLowPassAndGain)
 	             hi2 = tone_amplitude(out[0], 2 * T - 256, 1024, 8000, rate);
 	EXPECT_LT(db(hi2 / hi1), -15);
 }
+
+// ---------------------------------------------------------------- host EQ
+
+#include "yastrin/yastrin_model.h"
+
+TEST(HostEq, MeasuredResponseMatchesTheGuiModel)
+{
+	struct Band {
+		bool on;
+		float freq, gain, bw;
+	};
+	struct Case {
+		double rate;
+		Band bands[6];
+	} cases[] = {
+		{48000, {{true, 120, 8, 1}, {true, 300, -6, 1}, {true, 1000, 6, 1}, {false, 2500, 12, 1}, {true, 6000, -12, 0.5f},
+		         {true, 9000, 5, 1}}},
+		{44100, {{false, 160, 0, 1}, {true, 80, 12, 2}, {true, 2000, -18, 0.3f}, {true, 5000, 9, 3}, {false, 6000, 0, 1},
+		         {true, 15000, -10, 1}}},
+		{96000, {{true, 400, -15, 1}, {false, 300, 0, 1}, {true, 700, 4, 4}, {false, 2500, 0, 1}, {true, 30000, 0, 1},
+		         {true, 3000, 15, 1}}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.rate);
+		Processor p(uri("/lv2/orbelle-eq/mono"), c.rate);
+		ASSERT_TRUE(p.ok());
+		p.activate();
+		for (int b = 0; b < 6; ++b) {
+			const uint32_t fp = b == 0 ? 0 : (b == 5 ? 14 : 3 * (b - 1) + 2);
+			p.set(fp, c.bands[b].freq);
+			p.set(fp + 1, c.bands[b].gain);
+			if (b >= 1 && b <= 4)
+				p.set(fp + 2, c.bands[b].bw);
+			p.set(17 + b, c.bands[b].on ? 1.0f : 0.0f);
+		}
+		p.set(16, 0);
+		for (int i = 0; i < 20; ++i) {
+			const double f = 25 * std::pow(10.0, i * 2.8 / 19);   // 25 Hz to 15.8 kHz
+			if (f > 0.45 * c.rate)
+				continue;
+			double model = 1;
+			for (int b = 0; b < 6; ++b) {
+				if (!c.bands[b].on)
+					continue;
+				const auto kind = yastrin::kind_of(b);
+				const auto coef = yastrin::band_coefficients(kind, std::min(c.bands[b].freq, 20000.0f),
+				                                             c.bands[b].gain, c.bands[b].bw, c.rate);
+				model *= yastrin::band_magnitude(coef, f, c.rate);
+			}
+			SCOPED_TRACE(f);
+			const size_t win = (size_t)(c.rate * 0.2), start = (size_t)(c.rate * 0.3);
+			std::vector<float> x = sine(f, c.rate, start + win, 0.1);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			const double measured = db(tone_amplitude(out[0], start, win, f, c.rate) / tone_amplitude(x, start, win, f, c.rate));
+			EXPECT_NEAR(measured, db(model), 0.5);
+		}
+	}
+	// The model itself: a bell peaks at its gain, a shelf reaches it at its far end.
+	const struct {
+		int band;
+		float freq, gain;
+		double at;
+	} laws[] = {{2, 1000, 6, 1000}, {3, 2500, -12, 2500}, {0, 200, 10, 10}, {5, 2000, -8, 23000}};
+	for (const auto& l : laws) {
+		const auto coef = yastrin::band_coefficients(yastrin::kind_of(l.band), l.freq, l.gain, 1, 48000);
+		EXPECT_NEAR(db(yastrin::band_magnitude(coef, l.at, 48000)), l.gain, 0.15) << l.band;
+	}
+	// The master gain is applied on top.
+	Processor p(uri("/lv2/orbelle-eq/stereo"), 48000);
+	p.activate();
+	p.set(16, -6);
+	const auto x = sine(1000, 48000, 24000, 0.1);
+	std::vector<std::vector<float>> out;
+	p.run({x, x}, out);
+	for (int ch = 0; ch < 2; ++ch)
+		EXPECT_NEAR(db(tone_amplitude(out[ch], 12000, 12000, 1000, 48000) / 0.1), -6, 0.05);
+}

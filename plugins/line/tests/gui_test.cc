@@ -55,6 +55,7 @@ const GuiCase GUIS[] = {
 	{"jorvelt", "/lv2/SpectComp", 640, 400, 11, -0.885, -0.71, false},   // the output trim
 	{"quenlar", "/lv2/osk_delay", 580, 580, 0, 0.709, 0.695, false},     // the mix knob
 	{"belvoss", "/lv2/orbelle-delay", 535, 346, 7, 1.0116, -0.4162, false, ""},   // the wet knob
+	{"yastrin", "/lv2/orbelle-eq", 800, 450, 16, 1.5644, -0.9111, true, "/mono"},   // the master entry
 };
 
 std::string library_of(const char* bundle)

@@ -14,6 +14,7 @@
 #include "paldrin/paldrin_ports.h"
 #include "quenlar/quenlar_ports.h"
 #include "belvoss/belvoss_ports.h"
+#include "yastrin/yastrin_ports.h"
 #include "quorvel/quorvel_ports.h"
 #include "rintosh/rintosh_ports.h"
 #include "tavrene/tavrene_ports.h"
@@ -33,7 +34,7 @@ using line_dsp::PortDef;
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
 	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
-	&quenlar::INFO, &belvoss::INFO,
+	&quenlar::INFO, &belvoss::INFO, &yastrin::INFO,
 };
 
 std::string num(double v)
