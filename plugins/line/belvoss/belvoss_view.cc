@@ -7,6 +7,7 @@
 #include "framework/GLView_Xcontrols.h"
 #include "framework/gui.h"
 #include "widgets/DynamicsWidgets.h"
+#include "widgets/LineWidgets.h"
 #include "widgets/TapTempo.h"
 
 #include <cmath>
@@ -28,12 +29,9 @@ float freq_val_to_percent(float v) { return std::log(std::min(std::max(v, 20.0f)
 float gain_percent_to_val(float p) { return 80 * p - 60; }
 float gain_val_to_percent(float v) { return std::min(std::max((v + 60) / 80, 0.0f), 1.0f); }
 
-// Placement by pixel edges: left and top of the control, its size.
 void place(GLView* v, float left, float top, float w, float h)
 {
-	const float px = 2.0f / PLUGIN_GUI_HEIGHT, right = (float)PLUGIN_GUI_WIDTH / PLUGIN_GUI_HEIGHT;
-	v->SetLocation(-right + (left + w / 2) * px, 1 - (top + h / 2) * px);
-	v->SetSize(w * px, h * px);
+	place_px(v, left, top, w, h, PLUGIN_GUI_WIDTH, PLUGIN_GUI_HEIGHT);
 }
 
 int division(GLView* v)

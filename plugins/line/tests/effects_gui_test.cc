@@ -224,3 +224,36 @@ TEST(HostEqGui, HandleDragWheelAndStripClicks)
 	click(host, g, strip_x, -1 + 20 * 2.0 / 450);
 	EXPECT_FLOAT_EQ(host.port(19), 1.0f);
 }
+
+TEST(HostDynamicsGui, ThresholdOnTheCurveAndReductionLamps)
+{
+	for (const char* bundle : {"zindrel", "cavrolt"}) {
+		SCOPED_TRACE(bundle);
+		GuiHost host(bundle, std::string(bundle[0] == 'z' ? "/lv2/orbelle-comp" : "/lv2/orbelle-exp") + "/mono");
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		host.set_port(4, -30);
+		host.set_port(3, 4);
+		host.set_port(6, 5);   // 5 dB of reduction lights three lamps
+		host.pump(200);
+		// Double-clicking the curve writes 0 dB; the Rels knob's double-click 80 ms.
+		host.writes.clear();
+		for (int k = 0; k < 2; ++k) {
+			host.move(387, 209);
+			host.press(1);
+			host.release(1);
+		}
+		const auto w = writes_to(host, 4);
+		ASSERT_FALSE(w.empty());
+		EXPECT_FLOAT_EQ(w.back(), 0.0f);
+		host.writes.clear();
+		for (int k = 0; k < 2; ++k) {
+			host.move(138 + 32, 190 + 32);
+			host.press(1);
+			host.release(1);
+		}
+		const auto r = writes_to(host, 1);
+		ASSERT_FALSE(r.empty());
+		EXPECT_FLOAT_EQ(r.back(), 80.0f);
+	}
+}

@@ -472,3 +472,75 @@ TEST(HostEq, MeasuredResponseMatchesTheGuiModel)
 	for (int ch = 0; ch < 2; ++ch)
 		EXPECT_NEAR(db(tone_amplitude(out[ch], 12000, 12000, 1000, 48000) / 0.1), -6, 0.05);
 }
+
+// ---------------------------------------------------------------- host compressor and expander
+
+#include "zindrel/dynamics_law.h"
+
+TEST(HostDynamics, StaticCurvesMatchTheGuiTransferCurve)
+{
+	const double rate = 48000;
+	struct Case {
+		const char* path;
+		bool expander;
+		float knee, ratio, threshold, gain;
+	} cases[] = {
+		{"/lv2/orbelle-comp/mono", false, 0, 4, -20, 0},
+		{"/lv2/orbelle-comp/stereo", false, 8, 3, -30, 6},
+		{"/lv2/orbelle-exp/mono", true, 0, 2, -20, 0},
+		{"/lv2/orbelle-exp/stereo", true, 4, 3, -30, 3},
+	};
+	const float levels[] = {-45, -32, -25, -21, -19, -15, -8, -3};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.path);
+		for (float level : levels) {
+			SCOPED_TRACE(level);
+			Processor p(uri(c.path), rate);
+			ASSERT_TRUE(p.ok());
+			p.activate();
+			p.set(0, 20);    // attack, ms
+			p.set(1, 200);   // release, ms
+			p.set(2, c.knee);
+			p.set(3, c.ratio);
+			p.set(4, c.threshold);
+			p.set(5, c.gain);
+			p.set(9, 0);
+			const double amp = std::pow(10.0, level / 20);
+			const auto x = sine(1000, rate, (size_t)(rate * 1.5), amp);
+			std::vector<std::vector<float>> in(p.audio_inputs().size(), x), out;
+			p.run(in, out);
+			const double expect = zindrel::static_law(c.expander, level, c.knee, c.ratio, c.threshold, c.gain) - level;
+			const size_t start = (size_t)(rate * 1.0), win = (size_t)(rate * 0.5);
+			EXPECT_NEAR(db(tone_amplitude(out[0], start, win, 1000, rate) / amp), expect, 0.3);
+			EXPECT_NEAR(p.get(7), level, 0.3);
+			EXPECT_NEAR(p.get(6), c.gain - expect, 0.3);
+		}
+	}
+	// The laws themselves at their corners.
+	EXPECT_FLOAT_EQ(zindrel::static_law(false, -60, 0, 4, -20, 0), -60);
+	EXPECT_NEAR(zindrel::static_law(false, 0, 0, 4, -20, 0), -15, 1e-4);
+	EXPECT_NEAR(zindrel::static_law(true, -40, 0, 2, -20, 0), -60, 1e-4);
+	EXPECT_FLOAT_EQ(zindrel::static_law(true, 0, 0, 2, -20, 0), 0);
+	EXPECT_NEAR(zindrel::static_law(false, -40, 0, 4, -20, 30), -10, 1e-4);
+}
+
+TEST(HostDynamics, ExternalSidechainDrivesTheDetector)
+{
+	const double rate = 48000;
+	Processor p(uri("/lv2/orbelle-comp/mono"), rate);
+	p.activate();
+	p.set(2, 0);
+	p.set(3, 20);
+	p.set(4, -30);
+	p.set(9, 1);
+	// A quiet programme keyed by a loud sidechain is pushed down; the same
+	// programme alone, with the switch off, passes.
+	const auto quiet = sine(500, rate, (size_t)rate, 0.01);   // -40 dB
+	const auto loud = sine(3000, rate, (size_t)rate, 0.5);    // -6 dB
+	std::vector<std::vector<float>> out;
+	p.run({quiet, loud}, out);
+	EXPECT_LT(db(tone_amplitude(out[0], 24000, 24000, 500, rate) / 0.01), -20);
+	p.set(9, 0);
+	p.run({quiet, loud}, out);
+	EXPECT_NEAR(db(tone_amplitude(out[0], 24000, 24000, 500, rate) / 0.01), 0, 0.2);
+}

@@ -56,6 +56,8 @@ const GuiCase GUIS[] = {
 	{"quenlar", "/lv2/osk_delay", 580, 580, 0, 0.709, 0.695, false},     // the mix knob
 	{"belvoss", "/lv2/orbelle-delay", 535, 346, 7, 1.0116, -0.4162, false, ""},   // the wet knob
 	{"yastrin", "/lv2/orbelle-eq", 800, 450, 16, 1.5644, -0.9111, true, "/mono"},   // the master entry
+	{"zindrel", "/lv2/orbelle-comp", 616, 448, 4, 0.3527, 0.0647, true, "/mono"},   // the transfer curve
+	{"cavrolt", "/lv2/orbelle-exp", 616, 448, 4, 0.3527, 0.0647, true, "/mono"},
 };
 
 std::string library_of(const char* bundle)

@@ -15,6 +15,7 @@
 #include "quenlar/quenlar_ports.h"
 #include "belvoss/belvoss_ports.h"
 #include "yastrin/yastrin_ports.h"
+#include "cavrolt/cavrolt_ports.h"
 #include "quorvel/quorvel_ports.h"
 #include "rintosh/rintosh_ports.h"
 #include "tavrene/tavrene_ports.h"
@@ -34,7 +35,7 @@ using line_dsp::PortDef;
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
 	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
-	&quenlar::INFO, &belvoss::INFO, &yastrin::INFO,
+	&quenlar::INFO, &belvoss::INFO, &yastrin::INFO, &zindrel::INFO, &cavrolt::INFO,
 };
 
 std::string num(double v)

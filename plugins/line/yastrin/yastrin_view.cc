@@ -5,6 +5,7 @@
 #include "framework/GLView_OrbelleControls.h"
 #include "framework/gui.h"
 #include "widgets/DynamicsWidgets.h"
+#include "widgets/LineWidgets.h"
 #include "yastrin/yastrin_model.h"
 #include "yastrin/yastrin_ports.h"
 
@@ -115,11 +116,7 @@ public:
 				_response[k] = 20 * std::log10(std::max(_response[k], 1e-12f)) * hh / R;
 			_dirty = false;
 		}
-		const double top[4] = {0, -1, 0, hh - u}, bottom[4] = {0, 1, 0, hh - u};
-		glClipPlane(GL_CLIP_PLANE0, top);
-		glClipPlane(GL_CLIP_PLANE1, bottom);
-		glEnable(GL_CLIP_PLANE0);
-		glEnable(GL_CLIP_PLANE1);
+		clip_to_half_height(hh, u);
 		glDisable(GL_TEXTURE_2D);
 		const float step = 2 * hw / POINTS;
 		const struct {
@@ -137,8 +134,7 @@ public:
 		}
 		glLineWidth(1);
 		glEnable(GL_TEXTURE_2D);
-		glDisable(GL_CLIP_PLANE0);
-		glDisable(GL_CLIP_PLANE1);
+		unclip_half_height();
 	}
 	void DrawEQ()
 	{
