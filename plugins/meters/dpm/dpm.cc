@@ -664,6 +664,7 @@ void* dpm_setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller contro
 	nelkit_box_pack(ui->root, ui->meter_box, true, true);
 	nelkit_box_pack(ui->meter_box, ui->meter_area, true, true);
 	if (ui->spectrum) {
+		ui->root->mousedown = nelkit_scaling_overlay_mousedown;
 		nelkit_box_pack(ui->root, ui->separator->widget, false, true);
 		nelkit_box_pack(ui->root, ui->control_box, false, true);
 		nelkit_box_pack(ui->control_box, ui->offset_scale->widget, true, true);

@@ -61,7 +61,12 @@ void TruePeak::setup(double rate)
 		}
 		for (int k = 0; k < kTaps; ++k)
 			_coef[(size_t)p * kTaps + (size_t)k] /= (float)sum;
+		// Newest sample last, as the history is laid out.
+		std::reverse(_coef.begin() + (long)p * kTaps, _coef.begin() + (long)(p + 1) * kTaps);
 	}
+	for (int k = 0; k < kTaps; ++k)
+		for (int p = 0; p < 4; ++p)
+			_coef4[k][p] = (p > 0 && p < _factor) ? _coef[(size_t)p * kTaps + (size_t)k] : 0.f;
 	reset();
 }
 

@@ -43,21 +43,20 @@ public:
 	// Returns the largest absolute value of the oversampled signal for x.
 	float process(float x)
 	{
-		_hist[_pos] = x;
-		float peak = std::fabs(x);
-		if (_factor > 1) {
-			for (int p = 1; p < _factor; ++p) {
-				const float* c = &_coef[(size_t)p * kTaps];
-				float acc = 0;
-				int h = _pos;
-				for (int k = 0; k < kTaps; ++k) {
-					acc += c[k] * _hist[h];
-					h = h == 0 ? kTaps - 1 : h - 1;
-				}
-				peak = std::max(peak, std::fabs(acc));
-			}
-		}
+		// The history is kept twice over, so the newest kTaps samples are
+		// always contiguous (newest last) and the filters vectorise.
+		_hist[_pos] = _hist[_pos + kTaps] = x;
 		_pos = _pos + 1 == kTaps ? 0 : _pos + 1;
+		const float* h = _hist + _pos;
+		// All phases at once: four accumulators per tap vectorise as one
+		// multiply-add (phase 0 is the sample itself and has zero taps).
+		float acc[4] = {0, 0, 0, 0};
+		for (int k = 0; k < kTaps; ++k)
+			for (int p = 0; p < 4; ++p)
+				acc[p] += _coef4[k][p] * h[k];
+		float peak = std::fabs(x);
+		for (int p = 1; p < _factor; ++p)
+			peak = std::max(peak, std::fabs(acc[p]));
 		return peak;
 	}
 	int factor() const { return _factor; }
@@ -66,7 +65,8 @@ private:
 	static constexpr int kTaps = 24; // per phase
 	int _factor = 4;
 	std::vector<float> _coef; // factor x kTaps
-	float _hist[kTaps] = {0};
+	float _coef4[kTaps][4] = {}; // the same, interleaved by phase
+	float _hist[2 * kTaps] = {0};
 	int _pos = 0;
 };
 

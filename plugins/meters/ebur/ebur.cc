@@ -126,7 +126,20 @@ void make_caches(EbuMeterGui* ui)
 		                           {.94166666, 1, .1, 0}, {1, 1, .1, 0}};
 		for (auto& s : stops)
 			cairo_pattern_add_color_stop_rgb(p, s[0], s[1], s[2], s[3]);
-		ui->radar_pat = p;
+		// Rendered once into an image: filling wedges from an image is far
+		// cheaper than evaluating the radial gradient for every point.
+		cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 240);
+		cairo_t* ic = cairo_create(img);
+		cairo_translate(ic, 120, 120);
+		cairo_set_source(ic, p);
+		cairo_paint(ic);
+		cairo_destroy(ic);
+		cairo_pattern_destroy(p);
+		ui->radar_pat = cairo_pattern_create_for_surface(img);
+		cairo_surface_destroy(img);
+		cairo_matrix_t m;
+		cairo_matrix_init_translate(&m, 120, 120);
+		cairo_pattern_set_matrix(ui->radar_pat, &m);
 	}
 	for (int r = 0; r < 2; ++r) {
 		if (!ui->hist_pat[r]) {
@@ -206,6 +219,23 @@ void make_caches(EbuMeterGui* ui)
 			cairo_line_to(cr, kCx + 139 * cos(a), kCy + 139 * sin(a));
 			cairo_stroke(cr);
 		}
+		cairo_destroy(cr);
+	}
+	// The lit and unlit rings, composed once: drawing the ring then only
+	// copies wedges of them.
+	for (int r = 0; r < 2; ++r)
+		if (!ui->ring_lit[r]) {
+			ui->ring_lit[r] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 356, 339);
+			cairo_t* cr = cairo_create(ui->ring_lit[r]);
+			cairo_set_source(cr, ui->ring_pat[r]);
+			cairo_mask_surface(cr, ui->tick_mask, 0, 0);
+			cairo_destroy(cr);
+		}
+	if (!ui->ring_grey) {
+		ui->ring_grey = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 356, 339);
+		cairo_t* cr = cairo_create(ui->ring_grey);
+		cairo_set_source_rgb(cr, .3, .3, .3);
+		cairo_mask_surface(cr, ui->tick_mask, 0, 0);
 		cairo_destroy(cr);
 	}
 	if (!ui->label_surf || ui->redraw_labels) {
@@ -316,8 +346,14 @@ void draw_radar(EbuMeterGui* ui, cairo_t* cr)
 				const double r = !(val >= -60) ? 0 : val > 0 ? 120 : 120 + 2 * val;
 				if (r <= 0)
 					continue;
+				// A wedge of a degree or two: a triangle draws it as well as
+				// an arc and costs the rasteriser far less.
 				cairo_move_to(rc, 0, 0);
-				cairo_arc(rc, 0, 0, r, k * a, (k + 1.5) * a);
+				cairo_line_to(rc, r * cos(k * a), r * sin(k * a));
+				if (N < 90)
+					cairo_arc(rc, 0, 0, r, k * a, (k + 1.5) * a);
+				else
+					cairo_line_to(rc, r * cos((k + 1.5) * a), r * sin((k + 1.5) * a));
 				cairo_close_path(rc);
 			}
 			cairo_set_source(rc, ui->radar_pat);
@@ -386,8 +422,10 @@ void draw_radar(EbuMeterGui* ui, cairo_t* cr)
 			const double r = 120 + 120 * std::log10((double)H[i] / T);
 			if (r < 5)
 				continue;
+			const double a0 = M_PI / 2 + step * (i - 1 - first), a1 = M_PI / 2 + step * (i + 1 - first);
 			cairo_move_to(rc, 0, 0);
-			cairo_arc(rc, 0, 0, r, M_PI / 2 + step * (i - 1 - first), M_PI / 2 + step * (i + 1 - first));
+			cairo_line_to(rc, r * cos(a0), r * sin(a0));
+			cairo_line_to(rc, r * cos(a1), r * sin(a1));
 			cairo_close_path(rc);
 		}
 		cairo_set_source(rc, ui->hist_pat[nr ? 1 : 0]);
@@ -437,8 +475,8 @@ void draw_ring(EbuMeterGui* ui, cairo_t* cr)
 		cairo_arc(cr, kCx, kCy, 142, 1.541707506, 1.599885148 + std::min(E, c) * 0.043633231);
 		cairo_close_path(cr);
 		cairo_clip(cr);
-		cairo_set_source(cr, ui->ring_pat[narrow(ui) ? 1 : 0]);
-		cairo_mask_surface(cr, ui->tick_mask, 0, 0);
+		cairo_set_source_surface(cr, ui->ring_lit[narrow(ui) ? 1 : 0], 0, 0);
+		cairo_paint(cr);
 		cairo_restore(cr);
 	}
 	if (c < E) {
@@ -448,8 +486,8 @@ void draw_ring(EbuMeterGui* ui, cairo_t* cr)
 		cairo_arc(cr, kCx, kCy, 142, from, 1.599885148 + E * 0.043633231);
 		cairo_close_path(cr);
 		cairo_clip(cr);
-		cairo_set_source_rgb(cr, .3, .3, .3);
-		cairo_mask_surface(cr, ui->tick_mask, 0, 0);
+		cairo_set_source_surface(cr, ui->ring_grey, 0, 0);
+		cairo_paint(cr);
 		cairo_restore(cr);
 	}
 	if (mp >= 1) {
@@ -470,10 +508,53 @@ bool ebu_draw(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 	EbuMeterGui* ui = (EbuMeterGui*)w->self;
 	make_caches(ui);
 	cairo_save(cr);
-	cairo_rectangle(cr, area->x, area->y, area->width, area->height);
-	cairo_clip(cr);
-	const bool do_radar = ui->fullhist || !ui->radar_surf || overlap(area, 49.5, 301.5, 67.5, 319.5);
-	const bool do_ring = overlap(area, 23, 343, 52, 342);
+	// What to draw follows from the exposed rectangle: the ring's own
+	// redraw area gets the ring alone (clipped to its outline) unless the
+	// whole radar was queued too; a rectangle inside the radar gets the
+	// radar alone, clipped to its disc.
+	bool do_radar, do_ring;
+	if (area->x == 0 && area->y == 0 && area->width == 356 && area->height == 412) {
+		cairo_rectangle(cr, 0, 0, 356, 412);
+		cairo_clip(cr);
+		do_radar = do_ring = true;
+	} else if (area->x == 233 && area->y == 313 && area->width == 117 && area->height == 41) {
+		cairo_rectangle(cr, area->x, area->y, area->width, area->height);
+		cairo_clip(cr);
+		do_radar = do_ring = false;
+	} else if (area->x == 23 && area->y == 52) {
+		if (ui->fullhist) {
+			ui->fullhist = false;
+			cairo_rectangle(cr, area->x, area->y, area->width, area->height);
+			cairo_clip(cr);
+			do_radar = do_ring = true;
+		} else {
+			static const double poly[][2] = {{50, 196}, {68, 130}, {111, 86}, {178, 67}, {244, 86}, {289, 132}, {305, 196},
+			                                 {305, 206}, {281, 274}, {328, 274}, {343, 206}, {343, 191}, {323, 118},
+			                                 {255, 53}, {178, 39}, {100, 53}, {33, 119}, {13, 196}, {38, 273}, {93, 338},
+			                                 {178, 351}, {193, 351}, {193, 321}, {173, 322}, {114, 307}, {67, 260}};
+			cairo_move_to(cr, poly[0][0], poly[0][1]);
+			for (auto& pt : poly)
+				cairo_line_to(cr, pt[0], pt[1]);
+			cairo_close_path(cr);
+			cairo_clip(cr);
+			do_radar = false;
+			do_ring = true;
+		}
+	} else if (area->x >= 53.5 && area->x <= 303.5 && area->y >= 71.5 && area->y <= 321.5) {
+		cairo_arc(cr, kCx, kCy, 122, 0, 2 * M_PI);
+		cairo_clip(cr);
+		cairo_rectangle(cr, area->x, area->y, area->width, area->height);
+		cairo_clip(cr);
+		do_radar = true;
+		do_ring = false;
+	} else {
+		cairo_rectangle(cr, area->x, area->y, area->width, area->height);
+		cairo_clip(cr);
+		do_radar = overlap(area, 49.5, 301.5, 67.5, 319.5);
+		do_ring = overlap(area, 23, 343, 52, 342);
+	}
+	if (!ui->radar_surf)
+		do_radar = true;
 	for (bool& q : ui->queued)
 		q = false;
 	// Panel.
@@ -950,7 +1031,8 @@ void ebu_cleanup(void* p)
 	for (cairo_pattern_t* pt : {ui->radar_pat, ui->hist_pat[0], ui->hist_pat[1], ui->ring_pat[0], ui->ring_pat[1]})
 		if (pt)
 			cairo_pattern_destroy(pt);
-	for (cairo_surface_t* s : {ui->tick_mask, ui->radar_surf, ui->label_surf, ui->overlay_surf})
+	for (cairo_surface_t* s : {ui->tick_mask, ui->radar_surf, ui->label_surf, ui->overlay_surf, ui->ring_lit[0],
+	                           ui->ring_lit[1], ui->ring_grey})
 		if (s)
 			cairo_surface_destroy(s);
 	for (PangoFontDescription* f : ui->font)

@@ -34,6 +34,8 @@ struct EbuMeterGui {
 	cairo_pattern_t* hist_pat[2] = {nullptr, nullptr};
 	cairo_pattern_t* ring_pat[2] = {nullptr, nullptr};
 	cairo_surface_t* tick_mask = nullptr;
+	cairo_surface_t* ring_lit[2] = {nullptr, nullptr}; // every tick lit, per range
+	cairo_surface_t* ring_grey = nullptr;              // every tick unlit
 	cairo_surface_t* radar_surf = nullptr;
 	cairo_surface_t* label_surf = nullptr;
 	cairo_surface_t* overlay_surf = nullptr;

@@ -219,6 +219,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	ui->pairs = n == 3 ? 3 : 4;
 	ui->font = pango_font_description_from_string("Sans 10px");
 	ui->root = nelkit_vbox_new(false, 2);
+	ui->root->mousedown = nelkit_scaling_overlay_mousedown;
 	ui->darea = nelkit_widget_new(ui, "surround (m0)");
 	ui->darea->expose = darea_expose;
 	ui->darea->size_request = darea_size_request;

@@ -495,4 +495,62 @@ TEST(TunerGuiWindow, BothVariantsOpenAndShowTheNote)
 	}
 }
 
+// Brightness samples over a 12 x 12 grid of the window.
+std::vector<int> grid_samples(GuiSession& g)
+{
+	std::vector<int> v;
+	for (int j = 0; j < 12; ++j)
+		for (int i = 0; i < 12; ++i) {
+			const uint32_t p = g.pixel(g.width() * (2 * i + 1) / 24, g.height() * (2 * j + 1) / 24);
+			v.push_back((int)((p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff)));
+		}
+	return v;
+}
+
+double mean_of(const std::vector<int>& v)
+{
+	double s = 0;
+	for (int x : v)
+		s += x;
+	return v.empty() ? 0 : s / v.size();
+}
+
+TEST(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
+{
+	Processor dsp(meter_uri("surround5"), kRate);
+	GuiSession g(meter_uri("surround5"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.step(20);
+	const int w0 = g.width(), h0 = g.height();
+	const std::vector<int> before = grid_samples(g);
+	const double m0 = mean_of(before);
+	ASSERT_GT(m0, 20);
+	const uint32_t before_bg = g.pixel(w0 / 2, h0 / 8);
+	g.click(3, 20, 20); // the level display takes no presses
+	// The overlay darkens everything (black at 0.6 over the panel).
+	ASSERT_TRUE(g.step_until([&] { return mean_of(grid_samples(g)) < 0.75 * m0; }, 100));
+	shot(g, "surround_scaling_overlay");
+	// A press between the buttons keeps the overlay.
+	g.click(1, w0 / 18, h0 / 10);
+	g.step(20);
+	EXPECT_LT(mean_of(grid_samples(g)), 0.75 * m0);
+	// "150%" is the second button of the second row: column 3, row 3 of a
+	// 9 x 5 grid.
+	g.click(1, (int)(w0 / 9.0 * 3.5), (int)(h0 / 5.0 * 3.5));
+	// The overlay goes and the whole panel is laid out again: the test host
+	// keeps its size, so the taller panel is shown scaled down with the
+	// display still on top, its background between the two outer rings
+	// where it was (under the overlay it is darker; a misplaced control
+	// table would cover it).
+	EXPECT_TRUE(g.step_until([&] { return g.pixel(w0 / 2, h0 / 8) == before_bg; }, 200))
+	    << std::hex << g.pixel(w0 / 2, h0 / 8) << " for " << before_bg;
+	g.step(20);
+	const std::vector<int> after = grid_samples(g);
+	int changed = 0;
+	for (size_t i = 0; i < after.size(); ++i)
+		changed += std::abs(after[i] - before[i]) > 30;
+	EXPECT_GT(changed, 5) << "the larger widgets move the drawing";
+	shot(g, "surround_scaled");
+}
+
 } // namespace

@@ -62,6 +62,9 @@ void reallocate_canvas(nelkit_gui* gui)
 		glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gui->texture_id);
 		glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, W, H, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
 		glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+		// One texel per pixel unless the canvas is shown scaled (fit_viewport).
+		glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	}
 	if (gui->surface) {
 		cairo_surface_destroy(gui->surface);
@@ -95,6 +98,9 @@ void reallocate_canvas(nelkit_gui* gui)
 	cairo_set_source_rgba(gui->cr, 0, 0, 0, 1);
 	cairo_paint(gui->cr);
 	cairo_restore(gui->cr);
+	gui->dirty_x = gui->dirty_y = 0;
+	gui->dirty_w = W;
+	gui->dirty_h = H;
 }
 
 void gl_setup(nelkit_gui* gui)
@@ -117,8 +123,32 @@ void queue_full(nelkit_gui* gui)
 		gui->root->redraw_pending = true;
 }
 
+// Widens the part of the canvas the next upload must send.
+void mark_dirty(nelkit_gui* gui, double x, double y, double w, double h)
+{
+	const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
+	const int x0 = std::max(0, (int)std::floor(x * v)), y0 = std::max(0, (int)std::floor(y * v));
+	const int x1 = std::min(gui->canvas_w, (int)std::ceil((x + w) * v)), y1 = std::min(gui->canvas_h, (int)std::ceil((y + h) * v));
+	if (x1 <= x0 || y1 <= y0)
+		return;
+	if (gui->dirty_w <= 0 || gui->dirty_h <= 0) {
+		gui->dirty_x = x0;
+		gui->dirty_y = y0;
+		gui->dirty_w = x1 - x0;
+		gui->dirty_h = y1 - y0;
+		return;
+	}
+	const int nx0 = std::min(gui->dirty_x, x0), ny0 = std::min(gui->dirty_y, y0);
+	const int nx1 = std::max(gui->dirty_x + gui->dirty_w, x1), ny1 = std::max(gui->dirty_y + gui->dirty_h, y1);
+	gui->dirty_x = nx0;
+	gui->dirty_y = ny0;
+	gui->dirty_w = nx1 - nx0;
+	gui->dirty_h = ny1 - ny0;
+}
+
 void expose_widget(nelkit_gui* gui, nelkit_widget* w, double tx, double ty, const nelkit_rect& r)
 {
+	mark_dirty(gui, tx + r.x, ty + r.y, r.width, r.height);
 	const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
 	cairo_save(gui->cr);
 	cairo_scale(gui->cr, v, v);
@@ -133,7 +163,8 @@ void draw_canvas(nelkit_gui* gui)
 		return;
 	nelkit_widget* root = gui->root;
 	bool drawn = false;
-	if (gui->unit->overlay) {
+	auto overlay = gui->overlay ? gui->overlay : gui->unit->overlay;
+	if (overlay) {
 		gui->redraw_ring->clear();
 		root->resized = true;
 		const nelkit_rect all{0, 0, (double)gui->width, (double)gui->height};
@@ -141,8 +172,9 @@ void draw_canvas(nelkit_gui* gui)
 		const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
 		cairo_save(gui->cr);
 		cairo_scale(gui->cr, v, v);
-		gui->unit->overlay(root, gui->cr, &all);
+		overlay(root, gui->cr, &all);
 		cairo_restore(gui->cr);
+		mark_dirty(gui, 0, 0, gui->width, gui->height);
 		gui->expose_area = {};
 		drawn = true;
 	} else {
@@ -199,11 +231,26 @@ void upload(nelkit_gui* gui)
 	const int W = gui->canvas_w, H = gui->canvas_h;
 	glMatrixMode(GL_MODELVIEW);
 	glLoadIdentity();
-	glClear(GL_COLOR_BUFFER_BIT);
-	glPushMatrix();
+	// The quad covers the whole window unless the canvas is letterboxed.
+	if (gui->xoff || gui->yoff)
+		glClear(GL_COLOR_BUFFER_BIT);
 	glEnable(GL_TEXTURE_RECTANGLE_ARB);
 	glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gui->texture_id);
-	glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, W, H, 0, GL_BGRA, GL_UNSIGNED_BYTE, gui->texture_data);
+	// Only the part of the canvas drawn since the last upload travels; the
+	// texture keeps the rest.
+	if (gui->dirty_w > 0 && gui->dirty_h > 0) {
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, W);
+		glPixelStorei(GL_UNPACK_SKIP_PIXELS, gui->dirty_x);
+		glPixelStorei(GL_UNPACK_SKIP_ROWS, gui->dirty_y);
+		glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, gui->dirty_x, gui->dirty_y, gui->dirty_w, gui->dirty_h, GL_BGRA,
+		                GL_UNSIGNED_INT_8_8_8_8_REV, gui->texture_data);
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+		glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+		glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+		gui->dirty_w = gui->dirty_h = 0;
+	}
+	// The canvas is opaque: no blending needed for the one quad.
+	glDisable(GL_BLEND);
 	glBegin(GL_QUADS);
 	glTexCoord2f(0, (float)H);
 	glVertex2f(-1, -1);
@@ -215,12 +262,17 @@ void upload(nelkit_gui* gui)
 	glVertex2f(-1, 1);
 	glEnd();
 	glDisable(GL_TEXTURE_RECTANGLE_ARB);
-	glPopMatrix();
 }
 
 void fit_viewport(nelkit_gui* gui, int Ww, int Wh)
 {
 	const float v = nk_view_backing_scale(gui->view);
+	const GLint filter = (gui->width == Ww && gui->height == Wh) ? GL_NEAREST : GL_LINEAR;
+	if (gui->texture_id) {
+		glBindTexture(GL_TEXTURE_RECTANGLE_ARB, gui->texture_id);
+		glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, filter);
+		glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, filter);
+	}
 	if (gui->width == Ww && gui->height == Wh) {
 		gui->xoff = gui->yoff = 0;
 		gui->xyscale = 1;
@@ -372,13 +424,13 @@ void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_windo
 		gui->width = rw;
 		gui->height = rh;
 	} else {
-		if (rw > gui->width || rh > gui->height) {
-			if (gui->view)
-				nk_view_update_constraints(gui->view, rw, rh);
-			return;
-		}
-		if ((rw < gui->width || rh < gui->height) && gui->view)
+		if ((rw != gui->width || rh != gui->height) && gui->view)
 			nk_view_update_constraints(gui->view, rw, rh);
+		// A window smaller than the request (a host that would not grow):
+		// the request has reset the children's places, so the layout is
+		// done at the requested size and the canvas is shown scaled down.
+		gui->width = std::max(gui->width, rw);
+		gui->height = std::max(gui->height, rh);
 		unchanged = true;
 	}
 	if (root->size_allocate)

@@ -482,6 +482,7 @@ struct nelkit_gui {
 	unsigned char* texture_data = nullptr;
 	unsigned int texture_id = 0;
 	int canvas_w = 0, canvas_h = 0; /* pixel size of the canvas */
+	int dirty_x = 0, dirty_y = 0, dirty_w = 0, dirty_h = 0; /* canvas part not yet uploaded */
 	nelkit_widget* root = nullptr;
 	void* ui = nullptr;
 	nelkit_rect expose_area;
@@ -497,10 +498,16 @@ struct nelkit_gui {
 	void* scale_hook_data = nullptr;
 	const nelkit_unit* unit = nullptr;
 	int frames_drawn = 0;
+	/* A painter drawn over the whole tree while set (the scaling overlay). */
+	void (*overlay)(nelkit_widget* root, cairo_t* cr, const nelkit_rect* area) = nullptr;
 };
 typedef nelkit_gui NelKitGlUi;
 typedef nelkit_widget NelKitWidget;
 typedef nelkit_event NelKitButtonEvent;
+
+/* The GUI-scaling overlay: a top-level box's mouse-down handler and its painter. */
+nelkit_widget* nelkit_scaling_overlay_mousedown(nelkit_widget* root, const nelkit_event* ev);
+void nelkit_scaling_overlay_paint(nelkit_widget* root, cairo_t* cr, const nelkit_rect* area);
 
 /* Snaps a requested widget scale to the offered steps (ties to the smaller). */
 float nelkit_snap_scale(const char* text);
