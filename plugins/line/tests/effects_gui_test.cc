@@ -257,3 +257,30 @@ TEST(HostDynamicsGui, ThresholdOnTheCurveAndReductionLamps)
 		EXPECT_FLOAT_EQ(r.back(), 80.0f);
 	}
 }
+
+TEST(PhaserGui, PhaseDragWrapsAndModesWritePresets)
+{
+	const Geometry g{550, 400};
+	GuiHost host("gorvane", "/lv2/zpPhaser/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	host.set_port(9, 0.1f);
+	host.pump(100);
+	// The display: dragging left lowers the offset, which comes back in below 1.
+	int x, y;
+	g.pixel(0.11, -0.6, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x + 60, y, 6);   // 60 px at 0.003: -0.18
+	host.pump(100);
+	EXPECT_NEAR(host.port(9), 0.1f - 0.18f + 1, 0.01f);
+	// "Saw Up" in the mode column.
+	click(host, g, -1.375 + 32 * 0.005, 1 - 60 * 0.005 - 0.65);
+	EXPECT_FLOAT_EQ(host.port(4), 4.0f);
+	// The stereo offset knob wraps too.
+	host.set_port(25, 0.95f);
+	host.pump(50);
+	g.pixel(1.135, -0.655, &x, &y);
+	host.drag(1, x, y, x, y - 40, 5);   // 40 px up at 0.003: +0.12
+	host.pump(100);
+	EXPECT_NEAR(host.port(25), 0.95f + 0.12f - 1, 0.01f);
+}

@@ -544,3 +544,329 @@ TEST(HostDynamics, ExternalSidechainDrivesTheDetector)
 	p.run({quiet, loud}, out);
 	EXPECT_NEAR(db(tone_amplitude(out[0], 24000, 24000, 500, rate) / 0.01), 0, 0.2);
 }
+
+// ---------------------------------------------------------------- phaser and transport
+
+namespace {
+
+// A time:Position object as a host forges it; fields left NAN (or below 0) are left out.
+std::vector<uint64_t> position(float bpm, float speed, int64_t bar, float bar_beat, float beats_per_bar,
+                               int32_t beat_unit, int64_t frame)
+{
+	UridMap& u = World::get().urids();
+	std::vector<uint64_t> buf(64, 0);
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, u.feature_data());
+	lv2_atom_forge_set_buffer(&forge, (uint8_t*)buf.data(), buf.size() * 8);
+	LV2_Atom_Forge_Frame obj;
+	lv2_atom_forge_object(&forge, &obj, 0, u.map(LV2_TIME__Position));
+	if (!std::isnan(bpm)) {
+		lv2_atom_forge_key(&forge, u.map(LV2_TIME__beatsPerMinute));
+		lv2_atom_forge_float(&forge, bpm);
+	}
+	if (!std::isnan(speed)) {
+		lv2_atom_forge_key(&forge, u.map(LV2_TIME__speed));
+		lv2_atom_forge_float(&forge, speed);
+	}
+	if (bar >= 0) {
+		lv2_atom_forge_key(&forge, u.map(LV2_TIME__bar));
+		lv2_atom_forge_long(&forge, bar);
+		lv2_atom_forge_key(&forge, u.map(LV2_TIME__barBeat));
+		lv2_atom_forge_float(&forge, bar_beat);
+		lv2_atom_forge_key(&forge, u.map(LV2_TIME__beatsPerBar));
+		lv2_atom_forge_float(&forge, beats_per_bar);
+		lv2_atom_forge_key(&forge, u.map(LV2_TIME__beatUnit));
+		lv2_atom_forge_int(&forge, beat_unit);
+	}
+	if (frame >= 0) {
+		lv2_atom_forge_key(&forge, u.map(LV2_TIME__frame));
+		lv2_atom_forge_long(&forge, frame);
+	}
+	lv2_atom_forge_pop(&forge, &obj);
+	return buf;
+}
+
+enum { PH_MIX = 2, PH_REGEN = 3, PH_MODE = 4, PH_LOFREQ = 5, PH_RANGE = 6, PH_SHAPE = 7, PH_BIAS = 8,
+       PH_OFFSET = 9, PH_PERIOD = 10, PH_SYNC = 19, PH_BPM = 20, PH_PHASE = 21, PH_LIMIT = 22, PH_STEREO_OFFSET = 25 };
+
+void phaser_plain(Processor& p)
+{
+	p.set(PH_MIX, 100);
+	p.set(PH_REGEN, 0);
+	p.set(PH_MODE, 0);
+	p.set(PH_LOFREQ, 200);
+	p.set(PH_RANGE, 2);
+	p.set(PH_SHAPE, 0);
+	p.set(PH_BIAS, 0.8f);
+	p.set(PH_OFFSET, 0);
+	p.set(PH_SYNC, 0);
+}
+
+// Short-time level of y in frames of `frame` samples, dB.
+std::vector<double> envelope(const std::vector<float>& y, size_t from, size_t frame)
+{
+	std::vector<double> e;
+	for (size_t i = from; i + frame <= y.size(); i += frame)
+		e.push_back(10 * std::log10(energy(y, i, i + frame) / frame + 1e-20));
+	return e;
+}
+
+double correlation(const std::vector<double>& e, size_t lag)
+{
+	double mean = 0;
+	for (double v : e)
+		mean += v;
+	mean /= e.size();
+	double num = 0, a = 0, b = 0;
+	for (size_t i = 0; i + lag < e.size(); ++i) {
+		num += (e[i] - mean) * (e[i + lag] - mean);
+		a += (e[i] - mean) * (e[i] - mean);
+		b += (e[i + lag] - mean) * (e[i + lag] - mean);
+	}
+	return num / std::sqrt(a * b);
+}
+
+} // namespace
+
+TEST(Phaser, NotchesSitOnTheChainAtRest)
+{
+	const double rate = 48000;
+	Processor p(uri("/lv2/zpPhaser/mono"), rate);
+	ASSERT_TRUE(p.ok());
+	p.activate();
+	phaser_plain(p);
+	p.set(PH_SHAPE, 5);   // Manual: the sweep stands at the low frequency
+	// "Vintage": five stages at 200 Hz times powers of 1.5, notches on the even ones.
+	const struct {
+		double f;
+		double lo, hi;
+	} points[] = {{450, -200, -25}, {1012.5, -200, -25}, {300, 1, 20}, {675, 1, 20}};
+	for (const auto& pt : points) {
+		SCOPED_TRACE(pt.f);
+		const auto x = sine(pt.f, rate, (size_t)(rate * 0.8), 0.1);
+		std::vector<std::vector<float>> out;
+		p.run({x}, out);
+		const double g = db(tone_amplitude(out[0], (size_t)(rate * 0.5), (size_t)(rate * 0.3), pt.f, rate) / 0.1);
+		EXPECT_GT(g, pt.lo);
+		EXPECT_LT(g, pt.hi);
+	}
+	// Mix 0 is the dry signal.
+	p.set(PH_MIX, 0);
+	const auto x = sine(450, rate, (size_t)(rate * 0.5), 0.1);
+	std::vector<std::vector<float>> out;
+	p.run({x}, out);
+	EXPECT_NEAR(db(tone_amplitude(out[0], 12000, 12000, 450, rate) / 0.1), 0, 0.01);
+}
+
+TEST(Phaser, NotchesMoveAtTheLfoRate)
+{
+	const double rate = 48000;
+	const struct {
+		float bpm, period;
+		const char* variant;
+	} cases[] = {{120, 1, "/mono"}, {90, 2, "/stereo"}, {150, 0.5f, "/mono"}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.bpm);
+		Processor p(uri(std::string("/lv2/zpPhaser") + c.variant), rate);
+		p.activate();
+		phaser_plain(p);
+		p.set(PH_BPM, c.bpm);
+		p.set(PH_PERIOD, c.period);
+		const double T = 60.0 / c.bpm * c.period;   // seconds per LFO cycle
+		const auto x = sine(700, rate, (size_t)(rate * (1 + 4 * T)), 0.1);
+		std::vector<std::vector<float>> in(p.audio_inputs().size(), x), out;
+		p.run(in, out);
+		const size_t frame = 120;   // 2.5 ms
+		const auto e = envelope(out[0], (size_t)rate, frame);
+		const size_t lag = (size_t)std::lround(T * rate / frame);
+		// The level repeats once per LFO cycle and swings by the notches passing.
+		EXPECT_GT(correlation(e, lag), 0.9);
+		EXPECT_LT(correlation(e, lag / 2), correlation(e, lag) - 0.3);
+		EXPECT_GT(*std::max_element(e.begin(), e.end()) - *std::min_element(e.begin(), e.end()), 10);
+	}
+}
+
+TEST(Phaser, ClockFollowsHostTransportAndTempo)
+{
+	const double rate = 48000;
+	const float NA = NAN;
+	struct Case {
+		float sync, bpm_port;
+		std::vector<uint64_t> pos;
+		double seconds, expect_phase;   // period 4 beats
+		bool notify;
+	} cases[] = {
+		// Host Sync: 120 bpm rolling from bar 0: two beats in a second.
+		{1, 60, position(120, 1, 0, 0, 4, 4, 0), 1.0, 0.5, true},
+		// The same with the notify port unconnected: the position still counts.
+		{1, 60, position(120, 1, 0, 0, 4, 4, 0), 1.0, 0.5, false},
+		// Beat unit 8, six per bar, bar 2, beat 3: beat position 30.
+		{1, 60, position(120, 0, 2, 3, 6, 8, 0), 0.0, 0.5, true},
+		// A tempo alone changes the tempo, not the position or speed (still 0).
+		{1, 60, position(140, NA, -1, 0, 0, 0, -1), 1.0, 0.0, true},
+		// Sync Play at the plug-in's 90 bpm from frame 48000 (one second in).
+		{2, 90, position(120, 1, 0, 0, 4, 4, 48000), 1.0, 3.0 / 4, true},
+		// Sync Play with the transport stopped: the LFO stands.
+		{2, 90, position(120, 0, 0, 0, 4, 4, 0), 1.0, 0.0, true},
+		// Free Run at 140 bpm ignores the host.
+		{0, 140, position(60, 1, 0, 0, 4, 4, 0), 1.0, 140.0 / 60 / 4, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.sync);
+		SCOPED_TRACE(c.expect_phase);
+		Processor p(uri("/lv2/zpPhaser/mono"), rate);
+		p.activate();
+		phaser_plain(p);
+		p.set(PH_SYNC, c.sync);
+		p.set(PH_BPM, c.bpm_port);
+		p.set(PH_PERIOD, 4);
+		if (!c.notify)
+			p.disconnect_notify();
+		p.send_atom((const LV2_Atom*)c.pos.data());
+		const size_t n = (size_t)(rate * c.seconds) + 32;
+		std::vector<std::vector<float>> out;
+		p.run({std::vector<float>(n, 0.0f)}, out, 256);
+		// The phase of the last 32-sample update, which starts 32 samples before the end.
+		EXPECT_NEAR(p.get(PH_PHASE), c.expect_phase, 0.003);
+	}
+}
+
+TEST(Phaser, RegenerationLimiterAndBarberPole)
+{
+	const double rate = 48000;
+	Processor p(uri("/lv2/zpPhaser/stereo"), rate);
+	p.activate();
+	phaser_plain(p);
+	p.set(PH_REGEN, 1);
+	p.set(PH_SHAPE, 5);
+	// "Tight" at rest: a tone between its peaks is lifted past four times the
+	// input, and the limiter holds the feedback there.
+	p.set(PH_MODE, 2);
+	std::vector<std::vector<float>> out;
+	const auto x = sine(150, rate, (size_t)(rate * 1.0), 0.2);
+	p.run({x, x}, out);
+	EXPECT_FLOAT_EQ(p.get(PH_LIMIT), 1.0f);
+	EXPECT_LT(db(tone_amplitude(out[0], 24000, 24000, 150, rate) / 0.2), 16);
+	p.set(PH_REGEN, 0);
+	p.run({x, x}, out);
+	EXPECT_FLOAT_EQ(p.get(PH_LIMIT), 0.0f);
+	// Barber pole: a broadband signal keeps its level while the filters glide.
+	p.set(PH_MODE, 4);
+	p.set(PH_REGEN, 0);
+	p.set(PH_PERIOD, 0.25f);
+	const auto noise = noise_burst((size_t)(rate * 2), (size_t)(rate * 2), 0.2);
+	p.run({noise, noise}, out);
+	const double e_in = energy(noise, (size_t)rate, (size_t)(2 * rate)),
+	             e_out = energy(out[0], (size_t)rate, (size_t)(2 * rate));
+	EXPECT_NEAR(10 * std::log10(e_out / e_in), 0, 8);
+	for (const auto& ch : out)
+		for (float v : ch)
+			ASSERT_TRUE(std::isfinite(v));
+}
+
+// ---------------------------------------------------------------- LFO evaluators and smoothed sections
+
+#include "dsp/lfo.h"
+#include "dsp/smoothed_biquad.h"
+
+TEST(LfoGenerators, ShapesPhasesAndOffsets)
+{
+	line_dsp::PhaserLfo l{};
+	l.period = 2;
+	l.shape = 6;   // saw up: the value is the cycle position itself
+	EXPECT_NEAR(line_dsp::lfo_value(l, 3.0, 0), 0.5f, 1e-6);
+	EXPECT_NEAR(l.phase, 0.5f, 1e-6);
+	l.offset = 0.9f;
+	EXPECT_NEAR(line_dsp::lfo_value(l, 0.0, 0.25f), 0.15f, 1e-6);   // 1.15 wrapped once
+	l.offset = 0;
+	const struct {
+		int shape;
+		float bias, x, value;
+	} phaser[] = {
+		{1, 0, 0.3f, 0.7f},                                    // Tri-Saw, bias 0: falling saw
+		{1, 1, 0.3f, 0.3f},                                    // bias 1: rising saw
+		{0, 0.8f, 0.25f, 0.5f + 0.5f * 0.0f},                  // Sine at a quarter: the middle
+		{0, 0.8f, 0.5f, 1.0f},                                 // its top at half a cycle
+		{2, 0.5f, 0.5f, 1.0f},                                 // Triangle's top
+		{5, 0.5f, 0.3f, 0.0f},                                 // Manual
+		{7, 0.5f, 0.3f, 0.7f},                                 // saw down
+		{4, 0.5f, 0.99f, 0.8f},                                // Stepped: the last step
+		{3, 0.5f, 1.0f / 16, 0.1f},                            // Freeform: a step centre
+		{3, 0.5f, 2.0f / 16, 0.15f},                           // half way to the next
+	};
+	for (int k = 0; k < 8; ++k)
+		l.steps[k] = 0.1f * (k + 1);
+	for (const auto& c : phaser) {
+		l.shape = c.shape;
+		l.bias = c.bias;
+		EXPECT_NEAR(line_dsp::lfo_value(l, c.x * 2, 0), c.value, 1e-4) << c.shape << " at " << c.x;
+	}
+	line_dsp::TremoloLfo t{};
+	t.period = 1;
+	t.step_count = 6;
+	for (int k = 0; k < 16; ++k)
+		t.steps[k] = 0.05f * (k + 1);
+	const struct {
+		int shape, steps;
+		float bias, x, value;
+	} tremolo[] = {
+		{0, 6, 0.5f, 0.5f, 1.0f},              // Swell's top
+		{4, 6, 0.5f, 0.999999f, 0.0f},         // Swells at the end of the last step: silent
+		{4, 6, 1.0f, 1.0f / 12, 0.05f},        // the first step's swell top
+		{6, 6, 1.0f, 1.0f / 12 + 0.05f, 0.05f},   // Gated, bias 1: holds the whole step
+		{5, 6, 0.0f, 2.0f / 12, 0.075f},       // Linear, bias 0: glides between centres
+		{9, 6, 0.5f, 0.3f, 0.5f},              // out of range
+		{4, 40, 1.0f, 15.5f / 16, 0.8f},       // a count above 16 is held at 16
+	};
+	for (const auto& c : tremolo) {
+		t.shape = c.shape;
+		t.bias = c.bias;
+		t.step_count = c.steps;
+		EXPECT_NEAR(line_dsp::tremolo_lfo_value(t, c.x, 0), c.value, 2e-3) << c.shape << " at " << c.x;
+	}
+}
+
+TEST(SmoothedBiquadSection, DesignsAndGlide)
+{
+	const double rate = 48000;
+	auto gain_at = [&](line_dsp::SmoothedBiquad s, double f) {
+		const auto x = sine(f, rate, 24000, 0.5);
+		std::vector<float> y(x.size());
+		for (size_t i = 0; i < x.size(); ++i)
+			y[i] = (float)s.process(x[i]);
+		return db(tone_amplitude(y, 12000, 12000, f, rate) / 0.5);
+	};
+	const struct {
+		int type;
+		double freq, gain, q, at, expect, tol;
+	} cases[] = {
+		{0, 1000, 0, 1, 3000, 0, 1e-6},
+		{20, 1000, 0, 1, 3000, 0, 1e-6},          // above 13: pass
+		{10, 1000, 0, 1.1, 1000, 0, 1e-6},        // a flat peak is exact unity
+		{10, 1000, 9, 1.1, 1000, 9, 0.05},
+		{13, 1000, 0, 1.1, 1000, -60, 1e9},       // the notch: at most -60 (checked below)
+		{6, 200, -12, 1.15, 30, -12, 0.3},        // low shelf
+		{8, 2000, 6, 1.15, 20000, 6, 0.5},        // high shelf
+		{12, 30000, 6, 1, 20, 6, 0.3},            // corner-limited shelf held at 0.45 fs
+	};
+	for (const auto& c : cases) {
+		line_dsp::SmoothedBiquad s;
+		s.init(c.type, c.freq, c.gain, c.q, c.type == 6 || c.type == 8 || c.type == 12 ? 1.4142135381698608 : -1.4142135381698608,
+		       rate);
+		s.update();
+		const double g = gain_at(s, c.at);
+		if (c.type == 13)
+			EXPECT_LT(g, -60);
+		else
+			EXPECT_NEAR(g, c.expect, c.tol) << c.type;
+	}
+	// A step of the target is 95 % reached after 59 updates.
+	line_dsp::SmoothedBiquad s;
+	s.init(10, 100, 0, 1, -1.4142135381698608, rate);
+	s.freq_target = 1100;
+	for (int k = 0; k < 58; ++k)
+		s.update();
+	EXPECT_LT(s.freq, 100 + 0.95 * 1000);
+	s.update();
+	EXPECT_GE(s.freq, 100 + 0.95 * 1000);
+}

@@ -58,6 +58,7 @@ const GuiCase GUIS[] = {
 	{"yastrin", "/lv2/orbelle-eq", 800, 450, 16, 1.5644, -0.9111, true, "/mono"},   // the master entry
 	{"zindrel", "/lv2/orbelle-comp", 616, 448, 4, 0.3527, 0.0647, true, "/mono"},   // the transfer curve
 	{"cavrolt", "/lv2/orbelle-exp", 616, 448, 4, 0.3527, 0.0647, true, "/mono"},
+	{"gorvane", "/lv2/zpPhaser", 550, 400, 2, 0.988, 0.54, false},        // the mix knob
 };
 
 std::string library_of(const char* bundle)

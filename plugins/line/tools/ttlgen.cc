@@ -16,6 +16,7 @@
 #include "belvoss/belvoss_ports.h"
 #include "yastrin/yastrin_ports.h"
 #include "cavrolt/cavrolt_ports.h"
+#include "gorvane/gorvane_ports.h"
 #include "quorvel/quorvel_ports.h"
 #include "rintosh/rintosh_ports.h"
 #include "tavrene/tavrene_ports.h"
@@ -35,7 +36,7 @@ using line_dsp::PortDef;
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
 	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
-	&quenlar::INFO, &belvoss::INFO, &yastrin::INFO, &zindrel::INFO, &cavrolt::INFO,
+	&quenlar::INFO, &belvoss::INFO, &yastrin::INFO, &zindrel::INFO, &cavrolt::INFO, &gorvane::INFO,
 };
 
 std::string num(double v)
