@@ -870,3 +870,150 @@ TEST(SmoothedBiquadSection, DesignsAndGlide)
 	s.update();
 	EXPECT_GE(s.freq, 100 + 0.95 * 1000);
 }
+
+// ---------------------------------------------------------------- tremolo/panner
+
+namespace {
+enum { TR_ENABLE = 2, TR_DEPTH = 3, TR_PATH = 4, TR_SHAPE = 5, TR_BIAS = 6, TR_OFFSET = 7, TR_PERIOD = 8,
+       TR_STEPS = 9, TR_STEP = 10, TR_SYNC = 26, TR_BPM = 27, TR_PHASE = 28, TR_STEREO_OFFSET = 31 };
+
+void tremolo_plain(Processor& p, float depth, float path, float bpm, float period)
+{
+	p.set(TR_ENABLE, 1);
+	p.set(TR_DEPTH, depth);
+	p.set(TR_PATH, path);
+	p.set(TR_SHAPE, 1);   // Sine
+	p.set(TR_BIAS, 0.8f);
+	p.set(TR_OFFSET, 0);
+	p.set(TR_PERIOD, period);
+	p.set(TR_SYNC, 0);
+	p.set(TR_BPM, bpm);
+}
+} // namespace
+
+TEST(Tremolo, DepthAndRateOfTheLevelSwing)
+{
+	const double rate = 48000;
+	const struct {
+		float depth, bpm, period;
+	} cases[] = {{100, 60, 4}, {50, 60, 4}, {100, 120, 1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.depth);
+		SCOPED_TRACE(c.bpm);
+		Processor p(uri("/lv2/zpTremolo/mono"), rate);
+		ASSERT_TRUE(p.ok());
+		p.activate();
+		tremolo_plain(p, c.depth, 3, c.bpm, c.period);   // Cut ALL
+		const double T = 60.0 / c.bpm * c.period;
+		const auto x = sine(1000, rate, (size_t)(rate * (0.5 + 3 * T)), 0.5);
+		std::vector<std::vector<float>> out;
+		p.run({x}, out);
+		const size_t frame = 240;   // 5 ms
+		auto e = envelope(out[0], (size_t)(rate * 0.5), frame);
+		const double top = *std::max_element(e.begin(), e.end()) - db(0.5) + 3.0103,
+		             bottom = *std::min_element(e.begin(), e.end()) - db(0.5) + 3.0103;
+		// 0 dB at the LFO's top, -60 x depth at its bottom, +3 x depth of make-up.
+		const double makeup = 3 * c.depth / 100;
+		EXPECT_NEAR(top, makeup, 0.5);
+		if (c.depth < 100)
+			EXPECT_NEAR(bottom, -60 * c.depth / 100 + makeup, 1.5);
+		else
+			EXPECT_LT(bottom, -45);
+		EXPECT_GT(correlation(e, (size_t)std::lround(T * rate / frame)), 0.95);
+		EXPECT_LT(correlation(e, (size_t)std::lround(T * rate / frame / 2)), 0);
+	}
+}
+
+TEST(Tremolo, AutoPanOffsetAndMonoToStereo)
+{
+	const double rate = 48000;
+	const struct {
+		const char* variant;
+		float offset;
+		bool opposed;
+	} cases[] = {{"/stereo", 0.5f, true}, {"/stereo", 0.0f, false}, {"/mono_stereo", 0.5f, true}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.variant);
+		SCOPED_TRACE(c.offset);
+		Processor p(uri(std::string("/lv2/zpTremolo") + c.variant), rate);
+		ASSERT_TRUE(p.ok());
+		p.activate();
+		tremolo_plain(p, 100, 3, 120, 1);
+		p.set(TR_STEREO_OFFSET, c.offset);
+		const auto x = sine(1000, rate, (size_t)(rate * 2), 0.5);
+		std::vector<std::vector<float>> in(p.audio_inputs().size(), x), out;
+		p.run(in, out);
+		ASSERT_EQ(out.size(), 2u);
+		const auto l = envelope(out[0], 24000, 240), r = envelope(out[1], 24000, 240);
+		double num = 0, a = 0, b = 0, ml = 0, mr = 0;
+		for (size_t i = 0; i < l.size(); ++i)
+			ml += l[i] / l.size(), mr += r[i] / r.size();
+		for (size_t i = 0; i < l.size(); ++i) {
+			num += (l[i] - ml) * (r[i] - mr);
+			a += (l[i] - ml) * (l[i] - ml);
+			b += (r[i] - mr) * (r[i] - mr);
+		}
+		const double corr = num / std::sqrt(a * b);
+		if (c.opposed)
+			EXPECT_LT(corr, -0.9);
+		else
+			EXPECT_GT(corr, 0.99);
+	}
+}
+
+TEST(Tremolo, PathsBypassAndStepCounts)
+{
+	const double rate = 48000;
+	// "Gated" with every step at 0: the LFO sits at its bottom, -60 dB x depth.
+	// The shelf paths cut one end of the spectrum by far more than the other.
+	const struct {
+		float path;
+		double cut, pass;
+	} cases[] = {{0, 40, 8000}, {1, 12000, 100}, {2, 12000, 100}, {3, 1000, 0}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.path);
+		auto gain = [&](double f) {
+			Processor p(uri("/lv2/zpTremolo/mono"), rate);
+			p.activate();
+			tremolo_plain(p, 100, c.path, 120, 1);
+			p.set(TR_SHAPE, 6);
+			p.set(TR_BIAS, 1);
+			for (int k = 0; k < 16; ++k)
+				p.set(TR_STEP + k, 0);
+			const auto x = sine(f, rate, (size_t)(rate * 0.6), 0.5);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			return db(tone_amplitude(out[0], 19200, 9600, f, rate) / 0.5);
+		};
+		const double cut = gain(c.cut);
+		if (c.pass > 0) {
+			const double pass = gain(c.pass);
+			EXPECT_GT(pass, -15);
+			EXPECT_GT(pass - cut, 25);
+		} else {
+			EXPECT_NEAR(cut, -60 + 3, 1);   // Cut ALL: -60 dB plus the make-up
+		}
+	}
+	// Disabled: the output is the input exactly, the right output of the
+	// mono-to-stereo variant a copy of the one input.
+	Processor p(uri("/lv2/zpTremolo/mono_stereo"), rate);
+	p.activate();
+	p.set(TR_ENABLE, 0);
+	const auto x = noise_burst(4096, 4096);
+	std::vector<std::vector<float>> out;
+	p.run({x}, out);
+	for (int ch = 0; ch < 2; ++ch)
+		for (size_t i = 0; i < x.size(); ++i)
+			ASSERT_EQ(out[ch][i], x[i]);
+	// Step counts far beyond the sixteen steps are held there.
+	Processor q(uri("/lv2/zpTremolo/stereo"), rate);
+	q.activate();
+	tremolo_plain(q, 100, 3, 120, 1);
+	q.set(TR_SHAPE, 4);
+	q.set(TR_STEPS, 1e6f);
+	std::vector<std::vector<float>> out2;
+	q.run({x, x}, out2);
+	for (const auto& ch : out2)
+		for (float v : ch)
+			ASSERT_TRUE(std::isfinite(v));
+}
