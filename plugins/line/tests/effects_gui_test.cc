@@ -284,3 +284,29 @@ TEST(PhaserGui, PhaseDragWrapsAndModesWritePresets)
 	host.pump(100);
 	EXPECT_NEAR(host.port(25), 0.95f + 0.12f - 1, 0.01f);
 }
+
+TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
+{
+	const Geometry g{360, 180};
+	GuiHost host("ulvaric", "/lv2/zpGlide/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	host.set_port(2, 25);
+	host.pump(50);
+	// Holding "Wet" solos the wet voices; letting go brings the mix back.
+	int x, y;
+	g.pixel(1.26 + 0.43, -0.3 - 0.43, &x, &y);
+	host.move(x, y);
+	host.writes.clear();
+	host.press(1);
+	EXPECT_FLOAT_EQ(host.port(2), 100.0f);
+	host.release(1);
+	EXPECT_FLOAT_EQ(host.port(2), 25.0f);
+	// Detune: 60 px up from 12.5 cents (position 0.5) at 0.003 a pixel: position 0.68.
+	host.set_port(0, 12.5f);
+	host.pump(50);
+	g.pixel(-1.26, -0.3, &x, &y);
+	host.drag(1, x, y, x, y - 60, 6);
+	host.pump(100);
+	EXPECT_NEAR(host.port(0), 50 * 0.68f * 0.68f, 0.3f);
+}

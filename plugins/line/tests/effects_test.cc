@@ -1017,3 +1017,82 @@ TEST(Tremolo, PathsBypassAndStepCounts)
 		for (float v : ch)
 			ASSERT_TRUE(std::isfinite(v));
 }
+
+// ---------------------------------------------------------------- pitch doubler
+
+TEST(PitchDoubler, VoicesAtTheSetShiftAndTheMix)
+{
+	const double rate = 48000;
+	const struct {
+		float cents, window_ms;
+	} cases[] = {{50, 40}, {30, 80}, {50, 150}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.cents);
+		SCOPED_TRACE(c.window_ms);
+		Processor p(uri("/lv2/zpGlide/mono"), rate);
+		ASSERT_TRUE(p.ok());
+		p.activate();
+		p.set(0, c.cents);
+		p.set(1, c.window_ms);
+		p.set(2, 100);
+		const double f = 1000, up = f * std::pow(2.0, c.cents / 1200), down = f * (2 - std::pow(2.0, c.cents / 1200));
+		const auto x = sine(f, rate, (size_t)(rate * 4.5), 0.3);
+		std::vector<std::vector<float>> out;
+		p.run({x}, out);
+		// After the window and the shift have settled, over two seconds.
+		const size_t start = (size_t)(rate * 2.5), win = (size_t)(rate * 2);
+		const double a_up = tone_amplitude(out[0], start, win, up, rate),
+		             a_down = tone_amplitude(out[0], start, win, down, rate),
+		             a_dry = tone_amplitude(out[0], start, win, f, rate);
+		// Two voices of about equal level at the shifted pitches, none left at the input's.
+		EXPECT_GT(a_up, 0.05);
+		EXPECT_GT(a_down, 0.05);
+		EXPECT_NEAR(db(a_up / a_down), 0, 3);
+		EXPECT_LT(db(a_dry / a_up), -15);
+		// The strongest component near the tone, measured in 0.5 Hz steps, is a shifted one.
+		double best = 0, best_f = 0;
+		for (double g = f - 40; g <= f + 40; g += 0.5) {
+			const double a = tone_amplitude(out[0], start, win, g, rate);
+			if (a > best)
+				best = a, best_f = g;
+		}
+		EXPECT_TRUE(std::fabs(best_f - up) < 1 || std::fabs(best_f - down) < 1) << best_f;
+	}
+	// Mix 0 passes the input; 50 % gives the dry signal at -3 dB.
+	for (float mix : {0.0f, 50.0f}) {
+		Processor p(uri("/lv2/zpGlide/stereo"), rate);
+		p.activate();
+		p.set(0, 50);
+		p.set(2, mix);
+		const auto x = sine(1000, rate, (size_t)rate, 0.3);
+		std::vector<std::vector<float>> out;
+		p.run({x, std::vector<float>(x.size(), 0.0f)}, out);
+		EXPECT_NEAR(db(tone_amplitude(out[0], 24000, 24000, 1000, rate) / 0.3), mix == 0 ? 0 : -3.01, 0.1);
+		EXPECT_LT(db(tone_amplitude(out[1], 24000, 24000, 1000, rate) / 0.3), -60);
+	}
+}
+
+TEST(PitchDoubler, MeterAndLongWindowsAtHighRates)
+{
+	// A signal on the right input alone drives the meter.
+	Processor p(uri("/lv2/zpGlide/stereo"), 48000);
+	p.activate();
+	const auto x = sine(500, 48000, 4800, 0.5);
+	std::vector<std::vector<float>> out;
+	p.run({std::vector<float>(x.size(), 0.0f), x}, out);
+	EXPECT_NEAR(p.get(3), 0.5f, 0.01f);
+	// At 192 kHz the longest window is held inside the line: the voices are
+	// still the shifted tone, not wrapped reads.
+	const double rate = 192000;
+	Processor q(uri("/lv2/zpGlide/mono"), rate);
+	q.activate();
+	q.set(0, 50);
+	q.set(1, 150);
+	q.set(2, 100);
+	const auto y = sine(1000, rate, (size_t)(rate * 3), 0.3);
+	q.run({y}, out);
+	const size_t start = (size_t)(rate * 2), win = (size_t)(rate * 1);
+	const double up = 1000 * std::pow(2.0, 50 / 1200.0);
+	EXPECT_GT(tone_amplitude(out[0], start, win, up, rate), 0.05);
+	EXPECT_LT(db(tone_amplitude(out[0], start, win, 1000, rate) / tone_amplitude(out[0], start, win, up, rate)), -10);
+}
