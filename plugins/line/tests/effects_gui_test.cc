@@ -310,3 +310,31 @@ TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
 	host.pump(100);
 	EXPECT_NEAR(host.port(0), 50 * 0.68f * 0.68f, 0.3f);
 }
+
+TEST(ReverbGui, PresetsWritePortsOneToElevenAndTheWheelItsLaw)
+{
+	const Geometry g{716, 384};
+	GuiHost host("sorquin", "/lv2/quellorn_plus/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	const double px = 2.0 / 384, left = -716.0 / 384;
+	// "Great Hall": first column, third row.
+	host.writes.clear();
+	click(host, g, left + 22 * px + 0.3, 1 - 60 * px - 2 * 0.159);
+	std::set<uint32_t> ports;
+	for (const Write& w : host.writes)
+		ports.insert(w.port);
+	EXPECT_EQ(ports.count(0), 0u);
+	for (uint32_t p = 1; p <= 11; ++p)
+		EXPECT_EQ(ports.count(p), 1u) << p;
+	EXPECT_FLOAT_EQ(host.port(1), 4.1f);
+	EXPECT_FLOAT_EQ(host.port(4), 180.0f);
+	// The time wheel from 5.15 s (position 0.5) dragged 50 px up: position 0.65.
+	host.set_port(1, 5.15f);
+	host.pump(50);
+	int x, y;
+	g.pixel(1.65, -0.48, &x, &y);
+	host.drag(1, x, y, x, y - 50, 5);
+	host.pump(100);
+	EXPECT_NEAR(host.port(1), 0.2f + 19.8f * 0.65f * 0.65f, 0.1f);
+}

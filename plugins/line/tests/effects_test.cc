@@ -1096,3 +1096,58 @@ TEST(PitchDoubler, MeterAndLongWindowsAtHighRates)
 	EXPECT_GT(tone_amplitude(out[0], start, win, up, rate), 0.05);
 	EXPECT_LT(db(tone_amplitude(out[0], start, win, 1000, rate) / tone_amplitude(out[0], start, win, up, rate)), -10);
 }
+
+// ---------------------------------------------------------------- reverb
+
+namespace {
+// Reverb time from the Schroeder integral of an impulse response: the
+// slope between -5 and -25 dB, extended to 60 dB.
+double decay_time(const std::vector<float>& y, double rate)
+{
+	std::vector<double> tail(y.size() + 1, 0.0);
+	for (size_t i = y.size(); i-- > 0;)
+		tail[i] = tail[i + 1] + (double)y[i] * y[i];
+	size_t a = 0, b = 0;
+	for (size_t i = 0; i < y.size(); ++i) {
+		const double d = 10 * std::log10(tail[i] / tail[0]);
+		if (!a && d < -5)
+			a = i;
+		if (!b && d < -25) {
+			b = i;
+			break;
+		}
+	}
+	return b > a ? 3.0 * (b - a) / rate : 0.0;
+}
+} // namespace
+
+TEST(Reverb, DecayTimePredelayAndMix)
+{
+	const double rate = 48000;
+	for (float T : {0.8f, 2.5f}) {
+		SCOPED_TRACE(T);
+		Processor p(uri("/lv2/quellorn_plus/stereo"), rate);
+		ASSERT_TRUE(p.ok());
+		p.activate();
+		const float settings[12] = {1, T, 0, 1, 100, 0.05f, 0, 4000, 40, 20, 30, 0};
+		for (uint32_t k = 0; k < 12; ++k)
+			p.set(k, settings[k]);
+		std::vector<float> x((size_t)(rate * T * 1.5), 0.0f);
+		x[0] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		EXPECT_NEAR(decay_time(out[0], rate), T, 0.25 * T);
+		// Nothing of the wet signal before the predelay.
+		EXPECT_LT(energy(out[0], 0, (size_t)(rate * 0.029)), 1e-12);
+		EXPECT_GT(energy(out[1], (size_t)(rate * 0.03), (size_t)(rate * 0.2)), 1e-4);
+	}
+	// Mix 0 is the dry signal alone.
+	Processor p(uri("/lv2/quellorn_plus/stereo"), rate);
+	p.activate();
+	p.set(0, 0);
+	const auto x = noise_burst(9600, 4800);
+	std::vector<std::vector<float>> out;
+	p.run({x, x}, out);
+	for (size_t i = 0; i < x.size(); ++i)
+		ASSERT_FLOAT_EQ(out[0][i], x[i]);
+}

@@ -61,6 +61,7 @@ const GuiCase GUIS[] = {
 	{"gorvane", "/lv2/zpPhaser", 550, 400, 2, 0.988, 0.54, false},        // the mix knob
 	{"lunvask", "/lv2/zpTremolo", 550, 315, 27, -1.1683, -0.2698, false},  // the BPM knob
 	{"ulvaric", "/lv2/zpGlide", 360, 180, 1, 0.0, -0.3, false},           // the delay knob
+	{"sorquin", "/lv2/quellorn_plus", 716, 384, 4, -0.93, -0.65, false},   // the room size knob
 };
 
 std::string library_of(const char* bundle)

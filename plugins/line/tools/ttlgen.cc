@@ -19,6 +19,7 @@
 #include "gorvane/gorvane_ports.h"
 #include "lunvask/lunvask_ports.h"
 #include "ulvaric/ulvaric_ports.h"
+#include "sorquin/sorquin_ports.h"
 #include "quorvel/quorvel_ports.h"
 #include "rintosh/rintosh_ports.h"
 #include "tavrene/tavrene_ports.h"
@@ -38,7 +39,7 @@ using line_dsp::PortDef;
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
 	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
-	&quenlar::INFO, &belvoss::INFO, &yastrin::INFO, &zindrel::INFO, &cavrolt::INFO, &gorvane::INFO, &lunvask::INFO, &lunvask::INFO_MONO_STEREO, &ulvaric::INFO,
+	&quenlar::INFO, &belvoss::INFO, &yastrin::INFO, &zindrel::INFO, &cavrolt::INFO, &gorvane::INFO, &lunvask::INFO, &lunvask::INFO_MONO_STEREO, &ulvaric::INFO, &sorquin::INFO,
 };
 
 std::string num(double v)
