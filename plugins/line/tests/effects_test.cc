@@ -1151,3 +1151,71 @@ TEST(Reverb, DecayTimePredelayAndMix)
 	for (size_t i = 0; i < x.size(); ++i)
 		ASSERT_FLOAT_EQ(out[0][i], x[i]);
 }
+
+// ---------------------------------------------------------------- descriptions
+
+#include <lv2/ui/ui.h>
+
+TEST(EffectBundles, DescriptionsPortsAndGuis)
+{
+	struct Case {
+		const char* uri;
+		const char* gui;
+		uint32_t ports, audio;
+		bool needs_map;
+		int tempo_port;   // designated time:beatsPerMinute, -1 for none
+	} cases[] = {
+		{"/lv2/osk_delay/stereo", "/lv2/osk_delay/gui", 41, 4, false, 28},
+		{"/lv2/orbelle-delay", "/lv2/orbelle-delay/gui", 14, 2, false, 2},
+		{"/lv2/orbelle-eq/mono", "/lv2/orbelle-eq/gui", 25, 2, false, -1},
+		{"/lv2/orbelle-eq/stereo", "/lv2/orbelle-eq/gui", 27, 4, false, -1},
+		{"/lv2/orbelle-comp/mono", "/lv2/orbelle-comp/gui", 13, 3, false, -1},
+		{"/lv2/orbelle-exp/stereo", "/lv2/orbelle-exp/gui", 15, 5, false, -1},
+		{"/lv2/zpPhaser/mono", "/lv2/zpPhaser/gui", 25, 2, true, -1},
+		{"/lv2/zpPhaser/stereo", "/lv2/zpPhaser/gui", 28, 4, true, -1},
+		{"/lv2/zpTremolo/mono", "/lv2/zpTremolo/gui", 31, 2, true, -1},
+		{"/lv2/zpTremolo/stereo", "/lv2/zpTremolo/gui", 34, 4, true, -1},
+		{"/lv2/zpTremolo/mono_stereo", "/lv2/zpTremolo/gui", 33, 3, true, -1},
+		{"/lv2/zpGlide/mono", "/lv2/zpGlide/gui", 6, 2, false, -1},
+		{"/lv2/zpGlide/stereo", "/lv2/zpGlide/gui", 8, 4, false, -1},
+		{"/lv2/quellorn_plus/stereo", "/lv2/quellorn_plus/gui", 16, 4, false, -1},
+	};
+	LilvWorld* w = World::get().world();
+	LilvNode* audio = lilv_new_uri(w, LV2_CORE__AudioPort);
+	LilvNode* designation = lilv_new_uri(w, LV2_CORE__designation);
+	LilvNode* bpm = lilv_new_uri(w, LV2_TIME__beatsPerMinute);
+	LilvNode* map = lilv_new_uri(w, LV2_URID__map);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.uri);
+		const LilvPlugin* p = World::get().plugin(uri(c.uri));
+		ASSERT_NE(p, nullptr);
+		EXPECT_TRUE(lilv_plugin_verify(p));
+		EXPECT_EQ(lilv_plugin_get_num_ports(p), c.ports);
+		EXPECT_EQ(lilv_plugin_get_num_ports_of_class(p, audio, nullptr), c.audio);
+		EXPECT_FALSE(lilv_plugin_has_latency(p));
+		LilvNodes* feats = lilv_plugin_get_required_features(p);
+		EXPECT_EQ(lilv_nodes_contains(feats, map), c.needs_map);
+		lilv_nodes_free(feats);
+		const LilvPort* tempo = lilv_plugin_get_port_by_designation(p, nullptr, bpm);
+		if (c.tempo_port < 0)
+			EXPECT_EQ(tempo, nullptr);
+		else {
+			ASSERT_NE(tempo, nullptr);
+			EXPECT_EQ(lilv_port_get_index(p, tempo), (uint32_t)c.tempo_port);
+		}
+		LilvUIs* uis = lilv_plugin_get_uis(p);
+		ASSERT_EQ(lilv_uis_size(uis), 1u);
+		const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+		EXPECT_EQ(std::string(lilv_node_as_uri(lilv_ui_get_uri(ui))), uri(c.gui));
+		lilv_uis_free(uis);
+		// Instantiates where the host offers what it needs, and refuses cleanly otherwise.
+		Processor with(uri(c.uri), 48000);
+		EXPECT_TRUE(with.ok());
+		testing::internal::CaptureStderr();
+		Processor without(uri(c.uri), 48000, false);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(without.ok(), !c.needs_map);
+	}
+	for (LilvNode* n : {audio, designation, bpm, map})
+		lilv_node_free(n);
+}
