@@ -47,6 +47,19 @@ const Setup SETUPS[] = {
 	{"/lv2/zpDrum/stereo", {{2, -40}, {6, 6}, {14, -6}}},
 	{"/lv2/vq-tg#stereo", {{6, 0.2f}}},
 	{"/lv2/SpectComp/stereo", {{9, -40}}},
+	// The effects and the host-plug-in processors (index 18 on), working.
+	{"/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {22, -12}, {24, 0.5f}}},
+	{"/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {24, 0.5f}, {31, 1}}},   // 8 sub-samples a sample
+	{"/lv2/orbelle-delay", {{4, 0}, {5, 300}, {8, 50}}},
+	{"/lv2/orbelle-eq/stereo", {{1, 4}, {3, -3}, {6, 5}, {9, -2}, {12, 3}, {15, -4}}},
+	{"/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}}},
+	{"/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}},
+	{"/lv2/zpPhaser/stereo", {{3, 0.5f}}},
+	{"/lv2/zpPhaser/stereo", {{3, 0.5f}, {4, 4}}},   // barber pole, sixteen stages
+	{"/lv2/zpTremolo/stereo", {{3, 50}, {4, 0}}},    // a shelf path, redesigned every sample
+	{"/lv2/zpTremolo/stereo", {{3, 50}, {4, 3}}},
+	{"/lv2/zpGlide/stereo", {{2, 50}}},
+	{"/lv2/quellorn_plus/stereo", {{0, 0.5f}}},
 };
 
 void BM_ProcessPerSample(benchmark::State& state)
@@ -100,11 +113,17 @@ void touch_nothing(LV2UI_Feature_Handle, uint32_t, bool) {}
 // One idle call of the GUI is one full display pass.
 void BM_GuiFrame(benchmark::State& state)
 {
-	static const char* bundles[14] = {"tavrene", "paldrin", "quorvel", "rintosh", "tembrel", "morvick", "kembrol",
-	                                  "hilbrek", "welkran", "varnost", "dastrel", "frelmon", "nurvell", "jorvelt"};
-	static const char* paths[14] = {"/lv2/ZAVU",   "/lv2/VocalEq", "/lv2/vq-me",  "/lv2/BassEq", "/lv2/vq-eq",
+	static const char* bundles[24] = {"tavrene", "paldrin", "quorvel", "rintosh", "tembrel", "morvick", "kembrol",
+	                                  "hilbrek", "welkran", "varnost", "dastrel", "frelmon", "nurvell", "jorvelt",
+	                                  "quenlar", "belvoss", "yastrin", "zindrel", "cavrolt", "gorvane", "lunvask",
+	                                  "ulvaric", "sorquin", "yastrin"};
+	static const char* paths[24] = {"/lv2/ZAVU",   "/lv2/VocalEq", "/lv2/vq-me",  "/lv2/BassEq", "/lv2/vq-eq",
 	                                "/lv2/vqComp", "/lv2/vq-eg",   "/lv2/vq-ds",  "/lv2/vq-lc",  "/lv2/sustain",
-	                                "/lv2/vq-mc",  "/lv2/zpDrum",  "/lv2/vq-tg",  "/lv2/SpectComp"};
+	                                "/lv2/vq-mc",  "/lv2/zpDrum",  "/lv2/vq-tg",  "/lv2/SpectComp",
+	                                "/lv2/osk_delay", "/lv2/orbelle-delay", "/lv2/orbelle-eq", "/lv2/orbelle-comp",
+	                                "/lv2/orbelle-exp", "/lv2/zpPhaser", "/lv2/zpTremolo", "/lv2/zpGlide",
+	                                "/lv2/quellorn_plus", "/lv2/orbelle-eq"};
+	// The EQ's curve is recomputed after each change of a band (index 23), not of the master.
 	const int i = (int)state.range(0);
 	Display* d = nullptr;
 	for (int attempt = 0; attempt < 40 && !d; ++attempt) {
@@ -149,7 +168,7 @@ void BM_GuiFrame(benchmark::State& state)
 	float v = 0.0f;
 	for (auto _ : state) {
 		v = v > 0.5f ? 0.0f : 1.0f;
-		desc->port_event(h, i == 0 ? 52 : 0, sizeof(float), 0, &v);
+		desc->port_event(h, i == 0 ? 52 : (i == 16 ? 16 : (i == 23 ? 3 : 0)), sizeof(float), 0, &v);
 		idle->idle(h);
 	}
 	state.SetLabel(bundles[i]);
@@ -157,7 +176,7 @@ void BM_GuiFrame(benchmark::State& state)
 	XDestroyWindow(d, parent);
 	XCloseDisplay(d);
 }
-BENCHMARK(BM_GuiFrame)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiFrame)->DenseRange(0, 23)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,6 +18,8 @@ enum PortProperty : unsigned {
 	LOGARITHMIC = 8,
 	REPORTS_LATENCY = 16,
 	SIDECHAIN = 32,   // an audio input that feeds a detector, not the signal path
+	HOST_TEMPO = 64,  // a control input the host fills with its tempo (time:beatsPerMinute)
+	TIME_POSITION = 128,   // an atom input that takes the host's time:Position objects
 };
 
 struct ScalePoint {
@@ -81,9 +83,9 @@ constexpr PortDef audio_out(const char* symbol, const char* name)
 	return {AUDIO_OUT, symbol, name, 0, 0, 0, PLAIN, nullptr, 0};
 }
 
-constexpr PortDef atom_in(const char* symbol, const char* name)
+constexpr PortDef atom_in(const char* symbol, const char* name, unsigned props = PLAIN)
 {
-	return {ATOM_IN, symbol, name, 0, 0, 0, PLAIN, nullptr, 0};
+	return {ATOM_IN, symbol, name, 0, 0, 0, props, nullptr, 0};
 }
 
 constexpr PortDef atom_out(const char* symbol, const char* name)

@@ -31,6 +31,9 @@ const GLColor OPAQUE_PASTEL_BLUE(0.05f, 0.05f, 0.8f, 1);
 const GLColor OPAQUE_PASTEL_YELLOW(0.5f, 0.5f, 0.05f, 1);
 
 const GLColor PANEL_CREAM(0.8f, 0.8f, 0.7f, 1);
+const GLColor softer_blue(0.65f, 0.8f, 0.85f, 1);
+const GLColor softer_green(0.65f, 0.8f, 0.65f, 1);
+const GLColor softer_yellow(0.67f, 0.6f, 0.43f, 1);
 const GLColor PANEL_OLIVE(0.5f, 0.5f, 0.41f, 1);
 const GLColor PANEL_SAGE(0.5f, 0.75f, 0.5f, 1);
 const GLColor PANEL_OCHRE(0.48f, 0.45f, 0.2f, 1);

@@ -48,3 +48,6 @@ extern const GLColor OPAQUE_WHITE, OPAQUE_BLACK, OPAQUE_GRAY, OPAQUE_GRAY_10, OP
 	OPAQUE_PASTEL_BLUE, OPAQUE_PASTEL_YELLOW;
 
 extern const GLColor PANEL_CREAM, PANEL_OLIVE, PANEL_SAGE, PANEL_OCHRE, PANEL_RED, PANEL_SKY, PANEL_ORANGE;
+
+// Softer tints of the effect GUIs' knobs and grids.
+extern const GLColor softer_blue, softer_green, softer_yellow;

@@ -140,6 +140,7 @@ LV2UI_Handle instantiateGui(const LV2UI_Descriptor*, const char* plugin_uri, con
 	uint32_t background = 0, contrast = 0;
 	bool boxy = false, flat = false;
 	float rate = 46000.0f;
+	bool has_rate = false;
 	if (options && g->map) {
 		LV2_URID_Map* m = g->map;
 		const LV2_URID atom_Int = m->map(m->handle, LV2_ATOM__Int);
@@ -169,11 +170,12 @@ LV2UI_Handle instantiateGui(const LV2UI_Descriptor*, const char* plugin_uri, con
 				std::printf("HOST THEME FLAT: %s\n", flat ? "TRUE" : "FALSE");
 			} else if (o->key == sample_rate && o->type == atom_Float && o->size >= 4) {
 				rate = *(const float*)o->value;
+				has_rate = true;
 				std::printf("HOST SAMPLE RATE: %3.3f\n", rate);
 			}
 		}
 	}
-	s_settings = {background, contrast, boxy, flat, rate};
+	s_settings = {background, contrast, boxy, flat, rate, has_rate};
 
 	if (!g->touch) {
 		std::fprintf(stderr, "error: Required touch interface extension is not available.\n");

@@ -46,5 +46,6 @@ struct GuiHostSettings {
 	uint32_t background, contrast;
 	bool boxy, flat;
 	float sample_rate;
+	bool has_sample_rate;   // the host gave the sample-rate option
 };
 const GuiHostSettings& gui_host_settings();

@@ -218,6 +218,7 @@ void GuiHost::send_pointer(int type, int button)
 		ev.xmotion.x = _px;
 		ev.xmotion.y = _py;
 		ev.xmotion.state = _state;
+		ev.xmotion.time = _time;
 		ev.xmotion.same_screen = True;
 	} else {
 		ev.xbutton.type = type;
@@ -227,6 +228,7 @@ void GuiHost::send_pointer(int type, int button)
 		ev.xbutton.x = _px;
 		ev.xbutton.y = _py;
 		ev.xbutton.state = _state;
+		ev.xbutton.time = _time;
 		ev.xbutton.button = (unsigned)button;
 		ev.xbutton.same_screen = True;
 		if (button >= 1 && button <= 5) {

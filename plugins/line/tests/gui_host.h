@@ -44,6 +44,8 @@ public:
 	void press(int button);
 	void release(int button);
 	void drag(int button, int x0, int y0, int x1, int y1, int steps);
+	// X server time (ms) stamped on the pointer events sent from now on (0: the current time).
+	void set_event_time(unsigned long ms) { _time = ms; }
 	void set_port(uint32_t port, float value);   // host-side change, sent to the GUI
 	// An atom from the processor's notify port, handed to the GUI as the host does.
 	void send_atom(uint32_t port, const void* atom, uint32_t size);
@@ -65,6 +67,7 @@ private:
 	void find_window(unsigned long w, const std::string& title);
 	void send_pointer(int type, int button);
 	int _px = 0, _py = 0;
+	unsigned long _time = 0;
 	unsigned _state = 0;
 
 	SuilHostImpl* _host = nullptr;

@@ -53,6 +53,15 @@ const GuiCase GUIS[] = {
 	{"frelmon", "/lv2/zpDrum", 600, 475, 5, 1.101, -0.471, false},       // the output trim
 	{"nurvell", "/lv2/vq-tg", 400, 475, 6, 0.03, -0.087, false, "#stereo"},   // the trigger threshold
 	{"jorvelt", "/lv2/SpectComp", 640, 400, 11, -0.885, -0.71, false},   // the output trim
+	{"quenlar", "/lv2/osk_delay", 580, 580, 0, 0.709, 0.695, false},     // the mix knob
+	{"belvoss", "/lv2/orbelle-delay", 535, 346, 7, 1.0116, -0.4162, false, ""},   // the wet knob
+	{"yastrin", "/lv2/orbelle-eq", 800, 450, 16, 1.5644, -0.9111, true, "/mono"},   // the master entry
+	{"zindrel", "/lv2/orbelle-comp", 616, 448, 4, 0.3527, 0.0647, true, "/mono"},   // the transfer curve
+	{"cavrolt", "/lv2/orbelle-exp", 616, 448, 4, 0.3527, 0.0647, true, "/mono"},
+	{"gorvane", "/lv2/zpPhaser", 550, 400, 2, 0.988, 0.54, false},        // the mix knob
+	{"lunvask", "/lv2/zpTremolo", 550, 315, 27, -1.1683, -0.2698, false},  // the BPM knob
+	{"ulvaric", "/lv2/zpGlide", 360, 180, 1, 0.0, -0.3, false},           // the delay knob
+	{"sorquin", "/lv2/quellorn_plus", 716, 384, 4, -0.93, -0.65, false},   // the room size knob
 };
 
 std::string library_of(const char* bundle)

@@ -161,6 +161,20 @@ void Processor::send_object(LV2_URID otype)
 	_pending.push_back(otype);
 }
 
+void Processor::send_atom(const LV2_Atom* atom)
+{
+	const uint8_t* bytes = (const uint8_t*)atom;
+	_pending_atoms.emplace_back(bytes, bytes + sizeof(LV2_Atom) + atom->size);
+}
+
+void Processor::disconnect_notify()
+{
+	if (_atom_out.empty())
+		return;
+	lilv_instance_connect_port(_instance, _atom_out[0], nullptr);
+	_notify_connected = false;
+}
+
 const LV2_Atom_Sequence* Processor::notify() const
 {
 	if (_atom_out.empty())
@@ -204,10 +218,17 @@ void Processor::run_block(uint32_t n)
 			lv2_atom_forge_object(&forge, &obj, 1, otype);
 			lv2_atom_forge_pop(&forge, &obj);
 		}
+		for (const auto& a : _pending_atoms) {
+			lv2_atom_forge_frame_time(&forge, 0);
+			lv2_atom_forge_write(&forge, a.data(), (uint32_t)a.size());
+		}
 		lv2_atom_forge_pop(&forge, &seq);
 	}
 	_pending.clear();
+	_pending_atoms.clear();
 	for (uint32_t p : _atom_out) {
+		if (p == _atom_out[0] && !_notify_connected)
+			continue;
 		auto& buf = _atom_bufs[_atom_index[p]];
 		std::memset(buf.data(), 0xAB, buf.size() * 8);   // stale garbage the plug-in must overwrite
 		LV2_Atom* a = (LV2_Atom*)buf.data();

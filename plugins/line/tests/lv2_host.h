@@ -63,6 +63,10 @@ public:
 	         uint32_t block = 256);
 	// Atom control input: queue an object message with the given otype for the next block.
 	void send_object(LV2_URID otype);
+	// Atom control input: queue a whole atom (an object, as a host forges it) for the next block.
+	void send_atom(const LV2_Atom* atom);
+	// Leaves the notify port (the first atom output) unconnected from now on.
+	void disconnect_notify();
 	// Capacity offered on the notify port before each block (0 means the port keeps 0).
 	void set_notify_capacity(uint32_t c) { _notify_capacity = c < 65536 ? c : 65536; }
 	// Notify port contents after the last run.
@@ -85,6 +89,8 @@ private:
 	std::vector<std::vector<uint64_t>> _atom_bufs;   // per atom port (8-byte aligned)
 	std::map<uint32_t, size_t> _atom_index;
 	std::vector<LV2_URID> _pending;
+	std::vector<std::vector<uint8_t>> _pending_atoms;
+	bool _notify_connected = true;
 	uint32_t _notify_capacity = 4096;
 	bool _active = false;
 };

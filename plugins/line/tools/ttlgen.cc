@@ -12,6 +12,14 @@
 #include "nurvell/nurvell_ports.h"
 #include "morvick/morvick_ports.h"
 #include "paldrin/paldrin_ports.h"
+#include "quenlar/quenlar_ports.h"
+#include "belvoss/belvoss_ports.h"
+#include "yastrin/yastrin_ports.h"
+#include "cavrolt/cavrolt_ports.h"
+#include "gorvane/gorvane_ports.h"
+#include "lunvask/lunvask_ports.h"
+#include "ulvaric/ulvaric_ports.h"
+#include "sorquin/sorquin_ports.h"
 #include "quorvel/quorvel_ports.h"
 #include "rintosh/rintosh_ports.h"
 #include "tavrene/tavrene_ports.h"
@@ -31,6 +39,7 @@ using line_dsp::PortDef;
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
 	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
+	&quenlar::INFO, &belvoss::INFO, &yastrin::INFO, &zindrel::INFO, &cavrolt::INFO, &gorvane::INFO, &lunvask::INFO, &lunvask::INFO_MONO_STEREO, &ulvaric::INFO, &sorquin::INFO,
 };
 
 std::string num(double v)
@@ -72,6 +81,8 @@ void write_port(std::ostream& o, const PortDef& p, int index, unsigned notify_si
 	case line_dsp::ATOM_IN:
 		o << "\t\t\ta lv2:InputPort, atom:AtomPort ;\n\t\t\tatom:bufferType atom:Sequence ;\n"
 		  << "\t\t\tatom:supports atom:Object ;\n\t\t\tlv2:designation lv2:control ;\n";
+		if (p.props & line_dsp::TIME_POSITION)
+			o << "\t\t\tatom:supports time:Position ;\n";
 		break;
 	case line_dsp::ATOM_OUT:
 		o << "\t\t\ta lv2:OutputPort, atom:AtomPort ;\n\t\t\tatom:bufferType atom:Sequence ;\n"
@@ -102,6 +113,8 @@ void write_port(std::ostream& o, const PortDef& p, int index, unsigned notify_si
 		}
 		if (p.props & line_dsp::REPORTS_LATENCY)
 			o << " ;\n\t\t\tlv2:designation lv2:latency";
+		if (p.props & line_dsp::HOST_TEMPO)
+			o << " ;\n\t\t\tlv2:designation time:beatsPerMinute";
 		for (unsigned i = 0; i < p.point_count; ++i)
 			o << " ;\n\t\t\tlv2:scalePoint [ rdfs:label \"" << p.points[i].label << "\" ; rdf:value "
 			  << fnum(p.points[i].value) << " ]";
@@ -118,7 +131,7 @@ void write_plugin(std::ostream& o, const PluginDef& p, const std::string& base, 
 {
 	o << "<" << variant_uri(p, base, stereo) << ">\n";
 	o << "\ta lv2:Plugin, " << p.lv2_class << " ;\n";
-	o << "\tdoap:name \"" << p.name << (stereo ? " (Stereo)" : " (Mono)") << "\" ;\n";
+	o << "\tdoap:name \"" << p.name << (!p.has_stereo() ? "" : stereo ? " (Stereo)" : " (Mono)") << "\" ;\n";
 	o << "\tlv2:project <" << base << "/lv2> ;\n";
 	o << "\tlv2:optionalFeature lv2:hardRTCapable ;\n";
 	if (p.needs_map)
@@ -134,8 +147,9 @@ void write_plugin(std::ostream& o, const PluginDef& p, const std::string& base, 
 	}
 }
 
-void write_gui(std::ostream& o, const PluginDef& p, const std::string& base)
+void write_gui(std::ostream& o, const std::vector<const PluginDef*>& defs, const std::string& base)
 {
+	const PluginDef& p = *defs[0];
 	o << "<" << base << p.path << "/gui>\n";
 	o << "\ta ui:X11UI ;\n";
 	o << "\tui:binary <" << p.lib << ".so> ;\n";
@@ -144,11 +158,12 @@ void write_gui(std::ostream& o, const PluginDef& p, const std::string& base)
 		o << ", urid:map";
 	o << " ;\n\tlv2:optionalFeature ui:resize, opts:options, ui:idleInterface ;\n";
 	o << "\tlv2:extensionData ui:idleInterface";
-	for (int stereo = 0; stereo < (p.has_stereo() ? 2 : 1); ++stereo) {
-		const std::string uri = variant_uri(p, base, stereo);
-		// Only the common ports are named: both variants share their outputs.
-		for (unsigned i = 0; i < p.common.count; ++i) {
-			const PortDef& port = p.common.ports[i];
+	for (const PluginDef* d : defs)
+	for (int stereo = 0; stereo < (d->has_stereo() ? 2 : 1); ++stereo) {
+		const std::string uri = variant_uri(*d, base, stereo);
+		// Only the common ports are named: every variant shares its outputs.
+		for (unsigned i = 0; i < d->common.count; ++i) {
+			const PortDef& port = d->common.ports[i];
 			if (port.kind == line_dsp::CONTROL_OUT)
 				o << " ;\n\tui:portNotification [ ui:plugin <" << uri << "> ; lv2:symbol \"" << port.symbol
 				  << "\" ; ui:protocol ui:floatProtocol ]";
@@ -170,6 +185,7 @@ const char* PREFIXES =
 	"@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
 	"@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
 	"@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+	"@prefix time:  <http://lv2plug.in/ns/ext/time#> .\n"
 	"@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
 	"@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -182,29 +198,33 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	const std::string which = argv[1], base = argv[2], dir = argv[3];
-	const PluginDef* found = nullptr;
+	// A library may hold more than one table (variants beyond mono and stereo).
+	std::vector<const PluginDef*> found;
 	for (const PluginDef* p : PLUGINS)
 		if (which == p->lib)
-			found = p;
-	if (!found) {
+			found.push_back(p);
+	if (found.empty()) {
 		std::fprintf(stderr, "unknown plug-in %s\n", which.c_str());
 		return 2;
 	}
-	const PluginDef& p = *found;
+	const PluginDef& p = *found[0];
 	std::ofstream manifest(dir + "/manifest.ttl");
 	manifest << PREFIXES;
-	for (int stereo = 0; stereo < (p.has_stereo() ? 2 : 1); ++stereo)
-		manifest << "<" << variant_uri(p, base, stereo) << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << p.lib
-		         << ".so> ;\n\trdfs:seeAlso <" << p.lib << ".ttl> .\n\n";
+	for (const PluginDef* d : found)
+		for (int stereo = 0; stereo < (d->has_stereo() ? 2 : 1); ++stereo)
+			manifest << "<" << variant_uri(*d, base, stereo) << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << p.lib
+			         << ".so> ;\n\trdfs:seeAlso <" << p.lib << ".ttl> .\n\n";
 	manifest << "<" << base << p.path << "/gui>\n\ta ui:X11UI ;\n\tui:binary <" << p.lib
 	         << ".so> ;\n\trdfs:seeAlso <" << p.lib << ".ttl> .\n";
 	std::ofstream desc(dir + "/" + p.lib + ".ttl");
 	desc << PREFIXES;
 	desc << "<" << base << "/lv2>\n\ta doap:Project ;\n\tdoap:name \"Praxel plug-in line\" .\n\n";
-	write_plugin(desc, p, base, false);
-	if (p.has_stereo())
-		write_plugin(desc, p, base, true);
-	write_gui(desc, p, base);
+	for (const PluginDef* d : found) {
+		write_plugin(desc, *d, base, false);
+		if (d->has_stereo())
+			write_plugin(desc, *d, base, true);
+	}
+	write_gui(desc, found, base);
 	if (!manifest || !desc) {
 		std::fprintf(stderr, "cannot write to %s\n", dir.c_str());
 		return 1;

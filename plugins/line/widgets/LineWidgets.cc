@@ -242,6 +242,13 @@ void GLView_EQSlider::DrawTransient()
 	DrawingUtils()->DrawRoundRect(_half_width, _half_height - 2 * px, _half_width * 0.5f);
 }
 
+void place_px(GLView* v, float left, float top, float w, float h, float win_w, float win_h)
+{
+	const float px = 2.0f / win_h, right = win_w / win_h;
+	v->SetLocation(-right + (left + w / 2) * px, 1 - (top + h / 2) * px);
+	v->SetSize(w * px, h * px);
+}
+
 void clip_to_half_height(float hh, float px)
 {
 	const double top[4] = {0.0, -1.0, 0.0, hh - px};

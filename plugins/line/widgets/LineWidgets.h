@@ -62,6 +62,11 @@ void draw_filled_curve(const float* curve, int count, float W, float H, float z,
 void clip_to_half_height(float hh, float px);
 void unclip_half_height();
 
+// Places a view of w x h pixels whose top-left corner lies `left` pixels
+// right of and `top` pixels below the top-left corner of a window of
+// win_w x win_h pixels (the layouts of the host-plug-in GUIs are given so).
+void place_px(GLView* v, float left, float top, float w, float h, float win_w, float win_h);
+
 // Draws an equaliser's drag handle of radius r centred on the current
 // origin: a ring in the given colour around a black disc with the label.
 void draw_eq_handle(GLDrawingUtils* du, float r, float px, const GLColor& ring, const char* label);

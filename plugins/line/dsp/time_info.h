@@ -1,0 +1,163 @@
+// The host transport as the modulation effects follow it: time:Position
+// objects read from the control sequence, the GUI's enable/disable
+// messages, the notify sequence primed every cycle, and the LFO clock
+// (a time in beats and a tempo) derived from the sync-mode port.
+#pragma once
+
+#include "dsp/lv2_frame.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/time/time.h>
+
+#include <string>
+
+namespace line_dsp {
+
+struct TimeInfo {
+	int64_t frame;
+	float host_tempo;
+	float speed;
+	int32_t beat_unit;
+	double beat_position;
+	const LV2_Atom_Sequence* control;
+	LV2_Atom_Sequence* notify;
+	LV2_Atom_Forge forge;
+	struct {
+		LV2_URID atom_Float, atom_Int, atom_Long, time_Position, atom_Blank, atom_Object, atom_Sequence;
+		LV2_URID bar, bar_beat, beat_unit, beats_per_bar, beats_per_minute, speed, frame;
+		LV2_URID enable_ui, disable_ui;
+	} uris;
+	bool ui_enabled;
+	LV2_Atom_Forge_Frame saved;
+
+	// Maps the URIDs; false when the host offers no urid:map.
+	bool init(const LV2_Feature* const* features)
+	{
+		LV2_URID_Map* map = find_urid_map(features);
+		if (!map)
+			return false;
+		lv2_atom_forge_init(&forge, map);
+		auto m = [map](const char* u) { return map->map(map->handle, u); };
+		uris.atom_Float = m(LV2_ATOM__Float);
+		uris.atom_Int = m(LV2_ATOM__Int);
+		uris.atom_Long = m(LV2_ATOM__Long);
+		uris.time_Position = m(LV2_TIME__Position);
+		uris.atom_Blank = m(LV2_ATOM__Blank);
+		uris.atom_Object = m(LV2_ATOM__Object);
+		uris.atom_Sequence = m(LV2_ATOM__Sequence);
+		uris.bar = m(LV2_TIME__bar);
+		uris.bar_beat = m(LV2_TIME__barBeat);
+		uris.beat_unit = m(LV2_TIME__beatUnit);
+		uris.beats_per_bar = m(LV2_TIME__beatsPerBar);
+		uris.beats_per_minute = m(LV2_TIME__beatsPerMinute);
+		uris.speed = m(LV2_TIME__speed);
+		uris.frame = m(LV2_TIME__frame);
+		uris.enable_ui = m(LINE_URI_BASE "/lv2/modulate#enable_ui");
+		uris.disable_ui = m(LINE_URI_BASE "/lv2/modulate#disable_ui");
+		return true;
+	}
+
+	// Start of every run: an empty notify sequence, then the control
+	// sequence. The control input is read whether or not the notify port
+	// is connected, so transport and GUI messages are never lost.
+	void process_control_events()
+	{
+		if (notify) {
+			const uint32_t capacity = notify->atom.size;
+			lv2_atom_forge_set_buffer(&forge, (uint8_t*)notify, capacity);
+			if (capacity >= sizeof(LV2_Atom_Sequence)) {
+				lv2_atom_forge_sequence_head(&forge, &saved, 0);
+				lv2_atom_forge_pop(&forge, &saved);
+			}
+		}
+		if (!control || control->atom.size < sizeof(LV2_Atom_Sequence_Body))
+			return;
+		const uint8_t* base = (const uint8_t*)&control->body;
+		const uint32_t total = control->atom.size;
+		uint32_t off = sizeof(LV2_Atom_Sequence_Body);
+		while (off + sizeof(LV2_Atom_Event) <= total) {
+			const LV2_Atom_Event* ev = (const LV2_Atom_Event*)(base + off);
+			const uint32_t body = ev->body.size;
+			if (body > total - off - sizeof(LV2_Atom_Event))
+				break;
+			if ((ev->body.type == uris.atom_Blank || ev->body.type == uris.atom_Object) &&
+			    body >= sizeof(LV2_Atom_Object_Body))
+				read_object((const LV2_Atom_Object*)&ev->body);
+			off += sizeof(LV2_Atom_Event) + ((body + 7u) & ~7u);
+		}
+	}
+
+	void read_object(const LV2_Atom_Object* obj)
+	{
+		if (obj->body.otype == uris.enable_ui) {
+			ui_enabled = true;
+			return;
+		}
+		if (obj->body.otype == uris.disable_ui) {
+			ui_enabled = false;
+			return;
+		}
+		if (obj->body.otype != uris.time_Position)
+			return;
+		const LV2_Atom *bar = nullptr, *bar_beat = nullptr, *unit = nullptr, *per_bar = nullptr, *bpm = nullptr,
+		               *spd = nullptr, *frm = nullptr;
+		lv2_atom_object_get(obj, uris.bar, &bar, uris.bar_beat, &bar_beat, uris.beat_unit, &unit,
+		                    uris.beats_per_bar, &per_bar, uris.beats_per_minute, &bpm, uris.speed, &spd,
+		                    uris.frame, &frm, 0);
+		auto is = [](const LV2_Atom* a, LV2_URID type, uint32_t size) {
+			return a && a->type == type && a->size >= size;
+		};
+		if (is(bpm, uris.atom_Float, 4))
+			host_tempo = ((const LV2_Atom_Float*)bpm)->body;
+		if (is(frm, uris.atom_Long, 8))
+			frame = ((const LV2_Atom_Long*)frm)->body;
+		if (is(bpm, uris.atom_Float, 4) && is(per_bar, uris.atom_Float, 4) && is(bar_beat, uris.atom_Float, 4) &&
+		    is(spd, uris.atom_Float, 4) && is(bar, uris.atom_Long, 8) && is(unit, uris.atom_Int, 4)) {
+			beat_unit = ((const LV2_Atom_Int*)unit)->body;
+			speed = ((const LV2_Atom_Float*)spd)->body;
+			const float bb = ((const LV2_Atom_Float*)bar_beat)->body;
+			const float bpb = ((const LV2_Atom_Float*)per_bar)->body;
+			const float b = (float)((const LV2_Atom_Long*)bar)->body;
+			beat_position = (double)((bb + bpb * b) * (float)beat_unit * 0.25f);
+		}
+	}
+};
+
+// The LFO clock of one run: start time in beats and tempo in beats per
+// minute, from the sync-mode port (0 Free Run, 1 Host Sync, 2 Sync Play).
+struct LfoClock {
+	double t;
+	float tempo;
+	double rate;
+
+	void start(const TimeInfo& ti, float sync, float bpm, double accumulator, double sample_rate)
+	{
+		rate = sample_rate;
+		if (sync == 2.0f) {
+			t = (double)ti.frame / sample_rate / 60.0 * bpm;
+			tempo = bpm * ti.speed;
+		} else if (sync == 1.0f) {
+			tempo = ti.speed * ti.host_tempo;
+			t = ti.beat_position;
+		} else {
+			t = accumulator;
+			tempo = bpm;
+		}
+		if (!std::isfinite(t))
+			t = 0.0;
+		if (!std::isfinite(tempo))
+			tempo = 0.0f;
+	}
+	// One update block of `block` samples.
+	void advance(uint32_t block) { t += (double)(float)(tempo / 60.0f) / rate * block; }
+	// End of run: the transport frame moves on with the speed; the
+	// accumulator and the beat position take the final time.
+	void finish(TimeInfo& ti, double* accumulator, uint32_t n) const
+	{
+		ti.frame = ti.frame + (int64_t)(ti.speed * (float)n);
+		*accumulator = t;
+		ti.beat_position = t;
+	}
+};
+
+} // namespace line_dsp

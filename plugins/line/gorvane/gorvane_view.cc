@@ -1,0 +1,341 @@
+// Phaser GUI: mode and sweep controls, mix and regeneration with the
+// limiter lamp, the LFO's rate, sync and shape, and the LFO display drawn
+// with the processor's own LFO function, with its eight step handles.
+#include "dsp/lfo.h"
+#include "framework/GLDrawingUtils.h"
+#include "framework/GLView_Xcontrols.h"
+#include "framework/gui.h"
+#include "gorvane/gorvane_ports.h"
+#include "widgets/DynamicsWidgets.h"
+#include "widgets/LfoWidgets.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+const char* const GUI_URI = LINE_URI_BASE GORVANE_PATH "/gui";
+const char* const GUI_NAME = gorvane::INFO.name;
+const int PLUGIN_GUI_WIDTH = 550;
+const int PLUGIN_GUI_HEIGHT = 400;
+
+namespace {
+
+using namespace gorvane;
+
+const GLColor PANEL(0.28f, 0.3f, 0.33f, 1), TEXT(0.85f, 0.85f, 0.8f, 1), LAMP(1, 0.35f, 0.2f, 1),
+	HIGHLIGHT(1, 0.85f, 0.4f, 1), STEP(0.65f, 0.8f, 0.85f, 1), CURVE(0.65f, 0.8f, 0.65f, 1), KNOB(0.8f, 0.8f, 0.7f, 1);
+
+float lofreq_percent_to_val(float x) { return 40 + 960 * std::pow(std::max(x, 0.0f), 2.6f); }
+float lofreq_val_to_percent(float v) { return std::pow(std::max((v - 40) / 960, 0.0f), 0.3846154f); }
+float bias_percent_to_val(float x) { return std::sqrt(std::max(x, 0.0f)); }
+float bias_val_to_percent(float v) { return v * v; }
+
+// A lamp: shows its port, takes no clicks.
+class GLView_Lamp : public GLView_PresetToggle {
+public:
+	bool ContainsPoint(GLPoint) override { return false; }
+};
+
+class GLView_zpPhaserView : public GLView_BaseView, public LfoSource {
+public:
+	explicit GLView_zpPhaserView(Gui* gui);
+	void DrawBase() override;
+	void DrawWidget() override;
+	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
+
+	bool swept() { return get_current_value(P_MODE) < 4; }
+	float lfo_at(double t, float extra) override { return line_dsp::lfo_value(_lfo, t, extra); }
+	bool step_shape() override
+	{
+		const float s = get_current_value(P_SHAPE);
+		return swept() && (s == 3 || s == 4);
+	}
+	bool hidden() override { return swept() && get_current_value(P_SHAPE) == 5; }
+	float marker() override
+	{
+		const float p = get_current_value(P_PHASE);
+		return swept() ? p : 8 * p - std::floor(8 * p);
+	}
+	int steps() override { return 8; }
+	bool phaser_look() override { return true; }
+
+	template <class K>
+	K* add(K* k, const Gui* gui, unsigned port, float x, float y, float size)
+	{
+		AddChild(k);
+		k->Bind(gui, port);
+		k->SetLocation(x, y);
+		k->SetSize(size);
+		return k;
+	}
+
+	bool _stereo;
+	line_dsp::PhaserLfo _lfo;
+	GLView_DecoratorBox *_freq_panel, *_shape_panel, *_rate_panel;
+	GLView_Slider* _bias;
+	GLView_Knob *_regen, *_range, *_bpm;
+	float _rate_x;
+};
+
+GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 550, 400)
+{
+	BindHost(gui);
+	std::memset(&_lfo, 0, sizeof _lfo);
+	_lfo.period = 4;
+	const std::string stereo_uri = std::string(LINE_URI_BASE GORVANE_PATH) + "/stereo";
+	_stereo = gui->plugin_uri && std::strncmp(gui->plugin_uri, stereo_uri.c_str(), stereo_uri.size()) == 0;
+	const float px = OnePixel(), left = GL_Left();
+	const float col_mode = left + 32 * px, col_shape = left + 171 * px, first = 1 - 60 * px;
+	const LfoColours colours = {PANEL, HIGHLIGHT, STEP, CURVE};
+
+	// Panels behind the groups, first so they lie under everything.
+	auto panel = [&](float x0, float y0, float x1, float y1) {
+		GLView_DecoratorBox* d = new GLView_DecoratorBox();
+		AddChild(d);
+		d->SetLocation((x0 + x1) / 2, (y0 + y1) / 2);
+		d->SetSize(x1 - x0, y1 - y0);
+		d->SetColor(PANEL);
+		return d;
+	};
+
+	GLView_Knob* mix = add(new GLView_Knob(0, 100), gui, P_MIX, 0.988f, 0.54f, 0.35f);
+	mix->SetTooltip("Wet/Dry Mix");
+	mix->SetUnitText("%");
+	mix->SetTextScale(7);
+	mix->SetColor(KNOB);
+	for (int side = 0; side < 2; ++side) {
+		GLView_MomentaryButton* b = new GLView_MomentaryButton();
+		AddChild(b);
+		b->Bind(gui);
+		b->add_value_pair(P_MIX, side ? 100.0f : 0.0f);
+		b->SetLabel(side ? "Wet" : "Dry");
+		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
+		b->SetDecoratorTextScale(8);
+		b->SetLocation(0.988f + (side ? 0.175f : -0.175f), 0.54f - 0.175f);
+		b->SetSize(36 * px, 22 * px);
+	}
+	_regen = add(new GLView_Knob(0, 1), gui, P_REGEN, 0.988f, -0.03f, 0.35f);
+	_regen->SetTooltip("Regeneration");
+	_regen->_percent_display = true;
+	_regen->_reset_on_double_click = true;
+	_regen->_default_value = 0.5f;
+	_regen->SetColor(KNOB);
+	GLView_Lamp* lamp = new GLView_Lamp();
+	AddChild(lamp);
+	lamp->add_value_pair(P_LIMIT, 1);
+	lamp->SetColor(LAMP);
+	lamp->SetLocation(1.255f, 0.17f);
+	lamp->SetSize(0.08f);
+	if (_stereo) {
+		CGLView_OffsetKnob* off = add(new CGLView_OffsetKnob(colours, false), gui, P_STEREO_OFFSET, 1.135f, -0.655f, 0.25f);
+		off->SetTooltip("Offset");
+		off->_percent_display = true;
+		off->_reset_on_double_click = true;
+		off->_default_value = 0.5f;
+		off->SetColor(KNOB);
+		for (int k = 0; k < 2; ++k) {
+			GLView_Caption* c = new GLView_Caption();
+			AddChild(c);
+			c->SetDecorator(k ? "Width" : "Stereo");
+			c->SetColor(TEXT);
+			c->SetTextScale(7);
+			c->SetLocation(1.135f, k ? -0.82f : -0.49f);
+		}
+	}
+	GLView_Xknob* lofreq = add(new GLView_Xknob(40, 1000), gui, P_LOFREQ, left + 328 * px + 0.125f,
+	                           1 - 157 * px - 0.125f, 0.25f);
+	lofreq->SetDecorator("Lo Freq (Hz)");
+	lofreq->SetTooltip("Low Frequency");
+	lofreq->_percent_to_value = lofreq_percent_to_val;
+	lofreq->_value_to_percent = lofreq_val_to_percent;
+	lofreq->_reset_on_double_click = true;
+	lofreq->_default_value = 200;
+	lofreq->SetColor(KNOB);
+	_range = add(new GLView_Xknob(0, 4), gui, P_RANGE, left + 328 * px + 0.125f, 1 - 60 * px - 0.125f, 0.25f);
+	_range->SetDecorator("Range (Oct)");
+	_range->SetTooltip("Frequency Range (Octaves)");
+	static_cast<GLView_Xknob*>(_range)->_mirror = 1;
+	_range->_reset_on_double_click = true;
+	_range->_default_value = 2;
+	_range->SetColor(KNOB);
+
+	auto toggle = [&](unsigned port, float value, const char* label, float x, float y, float size) {
+		GLView_PresetToggle* t = new GLView_PresetToggle();
+		AddChild(t);
+		t->Bind(gui);
+		t->add_value_pair(port, value);
+		if (label)
+			t->SetDecorator(label);
+		t->SetDecoratorTextScale(7);
+		t->SetColor(HIGHLIGHT);
+		t->SetLocation(x, y);
+		t->SetSize(size);
+		return t;
+	};
+	const char* const modes[6] = {"Vintage", "Wide", "Tight", "Sprung", "Saw Up", "Saw Down"};
+	const float mode_y[6] = {0, 0.13f, 0.26f, 0.39f, 0.65f, 0.78f};
+	for (int k = 0; k < 6; ++k)
+		toggle(P_MODE, (float)k, modes[k], col_mode, first - mode_y[k], 0.09f);
+	const char* const shapes[6] = {"Sine", "Triangle", "Tri-Saw", "Freeform", "Stepped", "Manual"};
+	const float shape_values[6] = {0, 2, 1, 3, 4, 5};
+	const float shape_y[6] = {0, 0.13f, 0.26f, 0.455f, 0.585f, 0.78f};
+	for (int k = 0; k < 6; ++k)
+		toggle(P_SHAPE, shape_values[k], shapes[k], col_shape, first - shape_y[k], 0.09f);
+	const char* const syncs[3] = {"Free Run", "Sync Play", "Host Sync"};
+	const float sync_values[3] = {0, 2, 1};
+	for (int k = 0; k < 3; ++k)
+		toggle(P_SYNC, sync_values[k], syncs[k], col_mode, -0.61f - 0.12f * k, 0.08f);
+	_bpm = add(new GLView_Knob(40, 208), gui, P_BPM, -0.91f, -0.42f, 0.25f);
+	_bpm->SetTooltip("BPM");
+	_bpm->SetColor(KNOB);
+	GLView_Caption* lfo_caption = new GLView_Caption();
+	AddChild(lfo_caption);
+	lfo_caption->SetDecorator("LFO");
+	lfo_caption->SetColor(TEXT);
+	lfo_caption->SetTextScale(9);
+	lfo_caption->SetLocation(-0.925f, -0.25f);
+
+	const float divisions[11] = {0.25f, 0.33333f, 0.5f, 0.66666f, 1, 1.5f, 2, 4, 8, 12, 16};
+	const float row_x = _stereo ? 0.805f : 1.03f;
+	for (int k = 0; k < 11; ++k)
+		toggle(P_PERIOD, divisions[k], nullptr, row_x - 0.1f * k, -0.35f, 0.07f);
+	GLView_Caption* div = new GLView_Caption();
+	AddChild(div);
+	div->SetDecorator("Divisions:");
+	div->SetColor(TEXT);
+	div->SetTextScale(7);
+	div->SetAlignment(ALIGN_END);
+	div->SetLocation(row_x - 1.05f, -0.35f);
+	_rate_x = _stereo ? 0.88f : 1.1f;
+
+	const float dx0 = -0.61f, dx1 = _stereo ? 0.83f : 1.155f, dy0 = -1 + 48 * px, dy1 = -0.45f;
+	CGLView_Osc* osc = new CGLView_Osc(this, colours, _stereo ? P_STEREO_OFFSET : 0);
+	AddChild(osc);
+	osc->Bind(gui, P_OFFSET);
+	osc->SetTooltip("LFO Phase");
+	osc->SetLocation((dx0 + dx1) / 2, (dy0 + dy1) / 2);
+	osc->SetSize(dx1 - dx0, dy1 - dy0);
+	for (int k = 0; k < 8; ++k) {
+		GLView_Stepper* s = new GLView_Stepper(osc, k, P_OFFSET);
+		osc->AddChild(s);
+		s->Bind(gui, P_STEP + k);
+		s->SetSize(0.1f);
+	}
+	_bias = add(new GLView_Slider(0, 1, false), gui, P_BIAS, -0.015f, 0.43f + 0.22f, 0.08f);
+	_bias->SetSize(0.08f, 0.44f);
+	_bias->SetDecorator("Bias");
+	_bias->SetTooltip("LFO Bias");
+	_bias->_percent_to_value = bias_percent_to_val;
+	_bias->_value_to_percent = bias_val_to_percent;
+	_bias->_percent_display = true;
+	_bias->_reset_on_double_click = true;
+	_bias->_default_value = 0.78f;
+	_bias->SetColor(KNOB);
+
+	panel(col_mode - 0.1f, first - 0.86f, col_mode + 0.42f, first + 0.08f);
+	_shape_panel = panel(col_shape - 0.1f, first - 0.86f, col_shape + 0.42f, first + 0.08f);
+	_freq_panel = panel(0.17f, 0.0f, 0.61f, 0.83f);
+	panel(0.74f, -0.28f, 1.33f, 0.83f);
+	_rate_panel = panel(-1.33f, -0.97f, -0.66f, -0.2f);
+}
+
+void GLView_zpPhaserView::DrawBase()
+{
+	GLDrawingUtils* du = DrawingUtils();
+	const float px = OnePixel();
+	glColor4f(0.16f, 0.17f, 0.19f, 1);
+	du->DrawRect(GL_Right(), 1);
+	TEXT.ApplyWithAlphaMod(0.7f);
+	draw_text_at(du, -1.155f, -0.425f, 7 * px, "BPM:", ALIGN_CENTER);
+	glPushMatrix();
+	DrawChildrenBase();
+	glPopMatrix();
+	glPushMatrix();
+	glTranslatef(0.988f, -0.03f, 0);
+	glColor4f(1, 1, 1, 0.2f);
+	du->DrawOval(0.16f, 0.16f);
+	TEXT.ApplyWithAlphaMod(0.8f);
+	glRotatef(60, 0, 0, 1);
+	du->DrawRoundText("Tickle.....Stun..........Kill", 0.23f, 8);
+	glPopMatrix();
+	PANEL.Apply();
+	for (float y : {0.34f, 0.015f}) {
+		glPushMatrix();
+		glTranslatef(-0.263f, y, 0);
+		du->DrawRect(0.155f, 1.5f * px);
+		glPopMatrix();
+	}
+}
+
+void GLView_zpPhaserView::DrawWidget()
+{
+	GLDrawingUtils* du = DrawingUtils();
+	const float px = OnePixel();
+	glPushMatrix();
+	DrawChildren();
+	glPopMatrix();
+	GLColor dim = PANEL;
+	dim.ModAlpha(0.7f);
+	auto cover = [&](GLView* v, bool round) {
+		glPushMatrix();
+		glTranslatef(v->_location.x, v->_location.y, 0);
+		dim.Apply();
+		if (round)
+			du->DrawOval(v->_half_width, v->_half_height);
+		else
+			du->DrawRoundRect(v->_half_width, v->_half_height, 12 * px);
+		glPopMatrix();
+	};
+	const float shape = get_current_value(P_SHAPE);
+	if (!swept()) {
+		cover(_freq_panel, false);
+		cover(_shape_panel, false);
+	} else {
+		if (shape == 5)
+			cover(_range, true);
+		if (shape == 3 || shape == 4 || shape == 5)
+			cover(_bias, false);
+	}
+	if (swept() && shape == 5)
+		cover(_rate_panel, false);
+	else if (get_current_value(P_SYNC) == 1)
+		cover(_bpm, true);
+	const float v = get_current_value(P_PERIOD);
+	const char* text = "4";
+	const struct {
+		float at;
+		const char* text;
+	} rates[] = {{0.3f, "3"},  {0.5f, "2"}, {0.6f, "3/2"}, {1, "1"},   {1.5f, "2/3"}, {2, "1/2"},
+	             {4, "1/4"}, {8, "1/8"}, {12, "1/12"},  {16, "1/16"}};
+	for (const auto& r : rates)
+		if (r.at == 0.3f ? v > r.at : v >= r.at)
+			text = r.text;
+	TEXT.ApplyWithAlphaMod(0.8f);
+	draw_text_at(du, _rate_x + 0.1f, -0.345f, 8 * px, text, ALIGN_START);
+}
+
+void GLView_zpPhaserView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+	if (format != 0 || size < sizeof(float))
+		return;
+	const float v = *(const float*)buffer;
+	if (port == P_PHASE) {
+		set_value(port, v, false);
+		return;
+	}
+	set_value(port, v, true);
+	const float mode = get_current_value(P_MODE);
+	_lfo.shape = mode == 5 ? 7 : (mode == 4 ? 6 : (int)get_current_value(P_SHAPE));
+	_lfo.bias = std::min(std::max(get_current_value(P_BIAS), 0.0f), 1.0f);
+	_lfo.offset = mode < 4 ? std::min(std::max(std::fmod(get_current_value(P_OFFSET), 1.0f), 0.0f), 1.0f) : 0.0f;
+	_lfo.period = 4;
+	for (int k = 0; k < 8; ++k)
+		_lfo.steps[k] = get_current_value(P_STEP + k);
+}
+
+} // namespace
+
+int SetBaseView(Gui* gui)
+{
+	return make_base_view<GLView_zpPhaserView>(gui);
+}

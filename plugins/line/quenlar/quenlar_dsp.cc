@@ -1,0 +1,364 @@
+// Three-tap delay processor: three delay lines (left, centre, right), each
+// with its own input send, output level, pan and a time in sixteenth notes
+// plus a fine offset; the lines feed back into themselves and each other
+// through a small matrix with high-shelf damping and a DC blocker in the
+// loop, share one slow modulation of their delay times, and can be written
+// oversampled (zero-stuffed through an interpolation low-pass) for
+// sub-sample resolution in very short, modulated delays.
+//
+// Feedback gains are smoothed first and scaled by the global factor
+// afterwards, so the global factor is a plain linear gain on every
+// feedback path; the LCR amount is scaled like every other target.
+#include "dsp/lv2_plugin.h"
+#include "quenlar/quenlar_ports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace quenlar;
+
+enum : uint32_t {
+	LINE = 1u << 23, MASK = LINE - 1, MAX_DELAY = LINE - 64, NOISE = 8192, UPDATE = 256
+};
+
+// Second-order section over up to three channels, transposed direct form
+// II in double precision.
+struct Biquad3 {
+	enum Type { PEAK = 1, LOW_SHELF = 2, HIGH_SHELF = 3, HIGHPASS = 4, LOWPASS = 5, ONE_POLE = 6 };
+	int type;
+	double gain, freq, q, inv_rate, k;   // k: damping term, stored negated
+	double s[3][2];
+	double b0, b1, b2, na1, na2;
+
+	void reset(int t, double f, double g, double damping, double rate)
+	{
+		type = t;
+		freq = f;
+		gain = g;
+		q = 1.0;
+		k = -damping;
+		inv_rate = 1.0 / rate;
+		std::memset(s, 0, sizeof s);
+		design();
+	}
+	void clear() { std::memset(s, 0, sizeof s); }
+	double run(double x, int c)
+	{
+		const double y = b0 * x + s[c][0];
+		s[c][0] = s[c][1] + b1 * x + na1 * y;
+		s[c][1] = b2 * x + na2 * y;
+		return y;
+	}
+	void set(double a0, double a1, double a2, double c1, double c2)
+	{
+		b0 = a0; b1 = a1; b2 = a2; na1 = -c1; na2 = -c2;
+	}
+	void design();
+};
+
+void Biquad3::design()
+{
+	const double f = type == HIGH_SHELF ? std::max(freq, 100.0) : freq;
+	const double t = std::tan(M_PI * f * inv_rate), t2 = t * t;
+	auto shelf = [&](double p, double z, double scale) {
+		p = std::min(std::max(p, 0.001309), 2.414);
+		z = std::min(std::max(z, 0.001309), 2.414);
+		const double r2 = M_SQRT2, D = p * p + r2 * p + 1;
+		set(scale * (z * z + r2 * z + 1) / D, scale * 2 * (z * z - 1) / D, scale * (z * z - r2 * z + 1) / D,
+		    2 * (p * p - 1) / D, (p * p - r2 * p + 1) / D);
+	};
+	switch (type) {
+	case PEAK: {
+		const double A = std::pow(10.0, std::fabs(gain) / 20);
+		const double c = (A > 1.732 ? std::sqrt(A * A - 2) : 1.0) / (2 * q);
+		const double den = gain > 0 ? c / A : c, num = gain > 0 ? c : c / A;
+		const double D = t2 + 2 * den * t + 1;
+		set((t2 + 2 * num * t + 1) / D, 2 * (t2 - 1) / D, (t2 - 2 * num * t + 1) / D, 2 * (t2 - 1) / D,
+		    (t2 - 2 * den * t + 1) / D);
+		break;
+	}
+	case LOW_SHELF: {
+		const double A = std::pow(10.0, std::fabs(gain) / 40);
+		gain >= 0 ? shelf(t, t * A, 1.0) : shelf(t * A, t, 1.0);
+		break;
+	}
+	case HIGH_SHELF: {
+		const double A = std::pow(10.0, -std::fabs(gain) / 40);
+		const double p = gain >= 0 ? t : t * A, z = gain >= 0 ? t * A : t;
+		const double pc = std::min(std::max(p, 0.001309), 2.414), zc = std::min(std::max(z, 0.001309), 2.414);
+		shelf(p, z, pc * pc / (zc * zc));
+		break;
+	}
+	case HIGHPASS: {
+		const double D = t2 + M_SQRT2 * t + 1;
+		set(1 / D, -2 / D, 1 / D, 2 * (t2 - 1) / D, (t2 - M_SQRT2 * t + 1) / D);
+		break;
+	}
+	case LOWPASS: {
+		const double D = t2 - k * t + 1;
+		set(t2 / D, 2 * t2 / D, t2 / D, 2 * (t2 - 1) / D, (t2 + k * t + 1) / D);
+		break;
+	}
+	case ONE_POLE: set(t / (t + 1), t / (t + 1), 0, (t - 1) / (t + 1), 0); break;
+	default: set(1, 0, 0, 0, 0); break;
+	}
+}
+
+// One-pole parameter glide: S = 0.95 S + target (targets carry the 0.05).
+struct Glide {
+	float value, target;
+	void step() { value = (float)(0.95 * value + target + 1e-20); }
+};
+
+float gain_or_off(float db, int off)
+{
+	return (int)db == off ? 0.0f : std::pow(10.0f, db / 20.0f);
+}
+
+struct Delay : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L> {
+	static const line_dsp::PluginDef& info() { return INFO; }
+	bool init(double rate, const char*, const LV2_Feature* const*);
+	void activate();
+	void recover();
+	template <bool STEREO>
+	void process(const line_dsp::Audio& io, uint32_t n);
+	void update_parameters();
+	void clear_lines();
+
+	int fs;
+	float ms;                // samples per millisecond
+	float line[3][LINE];
+	bool dirty;              // the lines hold something other than silence
+	uint32_t write;
+	float noise[NOISE];
+	int32_t seed;
+	double osc_c, osc_y1, osc_y2;
+	float mod_amp, mod;      // amplitude and current value, samples
+	double D[3], target[3], b, one_minus_b;
+	Glide trim, wet, dry, hicut, locut, send[3], out[3], pan[3];
+	Glide fbk, cross, lcr, damp;
+	float fbk_g, cross_g, lcr_g;   // smoothed feedback times the global factor
+	float global, depth;
+	float time[3], fine[3];
+	int snap;
+	float tempo;
+	float left_gain[3], right_gain[3];
+	double d[3];             // damped tap outputs, the feedback sources
+	float meter[3], meter_a;
+	int N, mode;
+	Biquad3 sect[10];
+};
+
+bool Delay::init(double host_rate, const char*, const LV2_Feature* const*)
+{
+	fs = host_rate > 30000 && host_rate < 200000 ? (int)host_rate : 44100;
+	ms = fs / 1000.0f;
+	const double w = 2 * M_PI * 0.03 / fs;
+	osc_c = 2 * std::cos(w);
+	osc_y2 = std::sin(-2 * w);
+	osc_y1 = -std::sin(w);
+	activate();
+	return true;
+}
+
+void Delay::clear_lines()
+{
+	if (dirty)
+		std::memset(line, 0, sizeof line);
+	dirty = false;
+}
+
+void Delay::activate()
+{
+	mod = 0;
+	mod_amp = (float)(fs / 25);
+	b = std::exp(-1.0 / (0.2 * fs));
+	one_minus_b = 1 - b;
+	meter_a = (float)std::exp(-1.0 / (0.3 * fs));
+	trim = wet = dry = {0, 0};
+	hicut = locut = {1000, 0};
+	for (int k = 0; k < 3; ++k) {
+		send[k] = out[k] = pan[k] = {0, 0};
+		D[k] = target[k] = d[k] = 0;
+		meter[k] = 1e-8f;
+	}
+	fbk = cross = lcr = damp = {0, 0};
+	fbk_g = cross_g = lcr_g = 0;
+	tempo = 0;
+	N = 8;
+	mode = -1;
+	for (int k = 0; k < 4; ++k)
+		sect[k].reset(Biquad3::LOWPASS, 2250, 0, 2 * std::sin((2 * k + 1) * M_PI / 16), fs);
+	sect[4].reset(Biquad3::LOWPASS, 18000, 0, M_SQRT2, fs);
+	sect[5].reset(Biquad3::HIGHPASS, 100, 0, 0, fs);
+	for (int k = 6; k < 9; ++k)
+		sect[k].reset(Biquad3::HIGH_SHELF, 500, 0, 0, fs);
+	sect[9].reset(Biquad3::HIGHPASS, 30, 0, 0, fs);
+	seed = 1234;
+	write = 0;
+	std::memset(noise, 0, sizeof noise);
+	clear_lines();
+}
+
+void Delay::recover()
+{
+	clear_lines();
+	for (Biquad3& s : sect)
+		s.clear();
+	for (int k = 0; k < 3; ++k) {
+		d[k] = 0;
+		meter[k] = 1e-8f;
+	}
+}
+
+void Delay::update_parameters()
+{
+	for (Glide* g : {&trim, &wet, &dry, &hicut, &locut})
+		g->step();
+	for (int k = 0; k < 3; ++k) {
+		send[k].step();
+		out[k].step();
+		pan[k].step();
+	}
+	fbk.step();
+	cross.step();
+	lcr.step();
+	damp.step();
+	fbk_g = global * fbk.value;
+	cross_g = global * cross.value;
+	lcr_g = global * lcr.value;
+	for (int k = 0; k < 3; ++k) {
+		const double th = (pan[k].value + 0.5) * M_PI / 2;
+		left_gain[k] = (float)std::cos(th);
+		right_gain[k] = (float)std::sin(th);
+	}
+	sect[4].freq = hicut.value;
+	sect[4].design();
+	sect[5].freq = locut.value;
+	sect[5].design();
+	for (int k = 6; k < 9; ++k) {
+		sect[k].gain = -damp.value;
+		sect[k].design();
+	}
+	if (tempo > 0) {
+		const double s16 = N * 0.25 * 60.0 * fs / tempo;
+		for (int k = 0; k < 3; ++k) {
+			const double q = snap ? std::floor(time[k]) : time[k];
+			const double t = std::trunc(s16 * q + (fine[k] * fs / 1000.0 + mod * depth) * N);
+			target[k] = std::min(t, (double)MAX_DELAY);
+		}
+	}
+}
+
+template <bool STEREO>
+void Delay::process(const line_dsp::Audio& io, uint32_t n)
+{
+	const line_dsp::PluginDef& def = INFO;
+	auto rd = [&](unsigned p) { return def.read(p, ports); };
+	const float mix = rd(P_MIX);
+	trim.target = 0.05f * std::pow(10.0f, rd(P_TRIM) / 20);
+	wet.target = mix * 0.0005f;
+	dry.target = (100 - mix) * 0.0005f;
+	hicut.target = 0.05f * rd(P_HICUT);
+	locut.target = 0.05f * rd(P_LOCUT);
+	for (int k = 0; k < 3; ++k) {
+		const unsigned base = TAP_BASE[k];
+		send[k].target = 0.05f * gain_or_off(rd(base + T_IN), -70);
+		out[k].target = 0.05f * gain_or_off(rd(base + T_OUT), -70);
+		pan[k].target = rd(base + T_PAN) * 0.05f / 180;
+		time[k] = rd(base + T_TIME);
+		fine[k] = rd(base + T_FINE);
+	}
+	fbk.target = 0.05f * gain_or_off(rd(P_FBK), -40);
+	damp.target = 0.05f * rd(P_DAMP);
+	lcr.target = 0.05f * rd(P_LCR);
+	cross.target = 0.05f * gain_or_off(rd(P_CROSS), -40);
+	global = rd(P_GLOBAL);
+	depth = rd(P_MOD);
+	snap = (int)rd(P_SNAP);
+	tempo = value(P_USE_HOST) == 0.0f ? rd(P_BPM) : rd(P_HOST_BPM);
+	publish(P_BPM_OUT, tempo);
+
+	const int m = (int)rd(P_MODE);
+	if (m != mode) {
+		clear_lines();
+		mode = m;
+		N = fs < 60001 ? (m == 2 ? 32 : (m == 1 ? 8 : 1)) : (m == 2 ? 16 : (m == 1 ? 4 : 1));
+		for (int k = 0; k < 4; ++k)
+			sect[k].reset(Biquad3::LOWPASS, 18000.0 / N, 0, 2 * std::sin((2 * k + 1) * M_PI / 16), fs);
+	}
+
+	// The right pair is optional: a missing right input hears the left one.
+	const float* in_l = io.in[0];
+	const float* in_r = ports[P_IN_R] ? ports[P_IN_R] : in_l;
+	float* out_l = io.out[0];
+	float* out_r = ports[P_OUT_R];
+	dirty = dirty || n > 0;
+	for (uint32_t j = 0; j < n; ++j) {
+		if (j % UPDATE == 0)
+			update_parameters();
+		const double y = osc_c * osc_y1 - osc_y2;
+		osc_y2 = osc_y1;
+		osc_y1 = y;
+		mod = (float)(mod_amp * ((y + 1.01) * 0.5));
+
+		const float nz = noise[j % NOISE];
+		double xl = in_l[j] + nz, xr = in_r[j] + nz;
+		xl = sect[5].run(sect[4].run(xl, 0), 0);
+		xr = sect[5].run(sect[4].run(xr, 1), 1);
+
+		const double lcr_to_sides = std::max(-(double)lcr_g, 0.0), lcr_to_c = std::max((double)lcr_g, 0.0);
+		double u[3];
+		u[0] = send[0].value * xl + fbk_g * d[0] + cross_g * d[2] + lcr_to_sides * d[1] + nz;
+		u[1] = send[1].value * (xl + xr) + fbk_g * d[1] + lcr_to_c * (d[0] + d[2]) + nz;
+		u[2] = send[2].value * xr + fbk_g * d[2] + cross_g * d[0] + lcr_to_sides * d[1] + nz;
+		for (int k = 0; k < 3; ++k)
+			u[k] = std::min(std::max(sect[9].run(u[k], k), -2.0), 2.0);
+
+		if (N == 1) {
+			for (int k = 0; k < 3; ++k)
+				line[k][write] = (float)u[k];
+			write = (write + 1) & MASK;
+		} else {
+			for (int s = 0; s < N; ++s)
+				for (int k = 0; k < 3; ++k) {
+					double v = s == 0 ? u[k] : 0.0;
+					for (int f = 0; f < 4; ++f)
+						v = sect[f].run(v, k);
+					line[k][(write + s) & MASK] = (float)v;
+				}
+			write = (write + N) & MASK;
+		}
+		const uint32_t last = (write - 1) & MASK;
+		double tap[3];
+		for (int k = 0; k < 3; ++k) {
+			D[k] = one_minus_b * target[k] + b * D[k] + 1e-20;
+			tap[k] = line[k][(last - (uint32_t)(int64_t)D[k]) & MASK] * (double)N;
+			d[k] = sect[6 + k].run(tap[k], k);
+		}
+		double ol = 0, orr = 0;
+		for (int k = 0; k < 3; ++k) {
+			const float t = (float)(tap[k] * out[k].value * trim.value);
+			ol += left_gain[k] * t;
+			orr += right_gain[k] * t;
+			meter[k] = meter_a * meter[k] + (1 - meter_a) * t * t + 1e-20f;
+		}
+		const float dl = in_l[j], dr = in_r[j];
+		out_l[j] = (float)(ol * wet.value + dry.value * dl);
+		if (out_r)
+			out_r[j] = (float)(orr * wet.value + dry.value * dr);
+		seed = line_dsp::next_noise_state(seed);
+		noise[j % NOISE] = 1e-8f * 4.6566e-10f * (float)seed;
+	}
+	for (int k = 0; k < 3; ++k)
+		publish(P_METER_L + k, std::max(0.0f, std::log10(std::max(meter[k], 1e-30f)) / 3 + 5.0f / 3));
+	publish(P_CONST_A, 1e-8f);
+	publish(P_CONST_B, 1e-8f);
+}
+
+} // namespace
+
+LINE_EXPORT_PROCESSOR(Delay)

@@ -1,0 +1,340 @@
+// The GUIs of the line's effects and of the host's own plug-ins driven in
+// a suil host under Xvfb: pucks, tap tempo, presets, curve handles and
+// transfer curves write the ports they stand for.
+#include "gui_host.h"
+#include "lv2_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace line_test;
+
+namespace {
+
+struct Geometry {
+	int width, height;
+	// Window pixel of a point in GL units (y up, x from -w/h to w/h).
+	void pixel(double gx, double gy, int* x, int* y) const
+	{
+		const double gl_w = 2.0 * width / height;
+		*x = (int)std::lround((gx + gl_w / 2) / gl_w * width);
+		*y = (int)std::lround((1.0 - gy) / 2.0 * height);
+	}
+};
+
+void click(GuiHost& host, const Geometry& g, double gx, double gy, unsigned long time = 0)
+{
+	int x, y;
+	g.pixel(gx, gy, &x, &y);
+	host.set_event_time(time);
+	host.move(x, y);
+	host.press(1);
+	host.release(1);
+}
+
+std::vector<float> writes_to(const GuiHost& host, uint32_t port)
+{
+	std::vector<float> v;
+	for (const Write& w : host.writes)
+		if (w.port == port)
+			v.push_back(w.value);
+	return v;
+}
+
+} // namespace
+
+TEST(ThreeTapDelayGui, TapTempoFromTaps)
+{
+	const Geometry g{580, 580};
+	struct Case {
+		std::vector<unsigned long> taps;   // ms
+		float last;                        // last tempo written, 0 for none
+		size_t count;                      // writes of the tempo port
+	} cases[] = {
+		{{1000, 1500, 2000, 2500}, 120.0f, 3},
+		{{1000, 1500, 2250}, 96.0f, 2},          // fitted period 0.625 s, ratio 1.2
+		{{1000, 1500, 2500}, 120.0f, 1},         // ratio 1.33: rejected, a new run starts
+		{{1000, 3100, 5200, 7300}, 0.0f, 0},     // below 30 bpm: accepted but not written
+	};
+	GuiHost host("quenlar", "/lv2/osk_delay/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	unsigned long start = 0;
+	// A tap long after the last starts a new run: one GUI serves every case.
+	for (const Case& c : cases) {
+		start += 100000;
+		host.writes.clear();
+		for (unsigned long t : c.taps)
+			click(host, g, -0.77, -0.199, start + t);
+		host.pump(100);
+		const auto w = writes_to(host, 25);
+		ASSERT_EQ(w.size(), c.count) << c.taps.size() << " taps";
+		if (c.count) {
+			EXPECT_NEAR(w.back(), c.last, 0.01f);
+		}
+	}
+}
+
+TEST(ThreeTapDelayGui, PuckDragWritesPanAndTimeAndPresetsLeaveUnsetPorts)
+{
+	const Geometry g{580, 580};
+	GuiHost host("quenlar", "/lv2/osk_delay/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	host.set_port(6, 0.0f);     // L puck centred
+	host.set_port(7, 8.0f);     // half way down
+	host.set_port(27, 0.0f);
+	host.pump(200);
+	int x, y;
+	g.pixel(0.0, -0.175, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x + 58, y + 58, 10);
+	host.pump(200);
+	// 58 pixels at 1/348 per pixel: a sixth of the field each way.
+	EXPECT_NEAR(host.port(6), 30.0f, 3.0f);
+	EXPECT_NEAR(host.port(7), 8.0f + 16.0f / 6, 0.3f);
+	// Beyond the left edge the pan is exactly -90.
+	g.pixel(30.0 / 180 * 0.98 - 0.0, -0.175 + 0.75 / 6 * -1 + 0.0, &x, &y);
+	host.drag(1, x, y, x - 400, y, 10);
+	host.pump(200);
+	EXPECT_FLOAT_EQ(host.port(6), -90.0f);
+
+	// "Ping Pong" writes ports 1..27 and leaves the mix alone.
+	host.writes.clear();
+	click(host, g, 0.77, 0.178 - 0.097 * 4);
+	std::set<uint32_t> ports;
+	for (const Write& w : host.writes)
+		ports.insert(w.port);
+	EXPECT_EQ(ports.count(0), 0u);
+	for (uint32_t p = 1; p <= 27; ++p)
+		EXPECT_EQ(ports.count(p), 1u) << p;
+	EXPECT_FLOAT_EQ(host.port(25), 59.4f);
+}
+
+namespace {
+void click_px(GuiHost& host, int x, int y, unsigned long time = 0)
+{
+	host.set_event_time(time);
+	host.move(x, y);
+	host.press(1);
+	host.release(1);
+}
+} // namespace
+
+TEST(HostDelayGui, TapTempoDivisionsAndDottedKeepTheTempo)
+{
+	GuiHost host("belvoss", "/lv2/orbelle-delay");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	struct Tap {
+		float division, dotted;
+		float expect;
+	} taps[] = {{4, 0, 500}, {4, 1, 750}, {8, 0, 250}};
+	unsigned long start = 0;
+	for (const Tap& t : taps) {
+		host.set_port(6, t.division);
+		host.set_port(13, t.dotted);
+		host.pump(50);
+		host.writes.clear();
+		start += 100000;
+		for (int k = 0; k < 4; ++k)
+			click_px(host, 44, 102, start + 500 * k);
+		const auto w = writes_to(host, 5);
+		ASSERT_EQ(w.size(), 3u);
+		EXPECT_NEAR(w.back(), t.expect, 0.01f);
+	}
+
+	// Sync off, 500 ms in effect at 1/4: "8" halves the time, then sets the division.
+	host.set_port(4, 0);
+	host.set_port(6, 4);
+	host.set_port(13, 0);
+	host.set_port(11, 500);
+	host.pump(50);
+	host.writes.clear();
+	click_px(host, 238, 173);
+	ASSERT_GE(host.writes.size(), 2u);
+	EXPECT_EQ(host.writes[0].port, 5u);
+	EXPECT_FLOAT_EQ(host.writes[0].value, 250);
+	EXPECT_EQ(host.writes[1].port, 6u);
+	EXPECT_FLOAT_EQ(host.writes[1].value, 8);
+	// "Dotted" at 1/4 and 500 ms: 750 ms, then the flag.
+	host.set_port(6, 4);
+	host.set_port(5, 500);
+	host.pump(50);
+	host.writes.clear();
+	click_px(host, 464, 174);
+	ASSERT_GE(host.writes.size(), 2u);
+	EXPECT_EQ(host.writes[0].port, 5u);
+	EXPECT_FLOAT_EQ(host.writes[0].value, 750);
+	EXPECT_EQ(host.writes[1].port, 13u);
+	EXPECT_FLOAT_EQ(host.writes[1].value, 1);
+	// Synced: grabbing the slider leaves sync at the time in effect.
+	host.set_port(4, 1);
+	host.set_port(11, 321);
+	host.pump(50);
+	host.writes.clear();
+	click_px(host, 270, 91);
+	ASSERT_GE(host.writes.size(), 2u);
+	EXPECT_EQ(host.writes[0].port, 5u);
+	EXPECT_FLOAT_EQ(host.writes[0].value, 321);
+	EXPECT_EQ(host.writes[1].port, 4u);
+	EXPECT_FLOAT_EQ(host.writes[1].value, 0);
+}
+
+TEST(HostEqGui, HandleDragWheelAndStripClicks)
+{
+	GuiHost host("yastrin", "/lv2/orbelle-eq/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	const Geometry g{800, 450};
+	// Band 2 at 1 kHz, flat: its handle sits on the 0 dB line of the graph.
+	host.set_port(5, 1000);
+	host.set_port(6, 0);
+	host.set_port(7, 1);
+	for (uint32_t e = 17; e <= 22; ++e)
+		host.set_port(e, 1);
+	host.pump(100);
+	const double hw = 16.0 / 9 - 42 * 2.0 / 450, cy = 1 - 171 * 2.0 / 450;
+	const double px = std::log(1000.0 / 20) / std::log(1000.0) * 2 * hw - hw;
+	int x, y;
+	g.pixel(px, cy, &x, &y);
+	host.writes.clear();
+	host.touches.clear();
+	host.drag(1, x, y, x + 100, y - 100, 10);
+	host.pump(200);
+	// 100 pixels right: +0.12 of the frequency travel; 100 up: about +4.27 dB.
+	EXPECT_NEAR(host.port(5), 1000 * std::pow(1000.0, 0.12), 30);
+	EXPECT_NEAR(host.port(6), 4.27, 0.1);
+	ASSERT_FALSE(host.touches.empty());
+	EXPECT_EQ(host.touches.front().port, 5u);
+	// The wheel over a bell widens it by 100^0.05 a step.
+	const double px2 = std::log(host.port(5) / 20) / std::log(1000.0) * 2 * hw - hw;
+	g.pixel(px2, cy + 4.27 / 10 * (214.0 / 450), &x, &y);
+	host.move(x, y);
+	host.writes.clear();
+	host.press(4);
+	host.release(4);
+	EXPECT_NEAR(host.port(7), std::pow(100.0, 0.05), 0.01);
+	// A click on a strip away from its controls switches its band.
+	const double strip_x = -16.0 / 9 + (16 + 2 * 130.66666 + 57.3) * 2 / 450;
+	click(host, g, strip_x, -1 + 20 * 2.0 / 450);
+	EXPECT_FLOAT_EQ(host.port(19), 0.0f);
+	click(host, g, strip_x, -1 + 20 * 2.0 / 450);
+	EXPECT_FLOAT_EQ(host.port(19), 1.0f);
+}
+
+TEST(HostDynamicsGui, ThresholdOnTheCurveAndReductionLamps)
+{
+	for (const char* bundle : {"zindrel", "cavrolt"}) {
+		SCOPED_TRACE(bundle);
+		GuiHost host(bundle, std::string(bundle[0] == 'z' ? "/lv2/orbelle-comp" : "/lv2/orbelle-exp") + "/mono");
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		host.set_port(4, -30);
+		host.set_port(3, 4);
+		host.set_port(6, 5);   // 5 dB of reduction lights three lamps
+		host.pump(200);
+		// Double-clicking the curve writes 0 dB; the Rels knob's double-click 80 ms.
+		host.writes.clear();
+		for (int k = 0; k < 2; ++k) {
+			host.move(387, 209);
+			host.press(1);
+			host.release(1);
+		}
+		const auto w = writes_to(host, 4);
+		ASSERT_FALSE(w.empty());
+		EXPECT_FLOAT_EQ(w.back(), 0.0f);
+		host.writes.clear();
+		for (int k = 0; k < 2; ++k) {
+			host.move(138 + 32, 190 + 32);
+			host.press(1);
+			host.release(1);
+		}
+		const auto r = writes_to(host, 1);
+		ASSERT_FALSE(r.empty());
+		EXPECT_FLOAT_EQ(r.back(), 80.0f);
+	}
+}
+
+TEST(PhaserGui, PhaseDragWrapsAndModesWritePresets)
+{
+	const Geometry g{550, 400};
+	GuiHost host("gorvane", "/lv2/zpPhaser/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	host.set_port(9, 0.1f);
+	host.pump(100);
+	// The display: dragging left lowers the offset, which comes back in below 1.
+	int x, y;
+	g.pixel(0.11, -0.6, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x + 60, y, 6);   // 60 px at 0.003: -0.18
+	host.pump(100);
+	EXPECT_NEAR(host.port(9), 0.1f - 0.18f + 1, 0.01f);
+	// "Saw Up" in the mode column.
+	click(host, g, -1.375 + 32 * 0.005, 1 - 60 * 0.005 - 0.65);
+	EXPECT_FLOAT_EQ(host.port(4), 4.0f);
+	// The stereo offset knob wraps too.
+	host.set_port(25, 0.95f);
+	host.pump(50);
+	g.pixel(1.135, -0.655, &x, &y);
+	host.drag(1, x, y, x, y - 40, 5);   // 40 px up at 0.003: +0.12
+	host.pump(100);
+	EXPECT_NEAR(host.port(25), 0.95f + 0.12f - 1, 0.01f);
+}
+
+TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
+{
+	const Geometry g{360, 180};
+	GuiHost host("ulvaric", "/lv2/zpGlide/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	host.set_port(2, 25);
+	host.pump(50);
+	// Holding "Wet" solos the wet voices; letting go brings the mix back.
+	int x, y;
+	g.pixel(1.26 + 0.43, -0.3 - 0.43, &x, &y);
+	host.move(x, y);
+	host.writes.clear();
+	host.press(1);
+	EXPECT_FLOAT_EQ(host.port(2), 100.0f);
+	host.release(1);
+	EXPECT_FLOAT_EQ(host.port(2), 25.0f);
+	// Detune: 60 px up from 12.5 cents (position 0.5) at 0.003 a pixel: position 0.68.
+	host.set_port(0, 12.5f);
+	host.pump(50);
+	g.pixel(-1.26, -0.3, &x, &y);
+	host.drag(1, x, y, x, y - 60, 6);
+	host.pump(100);
+	EXPECT_NEAR(host.port(0), 50 * 0.68f * 0.68f, 0.3f);
+}
+
+TEST(ReverbGui, PresetsWritePortsOneToElevenAndTheWheelItsLaw)
+{
+	const Geometry g{716, 384};
+	GuiHost host("sorquin", "/lv2/quellorn_plus/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	const double px = 2.0 / 384, left = -716.0 / 384;
+	// "Great Hall": first column, third row.
+	host.writes.clear();
+	click(host, g, left + 22 * px + 0.3, 1 - 60 * px - 2 * 0.159);
+	std::set<uint32_t> ports;
+	for (const Write& w : host.writes)
+		ports.insert(w.port);
+	EXPECT_EQ(ports.count(0), 0u);
+	for (uint32_t p = 1; p <= 11; ++p)
+		EXPECT_EQ(ports.count(p), 1u) << p;
+	EXPECT_FLOAT_EQ(host.port(1), 4.1f);
+	EXPECT_FLOAT_EQ(host.port(4), 180.0f);
+	// The time wheel from 5.15 s (position 0.5) dragged 50 px up: position 0.65.
+	host.set_port(1, 5.15f);
+	host.pump(50);
+	int x, y;
+	g.pixel(1.65, -0.48, &x, &y);
+	host.drag(1, x, y, x, y - 50, 5);
+	host.pump(100);
+	EXPECT_NEAR(host.port(1), 0.2f + 19.8f * 0.65f * 0.65f, 0.1f);
+}
