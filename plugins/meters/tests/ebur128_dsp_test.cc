@@ -295,18 +295,23 @@ TEST(Ebur128BadInput, NonFiniteSamplesAndMalformedMessagesChangeNothing)
 	Processor p(meter_uri("EBUr128mono"), kRate);
 	auto on = message("meteron");
 	p.send((const LV2_Atom*)on.data());
-	// A control event whose object claims more body than the event holds.
+	// A control event whose value claims more body than its object holds.
 	std::vector<uint8_t> bad = message("metercfg", 3);
-	((LV2_Atom*)bad.data())->size = 4000;
-	p.send((const LV2_Atom*)bad.data());
+	LV2_Atom* value = nullptr;
+	lv2_atom_object_get((LV2_Atom_Object*)bad.data(), urid("controlval"), &value, 0);
+	ASSERT_NE(value, nullptr);
+	value->size = 4000;
 	auto x = tones({{-23, 10}});
 	for (size_t i = 0; i < x.size(); i += 997)
 		x[i] = (i / 997) % 2 ? NAN : INFINITY;
 	Levels l;
 	p.run_signal({x}, 480, [&] { read_levels(p, &l); });
+	// The malformed reset comes after the signal: the measurement stays.
+	p.send((const LV2_Atom*)bad.data());
+	p.run_signal({tones({{-23, 0.1}})}, 480, [&] { read_levels(p, &l); });
 	// Mono at -23 dBFS reads 3 LU below the stereo case.
 	EXPECT_NEAR(l.v["ebu_integrated"], -26.01, 0.15);
-	EXPECT_NEAR(l.v["ebu_integr_time"], 10, 0.05);
+	EXPECT_NEAR(l.v["ebu_integr_time"], 10.1, 0.05);
 	EXPECT_TRUE(std::isfinite(l.v["truepeak"]));
 }
 
