@@ -164,3 +164,35 @@ TEST(LevelMetersBadInput, NonFiniteSamplesAreMeasuredAsSilence)
 }
 
 } // namespace
+
+namespace {
+
+struct BadCase {
+	const char* plugin;
+	double rms_db, rms_tolerance; // the DR14 form reads a sine's RMS at its peak
+};
+
+class Dr14BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(Dr14BadInput, NonFiniteSamplesNeverReachTheReadings)
+{
+	const BadCase& c = GetParam();
+	Processor p(meter_uri(c.plugin), kRate);
+	std::vector<float> bad(9600, NAN);
+	for (size_t i = 1; i < bad.size(); i += 2)
+		bad[i] = i % 4 == 1 ? INFINITY : -INFINITY;
+	p.run_signal({bad});
+	p.run_signal({sine(1000, kRate, (size_t)(2 * kRate), 0.5)});
+	for (uint32_t port = 0; port < p.port_count(); ++port)
+		if (p.is_control_output(port)) {
+			EXPECT_TRUE(std::isfinite(p.get(port))) << c.plugin << " port " << port;
+		}
+	EXPECT_NEAR(p.get(7), 20 * std::log10(0.5), 0.3) << c.plugin << ": true-peak maximum";
+	EXPECT_NEAR(p.get(8), c.rms_db, c.rms_tolerance) << c.plugin << ": RMS";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, Dr14BadInput,
+                         ::testing::Values(BadCase{"dr14mono", 20 * std::log10(0.5), 0.6},
+                                           BadCase{"TPnRMSmono", 20 * std::log10(0.5 / M_SQRT2), 0.5}));
+
+} // namespace
