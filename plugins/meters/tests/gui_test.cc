@@ -515,10 +515,29 @@ double mean_of(const std::vector<int>& v)
 	return v.empty() ? 0 : s / v.size();
 }
 
-TEST(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
+int samples_changed(const std::vector<int>& a, const std::vector<int>& b)
 {
-	Processor dsp(meter_uri("surround5"), kRate);
-	GuiSession g(meter_uri("surround5"), &dsp);
+	int n = 0;
+	for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+		n += std::abs(a[i] - b[i]) > 30;
+	return n;
+}
+
+struct OverlayCase {
+	const char* plugin;
+	const char* shot;
+	int x, y;             // a right click here opens the overlay
+	int busy_x, busy_y;   // one here goes to a widget that takes presses
+	bool display_on_top;  // the display's background at (w / 2, h / 8) stays put
+};
+
+class ScalingOverlay : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
+{
+	const OverlayCase& c = GetParam();
+	Processor dsp(meter_uri(c.plugin), kRate);
+	GuiSession g(meter_uri(c.plugin), &dsp);
 	ASSERT_TRUE(g.ok());
 	g.step(20);
 	const int w0 = g.width(), h0 = g.height();
@@ -526,31 +545,42 @@ TEST(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
 	const double m0 = mean_of(before);
 	ASSERT_GT(m0, 20);
 	const uint32_t before_bg = g.pixel(w0 / 2, h0 / 8);
-	g.click(3, 20, 20); // the level display takes no presses
+	// A right click on a widget with its own press handler opens nothing.
+	g.click(3, c.busy_x, c.busy_y);
+	g.step(20);
+	EXPECT_GT(mean_of(grid_samples(g)), 0.9 * m0);
+	g.click(3, c.x, c.y);
 	// The overlay darkens everything (black at 0.6 over the panel).
 	ASSERT_TRUE(g.step_until([&] { return mean_of(grid_samples(g)) < 0.75 * m0; }, 100));
-	shot(g, "surround_scaling_overlay");
+	shot(g, std::string(c.shot) + "_scaling_overlay");
 	// A press between the buttons keeps the overlay.
 	g.click(1, w0 / 18, h0 / 10);
 	g.step(20);
-	EXPECT_LT(mean_of(grid_samples(g)), 0.75 * m0);
+	const std::vector<int> overlay = grid_samples(g);
+	EXPECT_LT(mean_of(overlay), 0.75 * m0);
 	// "150%" is the second button of the second row: column 3, row 3 of a
 	// 9 x 5 grid.
 	g.click(1, (int)(w0 / 9.0 * 3.5), (int)(h0 / 5.0 * 3.5));
-	// The overlay goes and the whole panel is laid out again: the test host
-	// keeps its size, so the taller panel is shown scaled down with the
-	// display still on top, its background between the two outer rings
-	// where it was (under the overlay it is darker; a misplaced control
-	// table would cover it).
-	EXPECT_TRUE(g.step_until([&] { return g.pixel(w0 / 2, h0 / 8) == before_bg; }, 200))
-	    << std::hex << g.pixel(w0 / 2, h0 / 8) << " for " << before_bg;
+	// The overlay goes and the panel comes back at the new scale. The test
+	// host keeps its size, so a taller or wider panel is shown scaled down.
+	EXPECT_TRUE(g.step_until([&] { return samples_changed(grid_samples(g), overlay) > 40; }, 200));
+	if (c.display_on_top) {
+		// The whole panel is laid out: the display stays on top, its empty
+		// background between the two outer rings where it was (a misplaced
+		// control table would cover it).
+		EXPECT_TRUE(g.step_until([&] { return g.pixel(w0 / 2, h0 / 8) == before_bg; }, 200))
+		    << std::hex << g.pixel(w0 / 2, h0 / 8) << " for " << before_bg;
+	}
 	g.step(20);
-	const std::vector<int> after = grid_samples(g);
-	int changed = 0;
-	for (size_t i = 0; i < after.size(); ++i)
-		changed += std::abs(after[i] - before[i]) > 30;
-	EXPECT_GT(changed, 5) << "the larger widgets move the drawing";
-	shot(g, "surround_scaled");
+	EXPECT_GT(samples_changed(grid_samples(g), before), 5) << "the larger widgets move the drawing";
+	shot(g, std::string(c.shot) + "_scaled");
 }
+
+// The surround meter's display takes no presses, its zoom dial does; the
+// third-octave meter's separator takes none, its meter area does (a click
+// there clears the peaks).
+INSTANTIATE_TEST_SUITE_P(Panels, ScalingOverlay,
+                         ::testing::Values(OverlayCase{"surround5", "surround", 20, 20, 236, 485, true},
+                                           OverlayCase{"spectr30mono", "dpm_spectrum", 453, 200, 200, 200, false}));
 
 } // namespace
