@@ -2,6 +2,8 @@
 // to its working DSP; the drawn pixels are read back from the X server.
 #include "meters_host.h"
 
+#include "dsp/stereo_dsp.h"
+
 #include <gtest/gtest.h>
 
 #include <lv2/ui/ui.h>
@@ -345,6 +347,119 @@ TEST(GoniometerGuiAccess, RefusedWithoutInstanceAccess)
 	Processor dsp(meter_uri("goniometer"), kRate);
 	GuiSession g(meter_uri("goniometer"), &dsp, true, false);
 	EXPECT_FALSE(g.ok());
+}
+
+// Bright points of the picture (text, lines, lamps): where a moved or
+// magnified copy shows, and the dark background does not decide.
+struct PicturePoint {
+	int x, y;
+	uint32_t rgb;
+};
+
+std::vector<PicturePoint> bright_points(GuiSession& g)
+{
+	std::vector<PicturePoint> v;
+	for (int y = 1; y < g.height(); y += 3)
+		for (int x = 1; x < g.width(); x += 3) {
+			const uint32_t p = g.pixel(x, y);
+			if (std::max({(p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff}) > 110)
+				v.push_back({x, y, p});
+		}
+	return v;
+}
+
+// The share of the points that reappear at k times their place moved by
+// (dx, dy), each within a small error or next to such a pixel.
+double picture_match(GuiSession& g, const std::vector<PicturePoint>& pts, double k, int dx, int dy)
+{
+	int same = 0;
+	for (const PicturePoint& p : pts) {
+		const int cx = dx + (int)(k * (p.x + 0.5)), cy = dy + (int)(k * (p.y + 0.5));
+		bool found = false;
+		for (int oy = -1; oy <= 1 && !found; ++oy)
+			for (int ox = -1; ox <= 1 && !found; ++ox) {
+				const uint32_t b = g.pixel(cx + ox, cy + oy);
+				int d = 0;
+				for (int s = 0; s < 24; s += 8)
+					d = std::max(d, std::abs((int)((p.rgb >> s) & 0xff) - (int)((b >> s) & 0xff)));
+				found = d < 50;
+			}
+		same += found;
+	}
+	return pts.empty() ? 0 : (double)same / pts.size();
+}
+
+class GoniometerWindow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GoniometerWindow, HiddenSettingsScaleThePictureShownOnesKeepThePixelSize)
+{
+	const bool settings_shown = GetParam();
+	Processor dsp(meter_uri("goniometer"), kRate);
+	((meters::GonioDspInstance*)lilv_instance_get_handle(dsp.instance()))->show_settings = settings_shown;
+	GuiSession g(meter_uri("goniometer"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.step(30);
+	const int w0 = g.width(), h0 = g.height();
+	const std::vector<PicturePoint> before = bright_points(g);
+	ASSERT_GT(before.size(), 200u);
+	// Half as large again (the window must stay on the screen to be read).
+	const int w1 = w0 * 3 / 2, h1 = h0 * 3 / 2;
+	ASSERT_LT(w1, 1280);
+	ASSERT_LT(h1, 1024);
+	g.resize_host(w1, h1);
+	ASSERT_TRUE(g.step_until([&] { return g.width() == w1 && g.height() == h1; }, 200))
+	    << g.width() << "x" << g.height();
+	g.step(30);
+	const double magnified = picture_match(g, before, (double)w1 / w0, 0, 0);
+	const double centred = picture_match(g, before, 1, (w1 - w0) / 2, (h1 - h0) / 2);
+	shot(g, settings_shown ? "goniometer_settings_grown" : "goniometer_grown");
+	if (settings_shown) {
+		EXPECT_GT(centred, 0.9) << "the widgets keep their pixel size";
+		EXPECT_LT(magnified, 0.6);
+	} else {
+		EXPECT_GT(magnified, 0.9) << "the whole picture magnified";
+		EXPECT_LT(centred, 0.6);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, GoniometerWindow, ::testing::Bool());
+
+TEST(GoniometerWindow, SettingsButtonShowsTheSettingsAndHidesThemAgain)
+{
+	Processor dsp(meter_uri("goniometer"), kRate);
+	meters::GonioDspInstance* shared = (meters::GonioDspInstance*)lilv_instance_get_handle(dsp.instance());
+	shared->show_settings = 0;
+	GuiSession g(meter_uri("goniometer"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.step(30);
+	const int h0 = g.height();
+	const std::vector<PicturePoint> before = bright_points(g);
+	ASSERT_GT(before.size(), 200u);
+	// "Settings" is the first button of the row under the display.
+	g.click(1, 50, h0 - 10);
+	ASSERT_TRUE(g.step_until([&] { return shared->show_settings == 1; }, 100));
+	g.step(30);
+	EXPECT_LT(picture_match(g, before, 1, 0, 0), 0.6) << "the settings take their room";
+	shot(g, "goniometer_settings_opened");
+	// Where the button is now depends on how the host placed the larger
+	// panel; the DSP's copy of the flag shows it was pressed. Press it
+	// through the picture: find it again by its lamp.
+	const std::vector<PicturePoint> opened = bright_points(g);
+	int bx = -1, by = -1;
+	for (const PicturePoint& p : opened) {
+		const int r = (p.rgb >> 16) & 0xff, gr = (p.rgb >> 8) & 0xff, b = p.rgb & 0xff;
+		if (gr > 150 && r < 120 && b < 120 && p.x < g.width() / 3) {
+			bx = p.x;
+			by = p.y;
+			break;
+		}
+	}
+	ASSERT_GE(bx, 0) << "the Settings lamp is lit green";
+	g.click(1, bx + 20, by);
+	ASSERT_TRUE(g.step_until([&] { return shared->show_settings == 0; }, 100));
+	g.step(30);
+	shot(g, "goniometer_settings_closed");
+	EXPECT_GT(picture_match(g, before, 1, 0, 0), 0.9) << "back to the picture it started with";
 }
 
 // Counts pixels in a rectangle that are neither black nor grey: plotted data.

@@ -449,9 +449,14 @@ void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_windo
 void nelkit_gl_reshape(nelkit_gui* gui, int Ww, int Wh)
 {
 	gui->resize_in_progress = gui->resize_toplevel = false;
-	if (gui->unit->fit_canvas) {
-		// The tuner's form: the canvas keeps its size and is shown scaled.
-		if (gui->canvas_resized || !gui->cr)
+	if (gui->unit->fit_canvas || gui->fit_canvas) {
+		// The canvas keeps its natural size and is shown scaled. That size
+		// may have changed with the window staying as it was (widgets shown
+		// or hidden inside a host that keeps its size).
+		const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
+		const bool natural = gui->canvas_w == std::max(1, (int)(v * gui->width)) &&
+		                     gui->canvas_h == std::max(1, (int)(v * gui->height));
+		if (gui->canvas_resized || !gui->cr || !natural)
 			reallocate_canvas(gui);
 		nelkit_widget_update_positions(gui->root, true);
 		if (gui->view)
@@ -690,6 +695,8 @@ LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_
 		return nullptr;
 	}
 	nk_view_set_handle(gui->view, gui);
+	if (gui->fit_canvas)
+		nk_view_update_constraints(gui->view, w, h, true);
 	nk_view_set_display_func(gui->view, nelkit_gl_display);
 	nk_view_set_reshape_func(gui->view, reshape_cb);
 	nk_view_set_resize_query_func(gui->view, resize_query_cb);
@@ -790,4 +797,17 @@ void nelkit_layout_tree(nelkit_widget* root, int* width, int* height)
 	if (root->size_allocate)
 		root->size_allocate(root, *width, *height);
 	nelkit_widget_update_positions(root, true);
+}
+
+void nelkit_gui_set_fit_canvas(nelkit_gui* gui, bool fit)
+{
+	gui->fit_canvas = fit;
+	nelkit_widget* root = gui->root;
+	if (!root)
+		return;
+	if (fit)
+		root->resized = true;
+	nelkit_toplevel_relayout(gui, true, false);
+	if (gui->view)
+		nk_view_update_constraints(gui->view, gui->width, gui->height, fit);
 }
