@@ -178,16 +178,34 @@ void draw_canvas(nelkit_gui* gui)
 		gui->expose_area = {};
 		drawn = true;
 	} else {
-		const size_t n = gui->redraw_ring->pending();
+		// The frame's requests at once (the ring holds at most 48): one that
+		// a later request of the same widget covers is left to that one,
+		// as is one inside the rectangle drawn just before.
+		nelkit_redraw_request reqs[48];
+		size_t n = 0;
+		const size_t pending = std::min<size_t>(48, gui->redraw_ring->pending());
+		while (n < pending && gui->redraw_ring->pop(&reqs[n]))
+			++n;
+		auto covers = [](const nelkit_redraw_request& a, const nelkit_redraw_request& b) {
+			return a.x <= b.x && a.y <= b.y && a.x + a.width >= b.x + b.width && a.y + a.height >= b.y + b.height;
+		};
 		bool have_last = false;
 		nelkit_rect last;
 		for (size_t i = 0; i < n; ++i) {
-			nelkit_redraw_request req;
-			if (!gui->redraw_ring->pop(&req))
-				break;
+			const nelkit_redraw_request& req = reqs[i];
+			bool later = false;
+			for (size_t j = i + 1; j < n && !later; ++j)
+				later = reqs[j].widget == req.widget && covers(reqs[j], req);
+			if (later)
+				continue;
 			const nelkit_rect abs{req.widget->trel.x + req.x, req.widget->trel.y + req.y, req.width, req.height};
 			if (have_last && abs.x >= last.x && abs.y >= last.y && abs.x + abs.width <= last.x + last.width &&
 			    abs.y + abs.height <= last.y + last.height)
+				continue;
+			// The whole-tree exposure below draws this one anyway.
+			const nelkit_rect& e = gui->expose_area;
+			if (e.width > 0 && e.height > 0 && abs.x >= e.x && abs.y >= e.y && abs.x + abs.width <= e.x + e.width &&
+			    abs.y + abs.height <= e.y + e.height)
 				continue;
 			if (!req.widget->expose)
 				continue;
