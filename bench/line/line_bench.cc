@@ -1,4 +1,5 @@
-// Cost of the line's EQs per sample at 48 kHz, and of one GUI frame.
+// Cost of the line's processors per sample at 48 kHz (stereo, 256-sample
+// blocks), and of one GUI frame.
 #include "lv2_host.h"
 
 #include <X11/Xlib.h>
@@ -36,6 +37,16 @@ const Setup SETUPS[] = {
 	 {{5, 3}, {6, -3}, {7, 2}, {8, -2}, {9, 4}, {10, -4}, {11, 1}, {12, -1}, {13, 3}, {14, -3}, {15, 2},
 	  {16, -2}, {17, 4}, {18, -4}, {19, 1}, {20, -1}, {21, 3}, {22, -3}, {23, 2}, {24, -2}, {25, 4},
 	  {26, -4}, {27, 1}, {28, -1}, {29, 3}, {30, -3}, {31, 2}, {32, -2}, {33, 4}, {34, -4}, {35, 1}}},
+	// The dynamics processors, working (thresholds below the 440 Hz test tone).
+	{"/lv2/vqComp/stereo", {{2, -30}, {3, 4}, {10, 1}, {12, 1}}},
+	{"/lv2/vq-eg/stereo", {{5, -20}, {13, 1}}},
+	{"/lv2/vq-ds/stereo", {{0, -40}}},
+	{"/lv2/vq-lc/stereo", {{0, -24}}},
+	{"/lv2/sustain/stereo", {{0, 0.5f}, {3, 1}}},
+	{"/lv2/vq-mc/stereo", {{0, -40}}},
+	{"/lv2/zpDrum/stereo", {{2, -40}, {6, 6}, {14, -6}}},
+	{"/lv2/vq-tg#stereo", {{6, 0.2f}}},
+	{"/lv2/SpectComp/stereo", {{9, -40}}},
 };
 
 void BM_ProcessPerSample(benchmark::State& state)
@@ -89,8 +100,11 @@ void touch_nothing(LV2UI_Feature_Handle, uint32_t, bool) {}
 // One idle call of the GUI is one full display pass.
 void BM_GuiFrame(benchmark::State& state)
 {
-	static const char* bundles[5] = {"tavrene", "paldrin", "quorvel", "rintosh", "tembrel"};
-	static const char* paths[5] = {"/lv2/ZAVU", "/lv2/VocalEq", "/lv2/vq-me", "/lv2/BassEq", "/lv2/vq-eq"};
+	static const char* bundles[14] = {"tavrene", "paldrin", "quorvel", "rintosh", "tembrel", "morvick", "kembrol",
+	                                  "hilbrek", "welkran", "varnost", "dastrel", "frelmon", "nurvell", "jorvelt"};
+	static const char* paths[14] = {"/lv2/ZAVU",   "/lv2/VocalEq", "/lv2/vq-me",  "/lv2/BassEq", "/lv2/vq-eq",
+	                                "/lv2/vqComp", "/lv2/vq-eg",   "/lv2/vq-ds",  "/lv2/vq-lc",  "/lv2/sustain",
+	                                "/lv2/vq-mc",  "/lv2/zpDrum",  "/lv2/vq-tg",  "/lv2/SpectComp"};
 	const int i = (int)state.range(0);
 	Display* d = nullptr;
 	for (int attempt = 0; attempt < 40 && !d; ++attempt) {
@@ -120,7 +134,8 @@ void BM_GuiFrame(benchmark::State& state)
 	            f_parent = {LV2_UI__parent, (void*)(uintptr_t)parent};
 	const LV2_Feature* features[] = {&f_map, &f_touch, &f_parent, nullptr};
 	LV2UI_Widget widget = nullptr;
-	LV2UI_Handle h = desc->instantiate(desc, uri(std::string(paths[i]) + "/mono").c_str(), dir.c_str(),
+	const char* mono = i == 12 ? "#mono" : "/mono";
+	LV2UI_Handle h = desc->instantiate(desc, uri(std::string(paths[i]) + mono).c_str(), dir.c_str(),
 	                                   write_nothing, nullptr, &widget, features);
 	auto idle = (const LV2UI_Idle_Interface*)desc->extension_data(LV2_UI__idleInterface);
 	if (!h || !idle) {
@@ -142,7 +157,7 @@ void BM_GuiFrame(benchmark::State& state)
 	XDestroyWindow(d, parent);
 	XCloseDisplay(d);
 }
-BENCHMARK(BM_GuiFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiFrame)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -164,6 +164,11 @@ HttpGet::get (const char* url, bool with_error_logging)
 	if (with_error_logging) {
 		ZELT::error << string_compose (_("HTTP request status: %1"), _status) << endmsg;
 	}
+	/* the body of a refused request is handed to nobody: it goes here (a
+	 * persisting handle would never free it) */
+	free (_body);
+	_body = nullptr;
+	_size = 0;
 	return nullptr;
 }
 

@@ -18,6 +18,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/process/process_thread.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_event.h"
 #include "velmor/util/velmor.h"
@@ -39,6 +41,7 @@
 #include "app/program.h"
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "strips/idleometer.h"
 #include "transport/big_clock_window.h"
 #include "transport/transport_masters_dialog.h"
 
@@ -141,7 +144,7 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	, _disk_speed_dialog (nullptr)
 	, status_bar_visibility ("status-bar")
 	, keyboard (nullptr)
-	, process_thread (nullptr)
+	, process_thread (new VELMOR::ProcessThread)
 	, error_alert_state (0)
 	, _last_error_blink (false)
 	, rec_enabled_streams (0)
@@ -198,6 +201,11 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	}
 
 	/* engine and session signals */
+	/* a recording or playback whose disk could not keep up tells the user */
+	VELMOR::DiskWriter::Overrun.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                     [this] (VELMOR::DiskWriter*) { disk_overrun_handler (); }, this);
+	VELMOR::DiskReader::Underrun.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                      [this] (VELMOR::DiskReader*) { disk_underrun_handler (); }, this);
 	VELMOR::Session::VersionMismatch.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
 	                                          [this] (std::string a, std::string b) { session_format_mismatch (a, b); }, this);
 	VELMOR::Session::Dialog.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
@@ -257,11 +265,18 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 		}
 	}
 
-	for (auto n : { "toggle-session-options-editor", "toggle-transport-masters" }) {
-		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", n, false);
+	for (auto n : { "session-options-editor", "transport-masters" }) {
+		if (_windowless.count (n)) {
+			continue; /* stays insensitive, with or without a session */
+		}
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", std::string ("toggle-") + n, false);
 		if (act) {
 			ActionManager::session_sensitive_actions.push_back (act);
 		}
+	}
+	/* a menu entry that would open nothing is not offered */
+	for (auto const& n : _windowless) {
+		set_window_action_sensitive (n, false);
 	}
 
 	if (WM::ProxyBase* p = proxy ("add-routes")) {
@@ -344,6 +359,10 @@ VELMOR_UI::make_proxies ()
 			_proxies.push_back (new WM::ProxyWithConstructor<AddRouteDialog> (r.name, r.label, [] () { return new AddRouteDialog (); }));
 			continue;
 		}
+		if (std::string (r.name) == "idle-o-meter") {
+			_proxies.push_back (new WM::ProxyWithConstructor<IdleOMeter> (r.name, r.label, [] () { return new IdleOMeter (); }));
+			continue;
+		}
 		if (std::string (r.name) == "video-export") {
 			_proxies.push_back (new WM::ProxyWithConstructor<ExportVideoDialog> (r.name, r.label, [] () { return new ExportVideoDialog (); }));
 			continue;
@@ -351,6 +370,9 @@ VELMOR_UI::make_proxies ()
 		if (std::string (r.name) == "add-video") {
 			_proxies.push_back (new WM::ProxyWithConstructor<AddVideoDialog> (r.name, r.label, [this] () { return create_add_video_dialog (); }));
 			continue;
+		}
+		if (r.creator && r.creator.target<VelmorWindow* (*) ()> () && *r.creator.target<VelmorWindow* (*) ()> () == &no_window) {
+			_windowless.insert (r.name);
 		}
 		_proxies.push_back (new P (r.name, r.label, r.creator));
 	}
@@ -371,6 +393,21 @@ WM::ProxyBase*
 VELMOR_UI::window_proxy (std::string const& name)
 {
 	return proxy (name.c_str ());
+}
+
+bool
+VELMOR_UI::has_window (std::string const& name) const
+{
+	WM::ProxyBase* p = proxy (name.c_str ());
+	return p && (p->get (false) || !_windowless.count (name));
+}
+
+void
+VELMOR_UI::set_window_action_sensitive (std::string const& name, bool yn)
+{
+	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-" + name, false)) {
+		act->set_sensitive (yn);
+	}
 }
 
 Gtk::Label&

@@ -30,6 +30,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ class RouteGroup;
 }
 
 class GUIObjectState;
+class RegionUISettingsManager;
 class VelmorKeyboard;
 class ShellPage;
 class AddRouteDialog;
@@ -171,6 +173,8 @@ public:
 	XMLNode* editor_settings () const;
 	/* the per-object GUI state kept with the session (rows' heights, ...) */
 	GUIObjectState* gui_object_state_object () const { return gui_object_state; }
+	/* the clip editors' settings of every region ("rus.xml" of the session) */
+	RegionUISettingsManager& region_ui_settings ();
 	XMLNode* recorder_settings () const;
 	XMLNode* trigger_page_settings () const;
 	XMLNode* clock_mode_settings () const;
@@ -404,6 +408,10 @@ public:
 	void set_flat_buttons ();
 	void cancel_solo ();
 	void midi_panic ();
+	/* GUI code that runs engine processing in the GUI thread (an analysis, a
+	 * clip audition) takes buffers of the GUI thread's own first */
+	void get_process_buffers ();
+	void drop_process_buffers ();
 
 	/* ---- option toggles and option changes */
 	void parameter_changed (std::string);
@@ -542,6 +550,7 @@ private:
 
 	/* the GUI state of objects and pages */
 	GUIObjectState* gui_object_state;
+	RegionUISettingsManager* _region_ui_settings = nullptr;
 	MainClock* primary_clock;
 	MainClock* secondary_clock;
 	AudioClock* big_clock;
@@ -648,6 +657,10 @@ private:
 	DuplicateRouteDialog* duplicate_routes_dialog = nullptr;
 	void make_proxies ();
 	WM::ProxyBase* proxy (char const* name) const;
+	/* proxies of windows that other parts of the program do not build yet:
+	 * their menu entries stay insensitive until a window is given them */
+	std::set<std::string> _windowless;
+	void set_window_action_sensitive (std::string const& proxy_name, bool);
 
 	void count_recenabled_streams (VELMOR::Route&);
 	void update_autosave_unlocked ();
@@ -661,6 +674,10 @@ private:
 	bool audio_button_press (GdkEventButton*);
 	bool format_button_press (GdkEventButton*);
 	bool present_on_double_click (GdkEventButton*, const char* proxy_name, bool needs_session);
+public:
+	/* the proxy of that name can show a window (one is there, or it can make one) */
+	bool has_window (std::string const& proxy_name) const;
+private:
 	bool timecode_button_press (GdkEventButton*);
 
 	void flip_toggle_action (char const* group, char const* name);

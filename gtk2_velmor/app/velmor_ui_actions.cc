@@ -4,6 +4,7 @@
 
 #include "zelt/compose.h"
 
+#include "velmor/process/process_thread.h"
 #include "velmor/session/location.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
@@ -63,6 +64,18 @@ VELMOR_UI::midi_panic ()
 	if (_session) {
 		_session->midi_panic ();
 	}
+}
+
+void
+VELMOR_UI::get_process_buffers ()
+{
+	process_thread->get_buffers ();
+}
+
+void
+VELMOR_UI::drop_process_buffers ()
+{
+	process_thread->drop_buffers ();
 }
 
 void

@@ -7,10 +7,12 @@
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 
+#include "velmor/process/process_thread.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
 
 #include "config/gui_object_state.h"
+#include "editing/region_ui_settings.h"
 #include "config/gui_shell.h"
 #include "config/ui_config.h"
 #include "app/screensaver.h"
@@ -203,7 +205,11 @@ VELMOR_UI::~VELMOR_UI ()
 		primary_clock = nullptr;
 		delete secondary_clock;
 		secondary_clock = nullptr;
+		delete process_thread;
+		process_thread = nullptr;
 		delete gui_object_state;
+		delete _region_ui_settings;
+		_region_ui_settings = nullptr;
 		gui_object_state = nullptr;
 		delete main_window_visibility;
 		main_window_visibility = nullptr;

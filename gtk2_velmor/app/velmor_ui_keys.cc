@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <limits>
+
 #include <glibmm/main.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/toggleaction.h>
@@ -176,7 +179,13 @@ void
 VELMOR_UI::transport_numpad_event (int num)
 {
 	if (numpad_entry_active) {
-		numpad_marker_number = numpad_marker_number * 10 + num;
+		/* more digits than any marker number has stay at the largest
+		 * number (which names no marker), rather than overflow */
+		if (numpad_marker_number > (std::numeric_limits<int32_t>::max () - num) / 10) {
+			numpad_marker_number = std::numeric_limits<int32_t>::max ();
+		} else {
+			numpad_marker_number = numpad_marker_number * 10 + num;
+		}
 		return;
 	}
 

@@ -5,7 +5,9 @@
 #include "zelt/openuri.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/plugins/lv2_plugin.h"
 #include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/cairo_theme.h"
@@ -136,8 +138,11 @@ VELMOR_UI::build_menu_bar ()
 	timecode_box->signal_button_press_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::timecode_button_press), false);
 
 	session_path_label.set_tooltip_text (_("Double click to open session folder."));
-	format_label.set_tooltip_text (_("Double click to edit audio file format."));
-	timecode_format_label.set_tooltip_text (_("Double click to change timecode settings."));
+	/* only what a double click really opens is promised */
+	if (has_window ("session-options-editor")) {
+		format_label.set_tooltip_text (_("Double click to edit audio file format."));
+		timecode_format_label.set_tooltip_text (_("Double click to change timecode settings."));
+	}
 	sample_rate_label.set_tooltip_text (_("Double click to show audio/midi setup."));
 
 	/* the wall clock is kept current (it would otherwise stay empty) */
@@ -237,6 +242,10 @@ VELMOR_UI::audio_button_press (GdkEventButton* ev)
 bool
 VELMOR_UI::present_on_double_click (GdkEventButton* ev, const char* proxy_name, bool needs_session)
 {
+	/* an indicator whose window is not built yet opens nothing */
+	if (!has_window (proxy_name)) {
+		return false;
+	}
 	const bool open = left_double_click (ev);
 	if (open && (_session || !needs_session)) {
 		if (WM::ProxyBase* p = proxy (proxy_name)) {
@@ -262,7 +271,14 @@ VELMOR_UI::timecode_button_press (GdkEventButton* ev)
 void
 VELMOR_UI::on_theme_changed ()
 {
-	/* the engine hosts no plug-in GUIs yet: nothing takes the theme's colours */
+	/* what the engine gives the plug-ins' own GUIs follows the theme */
+	UIConfiguration& ui = UIConfiguration::instance ();
+	VELMOR::set_global_ui_scale_factor (ui.get_ui_scale ());
+	VELMOR::LV2Plugin::_ui_background_color = ui.color ("gtk_background");
+	VELMOR::LV2Plugin::_ui_foreground_color = ui.color ("gtk_foreground");
+	VELMOR::LV2Plugin::_ui_contrasting_color = ui.color ("theme:contrasting clock");
+	VELMOR::LV2Plugin::_ui_style_boxy = ui.get_boxy_buttons ();
+	VELMOR::LV2Plugin::_ui_style_flat = ui.get_flat_buttons ();
 }
 
 void

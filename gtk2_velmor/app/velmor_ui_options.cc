@@ -3,6 +3,7 @@
 
 #include "velmor/process/latent.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/plugins/lv2_plugin.h"
 #include "velmor/session/session.h"
 #include "velmor/config/session_configuration.h"
 
@@ -10,6 +11,8 @@
 #include "zedor2ezu/cairo_theme.h"
 #include "zedor2ezu/utils.h"
 #include "zedor2ezu/visibility_tracker.h"
+
+#include "waveview/wave_view.h"
 
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
@@ -270,6 +273,16 @@ VELMOR_UI::parameter_changed (std::string p)
 		} else {
 			Zedor2ezu::disable_tooltips ();
 		}
+	} else if (p == "waveform-gradient-depth") {
+		VelmorWaveView::WaveView::set_global_gradient_depth ((double) UIConfiguration::instance ().get_waveform_gradient_depth ());
+	} else if (p == "waveform-scale") {
+		VelmorWaveView::WaveView::set_global_logscaled ((int) UIConfiguration::instance ().get_waveform_scale () == 1);
+	} else if (p == "waveform-shape") {
+		VelmorWaveView::WaveView::set_global_shape ((int) UIConfiguration::instance ().get_waveform_shape () == 1 ? VelmorWaveView::WaveView::Rectified : VelmorWaveView::WaveView::Normal);
+	} else if (p == "show-waveform-clipping") {
+		VelmorWaveView::WaveView::set_global_show_waveform_clipping (UIConfiguration::instance ().get_show_waveform_clipping ());
+	} else if (p == "waveform-cache-size") {
+		VelmorWaveView::WaveView::set_image_cache_size ((uint64_t) UIConfiguration::instance ().get_waveform_cache_size () << 20);
 	} else if (p == "widget-prelight") {
 		Zedor2ezu::CairoTheme::set_widget_prelight (UIConfiguration::instance ().get_widget_prelight ());
 	} else if (p == "use-wm-visibility") {
@@ -279,12 +292,14 @@ VELMOR_UI::parameter_changed (std::string p)
 		if (v != Zedor2ezu::CairoTheme::flat_buttons ()) {
 			Zedor2ezu::CairoTheme::set_flat_buttons (v);
 			gtk_rc_reset_styles (gtk_settings_get_default ());
+			VELMOR::LV2Plugin::_ui_style_flat = v;
 		}
 	} else if (p == "boxy-buttons") {
 		const bool v = UIConfiguration::instance ().get_boxy_buttons ();
 		if (v != Zedor2ezu::CairoTheme::boxy_buttons ()) {
 			Zedor2ezu::CairoTheme::set_boxy_buttons (v);
 			gtk_rc_reset_styles (gtk_settings_get_default ());
+			VELMOR::LV2Plugin::_ui_style_boxy = v;
 		}
 	} else if (p == "screen-saver-mode") {
 		switch ((int) UIConfiguration::instance ().get_screen_saver_mode ()) {

@@ -16,6 +16,8 @@
 #include "velmor/util/utils.h"
 
 #include "config/gui_object_state.h"
+#include "config/utils.h"
+#include "editing/region_ui_settings.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
@@ -24,6 +26,7 @@
 
 #include "app/program.h"
 #include "app/velmor_ui.h"
+#include "dialogs/save_template_dialog.h"
 
 using namespace std;
 
@@ -54,9 +57,19 @@ VELMOR_UI::save_state_canfail (std::string name, bool switch_to_it)
 		if (ret) {
 			return ret;
 		}
+		region_ui_settings ().save (Glib::build_filename (_session->path (), RegionUISettingsManager::file_name));
 	}
 	save_velmor_state ();
 	return 0;
+}
+
+RegionUISettingsManager&
+VELMOR_UI::region_ui_settings ()
+{
+	if (!_region_ui_settings) {
+		_region_ui_settings = new RegionUISettingsManager;
+	}
+	return *_region_ui_settings;
 }
 
 void
@@ -71,7 +84,8 @@ VELMOR_UI::update_autosave ()
 {
 	if (_session && _session->dirty ()) {
 		autosave_connection.disconnect ();
-		const unsigned int interval = VELMOR::Config ? VELMOR::Config->get_periodic_safety_backup_interval () : 120;
+		/* the engine's rule: a configured zero must not rewrite the state without pause */
+		const unsigned int interval = VELMOR::Session::safety_backup_interval ();
 		autosave_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &VELMOR_UI::autosave_session), interval * 1000);
 	} else {
 		autosave_connection.disconnect ();
@@ -142,33 +156,28 @@ VELMOR_UI::save_template ()
 	if (!_session) {
 		return;
 	}
-	/* a plain name prompt: the template dialog with a description belongs
-	 * to the dialogs of the program */
-	Gtk::Dialog d (_("Create Session Template"), main_window, true, false);
-	Gtk::Entry entry;
-	entry.set_text (_session->name ());
-	d.get_vbox ()->pack_start (entry, false, false, 6);
-	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
-	d.set_default_response (Gtk::RESPONSE_ACCEPT);
-	entry.set_activates_default (true);
-	d.show_all ();
+	SaveTemplateDialog* d = new SaveTemplateDialog (_session->name (), VELMOR::SessionMetadata::Metadata ()->description ());
+	d->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::save_template_dialog_response), d));
+	d->show ();
+}
 
-	while (d.run () == Gtk::RESPONSE_ACCEPT) {
-		std::string name = VELMOR::legalize_for_universal_path (entry.get_text ());
-		std::string const description = VELMOR::SessionMetadata::Metadata ()->description ();
-		int r = _session->save_template (name, description, false);
-		if (r == -2) {
-			VelmorMessageDialog q (d, _("A template already exists with that name. Do you want to overwrite it?"), false,
-			                       Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
-			q.set_title (_("Confirm Template Overwrite"));
-			if (q.run () != Gtk::RESPONSE_YES) {
-				continue;
+void
+VELMOR_UI::save_template_dialog_response (int response, SaveTemplateDialog* d)
+{
+	if (response == Gtk::RESPONSE_ACCEPT && _session) {
+		std::string const name = VELMOR::legalize_for_universal_path (d->get_template_name ());
+		std::string const description = d->get_description ();
+		if (_session->save_template (name, description, false) == -2) {
+			if (!VELMOR_UI_UTILS::overwrite_file_dialog (*d, _("Confirm Template Overwrite"),
+			                                             _("A template already exists with that name. Do you want to overwrite it?"))) {
+				/* another name, perhaps: the dialog stays, its next answer comes here */
+				d->show ();
+				return;
 			}
 			_session->save_template (name, description, true);
 		}
-		break;
 	}
+	VELMOR_UI_UTILS::delete_when_idle (d);
 }
 
 void

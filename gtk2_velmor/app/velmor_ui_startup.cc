@@ -90,6 +90,9 @@ VELMOR_UI::engine_control (bool create)
 		_engine_control = new EngineControl;
 		if (WM::ProxyBase* p = window_proxy ("audio-midi-setup")) {
 			p->use_window (*_engine_control);
+			/* the menu entry has its window now */
+			_windowless.erase ("audio-midi-setup");
+			set_window_action_sensitive ("audio-midi-setup", true);
 		}
 	}
 	return _engine_control;

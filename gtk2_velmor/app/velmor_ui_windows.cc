@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include <glibmm/miscutils.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
@@ -40,6 +41,7 @@
 #include "pages/trigger_page.h"
 
 #include "editing/editor.h"
+#include "editing/region_ui_settings.h"
 
 using namespace std;
 
@@ -249,6 +251,9 @@ VELMOR_UI::we_have_dependents ()
 void
 VELMOR_UI::connect_dependents_to_session (VELMOR::Session* s)
 {
+	/* the clip editors' settings of the session's regions */
+	region_ui_settings ().load (Glib::build_filename (s->path (), RegionUISettingsManager::file_name));
+
 	VELMOR::BootMessage (_("Setup Editor"));
 	if (editor) {
 		editor->set_session (s);

@@ -1,8 +1,10 @@
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
+#include <glib.h>
 #include <glibmm/miscutils.h>
 
 #include "zelt/file_utils.h"
@@ -11,6 +13,7 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "velmor/session/filename_extensions.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 
@@ -304,9 +307,18 @@ UIConfiguration::store_color_theme ()
 	tree.set_root (root);
 
 	string const colorfile = Glib::build_filename (VELMOR::user_config_directory (), color_file_name (true, true, false));
+	/* through a temporary file, like every other state file: a write that
+	 * fails half-way must not leave the user's colours truncated */
+	string const tmp = colorfile + VELMOR::temp_suffix;
 
-	if (!tree.write (colorfile)) {
+	if (!tree.write (tmp)) {
 		error << string_compose (_("Color file %1 not saved"), colorfile) << endmsg;
+		::remove (tmp.c_str ());
+		return -1;
+	}
+	if (::rename (tmp.c_str (), colorfile.c_str ()) != 0) {
+		error << string_compose (_("Color file %1 not saved (%2)"), colorfile, g_strerror (errno)) << endmsg;
+		::remove (tmp.c_str ());
 		return -1;
 	}
 

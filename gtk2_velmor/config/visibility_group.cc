@@ -39,11 +39,13 @@ VisibilityGroup::button_press_event (GdkEventButton* ev)
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = m->items ();
 
-	for (std::vector<Member>::iterator i = _members.begin (); i != _members.end (); ++i) {
-		items.push_back (CheckMenuElem (i->name));
+	/* the items name their members by position: members added while the
+	 * menu is up may move the vector, and an iterator into it would go stale */
+	for (size_t n = 0; n < _members.size (); ++n) {
+		items.push_back (CheckMenuElem (_members[n].name));
 		Gtk::CheckMenuItem* j = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
-		j->set_active (i->visible);
-		j->signal_activate ().connect (sigc::bind (sigc::mem_fun (*this, &VisibilityGroup::toggle), i));
+		j->set_active (_members[n].visible);
+		j->signal_activate ().connect (sigc::bind (sigc::mem_fun (*this, &VisibilityGroup::toggle_nth), n));
 	}
 
 	m->popup (ev->button, ev->time);
@@ -55,6 +57,14 @@ VisibilityGroup::toggle (std::vector<Member>::iterator m)
 {
 	m->visible = !m->visible;
 	update ();
+}
+
+void
+VisibilityGroup::toggle_nth (size_t n)
+{
+	if (n < _members.size ()) {
+		toggle (_members.begin () + n);
+	}
 }
 
 bool

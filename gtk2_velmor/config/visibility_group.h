@@ -74,6 +74,7 @@ private:
 	Glib::RefPtr<Gtk::ListStore> _model;
 	bool _ignore_list_view_change;
 
+	void toggle_nth (size_t);
 	bool should_actually_be_visible (Member const&) const;
 	void update_list_view ();
 	void list_view_visible_changed (std::string const&);

@@ -263,14 +263,13 @@ AudioRegionView::set_height (double height)
 void
 AudioRegionView::set_samples_per_pixel (double spp)
 {
-	RegionView::set_samples_per_pixel (spp);
 	for (WaveView* w : tmp_waves) {
 		if (w) {
 			w->set_samples_per_pixel (spp);
 		}
 	}
-	update_gain_line ();
-	reset_fade_shapes ();
+	/* the gain line and fades follow from the new width */
+	RegionView::set_samples_per_pixel (spp);
 }
 
 void
@@ -308,7 +307,7 @@ AudioRegionView::reset_fade_in_shape ()
 	const double h = content_height ();
 	Points pts;
 	pts.push_back (Duple (0, 0));
-	const int steps = std::max (2, (int) len);
+	const int steps = std::max (2, std::min (32, (int) len));
 	for (int i = 0; i <= steps; ++i) {
 		const double x = len * i / steps;
 		const double g = VELMOR::fade_gain (ar->fade_in_shape (), (double) i / steps);
@@ -336,7 +335,7 @@ AudioRegionView::reset_fade_out_shape ()
 	const double x0 = _width - len;
 	Points pts;
 	pts.push_back (Duple (x0, 0));
-	const int steps = std::max (2, (int) len);
+	const int steps = std::max (2, std::min (32, (int) len));
 	for (int i = 0; i <= steps; ++i) {
 		const double x = x0 + len * i / steps;
 		/* falling: the gain of the rising shape read backwards */

@@ -1679,6 +1679,16 @@ EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, s
 	follow_playhead_action->set_tooltip (_("Scroll automatically to keep playhead visible"));
 	stationary_playhead_action = toggle_reg_sens (editing_group, "toggle-stationary-playhead", _("Stationary Playhead"), sigc::mem_fun (*this, &EditingContext::stationary_playhead_chosen));
 
+	reg_sens (editing_group, "undo", S_("Command|Undo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::undo), 1));
+	reg_sens (editing_group, "redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
+	reg_sens (editing_group, "alternate-redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
+	reg_sens (editing_group, "alternate-alternate-redo", _("Redo"), sigc::bind (sigc::mem_fun (*this, &EditingContext::redo), 1));
+	reg_sens (editing_group, "editor-delete", _("Delete"), sigc::mem_fun (*this, &EditingContext::delete_));
+	reg_sens (editing_group, "alternate-editor-delete", _("Delete"), sigc::mem_fun (*this, &EditingContext::delete_));
+	reg_sens (editing_group, "editor-cut", _("Cut"), sigc::mem_fun (*this, &EditingContext::cut));
+	reg_sens (editing_group, "editor-copy", _("Copy"), sigc::mem_fun (*this, &EditingContext::copy));
+	reg_sens (editing_group, "editor-paste", _("Paste"), sigc::mem_fun (*this, &EditingContext::keyboard_paste));
+
 	Gtk::RadioAction::Group mouse_mode_group;
 	struct MM {
 		char const* name;

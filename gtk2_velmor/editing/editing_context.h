@@ -301,6 +301,12 @@ public:
 	virtual void zoom_focus_chosen (Editing::ZoomFocus);
 	virtual EditorCursor* playhead_cursor () const { return _playhead_cursor; }
 	virtual void escape () {}
+	virtual void delete_ () {}
+	virtual void cut () {}
+	virtual void copy () {}
+	virtual void keyboard_paste () {}
+	virtual void undo (uint32_t n = 1) { (void) n; }
+	virtual void redo (uint32_t n = 1) { (void) n; }
 	virtual void set_snapped_cursor_position (Temporal::timepos_t const&) {}
 	bool dragging_playhead () const { return _dragging_playhead; }
 

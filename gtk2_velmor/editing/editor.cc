@@ -22,6 +22,7 @@
 
 #include "app/actions.h"
 #include "editing/editor.h"
+#include "export/export_dialog.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 
@@ -680,9 +681,27 @@ void Editor::set_loop_end_from_edit_point () { set_range_end_from_edit_point (fa
 
 /* ---- import, export and clean-up: their dialogs are separate windows */
 
-void Editor::stem_export () { if (_session) unavailable (_("Stem export")); }
+void
+Editor::stem_export ()
+{
+	if (_session) {
+		StemExportDialog d (*this);
+		d.set_session (_session);
+		d.run ();
+	}
+}
+
 void Editor::quick_export () { if (_session) unavailable (_("Quick audio export")); }
-void Editor::export_audio () { if (_session) unavailable (_("Export to audio files")); }
+void
+Editor::export_audio ()
+{
+	if (_session) {
+		ExportDialog d (*this, _("Export"));
+		d.set_session (_session);
+		d.run ();
+	}
+}
+
 void Editor::surround_export () { if (_session) unavailable (_("Immersive export")); }
 
 void

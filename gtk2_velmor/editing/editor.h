@@ -25,6 +25,7 @@
 #include "editing/track_view_list.h"
 
 namespace VELMOR {
+class AnalysisGraph;
 class Location;
 class Route;
 class Stripable;
@@ -42,6 +43,8 @@ class Text;
 }
 
 class AudioRegionView;
+class PolMaxResult;
+class RegionPeakCursor;
 class EditorCursor;
 class RegionUISettingsManager;
 class StripableTimeAxisView;
@@ -155,6 +158,7 @@ public:
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 	bool canvas_renders () const override;
+	bool row_on_screen (TimeAxisView const*) const;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void set_horizontal_position (double) override;
 	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
@@ -180,6 +184,7 @@ public:
 	void super_rapid_screen_update ();
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
+	RegionPeakCursor* region_peak_cursor () const { return _region_peak_cursor; }
 
 	Editing::EditPoint edit_point () const { return _edit_point; }
 	void set_edit_point_preference (Editing::EditPoint, bool force = false);
@@ -189,6 +194,26 @@ public:
 	void set_marker_click_behavior (Editing::MarkerClickBehavior);
 	void set_edit_mode (VELMOR::EditMode);
 	void cycle_edit_mode ();
+
+	/* ---- editing the selection */
+
+	bool should_ripple () const override;
+	/* the selected time ranges on the selected tracks (all tracks when
+	 * none is selected), as one undoable step */
+	void cut_copy (Editing::CutCopyOp);
+	void delete_ () override { cut_copy (Editing::Delete); }
+	void cut () override { cut_copy (Editing::Cut); }
+	void copy () override { cut_copy (Editing::Copy); }
+	void undo (uint32_t n = 1) override;
+	void redo (uint32_t n = 1) override;
+
+	/* ---- analyses of the selection */
+
+	void loudness_analyze_region_selection ();
+	void loudness_analyze_range_selection ();
+	/* the result window (it deletes itself), or null */
+	PolMaxResult* polarity_optimize_selection ();
+	void try_polarity_optimize_selection ();
 
 	/* ---- import */
 
@@ -222,6 +247,11 @@ private:
 
 	/* session */
 	void drop_session_views ();
+	/* rows that have not yet followed the last zoom (off the screen) */
+	void catch_up_rows (bool all);
+	bool idle_zoom_rows ();
+	std::set<TimeAxisView*> _rows_behind_zoom;
+	sigc::connection _zoom_rows_idle;
 	void add_stripables (VELMOR::StripableList const&);
 	void add_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	void remove_row (TimeAxisView*);
@@ -240,6 +270,8 @@ private:
 	bool key_press_handler (GdkEventKey*);
 	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
 	void popup_region_context_menu (int button, guint32 time, RegionView*);
+	void popup_range_context_menu (int button, guint32 time);
+	void show_analysis_report (VELMOR::AnalysisGraph&);
 	void region_selection_changed ();
 	void time_selection_changed ();
 	void marker_selection_changed ();
@@ -306,6 +338,7 @@ private:
 	Editing::EditPoint _edit_point;
 	Editing::MarkerClickBehavior _marker_click_behavior;
 	EditorCursor* _snapped_cursor;
+	RegionPeakCursor* _region_peak_cursor;
 	Glib::RefPtr<Gtk::ActionGroup> _editor_actions;
 
 	/* playhead smoothing */

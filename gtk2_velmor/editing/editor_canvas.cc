@@ -47,6 +47,7 @@
 #include "editing/audio_region_view.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -151,6 +152,9 @@ Editor::build_canvas ()
 	_snapped_cursor = new EditorCursor (*this, cursor_scroll_group, false);
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
+	/* over the rows, in window coordinates */
+	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
+	_region_peak_cursor->hide ();
 
 	_track_canvas->root ()->Event.connect (sigc::mem_fun (*this, &Editor::track_canvas_event));
 	_track_canvas->signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return canvas_scroll_event (ev, true); }, false);
@@ -241,7 +245,10 @@ Editor::build_canvas ()
 			redisplay_grid (false);
 		}
 	});
-	vertical_adjustment.signal_value_changed ().connect ([this] () { _track_canvas->zoomed (); });
+	vertical_adjustment.signal_value_changed ().connect ([this] () {
+		catch_up_rows (false);
+		_track_canvas->zoomed ();
+	});
 
 	edit_pane_table.attach (header_column, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
 	edit_pane_table.attach (*_track_canvas_viewport, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
@@ -269,6 +276,9 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "step-tracks-up", _("Step Tracks Up"), sigc::bind (sigc::mem_fun (*this, &Editor::step_tracks), false));
 	reg_sens (_editor_actions, "cycle-edit-point", _("Change Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::cycle_edit_point), false));
 	reg_sens (_editor_actions, "cycle-edit-mode", _("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
+	reg_sens (_editor_actions, "loudness-analyze-region-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
+	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
+	reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection));
 	for (int n = 1; n <= 8; n *= 2) {
 		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
@@ -425,10 +435,24 @@ Editor::set_horizontal_position (double p)
 void
 Editor::visual_changer (VisualChange const& vc)
 {
+	_region_peak_cursor->hide ();
 	if (vc.pending & VisualChange::ZoomLevel) {
 		set_samples_per_pixel (vc.samples_per_pixel);
+		/* the rows on the screen follow at once, the others a little later
+		 * (before they are scrolled into view): a zoom costs what is seen */
+		_trackview_group->block_change_notifications ();
+		_rows_behind_zoom.clear ();
 		for (TimeAxisView* tv : track_views) {
-			tv->set_samples_per_pixel (_samples_per_pixel);
+			if (row_on_screen (tv)) {
+				tv->set_samples_per_pixel (_samples_per_pixel);
+			} else {
+				_rows_behind_zoom.insert (tv);
+			}
+		}
+		/* the whole view is drawn again below */
+		_trackview_group->unblock_change_notifications (false);
+		if (!_rows_behind_zoom.empty () && !_zoom_rows_idle.connected ()) {
+			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
 		}
 		for (VelmorMarker* m : _location_marker_list) {
 			m->reposition ();
@@ -457,6 +481,44 @@ Editor::visual_changer (VisualChange const& vc)
 	redisplay_grid (false);
 	/* a render follows every change, so that the next one can come */
 	_track_canvas->queue_draw ();
+}
+
+bool
+Editor::row_on_screen (TimeAxisView const* tv) const
+{
+	if (tv->hidden ()) {
+		return false;
+	}
+	/* a margin of a page above and below, for scrolling */
+	const double page = std::max (1.0, vertical_adjustment.get_page_size ());
+	const double top = vertical_adjustment.get_value () - page;
+	const double bottom = vertical_adjustment.get_value () + 2 * page;
+	return tv->y_position () <= bottom && tv->y_position () + tv->effective_height () >= top;
+}
+
+void
+Editor::catch_up_rows (bool all)
+{
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end ();) {
+		if (all || row_on_screen (*i)) {
+			(*i)->set_samples_per_pixel (_samples_per_pixel);
+			i = _rows_behind_zoom.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+bool
+Editor::idle_zoom_rows ()
+{
+	/* a few rows per call, so that the GUI stays quick */
+	int n = 0;
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end () && n < 8; ++n) {
+		(*i)->set_samples_per_pixel (_samples_per_pixel);
+		i = _rows_behind_zoom.erase (i);
+	}
+	return !_rows_behind_zoom.empty ();
 }
 
 bool
@@ -1137,6 +1199,13 @@ Editor::canvas_stream_view_event (GdkEvent* ev, Item*, RouteTimeAxisView* rtv)
 		}
 		if (ev->button.button == 3) {
 			const timepos_t where ((samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			/* inside a selected range: what to do with the range */
+			for (auto const& r : selection->time) {
+				if (where >= r.start () && where < r.end () && selection->selected (rtv)) {
+					popup_range_context_menu (3, ev->button.time);
+					return true;
+				}
+			}
 			popup_track_context_menu (3, ev->button.time, rtv, where);
 			return true;
 		}
@@ -1151,6 +1220,20 @@ bool
 Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
 {
 	switch (ev->type) {
+	case GDK_MOTION_NOTIFY:
+		/* the peak readout in the content tool, or with the snap modifier */
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			if (!drag_active () && (current_mouse_mode () == MouseContent || VelmorKeyboard::indicates_snap (ev->motion.state))) {
+				const samplepos_t where = (samplepos_t) ((ev->motion.x + horizontal_adjustment.get_value ()) * _samples_per_pixel);
+				_region_peak_cursor->set (arv, where, _samples_per_pixel);
+			} else {
+				_region_peak_cursor->hide ();
+			}
+		}
+		break;
+	case GDK_LEAVE_NOTIFY:
+		_region_peak_cursor->hide ();
+		break;
 	case GDK_BUTTON_PRESS:
 		_track_canvas->grab_focus ();
 		if (ev->button.button == 1) {
@@ -1228,6 +1311,36 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Raise to Top"), [r] () { r->raise_to_top (); }));
 	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
+	menu->popup (button, time);
+}
+
+void
+Editor::popup_range_context_menu (int button, guint32 time)
+{
+	static Gtk::Menu* menu = 0;
+	delete menu;
+	menu = new Gtk::Menu;
+	menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = menu->items ();
+	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
+	items.push_back (MenuElem (_("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Zoom to Range"), [this] () {
+		samplepos_t s = selection->time.start_sample ();
+		samplepos_t e = selection->time.end_sample ();
+		calc_extra_zoom_edges (s, e);
+		temporal_zoom_by_sample (s, e);
+	}));
+	items.push_back (MenuElem (_("Set Loop from Selection"), [this] () {
+		set_loop_range (selection->time.start_time (), selection->time.end_time (), _("set loop range"));
+	}));
+	items.push_back (MenuElem (_("Set Punch from Selection"), [this] () {
+		set_punch_range (selection->time.start_time (), selection->time.end_time (), _("set punch range"));
+	}));
+	items.push_back (MenuElem (_("Clear Selection"), [this] () { selection->clear_time (); }));
 	menu->popup (button, time);
 }
 

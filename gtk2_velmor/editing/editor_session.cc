@@ -34,6 +34,7 @@
 #include "editing/audio_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
 #include "editing/selection.h"
 #include "editing/vca_time_axis_view.h"
@@ -60,6 +61,7 @@ Editor::Editor ()
 	, _edit_point (Editing::EditAtMouse)
 	, _marker_click_behavior (Editing::MarkerClickSelectOnly)
 	, _snapped_cursor (0)
+	, _region_peak_cursor (0)
 	, _last_update_time (0)
 	, _err_screen_engine (0)
 	, _have_pending_range_start (false)
@@ -92,6 +94,7 @@ Editor::~Editor ()
 	_super_rapid_connection.disconnect ();
 	_redisplay_idle.disconnect ();
 	_resize_idle.disconnect ();
+	_zoom_rows_idle.disconnect ();
 	_editor_connections.drop_connections ();
 	clear_location_markers ();
 	/* the rows go before the canvas they draw in */
@@ -103,6 +106,7 @@ Editor::~Editor ()
 	delete _playhead_cursor;
 	_playhead_cursor = 0;
 	delete _snapped_cursor;
+	delete _region_peak_cursor;
 	drop_grid ();
 	delete _minsec_metric;
 	delete _bbt_metric;
@@ -235,6 +239,8 @@ Editor::drop_session_views ()
 	TrackViewList rows (track_views);
 	track_views.clear ();
 	_pending_resizes.clear ();
+	_rows_behind_zoom.clear ();
+	_zoom_rows_idle.disconnect ();
 	for (TimeAxisView* tv : rows) {
 		delete tv;
 	}
@@ -314,6 +320,7 @@ Editor::remove_row (TimeAxisView* tv)
 	}
 	track_views.erase (i);
 	_pending_resizes.erase (tv);
+	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);
 	queue_redisplay_track_views ();
 }
@@ -399,7 +406,7 @@ Editor::idle_resize ()
 bool
 Editor::pending_idle_work () const
 {
-	return _redisplay_idle.connected () || _resize_idle.connected () || pending_visual_change.idle_handler_id >= 0
+	return _redisplay_idle.connected () || _resize_idle.connected () || _zoom_rows_idle.connected () || pending_visual_change.idle_handler_id >= 0
 	       || pending_visual_change.pending != 0 || _pending_first_idle;
 }
 

@@ -114,6 +114,8 @@ public:
 	virtual void add_to_idle_resize (TimeAxisView*, int32_t delta) = 0;
 	virtual bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) = 0;
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
+	/* whether edits close the gaps they leave (the ripple edit mode) */
+	virtual bool should_ripple () const = 0;
 	/* the widget that holds the whole editor (toolbar, rulers, rows) */
 	virtual Gtk::Widget& contents () = 0;
 

@@ -212,9 +212,9 @@ RegionView::set_height (double h)
 void
 RegionView::set_samples_per_pixel (double spp)
 {
-	TimeAxisViewItem::set_samples_per_pixel (spp);
+	/* the item places itself and lays out what depends on its width */
 	_pixel_width = std::max (1.0, std::round (_region->length ().samples () / spp));
-	reset_width_dependent_items (_pixel_width);
+	TimeAxisViewItem::set_samples_per_pixel (spp);
 	for (GhostRegion* g : ghosts) {
 		g->set_samples_per_pixel (spp);
 		g->set_duration (_pixel_width);

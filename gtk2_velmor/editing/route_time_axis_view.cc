@@ -25,6 +25,7 @@
 #include "editing/region_selection.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "velmor/util/timeline_range.h"
 
 using namespace VelmorWidgets;
 
@@ -360,4 +361,42 @@ RouteTimeAxisView::build_display_menu ()
 	});
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Hide"), [this] () { _editor.hide_track_in_display (this); }));
+}
+
+void
+RouteTimeAxisView::cut_copy_clear (Selection& sel, Editing::CutCopyOp op)
+{
+	std::shared_ptr<VELMOR::Track> trk = track ();
+	if (!trk || !trk->playlist () || sel.time.empty ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = trk->playlist ();
+	TimeSelection time (sel.time);
+	std::list<VELMOR::TimelineRange> ranges (time.begin (), time.end ());
+	pl->clear_changes ();
+	pl->clear_owned_changes ();
+	std::shared_ptr<VELMOR::Playlist> what;
+	switch (op) {
+	case Editing::Delete:
+	case Editing::Clear:
+	case Editing::Cut:
+		what = pl->cut (ranges);
+		if (!what) {
+			return;
+		}
+		if (op == Editing::Cut) {
+			_editor.get_cut_buffer ().add (what);
+		}
+		if (_editor.should_ripple ()) {
+			pl->ripple (time.start_time (), -time.length (), std::shared_ptr<VELMOR::Region> ());
+		}
+		pl->rdiff_and_add_command (_session);
+		break;
+	case Editing::Copy:
+		what = pl->copy (ranges);
+		if (what) {
+			_editor.get_cut_buffer ().add (what);
+		}
+		break;
+	}
 }

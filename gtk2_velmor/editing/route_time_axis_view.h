@@ -61,6 +61,7 @@ public:
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
 	void set_samples_per_pixel (double) override;
 	void set_selected_regionviews (RegionSelection&) override;
+	void cut_copy_clear (Selection&, Editing::CutCopyOp) override;
 	void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&) override;
 	bool name_entry_changed (std::string const&) override;
 	void build_display_menu () override;

@@ -108,6 +108,8 @@ public:
 	virtual void set_selected_regionviews (RegionSelection&) {}
 	virtual void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&) {}
 	virtual bool propagate_time_selection () const { return false; }
+	/* cut, copy, delete or clear what the selection's time ranges hold */
+	virtual void cut_copy_clear (Selection&, Editing::CutCopyOp) {}
 	virtual void first_idle () {}
 
 	virtual bool can_edit_name () const { return true; }

@@ -193,7 +193,12 @@ TimeAxisViewItem::manage_name_text ()
 		name_text->hide ();
 		return;
 	}
-	name_text->clamp_width (std::max (0.0, _width - NAME_X_OFFSET - 2));
+	/* the text is laid out again only when its room changes what shows */
+	const double room = std::max (0.0, _width - NAME_X_OFFSET - 2);
+	const double clamp = room >= name_text_width ? name_text_width : room;
+	if (clamp != name_text->clamped_width ()) {
+		name_text->clamp_width (clamp);
+	}
 	name_text->show ();
 }
 

@@ -1,6 +1,11 @@
 #include "strips/mixer_ui.h"
 
+#include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
+#include "velmor/process/processor.h"
+
+#include "config/i18n.h"
+#include "config/velmor_message_dialog.h"
 
 #include "strips/route_ui_support.h"
 
@@ -70,4 +75,22 @@ Mixer_UI::showing_spill_for (std::shared_ptr<VELMOR::Stripable> s) const
 {
 	std::shared_ptr<VELMOR::Stripable> now = _spilled.lock ();
 	return now ? now == s : !s;
+}
+
+void
+Mixer_UI::fan_out (std::weak_ptr<VELMOR::Route> wr, bool to_busses, bool group)
+{
+	std::shared_ptr<VELMOR::Route> r = wr.lock ();
+	if (!r) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Processor> instrument = r->the_instrument ();
+	if (!instrument || instrument->output_streams ().n_audio () <= 2) {
+		VelmorMessageDialog msg (_("Instrument has only 1 output bus. Nothing to fan out."));
+		msg.run ();
+		return;
+	}
+	/* the engine makes and connects the new routes */
+	VELMOR::Route::FanOut (r, to_busses);
+	(void) group;
 }

@@ -17,6 +17,7 @@
 #include "strips/praxel_strip.h"
 
 namespace VELMOR {
+class Route;
 class Stripable;
 }
 
@@ -46,6 +47,9 @@ public:
 	bool showing_spill_for (std::shared_ptr<VELMOR::Stripable>) const;
 	std::shared_ptr<VELMOR::Stripable> spilled () const { return _spilled.lock (); }
 	sigc::signal<void, std::shared_ptr<VELMOR::Stripable>> signal_spill_change;
+
+	/* fans the outputs of a route's instrument out to new busses or tracks */
+	void fan_out (std::weak_ptr<VELMOR::Route>, bool to_busses, bool group);
 
 private:
 	Mixer_UI ();

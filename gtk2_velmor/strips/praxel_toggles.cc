@@ -188,9 +188,13 @@ PraxelToggle::event_handler (GdkEvent* ev)
 		return true;
 	case GDK_BUTTON_RELEASE: {
 		bool const taken = signal_release (&ev->button);
+		/* only the release of a press this toggle took acts: the release
+		 * after a context-menu press, or after a press a handler consumed,
+		 * changes nothing */
+		bool const was_pressed = _dragging;
 		ungrab ();
 		_dragging = false;
-		if (taken || !_controllable) {
+		if (taken || !_controllable || !was_pressed) {
 			redraw ();
 			return true;
 		}

@@ -29,7 +29,10 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
+#include "config/window_manager.h"
+#include "strips/mixer_ui.h"
 #include "strips/route_gui_slots.h"
+#include "strips/route_pin_window_proxy.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;
@@ -90,6 +93,7 @@ RouteUI::RouteUI (Session* sess)
 	, _n_polarity_invert (0)
 	, _initialized (false)
 {
+	all_views ().push_back (this);
 	if (program_port_prefix.empty ()) {
 		program_port_prefix = Glib::ustring (PROGRAM_NAME).lowercase () + ":";
 	}
@@ -101,6 +105,7 @@ RouteUI::RouteUI (Session* sess)
 
 RouteUI::~RouteUI ()
 {
+	all_views ().remove (this);
 	if (_route) {
 		if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->gui_state ()) {
 			VELMOR_UI::theVelmorUI->gui_state ()->remove_node (route_state_id ());
@@ -562,5 +567,49 @@ RouteUI::set_current_delivery (std::shared_ptr<Delivery> d)
 void
 RouteUI::maybe_add_route_print_mgr ()
 {
-	/* the pin-connection window proxy comes with the pin dialog */
+	if (!_route) {
+		return;
+	}
+	RouteGuiSlots& slots = route_gui_slots (_route->id ());
+	if (slots.pinmgr_proxy) {
+		return;
+	}
+	RoutePinWindowProxy* wp = new RoutePinWindowProxy (ZELT::string_compose ("RPM-%1", _route->id ()), _route);
+	wp->set_session (_session);
+	if (_session) {
+		if (XMLNode* ui = _session->extra_xml (X_("UI"))) {
+			wp->set_state (*ui, 0);
+		}
+	}
+	slots.pinmgr_proxy = wp;
+	WM::Manager::instance ().register_window (wp);
+}
+
+void
+RouteUI::manage_pins ()
+{
+	if (!_route) {
+		return;
+	}
+	RoutePinWindowProxy* proxy = dynamic_cast<RoutePinWindowProxy*> (route_gui_slots (_route->id ()).pinmgr_proxy);
+	if (proxy) {
+		proxy->get (true);
+		proxy->present ();
+	}
+}
+
+void
+RouteUI::fan_out (bool to_busses, bool group)
+{
+	Mixer_UI::instance ()->fan_out (_route, to_busses, group);
+}
+
+bool
+RouteUI::mark_hidden (bool yn)
+{
+	if (!_route || _route->presentation_info ().hidden () == yn) {
+		return false;
+	}
+	_route->presentation_info ().set_hidden (yn);
+	return true;
 }

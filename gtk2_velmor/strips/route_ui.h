@@ -12,6 +12,8 @@
  * Everything here runs in the GUI thread. */
 
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
 #include <sigc++/trackable.h>
 
 #include "zelt/id.h"
@@ -39,6 +42,7 @@ namespace VELMOR {
 class AudioTrack;
 class Delivery;
 class MidiTrack;
+class Playlist;
 class RouteGroup;
 class SoloMuteRelease;
 class Stripable;
@@ -172,6 +176,35 @@ public:
 	static void delete_ioselector (std::map<ZELT::ID, IOSelectorWindow*>&, std::shared_ptr<VELMOR::Route>);
 	void save_as_template ();
 	void save_as_template_dialog_response (int response, SaveTemplateDialog*);
+
+	/* ---- playlists (takes) of a track view */
+	void build_playlist_menu ();
+	Gtk::Menu* playlist_action_menu () const { return playlist_menu; }
+	void use_playlist (Gtk::RadioMenuItem*, std::weak_ptr<VELMOR::Playlist>);
+	void select_playlist_matching (std::weak_ptr<VELMOR::Playlist>);
+	void use_new_playlist (std::string name, std::string group_id, std::vector<std::shared_ptr<VELMOR::Playlist>> const&, bool copy);
+	void clear_playlist ();
+	void rename_current_playlist ();
+	void show_playlist_selector ();
+	void show_playlist_copy_selector ();
+	void show_playlist_share_selector ();
+	void show_playlist_steal_selector ();
+	void show_playlist_selector_in (int mode);
+	/* the route's group when it is active and shares selection, else none */
+	VELMOR::RouteGroup* playlist_group () const;
+	/* new (or copied) playlists with one name for this view and its group */
+	void new_playlists_for_group (bool copy);
+	void clear_playlists_for_group ();
+	/* runs f for this view and one view of every other route of its playlist group */
+	void map_over_group (std::function<void (RouteUI&)> f);
+	/* every route view that exists */
+	static std::list<RouteUI*>& all_views ();
+
+	/* ---- pins, fan-out, visibility */
+	void manage_pins ();
+	void fan_out (bool to_busses, bool group);
+	/* true when the hidden flag changed */
+	bool mark_hidden (bool yn);
 
 	/* ---- show-sends, sends menu, analyser */
 	bool show_sends_press (GdkEventButton*);

@@ -90,9 +90,8 @@ RouteUI::setup_invert_buttons ()
 			b->set_text (ZELT::string_compose (X_("Ø%1"), i + 1));
 		}
 		_invert_buttons.push_back (b);
-		_invert_buttons_box.pack_end (*b, true, true, 0);
-		/* pack_end puts later buttons to the left: keep the channel order */
-		_invert_buttons_box.reorder_child (*b, i);
+		/* appended after the buttons before it: channel order, left to right */
+		_invert_buttons_box.pack_start (*b, true, true, 0);
 	}
 
 	_invert_buttons_box.set_spacing (1);

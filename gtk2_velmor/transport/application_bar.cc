@@ -19,8 +19,14 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 #include "transport/application_bar.h"
 #include "transport/time_info_box.h"
+#include "strips/level_meter.h"
+#include "strips/velmor_meter.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
 
 using namespace VelmorWidgets;
 
@@ -48,9 +54,18 @@ ApplicationBar::ApplicationBar ()
 	, _auditioning_alert_button (_("Audition"))
 	, _solo_alert_button (_("Solo"))
 	, _feedback_alert_button (_("Feedback"))
+	, _latency_disable_button (VelmorButton::led_default_elements)
+	, _lookahead_button (VelmorButton::led_default_elements)
+	, _cue_play_button (_("Play Cues"), VelmorButton::led_default_elements)
 	, _roll_will_loop_button (VelmorButton::led_default_elements)
 	, _time_info_box (nullptr)
 	, _action_script_table (1, 1, false)
+	, _editor_meter_table (1, 1, false)
+	, _editor_meter_peak_display (_("Clear Peaks"))
+	, _editor_meter (nullptr)
+	, _clear_editor_meter (true)
+	, _editor_meter_peaked (false)
+	, _ticks_until_peaks (0)
 	, _feedback_exists (false)
 {
 	_record_mode_strings = { _("Layered"), _("Non-Lyr"), _("Snd+Snd") };
@@ -92,6 +107,8 @@ ApplicationBar::ApplicationBar ()
 ApplicationBar::~ApplicationBar ()
 {
 	_blink_connection.disconnect ();
+	_point_zero_something_second_connection.disconnect ();
+	delete _editor_meter;
 	_ui_config_connection.disconnect ();
 	delete _time_info_box;
 	_time_info_box = nullptr;
@@ -119,6 +136,11 @@ ApplicationBar::ui_actions_ready ()
 		{ &_auto_return_button, "Transport", "ToggleAutoReturn" },
 		{ &_click_on_rec_button, "Transport", "ToggleClickOnRec" },
 		{ &_solo_alert_button, "Main", "cancel-solo" },
+		{ &_latency_disable_button, "Main", "ToggleLatencyCompensation" },
+		{ &_lookahead_button, "Main", "TogglePraxelLookahead" },
+		{ &_monitor_dim_button, "Monitor Section", "monitor-dim-all" },
+		{ &_monitor_mono_button, "Monitor Section", "monitor-mono" },
+		{ &_monitor_mute_button, "Monitor Section", "monitor-cut-all" },
 	};
 	_auto_input_button.set_name ("transport option button");
 	for (auto const& b : bindings) {
@@ -168,6 +190,12 @@ ApplicationBar::setup_tooltips ()
 	tip (_solo_alert_button, _("When active, something is soloed.\nClick to de-solo everything"));
 	tip (_auto_input_button, _("Auto-input: when enabled, track input monitoring automatically follows transport state"));
 	tip (_click_on_rec_button, _("Enable metronome only while recording"));
+	tip (_latency_disable_button, _("Disable all Plugin Delay Compensation. This results in the shortest delay from live input to output, but any paths with delay-causing plugins will sound later than those without."));
+	tip (_lookahead_button, _("<b>When enabled</b> (default), Praxel Channelstrip Gate and Comp Limiter mode buffer the signal before it is processed to better react to transients. This introduces additional latency."));
+	tip (_monitor_dim_button, _("Monitor section dim output"));
+	tip (_monitor_mono_button, _("Monitor section mono output"));
+	tip (_monitor_mute_button, _("Monitor section mute output"));
+	tip (_cue_play_button, _("<b>When enabled</b>, Cue Markers will trigger the associated Cue when passed on the timeline"));
 }
 
 void
@@ -236,13 +264,45 @@ ApplicationBar::layout ()
 	t.attach (_add_marker_button, col, col + 1, 1, 2, F, S);
 	t.attach (_remove_marker_button, col + 1, col + 2, 1, 2, F, S);
 	col += 2;
-	/* the alerts */
-	t.attach (_solo_alert_button, col, col + 1, 0, 1, F, S);
-	t.attach (_auditioning_alert_button, col, col + 1, 1, 2, F, S);
-	t.attach (_feedback_alert_button, col + 1, col + 2, 0, 1, F, S);
-	col += 2;
+	/* the mini locator over the alerts */
+	t.attach (_mini_locator, col, col + 3, 0, 1, F | Gtk::EXPAND, F);
+	t.attach (_solo_alert_button, col, col + 1, 1, 2, F, S);
+	t.attach (_auditioning_alert_button, col + 1, col + 2, 1, 2, F, S);
+	t.attach (_feedback_alert_button, col + 2, col + 3, 1, 2, F, S);
+	col += 3;
 	t.attach (_engine_setup_button, col, col + 1, 0, 1, F, S);
 	t.attach (_preferences_button, col, col + 1, 1, 2, F, S);
+	++col;
+	/* plug-in delay compensation and the channel strip's lookahead */
+	_latency_disable_button.set_text (_("Disable PDC"));
+	_lookahead_button.set_text (ZELT::sgettext (_("Lookahead|Look Ahead")));
+	t.attach (_latency_disable_button, col, col + 1, 0, 1, F, S);
+	t.attach (_lookahead_button, col, col + 1, 1, 2, F, S);
+	++col;
+	/* the monitor section's dim, mono and mute */
+	_monitor_dim_button.set_text (ZELT::sgettext (_("MonitorDim|Dim")));
+	_monitor_mono_button.set_text (ZELT::sgettext (_("MonitorMono|Mono")));
+	_monitor_mute_button.set_text (ZELT::sgettext (_("MonitorMute|Mute")));
+	t.attach (_monitor_dim_button, col, col + 1, 0, 1, F, S);
+	t.attach (_monitor_mono_button, col + 1, col + 2, 0, 1, F, S);
+	t.attach (_monitor_mute_button, col, col + 2, 1, 2, F, S);
+	col += 2;
+	/* whether cue markers trigger their cues */
+	_cue_play_button.signal_clicked.connect (sigc::mem_fun (*this, &ApplicationBar::cue_ffwd_state_clicked));
+	t.attach (_cue_play_button, col, col + 1, 0, 1, F, S);
+	++col;
+	/* the master's meter over its peak display */
+	t.attach (_editor_meter_table, col, col + 1, 0, 1, F, F);
+	t.attach (_editor_meter_peak_display, col, col + 1, 1, 2, F, S);
+	_editor_meter_peak_display.set_name ("meterbridge peakindicator");
+	_editor_meter_peak_display.set_can_focus (false);
+	_editor_meter_peak_display.signal_button_release_event ().connect ([] (GdkEventButton* ev) {
+		if (ev->button == 1) {
+			VelmorMeter::ResetAllPeakDisplays ();
+		}
+		return false;
+	}, false);
+	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (_forever_connections, [this] () { reset_peak_display (); });
 	++col;
 	/* the action scripts, two rows of six */
 	for (int i = 0; i < 12; ++i) {
@@ -256,7 +316,111 @@ ApplicationBar::layout ()
 	_auditioning_alert_button.hide ();
 	_feedback_alert_button.hide ();
 	_have_layout = true;
+	repack_transport_hbox ();
 	update_sync_button_text ();
+}
+
+void
+ApplicationBar::repack_transport_hbox ()
+{
+	/* the parts people may hide, by the GUI options */
+	UIConfiguration& uic = UIConfiguration::instance ();
+	auto show = [] (Gtk::Widget& w, bool yn) {
+		/* a show_all of the page keeps hands off: these follow their options */
+		w.set_no_show_all (true);
+		if (yn) {
+			w.show ();
+		} else {
+			w.hide ();
+		}
+	};
+	show (_punch_in_button, uic.get_show_toolbar_recpunch ());
+	show (_punch_out_button, uic.get_show_toolbar_recpunch ());
+	show (_auto_input_button, uic.get_show_toolbar_recpunch ());
+	show (_sync_button, uic.get_show_toolbar_sync ());
+	show (_shuttle.info_button (), uic.get_show_toolbar_sync ());
+	if (_time_info_box) {
+		show (*_time_info_box, uic.get_show_toolbar_selclock ());
+	}
+	show (_mini_locator, uic.get_show_mini_timeline ());
+	show (_action_script_table, uic.get_action_table_columns () > 0);
+	show (_latency_disable_button, uic.get_show_toolbar_latency ());
+	show (_lookahead_button, uic.get_show_toolbar_latency () && uic.get_show_toolbar_lookahead ());
+	for (VelmorButton* b : { &_monitor_dim_button, &_monitor_mono_button, &_monitor_mute_button }) {
+		show (*b, uic.get_show_toolbar_monitoring ());
+	}
+	show (_cue_play_button, uic.get_show_toolbar_cuectrl ());
+	show (_editor_meter_table, uic.get_show_editor_meter () && _editor_meter);
+	show (_editor_meter_peak_display, uic.get_show_editor_meter () && _editor_meter);
+}
+
+void
+ApplicationBar::rebuild_editor_meter ()
+{
+	if (_editor_meter) {
+		_editor_meter_table.remove (*_editor_meter);
+		delete _editor_meter;
+		_editor_meter = nullptr;
+	}
+	std::shared_ptr<VELMOR::Route> master = _session ? _session->master_out () : nullptr;
+	if (master && master->output () && master->output ()->n_ports ().n_audio () > 0) {
+		_editor_meter = new LevelMeterHBox (_session);
+		_editor_meter->set_meter (master->shared_peak_meter ().get ());
+		_editor_meter->clear_meters ();
+		_editor_meter->setup_meters (30, 10, 6);
+		_editor_meter_table.attach (*_editor_meter, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL);
+		_editor_meter->show ();
+	}
+	_clear_editor_meter = true;
+	if (_have_layout) {
+		repack_transport_hbox ();
+	}
+}
+
+void
+ApplicationBar::reset_peak_display ()
+{
+	if (!_session || !_session->master_out () || !_editor_meter) {
+		return;
+	}
+	/* the master's held maximum goes too: the display reads it, and would light
+	 * again at once from a peak that was cleared */
+	_session->master_out ()->peak_meter ()->reset_max ();
+	_clear_editor_meter = true;
+}
+
+void
+ApplicationBar::every_point_zero_something_seconds ()
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	if (!_editor_meter || !uic.get_show_editor_meter () || !_editor_meter_peak_display.get_mapped ()) {
+		return;
+	}
+	if (_clear_editor_meter) {
+		_editor_meter->clear_meters (true);
+		_editor_meter_peak_display.set_active_state (Zedor2ezu::Off);
+		_clear_editor_meter = false;
+		_editor_meter_peaked = false;
+		/* the master's maximum is reset by its next cycles: until then it
+		 * still reads the peak just cleared */
+		_ticks_until_peaks = 3;
+	}
+	if (uic.get_no_strobe ()) {
+		return;
+	}
+	const float peak = _editor_meter->update_meters ();
+	if (_ticks_until_peaks > 0) {
+		--_ticks_until_peaks;
+		if (_ticks_until_peaks > 0) {
+			return;
+		}
+		_editor_meter->clear_meters (false);
+		return;
+	}
+	if (peak > uic.get_meter_peak () && !_editor_meter_peaked) {
+		_editor_meter_peak_display.set_active_state (Zedor2ezu::ExplicitActive);
+		_editor_meter_peaked = true;
+	}
 }
 
 void
@@ -287,6 +451,7 @@ ApplicationBar::set_session (VELMOR::Session* s)
 		_shuttle.set_session (s);
 		_primary_clock.set_session (s);
 		_secondary_clock.set_session (s);
+		_mini_locator.set_session (s);
 		if (_time_info_box) {
 			_time_info_box->set_session (s);
 		}
@@ -295,9 +460,14 @@ ApplicationBar::set_session (VELMOR::Session* s)
 	map_transport_state ();
 	if (!_session) {
 		_blink_connection.disconnect ();
+		_point_zero_something_second_connection.disconnect ();
+		rebuild_editor_meter ();
 		update_sync_button_text ();
 		return;
 	}
+	rebuild_editor_meter ();
+	_point_zero_something_second_connection.disconnect ();
+	_point_zero_something_second_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &ApplicationBar::every_point_zero_something_seconds));
 	Zedor2ezu::UI* gui = Zedor2ezu::UI::instance ();
 	_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::map_transport_state, this), gui);
 	_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::parameter_changed, this, std::placeholders::_1), gui);
@@ -308,7 +478,9 @@ ApplicationBar::set_session (VELMOR::Session* s)
 	if (VELMOR::TransportMasterManager::exists ()) {
 		VELMOR::TransportMasterManager::instance ().CurrentChanged.connect (_session_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::update_sync_button_text, this), gui);
 	}
-	for (auto p : { "record-mode", "external-sync", "sync-source", "roll-will-loop" }) {
+	_session->LatencyUpdated.connect (_session_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::session_latency_updated, this, true), gui);
+	session_latency_updated (true);
+	for (auto p : { "record-mode", "external-sync", "sync-source", "roll-will-loop", "cue-behavior" }) {
 		parameter_changed (p);
 	}
 	_blink_connection.disconnect ();
@@ -365,7 +537,12 @@ ApplicationBar::update_sync_button_text ()
 void
 ApplicationBar::parameter_changed (std::string p)
 {
-	if (p == "external-sync" || p == "sync-source") {
+	if (p == "show-toolbar-recpunch" || p == "show-toolbar-sync" || p == "show-toolbar-selclock" || p == "show-mini-timeline" || p == "action-table-columns" || p == "show-editor-meter" ||
+	    p == "show-toolbar-latency" || p == "show-toolbar-lookahead" || p == "show-toolbar-monitoring" || p == "show-toolbar-cuectrl") {
+		if (_have_layout) {
+			repack_transport_hbox ();
+		}
+	} else if (p == "external-sync" || p == "sync-source") {
 		update_sync_button_text ();
 		if (!_session || !_session->config.get_external_sync ()) {
 			light (_sync_button, false);
@@ -377,6 +554,10 @@ ApplicationBar::parameter_changed (std::string p)
 				_record_mode_selector.set_active (_record_mode_strings[m]);
 			}
 		}
+	} else if (p == "cue-behavior") {
+		if (_session) {
+			light (_cue_play_button, _session->config.get_cue_behavior () & VELMOR::FollowCues);
+		}
 	} else if (p == "roll-will-loop") {
 		_roll_will_loop_button.set_active (VELMOR::Config->get_roll_will_loop ());
 	}
@@ -385,8 +566,12 @@ ApplicationBar::parameter_changed (std::string p)
 void
 ApplicationBar::blink_handler (bool onoff)
 {
-	/* external sync: the button blinks while the master is not locked */
+	/* external sync: the button blinks while the master is not locked, and is
+	 * shown however the bar was set up */
 	if (_session && _session->config.get_external_sync ()) {
+		if (!UIConfiguration::instance ().get_show_toolbar_sync ()) {
+			UIConfiguration::instance ().set_show_toolbar_sync (true);
+		}
 		bool locked = false;
 		if (VELMOR::TransportMasterManager::exists ()) {
 			if (auto tm = VELMOR::TransportMasterManager::instance ().current ()) {
@@ -456,6 +641,29 @@ void
 ApplicationBar::successful_graph_sort ()
 {
 	_feedback_exists = false;
+}
+
+void
+ApplicationBar::session_latency_updated (bool for_playback)
+{
+	if (!for_playback) {
+		return;
+	}
+	if (!_session) {
+		_route_latency_value.set_text ("--");
+		return;
+	}
+	const VELMOR::samplecnt_t wrl = _session->worst_route_latency ();
+	_route_latency_value.set_text (wrl ? VELMOR_UI_UTILS::samples_as_time_string (wrl, _session->sample_rate (), false) : std::string (_("No Latency")));
+}
+
+void
+ApplicationBar::cue_ffwd_state_clicked ()
+{
+	/* bit 0 of the session's cue behaviour: cue markers trigger their cues */
+	if (_session) {
+		_session->config.set_cue_behavior (VELMOR::CueBehavior (_session->config.get_cue_behavior () ^ VELMOR::FollowCues));
+	}
 }
 
 bool

@@ -24,10 +24,12 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "transport/main_clock.h"
+#include "transport/mini_locator.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control.h"
 
 class TimeInfoBox;
+class LevelMeterHBox;
 
 class ApplicationBar : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
@@ -57,11 +59,18 @@ public:
 	TransportClock& primary_clock () { return _primary_clock; }
 	TransportClock& secondary_clock () { return _secondary_clock; }
 	VelmorWidgets::VelmorButton& sync_button () { return _sync_button; }
+	VelmorWidgets::VelmorButton& cue_play_button () { return _cue_play_button; }
+	Gtk::Label& route_latency_value () { return _route_latency_value; }
 	VelmorWidgets::VelmorButton& solo_alert_button () { return _solo_alert_button; }
 	VelmorWidgets::VelmorButton& auditioning_alert_button () { return _auditioning_alert_button; }
 	VelmorWidgets::VelmorButton& feedback_alert_button () { return _feedback_alert_button; }
 	VelmorWidgets::VelmorDropdown& record_mode_selector () { return _record_mode_selector; }
 	TimeInfoBox* time_info_box () const { return _time_info_box; }
+	MiniLocator& mini_locator () { return _mini_locator; }
+	LevelMeterHBox* editor_meter () const { return _editor_meter; }
+	VelmorWidgets::VelmorButton& editor_meter_peak_display () { return _editor_meter_peak_display; }
+	void every_point_zero_something_seconds ();
+	void reset_peak_display ();
 
 protected:
 	void on_parent_changed (Gtk::Widget*) override;
@@ -82,6 +91,13 @@ private:
 	VelmorWidgets::VelmorButton _auditioning_alert_button;
 	VelmorWidgets::VelmorButton _solo_alert_button;
 	VelmorWidgets::VelmorButton _feedback_alert_button;
+	VelmorWidgets::VelmorButton _latency_disable_button;
+	VelmorWidgets::VelmorButton _lookahead_button;
+	Gtk::Label _route_latency_value;
+	VelmorWidgets::VelmorButton _monitor_dim_button;
+	VelmorWidgets::VelmorButton _monitor_mono_button;
+	VelmorWidgets::VelmorButton _monitor_mute_button;
+	VelmorWidgets::VelmorButton _cue_play_button;
 	VelmorWidgets::VelmorButton _engine_setup_button;
 	VelmorWidgets::VelmorButton _preferences_button;
 	VelmorWidgets::VelmorButton _roll_will_loop_button;
@@ -91,9 +107,17 @@ private:
 	VelmorWidgets::VelmorButton _auto_input_button;
 	VelmorWidgets::VelmorButton _click_on_rec_button;
 	VelmorWidgets::VelmorButton _remove_marker_button;
+	MiniLocator _mini_locator;
 	TimeInfoBox* _time_info_box;
 	Gtk::Table _action_script_table;
 	VelmorWidgets::VelmorButton _action_script_call_btn[12];
+	Gtk::Table _editor_meter_table;
+	VelmorWidgets::VelmorButton _editor_meter_peak_display;
+	LevelMeterHBox* _editor_meter;
+	bool _clear_editor_meter;
+	bool _editor_meter_peaked;
+	int _ticks_until_peaks;
+	sigc::connection _point_zero_something_second_connection;
 	bool _feedback_exists;
 	std::vector<std::string> _record_mode_strings;
 	sigc::connection _blink_connection;
@@ -101,7 +125,11 @@ private:
 	ZELT::ScopedConnectionList _forever_connections;
 
 	void layout ();
+	void rebuild_editor_meter ();
+	void repack_transport_hbox ();
 	void setup_tooltips ();
 	void update_sync_button_text ();
 	void audition_alert_clicked ();
+	void session_latency_updated (bool for_playback);
+	void cue_ffwd_state_clicked ();
 };

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,7 +23,8 @@
 namespace {
 
 /* Answers "/ok" (200, "hello"), "/empty" (200, no body), "/zero" (200, "ab\0cd"),
- * "/missing" (404), "/big" (200, 20 MiB), "/slow" (headers, then nothing). */
+ * "/missing" (404), "/gone" (410 with a page of 1 MiB), "/big" (200, 20 MiB),
+ * "/slow" (headers, then nothing). */
 class Server
 {
 public:
@@ -80,6 +82,9 @@ private:
 			} else if (path == "/zero") {
 				static const char zero[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nab\0cd";
 				send_all (c, std::string (zero, sizeof (zero) - 1));
+			} else if (path == "/gone") {
+				send_all (c, "HTTP/1.1 410 Gone\r\nContent-Length: 1048576\r\nConnection: close\r\n\r\n");
+				send_all (c, std::string (1024 * 1024, 'g'));
 			} else if (path == "/big") {
 				send_all (c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
 				std::string chunk (1024 * 1024, 'x');
@@ -137,6 +142,30 @@ TEST (HttpGet, StatusBodiesAndErrors)
 	ASSERT_NE (nullptr, owned);
 	EXPECT_STREQ ("hello", owned);
 	free (owned);
+}
+
+/* A refused request's body is handed to nobody, so nothing may keep it:
+ * neither the handle that leaves the bodies to its caller nor the plain one. */
+TEST (HttpGet, RefusedAnswersKeepNoMemory)
+{
+	StartupEnv::init_http ();
+	Server server;
+	auto in_use = [] {
+		struct mallinfo2 m = mallinfo2 ();
+		return m.uordblks + m.hblkhd;
+	};
+	int status = 0;
+	/* once first: what the library keeps after its first use */
+	EXPECT_EQ (nullptr, VelmorCurl::http_get (server.url ("/gone").c_str (), &status, false));
+	const size_t before = in_use ();
+	for (int i = 0; i < 8; ++i) {
+		EXPECT_EQ (nullptr, VelmorCurl::http_get (server.url ("/gone").c_str (), &status, false));
+		EXPECT_EQ (410, status);
+		VelmorCurl::HttpGet keeping (true);
+		EXPECT_EQ (nullptr, keeping.get (server.url ("/gone").c_str (), false));
+		EXPECT_EQ (410, keeping.status ());
+	}
+	EXPECT_LT (in_use (), before + 4 * 1024 * 1024) << "16 refused pages of 1 MiB";
 }
 
 TEST (HttpGet, SizeLimitAndTimeouts)

@@ -1,16 +1,19 @@
 /* The application object in process: a real engine on the dummy backend, a
  * new session, the main window with its pages, actions and key bindings. */
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glibmm/fileutils.h>
@@ -48,6 +51,9 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/process/process_thread.h"
 
 #include "temporal/tempo_map.h"
 #include "velmor/mixer/vca.h"
@@ -76,6 +82,7 @@
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"
 #include "widgets/fastmeter.h"
+#include "waveview/wave_view.h"
 
 using namespace std;
 using Zedor2ezu::Bindings;
@@ -302,9 +309,9 @@ TEST_F (Shell, GlobalActionGroupsAndCounts)
 	EXPECT_EQ ("Scripting", ActionManager::get_action ("Main", "Scripting")->property_label ().get_value ());
 	EXPECT_EQ ("In", ActionManager::get_action ("Transport", "TogglePunchIn")->property_short_label ().get_value ());
 	EXPECT_FALSE (ActionManager::get_action ("Main", "CloseVideo")->get_sensitive ());
-	/* session-bound actions follow the session */
+	/* session-bound actions follow the session (a window entry only once its window exists) */
 	EXPECT_TRUE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ());
-	EXPECT_TRUE (ActionManager::get_action ("Window", "toggle-transport-masters")->get_sensitive ());
+	EXPECT_EQ (app->has_window ("transport-masters"), ActionManager::get_action ("Window", "toggle-transport-masters")->get_sensitive ());
 
 	/* both peak-reset actions reach every meter */
 	int resets = 0;
@@ -346,6 +353,118 @@ TEST_F (Shell, OptionTogglesFollowTheOptions)
 	EXPECT_TRUE (session->config.get_punch_out ());
 
 	click->set_active (was);
+}
+
+/* The waveform options reach the waveform views' settings, at start-up and
+ * on every change. */
+TEST_F (Shell, WaveformOptionsReachTheWaveformViews)
+{
+	using VelmorWaveView::WaveView;
+	UIConfiguration& ui = UIConfiguration::instance ();
+	EXPECT_EQ (ui.get_waveform_cache_size () << 20, WaveView::image_cache_size ()) << "from the stored options";
+	EXPECT_EQ ((int) ui.get_waveform_scale () == 1, WaveView::global_logscaled ());
+
+	const uint64_t cache = ui.get_waveform_cache_size ();
+	const VELMOR::WaveformScale scale = ui.get_waveform_scale ();
+	const VELMOR::WaveformShape shape = ui.get_waveform_shape ();
+	const float depth = ui.get_waveform_gradient_depth ();
+	const bool clipping = ui.get_show_waveform_clipping ();
+
+	ui.set_waveform_cache_size (7);
+	EXPECT_EQ (7u << 20, WaveView::image_cache_size ());
+	ui.set_waveform_scale (VELMOR::WaveformScale (0));
+	EXPECT_FALSE (WaveView::global_logscaled ());
+	ui.set_waveform_scale (VELMOR::WaveformScale (1));
+	EXPECT_TRUE (WaveView::global_logscaled ());
+	ui.set_waveform_shape (VELMOR::WaveformShape (1));
+	EXPECT_EQ (WaveView::Rectified, WaveView::global_shape ());
+	ui.set_waveform_shape (VELMOR::WaveformShape (0));
+	EXPECT_EQ (WaveView::Normal, WaveView::global_shape ());
+	ui.set_waveform_gradient_depth (0.5f);
+	EXPECT_DOUBLE_EQ (0.5, WaveView::global_gradient_depth ());
+	ui.set_show_waveform_clipping (!clipping);
+	EXPECT_EQ (!clipping, WaveView::global_show_waveform_clipping ());
+
+	ui.set_waveform_cache_size (cache);
+	ui.set_waveform_scale (scale);
+	ui.set_waveform_shape (shape);
+	ui.set_waveform_gradient_depth (depth);
+	ui.set_show_waveform_clipping (clipping);
+}
+
+/* A Window menu entry is offered exactly when it opens a window: the
+ * windows of parts of the program not built yet leave their entries
+ * insensitive, with or without a session, instead of doing nothing. The
+ * status indicators for the session properties open nothing and promise
+ * nothing then. */
+TEST_F (Shell, WindowEntriesAreOfferedOnlyWithAWindow)
+{
+	ASSERT_TRUE (session);
+	int offered = 0, withheld = 0;
+	for (WM::ProxyBase* p : WM::Manager::instance ().proxies ()) {
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", p->action_name (), false);
+		if (!act) {
+			continue;
+		}
+		SCOPED_TRACE (p->name ());
+		const bool can = p->get (true) != nullptr;
+		EXPECT_EQ (can, act->get_sensitive ());
+		EXPECT_EQ (can, app->has_window (p->name ()));
+		(can ? offered : withheld)++;
+	}
+	EXPECT_GT (offered, 0);
+	EXPECT_GT (withheld, 0);
+
+	if (!app->has_window ("session-options-editor")) {
+		Gtk::Label& format = app->status_label ("Format");
+		EXPECT_EQ ("", format.get_tooltip_text ());
+		GdkEventButton ev = {};
+		ev.type = GDK_2BUTTON_PRESS;
+		ev.button = 1;
+		ev.window = format.get_parent ()->get_window () ? format.get_parent ()->get_window ()->gobj () : nullptr;
+		const size_t before = Gtk::Window::list_toplevels ().size ();
+		format.get_parent ()->event ((GdkEvent*) &ev);
+		iterate_for (50);
+		EXPECT_EQ (before, Gtk::Window::list_toplevels ().size ()) << "no window comes up";
+	}
+}
+
+/* A theme or scaling change reaches what the engine gives plug-in GUIs. */
+TEST_F (Shell, ThemeChangesReachThePluginGuiSettings)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	VELMOR::LV2Plugin::_ui_background_color = 0;
+	VELMOR::LV2Plugin::_ui_foreground_color = 0;
+	VELMOR::LV2Plugin::_ui_contrasting_color = 0;
+	ui.ColorsChanged ();
+	EXPECT_EQ (ui.color ("gtk_background"), VELMOR::LV2Plugin::_ui_background_color);
+	EXPECT_EQ (ui.color ("gtk_foreground"), VELMOR::LV2Plugin::_ui_foreground_color);
+	EXPECT_EQ (ui.color ("theme:contrasting clock"), VELMOR::LV2Plugin::_ui_contrasting_color);
+	EXPECT_EQ (ui.get_flat_buttons (), VELMOR::LV2Plugin::_ui_style_flat);
+	EXPECT_EQ (ui.get_boxy_buttons (), VELMOR::LV2Plugin::_ui_style_boxy);
+
+	const int32_t scale = ui.get_font_scale ();
+	ui.set_font_scale (scale * 3 / 2);
+	ui.reset_dpi ();
+	EXPECT_FLOAT_EQ (ui.get_ui_scale (), VELMOR::global_ui_scale_factor ());
+	EXPECT_FLOAT_EQ (1.5f * scale / 102400.f, VELMOR::global_ui_scale_factor ());
+	ui.set_font_scale (scale);
+	ui.reset_dpi ();
+	EXPECT_FLOAT_EQ (ui.get_ui_scale (), VELMOR::global_ui_scale_factor ());
+}
+
+/* The GUI thread has buffers of its own for engine processing it runs
+ * itself, apart from the process thread's. */
+TEST_F (Shell, TheGuiThreadGetsProcessBuffersOfItsOwn)
+{
+	EXPECT_EQ (nullptr, VELMOR::ProcessThread::thread_buffers ());
+	app->get_process_buffers ();
+	VELMOR::ProcessThread::Buffers* b = VELMOR::ProcessThread::thread_buffers ();
+	EXPECT_NE (nullptr, b);
+	std::thread other ([] { EXPECT_EQ (nullptr, VELMOR::ProcessThread::thread_buffers ()) << "only the GUI thread's"; });
+	other.join ();
+	app->drop_process_buffers ();
+	EXPECT_EQ (nullptr, VELMOR::ProcessThread::thread_buffers ());
 }
 
 TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
@@ -478,6 +597,85 @@ TEST_F (Shell, EnginePopupsDoNotBlockAndCloseThemselves)
 	ASSERT_TRUE (second);
 	second->response (Gtk::RESPONSE_OK);
 	EXPECT_TRUE (wait_for ([&popup] { return !popup ("second engine message"); }, 3000));
+}
+
+/* The disk falling behind a recording or a playback (reported by the
+ * butler's thread) reaches the user: one message at a time, a new one once
+ * it was closed. */
+TEST_F (Shell, DiskOverrunsAndUnderrunsAreShown)
+{
+	auto shown = [] (std::string const& part) {
+		return test_support::find_toplevel<VelmorMessageDialog> ([part] (VelmorMessageDialog* d) {
+			return d->get_visible () && Glib::ustring (d->property_text ()).raw ().find (part) != std::string::npos;
+		});
+	};
+	auto count_shown = [] () {
+		int n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			VelmorMessageDialog* d = dynamic_cast<VelmorMessageDialog*> (w);
+			if (d && d->get_visible () && Glib::ustring (d->property_text ()).raw ().find ("was not able to keep up with") != std::string::npos) {
+				++n;
+			}
+		}
+		return n;
+	};
+	std::thread butler ([] {
+		VELMOR::DiskWriter::Overrun (nullptr);
+		VELMOR::DiskWriter::Overrun (nullptr);
+	});
+	butler.join ();
+	ASSERT_TRUE (wait_for ([&] { return shown ("failed to write data to disk") != nullptr; }, 3000));
+	iterate_for (100);
+	EXPECT_EQ (1, count_shown ()) << "one message at a time";
+	VelmorMessageDialog* d = shown ("failed to write data to disk");
+	EXPECT_FALSE (d->get_modal ());
+	d->response (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (wait_for ([&] { return count_shown () == 0; }, 3000));
+
+	std::thread reader ([] { VELMOR::DiskReader::Underrun (nullptr); });
+	reader.join ();
+	ASSERT_TRUE (wait_for ([&] { return shown ("failed to read data from disk") != nullptr; }, 3000));
+	shown ("failed to read data from disk")->response (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (wait_for ([&] { return count_shown () == 0; }, 3000));
+}
+
+/* A configured interval of zero between safety backups: the GUI's autosave
+ * keeps to the engine's rule (at least ten seconds) instead of rewriting the
+ * session's pending state without pause while the session is dirty. The
+ * writes are counted as files written into the session folder. */
+TEST_F (Shell, AZeroSafetyBackupIntervalDoesNotWriteWithoutPause)
+{
+	const uint32_t old_interval = VELMOR::Config->get_periodic_safety_backup_interval ();
+	const bool old_backups = VELMOR::Config->get_periodic_safety_backups ();
+	VELMOR::Config->set_periodic_safety_backups (true);
+	VELMOR::Config->set_periodic_safety_backup_interval (0);
+	EXPECT_EQ (10u, VELMOR::Session::safety_backup_interval ());
+
+	const int fd = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+	ASSERT_GE (fd, 0);
+	ASSERT_GE (inotify_add_watch (fd, session->path ().c_str (), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+	session->set_dirty ();
+	int writes = 0;
+	const int64_t end = ZELT::get_microseconds () + 600000;
+	while (ZELT::get_microseconds () < end) {
+		iterate_for (20);
+		char buf[4096] __attribute__ ((aligned (__alignof__ (struct inotify_event))));
+		ssize_t n;
+		while ((n = read (fd, buf, sizeof (buf))) > 0) {
+			for (char* p = buf; p < buf + n;) {
+				struct inotify_event* e = reinterpret_cast<struct inotify_event*> (p);
+				if (e->mask & IN_MOVED_TO) {
+					++writes;
+				}
+				p += sizeof (struct inotify_event) + e->len;
+			}
+		}
+	}
+	close (fd);
+	VELMOR::Config->set_periodic_safety_backup_interval (old_interval);
+	VELMOR::Config->set_periodic_safety_backups (old_backups);
+	/* the engine's own backup may fall into the window once */
+	EXPECT_LE (writes, 1);
 }
 
 /* A MIDI tracer lists what passes the port it traces; a second request
@@ -622,6 +820,20 @@ TEST_F (Shell, NumpadEntry)
 	EXPECT_FALSE (session->transport_rolling ()); /* digits did not run commands */
 	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
 	EXPECT_FALSE (app->numpad_entry_is_active ());
+
+	/* more digits than fit: the number stays at the largest, never wraps
+	 * round to a negative or small one (which would name a marker) */
+	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
+	for (int i = 0; i < 12; ++i) {
+		ActionManager::get_action ("Transport", "numpad-9")->activate ();
+		EXPECT_GT (app->numpad_marker (), 0) << i + 1 << " digits";
+	}
+	EXPECT_EQ (std::numeric_limits<int32_t>::max (), app->numpad_marker ());
+	const VELMOR::samplepos_t here = session->transport_sample ();
+	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
+	EXPECT_FALSE (app->numpad_entry_is_active ());
+	iterate_for (50);
+	EXPECT_EQ (here, session->transport_sample ()) << "no marker of that number";
 
 	/* the entry ends by itself after two seconds */
 	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();

@@ -280,6 +280,33 @@ TEST_F (ThemeTest, EditsAreSavedAsUserCopyAndRoundTrip)
 	EXPECT_EQ (list.size (), 1u) << "the user's copy is never listed as a theme";
 }
 
+/* The user's copy is written through a temporary file and renamed: when the
+ * new copy cannot be written, the old one stays whole and the failure is
+ * reported. (A temporary path that is a folder fails the write also as root.) */
+TEST_F (ThemeTest, AFailedSaveLeavesTheUsersCopyWhole)
+{
+	folders.write (themes (), "dark-praxel.colors", theme ("Dark", color ("zeta", "112233ff")));
+	string const copy = Glib::build_filename (folders.user_config (), "my-dark-praxel" + version_part () + ".colors");
+	Store store;
+	store.load_color_theme (true);
+	store.set_color ("zeta", 0x0000aaffu);
+	string const before = Folders::read (copy);
+	ASSERT_NE (before.find ("0000aaff"), string::npos);
+
+	g_mkdir ((copy + ".tmp").c_str (), 0755);
+	folders.write (copy + ".tmp", "block", "x");
+	messages.error.clear ();
+	store.set_color ("zeta", 0x0000bbffu);
+	EXPECT_EQ (Folders::read (copy), before) << "the old copy is untouched";
+	EXPECT_FALSE (messages.error.empty ());
+
+	g_unlink ((copy + ".tmp/block").c_str ());
+	g_rmdir ((copy + ".tmp").c_str ());
+	store.set_color ("zeta", 0x0000ccffu);
+	EXPECT_NE (Folders::read (copy).find ("0000ccff"), string::npos) << "the next edit writes";
+	EXPECT_FALSE (Folders::exists (copy + ".tmp"));
+}
+
 TEST_F (ThemeTest, SaveIsBlockedWhileThemeLoads)
 {
 	folders.write (themes (), "dark-praxel.colors", theme ("Dark", color ("a", "000001ff")));

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/treeview.h>
@@ -95,6 +97,38 @@ TEST (VisibilityGroupTest, NullWidgetsEmptyIdsAndOverrides)
 	g.update ();
 	EXPECT_FALSE (forced.get_visible ()) << "the override decides the widget";
 	EXPECT_EQ (g.get_state_value (), "Forced") << "the state follows the member's own choice";
+}
+
+/* Members added while the menu is up (the status bar gains an indicator)
+ * move the members; the menu's items still flip the members they show. */
+TEST_F (Group, MenuItemsSurviveMembersAddedWhileOpen)
+{
+	Gtk::Menu* shown = nullptr;
+	GUIShell::shared_popup_menu = [&shown] () {
+		delete shown;
+		shown = new Gtk::Menu;
+		return shown;
+	};
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 3;
+	ASSERT_TRUE (group.button_press_event (&ev));
+	ASSERT_NE (shown, nullptr);
+
+	std::vector<std::unique_ptr<Gtk::Label>> more;
+	for (int i = 0; i < 64; ++i) {
+		more.emplace_back (new Gtk::Label);
+		group.add (more.back ().get (), "More" + std::to_string (i), "More", false);
+	}
+	Gtk::CheckMenuItem* second = dynamic_cast<Gtk::CheckMenuItem*> (&shown->items ()[1]);
+	ASSERT_NE (second, nullptr);
+	second->activate ();
+	EXPECT_TRUE (group.members ()[1].visible);
+	EXPECT_TRUE (name.get_visible ());
+	EXPECT_EQ (group.get_state_value (), "Path,Name,Disk");
+
+	delete shown;
+	GUIShell::shared_popup_menu = nullptr;
 }
 
 TEST_F (Group, MenuAndListView)

@@ -7,13 +7,18 @@
 #include <cstdlib>
 
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 
 #include <gtest/gtest.h>
 
 #include "velmor/control/controls.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/media/file_source.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/location.h"
@@ -22,14 +27,18 @@
 #include "canvas/canvas.h"
 #include "zedor2ezu/actions.h"
 #include "canvas/container.h"
+#include "canvas/rectangle.h"
 #include "waveview/wave_view.h"
 
 #include "app/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
 #include "editing/audio_region_view.h"
+#include "export/export_report.h"
+#include "export/pol_max_result.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/region_peak_cursor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -356,6 +365,8 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_EQ ("2", s);
 	EXPECT_TRUE (saved->child ("Selection"));
 	EXPECT_TRUE (saved->child ("Window"));
+	/* the clip editors' settings file is written with the session */
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (session->path (), "rus.xml"), Glib::FILE_TEST_IS_REGULAR));
 	ed->get_selection ().clear ();
 }
 
@@ -448,4 +459,223 @@ TEST_F (EditorTest, DroppedUrisAreLocalRegularFilesOnly)
 	for (std::string const& p : paths) {
 		EXPECT_EQ (file, p);
 	}
+}
+
+namespace {
+
+/* Reads the next analysis report shown and closes it. */
+struct ReportReader {
+	std::vector<std::vector<std::string>> rows;
+	bool seen = false;
+	void arm ()
+	{
+		Glib::signal_timeout ().connect ([this] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				ExportReport* r = dynamic_cast<ExportReport*> (w);
+				if (r && r->get_visible ()) {
+					rows = r->rows ();
+					seen = true;
+					r->response (Gtk::RESPONSE_CLOSE);
+					return false;
+				}
+			}
+			return true;
+		}, 50);
+	}
+};
+
+} // namespace
+
+TEST_F (EditorTest, LoudnessOfTheSelectedRegion)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	editor ()->get_selection ().set (arv);
+
+	ReportReader reader;
+	reader.arm ();
+	editor ()->loudness_analyze_region_selection ();
+	ASSERT_TRUE (reader.seen);
+	ASSERT_EQ (1u, reader.rows.size ());
+	std::vector<std::string> const& row = reader.rows.front ();
+	ASSERT_EQ (7u, row.size ());
+	/* the louder channel's peak: 0.5 is -6.0 dBFS */
+	EXPECT_EQ ("-6.0 dBFS", row[5]);
+	EXPECT_NE ("-", row[1]);
+	EXPECT_NE (std::string::npos, row[1].find ("LUFS"));
+	editor ()->get_selection ().clear ();
+}
+
+TEST_F (EditorTest, PolaritySuggestionsForTheSelectedRange)
+{
+	/* a track whose right channel is the left one inverted */
+	RouteTimeAxisView* rtv = import_stereo ("AntiPhase", 0.5, -0.5);
+	ASSERT_TRUE (rtv);
+	Editor* ed = editor ();
+	ed->get_selection ().set (rtv);
+	ASSERT_TRUE (wait_for ([ed, rtv] { return ed->get_selection ().selected (rtv); }));
+	const samplepos_t sr = session->sample_rate ();
+	ed->get_selection ().set (timepos_t (sr + sr / 10), timepos_t (2 * sr));
+	ed->get_selection ().set (rtv);
+
+	PolMaxResult* result = ed->polarity_optimize_selection ();
+	ASSERT_TRUE (result);
+	ASSERT_EQ (2u, result->n_channels ());
+	/* applying the first suggestion inverts exactly one of the channels */
+	result->apply (0);
+	std::shared_ptr<VELMOR::PhaseControl> pc = rtv->route ()->phase_control ();
+	EXPECT_NE (pc->inverted (0), pc->inverted (1));
+	/* and the old polarities come back */
+	result->apply (-1);
+	EXPECT_FALSE (pc->inverted (0));
+	EXPECT_FALSE (pc->inverted (1));
+	delete result;
+	ed->get_selection ().clear ();
+}
+
+TEST_F (EditorTest, RangeCutInRippleModeAndItsUndo)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Ripple", 0.25, 0.25);
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	ASSERT_TRUE (pl);
+	const samplepos_t sr = session->sample_rate ();
+	/* three one-second regions at 5, 7 and 9 s, beside the imported one at 1 s */
+	std::shared_ptr<VELMOR::Region> first = pl->region_list ().front ();
+	for (int i = 0; i < 3; ++i) {
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t ());
+		plist.add (VELMOR::Properties::length, timecnt_t (sr));
+		plist.add (VELMOR::Properties::name, std::string ("piece"));
+		pl->add_region (VELMOR::RegionFactory::create (first, plist, true), timepos_t ((samplepos_t) ((5 + 2 * i) * sr)));
+	}
+	auto positions = [pl] () {
+		std::vector<samplepos_t> p;
+		for (auto const& r : pl->region_list ()) {
+			p.push_back (r->position_sample ());
+		}
+		std::sort (p.begin (), p.end ());
+		return p;
+	};
+	const std::vector<samplepos_t> before = positions ();
+	ASSERT_EQ ((std::vector<samplepos_t> { sr, 5 * sr, 7 * sr, 9 * sr }), before);
+
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	Editor* ed = editor ();
+	ed->get_selection ().set (rtv);
+	ASSERT_TRUE (wait_for ([ed, rtv] { return ed->get_selection ().selected (rtv); }));
+	/* the range from 6.5 to 8.5 s holds the middle region whole */
+	ed->get_selection ().set (timepos_t ((samplepos_t) (6.5 * sr)), timepos_t ((samplepos_t) (8.5 * sr)));
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "editor-cut"));
+	/* the piece at 7 s went, the one at 9 s moved up by the range's 2 s, the others stayed */
+	std::vector<samplepos_t> after = positions ();
+	ASSERT_EQ (3u, after.size ());
+	EXPECT_EQ (sr, after[0]);
+	EXPECT_EQ (5 * sr, after[1]);
+	EXPECT_EQ (7 * sr, after[2]);
+	EXPECT_EQ (sr, pl->top_region_at (timepos_t ((samplepos_t) (7 * sr)))->length_samples ());
+	/* what was cut is in the cut buffer */
+	EXPECT_EQ (1u, ed->get_cut_buffer ().playlists.size ());
+
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "undo"));
+	EXPECT_EQ (before, positions ());
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "redo"));
+	EXPECT_EQ (after, positions ());
+	ASSERT_TRUE (ActionManager::do_action ("EditorEditing", "undo"));
+	EXPECT_EQ (before, positions ());
+	/* the rows show what the playlist holds */
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (4u, rtv->view ()->region_views ().size ());
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	ed->get_selection ().clear ();
+}
+
+TEST_F (EditorTest, PeakReadoutOverARegionInDbfs)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	RegionPeakCursor* pc = editor ()->region_peak_cursor ();
+	ASSERT_TRUE (pc);
+	const samplepos_t pos = arv->region ()->position_sample ();
+	const samplecnt_t len = arv->region ()->length_samples ();
+	const samplecnt_t spp = 512;
+	struct Case {
+		samplepos_t where;
+		bool shown;
+	};
+	/* inside, at both ends, and one sample beyond either */
+	const Case cases[] = { { pos + len / 2, true }, { pos, true }, { pos + len, true }, { pos - 1, false }, { pos + len + 1, false } };
+	for (Case const& c : cases) {
+		pc->set (arv, c.where, spp);
+		EXPECT_EQ (c.shown, pc->visible ()) << c.where - pos;
+	}
+	/* over the louder channel's 0.5 peak: -6.0 dBFS, the other way round as far */
+	pc->set (arv, pos + len / 2, spp);
+	const std::string t = pc->text ();
+	EXPECT_NE (std::string::npos, t.find ("Max: +0.50  -6.0 dBFS")) << t;
+	EXPECT_NE (std::string::npos, t.find ("Min: -0.50  -6.0 dBFS")) << t;
+	pc->hide ();
+	EXPECT_FALSE (pc->visible ());
+}
+
+TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
+{
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 1, "Take")));
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (tv->name ().compare (0, 4, "Take") == 0) {
+			rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		}
+	}
+	ASSERT_TRUE (rtv && rtv->track ());
+	ASSERT_TRUE (settle ());
+	StreamView* sv = rtv->view ();
+	ASSERT_TRUE (sv);
+	const size_t regions_before = sv->region_views ().size ();
+	const samplepos_t sr = session->sample_rate ();
+
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+
+	/* the box starts and grows while the transport rolls */
+	ASSERT_TRUE (wait_for ([sv] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > 0; }, 10000));
+	const samplecnt_t early = sv->rec_boxes ().back ().length;
+	ASSERT_TRUE (wait_for ([sr] { return session->transport_sample () > 2 * sr; }, 10000));
+	program_fixture::iterate_for (250);
+	ASSERT_FALSE (sv->rec_boxes ().empty ());
+	EXPECT_GT (sv->rec_boxes ().back ().length, early);
+	EXPECT_TRUE (session->transport_rolling ());
+	/* drawn: the box is as wide as what was captured so far */
+	VelmorCanvas::Rectangle* box = sv->rec_boxes ().back ().rectangle;
+	EXPECT_NEAR (sv->rec_boxes ().back ().length / (double) editor ()->samples_per_pixel (), box->x1 () - box->x0 (), 2.0);
+
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+
+	/* the take: a region of about two seconds with its file, shown on the row */
+	ASSERT_TRUE (wait_for ([sv, regions_before] { return sv->region_views ().size () > regions_before; }, 10000));
+	std::shared_ptr<VELMOR::Region> take = rtv->playlist ()->region_list ().back ();
+	EXPECT_GE (take->length_samples (), 2 * sr);
+	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (take->source (0));
+	ASSERT_TRUE (fs);
+	EXPECT_TRUE (Glib::file_test (fs->path (), Glib::FILE_TEST_IS_REGULAR)) << fs->path ();
+	/* the boxes go once the transport has stopped */
+	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
 }

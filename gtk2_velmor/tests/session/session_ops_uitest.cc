@@ -40,6 +40,8 @@
 #include "dialogs/engine_dialog.h"
 #include "app/gtk_velmor_enums.h"
 #include "dialogs/load_questions.h"
+#include "dialogs/save_template_dialog.h"
+#include "velmor/session/template_utils.h"
 #include "zedor2ezu/application.h"
 
 #include "dialogs/new_user_wizard.h"
@@ -621,6 +623,64 @@ TEST_F (SessionOps, AnArchiveWithAnEntryLeavingItsFolderIsRefused)
 	delete sd;
 }
 
+/* Saving the session as a template asks for its name and a description
+ * (not modally); the description goes with the template without the blank
+ * lines it ends in. The same name again asks before overwriting; declined,
+ * the dialog stays for another name. */
+TEST_F (SessionOps, SaveAsTemplateAsksForANameAndADescription)
+{
+	auto dialog = [] () -> SaveTemplateDialog* {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			SaveTemplateDialog* d = dynamic_cast<SaveTemplateDialog*> (w);
+			if (d && d->get_visible ()) {
+				return d;
+			}
+		}
+		return nullptr;
+	};
+	auto description_of = [] (std::string const& name) {
+		std::vector<VELMOR::TemplateInfo> list;
+		VELMOR::find_session_templates (list, true);
+		for (auto const& t : list) {
+			if (t.name == name) {
+				return t.description;
+			}
+		}
+		return std::string ("(none)");
+	};
+	create ("templated");
+	ui->save_template ();
+	SaveTemplateDialog* d = dialog ();
+	ASSERT_TRUE (d);
+	EXPECT_FALSE (d->get_modal ());
+	EXPECT_EQ ("templated", d->get_template_name ());
+	d->name_entry ().set_text ("Tracking Setup");
+	d->description_view ().get_buffer ()->set_text ("  drums and bass\nfor the first day\n\n \n");
+	EXPECT_EQ ("  drums and bass\nfor the first day", d->get_description ());
+	d->response (Gtk::RESPONSE_ACCEPT);
+	run_main_loop (50);
+	EXPECT_FALSE (dialog ());
+	EXPECT_EQ ("  drums and bass\nfor the first day", description_of ("Tracking Setup"));
+
+	/* again under that name, with another description: the overwrite is declined */
+	ui->save_template ();
+	d = dialog ();
+	ASSERT_TRUE (d);
+	d->name_entry ().set_text ("Tracking Setup");
+	d->description_view ().get_buffer ()->set_text ("overdubs");
+	AutoAnswer decline ("already exists", Gtk::RESPONSE_CANCEL);
+	auto_answer (&decline);
+	d->response (Gtk::RESPONSE_ACCEPT);
+	run_main_loop (50);
+	EXPECT_EQ (1, decline.answered);
+	EXPECT_EQ (d, dialog ()) << "the dialog stays for another name";
+	EXPECT_EQ ("  drums and bass\nfor the first day", description_of ("Tracking Setup"));
+	d->response (Gtk::RESPONSE_CANCEL);
+	run_main_loop (50);
+	EXPECT_FALSE (dialog ());
+	stop_auto_answers ();
+}
+
 TEST_F (SessionOps, TheSessionDialogCreatesASessionFromATemplate)
 {
 	/* a user template made from a session with a track */
@@ -943,6 +1003,35 @@ TEST_F (SessionOps, TheFirstRunWizardLeadsToANewSessionOrEndsTheProgram)
 			EXPECT_EQ (results, std::vector<StartupFSM::Result> { StartupFSM::ExitProgram });
 		}
 	}
+	touch_been_here_before ();
+}
+
+/* A first run with a new session named on the command line ("praxel -N
+ * <folder>"): the wizard comes first, and after it that session is made, not
+ * an untitled one offered in the session dialog. */
+TEST_F (SessionOps, AfterTheFirstRunWizardTheCommandLineSessionIsMade)
+{
+	std::string const folder = folder_root + "/first-cli";
+	g_unlink (VELMOR::been_here_before_path ().c_str ());
+	VELMOR_COMMAND_LINE::session_name = folder;
+	VELMOR_COMMAND_LINE::new_session = true;
+
+	StartupFSM fsm (*ui->engine_control (true));
+	std::vector<StartupFSM::Result> results;
+	fsm.signal_response ().connect ([&] (StartupFSM::Result r) { results.push_back (r); });
+	EXPECT_EQ (fsm.state (), StartupFSM::WaitingForNewUser);
+	fsm.start ();
+	ASSERT_TRUE (fsm.current_new_user_dialog ());
+	fsm.current_new_user_dialog ()->response (Gtk::RESPONSE_APPLY);
+	run_main_loop (20);
+	EXPECT_FALSE (fsm.current_session_dialog ()) << "no session dialog with an untitled name";
+	EXPECT_EQ (results, std::vector<StartupFSM::Result> { StartupFSM::LoadSession });
+	EXPECT_TRUE (fsm.session_is_new_value ());
+	EXPECT_EQ (fsm.session_path_value (), folder);
+	EXPECT_EQ (fsm.session_name_value (), "first-cli");
+
+	VELMOR_COMMAND_LINE::session_name.clear ();
+	VELMOR_COMMAND_LINE::new_session = false;
 	touch_been_here_before ();
 }
 

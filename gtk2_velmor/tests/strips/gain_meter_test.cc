@@ -53,8 +53,7 @@ protected:
 		/* the strips place these two themselves */
 		_box->pack_start (g->automation_button (), false, false);
 		_box->pack_start (g->meter_point_button_widget (), false, false);
-		_window->show_all ();
-		drain ();
+		show_window_with (*g);
 		return *g;
 	}
 

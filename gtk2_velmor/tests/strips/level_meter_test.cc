@@ -102,8 +102,7 @@ TEST_F (LevelMeterTest, EveryTypeShowsAMinus18dBSineAtItsLaw)
 		row->pack_start (*m, false, false);
 		meters.push_back (m);
 	}
-	_window->show_all ();
-	drain ();
+	show_window_with (*meters.back ());
 
 	/* the empty bars, then the engine's readings after the slowest
 	 * ballistics (VU, PPM) have settled */
@@ -191,8 +190,7 @@ TEST_F (LevelMeterTest, BarsFollowChannelsTypeAndLimits)
 	_window->add (*m);
 	m->set_meter (pm.get ());
 	m->setup_meters (100, 6, 2);
-	_window->show_all ();
-	drain ();
+	show_window_with (*m);
 
 	uint32_t const n = pm->input_streams ().n_audio ();
 	ASSERT_GE (n, 1u);

@@ -95,8 +95,7 @@ protected:
 	{
 		KnobCanvas<K>* c = Gtk::manage (new KnobCanvas<K> (get));
 		_window->add (*c);
-		_window->show_all ();
-		drain ();
+		show_window_with (*c);
 		c->set_route (_track, false);
 		drain ();
 		return *c;

@@ -48,8 +48,7 @@ protected:
 	C& show (C* c)
 	{
 		_box->pack_start (*Gtk::manage (c), false, false);
-		_window->show_all ();
-		drain ();
+		show_window_with (*c);
 		return *c;
 	}
 	/* the middle of a widget of a section, in the canvas */

@@ -461,6 +461,13 @@ TEST_F (RouteUITest, PolarityButtonsPerChannelOrOneForAll)
 			labels.push_back (b->get_text ());
 		}
 		EXPECT_EQ (labels, c.labels) << c.inputs << " inputs";
+		/* and left to right on screen in channel order */
+		std::vector<std::string> shown;
+		std::vector<Gtk::Widget*> const kids = v._invert_buttons_box.get_children ();
+		for (Gtk::Widget* w : kids) {
+			shown.push_back (dynamic_cast<VelmorWidgets::VelmorButton*> (w)->get_text ());
+		}
+		EXPECT_EQ (shown, c.labels) << c.inputs << " inputs, as packed";
 	}
 
 	/* one button for six channels: implied when some, self when all inverted */

@@ -129,11 +129,22 @@ void
 SessionFixture::drain ()
 {
 	for (int i = 0; i < 5; ++i) {
+		/* the X server's answers to what was asked so far (a window mapped,
+		 * resized) are in before the pending events are taken */
+		gdk_display_sync (gdk_display_get_default ());
 		while (Gtk::Main::events_pending ()) {
 			Gtk::Main::iteration (false);
 		}
 		Zedor2ezu::UI::instance ()->flush_pending ();
 	}
+}
+
+void
+SessionFixture::show_window_with (Gtk::Widget& w)
+{
+	_window->show_all ();
+	run_until ([&w] { return w.get_mapped () && w.get_allocation ().get_width () > 1; });
+	drain ();
 }
 
 bool

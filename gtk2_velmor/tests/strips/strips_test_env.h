@@ -33,6 +33,9 @@ public:
 	static bool run_until (std::function<bool ()> done, unsigned ms = 2000);
 	/* handles what is queued for the GUI now */
 	static void drain ();
+	/* shows the test window and waits until `w` has its size and place:
+	 * the window server answers a resize in its own time */
+	void show_window_with (Gtk::Widget& w);
 
 protected:
 	void SetUp () override;

@@ -17,6 +17,15 @@
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
+#include "transport/mini_locator.h"
+#include "transport/time_info_box.h"
+#include "strips/level_meter.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/control/controls.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control.h"
 #include "transport/varispeed_dialog.h"
@@ -279,4 +288,138 @@ TEST_F (TransportBar, EveryMainPageHasABarThatFollowsTheSession)
 	EXPECT_TRUE (wait_for ([&] { return bar->primary_clock ().text () == "     144000"; }, 3000)) << bar->primary_clock ().text ();
 	/* the sync button names the source */
 	EXPECT_EQ (bar->sync_button ().get_text (), "Int.");
+}
+
+TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
+{
+	/* a session of ten seconds from one second on, two marks inside it */
+	VELMOR::Locations* locs = session ()->locations ();
+	VELMOR::Location* range = locs->session_range_location ();
+	bool made_range = false;
+	if (!range) {
+		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
+		locs->add (range);
+		made_range = true;
+	} else {
+		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
+	}
+	VELMOR::Location* verse = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 3), "verse", VELMOR::Location::IsMark);
+	locs->add (verse);
+	Gtk::Window w;
+	MiniLocator ml;
+	w.add (ml);
+	ml.set_size_request (480, 30);
+	w.show_all ();
+	ml.set_session (session ());
+	iterate_for (100);
+	ASSERT_EQ (ml.get_width (), 480);
+	ASSERT_EQ (session ()->current_start_sample (), 48000);
+	/* 480000 samples over 480 pixels: 1000 samples a pixel, from the session start */
+	EXPECT_EQ (ml.sample_to_x (48000), 0);
+	EXPECT_EQ (ml.sample_to_x (48000 * 3), 96);
+	EXPECT_EQ (ml.x_to_sample (240), 48000 + 240000);
+	/* drawing found the mark; a click on it goes to the mark, elsewhere to the place */
+	ml.queue_draw ();
+	iterate_for (100);
+	ASSERT_FALSE (ml.click_targets ().empty ());
+	EXPECT_EQ (ml.click_target (97), 48000 * 3);
+	EXPECT_EQ (ml.click_target (400), 48000 + 400000);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	ev.x = 400;
+	ml.event ((GdkEvent*) &ev);
+	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 + 400000; }, 3000)) << session ()->transport_sample ();
+	locs->remove (verse);
+	if (made_range) {
+		locs->remove (range);
+	}
+}
+
+TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
+{
+	/* a track monitoring a loud sine on its input, into the master */
+	VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+	auto* dummy = dynamic_cast<VELMOR::DummyBackend*> (e->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	VELMOR::AudioTrackList tl = session ()->new_audio_track (2, 2, 0, 1, "loud", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = tl.front ();
+	t->input ()->disconnect (this);
+	t->input ()->connect (t->input ()->audio (0), "system:capture_1", this);
+	dummy->set_generator (0, VELMOR::DummyBackend::SineWave, 1000.f, 0.9f);
+	t->monitoring_control ()->set_value ((double) VELMOR::MonitorInput, ZELT::Controllable::NoGroup);
+
+	UIConfiguration::instance ().set_show_editor_meter (true);
+	UIConfiguration::instance ().set_meter_peak (-6.f);
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (100);
+	ASSERT_TRUE (bar.editor_meter ());
+	EXPECT_EQ (bar.editor_meter ()->meter (), session ()->master_out ()->shared_peak_meter ().get ());
+	EXPECT_TRUE (bar.editor_meter_peak_display ().get_visible ());
+	/* the sine peaks above the -6 dB mark: the display lights, a click clears it */
+	EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == ExplicitActive; }, 3000));
+	/* in silence a reset (the peak display's own click: every display resets)
+	 * clears it for good, the master's held maximum with it */
+	dummy->set_generator (0, VELMOR::DummyBackend::Silence);
+	t->monitoring_control ()->set_value ((double) VELMOR::MonitorDisk, ZELT::Controllable::NoGroup);
+	iterate_for (200);
+	GdkEventButton rel = {};
+	rel.type = GDK_BUTTON_RELEASE;
+	rel.button = 1;
+	rel.window = bar.editor_meter_peak_display ().get_window ()->gobj ();
+	bar.editor_meter_peak_display ().event ((GdkEvent*) &rel);
+	EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == Off; }, 3000));
+
+	/* the option hides it */
+	UIConfiguration::instance ().set_show_editor_meter (false);
+	EXPECT_FALSE (bar.editor_meter_peak_display ().get_visible ());
+	UIConfiguration::instance ().set_meter_peak (0.f);
+	session ()->remove_route (t);
+}
+
+TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
+{
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (50);
+	UIConfiguration& uic = UIConfiguration::instance ();
+	/* hidden by default; an option shows its column, a show_all of the page does not */
+	EXPECT_FALSE (bar.cue_play_button ().get_visible ());
+	uic.set_show_toolbar_cuectrl (true);
+	EXPECT_TRUE (bar.cue_play_button ().get_visible ());
+	uic.set_show_toolbar_selclock (true);
+	ASSERT_TRUE (bar.time_info_box ());
+	EXPECT_TRUE (bar.time_info_box ()->get_visible ());
+	uic.set_show_toolbar_selclock (false);
+	w.show_all ();
+	EXPECT_FALSE (bar.time_info_box ()->get_visible ());
+
+	/* the cue button flips whether cue markers trigger their cues, and lights so */
+	const VELMOR::CueBehavior was = session ()->config.get_cue_behavior ();
+	bar.cue_play_button ().signal_clicked ();
+	EXPECT_EQ ((int) session ()->config.get_cue_behavior (), (int) was ^ VELMOR::FollowCues);
+	EXPECT_TRUE (wait_for ([&] { return (bar.cue_play_button ().active_state () != Off) == (bool) (session ()->config.get_cue_behavior () & VELMOR::FollowCues); }, 3000));
+	bar.cue_play_button ().signal_clicked ();
+	EXPECT_EQ (session ()->config.get_cue_behavior (), was);
+	uic.set_show_toolbar_cuectrl (false);
+
+	/* an outside sync source shows the sync button whatever the option said */
+	uic.set_show_toolbar_sync (false);
+	EXPECT_FALSE (bar.sync_button ().get_visible ());
+	session ()->config.set_external_sync (true);
+	bar.blink_handler (true);
+	EXPECT_TRUE (uic.get_show_toolbar_sync ());
+	EXPECT_TRUE (bar.sync_button ().get_visible ());
+	session ()->config.set_external_sync (false);
+	uic.set_show_toolbar_sync (false);
+	/* with no latency in the session */
+	EXPECT_EQ (bar.route_latency_value ().get_text (), "No Latency");
 }

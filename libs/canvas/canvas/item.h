@@ -112,8 +112,12 @@ public:
 	 * for redraws one by one; unblocking redraws everything they touched
 	 * at once (for removing or adding many children). Calls nest. */
 	void block_change_notifications ();
-	void unblock_change_notifications ();
+	/* With `redraw_extent` false the caller redraws what it knows changed
+	 * (a whole view after a zoom) instead of the item's extents. */
+	void unblock_change_notifications (bool redraw_extent = true);
 	bool change_notifications_blocked () const { return _change_blocked > 0; }
+	/* Whether the item or an ancestor holds back change notifications. */
+	bool held_back () const;
 	/* Asks for a window area to be drawn again, unless an ancestor holds
 	 * the request back. */
 	void queue_damage (Rect const& window_area) const;

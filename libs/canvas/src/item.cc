@@ -135,7 +135,9 @@ Item::prepare_for_render (Rect const& area) const
 void
 Item::redraw () const
 {
-	if (!_canvas || !fully_visible ()) {
+	if (!_canvas || held_back () || !fully_visible ()) {
+		/* an item holding back its redraws redraws its whole extent when
+		 * it lets go: nothing to work out one by one */
 		return;
 	}
 	Rect box = bounding_box ();
@@ -159,22 +161,39 @@ Item::queue_damage (Rect const& area) const
 	_canvas->request_redraw (area);
 }
 
-void
-Item::block_change_notifications ()
+bool
+Item::held_back () const
 {
-	++_change_blocked;
+	for (Item const* i = this; i; i = i->_parent) {
+		if (i->_change_blocked > 0) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void
-Item::unblock_change_notifications ()
+Item::block_change_notifications ()
+{
+	if (_change_blocked++ == 0 && _canvas && fully_visible ()) {
+		/* where the contents were: drawn again when the block ends */
+		const Rect b = bounding_box ();
+		_blocked_damage = b.empty () ? Rect () : item_to_window (b, false);
+	}
+}
+
+void
+Item::unblock_change_notifications (bool redraw_extent)
 {
 	if (_change_blocked == 0 || --_change_blocked > 0) {
 		return;
 	}
 	Rect d = _blocked_damage;
 	_blocked_damage = Rect ();
-	queue_damage (d);
-	redraw ();
+	if (redraw_extent) {
+		queue_damage (d);
+		redraw ();
+	}
 }
 
 /* ---------------------------------------------------------------- geometry */
@@ -426,6 +445,12 @@ void
 Item::begin_change ()
 {
 	if (_change_depth++ == 0) {
+		if (held_back ()) {
+			/* the blocking ancestor redraws the old and new extents */
+			_pre_change_was_visible = false;
+			_pre_change_window_box = Rect ();
+			return;
+		}
 		_pre_change_was_visible = fully_visible ();
 		if (_pre_change_was_visible && _canvas) {
 			Rect b = bounding_box ();

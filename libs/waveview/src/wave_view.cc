@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <list>
+#include <unordered_map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -106,12 +107,18 @@ public:
 		return c;
 	}
 
+	/* Looked up by source, so that a screen full of regions costs one short
+	 * search each; the list is kept in the order of use (least recent first),
+	 * so that eviction takes from its front. */
 	std::shared_ptr<WaveViewImage> find (PeakSource const* s, WaveViewProperties const& p, int64_t st, int64_t en)
 	{
-		for (auto const& i : _images) {
-			if (i->covers (s, p, st, en)) {
-				i->last_use = ++_clock;
-				return i;
+		auto range = _by_source.equal_range (s);
+		for (auto i = range.first; i != range.second; ++i) {
+			std::shared_ptr<WaveViewImage> const& img = *i->second;
+			if (img->covers (s, p, st, en)) {
+				img->last_use = ++_clock;
+				_images.splice (_images.end (), _images, i->second);
+				return img;
 			}
 		}
 		return std::shared_ptr<WaveViewImage> ();
@@ -121,6 +128,7 @@ public:
 	{
 		img->last_use = ++_clock;
 		_images.push_back (img);
+		_by_source.insert (std::make_pair (img->source, std::prev (_images.end ())));
 		_bytes += img->bytes ();
 		evict (img);
 	}
@@ -128,19 +136,18 @@ public:
 	void clear ()
 	{
 		_images.clear ();
+		_by_source.clear ();
 		_bytes = 0;
 	}
 
 	void clear (PeakSource const* s)
 	{
-		for (auto i = _images.begin (); i != _images.end ();) {
-			if ((*i)->source == s) {
-				_bytes -= (*i)->bytes ();
-				i = _images.erase (i);
-			} else {
-				++i;
-			}
+		auto range = _by_source.equal_range (s);
+		for (auto i = range.first; i != range.second; ++i) {
+			_bytes -= (*i->second)->bytes ();
+			_images.erase (i->second);
 		}
+		_by_source.erase (s);
 	}
 
 	void set_max (uint64_t b)
@@ -154,30 +161,33 @@ public:
 	size_t entries () const { return _images.size (); }
 
 private:
+	typedef std::list<std::shared_ptr<WaveViewImage>> Images;
+
 	Cache () : _max (100 * 1048576ull), _bytes (0), _clock (0) {}
 
 	/* least recently used first, never the one just added */
 	void evict (std::shared_ptr<WaveViewImage> keep)
 	{
-		while (_bytes > _max && !_images.empty ()) {
-			auto victim = _images.end ();
-			for (auto i = _images.begin (); i != _images.end (); ++i) {
-				if (*i == keep) {
-					continue;
-				}
-				if (victim == _images.end () || (*i)->last_use < (*victim)->last_use) {
-					victim = i;
+		auto i = _images.begin ();
+		while (_bytes > _max && i != _images.end ()) {
+			if (*i == keep) {
+				++i;
+				continue;
+			}
+			auto range = _by_source.equal_range ((*i)->source);
+			for (auto j = range.first; j != range.second; ++j) {
+				if (j->second == i) {
+					_by_source.erase (j);
+					break;
 				}
 			}
-			if (victim == _images.end ()) {
-				break;
-			}
-			_bytes -= (*victim)->bytes ();
-			_images.erase (victim);
+			_bytes -= (*i)->bytes ();
+			i = _images.erase (i);
 		}
 	}
 
-	std::list<std::shared_ptr<WaveViewImage>> _images;
+	Images _images;
+	std::unordered_multimap<PeakSource const*, Images::iterator> _by_source;
 	uint64_t _max;
 	uint64_t _bytes;
 	uint64_t _clock;

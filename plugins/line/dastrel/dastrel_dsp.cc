@@ -210,7 +210,7 @@ void Multiband::process(const line_dsp::Audio& io, uint32_t n)
 		for (int c = 0; c < channels; ++c) {
 			float y = x[c];
 			for (int k = S_SHELF1; k <= S_TRIM + 2; ++k)
-				y = section[k].process(y, c);
+				y = section[k].process_unless_idle(y, c);
 			float solo = 0.0f;
 			for (int b = 0; b < 4; ++b)
 				solo += band[b].solo * u[c][b];

@@ -9,6 +9,7 @@
 #include "framework/gui.h"
 #include "widgets/DynamicsWidgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -27,7 +28,6 @@ const float DISPLAY_HALF_HEIGHT = 0.422f;
 
 float lnorm(float f) { return std::log(std::max(f, 1e-3f) / 20.0f) / 6.90775f; }
 float lexp(float q) { return 20.0f * std::exp(6.90775f * q); }
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float depth_v2p(float v) { return v / 12.0f; }
 float depth_p2v(float p) { return 12.0f * p; }
 
@@ -69,7 +69,7 @@ public:
 	void WheelMoved(float delta) override
 	{
 		const float step = (GetModifiers() & 3u) ? 0.005f : 0.05f;
-		write(depth_port(), 12.0f * clampf(get_current_value(depth_port()) / 12.0f - step * delta, 0, 1));
+		write(depth_port(), 12.0f * std::clamp<float>(get_current_value(depth_port()) / 12.0f - step * delta, 0, 1));
 	}
 	void DrawTransient() override;
 };
@@ -83,14 +83,14 @@ void GLView_XoverSlider::MouseMoved(GLPoint pixel)
 	float q = _position + 0.6f * s * (pixel.x - _drag_anchor.x);
 	if (q >= 0 && q <= 1)
 		_last_mouse.x = pixel.x;
-	q = clampf(q, 0, 1);
-	write(_port, clampf(lexp(q), CLAMP_LO[k], CLAMP_HI[k]));
+	q = std::clamp<float>(q, 0, 1);
+	write(_port, std::clamp<float>(lexp(q), CLAMP_LO[k], CLAMP_HI[k]));
 	float r = get_current_value(depth_port()) / 12.0f + s * (pixel.y - _drag_anchor.y);
 	if (r >= 0 && r <= 1)
 		_last_mouse.y = pixel.y;
-	write(depth_port(), clampf(12.0f * clampf(r, 0, 1), 0, 12));
+	write(depth_port(), std::clamp<float>(12.0f * std::clamp<float>(r, 0, 1), 0, 12));
 	const float L = lnorm(get_current_value(_port));
-	auto push = [this](int j, float at) { write(P_LOW_XOVER + j, clampf(lexp(at), CLAMP_LO[j], CLAMP_HI[j])); };
+	auto push = [this](int j, float at) { write(P_LOW_XOVER + j, std::clamp<float>(lexp(at), CLAMP_LO[j], CLAMP_HI[j])); };
 	const float l0 = lnorm(get_current_value(P_LOW_XOVER)), l1 = lnorm(get_current_value(P_MID_XOVER)),
 	            l2 = lnorm(get_current_value(P_HIGH_XOVER));
 	if (k == 0) {
@@ -187,7 +187,7 @@ public:
 		float q = _horizontal ? _position + s * (pixel.x - _drag_anchor.x) : _position + s * (pixel.y - _drag_anchor.y);
 		if (q >= 0 && q <= 1)
 			_last_mouse = pixel;
-		write(_port, percent_to_value(clampf(q, 0, 1)));
+		write(_port, percent_to_value(std::clamp<float>(q, 0, 1)));
 	}
 	void WheelMoved(float delta) override { GLView_Knob::WheelMoved(-delta); }
 	void DrawTransient() override
@@ -290,7 +290,7 @@ void GLView_MeteredSlider::DrawTransient()
 	if (!other_solo) {
 		const float theta = get_current_value(P_THRESHOLD);
 		const float l = 20.0f * std::log10(_level + 1e-24f);
-		const float a = clampf((l - theta) * 0.025f + 0.5f, 0, 1), h = hh * a;
+		const float a = std::clamp<float>((l - theta) * 0.025f + 0.5f, 0, 1), h = hh * a;
 		glPushMatrix();
 		glTranslatef(0, h - hh, 0);
 		glColor4f(0.8f, 0.9f, 0.0f, 0.6f);
@@ -390,16 +390,7 @@ public:
 	void DrawBase() override {}
 	void DrawWidget() override {}
 	void DrawTransient() override;
-	bool ContainsPoint(GLPoint p) override
-	{
-		TranslatePointIn(p);
-		if (std::fabs(p.y) - 0.08f > _half_height || std::fabs(p.x) - 0.08f > _half_width)
-			return false;
-		for (GLView* v = _first_child; v; v = v->_next)
-			if (v->ContainsPoint(p))
-				return true;
-		return false;
-	}
+	bool ContainsPoint(GLPoint p) override { return children_contain(this, p, 0.08f); }
 	double band_power(int b, double w) const;
 	void recompute();
 
@@ -581,7 +572,7 @@ public:
 		const float px = OnePixel(), hh = _half_height;
 		glTranslatef(_location.x, _location.y, 0);
 		float a = (float)(std::log10((double)value + 1e-24) * 0.333332 + 1.0);
-		a = clampf(a, 0, 1);
+		a = std::clamp<float>(a, 0, 1);
 		const float h = hh * a;
 		glTranslatef(0, h - hh, 0);
 		glColor4f(0.8f, 0.9f, 0.0f, 0.6f);
@@ -640,15 +631,7 @@ GLView_MultibandBaseView::GLView_MultibandBaseView(Gui* gui)
 	BindHost(gui);
 	_write_function = gui->write_function;
 	_controller = gui->controller;
-	const float px = OnePixel();
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	AddChild(bypass);
-	bypass->Bind(gui);
-	for (uint32_t p : {23u, 9u, 10u, 11u, 12u, 24u})
-		bypass->add_value_pair(p, 0.0f);
-	bypass->SetTooltip("Momentary Bypass");
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{23, 0}, {9, 0}, {10, 0}, {11, 0}, {12, 0}, {24, 0}}, "Momentary Bypass");
 
 	CGLView_MasterThreshSlider* thr = new CGLView_MasterThreshSlider();
 	AddChild(thr);
@@ -819,7 +802,7 @@ void GLView_MultibandBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t 
 		d->_in[port - P_IN1] = (int)v;
 		d->_static_dirty = d->_dynamic_dirty = true;
 	} else if (port >= P_DEPTH1 && port < P_DEPTH1 + 4) {
-		d->_depth[port - P_DEPTH1] = clampf(v, 0, 12);
+		d->_depth[port - P_DEPTH1] = std::clamp<float>(v, 0, 12);
 		d->_static_dirty = d->_dynamic_dirty = true;
 		if (port > P_DEPTH1)
 			_xover[port - P_DEPTH1 - 1]->apply_mouse_pos_y();
@@ -837,15 +820,15 @@ void GLView_MultibandBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t 
 		d->_solo[port - P_SOLO1] = (int)v;
 		d->_static_dirty = d->_dynamic_dirty = true;
 	} else if (port >= P_LOW_XOVER && port <= P_HIGH_XOVER) {
-		d->_xover[port - P_LOW_XOVER] = clampf(v, 20, 20000);
+		d->_xover[port - P_LOW_XOVER] = std::clamp<float>(v, 20, 20000);
 		d->_static_dirty = d->_dynamic_dirty = true;
 	} else if (port >= P_AMOUNT1 && port < P_AMOUNT1 + 4) {
-		d->_amount[port - P_AMOUNT1] = clampf(v, 0, 1);
+		d->_amount[port - P_AMOUNT1] = std::clamp<float>(v, 0, 1);
 		d->_dynamic_dirty = true;
 	} else if (port >= P_LEVEL1 && port < P_LEVEL1 + 4) {
-		_band_threshold[port - P_LEVEL1]->_level = clampf(v, 0, 1);
+		_band_threshold[port - P_LEVEL1]->_level = std::clamp<float>(v, 0, 1);
 	} else if (port == P_IN_LEVEL) {
-		_meter->value = clampf(v, 0, 1);
+		_meter->value = std::clamp<float>(v, 0, 1);
 	}
 }
 

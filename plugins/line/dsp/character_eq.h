@@ -122,12 +122,14 @@ struct CharacterBank {
 			yr = delay[1][at];
 			delay[1][at] = r;
 		}
+		// Pairs whose note is far from the detected one are faded out and
+		// cost nothing (process_unless_idle).
 		for (int k = 0; k < PAIRS; ++k) {
-			yl = pair[k][0].process(yl, 0);
-			yl = pair[k][1].process(yl, 0);
+			yl = pair[k][0].process_unless_idle(yl, 0);
+			yl = pair[k][1].process_unless_idle(yl, 0);
 			if (STEREO) {
-				yr = pair[k][0].process(yr, 1);
-				yr = pair[k][1].process(yr, 1);
+				yr = pair[k][0].process_unless_idle(yr, 1);
+				yr = pair[k][1].process_unless_idle(yr, 1);
 			}
 		}
 		l = yl;

@@ -48,6 +48,17 @@ struct FilterStage {
 		st[1] = b2 * x + a2 * y;
 		return (float)(wet * y + dry * x);
 	}
+	// As process, but a stage faded out (wet below 1e-7) gives back its
+	// input at no cost and forgets its memory, so it fades in again from
+	// rest. For stages whose fade moves sample by sample.
+	inline float process_unless_idle(float x, int ch)
+	{
+		if (wet < 1e-7 && dry > 1.0 - 1e-7) {
+			s[ch][0] = s[ch][1] = 0.0;
+			return x;
+		}
+		return process(x, ch);
+	}
 	// One sample without the cross-fade (the raw filtered value).
 	inline float filter(float x, int ch)
 	{

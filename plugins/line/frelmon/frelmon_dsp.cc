@@ -6,6 +6,7 @@
 // filters. After every hit the envelope of the delayed input is captured
 // over 512 intervals and sent to the GUI.
 #include "dsp/filter_stage.h"
+#include "dsp/float_bits.h"
 #include "dsp/lv2_plugin.h"
 #include "dsp/messenger.h"
 #include "frelmon/frelmon_ports.h"
@@ -17,13 +18,6 @@ namespace {
 
 using namespace frelmon;
 using line_dsp::FilterStage;
-
-inline int32_t bits_of(float v)
-{
-	int32_t b;
-	std::memcpy(&b, &v, sizeof b);
-	return b;
-}
 
 struct DrumCharacter : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	static const line_dsp::PluginDef& info() { return INFO; }
@@ -143,7 +137,7 @@ template <bool STEREO>
 void DrumCharacter::tick(uint32_t n)
 {
 	envelope = tick_power > h * envelope ? tick_power : h * envelope;
-	level = 0.5f * ((float)bits_of(envelope) * 1.192092896e-7f - 127.0f);
+	level = 0.5f * ((float)line_dsp::float_bits(envelope) * 1.192092896e-7f - 127.0f);
 	if (phase <= 1.0f)
 		phase += phase_step;
 	if (phase >= 0.25f && level > threshold) {

@@ -8,6 +8,7 @@
 #include "widgets/DynamicsWidgets.h"
 #include "widgets/LineWidgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -26,10 +27,9 @@ namespace {
 
 using namespace frelmon;
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float freq_val_to_percent(float f) { return std::log(std::max(f, 1.0f) / 20) / 6.214608f; }
 float freq_percent_to_val(float p) { return 20 * std::exp(6.214608f * p); }
-float gain_val_to_percent(float g) { return clampf((g + 12) / 24, 0, 1); }
+float gain_val_to_percent(float g) { return std::clamp<float>((g + 12) / 24, 0, 1); }
 float gain_percent_to_val(float p) { return 24 * p - 12; }
 float q_val_to_percent(float q) { return std::log(std::max(q, 0.01f) / 0.1f) / 4.6051702f; }
 float q_percent_to_val(float p) { return 0.1f * std::exp(4.6051702f * p); }
@@ -37,15 +37,6 @@ float q_percent_to_val(float p) { return 0.1f * std::exp(4.6051702f * p); }
 float modifier_sensitivity(GLView* v, float s)
 {
 	return (v->GetModifiers() & 3u) ? s * 0.1f : s;
-}
-
-void text_at(GLDrawingUtils* du, float x, float y, float scale, const char* text, int align = ALIGN_CENTER)
-{
-	glPushMatrix();
-	glTranslatef(x, y, 0);
-	glScalef(scale, scale, 1);
-	du->DrawText(text, align);
-	glPopMatrix();
 }
 
 const float THRESH_MARKS[9] = {0, -3, -6, -12, -20, -30, -40, -50, -60};
@@ -96,14 +87,14 @@ public:
 		const float px = OnePixel(), hw = _half_width, hh = _half_height;
 		glTranslatef(_location.x, _location.y, 0);
 		glPushMatrix();
-		const float a = clampf((float)(std::log10((double)value + 1e-24) * 0.333332 + 1.0), 0, 1), h = hh * a;
+		const float a = std::clamp<float>((float)(std::log10((double)value + 1e-24) * 0.333332 + 1.0), 0, 1), h = hh * a;
 		glTranslatef(0, h - hh, 0);
 		glColor4f(0.8f, 0.9f, 0.0f, 0.6f);
 		du->DrawRect(5 * px, h);
 		glPopMatrix();
 		if (_window > 0.001f) {
 			glPushMatrix();
-			glTranslatef(0, 2 * hh * clampf(_window, 0, 1) - hh, 0);
+			glTranslatef(0, 2 * hh * std::clamp<float>(_window, 0, 1) - hh, 0);
 			OPAQUE_WHITE.Apply();
 			du->DrawOval(5 * px, 5 * px);
 			glPopMatrix();
@@ -130,8 +121,8 @@ public:
 		glTranslatef(_location.x, _location.y, 0);
 		du->DrawInsetSuppository(hw + 2 * px, hh + 2 * px, OPAQUE_BLACK);
 		OPAQUE_WHITE.ApplyWithAlphaMod(0.3f);
-		text_at(du, 2 * hw * q_val_to_percent(0.15f) - hw, 0, 6 * px, ".1");
-		text_at(du, 2 * hw * q_val_to_percent(6) - hw, 0, 6 * px, "10");
+		draw_text_at(du, 2 * hw * q_val_to_percent(0.15f) - hw, 0, 6 * px, ".1");
+		draw_text_at(du, 2 * hw * q_val_to_percent(6) - hw, 0, 6 * px, "10");
 		glPushMatrix();
 		glTranslatef(hh + (2 * hw - 2 * hh) * _position - hw, 0, 0);
 		OPAQUE_BLACK.Apply();
@@ -140,7 +131,7 @@ public:
 		du->DrawOval(hh - 3 * px, hh - 3 * px);
 		du->DrawSphericalReflection(hh - 4 * px, hh - 4 * px);
 		OPAQUE_BLACK.Apply();
-		text_at(du, 0, 0, 6 * px, "Q");
+		draw_text_at(du, 0, 0, 6 * px, "Q");
 		glPopMatrix();
 		du->DrawRectangularReflection(hw + px, hh + px, hh + px, true);
 	}
@@ -197,16 +188,7 @@ public:
 		DrawChildrenBase();
 	}
 	void DrawWidget() override;
-	bool ContainsPoint(GLPoint p) override
-	{
-		TranslatePointIn(p);
-		if (std::fabs(p.y) - 0.08f > _half_height || std::fabs(p.x) - 0.08f > _half_width)
-			return false;
-		for (GLView* v = _first_child; v; v = v->_next)
-			if (v->ContainsPoint(p))
-				return true;
-		return false;
-	}
+	bool ContainsPoint(GLPoint p) override { return children_contain(this, p, 0.08f); }
 	int _offset;
 	float _curve[POINTS] = {};
 };
@@ -265,8 +247,8 @@ void GLView_DrumEQ::DrawWidget()
 	const char* labels[8] = {"12", "9", "6", "3", "3", "6", "9", "12"};
 	const float ys[8] = {12, 9, 6, 3, -3, -6, -9, -12};
 	for (int k = 0; k < 8; ++k) {
-		text_at(du, -hw - 0.005f, ys[k] * hh / 12, 6 * px, labels[k], ALIGN_END);
-		text_at(du, hw + 0.005f, ys[k] * hh / 12, 6 * px, labels[k], ALIGN_START);
+		draw_text_at(du, -hw - 0.005f, ys[k] * hh / 12, 6 * px, labels[k], ALIGN_END);
+		draw_text_at(du, hw + 0.005f, ys[k] * hh / 12, 6 * px, labels[k], ALIGN_START);
 	}
 	DrawChildren();
 	du->DrawRectangularReflection(hw + 0.07f, hh + 0.05f, 0.06f, true);
@@ -308,7 +290,7 @@ public:
 		char text[32];
 		std::snprintf(text, sizeof text, "%3.0f", get_current_value(_port));
 		c.Apply();
-		text_at(du, p.x, -0.06f - H, 7 * px, text);
+		draw_text_at(du, p.x, -0.06f - H, 7 * px, text);
 		glTranslatef(p.x, p.y, 0);
 		c.Apply();
 		du->DrawOval(hw + px, hw + px);
@@ -316,7 +298,7 @@ public:
 		du->DrawOval(hw - 2 * px, hw - 2 * px);
 		OPAQUE_WHITE.Apply();
 		if (_decorator)
-			text_at(du, 0, 0, 8 * px, _decorator);
+			draw_text_at(du, 0, 0, 8 * px, _decorator);
 		du->DrawSphericalReflection(hw + 4 * px, hw + 4 * px);
 	}
 	void DrawTransient() override
@@ -341,14 +323,14 @@ public:
 		          freq_val_to_percent(get_current_value(_port));
 		if (p >= 0 && p <= 1)
 			_last_mouse.x = pixel.x;
-		write(_port, freq_percent_to_val(clampf(p, 0, 1)));
+		write(_port, freq_percent_to_val(std::clamp<float>(p, 0, 1)));
 		p = gain_val_to_percent(get_current_value(gain_port())) + s * (pixel.y - _last_mouse.y) * (-1.3f) * (800 / WindowHeight());
 		if (p >= 0 && p <= 1)
 			_last_mouse.y = pixel.y;
-		const float g = gain_percent_to_val(clampf(p, 0, 1));
+		const float g = gain_percent_to_val(std::clamp<float>(p, 0, 1));
 		write(gain_port(), g);
 		char tip[TEXT_LEN];
-		std::snprintf(tip, sizeof tip, "%3.1f%s", g, _unit_text);
+		std::snprintf(tip, sizeof tip, "%3.1f%.16s", g, _unit_text);
 		SetValtip(tip);
 		if (GLView* page = Page())
 			page->SetValtip(tip);
@@ -356,7 +338,7 @@ public:
 	void WheelMoved(float delta) override
 	{
 		const float step = (GetModifiers() & 3u) ? 0.005f : 0.05f;
-		write(q_port(), q_percent_to_val(clampf(q_val_to_percent(get_current_value(q_port())) + step * delta, 0, 1)));
+		write(q_port(), q_percent_to_val(std::clamp<float>(q_val_to_percent(get_current_value(q_port())) + step * delta, 0, 1)));
 	}
 };
 
@@ -421,7 +403,7 @@ public:
 	enum { POINTS = 500 };
 	void SetData(const float* values, uint32_t count)
 	{
-		const uint32_t n = count < POINTS ? count : POINTS;
+		const uint32_t n = count < (uint32_t)POINTS ? count : (uint32_t)POINTS;
 		for (uint32_t i = 0; i < n; ++i)
 			_data[i] = std::isfinite(values[i]) ? values[i] : 0.0f;
 		for (uint32_t i = 1; i < n; ++i)
@@ -442,16 +424,7 @@ public:
 		DrawChildrenBase();
 	}
 	void DrawTransient() override;
-	bool ContainsPoint(GLPoint p) override
-	{
-		TranslatePointIn(p);
-		if (std::fabs(p.y) - 0.08f > _half_height || std::fabs(p.x) - 0.08f > _half_width)
-			return false;
-		for (GLView* v = _first_child; v; v = v->_next)
-			if (v->ContainsPoint(p))
-				return true;
-		return false;
-	}
+	bool ContainsPoint(GLPoint p) override { return children_contain(this, p, 0.08f); }
 	float _data[POINTS] = {};
 };
 
@@ -532,7 +505,7 @@ public:
 		du->DrawOval(hw - 2 * px, hw - 2 * px);
 		OPAQUE_WHITE.Apply();
 		if (_decorator)
-			text_at(du, 0, 0, 7 * px, _decorator);
+			draw_text_at(du, 0, 0, 7 * px, _decorator);
 		if (IsHighlighted()) {
 			OPAQUE_WHITE.ApplyWithAlphaMod(0.2f + 0.2f * GLDrawingUtils::TimeMultiplier(1000));
 			du->DrawOval(_half_height, _half_height);
@@ -552,8 +525,8 @@ public:
 		          time_val_to_percent(get_current_value(_port));
 		if (p >= 0 && p <= 1)
 			_last_mouse.x = pixel.x;
-		p = clampf(p, 0, 1);
-		const float v = _port == P_ATTACK ? clampf(time_percent_to_val(p), 5, 200) : clampf(time_percent_to_val(p), 20, 500);
+		p = std::clamp<float>(p, 0, 1);
+		const float v = _port == P_ATTACK ? std::clamp<float>(time_percent_to_val(p), 5, 200) : std::clamp<float>(time_percent_to_val(p), 20, 500);
 		write(_port, v);
 	}
 	// The wheel moves the window within the drag limits.
@@ -561,7 +534,7 @@ public:
 	{
 		const float step = (GetModifiers() & 3u) ? 0.002f : 0.02f;
 		const float p = time_val_to_percent(get_current_value(_port)) + step * delta;
-		write(_port, _port == P_ATTACK ? clampf(time_percent_to_val(p), 5, 200) : clampf(time_percent_to_val(p), 20, 500));
+		write(_port, _port == P_ATTACK ? std::clamp<float>(time_percent_to_val(p), 5, 200) : std::clamp<float>(time_percent_to_val(p), 20, 500));
 	}
 };
 
@@ -591,13 +564,8 @@ public:
 	}
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	LV2UI_Write_Function _write_function;
-	LV2UI_Controller _controller;
-	struct {
-		LV2_URID atom_Blank, atom_Object, atom_Vector, atom_Float, atom_Int, atom_eventTransfer;
-		LV2_URID enableui, disableui, id, samplerate, data0, data1;
-	} _uris;
-	LV2_Atom_Forge _forge;
+	GuiMessages _msg;
+	LV2_URID _id, _samplerate, _data0, _data1;
 	DrumThreshMeter* _meter;
 	GLView_DrumTimeDisplay* _display;
 };
@@ -605,33 +573,13 @@ public:
 GLView_zpDrumView::GLView_zpDrumView(Gui* gui) : GLView_BaseView("VQ-DC Drum Character", 600, 475)
 {
 	BindHost(gui);
-	_write_function = gui->write_function;
-	_controller = gui->controller;
-	if (!gui->map)
-		throw std::runtime_error("no URID map");
-	LV2_URID_Map* m = gui->map;
-	_uris.atom_Blank = m->map(m->handle, LV2_ATOM__Blank);
-	_uris.atom_Object = m->map(m->handle, LV2_ATOM__Object);
-	_uris.atom_Vector = m->map(m->handle, LV2_ATOM__Vector);
-	_uris.atom_Float = m->map(m->handle, LV2_ATOM__Float);
-	_uris.atom_Int = m->map(m->handle, LV2_ATOM__Int);
-	_uris.atom_eventTransfer = m->map(m->handle, LV2_ATOM__eventTransfer);
-	_uris.enableui = m->map(m->handle, KEYS "#enableui");
-	_uris.disableui = m->map(m->handle, KEYS "#disableui");
-	_uris.id = m->map(m->handle, KEYS "#id");
-	_uris.samplerate = m->map(m->handle, KEYS "#samplerate");
-	_uris.data0 = m->map(m->handle, KEYS "#data0");
-	_uris.data1 = m->map(m->handle, KEYS "#data1");
-	lv2_atom_forge_init(&_forge, m);
-	const float px = OnePixel();
+	_msg.init(gui, KEYS);
+	_id = _msg.urid(KEYS "#id");
+	_samplerate = _msg.urid(KEYS "#samplerate");
+	_data0 = _msg.urid(KEYS "#data0");
+	_data1 = _msg.urid(KEYS "#data1");
 
-	GLView_MomentaryButton* reset = new GLView_MomentaryButton();
-	AddChild(reset);
-	reset->Bind(gui);
-	for (uint32_t p : {5u, 6u, 10u, 14u, 18u})
-		reset->add_value_pair(p, 0.0f);
-	reset->SetSize(26 * px, 26 * px);
-	reset->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{5, 0}, {6, 0}, {10, 0}, {14, 0}, {18, 0}}, nullptr);
 
 	DrumThreshSlider* thr = new DrumThreshSlider();
 	AddChild(thr);
@@ -694,12 +642,12 @@ GLView_zpDrumView::GLView_zpDrumView(Gui* gui) : GLView_BaseView("VQ-DC Drum Cha
 void GLView_zpDrumView::Show()
 {
 	GLView_BaseView::Show();
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.enableui);
+	_msg.enable();
 }
 
 void GLView_zpDrumView::Hide()
 {
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.disableui);
+	_msg.disable();
 }
 
 void GLView_zpDrumView::DrawBase()
@@ -707,10 +655,10 @@ void GLView_zpDrumView::DrawBase()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel();
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	text_at(du, 1.101f, -0.765f, 8 * px, "Trim");
+	draw_text_at(du, 1.101f, -0.765f, 8 * px, "Trim");
 	char text[32];
 	std::snprintf(text, sizeof text, "%1.1f dB", get_current_value(P_TRIM));
-	text_at(du, 1.101f, -0.178f, 7 * px, text);
+	draw_text_at(du, 1.101f, -0.178f, 7 * px, text);
 	glPushMatrix();
 	glTranslatef(1.194f, -0.337f, 0);
 	du->DrawTriangle(9 * px, 90);
@@ -721,11 +669,11 @@ void GLView_zpDrumView::DrawBase()
 		PANEL_OLIVE.Apply();
 		du->DrawBtmRoundRect(0.5f, 10 * px, 10 * px);
 		OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-		text_at(du, 0, 0, 8 * px, k ? "Tail" : "Attack");
+		draw_text_at(du, 0, 0, 8 * px, k ? "Tail" : "Attack");
 		glPopMatrix();
 	}
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	text_at(du, -0.99f, -0.88f, 10 * px, "Presets:");
+	draw_text_at(du, -0.99f, -0.88f, 10 * px, "Presets:");
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();
@@ -733,16 +681,15 @@ void GLView_zpDrumView::DrawBase()
 
 void GLView_zpDrumView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-	if (format == _uris.atom_eventTransfer) {
-		const LV2_URID keys[3] = {_uris.samplerate, _uris.data0, _uris.data1};
-		const LV2_Atom* values[3];
-		if (!read_message((const LV2_Atom*)buffer, size, _uris.atom_Blank, _uris.atom_Object, _uris.id, keys, values,
-		                  3))
+	if (_msg.is_message(format)) {
+		const LV2_URID keys[3] = {_samplerate, _data0, _data1};
+		const LV2_Atom* values[3] = {};
+		if (!_msg.read(buffer, size, _id, keys, values, 3))
 			return;
 		int32_t rate, fresh;
 		uint32_t n;
-		const float* data = message_floats(values[2], _uris.atom_Vector, _uris.atom_Float, &n);
-		if (message_int(values[0], _uris.atom_Int, &rate) && message_int(values[1], _uris.atom_Int, &fresh) && data)
+		const float* data = _msg.floats(values[2], &n);
+		if (_msg.integer(values[0], &rate) && _msg.integer(values[1], &fresh) && data)
 			_display->SetData(data, n);
 		return;
 	}

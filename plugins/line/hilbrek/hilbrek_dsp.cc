@@ -171,7 +171,7 @@ void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 		for (int ch = 0; ch < channels; ++ch) {
 			float y = x[ch];
 			for (FilterStage& st : shelf)
-				y = st.process(y, ch);
+				y = st.process_unless_idle(y, ch);
 			io.out[ch][i] = fade * (y * w_normal + C[ch] * w_solo_ess + D[ch] * w_solo_hi);
 		}
 		seed = line_dsp::next_noise_state(seed);

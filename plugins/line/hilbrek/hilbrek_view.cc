@@ -8,6 +8,7 @@
 #include "hilbrek/hilbrek_ports.h"
 #include "widgets/DynamicsWidgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -36,11 +37,6 @@ const GLColor SAGE(0.5f, 0.75f, 0.5f, 1);
 const GLColor KNOB(0.65f, 0.8f, 0.85f, 1);
 const double SHELF_DAMPING[6] = {0.261052384, 0.765366865, 1.217522858, 1.586706681, 1.847759065, 1.982889723};
 
-float clampf(float v, float lo, float hi)
-{
-	return v < lo ? lo : (v > hi ? hi : v);
-}
-
 float modifier_sensitivity(GLView* v, float s)
 {
 	return (v->GetModifiers() & 3u) ? s * 0.1f : s;
@@ -64,9 +60,9 @@ void keep_gap(GLView_Knob* k, bool moved_ess)
 	const float pe = deess_freq_val_to_percent(k->get_current_value(P_ESS_FREQ));
 	const float ph = deess_freq_val_to_percent(k->get_current_value(P_HIGH_FREQ));
 	if (moved_ess && ph < pe + 0.05f)
-		write_port(k, P_HIGH_FREQ, clampf(deess_freq_percent_to_val(pe + 0.05f), HIGH_MIN, HIGH_MAX));
+		write_port(k, P_HIGH_FREQ, std::clamp<float>(deess_freq_percent_to_val(pe + 0.05f), HIGH_MIN, HIGH_MAX));
 	if (!moved_ess && pe > ph - 0.05f)
-		write_port(k, P_ESS_FREQ, clampf(deess_freq_percent_to_val(ph - 0.05f), ESS_MIN, ESS_MAX));
+		write_port(k, P_ESS_FREQ, std::clamp<float>(deess_freq_percent_to_val(ph - 0.05f), ESS_MIN, ESS_MAX));
 }
 
 class GLView_AutoSoloToggle : public GLView {
@@ -367,8 +363,8 @@ void GLView_DeEsser2View::MouseMoved(GLPoint pixel)
 	if (p >= 0 && p <= 1)
 		_last_mouse.y = pixel.y;
 	else
-		p = clampf(p, 0, 1);
-	write_port(this, P_ESS_DEPTH, clampf(depth_percent_to_val(p), 0, 12));
+		p = std::clamp<float>(p, 0, 1);
+	write_port(this, P_ESS_DEPTH, std::clamp<float>(depth_percent_to_val(p), 0, 12));
 }
 
 void GLView_DeEsser2View::WheelMoved(float delta)
@@ -378,8 +374,8 @@ void GLView_DeEsser2View::WheelMoved(float delta)
 	const float ph = deess_freq_val_to_percent(get_current_value(P_HIGH_FREQ));
 	if (delta < 0 && ph - pe < 0.1f)
 		return;
-	write_port(this, P_ESS_FREQ, clampf(deess_freq_percent_to_val(pe - step * delta), ESS_MIN, ESS_MAX));
-	write_port(this, P_HIGH_FREQ, clampf(deess_freq_percent_to_val(ph + step * delta), HIGH_MIN, HIGH_MAX));
+	write_port(this, P_ESS_FREQ, std::clamp<float>(deess_freq_percent_to_val(pe - step * delta), ESS_MIN, ESS_MAX));
+	write_port(this, P_HIGH_FREQ, std::clamp<float>(deess_freq_percent_to_val(ph + step * delta), HIGH_MIN, HIGH_MAX));
 }
 
 // One edge of the band, dragged on the display (with the depth of its side).
@@ -413,10 +409,10 @@ public:
 	void MouseMoved(GLPoint pixel) override
 	{
 		const float s = modifier_sensitivity(this, _sensitivity);
-		const float p = clampf(deess_freq_val_to_percent(get_current_value(_port)) + s * (pixel.x - _drag_anchor.x) * 0.6f,
+		const float p = std::clamp<float>(deess_freq_val_to_percent(get_current_value(_port)) + s * (pixel.x - _drag_anchor.x) * 0.6f,
 		                       0, 1);
-		write(_port, clampf(percent_to_value(p), _high ? HIGH_MIN : ESS_MIN, _high ? HIGH_MAX : ESS_MAX));
-		const float q = clampf(depth_val_to_percent(get_current_value(depth_port())) + s * (pixel.y - _drag_anchor.y),
+		write(_port, std::clamp<float>(percent_to_value(p), _high ? HIGH_MIN : ESS_MIN, _high ? HIGH_MAX : ESS_MAX));
+		const float q = std::clamp<float>(depth_val_to_percent(get_current_value(depth_port())) + s * (pixel.y - _drag_anchor.y),
 		                       0, 1);
 		write(depth_port(), 12.0f * q);
 		_last_mouse = pixel;
@@ -425,7 +421,7 @@ public:
 	void WheelMoved(float delta) override
 	{
 		const float step = (GetModifiers() & 3u) ? 0.002f : 0.02f;
-		write(depth_port(), 12.0f * clampf(get_current_value(depth_port()) / 12.0f - step * delta, 0, 1));
+		write(depth_port(), 12.0f * std::clamp<float>(get_current_value(depth_port()) / 12.0f - step * delta, 0, 1));
 	}
 	void DrawTransient() override;
 
@@ -493,7 +489,7 @@ public:
 	}
 	void set_edge(float p)
 	{
-		write(_port, clampf(deess_freq_percent_to_val(p), _high ? HIGH_MIN : ESS_MIN, _high ? HIGH_MAX : ESS_MAX));
+		write(_port, std::clamp<float>(deess_freq_percent_to_val(p), _high ? HIGH_MIN : ESS_MIN, _high ? HIGH_MAX : ESS_MAX));
 		keep_gap(this, !_high);
 	}
 	void MouseMoved(GLPoint pixel) override
@@ -562,8 +558,8 @@ public:
 	{
 		const float pe = deess_freq_val_to_percent(get_current_value(P_ESS_FREQ));
 		const float ph = deess_freq_val_to_percent(get_current_value(P_HIGH_FREQ));
-		write(P_ESS_FREQ, clampf(deess_freq_percent_to_val(pe + de), ESS_MIN, ESS_MAX));
-		write(P_HIGH_FREQ, clampf(deess_freq_percent_to_val(ph + dh), HIGH_MIN, HIGH_MAX));
+		write(P_ESS_FREQ, std::clamp<float>(deess_freq_percent_to_val(pe + de), ESS_MIN, ESS_MAX));
+		write(P_HIGH_FREQ, std::clamp<float>(deess_freq_percent_to_val(ph + dh), HIGH_MIN, HIGH_MAX));
 	}
 	bool narrow_limit()
 	{
@@ -739,14 +735,7 @@ GLView_DeEsser2BaseView::GLView_DeEsser2BaseView(Gui* gui) : GLView_BaseView("VQ
 {
 	BindHost(gui);
 	const float px = OnePixel();
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	AddChild(bypass);
-	bypass->Bind(gui);
-	bypass->add_value_pair(P_ESS_DEPTH, 0.0f);
-	bypass->add_value_pair(P_HI_DEPTH, 0.0f);
-	bypass->SetTooltip("Momentary Bypass");
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{P_ESS_DEPTH, 0.0f}, {P_HI_DEPTH, 0.0f}}, "Momentary Bypass");
 
 	_in_meter = new GLView_DB60Meter();
 	AddChild(_in_meter);
@@ -875,16 +864,16 @@ void GLView_DeEsser2BaseView::PortEvent(uint32_t port, uint32_t size, uint32_t f
 	GLView_DeEsser2View* d = _display;
 	switch (port) {
 	case P_ACTIVITY:
-		d->_activity = clampf(v, 0, 1);
+		d->_activity = std::clamp<float>(v, 0, 1);
 		d->_activity_dirty = true;
 		return;
 	case P_RESERVED:
 		return;
 	case P_ESS_LEVEL:
-		_ess_meter->_level = clampf(v, 0, 1);
+		_ess_meter->_level = std::clamp<float>(v, 0, 1);
 		return;
 	case P_IN_LEVEL:
-		_in_meter->_level = clampf(v, 0, 1);
+		_in_meter->_level = std::clamp<float>(v, 0, 1);
 		return;
 	default:
 		break;
@@ -894,7 +883,7 @@ void GLView_DeEsser2BaseView::PortEvent(uint32_t port, uint32_t size, uint32_t f
 	case P_ESS_DEPTH:
 	case P_HI_DEPTH: {
 		const bool ess = port == P_ESS_DEPTH;
-		(ess ? d->_ess_depth : d->_hi_depth) = clampf(v, 0, 12);
+		(ess ? d->_ess_depth : d->_hi_depth) = std::clamp<float>(v, 0, 12);
 		(ess ? _ess_depth : _hi_depth)->apply_mouse_pos_y();
 		(ess ? (GLView_Knob*)_ess_handle : _high_handle)->apply_mouse_pos_y();
 		d->apply_mouse_pos_y();
@@ -906,7 +895,7 @@ void GLView_DeEsser2BaseView::PortEvent(uint32_t port, uint32_t size, uint32_t f
 	case P_ESS_FREQ:
 	case P_HIGH_FREQ: {
 		const bool ess = port == P_ESS_FREQ;
-		(ess ? d->_ess : d->_high) = clampf(v, 20, 20000);
+		(ess ? d->_ess : d->_high) = std::clamp<float>(v, 20, 20000);
 		(ess ? _ess_freq : _hi_freq)->apply_mouse_pos_x();
 		(ess ? (GLView_Knob*)_ess_handle : _high_handle)->apply_mouse_pos_x();
 		d->apply_mouse_pos_x();

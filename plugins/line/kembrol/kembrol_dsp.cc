@@ -5,6 +5,7 @@
 // can be delayed by a lookahead of up to 2047 samples. Levels are in
 // base-2 logarithmic units (dB x 0.1660964).
 #include "dsp/filter_stage.h"
+#include "dsp/float_bits.h"
 #include "dsp/lv2_plugin.h"
 #include "dsp/messenger.h"
 #include "kembrol/kembrol_ports.h"
@@ -20,23 +21,10 @@ using line_dsp::FilterStage;
 const float DB_TO_LOG2 = 0.1660964f;
 const uint32_t MESSAGE_MAX = 8192;
 
-inline float from_bits(int32_t b)
-{
-	float v;
-	std::memcpy(&v, &b, sizeof v);
-	return v;
-}
-inline int32_t bits_of(float v)
-{
-	int32_t b;
-	std::memcpy(&b, &v, sizeof b);
-	return b;
-}
-
 struct ExpanderGate : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	static const line_dsp::PluginDef& info() { return INFO; }
 	// The mono variant's sidechain (its port 23) sits where the stereo one has it.
-	static unsigned slot(unsigned port, bool stereo) { return !stereo && port == 23 ? P_SIDECHAIN : port; }
+	static unsigned slot(unsigned port, bool stereo) { return !stereo && port == 23 ? (unsigned)P_SIDECHAIN : port; }
 	bool init(double rate, const char*, const LV2_Feature* const* features);
 	void unconnected(uint32_t n);
 	void recover();
@@ -111,7 +99,7 @@ void ExpanderGate::update()
 	// A lookahead longer than the line holds is held at its end (and the
 	// latency port says so), never wrapped round to a short one.
 	const double la = v(P_LOOKAHEAD) * 0.001 * fs;
-	lookahead = la >= MAX_LOOKAHEAD ? MAX_LOOKAHEAD : (uint32_t)la;
+	lookahead = la >= MAX_LOOKAHEAD ? (uint32_t)MAX_LOOKAHEAD : (uint32_t)la;
 	const double attack = v(P_ATTACK) * 0.001 * fs, release = v(P_RELEASE) * 0.001 * fs;
 	const double hold = v(P_HOLD) * 0.001 * fs;
 	ca = (float)std::exp(-1.0 / (attack + 1e-24));
@@ -176,7 +164,7 @@ void ExpanderGate::process(const line_dsp::Audio& io, uint32_t n)
 			peaks[i] = peak;
 		const float decayed = c20 * env + 1e-24f;
 		env = e2 > decayed ? e2 : decayed;
-		const float u = thr - ((float)bits_of(env) * 1.1920929e-07f - 127.0f) * 0.5f;
+		const float u = thr - ((float)line_dsp::float_bits(env) * 1.1920929e-07f - 127.0f) * 0.5f;
 		// Gate.
 		if (u < 0.0f)
 			G0 = depth;
@@ -196,7 +184,7 @@ void ExpanderGate::process(const line_dsp::Audio& io, uint32_t n)
 		X = X < depth ? X : depth;
 		const float yr = cr * Y + (1.0f - cr) * X + 1e-24f;
 		Y = X < yr ? X : yr;
-		gain = from_bits((int32_t)((127.0f - wg * E - wx * Y) * 8388608.0f));
+		gain = line_dsp::bits_float((int32_t)((127.0f - wg * E - wx * Y) * 8388608.0f));
 		// The dry path is the delayed input as well, so the audio keeps the
 		// reported latency whether processing is on or off.
 		for (int c = 0; c < channels; ++c)

@@ -94,13 +94,8 @@ public:
 	void DrawWidget() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	LV2UI_Write_Function _write_function;
-	LV2UI_Controller _controller;
-	struct {
-		LV2_URID atom_Blank, atom_Object, atom_Vector, atom_Float, atom_Int, atom_eventTransfer;
-		LV2_URID key, audio, redux, samplerate, enableui, disableui;
-	} _uris;
-	LV2_Atom_Forge _forge;
+	GuiMessages _msg;
+	LV2_URID _key, _audio_key, _redux_key, _samplerate_key;
 	CGLView_MasterThreshSlider* _threshold;
 	CGLView_MasterThreshMeter* _level;
 	CGLView_ReduxMeter* _meter;
@@ -146,33 +141,13 @@ private:
 GLView_ExpGateBaseView::GLView_ExpGateBaseView(Gui* gui) : GLView_BaseView("VI-VI Revivura / Voro", 600, 475)
 {
 	BindHost(gui);
-	_write_function = gui->write_function;
-	_controller = gui->controller;
-	if (!gui->map)
-		throw std::runtime_error("no URID map");
-	LV2_URID_Map* m = gui->map;
-	_uris.atom_Blank = m->map(m->handle, LV2_ATOM__Blank);
-	_uris.atom_Object = m->map(m->handle, LV2_ATOM__Object);
-	_uris.atom_Vector = m->map(m->handle, LV2_ATOM__Vector);
-	_uris.atom_Float = m->map(m->handle, LV2_ATOM__Float);
-	_uris.atom_Int = m->map(m->handle, LV2_ATOM__Int);
-	_uris.atom_eventTransfer = m->map(m->handle, LV2_ATOM__eventTransfer);
-	_uris.key = m->map(m->handle, KEYS "#kembrol");
-	_uris.audio = m->map(m->handle, KEYS "#audio");
-	_uris.redux = m->map(m->handle, KEYS "#redux");
-	_uris.samplerate = m->map(m->handle, KEYS "#samplerate");
-	_uris.enableui = m->map(m->handle, KEYS "#enableui");
-	_uris.disableui = m->map(m->handle, KEYS "#disableui");
-	lv2_atom_forge_init(&_forge, m);
-	const float px = OnePixel();
+	_msg.init(gui, KEYS);
+	_key = _msg.urid(KEYS "#kembrol");
+	_audio_key = _msg.urid(KEYS "#audio");
+	_redux_key = _msg.urid(KEYS "#redux");
+	_samplerate_key = _msg.urid(KEYS "#samplerate");
 
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	AddChild(bypass);
-	bypass->Bind(gui);
-	bypass->add_value_pair(P_DEPTH, 0.0f);
-	bypass->SetTooltip("Momentary Bypass");
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{P_DEPTH, 0.0f}}, "Momentary Bypass");
 
 	_threshold = new CGLView_MasterThreshSlider();
 	AddChild(_threshold);
@@ -250,21 +225,12 @@ GLView_ExpGateBaseView::GLView_ExpGateBaseView(Gui* gui) : GLView_BaseView("VI-V
 void GLView_ExpGateBaseView::Show()
 {
 	GLView_BaseView::Show();
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.enableui);
+	_msg.enable();
 }
 
 void GLView_ExpGateBaseView::Hide()
 {
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.disableui);
-}
-
-void text_at(GLDrawingUtils* du, float x, float y, float sx, float sy, const char* text, int align)
-{
-	glPushMatrix();
-	glTranslatef(x, y, 0);
-	glScalef(sx, sy, 1);
-	du->DrawText(text, align);
-	glPopMatrix();
+	_msg.disable();
 }
 
 void GLView_ExpGateBaseView::DrawBase()
@@ -287,7 +253,7 @@ void GLView_ExpGateBaseView::DrawBase()
 		du->DrawText("Expander", ALIGN_END);
 	});
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.7f);
-	text_at(du, -1.025f, -0.845f, 10 * px, 9 * px, "Input", ALIGN_CENTER);
+	draw_text_at(du, -1.025f, -0.845f, 10 * px, 9 * px, "Input", ALIGN_CENTER);
 	for (GLView* t : {(GLView*)_filter, (GLView*)_listen, (GLView*)_external})
 		at(t->_location.x, t->_location.y, [&] { PANEL_OLIVE.Apply(); du->DrawOval(0.08f, 0.08f); });
 	at(0.198f, -0.77f, [&] { PANEL_OLIVE.Apply(); du->DrawRoundRect(0.975f, 0.165f, 12 * px); });
@@ -300,12 +266,12 @@ void GLView_ExpGateBaseView::DrawBase()
 		du->DrawText("Lookahead", ALIGN_CENTER);
 	});
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.7f);
-	text_at(du, -1.025f, -0.92f, 10 * px, 9 * px, "Thresh", ALIGN_CENTER);
-	text_at(du, -0.65f, -0.672f, 8 * px, 8 * px, "SC Filter", ALIGN_START);
-	text_at(du, -0.126f, -0.672f, 8 * px, 8 * px, "Sidechain Listen", ALIGN_START);
-	text_at(du, 0.627f, -0.672f, 8 * px, 8 * px, "External SC", ALIGN_START);
-	text_at(du, 0.728f, -0.85f, 8 * px, 8 * px, "Q:", ALIGN_END);
-	text_at(du, -0.35f, -0.85f, 8 * px, 8 * px, "Frequency:", ALIGN_END);
+	draw_text_at(du, -1.025f, -0.92f, 10 * px, 9 * px, "Thresh", ALIGN_CENTER);
+	draw_text_at(du, -0.65f, -0.672f, 8 * px, 8 * px, "SC Filter", ALIGN_START);
+	draw_text_at(du, -0.126f, -0.672f, 8 * px, 8 * px, "Sidechain Listen", ALIGN_START);
+	draw_text_at(du, 0.627f, -0.672f, 8 * px, 8 * px, "External SC", ALIGN_START);
+	draw_text_at(du, 0.728f, -0.85f, 8 * px, 8 * px, "Q:", ALIGN_END);
+	draw_text_at(du, -0.35f, -0.85f, 8 * px, 8 * px, "Frequency:", ALIGN_END);
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();
@@ -333,7 +299,7 @@ void GLView_ExpGateBaseView::DrawWidget()
 	}
 	if (get_current_value(P_EXTERNAL) != 0.0f) {
 		OPAQUE_RED.ApplyWithAlphaMod(0.6f);
-		text_at(du, -0.619f, 0.697f, 9 * px, 9 * px, "Ext SC", ALIGN_START);
+		draw_text_at(du, -0.619f, 0.697f, 9 * px, 9 * px, "Ext SC", ALIGN_START);
 	}
 	if (get_current_value(P_MODE) == 0.0f) {
 		veil(_knee);
@@ -356,18 +322,17 @@ float clamp01(float v)
 
 void GLView_ExpGateBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-	if (format == _uris.atom_eventTransfer) {
-		const LV2_URID keys[3] = {_uris.samplerate, _uris.audio, _uris.redux};
-		const LV2_Atom* values[3];
-		if (!read_message((const LV2_Atom*)buffer, size, _uris.atom_Blank, _uris.atom_Object, _uris.key, keys,
-		                  values, 3))
+	if (_msg.is_message(format)) {
+		const LV2_URID keys[3] = {_samplerate_key, _audio_key, _redux_key};
+		const LV2_Atom* values[3] = {};
+		if (!_msg.read(buffer, size, _key, keys, values, 3))
 			return;
 		int32_t rate;
 		uint32_t na, ng;
-		const float* level = message_floats(values[1], _uris.atom_Vector, _uris.atom_Float, &na);
-		const float* gain = message_floats(values[2], _uris.atom_Vector, _uris.atom_Float, &ng);
+		const float* level = _msg.floats(values[1], &na);
+		const float* gain = _msg.floats(values[2], &ng);
 		// Both vectors come from the same block: one of another length is ignored.
-		if (message_int(values[0], _uris.atom_Int, &rate) && rate > 0 && level && gain && na == ng)
+		if (_msg.integer(values[0], &rate) && rate > 0 && level && gain && na == ng)
 			_history->setReduxandMeter(level, gain, na, (float)rate);
 		return;
 	}

@@ -4,6 +4,7 @@
 // fixed lookahead. The level detector runs once every four samples in
 // base-2 logarithmic units (one unit is 6.0206 dB).
 #include "dsp/filter_stage.h"
+#include "dsp/float_bits.h"
 #include "dsp/lv2_plugin.h"
 #include "dsp/messenger.h"
 #include "morvick/morvick_ports.h"
@@ -22,24 +23,10 @@ const uint32_t MESSAGE_MAX = 8192;     // longest block that sends its reduction
 // part's coefficient infinite (and 0/0 with no slope).
 const float MIN_KNEE = 1e-6f;
 
-// A float from its bit pattern, and the bit pattern of a float.
-inline float from_bits(int32_t b)
-{
-	float v;
-	std::memcpy(&v, &b, sizeof v);
-	return v;
-}
-inline int32_t bits_of(float v)
-{
-	int32_t b;
-	std::memcpy(&b, &v, sizeof b);
-	return b;
-}
-
 struct Compressor : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	static const line_dsp::PluginDef& info() { return INFO; }
 	// The mono variant's sidechain (its port 24) sits where the stereo one has it.
-	static unsigned slot(unsigned port, bool stereo) { return !stereo && port == 24 ? P_SIDECHAIN : port; }
+	static unsigned slot(unsigned port, bool stereo) { return !stereo && port == 24 ? (unsigned)P_SIDECHAIN : port; }
 	bool init(double rate, const char*, const LV2_Feature* const* features);
 	void unconnected(uint32_t n);
 	void recover();
@@ -199,7 +186,7 @@ void Compressor::process(const line_dsp::Audio& io, uint32_t n)
 		if ((i & 3) == 0) {
 			env = peak > s.c1 * env ? peak : s.c1 * env;
 			peak = 1e-12f;
-			const float L = ((float)bits_of(env) * 1.1920929e-07f - 127.0f) * 0.5f;
+			const float L = ((float)line_dsp::float_bits(env) * 1.1920929e-07f - 127.0f) * 0.5f;
 			const float over = L - s.thr;
 			const float a = over > 1e-12f ? over : 1e-12f;
 			const float b = over - s.knee > s.knee ? over - s.knee : s.knee;
@@ -219,7 +206,7 @@ void Compressor::process(const line_dsp::Audio& io, uint32_t n)
 			E = D < upper ? D : upper;
 			float G = Bh > E ? Bh : E;
 			G = Ch > G ? Ch : G;
-			float g = from_bits((int32_t)((127.0f - G) * 8388608.0f));
+			float g = line_dsp::bits_float((int32_t)((127.0f - G) * 8388608.0f));
 			g = g > gain_floor ? g : gain_floor;
 			gain_step = (g - gain) * 0.25f;
 			meter = meter < g ? meter : g;

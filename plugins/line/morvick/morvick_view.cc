@@ -265,7 +265,7 @@ void GLView_SidechainEQGrabber::MouseMoved(GLPoint pixel)
 		g = q < 0 ? -12.0f : 12.0f;
 	write(_port + 2, g);
 	char tip[TEXT_LEN];
-	std::snprintf(tip, sizeof tip, "%3.1f%s", g, _unit_text);
+	std::snprintf(tip, sizeof tip, "%3.1f%.16s", g, _unit_text);
 	SetValtip(tip);
 }
 
@@ -346,13 +346,8 @@ public:
 	void DrawWidget() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	LV2UI_Write_Function _write_function;
-	LV2UI_Controller _controller;
-	struct {
-		LV2_URID atom_Blank, atom_Object, atom_Vector, atom_Float, atom_Int, atom_eventTransfer;
-		LV2_URID enableui, disableui, key, audio, redux, samplerate;
-	} _uris;
-	LV2_Atom_Forge _forge;
+	GuiMessages _msg;
+	LV2_URID _key, _redux_key, _samplerate_key;
 	CGLView_MasterThreshSlider* _threshold;
 	CGLView_MasterThreshMeter* _level;
 	CGLView_ReduxMeter* _meter;
@@ -406,34 +401,14 @@ GLView_ConsoleCompBaseView::GLView_ConsoleCompBaseView(Gui* gui)
 	: GLView_BaseView("VA-ZE Zadodoz Ovizavozev", 600, 475)
 {
 	BindHost(gui);
-	_write_function = gui->write_function;
-	_controller = gui->controller;
-	if (!gui->map)
-		throw std::runtime_error("no URID map");
-	LV2_URID_Map* m = gui->map;
-	_uris.atom_Blank = m->map(m->handle, LV2_ATOM__Blank);
-	_uris.atom_Object = m->map(m->handle, LV2_ATOM__Object);
-	_uris.atom_Vector = m->map(m->handle, LV2_ATOM__Vector);
-	_uris.atom_Float = m->map(m->handle, LV2_ATOM__Float);
-	_uris.atom_Int = m->map(m->handle, LV2_ATOM__Int);
-	_uris.atom_eventTransfer = m->map(m->handle, LV2_ATOM__eventTransfer);
-	_uris.enableui = m->map(m->handle, KEYS "#enableui");
-	_uris.disableui = m->map(m->handle, KEYS "#disableui");
-	_uris.key = m->map(m->handle, KEYS "#morvick");
-	_uris.audio = m->map(m->handle, KEYS "#audio");
-	_uris.redux = m->map(m->handle, KEYS "#redux");
-	_uris.samplerate = m->map(m->handle, KEYS "#samplerate");
-	lv2_atom_forge_init(&_forge, m);
+	_msg.init(gui, KEYS);
+	_key = _msg.urid(KEYS "#morvick");
+	_msg.urid(KEYS "#audio");
+	_redux_key = _msg.urid(KEYS "#redux");
+	_samplerate_key = _msg.urid(KEYS "#samplerate");
 	const float px = OnePixel();
 
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	AddChild(bypass);
-	bypass->Bind(gui);
-	bypass->add_value_pair(P_DEPTH, 0.0f);
-	bypass->add_value_pair(P_MAKEUP, 0.0f);
-	bypass->SetTooltip("Momentary Bypass");
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{P_DEPTH, 0.0f}, {P_MAKEUP, 0.0f}}, "Momentary Bypass");
 
 	_threshold = new CGLView_MasterThreshSlider();
 	AddChild(_threshold);
@@ -534,21 +509,12 @@ GLView_ConsoleCompBaseView::GLView_ConsoleCompBaseView(Gui* gui)
 void GLView_ConsoleCompBaseView::Show()
 {
 	GLView_BaseView::Show();
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.enableui);
+	_msg.enable();
 }
 
 void GLView_ConsoleCompBaseView::Hide()
 {
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.disableui);
-}
-
-void label(GLDrawingUtils* du, float x, float y, float sx, float sy, const char* text, int align)
-{
-	glPushMatrix();
-	glTranslatef(x, y, 0);
-	glScalef(sx, sy, 1);
-	du->DrawText(text, align);
-	glPopMatrix();
+	_msg.disable();
 }
 
 void GLView_ConsoleCompBaseView::DrawBase()
@@ -569,18 +535,18 @@ void GLView_ConsoleCompBaseView::DrawBase()
 	du->DrawOval(0.07f, 0.07f);
 	glPopMatrix();
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.7f);
-	label(du, _program->_location.x - 20 * px, _program->_location.y, 8 * px, 8 * px, "Pgm:", ALIGN_END);
+	draw_text_at(du, _program->_location.x - 20 * px, _program->_location.y, 8 * px, 8 * px, "Pgm:", ALIGN_END);
 	panel(P1.x - 0.35f, P1.x + 0.35f, P1.y - 0.205f, P1.y + 0.205f, 12 * px);
 	const float hist_top = _history->_location.y + _history->_half_height;
 	panel(-0.813f, GL_Right() - 18 * px, -0.836f, hist_top + 28 * px, 12 * px);
 	panel(0.168f, GL_Right() - 18 * px, -0.42f, -0.22f, 20 * px);
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.7f);
-	label(du, -1.025f, -0.845f, 10 * px, 9 * px, "Input", ALIGN_CENTER);
-	label(du, -1.025f, -0.92f, 10 * px, 9 * px, "Thresh", ALIGN_CENTER);
-	label(du, _sc_eq->_location.x + 12 * px, _sc_eq->_location.y, 8 * px, 8 * px, "Sidechain EQ", ALIGN_START);
+	draw_text_at(du, -1.025f, -0.845f, 10 * px, 9 * px, "Input", ALIGN_CENTER);
+	draw_text_at(du, -1.025f, -0.92f, 10 * px, 9 * px, "Thresh", ALIGN_CENTER);
+	draw_text_at(du, _sc_eq->_location.x + 12 * px, _sc_eq->_location.y, 8 * px, 8 * px, "Sidechain EQ", ALIGN_START);
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.4f);
-	label(du, _listen->_location.x + 12 * px, _listen->_location.y, 8 * px, 8 * px, "SC Listen", ALIGN_START);
-	label(du, _external->_location.x + 12 * px, _external->_location.y, 8 * px, 8 * px, "External SC", ALIGN_START);
+	draw_text_at(du, _listen->_location.x + 12 * px, _listen->_location.y, 8 * px, 8 * px, "SC Listen", ALIGN_START);
+	draw_text_at(du, _external->_location.x + 12 * px, _external->_location.y, 8 * px, 8 * px, "External SC", ALIGN_START);
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();
@@ -594,7 +560,7 @@ void GLView_ConsoleCompBaseView::DrawWidget()
 	glPopMatrix();
 	if (get_current_value(P_EXTERNAL) != 0.0f) {
 		OPAQUE_RED.ApplyWithAlphaMod(0.6f);
-		label(DrawingUtils(), -0.619f, 0.697f, 8 * OnePixel(), 8 * OnePixel(), "Ext SC", ALIGN_START);
+		draw_text_at(DrawingUtils(), -0.619f, 0.697f, 8 * OnePixel(), 8 * OnePixel(), "Ext SC", ALIGN_START);
 	}
 }
 
@@ -605,16 +571,15 @@ float clamp01(float v)
 
 void GLView_ConsoleCompBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-	if (format == _uris.atom_eventTransfer) {
-		const LV2_URID keys[2] = {_uris.samplerate, _uris.redux};
-		const LV2_Atom* values[2];
-		if (!read_message((const LV2_Atom*)buffer, size, _uris.atom_Blank, _uris.atom_Object, _uris.key, keys,
-		                  values, 2))
+	if (_msg.is_message(format)) {
+		const LV2_URID keys[2] = {_samplerate_key, _redux_key};
+		const LV2_Atom* values[2] = {};
+		if (!_msg.read(buffer, size, _key, keys, values, 2))
 			return;
 		int32_t rate;
 		uint32_t n;
-		const float* redux = message_floats(values[1], _uris.atom_Vector, _uris.atom_Float, &n);
-		if (message_int(values[0], _uris.atom_Int, &rate) && redux && rate > 0)
+		const float* redux = _msg.floats(values[1], &n);
+		if (_msg.integer(values[0], &rate) && redux && rate > 0)
 			_history->setReduxandMeter(redux, n, (float)rate);
 		return;
 	}

@@ -6,6 +6,7 @@
 // when the delayed hit arrives; the profiles are saved with the project
 // through the LV2 state extension.
 #include "dsp/filter_stage.h"
+#include "dsp/float_bits.h"
 #include "dsp/lv2_plugin.h"
 #include "dsp/messenger.h"
 #include "nurvell/nurvell_ports.h"
@@ -19,19 +20,6 @@ namespace {
 
 using namespace nurvell;
 using line_dsp::FilterStage;
-
-inline float from_bits(int32_t b)
-{
-	float v;
-	std::memcpy(&v, &b, sizeof v);
-	return v;
-}
-inline int32_t bits_of(float v)
-{
-	int32_t b;
-	std::memcpy(&b, &v, sizeof b);
-	return b;
-}
 
 // The value of a profile as the state and the messages carry it: a vector
 // atom body (child size, child type) and 16 floats.
@@ -196,13 +184,13 @@ void TomGate::process(const line_dsp::Audio& io, uint32_t n)
 		}
 		if ((i & 3) == 0) {
 			P = (1 - c) * q + c * P;
-			float L = ((float)bits_of(P) * 1.1920929e-07f - 109.59309f) * 0.04545455f;
+			float L = ((float)line_dsp::float_bits(P) * 1.1920929e-07f - 109.59309f) * 0.04545455f;
 			L = L < 1e-12f ? 1e-12f : (L > 10.0f ? 10.0f : L);
 			Ls = c * Ls + (1 - c) * L;
 			const float u = Ls > U ? Ls * 2.781828f : Ls;
 			V = u > V * c ? u : V * c;
 			U = V < (Ls > U ? Ls : U) ? V : (Ls > U ? Ls : U);
-			const float a = from_bits((int32_t)((127.0f - U) * 8388608.0f));
+			const float a = line_dsp::bits_float((int32_t)((127.0f - U) * 8388608.0f));
 			A = a > 0.0f ? a : 0.0f;
 			q = 1e-12f;
 		}
@@ -219,7 +207,7 @@ void TomGate::process(const line_dsp::Audio& io, uint32_t n)
 				hold_k[k] = 2.718f * e > d * hold_k[k] ? 2.718f * e : d * hold_k[k];
 				const float pk = peak[k] > e ? peak[k] : e;
 				peak[k] = pk < hold_k[k] ? pk : hold_k[k];
-				level[k] = (float)bits_of(peak[k]) * 1.1920929e-07f - 127.0f;
+				level[k] = (float)line_dsp::float_bits(peak[k]) * 1.1920929e-07f - 127.0f;
 				S += std::max(level[k] - spill[k], 0.0f);
 			}
 			score = factor * S;

@@ -8,6 +8,7 @@
 #include "widgets/DisplayMessage.h"
 #include "widgets/DynamicsWidgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -26,7 +27,6 @@ using namespace nurvell;
 const GLColor TOM(0.65f, 0.8f, 0.65f, 1);
 const GLColor SPILL(0.8f, 0.5f, 0.5f, 1);
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Where a band value (log2 of band power; 3 v is close to dB) is drawn.
 float spectrum_y(float v)
@@ -35,15 +35,6 @@ float spectrum_y(float v)
 	return p < 0 ? -0.763f : 1.526f * std::min(p, 1.0f) - 0.763f;
 }
 float band_x(int i) { return -0.28125f + 0.0375f * i; }
-
-void text_at(GLDrawingUtils* du, float x, float y, float scale, const char* text)
-{
-	glPushMatrix();
-	glTranslatef(x, y, 0);
-	glScalef(scale, scale, 1);
-	du->DrawText(text, ALIGN_CENTER);
-	glPopMatrix();
-}
 
 // The detector score: a dot on the threshold slider, tom-coloured above it.
 class ScoreMeter : public CGLView_MasterThreshMeter {
@@ -54,7 +45,7 @@ public:
 	{
 		const float px = OnePixel();
 		glTranslatef(_location.x, _location.y, 0);
-		const float b = clampf(value, 0.1f, 0.9f);
+		const float b = std::clamp<float>(value, 0.1f, 0.9f);
 		if (b > 0.101f) {
 			glTranslatef(0, 2 * _half_height * b - _half_height, 0);
 			(b < get_current_value(P_THRESHOLD) ? SPILL : TOM).Apply();
@@ -94,7 +85,7 @@ public:
 		int32_t bits;
 		std::memcpy(&bits, &g3, sizeof bits);
 		const float d = 2 * ((float)bits * 1.192092896e-7f - 127);
-		const float a = clampf(1 - (d + 60) / 60, 0, 1), h = hh * a;
+		const float a = std::clamp<float>(1 - (d + 60) / 60, 0, 1), h = hh * a;
 		glTranslatef(_location.x, _location.y, 0);
 		glPushMatrix();
 		glTranslatef(0, hh - h, 0);
@@ -165,13 +156,8 @@ public:
 	void DrawTransient() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	LV2UI_Write_Function _write_function;
-	LV2UI_Controller _controller;
-	struct {
-		LV2_URID atom_Blank, atom_Object, atom_Vector, atom_Float, atom_Int, atom_eventTransfer;
-		LV2_URID enableui, disableui, samplerate, spectrum, spectrum_input, spectrum_tom, spectrum_spill;
-	} _uris;
-	LV2_Atom_Forge _forge;
+	GuiMessages _msg;
+	LV2_URID _samplerate, _spectrum, _spectrum_input, _spectrum_tom, _spectrum_spill;
 	float _input[BANDS] = {}, _tom[BANDS] = {}, _spill[BANDS] = {};
 	ScoreMeter* _score;
 	GateReduxMeter* _redux;
@@ -180,33 +166,14 @@ public:
 GLView_TomGateView::GLView_TomGateView(Gui* gui) : GLView_BaseView("VQ-TG Tom Gate", 400, 475)
 {
 	BindHost(gui);
-	_write_function = gui->write_function;
-	_controller = gui->controller;
-	if (!gui->map)
-		throw std::runtime_error("no URID map");
-	LV2_URID_Map* m = gui->map;
-	_uris.atom_Blank = m->map(m->handle, LV2_ATOM__Blank);
-	_uris.atom_Object = m->map(m->handle, LV2_ATOM__Object);
-	_uris.atom_Vector = m->map(m->handle, LV2_ATOM__Vector);
-	_uris.atom_Float = m->map(m->handle, LV2_ATOM__Float);
-	_uris.atom_Int = m->map(m->handle, LV2_ATOM__Int);
-	_uris.atom_eventTransfer = m->map(m->handle, LV2_ATOM__eventTransfer);
-	_uris.enableui = m->map(m->handle, KEYS "#enableui");
-	_uris.disableui = m->map(m->handle, KEYS "#disableui");
-	_uris.samplerate = m->map(m->handle, KEYS "#samplerate");
-	_uris.spectrum = m->map(m->handle, KEYS "#spectrum");
-	_uris.spectrum_input = m->map(m->handle, KEYS "#spectrum_input");
-	_uris.spectrum_tom = m->map(m->handle, KEYS "#spectrum_tom");
-	_uris.spectrum_spill = m->map(m->handle, KEYS "#spectrum_spill");
-	lv2_atom_forge_init(&_forge, m);
-	const float px = OnePixel();
+	_msg.init(gui, KEYS);
+	_samplerate = _msg.urid(KEYS "#samplerate");
+	_spectrum = _msg.urid(KEYS "#spectrum");
+	_spectrum_input = _msg.urid(KEYS "#spectrum_input");
+	_spectrum_tom = _msg.urid(KEYS "#spectrum_tom");
+	_spectrum_spill = _msg.urid(KEYS "#spectrum_spill");
 
-	GLView_MomentaryButton* reset = new GLView_MomentaryButton();
-	AddChild(reset);
-	reset->Bind(gui);
-	reset->add_value_pair(P_DEPTH, 0.0f);
-	reset->SetSize(26 * px, 26 * px);
-	reset->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{P_DEPTH, 0.0f}}, nullptr);
 	_score = new ScoreMeter();
 	AddChild(_score);
 	_score->SetLocation(0.03f, -0.087f);
@@ -269,12 +236,12 @@ GLView_TomGateView::GLView_TomGateView(Gui* gui) : GLView_BaseView("VQ-TG Tom Ga
 void GLView_TomGateView::Show()
 {
 	GLView_BaseView::Show();
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.enableui);
+	_msg.enable();
 }
 
 void GLView_TomGateView::Hide()
 {
-	send_handshake(&_forge, _write_function, _controller, _uris.atom_eventTransfer, _uris.disableui);
+	_msg.disable();
 }
 
 void GLView_TomGateView::DrawBase()
@@ -290,10 +257,10 @@ void GLView_TomGateView::DrawBase()
 	};
 	plate(0.45f, -0.05f, 0.31f, 0.87f, 12 * px);
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	text_at(du, 0.4674f, 0.7684f, 8 * px, "Gate Effect");
+	draw_text_at(du, 0.4674f, 0.7684f, 8 * px, "Gate Effect");
 	plate(-0.39f, -0.055f, 0.37f, 0.873f, 12 * px);
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	text_at(du, -0.39f, 0.776f, 8 * px, "Spectrum");
+	draw_text_at(du, -0.39f, 0.776f, 8 * px, "Spectrum");
 	plate(0.01f, -0.087f, 20 * px, 0.698f, 12 * px);
 	glPushMatrix();
 	glTranslatef(-0.39f, -0.085f, 0);
@@ -372,21 +339,20 @@ void GLView_TomGateView::DrawTransient()
 
 void GLView_TomGateView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-	if (format == _uris.atom_eventTransfer) {
-		const LV2_URID keys[2] = {_uris.samplerate, _uris.spectrum};
-		const LV2_Atom* values[2];
+	if (_msg.is_message(format)) {
+		const LV2_URID keys[2] = {_samplerate, _spectrum};
+		const LV2_Atom* values[2] = {};
 		float* target = nullptr;
-		for (const auto& kind : {std::make_pair(_uris.spectrum_input, _input), std::make_pair(_uris.spectrum_tom, _tom),
-		                         std::make_pair(_uris.spectrum_spill, _spill)})
-			if (read_message((const LV2_Atom*)buffer, size, _uris.atom_Blank, _uris.atom_Object, kind.first, keys,
-			                 values, 2))
+		for (const auto& kind : {std::make_pair(_spectrum_input, _input), std::make_pair(_spectrum_tom, _tom),
+		                         std::make_pair(_spectrum_spill, _spill)})
+			if (_msg.read(buffer, size, kind.first, keys, values, 2))
 				target = kind.second;
 		if (!target)
 			return;
 		int32_t rate;
 		uint32_t n;
-		const float* v = message_floats(values[1], _uris.atom_Vector, _uris.atom_Float, &n);
-		if (message_int(values[0], _uris.atom_Int, &rate) && v && n == BANDS)
+		const float* v = _msg.floats(values[1], &n);
+		if (_msg.integer(values[0], &rate) && v && n == BANDS)
 			for (int k = 0; k < BANDS; ++k)
 				target[k] = std::isfinite(v[k]) ? v[k] : -9999.0f;
 		return;

@@ -4,6 +4,7 @@
 #include "framework/GLDrawingUtils.h"
 #include "framework/gui.h"
 #include "widgets/LineWidgets.h"
+#include "widgets/DisplayMessage.h"
 #include "widgets/ParametricEQ.h"
 
 #include <lv2/atom/atom.h>
@@ -117,17 +118,11 @@ public:
 	void Hide() override;
 	void DrawBase() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
-	void send_handshake(LV2_URID otype);
-	bool file_message(const LV2_Atom* atom, uint32_t size);
+	bool file_message(const void* atom, uint32_t size);
 
-	LV2UI_Write_Function _write_function;
-	LV2UI_Controller _controller;
 	int32_t _highlighted_band;
-	struct {
-		LV2_URID atom_Blank, atom_Object, atom_Vector, atom_Float, atom_Int, atom_eventTransfer;
-		LV2_URID enableui, disableui, key, samplerate, plot_id, plot_array;
-	} _uris;
-	LV2_Atom_Forge _forge;
+	GuiMessages _msg;
+	LV2_URID _key, _samplerate, _plot_id, _plot_array;
 	GLView_MomentaryButton* _bypass;
 	GLView_DB60Meter* _meter_in;
 	GLView_DB60Meter* _meter_out;
@@ -144,24 +139,11 @@ GLView_zadEqView::GLView_zadEqView(Gui* gui)
 	: GLView_BaseView("VA-RI Rudovoz AD", 1000, 600), _highlighted_band(-1)
 {
 	BindHost(gui);
-	_write_function = gui->write_function;
-	_controller = gui->controller;
-	if (!gui->map)
-		throw std::runtime_error("no URID map");
-	LV2_URID_Map* m = gui->map;
-	_uris.atom_Blank = m->map(m->handle, LV2_ATOM__Blank);
-	_uris.atom_Object = m->map(m->handle, LV2_ATOM__Object);
-	_uris.atom_Vector = m->map(m->handle, LV2_ATOM__Vector);
-	_uris.atom_Float = m->map(m->handle, LV2_ATOM__Float);
-	_uris.atom_Int = m->map(m->handle, LV2_ATOM__Int);
-	_uris.atom_eventTransfer = m->map(m->handle, LV2_ATOM__eventTransfer);
-	_uris.enableui = m->map(m->handle, ZAVU_URI "#enableui");
-	_uris.disableui = m->map(m->handle, ZAVU_URI "#disableui");
-	_uris.key = m->map(m->handle, ZAVU_URI "#tavrene");
-	_uris.samplerate = m->map(m->handle, ZAVU_URI "#samplerate");
-	_uris.plot_id = m->map(m->handle, ZAVU_URI "#plot_id");
-	_uris.plot_array = m->map(m->handle, ZAVU_URI "#plot_array");
-	lv2_atom_forge_init(&_forge, m);
+	_msg.init(gui, ZAVU_URI);
+	_key = _msg.urid(ZAVU_URI "#tavrene");
+	_samplerate = _msg.urid(ZAVU_URI "#samplerate");
+	_plot_id = _msg.urid(ZAVU_URI "#plot_id");
+	_plot_array = _msg.urid(ZAVU_URI "#plot_array");
 	std::memset(&_curves, 0, sizeof _curves);
 	const float px = OnePixel();
 
@@ -336,29 +318,15 @@ void GLView_zadEqView::add_strip(Gui* gui, int index, float left, float width)
 	}
 }
 
-void GLView_zadEqView::send_handshake(LV2_URID otype)
-{
-	if (!_write_function)
-		return;
-	uint8_t buffer[1024];
-	lv2_atom_forge_set_buffer(&_forge, buffer, sizeof buffer);
-	lv2_atom_forge_frame_time(&_forge, 0);
-	LV2_Atom_Forge_Frame frame;
-	LV2_Atom* obj = (LV2_Atom*)lv2_atom_forge_deref(&_forge, lv2_atom_forge_object(&_forge, &frame, 1, otype));
-	lv2_atom_forge_pop(&_forge, &frame);
-	if (obj)
-		_write_function(_controller, 0, lv2_atom_total_size(obj), _uris.atom_eventTransfer, obj);
-}
-
 void GLView_zadEqView::Show()
 {
 	GLView_BaseView::Show();
-	send_handshake(_uris.enableui);
+	_msg.enable();
 }
 
 void GLView_zadEqView::Hide()
 {
-	send_handshake(_uris.disableui);
+	_msg.disable();
 }
 
 void GLView_zadEqView::DrawBase()
@@ -382,47 +350,20 @@ void GLView_zadEqView::DrawBase()
 	}
 }
 
-bool GLView_zadEqView::file_message(const LV2_Atom* atom, uint32_t size)
+bool GLView_zadEqView::file_message(const void* atom, uint32_t size)
 {
-	// The atom must fit in what the host handed over before any field is read.
-	if (size < sizeof(LV2_Atom_Object) || atom->size > size - sizeof(LV2_Atom))
+	const LV2_URID keys[3] = {_samplerate, _plot_id, _plot_array};
+	const LV2_Atom* values[3] = {};
+	if (!_msg.read(atom, size, _key, keys, values, 3))
 		return false;
-	if (atom->type != _uris.atom_Blank && atom->type != _uris.atom_Object)
+	int32_t rate, row;
+	uint32_t count;
+	const float* array = _msg.floats(values[2], &count);
+	if (!_msg.integer(values[0], &rate) || !_msg.integer(values[1], &row) || !array)
 		return false;
-	const LV2_Atom_Object* obj = (const LV2_Atom_Object*)atom;
-	if (atom->size < sizeof(LV2_Atom_Object_Body) || obj->body.otype != _uris.key)
-		return false;
-	const LV2_Atom *rate = nullptr, *id = nullptr, *array = nullptr;
-	const uint8_t* p = (const uint8_t*)(&obj->body + 1);
-	const uint8_t* end = (const uint8_t*)&obj->body + atom->size;
-	while (p + sizeof(LV2_Atom_Property_Body) <= end) {
-		const LV2_Atom_Property_Body* prop = (const LV2_Atom_Property_Body*)p;
-		const uint32_t vsize = prop->value.size;
-		if (vsize > (uint32_t)(end - p) - sizeof(LV2_Atom_Property_Body))
-			return false;
-		if (prop->key == _uris.samplerate && !rate)
-			rate = &prop->value;
-		else if (prop->key == _uris.plot_id && !id)
-			id = &prop->value;
-		else if (prop->key == _uris.plot_array && !array)
-			array = &prop->value;
-		p += lv2_atom_pad_size(sizeof(LV2_Atom_Property_Body) + vsize);
-	}
-	if (!rate || !id || !array)
-		return false;
-	if (rate->type != _uris.atom_Int || rate->size < sizeof(int32_t) || id->type != _uris.atom_Int ||
-	    id->size < sizeof(int32_t))
-		return false;
-	if (array->type != _uris.atom_Vector || array->size < sizeof(LV2_Atom_Vector_Body))
-		return false;
-	const LV2_Atom_Vector* vec = (const LV2_Atom_Vector*)array;
-	if (vec->body.child_type != _uris.atom_Float || vec->body.child_size != sizeof(float))
-		return false;
-	const uint32_t count = (array->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
 	if (count < GLView_ParametricEQ::BANDS)
 		return false;
-	const int32_t row = ((const LV2_Atom_Int*)id)->body;
-	return _display->file_row(row, (const float*)(&vec->body + 1));
+	return _display->file_row(row, array);
 }
 
 void GLView_zadEqView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
@@ -436,8 +377,8 @@ void GLView_zadEqView::PortEvent(uint32_t port, uint32_t size, uint32_t format, 
 			_meter_in->_level = v;
 		else if (port == 54)
 			_meter_out->_level = v;
-	} else if (format == _uris.atom_eventTransfer) {
-		file_message((const LV2_Atom*)buffer, size);
+	} else if (_msg.is_message(format)) {
+		file_message(buffer, size);
 	}
 }
 

@@ -66,8 +66,9 @@ TEST(Cascade, SameSamplesAsTheStagesOwnSteps)
 							r2[k] = fade ? b[i].process(r2[k], 1) : b[i].filter(r2[k], 1);
 					}
 				ASSERT_EQ(l, l2);
-				if (stereo)
+				if (stereo) {
 					ASSERT_EQ(r, r2);
+				}
 			}
 }
 

@@ -64,6 +64,7 @@ const BundleCase BUNDLES[] = {
 	{"/lv2/vq-mc", 36, 38, -1, false},
 	{"/lv2/zpDrum", 29, 31, 26, true},
 	{"/lv2/vq-tg", 16, 18, 13, true, 2, 4, "#mono", "#stereo"},
+	{"/lv2/SpectComp", 15, 17, 12, true},
 };
 
 } // namespace

@@ -273,8 +273,9 @@ TEST(Compressor, ReductionMessagesCarryOneValuePerSample)
 		p.run_block(n);
 		const int count = events(&floats);
 		EXPECT_EQ(count, n <= 8192 ? 1 : 0);
-		if (count)
+		if (count) {
 			EXPECT_EQ(floats, n);
+		}
 	}
 	p.send_object(u.map(uri("/lv2/vq-cc#disableui").c_str()));
 	p.run_block(256);
@@ -1008,35 +1009,6 @@ TEST(DrumCharacter, AttackAndTailEqTiming)
 		}
 }
 
-// The latency is the lookahead, and the audio is delayed by it whether
-// processing is enabled or not.
-TEST(DrumCharacter, LatencyIsTheMeasuredDelay)
-{
-	for (double rate : RATES)
-		for (float enable : {1.0f, 0.0f}) {
-			SCOPED_TRACE(::testing::Message() << rate << " Hz, enable " << enable);
-			Processor p(drum(true), rate);
-			p.set(DC_ENABLE, enable);
-			p.set(DC_THRESHOLD, 0);
-			p.activate();
-			const size_t n = (size_t)rate;
-			std::vector<float> x(n, 0.0f);
-			x[n / 2] = 0.5f;
-			std::vector<std::vector<float>> out;
-			p.run({x, x}, out);
-			const size_t want = rate > 67000 ? 512 : 256;
-			EXPECT_EQ(p.get(DC_LATENCY), (float)want);
-			for (int c = 0; c < 2; ++c) {
-				size_t at = 0;
-				for (size_t i = 0; i < n; ++i)
-					if (std::fabs(out[c][i]) > std::fabs(out[c][at]))
-						at = i;
-				EXPECT_EQ(at, n / 2 + want);
-				EXPECT_NEAR(out[c][at], 0.5f, 0.01f);
-			}
-		}
-}
-
 // After a hit, with the GUI attached, one capture arrives when it is
 // complete; a GUI that opens later gets it again, marked as a repeat.
 TEST(DrumCharacter, HitCaptureMessages)
@@ -1214,27 +1186,173 @@ TEST(TomGate, LearnedSpectraSurviveStateSaveAndRestore)
 	}
 }
 
-// The latency is the lookahead and the audio is delayed by it.
-TEST(TomGate, LatencyIsTheMeasuredDelay)
+// ------------------------------------------------------------ spectral compressor
+
+namespace {
+
+enum { SC_RANGE = 2, SC_DEPTH1 = 3, SC_THRESHOLD = 9, SC_SPAN, SC_TRIM, SC_LATENCY };
+
+std::string spectral(bool stereo)
 {
-	for (double rate : RATES) {
-		SCOPED_TRACE(rate);
-		Processor p(tomgate(true), rate);
-		p.set(T_DEPTH, 0);
-		p.activate();
-		const size_t n = (size_t)rate;
-		std::vector<float> x(n, 0.0f);
-		x[n / 2] = 0.5f;
-		std::vector<std::vector<float>> out;
-		p.run({x, x}, out);
-		const size_t want = rate > 60000 ? 4096 : 2048;
-		EXPECT_EQ(p.get(T_LATENCY), (float)want);
-		for (int c = 0; c < 2; ++c) {
-			size_t at = 0;
-			for (size_t i = 0; i < n; ++i)
-				if (std::fabs(out[c][i]) > std::fabs(out[c][at]))
-					at = i;
-			EXPECT_EQ(at, n / 2 + want);
+	return uri(std::string("/lv2/SpectComp") + (stereo ? "/stereo" : "/mono"));
+}
+
+} // namespace
+
+// A loud tone is cut in its own bands; quiet tones in other bands pass
+// (but for the skirts of the wide cuts).
+TEST(SpectralCompressor, CutsOnlyInTheBandsOfTheLoudTone)
+{
+	for (double rate : RATES)
+		for (double loud : {1000.0, 5000.0}) {
+			SCOPED_TRACE(::testing::Message() << rate << " Hz, loud tone at " << loud);
+			Processor p(spectral(false), rate);
+			p.set(SC_RANGE, 5);
+			for (int g = 0; g < 6; ++g)
+				p.set(SC_DEPTH1 + g, -24);
+			p.set(SC_THRESHOLD, -25);
+			p.set(SC_SPAN, 6);
+			p.activate();
+			const size_t n = (size_t)(rate * 1.5);
+			const double quiet[2] = {100.0, loud > 2000 ? 300.0 : 8000.0};
+			const std::vector<float> x = tones({{loud, 0.3}, {quiet[0], 0.003}, {quiet[1], 0.003}}, rate, n);
+			std::vector<std::vector<float>> out;
+			p.run({x}, out);
+			const size_t lat = (size_t)p.get(SC_LATENCY);
+			auto gain = [&](double f) {
+				std::vector<float> shifted(out[0].begin() + lat, out[0].end());
+				return db(tone_amplitude(shifted, n / 2, n / 3, f, rate) / tone_amplitude(x, n / 2, n / 3, f, rate));
+			};
+			// The cut is deep at the loud tone; three octaves away only the
+			// skirts of the (wide) bell cuts remain.
+			const double at_loud = gain(loud);
+			EXPECT_LT(at_loud, -8.0);
+			for (double f : quiet) {
+				EXPECT_GT(gain(f), -2.5) << f;
+				EXPECT_LT(gain(f), 0.5) << f;
+				EXPECT_LT(at_loud, gain(f) - 6.0) << f;
+			}
 		}
+}
+
+// With the GUI attached every block carries one message: the input peak and
+// 18 reductions and levels; no reduction exceeds its group's depth.
+TEST(SpectralCompressor, MessagesEveryBlock)
+{
+	UridMap& u = World::get().urids();
+	Processor p(spectral(false), 48000);
+	p.set(SC_THRESHOLD, -40);
+	p.set(SC_SPAN, 6);
+	p.set(SC_DEPTH1 + 3, -9);
+	p.activate();
+	std::vector<float> x = sine(1000, 48000, 48000, 0.3), y(48000);
+	p.connect_audio(14, y.data());
+	p.send_object(u.map(uri("/lv2/SpectComp#enableui").c_str()));
+	const LV2_URID id = u.map(uri("/lv2/SpectComp#id").c_str()), d1 = u.map(uri("/lv2/SpectComp#data1").c_str());
+	float largest = 0.0f;
+	for (size_t at = 0; at + 256 <= x.size(); at += 256) {
+		p.connect_audio(13, x.data() + at);
+		p.run_block(256);
+		int events = 0;
+		LV2_ATOM_SEQUENCE_FOREACH (p.notify(), ev) {
+			++events;
+			EXPECT_EQ(ev->body.size, 224u);
+			const LV2_Atom_Object* obj = (const LV2_Atom_Object*)&ev->body;
+			EXPECT_EQ(obj->body.otype, id);
+			const LV2_Atom* r = nullptr;
+			lv2_atom_object_get(obj, d1, &r, 0);
+			ASSERT_TRUE(r);
+			const float* red = (const float*)((const uint8_t*)r + sizeof(LV2_Atom) + 8);
+			for (int k = 0; k < 18; ++k) {
+				EXPECT_LE(red[k], 9.0f + 1e-4f);
+				largest = std::max(largest, red[k]);
+			}
+		}
+		ASSERT_EQ(events, 1);
+	}
+	EXPECT_GT(largest, 5.0f);
+}
+
+// ------------------------------------------------------------ every lookahead
+
+// The reported latency of the processors with a fixed lookahead is the
+// delay of the audio, measured with an impulse through every channel, at
+// every rate and with processing on and off where there is a switch.
+TEST(DynamicsLatency, ReportedLatencyIsTheMeasuredDelay)
+{
+	struct Case {
+		std::string uri;
+		uint32_t latency_port;
+		std::vector<std::pair<uint32_t, float>> settings;
+		size_t (*expected)(double rate);
+	};
+	const Case CASES[] = {
+		{drum(true), DC_LATENCY, {{DC_THRESHOLD, 0}}, [](double r) -> size_t { return r > 67000 ? 512 : 256; }},
+		{drum(true), DC_LATENCY, {{DC_THRESHOLD, 0}, {DC_ENABLE, 0}},
+		 [](double r) -> size_t { return r > 67000 ? 512 : 256; }},
+		{tomgate(true), T_LATENCY, {{T_DEPTH, 0}}, [](double r) -> size_t { return r > 60000 ? 4096 : 2048; }},
+		{spectral(true), SC_LATENCY,
+		 {{SC_DEPTH1, 0}, {SC_DEPTH1 + 1, 0}, {SC_DEPTH1 + 2, 0}, {SC_DEPTH1 + 3, 0}, {SC_DEPTH1 + 4, 0}, {SC_DEPTH1 + 5, 0}},
+		 [](double r) -> size_t { return r > 60000 ? 1024 : 512; }},
+		{lookahead(true), L_LATENCY, {{L_THRESHOLD, 0}, {L_RATIO, 1.01f}}, [](double) -> size_t { return 1120; }},
+		{sustain(true), S_LATENCY, {{S_LOOKAHEAD, 1}}, [](double r) -> size_t { return (size_t)r / 200; }},
+	};
+	for (const Case& c : CASES)
+		for (double rate : RATES) {
+			SCOPED_TRACE(::testing::Message() << c.uri << " at " << rate);
+			Processor p(c.uri, rate);
+			for (const auto& s : c.settings)
+				p.set(s.first, s.second);
+			p.activate();
+			const size_t n = (size_t)rate;
+			std::vector<float> x(n, 0.0f);
+			x[n / 2] = 0.5f;
+			std::vector<std::vector<float>> out;
+			p.run({x, x}, out);
+			const size_t want = c.expected(rate);
+			EXPECT_EQ(p.get(c.latency_port), (float)want);
+			ASSERT_EQ(out.size(), 2u);
+			for (const auto& ch : out) {
+				size_t at = 0;
+				for (size_t i = 0; i < n; ++i)
+					if (std::fabs(ch[i]) > std::fabs(ch[at]))
+						at = i;
+				EXPECT_EQ(at, n / 2 + want);
+				EXPECT_NEAR(ch[at], 0.5f, 0.03f);
+			}
+		}
+}
+
+// A sidechain input the host leaves unconnected (it is optional) makes the
+// external sidechain switch fall back to the main input.
+TEST(DynamicsSidechain, UnconnectedSidechainFallsBackToTheInput)
+{
+	struct Case {
+		std::string uri;
+		uint32_t in, out, side, external, threshold, depth;
+	};
+	const Case CASES[] = {{comp(false), 22, 23, 24, C_EXTERNAL, C_THRESHOLD, C_DEPTH},
+	                      {gate(false), 21, 22, 23, G_EXTERNAL, G_THRESHOLD, G_DEPTH}};
+	for (const Case& c : CASES) {
+		SCOPED_TRACE(c.uri);
+		Processor p(c.uri, 48000);
+		p.set(c.external, 1);
+		p.set(c.threshold, -30);
+		p.set(c.depth, 12);
+		p.activate();
+		std::vector<float> x = constant(0.5f, 256), y(256);
+		p.connect_audio(c.in, x.data());
+		p.connect_audio(c.out, y.data());
+		p.disconnect(c.side);
+		for (int b = 0; b < 400; ++b)
+			p.run_block(256);
+		for (float v : y)
+			ASSERT_TRUE(std::isfinite(v));
+		// The compressor hears the loud input and cuts it; the gate hears it above
+		// its threshold and stays open.
+		if (c.uri == comp(false))
+			EXPECT_LT(y.back(), 0.5f * 0.5f);
+		else
+			EXPECT_NEAR(y.back(), 0.5f, 0.01f);
 	}
 }

@@ -52,6 +52,7 @@ const GuiCase GUIS[] = {
 	{"dastrel", "/lv2/vq-mc", 608, 540, 23, 0.886, -0.745, true},        // the makeup slider
 	{"frelmon", "/lv2/zpDrum", 600, 475, 5, 1.101, -0.471, false},       // the output trim
 	{"nurvell", "/lv2/vq-tg", 400, 475, 6, 0.03, -0.087, false, "#stereo"},   // the trigger threshold
+	{"jorvelt", "/lv2/SpectComp", 640, 400, 11, -0.885, -0.71, false},   // the output trim
 };
 
 std::string library_of(const char* bundle)

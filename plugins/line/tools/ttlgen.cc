@@ -7,6 +7,7 @@
 #include "varnost/varnost_ports.h"
 #include "welkran/welkran_ports.h"
 #include "hilbrek/hilbrek_ports.h"
+#include "jorvelt/jorvelt_ports.h"
 #include "kembrol/kembrol_ports.h"
 #include "nurvell/nurvell_ports.h"
 #include "morvick/morvick_ports.h"
@@ -29,7 +30,7 @@ using line_dsp::PortDef;
 
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
-	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO,
+	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
 };
 
 std::string num(double v)
@@ -81,8 +82,9 @@ void write_port(std::ostream& o, const PortDef& p, int index, unsigned notify_si
 	o << "\t\t\tlv2:index " << index << " ;\n";
 	o << "\t\t\tlv2:symbol \"" << p.symbol << "\" ;\n";
 	o << "\t\t\tlv2:name \"" << p.name << "\"";
+	// A sidechain input may be left unconnected: the detector then hears the main input.
 	if (p.kind == line_dsp::AUDIO_IN && (p.props & line_dsp::SIDECHAIN))
-		o << " ;\n\t\t\tlv2:portProperty lv2:isSideChain";
+		o << " ;\n\t\t\tlv2:portProperty lv2:isSideChain, lv2:connectionOptional";
 	if (p.is_control()) {
 		o << " ;\n\t\t\tlv2:default " << fnum(p.def) << " ;\n";
 		o << "\t\t\tlv2:minimum " << fnum(p.min) << " ;\n";

@@ -170,13 +170,7 @@ GLView_SustainBaseView::GLView_SustainBaseView(Gui* gui) : GLView_BaseView("VQ-D
 {
 	BindHost(gui);
 	const float px = OnePixel();
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	AddChild(bypass);
-	bypass->Bind(gui);
-	bypass->add_value_pair(P_SUSTAIN, 0.0f);
-	bypass->add_value_pair(P_TRIM, 0.0f);
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetLocation(GL_Right() - 28 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{P_SUSTAIN, 0.0f}, {P_TRIM, 0.0f}}, nullptr, 28);
 
 	CGLView_MasterThreshMeter* meter = new CGLView_MasterThreshMeter();
 	AddChild(meter);
@@ -238,33 +232,24 @@ GLView_SustainBaseView::GLView_SustainBaseView(Gui* gui) : GLView_BaseView("VQ-D
 	}
 }
 
-void label(GLDrawingUtils* du, float x, float y, float scale, const char* text, int align)
-{
-	glPushMatrix();
-	glTranslatef(x, y, 0);
-	glScalef(scale, scale, 1);
-	du->DrawText(text, align);
-	glPopMatrix();
-}
-
 void GLView_SustainBaseView::DrawBase()
 {
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel();
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	label(du, 0, 0.573f, 8 * px, "0", ALIGN_CENTER);
-	label(du, 0.608f, 0.244f, 8 * px, "6", ALIGN_START);
-	label(du, -0.608f, 0.244f, 8 * px, "-6", ALIGN_END);
-	label(du, 0.688f, -0.46f, 8 * px, "12", ALIGN_START);
-	label(du, -0.688f, -0.46f, 8 * px, "-12", ALIGN_END);
-	label(du, -1.2f, -0.77f, 8 * px, "Threshold", ALIGN_CENTER);
-	label(du, 0, -0.9f, 8 * px, "Sustain", ALIGN_CENTER);
-	label(du, _trim->_location.x, -0.77f, 8 * px, "Out Trim", ALIGN_CENTER);
+	draw_text_at(du, 0, 0.573f, 8 * px, "0", ALIGN_CENTER);
+	draw_text_at(du, 0.608f, 0.244f, 8 * px, "6", ALIGN_START);
+	draw_text_at(du, -0.608f, 0.244f, 8 * px, "-6", ALIGN_END);
+	draw_text_at(du, 0.688f, -0.46f, 8 * px, "12", ALIGN_START);
+	draw_text_at(du, -0.688f, -0.46f, 8 * px, "-12", ALIGN_END);
+	draw_text_at(du, -1.2f, -0.77f, 8 * px, "Threshold", ALIGN_CENTER);
+	draw_text_at(du, 0, -0.9f, 8 * px, "Sustain", ALIGN_CENTER);
+	draw_text_at(du, _trim->_location.x, -0.77f, 8 * px, "Out Trim", ALIGN_CENTER);
 	glPushMatrix();
 	glTranslatef(_trim->_location.x + 16 * px, _trim->_location.y, 0);
 	du->DrawTriangle(9 * px, 90);
 	glPopMatrix();
-	label(du, 1.36f, _trim->_location.y, 7 * px, "0", ALIGN_CENTER);
+	draw_text_at(du, 1.36f, _trim->_location.y, 7 * px, "0", ALIGN_CENTER);
 	glPushMatrix();
 	glTranslatef(0, -0.15f, 0);
 	draw_bezel_shading(du, 0.68f);
@@ -280,7 +265,7 @@ void GLView_SustainBaseView::DrawWidget()
 	char text[32];
 	std::snprintf(text, sizeof text, "%1.1f dB", get_current_value(P_TRIM));
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	label(du, _trim->_location.x, 0.55f, 7 * OnePixel(), text, ALIGN_CENTER);
+	draw_text_at(du, _trim->_location.x, 0.55f, 7 * OnePixel(), text, ALIGN_CENTER);
 	glPushMatrix();
 	DrawChildren();
 	glPopMatrix();

@@ -4,6 +4,7 @@
 // gets the largest of those 64 reductions weighted by a window that rises
 // over the slots still in the delay and falls over those already played.
 // Reductions are in log2 units (one unit is 6.02 dB).
+#include "dsp/float_bits.h"
 #include "dsp/lv2_plugin.h"
 #include "welkran/welkran_ports.h"
 
@@ -15,19 +16,6 @@ namespace {
 using namespace welkran;
 
 const float DB_TO_LOG2 = 0.166096404f;
-
-inline float from_bits(int32_t b)
-{
-	float v;
-	std::memcpy(&v, &b, sizeof v);
-	return v;
-}
-inline int32_t bits_of(float v)
-{
-	int32_t b;
-	std::memcpy(&b, &v, sizeof b);
-	return b;
-}
 
 struct LookaheadCompressor : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	static const line_dsp::PluginDef& info() { return INFO; }
@@ -108,7 +96,7 @@ void LookaheadCompressor::process(const line_dsp::Audio& io, uint32_t n)
 		delay[f][0] = xl;
 		if (STEREO)
 			delay[f][1] = xr;
-		const float L = (float)bits_of(ax) * 1.192092896e-7f - 127.0f;
+		const float L = (float)line_dsp::float_bits(ax) * 1.192092896e-7f - 127.0f;
 		const float over = L - T;
 		const float vv = over > 1e-12f ? over : 1e-12f;
 		const float line = r * (over - K > K ? over - K : K);
@@ -122,7 +110,7 @@ void LookaheadCompressor::process(const line_dsp::Audio& io, uint32_t n)
 			e = wk > e ? wk : e;
 		}
 		t = 0.1175031f * e + 0.8824969f * t;
-		g = from_bits((int32_t)((127.0 - t) * 8388608.0));
+		g = line_dsp::bits_float((int32_t)((127.0 - t) * 8388608.0));
 		const uint32_t at = (f - DELAY) & 4095;
 		io.out[0][i] = delay[at][0] * (G * g);
 		if (STEREO)

@@ -101,16 +101,7 @@ public:
 GLView_zpSoftLimView::GLView_zpSoftLimView(Gui* gui) : GLView_BaseView("VQ-LC Lookahead Compressor", 400, 300)
 {
 	BindHost(gui);
-	const float px = OnePixel();
-	GLView_MomentaryButton* bypass = new GLView_MomentaryButton();
-	AddChild(bypass);
-	bypass->Bind(gui);
-	bypass->add_value_pair(P_THRESHOLD, 0.0f);
-	bypass->add_value_pair(P_RATIO, 1.01f);
-	bypass->add_value_pair(P_OUTPUT, 0.0f);
-	bypass->add_value_pair(P_KNEE, 6.0f);
-	bypass->SetSize(26 * px, 26 * px);
-	bypass->SetLocation(GL_Right() - 23 * px, GL_Top() - 22 * px);
+	add_corner_button(this, gui, {{P_THRESHOLD, 0.0f}, {P_RATIO, 1.01f}, {P_OUTPUT, 0.0f}, {P_KNEE, 6.0f}}, nullptr);
 
 	auto setup = [&](GLView_Knob* k, uint32_t port, float def, float w, float h, float x, float y) {
 		AddChild(k);

@@ -8,7 +8,11 @@
 #include <lv2/atom/util.h>
 #include <lv2/ui/ui.h>
 
+#include "framework/gui.h"
+
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 // Finds the values of `count` keys in an atom:Blank or atom:Object of
 // otype `otype` that fits in `size` bytes. Returns false unless the message
@@ -81,3 +85,60 @@ inline void send_handshake(LV2_Atom_Forge* forge, LV2UI_Write_Function write, LV
 	if (obj)
 		write(controller, 0, lv2_atom_total_size(obj), event_transfer, obj);
 }
+
+// What a plug-in GUI needs for its display messages: the atom URIDs, the
+// handshake keys under the plug-in's key base, the host's write function and
+// a forge for the handshake.
+class GuiMessages {
+public:
+	// Throws without urid:map: such a GUI is not created.
+	void init(const Gui* gui, const std::string& key_base)
+	{
+		if (!gui->map)
+			throw std::runtime_error("no URID map");
+		_map = gui->map;
+		_write = gui->write_function;
+		_controller = gui->controller;
+		atom_Blank = urid(LV2_ATOM__Blank);
+		atom_Object = urid(LV2_ATOM__Object);
+		atom_Vector = urid(LV2_ATOM__Vector);
+		atom_Float = urid(LV2_ATOM__Float);
+		atom_Int = urid(LV2_ATOM__Int);
+		atom_eventTransfer = urid(LV2_ATOM__eventTransfer);
+		_enableui = urid((key_base + "#enableui").c_str());
+		_disableui = urid((key_base + "#disableui").c_str());
+		lv2_atom_forge_init(&_forge, _map);
+	}
+	LV2_URID urid(const char* uri) const { return _map->map(_map->handle, uri); }
+	void enable() { send_handshake(&_forge, _write, _controller, atom_eventTransfer, _enableui); }
+	void disable() { send_handshake(&_forge, _write, _controller, atom_eventTransfer, _disableui); }
+	bool is_message(uint32_t format) const { return format == atom_eventTransfer; }
+	// See read_message.
+	bool read(const void* buffer, uint32_t size, LV2_URID otype, const LV2_URID* keys, const LV2_Atom** values,
+	          int count) const
+	{
+		return read_message((const LV2_Atom*)buffer, size, atom_Blank, atom_Object, otype, keys, values, count);
+	}
+	const float* floats(const LV2_Atom* a, uint32_t* count) const
+	{
+		return message_floats(a, atom_Vector, atom_Float, count);
+	}
+	bool integer(const LV2_Atom* a, int32_t* out) const { return message_int(a, atom_Int, out); }
+	// The float of an atom:Float value, false when it is not one.
+	bool number(const LV2_Atom* a, float* out) const
+	{
+		if (a->type != atom_Float || a->size < sizeof(float))
+			return false;
+		*out = ((const LV2_Atom_Float*)a)->body;
+		return true;
+	}
+
+	LV2_URID atom_Blank = 0, atom_Object = 0, atom_Vector = 0, atom_Float = 0, atom_Int = 0, atom_eventTransfer = 0;
+
+private:
+	LV2_URID_Map* _map = nullptr;
+	LV2UI_Write_Function _write = nullptr;
+	LV2UI_Controller _controller = nullptr;
+	LV2_URID _enableui = 0, _disableui = 0;
+	LV2_Atom_Forge _forge;
+};

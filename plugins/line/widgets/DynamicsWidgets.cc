@@ -241,3 +241,39 @@ void GLView_LimLed::DrawTransient()
 	if (!FlatTheme())
 		du->DrawSphericalReflection(r, r);
 }
+
+void draw_text_at(GLDrawingUtils* du, float x, float y, float sx, float sy, const char* text, int align)
+{
+	glPushMatrix();
+	glTranslatef(x, y, 0);
+	glScalef(sx, sy, 1);
+	du->DrawText(text, align);
+	glPopMatrix();
+}
+
+GLView_MomentaryButton* add_corner_button(GLView* root, const Gui* gui, std::initializer_list<PortValue> values,
+                                          const char* tooltip, float right_px)
+{
+	const float px = root->OnePixel();
+	GLView_MomentaryButton* b = new GLView_MomentaryButton();
+	root->AddChild(b);
+	b->Bind(gui);
+	for (const PortValue& v : values)
+		b->add_value_pair(v.port, v.value);
+	if (tooltip)
+		b->SetTooltip(tooltip);
+	b->SetSize(26 * px, 26 * px);
+	b->SetLocation(root->GL_Right() - right_px * px, root->GL_Top() - 22 * px);
+	return b;
+}
+
+bool children_contain(GLView* display, GLPoint p, float margin)
+{
+	display->TranslatePointIn(p);
+	if (std::fabs(p.y) - margin > display->_half_height || std::fabs(p.x) - margin > display->_half_width)
+		return false;
+	for (GLView* v = display->_first_child; v; v = v->_next)
+		if (v->ContainsPoint(p))
+			return true;
+	return false;
+}

@@ -6,6 +6,8 @@
 
 #include "framework/GLStandardViews.h"
 
+#include <initializer_list>
+
 // Slider position (0..1) to threshold (-60..0 dB) and back (not clamped).
 float thresh_percent_to_val(float p);
 float thresh_val_to_percent(float db);
@@ -54,6 +56,28 @@ public:
 	void MouseDown(GLPoint gl, GLPoint pixel) override;
 	uint32_t _listen_port;
 };
+
+// Text drawn at (x, y) of the current origin, scaled by (sx, sy).
+void draw_text_at(GLDrawingUtils* du, float x, float y, float sx, float sy, const char* text, int align);
+inline void draw_text_at(GLDrawingUtils* du, float x, float y, float scale, const char* text, int align = 1)
+{
+	draw_text_at(du, x, y, scale, scale, text, align);
+}
+
+// The momentary button in the root's top right corner (right_px from the
+// right edge, 22 pixels down) that holds the given port values while it
+// is pressed; tooltip may be null.
+struct PortValue {
+	uint32_t port;
+	float value;
+};
+GLView_MomentaryButton* add_corner_button(GLView* root, const Gui* gui, std::initializer_list<PortValue> values,
+                                          const char* tooltip, float right_px = 23);
+
+// The hit test of a display that takes no clicks itself: true when one of
+// its children (its handles) contains the point, which may lie up to
+// margin outside the display's own edges.
+bool children_contain(GLView* display, GLPoint p, float margin);
 
 // The owner's set-up of a threshold slider bound to port (23.101's table).
 void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint32_t port);

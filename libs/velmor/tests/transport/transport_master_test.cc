@@ -523,6 +523,10 @@ TEST_F (TransportMasterTest, AddRemoveAndChooseMasters)
 	EXPECT_EQ (_tmm->remove ("nothing"), -1);
 	EXPECT_EQ (added, 1);
 
+	/* the engine option chooses too: the first master of that kind */
+	Config->set_sync_source (MIDIClock);
+	EXPECT_EQ (_tmm->current (), _tmm->master_by_type (MIDIClock));
+
 	/* removing the followed master leaves none current */
 	std::shared_ptr<TransportMaster> deck = _tmm->master_by_name ("Deck B");
 	_session->request_sync_source (deck);

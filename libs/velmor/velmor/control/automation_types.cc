@@ -128,6 +128,25 @@ ParameterDescriptor::ParameterDescriptor (Noktal::Parameter const& p)
 	case PanLFEAutomation:
 		normal = 0.0f;
 		break;
+	case PanSurroundX:
+		normal = 0.5f;
+		break;
+	case PanSurroundY:
+	case PanSurroundZ:
+	case PanSurroundSize:
+		normal = 0.0f;
+		break;
+	case PanSurroundSnap:
+		upper = 1.0f;
+		toggled = true;
+		break;
+	case PanSurroundStereoMode:
+	case PanSurroundAutoHeight:
+	case BinauralRenderMode:
+		enumeration = true;
+		integer_step = true;
+		upper = type == PanSurroundStereoMode ? 4.0f : 3.0f;
+		break;
 	case RecEnableAutomation:
 	case RecSafeAutomation:
 	case SoloAutomation:
@@ -339,6 +358,14 @@ const TypeName type_names[] = {
 	{ BusSendPanEnable, "send-pan-enable" },
 	{ BusSendPoint, "send-point" },
 	{ MasterSendEnable, "master-send-enable" },
+	{ PanSurroundX, "pan-surround-x" },
+	{ PanSurroundY, "pan-surround-y" },
+	{ PanSurroundZ, "pan-surround-z" },
+	{ PanSurroundSize, "pan-surround-size" },
+	{ PanSurroundSnap, "pan-surround-snap" },
+	{ PanSurroundStereoMode, "pan-surround-stereo-mode" },
+	{ PanSurroundAutoHeight, "pan-surround-auto-height" },
+	{ BinauralRenderMode, "binaural-render-mode" },
 	{ PanAzimuthAutomation, "pan-azimuth" },
 	{ PanWidthAutomation, "pan-width" },
 	{ PanElevationAutomation, "pan-elevation" },

@@ -62,7 +62,12 @@ enum AutomationType {
 	BusSendPanEnable,
 	BusSendPoint,
 	/* a console channel's assignment to the master bus */
-	MasterSendEnable
+	MasterSendEnable,
+	/* a surround pannable's modes: how a stereo pair moves, elevation from the floor
+	 * position, headphone rendering */
+	PanSurroundStereoMode,
+	PanSurroundAutoHeight,
+	BinauralRenderMode
 };
 
 /* The range, law and presentation of a parameter. */

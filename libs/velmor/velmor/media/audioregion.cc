@@ -10,6 +10,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/media/audioregion.h"
+#include "velmor/plugins/region_fx_plugin.h"
 #include "velmor/control/automation_types.h"
 #include "velmor/session/session.h"
 #include "velmor/control/automation_list.h"
@@ -468,6 +469,10 @@ AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_
 			_envelope->curve ().get_vector (timepos_t (internal), timepos_t (internal + to_read - 1), gain, (int32_t) to_read);
 		}
 	}
+	if (first_chan == 0 && has_region_fx ()) {
+		/* (the effects take the region's channels together, as the disk reader reads them) */
+		return read_with_fx (bufs, first_chan, nchans, gain, env, internal, buf_offset, to_read);
+	}
 	const float sa = _scale_amplitude.val ();
 	const ActiveFades fades = active_fades ();
 	const samplecnt_t fin = fades.in;
@@ -535,6 +540,86 @@ AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_
 				dst[i] = fading ? dst[i] * under + mix[i] * g : mix[i];
 			} else {
 				dst[i] += mix[i] * g;
+			}
+		}
+	}
+	return to_read;
+}
+
+samplecnt_t
+AudioRegion::read_with_fx (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, float const* gain, bool env,
+                           samplepos_t internal, samplecnt_t buf_offset, samplecnt_t to_read) const
+{
+	std::lock_guard<std::mutex> rl (_fx_read_lock);
+	const samplecnt_t len = Region::length_samples ();
+	const float sa = _scale_amplitude.val ();
+	const ActiveFades fades = active_fades ();
+	const FadeShape sin_ = fade_in_shape ();
+	const FadeShape sout = fade_out_shape ();
+	const bool op = opaque ();
+	const bool fades_first = _fade_before_fx.val ();
+	/* what the fades do at region offset o: the region's gain and what is left of the
+	 * layers under it; false outside the fades */
+	auto fade_at = [&] (samplepos_t o, float& g, float& under) {
+		g = 1.f;
+		under = 0.f;
+		bool fading = false;
+		if (o < fades.in) {
+			const double x = (double) o / (double) fades.in;
+			g *= fade_gain (sin_, x);
+			under = inverse_fade_gain (sin_, x);
+			fading = true;
+		}
+		if (o >= len - fades.out) {
+			const double x = (double) (len - o) / (double) fades.out;
+			g *= fade_gain (sout, x);
+			under = std::max (under, inverse_fade_gain (sout, x));
+			fading = true;
+		}
+		return fading;
+	};
+	if (_fx_bufs.size () < nchans) {
+		_fx_bufs.resize (nchans);
+	}
+	std::vector<Sample*> ptrs (nchans);
+	for (uint32_t ch = 0; ch < nchans; ++ch) {
+		std::vector<Sample>& b = _fx_bufs[ch];
+		if (b.size () < (size_t) to_read) {
+			b.resize (to_read);
+		}
+		Sample* m = b.data ();
+		ptrs[ch] = m;
+		read_source (audio_source (first_chan + ch).get (), m, start_sample () + internal, to_read);
+		for (samplecnt_t i = 0; i < to_read; ++i) {
+			float g = sa * (env ? gain[i] : 1.f);
+			if (fades_first) {
+				float fg, under;
+				if (fade_at (internal + i, fg, under)) {
+					g *= fg;
+				}
+			}
+			m[i] *= g;
+		}
+	}
+	{
+		std::shared_lock<std::shared_mutex> lm (_fx_lock);
+		for (auto const& fx : _plugins) {
+			fx->run (ptrs.data (), std::min (nchans, n_channels ()), internal, (pframes_t) to_read);
+		}
+	}
+	for (uint32_t ch = 0; ch < nchans; ++ch) {
+		Sample const* m = ptrs[ch];
+		Sample* dst = bufs[ch] + buf_offset;
+		for (samplecnt_t i = 0; i < to_read; ++i) {
+			float g, under;
+			const bool fading = fade_at (internal + i, g, under);
+			if (fades_first) {
+				g = 1.f; /* (applied before the effects) */
+			}
+			if (op) {
+				dst[i] = fading ? dst[i] * under + m[i] * g : m[i];
+			} else {
+				dst[i] += m[i] * g;
 			}
 		}
 	}

@@ -147,6 +147,12 @@ private:
 		bool clear (samplepos_t internal, samplecnt_t n) const { return internal >= in && internal + n <= len - out; }
 	};
 	ActiveFades active_fades () const;
+	/* read_channels_at with the region's effects run over what was read */
+	samplecnt_t read_with_fx (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, float const* gain, bool env,
+	                          samplepos_t internal, samplecnt_t buf_offset, samplecnt_t to_read) const;
+	/* the effects keep their state from read to read: one reader at a time */
+	mutable std::mutex _fx_read_lock;
+	mutable std::vector<std::vector<Sample>> _fx_bufs;
 
 	ZELT::Property<bool> _envelope_active;
 	ZELT::Property<bool> _default_fade_in;

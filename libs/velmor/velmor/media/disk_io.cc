@@ -518,7 +518,7 @@ DiskReader::prepare_position (samplepos_t start)
 }
 
 void
-DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, pframes_t nframes, bool)
+DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
 {
 	const uint32_t nbufs = bufs.count ().n_audio ();
 	if (speed == 0 && bufs.count ().n_midi () == 0 && ready_or_asked_at (start)) {
@@ -569,7 +569,13 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	/* where the next cycle starts: after a loop's end, back at its start */
 	samplepos_t wls = 0, wle = 0;
 	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
-	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) nframes;
+	/* varispeed: the transport moves `advance` samples this cycle (more or fewer
+	 * than the cycle has), and they are played in the cycle's length. Looping
+	 * and freewheeling cycles play at the engine's own speed. */
+	const samplecnt_t advance = end - start;
+	const bool vari = !wrap && !freewheeling && speed > 0 && advance > 0 && advance != (samplecnt_t) nframes && advance <= 16 * (samplecnt_t) nframes;
+	const size_t wanted = vari ? (size_t) advance : (size_t) nframes;
+	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) wanted;
 	/* the butler's loop jump is the one this cycle makes (or none falls inside it) */
 	auto wrap_matches = [&] () {
 		const int64_t butler_wrap = _wrap_at.load ();
@@ -599,7 +605,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		return;
 	}
 	/* every buffer gives the same amount, so that the channels stay aligned */
-	size_t avail = readable (_rings, nframes);
+	size_t avail = readable (_rings, wanted);
 	if (freewheeling && avail < nframes) {
 		/* a reread or a seek that comes in while waiting makes the butler
 		 * remake the buffers first, from here, rather than this cycle
@@ -621,7 +627,26 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		ZELT::RingBuffer<Sample>& ring = *_rings[c];
 		ZELT::RingBuffer<Sample>::rw_vector v;
 		ring.get_read_vector (&v);
-		if (c < n) {
+		if (c < n && vari) {
+			/* the material of `advance` samples stretched or squeezed into the
+			 * cycle, by linear interpolation between neighbouring samples */
+			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
+			Sample* dst = ab.data ();
+			auto at = [&v] (size_t i) { return i < v.len[0] ? v.buf[0][i] : v.buf[1][i - v.len[0]]; };
+			const double step = (double) advance / (double) nframes;
+			for (pframes_t k = 0; k < nframes; ++k) {
+				const double pos = k * step;
+				const size_t i = (size_t) pos;
+				if (i >= avail) {
+					dst[k] = 0.f;
+					continue;
+				}
+				const float s0 = at (i);
+				const float s1 = i + 1 < avail ? at (i + 1) : s0;
+				dst[k] = s0 + (float) (pos - (double) i) * (s1 - s0);
+			}
+			ab.set_silent (false);
+		} else if (c < n) {
 			/* one copy from the buffer (two where it wraps) */
 			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
 			Sample* dst = ab.data ();
@@ -650,7 +675,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		_wrap_at = -1; /* the butler may wrap again */
 	}
 	_read_pos = next;
-	if (avail < nframes) {
+	if (avail < wanted) {
 		_underruns++;
 		_underrun_pending = true;
 		_valid = false;

@@ -4,6 +4,8 @@
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/plugins/region_fx_plugin.h"
+#include "zelt/transmitter.h"
 #include "velmor/session/session.h"
 
 using namespace VELMOR;
@@ -160,6 +162,7 @@ Region::Region (std::shared_ptr<const Region> other, timecnt_t const& offset)
 	}
 	_left_of_split = false;
 	_right_of_split = false;
+	copy_plugins (*other);
 	connect_own_signals ();
 }
 
@@ -174,6 +177,7 @@ Region::Region (std::shared_ptr<const Region> other, SourceList const& srcs)
 	_master_sources = srcs;
 	_tempo = other->_tempo;
 	_meter = other->_meter;
+	copy_plugins (*other);
 	connect_own_signals ();
 }
 
@@ -907,6 +911,12 @@ Region::state () const
 		node->set_property ("meter-divisions", _meter->divisions_per_bar ());
 		node->set_property ("meter-note-value", _meter->note_value ());
 	}
+	{
+		std::shared_lock<std::shared_mutex> lm (_fx_lock);
+		for (auto const& fx : _plugins) {
+			node->add_child_nocopy (fx->get_state ());
+		}
+	}
 	return *node;
 }
 
@@ -932,7 +942,7 @@ Region::set_state (XMLNode const& node, int version)
 }
 
 int
-Region::_set_state (XMLNode const& node, int, ZELT::PropertyChange& what_changed, bool send)
+Region::_set_state (XMLNode const& node, int version, ZELT::PropertyChange& what_changed, bool send)
 {
 	set_id (node);
 	std::string n;
@@ -958,8 +968,89 @@ Region::_set_state (XMLNode const& node, int, ZELT::PropertyChange& what_changed
 		_meter = Temporal::Meter (div, nv > 0 ? nv : 4);
 		what_changed.add (Properties::region_meter);
 	}
+	/* the region's effects, as saved (one whose plug-in is missing is left out, and said) */
+	XMLNodeList fx = node.children (RegionFxPlugin::state_node_name);
+	if (!fx.empty ()) {
+		std::vector<std::shared_ptr<RegionFxPlugin>> plugins;
+		for (auto const* c : fx) {
+			std::shared_ptr<RegionFxPlugin> p (new RegionFxPlugin (_session, position ().time_domain ()));
+			if (p->set_state (*c, version) == 0 && p->configure (n_channels ())) {
+				plugins.push_back (p);
+			} else {
+				std::string n;
+				c->get_property ("name", n);
+				ZELT::warning << "region \"" << name () << "\": the effect \"" << n << "\" cannot be loaded and is left out" << ZELT::endmsg;
+			}
+		}
+		{
+			std::unique_lock<std::shared_mutex> lm (_fx_lock);
+			_plugins = plugins;
+		}
+		what_changed.add (Properties::region_fx_changed);
+	}
 	if (send && !what_changed.empty ()) {
 		send_change (what_changed);
 	}
 	return 0;
+}
+
+/* ---- effects */
+
+void
+Region::copy_plugins (Region const& other)
+{
+	std::shared_lock<std::shared_mutex> lm (other._fx_lock);
+	for (auto const& fx : other._plugins) {
+		std::shared_ptr<RegionFxPlugin> c = fx->copy ();
+		if (c && c->configure (n_channels ())) {
+			_plugins.push_back (c);
+		}
+	}
+}
+
+bool
+Region::add_plugin (std::shared_ptr<RegionFxPlugin> fx, std::shared_ptr<RegionFxPlugin> before)
+{
+	if (!fx || !fx->configure (n_channels ())) {
+		return false;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_fx_lock);
+		auto at = std::find (_plugins.begin (), _plugins.end (), before);
+		_plugins.insert (before ? at : _plugins.end (), fx);
+	}
+	send_change (ZELT::PropertyChange (Properties::region_fx_changed));
+	return true;
+}
+
+bool
+Region::remove_plugin (std::shared_ptr<RegionFxPlugin> fx)
+{
+	{
+		std::unique_lock<std::shared_mutex> lm (_fx_lock);
+		auto i = std::find (_plugins.begin (), _plugins.end (), fx);
+		if (i == _plugins.end ()) {
+			return false;
+		}
+		_plugins.erase (i);
+	}
+	fx->drop_references ();
+	send_change (ZELT::PropertyChange (Properties::region_fx_changed));
+	return true;
+}
+
+void
+Region::foreach_plugin (std::function<void (std::weak_ptr<RegionFxPlugin>)> f) const
+{
+	std::shared_lock<std::shared_mutex> lm (_fx_lock);
+	for (auto const& fx : _plugins) {
+		f (fx);
+	}
+}
+
+bool
+Region::has_region_fx () const
+{
+	std::shared_lock<std::shared_mutex> lm (_fx_lock);
+	return !_plugins.empty ();
 }

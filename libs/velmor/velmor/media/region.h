@@ -3,7 +3,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "zelt/properties.h"
@@ -96,6 +98,8 @@ namespace Properties {
 /* A stretch of one or more sources placed on the timeline: its position,
  * length and the offset into its sources (start), with flags for muting,
  * locking and layering. */
+class RegionFxPlugin;
+
 class Region : public SessionObject, public std::enable_shared_from_this<Region>
 {
 public:
@@ -256,6 +260,14 @@ public:
 	/* the properties that a copy made from this region should keep */
 	ZELT::PropertyList derive_properties (bool with_times = true, bool with_envelope = false) const;
 
+	/* ---- effects on the region (see RegionFxPlugin), in the order they run. GUI
+	 * thread; the thread that reads the region walks them under the effects' lock. */
+	/* false (nothing added) when the effect cannot run over the region's channels */
+	bool add_plugin (std::shared_ptr<RegionFxPlugin>, std::shared_ptr<RegionFxPlugin> before = std::shared_ptr<RegionFxPlugin> ());
+	bool remove_plugin (std::shared_ptr<RegionFxPlugin>);
+	void foreach_plugin (std::function<void (std::weak_ptr<RegionFxPlugin>)>) const;
+	bool has_region_fx () const;
+
 	/* ---- state */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
@@ -323,6 +335,9 @@ protected:
 	std::optional<Temporal::Meter> _meter;
 	std::vector<samplepos_t> _transients;
 	ZELT::ScopedConnection _own_change_connection;
+	mutable std::shared_mutex _fx_lock;
+	std::vector<std::shared_ptr<RegionFxPlugin>> _plugins; /* under _fx_lock */
+	void copy_plugins (Region const&);
 };
 
 typedef std::list<std::shared_ptr<Region>> RegionList;

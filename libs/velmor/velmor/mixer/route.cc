@@ -13,6 +13,9 @@
 #include "velmor/process/process_thread.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/bus_send.h"
+#include "velmor/mixer/surround_send.h"
+#include "velmor/mixer/surround_return.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/internal_return.h"
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/polarity_processor.h"
@@ -131,6 +134,11 @@ Route::init ()
 		_intreturn.reset (new InternalReturn (_session));
 		_intreturn->set_owner (this);
 	}
+	if (is_surround_master ()) {
+		/* what the surround sends gathered is measured */
+		_surround_return.reset (new SurroundReturn (_session));
+		_surround_return->set_owner (this);
+	}
 	_trim.reset (new Amp (_session, "Trim", _trim_control, false));
 	_trim->set_owner (this);
 	_trim->activate ();
@@ -218,6 +226,8 @@ Route::drop_references ()
 	}
 	_strip.reset ();
 	_bus_sends.clear ();
+	_surround_send.reset ();
+	_surround_return.reset ();
 	for (auto const& p : old) {
 		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);
 		if (is && is->target_route ()) {
@@ -385,7 +395,7 @@ bool
 Route::is_internal_processor (std::shared_ptr<Processor> p) const
 {
 	return p && (p == _intreturn || p == _trim || p == _polarity || p == _volume || p == _delayline || p == _main_outs || p == _monitor_processor || p == _monitor_send ||
-	             (p == _meter && _meter_point != MeterCustom) || p->channel_strip_type () != Processor::NotChannelStrip || std::dynamic_pointer_cast<BusSend> (p));
+	             (p == _meter && _meter_point != MeterCustom) || p->channel_strip_type () != Processor::NotChannelStrip || std::dynamic_pointer_cast<BusSend> (p) || p == _surround_send || p == _surround_return);
 }
 
 void
@@ -411,6 +421,7 @@ Route::setup_invisible_processors ()
 	const bool pfl = Config && Config->get_listen_position () == PreFaderListen;
 	ProcessorList n;
 	if (_intreturn) n.push_back (_intreturn);
+	if (_surround_return) n.push_back (_surround_return);
 	n.push_back (_trim);
 	n.push_back (_polarity);
 	if (_meter_point == MeterInput) n.push_back (_meter);
@@ -439,6 +450,8 @@ Route::setup_invisible_processors ()
 		}
 		if (p == _amp && _meter_point == MeterPostFader) n.push_back (_meter);
 	}
+	/* the surround send takes what the strip made, after the fader */
+	if (_surround_send) n.push_back (_surround_send);
 	if (_monitor_send && !pfl) n.push_back (_monitor_send);
 	if (_volume && !_volume_applies_to_output) n.push_back (_volume);
 	n.push_back (_delayline);
@@ -1241,7 +1254,8 @@ Route::internal_send_for (std::shared_ptr<const Route> target) const
 	std::shared_lock<std::shared_mutex> lm (_processor_lock);
 	for (auto const& p : _processors) {
 		std::shared_ptr<InternalSend> s = std::dynamic_pointer_cast<InternalSend> (p);
-		if (s && s->target_route () == target) {
+		/* (the console's bus sends and the surround send are the route's own) */
+		if (s && s->target_route () == target && !std::dynamic_pointer_cast<BusSend> (s) && s != _surround_send) {
 			return s;
 		}
 	}
@@ -1836,11 +1850,25 @@ Route::set_processor_state (XMLNode const& node, int version)
 {
 	ProcessorList n;
 	std::vector<std::shared_ptr<BusSend>> bus_sends;
+	std::shared_ptr<SurroundSend> surround;
 	for (auto c : node.children ()) {
 		if (c->name () != Processor::state_node_name) continue;
 		std::string type;
 		c->get_property ("type", type);
 		std::shared_ptr<Processor> p;
+		if (type == "surround-send") {
+			/* the surround send goes where the route puts it; its target is found once
+			 * every route exists */
+			std::shared_ptr<SurroundSend> ss (new SurroundSend (_session, _mute_master, shared_route (), std::shared_ptr<Route> ()));
+			ss->set_owner (this);
+			ss->set_state (*c, version);
+			surround = ss;
+			continue;
+		}
+		if (type == "surround-return") {
+			if (_surround_return) _surround_return->set_state (*c, version);
+			continue;
+		}
 		if (type == "bus-send") {
 			/* the route puts its bus sends where their pick-up point says */
 			uint32_t bus = 0;
@@ -1912,6 +1940,9 @@ Route::set_processor_state (XMLNode const& node, int version)
 				if (!bus_sends[i] && i < _bus_sends.size ()) bus_sends[i] = _bus_sends[i];
 			}
 			_bus_sends = bus_sends;
+		}
+		if (surround) {
+			_surround_send = surround;
 		}
 		setup_invisible_processors ();
 		configure_processors_unlocked (nullptr);

@@ -37,6 +37,9 @@ class DelayLine;
 class MonitorProcessor;
 class PluginInsert;
 class BusSend;
+class InstrumentInfo;
+class SurroundSend;
+class SurroundReturn;
 class ChannelStrip;
 class ReadOnlyControl;
 class Track;
@@ -137,7 +140,11 @@ public:
 	std::shared_ptr<InternalReturn> internal_return () const { return _intreturn; }
 	std::shared_ptr<PolarityProcessor> polarity () const { return _polarity; }
 	std::shared_ptr<MonitorProcessor> monitor_control () const override { return _monitor_processor; }
-	std::shared_ptr<Processor> the_instrument () const { return std::shared_ptr<Processor> (); }
+	/* the first plug-in insert that is an instrument (MIDI in, audio out), or none */
+	std::shared_ptr<Processor> the_instrument () const;
+	/* the patch, note and controller names of what the route plays: its instrument
+	 * plug-in's own, or the external instrument chosen (see InstrumentInfo) */
+	InstrumentInfo& instrument_info ();
 
 	/* ---- metering */
 	MeterPoint meter_point () const { return _pending_meter_point; }
@@ -315,6 +322,14 @@ public:
 	void set_bus_exclusively (uint32_t bus, ZELT::Controllable::GroupControlDisposition);
 	/* Makes (or retargets) the bus sends for the session's mix busses. */
 	void ensure_bus_sends ();
+
+	/* ---- surround: a route's send to the surround master (empty while the session
+	 * has none, and on the master, monitor, foldback and surround master routes); the
+	 * surround master's measuring return (empty on every other route) */
+	std::shared_ptr<SurroundSend> surround_send () const { return _surround_send; }
+	std::shared_ptr<SurroundReturn> surround_return () const { return _surround_return; }
+	/* makes, retargets or (without a surround master) removes the surround send */
+	void ensure_surround_send ();
 	/* the strip made a new set of inserts: the route runs them from now on */
 	void channel_strip_changed ();
 	ZELT::Signal<void ()> ChannelStripChanged;
@@ -486,6 +501,10 @@ protected:
 	uint32_t _praxel_bus_number = 0;
 	std::vector<std::shared_ptr<BusSend>> _bus_sends; /* by send index; under _processor_lock */
 	std::shared_ptr<AutomationControl> _master_send_enable_control;
+	std::unique_ptr<InstrumentInfo> _instrument_info;
+	void update_instrument_info ();
+	std::shared_ptr<SurroundSend> _surround_send;
+	std::shared_ptr<SurroundReturn> _surround_return;
 	void bus_send_point_changed ();
 	void adopt_bus_send (std::shared_ptr<BusSend>);
 	/* a saved processor that is a plug-in insert (or its stand-in when the plug-in is missing) */

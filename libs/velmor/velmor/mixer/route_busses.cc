@@ -5,6 +5,7 @@
 
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/bus_send.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/session/session.h"
@@ -180,4 +181,36 @@ Route::bus_send_point_changed ()
 	}
 	processors_changed (RouteProcessorChange (RouteProcessorChange::SendReturnChange));
 	_session.set_dirty ();
+}
+
+void
+Route::ensure_surround_send ()
+{
+	if (is_master () || is_monitor () || is_auditioner () || is_foldbackbus () || is_surround_master ()) {
+		return;
+	}
+	std::shared_ptr<Route> target = _session.surround_master ();
+	std::shared_ptr<SurroundSend> s = surround_send ();
+	if (s && target) {
+		s->set_target (target);
+		return;
+	}
+	if (!s && !target) {
+		return;
+	}
+	{
+		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		if (target) {
+			_surround_send.reset (new SurroundSend (_session, _mute_master, shared_route (), target));
+			_surround_send->set_owner (this);
+		} else {
+			/* the surround master is gone, and with it what its sends held */
+			_surround_send->set_target (std::shared_ptr<Route> ());
+			_surround_send.reset ();
+		}
+		setup_invisible_processors ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+	}
+	processors_changed (RouteProcessorChange (RouteProcessorChange::SendReturnChange));
 }

@@ -381,6 +381,13 @@ InternalSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	_ran_in_cycle = _session.cycle_count ();
 }
 
+void
+InternalSend::mark_output ()
+{
+	_has_output = true;
+	_ran_in_cycle = _session.cycle_count ();
+}
+
 bool
 InternalSend::has_output () const
 {

@@ -100,6 +100,9 @@ protected:
 	void target_io_changed ();
 	/* Process thread: nothing from this send in this cycle. */
 	void no_output () { _has_output = false; }
+	/* Process thread: the mix buffers hold this cycle's output for the target. */
+	void mark_output ();
+	BufferSet& mix_buffers () { return *_mixbufs; }
 
 private:
 	void send_from_going_away ();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -114,6 +115,13 @@ confined (std::string const& rel)
 } /* namespace */
 
 using namespace VELMOR;
+
+/* until the GUI's theme says otherwise */
+uint32_t LV2Plugin::_ui_background_color = 0x000000ff;
+uint32_t LV2Plugin::_ui_foreground_color = 0xffffffff;
+uint32_t LV2Plugin::_ui_contrasting_color = 0x33ff33ff;
+bool LV2Plugin::_ui_style_boxy = false;
+bool LV2Plugin::_ui_style_flat = true;
 
 LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::shared_ptr<LV2World> w, std::string const& uri, samplecnt_t rate)
 	: Plugin (s, info)
@@ -680,6 +688,27 @@ LV2Plugin::worker_thread ()
 
 /* ---- paths: everything the plug-in keeps lives in the insert's state folder */
 
+namespace {
+/* whether two files hold the same bytes */
+bool
+same_contents (std::string const& a, std::string const& b)
+{
+	if (ZELT::file_size (a) != ZELT::file_size (b)) {
+		return false;
+	}
+	std::ifstream fa (a, std::ios::binary), fb (b, std::ios::binary);
+	char ba[65536], bb[65536];
+	while (fa && fb) {
+		fa.read (ba, sizeof (ba));
+		fb.read (bb, sizeof (bb));
+		if (fa.gcount () != fb.gcount () || memcmp (ba, bb, (size_t) fa.gcount ()) != 0) {
+			return false;
+		}
+	}
+	return fa.eof () && fb.eof ();
+}
+} // namespace
+
 std::string
 LV2Plugin::abstract_path (std::string const& absolute) const
 {
@@ -691,10 +720,32 @@ LV2Plugin::abstract_path (std::string const& absolute) const
 	if (ZELT::path_is_within (dir, abs) && abs.size () > dir.size ()) {
 		return abs.substr (dir.size () + 1);
 	}
-	/* a file from elsewhere is copied in, so that the session holds everything */
-	std::string base = abs.substr (abs.find_last_of ('/') + 1);
-	if (base.empty ()) {
-		base = "file";
+	/* a file from elsewhere is copied in, so that the session holds everything; one of
+	 * the same name from another place gets a name of its own rather than taking the
+	 * place of the first */
+	auto known = _copied_in.find (abs);
+	std::string base;
+	if (known != _copied_in.end ()) {
+		base = known->second;
+	} else {
+		std::string name = abs.substr (abs.find_last_of ('/') + 1);
+		if (name.empty ()) {
+			name = "file";
+		}
+		const size_t dot = name.find_last_of ('.');
+		const std::string stem = (dot == std::string::npos || dot == 0) ? name : name.substr (0, dot);
+		const std::string ext = (dot == std::string::npos || dot == 0) ? std::string () : name.substr (dot);
+		auto taken = [this] (std::string const& n) {
+			for (auto const& c : _copied_in) {
+				if (c.second == n) return true;
+			}
+			return false;
+		};
+		base = name;
+		for (int k = 2; taken (base) || (ZELT::is_regular_file (ZELT::build_path (_state_dir, base)) && !same_contents (abs, ZELT::build_path (_state_dir, base))); ++k) {
+			base = stem + "-" + std::to_string (k) + ext;
+		}
+		_copied_in[abs] = base;
 	}
 	ZELT::make_directories (_state_dir);
 	const std::string dest = ZELT::build_path (_state_dir, base);

@@ -36,6 +36,14 @@ class LV2Plugin : public Plugin
 public:
 	/* Throws ZELT::failed_constructor (with the reason on the error channel). */
 	LV2Plugin (Session&, std::shared_ptr<PluginInfo const>, std::shared_ptr<LV2World>, std::string const& uri, samplecnt_t rate);
+
+	/* What the plug-ins' own GUIs are given of the program's look (colours
+	 * 0xRRGGBBAA, the button styles); the GUI sets them on every theme change. */
+	static uint32_t _ui_background_color;
+	static uint32_t _ui_foreground_color;
+	static uint32_t _ui_contrasting_color;
+	static bool _ui_style_boxy;
+	static bool _ui_style_flat;
 	~LV2Plugin ();
 
 	std::string unique_id () const override { return _uri; }
@@ -139,6 +147,8 @@ private:
 	LilvInstance* _instance = nullptr;
 	std::string _uri;
 	std::string _name;
+	/* outside files copied into the state folder: by where they came from */
+	mutable std::map<std::string, std::string> _copied_in;
 	std::string _maker;
 	std::string _docs;
 	samplecnt_t _rate;

@@ -88,6 +88,9 @@ public:
 	/* the port index of the n-th audio (or MIDI) input or output pin */
 	virtual uint32_t pin_port (DataType, bool input, uint32_t n) const = 0;
 	virtual std::string pin_name (DataType, bool input, uint32_t n) const;
+	/* An instrument's own MIDI names: the model it calls itself and its MIDI name
+	 * document (MIDNAM text); false when it has none. GUI thread. */
+	virtual bool midnam (std::string& model, std::string& document) const { return false; }
 
 	/* ---- processing */
 	virtual void activate () = 0;

@@ -506,6 +506,7 @@ Session::add_routes (RouteList& new_routes, bool input_auto_connect, bool output
 			}
 			if (r->is_master ()) _master_out = r;
 			if (r->is_monitor ()) _monitor_out = r;
+			if (r->is_surround_master ()) _surround_master = r;
 			n->push_back (r);
 		}
 		std::atomic_store (&_routes, std::shared_ptr<RouteList> (n));
@@ -516,6 +517,7 @@ Session::add_routes (RouteList& new_routes, bool input_auto_connect, bool output
 			auto_connect_route (r, input_auto_connect, output_auto_connect);
 			/* a new channel sends to the mix busses there are */
 			r->ensure_bus_sends ();
+			r->ensure_surround_send ();
 		}
 	}
 	setup_monitor_sends ();
@@ -626,7 +628,16 @@ Session::remove_routes (std::shared_ptr<RouteList> gone)
 			n->remove (r);
 			if (r == _master_out) _master_out.reset ();
 			if (r == _monitor_out) _monitor_out.reset ();
+			if (r == _surround_master) _surround_master.reset ();
 			std::atomic_store (&_routes, std::shared_ptr<RouteList> (n));
+		}
+		if (r->is_surround_master ()) {
+			/* the surround sends go with their master */
+			std::shared_ptr<RouteList const> rest = get_routes ();
+			for (auto const& o : *rest) {
+				o->ensure_surround_send ();
+			}
+			SurroundMasterAddedOrRemoved ();
 		}
 		resort_routes ();
 		/* wait for a cycle that no longer runs it before the ports go */

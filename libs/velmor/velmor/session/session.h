@@ -54,6 +54,7 @@ class RouteGroup;
 class VCA;
 class MixerScene;
 class Graph;
+class IOPlug;
 class VCAManager;
 class Stripable;
 class Location;
@@ -240,6 +241,10 @@ public:
 	void remove_pending_capture_state ();
 	int rename (std::string const&);
 	bool maybe_write_autosave ();
+	/* Seconds between two periodic safety backups: the configured interval,
+	 * but at least 10 s (a zero must not make every caller write without
+	 * pause). Everyone who schedules them asks here. */
+	static uint32_t safety_backup_interval ();
 	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT, int compression_level = -1, bool only_used_sources = false, ZELT::Progress* p = 0);
 	void save_default_options ();
 
@@ -324,6 +329,20 @@ public:
 	 * it is not heard twice. */
 	void set_all_srnd_bussing (bool praxel_busses, bool yn);
 
+	/* ---- surround: the surround master (made and removed as "use-surround-master"
+	 * says), which every other route sends to (see SurroundSend) */
+	std::shared_ptr<Route> surround_master () const { return _surround_master; }
+	void add_surround_master ();
+	void remove_surround_master ();
+	/* whether the surround master can be used here (our own panner and measurement
+	 * always can), and whether an immersive export can be made (the renderer plug-in
+	 * is installed) */
+	bool zephal_barrier () const;
+	bool zephal_export_barrier () const;
+	ZELT::Signal<void ()> SurroundMasterAddedOrRemoved;
+	/* the surround objects in use, as the surround master's strip publishes them */
+	ZELT::Signal<void (int)> SurroundObjectCountChanged;
+
 	/* ---- mixer scenes: twelve slots of stored mixer settings (see MixerScene) */
 	static const size_t max_mixer_scenes = 12;
 	/* the scene of slot n; made (empty) when missing and `create` is set */
@@ -333,6 +352,14 @@ public:
 	/* recalls slot n (for the given routes only); false when it holds nothing */
 	bool apply_nth_mixer_scene (size_t n);
 	bool apply_nth_mixer_scene (size_t n, RouteList const&);
+	/* ---- I/O plug-ins: plug-ins with ports of their own that run before (pre) or
+	 * after (post) the routes of every cycle (see IOPlug) */
+	std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> io_plugs () const;
+	/* false (and nothing kept) when the plug-in cannot have ports */
+	bool load_io_plugin (std::shared_ptr<IOPlug>);
+	bool unload_io_plugin (std::shared_ptr<IOPlug>);
+	ZELT::Signal<void ()> IOPluginsChanged;
+
 	/* ---- parallel processing: how many threads process the routes (1: the engine's
 	 * process thread alone); set from "processor-usage", or here */
 	uint32_t process_threads () const;
@@ -1008,6 +1035,13 @@ private:
 	std::condition_variable _butler_cond;
 	std::atomic<bool> _butler_work;
 
+	mutable std::mutex _io_plugs_lock;
+	std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> _io_plugs; /* under _io_plugs_lock */
+	XMLNode& io_plugs_state () const;
+	void set_io_plugs_state (XMLNode const&, int version);
+	std::shared_ptr<Route> _surround_master;
+	ZELT::ScopedConnection _surround_config_connection;
+	void setup_surround ();
 	std::vector<std::shared_ptr<MixerScene>> _mixer_scenes;
 	size_t _last_touched_mixer_scene_idx = max_mixer_scenes;
 	XMLNode& mixer_scenes_state () const;

@@ -1,5 +1,6 @@
 /* Session: the console's mixer services (mix busses and bus assignment). */
 
+#include <algorithm>
 #include <cstdio>
 
 #include "velmor/session/session.h"
@@ -7,6 +8,11 @@
 #include "velmor/mixer/io.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/mixer_scene.h"
+#include "velmor/mixer/surround_send.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/io_plug.h"
+#include "zelt/transmitter.h"
+#include "zelt/xml.h"
 
 using namespace VELMOR;
 
@@ -164,4 +170,198 @@ Session::set_mixer_scenes_state (XMLNode const& node, int version)
 		nth_mixer_scene (i, true)->set_state (*c, version);
 	}
 	MixerScene::Change ();
+}
+
+/* ---- surround */
+
+void
+Session::setup_surround ()
+{
+	if (!_surround_config_connection.connected ()) {
+		config.ParameterChanged.connect_same_thread (_surround_config_connection, [this] (std::string const& key) {
+			if (key != "use-surround-master") {
+				return;
+			}
+			if (config.get_use_surround_master ()) {
+				add_surround_master ();
+			} else {
+				remove_surround_master ();
+			}
+		});
+	}
+	/* a session saved with its surround master says so; one that asks for it gets it */
+	if (_surround_master) {
+		if (!config.get_use_surround_master ()) {
+			config.set_use_surround_master (true);
+		}
+	} else if (config.get_use_surround_master ()) {
+		add_surround_master ();
+	}
+}
+
+void
+Session::add_surround_master ()
+{
+	if (_surround_master || !_master_out) {
+		return;
+	}
+	std::shared_ptr<Route> r (new Route (*this, "Surround", PresentationInfo::SurroundMaster, DataType::AUDIO));
+	r->init ();
+	const ChanCount bed (DataType::AUDIO, SurroundSend::bed_channels);
+	r->input ()->ensure_io (bed, false, this);
+	r->output ()->ensure_io (bed, false, this);
+	RouteList rl;
+	rl.push_back (r);
+	add_routes (rl, false, false, 0);
+	/* every other route sends to it (switched out until the user switches it in) */
+	std::shared_ptr<RouteList const> all = get_routes ();
+	for (auto const& o : *all) {
+		o->ensure_surround_send ();
+	}
+	resort_routes ();
+	if (!config.get_use_surround_master ()) {
+		config.set_use_surround_master (true);
+	}
+	SurroundMasterAddedOrRemoved ();
+}
+
+void
+Session::remove_surround_master ()
+{
+	std::shared_ptr<Route> r = _surround_master;
+	if (!r) {
+		return;
+	}
+	std::shared_ptr<RouteList> gone (new RouteList);
+	gone->push_back (r);
+	remove_routes (gone);
+	if (config.get_use_surround_master ()) {
+		config.set_use_surround_master (false);
+	}
+}
+
+bool
+Session::zephal_barrier () const
+{
+	/* the surround sends' panning and the surround master's measurement are our own */
+	return true;
+}
+
+bool
+Session::zephal_export_barrier () const
+{
+	/* an immersive master is written by the renderer plug-in */
+	return bool (PluginManager::instance ().find_plugin (LV2, "urn:velmor:zu-zephal"));
+}
+
+void
+Session::set_all_srnd_bussing (bool praxel_busses, bool yn)
+{
+	std::shared_ptr<RouteList const> rl = get_routes ();
+	for (auto const& r : *rl) {
+		std::shared_ptr<SurroundSend> s = r->surround_send ();
+		if (!s) {
+			continue;
+		}
+		const bool is_bus = r->praxel_bus_number () > 0;
+		if (is_bus != praxel_busses) {
+			continue;
+		}
+		if (!yn) {
+			if (s->active ()) s->deactivate ();
+			continue;
+		}
+		if (!is_bus) {
+			/* a track heard in surround leaves the mix busses 1 to 8 (not twice) */
+			for (uint32_t i = 0; i < 8; ++i) {
+				if (std::shared_ptr<AutomationControl> c = r->send_enable_control (i)) {
+					c->set_value (0, ZELT::Controllable::NoGroup);
+				}
+			}
+		}
+		if (!s->active ()) s->activate ();
+	}
+}
+
+/* ---- I/O plug-ins */
+
+std::shared_ptr<IOPlugList const>
+Session::io_plugs () const
+{
+	std::lock_guard<std::mutex> lm (_io_plugs_lock);
+	return _io_plugs ? _io_plugs : std::shared_ptr<IOPlugList const> (new IOPlugList);
+}
+
+bool
+Session::load_io_plugin (std::shared_ptr<IOPlug> p)
+{
+	if (!p || (!p->input () && !p->setup ())) {
+		return false;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_io_plugs_lock);
+		std::shared_ptr<IOPlugList> n (new IOPlugList (_io_plugs ? *_io_plugs : IOPlugList ()));
+		n->push_back (p);
+		_io_plugs = n;
+	}
+	rebuild_process_view ();
+	set_dirty ();
+	IOPluginsChanged ();
+	return true;
+}
+
+bool
+Session::unload_io_plugin (std::shared_ptr<IOPlug> p)
+{
+	{
+		std::lock_guard<std::mutex> lm (_io_plugs_lock);
+		if (!_io_plugs) {
+			return false;
+		}
+		std::shared_ptr<IOPlugList> n (new IOPlugList (*_io_plugs));
+		auto i = std::find (n->begin (), n->end (), p);
+		if (i == n->end ()) {
+			return false;
+		}
+		n->erase (i);
+		_io_plugs = n;
+	}
+	/* (the cycles that may still run it hold it until they cannot) */
+	rebuild_process_view ();
+	/* once no cycle runs it, its ports go: what was wired through it is silent */
+	run_in_process_thread ([] () {}, 500);
+	if (p->input ()) {
+		p->input ()->disconnect (this);
+	}
+	if (p->output ()) {
+		p->output ()->disconnect (this);
+	}
+	p->drop_ports ();
+	set_dirty ();
+	IOPluginsChanged ();
+	return true;
+}
+
+XMLNode&
+Session::io_plugs_state () const
+{
+	XMLNode* node = new XMLNode ("IOPlugins");
+	std::shared_ptr<IOPlugList const> plugs = io_plugs ();
+	for (auto const& p : *plugs) {
+		node->add_child_nocopy (p->get_state ());
+	}
+	return *node;
+}
+
+void
+Session::set_io_plugs_state (XMLNode const& node, int version)
+{
+	for (auto const* c : node.children ("IOPlug")) {
+		std::shared_ptr<IOPlug> p (new IOPlug (*this));
+		if (p->set_state (*c, version) || !load_io_plugin (p)) {
+			std::string n;
+			c->get_property ("name", n);
+			ZELT::warning << "the I/O plug-in \"" << n << "\" cannot be loaded and is left out" << ZELT::endmsg;
+		}
+	}
 }

@@ -26,6 +26,7 @@
 #include "velmor/mixer/pannable.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/process/graph.h"
+#include "velmor/plugins/io_plug.h"
 
 using namespace VELMOR;
 
@@ -149,7 +150,9 @@ struct Session::ProcessView {
 	std::vector<Route*> order;
 	/* what may run in parallel: route i waits for the routes that feed it, and for any
 	 * route whose signal it reads as the order on one thread has it */
-	std::unique_ptr<Graph::Plan> plan;
+	std::unique_ptr<Graph::Plan> plan;	/* the I/O plug-ins, before and after the routes */
+	std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> io_plugs;
+	std::vector<IOPlug*> pre, post;
 };
 
 void
@@ -243,6 +246,10 @@ Session::rebuild_process_view ()
 		}
 	}
 	v->plan = Graph::Plan::make (v->order.size (), edges);
+	v->io_plugs = io_plugs ();
+	for (auto const& p : *v->io_plugs) {
+		(p->is_pre () ? v->pre : v->post).push_back (p.get ());
+	}
 	{
 		std::lock_guard<std::mutex> lm (_process_views.lock);
 		_process_views.retired.replace (_process_views.current, v, _engine);
@@ -1059,6 +1066,9 @@ Session::process (pframes_t nframes)
 	}
 	/* VCAs play their automation before the routes they master read it */
 	_vca_manager->automation_run (start, nframes);
+	for (IOPlug* p : view->pre) {
+		p->run (start, end, speed, nframes);
+	}
 	Route* const* const order = view->order.data ();
 	const size_t nroutes = view->order.size ();
 	if (_graph && _graph->n_threads () > 1 && view->plan && nroutes > 1) {
@@ -1099,6 +1109,9 @@ Session::process (pframes_t nframes)
 				order[i]->no_roll (nframes, start, end, false);
 			}
 		}
+	}
+	for (IOPlug* p : view->post) {
+		p->run (start, end, speed, nframes);
 	}
 	/* media layer: export capture */
 	media_process_cycle (nframes, start, rolling);
@@ -1236,7 +1249,7 @@ Session::butler_thread ()
 		deliver_automation_changes ();
 		if (Config && Config->get_periodic_safety_backups ()) {
 			const auto now = std::chrono::steady_clock::now ();
-			const auto interval = std::chrono::seconds (std::max<uint32_t> (10, Config->get_periodic_safety_backup_interval ()));
+			const auto interval = std::chrono::seconds (safety_backup_interval ());
 			if (now - last_autosave > interval) {
 				last_autosave = now;
 				if (!actively_recording ()) {

@@ -513,6 +513,7 @@ Session::post_engine_init ()
 		}
 	}
 	setup_monitor_sends ();
+	setup_surround ();
 	setup_click ();
 	setup_vkbd ();
 	hookup_io ();
@@ -765,6 +766,7 @@ Session::load_routes (XMLNode const& node, int version)
 		}
 		/* and a route has its sends to every mix bus there is */
 		r->ensure_bus_sends ();
+		r->ensure_surround_send ();
 	}
 	return 0;
 }
@@ -937,6 +939,9 @@ Session::set_state_internal (XMLNode const& node, int version)
 	if ((child = node.child ("MixerScenes")) != 0) {
 		set_mixer_scenes_state (*child, version);
 	}
+	if ((child = node.child ("IOPlugins")) != 0) {
+		set_io_plugs_state (*child, version);
+	}
 	if ((child = node.child ("Extra")) != 0) {
 		save_extra_xml (node);
 	}
@@ -1033,6 +1038,7 @@ Session::state (bool save_template, bool) const
 	node->add_child_nocopy (_selection->get_state ());
 	if (!save_template) {
 		node->add_child_nocopy (mixer_scenes_state ());
+		node->add_child_nocopy (io_plugs_state ());
 	}
 
 	if (_extra_xml) {
@@ -1611,6 +1617,12 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 		return -4;
 	}
 	return 0;
+}
+
+uint32_t
+Session::safety_backup_interval ()
+{
+	return std::max<uint32_t> (10, Config ? Config->get_periodic_safety_backup_interval () : 120);
 }
 
 bool

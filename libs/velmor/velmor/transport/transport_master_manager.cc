@@ -56,6 +56,7 @@ TransportMasterManager::TransportMasterManager ()
 TransportMasterManager::~TransportMasterManager ()
 {
 	_master_connections.drop_connections ();
+	_config_connection.disconnect ();
 	std::unique_lock<std::shared_mutex> lm (_lock);
 	/* the ports go now, even from masters someone else still holds */
 	for (auto const& m : _masters) {
@@ -95,6 +96,19 @@ TransportMasterManager::init ()
 	 * external sync on follows something */
 	if (!current () && Config) {
 		set_current (Config->get_sync_source ());
+	}
+	/* and when that option is set by itself (the older way to choose), the
+	 * choice follows it */
+	if (Config) {
+		Config->ParameterChanged.connect_same_thread (_config_connection, [this] (std::string const& p) {
+			if (p != "sync-source" || !Config) {
+				return;
+			}
+			std::shared_ptr<TransportMaster> cur = current ();
+			if (!cur || cur->type () != Config->get_sync_source ()) {
+				set_current (Config->get_sync_source ());
+			}
+		});
 	}
 	_restoring = false;
 	return ret;

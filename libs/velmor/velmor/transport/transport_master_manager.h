@@ -89,6 +89,7 @@ private:
 	bool _initialized;
 	bool _restoring;
 	ZELT::ScopedConnectionList _master_connections;
+	ZELT::ScopedConnection _config_connection;
 
 	int add_locked (std::shared_ptr<TransportMaster> const&);
 	void watch (std::shared_ptr<TransportMaster> const&);

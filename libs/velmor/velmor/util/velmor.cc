@@ -28,6 +28,22 @@ ZELT::Signal<void ()> VELMOR::GUIIdle;
 ZELT::Signal<void (std::string)> VELMOR::BootMessage;
 
 namespace {
+std::atomic<float> ui_scale_factor (1.0f);
+}
+
+void
+VELMOR::set_global_ui_scale_factor (float s)
+{
+	ui_scale_factor = s > 0.f ? s : 1.0f;
+}
+
+float
+VELMOR::global_ui_scale_factor ()
+{
+	return ui_scale_factor.load ();
+}
+
+namespace {
 std::atomic<bool> libvelmor_initialized (false);
 std::atomic<bool> translations_enabled (true);
 

@@ -26,4 +26,9 @@ extern ZELT::Signal<void (std::string)> BootMessage;
 
 void reset_performance_meters (class Session*);
 
+/* The GUI's scale (1.0 = 100 %), set by the GUI whenever its theme or
+ * scaling changes, for what the engine shows of its own (plug-in GUIs). */
+void set_global_ui_scale_factor (float);
+float global_ui_scale_factor ();
+
 } /* namespace VELMOR */

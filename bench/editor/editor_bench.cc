@@ -1,0 +1,216 @@
+/* The editor on a session of 200 tracks and 5,000 regions (25 regions of
+ * one file each): the time from handing the editor the session to its
+ * first complete draw (rows made and laid out, every region view on the
+ * screen with its waveforms drawn), and the time of one redraw after a zoom
+ * step. Aims: first draw under 2 s, zoom-step redraw under 16 ms. */
+
+#include <glibmm/miscutils.h>
+
+#include <benchmark/benchmark.h>
+
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "waveview/wave_view.h"
+
+#include "app/velmor_ui.h"
+#include "editing/audio_region_view.h"
+#include "editing/editor.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/stream_view.h"
+
+#include "common/program_fixture.h"
+#include "editing/editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string home;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+const int n_tracks = 200;
+const int regions_per_track = 25;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+bool
+setup ()
+{
+	if (session) {
+		return true;
+	}
+	if (!program_fixture::start_with_session ("praxel-editor-bench", "praxel-editor-bench", home, app, session)) {
+		return false;
+	}
+	app->main_window_ref ().resize (1600, 1000);
+	app->show_tabbable (app->tabbable_by_name ("editor"));
+	const std::string path = Glib::build_filename (home, "loop.wav");
+	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.25)) {
+		return false;
+	}
+	VELMOR::ImportStatus st;
+	st.paths.push_back (path);
+	session->import_files (st);
+	if (st.sources.size () != 2) {
+		return false;
+	}
+	/* the rows come when the editor gets the session again below */
+	editor ()->set_session (nullptr);
+	VELMOR::AudioTrackList tl = session->new_audio_track (2, 2, 0, n_tracks, "T", VELMOR::PresentationInfo::max_order);
+	if ((int) tl.size () != n_tracks) {
+		return false;
+	}
+	const samplecnt_t len = session->sample_rate () / 2;
+	for (auto const& t : tl) {
+		std::shared_ptr<VELMOR::Playlist> pl = t->playlist ();
+		pl->freeze ();
+		for (int r = 0; r < regions_per_track; ++r) {
+			ZELT::PropertyList plist;
+			plist.add (VELMOR::Properties::start, timepos_t ());
+			plist.add (VELMOR::Properties::length, timecnt_t (len));
+			plist.add (VELMOR::Properties::name, std::string ("r"));
+			std::shared_ptr<VELMOR::Region> reg = VELMOR::RegionFactory::create (st.sources, plist, false);
+			pl->add_region (reg, timepos_t ((samplepos_t) (r * (len + len / 4))));
+		}
+		pl->thaw ();
+	}
+	return true;
+}
+
+/* Renders what is on screen; true once every shown wave has its image. */
+bool
+draw_on_screen ()
+{
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	/* one image for every pass, as a window would be */
+	static Cairo::RefPtr<Cairo::ImageSurface> img;
+	if (!img || img->get_width () != a.get_width () || img->get_height () != a.get_height ()) {
+		img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, a.get_width (), a.get_height ());
+	}
+	{
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		canvas->prepare_for_render ();
+		canvas->render (VelmorCanvas::Rect (0, 0, a.get_width (), a.get_height ()), cr);
+	}
+	const VelmorCanvas::Rect visible (0, 0, a.get_width (), a.get_height ());
+	const double top = editor ()->get_y_origin ();
+	const double bottom = top + a.get_height ();
+	const samplepos_t left = editor ()->leftmost_sample ();
+	const samplepos_t right = left + editor ()->current_page_samples ();
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		StreamView* sv = tv->view ();
+		/* only what is on the screen */
+		if (!sv || tv->hidden () || tv->y_position () > bottom || tv->y_position () + tv->effective_height () < top) {
+			continue;
+		}
+		for (RegionView* rv : sv->region_views ()) {
+			if (rv->region ()->position_sample () > right || rv->region ()->position_sample () + rv->region ()->length_samples () < left) {
+				continue;
+			}
+			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+			if (!arv) {
+				continue;
+			}
+			if (!arv->all_peaks_ready ()) {
+				return false;
+			}
+			for (VelmorWaveView::WaveView* w : arv->waveviews ()) {
+				const VelmorCanvas::Rect box = w->item_to_window (w->bounding_box ());
+				if (!box.intersection (visible).empty () && w->visible () && !w->image_ready ()) {
+					return false;
+				}
+			}
+		}
+	}
+	return true;
+}
+
+void
+settle ()
+{
+	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 10000);
+}
+
+} // namespace
+
+static void
+BM_EditorFirstCompleteDraw (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	for (auto _ : state) {
+		editor ()->set_session (nullptr);
+		settle ();
+		VelmorWaveView::WaveView::clear_cache ();
+		const gint64 t0 = g_get_monotonic_time ();
+		editor ()->set_session (session);
+		settle ();
+		program_fixture::wait_for ([] { return draw_on_screen (); }, 20000);
+		const gint64 t1 = g_get_monotonic_time ();
+		state.SetIterationTime ((t1 - t0) * 1e-6);
+	}
+	state.counters["rows"] = editor ()->get_track_views ().size ();
+}
+BENCHMARK (BM_EditorFirstCompleteDraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);
+
+/* One zoom step: the view change applied to every row and region view and
+ * one redraw of the screen. The waveforms at the new zoom are drawn by a
+ * worker and shown as they come; the time until all of them are there is
+ * the "waves_ms" counter. */
+static void
+BM_EditorZoomStepRedraw (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	if (editor ()->get_track_views ().empty ()) {
+		editor ()->set_session (session);
+	}
+	settle ();
+	program_fixture::wait_for ([] { return draw_on_screen (); }, 20000);
+	bool out = true;
+	int steps = 0;
+	double waves_total = 0;
+	for (auto _ : state) {
+		/* in and out around the same zooms, so that every step is a real change */
+		if (++steps % 4 == 0) {
+			out = !out;
+		}
+		const gint64 t0 = g_get_monotonic_time ();
+		editor ()->temporal_zoom_step (out);
+		/* the view change applied (what is deferred to idle time is not) */
+		for (;;) {
+			EditingContext::VisualChange const& vc = editor ()->pending_visual_change_record ();
+			if (vc.pending == 0 && vc.idle_handler_id < 0) {
+				break;
+			}
+			g_main_context_iteration (nullptr, true);
+		}
+		draw_on_screen ();
+		const gint64 t1 = g_get_monotonic_time ();
+		state.SetIterationTime ((t1 - t0) * 1e-6);
+		state.PauseTiming ();
+		program_fixture::wait_for ([] { return draw_on_screen (); }, 5000);
+		settle ();
+		waves_total += (g_get_monotonic_time () - t0) * 1e-3;
+		state.ResumeTiming ();
+	}
+	state.counters["waves_ms"] = waves_total / std::max (1, steps);
+}
+BENCHMARK (BM_EditorZoomStepRedraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (40);
+
+BENCHMARK_MAIN ();

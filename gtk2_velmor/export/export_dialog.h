@@ -1,0 +1,160 @@
+#pragma once
+
+/* The export dialog: presets, file formats and names, time spans and
+ * channels over the engine's export profile manager, the warnings and the
+ * files an export would overwrite, and the run of an export with its progress.
+ * One class serves the whole session, a range, the selection, a region and
+ * stems; the subclasses choose the time-span and channel pages. */
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/progressbar.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/export/export_profile_manager.h"
+#include "velmor/util/types.h"
+
+#include "config/velmor_dialog.h"
+
+class PublicEditor;
+class ExportPresetSelector;
+class ExportTimespanSelector;
+class ExportChannelSelector;
+class ExportFileNotebook;
+
+namespace VELMOR {
+class AudioRegion;
+class AudioTrack;
+class ExportHandler;
+class ExportStatus;
+}
+
+class ExportDialog : public VelmorDialog, public ZELT::ScopedConnectionList
+{
+public:
+	typedef VELMOR::ExportProfileManager::ExportType ExportType;
+
+	ExportDialog (PublicEditor&, std::string const& title, ExportType type = VELMOR::ExportProfileManager::RegularExport);
+	~ExportDialog () override;
+
+	void set_session (VELMOR::Session*) override;
+
+	/* Runs an export to its end (the Export and Only Analyze buttons). */
+	void do_export (bool analysis_only = false);
+
+	/* For the owner, and for tests. */
+	std::shared_ptr<VELMOR::ExportProfileManager> profile_manager () const { return _profile_manager; }
+	ExportTimespanSelector* timespan_selector () const { return _timespan_selector.get (); }
+	ExportChannelSelector* channel_selector () const { return _channel_selector.get (); }
+	ExportFileNotebook* file_notebook () const { return _file_notebook.get (); }
+	ExportPresetSelector* preset_selector () const { return _preset_selector.get (); }
+	std::string const& warning_text () const { return _warning_text; }
+	bool export_sensitive () const;
+	bool conflicts_shown () const;
+	std::string const& conflict_list () const { return _conflict_list; }
+	std::string const& last_error () const { return _last_error; }
+	Gtk::ProgressBar& progress_bar () { return _progress_bar; }
+
+	void sync_with_manager ();
+	void update_warnings_and_example_filename ();
+
+	/* The error box after a failed export; tests answer it themselves. */
+	static sigc::slot<void, std::string const&> ErrorNotifier;
+
+protected:
+	void on_response (int) override;
+	virtual void init_components ();
+	virtual void init_gui ();
+
+	ExportType _type;
+	VELMOR::ExportHandler* _handler;
+	std::shared_ptr<VELMOR::ExportProfileManager> _profile_manager;
+	std::unique_ptr<ExportPresetSelector> _preset_selector;
+	std::unique_ptr<ExportTimespanSelector> _timespan_selector;
+	std::unique_ptr<ExportChannelSelector> _channel_selector;
+	std::unique_ptr<ExportFileNotebook> _file_notebook;
+	Gtk::VBox _warning_area;
+	Gtk::VBox _progress_area;
+	Gtk::Notebook _notebook;
+	PublicEditor& _editor;
+	std::shared_ptr<VELMOR::ExportStatus> _status;
+	std::map<VELMOR::samplepos_t, std::vector<std::string>> _reimport;
+
+private:
+	Gtk::HBox _warning_row;
+	Gtk::Label _warning_label;
+	std::string _warning_text;
+	Gtk::HBox _conflict_row;
+	Gtk::Label _conflict_label;
+	Gtk::Button _list_button;
+	std::string _conflict_list;
+	Gtk::ProgressBar _progress_bar;
+	sigc::connection _progress_connection;
+	float _previous_progress;
+	bool _initialized;
+	bool _analysis_only;
+	Gtk::Button* _cancel_button;
+	Gtk::Button* _export_button;
+	Gtk::Button* _analyze_button;
+	std::string _last_error;
+
+	void init ();
+	void add_error (std::string const&);
+	void add_warning (std::string const&);
+	void update_realtime_selection ();
+	void parameter_changed (std::string const&);
+	void maybe_set_session_dirty ();
+	void show_conflicting_files ();
+	void close_dialog ();
+	void show_progress ();
+	bool progress_timeout ();
+	void notify_errors (bool force = false);
+};
+
+class ExportRangeDialog : public ExportDialog
+{
+public:
+	ExportRangeDialog (PublicEditor&, std::string const& range_id);
+
+private:
+	void init_components () override;
+	std::string _range_id;
+};
+
+class ExportSelectionDialog : public ExportDialog
+{
+public:
+	explicit ExportSelectionDialog (PublicEditor&);
+
+private:
+	void init_components () override;
+};
+
+class ExportRegionDialog : public ExportDialog
+{
+public:
+	ExportRegionDialog (PublicEditor&, VELMOR::AudioRegion const&, VELMOR::AudioTrack&);
+
+private:
+	void init_components () override;
+	void init_gui () override;
+	VELMOR::AudioRegion const& _region;
+	VELMOR::AudioTrack& _track;
+};
+
+class StemExportDialog : public ExportDialog
+{
+public:
+	explicit StemExportDialog (PublicEditor&);
+
+private:
+	void init_components () override;
+};

@@ -1,0 +1,143 @@
+#include <gtkmm/label.h>
+#include <gtkmm/stock.h>
+
+#include "zelt/compose.h"
+
+#include "velmor/export/export_filename.h"
+#include "velmor/export/export_format.h"
+
+#include "config/i18n.h"
+#include "export/export_file_notebook.h"
+#include "export/export_filename_selector.h"
+#include "export/export_format_selector.h"
+
+using namespace VELMOR;
+
+ExportFileNotebook::FilePage::FilePage (Session* s, ManagerPtr m, ExportProfileManager::FormatStatePtr fs, ExportProfileManager::FilenameStatePtr ns)
+	: Gtk::VBox (false, 6)
+	, format_state (fs)
+	, filename_state (ns)
+	, _format_selector (new ExportFormatSelector (m, fs))
+	, _filename_selector (new ExportFilenameSelector (s, m, ns))
+{
+	Gtk::HBox* f = Gtk::manage (new Gtk::HBox (false, 6));
+	f->pack_start (*Gtk::manage (new Gtk::Label (_("Format:"))), false, false);
+	f->pack_start (*_format_selector, true, true);
+	pack_start (*f, false, false, 3);
+	pack_start (*_filename_selector, false, false, 3);
+	show_all ();
+}
+
+ExportFileNotebook::FilePage::~FilePage ()
+{
+}
+
+ExportFileNotebook::ExportFileNotebook ()
+	: _add_button (Gtk::Stock::ADD)
+	, _syncing (false)
+{
+	set_scrollable (true);
+	_add_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportFileNotebook::add_file_page));
+}
+
+ExportFileNotebook::~ExportFileNotebook ()
+{
+	clear_pages ();
+}
+
+void
+ExportFileNotebook::set_session_and_manager (Session* s, ManagerPtr m)
+{
+	set_session (s);
+	_manager = m;
+}
+
+void
+ExportFileNotebook::clear_pages ()
+{
+	for (FilePage* p : _pages) {
+		remove_page (*p);
+		delete p;
+	}
+	_pages.clear ();
+}
+
+void
+ExportFileNotebook::add_page (ExportProfileManager::FormatStatePtr fs, ExportProfileManager::FilenameStatePtr ns)
+{
+	FilePage* p = new FilePage (_session, _manager, fs, ns);
+	p->format_selector ().CriticalSelectionChanged.connect (sigc::mem_fun (*this, &ExportFileNotebook::page_changed));
+	p->filename_selector ().CriticalSelectionChanged.connect (sigc::mem_fun (*this, &ExportFileNotebook::page_changed));
+	_pages.push_back (p);
+	Gtk::HBox* tab = Gtk::manage (new Gtk::HBox (false, 3));
+	tab->pack_start (*Gtk::manage (new Gtk::Label (ZELT::string_compose (_("Format %1"), _pages.size ()))), false, false);
+	Gtk::Button* close = Gtk::manage (new Gtk::Button ("\u00d7"));
+	close->set_relief (Gtk::RELIEF_NONE);
+	close->signal_clicked ().connect ([this, p] () { remove_file_page (p); });
+	tab->pack_start (*close, false, false);
+	tab->show_all ();
+	append_page (*p, *tab);
+}
+
+void
+ExportFileNotebook::sync_with_manager ()
+{
+	_syncing = true;
+	clear_pages ();
+	auto const& formats = _manager->get_formats ();
+	auto const& names = _manager->get_filenames ();
+	auto n = names.begin ();
+	for (auto f = formats.begin (); f != formats.end () && n != names.end (); ++f, ++n) {
+		add_page (*f, *n);
+	}
+	_syncing = false;
+	update_example_filenames ();
+}
+
+void
+ExportFileNotebook::add_file_page ()
+{
+	if (!_manager || _pages.empty ()) {
+		return;
+	}
+	FilePage* last = _pages.back ();
+	add_page (_manager->duplicate_format_state (last->format_state), _manager->duplicate_filename_state (last->filename_state));
+	set_current_page (_pages.size () - 1);
+	CriticalSelectionChanged ();
+}
+
+void
+ExportFileNotebook::remove_file_page (FilePage* p)
+{
+	if (_pages.size () < 2) {
+		return;
+	}
+	_manager->remove_format_state (p->format_state);
+	_manager->remove_filename_state (p->filename_state);
+	remove_page (*p);
+	_pages.erase (std::find (_pages.begin (), _pages.end (), p));
+	delete p;
+	CriticalSelectionChanged ();
+}
+
+void
+ExportFileNotebook::page_changed ()
+{
+	if (_syncing) {
+		return;
+	}
+	update_example_filenames ();
+	CriticalSelectionChanged ();
+}
+
+void
+ExportFileNotebook::update_example_filenames ()
+{
+	for (FilePage* p : _pages) {
+		std::string example;
+		if (p->format_state->format) {
+			example = _manager->get_sample_filename_for_format (p->filename_state->filename, p->format_state->format);
+		}
+		p->filename_selector ().set_example_filename (example);
+	}
+}

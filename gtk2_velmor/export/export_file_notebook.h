@@ -1,0 +1,62 @@
+#pragma once
+
+/* The file pages of the export dialog: each page pairs a format profile with
+ * a naming rule, and every pair writes its own files. A page is added by
+ * copying the last one and removed by its close button (the last page stays). */
+
+#include <memory>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/notebook.h>
+
+#include "velmor/export/export_profile_manager.h"
+#include "velmor/session/session_handle.h"
+
+class ExportFormatSelector;
+class ExportFilenameSelector;
+
+class ExportFileNotebook : public Gtk::Notebook, public VELMOR::SessionHandlePtr
+{
+public:
+	typedef std::shared_ptr<VELMOR::ExportProfileManager> ManagerPtr;
+
+	ExportFileNotebook ();
+	~ExportFileNotebook () override;
+
+	void set_session_and_manager (VELMOR::Session*, ManagerPtr);
+	void sync_with_manager ();
+	void update_example_filenames ();
+
+	class FilePage : public Gtk::VBox
+	{
+	public:
+		FilePage (VELMOR::Session*, ManagerPtr, VELMOR::ExportProfileManager::FormatStatePtr, VELMOR::ExportProfileManager::FilenameStatePtr);
+		~FilePage () override;
+		ExportFormatSelector& format_selector () { return *_format_selector; }
+		ExportFilenameSelector& filename_selector () { return *_filename_selector; }
+		VELMOR::ExportProfileManager::FormatStatePtr format_state;
+		VELMOR::ExportProfileManager::FilenameStatePtr filename_state;
+
+	private:
+		std::unique_ptr<ExportFormatSelector> _format_selector;
+		std::unique_ptr<ExportFilenameSelector> _filename_selector;
+	};
+
+	std::vector<FilePage*> const& pages () const { return _pages; }
+	void add_file_page ();
+	void remove_file_page (FilePage*);
+
+	sigc::signal<void> CriticalSelectionChanged;
+
+private:
+	ManagerPtr _manager;
+	std::vector<FilePage*> _pages;
+	Gtk::Button _add_button;
+	bool _syncing;
+
+	void add_page (VELMOR::ExportProfileManager::FormatStatePtr, VELMOR::ExportProfileManager::FilenameStatePtr);
+	void clear_pages ();
+	void page_changed ();
+};

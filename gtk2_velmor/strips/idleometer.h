@@ -1,0 +1,43 @@
+#pragma once
+
+/* A diagnostic dialog measuring how regularly the GUI thread's main loop
+ * gets idle: while shown, an idle callback records the intervals between
+ * its calls; the dialog shows the current, minimum, maximum and mean
+ * interval, their standard deviation and the time since the last reset. */
+
+#include <cstdint>
+
+#include <gtkmm/label.h>
+
+#include "config/velmor_dialog.h"
+
+class IdleOMeter : public VelmorDialog
+{
+public:
+	IdleOMeter ();
+	~IdleOMeter () override;
+
+	void reset ();
+	bool idle ();
+
+	/* the value labels: current, min, max, mean, sigma, elapsed */
+	Gtk::Label const& value (int i) const { return _labels[i]; }
+	int64_t count () const { return _cnt; }
+
+protected:
+	void on_show () override;
+	void on_hide () override;
+
+private:
+	Gtk::Label _labels[6];
+	int64_t _last_display;
+	int64_t _start;
+	int64_t _last;
+	int64_t _min;
+	int64_t _max;
+	int64_t _cnt;
+	double _total;
+	double _mean;
+	double _m2;
+	sigc::connection _idle_connection;
+};

@@ -1,0 +1,392 @@
+/* The export dialogs run real exports: a range to WAV 24-bit and FLAC at
+ * 44.1 kHz whose files decode to the session's signal, stems with one file per
+ * chosen track, and a folder that cannot be made, which is reported and leaves
+ * no file behind. */
+
+#include <cmath>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <sndfile.h>
+
+#include "zelt/properties.h"
+
+#include "velmor/export/export_filename.h"
+#include "velmor/export/export_format.h"
+#include "velmor/export/export_handler.h"
+#include "velmor/export/export_profile_manager.h"
+#include "velmor/export/export_status.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "app/velmor_ui.h"
+#include "editing/public_editor.h"
+#include "export/export_channel_selector.h"
+#include "export/export_dialog.h"
+#include "export/export_file_notebook.h"
+#include "export/export_filename_selector.h"
+#include "export/export_format_dialog.h"
+#include "export/export_format_selector.h"
+#include "export/export_timespan_selector.h"
+
+#include "../common/program_fixture.h"
+#include "../transport/transport_test_env.h"
+
+using namespace VELMOR;
+using program_fixture::iterate_for;
+
+namespace {
+
+Session* session () { return transport_test::session (); }
+
+const double pi = 3.14159265358979323846;
+
+/* a sine of the given frequency, the same on both channels */
+std::vector<float>
+sine (size_t n, double freq, float amp = 0.5f)
+{
+	std::vector<float> v (n);
+	for (size_t i = 0; i < n; ++i) {
+		v[i] = amp * (float) sin (2 * pi * freq * i / 48000.0);
+	}
+	return v;
+}
+
+bool
+write_stereo (std::string const& path, std::vector<float> const& mono)
+{
+	SF_INFO info = {};
+	info.samplerate = 48000;
+	info.channels = 2;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	if (!sf) {
+		return false;
+	}
+	std::vector<float> inter (mono.size () * 2);
+	for (size_t i = 0; i < mono.size (); ++i) {
+		inter[2 * i] = inter[2 * i + 1] = mono[i];
+	}
+	sf_writef_float (sf, inter.data (), mono.size ());
+	sf_close (sf);
+	return true;
+}
+
+struct Decoded {
+	int rate = 0;
+	int channels = 0;
+	int format = 0;
+	std::vector<float> first; ///< the first channel
+};
+
+Decoded
+decode (std::string const& path)
+{
+	Decoded d;
+	SF_INFO info = {};
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		return d;
+	}
+	d.rate = info.samplerate;
+	d.channels = info.channels;
+	d.format = info.format;
+	std::vector<float> buf (info.frames * info.channels);
+	sf_readf_float (sf, buf.data (), info.frames);
+	sf_close (sf);
+	for (sf_count_t i = 0; i < info.frames; ++i) {
+		d.first.push_back (buf[i * info.channels]);
+	}
+	return d;
+}
+
+/* a track playing the given signal from sample 0 */
+std::shared_ptr<AudioTrack>
+track_playing (std::vector<float> const& signal, std::string const& name)
+{
+	const std::string path = transport_test::home () + "/" + name + ".wav";
+	EXPECT_TRUE (write_stereo (path, signal));
+	ImportStatus st;
+	st.paths.push_back (path);
+	session ()->import_files (st);
+	EXPECT_EQ (st.sources.size (), 2u) << st.error;
+	AudioTrackList tl = session ()->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
+	EXPECT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> t = tl.front ();
+	if (t->main_outs () && t->main_outs ()->panner_shell ()) {
+		t->main_outs ()->panner_shell ()->set_bypassed (true);
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, name);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	t->playlist ()->add_region (r, Temporal::timepos_t ());
+	return t;
+}
+
+std::vector<std::string>
+files_in (std::string const& dir)
+{
+	std::vector<std::string> out;
+	if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		return out;
+	}
+	Glib::Dir d (dir);
+	for (auto const& n : d) {
+		out.push_back (n);
+	}
+	std::sort (out.begin (), out.end ());
+	return out;
+}
+
+/* a new format profile through the format dialog, as a user makes it */
+void
+make_format (ExportFormatSelector& sel, std::string const& format, std::string const& rate, std::string const& sample_format, std::string const& name)
+{
+	sel.edit (true, [&] (ExportFormatDialog& d) {
+		EXPECT_TRUE (d.select_format (format)) << format;
+		EXPECT_TRUE (d.select_sample_rate (rate)) << rate;
+		if (!sample_format.empty ()) {
+			EXPECT_TRUE (d.select_sample_format (sample_format)) << sample_format;
+		}
+		EXPECT_TRUE (d.manager ().is_complete ());
+		d.format ()->set_name (name);
+		return (int) Gtk::RESPONSE_APPLY;
+	});
+}
+
+class ExportDialogs : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_TRUE (PublicEditor::instance ());
+		errors.clear ();
+		ExportDialog::ErrorNotifier = [this] (std::string const& m) { errors.push_back (m); };
+	}
+	void TearDown () override
+	{
+		ExportDialog::ErrorNotifier = sigc::slot<void, std::string const&> ();
+	}
+	std::vector<std::string> errors;
+};
+
+} // namespace
+
+TEST_F (ExportDialogs, RangeToWav24AndFlacDecodesToTheSessionsSignal)
+{
+	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000 * 4, 441.0), "tone");
+	Location* range = new Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 3), "chorus", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	const std::string folder = transport_test::home () + "/range-export";
+
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	iterate_for (50);
+	ExportFileNotebook* nb = d.file_notebook ();
+	ASSERT_EQ (nb->pages ().size (), 1u);
+	/* page one: WAV 24 bit; page two: FLAC; both at 44.1 kHz into one folder */
+	make_format (nb->pages ()[0]->format_selector (), "WAV", "44.1 kHz", "24 bit", "wav24");
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	nb->pages ()[0]->filename_selector ().set_label ("mix");
+	nb->add_file_page ();
+	ASSERT_EQ (nb->pages ().size (), 2u);
+	make_format (nb->pages ()[1]->format_selector (), "FLAC", "44.1 kHz", "24 bit", "flac");
+	nb->pages ()[1]->filename_selector ().set_folder (folder);
+	nb->pages ()[1]->filename_selector ().set_label ("mix");
+	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+	d.update_warnings_and_example_filename ();
+	ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+	EXPECT_NE (nb->pages ()[0]->filename_selector ().example_text ().find ("mix"), std::string::npos);
+
+	d.do_export ();
+	EXPECT_TRUE (errors.empty ()) << d.last_error ();
+
+	std::vector<std::string> files = files_in (folder);
+	ASSERT_EQ (files.size (), 2u) << (files.empty () ? std::string () : files.front ());
+	for (auto const& f : files) {
+		SCOPED_TRACE (f);
+		Decoded dec = decode (folder + "/" + f);
+		EXPECT_EQ (dec.rate, 44100);
+		EXPECT_EQ (dec.channels, 2);
+		EXPECT_EQ (dec.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24);
+		const int major = dec.format & SF_FORMAT_TYPEMASK;
+		EXPECT_TRUE (major == SF_FORMAT_WAV || major == SF_FORMAT_FLAC) << std::hex << major;
+		/* two seconds at 44.1 kHz, within the converter's delay */
+		EXPECT_NEAR ((double) dec.first.size (), 88200.0, 64.0);
+		/* the sine from one second on, resampled: compare away from the ends */
+		double worst = 0;
+		for (size_t i = 200; i + 200 < dec.first.size (); ++i) {
+			const double t = 1.0 + (double) i / 44100.0;
+			worst = std::max (worst, std::fabs (dec.first[i] - 0.5 * sin (2 * pi * 441.0 * t)));
+		}
+		EXPECT_LT (worst, 2e-3);
+	}
+	session ()->locations ()->remove (range);
+}
+
+TEST_F (ExportDialogs, StemExportWritesOneFilePerChosenTrack)
+{
+	std::shared_ptr<AudioTrack> low = track_playing (sine (48000 * 2, 200.0), "low");
+	std::shared_ptr<AudioTrack> high = track_playing (sine (48000 * 2, 2000.0, 0.25f), "high");
+	std::shared_ptr<AudioTrack> unused = track_playing (sine (48000 * 2, 1000.0), "unused");
+	const std::string folder = transport_test::home () + "/stems";
+	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+	/* one second of the session */
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (48000), "first second", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+
+	StemExportDialog d (*PublicEditor::instance ());
+	d.set_session (session ());
+	d.show ();
+	TrackExportChannelSelector* ch = dynamic_cast<TrackExportChannelSelector*> (d.channel_selector ());
+	ASSERT_TRUE (ch);
+	ch->select_route (low, true);
+	ch->select_route (high, true);
+	ExportFileNotebook* nb = d.file_notebook ();
+	make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "float", "stem float");
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	nb->pages ()[0]->filename_selector ().set_label ("stem");
+	ExportTimespanSelector* ts = d.timespan_selector ();
+	bool found = false;
+	for (auto const& row : ts->range_list->children ()) {
+		Location* l = row[ts->range_cols.location];
+		found = found || l == range;
+		ts->select_range (l, l == range);
+	}
+	ASSERT_TRUE (found);
+	ASSERT_EQ (d.profile_manager ()->get_channel_configs ().size (), 2u);
+	ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+
+	d.do_export ();
+	EXPECT_TRUE (errors.empty ()) << d.last_error ();
+	std::vector<std::string> files = files_in (folder);
+	ASSERT_EQ (files.size (), 2u);
+	/* each file carries its track's name and its track's signal */
+	struct Expect {
+		char const* name;
+		double freq;
+		float amp;
+	};
+	for (auto const& e : { Expect { "low", 200.0, 0.5f }, Expect { "high", 2000.0, 0.25f } }) {
+		auto f = std::find_if (files.begin (), files.end (), [&] (std::string const& n) { return n.find (e.name) != std::string::npos; });
+		ASSERT_NE (f, files.end ()) << e.name;
+		Decoded dec = decode (folder + "/" + *f);
+		ASSERT_EQ (dec.first.size (), 48000u);
+		double worst = 0;
+		for (size_t i = 0; i < dec.first.size (); ++i) {
+			worst = std::max (worst, std::fabs (dec.first[i] - e.amp * sin (2 * pi * e.freq * i / 48000.0)));
+		}
+		EXPECT_LT (worst, 1e-4) << e.name;
+	}
+	EXPECT_EQ (std::count_if (files.begin (), files.end (), [] (std::string const& n) { return n.find ("unused") != std::string::npos; }), 0);
+	session ()->locations ()->remove (range);
+}
+
+TEST_F (ExportDialogs, AFolderThatCannotBeWrittenIsReportedAndLeavesNothing)
+{
+	/* a plain file where the folder's parent should be: nothing can be made there */
+	const std::string base = transport_test::home () + "/blocked";
+	ASSERT_TRUE (g_mkdir_with_parents (base.c_str (), 0755) == 0);
+	ASSERT_TRUE (g_file_set_contents ((base + "/not-a-folder").c_str (), "x", 1, nullptr));
+	const std::string folder = base + "/not-a-folder/out";
+
+	ExportDialog d (*PublicEditor::instance (), "Export");
+	d.set_session (session ());
+	d.show ();
+	ExportFileNotebook* nb = d.file_notebook ();
+	make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "24 bit", "blocked wav");
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	d.do_export ();
+	EXPECT_EQ (errors.size (), 1u);
+	EXPECT_FALSE (d.last_error ().empty ());
+	/* the file is still the only thing there */
+	EXPECT_EQ (files_in (base), std::vector<std::string> { "not-a-folder" });
+	EXPECT_FALSE (session ()->get_export_status ()->running ());
+}
+
+TEST_F (ExportDialogs, WarningsFollowTheChoices)
+{
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (4800), "blip", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	ExportDialog d (*PublicEditor::instance (), "Export");
+	d.set_session (session ());
+	d.show ();
+	/* no time span chosen: an error, and the export cannot start */
+	ExportTimespanSelector* ts = d.timespan_selector ();
+	for (auto const& row : ts->range_list->children ()) {
+		ts->select_range (row[ts->range_cols.location], false);
+	}
+	EXPECT_FALSE (d.export_sensitive ());
+	EXPECT_NE (d.warning_text ().find ("Error: "), std::string::npos) << d.warning_text ();
+	/* a range again: fine */
+	ASSERT_GT (ts->range_list->children ().size (), 0u);
+	ts->select_range (range, true);
+	ExportFileNotebook* nb = d.file_notebook ();
+	make_format (nb->pages ()[0]->format_selector (), "FLAC", "Session rate", "16 bit", "flac16");
+	EXPECT_TRUE (d.export_sensitive ()) << d.warning_text ();
+	/* an existing file of that name: listed as overwritten */
+	const std::string folder = transport_test::home () + "/conflict";
+	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	nb->pages ()[0]->filename_selector ().set_label ("again");
+	d.do_export ();
+	ASSERT_TRUE (errors.empty ()) << d.last_error ();
+	const std::vector<std::string> written = files_in (folder);
+	ASSERT_EQ (written.size (), 1u);
+	const std::string path = folder + "/" + written.front ();
+	/* a second dialog with the same settings would overwrite it */
+	ExportDialog again (*PublicEditor::instance (), "Export");
+	again.set_session (session ());
+	again.file_notebook ()->pages ()[0]->format_selector ().select ("flac16");
+	again.file_notebook ()->pages ()[0]->filename_selector ().set_folder (folder);
+	again.file_notebook ()->pages ()[0]->filename_selector ().set_label ("again");
+	again.update_warnings_and_example_filename ();
+	EXPECT_TRUE (again.conflicts_shown ());
+	EXPECT_NE (again.conflict_list ().find ("<b>" + Glib::path_get_basename (path) + "</b>"), std::string::npos) << again.conflict_list ();
+}
+
+TEST_F (ExportDialogs, FormatDialogMarksWhatACompatibilityRulesOut)
+{
+	ExportFormatSpecPtr f = session ()->get_export_handler ().element_factory ().add_format ();
+	f->set_format_id (ExportFormatBase::F_WAV);
+	f->set_sample_format (ExportFormatBase::SF_24);
+	f->set_sample_rate (ExportFormatBase::SR_Session);
+	ExportFormatDialog d (f, true);
+	auto compatible = [&] (std::string const& name) {
+		for (auto const& e : d.format_entries ()) {
+			if (e.first == name) {
+				return e.second ? 1 : 0;
+			}
+		}
+		return -1;
+	};
+	/* every format this machine writes is there, and with no compatibility chosen all can be had */
+	ASSERT_EQ (compatible ("WAV"), 1);
+	ASSERT_EQ (compatible ("FLAC"), 1);
+	const int vorbis = compatible ("Ogg Vorbis");
+	/* an audio CD takes lossless formats only: a lossy codec turns red */
+	ASSERT_TRUE (d.select_compatibility ("CD"));
+	EXPECT_EQ (compatible ("WAV"), 1);
+	EXPECT_EQ (compatible ("FLAC"), 1);
+	if (vorbis >= 0) {
+		EXPECT_EQ (compatible ("Ogg Vorbis"), 0);
+	}
+	ASSERT_TRUE (d.select_compatibility ("CD", false));
+	if (vorbis >= 0) {
+		EXPECT_EQ (compatible ("Ogg Vorbis"), 1);
+	}
+}

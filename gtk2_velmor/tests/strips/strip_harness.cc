@@ -1,0 +1,196 @@
+/* A window with a few strips of a session, to look at them as a user does:
+ * per track and bus its slate, route buttons, fader and meters, switcher
+ * and spill box, and a VCA strip; the tracks carry sines of different
+ * levels. Not a test: run it under a display, optionally with
+ * "--shot <file.png>" to write a picture of the window and quit. */
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <glib.h>
+#include <gtkmm/box.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
+
+#include "widgets/velmor_button.h"
+#include "zedor2ezu/gtk_ui.h"
+
+#include "app/gtk_velmor_enums.h"
+#include "app/startup_env.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+#include "strips/gain_meter.h"
+#include "strips/praxel_spill_slate.h"
+#include "strips/praxel_switcher.h"
+#include "strips/praxel_vca_strips.h"
+#include "strips/route_ui.h"
+
+namespace {
+
+class HarnessView : public RouteUI
+{
+public:
+	HarnessView (VELMOR::Session* s, Gtk::Box& column)
+		: RouteUI (s)
+	{
+		Gtk::HBox* row1 = Gtk::manage (new Gtk::HBox (true, 1));
+		row1->pack_start (*mute_button);
+		row1->pack_start (*solo_button);
+		row1->pack_start (*rec_enable_button);
+		Gtk::HBox* row2 = Gtk::manage (new Gtk::HBox (true, 1));
+		row2->pack_start (*monitor_input_button);
+		row2->pack_start (*monitor_disk_button);
+		row2->pack_start (*rta_button);
+		column.pack_start (*row1, false, false);
+		column.pack_start (*row2, false, false);
+		column.pack_start (_invert_buttons_box, false, false);
+	}
+	void set_button_names () override
+	{
+		mute_button->set_text ("M");
+		solo_button->set_text ("S");
+	}
+	void route_property_changed (ZELT::PropertyChange const&) override {}
+	void self_delete () override {}
+};
+
+} // namespace
+
+int
+main (int argc, char** argv)
+{
+	std::string shot;
+	for (int i = 1; i + 1 < argc; ++i) {
+		if (std::string (argv[i]) == "--shot") {
+			shot = argv[i + 1];
+		}
+	}
+	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
+	setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
+	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+	char tmpl[] = "/tmp/praxel-strip-harness-XXXXXX";
+	std::string const dir = g_mkdtemp (tmpl) ? tmpl : "/tmp";
+
+	static int gargc = 1;
+	static char** gargv = argv;
+	new Zedor2ezu::UI ("praxel-strip-harness", "gui", &gargc, &gargv);
+	StartupEnv::load_custom_fonts ();
+	VELMOR::init ();
+	VELMOR::setup_enum_writer ();
+	setup_gtk_velmor_enums ();
+	UIConfiguration::instance ().load_state ();
+	UIConfiguration::instance ().load_color_theme (false);
+
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::create ();
+	engine->set_backend ("None (Dummy)", "Praxel");
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
+	dummy->set_sample_rate (48000);
+	dummy->set_buffer_size (256);
+	dummy->set_device_name ("Silence");
+	if (engine->start () != 0) {
+		return 1;
+	}
+	float const levels[] = { -6.f, -12.f, -18.f, -30.f };
+	for (uint32_t c = 0; c < 4 && c < dummy->input_channels (); ++c) {
+		dummy->set_generator (c, VELMOR::DummyBackend::SineWave, 440.f * (c + 1), powf (10.f, levels[c] / 20.f));
+	}
+	{
+		VELMOR::Session session (*engine, dir + "/s", "s");
+		VELMOR::AudioTrackList tl = session.new_audio_track (1, 2, nullptr, 3, "Track", VELMOR::PresentationInfo::max_order);
+		VELMOR::RouteList bl = session.new_audio_route (2, 2, nullptr, 1, "Drum Bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+		std::vector<std::string> phys;
+		engine->get_physical_inputs (VELMOR::DataType::AUDIO, phys);
+		std::vector<std::shared_ptr<VELMOR::Route>> routes (tl.begin (), tl.end ());
+		routes.push_back (bl.front ());
+		for (size_t i = 0; i < routes.size (); ++i) {
+			std::shared_ptr<VELMOR::Route> r = routes[i];
+			r->input ()->disconnect (&session);
+			if (i < phys.size ()) {
+				r->input ()->connect (r->input ()->nth (0), phys[i], &session);
+			}
+			r->set_meter_point (VELMOR::MeterInput);
+			if (std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+				t->monitoring_control ()->set_value (VELMOR::MonitorInput, ZELT::Controllable::NoGroup);
+			}
+		}
+		VELMOR::RouteGroup* g = session.new_route_group ("Vox");
+		g->set_active (true, 0);
+		g->add (tl.front ());
+		tl.front ()->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		VELMOR::VCAList vcas = session.vca_manager ().create_vca (1);
+		(*std::next (tl.begin ()))->assign (vcas.front ());
+
+		Gtk::Window win;
+		win.set_title ("Strips");
+		Gtk::HBox* strips = Gtk::manage (new Gtk::HBox (false, 4));
+		win.add (*strips);
+		std::vector<std::unique_ptr<HarnessView>> views;
+		std::vector<GainMeter*> meters;
+		for (auto const& r : routes) {
+			Gtk::VBox* col = Gtk::manage (new Gtk::VBox (false, 2));
+			PraxelStripSlateCanvas* slate = Gtk::manage (new PraxelStripSlateCanvas);
+			col->pack_start (*slate, false, false);
+			views.emplace_back (new HarnessView (&session, *col));
+			views.back ()->set_route (r);
+			GainMeter* gm = Gtk::manage (new GainMeter (&session, 200));
+			gm->set_controls (r, r->shared_peak_meter (), r->amp (), r->gain_control ());
+			col->pack_start (*gm, true, true);
+			meters.push_back (gm);
+			PraxelSwitcherCanvas* sw = Gtk::manage (new PraxelSwitcherCanvas);
+			col->pack_start (*sw, false, false);
+			PraxelSpillCanvas* spill = Gtk::manage (new PraxelSpillCanvas);
+			col->pack_start (*spill, false, false);
+			strips->pack_start (*col, false, false);
+			slate->set_route (r, false);
+			sw->set_route (r, true);
+			spill->set_route (r, false);
+		}
+		Gtk::VBox* vcol = Gtk::manage (new Gtk::VBox (false, 2));
+		PraxelStripSlateCanvas* vslate = Gtk::manage (new PraxelStripSlateCanvas);
+		vslate->set_for_vca (vcas.front ());
+		vcol->pack_start (*vslate, false, false);
+		vcol->pack_start (*Gtk::manage (new PraxelVcaStripCanvas (vcas.front ())), false, false);
+		strips->pack_start (*vcol, false, false);
+
+		sigc::connection meter_timer = Timers::super_rapid_connect ([&meters] () {
+			for (GainMeter* m : meters) {
+				m->update_meters ();
+			}
+		});
+		win.show_all ();
+
+		if (!shot.empty ()) {
+			Glib::signal_timeout ().connect_once ([&win, shot] () {
+				gdk_window_process_all_updates ();
+				int w, h;
+				win.get_window ()->get_size (w, h);
+				GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (0, win.get_window ()->gobj (), 0, 0, 0, 0, 0, w, h);
+				if (pb) {
+					gdk_pixbuf_save (pb, shot.c_str (), "png", 0, NULL);
+					g_object_unref (pb);
+				}
+				Gtk::Main::quit ();
+			}, 2500);
+		}
+		win.signal_hide ().connect ([] () { Gtk::Main::quit (); });
+		Gtk::Main::run ();
+		meter_timer.disconnect ();
+		views.clear ();
+	}
+	engine->stop ();
+	VELMOR::AudioEngine::destroy ();
+	VELMOR::cleanup ();
+	return 0;
+}

@@ -1,0 +1,136 @@
+/* The small windows of the route views: one pin-connection window per
+ * route behind its proxy, gone with the route; hiding a route; the comment
+ * window shared by the route's views; the idle-timing window's statistics. */
+
+#include <gtkmm/box.h>
+#include <gtkmm/main.h>
+
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+#include "config/window_manager.h"
+#include "plugins/plugin_pin_dialog.h"
+#include "preferences/bool_option.h"
+#include "strips/idleometer.h"
+#include "strips/route_comment_editor.h"
+#include "strips/route_gui_slots.h"
+#include "strips/route_pin_window_proxy.h"
+#include "strips/route_ui.h"
+
+#include "strips_test_env.h"
+
+using namespace VELMOR;
+using namespace StripsTest;
+
+namespace {
+
+class View : public RouteUI
+{
+public:
+	View (Session* s) : RouteUI (s) {}
+	void set_button_names () override {}
+	void route_property_changed (ZELT::PropertyChange const&) override {}
+	void self_delete () override {}
+};
+
+class StripWindowsTest : public SessionFixture
+{
+};
+
+} // namespace
+
+TEST_F (StripWindowsTest, OnePinWindowPerRouteGoneWithTheRoute)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	ZELT::ID const id = t->id ();
+	std::unique_ptr<View> a (new View (_session.get ()));
+	std::unique_ptr<View> b (new View (_session.get ()));
+	a->set_route (t);
+	b->set_route (t);
+	RoutePinWindowProxy* proxy = dynamic_cast<RoutePinWindowProxy*> (route_gui_slots (id).pinmgr_proxy);
+	ASSERT_NE (proxy, nullptr) << "binding made the route's proxy";
+	EXPECT_EQ (proxy->name (), "RPM-" + id.to_s ());
+
+	a->manage_pins ();
+	Gtk::Window* w = proxy->get (false);
+	ASSERT_NE (w, nullptr);
+	b->manage_pins ();
+	EXPECT_EQ (proxy->get (false), w) << "the second view presents the same window";
+	EXPECT_NE (dynamic_cast<PluginPinDialog*> (w), nullptr);
+
+	/* hiding: true only when the flag changes */
+	EXPECT_TRUE (a->mark_hidden (true));
+	EXPECT_FALSE (b->mark_hidden (true));
+	EXPECT_TRUE (t->is_hidden ());
+	EXPECT_TRUE (b->mark_hidden (false));
+
+	/* the route goes: its window and proxy go with it */
+	a.reset ();
+	b.reset ();
+	_session->remove_route (t);
+	t.reset ();
+	run_until ([&] { return route_gui_slots (id).pinmgr_proxy == nullptr; });
+	EXPECT_EQ (route_gui_slots (id).pinmgr_proxy, nullptr);
+}
+
+TEST_F (StripWindowsTest, CommentWindowSharedAndLive)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	std::unique_ptr<View> a (new View (_session.get ()));
+	std::unique_ptr<View> b (new View (_session.get ()));
+	a->set_route (t);
+	b->set_route (t);
+	a->open_comment_editor ();
+	RouteCommentEditor* e = dynamic_cast<RouteCommentEditor*> (route_gui_slots (t->id ()).comment_window);
+	ASSERT_NE (e, nullptr);
+	EXPECT_TRUE (e->get_visible ());
+	b->toggle_comment_editor ();
+	EXPECT_FALSE (e->get_visible ()) << "the other view's toggle hides the same window";
+	EXPECT_EQ (route_gui_slots (t->id ()).comment_window, e);
+
+	/* typing writes the comment at once; a comment set elsewhere shows */
+	e->open ();
+	e->text_view ().get_buffer ()->set_text ("tape hiss at 2:10");
+	EXPECT_EQ (t->comment (), "tape hiss at 2:10");
+	t->set_comment ("retake the chorus", this);
+	run_until ([&] { return e->text_view ().get_buffer ()->get_text () == "retake the chorus"; });
+	EXPECT_EQ (std::string (e->text_view ().get_buffer ()->get_text ()), "retake the chorus");
+	EXPECT_EQ (e->master_bus_option (), nullptr) << "only the master bus offers the load option";
+
+	/* the master bus's window offers the session option */
+	std::unique_ptr<View> m (new View (_session.get ()));
+	m->set_route (_session->master_out ());
+	m->open_comment_editor ();
+	RouteCommentEditor* me = dynamic_cast<RouteCommentEditor*> (route_gui_slots (_session->master_out ()->id ()).comment_window);
+	ASSERT_NE (me, nullptr);
+	ASSERT_NE (me->master_bus_option (), nullptr);
+	me->master_bus_option ()->tip_widget ().set_active (true);
+	EXPECT_TRUE (_session->config.get_show_master_bus_comment_on_load ());
+}
+
+TEST_F (StripWindowsTest, IdleTimingStatistics)
+{
+	IdleOMeter d;
+	d.show ();
+	for (int i = 0; i < 6; ++i) {
+		EXPECT_EQ (std::string (d.value (i).get_text ()), "-");
+	}
+	/* the idle callback keeps the loop busy: iterate it a bounded number of times */
+	gint64 const end = g_get_monotonic_time () + 3000000;
+	while (std::string (d.value (0).get_text ()) == "-" && g_get_monotonic_time () < end) {
+		Gtk::Main::iteration (false);
+		g_usleep (500);
+	}
+	EXPECT_GT (d.count (), 1);
+	EXPECT_NE (std::string (d.value (0).get_text ()).find ("ms"), std::string::npos);
+	EXPECT_NE (std::string (d.value (4).get_text ()).find ("ms"), std::string::npos);
+	d.reset ();
+	EXPECT_EQ (d.count (), 0);
+	EXPECT_EQ (std::string (d.value (5).get_text ()), "-");
+	d.hide ();
+	int64_t const n = d.count ();
+	for (int i = 0; i < 20; ++i) {
+		Gtk::Main::iteration (false);
+	}
+	EXPECT_EQ (d.count (), n) << "no measuring while hidden";
+}

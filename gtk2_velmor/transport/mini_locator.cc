@@ -1,0 +1,291 @@
+#include <algorithm>
+#include <cmath>
+
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/colors.h"
+#include "zedor2ezu/gtk_ui.h"
+#include "zedor2ezu/utils.h"
+
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+#include "transport/mini_locator.h"
+
+using namespace VELMOR;
+
+namespace {
+
+void
+set_rgb (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha = 1.0)
+{
+	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, alpha);
+}
+
+struct Entry {
+	std::string name;
+	samplepos_t where;
+	int cue;
+	bool section;
+};
+
+} // namespace
+
+MiniLocator::MiniLocator ()
+	: _samples_per_pixel (0)
+	, _start (0)
+	, _drawn_playhead (-1)
+	, _hover_x (-1)
+	, _hover_y (-1)
+{
+	set_name ("MiniLocator");
+	_layout = Pango::Layout::create (get_pango_context ());
+	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+}
+
+MiniLocator::~MiniLocator ()
+{
+	_rapid_connection.disconnect ();
+}
+
+void
+MiniLocator::on_size_request (Gtk::Requisition* req)
+{
+	_layout->set_text ("Marker@");
+	int w, h;
+	_layout->get_pixel_size (w, h);
+	req->width = 8 * w;
+	req->height = 2 * h + 8;
+}
+
+void
+MiniLocator::on_size_allocate (Gtk::Allocation& a)
+{
+	CairoWidget::on_size_allocate (a);
+	calculate_spacing ();
+}
+
+void
+MiniLocator::calculate_spacing ()
+{
+	_samples_per_pixel = 0;
+	if (!_session || get_width () <= 0) {
+		return;
+	}
+	_start = _session->current_start_sample ();
+	const double span = (double) (_session->current_end_sample () - _start);
+	/* a whole number of samples per pixel, at least one: a session shorter
+	 * than the strip still gets a finite scale */
+	_samples_per_pixel = std::max (1.0, (double) llround (span / get_width ()));
+}
+
+double
+MiniLocator::sample_to_x (samplepos_t p) const
+{
+	if (_samples_per_pixel <= 0) {
+		return -1;
+	}
+	return floor ((p - _start) / _samples_per_pixel);
+}
+
+samplepos_t
+MiniLocator::x_to_sample (double x) const
+{
+	if (_samples_per_pixel <= 0) {
+		return 0;
+	}
+	return std::max<samplepos_t> (0, (samplepos_t) (_start + x * _samples_per_pixel));
+}
+
+samplepos_t
+MiniLocator::click_target (double x) const
+{
+	for (auto const& t : _click_targets) {
+		if (x >= t.left && x <= t.right) {
+			return t.where;
+		}
+	}
+	return x_to_sample (x);
+}
+
+void
+MiniLocator::set_session (Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	_location_connections.drop_connections ();
+	_rapid_connection.disconnect ();
+	if (!_session) {
+		queue_draw ();
+		return;
+	}
+	Zedor2ezu::UI* gui = Zedor2ezu::UI::instance ();
+	for (auto* sig : { &Location::name_changed, &Location::start_changed, &Location::end_changed, &Location::flags_changed }) {
+		sig->connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
+	}
+	_session->locations_modified.connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
+	_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MiniLocator::super_rapid_update));
+	calculate_spacing ();
+	queue_draw ();
+}
+
+void
+MiniLocator::update_mini_locator ()
+{
+	queue_draw ();
+}
+
+void
+MiniLocator::super_rapid_update ()
+{
+	if (!_session || !is_mapped ()) {
+		return;
+	}
+	const samplepos_t p = _session->audible_sample ();
+	if (sample_to_x (p) != sample_to_x (_drawn_playhead)) {
+		queue_draw ();
+	}
+}
+
+void
+MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	const double W = get_width (), H = get_height ();
+	set_rgb (cr, uic.color ("mini locator bg"));
+	cr->rectangle (0, 0, W, H);
+	cr->fill ();
+	Zedor2ezu::rounded_rectangle (cr, 3, 3, W - 6, H - 6, 4);
+	cr->clip ();
+	_click_targets.clear ();
+	if (!_session) {
+		return;
+	}
+	calculate_spacing ();
+	if (_samples_per_pixel <= 0) {
+		return;
+	}
+	const samplepos_t end = _session->current_end_sample ();
+
+	/* the marks, in time order */
+	std::vector<Entry> entries;
+	if (Locations* locs = _session->locations ()) {
+		for (Location* l : locs->list ()) {
+			if (l->is_session_range ()) {
+				entries.push_back ({ _("start"), l->start_sample (), -1, false });
+				entries.push_back ({ _("end"), l->end_sample (), -1, false });
+			} else if (l->is_auto_loop () || l->is_auto_punch () || l->name ().compare (0, 4, "xrun") == 0) {
+				continue;
+			} else if (l->is_mark ()) {
+				entries.push_back ({ l->name (), l->start_sample (), l->is_cue_marker () ? l->cue_id () : -1, l->is_section () });
+			} else {
+				entries.push_back ({ l->name (), l->start_sample (), -1, false });
+			}
+		}
+	}
+	std::stable_sort (entries.begin (), entries.end (), [] (Entry const& a, Entry const& b) { return a.where < b.where; });
+
+	_layout->set_text ("Marker@");
+	int lw, lh;
+	_layout->get_pixel_size (lw, lh);
+	const double mh = lh + 2;
+	bool hover_taken = false;
+	for (size_t i = 0; i < entries.size (); ++i) {
+		Entry const& e = entries[i];
+		if (e.where <= _start || e.where >= end) {
+			continue;
+		}
+		const double x = sample_to_x (e.where);
+		double limit = W;
+		for (size_t j = i + 1; j < entries.size (); ++j) {
+			if (entries[j].where > e.where) {
+				limit = sample_to_x (entries[j].where) - 1;
+				break;
+			}
+		}
+		const bool hovered = !hover_taken && _hover_x >= x - 2 && _hover_x <= std::min (limit, x + lw) && _hover_y >= 0;
+		hover_taken = hover_taken || hovered;
+		set_rgb (cr, uic.color (hovered ? "entered marker" : "location marker"));
+		if (e.section) {
+			cr->rectangle (x, 3 + mh + 2, limit - x, mh / 2);
+			cr->fill ();
+			_click_targets.push_back ({ x, limit, e.where });
+			continue;
+		}
+		/* the flag and the name beside it, as far as the next mark */
+		cr->rectangle (floor (x - 0.5), 3, 1, H - 6);
+		cr->fill ();
+		cr->move_to (x + 2, 3);
+		cr->line_to (x + 2 + mh * 0.4, 3 + mh * 0.3);
+		cr->line_to (x + 2, 3 + mh * 0.6);
+		cr->close_path ();
+		cr->fill ();
+		_layout->set_text (e.name);
+		cr->save ();
+		cr->rectangle (x, 0, std::max (0.0, limit - x), H);
+		cr->clip ();
+		cr->set_source_rgb (0.9, 0.9, 0.9);
+		cr->move_to (x + 4 + mh * 0.4, 3);
+		_layout->show_in_cairo_context (cr);
+		cr->restore ();
+		int tw, th;
+		_layout->get_pixel_size (tw, th);
+		_click_targets.push_back ({ x - 2, std::min (limit, x + 4 + mh * 0.4 + tw), e.where });
+	}
+
+	/* the playhead, where it stands (not drawn at the very start) */
+	_drawn_playhead = _session->audible_sample ();
+	const double px = sample_to_x (_drawn_playhead);
+	if (px >= 1) {
+		set_rgb (cr, uic.color ("play head"));
+		cr->rectangle (px, 0, 1, H);
+		cr->fill ();
+		cr->move_to (px - 4, 3);
+		cr->line_to (px + 5, 3);
+		cr->line_to (px + 0.5, 8);
+		cr->close_path ();
+		cr->fill ();
+	}
+}
+
+bool
+MiniLocator::on_button_press_event (GdkEventButton*)
+{
+	return true;
+}
+
+bool
+MiniLocator::on_scroll_event (GdkEventScroll*)
+{
+	return true;
+}
+
+bool
+MiniLocator::on_button_release_event (GdkEventButton* ev)
+{
+	if (!_session || ev->button != 1 || _session->actively_recording ()) {
+		return true;
+	}
+	_session->request_locate (click_target (ev->x), false, RollIfAppropriate, TRS_UI);
+	return true;
+}
+
+bool
+MiniLocator::on_motion_notify_event (GdkEventMotion* ev)
+{
+	if (!_session || _session->actively_recording ()) {
+		return true;
+	}
+	_hover_x = ev->x;
+	_hover_y = ev->y;
+	queue_draw ();
+	return true;
+}
+
+bool
+MiniLocator::on_leave_notify_event (GdkEventCrossing* ev)
+{
+	_hover_x = _hover_y = -1;
+	queue_draw ();
+	return CairoWidget::on_leave_notify_event (ev);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+/* The navigation strip of the transport bar: the whole session from its start
+ * to its end across the width, with the playhead, the marks and ranges by
+ * name, cue markers and arrangement sections; a click locates there (or to
+ * the mark under the pointer). */
+
+#include <string>
+#include <vector>
+
+#include <pangomm/layout.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/session/session_handle.h"
+#include "velmor/util/types.h"
+
+#include "widgets/cairo_widget.h"
+
+class MiniLocator : public CairoWidget, public VELMOR::SessionHandlePtr
+{
+public:
+	MiniLocator ();
+	~MiniLocator () override;
+
+	void set_session (VELMOR::Session*) override;
+	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
+
+	/* the x of a sample, and the sample a click at x locates to */
+	double sample_to_x (VELMOR::samplepos_t) const;
+	VELMOR::samplepos_t x_to_sample (double x) const;
+	/* where a release at x would locate (a mark's position when one is under it) */
+	VELMOR::samplepos_t click_target (double x) const;
+
+	struct ClickTarget {
+		double left;
+		double right;
+		VELMOR::samplepos_t where;
+	};
+	std::vector<ClickTarget> const& click_targets () const { return _click_targets; }
+
+protected:
+	void on_size_request (Gtk::Requisition*) override;
+	void on_size_allocate (Gtk::Allocation&) override;
+	bool on_button_press_event (GdkEventButton*) override;
+	bool on_button_release_event (GdkEventButton*) override;
+	bool on_scroll_event (GdkEventScroll*) override;
+	bool on_motion_notify_event (GdkEventMotion*) override;
+	bool on_leave_notify_event (GdkEventCrossing*) override;
+
+private:
+	Glib::RefPtr<Pango::Layout> _layout;
+	double _samples_per_pixel; ///< a whole number of samples per pixel; 0: no usable scale
+	VELMOR::samplepos_t _start;
+	VELMOR::samplepos_t _drawn_playhead;
+	double _hover_x;
+	double _hover_y;
+	std::vector<ClickTarget> _click_targets;
+	sigc::connection _rapid_connection;
+	ZELT::ScopedConnectionList _location_connections;
+
+	void calculate_spacing ();
+	void super_rapid_update ();
+	void update_mini_locator ();
+};

@@ -1,0 +1,70 @@
+/* Tracks play from disk at other speeds than the engine's own: the material
+ * of the samples the transport passes is played in each cycle, so there is
+ * no silent cycle, and what is heard is where the transport is. */
+
+#include <cmath>
+
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "../media_fixture.h"
+
+using namespace VELMOR;
+
+namespace {
+
+class VarispeedPlaybackTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		new_session ();
+	}
+};
+
+} // namespace
+
+TEST_F (VarispeedPlaybackTest, EverySpeedPlaysWithoutDropouts)
+{
+	/* a steady level: any silent cycle lowers the RMS */
+	const size_t len = 48000 * 12;
+	track_playing ({ std::vector<float> (len, 0.25f), std::vector<float> (len, 0.25f) }, "level");
+	for (double speed : { 1.0, 1.5, 0.75, 2.0, 1.02 }) {
+		SCOPED_TRACE (speed);
+		_session->request_locate (48000);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == 48000; }, 5000));
+		_session->request_transport_speed (speed);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_rolling () && std::fabs (_session->actual_speed () - speed) < 1e-9; }, 5000));
+		run_cycles (20);
+		_dummy->playback_rms (0, true);
+		run_cycles (60);
+		EXPECT_NEAR (_dummy->playback_rms (0, true), 0.25f, 0.0025f);
+		_session->request_stop ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+	}
+}
+
+TEST_F (VarispeedPlaybackTest, WhatIsHeardIsWhereTheTransportIs)
+{
+	/* a ramp: its value says which sample was played */
+	const size_t len = 48000 * 12;
+	std::vector<float> ramp (len);
+	for (size_t i = 0; i < len; ++i) {
+		ramp[i] = (float) i / (float) len;
+	}
+	track_playing ({ ramp, ramp }, "ramp");
+	_session->request_transport_speed (1.5);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > 48000 * 2; }, 10000));
+	/* the loudest sample of a cycle is its last; the transport is there (less the
+	 * output latency, a cycle at most) */
+	_dummy->playback_peak (0, true);
+	run_cycles (1);
+	const float peak = _dummy->playback_peak (0, true);
+	const samplepos_t pos = _session->transport_sample ();
+	const double heard = peak * (double) len;
+	EXPECT_NEAR (heard, (double) pos, 2 * 1.5 * _engine->samples_per_cycle () + 1) << pos;
+	EXPECT_GT (heard, 48000 * 2);
+	_session->request_stop ();
+}

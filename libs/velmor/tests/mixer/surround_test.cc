@@ -1,0 +1,292 @@
+#include <cmath>
+#include <random>
+
+#include "fixture.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/surround_pannable.h"
+#include "velmor/mixer/surround_return.h"
+#include "velmor/mixer/surround_send.h"
+#include "velmor/backend/port.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/config/session_configuration.h"
+
+using namespace VELMOR;
+
+namespace {
+enum { L, R, C, LFE, Lss, Rss, Lrs, Rrs, Ltf, Rtf, Ltr, Rtr };
+}
+
+/* Where the amplitude panner puts an object, and that it keeps the energy. */
+TEST (SurroundPanning, ObjectsLandOnTheirSpeakersWithTheirEnergy)
+{
+	const float h = sqrtf (0.5f);
+	struct Case {
+		const char* where;
+		float x, y, z, size;
+		bool snap;
+		std::vector<std::pair<int, float>> expect; /* speakers with gain; the rest 0 */
+	};
+	const float spread = 1.f / sqrtf (11.f);
+	const Case cases[] = {
+		{ "front left", 0, 0, 0, 0, false, { { L, 1 } } },
+		{ "front centre", 0.5f, 0, 0, 0, false, { { C, 1 } } },
+		{ "rear right", 1, 1, 0, 0, false, { { Rrs, 1 } } },
+		{ "left side", 0, 0.5f, 0, 0, false, { { Lss, 1 } } },
+		{ "top front left", 0, 0, 1, 0, false, { { Ltf, 1 } } },
+		{ "top rear right", 1, 1, 1, 0, false, { { Rtr, 1 } } },
+		{ "between left and centre", 0.25f, 0, 0, 0, false, { { L, h }, { C, h } } },
+		{ "half way up the left", 0, 0, 0.5f, 0, false, { { L, h }, { Ltf, h } } },
+		{ "near the left, snapped", 0.1f, 0.1f, 0.1f, 0, true, { { L, 1 } } },
+		{ "the whole room", 0.3f, 0.7f, 0.2f, 1, false,
+		  { { L, spread }, { R, spread }, { C, spread }, { Lss, spread }, { Rss, spread }, { Lrs, spread }, { Rrs, spread }, { Ltf, spread }, { Rtf, spread }, { Ltr, spread }, { Rtr, spread } } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.where);
+		float g[SurroundSend::bed_channels];
+		SurroundSend::bed_gains (c.x, c.y, c.z, c.size, c.snap, g);
+		std::vector<float> want (SurroundSend::bed_channels, 0.f);
+		for (auto const& e : c.expect) want[e.first] = e.second;
+		for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
+			EXPECT_NEAR (g[k], want[k], 1e-5) << "speaker " << k;
+		}
+	}
+	/* anywhere, at any size: the energy is the object's, and the LFE gets none */
+	std::mt19937 rng (7);
+	std::uniform_real_distribution<float> u (-0.2f, 1.2f);
+	for (int i = 0; i < 500; ++i) {
+		float g[SurroundSend::bed_channels];
+		SurroundSend::bed_gains (u (rng), u (rng), u (rng), std::max (0.f, u (rng)), i % 7 == 0, g);
+		float e = 0;
+		for (float v : g) e += v * v;
+		ASSERT_NEAR (e, 1.f, 1e-4) << i;
+		ASSERT_EQ (g[LFE], 0.f);
+	}
+	/* what is not a number is placed at the default position */
+	float g[SurroundSend::bed_channels];
+	SurroundSend::bed_gains (NAN, NAN, NAN, NAN, false, g);
+	EXPECT_NEAR (g[C], 1.f, 1e-5);
+}
+
+/* A session with a surround master and a channel (a bus hearing a -20 dBFS sine). */
+class SurroundTest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.1f);
+		new_session ("surround");
+		ZELT::ScopedConnection c;
+		_session->SurroundMasterAddedOrRemoved.connect_same_thread (_conn, [this] () { ++_announced; });
+		_chan = channel ("Chan", 1);
+		_session->config.set_use_surround_master (true);
+		ASSERT_TRUE (_session->surround_master ());
+		_srnd = _session->surround_master ();
+	}
+
+	void TearDown () override
+	{
+		_conn.drop_connections ();
+		_chan.reset ();
+		_srnd.reset ();
+		EngineTest::TearDown ();
+	}
+
+	std::shared_ptr<Route> channel (std::string const& name, int ins)
+	{
+		RouteList rl = _session->new_audio_route (ins, 2, nullptr, 1, name, PresentationInfo::AudioBus, PresentationInfo::max_order);
+		EXPECT_EQ (rl.size (), 1u);
+		std::shared_ptr<Route> r = rl.front ();
+		r->input ()->disconnect (nullptr);
+		for (int i = 0; i < ins; ++i) {
+			r->input ()->audio (i)->connect ("system:capture_1");
+		}
+		return r;
+	}
+
+	/* the surround master's level of each bed channel (dBFS), highest over some cycles */
+	std::vector<float> bed_levels ()
+	{
+		run_cycles (24);
+		_srnd->peak_meter ()->reset_max ();
+		run_cycles (8);
+		std::vector<float> v;
+		for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
+			v.push_back (_srnd->peak_meter ()->meter_level (k, MeterMaxPeak));
+		}
+		return v;
+	}
+
+	std::shared_ptr<Route> _chan;
+	std::shared_ptr<Route> _srnd;
+	ZELT::ScopedConnectionList _conn;
+	int _announced = 0;
+};
+
+/* The surround master comes and goes with its option; every channel sends to it, one
+ * pannable per channel, switched out until switched in. */
+TEST_F (SurroundTest, TheSurroundMasterAndItsSends)
+{
+	EXPECT_EQ (_announced, 1);
+	EXPECT_TRUE (_session->zephal_barrier ());
+	EXPECT_EQ (_srnd->n_inputs ().n_audio (), 12u);
+	EXPECT_EQ (_srnd->n_outputs ().n_audio (), 12u);
+	ASSERT_TRUE (_srnd->surround_return ());
+	EXPECT_FALSE (_srnd->surround_send ());
+	EXPECT_FALSE (_session->master_out ()->surround_send ());
+	std::shared_ptr<SurroundSend> s = _chan->surround_send ();
+	ASSERT_TRUE (s);
+	EXPECT_FALSE (s->active ());
+	EXPECT_EQ (s->n_pannables (), 1u);
+	EXPECT_TRUE (s->pannable (0));
+	EXPECT_FALSE (s->pannable (1));
+	/* a stereo channel made later has two, starting left and right */
+	std::shared_ptr<Route> st = channel ("Stereo", 2);
+	ASSERT_TRUE (st->surround_send ());
+	EXPECT_EQ (st->surround_send ()->n_pannables (), 2u);
+	EXPECT_EQ (st->surround_send ()->pannable (0)->pan_pos_x->get_value (), 0.0);
+	EXPECT_EQ (st->surround_send ()->pannable (1)->pan_pos_x->get_value (), 1.0);
+	/* switched in, the channel is the surround master's as measured: nothing before */
+	EXPECT_LT (bed_levels ()[C], -90.f);
+
+	_session->config.set_use_surround_master (false);
+	EXPECT_FALSE (_session->surround_master ());
+	EXPECT_FALSE (_chan->surround_send ());
+	EXPECT_EQ (_announced, 2);
+	_srnd.reset ();
+}
+
+/* A switched-in send puts the channel where its pannable says, at the send's level,
+ * and the surround master measures its loudness and true peak. */
+TEST_F (SurroundTest, TheSendPansIntoTheBedAndTheMasterMeasuresIt)
+{
+	std::shared_ptr<SurroundSend> s = _chan->surround_send ();
+	std::shared_ptr<SurroundPannable> p = s->pannable (0);
+	s->activate ();
+	struct Case {
+		const char* where;
+		double x, y, z;
+		int speaker;
+	};
+	const Case cases[] = {
+		{ "front centre", 0.5, 0, 0, C },
+		{ "front right", 1, 0, 0, R },
+		{ "rear left", 0, 1, 0, Lrs },
+		{ "top rear right", 1, 1, 1, Rtr },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.where);
+		p->pan_pos_x->set_value (c.x, ZELT::Controllable::NoGroup);
+		p->pan_pos_y->set_value (c.y, ZELT::Controllable::NoGroup);
+		p->pan_pos_z->set_value (c.z, ZELT::Controllable::NoGroup);
+		const std::vector<float> lv = bed_levels ();
+		for (int k = 0; k < 12; ++k) {
+			if (k == c.speaker) {
+				EXPECT_NEAR (lv[k], -20.f, 0.3f);
+			} else {
+				EXPECT_LT (lv[k], -90.f) << "speaker " << k;
+			}
+		}
+	}
+	/* the send's level, and the route's mute */
+	s->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (bed_levels ()[Rtr], -26.02f, 0.3f);
+	s->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	_chan->mute_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_LT (bed_levels ()[Rtr], -90.f);
+	_chan->mute_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+	/* a -20 dBFS 1 kHz sine on one front speaker reads -23 LUFS and -20 dBTP */
+	p->pan_pos_x->set_value (0.5, ZELT::Controllable::NoGroup);
+	p->pan_pos_y->set_value (0, ZELT::Controllable::NoGroup);
+	p->pan_pos_z->set_value (0, ZELT::Controllable::NoGroup);
+	std::shared_ptr<SurroundReturn> ret = _srnd->surround_return ();
+	run_cycles (16);
+	ret->reset ();
+	run_cycles (200); /* a second */
+	EXPECT_NEAR (ret->momentary (), -23.0f, 0.3f);
+	EXPECT_NEAR (ret->integrated_loudness (), -23.0f, 0.3f);
+	EXPECT_NEAR (ret->max_dbtp (), -20.0f, 0.3f);
+	/* on a side speaker it counts 1.41 times (1.5 dB more) */
+	p->pan_pos_x->set_value (0, ZELT::Controllable::NoGroup);
+	p->pan_pos_y->set_value (0.5, ZELT::Controllable::NoGroup);
+	run_cycles (16);
+	ret->reset ();
+	run_cycles (200);
+	EXPECT_NEAR (ret->momentary (), -21.5f, 0.3f);
+	/* one object in use besides the ten bed channels */
+	EXPECT_EQ (ret->total_n_inputs (), 11u);
+	s->deactivate ();
+	EXPECT_EQ (ret->total_n_inputs (), 10u);
+	ret->reset ();
+	run_cycles (4);
+	EXPECT_LE (ret->momentary (), -90.f);
+}
+
+/* Switching the surround sends of all tracks or all mix busses at once. */
+TEST_F (SurroundTest, AllSurroundBussing)
+{
+	_session->add_praxel_busses (12);
+	std::shared_ptr<Route> other = channel ("Other", 1);
+	_chan->send_enable_control (2)->set_value (1, ZELT::Controllable::NoGroup);
+	_chan->send_enable_control (9)->set_value (1, ZELT::Controllable::NoGroup);
+	std::shared_ptr<Route> bus = _session->get_praxel (0);
+	ASSERT_TRUE (bus->surround_send ());
+
+	_session->set_all_srnd_bussing (false, true);
+	EXPECT_TRUE (_chan->surround_send ()->active ());
+	EXPECT_TRUE (other->surround_send ()->active ());
+	EXPECT_FALSE (bus->surround_send ()->active ());
+	/* not heard twice: off mix bus 3, still on the effect bus 10 */
+	EXPECT_EQ (_chan->send_enable_control (2)->get_value (), 0.0);
+	EXPECT_EQ (_chan->send_enable_control (9)->get_value (), 1.0);
+
+	_session->set_all_srnd_bussing (true, true);
+	EXPECT_TRUE (bus->surround_send ()->active ());
+	_session->set_all_srnd_bussing (false, false);
+	EXPECT_FALSE (_chan->surround_send ()->active ());
+	EXPECT_TRUE (bus->surround_send ()->active ());
+}
+
+/* The surround master, its sends and their positions come back with the session. */
+TEST_F (SurroundTest, SurroundSurvivesSaveAndReload)
+{
+	std::shared_ptr<SurroundSend> s = _chan->surround_send ();
+	s->activate ();
+	s->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	s->pannable (0)->pan_pos_x->set_value (0.8, ZELT::Controllable::NoGroup);
+	s->pannable (0)->pan_pos_z->set_value (0.3, ZELT::Controllable::NoGroup);
+	s->pannable (0)->pan_size->set_value (0.4, ZELT::Controllable::NoGroup);
+	s->pannable (0)->binaural_render_mode->set_value (2, ZELT::Controllable::NoGroup);
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	_chan.reset ();
+	_srnd.reset ();
+	s.reset ();
+	_session.reset ();
+
+	_session.reset (new Session (*_engine, path, "surround"));
+	ASSERT_TRUE (_session->surround_master ());
+	EXPECT_TRUE (_session->config.get_use_surround_master ());
+	std::shared_ptr<Route> c = _session->route_by_name ("Chan");
+	ASSERT_TRUE (c && c->surround_send ());
+	std::shared_ptr<SurroundSend> l = c->surround_send ();
+	EXPECT_TRUE (l->active ());
+	EXPECT_EQ (l->target_route (), _session->surround_master ());
+	EXPECT_NEAR (l->gain_control ()->get_value (), 0.5, 1e-6);
+	ASSERT_EQ (l->n_pannables (), 1u);
+	EXPECT_NEAR (l->pannable (0)->pan_pos_x->get_value (), 0.8, 1e-6);
+	EXPECT_NEAR (l->pannable (0)->pan_pos_z->get_value (), 0.3, 1e-6);
+	EXPECT_NEAR (l->pannable (0)->pan_size->get_value (), 0.4, 1e-6);
+	EXPECT_EQ (l->pannable (0)->binaural_render_mode->get_value (), 2.0);
+	/* one surround master, one send */
+	size_t masters = 0;
+	for (auto const& r : *_session->get_routes ()) masters += r->is_surround_master ();
+	EXPECT_EQ (masters, 1u);
+	size_t sends = 0;
+	for (auto const& p : c->processors ()) sends += bool (std::dynamic_pointer_cast<SurroundSend> (p));
+	EXPECT_EQ (sends, 1u);
+}

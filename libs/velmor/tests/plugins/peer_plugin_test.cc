@@ -1,0 +1,92 @@
+#include <fstream>
+
+#include "plugin_fixture.h"
+
+#include "zelt/file_utils.h"
+
+#include "velmor/plugins/read_only_control.h"
+#include "velmor/session/session_directory.h"
+
+using namespace VELMOR;
+
+/* A plug-in by another maker (a stand-in bundle built with the tests, with its own URI
+ * base and data): a bell EQ that keeps a file of its own in its state. */
+class PeerPluginTest : public PluginEngineTest
+{
+protected:
+	static constexpr const char* uri = "urn:peer-audio:lv2:bell";
+};
+
+/* Its band changes the level at the band's frequency as its gain says, and leaves a
+ * frequency far from it alone. */
+TEST_F (PeerPluginTest, TheBandSetsTheLevelAtItsFrequency)
+{
+	const float dry = level (0);
+	std::shared_ptr<PluginInsert> bell = add_insert (_track, LV2, uri);
+	ASSERT_TRUE (bell);
+	EXPECT_EQ (bell->plugin ()->name (), "Peer Bell EQ");
+	EXPECT_NEAR (level (0), dry, dry * 0.02f);
+	struct Case {
+		double gain, freq;
+		float db;   /* expected change at 1 kHz */
+		float tol;
+	};
+	const Case cases[] = {
+		{ 12, 1000, 12, 0.3f },
+		{ -12, 1000, -12, 0.3f },
+		{ 6, 1000, 6, 0.3f },
+		{ 12, 8000, 0, 0.8f },
+		{ 12, 125, 0, 0.8f },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.gain) + " dB at " + std::to_string (c.freq) + " Hz");
+		set (bell->plugin_control (port (bell, "gain")), c.gain);
+		set (bell->plugin_control (port (bell, "freq")), c.freq);
+		EXPECT_NEAR (db (level (0)) - db (dry), c.db, c.tol);
+	}
+}
+
+/* Its values and its own state file come back with the session; the file lives in
+ * the session's folder for the plug-in's state. */
+TEST_F (PeerPluginTest, ItsStateFileSurvivesSaveAndReload)
+{
+	/* two files of the user's, of one name in two folders, that the plug-in refers to */
+	const std::string samples = _dir + "/samples";
+	for (auto const& s : { std::make_pair ("a", 11), std::make_pair ("b", 22) }) {
+		ASSERT_TRUE (ZELT::make_directories (samples + "/" + s.first));
+		std::ofstream (samples + "/" + s.first + "/sample.txt") << s.second << "\n";
+	}
+	setenv ("PEER_EQ_SAMPLES", samples.c_str (), 1);
+	std::shared_ptr<PluginInsert> bell = add_insert (_track, LV2, uri);
+	ASSERT_TRUE (bell);
+	set (bell->plugin_control (port (bell, "gain")), -7.5);
+	run_cycles (16);
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const ZELT::ID id = bell->id ();
+	const std::string file = ZELT::build_path (_session->plugins_state_dir (id), "memory.txt");
+	std::ifstream f (file);
+	unsigned long cycles = 0;
+	ASSERT_TRUE (f >> cycles) << file;
+	EXPECT_GT (cycles, 16u);
+	EXPECT_TRUE (ZELT::path_is_within (ZELT::canonical_path (path), ZELT::canonical_path (file)));
+	bell.reset ();
+	_track.reset ();
+	_session.reset ();
+	/* the user's files are gone: the session has copies of its own, one for each */
+	unsetenv ("PEER_EQ_SAMPLES");
+	ZELT::remove_directory (samples);
+
+	_session.reset (new Session (*_engine, path, "plugins"));
+	std::shared_ptr<Route> t = _session->route_by_name ("Track");
+	ASSERT_TRUE (t);
+	std::shared_ptr<PluginInsert> loaded = std::dynamic_pointer_cast<PluginInsert> (t->processor_by_id (id));
+	ASSERT_TRUE (loaded);
+	EXPECT_NEAR (loaded->plugin_control (port (loaded, "gain"))->get_value (), -7.5, 1e-6);
+	run_cycles (4);
+	std::shared_ptr<ReadOnlyControl> restored = loaded->control_output (port (loaded, "restored"));
+	ASSERT_TRUE (restored);
+	EXPECT_EQ (restored->get_parameter (), (double) cycles);
+	EXPECT_EQ (loaded->control_output (port (loaded, "sample_a"))->get_parameter (), 11.0);
+	EXPECT_EQ (loaded->control_output (port (loaded, "sample_b"))->get_parameter (), 22.0);
+}

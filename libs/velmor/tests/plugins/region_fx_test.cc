@@ -1,0 +1,143 @@
+#include <cmath>
+
+#include "plugin_fixture.h"
+
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/plugins/region_fx_plugin.h"
+
+using namespace VELMOR;
+
+/* Effects on a region: the bell EQ run over a region of a 1 kHz sine at -12 dBFS as
+ * the region is read. */
+class RegionFxTest : public PluginEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		PluginEngineTest::SetUp ();
+		std::vector<float> sine (96000);
+		for (size_t i = 0; i < sine.size (); ++i) {
+			sine[i] = 0.25f * sinf (2.f * float (M_PI) * 1000.f * i / 48000.f);
+		}
+		const std::string path = _dir + "/sine.wav";
+		ASSERT_TRUE (VelmorTest::write_wav (path, { sine }, 48000));
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), 1u) << st.error;
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, std::string ("sine"));
+		_region = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+		ASSERT_TRUE (_region);
+		_region->set_fade_in_active (false);
+		_region->set_fade_out_active (false);
+		_track->playlist ()->add_region (_region, Temporal::timepos_t (0));
+	}
+
+	void TearDown () override
+	{
+		_region.reset ();
+		PluginEngineTest::TearDown ();
+	}
+
+	std::shared_ptr<RegionFxPlugin> bell (double gain_db)
+	{
+		PluginInfoPtr info = PluginManager::instance ().find_plugin (LV2, "urn:peer-audio:lv2:bell");
+		EXPECT_TRUE (info);
+		std::shared_ptr<RegionFxPlugin> fx (new RegionFxPlugin (*_session, Temporal::AudioTime, info ? info->load (*_session) : PluginPtr ()));
+		gain (fx)->set_value (gain_db, ZELT::Controllable::NoGroup);
+		return fx;
+	}
+	static std::shared_ptr<AutomationControl> gain (std::shared_ptr<RegionFxPlugin> const& fx)
+	{
+		for (uint32_t i = 0; i < fx->plugin ()->parameter_count (); ++i) {
+			if (fx->plugin ()->parameter_is_control (i) && fx->plugin ()->parameter_symbol (i) == "gain") return fx->plugin_control (i);
+		}
+		return std::shared_ptr<AutomationControl> ();
+	}
+
+	/* the peaks of [from, to) of the region as the disk reader reads it (in steps) */
+	static float peak (std::shared_ptr<AudioRegion> const& r, samplepos_t from, samplepos_t to, samplepos_t read_from = 0)
+	{
+		std::vector<Sample> buf (1024), mix (1024), g (1024);
+		float p = 0;
+		for (samplepos_t pos = read_from; pos < to; pos += 1024) {
+			Sample* b = buf.data ();
+			std::fill (buf.begin (), buf.end (), 0.f);
+			r->read_channels_at (&b, 0, 1, mix.data (), g.data (), pos, 1024);
+			for (int i = 0; i < 1024; ++i) {
+				if (pos + i >= from && pos + i < to) p = std::max (p, std::fabs (buf[i]));
+			}
+		}
+		return p;
+	}
+
+	std::shared_ptr<AudioRegion> _region;
+};
+
+TEST_F (RegionFxTest, TheEffectsRunAsTheRegionIsRead)
+{
+	EXPECT_NEAR (peak (_region, 4800, 48000), 0.25f, 0.002f);
+	std::shared_ptr<RegionFxPlugin> up = bell (12);
+	int changed = 0;
+	ZELT::ScopedConnection c;
+	_region->PropertyChanged.connect_same_thread (c, [&] (ZELT::PropertyChange const& w) { changed += w.contains (Properties::region_fx_changed); });
+	ASSERT_TRUE (_region->add_plugin (up));
+	EXPECT_EQ (changed, 1);
+	EXPECT_TRUE (_region->has_region_fx ());
+	EXPECT_NEAR (db (peak (_region, 4800, 48000)) - db (0.25f), 12.f, 0.3f);
+	/* a second one after it, and both are heard */
+	std::shared_ptr<RegionFxPlugin> down = bell (-6);
+	ASSERT_TRUE (_region->add_plugin (down));
+	EXPECT_NEAR (db (peak (_region, 4800, 48000)) - db (0.25f), 6.f, 0.3f);
+	std::vector<std::shared_ptr<RegionFxPlugin>> order;
+	_region->foreach_plugin ([&] (std::weak_ptr<RegionFxPlugin> w) { order.push_back (w.lock ()); });
+	EXPECT_EQ (order, (std::vector<std::shared_ptr<RegionFxPlugin>> { up, down }));
+	ASSERT_TRUE (_region->remove_plugin (down));
+	EXPECT_FALSE (_region->remove_plugin (down));
+
+	/* automation in the region's time: a step half way */
+	std::shared_ptr<AutomationControl> g = gain (up);
+	g->alist ()->add (Temporal::timepos_t (0), 0.0);
+	g->alist ()->add (Temporal::timepos_t (48000), 0.0);
+	g->alist ()->add (Temporal::timepos_t (48001), 12.0);
+	g->alist ()->add (Temporal::timepos_t (96000), 12.0);
+	g->set_automation_state (Play);
+	EXPECT_NEAR (peak (_region, 4800, 47000), 0.25f, 0.01f);
+	EXPECT_NEAR (db (peak (_region, 52800, 90000)) - db (0.25f), 12.f, 0.3f);
+	g->set_automation_state (Off);
+	g->set_value (12, ZELT::Controllable::NoGroup);
+
+	/* a copy of the region takes its effects along */
+	std::shared_ptr<AudioRegion> copy = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (_region, false));
+	ASSERT_TRUE (copy && copy->has_region_fx ());
+	EXPECT_NEAR (db (peak (copy, 4800, 48000)) - db (0.25f), 12.f, 0.3f);
+}
+
+/* A region's effects and their values come back with the session. */
+TEST_F (RegionFxTest, EffectsSurviveSaveAndReload)
+{
+	ASSERT_TRUE (_region->add_plugin (bell (9)));
+	const ZELT::ID rid = _region->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	_region.reset ();
+	_track.reset ();
+	_session.reset ();
+
+	_session.reset (new Session (*_engine, path, "plugins"));
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (_session->route_by_name ("Track"));
+	ASSERT_TRUE (t && t->playlist ());
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_by_id (rid));
+	ASSERT_TRUE (r);
+	size_t n = 0;
+	std::shared_ptr<RegionFxPlugin> fx;
+	r->foreach_plugin ([&] (std::weak_ptr<RegionFxPlugin> w) { ++n; fx = w.lock (); });
+	ASSERT_EQ (n, 1u);
+	EXPECT_NEAR (gain (fx)->get_value (), 9.0, 1e-6);
+	EXPECT_NEAR (db (peak (r, 4800, 48000)) - db (0.25f), 9.f, 0.3f);
+}

@@ -1,0 +1,213 @@
+#include <algorithm>
+#include <cmath>
+
+#include "zelt/xml.h"
+
+#include "velmor/mixer/surround_return.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_send.h"
+#include "velmor/process/buffer.h"
+#include "velmor/session/session.h"
+
+using namespace VELMOR;
+
+namespace {
+const float nothing = -200.f;
+
+inline float
+loudness_of (double mean_energy)
+{
+	return mean_energy > 0 ? float (-0.691 + 10.0 * log10 (mean_energy)) : nothing;
+}
+} // namespace
+
+SurroundReturn::SurroundReturn (Session& s)
+	: Processor (s, "surround return")
+	, _bin_count (bins, 0)
+	, _bin_energy (bins, 0.0)
+	, _momentary (nothing)
+	, _integrated (nothing)
+	, _max_dbtp (nothing)
+{
+	/* the interpolation of the 4-times oversampling: a Hann-windowed sinc over the 12
+	 * samples around each point between samples 5 and 6 of the history */
+	for (int p = 0; p < 4; ++p) {
+		for (int k = 0; k < 12; ++k) {
+			const double t = k - (5.0 + p / 4.0);
+			const double sinc = fabs (t) < 1e-9 ? 1.0 : sin (M_PI * t) / (M_PI * t);
+			const double w = fabs (t) < 6.0 ? 0.5 * (1.0 + cos (M_PI * t / 6.0)) : 0.0;
+			_phases[p][k] = float (sinc * w);
+		}
+	}
+	activate ();
+}
+
+SurroundReturn::~SurroundReturn ()
+{
+}
+
+bool
+SurroundReturn::can_support_io_configuration (ChanCount const& in, ChanCount& out)
+{
+	out = in;
+	return true;
+}
+
+bool
+SurroundReturn::configure_io (ChanCount in, ChanCount out)
+{
+	if (!Processor::configure_io (in, out)) {
+		return false;
+	}
+	/* the K-weighting for this sample rate: a high shelf (+4 dB above about 1.7 kHz)
+	 * and a high-pass at about 38 Hz */
+	const double fs = std::max<double> (8000, _session.nominal_sample_rate ());
+	{
+		const double f0 = 1681.974450955533, G = 3.999843853973347, Q = 0.7071752369554196;
+		const double K = tan (M_PI * f0 / fs);
+		const double Vh = pow (10.0, G / 20.0);
+		const double Vb = pow (Vh, 0.4996667741545416);
+		const double a0 = 1.0 + K / Q + K * K;
+		_shelf = { (Vh + Vb * K / Q + K * K) / a0, 2.0 * (K * K - Vh) / a0, (Vh - Vb * K / Q + K * K) / a0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
+	}
+	{
+		const double f0 = 38.13547087602444, Q = 0.5003270373238773;
+		const double K = tan (M_PI * f0 / fs);
+		const double a0 = 1.0 + K / Q + K * K;
+		_highpass = { 1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
+	}
+	_block_len = (uint32_t) lrint (fs * 0.1);
+	_channels.assign (in.n_audio (), Channel ());
+	for (uint32_t c = 0; c < _channels.size (); ++c) {
+		/* the bed's LFE (channel 4) counts for nothing, its sides and rears for 1.41 */
+		_channels[c].weight = (c == 3) ? 0.f : ((c >= 4 && c <= 7) ? 1.41f : 1.f);
+	}
+	clear ();
+	return true;
+}
+
+void
+SurroundReturn::clear ()
+{
+	for (auto& ch : _channels) {
+		ch.s1[0] = ch.s1[1] = ch.s2[0] = ch.s2[1] = 0;
+		std::fill (ch.history, ch.history + 12, 0.f);
+	}
+	_in_block = 0;
+	_block_energy = 0;
+	std::fill (_hops, _hops + 4, 0.0);
+	_hop_index = 0;
+	_hops_filled = 0;
+	std::fill (_bin_count.begin (), _bin_count.end (), 0);
+	std::fill (_bin_energy.begin (), _bin_energy.end (), 0.0);
+	_peak = 0;
+	_momentary.store (nothing, std::memory_order_relaxed);
+	_integrated.store (nothing, std::memory_order_relaxed);
+	_max_dbtp.store (nothing, std::memory_order_relaxed);
+}
+
+void
+SurroundReturn::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, bool)
+{
+	if (_reset_pending.exchange (false, std::memory_order_acq_rel)) {
+		clear ();
+	}
+	const uint32_t nch = std::min<uint32_t> ((uint32_t) _channels.size (), bufs.count ().n_audio ());
+	pframes_t done = 0;
+	while (done < nframes) {
+		const pframes_t n = std::min<pframes_t> (nframes - done, _block_len - _in_block);
+		for (uint32_t c = 0; c < nch; ++c) {
+			Channel& ch = _channels[c];
+			Sample const* x = bufs.get_audio (c).data (done);
+			double energy = 0;
+			float peak = _peak;
+			for (pframes_t i = 0; i < n; ++i) {
+				const double in = x[i];
+				/* K-weighting, two biquads (direct form II, transposed) */
+				const double y1 = _shelf.b0 * in + ch.s1[0];
+				ch.s1[0] = _shelf.b1 * in - _shelf.a1 * y1 + ch.s1[1];
+				ch.s1[1] = _shelf.b2 * in - _shelf.a2 * y1;
+				const double y2 = _highpass.b0 * y1 + ch.s2[0];
+				ch.s2[0] = _highpass.b1 * y1 - _highpass.a1 * y2 + ch.s2[1];
+				ch.s2[1] = _highpass.b2 * y1 - _highpass.a2 * y2;
+				energy += y2 * y2;
+				/* the true peak between the samples */
+				std::memmove (ch.history, ch.history + 1, 11 * sizeof (float));
+				ch.history[11] = x[i];
+				for (int p = 0; p < 4; ++p) {
+					float v = 0;
+					for (int k = 0; k < 12; ++k) {
+						v += _phases[p][k] * ch.history[k];
+					}
+					peak = std::max (peak, fabsf (v));
+				}
+			}
+			_peak = peak;
+			_block_energy += ch.weight * energy;
+		}
+		_in_block += n;
+		done += n;
+		if (_in_block < _block_len) {
+			continue;
+		}
+		/* a 100 ms step: the last 400 ms make a block */
+		_hops[_hop_index] = _block_energy / _block_len;
+		_hop_index = (_hop_index + 1) % 4;
+		_hops_filled = std::min<uint32_t> (4, _hops_filled + 1);
+		_in_block = 0;
+		_block_energy = 0;
+		if (_hops_filled < 4) {
+			continue;
+		}
+		const double block = (_hops[0] + _hops[1] + _hops[2] + _hops[3]) / 4.0;
+		const float lb = loudness_of (block);
+		_momentary.store (lb, std::memory_order_relaxed);
+		if (lb > -70.f) {
+			const int bin = std::min (bins - 1, std::max (0, int ((lb + 70.f) * 10.f)));
+			++_bin_count[bin];
+			_bin_energy[bin] += block;
+		}
+		/* integrated: the blocks above the absolute gate, then those above the mean less 10 LU */
+		uint64_t n_abs = 0;
+		double e_abs = 0;
+		for (int b = 0; b < bins; ++b) {
+			n_abs += _bin_count[b];
+			e_abs += _bin_energy[b];
+		}
+		if (n_abs) {
+			const float gate = loudness_of (e_abs / n_abs) - 10.f;
+			uint64_t n_rel = 0;
+			double e_rel = 0;
+			for (int b = std::max (0, int ((gate + 70.f) * 10.f)); b < bins; ++b) {
+				n_rel += _bin_count[b];
+				e_rel += _bin_energy[b];
+			}
+			_integrated.store (n_rel ? loudness_of (e_rel / n_rel) : nothing, std::memory_order_relaxed);
+		}
+	}
+	if (_peak > 0) {
+		_max_dbtp.store (20.f * log10f (_peak), std::memory_order_relaxed);
+	}
+}
+
+uint32_t
+SurroundReturn::total_n_inputs () const
+{
+	uint32_t n = 10;
+	std::shared_ptr<RouteList const> rl = _session.get_routes ();
+	for (auto const& r : *rl) {
+		std::shared_ptr<SurroundSend> s = r->surround_send ();
+		if (s && s->active ()) {
+			n += s->n_pannables ();
+		}
+	}
+	return n;
+}
+
+XMLNode&
+SurroundReturn::state () const
+{
+	XMLNode& node = Processor::state ();
+	node.set_property ("type", std::string ("surround-return"));
+	return node;
+}

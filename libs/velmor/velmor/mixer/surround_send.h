@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "velmor/mixer/send.h"
+
+namespace VELMOR {
+
+class SurroundPannable;
+
+/* A route's send to the surround master: each of its channels is an object placed in
+ * the room by a pannable of its own, and the send pans it by amplitude into the
+ * surround master's 7.1.4 bed (L, R, C, LFE, left and right side, left and right
+ * rear, and the four height speakers: left and right top front, left and right top
+ * rear). The send sits after the fader; its level is `gain_control`, it is switched
+ * on and off as a processor (activate, deactivate, ActiveChanged), and its
+ * channel count (and with it the number of pannables) follows the route's
+ * (ConfigurationChanged). */
+class SurroundSend : public InternalSend
+{
+public:
+	static const uint32_t bed_channels = 12;
+	static const uint32_t max_pannables = 16;
+
+	SurroundSend (Session&, std::shared_ptr<MuteMaster>, std::shared_ptr<Route> send_from, std::shared_ptr<Route> surround_master);
+	~SurroundSend ();
+
+	uint32_t n_pannables () const { return _n_pannables.load (std::memory_order_acquire); }
+	std::shared_ptr<SurroundPannable> pannable (size_t) const;
+
+	/* The speaker gains (energy summing to 1) of an object at (x, y, z) with a size,
+	 * snapped to the nearest speaker or not; the LFE gets none. Any thread. */
+	static void bed_gains (float x, float y, float z, float size, bool snap, float gains[bed_channels]);
+
+	bool display_to_user () const override { return false; }
+	std::string display_name () const override { return "Surround"; }
+	bool configure_io (ChanCount in, ChanCount out) override;
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	void activate () override;
+	void deactivate () override;
+
+	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* GUI thread: the surround master (or none) */
+	void set_target (std::shared_ptr<Route>);
+
+private:
+	std::shared_ptr<SurroundPannable> _pannables[max_pannables];
+	std::atomic<uint32_t> _n_pannables { 0 };
+	/* process thread: the gains each channel was last heard with, for a glide to the next */
+	float _gains[max_pannables][bed_channels];
+	gain_t _mute_gain;
+	bool _fresh;
+};
+
+} /* namespace VELMOR */

@@ -1,0 +1,228 @@
+#include <chrono>
+#include <cmath>
+
+#include "zelt/xml.h"
+
+#include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/plugin_types.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/mixer/io.h"
+#include "velmor/session/session.h"
+
+using namespace VELMOR;
+
+IOPlug::IOPlug (Session& s, std::shared_ptr<Plugin> p, bool pre)
+	: SessionObject (s, p ? p->name () : std::string ("I/O Plugin"))
+	, Automatable (s)
+	, _plugin (p)
+	, _pre (pre)
+{
+	if (_plugin) {
+		make_controls (s, *this);
+	}
+}
+
+IOPlug::~IOPlug ()
+{
+	drop_ports ();
+	if (_plugin) {
+		_plugin->deactivate ();
+	}
+}
+
+void
+IOPlug::drop_ports ()
+{
+	if (_input) {
+		_input->drop_ports ();
+	}
+	if (_output) {
+		_output->drop_ports ();
+	}
+	_input.reset ();
+	_output.reset ();
+}
+
+std::string
+IOPlug::io_name (std::string const& n) const
+{
+	return (n.empty () ? name () : n) + (_pre ? " (Pre)" : " (Post)");
+}
+
+bool
+IOPlug::setup ()
+{
+	if (!_plugin) {
+		return false;
+	}
+	const ChanCount ins = _plugin->input_streams ();
+	const ChanCount outs = _plugin->output_streams ();
+	if (ins.n_audio () == 0 && outs.n_audio () == 0) {
+		return false;
+	}
+	_input.reset (new IO (_session, io_name (), IO::Input));
+	_output.reset (new IO (_session, io_name (), IO::Output));
+	if (_input->ensure_io (ChanCount (DataType::AUDIO, ins.n_audio ()), false, this) ||
+	    _output->ensure_io (ChanCount (DataType::AUDIO, outs.n_audio ()), false, this)) {
+		_input.reset ();
+		_output.reset ();
+		return false;
+	}
+	const size_t cap = std::max<size_t> (8192, _session.get_block_size ());
+	_in_bufs.ensure_buffers (DataType::AUDIO, std::max<uint32_t> (1, ins.n_audio ()), cap);
+	_out_bufs.ensure_buffers (DataType::AUDIO, std::max<uint32_t> (1, outs.n_audio ()), cap);
+	_in_bufs.set_count (ChanCount (DataType::AUDIO, ins.n_audio ()));
+	_out_bufs.set_count (ChanCount (DataType::AUDIO, outs.n_audio ()));
+	_in_pins.assign (ins.n_audio (), nullptr);
+	_out_pins.assign (outs.n_audio (), nullptr);
+	for (uint32_t i = 0; i < ins.n_audio (); ++i) {
+		_in_pins[i] = _in_bufs.get_audio (i).data ();
+	}
+	for (uint32_t i = 0; i < outs.n_audio (); ++i) {
+		_out_pins[i] = _out_bufs.get_audio (i).data ();
+	}
+	_peaks = std::vector<std::atomic<float>> (ins.n_audio ());
+	_plugin->set_block_size (_session.get_block_size ());
+	_plugin->activate ();
+	if (_pending_state) {
+		/* the saved connections, once the ports exist */
+		for (auto const* c : _pending_state->children (IO::state_node_name)) {
+			std::string dir;
+			c->get_property ("direction", dir);
+			(dir == "Input" ? _input : _output)->set_state (*c, Stateful::loading_state_version);
+		}
+		_pending_state.reset ();
+	}
+	return true;
+}
+
+std::shared_ptr<AutomationControl>
+IOPlug::plugin_control (uint32_t port) const
+{
+	auto i = _plugin_controls.find (port);
+	return i == _plugin_controls.end () ? std::shared_ptr<AutomationControl> () : i->second;
+}
+
+float
+IOPlug::input_peak (uint32_t c) const
+{
+	return c < _peaks.size () ? _peaks[c].load (std::memory_order_relaxed) : 0.f;
+}
+
+void
+IOPlug::reset_input_meters ()
+{
+	_reset_meters.store (true, std::memory_order_release);
+}
+
+void
+IOPlug::run (samplepos_t start, samplepos_t end, double speed, pframes_t nframes)
+{
+	if (!_plugin || !_input || !_output) {
+		return;
+	}
+	const auto t0 = std::chrono::steady_clock::now ();
+	automation_run (start, nframes);
+	_input->collect_input (_in_bufs, nframes);
+	const bool reset = _reset_meters.exchange (false, std::memory_order_acq_rel);
+	for (uint32_t c = 0; c < _in_pins.size (); ++c) {
+		float peak = reset ? 0.f : _peaks[c].load (std::memory_order_relaxed);
+		float const* x = _in_pins[c];
+		for (pframes_t i = 0; i < nframes; ++i) {
+			peak = std::max (peak, fabsf (x[i]));
+		}
+		_peaks[c].store (peak, std::memory_order_relaxed);
+	}
+	PluginCycle cycle;
+	cycle.start = start;
+	cycle.end = end;
+	cycle.speed = speed;
+	if (!_plugin->run_pins (cycle, _in_pins.data (), _out_pins.data (), nullptr, nullptr, nframes)) {
+		/* held out for the cycle (its state is being restored): what comes in goes on */
+		for (uint32_t c = 0; c < _out_pins.size (); ++c) {
+			if (c < _in_pins.size ()) {
+				std::copy (_in_pins[c], _in_pins[c] + nframes, _out_pins[c]);
+			} else {
+				std::fill (_out_pins[c], _out_pins[c] + nframes, 0.f);
+			}
+		}
+	}
+	_output->copy_to_outputs (_out_bufs, DataType::AUDIO, nframes, 0);
+	add_stat (std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now () - t0).count ());
+}
+
+XMLNode&
+IOPlug::get_state () const
+{
+	XMLNode* node = new XMLNode ("IOPlug");
+	node->set_property ("id", id ().to_s ());
+	node->set_property ("name", name ());
+	node->set_property ("pre", _pre);
+	if (_plugin) {
+		node->set_property ("type", plugin_type_name (_plugin->type ()));
+		node->set_property ("unique-id", _plugin->unique_id ());
+		node->add_child_nocopy (_plugin->get_state ());
+	}
+	for (auto const& pc : _plugin_controls) {
+		XMLNode* c = node->add_child ("Port");
+		c->set_property ("index", pc.first);
+		c->set_property ("value", pc.second->get_value ());
+		auto l = pc.second->alist ();
+		if (l && (!l->empty () || l->automation_state () != Off)) {
+			c->add_child_nocopy (l->get_state ());
+		}
+	}
+	if (_input) {
+		node->add_child_nocopy (_input->get_state ());
+	}
+	if (_output) {
+		node->add_child_nocopy (_output->get_state ());
+	}
+	return *node;
+}
+
+int
+IOPlug::set_state (XMLNode const& node, int version)
+{
+	set_id (node);
+	std::string s;
+	if (node.get_property ("name", s)) {
+		SessionObject::set_name (s);
+	}
+	node.get_property ("pre", _pre);
+	if (!_plugin) {
+		std::string type, uid;
+		PluginType pt;
+		if (node.get_property ("type", type) && node.get_property ("unique-id", uid) && plugin_type_from_name (type, pt)) {
+			if (PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid)) {
+				_plugin = info->load (_session);
+			}
+		}
+		if (!_plugin) {
+			return -1;
+		}
+		make_controls (_session, *this);
+	}
+	if (XMLNode const* ps = node.child (_plugin->get_state_node_name ().c_str ())) {
+		_plugin->set_state (*ps, version);
+	}
+	for (auto const* c : node.children ("Port")) {
+		uint32_t port;
+		double v;
+		if (!c->get_property ("index", port)) continue;
+		auto i = _plugin_controls.find (port);
+		if (i == _plugin_controls.end ()) continue;
+		if (c->get_property ("value", v)) {
+			i->second->follow_plugin (v);
+			_plugin->set_parameter (port, (float) i->second->get_value ());
+		}
+		if (XMLNode const* l = c->child ("AutomationList")) {
+			if (i->second->alist ()) {
+				i->second->alist ()->set_state (*l, version);
+			}
+		}
+	}
+	_pending_state.reset (new XMLNode (node));
+	return 0;
+}

@@ -1,0 +1,273 @@
+#include <algorithm>
+
+#include "zelt/xml.h"
+
+#include "velmor/plugins/region_fx_plugin.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/plugin_types.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/session/session.h"
+
+using namespace VELMOR;
+
+const std::string RegionFxPlugin::state_node_name = "RegionFXPlugin";
+
+namespace {
+/* how finely playing automation splits a read (samples), as on a route's inserts */
+const pframes_t automation_step = 32;
+}
+
+RegionFxPlugin::RegionFxPlugin (Session& s, Temporal::TimeDomain td, std::shared_ptr<Plugin> p)
+	: SessionObject (s, p ? p->name () : std::string ("Region Effect"))
+	, Automatable (s)
+	, _time_domain (td)
+{
+	if (p) {
+		_plugins.push_back (p);
+		make_controls (s, *this);
+	}
+}
+
+RegionFxPlugin::~RegionFxPlugin ()
+{
+	for (auto const& p : _plugins) {
+		p->deactivate ();
+	}
+}
+
+bool
+RegionFxPlugin::configure (uint32_t channels)
+{
+	if (_plugins.empty () || channels == 0) {
+		return false;
+	}
+	std::shared_ptr<Plugin> first = _plugins.front ();
+	const uint32_t ins = first->input_streams ().n_audio ();
+	const uint32_t outs = first->output_streams ().n_audio ();
+	if (outs == 0) {
+		return false;
+	}
+	/* a mono effect once per channel */
+	const uint32_t count = (ins == 1 && outs == 1) ? channels : 1;
+	while (_plugins.size () < count) {
+		std::shared_ptr<Plugin> c = first->clone ();
+		if (!c) {
+			return false;
+		}
+		for (auto const& pc : _plugin_controls) {
+			c->set_parameter (pc.first, (float) pc.second->get_value ());
+		}
+		_plugins.push_back (c);
+	}
+	_plugins.resize (count);
+	_channels = channels;
+	const size_t block = std::max<size_t> (_session.get_block_size (), automation_step);
+	_out.assign (std::max (outs * count, channels), std::vector<float> (block, 0.f));
+	_silence.assign (block, 0.f);
+	for (auto const& p : _plugins) {
+		p->set_block_size ((pframes_t) block);
+		p->activate ();
+	}
+	_next_offset = -1;
+	return true;
+}
+
+std::shared_ptr<RegionFxPlugin>
+RegionFxPlugin::copy () const
+{
+	std::shared_ptr<Plugin> p = _plugins.empty () ? std::shared_ptr<Plugin> () : _plugins.front ()->clone ();
+	if (!p) {
+		return std::shared_ptr<RegionFxPlugin> ();
+	}
+	std::shared_ptr<RegionFxPlugin> c (new RegionFxPlugin (_session, _time_domain, p));
+	for (auto const& pc : _plugin_controls) {
+		if (std::shared_ptr<AutomationControl> to = c->plugin_control (pc.first)) {
+			if (pc.second->alist () && to->alist ()) {
+				/* the automation too, through its saved form */
+				XMLNode& ls = pc.second->alist ()->get_state ();
+				to->alist ()->set_state (ls, Stateful::current_state_version);
+				delete &ls;
+			}
+			/* then the value (taking the list's state may have moved it) */
+			to->set_value_unchecked (pc.second->get_value ());
+		}
+	}
+	return c;
+}
+
+std::shared_ptr<AutomationControl>
+RegionFxPlugin::plugin_control (uint32_t port) const
+{
+	auto i = _plugin_controls.find (port);
+	return i == _plugin_controls.end () ? std::shared_ptr<AutomationControl> () : i->second;
+}
+
+void
+RegionFxPlugin::set_default_automation (Temporal::timepos_t const& end)
+{
+	for (auto const& pc : _plugin_controls) {
+		std::shared_ptr<AutomationList> l = pc.second->alist ();
+		if (l && l->empty ()) {
+			l->add (Temporal::timepos_t (0), pc.second->get_value ());
+			l->add (end, pc.second->get_value ());
+		}
+	}
+}
+
+void
+RegionFxPlugin::update_id (ZELT::ID id)
+{
+	set_id (id.to_s ());
+}
+
+void
+RegionFxPlugin::maybe_emit_changed_signals ()
+{
+	deliver_automation_changes ();
+}
+
+void
+RegionFxPlugin::run_chunk (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t n)
+{
+	PluginCycle cycle;
+	cycle.start = offset;
+	cycle.end = offset + n;
+	cycle.speed = 1.0;
+	const uint32_t count = (uint32_t) _plugins.size ();
+	for (uint32_t k = 0; k < count; ++k) {
+		Plugin& p = *_plugins[k];
+		const uint32_t ins = p.input_streams ().n_audio ();
+		const uint32_t outs = p.output_streams ().n_audio ();
+		_in_ptrs.resize (std::max<uint32_t> (1, ins));
+		_out_ptrs.resize (std::max<uint32_t> (1, outs));
+		/* instance k of a mono effect takes channel k; one instance takes them all */
+		const uint32_t base = count > 1 ? k : 0;
+		for (uint32_t i = 0; i < ins; ++i) {
+			_in_ptrs[i] = (base + i < channels) ? bufs[base + i] : _silence.data ();
+		}
+		for (uint32_t o = 0; o < outs; ++o) {
+			_out_ptrs[o] = _out[k * outs + o].data ();
+		}
+		if (!p.run_pins (cycle, _in_ptrs.data (), _out_ptrs.data (), nullptr, nullptr, n)) {
+			continue; /* held out for now: the region sounds as it is */
+		}
+		for (uint32_t o = 0; o < outs && base + o < channels; ++o) {
+			std::copy (_out_ptrs[o], _out_ptrs[o] + n, bufs[base + o]);
+		}
+	}
+}
+
+void
+RegionFxPlugin::run (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t nframes)
+{
+	if (_plugins.empty () || _channels == 0) {
+		return;
+	}
+	if (offset != _next_offset) {
+		/* not where the last read ended (a locate, a loop): nothing of before is heard */
+		for (auto const& p : _plugins) {
+			p->deactivate ();
+			p->activate ();
+		}
+	}
+	_next_offset = offset + nframes;
+	channels = std::min (channels, _channels);
+	bool automation = false;
+	for (auto const& pc : _plugin_controls) {
+		automation = automation || pc.second->automation_playback ();
+	}
+	const pframes_t block = (pframes_t) _silence.size ();
+	const pframes_t step = automation ? automation_step : block;
+	std::vector<float*> at (channels);
+	for (pframes_t pos = 0; pos < nframes; pos += step) {
+		const pframes_t n = std::min<pframes_t> (step, nframes - pos);
+		if (automation) {
+			for (auto const& pc : _plugin_controls) {
+				double v;
+				if (pc.second->automation_value_at (offset + pos, v)) {
+					for (auto const& p : _plugins) {
+						p->set_parameter (pc.first, (float) v);
+					}
+				}
+			}
+		}
+		for (uint32_t c = 0; c < channels; ++c) {
+			at[c] = bufs[c] + pos;
+		}
+		run_chunk (at.data (), channels, offset + pos, n);
+	}
+}
+
+XMLNode&
+RegionFxPlugin::get_state () const
+{
+	XMLNode* node = new XMLNode (state_node_name);
+	node->set_property ("id", id ().to_s ());
+	node->set_property ("name", name ());
+	std::shared_ptr<Plugin> p = plugin ();
+	if (p) {
+		node->set_property ("type", plugin_type_name (p->type ()));
+		node->set_property ("unique-id", p->unique_id ());
+		node->set_property ("count", get_count ());
+		node->add_child_nocopy (p->get_state ());
+	}
+	for (auto const& pc : _plugin_controls) {
+		XMLNode* c = node->add_child ("Port");
+		c->set_property ("index", pc.first);
+		c->set_property ("value", pc.second->get_value ());
+		auto l = pc.second->alist ();
+		if (l && (!l->empty () || l->automation_state () != Off)) {
+			c->add_child_nocopy (l->get_state ());
+		}
+	}
+	return *node;
+}
+
+int
+RegionFxPlugin::set_state (XMLNode const& node, int version)
+{
+	set_id (node);
+	std::string s;
+	if (node.get_property ("name", s)) {
+		SessionObject::set_name (s);
+	}
+	if (_plugins.empty ()) {
+		std::string type, uid;
+		PluginType pt;
+		if (node.get_property ("type", type) && node.get_property ("unique-id", uid) && plugin_type_from_name (type, pt)) {
+			if (PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid)) {
+				if (PluginPtr p = info->load (_session)) {
+					_plugins.push_back (p);
+				}
+			}
+		}
+		if (_plugins.empty ()) {
+			return -1;
+		}
+		make_controls (_session, *this);
+	}
+	if (XMLNode const* ps = node.child (_plugins.front ()->get_state_node_name ().c_str ())) {
+		for (auto const& p : _plugins) {
+			p->set_state (*ps, version);
+		}
+	}
+	for (auto const* c : node.children ("Port")) {
+		uint32_t port;
+		double v;
+		if (!c->get_property ("index", port)) continue;
+		auto i = _plugin_controls.find (port);
+		if (i == _plugin_controls.end ()) continue;
+		if (c->get_property ("value", v)) {
+			i->second->follow_plugin (v);
+			for (auto const& p : _plugins) {
+				p->set_parameter (port, (float) i->second->get_value ());
+			}
+		}
+		if (XMLNode const* l = c->child ("AutomationList")) {
+			if (i->second->alist ()) {
+				i->second->alist ()->set_state (*l, version);
+			}
+		}
+	}
+	return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "temporal/timeline.h"
+
+#include "velmor/control/automatable.h"
+#include "velmor/plugins/plug_insert_base.h"
+#include "velmor/session/session_object.h"
+
+namespace VELMOR {
+
+/* A plug-in on a region: it runs over the region's audio whenever the region is
+ * read (by the disk reader, an export, a bounce), before the region's sound is laid
+ * over the rest of the playlist. Its parameters are automated in the region's own
+ * time (0 at the region's start), so the automation moves with the region.
+ *
+ * A mono plug-in gets one instance per channel of the region; any other one instance
+ * over as many channels as it has. GUI thread, but for `run` (the thread that reads
+ * the region, never the process thread). */
+class RegionFxPlugin : public SessionObject, public PlugInsertBase, public Automatable
+{
+public:
+	RegionFxPlugin (Session&, Temporal::TimeDomain, std::shared_ptr<Plugin> = std::shared_ptr<Plugin> ());
+	~RegionFxPlugin ();
+
+	/* instances for a region of `channels` channels; false when the plug-in cannot
+	 * take audio */
+	bool configure (uint32_t channels);
+	/* A fresh effect with the same plug-in and values (for a copy of the region). */
+	std::shared_ptr<RegionFxPlugin> copy () const;
+
+	/* PlugInsertBase */
+	uint32_t get_count () const override { return (uint32_t) _plugins.size (); }
+	std::shared_ptr<Plugin> plugin (uint32_t n = 0) const override { return n < _plugins.size () ? _plugins[n] : std::shared_ptr<Plugin> (); }
+	UIElements ui_elements () const override { return AllUIElements; }
+	std::shared_ptr<AutomationControl> plugin_control (uint32_t port) const override;
+
+	/* Every automation list that is empty gets a line at the control's value from the
+	 * region's start to `end` (what the editor draws on). */
+	void set_default_automation (Temporal::timepos_t const& end);
+	/* after a state was copied from another effect: this one's own id again */
+	void update_id (ZELT::ID);
+	/* GUI thread: the controls announce what automation or the plug-in changed */
+	void maybe_emit_changed_signals ();
+
+	/* Runs over `nframes` of `channels` buffers in place, at `offset` samples into the
+	 * region; a read that does not go on from the last one starts the plug-ins afresh. */
+	void run (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t nframes);
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	static const std::string state_node_name;
+
+private:
+	void run_chunk (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t n);
+
+	Temporal::TimeDomain _time_domain;
+	std::vector<std::shared_ptr<Plugin>> _plugins;
+	uint32_t _channels = 0;
+	samplepos_t _next_offset = -1;
+	std::vector<std::vector<float>> _out;
+	std::vector<float*> _in_ptrs, _out_ptrs;
+	std::vector<float> _silence;
+};
+
+} /* namespace VELMOR */
