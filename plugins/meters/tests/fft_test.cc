@@ -86,4 +86,59 @@ TEST(RawStereo, ShorterRightVectorLimitsTheCount)
 	EXPECT_FALSE(meter_object(buf, lv2_atom_total_size((const LV2_Atom*)buf) - 8, u));
 }
 
+// A control message as a sender might shape it: key and value each as an
+// Int, a Float or left out.
+enum class Part { Int, Float, Missing };
+
+struct ControlCase {
+	const char* name;
+	Part key, value;
+	bool accepted;
+};
+
+class ControlMessage : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlMessage, OnlyAnIntKeyWithAFloatValueIsRead)
+{
+	const ControlCase& c = GetParam();
+	meters_test::FakeMap map;
+	MeterUrids u;
+	meter_map_urids(&map.feature, &u);
+	uint8_t buf[256];
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, &map.feature);
+	lv2_atom_forge_set_buffer(&forge, buf, sizeof buf);
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 0, u.metercfg);
+	auto put = [&](LV2_URID key, Part part, int32_t iv, float fv) {
+		if (part == Part::Missing)
+			return;
+		lv2_atom_forge_key(&forge, key);
+		if (part == Part::Int)
+			lv2_atom_forge_int(&forge, iv);
+		else
+			lv2_atom_forge_float(&forge, fv);
+	};
+	put(u.controlkey, c.key, 3, 3.f);
+	put(u.controlval, c.value, 1, 0.5f);
+	lv2_atom_forge_pop(&forge, &f);
+	const LV2_Atom_Object* obj = meter_object(buf, sizeof buf, u);
+	ASSERT_TRUE(obj) << c.name;
+	int32_t key = -1;
+	float value = -1;
+	EXPECT_EQ(meter_read_control(obj, u, &key, &value), c.accepted) << c.name;
+	if (c.accepted) {
+		EXPECT_EQ(key, 3);
+		EXPECT_EQ(value, 0.5f);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ControlMessage,
+    ::testing::Values(ControlCase{"int key, float value", Part::Int, Part::Float, true},
+                      ControlCase{"float key", Part::Float, Part::Float, false},
+                      ControlCase{"int value", Part::Int, Part::Int, false},
+                      ControlCase{"no value", Part::Int, Part::Missing, false},
+                      ControlCase{"no key", Part::Missing, Part::Float, false}));
+
 } // namespace

@@ -368,3 +368,80 @@ TEST(GoniometerDsp, RingFillsOnlyWhileTheGuiIsActiveAndStopsWhenFull)
 }
 
 } // namespace
+
+namespace {
+
+// Ways a "switch on" message can arrive broken. Each is dropped whole: a
+// meter that reports only while its GUI is on stays silent.
+enum class Broken { ValueOverlong, BodyTooShort, NotAnObject, KeyOverlong };
+
+std::vector<uint8_t> broken_on(LV2_URID otype, Broken how)
+{
+	std::vector<uint8_t> buf(128);
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, World::get().urids().map_data());
+	lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 1, otype);
+	lv2_atom_forge_key(&forge, urid("controlkey"));
+	lv2_atom_forge_int(&forge, 0);
+	lv2_atom_forge_key(&forge, urid("controlval"));
+	lv2_atom_forge_float(&forge, 0);
+	lv2_atom_forge_pop(&forge, &f);
+	LV2_Atom_Object* obj = (LV2_Atom_Object*)buf.data();
+	LV2_Atom *k = nullptr, *v = nullptr;
+	lv2_atom_object_get(obj, urid("controlkey"), &k, urid("controlval"), &v, 0);
+	switch (how) {
+	case Broken::ValueOverlong: v->size = 4000; break;
+	case Broken::KeyOverlong: k->size = 1u << 30; break;
+	case Broken::BodyTooShort: obj->atom.size = 4; break;
+	case Broken::NotAnObject: obj->atom.type = std_urid(LV2_ATOM__Int); break;
+	}
+	return buf;
+}
+
+struct OnCase {
+	bool tuner;         // in the tuner's URI space, else the meters'
+	const char* plugin; // fragment
+	const char* on;     // the switch-on message's object type (fragment)
+};
+
+class BrokenSwitchOn : public ::testing::TestWithParam<OnCase> {};
+
+TEST_P(BrokenSwitchOn, IsDroppedAndAWellFormedOneStillWorks)
+{
+	const OnCase& c = GetParam();
+	Processor p(c.tuner ? tuner_uri(c.plugin) : meter_uri(c.plugin), kRate);
+	ASSERT_TRUE(p.ok()) << c.plugin;
+	const LV2_URID on = World::get().urids().map((c.tuner ? tuner_uri(c.on) : meter_uri(c.on)).c_str());
+	const auto tone = sine(440, kRate, 480, 0.5);
+	for (Broken how : {Broken::ValueOverlong, Broken::BodyTooShort, Broken::NotAnObject, Broken::KeyOverlong}) {
+		send(p, broken_on(on, how));
+		for (int b = 0; b < 20; ++b)
+			p.run({tone.data(), tone.data()}, 480);
+	}
+	EXPECT_TRUE(p.all_notified.empty()) << c.plugin << ": nothing until a well-formed switch-on";
+	for (uint32_t port = 0; port < p.port_count(); ++port)
+		if (p.is_control_output(port)) {
+			EXPECT_TRUE(std::isfinite(p.get(port))) << c.plugin << " port " << port;
+		}
+	std::vector<uint8_t> good(64);
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, World::get().urids().map_data());
+	lv2_atom_forge_set_buffer(&forge, good.data(), good.size());
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 1, on);
+	lv2_atom_forge_pop(&forge, &f);
+	send(p, good);
+	for (int b = 0; b < 20; ++b)
+		p.run({tone.data(), tone.data()}, 480);
+	EXPECT_FALSE(p.all_notified.empty()) << c.plugin;
+}
+
+INSTANTIATE_TEST_SUITE_P(Meters, BrokenSwitchOn,
+                         ::testing::Values(OnCase{false, "EBUr128stereo", "meteron"}, OnCase{false, "EBUr128mono", "meteron"},
+                                           OnCase{false, "SigDistHist", "meteron"}, OnCase{false, "BitMeter", "meteron"},
+                                           OnCase{false, "phasewheel", "ui_on"}, OnCase{false, "stereoscope", "ui_on"},
+                                           OnCase{true, "two", "#_ui_on"}));
+
+} // namespace
