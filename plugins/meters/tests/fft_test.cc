@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +37,41 @@ TEST(FftAnalysis, SineCentredOnABinHasUnitPowerThereAndItsPhase)
 	EXPECT_EQ(fft_analysis_live_count(), before);
 	fft_analysis_free(nullptr); // nothing to do
 	EXPECT_EQ(fft_analysis_live_count(), before);
+}
+
+// Someone else in the process (the host's own analysers, another plug-in)
+// holds a plan while the last of ours goes: theirs must keep working.
+TEST(FftAnalysis, FreeingTheLastAnalyserLeavesOtherPlansWorking)
+{
+	const int n = 1024;
+	float* in = (float*)fftwf_malloc(sizeof(float) * n);
+	float* out = (float*)fftwf_malloc(sizeof(float) * n);
+	fftwf_plan theirs = fftwf_plan_r2r_1d(n, in, out, FFTW_R2HC, FFTW_MEASURE);
+	ASSERT_NE(theirs, nullptr);
+	// What the planner learnt for their plan (its wisdom) is kept too.
+	auto wisdom = [] {
+		char* w = fftwf_export_wisdom_to_string();
+		std::string s = w ? w : "";
+		free(w);
+		return s;
+	};
+	const std::string learnt = wisdom();
+	ASSERT_GT(learnt.size(), 40u);
+	for (int round = 0; round < 3; ++round) {
+		FftAnalysisBuffer* b = new FftAnalysisBuffer;
+		fft_analysis_init(b, 512, 48000);
+		fft_analysis_free(b);
+		ASSERT_EQ(fft_analysis_live_count(), 0u);
+		EXPECT_GE(wisdom().size(), learnt.size()) << "round " << round;
+		for (int i = 0; i < n; ++i)
+			in[i] = (float)std::cos(2 * M_PI * 8 * i / n);
+		fftwf_execute(theirs);
+		EXPECT_NEAR(out[8], n / 2.0, 1e-2) << "round " << round;
+		EXPECT_NEAR(out[0], 0, 1e-2) << "round " << round;
+	}
+	fftwf_destroy_plan(theirs);
+	fftwf_free(in);
+	fftwf_free(out);
 }
 
 TEST(FftAnalysis, FastLog2IsExactAtPowersOfTwoAndCloseElsewhere)
