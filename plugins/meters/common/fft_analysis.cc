@@ -9,6 +9,12 @@ std::mutex planner_lock;
 unsigned live_analysers = 0;
 } // namespace
 
+void fft_planner_make_thread_safe()
+{
+	static std::once_flag once;
+	std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
+}
+
 unsigned fft_analysis_live_count()
 {
 	std::lock_guard<std::mutex> g(planner_lock);
@@ -37,6 +43,7 @@ void fft_analysis_init(FftAnalysisBuffer* b, uint32_t n, double rate)
 	b->power = new float[b->bin_count]();
 	b->phase = new float[b->bin_count]();
 	b->prev_phase = new float[b->bin_count]();
+	fft_planner_make_thread_safe();
 	std::lock_guard<std::mutex> g(planner_lock);
 	b->plan = fftwf_plan_r2r_1d((int)n, b->fft_in, b->fft_out, FFTW_R2HC, FFTW_MEASURE);
 	++live_analysers;
@@ -117,10 +124,12 @@ void fft_analysis_free(FftAnalysisBuffer* b)
 		std::lock_guard<std::mutex> g(planner_lock);
 		if (b->plan)
 			fftwf_destroy_plan(b->plan);
-		// Plans and their count go together: the planner's memory is given
-		// back only when the last analyser that made a plan is gone.
-		if (b->live && live_analysers > 0 && --live_analysers == 0)
-			fftwf_cleanup();
+		// Plans and their count go together. The planner's memory is not
+		// given back (no fftwf_cleanup) even after the last analyser here:
+		// the host and other plug-ins in this process may hold plans of
+		// their own, which a cleanup would leave undefined.
+		if (b->live && live_analysers > 0)
+			--live_analysers;
 	}
 	delete[] b->window;
 	delete[] b->ring;

@@ -37,6 +37,9 @@ int fft_analysis_feed(FftAnalysisBuffer* b, uint32_t n, const float* samples);
 void fft_analysis_free(FftAnalysisBuffer* b);
 // Number of analysers alive in the process (tests read it).
 unsigned fft_analysis_live_count();
+// Makes FFTW's planner safe against every other planner user in the
+// process (the host and other plug-ins plan too, without our lock); once.
+void fft_planner_make_thread_safe();
 
 // Approximate log2 for positive floats: exact at powers of two, within
 // about 0.005 elsewhere.

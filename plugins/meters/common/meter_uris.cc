@@ -141,7 +141,9 @@ bool meter_read_control(const LV2_Atom_Object* obj, const MeterUrids& u, int32_t
 {
 	const LV2_Atom *k = nullptr, *v = nullptr;
 	lv2_atom_object_get(obj, u.controlkey, &k, u.controlval, &v, 0);
-	if (!k || !v || k->size < 4 || v->size < 4)
+	// The key is an Int and the value a Float, as every sender forges them;
+	// anything else is malformed and dropped.
+	if (!k || !v || k->type != u.atom_Int || v->type != u.atom_Float || k->size < 4 || v->size < 4)
 		return false;
 	*key = *(const int32_t*)LV2_ATOM_BODY_CONST(k);
 	*value = *(const float*)LV2_ATOM_BODY_CONST(v);

@@ -1,4 +1,5 @@
 #include "dsp/tuner_dsp.h"
+#include "common/fft_analysis.h"
 #include "dsp/notify.h"
 
 #include <fftw3.h>
@@ -92,6 +93,7 @@ public:
 			_fft_ring.assign(kFft, 0.f);
 			_fft_in = (float*)fftwf_malloc(sizeof(float) * kFft);
 			_fft_out = (float*)fftwf_malloc(sizeof(float) * kFft);
+			fft_planner_make_thread_safe();
 			std::lock_guard<std::mutex> g(fftw_planner);
 			_plan = fftwf_plan_r2r_1d(kFft, _fft_in, _fft_out, FFTW_R2HC, FFTW_ESTIMATE);
 			const int bins = std::min(kFft / 2, (int)(1500.0 / (rate / kFft)) + 1);

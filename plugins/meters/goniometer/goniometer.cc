@@ -227,7 +227,7 @@ bool on_settings_toggled(nelkit_widget*, void* h)
 	nelkit_widget_show(ui->settings_table, ui->settings_button->active);
 	save_state(ui);
 	if (nelkit_gui* g = nelkit_widget_gui(ui->root))
-		nelkit_toplevel_relayout(g, true, false);
+		nelkit_gui_set_fit_canvas(g, !ui->settings_button->active);
 	nelkit_queue_draw(ui->root);
 	return true;
 }
@@ -540,7 +540,7 @@ void gonio_port_event(void* p, uint32_t port, uint32_t size, uint32_t format, co
 	}
 }
 
-void* gonio_setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller, nelkit_widget** root,
+void* gonio_setup(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller controller, nelkit_widget** root,
                   const LV2_Feature* const* features, const char* plugin_uri)
 {
 	*root = nullptr;
@@ -713,6 +713,10 @@ void* gonio_setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller cont
 	ui->suppress_writes = false;
 	if (!ui->settings_button->active)
 		ui->settings_table->hidden = true;
+	// With the settings hidden the whole picture scales with the window;
+	// with them shown the widgets keep their pixel size.
+	if (gui)
+		gui->fit_canvas = !ui->settings_button->active;
 
 	ui->gain_scale->value_cb = on_gain_changed;
 	ui->gain_scale->value_handle = ui;

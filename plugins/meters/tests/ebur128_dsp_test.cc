@@ -295,19 +295,52 @@ TEST(Ebur128BadInput, NonFiniteSamplesAndMalformedMessagesChangeNothing)
 	Processor p(meter_uri("EBUr128mono"), kRate);
 	auto on = message("meteron");
 	p.send((const LV2_Atom*)on.data());
-	// A control event whose object claims more body than the event holds.
+	// A control event whose value claims more body than its object holds.
 	std::vector<uint8_t> bad = message("metercfg", 3);
-	((LV2_Atom*)bad.data())->size = 4000;
-	p.send((const LV2_Atom*)bad.data());
+	LV2_Atom* value = nullptr;
+	lv2_atom_object_get((LV2_Atom_Object*)bad.data(), urid("controlval"), &value, 0);
+	ASSERT_NE(value, nullptr);
+	value->size = 4000;
 	auto x = tones({{-23, 10}});
 	for (size_t i = 0; i < x.size(); i += 997)
 		x[i] = (i / 997) % 2 ? NAN : INFINITY;
 	Levels l;
 	p.run_signal({x}, 480, [&] { read_levels(p, &l); });
+	// The malformed reset comes after the signal: the measurement stays.
+	p.send((const LV2_Atom*)bad.data());
+	p.run_signal({tones({{-23, 0.1}})}, 480, [&] { read_levels(p, &l); });
 	// Mono at -23 dBFS reads 3 LU below the stereo case.
 	EXPECT_NEAR(l.v["ebu_integrated"], -26.01, 0.15);
-	EXPECT_NEAR(l.v["ebu_integr_time"], 10, 0.05);
+	EXPECT_NEAR(l.v["ebu_integr_time"], 10.1, 0.05);
 	EXPECT_TRUE(std::isfinite(l.v["truepeak"]));
 }
+
+class LoudnessAtRate : public ::testing::TestWithParam<double> {};
+
+// The K-weighting filters, the 100 ms blocks and the true-peak
+// oversampling follow the sample rate: a -23 dBFS 1 kHz stereo sine reads
+// -23 LUFS at every common rate, and its true peak -23 dBTP.
+TEST_P(LoudnessAtRate, SineReadsItsLevelAtEveryRate)
+{
+	const double rate = GetParam();
+	Processor p(meter_uri("EBUr128stereo"), rate);
+	ASSERT_TRUE(p.ok());
+	auto on = message("meteron");
+	p.send((const LV2_Atom*)on.data());
+	std::vector<float> x((size_t)(12 * rate));
+	const double a = std::pow(10, -23 / 20.0);
+	for (size_t i = 0; i < x.size(); ++i)
+		x[i] = (float)(a * std::sin(2 * M_PI * 1000 * (double)i / rate));
+	Levels l;
+	p.run_signal({x, x}, (uint32_t)(rate / 100), [&] { read_levels(p, &l); });
+	ASSERT_GT(l.count, 0) << rate;
+	EXPECT_NEAR(l.v["ebu_integrated"], -23, 0.1) << rate;
+	EXPECT_NEAR(l.v["ebu_loudnessM"], -23, 0.1) << rate;
+	EXPECT_NEAR(l.v["ebu_loudnessS"], -23, 0.1) << rate;
+	EXPECT_NEAR(l.v["ebu_integr_time"], 12, 0.05) << rate;
+	EXPECT_NEAR(l.v["truepeak"], -23, 0.2) << rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LoudnessAtRate, ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0, 192000.0));
 
 } // namespace

@@ -2,6 +2,8 @@
 // to its working DSP; the drawn pixels are read back from the X server.
 #include "meters_host.h"
 
+#include "dsp/stereo_dsp.h"
+
 #include <gtest/gtest.h>
 
 #include <lv2/ui/ui.h>
@@ -347,6 +349,119 @@ TEST(GoniometerGuiAccess, RefusedWithoutInstanceAccess)
 	EXPECT_FALSE(g.ok());
 }
 
+// Bright points of the picture (text, lines, lamps): where a moved or
+// magnified copy shows, and the dark background does not decide.
+struct PicturePoint {
+	int x, y;
+	uint32_t rgb;
+};
+
+std::vector<PicturePoint> bright_points(GuiSession& g)
+{
+	std::vector<PicturePoint> v;
+	for (int y = 1; y < g.height(); y += 3)
+		for (int x = 1; x < g.width(); x += 3) {
+			const uint32_t p = g.pixel(x, y);
+			if (std::max({(p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff}) > 110)
+				v.push_back({x, y, p});
+		}
+	return v;
+}
+
+// The share of the points that reappear at k times their place moved by
+// (dx, dy), each within a small error or next to such a pixel.
+double picture_match(GuiSession& g, const std::vector<PicturePoint>& pts, double k, int dx, int dy)
+{
+	int same = 0;
+	for (const PicturePoint& p : pts) {
+		const int cx = dx + (int)(k * (p.x + 0.5)), cy = dy + (int)(k * (p.y + 0.5));
+		bool found = false;
+		for (int oy = -1; oy <= 1 && !found; ++oy)
+			for (int ox = -1; ox <= 1 && !found; ++ox) {
+				const uint32_t b = g.pixel(cx + ox, cy + oy);
+				int d = 0;
+				for (int s = 0; s < 24; s += 8)
+					d = std::max(d, std::abs((int)((p.rgb >> s) & 0xff) - (int)((b >> s) & 0xff)));
+				found = d < 50;
+			}
+		same += found;
+	}
+	return pts.empty() ? 0 : (double)same / pts.size();
+}
+
+class GoniometerWindow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GoniometerWindow, HiddenSettingsScaleThePictureShownOnesKeepThePixelSize)
+{
+	const bool settings_shown = GetParam();
+	Processor dsp(meter_uri("goniometer"), kRate);
+	((meters::GonioDspInstance*)lilv_instance_get_handle(dsp.instance()))->show_settings = settings_shown;
+	GuiSession g(meter_uri("goniometer"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.step(30);
+	const int w0 = g.width(), h0 = g.height();
+	const std::vector<PicturePoint> before = bright_points(g);
+	ASSERT_GT(before.size(), 200u);
+	// Half as large again (the window must stay on the screen to be read).
+	const int w1 = w0 * 3 / 2, h1 = h0 * 3 / 2;
+	ASSERT_LT(w1, 1280);
+	ASSERT_LT(h1, 1024);
+	g.resize_host(w1, h1);
+	ASSERT_TRUE(g.step_until([&] { return g.width() == w1 && g.height() == h1; }, 200))
+	    << g.width() << "x" << g.height();
+	g.step(30);
+	const double magnified = picture_match(g, before, (double)w1 / w0, 0, 0);
+	const double centred = picture_match(g, before, 1, (w1 - w0) / 2, (h1 - h0) / 2);
+	shot(g, settings_shown ? "goniometer_settings_grown" : "goniometer_grown");
+	if (settings_shown) {
+		EXPECT_GT(centred, 0.9) << "the widgets keep their pixel size";
+		EXPECT_LT(magnified, 0.6);
+	} else {
+		EXPECT_GT(magnified, 0.9) << "the whole picture magnified";
+		EXPECT_LT(centred, 0.6);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, GoniometerWindow, ::testing::Bool());
+
+TEST(GoniometerWindow, SettingsButtonShowsTheSettingsAndHidesThemAgain)
+{
+	Processor dsp(meter_uri("goniometer"), kRate);
+	meters::GonioDspInstance* shared = (meters::GonioDspInstance*)lilv_instance_get_handle(dsp.instance());
+	shared->show_settings = 0;
+	GuiSession g(meter_uri("goniometer"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.step(30);
+	const int h0 = g.height();
+	const std::vector<PicturePoint> before = bright_points(g);
+	ASSERT_GT(before.size(), 200u);
+	// "Settings" is the first button of the row under the display.
+	g.click(1, 50, h0 - 10);
+	ASSERT_TRUE(g.step_until([&] { return shared->show_settings == 1; }, 100));
+	g.step(30);
+	EXPECT_LT(picture_match(g, before, 1, 0, 0), 0.6) << "the settings take their room";
+	shot(g, "goniometer_settings_opened");
+	// Where the button is now depends on how the host placed the larger
+	// panel; the DSP's copy of the flag shows it was pressed. Press it
+	// through the picture: find it again by its lamp.
+	const std::vector<PicturePoint> opened = bright_points(g);
+	int bx = -1, by = -1;
+	for (const PicturePoint& p : opened) {
+		const int r = (p.rgb >> 16) & 0xff, gr = (p.rgb >> 8) & 0xff, b = p.rgb & 0xff;
+		if (gr > 150 && r < 120 && b < 120 && p.x < g.width() / 3) {
+			bx = p.x;
+			by = p.y;
+			break;
+		}
+	}
+	ASSERT_GE(bx, 0) << "the Settings lamp is lit green";
+	g.click(1, bx + 20, by);
+	ASSERT_TRUE(g.step_until([&] { return shared->show_settings == 0; }, 100));
+	g.step(30);
+	shot(g, "goniometer_settings_closed");
+	EXPECT_GT(picture_match(g, before, 1, 0, 0), 0.9) << "back to the picture it started with";
+}
+
 // Counts pixels in a rectangle that are neither black nor grey: plotted data.
 int coloured_in(GuiSession& g, int x0, int y0, int w, int h)
 {
@@ -515,10 +630,29 @@ double mean_of(const std::vector<int>& v)
 	return v.empty() ? 0 : s / v.size();
 }
 
-TEST(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
+int samples_changed(const std::vector<int>& a, const std::vector<int>& b)
 {
-	Processor dsp(meter_uri("surround5"), kRate);
-	GuiSession g(meter_uri("surround5"), &dsp);
+	int n = 0;
+	for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+		n += std::abs(a[i] - b[i]) > 30;
+	return n;
+}
+
+struct OverlayCase {
+	const char* plugin;
+	const char* shot;
+	int x, y;             // a right click here opens the overlay
+	int busy_x, busy_y;   // one here goes to a widget that takes presses
+	bool display_on_top;  // the display's background at (w / 2, h / 8) stays put
+};
+
+class ScalingOverlay : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
+{
+	const OverlayCase& c = GetParam();
+	Processor dsp(meter_uri(c.plugin), kRate);
+	GuiSession g(meter_uri(c.plugin), &dsp);
 	ASSERT_TRUE(g.ok());
 	g.step(20);
 	const int w0 = g.width(), h0 = g.height();
@@ -526,31 +660,42 @@ TEST(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
 	const double m0 = mean_of(before);
 	ASSERT_GT(m0, 20);
 	const uint32_t before_bg = g.pixel(w0 / 2, h0 / 8);
-	g.click(3, 20, 20); // the level display takes no presses
+	// A right click on a widget with its own press handler opens nothing.
+	g.click(3, c.busy_x, c.busy_y);
+	g.step(20);
+	EXPECT_GT(mean_of(grid_samples(g)), 0.9 * m0);
+	g.click(3, c.x, c.y);
 	// The overlay darkens everything (black at 0.6 over the panel).
 	ASSERT_TRUE(g.step_until([&] { return mean_of(grid_samples(g)) < 0.75 * m0; }, 100));
-	shot(g, "surround_scaling_overlay");
+	shot(g, std::string(c.shot) + "_scaling_overlay");
 	// A press between the buttons keeps the overlay.
 	g.click(1, w0 / 18, h0 / 10);
 	g.step(20);
-	EXPECT_LT(mean_of(grid_samples(g)), 0.75 * m0);
+	const std::vector<int> overlay = grid_samples(g);
+	EXPECT_LT(mean_of(overlay), 0.75 * m0);
 	// "150%" is the second button of the second row: column 3, row 3 of a
 	// 9 x 5 grid.
 	g.click(1, (int)(w0 / 9.0 * 3.5), (int)(h0 / 5.0 * 3.5));
-	// The overlay goes and the whole panel is laid out again: the test host
-	// keeps its size, so the taller panel is shown scaled down with the
-	// display still on top, its background between the two outer rings
-	// where it was (under the overlay it is darker; a misplaced control
-	// table would cover it).
-	EXPECT_TRUE(g.step_until([&] { return g.pixel(w0 / 2, h0 / 8) == before_bg; }, 200))
-	    << std::hex << g.pixel(w0 / 2, h0 / 8) << " for " << before_bg;
+	// The overlay goes and the panel comes back at the new scale. The test
+	// host keeps its size, so a taller or wider panel is shown scaled down.
+	EXPECT_TRUE(g.step_until([&] { return samples_changed(grid_samples(g), overlay) > 40; }, 200));
+	if (c.display_on_top) {
+		// The whole panel is laid out: the display stays on top, its empty
+		// background between the two outer rings where it was (a misplaced
+		// control table would cover it).
+		EXPECT_TRUE(g.step_until([&] { return g.pixel(w0 / 2, h0 / 8) == before_bg; }, 200))
+		    << std::hex << g.pixel(w0 / 2, h0 / 8) << " for " << before_bg;
+	}
 	g.step(20);
-	const std::vector<int> after = grid_samples(g);
-	int changed = 0;
-	for (size_t i = 0; i < after.size(); ++i)
-		changed += std::abs(after[i] - before[i]) > 30;
-	EXPECT_GT(changed, 5) << "the larger widgets move the drawing";
-	shot(g, "surround_scaled");
+	EXPECT_GT(samples_changed(grid_samples(g), before), 5) << "the larger widgets move the drawing";
+	shot(g, std::string(c.shot) + "_scaled");
 }
+
+// The surround meter's display takes no presses, its zoom dial does; the
+// third-octave meter's separator takes none, its meter area does (a click
+// there clears the peaks).
+INSTANTIATE_TEST_SUITE_P(Panels, ScalingOverlay,
+                         ::testing::Values(OverlayCase{"surround5", "surround", 20, 20, 236, 485, true},
+                                           OverlayCase{"spectr30mono", "dpm_spectrum", 453, 200, 200, 200, false}));
 
 } // namespace

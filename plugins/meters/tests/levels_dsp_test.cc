@@ -164,3 +164,65 @@ TEST(LevelMetersBadInput, NonFiniteSamplesAreMeasuredAsSilence)
 }
 
 } // namespace
+
+namespace {
+
+struct BadCase {
+	const char* plugin;
+	double rms_db, rms_tolerance; // the DR14 form reads a sine's RMS at its peak
+};
+
+class Dr14BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(Dr14BadInput, NonFiniteSamplesNeverReachTheReadings)
+{
+	const BadCase& c = GetParam();
+	Processor p(meter_uri(c.plugin), kRate);
+	std::vector<float> bad(9600, NAN);
+	for (size_t i = 1; i < bad.size(); i += 2)
+		bad[i] = i % 4 == 1 ? INFINITY : -INFINITY;
+	p.run_signal({bad});
+	p.run_signal({sine(1000, kRate, (size_t)(2 * kRate), 0.5)});
+	for (uint32_t port = 0; port < p.port_count(); ++port)
+		if (p.is_control_output(port)) {
+			EXPECT_TRUE(std::isfinite(p.get(port))) << c.plugin << " port " << port;
+		}
+	EXPECT_NEAR(p.get(7), 20 * std::log10(0.5), 0.3) << c.plugin << ": true-peak maximum";
+	EXPECT_NEAR(p.get(8), c.rms_db, c.rms_tolerance) << c.plugin << ": RMS";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, Dr14BadInput,
+                         ::testing::Values(BadCase{"dr14mono", 20 * std::log10(0.5), 0.6},
+                                           BadCase{"TPnRMSmono", 20 * std::log10(0.5 / M_SQRT2), 0.5}));
+
+} // namespace
+
+namespace {
+
+class LevelsAtRate : public ::testing::TestWithParam<double> {};
+
+// K-meter RMS, true peak and the third-octave bands at every common rate;
+// bands at or above half the rate stay quiet and finite.
+TEST_P(LevelsAtRate, SineReadsAlikeAtEveryRate)
+{
+	const double rate = GetParam();
+	const auto x = sine(1000, rate, (size_t)(3 * rate), 0.1);
+	Processor k(meter_uri("K20mono"), rate);
+	k.run_signal({x}, (uint32_t)(rate / 100));
+	EXPECT_NEAR(20 * std::log10(k.get(3)), 20 * std::log10(0.1 / M_SQRT2), 0.2) << "K-20 RMS at " << rate;
+	Processor s(meter_uri("spectr30mono"), rate);
+	s.run_signal({x}, (uint32_t)(rate / 100));
+	EXPECT_NEAR(s.get(16), -20, 1.0) << "1 kHz band at " << rate;
+	// The bands are centred 25 Hz * 10^(b/10).
+	for (int b = 0; b < 30; ++b) {
+		EXPECT_TRUE(std::isfinite(s.get((uint32_t)b))) << "band " << b << " at " << rate;
+		const double centre = 25 * std::pow(10, b / 10.0);
+		if (centre > 0.45 * rate) {
+			EXPECT_LT(s.get((uint32_t)b), -60) << "band " << b << " above half the rate " << rate;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LevelsAtRate, ::testing::Values(22050.0, 44100.0, 48000.0, 96000.0, 192000.0));
+
+} // namespace

@@ -277,6 +277,8 @@ GuiSession::~GuiSession()
 		XCloseDisplay(_display);
 }
 
+void GuiSession::resize_host(int width, int height) { gtk_window_resize((GtkWindow*)_window, width, height); }
+
 void GuiSession::port_event(uint32_t port, float v) { suil_instance_port_event(_instance, port, sizeof(float), 0, &v); }
 
 void GuiSession::atom_event(uint32_t port, const LV2_Atom* atom)

@@ -134,6 +134,8 @@ public:
 	void click(int button, int x, int y, unsigned state = 0);
 	void scroll(int x, int y, bool up);
 	void drag(int x0, int y0, int x1, int y1, int steps = 8, unsigned state = 0);
+	// Resizes the host's window, as a user dragging its corner would.
+	void resize_host(int width, int height);
 
 	std::vector<Write> writes;     // control writes from the GUI
 	std::vector<Message> messages; // atom writes from the GUI

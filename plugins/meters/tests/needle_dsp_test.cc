@@ -185,4 +185,48 @@ TEST(NeedleBadInput, NonFiniteSamplesLightTheLampButNeverStick)
 	}
 }
 
+struct RateCase {
+	const char* plugin;
+	double rate;
+	double integration_s; // a burst this long reads 2 dB below the steady tone; 0 for the VU meter
+};
+
+class BallisticsAtRate : public ::testing::TestWithParam<RateCase> {};
+
+// The ballistics are the standard's at any sample rate: the PPMs' burst
+// reading and the VU meter's 300 ms rise to 99 %.
+TEST_P(BallisticsAtRate, TimeConstantsFollowTheRate)
+{
+	const RateCase& c = GetParam();
+	const double rate = c.rate;
+	if (c.integration_s > 0) {
+		Processor steady(meter_uri(c.plugin), rate);
+		steady.set(0, -18);
+		auto tone = sine(5000, rate, (size_t)(rate * 2), 0.5);
+		steady.run_signal({tone}, 64);
+		const double ref = steady.get(3);
+		Processor p(meter_uri(c.plugin), rate);
+		p.set(0, -18);
+		std::vector<float> burst(tone.begin(), tone.begin() + (long)std::lround(c.integration_s * rate));
+		double peak = 0;
+		p.run_signal({burst}, 16, [&] { peak = std::max(peak, (double)p.get(3)); });
+		EXPECT_NEAR(db(peak / ref), -2.0, 0.3) << c.plugin << " at " << rate;
+	} else {
+		Processor p(meter_uri(c.plugin), rate);
+		p.set(0, -18);
+		auto tone = sine(1000, rate, (size_t)(rate * 2), std::pow(10, -18 / 20.0));
+		std::vector<double> readings; // one per millisecond
+		p.run_signal({tone}, (uint32_t)std::lround(rate / 1000), [&] { readings.push_back(p.get(3)); });
+		const double ref = readings.back();
+		EXPECT_NEAR(db(ref), -18, 0.1) << rate;
+		EXPECT_NEAR(readings[299] / ref, 0.99, 0.01) << rate;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BallisticsAtRate,
+                         ::testing::Values(RateCase{"BBCmono", 44100, 0.010}, RateCase{"BBCmono", 96000, 0.010},
+                                           RateCase{"DINmono", 44100, 0.005}, RateCase{"DINmono", 192000, 0.005},
+                                           RateCase{"VUmono", 44100, 0}, RateCase{"VUmono", 96000, 0},
+                                           RateCase{"VUmono", 192000, 0}));
+
 } // namespace

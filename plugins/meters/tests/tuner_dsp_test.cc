@@ -13,11 +13,11 @@ namespace {
 
 constexpr double kRate = 48000;
 
-std::vector<float> sawtooth(double f, size_t n, double amp)
+std::vector<float> sawtooth(double f, size_t n, double amp, double rate = kRate)
 {
 	std::vector<float> v(n);
 	for (size_t i = 0; i < n; ++i) {
-		const double ph = std::fmod(f * (double)i / kRate, 1.0);
+		const double ph = std::fmod(f * (double)i / rate, 1.0);
 		v[i] = (float)(amp * (2 * ph - 1));
 	}
 	return v;
@@ -77,5 +77,30 @@ TEST(Tuner, SilenceAndNonFiniteInputReportNoSignalThenRecover)
 	p.run_signal({x});
 	EXPECT_NEAR(p.get(7), 440, 1);
 }
+
+struct TunerRateCase {
+	double rate, freq;
+	bool saw;
+};
+
+class TunerAtRate : public ::testing::TestWithParam<TunerRateCase> {};
+
+TEST_P(TunerAtRate, FindsTheFundamentalAtEveryCommonRate)
+{
+	const TunerRateCase& c = GetParam();
+	Processor p(tuner_uri("one"), c.rate);
+	ASSERT_TRUE(p.ok());
+	const size_t n = (size_t)c.rate;
+	auto x = c.saw ? sawtooth(c.freq, n, 0.3, c.rate) : sine(c.freq, c.rate, n, 0.3);
+	p.run_signal({x}, (uint32_t)(c.rate / 100));
+	EXPECT_NEAR(p.get(7), c.freq, c.freq * 0.002) << c.freq << " Hz at " << c.rate;
+	EXPECT_EQ((int)p.get(9), 9) << c.rate; // A
+	EXPECT_NEAR(p.get(10), 0, 1.0) << c.rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, TunerAtRate,
+                         ::testing::Values(TunerRateCase{44100, 440, false}, TunerRateCase{44100, 110, true},
+                                           TunerRateCase{88200, 440, false}, TunerRateCase{96000, 110, true},
+                                           TunerRateCase{192000, 440, false}, TunerRateCase{22050, 220, false}));
 
 } // namespace

@@ -178,16 +178,34 @@ void draw_canvas(nelkit_gui* gui)
 		gui->expose_area = {};
 		drawn = true;
 	} else {
-		const size_t n = gui->redraw_ring->pending();
+		// The frame's requests at once (the ring holds at most 48): one that
+		// a later request of the same widget covers is left to that one,
+		// as is one inside the rectangle drawn just before.
+		nelkit_redraw_request reqs[48];
+		size_t n = 0;
+		const size_t pending = std::min<size_t>(48, gui->redraw_ring->pending());
+		while (n < pending && gui->redraw_ring->pop(&reqs[n]))
+			++n;
+		auto covers = [](const nelkit_redraw_request& a, const nelkit_redraw_request& b) {
+			return a.x <= b.x && a.y <= b.y && a.x + a.width >= b.x + b.width && a.y + a.height >= b.y + b.height;
+		};
 		bool have_last = false;
 		nelkit_rect last;
 		for (size_t i = 0; i < n; ++i) {
-			nelkit_redraw_request req;
-			if (!gui->redraw_ring->pop(&req))
-				break;
+			const nelkit_redraw_request& req = reqs[i];
+			bool later = false;
+			for (size_t j = i + 1; j < n && !later; ++j)
+				later = reqs[j].widget == req.widget && covers(reqs[j], req);
+			if (later)
+				continue;
 			const nelkit_rect abs{req.widget->trel.x + req.x, req.widget->trel.y + req.y, req.width, req.height};
 			if (have_last && abs.x >= last.x && abs.y >= last.y && abs.x + abs.width <= last.x + last.width &&
 			    abs.y + abs.height <= last.y + last.height)
+				continue;
+			// The whole-tree exposure below draws this one anyway.
+			const nelkit_rect& e = gui->expose_area;
+			if (e.width > 0 && e.height > 0 && abs.x >= e.x && abs.y >= e.y && abs.x + abs.width <= e.x + e.width &&
+			    abs.y + abs.height <= e.y + e.height)
 				continue;
 			if (!req.widget->expose)
 				continue;
@@ -449,9 +467,14 @@ void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_windo
 void nelkit_gl_reshape(nelkit_gui* gui, int Ww, int Wh)
 {
 	gui->resize_in_progress = gui->resize_toplevel = false;
-	if (gui->unit->fit_canvas) {
-		// The tuner's form: the canvas keeps its size and is shown scaled.
-		if (gui->canvas_resized || !gui->cr)
+	if (gui->unit->fit_canvas || gui->fit_canvas) {
+		// The canvas keeps its natural size and is shown scaled. That size
+		// may have changed with the window staying as it was (widgets shown
+		// or hidden inside a host that keeps its size).
+		const float v = gui->view ? nk_view_backing_scale(gui->view) : 1.f;
+		const bool natural = gui->canvas_w == std::max(1, (int)(v * gui->width)) &&
+		                     gui->canvas_h == std::max(1, (int)(v * gui->height));
+		if (gui->canvas_resized || !gui->cr || !natural)
 			reallocate_canvas(gui);
 		nelkit_widget_update_positions(gui->root, true);
 		if (gui->view)
@@ -690,6 +713,8 @@ LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_
 		return nullptr;
 	}
 	nk_view_set_handle(gui->view, gui);
+	if (gui->fit_canvas)
+		nk_view_update_constraints(gui->view, w, h, true);
 	nk_view_set_display_func(gui->view, nelkit_gl_display);
 	nk_view_set_reshape_func(gui->view, reshape_cb);
 	nk_view_set_resize_query_func(gui->view, resize_query_cb);
@@ -790,4 +815,17 @@ void nelkit_layout_tree(nelkit_widget* root, int* width, int* height)
 	if (root->size_allocate)
 		root->size_allocate(root, *width, *height);
 	nelkit_widget_update_positions(root, true);
+}
+
+void nelkit_gui_set_fit_canvas(nelkit_gui* gui, bool fit)
+{
+	gui->fit_canvas = fit;
+	nelkit_widget* root = gui->root;
+	if (!root)
+		return;
+	if (fit)
+		root->resized = true;
+	nelkit_toplevel_relayout(gui, true, false);
+	if (gui->view)
+		nk_view_update_constraints(gui->view, gui->width, gui->height, fit);
 }

@@ -498,6 +498,10 @@ struct nelkit_gui {
 	void* scale_hook_data = nullptr;
 	const nelkit_unit* unit = nullptr;
 	int frames_drawn = 0;
+	/* While set, a window reshape keeps the canvas at the tree's natural
+	   size and shows it scaled into the window (as the unit's fit_canvas
+	   does always); the goniometer sets it while its settings are hidden. */
+	bool fit_canvas = false;
 	/* A painter drawn over the whole tree while set (the scaling overlay). */
 	void (*overlay)(nelkit_widget* root, cairo_t* cr, const nelkit_rect* area) = nullptr;
 };
@@ -508,6 +512,11 @@ typedef nelkit_event NelKitButtonEvent;
 /* The GUI-scaling overlay: a top-level box's mouse-down handler and its painter. */
 nelkit_widget* nelkit_scaling_overlay_mousedown(nelkit_widget* root, const nelkit_event* ev);
 void nelkit_scaling_overlay_paint(nelkit_widget* root, cairo_t* cr, const nelkit_rect* area);
+
+/* Switches the natural-canvas form on or off and lays the tree out at its
+   natural size again; the window's minimum becomes that size, its aspect
+   ratio locked while the canvas is fitted. */
+void nelkit_gui_set_fit_canvas(nelkit_gui* gui, bool fit);
 
 /* Snaps a requested widget scale to the offered steps (ties to the smaller). */
 float nelkit_snap_scale(const char* text);

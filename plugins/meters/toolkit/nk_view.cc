@@ -209,7 +209,7 @@ void nk_view_hide(NkView* v)
 	v->mapped = false;
 }
 
-void nk_view_update_constraints(NkView* v, int min_w, int min_h)
+void nk_view_update_constraints(NkView* v, int min_w, int min_h, bool keep_aspect)
 {
 	if (v->embedded)
 		return;
@@ -218,6 +218,11 @@ void nk_view_update_constraints(NkView* v, int min_w, int min_h)
 	hints.flags = PMinSize;
 	hints.min_width = min_w;
 	hints.min_height = min_h;
+	if (keep_aspect && min_w > 0 && min_h > 0) {
+		hints.flags |= PAspect;
+		hints.min_aspect.x = hints.max_aspect.x = min_w;
+		hints.min_aspect.y = hints.max_aspect.y = min_h;
+	}
 	XSetWMNormalHints(v->display, v->win, &hints);
 	XFlush(v->display);
 }

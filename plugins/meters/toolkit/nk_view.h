@@ -59,7 +59,9 @@ void nk_view_process_events(NkView* view);
 /* Asks the resize query for the wanted size, resizes the window to it and
    reshapes at the next process-events call. */
 void nk_view_post_resize(NkView* view);
-void nk_view_update_constraints(NkView* view, int min_w, int min_h);
+/* A window of its own gets the minimum content size, and with keep_aspect
+   its width-to-height ratio locked to that size. */
+void nk_view_update_constraints(NkView* view, int min_w, int min_h, bool keep_aspect = false);
 /* Modifier bits (NK_MOD_*) of the last input event. */
 int nk_view_modifiers(NkView* view);
 /* Pixels per window point; X11 reports none, so 1. */
