@@ -1313,6 +1313,25 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
+	items.push_back (SeparatorElem ());
+	/* The view is looked up again when the item is chosen: it may have gone
+	 * while the menu was up. */
+	std::weak_ptr<VELMOR::Region> wr (r);
+	items.push_back (MenuElem (_("Properties..."), [this, wr] () {
+		std::shared_ptr<VELMOR::Region> reg = wr.lock ();
+		if (!reg) {
+			return;
+		}
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->view ()) {
+				if (RegionView* v = rtv->view ()->find_view (reg)) {
+					v->show_region_editor ();
+					return;
+				}
+			}
+		}
+	}));
 	menu->popup (button, time);
 }
 

@@ -33,6 +33,7 @@
 #include "app/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
+#include "editing/audio_region_editor.h"
 #include "editing/audio_region_view.h"
 #include "export/export_report.h"
 #include "export/pol_max_result.h"
@@ -679,3 +680,144 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	/* the boxes go once the transport has stopped */
 	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
 }
+
+namespace {
+
+/* A pane whose peak worker cannot be started, as when the system has no
+ * threads left. */
+class ThreadlessRegionEditor : public AudioRegionEditor
+{
+public:
+	using AudioRegionEditor::AudioRegionEditor;
+
+protected:
+	bool start_peak_worker () override { return false; }
+};
+
+} // namespace
+
+TEST_F (EditorTest, AudioRegionEditorShowsTheGainWithoutWritingIt)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	const float before = (float) ar->scale_amplitude ();
+
+	struct Case {
+		float gain;
+		const char* text;
+		bool polarity;
+	};
+	/* in range, at the limit, silent, and below what the adjustment holds */
+	const Case cases[] = {
+		{ 1.f, "0.0", false },      { 0.5f, "-6.0", false },   { -0.5f, "-6.0", true },  { 100.f, "40.0", false },
+		{ 0.f, "-inf", false },     { 1e-20f, "-inf", false }, { 0.001f, "-60.0", false }, { -0.001f, "-60.0", true },
+	};
+	for (Case const& c : cases) {
+		ar->set_scale_amplitude (c.gain);
+		program_fixture::iterate_for (20);
+		{
+			AudioRegionEditor pane (session, arv);
+			program_fixture::iterate_for (50);
+			EXPECT_EQ (c.gain, (float) ar->scale_amplitude ()) << c.gain;
+			EXPECT_EQ (c.text, pane.gain_text ()) << c.gain;
+			/* the spinner reads its text back when it loses the focus */
+			pane.gain_spinner ().update ();
+			EXPECT_EQ (c.gain, (float) ar->scale_amplitude ()) << c.gain;
+			EXPECT_EQ (c.polarity, pane.polarity_shown ()) << c.gain;
+			EXPECT_EQ ("Gain Envelope", pane.region_line_text ());
+			EXPECT_FALSE (pane.show_on_touch_sensitive ());
+		}
+		EXPECT_EQ (c.gain, (float) ar->scale_amplitude ()) << c.gain;
+	}
+
+	{
+		/* turning the polarity of a gain the adjustment cannot hold keeps its magnitude */
+		ar->set_scale_amplitude (0.001f);
+		program_fixture::iterate_for (20);
+		AudioRegionEditor pane (session, arv);
+		pane.set_polarity (true);
+		EXPECT_EQ (-0.001f, (float) ar->scale_amplitude ());
+
+		/* -6 dB with the polarity inverted is a negative factor of that size */
+		pane.set_gain_db (-6.0);
+		EXPECT_FLOAT_EQ (-powf (10.f, -0.3f), (float) ar->scale_amplitude ());
+		pane.set_polarity (false);
+		EXPECT_FLOAT_EQ (powf (10.f, -0.3f), (float) ar->scale_amplitude ());
+
+		/* a value typed in is written */
+		pane.gain_spinner ().set_text ("-3.5");
+		pane.gain_spinner ().update ();
+		EXPECT_FLOAT_EQ (powf (10.f, -0.175f), (float) ar->scale_amplitude ());
+
+		/* a change made elsewhere is shown, and not written back */
+		ar->set_scale_amplitude (0.25f);
+		ASSERT_TRUE (wait_for ([&pane] { return pane.gain_text () == "-12.0"; }));
+		EXPECT_EQ (0.25f, (float) ar->scale_amplitude ());
+
+		pane.set_fade_before_fx (true);
+		EXPECT_TRUE (ar->fade_before_fx ());
+		ar->set_fade_before_fx (false);
+		ASSERT_TRUE (wait_for ([&pane] { return !pane.fade_before_fx_shown (); }));
+	}
+	ar->set_scale_amplitude (before);
+	program_fixture::iterate_for (20);
+}
+
+TEST_F (EditorTest, AudioRegionEditorMeasuresThePeakInItsOwnThread)
+{
+	RouteTimeAxisView* loud = row_of ("Stereo");
+	if (!loud) {
+		loud = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	RouteTimeAxisView* silent = import_stereo ("Silent", 0.0, 0.0);
+	ASSERT_TRUE (loud && silent);
+
+	struct Case {
+		RouteTimeAxisView* row;
+		double db; /* NAN: silent */
+	};
+	const Case cases[] = { { loud, 20.0 * std::log10 (0.5) }, { silent, NAN } };
+	for (Case const& c : cases) {
+		AudioRegionView* arv = nullptr;
+		ASSERT_TRUE (wait_for ([&arv, &c] { return (arv = ready_region_view (c.row)) != nullptr; }, 10000));
+		AudioRegionEditor pane (session, arv);
+		EXPECT_EQ ("Analyzing", pane.peak_amplitude_text ());
+		ASSERT_TRUE (wait_for ([&pane] { return pane.peak_amplitude_text () != "Analyzing"; }, 10000));
+		EXPECT_TRUE (pane.peak_worker_running ());
+		const std::string t = pane.peak_amplitude_text ();
+		if (std::isnan (c.db)) {
+			EXPECT_EQ ("-inf", t);
+		} else {
+			/* two decimals; the 16-bit file is a little under its nominal peak */
+			ASSERT_EQ (2u, t.size () - t.find ('.') - 1) << t;
+			EXPECT_NEAR (c.db, std::stod (t), 0.011) << t;
+		}
+	}
+
+	/* No worker: the pane says it has no value, and closes without waiting
+	 * for a thread that never ran. */
+	AudioRegionView* arv = ready_region_view (loud);
+	ASSERT_TRUE (arv);
+	const float gain = (float) arv->audio_region ()->scale_amplitude ();
+	{
+		ThreadlessRegionEditor pane (session, arv);
+		ASSERT_TRUE (wait_for ([&pane] { return pane.peak_amplitude_text () != "Analyzing"; }));
+		EXPECT_EQ ("\u2014", pane.peak_amplitude_text ());
+		EXPECT_FALSE (pane.peak_worker_running ());
+	}
+	EXPECT_EQ (gain, (float) arv->audio_region ()->scale_amplitude ());
+
+	/* the region's own window holds the audio pane, titled after the region */
+	arv->show_region_editor ();
+	ASSERT_TRUE (arv->region_editor_window ());
+	EXPECT_EQ ("Region '" + arv->region ()->name () + "'", std::string (arv->region_editor_window ()->get_title ()));
+	EXPECT_TRUE (dynamic_cast<AudioRegionEditor*> (&arv->region_editor_window ()->region_editor ()));
+	arv->region_editor_window ()->hide ();
+}
+
