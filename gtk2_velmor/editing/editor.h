@@ -107,6 +107,7 @@ public:
 	void invert_selection () override;
 
 	void external_audio_dialog () override;
+	void external_pt_dialog ();
 	void stem_export () override;
 	void quick_export () override;
 	void surround_export () override;

@@ -284,6 +284,13 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
+
+	/* No reader of that format is built in: the action is kept (menus and key
+	 * bindings may name it) but never becomes sensitive, not even with a
+	 * session. */
+	Glib::RefPtr<Gtk::Action> pt = ActionManager::register_action (_editor_actions, "addExistingPTFiles", _("Import PT session..."),
+	                                                                sigc::mem_fun (*this, &Editor::external_pt_dialog));
+	pt->set_sensitive (false);
 }
 
 void

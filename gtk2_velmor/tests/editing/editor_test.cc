@@ -435,6 +435,13 @@ TEST_F (EditorTest, ZoomAndScrollFromActionsAndWheel)
 	}
 	EXPECT_DOUBLE_EQ (0, ed->minsec_ruler ()->lower ());
 	EXPECT_DOUBLE_EQ ((double) page, ed->minsec_ruler ()->upper ());
+
+	/* with a session the editor's actions are usable, but the foreign session
+	 * import, which has no reader, stays off */
+	EXPECT_TRUE (ActionManager::get_action ("Editor", "zoom-to-session")->get_sensitive ());
+	Glib::RefPtr<Gtk::Action> pt = ActionManager::get_action ("Editor", "addExistingPTFiles", false);
+	ASSERT_TRUE (pt);
+	EXPECT_FALSE (pt->get_sensitive ());
 }
 
 TEST_F (EditorTest, DroppedUrisAreLocalRegularFilesOnly)
