@@ -828,3 +828,47 @@ TEST_F (EditorTest, AudioRegionEditorMeasuresThePeakInItsOwnThread)
 	arv->region_editor_window ()->hide ();
 }
 
+TEST_F (EditorTest, PunchAndLoopRangesAndTheFollowedPlayhead)
+{
+	Editor* ed = editor ();
+	const samplepos_t sr = session->sample_rate ();
+	struct Case {
+		const char* what;
+		void (Editor::*set) (timepos_t const&, timepos_t const&, std::string const&);
+		VELMOR::Location* (VELMOR::Locations::*get) () const;
+	};
+	const Case cases[] = { { "punch", &Editor::set_punch_range, &VELMOR::Locations::auto_punch_location },
+		               { "loop", &Editor::set_loop_range, &VELMOR::Locations::auto_loop_location } };
+	for (Case const& c : cases) {
+		const uint32_t depth = session->undo_depth ();
+		(ed->*c.set) (timepos_t (sr), timepos_t (2 * sr), "set range");
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		/* the range it already has: no second step */
+		(ed->*c.set) (timepos_t (sr), timepos_t (2 * sr), "set range");
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		(ed->*c.set) (timepos_t (sr), timepos_t (3 * sr), "set range");
+		EXPECT_EQ (depth + 2, session->undo_depth ()) << c.what;
+		VELMOR::Location* loc = (session->locations ()->*c.get) ();
+		ASSERT_TRUE (loc) << c.what;
+		EXPECT_EQ (3 * sr, loc->end ().samples ()) << c.what;
+		session->undo (1);
+		EXPECT_EQ (2 * sr, loc->end ().samples ()) << c.what;
+	}
+
+	/* a jump backwards while rolling is followed at once */
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+	session->request_roll ();
+	ASSERT_TRUE (wait_for ([sr] { return session->transport_sample () > 2 * sr; }, 10000));
+	program_fixture::iterate_for (100);
+	ed->super_rapid_screen_update ();
+	EXPECT_GT (ed->playhead_cursor ()->current_sample (), sr);
+	session->request_locate (sr / 4, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([sr] { return session->transport_sample () < sr && session->transport_rolling () && !session->locate_pending (); }, 10000));
+	ed->super_rapid_screen_update ();
+	const samplepos_t shown = ed->playhead_cursor ()->current_sample ();
+	EXPECT_LT (std::llabs ((long long) (shown - session->audible_sample ())), 4096) << shown;
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }));
+}
+
