@@ -35,6 +35,8 @@
 #include "config/ui_config.h"
 #include "editing/audio_region_editor.h"
 #include "editing/audio_region_view.h"
+#include "editing/automation_time_axis_view.h"
+#include "editing/control_point.h"
 #include "export/export_report.h"
 #include "export/pol_max_result.h"
 #include "editing/editor.h"
@@ -316,6 +318,27 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
 	VelmorMarker* marker = editor ()->location_markers ().front ();
 
+	/* a point of the track's gain automation, in its shown automation row */
+	std::shared_ptr<VELMOR::AutomationList> gain_list = rtv->route ()->gain_control ()->alist ();
+	gain_list->clear ();
+	const samplepos_t sr = session->sample_rate ();
+	gain_list->add (timepos_t (sr), 1.0, false, false);
+	gain_list->add (timepos_t (2 * sr), 0.5, false, false);
+	gain_list->add (timepos_t (3 * sr), 0.25, false, false);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	EXPECT_FALSE (atv->marked_for_display ());
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (atv->hidden ());
+	EXPECT_EQ (rtv->y_position () + rtv->current_height (), atv->y_position ());
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	ControlPoint* point = atv->line ()->nth (1);
+	ASSERT_TRUE (point);
+	EXPECT_FALSE (atv->line ()->nth (3));
+	/* half the gain sits lower on the row than unity */
+	EXPECT_GT (point->get_y (), atv->line ()->nth (0)->get_y ());
+
 	Editor* ed = editor ();
 	ed->set_grid_type (GridTypeBeatDiv4);
 	ed->set_snap_mode (SnapOff);
@@ -325,8 +348,10 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_EQ (2, ed->get_visible_track_count ());
 	ed->get_selection ().set (arv);
 	ed->get_selection ().add (marker);
+	ed->get_selection ().add (point);
 	EXPECT_TRUE (ed->get_selection ().selected (arv));
 	EXPECT_TRUE (ed->get_selection ().selected (marker));
+	EXPECT_TRUE (ed->get_selection ().selected (point));
 	ASSERT_TRUE (settle ());
 
 	XMLNode& first = ed->get_state ();
@@ -348,6 +373,9 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_EQ (2, ed->get_visible_track_count ());
 	EXPECT_TRUE (ed->get_selection ().selected (arv));
 	EXPECT_TRUE (ed->get_selection ().selected (marker));
+	EXPECT_TRUE (ed->get_selection ().selected (point));
+	EXPECT_TRUE (point->selected ());
+	EXPECT_EQ (1u, ed->get_selection ().points.size ());
 
 	XMLNode& second = ed->get_state ();
 	EXPECT_EQ (first, second);
@@ -364,10 +392,26 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_EQ ("GridTypeBeatDiv4", s);
 	EXPECT_TRUE (saved->get_property ("visible-track-count", s));
 	EXPECT_EQ ("2", s);
-	EXPECT_TRUE (saved->child ("Selection"));
+	ASSERT_TRUE (saved->child ("Selection"));
+	XMLNode const* cp = saved->child ("Selection")->child ("ControlPoint");
+	ASSERT_TRUE (cp);
+	EXPECT_TRUE (cp->get_property ("view-index", s));
+	EXPECT_EQ ("1", s);
+	EXPECT_TRUE (cp->get_property ("route-id", s));
+	EXPECT_EQ (rtv->route ()->id ().to_s (), s);
 	EXPECT_TRUE (saved->child ("Window"));
 	/* the clip editors' settings file is written with the session */
 	EXPECT_TRUE (Glib::file_test (Glib::build_filename (session->path (), "rus.xml"), Glib::FILE_TEST_IS_REGULAR));
+
+	/* an edit of the list keeps the selected point; a point that goes leaves the selection at once */
+	gain_list->add (timepos_t (4 * sr), 0.75, false, false);
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 4; }));
+	EXPECT_EQ (point, atv->line ()->nth (1));
+	EXPECT_TRUE (ed->get_selection ().selected (point));
+	gain_list->clear ();
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 0; }));
+	EXPECT_TRUE (ed->get_selection ().points.empty ());
+	rtv->show_gain_automation (false);
 	ed->get_selection ().clear ();
 }
 
