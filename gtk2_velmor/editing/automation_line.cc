@@ -212,7 +212,12 @@ AutomationLine::reset ()
 			_points.pop_back ();
 		}
 	}
-	if (pts.size () == 1) {
+	if (pts.empty () && _control) {
+		/* no automation yet: the line shows the control's own value */
+		const double y = 2.0 + std::round ((1.0 - model_to_view_fraction (_control->get_value ())) * h);
+		pts.push_back (Duple (0, y));
+		pts.push_back (Duple (COORD_MAX, y));
+	} else if (pts.size () == 1) {
 		/* one point holds its value for the whole timeline */
 		pts.push_back (Duple (COORD_MAX, pts.front ().y));
 	}

@@ -673,6 +673,31 @@ Editor::metric_get_bbt (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t 
 		}
 		marks.push_back (m);
 	}
+
+	/* Labels that would run into each other are dropped, beats before bars:
+	 * at a zoom where a beat is a few pixels wide only the bars keep theirs. */
+	const double min_px = 40.0;
+	const double spp = std::max<double> (1.0, samples_per_pixel ());
+	std::vector<size_t> kept;
+	for (size_t i = 0; i < marks.size (); ++i) {
+		if (marks[i].label.empty ()) {
+			continue;
+		}
+		bool keep = true;
+		while (!kept.empty () && (marks[i].position - marks[kept.back ()].position) / spp < min_px) {
+			if (marks[i].style == Ruler::Mark::Major && marks[kept.back ()].style != Ruler::Mark::Major) {
+				marks[kept.back ()].label.clear ();
+				kept.pop_back ();
+			} else {
+				marks[i].label.clear ();
+				keep = false;
+				break;
+			}
+		}
+		if (keep) {
+			kept.push_back (i);
+		}
+	}
 }
 
 void

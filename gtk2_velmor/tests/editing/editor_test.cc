@@ -480,6 +480,30 @@ TEST_F (EditorTest, ZoomAndScrollFromActionsAndWheel)
 	EXPECT_DOUBLE_EQ (0, ed->minsec_ruler ()->lower ());
 	EXPECT_DOUBLE_EQ ((double) page, ed->minsec_ruler ()->upper ());
 
+	/* the bars-and-beats ruler labels only marks with room for their text:
+	 * zoomed out, the beats give way to the bars */
+	for (samplecnt_t spp : { (samplecnt_t) 64, (samplecnt_t) 2048, (samplecnt_t) 16384 }) {
+		ed->temporal_zoom (spp);
+		ASSERT_TRUE (settle ());
+		const samplepos_t upper = 1000 * spp;
+		ed->compute_bbt_ruler_scale (0, upper);
+		std::vector<VelmorCanvas::Ruler::Mark> marks;
+		ed->metric_get_bbt (marks, 0, upper, 0);
+		ASSERT_FALSE (marks.empty ()) << spp;
+		double last = -1e9;
+		int labels = 0;
+		for (auto const& m : marks) {
+			if (!m.label.empty ()) {
+				EXPECT_GE ((m.position - last) / (double) spp, 40.0) << spp << " " << m.label;
+				last = (double) m.position;
+				++labels;
+			}
+		}
+		EXPECT_GT (labels, 1) << spp;
+	}
+	ed->temporal_zoom (1000);
+	ASSERT_TRUE (settle ());
+
 	/* with a session the editor's actions are usable, but the foreign session
 	 * import, which has no reader, stays off */
 	EXPECT_TRUE (ActionManager::get_action ("Editor", "zoom-to-session")->get_sensitive ());
@@ -706,11 +730,26 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	/* the box starts and grows while the transport rolls */
 	ASSERT_TRUE (wait_for ([sv] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > 0; }, 10000));
 	const samplecnt_t early = sv->rec_boxes ().back ().length;
+	/* and so does the region being recorded, in a view of its own */
+	RegionView* rec_view = nullptr;
+	ASSERT_TRUE (wait_for ([sv, regions_before, &rec_view] {
+		if (sv->region_views ().size () > regions_before) {
+			rec_view = sv->region_views ().front ();
+		}
+		return rec_view != nullptr;
+	}, 10000));
+	EXPECT_TRUE (session->transport_rolling ());
+	EXPECT_TRUE (rtv->playlist ()->region_list ().size () == regions_before) << "the recording region is not in the playlist";
+	const samplecnt_t early_region = rec_view->region ()->length_samples ();
 	ASSERT_TRUE (wait_for ([sr] { return session->transport_sample () > 2 * sr; }, 10000));
 	program_fixture::iterate_for (250);
 	ASSERT_FALSE (sv->rec_boxes ().empty ());
 	EXPECT_GT (sv->rec_boxes ().back ().length, early);
 	EXPECT_TRUE (session->transport_rolling ());
+	ASSERT_EQ (regions_before + 1, sv->region_views ().size ());
+	EXPECT_EQ (rec_view, sv->region_views ().front ());
+	EXPECT_GT (rec_view->region ()->length_samples (), early_region);
+	EXPECT_GT (rec_view->region ()->length_samples (), sr);
 	/* drawn: the box is as wide as what was captured so far */
 	VelmorCanvas::Rectangle* box = sv->rec_boxes ().back ().rectangle;
 	EXPECT_NEAR (sv->rec_boxes ().back ().length / (double) editor ()->samples_per_pixel (), box->x1 () - box->x0 (), 2.0);
@@ -721,9 +760,11 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 	session->disable_record (false, true);
 
-	/* the take: a region of about two seconds with its file, shown on the row */
-	ASSERT_TRUE (wait_for ([sv, regions_before] { return sv->region_views ().size () > regions_before; }, 10000));
+	/* the take: a region of about two seconds with its file, shown on the
+	 * row in place of the recording region */
+	ASSERT_TRUE (wait_for ([rtv, regions_before] { return rtv->playlist ()->region_list ().size () > regions_before; }, 10000));
 	std::shared_ptr<VELMOR::Region> take = rtv->playlist ()->region_list ().back ();
+	ASSERT_TRUE (wait_for ([sv, regions_before, take] { return sv->region_views ().size () == regions_before + 1 && sv->find_view (take); }, 10000));
 	EXPECT_GE (take->length_samples (), 2 * sr);
 	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (take->source (0));
 	ASSERT_TRUE (fs);
