@@ -305,6 +305,31 @@ Editor::build_toolbar ()
 	build_grid_type_menu ();
 	build_zoom_focus_menu ();
 
+	/* The edit and ripple modes live in the engine's configuration: the
+	 * dropdowns set them there and follow it (a change made elsewhere, a
+	 * key, a script, shows here too). */
+	edit_mode_selector.set_name ("mouse mode button");
+	const char* edit_modes[] = { N_("Slide"), N_("Ripple"), N_("Lock") };
+	for (int i = 0; i < 3; ++i) {
+		edit_mode_selector.add_menu_elem (_(edit_modes[i]), [this, i] () { set_edit_mode ((VELMOR::EditMode) i); });
+	}
+	edit_mode_selector.set_sizing_from_items ();
+	VelmorWidgets::set_tooltip (edit_mode_selector, _("Edit Mode"));
+	ripple_mode_selector.set_name ("mouse mode button");
+	const char* ripple_modes[] = { N_("Selected"), N_("All"), N_("Interview") };
+	for (int i = 0; i < 3; ++i) {
+		ripple_mode_selector.add_menu_elem (_(ripple_modes[i]), [this, i] () { set_ripple_mode ((VELMOR::RippleMode) i); });
+	}
+	ripple_mode_selector.set_sizing_from_items ();
+	VelmorWidgets::set_tooltip (ripple_mode_selector, _("Ripple Mode"));
+	ripple_mode_selector.set_no_show_all ();
+	if (VELMOR::Config) {
+		VELMOR::Config->ParameterChanged.connect (_config_connection, ZELT::invalidator (*this),
+		                                          [this] (std::string p) { engine_parameter_changed (p); },
+		                                          ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+	engine_parameter_changed ("edit-mode");
+
 	/* the edit point */
 	edit_point_selector.set_name ("mouse mode button");
 	for (EditPoint ep : { EditAtPlayhead, EditAtMouse }) {
@@ -356,6 +381,8 @@ Editor::build_toolbar ()
 
 	toolbar_hbox.set_spacing (8);
 	toolbar_hbox.set_border_width (2);
+	toolbar_hbox.pack_start (edit_mode_selector, false, false);
+	toolbar_hbox.pack_start (ripple_mode_selector, false, false);
 	toolbar_hbox.pack_start (mouse_mode_hbox, false, false);
 	toolbar_hbox.pack_start (snap_box, false, false);
 	toolbar_hbox.pack_start (edit_point_selector, false, false);
@@ -1176,6 +1203,41 @@ Editor::set_edit_mode (VELMOR::EditMode m)
 		return;
 	}
 	VELMOR::Config->set_edit_mode (m);
+}
+
+void
+Editor::set_ripple_mode (VELMOR::RippleMode m)
+{
+	if (!VELMOR::Config || VELMOR::Config->get_ripple_mode () == m) {
+		return;
+	}
+	VELMOR::Config->set_ripple_mode (m);
+}
+
+void
+Editor::engine_parameter_changed (std::string const& p)
+{
+	if (!VELMOR::Config) {
+		return;
+	}
+	static const char* edit_modes[] = { N_("Slide"), N_("Ripple"), N_("Lock") };
+	static const char* ripple_modes[] = { N_("Selected"), N_("All"), N_("Interview") };
+	if (p == "edit-mode" || p == "ripple-mode") {
+		const int e = (int) VELMOR::Config->get_edit_mode ();
+		const int r = (int) VELMOR::Config->get_ripple_mode ();
+		if (e >= 0 && e < 3) {
+			edit_mode_selector.set_text (_(edit_modes[e]));
+		}
+		if (r >= 0 && r < 3) {
+			ripple_mode_selector.set_text (_(ripple_modes[r]));
+		}
+		/* the ripple mode matters only while rippling */
+		if (e == VELMOR::Ripple) {
+			ripple_mode_selector.show ();
+		} else {
+			ripple_mode_selector.hide ();
+		}
+	}
 }
 
 void

@@ -668,6 +668,23 @@ TEST_F (EditorTest, RangeCutInRippleModeAndItsUndo)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (4u, rtv->view ()->region_views ().size ());
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+
+	/* the toolbar's dropdowns follow the configuration, and cycling goes
+	 * Slide, Ripple, Lock and round */
+	struct ModeCase {
+		const char* edit;
+		bool ripple_shown;
+	};
+	const ModeCase modes[] = { { "Ripple", true }, { "Lock", false }, { "Slide", false } };
+	for (ModeCase const& m : modes) {
+		ASSERT_TRUE (ActionManager::do_action ("Editor", "cycle-edit-mode"));
+		ASSERT_TRUE (wait_for ([ed, &m] { return ed->edit_mode_text () == m.edit; })) << m.edit << " " << ed->edit_mode_text ();
+		EXPECT_EQ (m.ripple_shown, ed->ripple_mode_shown ()) << m.edit;
+	}
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
+	ASSERT_TRUE (wait_for ([ed] { return ed->ripple_mode_text () == "All"; }));
+	ed->set_ripple_mode (VELMOR::RippleSelected);
+	EXPECT_EQ (VELMOR::RippleSelected, VELMOR::Config->get_ripple_mode ());
 	ed->get_selection ().clear ();
 }
 
