@@ -1,7 +1,10 @@
 #include "zelt/event_loop.h"
 
 #include "velmor/control/controls.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/source_factory.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -16,6 +19,8 @@
 #include "editing/route_time_axis_view.h"
 
 using namespace VelmorCanvas;
+using Temporal::timecnt_t;
+using Temporal::timepos_t;
 
 AudioStreamView::AudioStreamView (RouteTimeAxisView& tv)
 	: StreamView (tv)
@@ -110,6 +115,13 @@ AudioStreamView::setup_rec_box ()
 	const bool rec_enabled = t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0;
 	if (!rec_active) {
 		if (s->record_status () == VELMOR::Session::Recording && rec_enabled) {
+			if (rec_rects.empty ()) {
+				/* the engine makes the capture's files with its first material */
+				_rec_sources.clear ();
+				VELMOR::SourceFactory::SourceCreated.connect (_source_created_connection, ZELT::invalidator (*this),
+				                                              [this] (std::shared_ptr<VELMOR::Source> src) { rec_source_created (src); },
+				                                              ZELT::EventLoop::get_event_loop_for_thread ());
+			}
 			create_rec_box (t->current_capture_start (), 0);
 		}
 		return;
@@ -118,6 +130,67 @@ AudioStreamView::setup_rec_box ()
 		screen_update_connection.disconnect ();
 		rec_active = false;
 		rec_updating = false;
+	}
+}
+
+void
+AudioStreamView::rec_source_created (std::shared_ptr<VELMOR::Source> src)
+{
+	if (!rec_active) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AudioFileSource> afs = std::dynamic_pointer_cast<VELMOR::AudioFileSource> (src);
+	if (afs && afs->writable ()) {
+		_rec_sources.push_back (afs);
+	}
+}
+
+void
+AudioStreamView::update_rec_regions ()
+{
+	std::shared_ptr<VELMOR::Track> t = _trackview.track ();
+	/* Only the first box of a capture gets its region while recording: the
+	 * boxes of later loop passes share its files at offsets the lane does
+	 * not know until the capture ends. */
+	if (!t || rec_rects.size () != 1) {
+		return;
+	}
+	RecBoxInfo const& box = rec_rects.front ();
+	const samplecnt_t captured = t->current_capture_end () - box.start;
+	if (captured <= 0) {
+		return;
+	}
+	if (rec_regions.empty ()) {
+		VELMOR::Region::SourceList sl;
+		for (auto const& w : _rec_sources) {
+			std::shared_ptr<VELMOR::AudioFileSource> afs = w.lock ();
+			if (afs && afs->captured_for () == t->name () && afs->length ().samples () > 0) {
+				sl.push_back (afs);
+			}
+		}
+		if (sl.empty ()) {
+			return;
+		}
+		const samplecnt_t len = std::min (captured, sl.front ()->length ().samples ());
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t (0));
+		plist.add (VELMOR::Properties::length, timecnt_t (timepos_t (len), timepos_t (box.start)));
+		plist.add (VELMOR::Properties::name, std::string ());
+		/* a region of the lane's own, seen by nothing else (not announced) */
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (sl, plist, false);
+		if (!r) {
+			return;
+		}
+		RegionView* rv = add_region_view_internal (r, false, true);
+		if (rv) {
+			rec_regions.push_back (std::make_pair (r, rv));
+		}
+		return;
+	}
+	std::shared_ptr<VELMOR::Region> r = rec_regions.front ().first;
+	const samplecnt_t len = std::min (captured, r->source (0) ? r->source (0)->length ().samples () : captured);
+	if (len > r->length_samples ()) {
+		r->set_length (timecnt_t (timepos_t (len), r->position ()));
 	}
 }
 

@@ -3,9 +3,19 @@
 /* The lane of an audio track: audio region views in a container of their
  * own (drawn with the theme's region alpha), and the recording display. */
 
+#include <memory>
+#include <vector>
+
+#include "zelt/signals.h"
+
 #include "editing/stream_view.h"
 
 class AudioRegionView;
+
+namespace VELMOR {
+class AudioFileSource;
+class Source;
+}
 
 class AudioStreamView : public StreamView
 {
@@ -21,8 +31,15 @@ protected:
 	RegionView* add_region_view_internal (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording = false) override;
 	RegionView* create_region_view (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording);
 	void setup_rec_box () override;
+	void update_rec_regions () override;
 	void color_handler () override;
 
 private:
+	void rec_source_created (std::shared_ptr<VELMOR::Source>);
+
 	VelmorCanvas::Container* _region_container;
+	/* Files made while this lane records: the capture's own are those made
+	 * for this track (the engine says so once it has made them). */
+	std::vector<std::weak_ptr<VELMOR::AudioFileSource>> _rec_sources;
+	ZELT::ScopedConnection _source_created_connection;
 };

@@ -1,28 +1,53 @@
 #pragma once
 
-/* A point of an automation line as the selection sees it. The lines and
- * their points are drawn by the automation lanes; a point says when it
- * goes away so that selections drop it. */
+/* A point of an automation line: one event of the line's list, drawn as a
+ * small square. A point says when it goes away so that selections drop it. */
+
+#include <cstdint>
 
 #include "zelt/signals.h"
 
 #include "editing/selectable.h"
+
+namespace Noktal {
+struct ControlEvent;
+}
+namespace VelmorCanvas {
+class Rectangle;
+}
 
 class AutomationLine;
 
 class ControlPoint : public Selectable
 {
 public:
-	ControlPoint (AutomationLine* line = 0, uint32_t index = 0) : _line (line), _view_index (index) {}
-	~ControlPoint () override { CatchDeletion (this); }
+	ControlPoint (AutomationLine* line = 0, uint32_t index = 0, Noktal::ControlEvent* ev = 0);
+	~ControlPoint () override;
 
 	AutomationLine* line () const { return _line; }
 	uint32_t view_index () const { return _view_index; }
-	void show () {}
+	Noktal::ControlEvent* model () const { return _model; }
+	void set_model (Noktal::ControlEvent* ev) { _model = ev; }
+	VelmorCanvas::Rectangle* item () const { return _item; }
+
+	/* Places the point's centre at x, y of its line's group, `size` pixels wide. */
+	void reset (double x, double y, double size);
+	void show ();
+	void hide ();
+	bool visible () const;
+	double get_x () const { return _x; }
+	double get_y () const { return _y; }
+
+	void set_selected (bool) override;
+	void set_color ();
 
 	static ZELT::Signal<void (ControlPoint*)> CatchDeletion;
 
 private:
 	AutomationLine* _line;
 	uint32_t _view_index;
+	Noktal::ControlEvent* _model;
+	VelmorCanvas::Rectangle* _item;
+	double _x;
+	double _y;
 };

@@ -107,6 +107,7 @@ public:
 	void invert_selection () override;
 
 	void external_audio_dialog () override;
+	void external_pt_dialog ();
 	void stem_export () override;
 	void quick_export () override;
 	void surround_export () override;
@@ -193,6 +194,11 @@ public:
 	Editing::MarkerClickBehavior marker_click_behavior () const { return _marker_click_behavior; }
 	void set_marker_click_behavior (Editing::MarkerClickBehavior);
 	void set_edit_mode (VELMOR::EditMode);
+	void set_ripple_mode (VELMOR::RippleMode);
+	/* what the toolbar's edit and ripple mode dropdowns show */
+	std::string edit_mode_text () const { return edit_mode_selector.get_text (); }
+	std::string ripple_mode_text () const { return ripple_mode_selector.get_text (); }
+	bool ripple_mode_shown () const { return ripple_mode_selector.get_visible (); }
 	void cycle_edit_mode ();
 
 	/* ---- editing the selection */
@@ -293,6 +299,10 @@ private:
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;
 	VelmorWidgets::VelmorDropdown edit_point_selector;
+	VelmorWidgets::VelmorDropdown edit_mode_selector;
+	VelmorWidgets::VelmorDropdown ripple_mode_selector;
+	ZELT::ScopedConnection _config_connection;
+	void engine_parameter_changed (std::string const&);
 	VelmorWidgets::VelmorDropdown visible_tracks_selector;
 	VelmorWidgets::VelmorDropdown zoom_preset_selector;
 	Gtk::Table edit_pane_table;

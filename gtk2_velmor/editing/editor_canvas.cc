@@ -284,6 +284,13 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
+
+	/* No reader of that format is built in: the action is kept (menus and key
+	 * bindings may name it) but never becomes sensitive, not even with a
+	 * session. */
+	Glib::RefPtr<Gtk::Action> pt = ActionManager::register_action (_editor_actions, "addExistingPTFiles", _("Import PT session..."),
+	                                                                sigc::mem_fun (*this, &Editor::external_pt_dialog));
+	pt->set_sensitive (false);
 }
 
 void
@@ -297,6 +304,31 @@ Editor::build_toolbar ()
 	pack_snap_box ();
 	build_grid_type_menu ();
 	build_zoom_focus_menu ();
+
+	/* The edit and ripple modes live in the engine's configuration: the
+	 * dropdowns set them there and follow it (a change made elsewhere, a
+	 * key, a script, shows here too). */
+	edit_mode_selector.set_name ("mouse mode button");
+	const char* edit_modes[] = { N_("Slide"), N_("Ripple"), N_("Lock") };
+	for (int i = 0; i < 3; ++i) {
+		edit_mode_selector.add_menu_elem (_(edit_modes[i]), [this, i] () { set_edit_mode ((VELMOR::EditMode) i); });
+	}
+	edit_mode_selector.set_sizing_from_items ();
+	VelmorWidgets::set_tooltip (edit_mode_selector, _("Edit Mode"));
+	ripple_mode_selector.set_name ("mouse mode button");
+	const char* ripple_modes[] = { N_("Selected"), N_("All"), N_("Interview") };
+	for (int i = 0; i < 3; ++i) {
+		ripple_mode_selector.add_menu_elem (_(ripple_modes[i]), [this, i] () { set_ripple_mode ((VELMOR::RippleMode) i); });
+	}
+	ripple_mode_selector.set_sizing_from_items ();
+	VelmorWidgets::set_tooltip (ripple_mode_selector, _("Ripple Mode"));
+	ripple_mode_selector.set_no_show_all ();
+	if (VELMOR::Config) {
+		VELMOR::Config->ParameterChanged.connect (_config_connection, ZELT::invalidator (*this),
+		                                          [this] (std::string p) { engine_parameter_changed (p); },
+		                                          ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+	engine_parameter_changed ("edit-mode");
 
 	/* the edit point */
 	edit_point_selector.set_name ("mouse mode button");
@@ -349,6 +381,8 @@ Editor::build_toolbar ()
 
 	toolbar_hbox.set_spacing (8);
 	toolbar_hbox.set_border_width (2);
+	toolbar_hbox.pack_start (edit_mode_selector, false, false);
+	toolbar_hbox.pack_start (ripple_mode_selector, false, false);
 	toolbar_hbox.pack_start (mouse_mode_hbox, false, false);
 	toolbar_hbox.pack_start (snap_box, false, false);
 	toolbar_hbox.pack_start (edit_point_selector, false, false);
@@ -665,6 +699,31 @@ Editor::metric_get_bbt (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t 
 			m.style = Ruler::Mark::Micro;
 		}
 		marks.push_back (m);
+	}
+
+	/* Labels that would run into each other are dropped, beats before bars:
+	 * at a zoom where a beat is a few pixels wide only the bars keep theirs. */
+	const double min_px = 40.0;
+	const double spp = std::max<double> (1.0, samples_per_pixel ());
+	std::vector<size_t> kept;
+	for (size_t i = 0; i < marks.size (); ++i) {
+		if (marks[i].label.empty ()) {
+			continue;
+		}
+		bool keep = true;
+		while (!kept.empty () && (marks[i].position - marks[kept.back ()].position) / spp < min_px) {
+			if (marks[i].style == Ruler::Mark::Major && marks[kept.back ()].style != Ruler::Mark::Major) {
+				marks[kept.back ()].label.clear ();
+				kept.pop_back ();
+			} else {
+				marks[i].label.clear ();
+				keep = false;
+				break;
+			}
+		}
+		if (keep) {
+			kept.push_back (i);
+		}
 	}
 }
 
@@ -1147,6 +1206,41 @@ Editor::set_edit_mode (VELMOR::EditMode m)
 }
 
 void
+Editor::set_ripple_mode (VELMOR::RippleMode m)
+{
+	if (!VELMOR::Config || VELMOR::Config->get_ripple_mode () == m) {
+		return;
+	}
+	VELMOR::Config->set_ripple_mode (m);
+}
+
+void
+Editor::engine_parameter_changed (std::string const& p)
+{
+	if (!VELMOR::Config) {
+		return;
+	}
+	static const char* edit_modes[] = { N_("Slide"), N_("Ripple"), N_("Lock") };
+	static const char* ripple_modes[] = { N_("Selected"), N_("All"), N_("Interview") };
+	if (p == "edit-mode" || p == "ripple-mode") {
+		const int e = (int) VELMOR::Config->get_edit_mode ();
+		const int r = (int) VELMOR::Config->get_ripple_mode ();
+		if (e >= 0 && e < 3) {
+			edit_mode_selector.set_text (_(edit_modes[e]));
+		}
+		if (r >= 0 && r < 3) {
+			ripple_mode_selector.set_text (_(ripple_modes[r]));
+		}
+		/* the ripple mode matters only while rippling */
+		if (e == VELMOR::Ripple) {
+			ripple_mode_selector.show ();
+		} else {
+			ripple_mode_selector.hide ();
+		}
+	}
+}
+
+void
 Editor::cycle_edit_mode ()
 {
 	if (!VELMOR::Config) {
@@ -1313,6 +1407,25 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
+	items.push_back (SeparatorElem ());
+	/* The view is looked up again when the item is chosen: it may have gone
+	 * while the menu was up. */
+	std::weak_ptr<VELMOR::Region> wr (r);
+	items.push_back (MenuElem (_("Properties..."), [this, wr] () {
+		std::shared_ptr<VELMOR::Region> reg = wr.lock ();
+		if (!reg) {
+			return;
+		}
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->view ()) {
+				if (RegionView* v = rtv->view ()->find_view (reg)) {
+					v->show_region_editor ();
+					return;
+				}
+			}
+		}
+	}));
 	menu->popup (button, time);
 }
 

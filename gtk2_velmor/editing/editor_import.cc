@@ -165,6 +165,18 @@ Editor::do_import (std::vector<std::string> const& paths, Editing::ImportMode mo
 }
 
 void
+Editor::external_pt_dialog ()
+{
+	if (!_session) {
+		VelmorMessageDialog msg (_("You can't import a PT session until you have a session loaded."));
+		msg.run ();
+		return;
+	}
+	VelmorMessageDialog msg (_("Sessions of that format cannot be read by this program: their file layout is not known to it."));
+	msg.run ();
+}
+
+void
 Editor::external_audio_dialog ()
 {
 	if (!_session) {

@@ -30,7 +30,33 @@ GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec
 	const Color micro = ui.color_mod ("grid line micro", "grid line micro");
 	_lines->clear ();
 	_lines->begin_add ();
+	/* A level of lines (the finest first) whose lines would stand closer
+	 * than this is left out as a whole, bar lines never: a fine grid zoomed
+	 * out would otherwise fill the canvas with a hatch. */
+	const double min_gap = 6.0;
+	auto too_dense = [&marks, &ec, min_gap] (int finest) {
+		double last = -1e9;
+		for (Ruler::Mark const& m : marks) {
+			if ((int) m.style > finest) {
+				continue;
+			}
+			const double x = ec.sample_to_pixel ((samplepos_t) m.position);
+			if (x - last < min_gap) {
+				return true;
+			}
+			last = x;
+		}
+		return false;
+	};
+	int finest = (int) Ruler::Mark::Micro;
+	while (finest > (int) Ruler::Mark::Major && too_dense (finest)) {
+		--finest;
+	}
 	for (Ruler::Mark const& m : marks) {
+		if ((int) m.style > finest) {
+			continue;
+		}
+		const double x = ec.sample_to_pixel ((samplepos_t) m.position);
 		Color c;
 		switch (m.style) {
 		case Ruler::Mark::Major:
@@ -43,7 +69,7 @@ GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec
 			c = micro;
 			break;
 		}
-		_lines->add_coord (ec.sample_to_pixel ((samplepos_t) m.position), 1.0, c);
+		_lines->add_coord (x, 1.0, c);
 	}
 	_lines->end_add ();
 }

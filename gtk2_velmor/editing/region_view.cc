@@ -13,6 +13,7 @@
 #include "config/ui_config.h"
 
 #include "editing/ghost_region.h"
+#include "editing/region_editor.h"
 #include "editing/public_editor.h"
 #include "editing/region_view.h"
 #include "editing/time_axis_view.h"
@@ -35,6 +36,7 @@ RegionView::RegionView (Container* parent, TimeAxisView& tv, std::shared_ptr<VEL
 	, _pending_redisplay (false)
 	, _pixel_width (1.0)
 	, _alive (new int (0))
+	, _editor_window (0)
 {
 }
 
@@ -42,6 +44,8 @@ RegionView::~RegionView ()
 {
 	in_destructor = true;
 	_region_connections.drop_connections ();
+	delete _editor_window;
+	_editor_window = 0;
 	std::list<GhostRegion*> g;
 	g.swap (ghosts);
 	for (GhostRegion* gr : g) {
@@ -343,4 +347,13 @@ void
 RegionView::raise_to_top ()
 {
 	_region->raise_to_top ();
+}
+
+void
+RegionView::show_region_editor ()
+{
+	if (!_editor_window) {
+		_editor_window = new RegionEditorWindow (&_region->session (), *this);
+	}
+	_editor_window->present_all ();
 }

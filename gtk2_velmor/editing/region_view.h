@@ -24,6 +24,7 @@ class Polygon;
 
 class GhostRegion;
 class RouteTimeAxisView;
+class RegionEditorWindow;
 
 class RegionView : public TimeAxisViewItem
 {
@@ -60,6 +61,10 @@ public:
 	void lower_to_bottom ();
 	void raise_to_top ();
 
+	/* Opens (creating it at first) the window with the region's properties. */
+	void show_region_editor ();
+	RegionEditorWindow* region_editor_window () const { return _editor_window; }
+
 	/* Every region view's going away: selections and editors drop it. */
 	static ZELT::Signal<void (RegionView*)> RegionViewGoingAway;
 
@@ -84,4 +89,5 @@ protected:
 	double _pixel_width;
 	ZELT::ScopedConnectionList _region_connections;
 	std::shared_ptr<int> _alive;
+	RegionEditorWindow* _editor_window;
 };

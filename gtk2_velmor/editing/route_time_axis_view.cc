@@ -21,6 +21,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 
+#include "editing/automation_time_axis_view.h"
 #include "editing/public_editor.h"
 #include "editing/region_selection.h"
 #include "editing/route_time_axis_view.h"
@@ -31,6 +32,7 @@ using namespace VelmorWidgets;
 
 StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, VELMOR::Session* s, VelmorCanvas::Canvas& canvas)
 	: TimeAxisView (s, ed, 0, canvas)
+	, _canvas (canvas)
 {
 }
 
@@ -133,6 +135,9 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &RouteTimeAxisView::update_meter));
 	route_color_changed ();
 
+	gain_track.reset (new AutomationTimeAxisView (_session, rt, rt->gain_control (), rt->gain_control ()->parameter (), _editor, *this, _canvas, _("Fader")));
+	add_child (gain_track);
+
 	/* the row's own saved state */
 	reset_visual_state ();
 	std::string ld = gui_property ("layer-display");
@@ -213,9 +218,16 @@ RouteTimeAxisView::automation_click ()
 	automation_action_menu->set_name ("VelmorContextMenu");
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = automation_action_menu->items ();
-	items.push_back (MenuElem (_("Show All Automation")));
-	items.push_back (MenuElem (_("Show Existing Automation")));
-	items.push_back (MenuElem (_("Hide All Automation")));
+	items.push_back (MenuElem (_("Show All Automation"), [this] () { show_gain_automation (true); }));
+	items.push_back (MenuElem (_("Show Existing Automation"), [this] () {
+		show_gain_automation (_route && _route->gain_control ()->alist ()->size () > 0);
+	}));
+	items.push_back (MenuElem (_("Hide All Automation"), [this] () { show_gain_automation (false); }));
+	items.push_back (SeparatorElem ());
+	items.push_back (CheckMenuElem (_("Fader")));
+	Gtk::CheckMenuItem* fader = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	fader->set_active (gain_track && gain_track->marked_for_display ());
+	fader->signal_toggled ().connect ([this, fader] () { show_gain_automation (fader->get_active ()); });
 	automation_action_menu->popup (1, gtk_get_current_event_time ());
 }
 
@@ -400,3 +412,31 @@ RouteTimeAxisView::cut_copy_clear (Selection& sel, Editing::CutCopyOp op)
 		break;
 	}
 }
+
+void
+RouteTimeAxisView::show_gain_automation (bool yn)
+{
+	if (gain_track && gain_track->set_marked_for_display (yn)) {
+		_editor.queue_redisplay_track_views ();
+	}
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+StripableTimeAxisView::automation_child (ZELT::ID const& ctrl_id) const
+{
+	for (auto const& c : children) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (atv && atv->control () && atv->control ()->id () == ctrl_id) {
+			return atv;
+		}
+	}
+	return std::shared_ptr<AutomationTimeAxisView> ();
+}
+
+std::shared_ptr<AutomationLine>
+StripableTimeAxisView::automation_child_by_alist_id (ZELT::ID const& id) const
+{
+	std::shared_ptr<AutomationTimeAxisView> atv = automation_child (id);
+	return atv ? std::static_pointer_cast<AutomationLine> (atv->line ()) : std::shared_ptr<AutomationLine> ();
+}
+

@@ -23,12 +23,25 @@
 namespace VELMOR {
 class Track;
 }
+class AutomationLine;
+class AutomationTimeAxisView;
 
 class StripableTimeAxisView : public TimeAxisView
 {
 public:
 	StripableTimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
 	std::shared_ptr<VELMOR::Stripable> stripable () const override = 0;
+
+	/* The automation row of a control, by the control's id; none when the
+	 * row has no such child. */
+	virtual std::shared_ptr<AutomationTimeAxisView> automation_child (ZELT::ID const& ctrl_id) const;
+	/* The line of a child row by the id that stands for its list. The
+	 * engine's automation lists carry no id of their own; their control's id
+	 * names them. */
+	virtual std::shared_ptr<AutomationLine> automation_child_by_alist_id (ZELT::ID const&) const;
+
+protected:
+	VelmorCanvas::Canvas& _canvas;
 };
 
 /* The route's buttons (mute, solo, record) and their gestures come from
@@ -75,6 +88,10 @@ public:
 
 	void update_meter ();
 
+	/* The row of the gain automation (always there, hidden until shown). */
+	std::shared_ptr<AutomationTimeAxisView> gain_automation_row () const { return gain_track; }
+	void show_gain_automation (bool);
+
 protected:
 	void playlist_click ();
 	void automation_click ();
@@ -87,4 +104,5 @@ protected:
 	Gtk::Menu* automation_action_menu;
 	sigc::connection meter_connection;
 	ZELT::ScopedConnectionList row_connections;
+	std::shared_ptr<AutomationTimeAxisView> gain_track;
 };

@@ -5,7 +5,9 @@
 #include "zelt/string_convert.h"
 #include "zelt/transmitter.h"
 
+#include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/control/event_type_map.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/core_selection.h"
@@ -16,6 +18,8 @@
 
 #include "config/i18n.h"
 
+#include "editing/automation_line.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
 #include "editing/editing_context.h"
 #include "editing/region_view.h"
@@ -26,7 +30,6 @@
 
 using namespace Temporal;
 
-ZELT::Signal<void (ControlPoint*)> ControlPoint::CatchDeletion;
 
 void
 MarkerSelection::range (timepos_t& s, timepos_t& e) const
@@ -66,7 +69,10 @@ Selection::Selection (EditingContext const* e, bool mcs)
 	std::weak_ptr<int> alive (_alive);
 	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
 	VelmorMarker::CatchDeletion.connect (*this, ZELT::invalidator (*this), [this, alive] (VelmorMarker* m) { if (!alive.expired ()) remove (m); }, loop);
-	ControlPoint::CatchDeletion.connect (*this, ZELT::invalidator (*this), [this, alive] (ControlPoint* p) { if (!alive.expired ()) remove (p); }, loop);
+	/* Points come and go with every edit of their line, always in the GUI
+	 * thread: they are dropped at once, so that no saved state or redraw in
+	 * between meets a point already deleted. */
+	ControlPoint::CatchDeletion.connect_same_thread (*this, [this, alive] (ControlPoint* p) { if (!alive.expired ()) remove (p); });
 	/* a region view must leave at once: its pointer is compared with
 	 * others and its region is read when selections are copied */
 	RegionView::RegionViewGoingAway.connect_same_thread (*this, [this] (RegionView* rv) { remove (rv); });
@@ -911,6 +917,13 @@ Selection::get_state () const
 		if (dynamic_cast<StripableTimeAxisView*> (t) && t->stripable ()) {
 			XMLNode* c = node->add_child (X_("StripableView"));
 			c->set_property (X_("id"), t->stripable ()->id ().to_s ());
+		} else if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (t)) {
+			if (atv->stripable () && atv->control ()) {
+				XMLNode* c = node->add_child (X_("AutomationView"));
+				c->set_property (X_("id"), atv->stripable ()->id ().to_s ());
+				c->set_property (X_("parameter"), VELMOR::EventTypeMap::instance ().to_symbol (atv->parameter ()));
+				c->set_property (X_("ctrl_id"), atv->control ()->id ().to_s ());
+			}
 		}
 	}
 
@@ -920,6 +933,22 @@ Selection::get_state () const
 			XMLNode* c = r->add_child (X_("Region"));
 			c->set_property (X_("id"), rv->region ()->id ().to_s ());
 		}
+	}
+
+	for (ControlPoint* cp : points) {
+		AutomationLine* line = cp->line ();
+		AutomationTimeAxisView* atv = line ? dynamic_cast<AutomationTimeAxisView*> (line->trackview ()) : 0;
+		if (!atv || !atv->stripable () || !line->control ()) {
+			/* points of lines outside the rows (a region's) are not kept */
+			continue;
+		}
+		XMLNode* c = node->add_child (X_("ControlPoint"));
+		c->set_property (X_("type"), std::string ("track"));
+		c->set_property (X_("route-id"), atv->stripable ()->id ().to_s ());
+		/* the list is named by its control's id (lists have none of their own) */
+		c->set_property (X_("automation-list-id"), line->control ()->id ().to_s ());
+		c->set_property (X_("parameter"), VELMOR::EventTypeMap::instance ().to_symbol (line->the_list ()->parameter ()));
+		c->set_property (X_("view-index"), ZELT::to_string (cp->view_index ()));
 	}
 
 	for (VELMOR::TimelineRange const& range : time) {
@@ -982,6 +1011,26 @@ Selection::set_state (XMLNode const& node, int)
 				}
 			}
 			add (start, end);
+		} else if (child->name () == X_("ControlPoint")) {
+			std::string type, route_id, list_id, param, index;
+			if (!child->get_property (X_("type"), type) || type != "track") {
+				continue;
+			}
+			if (!child->get_property (X_("route-id"), route_id) || !child->get_property (X_("automation-list-id"), list_id)
+			    || !child->get_property (X_("parameter"), param) || !child->get_property (X_("view-index"), index)) {
+				continue;
+			}
+			uint32_t vi = 0;
+			if (!ZELT::string_to_uint32 (index, vi)) {
+				continue;
+			}
+			StripableTimeAxisView* stv = editor->get_stripable_time_axis_by_id (ZELT::ID (route_id));
+			std::shared_ptr<AutomationLine> line = stv ? stv->automation_child_by_alist_id (ZELT::ID (list_id)) : std::shared_ptr<AutomationLine> ();
+			if (ControlPoint* cp = line ? line->nth (vi) : 0) {
+				cp->show ();
+				std::vector<ControlPoint*> cps (1, cp);
+				add (cps);
+			}
 		} else if (child->name () == X_("Marker")) {
 			if (!child->get_property (X_("id"), s)) {
 				continue;

@@ -476,6 +476,7 @@ StreamView::update_rec_box ()
 	rect.length = at - rect.start;
 	rect.rectangle->set_x0 (round_away (rect.start / z));
 	rect.rectangle->set_x1 (round_away (at / z));
+	update_rec_regions ();
 }
 
 void

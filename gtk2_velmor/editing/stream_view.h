@@ -109,6 +109,8 @@ protected:
 	void update_coverage_frame ();
 	void create_rec_box (samplepos_t sample_pos, double width);
 	void update_rec_box ();
+	/* Follows the capture with the region of the box being recorded. */
+	virtual void update_rec_regions () {}
 	void cleanup_rec_box ();
 	void transport_looped ();
 

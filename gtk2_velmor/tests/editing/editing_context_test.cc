@@ -16,6 +16,11 @@
 
 #include "editing/editing_context.h"
 #include "editing/editor_cursor.h"
+#include "editing/grid_lines.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/line_set.h"
 
 #include "zedor2ezu/keyboard.h"
 
@@ -471,3 +476,35 @@ TEST_F (EditingContextTest, CommonEditingStateRoundTrips)
 	EXPECT_EQ (MouseObject, other.current_mouse_mode ());
 	EXPECT_EQ (0, other.pending_visual_change_record ().time_origin);
 }
+
+TEST_F (EditingContextTest, GridLinesThinOutByLevel)
+{
+	/* marks every 2 px (micro), every 8 px (minor) and every 64 px (major) at
+	 * 100 samples per pixel; the finest level that keeps 6 px apart is drawn */
+	ctx->set_samples_per_pixel (100);
+	struct Case {
+		int micro_px;
+		int minor_px;
+		size_t expected; /* lines over 0..640 px */
+	};
+	const Case cases[] = {
+		{ 8, 32, 81 },  /* all levels have room: every 8 px */
+		{ 2, 32, 21 },  /* micro too dense: minor and major, every 32 px */
+		{ 2, 4, 11 },   /* only the bars: every 64 px */
+	};
+	VelmorCanvas::Container root (static_cast<VelmorCanvas::Canvas*> (nullptr));
+	for (Case const& c : cases) {
+		std::vector<VelmorCanvas::Ruler::Mark> marks;
+		for (int px = 0; px <= 640; px += c.micro_px) {
+			VelmorCanvas::Ruler::Mark m;
+			m.position = px * 100;
+			m.style = px % 64 == 0 ? VelmorCanvas::Ruler::Mark::Major
+			          : px % c.minor_px == 0 ? VelmorCanvas::Ruler::Mark::Minor : VelmorCanvas::Ruler::Mark::Micro;
+			marks.push_back (m);
+		}
+		GridLines g (&root);
+		g.draw (marks, *ctx);
+		EXPECT_EQ (c.expected, g.lines ()->lines ().size ()) << c.micro_px << "/" << c.minor_px;
+	}
+}
+

@@ -33,7 +33,10 @@
 #include "app/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
+#include "editing/audio_region_editor.h"
 #include "editing/audio_region_view.h"
+#include "editing/automation_time_axis_view.h"
+#include "editing/control_point.h"
 #include "export/export_report.h"
 #include "export/pol_max_result.h"
 #include "editing/editor.h"
@@ -315,6 +318,27 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
 	VelmorMarker* marker = editor ()->location_markers ().front ();
 
+	/* a point of the track's gain automation, in its shown automation row */
+	std::shared_ptr<VELMOR::AutomationList> gain_list = rtv->route ()->gain_control ()->alist ();
+	gain_list->clear ();
+	const samplepos_t sr = session->sample_rate ();
+	gain_list->add (timepos_t (sr), 1.0, false, false);
+	gain_list->add (timepos_t (2 * sr), 0.5, false, false);
+	gain_list->add (timepos_t (3 * sr), 0.25, false, false);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	EXPECT_FALSE (atv->marked_for_display ());
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (atv->hidden ());
+	EXPECT_EQ (rtv->y_position () + rtv->current_height (), atv->y_position ());
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	ControlPoint* point = atv->line ()->nth (1);
+	ASSERT_TRUE (point);
+	EXPECT_FALSE (atv->line ()->nth (3));
+	/* half the gain sits lower on the row than unity */
+	EXPECT_GT (point->get_y (), atv->line ()->nth (0)->get_y ());
+
 	Editor* ed = editor ();
 	ed->set_grid_type (GridTypeBeatDiv4);
 	ed->set_snap_mode (SnapOff);
@@ -324,8 +348,10 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_EQ (2, ed->get_visible_track_count ());
 	ed->get_selection ().set (arv);
 	ed->get_selection ().add (marker);
+	ed->get_selection ().add (point);
 	EXPECT_TRUE (ed->get_selection ().selected (arv));
 	EXPECT_TRUE (ed->get_selection ().selected (marker));
+	EXPECT_TRUE (ed->get_selection ().selected (point));
 	ASSERT_TRUE (settle ());
 
 	XMLNode& first = ed->get_state ();
@@ -347,6 +373,9 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_EQ (2, ed->get_visible_track_count ());
 	EXPECT_TRUE (ed->get_selection ().selected (arv));
 	EXPECT_TRUE (ed->get_selection ().selected (marker));
+	EXPECT_TRUE (ed->get_selection ().selected (point));
+	EXPECT_TRUE (point->selected ());
+	EXPECT_EQ (1u, ed->get_selection ().points.size ());
 
 	XMLNode& second = ed->get_state ();
 	EXPECT_EQ (first, second);
@@ -363,10 +392,26 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_EQ ("GridTypeBeatDiv4", s);
 	EXPECT_TRUE (saved->get_property ("visible-track-count", s));
 	EXPECT_EQ ("2", s);
-	EXPECT_TRUE (saved->child ("Selection"));
+	ASSERT_TRUE (saved->child ("Selection"));
+	XMLNode const* cp = saved->child ("Selection")->child ("ControlPoint");
+	ASSERT_TRUE (cp);
+	EXPECT_TRUE (cp->get_property ("view-index", s));
+	EXPECT_EQ ("1", s);
+	EXPECT_TRUE (cp->get_property ("route-id", s));
+	EXPECT_EQ (rtv->route ()->id ().to_s (), s);
 	EXPECT_TRUE (saved->child ("Window"));
 	/* the clip editors' settings file is written with the session */
 	EXPECT_TRUE (Glib::file_test (Glib::build_filename (session->path (), "rus.xml"), Glib::FILE_TEST_IS_REGULAR));
+
+	/* an edit of the list keeps the selected point; a point that goes leaves the selection at once */
+	gain_list->add (timepos_t (4 * sr), 0.75, false, false);
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 4; }));
+	EXPECT_EQ (point, atv->line ()->nth (1));
+	EXPECT_TRUE (ed->get_selection ().selected (point));
+	gain_list->clear ();
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 0; }));
+	EXPECT_TRUE (ed->get_selection ().points.empty ());
+	rtv->show_gain_automation (false);
 	ed->get_selection ().clear ();
 }
 
@@ -434,6 +479,37 @@ TEST_F (EditorTest, ZoomAndScrollFromActionsAndWheel)
 	}
 	EXPECT_DOUBLE_EQ (0, ed->minsec_ruler ()->lower ());
 	EXPECT_DOUBLE_EQ ((double) page, ed->minsec_ruler ()->upper ());
+
+	/* the bars-and-beats ruler labels only marks with room for their text:
+	 * zoomed out, the beats give way to the bars */
+	for (samplecnt_t spp : { (samplecnt_t) 64, (samplecnt_t) 2048, (samplecnt_t) 16384 }) {
+		ed->temporal_zoom (spp);
+		ASSERT_TRUE (settle ());
+		const samplepos_t upper = 1000 * spp;
+		ed->compute_bbt_ruler_scale (0, upper);
+		std::vector<VelmorCanvas::Ruler::Mark> marks;
+		ed->metric_get_bbt (marks, 0, upper, 0);
+		ASSERT_FALSE (marks.empty ()) << spp;
+		double last = -1e9;
+		int labels = 0;
+		for (auto const& m : marks) {
+			if (!m.label.empty ()) {
+				EXPECT_GE ((m.position - last) / (double) spp, 40.0) << spp << " " << m.label;
+				last = (double) m.position;
+				++labels;
+			}
+		}
+		EXPECT_GT (labels, 1) << spp;
+	}
+	ed->temporal_zoom (1000);
+	ASSERT_TRUE (settle ());
+
+	/* with a session the editor's actions are usable, but the foreign session
+	 * import, which has no reader, stays off */
+	EXPECT_TRUE (ActionManager::get_action ("Editor", "zoom-to-session")->get_sensitive ());
+	Glib::RefPtr<Gtk::Action> pt = ActionManager::get_action ("Editor", "addExistingPTFiles", false);
+	ASSERT_TRUE (pt);
+	EXPECT_FALSE (pt->get_sensitive ());
 }
 
 TEST_F (EditorTest, DroppedUrisAreLocalRegularFilesOnly)
@@ -592,6 +668,23 @@ TEST_F (EditorTest, RangeCutInRippleModeAndItsUndo)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (4u, rtv->view ()->region_views ().size ());
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+
+	/* the toolbar's dropdowns follow the configuration, and cycling goes
+	 * Slide, Ripple, Lock and round */
+	struct ModeCase {
+		const char* edit;
+		bool ripple_shown;
+	};
+	const ModeCase modes[] = { { "Ripple", true }, { "Lock", false }, { "Slide", false } };
+	for (ModeCase const& m : modes) {
+		ASSERT_TRUE (ActionManager::do_action ("Editor", "cycle-edit-mode"));
+		ASSERT_TRUE (wait_for ([ed, &m] { return ed->edit_mode_text () == m.edit; })) << m.edit << " " << ed->edit_mode_text ();
+		EXPECT_EQ (m.ripple_shown, ed->ripple_mode_shown ()) << m.edit;
+	}
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
+	ASSERT_TRUE (wait_for ([ed] { return ed->ripple_mode_text () == "All"; }));
+	ed->set_ripple_mode (VELMOR::RippleSelected);
+	EXPECT_EQ (VELMOR::RippleSelected, VELMOR::Config->get_ripple_mode ());
 	ed->get_selection ().clear ();
 }
 
@@ -654,11 +747,26 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	/* the box starts and grows while the transport rolls */
 	ASSERT_TRUE (wait_for ([sv] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > 0; }, 10000));
 	const samplecnt_t early = sv->rec_boxes ().back ().length;
+	/* and so does the region being recorded, in a view of its own */
+	RegionView* rec_view = nullptr;
+	ASSERT_TRUE (wait_for ([sv, regions_before, &rec_view] {
+		if (sv->region_views ().size () > regions_before) {
+			rec_view = sv->region_views ().front ();
+		}
+		return rec_view != nullptr;
+	}, 10000));
+	EXPECT_TRUE (session->transport_rolling ());
+	EXPECT_TRUE (rtv->playlist ()->region_list ().size () == regions_before) << "the recording region is not in the playlist";
+	const samplecnt_t early_region = rec_view->region ()->length_samples ();
 	ASSERT_TRUE (wait_for ([sr] { return session->transport_sample () > 2 * sr; }, 10000));
 	program_fixture::iterate_for (250);
 	ASSERT_FALSE (sv->rec_boxes ().empty ());
 	EXPECT_GT (sv->rec_boxes ().back ().length, early);
 	EXPECT_TRUE (session->transport_rolling ());
+	ASSERT_EQ (regions_before + 1, sv->region_views ().size ());
+	EXPECT_EQ (rec_view, sv->region_views ().front ());
+	EXPECT_GT (rec_view->region ()->length_samples (), early_region);
+	EXPECT_GT (rec_view->region ()->length_samples (), sr);
 	/* drawn: the box is as wide as what was captured so far */
 	VelmorCanvas::Rectangle* box = sv->rec_boxes ().back ().rectangle;
 	EXPECT_NEAR (sv->rec_boxes ().back ().length / (double) editor ()->samples_per_pixel (), box->x1 () - box->x0 (), 2.0);
@@ -669,9 +777,11 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 	session->disable_record (false, true);
 
-	/* the take: a region of about two seconds with its file, shown on the row */
-	ASSERT_TRUE (wait_for ([sv, regions_before] { return sv->region_views ().size () > regions_before; }, 10000));
+	/* the take: a region of about two seconds with its file, shown on the
+	 * row in place of the recording region */
+	ASSERT_TRUE (wait_for ([rtv, regions_before] { return rtv->playlist ()->region_list ().size () > regions_before; }, 10000));
 	std::shared_ptr<VELMOR::Region> take = rtv->playlist ()->region_list ().back ();
+	ASSERT_TRUE (wait_for ([sv, regions_before, take] { return sv->region_views ().size () == regions_before + 1 && sv->find_view (take); }, 10000));
 	EXPECT_GE (take->length_samples (), 2 * sr);
 	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (take->source (0));
 	ASSERT_TRUE (fs);
@@ -679,3 +789,188 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	/* the boxes go once the transport has stopped */
 	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
 }
+
+namespace {
+
+/* A pane whose peak worker cannot be started, as when the system has no
+ * threads left. */
+class ThreadlessRegionEditor : public AudioRegionEditor
+{
+public:
+	using AudioRegionEditor::AudioRegionEditor;
+
+protected:
+	bool start_peak_worker () override { return false; }
+};
+
+} // namespace
+
+TEST_F (EditorTest, AudioRegionEditorShowsTheGainWithoutWritingIt)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	const float before = (float) ar->scale_amplitude ();
+
+	struct Case {
+		float gain;
+		const char* text;
+		bool polarity;
+	};
+	/* in range, at the limit, silent, and below what the adjustment holds */
+	const Case cases[] = {
+		{ 1.f, "0.0", false },      { 0.5f, "-6.0", false },   { -0.5f, "-6.0", true },  { 100.f, "40.0", false },
+		{ 0.f, "-inf", false },     { 1e-20f, "-inf", false }, { 0.001f, "-60.0", false }, { -0.001f, "-60.0", true },
+	};
+	for (Case const& c : cases) {
+		ar->set_scale_amplitude (c.gain);
+		program_fixture::iterate_for (20);
+		{
+			AudioRegionEditor pane (session, arv);
+			program_fixture::iterate_for (50);
+			EXPECT_EQ (c.gain, (float) ar->scale_amplitude ()) << c.gain;
+			EXPECT_EQ (c.text, pane.gain_text ()) << c.gain;
+			/* the spinner reads its text back when it loses the focus */
+			pane.gain_spinner ().update ();
+			EXPECT_EQ (c.gain, (float) ar->scale_amplitude ()) << c.gain;
+			EXPECT_EQ (c.polarity, pane.polarity_shown ()) << c.gain;
+			EXPECT_EQ ("Gain Envelope", pane.region_line_text ());
+			EXPECT_FALSE (pane.show_on_touch_sensitive ());
+		}
+		EXPECT_EQ (c.gain, (float) ar->scale_amplitude ()) << c.gain;
+	}
+
+	{
+		/* turning the polarity of a gain the adjustment cannot hold keeps its magnitude */
+		ar->set_scale_amplitude (0.001f);
+		program_fixture::iterate_for (20);
+		AudioRegionEditor pane (session, arv);
+		pane.set_polarity (true);
+		EXPECT_EQ (-0.001f, (float) ar->scale_amplitude ());
+
+		/* -6 dB with the polarity inverted is a negative factor of that size */
+		pane.set_gain_db (-6.0);
+		EXPECT_FLOAT_EQ (-powf (10.f, -0.3f), (float) ar->scale_amplitude ());
+		pane.set_polarity (false);
+		EXPECT_FLOAT_EQ (powf (10.f, -0.3f), (float) ar->scale_amplitude ());
+
+		/* a value typed in is written */
+		pane.gain_spinner ().set_text ("-3.5");
+		pane.gain_spinner ().update ();
+		EXPECT_FLOAT_EQ (powf (10.f, -0.175f), (float) ar->scale_amplitude ());
+
+		/* a change made elsewhere is shown, and not written back */
+		ar->set_scale_amplitude (0.25f);
+		ASSERT_TRUE (wait_for ([&pane] { return pane.gain_text () == "-12.0"; }));
+		EXPECT_EQ (0.25f, (float) ar->scale_amplitude ());
+
+		pane.set_fade_before_fx (true);
+		EXPECT_TRUE (ar->fade_before_fx ());
+		ar->set_fade_before_fx (false);
+		ASSERT_TRUE (wait_for ([&pane] { return !pane.fade_before_fx_shown (); }));
+	}
+	ar->set_scale_amplitude (before);
+	program_fixture::iterate_for (20);
+}
+
+TEST_F (EditorTest, AudioRegionEditorMeasuresThePeakInItsOwnThread)
+{
+	RouteTimeAxisView* loud = row_of ("Stereo");
+	if (!loud) {
+		loud = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	RouteTimeAxisView* silent = import_stereo ("Silent", 0.0, 0.0);
+	ASSERT_TRUE (loud && silent);
+
+	struct Case {
+		RouteTimeAxisView* row;
+		double db; /* NAN: silent */
+	};
+	const Case cases[] = { { loud, 20.0 * std::log10 (0.5) }, { silent, NAN } };
+	for (Case const& c : cases) {
+		AudioRegionView* arv = nullptr;
+		ASSERT_TRUE (wait_for ([&arv, &c] { return (arv = ready_region_view (c.row)) != nullptr; }, 10000));
+		AudioRegionEditor pane (session, arv);
+		EXPECT_EQ ("Analyzing", pane.peak_amplitude_text ());
+		ASSERT_TRUE (wait_for ([&pane] { return pane.peak_amplitude_text () != "Analyzing"; }, 10000));
+		EXPECT_TRUE (pane.peak_worker_running ());
+		const std::string t = pane.peak_amplitude_text ();
+		if (std::isnan (c.db)) {
+			EXPECT_EQ ("-inf", t);
+		} else {
+			/* two decimals; the 16-bit file is a little under its nominal peak */
+			ASSERT_EQ (2u, t.size () - t.find ('.') - 1) << t;
+			EXPECT_NEAR (c.db, std::stod (t), 0.011) << t;
+		}
+	}
+
+	/* No worker: the pane says it has no value, and closes without waiting
+	 * for a thread that never ran. */
+	AudioRegionView* arv = ready_region_view (loud);
+	ASSERT_TRUE (arv);
+	const float gain = (float) arv->audio_region ()->scale_amplitude ();
+	{
+		ThreadlessRegionEditor pane (session, arv);
+		ASSERT_TRUE (wait_for ([&pane] { return pane.peak_amplitude_text () != "Analyzing"; }));
+		EXPECT_EQ ("\u2014", pane.peak_amplitude_text ());
+		EXPECT_FALSE (pane.peak_worker_running ());
+	}
+	EXPECT_EQ (gain, (float) arv->audio_region ()->scale_amplitude ());
+
+	/* the region's own window holds the audio pane, titled after the region */
+	arv->show_region_editor ();
+	ASSERT_TRUE (arv->region_editor_window ());
+	EXPECT_EQ ("Region '" + arv->region ()->name () + "'", std::string (arv->region_editor_window ()->get_title ()));
+	EXPECT_TRUE (dynamic_cast<AudioRegionEditor*> (&arv->region_editor_window ()->region_editor ()));
+	arv->region_editor_window ()->hide ();
+}
+
+TEST_F (EditorTest, PunchAndLoopRangesAndTheFollowedPlayhead)
+{
+	Editor* ed = editor ();
+	const samplepos_t sr = session->sample_rate ();
+	struct Case {
+		const char* what;
+		void (Editor::*set) (timepos_t const&, timepos_t const&, std::string const&);
+		VELMOR::Location* (VELMOR::Locations::*get) () const;
+	};
+	const Case cases[] = { { "punch", &Editor::set_punch_range, &VELMOR::Locations::auto_punch_location },
+		               { "loop", &Editor::set_loop_range, &VELMOR::Locations::auto_loop_location } };
+	for (Case const& c : cases) {
+		const uint32_t depth = session->undo_depth ();
+		(ed->*c.set) (timepos_t (sr), timepos_t (2 * sr), "set range");
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		/* the range it already has: no second step */
+		(ed->*c.set) (timepos_t (sr), timepos_t (2 * sr), "set range");
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		(ed->*c.set) (timepos_t (sr), timepos_t (3 * sr), "set range");
+		EXPECT_EQ (depth + 2, session->undo_depth ()) << c.what;
+		VELMOR::Location* loc = (session->locations ()->*c.get) ();
+		ASSERT_TRUE (loc) << c.what;
+		EXPECT_EQ (3 * sr, loc->end ().samples ()) << c.what;
+		session->undo (1);
+		EXPECT_EQ (2 * sr, loc->end ().samples ()) << c.what;
+	}
+
+	/* a jump backwards while rolling is followed at once */
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+	session->request_roll ();
+	ASSERT_TRUE (wait_for ([sr] { return session->transport_sample () > 2 * sr; }, 10000));
+	program_fixture::iterate_for (100);
+	ed->super_rapid_screen_update ();
+	EXPECT_GT (ed->playhead_cursor ()->current_sample (), sr);
+	session->request_locate (sr / 4, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([sr] { return session->transport_sample () < sr && session->transport_rolling () && !session->locate_pending (); }, 10000));
+	ed->super_rapid_screen_update ();
+	const samplepos_t shown = ed->playhead_cursor ()->current_sample ();
+	EXPECT_LT (std::llabs ((long long) (shown - session->audible_sample ())), 4096) << shown;
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }));
+}
+

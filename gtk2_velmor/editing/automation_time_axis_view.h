@@ -1,0 +1,48 @@
+/* A row under a track or bus that shows the automation of one of its
+ * controls as a line with its points. Rows start hidden; the header's
+ * automation menu shows them. */
+#pragma once
+
+#include <memory>
+
+#include "noktal/parameter.h"
+
+#include "editing/automation_line.h"
+#include "editing/time_axis_view.h"
+
+namespace VELMOR {
+class AutomationControl;
+class Stripable;
+}
+namespace VelmorCanvas {
+class Rectangle;
+}
+
+class AutomationTimeAxisView : public TimeAxisView
+{
+public:
+	AutomationTimeAxisView (VELMOR::Session*, std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::AutomationControl>,
+	                        Noktal::Parameter const&, PublicEditor&, TimeAxisView& parent, VelmorCanvas::Canvas&, std::string const& name);
+	~AutomationTimeAxisView () override;
+
+	std::string state_id () const override;
+	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _stripable.lock (); }
+	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
+	Noktal::Parameter const& parameter () const { return _parameter; }
+	std::shared_ptr<EditorAutomationLine> line () const { return _line; }
+
+	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
+	void set_samples_per_pixel (double) override;
+	guint32 show_at (double y, int& nth, Gtk::VBox* parent) override;
+
+	/* Hidden until shown once; then as it was left. */
+	bool marked_for_display () const override;
+	bool can_edit_name () const override { return false; }
+
+private:
+	std::weak_ptr<VELMOR::Stripable> _stripable;
+	std::shared_ptr<VELMOR::AutomationControl> _control;
+	Noktal::Parameter _parameter;
+	std::shared_ptr<EditorAutomationLine> _line;
+	VelmorCanvas::Rectangle* _base_rect;
+};
