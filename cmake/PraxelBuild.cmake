@@ -142,3 +142,17 @@ endfunction()
 function(praxel_gtkmm_pch target)
   target_precompile_headers(${target} PRIVATE <gtkmm.h>)
 endfunction()
+
+# The GUI tests' launcher has tests of its own, with a small X client.
+if(PRAXEL_BUILD_TESTS)
+  add_executable(display_probe ${CMAKE_CURRENT_LIST_DIR}/testing/display_probe.c)
+  target_link_libraries(display_probe PRIVATE X11)
+  set_target_properties(display_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testing)
+  praxel_add_gtest(private_display_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/testing/private_display_test.cc
+    LABELS testing
+    TIMEOUT 120)
+  target_compile_definitions(private_display_tests PRIVATE
+    PRAXEL_TEST_DISPLAY="${PRAXEL_TEST_DISPLAY}" DISPLAY_PROBE="$<TARGET_FILE:display_probe>")
+  add_dependencies(private_display_tests praxel_test_display display_probe)
+endif()

@@ -114,10 +114,11 @@ BM_ConsoleStripTracksOneThread (benchmark::State& state)
 	run_strip_bench (state, true, 1);
 }
 
+/* the second argument: how many process threads (0: one per core) */
 static void
 BM_ConsoleStripTracksAllCores (benchmark::State& state)
 {
-	run_strip_bench (state, true, all_cores ());
+	run_strip_bench (state, true, state.range (1) > 0 ? (uint32_t) state.range (1) : all_cores ());
 }
 
 /* the same tracks with the strips at rest (every section switched out) */
@@ -149,7 +150,7 @@ BM_PluginScan (benchmark::State& state)
 }
 
 BENCHMARK (BM_ConsoleStripTracksOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ConsoleStripTracksAllCores)->Arg (128)->Arg (512)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ConsoleStripTracksAllCores)->Args ({ 128, 4 })->Args ({ 128, 8 })->Args ({ 128, 0 })->Args ({ 512, 0 })->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ConsoleStripTracksAtRestOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PluginScan)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMillisecond);
 

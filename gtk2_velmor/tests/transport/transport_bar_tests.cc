@@ -18,6 +18,7 @@
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
 #include "transport/mini_locator.h"
+#include "transport/mini_timeline.h"
 #include "transport/time_info_box.h"
 #include "strips/level_meter.h"
 #include "velmor/backend/audioengine.h"
@@ -422,4 +423,44 @@ TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
 	uic.set_show_toolbar_sync (false);
 	/* with no latency in the session */
 	EXPECT_EQ (bar.route_latency_value ().get_text (), "No Latency");
+}
+
+TEST_F (TransportBar, MiniTimelineCentresThePlayheadAndJumps)
+{
+	Gtk::Window w;
+	MiniTimeline mt;
+	w.add (mt);
+	mt.set_size_request (600, 30);
+	w.show_all ();
+	mt.set_session (session ());
+	mt.set_span (120);
+	iterate_for (100);
+	ASSERT_EQ (mt.get_width (), 600);
+	ASSERT_GT (mt.label_count (), 0);
+	/* the labels are whole seconds apart, enough to cover the span */
+	EXPECT_EQ (mt.label_step () % 48000, 0);
+	EXPECT_GE (mt.label_step () * mt.label_count (), 48000 * 120);
+	session ()->request_locate (48000 * 90);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 90; }, 3000));
+	mt.queue_draw ();
+	iterate_for (100);
+	/* 120 s across 600 pixels: 9600 samples a pixel, the playhead in the middle */
+	EXPECT_NEAR (mt.sample_to_x (48000 * 90), 300.0, 0.5);
+	EXPECT_EQ (mt.x_to_sample (400), 48000 * 90 + 100 * 9600);
+	/* a wheel step is a sixtieth of the span: two seconds */
+	EXPECT_EQ (mt.scroll_target (true, 0), 48000 * 92);
+	EXPECT_EQ (mt.scroll_target (false, 0), 48000 * 88);
+	/* a click locates under the pointer */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	ev.x = 400;
+	ev.y = 10;
+	mt.event ((GdkEvent*) &ev);
+	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 90 + 960000; }, 3000)) << session ()->transport_sample ();
+	/* a shorter span: closer labels */
+	const VELMOR::samplecnt_t step = mt.label_step ();
+	mt.set_span (30);
+	EXPECT_LT (mt.label_step (), step);
+	EXPECT_GT (mt.label_step (), 0);
 }

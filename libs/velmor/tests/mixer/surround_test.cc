@@ -290,3 +290,34 @@ TEST_F (SurroundTest, SurroundSurvivesSaveAndReload)
 	for (auto const& p : c->processors ()) sends += bool (std::dynamic_pointer_cast<SurroundSend> (p));
 	EXPECT_EQ (sends, 1u);
 }
+
+/* The pannables' automation plays: the object moves from the left to the right
+ * speaker where its x says, and the control shows where it is. */
+TEST_F (SurroundTest, PannerAutomationPlays)
+{
+	std::shared_ptr<SurroundSend> s = _chan->surround_send ();
+	s->activate ();
+	std::shared_ptr<AutomationControl> x = s->pannable (0)->pan_pos_x;
+	x->alist ()->add (Temporal::timepos_t (0), 0.0);
+	x->alist ()->add (Temporal::timepos_t (96000), 0.0);
+	x->alist ()->add (Temporal::timepos_t (96001), 1.0);
+	x->alist ()->add (Temporal::timepos_t (10000000), 1.0);
+	x->set_automation_state (Play);
+	int announced = 0;
+	ZELT::ScopedConnection c;
+	x->Changed.connect_same_thread (c, [&] (bool, ZELT::Controllable::GroupControlDisposition) { ++announced; });
+	_session->request_locate (0, false, MustRoll);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->audible_sample () > 4800; }, 10000));
+	std::vector<float> before = bed_levels ();
+	/* (two seconds in: the step is still well ahead, whatever the machine's pace) */
+	ASSERT_LT (_session->audible_sample (), 96000);
+	EXPECT_NEAR (before[L], -20.f, 0.3f);
+	EXPECT_LT (before[R], -90.f);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->audible_sample () > 110000; }, 10000));
+	std::vector<float> after = bed_levels ();
+	EXPECT_NEAR (after[R], -20.f, 0.3f);
+	EXPECT_LT (after[L], -90.f);
+	EXPECT_EQ (x->get_value (), 1.0);
+	_session->request_stop ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { _srnd->deliver_processor_notices (); _chan->deliver_processor_notices (); return announced > 0; }, 5000));
+}

@@ -90,3 +90,21 @@ TEST_F (PeerPluginTest, ItsStateFileSurvivesSaveAndReload)
 	EXPECT_EQ (loaded->control_output (port (loaded, "sample_a"))->get_parameter (), 11.0);
 	EXPECT_EQ (loaded->control_output (port (loaded, "sample_b"))->get_parameter (), 22.0);
 }
+
+/* Its factory preset (from its bundle's data) is offered among the presets and loads
+ * its values, heard at once. */
+TEST_F (PeerPluginTest, FactoryPresetLoads)
+{
+	const float dry = level (0);
+	std::shared_ptr<PluginInsert> bell = add_insert (_track, LV2, uri);
+	ASSERT_TRUE (bell);
+	Plugin::PresetRecord const* p = bell->plugin ()->preset_by_label ("Presence Boost");
+	ASSERT_TRUE (p);
+	EXPECT_FALSE (p->user);
+	EXPECT_EQ (p->uri, std::string (uri) + "#presence");
+	ASSERT_TRUE (bell->load_preset (*p));
+	EXPECT_NEAR (bell->plugin_control (port (bell, "gain"))->get_value (), 6.0, 1e-6);
+	EXPECT_NEAR (bell->plugin_control (port (bell, "q"))->get_value (), 2.0, 1e-6);
+	EXPECT_NEAR (db (level (0)) - db (dry), 6.f, 0.3f);
+	EXPECT_EQ (bell->plugin ()->last_preset ().label, "Presence Boost");
+}

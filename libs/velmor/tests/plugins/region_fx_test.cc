@@ -141,3 +141,35 @@ TEST_F (RegionFxTest, EffectsSurviveSaveAndReload)
 	EXPECT_NEAR (gain (fx)->get_value (), 9.0, 1e-6);
 	EXPECT_NEAR (db (peak (r, 4800, 48000)) - db (0.25f), 9.f, 0.3f);
 }
+
+/* An effect with lookahead (the console's master limiter, 280 samples at 48 kHz, at
+ * rest below its threshold) does not shift the region: what is read lines up with the
+ * region read without it, from a fresh start and from read to read. */
+TEST_F (RegionFxTest, AnEffectsLatencyIsMadeUpFor)
+{
+	auto read = [&] (samplepos_t from, samplecnt_t n) {
+		std::vector<Sample> out (n, 0.f), mix (1024), g (1024);
+		for (samplecnt_t pos = 0; pos < n; pos += 1024) {
+			Sample* b = out.data () + pos;
+			_region->read_channels_at (&b, 0, 1, mix.data (), g.data (), from + pos, std::min<samplecnt_t> (1024, n - pos));
+		}
+		return out;
+	};
+	const std::vector<Sample> dry = read (12000, 8192);
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	std::shared_ptr<RegionFxPlugin> lim (new RegionFxPlugin (*_session, Temporal::AudioTime, info->load (*_session)));
+	ASSERT_TRUE (_region->add_plugin (lim));
+	ASSERT_EQ (lim->latency (), 280);
+	/* twice: the second read starts afresh (it does not go on from the first) */
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass);
+		const std::vector<Sample> wet = read (12000, 8192);
+		float worst = 0;
+		for (size_t i = 1024; i < wet.size (); ++i) {
+			worst = std::max (worst, std::fabs (wet[i] - dry[i]));
+		}
+		/* half a sample off would leave about 0.01 */
+		EXPECT_LT (worst, 2e-3f);
+	}
+}

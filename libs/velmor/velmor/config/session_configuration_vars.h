@@ -57,3 +57,4 @@ CONFIG_VARIABLE (bool, timecode_offset_negative, "timecode-offset-negative", tru
 CONFIG_VARIABLE (RecordMode, record_mode, "record-mode", RecLayered)
 CONFIG_VARIABLE (CueBehavior, cue_behavior, "cue-behavior", FollowCues)
 CONFIG_VARIABLE (uint32_t, meterbridge_label_height, "meterbridge-label-height", 0)
+CONFIG_VARIABLE (int64_t, minitimeline_span, "minitimeline-span", 120)

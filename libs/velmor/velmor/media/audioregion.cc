@@ -547,10 +547,11 @@ AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_
 }
 
 samplecnt_t
-AudioRegion::read_with_fx (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, float const* gain, bool env,
+AudioRegion::read_with_fx (Sample* const* bufs, uint32_t first_chan, uint32_t nchans, float const*, bool env,
                            samplepos_t internal, samplecnt_t buf_offset, samplecnt_t to_read) const
 {
 	std::lock_guard<std::mutex> rl (_fx_read_lock);
+	std::shared_lock<std::shared_mutex> lm (_fx_lock);
 	const samplecnt_t len = Region::length_samples ();
 	const float sa = _scale_amplitude.val ();
 	const ActiveFades fades = active_fades ();
@@ -558,6 +559,13 @@ AudioRegion::read_with_fx (Sample* const* bufs, uint32_t first_chan, uint32_t nc
 	const FadeShape sout = fade_out_shape ();
 	const bool op = opaque ();
 	const bool fades_first = _fade_before_fx.val ();
+	const uint32_t nfx = std::min (nchans, n_channels ());
+	/* the effects delay what they take by their latency: they are fed that much ahead
+	 * of what is asked for, so that what comes out lines up with the rest */
+	samplecnt_t latency = 0;
+	for (auto const& fx : _plugins) {
+		latency += fx->latency ();
+	}
 	/* what the fades do at region offset o: the region's gain and what is left of the
 	 * layers under it; false outside the fades */
 	auto fade_at = [&] (samplepos_t o, float& g, float& under) {
@@ -578,34 +586,56 @@ AudioRegion::read_with_fx (Sample* const* bufs, uint32_t first_chan, uint32_t nc
 		}
 		return fading;
 	};
+	std::vector<float> envelope;
+	/* the region's sound from region offset `at` (silence past its end) into the
+	 * effects' buffers, with its gain, envelope and (when they come first) fades */
+	auto take = [&] (samplepos_t at, samplecnt_t n) {
+		const samplecnt_t inside = std::max<samplecnt_t> (0, std::min (n, len - at));
+		if (env && inside > 0) {
+			envelope.resize (inside);
+			_envelope->curve ().get_vector (timepos_t (at), timepos_t (at + inside - 1), envelope.data (), (int32_t) inside);
+		}
+		for (uint32_t ch = 0; ch < nchans; ++ch) {
+			std::vector<Sample>& b = _fx_bufs[ch];
+			Sample* m = b.data ();
+			if (inside > 0) {
+				read_source (audio_source (first_chan + ch).get (), m, start_sample () + at, inside);
+			}
+			std::fill (m + inside, m + n, 0.f);
+			for (samplecnt_t i = 0; i < inside; ++i) {
+				float g = sa * (env ? envelope[i] : 1.f);
+				if (fades_first) {
+					float fg, under;
+					if (fade_at (at + i, fg, under)) {
+						g *= fg;
+					}
+				}
+				m[i] *= g;
+			}
+		}
+	};
 	if (_fx_bufs.size () < nchans) {
 		_fx_bufs.resize (nchans);
 	}
+	const samplecnt_t room = std::max (to_read, latency);
 	std::vector<Sample*> ptrs (nchans);
 	for (uint32_t ch = 0; ch < nchans; ++ch) {
-		std::vector<Sample>& b = _fx_bufs[ch];
-		if (b.size () < (size_t) to_read) {
-			b.resize (to_read);
+		if (_fx_bufs[ch].size () < (size_t) room) {
+			_fx_bufs[ch].resize (room);
 		}
-		Sample* m = b.data ();
-		ptrs[ch] = m;
-		read_source (audio_source (first_chan + ch).get (), m, start_sample () + internal, to_read);
-		for (samplecnt_t i = 0; i < to_read; ++i) {
-			float g = sa * (env ? gain[i] : 1.f);
-			if (fades_first) {
-				float fg, under;
-				if (fade_at (internal + i, fg, under)) {
-					g *= fg;
-				}
-			}
-			m[i] *= g;
+		ptrs[ch] = _fx_bufs[ch].data ();
+	}
+	if (latency > 0 && !_plugins.front ()->continues_at (internal + latency)) {
+		/* a fresh start: the effects first take the stretch that their delay holds
+		 * back (what they give for it is not heard) */
+		take (internal, latency);
+		for (auto const& fx : _plugins) {
+			fx->run (ptrs.data (), nfx, internal, (pframes_t) latency);
 		}
 	}
-	{
-		std::shared_lock<std::shared_mutex> lm (_fx_lock);
-		for (auto const& fx : _plugins) {
-			fx->run (ptrs.data (), std::min (nchans, n_channels ()), internal, (pframes_t) to_read);
-		}
+	take (internal + latency, to_read);
+	for (auto const& fx : _plugins) {
+		fx->run (ptrs.data (), nfx, internal + latency, (pframes_t) to_read);
 	}
 	for (uint32_t ch = 0; ch < nchans; ++ch) {
 		Sample const* m = ptrs[ch];

@@ -14,6 +14,7 @@
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/bus_send.h"
 #include "velmor/mixer/surround_send.h"
+#include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_return.h"
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/internal_return.h"
@@ -2157,6 +2158,13 @@ Route::deliver_processor_notices ()
 	for (auto const& pi : inserts) {
 		pi->deliver_automation_changes ();
 		pi->deliver_process_notices ();
+	}
+	/* what automation moved on the surround send's pannables */
+	if (std::shared_ptr<SurroundSend> ss = surround_send ()) {
+		ss->deliver_automation_changes ();
+		for (uint32_t i = 0; i < ss->n_pannables (); ++i) {
+			ss->pannable (i)->deliver_automation_changes ();
+		}
 	}
 }
 

@@ -103,6 +103,9 @@ protected:
 	/* Process thread: the mix buffers hold this cycle's output for the target. */
 	void mark_output ();
 	BufferSet& mix_buffers () { return *_mixbufs; }
+	/* the target without touching its reference count (process thread: many sends share
+	 * one target) */
+	Route* target () const { return _send_to.get (); }
 
 private:
 	void send_from_going_away ();

@@ -183,7 +183,7 @@ SurroundSend::deactivate ()
 void
 SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
 {
-	std::shared_ptr<Route> const& to = target_route ();
+	Route* const to = target ();
 	if (!_pending_active || !to || !to->active ()) {
 		no_output ();
 		_fresh = true;

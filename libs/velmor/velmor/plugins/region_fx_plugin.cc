@@ -15,6 +15,12 @@ const std::string RegionFxPlugin::state_node_name = "RegionFXPlugin";
 namespace {
 /* how finely playing automation splits a read (samples), as on a route's inserts */
 const pframes_t automation_step = 32;
+
+uint32_t
+ins_of (Plugin const& p)
+{
+	return p.input_streams ().n_audio ();
+}
 }
 
 RegionFxPlugin::RegionFxPlugin (Session& s, Temporal::TimeDomain td, std::shared_ptr<Plugin> p)
@@ -68,6 +74,17 @@ RegionFxPlugin::configure (uint32_t channels)
 		p->set_block_size ((pframes_t) block);
 		p->activate ();
 	}
+	/* a plug-in tells its latency once it has run: a block of silence, then afresh */
+	{
+		std::vector<float*> ins (std::max<uint32_t> (1, ins_of (*first)), _silence.data ());
+		std::vector<float*> outs_p (std::max<uint32_t> (1, outs));
+		for (uint32_t o = 0; o < outs; ++o) {
+			outs_p[o] = _out[o].data ();
+		}
+		PluginCycle cycle;
+		first->run_pins (cycle, ins.data (), outs_p.data (), nullptr, nullptr, (pframes_t) block);
+		std::fill (_silence.begin (), _silence.end (), 0.f);
+	}
 	_next_offset = -1;
 	return true;
 }
@@ -93,6 +110,12 @@ RegionFxPlugin::copy () const
 		}
 	}
 	return c;
+}
+
+samplecnt_t
+RegionFxPlugin::latency () const
+{
+	return _plugins.empty () ? 0 : _plugins.front ()->signal_latency ();
 }
 
 std::shared_ptr<AutomationControl>

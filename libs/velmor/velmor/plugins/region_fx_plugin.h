@@ -47,6 +47,11 @@ public:
 	/* GUI thread: the controls announce what automation or the plug-in changed */
 	void maybe_emit_changed_signals ();
 
+	/* what the plug-in delays its output by (the region reads that much ahead) */
+	samplecnt_t latency () const;
+	/* whether a run at `offset` goes on from the last one */
+	bool continues_at (samplepos_t offset) const { return offset == _next_offset; }
+
 	/* Runs over `nframes` of `channels` buffers in place, at `offset` samples into the
 	 * region; a read that does not go on from the last one starts the plug-ins afresh. */
 	void run (float* const* bufs, uint32_t channels, samplepos_t offset, pframes_t nframes);

@@ -186,6 +186,9 @@ Graph::worker_main (uint32_t index)
 		if (_quit.load (std::memory_order_acquire)) {
 			break;
 		}
+		if (_to_wake.fetch_sub (1, std::memory_order_acq_rel) > 0) {
+			sem_post (&_wake);
+		}
 		follow_process_thread (policy, priority, mxcsr);
 		work ();
 	}
@@ -273,10 +276,10 @@ Graph::run (Plan& plan, NodeFunction fn, void* context)
 	_pushed.store (nroots, std::memory_order_relaxed);
 	/* publishes all of the above to whoever takes a ticket of this generation */
 	_tickets.store ((uint64_t (gen) << (2 * ticket_bits)) | (uint64_t (n) << ticket_bits), std::memory_order_release);
+	/* one wake-up here; the woken pass it on until as many are up as can help */
 	const uint32_t wake = std::min (workers, n - 1);
-	for (uint32_t i = 0; i < wake; ++i) {
-		sem_post (&_wake);
-	}
+	_to_wake.store ((int) wake - 1, std::memory_order_relaxed);
+	sem_post (&_wake);
 	work ();
 	uint32_t spins = 0;
 	while (_done.load (std::memory_order_acquire) != n) {

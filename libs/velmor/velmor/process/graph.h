@@ -94,6 +94,9 @@ private:
 	uint64_t _generation = 0;
 
 	sem_t _wake;
+	/* wake-ups still to pass on: each woken thread wakes the next, so that the
+	 * process thread wakes only one */
+	std::atomic<int> _to_wake { 0 };
 	std::atomic<bool> _quit { false };
 	std::atomic<uint32_t> _n_workers { 0 };
 	std::vector<std::thread> _workers;

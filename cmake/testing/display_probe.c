@@ -1,0 +1,45 @@
+/* What the launcher's tests run on its X server: opens the display it was
+ * given and prints its name and process id, then does as asked.
+ *
+ *   display_probe open         exit 0 when the display opened, 2 when not
+ *   display_probe hold <ms>    open, then stay that long
+ *   display_probe hang         open, then never end
+ *   display_probe exit <n>     exit with status n (no display needed)
+ *   display_probe crash        end by SIGSEGV */
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+int
+main (int argc, char** argv)
+{
+	const char* mode = argc > 1 ? argv[1] : "open";
+	if (!strcmp (mode, "exit")) {
+		return argc > 2 ? atoi (argv[2]) : 0;
+	}
+	if (!strcmp (mode, "crash")) {
+		signal (SIGSEGV, SIG_DFL);
+		raise (SIGSEGV);
+		return 1;
+	}
+	Display* dpy = XOpenDisplay (NULL);
+	if (!dpy) {
+		printf ("no display\n");
+		return 2;
+	}
+	printf ("%s %d\n", DisplayString (dpy), (int) getpid ());
+	fflush (stdout);
+	if (!strcmp (mode, "hold")) {
+		usleep ((useconds_t) (argc > 2 ? atoi (argv[2]) : 0) * 1000);
+	} else if (!strcmp (mode, "hang")) {
+		for (;;) {
+			pause ();
+		}
+	}
+	XCloseDisplay (dpy);
+	return 0;
+}
