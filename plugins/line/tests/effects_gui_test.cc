@@ -338,3 +338,72 @@ TEST(ReverbGui, PresetsWritePortsOneToElevenAndTheWheelItsLaw)
 	host.pump(100);
 	EXPECT_NEAR(host.port(1), 0.2f + 19.8f * 0.65f * 0.65f, 0.1f);
 }
+
+TEST(TremoloGui, StepChipsAndHandlesFollowTheStepShape)
+{
+	const Geometry g{550, 315};
+	GuiHost host("lunvask", "/lv2/zpTremolo/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	const double px = 2.0 / 315, left = -550.0 / 315;
+	auto at = [&](double from_left, double above_bottom, int* x, int* y) {
+		g.pixel(left + from_left * px, -1 + above_bottom * px, x, y);
+	};
+	// The chip "16" (second column, fourth row) sets sixteen steps.
+	int x, y;
+	at(297, 315 - (60 + 75), &x, &y);
+	host.move(x, y);
+	host.press(1);
+	host.release(1);
+	EXPECT_FLOAT_EQ(host.port(9), 16.0f);
+	// With "Gated" the handles take the pointer: the first of sixteen sits at
+	// 1/32 of the display, at its step's height.
+	host.set_port(5, 6);
+	host.set_port(7, 0);
+	host.set_port(10, 0.5f);
+	host.pump(100);
+	const double x0 = 150, x1 = 550 - 44, y0 = 43, y1 = 93;
+	at(x0 + (x1 - x0) / 32, (y0 + y1) / 2, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x, y - 10, 5);   // 10 px up at 0.01 a pixel
+	host.pump(100);
+	EXPECT_NEAR(host.port(10), 0.6f, 0.01f);
+	// With "Sine" the same press drags the phase offset instead.
+	host.set_port(5, 1);
+	host.pump(50);
+	host.writes.clear();
+	host.drag(1, x, y, x + 20, y, 4);
+	host.pump(100);
+	EXPECT_TRUE(writes_to(host, 10).empty());
+	EXPECT_FALSE(writes_to(host, 7).empty());
+}
+
+TEST(HostEqGui, StripEntriesResetOnDoubleClick)
+{
+	const Geometry g{800, 450};
+	GuiHost host("yastrin", "/lv2/orbelle-eq/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	for (uint32_t e = 17; e <= 22; ++e)
+		host.set_port(e, 1);
+	host.set_port(8, 777);
+	host.set_port(14, 5000);
+	host.pump(100);
+	const double u = 2.0 / 450, left = -16.0 / 9, bottom = -1;
+	// The frequency entries of band 3 and of the high shelf: 15 u below each strip's top.
+	const struct {
+		int band;
+		uint32_t port;
+		float reset;
+	} cases[] = {{3, 8, 2500}, {5, 14, 9000}};
+	for (const auto& c : cases) {
+		int x, y;
+		g.pixel(left + 16 * u + c.band * 130.66666 * u + 57.33 * u, bottom + 123 * u - 23 * u, &x, &y);
+		for (int k = 0; k < 2; ++k) {
+			host.move(x, y);
+			host.press(1);
+			host.release(1);
+		}
+		EXPECT_FLOAT_EQ(host.port(c.port), c.reset) << c.band;
+	}
+}

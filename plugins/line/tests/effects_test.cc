@@ -136,6 +136,31 @@ TEST(ThreeTapDelay, TapsAtTheirTimesByCorrelation)
 	EXPECT_GT(p.get(D_METER_L), 0.1f);
 }
 
+TEST(ThreeTapDelay, SendsOffOnlyAtTheirBottom)
+{
+	const double rate = 48000;
+	for (float send : {-70.0f, -69.5f}) {
+		SCOPED_TRACE(send);
+		Processor p(uri(DELAY), rate);
+		p.activate();
+		delay_plain(p);
+		p.set(D_L + T_TIME, 1);
+		p.set(D_L + T_IN, send);
+		p.set(D_R + T_IN, -70);
+		p.set(D_TRIM, 24);
+		settle(p, rate, 3.0, 2);
+		std::vector<float> x((size_t)(rate * 0.2), 0.0f);
+		x[0] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		const double e = energy(out[0], 5900, 6100);
+		if (send == -70.0f)
+			EXPECT_LT(e, 1e-10) << e;   // the anti-denormal noise alone
+		else
+			EXPECT_GT(e, 1e-6) << e;
+	}
+}
+
 TEST(ThreeTapDelay, FeedbackRepeatsAndDampingDarkensThem)
 {
 	const double rate = 48000;
