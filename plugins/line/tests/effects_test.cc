@@ -735,6 +735,8 @@ TEST(Phaser, ClockFollowsHostTransportAndTempo)
 		{2, 90, position(120, 0, 0, 0, 4, 4, 0), 1.0, 0.0, true},
 		// Free Run at 140 bpm ignores the host.
 		{0, 140, position(60, 1, 0, 0, 4, 4, 0), 1.0, 140.0 / 60 / 4, true},
+		// A position that is not a number leaves the clock where it was.
+		{1, 60, position(INFINITY, 1, 0, NAN, 4, 4, 0), 1.0, 0.0, true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.sync);
