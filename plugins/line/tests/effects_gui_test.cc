@@ -329,6 +329,20 @@ TEST(ReverbGui, PresetsWritePortsOneToElevenAndTheWheelItsLaw)
 		EXPECT_EQ(ports.count(p), 1u) << p;
 	EXPECT_FLOAT_EQ(host.port(1), 4.1f);
 	EXPECT_FLOAT_EQ(host.port(4), 180.0f);
+	// The preset matching every port is drawn darkened (lit); "Cavern" above it is not.
+	host.move(5, 5);
+	host.pump(200);
+	int gx, gy, cx, cy;
+	g.pixel(left + 22 * px + 0.3 - 0.22, 1 - 60 * px - 2 * 0.159, &gx, &gy);
+	g.pixel(left + 22 * px + 0.3 - 0.22, 1 - 60 * px, &cx, &cy);
+	const int lit = host.brightness(gx, gy), unlit = host.brightness(cx, cy);
+	ASSERT_GT(unlit, 0);
+	EXPECT_LT(lit, unlit - 60);
+	// Four ports far from it: no longer lit.
+	for (uint32_t p : {1u, 4u, 7u, 9u})
+		host.set_port(p, host.port(p) * 3 + 50);
+	host.pump(200);
+	EXPECT_NEAR(host.brightness(gx, gy), unlit, 20);
 	// The time wheel from 5.15 s (position 0.5) dragged 50 px up: position 0.65.
 	host.set_port(1, 5.15f);
 	host.pump(50);
