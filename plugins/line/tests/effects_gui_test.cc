@@ -34,6 +34,21 @@ void click(GuiHost& host, const Geometry& g, double gx, double gy, unsigned long
 	host.release(1);
 }
 
+// Two clicks 100 ms apart by their event time stamps, however busy the machine.
+void double_click(GuiHost& host, int x, int y)
+{
+	static unsigned long t = 200000;
+	t += 10000;
+	host.move(x, y);
+	for (unsigned long at : {t, t + 100}) {
+		host.set_event_time(at);
+		host.press(1);
+		host.set_event_time(at + 20);
+		host.release(1);
+	}
+	host.set_event_time(0);
+}
+
 std::vector<float> writes_to(const GuiHost& host, uint32_t port)
 {
 	std::vector<float> v;
@@ -238,20 +253,12 @@ TEST(HostDynamicsGui, ThresholdOnTheCurveAndReductionLamps)
 		host.pump(200);
 		// Double-clicking the curve writes 0 dB; the Rels knob's double-click 80 ms.
 		host.writes.clear();
-		for (int k = 0; k < 2; ++k) {
-			host.move(387, 209);
-			host.press(1);
-			host.release(1);
-		}
+		double_click(host, 387, 209);
 		const auto w = writes_to(host, 4);
 		ASSERT_FALSE(w.empty());
 		EXPECT_FLOAT_EQ(w.back(), 0.0f);
 		host.writes.clear();
-		for (int k = 0; k < 2; ++k) {
-			host.move(138 + 32, 190 + 32);
-			host.press(1);
-			host.release(1);
-		}
+		double_click(host, 138 + 32, 190 + 32);
 		const auto r = writes_to(host, 1);
 		ASSERT_FALSE(r.empty());
 		EXPECT_FLOAT_EQ(r.back(), 80.0f);
@@ -278,7 +285,7 @@ TEST(PhaserGui, PhaseDragWrapsAndModesWritePresets)
 	EXPECT_FLOAT_EQ(host.port(4), 4.0f);
 	// The stereo offset knob wraps too.
 	host.set_port(25, 0.95f);
-	host.pump(50);
+	host.pump(300);   // not a double click with the last press
 	g.pixel(1.135, -0.655, &x, &y);
 	host.drag(1, x, y, x, y - 40, 5);   // 40 px up at 0.003: +0.12
 	host.pump(100);
@@ -304,7 +311,7 @@ TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
 	EXPECT_FLOAT_EQ(host.port(2), 25.0f);
 	// Detune: 60 px up from 12.5 cents (position 0.5) at 0.003 a pixel: position 0.68.
 	host.set_port(0, 12.5f);
-	host.pump(50);
+	host.pump(300);   // well apart from the last press: not a double click (which resets)
 	g.pixel(-1.26, -0.3, &x, &y);
 	host.drag(1, x, y, x, y - 60, 6);
 	host.pump(100);
@@ -413,11 +420,7 @@ TEST(HostEqGui, StripEntriesResetOnDoubleClick)
 	for (const auto& c : cases) {
 		int x, y;
 		g.pixel(left + 16 * u + c.band * 130.66666 * u + 57.33 * u, bottom + 123 * u - 23 * u, &x, &y);
-		for (int k = 0; k < 2; ++k) {
-			host.move(x, y);
-			host.press(1);
-			host.release(1);
-		}
+		double_click(host, x, y);
 		EXPECT_FLOAT_EQ(host.port(c.port), c.reset) << c.band;
 	}
 }
