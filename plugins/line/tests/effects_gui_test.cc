@@ -424,3 +424,37 @@ TEST(HostEqGui, StripEntriesResetOnDoubleClick)
 		EXPECT_FLOAT_EQ(host.port(c.port), c.reset) << c.band;
 	}
 }
+
+TEST(HostEqGui, CurveIsDrawnAtTheHostsSampleRate)
+{
+	// A bell at 15 kHz: near Nyquist at 48 kHz the response falls back towards
+	// 0 dB, at 96 kHz it is still lifted; the line's right end shows which.
+	const Geometry g{800, 450};
+	const double u = 2.0 / 450, hw = 16.0 / 9 - 42 * u, cy = 1 - 171 * u;
+	int top[2] = {0, 0};
+	const double rates[2] = {48000, 96000};
+	for (int k = 0; k < 2; ++k) {
+		GuiHost host("yastrin", "/lv2/orbelle-eq/mono", rates[k]);
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		for (uint32_t e = 17; e <= 22; ++e)
+			host.set_port(e, e == 21 ? 1.0f : 0.0f);   // band 4 alone
+		host.set_port(11, 15000);
+		host.set_port(12, 12);
+		host.set_port(13, 1);
+		host.move(5, 5);
+		host.pump(300);
+		int x, y_top, y_bottom;
+		g.pixel(-hw + 596.5 * 2 * hw / 600, cy + 107 * u, &x, &y_top);
+		g.pixel(0, cy - 107 * u, &x, &y_bottom);
+		g.pixel(-hw + 596.5 * 2 * hw / 600, cy, &x, &y_bottom);
+		y_bottom += 107;
+		top[k] = -1;
+		for (int y = y_top; y <= y_bottom && top[k] < 0; ++y)
+			if (host.brightness(x, y) > 700)
+				top[k] = y;
+		ASSERT_GE(top[k], 0) << rates[k];
+	}
+	// Higher on the screen (smaller y) at 96 kHz by several dB (about 7 px a dB here).
+	EXPECT_LT(top[1], top[0] - 20);
+}

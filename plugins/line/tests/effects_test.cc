@@ -242,6 +242,32 @@ TEST(ThreeTapDelay, GlobalFeedbackIsALinearFactorAndLoopsStayBounded)
 			ASSERT_LT(std::fabs(v), 2 * 3.17f * 3 * 2.0f);
 }
 
+TEST(ThreeTapDelay, LcrFeedbackConvergesToItsPortValue)
+{
+	// L and R feed C at the LCR amount: the centre tap repeats the left tap's
+	// echo at that gain (1 here), not twenty times it.
+	const double rate = 48000;
+	Processor p(uri(DELAY), rate);
+	p.activate();
+	delay_plain(p);
+	p.set(D_L + T_TIME, 1);
+	p.set(D_C + T_TIME, 1);
+	p.set(D_C + T_OUT, 0);
+	p.set(D_C + T_PAN, 90);
+	p.set(D_R + T_IN, -70);
+	p.set(D_R + T_OUT, -70);
+	p.set(D_LCR, 1);
+	p.set(D_GLOBAL, 1);
+	settle(p, rate, 3.0, 2);
+	std::vector<float> x((size_t)(rate * 0.4), 0.0f);
+	x[0] = 0.05f;
+	std::vector<std::vector<float>> out;
+	p.run({x, x}, out);
+	const double left = std::fabs(out[0][peak_at(out[0], 5950, 6050)]);
+	const double centre = std::fabs(out[1][peak_at(out[1], 11950, 12050)]);
+	EXPECT_NEAR(db(centre / left), 0, 0.5);
+}
+
 TEST(ThreeTapDelay, TempoSyncFollowsTheHostTempoAndSnaps)
 {
 	const double rate = 48000;
