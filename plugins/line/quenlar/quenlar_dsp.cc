@@ -132,6 +132,7 @@ struct Delay : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L> {
 	float ms;                // samples per millisecond
 	float line[3][LINE];
 	bool dirty;              // the lines hold something other than silence
+	uint32_t block_written;  // line positions written in the last block
 	uint32_t write;
 	float noise[NOISE];
 	int32_t seed;
@@ -203,9 +204,18 @@ void Delay::activate()
 	clear_lines();
 }
 
+// Anything that is not finite can only have entered the lines in the block
+// just run (every earlier one was clean, or recovered): clearing what that
+// block wrote is enough, and keeps the audio thread clear of a 96 MiB wipe.
 void Delay::recover()
 {
-	clear_lines();
+	if (block_written >= LINE) {
+		clear_lines();
+	} else {
+		for (int k = 0; k < 3; ++k)
+			for (uint32_t i = 1; i <= block_written; ++i)
+				line[k][(write - i) & MASK] = 0.0f;
+	}
 	for (Biquad3& s : sect)
 		s.clear();
 	for (int k = 0; k < 3; ++k) {
@@ -297,6 +307,7 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 	float* out_l = io.out[0];
 	float* out_r = ports[P_OUT_R];
 	dirty = dirty || n > 0;
+	block_written = (uint32_t)std::min<uint64_t>((uint64_t)n * N, LINE);
 	for (uint32_t j = 0; j < n; ++j) {
 		if (j % UPDATE == 0)
 			update_parameters();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace line_test;
@@ -328,6 +329,60 @@ TEST(ThreeTapDelay, OversampledWritesKeepTimeAndLevel)
 		else
 			EXPECT_NEAR(10 * std::log10(e / reference), 0.0, 1.0);
 	}
+}
+
+TEST(ThreeTapDelay, NothingNotFiniteIsReadBackLater)
+{
+	// Taps a second and more behind, with feedback and oversampled writes:
+	// a burst that is not finite is gone from the lines after its block.
+	const double rate = 48000;
+	for (int mode : {0, 2}) {
+		SCOPED_TRACE(mode);
+		Processor p(uri(DELAY), rate);
+		p.activate();
+		delay_plain(p);
+		p.set(D_MODE, (float)mode);
+		p.set(D_L + T_TIME, 8);
+		p.set(D_R + T_TIME, 11);
+		p.set(D_C + T_IN, 0);
+		p.set(D_C + T_OUT, 0);
+		p.set(D_C + T_TIME, 16);
+		p.set(D_FBK, -3);
+		auto x = sine(500, rate, (size_t)(rate * 0.5), 0.3);
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		for (size_t i = 100; i < 160; ++i)
+			x[i] = std::numeric_limits<float>::quiet_NaN();
+		std::vector<float> burst(x.begin(), x.begin() + 256);
+		p.run({burst, burst}, out);
+		const auto y = sine(500, rate, (size_t)(rate * 4.5), 0.3);
+		p.run({y, y}, out);
+		// Samples the host's guard had to silence would read exactly 0.
+		size_t silenced = 0;
+		for (const auto& ch : out)
+			for (size_t i = (size_t)rate; i < ch.size(); ++i)
+				silenced += ch[i] == 0.0f;
+		EXPECT_LT(silenced, 4u);
+		EXPECT_GT(energy(out[0], (size_t)(rate * 3), (size_t)(rate * 4)), 1.0);
+	}
+	// The pitch doubler's line likewise.
+	Processor q(uri("/lv2/zpGlide/stereo"), rate);
+	q.activate();
+	q.set(1, 150);
+	q.set(2, 100);
+	std::vector<std::vector<float>> settled;
+	q.run({sine(500, rate, 48000, 0.3), sine(500, rate, 48000, 0.3)}, settled);
+	std::vector<float> z = sine(500, rate, 256, 0.3);
+	z[10] = std::numeric_limits<float>::infinity();
+	std::vector<std::vector<float>> out;
+	q.run({z, z}, out);
+	const auto y = sine(500, rate, (size_t)rate, 0.3);
+	q.run({y, y}, out);
+	size_t silenced = 0;
+	for (const auto& ch : out)
+		for (size_t i = 0; i < ch.size(); ++i)
+			silenced += ch[i] == 0.0f;
+	EXPECT_LT(silenced, 4u);
 }
 
 TEST(ThreeTapDelay, DelaysBeyondTheLineAreHeldAtItsEnd)
