@@ -326,8 +326,11 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 		u[0] = send[0].value * xl + fbk_g * d[0] + cross_g * d[2] + lcr_to_sides * d[1] + nz;
 		u[1] = send[1].value * (xl + xr) + fbk_g * d[1] + lcr_to_c * (d[0] + d[2]) + nz;
 		u[2] = send[2].value * xr + fbk_g * d[2] + cross_g * d[0] + lcr_to_sides * d[1] + nz;
-		for (int k = 0; k < 3; ++k)
-			u[k] = std::min(std::max(sect[9].run(u[k], k), -2.0), 2.0);
+		// Saturated, and nothing that is not a number ever enters a line.
+		for (int k = 0; k < 3; ++k) {
+			const double v = sect[9].run(u[k], k);
+			u[k] = v == v ? std::min(std::max(v, -2.0), 2.0) : 0.0;
+		}
 
 		if (N == 1) {
 			for (int k = 0; k < 3; ++k)
@@ -364,6 +367,15 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 		seed = line_dsp::next_noise_state(seed);
 		noise[j % NOISE] = 1e-8f * 4.6566e-10f * (float)seed;
 	}
+	// Filter state driven past the range of doubles by huge (finite) input starts clean.
+	bool sane = true;
+	for (const Biquad3& b : sect)
+		for (const auto& ch : b.s)
+			sane = sane && std::isfinite(ch[0]) && std::isfinite(ch[1]);
+	for (int k = 0; k < 3; ++k)
+		sane = sane && std::isfinite(d[k]) && std::isfinite(meter[k]);
+	if (!sane)
+		recover();
 	for (int k = 0; k < 3; ++k)
 		publish(P_METER_L + k, std::max(0.0f, std::log10(std::max(meter[k], 1e-30f)) / 3 + 5.0f / 3));
 	publish(P_CONST_A, 1e-8f);

@@ -336,8 +336,11 @@ TEST(ThreeTapDelay, NothingNotFiniteIsReadBackLater)
 	// Taps a second and more behind, with feedback and oversampled writes:
 	// a burst that is not finite is gone from the lines after its block.
 	const double rate = 48000;
+	// Huge but finite input overflows the filters inside; the guard sees nothing at the inputs.
+	for (float bad : {std::numeric_limits<float>::quiet_NaN(), 3e38f})
 	for (int mode : {0, 2}) {
 		SCOPED_TRACE(mode);
+		SCOPED_TRACE(bad);
 		Processor p(uri(DELAY), rate);
 		p.activate();
 		delay_plain(p);
@@ -352,7 +355,7 @@ TEST(ThreeTapDelay, NothingNotFiniteIsReadBackLater)
 		std::vector<std::vector<float>> out;
 		p.run({x, x}, out);
 		for (size_t i = 100; i < 160; ++i)
-			x[i] = std::numeric_limits<float>::quiet_NaN();
+			x[i] = (i % 2 ? 1 : -1) * bad;
 		std::vector<float> burst(x.begin(), x.begin() + 256);
 		p.run({burst, burst}, out);
 		const auto y = sine(500, rate, (size_t)(rate * 4.5), 0.3);
@@ -374,7 +377,11 @@ TEST(ThreeTapDelay, NothingNotFiniteIsReadBackLater)
 	q.run({sine(500, rate, 48000, 0.3), sine(500, rate, 48000, 0.3)}, settled);
 	std::vector<float> z = sine(500, rate, 256, 0.3);
 	z[10] = std::numeric_limits<float>::infinity();
+	z[30] = 3e38f;
+	z[31] = -3e38f;
 	std::vector<std::vector<float>> out;
+	q.run({z, z}, out);
+	z[10] = 0.3f;   // finite alone: the guard at the inputs sees nothing
 	q.run({z, z}, out);
 	const auto y = sine(500, rate, (size_t)rate, 0.3);
 	q.run({y, y}, out);

@@ -157,6 +157,14 @@ void Doubler::process(const line_dsp::Audio& io, uint32_t n)
 		seed = (int32_t)((uint32_t)seed * mult[9]);
 		noise = seed * 4.6566e-16f;
 	}
+	// Huge (finite) input can drive the interpolation filters past the range
+	// of doubles: then what they wrote in this block goes with their state.
+	bool sane = std::isfinite(hold) && std::isfinite(ceiling);
+	for (const auto& section : interp)
+		for (int c = 0; c < 2; ++c)
+			sane = sane && std::isfinite(section.s1[c]) && std::isfinite(section.s2[c]);
+	if (!sane)
+		recover();
 	publish(P_LEVEL, hold);
 }
 
