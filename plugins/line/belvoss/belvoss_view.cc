@@ -148,7 +148,9 @@ public:
 		(sync ? _knob_color : GLColor(0.8f, 0.8f, 0.8f, 1)).Apply();
 		du->DrawSuppository(5 * px + std::fabs(L * qb) / 2, 5 * px);
 		glPopMatrix();
-		range_check(T, 1, 8000);
+		if (!std::isfinite(T))
+			T = 1;
+		clamp_to_range(&T, 1, 8000);
 		const float bpm = std::min(std::max(240000 * dotted_factor(this) / (T * division(this)), 0.1f), 220000.0f);
 		const float x = -w + 16 * px + L * std::min(std::max(std::isfinite(q) ? q : 0.0f, 0.1f), 0.87f);
 		char text[64];
@@ -173,7 +175,6 @@ public:
 		glColor4f(1, 1, 1, 0.1f + 0.2f * GLDrawingUtils::TimeMultiplier(1000));
 		DrawingUtils()->DrawRoundRect(_half_width + px, _half_height + px, 4 * px);
 	}
-	static void range_check(float& v, float lo, float hi) { v = std::isfinite(v) ? std::min(std::max(v, lo), hi) : lo; }
 };
 
 // Tap tempo: the fitted beat becomes a delay time of the current division.

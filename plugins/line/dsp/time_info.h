@@ -9,6 +9,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/time/time.h>
 
+#include <cmath>
 #include <string>
 
 namespace line_dsp {
@@ -104,8 +105,10 @@ struct TimeInfo {
 		lv2_atom_object_get(obj, uris.bar, &bar, uris.bar_beat, &bar_beat, uris.beat_unit, &unit,
 		                    uris.beats_per_bar, &per_bar, uris.beats_per_minute, &bpm, uris.speed, &spd,
 		                    uris.frame, &frm, 0);
-		auto is = [](const LV2_Atom* a, LV2_URID type, uint32_t size) {
-			return a && a->type == type && a->size >= size;
+		// A float that is not finite counts as absent: it would stall the LFO clock.
+		auto is = [this](const LV2_Atom* a, LV2_URID type, uint32_t size) {
+			return a && a->type == type && a->size >= size &&
+			       (type != uris.atom_Float || std::isfinite(((const LV2_Atom_Float*)a)->body));
 		};
 		if (is(bpm, uris.atom_Float, 4))
 			host_tempo = ((const LV2_Atom_Float*)bpm)->body;

@@ -132,6 +132,7 @@ struct Delay : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L> {
 	float ms;                // samples per millisecond
 	float line[3][LINE];
 	bool dirty;              // the lines hold something other than silence
+	uint32_t block_written;  // line positions written in the last block
 	uint32_t write;
 	float noise[NOISE];
 	int32_t seed;
@@ -203,9 +204,18 @@ void Delay::activate()
 	clear_lines();
 }
 
+// Anything that is not finite can only have entered the lines in the block
+// just run (every earlier one was clean, or recovered): clearing what that
+// block wrote is enough, and keeps the audio thread clear of a 96 MiB wipe.
 void Delay::recover()
 {
-	clear_lines();
+	if (block_written >= LINE) {
+		clear_lines();
+	} else {
+		for (int k = 0; k < 3; ++k)
+			for (uint32_t i = 1; i <= block_written; ++i)
+				line[k][(write - i) & MASK] = 0.0f;
+	}
 	for (Biquad3& s : sect)
 		s.clear();
 	for (int k = 0; k < 3; ++k) {
@@ -297,6 +307,7 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 	float* out_l = io.out[0];
 	float* out_r = ports[P_OUT_R];
 	dirty = dirty || n > 0;
+	block_written = (uint32_t)std::min<uint64_t>((uint64_t)n * N, LINE);
 	for (uint32_t j = 0; j < n; ++j) {
 		if (j % UPDATE == 0)
 			update_parameters();
@@ -315,8 +326,11 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 		u[0] = send[0].value * xl + fbk_g * d[0] + cross_g * d[2] + lcr_to_sides * d[1] + nz;
 		u[1] = send[1].value * (xl + xr) + fbk_g * d[1] + lcr_to_c * (d[0] + d[2]) + nz;
 		u[2] = send[2].value * xr + fbk_g * d[2] + cross_g * d[0] + lcr_to_sides * d[1] + nz;
-		for (int k = 0; k < 3; ++k)
-			u[k] = std::min(std::max(sect[9].run(u[k], k), -2.0), 2.0);
+		// Saturated, and nothing that is not a number ever enters a line.
+		for (int k = 0; k < 3; ++k) {
+			const double v = sect[9].run(u[k], k);
+			u[k] = v == v ? std::min(std::max(v, -2.0), 2.0) : 0.0;
+		}
 
 		if (N == 1) {
 			for (int k = 0; k < 3; ++k)
@@ -353,6 +367,15 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 		seed = line_dsp::next_noise_state(seed);
 		noise[j % NOISE] = 1e-8f * 4.6566e-10f * (float)seed;
 	}
+	// Filter state driven past the range of doubles by huge (finite) input starts clean.
+	bool sane = true;
+	for (const Biquad3& b : sect)
+		for (const auto& ch : b.s)
+			sane = sane && std::isfinite(ch[0]) && std::isfinite(ch[1]);
+	for (int k = 0; k < 3; ++k)
+		sane = sane && std::isfinite(d[k]) && std::isfinite(meter[k]);
+	if (!sane)
+		recover();
 	for (int k = 0; k < 3; ++k)
 		publish(P_METER_L + k, std::max(0.0f, std::log10(std::max(meter[k], 1e-30f)) / 3 + 5.0f / 3));
 	publish(P_CONST_A, 1e-8f);

@@ -34,6 +34,21 @@ void click(GuiHost& host, const Geometry& g, double gx, double gy, unsigned long
 	host.release(1);
 }
 
+// Two clicks 100 ms apart by their event time stamps, however busy the machine.
+void double_click(GuiHost& host, int x, int y)
+{
+	static unsigned long t = 200000;
+	t += 10000;
+	host.move(x, y);
+	for (unsigned long at : {t, t + 100}) {
+		host.set_event_time(at);
+		host.press(1);
+		host.set_event_time(at + 20);
+		host.release(1);
+	}
+	host.set_event_time(0);
+}
+
 std::vector<float> writes_to(const GuiHost& host, uint32_t port)
 {
 	std::vector<float> v;
@@ -238,20 +253,12 @@ TEST(HostDynamicsGui, ThresholdOnTheCurveAndReductionLamps)
 		host.pump(200);
 		// Double-clicking the curve writes 0 dB; the Rels knob's double-click 80 ms.
 		host.writes.clear();
-		for (int k = 0; k < 2; ++k) {
-			host.move(387, 209);
-			host.press(1);
-			host.release(1);
-		}
+		double_click(host, 387, 209);
 		const auto w = writes_to(host, 4);
 		ASSERT_FALSE(w.empty());
 		EXPECT_FLOAT_EQ(w.back(), 0.0f);
 		host.writes.clear();
-		for (int k = 0; k < 2; ++k) {
-			host.move(138 + 32, 190 + 32);
-			host.press(1);
-			host.release(1);
-		}
+		double_click(host, 138 + 32, 190 + 32);
 		const auto r = writes_to(host, 1);
 		ASSERT_FALSE(r.empty());
 		EXPECT_FLOAT_EQ(r.back(), 80.0f);
@@ -278,7 +285,7 @@ TEST(PhaserGui, PhaseDragWrapsAndModesWritePresets)
 	EXPECT_FLOAT_EQ(host.port(4), 4.0f);
 	// The stereo offset knob wraps too.
 	host.set_port(25, 0.95f);
-	host.pump(50);
+	host.pump(300);   // not a double click with the last press
 	g.pixel(1.135, -0.655, &x, &y);
 	host.drag(1, x, y, x, y - 40, 5);   // 40 px up at 0.003: +0.12
 	host.pump(100);
@@ -304,7 +311,7 @@ TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
 	EXPECT_FLOAT_EQ(host.port(2), 25.0f);
 	// Detune: 60 px up from 12.5 cents (position 0.5) at 0.003 a pixel: position 0.68.
 	host.set_port(0, 12.5f);
-	host.pump(50);
+	host.pump(300);   // well apart from the last press: not a double click (which resets)
 	g.pixel(-1.26, -0.3, &x, &y);
 	host.drag(1, x, y, x, y - 60, 6);
 	host.pump(100);
@@ -329,6 +336,20 @@ TEST(ReverbGui, PresetsWritePortsOneToElevenAndTheWheelItsLaw)
 		EXPECT_EQ(ports.count(p), 1u) << p;
 	EXPECT_FLOAT_EQ(host.port(1), 4.1f);
 	EXPECT_FLOAT_EQ(host.port(4), 180.0f);
+	// The preset matching every port is drawn darkened (lit); "Cavern" above it is not.
+	host.move(5, 5);
+	host.pump(200);
+	int gx, gy, cx, cy;
+	g.pixel(left + 22 * px + 0.3 - 0.22, 1 - 60 * px - 2 * 0.159, &gx, &gy);
+	g.pixel(left + 22 * px + 0.3 - 0.22, 1 - 60 * px, &cx, &cy);
+	const int lit = host.brightness(gx, gy), unlit = host.brightness(cx, cy);
+	ASSERT_GT(unlit, 0);
+	EXPECT_LT(lit, unlit - 60);
+	// Four ports far from it: no longer lit.
+	for (uint32_t p : {1u, 4u, 7u, 9u})
+		host.set_port(p, host.port(p) * 3 + 50);
+	host.pump(200);
+	EXPECT_NEAR(host.brightness(gx, gy), unlit, 20);
 	// The time wheel from 5.15 s (position 0.5) dragged 50 px up: position 0.65.
 	host.set_port(1, 5.15f);
 	host.pump(50);
@@ -337,4 +358,103 @@ TEST(ReverbGui, PresetsWritePortsOneToElevenAndTheWheelItsLaw)
 	host.drag(1, x, y, x, y - 50, 5);
 	host.pump(100);
 	EXPECT_NEAR(host.port(1), 0.2f + 19.8f * 0.65f * 0.65f, 0.1f);
+}
+
+TEST(TremoloGui, StepChipsAndHandlesFollowTheStepShape)
+{
+	const Geometry g{550, 315};
+	GuiHost host("lunvask", "/lv2/zpTremolo/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	const double px = 2.0 / 315, left = -550.0 / 315;
+	auto at = [&](double from_left, double above_bottom, int* x, int* y) {
+		g.pixel(left + from_left * px, -1 + above_bottom * px, x, y);
+	};
+	// The chip "16" (second column, fourth row) sets sixteen steps.
+	int x, y;
+	at(297, 315 - (60 + 75), &x, &y);
+	host.move(x, y);
+	host.press(1);
+	host.release(1);
+	EXPECT_FLOAT_EQ(host.port(9), 16.0f);
+	// With "Gated" the handles take the pointer: the first of sixteen sits at
+	// 1/32 of the display, at its step's height.
+	host.set_port(5, 6);
+	host.set_port(7, 0);
+	host.set_port(10, 0.5f);
+	host.pump(100);
+	const double x0 = 150, x1 = 550 - 44, y0 = 43, y1 = 93;
+	at(x0 + (x1 - x0) / 32, (y0 + y1) / 2, &x, &y);
+	host.writes.clear();
+	host.drag(1, x, y, x, y - 10, 5);   // 10 px up at 0.01 a pixel
+	host.pump(100);
+	EXPECT_NEAR(host.port(10), 0.6f, 0.01f);
+	// With "Sine" the same press drags the phase offset instead.
+	host.set_port(5, 1);
+	host.pump(50);
+	host.writes.clear();
+	host.drag(1, x, y, x + 20, y, 4);
+	host.pump(100);
+	EXPECT_TRUE(writes_to(host, 10).empty());
+	EXPECT_FALSE(writes_to(host, 7).empty());
+}
+
+TEST(HostEqGui, StripEntriesResetOnDoubleClick)
+{
+	const Geometry g{800, 450};
+	GuiHost host("yastrin", "/lv2/orbelle-eq/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	for (uint32_t e = 17; e <= 22; ++e)
+		host.set_port(e, 1);
+	host.set_port(8, 777);
+	host.set_port(14, 5000);
+	host.pump(100);
+	const double u = 2.0 / 450, left = -16.0 / 9, bottom = -1;
+	// The frequency entries of band 3 and of the high shelf: 15 u below each strip's top.
+	const struct {
+		int band;
+		uint32_t port;
+		float reset;
+	} cases[] = {{3, 8, 2500}, {5, 14, 9000}};
+	for (const auto& c : cases) {
+		int x, y;
+		g.pixel(left + 16 * u + c.band * 130.66666 * u + 57.33 * u, bottom + 123 * u - 23 * u, &x, &y);
+		double_click(host, x, y);
+		EXPECT_FLOAT_EQ(host.port(c.port), c.reset) << c.band;
+	}
+}
+
+TEST(HostEqGui, CurveIsDrawnAtTheHostsSampleRate)
+{
+	// A bell at 15 kHz: near Nyquist at 48 kHz the response falls back towards
+	// 0 dB, at 96 kHz it is still lifted; the line's right end shows which.
+	const Geometry g{800, 450};
+	const double u = 2.0 / 450, hw = 16.0 / 9 - 42 * u, cy = 1 - 171 * u;
+	int top[2] = {0, 0};
+	const double rates[2] = {48000, 96000};
+	for (int k = 0; k < 2; ++k) {
+		GuiHost host("yastrin", "/lv2/orbelle-eq/mono", rates[k]);
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		for (uint32_t e = 17; e <= 22; ++e)
+			host.set_port(e, e == 21 ? 1.0f : 0.0f);   // band 4 alone
+		host.set_port(11, 15000);
+		host.set_port(12, 12);
+		host.set_port(13, 1);
+		host.move(5, 5);
+		host.pump(300);
+		int x, y_top, y_bottom;
+		g.pixel(-hw + 596.5 * 2 * hw / 600, cy + 107 * u, &x, &y_top);
+		g.pixel(0, cy - 107 * u, &x, &y_bottom);
+		g.pixel(-hw + 596.5 * 2 * hw / 600, cy, &x, &y_bottom);
+		y_bottom += 107;
+		top[k] = -1;
+		for (int y = y_top; y <= y_bottom && top[k] < 0; ++y)
+			if (host.brightness(x, y) > 700)
+				top[k] = y;
+		ASSERT_GE(top[k], 0) << rates[k];
+	}
+	// Higher on the screen (smaller y) at 96 kHz by several dB (about 7 px a dB here).
+	EXPECT_LT(top[1], top[0] - 20);
 }

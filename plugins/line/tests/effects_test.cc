@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace line_test;
@@ -136,6 +137,31 @@ TEST(ThreeTapDelay, TapsAtTheirTimesByCorrelation)
 	EXPECT_GT(p.get(D_METER_L), 0.1f);
 }
 
+TEST(ThreeTapDelay, SendsOffOnlyAtTheirBottom)
+{
+	const double rate = 48000;
+	for (float send : {-70.0f, -69.5f}) {
+		SCOPED_TRACE(send);
+		Processor p(uri(DELAY), rate);
+		p.activate();
+		delay_plain(p);
+		p.set(D_L + T_TIME, 1);
+		p.set(D_L + T_IN, send);
+		p.set(D_R + T_IN, -70);
+		p.set(D_TRIM, 24);
+		settle(p, rate, 3.0, 2);
+		std::vector<float> x((size_t)(rate * 0.2), 0.0f);
+		x[0] = 1.0f;
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		const double e = energy(out[0], 5900, 6100);
+		if (send == -70.0f)
+			EXPECT_LT(e, 1e-10) << e;   // the anti-denormal noise alone
+		else
+			EXPECT_GT(e, 1e-6) << e;
+	}
+}
+
 TEST(ThreeTapDelay, FeedbackRepeatsAndDampingDarkensThem)
 {
 	const double rate = 48000;
@@ -217,6 +243,32 @@ TEST(ThreeTapDelay, GlobalFeedbackIsALinearFactorAndLoopsStayBounded)
 			ASSERT_LT(std::fabs(v), 2 * 3.17f * 3 * 2.0f);
 }
 
+TEST(ThreeTapDelay, LcrFeedbackConvergesToItsPortValue)
+{
+	// L and R feed C at the LCR amount: the centre tap repeats the left tap's
+	// echo at that gain (1 here), not twenty times it.
+	const double rate = 48000;
+	Processor p(uri(DELAY), rate);
+	p.activate();
+	delay_plain(p);
+	p.set(D_L + T_TIME, 1);
+	p.set(D_C + T_TIME, 1);
+	p.set(D_C + T_OUT, 0);
+	p.set(D_C + T_PAN, 90);
+	p.set(D_R + T_IN, -70);
+	p.set(D_R + T_OUT, -70);
+	p.set(D_LCR, 1);
+	p.set(D_GLOBAL, 1);
+	settle(p, rate, 3.0, 2);
+	std::vector<float> x((size_t)(rate * 0.4), 0.0f);
+	x[0] = 0.05f;
+	std::vector<std::vector<float>> out;
+	p.run({x, x}, out);
+	const double left = std::fabs(out[0][peak_at(out[0], 5950, 6050)]);
+	const double centre = std::fabs(out[1][peak_at(out[1], 11950, 12050)]);
+	EXPECT_NEAR(db(centre / left), 0, 0.5);
+}
+
 TEST(ThreeTapDelay, TempoSyncFollowsTheHostTempoAndSnaps)
 {
 	const double rate = 48000;
@@ -277,6 +329,67 @@ TEST(ThreeTapDelay, OversampledWritesKeepTimeAndLevel)
 		else
 			EXPECT_NEAR(10 * std::log10(e / reference), 0.0, 1.0);
 	}
+}
+
+TEST(ThreeTapDelay, NothingNotFiniteIsReadBackLater)
+{
+	// Taps a second and more behind, with feedback and oversampled writes:
+	// a burst that is not finite is gone from the lines after its block.
+	const double rate = 48000;
+	// Huge but finite input overflows the filters inside; the guard sees nothing at the inputs.
+	for (float bad : {std::numeric_limits<float>::quiet_NaN(), 3e38f})
+	for (int mode : {0, 2}) {
+		SCOPED_TRACE(mode);
+		SCOPED_TRACE(bad);
+		Processor p(uri(DELAY), rate);
+		p.activate();
+		delay_plain(p);
+		p.set(D_MODE, (float)mode);
+		p.set(D_L + T_TIME, 8);
+		p.set(D_R + T_TIME, 11);
+		p.set(D_C + T_IN, 0);
+		p.set(D_C + T_OUT, 0);
+		p.set(D_C + T_TIME, 16);
+		p.set(D_FBK, -3);
+		auto x = sine(500, rate, (size_t)(rate * 0.5), 0.3);
+		std::vector<std::vector<float>> out;
+		p.run({x, x}, out);
+		for (size_t i = 100; i < 160; ++i)
+			x[i] = (i % 2 ? 1 : -1) * bad;
+		std::vector<float> burst(x.begin(), x.begin() + 256);
+		p.run({burst, burst}, out);
+		const auto y = sine(500, rate, (size_t)(rate * 4.5), 0.3);
+		p.run({y, y}, out);
+		// Samples the host's guard had to silence would read exactly 0.
+		size_t silenced = 0;
+		for (const auto& ch : out)
+			for (size_t i = (size_t)rate; i < ch.size(); ++i)
+				silenced += ch[i] == 0.0f;
+		EXPECT_LT(silenced, 4u);
+		EXPECT_GT(energy(out[0], (size_t)(rate * 3), (size_t)(rate * 4)), 1.0);
+	}
+	// The pitch doubler's line likewise.
+	Processor q(uri("/lv2/zpGlide/stereo"), rate);
+	q.activate();
+	q.set(1, 150);
+	q.set(2, 100);
+	std::vector<std::vector<float>> settled;
+	q.run({sine(500, rate, 48000, 0.3), sine(500, rate, 48000, 0.3)}, settled);
+	std::vector<float> z = sine(500, rate, 256, 0.3);
+	z[10] = std::numeric_limits<float>::infinity();
+	z[30] = 3e38f;
+	z[31] = -3e38f;
+	std::vector<std::vector<float>> out;
+	q.run({z, z}, out);
+	z[10] = 0.3f;   // finite alone: the guard at the inputs sees nothing
+	q.run({z, z}, out);
+	const auto y = sine(500, rate, (size_t)rate, 0.3);
+	q.run({y, y}, out);
+	size_t silenced = 0;
+	for (const auto& ch : out)
+		for (size_t i = 0; i < ch.size(); ++i)
+			silenced += ch[i] == 0.0f;
+	EXPECT_LT(silenced, 4u);
 }
 
 TEST(ThreeTapDelay, DelaysBeyondTheLineAreHeldAtItsEnd)
@@ -710,6 +823,8 @@ TEST(Phaser, ClockFollowsHostTransportAndTempo)
 		{2, 90, position(120, 0, 0, 0, 4, 4, 0), 1.0, 0.0, true},
 		// Free Run at 140 bpm ignores the host.
 		{0, 140, position(60, 1, 0, 0, 4, 4, 0), 1.0, 140.0 / 60 / 4, true},
+		// A position that is not a number leaves the clock where it was.
+		{1, 60, position(INFINITY, 1, 0, NAN, 4, 4, 0), 1.0, 0.0, true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.sync);

@@ -183,6 +183,18 @@ size_t GuiHost::distinct_colours()
 	return colours.size();
 }
 
+int GuiHost::brightness(int x, int y)
+{
+	if (!_display || !_gui_window || x < 0 || y < 0 || x >= _w || y >= _h)
+		return -1;
+	XImage* img = XGetImage(_display, _gui_window, x, y, 1, 1, AllPlanes, ZPixmap);
+	if (!img)
+		return -1;
+	const unsigned long p = XGetPixel(img, 0, 0);
+	XDestroyImage(img);
+	return (int)((p >> 16) & 0xFF) + (int)((p >> 8) & 0xFF) + (int)(p & 0xFF);
+}
+
 bool GuiHost::save_ppm(const std::string& path)
 {
 	if (!_display || !_gui_window)

@@ -37,6 +37,8 @@ public:
 	int height() const { return _h; }
 	// Number of distinct colours in the GUI window's current image (0 when unreadable).
 	size_t distinct_colours();
+	// Brightness (r + g + b, 0..765) of one pixel of the GUI window; -1 when unreadable.
+	int brightness(int x, int y);
 	// Writes the GUI window's current image as a binary PPM file.
 	bool save_ppm(const std::string& path);
 	// Pointer actions at window pixel coordinates, sent to the GUI's window.

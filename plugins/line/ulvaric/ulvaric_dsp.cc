@@ -49,6 +49,7 @@ struct Doubler : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> 
 	float wet, dry;
 	float hold, ceiling, decay;
 	int rate;
+	uint32_t block_frames;   // line frames written in the last block
 	line_dsp::SmoothedBiquad interp[4];
 };
 
@@ -75,9 +76,14 @@ bool Doubler::init(double host_rate, const char*, const LV2_Feature* const*)
 	return true;
 }
 
+// Only the frames the last block wrote can hold what was not finite.
 void Doubler::recover()
 {
-	std::memset(line, 0, sizeof line);
+	const uint32_t frames = std::min<uint32_t>(block_frames, FRAMES);
+	for (uint32_t i = 1; i <= frames; ++i) {
+		const uint32_t at = (((uint32_t)(uint16_t)counter & 0x3FFF) * OVERSAMPLE - i) & FRAME_MASK;
+		line[at][0] = line[at][1] = 0.0f;
+	}
 	for (auto& s : interp)
 		s.clear();
 	hold = ceiling = 0;
@@ -93,6 +99,7 @@ void Doubler::process(const line_dsp::Audio& io, uint32_t n)
 	const float ratio = std::pow(1.00057779f, rd(P_DETUNE));
 	const float window_t = (float)std::min(rate * 0.001 * rd(P_DELAY) / 16384.0, MAX_FRACTION);
 	const int lanes = STEREO ? 2 : 1;
+	block_frames = (uint32_t)std::min<uint64_t>((uint64_t)n * OVERSAMPLE, FRAMES);
 	for (uint32_t j = 0; j < n; ++j) {
 		float x[2];
 		x[0] = io.in[0][j] + noise;
@@ -150,6 +157,14 @@ void Doubler::process(const line_dsp::Audio& io, uint32_t n)
 		seed = (int32_t)((uint32_t)seed * mult[9]);
 		noise = seed * 4.6566e-16f;
 	}
+	// Huge (finite) input can drive the interpolation filters past the range
+	// of doubles: then what they wrote in this block goes with their state.
+	bool sane = std::isfinite(hold) && std::isfinite(ceiling);
+	for (const auto& section : interp)
+		for (int c = 0; c < 2; ++c)
+			sane = sane && std::isfinite(section.s1[c]) && std::isfinite(section.s2[c]);
+	if (!sane)
+		recover();
 	publish(P_LEVEL, hold);
 }
 

@@ -82,6 +82,8 @@ public:
 class GLView_StepChooser : public GLView_PresetToggle {
 public:
 	explicit GLView_StepChooser(const GLColor& highlight) : _highlight(highlight) {}
+	// The label is drawn inside the chip: only the chip takes the pointer.
+	bool ContainsPoint(GLPoint p) override { return GLView::ContainsPoint(p); }
 	void DrawBase() override;
 	void DrawWidget() override;
 	void DrawTransient() override {}
