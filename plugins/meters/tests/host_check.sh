@@ -50,7 +50,9 @@ while read -r u; do
 	grep -q 'ui#X11UI' "$work/info" || bad "$u has no X11 GUI in lv2info"
 	grep -q 'Binary:.*_dsp.so' "$work/info" || bad "$u: no DSP binary in lv2info"
 	grep -q AtomPort "$work/info" && continue
-	nin=$(grep -A2 'Type:.*AudioPort' "$work/info" | grep -c InputPort)
+	# lv2info lists a port's classes in no fixed order: count the ports whose
+	# block names both AudioPort and InputPort
+	nin=$(awk '/^\tPort [0-9]+:/ { if (p && a && i) n++; p = 1; a = i = 0 } /#AudioPort/ { a = 1 } /#InputPort/ { i = 1 } END { if (p && a && i) n++; print n + 0 }' "$work/info")
 	rm -f "$work/out.wav"
 	if ! lv2apply -i "$work/in$nin.wav" -o "$work/out.wav" "$u" >"$work/apply" 2>&1; then
 		bad "lv2apply $u: $(head -c 300 "$work/apply")"
