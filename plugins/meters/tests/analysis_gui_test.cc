@@ -13,9 +13,10 @@
 #include <cmath>
 #include <dlfcn.h>
 
+#include "surround/surround.h"
+
 extern const nelkit_unit sdh_unit;
 extern const nelkit_unit bitmeter_unit;
-extern const nelkit_unit surround_unit;
 
 namespace {
 
@@ -167,6 +168,145 @@ TEST(SurroundGui, VariantsPortsAndPairs)
 	h.port(4 * 6 + 13, 1);
 	h.port(1000, 1);
 	EXPECT_TRUE(h.cap.floats.empty());
+}
+
+struct PairsCase {
+	const char* plugin;
+	int pairs;
+	int a[4], b[4]; // 0-based channels of each pair at opening
+};
+
+class SurroundPairs : public ::testing::TestWithParam<PairsCase> {};
+
+TEST_P(SurroundPairs, StartAsConsecutiveChannelsWrappingAround)
+{
+	const PairsCase& c = GetParam();
+	UnitHarness h(surround_unit, c.plugin);
+	ASSERT_TRUE(h.ui);
+	SurroundTestState st;
+	surround_test_state(h.ui, &st);
+	EXPECT_EQ(st.pairs, c.pairs);
+	for (int i = 0; i < 4; ++i) {
+		EXPECT_EQ(st.pair_a[i], i < c.pairs ? c.a[i] : -1) << c.plugin << " pair " << i;
+		EXPECT_EQ(st.pair_b[i], i < c.pairs ? c.b[i] : -1) << c.plugin << " pair " << i;
+	}
+	EXPECT_TRUE(h.cap.floats.empty()) << "nothing is written at opening";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, SurroundPairs,
+                         ::testing::Values(PairsCase{"surround3", 3, {0, 2, 1, -1}, {1, 0, 2, -1}},
+                                           PairsCase{"surround5", 4, {0, 2, 4, 1}, {1, 3, 0, 2}},
+                                           PairsCase{"surround8", 4, {0, 2, 4, 6}, {1, 3, 5, 7}}));
+
+TEST(SurroundGui, HostEchoesMoveTheControlsWithoutWritingAndLevelsAreSquareRooted)
+{
+	UnitHarness h(surround_unit, "surround5");
+	ASSERT_TRUE(h.ui);
+	SurroundTestState st;
+	h.port(0, 6.04f);
+	surround_test_state(h.ui, &st);
+	EXPECT_FLOAT_EQ(st.zoom_db, 6.0f);
+	EXPECT_NEAR(st.zoom, std::pow(10.0, 6.0 / 40), 1e-4);
+	// Channel numbers: the nearest item, ties to the earlier one.
+	h.port(1, 2.6f);
+	surround_test_state(h.ui, &st);
+	EXPECT_EQ(st.pair_a[0], 3);
+	h.port(1, 9);
+	surround_test_state(h.ui, &st);
+	EXPECT_EQ(st.pair_a[0], 4);
+	EXPECT_TRUE(h.cap.floats.empty());
+	h.port(3, -1);
+	h.port(6, 1);
+	h.port(15, .25f);
+	h.port(16 + 4 * 4, .64f);
+	surround_test_state(h.ui, &st);
+	EXPECT_FLOAT_EQ(st.correlation[0], 0);
+	EXPECT_FLOAT_EQ(st.correlation[1], 1);
+	EXPECT_FLOAT_EQ(st.rms[0], .5f);
+	EXPECT_FLOAT_EQ(st.peak[4], .8f);
+	// A fifth channel's RMS port on a four-channel meter.
+	UnitHarness four(surround_unit, "surround4");
+	four.port(31, 1);
+	surround_test_state(four.ui, &st);
+	EXPECT_EQ(st.rms[4], 0);
+}
+
+// Draws a widget of the surround GUI into an image of its size.
+struct Picture {
+	explicit Picture(nelkit_widget* w)
+	    : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)w->area.width, (int)w->area.height))
+	{
+		cairo_t* cr = cairo_create(surface);
+		const nelkit_rect all{0, 0, w->area.width, w->area.height};
+		w->expose(w, cr, &all);
+		cairo_destroy(cr);
+		cairo_surface_flush(surface);
+	}
+	~Picture() { cairo_surface_destroy(surface); }
+	uint32_t pixel(int x, int y) const
+	{
+		const unsigned char* d = cairo_image_surface_get_data(surface);
+		return *(const uint32_t*)(d + y * cairo_image_surface_get_stride(surface) + 4 * x) & 0xffffff;
+	}
+	cairo_surface_t* surface;
+};
+
+int red_of(uint32_t p) { return (p >> 16) & 0xff; }
+int green_of(uint32_t p) { return (p >> 8) & 0xff; }
+
+struct NeedleCase {
+	float correlation;
+	int r, g; // expected needle colour, roughly
+};
+
+class SurroundCorrelation : public ::testing::TestWithParam<NeedleCase> {};
+
+TEST_P(SurroundCorrelation, NeedleColourFollowsTheCorrelation)
+{
+	const NeedleCase& c = GetParam();
+	UnitHarness h(surround_unit, "surround5");
+	ASSERT_TRUE(h.ui);
+	h.port(3, c.correlation);
+	nelkit_widget* m = surround_corr_meter(h.ui, 0);
+	ASSERT_GT(m->area.width, 20);
+	const double x = (m->area.width - 20) * (.5 + .5 * c.correlation) + 10.5;
+	Picture pic(m);
+	const uint32_t p = pic.pixel((int)x, (int)(m->area.height / 2));
+	EXPECT_NEAR(red_of(p), c.r, 30) << c.correlation << std::hex << " " << p;
+	EXPECT_NEAR(green_of(p), c.g, 30) << c.correlation << std::hex << " " << p;
+}
+
+// The needle is drawn at 0.7 over the 0.3 grey trough.
+INSTANTIATE_TEST_SUITE_P(Values, SurroundCorrelation,
+                         ::testing::Values(NeedleCase{.3f, 49, 166}, NeedleCase{.29f, 166, 166}, NeedleCase{-.31f, 166, 41},
+                                           NeedleCase{1, 49, 166}, NeedleCase{-1, 166, 41}));
+
+TEST(SurroundGui, ShapeReachesAlongTheSpokeAndPeakNeedlesShowOnlyWhenAsked)
+{
+	UnitHarness h(surround_unit, "surround4");
+	ASSERT_TRUE(h.ui);
+	nelkit_widget* d = surround_display(h.ui);
+	// At least 400 x 400; the disc lies in the middle, 0.45 of the smaller
+	// side in radius. Channel 1 points up, channel 2 to the right.
+	ASSERT_GE(d->area.width, 400);
+	ASSERT_GE(d->area.height, 400);
+	const int cx = (int)std::rint(.5 * d->area.width), cy = (int)std::rint(.5 * d->area.height);
+	const auto lit = [](uint32_t p) { return green_of(p) > 60 || red_of(p) > 60; };
+	{
+		Picture silent(d);
+		EXPECT_FALSE(lit(silent.pixel(cx, cy - 90))) << "no level, no shape";
+	}
+	h.port(15, 1);      // channel 1 at full scale
+	h.port(16 + 4, 1);  // channel 2's peak at full scale
+	{
+		Picture one(d);
+		EXPECT_TRUE(lit(one.pixel(cx, cy - 90))) << std::hex << one.pixel(cx, cy - 90);
+		EXPECT_TRUE(lit(one.pixel(cx, cy - 170)));
+		EXPECT_FALSE(lit(one.pixel(cx + 120, cy))) << "channel 2's peak is hidden";
+	}
+	nelkit_checkbutton_set_active(surround_peak_button(h.ui), true);
+	Picture needles(d);
+	EXPECT_TRUE(lit(needles.pixel(cx + 120, cy))) << std::hex << needles.pixel(cx + 120, cy);
 }
 
 } // namespace

@@ -702,7 +702,7 @@ TEST_P(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
 // third-octave meter's separator takes none, its meter area does (a click
 // there clears the peaks).
 INSTANTIATE_TEST_SUITE_P(Panels, ScalingOverlay,
-                         ::testing::Values(OverlayCase{"surround5", "surround", 20, 20, 236, 485, true},
+                         ::testing::Values(OverlayCase{"surround5", "surround", 20, 20, 407, 424, true},
                                            OverlayCase{"spectr30mono", "dpm_spectrum", 453, 200, 200, 200, false}));
 
 } // namespace
