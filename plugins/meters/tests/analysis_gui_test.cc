@@ -16,7 +16,7 @@
 #include "surround/surround.h"
 
 extern const nelkit_unit sdh_unit;
-extern const nelkit_unit bitmeter_unit;
+#include "bitmeter/bitmeter.h"
 
 namespace {
 
@@ -149,6 +149,161 @@ TEST(BitMeterGui, ButtonsSendTheirKeys)
 	ASSERT_TRUE(h.ui);
 	ASSERT_EQ(h.cap.messages.size(), 1u);
 	EXPECT_EQ(h.cap.messages[0].first, h.map.meter("meteron"));
+}
+
+TEST(BitMeterTexts, CountsAndTimeWindows)
+{
+	const struct {
+		int32_t count;
+		const char* text;
+	} counts[] = {{0, "0"},           {9999, "9999"},         {10000, "10.0K"},      {99999, "100.0K"},
+	              {100000, "100K"},   {9999999, "10000K"},    {10000000, "10.00M"}, {100000000, "100.0M"},
+	              {1000000000, "1000M"}};
+	char t[64];
+	for (const auto& c : counts) {
+		bitmeter_count_text(c.count, t, sizeof t);
+		EXPECT_STREQ(t, c.text) << c.count;
+	}
+	const struct {
+		uint64_t n;
+		const char* text;
+	} times[] = {{4799, "4799 [spl]"},       {4800, "0.10\""},          {479999, "10.00\""}, {480000, "10.0\""},
+	             {48000 * 75, "1'15\"0"},    {48000 * 600, "10'00\""}, {48000 * 3600, "1h00'"},
+	             {48000 * 3725, "1h02'"}};
+	for (const auto& c : times) {
+		bitmeter_time_text(c.n, 48000, t, sizeof t);
+		EXPECT_STREQ(t, c.text) << c.n;
+	}
+}
+
+// A bim_stats message; `min_as_float` sends the smallest sample mistyped.
+std::vector<uint8_t> bim_stats(meters_test::FakeMap& map, int64_t n, int32_t zero, int32_t pos, int32_t nan,
+                               const std::vector<int32_t>& data, bool min_as_float = false)
+{
+	std::vector<uint8_t> buf(8192);
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, &map.feature);
+	lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 0, map.meter("bim_stats"));
+	lv2_atom_forge_key(&forge, map.meter("ebu_integr_time"));
+	lv2_atom_forge_long(&forge, n);
+	lv2_atom_forge_key(&forge, map.meter("bim_zero"));
+	lv2_atom_forge_int(&forge, zero);
+	lv2_atom_forge_key(&forge, map.meter("bim_pos"));
+	lv2_atom_forge_int(&forge, pos);
+	lv2_atom_forge_key(&forge, map.meter("bim_min"));
+	if (min_as_float)
+		lv2_atom_forge_float(&forge, .25f);
+	else
+		lv2_atom_forge_double(&forge, .25);
+	lv2_atom_forge_key(&forge, map.meter("bim_max"));
+	lv2_atom_forge_double(&forge, 1.0);
+	lv2_atom_forge_key(&forge, map.meter("bim_nan"));
+	lv2_atom_forge_int(&forge, nan);
+	lv2_atom_forge_key(&forge, map.meter("bim_inf"));
+	lv2_atom_forge_int(&forge, 0);
+	lv2_atom_forge_key(&forge, map.meter("bim_den"));
+	lv2_atom_forge_int(&forge, 0);
+	lv2_atom_forge_key(&forge, map.meter("bim_data"));
+	lv2_atom_forge_vector(&forge, sizeof(int32_t), map(LV2_ATOM__Int), (uint32_t)data.size(), data.data());
+	lv2_atom_forge_pop(&forge, &f);
+	return buf;
+}
+
+TEST(BitMeterGui, StatisticsUpdateTheReadOutsAndAMistypedMessageChangesNothing)
+{
+	UnitHarness h(bitmeter_unit, "BitMeter");
+	ASSERT_TRUE(h.ui);
+	nelkit_label *nan = bitmeter_value_label(h.ui, 0), *time = bitmeter_value_label(h.ui, 3),
+	             *small = bitmeter_value_label(h.ui, 4);
+	EXPECT_EQ(nan->text, "0");
+	EXPECT_EQ(small->text, "N/A");
+	const float plain = nan->fg[1];
+	h.atom(bim_stats(h.map, 4800, 0, 100, 3, std::vector<int32_t>(584, 0), true).data());
+	EXPECT_EQ(nan->text, "0") << "a Float where a Double belongs drops the message";
+	h.atom(bim_stats(h.map, 4800, 0, 100, 3, std::vector<int32_t>(584, 0)).data());
+	EXPECT_EQ(nan->text, "3");
+	EXPECT_LT(nan->fg[1], .5f) << "a count above zero is red";
+	EXPECT_EQ(time->text, "0.10\"");
+	EXPECT_EQ(small->text, "-12.0 dBFS");
+	h.atom(bim_stats(h.map, 9600, 0, 100, 5, std::vector<int32_t>(584, 0)).data());
+	EXPECT_EQ(nan->text, "5");
+	EXPECT_LT(nan->fg[1], .5f);
+	h.atom(bim_stats(h.map, 14400, 0, 100, 0, std::vector<int32_t>(584, 0)).data());
+	EXPECT_EQ(nan->text, "0");
+	EXPECT_FLOAT_EQ(nan->fg[1], plain);
+	// At the DSP's limit of 2^31 - 1 samples Freeze has no use; after a
+	// reset it has again.
+	nelkit_checkbutton* freeze = bitmeter_freeze_button(h.ui);
+	EXPECT_TRUE(freeze->sensitive);
+	h.atom(bim_stats(h.map, 2147483647, 0, 100, 0, std::vector<int32_t>(584, 0)).data());
+	EXPECT_FALSE(freeze->sensitive);
+	h.atom(bim_stats(h.map, 0, 0, 0, 0, std::vector<int32_t>(584, 0)).data());
+	EXPECT_TRUE(freeze->sensitive);
+}
+
+// The bit meter's drawing area at its minimum size, 480 x 200: v = 16,
+// bw = 12, t = 10, o = 8, bar height 102 from y 10; significand column i
+// at 432 - rint((i + floor(i / 8) / 2) * 16), its square at y 116.
+class BitMeterPicture : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(h.ui);
+		nelkit_widget* d = bitmeter_display(h.ui);
+		d->size_allocate(d, 480, 200);
+	}
+	uint32_t draw_and_read(int x, int y)
+	{
+		nelkit_widget* d = bitmeter_display(h.ui);
+		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 200);
+		cairo_t* cr = cairo_create(s);
+		const nelkit_rect all{0, 0, 480, 200};
+		d->expose(d, cr, &all);
+		cairo_destroy(cr);
+		cairo_surface_flush(s);
+		const uint32_t p = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
+		cairo_surface_destroy(s);
+		return p & 0xffffff;
+	}
+	static int column_x(int i) { return 432 - (int)std::rint((i + .5 * (i / 8)) * 16); }
+	UnitHarness h{bitmeter_unit, "BitMeter"};
+};
+
+TEST_F(BitMeterPicture, NoDataVeilsTheAreaAndAllZeroSamplesGreyTheBars)
+{
+	const int x = column_x(3) + 6;
+	const uint32_t veiled = draw_and_read(x, 50);
+	EXPECT_LT(veiled & 0xff, 0x40) << std::hex << veiled << ": the grey placeholder under the veil";
+	h.atom(bim_stats(h.map, 1000, 1000, 0, 0, std::vector<int32_t>(584, 0)).data());
+	EXPECT_EQ(draw_and_read(x, 30), 0x808080u) << "placeholder bars without the veil";
+	EXPECT_EQ(draw_and_read(x, 122), 0x808080u) << "grey squares";
+}
+
+TEST_F(BitMeterPicture, BarsAndSquaresShowHowOftenEachBitIsSet)
+{
+	// Bits 0 .. 4 set in 100 %, 0 %, 70 %, 50 % and 30 % of 1000 samples.
+	std::vector<int32_t> data(584, 0);
+	const int32_t share[5] = {1000, 0, 700, 500, 300};
+	for (int i = 0; i < 5; ++i)
+		data[560 + (size_t)i] = share[i];
+	h.atom(bim_stats(h.map, 1000, 0, 500, 0, data).data());
+	const uint32_t square[5] = {0xe60000, 0x0000e6, 0xcc801a, 0x1ae61a, 0x1a99e6};
+	for (int i = 0; i < 5; ++i) {
+		const int x = column_x(i);
+		const uint32_t got = draw_and_read(x + 6, 122);
+		for (int sh : {16, 8, 0})
+			EXPECT_NEAR((int)(got >> sh & 0xff), (int)(square[i] >> sh & 0xff), 2) << "bit " << i << std::hex << " " << got;
+		// White from the bottom (y 112) up to its share of the height.
+		const int top = 112 - (int)(102 * share[i] / 1000);
+		if (share[i] > 0) {
+			EXPECT_EQ(draw_and_read(x + 6, top + 2), 0xffffffu) << "bit " << i;
+		}
+		if (share[i] < 1000) {
+			EXPECT_EQ(draw_and_read(x + 6, top - 3), 0x333333u) << "bit " << i;
+		}
+	}
 }
 
 TEST(SurroundGui, VariantsPortsAndPairs)
