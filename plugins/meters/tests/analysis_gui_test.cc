@@ -143,6 +143,108 @@ TEST(SdhGui, CommandsAreSentAndAnOverLongHistogramIsCutToItsBins)
 	EXPECT_EQ(h.cap.messages.size(), 1u); // nothing sent back
 }
 
+// The histogram display at its requested size, 429 x 352: plot 360 x 336,
+// one pixel per bin, -1.0 / 0 / +1.0 at x 29.5, 179.5 and 329.5.
+class SdhPicture : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(h.ui);
+		nelkit_widget* d = sdh_display(h.ui);
+		d->size_allocate(d, 429, 352);
+	}
+	uint32_t draw_and_read(int x, int y)
+	{
+		nelkit_widget* d = sdh_display(h.ui);
+		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 429, 352);
+		cairo_t* cr = cairo_create(s);
+		const nelkit_rect all{0, 0, 429, 352};
+		d->expose(d, cr, &all);
+		cairo_destroy(cr);
+		cairo_surface_flush(s);
+		const uint32_t p = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
+		cairo_surface_destroy(s);
+		return p & 0xffffff;
+	}
+	void histogram(int32_t max, int32_t peak, double avg, double var, const std::vector<int32_t>& bins)
+	{
+		std::vector<uint8_t> buf(8192);
+		LV2_Atom_Forge forge;
+		lv2_atom_forge_init(&forge, &h.map.feature);
+		lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+		LV2_Atom_Forge_Frame f;
+		lv2_atom_forge_object(&forge, &f, 0, h.map.meter("sdh_histogram"));
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_max"));
+		lv2_atom_forge_int(&forge, max);
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_avg"));
+		lv2_atom_forge_double(&forge, avg);
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_var"));
+		lv2_atom_forge_double(&forge, var);
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_peak"));
+		lv2_atom_forge_int(&forge, peak);
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_data"));
+		lv2_atom_forge_vector(&forge, sizeof(int32_t), h.map(LV2_ATOM__Int), (uint32_t)bins.size(), bins.data());
+		lv2_atom_forge_pop(&forge, &f);
+		h.atom(buf.data());
+	}
+	void samples(int64_t n)
+	{
+		uint8_t buf[256];
+		LV2_Atom_Forge forge;
+		lv2_atom_forge_init(&forge, &h.map.feature);
+		lv2_atom_forge_set_buffer(&forge, buf, sizeof buf);
+		LV2_Atom_Forge_Frame f;
+		lv2_atom_forge_object(&forge, &f, 0, h.map.meter("sdh_information"));
+		lv2_atom_forge_key(&forge, h.map.meter("ebu_integr_time"));
+		lv2_atom_forge_long(&forge, n);
+		lv2_atom_forge_pop(&forge, &f);
+		h.atom(buf);
+	}
+	UnitHarness h{sdh_unit, "SigDistHist"};
+};
+
+// The dark plot grey (0.3) comes out as 0x4c or 0x4d depending on coverage.
+bool plot_grey(uint32_t p)
+{
+	const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+	return r == g && g == b && std::abs(r - 0x4c) <= 1;
+}
+
+TEST_F(SdhPicture, OneSampleIsNoDataYet)
+{
+	histogram(10, 180, 0, 0, std::vector<int32_t>(361, 1));
+	samples(1);
+	EXPECT_EQ(draw_and_read(100, 100), 0x999999u) << "the light plot area of no data";
+	samples(1000);
+	EXPECT_TRUE(plot_grey(draw_and_read(100, 100))) << "the dark plot area of data";
+}
+
+TEST_F(SdhPicture, GridMeanLineAndDeviationBand)
+{
+	// 1000 samples about a mean of 0.5 with a standard deviation of 0.1:
+	// mean line at x 254.5, the band 15 px to either side.
+	std::vector<int32_t> bins(361, 0);
+	bins[255] = 100;
+	histogram(100, 255, 500, .01 * 999, bins);
+	samples(1000);
+	const uint32_t grid = draw_and_read(29, 0), gap = draw_and_read(29, 2);
+	EXPECT_EQ(grid, 0xccccccu) << "dashed line at -1.0";
+	EXPECT_TRUE(plot_grey(gap)) << std::hex << gap << ": its gap";
+	EXPECT_EQ(draw_and_read(329, 1), 0xccccccu) << "dashed line at +1.0";
+	EXPECT_EQ(draw_and_read(179, 0), 0xccccccu) << "centre line";
+	const uint32_t mean = draw_and_read(254, 200);
+	EXPECT_GT((int)(mean >> 16 & 0xff), 200) << std::hex << mean;
+	EXPECT_LT((int)(mean & 0xff), 60) << std::hex << mean;
+	const uint32_t band = draw_and_read(245, 200), outside = draw_and_read(235, 200);
+	EXPECT_GT((int)(band & 0xff), (int)(band >> 16 & 0xff) + 60) << std::hex << band << ": blue band";
+	EXPECT_TRUE(plot_grey(outside)) << std::hex << outside;
+	// The curve rises to the top at the fullest bin (x 254.5), red over the
+	// yellow mean line.
+	const uint32_t curve = draw_and_read(254, 14);
+	EXPECT_GT((int)(curve >> 16 & 0xff), 200) << std::hex << curve;
+	EXPECT_LT((int)(curve >> 8 & 0xff), 60) << std::hex << curve;
+}
+
 TEST(BitMeterGui, ButtonsSendTheirKeys)
 {
 	UnitHarness h(bitmeter_unit, "BitMeter");
