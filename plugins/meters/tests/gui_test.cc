@@ -608,14 +608,17 @@ TEST(TunerGuiWindow, BothVariantsOpenAndShowTheNote)
 		ASSERT_TRUE(g.ok()) << variant;
 		EXPECT_GE(g.width(), std::string(variant) == "two" ? 800 : 400);
 		g.set_source(tone(0.3, 446, 1));
-		// The cent bar (green/orange) appears right of the centre for +23 cents.
+		// The cent bar runs right of the centre for +23 cents, red since it
+		// is more than 5 cents off: sampled between the scale's ticks, up to
+		// 20 cents (x 271.5).
 		auto bar = [&] {
-			for (int x = 205; x < 300; x += 3) {
-				const uint32_t p = g.pixel(x, 144);
-				if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) > 80)
-					return true;
+			for (int x : {208, 226, 244, 262}) {
+				const uint32_t p = g.pixel(x, 160);
+				const int r = (p >> 16) & 0xff, gr = (p >> 8) & 0xff;
+				if (!(r > 130 && gr < 80))
+					return false;
 			}
-			return false;
+			return true;
 		};
 		EXPECT_TRUE(g.step_until(bar, 300)) << variant;
 		EXPECT_NEAR(dsp.get(10), 23.4, 1.0);
