@@ -13,6 +13,7 @@
 #include <cmath>
 #include <dlfcn.h>
 
+#include "phasewheel/phasewheel.h"
 #include "surround/surround.h"
 
 extern const nelkit_unit sdh_unit;
@@ -251,6 +252,42 @@ TEST(BitMeterGui, ButtonsSendTheirKeys)
 	ASSERT_TRUE(h.ui);
 	ASSERT_EQ(h.cap.messages.size(), 1u);
 	EXPECT_EQ(h.cap.messages[0].first, h.map.meter("meteron"));
+}
+
+TEST(PhaseWheelGui, LegendDragMovesTheThresholdAtItsScaleAndShiftClickResetsIt)
+{
+	UnitHarness h(phasewheel_unit, "phasewheel");
+	ASSERT_TRUE(h.ui);
+	h.cap.floats.clear();
+	nelkit_widget* legend = phasewheel_legend(h.ui);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -60);
+	nelkit_event e;
+	e.x = 100;
+	e.y = 20;
+	e.button = 1;
+	ASSERT_EQ(legend->mousedown(legend, &e), legend) << "a drag starts";
+	e.x = 171; // 71 pixels at 3.55 per dB
+	legend->mousemove(legend, &e);
+	EXPECT_NEAR(phasewheel_threshold_db(h.ui), -40, 1e-3);
+	ASSERT_FALSE(h.cap.floats.empty());
+	EXPECT_EQ(h.cap.floats.back().first, 8u);
+	EXPECT_NEAR(h.cap.floats.back().second, -40, 1e-3);
+	e.x = 1000;
+	legend->mousemove(legend, &e);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -10) << "never above -10";
+	// The host's report of port 8 is ignored during a drag.
+	h.port(8, -30);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -10);
+	legend->mouseup(legend, &e);
+	h.port(8, -30);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -30);
+	h.port(8, -85);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -30) << "outside -80 ... -10";
+	const size_t written = h.cap.floats.size();
+	e.state = 1;
+	EXPECT_EQ(legend->mousedown(legend, &e), nullptr) << "shift-click takes no drag";
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -45);
+	EXPECT_EQ(h.cap.floats.size(), written) << "and writes nothing";
 }
 
 TEST(BitMeterTexts, CountsAndTimeWindows)
