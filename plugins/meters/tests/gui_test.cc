@@ -470,18 +470,7 @@ TEST(GoniometerWindow, SettingsButtonShowsTheSettingsAndHidesThemAgain)
 }
 
 // Counts pixels in a rectangle that are neither black nor grey: plotted data.
-int coloured_in(GuiSession& g, int x0, int y0, int w, int h)
-{
-	int n = 0;
-	for (int y = y0; y < y0 + h; y += 2)
-		for (int x = x0; x < x0 + w; x += 2) {
-			const uint32_t p = g.pixel(x, y);
-			const int r = (p >> 16) & 0xff, gg = (p >> 8) & 0xff, b = p & 0xff;
-			if (std::max({r, gg, b}) - std::min({r, gg, b}) > 60)
-				++n;
-		}
-	return n;
-}
+int coloured_in(GuiSession& g, int x0, int y0, int w, int h) { return g.count_coloured(x0, y0, w, h, 60); }
 
 std::function<void(std::vector<std::vector<float>>&, uint32_t)> stereo_tone(double al, double ar, double f = 1000)
 {
@@ -526,8 +515,14 @@ TEST(StereoScopeGui, OneSidedToneDrawsTowardsItsChannel)
 		GuiSession g(meter_uri("stereoscope"), &dsp);
 		ASSERT_TRUE(g.ok());
 		g.set_source(stereo_tone(side < 0 ? 0.5 : 0, side > 0 ? 0.5 : 0));
-		g.step(60);
+		// Each bin's level climbs from "no data" by a smoothing of 0.1 per
+		// analysis, so the line shows after a few dozen analyses.
 		const int W = g.width();
+		const auto lit = [&] {
+			return coloured_in(g, 40, 10, W / 2 - 50, 280) + coloured_in(g, W / 2 + 10, 10, W / 2 - 50, 280) > 5;
+		};
+		EXPECT_TRUE(g.step_until(lit, 600));
+		g.step(20);
 		const int left = coloured_in(g, 40, 10, W / 2 - 50, 280), right = coloured_in(g, W / 2 + 10, 10, W / 2 - 50, 280);
 		if (side < 0) {
 			EXPECT_GT(left, 5);
