@@ -14,6 +14,8 @@
 #include <dlfcn.h>
 
 #include "phasewheel/phasewheel.h"
+
+extern const nelkit_unit stereoscope_unit;
 #include "surround/surround.h"
 
 extern const nelkit_unit sdh_unit;
@@ -288,6 +290,27 @@ TEST(PhaseWheelGui, LegendDragMovesTheThresholdAtItsScaleAndShiftClickResetsIt)
 	EXPECT_EQ(legend->mousedown(legend, &e), nullptr) << "shift-click takes no drag";
 	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -45);
 	EXPECT_EQ(h.cap.floats.size(), written) << "and writes nothing";
+}
+
+TEST(StereoScopeGui, OpensWithOneUiOnAndFollowsTheHostsFftSize)
+{
+	UnitHarness h(stereoscope_unit, "stereoscope");
+	ASSERT_TRUE(h.ui);
+	ASSERT_EQ(h.cap.messages.size(), 1u);
+	EXPECT_EQ(h.cap.messages[0].first, h.map.meter("ui_on"));
+	EXPECT_TRUE(h.cap.floats.empty()) << "no control is written at opening";
+	// A size the selector offers is taken as it stands, without an echo.
+	h.port(6, 4096);
+	h.port(6, 12288);
+	h.port(7, 1);
+	h.port(8, 20);
+	EXPECT_TRUE(h.cap.floats.empty());
+	// 1400 samples round to 704 bins, which the selector does not offer: its
+	// nearest item (1024 samples) is chosen and written back.
+	h.port(6, 1400);
+	ASSERT_EQ(h.cap.floats.size(), 1u);
+	EXPECT_EQ(h.cap.floats[0].first, 6u);
+	EXPECT_FLOAT_EQ(h.cap.floats[0].second, 1024);
 }
 
 TEST(BitMeterTexts, CountsAndTimeWindows)
