@@ -501,6 +501,14 @@ void hide(void* p)
 
 } // namespace
 
+void stereoscope_bin(void* p, uint32_t k, float* position, float* level)
+{
+	StereoScopeUi* ui = (StereoScopeUi*)p;
+	std::lock_guard<std::mutex> g(ui->lock);
+	*position = ui->position[k];
+	*level = ui->level[k];
+}
+
 extern const nelkit_unit stereoscope_unit;
 const nelkit_unit stereoscope_unit = [] {
 	nelkit_unit u;

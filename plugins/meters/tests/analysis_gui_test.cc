@@ -16,6 +16,7 @@
 #include "phasewheel/phasewheel.h"
 
 extern const nelkit_unit stereoscope_unit;
+void stereoscope_bin(void* ui, uint32_t k, float* position, float* level);
 #include "surround/surround.h"
 
 extern const nelkit_unit sdh_unit;
@@ -311,6 +312,56 @@ TEST(StereoScopeGui, OpensWithOneUiOnAndFollowsTheHostsFftSize)
 	ASSERT_EQ(h.cap.floats.size(), 1u);
 	EXPECT_EQ(h.cap.floats[0].first, 6u);
 	EXPECT_FLOAT_EQ(h.cap.floats[0].second, 1024);
+}
+
+// A rawstereo block of a tone louder on the right, optionally spoilt by
+// non-finite samples.
+std::vector<uint8_t> rawstereo(meters_test::FakeMap& map, uint32_t n, uint32_t offset, bool spoilt)
+{
+	std::vector<float> l(n), r(n);
+	for (uint32_t i = 0; i < n; ++i) {
+		const double ph = 2 * M_PI * 1500.0 * (offset + i) / 48000;
+		l[i] = (float)(.1 * std::sin(ph));
+		r[i] = (float)(.4 * std::sin(ph));
+	}
+	if (spoilt) {
+		l[n / 2] = NAN;
+		r[n / 3] = INFINITY;
+	}
+	std::vector<uint8_t> buf(16 * n + 256);
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, &map.feature);
+	lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 0, map.meter("rawstereo"));
+	lv2_atom_forge_key(&forge, map.meter("audioleft"));
+	lv2_atom_forge_vector(&forge, sizeof(float), map(LV2_ATOM__Float), n, l.data());
+	lv2_atom_forge_key(&forge, map.meter("audioright"));
+	lv2_atom_forge_vector(&forge, sizeof(float), map(LV2_ATOM__Float), n, r.data());
+	lv2_atom_forge_pop(&forge, &f);
+	return buf;
+}
+
+TEST(StereoScopeGui, ToneLeansRightAndNonFiniteSamplesDoNotStick)
+{
+	UnitHarness h(stereoscope_unit, "stereoscope");
+	ASSERT_TRUE(h.ui);
+	// 512 bins at 48 kHz: 46.875 Hz per bin, 1500 Hz in bin 32.
+	uint32_t offset = 0;
+	for (int i = 0; i < 100; ++i, offset += 1920)
+		h.atom(rawstereo(h.map, 1920, offset, false).data());
+	float pos, level;
+	stereoscope_bin(h.ui, 32, &pos, &level);
+	// 12 dB louder on the right: 0.5 + 0.5 * (1 - 1/4).
+	EXPECT_NEAR(pos, .875, .02);
+	EXPECT_GT(level, 0);
+	for (int i = 0; i < 3; ++i, offset += 1920)
+		h.atom(rawstereo(h.map, 1920, offset, true).data());
+	for (int i = 0; i < 100; ++i, offset += 1920)
+		h.atom(rawstereo(h.map, 1920, offset, false).data());
+	stereoscope_bin(h.ui, 32, &pos, &level);
+	EXPECT_NEAR(pos, .875, .02);
+	EXPECT_TRUE(std::isfinite(level) && level > 0) << level;
 }
 
 TEST(BitMeterTexts, CountsAndTimeWindows)
