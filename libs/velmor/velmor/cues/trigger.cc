@@ -24,6 +24,16 @@
 using namespace VELMOR;
 
 ZELT::Signal<void (Trigger*)> Trigger::TriggerArmChanged;
+std::atomic<bool> TriggerBox::_cue_recording { false };
+ZELT::Signal<void ()> TriggerBox::CueRecordingChanged;
+
+void
+TriggerBox::set_cue_recording (bool yn)
+{
+	if (_cue_recording.exchange (yn) != yn) {
+		CueRecordingChanged ();
+	}
+}
 
 namespace {
 
