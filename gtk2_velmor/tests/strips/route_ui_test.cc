@@ -494,7 +494,19 @@ TEST_F (RouteUITest, PolarityButtonsPerChannelOrOneForAll)
 
 TEST_F (RouteUITest, RouteColourAtBinding)
 {
-	EXPECT_EQ (old_state_color (1020, 512, 0), 0xFF8000FFu) << "colour of older sessions";
+	struct OldColour {
+		int r, g, b;
+		uint32_t rgba;
+	} const old_colours[] = {
+		{ 1020, 512, 0, 0xFF8000FFu },      /* 10-bit parts */
+		{ 1023, 1023, 1023, 0xFFFFFFFFu },
+		{ 65535, 32768, 0, 0xFF8000FFu },   /* 16-bit parts: no part runs into the next */
+		{ 0, 1024, 65535, 0x0004FFFFu },
+		{ -4, 4, 8, 0x000102FFu },
+	};
+	for (OldColour const& c : old_colours) {
+		EXPECT_EQ (old_state_color (c.r, c.g, c.b), c.rgba) << "colour of older sessions " << c.r << ":" << c.g << ":" << c.b;
+	}
 	EXPECT_EQ (first_palette_color (UIConfiguration::instance ().get_stripable_color_palette ()), 0x4752E3FFu);
 
 	UIConfiguration::instance ().set_use_palette_for_new_bus (false);
