@@ -3,6 +3,11 @@
  * session of three tracks with a group; the context menus; the polarity
  * buttons; the colour a route gets when it is bound. */
 
+#include <set>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/checkmenuitem.h>
 
@@ -12,13 +17,16 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "widgets/dialogs.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
+#include "dialogs/save_template_dialog.h"
 #include "strips/route_ui.h"
 #include "strips/route_ui_support.h"
 
@@ -565,5 +573,60 @@ TEST_F (RouteUITest, RenameRefusesIllegalAndReservedNames)
 		DialogScript script ({ { "Rename Track", type ("   ") } });
 		v.route_rename ();
 		EXPECT_EQ (_t[0]->name (), "Bass Guitar") << "an empty name closes the dialog without change";
+	}
+}
+
+TEST_F (RouteUITest, TemplatesAreFilesOfTheTemplateFolderOnly)
+{
+	_t = add_tracks (1);
+	TestRouteView& v = view_of (_t[0]);
+	std::string const dir = user_route_template_directory ();
+	ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
+	auto files = [&dir] () {
+		std::set<std::string> r;
+		Glib::Dir d (dir);
+		for (std::string const& f : d) {
+			r.insert (f);
+		}
+		return r;
+	};
+	auto ok = [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_OK); };
+
+	struct Case {
+		char const* name;
+		char const* file; /* the file written, or null when the name is refused */
+	} const cases[] = {
+		{ "Lead Vox", "Lead Vox" },
+		{ "../../escape", ".._.._escape" },
+		{ "a/b\\c", "a_b_c" },
+		{ "", nullptr },
+		{ "..", nullptr },
+		{ " . ", nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		std::set<std::string> const before = files ();
+		SaveTemplateDialog* d = new SaveTemplateDialog (_t[0]->name (), "");
+		d->name_entry ().set_text (c.name);
+		if (c.file) {
+			v.save_as_template_dialog_response (Gtk::RESPONSE_ACCEPT, d);
+			drain ();
+			std::string const path = Glib::build_filename (dir, std::string (c.file) + template_suffix);
+			ASSERT_TRUE (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR));
+			EXPECT_NE (Glib::file_get_contents (path).find (std::string ("name=\"") + c.name + "\""), std::string::npos)
+			        << "the template keeps the name as given";
+			std::set<std::string> after = files ();
+			after.erase (std::string (c.file) + template_suffix);
+			EXPECT_EQ (after, before) << "nothing else is written";
+			EXPECT_FALSE (Glib::file_test (Glib::build_filename (Glib::path_get_dirname (Glib::path_get_dirname (dir)), "escape" + std::string (template_suffix)),
+			                               Glib::FILE_TEST_EXISTS));
+		} else {
+			DialogScript script ({ { "needs a name", ok } });
+			v.save_as_template_dialog_response (Gtk::RESPONSE_ACCEPT, d);
+			EXPECT_EQ (script.done (), 1u) << "refused with a message";
+			EXPECT_TRUE (d->get_visible ()) << "the dialog stays for another name";
+			EXPECT_EQ (files (), before);
+			delete d;
+		}
 	}
 }
