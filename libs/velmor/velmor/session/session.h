@@ -16,6 +16,8 @@
 #include "zelt/signals.h"
 #include "zelt/stateful.h"
 #include "zelt/xml.h"
+
+#include "velmor/music/scale_provider.h"
 #include "zelt/search_path.h"
 #include "zelt/progress.h"
 #include "zelt/command.h"
@@ -137,7 +139,9 @@ private:
 
 /* A session: the folder with its state file, the routes, the transport and
  * the processing of every cycle. */
-class Session : public ZELT::StatefulDestructible
+/* As a scale provider the session holds the key its tracks take unless
+ * they have their own. */
+class Session : public ZELT::StatefulDestructible, public ScaleProvider
 {
 public:
 	enum RecordState {
@@ -817,6 +821,9 @@ public:
 protected:
 	friend class AudioEngine;
 	friend class Route;
+
+	/* the session's key changed: saved with the session */
+	void key_changed () override { set_dirty (); }
 
 private:
 	void init_session_folder (bool new_session, BusProfile const*, std::string const& mix_template);
