@@ -295,6 +295,20 @@ TEST_F (PraxelKnobTest, StripTypesColoursAndFonts)
 	EXPECT_FLOAT_EQ (ScreenSizer::suggested_scale (1080), 1.0f);
 	EXPECT_NEAR (ScreenSizer::suggested_scale (900), 0.8197f, 1e-3);
 	EXPECT_FLOAT_EQ (ScreenSizer::suggested_scale (800), 0.7f);
+
+	/* the shared images the sections paint are shipped, and large enough
+	 * for a wide strip: the scratch texture even when shifted for the
+	 * sixteenth mix bus */
+	PraxelTextures const textures;
+	ASSERT_TRUE (PraxelTextures::zp_strip_texture);
+	ASSERT_TRUE (PraxelTextures::zp_scratch_texture);
+	EXPECT_TRUE (PraxelTextures::zp_logo_texture);
+	EXPECT_TRUE (PraxelTextures::atmos_logo_texture);
+	double const wide = 104 * 1.4;
+	EXPECT_GE (PraxelTextures::zp_strip_texture->get_width (), wide);
+	EXPECT_GE (PraxelTextures::zp_strip_texture->get_height (), 1000);
+	EXPECT_GE (PraxelTextures::zp_scratch_texture->get_width (), wide + 25 * 16);
+	EXPECT_GE (PraxelTextures::zp_scratch_texture->get_height (), 1000 + 10 * 16);
 }
 
 TEST_F (PraxelKnobTest, CanvasSizeFollowsTheStripScaleAndCachesBackgrounds)
