@@ -331,6 +331,7 @@ private:
 	struct EditorMetric;
 	EditorMetric* _minsec_metric;
 	EditorMetric* _bbt_metric;
+	void drop_ruler_metrics ();
 	double _timebars_height;
 
 	TrackViewList track_views;

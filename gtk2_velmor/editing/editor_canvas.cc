@@ -91,6 +91,15 @@ round_away (double x)
 } // namespace
 
 void
+Editor::drop_ruler_metrics ()
+{
+	delete _minsec_metric;
+	_minsec_metric = 0;
+	delete _bbt_metric;
+	_bbt_metric = 0;
+}
+
+void
 Editor::build_canvas ()
 {
 	_track_canvas_viewport = Gtk::manage (new GtkCanvasViewport (horizontal_adjustment, vertical_adjustment));
@@ -284,6 +293,9 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
+
+	/* the menu bar's Track menu (adding and duplicating tracks) */
+	ActionManager::register_action (_editor_actions, "TrackMenu", _("Track"));
 
 	/* No reader of that format is built in: the action is kept (menus and key
 	 * bindings may name it) but never becomes sensitive, not even with a

@@ -5,6 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+
+#include <gdkmm/screen.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
@@ -33,6 +38,7 @@
 #include "app/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
+#include "dialogs/add_route_dialog.h"
 #include "editing/audio_region_editor.h"
 #include "editing/audio_region_view.h"
 #include "editing/automation_time_axis_view.h"
@@ -974,3 +980,75 @@ TEST_F (EditorTest, PunchAndLoopRangesAndTheFollowedPlayhead)
 	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }));
 }
 
+
+/* What a user meets first: a main window sized for the screen when nothing
+ * was saved, a Track menu that adds tracks, and a location-marker ruler on
+ * which the markers stand out. */
+TEST_F (EditorTest, MainWindowMenusAndMarkerRuler)
+{
+	/* nothing saved in this fresh home: most of the monitor, not the
+	 * natural size of the window's contents */
+	Gtk::Window& win = app->main_window_ref ();
+	Glib::RefPtr<Gdk::Screen> screen = win.get_screen ();
+	ASSERT_TRUE (screen);
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (std::max (0, screen->get_primary_monitor ()), mon);
+	int dw = 0, dh = 0;
+	win.get_default_size (dw, dh);
+	EXPECT_GE (dw, mon.get_width () * 0.8) << dw << " of " << mon.get_width ();
+	EXPECT_GE (dh, mon.get_height () * 0.8) << dh << " of " << mon.get_height ();
+	EXPECT_LE (dw, mon.get_width ());
+	EXPECT_LE (dh, mon.get_height ());
+
+	/* the menu bar's Track menu holds the command that adds tracks */
+	Gtk::MenuItem* track_menu = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/TrackMenu"));
+	ASSERT_TRUE (track_menu);
+	Gtk::Label* label = dynamic_cast<Gtk::Label*> (track_menu->get_child ());
+	ASSERT_TRUE (label);
+	EXPECT_EQ (std::string ("Track"), label->get_text ().raw ());
+	Gtk::MenuItem* add = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/TrackMenu/AddTrackBus"));
+	ASSERT_TRUE (add);
+	add->activate ();
+	AddRouteDialog* dialog = nullptr;
+	EXPECT_TRUE (wait_for ([&dialog] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((dialog = dynamic_cast<AddRouteDialog*> (w)) && dialog->get_visible ()) {
+				return true;
+			}
+		}
+		dialog = nullptr;
+		return false;
+	}));
+	if (dialog) {
+		dialog->hide ();
+	}
+
+	/* the marker ruler is a dark band, not a bar in the markers' own colour */
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*canvas, a.get_width (), a.get_height ());
+	const int row = (int) (editor ()->ruler_height () * 5 / 6);
+	std::map<uint32_t, int> seen;
+	for (int x = 0; x < a.get_width (); ++x) {
+		++seen[editor_test::rgb_at (img, x, row)];
+	}
+	uint32_t bar = 0;
+	int most = 0;
+	for (auto const& s : seen) {
+		if (s.second > most) {
+			most = s.second;
+			bar = s.first;
+		}
+	}
+	auto luminance = [] (uint32_t rgb) {
+		auto lin = [] (uint32_t c) {
+			const double v = c / 255.0;
+			return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+		};
+		return 0.2126 * lin ((rgb >> 16) & 0xff) + 0.7152 * lin ((rgb >> 8) & 0xff) + 0.0722 * lin (rgb & 0xff);
+	};
+	const uint32_t marker = UIConfiguration::instance ().color ("location marker") >> 8;
+	const double lm = luminance (marker), lb = luminance (bar);
+	const double contrast = (std::max (lm, lb) + 0.05) / (std::min (lm, lb) + 0.05);
+	EXPECT_GT (contrast, 3.0) << std::hex << "bar " << bar << " marker " << marker;
+}
