@@ -13,6 +13,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/table.h>
@@ -224,6 +225,34 @@ public:
 	/* ---- import */
 
 	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
+
+	/* The context menus of the timeline, filled anew for each use: a track's
+	 * or bus's lane, a time selection, a region's fade-in or fade-out. */
+	Gtk::Menu* build_track_context_menu (RouteTimeAxisView*);
+	Gtk::Menu* build_track_selection_context_menu ();
+	Gtk::Menu* build_fade_context_menu (AudioRegionView*, bool fade_in);
+	/* Which fade, if any, a right click at `x` (pixels from the region's
+	 * start) hits: 1 the fade-in, -1 the fade-out, 0 neither. */
+	static int fade_zone_at (AudioRegionView const&, double x);
+
+	/* What those menus run. */
+	void play_from_start ();
+	void play_from_edit_point ();
+	void play_selected_region ();
+	void set_loop_from_region (bool play);
+	void set_loop_from_selection (bool play);
+	void set_punch_from_selection ();
+	void set_session_extents_from_selection ();
+	void add_location_from_selection ();
+	void select_all_in_track (RouteTimeAxisView*);
+	void select_all_objects ();
+	void invert_selection_in_track (RouteTimeAxisView*);
+	void set_selection_from_loop ();
+	void set_selection_from_punch ();
+	void set_selection_from_region ();
+	void select_all_selectables_using_time_selection ();
+	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
+	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
 
@@ -277,6 +306,7 @@ private:
 	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
 	void popup_region_context_menu (int button, guint32 time, RegionView*);
 	void popup_range_context_menu (int button, guint32 time);
+	void popup_xfade_context_menu (int button, guint32 time, AudioRegionView*, bool fade_in);
 	void show_analysis_report (VELMOR::AnalysisGraph&);
 	void region_selection_changed ();
 	void time_selection_changed ();
@@ -331,6 +361,7 @@ private:
 	struct EditorMetric;
 	EditorMetric* _minsec_metric;
 	EditorMetric* _bbt_metric;
+	void drop_ruler_metrics ();
 	double _timebars_height;
 
 	TrackViewList track_views;

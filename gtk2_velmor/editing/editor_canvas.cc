@@ -91,6 +91,15 @@ round_away (double x)
 } // namespace
 
 void
+Editor::drop_ruler_metrics ()
+{
+	delete _minsec_metric;
+	_minsec_metric = 0;
+	delete _bbt_metric;
+	_bbt_metric = 0;
+}
+
+void
 Editor::build_canvas ()
 {
 	_track_canvas_viewport = Gtk::manage (new GtkCanvasViewport (horizontal_adjustment, vertical_adjustment));
@@ -284,6 +293,9 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
+
+	/* the menu bar's Track menu (adding and duplicating tracks) */
+	ActionManager::register_action (_editor_actions, "TrackMenu", _("Track"));
 
 	/* No reader of that format is built in: the action is kept (menus and key
 	 * bindings may name it) but never becomes sensitive, not even with a
@@ -1339,6 +1351,14 @@ Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
 			return true;
 		}
 		if (ev->button.button == 3) {
+			/* on a fade: that fade's menu */
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				const Duple p = rv->get_canvas_group ()->window_to_item (Duple (ev->button.x, ev->button.y));
+				if (const int zone = fade_zone_at (*arv, p.x)) {
+					popup_xfade_context_menu (3, ev->button.time, arv, zone > 0);
+					return true;
+				}
+			}
 			if (!selection->selected (rv)) {
 				selection->set (rv);
 			}
@@ -1373,8 +1393,7 @@ Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 void
 Editor::popup_track_context_menu (int button, guint32 time, TimeAxisView* tv, timepos_t const&)
 {
-	tv->popup_display_menu (time);
-	(void) button;
+	build_track_context_menu (dynamic_cast<RouteTimeAxisView*> (tv))->popup (button, time);
 }
 
 void
@@ -1432,29 +1451,7 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 void
 Editor::popup_range_context_menu (int button, guint32 time)
 {
-	static Gtk::Menu* menu = 0;
-	delete menu;
-	menu = new Gtk::Menu;
-	menu->set_name ("VelmorContextMenu");
-	using namespace Gtk::Menu_Helpers;
-	MenuList& items = menu->items ();
-	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
-	items.push_back (MenuElem (_("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Zoom to Range"), [this] () {
-		samplepos_t s = selection->time.start_sample ();
-		samplepos_t e = selection->time.end_sample ();
-		calc_extra_zoom_edges (s, e);
-		temporal_zoom_by_sample (s, e);
-	}));
-	items.push_back (MenuElem (_("Set Loop from Selection"), [this] () {
-		set_loop_range (selection->time.start_time (), selection->time.end_time (), _("set loop range"));
-	}));
-	items.push_back (MenuElem (_("Set Punch from Selection"), [this] () {
-		set_punch_range (selection->time.start_time (), selection->time.end_time (), _("set punch range"));
-	}));
-	items.push_back (MenuElem (_("Clear Selection"), [this] () { selection->clear_time (); }));
-	menu->popup (button, time);
+	build_track_selection_context_menu ()->popup (button, time);
 }
 
 /* ---- drops */
