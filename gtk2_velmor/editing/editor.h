@@ -27,6 +27,9 @@
 
 namespace VELMOR {
 class AnalysisGraph;
+class AudioPlaylist;
+class AudioRegion;
+class ChanCount;
 class Region;
 class Location;
 class Route;
@@ -246,6 +249,16 @@ public:
 	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
 	/* a click on empty row space: true when the selection should clear */
 	bool rb_click (GdkEvent*, Temporal::timepos_t const&, TimeAxisView* clicked);
+
+	/* ---- writing the selection to sound files (editor_export.cc) */
+
+	/* the time selection's ranges of the selected tracks, else the selected regions */
+	void write_selection ();
+	int write_region_selection (RegionSelection&);
+	/* one file per channel; path ends holding the last file name */
+	bool write_region (std::string& path, std::shared_ptr<VELMOR::AudioRegion>);
+	int write_audio_selection (TimeSelection&);
+	bool write_audio_range (VELMOR::AudioPlaylist&, VELMOR::ChanCount const&, std::list<VELMOR::TimelineRange> const&);
 
 	/* ---- what tests and benchmarks look at */
 
