@@ -49,8 +49,11 @@ VerboseCursor::clock_text (VELMOR::samplecnt_t s, VELMOR::samplecnt_t rate)
 	if (negative) {
 		s = -s;
 	}
-	long hrs, mins, secs, msecs;
-	EditingContext::sample_to_clock_parts (s, rate, &hrs, &mins, &secs, &msecs);
+	const long msecs_total = (long) (s * 1000 / rate);
+	const long hrs = msecs_total / 3600000;
+	const long mins = (msecs_total / 60000) % 60;
+	const long secs = (msecs_total / 1000) % 60;
+	const long msecs = msecs_total % 1000;
 	char buf[64];
 	snprintf (buf, sizeof (buf), "%s%02ld:%02ld:%02ld.%03ld", negative ? "-" : "", hrs, mins, secs, msecs);
 	return buf;

@@ -42,6 +42,7 @@
 #include "editing/stream_view.h"
 #include "editing/trim_drag.h"
 #include "editing/velmor_marker.h"
+#include "editing/verbose_cursor.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -279,7 +280,14 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	/* 50 pixels later and down onto B */
 	const Duple from = on_view (rv, 0.5, 0.4);
 	const Duple to (from.x + 50, on_row (b, 0).y);
-	drag (from, to);
+	press (from);
+	move_to (from, to);
+	/* the pointer's text shows where the region would go */
+	ASSERT_TRUE (editor ()->drags ()->verbose_cursor ());
+	EXPECT_TRUE (editor ()->drags ()->verbose_cursor ()->visible ());
+	EXPECT_EQ ("00:00:01.500", editor ()->drags ()->verbose_cursor ()->text ());
+	release (to);
+	EXPECT_FALSE (editor ()->drags ()->verbose_cursor ()->visible ());
 	ASSERT_TRUE (settle ());
 	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
 	ASSERT_EQ (2u, b->playlist ()->region_list ().size ());
