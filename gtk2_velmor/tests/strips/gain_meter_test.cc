@@ -407,3 +407,27 @@ TEST_F (GainMeterTest, MidiFaderAndMeterWidthsByStripWidth)
 		}
 	}
 }
+
+TEST_F (GainMeterTest, FaderMovesTheMeasuredLevel)
+{
+	/* the block's gain is the engine's: what it sets is what the meter after
+	 * the fader measures */
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	feed_sine (t, -18.f);
+	t->set_meter_point (MeterPostFader);
+	GainMeter& g = block_for (t);
+	struct Case {
+		char const* typed;
+		char const* peak;
+	} const cases[] = { { "-6", "-24.0" }, { "0", "-18.0" }, { "+4.5", "-13.5" }, { "-inf", "-inf" } };
+	for (Case const& c : cases) {
+		g.gain_entry ().set_text (c.typed);
+		g.gain_entry ().activate ();
+		run_cycles (20);
+		VelmorMeter::ResetAllPeakDisplays ();
+		t->shared_peak_meter ()->reset_max ();
+		run_cycles (40);
+		g.update_meters ();
+		EXPECT_EQ (std::string (g.peak_entry ().get_text ()), c.peak) << c.typed;
+	}
+}
