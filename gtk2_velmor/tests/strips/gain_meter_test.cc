@@ -431,3 +431,23 @@ TEST_F (GainMeterTest, FaderMovesTheMeasuredLevel)
 		EXPECT_EQ (std::string (g.peak_entry ().get_text ()), c.peak) << c.typed;
 	}
 }
+
+TEST_F (GainMeterTest, WideRowsShareTheirWidthUpToSixChannels)
+{
+	struct Case {
+		uint32_t channels;
+		Width width;
+		bool homogeneous;
+	} const cases[] = { { 6, Wide, true }, { 8, Wide, false }, { 2, Narrow, false }, { 1, Wide, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << c.channels << " channels");
+		std::shared_ptr<AudioTrack> t = add_tracks (1, c.channels, "C" + std::to_string (c.channels) + (c.width == Wide ? "w" : "n"))[0];
+		t->set_meter_point (MeterInput);
+		drain ();
+		GainMeter& g = block_for (t);
+		g.set_width (c.width);
+		g.setup_meters ();
+		EXPECT_EQ (g.level_meter_widget ().n_bars_packed (), c.channels);
+		EXPECT_EQ (g.fader_and_meter_row ().get_homogeneous (), c.homogeneous);
+	}
+}
