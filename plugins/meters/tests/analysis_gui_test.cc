@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <dlfcn.h>
 
@@ -543,6 +545,9 @@ struct PairsCase {
 	int pairs;
 	int a[4], b[4]; // 0-based channels of each pair at opening
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const PairsCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class SurroundPairs : public ::testing::TestWithParam<PairsCase> {};
 
@@ -626,6 +631,9 @@ struct NeedleCase {
 	float correlation;
 	int r, g; // expected needle colour, roughly
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const NeedleCase& c, std::ostream* os) { *os << "correlation " << c.correlation; }
+
 
 class SurroundCorrelation : public ::testing::TestWithParam<NeedleCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <lv2/ui/ui.h>
 
 #include <dlfcn.h>
@@ -285,6 +287,9 @@ struct GonioCase {
 	int relation; // 1 in phase, -1 anti-phase, 0 uncorrelated
 	double correlation, tolerance;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const GonioCase& c, std::ostream* os) { *os << c.name; }
+
 
 class GoniometerGui : public ::testing::TestWithParam<GonioCase> {};
 
@@ -657,6 +662,9 @@ struct OverlayCase {
 	int busy_x, busy_y;   // one here goes to a widget that takes presses
 	bool display_on_top;  // the display's background at (w / 2, h / 8) stays put
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const OverlayCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class ScalingOverlay : public ::testing::TestWithParam<OverlayCase> {};
 
