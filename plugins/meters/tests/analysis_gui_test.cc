@@ -434,6 +434,7 @@ TEST(BitMeterGui, StatisticsUpdateTheReadOutsAndAMistypedMessageChangesNothing)
 	             *small = bitmeter_value_label(h.ui, 4);
 	EXPECT_EQ(nan->text, "0");
 	EXPECT_EQ(small->text, "N/A");
+	EXPECT_EQ(time->text, "0 [spl]");
 	const float plain = nan->fg[1];
 	h.atom(bim_stats(h.map, 4800, 0, 100, 3, std::vector<int32_t>(584, 0), true).data());
 	EXPECT_EQ(nan->text, "0") << "a Float where a Double belongs drops the message";
