@@ -362,6 +362,8 @@ private:
 	EditorMetric* _minsec_metric;
 	EditorMetric* _bbt_metric;
 	void drop_ruler_metrics ();
+	/* Makes the rulers ask for their marks again at the next drawing. */
+	void invalidate_ruler_marks ();
 	double _timebars_height;
 
 	TrackViewList track_views;

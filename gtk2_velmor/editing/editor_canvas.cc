@@ -579,12 +579,26 @@ Editor::update_rulers ()
 	if (!_minsec_ruler) {
 		return;
 	}
+	const bool rescaled = _minsec_metric->units_per_pixel != _samples_per_pixel || _bbt_metric->units_per_pixel != _samples_per_pixel;
 	_minsec_metric->units_per_pixel = _samples_per_pixel;
 	_bbt_metric->units_per_pixel = _samples_per_pixel;
+	if (rescaled) {
+		/* marks made at another scale are wrong even for the same range */
+		invalidate_ruler_marks ();
+	}
 	const double lower = _leftmost_sample;
 	const double upper = _leftmost_sample + current_page_samples ();
 	_minsec_ruler->set_range (lower, upper);
 	_bbt_ruler->set_range (lower, upper);
+}
+
+void
+Editor::invalidate_ruler_marks ()
+{
+	if (_minsec_ruler) {
+		_minsec_ruler->set_metric (_minsec_metric);
+		_bbt_ruler->set_metric (_bbt_metric);
+	}
 }
 
 void

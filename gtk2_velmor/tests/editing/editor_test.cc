@@ -1190,3 +1190,37 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	ed->get_selection ().clear_time ();
 	ed->get_selection ().clear_regions ();
 }
+
+/* The rulers show the session's marks when the session is handed over
+ * after the editor drew without one (a session recovered from a crash
+ * opens that way): the marks drawn then hold nothing. */
+TEST_F (EditorTest, RulersShowTheSessionsMarksAfterARebinding)
+{
+	Editor* ed = editor ();
+	VelmorCanvas::GtkCanvas* canvas = ed->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	const uint32_t base = UIConfiguration::instance ().color ("ruler base") >> 8;
+	/* pixels of the Min:Sec ruler's row that are not its background */
+	auto ink = [&] () {
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*canvas, a.get_width (), a.get_height ());
+		int n = 0;
+		const int rows = (int) (ed->ruler_height () / 3);
+		for (int y = 1; y < rows - 1; ++y) {
+			for (int x = 0; x < a.get_width (); ++x) {
+				n += editor_test::rgb_at (img, x, y) != base;
+			}
+		}
+		return n;
+	};
+	ASSERT_TRUE (settle ());
+	const int with_session = ink ();
+	EXPECT_GT (with_session, 100);
+
+	ed->set_session (nullptr);
+	program_fixture::iterate_for (100);
+	ink ();
+	ed->set_session (session);
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (100);
+	EXPECT_GT (ink (), with_session / 2);
+}
