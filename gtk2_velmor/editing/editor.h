@@ -22,11 +22,16 @@
 
 #include "widgets/velmor_dropdown.h"
 
+#include "editing/editor_items.h"
 #include "editing/public_editor.h"
 #include "editing/track_view_list.h"
 
 namespace VELMOR {
 class AnalysisGraph;
+class AudioPlaylist;
+class AudioRegion;
+class ChanCount;
+class Region;
 class Location;
 class Route;
 class Stripable;
@@ -36,6 +41,7 @@ class VCA;
 namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
+class Item;
 class GtkCanvasViewport;
 class Rectangle;
 class Ruler;
@@ -45,6 +51,7 @@ class Text;
 
 class AudioRegionView;
 class PolMaxResult;
+class RegionView;
 class RegionPeakCursor;
 class EditorCursor;
 class RegionUISettingsManager;
@@ -224,7 +231,7 @@ public:
 
 	/* ---- import */
 
-	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
 
 	/* The context menus of the timeline, filled anew for each use: a track's
 	 * or bus's lane, a time selection, a region's fade-in or fade-out. */
@@ -256,6 +263,32 @@ public:
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
 
+	/* ---- the mouse (editor_mouse.cc): presses start drags or clicks by
+	 * mouse mode and item kind, motion feeds the drags, releases end them */
+
+	bool button_press_handler (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView* = 0, TimeAxisView* = 0, VelmorMarker* = 0);
+	bool button_release_handler (VelmorCanvas::Item*, GdkEvent*, ItemType);
+	bool motion_handler (VelmorCanvas::Item*, GdkEvent*, bool from_autoscroll);
+	/* the part of a region view an event is on */
+	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
+	/* trims the region's start (button 1) or end (button 2) to a position */
+	void point_trim (GdkEvent*, Temporal::timepos_t const&, RegionView*);
+	/* the selected regions at a position, else the top one under the pointer's row */
+	std::list<std::shared_ptr<VELMOR::Region>> regions_from_selection_and_mouse (Temporal::timepos_t const&, double trackview_y) const;
+	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
+	/* a click on empty row space: true when the selection should clear */
+	bool rb_click (GdkEvent*, Temporal::timepos_t const&, TimeAxisView* clicked);
+
+	/* ---- writing the selection to sound files (editor_export.cc) */
+
+	/* the time selection's ranges of the selected tracks, else the selected regions */
+	void write_selection ();
+	int write_region_selection (RegionSelection&);
+	/* one file per channel; path ends holding the last file name */
+	bool write_region (std::string& path, std::shared_ptr<VELMOR::AudioRegion>);
+	int write_audio_selection (TimeSelection&);
+	bool write_audio_range (VELMOR::AudioPlaylist&, VELMOR::ChanCount const&, std::list<VELMOR::TimelineRange> const&);
+
 	/* ---- what tests and benchmarks look at */
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
@@ -271,6 +304,8 @@ protected:
 	void resume_route_redisplay () override;
 
 private:
+	bool button_press_handler_1 (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView*, TimeAxisView*, VelmorMarker*);
+
 	/* construction */
 	void build_canvas ();
 	void build_toolbar ();

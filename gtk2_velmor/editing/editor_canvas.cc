@@ -45,6 +45,7 @@
 #include "config/ui_config.h"
 
 #include "editing/audio_region_view.h"
+#include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
@@ -1083,8 +1084,14 @@ bool
 Editor::key_press_handler (GdkEventKey* ev)
 {
 	/* the editor's keys reach the canvas through the "Editor" bindings;
-	 * this handles only what binding sets cannot (none yet) */
-	(void) ev;
+	 * during a drag, Escape cancels it and the drags see the other keys */
+	if (_drags->active ()) {
+		if (ev->keyval == GDK_KEY_Escape) {
+			_drags->abort ();
+			return true;
+		}
+		return _drags->mid_drag_key_event (ev);
+	}
 	return false;
 }
 
@@ -1292,30 +1299,40 @@ Editor::cycle_edit_mode ()
 bool
 Editor::track_canvas_event (GdkEvent* ev)
 {
-	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
-		/* a click on the rulers moves the playhead there */
-		const samplepos_t where = (samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel);
-		locate (std::max<samplepos_t> (0, where));
-		return true;
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+		if (ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
+			/* the rulers and the marker bar drag the playhead */
+			const ItemType t = ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem;
+			return button_press_handler (_track_canvas->root (), ev, t);
+		}
+		break;
+	case GDK_MOTION_NOTIFY:
+		return motion_handler (0, ev, false);
+	case GDK_BUTTON_RELEASE:
+		return button_release_handler (0, ev, NoItem);
+	default:
+		break;
 	}
 	return false;
 }
 
 bool
-Editor::canvas_stream_view_event (GdkEvent* ev, Item*, RouteTimeAxisView* rtv)
+Editor::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTimeAxisView* rtv)
 {
 	if (!rtv) {
 		return false;
 	}
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
 		if (ev->button.button == 1) {
-			if (current_mouse_mode () == MouseObject) {
-				selection->clear_objects ();
-			}
-			set_selected_track (*rtv, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state), false);
-			return true;
+			return button_press_handler (item, ev, StreamItem, 0, rtv, 0);
+		}
+		if (ev->type != GDK_BUTTON_PRESS) {
+			break;
 		}
 		if (ev->button.button == 3) {
 			const timepos_t where ((samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
@@ -1337,7 +1354,7 @@ Editor::canvas_stream_view_event (GdkEvent* ev, Item*, RouteTimeAxisView* rtv)
 }
 
 bool
-Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
+Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 {
 	switch (ev->type) {
 	case GDK_MOTION_NOTIFY:
@@ -1355,14 +1372,13 @@ Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
 		_region_peak_cursor->hide ();
 		break;
 	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
-		if (ev->button.button == 1) {
-			if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-				selection->toggle (rv);
-			} else if (!selection->selected (rv)) {
-				selection->set (rv);
-			}
-			return true;
+		if (ev->button.button == 1 || ev->button.button == 2) {
+			return button_press_handler (item, ev, region_item_type_at (rv, ev), rv, &rv->get_time_axis_view (), 0);
+		}
+		if (ev->type != GDK_BUTTON_PRESS) {
+			break;
 		}
 		if (ev->button.button == 3) {
 			/* on a fade: that fade's menu */
@@ -1389,17 +1405,9 @@ Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
 bool
 Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 {
-	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1) {
-		if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-			selection->toggle (m);
-		} else {
-			selection->set (m);
-		}
-		if (_marker_click_behavior == MarkerClickLocate
-		    || (_marker_click_behavior == MarkerClickLocateWhenStopped && _session && !_session->transport_rolling ())) {
-			locate (m->position ().samples ());
-		}
-		return true;
+	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && ev->button.button == 1) {
+		/* the marker drag selects, moves, or locates on a click */
+		return button_press_handler (&m->the_item (), ev, MarkerItem, 0, 0, m);
 	}
 	return false;
 }
