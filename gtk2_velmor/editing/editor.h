@@ -7,6 +7,7 @@
  * nudges, grid steps, selection). The edit position is the playhead (its
  * audible position while rolling) unless the edit point says otherwise. */
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,7 @@
 
 namespace VELMOR {
 class AnalysisGraph;
+class Source;
 class AudioPlaylist;
 class AudioRegion;
 class ChanCount;
@@ -232,6 +234,14 @@ public:
 	/* ---- import */
 
 	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
+	/* The files used where they are, not copied: each file by itself, as
+	 * do_import places them. */
+	void do_embed (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+	/* The answers to "this file's sample rate is not the session's". */
+	enum EmbedRateAnswer { EmbedCancelAll, EmbedSkip, EmbedAll, EmbedAnyway };
+	/* Answers the sample-rate question in place of the dialog when set
+	 * (given the path and whether several files are embedded). */
+	std::function<int (std::string const&, bool)> embed_rate_answer;
 
 	/* The context menus of the timeline, filled anew for each use: a track's
 	 * or bus's lane, a time selection, a region's fade-in or fade-out. */
@@ -397,6 +407,11 @@ private:
 	EditorMetric* _minsec_metric;
 	EditorMetric* _bbt_metric;
 	void drop_ruler_metrics ();
+	int ask_embed_sample_rate (std::string const& path, bool several);
+	/* The sources of `paths`, one per channel, appended to `sources`: 0, or
+	 * -1 declined, -2 everything cancelled or not embeddable, -3 unreadable. */
+	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, std::vector<std::shared_ptr<VELMOR::Source>>& sources);
+	void place_sources (std::vector<std::pair<std::string, std::vector<std::shared_ptr<VELMOR::Source>>>> const&, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos, bool external);
 	/* Makes the rulers ask for their marks again at the next drawing. */
 	void invalidate_ruler_marks ();
 	double _timebars_height;

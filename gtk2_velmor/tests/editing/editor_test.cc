@@ -1224,3 +1224,94 @@ TEST_F (EditorTest, RulersShowTheSessionsMarksAfterARebinding)
 	program_fixture::iterate_for (100);
 	EXPECT_GT (ink (), with_session / 2);
 }
+
+/* Embedding uses files where they are: a track per file, regions reading
+ * the file itself (nothing copied into the session), and files at another
+ * sample rate only as the user answers. */
+TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
+{
+	Editor* ed = editor ();
+	const int sr = (int) session->sample_rate ();
+	const std::string dir = Glib::build_filename (tmpdir, "outside");
+	g_mkdir_with_parents (dir.c_str (), 0755);
+	auto file = [&dir] (std::string const& name) { return Glib::build_filename (dir, name + ".wav"); };
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed1"), sr, 1.0, 0.5, 0.25));
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed2"), sr == 44100 ? 48000 : 44100, 1.0, 0.5, 0.25));
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed3"), sr, 1.0, 0.5, 0.25));
+	Glib::file_set_contents (file ("Broken"), "not a sound file");
+
+	auto embedded_rows = [] (std::string const& prefix) {
+		std::vector<RouteTimeAxisView*> v;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (r && r->route ()->name ().compare (0, prefix.size (), prefix) == 0) {
+				v.push_back (r);
+			}
+		}
+		return v;
+	};
+
+	/* the second file has another rate: each answer, on a fresh try */
+	struct Case {
+		std::string prefix;
+		int answer;
+		size_t rows;
+		int questions;
+	};
+	const Case cases[] = {
+		{ "Skip", Editor::EmbedSkip, 2, 1 },
+		{ "All", Editor::EmbedAll, 3, 1 },
+		{ "Cancel", Editor::EmbedCancelAll, 0, 1 },
+	};
+	for (Case const& c : cases) {
+		std::vector<std::string> paths;
+		for (std::string const& n : { "Embed1", "Embed2", "Embed3" }) {
+			const std::string p = file (c.prefix + n);
+			ASSERT_EQ (0, std::rename (file (n).c_str (), p.c_str ()));
+			paths.push_back (p);
+		}
+		int asked = 0;
+		ed->embed_rate_answer = [&asked, &c] (std::string const&, bool several) {
+			EXPECT_TRUE (several);
+			++asked;
+			return c.answer;
+		};
+		ed->do_embed (paths, ImportAsTrack, nullptr, timepos_t ((samplepos_t) sr));
+		EXPECT_TRUE (wait_for ([&] { return embedded_rows (c.prefix).size () == c.rows; })) << c.prefix;
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.rows, embedded_rows (c.prefix).size ()) << c.prefix;
+		EXPECT_EQ (c.questions, asked) << c.prefix;
+		for (size_t k = 0; k < paths.size (); ++k) {
+			ASSERT_EQ (0, std::rename (paths[k].c_str (), file (std::string ("Embed") + std::to_string (k + 1)).c_str ()));
+		}
+	}
+	ed->embed_rate_answer = nullptr;
+
+	/* the regions read the files where they are */
+	std::vector<RouteTimeAxisView*> rows = embedded_rows ("AllEmbed1");
+	ASSERT_EQ (1u, rows.size ());
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, &rows] { return (arv = ready_region_view (rows.front ())) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ASSERT_EQ (2u, ar->n_channels ());
+	EXPECT_TRUE (ar->external ());
+	for (uint32_t n = 0; n < 2; ++n) {
+		std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (ar->audio_source (n));
+		ASSERT_TRUE (fs);
+		EXPECT_EQ (file ("AllEmbed1"), fs->path ());
+	}
+	EXPECT_EQ (sr, ar->position_sample ());
+	EXPECT_EQ (sr, ar->length_samples ());
+
+	/* a file that is no sound file: nothing placed */
+	const size_t before = ed->get_track_views ().size ();
+	ed->do_embed (std::vector<std::string> (1, file ("Broken")), ImportAsTrack, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (before, ed->get_track_views ().size ());
+
+	/* into the region list only: no track */
+	ed->do_embed (std::vector<std::string> (1, file ("Embed3")), ImportAsRegion, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (before, ed->get_track_views ().size ());
+}
