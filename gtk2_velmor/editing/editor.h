@@ -247,6 +247,7 @@ public:
 	 * or bus's lane, a time selection, a region's fade-in or fade-out. */
 	Gtk::Menu* build_track_context_menu (RouteTimeAxisView*);
 	Gtk::Menu* build_track_selection_context_menu ();
+	Gtk::Menu* build_region_context_menu (RegionView*);
 	Gtk::Menu* build_fade_context_menu (AudioRegionView*, bool fade_in);
 	/* Which fade, if any, a right click at `x` (pixels from the region's
 	 * start) hits: 1 the fade-in, -1 the fade-out, 0 neither. */

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <glibmm/main.h>
@@ -15,6 +16,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/file_utils.h"
+#include "zelt/stateful_diff_command.h"
 #include "zelt/transmitter.h"
 
 #include "temporal/tempo_map.h"
@@ -1421,6 +1423,12 @@ Editor::popup_track_context_menu (int button, guint32 time, TimeAxisView* tv, ti
 void
 Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 {
+	build_region_context_menu (rv)->popup (button, time);
+}
+
+Gtk::Menu*
+Editor::build_region_context_menu (RegionView* rv)
+{
 	static Gtk::Menu* menu = 0;
 	delete menu;
 	menu = new Gtk::Menu;
@@ -1434,15 +1442,38 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 	items.push_back (CheckMenuElem (_("Mute")));
 	Gtk::CheckMenuItem* mute = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	mute->set_active (r->muted ());
-	mute->signal_toggled ().connect ([r, mute] () { r->set_muted (mute->get_active ()); });
+	/* each switch is one undo step */
+	auto undoable = [this] (std::shared_ptr<VELMOR::Region> reg, std::string const& what, std::function<void ()> change) {
+		if (!_session) {
+			return;
+		}
+		_session->begin_reversible_command (what);
+		reg->clear_changes ();
+		change ();
+		_session->add_command (new ZELT::StatefulDiffCommand (reg));
+		_session->commit_reversible_command ();
+	};
+	mute->signal_toggled ().connect ([r, mute, undoable] () {
+		if (r->muted () != mute->get_active ()) {
+			undoable (r, mute->get_active () ? _("mute region") : _("unmute region"), [r, mute] () { r->set_muted (mute->get_active ()); });
+		}
+	});
 	items.push_back (CheckMenuElem (_("Lock")));
 	Gtk::CheckMenuItem* lock = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	lock->set_active (r->locked ());
-	lock->signal_toggled ().connect ([r, lock] () { r->set_locked (lock->get_active ()); });
+	lock->signal_toggled ().connect ([r, lock, undoable] () {
+		if (r->locked () != lock->get_active ()) {
+			undoable (r, _("region lock"), [r, lock] () { r->set_locked (lock->get_active ()); });
+		}
+	});
 	items.push_back (CheckMenuElem (_("Opaque")));
 	Gtk::CheckMenuItem* opaque = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	opaque->set_active (r->opaque ());
-	opaque->signal_toggled ().connect ([r, opaque] () { r->set_opaque (opaque->get_active ()); });
+	opaque->signal_toggled ().connect ([r, opaque, undoable] () {
+		if (r->opaque () != opaque->get_active ()) {
+			undoable (r, _("change region opacity"), [r, opaque] () { r->set_opaque (opaque->get_active ()); });
+		}
+	});
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Raise to Top"), [r] () { r->raise_to_top (); }));
 	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
@@ -1467,7 +1498,7 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 			}
 		}
 	}));
-	menu->popup (button, time);
+	return menu;
 }
 
 void

@@ -1161,6 +1161,24 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	EXPECT_TRUE (ar->fade_in_active ());
 	EXPECT_NE (VELMOR::FadeSlow, ar->fade_out_shape ());
 
+	/* the region menu's switches: each one undo step, undone exactly */
+	struct Switch {
+		const char* label;
+		bool (VELMOR::Region::*get) () const;
+	};
+	const Switch switches[] = { { "Mute", &VELMOR::Region::muted }, { "Lock", &VELMOR::Region::locked }, { "Opaque", &VELMOR::Region::opaque } };
+	for (Switch const& sw : switches) {
+		const bool was = ((*ar).*sw.get) ();
+		const uint32_t d = session->undo_depth ();
+		Gtk::MenuItem* it = item_of (ed->build_region_context_menu (arv), sw.label);
+		ASSERT_TRUE (it) << sw.label;
+		it->activate ();
+		EXPECT_NE (was, ((*ar).*sw.get) ()) << sw.label;
+		EXPECT_EQ (d + 1, session->undo_depth ()) << sw.label;
+		session->undo (1);
+		EXPECT_EQ (was, ((*ar).*sw.get) ()) << sw.label;
+	}
+
 	/* the range menu: range markers and the session's extents from the
 	 * selection */
 	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
