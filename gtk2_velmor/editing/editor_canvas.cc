@@ -1370,8 +1370,18 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			}
 		}
 		break;
+	case GDK_ENTER_NOTIFY:
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			arv->entered (current_mouse_mode () == MouseObject);
+		}
+		break;
 	case GDK_LEAVE_NOTIFY:
 		_region_peak_cursor->hide ();
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				arv->exited ();
+			}
+		}
 		break;
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:

@@ -1333,3 +1333,83 @@ TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (before, ed->get_track_views ().size ());
 }
+
+/* A region's fade and trim handles: where each sits for a fade's length
+ * at a zoom, when they show, and the look of an inactive fade. */
+TEST_F (EditorTest, FadeHandlesAndInactiveFades)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = import_stereo ("Handles", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ASSERT_EQ (2 * session->sample_rate (), ar->length_samples ());
+	const double m = (double) ar->length_samples ();
+
+	struct Case {
+		samplecnt_t spp;
+		samplecnt_t fade_in;
+		samplecnt_t fade_out;
+		double in_x0;
+		bool in_rect;
+		double out_x1;
+	};
+	const Case cases[] = {
+		/* a short fade: the handle at the 64-sample minimum, too narrow to draw */
+		{ 16, 10, 64, 4, false, std::round (m / 16) - 4 },
+		{ 10, 800, 1000, 80, true, std::round (m / 10) - 100 },
+		{ 100, 4800, 1000, 48, true, std::round (m / 100) - 10 },
+	};
+	for (Case const& c : cases) {
+		ed->temporal_zoom (c.spp);
+		ASSERT_TRUE (settle ());
+		ASSERT_DOUBLE_EQ ((double) c.spp, arv->get_samples_per_pixel ());
+		ar->set_fade_in_length (c.fade_in);
+		ar->set_fade_out_length (c.fade_out);
+		program_fixture::iterate_for (50);
+		EXPECT_NEAR (c.in_x0, arv->fade_in_handle_item ()->x0 (), 1e-9) << c.spp;
+		EXPECT_NEAR (c.in_x0 + 10, arv->fade_in_handle_item ()->x1 (), 1e-9) << c.spp;
+		EXPECT_EQ (0, arv->fade_in_trim_handle_item ()->x0 ());
+		EXPECT_EQ (c.in_rect, arv->start_xfade_rect_item ()->visible ()) << c.spp;
+		EXPECT_NEAR (c.out_x1, arv->fade_out_handle_item ()->x1 (), 1e-9) << c.spp;
+		EXPECT_NEAR (c.out_x1 - 10, arv->fade_out_handle_item ()->x0 (), 1e-9) << c.spp;
+		EXPECT_NEAR (std::round (m / c.spp) + 1, arv->fade_out_trim_handle_item ()->x1 (), 1e-9) << c.spp;
+		/* the fade handles on top, the trim handles at the bottom */
+		EXPECT_EQ (0, arv->fade_in_handle_item ()->y0 ());
+		EXPECT_EQ (arv->height (), arv->fade_out_trim_handle_item ()->y1 ());
+	}
+
+	/* the handles show in the object tool, none in another */
+	for (VelmorCanvas::Rectangle* r : { arv->fade_in_handle_item (), arv->fade_out_handle_item () }) {
+		EXPECT_FALSE (r->visible ());
+	}
+	arv->entered (true);
+	EXPECT_TRUE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_TRUE (arv->fade_out_handle_item ()->visible ());
+	/* the fade-in is longer than the minimum: its edge can be trimmed */
+	EXPECT_TRUE (arv->fade_in_trim_handle_item ()->visible ());
+	arv->exited ();
+	EXPECT_FALSE (arv->fade_in_handle_item ()->visible ());
+	arv->entered (false);
+	EXPECT_FALSE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_in_trim_handle_item ()->visible ());
+	/* a locked region keeps its fade handles but cannot be trimmed */
+	ar->set_locked (true);
+	arv->entered (true);
+	EXPECT_TRUE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_in_trim_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_out_trim_handle_item ()->visible ());
+	arv->exited ();
+	ar->set_locked (false);
+
+	/* an inactive fade fills its extent; active again, the fill goes */
+	ar->set_fade_out_active (false);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (arv->end_xfade_rect_item ()->fill ());
+	EXPECT_FALSE (arv->start_xfade_rect_item ()->fill ());
+	EXPECT_EQ (UIConfiguration::instance ().color_mod ("inactive crossfade", "inactive crossfade"), arv->end_xfade_rect_item ()->fill_color ());
+	ar->set_fade_out_active (true);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (arv->end_xfade_rect_item ()->fill ());
+}
