@@ -273,6 +273,11 @@ public:
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
+	/* Files dropped at x, y of the canvas: imported (or, unless `copy` or
+	 * only copying is set, embedded) once the drag is over, onto the track
+	 * there, or as new tracks below the last row. */
+	void drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy);
+	void drop_paths_part_two (std::vector<std::string> const& paths, Temporal::timepos_t const& where, double y, bool copy);
 
 	/* ---- the mouse (editor_mouse.cc): presses start drags or clicks by
 	 * mouse mode and item kind, motion feeds the drags, releases end them */
@@ -358,7 +363,6 @@ private:
 	void time_selection_changed ();
 	void marker_selection_changed ();
 	void track_selection_changed ();
-	void drop_uris (std::vector<std::string> const& uris, double x, double y);
 
 	/* the editor's own commands */
 	samplepos_t edit_position () const;

@@ -222,7 +222,13 @@ Editor::build_canvas ()
 				uris.push_back (line);
 			}
 		}
-		drop_uris (uris, x, y);
+		if (!VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
+			/* nothing is dropped while the engine is stopped */
+			return;
+		}
+		/* a plain copy from the source, or anything else (a move or a link) */
+		const bool copy = (ctx->get_actions () & ~Gdk::ACTION_DEFAULT) == Gdk::ACTION_COPY;
+		drop_uris (uris, x, y, copy);
 		ctx->drag_finish (true, false, time);
 	});
 
@@ -1561,7 +1567,7 @@ Editor::local_paths_from_uris (std::vector<std::string> const& uris)
 }
 
 void
-Editor::drop_uris (std::vector<std::string> const& uris, double x, double y)
+Editor::drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy)
 {
 	if (!_session) {
 		return;
@@ -1570,13 +1576,37 @@ Editor::drop_uris (std::vector<std::string> const& uris, double x, double y)
 	if (paths.empty ()) {
 		return;
 	}
-	const timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
+	/* the import runs once the drag has finished, not inside its handler */
+	Glib::signal_idle ().connect_once ([this, paths, where, y, copy] () { drop_paths_part_two (paths, where, y, copy); }, Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void
+Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t const& where, double y, bool copy)
+{
+	if (!_session || paths.empty ()) {
+		return;
+	}
+	const bool import = copy || UIConfiguration::instance ().get_only_copy_imported_files ();
 	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
-	/* onto the track under the pointer, or as new tracks below the rows */
-	if (rtv && rtv->is_track ()) {
-		do_import (paths, ImportToTrack, rtv, where);
-	} else {
+	if (tv.first) {
+		/* onto the track under the pointer; a bus or another row takes nothing */
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
+		if (!rtv || !rtv->is_track ()) {
+			return;
+		}
+		if (import) {
+			do_import (paths, ImportToTrack, rtv, where);
+		} else {
+			do_embed (paths, ImportToTrack, rtv, where);
+		}
+		return;
+	}
+	/* below the last row: new tracks, one per file */
+	if (import) {
 		do_import (paths, ImportAsTrack, 0, where);
+	} else {
+		do_embed (paths, ImportAsTrack, 0, where);
 	}
 }

@@ -1413,3 +1413,75 @@ TEST_F (EditorTest, FadeHandlesAndInactiveFades)
 	program_fixture::iterate_for (50);
 	EXPECT_FALSE (arv->end_xfade_rect_item ()->fill ());
 }
+
+/* Files dropped on the canvas: onto the track under the pointer, nothing
+ * on a bus, new tracks below the last row, and embedded rather than copied
+ * when the drop is not a plain copy and not only copying is set. */
+TEST_F (EditorTest, FilesDroppedOnTracksBussesAndBelow)
+{
+	Editor* ed = editor ();
+	const int sr = (int) session->sample_rate ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioBus, 1, "Drop Bus")));
+	RouteTimeAxisView* onto = import_stereo ("DropOnto", 0.5, 0.5);
+	ASSERT_TRUE (onto);
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* bus = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && !r->is_track () && r->route ()->name ().compare (0, 8, "Drop Bus") == 0) {
+			bus = r;
+		}
+	}
+	ASSERT_TRUE (bus);
+
+	auto uri_of = [] (std::string const& path) {
+		char* u = g_filename_to_uri (path.c_str (), nullptr, nullptr);
+		std::string s (u ? u : "");
+		g_free (u);
+		return s;
+	};
+	auto window_y = [ed] (TimeAxisView* tv) { return tv->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5; };
+	auto file = [] (std::string const& name) {
+		const std::string p = Glib::build_filename (tmpdir, name + ".wav");
+		editor_test::write_stereo_wav (p, session->sample_rate (), 0.5, 0.25, 0.25);
+		return p;
+	};
+
+	/* on a bus: nothing at all */
+	const size_t rows = ed->get_track_views ().size ();
+	ed->drop_uris ({ uri_of (file ("OnBus")) }, 10, window_y (bus), true);
+	program_fixture::iterate_for (300);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (rows, ed->get_track_views ().size ());
+
+	/* on the track: a second region there, where it was dropped */
+	ui.set_only_copy_imported_files (true);
+	std::shared_ptr<VELMOR::Playlist> pl = onto->track ()->playlist ();
+	const uint32_t before = pl->n_regions ();
+	const double x = 3.0 * sr / ed->get_current_zoom () - ed->horizontal_adjustment.get_value ();
+	ed->drop_uris ({ uri_of (file ("OnTrack")) }, x, window_y (onto), false);
+	EXPECT_TRUE (wait_for ([&] { return pl->n_regions () == before + 1; }));
+	EXPECT_EQ (rows, ed->get_track_views ().size ());
+	bool placed = false;
+	for (std::shared_ptr<VELMOR::Region> r : pl->region_list ()) {
+		placed = placed || std::llabs ((long long) (r->position_sample () - 3 * sr)) <= ed->get_current_zoom ();
+	}
+	EXPECT_TRUE (placed);
+
+	/* below the last row: a new track; not a plain copy and not only
+	 * copying: the file is used where it is */
+	ui.set_only_copy_imported_files (false);
+	TimeAxisView* last = ed->get_track_views ().back ();
+	const std::string below = file ("BelowRows");
+	ed->drop_uris ({ uri_of (below) }, 10, window_y (last) + last->effective_height () + 20, false);
+	RouteTimeAxisView* made = nullptr;
+	EXPECT_TRUE (wait_for ([&made] { return (made = row_of ("BelowRows")) != nullptr; }));
+	ui.set_only_copy_imported_files (true);
+	ASSERT_TRUE (made);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, made] { return (arv = ready_region_view (made)) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (arv->audio_region ()->audio_source (0));
+	ASSERT_TRUE (fs);
+	EXPECT_EQ (below, fs->path ());
+}
