@@ -186,6 +186,9 @@ Editor::set_session (Session* s)
 	_pending_first_idle = true;
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::first_idle), Glib::PRIORITY_HIGH_IDLE + 10);
 	selection_changed ();
+	/* marks drawn before there was a session (or for the one before) hold
+	 * nothing of this one, whatever range they cover */
+	invalidate_ruler_marks ();
 	update_rulers ();
 }
 
