@@ -288,7 +288,15 @@ struct GonioCase {
 
 class GoniometerGui : public ::testing::TestWithParam<GonioCase> {};
 
-// Counts lit (yellowish) pixels of the scope along a line through its centre.
+// A pixel of the figure: yellow, or brightened further where the dashed
+// axis is screened over it (the axis alone is a dim blue-grey).
+bool figure_pixel(uint32_t p)
+{
+	const int r = (p >> 16) & 0xff, gr = (p >> 8) & 0xff, b = p & 0xff;
+	return (r > 90 && gr > 90 && b < 80) || (r > 180 && gr > 180 && r > b + 30);
+}
+
+// Counts lit pixels of the scope along a line through its centre.
 int lit_along(GuiSession& g, bool vertical)
 {
 	int n = 0;
@@ -296,8 +304,7 @@ int lit_along(GuiSession& g, bool vertical)
 	for (int t = -150; t <= 150; t += 5) {
 		const int x = dx + 40 + 186 + (vertical ? 0 : t), y = 186 + (vertical ? t : 0);
 		for (int d = -2; d <= 2; ++d) {
-			const uint32_t p = g.pixel(x + (vertical ? d : 0), y + (vertical ? 0 : d));
-			if (((p >> 16) & 0xff) > 90 && ((p >> 8) & 0xff) > 90 && (p & 0xff) < 80) {
+			if (figure_pixel(g.pixel(x + (vertical ? d : 0), y + (vertical ? 0 : d)))) {
 				++n;
 				break;
 			}

@@ -167,6 +167,8 @@ private:
 /* Records the track's input: the process thread writes into the buffers,
  * the butler writes them to new files; when the capture ends the takes
  * become regions of the track's playlist. */
+class MidiFeedBuffer;
+
 class DiskWriter : public DiskIOProcessor
 {
 public:
@@ -183,6 +185,12 @@ public:
 	std::vector<std::shared_ptr<AudioFileSource>> last_capture_sources () const;
 	/* The MIDI file of the last finished capture of a MIDI track */
 	std::shared_ptr<MidiSource> last_midi_capture_source () const;
+	/* MIDI track: the file the running capture is written to, or the next
+	 * capture will be (made when first asked for); GUI thread or butler */
+	std::shared_ptr<MidiSource> midi_write_source ();
+	/* MIDI track: the events recorded since the last call, for the GUI's
+	 * live display (single reader: the GUI thread) */
+	void read_gui_feed (MidiFeedBuffer&);
 	/* What can still be recorded (free space of the capture folder), in samples */
 	samplecnt_t available_capture_duration () const;
 	/* Where the last capture started and how long it ran */
@@ -241,6 +249,15 @@ private:
 	};
 	bool _midi;
 	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _midi_ring;
+	/* the live feed: the process thread writes whole entries, the GUI
+	 * reads them; the butler tells the GUI that some came in */
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _gui_feed;
+	std::atomic<bool> _gui_feed_pending {false};
+	samplecnt_t _since_feed_notice = 0;
+	std::shared_ptr<MidiSource> _midi_write_source; /* under _lock */
+	uint32_t _write_source_seq = 0;
+	void prepare_midi_write_source ();
+	void announce_gui_feed ();
 	std::vector<CapturedMidi> _midi_captured;
 	std::shared_ptr<MidiSource> _last_midi_source;
 
