@@ -49,6 +49,7 @@ class Text;
 }
 
 class AudioRegionView;
+class LocationMarkers;
 class PolMaxResult;
 class RegionView;
 class RegionPeakCursor;
@@ -260,6 +261,35 @@ public:
 	int write_audio_selection (TimeSelection&);
 	bool write_audio_range (VELMOR::AudioPlaylist&, VELMOR::ChanCount const&, std::list<VELMOR::TimelineRange> const&);
 
+	/* ---- location markers (editor_markers.cc) */
+
+	enum MarkerBarType {
+		CueMarks = 0x1,
+		SceneMarks = 0x2,
+		CDMarks = 0x4,
+		LocationMarks = 0x8
+	};
+	enum RangeBarType {
+		PunchRange = 0x1,
+		LoopRange = 0x2,
+		SessionRange = 0x4,
+		OtherRange = 0x8
+	};
+	LocationMarkers* find_location_markers (VELMOR::Location*) const;
+	void set_visible_marker_types (uint32_t marks, uint32_t ranges);
+	void toggle_marker_lines ();
+	/* the room each label has up to its neighbours */
+	void update_marker_labels ();
+	void update_loop_range_view ();
+	void update_punch_range_view ();
+	void update_section_rects ();
+	VelmorCanvas::Rectangle* loop_band () const { return _loop_rect; }
+	VelmorCanvas::Rectangle* punch_band () const { return _punch_rect; }
+	VelmorCanvas::Container* range_marker_group () const { return _range_marker_group; }
+	VelmorCanvas::Container* arranger_marker_group () const { return _arranger_marker_group; }
+	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
+	VelmorCanvas::Container* section_group () const { return _section_group; }
+
 	/* ---- what tests and benchmarks look at */
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
@@ -370,7 +400,28 @@ private:
 
 	TrackViewList track_views;
 	std::vector<VelmorMarker*> _location_marker_list;
-	std::map<VELMOR::Location*, VelmorMarker*> _location_markers;
+	std::map<VELMOR::Location*, LocationMarkers*> _location_markers;
+
+	/* the marker bars and what is on them (editor_markers.cc) */
+	VelmorCanvas::Rectangle* _range_marker_bar = 0;
+	VelmorCanvas::Rectangle* _loop_rect = 0;
+	VelmorCanvas::Rectangle* _punch_rect = 0;
+	VelmorCanvas::Container* _range_marker_group = 0;
+	VelmorCanvas::Rectangle* _arranger_marker_bar = 0;
+	VelmorCanvas::Container* _section_group = 0;
+	VelmorCanvas::Container* _arranger_marker_group = 0;
+	double _marker_row_height = 18;
+	VelmorMarker* _entered_marker = 0;
+	bool _show_marker_lines = false;
+	uint32_t _visible_marker_types = CueMarks | SceneMarks | CDMarks | LocationMarks;
+	uint32_t _visible_range_types = PunchRange | LoopRange | SessionRange | OtherRange;
+	void build_marker_bars (double row_height);
+	VelmorCanvas::Container* marker_group_for (VELMOR::Location const*) const;
+	bool location_kind_visible (VELMOR::Location const*) const;
+	LocationMarkers* add_new_location_internal (VELMOR::Location*);
+	void forget_location_markers (LocationMarkers*);
+	void update_marker_labels (VelmorCanvas::Item* group);
+	void reposition_location_markers ();
 	std::map<TimeAxisView*, int32_t> _pending_resizes;
 	sigc::connection _redisplay_idle;
 	sigc::connection _resize_idle;

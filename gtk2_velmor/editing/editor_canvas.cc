@@ -104,7 +104,8 @@ Editor::build_canvas ()
 	_track_canvas->set_flags (Gtk::CAN_FOCUS);
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
 
-	_timebars_height = 3 * ruler_row_height;
+	/* two time rulers, then the location, range and arrangement bars */
+	_timebars_height = 5 * ruler_row_height;
 
 	/* rows and their grid scroll both ways, under the rulers */
 	hv_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsVertically | ScrollGroup::ScrollsHorizontally));
@@ -144,6 +145,7 @@ Editor::build_canvas ()
 	_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
 	_marker_group = new Container (h_scroll_group, Duple (0, 2 * ruler_row_height + 2));
 	_marker_group->set_name ("marker group");
+	build_marker_bars (ruler_row_height);
 
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	cursor_scroll_group->set_name ("canvas cursor scroll");
@@ -218,7 +220,7 @@ Editor::build_canvas ()
 	/* the headers' column: a label row per ruler, then the row headers,
 	 * which scroll with the rows */
 	ruler_label_vbox.set_size_request (-1, (int) _timebars_height);
-	for (char const* l : { N_("Min:Sec"), N_("Bars:Beats"), N_("Location Markers") }) {
+	for (char const* l : { N_("Min:Sec"), N_("Bars:Beats"), N_("Location Markers"), N_("Range Markers"), N_("Arrangement") }) {
 		Gtk::Label* lab = Gtk::manage (new Gtk::Label (_(l)));
 		lab->set_alignment (1.0, 0.5);
 		lab->set_size_request (-1, (int) ruler_row_height);
@@ -489,9 +491,7 @@ Editor::visual_changer (VisualChange const& vc)
 		if (!_rows_behind_zoom.empty () && !_zoom_rows_idle.connected ()) {
 			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
 		}
-		for (VelmorMarker* m : _location_marker_list) {
-			m->reposition ();
-		}
+		reposition_location_markers ();
 		_playhead_cursor->reposition ();
 		_snapped_cursor->reposition ();
 		if (!selection->time.empty ()) {

@@ -560,8 +560,9 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 
 TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 {
-	session->request_locate (0);
+	/* a new session, at its start: no locate of ours is on its way */
 	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+	program_fixture::iterate_for (100);
 	EditorCursor* ph = editor ()->playhead_cursor ();
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	int locates = 0;
