@@ -7,6 +7,7 @@
  * nudges, grid steps, selection). The edit position is the playhead (its
  * audible position while rolling) unless the edit point says otherwise. */
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,6 +36,10 @@ class Location;
 class Route;
 class Stripable;
 class VCA;
+}
+
+namespace Gtk {
+class Menu;
 }
 
 namespace VelmorCanvas {
@@ -290,6 +295,38 @@ public:
 	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
 	VelmorCanvas::Container* section_group () const { return _section_group; }
 
+	/* ---- marker menus and commands (editor_marker_menus.cc) */
+
+	void marker_context_menu (GdkEventButton*, VelmorMarker*);
+	Gtk::Menu* build_marker_menu (VELMOR::Location*);
+	Gtk::Menu* build_range_marker_menu (VELMOR::Location*, bool loop_or_punch, bool session_range);
+	/* the labels of a menu's items (separators empty) */
+	static std::vector<std::string> menu_labels (Gtk::Menu*);
+	/* the marker the commands below act on */
+	void set_marker_menu_marker (VelmorMarker* m) { _marker_menu_marker = m; }
+	void marker_menu_set_playhead ();
+	void marker_menu_play_from ();
+	void marker_menu_set_from_playhead ();
+	void marker_menu_range_to_next ();
+	void marker_menu_rename ();
+	void toggle_marker_menu_lock ();
+	void toggle_marker_section ();
+	void marker_menu_remove ();
+	void marker_menu_play_range ();
+	void marker_menu_loop_range ();
+	void marker_menu_set_from_selection ();
+	void marker_menu_zoom_to_range ();
+	void marker_menu_hide ();
+	void marker_menu_select_using_range ();
+	void edit_marker (VelmorMarker*, bool edit);
+	/* runs the location dialog; true when accepted */
+	bool edit_location (VELMOR::Location*, bool edit, bool with_command);
+	/* removes the marker's location (at idle), one undo step */
+	void remove_marker (VelmorMarker*);
+	void mouse_add_new_range (Temporal::timepos_t const&);
+	void mouse_add_new_loop (Temporal::timepos_t const&);
+	void mouse_add_new_punch (Temporal::timepos_t const&);
+
 	/* ---- what tests and benchmarks look at */
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
@@ -422,6 +459,13 @@ private:
 	void forget_location_markers (LocationMarkers*);
 	void update_marker_labels (VelmorCanvas::Item* group);
 	void reposition_location_markers ();
+	Gtk::Menu* _marker_menu = 0;
+	Gtk::Menu* _range_marker_menu = 0;
+	VelmorMarker* _marker_menu_marker = 0;
+	VELMOR::Location* menu_marker_location (bool& is_start) const;
+	bool really_remove_global_marker (ZELT::ID);
+	/* one undo step of the location list around a change, none when nothing changed */
+	void locations_command (std::string const& name, std::function<void ()> change);
 	std::map<TimeAxisView*, int32_t> _pending_resizes;
 	sigc::connection _redisplay_idle;
 	sigc::connection _resize_idle;

@@ -1375,6 +1375,10 @@ Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 		/* the marker drag selects, moves, or locates on a click */
 		return button_press_handler (&m->the_item (), ev, MarkerItem, 0, 0, m);
 	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {
+		marker_context_menu (&ev->button, m);
+		return true;
+	}
 	return false;
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <gtkmm/menu.h>
+
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 #include "canvas/scroll_group.h"
@@ -284,6 +286,11 @@ Editor::clear_location_markers ()
 	if (_section_group) {
 		_section_group->clear (true);
 	}
+	delete _marker_menu;
+	_marker_menu = 0;
+	delete _range_marker_menu;
+	_range_marker_menu = 0;
+	_marker_menu_marker = 0;
 }
 
 LocationMarkers*

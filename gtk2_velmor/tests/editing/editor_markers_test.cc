@@ -3,7 +3,12 @@
  * markers following flag changes; the room between labels; the loop and
  * punch bands. */
 
+#include <algorithm>
+
 #include <glibmm/miscutils.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +20,7 @@
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
+#include "editing/location_edit_dialog.h"
 #include "editing/location_markers.h"
 #include "editing/velmor_marker.h"
 
@@ -200,4 +206,163 @@ TEST_F (EditorMarkersTest, LoopAndPunchBands)
 	session->config.set_punch_in (false);
 	session->config.set_punch_out (false);
 	ASSERT_TRUE (program_fixture::wait_for ([ed] { return !ed->punch_band ()->visible (); }, 5000));
+}
+
+namespace {
+
+bool
+has (std::vector<std::string> const& v, std::string const& s)
+{
+	return std::find (v.begin (), v.end (), s) != v.end ();
+}
+
+Location*
+by_name (std::string const& n)
+{
+	for (Location* l : session->locations ()->list ()) {
+		if (l->name () == n) {
+			return l;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+TEST_F (EditorMarkersTest, MenusFitTheLocation)
+{
+	Editor* ed = editor ();
+	struct Case {
+		const char* name;
+		Location::Flags flags;
+		std::vector<std::string> with;
+		std::vector<std::string> without;
+	};
+	const Case cases[] = {
+		{ "plain", Location::IsMark, { "Move Playhead to Marker", "Create Range to Next Marker", "Rename...", "Lock", "Arrangement Boundary", "Remove" }, { "Play Range" } },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Rename...", "Lock" } },
+		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), { "Rename...", "Remove" }, { "Arrangement Boundary" } },
+		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range" }, { "Lock" } },
+		{ "Loop", Location::IsAutoLoop, { "Play Range", "Remove Range" }, { "Hide Range", "Rename Range..." } },
+		{ "session", Location::IsSessionRange, { "Play Range", "Zoom to Range" }, { "Hide Range", "Rename Range...", "Remove Range" } },
+	};
+	samplepos_t at = 48000;
+	for (Case const& c : cases) {
+		const bool mark = c.flags & Location::IsMark;
+		Location* l = add (at, mark ? at : at + 48000, c.name, c.flags);
+		ASSERT_TRUE (shown (l)) << c.name;
+		Gtk::Menu* m = mark ? ed->build_marker_menu (l)
+		                    : ed->build_range_marker_menu (l, l->is_auto_loop () || l->is_auto_punch (), l->is_session_range ());
+		const std::vector<std::string> labels = Editor::menu_labels (m);
+		for (std::string const& w : c.with) {
+			EXPECT_TRUE (has (labels, w)) << c.name << ": " << w;
+		}
+		for (std::string const& w : c.without) {
+			EXPECT_FALSE (has (labels, w)) << c.name << ": " << w;
+		}
+		EXPECT_EQ ("VelmorContextMenu", m->get_name ());
+		at += 3 * 48000;
+	}
+	/* a section's boundary item is checked, building the menu changes nothing */
+	Location* s = add (at, at, "sec", Location::Flags (Location::IsMark | Location::IsSection));
+	ASSERT_TRUE (shown (s));
+	Gtk::Menu* m = ed->build_marker_menu (s);
+	bool checked = false;
+	for (Gtk::MenuItem& i : m->items ()) {
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (&i);
+		Gtk::Label* lab = dynamic_cast<Gtk::Label*> (i.get_child ());
+		if (ci && lab && lab->get_text () == "Arrangement Boundary") {
+			checked = ci->get_active ();
+		}
+	}
+	EXPECT_TRUE (checked);
+	EXPECT_TRUE (s->is_section ());
+}
+
+TEST_F (EditorMarkersTest, MarkerCommandsAreUndoSteps)
+{
+	Editor* ed = editor ();
+	Location* r = add (48000, 96000, "take", Location::IsRangeMarker);
+	Location* m = add (192000, 192000, "last", Location::IsMark);
+	ASSERT_TRUE (shown (r) && shown (m));
+	const uint32_t depth = session->undo_depth ();
+
+	/* the end marker of a range moves its end to the playhead */
+	session->request_locate (144000);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->audible_sample () == 144000 && !session->locate_pending (); }, 5000));
+	ed->set_marker_menu_marker (ed->find_location_markers (r)->end);
+	ed->marker_menu_set_from_playhead ();
+	EXPECT_EQ (48000, r->start ().samples ());
+	EXPECT_EQ (144000, r->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* no mark follows the last one: no range */
+	ASSERT_TRUE (program_fixture::wait_for ([ed, m] { return ed->find_location_markers (m) != nullptr; }, 5000));
+	ed->set_marker_menu_marker (ed->find_location_markers (m)->start);
+	const size_t n = session->locations ()->list ().size ();
+	ed->marker_menu_range_to_next ();
+	EXPECT_EQ (n, session->locations ()->list ().size ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* lock and remove, each a step */
+	ed->toggle_marker_menu_lock ();
+	EXPECT_TRUE (m->locked ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	ed->marker_menu_remove ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return by_name ("last") == nullptr; }, 5000));
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	ed->undo ();
+	ASSERT_TRUE (by_name ("last"));
+	EXPECT_TRUE (by_name ("last")->locked ());
+	ed->undo ();
+	ed->undo ();
+	ASSERT_TRUE (by_name ("take"));
+	EXPECT_EQ (96000, by_name ("take")->end ().samples ());
+	EXPECT_FALSE (by_name ("last")->locked ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorMarkersTest, LocationDialogRenames)
+{
+	struct Title {
+		Location::Flags flags;
+		bool edit;
+		const char* title;
+	};
+	const Title titles[] = {
+		{ Location::IsMark, false, "Rename Marker" },
+		{ Location::IsMark, true, "Edit Marker" },
+		{ Location::Flags (Location::IsMark | Location::IsCDMarker), false, "Rename Range" },
+		{ Location::IsRangeMarker, true, "Edit Range" },
+		{ Location::Flags (Location::IsMark | Location::IsSection), false, "Rename Arrangement Section" },
+	};
+	for (Title const& t : titles) {
+		Location l (*session, timepos_t ((samplepos_t) 0), timepos_t ((samplepos_t) 0), "x", t.flags);
+		EXPECT_EQ (t.title, LocationEditDialog::title_for (l, t.edit));
+	}
+
+	Location* l = add (48000, 48000, "old", Location::IsMark);
+	ASSERT_TRUE (shown (l));
+	const uint32_t depth = session->undo_depth ();
+	{
+		LocationEditDialog d (*session, *l, false);
+		EXPECT_EQ ("old", d.entry ().get_text ());
+		d.entry ().set_text ("  new name  ");
+		d.apply (true);
+	}
+	EXPECT_EQ ("new name", l->name ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_TRUE (program_fixture::wait_for ([l] { return editor ()->find_location_markers (l)->start->name () == "new name"; }, 5000));
+	/* without a step: the session is dirty, the history unchanged */
+	session->save_state ("");
+	{
+		LocationEditDialog d (*session, *l, true);
+		d.entry ().set_text ("quiet");
+		d.apply (false);
+	}
+	EXPECT_EQ ("quiet", l->name ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_TRUE (session->dirty ());
+	editor ()->undo ();
+	ASSERT_TRUE (by_name ("old"));
 }
