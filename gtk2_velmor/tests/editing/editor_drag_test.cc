@@ -642,3 +642,32 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 	}
 	editor ()->set_mouse_mode (MouseObject, true);
 }
+
+TEST_F (EditorDragTest, DragAtTheEdgeScrollsAndCarriesTheRegion)
+{
+	RouteTimeAxisView* a = import_stereo ("Scroll", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const double width = editor ()->get_canvas ()->get_allocation ().get_width ();
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	const Duple edge (width - 3, from.y);
+	press (from);
+	move_to (from, edge);
+	/* the canvas scrolls on its own while the pointer rests at the edge */
+	ASSERT_TRUE (wait_for ([] { return editor ()->horizontal_position () > 200; }));
+	EXPECT_TRUE (editor ()->drags ()->autoscroll_active ());
+	/* back inside: the scrolling stops */
+	const Duple inside (width / 2, from.y);
+	motion (inside);
+	EXPECT_FALSE (editor ()->drags ()->autoscroll_active ());
+	const double scrolled = editor ()->horizontal_position ();
+	release (inside);
+	/* the region went as far as the pointer went over the scrolled timeline */
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	EXPECT_EQ (48000 + (samplepos_t) ((inside.x + scrolled) - from.x) * spp, r->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->set_horizontal_position (0);
+}
