@@ -667,7 +667,9 @@ TEST_F (EditorDragTest, DragAtTheEdgeScrollsAndCarriesTheRegion)
 	release (inside);
 	/* the region went as far as the pointer went over the scrolled timeline */
 	const samplepos_t spp = editor ()->samples_per_pixel ();
-	EXPECT_EQ (48000 + (samplepos_t) ((inside.x + scrolled) - from.x) * spp, r->position_sample ());
+	const samplepos_t released_at = (samplepos_t) ((inside.x + scrolled) * spp);
+	const samplepos_t pressed_at = (samplepos_t) (from.x * spp);
+	EXPECT_EQ (48000 + released_at - pressed_at, r->position_sample ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	editor ()->set_horizontal_position (0);
 }
