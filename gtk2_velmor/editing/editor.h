@@ -54,6 +54,7 @@ class Text;
 }
 
 class AudioRegionView;
+class ControlPoint;
 class LocationMarkers;
 class PolMaxResult;
 class RegionView;
@@ -246,6 +247,8 @@ public:
 	bool button_press_handler (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView* = 0, TimeAxisView* = 0, VelmorMarker* = 0);
 	bool button_release_handler (VelmorCanvas::Item*, GdkEvent*, ItemType);
 	bool motion_handler (VelmorCanvas::Item*, GdkEvent*, bool from_autoscroll);
+	/* the automation point within a few pixels of a window point, or null */
+	ControlPoint* control_point_near (double wx, double wy) const;
 	/* the part of a region view an event is on */
 	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
 	/* trims the region's start (button 1) or end (button 2) to a position */

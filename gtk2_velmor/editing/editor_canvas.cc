@@ -45,6 +45,7 @@
 #include "config/ui_config.h"
 
 #include "editing/audio_region_view.h"
+#include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -1280,6 +1281,12 @@ Editor::track_canvas_event (GdkEvent* ev)
 			/* the rulers and the marker bar drag the playhead */
 			const ItemType t = ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem;
 			return button_press_handler (_track_canvas->root (), ev, t);
+		}
+		/* an automation point under the pointer, or close to it */
+		if (ev->button.button == 1 || ev->button.button == 2) {
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
 		}
 		break;
 	case GDK_MOTION_NOTIFY:

@@ -16,16 +16,21 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/rectangle.h"
 
 #include "zedor2ezu/keyboard.h"
 
 #include "app/keyboard.h"
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
+#include "editing/control_point.h"
+#include "editing/control_point_drag.h"
 #include "editing/cursor_drag.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/automation_line.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/editor_items.h"
 #include "editing/fade_in_drag.h"
 #include "editing/fade_out_drag.h"
@@ -62,6 +67,7 @@ item_type_name (ItemType t)
 	case FadeInHandleItem: return "FadeInHandleItem";
 	case FadeOutHandleItem: return "FadeOutHandleItem";
 	case SelectionItem: return "SelectionItem";
+	case ControlPointItem: return "ControlPointItem";
 	}
 	return "?";
 }
@@ -165,6 +171,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MarkerItem:
 		if (marker) {
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
+		}
+		return true;
+	case ControlPointItem:
+		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
+			_drags->set (new ControlPointDrag (*this, cp), ev);
 		}
 		return true;
 	default:
@@ -392,4 +403,34 @@ Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR
 		pl->rdiff_and_add_command (_session);
 	}
 	_session->commit_reversible_command ();
+}
+
+ControlPoint*
+Editor::control_point_near (double wx, double wy) const
+{
+	/* points may be drawn small or not at all: a few pixels around count */
+	const double reach = 6.0;
+	ControlPoint* best = 0;
+	double best_d = reach * reach;
+	for (TimeAxisView* tv : track_views) {
+		for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+			AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (c.get ());
+			if (!atv || atv->hidden () || !atv->line ()) {
+				continue;
+			}
+			for (uint32_t n = 0; n < atv->line ()->npoints (); ++n) {
+				ControlPoint* p = atv->line ()->nth (n);
+				if (!p || !p->item ()) {
+					continue;
+				}
+				const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()), false);
+				const double d = (w.x - wx) * (w.x - wx) + (w.y - wy) * (w.y - wy);
+				if (d <= best_d) {
+					best_d = d;
+					best = p;
+				}
+			}
+		}
+	}
+	return best;
 }

@@ -31,7 +31,14 @@
 
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/route.h"
+
 #include "editing/audio_region_view.h"
+#include "editing/automation_line.h"
+#include "editing/automation_time_axis_view.h"
+#include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -672,4 +679,74 @@ TEST_F (EditorDragTest, DragAtTheEdgeScrollsAndCarriesTheRegion)
 	EXPECT_EQ (48000 + released_at - pressed_at, r->position_sample ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	editor ()->set_horizontal_position (0);
+}
+
+TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
+{
+	RouteTimeAxisView* a = import_stereo ("Auto", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	list->clear ();
+	const samplepos_t sr = session->sample_rate ();
+	list->add (timepos_t (sr), 1.0, false, false);
+	list->add (timepos_t (2 * sr), 0.5, false, false);
+	list->add (timepos_t (3 * sr), 0.25, false, false);
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const uint32_t depth = session->undo_depth ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+
+	auto point_at = [&atv] (uint32_t n) {
+		ControlPoint* p = atv->line ()->nth (n);
+		return atv->line ()->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+	};
+	auto event_times = [list] () {
+		std::vector<samplepos_t> t;
+		for (auto const& e : list->events ()) {
+			t.push_back (e->when.samples ());
+		}
+		return t;
+	};
+	auto values = [list] () {
+		std::vector<double> v;
+		for (auto const& e : list->events ()) {
+			v.push_back (e->value);
+		}
+		return v;
+	};
+	const std::vector<double> before_values = values ();
+
+	/* the middle point 20 px later and down: later in time, lower in value */
+	const Duple p1 = point_at (1);
+	drag (p1, Duple (p1.x + 20, p1.y + 15));
+	ASSERT_EQ (3u, list->events ().size ());
+	EXPECT_EQ (2 * sr + 20 * spp, event_times ()[1]);
+	EXPECT_LT (values ()[1], 0.5);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (2 * sr, event_times ()[1]);
+	EXPECT_EQ (before_values, values ());
+
+	/* never past its neighbour */
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const Duple p1b = point_at (1);
+	drag (p1b, Duple (p1b.x + 400, p1b.y));
+	EXPECT_LT (event_times ()[1], 3 * sr);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+
+	/* Escape mid-drag: the list as it was, no step */
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const Duple p2 = point_at (2);
+	press (p2);
+	move_to (p2, Duple (p2.x - 30, p2.y - 20));
+	EXPECT_NE (before_values, values ());
+	escape ();
+	release (Duple (p2.x - 30, p2.y - 20));
+	EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), event_times ());
+	EXPECT_EQ (before_values, values ());
+	EXPECT_EQ (depth, session->undo_depth ());
 }
