@@ -346,6 +346,15 @@ protected:
 
 private:
 	bool button_press_handler_1 (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView*, TimeAxisView*, VelmorMarker*);
+	/* a delete click waits for its release */
+	struct PendingDelete {
+		ItemType type = NoItem;
+		std::shared_ptr<VELMOR::Region> region;
+		VelmorMarker* marker = 0;
+		int button = -1;
+	};
+	PendingDelete _pending_delete;
+	void delete_click (PendingDelete const&, GdkEvent*);
 
 	/* construction */
 	void build_canvas ();

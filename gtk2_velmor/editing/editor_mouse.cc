@@ -147,6 +147,11 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return true;
 	}
 	_track_canvas->grab_focus ();
+	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+		/* acted on at the release over the same thing */
+		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
+		return true;
+	}
 	if (ev->button.button == 1 || ev->button.button == 2) {
 		return button_press_handler_1 (item, ev, type, rv, tv, marker);
 	}
@@ -279,11 +284,56 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
+	if (_pending_delete.button == (int) ev->button.button) {
+		PendingDelete d = _pending_delete;
+		_pending_delete = PendingDelete ();
+		delete_click (d, ev);
+		return true;
+	}
 	if (!_drags->active ()) {
 		return false;
 	}
 	_drags->end_grab (ev);
 	return true;
+}
+
+void
+Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
+{
+	if (!_session) {
+		return;
+	}
+	switch (d.type) {
+	case RegionItem:
+	case RegionViewNameHighlight:
+	case LeftFrameHandle:
+	case RightFrameHandle:
+	case FadeInHandleItem:
+	case FadeOutHandleItem: {
+		/* the object tool's delete click removes the region under it */
+		std::shared_ptr<VELMOR::Region> r = d.region;
+		if (current_mouse_mode () != MouseObject || !r || !r->playlist ()) {
+			return;
+		}
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl->top_region_at (timepos_t (std::max<samplepos_t> (0, window_event_sample (ev))))) {
+			/* released elsewhere */
+			return;
+		}
+		_session->begin_reversible_command (_("remove region"));
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		pl->remove_region (r);
+		pl->rdiff_and_add_command (_session);
+		_session->commit_reversible_command ();
+		break;
+	}
+	case MarkerItem:
+		remove_marker (d.marker);
+		break;
+	default:
+		break;
+	}
 }
 
 bool

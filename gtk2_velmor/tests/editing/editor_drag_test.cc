@@ -750,3 +750,39 @@ TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
 	EXPECT_EQ (before_values, values ());
 	EXPECT_EQ (depth, session->undo_depth ());
 }
+
+TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
+{
+	RouteTimeAxisView* a = import_stereo ("Del", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const uint32_t depth = session->undo_depth ();
+	const guint del = Zedor2ezu::Keyboard::delete_mod;
+	const guint but = Zedor2ezu::Keyboard::delete_but;
+
+	/* not in the range tool */
+	editor ()->set_mouse_mode (MouseRange, true);
+	Duple at = on_view (rv, 0.5, 0.5);
+	press (at, but, del);
+	release (at, but, del);
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	editor ()->set_mouse_mode (MouseObject, true);
+
+	press (at, but, del);
+	release (at, but, del);
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+
+	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (240000), timepos_t (240000), "gone", VELMOR::Location::IsMark);
+	session->locations ()->add (l);
+	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
+	at = editor ()->location_markers ().front ()->the_item ().item_to_window (Duple (2, 6));
+	press (at, but, del);
+	release (at, but, del);
+	ASSERT_TRUE (wait_for ([] { return session->locations ()->list ().empty (); }));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+}
