@@ -86,6 +86,8 @@ protected:
 	void TearDown () override
 	{
 		_views.clear ();
+		/* the session's routes go before the session does */
+		_t.clear ();
 		SessionFixture::TearDown ();
 	}
 
