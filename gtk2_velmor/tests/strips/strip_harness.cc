@@ -6,7 +6,8 @@
  * levels. Not a test: run it under a display, optionally with
  * "--shot <file.png>" to write a picture of the window and quit, and
  * "--keep <folder>" to make the session there and save it on quitting, so
- * that the program can open it. */
+ * that the program can open it; "--scale <factor>" draws the console
+ * strips at that strip scale. */
 
 #include <cmath>
 #include <cstdlib>
@@ -120,12 +121,16 @@ main (int argc, char** argv)
 {
 	std::string shot;
 	std::string keep;
+	double scale = 0;
 	for (int i = 1; i + 1 < argc; ++i) {
 		if (std::string (argv[i]) == "--shot") {
 			shot = argv[i + 1];
 		}
 		if (std::string (argv[i]) == "--keep") {
 			keep = argv[i + 1];
+		}
+		if (std::string (argv[i]) == "--scale") {
+			scale = atof (argv[i + 1]);
 		}
 	}
 	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
@@ -145,6 +150,9 @@ main (int argc, char** argv)
 	setup_gtk_velmor_enums ();
 	UIConfiguration::instance ().load_state ();
 	UIConfiguration::instance ().load_color_theme (false);
+	if (scale > 0) {
+		UIConfiguration::instance ().set_praxel_strip_scale (scale);
+	}
 
 	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::create ();
 	engine->set_backend ("None (Dummy)", "Praxel");
