@@ -20,8 +20,6 @@
 #include "strips/praxel_toggles.h"
 #include "strips/praxel_vca_strips.h"
 
-#include "zedor2ezu/keyboard.h"
-
 #include "strips_test_env.h"
 
 using namespace VELMOR;
