@@ -1,4 +1,4 @@
-#include "strips/mixer_ui.h"
+#include "mixer/mixer_ui.h"
 
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/route.h"
