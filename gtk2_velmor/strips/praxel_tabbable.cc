@@ -19,6 +19,16 @@ page_button_press (GdkEventButton* ev, std::string const& page)
 	return false;
 }
 
+/* looked up when chosen: the windows' actions are registered by parts of
+ * the program that may come up after the pages */
+void
+run_action (char const* group, char const* name)
+{
+	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (group, name, false)) {
+		act->activate ();
+	}
+}
+
 } // namespace
 
 PraxelTabbable::PraxelTabbable (std::string const& visible_name, std::string const& nick_name, Gtk::Widget* top_widget,
@@ -34,11 +44,11 @@ PraxelTabbable::PraxelTabbable (std::string const& visible_name, std::string con
 void
 PraxelTabbable::ui_actions_ready ()
 {
-	/* every entry shows or hides the page's left pane, where the page keeps
-	 * its settings */
-	prefs_dropdown.add_menu_elem (_("Audio Setup"), sigc::mem_fun (*this, &Tabbable::att_left_button_toggled));
-	prefs_dropdown.add_menu_elem (_("Session Properties"), sigc::mem_fun (*this, &Tabbable::att_left_button_toggled));
-	prefs_dropdown.add_menu_elem (_("All Preferences"), sigc::mem_fun (*this, &Tabbable::att_left_button_toggled));
+	/* each entry opens the window it names: the engine set-up, the
+	 * session's properties and the preferences */
+	prefs_dropdown.add_menu_elem (_("Audio Setup"), [] () { run_action ("Window", "toggle-audio-midi-setup"); });
+	prefs_dropdown.add_menu_elem (_("Session Properties"), [] () { run_action ("Window", "toggle-session-options-editor"); });
+	prefs_dropdown.add_menu_elem (_("All Preferences"), [] () { run_action ("Common", "menu-show-preferences"); });
 
 	struct Page {
 		VelmorButton* button;

@@ -60,6 +60,7 @@ public:
 	TransportClock& secondary_clock () { return _secondary_clock; }
 	VelmorWidgets::VelmorButton& sync_button () { return _sync_button; }
 	VelmorWidgets::VelmorButton& cue_play_button () { return _cue_play_button; }
+	VelmorWidgets::VelmorButton& cue_rec_button () { return _cue_rec_button; }
 	Gtk::Label& route_latency_value () { return _route_latency_value; }
 	VelmorWidgets::VelmorButton& solo_alert_button () { return _solo_alert_button; }
 	VelmorWidgets::VelmorButton& auditioning_alert_button () { return _auditioning_alert_button; }
@@ -97,6 +98,7 @@ private:
 	VelmorWidgets::VelmorButton _monitor_dim_button;
 	VelmorWidgets::VelmorButton _monitor_mono_button;
 	VelmorWidgets::VelmorButton _monitor_mute_button;
+	VelmorWidgets::VelmorButton _cue_rec_button;
 	VelmorWidgets::VelmorButton _cue_play_button;
 	VelmorWidgets::VelmorButton _engine_setup_button;
 	VelmorWidgets::VelmorButton _preferences_button;
@@ -132,4 +134,6 @@ private:
 	void audition_alert_clicked ();
 	void session_latency_updated (bool for_playback);
 	void cue_ffwd_state_clicked ();
+	void cue_rec_state_clicked ();
+	void cue_rec_state_changed ();
 };

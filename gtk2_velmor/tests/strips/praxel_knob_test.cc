@@ -55,6 +55,12 @@ public:
 	}
 	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { render_section_panel (c, f, s); }
 	void strip_property_changed (ZELT::PropertyChange const&) override {}
+	bool collapsed () const override { return _collapsed; }
+	void fold (bool yn)
+	{
+		_collapsed = yn;
+		CollapseChanged ();
+	}
 
 	K* knob;
 
@@ -318,4 +324,36 @@ TEST_F (PraxelKnobTest, CanvasSizeFollowsTheStripScaleAndCachesBackgrounds)
 	c.set_selected (true);
 	EXPECT_TRUE (c.section->_selected);
 	EXPECT_TRUE (c.section->knob->_selected);
+
+	/* a collapsed section is 20 units wide whatever its natural width; in
+	 * fat mode folding re-applies the stored request, however often the
+	 * mode was set */
+	auto asked = [&c] () {
+		int w = 0, h = 0;
+		c.get_size_request (w, h);
+		return std::make_pair (w, h);
+	};
+	UIConfiguration::instance ().set_praxel_strip_scale (1.25);
+	drain ();
+	for (int i = 0; i < 3; ++i) {
+		c.set_fat (true);
+	}
+	EXPECT_TRUE (c.fat ());
+	EXPECT_TRUE (c.section->knob->_fat);
+	EXPECT_EQ (c.section->CollapseChanged.size (), 1u) << "one handler for any number of set_fat calls";
+	c.section->fold (true);
+	EXPECT_EQ (asked ().first, 25);
+	EXPECT_EQ (asked ().second, 75) << "the height keeps natural height times scale";
+	c.section->fold (false);
+	EXPECT_EQ (asked ().first, 130);
+	c.section->fold (true);
+	c.set_size_request (200, 90);
+	EXPECT_EQ (asked ().first, 25) << "an explicit request of a folded section";
+	c.set_size_request (-1, 90);
+	EXPECT_EQ (asked ().first, 25) << "a negative size makes no request";
+	c.section->fold (false);
+	EXPECT_EQ (asked ().first, 200);
+	c.set_fat (false);
+	UIConfiguration::instance ().set_praxel_strip_scale (1.0);
+	drain ();
 }

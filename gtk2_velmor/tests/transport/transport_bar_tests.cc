@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/cues/trigger.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -463,4 +464,50 @@ TEST_F (TransportBar, MiniTimelineCentresThePlayheadAndJumps)
 	mt.set_span (30);
 	EXPECT_LT (mt.label_step (), step);
 	EXPECT_GT (mt.label_step (), 0);
+}
+
+TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
+{
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (50);
+	auto cue_markers = [] () {
+		std::vector<std::pair<int32_t, std::string>> out;
+		for (VELMOR::Location* l : session ()->locations ()->list ()) {
+			if (l->is_cue_marker ()) {
+				out.emplace_back (l->cue_id (), l->name ());
+			}
+		}
+		return out;
+	};
+	const auto before = cue_markers ();
+	ASSERT_FALSE (VELMOR::TriggerBox::_cue_recording.load ());
+
+	/* the button switches the engine's flag, which lights it */
+	bar.cue_rec_button ().signal_clicked ();
+	EXPECT_TRUE (VELMOR::TriggerBox::_cue_recording.load ());
+	EXPECT_TRUE (wait_for ([&] { return bar.cue_rec_button ().active_state () == ExplicitActive; }, 3000));
+
+	/* stopped: launching a cue marks nothing */
+	session ()->trigger_cue_row (1);
+	EXPECT_EQ (cue_markers (), before);
+
+	/* rolling: a marker of that cue, named for it, where the transport is */
+	session ()->request_roll ();
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_rolling () && session ()->transport_sample () > 0; }, 3000));
+	session ()->trigger_cue_row (2);
+	auto after = cue_markers ();
+	ASSERT_EQ (after.size (), before.size () + 1);
+	EXPECT_NE (std::find (after.begin (), after.end (), std::make_pair (int32_t (2), VELMOR::cue_marker_name (2))), after.end ());
+
+	/* switched off from the engine: the button follows, and nothing more is marked */
+	VELMOR::TriggerBox::set_cue_recording (false);
+	EXPECT_TRUE (wait_for ([&] { return bar.cue_rec_button ().active_state () == Off; }, 3000));
+	session ()->trigger_cue_row (3);
+	EXPECT_EQ (cue_markers ().size (), before.size () + 1);
+	session ()->request_stop ();
+	ASSERT_TRUE (wait_for ([&] { return !session ()->transport_rolling (); }, 3000));
 }

@@ -588,6 +588,9 @@ public:
 	void update_latency_compensation (bool force = false);
 	void reset_xrun_count ();
 	uint32_t get_xrun_count () const { return _xrun_count; }
+	/* dropouts (xruns) while the last real-time export ran; 0 after a freewheeling one */
+	uint32_t export_xruns () const { return _export_xruns; }
+	void set_export_xruns (uint32_t n) { _export_xruns = n; }
 	void auto_connect_route (std::shared_ptr<Route>, bool connect_inputs, bool connect_outputs, ChanCount const& input_start = ChanCount (), ChanCount const& output_start = ChanCount ());
 
 	/* Process thread. */
@@ -961,6 +964,7 @@ private:
 	std::atomic<samplepos_t> _cached_loop_start { -1 }, _cached_loop_end { -1 };
 	std::atomic<samplepos_t> _cached_punch_in { -1 }, _cached_punch_out { -1 };
 	std::atomic<uint32_t> _xrun_count;
+	std::atomic<uint32_t> _export_xruns { 0 };
 
 	/* events from other threads to the process thread */
 	std::mutex _event_queue_lock;
