@@ -10,6 +10,7 @@
  * GUI properties, e.g. its width, live in the GUI object state).
  * GUI thread only. */
 
+#include <list>
 #include <memory>
 #include <string>
 
@@ -82,10 +83,19 @@ public:
 
 	Width get_width_enum () const { return _strip_width; }
 	void set_width_enum (Width, void* owner);
+	/* who chose the width: the strip itself (kept in its GUI state) or the mixer */
+	void* width_owner () const { return _strip_width_owner; }
 	sigc::signal<void> StripWidthChanged;
 
 	/* the container the route's processor list is packed into */
 	Gtk::VBox& processor_box_place () { return _processor_place; }
+
+	/* the processors chosen for the processor operations (copy, cut,
+	 * delete, toggle): the route's own plug-ins only */
+	std::list<std::shared_ptr<VELMOR::Processor>> selected_processors () const;
+	void select_processor (std::shared_ptr<VELMOR::Processor>, bool yn);
+	void select_all_processors ();
+	void clear_processor_selection () { _processor_selection.clear (); }
 
 	/* the sections, for the mixer and tests */
 	PraxelEQCanvas* eq_canvas () const { return _eq; }
@@ -112,6 +122,7 @@ private:
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
 	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget& other);
 
+	std::list<std::weak_ptr<VELMOR::Processor>> _processor_selection;
 	Mixer_UI& _mixer;
 	bool _in_mixer;
 	Width _strip_width;
