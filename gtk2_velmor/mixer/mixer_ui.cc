@@ -90,6 +90,8 @@ Mixer_UI::Mixer_UI ()
 	, _show_praxel_pane (true)
 	, _show_mixer_list (true)
 	, _entered_strip (0)
+	, _fitting_strip_elems (8)
+	, _last_height (-1)
 {
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
 	        _reflector, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { HandleMMRSignal (id, m, t); });
@@ -114,6 +116,7 @@ void
 Mixer_UI::build_window ()
 {
 	_contents.set_name ("MixerWindow");
+	_contents.signal_size_allocate ().connect (sigc::mem_fun (*this, &Mixer_UI::mixer_size_allocate));
 
 	/* the strip list: "Show" and "Strips" */
 	_strip_list_model = Gtk::ListStore::create (_columns);
@@ -179,8 +182,9 @@ Mixer_UI::build_window ()
 	_praxel_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
 	_praxel_pane.pack_start (*Gtk::manage (new Gtk::Label (_("Praxel 1-12"))), false, false);
 	_praxel_pane.pack_start (_praxel_scroller, true, true);
+	/* the strips take what room there is; the mix busses what they need */
 	_strip_pane.pack1 (_strip_scroller, true, true);
-	_strip_pane.pack2 (_praxel_pane, true, true);
+	_strip_pane.pack2 (_praxel_pane, false, true);
 
 	/* the VCA masters, in a pane that scrolls */
 	_vca_scroll_area.add (_vca_packer);
@@ -248,7 +252,7 @@ Mixer_UI::register_actions ()
 		int const n = e.elem;
 		ActionManager::register_action (group, e.name, e.label, [this, n] () { toggle_strip_elem (n); });
 	}
-	ActionManager::register_action (group, "ShowStripBus", _("Mixer Strips: Show Sends"), [this] () { switch_strip_elem (ElemBus, true); });
+	ActionManager::register_action (group, "ShowStripBus", _("Mixer Strips: Show Sends"), [this] () { switch_strip_elem (ElemBus, true, false); });
 	for (int n = 1; n <= 12; ++n) {
 		int const i = n - 1;
 		ActionManager::register_action (group, string_compose ("store-mixer-scene-%1", n), string_compose (_("Store Mixer Scene %1"), n), [this, i] () { store_mixer_scene (i); });
@@ -447,6 +451,14 @@ Mixer_UI::add_stripables (StripableList sl)
 	sync_treeview_from_presentation_info (ZELT::PropertyChange (Properties::order));
 	redisplay_track_list ();
 	sync_rui_visibility ();
+	/* room for up to four mix busses, the pane scrolls to the others */
+	int busses = 0;
+	for (int i = 0; i < 12; ++i) {
+		busses += _praxel_slots[i].get_visible () ? 1 : 0;
+	}
+	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	_praxel_scroller.set_size_request ((int) (std::min (busses, 4) * 104 * scale) + 4, -1);
+	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
 }
 
 void
@@ -468,6 +480,8 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 	box->show_all ();
 	_vca_packer.pack_start (*box, false, false);
 	_vca_columns.push_back (VcaColumn { vca, box });
+	/* up to four VCAs side by side, the pane scrolls to the others */
+	_vca_scroll_area.set_size_request ((int) (std::min<size_t> (_vca_columns.size (), 4) * 60 * s) + 4, -1);
 	_vca_pane.set_visible (_show_vca_pane);
 }
 
@@ -719,26 +733,72 @@ Mixer_UI::set_strip_width (Width w, bool save)
 
 /* ---------------------------------------------------------------- elements */
 
-void
-Mixer_UI::switch_strip_elem (int e, bool yn, bool sync)
+float
+Mixer_UI::num_allowed_strip_elems () const
 {
-	if (e < 0 || e > 63) {
+	int const o = UIConfiguration::instance ().get_praxel_num_strip_elems ();
+	return o != 0 ? std::min ((float) o, _fitting_strip_elems) : _fitting_strip_elems;
+}
+
+void
+Mixer_UI::switch_strip_elem (int e, bool on, bool third)
+{
+	if (e < 0 || e > 7) {
 		return;
 	}
-	if (yn) {
+	/* no immersive panning without a surround master */
+	if (e == ElemSrnd && _session && !_session->surround_master ()) {
+		if (third) {
+			_visible &= ~(uint64_t (1) << e);
+			return;
+		}
+		on = false;
+	}
+	if (third && !on) {
+		_visible &= ~(uint64_t (1) << e);
+		return;
+	}
+	if (on) {
 		_visible |= (uint64_t (1) << e);
 	} else {
 		_visible &= ~(uint64_t (1) << e);
 	}
-	if (sync) {
-		sync_rui_visibility ();
+	/* what does not fit goes, the highest element first */
+	float excess = 0;
+	for (int b = 0; b < 8; ++b) {
+		excess += (_visible & (uint64_t (1) << b)) ? 1 : 0;
+	}
+	excess -= num_allowed_strip_elems ();
+	for (int b = 7; b >= 0 && excess > 0; --b) {
+		if ((_visible & (uint64_t (1) << b)) && b != e) {
+			_visible &= ~(uint64_t (1) << b);
+			excess -= 1;
+		}
+	}
+	sync_rui_visibility ();
+}
+
+void
+Mixer_UI::mixer_size_allocate (Gtk::Allocation& a)
+{
+	if (a.get_height () == _last_height) {
+		return;
+	}
+	_last_height = a.get_height ();
+	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	double const room = (double) (a.get_height () - 320) - 386.0 * s;
+	_fitting_strip_elems = std::max (1.f, (float) (room - 55.f * s) / (267.f * s));
+	for (int e = 0; e < 8; ++e) {
+		if (_visible & (uint64_t (1) << e)) {
+			switch_strip_elem (e, true, false);
+		}
 	}
 }
 
 void
 Mixer_UI::toggle_strip_elem (int e)
 {
-	switch_strip_elem (e, !(_visible & (uint64_t (1) << e)), true);
+	switch_strip_elem (e, !(_visible & (uint64_t (1) << e)), false);
 }
 
 void
@@ -835,7 +895,16 @@ Mixer_UI::set_state (XMLNode const& node, int)
 	for (int e = 0; e < 8; ++e) {
 		bool v = true;
 		node.get_property (switcher_keys[e], v);
-		switch_strip_elem (e, v, false);
+		if (v) {
+			_visible |= (uint64_t (1) << e);
+		} else {
+			_visible &= ~(uint64_t (1) << e);
+		}
+	}
+	for (int e = 0; e < 8; ++e) {
+		if (_visible & (uint64_t (1) << e)) {
+			switch_strip_elem (e, true, false);
+		}
 	}
 	sync_rui_visibility ();
 	return 0;

@@ -79,8 +79,11 @@ public:
 
 	/* bit n set while element n is shown */
 	uint64_t visible_elements () const { return _visible; }
-	void switch_strip_elem (int element, bool yn, bool sync = true);
+	/* shows or hides one element; at most `num_allowed_strip_elems` show,
+	 * others go from the highest element down. `third`: only clear */
+	void switch_strip_elem (int element, bool on, bool third = false);
 	void toggle_strip_elem (int element);
+	float num_allowed_strip_elems () const;
 	void sync_rui_visibility ();
 	void HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string);
 
@@ -175,6 +178,9 @@ private:
 	bool _show_praxel_pane;
 	bool _show_mixer_list;
 	MixerStrip* _entered_strip;
+	float _fitting_strip_elems;
+	int _last_height;
+	void mixer_size_allocate (Gtk::Allocation&);
 
 	struct Columns : public Gtk::TreeModelColumnRecord {
 		Columns ()

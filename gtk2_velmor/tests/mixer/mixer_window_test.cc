@@ -41,6 +41,7 @@
 #include "mixer/praxel_strip_panner.h"
 #include "strips/praxel_knob.h"
 #include "strips/praxel_meters.h"
+#include "strips/praxel_switcher.h"
 #include "strips/praxel_toggles.h"
 
 #include "mixer_test_env.h"
@@ -154,31 +155,45 @@ TEST_F (MixerWindowTest, OneStripPerStripableWithTheSectionsOfItsKind)
 	EXPECT_EQ (rows, expected);
 	EXPECT_NE (std::find (rows.begin (), rows.end (), vca->name ()), rows.end ());
 
-	/* what each kind of route shows and binds */
-	struct Case {
+	/* what each kind of route shows for each section switch: the parts
+	 * eq, gate, de-esser, denoiser, bus, compressor, input controls */
+	struct Kind {
 		std::shared_ptr<Route> route;
-		bool eq, gate, deess, denoise, bus, k_meter, controls;
-	} const cases[] = {
-		{ t[0], true, true, true, true, true, false, true },
-		{ bus, true, true, true, true, true, false, true },
-		{ mb1, false, false, false, false, true, false, true },
-		{ master, false, false, false, false, true, true, false },
+		char const* shows[7];
+		bool k_meter;
+	} const kinds[] = {
+		/*            EQ         Gate       DeEss      Denoise    Bus        Comp       Ctrl */
+		{ t[0], { "e......", ".g.....", "..d....", "...n...", "....b..", ".....c.", "......i" }, false },
+		{ bus, { "e......", ".g.....", "..d....", "...n...", "....b..", ".....c.", "......i" }, false },
+		{ mb1, { "....b..", "....b..", "....b..", "....b..", "....b..", ".....c.", "......i" }, false },
+		{ master, { "....b..", "....b..", "....b..", "....b..", "....b..", ".....c.", "....b.." }, true },
 	};
-	for (Case const& c : cases) {
-		MixerStrip& ms = strip (c.route);
-		SCOPED_TRACE (c.route->name ());
-		EXPECT_EQ (shown (ms.eq_box ()), c.eq);
-		EXPECT_EQ (shown (ms.gate_box ()), c.gate);
-		EXPECT_EQ (shown (*ms.deesser_canvas ()), c.deess);
-		EXPECT_EQ (shown (*ms.denoiser_canvas ()), c.denoise);
-		EXPECT_EQ (shown (*ms.bus_canvas ()), c.bus);
-		EXPECT_EQ (shown (*ms.k_meter_canvas ()), c.k_meter);
-		EXPECT_EQ (shown (ms.controls_section ()), c.controls);
-		EXPECT_TRUE (shown (ms.comp_box ()));
-		/* the fader section drives the route's own gain */
-		EXPECT_EQ (ms.fader_canvas ()->fader ()->mute->controllable (), c.route->mute_control ());
-		EXPECT_EQ (ms.fader_canvas ()->fader ()->trim->controllable (), c.route->trim_control ());
+	int const elems[7] = { Mixer_UI::ElemEQ, Mixer_UI::ElemGate, Mixer_UI::ElemDeEss, Mixer_UI::ElemDenoise, Mixer_UI::ElemBus, Mixer_UI::ElemComp, Mixer_UI::ElemCtrl };
+	for (int i = 0; i < 7; ++i) {
+		for (int e = 0; e < 8; ++e) {
+			_mixer->switch_strip_elem (e, false, true);
+		}
+		_mixer->switch_strip_elem (elems[i], true);
+		drain ();
+		for (Kind const& k : kinds) {
+			MixerStrip& ms = strip (k.route);
+			Gtk::Widget* parts[7] = { &ms.eq_box (), &ms.gate_box (), ms.deesser_canvas (), ms.denoiser_canvas (), ms.bus_canvas (), &ms.comp_box (), &ms.controls_section () };
+			std::string now;
+			for (int p = 0; p < 7; ++p) {
+				now += shown (*parts[p]) ? k.shows[i][p] == '.' ? '?' : k.shows[i][p] : '.';
+			}
+			EXPECT_EQ (now, k.shows[i]) << k.route->name () << ", switch " << elems[i];
+			EXPECT_EQ (shown (*ms.k_meter_canvas ()), k.k_meter) << k.route->name ();
+		}
 	}
+	for (Kind const& k : kinds) {
+		MixerStrip& ms = strip (k.route);
+		/* the fader section drives the route's own gain */
+		EXPECT_EQ (ms.fader_canvas ()->fader ()->mute->controllable (), k.route->mute_control ());
+		EXPECT_EQ (ms.fader_canvas ()->fader ()->trim->controllable (), k.route->trim_control ());
+	}
+	/* no more sections than fit the height */
+	EXPECT_LE (__builtin_popcountll (_mixer->visible_elements () & 0xff), std::max (1.f, _mixer->num_allowed_strip_elems ()));
 
 	/* the bindings of the binding matrix, widget by widget */
 	PraxelEQ* eq = strip (t[0]).eq_canvas ()->eq ();
@@ -208,13 +223,14 @@ TEST_F (MixerWindowTest, OneStripPerStripableWithTheSectionsOfItsKind)
 	EXPECT_FALSE (strip (master).fader_canvas ()->fader ()->solo->visible ());
 	EXPECT_TRUE (strip (mb1).fader_canvas ()->fader ()->spill->visible ());
 
-	/* a section switch hides that section on every strip, and back */
-	_mixer->toggle_strip_elem (Mixer_UI::ElemEQ);
-	drain ();
-	EXPECT_FALSE (shown (strip (t[1]).eq_box ()));
-	_mixer->toggle_strip_elem (Mixer_UI::ElemEQ);
-	drain ();
-	EXPECT_TRUE (shown (strip (t[1]).eq_box ()));
+	/* the section switch of a strip flips the section on every strip */
+	bool const eq_on = shown (strip (t[1]).eq_box ());
+	MixerStrip& ms0 = strip (t[0]);
+	PraxelStripSwitcher* sw = ms0.switcher_canvas ()->section ();
+	click_widget (*ms0.switcher_canvas (), sw->switches[3]);
+	EXPECT_NE (shown (strip (t[1]).eq_box ()), eq_on);
+	click_widget (*ms0.switcher_canvas (), sw->switches[3]);
+	EXPECT_EQ (shown (strip (t[1]).eq_box ()), eq_on);
 
 	/* a new track gets its strip at the end */
 	std::shared_ptr<AudioTrack> added = add_tracks (1, 1, "New")[0];
@@ -226,6 +242,8 @@ TEST_F (MixerWindowTest, EqBandGainRaisesTheLevelAtItsFrequencyAtTheMaster)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
 	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemEQ, true);
+	drain ();
 	PraxelEQCanvas& canvas = *strip (t).eq_canvas ();
 	PraxelEQ* eq = canvas.eq ();
 	std::shared_ptr<ZELT::Controllable> gain = eq->gain[1]->controllable ();
@@ -257,6 +275,8 @@ TEST_F (MixerWindowTest, CompressorReductionDotsLightWithTheEnginesReduction)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
 	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemComp, true);
+	drain ();
 	PraxelCompCanvas& canvas = *strip (t).comp_canvas ();
 	PraxelComp* comp = canvas.comp ();
 	PraxelStripFader* fader = strip (t).fader_canvas ()->fader ();
@@ -351,13 +371,17 @@ TEST_F (MixerWindowTest, HiddenStripsOrderAndWidthSurviveSaveAndReload)
 	_mixer->move_strip_row (row_t3, row_t1);
 	EXPECT_EQ (shown_names (), (std::vector<std::string> { "T3", "T1" }));
 	strip (t3).set_width_enum (Narrow, &strip (t3));
-	_mixer->toggle_strip_elem (Mixer_UI::ElemGate);
+	for (int e = 0; e < 8; ++e) {
+		_mixer->switch_strip_elem (e, false, true);
+	}
+	_mixer->switch_strip_elem (Mixer_UI::ElemComp, true);
 
 	XMLNode& state = _mixer->get_state ();
 	XMLNode& gui = AxisView::gui_object_state ().get_state ();
 	/* a new run of the program: its GUI state comes from what it saved */
 	AxisView::gui_object_state ().set_state (XMLNode (gui.name ()));
-	_mixer->toggle_strip_elem (Mixer_UI::ElemGate);
+	_mixer->switch_strip_elem (Mixer_UI::ElemComp, false);
+	_mixer->switch_strip_elem (Mixer_UI::ElemGate, true);
 	AxisView::gui_object_state ().set_state (gui);
 	reload_session (&state);
 
@@ -368,9 +392,9 @@ TEST_F (MixerWindowTest, HiddenStripsOrderAndWidthSurviveSaveAndReload)
 	EXPECT_FALSE (strip (t2b).get_visible ());
 	EXPECT_EQ (strip (_session->route_by_name ("T3")).get_width_enum (), Narrow);
 	EXPECT_EQ (strip (_session->route_by_name ("T1")).get_width_enum (), Wide);
-	EXPECT_FALSE (_mixer->visible_elements () & (1u << Mixer_UI::ElemGate)) << "the section switches come back";
+	EXPECT_EQ (_mixer->visible_elements () & 0xff, 1u << Mixer_UI::ElemComp) << "the section switches come back";
 	EXPECT_FALSE (strip (_session->route_by_name ("T1")).gate_box ().get_visible ());
-	_mixer->toggle_strip_elem (Mixer_UI::ElemGate);
+	EXPECT_TRUE (strip (_session->route_by_name ("T1")).comp_box ().get_visible ());
 	delete &state;
 	delete &gui;
 }
