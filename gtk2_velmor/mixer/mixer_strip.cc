@@ -475,6 +475,16 @@ MixerStrip::select_all_processors ()
 }
 
 void
+MixerStrip::meter_sections ()
+{
+	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _bus, _k_meter, _panner, _fader }) {
+		if (c->get_mapped () && c->section ()) {
+			c->section ()->meter ();
+		}
+	}
+}
+
+void
 MixerStrip::fast_update ()
 {
 }

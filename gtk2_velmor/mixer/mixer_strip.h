@@ -80,6 +80,8 @@ public:
 	void set_slate_text (std::string const&);
 	void slate_reset ();
 	void fast_update ();
+	/* one meter update of every section shown (what their timers do) */
+	void meter_sections ();
 
 	Width get_width_enum () const { return _strip_width; }
 	void set_width_enum (Width, void* owner);
