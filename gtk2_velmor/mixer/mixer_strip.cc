@@ -1,5 +1,7 @@
 #include "mixer/mixer_strip.h"
 
+#include <algorithm>
+
 #include <glib.h>
 
 #include "velmor/control/automation_control.h"
@@ -8,6 +10,7 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
+#include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 
 #include "config/i18n.h"
@@ -28,6 +31,7 @@
 #include "mixer/praxel_strip_panner.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
+#include "strips/route_group_menu.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;
@@ -86,6 +90,31 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 
 	_group_button = Gtk::manage (new VelmorButton (_("Grp")));
 	_group_button->set_name ("mixer group button");
+	VelmorWidgets::set_tooltip (*_group_button, _("Mix group"));
+	_group_button->signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
+		if (!_route || ev->button != 1) {
+			return false;
+		}
+		/* the selected strips' routes, or this one */
+		std::list<std::weak_ptr<Route>> routes;
+		for (MixerStrip* ms : _mixer.targets ()) {
+			routes.push_back (ms->route ());
+		}
+		if (std::find_if (routes.begin (), routes.end (), [this] (std::weak_ptr<Route> const& w) { return w.lock () == _route; }) == routes.end ()) {
+			routes.clear ();
+			routes.push_back (_route);
+		}
+		if (!_group_menu) {
+			ZELT::PropertyList* plist = new ZELT::PropertyList ();
+			plist->add (VELMOR::Properties::group_gain, true);
+			plist->add (VELMOR::Properties::group_mute, true);
+			plist->add (VELMOR::Properties::group_solo, true);
+			_group_menu.reset (new RouteGroupMenu (_session, plist));
+		}
+		_group_menu->build (routes);
+		_group_menu->menu ()->popup (1, ev->time);
+		return true;
+	}, false);
 	_bottom.attach (*_group_button, 0, 2, 0, 1);
 	_vbox.pack_end (_bottom, false, false);
 	_vbox.pack_end (*_fader, false, false);
@@ -218,6 +247,8 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	_controls.show ();
 	_bottom.show_all ();
 	route_color_changed ();
+	update_group_button ();
+	r->route_group_changed.connect (_style_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_group_button (); }, gui_loop ());
 	apply_strip_scale ();
 	sync_rui_visibility ();
 }
@@ -351,6 +382,13 @@ MixerStrip::route_property_changed (ZELT::PropertyChange const& what)
 	if (what.contains (VELMOR::Properties::name)) {
 		_slate->queue_draw ();
 	}
+}
+
+void
+MixerStrip::update_group_button ()
+{
+	RouteGroup* g = _route ? _route->route_group () : 0;
+	_group_button->set_text (g ? g->name () : std::string (_("Grp")));
 }
 
 void

@@ -26,6 +26,7 @@
 #include "strips/strip_width.h"
 
 class Mixer_UI;
+class RouteGroupMenu;
 class PraxelBusCanvas;
 class PraxelCompCanvas;
 class PraxelDeEsserCanvas;
@@ -123,6 +124,8 @@ private:
 	bool strip_button_press (GdkEventButton*);
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
 	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget& other);
+	void update_group_button ();
+	std::unique_ptr<RouteGroupMenu> _group_menu;
 
 	std::list<std::weak_ptr<VELMOR::Processor>> _processor_selection;
 	Mixer_UI& _mixer;

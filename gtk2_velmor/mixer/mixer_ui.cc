@@ -33,6 +33,7 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
+#include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
@@ -146,14 +147,8 @@ Mixer_UI::build_window ()
 	_scene_table.set_col_spacings (4);
 	for (int i = 0; i < 12; ++i) {
 		VelmorButton* b = Gtk::manage (new VelmorButton (ZELT::to_string (i + 1)));
-		b->signal_button_release_event ().connect ([this, i] (GdkEventButton* ev) {
-			if (ev->button == 1) {
-				scene_button_release (i);
-			} else if (ev->button == 3) {
-				store_mixer_scene (i);
-			}
-			return true;
-		}, false);
+		b->signal_button_press_event ().connect ([this, i] (GdkEventButton* ev) { return scene_button_press (ev, i); }, false);
+		b->signal_button_release_event ().connect ([this, i] (GdkEventButton* ev) { return scene_button_release (ev, i); }, false);
 		Gtk::Label* l = Gtk::manage (new Gtk::Label);
 		l->set_alignment (0.0, 0.5);
 		_scene_table.attach (*b, 0, 1, i, i + 1, Gtk::FILL, Gtk::FILL);
@@ -255,9 +250,9 @@ Mixer_UI::register_actions ()
 	ActionManager::register_action (group, "ShowStripBus", _("Mixer Strips: Show Sends"), [this] () { switch_strip_elem (ElemBus, true, false); });
 	for (int n = 1; n <= 12; ++n) {
 		int const i = n - 1;
-		ActionManager::register_action (group, string_compose ("store-mixer-scene-%1", n), string_compose (_("Store Mixer Scene %1"), n), [this, i] () { store_mixer_scene (i); });
-		ActionManager::register_action (group, string_compose ("recall-mixer-scene-%1", n), string_compose (_("Recall Mixer Scene %1"), n), [this, i] () { recall_mixer_scene (i, true, false); });
-		ActionManager::register_action (group, string_compose ("clear-mixer-scene-%1", n), string_compose (_("Clear Mixer Scene %1"), n), [this, i] () { clear_mixer_scene (i, true); });
+		ActionManager::register_action (group, string_compose ("store-mixer-scene-%1", n), string_compose (_("Store Mixer Scene #%1"), n), [this, i] () { prompt_store_mixer_scene (i); });
+		ActionManager::register_action (group, string_compose ("recall-mixer-scene-%1", n), string_compose (_("Recall Mixer Scene #%1"), n), [this, i] () { recall_mixer_scene (i, true, false); });
+		ActionManager::register_action (group, string_compose ("clear-mixer-scene-%1", n), string_compose (_("Clear Mixer Scene #%1"), n), [this, i] () { clear_mixer_scene (i, true); });
 	}
 	ActionManager::register_toggle_action (group, "ToggleVCAPane", _("Mixer: Show VCAs"), [this] () {
 		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false)) {
@@ -1226,10 +1221,131 @@ Mixer_UI::clear_mixer_scene (int i, bool ask_first)
 	update_scene_buttons ();
 }
 
-void
-Mixer_UI::scene_button_release (int i)
+bool
+Mixer_UI::scene_button_press (GdkEventButton* ev, int i)
 {
+	if (!_session || ev->type == GDK_2BUTTON_PRESS || ev->type == GDK_3BUTTON_PRESS) {
+		return false;
+	}
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		popup_scene_menu (ev, i);
+		return true;
+	}
+	if (Zedor2ezu::Keyboard::is_delete_event (ev)) {
+		clear_mixer_scene (i, true);
+		return true;
+	}
+	if (Zedor2ezu::Keyboard::is_momentary_push_event (ev)) {
+		/* held: the scene now, what was before back on release */
+		_pending_scene.reset (new MixerScene (*_session));
+		_pending_scene->snapshot ();
+		recall_mixer_scene (i, false, false);
+		return false;
+	}
+	return ev->button != 1;
+}
+
+bool
+Mixer_UI::scene_button_release (GdkEventButton* ev, int i)
+{
+	if (!_session) {
+		return false;
+	}
+	if (_pending_scene) {
+		/* the end of a momentary recall: the settings from before */
+		_pending_scene->apply ();
+		_pending_scene.reset ();
+		update_scene_buttons ();
+		return false;
+	}
+	if (ev->button != 1) {
+		return false;
+	}
 	recall_mixer_scene (i, true, false);
+	return false;
+}
+
+void
+Mixer_UI::popup_scene_menu (GdkEventButton* ev, int i)
+{
+	_scene_menu.reset (new Gtk::Menu);
+	_scene_menu->set_name ("VelmorContextMenu");
+	Gtk::Menu_Helpers::MenuList& items = _scene_menu->items ();
+	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Store"), [this, i] () { prompt_store_mixer_scene (i); }));
+	if (scene_is_set (i)) {
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Clear"), [this, i] () { clear_mixer_scene (i, true); }));
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Rename"), [this, i] () { rename_mixer_scene (i); }));
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Restore for selected tracks"), [this, i] () { recall_mixer_scene (i, false, true); }));
+		items.back ().set_sensitive (!targets ().empty ());
+	}
+	_scene_menu->popup (ev->button, ev->time);
+}
+
+bool
+Mixer_UI::scene_is_set (int i) const
+{
+	std::shared_ptr<MixerScene> sc = _session ? _session->nth_mixer_scene (i, false) : std::shared_ptr<MixerScene> ();
+	return sc && !sc->empty ();
+}
+
+void
+Mixer_UI::prompt_store_mixer_scene (int i)
+{
+	if (!_session) {
+		return;
+	}
+	std::string proposed;
+	if (scene_is_set (i)) {
+		VelmorMessageDialog ask (_("Scene is already set. Overwrite it?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+		if (ask.run () != Gtk::RESPONSE_YES) {
+			return;
+		}
+		proposed = _session->nth_mixer_scene (i, false)->name ();
+	} else {
+		char buf[64];
+		time_t const t = time (0);
+		strftime (buf, sizeof (buf), "%FT%H.%M.%S", localtime (&t));
+		proposed = buf;
+	}
+	VelmorWidgets::Prompter p (true, true);
+	p.set_title (_("Store Scene"));
+	p.set_prompt (_("Scene name:"));
+	p.set_initial_text (proposed, true);
+	p.add_button (_("Store"), Gtk::RESPONSE_ACCEPT);
+	p.show_all ();
+	if (p.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	std::string name;
+	p.get_result (name, true);
+	p.hide ();
+	if (!name.empty ()) {
+		store_mixer_scene (i, name);
+	}
+}
+
+void
+Mixer_UI::rename_mixer_scene (int i)
+{
+	if (!scene_is_set (i)) {
+		return;
+	}
+	std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
+	VelmorWidgets::Prompter p (true, true);
+	p.set_title (_("Rename Mixer Scene"));
+	p.set_prompt (_("Scene name:"));
+	p.set_initial_text (sc->name (), true);
+	p.add_button (_("Rename"), Gtk::RESPONSE_ACCEPT);
+	p.show_all ();
+	if (p.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	std::string name;
+	p.get_result (name, true);
+	if (!name.empty ()) {
+		sc->set_name (name);
+		update_scene_buttons ();
+	}
 }
 
 std::string

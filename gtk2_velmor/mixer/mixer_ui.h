@@ -21,6 +21,7 @@
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/table.h>
@@ -40,6 +41,7 @@ class XMLNode;
 class MixerStrip;
 
 namespace VELMOR {
+class MixerScene;
 class Route;
 class Stripable;
 class VCA;
@@ -140,6 +142,7 @@ public:
 	void clear_mixer_scene (int, bool ask);
 	void update_scene_buttons ();
 	std::string scene_label_text (int) const;
+	VelmorWidgets::VelmorButton* scene_button (int i) const { return i >= 0 && i < (int) _scene_buttons.size () ? _scene_buttons[i] : 0; }
 
 	/* writes all strips side by side to a PNG file; false without a
 	 * session or when the file could not be written */
@@ -163,7 +166,19 @@ private:
 	void gain_step (double db);
 	void clear_strips ();
 	void unbind_session ();
-	void scene_button_release (int);
+	bool scene_button_press (GdkEventButton*, int);
+	bool scene_button_release (GdkEventButton*, int);
+	void popup_scene_menu (GdkEventButton*, int);
+	bool scene_is_set (int) const;
+
+public:
+	/* asks for the name (and before overwriting a stored scene) */
+	void prompt_store_mixer_scene (int);
+	void rename_mixer_scene (int);
+
+private:
+	std::unique_ptr<VELMOR::MixerScene> _pending_scene;
+	std::unique_ptr<Gtk::Menu> _scene_menu;
 
 	uint64_t _visible;
 	std::weak_ptr<VELMOR::Stripable> _spilled;

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
@@ -24,6 +26,8 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
+#include "widgets/dialogs.h"
+#include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 
 #include "editing/axis_view.h"
@@ -345,6 +349,57 @@ TEST_F (MixerWindowTest, SceneRecallRestoresEveryChangedControl)
 	controls[0]->set_value (0.25, ZELT::Controllable::NoGroup);
 	_mixer->recall_mixer_scene (0, false, false);
 	EXPECT_NEAR (controls[0]->get_value (), 0.25, 1e-6) << "a cleared scene recalls nothing";
+}
+
+TEST_F (MixerWindowTest, SceneButtonsStoreByNameRecallAfterAskingAndMomentarily)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	std::shared_ptr<AutomationControl> gain = t->gain_control ();
+	gain->set_value (1.0, ZELT::Controllable::NoGroup);
+	Gtk::Widget& button = *_mixer->scene_button (2);
+	{
+		/* right-click, "Store", a name */
+		StripsTest::DialogScript script ({
+		        { "Scene name", [] (Gtk::Dialog& d) {
+			         static_cast<VelmorWidgets::Prompter&> (d).entry ().set_text ("chorus");
+			         d.response (Gtk::RESPONSE_ACCEPT);
+		         } },
+		});
+		StripsTest::press (button, 3);
+		Gtk::Menu* menu = nullptr;
+		for (Gtk::Widget* w : Gtk::Window::list_toplevels ()) {
+			if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (w->get_mapped () ? static_cast<Gtk::Window*> (w)->get_child () : nullptr)) {
+				menu = m;
+			}
+		}
+		ASSERT_NE (menu, nullptr) << "the scene's menu";
+		std::vector<Gtk::Widget*> items = menu->get_children ();
+		ASSERT_EQ (items.size (), 1u) << "an unset scene offers only Store";
+		static_cast<Gtk::MenuItem*> (items[0])->activate ();
+		drain ();
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (_mixer->scene_label_text (2), "chorus");
+
+	gain->set_value (0.25, ZELT::Controllable::NoGroup);
+	/* a momentary (middle) press recalls at once, its release puts back what was */
+	StripsTest::press (button, 2);
+	drain ();
+	EXPECT_NEAR (gain->get_value (), 1.0, 1e-4);
+	StripsTest::release (button, 2);
+	drain ();
+	EXPECT_NEAR (gain->get_value (), 0.25, 1e-4);
+
+	/* a click asks first: "No" keeps the settings, "Yes" recalls */
+	for (Gtk::ResponseType answer : { Gtk::RESPONSE_NO, Gtk::RESPONSE_YES }) {
+		StripsTest::DialogScript script ({ { "chorus", [answer] (Gtk::Dialog& d) { d.response (answer); } } });
+		StripsTest::press (button, 1);
+		StripsTest::release (button, 1);
+		drain ();
+		EXPECT_EQ (script.done (), 1u);
+		EXPECT_NEAR (gain->get_value (), answer == Gtk::RESPONSE_YES ? 1.0 : 0.25, 1e-4);
+	}
 }
 
 TEST_F (MixerWindowTest, HiddenStripsOrderAndWidthSurviveSaveAndReload)
