@@ -438,6 +438,10 @@ TEST_F (MixerWindowTest, HiddenStripsOrderAndWidthSurviveSaveAndReload)
 	_mixer->switch_strip_elem (Mixer_UI::ElemComp, false);
 	_mixer->switch_strip_elem (Mixer_UI::ElemGate, true);
 	AxisView::gui_object_state ().set_state (gui);
+	/* nothing of the old session may outlive it */
+	t.clear ();
+	t2.reset ();
+	t3.reset ();
 	reload_session (&state);
 
 	EXPECT_EQ (shown_names (), (std::vector<std::string> { "T3", "T1" }));
