@@ -305,12 +305,18 @@ TEST_F (MixerWindowTest, CompressorReductionDotsLightWithTheEnginesReduction)
 	ASSERT_TRUE (run_until ([&] { return redux->get_value () < 0.5; }, 5000)) << "the engine reduces";
 	EXPECT_TRUE (run_until ([&] { return lit (comp->redux_dots) >= 3; }, 5000)) << "reduction " << redux->get_value ();
 	EXPECT_GE (lit (fader->comp_dots), 3) << "the fader section's row too";
-	/* the lit dots are the ones whose threshold the reduction passed */
-	for (PraxelReduxDot* d : comp->redux_dots) {
-		if (std::fabs (redux->get_value () - d->threshold) > 0.05) {
-			EXPECT_EQ (d->lit, redux->get_value () < d->threshold) << "threshold " << d->threshold;
+	/* the lit dots are the ones whose threshold the reduction passed (the
+	 * dots read the meter on their next tick) */
+	auto agree = [&] () {
+		double const v = redux->get_value ();
+		for (PraxelReduxDot* d : comp->redux_dots) {
+			if (std::fabs (v - d->threshold) > 0.05 && d->lit != (v < d->threshold)) {
+				return false;
+			}
 		}
-	}
+		return true;
+	};
+	EXPECT_TRUE (run_until (agree, 5000)) << "reduction " << redux->get_value ();
 
 	click_widget (canvas, comp->in);
 	EXPECT_TRUE (run_until ([&] { return lit (comp->redux_dots) == 0; }, 5000)) << "no reduction with the compressor out";
