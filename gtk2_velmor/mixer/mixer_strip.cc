@@ -27,6 +27,7 @@
 #include "mixer/praxel_gate.h"
 #include "mixer/praxel_gate_qurn.h"
 #include "mixer/praxel_k_meter.h"
+#include "mixer/praxel_srnd.h"
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
 #include "strips/praxel_spill_slate.h"
@@ -50,6 +51,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _slate_text_time (0)
 	, _rec_row (true, 1)
 	, _bottom (1, 2, true)
+	, _surround (new PraxelSrndCanvas)
 	, _deesser (new PraxelDeEsserCanvas)
 	, _denoiser (new PraxelDenoiserCanvas)
 	, _gate (new PraxelGateCanvas)
@@ -74,6 +76,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	/* the processor list of the route goes here */
 	_processor_place.set_name ("ProcessorBoxPlace");
 	_vbox.pack_start (_processor_place, true, true);
+	_vbox.pack_start (*_surround, false, false);
 	_vbox.pack_start (*_deesser, false, false);
 	_vbox.pack_start (*_denoiser, false, false);
 	_vbox.pack_start (_gate_box, false, false);
@@ -166,7 +169,7 @@ MixerStrip::~MixerStrip ()
 	delete _comp_qurn;
 	delete _gate;
 	delete _gate_qurn;
-	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _deesser, _denoiser, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _surround, _deesser, _denoiser, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
 		if (w->get_parent ()) {
 			_vbox.remove (*w);
 		}
@@ -208,7 +211,7 @@ void
 MixerStrip::set_selected (bool yn)
 {
 	AxisView::set_selected (yn);
-	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader, _panner, _switcher, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter }) {
+	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader, _panner, _switcher, _surround, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter }) {
 		c->set_selected (yn);
 	}
 }
@@ -221,12 +224,13 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	if (!r) {
 		return;
 	}
-	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter, _panner, _fader }) {
+	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter, _panner, _fader }) {
 		c->bind (r, _in_mixer);
 	}
 	_switcher->set_route (r, _in_mixer);
 	_slate->set_route (r, _in_mixer);
 
+	_had_surround_send = (bool) r->surround_send ();
 	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);
 	connect_style (r->comp_type_control (), &MixerStrip::sync_comp_type);
 	connect_style (r->gate_type_control (), &MixerStrip::sync_gate_type);
@@ -319,7 +323,7 @@ MixerStrip::apply_strip_scale ()
 	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	float const w = 104 * s;
 	bool const master = _route && _route->is_master ();
-	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
+	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
 		c->set_size_request (w, c->natural_height () * s);
 	}
 	_controls.set_size_request ((int) w, (int) ((master ? 187 : 267) * s));
@@ -342,6 +346,7 @@ MixerStrip::sync_rui_visibility ()
 	_comp_box.hide ();
 	_deesser->hide ();
 	_denoiser->hide ();
+	_surround->hide ();
 	_k_meter->set_visible (_route->is_master ());
 	_panner->show ();
 	_slate->show ();
@@ -357,6 +362,7 @@ MixerStrip::sync_rui_visibility ()
 		_bus->set_visible (on (Mixer_UI::ElemBus) || on (Mixer_UI::ElemEQ) || on (Mixer_UI::ElemDeEss) || on (Mixer_UI::ElemDenoise) || on (Mixer_UI::ElemGate));
 		_comp_box.set_visible (on (Mixer_UI::ElemComp));
 		_controls.set_visible (on (Mixer_UI::ElemCtrl));
+		_surround->set_visible (on (Mixer_UI::ElemSrnd));
 	} else if (!special || (f & PresentationInfo::Hidden)) {
 		_controls.set_visible (on (Mixer_UI::ElemCtrl));
 		_eq_box.set_visible (on (Mixer_UI::ElemEQ));
@@ -365,6 +371,7 @@ MixerStrip::sync_rui_visibility ()
 		_bus->set_visible (on (Mixer_UI::ElemBus));
 		_deesser->set_visible (on (Mixer_UI::ElemDeEss));
 		_denoiser->set_visible (on (Mixer_UI::ElemDenoise));
+		_surround->set_visible (on (Mixer_UI::ElemSrnd));
 	}
 }
 
@@ -396,6 +403,24 @@ MixerStrip::route_color_changed ()
 {
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader }) {
 		c->queue_draw ();
+	}
+}
+
+void
+MixerStrip::surround_changed ()
+{
+	processors_changed (RouteProcessorChange ());
+	sync_rui_visibility ();
+}
+
+void
+MixerStrip::processors_changed (RouteProcessorChange)
+{
+	/* a surround send comes with the surround master: bind its section */
+	bool const has = _route && _route->surround_send ();
+	if (has != _had_surround_send) {
+		_had_surround_send = has;
+		_surround->bind (_route, _in_mixer);
 	}
 }
 

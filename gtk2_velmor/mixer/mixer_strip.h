@@ -40,6 +40,7 @@ class PraxelStripCanvas;
 class PraxelStripFaderCanvas;
 class PraxelStripPannerCanvas;
 class PraxelStripSlateCanvas;
+class PraxelSrndCanvas;
 class PraxelSwitcherCanvas;
 class Praxel_K_Canvas;
 
@@ -70,6 +71,9 @@ public:
 	void route_property_changed (ZELT::PropertyChange const&) override;
 	void route_color_changed () override;
 	void self_delete () override;
+	void processors_changed (VELMOR::RouteProcessorChange) override;
+	/* the surround master came or went: the send too */
+	void surround_changed ();
 
 	/* shows the sections for the kind of route and the mixer's switches */
 	void sync_rui_visibility ();
@@ -104,6 +108,7 @@ public:
 	PraxelEQCanvas* eq_canvas () const { return _eq; }
 	PraxelCompCanvas* comp_canvas () const { return _comp; }
 	PraxelGateCanvas* gate_canvas () const { return _gate; }
+	PraxelSrndCanvas* surround_canvas () const { return _surround; }
 	PraxelDeEsserCanvas* deesser_canvas () const { return _deesser; }
 	PraxelDenoiserCanvas* denoiser_canvas () const { return _denoiser; }
 	PraxelBusCanvas* bus_canvas () const { return _bus; }
@@ -125,6 +130,7 @@ private:
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
 	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget& other);
 	void update_group_button ();
+	bool _had_surround_send = false;
 	std::unique_ptr<RouteGroupMenu> _group_menu;
 
 	std::list<std::weak_ptr<VELMOR::Processor>> _processor_selection;
@@ -149,6 +155,7 @@ private:
 	Gtk::Table _bottom;
 	VelmorWidgets::VelmorButton* _group_button;
 
+	PraxelSrndCanvas* _surround;
 	PraxelDeEsserCanvas* _deesser;
 	PraxelDenoiserCanvas* _denoiser;
 	PraxelGateCanvas* _gate;

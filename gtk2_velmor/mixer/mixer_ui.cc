@@ -46,6 +46,7 @@
 #include "config/velmor_message_dialog.h"
 #include "export/export_dialog.h"
 #include "mixer/mixer_strip.h"
+#include "strips/foldback_strip.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_vca_strips.h"
 #include "strips/route_ui_support.h"
@@ -92,10 +93,17 @@ Mixer_UI::Mixer_UI ()
 	, _show_mixer_list (true)
 	, _entered_strip (0)
 	, _fitting_strip_elems (8)
+	, _foldback_strip (0)
 	, _last_height (-1)
 {
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
 	        _reflector, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { HandleMMRSignal (id, m, t); });
+	/* a foldback strip goes by itself when its bus goes */
+	FoldbackStrip::CatchDeletion.connect_same_thread (_foldback_gone, [this] (FoldbackStrip* f) {
+		if (f == _foldback_strip) {
+			_foldback_strip = 0;
+		}
+	});
 	build_window ();
 	register_actions ();
 	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
@@ -191,6 +199,7 @@ Mixer_UI::build_window ()
 
 	_contents.pack_start (_sidebar, false, false);
 	_contents.pack_start (_strip_pane, true, true);
+	_contents.pack_start (_foldback_box, false, false);
 	_contents.pack_start (_vca_pane, false, false);
 	_contents.pack_start (_master_column, false, false);
 	_contents.show_all ();
@@ -330,6 +339,14 @@ Mixer_UI::set_session (Session* s)
 			}
 		}
 	}, gui_loop ());
+	s->SurroundMasterAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
+		if (!_session || !_session->surround_master ()) {
+			switch_strip_elem (ElemSrnd, false, true);
+		}
+		for (MixerStrip* ms : _strips) {
+			ms->surround_changed ();
+		}
+	}, gui_loop ());
 	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
 	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
 	update_scene_buttons ();
@@ -367,6 +384,12 @@ Mixer_UI::clear_strips ()
 		}
 		delete ms;
 	}
+	if (_foldback_strip) {
+		_foldback_box.remove (*_foldback_strip);
+		delete _foldback_strip;
+		_foldback_strip = 0;
+	}
+	_foldback_box.hide ();
 	for (VcaColumn& v : _vca_columns) {
 		_vca_packer.remove (*v.box);
 		delete v.box;
@@ -387,6 +410,18 @@ Mixer_UI::add_stripables (StripableList sl)
 		if (std::shared_ptr<VCA> vca = std::dynamic_pointer_cast<VCA> (s)) {
 			add_vca (vca);
 		} else if (std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s)) {
+			if (r->is_foldbackbus ()) {
+				/* one foldback strip shows one foldback bus at a time */
+				if (_foldback_strip) {
+					_foldback_strip->set_route (r);
+				} else {
+					_foldback_strip = new FoldbackStrip (*this, _session, r);
+					_foldback_box.pack_start (*_foldback_strip, false, false);
+					_foldback_strip->show ();
+				}
+				_foldback_box.show ();
+				continue;
+			}
 			if (!is_mixer_route (r) || strip_by_route (r)) {
 				continue;
 			}
@@ -1490,6 +1525,9 @@ Mixer_UI::fast_update_strips ()
 	}
 	for (MixerStrip* ms : _strips) {
 		ms->fast_update ();
+	}
+	if (_foldback_strip) {
+		_foldback_strip->fast_update ();
 	}
 }
 

@@ -38,6 +38,7 @@
 #include "strips/strip_width.h"
 
 class XMLNode;
+class FoldbackStrip;
 class MixerStrip;
 
 namespace VELMOR {
@@ -97,6 +98,7 @@ public:
 	/* strips */
 	MixerStrip* strip_by_route (std::shared_ptr<VELMOR::Route>) const;
 	std::list<MixerStrip*> const& strips () const { return _strips; }
+	FoldbackStrip* foldback_strip () const { return _foldback_strip; }
 	/* the strips shown in the strip pane, left to right */
 	std::vector<MixerStrip*> shown_strips () const;
 	void remove_strip (MixerStrip*);
@@ -184,6 +186,7 @@ private:
 	std::weak_ptr<VELMOR::Stripable> _spilled;
 	ZELT::ScopedConnection _spill_gone;
 	ZELT::ScopedConnection _reflector;
+	ZELT::ScopedConnection _foldback_gone;
 	ZELT::ScopedConnectionList _session_connections;
 	ZELT::ScopedConnectionList _stripable_connections;
 	sigc::connection _fast_update;
@@ -194,6 +197,8 @@ private:
 	bool _show_mixer_list;
 	MixerStrip* _entered_strip;
 	float _fitting_strip_elems;
+	FoldbackStrip* _foldback_strip;
+	Gtk::HBox _foldback_box;
 	int _last_height;
 	void mixer_size_allocate (Gtk::Allocation&);
 

@@ -19,6 +19,8 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_pannable.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
@@ -42,7 +44,10 @@
 #include "mixer/praxel_gate.h"
 #include "mixer/praxel_k_meter.h"
 #include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_srnd.h"
 #include "mixer/praxel_strip_panner.h"
+#include "strips/foldback_strip.h"
+#include "strips/praxel_surround.h"
 #include "strips/praxel_knob.h"
 #include "strips/praxel_meters.h"
 #include "strips/praxel_switcher.h"
@@ -240,6 +245,46 @@ TEST_F (MixerWindowTest, OneStripPerStripableWithTheSectionsOfItsKind)
 	std::shared_ptr<AudioTrack> added = add_tracks (1, 1, "New")[0];
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 4; }));
 	EXPECT_EQ (shown_names ().back (), added->name ());
+}
+
+TEST_F (MixerWindowTest, SurroundSectionsNeedTheSurroundMasterAndBindThePannable)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemSrnd, true);
+	drain ();
+	EXPECT_FALSE (_mixer->visible_elements () & (1u << Mixer_UI::ElemSrnd)) << "no immersive panning without a surround master";
+	EXPECT_FALSE (strip (t).surround_canvas ()->get_visible ());
+
+	_session->add_surround_master ();
+	drain ();
+	ASSERT_TRUE (t->surround_send ());
+	ASSERT_GT (t->surround_send ()->n_pannables (), 0u);
+	_mixer->switch_strip_elem (Mixer_UI::ElemSrnd, true);
+	drain ();
+	EXPECT_TRUE (strip (t).surround_canvas ()->get_visible ());
+	PraxelSrnd* srnd = strip (t).surround_canvas ()->srnd ();
+	std::shared_ptr<SurroundPannable> p = t->surround_send ()->pannable (0);
+	EXPECT_TRUE (run_until ([&] { return srnd->size->controllable () == p->pan_size; })) << "the strip binds the send that came";
+	EXPECT_EQ (srnd->size->controllable (), p->pan_size);
+	EXPECT_EQ (srnd->elevation->controllable (), p->pan_pos_z);
+	EXPECT_EQ (srnd->trim->controllable (), t->surround_send ()->gain_control ());
+	EXPECT_TRUE (srnd->joystick->visible ());
+	EXPECT_EQ (srnd->stereo_mode->visible (), t->surround_send ()->n_pannables () == 2);
+	EXPECT_FALSE (strip (_session->master_out ()).surround_canvas ()->get_visible ()) << "never on the master";
+}
+
+TEST_F (MixerWindowTest, FoldbackBussesShareOneFoldbackStrip)
+{
+	EXPECT_EQ (_mixer->foldback_strip (), nullptr);
+	bind_mixer ();
+	RouteList fb = _session->new_audio_route (2, 2, nullptr, 2, "Monitor Mix", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_EQ (fb.size (), 2u);
+	ASSERT_TRUE (run_until ([this] { return _mixer->foldback_strip () != nullptr; }));
+	EXPECT_TRUE (_mixer->foldback_strip ()->route () == fb.front () || _mixer->foldback_strip ()->route () == fb.back ());
+	for (std::shared_ptr<Route> const& r : fb) {
+		EXPECT_EQ (_mixer->strip_by_route (r), nullptr) << "no console strip for a foldback bus";
+	}
 }
 
 TEST_F (MixerWindowTest, EqBandGainRaisesTheLevelAtItsFrequencyAtTheMaster)
