@@ -71,7 +71,9 @@ TEST_F (PluginSelectorTest, SearchListsWhatMatchesEveryWord)
 		for (PluginInfoPtr const& p : l) {
 			bool const hit = upper (p->name).find ("EQ") != std::string::npos || upper (pm.get_tags_as_string (p)).find ("EQ") != std::string::npos
 			                 || upper (p->creator).find ("EQ") != std::string::npos;
-			if (listed (eqs, p->name)) {
+			if (PluginSelector::excluded (p)) {
+				EXPECT_FALSE (listed (all, p->name)) << p->name << ": the console's own processors are never offered";
+			} else if (listed (eqs, p->name)) {
 				EXPECT_TRUE (hit) << p->name << " is listed for \"EQ\"";
 			} else if (hit && pm.get_status (p) == PluginManager::Normal) {
 				ADD_FAILURE () << p->name << " matches \"EQ\" but is not listed";
