@@ -15,6 +15,7 @@
 #include "plugins/generic_pluginui.h"
 #include "plugins/lv2_plugin_ui.h"
 #include "plugins/new_plugin_preset_dialog.h"
+#include "plugins/plugin_load_stats_gui.h"
 #include "plugins/plugin_presets_ui.h"
 #include "plugins/processor_window_proxy.h"
 #include "strips/route_ui_support.h"
@@ -32,6 +33,8 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 	, _reset_button (_("Reset"))
 	, _bypass_button (VelmorWidgets::VelmorButton::led_default_elements)
 	, _pins_button (_("Pinout"))
+	, _description_expander (_("Description"))
+	, _cpu_profile_expander (_("CPU Profile"))
 {
 	_preset_dropdown.set_text ("(default)");
 	VelmorWidgets::set_tooltip (_preset_dropdown, _("Presets (if any) for this plugin\n(Both factory and user-created)"));
@@ -68,6 +71,11 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 		_bypass_button.set_sensitive (false);
 	}
 
+	_description_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_description));
+	_cpu_profile_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_cpuload_display));
+	_description_expander.set_expanded (false);
+	_cpu_profile_expander.set_expanded (false);
+
 	if ((_insert->ui_elements () & PlugInsertBase::PluginPreset) && _plugin) {
 		_plugin->PresetAdded.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::preset_added_or_removed, this), gui_loop ());
 		_plugin->PresetRemoved.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::preset_added_or_removed, this), gui_loop ());
@@ -81,6 +89,10 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 
 PlugUIBase::~PlugUIBase ()
 {
+	if (_load_graph) {
+		_cpu_profile_expander.remove ();
+		delete _load_graph;
+	}
 	delete _preset_window;
 	delete _preset_browser;
 }
@@ -259,6 +271,42 @@ PlugUIBase::browse_presets ()
 		_preset_browser->show_all ();
 	}
 	_preset_window->present ();
+}
+
+void
+PlugUIBase::toggle_description ()
+{
+	if (_description_expander.get_expanded ()) {
+		if (!_description_expander.get_child ()) {
+			std::string text = _plugin ? _plugin->get_docs () : std::string ();
+			if (text.empty ()) {
+				text = _("No description available");
+			}
+			Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+			l->set_line_wrap (true);
+			l->set_alignment (0.0, 0.5);
+			_description_expander.add (*l);
+		}
+		_description_expander.get_child ()->show ();
+	} else if (_description_expander.get_child ()) {
+		_description_expander.get_child ()->hide ();
+	}
+}
+
+void
+PlugUIBase::toggle_cpuload_display ()
+{
+	if (_cpu_profile_expander.get_expanded ()) {
+		if (!_load_graph) {
+			_load_graph = new PluginLoadStatsGui (_insert);
+			_cpu_profile_expander.add (*_load_graph);
+		}
+		_load_graph->show_all ();
+		_load_graph->start_updating ();
+	} else if (_load_graph) {
+		_load_graph->stop_updating ();
+		_load_graph->hide ();
+	}
 }
 
 void

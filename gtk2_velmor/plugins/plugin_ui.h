@@ -10,6 +10,7 @@
 #include <string>
 
 #include <gtkmm/box.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/label.h>
 #include <sigc++/trackable.h>
 
@@ -27,6 +28,7 @@ class PlugInsertBase;
 class PluginInsert;
 }
 
+class PluginLoadStatsGui;
 class PluginPresetsUI;
 
 class PlugUIBase : public ZELT::ScopedConnectionList, public virtual sigc::trackable
@@ -63,6 +65,9 @@ public:
 	VelmorWidgets::VelmorButton& preset_browser_button () { return _preset_browser_button; }
 	Gtk::Label& latency_label () { return _latency_label; }
 	PluginPresetsUI* preset_browser () const { return _preset_browser; }
+	Gtk::Expander& description_expander () { return _description_expander; }
+	Gtk::Expander& cpu_profile_expander () { return _cpu_profile_expander; }
+	PluginLoadStatsGui* load_graph () const { return _load_graph; }
 	std::shared_ptr<VELMOR::Plugin> plugin () const { return _plugin; }
 
 	void add_plugin_setting ();
@@ -78,6 +83,8 @@ protected:
 	void plugin_going_away ();
 	void preset_added_or_removed ();
 	void set_latency_label ();
+	void toggle_description ();
+	void toggle_cpuload_display ();
 
 	std::shared_ptr<VELMOR::PlugInsertBase> _insert;
 	std::shared_ptr<VELMOR::PluginInsert> _plugin_insert;
@@ -92,6 +99,9 @@ protected:
 	VelmorWidgets::VelmorButton _bypass_button;
 	VelmorWidgets::VelmorButton _pins_button;
 	Gtk::Label _latency_label;
+	Gtk::Expander _description_expander;
+	Gtk::Expander _cpu_profile_expander;
+	PluginLoadStatsGui* _load_graph = nullptr;
 	PluginPresetsUI* _preset_browser = nullptr;
 	VelmorWindow* _preset_window = nullptr;
 	int _preset_load_block = 0;
