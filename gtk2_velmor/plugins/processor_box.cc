@@ -1161,7 +1161,15 @@ ProcessorBox::build_menu ()
 
 	Gtk::MenuItem* np = Gtk::manage (new Gtk::MenuItem (_("New Plugin")));
 	np->set_name ("newplugin");
+	np->signal_activate ().connect (sigc::mem_fun (*this, &ProcessorBox::choose_plugin));
 	items.push_back (*np);
+	for (char const* sub : { "controls", "presets", "send_options" }) {
+		Glib::RefPtr<Gtk::Action> a = processor_box_actions->get_action (sub);
+		Gtk::MenuItem* mi = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()));
+		mi->set_name (sub);
+		items.push_back (*mi);
+	}
+	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
 	char const* names[] = { "newinsert", nullptr, "clear", "clear_pre", "clear_post", nullptr, "cut", "copy", "paste", "delete", nullptr,
 	                        "selectall", "deselectall", nullptr, "activate_all", "deactivate_all", "ab_plugins", nullptr, "manage-pins", "edit", "edit-generic" };
 	for (char const* n : names) {
@@ -1215,11 +1223,38 @@ ProcessorBox::show_processor_menu (int32_t time)
 				Gtk::Menu* m = ps->plugin_menu ();
 				mi->set_submenu (*m);
 				mi->set_sensitive (true);
-				mi->signal_activate ().connect (sigc::mem_fun (*this, &ProcessorBox::choose_plugin));
 				ps->set_interested_object (*this);
 			} else {
 				mi->set_sensitive (false);
 			}
+		}
+	}
+	/* the selected row's own submenus */
+	std::list<ProcessorEntry*> const sel = processor_display.selected_rows ();
+	ProcessorEntry* single = sel.size () == 1 ? sel.front () : nullptr;
+	for (Gtk::Widget* w : _processor_menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!mi) {
+			continue;
+		}
+		std::string const n = mi->get_name ();
+		Gtk::Menu* sub = nullptr;
+		if (n == "controls") {
+			sub = single ? single->build_controls_menu () : nullptr;
+		} else if (n == "presets") {
+			sub = single ? single->build_presets_menu () : nullptr;
+		} else if (n == "send_options") {
+			sub = single ? single->build_send_options_menu () : nullptr;
+		} else {
+			continue;
+		}
+		if (sub && !sub->get_children ().empty ()) {
+			mi->set_submenu (*sub);
+			mi->set_sensitive (true);
+		} else {
+			delete sub;
+			mi->unset_submenu ();
+			mi->set_sensitive (false);
 		}
 	}
 	set_menu_sensitivity ();
@@ -1257,6 +1292,7 @@ ProcessorBox::register_actions ()
 	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newinsert", _("New Insert"), sigc::ptr_fun (ProcessorBox::rb_choose_insert)));
 	ActionManager::register_action (g, "controls", _("Inline Controls"));
 	ActionManager::register_action (g, "presets", _("Presets"));
+	ActionManager::register_action (g, "send_options", _("Send Options"));
 	ActionManager::register_action (g, "clear", _("Clear (all)"), sigc::ptr_fun (ProcessorBox::rb_clear));
 	ActionManager::register_action (g, "clear_pre", _("Clear (pre-fader)"), sigc::ptr_fun (ProcessorBox::rb_clear_pre));
 	ActionManager::register_action (g, "clear_post", _("Clear (post-fader)"), sigc::ptr_fun (ProcessorBox::rb_clear_post));

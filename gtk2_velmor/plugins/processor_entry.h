@@ -11,12 +11,15 @@
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scale.h>
 #include <sigc++/trackable.h>
 
 #include "zelt/signals.h"
 
 #include "zedor2ezu/dnd_vbox.h"
+
+#include "velmor/plugins/plugin.h"
 
 #include "widgets/velmor_button.h"
 
@@ -101,6 +104,17 @@ public:
 	void show_all_controls ();
 	void hide_all_controls ();
 	void toggle_control_visibility (Control*);
+	/* the context menu's submenus for this row (null: none) */
+	Gtk::Menu* build_controls_menu ();
+	Gtk::Menu* build_presets_menu ();
+	Gtk::Menu* build_send_options_menu ();
+	void plugin_preset_selected (VELMOR::Plugin::PresetRecord);
+	void plugin_preset_add ();
+	void plugin_preset_delete ();
+	void reset_plugin ();
+	void toggle_panner_link ();
+	void toggle_allow_feedback ();
+
 	/* the controls' visibility, kept under `node` */
 	void add_control_state (XMLNode* node) const;
 	void set_control_state (XMLNode const* node);
@@ -119,6 +133,7 @@ protected:
 	uint32_t _position_num = 0;
 	bool _selectable = true;
 	bool _unknown_processor = false;
+	bool _ignore_preset_selection = false;
 	Width _width;
 	std::list<Control*> _controls;
 	ZELT::ScopedConnectionList _connections;

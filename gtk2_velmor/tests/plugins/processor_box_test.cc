@@ -9,6 +9,10 @@
 
 #include "velmor/mixer/amp.h"
 
+#include "zedor2ezu/keyboard.h"
+
+#include <gtkmm/checkmenuitem.h>
+
 #include "plugins/plugin_selector.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/processor_window_proxy.h"
@@ -337,4 +341,79 @@ TEST_F (ProcessorBoxTest, DoubleClickOpensTheEditor)
 	/* again: the window goes */
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	EXPECT_TRUE (run_until ([&] () { return !wp->get (false) || !wp->get (false)->get_visible (); }));
+}
+
+/* The context menu: its "New Plugin" item carries the selector's menu, and for
+ * one selected plug-in its inline controls and presets; choosing a preset there
+ * loads it, and a delete gesture removes the row's processor once the GUI idles. */
+TEST_F (ProcessorBoxTest, ContextMenuOffersTheSelectedPluginsControlsAndPresets)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (port (pi->plugin (), "b2_gain"));
+	gain->set_value (4.0, ZELT::Controllable::NoGroup);
+	ASSERT_FALSE (pi->plugin ()->save_preset ("Bright").uri.empty ());
+	gain->set_value (0.0, ZELT::Controllable::NoGroup);
+	laid_out (box);
+
+	ProcessorEntry* e = row (box, pi);
+	press_row (box, e);
+	box.show_processor_menu (GDK_CURRENT_TIME);
+	Gtk::Menu* menu = box.processor_menu ();
+	ASSERT_TRUE (menu);
+	std::map<std::string, Gtk::MenuItem*> items;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w)) {
+			items[mi->get_name ()] = mi;
+		}
+	}
+	ASSERT_TRUE (items["newplugin"] && items["newplugin"]->get_submenu ()) << "the selector's plug-in menu";
+	ASSERT_TRUE (items["controls"] && items["controls"]->get_submenu ());
+	ASSERT_TRUE (items["presets"] && items["presets"]->get_submenu ());
+	EXPECT_FALSE (items["send_options"]->get_sensitive ()) << "a plug-in has no send options";
+	EXPECT_TRUE (ProcessorBox::copy_action->get_sensitive ());
+	EXPECT_FALSE (ProcessorBox::paste_action->get_sensitive ()) << "nothing on the clipboard";
+
+	/* one check item per inline control: toggling it shows that control in the row */
+	std::vector<Gtk::Widget*> const controls = items["controls"]->get_submenu ()->get_children ();
+	Gtk::CheckMenuItem* first_control = nullptr;
+	for (Gtk::Widget* w : controls) {
+		if ((first_control = dynamic_cast<Gtk::CheckMenuItem*> (w))) {
+			break;
+		}
+	}
+	ASSERT_TRUE (first_control);
+	ASSERT_FALSE (e->controls ().empty ());
+	EXPECT_FALSE (e->controls ().front ()->visible ());
+	first_control->set_active (true);
+	EXPECT_TRUE (e->controls ().front ()->visible ());
+
+	/* the presets: "Bright" is there, choosing it loads it */
+	Gtk::CheckMenuItem* bright = nullptr;
+	for (Gtk::Widget* w : items["presets"]->get_submenu ()->get_children ()) {
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (w);
+		if (ci && ci->get_label () == "Bright") {
+			bright = ci;
+		}
+	}
+	ASSERT_TRUE (bright);
+	EXPECT_FALSE (bright->get_active ()) << "not the current preset";
+	bright->set_active (true);
+	EXPECT_NEAR (gain->get_value (), 4.0, 1e-4);
+	menu->popdown ();
+	drain ();
+
+	/* the delete gesture (the keyboard's delete modifier on a release) removes it later */
+	Zedor2ezu::Keyboard::set_delete_button (3);
+	Zedor2ezu::Keyboard::set_delete_modifier (GDK_SHIFT_MASK);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 3;
+	ev.state = GDK_SHIFT_MASK;
+	e = row (box, pi);
+	box.display ().button_release (&ev, e);
+	EXPECT_EQ (inserts (bus).size (), 1u) << "not during the release";
+	EXPECT_TRUE (run_until ([&] () { return inserts (bus).empty (); }));
 }
