@@ -44,6 +44,7 @@
 #include "plugins/plugin_selector.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/processor_window_proxy.h"
+#include "routing/io_selector.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;
@@ -173,6 +174,7 @@ ProcessorBox::~ProcessorBox ()
 	no_processor_redisplay = true;
 	processor_display.clear_rows ();
 	delete _processor_menu;
+	delete _send_routing;
 }
 
 /* ---- the route */
@@ -922,6 +924,30 @@ ProcessorBox::choose_insert ()
 	_route->add_processor_by_index (p, _placement, nullptr, true);
 }
 
+void
+ProcessorBox::choose_send ()
+{
+	if (!_route || !_session) {
+		return;
+	}
+	std::shared_ptr<Send> send (new Send (*_session, _route->pannable (), _route->mute_master (), Delivery::Send, false));
+	/* as many outputs as the route has, or as the master takes when the route has audio */
+	ChanCount outs = _route->n_outputs ();
+	if (outs.n_audio () > 0 && _session->master_out ()) {
+		outs = _session->master_out ()->n_outputs ();
+	}
+	if (send->output ()->ensure_io (outs, false, this)) {
+		ZELT::error << ZELT::string_compose (_("Cannot set up new send: %1"), send->name ()) << ZELT::endmsg;
+		return;
+	}
+	if (_route->add_processor_by_index (send, _placement, nullptr, true)) {
+		return;
+	}
+	delete _send_routing;
+	_send_routing = new IOSelectorWindow (_session, send->output ());
+	_send_routing->present ();
+}
+
 int
 ProcessorBox::idle_delete_processor (std::weak_ptr<Processor> w)
 {
@@ -1170,7 +1196,7 @@ ProcessorBox::build_menu ()
 		items.push_back (*mi);
 	}
 	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
-	char const* names[] = { "newinsert", nullptr, "clear", "clear_pre", "clear_post", nullptr, "cut", "copy", "paste", "delete", nullptr,
+	char const* names[] = { "newinsert", "newsend", nullptr, "clear", "clear_pre", "clear_post", nullptr, "cut", "copy", "paste", "delete", nullptr,
 	                        "selectall", "deselectall", nullptr, "activate_all", "deactivate_all", "ab_plugins", nullptr, "manage-pins", "edit", "edit-generic" };
 	for (char const* n : names) {
 		if (!n) {
@@ -1290,6 +1316,7 @@ ProcessorBox::register_actions ()
 
 	ActionManager::register_action (g, "newplugin", _("New Plugin"), sigc::ptr_fun (ProcessorBox::rb_choose_plugin));
 	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newinsert", _("New Insert"), sigc::ptr_fun (ProcessorBox::rb_choose_insert)));
+	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newsend", _("New External Send ..."), sigc::ptr_fun (ProcessorBox::rb_choose_send)));
 	ActionManager::register_action (g, "controls", _("Inline Controls"));
 	ActionManager::register_action (g, "presets", _("Presets"));
 	ActionManager::register_action (g, "send_options", _("Send Options"));
@@ -1325,6 +1352,7 @@ ProcessorBox::load_bindings ()
 
 void ProcessorBox::rb_choose_plugin () { if (_current_processor_box) _current_processor_box->choose_plugin (); }
 void ProcessorBox::rb_choose_insert () { if (_current_processor_box) _current_processor_box->choose_insert (); }
+void ProcessorBox::rb_choose_send () { if (_current_processor_box) _current_processor_box->choose_send (); }
 void ProcessorBox::rb_clear () { if (_current_processor_box) _current_processor_box->clear_processors (); }
 void ProcessorBox::rb_clear_pre () { if (_current_processor_box) _current_processor_box->clear_processors (PreFader); }
 void ProcessorBox::rb_clear_post () { if (_current_processor_box) _current_processor_box->clear_processors (PostFader); }

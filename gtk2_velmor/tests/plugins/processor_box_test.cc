@@ -8,6 +8,8 @@
 #include "zelt/xml.h"
 
 #include "velmor/mixer/amp.h"
+#include "velmor/mixer/send.h"
+#include "routing/io_selector.h"
 
 #include "zedor2ezu/keyboard.h"
 
@@ -416,4 +418,35 @@ TEST_F (ProcessorBoxTest, ContextMenuOffersTheSelectedPluginsControlsAndPresets)
 	box.display ().button_release (&ev, e);
 	EXPECT_EQ (inserts (bus).size (), 1u) << "not during the release";
 	EXPECT_TRUE (run_until ([&] () { return inserts (bus).empty (); }));
+}
+
+/* "New External Send": a send with the master's output count goes in at the
+ * placement, its outputs' routing window opens, its row opens the send's window. */
+TEST_F (ProcessorBoxTest, NewExternalSendOpensItsRoutingAndItsWindow)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	box.choose_send ();
+	std::shared_ptr<Send> send;
+	for (auto const& p : bus->processors ()) {
+		if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+			if (!std::dynamic_pointer_cast<InternalSend> (s) && s->display_to_user ()) {
+				send = s;
+			}
+		}
+	}
+	ASSERT_TRUE (send);
+	EXPECT_EQ (send->output ()->n_ports ().n_audio (), _session->master_out ()->n_outputs ().n_audio ());
+	ASSERT_TRUE (box.send_routing_window ());
+	EXPECT_EQ (box.send_routing_window ()->io (), send->output ());
+
+	ProcessorEntry* e = row (box, send);
+	ASSERT_TRUE (e);
+	EXPECT_EQ (e->name (Wide).substr (0, 1), ">");
+	EXPECT_TRUE (e->is_selectable ());
+	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (send);
+	ASSERT_TRUE (wp && wp->get (false));
+	EXPECT_EQ (wp->get (false)->get_title (), "Send: " + send->name ());
+	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
 }
