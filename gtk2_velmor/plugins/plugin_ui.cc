@@ -16,6 +16,7 @@
 #include "plugins/lv2_plugin_ui.h"
 #include "plugins/new_plugin_preset_dialog.h"
 #include "plugins/plugin_load_stats_gui.h"
+#include "plugins/time_ctl_gui.h"
 #include "plugins/plugin_presets_ui.h"
 #include "plugins/processor_window_proxy.h"
 #include "strips/route_ui_support.h"
@@ -33,6 +34,7 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 	, _reset_button (_("Reset"))
 	, _bypass_button (VelmorWidgets::VelmorButton::led_default_elements)
 	, _pins_button (_("Pinout"))
+	, _latency_button (VelmorWidgets::VelmorButton::default_elements)
 	, _description_expander (_("Description"))
 	, _cpu_profile_expander (_("CPU Profile"))
 {
@@ -42,6 +44,8 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 
 	update_preset_list ();
 	update_preset ();
+	VelmorWidgets::set_tooltip (_latency_button, _("Edit Plugin Delay/Latency Compensation"));
+	_latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
 	set_latency_label ();
 
 	struct { VelmorWidgets::VelmorButton* b; char const* tip; void (PlugUIBase::*f) (); } const buttons[] = {
@@ -82,6 +86,9 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 		_plugin->PresetLoaded.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::update_preset, this), gui_loop ());
 		_plugin->PresetDirty.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::update_preset_modified, this), gui_loop ());
 	}
+	if (_plugin_insert) {
+		_plugin_insert->LatencyChanged.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::set_latency_label, this), gui_loop ());
+	}
 	if (_plugin_insert && _insert->ui_elements () != PlugInsertBase::NoGUIToolbar) {
 		_reset_button.set_sensitive (_insert->can_reset_all_parameters ());
 	}
@@ -89,6 +96,8 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 
 PlugUIBase::~PlugUIBase ()
 {
+	delete _latency_window;
+	delete _latency_editor;
 	if (_load_graph) {
 		_cpu_profile_expander.remove ();
 		delete _load_graph;
@@ -120,7 +129,7 @@ PlugUIBase::add_common_widgets (Gtk::HBox* b, bool /*with_focus*/)
 	}
 	if (_plugin_insert) {
 		b->pack_end (_pins_button, false, false);
-		b->pack_start (_latency_label, false, false, 4);
+		b->pack_start (_latency_button, false, false, 4);
 	}
 }
 
@@ -352,7 +361,7 @@ PlugUIBase::set_latency_label ()
 	if (!_plugin_insert) {
 		return;
 	}
-	samplecnt_t const l = _plugin_insert->signal_latency ();
+	samplecnt_t const l = _plugin_insert->effective_latency ();
 	float const rate = _plugin_insert->session ().sample_rate ();
 	if (l == 0) {
 		_latency_label.set_text (_("latency (0 spl)"));
@@ -361,6 +370,26 @@ PlugUIBase::set_latency_label ()
 		snprintf (buf, sizeof (buf), "%.2f", 1000.0 * l / rate);
 		_latency_label.set_text (ZELT::string_compose (_("latency (%1 ms)"), buf));
 	}
+	_latency_button.set_text (_latency_label.get_text ());
+}
+
+void
+PlugUIBase::latency_button_clicked ()
+{
+	if (!_plugin_insert) {
+		return;
+	}
+	if (!_latency_editor) {
+		Session& s = _plugin_insert->session ();
+		_latency_editor = new TimeCtlGUI (*_plugin_insert, s.sample_rate (), s.get_block_size ());
+		_latency_window = new VelmorWindow (_("Edit Latency"));
+		_latency_window->set_resizable (false);
+		_latency_window->add (*_latency_editor);
+		_latency_window->signal_hide ().connect (sigc::mem_fun (*this, &PlugUIBase::set_latency_label));
+	} else {
+		_latency_editor->refresh ();
+	}
+	_latency_window->present ();
 }
 
 /* ---- the window */

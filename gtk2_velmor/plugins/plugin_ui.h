@@ -29,6 +29,7 @@ class PluginInsert;
 }
 
 class PluginLoadStatsGui;
+class TimeCtlGUI;
 class PluginPresetsUI;
 
 class PlugUIBase : public ZELT::ScopedConnectionList, public virtual sigc::trackable
@@ -64,6 +65,9 @@ public:
 	VelmorWidgets::VelmorButton& reset_button () { return _reset_button; }
 	VelmorWidgets::VelmorButton& preset_browser_button () { return _preset_browser_button; }
 	Gtk::Label& latency_label () { return _latency_label; }
+	VelmorWidgets::VelmorButton& latency_button () { return _latency_button; }
+	void latency_button_clicked ();
+	TimeCtlGUI* latency_editor () const { return _latency_editor; }
 	PluginPresetsUI* preset_browser () const { return _preset_browser; }
 	Gtk::Expander& description_expander () { return _description_expander; }
 	Gtk::Expander& cpu_profile_expander () { return _cpu_profile_expander; }
@@ -99,6 +103,9 @@ protected:
 	VelmorWidgets::VelmorButton _bypass_button;
 	VelmorWidgets::VelmorButton _pins_button;
 	Gtk::Label _latency_label;
+	VelmorWidgets::VelmorButton _latency_button;
+	TimeCtlGUI* _latency_editor = nullptr;
+	VelmorWindow* _latency_window = nullptr;
 	Gtk::Expander _description_expander;
 	Gtk::Expander _cpu_profile_expander;
 	PluginLoadStatsGui* _load_graph = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtkmm/menuitem.h>
 
+#include "plugins/instrument_selector.h"
 #include "plugins/plugin_selector.h"
 
 using namespace VELMOR;
@@ -175,4 +176,32 @@ TEST_F (PluginSelectorTest, MenuChoiceGoesToTheInterestedObject)
 	}
 	EXPECT_EQ (receiver.got, std::vector<std::string> { eq_uri });
 	EXPECT_EQ (_selector->interested_object (), nullptr);
+}
+
+/* The instrument selector lists instruments only ("-none-" first when asked for,
+ * and chosen while no preferred synthesizer is there); effects never. */
+TEST_F (PluginSelectorTest, InstrumentSelectorListsInstrumentsOnly)
+{
+	PluginManager& pm = PluginManager::instance ();
+	std::vector<std::string> instruments;
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+		for (PluginInfoPtr const& p : l) {
+			if (p->is_instrument ()) {
+				instruments.push_back (p->name);
+			}
+		}
+	}
+	InstrumentSelector with_none (InstrumentSelector::ListWithNone);
+	std::vector<std::string> const texts = with_none.texts ();
+	ASSERT_FALSE (texts.empty ());
+	EXPECT_EQ (texts.front (), "-none-");
+	EXPECT_EQ (texts.size (), instruments.size () + 1);
+	EXPECT_FALSE (listed (texts, "QAV EQ (Mono)"));
+	EXPECT_EQ (with_none.get_active_row_number (), 0);
+	EXPECT_FALSE (with_none.selected_instrument ());
+	EXPECT_EQ (with_none.selected_instrument_name (), "");
+
+	InstrumentSelector new_track (InstrumentSelector::ListForNewTrack);
+	EXPECT_EQ (new_track.texts ().size (), instruments.size ());
+	EXPECT_FALSE (listed (new_track.texts (), "-none-"));
 }
