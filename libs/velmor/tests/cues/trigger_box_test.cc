@@ -3,6 +3,7 @@
  * cue track, cue recording captures the input, and slots come back with the
  * session. */
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "temporal/tempo_map.h"
+#include "zelt/transmitter.h"
 
 #include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
@@ -17,6 +19,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/process/processor.h"
 #include "velmor/cues/trigger.h"
+#include "velmor/cues/midi_trigger.h"
 
 #include "fixture.h"
 #include "test_util.h"
@@ -368,6 +371,77 @@ TEST_F (TriggerBoxTest, LoadingFailures)
 	EXPECT_FALSE (t->triggerbox ()->trigger (0)->has_data ());
 }
 
+namespace {
+
+/* What the error and warning channels say while it lives. */
+struct Said : public ZELT::Receiver {
+	Said ()
+	{
+		listen_to (ZELT::error);
+		listen_to (ZELT::warning);
+	}
+	~Said () override { hangup (); }
+	std::vector<std::string> lines;
+	bool contain (std::string const& part) const
+	{
+		for (auto const& l : lines) {
+			if (l.find (part) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+protected:
+	void receive (ZELT::Transmitter::Channel, const char* text) override { lines.push_back (text); }
+};
+
+} // namespace
+
+/* Clip files damaged or made to hurt: a header claiming a sample rate of 1 Hz is refused
+ * by name before anything is sized from it (gigabytes were reserved for the conversion
+ * once), and samples that are not finite play as silence, with a word, instead of as
+ * they are. */
+TEST_F (TriggerBoxTest, DamagedClipFilesAreRefusedByNameOrPlayRepaired)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("one");
+	std::shared_ptr<Tap> out = tap (t);
+	TriggerPtr tr = t->triggerbox ()->trigger (0);
+	std::vector<float> clip = clip_signal (4800);
+	const std::vector<size_t> bad_at = { 10, 20, 30, 4799 };
+	clip[10] = NAN;
+	clip[20] = INFINITY;
+	clip[30] = -INFINITY;
+	clip[4799] = NAN;
+	const std::string path = clip_file ("holes", clip);
+
+	for (int rate : { 1, 100 }) {
+		SCOPED_TRACE (rate);
+		const std::string slow = _dir + "/slow-" + std::to_string (rate) + ".wav";
+		ASSERT_TRUE (write_wav (slow, { std::vector<float> (4800, 0.25f) }, rate, 16));
+		Said said;
+		EXPECT_EQ (t->triggerbox ()->set_from_path (0, slow), -1);
+		EXPECT_TRUE (said.contain ("\"" + slow + "\" as a clip: its sample rate of " + std::to_string (rate) + " Hz")) << (said.lines.empty () ? "nothing said" : said.lines.front ());
+		EXPECT_FALSE (tr->has_data ());
+	}
+
+	Said said;
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, path), 0);
+	EXPECT_TRUE (said.contain ("\"" + path + "\": 4 samples")) << (said.lines.empty () ? "nothing said" : said.lines.front ());
+	EXPECT_EQ (tr->data_length (), 4800);
+	roll_from (96000 - 9600);
+	t->triggerbox ()->bang_trigger_at (0);
+	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+	stop ();
+	for (uint32_t c = 0; c < 2; ++c) {
+		for (size_t k = 0; k < clip.size (); ++k) {
+			const bool bad = std::find (bad_at.begin (), bad_at.end (), k) != bad_at.end ();
+			ASSERT_EQ (out->data[c][96000 + k], bad ? 0.f : clip[k]) << "channel " << c << " sample " << k;
+		}
+	}
+}
+
 /* The slots' clips and settings come back with the session; a clip whose
  * file has gone keeps its reference. */
 TEST_F (TriggerBoxTest, SlotsComeBackWithTheSession)
@@ -558,4 +632,67 @@ TEST_F (TriggerBoxTest, RegionBecomesTheClip)
 		}
 		EXPECT_EQ (out->data[0][at + 3000], 0.f);
 	}
+}
+
+/* The slots of a MIDI track carry a patch per channel (set, changed,
+ * removed, announced once per change) and keep them through save and
+ * reload; an audio track's slots carry none. */
+TEST_F (TriggerBoxTest, MidiSlotsKeepTheirPatchesThroughSaveAndReload)
+{
+	EXPECT_FALSE (std::dynamic_pointer_cast<MIDITrigger> (cue_track ("audio")->triggerbox ()->trigger (0)));
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Synth", PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<MIDITrigger> t = std::dynamic_pointer_cast<MIDITrigger> (mt.front ()->triggerbox ()->trigger (2));
+	ASSERT_TRUE (t);
+	int heard = 0;
+	ZELT::ScopedConnection c;
+	t->PatchPropertyChanged.connect_same_thread (c, [&] (ZELT::PropertyChange const& p) { heard += p.contains (Properties::patch_change); });
+
+	for (uint8_t ch = 0; ch < 16; ++ch) {
+		EXPECT_FALSE (t->patch_change_set (ch));
+	}
+	t->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 3, 42, 130));
+	t->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 3, 42, 130)); /* the same again: no news */
+	t->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 9, 5, -1));
+	t->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 12, 7, 0));
+	t->unset_patch_change (12);
+	t->unset_patch_change (13); /* none there: no news */
+	t->set_allow_patch_changes (false);
+	EXPECT_EQ (heard, 5);
+	EXPECT_TRUE (t->patch_change_set (3));
+	EXPECT_EQ (t->patch_change (3).program (), 42);
+	EXPECT_EQ (t->patch_change (3).bank (), 130);
+	EXPECT_EQ (t->patch_change (3).channel (), 3);
+	EXPECT_FALSE (t->patch_change_set (12));
+
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	c.disconnect ();
+	t.reset ();
+	mt.clear ();
+	_session.reset ();
+	_session.reset (new Session (*_engine, path, "cues"));
+	std::shared_ptr<Track> back = std::dynamic_pointer_cast<Track> (_session->route_by_name ("Synth"));
+	ASSERT_TRUE (back);
+	std::shared_ptr<MIDITrigger> b = std::dynamic_pointer_cast<MIDITrigger> (back->triggerbox ()->trigger (2));
+	ASSERT_TRUE (b);
+	EXPECT_FALSE (b->allow_patch_changes ());
+	struct Want {
+		uint8_t ch;
+		bool set;
+		int program;
+		int bank;
+	} const want[] = { { 3, true, 42, 130 }, { 9, true, 5, -1 }, { 12, false, 0, 0 }, { 0, false, 0, 0 } };
+	for (auto const& w : want) {
+		EXPECT_EQ (b->patch_change_set (w.ch), w.set) << (int) w.ch;
+		if (w.set) {
+			EXPECT_EQ (b->patch_change (w.ch).program (), w.program) << (int) w.ch;
+			EXPECT_EQ (b->patch_change (w.ch).bank (), w.bank) << (int) w.ch;
+		}
+	}
+	/* the other slots of the box have none */
+	std::shared_ptr<MIDITrigger> other = std::dynamic_pointer_cast<MIDITrigger> (back->triggerbox ()->trigger (3));
+	ASSERT_TRUE (other);
+	EXPECT_FALSE (other->patch_change_set (3));
+	EXPECT_TRUE (other->allow_patch_changes ());
 }
