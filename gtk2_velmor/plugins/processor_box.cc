@@ -383,6 +383,130 @@ ProcessorBox::setup_entry_positions ()
 			e->set_position (pre_fader ? ProcessorEntry::PreFader : ProcessorEntry::PostFader, num++);
 		}
 	}
+	setup_routing_feeds ();
+}
+
+namespace {
+
+struct Routing {
+	ChanCount in, out, sinks, sources;
+	ChanMapping in_pins, out_pins, thru, reported_in_pins;
+};
+
+Routing
+routing_of (std::shared_ptr<Processor> const& p)
+{
+	Routing r;
+	if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p)) {
+		uint32_t const n = pi->get_count ();
+		ChanCount const ni = pi->natural_input_streams ();
+		ChanCount const no = pi->natural_output_streams ();
+		for (DataType t : { DataType::AUDIO, DataType::MIDI }) {
+			r.sinks.set (t, ni.get (t) * n);
+			r.sources.set (t, no.get (t) * n);
+		}
+		r.in = pi->input_streams ();
+		r.out = pi->output_streams ();
+		/* one map over all instances: instance k's pins follow those of the ones before */
+		for (uint32_t k = 0; k < n; ++k) {
+			ChanMapping const im = pi->input_map (k);
+			ChanMapping const om = pi->output_map (k);
+			for (DataType t : { DataType::AUDIO, DataType::MIDI }) {
+				for (uint32_t pin = 0; pin < ni.get (t); ++pin) {
+					bool valid = false;
+					uint32_t const c = im.get (t, pin, &valid);
+					if (valid) {
+						r.in_pins.set (t, k * ni.get (t) + pin, c);
+					}
+				}
+				for (uint32_t pin = 0; pin < no.get (t); ++pin) {
+					bool valid = false;
+					uint32_t const c = om.get (t, pin, &valid);
+					if (valid) {
+						r.out_pins.set (t, k * no.get (t) + pin, c);
+					}
+				}
+			}
+		}
+		r.reported_in_pins = r.in_pins;
+		if (pi->has_midi_bypass ()) {
+			r.sources.set (DataType::MIDI, r.sources.n_midi () + 1);
+		}
+		r.thru = pi->thru_map ();
+	} else {
+		r.in = r.sinks = p->input_streams ();
+		r.out = r.sources = p->output_streams ();
+		r.in_pins = r.reported_in_pins = ChanMapping (r.in);
+		r.out_pins = ChanMapping (r.out);
+	}
+	return r;
+}
+
+} // namespace
+
+void
+ProcessorBox::setup_routing_feeds ()
+{
+	std::vector<ProcessorEntry*> const rows = entries ();
+	std::vector<Routing> routing;
+	for (ProcessorEntry* e : rows) {
+		routing.push_back (routing_of (e->processor ()));
+	}
+	for (size_t i = 0; i < rows.size (); ++i) {
+		Routing const& r = routing[i];
+		ProcessorEntry* e = rows[i];
+		e->input_icon ().set_ports (r.sinks);
+		e->output_icon ().set_ports (r.sources);
+		e->input_routing_icon ().set (r.in, r.out, r.sinks, r.sources, r.in_pins, r.out_pins, r.thru);
+		if (i + 1 < rows.size ()) {
+			rows[i + 1]->input_routing_icon ().set_fed_by (r.out, r.sources, r.out_pins, r.thru);
+		}
+		if (i > 0) {
+			rows[i - 1]->input_routing_icon ().set_feeding (r.in, r.sinks, r.reported_in_pins, r.thru);
+		}
+		if (i == 0) {
+			e->input_routing_icon ().clear_prev ();
+		}
+		e->input_icon ().hide ();
+	}
+	for (size_t i = 0; i < rows.size (); ++i) {
+		ProcessorEntry* e = rows[i];
+		ProcessorRoutingIcon& in = e->input_routing_icon ();
+		ProcessorRoutingIcon& out = e->output_routing_icon ();
+		out.copy_state (in);
+		if (in.in_identity ()) {
+			in.hide ();
+			if (i == 0) {
+				e->input_icon ().show ();
+			}
+		} else {
+			in.show ();
+			in.queue_draw ();
+			e->input_icon ().show ();
+		}
+		if (i + 1 == rows.size ()) {
+			out.set_terminal (true);
+			out.clear_next ();
+			if (out.out_identity ()) {
+				out.hide ();
+			} else {
+				out.show ();
+				out.queue_draw ();
+			}
+		} else {
+			out.set_terminal (false);
+			ProcessorRoutingIcon& next_in = rows[i + 1]->input_routing_icon ();
+			if (!out.out_identity () && !next_in.in_identity () && next_in.can_coalesce ()) {
+				out.hide ();
+			} else if (!out.out_identity ()) {
+				out.show ();
+				out.queue_draw ();
+				rows[i + 1]->input_icon ().show ();
+			} else {
+				out.hide ();
+			}
+		}
+	}
 }
 
 XMLNode*

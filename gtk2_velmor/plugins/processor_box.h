@@ -119,6 +119,7 @@ public:
 	std::vector<ProcessorEntry*> entries () const;
 	ProcessorEntry* entry_of (std::shared_ptr<VELMOR::Processor> const&) const;
 	void setup_entry_positions ();
+	void setup_routing_feeds ();
 	XMLNode* entry_gui_object_state (ProcessorEntry*);
 	void update_gui_object_state (ProcessorEntry*, bool announce);
 

@@ -43,6 +43,10 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 	, _processor (p)
 	, _button (VelmorWidgets::VelmorButton::led_default_elements)
 	, _vbox (false, 0)
+	, _input_icon (true)
+	, _output_icon (false)
+	, _input_routing_icon (true)
+	, _output_routing_icon (false)
 	, _width (w)
 {
 	_vbox.show ();
@@ -71,12 +75,28 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 		return;
 	}
 
+	_vbox.pack_start (_input_routing_icon, false, false);
+	_vbox.pack_start (_input_icon, false, false);
 	_vbox.pack_start (_button, true, true);
+	_vbox.pack_end (_output_routing_icon, false, false);
+	_vbox.pack_end (_output_icon, false, false);
 	_button.set_active (p->active ());
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_input_icon, &_output_icon, &_input_routing_icon, &_output_routing_icon }) {
+		w->set_no_show_all (true);
+	}
 	_button.show ();
+	_output_icon.show ();
+	_input_icon.hide ();
+	_input_routing_icon.hide ();
+	_output_routing_icon.hide ();
 
 	p->ActiveChanged.connect (_connections, ZELT::invalidator (*this), std::bind (&ProcessorEntry::processor_active_changed, this), gui_loop ());
 	p->PropertyChanged.connect (_connections, ZELT::invalidator (*this), std::bind (&ProcessorEntry::processor_property_changed, this), gui_loop ());
+	p->ConfigurationChanged.connect (_connections, ZELT::invalidator (*this), [this] (ChanCount, ChanCount) {
+		if (_parent) {
+			_parent->setup_routing_feeds ();
+		}
+	}, gui_loop ());
 
 	/* inline controls, for every automatable parameter (not for the fader: the strip has it) */
 	uint32_t const max_controls = UIConfiguration::instance ().get_max_inline_controls ();
@@ -648,4 +668,9 @@ PluginInsertProcessorEntry::PluginInsertProcessorEntry (ProcessorBox* b, std::sh
 	, _plugin_insert (pi)
 {
 	pi->PluginIoReConfigure.connect (_iomap_connections, ZELT::invalidator (*this), [this] () { _button.set_text (name (_width)); setup_tooltip (); }, gui_loop ());
+	pi->PluginMapChanged.connect (_iomap_connections, ZELT::invalidator (*this), [this] () {
+		if (_parent) {
+			_parent->setup_routing_feeds ();
+		}
+	}, gui_loop ());
 }

@@ -23,6 +23,7 @@
 
 #include "widgets/velmor_button.h"
 
+#include "plugins/routing_icon.h"
 #include "strips/strip_width.h"
 
 class XMLNode;
@@ -65,6 +66,11 @@ public:
 	void set_enum_width (Width);
 	std::string state_id () const;
 	VelmorWidgets::VelmorButton& button () { return _button; }
+	/* the icons above and below the button (the box sets them up) */
+	ProcessorRoutingIcon& input_routing_icon () { return _input_routing_icon; }
+	ProcessorRoutingIcon& output_routing_icon () { return _output_routing_icon; }
+	ProcessorPortIcon& input_icon () { return _input_icon; }
+	ProcessorPortIcon& output_icon () { return _output_icon; }
 
 	/* ---- inline controls */
 	class Control : public sigc::trackable
@@ -129,6 +135,10 @@ protected:
 	std::shared_ptr<VELMOR::Processor> _processor;
 	VelmorWidgets::VelmorButton _button;
 	Gtk::VBox _vbox;
+	ProcessorPortIcon _input_icon;
+	ProcessorPortIcon _output_icon;
+	ProcessorRoutingIcon _input_routing_icon;
+	ProcessorRoutingIcon _output_routing_icon;
 	ProcessorPosition _position = PreFader;
 	uint32_t _position_num = 0;
 	bool _selectable = true;

@@ -110,6 +110,15 @@ main (int argc, char** argv)
 		row.pack_start (b, false, false);
 		a.use_plugins (SelectedPlugins { load ("urn:praxel:lv2/lv2/orbelle-eq/mono"), load ("urn:praxel:lv2/lv2/orbelle-comp/mono") });
 		b.use_plugins (SelectedPlugins { load ("urn:praxel:lv2/lv2/orbelle-eq/mono") });
+		/* both instances on the piano's left channel: the row draws its wiring */
+		for (auto const& p : tl2.front ()->processors ()) {
+			auto pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (p);
+			if (pi && !pi->is_channelstrip () && pi->get_count () == 2) {
+				VELMOR::ChanMapping m;
+				m.set (VELMOR::DataType::AUDIO, 0, 0);
+				pi->set_input_map (1, m);
+			}
+		}
 		strips.show_all ();
 		for (int i = 0; i < 20; ++i) {
 			while (Gtk::Main::events_pending ()) Gtk::Main::iteration (false);

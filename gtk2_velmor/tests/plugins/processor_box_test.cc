@@ -172,12 +172,17 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	std::vector<std::shared_ptr<PluginInsert>> const before = inserts (bus);
 	ASSERT_EQ (before.size (), 2u);
 
-	drag_row (box, row (box, before[1]), box, y_in (row (box, before[0]), 0.2));
+	drain ();
+	ProcessorEntry* const geq_row = box.entry_of (before[1]);
+	ProcessorEntry* const eq_row0 = box.entry_of (before[0]);
+	ASSERT_TRUE (geq_row && eq_row0);
+	drag_row (box, geq_row, box, y_in (eq_row0, 0.2));
 	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + eq_uri + " ");
 
 	/* new plug-ins went to the end, after the fader; dropped on the top of the fader's
 	 * row the EQ runs pre-fader */
 	laid_out (box);
+	ProcessorEntry* const eq_before = row (box, before[0]);
 	ProcessorEntry* fader = nullptr;
 	for (ProcessorEntry* e : box.entries ()) {
 		std::shared_ptr<Amp> a = std::dynamic_pointer_cast<Amp> (e->processor ());
@@ -187,8 +192,8 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	}
 	ASSERT_TRUE (fader);
 	EXPECT_FALSE (fader->is_selectable ());
-	EXPECT_EQ (row (box, before[0])->position (), ProcessorEntry::PostFader);
-	drag_row (box, row (box, before[0]), box, y_in (fader, 0.1));
+	EXPECT_EQ (eq_before->position (), ProcessorEntry::PostFader);
+	drag_row (box, eq_before, box, y_in (fader, 0.1));
 	drain ();
 	ProcessorEntry* eq_row = row (box, before[0]);
 	ASSERT_TRUE (eq_row);
@@ -449,4 +454,36 @@ TEST_F (ProcessorBoxTest, NewExternalSendOpensItsRoutingAndItsWindow)
 	ASSERT_TRUE (wp && wp->get (false));
 	EXPECT_EQ (wp->get (false)->get_title (), "Send: " + send->name ());
 	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+}
+
+/* The routing icons: a replicated mono EQ on a stereo bus wires each channel
+ * straight to its instance, which needs no drawing; once both instances hear the
+ * left channel the row draws its input wiring, and the last row's bottom icon is
+ * the taller terminal one. */
+TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ASSERT_EQ (pi->get_count (), 2u);
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e);
+	EXPECT_TRUE (e->input_routing_icon ().in_identity ());
+	EXPECT_FALSE (e->input_routing_icon ().get_visible ());
+	EXPECT_EQ (e->input_icon ().ports ().n_audio (), 2u) << "two instances: two input pins";
+	ProcessorEntry* last = box.entries ().back ();
+	EXPECT_TRUE (last->output_routing_icon ().terminal ());
+	int rw = 0, rh = 0;
+	last->output_routing_icon ().get_size_request (rw, rh);
+	EXPECT_EQ (rh, 12) << "8 + 4 pixels at scale 1";
+
+	ChanMapping both_left;
+	both_left.set (DataType::AUDIO, 0, 0);
+	ASSERT_TRUE (pi->set_input_map (1, both_left));
+	EXPECT_TRUE (run_until ([&] () { ProcessorEntry* r = box.entry_of (pi); return r && r->input_routing_icon ().get_visible (); }));
+	e = box.entry_of (pi);
+	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
+	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
 }
