@@ -64,7 +64,7 @@ public:
 	};
 
 	Trigger (TriggerBox&, uint32_t index);
-	~Trigger ();
+	virtual ~Trigger ();
 
 	Trigger (Trigger const&) = delete;
 	Trigger& operator= (Trigger const&) = delete;
@@ -119,8 +119,8 @@ public:
 	/* Longest capture, in seconds, when no duration is given. */
 	static constexpr int max_capture_seconds = 120;
 
-	XMLNode& get_state () const;
-	int set_state (XMLNode const&, int version);
+	virtual XMLNode& get_state () const;
+	virtual int set_state (XMLNode const&, int version);
 
 	/* Emitted (in a non-process thread) when a setting or the clip changed. */
 	ZELT::Signal<void ()> PropertyChanged;
@@ -198,6 +198,13 @@ class TriggerBox : public Processor
 public:
 	/* The number of slots a box has. */
 	static constexpr uint32_t default_triggers_per_box = 16;
+
+	/* Cue recording: while set, each cue launched with the transport rolling
+	 * leaves a cue marker on the timeline where it was launched. */
+	static std::atomic<bool> _cue_recording;
+	static void set_cue_recording (bool);
+	/* Emitted (in the thread that changed it) when cue recording is switched. */
+	static ZELT::Signal<void ()> CueRecordingChanged;
 
 	TriggerBox (Session&, DataType);
 	~TriggerBox ();

@@ -16,6 +16,8 @@
 #include "zelt/signals.h"
 #include "zelt/stateful.h"
 #include "zelt/xml.h"
+
+#include "velmor/music/scale_provider.h"
 #include "zelt/search_path.h"
 #include "zelt/progress.h"
 #include "zelt/command.h"
@@ -137,7 +139,9 @@ private:
 
 /* A session: the folder with its state file, the routes, the transport and
  * the processing of every cycle. */
-class Session : public ZELT::StatefulDestructible
+/* As a scale provider the session holds the key its tracks take unless
+ * they have their own. */
+class Session : public ZELT::StatefulDestructible, public ScaleProvider
 {
 public:
 	enum RecordState {
@@ -603,6 +607,9 @@ public:
 	void update_latency_compensation (bool force = false);
 	void reset_xrun_count ();
 	uint32_t get_xrun_count () const { return _xrun_count; }
+	/* dropouts (xruns) while the last real-time export ran; 0 after a freewheeling one */
+	uint32_t export_xruns () const { return _export_xruns; }
+	void set_export_xruns (uint32_t n) { _export_xruns = n; }
 	void auto_connect_route (std::shared_ptr<Route>, bool connect_inputs, bool connect_outputs, ChanCount const& input_start = ChanCount (), ChanCount const& output_start = ChanCount ());
 
 	/* Process thread. */
@@ -830,6 +837,9 @@ protected:
 	friend class AudioEngine;
 	friend class Route;
 
+	/* the session's key changed: saved with the session */
+	void key_changed () override { set_dirty (); }
+
 private:
 	void init_session_folder (bool new_session, BusProfile const*, std::string const& mix_template);
 	int ensure_subdirs ();
@@ -977,6 +987,7 @@ private:
 	std::atomic<samplepos_t> _cached_loop_start { -1 }, _cached_loop_end { -1 };
 	std::atomic<samplepos_t> _cached_punch_in { -1 }, _cached_punch_out { -1 };
 	std::atomic<uint32_t> _xrun_count;
+	std::atomic<uint32_t> _export_xruns { 0 };
 
 	/* events from other threads to the process thread */
 	std::mutex _event_queue_lock;
