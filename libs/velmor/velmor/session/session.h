@@ -353,6 +353,8 @@ public:
 	std::shared_ptr<Route> surround_master () const { return _surround_master; }
 	void add_surround_master ();
 	void remove_surround_master ();
+	/* connects the surround master's outputs to the hardware (see session_mixer.cc) */
+	void auto_connect_surround_master ();
 	/* whether the surround master can be used here (our own panner and measurement
 	 * always can), and whether an immersive export can be made (the renderer plug-in
 	 * is installed) */
