@@ -243,6 +243,11 @@ public:
 	/* Answers the sample-rate question in place of the dialog when set
 	 * (given the path and whether several files are embedded). */
 	std::function<int (std::string const&, bool)> embed_rate_answer;
+	/* Whether to import a file the session already has a source of: 1
+	 * import it again, 2 skip it; the question is asked unless this
+	 * answers it (given the path and whether the files go one by one). */
+	int check_whether_and_how_to_import (std::string const& path, bool all_or_nothing);
+	std::function<int (std::string const&, bool)> import_duplicate_answer;
 
 	/* The context menus of the timeline, filled anew for each use: a track's
 	 * or bus's lane, a time selection, a region's fade-in or fade-out. */

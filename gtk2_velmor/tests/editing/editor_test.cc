@@ -1566,3 +1566,40 @@ TEST_F (EditorTest, ViewAndSelectionHistories)
 	EXPECT_FALSE (redo->get_sensitive ());
 	ed->get_selection ().clear ();
 }
+
+/* A file the session already holds a source of is imported again only
+ * when the user says so; a new file is imported without a question. */
+TEST_F (EditorTest, ReimportingAFileAsksFirst)
+{
+	Editor* ed = editor ();
+	int asked = 0;
+	int answer = 2;
+	ed->import_duplicate_answer = [&asked, &answer] (std::string const&, bool one_by_one) {
+		EXPECT_TRUE (one_by_one);
+		++asked;
+		return answer;
+	};
+	RouteTimeAxisView* first = import_stereo ("Twice", 0.5, 0.5);
+	ASSERT_TRUE (first);
+	EXPECT_EQ (0, asked);
+	const std::string path = Glib::build_filename (tmpdir, "Twice.wav");
+	auto rows = [] () {
+		int n = 0;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			n += tv->name ().compare (0, 5, "Twice") == 0;
+		}
+		return n;
+	};
+	ASSERT_EQ (1, rows ());
+	/* skipped */
+	ed->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, asked);
+	EXPECT_EQ (1, rows ());
+	/* imported again */
+	answer = 1;
+	ed->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+	EXPECT_TRUE (wait_for ([&rows] { return rows () == 2; }));
+	EXPECT_EQ (2, asked);
+	ed->import_duplicate_answer = nullptr;
+}

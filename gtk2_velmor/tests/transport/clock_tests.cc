@@ -305,7 +305,10 @@ TEST_F (Clocks, MainClockShowsTheDistanceToTheOriginMarkerOrTheEditPoint)
 	session ()->locations ()->add (origin);
 	ASSERT_EQ (session ()->locations ()->clock_origin_location (), origin);
 	/* the edit point: the playhead is not taken, and with the pointer off the
-	 * canvas the editor answers with the audible position */
+	 * canvas the editor answers with the audible position (the main window
+	 * fills most of the screen: the pointer goes to a corner outside it) */
+	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), 0, 0);
+	program_fixture::iterate_for (50);
 	session ()->request_locate (24000);
 	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 24000; }, 3000));
 
