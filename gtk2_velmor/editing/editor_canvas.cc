@@ -47,6 +47,7 @@
 #include "config/ui_config.h"
 
 #include "editing/audio_region_view.h"
+#include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -115,7 +116,8 @@ Editor::build_canvas ()
 	_track_canvas->set_flags (Gtk::CAN_FOCUS);
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
 
-	_timebars_height = 3 * ruler_row_height;
+	/* two time rulers, then the location, range and arrangement bars */
+	_timebars_height = 5 * ruler_row_height;
 
 	/* rows and their grid scroll both ways, under the rulers */
 	hv_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsVertically | ScrollGroup::ScrollsHorizontally));
@@ -155,6 +157,7 @@ Editor::build_canvas ()
 	_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
 	_marker_group = new Container (h_scroll_group, Duple (0, 2 * ruler_row_height + 2));
 	_marker_group->set_name ("marker group");
+	build_marker_bars (ruler_row_height);
 
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	cursor_scroll_group->set_name ("canvas cursor scroll");
@@ -235,7 +238,7 @@ Editor::build_canvas ()
 	/* the headers' column: a label row per ruler, then the row headers,
 	 * which scroll with the rows */
 	ruler_label_vbox.set_size_request (-1, (int) _timebars_height);
-	for (char const* l : { N_("Min:Sec"), N_("Bars:Beats"), N_("Location Markers") }) {
+	for (char const* l : { N_("Min:Sec"), N_("Bars:Beats"), N_("Location Markers"), N_("Range Markers"), N_("Arrangement") }) {
 		Gtk::Label* lab = Gtk::manage (new Gtk::Label (_(l)));
 		lab->set_alignment (1.0, 0.5);
 		lab->set_size_request (-1, (int) ruler_row_height);
@@ -507,9 +510,7 @@ Editor::visual_changer (VisualChange const& vc)
 		if (!_rows_behind_zoom.empty () && !_zoom_rows_idle.connected ()) {
 			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
 		}
-		for (VelmorMarker* m : _location_marker_list) {
-			m->reposition ();
-		}
+		reposition_location_markers ();
 		_playhead_cursor->reposition ();
 		_snapped_cursor->reposition ();
 		if (!selection->time.empty ()) {
@@ -1313,6 +1314,12 @@ Editor::track_canvas_event (GdkEvent* ev)
 			const ItemType t = ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem;
 			return button_press_handler (_track_canvas->root (), ev, t);
 		}
+		/* an automation point under the pointer, or close to it */
+		if (ev->button.button == 1 || ev->button.button == 2) {
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
+		}
 		break;
 	case GDK_MOTION_NOTIFY:
 		return motion_handler (0, ev, false);
@@ -1390,7 +1397,7 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
-		if (ev->button.button == 1 || ev->button.button == 2) {
+		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 			return button_press_handler (item, ev, region_item_type_at (rv, ev), rv, &rv->get_time_axis_view (), 0);
 		}
 		if (ev->type != GDK_BUTTON_PRESS) {
@@ -1421,9 +1428,13 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 bool
 Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 {
-	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && ev->button.button == 1) {
+	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && (ev->button.button == 1 || Zedor2ezu::Keyboard::is_delete_event (&ev->button))) {
 		/* the marker drag selects, moves, or locates on a click */
 		return button_press_handler (&m->the_item (), ev, MarkerItem, 0, 0, m);
+	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {
+		marker_context_menu (&ev->button, m);
+		return true;
 	}
 	return false;
 }
