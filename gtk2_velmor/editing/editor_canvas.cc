@@ -306,6 +306,10 @@ Editor::register_actions ()
 	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
+	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
+	reg_sens (_editor_actions, "undo-last-selection-op", _("Undo Selection Change"), sigc::mem_fun (*this, &Editor::undo_selection_op));
+	reg_sens (_editor_actions, "redo-last-selection-op", _("Redo Selection Change"), sigc::mem_fun (*this, &Editor::redo_selection_op));
+
 	/* the menu bar's Track menu (adding and duplicating tracks) */
 	ActionManager::register_action (_editor_actions, "TrackMenu", _("Track"));
 
@@ -460,12 +464,6 @@ Editor::max_zoom_extent () const
 	const samplecnt_t rate = _session ? _session->sample_rate () : 48000;
 	end = std::max<samplepos_t> (end + end / 10, 60 * rate);
 	return std::make_pair (timepos_t (), timepos_t (end));
-}
-
-void
-Editor::reposition_and_zoom (samplepos_t sample, double fpp)
-{
-	EditingContext::reposition_and_zoom (sample, fpp);
 }
 
 void

@@ -319,8 +319,10 @@ Editor::add_location_from_selection ()
 void
 Editor::select_all_in_track (RouteTimeAxisView* rtv)
 {
+	begin_reversible_selection_op (_("select"));
 	std::vector<RegionView*> v = views_of (rtv);
 	selection->set (v);
+	commit_reversible_selection_op ();
 }
 
 void
@@ -334,14 +336,18 @@ Editor::select_all_objects ()
 		std::vector<RegionView*> row = views_of (dynamic_cast<RouteTimeAxisView*> (tv));
 		v.insert (v.end (), row.begin (), row.end ());
 	}
+	begin_reversible_selection_op (_("select all objects"));
 	selection->set (v);
+	commit_reversible_selection_op ();
 }
 
 void
 Editor::invert_selection_in_track (RouteTimeAxisView* rtv)
 {
+	begin_reversible_selection_op (_("select"));
 	std::vector<RegionView*> v = views_of (rtv);
 	selection->toggle (v);
+	commit_reversible_selection_op ();
 }
 
 void
@@ -404,7 +410,9 @@ Editor::select_all_selectables_using_time_selection ()
 			}
 		}
 	}
+	begin_reversible_selection_op (_("select all in range"));
 	selection->set (v);
+	commit_reversible_selection_op ();
 }
 
 namespace {

@@ -1485,3 +1485,121 @@ TEST_F (EditorTest, FilesDroppedOnTracksBussesAndBelow)
 	ASSERT_TRUE (fs);
 	EXPECT_EQ (below, fs->path ());
 }
+
+/* "Toggle Zoom State" goes back through the views zooms left, then forward;
+ * the selection's own history undoes and redoes selection changes. */
+TEST_F (EditorTest, ViewAndSelectionHistories)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (settle ());
+	/* three views, A to B to C, by two zooms */
+	ed->temporal_zoom (1000);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t a = ed->get_current_zoom ();
+	ed->temporal_zoom (500);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t b = ed->get_current_zoom ();
+	ed->temporal_zoom (250);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (250, ed->get_current_zoom ());
+	ASSERT_NE (a, b);
+	/* back while views are recorded: B, then A ... */
+	auto toggle = [ed] () {
+		ActionManager::get_action ("Editor", "toggle-zoom")->activate ();
+		settle ();
+		return ed->get_current_zoom ();
+	};
+	EXPECT_EQ (b, toggle ());
+	EXPECT_EQ (a, toggle ());
+	/* ... back to the start of the history, then forward */
+	while (ed->visual_undo_depth () > 0) {
+		ed->undo_visual_state ();
+		settle ();
+	}
+	const samplecnt_t first = ed->get_current_zoom ();
+	ed->redo_visual_state ();
+	settle ();
+	const samplecnt_t second = ed->get_current_zoom ();
+	/* a single step: the toggle alternates */
+	EXPECT_EQ (first, toggle ());
+	EXPECT_EQ (second, toggle ());
+	EXPECT_EQ (first, toggle ());
+
+	/* selections */
+	RouteTimeAxisView* rtv = import_stereo ("SelHistory", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	ed->get_selection ().clear ();
+	ed->begin_selection_op_history ();
+	Glib::RefPtr<Gtk::Action> undo = ActionManager::get_action ("Editor", "undo-last-selection-op");
+	Glib::RefPtr<Gtk::Action> redo = ActionManager::get_action ("Editor", "redo-last-selection-op");
+	ASSERT_TRUE (undo && redo);
+	EXPECT_FALSE (undo->get_sensitive ());
+	EXPECT_FALSE (redo->get_sensitive ());
+	ed->select_all_in_track (rtv);
+	ASSERT_TRUE (ed->get_selection ().selected (arv));
+	EXPECT_EQ (2u, ed->selection_history_size ());
+	EXPECT_TRUE (undo->get_sensitive ());
+	undo->activate ();
+	EXPECT_FALSE (ed->get_selection ().selected (arv));
+	EXPECT_TRUE (redo->get_sensitive ());
+	EXPECT_FALSE (undo->get_sensitive ());
+	redo->activate ();
+	EXPECT_TRUE (ed->get_selection ().selected (arv));
+	EXPECT_FALSE (redo->get_sensitive ());
+
+	/* nested operations record one selection */
+	ed->begin_reversible_selection_op ("outer");
+	ed->begin_reversible_selection_op ("inner");
+	ed->get_selection ().clear_regions ();
+	ed->commit_reversible_selection_op ();
+	EXPECT_EQ (2u, ed->selection_history_size ());
+	ed->commit_reversible_selection_op ();
+	EXPECT_EQ (3u, ed->selection_history_size ());
+
+	/* a new selection after two undos drops the undone ones */
+	undo->activate ();
+	undo->activate ();
+	ed->select_all_in_track (rtv);
+	EXPECT_EQ (2u, ed->selection_history_size ());
+	EXPECT_FALSE (redo->get_sensitive ());
+	ed->get_selection ().clear ();
+}
+
+/* A file the session already holds a source of is imported again only
+ * when the user says so; a new file is imported without a question. */
+TEST_F (EditorTest, ReimportingAFileAsksFirst)
+{
+	Editor* ed = editor ();
+	int asked = 0;
+	int answer = 2;
+	ed->import_duplicate_answer = [&asked, &answer] (std::string const&, bool one_by_one) {
+		EXPECT_TRUE (one_by_one);
+		++asked;
+		return answer;
+	};
+	RouteTimeAxisView* first = import_stereo ("Twice", 0.5, 0.5);
+	ASSERT_TRUE (first);
+	EXPECT_EQ (0, asked);
+	const std::string path = Glib::build_filename (tmpdir, "Twice.wav");
+	auto rows = [] () {
+		int n = 0;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			n += tv->name ().compare (0, 5, "Twice") == 0;
+		}
+		return n;
+	};
+	ASSERT_EQ (1, rows ());
+	/* skipped */
+	ed->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, asked);
+	EXPECT_EQ (1, rows ());
+	/* imported again */
+	answer = 1;
+	ed->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+	EXPECT_TRUE (wait_for ([&rows] { return rows () == 2; }));
+	EXPECT_EQ (2, asked);
+	ed->import_duplicate_answer = nullptr;
+}
