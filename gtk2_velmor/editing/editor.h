@@ -17,6 +17,7 @@
 #include <gtkmm/layout.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/table.h>
+#include <gtkmm/toggleaction.h>
 
 #include "canvas/ruler.h"
 
@@ -247,6 +248,15 @@ public:
 	bool button_press_handler (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView* = 0, TimeAxisView* = 0, VelmorMarker* = 0);
 	bool button_release_handler (VelmorCanvas::Item*, GdkEvent*, ItemType);
 	bool motion_handler (VelmorCanvas::Item*, GdkEvent*, bool from_autoscroll);
+	/* the object tool with "set-mouse-mode-object-range" on: the upper half
+	 * of a row takes ranges, the lower half objects */
+	bool get_smart_mode () const;
+	Editing::MouseMode effective_mouse_mode () const override;
+	/* the join state from a y of the rows: 0 none, 1 object, 2 range */
+	void update_join_object_range_location (double trackview_y);
+	int join_object_range_state () const { return _join_object_range_state; }
+	/* a press on a row's time selection: the range tool's, or what lies under it */
+	bool selection_item_press (VelmorCanvas::Item*, GdkEvent*);
 	/* the automation point within a few pixels of a window point, or null */
 	ControlPoint* control_point_near (double wx, double wy) const;
 	/* the part of a region view an event is on */
@@ -354,6 +364,9 @@ private:
 		int button = -1;
 	};
 	PendingDelete _pending_delete;
+	int _join_object_range_state = 0;
+	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
+	void register_mouse_actions ();
 	void delete_click (PendingDelete const&, GdkEvent*);
 
 	/* construction */

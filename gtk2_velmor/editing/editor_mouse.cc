@@ -20,6 +20,8 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "zedor2ezu/actions.h"
+
 #include "app/keyboard.h"
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
@@ -127,6 +129,52 @@ Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
 	return RegionItem;
 }
 
+void
+Editor::register_mouse_actions ()
+{
+	_smart_mode_action = toggle_reg_sens (_editor_actions, "set-mouse-mode-object-range", _("Smart Mode"), [this] () {
+		/* the tool shows its new self at once */
+		set_mouse_mode (current_mouse_mode (), true);
+	});
+}
+
+bool
+Editor::get_smart_mode () const
+{
+	return current_mouse_mode () == MouseObject && _smart_mode_action && _smart_mode_action->get_active ();
+}
+
+MouseMode
+Editor::effective_mouse_mode () const
+{
+	switch (_join_object_range_state) {
+	case 1:
+		return MouseObject;
+	case 2:
+		return MouseRange;
+	default:
+		return current_mouse_mode ();
+	}
+}
+
+void
+Editor::update_join_object_range_location (double y)
+{
+	if (!get_smart_mode ()) {
+		_join_object_range_state = 0;
+		return;
+	}
+	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	if (!rtv || !rtv->view ()) {
+		/* automation rows and the space below: the object tool */
+		_join_object_range_state = rtv ? 1 : 0;
+		return;
+	}
+	const double within = y - rtv->y_position ();
+	_join_object_range_state = within < rtv->current_height () / 2.0 ? 2 : 1;
+}
+
 bool
 Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType type, RegionView* rv, TimeAxisView* tv, VelmorMarker* marker)
 {
@@ -162,7 +210,12 @@ bool
 Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType type, RegionView* rv, TimeAxisView* tv, VelmorMarker* marker)
 {
 	const guint state = ev->button.state;
-	const MouseMode mode = current_mouse_mode ();
+	{
+		double wx = 0, wy = 0;
+		window_event_sample (ev, &wx, &wy);
+		update_join_object_range_location (wy - _trackview_group->canvas_origin ().y);
+	}
+	const MouseMode mode = effective_mouse_mode ();
 
 	/* the things every mode drags the same way */
 	switch (type) {
@@ -199,7 +252,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 
 	case MouseRange:
-		if (type == StreamItem || (rv && type != NoItem)) {
+		if (type == StreamItem || type == SelectionItem || (rv && type != NoItem)) {
 			TimeAxisView* row = tv ? tv : (rv ? &rv->get_time_axis_view () : 0);
 			/* a press inside a range of a selected row moves that range */
 			const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
@@ -483,4 +536,31 @@ Editor::control_point_near (double wx, double wy) const
 		}
 	}
 	return best;
+}
+
+bool
+Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
+{
+	double wx = 0, wy = 0;
+	const samplepos_t where = std::max<samplepos_t> (0, window_event_sample (ev, &wx, &wy));
+	const double y = wy - _trackview_group->canvas_origin ().y;
+	update_join_object_range_location (y);
+	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	if (!rtv) {
+		return false;
+	}
+	if (effective_mouse_mode () == MouseRange) {
+		return button_press_handler (item, ev, SelectionItem, 0, rtv, 0);
+	}
+	/* the other tools act on what the selection lies over */
+	if (rtv->view () && rtv->playlist ()) {
+		if (std::shared_ptr<VELMOR::Region> top = rtv->playlist ()->top_region_at (timepos_t (where))) {
+			if (RegionView* rv = rtv->view ()->find_view (top)) {
+				return button_press_handler (rv->get_canvas_group (), ev, region_item_type_at (rv, ev), rv, rtv, 0);
+			}
+		}
+		return button_press_handler (rtv->view ()->background (), ev, StreamItem, 0, rtv, 0);
+	}
+	return false;
 }

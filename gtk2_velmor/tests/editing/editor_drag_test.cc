@@ -27,6 +27,7 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
+#include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "app/velmor_ui.h"
@@ -785,4 +786,40 @@ TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
 	release (at, but, del);
 	ASSERT_TRUE (wait_for ([] { return session->locations ()->list ().empty (); }));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, SmartModeUpperHalfRangesLowerHalfMoves)
+{
+	RouteTimeAxisView* a = import_stereo ("Smart", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+	ASSERT_TRUE (smart);
+	smart->set_active (true);
+	ASSERT_TRUE (editor ()->get_smart_mode ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* the upper half of the row: a time range, the region stays */
+	const Duple up = on_row (a, 72000, 0.2);
+	drag (up, Duple (up.x + 40, up.y));
+	EXPECT_EQ (48000, r->position_sample ());
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	EXPECT_NEAR (72000, editor ()->get_selection ().time.start_sample (), spp);
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* the lower half: the region moves */
+	const Duple low = on_row (a, 72000, 0.8);
+	drag (low, Duple (low.x + 40, low.y));
+	EXPECT_EQ (48000 + 40 * spp, r->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* without smart mode the upper half moves too */
+	smart->set_active (false);
+	editor ()->undo ();
+	const Duple up2 = on_row (a, 72000, 0.2);
+	drag (up2, Duple (up2.x + 40, up2.y));
+	EXPECT_EQ (48000 + 40 * spp, r->position_sample ());
 }
