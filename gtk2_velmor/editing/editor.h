@@ -278,6 +278,11 @@ public:
 	bool write_region (std::string& path, std::shared_ptr<VELMOR::AudioRegion>);
 	int write_audio_selection (TimeSelection&);
 	bool write_audio_range (VELMOR::AudioPlaylist&, VELMOR::ChanCount const&, std::list<VELMOR::TimelineRange> const&);
+	/* the export dialogs for the time selection, the marker menu's range
+	 * and the first selected region */
+	void export_selection ();
+	void export_range ();
+	void export_region ();
 
 	/* ---- location markers (editor_markers.cc) */
 

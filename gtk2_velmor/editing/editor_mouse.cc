@@ -136,6 +136,8 @@ Editor::register_mouse_actions ()
 		/* the tool shows its new self at once */
 		set_mouse_mode (current_mouse_mode (), true);
 	});
+	reg_sens (_editor_actions, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
+	reg_sens (_editor_actions, "write-selection-to-files", _("Write Selection to Sound Files"), sigc::mem_fun (*this, &Editor::write_selection));
 }
 
 bool
