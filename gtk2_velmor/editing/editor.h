@@ -14,6 +14,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/table.h>
@@ -29,6 +30,7 @@
 
 namespace VELMOR {
 class AnalysisGraph;
+class Source;
 class AudioPlaylist;
 class AudioRegion;
 class ChanCount;
@@ -239,8 +241,50 @@ public:
 	/* ---- import */
 
 	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
+	/* The files used where they are, not copied: each file by itself, as
+	 * do_import places them. */
+	void do_embed (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+	/* The answers to "this file's sample rate is not the session's". */
+	enum EmbedRateAnswer { EmbedCancelAll, EmbedSkip, EmbedAll, EmbedAnyway };
+	/* Answers the sample-rate question in place of the dialog when set
+	 * (given the path and whether several files are embedded). */
+	std::function<int (std::string const&, bool)> embed_rate_answer;
+
+	/* The context menus of the timeline, filled anew for each use: a track's
+	 * or bus's lane, a time selection, a region's fade-in or fade-out. */
+	Gtk::Menu* build_track_context_menu (RouteTimeAxisView*);
+	Gtk::Menu* build_track_selection_context_menu ();
+	Gtk::Menu* build_region_context_menu (RegionView*);
+	Gtk::Menu* build_fade_context_menu (AudioRegionView*, bool fade_in);
+	/* Which fade, if any, a right click at `x` (pixels from the region's
+	 * start) hits: 1 the fade-in, -1 the fade-out, 0 neither. */
+	static int fade_zone_at (AudioRegionView const&, double x);
+
+	/* What those menus run. */
+	void play_from_start ();
+	void play_from_edit_point ();
+	void play_selected_region ();
+	void set_loop_from_region (bool play);
+	void set_loop_from_selection (bool play);
+	void set_punch_from_selection ();
+	void set_session_extents_from_selection ();
+	void add_location_from_selection ();
+	void select_all_in_track (RouteTimeAxisView*);
+	void select_all_objects ();
+	void invert_selection_in_track (RouteTimeAxisView*);
+	void set_selection_from_loop ();
+	void set_selection_from_punch ();
+	void set_selection_from_region ();
+	void select_all_selectables_using_time_selection ();
+	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
+	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
+	/* Files dropped at x, y of the canvas: imported (or, unless `copy` or
+	 * only copying is set, embedded) once the drag is over, onto the track
+	 * there, or as new tracks below the last row. */
+	void drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy);
+	void drop_paths_part_two (std::vector<std::string> const& paths, Temporal::timepos_t const& where, double y, bool copy);
 
 	/* ---- the mouse (editor_mouse.cc): presses start drags or clicks by
 	 * mouse mode and item kind, motion feeds the drags, releases end them */
@@ -409,12 +453,12 @@ private:
 	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
 	void popup_region_context_menu (int button, guint32 time, RegionView*);
 	void popup_range_context_menu (int button, guint32 time);
+	void popup_xfade_context_menu (int button, guint32 time, AudioRegionView*, bool fade_in);
 	void show_analysis_report (VELMOR::AnalysisGraph&);
 	void region_selection_changed ();
 	void time_selection_changed ();
 	void marker_selection_changed ();
 	void track_selection_changed ();
-	void drop_uris (std::vector<std::string> const& uris, double x, double y);
 
 	/* the editor's own commands */
 	samplepos_t edit_position () const;
@@ -463,6 +507,14 @@ private:
 	struct EditorMetric;
 	EditorMetric* _minsec_metric;
 	EditorMetric* _bbt_metric;
+	void drop_ruler_metrics ();
+	int ask_embed_sample_rate (std::string const& path, bool several);
+	/* The sources of `paths`, one per channel, appended to `sources`: 0, or
+	 * -1 declined, -2 everything cancelled or not embeddable, -3 unreadable. */
+	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, std::vector<std::shared_ptr<VELMOR::Source>>& sources);
+	void place_sources (std::vector<std::pair<std::string, std::vector<std::shared_ptr<VELMOR::Source>>>> const&, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos, bool external);
+	/* Makes the rulers ask for their marks again at the next drawing. */
+	void invalidate_ruler_marks ();
 	double _timebars_height;
 
 	TrackViewList track_views;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <glibmm/main.h>
@@ -15,6 +16,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/file_utils.h"
+#include "zelt/stateful_diff_command.h"
 #include "zelt/transmitter.h"
 
 #include "temporal/tempo_map.h"
@@ -91,6 +93,15 @@ round_away (double x)
 }
 
 } // namespace
+
+void
+Editor::drop_ruler_metrics ()
+{
+	delete _minsec_metric;
+	_minsec_metric = 0;
+	delete _bbt_metric;
+	_bbt_metric = 0;
+}
 
 void
 Editor::build_canvas ()
@@ -214,7 +225,13 @@ Editor::build_canvas ()
 				uris.push_back (line);
 			}
 		}
-		drop_uris (uris, x, y);
+		if (!VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
+			/* nothing is dropped while the engine is stopped */
+			return;
+		}
+		/* a plain copy from the source, or anything else (a move or a link) */
+		const bool copy = (ctx->get_actions () & ~Gdk::ACTION_DEFAULT) == Gdk::ACTION_COPY;
+		drop_uris (uris, x, y, copy);
 		ctx->drag_finish (true, false, time);
 	});
 
@@ -289,6 +306,9 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
+
+	/* the menu bar's Track menu (adding and duplicating tracks) */
+	ActionManager::register_action (_editor_actions, "TrackMenu", _("Track"));
 
 	/* No reader of that format is built in: the action is kept (menus and key
 	 * bindings may name it) but never becomes sensitive, not even with a
@@ -570,12 +590,26 @@ Editor::update_rulers ()
 	if (!_minsec_ruler) {
 		return;
 	}
+	const bool rescaled = _minsec_metric->units_per_pixel != _samples_per_pixel || _bbt_metric->units_per_pixel != _samples_per_pixel;
 	_minsec_metric->units_per_pixel = _samples_per_pixel;
 	_bbt_metric->units_per_pixel = _samples_per_pixel;
+	if (rescaled) {
+		/* marks made at another scale are wrong even for the same range */
+		invalidate_ruler_marks ();
+	}
 	const double lower = _leftmost_sample;
 	const double upper = _leftmost_sample + current_page_samples ();
 	_minsec_ruler->set_range (lower, upper);
 	_bbt_ruler->set_range (lower, upper);
+}
+
+void
+Editor::invalidate_ruler_marks ()
+{
+	if (_minsec_ruler) {
+		_minsec_ruler->set_metric (_minsec_metric);
+		_bbt_ruler->set_metric (_bbt_metric);
+	}
 }
 
 void
@@ -1356,8 +1390,18 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			}
 		}
 		break;
+	case GDK_ENTER_NOTIFY:
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			arv->entered (current_mouse_mode () == MouseObject);
+		}
+		break;
 	case GDK_LEAVE_NOTIFY:
 		_region_peak_cursor->hide ();
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				arv->exited ();
+			}
+		}
 		break;
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
@@ -1369,6 +1413,14 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			break;
 		}
 		if (ev->button.button == 3) {
+			/* on a fade: that fade's menu */
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				const Duple p = rv->get_canvas_group ()->window_to_item (Duple (ev->button.x, ev->button.y));
+				if (const int zone = fade_zone_at (*arv, p.x)) {
+					popup_xfade_context_menu (3, ev->button.time, arv, zone > 0);
+					return true;
+				}
+			}
 			if (!selection->selected (rv)) {
 				selection->set (rv);
 			}
@@ -1399,12 +1451,17 @@ Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 void
 Editor::popup_track_context_menu (int button, guint32 time, TimeAxisView* tv, timepos_t const&)
 {
-	tv->popup_display_menu (time);
-	(void) button;
+	build_track_context_menu (dynamic_cast<RouteTimeAxisView*> (tv))->popup (button, time);
 }
 
 void
 Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
+{
+	build_region_context_menu (rv)->popup (button, time);
+}
+
+Gtk::Menu*
+Editor::build_region_context_menu (RegionView* rv)
 {
 	static Gtk::Menu* menu = 0;
 	delete menu;
@@ -1419,15 +1476,38 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 	items.push_back (CheckMenuElem (_("Mute")));
 	Gtk::CheckMenuItem* mute = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	mute->set_active (r->muted ());
-	mute->signal_toggled ().connect ([r, mute] () { r->set_muted (mute->get_active ()); });
+	/* each switch is one undo step */
+	auto undoable = [this] (std::shared_ptr<VELMOR::Region> reg, std::string const& what, std::function<void ()> change) {
+		if (!_session) {
+			return;
+		}
+		_session->begin_reversible_command (what);
+		reg->clear_changes ();
+		change ();
+		_session->add_command (new ZELT::StatefulDiffCommand (reg));
+		_session->commit_reversible_command ();
+	};
+	mute->signal_toggled ().connect ([r, mute, undoable] () {
+		if (r->muted () != mute->get_active ()) {
+			undoable (r, mute->get_active () ? _("mute region") : _("unmute region"), [r, mute] () { r->set_muted (mute->get_active ()); });
+		}
+	});
 	items.push_back (CheckMenuElem (_("Lock")));
 	Gtk::CheckMenuItem* lock = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	lock->set_active (r->locked ());
-	lock->signal_toggled ().connect ([r, lock] () { r->set_locked (lock->get_active ()); });
+	lock->signal_toggled ().connect ([r, lock, undoable] () {
+		if (r->locked () != lock->get_active ()) {
+			undoable (r, _("region lock"), [r, lock] () { r->set_locked (lock->get_active ()); });
+		}
+	});
 	items.push_back (CheckMenuElem (_("Opaque")));
 	Gtk::CheckMenuItem* opaque = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	opaque->set_active (r->opaque ());
-	opaque->signal_toggled ().connect ([r, opaque] () { r->set_opaque (opaque->get_active ()); });
+	opaque->signal_toggled ().connect ([r, opaque, undoable] () {
+		if (r->opaque () != opaque->get_active ()) {
+			undoable (r, _("change region opacity"), [r, opaque] () { r->set_opaque (opaque->get_active ()); });
+		}
+	});
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Raise to Top"), [r] () { r->raise_to_top (); }));
 	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
@@ -1452,35 +1532,13 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 			}
 		}
 	}));
-	menu->popup (button, time);
+	return menu;
 }
 
 void
 Editor::popup_range_context_menu (int button, guint32 time)
 {
-	static Gtk::Menu* menu = 0;
-	delete menu;
-	menu = new Gtk::Menu;
-	menu->set_name ("VelmorContextMenu");
-	using namespace Gtk::Menu_Helpers;
-	MenuList& items = menu->items ();
-	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
-	items.push_back (MenuElem (_("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Zoom to Range"), [this] () {
-		samplepos_t s = selection->time.start_sample ();
-		samplepos_t e = selection->time.end_sample ();
-		calc_extra_zoom_edges (s, e);
-		temporal_zoom_by_sample (s, e);
-	}));
-	items.push_back (MenuElem (_("Set Loop from Selection"), [this] () {
-		set_loop_range (selection->time.start_time (), selection->time.end_time (), _("set loop range"));
-	}));
-	items.push_back (MenuElem (_("Set Punch from Selection"), [this] () {
-		set_punch_range (selection->time.start_time (), selection->time.end_time (), _("set punch range"));
-	}));
-	items.push_back (MenuElem (_("Clear Selection"), [this] () { selection->clear_time (); }));
-	menu->popup (button, time);
+	build_track_selection_context_menu ()->popup (button, time);
 }
 
 /* ---- drops */
@@ -1527,7 +1585,7 @@ Editor::local_paths_from_uris (std::vector<std::string> const& uris)
 }
 
 void
-Editor::drop_uris (std::vector<std::string> const& uris, double x, double y)
+Editor::drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy)
 {
 	if (!_session) {
 		return;
@@ -1536,13 +1594,37 @@ Editor::drop_uris (std::vector<std::string> const& uris, double x, double y)
 	if (paths.empty ()) {
 		return;
 	}
-	const timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
+	/* the import runs once the drag has finished, not inside its handler */
+	Glib::signal_idle ().connect_once ([this, paths, where, y, copy] () { drop_paths_part_two (paths, where, y, copy); }, Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void
+Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t const& where, double y, bool copy)
+{
+	if (!_session || paths.empty ()) {
+		return;
+	}
+	const bool import = copy || UIConfiguration::instance ().get_only_copy_imported_files ();
 	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
-	/* onto the track under the pointer, or as new tracks below the rows */
-	if (rtv && rtv->is_track ()) {
-		do_import (paths, ImportToTrack, rtv, where);
-	} else {
+	if (tv.first) {
+		/* onto the track under the pointer; a bus or another row takes nothing */
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
+		if (!rtv || !rtv->is_track ()) {
+			return;
+		}
+		if (import) {
+			do_import (paths, ImportToTrack, rtv, where);
+		} else {
+			do_embed (paths, ImportToTrack, rtv, where);
+		}
+		return;
+	}
+	/* below the last row: new tracks, one per file */
+	if (import) {
 		do_import (paths, ImportAsTrack, 0, where);
+	} else {
+		do_embed (paths, ImportAsTrack, 0, where);
 	}
 }

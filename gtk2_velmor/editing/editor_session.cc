@@ -108,8 +108,7 @@ Editor::~Editor ()
 	delete _snapped_cursor;
 	delete _region_peak_cursor;
 	drop_grid ();
-	delete _minsec_metric;
-	delete _bbt_metric;
+	drop_ruler_metrics ();
 	if (_editor_actions) {
 		ActionManager::drop_action_group (_editor_actions);
 	}
@@ -195,6 +194,9 @@ Editor::set_session (Session* s)
 	_pending_first_idle = true;
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::first_idle), Glib::PRIORITY_HIGH_IDLE + 10);
 	selection_changed ();
+	/* marks drawn before there was a session (or for the one before) hold
+	 * nothing of this one, whatever range they cover */
+	invalidate_ruler_marks ();
 	update_rulers ();
 }
 

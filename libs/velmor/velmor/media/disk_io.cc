@@ -700,11 +700,15 @@ DiskReader::wait_for_butler (Done const& done, GiveUp const& give_up)
 	std::unique_lock<std::mutex> lk (_refill_lock);
 	_waiting_for_refill = true;
 	bool ok = false;
-	while (!(ok = done ()) && !give_up () && std::chrono::steady_clock::now () < until) {
+	bool gave_up = false;
+	while (!(ok = done ()) && !(gave_up = give_up ()) && std::chrono::steady_clock::now () < until) {
 		_butler.summon ();
 		_refilled.wait_for (lk, std::chrono::milliseconds (2));
 	}
 	_waiting_for_refill = false;
+	if (!ok && !gave_up) {
+		_timed_out_waits.fetch_add (1);
+	}
 	return ok;
 }
 
@@ -749,6 +753,7 @@ DiskReader::wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t p
 		 * the butler read is gone. Ask again, rather than leave the cycle
 		 * silent (a hole in the export). */
 		if (std::chrono::steady_clock::now () >= until) {
+			_timed_out_waits.fetch_add (1);
 			return false;
 		}
 	}

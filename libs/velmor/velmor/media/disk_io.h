@@ -93,6 +93,10 @@ public:
 	 * another thread may remake them). */
 	static void (*freewheel_wait_hook) (DiskReader&);
 	uint32_t underruns () const { return _underruns.load (); }
+	/* Freewheeling waits for the butler that ran out of time instead of
+	 * ending when the material was there or the buffers were being remade
+	 * (each one a cycle that blocked everything for seconds). */
+	uint64_t freewheel_waits_timed_out () const { return _timed_out_waits.load (); }
 
 	/* MIDI: the events of the playlist, in timeline samples (rebuilt by the
 	 * butler when the playlist or a region's model changes) */
@@ -158,6 +162,7 @@ private:
 	std::mutex _refill_lock;
 	std::condition_variable _refilled;
 	std::atomic<bool> _waiting_for_refill {false};
+	std::atomic<uint64_t> _timed_out_waits {0};
 	/* set_channels is about to swap the buffers */
 	std::atomic<bool> _remaking {false};
 	std::mutex _butler_lock;
