@@ -25,6 +25,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "editing/editor_items.h"
+#include "strips/strip_width.h"
 #include "editing/public_editor.h"
 #include "editing/track_view_list.h"
 
@@ -58,6 +59,7 @@ class Text;
 
 class AudioRegionView;
 class ControlPoint;
+class MixerStrip;
 class LocationMarkers;
 class PolMaxResult;
 class RegionView;
@@ -301,6 +303,17 @@ public:
 	int join_object_range_state () const { return _join_object_range_state; }
 	/* a press on a row's time selection: the range tool's, or what lies under it */
 	bool selection_item_press (VelmorCanvas::Item*, GdkEvent*);
+	/* ---- the editor's mixer strip (editor_mixer.cc) */
+
+	void show_editor_mixer (bool);
+	void create_editor_mixer ();
+	/* the strip goes with the session it shows */
+	void drop_editor_mixer ();
+	/* follows a newly selected row while "show-editor-mixer" is on */
+	void set_selected_mixer_strip (TimeAxisView&);
+	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
+	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
+
 	/* the automation point within a few pixels of a window point, or null */
 	ControlPoint* control_point_near (double wx, double wy) const;
 	/* the part of a region view an event is on */
@@ -416,6 +429,12 @@ private:
 	int _join_object_range_state = 0;
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();
+	MixerStrip* _editor_mixer_strip = 0;
+	Width _editor_mixer_strip_width = Wide;
+	bool _pending_editor_mixer = false;
+	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;
+	sigc::connection _mixer_follows_selection;
+	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
 
 	/* construction */

@@ -31,6 +31,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/velmor_ui.h"
+#include "mixer/mixer_strip.h"
+#include "widgets/tabbable.h"
 #include "config/ui_config.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
@@ -822,4 +824,36 @@ TEST_F (EditorDragTest, SmartModeUpperHalfRangesLowerHalfMoves)
 	const Duple up2 = on_row (a, 72000, 0.2);
 	drag (up2, Duple (up2.x + 40, up2.y));
 	EXPECT_EQ (48000 + 40 * spp, r->position_sample ());
+}
+
+TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
+{
+	RouteTimeAxisView* a = import_stereo ("StripA", 48000);
+	RouteTimeAxisView* b = import_stereo ("StripB", 48000);
+	ASSERT_TRUE (a && b);
+	Glib::RefPtr<Gtk::ToggleAction> show = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	ASSERT_TRUE (show);
+	/* off: selecting rows makes no strip */
+	editor ()->get_selection ().set (a);
+	ASSERT_TRUE (wait_for ([a] { return editor ()->get_selection ().selected (a); }));
+	EXPECT_FALSE (editor ()->editor_mixer_strip ());
+
+	show->set_active (true);
+	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	EXPECT_TRUE (a->route ().get () == editor ()->current_mixer_stripable ().get ());
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+
+	editor ()->get_selection ().set (b);
+	ASSERT_TRUE (wait_for ([b] { return editor ()->current_mixer_stripable () == b->route (); }));
+
+	show->set_active (false);
+	EXPECT_FALSE (editor ()->editor_mixer_strip ()->get_parent ());
+	/* shown again with nothing selected: the master bus */
+	editor ()->get_selection ().clear_tracks ();
+	ASSERT_TRUE (wait_for ([] { return editor ()->get_selection ().tracks.empty (); }));
+	show->set_active (true);
+	EXPECT_TRUE (session->master_out ().get () == editor ()->current_mixer_stripable ().get ());
+	show->set_active (false);
 }
