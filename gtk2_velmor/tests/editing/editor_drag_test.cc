@@ -19,6 +19,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -856,4 +857,36 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 	show->set_active (true);
 	EXPECT_TRUE (session->master_out ().get () == editor ()->current_mixer_stripable ().get ());
 	show->set_active (false);
+}
+
+TEST_F (EditorDragTest, RippleMoveTakesTheLaterRegionsAlongOnTheirRow)
+{
+	RouteTimeAxisView* a = import_stereo ("RippleA", 48000);
+	RouteTimeAxisView* b = import_stereo ("RippleB", 48000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> first = only_region (a);
+	/* a second region on A at 4 s */
+	std::shared_ptr<VELMOR::Region> second = VELMOR::RegionFactory::create (first, true);
+	a->playlist ()->add_region (second, timepos_t ((samplepos_t) 192000));
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, first);
+	ASSERT_TRUE (rv && view_of (a, second));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	/* 30 px later and down towards B: it stays on A, and the region after it goes along */
+	const Duple from = on_view (rv, 0.5, 0.4);
+	drag (from, Duple (from.x + 30, on_row (b, 0).y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (2u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (1u, b->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000 + 30 * spp, first->position_sample ());
+	EXPECT_EQ (192000 + 30 * spp, second->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (48000, first->position_sample ());
+	EXPECT_EQ (192000, second->position_sample ());
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
