@@ -69,6 +69,8 @@ item_type_name (ItemType t)
 	case FadeInHandleItem: return "FadeInHandleItem";
 	case FadeOutHandleItem: return "FadeOutHandleItem";
 	case SelectionItem: return "SelectionItem";
+	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
+	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
 	return "?";
@@ -78,8 +80,8 @@ namespace {
 
 /* how close (pixels) to an edge or a fade's end the pointer must be */
 const double trim_zone = 8.0;
-const double fade_zone = 6.0;
-const double fade_band = 12.0;
+const double fade_handle_width = 10.0;
+const double fade_band = 10.0;
 
 std::list<RegionView*>
 selected_in_layer_order (Selection& sel)
@@ -106,14 +108,24 @@ Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
 	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 		std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
 		if (ar && ly >= 0 && ly < std::min (fade_band, h / 3.0)) {
-			/* each handle at its fade's end, but inside the trim edge */
-			const double fi = std::max (ar->fade_in_length () / (double) _samples_per_pixel, edge);
-			const double fo = std::min (w - ar->fade_out_length () / (double) _samples_per_pixel, w - edge);
-			if (std::fabs (lx - fi) <= fade_zone) {
+			/* where the view draws its handles: just inside the fade's
+			 * end (a fade shorter than 64 samples counts as 64) */
+			const double fi = std::max<double> ((double) ar->fade_in_length (), 64.0) / (double) _samples_per_pixel;
+			const double fo = w - std::max<double> ((double) ar->fade_out_length (), 64.0) / (double) _samples_per_pixel;
+			if (lx >= fi - 1 && lx <= fi + fade_handle_width + 1) {
 				return FadeInHandleItem;
 			}
-			if (std::fabs (lx - fo) <= fade_zone) {
+			if (lx >= fo - fade_handle_width - 1 && lx <= fo + 1) {
 				return FadeOutHandleItem;
+			}
+		}
+		if (ar && ly > h - fade_band && ly <= h) {
+			/* the edges under the fades: trims that keep the fades' far ends */
+			if (lx < fade_handle_width) {
+				return FadeInTrimHandleItem;
+			}
+			if (lx >= w - fade_handle_width) {
+				return FadeOutTrimHandleItem;
 			}
 		}
 	}
@@ -249,8 +261,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 
 	switch (mode) {
 	case MouseCut:
-		if (type == RegionItem || type == StreamItem || type == LeftFrameHandle || type == RightFrameHandle || type == RegionViewNameHighlight
-		    || type == FadeInHandleItem || type == FadeOutHandleItem) {
+		if (rv || type == StreamItem) {
 			_drags->set (new RegionCutDrag (*this, item), ev);
 			return true;
 		}
@@ -319,6 +330,10 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			case RegionViewNameHighlight:
 				_drags->set (new TrimDrag (*this, item, rv, views, td, false), ev);
 				return true;
+			case FadeInTrimHandleItem:
+			case FadeOutTrimHandleItem:
+				_drags->set (new TrimDrag (*this, item, rv, views, td, ev->button.button == 1), ev);
+				return true;
 			default:
 				break;
 			}
@@ -367,7 +382,9 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 	case LeftFrameHandle:
 	case RightFrameHandle:
 	case FadeInHandleItem:
-	case FadeOutHandleItem: {
+	case FadeOutHandleItem:
+	case FadeInTrimHandleItem:
+	case FadeOutTrimHandleItem: {
 		/* the object tool's delete click removes the region under it */
 		std::shared_ptr<VELMOR::Region> r = d.region;
 		if (current_mouse_mode () != MouseObject || !r || !r->playlist ()) {

@@ -890,3 +890,28 @@ TEST_F (EditorDragTest, RippleMoveTakesTheLaterRegionsAlongOnTheirRow)
 	EXPECT_EQ (192000, second->position_sample ());
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
+
+TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
+{
+	RouteTimeAxisView* a = import_stereo ("Anchor", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar);
+	ar->set_fade_in_length (24000);
+	RegionView* rv = view_of (a, ar);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* the bottom of the left edge: the fade-in's own trim */
+	const Duple from = rv->get_canvas_group ()->item_to_window (Duple (3, rv->height () - 3));
+	press (from);
+	ASSERT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (from, Duple (from.x + 10, from.y));
+	release (Duple (from.x + 10, from.y));
+	EXPECT_EQ (48000 + 10 * spp, ar->position_sample ());
+	/* the fade still ends where it ended in the material */
+	EXPECT_EQ (24000 - 10 * spp, ar->fade_in_length ());
+	editor ()->undo ();
+	EXPECT_EQ (48000, ar->position_sample ());
+	EXPECT_EQ (24000, ar->fade_in_length ());
+}
