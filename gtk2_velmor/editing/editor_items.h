@@ -19,7 +19,9 @@ enum ItemType {
 	FadeInHandleItem,
 	FadeOutHandleItem,
 	SelectionItem,
-	ControlPointItem
+	ControlPointItem,
+	FadeInTrimHandleItem,
+	FadeOutTrimHandleItem
 };
 
 /* the untranslated name of an item kind (diagnostics, tests) */
