@@ -13,7 +13,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "strips/mixer_ui.h"
+#include "mixer/mixer_ui.h"
 #include "strips/praxel_slate.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"

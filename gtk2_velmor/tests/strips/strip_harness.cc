@@ -42,7 +42,7 @@
 #include "strips/foldback_strip.h"
 #include "strips/gain_meter.h"
 #include "strips/input_port_monitor.h"
-#include "strips/mixer_ui.h"
+#include "mixer/mixer_ui.h"
 #include "strips/praxel_surround.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
