@@ -46,6 +46,8 @@
 #include "config/velmor_message_dialog.h"
 #include "export/export_dialog.h"
 #include "mixer/mixer_strip.h"
+#include "mixer/praxel_monitor_strip.h"
+#include "mixer/praxel_surround_master.h"
 #include "strips/foldback_strip.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_vca_strips.h"
@@ -94,6 +96,8 @@ Mixer_UI::Mixer_UI ()
 	, _entered_strip (0)
 	, _fitting_strip_elems (8)
 	, _foldback_strip (0)
+	, _surround_master_canvas (0)
+	, _monitor_canvas (0)
 	, _last_height (-1)
 {
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
@@ -202,10 +206,14 @@ Mixer_UI::build_window ()
 	_contents.pack_start (_foldback_box, false, false);
 	_contents.pack_start (_vca_pane, false, false);
 	_contents.pack_start (_master_column, false, false);
+	_contents.pack_start (_monitor_column, false, false);
+	_contents.pack_start (_surround_column, false, false);
 	_contents.show_all ();
 	for (int i = 0; i < 12; ++i) {
 		_praxel_slots[i].hide ();
 	}
+	_monitor_column.hide ();
+	_surround_column.hide ();
 	update_scene_buttons ();
 }
 
@@ -342,9 +350,16 @@ Mixer_UI::set_session (Session* s)
 	s->SurroundMasterAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
 		if (!_session || !_session->surround_master ()) {
 			switch_strip_elem (ElemSrnd, false, true);
+		} else {
+			set_special_route (_session->surround_master ());
 		}
 		for (MixerStrip* ms : _strips) {
 			ms->surround_changed ();
+		}
+	}, gui_loop ());
+	s->MonitorBusAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
+		if (_session && _session->monitor_out ()) {
+			set_special_route (_session->monitor_out ());
 		}
 	}, gui_loop ());
 	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
@@ -384,6 +399,15 @@ Mixer_UI::clear_strips ()
 		}
 		delete ms;
 	}
+	for (PraxelSectionCanvas** c : { &_surround_master_canvas, &_monitor_canvas }) {
+		if (*c) {
+			static_cast<Gtk::Container*> ((*c)->get_parent ())->remove (**c);
+			delete *c;
+			*c = 0;
+		}
+	}
+	_surround_column.hide ();
+	_monitor_column.hide ();
 	if (_foldback_strip) {
 		_foldback_box.remove (*_foldback_strip);
 		delete _foldback_strip;
@@ -420,6 +444,10 @@ Mixer_UI::add_stripables (StripableList sl)
 					_foldback_strip->show ();
 				}
 				_foldback_box.show ();
+				continue;
+			}
+			if (r->is_surround_master () || r->is_monitor ()) {
+				set_special_route (r);
 				continue;
 			}
 			if (!is_mixer_route (r) || strip_by_route (r)) {
@@ -489,6 +517,32 @@ Mixer_UI::add_stripables (StripableList sl)
 	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	_praxel_scroller.set_size_request ((int) (std::min (busses, 4) * 104 * scale) + 4, -1);
 	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
+}
+
+void
+Mixer_UI::set_special_route (std::shared_ptr<Route> r)
+{
+	/* the surround master and the monitor route have a strip of their own */
+	bool const surround = r->is_surround_master ();
+	PraxelSectionCanvas*& c = surround ? _surround_master_canvas : _monitor_canvas;
+	Gtk::VBox& column = surround ? _surround_column : _monitor_column;
+	if (!c) {
+		c = surround ? (PraxelSectionCanvas*) new PraxelSurroundMasterCanvas : (PraxelSectionCanvas*) new PraxelMonitorStripCanvas;
+		column.pack_end (*c, false, false);
+	}
+	c->bind (r, true);
+	c->show ();
+	column.show ();
+	std::weak_ptr<Route> wr (r);
+	r->DropReferences.connect (_stripable_connections, invalidator (*this), [this, wr, surround] () {
+		PraxelSectionCanvas*& c = surround ? _surround_master_canvas : _monitor_canvas;
+		if (c) {
+			(surround ? _surround_column : _monitor_column).remove (*c);
+			delete c;
+			c = 0;
+		}
+		(surround ? _surround_column : _monitor_column).hide ();
+	}, gui_loop ());
 }
 
 void
@@ -1461,6 +1515,9 @@ Mixer_UI::screenshot (std::string const& filename)
 			if (master) {
 				m._master_strip_box.add (*master);
 			}
+			if (m._surround_master_canvas) {
+				m._surround_column.pack_end (*m._surround_master_canvas, false, false);
+			}
 		}
 	} restore { *this, b, master, with_vcas };
 
@@ -1482,6 +1539,10 @@ Mixer_UI::screenshot (std::string const& filename)
 	if (master) {
 		_master_strip_box.remove ();
 		b.pack_start (*master, false, false);
+	}
+	if (_surround_master_canvas) {
+		_surround_column.remove (*_surround_master_canvas);
+		b.pack_start (*_surround_master_canvas, false, false);
 	}
 
 	ofw.set_size_request (-1, std::max (h, 1));

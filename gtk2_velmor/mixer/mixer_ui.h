@@ -39,6 +39,7 @@
 
 class XMLNode;
 class FoldbackStrip;
+class PraxelSectionCanvas;
 class MixerStrip;
 
 namespace VELMOR {
@@ -99,6 +100,8 @@ public:
 	MixerStrip* strip_by_route (std::shared_ptr<VELMOR::Route>) const;
 	std::list<MixerStrip*> const& strips () const { return _strips; }
 	FoldbackStrip* foldback_strip () const { return _foldback_strip; }
+	PraxelSectionCanvas* surround_master_canvas () const { return _surround_master_canvas; }
+	PraxelSectionCanvas* monitor_canvas () const { return _monitor_canvas; }
 	/* the strips shown in the strip pane, left to right */
 	std::vector<MixerStrip*> shown_strips () const;
 	void remove_strip (MixerStrip*);
@@ -198,6 +201,11 @@ private:
 	MixerStrip* _entered_strip;
 	float _fitting_strip_elems;
 	FoldbackStrip* _foldback_strip;
+	PraxelSectionCanvas* _surround_master_canvas;
+	PraxelSectionCanvas* _monitor_canvas;
+	Gtk::VBox _surround_column;
+	Gtk::VBox _monitor_column;
+	void set_special_route (std::shared_ptr<VELMOR::Route>);
 	Gtk::HBox _foldback_box;
 	int _last_height;
 	void mixer_size_allocate (Gtk::Allocation&);

@@ -18,6 +18,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_send.h"
@@ -44,7 +45,10 @@
 #include "mixer/praxel_gate.h"
 #include "mixer/praxel_k_meter.h"
 #include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_srnd.h"
+#include "mixer/praxel_surround_master.h"
+#include "strips/praxel_fader.h"
 #include "mixer/praxel_strip_panner.h"
 #include "strips/foldback_strip.h"
 #include "strips/praxel_surround.h"
@@ -272,6 +276,46 @@ TEST_F (MixerWindowTest, SurroundSectionsNeedTheSurroundMasterAndBindThePannable
 	EXPECT_TRUE (srnd->joystick->visible ());
 	EXPECT_EQ (srnd->stereo_mode->visible (), t->surround_send ()->n_pannables () == 2);
 	EXPECT_FALSE (strip (_session->master_out ()).surround_canvas ()->get_visible ()) << "never on the master";
+
+	/* the surround master's own strip, publishing the objects in use */
+	ASSERT_NE (_mixer->surround_master_canvas (), nullptr);
+	EXPECT_TRUE (_mixer->surround_master_canvas ()->get_mapped ());
+	int published = -1;
+	ZELT::ScopedConnection c;
+	_session->SurroundObjectCountChanged.connect_same_thread (c, [&published] (int n) { published = n; });
+	PraxelSurroundMaster* sm = static_cast<PraxelSurroundMaster*> (_mixer->surround_master_canvas ()->section ());
+	EXPECT_TRUE (run_until ([&] { return sm->objects_in_use () >= 0; }));
+	EXPECT_GE (sm->objects_in_use (), 0) << "never fewer than none";
+	EXPECT_EQ (sm->trim->controllable (), _session->surround_master ()->trim_control ());
+	EXPECT_EQ (sm->mute->controllable (), _session->surround_master ()->monitor_processor () ? _session->surround_master ()->monitor_processor ()->cut_all_control () : nullptr);
+}
+
+/* The object meter's law: dB to percent of deflection. */
+TEST (SurroundMasterStrip, ObjectMeterDeflection)
+{
+	struct {
+		float db, percent;
+	} const cases[] = { { -200.f, 0.f }, { NAN, 0.f }, { -70.f, 0.f }, { -60.f, 2.5f }, { -50.f, 7.5f }, { -40.f, 15.f }, { -30.f, 30.f }, { -20.f, 50.f }, { -10.f, 75.f }, { 0.f, 100.f }, { 6.f, 100.f } };
+	for (auto const& c : cases) {
+		EXPECT_NEAR (PraxelSurroundMaster::deflection (c.db), c.percent, 1e-4) << c.db;
+	}
+}
+
+TEST_F (MixerWindowTest, MonitorRouteGetsTheMonitorStrip)
+{
+	bind_mixer ();
+	EXPECT_EQ (_mixer->monitor_canvas (), nullptr);
+	_session->add_monitor_section ();
+	ASSERT_TRUE (_session->monitor_out ());
+	ASSERT_TRUE (run_until ([this] { return _mixer->monitor_canvas () != nullptr; }));
+	PraxelMonitorStrip* m = static_cast<PraxelMonitorStrip*> (_mixer->monitor_canvas ()->section ());
+	ASSERT_TRUE (_session->monitor_out ()->monitor_processor ());
+	EXPECT_EQ (m->mute->controllable (), _session->monitor_out ()->monitor_processor ()->cut_all_control ());
+	EXPECT_EQ (m->volume->controllable (), _session->monitor_out ()->gain_control ());
+	/* the readout follows the volume */
+	_session->monitor_out ()->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return m->gain_readout->text == _session->monitor_out ()->gain_control ()->get_user_string (); }));
+	EXPECT_EQ (_mixer->strip_by_route (_session->monitor_out ()), nullptr) << "no console strip for the monitor route";
 }
 
 TEST_F (MixerWindowTest, FoldbackBussesShareOneFoldbackStrip)
