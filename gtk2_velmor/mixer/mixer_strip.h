@@ -16,6 +16,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/table.h>
 #include <sigc++/signal.h>
 
@@ -97,6 +98,10 @@ public:
 	/* the container the route's processor list is packed into */
 	Gtk::VBox& processor_box_place () { return _processor_place; }
 
+	/* the route operations menu (rename, colour, comments, routing, ...) */
+	Gtk::Menu* build_route_ops_menu ();
+	Gtk::Menu* route_ops_menu () const { return _route_ops_menu.get (); }
+
 	/* the processors chosen for the processor operations (copy, cut,
 	 * delete, toggle): the route's own plug-ins only */
 	std::list<std::shared_ptr<VELMOR::Processor>> selected_processors () const;
@@ -132,6 +137,7 @@ private:
 	void update_group_button ();
 	bool _had_surround_send = false;
 	std::unique_ptr<RouteGroupMenu> _group_menu;
+	std::unique_ptr<Gtk::Menu> _route_ops_menu;
 
 	std::list<std::weak_ptr<VELMOR::Processor>> _processor_selection;
 	Mixer_UI& _mixer;

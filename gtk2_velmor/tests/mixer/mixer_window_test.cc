@@ -53,6 +53,7 @@
 #include "strips/foldback_strip.h"
 #include "strips/praxel_surround.h"
 #include "strips/praxel_knob.h"
+#include "strips/praxel_spill_slate.h"
 #include "strips/praxel_meters.h"
 #include "strips/praxel_switcher.h"
 #include "strips/praxel_toggles.h"
@@ -615,6 +616,49 @@ TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
 	EXPECT_EQ (user_plugins (t[1]), 1);
 	/* the console's own processors are never the processor operations' */
 	EXPECT_TRUE (t[2]->strip_control (2, 0));
+}
+
+TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	auto labels = [] (Gtk::Menu* m) {
+		std::vector<std::string> v;
+		for (Gtk::Widget* w : m->get_children ()) {
+			if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+				if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (i->get_child ())) {
+					v.push_back (l->get_text ());
+				}
+			}
+		}
+		return v;
+	};
+	auto has = [] (std::vector<std::string> const& v, char const* s) { return std::find (v.begin (), v.end (), s) != v.end (); };
+	std::vector<std::string> const track = labels (strip (t).build_route_ops_menu ());
+	for (char const* s : { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "Save As Template...", "Active", "Protect Against Denormals", "RTA", "Duplicate..." }) {
+		EXPECT_TRUE (has (track, s)) << s;
+	}
+	std::vector<std::string> const master = labels (strip (_session->master_out ()).build_route_ops_menu ());
+	for (char const* s : { "Inputs...", "Save As Template...", "Active", "Duplicate..." }) {
+		EXPECT_FALSE (has (master, s)) << "master: " << s;
+	}
+	EXPECT_FALSE (strip (_session->master_out ()).route_ops_menu ()->items ().front ().is_sensitive ()) << "the master is not renamed";
+	/* a right click on the name opens it */
+	StripsTest::press (*strip (t).slate_canvas (), 3);
+	drain ();
+	EXPECT_TRUE (strip (t).route_ops_menu ()->get_mapped ());
+	strip (t).route_ops_menu ()->popdown ();
+	/* "Protect Against Denormals" follows and sets the route */
+	bool const before = t->denormal_protection ();
+	Gtk::Menu* m = strip (t).build_route_ops_menu ();
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+		if (l && l->get_text () == "Protect Against Denormals") {
+			i->activate ();
+		}
+	}
+	EXPECT_NE (t->denormal_protection (), before);
 }
 
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
