@@ -22,6 +22,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/mixer_scene.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
@@ -45,6 +46,7 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "export/export_dialog.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_surround_master.h"
@@ -178,7 +180,10 @@ Mixer_UI::build_window ()
 	/* the strips, then the mix busses */
 	_strip_pane_filler.set_size_request (20, -1);
 	_strip_row.pack_end (_strip_pane_filler, true, true);
+	_group_tabs.reset (new MixerGroupTabs (*this));
+	_strip_stack.pack_start (*_group_tabs, false, false);
 	_strip_stack.pack_start (_strip_row, true, true);
+	_strip_row.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _group_tabs->set_dirty (); });
 	_strip_scroller.add (_strip_stack);
 	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 	for (int i = 0; i < 12; ++i) {
@@ -362,6 +367,11 @@ Mixer_UI::set_session (Session* s)
 			set_special_route (_session->monitor_out ());
 		}
 	}, gui_loop ());
+	auto tabs = [this] () { _group_tabs->set_dirty (); };
+	s->RouteAddedToRouteGroup.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*, std::weak_ptr<Route>) { tabs (); }, gui_loop ());
+	s->RouteRemovedFromRouteGroup.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*, std::weak_ptr<Route>) { tabs (); }, gui_loop ());
+	s->RouteGroupPropertyChanged.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*) { tabs (); }, gui_loop ());
+	s->RouteGroupRemoved.connect (_session_connections, invalidator (*this), tabs, gui_loop ());
 	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
 	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
 	update_scene_buttons ();
@@ -687,6 +697,9 @@ Mixer_UI::redisplay_track_list ()
 		ms->set_visible (shown);
 	}
 	_strip_row.reorder_child (_strip_pane_filler, -1);
+	/* no group tabs over a spill */
+	_group_tabs->set_sensitive (!spill);
+	_group_tabs->set_dirty ();
 }
 
 void
@@ -1508,6 +1521,7 @@ Mixer_UI::screenshot (std::string const& filename)
 			}
 			m._strip_pane_filler.show ();
 			m._strip_stack.pack_start (m._strip_row, true, true);
+			m._strip_stack.reorder_child (*m._group_tabs, 0);
 			m._praxel_scroller.add (m._praxel_packer);
 			if (vcas) {
 				m._vca_scroll_area.add (m._vca_packer);

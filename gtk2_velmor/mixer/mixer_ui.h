@@ -39,6 +39,7 @@
 
 class XMLNode;
 class FoldbackStrip;
+class MixerGroupTabs;
 class PraxelSectionCanvas;
 class MixerStrip;
 
@@ -100,6 +101,7 @@ public:
 	MixerStrip* strip_by_route (std::shared_ptr<VELMOR::Route>) const;
 	std::list<MixerStrip*> const& strips () const { return _strips; }
 	FoldbackStrip* foldback_strip () const { return _foldback_strip; }
+	MixerGroupTabs* group_tabs () const { return _group_tabs.get (); }
 	PraxelSectionCanvas* surround_master_canvas () const { return _surround_master_canvas; }
 	PraxelSectionCanvas* monitor_canvas () const { return _monitor_canvas; }
 	/* the strips shown in the strip pane, left to right */
@@ -235,6 +237,7 @@ private:
 	/* the processor clipboard: plug-in states */
 	std::list<XMLNode*> _processor_clipboard;
 
+	std::unique_ptr<MixerGroupTabs> _group_tabs;
 	Gtk::HBox _contents;
 	Gtk::VBox _sidebar;
 	Gtk::ScrolledWindow _strip_list_scroller;

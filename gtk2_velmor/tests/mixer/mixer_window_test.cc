@@ -20,6 +20,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
@@ -35,6 +36,7 @@
 
 #include "editing/axis_view.h"
 #include "config/gui_object_state.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_bus_section.h"
@@ -659,6 +661,45 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 		}
 	}
 	EXPECT_NE (t->denormal_protection (), before);
+}
+
+TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	RouteGroup* g = _session->new_route_group ("Drums");
+	ASSERT_NE (g, nullptr);
+	g->add (t[1]);
+	g->add (t[2]);
+	bind_mixer ();
+	MixerGroupTabs& tabs = *_mixer->group_tabs ();
+	ASSERT_TRUE (tabs.get_mapped ());
+	std::vector<MixerGroupTabs::Tab> v = tabs.compute_tabs ();
+	ASSERT_EQ (v.size (), 1u);
+	EXPECT_EQ (v[0].group, g);
+	EXPECT_DOUBLE_EQ (v[0].from, strip (t[0]).get_allocation ().get_width ());
+	EXPECT_DOUBLE_EQ (v[0].to - v[0].from, strip (t[1]).get_allocation ().get_width () + strip (t[2]).get_allocation ().get_width ());
+
+	/* a click on the tab switches the group off and on */
+	ASSERT_TRUE (g->is_active ());
+	double const x = (v[0].from + v[0].to) / 2;
+	StripsTest::press (tabs, 1, 0, x, 4);
+	EXPECT_FALSE (g->is_active ());
+	StripsTest::press (tabs, 1, 0, x, 4);
+	EXPECT_TRUE (g->is_active ());
+	StripsTest::press (tabs, 1, 0, 2, 4);
+	EXPECT_TRUE (g->is_active ()) << "outside a tab nothing changes";
+
+	/* a strip taken out of the group splits nothing but shortens the tab */
+	g->remove (t[2]);
+	drain ();
+	v = tabs.compute_tabs ();
+	ASSERT_EQ (v.size (), 1u);
+	EXPECT_DOUBLE_EQ (v[0].to - v[0].from, strip (t[1]).get_allocation ().get_width ());
+	/* the right-click menu offers the group's operations */
+	StripsTest::press (tabs, 3, 0, (v[0].from + v[0].to) / 2, 4);
+	ASSERT_NE (tabs.menu (), nullptr);
+	EXPECT_EQ (tabs.menu ()->items ().size (), 6u);
+	tabs.menu ()->popdown ();
 }
 
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
