@@ -23,6 +23,8 @@
 #include "temporal/timeline.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/cues/midi_trigger.h"
+#include "velmor/media/auditioner.h"
 #include "velmor/session/session.h"
 
 #include "config/gui_shell.h"
@@ -618,4 +620,20 @@ int
 VELMOR_UI_UTILS::guess_default_ui_scale ()
 {
 	return 100;
+}
+
+void
+VELMOR_UI_UTILS::copy_patch_changes (std::shared_ptr<VELMOR::Auditioner> a, std::shared_ptr<VELMOR::Trigger> t)
+{
+	std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (t);
+	if (!mt || !a) {
+		return;
+	}
+	for (uint8_t c = 0; c < 16; ++c) {
+		if (a->patch_change_set (c)) {
+			mt->set_patch_change (a->patch_change (c));
+		} else {
+			mt->unset_patch_change (c);
+		}
+	}
 }

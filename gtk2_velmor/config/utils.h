@@ -19,7 +19,9 @@
 #include <pangomm/fontdescription.h>
 
 namespace VELMOR {
+class Auditioner;
 class Session;
+class Trigger;
 }
 
 namespace Temporal {
@@ -79,6 +81,11 @@ bool running_from_source_tree ();
 
 /* Engine */
 bool engine_is_running ();
+/* A MIDI clip put into a slot from the preview plays with the patches it
+ * was auditioned with: each channel's patch of the auditioner goes to the
+ * slot, a channel without one is cleared there. Nothing happens without
+ * both, or for a slot that is not a MIDI slot. */
+void copy_patch_changes (std::shared_ptr<VELMOR::Auditioner>, std::shared_ptr<VELMOR::Trigger>);
 
 int guess_default_ui_scale ();
 

@@ -31,6 +31,7 @@
 #include "config/utils.h"
 #include "config/window_manager.h"
 #include "mixer/mixer_ui.h"
+#include "routing/io_selector.h"
 #include "strips/route_gui_slots.h"
 #include "strips/route_pin_window_proxy.h"
 #include "strips/route_ui_support.h"

@@ -318,6 +318,41 @@ ApplicationBar::layout ()
 	}
 	_action_script_table.set_spacings (1);
 	t.attach (_action_script_table, col, col + 1, 0, 2, F, S);
+	++col;
+	/* the page's navigation: the four page buttons over their captions, and
+	 * the pane switches in the edges grid (the page fills the holders) */
+	struct Light {
+		int holder;
+		char const* caption;
+	};
+	for (Light const& l : { Light { 5, N_("Window|Cue") }, Light { 3, N_("Window|Record") }, Light { 6, N_("Window|Edit") }, Light { 7, N_("Window|Mix") } }) {
+		Gtk::Label* sep = Gtk::manage (new Gtk::Label (""));
+		t.attach (*sep, col, col + 1, 0, 2, S, F, 2, 0);
+		++col;
+		VelmorButton* cap = Gtk::manage (new VelmorButton (ZELT::sgettext (_(l.caption))));
+		cap->set_name ("transport option button");
+		cap->set_can_focus (false);
+		_editor_lights[l.holder].set_name ("EditorLight");
+		t.attach (_editor_lights[l.holder], col, col + 1, 0, 1, F, S);
+		t.attach (*cap, col, col + 1, 1, 2, F, S);
+		++col;
+	}
+	Gtk::Label* edge_sep = Gtk::manage (new Gtk::Label (""));
+	t.attach (*edge_sep, col, col + 1, 0, 2, S, F, 4, 0);
+	++col;
+	Gtk::Table* edges = Gtk::manage (new Gtk::Table (2, 2, false));
+	edges->set_name ("EditorLight");
+	edges->attach (_editor_lights[0], 0, 1, 0, 1, F | Gtk::EXPAND, F | Gtk::EXPAND);
+	edges->attach (_editor_lights[2], 1, 2, 0, 1, F | Gtk::EXPAND, F | Gtk::EXPAND);
+	edges->attach (_editor_lights[1], 0, 2, 1, 2, F | Gtk::EXPAND, F | Gtk::EXPAND);
+	VelmorButton* edges_caption = Gtk::manage (new VelmorButton (_("Edges")));
+	edges_caption->set_name ("transport option button");
+	edges_caption->set_can_focus (false);
+	t.attach (*edges, col, col + 1, 0, 1, F, S);
+	t.attach (*edges_caption, col, col + 1, 1, 2, F, S);
+	for (auto& l : _editor_lights) {
+		l.set_no_show_all (true);
+	}
 
 	pack_start (t, false, false);
 	show_all ();

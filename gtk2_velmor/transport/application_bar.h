@@ -61,6 +61,11 @@ public:
 	VelmorWidgets::VelmorButton& sync_button () { return _sync_button; }
 	VelmorWidgets::VelmorButton& cue_play_button () { return _cue_play_button; }
 	VelmorWidgets::VelmorButton& cue_rec_button () { return _cue_rec_button; }
+	/* The eight holders the page fills with its navigation (Part of the page,
+	 * not of the bar): 0 left pane, 1 bottom pane, 2 right pane, 3 recorder,
+	 * 4 preferences menu (placed nowhere), 5 cues, 6 editor, 7 mixer. */
+	static constexpr int n_editor_lights = 8;
+	Gtk::EventBox& editor_light (int i) { return _editor_lights[i]; }
 	Gtk::Label& route_latency_value () { return _route_latency_value; }
 	VelmorWidgets::VelmorButton& solo_alert_button () { return _solo_alert_button; }
 	VelmorWidgets::VelmorButton& auditioning_alert_button () { return _auditioning_alert_button; }
@@ -113,6 +118,7 @@ private:
 	TimeInfoBox* _time_info_box;
 	Gtk::Table _action_script_table;
 	VelmorWidgets::VelmorButton _action_script_call_btn[12];
+	VelmorWidgets::EventBoxExt _editor_lights[8];
 	Gtk::Table _editor_meter_table;
 	VelmorWidgets::VelmorButton _editor_meter_peak_display;
 	LevelMeterHBox* _editor_meter;

@@ -23,6 +23,10 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/cues/trigger.h"
+#include "velmor/cues/midi_trigger.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/media/auditioner.h"
+#include "config/utils.h"
 
 #include "velmorcp/basic_ui.h"
 
@@ -141,6 +145,48 @@ TEST_F (CueActions, WithoutASessionNothingHappens)
 
 /* With a session the actions reach its clip slots (columns are the cue
  * tracks in order); after the session is unloaded they do nothing again. */
+/* A MIDI clip put into a slot from the preview takes the auditioner's
+ * patches along: each channel's patch where the auditioner has one, none
+ * where it has none; slots of audio tracks and missing parts change nothing. */
+TEST_F (CueActions, ASlotTakesTheAuditionersPatches)
+{
+	VELMOR::BusProfile bp;
+	VELMOR::Session* s = new VELMOR::Session (*VELMOR::AudioEngine::instance (), tmpdir + "/patches", "patches", &bp);
+	app->set_session (s);
+	std::shared_ptr<VELMOR::Auditioner> a = s->the_auditioner ();
+	ASSERT_TRUE (a);
+	VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Synth", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::MIDITrigger> t = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (mt.front ()->triggerbox ()->trigger (0));
+	ASSERT_TRUE (t);
+	typedef VELMOR::MIDITrigger::PatchChange PC;
+	/* what the slot had before: one channel the auditioner also sets, one it does not */
+	t->set_patch_change (PC (Temporal::Beats (), 0, 1, 1));
+	t->set_patch_change (PC (Temporal::Beats (), 7, 2, 3));
+	a->set_patch_change (PC (Temporal::Beats (), 0, 40, 129));
+	a->set_patch_change (PC (Temporal::Beats (), 5, 11, 0));
+
+	VELMOR_UI_UTILS::copy_patch_changes (a, t);
+	for (uint8_t ch = 0; ch < 16; ++ch) {
+		EXPECT_EQ (t->patch_change_set (ch), ch == 0 || ch == 5) << (int) ch;
+	}
+	EXPECT_EQ (t->patch_change (0).program (), 40);
+	EXPECT_EQ (t->patch_change (0).bank (), 129);
+	EXPECT_EQ (t->patch_change (5).program (), 11);
+	EXPECT_EQ (t->patch_change (5).bank (), 0);
+
+	/* nothing happens without an auditioner or with an audio slot */
+	a->unset_patch_change (0);
+	VELMOR_UI_UTILS::copy_patch_changes (std::shared_ptr<VELMOR::Auditioner> (), t);
+	EXPECT_TRUE (t->patch_change_set (0));
+	VELMOR::AudioTrackList al = s->new_audio_track (1, 2, 0, 1, "audio", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (al.size (), 1u);
+	VELMOR_UI_UTILS::copy_patch_changes (a, al.front ()->triggerbox ()->trigger (0));
+	VELMOR_UI_UTILS::copy_patch_changes (a, std::shared_ptr<VELMOR::Trigger> ());
+	EXPECT_TRUE (t->patch_change_set (0));
+	ASSERT_EQ (app->unload_session (false, true), 0);
+}
+
 TEST_F (CueActions, ActionsReachTheSessionsSlots)
 {
 	VELMOR::Session* s = program_fixture::new_session (tmpdir, app);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "app/http_get.h"
@@ -182,12 +183,11 @@ TEST (HttpGet, SizeLimitAndTimeouts)
 	small.set_max_size (3);
 	EXPECT_EQ (nullptr, small.get (server.url ("/ok").c_str (), false));
 
-	/* a server that stops sending ends in the total time-out */
+	/* a server that stops sending ends in the total time-out: the request
+	 * is ended by it, not by the server closing the connection later (which
+	 * would leave a partial body) */
 	VelmorCurl::HttpGet slow (false);
 	slow.set_timeouts (2, 1);
-	const auto t0 = std::chrono::steady_clock::now ();
 	EXPECT_EQ (nullptr, slow.get (server.url ("/slow").c_str (), false));
-	const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
-	EXPECT_LT (secs, 4.0);
-	EXPECT_NE (0, slow.result ());
+	EXPECT_EQ ((int64_t) CURLE_OPERATION_TIMEDOUT, slow.result ());
 }

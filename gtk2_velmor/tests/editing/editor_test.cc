@@ -5,6 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+
+#include <gdkmm/screen.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
@@ -33,6 +38,7 @@
 #include "app/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
+#include "dialogs/add_route_dialog.h"
 #include "editing/audio_region_editor.h"
 #include "editing/audio_region_view.h"
 #include "editing/automation_time_axis_view.h"
@@ -974,3 +980,508 @@ TEST_F (EditorTest, PunchAndLoopRangesAndTheFollowedPlayhead)
 	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }));
 }
 
+
+/* What a user meets first: a main window sized for the screen when nothing
+ * was saved, a Track menu that adds tracks, and a location-marker ruler on
+ * which the markers stand out. */
+TEST_F (EditorTest, MainWindowMenusAndMarkerRuler)
+{
+	/* nothing saved in this fresh home: most of the monitor, not the
+	 * natural size of the window's contents */
+	Gtk::Window& win = app->main_window_ref ();
+	Glib::RefPtr<Gdk::Screen> screen = win.get_screen ();
+	ASSERT_TRUE (screen);
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (std::max (0, screen->get_primary_monitor ()), mon);
+	int dw = 0, dh = 0;
+	win.get_default_size (dw, dh);
+	EXPECT_GE (dw, mon.get_width () * 0.8) << dw << " of " << mon.get_width ();
+	EXPECT_GE (dh, mon.get_height () * 0.8) << dh << " of " << mon.get_height ();
+	EXPECT_LE (dw, mon.get_width ());
+	EXPECT_LE (dh, mon.get_height ());
+
+	/* the menu bar's Track menu holds the command that adds tracks */
+	Gtk::MenuItem* track_menu = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/TrackMenu"));
+	ASSERT_TRUE (track_menu);
+	Gtk::Label* label = dynamic_cast<Gtk::Label*> (track_menu->get_child ());
+	ASSERT_TRUE (label);
+	EXPECT_EQ (std::string ("Track"), label->get_text ().raw ());
+	Gtk::MenuItem* add = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/TrackMenu/AddTrackBus"));
+	ASSERT_TRUE (add);
+	add->activate ();
+	AddRouteDialog* dialog = nullptr;
+	EXPECT_TRUE (wait_for ([&dialog] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((dialog = dynamic_cast<AddRouteDialog*> (w)) && dialog->get_visible ()) {
+				return true;
+			}
+		}
+		dialog = nullptr;
+		return false;
+	}));
+	if (dialog) {
+		dialog->hide ();
+	}
+
+	/* the marker ruler is a dark band, not a bar in the markers' own colour */
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*canvas, a.get_width (), a.get_height ());
+	const int row = (int) (editor ()->ruler_height () * 5 / 6);
+	std::map<uint32_t, int> seen;
+	for (int x = 0; x < a.get_width (); ++x) {
+		++seen[editor_test::rgb_at (img, x, row)];
+	}
+	uint32_t bar = 0;
+	int most = 0;
+	for (auto const& s : seen) {
+		if (s.second > most) {
+			most = s.second;
+			bar = s.first;
+		}
+	}
+	auto luminance = [] (uint32_t rgb) {
+		auto lin = [] (uint32_t c) {
+			const double v = c / 255.0;
+			return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+		};
+		return 0.2126 * lin ((rgb >> 16) & 0xff) + 0.7152 * lin ((rgb >> 8) & 0xff) + 0.0722 * lin (rgb & 0xff);
+	};
+	const uint32_t marker = UIConfiguration::instance ().color ("location marker") >> 8;
+	const double lm = luminance (marker), lb = luminance (bar);
+	const double contrast = (std::max (lm, lb) + 0.05) / (std::min (lm, lb) + 0.05);
+	EXPECT_GT (contrast, 3.0) << std::hex << "bar " << bar << " marker " << marker;
+}
+
+namespace {
+
+/* The labels of a menu's items, "-" for a separator. */
+std::vector<std::string>
+labels_of (Gtk::Menu* menu)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+		v.push_back (l ? l->get_text ().raw () : std::string ("-"));
+	}
+	return v;
+}
+
+Gtk::MenuItem*
+item_of (Gtk::Menu* menu, std::string const& label)
+{
+	for (Gtk::Widget* w : menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+		if (l && l->get_text () == label) {
+			return mi;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* Right clicks on the timeline: a track's lane, a bus's lane, a time
+ * selection and a region's fades each get their own menu, and the commands
+ * in them act on what was clicked. */
+TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
+{
+	Editor* ed = editor ();
+	const samplepos_t sr = session->sample_rate ();
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioBus, 1, "Menu Bus")));
+	RouteTimeAxisView* rtv = import_stereo ("Menus", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* bus = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && !r->is_track () && r->route ()->name ().compare (0, 8, "Menu Bus") == 0) {
+			bus = r;
+		}
+	}
+	ASSERT_TRUE (bus);
+
+	/* the lanes: a bus has no region, edit or import commands */
+	struct Lane {
+		RouteTimeAxisView* row;
+		std::vector<std::string> top;
+		bool play_region;
+	};
+	const Lane lanes[] = {
+		{ rtv, { "Play", "Select", "Edit", "-", "Insert Existing Media" }, true },
+		{ bus, { "Play", "Select" }, false },
+	};
+	for (Lane const& l : lanes) {
+		Gtk::Menu* m = ed->build_track_context_menu (l.row);
+		EXPECT_EQ ("VelmorContextMenu", m->get_name ());
+		EXPECT_EQ (l.top, labels_of (m)) << l.row->name ();
+		Gtk::MenuItem* play = item_of (m, "Play");
+		ASSERT_TRUE (play && play->get_submenu ());
+		EXPECT_EQ (l.play_region, item_of (play->get_submenu (), "Play Region") != nullptr) << l.row->name ();
+	}
+
+	/* "Select All in Track" selects the lane's regions, and only those */
+	ed->get_selection ().clear_regions ();
+	Gtk::Menu* m = ed->build_track_context_menu (rtv);
+	Gtk::MenuItem* select_all = item_of (item_of (m, "Select")->get_submenu (), "Select All in Track");
+	ASSERT_TRUE (select_all);
+	select_all->activate ();
+	ASSERT_EQ (rtv->view ()->region_views ().size (), ed->get_selection ().regions.size ());
+	EXPECT_TRUE (ed->get_selection ().selected (arv));
+
+	/* where a right click finds a fade: at either edge, not in the middle */
+	const double w = arv->width ();
+	ASSERT_GT (w, 40);
+	const std::pair<double, int> zones[] = { { 2, 1 }, { w / 2, 0 }, { w - 2, -1 }, { -5, 0 }, { w + 5, 0 } };
+	for (auto const& z : zones) {
+		EXPECT_EQ (z.second, Editor::fade_zone_at (*arv, z.first)) << z.first;
+	}
+
+	/* the fade-in menu: activate or deactivate, then the five shapes; each
+	 * command is one undo step */
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ASSERT_TRUE (ar->fade_in_active ());
+	Gtk::Menu* fm = ed->build_fade_context_menu (arv, true);
+	const std::vector<std::string> fade_items = { "Deactivate", "-", "Linear (for highly correlated material)", "Constant power", "Symmetric", "Slow", "Fast" };
+	EXPECT_EQ (fade_items, labels_of (fm));
+	const uint32_t depth = session->undo_depth ();
+	item_of (fm, "Deactivate")->activate ();
+	EXPECT_FALSE (ar->fade_in_active ());
+	EXPECT_TRUE (ar->fade_out_active ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("Activate", labels_of (ed->build_fade_context_menu (arv, true)).front ());
+	item_of (ed->build_fade_context_menu (arv, false), "Slow")->activate ();
+	EXPECT_EQ (VELMOR::FadeSlow, ar->fade_out_shape ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	session->undo (2);
+	EXPECT_TRUE (ar->fade_in_active ());
+	EXPECT_NE (VELMOR::FadeSlow, ar->fade_out_shape ());
+
+	/* the region menu's switches: each one undo step, undone exactly */
+	struct Switch {
+		const char* label;
+		bool (VELMOR::Region::*get) () const;
+	};
+	const Switch switches[] = { { "Mute", &VELMOR::Region::muted }, { "Lock", &VELMOR::Region::locked }, { "Opaque", &VELMOR::Region::opaque } };
+	for (Switch const& sw : switches) {
+		const bool was = ((*ar).*sw.get) ();
+		const uint32_t d = session->undo_depth ();
+		Gtk::MenuItem* it = item_of (ed->build_region_context_menu (arv), sw.label);
+		ASSERT_TRUE (it) << sw.label;
+		it->activate ();
+		EXPECT_NE (was, ((*ar).*sw.get) ()) << sw.label;
+		EXPECT_EQ (d + 1, session->undo_depth ()) << sw.label;
+		session->undo (1);
+		EXPECT_EQ (was, ((*ar).*sw.get) ()) << sw.label;
+	}
+
+	/* the range menu: range markers and the session's extents from the
+	 * selection */
+	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
+	Gtk::Menu* rm = ed->build_track_selection_context_menu ();
+	const size_t before = session->locations ()->list ().size ();
+	ASSERT_TRUE (item_of (rm, "Add Range Markers"));
+	item_of (rm, "Add Range Markers")->activate ();
+	ASSERT_EQ (before + 1, session->locations ()->list ().size ());
+	bool found = false;
+	for (VELMOR::Location* loc : session->locations ()->list ()) {
+		if (loc->is_range_marker () && loc->start ().samples () == sr / 2 && loc->end ().samples () == 3 * sr / 2) {
+			found = true;
+		}
+	}
+	EXPECT_TRUE (found);
+	item_of (rm, "Set Session Start/End from Selection")->activate ();
+	VELMOR::Location* range = session->locations ()->session_range_location ();
+	ASSERT_TRUE (range);
+	EXPECT_EQ (sr / 2, range->start ().samples ());
+	EXPECT_EQ (3 * sr / 2, range->end ().samples ());
+
+	/* "Select All in Range" takes the regions the range touches */
+	ed->get_selection ().clear_regions ();
+	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
+	item_of (ed->build_track_selection_context_menu (), "Select All in Range")->activate ();
+	EXPECT_TRUE (ed->get_selection ().selected (arv));
+	ed->get_selection ().clear_time ();
+	ed->get_selection ().clear_regions ();
+}
+
+/* The rulers show the session's marks when the session is handed over
+ * after the editor drew without one (a session recovered from a crash
+ * opens that way): the marks drawn then hold nothing. */
+TEST_F (EditorTest, RulersShowTheSessionsMarksAfterARebinding)
+{
+	Editor* ed = editor ();
+	VelmorCanvas::GtkCanvas* canvas = ed->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	const uint32_t base = UIConfiguration::instance ().color ("ruler base") >> 8;
+	/* pixels of the Min:Sec ruler's row that are not its background */
+	auto ink = [&] () {
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*canvas, a.get_width (), a.get_height ());
+		int n = 0;
+		const int rows = (int) (ed->ruler_height () / 3);
+		for (int y = 1; y < rows - 1; ++y) {
+			for (int x = 0; x < a.get_width (); ++x) {
+				n += editor_test::rgb_at (img, x, y) != base;
+			}
+		}
+		return n;
+	};
+	ASSERT_TRUE (settle ());
+	const int with_session = ink ();
+	EXPECT_GT (with_session, 100);
+
+	ed->set_session (nullptr);
+	program_fixture::iterate_for (100);
+	ink ();
+	ed->set_session (session);
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (100);
+	EXPECT_GT (ink (), with_session / 2);
+}
+
+/* Embedding uses files where they are: a track per file, regions reading
+ * the file itself (nothing copied into the session), and files at another
+ * sample rate only as the user answers. */
+TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
+{
+	Editor* ed = editor ();
+	const int sr = (int) session->sample_rate ();
+	const std::string dir = Glib::build_filename (tmpdir, "outside");
+	g_mkdir_with_parents (dir.c_str (), 0755);
+	auto file = [&dir] (std::string const& name) { return Glib::build_filename (dir, name + ".wav"); };
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed1"), sr, 1.0, 0.5, 0.25));
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed2"), sr == 44100 ? 48000 : 44100, 1.0, 0.5, 0.25));
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed3"), sr, 1.0, 0.5, 0.25));
+	Glib::file_set_contents (file ("Broken"), "not a sound file");
+
+	auto embedded_rows = [] (std::string const& prefix) {
+		std::vector<RouteTimeAxisView*> v;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (r && r->route ()->name ().compare (0, prefix.size (), prefix) == 0) {
+				v.push_back (r);
+			}
+		}
+		return v;
+	};
+
+	/* the second file has another rate: each answer, on a fresh try */
+	struct Case {
+		std::string prefix;
+		int answer;
+		size_t rows;
+		int questions;
+	};
+	const Case cases[] = {
+		{ "Skip", Editor::EmbedSkip, 2, 1 },
+		{ "All", Editor::EmbedAll, 3, 1 },
+		{ "Cancel", Editor::EmbedCancelAll, 0, 1 },
+	};
+	for (Case const& c : cases) {
+		std::vector<std::string> paths;
+		for (std::string const& n : { "Embed1", "Embed2", "Embed3" }) {
+			const std::string p = file (c.prefix + n);
+			ASSERT_EQ (0, std::rename (file (n).c_str (), p.c_str ()));
+			paths.push_back (p);
+		}
+		int asked = 0;
+		ed->embed_rate_answer = [&asked, &c] (std::string const&, bool several) {
+			EXPECT_TRUE (several);
+			++asked;
+			return c.answer;
+		};
+		ed->do_embed (paths, ImportAsTrack, nullptr, timepos_t ((samplepos_t) sr));
+		EXPECT_TRUE (wait_for ([&] { return embedded_rows (c.prefix).size () == c.rows; })) << c.prefix;
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.rows, embedded_rows (c.prefix).size ()) << c.prefix;
+		EXPECT_EQ (c.questions, asked) << c.prefix;
+		for (size_t k = 0; k < paths.size (); ++k) {
+			ASSERT_EQ (0, std::rename (paths[k].c_str (), file (std::string ("Embed") + std::to_string (k + 1)).c_str ()));
+		}
+	}
+	ed->embed_rate_answer = nullptr;
+
+	/* the regions read the files where they are */
+	std::vector<RouteTimeAxisView*> rows = embedded_rows ("AllEmbed1");
+	ASSERT_EQ (1u, rows.size ());
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, &rows] { return (arv = ready_region_view (rows.front ())) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ASSERT_EQ (2u, ar->n_channels ());
+	EXPECT_TRUE (ar->external ());
+	for (uint32_t n = 0; n < 2; ++n) {
+		std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (ar->audio_source (n));
+		ASSERT_TRUE (fs);
+		EXPECT_EQ (file ("AllEmbed1"), fs->path ());
+	}
+	EXPECT_EQ (sr, ar->position_sample ());
+	EXPECT_EQ (sr, ar->length_samples ());
+
+	/* a file that is no sound file: nothing placed */
+	const size_t before = ed->get_track_views ().size ();
+	ed->do_embed (std::vector<std::string> (1, file ("Broken")), ImportAsTrack, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (before, ed->get_track_views ().size ());
+
+	/* into the region list only: no track */
+	ed->do_embed (std::vector<std::string> (1, file ("Embed3")), ImportAsRegion, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (before, ed->get_track_views ().size ());
+}
+
+/* A region's fade and trim handles: where each sits for a fade's length
+ * at a zoom, when they show, and the look of an inactive fade. */
+TEST_F (EditorTest, FadeHandlesAndInactiveFades)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = import_stereo ("Handles", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ASSERT_EQ (2 * session->sample_rate (), ar->length_samples ());
+	const double m = (double) ar->length_samples ();
+
+	struct Case {
+		samplecnt_t spp;
+		samplecnt_t fade_in;
+		samplecnt_t fade_out;
+		double in_x0;
+		bool in_rect;
+		double out_x1;
+	};
+	const Case cases[] = {
+		/* a short fade: the handle at the 64-sample minimum, too narrow to draw */
+		{ 16, 10, 64, 4, false, std::round (m / 16) - 4 },
+		{ 10, 800, 1000, 80, true, std::round (m / 10) - 100 },
+		{ 100, 4800, 1000, 48, true, std::round (m / 100) - 10 },
+	};
+	for (Case const& c : cases) {
+		ed->temporal_zoom (c.spp);
+		ASSERT_TRUE (settle ());
+		ASSERT_DOUBLE_EQ ((double) c.spp, arv->get_samples_per_pixel ());
+		ar->set_fade_in_length (c.fade_in);
+		ar->set_fade_out_length (c.fade_out);
+		program_fixture::iterate_for (50);
+		EXPECT_NEAR (c.in_x0, arv->fade_in_handle_item ()->x0 (), 1e-9) << c.spp;
+		EXPECT_NEAR (c.in_x0 + 10, arv->fade_in_handle_item ()->x1 (), 1e-9) << c.spp;
+		EXPECT_EQ (0, arv->fade_in_trim_handle_item ()->x0 ());
+		EXPECT_EQ (c.in_rect, arv->start_xfade_rect_item ()->visible ()) << c.spp;
+		EXPECT_NEAR (c.out_x1, arv->fade_out_handle_item ()->x1 (), 1e-9) << c.spp;
+		EXPECT_NEAR (c.out_x1 - 10, arv->fade_out_handle_item ()->x0 (), 1e-9) << c.spp;
+		EXPECT_NEAR (std::round (m / c.spp) + 1, arv->fade_out_trim_handle_item ()->x1 (), 1e-9) << c.spp;
+		/* the fade handles on top, the trim handles at the bottom */
+		EXPECT_EQ (0, arv->fade_in_handle_item ()->y0 ());
+		EXPECT_EQ (arv->height (), arv->fade_out_trim_handle_item ()->y1 ());
+	}
+
+	/* the handles show in the object tool, none in another */
+	for (VelmorCanvas::Rectangle* r : { arv->fade_in_handle_item (), arv->fade_out_handle_item () }) {
+		EXPECT_FALSE (r->visible ());
+	}
+	arv->entered (true);
+	EXPECT_TRUE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_TRUE (arv->fade_out_handle_item ()->visible ());
+	/* the fade-in is longer than the minimum: its edge can be trimmed */
+	EXPECT_TRUE (arv->fade_in_trim_handle_item ()->visible ());
+	arv->exited ();
+	EXPECT_FALSE (arv->fade_in_handle_item ()->visible ());
+	arv->entered (false);
+	EXPECT_FALSE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_in_trim_handle_item ()->visible ());
+	/* a locked region keeps its fade handles but cannot be trimmed */
+	ar->set_locked (true);
+	arv->entered (true);
+	EXPECT_TRUE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_in_trim_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_out_trim_handle_item ()->visible ());
+	arv->exited ();
+	ar->set_locked (false);
+
+	/* an inactive fade fills its extent; active again, the fill goes */
+	ar->set_fade_out_active (false);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (arv->end_xfade_rect_item ()->fill ());
+	EXPECT_FALSE (arv->start_xfade_rect_item ()->fill ());
+	EXPECT_EQ (UIConfiguration::instance ().color_mod ("inactive crossfade", "inactive crossfade"), arv->end_xfade_rect_item ()->fill_color ());
+	ar->set_fade_out_active (true);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (arv->end_xfade_rect_item ()->fill ());
+}
+
+/* Files dropped on the canvas: onto the track under the pointer, nothing
+ * on a bus, new tracks below the last row, and embedded rather than copied
+ * when the drop is not a plain copy and not only copying is set. */
+TEST_F (EditorTest, FilesDroppedOnTracksBussesAndBelow)
+{
+	Editor* ed = editor ();
+	const int sr = (int) session->sample_rate ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioBus, 1, "Drop Bus")));
+	RouteTimeAxisView* onto = import_stereo ("DropOnto", 0.5, 0.5);
+	ASSERT_TRUE (onto);
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* bus = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && !r->is_track () && r->route ()->name ().compare (0, 8, "Drop Bus") == 0) {
+			bus = r;
+		}
+	}
+	ASSERT_TRUE (bus);
+
+	auto uri_of = [] (std::string const& path) {
+		char* u = g_filename_to_uri (path.c_str (), nullptr, nullptr);
+		std::string s (u ? u : "");
+		g_free (u);
+		return s;
+	};
+	auto window_y = [ed] (TimeAxisView* tv) { return tv->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5; };
+	auto file = [] (std::string const& name) {
+		const std::string p = Glib::build_filename (tmpdir, name + ".wav");
+		editor_test::write_stereo_wav (p, session->sample_rate (), 0.5, 0.25, 0.25);
+		return p;
+	};
+
+	/* on a bus: nothing at all */
+	const size_t rows = ed->get_track_views ().size ();
+	ed->drop_uris ({ uri_of (file ("OnBus")) }, 10, window_y (bus), true);
+	program_fixture::iterate_for (300);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (rows, ed->get_track_views ().size ());
+
+	/* on the track: a second region there, where it was dropped */
+	ui.set_only_copy_imported_files (true);
+	std::shared_ptr<VELMOR::Playlist> pl = onto->track ()->playlist ();
+	const uint32_t before = pl->n_regions ();
+	const double x = 3.0 * sr / ed->get_current_zoom () - ed->horizontal_adjustment.get_value ();
+	ed->drop_uris ({ uri_of (file ("OnTrack")) }, x, window_y (onto), false);
+	EXPECT_TRUE (wait_for ([&] { return pl->n_regions () == before + 1; }));
+	EXPECT_EQ (rows, ed->get_track_views ().size ());
+	bool placed = false;
+	for (std::shared_ptr<VELMOR::Region> r : pl->region_list ()) {
+		placed = placed || std::llabs ((long long) (r->position_sample () - 3 * sr)) <= ed->get_current_zoom ();
+	}
+	EXPECT_TRUE (placed);
+
+	/* below the last row: a new track; not a plain copy and not only
+	 * copying: the file is used where it is */
+	ui.set_only_copy_imported_files (false);
+	TimeAxisView* last = ed->get_track_views ().back ();
+	const std::string below = file ("BelowRows");
+	ed->drop_uris ({ uri_of (below) }, 10, window_y (last) + last->effective_height () + 20, false);
+	RouteTimeAxisView* made = nullptr;
+	EXPECT_TRUE (wait_for ([&made] { return (made = row_of ("BelowRows")) != nullptr; }));
+	ui.set_only_copy_imported_files (true);
+	ASSERT_TRUE (made);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, made] { return (arv = ready_region_view (made)) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (arv->audio_region ()->audio_source (0));
+	ASSERT_TRUE (fs);
+	EXPECT_EQ (below, fs->path ());
+}

@@ -407,3 +407,69 @@ TEST_F (GainMeterTest, MidiFaderAndMeterWidthsByStripWidth)
 		}
 	}
 }
+
+TEST_F (GainMeterTest, FaderMovesTheMeasuredLevel)
+{
+	/* the block's gain is the engine's: what it sets is what the meter after
+	 * the fader measures */
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	feed_sine (t, -18.f);
+	t->set_meter_point (MeterPostFader);
+	GainMeter& g = block_for (t);
+	struct Case {
+		char const* typed;
+		char const* peak;
+	} const cases[] = { { "-6", "-24.0" }, { "0", "-18.0" }, { "+4.5", "-13.5" }, { "-inf", "-inf" } };
+	for (Case const& c : cases) {
+		g.gain_entry ().set_text (c.typed);
+		g.gain_entry ().activate ();
+		run_cycles (20);
+		VelmorMeter::ResetAllPeakDisplays ();
+		t->shared_peak_meter ()->reset_max ();
+		run_cycles (40);
+		g.update_meters ();
+		EXPECT_EQ (std::string (g.peak_entry ().get_text ()), c.peak) << c.typed;
+	}
+}
+
+TEST_F (GainMeterTest, WideRowsShareTheirWidthUpToSixChannels)
+{
+	struct Case {
+		uint32_t channels;
+		Width width;
+		bool homogeneous;
+	} const cases[] = { { 6, Wide, true }, { 8, Wide, false }, { 2, Narrow, false }, { 1, Wide, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << c.channels << " channels");
+		std::shared_ptr<AudioTrack> t = add_tracks (1, c.channels, "C" + std::to_string (c.channels) + (c.width == Wide ? "w" : "n"))[0];
+		t->set_meter_point (MeterInput);
+		drain ();
+		GainMeter& g = block_for (t);
+		g.set_width (c.width);
+		g.setup_meters ();
+		EXPECT_EQ (g.level_meter_widget ().n_bars_packed (), c.channels);
+		EXPECT_EQ (g.fader_and_meter_row ().get_homogeneous (), c.homogeneous);
+	}
+}
+
+TEST_F (GainMeterTest, AnUnboundBlockIgnoresItsGestures)
+{
+	/* a block not yet given a route: typing, dragging, scrolling and the
+	 * peak display's reset do nothing */
+	GainMeter* g = new GainMeter (_session.get (), 200);
+	_blocks.emplace_back (g);
+	_box->pack_start (*g, false, false);
+	show_window_with (*g);
+	g->gain_entry ().set_text ("-6");
+	g->gain_entry ().activate ();
+	Gtk::Widget& fader = g->get_gain_slider ();
+	press (fader, 1, 0, 5, 100);
+	motion (fader, 5, 60, GDK_BUTTON1_MASK);
+	release (fader, 1, 0, 5, 60);
+	scroll (fader, GDK_SCROLL_UP, 0, 5, 60);
+	release (g->peak_entry (), 1);
+	g->update_meters ();
+	drain ();
+	EXPECT_EQ (std::string (g->peak_entry ().get_text ()), "-inf") << "no meter, no peak";
+	EXPECT_EQ (std::string (g->peak_entry ().get_name ()), "MixerStripPeakDisplay") << "nor an over";
+}

@@ -15,6 +15,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/shell_pages.h"
+#include "widgets/velmor_button.h"
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
@@ -510,4 +511,33 @@ TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
 	EXPECT_EQ (cue_markers ().size (), before.size () + 1);
 	session ()->request_stop ();
 	ASSERT_TRUE (wait_for ([&] { return !session ()->transport_rolling (); }, 3000));
+}
+
+TEST_F (TransportBar, ThePagesNavigationSitsInTheBarsHolders)
+{
+	ShellPage* page = app ()->editor_tab ();
+	ASSERT_TRUE (page);
+	ApplicationBar* bar = page->application_bar ();
+	ASSERT_TRUE (bar);
+	iterate_for (50);
+	struct Holder {
+		int index;
+		VelmorWidgets::VelmorButton* button;
+		char const* action; ///< of the "Common" group
+		bool lit;           ///< the page's own
+	};
+	for (Holder const& h : { Holder { 3, &page->recorder_button, "show-recorder", false }, Holder { 5, &page->cue_button, "show-trigger", false },
+	                         Holder { 6, &page->editor_button, "show-editor", true }, Holder { 7, &page->mixer_button, "show-mixer", false } }) {
+		SCOPED_TRACE (h.action);
+		EXPECT_EQ (bar->editor_light (h.index).get_child (), h.button);
+		EXPECT_TRUE (bar->editor_light (h.index).get_visible ());
+		EXPECT_TRUE (h.button->get_visible ());
+		ASSERT_TRUE (h.button->get_related_action ());
+		EXPECT_EQ (h.button->get_related_action ()->get_name (), h.action);
+		EXPECT_EQ (h.button->active_state () != Off, h.lit);
+	}
+	/* the preferences menu is held but shown nowhere in the bar; the pane switches are the page's to show */
+	EXPECT_EQ (bar->editor_light (4).get_child (), &page->prefs_dropdown);
+	EXPECT_EQ (bar->editor_light (0).get_child (), &page->left_attachment_button);
+	EXPECT_EQ (bar->editor_light (4).get_parent (), nullptr);
 }

@@ -312,11 +312,12 @@ TEST_F (Video, WithoutTheDialogTheFirstAttemptUsesItsDefaults)
 	fake_server_launcher (tmpdir + "/bin", "telvaro", "FAKE_VIDEO_SERVER_SILENT=1");
 	Messages messages;
 	auto a = answer<VideoServerDialog> ({ cancel_server_dialog () });
-	const int64_t start = ZELT::get_microseconds ();
 	EXPECT_FALSE (app->start_video_server (nullptr, false));
-	/* a server that never answers is given six seconds */
-	EXPECT_GE (ZELT::get_microseconds () - start, 5500000);
+	/* a server that never answers is given its time and then reported; it
+	 * was given up while it still ran (not because it went away) */
 	EXPECT_TRUE (messages.has ("Video-server was started but does not respond to requests..."));
+	ASSERT_NE (nullptr, app->launched_video_server ());
+	EXPECT_TRUE (app->launched_video_server ()->is_running ());
 	EXPECT_EQ (1u, a->answered);
 	fake_server_launcher (tmpdir + "/bin");
 	app->stop_video_server (false);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <lv2/ui/ui.h>
 
 #include <dlfcn.h>
@@ -285,10 +287,21 @@ struct GonioCase {
 	int relation; // 1 in phase, -1 anti-phase, 0 uncorrelated
 	double correlation, tolerance;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const GonioCase& c, std::ostream* os) { *os << c.name; }
+
 
 class GoniometerGui : public ::testing::TestWithParam<GonioCase> {};
 
-// Counts lit (yellowish) pixels of the scope along a line through its centre.
+// A pixel of the figure: yellow, or brightened further where the dashed
+// axis is screened over it (the axis alone is a dim blue-grey).
+bool figure_pixel(uint32_t p)
+{
+	const int r = (p >> 16) & 0xff, gr = (p >> 8) & 0xff, b = p & 0xff;
+	return (r > 90 && gr > 90 && b < 80) || (r > 180 && gr > 180 && r > b + 30);
+}
+
+// Counts lit pixels of the scope along a line through its centre.
 int lit_along(GuiSession& g, bool vertical)
 {
 	int n = 0;
@@ -296,8 +309,7 @@ int lit_along(GuiSession& g, bool vertical)
 	for (int t = -150; t <= 150; t += 5) {
 		const int x = dx + 40 + 186 + (vertical ? 0 : t), y = 186 + (vertical ? t : 0);
 		for (int d = -2; d <= 2; ++d) {
-			const uint32_t p = g.pixel(x + (vertical ? d : 0), y + (vertical ? 0 : d));
-			if (((p >> 16) & 0xff) > 90 && ((p >> 8) & 0xff) > 90 && (p & 0xff) < 80) {
+			if (figure_pixel(g.pixel(x + (vertical ? d : 0), y + (vertical ? 0 : d)))) {
 				++n;
 				break;
 			}
@@ -463,18 +475,7 @@ TEST(GoniometerWindow, SettingsButtonShowsTheSettingsAndHidesThemAgain)
 }
 
 // Counts pixels in a rectangle that are neither black nor grey: plotted data.
-int coloured_in(GuiSession& g, int x0, int y0, int w, int h)
-{
-	int n = 0;
-	for (int y = y0; y < y0 + h; y += 2)
-		for (int x = x0; x < x0 + w; x += 2) {
-			const uint32_t p = g.pixel(x, y);
-			const int r = (p >> 16) & 0xff, gg = (p >> 8) & 0xff, b = p & 0xff;
-			if (std::max({r, gg, b}) - std::min({r, gg, b}) > 60)
-				++n;
-		}
-	return n;
-}
+int coloured_in(GuiSession& g, int x0, int y0, int w, int h) { return g.count_coloured(x0, y0, w, h, 60); }
 
 std::function<void(std::vector<std::vector<float>>&, uint32_t)> stereo_tone(double al, double ar, double f = 1000)
 {
@@ -519,8 +520,14 @@ TEST(StereoScopeGui, OneSidedToneDrawsTowardsItsChannel)
 		GuiSession g(meter_uri("stereoscope"), &dsp);
 		ASSERT_TRUE(g.ok());
 		g.set_source(stereo_tone(side < 0 ? 0.5 : 0, side > 0 ? 0.5 : 0));
-		g.step(60);
+		// Each bin's level climbs from "no data" by a smoothing of 0.1 per
+		// analysis, so the line shows after a few dozen analyses.
 		const int W = g.width();
+		const auto lit = [&] {
+			return coloured_in(g, 40, 10, W / 2 - 50, 280) + coloured_in(g, W / 2 + 10, 10, W / 2 - 50, 280) > 5;
+		};
+		EXPECT_TRUE(g.step_until(lit, 600));
+		g.step(20);
 		const int left = coloured_in(g, 40, 10, W / 2 - 50, 280), right = coloured_in(g, W / 2 + 10, 10, W / 2 - 50, 280);
 		if (side < 0) {
 			EXPECT_GT(left, 5);
@@ -539,14 +546,21 @@ TEST(AnalysisGuis, HistogramBitMeterAndSurroundShowTheirSignal)
 		const char* plugin;
 		int channels;
 		const char* shot_name;
+		bool white_bars; // the signal shows as white bars (bit meter), else as new colours
 	};
-	for (const Case& c : {Case{"SigDistHist", 1, "sdh"}, Case{"BitMeter", 1, "bitmeter"}, Case{"surround5", 5, "surround5"}}) {
+	for (const Case& c : {Case{"SigDistHist", 1, "sdh", false}, Case{"BitMeter", 1, "bitmeter", true},
+	                      Case{"surround5", 5, "surround5", false}}) {
 		Processor dsp(meter_uri(c.plugin), kRate);
 		GuiSession g(meter_uri(c.plugin), &dsp);
 		ASSERT_TRUE(g.ok()) << c.plugin;
 		const size_t idle = g.distinct_colours();
+		const auto white_pixels = [&] { return g.count_colour(0xffffff); };
+		const size_t idle_white = white_pixels();
 		g.set_source(tone(0.4, 440, c.channels));
-		EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > idle + 10; }, 300)) << c.plugin;
+		if (c.white_bars)
+			EXPECT_TRUE(g.step_until([&] { return white_pixels() > idle_white + 2000; }, 300)) << c.plugin;
+		else
+			EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > idle + 10; }, 300)) << c.plugin;
 		g.step(20);
 		shot(g, c.shot_name);
 	}
@@ -594,14 +608,17 @@ TEST(TunerGuiWindow, BothVariantsOpenAndShowTheNote)
 		ASSERT_TRUE(g.ok()) << variant;
 		EXPECT_GE(g.width(), std::string(variant) == "two" ? 800 : 400);
 		g.set_source(tone(0.3, 446, 1));
-		// The cent bar (green/orange) appears right of the centre for +23 cents.
+		// The cent bar runs right of the centre for +23 cents, red since it
+		// is more than 5 cents off: sampled between the scale's ticks, up to
+		// 20 cents (x 271.5).
 		auto bar = [&] {
-			for (int x = 205; x < 300; x += 3) {
-				const uint32_t p = g.pixel(x, 144);
-				if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) > 80)
-					return true;
+			for (int x : {208, 226, 244, 262}) {
+				const uint32_t p = g.pixel(x, 160);
+				const int r = (p >> 16) & 0xff, gr = (p >> 8) & 0xff;
+				if (!(r > 130 && gr < 80))
+					return false;
 			}
-			return false;
+			return true;
 		};
 		EXPECT_TRUE(g.step_until(bar, 300)) << variant;
 		EXPECT_NEAR(dsp.get(10), 23.4, 1.0);
@@ -645,6 +662,9 @@ struct OverlayCase {
 	int busy_x, busy_y;   // one here goes to a widget that takes presses
 	bool display_on_top;  // the display's background at (w / 2, h / 8) stays put
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const OverlayCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class ScalingOverlay : public ::testing::TestWithParam<OverlayCase> {};
 
@@ -695,7 +715,7 @@ TEST_P(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
 // third-octave meter's separator takes none, its meter area does (a click
 // there clears the peaks).
 INSTANTIATE_TEST_SUITE_P(Panels, ScalingOverlay,
-                         ::testing::Values(OverlayCase{"surround5", "surround", 20, 20, 236, 485, true},
+                         ::testing::Values(OverlayCase{"surround5", "surround", 20, 20, 407, 424, true},
                                            OverlayCase{"spectr30mono", "dpm_spectrum", 453, 200, 200, 200, false}));
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/process/processor.h"
 #include "velmor/cues/trigger.h"
+#include "velmor/cues/midi_trigger.h"
 
 #include "fixture.h"
 #include "test_util.h"
@@ -631,4 +632,67 @@ TEST_F (TriggerBoxTest, RegionBecomesTheClip)
 		}
 		EXPECT_EQ (out->data[0][at + 3000], 0.f);
 	}
+}
+
+/* The slots of a MIDI track carry a patch per channel (set, changed,
+ * removed, announced once per change) and keep them through save and
+ * reload; an audio track's slots carry none. */
+TEST_F (TriggerBoxTest, MidiSlotsKeepTheirPatchesThroughSaveAndReload)
+{
+	EXPECT_FALSE (std::dynamic_pointer_cast<MIDITrigger> (cue_track ("audio")->triggerbox ()->trigger (0)));
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Synth", PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<MIDITrigger> t = std::dynamic_pointer_cast<MIDITrigger> (mt.front ()->triggerbox ()->trigger (2));
+	ASSERT_TRUE (t);
+	int heard = 0;
+	ZELT::ScopedConnection c;
+	t->PatchPropertyChanged.connect_same_thread (c, [&] (ZELT::PropertyChange const& p) { heard += p.contains (Properties::patch_change); });
+
+	for (uint8_t ch = 0; ch < 16; ++ch) {
+		EXPECT_FALSE (t->patch_change_set (ch));
+	}
+	t->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 3, 42, 130));
+	t->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 3, 42, 130)); /* the same again: no news */
+	t->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 9, 5, -1));
+	t->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 12, 7, 0));
+	t->unset_patch_change (12);
+	t->unset_patch_change (13); /* none there: no news */
+	t->set_allow_patch_changes (false);
+	EXPECT_EQ (heard, 5);
+	EXPECT_TRUE (t->patch_change_set (3));
+	EXPECT_EQ (t->patch_change (3).program (), 42);
+	EXPECT_EQ (t->patch_change (3).bank (), 130);
+	EXPECT_EQ (t->patch_change (3).channel (), 3);
+	EXPECT_FALSE (t->patch_change_set (12));
+
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	c.disconnect ();
+	t.reset ();
+	mt.clear ();
+	_session.reset ();
+	_session.reset (new Session (*_engine, path, "cues"));
+	std::shared_ptr<Track> back = std::dynamic_pointer_cast<Track> (_session->route_by_name ("Synth"));
+	ASSERT_TRUE (back);
+	std::shared_ptr<MIDITrigger> b = std::dynamic_pointer_cast<MIDITrigger> (back->triggerbox ()->trigger (2));
+	ASSERT_TRUE (b);
+	EXPECT_FALSE (b->allow_patch_changes ());
+	struct Want {
+		uint8_t ch;
+		bool set;
+		int program;
+		int bank;
+	} const want[] = { { 3, true, 42, 130 }, { 9, true, 5, -1 }, { 12, false, 0, 0 }, { 0, false, 0, 0 } };
+	for (auto const& w : want) {
+		EXPECT_EQ (b->patch_change_set (w.ch), w.set) << (int) w.ch;
+		if (w.set) {
+			EXPECT_EQ (b->patch_change (w.ch).program (), w.program) << (int) w.ch;
+			EXPECT_EQ (b->patch_change (w.ch).bank (), w.bank) << (int) w.ch;
+		}
+	}
+	/* the other slots of the box have none */
+	std::shared_ptr<MIDITrigger> other = std::dynamic_pointer_cast<MIDITrigger> (back->triggerbox ()->trigger (3));
+	ASSERT_TRUE (other);
+	EXPECT_FALSE (other->patch_change_set (3));
+	EXPECT_TRUE (other->allow_patch_changes ());
 }

@@ -269,16 +269,13 @@ TEST_F (EngineMediaTest, RemakingBuffersDuringFreewheelExportDoesNotStall)
 	std::vector<std::vector<float>> d { MediaTest::test_signal (n, 48000, 73), MediaTest::test_signal (n, 48000, 74) };
 	std::shared_ptr<AudioTrack> t = track_playing (d, "remade");
 	ASSERT_TRUE (t->disk_reader ());
-	int64_t longest_ms = 0;
-	const int calls = export_while (n, "remade", d, [&] {
-		const auto t0 = std::chrono::steady_clock::now ();
-		t->disk_reader ()->set_channels (2);
-		longest_ms = std::max<int64_t> (longest_ms, std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - t0).count ());
-	}, std::chrono::microseconds (300), 6);
+	const int calls = export_while (n, "remade", d, [&] { t->disk_reader ()->set_channels (2); }, std::chrono::microseconds (300), 6);
 	Config->set_audio_playback_buffer_seconds (old_secs);
 	EXPECT_GT (calls, 5);
-	/* far below the export's give-up time, far above any ordinary wait */
-	EXPECT_LT (longest_ms, 2500);
+	/* every wait of the export ended because the material came or the
+	 * buffers were being remade, none by running out its time (which is
+	 * what held the remaking thread up) */
+	EXPECT_EQ (t->disk_reader ()->freewheel_waits_timed_out (), 0u);
 }
 
 /* The moment the races above can hit: the butler has answered a waiting

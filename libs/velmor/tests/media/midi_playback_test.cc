@@ -13,6 +13,7 @@
 #include "zelt/failed_constructor.h"
 #include "zelt/xml.h"
 
+#include "velmor/media/midi_feed_buffer.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
@@ -291,6 +292,90 @@ TEST_F (MidiRecordingTest, CapturedMidiBecomesAFileAndARegion)
 	EXPECT_EQ (again.model ()->notes ().size (), 2u);
 	EXPECT_EQ (again.model ()->patch_changes ().size (), 1u);
 	EXPECT_TRUE (_session->have_last_capture_sources ());
+}
+
+/* While a MIDI track records, what comes in reaches the GUI's feed before
+ * the stop, with its timeline time, each event once; the feed is announced
+ * with the file being written, which becomes the take's file. */
+TEST_F (MidiRecordingTest, LiveEventsReachTheGuiFeedBeforeTheStop)
+{
+	new_session ("midifeed");
+	std::shared_ptr<MidiTrack> t = armed_track ();
+	EXPECT_FALSE (t->write_source (1));
+	std::shared_ptr<MidiSource> ws = t->write_source (0);
+	ASSERT_TRUE (ws);
+	EXPECT_EQ (t->write_source (0), ws);
+
+	std::atomic<int> announced {0};
+	std::mutex lock;
+	std::shared_ptr<MidiSource> announced_source;
+	ZELT::ScopedConnection c;
+	t->DataRecorded.connect_same_thread (c, [&] (std::weak_ptr<MidiSource> w) {
+		std::lock_guard<std::mutex> lm (lock);
+		announced_source = w.lock ();
+		++announced;
+	});
+
+	std::vector<MidiFeedBuffer::Event> seen;
+	std::vector<std::vector<uint8_t>> seen_bytes;
+	auto read_feed = [&] {
+		MidiFeedBuffer const& fb = t->get_gui_feed_buffer ();
+		for (auto e : fb) {
+			seen.push_back (e);
+			seen_bytes.push_back (std::vector<uint8_t> (e.buffer, e.buffer + e.size));
+		}
+	};
+	samplepos_t on_before = 0, on_at = 0, off_before = 0, off_at = 0;
+	record (t, [&] {
+		EXPECT_TRUE (t->disk_writer ()->capturing () || MediaTest::wait_for ([&] { return t->disk_writer ()->capturing (); }, 5000));
+		const uint8_t on[3] = { 0x92, 64, 100 };
+		const uint8_t sysex[6] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
+		on_before = _session->transport_sample ();
+		_dummy->inject_midi (0, on, 3);
+		_dummy->inject_midi (0, sysex, 6);
+		run_cycles (1);
+		on_at = _session->transport_sample ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { read_feed (); return !seen.empty (); }, 10000));
+		EXPECT_TRUE (t->disk_writer ()->capturing ());
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return announced.load () > 0; }, 10000));
+		{
+			std::lock_guard<std::mutex> lm (lock);
+			EXPECT_EQ (announced_source, ws);
+		}
+		/* read once, gone: the next read has nothing new */
+		read_feed ();
+		EXPECT_EQ (seen.size (), 1u);
+
+		const uint8_t off[3] = { 0x82, 64, 0 };
+		off_before = _session->transport_sample ();
+		_dummy->inject_midi (0, off, 3);
+		run_cycles (1);
+		off_at = _session->transport_sample ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { read_feed (); return seen.size () >= 2; }, 10000));
+	});
+	ASSERT_EQ (seen.size (), 2u) << "the system exclusive message is not part of the live display";
+	EXPECT_EQ (seen_bytes[0], std::vector<uint8_t> ({ 0x92, 64, 100 }));
+	EXPECT_EQ (seen_bytes[1], std::vector<uint8_t> ({ 0x82, 64, 0 }));
+	EXPECT_EQ (seen[0].type, (uint32_t) Noktal::MIDI_EVENT);
+	EXPECT_GE (seen[0].time, on_before);
+	EXPECT_LE (seen[0].time, on_at + _buffer_size);
+	EXPECT_GE (seen[1].time, off_before);
+	EXPECT_LE (seen[1].time, off_at + _buffer_size);
+	/* the file knows where the capture began: the live display measures from there */
+	const samplepos_t start = t->disk_writer ()->capture_start_sample ();
+	EXPECT_EQ (ws->time_since_capture_start (timepos_t (seen[0].time)).samples (), seen[0].time - start);
+
+	/* the file shown live is the take's, and the next capture gets another */
+	EXPECT_EQ (t->disk_writer ()->last_midi_capture_source (), ws);
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	EXPECT_EQ (t->playlist ()->region_list ().front ()->source (0), std::static_pointer_cast<Source> (ws));
+	std::shared_ptr<MidiModel> m = std::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ())->model ();
+	ASSERT_TRUE (m);
+	EXPECT_EQ (m->notes ().size (), 1u);
+	std::shared_ptr<MidiSource> next = t->write_source (0);
+	ASSERT_TRUE (next);
+	EXPECT_NE (next, ws);
+	EXPECT_NE (std::dynamic_pointer_cast<FileSource> (next)->path (), std::dynamic_pointer_cast<FileSource> (ws)->path ());
 }
 
 /* Controller changes, pitch bend and pressure that come in while recording

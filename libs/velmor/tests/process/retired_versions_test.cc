@@ -140,8 +140,8 @@ TEST (PortManagerCycleEnd, WaitEndsWithTheCycle)
 	EXPECT_FALSE (pm.wait_for_cycle_end (running, std::chrono::microseconds (-5)));
 	EXPECT_EQ (pm.cycle_serial (), running);
 
-	/* it ends while two threads wait with a long limit: both see it well before then */
-	const auto t0 = std::chrono::steady_clock::now ();
+	/* it ends while two threads wait with a long limit: both see it end (a
+	 * wait that ran out its limit would answer false) */
 	auto wait = [&pm, running] { return pm.wait_for_cycle_end (running, std::chrono::seconds (60)); };
 	std::future<bool> a = std::async (std::launch::async, wait);
 	std::future<bool> b = std::async (std::launch::async, wait);
@@ -150,7 +150,6 @@ TEST (PortManagerCycleEnd, WaitEndsWithTheCycle)
 	pm.cycle_end (64);
 	EXPECT_TRUE (a.get ());
 	EXPECT_TRUE (b.get ());
-	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (30));
 
 	/* an earlier cycle's end counts as over, and a post left over does not end the
 	 * next wait early */

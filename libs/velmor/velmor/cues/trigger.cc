@@ -22,6 +22,7 @@
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/cues/trigger.h"
+#include "velmor/cues/midi_trigger.h"
 #include "velmor/util/utils.h"
 
 using namespace VELMOR;
@@ -653,7 +654,8 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 {
 	set_display_to_user (false);
 	for (uint32_t i = 0; i < default_triggers_per_box; ++i) {
-		_triggers.push_back (TriggerPtr (new Trigger (*this, i)));
+		/* the slots of a MIDI track carry the patches their clips play with */
+		_triggers.push_back (dt == DataType::MIDI ? TriggerPtr (new MIDITrigger (*this, i)) : TriggerPtr (new Trigger (*this, i)));
 	}
 	_pending_active = true;
 }

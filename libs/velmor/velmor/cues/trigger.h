@@ -64,7 +64,7 @@ public:
 	};
 
 	Trigger (TriggerBox&, uint32_t index);
-	~Trigger ();
+	virtual ~Trigger ();
 
 	Trigger (Trigger const&) = delete;
 	Trigger& operator= (Trigger const&) = delete;
@@ -119,8 +119,8 @@ public:
 	/* Longest capture, in seconds, when no duration is given. */
 	static constexpr int max_capture_seconds = 120;
 
-	XMLNode& get_state () const;
-	int set_state (XMLNode const&, int version);
+	virtual XMLNode& get_state () const;
+	virtual int set_state (XMLNode const&, int version);
 
 	/* Emitted (in a non-process thread) when a setting or the clip changed. */
 	ZELT::Signal<void ()> PropertyChanged;

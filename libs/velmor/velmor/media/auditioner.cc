@@ -273,3 +273,40 @@ Auditioner::process (pframes_t nframes)
 		_finished = true;
 	}
 }
+
+bool
+Auditioner::patch_change_set (uint8_t channel) const
+{
+	std::lock_guard<std::mutex> lm (_patch_lock);
+	return channel < 16 && _patches[channel].set;
+}
+
+Auditioner::PatchChange
+Auditioner::patch_change (uint8_t channel) const
+{
+	std::lock_guard<std::mutex> lm (_patch_lock);
+	if (channel > 15 || !_patches[channel].set) {
+		return PatchChange (Temporal::Beats (), channel & 0x0f);
+	}
+	return PatchChange (Temporal::Beats (), channel, _patches[channel].program, _patches[channel].bank);
+}
+
+void
+Auditioner::set_patch_change (PatchChange const& pc)
+{
+	std::lock_guard<std::mutex> lm (_patch_lock);
+	Patch& p = _patches[pc.channel () & 0x0f];
+	p.set = true;
+	p.program = pc.program () & 0x7f;
+	p.bank = pc.bank ();
+}
+
+void
+Auditioner::unset_patch_change (uint8_t channel)
+{
+	if (channel > 15) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (_patch_lock);
+	_patches[channel] = Patch ();
+}

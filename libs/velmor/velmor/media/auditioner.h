@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include <array>
+
+#include "noktal/patch_change.h"
+#include "temporal/beats.h"
 #include "zelt/ringbuffer.h"
 #include "zelt/signals.h"
 
@@ -51,6 +55,15 @@ public:
 	 * (from the auditioner's thread) */
 	ZELT::Signal<void (samplecnt_t, samplecnt_t)> AuditionProgress;
 
+	/* The patch (bank and program) chosen per MIDI channel for MIDI clips
+	 * heard here: a clip put into a slot from the preview takes them
+	 * along. A channel without one has none set. Non-process threads. */
+	typedef Noktal::PatchChange<Temporal::Beats> PatchChange;
+	bool patch_change_set (uint8_t channel) const;
+	PatchChange patch_change (uint8_t channel) const;
+	void set_patch_change (PatchChange const&);
+	void unset_patch_change (uint8_t channel);
+
 	/* process thread: adds the audition to the master's outputs */
 	void process (pframes_t nframes);
 
@@ -77,6 +90,14 @@ private:
 	std::atomic<samplepos_t> _play_pos;
 	std::atomic<samplecnt_t> _length;
 	std::atomic<uint32_t> _nchans;
+
+	struct Patch {
+		bool set = false;
+		uint8_t program = 0;
+		int bank = -1;
+	};
+	mutable std::mutex _patch_lock;
+	std::array<Patch, 16> _patches;
 };
 
 } /* namespace VELMOR */

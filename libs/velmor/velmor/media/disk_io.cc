@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <shared_mutex>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include "zelt/compose.h"
@@ -16,6 +17,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_feed_buffer.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
@@ -29,6 +31,7 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/source_factory.h"
+#include "velmor/util/utils.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -697,11 +700,15 @@ DiskReader::wait_for_butler (Done const& done, GiveUp const& give_up)
 	std::unique_lock<std::mutex> lk (_refill_lock);
 	_waiting_for_refill = true;
 	bool ok = false;
-	while (!(ok = done ()) && !give_up () && std::chrono::steady_clock::now () < until) {
+	bool gave_up = false;
+	while (!(ok = done ()) && !(gave_up = give_up ()) && std::chrono::steady_clock::now () < until) {
 		_butler.summon ();
 		_refilled.wait_for (lk, std::chrono::milliseconds (2));
 	}
 	_waiting_for_refill = false;
+	if (!ok && !gave_up) {
+		_timed_out_waits.fetch_add (1);
+	}
 	return ok;
 }
 
@@ -746,6 +753,7 @@ DiskReader::wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t p
 		 * the butler read is gone. Ask again, rather than leave the cycle
 		 * silent (a hole in the export). */
 		if (std::chrono::steady_clock::now () >= until) {
+			_timed_out_waits.fetch_add (1);
 			return false;
 		}
 	}
@@ -923,6 +931,7 @@ DiskWriter::DiskWriter (Session& s, Track& t, std::string const& name)
 {
 	if (_midi) {
 		_midi_ring.reset (new ZELT::RingBuffer<uint8_t> (1 << 18));
+		_gui_feed.reset (new ZELT::RingBuffer<uint8_t> (1 << 16));
 	}
 	_segments.reserve (segment_queue_size);
 }
@@ -1022,7 +1031,16 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	for (int i = 0; i < nparts; ++i) {
 		capture_part (bufs, parts[i].from, parts[i].skip, parts[i].take);
 	}
-	if ((!_rings.empty () && _rings[0]->read_space () >= (size_t) _chunk) || (_midi && _midi_ring->read_space () > 4096)) {
+	bool feed_due = false;
+	if (_midi && _gui_feed_pending.load ()) {
+		/* the GUI hears of new events some 25 times a second */
+		_since_feed_notice += nframes;
+		if (_since_feed_notice >= _session.sample_rate () / 25) {
+			_since_feed_notice = 0;
+			feed_due = true;
+		}
+	}
+	if (feed_due || (!_rings.empty () && _rings[0]->read_space () >= (size_t) _chunk) || (_midi && _midi_ring->read_space () > 4096)) {
 		_butler.summon ();
 	}
 }
@@ -1116,6 +1134,17 @@ DiskWriter::capture_part (BufferSet& bufs, samplepos_t from, samplecnt_t skip, s
 			_midi_ring->write ((uint8_t const*) &seg, sizeof (seg));
 			_midi_ring->write ((uint8_t const*) &size, sizeof (size));
 			_midi_ring->write (ev.buffer, size);
+			/* the live display gets the channel and short system
+			 * messages; when the GUI lags it misses some (the file
+			 * does not) */
+			uint8_t entry[MidiFeedBuffer::header_size + 4];
+			if (size <= 3) {
+				const size_t n = MidiFeedBuffer::encode (entry, when, (uint32_t) Noktal::MIDI_EVENT, size, ev.buffer);
+				if (n && _gui_feed->write_space () >= n) {
+					_gui_feed->write (entry, n);
+					_gui_feed_pending = true;
+				}
+			}
 		}
 	}
 	if (overrun) {
@@ -1199,7 +1228,24 @@ DiskWriter::finish_midi_capture ()
 	if (segs.empty ()) {
 		return;
 	}
-	std::shared_ptr<MidiSource> src = _session.create_midi_source_for_session (_track.name ());
+	std::shared_ptr<MidiSource> src;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		src.swap (_midi_write_source);
+	}
+	std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (src);
+	struct stat st;
+	if (fs && ::stat (fs->path ().c_str (), &st) != 0) {
+		/* the file the GUI showed the capture in becomes the take's */
+		_session.add_source (src);
+	} else {
+		/* none made, or its name has been taken meanwhile */
+		src = _session.create_midi_source_for_session (_track.name ());
+	}
+	if (src) {
+		src->set_captured_for (_track.name ());
+		src->set_natural_position (timepos_t (_current.start));
+	}
 	if (!src) {
 		std::lock_guard<std::mutex> lm (_lock);
 		_write_error = "no MIDI file could be made for the capture";
@@ -1327,6 +1373,78 @@ DiskWriter::finish_midi_capture ()
 		pl->thaw ();
 	}
 	model->ContentsChanged ();
+}
+
+std::shared_ptr<MidiSource>
+DiskWriter::midi_write_source ()
+{
+	if (!_midi) {
+		return std::shared_ptr<MidiSource> ();
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!_midi_write_source) {
+		const std::string path = _session.media ().new_midi_source_path (legalize_for_path (_track.name ().empty () ? std::string ("MIDI") : _track.name ()));
+		if (!path.empty ()) {
+			try {
+				_midi_write_source = std::dynamic_pointer_cast<MidiSource> (SourceFactory::createWritable (DataType::MIDI, _session, path, _session.sample_rate ()));
+			} catch (failed_constructor&) {
+			}
+		}
+		if (_midi_write_source) {
+			_midi_write_source->set_captured_for (_track.name ());
+		}
+	}
+	return _midi_write_source;
+}
+
+/* butler: the running capture's file knows where the capture began (the
+ * live display measures from there) */
+void
+DiskWriter::prepare_midi_write_source ()
+{
+	if (!take_capture_begin () || _current.seq == _write_source_seq) {
+		return;
+	}
+	_write_source_seq = _current.seq;
+	std::shared_ptr<MidiSource> src = midi_write_source ();
+	if (src) {
+		src->set_natural_position (timepos_t (_current.start));
+	}
+}
+
+/* butler: tells the GUI that live events wait in the feed */
+void
+DiskWriter::announce_gui_feed ()
+{
+	if (!_gui_feed_pending.exchange (false)) {
+		return;
+	}
+	MidiTrack* mt = dynamic_cast<MidiTrack*> (&_track);
+	std::shared_ptr<MidiSource> src;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		src = _midi_write_source;
+	}
+	if (mt) {
+		mt->DataRecorded (src);
+	}
+}
+
+void
+DiskWriter::read_gui_feed (MidiFeedBuffer& out)
+{
+	out.clear ();
+	if (!_gui_feed) {
+		return;
+	}
+	/* the writer publishes whole entries, so all that can be read is whole */
+	const size_t n = _gui_feed->read_space ();
+	if (n == 0) {
+		return;
+	}
+	std::vector<uint8_t> raw (n);
+	const size_t got = _gui_feed->read (raw.data (), n);
+	out.append_raw (raw.data (), got);
 }
 
 int
@@ -1476,6 +1594,10 @@ DiskWriter::butler_work ()
 		Overrun (this);
 	}
 	drain_midi ();
+	if (_midi) {
+		prepare_midi_write_source ();
+		announce_gui_feed ();
+	}
 	for (;;) {
 		/* measured before looking for an end: material of a capture that
 		 * began after the last end seen cannot be part of it */

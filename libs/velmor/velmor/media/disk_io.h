@@ -93,6 +93,10 @@ public:
 	 * another thread may remake them). */
 	static void (*freewheel_wait_hook) (DiskReader&);
 	uint32_t underruns () const { return _underruns.load (); }
+	/* Freewheeling waits for the butler that ran out of time instead of
+	 * ending when the material was there or the buffers were being remade
+	 * (each one a cycle that blocked everything for seconds). */
+	uint64_t freewheel_waits_timed_out () const { return _timed_out_waits.load (); }
 
 	/* MIDI: the events of the playlist, in timeline samples (rebuilt by the
 	 * butler when the playlist or a region's model changes) */
@@ -158,6 +162,7 @@ private:
 	std::mutex _refill_lock;
 	std::condition_variable _refilled;
 	std::atomic<bool> _waiting_for_refill {false};
+	std::atomic<uint64_t> _timed_out_waits {0};
 	/* set_channels is about to swap the buffers */
 	std::atomic<bool> _remaking {false};
 	std::mutex _butler_lock;
@@ -167,6 +172,8 @@ private:
 /* Records the track's input: the process thread writes into the buffers,
  * the butler writes them to new files; when the capture ends the takes
  * become regions of the track's playlist. */
+class MidiFeedBuffer;
+
 class DiskWriter : public DiskIOProcessor
 {
 public:
@@ -183,6 +190,12 @@ public:
 	std::vector<std::shared_ptr<AudioFileSource>> last_capture_sources () const;
 	/* The MIDI file of the last finished capture of a MIDI track */
 	std::shared_ptr<MidiSource> last_midi_capture_source () const;
+	/* MIDI track: the file the running capture is written to, or the next
+	 * capture will be (made when first asked for); GUI thread or butler */
+	std::shared_ptr<MidiSource> midi_write_source ();
+	/* MIDI track: the events recorded since the last call, for the GUI's
+	 * live display (single reader: the GUI thread) */
+	void read_gui_feed (MidiFeedBuffer&);
 	/* What can still be recorded (free space of the capture folder), in samples */
 	samplecnt_t available_capture_duration () const;
 	/* Where the last capture started and how long it ran */
@@ -241,6 +254,15 @@ private:
 	};
 	bool _midi;
 	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _midi_ring;
+	/* the live feed: the process thread writes whole entries, the GUI
+	 * reads them; the butler tells the GUI that some came in */
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _gui_feed;
+	std::atomic<bool> _gui_feed_pending {false};
+	samplecnt_t _since_feed_notice = 0;
+	std::shared_ptr<MidiSource> _midi_write_source; /* under _lock */
+	uint32_t _write_source_seq = 0;
+	void prepare_midi_write_source ();
+	void announce_gui_feed ();
 	std::vector<CapturedMidi> _midi_captured;
 	std::shared_ptr<MidiSource> _last_midi_source;
 

@@ -41,6 +41,13 @@
 
 using namespace VELMOR;
 
+namespace VELMOR {
+namespace Properties {
+	ZELT::PropertyDescriptor<bool> musical_mode ("musical-mode");
+	ZELT::PropertyDescriptor<bool> key_enforcement ("key-enforcement");
+}
+}
+
 ZELT::Signal<void (std::weak_ptr<Route>)> Route::RemoveFromSession;
 ZELT::Signal<int (std::shared_ptr<Route>, std::shared_ptr<PluginInsert>, int)> Route::PluginSetupOptions;
 ZELT::Signal<void (std::shared_ptr<Route>, bool)> Route::FanOut;
@@ -49,6 +56,7 @@ Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flag, 
 	: Stripable (s, name, PresentationInfo (flag))
 	, Muteable (s, name)
 	, Automatable (s)
+	, ScaleProvider (&s)
 	, _active (true)
 	, _default_type (default_type)
 	, _pending_meter_point (MeterPostFader)
@@ -1649,6 +1657,20 @@ Route::leave_route_group ()
 
 /* ---- state */
 
+void
+Route::key_changed ()
+{
+	send_change (ZELT::PropertyChange (Properties::musical_mode));
+	_session.set_dirty ();
+}
+
+void
+Route::key_enforcement_policy_changed ()
+{
+	send_change (ZELT::PropertyChange (Properties::key_enforcement));
+	_session.set_dirty ();
+}
+
 XMLNode&
 Route::get_state () const
 {
@@ -1707,6 +1729,9 @@ Route::state (bool save_template) const
 		}
 	}
 	node->add_child_nocopy (Slavable::get_state ());
+	if (own_key () || key_enforcement_policy () != NoKeyEnforcement) {
+		node->add_child_nocopy (scale_state ());
+	}
 	if (_strip) {
 		node->add_child_nocopy (_strip->get_state ());
 	}
@@ -1736,6 +1761,8 @@ Route::set_state (XMLNode const& node, int version)
 	if (node.get_property ("name", s)) {
 		SessionObject::set_name (s);
 	}
+	/* what its controls and processors cannot name themselves is said of the route */
+	Session::LoadPlace place (_session, "route \"" + name () + "\"");
 	if (node.get_property ("strict-io", yn)) {
 		_strict_io = yn;
 	}
@@ -1792,6 +1819,8 @@ Route::set_state (XMLNode const& node, int version)
 			}
 		} else if (c->name () == "Slavable") {
 			Slavable::set_state (*c, version);
+		} else if (c->name () == ScaleProvider::scale_state_node_name) {
+			set_scale_state (*c);
 		} else if (c->name () == "ChannelStrip") {
 			/* the styles choose the inserts that the saved processors go into */
 			if (_strip) {

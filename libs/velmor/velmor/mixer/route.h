@@ -14,6 +14,7 @@
 #include "velmor/control/automatable.h"
 #include "velmor/control/muteable.h"
 #include "velmor/control/slavable.h"
+#include "velmor/music/scale_provider.h"
 #include "velmor/control/controls.h"
 #include "velmor/process/processor.h"
 #include "velmor/mixer/io.h"
@@ -63,7 +64,13 @@ struct RouteProcessorChange {
 
 /* A signal path: inputs, a chain of processors and outputs, with the
  * controls of a mixer strip. Busses are plain routes, tracks derive from it. */
-class Route : public Stripable, public Muteable, public Soloable, public Slavable, public Automatable, public Monitorable
+namespace Properties {
+	/* a route's key in force, or its key-enforcement policy, changed */
+	extern ZELT::PropertyDescriptor<bool> musical_mode;
+	extern ZELT::PropertyDescriptor<bool> key_enforcement;
+}
+
+class Route : public Stripable, public Muteable, public Soloable, public Slavable, public Automatable, public Monitorable, public ScaleProvider
 {
 public:
 	typedef std::vector<std::shared_ptr<IO>> IOVector;
@@ -389,6 +396,10 @@ protected:
 	friend class InternalSend;
 
 	std::shared_ptr<SlavableAutomationControl> slavable_control (uint32_t automation_type) const override;
+
+	/* the key or the policy changed: told as property changes of the route */
+	void key_changed () override;
+	void key_enforcement_policy_changed () override;
 
 	/* Process thread: runs the chain over `bufs` (filled with the input) for one cycle. */
 	virtual void process_output_buffers (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, pframes_t nframes, bool gain_automation_ok, bool run_disk_processors);

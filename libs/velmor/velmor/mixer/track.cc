@@ -625,3 +625,23 @@ MidiTrack::set_state (XMLNode const& node, int version)
 	if (node.get_property ("restore-pgm", yn)) _restore_pgm_on_load = yn;
 	return 0;
 }
+
+std::shared_ptr<MidiSource>
+MidiTrack::write_source (uint32_t n)
+{
+	if (n != 0 || !disk_writer ()) {
+		return std::shared_ptr<MidiSource> ();
+	}
+	return disk_writer ()->midi_write_source ();
+}
+
+MidiFeedBuffer const&
+MidiTrack::get_gui_feed_buffer ()
+{
+	if (disk_writer ()) {
+		disk_writer ()->read_gui_feed (_gui_feed);
+	} else {
+		_gui_feed.clear ();
+	}
+	return _gui_feed;
+}

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include "velmor/mixer/route.h"
+#include "velmor/media/midi_feed_buffer.h"
 
 namespace VELMOR {
 
@@ -10,6 +11,7 @@ class DiskReader;
 class DiskWriter;
 class TriggerBox;
 class Source;
+class MidiSource;
 
 /* A route that records and plays back: record-enable and monitoring
  * controls, and the slot of its playlist and disk processors (which the media
@@ -162,6 +164,16 @@ public:
 
 	std::string get_parameter_name (Noktal::Parameter const&) const;
 
+	/* Recording, for the live display of what comes in. The file the
+	 * running (or next) capture is written to; n > 0 gives none (a MIDI
+	 * track records one stream). */
+	std::shared_ptr<MidiSource> write_source (uint32_t n = 0);
+	/* The events recorded since the last call (GUI thread). */
+	MidiFeedBuffer const& get_gui_feed_buffer ();
+	/* New events wait in the feed, while recording into this file (emitted
+	 * in the butler thread). */
+	ZELT::Signal<void (std::weak_ptr<MidiSource>)> DataRecorded;
+
 	XMLNode& state (bool save_template) const override;
 	int set_state (XMLNode const&, int version) override;
 
@@ -171,6 +183,7 @@ protected:
 private:
 	void filter_input (BufferSet& bufs);
 
+	MidiFeedBuffer _gui_feed;
 	std::mutex _immediate_lock;
 	std::vector<std::vector<uint8_t>> _immediate_events;
 	std::vector<std::vector<uint8_t>> _immediate_swap;

@@ -16,6 +16,8 @@
 #include "zelt/signals.h"
 #include "zelt/stateful.h"
 #include "zelt/xml.h"
+
+#include "velmor/music/scale_provider.h"
 #include "zelt/search_path.h"
 #include "zelt/progress.h"
 #include "zelt/command.h"
@@ -137,7 +139,9 @@ private:
 
 /* A session: the folder with its state file, the routes, the transport and
  * the processing of every cycle. */
-class Session : public ZELT::StatefulDestructible
+/* As a scale provider the session holds the key its tracks take unless
+ * they have their own. */
+class Session : public ZELT::StatefulDestructible, public ScaleProvider
 {
 public:
 	enum RecordState {
@@ -225,6 +229,21 @@ public:
 	/** Called by loading code for something it left out or repaired: @p what names the
 	 *  object and what was done ("track \"Bass\": ..."). Outside a load it is a warning. */
 	void note_load_problem (std::string const& what);
+	/** The object whose state is being applied, for loading code that cannot name it
+	 *  itself ("route \"Bass\""; empty outside one). Set for a scope by a LoadPlace. */
+	std::string const& load_place () const { return _load_place; }
+	class LoadPlace
+	{
+	public:
+		LoadPlace (Session& s, std::string const& place) : _s (s), _was (s._load_place) { s._load_place = place; }
+		~LoadPlace () { _s._load_place = _was; }
+		LoadPlace (LoadPlace const&) = delete;
+		LoadPlace& operator= (LoadPlace const&) = delete;
+
+	private:
+		Session& _s;
+		std::string _was;
+	};
 	bool cannot_save () const { return _state_of_the_state & CannotSave; }
 	StateOfTheState state_of_the_state () const { return (StateOfTheState) _state_of_the_state.load (); }
 
@@ -315,7 +334,7 @@ public:
 	bool monitor_active () const;
 
 	/* ---- the console's mix busses ("praxel busses", numbered 1 to 12) */
-	static const uint32_t max_praxel_busses = 12;
+	static constexpr uint32_t max_praxel_busses = 12;
 	/* mix bus n + 1 (n counts from 0); empty when the session has none such */
 	std::shared_ptr<Route> get_praxel (uint32_t n) const;
 	/* Makes mix busses 1 to `count` where they are missing (stereo, on the master
@@ -334,6 +353,8 @@ public:
 	std::shared_ptr<Route> surround_master () const { return _surround_master; }
 	void add_surround_master ();
 	void remove_surround_master ();
+	/* connects the surround master's outputs to the hardware (see session_mixer.cc) */
+	void auto_connect_surround_master ();
 	/* whether the surround master can be used here (our own panner and measurement
 	 * always can), and whether an immersive export can be made (the renderer plug-in
 	 * is installed) */
@@ -590,7 +611,9 @@ public:
 	uint32_t get_xrun_count () const { return _xrun_count; }
 	/* dropouts (xruns) while the last real-time export ran; 0 after a freewheeling one */
 	uint32_t export_xruns () const { return _export_xruns; }
-	void set_export_xruns (uint32_t n) { _export_xruns = n; }
+	/* the export handler: a real-time export's capture begins (the count starts
+	 * from 0 and counts) or ends (the count stays as it is) */
+	void count_export_xruns (bool yn);
 	void auto_connect_route (std::shared_ptr<Route>, bool connect_inputs, bool connect_outputs, ChanCount const& input_start = ChanCount (), ChanCount const& output_start = ChanCount ());
 
 	/* Process thread. */
@@ -818,6 +841,9 @@ protected:
 	friend class AudioEngine;
 	friend class Route;
 
+	/* the session's key changed: saved with the session */
+	void key_changed () override { set_dirty (); }
+
 private:
 	void init_session_folder (bool new_session, BusProfile const*, std::string const& mix_template);
 	int ensure_subdirs ();
@@ -884,6 +910,7 @@ private:
 	bool _session_manager = false;
 	std::unique_ptr<XMLTree> _state_tree;
 	std::vector<std::string> _load_problems;
+	std::string _load_place;
 	/* the routes of the state being loaded, each with its node, in the order of the file */
 	struct LoadedRoute {
 		XMLNode const* node;
@@ -965,6 +992,7 @@ private:
 	std::atomic<samplepos_t> _cached_punch_in { -1 }, _cached_punch_out { -1 };
 	std::atomic<uint32_t> _xrun_count;
 	std::atomic<uint32_t> _export_xruns { 0 };
+	std::atomic<bool> _counting_export_xruns { false };
 
 	/* events from other threads to the process thread */
 	std::mutex _event_queue_lock;

@@ -856,6 +856,9 @@ Session::set_state_internal (XMLNode const& node, int version)
 			Temporal::TempoMap::abort_update ();
 		}
 	}
+	if ((child = node.child (ScaleProvider::scale_state_node_name)) != 0) {
+		set_scale_state (*child);
+	}
 	if ((child = node.child ("Locations")) != 0) {
 		if (_locations->set_state (*child, version)) {
 			return -1;
@@ -1006,6 +1009,9 @@ Session::state (bool save_template, bool) const
 	}
 
 	node->add_child_nocopy (_vca_manager->get_state ());
+	if (own_key ()) {
+		node->add_child_nocopy (scale_state ());
+	}
 
 	/* media layer: sources, regions, playlists */
 	node->add_child_nocopy (media_state (save_template));
