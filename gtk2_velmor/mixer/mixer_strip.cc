@@ -19,6 +19,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
+#include "plugins/processor_box.h"
 #include "mixer/praxel_bus_section.h"
 #include "mixer/praxel_comp.h"
 #include "mixer/praxel_comp_qurn.h"
@@ -45,6 +46,7 @@ ZELT::Signal<void (MixerStrip*)> MixerStrip::CatchDeletion;
 MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, bool in_mixer)
 	: SessionHandlePtr (s)
 	, RouteUI (s)
+	, _processor_box (0)
 	, _mixer (mixer)
 	, _in_mixer (in_mixer)
 	, _strip_width (Wide)
@@ -75,8 +77,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_vbox.set_spacing (0);
 	_vbox.set_no_show_all (true);
 
-	/* the processor list of the route goes here */
+	/* the processor list of the route */
 	_processor_place.set_name ("ProcessorBoxPlace");
+	_processor_box = Gtk::manage (new ProcessorBox (s, [this] () { return plugin_selector (); }, mixer.processor_selection (), this, in_mixer));
+	_processor_place.pack_start (*_processor_box, true, true);
+	_processor_box->show ();
 	_vbox.pack_start (_processor_place, true, true);
 	_vbox.pack_start (*_surround, false, false);
 	_vbox.pack_start (*_deesser, false, false);
@@ -234,6 +239,8 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	if (!r) {
 		return;
 	}
+	_processor_box->set_parent_state_id (state_id ());
+	_processor_box->set_route (r);
 	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter, _panner, _fader }) {
 		c->bind (r, _in_mixer);
 	}
@@ -584,45 +591,10 @@ MixerStrip::build_route_ops_menu ()
 	return m;
 }
 
-std::list<std::shared_ptr<Processor>>
-MixerStrip::selected_processors () const
+PluginSelector*
+MixerStrip::plugin_selector ()
 {
-	std::list<std::shared_ptr<Processor>> l;
-	if (!_route) {
-		return l;
-	}
-	/* in the route's order, and only those still in it */
-	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
-		for (std::weak_ptr<Processor> const& w : _processor_selection) {
-			if (w.lock () == p) {
-				l.push_back (p);
-				break;
-			}
-		}
-	}
-	return l;
-}
-
-void
-MixerStrip::select_processor (std::shared_ptr<Processor> p, bool yn)
-{
-	_processor_selection.remove_if ([&p] (std::weak_ptr<Processor> const& w) { return w.expired () || w.lock () == p; });
-	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
-	if (yn && pi && !pi->is_channelstrip () && pi->display_to_user ()) {
-		_processor_selection.push_back (p);
-	}
-}
-
-void
-MixerStrip::select_all_processors ()
-{
-	_processor_selection.clear ();
-	if (!_route) {
-		return;
-	}
-	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
-		select_processor (p, true);
-	}
+	return _mixer.plugin_selector ();
 }
 
 void

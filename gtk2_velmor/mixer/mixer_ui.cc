@@ -47,6 +47,9 @@
 #include "config/velmor_message_dialog.h"
 #include "export/export_dialog.h"
 #include "mixer/mixer_group_tabs.h"
+#include "plugins/plugin_selector.h"
+#include "plugins/processor_box.h"
+#include "plugins/processor_selection.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_surround_master.h"
@@ -110,6 +113,7 @@ Mixer_UI::Mixer_UI ()
 			_foldback_strip = 0;
 		}
 	});
+	_processor_selection.reset (new ProcessorSelection);
 	build_window ();
 	register_actions ();
 	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
@@ -119,9 +123,6 @@ Mixer_UI::~Mixer_UI ()
 {
 	_fast_update.disconnect ();
 	clear_strips ();
-	for (XMLNode* n : _processor_clipboard) {
-		delete n;
-	}
 	if (the_mixer == this) {
 		the_mixer = 0;
 	}
@@ -1112,85 +1113,67 @@ Mixer_UI::unity_gain_action ()
 	}
 }
 
+PluginSelector*
+Mixer_UI::plugin_selector ()
+{
+	if (!_plugin_selector) {
+		_plugin_selector.reset (new PluginSelector);
+	}
+	return _plugin_selector.get ();
+}
+
+void
+Mixer_UI::processor_operation (int op)
+{
+	for (MixerStrip* ms : targets ()) {
+		if (ProcessorBox* b = ms->processor_box ()) {
+			b->processor_operation ((ProcessorBox::ProcessorOperation) op);
+		}
+	}
+}
+
 void
 Mixer_UI::select_all_processors ()
 {
-	for (MixerStrip* ms : targets ()) {
-		ms->select_all_processors ();
-	}
+	processor_operation (ProcessorBox::OpSelectAll);
 }
 
 void
 Mixer_UI::copy_processors ()
 {
-	std::list<XMLNode*> clip;
-	for (MixerStrip* ms : targets ()) {
-		for (std::shared_ptr<Processor> const& p : ms->selected_processors ()) {
-			clip.push_back (new XMLNode (p->get_state ()));
-		}
-	}
-	if (clip.empty ()) {
-		return;
-	}
-	for (XMLNode* n : _processor_clipboard) {
-		delete n;
-	}
-	_processor_clipboard.swap (clip);
+	processor_operation (ProcessorBox::OpCopy);
 }
 
 void
 Mixer_UI::cut_processors ()
 {
-	copy_processors ();
-	delete_processors ();
+	processor_operation (ProcessorBox::OpCut);
 }
 
 void
 Mixer_UI::paste_processors ()
 {
-	if (!_session || _processor_clipboard.empty ()) {
-		return;
-	}
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<Route> r = ms->route ();
-		for (XMLNode const* n : _processor_clipboard) {
-			std::string type, uid;
-			PluginType pt;
-			if (!n->get_property ("type", type) || !n->get_property ("unique-id", uid) || !plugin_type_from_name (type, pt)) {
-				continue;
-			}
-			PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
-			PluginPtr plugin = info ? info->load (*_session) : PluginPtr ();
-			if (!plugin) {
-				continue;
-			}
-			std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, plugin));
-			XMLNode copy (*n);
-			/* a pasted plug-in is a new one */
-			copy.remove_property ("id");
-			pi->set_state (copy, ZELT::Stateful::current_state_version);
-			r->add_processor (pi, PreFader);
-		}
-	}
+	processor_operation (ProcessorBox::OpPaste);
 }
 
 void
 Mixer_UI::delete_processors ()
 {
-	for (MixerStrip* ms : targets ()) {
-		std::list<std::shared_ptr<Processor>> sel = ms->selected_processors ();
-		for (std::shared_ptr<Processor> const& p : sel) {
-			ms->route ()->remove_processor (p);
-		}
-		ms->clear_processor_selection ();
-	}
+	/* the strips the action is for, not every strip with a selection */
+	processor_operation (ProcessorBox::OpDelete);
 }
 
 void
 Mixer_UI::toggle_processors ()
 {
 	for (MixerStrip* ms : targets ()) {
-		for (std::shared_ptr<Processor> const& p : ms->selected_processors ()) {
+		ProcessorBox* b = ms->processor_box ();
+		if (!b) {
+			continue;
+		}
+		std::vector<std::shared_ptr<Processor>> sel;
+		b->get_selected_processors (sel);
+		for (std::shared_ptr<Processor> const& p : sel) {
 			if (p->active ()) {
 				p->deactivate ();
 			} else {
@@ -1207,7 +1190,9 @@ Mixer_UI::select_none ()
 		_session->selection ().clear_stripables ();
 	}
 	for (MixerStrip* ms : _strips) {
-		ms->clear_processor_selection ();
+		if (ProcessorBox* b = ms->processor_box ()) {
+			b->deselect_all_processors ();
+		}
 	}
 }
 

@@ -39,6 +39,8 @@
 
 class XMLNode;
 class FoldbackStrip;
+class PluginSelector;
+class ProcessorSelection;
 class MixerGroupTabs;
 class PraxelSectionCanvas;
 class MixerStrip;
@@ -102,6 +104,10 @@ public:
 	std::list<MixerStrip*> const& strips () const { return _strips; }
 	FoldbackStrip* foldback_strip () const { return _foldback_strip; }
 	MixerGroupTabs* group_tabs () const { return _group_tabs.get (); }
+	/* the processor clipboard the strips' processor lists share, and the
+	 * plug-in selector they add plug-ins with (made on first use) */
+	ProcessorSelection& processor_selection () { return *_processor_selection; }
+	PluginSelector* plugin_selector ();
 	PraxelSectionCanvas* surround_master_canvas () const { return _surround_master_canvas; }
 	PraxelSectionCanvas* monitor_canvas () const { return _monitor_canvas; }
 	/* the strips shown in the strip pane, left to right */
@@ -171,6 +177,7 @@ private:
 	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);
 	void track_visibility_toggled (Glib::ustring const& path);
 	void gain_step (double db);
+	void processor_operation (int);
 	void clear_strips ();
 	void unbind_session ();
 	bool scene_button_press (GdkEventButton*, int);
@@ -234,8 +241,8 @@ private:
 	};
 	std::list<VcaColumn> _vca_columns;
 
-	/* the processor clipboard: plug-in states */
-	std::list<XMLNode*> _processor_clipboard;
+	std::unique_ptr<ProcessorSelection> _processor_selection;
+	std::unique_ptr<PluginSelector> _plugin_selector;
 
 	std::unique_ptr<MixerGroupTabs> _group_tabs;
 	Gtk::HBox _contents;
