@@ -100,6 +100,7 @@ Mixer_UI::Mixer_UI ()
 	, _show_mixer_list (true)
 	, _entered_strip (0)
 	, _fitting_strip_elems (8)
+	, _spilling (false)
 	, _foldback_strip (0)
 	, _surround_master_canvas (0)
 	, _monitor_canvas (0)
@@ -501,20 +502,21 @@ Mixer_UI::add_stripables (StripableList sl)
 		std::weak_ptr<Stripable> ws (s);
 		s->PropertyChanged.connect (_stripable_connections, invalidator (*this), [this, ws] (ZELT::PropertyChange const& pc) { stripable_property_changed (ws, pc); }, gui_loop ());
 		s->presentation_info ().PropertyChanged.connect (_stripable_connections, invalidator (*this), [this, ws] (ZELT::PropertyChange const& pc) { stripable_property_changed (ws, pc); }, gui_loop ());
-		s->DropReferences.connect (_stripable_connections, invalidator (*this), [this, ws] () {
-			/* the row of a stripable that goes */
+		Stripable* const raw = s.get ();
+		s->DropReferences.connect (_stripable_connections, invalidator (*this), [this, raw] () {
+			/* the row (and VCA column) of a stripable that goes, found by
+			 * identity: the stripable itself may be gone by now */
 			_ignore_list_reorder = true;
 			for (Gtk::TreeModel::iterator i = _strip_list_model->children ().begin (); i != _strip_list_model->children ().end (); ++i) {
 				std::shared_ptr<Stripable> st = (*i)[_columns.stripable];
-				if (!st || ws.expired () || st == ws.lock ()) {
+				if (st.get () == raw) {
 					_strip_list_model->erase (i);
 					break;
 				}
 			}
 			_ignore_list_reorder = false;
-			if (std::shared_ptr<VCA> v = std::dynamic_pointer_cast<VCA> (ws.lock ())) {
-				remove_vca_column (v);
-			}
+			remove_vca_column (raw);
+			redisplay_track_list ();
 		}, gui_loop ());
 	}
 	sync_treeview_from_presentation_info (ZELT::PropertyChange (Properties::order));
@@ -581,10 +583,10 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 }
 
 void
-Mixer_UI::remove_vca_column (std::shared_ptr<VCA> vca)
+Mixer_UI::remove_vca_column (Stripable* vca)
 {
 	for (std::list<VcaColumn>::iterator i = _vca_columns.begin (); i != _vca_columns.end (); ++i) {
-		if (i->vca == vca) {
+		if (i->vca.get () == vca) {
 			_vca_packer.remove (*i->box);
 			delete i->box;
 			_vca_columns.erase (i);
@@ -692,7 +694,7 @@ Mixer_UI::redisplay_track_list ()
 		if (spill_vca) {
 			shown = shown && r->assigned_to (&_session->vca_manager (), spill_vca);
 		} else if (spill_bus) {
-			shown = shown && (r->feeds (spill_bus) || r == spill_bus);
+			shown = shown && feeds_bus (r, spill_bus);
 		}
 		_strip_row.pack_start (*ms, false, false);
 		ms->set_visible (shown);
@@ -701,6 +703,20 @@ Mixer_UI::redisplay_track_list ()
 	/* no group tabs over a spill */
 	_group_tabs->set_sensitive (!spill);
 	_group_tabs->set_dirty ();
+}
+
+bool
+Mixer_UI::feeds_bus (std::shared_ptr<Route> r, std::shared_ptr<Route> bus)
+{
+	/* a mix bus is fed through the console's bus sends that are on */
+	uint32_t const n = bus->praxel_bus_number ();
+	if (n != 0) {
+		std::shared_ptr<AutomationControl> on = r->send_enable_control (n - 1);
+		if (on) {
+			return on->get_value () > 0.5;
+		}
+	}
+	return r->direct_feeds_according_to_graph (bus);
 }
 
 void
@@ -920,10 +936,12 @@ Mixer_UI::HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal m, std::s
 void
 Mixer_UI::show_spill (std::shared_ptr<Stripable> s)
 {
-	if (s == _spilled.lock () && (s || _spilled.expired ())) {
+	/* the spilled one may be gone already: its spill still ends */
+	if (s == _spilled.lock () && (s || !_spilling)) {
 		return;
 	}
 	_spilled = s;
+	_spilling = (bool) s;
 	_spill_gone.disconnect ();
 	if (s) {
 		s->DropReferences.connect (_spill_gone, ZELT::MISSING_INVALIDATOR, [this] () { show_spill (std::shared_ptr<Stripable> ()); }, gui_loop ());

@@ -173,7 +173,7 @@ private:
 	void register_actions ();
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	void add_vca (std::shared_ptr<VELMOR::VCA>);
-	void remove_vca_column (std::shared_ptr<VELMOR::VCA>);
+	void remove_vca_column (VELMOR::Stripable*);
 	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);
 	void track_visibility_toggled (Glib::ustring const& path);
 	void gain_step (double db);
@@ -209,6 +209,8 @@ private:
 	bool _show_mixer_list;
 	MixerStrip* _entered_strip;
 	float _fitting_strip_elems;
+	bool _spilling;
+	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);
 	FoldbackStrip* _foldback_strip;
 	PraxelSectionCanvas* _surround_master_canvas;
 	PraxelSectionCanvas* _monitor_canvas;

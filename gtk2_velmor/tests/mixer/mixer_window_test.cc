@@ -702,6 +702,43 @@ TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
 	tabs.menu ()->popdown ();
 }
 
+TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	t[0]->assign (vca);
+	t[2]->assign (vca);
+	bind_mixer ();
+	ASSERT_EQ (shown_names ().size (), 3u);
+
+	_mixer->show_spill (vca);
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), t[2]->name () }));
+	EXPECT_FALSE (_mixer->group_tabs ()->get_sensitive ()) << "no group tabs over a spill";
+	_mixer->show_spill (std::shared_ptr<Stripable> ());
+	EXPECT_EQ (shown_names ().size (), 3u);
+	EXPECT_TRUE (_mixer->group_tabs ()->get_sensitive ());
+
+	/* a mix bus: the strips that feed it */
+	std::shared_ptr<Route> mb = _session->get_praxel (0);
+	ASSERT_TRUE (mb);
+	ASSERT_TRUE (t[1]->send_enable_control (0));
+	t[1]->send_enable_control (0)->set_value (1.0, ZELT::Controllable::NoGroup);
+	drain ();
+	{
+		PraxelSpillButton* spill = strip (mb).fader_canvas ()->fader ()->spill;
+		click_widget (*strip (mb).fader_canvas (), spill);
+		EXPECT_TRUE (_mixer->showing_spill_for (mb));
+		EXPECT_EQ (shown_names (), (std::vector<std::string> { t[1]->name () }));
+		click_widget (*strip (mb).fader_canvas (), spill);
+		EXPECT_EQ (shown_names ().size (), 3u);
+	}
+	/* the spilled VCA goes: the spill ends */
+	_mixer->show_spill (vca);
+	_session->vca_manager ().remove_vca (vca);
+	vca.reset ();
+	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
+}
+
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
 {
 	add_tracks (3);
