@@ -22,6 +22,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/mixer_scene.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
@@ -45,7 +46,13 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "export/export_dialog.h"
+#include "mixer/mixer_group_tabs.h"
+#include "plugins/plugin_selector.h"
+#include "plugins/processor_box.h"
+#include "plugins/processor_selection.h"
 #include "mixer/mixer_strip.h"
+#include "mixer/praxel_monitor_strip.h"
+#include "mixer/praxel_surround_master.h"
 #include "strips/foldback_strip.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_vca_strips.h"
@@ -93,7 +100,10 @@ Mixer_UI::Mixer_UI ()
 	, _show_mixer_list (true)
 	, _entered_strip (0)
 	, _fitting_strip_elems (8)
+	, _spilling (false)
 	, _foldback_strip (0)
+	, _surround_master_canvas (0)
+	, _monitor_canvas (0)
 	, _last_height (-1)
 {
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
@@ -104,6 +114,7 @@ Mixer_UI::Mixer_UI ()
 			_foldback_strip = 0;
 		}
 	});
+	_processor_selection.reset (new ProcessorSelection);
 	build_window ();
 	register_actions ();
 	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
@@ -113,9 +124,6 @@ Mixer_UI::~Mixer_UI ()
 {
 	_fast_update.disconnect ();
 	clear_strips ();
-	for (XMLNode* n : _processor_clipboard) {
-		delete n;
-	}
 	if (the_mixer == this) {
 		the_mixer = 0;
 	}
@@ -174,7 +182,10 @@ Mixer_UI::build_window ()
 	/* the strips, then the mix busses */
 	_strip_pane_filler.set_size_request (20, -1);
 	_strip_row.pack_end (_strip_pane_filler, true, true);
+	_group_tabs.reset (new MixerGroupTabs (*this));
+	_strip_stack.pack_start (*_group_tabs, false, false);
 	_strip_stack.pack_start (_strip_row, true, true);
+	_strip_row.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _group_tabs->set_dirty (); });
 	_strip_scroller.add (_strip_stack);
 	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 	for (int i = 0; i < 12; ++i) {
@@ -202,10 +213,14 @@ Mixer_UI::build_window ()
 	_contents.pack_start (_foldback_box, false, false);
 	_contents.pack_start (_vca_pane, false, false);
 	_contents.pack_start (_master_column, false, false);
+	_contents.pack_start (_monitor_column, false, false);
+	_contents.pack_start (_surround_column, false, false);
 	_contents.show_all ();
 	for (int i = 0; i < 12; ++i) {
 		_praxel_slots[i].hide ();
 	}
+	_monitor_column.hide ();
+	_surround_column.hide ();
 	update_scene_buttons ();
 }
 
@@ -342,11 +357,23 @@ Mixer_UI::set_session (Session* s)
 	s->SurroundMasterAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
 		if (!_session || !_session->surround_master ()) {
 			switch_strip_elem (ElemSrnd, false, true);
+		} else {
+			set_special_route (_session->surround_master ());
 		}
 		for (MixerStrip* ms : _strips) {
 			ms->surround_changed ();
 		}
 	}, gui_loop ());
+	s->MonitorBusAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
+		if (_session && _session->monitor_out ()) {
+			set_special_route (_session->monitor_out ());
+		}
+	}, gui_loop ());
+	auto tabs = [this] () { _group_tabs->set_dirty (); };
+	s->RouteAddedToRouteGroup.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*, std::weak_ptr<Route>) { tabs (); }, gui_loop ());
+	s->RouteRemovedFromRouteGroup.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*, std::weak_ptr<Route>) { tabs (); }, gui_loop ());
+	s->RouteGroupPropertyChanged.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*) { tabs (); }, gui_loop ());
+	s->RouteGroupRemoved.connect (_session_connections, invalidator (*this), tabs, gui_loop ());
 	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
 	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
 	update_scene_buttons ();
@@ -384,6 +411,15 @@ Mixer_UI::clear_strips ()
 		}
 		delete ms;
 	}
+	for (PraxelSectionCanvas** c : { &_surround_master_canvas, &_monitor_canvas }) {
+		if (*c) {
+			static_cast<Gtk::Container*> ((*c)->get_parent ())->remove (**c);
+			delete *c;
+			*c = 0;
+		}
+	}
+	_surround_column.hide ();
+	_monitor_column.hide ();
 	if (_foldback_strip) {
 		_foldback_box.remove (*_foldback_strip);
 		delete _foldback_strip;
@@ -420,6 +456,10 @@ Mixer_UI::add_stripables (StripableList sl)
 					_foldback_strip->show ();
 				}
 				_foldback_box.show ();
+				continue;
+			}
+			if (r->is_surround_master () || r->is_monitor ()) {
+				set_special_route (r);
 				continue;
 			}
 			if (!is_mixer_route (r) || strip_by_route (r)) {
@@ -462,20 +502,21 @@ Mixer_UI::add_stripables (StripableList sl)
 		std::weak_ptr<Stripable> ws (s);
 		s->PropertyChanged.connect (_stripable_connections, invalidator (*this), [this, ws] (ZELT::PropertyChange const& pc) { stripable_property_changed (ws, pc); }, gui_loop ());
 		s->presentation_info ().PropertyChanged.connect (_stripable_connections, invalidator (*this), [this, ws] (ZELT::PropertyChange const& pc) { stripable_property_changed (ws, pc); }, gui_loop ());
-		s->DropReferences.connect (_stripable_connections, invalidator (*this), [this, ws] () {
-			/* the row of a stripable that goes */
+		Stripable* const raw = s.get ();
+		s->DropReferences.connect (_stripable_connections, invalidator (*this), [this, raw] () {
+			/* the row (and VCA column) of a stripable that goes, found by
+			 * identity: the stripable itself may be gone by now */
 			_ignore_list_reorder = true;
 			for (Gtk::TreeModel::iterator i = _strip_list_model->children ().begin (); i != _strip_list_model->children ().end (); ++i) {
 				std::shared_ptr<Stripable> st = (*i)[_columns.stripable];
-				if (!st || ws.expired () || st == ws.lock ()) {
+				if (st.get () == raw) {
 					_strip_list_model->erase (i);
 					break;
 				}
 			}
 			_ignore_list_reorder = false;
-			if (std::shared_ptr<VCA> v = std::dynamic_pointer_cast<VCA> (ws.lock ())) {
-				remove_vca_column (v);
-			}
+			remove_vca_column (raw);
+			redisplay_track_list ();
 		}, gui_loop ());
 	}
 	sync_treeview_from_presentation_info (ZELT::PropertyChange (Properties::order));
@@ -489,6 +530,32 @@ Mixer_UI::add_stripables (StripableList sl)
 	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	_praxel_scroller.set_size_request ((int) (std::min (busses, 4) * 104 * scale) + 4, -1);
 	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
+}
+
+void
+Mixer_UI::set_special_route (std::shared_ptr<Route> r)
+{
+	/* the surround master and the monitor route have a strip of their own */
+	bool const surround = r->is_surround_master ();
+	PraxelSectionCanvas*& c = surround ? _surround_master_canvas : _monitor_canvas;
+	Gtk::VBox& column = surround ? _surround_column : _monitor_column;
+	if (!c) {
+		c = surround ? (PraxelSectionCanvas*) new PraxelSurroundMasterCanvas : (PraxelSectionCanvas*) new PraxelMonitorStripCanvas;
+		column.pack_end (*c, false, false);
+	}
+	c->bind (r, true);
+	c->show ();
+	column.show ();
+	std::weak_ptr<Route> wr (r);
+	r->DropReferences.connect (_stripable_connections, invalidator (*this), [this, wr, surround] () {
+		PraxelSectionCanvas*& c = surround ? _surround_master_canvas : _monitor_canvas;
+		if (c) {
+			(surround ? _surround_column : _monitor_column).remove (*c);
+			delete c;
+			c = 0;
+		}
+		(surround ? _surround_column : _monitor_column).hide ();
+	}, gui_loop ());
 }
 
 void
@@ -516,10 +583,10 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 }
 
 void
-Mixer_UI::remove_vca_column (std::shared_ptr<VCA> vca)
+Mixer_UI::remove_vca_column (Stripable* vca)
 {
 	for (std::list<VcaColumn>::iterator i = _vca_columns.begin (); i != _vca_columns.end (); ++i) {
-		if (i->vca == vca) {
+		if (i->vca.get () == vca) {
 			_vca_packer.remove (*i->box);
 			delete i->box;
 			_vca_columns.erase (i);
@@ -627,12 +694,29 @@ Mixer_UI::redisplay_track_list ()
 		if (spill_vca) {
 			shown = shown && r->assigned_to (&_session->vca_manager (), spill_vca);
 		} else if (spill_bus) {
-			shown = shown && (r->feeds (spill_bus) || r == spill_bus);
+			shown = shown && feeds_bus (r, spill_bus);
 		}
 		_strip_row.pack_start (*ms, false, false);
 		ms->set_visible (shown);
 	}
 	_strip_row.reorder_child (_strip_pane_filler, -1);
+	/* no group tabs over a spill */
+	_group_tabs->set_sensitive (!spill);
+	_group_tabs->set_dirty ();
+}
+
+bool
+Mixer_UI::feeds_bus (std::shared_ptr<Route> r, std::shared_ptr<Route> bus)
+{
+	/* a mix bus is fed through the console's bus sends that are on */
+	uint32_t const n = bus->praxel_bus_number ();
+	if (n != 0) {
+		std::shared_ptr<AutomationControl> on = r->send_enable_control (n - 1);
+		if (on) {
+			return on->get_value () > 0.5;
+		}
+	}
+	return r->direct_feeds_according_to_graph (bus);
 }
 
 void
@@ -852,10 +936,12 @@ Mixer_UI::HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal m, std::s
 void
 Mixer_UI::show_spill (std::shared_ptr<Stripable> s)
 {
-	if (s == _spilled.lock () && (s || _spilled.expired ())) {
+	/* the spilled one may be gone already: its spill still ends */
+	if (s == _spilled.lock () && (s || !_spilling)) {
 		return;
 	}
 	_spilled = s;
+	_spilling = (bool) s;
 	_spill_gone.disconnect ();
 	if (s) {
 		s->DropReferences.connect (_spill_gone, ZELT::MISSING_INVALIDATOR, [this] () { show_spill (std::shared_ptr<Stripable> ()); }, gui_loop ());
@@ -1045,85 +1131,67 @@ Mixer_UI::unity_gain_action ()
 	}
 }
 
+PluginSelector*
+Mixer_UI::plugin_selector ()
+{
+	if (!_plugin_selector) {
+		_plugin_selector.reset (new PluginSelector);
+	}
+	return _plugin_selector.get ();
+}
+
+void
+Mixer_UI::processor_operation (int op)
+{
+	for (MixerStrip* ms : targets ()) {
+		if (ProcessorBox* b = ms->processor_box ()) {
+			b->processor_operation ((ProcessorBox::ProcessorOperation) op);
+		}
+	}
+}
+
 void
 Mixer_UI::select_all_processors ()
 {
-	for (MixerStrip* ms : targets ()) {
-		ms->select_all_processors ();
-	}
+	processor_operation (ProcessorBox::OpSelectAll);
 }
 
 void
 Mixer_UI::copy_processors ()
 {
-	std::list<XMLNode*> clip;
-	for (MixerStrip* ms : targets ()) {
-		for (std::shared_ptr<Processor> const& p : ms->selected_processors ()) {
-			clip.push_back (new XMLNode (p->get_state ()));
-		}
-	}
-	if (clip.empty ()) {
-		return;
-	}
-	for (XMLNode* n : _processor_clipboard) {
-		delete n;
-	}
-	_processor_clipboard.swap (clip);
+	processor_operation (ProcessorBox::OpCopy);
 }
 
 void
 Mixer_UI::cut_processors ()
 {
-	copy_processors ();
-	delete_processors ();
+	processor_operation (ProcessorBox::OpCut);
 }
 
 void
 Mixer_UI::paste_processors ()
 {
-	if (!_session || _processor_clipboard.empty ()) {
-		return;
-	}
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<Route> r = ms->route ();
-		for (XMLNode const* n : _processor_clipboard) {
-			std::string type, uid;
-			PluginType pt;
-			if (!n->get_property ("type", type) || !n->get_property ("unique-id", uid) || !plugin_type_from_name (type, pt)) {
-				continue;
-			}
-			PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
-			PluginPtr plugin = info ? info->load (*_session) : PluginPtr ();
-			if (!plugin) {
-				continue;
-			}
-			std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, plugin));
-			XMLNode copy (*n);
-			/* a pasted plug-in is a new one */
-			copy.remove_property ("id");
-			pi->set_state (copy, ZELT::Stateful::current_state_version);
-			r->add_processor (pi, PreFader);
-		}
-	}
+	processor_operation (ProcessorBox::OpPaste);
 }
 
 void
 Mixer_UI::delete_processors ()
 {
-	for (MixerStrip* ms : targets ()) {
-		std::list<std::shared_ptr<Processor>> sel = ms->selected_processors ();
-		for (std::shared_ptr<Processor> const& p : sel) {
-			ms->route ()->remove_processor (p);
-		}
-		ms->clear_processor_selection ();
-	}
+	/* the strips the action is for, not every strip with a selection */
+	processor_operation (ProcessorBox::OpDelete);
 }
 
 void
 Mixer_UI::toggle_processors ()
 {
 	for (MixerStrip* ms : targets ()) {
-		for (std::shared_ptr<Processor> const& p : ms->selected_processors ()) {
+		ProcessorBox* b = ms->processor_box ();
+		if (!b) {
+			continue;
+		}
+		std::vector<std::shared_ptr<Processor>> sel;
+		b->get_selected_processors (sel);
+		for (std::shared_ptr<Processor> const& p : sel) {
 			if (p->active ()) {
 				p->deactivate ();
 			} else {
@@ -1140,7 +1208,9 @@ Mixer_UI::select_none ()
 		_session->selection ().clear_stripables ();
 	}
 	for (MixerStrip* ms : _strips) {
-		ms->clear_processor_selection ();
+		if (ProcessorBox* b = ms->processor_box ()) {
+			b->deselect_all_processors ();
+		}
 	}
 }
 
@@ -1454,12 +1524,16 @@ Mixer_UI::screenshot (std::string const& filename)
 			}
 			m._strip_pane_filler.show ();
 			m._strip_stack.pack_start (m._strip_row, true, true);
+			m._strip_stack.reorder_child (*m._group_tabs, 0);
 			m._praxel_scroller.add (m._praxel_packer);
 			if (vcas) {
 				m._vca_scroll_area.add (m._vca_packer);
 			}
 			if (master) {
 				m._master_strip_box.add (*master);
+			}
+			if (m._surround_master_canvas) {
+				m._surround_column.pack_end (*m._surround_master_canvas, false, false);
 			}
 		}
 	} restore { *this, b, master, with_vcas };
@@ -1482,6 +1556,10 @@ Mixer_UI::screenshot (std::string const& filename)
 	if (master) {
 		_master_strip_box.remove ();
 		b.pack_start (*master, false, false);
+	}
+	if (_surround_master_canvas) {
+		_surround_column.remove (*_surround_master_canvas);
+		b.pack_start (*_surround_master_canvas, false, false);
 	}
 
 	ofw.set_size_request (-1, std::max (h, 1));

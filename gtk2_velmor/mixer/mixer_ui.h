@@ -39,6 +39,10 @@
 
 class XMLNode;
 class FoldbackStrip;
+class PluginSelector;
+class ProcessorSelection;
+class MixerGroupTabs;
+class PraxelSectionCanvas;
 class MixerStrip;
 
 namespace VELMOR {
@@ -99,6 +103,13 @@ public:
 	MixerStrip* strip_by_route (std::shared_ptr<VELMOR::Route>) const;
 	std::list<MixerStrip*> const& strips () const { return _strips; }
 	FoldbackStrip* foldback_strip () const { return _foldback_strip; }
+	MixerGroupTabs* group_tabs () const { return _group_tabs.get (); }
+	/* the processor clipboard the strips' processor lists share, and the
+	 * plug-in selector they add plug-ins with (made on first use) */
+	ProcessorSelection& processor_selection () { return *_processor_selection; }
+	PluginSelector* plugin_selector ();
+	PraxelSectionCanvas* surround_master_canvas () const { return _surround_master_canvas; }
+	PraxelSectionCanvas* monitor_canvas () const { return _monitor_canvas; }
 	/* the strips shown in the strip pane, left to right */
 	std::vector<MixerStrip*> shown_strips () const;
 	void remove_strip (MixerStrip*);
@@ -162,10 +173,11 @@ private:
 	void register_actions ();
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	void add_vca (std::shared_ptr<VELMOR::VCA>);
-	void remove_vca_column (std::shared_ptr<VELMOR::VCA>);
+	void remove_vca_column (VELMOR::Stripable*);
 	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);
 	void track_visibility_toggled (Glib::ustring const& path);
 	void gain_step (double db);
+	void processor_operation (int);
 	void clear_strips ();
 	void unbind_session ();
 	bool scene_button_press (GdkEventButton*, int);
@@ -197,7 +209,14 @@ private:
 	bool _show_mixer_list;
 	MixerStrip* _entered_strip;
 	float _fitting_strip_elems;
+	bool _spilling;
+	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);
 	FoldbackStrip* _foldback_strip;
+	PraxelSectionCanvas* _surround_master_canvas;
+	PraxelSectionCanvas* _monitor_canvas;
+	Gtk::VBox _surround_column;
+	Gtk::VBox _monitor_column;
+	void set_special_route (std::shared_ptr<VELMOR::Route>);
 	Gtk::HBox _foldback_box;
 	int _last_height;
 	void mixer_size_allocate (Gtk::Allocation&);
@@ -224,9 +243,10 @@ private:
 	};
 	std::list<VcaColumn> _vca_columns;
 
-	/* the processor clipboard: plug-in states */
-	std::list<XMLNode*> _processor_clipboard;
+	std::unique_ptr<ProcessorSelection> _processor_selection;
+	std::unique_ptr<PluginSelector> _plugin_selector;
 
+	std::unique_ptr<MixerGroupTabs> _group_tabs;
 	Gtk::HBox _contents;
 	Gtk::VBox _sidebar;
 	Gtk::ScrolledWindow _strip_list_scroller;
