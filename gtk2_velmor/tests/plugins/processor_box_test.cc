@@ -15,6 +15,7 @@
 
 #include <gtkmm/checkmenuitem.h>
 
+#include "plugins/plugin_display.h"
 #include "plugins/plugin_selector.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/processor_window_proxy.h"
@@ -486,4 +487,56 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 	e = box.entry_of (pi);
 	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
 	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
+}
+
+/* A plug-in that draws a picture of itself shows it in its row, redrawn when the
+ * plug-in asks (here: its gain moved); the tertiary-modified double click hides
+ * and shows it, as does the row's "Inline Display" menu item. */
+TEST_F (ProcessorBoxTest, InlineDisplayShowsThePluginsPicture)
+{
+	std::string const display_uri = "urn:praxel:test:level-display";
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, display_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ASSERT_TRUE (pi->plugin ()->has_inline_display ());
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e && e->inline_display ());
+	PluginDisplay* d = e->inline_display ();
+	ASSERT_TRUE (run_until ([&] () { return d->get_mapped () && d->current_height () == 20 && d->get_allocation ().get_height () == 20; }, 5000));
+
+	/* the share of the bar that is lit: green pixels in the middle row */
+	auto lit = [&] () {
+		Pixels const p = grab (*d);
+		if (p.width == 0) {
+			return -1.0;
+		}
+		int n = 0;
+		for (int x = 0; x < p.width; ++x) {
+			uint32_t const c = p.at (x, p.height / 2);
+			n += ((c >> 8) & 0xff) > 0x80 && ((c >> 16) & 0xff) < 0x40;
+		}
+		return (double) n / p.width;
+	};
+	EXPECT_NEAR (lit (), 0.5, 0.02) << "0 dB: the middle of -24..+24";
+	pi->plugin_control (port (pi->plugin (), "gain"))->set_value (12.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (lit () - 0.75) < 0.02; }, 5000)) << lit ();
+
+	/* the gesture and the menu item both toggle it */
+	press_row (box, e, 1, Zedor2ezu::Keyboard::TertiaryModifier, GDK_2BUTTON_PRESS);
+	EXPECT_FALSE (d->get_visible ());
+	press_row (box, e, 1, Zedor2ezu::Keyboard::TertiaryModifier, GDK_2BUTTON_PRESS);
+	EXPECT_TRUE (d->get_visible ());
+	Gtk::Menu* m = e->build_controls_menu ();
+	ASSERT_TRUE (m);
+	std::vector<Gtk::Widget*> const menu_items = m->get_children ();
+	ASSERT_FALSE (menu_items.empty ());
+	Gtk::CheckMenuItem* item = dynamic_cast<Gtk::CheckMenuItem*> (menu_items.front ());
+	ASSERT_TRUE (item);
+	EXPECT_EQ (item->get_label (), "Inline Display");
+	EXPECT_TRUE (item->get_active ());
+	item->set_active (false);
+	EXPECT_FALSE (d->get_visible ());
+	delete m;
 }
