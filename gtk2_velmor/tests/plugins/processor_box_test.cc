@@ -540,3 +540,31 @@ TEST_F (ProcessorBoxTest, InlineDisplayShowsThePluginsPicture)
 	EXPECT_FALSE (d->get_visible ());
 	delete m;
 }
+
+/* Plug-ins dragged from the selector's list land before the row they are dropped
+ * on, in their order; one that cannot be made is left out, the others go in. */
+TEST_F (ProcessorBoxTest, PluginsDraggedFromTheSelectorGoInWhereDropped)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	laid_out (box);
+	std::shared_ptr<PluginInsert> first = inserts (bus).at (0);
+
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr failing;
+	for (PluginInfoPtr const& p : pm.ladspa_plugin_info ()) {
+		if (p->name == "Failing") {
+			failing = p;
+		}
+	}
+	ASSERT_TRUE (failing);
+	std::string const text = PluginSelector::drag_text ({ pm.find_plugin (LV2, geq_uri), failing, pm.find_plugin (LV2, peer_uri) });
+	GtkSelectionData storage = GtkSelectionData ();
+	storage.target = gdk_atom_intern ("x-velmor/plugin.info", FALSE);
+	Gtk::SelectionData data (&storage, true);
+	data.set ("x-velmor/plugin.info", 8, (guint8 const*) text.c_str (), (int) text.size ());
+	Glib::RefPtr<Gdk::DragContext> none;
+	box.display ().drag_data_received (none, 0, (int) y_in (row (box, first), 0.1), data, 0, 0);
+	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + peer_uri + " " + eq_uri + " ");
+}
