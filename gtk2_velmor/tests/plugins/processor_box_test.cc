@@ -194,6 +194,8 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	ASSERT_TRUE (fader);
 	EXPECT_FALSE (fader->is_selectable ());
 	EXPECT_EQ (eq_before->position (), ProcessorEntry::PostFader);
+	/* the drag rebuilds the rows: only the processors are kept */
+	std::shared_ptr<Processor> const fader_amp = fader->processor ();
 	drag_row (box, eq_before, box, y_in (fader, 0.1));
 	drain ();
 	ProcessorEntry* eq_row = row (box, before[0]);
@@ -201,8 +203,8 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	EXPECT_EQ (eq_row->position (), ProcessorEntry::PreFader);
 	ProcessorList const order = bus->processors ();
 	auto at = [&] (std::shared_ptr<Processor> p) { return std::distance (order.begin (), std::find (order.begin (), order.end (), p)); };
-	EXPECT_LT (at (before[0]), at (fader->processor ()));
-	EXPECT_GT (at (before[1]), at (fader->processor ()));
+	EXPECT_LT (at (before[0]), at (fader_amp));
+	EXPECT_GT (at (before[1]), at (fader_amp));
 }
 
 /* Dropping a selected row on another strip copies it there (state and all) or,
