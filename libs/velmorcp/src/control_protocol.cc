@@ -1,3 +1,5 @@
+#include "zelt/xml.h"
+
 #include "velmorcp/control_protocol.h"
 
 using namespace VELMOR;
@@ -36,5 +38,19 @@ ControlProtocol::set_active (bool yn)
 		_active = yn;
 		ActiveChanged ();
 	}
+	return 0;
+}
+
+XMLNode&
+ControlProtocol::get_state () const
+{
+	XMLNode* node = new XMLNode ("Protocol");
+	node->set_property ("name", _name);
+	return *node;
+}
+
+int
+ControlProtocol::set_state (XMLNode const&, int)
+{
 	return 0;
 }

@@ -7,16 +7,22 @@
  * mixer connect to them (through their event loops). */
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zelt/signals.h"
 
 #include "velmorcp/basic_ui.h"
 
+class XMLNode;
+
 namespace VELMOR {
 
+class Bundle;
 class PluginInsert;
+class Stripable;
 
 class ControlProtocol : public BasicUI
 {
@@ -30,6 +36,20 @@ public:
 	/* 0 when done; a surface that cannot start says why with a non-zero result */
 	virtual int set_active (bool yn);
 	ZELT::Signal<void ()> ActiveChanged;
+
+	/* ---- what the control-protocol manager asks of a surface (GUI thread) */
+	/* its settings editor: whether it has one, and the toolkit widget
+	 * (made on first request, may be null) */
+	virtual bool has_editor () const { return false; }
+	virtual void* get_gui () const { return nullptr; }
+	virtual void tear_down_gui () {}
+	/* the ports it offers, for the routing grid */
+	virtual std::list<std::shared_ptr<Bundle>> bundles () { return std::list<std::shared_ptr<Bundle>> (); }
+	/* the editor's selection of strips changed */
+	virtual void stripable_selection_changed (std::vector<std::weak_ptr<Stripable>> const&) {}
+	/* what it keeps between runs */
+	virtual XMLNode& get_state () const;
+	virtual int set_state (XMLNode const&, int version);
 
 	/* ---- what surfaces ask of the program's windows */
 	static ZELT::Signal<void ()> ZoomToSession;

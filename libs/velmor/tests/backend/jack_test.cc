@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -8,11 +9,15 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/transport.h>
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
 #include "velmor/util/velmor.h"
+#include "velmor/transport/transport_master.h"
+#include "velmor/transport/transport_master_manager.h"
 
 #include "test_util.h"
 
@@ -124,4 +129,44 @@ TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 5000));
 	EXPECT_FALSE (_engine->running ());
 	EXPECT_TRUE (_engine->has_died ());
+}
+
+/* With JACK transport as the transport master, the session follows what
+ * another program on the server does with the shared transport: it rolls
+ * where that program started it, stops when it stops, and locates where it
+ * locates while stopped. */
+TEST_F (JackTest, TheSessionFollowsJackTransport)
+{
+	_session.reset (new Session (*_engine, _dir + "/jacksync", "jacksync"));
+	jack_status_t status;
+	jack_client_t* other = jack_client_open ("transport-driver", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server.c_str ());
+	ASSERT_NE (other, nullptr) << "status " << (int) status;
+	ASSERT_EQ (jack_activate (other), 0);
+
+	_session->request_sync_source (Engine);
+	ASSERT_TRUE (TransportMasterManager::instance ().current ());
+	EXPECT_EQ (TransportMasterManager::instance ().current ()->type (), Engine);
+	EXPECT_TRUE (TransportMasterManager::instance ().current ()->usable ());
+	EXPECT_TRUE (_session->transport_master_is_external ());
+
+	/* the other program locates while stopped: the session goes there */
+	jack_transport_stop (other);
+	ASSERT_EQ (jack_transport_locate (other, 480000), 0);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () == 480000; }, 10000)) << _session->transport_sample ();
+	EXPECT_FALSE (_session->transport_rolling ());
+
+	/* it starts the transport: the session rolls along, at the server's position */
+	jack_transport_start (other);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->transport_sample () > 480000 + 48000; }, 10000));
+	jack_position_t pos;
+	ASSERT_EQ (jack_transport_query (other, &pos), JackTransportRolling);
+	/* within a few cycles of the server's own position (both move on meanwhile) */
+	EXPECT_LT (std::llabs ((long long) _session->transport_sample () - (long long) pos.frame), 48000 / 4);
+
+	/* it stops: so does the session */
+	jack_transport_stop (other);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 10000));
+	jack_deactivate (other);
+	jack_client_close (other);
+	_session->request_sync_source (std::shared_ptr<TransportMaster> ());
 }

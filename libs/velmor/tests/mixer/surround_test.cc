@@ -133,7 +133,8 @@ TEST_F (SurroundTest, TheSurroundMasterAndItsSends)
 	EXPECT_EQ (_announced, 1);
 	EXPECT_TRUE (_session->zephal_barrier ());
 	EXPECT_EQ (_srnd->n_inputs ().n_audio (), 12u);
-	EXPECT_EQ (_srnd->n_outputs ().n_audio (), 12u);
+	/* the bed, then its headphone pair */
+	EXPECT_EQ (_srnd->n_outputs ().n_audio (), 14u);
 	ASSERT_TRUE (_srnd->surround_return ());
 	EXPECT_FALSE (_srnd->surround_send ());
 	EXPECT_FALSE (_session->master_out ()->surround_send ());
@@ -224,6 +225,159 @@ TEST_F (SurroundTest, TheSendPansIntoTheBedAndTheMasterMeasuresIt)
 	ret->reset ();
 	run_cycles (4);
 	EXPECT_LE (ret->momentary (), -90.f);
+}
+
+/* The headphone pair: each bed speaker heard from its place. With the spherical
+ * head the far ear is quieter and later by the interaural time (more to the side,
+ * more later); the crossfeed sends the far ear the low end without delay; the LFE
+ * reaches both ears alike; muted, the pair is silent and the bed unchanged. */
+TEST_F (SurroundTest, TheBedIsRenderedForHeadphones)
+{
+	const pframes_t n = 1024;
+	SurroundReturn ret (*_session);
+	const ChanCount bed (DataType::AUDIO, 12);
+	ChanCount out;
+	ASSERT_TRUE (ret.can_support_io_configuration (bed, out));
+	ASSERT_EQ (out.n_audio (), 14u);
+	ASSERT_TRUE (ret.configure_io (bed, out));
+	BufferSet bufs;
+	bufs.ensure_buffers (out, n);
+
+	struct Case {
+		const char* what;
+		int speaker;
+		int renderer;
+		int louder;        /* 0 left, 1 right, -1 alike */
+		int min_lag, max_lag; /* samples the other ear is later at 48 kHz */
+	} const cases[] = {
+		{ "front left, head", 0, SurroundReturn::SphericalHead, 0, 10, 15 },
+		{ "front right, head", 1, SurroundReturn::SphericalHead, 1, 10, 15 },
+		{ "side left, head", 4, SurroundReturn::SphericalHead, 0, 28, 34 },
+		{ "rear right, head", 7, SurroundReturn::SphericalHead, 1, 10, 15 },
+		{ "centre, head", 2, SurroundReturn::SphericalHead, -1, 0, 0 },
+		{ "LFE, head", 3, SurroundReturn::SphericalHead, -1, 0, 0 },
+		{ "side left, crossfeed", 4, SurroundReturn::Crossfeed, 0, 0, 3 },
+		{ "top front right, crossfeed", 9, SurroundReturn::Crossfeed, 1, 0, 3 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ret.binaural_renderer_control ()->set_value (c.renderer, ZELT::Controllable::NoGroup);
+		/* an impulse on one speaker, after a block of silence that clears the lines */
+		double energy[2] = { 0, 0 };
+		int first[2] = { -1, -1 };
+		for (int block = 0; block < 3; ++block) {
+			bufs.set_count (bed);
+			for (uint32_t k = 0; k < 12; ++k) {
+				std::fill (bufs.get_audio (k).data (), bufs.get_audio (k).data () + n, 0.f);
+			}
+			if (block == 1) {
+				bufs.get_audio (c.speaker).data ()[0] = 1.f;
+			}
+			ret.run (bufs, 0, n, 1.0, n, true);
+			ASSERT_EQ (bufs.count ().n_audio (), 14u);
+			if (block != 1) {
+				continue;
+			}
+			EXPECT_EQ (bufs.get_audio (c.speaker).data ()[0], 1.f) << "the bed passes unchanged";
+			for (int e = 0; e < 2; ++e) {
+				Sample const* y = bufs.get_audio (12 + e).data ();
+				for (pframes_t i = 0; i < n; ++i) {
+					energy[e] += y[i] * y[i];
+					if (first[e] < 0 && fabsf (y[i]) > 1e-3f) {
+						first[e] = (int) i;
+					}
+				}
+			}
+		}
+		ASSERT_GE (first[0], 0);
+		ASSERT_GE (first[1], 0);
+		if (c.louder < 0) {
+			EXPECT_NEAR (energy[0], energy[1], 1e-6);
+			EXPECT_EQ (first[0], first[1]);
+			continue;
+		}
+		const int near = c.louder, far = 1 - c.louder;
+		EXPECT_GT (energy[near], 1.5 * energy[far]);
+		EXPECT_EQ (first[near], 0);
+		EXPECT_GE (first[far] - first[near], c.min_lag);
+		EXPECT_LE (first[far] - first[near], c.max_lag);
+	}
+
+	/* muted: the pair fades to silence, the bed stays */
+	ret.binaural_mute_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	float last_peak = 1.f;
+	for (int block = 0; block < 3; ++block) {
+		bufs.set_count (bed);
+		for (uint32_t k = 0; k < 12; ++k) {
+			std::fill (bufs.get_audio (k).data (), bufs.get_audio (k).data () + n, 0.25f);
+		}
+		ret.run (bufs, 0, n, 1.0, n, true);
+		last_peak = 0.f;
+		for (int e = 0; e < 2; ++e) {
+			for (pframes_t i = n / 2; i < n; ++i) {
+				last_peak = std::max (last_peak, fabsf (bufs.get_audio (12 + e).data ()[i]));
+			}
+		}
+		EXPECT_EQ (bufs.get_audio (0).data ()[n - 1], 0.25f);
+	}
+	EXPECT_EQ (last_peak, 0.f);
+}
+
+/* Through the engine: the surround master's outputs go to the hardware (with the
+ * dummy's eight outputs, the headphone pair to the first two), the headphone pair
+ * follows where the send places the channel, and its mute silences it. */
+TEST_F (SurroundTest, TheHeadphonePairReachesTheHardware)
+{
+	std::vector<std::string> outs;
+	_engine->get_physical_outputs (DataType::AUDIO, outs);
+	ASSERT_EQ (outs.size (), 8u);
+	for (uint32_t i = 0; i < 12; ++i) {
+		EXPECT_FALSE (_srnd->output ()->audio (i)->connected ()) << i;
+	}
+	EXPECT_TRUE (_srnd->output ()->audio (12)->connected_to (outs[0]));
+	EXPECT_TRUE (_srnd->output ()->audio (13)->connected_to (outs[1]));
+
+	/* only the surround master is heard */
+	_session->master_out ()->output ()->disconnect (this);
+	std::shared_ptr<SurroundSend> s = _chan->surround_send ();
+	std::shared_ptr<SurroundPannable> p = s->pannable (0);
+	s->activate ();
+	struct Case {
+		const char* where;
+		double x, y;
+		int louder;
+	} const cases[] = { { "front left", 0, 0, 0 }, { "front right", 1, 0, 1 }, { "side right", 1, 0.5, 1 } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.where);
+		p->pan_pos_x->set_value (c.x, ZELT::Controllable::NoGroup);
+		p->pan_pos_y->set_value (c.y, ZELT::Controllable::NoGroup);
+		const float l = settled_peak (0);
+		const float r = settled_peak (1);
+		const float near = c.louder ? r : l, far = c.louder ? l : r;
+		EXPECT_GT (near, 0.05f);
+		EXPECT_GT (db (near) - db (far), 1.f);
+	}
+	_srnd->surround_return ()->binaural_mute_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_EQ (settled_peak (0), 0.f);
+	EXPECT_EQ (settled_peak (1), 0.f);
+
+	/* the renderer choice and the mute are kept with the session */
+	_srnd->surround_return ()->binaural_renderer_control ()->set_value (SurroundReturn::Crossfeed, ZELT::Controllable::NoGroup);
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	_chan.reset ();
+	_srnd.reset ();
+	s.reset ();
+	p.reset ();
+	_session.reset ();
+	_session.reset (new Session (*_engine, path, "surround"));
+	ASSERT_TRUE (_session->surround_master ());
+	std::shared_ptr<SurroundReturn> back = _session->surround_master ()->surround_return ();
+	ASSERT_TRUE (back);
+	EXPECT_EQ (back->binaural_renderer_control ()->get_value (), (double) SurroundReturn::Crossfeed);
+	EXPECT_EQ (back->binaural_mute_control ()->get_value (), 1.0);
+	EXPECT_EQ (_session->surround_master ()->n_outputs ().n_audio (), 14u);
+	EXPECT_TRUE (_session->surround_master ()->output ()->audio (12)->connected_to (outs[0]));
 }
 
 /* Switching the surround sends of all tracks or all mix busses at once. */

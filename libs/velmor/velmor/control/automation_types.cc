@@ -140,6 +140,16 @@ ParameterDescriptor::ParameterDescriptor (Noktal::Parameter const& p)
 		upper = 1.0f;
 		toggled = true;
 		break;
+	case BinauralRenderer:
+		enumeration = true;
+		integer_step = true;
+		upper = 1.0f;
+		scale_points = { { "Spherical Head", 0.0f }, { "Crossfeed", 1.0f } };
+		break;
+	case BinauralOutputMute:
+		upper = 1.0f;
+		toggled = true;
+		break;
 	case PanSurroundStereoMode:
 	case PanSurroundAutoHeight:
 	case BinauralRenderMode:
@@ -366,6 +376,8 @@ const TypeName type_names[] = {
 	{ PanSurroundStereoMode, "pan-surround-stereo-mode" },
 	{ PanSurroundAutoHeight, "pan-surround-auto-height" },
 	{ BinauralRenderMode, "binaural-render-mode" },
+	{ BinauralRenderer, "binaural-renderer" },
+	{ BinauralOutputMute, "binaural-output-mute" },
 	{ PanAzimuthAutomation, "pan-azimuth" },
 	{ PanWidthAutomation, "pan-width" },
 	{ PanElevationAutomation, "pan-elevation" },

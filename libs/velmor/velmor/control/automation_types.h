@@ -67,7 +67,11 @@ enum AutomationType {
 	 * position, headphone rendering */
 	PanSurroundStereoMode,
 	PanSurroundAutoHeight,
-	BinauralRenderMode
+	BinauralRenderMode,
+	/* the surround master's headphone output: which renderer makes it, and
+	 * its mute */
+	BinauralRenderer,
+	BinauralOutputMute
 };
 
 /* The range, law and presentation of a parameter. */

@@ -4,6 +4,8 @@
 #include "zelt/xml.h"
 
 #include "velmor/mixer/surround_return.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/process/buffer.h"
@@ -29,6 +31,15 @@ SurroundReturn::SurroundReturn (Session& s)
 	, _integrated (nothing)
 	, _max_dbtp (nothing)
 {
+	auto mk = [&] (AutomationType t) {
+		Noktal::Parameter p (t);
+		ParameterDescriptor d (p);
+		auto c = std::make_shared<AutomationControl> (s, p, d, std::make_shared<AutomationList> (p, d));
+		c->set_value_unchecked (d.normal);
+		return c;
+	};
+	_renderer_control = mk (BinauralRenderer);
+	_mute_control = mk (BinauralOutputMute);
 	/* the interpolation of the 4-times oversampling: a Hann-windowed sinc over the 12
 	 * samples around each point between samples 5 and 6 of the history */
 	for (int p = 0; p < 4; ++p) {
@@ -50,7 +61,134 @@ bool
 SurroundReturn::can_support_io_configuration (ChanCount const& in, ChanCount& out)
 {
 	out = in;
+	/* a whole bed gets its headphone pair after it */
+	if (in.n_audio () == SurroundSend::bed_channels) {
+		out.set_audio (SurroundSend::bed_channels + binaural_channels);
+	}
 	return true;
+}
+
+void
+SurroundReturn::speaker_direction (uint32_t c, float& az, float& el)
+{
+	/* L, R, C, LFE, side L/R, rear L/R, top front L/R, top rear L/R */
+	static const float dirs[12][2] = {
+		{ 30, 0 }, { -30, 0 }, { 0, 0 }, { 0, 0 }, { 90, 0 }, { -90, 0 },
+		{ 150, 0 }, { -150, 0 }, { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 },
+	};
+	az = c < 12 ? dirs[c][0] : 0.f;
+	el = c < 12 ? dirs[c][1] : 0.f;
+}
+
+void
+SurroundReturn::setup_binaural (double fs)
+{
+	auto coeff = [fs] (double fc) { return fc >= fs / 2 ? 1.f : float (1.0 - exp (-2.0 * M_PI * fc / fs)); };
+	const double head_radius = 0.0875; /* m */
+	const double sound_speed = 343.0;  /* m/s */
+	for (uint32_t c = 0; c < 12; ++c) {
+		float az, el;
+		speaker_direction (c, az, el);
+		/* how far to the side (-1 right .. 1 left), and whether behind */
+		const double lateral = sin (az * M_PI / 180.0) * cos (el * M_PI / 180.0);
+		const double side = fabs (lateral);
+		const bool behind = fabs (az) > 90.f;
+		const int near = lateral >= 0 ? 0 : 1;
+		const int far = 1 - near;
+
+		for (int r = 0; r < 2; ++r) {
+			Virtual& v = _virtual[r][c];
+			for (auto& e : v.ear) {
+				e = Ear { 0.f, 0, 1.f, 0.f };
+			}
+			if (c == 3) {
+				/* the LFE: both ears alike */
+				v.ear[0].gain = v.ear[1].gain = 0.5f;
+				continue;
+			}
+			if (r == SphericalHead) {
+				/* the level difference, energy kept: the far ear keeps some low end */
+				double gn = sqrt (0.5 * (1.0 + side));
+				double gf = sqrt (0.5 * (1.0 - side)) + 0.3 * side;
+				const double norm = 1.0 / sqrt (gn * gn + gf * gf);
+				v.ear[near].gain = float (gn * norm);
+				v.ear[far].gain = float (gf * norm);
+				/* the time difference (Woodworth's spherical head) */
+				const double theta = asin (std::min (1.0, side));
+				v.ear[far].delay = std::min<uint32_t> (delay_size - 1, (uint32_t) lrint (fs * head_radius / sound_speed * (theta + sin (theta))));
+				/* the head's shadow on the far ear, deeper to the side */
+				if (side > 0.01) {
+					v.ear[far].coeff = coeff (1500.0 + (1.0 - side) * 18000.0);
+				}
+				if (behind) {
+					v.ear[near].coeff = coeff (9000.0);
+					if (side <= 0.01) {
+						v.ear[far].coeff = coeff (9000.0);
+					}
+				}
+			} else {
+				/* crossfeed: each speaker at its side, the far ear hears its low end */
+				v.ear[near].gain = float (sqrt (0.5 * (1.0 + side)));
+				v.ear[far].gain = float (std::max (sqrt (0.5 * (1.0 - side)), 0.35 * side));
+				if (side > 0.01) {
+					v.ear[far].coeff = coeff (700.0);
+				}
+			}
+		}
+	}
+	_delay_lines.assign (12 * delay_size, 0.f);
+	_delay_pos = 0;
+	_mute_step = float (1.0 / std::max (1.0, fs * 0.005)); /* 5 ms */
+}
+
+void
+SurroundReturn::render_binaural (BufferSet& bufs, pframes_t nframes)
+{
+	const uint32_t nbed = std::min<uint32_t> (_n_bed, 12);
+	const int r = _renderer_control->get_value () >= 0.5 ? Crossfeed : SphericalHead;
+	const float target = _mute_control->get_value () >= 0.5 ? 0.f : 1.f;
+	Sample* out[2] = { bufs.get_audio (SurroundSend::bed_channels).data (), bufs.get_audio (SurroundSend::bed_channels + 1).data () };
+	std::fill (out[0], out[0] + nframes, 0.f);
+	std::fill (out[1], out[1] + nframes, 0.f);
+	if (target == 0.f && _mute_gain == 0.f) {
+		return;
+	}
+	const uint32_t mask = delay_size - 1;
+	for (uint32_t c = 0; c < nbed; ++c) {
+		Sample const* x = bufs.get_audio (c).data ();
+		float* line = &_delay_lines[c * delay_size];
+		Virtual& v = _virtual[r][c];
+		uint32_t pos = _delay_pos;
+		for (pframes_t i = 0; i < nframes; ++i) {
+			line[pos] = x[i];
+			for (int e = 0; e < 2; ++e) {
+				Ear& ear = v.ear[e];
+				const float d = line[(pos - ear.delay) & mask];
+				ear.state += ear.coeff * (d - ear.state);
+				out[e][i] += ear.gain * ear.state;
+			}
+			pos = (pos + 1) & mask;
+		}
+		/* no denormals in the filters' states */
+		for (auto& ear : v.ear) {
+			if (fabsf (ear.state) < 1e-20f) {
+				ear.state = 0.f;
+			}
+		}
+	}
+	_delay_pos = (_delay_pos + nframes) & mask;
+	/* the mute fades, so that it does not click */
+	if (_mute_gain != target || target != 1.f) {
+		for (pframes_t i = 0; i < nframes; ++i) {
+			if (_mute_gain < target) {
+				_mute_gain = std::min (target, _mute_gain + _mute_step);
+			} else if (_mute_gain > target) {
+				_mute_gain = std::max (target, _mute_gain - _mute_step);
+			}
+			out[0][i] *= _mute_gain;
+			out[1][i] *= _mute_gain;
+		}
+	}
 }
 
 bool
@@ -77,7 +215,11 @@ SurroundReturn::configure_io (ChanCount in, ChanCount out)
 		_highpass = { 1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
 	}
 	_block_len = (uint32_t) lrint (fs * 0.1);
-	_channels.assign (in.n_audio (), Channel ());
+	/* the measurement is of the bed alone */
+	_n_bed = std::min<uint32_t> (in.n_audio (), SurroundSend::bed_channels);
+	_binaural_out = out.n_audio () >= SurroundSend::bed_channels + binaural_channels && in.n_audio () == SurroundSend::bed_channels;
+	setup_binaural (fs);
+	_channels.assign (_n_bed, Channel ());
 	for (uint32_t c = 0; c < _channels.size (); ++c) {
 		/* the bed's LFE (channel 4) counts for nothing, its sides and rears for 1.41 */
 		_channels[c].weight = (c == 3) ? 0.f : ((c >= 4 && c <= 7) ? 1.41f : 1.f);
@@ -188,6 +330,12 @@ SurroundReturn::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_
 	if (_peak > 0) {
 		_max_dbtp.store (20.f * log10f (_peak), std::memory_order_relaxed);
 	}
+	if (_binaural_out && bufs.available ().n_audio () >= SurroundSend::bed_channels + binaural_channels && bufs.count ().n_audio () >= SurroundSend::bed_channels) {
+		render_binaural (bufs, nframes);
+		ChanCount c = bufs.count ();
+		c.set_audio (SurroundSend::bed_channels + binaural_channels);
+		bufs.set_count (c);
+	}
 }
 
 uint32_t
@@ -209,5 +357,26 @@ SurroundReturn::state () const
 {
 	XMLNode& node = Processor::state ();
 	node.set_property ("type", std::string ("surround-return"));
+	node.add_child_nocopy (_renderer_control->get_state ());
+	node.add_child_nocopy (_mute_control->get_state ());
 	return node;
+}
+
+int
+SurroundReturn::set_state (XMLNode const& node, int version)
+{
+	Processor::set_state (node, version);
+	for (auto c : node.children ()) {
+		std::string pn;
+		if (c->name () != "Controllable" || !c->get_property ("parameter", pn)) {
+			continue;
+		}
+		const AutomationType t = automation_type_from_symbol (pn);
+		if (t == BinauralRenderer) {
+			_renderer_control->set_state (*c, version);
+		} else if (t == BinauralOutputMute) {
+			_mute_control->set_state (*c, version);
+		}
+	}
+	return 0;
 }

@@ -1,18 +1,27 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "velmor/process/processor.h"
 
 namespace VELMOR {
 
+class AutomationControl;
+
 /* The surround master's measurement of its 7.1.4 bed (the surround sends' sum, which
  * the route's return has gathered): loudness after ITU-R BS.1770 (K-weighted, the
  * LFE left out, the side and rear speakers weighted by 1.41), momentary over the last
  * 400 ms and integrated with the absolute (-70 LUFS) and relative (-10 LU) gates since
  * the last reset, and the true peak from 4-times oversampling. Values at or below -90
- * mean "nothing measured". Passes the signal unchanged.
+ * mean "nothing measured". Passes the bed unchanged and adds two channels after it,
+ * the bed heard on headphones: every speaker a virtual source at its place, rendered
+ * either with a spherical-head model (the far ear delayed by the interaural time and
+ * shadowed above a frequency that falls as the source moves to the side, rear
+ * sources dulled a little) or as a crossfeed (the far ear gets the low end of each
+ * side's speakers, no delay). The LFE goes to both ears alike.
  *
  * The readings may be taken on any thread; `reset` too (the process thread starts
  * over at its next cycle). */
@@ -27,6 +36,18 @@ public:
 	float max_dbtp () const { return _max_dbtp.load (std::memory_order_relaxed); }
 	void reset () { _reset_pending.store (true, std::memory_order_release); }
 
+	/* the bed, then the binaural pair */
+	static const uint32_t binaural_channels = 2;
+	enum BinauralRendererType {
+		SphericalHead = 0,
+		Crossfeed = 1
+	};
+	std::shared_ptr<AutomationControl> binaural_renderer_control () const { return _renderer_control; }
+	std::shared_ptr<AutomationControl> binaural_mute_control () const { return _mute_control; }
+	/* Where a bed speaker is heard: azimuth in degrees (positive to the left) and
+	 * elevation in degrees. */
+	static void speaker_direction (uint32_t bed_channel, float& azimuth, float& elevation);
+
 	/* The renderer's inputs in use: the ten bed channels and one per channel of every
 	 * surround send that is switched in (each would be an object). GUI thread. */
 	uint32_t total_n_inputs () const;
@@ -36,6 +57,7 @@ public:
 	bool configure_io (ChanCount in, ChanCount out) override;
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
 	XMLNode& state () const override;
+	int set_state (XMLNode const&, int version) override;
 
 private:
 	struct Biquad {
@@ -47,6 +69,30 @@ private:
 		float weight;
 	};
 	void clear ();
+	void setup_binaural (double fs);
+	void render_binaural (BufferSet&, pframes_t nframes);
+
+	/* one ear's path from a virtual speaker: gain, delay (samples), one-pole
+	 * low-pass coefficient (1 passes everything) and its state */
+	struct Ear {
+		float gain;
+		uint32_t delay;
+		float coeff;
+		float state;
+	};
+	static const uint32_t delay_size = 256; /* the largest interaural delay at 192 kHz fits */
+	struct Virtual {
+		Ear ear[2];
+	};
+	std::array<std::array<Virtual, 12>, 2> _virtual;
+	std::vector<float> _delay_lines; /* 12 x delay_size */
+	uint32_t _delay_pos = 0;
+	uint32_t _n_bed = 0;
+	bool _binaural_out = false;
+	float _mute_gain = 1.f;
+	float _mute_step = 1.f / 256.f;
+	std::shared_ptr<AutomationControl> _renderer_control;
+	std::shared_ptr<AutomationControl> _mute_control;
 
 	Biquad _shelf, _highpass;
 	std::vector<Channel> _channels;

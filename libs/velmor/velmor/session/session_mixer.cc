@@ -9,6 +9,10 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/mixer_scene.h"
 #include "velmor/mixer/surround_send.h"
+#include "velmor/mixer/surround_return.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/io_plug.h"
 #include "zelt/transmitter.h"
@@ -194,6 +198,12 @@ Session::setup_surround ()
 		if (!config.get_use_surround_master ()) {
 			config.set_use_surround_master (true);
 		}
+		/* one saved before the master had its headphone pair gets it */
+		const uint32_t want = SurroundSend::bed_channels + SurroundReturn::binaural_channels;
+		if (_surround_master->output ()->n_ports ().n_audio () < want) {
+			_surround_master->output ()->ensure_io (ChanCount (DataType::AUDIO, want), false, this);
+			auto_connect_surround_master ();
+		}
 	} else if (config.get_use_surround_master ()) {
 		add_surround_master ();
 	}
@@ -209,10 +219,12 @@ Session::add_surround_master ()
 	r->init ();
 	const ChanCount bed (DataType::AUDIO, SurroundSend::bed_channels);
 	r->input ()->ensure_io (bed, false, this);
-	r->output ()->ensure_io (bed, false, this);
+	/* the bed, then its headphone pair */
+	r->output ()->ensure_io (ChanCount (DataType::AUDIO, SurroundSend::bed_channels + SurroundReturn::binaural_channels), false, this);
 	RouteList rl;
 	rl.push_back (r);
 	add_routes (rl, false, false, 0);
+	auto_connect_surround_master ();
 	/* every other route sends to it (switched out until the user switches it in) */
 	std::shared_ptr<RouteList const> all = get_routes ();
 	for (auto const& o : *all) {
@@ -223,6 +235,44 @@ Session::add_surround_master ()
 		config.set_use_surround_master (true);
 	}
 	SurroundMasterAddedOrRemoved ();
+}
+
+/* The surround master goes to the hardware: with as many outputs as it has,
+ * all of them in order; with enough for the bed, the bed; with fewer (a
+ * stereo interface), the headphone pair to the first two. Ports already
+ * connected stay as they are. */
+void
+Session::auto_connect_surround_master ()
+{
+	std::shared_ptr<Route> r = _surround_master;
+	if (!r || !(_engine.running () || _engine.current_backend ())) {
+		return;
+	}
+	if (Config && !(Config->get_output_auto_connect () & (AutoConnectPhysical | AutoConnectMaster))) {
+		return;
+	}
+	std::vector<std::string> outs;
+	_engine.get_physical_outputs (DataType::AUDIO, outs);
+	const uint32_t n = r->output ()->n_ports ().n_audio ();
+	const uint32_t bed = SurroundSend::bed_channels;
+	auto connect = [&] (uint32_t port, uint32_t phys) {
+		std::shared_ptr<AudioPort> p = r->output ()->audio (port);
+		if (p && phys < outs.size () && !p->connected ()) {
+			p->connect (outs[phys]);
+		}
+	};
+	if (outs.size () >= n) {
+		for (uint32_t i = 0; i < n; ++i) {
+			connect (i, i);
+		}
+	} else if (outs.size () >= bed) {
+		for (uint32_t i = 0; i < bed; ++i) {
+			connect (i, i);
+		}
+	} else if (n >= bed + SurroundReturn::binaural_channels) {
+		connect (bed, 0);
+		connect (bed + 1, 1);
+	}
 }
 
 void
