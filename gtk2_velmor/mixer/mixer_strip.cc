@@ -1,5 +1,8 @@
 #include "mixer/mixer_strip.h"
 
+#include "plugins/plugin_selector.h"
+#include "plugins/processor_box.h"
+
 #include <algorithm>
 
 #include <glib.h>
@@ -155,6 +158,10 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 MixerStrip::~MixerStrip ()
 {
 	CatchDeletion (this);
+	if (_processor_box) {
+		_processor_place.remove (*_processor_box);
+		_processor_box.reset ();
+	}
 	_slate_reset_connection.disconnect ();
 	_ui_connection.disconnect ();
 	_strip_connections.drop_connections ();
@@ -229,6 +236,14 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	}
 	_switcher->set_route (r, _in_mixer);
 	_slate->set_route (r, _in_mixer);
+
+	if (!_processor_box) {
+		_processor_box.reset (new ProcessorBox (_session, [this] () { return PluginSelector::shared (_session); }, ProcessorSelection::mixer_selection (), this, _in_mixer));
+		_processor_place.pack_start (*_processor_box, true, true);
+		_processor_box->show ();
+	}
+	_processor_box->set_parent_state_id (state_id ());
+	_processor_box->set_route (r);
 
 	_had_surround_send = (bool) r->surround_send ();
 	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);

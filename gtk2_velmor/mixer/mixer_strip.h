@@ -26,6 +26,7 @@
 #include "strips/strip_width.h"
 
 class Mixer_UI;
+class ProcessorBox;
 class RouteGroupMenu;
 class PraxelBusCanvas;
 class PraxelCompCanvas;
@@ -96,6 +97,8 @@ public:
 
 	/* the container the route's processor list is packed into */
 	Gtk::VBox& processor_box_place () { return _processor_place; }
+	/* the route's processor list in the place above */
+	ProcessorBox* processor_box () const { return _processor_box.get (); }
 
 	/* the processors chosen for the processor operations (copy, cut,
 	 * delete, toggle): the route's own plug-ins only */
@@ -147,6 +150,7 @@ private:
 
 	Gtk::VBox _vbox;
 	Gtk::VBox _processor_place;
+	std::unique_ptr<ProcessorBox> _processor_box;
 	Gtk::EventBox _eq_box;
 	Gtk::EventBox _comp_box;
 	Gtk::EventBox _gate_box;
