@@ -13,6 +13,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/i18n.h"
+#include "plugins/plugin_scan_dialog.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;
@@ -594,14 +595,16 @@ PluginManagerUI::maybe_refill (VelmorWidgets::VelmorButton* b)
 void
 PluginManagerUI::reindex ()
 {
-	PluginManager::instance ().refresh (true);
+	PluginScanDialog psd (true, true, this);
+	psd.start ();
 	refill ();
 }
 
 void
 PluginManagerUI::discover ()
 {
-	PluginManager::instance ().refresh (false);
+	PluginScanDialog psd (false, true, this);
+	psd.start ();
 	refill ();
 }
 
@@ -610,13 +613,15 @@ PluginManagerUI::rescan_all ()
 {
 	PluginManager::instance ().clear_blacklist (LADSPA);
 	PluginManager::instance ().clear_blacklist (LV2);
-	PluginManager::instance ().refresh (false);
+	PluginScanDialog psd (false, true, this);
+	psd.start ();
 	refill ();
 }
 
 void
 PluginManagerUI::rescan_faulty ()
 {
+	PluginScanDialog psd (false, true, this);
 	PluginManager::instance ().rescan_faulty ();
 	refill ();
 }
@@ -630,6 +635,7 @@ PluginManagerUI::rescan_selected ()
 	}
 	std::shared_ptr<PluginScanLogEntry> const e = (*i)[plugin_columns.scan_entry];
 	if (e) {
+		PluginScanDialog psd (false, true, this);
 		PluginManager::instance ().rescan_plugin (e->type (), e->path ());
 		refill ();
 	}

@@ -178,6 +178,19 @@ PluginSelector::PluginSelector ()
 	pm.PluginTagChanged.connect (_manager_connections, ZELT::invalidator (*this), std::bind (&PluginSelector::tags_changed, this, std::placeholders::_1, std::placeholders::_2, std::placeholders::_3), gui_loop ());
 }
 
+PluginSelector*
+PluginSelector::shared (Session* s)
+{
+	static PluginSelector* the_selector = nullptr;
+	if (!the_selector) {
+		the_selector = new PluginSelector;
+	}
+	if (s && the_selector->VELMOR::SessionHandlePtr::_session != s) {
+		the_selector->set_session (s);
+	}
+	return the_selector;
+}
+
 PluginSelector::~PluginSelector ()
 {
 	delete _plugin_menu;

@@ -573,7 +573,7 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 	if (p && dbl && ev->button == 1 && Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)) {
 		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 		if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
-			update_gui_object_state (child, true);
+			child->toggle_inline_display_visibility ();
 			return true;
 		}
 	}
