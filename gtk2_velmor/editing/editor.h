@@ -267,6 +267,8 @@ public:
 	/* Which fade, if any, a right click at `x` (pixels from the region's
 	 * start) hits: 1 the fade-in, -1 the fade-out, 0 neither. */
 	static int fade_zone_at (AudioRegionView const&, double x);
+	/* A small picture of a fade shape's curve, rising for a fade-in. */
+	static Glib::RefPtr<Gdk::Pixbuf> fade_shape_image (VELMOR::FadeShape, bool fade_in);
 
 	/* What those menus run. */
 	void play_from_start ();

@@ -8,6 +8,7 @@
 #include <map>
 
 #include <gdkmm/screen.h>
+#include <gtkmm/imagemenuitem.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
 
@@ -1148,6 +1149,22 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	Gtk::Menu* fm = ed->build_fade_context_menu (arv, true);
 	const std::vector<std::string> fade_items = { "Deactivate", "-", "Linear (for highly correlated material)", "Constant power", "Symmetric", "Slow", "Fast" };
 	EXPECT_EQ (fade_items, labels_of (fm));
+	/* each shape shows its curve */
+	for (size_t k = 2; k < fade_items.size (); ++k) {
+		Gtk::ImageMenuItem* im = dynamic_cast<Gtk::ImageMenuItem*> (item_of (fm, fade_items[k]));
+		ASSERT_TRUE (im) << fade_items[k];
+		EXPECT_TRUE (im->get_image ()) << fade_items[k];
+	}
+	/* a linear fade-in rises to the top right corner, a fade-out falls from the top left */
+	auto alpha_at = [] (Glib::RefPtr<Gdk::Pixbuf> pb, int x, int y) { return pb->get_pixels ()[y * pb->get_rowstride () + 4 * x + 3]; };
+	Glib::RefPtr<Gdk::Pixbuf> rising = Editor::fade_shape_image (VELMOR::FadeLinear, true);
+	Glib::RefPtr<Gdk::Pixbuf> falling = Editor::fade_shape_image (VELMOR::FadeLinear, false);
+	const int iw = rising->get_width (), ih = rising->get_height ();
+	EXPECT_GT (alpha_at (rising, iw - 2, 1), 100);
+	EXPECT_LT (alpha_at (rising, 1, 1), 20);
+	EXPECT_GT (alpha_at (falling, 1, 1), 100);
+	EXPECT_LT (alpha_at (falling, iw - 2, 1), 20);
+	EXPECT_GT (alpha_at (rising, 1, ih - 2), 100);
 	const uint32_t depth = session->undo_depth ();
 	item_of (fm, "Deactivate")->activate ();
 	EXPECT_FALSE (ar->fade_in_active ());
