@@ -21,7 +21,8 @@ enum ItemType {
 	SelectionItem,
 	ControlPointItem,
 	FadeInTrimHandleItem,
-	FadeOutTrimHandleItem
+	FadeOutTrimHandleItem,
+	GainLineItem
 };
 
 /* the untranslated name of an item kind (diagnostics, tests) */

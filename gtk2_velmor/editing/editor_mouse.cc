@@ -16,6 +16,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
 #include "zedor2ezu/keyboard.h"
@@ -36,6 +37,7 @@
 #include "editing/editor_items.h"
 #include "editing/fade_in_drag.h"
 #include "editing/fade_out_drag.h"
+#include "editing/line_drag.h"
 #include "editing/marker_drag.h"
 #include "editing/region_cut_drag.h"
 #include "editing/region_move_drag.h"
@@ -70,6 +72,7 @@ item_type_name (ItemType t)
 	case FadeOutHandleItem: return "FadeOutHandleItem";
 	case SelectionItem: return "SelectionItem";
 	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
+	case GainLineItem: return "GainLineItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
@@ -126,6 +129,21 @@ Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
 			}
 			if (lx >= w - fade_handle_width) {
 				return FadeOutTrimHandleItem;
+			}
+		}
+	}
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		/* on the shown gain line, within a few pixels */
+		VelmorCanvas::PolyLine* gl = arv->gain_line_item ();
+		if (gl && gl->visible () && lx >= edge && lx < w - edge) {
+			VelmorCanvas::Points const& pts = gl->get ();
+			for (size_t i = 0; i + 1 < pts.size (); ++i) {
+				if (lx >= pts[i].x && lx <= pts[i + 1].x && pts[i + 1].x > pts[i].x) {
+					const double y = pts[i].y + (pts[i + 1].y - pts[i].y) * (lx - pts[i].x) / (pts[i + 1].x - pts[i].x);
+					if (std::fabs (ly - y) <= 4.0) {
+						return GainLineItem;
+					}
+				}
 			}
 		}
 	}
@@ -329,6 +347,17 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			case RightFrameHandle:
 			case RegionViewNameHighlight:
 				_drags->set (new TrimDrag (*this, item, rv, views, td, false), ev);
+				return true;
+			case GainLineItem:
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+					LineDrag* ld = new LineDrag (*this, item, arv);
+					/* a line without points on both sides of the press has nothing to drag */
+					if (ld->setup (ev)) {
+						_drags->set (ld, ev);
+					} else {
+						delete ld;
+					}
+				}
 				return true;
 			case FadeInTrimHandleItem:
 			case FadeOutTrimHandleItem:

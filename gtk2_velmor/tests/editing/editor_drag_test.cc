@@ -26,6 +26,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
 #include "zedor2ezu/actions.h"
@@ -914,4 +915,67 @@ TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
 	editor ()->undo ();
 	EXPECT_EQ (48000, ar->position_sample ());
 	EXPECT_EQ (24000, ar->fade_in_length ());
+}
+
+TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
+{
+	RouteTimeAxisView* a = import_stereo ("Gain", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar && ar->envelope ());
+	std::shared_ptr<VELMOR::AutomationList> env = ar->envelope ();
+	env->clear ();
+	env->add (timepos_t ((samplepos_t) 0), 1.0, false, false);
+	env->add (timepos_t ((samplepos_t) ar->length_samples ()), 1.0, false, false);
+	editor ()->set_mouse_mode (MouseContent, true);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, ar));
+	ASSERT_TRUE (arv);
+	ASSERT_TRUE (wait_for ([arv] { return arv->gain_line_item ()->visible (); }));
+	const uint32_t depth = session->undo_depth ();
+	auto values = [env] () {
+		std::vector<double> v;
+		for (auto const& e : env->events ()) {
+			v.push_back (e->value);
+		}
+		return v;
+	};
+	/* unity lies at 80% of the content height */
+	const double h = arv->content_height () - 2;
+	const Duple on_line = arv->get_canvas_group ()->item_to_window (Duple (arv->width () / 2, std::round (1 + h - 0.8 * h)));
+	ASSERT_EQ (GainLineItem, [&] {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.x = on_line.x;
+		ev.button.y = on_line.y;
+		return editor ()->region_item_type_at (arv, &ev);
+	} ());
+
+	/* down: both points lower, one step */
+	drag (on_line, Duple (on_line.x, on_line.y + 10));
+	std::vector<double> v = values ();
+	ASSERT_EQ (2u, v.size ());
+	EXPECT_LT (v[0], 1.0);
+	EXPECT_DOUBLE_EQ (v[0], v[1]);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
+
+	/* Escape: as before, no step */
+	ASSERT_TRUE (settle ());
+	press (on_line);
+	move_to (on_line, Duple (on_line.x, on_line.y - 12));
+	EXPECT_GT (values ()[0], 1.0);
+	escape ();
+	release (Duple (on_line.x, on_line.y - 12));
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* one point only: nothing to drag */
+	env->clear ();
+	env->add (timepos_t ((samplepos_t) 0), 1.0, false, false);
+	ASSERT_TRUE (settle ());
+	press (on_line);
+	EXPECT_FALSE (editor ()->drag_active ());
+	release (on_line);
+	editor ()->set_mouse_mode (MouseObject, true);
 }
