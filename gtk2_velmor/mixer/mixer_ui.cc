@@ -6,6 +6,7 @@
 #include <set>
 
 #include <glib/gstdio.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/offscreenwindow.h>
@@ -175,7 +176,43 @@ Mixer_UI::build_window ()
 	_scene_frame.set_label (_("Mixer Scenes (F1..F12 to recall)"));
 	_scene_frame.add (_scene_table);
 
-	_sidebar.pack_start (_strip_list_scroller, true, true);
+	/* the route groups: shown or not, and their names */
+	_group_list_model = Gtk::ListStore::create (_group_columns);
+	_group_list.set_model (_group_list_model);
+	Gtk::CellRendererToggle* gshow = Gtk::manage (new Gtk::CellRendererToggle);
+	gshow->property_activatable () = true;
+	gshow->signal_toggled ().connect ([this] (Glib::ustring const& path) {
+		Gtk::TreeModel::iterator i = _group_list_model->get_iter (path);
+		if (i) {
+			RouteGroup* g = (*i)[_group_columns.group];
+			if (g) {
+				set_group_shown (g, g->is_hidden ());
+			}
+		}
+	});
+	int const gc = _group_list.append_column (_("Show"), *gshow) - 1;
+	_group_list.get_column (gc)->add_attribute (gshow->property_active (), _group_columns.shown);
+	Gtk::CellRendererText* gname = Gtk::manage (new Gtk::CellRendererText);
+	gname->property_editable () = true;
+	gname->signal_edited ().connect ([this] (Glib::ustring const& path, Glib::ustring const& text) {
+		Gtk::TreeModel::iterator i = _group_list_model->get_iter (path);
+		if (!i) {
+			return;
+		}
+		RouteGroup* g = (*i)[_group_columns.group];
+		if (g && !text.empty () && text != g->name ()) {
+			g->set_name (text);
+		}
+	});
+	int const nc = _group_list.append_column (_("Group"), *gname) - 1;
+	_group_list.get_column (nc)->add_attribute (gname->property_text (), _group_columns.label);
+	_group_list.set_name ("MixerGroupList");
+	_group_list_scroller.add (_group_list);
+	_group_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+
+	_sidebar_pages.append_page (_strip_list_scroller, _("Strips"));
+	_sidebar_pages.append_page (_group_list_scroller, _("Groups"));
+	_sidebar.pack_start (_sidebar_pages, true, true);
 	_sidebar.pack_start (_scene_frame, false, false, 6);
 	_sidebar.set_size_request (180, -1);
 
@@ -370,6 +407,11 @@ Mixer_UI::set_session (Session* s)
 		}
 	}, gui_loop ());
 	auto tabs = [this] () { _group_tabs->set_dirty (); };
+	s->RouteGroupAdded.connect (_session_connections, invalidator (*this), [this] (RouteGroup*) { route_groups_changed (); }, gui_loop ());
+	s->RouteGroupRemoved.connect (_session_connections, invalidator (*this), [this] () { route_groups_changed (); }, gui_loop ());
+	s->RouteGroupsReordered.connect (_session_connections, invalidator (*this), [this] () { route_groups_changed (); }, gui_loop ());
+	s->RouteGroupPropertyChanged.connect (_session_connections, invalidator (*this), [this] (RouteGroup*) { route_groups_changed (); }, gui_loop ());
+	route_groups_changed ();
 	s->RouteAddedToRouteGroup.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*, std::weak_ptr<Route>) { tabs (); }, gui_loop ());
 	s->RouteRemovedFromRouteGroup.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*, std::weak_ptr<Route>) { tabs (); }, gui_loop ());
 	s->RouteGroupPropertyChanged.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*) { tabs (); }, gui_loop ());
@@ -395,6 +437,7 @@ Mixer_UI::unbind_session ()
 	_fast_update.disconnect ();
 	show_spill (std::shared_ptr<Stripable> ());
 	clear_strips ();
+	_group_list_model->clear ();
 }
 
 void
@@ -556,6 +599,41 @@ Mixer_UI::set_special_route (std::shared_ptr<Route> r)
 		}
 		(surround ? _surround_column : _monitor_column).hide ();
 	}, gui_loop ());
+}
+
+void
+Mixer_UI::route_groups_changed ()
+{
+	_updating_group_row = true;
+	_group_list_model->clear ();
+	if (_session) {
+		for (RouteGroup* g : _session->route_groups ()) {
+			Gtk::TreeModel::Row row = *_group_list_model->append ();
+			row[_group_columns.shown] = !g->is_hidden ();
+			row[_group_columns.label] = g->name ();
+			row[_group_columns.group] = g;
+		}
+	}
+	_updating_group_row = false;
+	_group_tabs->set_dirty ();
+}
+
+void
+Mixer_UI::set_group_shown (RouteGroup* g, bool yn)
+{
+	/* a hidden group hides its strips */
+	g->set_hidden (!yn, this);
+	std::shared_ptr<RouteList> rl = g->route_list ();
+	for (std::shared_ptr<Route> const& r : *rl) {
+		set_strip_shown (r, yn);
+	}
+	route_groups_changed ();
+}
+
+void
+Mixer_UI::set_sidebar_page (int n)
+{
+	_sidebar_pages.set_current_page (n);
 }
 
 void
@@ -963,6 +1041,7 @@ void
 Mixer_UI::add_state (XMLNode& node) const
 {
 	node.set_property ("narrow-strips", _strip_width == Narrow);
+	node.set_property ("mixer-sidebar-page", const_cast<Gtk::Notebook&> (_sidebar_pages).get_current_page ());
 	node.set_property ("show-mixer-list", _show_mixer_list);
 	node.set_property ("show-vca-pane", _show_vca_pane);
 	node.set_property ("show-praxel-pane", _show_praxel_pane);
@@ -1003,6 +1082,10 @@ Mixer_UI::set_state (XMLNode const& node, int)
 			a->set_active (!v);
 			a->set_active (v);
 		}
+	}
+	int page;
+	if (node.get_property ("mixer-sidebar-page", page) && page >= 0 && page < _sidebar_pages.get_n_pages ()) {
+		_sidebar_pages.set_current_page (page);
 	}
 	float pos;
 	if (node.get_property ("mixer-innermost-pane-pos", pos) && pos > 0) {

@@ -22,6 +22,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/table.h>
@@ -47,6 +48,7 @@ class MixerStrip;
 
 namespace VELMOR {
 class MixerScene;
+class RouteGroup;
 class Route;
 class Stripable;
 class VCA;
@@ -125,6 +127,12 @@ public:
 	void set_strip_shown (std::shared_ptr<VELMOR::Stripable>, bool);
 	/* moves a row of the strip list and writes the order to the engine */
 	void move_strip_row (int from, int to);
+
+	/* the sidebar's route group list: "Show" and the editable name */
+	Gtk::TreeView& group_list () { return _group_list; }
+	void route_groups_changed ();
+	void set_group_shown (VELMOR::RouteGroup*, bool);
+	void set_sidebar_page (int);
 
 	/* clears the mixer's strip selection (the session's selection of
 	 * tracks and busses) */
@@ -233,6 +241,24 @@ private:
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Stripable>> stripable;
 	};
 	Columns _columns;
+	struct GroupColumns : public Gtk::TreeModelColumnRecord {
+		GroupColumns ()
+		{
+			add (shown);
+			add (label);
+			add (group);
+		}
+		Gtk::TreeModelColumn<bool> shown;
+		Gtk::TreeModelColumn<std::string> label;
+		Gtk::TreeModelColumn<VELMOR::RouteGroup*> group;
+	};
+	GroupColumns _group_columns;
+	Glib::RefPtr<Gtk::ListStore> _group_list_model;
+	Gtk::TreeView _group_list;
+	Gtk::ScrolledWindow _group_list_scroller;
+	Gtk::Notebook _sidebar_pages;
+	bool _updating_group_row = false;
+	ZELT::ScopedConnectionList _group_connections;
 	Glib::RefPtr<Gtk::ListStore> _strip_list_model;
 	Gtk::TreeView _strip_list;
 

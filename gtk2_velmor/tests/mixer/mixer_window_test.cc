@@ -695,6 +695,26 @@ TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
 	v = tabs.compute_tabs ();
 	ASSERT_EQ (v.size (), 1u);
 	EXPECT_DOUBLE_EQ (v[0].to - v[0].from, strip (t[1]).get_allocation ().get_width ());
+	/* the sidebar's group list: one row per group, the Show box hides its strips */
+	Glib::RefPtr<Gtk::TreeModel> gl = _mixer->group_list ().get_model ();
+	ASSERT_EQ (gl->children ().size (), 1u);
+	std::string name;
+	gl->children ()[0].get_value (1, name);
+	EXPECT_EQ (name, "Drums");
+	g->set_name ("Kit");
+	drain ();
+	gl->children ()[0].get_value (1, name);
+	EXPECT_EQ (name, "Kit") << "the row follows the group";
+	_mixer->set_group_shown (g, false);
+	drain ();
+	EXPECT_FALSE (strip (t[1]).get_visible ());
+	EXPECT_TRUE (g->is_hidden ());
+	bool shown_now = true;
+	gl->children ()[0].get_value (0, shown_now);
+	EXPECT_FALSE (shown_now);
+	_mixer->set_group_shown (g, true);
+	drain ();
+	EXPECT_TRUE (strip (t[1]).get_visible ());
 	/* the right-click menu offers the group's operations */
 	StripsTest::press (tabs, 3, 0, (v[0].from + v[0].to) / 2, 4);
 	ASSERT_NE (tabs.menu (), nullptr);
