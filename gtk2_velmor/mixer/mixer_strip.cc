@@ -518,13 +518,21 @@ MixerStrip::selected_processors () const
 	if (!_route) {
 		return l;
 	}
+	/* the rows selected in the processor box count too */
+	std::vector<std::shared_ptr<Processor>> in_box;
+	if (_processor_box) {
+		_processor_box->get_selected_processors (in_box);
+	}
 	/* in the route's order, and only those still in it */
 	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
+		bool selected = std::find (in_box.begin (), in_box.end (), p) != in_box.end ();
 		for (std::weak_ptr<Processor> const& w : _processor_selection) {
-			if (w.lock () == p) {
-				l.push_back (p);
-				break;
+			if (!selected && w.lock () == p) {
+				selected = true;
 			}
+		}
+		if (selected) {
+			l.push_back (p);
 		}
 	}
 	return l;
@@ -541,6 +549,15 @@ MixerStrip::select_processor (std::shared_ptr<Processor> p, bool yn)
 }
 
 void
+MixerStrip::clear_processor_selection ()
+{
+	_processor_selection.clear ();
+	if (_processor_box) {
+		_processor_box->deselect_all_processors ();
+	}
+}
+
+void
 MixerStrip::select_all_processors ()
 {
 	_processor_selection.clear ();
@@ -549,6 +566,9 @@ MixerStrip::select_all_processors ()
 	}
 	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
 		select_processor (p, true);
+	}
+	if (_processor_box) {
+		_processor_box->select_all_processors ();
 	}
 }
 

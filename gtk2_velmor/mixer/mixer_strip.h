@@ -105,7 +105,7 @@ public:
 	std::list<std::shared_ptr<VELMOR::Processor>> selected_processors () const;
 	void select_processor (std::shared_ptr<VELMOR::Processor>, bool yn);
 	void select_all_processors ();
-	void clear_processor_selection () { _processor_selection.clear (); }
+	void clear_processor_selection ();
 
 	/* the sections, for the mixer and tests */
 	PraxelEQCanvas* eq_canvas () const { return _eq; }
