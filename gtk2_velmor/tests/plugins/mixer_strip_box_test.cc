@@ -52,3 +52,32 @@ TEST_F (MixerStripBoxTest, StripsShowTheirProcessorsAndShareTheClipboard)
 	drain ();
 	EXPECT_TRUE (box_b->entry_of (inserts (b)[0]));
 }
+
+/* The mixer's processor keys act on what the strips' boxes have selected. */
+TEST_F (MixerStripBoxTest, MixerProcessorActionsSeeTheBoxesSelection)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	Mixer_UI* mixer = Mixer_UI::instance ();
+	mixer->set_session (_session.get ());
+	drain ();
+	MixerStrip* sa = mixer->strip_by_route (a);
+	ASSERT_TRUE (sa && sa->processor_box ());
+	ProcessorBox* box = sa->processor_box ();
+	ASSERT_FALSE (box->use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, geq_uri) }));
+	drain ();
+	std::vector<std::shared_ptr<PluginInsert>> const pis = inserts (a);
+	ASSERT_EQ (pis.size (), 2u);
+	std::vector<std::shared_ptr<Processor>> sel;
+	box->get_selected_processors (sel);
+	EXPECT_TRUE (sel.empty ());
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 1;
+	box->display ().button_press (&ev, box->entry_of (pis[1]));
+	box->get_selected_processors (sel);
+	ASSERT_EQ (sel.size (), 1u);
+	EXPECT_EQ (sel.front (), pis[1]);
+	/* the mixer's "select none" empties the boxes' selections too */
+	mixer->select_none ();
+	EXPECT_TRUE (box->display ().selected_rows ().empty ());
+}
