@@ -263,6 +263,8 @@ public:
 	Gtk::Menu* build_track_context_menu (RouteTimeAxisView*);
 	Gtk::Menu* build_track_selection_context_menu ();
 	Gtk::Menu* build_region_context_menu (RegionView*);
+	/* The items of a track's (or, without a track, a bus's) lane. */
+	void add_track_context_items (Gtk::Menu_Helpers::MenuList&, RouteTimeAxisView*);
 	Gtk::Menu* build_fade_context_menu (AudioRegionView*, bool fade_in);
 	/* Which fade, if any, a right click at `x` (pixels from the region's
 	 * start) hits: 1 the fade-in, -1 the fade-out, 0 neither. */

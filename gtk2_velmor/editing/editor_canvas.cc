@@ -1466,11 +1466,16 @@ Editor::build_region_context_menu (RegionView* rv)
 	menu = new Gtk::Menu;
 	menu->set_name ("VelmorContextMenu");
 	using namespace Gtk::Menu_Helpers;
-	MenuList& items = menu->items ();
 	std::shared_ptr<VELMOR::Region> r = rv->region ();
-	items.push_back (MenuElem (r->name ()));
-	items.back ().set_sensitive (false);
-	items.push_back (SeparatorElem ());
+	/* the region's own commands in a submenu named after it (or after the
+	 * selection, when it holds several), then the track's */
+	Gtk::Menu* region_menu = Gtk::manage (new Gtk::Menu);
+	region_menu->set_name ("VelmorContextMenu");
+	const bool several = selection->regions.size () > 1 && selection->selected (rv);
+	menu->items ().push_back (MenuElem (several ? _("Selected Regions") : r->name (), *region_menu));
+	menu->items ().push_back (SeparatorElem ());
+	add_track_context_items (menu->items (), dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ()));
+	MenuList& items = region_menu->items ();
 	items.push_back (CheckMenuElem (_("Mute")));
 	Gtk::CheckMenuItem* mute = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	mute->set_active (r->muted ());

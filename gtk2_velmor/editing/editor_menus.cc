@@ -68,7 +68,13 @@ Editor::build_track_context_menu (RouteTimeAxisView* rtv)
 	static Gtk::Menu* menu = 0;
 	delete menu;
 	menu = context_menu ();
-	MenuList& items = menu->items ();
+	add_track_context_items (menu->items (), rtv);
+	return menu;
+}
+
+void
+Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAxisView* rtv)
+{
 	const bool track = rtv && rtv->is_track ();
 
 	Gtk::Menu* play = context_menu ();
@@ -109,7 +115,6 @@ Editor::build_track_context_menu (RouteTimeAxisView* rtv)
 			external_audio_dialog ();
 		}));
 	}
-	return menu;
 }
 
 Gtk::Menu*

@@ -1178,6 +1178,30 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	EXPECT_TRUE (ar->fade_in_active ());
 	EXPECT_NE (VELMOR::FadeSlow, ar->fade_out_shape ());
 
+	/* the region menu: the region's commands under its name, then the
+	 * track's items */
+	ed->get_selection ().set (arv);
+	{
+		Gtk::Menu* rm = ed->build_region_context_menu (arv);
+		const std::vector<std::string> top = labels_of (rm);
+		ASSERT_GE (top.size (), 3u);
+		EXPECT_EQ (ar->name (), top[0]);
+		EXPECT_EQ ("-", top[1]);
+		EXPECT_EQ ("Play", top[2]);
+		EXPECT_TRUE (item_of (rm, "Edit"));
+		ed->select_all_in_track (rtv);
+		if (ed->get_selection ().regions.size () > 1) {
+			EXPECT_EQ ("Selected Regions", labels_of (ed->build_region_context_menu (arv)).front ());
+		}
+		ed->get_selection ().set (arv);
+	}
+	auto region_item = [ed, arv] (std::string const& label) {
+		Gtk::Menu* rm = ed->build_region_context_menu (arv);
+		std::vector<Gtk::Widget*> children = rm->get_children ();
+		Gtk::MenuItem* first = children.empty () ? nullptr : dynamic_cast<Gtk::MenuItem*> (children.front ());
+		return first && first->get_submenu () ? item_of (first->get_submenu (), label) : nullptr;
+	};
+
 	/* the region menu's switches: each one undo step, undone exactly */
 	struct Switch {
 		const char* label;
@@ -1187,7 +1211,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	for (Switch const& sw : switches) {
 		const bool was = ((*ar).*sw.get) ();
 		const uint32_t d = session->undo_depth ();
-		Gtk::MenuItem* it = item_of (ed->build_region_context_menu (arv), sw.label);
+		Gtk::MenuItem* it = region_item (sw.label);
 		ASSERT_TRUE (it) << sw.label;
 		it->activate ();
 		EXPECT_NE (was, ((*ar).*sw.get) ()) << sw.label;
