@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <set>
 
@@ -33,6 +35,7 @@
 #include "velmor/plugins/plugin_types.h"
 #include "velmor/process/processor.h"
 #include "velmor/session/session.h"
+#include "velmor/session/template_utils.h"
 #include "velmor/util/utils.h"
 
 #include "widgets/dialogs.h"
@@ -62,6 +65,20 @@
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
 using ZELT::string_compose;
+
+namespace {
+/* asks a question unless the user switched it off for good under `dont_ask_node` */
+bool ask (std::string const& text, char const* dont_ask_node);
+/* the file's real path, empty when there is none */
+std::string
+real_file (std::string const& p)
+{
+	char* r = realpath (p.c_str (), 0);
+	std::string s = r ? r : std::string ();
+	free (r);
+	return s;
+}
+}
 using ZELT::invalidator;
 
 namespace {
@@ -210,8 +227,38 @@ Mixer_UI::build_window ()
 	_group_list_scroller.add (_group_list);
 	_group_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
+	/* the route templates, to apply to strips or drag onto a processor list */
+	_template_list_model = Gtk::ListStore::create (_template_columns);
+	_template_list.set_model (_template_list_model);
+	_template_list.append_column (_("Name"), _template_columns.name);
+	_template_list.set_tooltip_column (2);
+	_template_list.set_headers_visible (true);
+	_template_list.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
+	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("x-velmor/route.template", Gtk::TARGET_SAME_APP));
+	_template_list.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+	_template_list.signal_drag_data_get ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint) {
+		Gtk::TreeModel::iterator i = _template_list.get_selection ()->get_selected ();
+		if (i && data.get_target () == "x-velmor/route.template") {
+			std::string const path = (*i)[_template_columns.path];
+			data.set (data.get_target (), path);
+		}
+	});
+	_template_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
+		Gtk::TreeModel::iterator i = _template_list_model->get_iter (p);
+		if (i) {
+			apply_strip_template ((*i)[_template_columns.path]);
+		}
+	});
+	_template_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::template_button_press), false);
+	_template_list_scroller.add (_template_list);
+	_template_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+
 	_sidebar_pages.append_page (_strip_list_scroller, _("Strips"));
 	_sidebar_pages.append_page (_group_list_scroller, _("Groups"));
+	_sidebar_pages.append_page (_template_list_scroller, _("Templates"));
+	Session::RouteTemplatesChanged.connect (_templates_changed, invalidator (*this), [this] () { strip_templates_changed (); }, gui_loop ());
+	strip_templates_changed ();
 	_sidebar.pack_start (_sidebar_pages, true, true);
 	_sidebar.pack_start (_scene_frame, false, false, 6);
 	_sidebar.set_size_request (180, -1);
@@ -628,6 +675,96 @@ Mixer_UI::set_group_shown (RouteGroup* g, bool yn)
 		set_strip_shown (r, yn);
 	}
 	route_groups_changed ();
+}
+
+void
+Mixer_UI::strip_templates_changed ()
+{
+	_template_list_model->clear ();
+	std::vector<TemplateInfo> templates;
+	find_route_templates (templates);
+	for (TemplateInfo const& t : templates) {
+		Gtk::TreeModel::Row row = *_template_list_model->append ();
+		row[_template_columns.name] = t.name;
+		row[_template_columns.path] = t.path;
+		row[_template_columns.description] = t.description;
+	}
+}
+
+bool
+Mixer_UI::template_button_press (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* col;
+	int cx, cy;
+	if (!_template_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, col, cx, cy)) {
+		return false;
+	}
+	Gtk::TreeModel::iterator i = _template_list_model->get_iter (path);
+	if (!i) {
+		return false;
+	}
+	_template_list.get_selection ()->select (i);
+	std::string const p = (*i)[_template_columns.path];
+	_template_menu.reset (new Gtk::Menu);
+	_template_menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = _template_menu->items ();
+	if (!targets ().empty ()) {
+		items.push_back (MenuElem (_("Apply to Selected Strips"), [this, p] () { apply_strip_template (p); }));
+	} else {
+		items.push_back (MenuElem (_("No Track/Bus is selected.")));
+	}
+	_template_menu->popup (ev->button, ev->time);
+	return true;
+}
+
+bool
+Mixer_UI::apply_strip_template (std::string const& path)
+{
+	std::vector<MixerStrip*> strips = targets ();
+	if (!_session || strips.empty ()) {
+		return false;
+	}
+	/* only a template the engine lists: the path comes from a drag or a script */
+	std::vector<TemplateInfo> templates;
+	find_route_templates (templates);
+	std::string const wanted = real_file (path);
+	bool known = false;
+	for (TemplateInfo const& t : templates) {
+		known |= !wanted.empty () && real_file (t.path) == wanted;
+	}
+	if (!known) {
+		ZELT::error << string_compose (_("Invalid route template file \"%1\""), path) << endmsg;
+		return false;
+	}
+	XMLTree tree;
+	if (!tree.read (wanted)) {
+		ZELT::error << string_compose (_("Could not understand state file \"%1\""), path) << endmsg;
+		return false;
+	}
+	XMLNode* root = tree.root ();
+	if (!root || root->name () != "Route") {
+		ZELT::error << string_compose (_("Invalid route template file \"%1\""), path) << endmsg;
+		return false;
+	}
+	std::string name;
+	if (!root->get_property ("name", name)) {
+		ZELT::error << string_compose (_("Route template file \"%1\" is unnamed"), path) << endmsg;
+		return false;
+	}
+	if (!ask (string_compose (_("Apply Strip Template \"%1\" to selected track(s)?\nThis operation cannot be undone."), name), "no-strip-template-warning")) {
+		return false;
+	}
+	for (MixerStrip* ms : strips) {
+		if (std::shared_ptr<Route> r = ms->route ()) {
+			r->set_processor_state (*root, ZELT::Stateful::current_state_version);
+		}
+	}
+	return true;
 }
 
 void

@@ -134,6 +134,12 @@ public:
 	void set_group_shown (VELMOR::RouteGroup*, bool);
 	void set_sidebar_page (int);
 
+	/* the sidebar's strip templates: applied to the selected strips */
+	Gtk::TreeView& template_list () { return _template_list; }
+	void strip_templates_changed ();
+	/* only a template of the list is applied; false when nothing was */
+	bool apply_strip_template (std::string const& path);
+
 	/* clears the mixer's strip selection (the session's selection of
 	 * tracks and busses) */
 	void select_none ();
@@ -253,6 +259,24 @@ private:
 		Gtk::TreeModelColumn<VELMOR::RouteGroup*> group;
 	};
 	GroupColumns _group_columns;
+	struct TemplateColumns : public Gtk::TreeModelColumnRecord {
+		TemplateColumns ()
+		{
+			add (name);
+			add (path);
+			add (description);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> path;
+		Gtk::TreeModelColumn<std::string> description;
+	};
+	TemplateColumns _template_columns;
+	Glib::RefPtr<Gtk::ListStore> _template_list_model;
+	Gtk::TreeView _template_list;
+	Gtk::ScrolledWindow _template_list_scroller;
+	std::unique_ptr<Gtk::Menu> _template_menu;
+	ZELT::ScopedConnection _templates_changed;
+	bool template_button_press (GdkEventButton*);
 	Glib::RefPtr<Gtk::ListStore> _group_list_model;
 	Gtk::TreeView _group_list;
 	Gtk::ScrolledWindow _group_list_scroller;

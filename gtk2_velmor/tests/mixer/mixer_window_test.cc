@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <glibmm/fileutils.h>
@@ -29,6 +30,8 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/utils.h"
 
 #include "widgets/dialogs.h"
 #include "widgets/velmor_button.h"
@@ -757,6 +760,70 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	_session->vca_manager ().remove_vca (vca);
 	vca.reset ();
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
+}
+
+TEST_F (MixerWindowTest, StripTemplatesApplyToTheSelectedStripsOnly)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	ASSERT_EQ (t[0]->add_processor (std::shared_ptr<Processor> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+	std::string const dir = user_route_template_directory ();
+	ASSERT_TRUE (make_dirs (dir));
+	std::string const file = Glib::build_filename (dir, "Vox.template");
+	ASSERT_EQ (t[0]->save_as_template (file, "Vox", "lead vocal"), 0);
+	auto user_plugins = [] (std::shared_ptr<Route> r) {
+		int n = 0;
+		for (std::shared_ptr<Processor> const& p : r->processors ()) {
+			std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+			n += (i && !i->is_channelstrip () && i->display_to_user ()) ? 1 : 0;
+		}
+		return n;
+	};
+	bind_mixer ();
+	_mixer->strip_templates_changed ();
+	Glib::RefPtr<Gtk::TreeModel> tl = _mixer->template_list ().get_model ();
+	ASSERT_EQ (tl->children ().size (), 1u);
+	std::string name;
+	tl->children ()[0].get_value (0, name);
+	EXPECT_EQ (name, "Vox");
+
+	/* nothing selected: nothing happens, not even a question */
+	EXPECT_FALSE (_mixer->apply_strip_template (file));
+
+	_session->selection ().select_stripable_and_maybe_group (t[2], SelectionSet);
+	drain ();
+	/* a copy of the file elsewhere is no template of the list */
+	std::string const stray = Glib::build_filename (_dir, "stray.template");
+	ASSERT_EQ (t[0]->save_as_template (stray, "Stray", ""), 0);
+	EXPECT_FALSE (_mixer->apply_strip_template (stray));
+	EXPECT_EQ (user_plugins (t[2]), 0);
+	{
+		/* "No" changes nothing */
+		StripsTest::DialogScript script ({ { "Vox", [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_NO); } } });
+		EXPECT_FALSE (_mixer->apply_strip_template (file));
+		EXPECT_EQ (script.done (), 1u);
+		EXPECT_EQ (user_plugins (t[2]), 0);
+	}
+	{
+		/* "Yes" with the question switched off for good */
+		StripsTest::DialogScript script ({ { "Vox", [] (Gtk::Dialog& d) {
+			for (Gtk::Widget* w : d.get_vbox ()->get_children ()) {
+				if (Gtk::CheckButton* cb = dynamic_cast<Gtk::CheckButton*> (w)) {
+					cb->set_active (true);
+				}
+			}
+			d.response (Gtk::RESPONSE_YES);
+		} } });
+		EXPECT_TRUE (_mixer->apply_strip_template (file));
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (user_plugins (t[2]), 1) << "the template's plug-in";
+	EXPECT_EQ (user_plugins (t[1]), 0) << "an unselected strip keeps its own";
+	_session->selection ().select_stripable_and_maybe_group (t[1], SelectionSet);
+	drain ();
+	EXPECT_TRUE (_mixer->apply_strip_template (file)) << "no question the second time";
+	EXPECT_EQ (user_plugins (t[1]), 1);
 }
 
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
