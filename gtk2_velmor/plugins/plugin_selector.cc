@@ -53,10 +53,17 @@ matches (std::string const& field, std::string const& search)
 	return true;
 }
 
+/* the first n bytes and "...", cut where a character starts (never inside a UTF-8 sequence) */
 std::string
 cut (std::string const& s, size_t n)
 {
-	return s.size () > n ? s.substr (0, n) + "..." : s;
+	if (s.size () <= n) {
+		return s;
+	}
+	while (n > 0 && (((unsigned char) s[n]) & 0xc0) == 0x80) {
+		--n;
+	}
+	return s.substr (0, n) + "...";
 }
 
 /* the creator as the menus name it */
@@ -552,6 +559,10 @@ PluginSelector::load_plugins (std::vector<PluginInfoPtr> const& infos, std::vect
 void
 PluginSelector::btn_apply_clicked ()
 {
+	if (!interested_object_) {
+		hide ();
+		return;
+	}
 	std::vector<std::string> failed;
 	SelectedPlugins plugins = load_plugins (_to_add, failed);
 	if (!failed.empty ()) {
@@ -560,7 +571,7 @@ PluginSelector::btn_apply_clicked ()
 			PluginReport::report (_("Plugin Error"), ZELT::string_compose (_("The plugin \"%1\" could not be loaded.\nSee the log window for details."), n));
 		}
 	}
-	if (interested_object_ && !plugins.empty ()) {
+	if (!plugins.empty ()) {
 		if (interested_object_->use_plugins (plugins)) {
 			/* something went wrong: the dialog stays for another choice */
 			return;
@@ -671,6 +682,10 @@ PluginSelector::build_plugin_menu ()
 void
 PluginSelector::plugin_chosen_from_menu (PluginInfoPtr p)
 {
+	/* nobody waits for it: nothing is made */
+	if (!interested_object_) {
+		return;
+	}
 	std::vector<std::string> failed;
 	SelectedPlugins plugins = load_plugins (std::vector<PluginInfoPtr> (1, p), failed);
 	if (!failed.empty ()) {

@@ -430,3 +430,30 @@ TEST_F (PluginWindowTest, AnalysisViewMeasuresTheResponse)
 	view->set_range (5);
 	EXPECT_FLOAT_EQ (view->db_max (), 64.f);
 }
+
+/* "Manual Config" keeps the insert's present shape as a manual configuration, in
+ * which outputs can be added; switched off, the engine configures it again. */
+TEST_F (PluginWindowTest, ManualPinConfigurationAndItsReset)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginPinWindow win (pi);
+	win.show ();
+	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
+	PluginPinWidget& pw = win.widget ();
+	EXPECT_FALSE (pi->custom_cfg ());
+	EXPECT_FALSE (pw.add_remove_port (true)) << "outputs change in a manual configuration only";
+	pw.manual_button ().set_active (true);
+	EXPECT_TRUE (pi->custom_cfg ());
+	EXPECT_EQ (pi->get_count (), 2u);
+	uint32_t const outs = pi->output_streams ().n_audio ();
+	ASSERT_TRUE (pw.add_remove_port (true));
+	EXPECT_EQ (pi->output_streams ().n_audio (), outs + 1);
+	ASSERT_TRUE (pw.add_remove_port (false));
+	EXPECT_EQ (pi->output_streams ().n_audio (), outs);
+	drain ();
+	pw.manual_button ().set_active (false);
+	EXPECT_FALSE (pi->custom_cfg ());
+	EXPECT_EQ (pi->get_count (), 2u);
+	EXPECT_TRUE (_reports.empty ()) << _reports.front ();
+}

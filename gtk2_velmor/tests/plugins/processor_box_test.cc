@@ -13,6 +13,8 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "../common/test_support.h"
+
 #include <gtkmm/checkmenuitem.h>
 
 #include "plugins/plugin_display.h"
@@ -569,4 +571,45 @@ TEST_F (ProcessorBoxTest, PluginsDraggedFromTheSelectorGoInWhereDropped)
 	Glib::RefPtr<Gdk::DragContext> none;
 	box.display ().drag_data_received (none, 0, (int) y_in (row (box, first), 0.1), data, 0, 0);
 	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + peer_uri + " " + eq_uri + " ");
+}
+
+/* What the box must never do: remove the strip's fader (by the delete gesture or
+ * an operation), or apply a template file from outside the template folders. */
+TEST_F (ProcessorBoxTest, FaderAndForeignTemplatesAreLeftAlone)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	laid_out (box);
+	ProcessorEntry* fader = nullptr;
+	for (ProcessorEntry* e : box.entries ()) {
+		std::shared_ptr<Amp> a = std::dynamic_pointer_cast<Amp> (e->processor ());
+		if (a && a->gain_control ()->parameter ().type () == GainAutomation) {
+			fader = e;
+		}
+	}
+	ASSERT_TRUE (fader);
+	std::shared_ptr<Processor> const amp = fader->processor ();
+	size_t const before = bus->processors ().size ();
+	box.idle_delete_processor (amp);
+	box.delete_processors (std::vector<std::shared_ptr<Processor>> { amp });
+	drain ();
+	EXPECT_EQ (bus->processors ().size (), before);
+	ProcessorList const l = bus->processors ();
+	EXPECT_NE (std::find (l.begin (), l.end (), amp), l.end ());
+
+	/* a "Route" file dropped from elsewhere is not applied */
+	std::string const path = _dir + "/elsewhere.template";
+	{
+		XMLTree t;
+		t.set_root (new XMLNode ("Route"));
+		ASSERT_TRUE (t.write (path));
+	}
+	GtkSelectionData storage = GtkSelectionData ();
+	storage.target = gdk_atom_intern ("x-velmor/route.template", FALSE);
+	Gtk::SelectionData data (&storage, true);
+	data.set ("x-velmor/route.template", 8, (guint8 const*) path.c_str (), (int) path.size ());
+	test_support::Messages messages;
+	box.plugin_drop (data, nullptr, Glib::RefPtr<Gdk::DragContext> ());
+	EXPECT_TRUE (messages.any_error_contains ("Invalid route template file"));
+	EXPECT_EQ (bus->processors ().size (), before);
 }
