@@ -1,7 +1,11 @@
 // DSP cost per sample of each meter at 48 kHz (stereo noise in blocks of
-// 256), and the time of one GUI frame (port events, then one idle call that
-// draws and shows the canvas) of the loudness and goniometer views.
+// 256), beside the installed library that does the same job where there is
+// one (libebur128 for loudness and true peak), and the time of one GUI frame
+// (port events, then one idle call that draws and shows the canvas) of the
+// loudness and goniometer views.
 #include "meters_host.h"
+
+#include <ebur128.h>
 
 #include <benchmark/benchmark.h>
 #include <lv2/atom/forge.h>
@@ -53,6 +57,54 @@ void BM_DspPerSample(benchmark::State& state)
 	state.SetLabel(name);
 }
 BENCHMARK(BM_DspPerSample)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond);
+
+// The same job done by libebur128 on the same signal and blocks: the
+// loudness meter's momentary, short-term, integrated, range and true peak
+// (peer of "EBUr128stereo"), and true peak alone (peer of "dBTPstereo").
+// Like the meter, it is asked for its readings once per 100 ms step, and
+// keeps its gating blocks in histograms so that the cost stays flat.
+void BM_PeerLibebur128(benchmark::State& state)
+{
+	const bool loudness = state.range(0) != 0;
+	const int mode = loudness ? (EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA |
+	                             EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM)
+	                          : EBUR128_MODE_TRUE_PEAK;
+	ebur128_state* st = ebur128_init(2, 48000, mode);
+	if (!st) {
+		state.SkipWithError("ebur128_init failed");
+		return;
+	}
+	const uint32_t block = 256;
+	auto l = noise(block * 64, 0.3, 1), r = noise(block * 64, 0.3, 2);
+	std::vector<float> frames(l.size() * 2);
+	for (size_t i = 0; i < l.size(); ++i) {
+		frames[2 * i] = l[i];
+		frames[2 * i + 1] = r[i];
+	}
+	size_t pos = 0, since_report = 0;
+	double out = 0;
+	for (auto _ : state) {
+		ebur128_add_frames_float(st, frames.data() + 2 * pos, block);
+		since_report += block;
+		if (since_report >= 4800) {
+			since_report -= 4800;
+			if (loudness) {
+				ebur128_loudness_momentary(st, &out);
+				ebur128_loudness_shortterm(st, &out);
+				ebur128_loudness_global(st, &out);
+				ebur128_loudness_range(st, &out);
+			}
+			ebur128_true_peak(st, 0, &out);
+			ebur128_true_peak(st, 1, &out);
+		}
+		benchmark::DoNotOptimize(out);
+		pos = (pos + block) % (l.size() - block);
+	}
+	ebur128_destroy(&st);
+	state.SetItemsProcessed((int64_t)state.iterations() * block);
+	state.SetLabel(loudness ? "libebur128 M+S+I+LRA+TP (peer of EBUr128stereo)" : "libebur128 TP (peer of dBTPstereo)");
+}
+BENCHMARK(BM_PeerLibebur128)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_TunerPerSample(benchmark::State& state)
 {

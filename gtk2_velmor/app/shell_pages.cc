@@ -8,7 +8,7 @@
 
 ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_name, std::string const& binding_set,
                       std::string const& state_name, VelmorWidgets::Tabbable::PaneLayout panes)
-	: VelmorWidgets::Tabbable (visible_name, menu_name, nullptr, true, panes)
+	: PraxelTabbable (visible_name, menu_name, nullptr, true, panes)
 	, _menu_name (menu_name)
 	, _binding_set (binding_set)
 	, _state_name (state_name)
@@ -28,6 +28,7 @@ ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_n
 		content_app_bar.add (*_application_bar);
 		_application_bar->show ();
 		content_app_bar.show ();
+		setup_application_bar (*_application_bar);
 	}
 	refresh_bindings ();
 }

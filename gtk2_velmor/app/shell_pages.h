@@ -14,6 +14,8 @@
 
 #include "widgets/tabbable.h"
 
+#include "strips/praxel_tabbable.h"
+
 #include "velmor/session/session_handle.h"
 
 namespace Zedor2ezu {
@@ -22,7 +24,7 @@ class Bindings;
 
 class ApplicationBar;
 
-class ShellPage : public VelmorWidgets::Tabbable, public VELMOR::SessionHandlePtr
+class ShellPage : public PraxelTabbable, public VELMOR::SessionHandlePtr
 {
 public:
 	/* `binding_set`: the name of the key-binding set the page uses while it

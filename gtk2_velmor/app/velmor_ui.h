@@ -337,6 +337,7 @@ public:
 	void we_have_dependents ();
 	void connect_dependents_to_session (VELMOR::Session*);
 	void apply_window_settings (bool with_size);
+	void size_main_window_for_screen (bool centre);
 	void tabbable_state_change (VelmorWidgets::Tabbable&);
 	void step_up_through_tabs ();
 	void step_through_tabs (int direction);

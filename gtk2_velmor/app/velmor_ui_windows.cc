@@ -1,6 +1,8 @@
 #include <cmath>
+#include <algorithm>
 
 #include <glibmm/miscutils.h>
+#include <gdkmm/screen.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
@@ -271,11 +273,34 @@ VELMOR_UI::connect_dependents_to_session (VELMOR::Session* s)
 	s->restore_history ("");
 }
 
+/* Nothing saved: most of the monitor, not the natural size of a window
+ * whose canvas asks for little. */
+void
+VELMOR_UI::size_main_window_for_screen (bool centre)
+{
+	Glib::RefPtr<Gdk::Screen> screen = main_window.get_screen ();
+	if (!screen) {
+		return;
+	}
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (std::max (0, screen->get_primary_monitor ()), mon);
+	if (mon.get_width () <= 0 || mon.get_height () <= 0) {
+		return;
+	}
+	main_window.set_default_size ((int) (mon.get_width () * 0.9), (int) (mon.get_height () * 0.9));
+	if (centre) {
+		main_window.set_position (Gtk::WIN_POS_CENTER);
+	}
+}
+
 void
 VELMOR_UI::apply_window_settings (bool with_size)
 {
 	XMLNode* mnode = main_window_settings ();
 	if (!mnode) {
+		if (with_size) {
+			size_main_window_for_screen (true);
+		}
 		return;
 	}
 
@@ -294,6 +319,8 @@ VELMOR_UI::apply_window_settings (bool with_size)
 		}
 		if (w > 0 && h > 0) {
 			main_window.set_default_size (w, h);
+		} else {
+			size_main_window_for_screen (x < 0 || y < 0);
 		}
 	}
 

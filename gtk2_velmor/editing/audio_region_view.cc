@@ -457,8 +457,10 @@ AudioRegionView::set_waveform_colors ()
 	uint32_t fill = ui.color_mod ("waveform fill", "waveform alpha");
 	uint32_t outline = ui.color ("waveform outline");
 
+	StreamView* sv = static_cast<RouteTimeAxisView&> (trackview).view ();
+	const bool stacked = sv && sv->layer_display () == StreamView::Stacked;
 	if (_dragging) {
-		fill = with_alpha (ui.color ("waveform fill"), 0xc0);
+		fill = with_alpha (fill, 0xc0);
 		outline = with_alpha (outline, 0xc0);
 	} else if (selected ()) {
 		outline = with_alpha (ui.color ("selected waveform outline"), 0xc0);
@@ -473,12 +475,12 @@ AudioRegionView::set_waveform_colors ()
 		};
 		fill = mix (covered, own, 24) | mix (covered, own, 16) | mix (covered, own, 8) | 0x40;
 		outline = with_alpha (outline, 0x40);
-	} else if (!_region->opaque ()) {
+	} else if (_region->opaque () || stacked) {
+		/* the theme's own fill and outline */
+	} else {
+		/* a transparent region lets the layers below show through */
 		fill = with_alpha (ui.color ("waveform fill"), 0x80);
 		outline = with_alpha (outline, 0x80);
-	} else {
-		fill = with_alpha (ui.color ("waveform fill"), 0xc0);
-		outline = with_alpha (outline, 0xff);
 	}
 	if (_recording) {
 		outline = ui.color ("recording waveform outline");

@@ -309,6 +309,8 @@ public:
 	virtual void redo (uint32_t n = 1) { (void) n; }
 	virtual void set_snapped_cursor_position (Temporal::timepos_t const&) {}
 	bool dragging_playhead () const { return _dragging_playhead; }
+	/* while set, the playhead follows the drag, not the transport */
+	void set_dragging_playhead (bool yn) { _dragging_playhead = yn; }
 
 	/* the rows that an editor shows (none in the clip editors) */
 	virtual TimeAxisView* time_axis_view_from_stripable (std::shared_ptr<VELMOR::Stripable>) const { return 0; }

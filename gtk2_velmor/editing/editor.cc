@@ -21,6 +21,7 @@
 #include "config/velmor_message_dialog.h"
 
 #include "app/actions.h"
+#include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "export/export_dialog.h"
 #include "editing/route_time_axis_view.h"
@@ -81,6 +82,11 @@ Editor::unavailable (std::string const& what) const
 void
 Editor::escape ()
 {
+	if (_drags->active ()) {
+		/* Escape ends a drag first, leaving everything as before it */
+		_drags->abort ();
+		return;
+	}
 	if (!_session) {
 		return;
 	}

@@ -13,6 +13,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/table.h>
@@ -21,11 +22,16 @@
 
 #include "widgets/velmor_dropdown.h"
 
+#include "editing/editor_items.h"
 #include "editing/public_editor.h"
 #include "editing/track_view_list.h"
 
 namespace VELMOR {
 class AnalysisGraph;
+class AudioPlaylist;
+class AudioRegion;
+class ChanCount;
+class Region;
 class Location;
 class Route;
 class Stripable;
@@ -35,6 +41,7 @@ class VCA;
 namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
+class Item;
 class GtkCanvasViewport;
 class Rectangle;
 class Ruler;
@@ -44,6 +51,7 @@ class Text;
 
 class AudioRegionView;
 class PolMaxResult;
+class RegionView;
 class RegionPeakCursor;
 class EditorCursor;
 class RegionUISettingsManager;
@@ -223,9 +231,63 @@ public:
 
 	/* ---- import */
 
-	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
+
+	/* The context menus of the timeline, filled anew for each use: a track's
+	 * or bus's lane, a time selection, a region's fade-in or fade-out. */
+	Gtk::Menu* build_track_context_menu (RouteTimeAxisView*);
+	Gtk::Menu* build_track_selection_context_menu ();
+	Gtk::Menu* build_fade_context_menu (AudioRegionView*, bool fade_in);
+	/* Which fade, if any, a right click at `x` (pixels from the region's
+	 * start) hits: 1 the fade-in, -1 the fade-out, 0 neither. */
+	static int fade_zone_at (AudioRegionView const&, double x);
+
+	/* What those menus run. */
+	void play_from_start ();
+	void play_from_edit_point ();
+	void play_selected_region ();
+	void set_loop_from_region (bool play);
+	void set_loop_from_selection (bool play);
+	void set_punch_from_selection ();
+	void set_session_extents_from_selection ();
+	void add_location_from_selection ();
+	void select_all_in_track (RouteTimeAxisView*);
+	void select_all_objects ();
+	void invert_selection_in_track (RouteTimeAxisView*);
+	void set_selection_from_loop ();
+	void set_selection_from_punch ();
+	void set_selection_from_region ();
+	void select_all_selectables_using_time_selection ();
+	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
+	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
+
+	/* ---- the mouse (editor_mouse.cc): presses start drags or clicks by
+	 * mouse mode and item kind, motion feeds the drags, releases end them */
+
+	bool button_press_handler (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView* = 0, TimeAxisView* = 0, VelmorMarker* = 0);
+	bool button_release_handler (VelmorCanvas::Item*, GdkEvent*, ItemType);
+	bool motion_handler (VelmorCanvas::Item*, GdkEvent*, bool from_autoscroll);
+	/* the part of a region view an event is on */
+	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
+	/* trims the region's start (button 1) or end (button 2) to a position */
+	void point_trim (GdkEvent*, Temporal::timepos_t const&, RegionView*);
+	/* the selected regions at a position, else the top one under the pointer's row */
+	std::list<std::shared_ptr<VELMOR::Region>> regions_from_selection_and_mouse (Temporal::timepos_t const&, double trackview_y) const;
+	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
+	/* a click on empty row space: true when the selection should clear */
+	bool rb_click (GdkEvent*, Temporal::timepos_t const&, TimeAxisView* clicked);
+
+	/* ---- writing the selection to sound files (editor_export.cc) */
+
+	/* the time selection's ranges of the selected tracks, else the selected regions */
+	void write_selection ();
+	int write_region_selection (RegionSelection&);
+	/* one file per channel; path ends holding the last file name */
+	bool write_region (std::string& path, std::shared_ptr<VELMOR::AudioRegion>);
+	int write_audio_selection (TimeSelection&);
+	bool write_audio_range (VELMOR::AudioPlaylist&, VELMOR::ChanCount const&, std::list<VELMOR::TimelineRange> const&);
 
 	/* ---- what tests and benchmarks look at */
 
@@ -242,6 +304,8 @@ protected:
 	void resume_route_redisplay () override;
 
 private:
+	bool button_press_handler_1 (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView*, TimeAxisView*, VelmorMarker*);
+
 	/* construction */
 	void build_canvas ();
 	void build_toolbar ();
@@ -277,6 +341,7 @@ private:
 	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
 	void popup_region_context_menu (int button, guint32 time, RegionView*);
 	void popup_range_context_menu (int button, guint32 time);
+	void popup_xfade_context_menu (int button, guint32 time, AudioRegionView*, bool fade_in);
 	void show_analysis_report (VELMOR::AnalysisGraph&);
 	void region_selection_changed ();
 	void time_selection_changed ();
@@ -331,6 +396,7 @@ private:
 	struct EditorMetric;
 	EditorMetric* _minsec_metric;
 	EditorMetric* _bbt_metric;
+	void drop_ruler_metrics ();
 	double _timebars_height;
 
 	TrackViewList track_views;

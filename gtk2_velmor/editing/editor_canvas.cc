@@ -45,6 +45,7 @@
 #include "config/ui_config.h"
 
 #include "editing/audio_region_view.h"
+#include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
@@ -89,6 +90,15 @@ round_away (double x)
 }
 
 } // namespace
+
+void
+Editor::drop_ruler_metrics ()
+{
+	delete _minsec_metric;
+	_minsec_metric = 0;
+	delete _bbt_metric;
+	_bbt_metric = 0;
+}
 
 void
 Editor::build_canvas ()
@@ -284,6 +294,9 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
+
+	/* the menu bar's Track menu (adding and duplicating tracks) */
+	ActionManager::register_action (_editor_actions, "TrackMenu", _("Track"));
 
 	/* No reader of that format is built in: the action is kept (menus and key
 	 * bindings may name it) but never becomes sensitive, not even with a
@@ -1057,8 +1070,14 @@ bool
 Editor::key_press_handler (GdkEventKey* ev)
 {
 	/* the editor's keys reach the canvas through the "Editor" bindings;
-	 * this handles only what binding sets cannot (none yet) */
-	(void) ev;
+	 * during a drag, Escape cancels it and the drags see the other keys */
+	if (_drags->active ()) {
+		if (ev->keyval == GDK_KEY_Escape) {
+			_drags->abort ();
+			return true;
+		}
+		return _drags->mid_drag_key_event (ev);
+	}
 	return false;
 }
 
@@ -1266,30 +1285,40 @@ Editor::cycle_edit_mode ()
 bool
 Editor::track_canvas_event (GdkEvent* ev)
 {
-	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
-		/* a click on the rulers moves the playhead there */
-		const samplepos_t where = (samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel);
-		locate (std::max<samplepos_t> (0, where));
-		return true;
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+		if (ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
+			/* the rulers and the marker bar drag the playhead */
+			const ItemType t = ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem;
+			return button_press_handler (_track_canvas->root (), ev, t);
+		}
+		break;
+	case GDK_MOTION_NOTIFY:
+		return motion_handler (0, ev, false);
+	case GDK_BUTTON_RELEASE:
+		return button_release_handler (0, ev, NoItem);
+	default:
+		break;
 	}
 	return false;
 }
 
 bool
-Editor::canvas_stream_view_event (GdkEvent* ev, Item*, RouteTimeAxisView* rtv)
+Editor::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTimeAxisView* rtv)
 {
 	if (!rtv) {
 		return false;
 	}
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
 		if (ev->button.button == 1) {
-			if (current_mouse_mode () == MouseObject) {
-				selection->clear_objects ();
-			}
-			set_selected_track (*rtv, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state), false);
-			return true;
+			return button_press_handler (item, ev, StreamItem, 0, rtv, 0);
+		}
+		if (ev->type != GDK_BUTTON_PRESS) {
+			break;
 		}
 		if (ev->button.button == 3) {
 			const timepos_t where ((samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
@@ -1311,7 +1340,7 @@ Editor::canvas_stream_view_event (GdkEvent* ev, Item*, RouteTimeAxisView* rtv)
 }
 
 bool
-Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
+Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 {
 	switch (ev->type) {
 	case GDK_MOTION_NOTIFY:
@@ -1329,16 +1358,23 @@ Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
 		_region_peak_cursor->hide ();
 		break;
 	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
-		if (ev->button.button == 1) {
-			if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-				selection->toggle (rv);
-			} else if (!selection->selected (rv)) {
-				selection->set (rv);
-			}
-			return true;
+		if (ev->button.button == 1 || ev->button.button == 2) {
+			return button_press_handler (item, ev, region_item_type_at (rv, ev), rv, &rv->get_time_axis_view (), 0);
+		}
+		if (ev->type != GDK_BUTTON_PRESS) {
+			break;
 		}
 		if (ev->button.button == 3) {
+			/* on a fade: that fade's menu */
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				const Duple p = rv->get_canvas_group ()->window_to_item (Duple (ev->button.x, ev->button.y));
+				if (const int zone = fade_zone_at (*arv, p.x)) {
+					popup_xfade_context_menu (3, ev->button.time, arv, zone > 0);
+					return true;
+				}
+			}
 			if (!selection->selected (rv)) {
 				selection->set (rv);
 			}
@@ -1355,17 +1391,9 @@ Editor::region_view_item_event (GdkEvent* ev, Item*, RegionView* rv)
 bool
 Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 {
-	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1) {
-		if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-			selection->toggle (m);
-		} else {
-			selection->set (m);
-		}
-		if (_marker_click_behavior == MarkerClickLocate
-		    || (_marker_click_behavior == MarkerClickLocateWhenStopped && _session && !_session->transport_rolling ())) {
-			locate (m->position ().samples ());
-		}
-		return true;
+	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && ev->button.button == 1) {
+		/* the marker drag selects, moves, or locates on a click */
+		return button_press_handler (&m->the_item (), ev, MarkerItem, 0, 0, m);
 	}
 	return false;
 }
@@ -1373,8 +1401,7 @@ Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 void
 Editor::popup_track_context_menu (int button, guint32 time, TimeAxisView* tv, timepos_t const&)
 {
-	tv->popup_display_menu (time);
-	(void) button;
+	build_track_context_menu (dynamic_cast<RouteTimeAxisView*> (tv))->popup (button, time);
 }
 
 void
@@ -1432,29 +1459,7 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 void
 Editor::popup_range_context_menu (int button, guint32 time)
 {
-	static Gtk::Menu* menu = 0;
-	delete menu;
-	menu = new Gtk::Menu;
-	menu->set_name ("VelmorContextMenu");
-	using namespace Gtk::Menu_Helpers;
-	MenuList& items = menu->items ();
-	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
-	items.push_back (MenuElem (_("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Zoom to Range"), [this] () {
-		samplepos_t s = selection->time.start_sample ();
-		samplepos_t e = selection->time.end_sample ();
-		calc_extra_zoom_edges (s, e);
-		temporal_zoom_by_sample (s, e);
-	}));
-	items.push_back (MenuElem (_("Set Loop from Selection"), [this] () {
-		set_loop_range (selection->time.start_time (), selection->time.end_time (), _("set loop range"));
-	}));
-	items.push_back (MenuElem (_("Set Punch from Selection"), [this] () {
-		set_punch_range (selection->time.start_time (), selection->time.end_time (), _("set punch range"));
-	}));
-	items.push_back (MenuElem (_("Clear Selection"), [this] () { selection->clear_time (); }));
-	menu->popup (button, time);
+	build_track_selection_context_menu ()->popup (button, time);
 }
 
 /* ---- drops */

@@ -8,6 +8,7 @@
 
 #include "config/i18n.h"
 
+#include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -61,6 +62,9 @@ Editor::cut_copy (CutCopyOp op)
 void
 Editor::undo (uint32_t n)
 {
+	if (_drags->active ()) {
+		_drags->abort ();
+	}
 	if (_session) {
 		_session->undo (n);
 	}
@@ -69,6 +73,9 @@ Editor::undo (uint32_t n)
 void
 Editor::redo (uint32_t n)
 {
+	if (_drags->active ()) {
+		_drags->abort ();
+	}
 	if (_session) {
 		_session->redo (n);
 	}

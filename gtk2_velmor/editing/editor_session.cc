@@ -108,8 +108,7 @@ Editor::~Editor ()
 	delete _snapped_cursor;
 	delete _region_peak_cursor;
 	drop_grid ();
-	delete _minsec_metric;
-	delete _bbt_metric;
+	drop_ruler_metrics ();
 	if (_editor_actions) {
 		ActionManager::drop_action_group (_editor_actions);
 	}

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <list>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "velmor/session/location.h"
 #include "velmor/session/session_handle.h"
@@ -87,6 +89,9 @@ public:
 	virtual void invert_selection () = 0;
 
 	virtual void external_audio_dialog () = 0;
+	/* imports the files, one after the other, as the mode says, at the position
+	 * (onto the row given, or new tracks) */
+	virtual void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) = 0;
 	virtual void stem_export () = 0;
 	virtual void quick_export () = 0;
 	virtual void surround_export () = 0;

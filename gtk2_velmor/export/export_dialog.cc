@@ -1,5 +1,6 @@
 #include <thread>
 
+#include <glib/gstdio.h>
 #include <glibmm/main.h>
 #include <gtkmm/alignment.h>
 #include <gtkmm/main.h>
@@ -7,6 +8,7 @@
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/export/export_format.h"
@@ -19,17 +21,22 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "editing/public_editor.h"
 #include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
 #include "export/export_file_notebook.h"
 #include "export/export_preset_selector.h"
+#include "export/export_report.h"
 #include "export/export_timespan_selector.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
 
 sigc::slot<void, std::string const&> ExportDialog::ErrorNotifier;
+sigc::slot<void, std::string const&> ExportDialog::WarningNotifier;
+sigc::slot<void, ExportReport&> ExportDialog::ReportRunner;
+sigc::slot<bool, std::string const&> ExportDialog::MixerScreenshot;
 
 namespace {
 
@@ -351,7 +358,96 @@ ExportDialog::show_progress ()
 	if (!_status->aborted () && _status->errors ()) {
 		_last_error = _status->error_message ();
 	}
-	notify_errors ();
+	after_export ();
+}
+
+void
+ExportDialog::after_export ()
+{
+	/* the status is read afresh at each step: a step may take a while */
+	if (!_status->aborted () && !_reimport.empty ()) {
+		/* the earliest position first, each file as a track of its own */
+		for (auto const& r : _reimport) {
+			_editor.do_import (r.second, Editing::ImportAsTrack, 0, Temporal::timepos_t (r.first));
+		}
+	}
+
+	if (!_status->aborted () && UIConfiguration::instance ().get_save_export_mixer_screenshot ()) {
+		write_mixer_screenshots ();
+	}
+
+	const uint32_t dropouts = _session ? _session->export_xruns () : 0;
+	if (!_status->aborted () && dropouts != 0) {
+		const std::string msg = string_compose (_("There have been %1 dropouts during realtime-export."), dropouts);
+		if (WarningNotifier) {
+			WarningNotifier (msg);
+		} else {
+			Gtk::MessageDialog d (msg, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+			d.run ();
+		}
+	}
+
+	if (!_status->aborted () && !_status->result_map.empty ()) {
+		hide ();
+		std::unique_ptr<ExportReport> report (_analysis_only ? new ExportReport (_("Export Report/Analysis"), _status->result_map)
+		                                                     : new ExportReport (_session, _status));
+		if (ReportRunner) {
+			ReportRunner (*report);
+		} else {
+			report->run ();
+		}
+	}
+
+	if (_status->aborted ()) {
+		notify_errors ();
+	} else {
+		hide ();
+	}
+	_notebook.set_sensitive (true);
+}
+
+std::vector<std::string>
+ExportDialog::mixer_screenshot_paths ()
+{
+	auto const& timespans = _profile_manager->get_timespans ();
+	auto const& filenames = _profile_manager->get_filenames ();
+	if (timespans.empty () || filenames.empty ()) {
+		throw std::runtime_error ("Programming error: Uninitialized list in ExportProfileManager");
+	}
+	std::vector<std::string> paths;
+	for (auto const& fn : filenames) {
+		for (auto const& ts : timespans) {
+			if (!ts->timespans) {
+				continue;
+			}
+			for (auto const& span : *ts->timespans) {
+				fn->filename->set_timespan (span);
+				paths.push_back (fn->filename->get_path (VELMOR::ExportFormatSpecPtr ()) + "-mixer.png");
+			}
+		}
+	}
+	return paths;
+}
+
+void
+ExportDialog::write_mixer_screenshots ()
+{
+	std::vector<std::string> const paths = mixer_screenshot_paths ();
+	if (paths.empty ()) {
+		return;
+	}
+	ZELT::info << string_compose (_("Writing Mixer Screenshot: %1."), paths.front ()) << endmsg;
+	if (!MixerScreenshot || !MixerScreenshot (paths.front ())) {
+		ZELT::warning << string_compose (_("The mixer screenshot could not be written to %1"), paths.front ()) << endmsg;
+		return;
+	}
+	for (size_t i = 1; i < paths.size (); ++i) {
+		ZELT::info << string_compose (_("Copying Mixer Screenshot: %1."), paths[i]) << endmsg;
+		::g_unlink (paths[i].c_str ());
+		if (!ZELT::hard_link (paths.front (), paths[i])) {
+			ZELT::copy_file (paths.front (), paths[i]);
+		}
+	}
 }
 
 bool

@@ -29,6 +29,7 @@ class ExportPresetSelector;
 class ExportTimespanSelector;
 class ExportChannelSelector;
 class ExportFileNotebook;
+class ExportReport;
 
 namespace VELMOR {
 class AudioRegion;
@@ -68,6 +69,16 @@ public:
 
 	/* The error box after a failed export; tests answer it themselves. */
 	static sigc::slot<void, std::string const&> ErrorNotifier;
+	/* The warning box about dropouts of a real-time export; likewise. */
+	static sigc::slot<void, std::string const&> WarningNotifier;
+	/* Runs the report of an export's analysis until it is closed; tests read it instead. */
+	static sigc::slot<void, ExportReport&> ReportRunner;
+	/* Writes the mixer's picture to a path (the mixer window registers itself);
+	 * returns false when it could not. */
+	static sigc::slot<bool, std::string const&> MixerScreenshot;
+
+	/* The files a mixer screenshot goes to, one per file name and time span. */
+	std::vector<std::string> mixer_screenshot_paths ();
 
 protected:
 	void on_response (int) override;
@@ -115,6 +126,8 @@ private:
 	void show_conflicting_files ();
 	void close_dialog ();
 	void show_progress ();
+	void after_export ();
+	void write_mixer_screenshots ();
 	bool progress_timeout ();
 	void notify_errors (bool force = false);
 };

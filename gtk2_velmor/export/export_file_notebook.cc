@@ -17,15 +17,58 @@ ExportFileNotebook::FilePage::FilePage (Session* s, ManagerPtr m, ExportProfileM
 	: Gtk::VBox (false, 6)
 	, format_state (fs)
 	, filename_state (ns)
+	, _manager (m)
 	, _format_selector (new ExportFormatSelector (m, fs))
 	, _filename_selector (new ExportFilenameSelector (s, m, ns))
+	, _analysis_button (_("Analyze Exported Audio"))
+	, _reimport_button (_("Re-Import Exported Audio"))
 {
 	Gtk::HBox* f = Gtk::manage (new Gtk::HBox (false, 6));
 	f->pack_start (*Gtk::manage (new Gtk::Label (_("Format:"))), false, false);
 	f->pack_start (*_format_selector, true, true);
 	pack_start (*f, false, false, 3);
 	pack_start (*_filename_selector, false, false, 3);
+	Gtk::HBox* toggles = Gtk::manage (new Gtk::HBox (false, 6));
+	toggles->pack_start (_analysis_button, false, false);
+	toggles->pack_start (_reimport_button, false, false);
+	pack_start (*toggles, false, false);
+	if (format_state && format_state->format) {
+		_analysis_button.set_active (format_state->format->analyse ());
+		_reimport_button.set_active (format_state->format->reimport ());
+	}
+	_analysis_connection = _analysis_button.signal_toggled ().connect ([this] () { flag_changed (false); });
+	_reimport_connection = _reimport_button.signal_toggled ().connect ([this] () { flag_changed (true); });
+	_format_selector->CriticalSelectionChanged.connect (sigc::mem_fun (*this, &FilePage::update_toggles));
 	show_all ();
+}
+
+void
+ExportFileNotebook::FilePage::update_toggles ()
+{
+	_analysis_connection.block ();
+	_reimport_connection.block ();
+	if (format_state && format_state->format) {
+		_analysis_button.set_active (format_state->format->analyse ());
+		_reimport_button.set_active (format_state->format->reimport ());
+	}
+	_analysis_connection.unblock ();
+	_reimport_connection.unblock ();
+}
+
+void
+ExportFileNotebook::FilePage::flag_changed (bool reimport)
+{
+	if (!format_state || !format_state->format) {
+		return;
+	}
+	if (reimport) {
+		format_state->format->set_reimport (_reimport_button.get_active ());
+	} else {
+		format_state->format->set_analyse (_analysis_button.get_active ());
+	}
+	if (_manager) {
+		_manager->save_format_to_disk (format_state->format);
+	}
 }
 
 ExportFileNotebook::FilePage::~FilePage ()

@@ -9,6 +9,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/notebook.h>
 
 #include "velmor/export/export_profile_manager.h"
@@ -36,12 +37,26 @@ public:
 		~FilePage () override;
 		ExportFormatSelector& format_selector () { return *_format_selector; }
 		ExportFilenameSelector& filename_selector () { return *_filename_selector; }
+		/* "Analyze Exported Audio" and "Re-Import Exported Audio": the format's
+		 * analyse and re-import flags, saved with the format when toggled */
+		Gtk::CheckButton& analysis_button () { return _analysis_button; }
+		Gtk::CheckButton& reimport_button () { return _reimport_button; }
 		VELMOR::ExportProfileManager::FormatStatePtr format_state;
 		VELMOR::ExportProfileManager::FilenameStatePtr filename_state;
 
+		/* the toggles follow the format chosen, without saving it again */
+		void update_toggles ();
+
 	private:
+		ManagerPtr _manager;
 		std::unique_ptr<ExportFormatSelector> _format_selector;
 		std::unique_ptr<ExportFilenameSelector> _filename_selector;
+		Gtk::CheckButton _analysis_button;
+		Gtk::CheckButton _reimport_button;
+		sigc::connection _analysis_connection;
+		sigc::connection _reimport_connection;
+
+		void flag_changed (bool reimport);
 	};
 
 	std::vector<FilePage*> const& pages () const { return _pages; }

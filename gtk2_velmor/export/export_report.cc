@@ -3,6 +3,8 @@
 
 #include <gtkmm/stock.h>
 
+#include "velmor/export/export_status.h"
+
 #include "config/i18n.h"
 
 #include "export/export_report.h"
@@ -57,6 +59,11 @@ ExportReport::ExportReport (std::string const& title, AnalysisResults const& res
 	get_vbox ()->pack_start (_view, true, true, 4);
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	show_all_children ();
+}
+
+ExportReport::ExportReport (VELMOR::Session*, std::shared_ptr<VELMOR::ExportStatus> status)
+	: ExportReport (_("Export Report/Analysis"), status ? status->result_map : AnalysisResults ())
+{
 }
 
 std::vector<std::vector<std::string>>

@@ -5,6 +5,7 @@
  * momentary and short-term loudness, sample and true peak. */
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <gtkmm/liststore.h>
@@ -14,12 +15,19 @@
 
 #include "config/velmor_dialog.h"
 
+namespace VELMOR {
+class Session;
+class ExportStatus;
+}
+
 class ExportReport : public VelmorDialog
 {
 public:
 	typedef std::map<std::string, VELMOR::ExportAnalysisPtr> AnalysisResults;
 
 	ExportReport (std::string const& title, AnalysisResults const&);
+	/* the report after an export: "Export Report/Analysis", from the status's results */
+	ExportReport (VELMOR::Session*, std::shared_ptr<VELMOR::ExportStatus>);
 
 	/* the shown lines, as the user reads them (for tests and copy) */
 	std::vector<std::vector<std::string>> rows () const;

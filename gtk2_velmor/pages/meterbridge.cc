@@ -219,8 +219,13 @@ Meterbridge::meter_deflection (float db)
 {
 	/* piecewise scale of the usual peak-programme meters: fine steps near
 	 * full scale, coarse ones below -40 dB */
-	if (!std::isfinite (db) || db < -70.f) {
+	if (db < -70.f) {
 		return 0.f;
+	}
+	/* the engine reads input that is not finite as infinitely loud: an over, at the
+	 * top of the scale like any level past it */
+	if (!std::isfinite (db)) {
+		return 1.f;
 	}
 	float def;
 	if (db < -60.f) {

@@ -350,12 +350,23 @@ FoldbackSend::set_send_position (bool post_fader)
 	std::shared_ptr<AutomationControl> pan = send_pan (_send_delivery);
 	float const azimuth = (two && pan) ? (float) pan->get_value () : 0.f;
 
+	/* a route feeds a bus through one send only: the old one goes first.
+	 * Should the new one not come, the old placement is made again, so
+	 * the monitor mix keeps its send. */
 	remove_me ();
 
-	source->add_foldback_send (bus, post_fader);
-	std::shared_ptr<InternalSend> ns = source->internal_send_for (bus);
+	std::shared_ptr<InternalSend> ns;
+	if (source->add_foldback_send (bus, post_fader) == 0) {
+		ns = source->internal_send_for (bus);
+	}
 	if (!ns) {
-		return;
+		ZELT::error << ZELT::string_compose (_("Cannot move the send of %1 to %2"), source->name (), bus->name ()) << ZELT::endmsg;
+		if (source->add_foldback_send (bus, !post_fader) == 0) {
+			ns = source->internal_send_for (bus);
+		}
+		if (!ns) {
+			return;
+		}
 	}
 	ns->gain_control ()->set_value (gain, ZELT::Controllable::NoGroup);
 	if (on) {

@@ -314,9 +314,7 @@ PraxelStripCanvas::PraxelStripCanvas ()
 PraxelStripCanvas::~PraxelStripCanvas ()
 {
 	_ui_connection.disconnect ();
-	for (auto& c : _collapse_connections) {
-		c.disconnect ();
-	}
+	_collapse_connection.disconnect ();
 }
 
 void
@@ -421,8 +419,8 @@ PraxelStripCanvas::set_fat (bool yn)
 		w->_fat = yn;
 	}
 	_strip->redraw ();
-	if (yn) {
-		_collapse_connections.push_back (_strip->CollapseChanged.connect (sigc::mem_fun (*this, &PraxelStripCanvas::request_stored_size)));
+	if (yn && !_collapse_connection.connected ()) {
+		_collapse_connection = _strip->CollapseChanged.connect (sigc::mem_fun (*this, &PraxelStripCanvas::request_stored_size));
 	}
 }
 

@@ -137,7 +137,8 @@ protected:
 	double _requested_width;
 	double _requested_height;
 	sigc::connection _ui_connection;
-	std::list<sigc::connection> _collapse_connections;
+	/* made by the first set_fat (true): one re-request per collapse */
+	sigc::connection _collapse_connection;
 };
 
 /* A canvas holding one spacer section of the given natural size. */

@@ -401,7 +401,7 @@ PraxelJoystick::joystick_event (GdkEvent* ev)
 			if (z->automation_state () == Touch) {
 				z->set_automation_state (Write);
 			}
-			double const v = z->get_interface (false) + (sc->direction == GDK_SCROLL_UP ? step : -step);
+			float const v = clamp01 ((float) z->get_interface (false) + (sc->direction == GDK_SCROLL_UP ? step : -step));
 			z->set_interface (v, false, ZELT::Controllable::NoGroup);
 		}
 		return true;
@@ -671,7 +671,7 @@ srnd_knob_event (PraxelKnob& k, GdkEvent* ev, bool rotary, std::shared_ptr<ZELT:
 		if (d == 0 || !c) {
 			return true;
 		}
-		float const v = std::max (0.f, (float) c->get_interface (rotary) + step * d);
+		float const v = clamp01 ((float) c->get_interface (rotary) + step * d);
 		c->set_interface (v, rotary, gcd);
 		if (partner) {
 			partner->set_interface (v, rotary, gcd);
@@ -720,7 +720,7 @@ srnd_knob_event (PraxelKnob& k, GdkEvent* ev, bool rotary, std::shared_ptr<ZELT:
 		if (partner) {
 			touch (partner);
 		}
-		float const v = (float) c->get_interface (rotary) + (sc->direction == GDK_SCROLL_UP ? step : -step);
+		float const v = clamp01 ((float) c->get_interface (rotary) + (sc->direction == GDK_SCROLL_UP ? step : -step));
 		c->set_interface (v, rotary, gcd);
 		if (partner) {
 			partner->set_interface (v, rotary, gcd);

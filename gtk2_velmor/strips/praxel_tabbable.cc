@@ -5,6 +5,7 @@
 #include "app/velmor_ui.h"
 #include "config/i18n.h"
 #include "strips/route_ui_support.h"
+#include "transport/application_bar.h"
 
 using namespace VelmorWidgets;
 
@@ -17,6 +18,16 @@ page_button_press (GdkEventButton* ev, std::string const& page)
 		return VELMOR_UI::theVelmorUI->tabbable_visibility_button_press (ev, page);
 	}
 	return false;
+}
+
+/* looked up when chosen: the windows' actions are registered by parts of
+ * the program that may come up after the pages */
+void
+run_action (char const* group, char const* name)
+{
+	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (group, name, false)) {
+		act->activate ();
+	}
 }
 
 } // namespace
@@ -34,11 +45,11 @@ PraxelTabbable::PraxelTabbable (std::string const& visible_name, std::string con
 void
 PraxelTabbable::ui_actions_ready ()
 {
-	/* every entry shows or hides the page's left pane, where the page keeps
-	 * its settings */
-	prefs_dropdown.add_menu_elem (_("Audio Setup"), sigc::mem_fun (*this, &Tabbable::att_left_button_toggled));
-	prefs_dropdown.add_menu_elem (_("Session Properties"), sigc::mem_fun (*this, &Tabbable::att_left_button_toggled));
-	prefs_dropdown.add_menu_elem (_("All Preferences"), sigc::mem_fun (*this, &Tabbable::att_left_button_toggled));
+	/* each entry opens the window it names: the engine set-up, the
+	 * session's properties and the preferences */
+	prefs_dropdown.add_menu_elem (_("Audio Setup"), [] () { run_action ("Window", "toggle-audio-midi-setup"); });
+	prefs_dropdown.add_menu_elem (_("Session Properties"), [] () { run_action ("Window", "toggle-session-options-editor"); });
+	prefs_dropdown.add_menu_elem (_("All Preferences"), [] () { run_action ("Common", "menu-show-preferences"); });
 
 	struct Page {
 		VelmorButton* button;
@@ -58,5 +69,32 @@ PraxelTabbable::ui_actions_ready ()
 		}
 		std::string const page = p.name;
 		p.button->signal_button_press_event ().connect ([page] (GdkEventButton* ev) { return page_button_press (ev, page); }, false);
+	}
+}
+
+void
+PraxelTabbable::setup_application_bar (ApplicationBar& bar)
+{
+	Gtk::Widget* const in_holder[ApplicationBar::n_editor_lights] = {
+		&left_attachment_button, &bottom_attachment_button, &right_attachment_button, &recorder_button,
+		&prefs_dropdown, &cue_button, &editor_button, &mixer_button,
+	};
+	for (int i = 0; i < ApplicationBar::n_editor_lights; ++i) {
+		Gtk::EventBox& holder = bar.editor_light (i);
+		if (Gtk::Widget* old = holder.get_child ()) {
+			holder.remove ();
+			(void) old;
+		}
+		holder.add (*in_holder[i]);
+	}
+	/* the page buttons are lamps over their captions: lit for the page shown */
+	for (VelmorButton* b : { &recorder_button, &cue_button, &editor_button, &mixer_button }) {
+		b->set_size_request (32, 14);
+		b->set_name ("page switch button");
+	}
+	for (int i : { 4, 3, 5, 6, 7 }) {
+		/* the holders keep out of the bar's show_all: shown here, one by one */
+		in_holder[i]->show ();
+		bar.editor_light (i).show ();
 	}
 }

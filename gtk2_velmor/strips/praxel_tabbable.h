@@ -10,6 +10,8 @@
 
 #include "widgets/tabbable.h"
 
+class ApplicationBar;
+
 class PraxelTabbable : public VelmorWidgets::Tabbable
 {
 public:
@@ -19,6 +21,12 @@ public:
 	/* binds the navigation to the "Common" page actions and lights this
 	 * page's own button */
 	void ui_actions_ready ();
+
+	/* puts the page's navigation into the bar's eight holders: the three
+	 * pane switches, the recorder button, the preferences menu, the cue,
+	 * editor and mixer buttons; the page buttons and the menu are shown,
+	 * the pane switches are left to the page */
+	void setup_application_bar (ApplicationBar&);
 
 private:
 	ZELT::ScopedConnectionList _ui_connections;

@@ -146,6 +146,12 @@ void
 RouteGroupMenu::new_group_dialog_finished (int r, RouteGroupDialog* d)
 {
 	if (r == Gtk::RESPONSE_OK) {
+		/* two groups of one name could not be told apart: the dialog
+		 * stays open with the name restored */
+		if (!d->name_check ()) {
+			d->present ();
+			return;
+		}
 		_session->add_route_group (d->group ());
 		set_group (0, d->group ());
 	} else {

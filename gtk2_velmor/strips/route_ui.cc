@@ -30,6 +30,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/window_manager.h"
+#include "routing/io_selector.h"
 #include "strips/mixer_ui.h"
 #include "strips/route_gui_slots.h"
 #include "strips/route_pin_window_proxy.h"

@@ -269,7 +269,17 @@ RouteUI::save_as_template_dialog_response (int response, SaveTemplateDialog* d)
 	if (response == Gtk::RESPONSE_ACCEPT && _route) {
 		std::string const name = d->get_template_name ();
 		std::string const description = d->get_description ();
-		std::string const path = Glib::build_filename (user_route_template_directory (), legalize_for_universal_path (name) + template_suffix);
+		/* the name becomes a file of the template folder and nothing else:
+		 * no folder separators, no name that means a folder */
+		std::string const file = legalize_for_universal_path (name);
+		std::string const dir = user_route_template_directory ();
+		std::string const path = Glib::build_filename (dir, file + template_suffix);
+		if (file.find_first_not_of (" .") == std::string::npos || Glib::path_get_dirname (path) != Glib::path_get_dirname (Glib::build_filename (dir, "x"))) {
+			VelmorMessageDialog msg (*d, _("A template needs a name."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+			msg.run ();
+			d->show ();
+			return;
+		}
 		if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
 			if (!VELMOR_UI_UTILS::overwrite_file_dialog (*d, _("Confirm Template Overwrite"),
 			                                             _("A template already exists with that name. Do you want to overwrite it?"))) {
@@ -278,7 +288,12 @@ RouteUI::save_as_template_dialog_response (int response, SaveTemplateDialog* d)
 				return;
 			}
 		}
-		_route->save_as_template (path, name, description);
+		if (_route->save_as_template (path, name, description) != 0) {
+			VelmorMessageDialog msg (*d, ZELT::string_compose (_("Could not save the template to %1"), path), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+			msg.run ();
+			d->show ();
+			return;
+		}
 	}
 	delete_when_idle (d);
 }

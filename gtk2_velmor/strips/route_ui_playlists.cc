@@ -38,6 +38,19 @@ playlist_order (std::shared_ptr<Playlist> const& a, std::shared_ptr<Playlist> co
 	return PlaylistSelector::order (a, b);
 }
 
+/* The playlist name of one track's take in a group: "track.group.take",
+ * made unique in the session (a playlist may keep its own name). */
+std::string
+group_take_name (Session& s, std::string const& track, RouteGroup const* g, std::string const& take, Playlist const* self = 0)
+{
+	std::string n = g ? track + "." + g->name () + "." + take : track + "." + take;
+	std::shared_ptr<Playlist> other = s.playlists ()->by_name (n);
+	if (other && other.get () != self) {
+		n = Playlist::bump_name (n, s);
+	}
+	return n;
+}
+
 } // namespace
 
 RouteGroup*
@@ -215,13 +228,28 @@ RouteUI::new_playlists_for_group (bool copy)
 	if (!tr || !tr->playlist () || !_session) {
 		return;
 	}
+	/* in a group the name given is the take's: each track's playlist is
+	 * called "track.group.take", so that names stay unique in the session
+	 * and the takes of one group match by name */
+	RouteGroup* const g = playlist_group ();
+	SessionPlaylists& pls = *_session->playlists ();
+	auto in_use = [&] (std::string const& take) {
+		return (bool) pls.by_name (g ? tr->name () + "." + g->name () + "." + take : take);
+	};
+	auto free_take = [&] (std::string take) {
+		do {
+			take = Playlist::bump_name (take, *_session);
+		} while (in_use (take));
+		return take;
+	};
+
 	VelmorWidgets::Prompter prompter (true);
 	prompter.set_title (copy ? _("Copy Playlist for this track/group") : _("New Playlist for this track/group"));
 	prompter.set_prompt (_("Name for new playlist:"));
 	prompter.add_button (Gtk::Stock::NEW, Gtk::RESPONSE_ACCEPT);
 	std::string name = "Take.1";
-	if (_session->playlists ()->by_name (name)) {
-		name = Playlist::bump_name (name, *_session);
+	if (in_use (name)) {
+		name = free_take (name);
 	}
 	prompter.set_initial_text (name);
 	prompter.show_all ();
@@ -233,9 +261,9 @@ RouteUI::new_playlists_for_group (bool copy)
 		if (name.empty ()) {
 			continue;
 		}
-		if (_session->playlists ()->by_name (name)) {
+		if (in_use (name)) {
 			prompter.set_prompt (_("That name is already in use.  Use this instead?"));
-			prompter.set_initial_text (Playlist::bump_name (name, *_session));
+			prompter.set_initial_text (free_take (name));
 			continue;
 		}
 		break;
@@ -243,7 +271,10 @@ RouteUI::new_playlists_for_group (bool copy)
 	prompter.hide ();
 	std::string const gid = Playlist::generate_pgroup_id ();
 	std::vector<std::shared_ptr<Playlist>> const none;
-	map_over_group ([&] (RouteUI& v) { v.use_new_playlist (name, gid, none, copy); });
+	map_over_group ([&] (RouteUI& v) {
+		std::string const own = (g && v.track ()) ? group_take_name (*_session, v.track ()->name (), g, name) : name;
+		v.use_new_playlist (own, gid, none, copy);
+	});
 }
 
 void
@@ -308,8 +339,26 @@ RouteUI::rename_current_playlist ()
 		/* a playlist of no playlist group is its own group */
 		group.assign (1, pl);
 	}
+	/* the other takes of the group follow with names of their own tracks:
+	 * "track.group.take", the take being the new name less this track's
+	 * "track.group." */
+	RouteGroup* const g = _route->route_group ();
+	std::string take = name;
+	std::string const mine = tr->name () + "." + (g ? g->name () + "." : std::string ());
+	if (take.size () > mine.size () && take.compare (0, mine.size (), mine) == 0) {
+		take = take.substr (mine.size ());
+	}
+	pl->set_name (name);
 	for (auto const& p : group) {
-		p->set_name (name);
+		if (p == pl) {
+			continue;
+		}
+		std::shared_ptr<Route> const owner = _session->route_by_id (p->orig_track_id ());
+		if (owner) {
+			p->set_name (group_take_name (*_session, owner->name (), g, take, p.get ()));
+		} else {
+			p->set_name (Playlist::bump_name (name, *_session));
+		}
 	}
 }
 

@@ -1,5 +1,6 @@
 #include "strips/route_ui_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "zedor2ezu/gtk_ui.h"
@@ -13,11 +14,12 @@ gui_loop ()
 uint32_t
 old_state_color (int r, int g, int b)
 {
-	/* each part shifted down to its high byte of the 10 significant bits
-	 * older sessions kept, packed into the low 24 bits before the final
-	 * shift that makes room for the opaque alpha */
-	uint32_t const rgb = (((uint32_t) r >> 2) << 16 | ((uint32_t) g >> 2) << 8 | ((uint32_t) b >> 2)) & 0xffffff;
-	return rgb << 8 | 0xff;
+	/* older sessions wrote 10-bit parts (0..1023); a part above that means
+	 * the colour was written with 16-bit parts. Each part becomes one byte
+	 * and can never run into its neighbour. */
+	int const shift = (r > 1023 || g > 1023 || b > 1023) ? 8 : 2;
+	auto part = [shift] (int v) -> uint32_t { return (uint32_t) std::min (255, std::max (0, v) >> shift); };
+	return part (r) << 24 | part (g) << 16 | part (b) << 8 | 0xff;
 }
 
 uint32_t

@@ -13,7 +13,8 @@ class EventLoop;
  * GUI's loop exists: then handlers are called where the signal is emitted). */
 ZELT::EventLoop* gui_loop ();
 
-/* The colour of a route saved by older sessions as "r:g:b" with 16-bit parts. */
+/* The colour of a route saved by older sessions as "r:g:b", with 10-bit
+ * parts (or 16-bit ones, told by a part above 1023), as RGBA. */
 uint32_t old_state_color (int r, int g, int b);
 
 /* The first colour of a palette option ("#RRGGBB:#RRGGBB:..."), opaque; a

@@ -1,5 +1,6 @@
 #include "strips/velmor_meter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -69,22 +70,25 @@ render (Gtk::Widget* w, VELMOR::MeterType type, int bits, bool labels)
 			marks.push_back (std::make_pair ((float) v, v / 127.f));
 		}
 	}
+	if (labels) {
+		layout->set_text ("0");
+		int tw, th;
+		layout->get_pixel_size (tw, th);
+		for (VelmorMeter::LabelRow const& row : VelmorMeter::label_rows (marks, height, th)) {
+			char buf[16];
+			snprintf (buf, sizeof (buf), "%.0f", std::fabs (row.value));
+			layout->set_text (buf);
+			layout->get_pixel_size (tw, th);
+			cr->move_to (std::max (0, width - tw - 1), row.top);
+			layout->show_in_cairo_context (cr);
+		}
+		return s;
+	}
 	for (auto const& m : marks) {
 		double const y = std::floor ((height - 1) * (1.0 - m.second)) + 0.5;
-		if (labels) {
-			char buf[16];
-			snprintf (buf, sizeof (buf), "%.0f", std::fabs (m.first));
-			layout->set_text (buf);
-			int tw, th;
-			layout->get_pixel_size (tw, th);
-			double const ty = std::max (0.0, std::min ((double) height - th, y - th / 2.0));
-			cr->move_to (std::max (0, width - tw - 1), ty);
-			layout->show_in_cairo_context (cr);
-		} else {
-			cr->move_to (0, y);
-			cr->line_to (width, y);
-			cr->stroke ();
-		}
+		cr->move_to (0, y);
+		cr->line_to (width, y);
+		cr->stroke ();
 	}
 	return s;
 }
@@ -145,6 +149,27 @@ VelmorMeter::scale_marks (VELMOR::MeterType type)
 		r.push_back (std::make_pair (d, level));
 	}
 	return r;
+}
+
+std::vector<VelmorMeter::LabelRow>
+VelmorMeter::label_rows (std::vector<std::pair<float, float>> const& marks, int height, int text_height)
+{
+	std::vector<LabelRow> rows;
+	/* from the top of the scale down; each label is centred on its mark and
+	 * kept inside the scale */
+	std::vector<std::pair<float, float>> down (marks);
+	std::stable_sort (down.begin (), down.end (), [] (std::pair<float, float> const& a, std::pair<float, float> const& b) { return a.second > b.second; });
+	double next_free = -INFINITY;
+	for (auto const& m : down) {
+		double const y = std::floor ((height - 1) * (1.0 - m.second)) + 0.5;
+		double const top = std::max (0.0, std::min ((double) height - text_height, y - text_height / 2.0));
+		if (top < next_free) {
+			continue;
+		}
+		rows.push_back (LabelRow { m.first, top });
+		next_free = top + text_height;
+	}
+	return rows;
 }
 
 bool

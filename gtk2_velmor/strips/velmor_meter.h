@@ -44,4 +44,14 @@ public:
 
 	/* The dB values a scale of the type marks, and where (0 to 1 up the bar). */
 	static std::vector<std::pair<float, float>> scale_marks (VELMOR::MeterType);
+
+	/* Where the labels of marks (as scale_marks gives them) go on a scale
+	 * `height` pixels high with text `text_height` pixels high: the top row
+	 * of each label drawn, in the marks' order. A label that would run into
+	 * the one above it is left out; ticks are drawn for every mark. */
+	struct LabelRow {
+		float value;
+		double top;
+	};
+	static std::vector<LabelRow> label_rows (std::vector<std::pair<float, float>> const& marks, int height, int text_height);
 };

@@ -7,6 +7,7 @@
 #include "zelt/i18n.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/cues/trigger.h"
 #include "velmor/session/session.h"
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
@@ -56,6 +57,7 @@ ApplicationBar::ApplicationBar ()
 	, _feedback_alert_button (_("Feedback"))
 	, _latency_disable_button (VelmorButton::led_default_elements)
 	, _lookahead_button (VelmorButton::led_default_elements)
+	, _cue_rec_button (_("Rec Cues"), VelmorButton::led_default_elements)
 	, _cue_play_button (_("Play Cues"), VelmorButton::led_default_elements)
 	, _roll_will_loop_button (VelmorButton::led_default_elements)
 	, _time_info_box (nullptr)
@@ -195,6 +197,7 @@ ApplicationBar::setup_tooltips ()
 	tip (_monitor_dim_button, _("Monitor section dim output"));
 	tip (_monitor_mono_button, _("Monitor section mono output"));
 	tip (_monitor_mute_button, _("Monitor section mute output"));
+	tip (_cue_rec_button, _("<b>When enabled</b>, triggering Cues will result in Cue Markers added to the timeline"));
 	tip (_cue_play_button, _("<b>When enabled</b>, Cue Markers will trigger the associated Cue when passed on the timeline"));
 }
 
@@ -288,8 +291,13 @@ ApplicationBar::layout ()
 	t.attach (_monitor_mute_button, col, col + 2, 1, 2, F, S);
 	col += 2;
 	/* whether cue markers trigger their cues */
+	_cue_rec_button.signal_clicked.connect (sigc::mem_fun (*this, &ApplicationBar::cue_rec_state_clicked));
 	_cue_play_button.signal_clicked.connect (sigc::mem_fun (*this, &ApplicationBar::cue_ffwd_state_clicked));
-	t.attach (_cue_play_button, col, col + 1, 0, 1, F, S);
+	_cue_rec_button.set_name ("record enable button");
+	t.attach (_cue_rec_button, col, col + 1, 0, 1, F, S);
+	t.attach (_cue_play_button, col, col + 1, 1, 2, F, S);
+	VELMOR::TriggerBox::CueRecordingChanged.connect (_forever_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::cue_rec_state_changed, this), Zedor2ezu::UI::instance ());
+	cue_rec_state_changed ();
 	++col;
 	/* the master's meter over its peak display */
 	t.attach (_editor_meter_table, col, col + 1, 0, 1, F, F);
@@ -310,6 +318,41 @@ ApplicationBar::layout ()
 	}
 	_action_script_table.set_spacings (1);
 	t.attach (_action_script_table, col, col + 1, 0, 2, F, S);
+	++col;
+	/* the page's navigation: the four page buttons over their captions, and
+	 * the pane switches in the edges grid (the page fills the holders) */
+	struct Light {
+		int holder;
+		char const* caption;
+	};
+	for (Light const& l : { Light { 5, N_("Window|Cue") }, Light { 3, N_("Window|Record") }, Light { 6, N_("Window|Edit") }, Light { 7, N_("Window|Mix") } }) {
+		Gtk::Label* sep = Gtk::manage (new Gtk::Label (""));
+		t.attach (*sep, col, col + 1, 0, 2, S, F, 2, 0);
+		++col;
+		VelmorButton* cap = Gtk::manage (new VelmorButton (ZELT::sgettext (_(l.caption))));
+		cap->set_name ("transport option button");
+		cap->set_can_focus (false);
+		_editor_lights[l.holder].set_name ("EditorLight");
+		t.attach (_editor_lights[l.holder], col, col + 1, 0, 1, F, S);
+		t.attach (*cap, col, col + 1, 1, 2, F, S);
+		++col;
+	}
+	Gtk::Label* edge_sep = Gtk::manage (new Gtk::Label (""));
+	t.attach (*edge_sep, col, col + 1, 0, 2, S, F, 4, 0);
+	++col;
+	Gtk::Table* edges = Gtk::manage (new Gtk::Table (2, 2, false));
+	edges->set_name ("EditorLight");
+	edges->attach (_editor_lights[0], 0, 1, 0, 1, F | Gtk::EXPAND, F | Gtk::EXPAND);
+	edges->attach (_editor_lights[2], 1, 2, 0, 1, F | Gtk::EXPAND, F | Gtk::EXPAND);
+	edges->attach (_editor_lights[1], 0, 2, 1, 2, F | Gtk::EXPAND, F | Gtk::EXPAND);
+	VelmorButton* edges_caption = Gtk::manage (new VelmorButton (_("Edges")));
+	edges_caption->set_name ("transport option button");
+	edges_caption->set_can_focus (false);
+	t.attach (*edges, col, col + 1, 0, 1, F, S);
+	t.attach (*edges_caption, col, col + 1, 1, 2, F, S);
+	for (auto& l : _editor_lights) {
+		l.set_no_show_all (true);
+	}
 
 	pack_start (t, false, false);
 	show_all ();
@@ -349,6 +392,7 @@ ApplicationBar::repack_transport_hbox ()
 	for (VelmorButton* b : { &_monitor_dim_button, &_monitor_mono_button, &_monitor_mute_button }) {
 		show (*b, uic.get_show_toolbar_monitoring ());
 	}
+	show (_cue_rec_button, uic.get_show_toolbar_cuectrl ());
 	show (_cue_play_button, uic.get_show_toolbar_cuectrl ());
 	show (_editor_meter_table, uic.get_show_editor_meter () && _editor_meter);
 	show (_editor_meter_peak_display, uic.get_show_editor_meter () && _editor_meter);
@@ -664,6 +708,19 @@ ApplicationBar::cue_ffwd_state_clicked ()
 	if (_session) {
 		_session->config.set_cue_behavior (VELMOR::CueBehavior (_session->config.get_cue_behavior () ^ VELMOR::FollowCues));
 	}
+}
+
+void
+ApplicationBar::cue_rec_state_clicked ()
+{
+	/* the engine's change signal brings the new state back to the button */
+	VELMOR::TriggerBox::set_cue_recording (!VELMOR::TriggerBox::_cue_recording.load ());
+}
+
+void
+ApplicationBar::cue_rec_state_changed ()
+{
+	light (_cue_rec_button, VELMOR::TriggerBox::_cue_recording.load ());
 }
 
 bool

@@ -60,6 +60,12 @@ public:
 	TransportClock& secondary_clock () { return _secondary_clock; }
 	VelmorWidgets::VelmorButton& sync_button () { return _sync_button; }
 	VelmorWidgets::VelmorButton& cue_play_button () { return _cue_play_button; }
+	VelmorWidgets::VelmorButton& cue_rec_button () { return _cue_rec_button; }
+	/* The eight holders the page fills with its navigation (Part of the page,
+	 * not of the bar): 0 left pane, 1 bottom pane, 2 right pane, 3 recorder,
+	 * 4 preferences menu (placed nowhere), 5 cues, 6 editor, 7 mixer. */
+	static constexpr int n_editor_lights = 8;
+	Gtk::EventBox& editor_light (int i) { return _editor_lights[i]; }
 	Gtk::Label& route_latency_value () { return _route_latency_value; }
 	VelmorWidgets::VelmorButton& solo_alert_button () { return _solo_alert_button; }
 	VelmorWidgets::VelmorButton& auditioning_alert_button () { return _auditioning_alert_button; }
@@ -97,6 +103,7 @@ private:
 	VelmorWidgets::VelmorButton _monitor_dim_button;
 	VelmorWidgets::VelmorButton _monitor_mono_button;
 	VelmorWidgets::VelmorButton _monitor_mute_button;
+	VelmorWidgets::VelmorButton _cue_rec_button;
 	VelmorWidgets::VelmorButton _cue_play_button;
 	VelmorWidgets::VelmorButton _engine_setup_button;
 	VelmorWidgets::VelmorButton _preferences_button;
@@ -111,6 +118,7 @@ private:
 	TimeInfoBox* _time_info_box;
 	Gtk::Table _action_script_table;
 	VelmorWidgets::VelmorButton _action_script_call_btn[12];
+	VelmorWidgets::EventBoxExt _editor_lights[8];
 	Gtk::Table _editor_meter_table;
 	VelmorWidgets::VelmorButton _editor_meter_peak_display;
 	LevelMeterHBox* _editor_meter;
@@ -132,4 +140,6 @@ private:
 	void audition_alert_clicked ();
 	void session_latency_updated (bool for_playback);
 	void cue_ffwd_state_clicked ();
+	void cue_rec_state_clicked ();
+	void cue_rec_state_changed ();
 };

@@ -94,8 +94,12 @@ MainClock::set (timepos_t const& when, bool force, bool)
 		AudioClock::set (when, force, false);
 		break;
 	case VELMOR::DeltaEditPoint: {
-		/* without an editor there is no edit point: the playhead stands in */
+		/* the editor's edit point, a playhead edit point not taken; without an
+		 * editor the playhead stands in */
 		timepos_t ep = _session ? timepos_t (_session->transport_sample ()) : timepos_t ();
+		if (PublicEditor* ed = PublicEditor::instance ()) {
+			ep = ed->_get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD, false, false);
+		}
 		set_duration (when.distance (ep), force);
 		break;
 	}

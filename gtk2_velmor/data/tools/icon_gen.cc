@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -245,6 +246,72 @@ logo ()
 		cairo_arc_negative (cr, w * 0.75, h / 2.0, h * 0.35, -M_PI / 2, M_PI / 2);
 		cairo_close_path (cr);
 		cairo_fill (cr);
+	};
+}
+
+/* a fixed pseudo-random sequence, so that every build draws the same textures */
+struct Dice {
+	uint32_t state;
+	explicit Dice (uint32_t seed) : state (seed) {}
+	double next ()
+	{
+		state = state * 1664525u + 1013904223u;
+		return (state >> 8) / 16777216.0;
+	}
+};
+
+/* the console strip's surface: fine horizontal brushing, light on the top
+ * and fading downwards, painted faintly over every section */
+Painter
+strip_texture ()
+{
+	return [] (cairo_t* cr, int w, int h) {
+		Dice d (0x5eed);
+		for (int y = 0; y < h; ++y) {
+			double const a = 0.10 + 0.22 * d.next () * (1.0 - 0.5 * y / (double) h);
+			rgb (cr, 0xffffff, a);
+			cairo_rectangle (cr, 0, y, w, 1);
+			cairo_fill (cr);
+		}
+	};
+}
+
+/* worn marks of a much used console: thin light strokes at random angles
+ * on a clear ground */
+Painter
+strip_scratch ()
+{
+	return [] (cairo_t* cr, int w, int h) {
+		Dice d (0x5c7a);
+		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+		for (int i = 0; i < w * h / 2400; ++i) {
+			double const x = d.next () * w, y = d.next () * h;
+			double const len = 4 + 28 * d.next ();
+			double const ang = d.next () * M_PI;
+			rgb (cr, 0xffffff, 0.25 + 0.5 * d.next ());
+			cairo_set_line_width (cr, 0.5 + 0.8 * d.next ());
+			segment (cr, x, y, x + len * cos (ang), y + len * sin (ang));
+			cairo_stroke (cr);
+		}
+	};
+}
+
+/* the program's small mark on strips and spacers: two stacked faders */
+Painter
+strip_bug ()
+{
+	return [] (cairo_t* cr, int w, int h) {
+		rgb (cr, 0xffffff, 0.8);
+		cairo_set_line_width (cr, 1);
+		rounded (cr, 0.5, 0.5, w - 1, h - 1, 3);
+		cairo_stroke (cr);
+		for (int i = 0; i < 3; ++i) {
+			double const x = w * (i + 1) / 4.0;
+			segment (cr, x, 3, x, h - 3);
+			cairo_stroke (cr);
+			cairo_rectangle (cr, x - 2.5, 3 + (h - 9) * (0.2 + 0.3 * i), 5, 3);
+			cairo_fill (cr);
+		}
 	};
 }
 
@@ -495,6 +562,9 @@ main (int argc, char** argv)
 		{ "computer_keyboard", 32, 24, keyboard () },
 		{ "dolby_logo_small_white", 32, 16, logo () },
 		{ "dolby_logo_white", 64, 32, logo () },
+		{ "strip_texturek7w", 360, 1400, strip_texture () },
+		{ "strip_scratch", 760, 1600, strip_scratch () },
+		{ "zpk7w_bug", 40, 16, strip_bug () },
 		{ "mute-enabled", 16, 16, state_button ("M", 0xe8d048, 0x000000, false) },
 		{ "mute-disabled", 16, 16, state_button ("M", 0x606068, 0xc0c0c8, false) },
 		{ "muted-by-others", 16, 16, state_button ("M", 0xe8d048, 0xe8d048, true) },

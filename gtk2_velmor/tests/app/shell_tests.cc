@@ -558,8 +558,12 @@ TEST_F (Shell, MeterbridgeOpensAndPeakResetsClearHeldPeaks)
 	mb->update_meters ();
 	EXPECT_EQ (mb->strips ().size (), before + 1);
 
-	EXPECT_EQ (Meterbridge::meter_deflection (-INFINITY), 0.f);
-	EXPECT_EQ (Meterbridge::meter_deflection (6.f), 1.f);
+	/* silence at the bottom; the engine's over (input that was not finite reads as
+	 * +inf) and anything past +6 dB at the top, not shown as silence */
+	for (auto c : { std::make_pair (-INFINITY, 0.f), std::make_pair (-200.f, 0.f), std::make_pair (6.f, 1.f), std::make_pair (40.f, 1.f),
+	                std::make_pair (INFINITY, 1.f), std::make_pair (NAN, 1.f) }) {
+		EXPECT_EQ (Meterbridge::meter_deflection (c.first), c.second) << c.first << " dB";
+	}
 	EXPECT_LT (Meterbridge::meter_deflection (-20.f), Meterbridge::meter_deflection (-10.f));
 
 	/* shown, and no page window over it: the action hides it. "Shown" is the window

@@ -5,6 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+
+#include <gdkmm/screen.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
@@ -33,6 +38,7 @@
 #include "app/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
+#include "dialogs/add_route_dialog.h"
 #include "editing/audio_region_editor.h"
 #include "editing/audio_region_view.h"
 #include "editing/automation_time_axis_view.h"
@@ -974,3 +980,213 @@ TEST_F (EditorTest, PunchAndLoopRangesAndTheFollowedPlayhead)
 	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }));
 }
 
+
+/* What a user meets first: a main window sized for the screen when nothing
+ * was saved, a Track menu that adds tracks, and a location-marker ruler on
+ * which the markers stand out. */
+TEST_F (EditorTest, MainWindowMenusAndMarkerRuler)
+{
+	/* nothing saved in this fresh home: most of the monitor, not the
+	 * natural size of the window's contents */
+	Gtk::Window& win = app->main_window_ref ();
+	Glib::RefPtr<Gdk::Screen> screen = win.get_screen ();
+	ASSERT_TRUE (screen);
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (std::max (0, screen->get_primary_monitor ()), mon);
+	int dw = 0, dh = 0;
+	win.get_default_size (dw, dh);
+	EXPECT_GE (dw, mon.get_width () * 0.8) << dw << " of " << mon.get_width ();
+	EXPECT_GE (dh, mon.get_height () * 0.8) << dh << " of " << mon.get_height ();
+	EXPECT_LE (dw, mon.get_width ());
+	EXPECT_LE (dh, mon.get_height ());
+
+	/* the menu bar's Track menu holds the command that adds tracks */
+	Gtk::MenuItem* track_menu = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/TrackMenu"));
+	ASSERT_TRUE (track_menu);
+	Gtk::Label* label = dynamic_cast<Gtk::Label*> (track_menu->get_child ());
+	ASSERT_TRUE (label);
+	EXPECT_EQ (std::string ("Track"), label->get_text ().raw ());
+	Gtk::MenuItem* add = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/TrackMenu/AddTrackBus"));
+	ASSERT_TRUE (add);
+	add->activate ();
+	AddRouteDialog* dialog = nullptr;
+	EXPECT_TRUE (wait_for ([&dialog] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((dialog = dynamic_cast<AddRouteDialog*> (w)) && dialog->get_visible ()) {
+				return true;
+			}
+		}
+		dialog = nullptr;
+		return false;
+	}));
+	if (dialog) {
+		dialog->hide ();
+	}
+
+	/* the marker ruler is a dark band, not a bar in the markers' own colour */
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*canvas, a.get_width (), a.get_height ());
+	const int row = (int) (editor ()->ruler_height () * 5 / 6);
+	std::map<uint32_t, int> seen;
+	for (int x = 0; x < a.get_width (); ++x) {
+		++seen[editor_test::rgb_at (img, x, row)];
+	}
+	uint32_t bar = 0;
+	int most = 0;
+	for (auto const& s : seen) {
+		if (s.second > most) {
+			most = s.second;
+			bar = s.first;
+		}
+	}
+	auto luminance = [] (uint32_t rgb) {
+		auto lin = [] (uint32_t c) {
+			const double v = c / 255.0;
+			return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+		};
+		return 0.2126 * lin ((rgb >> 16) & 0xff) + 0.7152 * lin ((rgb >> 8) & 0xff) + 0.0722 * lin (rgb & 0xff);
+	};
+	const uint32_t marker = UIConfiguration::instance ().color ("location marker") >> 8;
+	const double lm = luminance (marker), lb = luminance (bar);
+	const double contrast = (std::max (lm, lb) + 0.05) / (std::min (lm, lb) + 0.05);
+	EXPECT_GT (contrast, 3.0) << std::hex << "bar " << bar << " marker " << marker;
+}
+
+namespace {
+
+/* The labels of a menu's items, "-" for a separator. */
+std::vector<std::string>
+labels_of (Gtk::Menu* menu)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+		v.push_back (l ? l->get_text ().raw () : std::string ("-"));
+	}
+	return v;
+}
+
+Gtk::MenuItem*
+item_of (Gtk::Menu* menu, std::string const& label)
+{
+	for (Gtk::Widget* w : menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+		if (l && l->get_text () == label) {
+			return mi;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* Right clicks on the timeline: a track's lane, a bus's lane, a time
+ * selection and a region's fades each get their own menu, and the commands
+ * in them act on what was clicked. */
+TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
+{
+	Editor* ed = editor ();
+	const samplepos_t sr = session->sample_rate ();
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioBus, 1, "Menu Bus")));
+	RouteTimeAxisView* rtv = import_stereo ("Menus", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* bus = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && !r->is_track () && r->route ()->name ().compare (0, 8, "Menu Bus") == 0) {
+			bus = r;
+		}
+	}
+	ASSERT_TRUE (bus);
+
+	/* the lanes: a bus has no region, edit or import commands */
+	struct Lane {
+		RouteTimeAxisView* row;
+		std::vector<std::string> top;
+		bool play_region;
+	};
+	const Lane lanes[] = {
+		{ rtv, { "Play", "Select", "Edit", "-", "Insert Existing Media" }, true },
+		{ bus, { "Play", "Select" }, false },
+	};
+	for (Lane const& l : lanes) {
+		Gtk::Menu* m = ed->build_track_context_menu (l.row);
+		EXPECT_EQ ("VelmorContextMenu", m->get_name ());
+		EXPECT_EQ (l.top, labels_of (m)) << l.row->name ();
+		Gtk::MenuItem* play = item_of (m, "Play");
+		ASSERT_TRUE (play && play->get_submenu ());
+		EXPECT_EQ (l.play_region, item_of (play->get_submenu (), "Play Region") != nullptr) << l.row->name ();
+	}
+
+	/* "Select All in Track" selects the lane's regions, and only those */
+	ed->get_selection ().clear_regions ();
+	Gtk::Menu* m = ed->build_track_context_menu (rtv);
+	Gtk::MenuItem* select_all = item_of (item_of (m, "Select")->get_submenu (), "Select All in Track");
+	ASSERT_TRUE (select_all);
+	select_all->activate ();
+	ASSERT_EQ (rtv->view ()->region_views ().size (), ed->get_selection ().regions.size ());
+	EXPECT_TRUE (ed->get_selection ().selected (arv));
+
+	/* where a right click finds a fade: at either edge, not in the middle */
+	const double w = arv->width ();
+	ASSERT_GT (w, 40);
+	const std::pair<double, int> zones[] = { { 2, 1 }, { w / 2, 0 }, { w - 2, -1 }, { -5, 0 }, { w + 5, 0 } };
+	for (auto const& z : zones) {
+		EXPECT_EQ (z.second, Editor::fade_zone_at (*arv, z.first)) << z.first;
+	}
+
+	/* the fade-in menu: activate or deactivate, then the five shapes; each
+	 * command is one undo step */
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ASSERT_TRUE (ar->fade_in_active ());
+	Gtk::Menu* fm = ed->build_fade_context_menu (arv, true);
+	const std::vector<std::string> fade_items = { "Deactivate", "-", "Linear (for highly correlated material)", "Constant power", "Symmetric", "Slow", "Fast" };
+	EXPECT_EQ (fade_items, labels_of (fm));
+	const uint32_t depth = session->undo_depth ();
+	item_of (fm, "Deactivate")->activate ();
+	EXPECT_FALSE (ar->fade_in_active ());
+	EXPECT_TRUE (ar->fade_out_active ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("Activate", labels_of (ed->build_fade_context_menu (arv, true)).front ());
+	item_of (ed->build_fade_context_menu (arv, false), "Slow")->activate ();
+	EXPECT_EQ (VELMOR::FadeSlow, ar->fade_out_shape ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	session->undo (2);
+	EXPECT_TRUE (ar->fade_in_active ());
+	EXPECT_NE (VELMOR::FadeSlow, ar->fade_out_shape ());
+
+	/* the range menu: range markers and the session's extents from the
+	 * selection */
+	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
+	Gtk::Menu* rm = ed->build_track_selection_context_menu ();
+	const size_t before = session->locations ()->list ().size ();
+	ASSERT_TRUE (item_of (rm, "Add Range Markers"));
+	item_of (rm, "Add Range Markers")->activate ();
+	ASSERT_EQ (before + 1, session->locations ()->list ().size ());
+	bool found = false;
+	for (VELMOR::Location* loc : session->locations ()->list ()) {
+		if (loc->is_range_marker () && loc->start ().samples () == sr / 2 && loc->end ().samples () == 3 * sr / 2) {
+			found = true;
+		}
+	}
+	EXPECT_TRUE (found);
+	item_of (rm, "Set Session Start/End from Selection")->activate ();
+	VELMOR::Location* range = session->locations ()->session_range_location ();
+	ASSERT_TRUE (range);
+	EXPECT_EQ (sr / 2, range->start ().samples ());
+	EXPECT_EQ (3 * sr / 2, range->end ().samples ());
+
+	/* "Select All in Range" takes the regions the range touches */
+	ed->get_selection ().clear_regions ();
+	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
+	item_of (ed->build_track_selection_context_menu (), "Select All in Range")->activate ();
+	EXPECT_TRUE (ed->get_selection ().selected (arv));
+	ed->get_selection ().clear_time ();
+	ed->get_selection ().clear_regions ();
+}

@@ -11,8 +11,10 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
 #include <sndfile.h>
 
+#include "zelt/compose.h"
 #include "zelt/properties.h"
 
 #include "velmor/export/export_filename.h"
@@ -31,6 +33,7 @@
 #include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/public_editor.h"
 #include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
@@ -38,6 +41,7 @@
 #include "export/export_filename_selector.h"
 #include "export/export_format_dialog.h"
 #include "export/export_format_selector.h"
+#include "export/export_report.h"
 #include "export/export_timespan_selector.h"
 
 #include "../common/program_fixture.h"
@@ -175,12 +179,24 @@ protected:
 		ASSERT_TRUE (PublicEditor::instance ());
 		errors.clear ();
 		ExportDialog::ErrorNotifier = [this] (std::string const& m) { errors.push_back (m); };
+		ExportDialog::WarningNotifier = [this] (std::string const& m) { warnings.push_back (m); };
+		ExportDialog::ReportRunner = [this] (ExportReport& r) { reports.push_back ({ r.get_title (), r.rows () }); };
 	}
 	void TearDown () override
 	{
 		ExportDialog::ErrorNotifier = sigc::slot<void, std::string const&> ();
+		ExportDialog::WarningNotifier = sigc::slot<void, std::string const&> ();
+		ExportDialog::ReportRunner = sigc::slot<void, ExportReport&> ();
+		ExportDialog::MixerScreenshot = sigc::slot<bool, std::string const&> ();
+		UIConfiguration::instance ().set_save_export_mixer_screenshot (false);
 	}
+	struct Report {
+		std::string title;
+		std::vector<std::vector<std::string>> rows;
+	};
 	std::vector<std::string> errors;
+	std::vector<std::string> warnings;
+	std::vector<Report> reports;
 };
 
 } // namespace
@@ -389,4 +405,210 @@ TEST_F (ExportDialogs, FormatDialogMarksWhatACompatibilityRulesOut)
 	if (vorbis >= 0) {
 		EXPECT_EQ (compatible ("Ogg Vorbis"), 1);
 	}
+}
+
+namespace {
+
+ino_t
+inode_of (std::string const& path)
+{
+	struct stat st;
+	return ::stat (path.c_str (), &st) == 0 ? st.st_ino : 0;
+}
+
+/* how many tracks have a region starting at the position */
+size_t
+tracks_with_region_at (samplepos_t pos)
+{
+	size_t n = 0;
+	std::shared_ptr<RouteList> const tracks = session ()->get_tracks ();
+	for (auto const& r : *tracks) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+		if (!t || !t->playlist () || t->playlist ()->n_regions () != 1) {
+			continue;
+		}
+		if (t->playlist ()->region_list ().front ()->position ().samples () == pos) {
+			++n;
+		}
+	}
+	return n;
+}
+
+} // namespace
+
+TEST_F (ExportDialogs, AfterTheExportItsFilesAreReimportedAnalysedAndTheMixerPictured)
+{
+	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000 * 3, 330.0), "after");
+	Location* range = new Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 2), "verse", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	const std::string folder = transport_test::home () + "/after-export";
+	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	ExportFileNotebook* nb = d.file_notebook ();
+	make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "float", "reimported");
+	/* the toggles write the format's flags */
+	nb->pages ()[0]->reimport_button ().set_active (true);
+	nb->pages ()[0]->analysis_button ().set_active (true);
+	ASSERT_TRUE (nb->pages ()[0]->format_state->format->reimport ());
+	ASSERT_TRUE (nb->pages ()[0]->format_state->format->analyse ());
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	nb->pages ()[0]->filename_selector ().set_label ("one");
+	/* a second page copies the first, flags and all */
+	nb->add_file_page ();
+	ASSERT_EQ (nb->pages ().size (), 2u);
+	EXPECT_TRUE (nb->pages ()[1]->reimport_button ().get_active ());
+	nb->pages ()[1]->filename_selector ().set_folder (folder);
+	nb->pages ()[1]->filename_selector ().set_label ("two");
+
+	UIConfiguration::instance ().set_save_export_mixer_screenshot (true);
+	std::vector<std::string> pictured;
+	ExportDialog::MixerScreenshot = [&] (std::string const& path) {
+		pictured.push_back (path);
+		return g_file_set_contents (path.c_str (), "png", 3, nullptr) == TRUE;
+	};
+	const size_t before = tracks_with_region_at (48000);
+
+	ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+	d.do_export ();
+	ASSERT_TRUE (errors.empty ()) << d.last_error ();
+
+	/* two sound files and, one per file name and time span, two pictures of
+	 * the mixer: the mixer drew the first, the second is a link to it */
+	std::vector<std::string> files = files_in (folder);
+	ASSERT_EQ (files.size (), 4u);
+	std::vector<std::string> pictures;
+	for (auto const& f : files) {
+		if (f.size () > 10 && f.compare (f.size () - 10, 10, "-mixer.png") == 0) {
+			pictures.push_back (folder + "/" + f);
+		}
+	}
+	ASSERT_EQ (pictures.size (), 2u);
+	ASSERT_EQ (pictured.size (), 1u);
+	EXPECT_NE (inode_of (pictures[0]), 0u);
+	EXPECT_EQ (inode_of (pictures[0]), inode_of (pictures[1]));
+
+	/* each file came back as a track of its own, at the range's start */
+	iterate_for (50);
+	EXPECT_EQ (tracks_with_region_at (48000), before + 2);
+
+	/* the report lists both files */
+	ASSERT_EQ (reports.size (), 1u);
+	EXPECT_EQ (reports[0].title, "Export Report/Analysis");
+	EXPECT_EQ (reports[0].rows.size (), 2u);
+	EXPECT_TRUE (warnings.empty ());
+	EXPECT_FALSE (d.get_visible ());
+	session ()->locations ()->remove (range);
+}
+
+TEST_F (ExportDialogs, OnlyAnalyzeWritesNoFileAndReportsTheAnalysis)
+{
+	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000 * 2, 550.0), "analysed");
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (24000), "bit", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	const std::string folder = transport_test::home () + "/analysis-only";
+	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	ExportFileNotebook* nb = d.file_notebook ();
+	make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "24 bit", "for analysis");
+	nb->pages ()[0]->filename_selector ().set_folder (folder);
+	const size_t before = session ()->ntracks ();
+	d.do_export (true);
+	ASSERT_TRUE (errors.empty ()) << d.last_error ();
+	EXPECT_TRUE (files_in (folder).empty ());
+	ASSERT_EQ (reports.size (), 1u);
+	EXPECT_EQ (reports[0].title, "Export Report/Analysis");
+	ASSERT_EQ (reports[0].rows.size (), 1u);
+	/* a -6 dBFS sine: its peak is shown */
+	EXPECT_NE (reports[0].rows[0][5].find ("-6.0 dBFS"), std::string::npos) << reports[0].rows[0][5];
+	EXPECT_EQ (session ()->ntracks (), before);
+	session ()->locations ()->remove (range);
+}
+
+TEST_F (ExportDialogs, DropoutsOfARealtimeExportAreCountedAndAStoppedExportDoesNoAfterSteps)
+{
+	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000, 440.0), "realtime");
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (9600), "short", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	const std::string folder = transport_test::home () + "/realtime";
+	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+
+	struct Case {
+		char const* what;
+		bool stop; ///< the export is stopped as soon as it runs
+	};
+	for (Case const& c : { Case { "two dropouts", false }, Case { "stopped", true } }) {
+		SCOPED_TRACE (c.what);
+		warnings.clear ();
+		reports.clear ();
+		ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+		d.set_session (session ());
+		d.show ();
+		ExportFileNotebook* nb = d.file_notebook ();
+		make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "float", std::string ("rt ") + c.what);
+		nb->pages ()[0]->analysis_button ().set_active (true);
+		nb->pages ()[0]->filename_selector ().set_folder (folder);
+		nb->pages ()[0]->filename_selector ().set_label (c.stop ? "stopped" : "dropouts");
+		ExportTimespanSelector* ts = d.timespan_selector ();
+		ASSERT_TRUE (ts->realtime_allowed ());
+		ts->realtime_button.set_active (true);
+		/* the engine's dropouts are what a backend reports: two of them while the export runs */
+		bool done = false;
+		sigc::connection tick = Glib::signal_timeout ().connect ([&] () {
+			/* once the capture runs: the locate before it is no part of the export */
+			if (!session ()->get_export_status ()->running () || done || session ()->get_export_status ()->processed_samples_current_timespan <= 0) {
+				return true;
+			}
+			done = true;
+			if (c.stop) {
+				/* the user clicks "Stop Export" */
+				bool clicked = false;
+				for (Gtk::Widget* w : d.get_action_area ()->get_children ()) {
+					Gtk::Button* b = dynamic_cast<Gtk::Button*> (w);
+					if (b && b->get_label () == "Stop Export") {
+						b->clicked ();
+						clicked = true;
+					}
+				}
+				EXPECT_TRUE (clicked);
+			} else {
+				session ()->xrun_recovery ();
+				session ()->xrun_recovery ();
+			}
+			return true;
+		}, 20);
+		d.do_export ();
+		tick.disconnect ();
+		ASSERT_TRUE (done);
+		EXPECT_TRUE (errors.empty ()) << d.last_error ();
+		if (c.stop) {
+			EXPECT_TRUE (warnings.empty ());
+			EXPECT_TRUE (reports.empty ());
+		} else {
+			/* a busy machine may add dropouts of its own; the count shown is the engine's */
+			ASSERT_GE (session ()->export_xruns (), 2u);
+			ASSERT_EQ (warnings.size (), 1u);
+			EXPECT_EQ (warnings[0], ZELT::string_compose ("There have been %1 dropouts during realtime-export.", session ()->export_xruns ()));
+			EXPECT_EQ (reports.size (), 1u);
+		}
+		EXPECT_FALSE (d.get_visible ());
+	}
+	/* a freewheeling export counts no dropouts */
+	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+	d.set_session (session ());
+	d.show ();
+	d.timespan_selector ()->realtime_button.set_active (false);
+	make_format (d.file_notebook ()->pages ()[0]->format_selector (), "WAV", "Session rate", "float", "freewheel");
+	d.file_notebook ()->pages ()[0]->filename_selector ().set_folder (folder);
+	d.file_notebook ()->pages ()[0]->filename_selector ().set_label ("freewheel");
+	warnings.clear ();
+	d.do_export ();
+	EXPECT_EQ (session ()->export_xruns (), 0u);
+	EXPECT_TRUE (warnings.empty ());
+	session ()->locations ()->remove (range);
 }

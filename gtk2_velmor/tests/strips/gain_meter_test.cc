@@ -24,6 +24,7 @@
 
 #include "config/ui_config.h"
 #include "strips/gain_meter.h"
+#include "strips/level_meter.h"
 #include "strips/velmor_meter.h"
 
 #include "strips_test_env.h"
@@ -324,4 +325,129 @@ TEST_F (GainMeterTest, ScaleStyleNamesFollowRouteKindAndActivity)
 	ASSERT_GT (p.width, 0);
 	std::set<uint32_t> colours (p.rgb.begin (), p.rgb.end ());
 	EXPECT_GT (colours.size (), 1u) << "labels drawn on the scale";
+}
+
+TEST_F (GainMeterTest, MidiFaderAndMeterWidthsByStripWidth)
+{
+	/* a gain stage with more MIDI than audio outputs is a velocity scale,
+	 * 0 to 2 in steps of 1/128; with as many audio outputs it is a dB fader */
+	MidiTrackList const keys = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, nullptr, nullptr,
+	                                                     nullptr, 1, "Keys", PresentationInfo::max_order);
+	ASSERT_EQ (keys.size (), 1u);
+	std::shared_ptr<MidiTrack> const k = keys.front ();
+	std::shared_ptr<Amp> const velocity (new Amp (*_session, "Velocity", k->gain_control (), true));
+	ChanCount both (DataType::AUDIO, 2);
+	both.set (DataType::MIDI, 2);
+	ASSERT_TRUE (velocity->configure_io (ChanCount (DataType::MIDI, 2), ChanCount (DataType::MIDI, 2)));
+	_blocks.emplace_back (new GainMeter (_session.get (), 250));
+	GainMeter& m = *_blocks.back ();
+	m.set_controls (k, k->shared_peak_meter (), velocity, k->gain_control ());
+	_box->pack_start (m, false, false);
+	show_window_with (m);
+	EXPECT_EQ (m.data_type (), 1);
+	EXPECT_EQ (m.gain_adjustment ().get_lower (), 0.0);
+	EXPECT_EQ (m.gain_adjustment ().get_upper (), 2.0);
+	EXPECT_EQ (m.gain_adjustment ().get_step_increment (), 1.0 / 128);
+	EXPECT_EQ (m.gain_adjustment ().get_page_increment (), 10.0 / 128);
+	double const mg = Config->get_max_gain ();
+	struct Case {
+		char const* text;
+		double value;
+		char const* shown;
+	} const midi[] = {
+		{ "-1.5", std::min (1.5, mg), "1.5" }, /* its absolute value */
+		{ "7", mg, "2.0" },                    /* no more than the max gain */
+		{ "0.25", 0.25, "0.2" },
+	};
+	for (Case const& c : midi) {
+		m.gain_entry ().set_text (c.text);
+		m.gain_entry ().activate ();
+		drain ();
+		EXPECT_NEAR (k->gain_control ()->get_value (), c.value, 1e-6) << c.text;
+		if (mg == 2.0) {
+			EXPECT_EQ (std::string (m.gain_entry ().get_text ()), c.shown) << c.text;
+		}
+	}
+	ASSERT_TRUE (velocity->configure_io (both, both));
+	drain ();
+	EXPECT_EQ (m.data_type (), 0) << "as many audio as MIDI outputs: dB";
+	EXPECT_EQ (m.gain_adjustment ().get_upper (), 1.0);
+
+	/* bar widths: wide strips 10 for a single channel and 5 for more,
+	 * narrow ones 5 and 4 and no scale */
+	std::shared_ptr<AudioTrack> mono = add_tracks (1, 1, "Mono")[0];
+	std::shared_ptr<AudioTrack> stereo = add_tracks (1, 2, "Stereo")[0];
+	for (std::shared_ptr<AudioTrack> t : { mono, stereo }) {
+		t->set_meter_point (MeterInput);
+	}
+	drain ();
+	for (std::shared_ptr<AudioTrack> t : { mono, stereo }) {
+		SCOPED_TRACE (t->name ());
+		GainMeter& g = block_for (t);
+		size_t const n = g.level_meter_widget ().n_bars_packed ();
+		ASSERT_EQ (n, t == mono ? 1u : 2u);
+		struct Layout {
+			Width width;
+			int bar;
+			bool scale;
+		} const layouts[] = {
+			{ Narrow, n == 1 ? 5 : 4, false },
+			{ Wide, n == 1 ? 10 : 5, true },
+		};
+		for (Layout const& l : layouts) {
+			g.set_width (l.width);
+			g.setup_meters ();
+			drain ();
+			ASSERT_EQ (g.level_meter_widget ().n_bars_packed (), n);
+			for (size_t i = 0; i < n; ++i) {
+				EXPECT_EQ (g.level_meter_widget ().bar (i)->size_request ().width, (int) lrint (l.bar * UIConfiguration::instance ().get_ui_scale ()))
+				        << (l.width == Narrow ? "narrow" : "wide");
+			}
+			EXPECT_EQ (g.metric_area ().get_visible (), l.scale);
+		}
+	}
+}
+
+TEST_F (GainMeterTest, FaderMovesTheMeasuredLevel)
+{
+	/* the block's gain is the engine's: what it sets is what the meter after
+	 * the fader measures */
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	feed_sine (t, -18.f);
+	t->set_meter_point (MeterPostFader);
+	GainMeter& g = block_for (t);
+	struct Case {
+		char const* typed;
+		char const* peak;
+	} const cases[] = { { "-6", "-24.0" }, { "0", "-18.0" }, { "+4.5", "-13.5" }, { "-inf", "-inf" } };
+	for (Case const& c : cases) {
+		g.gain_entry ().set_text (c.typed);
+		g.gain_entry ().activate ();
+		run_cycles (20);
+		VelmorMeter::ResetAllPeakDisplays ();
+		t->shared_peak_meter ()->reset_max ();
+		run_cycles (40);
+		g.update_meters ();
+		EXPECT_EQ (std::string (g.peak_entry ().get_text ()), c.peak) << c.typed;
+	}
+}
+
+TEST_F (GainMeterTest, WideRowsShareTheirWidthUpToSixChannels)
+{
+	struct Case {
+		uint32_t channels;
+		Width width;
+		bool homogeneous;
+	} const cases[] = { { 6, Wide, true }, { 8, Wide, false }, { 2, Narrow, false }, { 1, Wide, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << c.channels << " channels");
+		std::shared_ptr<AudioTrack> t = add_tracks (1, c.channels, "C" + std::to_string (c.channels) + (c.width == Wide ? "w" : "n"))[0];
+		t->set_meter_point (MeterInput);
+		drain ();
+		GainMeter& g = block_for (t);
+		g.set_width (c.width);
+		g.setup_meters ();
+		EXPECT_EQ (g.level_meter_widget ().n_bars_packed (), c.channels);
+		EXPECT_EQ (g.fader_and_meter_row ().get_homogeneous (), c.homogeneous);
+	}
 }

@@ -13,6 +13,7 @@
 
 #include "config/ui_config.h"
 #include "strips/level_meter.h"
+#include "strips/velmor_meter.h"
 
 #include "strips_test_env.h"
 
@@ -238,4 +239,43 @@ TEST_F (LevelMeterTest, BarsFollowChannelsTypeAndLimits)
 	m->clear_meters (true);
 	EXPECT_FALSE (m->bar (0)->get_highlight ());
 	UIConfiguration::instance ().set_meter_peak (0.f);
+}
+
+TEST_F (LevelMeterTest, ScaleLabelsNeverRunIntoEachOther)
+{
+	/* the crowded end of each scale loses labels, never legibility; a tall
+	 * scale shows them all */
+	struct Case {
+		MeterType type;
+		int height;
+	} const cases[] = {
+		{ MeterPeak, 250 }, { MeterPeak, 120 }, { MeterPeak, 2000 }, { MeterK20, 250 },   { MeterK14, 250 },
+		{ MeterVU, 250 },   { MeterIEC1DIN, 250 }, { MeterIEC1NOR, 250 }, { MeterIEC2BBC, 90 }, { MeterPeak0dB, 250 },
+	};
+	int const th = 11;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "type " << (int) c.type << ", " << c.height << " px");
+		std::vector<std::pair<float, float>> const marks = VelmorMeter::scale_marks (c.type);
+		std::vector<VelmorMeter::LabelRow> const rows = VelmorMeter::label_rows (marks, c.height, th);
+		ASSERT_FALSE (rows.empty ());
+		EXPECT_EQ (rows.front ().value, marks.front ().first) << "the top mark is always labelled";
+		for (size_t i = 0; i < rows.size (); ++i) {
+			EXPECT_GE (rows[i].top, 0.0);
+			EXPECT_LE (rows[i].top + th, c.height);
+			if (i > 0) {
+				EXPECT_GE (rows[i].top, rows[i - 1].top + th) << rows[i - 1].value << " and " << rows[i].value;
+			}
+		}
+		if (c.height >= 2000) {
+			EXPECT_EQ (rows.size (), marks.size ());
+		}
+	}
+
+	/* MIDI velocity marks come bottom up; their labels still stack top down */
+	std::vector<std::pair<float, float>> const velocity = { { 0.f, 0.f }, { 64.f, 64 / 127.f }, { 127.f, 1.f } };
+	std::vector<VelmorMeter::LabelRow> const rows = VelmorMeter::label_rows (velocity, 100, th);
+	ASSERT_EQ (rows.size (), 3u);
+	EXPECT_EQ (rows[0].value, 127.f);
+	EXPECT_EQ (rows[2].value, 0.f);
+	EXPECT_EQ (rows[2].top, 100 - th);
 }

@@ -5,6 +5,9 @@
  * background cache. */
 
 #include <cmath>
+#include <cstdio>
+
+#include <gtkmm/checkmenuitem.h>
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
@@ -55,6 +58,12 @@ public:
 	}
 	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { render_section_panel (c, f, s); }
 	void strip_property_changed (ZELT::PropertyChange const&) override {}
+	bool collapsed () const override { return _collapsed; }
+	void fold (bool yn)
+	{
+		_collapsed = yn;
+		CollapseChanged ();
+	}
 
 	K* knob;
 
@@ -289,6 +298,20 @@ TEST_F (PraxelKnobTest, StripTypesColoursAndFonts)
 	EXPECT_FLOAT_EQ (ScreenSizer::suggested_scale (1080), 1.0f);
 	EXPECT_NEAR (ScreenSizer::suggested_scale (900), 0.8197f, 1e-3);
 	EXPECT_FLOAT_EQ (ScreenSizer::suggested_scale (800), 0.7f);
+
+	/* the shared images the sections paint are shipped, and large enough
+	 * for a wide strip: the scratch texture even when shifted for the
+	 * sixteenth mix bus */
+	PraxelTextures const textures;
+	ASSERT_TRUE (PraxelTextures::zp_strip_texture);
+	ASSERT_TRUE (PraxelTextures::zp_scratch_texture);
+	EXPECT_TRUE (PraxelTextures::zp_logo_texture);
+	EXPECT_TRUE (PraxelTextures::atmos_logo_texture);
+	double const wide = 104 * 1.4;
+	EXPECT_GE (PraxelTextures::zp_strip_texture->get_width (), wide);
+	EXPECT_GE (PraxelTextures::zp_strip_texture->get_height (), 1000);
+	EXPECT_GE (PraxelTextures::zp_scratch_texture->get_width (), wide + 25 * 16);
+	EXPECT_GE (PraxelTextures::zp_scratch_texture->get_height (), 1000 + 10 * 16);
 }
 
 TEST_F (PraxelKnobTest, CanvasSizeFollowsTheStripScaleAndCachesBackgrounds)
@@ -318,4 +341,106 @@ TEST_F (PraxelKnobTest, CanvasSizeFollowsTheStripScaleAndCachesBackgrounds)
 	c.set_selected (true);
 	EXPECT_TRUE (c.section->_selected);
 	EXPECT_TRUE (c.section->knob->_selected);
+
+	/* a collapsed section is 20 units wide whatever its natural width; in
+	 * fat mode folding re-applies the stored request, however often the
+	 * mode was set */
+	auto asked = [&c] () {
+		int w = 0, h = 0;
+		c.get_size_request (w, h);
+		return std::make_pair (w, h);
+	};
+	UIConfiguration::instance ().set_praxel_strip_scale (1.25);
+	drain ();
+	for (int i = 0; i < 3; ++i) {
+		c.set_fat (true);
+	}
+	EXPECT_TRUE (c.fat ());
+	EXPECT_TRUE (c.section->knob->_fat);
+	EXPECT_EQ (c.section->CollapseChanged.size (), 1u) << "one handler for any number of set_fat calls";
+	c.section->fold (true);
+	EXPECT_EQ (asked ().first, 25);
+	EXPECT_EQ (asked ().second, 75) << "the height keeps natural height times scale";
+	c.section->fold (false);
+	EXPECT_EQ (asked ().first, 130);
+	c.section->fold (true);
+	c.set_size_request (200, 90);
+	EXPECT_EQ (asked ().first, 25) << "an explicit request of a folded section";
+	c.set_size_request (-1, 90);
+	EXPECT_EQ (asked ().first, 25) << "a negative size makes no request";
+	c.section->fold (false);
+	EXPECT_EQ (asked ().first, 200);
+	c.set_fat (false);
+	UIConfiguration::instance ().set_praxel_strip_scale (1.0);
+	drain ();
+}
+
+TEST_F (PraxelKnobTest, ConcentricKnobEditsTheSecondControlWithTertiary)
+{
+	/* a send knob's second control (the send pan) with its mode switch: a
+	 * route's trim as the main control, its pan as the second one and its
+	 * solo isolation standing in for the mode switch */
+	KnobCanvas<PraxelKnob>& c = canvas_for<PraxelKnob> (trim);
+	PraxelKnob* k = c.section->knob;
+	std::shared_ptr<ZELT::Controllable> const t = _track->trim_control ();
+	std::shared_ptr<AutomationControl> const p = _track->pan_azimuth_control ();
+	std::shared_ptr<ZELT::Controllable> const mode = _track->solo_isolate_control ();
+	ASSERT_TRUE (t && p && mode);
+	k->set_concentric_controllables (mode, p);
+	t->set_interface (0.5, true, ZELT::Controllable::NoGroup);
+	p->set_interface (0.5, true, ZELT::Controllable::NoGroup);
+	mode->set_value (0, ZELT::Controllable::NoGroup);
+	drain ();
+
+	/* a tertiary double click flips the mode and leaves the value */
+	press (c, 1, Keyboard::TertiaryModifier, 30, 30, GDK_2BUTTON_PRESS);
+	drain ();
+	EXPECT_EQ (mode->get_value (), 1.0);
+	EXPECT_FLOAT_EQ (t->get_interface (true), 0.5f);
+	press (c, 1, Keyboard::TertiaryModifier, 30, 30, GDK_2BUTTON_PRESS);
+	drain ();
+	EXPECT_EQ (mode->get_value (), 0.0);
+
+	/* a tertiary drag turns the second control; its touch ends at the
+	 * release even when tertiary was let go first */
+	p->set_automation_state (Touch);
+	press (c, 1, Keyboard::TertiaryModifier, 30, 30);
+	EXPECT_TRUE (p->alist ()->touching ());
+	motion (c, 30, -10, GDK_BUTTON1_MASK | Keyboard::TertiaryModifier);
+	EXPECT_NEAR (p->get_interface (true), 0.6, 1e-3);
+	EXPECT_FLOAT_EQ (t->get_interface (true), 0.5f) << "the main control stays";
+	char angle[16];
+	snprintf (angle, sizeof (angle), "%2.1f", p->get_value () * 180.0 - 90.0);
+	EXPECT_EQ (_slate_text, angle) << "the slate shows the send-pan angle";
+	release (c, 1, 0, 30, -10);
+	drain ();
+	EXPECT_FALSE (p->alist ()->touching ());
+	p->set_automation_state (Off);
+
+	/* a plain drag turns the main control */
+	press (c, 1, 0, 30, 30);
+	motion (c, 30, -10, GDK_BUTTON1_MASK);
+	release (c, 1, 0, 30, -10);
+	drain ();
+	EXPECT_NEAR (t->get_interface (true), 0.6, 1e-3);
+	EXPECT_NEAR (p->get_interface (true), 0.6, 1e-3);
+
+	/* the context menu chooses the mode */
+	press (c, 3, 0, 30, 30);
+	ASSERT_NE (k->send_mode_menu (), nullptr);
+	k->send_mode_menu ()->popdown ();
+	std::vector<Gtk::Widget*> const items = k->send_mode_menu ()->get_children ();
+	Gtk::CheckMenuItem* send_pan = nullptr;
+	for (Gtk::Widget* w : items) {
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (w);
+		if (ci && ci->get_label ().find ("Send Pan (use ") == 0) {
+			send_pan = ci;
+		}
+	}
+	ASSERT_NE (send_pan, nullptr);
+	EXPECT_FALSE (send_pan->get_active ());
+	send_pan->activate ();
+	drain ();
+	EXPECT_EQ (mode->get_value (), 1.0);
+	mode->set_value (0, ZELT::Controllable::NoGroup);
 }

@@ -20,10 +20,13 @@
 #include "strips/praxel_toggles.h"
 #include "strips/praxel_vca_strips.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "strips_test_env.h"
 
 using namespace VELMOR;
 using namespace StripsTest;
+using Zedor2ezu::Keyboard;
 
 namespace {
 
@@ -258,4 +261,55 @@ TEST_F (PraxelSectionsTest, TogglesFlipTheirControls)
 	centre (tog, x, y);
 	press (c, 1, 0, x, y);
 	EXPECT_FALSE (tog->dragging ());
+	release (c, 1, 0, x, y);
+	drain ();
+	EXPECT_EQ (safe->get_value (), 0.0) << "nor does its release";
+
+	/* a vertical scroll over a toggle is swallowed and changes nothing */
+	centre (sq, x, y);
+	mon->set_value (0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (scroll (c, GDK_SCROLL_UP, 0, x, y));
+	drain ();
+	EXPECT_EQ (mon->get_value (), 0.0);
+
+	/* a key built with active value 2 lights at 2 and flips between 2 and 0 */
+	PraxelButton* key = new PraxelButton (c.section (), 2);
+	key->set_size (VelmorCanvas::Rect (0, 0, 30, 15));
+	key->set_position (VelmorCanvas::Duple (2, 30));
+	key->set_controllable (t, mon);
+	drain ();
+	click_widget (c, key);
+	EXPECT_EQ (mon->get_value (), 2.0);
+	EXPECT_EQ (key->active_state (), 2);
+	click_widget (c, key);
+	EXPECT_EQ (mon->get_value (), 0.0);
+	EXPECT_EQ (key->active_state (), 0);
+
+	/* an expand toggle tells every strip only with exactly primary and tertiary */
+	PraxelExpandToggle* ex = new PraxelExpandToggle (c.section ());
+	ex->set_size (VelmorCanvas::Rect (0, 0, 15, 15));
+	ex->set_position (VelmorCanvas::Duple (60, 30));
+	ex->show ();
+	std::vector<bool> told;
+	ex->signal_expand.connect ([&told] (bool all) { told.push_back (all); });
+	struct Click {
+		guint state;
+		bool all;
+	} const clicks[] = {
+		{ 0, false },
+		{ Keyboard::PrimaryModifier | Keyboard::TertiaryModifier, true },
+		{ Keyboard::PrimaryModifier, false },
+		{ Keyboard::PrimaryModifier | Keyboard::TertiaryModifier | Keyboard::SecondaryModifier, false },
+	};
+	for (Click const& k : clicks) {
+		bool const was = ex->expanded;
+		told.clear ();
+		click_widget (c, ex, 1, k.state);
+		EXPECT_NE (ex->expanded, was) << "state " << k.state;
+		ASSERT_EQ (told.size (), 1u) << "state " << k.state;
+		EXPECT_EQ (told[0], k.all) << "state " << k.state;
+	}
+	told.clear ();
+	ex->set_active (!ex->expanded);
+	EXPECT_TRUE (told.empty ()) << "set_active never tells";
 }

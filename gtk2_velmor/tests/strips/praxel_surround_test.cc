@@ -214,6 +214,10 @@ TEST_F (PraxelSurroundTest, JoystickHeightScrollAndNotice)
 	scroll (*_canvas, GDK_SCROLL_DOWN, Keyboard::GainFineScaleModifier, 60, 60);
 	drain ();
 	EXPECT_NEAR (l->pan_pos_z->get_interface (false), before + 0.072, 1e-5);
+	l->pan_pos_z->set_value (l->pan_pos_z->interface_to_internal (0.98, false), ZELT::Controllable::NoGroup);
+	scroll (*_canvas, GDK_SCROLL_UP, 0, 60, 60);
+	drain ();
+	EXPECT_EQ (l->pan_pos_z->get_interface (false), 1.0) << "the height stops at the top";
 
 	/* the notice over 118 objects: a red outline round the middle */
 	auto red_at_left_edge = [&] () {
@@ -262,6 +266,12 @@ TEST_F (PraxelSurroundTest, SizeAndElevationKnobsMoveThePair)
 	release (*_canvas, 1, 0, 20, 400);
 	EXPECT_EQ (l->pan_size->get_value (), 0.0) << "down to nothing, not below";
 	EXPECT_EQ (r->pan_size->get_value (), 0.0);
+	press (*_canvas, 1, 0, 20, 20);
+	motion (*_canvas, 20, -1000);
+	release (*_canvas, 1, 0, 20, -1000);
+	EXPECT_EQ (l->pan_size->get_interface (true), 1.0) << "up to the top, not past it";
+	EXPECT_EQ (r->pan_size->get_interface (true), 1.0);
+	EXPECT_EQ (r->pan_size->get_value (), l->pan_size->upper ());
 
 	/* the elevation: a double click sets both to the normal height */
 	l->pan_pos_z->set_value (0.6, ZELT::Controllable::NoGroup);

@@ -139,7 +139,7 @@ TEST_F (RouteGroupTest, NamesAreUniqueOrRestored)
 		std::string const initial = fresh->name ();
 		d.name_entry ().set_text ("Drums");
 		EXPECT_EQ (fresh->name (), "Drums") << "applied while typing";
-		DialogScript script ({ { "not unique", [] (Gtk::Dialog& m) { m.response (Gtk::RESPONSE_OK); } } });
+		DialogScript script ({ { "not unique", [] (Gtk::Dialog& box) { box.response (Gtk::RESPONSE_OK); } } });
 		EXPECT_FALSE (d.name_check ());
 		EXPECT_EQ (script.done (), 1u);
 		EXPECT_EQ (fresh->name (), initial) << "the group gets its first name back";
@@ -180,4 +180,53 @@ TEST_F (RouteGroupTest, MenuAssignsAndOffersWhatTheRoutesShare)
 	EXPECT_EQ (_t[0]->route_group (), nullptr);
 	EXPECT_EQ (_t[2]->route_group (), nullptr);
 	EXPECT_EQ (_t[1]->route_group (), _g);
+}
+
+TEST_F (RouteGroupTest, MenuMakesANewGroupOnlyUnderAFreeName)
+{
+	RouteGroupMenu m (_session.get (), new ZELT::PropertyList);
+	std::list<std::weak_ptr<Route>> const third = { _t[2] };
+	m.build (third);
+	size_t const groups = _session->route_groups ().size ();
+
+	auto open_dialog = [] () -> RouteGroupDialog* {
+		std::vector<Gtk::Window*> const tops = Gtk::Window::list_toplevels ();
+		for (Gtk::Window* w : tops) {
+			if (RouteGroupDialog* d = dynamic_cast<RouteGroupDialog*> (w)) {
+				if (d->get_visible ()) {
+					return d;
+				}
+			}
+		}
+		return nullptr;
+	};
+
+	m.new_group ();
+	drain ();
+	RouteGroupDialog* d = open_dialog ();
+	ASSERT_NE (d, nullptr);
+	std::string const generated = d->name_entry ().get_text ();
+	EXPECT_NE (generated, "Drums");
+
+	/* the name of another group is refused with a message; the dialog stays */
+	d->name_entry ().set_text ("Drums");
+	{
+		DialogScript script ({ { "not unique", [] (Gtk::Dialog& box) { box.response (Gtk::RESPONSE_OK); } } });
+		d->response (Gtk::RESPONSE_OK);
+		EXPECT_EQ (script.done (), 1u);
+	}
+	drain ();
+	EXPECT_EQ (_session->route_groups ().size (), groups) << "no second group called Drums";
+	EXPECT_EQ (_t[2]->route_group (), nullptr);
+	ASSERT_EQ (open_dialog (), d);
+	EXPECT_EQ (d->group ()->name (), generated) << "the group's name is restored";
+
+	/* a free name makes the group, and the routes join it */
+	d->name_entry ().set_text ("Keys");
+	d->response (Gtk::RESPONSE_OK);
+	drain ();
+	EXPECT_EQ (_session->route_groups ().size (), groups + 1);
+	ASSERT_NE (_t[2]->route_group (), nullptr);
+	EXPECT_EQ (_t[2]->route_group ()->name (), "Keys");
+	EXPECT_EQ (open_dialog (), nullptr);
 }

@@ -2,6 +2,8 @@
  * takes for a group under one name, switching a take across the group by
  * playlist group and by name, undo, and renaming a take group. */
 
+#include <set>
+
 #include <gtkmm/radiomenuitem.h>
 
 #include "velmor/media/playlist.h"
@@ -170,5 +172,66 @@ TEST_F (PlaylistTest, RenameOffersAFreeNameAndRenamesTheTakeGroup)
 	EXPECT_NE (offered, used);
 	EXPECT_FALSE (offered.empty ());
 	EXPECT_EQ (_vox->playlist ()->name (), offered);
-	EXPECT_EQ (_kick->playlist ()->name (), offered) << "every playlist of the take group is renamed";
+	EXPECT_EQ (_kick->playlist ()->name (), "Kick.Drums." + offered) << "every playlist of the take group is renamed, each for its track";
+
+	/* a name of the form track.group.take renames the other tracks' takes to theirs */
+	DialogScript again ({ { "Rename Playlist", type ("Vox.Drums.Lead") } });
+	_v->rename_current_playlist ();
+	EXPECT_EQ (again.done (), 1u);
+	EXPECT_EQ (_vox->playlist ()->name (), "Vox.Drums.Lead");
+	EXPECT_EQ (_kick->playlist ()->name (), "Kick.Drums.Lead");
+	EXPECT_EQ (_session->playlists ()->by_name ("Kick.Drums.Lead"), _kick->playlist ()) << "one playlist of each name";
+}
+
+TEST_F (PlaylistTest, NewTakesForTheGroupGetANameForEachTrack)
+{
+	auto accept = [] (std::string text) {
+		return [text] (Gtk::Dialog& d) {
+			dynamic_cast<VelmorWidgets::Prompter&> (d).entry ().set_text (text);
+			d.response (Gtk::RESPONSE_ACCEPT);
+		};
+	};
+	struct Case {
+		bool copy;
+		char const* typed;
+		char const* take; /* the take the tracks' playlists end up with */
+		bool offered;     /* the name was taken and a free one offered */
+	} const cases[] = {
+		{ false, "Take.1", "Take.1", false },
+		{ true, "Take.1", "Take.2", true },
+		{ false, "Take.3", "Take.3", false },
+	};
+	std::set<std::string> gids;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.typed);
+		std::shared_ptr<Playlist> const vox_before = _vox->playlist ();
+		std::vector<DialogScript::Step> steps = { { "Name for new playlist", accept (c.typed) } };
+		std::string offered;
+		if (c.offered) {
+			steps.push_back ({ "already in use", [&offered] (Gtk::Dialog& d) {
+				                  offered = dynamic_cast<VelmorWidgets::Prompter&> (d).entry ().get_text ();
+				                  d.response (Gtk::RESPONSE_ACCEPT);
+			                  } });
+		}
+		DialogScript script (steps);
+		_v->new_playlists_for_group (c.copy);
+		EXPECT_EQ (script.done (), steps.size ());
+		if (c.offered) {
+			EXPECT_EQ (offered, c.take);
+		}
+		EXPECT_NE (_vox->playlist (), vox_before);
+		EXPECT_EQ (_vox->playlist ()->name (), std::string ("Vox.Drums.") + c.take);
+		EXPECT_EQ (_kick->playlist ()->name (), std::string ("Kick.Drums.") + c.take);
+		EXPECT_EQ (_vox->playlist ()->pgroup_id (), _kick->playlist ()->pgroup_id ());
+		EXPECT_TRUE (gids.insert (_vox->playlist ()->pgroup_id ()).second) << "a new playlist group each time";
+	}
+
+	/* the takes match by name too: choosing Vox's first take brings Kick's */
+	std::shared_ptr<Playlist> const vox1 = _session->playlists ()->by_name ("Vox.Drums.Take.1");
+	std::shared_ptr<Playlist> const kick1 = _session->playlists ()->by_name ("Kick.Drums.Take.1");
+	ASSERT_TRUE (vox1 && kick1);
+	kick1->set_pgroup_id ("");
+	_v->use_playlist (0, vox1);
+	EXPECT_EQ (_vox->playlist (), vox1);
+	EXPECT_EQ (_kick->playlist (), kick1);
 }

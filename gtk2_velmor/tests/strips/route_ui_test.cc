@@ -3,6 +3,11 @@
  * session of three tracks with a group; the context menus; the polarity
  * buttons; the colour a route gets when it is bound. */
 
+#include <set>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/checkmenuitem.h>
 
@@ -10,15 +15,20 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/send.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "widgets/dialogs.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
+#include "dialogs/save_template_dialog.h"
+#include "export/rta_manager.h"
 #include "strips/route_ui.h"
 #include "strips/route_ui_support.h"
 
@@ -58,6 +68,7 @@ public:
 	using RouteUI::solo_is_listen;
 	Gtk::Menu* mute_context_menu () const { return mute_menu; }
 	Gtk::Menu* solo_context_menu () const { return solo_menu; }
+	Gtk::Menu* sends_context_menu () const { return sends_menu; }
 };
 
 class RouteUITest : public SessionFixture
@@ -494,7 +505,19 @@ TEST_F (RouteUITest, PolarityButtonsPerChannelOrOneForAll)
 
 TEST_F (RouteUITest, RouteColourAtBinding)
 {
-	EXPECT_EQ (old_state_color (1020, 512, 0), 0xFF8000FFu) << "colour of older sessions";
+	struct OldColour {
+		int r, g, b;
+		uint32_t rgba;
+	} const old_colours[] = {
+		{ 1020, 512, 0, 0xFF8000FFu },      /* 10-bit parts */
+		{ 1023, 1023, 1023, 0xFFFFFFFFu },
+		{ 65535, 32768, 0, 0xFF8000FFu },   /* 16-bit parts: no part runs into the next */
+		{ 0, 1024, 65535, 0x0004FFFFu },
+		{ -4, 4, 8, 0x000102FFu },
+	};
+	for (OldColour const& c : old_colours) {
+		EXPECT_EQ (old_state_color (c.r, c.g, c.b), c.rgba) << "colour of older sessions " << c.r << ":" << c.g << ":" << c.b;
+	}
 	EXPECT_EQ (first_palette_color (UIConfiguration::instance ().get_stripable_color_palette ()), 0x4752E3FFu);
 
 	UIConfiguration::instance ().set_use_palette_for_new_bus (false);
@@ -554,4 +577,221 @@ TEST_F (RouteUITest, RenameRefusesIllegalAndReservedNames)
 		v.route_rename ();
 		EXPECT_EQ (_t[0]->name (), "Bass Guitar") << "an empty name closes the dialog without change";
 	}
+}
+
+TEST_F (RouteUITest, TemplatesAreFilesOfTheTemplateFolderOnly)
+{
+	_t = add_tracks (1);
+	TestRouteView& v = view_of (_t[0]);
+	std::string const dir = user_route_template_directory ();
+	ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
+	auto files = [&dir] () {
+		std::set<std::string> r;
+		Glib::Dir d (dir);
+		for (std::string const& f : d) {
+			r.insert (f);
+		}
+		return r;
+	};
+	auto ok = [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_OK); };
+
+	struct Case {
+		char const* name;
+		char const* file; /* the file written, or null when the name is refused */
+	} const cases[] = {
+		{ "Lead Vox", "Lead Vox" },
+		{ "../../escape", ".._.._escape" },
+		{ "a/b\\c", "a_b_c" },
+		{ "", nullptr },
+		{ "..", nullptr },
+		{ " . ", nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		std::set<std::string> const before = files ();
+		SaveTemplateDialog* d = new SaveTemplateDialog (_t[0]->name (), "");
+		d->name_entry ().set_text (c.name);
+		if (c.file) {
+			v.save_as_template_dialog_response (Gtk::RESPONSE_ACCEPT, d);
+			drain ();
+			std::string const path = Glib::build_filename (dir, std::string (c.file) + template_suffix);
+			ASSERT_TRUE (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR));
+			EXPECT_NE (Glib::file_get_contents (path).find (std::string ("name=\"") + c.name + "\""), std::string::npos)
+			        << "the template keeps the name as given";
+			std::set<std::string> after = files ();
+			after.erase (std::string (c.file) + template_suffix);
+			EXPECT_EQ (after, before) << "nothing else is written";
+			EXPECT_FALSE (Glib::file_test (Glib::build_filename (Glib::path_get_dirname (Glib::path_get_dirname (dir)), "escape" + std::string (template_suffix)),
+			                               Glib::FILE_TEST_EXISTS));
+		} else {
+			DialogScript script ({ { "needs a name", ok } });
+			v.save_as_template_dialog_response (Gtk::RESPONSE_ACCEPT, d);
+			EXPECT_EQ (script.done (), 1u) << "refused with a message";
+			EXPECT_TRUE (d->get_visible ()) << "the dialog stays for another name";
+			EXPECT_EQ (files (), before);
+			delete d;
+		}
+	}
+}
+
+TEST_F (RouteUITest, ShowSendsSendsMenuAndAnalyserButtons)
+{
+	_t = add_tracks (2);
+	MidiTrackList const keys = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, nullptr, nullptr,
+	                                                     nullptr, 1, "Keys", PresentationInfo::max_order);
+	ASSERT_EQ (keys.size (), 1u);
+	std::shared_ptr<Route> const b1 = add_bus ("B1"), b2 = add_bus ("B2");
+	RouteList const fb = _session->new_audio_route (2, 2, nullptr, 1, "Wedge", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_EQ (fb.size (), 1u);
+	TestRouteView& v1 = view_of (b1);
+	TestRouteView& v2 = view_of (b2);
+	TestRouteView& vt = view_of (_t[0]);
+	TestRouteView& vf = view_of (fb.front ());
+
+	/* one bus at a time has its sends shown: its button lights */
+	auto lit = [] (TestRouteView& v) { return v.show_sends_button->get_active (); };
+	struct Click {
+		TestRouteView* view;
+		bool b1_lit, b2_lit;
+	} const clicks[] = {
+		{ &v1, true, false },  /* shows B1's sends */
+		{ &v1, false, false }, /* and clears them again */
+		{ &v1, true, false },
+		{ &v2, false, true },  /* another bus takes the display over */
+		{ &vt, false, true },  /* a track has no sends display */
+		{ &v2, false, false },
+	};
+	for (Click const& c : clicks) {
+		click (*c.view->show_sends_button, 1);
+		drain ();
+		EXPECT_EQ (lit (v1), c.b1_lit);
+		EXPECT_EQ (lit (v2), c.b2_lit);
+	}
+	EXPECT_FALSE (lit (vt));
+	EXPECT_FALSE (press (*v1.show_sends_button, 2, Keyboard::PrimaryModifier)) << "primary middle click is the button's own";
+	release (*v1.show_sends_button, 2, Keyboard::PrimaryModifier);
+
+	/* the sends menu: everything on a bus, the selection and gains on a foldback bus */
+	auto texts = [] (Gtk::Menu* m) {
+		std::vector<std::string> r;
+		std::vector<Gtk::Widget*> const kids = m->get_children ();
+		for (Gtk::Widget* w : kids) {
+			if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+				if (!i->get_label ().empty ()) {
+					r.push_back (i->get_label ());
+				}
+			}
+		}
+		return r;
+	};
+	for (TestRouteView* v : { &v1, &vf }) {
+		press (*v->show_sends_button, 3);
+		release (*v->show_sends_button, 3);
+		ASSERT_NE (v->sends_context_menu (), nullptr);
+		v->sends_context_menu ()->popdown ();
+	}
+	EXPECT_EQ (texts (v1.sends_context_menu ()).size (), 11u);
+	EXPECT_EQ (texts (vf.sends_context_menu ()),
+	           (std::vector<std::string>{ "Assign selected tracks (prefader)", "Assign selected tracks (postfader)", "Copy track/bus gains to sends",
+	                                      "Set sends gain to -inf", "Set sends gain to 0dB" }));
+	EXPECT_FALSE (lit (v1)) << "the menu shows no sends";
+
+	/* sends from the selected audio tracks only; then their gains */
+	_session->selection ().select_stripable_and_maybe_group (_t[0], SelectionSet, false);
+	_session->selection ().select_stripable_and_maybe_group (_t[1], SelectionAdd, false);
+	_session->selection ().select_stripable_and_maybe_group (keys.front (), SelectionAdd, false);
+	auto activate = [] (Gtk::Menu* m, std::string const& text) {
+		std::vector<Gtk::Widget*> const kids = m->get_children ();
+		for (Gtk::Widget* w : kids) {
+			if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+				if (i->get_label () == text) {
+					i->activate ();
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	ASSERT_TRUE (activate (v1.sends_context_menu (), "Assign selected tracks (postfader)"));
+	drain ();
+	ASSERT_TRUE (_t[0]->internal_send_for (b1));
+	ASSERT_TRUE (_t[1]->internal_send_for (b1));
+	EXPECT_FALSE (keys.front ()->internal_send_for (b1)) << "a MIDI track sends nothing";
+	EXPECT_FALSE (b2->internal_send_for (b1));
+	ASSERT_TRUE (activate (v1.sends_context_menu (), "Set sends gain to -inf"));
+	EXPECT_EQ (_t[0]->internal_send_for (b1)->gain_control ()->get_value (), 0.0);
+	EXPECT_EQ (_t[1]->internal_send_for (b1)->gain_control ()->get_value (), 0.0);
+	ASSERT_TRUE (activate (v1.sends_context_menu (), "Set sends gain to 0dB"));
+	EXPECT_DOUBLE_EQ (_t[1]->internal_send_for (b1)->gain_control ()->get_value (), 1.0);
+	_t[0]->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (activate (v1.sends_context_menu (), "Copy track/bus gains to sends"));
+	EXPECT_DOUBLE_EQ (_t[0]->internal_send_for (b1)->gain_control ()->get_value (), 0.5);
+	EXPECT_DOUBLE_EQ (_t[1]->internal_send_for (b1)->gain_control ()->get_value (), 1.0);
+
+	/* the analyser: a left click attaches the route (the button lights), a
+	 * second detaches it; a right click attaches nothing */
+	RTAManager* rta = RTAManager::instance ();
+	ASSERT_FALSE (rta->attached (_t[0]));
+	click (*vt.rta_button, 1);
+	drain ();
+	EXPECT_TRUE (rta->attached (_t[0]));
+	EXPECT_NE (vt.rta_button->active_state (), Zedor2ezu::Off);
+	click (*vt.rta_button, 1);
+	drain ();
+	EXPECT_FALSE (rta->attached (_t[0]));
+	EXPECT_EQ (vt.rta_button->active_state (), Zedor2ezu::Off);
+	click (*vt.rta_button, 3);
+	drain ();
+	EXPECT_FALSE (rta->attached (_t[0]));
+}
+
+TEST_F (RouteUITest, MidiStepEntryAndTheRecordButton)
+{
+	MidiTrackList const keys = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, nullptr, nullptr,
+	                                                     nullptr, 1, "Keys", PresentationInfo::max_order);
+	ASSERT_EQ (keys.size (), 1u);
+	std::shared_ptr<MidiTrack> const k = keys.front ();
+	TestRouteView& v = view_of (k);
+	TestRouteView& bus = view_of (add_bus ("B"));
+	EXPECT_FALSE (bus.rec_enable_button->get_visible ()) << "a bus never shows a record button";
+	EXPECT_TRUE (v.rec_enable_button->get_visible ());
+	EXPECT_TRUE (v.rec_enable_button->is_sensitive ());
+
+	/* the MIDI record menu: "Rec-Safe", a separator and "Step Entry" */
+	press (*v.rec_enable_button, 3);
+	release (*v.rec_enable_button, 3);
+	ASSERT_NE (v.record_menu, nullptr);
+	v.record_menu->popdown ();
+	std::vector<Gtk::Widget*> const kids = v.record_menu->get_children ();
+	ASSERT_EQ (kids.size (), 3u);
+	Gtk::CheckMenuItem* step = dynamic_cast<Gtk::CheckMenuItem*> (kids[2]);
+	ASSERT_NE (step, nullptr);
+	EXPECT_EQ (step->get_label (), "Step Entry");
+	EXPECT_FALSE (step->get_active ());
+
+	/* step entry lights the record button and ticks the item; ending it by
+	 * itself darkens and unticks them */
+	k->set_step_editing (true);
+	drain ();
+	EXPECT_EQ (v.rec_enable_button->active_state (), Zedor2ezu::ExplicitActive);
+	EXPECT_TRUE (step->get_active ());
+	k->set_step_editing (false);
+	drain ();
+	EXPECT_EQ (v.rec_enable_button->active_state (), Zedor2ezu::Off);
+	EXPECT_FALSE (step->get_active ());
+
+	/* a record click during step entry ends it and arms nothing */
+	step->set_active (true);
+	drain ();
+	EXPECT_TRUE (k->step_editing ());
+	click (*v.rec_enable_button, 1);
+	drain ();
+	EXPECT_FALSE (k->step_editing ());
+	EXPECT_EQ (k->rec_enable_control ()->get_value (), 0);
+
+	/* armed, the item cannot start step entry */
+	click (*v.rec_enable_button, 1);
+	drain ();
+	EXPECT_EQ (k->rec_enable_control ()->get_value (), 1);
+	EXPECT_FALSE (step->is_sensitive ());
 }

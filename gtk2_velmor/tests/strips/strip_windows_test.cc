@@ -150,9 +150,19 @@ TEST_F (StripWindowsTest, TabbedPageNavigation)
 	                                                ? Glib::RefPtr<Gtk::ActionGroup> ()
 	                                                : ActionManager::create_action_group (this, "Common");
 	if (common) {
-		for (char const* a : { "show-trigger", "show-recorder", "show-editor", "show-mixer" }) {
+		for (char const* a : { "show-trigger", "show-recorder", "show-editor", "show-mixer", "menu-show-preferences" }) {
 			std::string const n = a;
 			ActionManager::register_action (common, a, a, [n] () { ++ran[n]; });
+		}
+	}
+	/* the windows the preferences menu opens */
+	Glib::RefPtr<Gtk::ActionGroup> window = ActionManager::get_action ("Window", "toggle-audio-midi-setup", false)
+	                                                ? Glib::RefPtr<Gtk::ActionGroup> ()
+	                                                : ActionManager::create_action_group (this, "Window");
+	if (window) {
+		for (char const* a : { "toggle-audio-midi-setup", "toggle-session-options-editor" }) {
+			std::string const n = a;
+			ActionManager::register_action (window, a, a, [n] () { ++ran[n]; });
 		}
 	}
 
@@ -180,12 +190,21 @@ TEST_F (StripWindowsTest, TabbedPageNavigation)
 		bool const before = page.att_left_visible ();
 		std::vector<Gtk::Widget*> const items = page.prefs_dropdown.menu ().get_children ();
 		ASSERT_EQ (items.size (), 3u);
-		for (Gtk::Widget* w : items) {
-			bool const was = page.att_left_visible ();
-			static_cast<Gtk::MenuItem*> (w)->activate ();
-			EXPECT_NE (page.att_left_visible (), was) << "each entry shows or hides the left pane";
+		if (common && window) {
+			/* each entry opens its own window, once, and leaves the page's panes */
+			char const* const opens[] = { "toggle-audio-midi-setup", "toggle-session-options-editor", "menu-show-preferences" };
+			for (size_t i = 0; i < 3; ++i) {
+				std::map<std::string, int> expected;
+				for (char const* a : opens) {
+					expected[a] = ran[a] + (a == opens[i] ? 1 : 0);
+				}
+				static_cast<Gtk::MenuItem*> (items[i])->activate ();
+				for (char const* a : opens) {
+					EXPECT_EQ (ran[a], expected[a]) << page.prefs_dropdown.item_texts ()[i] << " runs " << opens[i] << " only";
+				}
+			}
+			EXPECT_EQ (page.att_left_visible (), before);
 		}
-		EXPECT_NE (page.att_left_visible (), before);
 	}
 
 	if (common) {

@@ -12,6 +12,9 @@
 
 #include "app/velmor_ui.h"
 #include "transport/audio_clock.h"
+#include "transport/main_clock.h"
+#include "editing/public_editor.h"
+#include "velmor/session/location.h"
 
 #include "../common/program_fixture.h"
 #include "transport_test_env.h"
@@ -289,4 +292,45 @@ TEST_F (Clocks, EditingKeysAndRelativeEdits)
 	type ("100");
 	key (GDK_KEY_Return);
 	EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), -48000);
+}
+
+TEST_F (Clocks, MainClockShowsTheDistanceToTheOriginMarkerOrTheEditPoint)
+{
+	MainClock mc ("delta test", "transport", MainClock::PrimaryClock);
+	Gtk::Window w;
+	w.add (mc);
+	w.show_all ();
+	mc.set_session (session ());
+	mc.set_mode (AudioClock::Samples);
+	VELMOR::Location* origin = new VELMOR::Location (*session (), timepos_t (48000), timepos_t (48000), "origin", VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsClockOrigin));
+	session ()->locations ()->add (origin);
+	ASSERT_EQ (session ()->locations ()->clock_origin_location (), origin);
+	/* the edit point: the editor's, a playhead edit point not taken (so the
+	 * pointer's place on the canvas, or the audible position when it is off) */
+	session ()->request_locate (24000);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 24000; }, 3000));
+	ASSERT_TRUE (PublicEditor::instance ());
+	const VELMOR::samplepos_t edit_point = PublicEditor::instance ()->_get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD, false, false).samples ();
+
+	struct Row {
+		VELMOR::ClockDeltaMode mode;
+		VELMOR::samplepos_t shown;
+		VELMOR::samplecnt_t expect; ///< the duration shown, or the position when absolute
+		bool editable;
+	};
+	for (Row const& r : { Row { VELMOR::DeltaOriginMarker, 144000, 96000, false }, Row { VELMOR::DeltaEditPoint, 144000, edit_point - 144000, false },
+	                      Row { VELMOR::DeltaOriginMarker, 12000, -36000, false }, Row { VELMOR::NoDelta, 144000, 144000, true } }) {
+		SCOPED_TRACE ((int) r.mode);
+		mc.set_display_delta_mode (r.mode);
+		mc.set (timepos_t (r.shown), true);
+		EXPECT_EQ (mc.delta_mode (), r.mode);
+		EXPECT_EQ (mc.editable (), r.editable);
+		if (r.mode == VELMOR::NoDelta) {
+			EXPECT_EQ (mc.last_when ().samples (), r.expect);
+		} else {
+			EXPECT_EQ (mc.current_duration ().samples (), r.expect);
+		}
+	}
+	session ()->locations ()->remove (origin);
+	w.remove ();
 }

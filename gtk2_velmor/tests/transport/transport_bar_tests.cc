@@ -8,12 +8,14 @@
 #include <gtkmm/window.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/cues/trigger.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
 
 #include "app/shell_pages.h"
+#include "widgets/velmor_button.h"
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
@@ -463,4 +465,79 @@ TEST_F (TransportBar, MiniTimelineCentresThePlayheadAndJumps)
 	mt.set_span (30);
 	EXPECT_LT (mt.label_step (), step);
 	EXPECT_GT (mt.label_step (), 0);
+}
+
+TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
+{
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (50);
+	auto cue_markers = [] () {
+		std::vector<std::pair<int32_t, std::string>> out;
+		for (VELMOR::Location* l : session ()->locations ()->list ()) {
+			if (l->is_cue_marker ()) {
+				out.emplace_back (l->cue_id (), l->name ());
+			}
+		}
+		return out;
+	};
+	const auto before = cue_markers ();
+	ASSERT_FALSE (VELMOR::TriggerBox::_cue_recording.load ());
+
+	/* the button switches the engine's flag, which lights it */
+	bar.cue_rec_button ().signal_clicked ();
+	EXPECT_TRUE (VELMOR::TriggerBox::_cue_recording.load ());
+	EXPECT_TRUE (wait_for ([&] { return bar.cue_rec_button ().active_state () == ExplicitActive; }, 3000));
+
+	/* stopped: launching a cue marks nothing */
+	session ()->trigger_cue_row (1);
+	EXPECT_EQ (cue_markers (), before);
+
+	/* rolling: a marker of that cue, named for it, where the transport is */
+	session ()->request_roll ();
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_rolling () && session ()->transport_sample () > 0; }, 3000));
+	session ()->trigger_cue_row (2);
+	auto after = cue_markers ();
+	ASSERT_EQ (after.size (), before.size () + 1);
+	EXPECT_NE (std::find (after.begin (), after.end (), std::make_pair (int32_t (2), VELMOR::cue_marker_name (2))), after.end ());
+
+	/* switched off from the engine: the button follows, and nothing more is marked */
+	VELMOR::TriggerBox::set_cue_recording (false);
+	EXPECT_TRUE (wait_for ([&] { return bar.cue_rec_button ().active_state () == Off; }, 3000));
+	session ()->trigger_cue_row (3);
+	EXPECT_EQ (cue_markers ().size (), before.size () + 1);
+	session ()->request_stop ();
+	ASSERT_TRUE (wait_for ([&] { return !session ()->transport_rolling (); }, 3000));
+}
+
+TEST_F (TransportBar, ThePagesNavigationSitsInTheBarsHolders)
+{
+	ShellPage* page = app ()->editor_tab ();
+	ASSERT_TRUE (page);
+	ApplicationBar* bar = page->application_bar ();
+	ASSERT_TRUE (bar);
+	iterate_for (50);
+	struct Holder {
+		int index;
+		VelmorWidgets::VelmorButton* button;
+		char const* action; ///< of the "Common" group
+		bool lit;           ///< the page's own
+	};
+	for (Holder const& h : { Holder { 3, &page->recorder_button, "show-recorder", false }, Holder { 5, &page->cue_button, "show-trigger", false },
+	                         Holder { 6, &page->editor_button, "show-editor", true }, Holder { 7, &page->mixer_button, "show-mixer", false } }) {
+		SCOPED_TRACE (h.action);
+		EXPECT_EQ (bar->editor_light (h.index).get_child (), h.button);
+		EXPECT_TRUE (bar->editor_light (h.index).get_visible ());
+		EXPECT_TRUE (h.button->get_visible ());
+		ASSERT_TRUE (h.button->get_related_action ());
+		EXPECT_EQ (h.button->get_related_action ()->get_name (), h.action);
+		EXPECT_EQ (h.button->active_state () != Off, h.lit);
+	}
+	/* the preferences menu is held but shown nowhere in the bar; the pane switches are the page's to show */
+	EXPECT_EQ (bar->editor_light (4).get_child (), &page->prefs_dropdown);
+	EXPECT_EQ (bar->editor_light (0).get_child (), &page->left_attachment_button);
+	EXPECT_EQ (bar->editor_light (4).get_parent (), nullptr);
 }

@@ -1,14 +1,54 @@
 // Bit meter GUI: which bits of the float samples are in use (significand
 // bits and sign), the magnitudes reached in powers of two, and counts of
 // zero, NaN, infinite and denormal samples, as the DSP reports them.
+#include "bitmeter/bitmeter.h"
+
 #include "common/meter_uris.h"
-#include "toolkit/nelkit.h"
 
 #include <lv2/atom/util.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+void bitmeter_count_text(int32_t v, char* out, size_t size)
+{
+	if (v >= 1000000000)
+		snprintf(out, size, "%.0fM", (double)((float)v * 1e-6f));
+	else if (v >= 100000000)
+		snprintf(out, size, "%.1fM", (double)((float)v * 1e-6f));
+	else if (v >= 10000000)
+		snprintf(out, size, "%.2fM", (double)((float)v * 1e-6f));
+	else if (v >= 100000)
+		snprintf(out, size, "%.0fK", (double)((float)v * .001f));
+	else if (v >= 10000)
+		snprintf(out, size, "%.1fK", (double)((float)v * .001f));
+	else
+		snprintf(out, size, "%d", v);
+}
+
+void bitmeter_time_text(uint64_t n, float rate, char* out, size_t size)
+{
+	const float s = (float)n / rate;
+	const int minutes = (int)(s * (1.f / 60.f));
+	const int seconds = (int)std::floor(s) % 60;
+	const int tenths = (int)((s - (float)(seconds + minutes * 60)) * 10);
+	const int hours = (int)(s * (1.f / 3600.f));
+	if ((double)rate * .1 > (double)n)
+		snprintf(out, size, "%u [spl]", (unsigned)n);
+	else if (s < 10)
+		snprintf(out, size, "%.2f\"", s);
+	else if (s < 60)
+		snprintf(out, size, "%.1f\"", s);
+	else if (s < 600)
+		snprintf(out, size, "%d'%02d\"%d", minutes, seconds, tenths);
+	else if (s < 3600)
+		snprintf(out, size, "%d'%02d\"", minutes, seconds);
+	else
+		snprintf(out, size, "%dh%02d'", hours, (int)std::floor(s * (1.f / 60.f)) % 60);
+}
+
+nelkit_widget* bitmeter_display(void* p);
 
 namespace {
 
@@ -31,6 +71,7 @@ struct BitMeterUi {
 	int32_t zero_count = 0, positive_count = 0;
 	float sample_rate = 48000;
 	float c_fg[4] = {.9f, .9f, .9f, 1};
+	cairo_surface_t* background = nullptr;
 };
 
 void send(BitMeterUi* ui, LV2_URID otype, int key)
@@ -55,7 +96,7 @@ void set_count(BitMeterUi* ui, int i, int32_t v)
 	}
 	ui->shown_counts[i] = v;
 	char t[32];
-	snprintf(t, sizeof t, "%d", v);
+	bitmeter_count_text(v, t, sizeof t);
 	nelkit_label_update_text(l, t);
 }
 
@@ -66,71 +107,233 @@ void set_level(BitMeterUi* ui, int i, float v)
 		return;
 	shown = v;
 	char t[32];
-	if (v <= 0)
+	if (v <= 0 || std::isinf(v))
 		snprintf(t, sizeof t, "N/A");
 	else
-		snprintf(t, sizeof t, "%.1f dBFS", 20 * std::log10((double)v));
+		snprintf(t, sizeof t, "%.1f dBFS", 20.f * std::log10(v));
 	nelkit_label_update_text(ui->values[4 + i], t);
 }
 
-void draw_bar(cairo_t* cr, double x, double y, double w, double h, double d)
+// Geometry of the drawing area (W x H): column and square pitches, the
+// x of each column and square, and the heights of the two sections.
+struct Layout {
+	double W, H;
+	int v, bw, t, o;
+	double cx, g, l, e;
+	double bh, bottom, sq_y, fs_y, x0, G, y50, y_high, y_low, ys;
+	double column(int i) const { return g - std::rint((i + .5 * std::floor(i / 8)) * v); }
+	double square(int i) const { return e - std::rint(t * (i + .5 * std::floor(i / 8))); }
+};
+
+Layout layout(double W, double H)
 {
-	cairo_set_source_rgb(cr, .15, .15, .15);
-	cairo_rectangle(cr, x + 2, y, w - 3, h);
+	Layout L;
+	L.W = W;
+	L.H = H;
+	L.v = (int)std::floor((W - 28) / 28) & ~1;
+	L.bw = (int)std::ceil(.75 * L.v);
+	L.cx = W / 2;
+	L.g = std::rint(L.cx + 12 * L.v);
+	L.l = std::rint(L.cx - 13 * L.v);
+	L.t = (int)std::floor(W / 45) & ~1;
+	L.o = (int)std::ceil(.75 * L.t);
+	L.e = (double)(int)(L.cx + 20 * L.t);
+	L.bh = H - L.v - L.o - 74;
+	L.bottom = 10 + L.bh;
+	L.sq_y = H - L.v - L.o - 60;
+	L.fs_y = H - 20 - L.o;
+	L.x0 = L.g + L.bw + 2;
+	L.G = std::rint(.375 * L.v);
+	L.y50 = std::rint(10 + L.bh / 2);
+	L.y_high = std::rint(10 + L.bh / 3);
+	L.y_low = std::rint(10 + 2 * L.bh / 3);
+	L.ys = std::trunc((H - L.v - L.o - 60 + L.bw + H - 20 - L.o) / 2);
+	return L;
+}
+
+void draw_bar(cairo_t* cr, double x, double w, double h, float d)
+{
+	const double left = x + 2, width = w - 3;
+	if (d < 0) {
+		cairo_set_source_rgba(cr, .5, .5, .5, 1);
+		cairo_rectangle(cr, left, 10, width, h);
+		cairo_fill(cr);
+		return;
+	}
+	cairo_set_source_rgba(cr, .2, .2, .2, 1);
+	cairo_rectangle(cr, left, 10, width, (1 - d) * h);
 	cairo_fill(cr);
-	const double fill = std::min(1.0, std::max(0.0, d)) * h;
-	cairo_set_source_rgb(cr, .2 + .6 * d, .8 - .3 * d, .2);
-	cairo_rectangle(cr, x + 2, y + h - fill, w - 3, fill);
+	cairo_set_source_rgba(cr, 1, 1, 1, 1);
+	cairo_rectangle(cr, left, 10 + h, width, -h * d);
 	cairo_fill(cr);
+}
+
+// One indicator square: how often a bit (or magnitude) occurs, b of a
+// samples; a < 0 stands for all samples.
+void draw_indicator(const BitMeterUi* ui, cairo_t* cr, int32_t a, int32_t b, double x, double y, double size)
+{
+	double r = .5, g = .5, bl = .5;
+	bool grey = false;
+	if (a < 0) {
+		a = (int32_t)ui->sample_count;
+		grey = ui->zero_count == a;
+	}
+	if (grey || a == 0) {
+	} else if (b == 0) {
+		r = 0, g = 0, bl = .9;
+	} else if (b == a) {
+		r = .9, g = 0, bl = 0;
+	} else {
+		const float q = 3.f * (float)b / (float)a;
+		if (q > 2)
+			r = .8, g = .5, bl = .1;
+		else if (q < 1)
+			r = .1, g = .6, bl = .9;
+		else
+			r = .1, g = .9, bl = .1;
+	}
+	cairo_rectangle(cr, x + .5, y + .5, size, size);
+	cairo_set_source_rgba(cr, r, g, bl, 1);
+	cairo_fill_preserve(cr);
+	cairo_set_line_width(cr, 1);
+	cairo_set_source_rgba(cr, 0, 0, 0, 1);
+	cairo_stroke(cr);
+}
+
+void draw_background(const BitMeterUi* ui, cairo_t* cr, const Layout& L)
+{
+	const float white[4] = {1, 1, 1, 1};
+	// Legend: the colours of the squares against the bar height.
+	cairo_set_source_rgba(cr, .8, .5, .1, 1);
+	cairo_rectangle(cr, L.x0, 10, L.G, L.y_high - 10);
+	cairo_fill(cr);
+	cairo_set_source_rgba(cr, .1, .9, .1, 1);
+	cairo_rectangle(cr, L.x0, L.y_high, L.G, L.y_low - L.y_high);
+	cairo_fill(cr);
+	cairo_set_source_rgba(cr, .1, .6, .9, 1);
+	cairo_rectangle(cr, L.x0, L.y_low, L.G, L.bottom - L.y_low);
+	cairo_fill(cr);
+	cairo_set_line_width(cr, 2);
+	cairo_set_source_rgba(cr, .9, 0, 0, 1);
+	cairo_move_to(cr, L.x0, 10);
+	cairo_line_to(cr, L.x0 + L.G, 10);
+	cairo_stroke(cr);
+	cairo_set_source_rgba(cr, 0, 0, .9, 1);
+	cairo_move_to(cr, L.x0, L.bottom);
+	cairo_line_to(cr, L.x0 + L.G, L.bottom);
+	cairo_stroke(cr);
+	// Grid.
+	cairo_set_source_rgba(cr, .8, .8, .8, 1);
+	cairo_set_line_width(cr, 1);
+	cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+	const double dash[] = {1};
+	cairo_set_dash(cr, dash, 1, 0);
+	for (double y : {9.5, L.y_low + .5, L.y_high + .5, L.bottom + .5}) {
+		cairo_move_to(cr, L.l - 2, y);
+		cairo_line_to(cr, L.x0, y);
+		cairo_stroke(cr);
+	}
+	cairo_move_to(cr, L.l - 2, L.y50 + .5);
+	cairo_line_to(cr, L.l + L.v + 2, L.y50 + .5);
+	cairo_stroke(cr);
+	cairo_set_dash(cr, nullptr, 0, 0);
+	// Bracket under the magnitudes of 1.0 and above.
+	cairo_move_to(cr, L.e - 33 * L.t + 1.5, L.H - 20 - L.o - 1.5);
+	cairo_line_to(cr, L.e - 33 * L.t + 1.5, L.H - 16.5);
+	cairo_line_to(cr, std::rint(L.e - 35.5 * L.t) + .5, L.H - 16.5);
+	cairo_stroke(cr);
+	PangoFontDescription* fs = ui->font_small;
+	nelkit_draw_text_aligned(cr, ">1.0", fs, 4, white, L.e - 33 * L.t, L.H - 2, 0);
+	const struct {
+		const char* text;
+		double at;
+	} powers[] = {{"<markup>2<small><sup>-32</sup></small></markup>", .5},
+	              {"<markup>2<small><sup>-24</sup></small></markup>", -8},
+	              {"<markup>2<small><sup>-16</sup></small></markup>", -16.5},
+	              {"<markup>2<small><sup>-8</sup></small></markup>", -25},
+	              {"<markup>2<small><sup>7</sup></small></markup>", -40.5}};
+	for (const auto& p : powers)
+		nelkit_draw_text_aligned(cr, p.text, fs, 5, white, L.e + p.at * L.t, L.H - 2, 0);
+	nelkit_draw_text_aligned(cr, "% time bit is set", fs, 8, white, L.x0 + L.G + 2, L.y50, -M_PI / 2);
+	nelkit_draw_text_aligned(cr, "100%", fs, 1, white, L.l - 4, 10, 0);
+	nelkit_draw_text_aligned(cr, "50%", fs, 1, white, L.l - 4, L.y50, 0);
+	nelkit_draw_text_aligned(cr, "0%", fs, 1, white, L.l - 4, L.bottom, 0);
+	cairo_set_source_rgba(cr, .6, .6, .6, 1);
+	cairo_set_line_width(cr, 1);
+	cairo_move_to(cr, 15, L.ys + .5);
+	cairo_line_to(cr, L.W - 30, L.ys + .5);
+	cairo_stroke(cr);
+	nelkit_draw_text_aligned(cr, "Sign & Mantissa (23bit significand)", ui->font_text, 5, white, L.cx, L.ys - 2, 0);
+	nelkit_draw_text_aligned(cr, "Full Scale", ui->font_text, 8, white, L.cx, L.ys + 3, 0);
 }
 
 bool darea_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 {
 	BitMeterUi* ui = (BitMeterUi*)w->self;
-	const double W = w->area.width, H = w->area.height;
+	const Layout L = layout(w->area.width, w->area.height);
 	cairo_save(cr);
 	cairo_rectangle(cr, area->x, area->y, area->width, area->height);
 	cairo_clip(cr);
-	cairo_set_source_rgb(cr, 0, 0, 0);
-	cairo_paint(cr);
-	const int N = (int)std::min<uint64_t>(ui->sample_count, 2147483647);
-	const double l = 20, bw = (W - 40) / 24.0, bh = H - 90;
-	nelkit_draw_text_aligned(cr, "Sign", ui->font_small, 8, ui->c_fg, l + bw / 2, bh + 14, 0);
-	nelkit_draw_text_aligned(cr, "Significand bits (23 \u2026 1)", ui->font_small, 8, ui->c_fg, l + bw * 12.5, bh + 14, 0);
-	const bool none = ui->zero_count == N;
-	if (none)
-		cairo_set_source_rgb(cr, .5, .5, .5);
-	for (int c = 0; c < 24; ++c) {
-		const double x = l + c * bw;
-		if (none) {
-			cairo_set_source_rgb(cr, .5, .5, .5);
-			cairo_rectangle(cr, x + 2, 10, bw - 3, bh);
-			cairo_fill(cr);
-			continue;
-		}
-		const double d = c == 0 ? (double)ui->positive_count / N : ui->data[560 + (22 - (c - 1))] * (1.0 / N);
-		draw_bar(cr, x, 10, bw, bh, d);
+	cairo_set_source_rgba(cr, .3, .3, .3, 1);
+	cairo_rectangle(cr, 0, 0, L.W, L.H);
+	cairo_fill(cr);
+	if (!ui->background) {
+		ui->background = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)L.W, (int)L.H);
+		cairo_t* bg = cairo_create(ui->background);
+		cairo_set_operator(bg, CAIRO_OPERATOR_CLEAR);
+		cairo_paint(bg);
+		cairo_set_operator(bg, CAIRO_OPERATOR_OVER);
+		draw_background(ui, bg, L);
+		cairo_destroy(bg);
 	}
-	// Magnitudes reached, 2^-32 .. 2^7: one square per power of two.
-	const double sq = (W - 40) / 40.0;
-	for (int i = 0; i < 40; ++i) {
-		const int32_t first = ui->data[118 + i], second = ui->data[398 + i];
-		const double x = l + i * sq, y = H - 40;
-		if (second > 0)
-			cairo_set_source_rgb(cr, .9, .8, .1);
-		else if (first > 0)
-			cairo_set_source_rgb(cr, .3, .6, .2);
-		else
-			cairo_set_source_rgb(cr, .25, .25, .25);
-		cairo_rectangle(cr, x + 1, y, sq - 2, sq - 2);
+	const uint64_t N = ui->sample_count;
+	const bool all_zero = ui->zero_count == (int32_t)N;
+	if (all_zero) {
+		cairo_set_source_rgba(cr, .5, .5, .5, 1);
+		cairo_rectangle(cr, L.l + 2, 10, L.bw - 3, L.bh);
+		for (int i = 0; i < 23; ++i)
+			cairo_rectangle(cr, L.column(i) + 2, 10, L.bw - 3, L.bh);
 		cairo_fill(cr);
+	} else {
+		draw_bar(cr, L.l, L.bw, L.bh, (float)ui->positive_count / (float)N);
+		for (int i = 0; i < 23; ++i)
+			draw_bar(cr, L.column(i), L.bw, L.bh, (float)ui->data[560 + i] * (1.f / (float)N));
 	}
-	nelkit_draw_text_aligned(cr, "2^-32", ui->font_small, 9, ui->c_fg, l, H - 14, 0);
-	nelkit_draw_text_aligned(cr, "0 dBFS", ui->font_small, 8, ui->c_fg, l + 32.5 * sq, H - 14, 0);
-	nelkit_draw_text_aligned(cr, "2^7", ui->font_small, 7, ui->c_fg, l + 40 * sq, H - 14, 0);
+	cairo_set_source_surface(cr, ui->background, 0, 0);
+	cairo_paint(cr);
+	// Sign square with its plus sign.
+	draw_indicator(ui, cr, -1, ui->positive_count, L.l, L.sq_y, L.bw);
+	const double D = std::rint(.375 * L.v) + .5, F = std::ceil(.15 * L.v);
+	cairo_set_source_rgba(cr, 1, 1, 1, 1);
+	cairo_set_line_width(cr, 1);
+	cairo_move_to(cr, L.l + D, L.sq_y + D - F);
+	cairo_line_to(cr, L.l + D, L.sq_y + D + F);
+	cairo_stroke(cr);
+	cairo_move_to(cr, L.l + D - F, L.sq_y + D);
+	cairo_line_to(cr, L.l + D + F, L.sq_y + D);
+	cairo_stroke(cr);
+	for (int i = 0; i < 23; ++i)
+		draw_indicator(ui, cr, -1, ui->data[560 + i], L.column(i), L.sq_y, L.bw);
+	for (int i = 0; i < 40; ++i)
+		draw_indicator(ui, cr, ui->data[118 + i], ui->data[398 + i], L.square(i), L.fs_y, L.o);
+	const float white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
 	if (N == 0) {
-		const float grey[4] = {.8f, .8f, .8f, 1};
-		nelkit_draw_text_aligned(cr, "No data available.", ui->font_text, -2, grey, W / 2, H / 2 - 30, 0);
+		cairo_set_source_rgba(cr, 0, 0, 0, .6);
+		cairo_rectangle(cr, 0, 0, L.W, L.H);
+		cairo_fill(cr);
+		nelkit_draw_text_aligned(cr, "<markup><b>No data available.</b></markup>", ui->font_text, 2, white,
+		                         std::rint(L.W / 2), std::rint(L.H / 2), 0);
+	} else if (N >= 2147483647u) {
+		cairo_set_source_rgba(cr, .9, .9, .9, .5);
+		cairo_rectangle(cr, 0, 0, L.W, L.H);
+		cairo_fill(cr);
+		nelkit_draw_text_aligned(cr,
+		                         "<markup>Reached <b>2<sup><small>31</small></sup> sample limit.\nData acquisition "
+		                         "suspended.</b></markup>",
+		                         ui->font_text, 2, black, std::rint(L.W / 2), std::rint(L.H / 2), 0);
+	} else if (all_zero) {
+		nelkit_draw_text_aligned(cr, "<markup><b>All samples are zero.</b></markup>", ui->font_text, 2, white,
+		                         std::rint(L.W / 2), std::rint(10 + L.bh / 2), 0);
 	}
 	cairo_restore(cr);
 	return true;
@@ -144,8 +347,13 @@ void darea_size_request(nelkit_widget*, int* w, int* h)
 
 void darea_size_allocate(nelkit_widget* w, int width, int height)
 {
+	BitMeterUi* ui = (BitMeterUi*)w->self;
 	w->area.width = width;
 	w->area.height = height;
+	if (ui->background) {
+		cairo_surface_destroy(ui->background);
+		ui->background = nullptr;
+	}
 	nelkit_queue_draw(w);
 }
 
@@ -230,11 +438,14 @@ void port_event(void* p, uint32_t, uint32_t size, uint32_t format, const void* b
 		const uint64_t c = count < 0 ? 0 : (uint64_t)count;
 		if (c != ui->sample_count) {
 			ui->sample_count = c;
-			char d[32];
-			const double secs = c / (double)ui->sample_rate;
-			snprintf(d, sizeof d, secs < 60 ? "%.1f s" : "%.0f s", secs);
+			char d[64];
+			bitmeter_time_text(c, ui->sample_rate, d, sizeof d);
 			nelkit_label_update_text(ui->values[3], d);
 		}
+		// The DSP stops counting at 2^31 - 1 samples; Freeze then has no use.
+		const bool sensitive = c < 2147483647u;
+		if (ui->freeze->sensitive != sensitive)
+			nelkit_checkbutton_set_sensitive(ui->freeze, sensitive);
 		nelkit_queue_draw(ui->darea);
 	} else if (t == u.bim_information) {
 		const LV2_Atom *ig = nullptr, *av = nullptr;
@@ -314,7 +525,6 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	set_level(ui, 1, 0);
 	for (int i = 0; i < 3; ++i)
 		set_count(ui, i, 0);
-	nelkit_label_update_text(ui->values[3], "0.0 s");
 	send(ui, ui->u.meteron, 0);
 	*root = ui->box;
 	return ui;
@@ -330,6 +540,8 @@ void cleanup(void* p)
 		nelkit_label_destroy(ui->names[i]);
 		nelkit_label_destroy(ui->values[i]);
 	}
+	if (ui->background)
+		cairo_surface_destroy(ui->background);
 	nelkit_checkbutton_destroy(ui->freeze);
 	nelkit_checkbutton_destroy(ui->integrate);
 	nelkit_pushbutton_destroy(ui->reset);
@@ -353,7 +565,10 @@ void hide(void* p)
 
 } // namespace
 
-extern const nelkit_unit bitmeter_unit;
+nelkit_widget* bitmeter_display(void* p) { return ((BitMeterUi*)p)->darea; }
+nelkit_checkbutton* bitmeter_freeze_button(void* p) { return ((BitMeterUi*)p)->freeze; }
+nelkit_label* bitmeter_value_label(void* p, int index) { return ((BitMeterUi*)p)->values[index]; }
+
 const nelkit_unit bitmeter_unit = [] {
 	nelkit_unit u;
 	u.build = setup;

@@ -6,6 +6,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <zita-resampler/resampler.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,9 @@ struct GonioUi {
 	float annotation_colour[4] = {.9f, .9f, .9f, 1};
 	int plot_index = 0;
 	cairo_surface_t* plot_surface[3] = {nullptr, nullptr, nullptr};
+	// What the frame that last drew into each plot surface changed.
+	float dirty_x_min[3] = {373, 373, 373}, dirty_y_min[3] = {373, 373, 373};
+	float dirty_x_max[3] = {0, 0, 0}, dirty_y_max[3] = {0, 0, 0};
 	cairo_surface_t* label_surf[7] = {nullptr};
 	cairo_surface_t* dial_faces[4] = {nullptr};
 	float last_x = 186.5f, last_y = 186.5f;
@@ -303,78 +307,213 @@ bool pop(SampleRingBuffer* r, float* l, float* rr)
 	return true;
 }
 
+// Dirty rectangle of a plot surface (what the frame that last drew into it
+// changed), in surface pixels; empty when max <= min.
+bool dirty_empty(const GonioUi* ui, int i)
+{
+	return ui->dirty_x_max[i] <= ui->dirty_x_min[i] || ui->dirty_y_max[i] <= ui->dirty_y_min[i];
+}
+
+// Saves the context and clips it to the bounding box of the dirty
+// rectangles of surfaces i and j (an empty one does not widen it), shifted
+// into the scope square; false, without saving, when both are empty.
+bool clip_to_dirty_union(const GonioUi* ui, cairo_t* cr, int i, int j)
+{
+	double x0, y0, x1, y1;
+	if (!dirty_empty(ui, j)) {
+		x0 = std::min(ui->dirty_x_min[i], ui->dirty_x_min[j]);
+		y0 = std::min(ui->dirty_y_min[i], ui->dirty_y_min[j]);
+		x1 = std::max(ui->dirty_x_max[i], ui->dirty_x_max[j]);
+		y1 = std::max(ui->dirty_y_max[i], ui->dirty_y_max[j]);
+	} else if (!dirty_empty(ui, i)) {
+		x0 = ui->dirty_x_min[i];
+		y0 = ui->dirty_y_min[i];
+		x1 = ui->dirty_x_max[i];
+		y1 = ui->dirty_y_max[i];
+	} else {
+		return false;
+	}
+	cairo_save(cr);
+	cairo_rectangle(cr, x0 + 40, y0, x1 - x0, y1 - y0);
+	cairo_clip(cr);
+	return true;
+}
+
+void paint_plot(const GonioUi* ui, cairo_t* cr, int i)
+{
+	cairo_set_source_surface(cr, ui->plot_surface[i], 40, 0);
+	cairo_paint(cr);
+}
+
+void rounded_box(cairo_t* cr, double x0, double y0, double x1, double y1, double r)
+{
+	cairo_new_sub_path(cr);
+	cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
+	cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
+	cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
+	cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 1.5 * M_PI);
+	cairo_close_path(cr);
+}
+
+// The overflow warning's state: a grace period after opening, then a box
+// that stays for a few frames after the DSP dropped samples and fades out.
+bool overflow_warning_due(GonioUi* ui)
+{
+	int& c = ui->overflow_countdown;
+	if (c < 0) {
+		++c;
+		ui->dsp->overflow = 0;
+		return false;
+	}
+	if (!ui->dsp->overflow) {
+		if (c < 1)
+			return false;
+		--c;
+		return c >= 1;
+	}
+	ui->dsp->overflow = 0;
+	if (getenv("ZY7_GONIOMETER_NO_WARN"))
+		return c >= 1;
+	c = 36;
+	return true;
+}
+
+void draw_overflow_warning(const GonioUi* ui, cairo_t* cr)
+{
+	const int c = ui->overflow_countdown;
+	cairo_save(cr);
+	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+	cairo_set_source_rgba(cr, 1, 0, 0, c > 29 ? .75 : c * .025);
+	rounded_box(cr, 238, 340, 408, 368, 6);
+	cairo_fill(cr);
+	const float text[4] = {.9f, .9f, .9f, 1};
+	PangoFontDescription* fd = pango_font_description_from_string("Sans 8px");
+	nelkit_draw_text_aligned(cr, "Display buffer overflow\nYour system is not fast enough.", fd, 0, text, 271, 346, 0);
+	pango_font_description_free(fd);
+	cairo_set_source_rgba(cr, 0, 0, 0, 1);
+	cairo_set_line_width(cr, 1.5);
+	cairo_move_to(cr, 255.5, 345.5);
+	cairo_line_to(cr, 245.5, 362.5);
+	cairo_line_to(cr, 265.5, 362.5);
+	cairo_close_path(cr);
+	cairo_stroke(cr);
+	cairo_move_to(cr, 255.5, 351.5);
+	cairo_line_to(cr, 255.5, 356.5);
+	cairo_stroke(cr);
+	cairo_move_to(cr, 255.5, 359.5);
+	cairo_line_to(cr, 255.5, 359.5);
+	cairo_stroke(cr);
+	cairo_restore(cr);
+}
+
 bool gonio_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 {
 	GonioUi* ui = (GonioUi*)w->self;
-	if (area->x + area->width > 40)
-		gonio_update(ui);
 	cairo_save(cr);
 	cairo_rectangle(cr, area->x, area->y, area->width, area->height);
 	cairo_clip(cr);
-	cairo_set_source_rgb(cr, 0, 0, 0);
-	cairo_rectangle(cr, 0, 0, 413, 373);
-	cairo_fill(cr);
-	// Scope: the last three plot surfaces, oldest first, then the graticule.
-	cairo_save(cr);
-	cairo_translate(cr, 40, 0);
-	cairo_rectangle(cr, 0, 0, 373, 373);
-	cairo_clip(cr);
-	for (int k = 2; k >= 0; --k) {
-		const int i = (ui->plot_index + 3 - k) % 3;
-		if (ui->persistency_button->active && k > 0)
-			continue;
-		cairo_set_source_surface(cr, ui->plot_surface[i], 0, 0);
+	const double ax0 = area->x, ay0 = area->y, ax1 = area->x + area->width, ay1 = area->y + area->height;
+	if (std::max(ax0, 40.0) < std::min(ax1, 413.0) && std::max(ay0, 0.0) < std::min(ay1, 373.0)) {
+		gonio_update(ui);
+		// Scope: on opaque black, the newest plot surface alone with
+		// persistence; otherwise the last three, each clipped to what the
+		// frames since changed, so that each later one dims what lies under
+		// it with its veil.
+		cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+		cairo_set_source_rgba(cr, 0, 0, 0, 1);
+		cairo_rectangle(cr, 40, 0, 373, 373);
+		cairo_fill(cr);
+		cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+		const int p = ui->plot_index;
+		if (ui->persistency_button->active) {
+			paint_plot(ui, cr, p);
+		} else {
+			const int oldest = (p + 1) % 3, previous = (p + 2) % 3;
+			if (!dirty_empty(ui, oldest)) {
+				cairo_save(cr);
+				cairo_rectangle(cr, ui->dirty_x_min[oldest] + 40, ui->dirty_y_min[oldest],
+				                ui->dirty_x_max[oldest] - ui->dirty_x_min[oldest],
+				                ui->dirty_y_max[oldest] - ui->dirty_y_min[oldest]);
+				cairo_clip(cr);
+				paint_plot(ui, cr, oldest);
+				cairo_restore(cr);
+			}
+			if (clip_to_dirty_union(ui, cr, p, oldest)) {
+				paint_plot(ui, cr, p);
+				cairo_restore(cr);
+			}
+			bool clipped;
+			if (ui->dirty_x_max[oldest] <= ui->dirty_x_min[p] || ui->dirty_y_max[oldest] <= ui->dirty_y_min[p]) {
+				clipped = clip_to_dirty_union(ui, cr, previous, p);
+			} else {
+				const double x0 = (double)std::min({ui->dirty_x_min[0], ui->dirty_x_min[1], ui->dirty_x_min[2]});
+				const double y0 = (double)std::min({ui->dirty_y_min[0], ui->dirty_y_min[1], ui->dirty_y_min[2]});
+				const double x1 = (double)std::max({ui->dirty_x_max[0], ui->dirty_x_max[1], ui->dirty_x_max[2]});
+				const double y1 = (double)std::max({ui->dirty_y_max[0], ui->dirty_y_max[1], ui->dirty_y_max[2]});
+				cairo_save(cr);
+				cairo_rectangle(cr, x0 + 40, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+				cairo_clip(cr);
+				clipped = true;
+			}
+			if (clipped) {
+				paint_plot(ui, cr, previous);
+				cairo_restore(cr);
+			}
+		}
+		// Graticule and channel labels.
+		cairo_save(cr);
+		cairo_translate(cr, 40, 0);
+		cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
+		const double pos[5][2] = {{70.5, 70.5}, {270.5, 70.5}, {8.5, 169.5}, {332.5, 169.5}, {154.5, 8.5}};
+		for (int i = 0; i < 5; ++i) {
+			cairo_set_source_surface(cr, ui->label_surf[i], pos[i][0], pos[i][1]);
+			cairo_paint(cr);
+		}
+		cairo_set_line_width(cr, 3.5);
+		cairo_set_source_rgba(cr, .5, .5, .6, 1);
+		cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+		const double dash[] = {1, 2};
+		cairo_set_dash(cr, dash, 2, 0);
+		cairo_move_to(cr, 44.92, 186.5);
+		cairo_line_to(cr, 328.08, 186.5);
+		cairo_stroke(cr);
+		cairo_move_to(cr, 186.5, 44.92);
+		cairo_line_to(cr, 186.5, 328.08);
+		cairo_stroke(cr);
+		cairo_restore(cr);
+		if (overflow_warning_due(ui))
+			draw_overflow_warning(ui, cr);
+	}
+	if (std::max(ax0, 0.0) < std::min(ax1, 40.0) && std::max(ay0, 0.0) < std::min(ay1, 373.0)) {
+		// Correlation meter, +1 at the top.
+		cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+		cairo_set_source_rgba(cr, .2, .2, .2, 1);
+		cairo_rectangle(cr, 0, 0, 40, 373);
+		cairo_fill(cr);
+		cairo_set_source_rgba(cr, 0, 0, 0, 1);
+		rounded_box(cr, 9, 10.5, 31, 362.5, 6);
+		cairo_fill(cr);
+		cairo_set_source_rgba(cr, .7, .7, .1, 1);
+		const double y0 = std::nearbyint(ui->correlation_position * 337) + 13;
+		rounded_box(cr, 10, y0, 30, y0 + 9, 2);
+		cairo_fill(cr);
+		cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
+		cairo_set_source_rgba(cr, .5, .5, .6, 1);
+		cairo_set_line_width(cr, 1.5);
+		for (double y : {46.5, 81.5, 116.5, 151.5, 220.5, 255.5, 290.5, 325.5}) {
+			cairo_move_to(cr, 12, y);
+			cairo_line_to(cr, 28, y);
+			cairo_stroke(cr);
+		}
+		cairo_set_source_surface(cr, ui->label_surf[5], 10, 11);
 		cairo_paint(cr);
-	}
-	cairo_set_line_width(cr, 1);
-	cairo_set_source_rgba(cr, .5, .5, .6, .6);
-	const double dash[] = {1, 3};
-	cairo_set_dash(cr, dash, 2, 0);
-	cairo_move_to(cr, 186.5, 6);
-	cairo_line_to(cr, 186.5, 367);
-	cairo_move_to(cr, 6, 186.5);
-	cairo_line_to(cr, 367, 186.5);
-	cairo_move_to(cr, 55, 55);
-	cairo_line_to(cr, 318, 318);
-	cairo_move_to(cr, 318, 55);
-	cairo_line_to(cr, 55, 318);
-	cairo_stroke(cr);
-	cairo_set_dash(cr, nullptr, 0, 0);
-	cairo_arc(cr, 186.5, 186.5, 180, 0, 2 * M_PI);
-	cairo_stroke(cr);
-	const double pos[5][2] = {{30, 30}, {343, 30}, {343, 186.5}, {30, 186.5}, {186.5, 18}};
-	for (int i = 0; i < 5; ++i) {
-		const int sw = i == 4 ? 64 : 32;
-		cairo_set_source_surface(cr, ui->label_surf[i], pos[i][0] - sw / 2.0, pos[i][1] - 16);
+		cairo_set_source_surface(cr, ui->label_surf[6], 10, 342);
 		cairo_paint(cr);
+		cairo_set_source_rgba(cr, .7, .7, .8, 1);
+		cairo_move_to(cr, 12, 185.5);
+		cairo_line_to(cr, 28, 185.5);
+		cairo_stroke(cr);
 	}
-	// Overflow warning: the DSP dropped samples because the GUI was late.
-	if (ui->dsp->overflow) {
-		ui->dsp->overflow = 0;
-		ui->overflow_countdown = 50;
-	}
-	const char* no_warn = getenv("ZY7_GONIOMETER_NO_WARN");
-	if (ui->overflow_countdown > 0 && !(no_warn && *no_warn)) {
-		--ui->overflow_countdown;
-		const float red[4] = {1, .2f, .2f, 1};
-		PangoFontDescription* fd = pango_font_description_from_string("Sans 10px");
-		nelkit_draw_text_aligned(cr, "Ring buffer overflow", fd, 5, red, 186.5, 366, 0);
-		pango_font_description_free(fd);
-		nelkit_queue_draw(w);
-	}
-	cairo_restore(cr);
-	// Correlation meter, +1 at the top.
-	cairo_set_source_rgb(cr, .2, .2, .2);
-	nelkit_rounded_rectangle(cr, 10, 10, 20, 353, 4);
-	cairo_fill(cr);
-	cairo_set_source_surface(cr, ui->label_surf[5], 4, 0);
-	cairo_paint(cr);
-	cairo_set_source_surface(cr, ui->label_surf[6], 4, 357);
-	cairo_paint(cr);
-	const double y = 12.5 + ui->correlation_position * 337;
-	cairo_set_source_rgba(cr, ui->correlation_position < .5 ? .2 : .9, ui->correlation_position < .5 ? .9 : .3, .2, 1);
-	nelkit_rounded_rectangle(cr, 12, y, 16, 10, 2);
-	cairo_fill(cr);
 	cairo_restore(cr);
 	return true;
 }
@@ -445,6 +584,9 @@ size_t gonio_update(void* p)
 		count = (uint64_t)(ui->oversampling * got) - ui->resampler->out_count;
 		frames = ui->resample_out.data();
 	}
+	const int d = ui->plot_index;
+	ui->dirty_x_min[d] = ui->dirty_y_min[d] = 373;
+	ui->dirty_x_max[d] = ui->dirty_y_max[d] = 0;
 	uint64_t m = 0;
 	float sum_l = 0, sum_r = 0, mina = 0, maxa = 0, minb = 0, maxb = 0;
 	int batch = 0;
@@ -477,6 +619,14 @@ size_t gonio_update(void* p)
 			continue;
 		ui->last_x = x;
 		ui->last_y = y;
+		if (ui->dirty_x_max[d] < x)
+			ui->dirty_x_max[d] = x + 1;
+		if (x < ui->dirty_x_min[d])
+			ui->dirty_x_min[d] = x - 1;
+		if (ui->dirty_y_max[d] < y)
+			ui->dirty_y_max[d] = y + 1;
+		if (y < ui->dirty_y_min[d])
+			ui->dirty_y_min[d] = y - 1;
 		if (lines) {
 			cairo_line_to(cr, x, y);
 			cairo_move_to(cr, x, y);
@@ -512,6 +662,8 @@ size_t gonio_update(void* p)
 }
 
 float gonio_gain(const void* p) { return ((const GonioUi*)p)->gain; }
+
+nelkit_widget* gonio_display(void* p) { return ((GonioUi*)p)->display; }
 
 void gonio_port_event(void* p, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {

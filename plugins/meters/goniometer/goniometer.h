@@ -16,6 +16,8 @@ extern const nelkit_unit goniometer_unit;
 // does before composing; returns the number of frames taken.
 size_t gonio_update(void* ui);
 float gonio_gain(const void* ui);
+// For tests: the scope and correlation-meter widget (413 x 373).
+nelkit_widget* gonio_display(void* ui);
 void* gonio_setup(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller controller, nelkit_widget** root,
                   const LV2_Feature* const* features, const char* plugin_uri);
 void gonio_cleanup(void* ui);

@@ -6,6 +6,7 @@
 
 #include <lv2/atom/util.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -95,60 +96,167 @@ void update_collect_sensitivity(SdhUi* ui)
 bool sdh_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 {
 	SdhUi* ui = (SdhUi*)w->self;
-	const double W = w->area.width, H = w->area.height;
-	const double x0 = 40, x1 = W - 10, y0 = 20, y1 = H - 70;
+	const float W = (float)w->area.width, H = (float)w->area.height;
+	const float PW = W - 69, PH = H - 16, CX = std::nearbyint(PW * .5f) - .5f, SH = PH - 10;
+	const float B = PW * 0.0027777778f, LW = std::max(B, 2.f);
+	const bool xl = ui->xlog->active, yl = ui->ylog->active;
+	const bool data = ui->sample_count >= 2 && ui->hist_max > 0;
+	auto X = [&](float v) { return (double)B * (150.0 * (xl ? sdh_signed_log(v) : v) + 180); };
+	const float white[4] = {1, 1, 1, 1}, light[4] = {.8f, .8f, .8f, 1}, black[4] = {0, 0, 0, 1};
+
 	cairo_save(cr);
 	cairo_rectangle(cr, area->x, area->y, area->width, area->height);
 	cairo_clip(cr);
-	cairo_set_source_rgb(cr, 0, 0, 0);
-	cairo_paint(cr);
-	const bool xl = ui->xlog->active, yl = ui->ylog->active;
-	auto xpos = [&](float v) { return x0 + (x1 - x0) * (150 * (xl ? sdh_signed_log(v) : v) + 180) / 360; };
-	auto f = [&](int c) { return yl ? std::log(std::fma(0.4f, (float)c, 1.f)) : (float)c; };
+	cairo_rectangle(cr, 0, 0, W, H);
+	cairo_clip(cr);
+	cairo_set_source_rgba(cr, .1, .1, .1, 1);
+	cairo_rectangle(cr, PW, 0, 69, H);
+	cairo_rectangle(cr, 0, PH, PW, 16);
+	cairo_fill(cr);
+	const double plot_grey = data ? .3 : .6;
+	cairo_set_source_rgba(cr, plot_grey, plot_grey, plot_grey, 1);
+	cairo_rectangle(cr, 0, 0, PW, PH);
+	cairo_fill(cr);
+
 	cairo_set_line_width(cr, 1);
-	cairo_set_source_rgba(cr, .4, .4, .4, .7);
-	for (float v : {-1.f, -.5f, 0.f, .5f, 1.f}) {
-		cairo_move_to(cr, xpos(v) + .5, y0);
-		cairo_line_to(cr, xpos(v) + .5, y1);
+	cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+	cairo_set_source_rgba(cr, .8, .8, .8, 1);
+	const double dashed[] = {2, 2}, dotted[] = {1, 3};
+	if (data) {
+		cairo_set_dash(cr, dashed, 2, 0);
+		cairo_move_to(cr, CX, 0);
+		cairo_line_to(cr, CX, PH);
+		cairo_stroke(cr);
+		cairo_set_dash(cr, dotted, 2, 0);
+		cairo_move_to(cr, 0, 9.5);
+		cairo_line_to(cr, PW, 9.5);
+		cairo_stroke(cr);
+		cairo_set_dash(cr, nullptr, 0, 0);
+	}
+	// Height fraction of tick i of the count scale.
+	auto q = [&](int i) { return yl ? std::log(1 + .4 * i) * 0.4551196 : .05 * i; };
+	for (int i = 0; i <= 20; ++i) {
+		const double y = PH - .5 - std::nearbyint(SH * q(i));
+		cairo_move_to(cr, PW, y);
+		cairo_line_to(cr, PW + (i % 5 ? 2.5 : 4.5), y);
+	}
+	for (int i = -12; i <= 12; ++i) {
+		const double x = (xl ? std::nearbyint(X(.1f * i)) : std::nearbyint((15.0 * i + 180) * PW / 360)) - .5;
+		cairo_move_to(cr, x, PH);
+		cairo_line_to(cr, x, PH + ((i + 10) % 5 ? 2.5 : 4.5));
 	}
 	cairo_stroke(cr);
-	char t[128];
-	for (float v : {-1.f, -.5f, 0.f, .5f, 1.f}) {
-		snprintf(t, sizeof t, "%+.1f", (double)v);
-		nelkit_draw_text_aligned(cr, t, ui->font_mono, 8, ui->c_fg, xpos(v), y1 + 3, 0);
-	}
-	if (ui->hist_max > 0 && ui->sample_count > 0) {
-		const float A = f(ui->hist_max);
-		cairo_move_to(cr, xpos(sdh_bin_value(0)), y1);
-		for (int k = 0; k <= 360; ++k)
-			cairo_line_to(cr, xpos(sdh_bin_value(k)), y1 - (y1 - y0) * f(ui->bins[k]) / A);
-		cairo_line_to(cr, xpos(sdh_bin_value(360)), y1);
-		cairo_close_path(cr);
-		cairo_set_source_rgba(cr, .3, .6, 1, .5);
-		cairo_fill_preserve(cr);
-		cairo_set_source_rgba(cr, .5, .8, 1, 1);
+	const double xm = std::nearbyint(PW * 0.083333336f) - .5, xp = std::nearbyint(PW * 0.9166667f) - .5;
+	cairo_set_dash(cr, dashed, 2, 0);
+	for (double x : {xm, xp}) {
+		cairo_move_to(cr, x, 0);
+		cairo_line_to(cr, x, PH);
 		cairo_stroke(cr);
-		if (ui->sample_count >= 2) {
-			const double mean = ui->hist_avg / (double)ui->sample_count;
-			const double sd = std::sqrt(ui->hist_var / (double)(ui->sample_count - 1));
-			const float T = (float)ui->sample_count / ui->sample_rate;
-			char c[32], d[32];
-			sdh_format_count(c, sizeof c, (int32_t)std::min<uint64_t>(ui->sample_count, 2147483647));
-			sdh_format_duration(d, sizeof d, T);
-			snprintf(t, sizeof t, "Average: %+.5f  Std.Dev.: %.5f  Peak: %+.3f", mean, sd,
-			         (double)sdh_bin_value(ui->hist_peak));
-			nelkit_draw_text_aligned(cr, t, ui->font_sans, 9, ui->c_fg, x0, y1 + 22, 0);
-			snprintf(t, sizeof t, "Samples: %s  Time: %s", c, d);
-			nelkit_draw_text_aligned(cr, t, ui->font_sans, 9, ui->c_fg, x0, y1 + 38, 0);
-			cairo_set_source_rgba(cr, 1, .3, .3, .8);
-			cairo_move_to(cr, xpos((float)mean) + .5, y0);
-			cairo_line_to(cr, xpos((float)mean) + .5, y1);
+	}
+	cairo_set_dash(cr, nullptr, 0, 0);
+
+	nelkit_draw_text_aligned(cr, "-1.0 ", ui->font_mono, 5, white, xm, H, 0);
+	nelkit_draw_text_aligned(cr, "1.0", ui->font_mono, 5, white, xp, H, 0);
+	nelkit_draw_text_aligned(cr, "0.5", ui->font_mono, 5, white,
+	                         std::nearbyint(PW * (xl ? 0.8223646375868056 : 0.7083333333333334)), H, 0);
+	nelkit_draw_text_aligned(cr, "-0.5 ", ui->font_mono, 5, white,
+	                         std::nearbyint(PW * (xl ? 63.94874572753906 : 105.0) / 360), H, 0);
+	nelkit_draw_text_aligned(cr, "[sample]", ui->font_sans, 5, light, CX, H, 0);
+	nelkit_draw_text_aligned(cr, "[multiplicity]", ui->font_sans, 4, light, W - 3, 5, -M_PI / 2);
+
+	char t[64];
+	if (!data) {
+		nelkit_draw_text_aligned(cr, "No histogram\ndata available.", ui->font_sans, 2, black, CX, std::nearbyint(H / 2), 0);
+	} else {
+		const double N = (double)ui->sample_count;
+		const double mu = ui->hist_avg / N, sigma = std::sqrt(ui->hist_var / (N - 1));
+		cairo_save(cr);
+		cairo_rectangle(cr, 0, 0, PW, PH);
+		cairo_clip(cr);
+		// Standard deviation band about the mean.
+		const double F = X((float)mu);
+		const double E = xl ? (sigma < 0.00316 ? 0 : (double)B * 150 * sdh_signed_log((float)sigma)) : (double)B * 150 * sigma;
+		if (E > 1) {
+			cairo_set_source_rgba(cr, 0, 0, .9, .5);
+			cairo_rectangle(cr, (F - .5) + .5 - E, 0, 2 * E, PH);
+			cairo_fill(cr);
+		}
+		if (ui->hist_peak >= 0) {
+			const double P = xl ? 150.0 * sdh_signed_log(sdh_bin_value(ui->hist_peak)) + 180 : (double)ui->hist_peak;
+			const double K = std::nearbyint(B * P);
+			cairo_set_source_rgba(cr, .8, .5, 0, 1);
+			cairo_set_line_width(cr, 1.5);
+			cairo_move_to(cr, K - .5, 0);
+			cairo_line_to(cr, K - .5, 10);
+			cairo_line_to(cr, K - 2.5, 6);
+			cairo_line_to(cr, K - .5, 7);
+			cairo_line_to(cr, K + 1.5, 6);
+			cairo_line_to(cr, K - .5, 10);
 			cairo_stroke(cr);
 		}
-	} else {
-		const float grey[4] = {.6f, .6f, .6f, 1};
-		nelkit_draw_text_aligned(cr, "No data available.", ui->font_sans, 2, grey, (x0 + x1) / 2, (y0 + y1) / 2, 0);
+		cairo_set_line_width(cr, 1);
+		if (F - .5 > 0 && F - .5 < PW) {
+			cairo_set_source_rgba(cr, .9, .9, 0, 1);
+			cairo_move_to(cr, F - .5, 0);
+			cairo_line_to(cr, F - .5, PH);
+			cairo_stroke(cr);
+		}
+		// The curve.
+		auto f = [&](int32_t c) { return yl ? std::log(std::fma(.4f, (float)c, 1.f)) : (float)c; };
+		const double A = f(ui->hist_max), S = (PH - LW - 10) / A;
+		cairo_set_source_rgba(cr, 1, 0, 0, 1);
+		cairo_set_line_width(cr, LW);
+		cairo_move_to(cr, xl ? PW * 0.05652161 - .5 : 0, PH - S * f(ui->bins[0]));
+		for (int k = 1; k <= 360; ++k) {
+			const double x = xl ? B * (150.0 * sdh_signed_log(sdh_bin_value(k)) + 180) - .5 : (double)B * k - .5;
+			cairo_line_to(cr, x, PH - S * f(ui->bins[k]));
+		}
+		cairo_stroke(cr);
+		cairo_restore(cr);
+
+		// Count labels of the vertical scale.
+		sdh_format_count(t, sizeof t, ui->hist_max);
+		nelkit_draw_text_aligned(cr, t, ui->font_mono, 3, white, W - 63, 10, 0);
+		nelkit_draw_text_aligned(cr, "0", ui->font_mono, 3, white, W - 63, PH, 0);
+		const double lin_q[3] = {.25, .5, .75}, log_q[3] = {.5, .7324868, .88562185};
+		for (int i = 0; i < 3; ++i) {
+			const double fq = yl ? log_q[i] : lin_q[i];
+			const int32_t c = yl ? (int32_t)std::nearbyint(2.5 * std::exp(fq * std::log(1 + .4 * ui->hist_max)) - 2.5)
+			                     : (int32_t)(ui->hist_max * fq);
+			sdh_format_count(t, sizeof t, c);
+			nelkit_draw_text_aligned(cr, t, ui->font_mono, 3, white, W - 63, PH - std::nearbyint(SH * fq), 0);
+		}
+
+		// Statistics column.
+		const double TY = yl ? PH - 150 : std::nearbyint(PH * .625) - 24;
+		const float peak_c[4] = {.8f, .5f, 0, 1}, avg_c[4] = {.9f, .9f, 0, 1}, sd_c[4] = {.2f, .2f, 1, 1},
+		            time_c[4] = {0, 1, 0, 1};
+		char v[64];
+		const auto row = [&](const char* title, const float* colour, double y, const char* value, double vy) {
+			nelkit_draw_text_aligned(cr, title, ui->font_sans, 9, colour, W - 57, y, 0);
+			nelkit_draw_text_aligned(cr, value, ui->font_mono, 7, white, W - 3, vy, 0);
+		};
+		snprintf(v, sizeof v, "%.3f", (double)sdh_bin_value(ui->hist_peak));
+		row("Peak:", peak_c, PH - 78, v, PH - 66);
+		snprintf(v, sizeof v, "%.3f", mu);
+		row("Avg:", avg_c, PH - 54, v, PH - 42);
+		snprintf(v, sizeof v, "%.3f", sigma);
+		row("StdDev:", sd_c, PH - 30, v, PH - 18);
+		sdh_format_duration(v, sizeof v, (float)ui->sample_count / ui->sample_rate);
+		row("Time:", time_c, TY, v, TY + 12);
+		sdh_format_count(v, sizeof v, (int32_t)std::min<uint64_t>(ui->sample_count, 2147483647u));
+		row("Samples:", time_c, TY + 24, v, TY + 36);
+		if (ui->sample_count >= 2147483647u)
+			nelkit_draw_text_aligned(cr, "The histogram buffer is full.\nData acquisition suspended.", ui->font_sans, 2,
+			                         white, CX, std::nearbyint(H / 2), 0);
 	}
+	cairo_set_line_width(cr, 1);
+	cairo_set_source_rgba(cr, .8, .8, .8, 1);
+	cairo_move_to(cr, 0, PH + .5);
+	cairo_line_to(cr, PW + .5, PH + .5);
+	cairo_move_to(cr, PW + .5, 0);
+	cairo_line_to(cr, PW + .5, PH + .5);
+	cairo_stroke(cr);
 	cairo_restore(cr);
 	return true;
 }
@@ -388,6 +496,8 @@ void hide(void* p)
 }
 
 } // namespace
+
+nelkit_widget* sdh_display(void* p) { return ((SdhUi*)p)->darea; }
 
 extern const nelkit_unit sdh_unit;
 const nelkit_unit sdh_unit = [] {

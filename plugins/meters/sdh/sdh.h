@@ -8,3 +8,7 @@ float sdh_bin_value(int32_t k);
 float sdh_signed_log(float v);
 void sdh_format_count(char* out, size_t n, int32_t count);
 void sdh_format_duration(char* out, size_t n, float seconds);
+
+struct nelkit_widget;
+// For tests: the histogram's drawing area.
+nelkit_widget* sdh_display(void* ui);

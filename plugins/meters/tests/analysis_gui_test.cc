@@ -13,9 +13,10 @@
 #include <cmath>
 #include <dlfcn.h>
 
+#include "surround/surround.h"
+
 extern const nelkit_unit sdh_unit;
-extern const nelkit_unit bitmeter_unit;
-extern const nelkit_unit surround_unit;
+#include "bitmeter/bitmeter.h"
 
 namespace {
 
@@ -142,12 +143,269 @@ TEST(SdhGui, CommandsAreSentAndAnOverLongHistogramIsCutToItsBins)
 	EXPECT_EQ(h.cap.messages.size(), 1u); // nothing sent back
 }
 
+// The histogram display at its requested size, 429 x 352: plot 360 x 336,
+// one pixel per bin, -1.0 / 0 / +1.0 at x 29.5, 179.5 and 329.5.
+class SdhPicture : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(h.ui);
+		nelkit_widget* d = sdh_display(h.ui);
+		d->size_allocate(d, 429, 352);
+	}
+	uint32_t draw_and_read(int x, int y)
+	{
+		nelkit_widget* d = sdh_display(h.ui);
+		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 429, 352);
+		cairo_t* cr = cairo_create(s);
+		const nelkit_rect all{0, 0, 429, 352};
+		d->expose(d, cr, &all);
+		cairo_destroy(cr);
+		cairo_surface_flush(s);
+		const uint32_t p = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
+		cairo_surface_destroy(s);
+		return p & 0xffffff;
+	}
+	void histogram(int32_t max, int32_t peak, double avg, double var, const std::vector<int32_t>& bins)
+	{
+		std::vector<uint8_t> buf(8192);
+		LV2_Atom_Forge forge;
+		lv2_atom_forge_init(&forge, &h.map.feature);
+		lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+		LV2_Atom_Forge_Frame f;
+		lv2_atom_forge_object(&forge, &f, 0, h.map.meter("sdh_histogram"));
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_max"));
+		lv2_atom_forge_int(&forge, max);
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_avg"));
+		lv2_atom_forge_double(&forge, avg);
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_var"));
+		lv2_atom_forge_double(&forge, var);
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_peak"));
+		lv2_atom_forge_int(&forge, peak);
+		lv2_atom_forge_key(&forge, h.map.meter("sdh_hist_data"));
+		lv2_atom_forge_vector(&forge, sizeof(int32_t), h.map(LV2_ATOM__Int), (uint32_t)bins.size(), bins.data());
+		lv2_atom_forge_pop(&forge, &f);
+		h.atom(buf.data());
+	}
+	void samples(int64_t n)
+	{
+		uint8_t buf[256];
+		LV2_Atom_Forge forge;
+		lv2_atom_forge_init(&forge, &h.map.feature);
+		lv2_atom_forge_set_buffer(&forge, buf, sizeof buf);
+		LV2_Atom_Forge_Frame f;
+		lv2_atom_forge_object(&forge, &f, 0, h.map.meter("sdh_information"));
+		lv2_atom_forge_key(&forge, h.map.meter("ebu_integr_time"));
+		lv2_atom_forge_long(&forge, n);
+		lv2_atom_forge_pop(&forge, &f);
+		h.atom(buf);
+	}
+	UnitHarness h{sdh_unit, "SigDistHist"};
+};
+
+// The dark plot grey (0.3) comes out as 0x4c or 0x4d depending on coverage.
+bool plot_grey(uint32_t p)
+{
+	const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+	return r == g && g == b && std::abs(r - 0x4c) <= 1;
+}
+
+TEST_F(SdhPicture, OneSampleIsNoDataYet)
+{
+	histogram(10, 180, 0, 0, std::vector<int32_t>(361, 1));
+	samples(1);
+	EXPECT_EQ(draw_and_read(100, 100), 0x999999u) << "the light plot area of no data";
+	samples(1000);
+	EXPECT_TRUE(plot_grey(draw_and_read(100, 100))) << "the dark plot area of data";
+}
+
+TEST_F(SdhPicture, GridMeanLineAndDeviationBand)
+{
+	// 1000 samples about a mean of 0.5 with a standard deviation of 0.1:
+	// mean line at x 254.5, the band 15 px to either side.
+	std::vector<int32_t> bins(361, 0);
+	bins[255] = 100;
+	histogram(100, 255, 500, .01 * 999, bins);
+	samples(1000);
+	const uint32_t grid = draw_and_read(29, 0), gap = draw_and_read(29, 2);
+	EXPECT_EQ(grid, 0xccccccu) << "dashed line at -1.0";
+	EXPECT_TRUE(plot_grey(gap)) << std::hex << gap << ": its gap";
+	EXPECT_EQ(draw_and_read(329, 1), 0xccccccu) << "dashed line at +1.0";
+	EXPECT_EQ(draw_and_read(179, 0), 0xccccccu) << "centre line";
+	const uint32_t mean = draw_and_read(254, 200);
+	EXPECT_GT((int)(mean >> 16 & 0xff), 200) << std::hex << mean;
+	EXPECT_LT((int)(mean & 0xff), 60) << std::hex << mean;
+	const uint32_t band = draw_and_read(245, 200), outside = draw_and_read(235, 200);
+	EXPECT_GT((int)(band & 0xff), (int)(band >> 16 & 0xff) + 60) << std::hex << band << ": blue band";
+	EXPECT_TRUE(plot_grey(outside)) << std::hex << outside;
+	// The curve rises to the top at the fullest bin (x 254.5), red over the
+	// yellow mean line.
+	const uint32_t curve = draw_and_read(254, 14);
+	EXPECT_GT((int)(curve >> 16 & 0xff), 200) << std::hex << curve;
+	EXPECT_LT((int)(curve >> 8 & 0xff), 60) << std::hex << curve;
+}
+
 TEST(BitMeterGui, ButtonsSendTheirKeys)
 {
 	UnitHarness h(bitmeter_unit, "BitMeter");
 	ASSERT_TRUE(h.ui);
 	ASSERT_EQ(h.cap.messages.size(), 1u);
 	EXPECT_EQ(h.cap.messages[0].first, h.map.meter("meteron"));
+}
+
+TEST(BitMeterTexts, CountsAndTimeWindows)
+{
+	const struct {
+		int32_t count;
+		const char* text;
+	} counts[] = {{0, "0"},           {9999, "9999"},         {10000, "10.0K"},      {99999, "100.0K"},
+	              {100000, "100K"},   {9999999, "10000K"},    {10000000, "10.00M"}, {100000000, "100.0M"},
+	              {1000000000, "1000M"}};
+	char t[64];
+	for (const auto& c : counts) {
+		bitmeter_count_text(c.count, t, sizeof t);
+		EXPECT_STREQ(t, c.text) << c.count;
+	}
+	const struct {
+		uint64_t n;
+		const char* text;
+	} times[] = {{4799, "4799 [spl]"},       {4800, "0.10\""},          {479999, "10.00\""}, {480000, "10.0\""},
+	             {48000 * 75, "1'15\"0"},    {48000 * 600, "10'00\""}, {48000 * 3600, "1h00'"},
+	             {48000 * 3725, "1h02'"}};
+	for (const auto& c : times) {
+		bitmeter_time_text(c.n, 48000, t, sizeof t);
+		EXPECT_STREQ(t, c.text) << c.n;
+	}
+}
+
+// A bim_stats message; `min_as_float` sends the smallest sample mistyped.
+std::vector<uint8_t> bim_stats(meters_test::FakeMap& map, int64_t n, int32_t zero, int32_t pos, int32_t nan,
+                               const std::vector<int32_t>& data, bool min_as_float = false)
+{
+	std::vector<uint8_t> buf(8192);
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, &map.feature);
+	lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 0, map.meter("bim_stats"));
+	lv2_atom_forge_key(&forge, map.meter("ebu_integr_time"));
+	lv2_atom_forge_long(&forge, n);
+	lv2_atom_forge_key(&forge, map.meter("bim_zero"));
+	lv2_atom_forge_int(&forge, zero);
+	lv2_atom_forge_key(&forge, map.meter("bim_pos"));
+	lv2_atom_forge_int(&forge, pos);
+	lv2_atom_forge_key(&forge, map.meter("bim_min"));
+	if (min_as_float)
+		lv2_atom_forge_float(&forge, .25f);
+	else
+		lv2_atom_forge_double(&forge, .25);
+	lv2_atom_forge_key(&forge, map.meter("bim_max"));
+	lv2_atom_forge_double(&forge, 1.0);
+	lv2_atom_forge_key(&forge, map.meter("bim_nan"));
+	lv2_atom_forge_int(&forge, nan);
+	lv2_atom_forge_key(&forge, map.meter("bim_inf"));
+	lv2_atom_forge_int(&forge, 0);
+	lv2_atom_forge_key(&forge, map.meter("bim_den"));
+	lv2_atom_forge_int(&forge, 0);
+	lv2_atom_forge_key(&forge, map.meter("bim_data"));
+	lv2_atom_forge_vector(&forge, sizeof(int32_t), map(LV2_ATOM__Int), (uint32_t)data.size(), data.data());
+	lv2_atom_forge_pop(&forge, &f);
+	return buf;
+}
+
+TEST(BitMeterGui, StatisticsUpdateTheReadOutsAndAMistypedMessageChangesNothing)
+{
+	UnitHarness h(bitmeter_unit, "BitMeter");
+	ASSERT_TRUE(h.ui);
+	nelkit_label *nan = bitmeter_value_label(h.ui, 0), *time = bitmeter_value_label(h.ui, 3),
+	             *small = bitmeter_value_label(h.ui, 4);
+	EXPECT_EQ(nan->text, "0");
+	EXPECT_EQ(small->text, "N/A");
+	const float plain = nan->fg[1];
+	h.atom(bim_stats(h.map, 4800, 0, 100, 3, std::vector<int32_t>(584, 0), true).data());
+	EXPECT_EQ(nan->text, "0") << "a Float where a Double belongs drops the message";
+	h.atom(bim_stats(h.map, 4800, 0, 100, 3, std::vector<int32_t>(584, 0)).data());
+	EXPECT_EQ(nan->text, "3");
+	EXPECT_LT(nan->fg[1], .5f) << "a count above zero is red";
+	EXPECT_EQ(time->text, "0.10\"");
+	EXPECT_EQ(small->text, "-12.0 dBFS");
+	h.atom(bim_stats(h.map, 9600, 0, 100, 5, std::vector<int32_t>(584, 0)).data());
+	EXPECT_EQ(nan->text, "5");
+	EXPECT_LT(nan->fg[1], .5f);
+	h.atom(bim_stats(h.map, 14400, 0, 100, 0, std::vector<int32_t>(584, 0)).data());
+	EXPECT_EQ(nan->text, "0");
+	EXPECT_FLOAT_EQ(nan->fg[1], plain);
+	// At the DSP's limit of 2^31 - 1 samples Freeze has no use; after a
+	// reset it has again.
+	nelkit_checkbutton* freeze = bitmeter_freeze_button(h.ui);
+	EXPECT_TRUE(freeze->sensitive);
+	h.atom(bim_stats(h.map, 2147483647, 0, 100, 0, std::vector<int32_t>(584, 0)).data());
+	EXPECT_FALSE(freeze->sensitive);
+	h.atom(bim_stats(h.map, 0, 0, 0, 0, std::vector<int32_t>(584, 0)).data());
+	EXPECT_TRUE(freeze->sensitive);
+}
+
+// The bit meter's drawing area at its minimum size, 480 x 200: v = 16,
+// bw = 12, t = 10, o = 8, bar height 102 from y 10; significand column i
+// at 432 - rint((i + floor(i / 8) / 2) * 16), its square at y 116.
+class BitMeterPicture : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(h.ui);
+		nelkit_widget* d = bitmeter_display(h.ui);
+		d->size_allocate(d, 480, 200);
+	}
+	uint32_t draw_and_read(int x, int y)
+	{
+		nelkit_widget* d = bitmeter_display(h.ui);
+		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 200);
+		cairo_t* cr = cairo_create(s);
+		const nelkit_rect all{0, 0, 480, 200};
+		d->expose(d, cr, &all);
+		cairo_destroy(cr);
+		cairo_surface_flush(s);
+		const uint32_t p = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
+		cairo_surface_destroy(s);
+		return p & 0xffffff;
+	}
+	static int column_x(int i) { return 432 - (int)std::rint((i + .5 * (i / 8)) * 16); }
+	UnitHarness h{bitmeter_unit, "BitMeter"};
+};
+
+TEST_F(BitMeterPicture, NoDataVeilsTheAreaAndAllZeroSamplesGreyTheBars)
+{
+	const int x = column_x(3) + 6;
+	const uint32_t veiled = draw_and_read(x, 50);
+	EXPECT_LT(veiled & 0xff, 0x40) << std::hex << veiled << ": the grey placeholder under the veil";
+	h.atom(bim_stats(h.map, 1000, 1000, 0, 0, std::vector<int32_t>(584, 0)).data());
+	EXPECT_EQ(draw_and_read(x, 30), 0x808080u) << "placeholder bars without the veil";
+	EXPECT_EQ(draw_and_read(x, 122), 0x808080u) << "grey squares";
+}
+
+TEST_F(BitMeterPicture, BarsAndSquaresShowHowOftenEachBitIsSet)
+{
+	// Bits 0 .. 4 set in 100 %, 0 %, 70 %, 50 % and 30 % of 1000 samples.
+	std::vector<int32_t> data(584, 0);
+	const int32_t share[5] = {1000, 0, 700, 500, 300};
+	for (int i = 0; i < 5; ++i)
+		data[560 + (size_t)i] = share[i];
+	h.atom(bim_stats(h.map, 1000, 0, 500, 0, data).data());
+	const uint32_t square[5] = {0xe60000, 0x0000e6, 0xcc801a, 0x1ae61a, 0x1a99e6};
+	for (int i = 0; i < 5; ++i) {
+		const int x = column_x(i);
+		const uint32_t got = draw_and_read(x + 6, 122);
+		for (int sh : {16, 8, 0})
+			EXPECT_NEAR((int)(got >> sh & 0xff), (int)(square[i] >> sh & 0xff), 2) << "bit " << i << std::hex << " " << got;
+		// White from the bottom (y 112) up to its share of the height.
+		const int top = 112 - (int)(102 * share[i] / 1000);
+		if (share[i] > 0) {
+			EXPECT_EQ(draw_and_read(x + 6, top + 2), 0xffffffu) << "bit " << i;
+		}
+		if (share[i] < 1000) {
+			EXPECT_EQ(draw_and_read(x + 6, top - 3), 0x333333u) << "bit " << i;
+		}
+	}
 }
 
 TEST(SurroundGui, VariantsPortsAndPairs)
@@ -167,6 +425,145 @@ TEST(SurroundGui, VariantsPortsAndPairs)
 	h.port(4 * 6 + 13, 1);
 	h.port(1000, 1);
 	EXPECT_TRUE(h.cap.floats.empty());
+}
+
+struct PairsCase {
+	const char* plugin;
+	int pairs;
+	int a[4], b[4]; // 0-based channels of each pair at opening
+};
+
+class SurroundPairs : public ::testing::TestWithParam<PairsCase> {};
+
+TEST_P(SurroundPairs, StartAsConsecutiveChannelsWrappingAround)
+{
+	const PairsCase& c = GetParam();
+	UnitHarness h(surround_unit, c.plugin);
+	ASSERT_TRUE(h.ui);
+	SurroundTestState st;
+	surround_test_state(h.ui, &st);
+	EXPECT_EQ(st.pairs, c.pairs);
+	for (int i = 0; i < 4; ++i) {
+		EXPECT_EQ(st.pair_a[i], i < c.pairs ? c.a[i] : -1) << c.plugin << " pair " << i;
+		EXPECT_EQ(st.pair_b[i], i < c.pairs ? c.b[i] : -1) << c.plugin << " pair " << i;
+	}
+	EXPECT_TRUE(h.cap.floats.empty()) << "nothing is written at opening";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, SurroundPairs,
+                         ::testing::Values(PairsCase{"surround3", 3, {0, 2, 1, -1}, {1, 0, 2, -1}},
+                                           PairsCase{"surround5", 4, {0, 2, 4, 1}, {1, 3, 0, 2}},
+                                           PairsCase{"surround8", 4, {0, 2, 4, 6}, {1, 3, 5, 7}}));
+
+TEST(SurroundGui, HostEchoesMoveTheControlsWithoutWritingAndLevelsAreSquareRooted)
+{
+	UnitHarness h(surround_unit, "surround5");
+	ASSERT_TRUE(h.ui);
+	SurroundTestState st;
+	h.port(0, 6.04f);
+	surround_test_state(h.ui, &st);
+	EXPECT_FLOAT_EQ(st.zoom_db, 6.0f);
+	EXPECT_NEAR(st.zoom, std::pow(10.0, 6.0 / 40), 1e-4);
+	// Channel numbers: the nearest item, ties to the earlier one.
+	h.port(1, 2.6f);
+	surround_test_state(h.ui, &st);
+	EXPECT_EQ(st.pair_a[0], 3);
+	h.port(1, 9);
+	surround_test_state(h.ui, &st);
+	EXPECT_EQ(st.pair_a[0], 4);
+	EXPECT_TRUE(h.cap.floats.empty());
+	h.port(3, -1);
+	h.port(6, 1);
+	h.port(15, .25f);
+	h.port(16 + 4 * 4, .64f);
+	surround_test_state(h.ui, &st);
+	EXPECT_FLOAT_EQ(st.correlation[0], 0);
+	EXPECT_FLOAT_EQ(st.correlation[1], 1);
+	EXPECT_FLOAT_EQ(st.rms[0], .5f);
+	EXPECT_FLOAT_EQ(st.peak[4], .8f);
+	// A fifth channel's RMS port on a four-channel meter.
+	UnitHarness four(surround_unit, "surround4");
+	four.port(31, 1);
+	surround_test_state(four.ui, &st);
+	EXPECT_EQ(st.rms[4], 0);
+}
+
+// Draws a widget of the surround GUI into an image of its size.
+struct Picture {
+	explicit Picture(nelkit_widget* w)
+	    : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)w->area.width, (int)w->area.height))
+	{
+		cairo_t* cr = cairo_create(surface);
+		const nelkit_rect all{0, 0, w->area.width, w->area.height};
+		w->expose(w, cr, &all);
+		cairo_destroy(cr);
+		cairo_surface_flush(surface);
+	}
+	~Picture() { cairo_surface_destroy(surface); }
+	uint32_t pixel(int x, int y) const
+	{
+		const unsigned char* d = cairo_image_surface_get_data(surface);
+		return *(const uint32_t*)(d + y * cairo_image_surface_get_stride(surface) + 4 * x) & 0xffffff;
+	}
+	cairo_surface_t* surface;
+};
+
+int red_of(uint32_t p) { return (p >> 16) & 0xff; }
+int green_of(uint32_t p) { return (p >> 8) & 0xff; }
+
+struct NeedleCase {
+	float correlation;
+	int r, g; // expected needle colour, roughly
+};
+
+class SurroundCorrelation : public ::testing::TestWithParam<NeedleCase> {};
+
+TEST_P(SurroundCorrelation, NeedleColourFollowsTheCorrelation)
+{
+	const NeedleCase& c = GetParam();
+	UnitHarness h(surround_unit, "surround5");
+	ASSERT_TRUE(h.ui);
+	h.port(3, c.correlation);
+	nelkit_widget* m = surround_corr_meter(h.ui, 0);
+	ASSERT_GT(m->area.width, 20);
+	const double x = (m->area.width - 20) * (.5 + .5 * c.correlation) + 10.5;
+	Picture pic(m);
+	const uint32_t p = pic.pixel((int)x, (int)(m->area.height / 2));
+	EXPECT_NEAR(red_of(p), c.r, 30) << c.correlation << std::hex << " " << p;
+	EXPECT_NEAR(green_of(p), c.g, 30) << c.correlation << std::hex << " " << p;
+}
+
+// The needle is drawn at 0.7 over the 0.3 grey trough.
+INSTANTIATE_TEST_SUITE_P(Values, SurroundCorrelation,
+                         ::testing::Values(NeedleCase{.3f, 49, 166}, NeedleCase{.29f, 166, 166}, NeedleCase{-.31f, 166, 41},
+                                           NeedleCase{1, 49, 166}, NeedleCase{-1, 166, 41}));
+
+TEST(SurroundGui, ShapeReachesAlongTheSpokeAndPeakNeedlesShowOnlyWhenAsked)
+{
+	UnitHarness h(surround_unit, "surround4");
+	ASSERT_TRUE(h.ui);
+	nelkit_widget* d = surround_display(h.ui);
+	// At least 400 x 400; the disc lies in the middle, 0.45 of the smaller
+	// side in radius. Channel 1 points up, channel 2 to the right.
+	ASSERT_GE(d->area.width, 400);
+	ASSERT_GE(d->area.height, 400);
+	const int cx = (int)std::rint(.5 * d->area.width), cy = (int)std::rint(.5 * d->area.height);
+	const auto lit = [](uint32_t p) { return green_of(p) > 60 || red_of(p) > 60; };
+	{
+		Picture silent(d);
+		EXPECT_FALSE(lit(silent.pixel(cx, cy - 90))) << "no level, no shape";
+	}
+	h.port(15, 1);      // channel 1 at full scale
+	h.port(16 + 4, 1);  // channel 2's peak at full scale
+	{
+		Picture one(d);
+		EXPECT_TRUE(lit(one.pixel(cx, cy - 90))) << std::hex << one.pixel(cx, cy - 90);
+		EXPECT_TRUE(lit(one.pixel(cx, cy - 170)));
+		EXPECT_FALSE(lit(one.pixel(cx + 120, cy))) << "channel 2's peak is hidden";
+	}
+	nelkit_checkbutton_set_active(surround_peak_button(h.ui), true);
+	Picture needles(d);
+	EXPECT_TRUE(lit(needles.pixel(cx + 120, cy))) << std::hex << needles.pixel(cx + 120, cy);
 }
 
 } // namespace

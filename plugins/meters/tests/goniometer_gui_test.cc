@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,23 @@ protected:
 			((GonioGui*)c)->writes.push_back({port, *(const float*)buf});
 	}
 	void port(uint32_t p, float v) { gonio_port_event(ui, p, sizeof(float), 0, &v); }
+	// Draws the display widget (or a part of it) into `picture`.
+	void expose(double x = 0, double y = 0, double w = 413, double h = 373)
+	{
+		nelkit_widget* d = gonio_display(ui);
+		cairo_t* cr = cairo_create(picture);
+		const nelkit_rect area{x, y, w, h};
+		d->expose(d, cr, &area);
+		cairo_destroy(cr);
+		cairo_surface_flush(picture);
+	}
+	uint32_t pixel(int x, int y) const
+	{
+		const unsigned char* data = cairo_image_surface_get_data(picture);
+		return *(const uint32_t*)(data + y * cairo_image_surface_get_stride(picture) + 4 * x) & 0xffffff;
+	}
+	cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 413, 373);
+	~GonioGui() override { cairo_surface_destroy(picture); }
 	FakeDsp dsp;
 	void* ui = nullptr;
 	std::vector<Write> writes;
@@ -201,5 +219,77 @@ TEST_F(GonioGui, AnEmptyRingRecordIsHarmless)
 	port(6, 1);
 	EXPECT_EQ(gonio_update(ui), 0u);
 }
+
+} // namespace
+
+namespace {
+
+bool yellow(uint32_t p) { return ((p >> 16) & 0xff) > 140 && ((p >> 8) & 0xff) > 140 && (p & 0xff) < 60; }
+bool red(uint32_t p) { return ((p >> 16) & 0xff) > 140 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60; }
+
+struct IndicatorCase {
+	float correlation;
+	int top; // first row of the indicator box
+};
+
+class GonioIndicator : public GonioGui, public ::testing::WithParamInterface<IndicatorCase> {};
+
+TEST_P(GonioIndicator, BoxSitsAtItsCorrelationInTheTrough)
+{
+	const IndicatorCase& c = GetParam();
+	open();
+	port(5, c.correlation);
+	// The meter strip alone: the scope's ring is not touched.
+	dsp.push(1000, .2f, .2f);
+	const uint64_t read_before = dsp.ring.read_index.load();
+	expose(0, 0, 40, 373);
+	EXPECT_EQ(dsp.ring.read_index.load(), read_before);
+	EXPECT_TRUE(yellow(pixel(29, c.top + 2))) << c.correlation;
+	EXPECT_TRUE(yellow(pixel(29, c.top + 7))) << c.correlation;
+	EXPECT_FALSE(yellow(pixel(29, c.top - 2))) << c.correlation;
+	EXPECT_FALSE(yellow(pixel(29, c.top + 11))) << c.correlation;
+	EXPECT_EQ(pixel(35, 200), 0x333333u) << "strip background";
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, GonioIndicator,
+                         ::testing::Values(IndicatorCase{1, 13}, IndicatorCase{0, 181}, IndicatorCase{-1, 350},
+                                           IndicatorCase{.5f, 97}));
+
+struct OverflowCase {
+	const char* name;
+	int redraws_before; // scope redraws between opening and the overflow
+	bool quiet;         // ZY7_GONIOMETER_NO_WARN set
+	bool warned;
+};
+
+class GonioOverflow : public GonioGui, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(GonioOverflow, WarningAfterTheGracePeriodUnlessSilenced)
+{
+	const OverflowCase& c = GetParam();
+	if (c.quiet)
+		setenv("ZY7_GONIOMETER_NO_WARN", "", 1);
+	else
+		unsetenv("ZY7_GONIOMETER_NO_WARN");
+	open();
+	for (int i = 0; i < c.redraws_before; ++i)
+		expose(40, 0, 373, 373);
+	dsp.rec.overflow = 1;
+	expose(40, 0, 373, 373);
+	unsetenv("ZY7_GONIOMETER_NO_WARN");
+	EXPECT_EQ(dsp.rec.overflow, 0) << c.name << ": the flag is cleared";
+	EXPECT_EQ(red(pixel(241, 354)), c.warned) << c.name;
+	if (!c.warned)
+		return;
+	// The warning stays for a few redraws, then fades out.
+	for (int i = 0; i < 40; ++i)
+		expose(40, 0, 373, 373);
+	EXPECT_FALSE(red(pixel(241, 354))) << c.name << ": faded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GonioOverflow,
+                         ::testing::Values(OverflowCase{"within the grace period", 10, false, false},
+                                           OverflowCase{"after the grace period", 100, false, true},
+                                           OverflowCase{"silenced", 100, true, false}));
 
 } // namespace

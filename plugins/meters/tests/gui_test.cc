@@ -288,7 +288,15 @@ struct GonioCase {
 
 class GoniometerGui : public ::testing::TestWithParam<GonioCase> {};
 
-// Counts lit (yellowish) pixels of the scope along a line through its centre.
+// A pixel of the figure: yellow, or brightened further where the dashed
+// axis is screened over it (the axis alone is a dim blue-grey).
+bool figure_pixel(uint32_t p)
+{
+	const int r = (p >> 16) & 0xff, gr = (p >> 8) & 0xff, b = p & 0xff;
+	return (r > 90 && gr > 90 && b < 80) || (r > 180 && gr > 180 && r > b + 30);
+}
+
+// Counts lit pixels of the scope along a line through its centre.
 int lit_along(GuiSession& g, bool vertical)
 {
 	int n = 0;
@@ -296,8 +304,7 @@ int lit_along(GuiSession& g, bool vertical)
 	for (int t = -150; t <= 150; t += 5) {
 		const int x = dx + 40 + 186 + (vertical ? 0 : t), y = 186 + (vertical ? t : 0);
 		for (int d = -2; d <= 2; ++d) {
-			const uint32_t p = g.pixel(x + (vertical ? d : 0), y + (vertical ? 0 : d));
-			if (((p >> 16) & 0xff) > 90 && ((p >> 8) & 0xff) > 90 && (p & 0xff) < 80) {
+			if (figure_pixel(g.pixel(x + (vertical ? d : 0), y + (vertical ? 0 : d)))) {
 				++n;
 				break;
 			}
@@ -539,14 +546,21 @@ TEST(AnalysisGuis, HistogramBitMeterAndSurroundShowTheirSignal)
 		const char* plugin;
 		int channels;
 		const char* shot_name;
+		bool white_bars; // the signal shows as white bars (bit meter), else as new colours
 	};
-	for (const Case& c : {Case{"SigDistHist", 1, "sdh"}, Case{"BitMeter", 1, "bitmeter"}, Case{"surround5", 5, "surround5"}}) {
+	for (const Case& c : {Case{"SigDistHist", 1, "sdh", false}, Case{"BitMeter", 1, "bitmeter", true},
+	                      Case{"surround5", 5, "surround5", false}}) {
 		Processor dsp(meter_uri(c.plugin), kRate);
 		GuiSession g(meter_uri(c.plugin), &dsp);
 		ASSERT_TRUE(g.ok()) << c.plugin;
 		const size_t idle = g.distinct_colours();
+		const auto white_pixels = [&] { return g.count_colour(0xffffff); };
+		const size_t idle_white = white_pixels();
 		g.set_source(tone(0.4, 440, c.channels));
-		EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > idle + 10; }, 300)) << c.plugin;
+		if (c.white_bars)
+			EXPECT_TRUE(g.step_until([&] { return white_pixels() > idle_white + 2000; }, 300)) << c.plugin;
+		else
+			EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > idle + 10; }, 300)) << c.plugin;
 		g.step(20);
 		shot(g, c.shot_name);
 	}
@@ -695,7 +709,7 @@ TEST_P(ScalingOverlay, RightClickOffersScalesAndAPickRescalesTheGui)
 // third-octave meter's separator takes none, its meter area does (a click
 // there clears the peaks).
 INSTANTIATE_TEST_SUITE_P(Panels, ScalingOverlay,
-                         ::testing::Values(OverlayCase{"surround5", "surround", 20, 20, 236, 485, true},
+                         ::testing::Values(OverlayCase{"surround5", "surround", 20, 20, 407, 424, true},
                                            OverlayCase{"spectr30mono", "dpm_spectrum", 453, 200, 200, 200, false}));
 
 } // namespace

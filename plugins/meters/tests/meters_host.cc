@@ -368,6 +368,21 @@ size_t GuiSession::distinct_colours()
 	return colours.size();
 }
 
+size_t GuiSession::count_colour(uint32_t rgb)
+{
+	if (!_display || !_gui_window || _w <= 0 || _h <= 0)
+		return 0;
+	XImage* img = XGetImage(_display, _gui_window, 0, 0, (unsigned)_w, (unsigned)_h, AllPlanes, ZPixmap);
+	if (!img)
+		return 0;
+	size_t n = 0;
+	for (int y = 0; y < _h; ++y)
+		for (int x = 0; x < _w; ++x)
+			n += (XGetPixel(img, x, y) & 0xffffff) == rgb;
+	XDestroyImage(img);
+	return n;
+}
+
 uint32_t GuiSession::pixel(int x, int y)
 {
 	if (!_display || !_gui_window || x < 0 || y < 0 || x >= _w || y >= _h)

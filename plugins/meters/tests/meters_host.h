@@ -127,6 +127,8 @@ public:
 	int width() const { return _w; }
 	int height() const { return _h; }
 	size_t distinct_colours();
+	// Pixels of the whole window that have exactly this RGB colour.
+	size_t count_colour(uint32_t rgb);
 	// RGB of the pixel at window coordinates.
 	uint32_t pixel(int x, int y);
 	bool save_png(const std::string& path);

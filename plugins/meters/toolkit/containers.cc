@@ -421,6 +421,12 @@ void nelkit_box_pack(nelkit_widget* box, nelkit_widget* child, bool expand, bool
 void nelkit_table_attach_padded(nelkit_widget* table, nelkit_widget* child, unsigned left, unsigned right,
                                 unsigned top, unsigned bottom, int xopts, int yopts, int padding)
 {
+	nelkit_table_attach_full(table, child, left, right, top, bottom, padding, padding, xopts, yopts);
+}
+
+void nelkit_table_attach_full(nelkit_widget* table, nelkit_widget* child, unsigned left, unsigned right,
+                              unsigned top, unsigned bottom, int xpadding, int ypadding, int xopts, int yopts)
+{
 	nelkit_table* t = table_of(table);
 	if (!t || right <= left || bottom <= top)
 		return;
@@ -433,7 +439,7 @@ void nelkit_table_attach_padded(nelkit_widget* table, nelkit_widget* child, unsi
 		t->cols.resize(right);
 	if (t->rows.size() < bottom)
 		t->rows.resize(bottom);
-	t->children.push_back({child, left, right, top, bottom, padding, padding, xopts, yopts});
+	t->children.push_back({child, left, right, top, bottom, xpadding, ypadding, xopts, yopts});
 }
 
 void nelkit_table_attach(nelkit_widget* table, nelkit_widget* child, unsigned left, unsigned right, unsigned top,

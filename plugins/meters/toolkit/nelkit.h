@@ -137,6 +137,9 @@ void nelkit_table_attach(nelkit_widget* table, nelkit_widget* child, unsigned le
 /* Table attach with the same padding on both axes (the tuner's glue uses 2). */
 void nelkit_table_attach_padded(nelkit_widget* table, nelkit_widget* child, unsigned left, unsigned right,
                                 unsigned top, unsigned bottom, int xopts, int yopts, int padding);
+/* Table attach with its own padding on each axis. */
+void nelkit_table_attach_full(nelkit_widget* table, nelkit_widget* child, unsigned left, unsigned right,
+                              unsigned top, unsigned bottom, int xpadding, int ypadding, int xopts, int yopts);
 bool nelkit_container_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area);
 nelkit_widget* nelkit_container_mousedown(nelkit_widget* w, const nelkit_event* ev);
 nelkit_widget* nelkit_container_mouseup(nelkit_widget* w, const nelkit_event* ev);

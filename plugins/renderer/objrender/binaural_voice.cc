@@ -101,6 +101,9 @@ void BinauralVoice::run(const float* in, float* left, float* right, uint32_t n)
 	const uint32_t mask = DELAY_SIZE - 1;
 	float lp = _lp;
 	uint32_t w = _write;
+	// Stays zero unless a value written to the lines is not finite (0 times an
+	// infinity or a NaN is NaN): one multiply-add per sample instead of a test.
+	float written = 0.0f;
 	for (uint32_t i = 0; i < n; ++i) {
 		if (Gliding) {
 			for (int e = 0; e < 2; ++e) {
@@ -114,7 +117,9 @@ void BinauralVoice::run(const float* in, float* left, float* right, uint32_t n)
 		const float hp = x - lp;
 		float* out[2] = {left, right};
 		for (int e = 0; e < 2; ++e) {
-			_line[e][w] = _cur.gain[e] * (lp + _cur.high[e] * hp);
+			const float v = _cur.gain[e] * (lp + _cur.high[e] * hp);
+			_line[e][w] = v;
+			written += v * 0.0f;
 			const float d = _cur.delay[e];
 			const uint32_t di = (uint32_t)d;
 			const float frac = d - (float)di;
@@ -125,6 +130,20 @@ void BinauralVoice::run(const float* in, float* left, float* right, uint32_t n)
 	}
 	_lp = lp;
 	_write = w;
+	if (written != 0.0f || !std::isfinite(_lp))
+		clear_non_finite();
+}
+
+void BinauralVoice::clear_non_finite()
+{
+	// What was not finite reached this call's output and goes no further:
+	// neither the shelf's state nor the delay lines carry it into the next.
+	if (!std::isfinite(_lp))
+		_lp = 0.0f;
+	for (auto& line : _line)
+		for (float& v : line)
+			if (!std::isfinite(v))
+				v = 0.0f;
 }
 
 void BinauralVoice::process(const float* in, float* left, float* right, uint32_t n)

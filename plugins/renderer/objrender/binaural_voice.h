@@ -39,6 +39,7 @@ public:
 private:
 	template <bool Gliding>
 	void run(const float* in, float* left, float* right, uint32_t n);
+	void clear_non_finite();
 
 	Params _cur{}, _step{}, _target{};
 	uint32_t _glide = 0;

@@ -88,4 +88,48 @@ TEST(Binaural, DistanceModesLowerTheLevel)
 	EXPECT_NEAR(db(far) - db(near), -6.0, 0.3);
 }
 
+// A burst of values that are not finite in a block of the bed, the LFE and two
+// objects (one gliding across) is heard in that block's output and nowhere
+// after it, in every binaural mode: once, the headphone outputs stayed NaN
+// for good because the head-shadow filter and the interaural delay lines kept
+// the burst.
+TEST(Binaural, BurstsThatAreNotFiniteLeaveNoTraceAfterTheirBlock)
+{
+	const size_t length = 24000;
+	for (int mode : {-1, 0, 1, 2, 3})
+		for (float bad : {NAN, INFINITY, -INFINITY}) {
+			SCOPED_TRACE("mode " + std::to_string(mode) + ", burst of " + std::to_string(bad));
+			ZephalHost h;
+			ASSERT_TRUE(h.ok());
+			h.activate();
+			std::map<int, std::vector<float>> in;
+			for (int c : {0, 3, 10, 11}) {
+				in[c] = noise(length, 20 + c, 0.3f);
+				for (size_t i = 64; i < 128; ++i)
+					in[c][i] = bad;
+			}
+			const auto out = h.render(length, 256, in, [&](uint64_t at, uint32_t) {
+				if (at == 0) {
+					for (int c : {0, 3, 10, 11})
+						if (mode >= 0)
+							h.settings({{"Channel", Value::Int(c)}, {"BinauralRenderMode", Value::Int(mode)}});
+					h.metadata(0, 10, 0.1f, 0.2f, 0.3f, 0.2f);
+					h.metadata(0, 11, 0.9f, 0.8f, 0.0f);
+				} else if (at == 256) {
+					MetaOptions glide;
+					glide.ramp = 4000;
+					h.metadata(0, 10, 1.0f, 0.9f, 0.0f, 0.0f, false, glide);
+				}
+			});
+			// The burst's block is heard one block plus the latency later.
+			const size_t clean_from = h.block() + (size_t)h.latency();
+			for (int k = 0; k < ZEPHAL_OUTPUTS; ++k)
+				for (size_t i = clean_from; i < length; ++i)
+					ASSERT_TRUE(std::isfinite(out[k][i])) << "output " << k << " sample " << i;
+			// and the headphones carry sound again
+			EXPECT_GT(rms(out[12], length / 2, length), 0.01);
+			EXPECT_GT(rms(out[13], length / 2, length), 0.01);
+		}
+}
+
 } // namespace

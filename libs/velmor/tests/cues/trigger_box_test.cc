@@ -3,6 +3,7 @@
  * cue track, cue recording captures the input, and slots come back with the
  * session. */
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "temporal/tempo_map.h"
+#include "zelt/transmitter.h"
 
 #include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
@@ -367,6 +369,77 @@ TEST_F (TriggerBoxTest, LoadingFailures)
 
 	t->triggerbox ()->trigger (0)->clear ();
 	EXPECT_FALSE (t->triggerbox ()->trigger (0)->has_data ());
+}
+
+namespace {
+
+/* What the error and warning channels say while it lives. */
+struct Said : public ZELT::Receiver {
+	Said ()
+	{
+		listen_to (ZELT::error);
+		listen_to (ZELT::warning);
+	}
+	~Said () override { hangup (); }
+	std::vector<std::string> lines;
+	bool contain (std::string const& part) const
+	{
+		for (auto const& l : lines) {
+			if (l.find (part) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+protected:
+	void receive (ZELT::Transmitter::Channel, const char* text) override { lines.push_back (text); }
+};
+
+} // namespace
+
+/* Clip files damaged or made to hurt: a header claiming a sample rate of 1 Hz is refused
+ * by name before anything is sized from it (gigabytes were reserved for the conversion
+ * once), and samples that are not finite play as silence, with a word, instead of as
+ * they are. */
+TEST_F (TriggerBoxTest, DamagedClipFilesAreRefusedByNameOrPlayRepaired)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("one");
+	std::shared_ptr<Tap> out = tap (t);
+	TriggerPtr tr = t->triggerbox ()->trigger (0);
+	std::vector<float> clip = clip_signal (4800);
+	const std::vector<size_t> bad_at = { 10, 20, 30, 4799 };
+	clip[10] = NAN;
+	clip[20] = INFINITY;
+	clip[30] = -INFINITY;
+	clip[4799] = NAN;
+	const std::string path = clip_file ("holes", clip);
+
+	for (int rate : { 1, 100 }) {
+		SCOPED_TRACE (rate);
+		const std::string slow = _dir + "/slow-" + std::to_string (rate) + ".wav";
+		ASSERT_TRUE (write_wav (slow, { std::vector<float> (4800, 0.25f) }, rate, 16));
+		Said said;
+		EXPECT_EQ (t->triggerbox ()->set_from_path (0, slow), -1);
+		EXPECT_TRUE (said.contain ("\"" + slow + "\" as a clip: its sample rate of " + std::to_string (rate) + " Hz")) << (said.lines.empty () ? "nothing said" : said.lines.front ());
+		EXPECT_FALSE (tr->has_data ());
+	}
+
+	Said said;
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, path), 0);
+	EXPECT_TRUE (said.contain ("\"" + path + "\": 4 samples")) << (said.lines.empty () ? "nothing said" : said.lines.front ());
+	EXPECT_EQ (tr->data_length (), 4800);
+	roll_from (96000 - 9600);
+	t->triggerbox ()->bang_trigger_at (0);
+	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+	stop ();
+	for (uint32_t c = 0; c < 2; ++c) {
+		for (size_t k = 0; k < clip.size (); ++k) {
+			const bool bad = std::find (bad_at.begin (), bad_at.end (), k) != bad_at.end ();
+			ASSERT_EQ (out->data[c][96000 + k], bad ? 0.f : clip[k]) << "channel " << c << " sample " << k;
+		}
+	}
 }
 
 /* The slots' clips and settings come back with the session; a clip whose

@@ -58,6 +58,20 @@ location_node (XMLNode* root, std::string const& name)
 	return nullptr;
 }
 
+/* the Controllable of parameter `parameter` in route `route` (at any depth) */
+XMLNode*
+control_node (XMLNode* root, std::string const& route, std::string const& parameter)
+{
+	std::vector<XMLNode*> all;
+	collect (route_node (root, route), "Controllable", all);
+	for (auto c : all) {
+		if (c->attribute_value ("parameter") == parameter) {
+			return c;
+		}
+	}
+	return nullptr;
+}
+
 XMLNode*
 send_node (XMLNode* root)
 {
@@ -147,6 +161,19 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 		  [&] (Session& s) { EXPECT_EQ (vox_region_gain (s), 100.0); } },
 		{ "a negative region gain beyond its control keeps its polarity", region_gain ("-3000"), "outside -40 to +40 dB",
 		  [&] (Session& s) { EXPECT_EQ (vox_region_gain (s), -100.0); } },
+		/* a fader at NaN once read as silence without a word */
+		{ "a fader gain that is not a number", [] (XMLNode* root) { control_node (root, "Vox", "gain")->set_property ("value", std::string ("nan")); },
+		  "route \"Vox\", control \"gain\": its value nan is not a number",
+		  [] (Session& s) { EXPECT_EQ (s.route_by_name ("Vox")->gain_control ()->get_value (), 1.0); } },
+		{ "a fader gain far beyond its control", [] (XMLNode* root) { control_node (root, "Vox", "gain")->set_property ("value", std::string ("1e26")); },
+		  "route \"Vox\", control \"gain\": its value 1e26 is outside its range",
+		  [] (Session& s) {
+			  std::shared_ptr<AutomationControl> g = s.route_by_name ("Vox")->gain_control ();
+			  EXPECT_EQ (g->get_value (), g->upper ());
+		  } },
+		{ "a pan position that is not a number", [] (XMLNode* root) { control_node (root, "Vox", "pan-azimuth")->set_property ("value", std::string ("-nan")); },
+		  "route \"Vox\", control \"pan-azimuth\": its value -nan is not a number",
+		  [] (Session& s) { EXPECT_EQ (s.route_by_name ("Vox")->pan_azimuth_control ()->get_value (), 0.5); } },
 		{ "an aux send whose bus is gone", [] (XMLNode* root) { send_node (root)->set_property ("target", std::string ("424242")); },
 		  "the bus it sends to (id 424242)",
 		  [] (Session& s) {

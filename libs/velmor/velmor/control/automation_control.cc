@@ -297,8 +297,25 @@ AutomationControl::set_state (XMLNode const& node, int version)
 	ZELT::Controllable::set_state (node, version);
 	double v;
 	if (node.get_property ("value", v)) {
-		/* a loading value bypasses groups and write passes */
-		_user_value = _desc.clamp (v);
+		/* a loading value bypasses groups and write passes; one that is not a number or
+		 * lies outside the control's range is repaired, and the user told: a fader at NaN
+		 * once read as silence without a word */
+		const double lo = std::min (_desc.lower, _desc.upper);
+		const double hi = std::max (_desc.lower, _desc.upper);
+		const double slack = (hi - lo) * 1e-6;
+		if (!std::isfinite (v) || v < lo - slack || v > hi + slack) {
+			_user_value = std::isnan (v) ? _desc.clamp (_desc.normal) : _desc.clamp (v);
+			std::string what;
+			if (!node.get_property ("parameter", what) || what.empty ()) {
+				what = name ();
+			}
+			const std::string& place = _session.load_place ();
+			_session.note_load_problem ((place.empty () ? std::string () : place + ", ") + "control \"" + what + "\": its value " +
+			                            node.attribute_value ("value") + (std::isnan (v) ? " is not a number" : " is outside its range") +
+			                            "; it was set to " + get_user_string ());
+		} else {
+			_user_value = _desc.clamp (v);
+		}
 	}
 	XMLNode* ln = node.child ("AutomationList");
 	if (ln && _list) {

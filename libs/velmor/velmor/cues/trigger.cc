@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
 #include "temporal/tempo_map.h"
@@ -25,6 +28,16 @@
 using namespace VELMOR;
 
 ZELT::Signal<void (Trigger*)> Trigger::TriggerArmChanged;
+std::atomic<bool> TriggerBox::_cue_recording { false };
+ZELT::Signal<void ()> TriggerBox::CueRecordingChanged;
+
+void
+TriggerBox::set_cue_recording (bool yn)
+{
+	if (_cue_recording.exchange (yn) != yn) {
+		CueRecordingChanged ();
+	}
+}
 
 namespace {
 
@@ -62,18 +75,43 @@ read_sound_file (std::string const& path, samplepos_t offset, samplecnt_t length
 		return nullptr;
 	}
 	const double ratio = rate > 0 && info.samplerate != rate ? (double) rate / info.samplerate : 1.0;
-	std::vector<std::vector<Sample>> chans ((size_t) info.channels);
-	for (auto& c : chans) {
-		c.reserve ((size_t) (n * ratio) + 1);
+	/* a header claiming a rate of 1 Hz once had gigabytes reserved for the conversion
+	 * that then failed: such a file is refused before anything is sized from it */
+	if (!(ratio >= 1.0 / 256.0 && ratio <= 256.0) || info.channels > 1024) {
+		ZELT::error << ZELT::string_compose ("cannot load \"%1\" as a clip: its sample rate of %2 Hz is too far from the session's %3 Hz to convert",
+		                                     path, info.samplerate, rate)
+		            << ZELT::endmsg;
+		sf_close (sf);
+		return nullptr;
 	}
+	std::vector<std::vector<Sample>> chans ((size_t) info.channels);
+	/* the frames a header announces are a claim (a compressed file may announce any
+	 * number): room for more than a few minutes is made as they are read */
+	const double expected = std::min ((double) n * ratio + 1.0, (double) (1 << 24));
+	for (auto& c : chans) {
+		c.reserve ((size_t) expected);
+	}
+	int64_t not_finite = 0;
 	const SoundFileRead r = read_sound_file_channels (
 	        sf, info.channels, n, ratio, SRC_SINC_MEDIUM_QUALITY,
 	        [&] (int c, float const* data, int64_t k) {
+		        const size_t from = chans[c].size ();
 		        chans[c].insert (chans[c].end (), data, data + k);
+		        /* samples that are not numbers would play as bursts or silence the mix */
+		        for (size_t i = from; i < chans[c].size (); ++i) {
+			        if (!std::isfinite (chans[c][i])) {
+				        chans[c][i] = 0.f;
+				        ++not_finite;
+			        }
+		        }
 		        return true;
 	        },
 	        [] (int64_t) { return true; });
 	sf_close (sf);
+	if (not_finite > 0 && r == SoundFileRead::Done) {
+		ZELT::warning << ZELT::string_compose ("\"%1\": %2 samples that were not numbers or were infinite were loaded as silence", path, not_finite)
+		              << ZELT::endmsg;
+	}
 	size_t len = chans[0].size ();
 	for (auto const& c : chans) {
 		len = std::min (len, c.size ());

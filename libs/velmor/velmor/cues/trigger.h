@@ -199,6 +199,13 @@ public:
 	/* The number of slots a box has. */
 	static constexpr uint32_t default_triggers_per_box = 16;
 
+	/* Cue recording: while set, each cue launched with the transport rolling
+	 * leaves a cue marker on the timeline where it was launched. */
+	static std::atomic<bool> _cue_recording;
+	static void set_cue_recording (bool);
+	/* Emitted (in the thread that changed it) when cue recording is switched. */
+	static ZELT::Signal<void ()> CueRecordingChanged;
+
 	TriggerBox (Session&, DataType);
 	~TriggerBox ();
 

@@ -1,6 +1,7 @@
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
 #include "velmor/cues/trigger.h"
+#include "velmor/session/location.h"
 
 using namespace VELMOR;
 
@@ -31,6 +32,14 @@ Session::trigger_cue_row (int32_t row)
 			continue;
 		}
 		t->bang ();
+	}
+	if (TriggerBox::_cue_recording.load () && transport_rolling () && row < (int32_t) TriggerBox::default_triggers_per_box) {
+		/* one marker per cue and place: launching the same cue again at the same spot adds nothing */
+		const Temporal::timepos_t where (transport_sample ());
+		Location* already = locations ()->mark_at (where, Temporal::timecnt_t (), Location::IsCueMarker, row);
+		if (!already || already->cue_id () != row) {
+			locations ()->add (new Location (*this, where, where, cue_marker_name (row), Location::IsCueMarker, row));
+		}
 	}
 }
 

@@ -940,6 +940,8 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	wait_for_readers (start, 10000);
 
 	_freewheel = !ts->realtime ();
+	_session.set_export_xruns (0);
+	const uint32_t xruns_before = _session.get_xrun_count ();
 	_capture_pos = start;
 	_capture_end = end;
 	_capture_done = (len == 0);
@@ -1030,6 +1032,8 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	_session.request_stop ();
 	if (_freewheel) {
 		_session.engine ().freewheel (false);
+	} else {
+		_session.set_export_xruns (_session.get_xrun_count () - xruns_before);
 	}
 
 	if (result != 0) {

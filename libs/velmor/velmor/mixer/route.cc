@@ -1761,6 +1761,8 @@ Route::set_state (XMLNode const& node, int version)
 	if (node.get_property ("name", s)) {
 		SessionObject::set_name (s);
 	}
+	/* what its controls and processors cannot name themselves is said of the route */
+	Session::LoadPlace place (_session, "route \"" + name () + "\"");
 	if (node.get_property ("strict-io", yn)) {
 		_strict_io = yn;
 	}

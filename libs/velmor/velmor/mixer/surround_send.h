@@ -20,8 +20,8 @@ class SurroundPannable;
 class SurroundSend : public InternalSend
 {
 public:
-	static const uint32_t bed_channels = 12;
-	static const uint32_t max_pannables = 16;
+	static constexpr uint32_t bed_channels = 12;
+	static constexpr uint32_t max_pannables = 16;
 
 	SurroundSend (Session&, std::shared_ptr<MuteMaster>, std::shared_ptr<Route> send_from, std::shared_ptr<Route> surround_master);
 	~SurroundSend ();

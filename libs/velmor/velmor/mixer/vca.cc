@@ -130,6 +130,7 @@ VCA::set_state (XMLNode const& node, int version)
 		SessionObject::set_name (n);
 	}
 	node.get_property ("number", _number);
+	Session::LoadPlace place (_session, "VCA \"" + name () + "\"");
 	for (auto c : node.children ()) {
 		if (c->name () == PresentationInfo::state_node_name) {
 			_presentation_info.set_state (*c, version);

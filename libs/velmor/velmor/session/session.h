@@ -229,6 +229,21 @@ public:
 	/** Called by loading code for something it left out or repaired: @p what names the
 	 *  object and what was done ("track \"Bass\": ..."). Outside a load it is a warning. */
 	void note_load_problem (std::string const& what);
+	/** The object whose state is being applied, for loading code that cannot name it
+	 *  itself ("route \"Bass\""; empty outside one). Set for a scope by a LoadPlace. */
+	std::string const& load_place () const { return _load_place; }
+	class LoadPlace
+	{
+	public:
+		LoadPlace (Session& s, std::string const& place) : _s (s), _was (s._load_place) { s._load_place = place; }
+		~LoadPlace () { _s._load_place = _was; }
+		LoadPlace (LoadPlace const&) = delete;
+		LoadPlace& operator= (LoadPlace const&) = delete;
+
+	private:
+		Session& _s;
+		std::string _was;
+	};
 	bool cannot_save () const { return _state_of_the_state & CannotSave; }
 	StateOfTheState state_of_the_state () const { return (StateOfTheState) _state_of_the_state.load (); }
 
@@ -319,7 +334,7 @@ public:
 	bool monitor_active () const;
 
 	/* ---- the console's mix busses ("praxel busses", numbered 1 to 12) */
-	static const uint32_t max_praxel_busses = 12;
+	static constexpr uint32_t max_praxel_busses = 12;
 	/* mix bus n + 1 (n counts from 0); empty when the session has none such */
 	std::shared_ptr<Route> get_praxel (uint32_t n) const;
 	/* Makes mix busses 1 to `count` where they are missing (stereo, on the master
@@ -594,6 +609,9 @@ public:
 	void update_latency_compensation (bool force = false);
 	void reset_xrun_count ();
 	uint32_t get_xrun_count () const { return _xrun_count; }
+	/* dropouts (xruns) while the last real-time export ran; 0 after a freewheeling one */
+	uint32_t export_xruns () const { return _export_xruns; }
+	void set_export_xruns (uint32_t n) { _export_xruns = n; }
 	void auto_connect_route (std::shared_ptr<Route>, bool connect_inputs, bool connect_outputs, ChanCount const& input_start = ChanCount (), ChanCount const& output_start = ChanCount ());
 
 	/* Process thread. */
@@ -890,6 +908,7 @@ private:
 	bool _session_manager = false;
 	std::unique_ptr<XMLTree> _state_tree;
 	std::vector<std::string> _load_problems;
+	std::string _load_place;
 	/* the routes of the state being loaded, each with its node, in the order of the file */
 	struct LoadedRoute {
 		XMLNode const* node;
@@ -970,6 +989,7 @@ private:
 	std::atomic<samplepos_t> _cached_loop_start { -1 }, _cached_loop_end { -1 };
 	std::atomic<samplepos_t> _cached_punch_in { -1 }, _cached_punch_out { -1 };
 	std::atomic<uint32_t> _xrun_count;
+	std::atomic<uint32_t> _export_xruns { 0 };
 
 	/* events from other threads to the process thread */
 	std::mutex _event_queue_lock;

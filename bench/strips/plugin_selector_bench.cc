@@ -1,0 +1,223 @@
+/* The plug-in selector and adding plug-ins to strips, on the GUI thread of a
+ * session on the dummy backend with the build tree's LV2 world (every bundle
+ * of the plug-in line) and its LADSPA console strip:
+ * - opening the selector the first time (made, filled and shown) and again
+ *   (hidden and shown: filled anew);
+ * - adding one plug-in to 64 strips at once (each strip's processor box
+ *   takes its own instance; the engine configures each route).
+ * Aims: an open under 300 ms, the 64-strip add under 1 s. Needs an X display. */
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <gtkmm/box.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
+
+#include "zedor2ezu/gtk_ui.h"
+
+#include "app/gtk_velmor_enums.h"
+#include "config/ui_config.h"
+#include "plugins/plugin_selector.h"
+#include "plugins/processor_box.h"
+
+namespace {
+
+void
+settle ()
+{
+	for (int i = 0; i < 5; ++i) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+		Zedor2ezu::UI::instance ()->flush_pending ();
+	}
+}
+
+struct Mixer {
+	std::string dir;
+	VELMOR::AudioEngine* engine = nullptr;
+	std::unique_ptr<VELMOR::Session> session;
+	std::unique_ptr<Gtk::Window> window;
+	ProcessorSelection clipboard;
+	std::vector<ProcessorBox*> boxes;
+	VELMOR::AudioTrackList tracks;
+
+	bool start ()
+	{
+		char tmpl[] = "/tmp/praxel-selector-bench-XXXXXX";
+		if (!g_mkdtemp (tmpl) || !VELMOR::init ()) {
+			return false;
+		}
+		dir = tmpl;
+		engine = VELMOR::AudioEngine::create ();
+		if (!engine->set_backend ("None (Dummy)", "Praxel")) {
+			return false;
+		}
+		VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
+		dummy->set_sample_rate (48000);
+		dummy->set_buffer_size (256);
+		if (engine->start () != 0) {
+			return false;
+		}
+		session.reset (new VELMOR::Session (*engine, dir + "/s", "s"));
+		/* the plug-in lists are read once, as the program does at start */
+		VELMOR::PluginManager::instance ().refresh (true);
+		return true;
+	}
+
+	bool strips (int n)
+	{
+		tracks = session->new_audio_track (1, 2, nullptr, n, "T", VELMOR::PresentationInfo::max_order);
+		if ((int) tracks.size () != n) {
+			return false;
+		}
+		window.reset (new Gtk::Window);
+		Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 1));
+		window->add (*row);
+		for (auto const& t : tracks) {
+			ProcessorBox* b = Gtk::manage (new ProcessorBox (session.get (), [] () { return (PluginSelector*) nullptr; }, clipboard));
+			b->set_route (t);
+			row->pack_start (*b, false, false);
+			boxes.push_back (b);
+		}
+		window->show_all ();
+		settle ();
+		return true;
+	}
+
+	~Mixer ()
+	{
+		window.reset ();
+		session.reset ();
+		if (engine) {
+			engine->stop ();
+		}
+		VELMOR::AudioEngine::destroy ();
+		VELMOR::cleanup ();
+		std::string rm = "rm -rf '" + dir + "'";
+		if (!dir.empty () && system (rm.c_str ())) {
+		}
+	}
+};
+
+void
+BM_SelectorFirstOpen (benchmark::State& state)
+{
+	Mixer m;
+	if (!m.start ()) {
+		state.SkipWithError ("no engine");
+		return;
+	}
+	size_t rows = 0;
+	for (auto _ : state) {
+		std::unique_ptr<PluginSelector> s (new PluginSelector);
+		s->set_session (m.session.get ());
+		s->show_manager ();
+		settle ();
+		rows = s->listed_names ().size ();
+		state.PauseTiming ();
+		s.reset ();
+		settle ();
+		state.ResumeTiming ();
+	}
+	state.counters["plugins"] = rows;
+}
+BENCHMARK (BM_SelectorFirstOpen)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+void
+BM_SelectorReopen (benchmark::State& state)
+{
+	Mixer m;
+	if (!m.start ()) {
+		state.SkipWithError ("no engine");
+		return;
+	}
+	PluginSelector s;
+	s.set_session (m.session.get ());
+	s.show_manager ();
+	settle ();
+	for (auto _ : state) {
+		state.PauseTiming ();
+		s.hide ();
+		settle ();
+		state.ResumeTiming ();
+		s.show_manager ();
+		settle ();
+	}
+	state.counters["plugins"] = s.listed_names ().size ();
+}
+BENCHMARK (BM_SelectorReopen)->Unit (benchmark::kMillisecond)->Iterations (20);
+
+void
+BM_AddPluginTo64Strips (benchmark::State& state)
+{
+	Mixer m;
+	if (!m.start () || !m.strips (64)) {
+		state.SkipWithError ("no engine or display");
+		return;
+	}
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/orbelle-eq/mono");
+	if (!info) {
+		state.SkipWithError ("no EQ");
+		return;
+	}
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
+	for (auto _ : state) {
+		/* one instance per strip, as the selector's choice hands each box its own */
+		for (ProcessorBox* b : m.boxes) {
+			b->use_plugins (SelectedPlugins { info->load (*m.session) });
+		}
+		settle ();
+		state.PauseTiming ();
+		for (ProcessorBox* b : m.boxes) {
+			b->display ().select_all_rows ();
+			b->processor_operation (ProcessorBox::OpDelete);
+		}
+		settle ();
+		state.ResumeTiming ();
+	}
+	state.counters["strips"] = 64;
+}
+BENCHMARK (BM_AddPluginTo64Strips)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+} // namespace
+
+int
+main (int argc, char** argv)
+{
+	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
+	setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
+	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+	setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
+	setenv ("PRAXEL_NO_FAILURE_DIALOGS", "1", 1);
+	/* a configuration folder of its own (the plug-in cache is written there) */
+	char tmpl[] = "/tmp/praxel-selector-bench-home-XXXXXX";
+	if (g_mkdtemp (tmpl)) {
+		setenv ("XDG_CONFIG_HOME", tmpl, 1);
+		setenv ("XDG_CACHE_HOME", tmpl, 1);
+		setenv ("XDG_DATA_HOME", tmpl, 1);
+	}
+	static int gargc = 1;
+	static char* gargv_store[] = { argv[0], nullptr };
+	static char** gargv = gargv_store;
+	new Zedor2ezu::UI ("praxel-selector-bench", "gui", &gargc, &gargv);
+	VELMOR::setup_enum_writer ();
+	setup_gtk_velmor_enums ();
+	UIConfiguration::instance ().load_state ();
+	UIConfiguration::instance ().load_color_theme (false);
+	benchmark::Initialize (&argc, argv);
+	benchmark::RunSpecifiedBenchmarks ();
+	benchmark::Shutdown ();
+	return 0;
+}

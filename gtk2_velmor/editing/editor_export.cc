@@ -1,0 +1,285 @@
+/* Writing the selection to new sound files of the session: each selected
+ * audio region as it sounds in its region, or, for each selected audio
+ * track, the time selection read from its playlist (the gaps between the
+ * ranges as silence, so the files line up). One file per channel, in the
+ * session's sound folder. */
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <glibmm/miscutils.h>
+
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
+
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
+#include "velmor/media/file_source.h"
+#include "velmor/media/source_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/util/utils.h"
+
+#include "config/i18n.h"
+#include "editing/audio_region_view.h"
+#include "editing/editor.h"
+#include "editing/region_selection.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+
+namespace {
+
+const samplecnt_t block = 4096;
+
+/* "<folder>/<name>_<k>.wav" or "<folder>/<name>_<k>-<c>.wav" with the first
+ * k for which the file could be created here and now (exclusively, so a
+ * file of that name made meanwhile is never overwritten). Empty when no
+ * name is free. */
+std::string
+reserve_sound_file (std::string const& folder, std::string const& name, int channel, bool several)
+{
+	const std::string base = legalize_for_universal_path (name);
+	for (unsigned k = 0; k < 999999; ++k) {
+		const std::string leaf = several ? string_compose ("%1_%2-%3.wav", base, k, channel) : string_compose ("%1_%2.wav", base, k);
+		const std::string path = Glib::build_filename (folder, leaf);
+		const int fd = ::open (path.c_str (), O_WRONLY | O_CREAT | O_EXCL, 0644);
+		if (fd >= 0) {
+			::close (fd);
+			return path;
+		}
+		if (errno != EEXIST) {
+			return std::string ();
+		}
+	}
+	return std::string ();
+}
+
+/* the new sources, or none when one could not be made */
+bool
+make_sources (Session& s, std::string const& name, uint32_t channels, std::vector<std::shared_ptr<AudioSource>>& out, std::string& path)
+{
+	const std::string folder = s.session_directory ().sound_path ();
+	for (uint32_t c = 0; c < channels; ++c) {
+		path = reserve_sound_file (folder, name, (int) c, channels > 1);
+		if (path.empty ()) {
+			ZELT::error << string_compose (_("There is no free file name for \"%1\" in %2."), name, folder) << endmsg;
+			return false;
+		}
+		std::shared_ptr<AudioSource> src;
+		try {
+			src = std::dynamic_pointer_cast<AudioSource> (SourceFactory::createWritable (DataType::AUDIO, s, path, s.sample_rate (), true));
+		} catch (...) {
+		}
+		if (!src) {
+			::unlink (path.c_str ());
+			ZELT::error << string_compose (_("Cannot create the sound file %1."), path) << endmsg;
+			return false;
+		}
+		out.push_back (src);
+	}
+	return true;
+}
+
+void
+finish_sources (std::vector<std::shared_ptr<AudioSource>> const& sources)
+{
+	for (std::shared_ptr<AudioSource> const& src : sources) {
+		src->mark_streaming_write_completed ();
+		if (std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (src)) {
+			fs->mark_immutable ();
+		}
+	}
+}
+
+void
+fail_sources (std::vector<std::shared_ptr<AudioSource>> const& sources)
+{
+	for (std::shared_ptr<AudioSource> const& src : sources) {
+		src->mark_streaming_write_completed ();
+		src->mark_for_remove ();
+	}
+}
+
+bool
+write_all (AudioSource& src, Sample const* buf, samplecnt_t n)
+{
+	return src.write (buf, n) == n;
+}
+
+} // namespace
+
+void
+Editor::write_selection ()
+{
+	if (!selection->time.empty ()) {
+		write_audio_selection (selection->time);
+	} else if (!selection->regions.empty ()) {
+		write_region_selection (selection->regions);
+	}
+}
+
+int
+Editor::write_region_selection (RegionSelection& regions)
+{
+	for (RegionView* rv : regions) {
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		if (!arv) {
+			ZELT::warning << _("MIDI region export not implemented") << endmsg;
+			continue;
+		}
+		std::string path;
+		if (!write_region (path, arv->audio_region ())) {
+			return -1;
+		}
+	}
+	return 0;
+}
+
+bool
+Editor::write_region (std::string& path, std::shared_ptr<AudioRegion> region)
+{
+	if (!_session || !region) {
+		return false;
+	}
+	if (region->start ().is_zero () && region->length () == region->source_length (0)) {
+		/* the region is its files already */
+		ZELT::info << string_compose (_("\"%1\" covers its whole files: they are written already."), region->name ()) << endmsg;
+		return true;
+	}
+	std::vector<std::shared_ptr<AudioSource>> sources;
+	if (!make_sources (*_session, region->name (), region->n_channels (), sources, path)) {
+		fail_sources (sources);
+		return false;
+	}
+
+	std::vector<Sample> buf (block);
+	std::vector<Sample> mix (block);
+	std::vector<float> gain (block);
+	samplecnt_t remaining = region->length_samples ();
+	samplepos_t pos = region->position_sample ();
+	while (remaining > 0) {
+		const samplecnt_t n = std::min (remaining, block);
+		for (uint32_t c = 0; c < sources.size (); ++c) {
+			std::fill (buf.begin (), buf.end (), 0.f);
+			/* every channel gets every block, or the files would differ in length */
+			if (region->read_at (buf.data (), mix.data (), gain.data (), pos, n, c) != n) {
+				ZELT::error << string_compose (_("Cannot read \"%1\" at %2: its files were not written."), region->name (), pos) << endmsg;
+				fail_sources (sources);
+				return false;
+			}
+			if (!write_all (*sources[c], buf.data (), n)) {
+				ZELT::error << string_compose (_("Cannot write %1: %2"), sources[c]->name (), sources[c]->write_error ()) << endmsg;
+				fail_sources (sources);
+				return false;
+			}
+		}
+		pos += n;
+		remaining -= n;
+	}
+	finish_sources (sources);
+	return true;
+}
+
+int
+Editor::write_audio_selection (TimeSelection& ts)
+{
+	if (selection->tracks.empty ()) {
+		return 0;
+	}
+	for (TimeAxisView* tv : selection->tracks) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_audio_track ()) {
+			continue;
+		}
+		std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (rtv->track ()->playlist ());
+		if (!pl) {
+			continue;
+		}
+		std::list<TimelineRange> ranges (ts.begin (), ts.end ());
+		if (!write_audio_range (*pl, rtv->track ()->n_channels (), ranges)) {
+			return -1;
+		}
+	}
+	return 0;
+}
+
+bool
+Editor::write_audio_range (AudioPlaylist& playlist, ChanCount const& channels, std::list<TimelineRange> const& given)
+{
+	if (!_session) {
+		return false;
+	}
+	/* in time order, overlapping ranges merged: the files hold each moment once */
+	std::list<TimelineRange> ranges (given);
+	ranges.sort ([] (TimelineRange const& a, TimelineRange const& b) { return a.start () < b.start (); });
+	for (auto i = ranges.begin (); i != ranges.end ();) {
+		auto n = std::next (i);
+		if (n != ranges.end () && n->start () < i->end ()) {
+			i->set_end (std::max (i->end (), n->end ()));
+			ranges.erase (n);
+		} else {
+			i = n;
+		}
+	}
+
+	std::vector<std::shared_ptr<AudioSource>> sources;
+	std::string path;
+	if (!make_sources (*_session, playlist.name (), channels.n_audio (), sources, path)) {
+		fail_sources (sources);
+		return false;
+	}
+	std::vector<Sample> buf (block);
+	std::vector<Sample> mix (block);
+	std::vector<float> gain (block);
+
+	for (auto i = ranges.begin (); i != ranges.end (); ++i) {
+		samplepos_t pos = i->start ().samples ();
+		samplecnt_t remaining = i->end ().samples () - pos;
+		while (remaining > 0) {
+			const samplecnt_t n = std::min (remaining, block);
+			for (uint32_t c = 0; c < sources.size (); ++c) {
+				std::fill (buf.begin (), buf.end (), 0.f);
+				if (playlist.read (buf.data (), mix.data (), gain.data (), pos, n, c) != n) {
+					ZELT::error << string_compose (_("Cannot read \"%1\" at %2: its files were not written."), playlist.name (), pos) << endmsg;
+					fail_sources (sources);
+					return false;
+				}
+				if (!write_all (*sources[c], buf.data (), n)) {
+					ZELT::error << string_compose (_("Cannot write %1: %2"), sources[c]->name (), sources[c]->write_error ()) << endmsg;
+					fail_sources (sources);
+					return false;
+				}
+			}
+			pos += n;
+			remaining -= n;
+		}
+		auto next = std::next (i);
+		if (next == ranges.end ()) {
+			continue;
+		}
+		/* the time up to the next range, as silence */
+		samplecnt_t gap = next->start ().samples () - i->end ().samples ();
+		std::fill (buf.begin (), buf.end (), 0.f);
+		while (gap > 0) {
+			const samplecnt_t n = std::min (gap, block);
+			for (std::shared_ptr<AudioSource> const& src : sources) {
+				if (!write_all (*src, buf.data (), n)) {
+					ZELT::error << string_compose (_("Cannot write %1: %2"), src->name (), src->write_error ()) << endmsg;
+					fail_sources (sources);
+					return false;
+				}
+			}
+			gap -= n;
+		}
+	}
+	finish_sources (sources);
+	return true;
+}

@@ -1,0 +1,479 @@
+/* The editor's context menus on the timeline: a track's or bus's lane, a
+ * time selection, and a region's fade-in or fade-out, with the commands
+ * they run. Each menu is filled anew every time it opens. */
+
+#include <algorithm>
+#include <limits>
+
+#include <gtkmm/image.h>
+
+#include "zelt/memento_command.h"
+#include "zelt/stateful_diff_command.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+#include "editing/audio_region_view.h"
+#include "editing/editor.h"
+#include "editing/editor_cursor.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/stream_view.h"
+
+using namespace Temporal;
+using namespace Gtk::Menu_Helpers;
+using VELMOR::Location;
+using ZELT::MementoCommand;
+
+namespace {
+
+/* A fresh menu with the name the theme styles context menus by. */
+Gtk::Menu*
+context_menu ()
+{
+	Gtk::Menu* m = new Gtk::Menu;
+	m->set_name ("VelmorContextMenu");
+	return m;
+}
+
+/* The region views of one row. */
+std::vector<RegionView*>
+views_of (RouteTimeAxisView* rtv)
+{
+	std::vector<RegionView*> v;
+	if (rtv && rtv->view ()) {
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			v.push_back (rv);
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+/* ---- menus */
+
+Gtk::Menu*
+Editor::build_track_context_menu (RouteTimeAxisView* rtv)
+{
+	static Gtk::Menu* menu = 0;
+	delete menu;
+	menu = context_menu ();
+	MenuList& items = menu->items ();
+	const bool track = rtv && rtv->is_track ();
+
+	Gtk::Menu* play = context_menu ();
+	MenuList& pl = play->items ();
+	pl.push_back (MenuElem (_("Play from Edit Point"), sigc::mem_fun (*this, &Editor::play_from_edit_point)));
+	pl.push_back (MenuElem (_("Play from Start"), sigc::mem_fun (*this, &Editor::play_from_start)));
+	if (track) {
+		pl.push_back (MenuElem (_("Play Region"), sigc::mem_fun (*this, &Editor::play_selected_region)));
+		pl.push_back (SeparatorElem ());
+		pl.push_back (MenuElem (_("Loop Region"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_region), true)));
+	}
+	items.push_back (MenuElem (_("Play"), *manage (play)));
+
+	Gtk::Menu* sel = context_menu ();
+	MenuList& sl = sel->items ();
+	sl.push_back (MenuElem (_("Select All in Track"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_in_track), rtv)));
+	sl.push_back (MenuElem (_("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects)));
+	sl.push_back (MenuElem (_("Invert Selection in Track"), sigc::bind (sigc::mem_fun (*this, &Editor::invert_selection_in_track), rtv)));
+	sl.push_back (MenuElem (_("Invert Selection"), sigc::mem_fun (*this, &Editor::invert_selection)));
+	if (track) {
+		sl.push_back (SeparatorElem ());
+		sl.push_back (MenuElem (_("Set Range to Loop Range"), sigc::mem_fun (*this, &Editor::set_selection_from_loop)));
+		sl.push_back (MenuElem (_("Set Range to Punch Range"), sigc::mem_fun (*this, &Editor::set_selection_from_punch)));
+		sl.push_back (MenuElem (_("Set Range to Selected Regions"), sigc::mem_fun (*this, &Editor::set_selection_from_region)));
+	}
+	items.push_back (MenuElem (_("Select"), *manage (sel)));
+
+	if (track) {
+		Gtk::Menu* edit = context_menu ();
+		MenuList& el = edit->items ();
+		el.push_back (MenuElem (_("Cut"), sigc::mem_fun (*this, &Editor::cut)));
+		el.push_back (MenuElem (_("Copy"), sigc::mem_fun (*this, &Editor::copy)));
+		items.push_back (MenuElem (_("Edit"), *manage (edit)));
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Insert Existing Media"), [this, rtv] () {
+			/* onto this track: the import takes the one selected row */
+			selection->set (rtv);
+			external_audio_dialog ();
+		}));
+	}
+	return menu;
+}
+
+Gtk::Menu*
+Editor::build_track_selection_context_menu ()
+{
+	static Gtk::Menu* menu = 0;
+	delete menu;
+	menu = context_menu ();
+	MenuList& items = menu->items ();
+	items.push_back (MenuElem (_("Play Range"), sigc::mem_fun (*this, &Editor::play_selection)));
+	items.push_back (MenuElem (_("Loop Range"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), true)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Zoom to Range"), [this] () {
+		samplepos_t s = selection->time.start_sample ();
+		samplepos_t e = selection->time.end_sample ();
+		calc_extra_zoom_edges (s, e);
+		temporal_zoom_by_sample (s, e);
+	}));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
+	items.push_back (MenuElem (_("Optimize Polarity"), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Select All in Range"), sigc::mem_fun (*this, &Editor::select_all_selectables_using_time_selection)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Set Loop from Selection"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), false)));
+	items.push_back (MenuElem (_("Set Punch from Selection"), sigc::mem_fun (*this, &Editor::set_punch_from_selection)));
+	items.push_back (MenuElem (_("Set Session Start/End from Selection"), sigc::mem_fun (*this, &Editor::set_session_extents_from_selection)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Add Range Markers"), sigc::mem_fun (*this, &Editor::add_location_from_selection)));
+	return menu;
+}
+
+Gtk::Menu*
+Editor::build_fade_context_menu (AudioRegionView* arv, bool fade_in)
+{
+	static Gtk::Menu* menu = 0;
+	delete menu;
+	menu = context_menu ();
+	if (!arv) {
+		return menu;
+	}
+	MenuList& items = menu->items ();
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	const bool active = fade_in ? ar->fade_in_active () : ar->fade_out_active ();
+	items.push_back (MenuElem (active ? _("Deactivate") : _("Activate"),
+	                           sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_active), arv, fade_in, !active)));
+	items.push_back (SeparatorElem ());
+	struct Shape {
+		char const* label;
+		VELMOR::FadeShape shape;
+	};
+	static const Shape shapes[] = {
+		{ N_("Linear (for highly correlated material)"), VELMOR::FadeLinear },
+		{ N_("Constant power"), VELMOR::FadeConstantPower },
+		{ N_("Symmetric"), VELMOR::FadeSymmetric },
+		{ N_("Slow"), VELMOR::FadeSlow },
+		{ N_("Fast"), VELMOR::FadeFast },
+	};
+	for (Shape const& s : shapes) {
+		items.push_back (MenuElem (_(s.label), sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_shape), arv, fade_in, s.shape)));
+	}
+	return menu;
+}
+
+int
+Editor::fade_zone_at (AudioRegionView const& arv, double x)
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv.audio_region ();
+	const double spp = std::max (1.0, arv.get_samples_per_pixel ());
+	const double width = arv.width ();
+	/* the fade itself, or the handle's width at an edge with a short or
+	 * inactive fade */
+	const double handle = 10;
+	const double in_len = std::max (handle, ar->fade_in_active () ? ar->fade_in_length () / spp : 0.0);
+	const double out_len = std::max (handle, ar->fade_out_active () ? ar->fade_out_length () / spp : 0.0);
+	if (width < 2 * handle || x < 0 || x > width) {
+		return 0;
+	}
+	if (x <= std::min (in_len, width / 2)) {
+		return 1;
+	}
+	if (x >= width - std::min (out_len, width / 2)) {
+		return -1;
+	}
+	return 0;
+}
+
+void
+Editor::popup_xfade_context_menu (int button, guint32 time, AudioRegionView* arv, bool fade_in)
+{
+	build_fade_context_menu (arv, fade_in)->popup (button, time);
+}
+
+/* ---- commands */
+
+void
+Editor::play_from_start ()
+{
+	if (!_session) {
+		return;
+	}
+	_session->request_locate (_session->current_start_sample (), false, VELMOR::MustRoll);
+}
+
+void
+Editor::play_from_edit_point ()
+{
+	if (!_session) {
+		return;
+	}
+	_session->request_locate (_get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true, false).samples (), false, VELMOR::MustRoll);
+}
+
+void
+Editor::play_selected_region ()
+{
+	if (!_session || selection->regions.empty ()) {
+		return;
+	}
+	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
+	for (RegionView* rv : selection->regions) {
+		start = std::min (start, rv->region ()->position_sample ());
+		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
+	}
+	TimeRanges r;
+	r.push_back (std::make_pair (start, end));
+	_session->request_play_range (&r, false);
+}
+
+void
+Editor::set_loop_from_region (bool play)
+{
+	if (!_session || selection->regions.empty ()) {
+		return;
+	}
+	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
+	for (RegionView* rv : selection->regions) {
+		start = std::min (start, rv->region ()->position_sample ());
+		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
+	}
+	set_loop_range (timepos_t (start), timepos_t (end), _("set loop range from region"));
+	if (play) {
+		_session->request_play_loop (true);
+		_session->request_roll ();
+	}
+}
+
+void
+Editor::set_loop_from_selection (bool play)
+{
+	if (!_session || selection->time.empty ()) {
+		return;
+	}
+	set_loop_range (selection->time.start_time (), selection->time.end_time (), _("set loop range from selection"));
+	if (play) {
+		_session->request_play_loop (true);
+		_session->request_roll ();
+	}
+}
+
+void
+Editor::set_punch_from_selection ()
+{
+	if (!_session || selection->time.empty ()) {
+		return;
+	}
+	set_punch_range (selection->time.start_time (), selection->time.end_time (), _("set punch range from selection"));
+}
+
+void
+Editor::set_session_extents_from_selection ()
+{
+	if (!_session || selection->time.empty ()) {
+		return;
+	}
+	const timepos_t start = selection->time.start_time ();
+	const timepos_t end = selection->time.end_time ();
+	if (Location* loc = _session->locations ()->session_range_location ()) {
+		if (loc->start () == start && loc->end () == end) {
+			return;
+		}
+		_session->begin_reversible_command (_("set session start/end from selection"));
+		XMLNode& before = loc->get_state ();
+		loc->set (start, end);
+		XMLNode& after = loc->get_state ();
+		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));
+		_session->commit_reversible_command ();
+	} else {
+		_session->set_session_extents (start, end);
+	}
+	_session->set_session_range_is_free (false);
+}
+
+void
+Editor::add_location_from_selection ()
+{
+	if (!_session || selection->time.empty ()) {
+		return;
+	}
+	VELMOR::Locations* locs = _session->locations ();
+	_session->begin_reversible_command (_("add marker"));
+	XMLNode& before = locs->get_state ();
+	for (auto const& r : selection->time) {
+		std::string name;
+		locs->next_available_name (name, _("range"));
+		locs->add (new Location (*_session, r.start (), r.end (), name, Location::IsRangeMarker), true);
+	}
+	XMLNode& after = locs->get_state ();
+	_session->add_command (new MementoCommand<VELMOR::Locations> (*locs, &before, &after));
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::select_all_in_track (RouteTimeAxisView* rtv)
+{
+	std::vector<RegionView*> v = views_of (rtv);
+	selection->set (v);
+}
+
+void
+Editor::select_all_objects ()
+{
+	std::vector<RegionView*> v;
+	for (TimeAxisView* tv : track_views) {
+		if (tv->hidden ()) {
+			continue;
+		}
+		std::vector<RegionView*> row = views_of (dynamic_cast<RouteTimeAxisView*> (tv));
+		v.insert (v.end (), row.begin (), row.end ());
+	}
+	selection->set (v);
+}
+
+void
+Editor::invert_selection_in_track (RouteTimeAxisView* rtv)
+{
+	std::vector<RegionView*> v = views_of (rtv);
+	selection->toggle (v);
+}
+
+void
+Editor::set_selection_from_loop ()
+{
+	if (!_session) {
+		return;
+	}
+	if (Location* loc = _session->locations ()->auto_loop_location ()) {
+		selection->set (loc->start (), loc->end ());
+	}
+}
+
+void
+Editor::set_selection_from_punch ()
+{
+	if (!_session) {
+		return;
+	}
+	if (Location* loc = _session->locations ()->auto_punch_location ()) {
+		selection->set (loc->start (), loc->end ());
+	}
+}
+
+void
+Editor::set_selection_from_region ()
+{
+	if (selection->regions.empty ()) {
+		return;
+	}
+	timepos_t start = timepos_t::max (Temporal::AudioTime), end;
+	TrackViewList rows;
+	for (RegionView* rv : selection->regions) {
+		start = std::min (start, rv->region ()->position ());
+		end = std::max (end, rv->region ()->end ());
+		if (!rows.contains (&rv->get_time_axis_view ())) {
+			rows.push_back (&rv->get_time_axis_view ());
+		}
+	}
+	selection->set (start, end);
+	selection->set (rows);
+}
+
+void
+Editor::select_all_selectables_using_time_selection ()
+{
+	if (selection->time.empty ()) {
+		return;
+	}
+	const timepos_t start = selection->time.start_time ();
+	const timepos_t end = selection->time.end_time ();
+	std::vector<RegionView*> v;
+	for (TimeAxisView* tv : track_views) {
+		if (!selection->tracks.empty () && !selection->selected (tv)) {
+			continue;
+		}
+		for (RegionView* rv : views_of (dynamic_cast<RouteTimeAxisView*> (tv))) {
+			if (rv->region ()->position () < end && rv->region ()->end () > start) {
+				v.push_back (rv);
+			}
+		}
+	}
+	selection->set (v);
+}
+
+namespace {
+
+/* The audio regions a fade command applies to: the clicked one, and every
+ * other selected audio region when the clicked one is selected. */
+std::vector<std::shared_ptr<VELMOR::AudioRegion>>
+fade_targets (Selection const& sel, AudioRegionView* arv)
+{
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> v;
+	if (!arv) {
+		return v;
+	}
+	v.push_back (arv->audio_region ());
+	if (sel.selected (arv)) {
+		for (RegionView* rv : sel.regions) {
+			AudioRegionView* a = dynamic_cast<AudioRegionView*> (rv);
+			if (a && a != arv) {
+				v.push_back (a->audio_region ());
+			}
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+void
+Editor::set_fade_active (AudioRegionView* arv, bool fade_in, bool yn)
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = fade_targets (*selection, arv);
+	if (regions.empty ()) {
+		return;
+	}
+	_session->begin_reversible_command (fade_in ? _("set fade in active") : _("set fade out active"));
+	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
+		ar->clear_changes ();
+		if (fade_in) {
+			ar->set_fade_in_active (yn);
+		} else {
+			ar->set_fade_out_active (yn);
+		}
+		_session->add_command (new ZELT::StatefulDiffCommand (ar));
+	}
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::set_fade_shape (AudioRegionView* arv, bool fade_in, VELMOR::FadeShape shape)
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = fade_targets (*selection, arv);
+	if (regions.empty ()) {
+		return;
+	}
+	_session->begin_reversible_command (fade_in ? _("set fade in shape") : _("set fade out shape"));
+	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
+		ar->clear_changes ();
+		if (fade_in) {
+			ar->set_fade_in_shape (shape);
+		} else {
+			ar->set_fade_out_shape (shape);
+		}
+		_session->add_command (new ZELT::StatefulDiffCommand (ar));
+	}
+	_session->commit_reversible_command ();
+}

@@ -1,0 +1,395 @@
+/* The editor's mouse: what a button press starts in each mouse mode (the
+ * drags), what a release ends or does as a click, the motion fed to the
+ * drags, and the small click operations (point trim, split at the mouse,
+ * the click on empty space). */
+
+#include <algorithm>
+#include <cmath>
+
+#include "zelt/stateful_diff_command.h"
+
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "app/keyboard.h"
+#include "config/i18n.h"
+#include "editing/audio_region_view.h"
+#include "editing/cursor_drag.h"
+#include "editing/drag_manager.h"
+#include "editing/editor.h"
+#include "editing/editor_cursor.h"
+#include "editing/editor_items.h"
+#include "editing/fade_in_drag.h"
+#include "editing/fade_out_drag.h"
+#include "editing/marker_drag.h"
+#include "editing/region_cut_drag.h"
+#include "editing/region_move_drag.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/rubberband_select_drag.h"
+#include "editing/selection.h"
+#include "editing/selection_drag.h"
+#include "editing/stream_view.h"
+#include "editing/trim_drag.h"
+#include "editing/velmor_marker.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+char const*
+item_type_name (ItemType t)
+{
+	switch (t) {
+	case NoItem: return "NoItem";
+	case RegionItem: return "RegionItem";
+	case StreamItem: return "StreamItem";
+	case PlayheadCursorItem: return "PlayheadCursorItem";
+	case MarkerItem: return "MarkerItem";
+	case MarkerBarItem: return "MarkerBarItem";
+	case TimecodeRulerItem: return "TimecodeRulerItem";
+	case LeftFrameHandle: return "LeftFrameHandle";
+	case RightFrameHandle: return "RightFrameHandle";
+	case RegionViewNameHighlight: return "RegionViewNameHighlight";
+	case FadeInHandleItem: return "FadeInHandleItem";
+	case FadeOutHandleItem: return "FadeOutHandleItem";
+	case SelectionItem: return "SelectionItem";
+	}
+	return "?";
+}
+
+namespace {
+
+/* how close (pixels) to an edge or a fade's end the pointer must be */
+const double trim_zone = 8.0;
+const double fade_zone = 6.0;
+const double fade_band = 12.0;
+
+std::list<RegionView*>
+selected_in_layer_order (Selection& sel)
+{
+	std::list<RegionView*> l (sel.regions.begin (), sel.regions.end ());
+	l.sort ([] (RegionView* a, RegionView* b) { return a->region ()->layer () < b->region ()->layer (); });
+	return l;
+}
+
+} // namespace
+
+ItemType
+Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
+{
+	double x = 0, y = 0;
+	window_event_sample (ev, &x, &y);
+	const Duple o = rv->get_canvas_group ()->canvas_origin ();
+	const double lx = x - o.x;
+	const double ly = y - o.y;
+	const double w = rv->width ();
+	const double h = rv->height ();
+	const double edge = std::min (trim_zone, w / 4.0);
+
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+		if (ar && ly >= 0 && ly < std::min (fade_band, h / 3.0)) {
+			/* each handle at its fade's end, but inside the trim edge */
+			const double fi = std::max (ar->fade_in_length () / (double) _samples_per_pixel, edge);
+			const double fo = std::min (w - ar->fade_out_length () / (double) _samples_per_pixel, w - edge);
+			if (std::fabs (lx - fi) <= fade_zone) {
+				return FadeInHandleItem;
+			}
+			if (std::fabs (lx - fo) <= fade_zone) {
+				return FadeOutHandleItem;
+			}
+		}
+	}
+	if (lx < edge) {
+		return LeftFrameHandle;
+	}
+	if (lx >= w - edge) {
+		return RightFrameHandle;
+	}
+	if (ly >= h - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE) {
+		return RegionViewNameHighlight;
+	}
+	return RegionItem;
+}
+
+bool
+Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType type, RegionView* rv, TimeAxisView* tv, VelmorMarker* marker)
+{
+	if (!_session) {
+		return false;
+	}
+	if (ev->type == GDK_2BUTTON_PRESS) {
+		if (_drags->active ()) {
+			_drags->mark_double_click ();
+		}
+		return true;
+	}
+	if (ev->type != GDK_BUTTON_PRESS) {
+		return false;
+	}
+	if (_drags->active ()) {
+		/* a second button during a drag starts nothing */
+		return true;
+	}
+	_track_canvas->grab_focus ();
+	if (ev->button.button == 1 || ev->button.button == 2) {
+		return button_press_handler_1 (item, ev, type, rv, tv, marker);
+	}
+	return false;
+}
+
+bool
+Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType type, RegionView* rv, TimeAxisView* tv, VelmorMarker* marker)
+{
+	const guint state = ev->button.state;
+	const MouseMode mode = current_mouse_mode ();
+
+	/* the things every mode drags the same way */
+	switch (type) {
+	case PlayheadCursorItem:
+		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, true), ev);
+		return true;
+	case TimecodeRulerItem:
+	case MarkerBarItem:
+		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
+		return true;
+	case MarkerItem:
+		if (marker) {
+			_drags->set (new MarkerDrag (*this, item, marker), ev);
+		}
+		return true;
+	default:
+		break;
+	}
+
+	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
+
+	switch (mode) {
+	case MouseCut:
+		if (type == RegionItem || type == StreamItem || type == LeftFrameHandle || type == RightFrameHandle || type == RegionViewNameHighlight
+		    || type == FadeInHandleItem || type == FadeOutHandleItem) {
+			_drags->set (new RegionCutDrag (*this, item), ev);
+			return true;
+		}
+		break;
+
+	case MouseRange:
+		if (type == StreamItem || (rv && type != NoItem)) {
+			TimeAxisView* row = tv ? tv : (rv ? &rv->get_time_axis_view () : 0);
+			/* a press inside a range of a selected row moves that range */
+			const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
+			uint32_t id = 0;
+			for (VELMOR::TimelineRange const& r : selection->time) {
+				if (where >= r.start () && where < r.end () && row && selection->selected (row)) {
+					id = r.id;
+				}
+			}
+			if (id && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+				_drags->set (new SelectionDrag (*this, item, SelectionDrag::SelectionMove, row, id), ev);
+			} else if (id && ev->button.button == 1) {
+				/* the nearer edge of the clicked range */
+				VELMOR::TimelineRange* r = selection->time.find (id);
+				const bool start_edge = r && where.distance (r->start ()).abs ().samples () < where.distance (r->end ()).abs ().samples ();
+				_drags->set (new SelectionDrag (*this, item, start_edge ? SelectionDrag::SelectionStartTrim : SelectionDrag::SelectionEndTrim, row, id), ev);
+			} else {
+				_drags->set (new SelectionDrag (*this, item, SelectionDrag::CreateSelection, row), ev);
+			}
+			return true;
+		}
+		break;
+
+	case MouseObject:
+	case MouseTimeFX:
+	case MouseGrid:
+	case MouseDraw:
+	case MouseContent:
+		if (rv) {
+			/* the press selects the region, unless it is selected already */
+			if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+				selection->toggle (rv);
+			} else if (!selection->selected (rv)) {
+				if (Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+					selection->add (rv);
+				} else {
+					selection->set (rv);
+				}
+			}
+			if (!selection->selected (rv)) {
+				return true;
+			}
+			std::list<RegionView*> views = selected_in_layer_order (*selection);
+			switch (type) {
+			case FadeInHandleItem:
+				if (ev->button.button == 1) {
+					_drags->set (new FadeInDrag (*this, item, rv, views, td), ev);
+					return true;
+				}
+				break;
+			case FadeOutHandleItem:
+				if (ev->button.button == 1) {
+					_drags->set (new FadeOutDrag (*this, item, rv, views, td), ev);
+					return true;
+				}
+				break;
+			case LeftFrameHandle:
+			case RightFrameHandle:
+			case RegionViewNameHighlight:
+				_drags->set (new TrimDrag (*this, item, rv, views, td, false), ev);
+				return true;
+			default:
+				break;
+			}
+			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseTimeFX || mode == MouseGrid) {
+				const bool copy = VelmorKeyboard::indicates_copy (state);
+				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
+			}
+			return true;
+		}
+		if (type == StreamItem) {
+			/* the row is selected by a click, not by the band */
+			TimeAxisView* clicked = tv;
+			_drags->set (new RubberbandSelectDrag (*this, item, [this, clicked] (GdkEvent* e, timepos_t const& p) { return rb_click (e, p, clicked); }), ev);
+			return true;
+		}
+		break;
+	}
+	return false;
+}
+
+bool
+Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
+{
+	if (!_drags->active ()) {
+		return false;
+	}
+	_drags->end_grab (ev);
+	return true;
+}
+
+bool
+Editor::motion_handler (VelmorCanvas::Item*, GdkEvent* ev, bool from_autoscroll)
+{
+	if (!_drags->active ()) {
+		return false;
+	}
+	return _drags->motion_handler (ev, from_autoscroll);
+}
+
+bool
+Editor::rb_click (GdkEvent* ev, timepos_t const&, TimeAxisView* clicked)
+{
+	/* a click on an audio row's empty space: the objects go, the row is
+	 * selected as the modifiers say */
+	if (!clicked) {
+		return true;
+	}
+	const guint state = ev ? ev->button.state : 0;
+	if (!Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::PrimaryModifier)
+	    && !Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		selection->clear_objects ();
+	}
+	set_selected_track (*clicked, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state), false);
+	return false;
+}
+
+void
+Editor::point_trim (GdkEvent* ev, timepos_t const& where, RegionView* rv)
+{
+	if (!_session || !rv) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Region> r = rv->region ();
+	if (r->locked ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+	const bool end = ev && ev->button.button == 2;
+	if (!end && where >= r->end_position ()) {
+		return;
+	}
+	if (end && where <= r->position ()) {
+		return;
+	}
+	_session->begin_reversible_command (end ? _("end point trim") : _("start point trim"));
+	r->clear_changes ();
+	if (end) {
+		r->trim_end (where.decrement ());
+	} else {
+		r->trim_front (where);
+	}
+	ZELT::StatefulDiffCommand* c = new ZELT::StatefulDiffCommand (r);
+	if (c->empty ()) {
+		delete c;
+		_session->abort_reversible_command ();
+		return;
+	}
+	_session->add_command (c);
+	_session->commit_reversible_command ();
+	(void) pl;
+}
+
+std::list<std::shared_ptr<VELMOR::Region>>
+Editor::regions_from_selection_and_mouse (timepos_t const& pos, double trackview_y) const
+{
+	std::list<std::shared_ptr<VELMOR::Region>> out;
+	/* selected regions under the position win */
+	for (RegionView* rv : selection->regions) {
+		if (rv->region ()->covers (pos)) {
+			out.push_back (rv->region ());
+		}
+	}
+	if (!out.empty ()) {
+		return out;
+	}
+	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (trackview_y);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	if (!rtv || !rtv->playlist ()) {
+		return out;
+	}
+	if (std::shared_ptr<VELMOR::Region> top = rtv->playlist ()->top_region_at (pos)) {
+		out.push_back (top);
+	}
+	return out;
+}
+
+void
+Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR::Region>> const& regions)
+{
+	if (!_session) {
+		return;
+	}
+	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
+	std::list<std::shared_ptr<VELMOR::Region>> splittable;
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		/* a split at an edge splits nothing */
+		if (r->locked () || pos <= r->position () || pos >= r->end_position () || !r->playlist ()) {
+			continue;
+		}
+		splittable.push_back (r);
+	}
+	if (splittable.empty ()) {
+		return;
+	}
+	_session->begin_reversible_command (_("split"));
+	for (std::shared_ptr<VELMOR::Region> const& r : splittable) {
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (playlists.insert (pl).second) {
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+		}
+		pl->split_region (r, pos);
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->rdiff_and_add_command (_session);
+	}
+	_session->commit_reversible_command ();
+}

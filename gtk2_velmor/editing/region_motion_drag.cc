@@ -1,0 +1,250 @@
+#include <cmath>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+
+#include "canvas/container.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "editing/drag_manager.h"
+#include "editing/editor.h"
+#include "editing/region_motion_drag.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/stream_view.h"
+
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+RegionMotionDrag::RegionMotionDrag (Editor& e, VelmorCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v, TimeDomain td)
+	: RegionDrag (e, i, p, v, td, false)
+	, _move_video_locked (false)
+	, _current_position (p->region ()->position ())
+	, _primary_initial_position (p->region ()->position ())
+	, _total_dx (0)
+	, _pointer_row (0)
+{
+}
+
+bool
+RegionMotionDrag::view_moves (DraggingView const& dv) const
+{
+	std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+	return !r->locked () && (!r->video_locked () || _move_video_locked);
+}
+
+void
+RegionMotionDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
+{
+	Drag::start_grab (e, c);
+	setup_snap_delta (_current_position);
+	show_verbose_cursor_time (_current_position);
+
+	if (_editor.should_ripple () && _primary) {
+		if (std::shared_ptr<VELMOR::Playlist> pl = _primary->region ()->playlist ()) {
+			/* not before the start of the region ahead of it */
+			std::shared_ptr<VELMOR::Region> prev = pl->find_next_region (_primary->region ()->position (), VELMOR::Start, -1);
+			if (prev && prev != _primary->region ()) {
+				_earliest_limit = prev->position ();
+			}
+		}
+	}
+
+	std::pair<TimeAxisView*, double> const r = _editor.trackview_by_y_position (current_pointer_y ());
+	if (r.first) {
+		_pointer_row = find_time_axis_view (r.first);
+	}
+	if (Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		_move_video_locked = true;
+	}
+	if (_editor.should_ripple ()) {
+		_y_constrained = true;
+	}
+}
+
+bool
+RegionMotionDrag::y_movement_allowed (int delta, int skip) const
+{
+	if (_y_constrained) {
+		return false;
+	}
+	const int n = (int) _axis_views.size ();
+	for (DraggingView const& dv : _views) {
+		const int r = apply_track_delta (dv.row, delta, skip);
+		if (r < 0 || r >= n) {
+			/* above the first row, or below the last (new tracks come
+			 * from the track dialog, not from a drop here) */
+			return false;
+		}
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
+		if (!rtv || rtv->hidden () || !rtv->is_track ()) {
+			return false;
+		}
+		/* audio onto audio tracks only */
+		if (rtv->is_midi_track () != (dv.view->region ()->data_type () == VELMOR::DataType::MIDI)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+double
+RegionMotionDrag::compute_x_delta (GdkEvent const* e, timepos_t& pending)
+{
+	if (_x_constrained) {
+		pending = _current_position;
+		return 0;
+	}
+	pending = adjusted_current_time (e, false);
+
+	if (_primary) {
+		std::shared_ptr<VELMOR::Region> pr = _primary->region ();
+		int dir = 0;
+		const timecnt_t sync = pr->sync_offset (dir);
+		const timecnt_t sd = snap_delta (e->button.state);
+		if (dir >= 0 || pending >= timepos_t (sync)) {
+			timepos_t cand = (dir > 0 ? pending + sync : pending.earlier (sync)) + sd;
+			_editor.snap_to_with_modifier (cand, e, RoundNearest, SnapToAny_Visual, false);
+			if (sync.is_zero () && sd.is_zero ()) {
+				pending = cand;
+			} else {
+				cand = cand.earlier (sd);
+				pending = dir > 0 ? cand.earlier (sync) : cand + sync;
+			}
+		} else {
+			pending = _current_position;
+		}
+		if (pending > timepos_t::max (pending.time_domain ()).earlier (pr->length ())) {
+			pending = _current_position;
+		}
+	}
+
+	if (!_earliest_limit.is_zero () && pending <= _earliest_limit) {
+		pending = _earliest_limit;
+	}
+
+	/* no region of the drag before zero: the earliest one stops there */
+	const timecnt_t shift = _primary_initial_position.distance (pending);
+	for (DraggingView const& dv : _views) {
+		if (!view_moves (dv)) {
+			continue;
+		}
+		const timepos_t np = dv.initial_position + shift;
+		if (np.is_negative ()) {
+			pending = pending + timecnt_t (-np.samples ());
+		}
+	}
+	if (pending.time_domain () != _current_position.time_domain ()) {
+		TempoMapScope scope (_editor);
+		pending.set_time_domain (_current_position.time_domain ());
+	}
+
+	double dx = 0;
+	if (pending != _current_position) {
+		dx = _editor.time_to_pixel_unrounded (pending) - _editor.time_to_pixel_unrounded (_current_position);
+	}
+	_editor.set_snapped_cursor_position (pending);
+	return dx;
+}
+
+void
+RegionMotionDrag::motion (GdkEvent* e, bool first_move)
+{
+	const double y = current_pointer_y ();
+	std::pair<TimeAxisView*, double> const under = _editor.trackview_by_y_position (y);
+
+	int d = 0;
+	int current_row = -1;
+	if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
+		current_row = find_time_axis_view (rtv);
+		if (rtv->view () && rtv->is_track () && _pointer_row >= 0 && current_row >= 0) {
+			d = current_row - _pointer_row;
+		}
+	}
+
+	timepos_t pending;
+	const double dx = compute_x_delta (e, pending);
+	_current_position = pending;
+
+	int k = 0;
+	if (_pointer_row >= 0 && d != 0) {
+		k = apply_track_delta (_pointer_row, d, 0, true) - d - _pointer_row;
+	}
+	if (d != 0 && !y_movement_allowed (d, k)) {
+		d = 0;
+		k = 0;
+	}
+
+	if (dx == 0 && d == 0 && !first_move) {
+		return;
+	}
+
+	VelmorCanvas::Container* tvg = _editor.get_trackview_group ();
+	for (DraggingView& dv : _views) {
+		if (!view_moves (dv)) {
+			continue;
+		}
+		VelmorCanvas::Container* g = dv.view->get_canvas_group ();
+		if (first_move) {
+			/* above every row while it travels */
+			dv.view->set_dragging (true);
+			const Duple o = g->canvas_origin ();
+			g->reparent (tvg);
+			g->set_position (o - tvg->canvas_origin ());
+			g->raise_to_top ();
+		}
+		double dy = 0;
+		const int r = apply_track_delta (dv.row, d, k);
+		if (d != 0 && r >= 0 && r < (int) _axis_views.size ()) {
+			RouteTimeAxisView* dest = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
+			if (dest && dest->view ()) {
+				const double target = dest->view ()->region_container ()->canvas_origin ().y + dv.initial_y;
+				dy = target - g->canvas_origin ().y;
+				dv.view->set_height (dest->view ()->child_height ());
+				dv.row = r;
+			}
+		}
+		g->move (Duple (dx, dy));
+	}
+
+	_total_dx += dx;
+	if (dx != 0 || first_move) {
+		show_verbose_cursor_time (_current_position);
+	}
+	if (_pointer_row >= 0) {
+		_pointer_row += d;
+	}
+}
+
+void
+RegionMotionDrag::restore_views ()
+{
+	for (DraggingView& dv : _views) {
+		VelmorCanvas::Container* g = dv.view->get_canvas_group ();
+		TimeAxisView& own = dv.view->get_time_axis_view ();
+		if (StreamView* sv = own.view ()) {
+			if (g->parent () != sv->region_container ()) {
+				g->reparent (sv->region_container ());
+			}
+			dv.view->set_height (sv->child_height ());
+		}
+		g->set_position (Duple (g->position ().x, dv.initial_y));
+		dv.view->set_position (dv.view->region ()->position (), 0);
+		dv.view->set_dragging (false);
+		dv.row = find_time_axis_view (&own);
+	}
+}
+
+void
+RegionMotionDrag::finished (GdkEvent*, bool)
+{
+	restore_views ();
+}
+
+void
+RegionMotionDrag::aborted (bool)
+{
+	restore_views ();
+	_total_dx = 0;
+}

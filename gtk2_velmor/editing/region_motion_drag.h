@@ -1,0 +1,36 @@
+#pragma once
+
+/* Region views following the pointer in time and across track rows: the
+ * time delta snaps the primary region's sync point, the row delta counts
+ * only visible track rows, and a region never moves before zero nor (when
+ * rippling) before the start of the region ahead of it. The views travel
+ * above the rows while dragged; nothing changes in the session until the
+ * concrete drag finishes. */
+
+#include "editing/region_drag.h"
+
+class RegionMotionDrag : public RegionDrag
+{
+public:
+	RegionMotionDrag (Editor&, VelmorCanvas::Item*, RegionView* primary, std::list<RegionView*> const&, Temporal::TimeDomain);
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool) override;
+	void aborted (bool) override;
+	virtual bool y_movement_allowed (int delta_track, int skip) const;
+
+	Temporal::timepos_t current_position () const { return _current_position; }
+
+protected:
+	double compute_x_delta (GdkEvent const*, Temporal::timepos_t& pending);
+	/* puts every dragged view back into its own row, where it started */
+	void restore_views ();
+	bool view_moves (DraggingView const&) const;
+
+	bool _move_video_locked;
+	Temporal::timepos_t _current_position;
+	Temporal::timepos_t _primary_initial_position;
+	double _total_dx;
+	int _pointer_row;
+};

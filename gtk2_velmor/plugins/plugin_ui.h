@@ -1,0 +1,127 @@
+#pragma once
+
+/* What every plug-in GUI shares (PlugUIBase): the tool bar with the preset
+ * chooser and its add, save, delete and browse buttons, the modified marker,
+ * reset, bypass, pin routing and the latency; and the window that holds a
+ * plug-in's GUI (PluginUIWindow): the plug-in's own editor when it has one
+ * and it was asked for, else the generic controls. */
+
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <sigc++/trackable.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/plugins/plugin.h"
+
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
+
+#include "config/velmor_window.h"
+
+namespace VELMOR {
+class PlugInsertBase;
+class PluginInsert;
+}
+
+class PluginPresetsUI;
+
+class PlugUIBase : public ZELT::ScopedConnectionList, public virtual sigc::trackable
+{
+public:
+	PlugUIBase (std::shared_ptr<VELMOR::PlugInsertBase>);
+	virtual ~PlugUIBase ();
+
+	virtual int get_preferred_height () = 0;
+	virtual int get_preferred_width () = 0;
+	virtual bool resizable () { return true; }
+	virtual bool start_updating (GdkEventAny*) = 0;
+	virtual bool stop_updating (GdkEventAny*) = 0;
+	virtual bool is_external () const { return false; }
+	virtual bool is_external_visible () const { return false; }
+	virtual bool on_window_show (std::string const& /*title*/) { return true; }
+	virtual void on_window_hide () {}
+	virtual void preset_selected (VELMOR::Plugin::PresetRecord);
+
+	void add_common_widgets (Gtk::HBox*, bool with_focus = true);
+	bool has_descriptive_presets () const;
+	void update_preset_list ();
+	void update_preset ();
+	void update_preset_modified ();
+
+	/* the tool bar's parts (the window and tests use them) */
+	VelmorWidgets::VelmorDropdown& preset_dropdown () { return _preset_dropdown; }
+	Gtk::Label& preset_modified_label () { return _preset_modified_label; }
+	VelmorWidgets::VelmorButton& add_preset_button () { return _add_preset_button; }
+	VelmorWidgets::VelmorButton& save_preset_button () { return _save_preset_button; }
+	VelmorWidgets::VelmorButton& delete_preset_button () { return _delete_preset_button; }
+	VelmorWidgets::VelmorButton& bypass_button () { return _bypass_button; }
+	VelmorWidgets::VelmorButton& reset_button () { return _reset_button; }
+	VelmorWidgets::VelmorButton& preset_browser_button () { return _preset_browser_button; }
+	Gtk::Label& latency_label () { return _latency_label; }
+	PluginPresetsUI* preset_browser () const { return _preset_browser; }
+	std::shared_ptr<VELMOR::Plugin> plugin () const { return _plugin; }
+
+	void add_plugin_setting ();
+	void save_plugin_setting ();
+	void delete_plugin_setting ();
+	void reset_plugin_parameters ();
+	void browse_presets ();
+	void manage_pins ();
+	bool bypass_button_release (GdkEventButton*);
+
+protected:
+	void processor_active_changed (std::weak_ptr<VELMOR::PluginInsert>);
+	void plugin_going_away ();
+	void preset_added_or_removed ();
+	void set_latency_label ();
+
+	std::shared_ptr<VELMOR::PlugInsertBase> _insert;
+	std::shared_ptr<VELMOR::PluginInsert> _plugin_insert;
+	std::shared_ptr<VELMOR::Plugin> _plugin;
+	VelmorWidgets::VelmorDropdown _preset_dropdown;
+	Gtk::Label _preset_modified_label;
+	VelmorWidgets::VelmorButton _add_preset_button;
+	VelmorWidgets::VelmorButton _save_preset_button;
+	VelmorWidgets::VelmorButton _delete_preset_button;
+	VelmorWidgets::VelmorButton _preset_browser_button;
+	VelmorWidgets::VelmorButton _reset_button;
+	VelmorWidgets::VelmorButton _bypass_button;
+	VelmorWidgets::VelmorButton _pins_button;
+	Gtk::Label _latency_label;
+	PluginPresetsUI* _preset_browser = nullptr;
+	VelmorWindow* _preset_window = nullptr;
+	int _preset_load_block = 0;
+	ZELT::ScopedConnection _going_away_connection;
+	ZELT::ScopedConnection _active_connection;
+	ZELT::ScopedConnectionList _control_connections;
+};
+
+class PluginUIWindow : public VelmorWindow
+{
+public:
+	/* the generic controls unless `editor` and the plug-in has an editor of its own */
+	PluginUIWindow (std::shared_ptr<VELMOR::PlugInsertBase>, bool scrollable = false, bool editor = true);
+	~PluginUIWindow () override;
+
+	/* whether the plug-in has an editor of its own this program can host */
+	static bool has_editor (std::shared_ptr<VELMOR::Plugin> const&);
+
+	void set_title (std::string const&);
+	std::string const& title () const { return _title; }
+	PlugUIBase* pluginui () const { return _pluginui; }
+	bool is_generic () const { return _is_generic; }
+
+protected:
+	void on_show () override;
+	void on_hide () override;
+
+private:
+	PlugUIBase* _pluginui = nullptr;
+	std::string _title;
+	bool _is_generic = true;
+	bool _keyboard_focused = false;
+};

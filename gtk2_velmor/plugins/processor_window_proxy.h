@@ -1,0 +1,74 @@
+#pragma once
+
+/* The window proxies of a route's processors: one editor-window proxy per
+ * editable processor and one pin-manager proxy per plug-in insert. They are
+ * kept with the processor (not with a processor box), outlive the boxes and
+ * rows that made them, and delete themselves and their windows when the
+ * engine drops the processor. */
+
+#include <memory>
+#include <string>
+
+#include "zelt/signals.h"
+
+#include "config/window_manager.h"
+
+class ProcessorBox;
+
+namespace VELMOR {
+class Processor;
+class PluginInsert;
+}
+
+class ProcessorWindowProxy : public WM::ProxyBase
+{
+public:
+	ProcessorWindowProxy (std::string const& name, ProcessorBox*, std::weak_ptr<VELMOR::Processor>);
+	~ProcessorWindowProxy () override;
+
+	/* the proxy of a processor (null when it has none) */
+	static ProcessorWindowProxy* find (std::shared_ptr<VELMOR::Processor> const&);
+	/* keeps `proxy` with the processor and registers it with the window manager */
+	static void attach (std::shared_ptr<VELMOR::Processor> const&, ProcessorWindowProxy* proxy);
+
+	Gtk::Window* get (bool create = false) override;
+	VELMOR::SessionHandlePtr* session_handle () override;
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+	/* the plug-in's own editor (true) or the generic controls */
+	void set_custom_ui_mode (bool use_custom) { _want_custom = use_custom; }
+	bool custom_ui_mode () const { return _is_custom; }
+	void show_the_right_window (bool show_not_toggle = true);
+	void toggle_the_right_window () { show_the_right_window (false); }
+
+	std::shared_ptr<VELMOR::Processor> processor () const { return _processor.lock (); }
+
+private:
+	void processor_going_away ();
+
+	ProcessorBox* _processor_box;
+	std::weak_ptr<VELMOR::Processor> _processor;
+	bool _is_custom = true;
+	bool _want_custom = true;
+	ZELT::ScopedConnectionList _connections;
+};
+
+class PluginPinWindowProxy : public WM::ProxyBase
+{
+public:
+	PluginPinWindowProxy (std::string const& name, std::weak_ptr<VELMOR::PluginInsert>);
+	~PluginPinWindowProxy () override;
+
+	static PluginPinWindowProxy* find (std::shared_ptr<VELMOR::PluginInsert> const&);
+	static void attach (std::shared_ptr<VELMOR::PluginInsert> const&, PluginPinWindowProxy*);
+
+	Gtk::Window* get (bool create = false) override;
+	VELMOR::SessionHandlePtr* session_handle () override;
+	std::shared_ptr<VELMOR::PluginInsert> insert () const { return _pi.lock (); }
+
+private:
+	void processor_going_away ();
+	std::weak_ptr<VELMOR::PluginInsert> _pi;
+	ZELT::ScopedConnectionList _connections;
+};

@@ -1,0 +1,643 @@
+/* The editor's drags driven through the real canvas with synthetic pointer
+ * events on a session of the dummy backend: moving and copying regions
+ * between rows, trimming with the grid, fades, the cut tool, rubber-band
+ * and range selections, markers and the playhead; every drag one undo
+ * step, and Escape in the middle of any of them leaving the saved session
+ * and the undo history as they were. */
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "app/velmor_ui.h"
+#include "config/ui_config.h"
+#include "editing/audio_region_view.h"
+#include "editing/drag_manager.h"
+#include "editing/editor.h"
+#include "editing/editor_cursor.h"
+#include "editing/fade_in_drag.h"
+#include "editing/fade_out_drag.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/stream_view.h"
+#include "editing/trim_drag.h"
+#include "editing/velmor_marker.h"
+#include "editing/verbose_cursor.h"
+
+#include "../common/program_fixture.h"
+#include "editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+bool
+wait_for (std::function<bool ()> cond, int msecs = 5000)
+{
+	return program_fixture::wait_for (cond, msecs);
+}
+
+bool
+settle ()
+{
+	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
+}
+
+RouteTimeAxisView*
+row_of (std::string const& name)
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			if (rtv->route ()->name () == name) {
+				return rtv;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* the view of a region on a row, once there is one */
+RegionView*
+view_of (RouteTimeAxisView* rtv, std::shared_ptr<VELMOR::Region> r)
+{
+	RegionView* v = nullptr;
+	wait_for ([&] { return (v = rtv->view ()->find_view (r)) != nullptr; });
+	return v;
+}
+
+/* ---- synthetic pointer events in the canvas window's coordinates */
+
+guint32 event_time = 1000;
+
+void
+send (GdkEvent& ev)
+{
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+void
+press (Duple const& w, guint button = 1, guint state = 0, GdkEventType type = GDK_BUTTON_PRESS)
+{
+	GdkEvent ev = {};
+	ev.button.type = type;
+	ev.button.time = (event_time += 500);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = button;
+	ev.button.state = state;
+	send (ev);
+}
+
+void
+release (Duple const& w, guint button = 1, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.time = (event_time += 10);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = button;
+	ev.button.state = state | (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK);
+	send (ev);
+}
+
+void
+motion (Duple const& w, guint button = 1, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.motion.type = GDK_MOTION_NOTIFY;
+	ev.motion.time = (event_time += 10);
+	ev.motion.x = w.x;
+	ev.motion.y = w.y;
+	ev.motion.state = state | (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK);
+	send (ev);
+}
+
+/* moves in a few steps, as a hand does */
+void
+move_to (Duple const& from, Duple const& to, guint button = 1, guint state = 0)
+{
+	for (int i = 1; i <= 4; ++i) {
+		motion (Duple (from.x + (to.x - from.x) * i / 4.0, from.y + (to.y - from.y) * i / 4.0), button, state);
+	}
+}
+
+void
+drag (Duple const& from, Duple const& to, guint button = 1, guint state = 0)
+{
+	press (from, button, state);
+	move_to (from, to, button, state);
+	release (to, button, state);
+}
+
+void
+escape ()
+{
+	GdkEvent ev = {};
+	ev.key.type = GDK_KEY_PRESS;
+	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
+	ev.key.keyval = GDK_KEY_Escape;
+	ev.key.time = (event_time += 10);
+	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
+}
+
+/* a point of a region view, fractions of its width and height */
+Duple
+on_view (RegionView* rv, double fx, double fy)
+{
+	return rv->get_canvas_group ()->item_to_window (Duple (rv->width () * fx, rv->height () * fy));
+}
+
+/* the middle of a row's lane at a sample */
+Duple
+on_row (RouteTimeAxisView* rtv, samplepos_t s, double fy = 0.5)
+{
+	const double x = s / (double) editor ()->samples_per_pixel ();
+	return rtv->view ()->canvas_item ()->item_to_window (Duple (x, rtv->current_height () * fy));
+}
+
+/* the first line where two texts differ, or empty */
+std::string
+first_difference (std::string const& a, std::string const& b)
+{
+	std::istringstream sa (a), sb (b);
+	std::string la, lb;
+	while (true) {
+		const bool ga = (bool) std::getline (sa, la);
+		const bool gb = (bool) std::getline (sb, lb);
+		if (!ga && !gb) {
+			return std::string ();
+		}
+		if (!ga || !gb || la != lb) {
+			return "before: " + (ga ? la : std::string ("(end)")) + "\nafter:  " + (gb ? lb : std::string ("(end)"));
+		}
+	}
+}
+
+std::string
+saved_session ()
+{
+	session->save_state ("");
+	std::ifstream f (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
+	std::stringstream s;
+	s << f.rdbuf ();
+	return s.str ();
+}
+
+class EditorDragTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-drags", "praxel-drags-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1200, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	void SetUp () override
+	{
+		VELMOR::Config->set_edit_mode (VELMOR::Slide);
+		editor ()->set_mouse_mode (MouseObject, true);
+		editor ()->set_snap_mode (SnapOff);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (settle ());
+	}
+};
+
+/* Imports a two-second stereo file as a new track at `at` samples. */
+RouteTimeAxisView*
+import_stereo (std::string const& name, samplepos_t at)
+{
+	const std::string path = Glib::build_filename (tmpdir, name + ".wav");
+	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.25)) {
+		return nullptr;
+	}
+	editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t (at));
+	RouteTimeAxisView* rtv = nullptr;
+	wait_for ([&rtv, &name] { return (rtv = row_of (name)) != nullptr && !rtv->playlist ()->region_list ().empty (); });
+	settle ();
+	return rtv;
+}
+
+std::shared_ptr<VELMOR::Region>
+only_region (RouteTimeAxisView* rtv)
+{
+	VELMOR::RegionList rl = rtv->playlist ()->region_list ();
+	return rl.size () == 1 ? rl.front () : std::shared_ptr<VELMOR::Region> ();
+}
+
+} // namespace
+
+TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
+{
+	RouteTimeAxisView* a = import_stereo ("MoveA", 48000);
+	RouteTimeAxisView* b = import_stereo ("MoveB", 240000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* 50 pixels later and down onto B */
+	const Duple from = on_view (rv, 0.5, 0.4);
+	const Duple to (from.x + 50, on_row (b, 0).y);
+	press (from);
+	move_to (from, to);
+	/* the pointer's text shows where the region would go */
+	ASSERT_TRUE (editor ()->drags ()->verbose_cursor ());
+	EXPECT_TRUE (editor ()->drags ()->verbose_cursor ()->visible ());
+	EXPECT_EQ ("00:00:01.500", editor ()->drags ()->verbose_cursor ()->text ());
+	release (to);
+	EXPECT_FALSE (editor ()->drags ()->verbose_cursor ()->visible ());
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	ASSERT_EQ (2u, b->playlist ()->region_list ().size ());
+	std::shared_ptr<VELMOR::Region> moved = b->playlist ()->top_region_at (timepos_t (48000 + 50 * spp));
+	ASSERT_TRUE (moved);
+	EXPECT_EQ (48000 + 50 * spp, moved->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* the new view is the selection */
+	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
+	EXPECT_EQ (moved, editor ()->get_selection ().regions.front ()->region ());
+
+	/* undo puts it back on A where it was, redo moves it again */
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (only_region (a));
+	EXPECT_EQ (48000, only_region (a)->position_sample ());
+	EXPECT_EQ (1u, b->playlist ()->region_list ().size ());
+	editor ()->redo ();
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (2u, b->playlist ()->region_list ().size ());
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+
+	/* within the row: only the position changes */
+	rv = view_of (a, only_region (a));
+	ASSERT_TRUE (rv);
+	const Duple f2 = on_view (rv, 0.5, 0.4);
+	drag (f2, Duple (f2.x + 20, f2.y));
+	EXPECT_EQ (48000 + 20 * spp, only_region (a)->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (48000, only_region (a)->position_sample ());
+	ASSERT_TRUE (settle ());
+
+	/* with the copy modifier: 10 pixels are not enough, 30 copy */
+	rv = view_of (a, only_region (a));
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	const Duple f3 = on_view (rv, 0.5, 0.4);
+	press (f3, 1, copy);
+	move_to (f3, Duple (f3.x + 10, f3.y), 1, copy);
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	move_to (Duple (f3.x + 10, f3.y), Duple (f3.x + 30, on_row (b, 0).y), 1, copy);
+	release (Duple (f3.x + 30, on_row (b, 0).y), 1, copy);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000, only_region (a)->position_sample ());
+	ASSERT_EQ (2u, b->playlist ()->region_list ().size ());
+	EXPECT_TRUE (b->playlist ()->top_region_at (timepos_t (48000 + 30 * spp)));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, b->playlist ()->region_list ().size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, TrimsLandOnTheQuarterBeatGridAt120Bpm)
+{
+	RouteTimeAxisView* a = import_stereo ("Trim", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (GridTypeBeatDiv4);
+	editor ()->set_snap_mode (SnapNormal);
+	const samplepos_t sr = session->sample_rate ();
+	/* a quarter of a beat at 120 bpm */
+	const samplepos_t q = sr / 8;
+	/* close enough that every quarter beat is a grid line */
+	editor ()->reset_zoom (200);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	struct Case {
+		double fx;        /* where on the region the press is */
+		int dx;           /* pixels moved */
+		samplepos_t start; /* the region's start afterwards */
+		samplepos_t end;   /* and its end */
+		uint32_t steps;    /* undo steps recorded */
+	};
+	/* the region covers 1 s to 3 s */
+	const samplepos_t s0 = sr, e0 = 3 * sr;
+	auto nearest = [q] (samplepos_t s) { return ((s + q / 2) / q) * q; };
+	const Case cases[] = {
+		{ 0.01, 37, nearest (s0 + 37 * spp), e0, 1 },
+		{ 0.99, -53, s0, nearest (e0 - 53 * spp), 1 },
+		/* the region is its whole file: its end cannot grow, and nothing is recorded */
+		{ 0.99, 29, s0, e0, 0 },
+	};
+	for (Case const& c : cases) {
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const Duple from = on_view (rv, c.fx, 0.3);
+		press (from);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		TrimDrag* td = dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
+		ASSERT_TRUE (td) << c.fx;
+		move_to (from, Duple (from.x + c.dx, from.y));
+		release (Duple (from.x + c.dx, from.y));
+		EXPECT_EQ (c.start, r->position_sample ()) << c.fx;
+		EXPECT_EQ (c.end, r->position_sample () + r->length_samples ()) << c.fx;
+		EXPECT_EQ (0, r->position_sample () % q);
+		EXPECT_EQ (0, (r->position_sample () + r->length_samples ()) % q);
+		/* one step, and undo gives back the region as it was */
+		ASSERT_EQ (depth + c.steps, session->undo_depth ()) << c.fx;
+		if (c.steps) {
+			editor ()->undo ();
+		}
+		EXPECT_EQ (s0, r->position_sample ()) << c.fx;
+		EXPECT_EQ (e0, r->position_sample () + r->length_samples ()) << c.fx;
+		ASSERT_TRUE (settle ());
+	}
+	editor ()->set_snap_mode (SnapOff);
+}
+
+TEST_F (EditorDragTest, FadeLengthsFollowThePointer)
+{
+	/* the length rules, on a region at 1000 of 10000 samples with fades of 500 and 2000 */
+	struct Rule {
+		bool in;
+		samplepos_t p;
+		samplecnt_t n;
+	};
+	const Rule rules[] = {
+		{ true, 1030, 64 }, { true, 5000, 4000 }, { true, 9000, 8000 }, { true, 9001, 7999 },
+		{ false, 10990, 64 }, { false, 10936, 64 }, { false, 9000, 1999 }, { false, 1500, 9499 }, { false, 1200, 9499 },
+	};
+	for (Rule const& r : rules) {
+		const samplecnt_t n = r.in ? FadeInDrag::length_for (r.p, 1000, 10000, 500, 2000) : FadeOutDrag::length_for (r.p, 1000, 10000, 500, 2000);
+		EXPECT_EQ (r.n, n) << (r.in ? "in " : "out ") << r.p;
+	}
+
+	/* and on the canvas: the handles at the top corners */
+	RouteTimeAxisView* a = import_stereo ("Fade", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar);
+	RegionView* rv = view_of (a, ar);
+	ASSERT_TRUE (rv);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* the handles stand at least a trim edge's width inside the region */
+	const double fi_px = std::max (ar->fade_in_length () / (double) spp, 8.0);
+	const Duple fin = rv->get_canvas_group ()->item_to_window (Duple (fi_px, 3));
+	const Duple fin_to (fin.x + 40, fin.y);
+	press (fin);
+	ASSERT_TRUE (dynamic_cast<FadeInDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (fin, fin_to);
+	release (fin_to);
+	const samplepos_t p_in = (samplepos_t) std::round ((fin_to.x + editor ()->horizontal_adjustment.get_value ())) * spp;
+	EXPECT_EQ (p_in - ar->position_sample (), ar->fade_in_length ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	const double fo_px = std::min (rv->width () - ar->fade_out_length () / (double) spp, rv->width () - 8.0);
+	const Duple fout = rv->get_canvas_group ()->item_to_window (Duple (fo_px, 3));
+	const Duple fout_to (fout.x - 60, fout.y);
+	press (fout);
+	ASSERT_TRUE (dynamic_cast<FadeOutDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (fout, fout_to);
+	release (fout_to);
+	const samplepos_t p_out = (samplepos_t) std::round ((fout_to.x + editor ()->horizontal_adjustment.get_value ())) * spp;
+	EXPECT_EQ (ar->position_sample () + ar->length_samples () - p_out - 1, ar->fade_out_length ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* a click on a handle changes nothing */
+	const samplecnt_t fi = ar->fade_in_length ();
+	const Duple fin2 = rv->get_canvas_group ()->item_to_window (Duple (std::max (fi / (double) spp, 8.0), 3));
+	press (fin2);
+	release (fin2);
+	EXPECT_EQ (fi, ar->fade_in_length ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, CutModeSplitsAtTheSnappedRelease)
+{
+	RouteTimeAxisView* a = import_stereo ("Cut", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (GridTypeBeat);
+	editor ()->set_snap_mode (SnapNormal);
+	editor ()->set_mouse_mode (MouseCut, true);
+	const uint32_t depth = session->undo_depth ();
+	/* 1 s + 110 px = 1.1 s: the nearest beat is 1 s... so go to 1.6 s: 2.0 s is 0.4 away, 1.5 s is 0.1 */
+	const Duple at = on_row (a, 48000 * 16 / 10);
+	press (at);
+	release (at);
+	VELMOR::RegionList rl = a->playlist ()->region_list ();
+	ASSERT_EQ (2u, rl.size ());
+	std::vector<samplepos_t> starts;
+	for (auto const& x : rl) {
+		starts.push_back (x->position_sample ());
+	}
+	std::sort (starts.begin (), starts.end ());
+	EXPECT_EQ ((std::vector<samplepos_t> { 48000, 72000 }), starts);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (SnapOff);
+}
+
+TEST_F (EditorDragTest, RubberBandAndRangeSelectAcrossRows)
+{
+	RouteTimeAxisView* a = import_stereo ("BandA", 48000);
+	RouteTimeAxisView* b = import_stereo ("BandB", 48000 * 4);
+	RouteTimeAxisView* c = import_stereo ("BandC", 48000);
+	ASSERT_TRUE (a && b && c);
+	ASSERT_TRUE (settle ());
+	const uint32_t depth = session->undo_depth ();
+	Selection& sel = editor ()->get_selection ();
+
+	/* from empty space on A (before its region) to B's region: A's and B's regions, not C's */
+	drag (on_row (a, 4800, 0.2), on_row (b, 48000 * 5, 0.6));
+	EXPECT_EQ (2u, sel.regions.size ());
+	for (RegionView* rv : sel.regions) {
+		EXPECT_TRUE (&rv->get_time_axis_view () == a || &rv->get_time_axis_view () == b);
+	}
+	/* a click on empty space clears it */
+	press (on_row (c, 48000 * 8));
+	release (on_row (c, 48000 * 8));
+	EXPECT_TRUE (sel.regions.empty ());
+
+	/* the range tool: the time from 0.5 s to 2.5 s on the rows swept */
+	editor ()->set_mouse_mode (MouseRange, true);
+	drag (on_row (a, 24000), on_row (b, 120000));
+	ASSERT_EQ (1u, sel.time.size ());
+	EXPECT_NEAR (24000, sel.time.start_sample (), editor ()->samples_per_pixel ());
+	EXPECT_NEAR (120000, sel.time.end_sample (), editor ()->samples_per_pixel ());
+	EXPECT_TRUE (sel.selected (a));
+	EXPECT_TRUE (sel.selected (b));
+	EXPECT_FALSE (sel.selected (c));
+	editor ()->set_mouse_mode (MouseObject, true);
+	/* selections are not session edits */
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, MarkerDragAndItsUndo)
+{
+	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (96000), timepos_t (96000), "drag me", VELMOR::Location::IsMark);
+	session->locations ()->add (l);
+	VelmorMarker* m = nullptr;
+	ASSERT_TRUE (wait_for ([&m] {
+		for (VelmorMarker* x : editor ()->location_markers ()) {
+			if (x->name () == "drag me") {
+				m = x;
+			}
+		}
+		return m != nullptr;
+	}));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+	const Duple at = m->the_item ().item_to_window (Duple (2, 6));
+	drag (at, Duple (at.x + 25, at.y + 3));
+	EXPECT_EQ (96000 + 25 * spp, l->start ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* undo brings back the list as it was (new objects) */
+	editor ()->undo ();
+	VELMOR::Location* back = nullptr;
+	for (VELMOR::Location* x : session->locations ()->list ()) {
+		if (x->name () == "drag me") {
+			back = x;
+		}
+	}
+	ASSERT_TRUE (back);
+	EXPECT_EQ (96000, back->start ().samples ());
+}
+
+TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
+{
+	session->request_locate (0);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+	EditorCursor* ph = editor ()->playhead_cursor ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	int locates = 0;
+	ZELT::ScopedConnection c;
+	session->Located.connect_same_thread (c, [&locates] () { ++locates; });
+	/* along the minutes-and-seconds ruler */
+	const Duple from (100, 5);
+	press (from);
+	move_to (from, Duple (200, 5));
+	/* the playhead follows; the transport waits */
+	EXPECT_EQ (200 * spp, ph->current_sample ());
+	EXPECT_EQ (0, session->transport_sample ());
+	release (Duple (200, 5));
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 200 * spp && !session->locate_pending (); }));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (1, locates);
+}
+
+/* For every drag kind, Escape in the middle leaves the saved session and the
+ * undo history exactly as they were before the press. */
+TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
+{
+	RouteTimeAxisView* a = import_stereo ("EscA", 48000);
+	RouteTimeAxisView* b = import_stereo ("EscB", 48000 * 4);
+	ASSERT_TRUE (a && b);
+	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (48000 * 6), timepos_t (48000 * 6), "esc", VELMOR::Location::IsMark);
+	session->locations ()->add (l);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+
+	struct Case {
+		const char* what;
+		MouseMode mode;
+		guint state;
+		std::function<Duple ()> from;
+		Duple by;
+	};
+	auto view = [a, ar] () { return view_of (a, ar); };
+	const Case cases[] = {
+		{ "move", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 0) },
+		{ "move to another row", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 80) },
+		{ "copy", MouseObject, Zedor2ezu::Keyboard::CopyModifier, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 80) },
+		{ "trim start", MouseObject, 0, [view] () { return on_view (view (), 0.005, 0.4); }, Duple (30, 0) },
+		{ "trim end", MouseObject, 0, [view] () { return on_view (view (), 0.995, 0.4); }, Duple (-30, 0) },
+		{ "fade in", MouseObject, 0, [view, ar, spp] () { return view ()->get_canvas_group ()->item_to_window (Duple (std::max (ar->fade_in_length () / (double) spp, 8.0), 3)); }, Duple (40, 0) },
+		{ "fade out", MouseObject, 0, [view, ar, spp] () { return view ()->get_canvas_group ()->item_to_window (Duple (std::min (view ()->width () - ar->fade_out_length () / (double) spp, view ()->width () - 8.0), 3)); }, Duple (-40, 0) },
+		{ "cut", MouseCut, 0, [a] () { return on_row (a, 72000); }, Duple (10, 0) },
+		{ "rubber band", MouseObject, 0, [a] () { return on_row (a, 4800, 0.2); }, Duple (200, 60) },
+		{ "range", MouseRange, 0, [a] () { return on_row (a, 24000); }, Duple (100, 40) },
+		{ "marker", MouseObject, 0, [] () { return editor ()->location_markers ().front ()->the_item ().item_to_window (Duple (2, 6)); }, Duple (30, 0) },
+		{ "playhead", MouseObject, 0, [] () { return Duple (50, 5); }, Duple (60, 0) },
+	};
+	for (Case const& c : cases) {
+		editor ()->set_mouse_mode (c.mode, true);
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (settle ());
+		const std::string before = saved_session ();
+		const uint32_t depth = session->undo_depth ();
+		const samplepos_t playhead = editor ()->playhead_cursor ()->current_sample ();
+		const Duple from = c.from ();
+		press (from, 1, c.state);
+		ASSERT_TRUE (editor ()->drag_active ()) << c.what;
+		move_to (from, Duple (from.x + c.by.x, from.y + c.by.y), 1, c.state);
+		escape ();
+		EXPECT_FALSE (editor ()->drag_active ()) << c.what;
+		/* the release after Escape is only a release */
+		release (Duple (from.x + c.by.x, from.y + c.by.y), 1, c.state);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (depth, session->undo_depth ()) << c.what;
+		EXPECT_EQ ("", first_difference (before, saved_session ())) << c.what;
+		EXPECT_EQ (playhead, editor ()->playhead_cursor ()->current_sample ()) << c.what;
+		EXPECT_EQ (1u, a->playlist ()->region_list ().size ()) << c.what;
+		EXPECT_EQ (1u, b->playlist ()->region_list ().size ()) << c.what;
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+}

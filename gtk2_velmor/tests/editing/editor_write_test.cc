@@ -1,0 +1,196 @@
+/* Writing regions and time ranges of the timeline to new sound files in
+ * the session's sound folder: one file per channel, named after the region
+ * or playlist with the first free number, holding exactly the samples the
+ * timeline plays there (the time between two ranges as silence). */
+
+#include "zelt/compose.h"
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/source_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+
+#include "app/velmor_ui.h"
+#include "editing/editor.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+
+#include "../common/program_fixture.h"
+#include "editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+class EditorWriteTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-write", "praxel-write-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+};
+
+RouteTimeAxisView*
+import_stereo (std::string const& name)
+{
+	const std::string path = Glib::build_filename (tmpdir, name + ".wav");
+	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.25)) {
+		return nullptr;
+	}
+	editor ()->do_import (std::vector<std::string> (1, path), Editing::ImportAsTrack, nullptr, timepos_t ((samplepos_t) 0));
+	RouteTimeAxisView* rtv = nullptr;
+	program_fixture::wait_for ([&] {
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (r && r->route ()->name () == name && !r->playlist ()->region_list ().empty ()) {
+				rtv = r;
+			}
+		}
+		return rtv != nullptr;
+	}, 5000);
+	return rtv;
+}
+
+std::string
+sound_file (std::string const& leaf)
+{
+	return Glib::build_filename (session->session_directory ().sound_path (), leaf);
+}
+
+/* every sample of a sound file */
+std::vector<float>
+samples_of (std::string const& path)
+{
+	std::vector<float> out;
+	std::shared_ptr<VELMOR::AudioSource> src;
+	try {
+		src = std::dynamic_pointer_cast<VELMOR::AudioSource> (
+		        VELMOR::SourceFactory::createExternal (VELMOR::DataType::AUDIO, *session, path, 0, VELMOR::Source::Flag (0), false));
+	} catch (...) {
+		ADD_FAILURE () << "cannot read " << path;
+	}
+	if (!src) {
+		return out;
+	}
+	out.resize (src->length_samples ());
+	src->read (out.data (), 0, out.size ());
+	return out;
+}
+
+/* the samples of one channel of a source file from `start` */
+std::vector<float>
+source_samples (std::shared_ptr<VELMOR::Region> r, uint32_t chan, samplepos_t start, samplecnt_t n)
+{
+	std::vector<float> out (n);
+	std::dynamic_pointer_cast<VELMOR::AudioSource> (r->source (chan))->read (out.data (), start, n);
+	return out;
+}
+
+} // namespace
+
+TEST_F (EditorWriteTest, RegionFilesHoldItsSamplesAndTakeTheNextFreeName)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Gtr");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AudioRegion> whole = std::dynamic_pointer_cast<VELMOR::AudioRegion> (rtv->playlist ()->region_list ().front ());
+	ASSERT_TRUE (whole);
+	const samplepos_t sr = session->sample_rate ();
+
+	/* a whole-file region is its files already */
+	std::string path;
+	EXPECT_TRUE (editor ()->write_region (path, whole));
+	EXPECT_TRUE (path.empty ());
+
+	/* half a second from 0.5 s into the file, without fades */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t ((samplepos_t) (sr / 2)));
+	plist.add (VELMOR::Properties::length, timecnt_t ((samplepos_t) (sr / 2)));
+	plist.add (VELMOR::Properties::name, std::string ("Gtr"));
+	std::shared_ptr<VELMOR::AudioRegion> part = std::dynamic_pointer_cast<VELMOR::AudioRegion> (VELMOR::RegionFactory::create (whole, plist, true));
+	ASSERT_TRUE (part);
+	part->set_fade_in_active (false);
+	part->set_fade_out_active (false);
+	rtv->playlist ()->add_region (part, timepos_t ((samplepos_t) (3 * sr)));
+
+	for (int k = 0; k < 2; ++k) {
+		path.clear ();
+		ASSERT_TRUE (editor ()->write_region (path, part)) << k;
+		for (int c = 0; c < 2; ++c) {
+			const std::string f = sound_file (ZELT::string_compose ("Gtr_%1-%2.wav", k, c));
+			ASSERT_TRUE (Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) << f;
+			const std::vector<float> got = samples_of (f);
+			ASSERT_EQ ((size_t) (sr / 2), got.size ()) << f;
+			EXPECT_EQ (source_samples (part, c, sr / 2, sr / 2), got) << f;
+		}
+	}
+	EXPECT_EQ (sound_file ("Gtr_1-1.wav"), path);
+
+	/* a name that is no file name is made one */
+	part->set_name ("a/b");
+	path.clear ();
+	ASSERT_TRUE (editor ()->write_region (path, part));
+	EXPECT_EQ (session->session_directory ().sound_path (), Glib::path_get_dirname (path));
+	EXPECT_EQ (std::string::npos, Glib::path_get_basename (path).find ('/'));
+}
+
+TEST_F (EditorWriteTest, RangesOfATrackLineUpWithSilenceBetween)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Keys");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Region> r = rtv->playlist ()->region_list ().front ();
+	std::shared_ptr<VELMOR::AudioPlaylist> pl = std::dynamic_pointer_cast<VELMOR::AudioPlaylist> (rtv->playlist ());
+	ASSERT_TRUE (pl);
+	const samplepos_t sr = session->sample_rate ();
+	const samplecnt_t len = sr / 4;
+
+	/* two ranges inside the region, 0.5 s apart, given out of order; and
+	 * an overlapping third that merges into the first */
+	std::list<VELMOR::TimelineRange> ranges;
+	ranges.push_back (VELMOR::TimelineRange (timepos_t ((samplepos_t) (sr + len / 2)), timepos_t ((samplepos_t) (sr + len / 2 + len)), 2));
+	ranges.push_back (VELMOR::TimelineRange (timepos_t ((samplepos_t) (sr / 4)), timepos_t ((samplepos_t) (sr / 4 + len)), 1));
+	ranges.push_back (VELMOR::TimelineRange (timepos_t ((samplepos_t) (sr / 4 + len / 2)), timepos_t ((samplepos_t) (sr / 4 + len)), 3));
+	ASSERT_TRUE (editor ()->write_audio_range (*pl, rtv->track ()->n_channels (), ranges));
+
+	const samplepos_t first = sr / 4;
+	const samplepos_t second = sr + len / 2;
+	const samplecnt_t total = second + len - first;
+	for (int c = 0; c < 2; ++c) {
+		const std::vector<float> got = samples_of (sound_file (ZELT::string_compose ("Keys_0-%1.wav", c)));
+		ASSERT_EQ ((size_t) total, got.size ()) << c;
+		EXPECT_EQ (source_samples (r, c, first, len), std::vector<float> (got.begin (), got.begin () + len)) << c;
+		const std::vector<float> gap (got.begin () + len, got.begin () + (second - first));
+		EXPECT_EQ (std::vector<float> (second - first - len, 0.f), gap) << c;
+		EXPECT_EQ (source_samples (r, c, second, len), std::vector<float> (got.begin () + (second - first), got.end ())) << c;
+	}
+
+	/* the same through the selection: the selected track's time selection */
+	editor ()->get_selection ().set (rtv);
+	ASSERT_TRUE (program_fixture::wait_for ([rtv] { return editor ()->get_selection ().selected (rtv); }, 5000));
+	editor ()->get_selection ().set (timepos_t ((samplepos_t) first), timepos_t ((samplepos_t) (first + len)));
+	editor ()->write_selection ();
+	const std::vector<float> again = samples_of (sound_file ("Keys_1-0.wav"));
+	EXPECT_EQ (source_samples (r, 0, first, len), again);
+}

@@ -1,0 +1,176 @@
+/* The plug-in selector's list: the search over name, tags and creator, the
+ * kind, status and format filters, favourites and the plug-in menu. */
+
+#include "plugin_test_util.h"
+
+#include <gtkmm/menuitem.h>
+
+#include "plugins/plugin_selector.h"
+
+using namespace VELMOR;
+using namespace PluginsTest;
+
+namespace {
+
+class PluginSelectorTest : public PluginFixture
+{
+protected:
+	void SetUp () override
+	{
+		PluginFixture::SetUp ();
+		_selector.reset (new PluginSelector);
+		_selector->set_session (_session.get ());
+		_selector->show_manager ();
+		drain ();
+	}
+	void TearDown () override
+	{
+		_selector.reset ();
+		PluginFixture::TearDown ();
+	}
+
+	static bool listed (std::vector<std::string> const& v, std::string const& n)
+	{
+		return std::find (v.begin (), v.end (), n) != v.end ();
+	}
+
+	static std::string upper (std::string s)
+	{
+		for (char& c : s) {
+			c = (char) toupper ((unsigned char) c);
+		}
+		return s;
+	}
+
+	PluginInfoPtr info (PluginType t, std::string const& id) { return PluginManager::instance ().find_plugin (t, id); }
+
+	std::unique_ptr<PluginSelector> _selector;
+};
+
+} // namespace
+
+/* The search text's words must all occur, in any order, in the name, the tags or
+ * the creator; the two toggles narrow that to the name or the tags. */
+TEST_F (PluginSelectorTest, SearchListsWhatMatchesEveryWord)
+{
+	std::vector<std::string> const all = _selector->listed_names ();
+	ASSERT_TRUE (listed (all, "QAV EQ (Mono)"));
+	ASSERT_TRUE (listed (all, "QAV Compressor (Mono)"));
+	ASSERT_TRUE (listed (all, "Peer Bell EQ"));
+
+	_selector->search_entry ().set_text ("EQ");
+	std::vector<std::string> const eqs = _selector->listed_names ();
+	EXPECT_TRUE (listed (eqs, "QAV EQ (Mono)"));
+	EXPECT_TRUE (listed (eqs, "QAV EQ (Stereo)"));
+	EXPECT_TRUE (listed (eqs, "Peer Bell EQ"));
+	EXPECT_FALSE (listed (eqs, "QAV Compressor (Mono)"));
+	EXPECT_LT (eqs.size (), all.size ());
+	/* each listed plug-in has "EQ" in its name, tags or creator */
+	PluginManager& pm = PluginManager::instance ();
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+		for (PluginInfoPtr const& p : l) {
+			bool const hit = upper (p->name).find ("EQ") != std::string::npos || upper (pm.get_tags_as_string (p)).find ("EQ") != std::string::npos
+			                 || upper (p->creator).find ("EQ") != std::string::npos;
+			if (listed (eqs, p->name)) {
+				EXPECT_TRUE (hit) << p->name << " is listed for \"EQ\"";
+			} else if (hit && pm.get_status (p) == PluginManager::Normal) {
+				ADD_FAILURE () << p->name << " matches \"EQ\" but is not listed";
+			}
+		}
+	}
+
+	struct Case { char const* text; bool name_only; char const* in; char const* out; } const cases[] = {
+		{ "mono qav eq", false, "QAV EQ (Mono)", "QAV EQ (Stereo)" },   /* words in any order */
+		{ "  eq   bell ", false, "Peer Bell EQ", "QAV EQ (Mono)" },     /* runs of spaces split nothing */
+		{ "compressor", true, "QAV Compressor (Mono)", "QAV EQ (Mono)" },
+	};
+	for (auto const& c : cases) {
+		_selector->name_search_button ().set_active (c.name_only);
+		_selector->search_entry ().set_text (c.text);
+		std::vector<std::string> const got = _selector->listed_names ();
+		EXPECT_TRUE (listed (got, c.in)) << c.text;
+		EXPECT_FALSE (listed (got, c.out)) << c.text;
+	}
+	_selector->name_search_button ().set_active (false);
+	_selector->search_entry ().set_text ("");
+	EXPECT_EQ (_selector->listed_names ().size (), all.size ()) << "clearing the search lists everything again";
+}
+
+/* Favourites: marked in the list, the only ones under "Show Favorites Only", left
+ * out of it at once when unmarked, and offered in the plug-in menu. */
+TEST_F (PluginSelectorTest, FavouriteFilterListsTheFavourites)
+{
+	PluginInfoPtr eq = info (LV2, eq_uri);
+	PluginInfoPtr peer = info (LV2, peer_uri);
+	ASSERT_TRUE (eq && peer);
+	_selector->set_favorite (eq, true);
+	_selector->set_favorite (peer, true);
+	drain ();
+
+	_selector->set_filter (PluginSelector::ShowFavorites);
+	std::vector<std::string> got = _selector->listed_names ();
+	std::sort (got.begin (), got.end ());
+	EXPECT_EQ (got, (std::vector<std::string> { "Peer Bell EQ", "QAV EQ (Mono)" }));
+
+	/* the favourites' submenu of the plug-in menu holds them too */
+	Gtk::Menu* m = _selector->plugin_menu ();
+	ASSERT_TRUE (m);
+	std::vector<std::string> fav_items;
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi && mi->get_label () == "Favorites" && mi->get_submenu ()) {
+			for (Gtk::Widget* f : mi->get_submenu ()->get_children ()) {
+				fav_items.push_back (dynamic_cast<Gtk::MenuItem*> (f)->get_label ());
+			}
+		}
+	}
+	std::sort (fav_items.begin (), fav_items.end ());
+	EXPECT_EQ (fav_items, got);
+
+	/* unmarked: gone from the favourites list at once */
+	_selector->set_favorite (peer, false);
+	drain ();
+	EXPECT_EQ (_selector->listed_names (), (std::vector<std::string> { "QAV EQ (Mono)" }));
+
+	/* the kind filters: an EQ is an effect, never an instrument */
+	_selector->set_filter (PluginSelector::ShowEffects);
+	EXPECT_TRUE (listed (_selector->listed_names (), "QAV EQ (Mono)"));
+	_selector->set_filter (PluginSelector::ShowInstruments);
+	EXPECT_FALSE (listed (_selector->listed_names (), "QAV EQ (Mono)"));
+	/* a hidden plug-in shows only under "Show Hidden Only" */
+	PluginManager::instance ().set_status (LV2, peer_uri, PluginManager::Hidden);
+	_selector->set_filter (PluginSelector::ShowAll);
+	EXPECT_FALSE (listed (_selector->listed_names (), "Peer Bell EQ"));
+	_selector->set_filter (PluginSelector::ShowHidden);
+	EXPECT_EQ (_selector->listed_names (), (std::vector<std::string> { "Peer Bell EQ" }));
+}
+
+/* Choosing one plug-in from the plug-in menu hands it to the interested object
+ * once; the selector then forgets the object. */
+TEST_F (PluginSelectorTest, MenuChoiceGoesToTheInterestedObject)
+{
+	struct Receiver : public PluginInterestedObject {
+		std::vector<std::string> got;
+		bool use_plugins (SelectedPlugins const& v) override
+		{
+			for (auto const& p : v) {
+				got.push_back (p->unique_id ());
+			}
+			return false;
+		}
+	} receiver;
+	_selector->set_favorite (info (LV2, eq_uri), true);
+	drain ();
+	_selector->set_interested_object (receiver);
+	Gtk::Menu* m = _selector->plugin_menu ();
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi && mi->get_label () == "Favorites") {
+			std::vector<Gtk::Widget*> const items = mi->get_submenu ()->get_children ();
+			ASSERT_FALSE (items.empty ());
+			dynamic_cast<Gtk::MenuItem*> (items.front ())->activate ();
+		}
+	}
+	EXPECT_EQ (receiver.got, std::vector<std::string> { eq_uri });
+	EXPECT_EQ (_selector->interested_object (), nullptr);
+}

@@ -1,0 +1,335 @@
+/* The plug-in windows on inserts of a running session: the generic editor's
+ * rows write and follow the parameters (automation included), our EQ's own
+ * GUI runs embedded through suil and its drags reach the engine, presets
+ * saved from the tool bar appear in the browser and load, and the pin
+ * editor's connections become the engine's maps. */
+
+#include "plugin_test_util.h"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+
+#include "velmor/control/automation_list.h"
+
+#include "plugins/generic_pluginui.h"
+#include "plugins/lv2_plugin_ui.h"
+#include "plugins/new_plugin_preset_dialog.h"
+#include "plugins/plugin_pin_widget.h"
+#include "plugins/plugin_presets_ui.h"
+#include "plugins/plugin_ui.h"
+
+using namespace VELMOR;
+using namespace PluginsTest;
+
+namespace {
+
+class PluginWindowTest : public PluginFixture
+{
+protected:
+	void TearDown () override
+	{
+		_windows.clear ();
+		PluginFixture::TearDown ();
+	}
+
+	std::shared_ptr<PluginInsert> add (std::shared_ptr<Route> r, std::string const& uri)
+	{
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, uri)));
+		EXPECT_EQ (r->add_processor (pi, PreFader), 0);
+		run_cycles (8);
+		return pi;
+	}
+
+	PluginUIWindow& window_for (std::shared_ptr<PluginInsert> pi, bool editor)
+	{
+		_windows.emplace_back (new PluginUIWindow (pi, false, editor));
+		PluginUIWindow& w = *_windows.back ();
+		w.set_title ("test");
+		w.show ();
+		EXPECT_TRUE (run_until ([&] () { return w.get_mapped (); }, 5000));
+		drain ();
+		return w;
+	}
+
+	std::vector<std::unique_ptr<PluginUIWindow>> _windows;
+};
+
+/* the deepest, largest X window below `w`: the GUI's own window inside the embedding */
+Window
+gui_window (Display* d, Window w, int& width, int& height)
+{
+	Window root, parent, *kids = nullptr;
+	unsigned n = 0;
+	Window best = 0;
+	if (XQueryTree (d, w, &root, &parent, &kids, &n) && n > 0) {
+		int best_area = 0;
+		for (unsigned i = 0; i < n; ++i) {
+			int cw = 0, ch = 0;
+			Window c = gui_window (d, kids[i], cw, ch);
+			if (cw * ch > best_area) {
+				best_area = cw * ch;
+				best = c;
+				width = cw;
+				height = ch;
+			}
+		}
+		XFree (kids);
+	}
+	if (!best) {
+		XWindowAttributes a;
+		XGetWindowAttributes (d, w, &a);
+		width = a.width;
+		height = a.height;
+		best = w;
+	}
+	return best;
+}
+
+/* pointer events sent to an X window, as the GUI tests of the plug-in line do */
+struct Pointer {
+	Display* d;
+	Window w;
+	int x = 0, y = 0;
+	unsigned state = 0;
+	void send (int type, int button)
+	{
+		XEvent ev = {};
+		if (type == MotionNotify) {
+			ev.xmotion.type = MotionNotify;
+			ev.xmotion.display = d;
+			ev.xmotion.window = w;
+			ev.xmotion.root = DefaultRootWindow (d);
+			ev.xmotion.x = x;
+			ev.xmotion.y = y;
+			ev.xmotion.state = state;
+			ev.xmotion.same_screen = True;
+		} else {
+			ev.xbutton.type = type;
+			ev.xbutton.display = d;
+			ev.xbutton.window = w;
+			ev.xbutton.root = DefaultRootWindow (d);
+			ev.xbutton.x = x;
+			ev.xbutton.y = y;
+			ev.xbutton.state = state;
+			ev.xbutton.button = (unsigned) button;
+			ev.xbutton.same_screen = True;
+			state = type == ButtonPress ? (state | Button1Mask) : (state & ~Button1Mask);
+		}
+		XSendEvent (d, w, False, type == MotionNotify ? PointerMotionMask : ButtonPressMask | ButtonReleaseMask, &ev);
+		XFlush (d);
+	}
+};
+
+} // namespace
+
+/* The generic editor: a row per control input; moving its slider sets the
+ * parameter, and the row follows the control when automation plays it. */
+TEST_F (PluginWindowTest, GenericEditorWritesAndFollowsTheParameter)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, false);
+	ASSERT_TRUE (w.is_generic ());
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	std::vector<std::string> const frames = ui->frame_labels ();
+	EXPECT_NE (std::find (frames.begin (), frames.end (), "Switches"), frames.end ()) << "the bands' on/off switches";
+	EXPECT_NE (std::find (frames.begin (), frames.end (), "Controls"), frames.end ());
+
+	uint32_t const gain_port = port (pi->plugin (), "b2_gain");
+	GenericPluginUI::ControlUI* row = ui->row_for_port (gain_port);
+	ASSERT_TRUE (row && row->slider ());
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (gain_port);
+	float const dry = level ();
+
+	/* the slider's top end is the range's top (+20 dB); what it sets, the engine hears */
+	row->slider ()->set_value (1.0);
+	EXPECT_NEAR (gain->get_value (), gain->upper (), 0.05);
+	struct Case { double db; } const cases[] = { { 6.0 }, { -6.0 } };
+	for (auto const& c : cases) {
+		row->slider ()->set_value (gain->internal_to_interface (c.db));
+		EXPECT_NEAR (gain->get_value (), c.db, 0.05);
+		EXPECT_NEAR (db (level ()) - db (dry), c.db, 1.0) << c.db;
+	}
+	/* a value set elsewhere moves the slider */
+	gain->set_value (3.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (row->slider ()->get_value () - gain->internal_to_interface (3.0)) < 1e-6; }));
+
+	/* automation playback: -12 dB for the first second, then +9 dB */
+	std::shared_ptr<AutomationList> l = gain->alist ();
+	ASSERT_TRUE (l);
+	l->add (Temporal::timepos_t (0), -12.0);
+	l->add (Temporal::timepos_t (48000), -12.0);
+	l->add (Temporal::timepos_t (48001), 9.0);
+	l->add (Temporal::timepos_t (10000000), 9.0);
+	gain->set_automation_state (Play);
+	drain ();
+	EXPECT_EQ (row->automation_button ()->get_text (), "Play");
+	EXPECT_FALSE (row->slider ()->get_sensitive ()) << "a playing control is not moved by hand";
+	_session->request_locate (0, false, MustRoll);
+	ASSERT_TRUE (run_until ([&] () { return _session->transport_rolling () && _session->audible_sample () > 12000; }, 10000));
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (row->slider ()->get_value () - gain->internal_to_interface (-12.0)) < 1e-6; }));
+	ASSERT_TRUE (run_until ([&] () { return _session->audible_sample () > 60000; }, 10000));
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (row->slider ()->get_value () - gain->internal_to_interface (9.0)) < 1e-6; }));
+	EXPECT_NE (row->value_label ().get_text ().find ("9"), std::string::npos) << row->value_label ().get_text ();
+	_session->request_stop ();
+	/* "Manual" on all rows frees them again */
+	ui->set_all_automation (Off);
+	drain ();
+	EXPECT_TRUE (row->slider ()->get_sensitive ());
+}
+
+/* Our EQ's own GUI: embedded in the window through suil (not the generic
+ * controls), shown with the engine's values, and a drag of its band handle
+ * changes the engine's parameters. */
+TEST_F (PluginWindowTest, OwnLV2GuiIsEmbeddedAndDragsReachTheEngine)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	ASSERT_TRUE (PluginUIWindow::has_editor (pi->plugin ()));
+	/* band 2 at 1 kHz, flat, every band on */
+	std::shared_ptr<AutomationControl> freq = pi->plugin_control (port (pi->plugin (), "b2_freq"));
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (port (pi->plugin (), "b2_gain"));
+	freq->set_value (1000, ZELT::Controllable::NoGroup);
+	gain->set_value (0, ZELT::Controllable::NoGroup);
+	for (uint32_t e = 17; e <= 22; ++e) {
+		pi->plugin_control (e)->set_value (1, ZELT::Controllable::NoGroup);
+	}
+
+	PluginUIWindow& w = window_for (pi, true);
+	ASSERT_FALSE (w.is_generic ());
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui && ui->ok ());
+	ASSERT_TRUE (ui->gui_widget ());
+	ASSERT_TRUE (run_until ([&] () { return ui->gui_widget ()->get_mapped () && ui->gui_widget ()->get_allocation ().get_width () > 100; }, 5000));
+
+	Display* d = GDK_WINDOW_XDISPLAY (w.get_window ()->gobj ());
+	int width = 0, height = 0;
+	Window gw = 0;
+	/* the GUI makes its window in its own time */
+	ASSERT_TRUE (run_until ([&] () {
+		gw = gui_window (d, GDK_WINDOW_XID (w.get_window ()->gobj ()), width, height);
+		return width >= 400 && height >= 200 && std::abs (width * 9 - height * 16) < 64;
+	}, 5000)) << width << "x" << height;
+	run_until ([] () { return false; }, 300);
+
+	/* the handle of band 2 sits on the graph's 0 dB line at 1 kHz (GL units: y up,
+	 * x from -w/h to w/h) */
+	double const u = 2.0 / 450, hw = 16.0 / 9 - 42 * u, cy = 1 - 171 * u;
+	double const px = std::log (1000.0 / 20) / std::log (1000.0) * 2 * hw - hw;
+	double const gl_w = 2.0 * width / height;
+	int const x0 = (int) std::lround ((px + gl_w / 2) / gl_w * width);
+	int const y0 = (int) std::lround ((1.0 - cy) / 2.0 * height);
+	Pointer ptr { d, gw };
+	ptr.x = x0;
+	ptr.y = y0;
+	ptr.send (MotionNotify, 0);
+	run_until ([] () { return false; }, 60);
+	ptr.send (ButtonPress, 1);
+	run_until ([] () { return false; }, 60);
+	for (int i = 1; i <= 10; ++i) {
+		ptr.x = x0 + 10 * i * width / 800;
+		ptr.y = y0 - 10 * i * height / 450;
+		ptr.send (MotionNotify, 0);
+		run_until ([] () { return false; }, 40);
+	}
+	ptr.send (ButtonRelease, 1);
+	EXPECT_TRUE (run_until ([&] () { return gain->get_value () > 2.0; }, 3000)) << "gain " << gain->get_value ();
+	EXPECT_GT (freq->get_value (), 1100.0);
+	EXPECT_NEAR (gain->get_value (), 4.27, 1.0) << "100 pixels up of the design's 450";
+	/* and the engine runs the new setting */
+	EXPECT_GT (pi->plugin ()->get_parameter (port (pi->plugin (), "b2_gain")), 2.0f);
+}
+
+/* "Add" in the tool bar saves the current values as a user preset under the
+ * name given; the preset browser lists it and loads it back. */
+TEST_F (PluginWindowTest, PresetSavedFromTheToolbarAppearsInTheBrowserAndLoads)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, false);
+	PlugUIBase* ui = w.pluginui ();
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (port (pi->plugin (), "b2_gain"));
+	gain->set_value (5.5, ZELT::Controllable::NoGroup);
+
+	DialogScript script ({ { "New Preset", [] (Gtk::Dialog& d) {
+		NewPluginPresetDialog& np = dynamic_cast<NewPluginPresetDialog&> (d);
+		EXPECT_FALSE (np.add_btn ()->get_sensitive ()) << "no name, no preset";
+		np.name_entry ().set_text ("Vocal lift");
+		EXPECT_TRUE (np.add_btn ()->get_sensitive ());
+		np.response (Gtk::RESPONSE_ACCEPT);
+	} } });
+	ui->add_plugin_setting ();
+	ASSERT_EQ (script.done (), 1u);
+	EXPECT_EQ (ui->preset_dropdown ().get_text (), "Vocal lift");
+	EXPECT_TRUE (ui->delete_preset_button ().get_sensitive ()) << "a user preset can be deleted";
+	/* a change marks the preset modified */
+	gain->set_value (1.0, ZELT::Controllable::NoGroup);
+	pi->plugin ()->parameter_changed_externally ();
+	EXPECT_TRUE (run_until ([&] () { return ui->preset_modified_label ().get_text () == "*"; }));
+
+	ui->browse_presets ();
+	PluginPresetsUI* browser = ui->preset_browser ();
+	ASSERT_TRUE (browser);
+	std::vector<std::string> const labels = browser->labels ();
+	EXPECT_NE (std::find (labels.begin (), labels.end (), "Vocal lift"), labels.end ());
+
+	gain->set_value (-8.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (browser->select ("Vocal lift"));
+	browser->load_selected ();
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (gain->get_value () - 5.5) < 1e-4; })) << gain->get_value ();
+
+	/* a second dialog with that name: Add waits for "replace" */
+	DialogScript again ({ { "New Preset", [] (Gtk::Dialog& d) {
+		NewPluginPresetDialog& np = dynamic_cast<NewPluginPresetDialog&> (d);
+		np.name_entry ().set_text ("Vocal lift");
+		EXPECT_FALSE (np.add_btn ()->get_sensitive ());
+		np.replace_button ().set_active (true);
+		EXPECT_TRUE (np.add_btn ()->get_sensitive ());
+		np.response (Gtk::RESPONSE_CANCEL);
+	} } });
+	ui->add_plugin_setting ();
+	EXPECT_EQ (again.done (), 1u);
+}
+
+/* The pin editor: on a stereo bus the mono EQ runs twice; ticking the first
+ * input for the second instance's pin makes the engine feed it the left
+ * channel, and the right output carries the left input's signal. */
+TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	bus->input ()->disconnect (nullptr);
+	bus->input ()->audio (0)->connect ("system:capture_1");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	ASSERT_EQ (pi->get_count (), 2u) << "a mono plug-in on two channels runs twice";
+	bool valid = false;
+	EXPECT_EQ (pi->input_map (1).get (DataType::AUDIO, 0, &valid), 1u);
+	EXPECT_TRUE (valid);
+	float const right_before = (run_cycles (64), _dummy->playback_peak (1, true), run_cycles (16), _dummy->playback_peak (1, true));
+	EXPECT_LT (right_before, 1e-3f) << "the right channel hears nothing";
+
+	PluginPinWindow win (pi);
+	win.show ();
+	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
+	PluginPinWidget& pw = win.widget ();
+	Gtk::CheckButton* cell = pw.input_cell (0, 1, 0);
+	ASSERT_TRUE (cell);
+	EXPECT_FALSE (cell->get_active ());
+	EXPECT_TRUE (pw.input_cell (1, 1, 0)->get_active ());
+	cell->set_active (true);
+	EXPECT_EQ (pi->input_map (1).get (DataType::AUDIO, 0, &valid), 0u);
+	EXPECT_TRUE (valid);
+	EXPECT_EQ (pi->input_map (0).get (DataType::AUDIO, 0, &valid), 0u) << "the first instance keeps its input";
+
+	run_cycles (64);
+	_dummy->playback_peak (1, true);
+	run_cycles (16);
+	float const right = _dummy->playback_peak (1, true);
+	EXPECT_NEAR (db (right), db (level ()), 0.5f) << "both outputs carry the left input";
+
+	/* the editor shows the engine's map after it changed */
+	EXPECT_TRUE (run_until ([&] () { Gtk::CheckButton* c = pw.input_cell (1, 1, 0); return c && !c->get_active (); }));
+	EXPECT_TRUE (pw.input_cell (0, 1, 0)->get_active ());
+}
