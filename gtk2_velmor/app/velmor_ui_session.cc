@@ -352,6 +352,11 @@ VELMOR_UI::build_session_stage_two (string path, string snap_name, string sessio
 
 	bool const meta = !session_template.empty () && session_template.compare (0, 11, "urn:velmor:") == 0;
 
+	/* a new session gets the console's mix busses; a template brings its own */
+	if (session_template.empty () && bus_profile.master_out_channels > 0 && bus_profile.praxel_busses == 0) {
+		bus_profile.praxel_busses = Session::max_praxel_busses;
+	}
+
 	auto fail = [this, &path] (string const& text) {
 		VelmorMessageDialog msg (Zedor2ezu::markup_escape_text (text), true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.set_title (_("Loading Error"));

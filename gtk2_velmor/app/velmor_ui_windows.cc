@@ -38,6 +38,7 @@
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
 #include "pages/meterbridge.h"
+#include "mixer/mixer_ui.h"
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"
 #include "pages/trigger_page.h"
@@ -156,6 +157,11 @@ VELMOR_UI::create_pages ()
 			} else {
 				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state);
 			}
+			if (p.page == &mixer_page) {
+				/* the mixer tab: console strips of the session */
+				Mixer_UI* m = Mixer_UI::instance ();
+				(*p.page)->set_page_contents (m->contents (), [m] (XMLNode& n) { m->add_state (n); });
+			}
 			if (p.page == &editor_page) {
 				if (Editor* e = dynamic_cast<Editor*> (editor)) {
 					(*p.page)->set_page_contents (e->contents (), [e] (XMLNode& n) {
@@ -264,6 +270,7 @@ VELMOR_UI::connect_dependents_to_session (VELMOR::Session* s)
 		editor_page->set_session (s);
 	}
 	VELMOR::BootMessage (_("Setup Mixer"));
+	Mixer_UI::instance ()->set_session (s);
 	for (ShellPage* p : { mixer_page, recorder_page, trigger_page_tab, preferences_page }) {
 		if (p) {
 			p->set_session (s);

@@ -46,6 +46,13 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
 	, pending_peak_rect (0)
 	, fade_in_poly (0)
 	, fade_out_poly (0)
+	, fade_in_handle (0)
+	, fade_out_handle (0)
+	, fade_in_trim_handle (0)
+	, fade_out_trim_handle (0)
+	, start_xfade_rect (0)
+	, end_xfade_rect (0)
+	, pointer_inside (false)
 	, gain_line (0)
 {
 }
@@ -102,6 +109,36 @@ AudioRegionView::init (bool wfd)
 		fade_out_poly = new Polygon (group);
 		fade_out_poly->set_name ("fade out shape");
 		fade_out_poly->set_ignore_events (true);
+		/* the extent of each fade, filled while the fade is inactive */
+		for (Rectangle** r : { &start_xfade_rect, &end_xfade_rect }) {
+			*r = new Rectangle (group);
+			(*r)->set_name ((r == &start_xfade_rect ? "xfade start rect for " : "xfade end rect for ") + _region->name ());
+			(*r)->set_outline_color (UIConfiguration::instance ().color ("crossfade line"));
+			(*r)->set_outline (false);
+			(*r)->set_fill (false);
+			(*r)->set_ignore_events (true);
+			(*r)->set_data ("regionview", this);
+		}
+		/* the handles: where a fade's length (top) or the region's edge
+		 * under a fade (bottom) is taken; the editor tells them apart by
+		 * where the pointer is */
+		struct H {
+			Rectangle** item;
+			char const* name;
+		};
+		const H handles[] = { { &fade_in_handle, "fade in handle for " },
+			              { &fade_out_handle, "fade out handle for " },
+			              { &fade_in_trim_handle, "fade in trim handle for " },
+			              { &fade_out_trim_handle, "fade out trim handle for " } };
+		for (H const& h : handles) {
+			*h.item = new Rectangle (group);
+			(*h.item)->set_name (h.name + _region->name ());
+			(*h.item)->set_outline_color (0x000000ff);
+			(*h.item)->set_fill_color (UIConfiguration::instance ().color ("inactive fade handle"));
+			(*h.item)->set_ignore_events (true);
+			(*h.item)->set_data ("regionview", this);
+			(*h.item)->hide ();
+		}
 	}
 	gain_line = new PolyLine (group);
 	gain_line->set_name ("gain line");
@@ -258,6 +295,7 @@ AudioRegionView::set_height (double height)
 	layout_waves ();
 	update_gain_line ();
 	reset_fade_shapes ();
+	setup_fade_handle_positions ();
 }
 
 void
@@ -291,8 +329,151 @@ AudioRegionView::reset_fade_shapes ()
 }
 
 void
+AudioRegionView::setup_fade_handle_positions ()
+{
+	if (!fade_in_handle) {
+		return;
+	}
+	for (Rectangle* r : { fade_in_handle, fade_out_handle }) {
+		r->set_y0 (0);
+		r->set_y1 (10);
+	}
+	for (Rectangle* r : { fade_in_trim_handle, fade_out_trim_handle }) {
+		r->set_y0 (std::max (0.0, _height - 10));
+		r->set_y1 (_height);
+	}
+}
+
+void
+AudioRegionView::place_fade_in_handles ()
+{
+	if (!fade_in_handle) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	/* never closer to the edge than 64 samples, so that a short fade can
+	 * still be taken */
+	const double pw = std::max<double> ((double) ar->fade_in_length (), 64.0) / std::max (1e-9, samples_per_pixel);
+	fade_in_handle->set_x0 (pw);
+	fade_in_handle->set_x1 (pw + 10);
+	fade_in_trim_handle->set_x0 (0);
+	fade_in_trim_handle->set_x1 (10);
+	if (pw < 5 || !_region->session ().config.get_show_region_fades ()) {
+		start_xfade_rect->hide ();
+		return;
+	}
+	start_xfade_rect->set (Rect (0, 0, pw, content_height ()));
+	start_xfade_rect->show ();
+}
+
+void
+AudioRegionView::place_fade_out_handles ()
+{
+	if (!fade_out_handle) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	const double spp = std::max (1e-9, samples_per_pixel);
+	const double pw = std::floor (std::round (std::max<double> ((double) ar->fade_out_length (), 64.0) / spp));
+	const double m = std::round ((double) ar->length_samples () / spp);
+	const double edge = m - pw;
+	fade_out_handle->set_x0 (edge - 10);
+	fade_out_handle->set_x1 (edge);
+	fade_out_trim_handle->set_x0 (m - 9);
+	fade_out_trim_handle->set_x1 (m + 1);
+	if (pw < 5 || !_region->session ().config.get_show_region_fades ()) {
+		end_xfade_rect->hide ();
+		return;
+	}
+	end_xfade_rect->set (Rect (edge, 0, edge + pw, content_height ()));
+	end_xfade_rect->show ();
+}
+
+void
+AudioRegionView::fade_active_look ()
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	const uint32_t inactive = UIConfiguration::instance ().color_mod ("inactive crossfade", "inactive crossfade");
+	struct Side {
+		Rectangle* rect;
+		bool active;
+	};
+	const Side sides[] = { { start_xfade_rect, ar->fade_in_active () }, { end_xfade_rect, ar->fade_out_active () } };
+	for (Side const& sd : sides) {
+		if (!sd.rect) {
+			continue;
+		}
+		if (sd.active) {
+			sd.rect->set_fill (false);
+		} else {
+			sd.rect->set_fill_color (inactive);
+			sd.rect->set_fill (true);
+		}
+	}
+}
+
+void
+AudioRegionView::entered (bool object_mode)
+{
+	pointer_inside = true;
+	if (!fade_in_handle) {
+		return;
+	}
+	if (!object_mode) {
+		for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
+			r->hide ();
+		}
+		start_xfade_rect->set_outline (false);
+		end_xfade_rect->set_outline (false);
+		return;
+	}
+	start_xfade_rect->set_outline (true);
+	end_xfade_rect->set_outline (true);
+	for (Rectangle* r : { fade_in_handle, fade_out_handle }) {
+		r->show ();
+		r->raise_to_top ();
+	}
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	/* a trim handle where the edge can move: past a fade longer than the
+	 * minimum, or where the region can grow that way */
+	struct Trim {
+		Rectangle* handle;
+		int64_t fade;
+		bool can_grow;
+	};
+	const bool front_can_move_earlier = ar->start_sample () > 0;
+	const bool end_can_move_later = ar->start_sample () + ar->length_samples () < ar->source_length (0).samples ();
+	const Trim trims[] = { { fade_in_trim_handle, (int64_t) ar->fade_in_length (), front_can_move_earlier },
+		               { fade_out_trim_handle, (int64_t) ar->fade_out_length (), end_can_move_later } };
+	for (Trim const& t : trims) {
+		if (!_region->locked () && (t.fade > 64 || t.can_grow)) {
+			t.handle->show ();
+			t.handle->raise_to_top ();
+		} else {
+			t.handle->hide ();
+		}
+	}
+}
+
+void
+AudioRegionView::exited ()
+{
+	pointer_inside = false;
+	if (!fade_in_handle) {
+		return;
+	}
+	for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
+		r->hide ();
+	}
+	start_xfade_rect->set_outline (false);
+	end_xfade_rect->set_outline (false);
+}
+
+void
 AudioRegionView::reset_fade_in_shape ()
 {
+	place_fade_in_handles ();
+	fade_active_look ();
 	if (!fade_in_poly) {
 		return;
 	}
@@ -321,6 +502,8 @@ AudioRegionView::reset_fade_in_shape ()
 void
 AudioRegionView::reset_fade_out_shape ()
 {
+	place_fade_out_handles ();
+	fade_active_look ();
 	if (!fade_out_poly) {
 		return;
 	}

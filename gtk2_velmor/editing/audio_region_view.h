@@ -62,6 +62,19 @@ public:
 	/* the content height: the view's height less its name band */
 	double content_height () const;
 
+	/* The pointer came onto or left the view: the fade and trim handles
+	 * show in the object tool only (`object_mode`). */
+	void entered (bool object_mode);
+	void exited ();
+	/* handles at the top (fade length) and bottom (trim) of each side */
+	VelmorCanvas::Rectangle* fade_in_handle_item () const { return fade_in_handle; }
+	VelmorCanvas::Rectangle* fade_out_handle_item () const { return fade_out_handle; }
+	VelmorCanvas::Rectangle* fade_in_trim_handle_item () const { return fade_in_trim_handle; }
+	VelmorCanvas::Rectangle* fade_out_trim_handle_item () const { return fade_out_trim_handle; }
+	/* the extent of each fade, filled while that fade is inactive */
+	VelmorCanvas::Rectangle* start_xfade_rect_item () const { return start_xfade_rect; }
+	VelmorCanvas::Rectangle* end_xfade_rect_item () const { return end_xfade_rect; }
+
 	void redisplay (bool) override;
 
 protected:
@@ -78,6 +91,10 @@ private:
 	void reset_fade_in_shape ();
 	void reset_fade_out_shape ();
 	void update_gain_line ();
+	void setup_fade_handle_positions ();
+	void place_fade_in_handles ();
+	void place_fade_out_handles ();
+	void fade_active_look ();
 	void layout_waves ();
 	uint32_t track_channels () const;
 
@@ -88,6 +105,13 @@ private:
 	VelmorCanvas::Polygon* fade_in_poly;
 	VelmorCanvas::Polygon* fade_out_poly;
 	VelmorCanvas::PolyLine* gain_line;
+	VelmorCanvas::Rectangle* fade_in_handle;
+	VelmorCanvas::Rectangle* fade_out_handle;
+	VelmorCanvas::Rectangle* fade_in_trim_handle;
+	VelmorCanvas::Rectangle* fade_out_trim_handle;
+	VelmorCanvas::Rectangle* start_xfade_rect;
+	VelmorCanvas::Rectangle* end_xfade_rect;
+	bool pointer_inside;
 	ZELT::ScopedConnectionList _peak_connections;
 	std::vector<ZELT::ScopedConnection*> _peak_connection_ptrs;
 };

@@ -203,6 +203,14 @@ Drag::motion_handler (GdkEvent* e, bool from_autoscroll)
 		}
 	}
 
+	if (!from_autoscroll && _manager) {
+		_manager->maybe_autoscroll (e, autoscrolls_horizontally (), autoscrolls_vertically ());
+		if (_manager->autoscroll_active ()) {
+			/* while scrolling, the timer's events move the drag */
+			return true;
+		}
+	}
+
 	bool first = false;
 	if (passed_now || from_autoscroll) {
 		first = !_movement_occurred;

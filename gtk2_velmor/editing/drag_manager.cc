@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cmath>
+
+#include <glibmm/main.h>
 
 #include "velmor/session/session.h"
 
@@ -15,11 +18,17 @@ DragManager::DragManager (EditingContext* e)
 	, _current_pointer_x (0)
 	, _current_pointer_y (0)
 	, _verbose_cursor (0)
+	, _window_x (0)
+	, _window_y (0)
+	, _state (0)
+	, _scroll_horiz (false)
+	, _scroll_vert (false)
 {
 }
 
 DragManager::~DragManager ()
 {
+	stop_autoscroll ();
 	abort ();
 	delete _verbose_cursor;
 }
@@ -83,10 +92,107 @@ DragManager::motion_handler (GdkEvent* e, bool from_autoscroll)
 	return r;
 }
 
+namespace {
+
+/* how far into the edge zone the pointer is: negative left or up */
+double
+edge_push (double p, double lo, double hi)
+{
+	const double inset = 10;
+	if (p < lo + inset) {
+		return p - (lo + inset);
+	}
+	if (p > hi - inset) {
+		return p - (hi - inset);
+	}
+	return 0;
+}
+
+} // namespace
+
+void
+DragManager::maybe_autoscroll (GdkEvent const* e, bool allow_horiz, bool allow_vert)
+{
+	VelmorCanvas::GtkCanvas* c = _editing_context->get_canvas ();
+	if (!c || !e) {
+		return;
+	}
+	double x, y;
+	if (!gdk_event_get_coords (const_cast<GdkEvent*> (e), &x, &y)) {
+		return;
+	}
+	guint state = 0;
+	gdk_event_get_state (const_cast<GdkEvent*> (e), (GdkModifierType*) &state);
+	_window_x = x;
+	_window_y = y;
+	_state = state;
+	const Gtk::Allocation a = c->get_allocation ();
+	_scroll_horiz = allow_horiz && edge_push (x, 0, a.get_width ()) != 0;
+	_scroll_vert = allow_vert && edge_push (y, 0, a.get_height ()) != 0;
+	if (!_scroll_horiz && !_scroll_vert) {
+		stop_autoscroll ();
+		return;
+	}
+	if (!_autoscroll.connected ()) {
+		_autoscroll = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &DragManager::autoscroll_tick), 30);
+	}
+}
+
+void
+DragManager::stop_autoscroll ()
+{
+	_autoscroll.disconnect ();
+}
+
+bool
+DragManager::autoscroll_tick ()
+{
+	VelmorCanvas::GtkCanvas* c = _editing_context->get_canvas ();
+	if (!c || _drags.empty ()) {
+		return false;
+	}
+	const Gtk::Allocation a = c->get_allocation ();
+	bool moved = false;
+	if (_scroll_horiz) {
+		/* faster the further out the pointer is */
+		const double push = edge_push (_window_x, 0, a.get_width ());
+		const double step = std::max (1.0, std::fabs (push)) * (push < 0 ? -1 : 1) * 2;
+		const double now = _editing_context->horizontal_position ();
+		const double to = std::max (0.0, now + step);
+		if (to != now) {
+			_editing_context->set_horizontal_position (to);
+			moved = true;
+		}
+	}
+	if (_scroll_vert) {
+		Gtk::Adjustment& v = _editing_context->vertical_adjustment;
+		const double push = edge_push (_window_y, 0, a.get_height ());
+		const double step = std::max (1.0, std::fabs (push)) * (push < 0 ? -1 : 1) * 2;
+		const double to = std::min (std::max (v.get_lower (), v.get_value () + step), std::max (v.get_lower (), v.get_upper () - v.get_page_size ()));
+		if (to != v.get_value ()) {
+			v.set_value (to);
+			moved = true;
+		}
+	}
+	if (!moved) {
+		/* at the start of the timeline, or the rows' end: nothing more */
+		return true;
+	}
+	/* the pointer stays; what is under it changed */
+	GdkEvent ev = {};
+	ev.motion.type = GDK_MOTION_NOTIFY;
+	ev.motion.x = _window_x;
+	ev.motion.y = _window_y;
+	ev.motion.state = _state;
+	motion_handler (&ev, true);
+	return true;
+}
+
 bool
 DragManager::end_grab (GdkEvent* e)
 {
 	_ending = true;
+	stop_autoscroll ();
 	record_pointer (e);
 	bool r = false;
 	for (auto i = _drags.begin (); i != _drags.end ();) {
@@ -107,6 +213,7 @@ void
 DragManager::abort ()
 {
 	_ending = true;
+	stop_autoscroll ();
 	std::list<Drag*> drags;
 	drags.swap (_drags);
 	for (Drag* d : drags) {

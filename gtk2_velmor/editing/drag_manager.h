@@ -11,6 +11,7 @@
 
 #include <gdk/gdk.h>
 #include <gdkmm/cursor.h>
+#include <sigc++/connection.h>
 
 #include "temporal/timeline.h"
 
@@ -52,12 +53,19 @@ public:
 	Temporal::timepos_t current_pointer_time () const { return _current_pointer_time; }
 	void set_current_pointer_time (Temporal::timepos_t const& t) { _current_pointer_time = t; }
 
+	/* scrolls the canvas while the pointer is within 10 pixels of an edge
+	 * (in the directions allowed), feeding the drags motion as it goes */
+	void maybe_autoscroll (GdkEvent const*, bool allow_horiz, bool allow_vert);
+	void stop_autoscroll ();
+	bool autoscroll_active () const { return _autoscroll.connected (); }
+
 	/* the text beside the pointer (made on first use; null without a canvas) */
 	VerboseCursor* verbose_cursor ();
 	EditingContext& editing_context () const { return *_editing_context; }
 
 private:
 	void record_pointer (GdkEvent const*);
+	bool autoscroll_tick ();
 
 	EditingContext* _editing_context;
 	std::list<Drag*> _drags;
@@ -66,4 +74,10 @@ private:
 	double _current_pointer_y;
 	Temporal::timepos_t _current_pointer_time;
 	VerboseCursor* _verbose_cursor;
+	sigc::connection _autoscroll;
+	double _window_x;
+	double _window_y;
+	guint _state;
+	bool _scroll_horiz;
+	bool _scroll_vert;
 };

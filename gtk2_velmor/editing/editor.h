@@ -7,6 +7,7 @@
  * nudges, grid steps, selection). The edit position is the playhead (its
  * audible position while rolling) unless the edit point says otherwise. */
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,7 @@
 
 namespace VELMOR {
 class AnalysisGraph;
+class Source;
 class AudioPlaylist;
 class AudioRegion;
 class ChanCount;
@@ -36,6 +38,10 @@ class Location;
 class Route;
 class Stripable;
 class VCA;
+}
+
+namespace Gtk {
+class Menu;
 }
 
 namespace VelmorCanvas {
@@ -50,6 +56,8 @@ class Text;
 }
 
 class AudioRegionView;
+class ControlPoint;
+class LocationMarkers;
 class PolMaxResult;
 class RegionView;
 class RegionPeakCursor;
@@ -232,11 +240,20 @@ public:
 	/* ---- import */
 
 	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
+	/* The files used where they are, not copied: each file by itself, as
+	 * do_import places them. */
+	void do_embed (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+	/* The answers to "this file's sample rate is not the session's". */
+	enum EmbedRateAnswer { EmbedCancelAll, EmbedSkip, EmbedAll, EmbedAnyway };
+	/* Answers the sample-rate question in place of the dialog when set
+	 * (given the path and whether several files are embedded). */
+	std::function<int (std::string const&, bool)> embed_rate_answer;
 
 	/* The context menus of the timeline, filled anew for each use: a track's
 	 * or bus's lane, a time selection, a region's fade-in or fade-out. */
 	Gtk::Menu* build_track_context_menu (RouteTimeAxisView*);
 	Gtk::Menu* build_track_selection_context_menu ();
+	Gtk::Menu* build_region_context_menu (RegionView*);
 	Gtk::Menu* build_fade_context_menu (AudioRegionView*, bool fade_in);
 	/* Which fade, if any, a right click at `x` (pixels from the region's
 	 * start) hits: 1 the fade-in, -1 the fade-out, 0 neither. */
@@ -262,6 +279,11 @@ public:
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
+	/* Files dropped at x, y of the canvas: imported (or, unless `copy` or
+	 * only copying is set, embedded) once the drag is over, onto the track
+	 * there, or as new tracks below the last row. */
+	void drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy);
+	void drop_paths_part_two (std::vector<std::string> const& paths, Temporal::timepos_t const& where, double y, bool copy);
 
 	/* ---- the mouse (editor_mouse.cc): presses start drags or clicks by
 	 * mouse mode and item kind, motion feeds the drags, releases end them */
@@ -269,6 +291,8 @@ public:
 	bool button_press_handler (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView* = 0, TimeAxisView* = 0, VelmorMarker* = 0);
 	bool button_release_handler (VelmorCanvas::Item*, GdkEvent*, ItemType);
 	bool motion_handler (VelmorCanvas::Item*, GdkEvent*, bool from_autoscroll);
+	/* the automation point within a few pixels of a window point, or null */
+	ControlPoint* control_point_near (double wx, double wy) const;
 	/* the part of a region view an event is on */
 	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
 	/* trims the region's start (button 1) or end (button 2) to a position */
@@ -289,6 +313,67 @@ public:
 	int write_audio_selection (TimeSelection&);
 	bool write_audio_range (VELMOR::AudioPlaylist&, VELMOR::ChanCount const&, std::list<VELMOR::TimelineRange> const&);
 
+	/* ---- location markers (editor_markers.cc) */
+
+	enum MarkerBarType {
+		CueMarks = 0x1,
+		SceneMarks = 0x2,
+		CDMarks = 0x4,
+		LocationMarks = 0x8
+	};
+	enum RangeBarType {
+		PunchRange = 0x1,
+		LoopRange = 0x2,
+		SessionRange = 0x4,
+		OtherRange = 0x8
+	};
+	LocationMarkers* find_location_markers (VELMOR::Location*) const;
+	void set_visible_marker_types (uint32_t marks, uint32_t ranges);
+	void toggle_marker_lines ();
+	/* the room each label has up to its neighbours */
+	void update_marker_labels ();
+	void update_loop_range_view ();
+	void update_punch_range_view ();
+	void update_section_rects ();
+	VelmorCanvas::Rectangle* loop_band () const { return _loop_rect; }
+	VelmorCanvas::Rectangle* punch_band () const { return _punch_rect; }
+	VelmorCanvas::Container* range_marker_group () const { return _range_marker_group; }
+	VelmorCanvas::Container* arranger_marker_group () const { return _arranger_marker_group; }
+	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
+	VelmorCanvas::Container* section_group () const { return _section_group; }
+
+	/* ---- marker menus and commands (editor_marker_menus.cc) */
+
+	void marker_context_menu (GdkEventButton*, VelmorMarker*);
+	Gtk::Menu* build_marker_menu (VELMOR::Location*);
+	Gtk::Menu* build_range_marker_menu (VELMOR::Location*, bool loop_or_punch, bool session_range);
+	/* the labels of a menu's items (separators empty) */
+	static std::vector<std::string> menu_labels (Gtk::Menu*);
+	/* the marker the commands below act on */
+	void set_marker_menu_marker (VelmorMarker* m) { _marker_menu_marker = m; }
+	void marker_menu_set_playhead ();
+	void marker_menu_play_from ();
+	void marker_menu_set_from_playhead ();
+	void marker_menu_range_to_next ();
+	void marker_menu_rename ();
+	void toggle_marker_menu_lock ();
+	void toggle_marker_section ();
+	void marker_menu_remove ();
+	void marker_menu_play_range ();
+	void marker_menu_loop_range ();
+	void marker_menu_set_from_selection ();
+	void marker_menu_zoom_to_range ();
+	void marker_menu_hide ();
+	void marker_menu_select_using_range ();
+	void edit_marker (VelmorMarker*, bool edit);
+	/* runs the location dialog; true when accepted */
+	bool edit_location (VELMOR::Location*, bool edit, bool with_command);
+	/* removes the marker's location (at idle), one undo step */
+	void remove_marker (VelmorMarker*);
+	void mouse_add_new_range (Temporal::timepos_t const&);
+	void mouse_add_new_loop (Temporal::timepos_t const&);
+	void mouse_add_new_punch (Temporal::timepos_t const&);
+
 	/* ---- what tests and benchmarks look at */
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
@@ -305,6 +390,15 @@ protected:
 
 private:
 	bool button_press_handler_1 (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView*, TimeAxisView*, VelmorMarker*);
+	/* a delete click waits for its release */
+	struct PendingDelete {
+		ItemType type = NoItem;
+		std::shared_ptr<VELMOR::Region> region;
+		VelmorMarker* marker = 0;
+		int button = -1;
+	};
+	PendingDelete _pending_delete;
+	void delete_click (PendingDelete const&, GdkEvent*);
 
 	/* construction */
 	void build_canvas ();
@@ -347,7 +441,6 @@ private:
 	void time_selection_changed ();
 	void marker_selection_changed ();
 	void track_selection_changed ();
-	void drop_uris (std::vector<std::string> const& uris, double x, double y);
 
 	/* the editor's own commands */
 	samplepos_t edit_position () const;
@@ -397,11 +490,46 @@ private:
 	EditorMetric* _minsec_metric;
 	EditorMetric* _bbt_metric;
 	void drop_ruler_metrics ();
+	int ask_embed_sample_rate (std::string const& path, bool several);
+	/* The sources of `paths`, one per channel, appended to `sources`: 0, or
+	 * -1 declined, -2 everything cancelled or not embeddable, -3 unreadable. */
+	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, std::vector<std::shared_ptr<VELMOR::Source>>& sources);
+	void place_sources (std::vector<std::pair<std::string, std::vector<std::shared_ptr<VELMOR::Source>>>> const&, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos, bool external);
+	/* Makes the rulers ask for their marks again at the next drawing. */
+	void invalidate_ruler_marks ();
 	double _timebars_height;
 
 	TrackViewList track_views;
 	std::vector<VelmorMarker*> _location_marker_list;
-	std::map<VELMOR::Location*, VelmorMarker*> _location_markers;
+	std::map<VELMOR::Location*, LocationMarkers*> _location_markers;
+
+	/* the marker bars and what is on them (editor_markers.cc) */
+	VelmorCanvas::Rectangle* _range_marker_bar = 0;
+	VelmorCanvas::Rectangle* _loop_rect = 0;
+	VelmorCanvas::Rectangle* _punch_rect = 0;
+	VelmorCanvas::Container* _range_marker_group = 0;
+	VelmorCanvas::Rectangle* _arranger_marker_bar = 0;
+	VelmorCanvas::Container* _section_group = 0;
+	VelmorCanvas::Container* _arranger_marker_group = 0;
+	double _marker_row_height = 18;
+	VelmorMarker* _entered_marker = 0;
+	bool _show_marker_lines = false;
+	uint32_t _visible_marker_types = CueMarks | SceneMarks | CDMarks | LocationMarks;
+	uint32_t _visible_range_types = PunchRange | LoopRange | SessionRange | OtherRange;
+	void build_marker_bars (double row_height);
+	VelmorCanvas::Container* marker_group_for (VELMOR::Location const*) const;
+	bool location_kind_visible (VELMOR::Location const*) const;
+	LocationMarkers* add_new_location_internal (VELMOR::Location*);
+	void forget_location_markers (LocationMarkers*);
+	void update_marker_labels (VelmorCanvas::Item* group);
+	void reposition_location_markers ();
+	Gtk::Menu* _marker_menu = 0;
+	Gtk::Menu* _range_marker_menu = 0;
+	VelmorMarker* _marker_menu_marker = 0;
+	VELMOR::Location* menu_marker_location (bool& is_start) const;
+	bool really_remove_global_marker (ZELT::ID);
+	/* one undo step of the location list around a change, none when nothing changed */
+	void locations_command (std::string const& name, std::function<void ()> change);
 	std::map<TimeAxisView*, int32_t> _pending_resizes;
 	sigc::connection _redisplay_idle;
 	sigc::connection _resize_idle;

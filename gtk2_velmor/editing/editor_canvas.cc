@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <glibmm/main.h>
@@ -15,6 +16,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/file_utils.h"
+#include "zelt/stateful_diff_command.h"
 #include "zelt/transmitter.h"
 
 #include "temporal/tempo_map.h"
@@ -45,6 +47,7 @@
 #include "config/ui_config.h"
 
 #include "editing/audio_region_view.h"
+#include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -113,7 +116,8 @@ Editor::build_canvas ()
 	_track_canvas->set_flags (Gtk::CAN_FOCUS);
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
 
-	_timebars_height = 3 * ruler_row_height;
+	/* two time rulers, then the location, range and arrangement bars */
+	_timebars_height = 5 * ruler_row_height;
 
 	/* rows and their grid scroll both ways, under the rulers */
 	hv_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsVertically | ScrollGroup::ScrollsHorizontally));
@@ -153,6 +157,7 @@ Editor::build_canvas ()
 	_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
 	_marker_group = new Container (h_scroll_group, Duple (0, 2 * ruler_row_height + 2));
 	_marker_group->set_name ("marker group");
+	build_marker_bars (ruler_row_height);
 
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	cursor_scroll_group->set_name ("canvas cursor scroll");
@@ -220,14 +225,20 @@ Editor::build_canvas ()
 				uris.push_back (line);
 			}
 		}
-		drop_uris (uris, x, y);
+		if (!VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
+			/* nothing is dropped while the engine is stopped */
+			return;
+		}
+		/* a plain copy from the source, or anything else (a move or a link) */
+		const bool copy = (ctx->get_actions () & ~Gdk::ACTION_DEFAULT) == Gdk::ACTION_COPY;
+		drop_uris (uris, x, y, copy);
 		ctx->drag_finish (true, false, time);
 	});
 
 	/* the headers' column: a label row per ruler, then the row headers,
 	 * which scroll with the rows */
 	ruler_label_vbox.set_size_request (-1, (int) _timebars_height);
-	for (char const* l : { N_("Min:Sec"), N_("Bars:Beats"), N_("Location Markers") }) {
+	for (char const* l : { N_("Min:Sec"), N_("Bars:Beats"), N_("Location Markers"), N_("Range Markers"), N_("Arrangement") }) {
 		Gtk::Label* lab = Gtk::manage (new Gtk::Label (_(l)));
 		lab->set_alignment (1.0, 0.5);
 		lab->set_size_request (-1, (int) ruler_row_height);
@@ -501,9 +512,7 @@ Editor::visual_changer (VisualChange const& vc)
 		if (!_rows_behind_zoom.empty () && !_zoom_rows_idle.connected ()) {
 			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
 		}
-		for (VelmorMarker* m : _location_marker_list) {
-			m->reposition ();
-		}
+		reposition_location_markers ();
 		_playhead_cursor->reposition ();
 		_snapped_cursor->reposition ();
 		if (!selection->time.empty ()) {
@@ -580,12 +589,26 @@ Editor::update_rulers ()
 	if (!_minsec_ruler) {
 		return;
 	}
+	const bool rescaled = _minsec_metric->units_per_pixel != _samples_per_pixel || _bbt_metric->units_per_pixel != _samples_per_pixel;
 	_minsec_metric->units_per_pixel = _samples_per_pixel;
 	_bbt_metric->units_per_pixel = _samples_per_pixel;
+	if (rescaled) {
+		/* marks made at another scale are wrong even for the same range */
+		invalidate_ruler_marks ();
+	}
 	const double lower = _leftmost_sample;
 	const double upper = _leftmost_sample + current_page_samples ();
 	_minsec_ruler->set_range (lower, upper);
 	_bbt_ruler->set_range (lower, upper);
+}
+
+void
+Editor::invalidate_ruler_marks ()
+{
+	if (_minsec_ruler) {
+		_minsec_ruler->set_metric (_minsec_metric);
+		_bbt_ruler->set_metric (_bbt_metric);
+	}
 }
 
 void
@@ -1293,6 +1316,12 @@ Editor::track_canvas_event (GdkEvent* ev)
 			const ItemType t = ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem;
 			return button_press_handler (_track_canvas->root (), ev, t);
 		}
+		/* an automation point under the pointer, or close to it */
+		if (ev->button.button == 1 || ev->button.button == 2) {
+			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
+		}
 		break;
 	case GDK_MOTION_NOTIFY:
 		return motion_handler (0, ev, false);
@@ -1354,13 +1383,23 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			}
 		}
 		break;
+	case GDK_ENTER_NOTIFY:
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			arv->entered (current_mouse_mode () == MouseObject);
+		}
+		break;
 	case GDK_LEAVE_NOTIFY:
 		_region_peak_cursor->hide ();
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				arv->exited ();
+			}
+		}
 		break;
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
-		if (ev->button.button == 1 || ev->button.button == 2) {
+		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 			return button_press_handler (item, ev, region_item_type_at (rv, ev), rv, &rv->get_time_axis_view (), 0);
 		}
 		if (ev->type != GDK_BUTTON_PRESS) {
@@ -1391,9 +1430,13 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 bool
 Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 {
-	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && ev->button.button == 1) {
+	if ((ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) && (ev->button.button == 1 || Zedor2ezu::Keyboard::is_delete_event (&ev->button))) {
 		/* the marker drag selects, moves, or locates on a click */
 		return button_press_handler (&m->the_item (), ev, MarkerItem, 0, 0, m);
+	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {
+		marker_context_menu (&ev->button, m);
+		return true;
 	}
 	return false;
 }
@@ -1406,6 +1449,12 @@ Editor::popup_track_context_menu (int button, guint32 time, TimeAxisView* tv, ti
 
 void
 Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
+{
+	build_region_context_menu (rv)->popup (button, time);
+}
+
+Gtk::Menu*
+Editor::build_region_context_menu (RegionView* rv)
 {
 	static Gtk::Menu* menu = 0;
 	delete menu;
@@ -1420,15 +1469,38 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 	items.push_back (CheckMenuElem (_("Mute")));
 	Gtk::CheckMenuItem* mute = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	mute->set_active (r->muted ());
-	mute->signal_toggled ().connect ([r, mute] () { r->set_muted (mute->get_active ()); });
+	/* each switch is one undo step */
+	auto undoable = [this] (std::shared_ptr<VELMOR::Region> reg, std::string const& what, std::function<void ()> change) {
+		if (!_session) {
+			return;
+		}
+		_session->begin_reversible_command (what);
+		reg->clear_changes ();
+		change ();
+		_session->add_command (new ZELT::StatefulDiffCommand (reg));
+		_session->commit_reversible_command ();
+	};
+	mute->signal_toggled ().connect ([r, mute, undoable] () {
+		if (r->muted () != mute->get_active ()) {
+			undoable (r, mute->get_active () ? _("mute region") : _("unmute region"), [r, mute] () { r->set_muted (mute->get_active ()); });
+		}
+	});
 	items.push_back (CheckMenuElem (_("Lock")));
 	Gtk::CheckMenuItem* lock = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	lock->set_active (r->locked ());
-	lock->signal_toggled ().connect ([r, lock] () { r->set_locked (lock->get_active ()); });
+	lock->signal_toggled ().connect ([r, lock, undoable] () {
+		if (r->locked () != lock->get_active ()) {
+			undoable (r, _("region lock"), [r, lock] () { r->set_locked (lock->get_active ()); });
+		}
+	});
 	items.push_back (CheckMenuElem (_("Opaque")));
 	Gtk::CheckMenuItem* opaque = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	opaque->set_active (r->opaque ());
-	opaque->signal_toggled ().connect ([r, opaque] () { r->set_opaque (opaque->get_active ()); });
+	opaque->signal_toggled ().connect ([r, opaque, undoable] () {
+		if (r->opaque () != opaque->get_active ()) {
+			undoable (r, _("change region opacity"), [r, opaque] () { r->set_opaque (opaque->get_active ()); });
+		}
+	});
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Raise to Top"), [r] () { r->raise_to_top (); }));
 	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
@@ -1453,7 +1525,7 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 			}
 		}
 	}));
-	menu->popup (button, time);
+	return menu;
 }
 
 void
@@ -1506,7 +1578,7 @@ Editor::local_paths_from_uris (std::vector<std::string> const& uris)
 }
 
 void
-Editor::drop_uris (std::vector<std::string> const& uris, double x, double y)
+Editor::drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy)
 {
 	if (!_session) {
 		return;
@@ -1515,13 +1587,37 @@ Editor::drop_uris (std::vector<std::string> const& uris, double x, double y)
 	if (paths.empty ()) {
 		return;
 	}
-	const timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
+	/* the import runs once the drag has finished, not inside its handler */
+	Glib::signal_idle ().connect_once ([this, paths, where, y, copy] () { drop_paths_part_two (paths, where, y, copy); }, Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void
+Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t const& where, double y, bool copy)
+{
+	if (!_session || paths.empty ()) {
+		return;
+	}
+	const bool import = copy || UIConfiguration::instance ().get_only_copy_imported_files ();
 	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
-	/* onto the track under the pointer, or as new tracks below the rows */
-	if (rtv && rtv->is_track ()) {
-		do_import (paths, ImportToTrack, rtv, where);
-	} else {
+	if (tv.first) {
+		/* onto the track under the pointer; a bus or another row takes nothing */
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
+		if (!rtv || !rtv->is_track ()) {
+			return;
+		}
+		if (import) {
+			do_import (paths, ImportToTrack, rtv, where);
+		} else {
+			do_embed (paths, ImportToTrack, rtv, where);
+		}
+		return;
+	}
+	/* below the last row: new tracks, one per file */
+	if (import) {
 		do_import (paths, ImportAsTrack, 0, where);
+	} else {
+		do_embed (paths, ImportAsTrack, 0, where);
 	}
 }

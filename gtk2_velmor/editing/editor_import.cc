@@ -8,6 +8,7 @@
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
@@ -16,18 +17,21 @@
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/source_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
+#include "widgets/dialogs.h"
 
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -125,17 +129,36 @@ Editor::do_import (std::vector<std::string> const& paths, Editing::ImportMode mo
 		return;
 	}
 
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
-	_session->begin_reversible_command (_("import"));
-	timepos_t where = pos;
+	std::vector<std::pair<std::string, SourceList>> files;
 	for (Imported const& i : imported) {
+		files.push_back (std::make_pair (i.path, i.sources));
+	}
+	place_sources (files, mode, onto, pos, false);
+}
+
+void
+Editor::place_sources (std::vector<std::pair<std::string, SourceList>> const& files, Editing::ImportMode mode, TimeAxisView* onto, timepos_t const& pos, bool external)
+{
+	if (files.empty ()) {
+		return;
+	}
+	struct Imported {
+		std::string path;
+		SourceList sources;
+	};
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
+	_session->begin_reversible_command (external ? _("embed") : _("import"));
+	timepos_t where = pos;
+	for (auto const& f : files) {
+		Imported i { f.first, f.second };
 		std::shared_ptr<Source> first = i.sources.front ();
 		ZELT::PropertyList plist;
 		plist.add (Properties::start, timepos_t ());
 		plist.add (Properties::length, first->length ());
 		plist.add (Properties::name, region_name_from_path (i.path, false));
 		plist.add (Properties::whole_file, true);
-		plist.add (Properties::import, true);
+		plist.add (Properties::import, !external);
+		plist.add (Properties::external, external);
 		std::shared_ptr<Region> whole = RegionFactory::create (i.sources, plist, true);
 		/* the region on the timeline is a copy of the whole-file one */
 		std::shared_ptr<Region> region = RegionFactory::create (whole, false);
@@ -143,6 +166,10 @@ Editor::do_import (std::vector<std::string> const& paths, Editing::ImportMode mo
 			continue;
 		}
 
+		if (mode == Editing::ImportAsRegion) {
+			/* the whole-file region in the region list is all */
+			continue;
+		}
 		std::shared_ptr<Track> track;
 		if (mode == Editing::ImportToTrack && rtv && rtv->track ()) {
 			track = rtv->track ();
@@ -162,6 +189,114 @@ Editor::do_import (std::vector<std::string> const& paths, Editing::ImportMode mo
 		pl->rdiff_and_add_command (_session);
 	}
 	_session->commit_reversible_command ();
+}
+
+int
+Editor::ask_embed_sample_rate (std::string const& path, bool several)
+{
+	if (embed_rate_answer) {
+		return embed_rate_answer (path, several);
+	}
+	std::vector<std::string> choices;
+	std::string text;
+	if (several) {
+		text = string_compose (_("%1\nThis audiofile's sample rate doesn't match the session sample rate!"), ZELT::short_path (path, 40));
+		choices.push_back (_("Cancel entire import"));
+		choices.push_back (_("Don't embed it"));
+		choices.push_back (_("Embed all without questions"));
+	} else {
+		text = string_compose (_("%1\nThis audiofile's sample rate doesn't match the session sample rate!"), path);
+		choices.push_back (_("Cancel"));
+		choices.push_back (_("Embed it anyway"));
+	}
+	VelmorWidgets::Choice rate_choice (_("Sample Rate"), text, choices, false);
+	const int r = rate_choice.run ();
+	if (several) {
+		switch (r) {
+		case 1: return EmbedSkip;
+		case 2: return EmbedAll;
+		default: return EmbedCancelAll;
+		}
+	}
+	switch (r) {
+	case 0: return EmbedSkip;
+	case 1: return EmbedAnyway;
+	default: return EmbedCancelAll;
+	}
+}
+
+int
+Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, SourceList& sources)
+{
+	for (std::string const& path : paths) {
+		SoundFileInfo info;
+		std::string error;
+		if (!AudioFileSource::get_soundfile_info (path, info, error)) {
+			ZELT::error << string_compose (_("Editor: cannot open file \"%1\", (%2)"), path, error) << endmsg;
+			return -3;
+		}
+		if (!info.seekable) {
+			VelmorMessageDialog msg (string_compose (_("%1\nThis audiofile cannot be embedded. It must be imported!"), ZELT::short_path (path, 40)),
+			                         false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
+			msg.run ();
+			return -2;
+		}
+		if (check_sample_rate && (double) info.samplerate != (double) _session->sample_rate ()) {
+			switch (ask_embed_sample_rate (path, several)) {
+			case EmbedSkip:
+				return -1;
+			case EmbedAll:
+				check_sample_rate = false;
+				break;
+			case EmbedAnyway:
+				break;
+			default:
+				return -2;
+			}
+		}
+		for (uint16_t n = 0; n < info.channels; ++n) {
+			std::shared_ptr<Source> src = _session->audio_source_by_path_and_channel (path, n);
+			if (!src) {
+				try {
+					src = SourceFactory::createExternal (DataType::AUDIO, *_session, path, n, Source::Flag (0), true, false);
+				} catch (...) {
+					src.reset ();
+				}
+			}
+			if (!src) {
+				ZELT::error << string_compose (_("could not open %1"), path) << endmsg;
+				return -3;
+			}
+			sources.push_back (src);
+			Gtk::Main::iteration (false);
+		}
+	}
+	return 0;
+}
+
+void
+Editor::do_embed (std::vector<std::string> const& paths, Editing::ImportMode mode, TimeAxisView* onto, timepos_t const& pos)
+{
+	if (!_session || paths.empty ()) {
+		return;
+	}
+	/* each file by itself: one region and, unless placed onto a row, one
+	 * track per file */
+	const bool several = paths.size () > 1;
+	bool check_sample_rate = true;
+	std::vector<std::pair<std::string, SourceList>> files;
+	for (std::string const& p : paths) {
+		SourceList sources;
+		const int r = embed_sndfiles (std::vector<std::string> (1, p), several, check_sample_rate, sources);
+		if (r < -1) {
+			/* the whole embed stops; what was gathered is not placed */
+			return;
+		}
+		if (r == 0 && !sources.empty ()) {
+			files.push_back (std::make_pair (p, sources));
+		}
+	}
+	place_sources (files, mode, onto, pos, true);
 }
 
 void
@@ -188,14 +323,25 @@ Editor::external_audio_dialog ()
 	chooser.set_select_multiple (true);
 	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	chooser.add_button (_("Import"), Gtk::RESPONSE_OK);
+	/* off: the files are used where they are (embedded), not copied */
+	Gtk::CheckButton copy_files (_("Copy audio files to session"));
+	copy_files.set_active (true);
+	copy_files.show ();
+	chooser.set_extra_widget (copy_files);
 	if (chooser.run () != Gtk::RESPONSE_OK) {
 		return;
 	}
 	std::vector<std::string> files = chooser.get_filenames ();
+	const bool copy = copy_files.get_active ();
 	chooser.hide ();
 	/* as new tracks at the playhead, or onto the one selected track */
 	TimeAxisView* onto = selection->tracks.size () == 1 ? selection->tracks.front () : 0;
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
-	do_import (files, (rtv && rtv->is_track ()) ? Editing::ImportToTrack : Editing::ImportAsTrack, onto,
-	           timepos_t (_playhead_cursor->current_sample ()));
+	const Editing::ImportMode mode = (rtv && rtv->is_track ()) ? Editing::ImportToTrack : Editing::ImportAsTrack;
+	const timepos_t where (_playhead_cursor->current_sample ());
+	if (copy) {
+		do_import (files, mode, onto, where);
+	} else {
+		do_embed (files, mode, onto, where);
+	}
 }

@@ -18,7 +18,8 @@ enum ItemType {
 	RegionViewNameHighlight,
 	FadeInHandleItem,
 	FadeOutHandleItem,
-	SelectionItem
+	SelectionItem,
+	ControlPointItem
 };
 
 /* the untranslated name of an item kind (diagnostics, tests) */

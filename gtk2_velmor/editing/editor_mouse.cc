@@ -16,16 +16,21 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/rectangle.h"
 
 #include "zedor2ezu/keyboard.h"
 
 #include "app/keyboard.h"
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
+#include "editing/control_point.h"
+#include "editing/control_point_drag.h"
 #include "editing/cursor_drag.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/automation_line.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/editor_items.h"
 #include "editing/fade_in_drag.h"
 #include "editing/fade_out_drag.h"
@@ -62,6 +67,7 @@ item_type_name (ItemType t)
 	case FadeInHandleItem: return "FadeInHandleItem";
 	case FadeOutHandleItem: return "FadeOutHandleItem";
 	case SelectionItem: return "SelectionItem";
+	case ControlPointItem: return "ControlPointItem";
 	}
 	return "?";
 }
@@ -141,6 +147,11 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return true;
 	}
 	_track_canvas->grab_focus ();
+	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+		/* acted on at the release over the same thing */
+		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
+		return true;
+	}
 	if (ev->button.button == 1 || ev->button.button == 2) {
 		return button_press_handler_1 (item, ev, type, rv, tv, marker);
 	}
@@ -165,6 +176,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MarkerItem:
 		if (marker) {
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
+		}
+		return true;
+	case ControlPointItem:
+		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
+			_drags->set (new ControlPointDrag (*this, cp), ev);
 		}
 		return true;
 	default:
@@ -268,11 +284,56 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
+	if (_pending_delete.button == (int) ev->button.button) {
+		PendingDelete d = _pending_delete;
+		_pending_delete = PendingDelete ();
+		delete_click (d, ev);
+		return true;
+	}
 	if (!_drags->active ()) {
 		return false;
 	}
 	_drags->end_grab (ev);
 	return true;
+}
+
+void
+Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
+{
+	if (!_session) {
+		return;
+	}
+	switch (d.type) {
+	case RegionItem:
+	case RegionViewNameHighlight:
+	case LeftFrameHandle:
+	case RightFrameHandle:
+	case FadeInHandleItem:
+	case FadeOutHandleItem: {
+		/* the object tool's delete click removes the region under it */
+		std::shared_ptr<VELMOR::Region> r = d.region;
+		if (current_mouse_mode () != MouseObject || !r || !r->playlist ()) {
+			return;
+		}
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl->top_region_at (timepos_t (std::max<samplepos_t> (0, window_event_sample (ev))))) {
+			/* released elsewhere */
+			return;
+		}
+		_session->begin_reversible_command (_("remove region"));
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		pl->remove_region (r);
+		pl->rdiff_and_add_command (_session);
+		_session->commit_reversible_command ();
+		break;
+	}
+	case MarkerItem:
+		remove_marker (d.marker);
+		break;
+	default:
+		break;
+	}
 }
 
 bool
@@ -392,4 +453,34 @@ Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR
 		pl->rdiff_and_add_command (_session);
 	}
 	_session->commit_reversible_command ();
+}
+
+ControlPoint*
+Editor::control_point_near (double wx, double wy) const
+{
+	/* points may be drawn small or not at all: a few pixels around count */
+	const double reach = 6.0;
+	ControlPoint* best = 0;
+	double best_d = reach * reach;
+	for (TimeAxisView* tv : track_views) {
+		for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+			AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (c.get ());
+			if (!atv || atv->hidden () || !atv->line ()) {
+				continue;
+			}
+			for (uint32_t n = 0; n < atv->line ()->npoints (); ++n) {
+				ControlPoint* p = atv->line ()->nth (n);
+				if (!p || !p->item ()) {
+					continue;
+				}
+				const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()), false);
+				const double d = (w.x - wx) * (w.x - wx) + (w.y - wy) * (w.y - wy);
+				if (d <= best_d) {
+					best_d = d;
+					best = p;
+				}
+			}
+		}
+	}
+	return best;
 }

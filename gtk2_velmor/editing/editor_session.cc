@@ -156,6 +156,14 @@ Editor::set_session (Session* s)
 		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
 		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
 		Location::name_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		Location::end_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		Location::flags_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
+		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
+			if (p == "punch-in" || p == "punch-out") {
+				update_punch_range_view ();
+			}
+		}, loop);
+		_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_loop_range_view (); }, loop);
 	}
 
 	/* the rows, in presentation order, made at once and laid out once */
@@ -186,6 +194,9 @@ Editor::set_session (Session* s)
 	_pending_first_idle = true;
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::first_idle), Glib::PRIORITY_HIGH_IDLE + 10);
 	selection_changed ();
+	/* marks drawn before there was a session (or for the one before) hold
+	 * nothing of this one, whatever range they cover */
+	invalidate_ruler_marks ();
 	update_rulers ();
 }
 
@@ -658,78 +669,4 @@ Editor::trackview_by_y_position (double y, bool trackview_relative_offset) const
 
 /* ---- location markers */
 
-void
-Editor::clear_location_markers ()
-{
-	std::vector<VelmorMarker*> ml;
-	ml.swap (_location_marker_list);
-	_location_markers.clear ();
-	for (VelmorMarker* m : ml) {
-		delete m;
-	}
-}
 
-void
-Editor::refresh_location_markers ()
-{
-	if (!_session || !_session->locations () || !_marker_group) {
-		return;
-	}
-	/* markers are kept per location and follow its name and position */
-	Locations::LocationList ll = _session->locations ()->list_copy ();
-	std::map<Location*, VelmorMarker*> keep;
-	for (Location* l : ll) {
-		if (!l->is_mark () || l->is_hidden () || l->is_session_range ()) {
-			continue;
-		}
-		auto i = _location_markers.find (l);
-		VelmorMarker* m;
-		if (i != _location_markers.end ()) {
-			m = i->second;
-			_location_markers.erase (i);
-			m->set_position (l->start ());
-			m->set_name (l->name ());
-		} else {
-			m = new VelmorMarker (*this, *_marker_group, UIConfiguration::instance ().color ("location marker"), l->name (),
-			                      l->is_section () ? VelmorMarker::Section : VelmorMarker::Mark, l->start ());
-			m->the_item ().Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::marker_item_event), m));
-		}
-		keep[l] = m;
-	}
-	for (auto const& gone : _location_markers) {
-		delete gone.second;
-	}
-	_location_markers.swap (keep);
-	_location_marker_list.clear ();
-	for (auto const& p : _location_markers) {
-		_location_marker_list.push_back (p.second);
-	}
-	marker_selection_changed ();
-}
-
-Location*
-Editor::find_location_from_marker (VelmorMarker* m, bool& is_start) const
-{
-	for (auto const& p : _location_markers) {
-		if (p.second == m) {
-			is_start = true;
-			return p.first;
-		}
-	}
-	is_start = false;
-	return 0;
-}
-
-VelmorMarker*
-Editor::find_marker_from_location_id (ZELT::ID const& id, bool is_start) const
-{
-	if (!is_start) {
-		return 0;
-	}
-	for (auto const& p : _location_markers) {
-		if (p.first->id () == id) {
-			return p.second;
-		}
-	}
-	return 0;
-}

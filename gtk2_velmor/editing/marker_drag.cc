@@ -135,6 +135,10 @@ MarkerDrag::finished (GdkEvent* e, bool movement_occurred)
 		return;
 	}
 	if (!movement_occurred) {
+		if (_double_click) {
+			_editor.edit_marker (_marker, true);
+			return;
+		}
 		Selection& sel = _editor.get_selection ();
 		switch (VelmorKeyboard::selection_type (e->button.state)) {
 		case VELMOR::SelectionToggle:

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "canvas/container.h"
 #include "canvas/line.h"
 #include "canvas/polygon.h"
@@ -15,6 +17,8 @@ using namespace VelmorCanvas;
 
 ZELT::Signal<void (VelmorMarker*)> VelmorMarker::CatchDeletion;
 
+const double VelmorMarker::mark_width = 6.0;
+
 VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, std::string const& name, Type type, Temporal::timepos_t const& pos)
 	: editor (ed)
 	, line (0)
@@ -23,6 +27,9 @@ VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, st
 	, _position (pos)
 	, _color (color)
 	, _selected (false)
+	, _entered (false)
+	, _left_label_limit (COORD_MAX)
+	, _right_label_limit (COORD_MAX)
 {
 	group = new Container (&parent);
 	group->set_name ("marker " + name);
@@ -30,10 +37,18 @@ VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, st
 	mark = new Polygon (group);
 	const double h = 13;
 	Points pts;
-	pts.push_back (Duple (0, 0));
-	pts.push_back (Duple (6, 0));
-	pts.push_back (Duple (6, h - 4));
-	pts.push_back (Duple (0, h));
+	if (label_on_left ()) {
+		/* an end: the flag points back into its range */
+		pts.push_back (Duple (0, 0));
+		pts.push_back (Duple (-mark_width, 0));
+		pts.push_back (Duple (-mark_width, h - 4));
+		pts.push_back (Duple (0, h));
+	} else {
+		pts.push_back (Duple (0, 0));
+		pts.push_back (Duple (mark_width, 0));
+		pts.push_back (Duple (mark_width, h - 4));
+		pts.push_back (Duple (0, h));
+	}
 	mark->set (pts);
 	mark->set_fill_color (color);
 	mark->set_outline_color (0x000000ff);
@@ -44,7 +59,86 @@ VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, st
 	name_item->set_color (UIConfiguration::instance ().color ("ruler text"));
 	name_item->set_ignore_events (true);
 	name_item->set (name);
+	setup_name_display ();
 	reposition ();
+}
+
+bool
+VelmorMarker::label_on_left () const
+{
+	return _type == SessionEnd || _type == RangeEnd || _type == LoopEnd || _type == PunchOut;
+}
+
+void
+VelmorMarker::setup_name_display ()
+{
+	const double limit = label_on_left () ? _left_label_limit : _right_label_limit;
+	name_item->clamp_width (limit >= COORD_MAX ? COORD_MAX : std::max (0.0, limit - 3));
+	if (label_on_left ()) {
+		/* text_width is the clamped width: the label ends at the mark */
+		name_item->set_position (Duple (-mark_width - 3 - name_item->text_width (), 0));
+	} else {
+		name_item->set_position (Duple (mark_width + 3, 0));
+	}
+	/* no room at all: no label */
+	name_item->set_visible (limit > 3);
+}
+
+void
+VelmorMarker::set_left_label_limit (double px)
+{
+	const double l = px >= COORD_MAX ? COORD_MAX : std::max (0.0, px - mark_width);
+	if (l == _left_label_limit) {
+		return;
+	}
+	_left_label_limit = l;
+	if (label_on_left ()) {
+		setup_name_display ();
+	}
+}
+
+void
+VelmorMarker::set_right_label_limit (double px)
+{
+	const double l = px >= COORD_MAX ? COORD_MAX : std::max (0.0, px - mark_width);
+	if (l == _right_label_limit) {
+		return;
+	}
+	_right_label_limit = l;
+	if (!label_on_left ()) {
+		setup_name_display ();
+	}
+}
+
+double
+VelmorMarker::label_width () const
+{
+	return name_item->visible () ? name_item->text_width () : 0;
+}
+
+void
+VelmorMarker::set_entered (bool yn)
+{
+	_entered = yn;
+	set_color (_color);
+}
+
+Item*
+VelmorMarker::parent_group () const
+{
+	return group->parent ();
+}
+
+void
+VelmorMarker::reparent (Item& new_parent)
+{
+	if (group->parent () == &new_parent) {
+		return;
+	}
+	group->reparent (&new_parent);
+	if (line) {
+		line->reparent (&new_parent);
+	}
 }
 
 VelmorMarker::~VelmorMarker ()
@@ -76,13 +170,15 @@ VelmorMarker::set_name (std::string const& n)
 {
 	_name = n;
 	name_item->set (n);
+	setup_name_display ();
 }
 
 void
 VelmorMarker::set_color (uint32_t c)
 {
 	_color = c;
-	mark->set_fill_color (_selected ? UIConfiguration::instance ().color ("selected marker") : c);
+	mark->set_fill_color (_selected ? UIConfiguration::instance ().color ("selected marker")
+	                                : (_entered ? UIConfiguration::instance ().color ("entered marker") : c));
 }
 
 void

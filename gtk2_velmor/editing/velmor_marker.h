@@ -49,6 +49,20 @@ public:
 	void set_position (Temporal::timepos_t const&);
 	Temporal::timepos_t position () const { return _position; }
 	void set_name (std::string const&);
+	/* a range's end draws its label on the left of its mark */
+	bool label_on_left () const;
+	/* the room (pixels) on that side of the mark, less the mark's own
+	 * width; a label drawn on that side is cut to fit */
+	void set_left_label_limit (double);
+	void set_right_label_limit (double);
+	double left_label_limit () const { return _left_label_limit; }
+	double right_label_limit () const { return _right_label_limit; }
+	/* the label's width as drawn now */
+	double label_width () const;
+	void set_entered (bool);
+	bool entered () const { return _entered; }
+	VelmorCanvas::Item* parent_group () const;
+	void reparent (VelmorCanvas::Item& new_parent);
 	std::string name () const { return _name; }
 	Type type () const { return _type; }
 	void set_color (uint32_t);
@@ -74,4 +88,10 @@ private:
 	Temporal::timepos_t _position;
 	uint32_t _color;
 	bool _selected;
+	bool _entered;
+	double _left_label_limit;
+	double _right_label_limit;
+
+	void setup_name_display ();
+	static const double mark_width;
 };

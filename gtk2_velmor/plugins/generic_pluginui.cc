@@ -75,6 +75,10 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	control_scroller.add (control_area);
 	content_box.pack_start (control_scroller, true, true);
 	build ();
+	if (!controls_only) {
+		pack_end (_cpu_profile_expander, false, false);
+		pack_end (_description_expander, false, false);
+	}
 	if (scrollable) {
 		control_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 		control_scroller.set_name ("PluginEditor");
@@ -82,6 +86,8 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 		control_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
 	}
 	content_box.show_all ();
+	_description_expander.show ();
+	_cpu_profile_expander.show ();
 
 	signal_map_event ().connect ([this] (GdkEventAny* ev) { return start_updating (ev); }, false);
 	signal_unmap_event ().connect ([this] (GdkEventAny* ev) { return stop_updating (ev); }, false);

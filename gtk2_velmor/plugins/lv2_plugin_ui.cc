@@ -117,6 +117,8 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 	/* the GUI is made at once, so that a window that cannot show it can fall back to
 	 * the generic controls */
 	lv2ui_instantiate (std::string ());
+	pack_end (_cpu_profile_expander, false, false);
+	pack_end (_description_expander, false, false);
 	signal_map_event ().connect ([this] (GdkEventAny* ev) { return start_updating (ev); });
 	signal_unmap_event ().connect ([this] (GdkEventAny* ev) { return stop_updating (ev); });
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include <glibmm/miscutils.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
@@ -280,8 +281,18 @@ PluginSelector::creator_cell (PluginInfoPtr const& p)
 }
 
 bool
+PluginSelector::excluded (PluginInfoPtr const& info)
+{
+	/* the console's own processors: every strip runs them already, in its channel strip */
+	return info->type == LADSPA && Glib::path_get_basename (info->path) == "miltrave.so";
+}
+
+bool
 PluginSelector::show_this_plugin (PluginInfoPtr const& info, std::string const& searchstr) const
 {
+	if (excluded (info)) {
+		return false;
+	}
 	PluginManager& pm = PluginManager::instance ();
 	PluginManager::PluginStatusType const status = pm.get_status (info);
 	bool const hidden = status == PluginManager::Hidden || status == PluginManager::Concealed;
@@ -351,6 +362,9 @@ PluginSelector::refill_creators ()
 	PluginManager& pm = PluginManager::instance ();
 	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
 		for (PluginInfoPtr const& p : l) {
+			if (excluded (p)) {
+				continue;
+			}
 			creators.insert (menu_creator (p));
 		}
 	}
@@ -592,7 +606,7 @@ PluginSelector::build_plugin_menu ()
 	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
 		for (PluginInfoPtr const& p : l) {
 			PluginManager::PluginStatusType const s = pm.get_status (p);
-			if (s != PluginManager::Hidden && s != PluginManager::Concealed) {
+			if (!excluded (p) && s != PluginManager::Hidden && s != PluginManager::Concealed) {
 				all.push_back (p);
 			}
 		}

@@ -72,6 +72,8 @@ public:
 	Gtk::Button& insert_button () { return _btn_apply; }
 
 	static std::string creator_cell (VELMOR::PluginInfoPtr const&);
+	/* plug-ins never offered: the console's own processors */
+	static bool excluded (VELMOR::PluginInfoPtr const&);
 	/* the plug-in drag's data: "type\nunique id\n" per plug-in */
 	static std::string drag_text (std::vector<VELMOR::PluginInfoPtr> const&);
 

@@ -15,6 +15,8 @@
 #include "plugins/generic_pluginui.h"
 #include "plugins/lv2_plugin_ui.h"
 #include "plugins/new_plugin_preset_dialog.h"
+#include "plugins/plugin_load_stats_gui.h"
+#include "plugins/time_ctl_gui.h"
 #include "plugins/plugin_presets_ui.h"
 #include "plugins/processor_window_proxy.h"
 #include "strips/route_ui_support.h"
@@ -32,6 +34,9 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 	, _reset_button (_("Reset"))
 	, _bypass_button (VelmorWidgets::VelmorButton::led_default_elements)
 	, _pins_button (_("Pinout"))
+	, _latency_button (VelmorWidgets::VelmorButton::default_elements)
+	, _description_expander (_("Description"))
+	, _cpu_profile_expander (_("CPU Profile"))
 {
 	_preset_dropdown.set_text ("(default)");
 	VelmorWidgets::set_tooltip (_preset_dropdown, _("Presets (if any) for this plugin\n(Both factory and user-created)"));
@@ -39,6 +44,8 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 
 	update_preset_list ();
 	update_preset ();
+	VelmorWidgets::set_tooltip (_latency_button, _("Edit Plugin Delay/Latency Compensation"));
+	_latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
 	set_latency_label ();
 
 	struct { VelmorWidgets::VelmorButton* b; char const* tip; void (PlugUIBase::*f) (); } const buttons[] = {
@@ -68,11 +75,19 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 		_bypass_button.set_sensitive (false);
 	}
 
+	_description_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_description));
+	_cpu_profile_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_cpuload_display));
+	_description_expander.set_expanded (false);
+	_cpu_profile_expander.set_expanded (false);
+
 	if ((_insert->ui_elements () & PlugInsertBase::PluginPreset) && _plugin) {
 		_plugin->PresetAdded.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::preset_added_or_removed, this), gui_loop ());
 		_plugin->PresetRemoved.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::preset_added_or_removed, this), gui_loop ());
 		_plugin->PresetLoaded.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::update_preset, this), gui_loop ());
 		_plugin->PresetDirty.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::update_preset_modified, this), gui_loop ());
+	}
+	if (_plugin_insert) {
+		_plugin_insert->LatencyChanged.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::set_latency_label, this), gui_loop ());
 	}
 	if (_plugin_insert && _insert->ui_elements () != PlugInsertBase::NoGUIToolbar) {
 		_reset_button.set_sensitive (_insert->can_reset_all_parameters ());
@@ -81,6 +96,12 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 
 PlugUIBase::~PlugUIBase ()
 {
+	delete _latency_window;
+	delete _latency_editor;
+	if (_load_graph) {
+		_cpu_profile_expander.remove ();
+		delete _load_graph;
+	}
 	delete _preset_window;
 	delete _preset_browser;
 }
@@ -108,7 +129,7 @@ PlugUIBase::add_common_widgets (Gtk::HBox* b, bool /*with_focus*/)
 	}
 	if (_plugin_insert) {
 		b->pack_end (_pins_button, false, false);
-		b->pack_start (_latency_label, false, false, 4);
+		b->pack_start (_latency_button, false, false, 4);
 	}
 }
 
@@ -262,6 +283,42 @@ PlugUIBase::browse_presets ()
 }
 
 void
+PlugUIBase::toggle_description ()
+{
+	if (_description_expander.get_expanded ()) {
+		if (!_description_expander.get_child ()) {
+			std::string text = _plugin ? _plugin->get_docs () : std::string ();
+			if (text.empty ()) {
+				text = _("No description available");
+			}
+			Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+			l->set_line_wrap (true);
+			l->set_alignment (0.0, 0.5);
+			_description_expander.add (*l);
+		}
+		_description_expander.get_child ()->show ();
+	} else if (_description_expander.get_child ()) {
+		_description_expander.get_child ()->hide ();
+	}
+}
+
+void
+PlugUIBase::toggle_cpuload_display ()
+{
+	if (_cpu_profile_expander.get_expanded ()) {
+		if (!_load_graph) {
+			_load_graph = new PluginLoadStatsGui (_insert);
+			_cpu_profile_expander.add (*_load_graph);
+		}
+		_load_graph->show_all ();
+		_load_graph->start_updating ();
+	} else if (_load_graph) {
+		_load_graph->stop_updating ();
+		_load_graph->hide ();
+	}
+}
+
+void
 PlugUIBase::manage_pins ()
 {
 	if (!_plugin_insert) {
@@ -304,7 +361,7 @@ PlugUIBase::set_latency_label ()
 	if (!_plugin_insert) {
 		return;
 	}
-	samplecnt_t const l = _plugin_insert->signal_latency ();
+	samplecnt_t const l = _plugin_insert->effective_latency ();
 	float const rate = _plugin_insert->session ().sample_rate ();
 	if (l == 0) {
 		_latency_label.set_text (_("latency (0 spl)"));
@@ -313,6 +370,26 @@ PlugUIBase::set_latency_label ()
 		snprintf (buf, sizeof (buf), "%.2f", 1000.0 * l / rate);
 		_latency_label.set_text (ZELT::string_compose (_("latency (%1 ms)"), buf));
 	}
+	_latency_button.set_text (_latency_label.get_text ());
+}
+
+void
+PlugUIBase::latency_button_clicked ()
+{
+	if (!_plugin_insert) {
+		return;
+	}
+	if (!_latency_editor) {
+		Session& s = _plugin_insert->session ();
+		_latency_editor = new TimeCtlGUI (*_plugin_insert, s.sample_rate (), s.get_block_size ());
+		_latency_window = new VelmorWindow (_("Edit Latency"));
+		_latency_window->set_resizable (false);
+		_latency_window->add (*_latency_editor);
+		_latency_window->signal_hide ().connect (sigc::mem_fun (*this, &PlugUIBase::set_latency_label));
+	} else {
+		_latency_editor->refresh ();
+	}
+	_latency_window->present ();
 }
 
 /* ---- the window */

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <gtkmm/box.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/label.h>
 #include <sigc++/trackable.h>
 
@@ -27,6 +28,8 @@ class PlugInsertBase;
 class PluginInsert;
 }
 
+class PluginLoadStatsGui;
+class TimeCtlGUI;
 class PluginPresetsUI;
 
 class PlugUIBase : public ZELT::ScopedConnectionList, public virtual sigc::trackable
@@ -62,7 +65,13 @@ public:
 	VelmorWidgets::VelmorButton& reset_button () { return _reset_button; }
 	VelmorWidgets::VelmorButton& preset_browser_button () { return _preset_browser_button; }
 	Gtk::Label& latency_label () { return _latency_label; }
+	VelmorWidgets::VelmorButton& latency_button () { return _latency_button; }
+	void latency_button_clicked ();
+	TimeCtlGUI* latency_editor () const { return _latency_editor; }
 	PluginPresetsUI* preset_browser () const { return _preset_browser; }
+	Gtk::Expander& description_expander () { return _description_expander; }
+	Gtk::Expander& cpu_profile_expander () { return _cpu_profile_expander; }
+	PluginLoadStatsGui* load_graph () const { return _load_graph; }
 	std::shared_ptr<VELMOR::Plugin> plugin () const { return _plugin; }
 
 	void add_plugin_setting ();
@@ -78,6 +87,8 @@ protected:
 	void plugin_going_away ();
 	void preset_added_or_removed ();
 	void set_latency_label ();
+	void toggle_description ();
+	void toggle_cpuload_display ();
 
 	std::shared_ptr<VELMOR::PlugInsertBase> _insert;
 	std::shared_ptr<VELMOR::PluginInsert> _plugin_insert;
@@ -92,6 +103,12 @@ protected:
 	VelmorWidgets::VelmorButton _bypass_button;
 	VelmorWidgets::VelmorButton _pins_button;
 	Gtk::Label _latency_label;
+	VelmorWidgets::VelmorButton _latency_button;
+	TimeCtlGUI* _latency_editor = nullptr;
+	VelmorWindow* _latency_window = nullptr;
+	Gtk::Expander _description_expander;
+	Gtk::Expander _cpu_profile_expander;
+	PluginLoadStatsGui* _load_graph = nullptr;
 	PluginPresetsUI* _preset_browser = nullptr;
 	VelmorWindow* _preset_window = nullptr;
 	int _preset_load_block = 0;

@@ -44,6 +44,7 @@
 #include "plugins/plugin_selector.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/processor_window_proxy.h"
+#include "routing/io_selector.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;
@@ -173,6 +174,7 @@ ProcessorBox::~ProcessorBox ()
 	no_processor_redisplay = true;
 	processor_display.clear_rows ();
 	delete _processor_menu;
+	delete _send_routing;
 }
 
 /* ---- the route */
@@ -379,6 +381,130 @@ ProcessorBox::setup_entry_positions ()
 			e->set_position (ProcessorEntry::Fader, num++);
 		} else {
 			e->set_position (pre_fader ? ProcessorEntry::PreFader : ProcessorEntry::PostFader, num++);
+		}
+	}
+	setup_routing_feeds ();
+}
+
+namespace {
+
+struct Routing {
+	ChanCount in, out, sinks, sources;
+	ChanMapping in_pins, out_pins, thru, reported_in_pins;
+};
+
+Routing
+routing_of (std::shared_ptr<Processor> const& p)
+{
+	Routing r;
+	if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p)) {
+		uint32_t const n = pi->get_count ();
+		ChanCount const ni = pi->natural_input_streams ();
+		ChanCount const no = pi->natural_output_streams ();
+		for (DataType t : { DataType::AUDIO, DataType::MIDI }) {
+			r.sinks.set (t, ni.get (t) * n);
+			r.sources.set (t, no.get (t) * n);
+		}
+		r.in = pi->input_streams ();
+		r.out = pi->output_streams ();
+		/* one map over all instances: instance k's pins follow those of the ones before */
+		for (uint32_t k = 0; k < n; ++k) {
+			ChanMapping const im = pi->input_map (k);
+			ChanMapping const om = pi->output_map (k);
+			for (DataType t : { DataType::AUDIO, DataType::MIDI }) {
+				for (uint32_t pin = 0; pin < ni.get (t); ++pin) {
+					bool valid = false;
+					uint32_t const c = im.get (t, pin, &valid);
+					if (valid) {
+						r.in_pins.set (t, k * ni.get (t) + pin, c);
+					}
+				}
+				for (uint32_t pin = 0; pin < no.get (t); ++pin) {
+					bool valid = false;
+					uint32_t const c = om.get (t, pin, &valid);
+					if (valid) {
+						r.out_pins.set (t, k * no.get (t) + pin, c);
+					}
+				}
+			}
+		}
+		r.reported_in_pins = r.in_pins;
+		if (pi->has_midi_bypass ()) {
+			r.sources.set (DataType::MIDI, r.sources.n_midi () + 1);
+		}
+		r.thru = pi->thru_map ();
+	} else {
+		r.in = r.sinks = p->input_streams ();
+		r.out = r.sources = p->output_streams ();
+		r.in_pins = r.reported_in_pins = ChanMapping (r.in);
+		r.out_pins = ChanMapping (r.out);
+	}
+	return r;
+}
+
+} // namespace
+
+void
+ProcessorBox::setup_routing_feeds ()
+{
+	std::vector<ProcessorEntry*> const rows = entries ();
+	std::vector<Routing> routing;
+	for (ProcessorEntry* e : rows) {
+		routing.push_back (routing_of (e->processor ()));
+	}
+	for (size_t i = 0; i < rows.size (); ++i) {
+		Routing const& r = routing[i];
+		ProcessorEntry* e = rows[i];
+		e->input_icon ().set_ports (r.sinks);
+		e->output_icon ().set_ports (r.sources);
+		e->input_routing_icon ().set (r.in, r.out, r.sinks, r.sources, r.in_pins, r.out_pins, r.thru);
+		if (i + 1 < rows.size ()) {
+			rows[i + 1]->input_routing_icon ().set_fed_by (r.out, r.sources, r.out_pins, r.thru);
+		}
+		if (i > 0) {
+			rows[i - 1]->input_routing_icon ().set_feeding (r.in, r.sinks, r.reported_in_pins, r.thru);
+		}
+		if (i == 0) {
+			e->input_routing_icon ().clear_prev ();
+		}
+		e->input_icon ().hide ();
+	}
+	for (size_t i = 0; i < rows.size (); ++i) {
+		ProcessorEntry* e = rows[i];
+		ProcessorRoutingIcon& in = e->input_routing_icon ();
+		ProcessorRoutingIcon& out = e->output_routing_icon ();
+		out.copy_state (in);
+		if (in.in_identity ()) {
+			in.hide ();
+			if (i == 0) {
+				e->input_icon ().show ();
+			}
+		} else {
+			in.show ();
+			in.queue_draw ();
+			e->input_icon ().show ();
+		}
+		if (i + 1 == rows.size ()) {
+			out.set_terminal (true);
+			out.clear_next ();
+			if (out.out_identity ()) {
+				out.hide ();
+			} else {
+				out.show ();
+				out.queue_draw ();
+			}
+		} else {
+			out.set_terminal (false);
+			ProcessorRoutingIcon& next_in = rows[i + 1]->input_routing_icon ();
+			if (!out.out_identity () && !next_in.in_identity () && next_in.can_coalesce ()) {
+				out.hide ();
+			} else if (!out.out_identity ()) {
+				out.show ();
+				out.queue_draw ();
+				rows[i + 1]->input_icon ().show ();
+			} else {
+				out.hide ();
+			}
 		}
 	}
 }
@@ -922,6 +1048,30 @@ ProcessorBox::choose_insert ()
 	_route->add_processor_by_index (p, _placement, nullptr, true);
 }
 
+void
+ProcessorBox::choose_send ()
+{
+	if (!_route || !_session) {
+		return;
+	}
+	std::shared_ptr<Send> send (new Send (*_session, _route->pannable (), _route->mute_master (), Delivery::Send, false));
+	/* as many outputs as the route has, or as the master takes when the route has audio */
+	ChanCount outs = _route->n_outputs ();
+	if (outs.n_audio () > 0 && _session->master_out ()) {
+		outs = _session->master_out ()->n_outputs ();
+	}
+	if (send->output ()->ensure_io (outs, false, this)) {
+		ZELT::error << ZELT::string_compose (_("Cannot set up new send: %1"), send->name ()) << ZELT::endmsg;
+		return;
+	}
+	if (_route->add_processor_by_index (send, _placement, nullptr, true)) {
+		return;
+	}
+	delete _send_routing;
+	_send_routing = new IOSelectorWindow (_session, send->output ());
+	_send_routing->present ();
+}
+
 int
 ProcessorBox::idle_delete_processor (std::weak_ptr<Processor> w)
 {
@@ -1161,8 +1311,16 @@ ProcessorBox::build_menu ()
 
 	Gtk::MenuItem* np = Gtk::manage (new Gtk::MenuItem (_("New Plugin")));
 	np->set_name ("newplugin");
+	np->signal_activate ().connect (sigc::mem_fun (*this, &ProcessorBox::choose_plugin));
 	items.push_back (*np);
-	char const* names[] = { "newinsert", nullptr, "clear", "clear_pre", "clear_post", nullptr, "cut", "copy", "paste", "delete", nullptr,
+	for (char const* sub : { "controls", "presets", "send_options" }) {
+		Glib::RefPtr<Gtk::Action> a = processor_box_actions->get_action (sub);
+		Gtk::MenuItem* mi = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()));
+		mi->set_name (sub);
+		items.push_back (*mi);
+	}
+	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
+	char const* names[] = { "newinsert", "newsend", nullptr, "clear", "clear_pre", "clear_post", nullptr, "cut", "copy", "paste", "delete", nullptr,
 	                        "selectall", "deselectall", nullptr, "activate_all", "deactivate_all", "ab_plugins", nullptr, "manage-pins", "edit", "edit-generic" };
 	for (char const* n : names) {
 		if (!n) {
@@ -1215,11 +1373,38 @@ ProcessorBox::show_processor_menu (int32_t time)
 				Gtk::Menu* m = ps->plugin_menu ();
 				mi->set_submenu (*m);
 				mi->set_sensitive (true);
-				mi->signal_activate ().connect (sigc::mem_fun (*this, &ProcessorBox::choose_plugin));
 				ps->set_interested_object (*this);
 			} else {
 				mi->set_sensitive (false);
 			}
+		}
+	}
+	/* the selected row's own submenus */
+	std::list<ProcessorEntry*> const sel = processor_display.selected_rows ();
+	ProcessorEntry* single = sel.size () == 1 ? sel.front () : nullptr;
+	for (Gtk::Widget* w : _processor_menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!mi) {
+			continue;
+		}
+		std::string const n = mi->get_name ();
+		Gtk::Menu* sub = nullptr;
+		if (n == "controls") {
+			sub = single ? single->build_controls_menu () : nullptr;
+		} else if (n == "presets") {
+			sub = single ? single->build_presets_menu () : nullptr;
+		} else if (n == "send_options") {
+			sub = single ? single->build_send_options_menu () : nullptr;
+		} else {
+			continue;
+		}
+		if (sub && !sub->get_children ().empty ()) {
+			mi->set_submenu (*sub);
+			mi->set_sensitive (true);
+		} else {
+			delete sub;
+			mi->unset_submenu ();
+			mi->set_sensitive (false);
 		}
 	}
 	set_menu_sensitivity ();
@@ -1255,8 +1440,10 @@ ProcessorBox::register_actions ()
 
 	ActionManager::register_action (g, "newplugin", _("New Plugin"), sigc::ptr_fun (ProcessorBox::rb_choose_plugin));
 	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newinsert", _("New Insert"), sigc::ptr_fun (ProcessorBox::rb_choose_insert)));
+	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newsend", _("New External Send ..."), sigc::ptr_fun (ProcessorBox::rb_choose_send)));
 	ActionManager::register_action (g, "controls", _("Inline Controls"));
 	ActionManager::register_action (g, "presets", _("Presets"));
+	ActionManager::register_action (g, "send_options", _("Send Options"));
 	ActionManager::register_action (g, "clear", _("Clear (all)"), sigc::ptr_fun (ProcessorBox::rb_clear));
 	ActionManager::register_action (g, "clear_pre", _("Clear (pre-fader)"), sigc::ptr_fun (ProcessorBox::rb_clear_pre));
 	ActionManager::register_action (g, "clear_post", _("Clear (post-fader)"), sigc::ptr_fun (ProcessorBox::rb_clear_post));
@@ -1289,6 +1476,7 @@ ProcessorBox::load_bindings ()
 
 void ProcessorBox::rb_choose_plugin () { if (_current_processor_box) _current_processor_box->choose_plugin (); }
 void ProcessorBox::rb_choose_insert () { if (_current_processor_box) _current_processor_box->choose_insert (); }
+void ProcessorBox::rb_choose_send () { if (_current_processor_box) _current_processor_box->choose_send (); }
 void ProcessorBox::rb_clear () { if (_current_processor_box) _current_processor_box->clear_processors (); }
 void ProcessorBox::rb_clear_pre () { if (_current_processor_box) _current_processor_box->clear_processors (PreFader); }
 void ProcessorBox::rb_clear_post () { if (_current_processor_box) _current_processor_box->clear_processors (PostFader); }

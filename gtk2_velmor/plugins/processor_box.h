@@ -36,6 +36,7 @@
 #include "strips/strip_width.h"
 
 class MixerStrip;
+class IOSelectorWindow;
 class PluginSelector;
 class XMLNode;
 
@@ -94,6 +95,10 @@ public:
 	void choose_plugin ();
 	bool use_plugins (SelectedPlugins const&) override;
 	void choose_insert ();
+	/* a new external send, added with as many outputs as the master takes, and the
+	 * routing window of its outputs opened */
+	void choose_send ();
+	IOSelectorWindow* send_routing_window () const { return _send_routing; }
 	int idle_delete_processor (std::weak_ptr<VELMOR::Processor>);
 	/* where new processors go: an index among the shown processors, -1 for the end */
 	void set_placement (int p) { _placement = p; }
@@ -114,6 +119,7 @@ public:
 	std::vector<ProcessorEntry*> entries () const;
 	ProcessorEntry* entry_of (std::shared_ptr<VELMOR::Processor> const&) const;
 	void setup_entry_positions ();
+	void setup_routing_feeds ();
 	XMLNode* entry_gui_object_state (ProcessorEntry*);
 	void update_gui_object_state (ProcessorEntry*, bool announce);
 
@@ -172,6 +178,7 @@ private:
 
 	static void rb_choose_plugin ();
 	static void rb_choose_insert ();
+	static void rb_choose_send ();
 	static void rb_clear ();
 	static void rb_clear_pre ();
 	static void rb_clear_post ();
@@ -206,4 +213,5 @@ private:
 	bool no_processor_redisplay = false;
 	sigc::connection _failed_reorder_idle;
 	std::list<sigc::connection> _idle_deletions;
+	IOSelectorWindow* _send_routing = nullptr;
 };

@@ -15,11 +15,13 @@
 #include "velmor/plugins/unknown_processor.h"
 
 #include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/menu_elems.h"
 
 #include "widgets/misc_widgets.h"
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "plugins/new_plugin_preset_dialog.h"
 #include "plugins/processor_box.h"
 #include "strips/route_ui_support.h"
 
@@ -41,6 +43,10 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 	, _processor (p)
 	, _button (VelmorWidgets::VelmorButton::led_default_elements)
 	, _vbox (false, 0)
+	, _input_icon (true)
+	, _output_icon (false)
+	, _input_routing_icon (true)
+	, _output_routing_icon (false)
 	, _width (w)
 {
 	_vbox.show ();
@@ -69,12 +75,28 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 		return;
 	}
 
+	_vbox.pack_start (_input_routing_icon, false, false);
+	_vbox.pack_start (_input_icon, false, false);
 	_vbox.pack_start (_button, true, true);
+	_vbox.pack_end (_output_routing_icon, false, false);
+	_vbox.pack_end (_output_icon, false, false);
 	_button.set_active (p->active ());
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_input_icon, &_output_icon, &_input_routing_icon, &_output_routing_icon }) {
+		w->set_no_show_all (true);
+	}
 	_button.show ();
+	_output_icon.show ();
+	_input_icon.hide ();
+	_input_routing_icon.hide ();
+	_output_routing_icon.hide ();
 
 	p->ActiveChanged.connect (_connections, ZELT::invalidator (*this), std::bind (&ProcessorEntry::processor_active_changed, this), gui_loop ());
 	p->PropertyChanged.connect (_connections, ZELT::invalidator (*this), std::bind (&ProcessorEntry::processor_property_changed, this), gui_loop ());
+	p->ConfigurationChanged.connect (_connections, ZELT::invalidator (*this), [this] (ChanCount, ChanCount) {
+		if (_parent) {
+			_parent->setup_routing_feeds ();
+		}
+	}, gui_loop ());
 
 	/* inline controls, for every automatable parameter (not for the fader: the strip has it) */
 	uint32_t const max_controls = UIConfiguration::instance ().get_max_inline_controls ();
@@ -381,6 +403,161 @@ ProcessorEntry::set_control_state (XMLNode const* node)
 	}
 }
 
+/* ---- menus */
+
+Gtk::Menu*
+ProcessorEntry::build_controls_menu ()
+{
+	if (_controls.empty ()) {
+		return nullptr;
+	}
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	Gtk::Menu_Helpers::MenuList& items = menu->items ();
+	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Show All Controls"), sigc::mem_fun (*this, &ProcessorEntry::show_all_controls)));
+	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Hide All Controls"), sigc::mem_fun (*this, &ProcessorEntry::hide_all_controls)));
+	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
+	for (Control* c : _controls) {
+		items.push_back (Zedor2ezu::CheckMenuElemNoMnemonic (c->name ()));
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		ci->set_active (c->visible ());
+		ci->signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, &ProcessorEntry::toggle_control_visibility), c));
+	}
+	return menu;
+}
+
+Gtk::Menu*
+ProcessorEntry::build_presets_menu ()
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
+	if (!pi || !pi->plugin ()) {
+		return nullptr;
+	}
+	std::shared_ptr<Plugin> p = pi->plugin ();
+	std::vector<Plugin::PresetRecord> const presets = p->get_presets ();
+	Plugin::PresetRecord const current = p->last_preset ();
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	Gtk::Menu_Helpers::MenuList& items = menu->items ();
+	if (pi->ui_elements () & PlugInsertBase::PluginPreset) {
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("New Preset..."), sigc::mem_fun (*this, &ProcessorEntry::plugin_preset_add)));
+		if (!current.uri.empty ()) {
+			items.push_back (Gtk::Menu_Helpers::MenuElem (_("Delete the current preset"), sigc::mem_fun (*this, &ProcessorEntry::plugin_preset_delete)));
+		}
+		items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Reset Plugin"), sigc::mem_fun (*this, &ProcessorEntry::reset_plugin)));
+		if (!presets.empty ()) {
+			items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
+		}
+	}
+	bool const was = _ignore_preset_selection;
+	_ignore_preset_selection = true;
+	for (Plugin::PresetRecord const& r : presets) {
+		items.push_back (Zedor2ezu::CheckMenuElemNoMnemonic (r.label));
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		if (r.uri == current.uri) {
+			if (p->parameter_changed_since_last_preset ()) {
+				ci->set_inconsistent (true);
+			} else {
+				ci->set_active (true);
+			}
+		}
+		ci->signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, &ProcessorEntry::plugin_preset_selected), r));
+	}
+	_ignore_preset_selection = was;
+	return menu;
+}
+
+Gtk::Menu*
+ProcessorEntry::build_send_options_menu ()
+{
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	Gtk::Menu_Helpers::MenuList& items = menu->items ();
+	if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (_processor)) {
+		items.push_back (Gtk::Menu_Helpers::CheckMenuElem (_("Link panner controls")));
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		ci->set_active (s->panner_linked_to_route ());
+		ci->signal_toggled ().connect (sigc::mem_fun (*this, &ProcessorEntry::toggle_panner_link));
+	}
+	if (std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (_processor)) {
+		items.push_back (Gtk::Menu_Helpers::CheckMenuElem (_("Allow Feedback Loop")));
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		ci->set_active (is->allow_feedback ());
+		ci->signal_toggled ().connect (sigc::mem_fun (*this, &ProcessorEntry::toggle_allow_feedback));
+	}
+	return menu;
+}
+
+void
+ProcessorEntry::plugin_preset_selected (Plugin::PresetRecord r)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
+	if (_ignore_preset_selection || !pi || !pi->plugin ()) {
+		return;
+	}
+	if (r.label.empty ()) {
+		pi->plugin ()->clear_preset ();
+	} else {
+		pi->load_preset (r);
+	}
+}
+
+void
+ProcessorEntry::plugin_preset_add ()
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
+	if (!pi || !pi->plugin ()) {
+		return;
+	}
+	NewPluginPresetDialog d (pi->plugin (), _("New Preset"), false);
+	d.set_keep_above (true);
+	if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (_vbox.get_toplevel ())) {
+		d.set_transient_for (*top);
+	}
+	if (d.run () != Gtk::RESPONSE_ACCEPT || d.name ().empty ()) {
+		return;
+	}
+	Plugin::PresetRecord const r = pi->plugin ()->save_preset (d.name ());
+	if (!r.uri.empty ()) {
+		pi->plugin ()->load_preset (r);
+	}
+}
+
+void
+ProcessorEntry::plugin_preset_delete ()
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
+	if (!pi || !pi->plugin ()) {
+		return;
+	}
+	Plugin::PresetRecord const r = pi->plugin ()->last_preset ();
+	if (!r.uri.empty ()) {
+		pi->plugin ()->remove_preset (r.label);
+	}
+}
+
+void
+ProcessorEntry::reset_plugin ()
+{
+	if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor)) {
+		pi->reset_parameters_to_default ();
+	}
+}
+
+void
+ProcessorEntry::toggle_panner_link ()
+{
+	if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (_processor)) {
+		s->set_panner_linked_to_route (!s->panner_linked_to_route ());
+	}
+}
+
+void
+ProcessorEntry::toggle_allow_feedback ()
+{
+	if (std::shared_ptr<InternalSend> s = std::dynamic_pointer_cast<InternalSend> (_processor)) {
+		s->set_allow_feedback (!s->allow_feedback ());
+	}
+}
+
 /* ---- inline controls */
 
 ProcessorEntry::Control::Control (ProcessorEntry& e, std::shared_ptr<AutomationControl> c, std::string const& label)
@@ -491,4 +668,9 @@ PluginInsertProcessorEntry::PluginInsertProcessorEntry (ProcessorBox* b, std::sh
 	, _plugin_insert (pi)
 {
 	pi->PluginIoReConfigure.connect (_iomap_connections, ZELT::invalidator (*this), [this] () { _button.set_text (name (_width)); setup_tooltip (); }, gui_loop ());
+	pi->PluginMapChanged.connect (_iomap_connections, ZELT::invalidator (*this), [this] () {
+		if (_parent) {
+			_parent->setup_routing_feeds ();
+		}
+	}, gui_loop ());
 }

@@ -11,6 +11,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scale.h>
 #include <sigc++/trackable.h>
 
@@ -18,8 +19,11 @@
 
 #include "zedor2ezu/dnd_vbox.h"
 
+#include "velmor/plugins/plugin.h"
+
 #include "widgets/velmor_button.h"
 
+#include "plugins/routing_icon.h"
 #include "strips/strip_width.h"
 
 class XMLNode;
@@ -62,6 +66,11 @@ public:
 	void set_enum_width (Width);
 	std::string state_id () const;
 	VelmorWidgets::VelmorButton& button () { return _button; }
+	/* the icons above and below the button (the box sets them up) */
+	ProcessorRoutingIcon& input_routing_icon () { return _input_routing_icon; }
+	ProcessorRoutingIcon& output_routing_icon () { return _output_routing_icon; }
+	ProcessorPortIcon& input_icon () { return _input_icon; }
+	ProcessorPortIcon& output_icon () { return _output_icon; }
 
 	/* ---- inline controls */
 	class Control : public sigc::trackable
@@ -101,6 +110,17 @@ public:
 	void show_all_controls ();
 	void hide_all_controls ();
 	void toggle_control_visibility (Control*);
+	/* the context menu's submenus for this row (null: none) */
+	Gtk::Menu* build_controls_menu ();
+	Gtk::Menu* build_presets_menu ();
+	Gtk::Menu* build_send_options_menu ();
+	void plugin_preset_selected (VELMOR::Plugin::PresetRecord);
+	void plugin_preset_add ();
+	void plugin_preset_delete ();
+	void reset_plugin ();
+	void toggle_panner_link ();
+	void toggle_allow_feedback ();
+
 	/* the controls' visibility, kept under `node` */
 	void add_control_state (XMLNode* node) const;
 	void set_control_state (XMLNode const* node);
@@ -115,10 +135,15 @@ protected:
 	std::shared_ptr<VELMOR::Processor> _processor;
 	VelmorWidgets::VelmorButton _button;
 	Gtk::VBox _vbox;
+	ProcessorPortIcon _input_icon;
+	ProcessorPortIcon _output_icon;
+	ProcessorRoutingIcon _input_routing_icon;
+	ProcessorRoutingIcon _output_routing_icon;
 	ProcessorPosition _position = PreFader;
 	uint32_t _position_num = 0;
 	bool _selectable = true;
 	bool _unknown_processor = false;
+	bool _ignore_preset_selection = false;
 	Width _width;
 	std::list<Control*> _controls;
 	ZELT::ScopedConnectionList _connections;

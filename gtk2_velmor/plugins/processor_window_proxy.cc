@@ -4,12 +4,15 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/mixer/return.h"
+#include "velmor/mixer/send.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/process/processor.h"
 
 #include "config/ui_config.h"
 #include "plugins/plugin_pin_widget.h"
 #include "plugins/plugin_ui.h"
+#include "plugins/send_ui.h"
 #include "plugins/processor_box.h"
 #include "strips/route_ui_support.h"
 
@@ -129,7 +132,15 @@ ProcessorWindowProxy::get (bool create)
 	if (!_window && create) {
 		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 		if (!pi) {
-			return nullptr;
+			if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+				_window = new SendUIWindow (&p->session (), s);
+			} else if (std::shared_ptr<Return> r = std::dynamic_pointer_cast<Return> (p)) {
+				_window = new ReturnUIWindow (r, &p->session ());
+			}
+			if (_window) {
+				setup ();
+			}
+			return _window;
 		}
 		_is_custom = _want_custom;
 		PluginUIWindow* w = new PluginUIWindow (pi, false, _is_custom);

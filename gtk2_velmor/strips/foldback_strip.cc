@@ -34,7 +34,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "strips/mixer_ui.h"
+#include "mixer/mixer_ui.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;

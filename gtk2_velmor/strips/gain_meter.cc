@@ -544,6 +544,11 @@ GainMeterBase::update_meters ()
 		_peak_lit = false;
 	}
 
+	/* without a meter there is no reading: the display must not show a
+	 * full-scale peak (or light up) for a signal nobody measured */
+	if (!level_meter->meter ()) {
+		return;
+	}
 	float const mpeak = level_meter->update_meters ();
 
 	if (mpeak > _max_peak) {

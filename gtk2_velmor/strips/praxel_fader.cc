@@ -1,5 +1,6 @@
 #include "strips/praxel_fader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <pangomm/layout.h>
@@ -97,6 +98,31 @@ PraxelFader::update_display ()
 	}
 }
 
+std::vector<bool>
+PraxelFader::legible_labels (std::vector<double> const& centres, double text_height)
+{
+	size_t const n = centres.size ();
+	std::vector<bool> shown (n, false);
+	/* 0 dB, the top, the bottom, then from the top down */
+	std::vector<size_t> order;
+	if (n == 9) {
+		order = { 2, 0, 8 };
+	}
+	for (size_t i = 0; i < n; ++i) {
+		if (std::find (order.begin (), order.end (), i) == order.end ()) {
+			order.push_back (i);
+		}
+	}
+	for (size_t i : order) {
+		bool clear = true;
+		for (size_t j = 0; j < n && clear; ++j) {
+			clear = !shown[j] || std::fabs (centres[i] - centres[j]) >= text_height;
+		}
+		shown[i] = clear;
+	}
+	return shown;
+}
+
 void
 PraxelFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 {
@@ -120,21 +146,34 @@ PraxelFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 		layout = Pango::Layout::create (canvas ()->get_pango_context ());
 		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
 	}
+	std::vector<double> ys;
 	for (auto const& m : _scale_marks) {
 		double const g = m.first > -318.8f ? pow (10.0, 0.05 * m.first) : 0.0;
 		double const p = gain_to_slider_position_with_max (g, mg);
-		double const y = (1 - p) * T + c / 2 + 2 * s;
+		ys.push_back ((1 - p) * T + c / 2 + 2 * s);
+	}
+	int text_height = 0;
+	if (layout) {
+		int tw;
+		layout->set_text ("0");
+		layout->get_pixel_size (tw, text_height);
+	}
+	std::vector<bool> const shown = legible_labels (ys, text_height);
+	size_t i = 0;
+	for (auto const& m : _scale_marks) {
+		double const y = ys[i];
 		set_source (cr, lineart, m.first == 0.f ? 0.9 : 0.7);
 		cr->move_to (2 * s, floor (y));
 		cr->line_to (w - 2 * s, floor (y));
 		cr->stroke ();
-		if (layout) {
+		if (layout && shown[i]) {
 			layout->set_text (m.second);
 			int tw, th;
 			layout->get_pixel_size (tw, th);
 			cr->move_to (floor (s - tw), floor (y - (th / 2)));
 			layout->show_in_cairo_context (cr);
 		}
+		++i;
 	}
 	cr->translate ((w - a) / 2 + 2 * s, 2 * s);
 	Zedor2ezu::rounded_rectangle (cr, 0, c / 2 - 2 * s, a, 10 * s + T, 3 * s);

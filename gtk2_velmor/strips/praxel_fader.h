@@ -5,6 +5,7 @@
  * drawn per frame). GUI thread only. */
 
 #include <string>
+#include <vector>
 
 #include <pangomm/fontdescription.h>
 
@@ -36,4 +37,12 @@ public:
 
 	std::list<std::pair<float, std::string>> const& scale_marks () const { return _scale_marks; }
 	uint32_t fader_color;
+
+	/* Which labels of a fader's dB scale are drawn, for labels centred at
+	 * `centres` (pixels, in the scale's mark order 6, 3, 0, -3, -6, -12,
+	 * -24, -40, -inf) and `text_height` pixels high: a short fader has no
+	 * room for all of them, so 0 dB comes first, then the ends, then the
+	 * rest, each only where it keeps clear of those already placed. Every
+	 * mark keeps its line. */
+	static std::vector<bool> legible_labels (std::vector<double> const& centres, double text_height);
 };

@@ -18,6 +18,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "strips/praxel_fader.h"
 #include "strips/praxel_toggles.h"
 #include "strips/route_ui_support.h"
 
@@ -190,14 +191,25 @@ PraxelVcaFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	}
 	float const marks[] = { 6, 3, 0, -3, -6, -12, -24, -40, -200 };
 	char const* const labels[] = { "6", "3", "0", "-3", "-6", "12", "24", "40", "90" };
+	std::vector<double> ys;
 	for (int i = 0; i < 9; ++i) {
 		double const p = gain_to_slider_position_with_max (pow (10.0, marks[i] / 20.0), mg);
-		double const y = t + (1 - p) * T;
+		ys.push_back (t + (1 - p) * T);
+	}
+	int text_height = 0;
+	if (layout) {
+		int tw;
+		layout->set_text ("0");
+		layout->get_pixel_size (tw, text_height);
+	}
+	std::vector<bool> const shown = PraxelFader::legible_labels (ys, text_height);
+	for (int i = 0; i < 9; ++i) {
+		double const y = ys[i];
 		set_source (cr, lineart, 1.0, marks[i] == 0 ? 0.9 : 0.7);
 		cr->move_to (0, y);
 		cr->line_to (W - 2 * u, y);
 		cr->stroke ();
-		if (layout) {
+		if (layout && shown[i]) {
 			layout->set_text (labels[i]);
 			int tw, th;
 			layout->get_pixel_size (tw, th);

@@ -31,7 +31,14 @@
 
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/route.h"
+
 #include "editing/audio_region_view.h"
+#include "editing/automation_line.h"
+#include "editing/automation_time_axis_view.h"
+#include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -560,8 +567,9 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 
 TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 {
-	session->request_locate (0);
+	/* a new session, at its start: no locate of ours is on its way */
 	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+	program_fixture::iterate_for (100);
 	EditorCursor* ph = editor ()->playhead_cursor ();
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	int locates = 0;
@@ -640,4 +648,141 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		EXPECT_EQ (1u, b->playlist ()->region_list ().size ()) << c.what;
 	}
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+TEST_F (EditorDragTest, DragAtTheEdgeScrollsAndCarriesTheRegion)
+{
+	RouteTimeAxisView* a = import_stereo ("Scroll", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const double width = editor ()->get_canvas ()->get_allocation ().get_width ();
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	const Duple edge (width - 3, from.y);
+	press (from);
+	move_to (from, edge);
+	/* the canvas scrolls on its own while the pointer rests at the edge */
+	ASSERT_TRUE (wait_for ([] { return editor ()->horizontal_position () > 200; }));
+	EXPECT_TRUE (editor ()->drags ()->autoscroll_active ());
+	/* back inside: the scrolling stops */
+	const Duple inside (width / 2, from.y);
+	motion (inside);
+	EXPECT_FALSE (editor ()->drags ()->autoscroll_active ());
+	const double scrolled = editor ()->horizontal_position ();
+	release (inside);
+	/* the region went as far as the pointer went over the scrolled timeline */
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t released_at = (samplepos_t) ((inside.x + scrolled) * spp);
+	const samplepos_t pressed_at = (samplepos_t) (from.x * spp);
+	EXPECT_EQ (48000 + released_at - pressed_at, r->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->set_horizontal_position (0);
+}
+
+TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
+{
+	RouteTimeAxisView* a = import_stereo ("Auto", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	list->clear ();
+	const samplepos_t sr = session->sample_rate ();
+	list->add (timepos_t (sr), 1.0, false, false);
+	list->add (timepos_t (2 * sr), 0.5, false, false);
+	list->add (timepos_t (3 * sr), 0.25, false, false);
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const uint32_t depth = session->undo_depth ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+
+	auto point_at = [&atv] (uint32_t n) {
+		ControlPoint* p = atv->line ()->nth (n);
+		return atv->line ()->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+	};
+	auto event_times = [list] () {
+		std::vector<samplepos_t> t;
+		for (auto const& e : list->events ()) {
+			t.push_back (e->when.samples ());
+		}
+		return t;
+	};
+	auto values = [list] () {
+		std::vector<double> v;
+		for (auto const& e : list->events ()) {
+			v.push_back (e->value);
+		}
+		return v;
+	};
+	const std::vector<double> before_values = values ();
+
+	/* the middle point 20 px later and down: later in time, lower in value */
+	const Duple p1 = point_at (1);
+	drag (p1, Duple (p1.x + 20, p1.y + 15));
+	ASSERT_EQ (3u, list->events ().size ());
+	EXPECT_EQ (2 * sr + 20 * spp, event_times ()[1]);
+	EXPECT_LT (values ()[1], 0.5);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (2 * sr, event_times ()[1]);
+	EXPECT_EQ (before_values, values ());
+
+	/* never past its neighbour */
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const Duple p1b = point_at (1);
+	drag (p1b, Duple (p1b.x + 400, p1b.y));
+	EXPECT_LT (event_times ()[1], 3 * sr);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+
+	/* Escape mid-drag: the list as it was, no step */
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	const Duple p2 = point_at (2);
+	press (p2);
+	move_to (p2, Duple (p2.x - 30, p2.y - 20));
+	EXPECT_NE (before_values, values ());
+	escape ();
+	release (Duple (p2.x - 30, p2.y - 20));
+	EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), event_times ());
+	EXPECT_EQ (before_values, values ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
+{
+	RouteTimeAxisView* a = import_stereo ("Del", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const uint32_t depth = session->undo_depth ();
+	const guint del = Zedor2ezu::Keyboard::delete_mod;
+	const guint but = Zedor2ezu::Keyboard::delete_but;
+
+	/* not in the range tool */
+	editor ()->set_mouse_mode (MouseRange, true);
+	Duple at = on_view (rv, 0.5, 0.5);
+	press (at, but, del);
+	release (at, but, del);
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	editor ()->set_mouse_mode (MouseObject, true);
+
+	press (at, but, del);
+	release (at, but, del);
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+
+	VELMOR::Location* l = new VELMOR::Location (*session, timepos_t (240000), timepos_t (240000), "gone", VELMOR::Location::IsMark);
+	session->locations ()->add (l);
+	ASSERT_TRUE (wait_for ([] { return !editor ()->location_markers ().empty (); }));
+	at = editor ()->location_markers ().front ()->the_item ().item_to_window (Duple (2, 6));
+	press (at, but, del);
+	release (at, but, del);
+	ASSERT_TRUE (wait_for ([] { return session->locations ()->list ().empty (); }));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
 }

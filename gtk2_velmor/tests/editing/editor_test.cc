@@ -1161,6 +1161,24 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	EXPECT_TRUE (ar->fade_in_active ());
 	EXPECT_NE (VELMOR::FadeSlow, ar->fade_out_shape ());
 
+	/* the region menu's switches: each one undo step, undone exactly */
+	struct Switch {
+		const char* label;
+		bool (VELMOR::Region::*get) () const;
+	};
+	const Switch switches[] = { { "Mute", &VELMOR::Region::muted }, { "Lock", &VELMOR::Region::locked }, { "Opaque", &VELMOR::Region::opaque } };
+	for (Switch const& sw : switches) {
+		const bool was = ((*ar).*sw.get) ();
+		const uint32_t d = session->undo_depth ();
+		Gtk::MenuItem* it = item_of (ed->build_region_context_menu (arv), sw.label);
+		ASSERT_TRUE (it) << sw.label;
+		it->activate ();
+		EXPECT_NE (was, ((*ar).*sw.get) ()) << sw.label;
+		EXPECT_EQ (d + 1, session->undo_depth ()) << sw.label;
+		session->undo (1);
+		EXPECT_EQ (was, ((*ar).*sw.get) ()) << sw.label;
+	}
+
 	/* the range menu: range markers and the session's extents from the
 	 * selection */
 	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
@@ -1189,4 +1207,281 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	EXPECT_TRUE (ed->get_selection ().selected (arv));
 	ed->get_selection ().clear_time ();
 	ed->get_selection ().clear_regions ();
+}
+
+/* The rulers show the session's marks when the session is handed over
+ * after the editor drew without one (a session recovered from a crash
+ * opens that way): the marks drawn then hold nothing. */
+TEST_F (EditorTest, RulersShowTheSessionsMarksAfterARebinding)
+{
+	Editor* ed = editor ();
+	VelmorCanvas::GtkCanvas* canvas = ed->get_canvas ();
+	Gtk::Allocation a = canvas->get_allocation ();
+	const uint32_t base = UIConfiguration::instance ().color ("ruler base") >> 8;
+	/* pixels of the Min:Sec ruler's row that are not its background */
+	auto ink = [&] () {
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*canvas, a.get_width (), a.get_height ());
+		int n = 0;
+		const int rows = (int) (ed->ruler_height () / 3);
+		for (int y = 1; y < rows - 1; ++y) {
+			for (int x = 0; x < a.get_width (); ++x) {
+				n += editor_test::rgb_at (img, x, y) != base;
+			}
+		}
+		return n;
+	};
+	ASSERT_TRUE (settle ());
+	const int with_session = ink ();
+	EXPECT_GT (with_session, 100);
+
+	ed->set_session (nullptr);
+	program_fixture::iterate_for (100);
+	ink ();
+	ed->set_session (session);
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (100);
+	EXPECT_GT (ink (), with_session / 2);
+}
+
+/* Embedding uses files where they are: a track per file, regions reading
+ * the file itself (nothing copied into the session), and files at another
+ * sample rate only as the user answers. */
+TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
+{
+	Editor* ed = editor ();
+	const int sr = (int) session->sample_rate ();
+	const std::string dir = Glib::build_filename (tmpdir, "outside");
+	g_mkdir_with_parents (dir.c_str (), 0755);
+	auto file = [&dir] (std::string const& name) { return Glib::build_filename (dir, name + ".wav"); };
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed1"), sr, 1.0, 0.5, 0.25));
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed2"), sr == 44100 ? 48000 : 44100, 1.0, 0.5, 0.25));
+	ASSERT_TRUE (editor_test::write_stereo_wav (file ("Embed3"), sr, 1.0, 0.5, 0.25));
+	Glib::file_set_contents (file ("Broken"), "not a sound file");
+
+	auto embedded_rows = [] (std::string const& prefix) {
+		std::vector<RouteTimeAxisView*> v;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (r && r->route ()->name ().compare (0, prefix.size (), prefix) == 0) {
+				v.push_back (r);
+			}
+		}
+		return v;
+	};
+
+	/* the second file has another rate: each answer, on a fresh try */
+	struct Case {
+		std::string prefix;
+		int answer;
+		size_t rows;
+		int questions;
+	};
+	const Case cases[] = {
+		{ "Skip", Editor::EmbedSkip, 2, 1 },
+		{ "All", Editor::EmbedAll, 3, 1 },
+		{ "Cancel", Editor::EmbedCancelAll, 0, 1 },
+	};
+	for (Case const& c : cases) {
+		std::vector<std::string> paths;
+		for (std::string const& n : { "Embed1", "Embed2", "Embed3" }) {
+			const std::string p = file (c.prefix + n);
+			ASSERT_EQ (0, std::rename (file (n).c_str (), p.c_str ()));
+			paths.push_back (p);
+		}
+		int asked = 0;
+		ed->embed_rate_answer = [&asked, &c] (std::string const&, bool several) {
+			EXPECT_TRUE (several);
+			++asked;
+			return c.answer;
+		};
+		ed->do_embed (paths, ImportAsTrack, nullptr, timepos_t ((samplepos_t) sr));
+		EXPECT_TRUE (wait_for ([&] { return embedded_rows (c.prefix).size () == c.rows; })) << c.prefix;
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.rows, embedded_rows (c.prefix).size ()) << c.prefix;
+		EXPECT_EQ (c.questions, asked) << c.prefix;
+		for (size_t k = 0; k < paths.size (); ++k) {
+			ASSERT_EQ (0, std::rename (paths[k].c_str (), file (std::string ("Embed") + std::to_string (k + 1)).c_str ()));
+		}
+	}
+	ed->embed_rate_answer = nullptr;
+
+	/* the regions read the files where they are */
+	std::vector<RouteTimeAxisView*> rows = embedded_rows ("AllEmbed1");
+	ASSERT_EQ (1u, rows.size ());
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, &rows] { return (arv = ready_region_view (rows.front ())) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ASSERT_EQ (2u, ar->n_channels ());
+	EXPECT_TRUE (ar->external ());
+	for (uint32_t n = 0; n < 2; ++n) {
+		std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (ar->audio_source (n));
+		ASSERT_TRUE (fs);
+		EXPECT_EQ (file ("AllEmbed1"), fs->path ());
+	}
+	EXPECT_EQ (sr, ar->position_sample ());
+	EXPECT_EQ (sr, ar->length_samples ());
+
+	/* a file that is no sound file: nothing placed */
+	const size_t before = ed->get_track_views ().size ();
+	ed->do_embed (std::vector<std::string> (1, file ("Broken")), ImportAsTrack, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (before, ed->get_track_views ().size ());
+
+	/* into the region list only: no track */
+	ed->do_embed (std::vector<std::string> (1, file ("Embed3")), ImportAsRegion, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (before, ed->get_track_views ().size ());
+}
+
+/* A region's fade and trim handles: where each sits for a fade's length
+ * at a zoom, when they show, and the look of an inactive fade. */
+TEST_F (EditorTest, FadeHandlesAndInactiveFades)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = import_stereo ("Handles", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	ASSERT_EQ (2 * session->sample_rate (), ar->length_samples ());
+	const double m = (double) ar->length_samples ();
+
+	struct Case {
+		samplecnt_t spp;
+		samplecnt_t fade_in;
+		samplecnt_t fade_out;
+		double in_x0;
+		bool in_rect;
+		double out_x1;
+	};
+	const Case cases[] = {
+		/* a short fade: the handle at the 64-sample minimum, too narrow to draw */
+		{ 16, 10, 64, 4, false, std::round (m / 16) - 4 },
+		{ 10, 800, 1000, 80, true, std::round (m / 10) - 100 },
+		{ 100, 4800, 1000, 48, true, std::round (m / 100) - 10 },
+	};
+	for (Case const& c : cases) {
+		ed->temporal_zoom (c.spp);
+		ASSERT_TRUE (settle ());
+		ASSERT_DOUBLE_EQ ((double) c.spp, arv->get_samples_per_pixel ());
+		ar->set_fade_in_length (c.fade_in);
+		ar->set_fade_out_length (c.fade_out);
+		program_fixture::iterate_for (50);
+		EXPECT_NEAR (c.in_x0, arv->fade_in_handle_item ()->x0 (), 1e-9) << c.spp;
+		EXPECT_NEAR (c.in_x0 + 10, arv->fade_in_handle_item ()->x1 (), 1e-9) << c.spp;
+		EXPECT_EQ (0, arv->fade_in_trim_handle_item ()->x0 ());
+		EXPECT_EQ (c.in_rect, arv->start_xfade_rect_item ()->visible ()) << c.spp;
+		EXPECT_NEAR (c.out_x1, arv->fade_out_handle_item ()->x1 (), 1e-9) << c.spp;
+		EXPECT_NEAR (c.out_x1 - 10, arv->fade_out_handle_item ()->x0 (), 1e-9) << c.spp;
+		EXPECT_NEAR (std::round (m / c.spp) + 1, arv->fade_out_trim_handle_item ()->x1 (), 1e-9) << c.spp;
+		/* the fade handles on top, the trim handles at the bottom */
+		EXPECT_EQ (0, arv->fade_in_handle_item ()->y0 ());
+		EXPECT_EQ (arv->height (), arv->fade_out_trim_handle_item ()->y1 ());
+	}
+
+	/* the handles show in the object tool, none in another */
+	for (VelmorCanvas::Rectangle* r : { arv->fade_in_handle_item (), arv->fade_out_handle_item () }) {
+		EXPECT_FALSE (r->visible ());
+	}
+	arv->entered (true);
+	EXPECT_TRUE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_TRUE (arv->fade_out_handle_item ()->visible ());
+	/* the fade-in is longer than the minimum: its edge can be trimmed */
+	EXPECT_TRUE (arv->fade_in_trim_handle_item ()->visible ());
+	arv->exited ();
+	EXPECT_FALSE (arv->fade_in_handle_item ()->visible ());
+	arv->entered (false);
+	EXPECT_FALSE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_in_trim_handle_item ()->visible ());
+	/* a locked region keeps its fade handles but cannot be trimmed */
+	ar->set_locked (true);
+	arv->entered (true);
+	EXPECT_TRUE (arv->fade_in_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_in_trim_handle_item ()->visible ());
+	EXPECT_FALSE (arv->fade_out_trim_handle_item ()->visible ());
+	arv->exited ();
+	ar->set_locked (false);
+
+	/* an inactive fade fills its extent; active again, the fill goes */
+	ar->set_fade_out_active (false);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (arv->end_xfade_rect_item ()->fill ());
+	EXPECT_FALSE (arv->start_xfade_rect_item ()->fill ());
+	EXPECT_EQ (UIConfiguration::instance ().color_mod ("inactive crossfade", "inactive crossfade"), arv->end_xfade_rect_item ()->fill_color ());
+	ar->set_fade_out_active (true);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (arv->end_xfade_rect_item ()->fill ());
+}
+
+/* Files dropped on the canvas: onto the track under the pointer, nothing
+ * on a bus, new tracks below the last row, and embedded rather than copied
+ * when the drop is not a plain copy and not only copying is set. */
+TEST_F (EditorTest, FilesDroppedOnTracksBussesAndBelow)
+{
+	Editor* ed = editor ();
+	const int sr = (int) session->sample_rate ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioBus, 1, "Drop Bus")));
+	RouteTimeAxisView* onto = import_stereo ("DropOnto", 0.5, 0.5);
+	ASSERT_TRUE (onto);
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* bus = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && !r->is_track () && r->route ()->name ().compare (0, 8, "Drop Bus") == 0) {
+			bus = r;
+		}
+	}
+	ASSERT_TRUE (bus);
+
+	auto uri_of = [] (std::string const& path) {
+		char* u = g_filename_to_uri (path.c_str (), nullptr, nullptr);
+		std::string s (u ? u : "");
+		g_free (u);
+		return s;
+	};
+	auto window_y = [ed] (TimeAxisView* tv) { return tv->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5; };
+	auto file = [] (std::string const& name) {
+		const std::string p = Glib::build_filename (tmpdir, name + ".wav");
+		editor_test::write_stereo_wav (p, session->sample_rate (), 0.5, 0.25, 0.25);
+		return p;
+	};
+
+	/* on a bus: nothing at all */
+	const size_t rows = ed->get_track_views ().size ();
+	ed->drop_uris ({ uri_of (file ("OnBus")) }, 10, window_y (bus), true);
+	program_fixture::iterate_for (300);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (rows, ed->get_track_views ().size ());
+
+	/* on the track: a second region there, where it was dropped */
+	ui.set_only_copy_imported_files (true);
+	std::shared_ptr<VELMOR::Playlist> pl = onto->track ()->playlist ();
+	const uint32_t before = pl->n_regions ();
+	const double x = 3.0 * sr / ed->get_current_zoom () - ed->horizontal_adjustment.get_value ();
+	ed->drop_uris ({ uri_of (file ("OnTrack")) }, x, window_y (onto), false);
+	EXPECT_TRUE (wait_for ([&] { return pl->n_regions () == before + 1; }));
+	EXPECT_EQ (rows, ed->get_track_views ().size ());
+	bool placed = false;
+	for (std::shared_ptr<VELMOR::Region> r : pl->region_list ()) {
+		placed = placed || std::llabs ((long long) (r->position_sample () - 3 * sr)) <= ed->get_current_zoom ();
+	}
+	EXPECT_TRUE (placed);
+
+	/* below the last row: a new track; not a plain copy and not only
+	 * copying: the file is used where it is */
+	ui.set_only_copy_imported_files (false);
+	TimeAxisView* last = ed->get_track_views ().back ();
+	const std::string below = file ("BelowRows");
+	ed->drop_uris ({ uri_of (below) }, 10, window_y (last) + last->effective_height () + 20, false);
+	RouteTimeAxisView* made = nullptr;
+	EXPECT_TRUE (wait_for ([&made] { return (made = row_of ("BelowRows")) != nullptr; }));
+	ui.set_only_copy_imported_files (true);
+	ASSERT_TRUE (made);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, made] { return (arv = ready_region_view (made)) != nullptr; }, 10000));
+	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (arv->audio_region ()->audio_source (0));
+	ASSERT_TRUE (fs);
+	EXPECT_EQ (below, fs->path ());
 }

@@ -532,8 +532,9 @@ TEST_F (ExportDialogs, OnlyAnalyzeWritesNoFileAndReportsTheAnalysis)
 
 TEST_F (ExportDialogs, DropoutsOfARealtimeExportAreCountedAndAStoppedExportDoesNoAfterSteps)
 {
-	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000, 440.0), "realtime");
-	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (9600), "short", Location::IsRangeMarker);
+	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000 * 2, 440.0), "realtime");
+	/* long enough that a busy machine's timer still fires while the capture runs */
+	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (96000), "two seconds", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
 	const std::string folder = transport_test::home () + "/realtime";
 	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
@@ -557,11 +558,13 @@ TEST_F (ExportDialogs, DropoutsOfARealtimeExportAreCountedAndAStoppedExportDoesN
 		ExportTimespanSelector* ts = d.timespan_selector ();
 		ASSERT_TRUE (ts->realtime_allowed ());
 		ts->realtime_button.set_active (true);
-		/* the engine's dropouts are what a backend reports: two of them while the export runs */
+		/* the engine's dropouts are what a backend reports: two of them while the
+		 * export runs (the program resetting its xrun display meanwhile changes nothing) */
 		bool done = false;
 		sigc::connection tick = Glib::signal_timeout ().connect ([&] () {
 			/* once the capture runs: the locate before it is no part of the export */
-			if (!session ()->get_export_status ()->running () || done || session ()->get_export_status ()->processed_samples_current_timespan <= 0) {
+			std::shared_ptr<ExportStatus> st = session ()->get_export_status ();
+			if (!st->running () || done || st->processed_samples_current_timespan <= 0 || st->processed_samples_current_timespan >= st->total_samples_current_timespan) {
 				return true;
 			}
 			done = true;
@@ -578,6 +581,7 @@ TEST_F (ExportDialogs, DropoutsOfARealtimeExportAreCountedAndAStoppedExportDoesN
 				EXPECT_TRUE (clicked);
 			} else {
 				session ()->xrun_recovery ();
+				session ()->reset_xrun_count ();
 				session ()->xrun_recovery ();
 			}
 			return true;

@@ -5,6 +5,7 @@
 
 #include <gtkmm/menuitem.h>
 
+#include "plugins/instrument_selector.h"
 #include "plugins/plugin_selector.h"
 
 using namespace VELMOR;
@@ -71,7 +72,9 @@ TEST_F (PluginSelectorTest, SearchListsWhatMatchesEveryWord)
 		for (PluginInfoPtr const& p : l) {
 			bool const hit = upper (p->name).find ("EQ") != std::string::npos || upper (pm.get_tags_as_string (p)).find ("EQ") != std::string::npos
 			                 || upper (p->creator).find ("EQ") != std::string::npos;
-			if (listed (eqs, p->name)) {
+			if (PluginSelector::excluded (p)) {
+				EXPECT_FALSE (listed (all, p->name)) << p->name << ": the console's own processors are never offered";
+			} else if (listed (eqs, p->name)) {
 				EXPECT_TRUE (hit) << p->name << " is listed for \"EQ\"";
 			} else if (hit && pm.get_status (p) == PluginManager::Normal) {
 				ADD_FAILURE () << p->name << " matches \"EQ\" but is not listed";
@@ -173,4 +176,32 @@ TEST_F (PluginSelectorTest, MenuChoiceGoesToTheInterestedObject)
 	}
 	EXPECT_EQ (receiver.got, std::vector<std::string> { eq_uri });
 	EXPECT_EQ (_selector->interested_object (), nullptr);
+}
+
+/* The instrument selector lists instruments only ("-none-" first when asked for,
+ * and chosen while no preferred synthesizer is there); effects never. */
+TEST_F (PluginSelectorTest, InstrumentSelectorListsInstrumentsOnly)
+{
+	PluginManager& pm = PluginManager::instance ();
+	std::vector<std::string> instruments;
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+		for (PluginInfoPtr const& p : l) {
+			if (p->is_instrument ()) {
+				instruments.push_back (p->name);
+			}
+		}
+	}
+	InstrumentSelector with_none (InstrumentSelector::ListWithNone);
+	std::vector<std::string> const texts = with_none.texts ();
+	ASSERT_FALSE (texts.empty ());
+	EXPECT_EQ (texts.front (), "-none-");
+	EXPECT_EQ (texts.size (), instruments.size () + 1);
+	EXPECT_FALSE (listed (texts, "QAV EQ (Mono)"));
+	EXPECT_EQ (with_none.get_active_row_number (), 0);
+	EXPECT_FALSE (with_none.selected_instrument ());
+	EXPECT_EQ (with_none.selected_instrument_name (), "");
+
+	InstrumentSelector new_track (InstrumentSelector::ListForNewTrack);
+	EXPECT_EQ (new_track.texts ().size (), instruments.size ());
+	EXPECT_FALSE (listed (new_track.texts (), "-none-"));
 }

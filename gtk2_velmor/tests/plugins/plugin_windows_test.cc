@@ -19,6 +19,7 @@
 #include "plugins/plugin_pin_widget.h"
 #include "plugins/plugin_presets_ui.h"
 #include "plugins/plugin_ui.h"
+#include "plugins/time_ctl_gui.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -332,4 +333,41 @@ TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
 	/* the editor shows the engine's map after it changed */
 	EXPECT_TRUE (run_until ([&] () { Gtk::CheckButton* c = pw.input_cell (1, 1, 0); return c && !c->get_active (); }));
 	EXPECT_TRUE (pw.input_cell (0, 1, 0)->get_active ());
+}
+
+/* The latency button opens the override editor: plus and minus step by the chosen
+ * unit and write the user latency at once, "Reset" drops it; the button shows the
+ * latency in effect. */
+TEST_F (PluginWindowTest, LatencyOverrideEditorWritesTheUserLatency)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	ASSERT_EQ (pi->signal_latency (), 0);
+	PluginUIWindow& w = window_for (pi, false);
+	PlugUIBase* ui = w.pluginui ();
+	EXPECT_EQ (ui->latency_button ().get_text (), "latency (0 spl)");
+	ui->latency_button_clicked ();
+	TimeCtlGUI* ed = ui->latency_editor ();
+	ASSERT_TRUE (ed);
+
+	struct Case { int unit; int dir; samplecnt_t expect; } const cases[] = {
+		{ 0, 1, 1 },                                  /* a sample */
+		{ 1, 1, 49 },                                 /* a millisecond at 48 kHz */
+		{ 2, 1, 49 + (samplecnt_t) _session->get_block_size () }, /* a period */
+		{ 2, -1, 49 },
+	};
+	for (auto const& c : cases) {
+		ed->units ().set_active (c.unit);
+		ed->change_from_button (c.dir);
+		EXPECT_EQ (pi->effective_latency (), c.expect) << "unit " << c.unit;
+	}
+	EXPECT_TRUE (run_until ([&] () { return ui->latency_button ().get_text () == "latency (1.02 ms)"; })) << ui->latency_button ().get_text ();
+	ed->reset ();
+	EXPECT_EQ (pi->user_latency (), 0);
+	EXPECT_EQ (pi->effective_latency (), 0);
+	EXPECT_DOUBLE_EQ (ed->adjustment ().get_value (), 0.0) << "shows the reported latency again";
+	/* minus at 0 stays at 0 */
+	ed->units ().set_active (0);
+	ed->change_from_button (-1);
+	EXPECT_EQ (pi->effective_latency (), 0);
 }

@@ -8,6 +8,12 @@
 #include "zelt/xml.h"
 
 #include "velmor/mixer/amp.h"
+#include "velmor/mixer/send.h"
+#include "routing/io_selector.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include <gtkmm/checkmenuitem.h>
 
 #include "plugins/plugin_selector.h"
 #include "plugins/plugin_ui.h"
@@ -166,12 +172,17 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	std::vector<std::shared_ptr<PluginInsert>> const before = inserts (bus);
 	ASSERT_EQ (before.size (), 2u);
 
-	drag_row (box, row (box, before[1]), box, y_in (row (box, before[0]), 0.2));
+	drain ();
+	ProcessorEntry* const geq_row = box.entry_of (before[1]);
+	ProcessorEntry* const eq_row0 = box.entry_of (before[0]);
+	ASSERT_TRUE (geq_row && eq_row0);
+	drag_row (box, geq_row, box, y_in (eq_row0, 0.2));
 	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + eq_uri + " ");
 
 	/* new plug-ins went to the end, after the fader; dropped on the top of the fader's
 	 * row the EQ runs pre-fader */
 	laid_out (box);
+	ProcessorEntry* const eq_before = row (box, before[0]);
 	ProcessorEntry* fader = nullptr;
 	for (ProcessorEntry* e : box.entries ()) {
 		std::shared_ptr<Amp> a = std::dynamic_pointer_cast<Amp> (e->processor ());
@@ -181,8 +192,8 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	}
 	ASSERT_TRUE (fader);
 	EXPECT_FALSE (fader->is_selectable ());
-	EXPECT_EQ (row (box, before[0])->position (), ProcessorEntry::PostFader);
-	drag_row (box, row (box, before[0]), box, y_in (fader, 0.1));
+	EXPECT_EQ (eq_before->position (), ProcessorEntry::PostFader);
+	drag_row (box, eq_before, box, y_in (fader, 0.1));
 	drain ();
 	ProcessorEntry* eq_row = row (box, before[0]);
 	ASSERT_TRUE (eq_row);
@@ -337,4 +348,142 @@ TEST_F (ProcessorBoxTest, DoubleClickOpensTheEditor)
 	/* again: the window goes */
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	EXPECT_TRUE (run_until ([&] () { return !wp->get (false) || !wp->get (false)->get_visible (); }));
+}
+
+/* The context menu: its "New Plugin" item carries the selector's menu, and for
+ * one selected plug-in its inline controls and presets; choosing a preset there
+ * loads it, and a delete gesture removes the row's processor once the GUI idles. */
+TEST_F (ProcessorBoxTest, ContextMenuOffersTheSelectedPluginsControlsAndPresets)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (port (pi->plugin (), "b2_gain"));
+	gain->set_value (4.0, ZELT::Controllable::NoGroup);
+	ASSERT_FALSE (pi->plugin ()->save_preset ("Bright").uri.empty ());
+	gain->set_value (0.0, ZELT::Controllable::NoGroup);
+	laid_out (box);
+
+	ProcessorEntry* e = row (box, pi);
+	press_row (box, e);
+	box.show_processor_menu (GDK_CURRENT_TIME);
+	Gtk::Menu* menu = box.processor_menu ();
+	ASSERT_TRUE (menu);
+	std::map<std::string, Gtk::MenuItem*> items;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w)) {
+			items[mi->get_name ()] = mi;
+		}
+	}
+	ASSERT_TRUE (items["newplugin"] && items["newplugin"]->get_submenu ()) << "the selector's plug-in menu";
+	ASSERT_TRUE (items["controls"] && items["controls"]->get_submenu ());
+	ASSERT_TRUE (items["presets"] && items["presets"]->get_submenu ());
+	EXPECT_FALSE (items["send_options"]->get_sensitive ()) << "a plug-in has no send options";
+	EXPECT_TRUE (ProcessorBox::copy_action->get_sensitive ());
+	EXPECT_FALSE (ProcessorBox::paste_action->get_sensitive ()) << "nothing on the clipboard";
+
+	/* one check item per inline control: toggling it shows that control in the row */
+	std::vector<Gtk::Widget*> const controls = items["controls"]->get_submenu ()->get_children ();
+	Gtk::CheckMenuItem* first_control = nullptr;
+	for (Gtk::Widget* w : controls) {
+		if ((first_control = dynamic_cast<Gtk::CheckMenuItem*> (w))) {
+			break;
+		}
+	}
+	ASSERT_TRUE (first_control);
+	ASSERT_FALSE (e->controls ().empty ());
+	EXPECT_FALSE (e->controls ().front ()->visible ());
+	first_control->set_active (true);
+	EXPECT_TRUE (e->controls ().front ()->visible ());
+
+	/* the presets: "Bright" is there, choosing it loads it */
+	Gtk::CheckMenuItem* bright = nullptr;
+	for (Gtk::Widget* w : items["presets"]->get_submenu ()->get_children ()) {
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (w);
+		if (ci && ci->get_label () == "Bright") {
+			bright = ci;
+		}
+	}
+	ASSERT_TRUE (bright);
+	EXPECT_FALSE (bright->get_active ()) << "not the current preset";
+	bright->set_active (true);
+	EXPECT_NEAR (gain->get_value (), 4.0, 1e-4);
+	menu->popdown ();
+	drain ();
+
+	/* the delete gesture (the keyboard's delete modifier on a release) removes it later */
+	Zedor2ezu::Keyboard::set_delete_button (3);
+	Zedor2ezu::Keyboard::set_delete_modifier (GDK_SHIFT_MASK);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 3;
+	ev.state = GDK_SHIFT_MASK;
+	e = row (box, pi);
+	box.display ().button_release (&ev, e);
+	EXPECT_EQ (inserts (bus).size (), 1u) << "not during the release";
+	EXPECT_TRUE (run_until ([&] () { return inserts (bus).empty (); }));
+}
+
+/* "New External Send": a send with the master's output count goes in at the
+ * placement, its outputs' routing window opens, its row opens the send's window. */
+TEST_F (ProcessorBoxTest, NewExternalSendOpensItsRoutingAndItsWindow)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	box.choose_send ();
+	std::shared_ptr<Send> send;
+	for (auto const& p : bus->processors ()) {
+		if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+			if (!std::dynamic_pointer_cast<InternalSend> (s) && s->display_to_user ()) {
+				send = s;
+			}
+		}
+	}
+	ASSERT_TRUE (send);
+	EXPECT_EQ (send->output ()->n_ports ().n_audio (), _session->master_out ()->n_outputs ().n_audio ());
+	ASSERT_TRUE (box.send_routing_window ());
+	EXPECT_EQ (box.send_routing_window ()->io (), send->output ());
+
+	ProcessorEntry* e = row (box, send);
+	ASSERT_TRUE (e);
+	EXPECT_EQ (e->name (Wide).substr (0, 1), ">");
+	EXPECT_TRUE (e->is_selectable ());
+	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (send);
+	ASSERT_TRUE (wp && wp->get (false));
+	EXPECT_EQ (wp->get (false)->get_title (), "Send: " + send->name ());
+	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+}
+
+/* The routing icons: a replicated mono EQ on a stereo bus wires each channel
+ * straight to its instance, which needs no drawing; once both instances hear the
+ * left channel the row draws its input wiring, and the last row's bottom icon is
+ * the taller terminal one. */
+TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ASSERT_EQ (pi->get_count (), 2u);
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e);
+	EXPECT_TRUE (e->input_routing_icon ().in_identity ());
+	EXPECT_FALSE (e->input_routing_icon ().get_visible ());
+	EXPECT_EQ (e->input_icon ().ports ().n_audio (), 2u) << "two instances: two input pins";
+	ProcessorEntry* last = box.entries ().back ();
+	EXPECT_TRUE (last->output_routing_icon ().terminal ());
+	int rw = 0, rh = 0;
+	last->output_routing_icon ().get_size_request (rw, rh);
+	EXPECT_EQ (rh, 12) << "8 + 4 pixels at scale 1";
+
+	ChanMapping both_left;
+	both_left.set (DataType::AUDIO, 0, 0);
+	ASSERT_TRUE (pi->set_input_map (1, both_left));
+	EXPECT_TRUE (run_until ([&] () { ProcessorEntry* r = box.entry_of (pi); return r && r->input_routing_icon ().get_visible (); }));
+	e = box.entry_of (pi);
+	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
+	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
 }

@@ -24,7 +24,7 @@
 #include "widgets/fastmeter.h"
 
 #include "strips/foldback_strip.h"
-#include "strips/mixer_ui.h"
+#include "mixer/mixer_ui.h"
 
 #include "strips_test_env.h"
 

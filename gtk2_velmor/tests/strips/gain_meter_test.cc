@@ -451,3 +451,25 @@ TEST_F (GainMeterTest, WideRowsShareTheirWidthUpToSixChannels)
 		EXPECT_EQ (g.fader_and_meter_row ().get_homogeneous (), c.homogeneous);
 	}
 }
+
+TEST_F (GainMeterTest, AnUnboundBlockIgnoresItsGestures)
+{
+	/* a block not yet given a route: typing, dragging, scrolling and the
+	 * peak display's reset do nothing */
+	GainMeter* g = new GainMeter (_session.get (), 200);
+	_blocks.emplace_back (g);
+	_box->pack_start (*g, false, false);
+	show_window_with (*g);
+	g->gain_entry ().set_text ("-6");
+	g->gain_entry ().activate ();
+	Gtk::Widget& fader = g->get_gain_slider ();
+	press (fader, 1, 0, 5, 100);
+	motion (fader, 5, 60, GDK_BUTTON1_MASK);
+	release (fader, 1, 0, 5, 60);
+	scroll (fader, GDK_SCROLL_UP, 0, 5, 60);
+	release (g->peak_entry (), 1);
+	g->update_meters ();
+	drain ();
+	EXPECT_EQ (std::string (g->peak_entry ().get_text ()), "-inf") << "no meter, no peak";
+	EXPECT_EQ (std::string (g->peak_entry ().get_name ()), "MixerStripPeakDisplay") << "nor an over";
+}

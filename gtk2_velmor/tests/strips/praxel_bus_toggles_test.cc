@@ -68,6 +68,18 @@ protected:
 		drain ();
 	}
 
+	void TearDown () override
+	{
+		/* the sections hold their routes: they go first */
+		drain ();
+		_window.reset ();
+		drain ();
+		/* the session's routes go before the session does */
+		_busses.clear ();
+		_track.reset ();
+		SessionFixture::TearDown ();
+	}
+
 	RouteList _busses;
 	std::shared_ptr<AudioTrack> _track;
 	HolderCanvas* _canvas = nullptr;

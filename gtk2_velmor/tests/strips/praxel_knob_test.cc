@@ -110,6 +110,18 @@ protected:
 		return *c;
 	}
 
+	void TearDown () override
+	{
+		_slate.disconnect ();
+		/* the sections hold their routes: they go first */
+		drain ();
+		_window.reset ();
+		drain ();
+		/* the session's routes go before the session does */
+		_track.reset ();
+		SessionFixture::TearDown ();
+	}
+
 	std::shared_ptr<AudioTrack> _track;
 	ZELT::ScopedConnection _slate;
 	std::string _slate_text;

@@ -324,6 +324,37 @@ TEST_F (PraxelMetersTest, ChannelFaderOnTheGain)
 	EXPECT_NEAR (f->display_value (), g->get_interface (false), 1e-6);
 	press (*_canvas, 1, 0, 40, 100, GDK_2BUTTON_PRESS);
 	EXPECT_DOUBLE_EQ (g->get_value (), g->normal ());
+
+	/* a short fader shows what labels fit: 0 dB always, then the ends,
+	 * then the rest where they keep clear; a tall one shows all nine */
+	double const mg = Config->get_max_gain ();
+	for (double travel : { 40.0, 80.0, 150.0, 1200.0 }) {
+		SCOPED_TRACE (testing::Message () << travel << " px of travel");
+		std::vector<double> ys;
+		for (auto const& m : f->scale_marks ()) {
+			double const gain = m.first > -318.8f ? pow (10.0, 0.05 * m.first) : 0.0;
+			ys.push_back ((1 - gain_to_slider_position_with_max (gain, mg)) * travel);
+		}
+		double const th = 10;
+		std::vector<bool> const shown = PraxelFader::legible_labels (ys, th);
+		ASSERT_EQ (shown.size (), 9u);
+		EXPECT_TRUE (shown[2]) << "0 dB";
+		size_t n = 0;
+		for (size_t i = 0; i < 9; ++i) {
+			for (size_t j = i + 1; j < 9; ++j) {
+				if (shown[i] && shown[j]) {
+					EXPECT_GE (std::fabs (ys[i] - ys[j]), th) << i << " and " << j;
+				}
+			}
+			n += shown[i];
+		}
+		if (travel >= 1200) {
+			EXPECT_EQ (n, 9u);
+		}
+		if (travel >= 150) {
+			EXPECT_TRUE (shown[0] && shown[8]) << "the ends";
+		}
+	}
 }
 
 namespace {

@@ -13,14 +13,12 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "strips/mixer_ui.h"
+#include "mixer/mixer_ui.h"
 #include "strips/praxel_slate.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
 #include "strips/praxel_toggles.h"
 #include "strips/praxel_vca_strips.h"
-
-#include "zedor2ezu/keyboard.h"
 
 #include "strips_test_env.h"
 

@@ -35,6 +35,13 @@ protected:
 		_g->add (_t[1]);
 	}
 
+	void TearDown () override
+	{
+		/* the session's routes go before the session does */
+		_t.clear ();
+		SessionFixture::TearDown ();
+	}
+
 	std::vector<std::shared_ptr<AudioTrack>> _t;
 	RouteGroup* _g = nullptr;
 };

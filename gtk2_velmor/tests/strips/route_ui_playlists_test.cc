@@ -56,6 +56,9 @@ protected:
 	{
 		_v.reset ();
 		_k.reset ();
+		/* the session's routes go before the session does */
+		_vox.reset ();
+		_kick.reset ();
 		SessionFixture::TearDown ();
 	}
 

@@ -86,6 +86,8 @@ protected:
 	void TearDown () override
 	{
 		_views.clear ();
+		/* the session's routes go before the session does */
+		_t.clear ();
 		SessionFixture::TearDown ();
 	}
 
@@ -240,6 +242,7 @@ TEST_F (RouteUITest, MasterAndMonitorNeverShowIsolateSafeOrSolo)
 TEST_F (RouteUITest, MuteClicksReachGroupAloneOrEverything)
 {
 	three_tracks_with_group ();
+	uint32_t const undo = _session->undo_depth ();
 	TestRouteView& v1 = view_of (_t[0]);
 	TestRouteView& v3 = view_of (_t[2]);
 	guint const primary = Keyboard::PrimaryModifier;
@@ -283,11 +286,13 @@ TEST_F (RouteUITest, MuteClicksReachGroupAloneOrEverything)
 	click (*v3.mute_button, 1);
 	drain ();
 	EXPECT_EQ (muted (), "MMM") << "selection of T1 and T3";
+	EXPECT_EQ (_session->undo_depth (), undo) << "clicks on the route buttons leave no undo steps";
 }
 
 TEST_F (RouteUITest, SoloClicksExclusiveAllAndOverride)
 {
 	three_tracks_with_group ();
+	uint32_t const undo = _session->undo_depth ();
 	TestRouteView& v1 = view_of (_t[0]);
 	TestRouteView& v3 = view_of (_t[2]);
 	guint const primary = Keyboard::PrimaryModifier;
@@ -347,11 +352,13 @@ TEST_F (RouteUITest, SoloClicksExclusiveAllAndOverride)
 	release (*v3.solo_button, 2);
 	drain ();
 	EXPECT_EQ (soloed (), "---");
+	EXPECT_EQ (_session->undo_depth (), undo) << "clicks on the route buttons leave no undo steps";
 }
 
 TEST_F (RouteUITest, RecordAndMonitoringClicks)
 {
 	three_tracks_with_group ();
+	uint32_t const undo = _session->undo_depth ();
 	TestRouteView& v1 = view_of (_t[0]);
 	TestRouteView& v3 = view_of (_t[2]);
 
@@ -388,6 +395,7 @@ TEST_F (RouteUITest, RecordAndMonitoringClicks)
 	click (*v3.monitor_input_button, 1);
 	drain ();
 	EXPECT_EQ ((int) _t[2]->monitoring_control ()->get_value (), (int) MonitorDisk);
+	EXPECT_EQ (_session->undo_depth (), undo) << "clicks on the route buttons leave no undo steps";
 }
 
 TEST_F (RouteUITest, ContextMenusFollowTheEngine)

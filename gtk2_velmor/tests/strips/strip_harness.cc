@@ -4,13 +4,17 @@
  * tracks feed, the surround joystick of a stereo track, and the monitors
  * of an audio and a MIDI input; the tracks carry sines of different
  * levels. Not a test: run it under a display, optionally with
- * "--shot <file.png>" to write a picture of the window and quit. */
+ * "--shot <file.png>" to write a picture of the window and quit, and
+ * "--keep <folder>" to make the session there and save it on quitting, so
+ * that the program can open it; "--scale <factor>" draws the console
+ * strips at that strip scale. */
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include <glib.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -38,7 +42,7 @@
 #include "strips/foldback_strip.h"
 #include "strips/gain_meter.h"
 #include "strips/input_port_monitor.h"
-#include "strips/mixer_ui.h"
+#include "mixer/mixer_ui.h"
 #include "strips/praxel_surround.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
@@ -116,9 +120,17 @@ int
 main (int argc, char** argv)
 {
 	std::string shot;
+	std::string keep;
+	double scale = 0;
 	for (int i = 1; i + 1 < argc; ++i) {
 		if (std::string (argv[i]) == "--shot") {
 			shot = argv[i + 1];
+		}
+		if (std::string (argv[i]) == "--keep") {
+			keep = argv[i + 1];
+		}
+		if (std::string (argv[i]) == "--scale") {
+			scale = atof (argv[i + 1]);
 		}
 	}
 	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
@@ -126,6 +138,8 @@ main (int argc, char** argv)
 	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 	char tmpl[] = "/tmp/praxel-strip-harness-XXXXXX";
 	std::string const dir = g_mkdtemp (tmpl) ? tmpl : "/tmp";
+	std::string const session_dir = keep.empty () ? dir + "/s" : keep;
+	std::string const session_name = keep.empty () ? "s" : Glib::path_get_basename (keep);
 
 	static int gargc = 1;
 	static char** gargv = argv;
@@ -136,6 +150,9 @@ main (int argc, char** argv)
 	setup_gtk_velmor_enums ();
 	UIConfiguration::instance ().load_state ();
 	UIConfiguration::instance ().load_color_theme (false);
+	if (scale > 0) {
+		UIConfiguration::instance ().set_praxel_strip_scale (scale);
+	}
 
 	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::create ();
 	engine->set_backend ("None (Dummy)", "Praxel");
@@ -151,7 +168,7 @@ main (int argc, char** argv)
 		dummy->set_generator (c, VELMOR::DummyBackend::SineWave, 440.f * (c + 1), powf (10.f, levels[c] / 20.f));
 	}
 	{
-		VELMOR::Session session (*engine, dir + "/s", "s");
+		VELMOR::Session session (*engine, session_dir, session_name);
 		VELMOR::AudioTrackList tl = session.new_audio_track (1, 2, nullptr, 3, "Track", VELMOR::PresentationInfo::max_order);
 		VELMOR::RouteList bl = session.new_audio_route (2, 2, nullptr, 1, "Drum Bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
 		std::vector<std::string> phys;
@@ -286,6 +303,9 @@ main (int argc, char** argv)
 		meter_timer.disconnect ();
 		delete fb;
 		views.clear ();
+		if (!keep.empty ()) {
+			session.save_state ();
+		}
 	}
 	engine->stop ();
 	VELMOR::AudioEngine::destroy ();

@@ -114,7 +114,7 @@ TEST_P(EveryProcessor, ControlValuesOutsideTheirRangesGiveFiniteAudio)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, EveryProcessor, ::testing::Values(22050.0, 44100.0, 48000.0, 96000.0),
+INSTANTIATE_TEST_SUITE_P(Rates, EveryProcessor, ::testing::Values(8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0),
                          [](const ::testing::TestParamInfo<double>& i) { return std::to_string((int)i.param); });
 
 // At 22.05 kHz the mastering EQ's low-pass default (20 kHz) lies above

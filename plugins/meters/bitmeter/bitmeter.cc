@@ -525,6 +525,10 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	set_level(ui, 1, 0);
 	for (int i = 0; i < 3; ++i)
 		set_count(ui, i, 0);
+	// The time window of no samples yet, in place of the sizing text.
+	char t[64];
+	bitmeter_time_text(0, ui->sample_rate, t, sizeof t);
+	nelkit_label_update_text(ui->values[3], t);
 	send(ui, ui->u.meteron, 0);
 	*root = ui->box;
 	return ui;

@@ -808,7 +808,7 @@ void* gonio_setup(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller 
 		nelkit_scale_add_mark(ui->gain_scale, m.t, m.v);
 	ui->settings_table = nelkit_table_new(6, 5);
 	auto at = [&](nelkit_widget* w, unsigned l, unsigned r, unsigned t, unsigned b, int xp, int yp, int xo, int yo) {
-		nelkit_table_attach_padded(ui->settings_table, w, l, r, t, b, xo, yo, std::max(xp, yp));
+		nelkit_table_attach_full(ui->settings_table, w, l, r, t, b, xp, yp, xo, yo);
 	};
 	at(ui->sep_top->widget, 0, 5, 0, 1, 0, 4, 3, 0);
 	at(ui->gain_scale->widget, 0, 5, 1, 2, 0, 0, 3, 3);

@@ -10,9 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <dlfcn.h>
 
+#include "phasewheel/phasewheel.h"
+
+extern const nelkit_unit stereoscope_unit;
+void stereoscope_bin(void* ui, uint32_t k, float* position, float* level);
 #include "surround/surround.h"
 
 extern const nelkit_unit sdh_unit;
@@ -253,6 +259,113 @@ TEST(BitMeterGui, ButtonsSendTheirKeys)
 	EXPECT_EQ(h.cap.messages[0].first, h.map.meter("meteron"));
 }
 
+TEST(PhaseWheelGui, LegendDragMovesTheThresholdAtItsScaleAndShiftClickResetsIt)
+{
+	UnitHarness h(phasewheel_unit, "phasewheel");
+	ASSERT_TRUE(h.ui);
+	h.cap.floats.clear();
+	nelkit_widget* legend = phasewheel_legend(h.ui);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -60);
+	nelkit_event e;
+	e.x = 100;
+	e.y = 20;
+	e.button = 1;
+	ASSERT_EQ(legend->mousedown(legend, &e), legend) << "a drag starts";
+	e.x = 171; // 71 pixels at 3.55 per dB
+	legend->mousemove(legend, &e);
+	EXPECT_NEAR(phasewheel_threshold_db(h.ui), -40, 1e-3);
+	ASSERT_FALSE(h.cap.floats.empty());
+	EXPECT_EQ(h.cap.floats.back().first, 8u);
+	EXPECT_NEAR(h.cap.floats.back().second, -40, 1e-3);
+	e.x = 1000;
+	legend->mousemove(legend, &e);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -10) << "never above -10";
+	// The host's report of port 8 is ignored during a drag.
+	h.port(8, -30);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -10);
+	legend->mouseup(legend, &e);
+	h.port(8, -30);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -30);
+	h.port(8, -85);
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -30) << "outside -80 ... -10";
+	const size_t written = h.cap.floats.size();
+	e.state = 1;
+	EXPECT_EQ(legend->mousedown(legend, &e), nullptr) << "shift-click takes no drag";
+	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -45);
+	EXPECT_EQ(h.cap.floats.size(), written) << "and writes nothing";
+}
+
+TEST(StereoScopeGui, OpensWithOneUiOnAndFollowsTheHostsFftSize)
+{
+	UnitHarness h(stereoscope_unit, "stereoscope");
+	ASSERT_TRUE(h.ui);
+	ASSERT_EQ(h.cap.messages.size(), 1u);
+	EXPECT_EQ(h.cap.messages[0].first, h.map.meter("ui_on"));
+	EXPECT_TRUE(h.cap.floats.empty()) << "no control is written at opening";
+	// A size the selector offers is taken as it stands, without an echo.
+	h.port(6, 4096);
+	h.port(6, 12288);
+	h.port(7, 1);
+	h.port(8, 20);
+	EXPECT_TRUE(h.cap.floats.empty());
+	// 1400 samples round to 704 bins, which the selector does not offer: its
+	// nearest item (1024 samples) is chosen and written back.
+	h.port(6, 1400);
+	ASSERT_EQ(h.cap.floats.size(), 1u);
+	EXPECT_EQ(h.cap.floats[0].first, 6u);
+	EXPECT_FLOAT_EQ(h.cap.floats[0].second, 1024);
+}
+
+// A rawstereo block of a tone louder on the right, optionally spoilt by
+// non-finite samples.
+std::vector<uint8_t> rawstereo(meters_test::FakeMap& map, uint32_t n, uint32_t offset, bool spoilt)
+{
+	std::vector<float> l(n), r(n);
+	for (uint32_t i = 0; i < n; ++i) {
+		const double ph = 2 * M_PI * 1500.0 * (offset + i) / 48000;
+		l[i] = (float)(.1 * std::sin(ph));
+		r[i] = (float)(.4 * std::sin(ph));
+	}
+	if (spoilt) {
+		l[n / 2] = NAN;
+		r[n / 3] = INFINITY;
+	}
+	std::vector<uint8_t> buf(16 * n + 256);
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, &map.feature);
+	lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 0, map.meter("rawstereo"));
+	lv2_atom_forge_key(&forge, map.meter("audioleft"));
+	lv2_atom_forge_vector(&forge, sizeof(float), map(LV2_ATOM__Float), n, l.data());
+	lv2_atom_forge_key(&forge, map.meter("audioright"));
+	lv2_atom_forge_vector(&forge, sizeof(float), map(LV2_ATOM__Float), n, r.data());
+	lv2_atom_forge_pop(&forge, &f);
+	return buf;
+}
+
+TEST(StereoScopeGui, ToneLeansRightAndNonFiniteSamplesDoNotStick)
+{
+	UnitHarness h(stereoscope_unit, "stereoscope");
+	ASSERT_TRUE(h.ui);
+	// 512 bins at 48 kHz: 46.875 Hz per bin, 1500 Hz in bin 32.
+	uint32_t offset = 0;
+	for (int i = 0; i < 100; ++i, offset += 1920)
+		h.atom(rawstereo(h.map, 1920, offset, false).data());
+	float pos, level;
+	stereoscope_bin(h.ui, 32, &pos, &level);
+	// 12 dB louder on the right: 0.5 + 0.5 * (1 - 1/4).
+	EXPECT_NEAR(pos, .875, .02);
+	EXPECT_GT(level, 0);
+	for (int i = 0; i < 3; ++i, offset += 1920)
+		h.atom(rawstereo(h.map, 1920, offset, true).data());
+	for (int i = 0; i < 100; ++i, offset += 1920)
+		h.atom(rawstereo(h.map, 1920, offset, false).data());
+	stereoscope_bin(h.ui, 32, &pos, &level);
+	EXPECT_NEAR(pos, .875, .02);
+	EXPECT_TRUE(std::isfinite(level) && level > 0) << level;
+}
+
 TEST(BitMeterTexts, CountsAndTimeWindows)
 {
 	const struct {
@@ -321,6 +434,7 @@ TEST(BitMeterGui, StatisticsUpdateTheReadOutsAndAMistypedMessageChangesNothing)
 	             *small = bitmeter_value_label(h.ui, 4);
 	EXPECT_EQ(nan->text, "0");
 	EXPECT_EQ(small->text, "N/A");
+	EXPECT_EQ(time->text, "0 [spl]");
 	const float plain = nan->fg[1];
 	h.atom(bim_stats(h.map, 4800, 0, 100, 3, std::vector<int32_t>(584, 0), true).data());
 	EXPECT_EQ(nan->text, "0") << "a Float where a Double belongs drops the message";
@@ -432,6 +546,9 @@ struct PairsCase {
 	int pairs;
 	int a[4], b[4]; // 0-based channels of each pair at opening
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const PairsCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class SurroundPairs : public ::testing::TestWithParam<PairsCase> {};
 
@@ -515,6 +632,9 @@ struct NeedleCase {
 	float correlation;
 	int r, g; // expected needle colour, roughly
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const NeedleCase& c, std::ostream* os) { *os << "correlation " << c.correlation; }
+
 
 class SurroundCorrelation : public ::testing::TestWithParam<NeedleCase> {};
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <map>
 
@@ -109,6 +111,9 @@ struct IntegratedCase {
 	std::vector<Segment> signal;
 	double expected;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const IntegratedCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Tech3341Integrated : public ::testing::TestWithParam<IntegratedCase> {};
 
@@ -187,6 +192,9 @@ struct PeakCase {
 	double phase_deg;
 	double peak_db;       // true (continuous) peak of the sine
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Tech3341TruePeak : public ::testing::TestWithParam<PeakCase> {};
 
@@ -223,6 +231,9 @@ struct RangeCase {
 	std::vector<Segment> signal;
 	double lra;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Tech3342Range : public ::testing::TestWithParam<RangeCase> {};
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -132,6 +134,9 @@ struct ControlCase {
 	Part key, value;
 	bool accepted;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ControlMessage : public ::testing::TestWithParam<ControlCase> {};
 

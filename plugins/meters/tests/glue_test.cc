@@ -2,6 +2,8 @@
 // which queued redraws are drawn, and how often.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "toolkit/nelkit.h"
 
 #include <lv2/ui/ui.h>
@@ -135,6 +137,9 @@ struct RedrawCase {
 	int exposes_a, exposes_b;
 	nelkit_rect last_area_a; // the area of a's last exposure
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
+
 
 class RedrawMerge : public Glue, public ::testing::WithParamInterface<RedrawCase> {};
 

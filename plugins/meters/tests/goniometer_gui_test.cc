@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +124,9 @@ struct LoadCase {
 	uint32_t samples_per_update;
 	int32_t oversampling_after;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 
 class GonioLoad : public GonioGui, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -165,6 +170,9 @@ struct GainCase {
 	float port4;
 	float gain; // < 0: unchanged
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const GainCase& c, std::ostream* os) { *os << "port 4 = " << c.port4; }
+
 
 class GonioGain : public GonioGui, public ::testing::WithParamInterface<GainCase> {};
 
@@ -231,6 +239,9 @@ struct IndicatorCase {
 	float correlation;
 	int top; // first row of the indicator box
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const IndicatorCase& c, std::ostream* os) { *os << "correlation " << c.correlation; }
+
 
 class GonioIndicator : public GonioGui, public ::testing::WithParamInterface<IndicatorCase> {};
 
@@ -261,6 +272,9 @@ struct OverflowCase {
 	bool quiet;         // ZY7_GONIOMETER_NO_WARN set
 	bool warned;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
+
 
 class GonioOverflow : public GonioGui, public ::testing::WithParamInterface<OverflowCase> {};
 

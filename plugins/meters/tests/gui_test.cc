@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <lv2/ui/ui.h>
 
 #include <dlfcn.h>
@@ -285,6 +287,9 @@ struct GonioCase {
 	int relation; // 1 in phase, -1 anti-phase, 0 uncorrelated
 	double correlation, tolerance;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const GonioCase& c, std::ostream* os) { *os << c.name; }
+
 
 class GoniometerGui : public ::testing::TestWithParam<GonioCase> {};
 
@@ -470,18 +475,7 @@ TEST(GoniometerWindow, SettingsButtonShowsTheSettingsAndHidesThemAgain)
 }
 
 // Counts pixels in a rectangle that are neither black nor grey: plotted data.
-int coloured_in(GuiSession& g, int x0, int y0, int w, int h)
-{
-	int n = 0;
-	for (int y = y0; y < y0 + h; y += 2)
-		for (int x = x0; x < x0 + w; x += 2) {
-			const uint32_t p = g.pixel(x, y);
-			const int r = (p >> 16) & 0xff, gg = (p >> 8) & 0xff, b = p & 0xff;
-			if (std::max({r, gg, b}) - std::min({r, gg, b}) > 60)
-				++n;
-		}
-	return n;
-}
+int coloured_in(GuiSession& g, int x0, int y0, int w, int h) { return g.count_coloured(x0, y0, w, h, 60); }
 
 std::function<void(std::vector<std::vector<float>>&, uint32_t)> stereo_tone(double al, double ar, double f = 1000)
 {
@@ -526,8 +520,14 @@ TEST(StereoScopeGui, OneSidedToneDrawsTowardsItsChannel)
 		GuiSession g(meter_uri("stereoscope"), &dsp);
 		ASSERT_TRUE(g.ok());
 		g.set_source(stereo_tone(side < 0 ? 0.5 : 0, side > 0 ? 0.5 : 0));
-		g.step(60);
+		// Each bin's level climbs from "no data" by a smoothing of 0.1 per
+		// analysis, so the line shows after a few dozen analyses.
 		const int W = g.width();
+		const auto lit = [&] {
+			return coloured_in(g, 40, 10, W / 2 - 50, 280) + coloured_in(g, W / 2 + 10, 10, W / 2 - 50, 280) > 5;
+		};
+		EXPECT_TRUE(g.step_until(lit, 600));
+		g.step(20);
 		const int left = coloured_in(g, 40, 10, W / 2 - 50, 280), right = coloured_in(g, W / 2 + 10, 10, W / 2 - 50, 280);
 		if (side < 0) {
 			EXPECT_GT(left, 5);
@@ -608,14 +608,17 @@ TEST(TunerGuiWindow, BothVariantsOpenAndShowTheNote)
 		ASSERT_TRUE(g.ok()) << variant;
 		EXPECT_GE(g.width(), std::string(variant) == "two" ? 800 : 400);
 		g.set_source(tone(0.3, 446, 1));
-		// The cent bar (green/orange) appears right of the centre for +23 cents.
+		// The cent bar runs right of the centre for +23 cents, red since it
+		// is more than 5 cents off: sampled between the scale's ticks, up to
+		// 20 cents (x 271.5).
 		auto bar = [&] {
-			for (int x = 205; x < 300; x += 3) {
-				const uint32_t p = g.pixel(x, 144);
-				if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) > 80)
-					return true;
+			for (int x : {208, 226, 244, 262}) {
+				const uint32_t p = g.pixel(x, 160);
+				const int r = (p >> 16) & 0xff, gr = (p >> 8) & 0xff;
+				if (!(r > 130 && gr < 80))
+					return false;
 			}
-			return false;
+			return true;
 		};
 		EXPECT_TRUE(g.step_until(bar, 300)) << variant;
 		EXPECT_NEAR(dsp.get(10), 23.4, 1.0);
@@ -659,6 +662,9 @@ struct OverlayCase {
 	int busy_x, busy_y;   // one here goes to a widget that takes presses
 	bool display_on_top;  // the display's background at (w / 2, h / 8) stays put
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const OverlayCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class ScalingOverlay : public ::testing::TestWithParam<OverlayCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 using namespace meters_test;
@@ -19,6 +21,9 @@ struct KCase {
 	double rms_dbfs;
 	double k;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const KCase& c, std::ostream* os) { *os << c.plugin << " at " << c.rms_dbfs << " dBFS"; }
+
 
 class KMeterRms : public ::testing::TestWithParam<KCase> {};
 
@@ -74,6 +79,9 @@ struct DrCase {
 	double amp;
 	double dr;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const DrCase& c, std::ostream* os) { *os << "amplitude " << c.amp << " DR " << c.dr; }
+
 
 class Dr14 : public ::testing::TestWithParam<DrCase> {};
 
@@ -171,6 +179,9 @@ struct BadCase {
 	const char* plugin;
 	double rms_db, rms_tolerance; // the DR14 form reads a sine's RMS at its peak
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class Dr14BadInput : public ::testing::TestWithParam<BadCase> {};
 

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -379,6 +380,28 @@ size_t GuiSession::count_colour(uint32_t rgb)
 	for (int y = 0; y < _h; ++y)
 		for (int x = 0; x < _w; ++x)
 			n += (XGetPixel(img, x, y) & 0xffffff) == rgb;
+	XDestroyImage(img);
+	return n;
+}
+
+int GuiSession::count_coloured(int x0, int y0, int w, int h, int chroma)
+{
+	x0 = std::max(0, x0);
+	y0 = std::max(0, y0);
+	w = std::min(w, _w - x0);
+	h = std::min(h, _h - y0);
+	if (!_display || !_gui_window || w <= 0 || h <= 0)
+		return 0;
+	XImage* img = XGetImage(_display, _gui_window, x0, y0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+	if (!img)
+		return 0;
+	int n = 0;
+	for (int y = 0; y < h; y += 2)
+		for (int x = 0; x < w; x += 2) {
+			const unsigned long p = XGetPixel(img, x, y);
+			const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+			n += std::max({r, g, b}) - std::min({r, g, b}) > chroma;
+		}
 	XDestroyImage(img);
 	return n;
 }

@@ -129,6 +129,9 @@ public:
 	size_t distinct_colours();
 	// Pixels of the whole window that have exactly this RGB colour.
 	size_t count_colour(uint32_t rgb);
+	// Pixels of a rectangle, every second one in both directions, whose
+	// channels differ by more than `chroma` (coloured, not grey).
+	int count_coloured(int x0, int y0, int w, int h, int chroma);
 	// RGB of the pixel at window coordinates.
 	uint32_t pixel(int x, int y);
 	bool save_png(const std::string& path);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 using namespace meters_test;
@@ -20,6 +22,9 @@ struct StaticCase {
 	double cal;         // calibration port
 	double expect_db;   // reading in dB re 1.0
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const StaticCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class NeedleStatic : public ::testing::TestWithParam<StaticCase> {};
 
@@ -72,6 +77,9 @@ struct BallisticsCase {
 	double fall_db;
 	double fall_s;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const BallisticsCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class PpmBallistics : public ::testing::TestWithParam<BallisticsCase> {};
 
@@ -144,6 +152,9 @@ struct CorrelationCase {
 	int relation; // 1 same, -1 inverted, 0 independent noise
 	double expect, tolerance;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const CorrelationCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CorrelationMeter : public ::testing::TestWithParam<CorrelationCase> {};
 
@@ -190,6 +201,9 @@ struct RateCase {
 	double rate;
 	double integration_s; // a burst this long reads 2 dB below the steady tone; 0 for the VU meter
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.plugin << " at " << c.rate << " Hz"; }
+
 
 class BallisticsAtRate : public ::testing::TestWithParam<RateCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace {
@@ -14,6 +16,9 @@ struct LawCase {
 	float fraction;
 	float tolerance;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const LawCase& c, std::ostream* os) { *os << "type " << (int)c.type << " value " << c.value; }
+
 
 class NeedleLaw : public ::testing::TestWithParam<LawCase> {};
 

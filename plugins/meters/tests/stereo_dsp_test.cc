@@ -7,6 +7,8 @@
 #include "dsp/stereo_dsp.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 
@@ -405,6 +407,9 @@ struct OnCase {
 	const char* plugin; // fragment
 	const char* on;     // the switch-on message's object type (fragment)
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const OnCase& c, std::ostream* os) { *os << c.plugin; }
+
 
 class BrokenSwitchOn : public ::testing::TestWithParam<OnCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace {
@@ -32,6 +34,9 @@ struct DragCase {
 	int pixels;     // drag upward in one motion
 	float expected; // value after the drag, from min
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
 
 class DialDrag : public ::testing::TestWithParam<DragCase> {};
 
@@ -181,6 +186,9 @@ struct SpinCase {
 	float min, max, step, value;
 	const char* text;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const SpinCase& c, std::ostream* os) { *os << "step " << c.step << " value " << c.value; }
+
 
 class SpinFormat : public ::testing::TestWithParam<SpinCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 using namespace meters_test;
@@ -31,6 +33,9 @@ struct TunerCase {
 	int note, octave;
 	double cents;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const TunerCase& c, std::ostream* os) { *os << c.name; }
+
 
 class TunerReading : public ::testing::TestWithParam<TunerCase> {};
 
@@ -82,6 +87,9 @@ struct TunerRateCase {
 	double rate, freq;
 	bool saw;
 };
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const TunerRateCase& c, std::ostream* os) { *os << c.freq << " Hz " << (c.saw ? "sawtooth" : "sine") << " at " << c.rate << " Hz"; }
+
 
 class TunerAtRate : public ::testing::TestWithParam<TunerRateCase> {};
 

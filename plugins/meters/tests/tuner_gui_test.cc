@@ -24,9 +24,18 @@ TEST(TunerMeter, DeflectionMeetsItsBreakpoints)
 {
 	const struct {
 		float db, d;
-	} table[] = {{-70, 5}, {-60, 12.5f}, {-50, 22.5f}, {-40, 35}, {-30, 50}, {-20, 67.5f}, {0, 110}, {-120, 0}};
+	} table[] = {{-70, 5},     {-60, 12.5f}, {-50, 22.5f}, {-40, 35},      {-30, 50},  {-20, 67.5f},
+	             {0, 107.5f},  {1.25f, 110}, {1.9f, 111.3f}, {2, 110},     {40, 110},  {-120, 0},
+	             {-80.5f, 0},  {-80, 0},     {-75, 2.5f}};
 	for (auto& t : table)
 		EXPECT_NEAR(tuner_meter_deflect(t.db), t.d, 1e-4) << t.db;
+	// The level bar's pixels: nothing below 2 px, at least 4, at most 360.
+	const struct {
+		float db;
+		int px;
+	} bars[] = {{-71, 15}, {-68, 21}, {-79.5f, 0}, {-79, 4}, {-76, 7}, {6, 360}, {0, 352}};
+	for (auto& b : bars)
+		EXPECT_EQ(tuner_level_pixels(tuner_meter_deflect(b.db)), b.px) << b.db;
 }
 
 struct Writes {

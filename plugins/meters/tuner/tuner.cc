@@ -5,6 +5,7 @@
 
 #include <lv2/atom/util.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,19 +24,37 @@ float tuner_mode_word(int mode_item, float freq, int octave, int note)
 float tuner_meter_deflect(float db)
 {
 	// Piecewise linear, meeting -70 (5), -60 (12.5), -50 (22.5), -40 (35),
-	// -30 (50), -20 (67.5) and 0 (110).
-	struct P {
-		float db, d;
-	};
-	static const P pts[] = {{-90, 0}, {-70, 5}, {-60, 12.5f}, {-50, 22.5f}, {-40, 35}, {-30, 50}, {-20, 67.5f}, {0, 110}};
-	if (!(db > -90))
+	// -30 (50) and -20 (67.5); the last piece runs on to 2 dB, where the
+	// deflection falls back to full scale.
+	if (db < -80)
 		return 0;
-	if (db >= 0)
+	if (db < -70)
+		return .5f * db + 40;
+	if (db < -60)
+		return .75f * db + 57.5f;
+	if (db < -50)
+		return db + 72.5f;
+	if (db < -40)
+		return 1.25f * db + 85;
+	if (db < -30)
+		return 1.5f * db + 95;
+	if (db < -20)
+		return 1.75f * db + 102.5f;
+	if (db < 2)
+		return 2 * db + 107.5f;
+	if (db >= 2)
 		return 110;
-	for (int i = 1; i < 8; ++i)
-		if (db <= pts[i].db)
-			return pts[i - 1].d + (db - pts[i - 1].db) * (pts[i].d - pts[i - 1].d) / (pts[i].db - pts[i - 1].db);
-	return 110;
+	return 0; // not a number
+}
+
+int tuner_level_pixels(float deflection)
+{
+	const int p = (int)std::nearbyint((double)(deflection * 0.0090909f) * 360.0);
+	if (p < 2)
+		return 0;
+	if (p <= 4)
+		return 4;
+	return std::min(p, 360);
 }
 
 namespace {
@@ -86,59 +105,104 @@ void send(TunerUi* ui, LV2_URID otype)
 		ui->write(ui->controller, 0, lv2_atom_total_size(a), ui->u.atom_eventTransfer, a);
 }
 
+// A closed path of four quarter arcs of radius r about the corner centres
+// (x0, y0) top left and (x1, y1) bottom right.
+void rounded_box(cairo_t* cr, double x0, double y0, double x1, double y1, double r)
+{
+	cairo_new_path(cr);
+	cairo_arc(cr, x1, y0, r, -M_PI / 2, 0);
+	cairo_arc(cr, x1, y1, r, 0, M_PI / 2);
+	cairo_arc(cr, x0, y1, r, M_PI / 2, M_PI);
+	cairo_arc(cr, x0, y0, r, M_PI, 1.5 * M_PI);
+	cairo_close_path(cr);
+}
+
 void render_display_background(TunerUi* ui)
 {
 	if (ui->bg_display)
-		cairo_surface_destroy(ui->bg_display);
+		return;
 	ui->bg_display = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
 	cairo_t* cr = cairo_create(ui->bg_display);
-	cairo_set_source_rgb(cr, .24, .24, .24);
+	cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+	cairo_set_source_rgba(cr, .24, .24, .24, 1);
 	cairo_paint(cr);
-	nelkit_rounded_rectangle(cr, 4, 4, 392, 292, 12);
-	cairo_pattern_t* tube = cairo_pattern_create_linear(0, 0, 0, 300);
-	cairo_pattern_add_color_stop_rgb(tube, 0, .08, .08, .1);
-	cairo_pattern_add_color_stop_rgb(tube, 1, .02, .02, .03);
-	cairo_set_source(cr, tube);
+	rounded_box(cr, 20, 20, 380, 280, 10);
+	cairo_set_source_rgba(cr, 0, 0, 0, 1);
 	cairo_fill(cr);
-	cairo_pattern_destroy(tube);
-	// Cent scale from -50 to +50.
+	cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 	cairo_set_line_width(cr, 1);
-	for (int c = -50; c <= 50; c += 5) {
-		const double x = 200 + c * 3.6;
-		const double len = c % 25 == 0 ? 10 : c % 10 == 0 ? 7 : 4;
-		cairo_set_source_rgba(cr, .6, .6, .6, c == 0 ? 1 : .7);
-		cairo_move_to(cr, x + .5, 150);
-		cairo_line_to(cr, x + .5, 150 + len);
+	nelkit_draw_text_aligned(cr, "The Brelo Tuner Tube", ui->font_title, 2, kWhite, 200, 30, 0);
+
+	rounded_box(cr, 22, 152, 378, 168, 4);
+	cairo_set_source_rgba(cr, .3, .3, .3, 1);
+	cairo_fill(cr);
+	nelkit_draw_text_aligned(cr, "C E N T", ui->font_title, 2, kGrey60, 200, 160, 0);
+	// The in-tune band about 0 cent.
+	cairo_pattern_t* band = cairo_pattern_create_linear(163.5, 0, 236, 0);
+	const float stops[7][5] = {{0, .8f, .8f, 0, 0},   {.1f, .8f, .8f, 0, .3f}, {.25f, 0, .8f, 0, .3f}, {.5f, 0, .8f, 0, .4f},
+	                           {.75f, 0, .8f, 0, .3f}, {.9f, .8f, .8f, 0, .3f}, {1, .8f, .8f, 0, 0}};
+	for (const auto& st : stops)
+		cairo_pattern_add_color_stop_rgba(band, st[0], st[1], st[2], st[3], st[4]);
+	cairo_rectangle(cr, 164, 150, 72.5, 20);
+	cairo_set_source(cr, band);
+	cairo_fill(cr);
+	cairo_pattern_destroy(band);
+	const double dash = 1.5;
+	for (int c = -40; c <= 40; c += 5) {
+		if (c == 0)
+			cairo_set_source_rgba(cr, 0, 1, 0, 1);
+		else if (std::abs(c) <= 10)
+			cairo_set_source_rgba(cr, .9, .9, 0, 1);
+		else
+			cairo_set_source_rgba(cr, 1, 0, 0, 1);
+		const double x = std::nearbyint(200 + 3.6 * c) - .5, w = c % 10 ? 4.5 : 1.5;
+		cairo_set_dash(cr, &dash, 1, 0);
+		cairo_move_to(cr, x, 150 + w);
+		cairo_line_to(cr, x, 169.5 - w);
 		cairo_stroke(cr);
-		if (c % 25 == 0) {
-			char t[8];
-			snprintf(t, sizeof t, "%+d", c);
-			nelkit_draw_text_aligned(cr, c ? t : "0", ui->font_small, 8, kGrey60, x, 163, 0);
-		}
+		cairo_set_dash(cr, nullptr, 0, 0);
 	}
-	nelkit_draw_text_aligned(cr, "cent", ui->font_small, 9, kGrey60, 22, 134, 0);
-	nelkit_rounded_rectangle(cr, 18, 183, 364, 24, 4);
-	cairo_set_source_rgb(cr, .3, .3, .3);
+	nelkit_draw_text_aligned(cr, "-45", ui->font_small, 2, kGrey60, 37.5, 160, 0);
+	nelkit_draw_text_aligned(cr, "+45", ui->font_small, 2, kGrey60, 361.5, 160, 0);
+
+	rounded_box(cr, 22, 187, 378, 203, 4);
+	cairo_set_source_rgba(cr, .3, .3, .3, 1);
 	cairo_fill(cr);
 	nelkit_draw_text_aligned(cr, "S T R O B E", ui->font_title, 2, kGrey60, 200, 195, 0);
-	nelkit_rounded_rectangle(cr, 18, 218, 364, 14, 4);
-	cairo_set_source_rgb(cr, .3, .3, .3);
+
+	rounded_box(cr, 22, 222, 378, 228, 4);
+	cairo_set_source_rgba(cr, .3, .3, .3, 1);
 	cairo_fill(cr);
+	const struct {
+		float db, grey;
+	} ticks[] = {{-72, .5f}, {-66, .5f}, {-60, .5f}, {-54, .6f}, {-48, .6f}, {-42, .6f},
+	             {-36, .6f}, {-18, .8f}, {-12, .8f}, {-6, .8f},  {0, -1}};
+	for (const auto& t : ticks) {
+		const double x = tuner_level_pixels(tuner_meter_deflect(t.db)) + 20 - .5;
+		if (t.grey < 0)
+			cairo_set_source_rgba(cr, 1, 0, 0, 1);
+		else
+			cairo_set_source_rgba(cr, t.grey, t.grey, t.grey, 1);
+		cairo_move_to(cr, x, 221.5);
+		cairo_line_to(cr, x, 228.5);
+		cairo_stroke(cr);
+	}
 	nelkit_draw_text_aligned(cr, "signal level", ui->font_small, 2, kGrey60, 200, 225, 0);
-	nelkit_rounded_rectangle(cr, 18, 238, 364, 14, 4);
-	cairo_set_source_rgb(cr, .3, .3, .3);
+
+	rounded_box(cr, 22, 242, 378, 248, 4);
+	cairo_set_source_rgba(cr, .3, .3, .3, 1);
 	cairo_fill(cr);
 	nelkit_draw_text_aligned(cr, "accuracy", ui->font_small, 2, kGrey60, 200, 245, 0);
-	nelkit_draw_text_aligned(cr, ui->version_text, ui->font_small, 4, kGrey60, 390, 292, 0);
+	const float grey20[4] = {.2f, .2f, .2f, 1};
+	nelkit_draw_text_aligned(cr, ui->version_text, ui->font_small, 7, grey20, 15, 20, 4.712389);
 	cairo_destroy(cr);
-	if (ui->level_gradient)
-		cairo_pattern_destroy(ui->level_gradient);
+
 	ui->level_gradient = cairo_pattern_create_linear(0, 0, 360, 0);
-	const float stops[][5] = {{0, 0, 0, 0, 0}, {.045454543f, 0, 0, .5f, .6f}, {.15909091f, .1f, .2f, .8f, .6f},
-	                          {.26136363f, 0, .7f, .1f, .6f}, {.65f, 0, .8f, 0, .6f}, {.86818177f, .4f, .8f, 0, .6f},
-	                          {.92272723f, .8f, .8f, 0, .6f}, {.9590909f, .8f, .4f, 0, .6f}, {1, .8f, 0, 0, .6f}};
-	for (auto& s : stops)
-		cairo_pattern_add_color_stop_rgba(ui->level_gradient, s[0], s[1], s[2], s[3], s[4]);
+	const float lstops[][5] = {{0, 0, 0, 0, 0}, {.045454543f, 0, 0, .5f, .6f}, {.15909091f, .1f, .2f, .8f, .6f},
+	                           {.26136363f, 0, .7f, .1f, .6f}, {.65f, 0, .8f, 0, .6f}, {.86818177f, .4f, .8f, 0, .6f},
+	                           {.92272723f, .8f, .8f, 0, .6f}, {.9590909f, .8f, .4f, 0, .6f}, {1, .8f, 0, 0, .6f}};
+	for (const auto& st : lstops)
+		cairo_pattern_add_color_stop_rgba(ui->level_gradient, st[0], st[1], st[2], st[3], st[4]);
 }
 
 bool display_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
@@ -149,44 +213,74 @@ bool display_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 	cairo_clip(cr);
 	cairo_set_source_surface(cr, ui->bg_display, 0, 0);
 	cairo_paint(cr);
-	char t[64];
+	cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+	char t[256];
 	const int note = (int)std::min(11.f, std::max(0.f, ui->p_note));
-	snprintf(t, sizeof t, "%s%d", kNotes[note], (int)ui->p_octave);
-	nelkit_draw_text_aligned(cr, t, ui->font_note, 2, kWhite, 200, 60, 0);
+	snprintf(t, sizeof t, "%-2s%.0f", kNotes[note], (double)ui->p_octave);
+	nelkit_draw_text_aligned(cr, t, ui->font_note, 3, kWhite, 100, 80, 0);
 	if (std::fabs(ui->cent_smoothed) < 100) {
-		snprintf(t, sizeof t, "%+.1f cent", (double)ui->cent_smoothed);
-		nelkit_draw_text_aligned(cr, t, ui->font_value, 2, kWhite, 200, 118, 0);
+		snprintf(t, sizeof t, "%+6.2f\u00a2", (double)ui->cent_smoothed);
+		nelkit_draw_text_aligned(cr, t, ui->font_value, 1, kWhite, 325, 80, 0);
 	}
-	// Expected frequency of the note at the tuning, and the measured one.
-	const double tuning = ui->spn_tuning->dial->cur;
-	const double expect = tuning * std::pow(2.0, ((ui->p_octave + 1) * 12 + note - 69) / 12.0);
-	snprintf(t, sizeof t, "%.2f Hz", expect);
-	nelkit_draw_text_aligned(cr, t, ui->font_small, 3, kGrey60, 20, 20, 0);
+	// Expected frequency of the note (MIDI note m) at the tuning.
+	const float tuning = ui->spn_tuning->dial->cur;
+	const float m = ui->p_note + 12 * ui->p_octave + 12;
+	if (m >= 0 && m < 128)
+		snprintf(t, sizeof t, "%7.2fHz @ %5.1fHz", (double)(tuning * std::exp2(m * 0.083333336f - 5.75f)), (double)tuning);
+	else
+		snprintf(t, sizeof t, "@ %5.1fHz\n", (double)tuning);
+	nelkit_draw_text_aligned(cr, t, ui->font_small, 2, kWhite, 160, 125, 0);
 	if (ui->p_freq > 0) {
-		snprintf(t, sizeof t, "%.2f Hz", (double)ui->p_freq);
-		nelkit_draw_text_aligned(cr, t, ui->font_value, 7, kWhite, 385, 20, 0);
-		const double c = std::min(50.f, std::max(-50.f, ui->cent_smoothed));
-		const double x = 200 + c * 3.6;
-		const bool good = std::fabs(c) < 2;
-		cairo_set_source_rgba(cr, good ? .2 : .9, good ? .9 : .6, .2, .9);
-		cairo_rectangle(cr, std::min(200.0, x), 140, std::fabs(x - 200) + 2, 8);
+		snprintf(t, sizeof t, "%.2fHz", (double)ui->p_freq);
+		nelkit_draw_text_aligned(cr, t, ui->font_value, 5, kWhite, 200, 280, 0);
+		if (std::fabs(ui->cent_smoothed) <= 5)
+			cairo_set_source_rgba(cr, 0, .8, 0, .7);
+		else
+			cairo_set_source_rgba(cr, .8, 0, 0, .7);
+		cairo_rectangle(cr, 199.5, 150, 3.6 * ui->cent_smoothed, 20);
 		cairo_fill(cr);
 	} else {
-		nelkit_draw_text_aligned(cr, " -- no signal -- ", ui->font_value, 7, kGrey60, 385, 20, 0);
+		nelkit_draw_text_aligned(cr, " -- no signal -- ", ui->font_value, 5, kGrey60, 200, 280, 0);
 	}
-	const int lp = (int)std::nearbyint(tuner_meter_deflect(ui->level_smoothed) * 0.0090909f * 360.0);
-	if (lp >= 5) {
-		const double wlen = std::min(360.0, std::nearbyint(tuner_meter_deflect(ui->level_smoothed + 6) * 0.0090909f * 360.0));
-		nelkit_rounded_rectangle(cr, 20, 220, wlen, 10, 3);
+	const int raw = (int)std::nearbyint((double)(tuner_meter_deflect(ui->level_smoothed) * 0.0090909f) * 360.0);
+	if (raw >= 5) {
+		const double wl = tuner_level_pixels(tuner_meter_deflect(ui->level_smoothed + 6));
+		rounded_box(cr, 23, 223, wl + 17, 227, 3);
 		cairo_set_source(cr, ui->level_gradient);
 		cairo_fill(cr);
 	}
 	if (ui->p_freq != 0) {
-		const double a = std::min(100.f, std::max(0.f, ui->accuracy_smoothed));
-		cairo_set_source_rgba(cr, .2, .9 * a / 100, .9 * (1 - a / 100), .8);
-		cairo_rectangle(cr, 20, 240, 3.6 * a, 10);
-		cairo_fill(cr);
+		const float a = ui->accuracy_smoothed;
+		double width = 0;
+		bool bar = true;
+		if (std::fabs(a) < 10) {
+			rounded_box(cr, 164, 244, 236, 246, 4);
+			cairo_set_source_rgba(cr, 0, .8, 0, .4);
+			cairo_fill(cr);
+			bar = std::fabs(a) > 2;
+			cairo_set_source_rgba(cr, 0, 0, .9, .2);
+			width = 2.4 * a;
+		} else if (a > -25 && a < 25) {
+			cairo_set_source_rgba(cr, .2, .3, .9, .7);
+			width = 2.4 * a;
+		} else if (a > -50 && a < 50) {
+			cairo_set_source_rgba(cr, .6, .6, .2, .7);
+			width = 2.4 * a;
+		} else if (a > -100 && a < 100) {
+			cairo_set_source_rgba(cr, .9, .3, .2, .7);
+			width = (a > 0 ? a + 33.3 : a - 33.3) * 1.3503375843960987;
+		} else if (a >= 100 || a <= -100) {
+			cairo_set_source_rgba(cr, .9, 0, 0, .7);
+			width = a >= 100 ? 180 : -180;
+		} else {
+			bar = false; // not a number
+		}
+		if (bar) {
+			cairo_rectangle(cr, 200, 240, width, 10);
+			cairo_fill(cr);
+		}
 	}
+	// Strobe: moves with the DSP's counter by the cents off pitch.
 	double r = .5, g = .5, b = .5;
 	if (ui->strobe_counter != ui->strobe_last) {
 		if (ui->strobe_counter > ui->strobe_last) {
@@ -197,8 +291,6 @@ bool display_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 		ui->strobe_last = ui->strobe_counter;
 	}
 	cairo_save(cr);
-	cairo_rectangle(cr, 20, 185, 360, 20);
-	cairo_clip(cr);
 	cairo_set_source_rgba(cr, r, g, b, .8);
 	const double d8 = 8, d16 = 16;
 	cairo_set_dash(cr, &d8, 1, -2 * ui->strobe_phase);
@@ -222,7 +314,6 @@ void display_size_request(nelkit_widget*, int* w, int* h)
 	*h = 300;
 }
 
-double level_y(double db) { return 10 - db * 3.0434782608695654; }
 
 void render_spectrum_background(TunerUi* ui)
 {
@@ -231,59 +322,145 @@ void render_spectrum_background(TunerUi* ui)
 		cairo_surface_destroy(ui->bg_spectrum);
 	ui->bg_spectrum = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 400);
 	cairo_t* cr = cairo_create(ui->bg_spectrum);
-	cairo_set_source_rgb(cr, 0, 0, 0);
-	cairo_paint(cr);
+	cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+	cairo_set_source_rgba(cr, .24, .24, .24, 1);
+	cairo_rectangle(cr, 0, 0, 400, 300);
+	cairo_fill(cr);
+	cairo_save(cr);
+	rounded_box(cr, 20, 20, 380, 280, 10);
+	cairo_set_source_rgba(cr, 0, 0, 0, 1);
+	cairo_fill_preserve(cr);
+	cairo_clip(cr);
+	cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 	cairo_set_line_width(cr, 1);
-	const double dash[2] = {3, 1.5};
-	cairo_set_dash(cr, dash, 2, 0);
 	char t[16];
+	const double level_dash[2] = {3, 1.5}, freq_dash = 1.5;
 	for (int d = 6; d <= 90; d += 6) {
-		const float y0 = (float)level_y(-d);
+		const float y0 = 10.f + (float)d * 3.0434782608695654f;
 		const double y = std::nearbyint(y0) + .5;
-		cairo_set_source_rgba(cr, .3, .3, .3, 1);
+		cairo_set_source_rgba(cr, .2, .2, .2, 1);
+		cairo_set_dash(cr, level_dash, 2, 0);
 		cairo_move_to(cr, 10, y);
 		cairo_line_to(cr, 390, y);
 		cairo_stroke(cr);
+		cairo_set_dash(cr, nullptr, 0, 0);
 		snprintf(t, sizeof t, "%+0.0fdB", (double)-d);
 		nelkit_draw_text_aligned(cr, t, ui->font_small, 1, kGrey60, 385, y0, 0);
 	}
-	for (int f = 100; f < 1500; f += 100) {
-		const double x = std::nearbyint(10 + 380 * f / 1500.0) + .5;
-		cairo_set_source_rgba(cr, .3, .3, .3, 1);
+	for (int f = 50; f <= 1450; f += 50) {
+		const float x0 = 10.f + (float)f * 0.2533333333333333f;
+		const double x = std::nearbyint(x0) - .5;
+		cairo_set_source_rgba(cr, .2, .2, .2, 1);
+		if (f % 100)
+			cairo_set_dash(cr, &freq_dash, 1, 0);
 		cairo_move_to(cr, x, 10);
 		cairo_line_to(cr, x, 290);
 		cairo_stroke(cr);
-		if (f % 500 == 0) {
-			snprintf(t, sizeof t, "%dHz", f);
-			nelkit_draw_text_aligned(cr, t, ui->font_small, 8, kGrey60, x, 291, 0);
+		cairo_set_dash(cr, nullptr, 0, 0);
+		if (f % 100 == 0 && f <= 1300) {
+			if (f < 1000)
+				snprintf(t, sizeof t, "%dHz", f);
+			else
+				snprintf(t, sizeof t, "%0.1fkHz", f / 1000.0);
+			nelkit_draw_text_aligned(cr, t, ui->font_small, 1, kGrey60, x0, 10, 4.712389);
 		}
 	}
+	cairo_restore(cr);
 	cairo_destroy(cr);
 	nelkit_xydraw_set_surface(ui->spectrum, ui->bg_spectrum, 1.0f);
 }
 
+float level_y(float db) { return 10.f - db * 3.0434782608695654f; }
+
 void spectrum_overlay(cairo_t* cr, void* h)
 {
 	TunerUi* ui = (TunerUi*)h;
-	const float thr_abs = ui->spn_debug[0]->dial->cur, thr_rms = ui->spn_debug[1]->dial->cur;
-	cairo_set_line_width(cr, 1);
-	cairo_set_source_rgba(cr, .8, .2, .2, .6);
-	cairo_move_to(cr, 10, level_y(thr_abs));
-	cairo_line_to(cr, 390, level_y(thr_abs));
-	cairo_stroke(cr);
-	cairo_set_source_rgba(cr, .2, .6, .9, .25);
-	const double ytop = level_y(ui->level_smoothed), ythr = level_y(ui->level_smoothed + thr_rms);
-	cairo_rectangle(cr, 10, std::min(ytop, ythr), 380, std::fabs(ythr - ytop));
+	const float thr_abs = ui->spn_debug[0]->dial->cur, thr_rms = ui->spn_debug[1]->dial->cur,
+	            fund_rms = ui->spn_debug[2]->dial->cur, over = ui->spn_debug[3]->dial->cur,
+	            cut = ui->spn_debug[4]->dial->cur, filt1 = ui->spn_debug[5]->dial->cur, filtn = ui->spn_debug[6]->dial->cur;
+	rounded_box(cr, 20, 20, 380, 280, 10);
+	cairo_clip(cr);
+	const float yt = level_y(thr_abs);
+	cairo_set_source_rgba(cr, .2, .2, .4, .5);
+	cairo_rectangle(cr, 0, yt, 400, 290 - yt);
 	cairo_fill(cr);
-	if (ui->p_freq > 0 && ui->p_freq < 1500) {
-		cairo_set_source_rgba(cr, .9, .9, .2, .7);
-		for (int k = 1; k <= 4 && ui->p_freq * k < 1500; ++k) {
-			const double x = 10 + 380 * ui->p_freq * k / 1500.0;
+	cairo_save(cr);
+	const float yl = level_y(ui->level_smoothed);
+	const auto level_line = [&] {
+		const double d = 1.5;
+		cairo_set_source_rgba(cr, .6, .6, .8, .6);
+		cairo_set_line_width(cr, 1.5);
+		cairo_set_dash(cr, &d, 1, 0);
+		cairo_move_to(cr, 0, std::nearbyint(yl) - .5);
+		cairo_line_to(cr, 400, std::nearbyint(yl) - .5);
+		cairo_stroke(cr);
+		cairo_set_dash(cr, nullptr, 0, 0);
+	};
+	if (ui->p_freq > 0) {
+		if (ui->level_smoothed > -90) {
+			const float xf = 10.f + ui->p_freq * 0.2533333333333333f;
+			level_line();
+			cairo_set_source_rgba(cr, .1, .5, .1, .3);
+			cairo_rectangle(cr, 0, yl, 400, level_y(ui->level_smoothed + thr_rms) - yl);
+			cairo_fill(cr);
+			cairo_set_source_rgba(cr, .1, .5, .4, .4);
+			cairo_rectangle(cr, xf - 5.5, yl, 10, level_y(ui->level_smoothed + fund_rms) - yl);
+			cairo_fill(cr);
+		}
+		const nelkit_xydraw* plot = ui->spectrum;
+		if (ui->tab_debug->cbtn->active && plot->count > 0) {
+			// The strongest point within 10 Hz of the fundamental and the
+			// filter regions the thresholds describe from there.
+			float peak = -100;
+			for (uint32_t i = 0; i < plot->count; ++i)
+				if (std::fabs(plot->xs[i] - ui->p_freq) < 10 && plot->ys[i] > peak)
+					peak = plot->ys[i];
+			if (peak > -85) {
+				const float fx = ui->p_freq * 0.2533333333333333f, x0 = fx + 10, yp = level_y(peak);
+				const struct {
+					float x, w, db, r, g, b, a;
+				} regions[] = {{x0, 400 - x0, cut, .5f, .1f, .1f, .3f},
+				               {x0, 400 - x0, over + cut, .8f, .1f, .1f, .3f},
+				               {x0, fx, filt1, .1f, .1f, .6f, .4f},
+				               {x0 + fx, 400 - x0 - fx, filt1 + filtn, .2f, .1f, .6f, .3f},
+				               {x0 + 3 * fx, 400 - x0 - 3 * fx, filt1 + 2 * filtn, .2f, .1f, .6f, .3f}};
+				for (const auto& r : regions) {
+					cairo_set_source_rgba(cr, r.r, r.g, r.b, r.a);
+					cairo_rectangle(cr, r.x, yp, r.w, level_y(peak + r.db) - yp);
+					cairo_fill(cr);
+				}
+				const double X = std::nearbyint(x0), Y = std::nearbyint(yp);
+				cairo_set_line_width(cr, 1);
+				cairo_set_source_rgba(cr, .9, .9, .9, .8);
+				cairo_move_to(cr, X - 3.5, Y - 3);
+				cairo_line_to(cr, X + 2.5, Y + 3);
+				cairo_stroke(cr);
+				cairo_move_to(cr, X + 2.5, Y - 3);
+				cairo_line_to(cr, X - 3.5, Y + 3);
+				cairo_stroke(cr);
+			}
+		}
+		cairo_set_source_rgba(cr, 0, .9, 0, .6);
+		cairo_set_line_width(cr, 3.5);
+		const double xf = std::nearbyint(10.f + ui->p_freq * 0.2533333333333333f) - .5;
+		cairo_move_to(cr, xf, 10);
+		cairo_line_to(cr, xf, 290);
+		cairo_stroke(cr);
+		const double d = 1.5;
+		cairo_set_dash(cr, &d, 1, 0);
+		cairo_set_line_width(cr, 4);
+		cairo_set_source_rgba(cr, .2, .8, 0, .6);
+		for (int k : {2, 4, 8}) {
+			const double x = std::nearbyint(10.f + (float)k * ui->p_freq * 0.2533333333333333f);
 			cairo_move_to(cr, x, 10);
 			cairo_line_to(cr, x, 290);
 			cairo_stroke(cr);
 		}
+		cairo_set_dash(cr, nullptr, 0, 0);
+	} else if (ui->level_smoothed > -80) {
+		level_line();
 	}
+	cairo_restore(cr);
 }
 
 bool on_mode_changed(nelkit_widget*, void* h)

@@ -10,3 +10,5 @@ extern const nelkit_unit tuner_unit;
 float tuner_mode_word(int mode_item, float freq, int octave, int note);
 // Level meter deflection (0..110) of the display for a level in dB.
 float tuner_meter_deflect(float db);
+// Pixel length (0, 4 .. 360) of the level bar for a deflection.
+int tuner_level_pixels(float deflection);

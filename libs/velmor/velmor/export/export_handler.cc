@@ -940,8 +940,11 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	wait_for_readers (start, 10000);
 
 	_freewheel = !ts->realtime ();
-	_session.set_export_xruns (0);
-	const uint32_t xruns_before = _session.get_xrun_count ();
+	/* from 0; a freewheeling export has no deadline to miss */
+	_session.count_export_xruns (true);
+	if (_freewheel) {
+		_session.count_export_xruns (false);
+	}
 	_capture_pos = start;
 	_capture_end = end;
 	_capture_done = (len == 0);
@@ -1033,7 +1036,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	if (_freewheel) {
 		_session.engine ().freewheel (false);
 	} else {
-		_session.set_export_xruns (_session.get_xrun_count () - xruns_before);
+		_session.count_export_xruns (false);
 	}
 
 	if (result != 0) {

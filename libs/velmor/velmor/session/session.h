@@ -611,7 +611,9 @@ public:
 	uint32_t get_xrun_count () const { return _xrun_count; }
 	/* dropouts (xruns) while the last real-time export ran; 0 after a freewheeling one */
 	uint32_t export_xruns () const { return _export_xruns; }
-	void set_export_xruns (uint32_t n) { _export_xruns = n; }
+	/* the export handler: a real-time export's capture begins (the count starts
+	 * from 0 and counts) or ends (the count stays as it is) */
+	void count_export_xruns (bool yn);
 	void auto_connect_route (std::shared_ptr<Route>, bool connect_inputs, bool connect_outputs, ChanCount const& input_start = ChanCount (), ChanCount const& output_start = ChanCount ());
 
 	/* Process thread. */
@@ -990,6 +992,7 @@ private:
 	std::atomic<samplepos_t> _cached_punch_in { -1 }, _cached_punch_out { -1 };
 	std::atomic<uint32_t> _xrun_count;
 	std::atomic<uint32_t> _export_xruns { 0 };
+	std::atomic<bool> _counting_export_xruns { false };
 
 	/* events from other threads to the process thread */
 	std::mutex _event_queue_lock;

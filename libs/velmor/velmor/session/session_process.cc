@@ -286,6 +286,9 @@ void
 Session::xrun_recovery ()
 {
 	++_xrun_count;
+	if (_counting_export_xruns.load (std::memory_order_relaxed)) {
+		++_export_xruns;
+	}
 	Xrun (_transport_sample);
 	if (Config && Config->get_stop_recording_on_xrun () && actively_recording ()) {
 		request_stop ();
@@ -299,6 +302,15 @@ Session::xrun_recovery ()
 		}
 		_butler_cond.notify_one ();
 	}
+}
+
+void
+Session::count_export_xruns (bool yn)
+{
+	if (yn) {
+		_export_xruns = 0;
+	}
+	_counting_export_xruns = yn;
 }
 
 void

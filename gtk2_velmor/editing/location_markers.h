@@ -1,0 +1,33 @@
+#pragma once
+
+/* The one or two markers that show one location of the session on the
+ * editor's marker bars: a mark's marker, or a range's start and end. The
+ * pair owns its markers and passes its calls on to both. */
+
+#include <string>
+
+#include "temporal/timeline.h"
+
+class VelmorMarker;
+
+class LocationMarkers
+{
+public:
+	LocationMarkers () : start (0), end (0), valid (true) {}
+	~LocationMarkers ();
+
+	void hide ();
+	void show ();
+	void set_show_lines (bool);
+	void set_selected (bool);
+	void set_entered (bool);
+	void set_color (uint32_t);
+	/* the session range keeps its labels "start" and "end" */
+	void set_name (std::string const&);
+	/* the end moves only when there is one and the position is not zero */
+	void set_position (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+
+	VelmorMarker* start;
+	VelmorMarker* end;
+	bool valid;
+};

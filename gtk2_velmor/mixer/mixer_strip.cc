@@ -1,0 +1,553 @@
+#include "mixer/mixer_strip.h"
+
+#include <algorithm>
+
+#include <glib.h>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/session/session.h"
+
+#include "widgets/misc_widgets.h"
+#include "widgets/velmor_button.h"
+
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+#include "mixer/mixer_ui.h"
+#include "mixer/praxel_bus_section.h"
+#include "mixer/praxel_comp.h"
+#include "mixer/praxel_comp_qurn.h"
+#include "mixer/praxel_deesser.h"
+#include "mixer/praxel_denoiser.h"
+#include "mixer/praxel_eq_k7w.h"
+#include "mixer/praxel_eq_qurn.h"
+#include "mixer/praxel_gate.h"
+#include "mixer/praxel_gate_qurn.h"
+#include "mixer/praxel_k_meter.h"
+#include "mixer/praxel_srnd.h"
+#include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_strip_panner.h"
+#include "strips/praxel_spill_slate.h"
+#include "strips/praxel_switcher.h"
+#include "strips/route_group_menu.h"
+#include "strips/route_ui_support.h"
+
+using namespace VELMOR;
+using VelmorWidgets::VelmorButton;
+
+ZELT::Signal<void (MixerStrip*)> MixerStrip::CatchDeletion;
+
+MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, bool in_mixer)
+	: SessionHandlePtr (s)
+	, RouteUI (s)
+	, _mixer (mixer)
+	, _in_mixer (in_mixer)
+	, _strip_width (Wide)
+	, _strip_width_owner (0)
+	, _slate_text_pending (false)
+	, _slate_text_time (0)
+	, _rec_row (true, 1)
+	, _bottom (1, 2, true)
+	, _surround (new PraxelSrndCanvas)
+	, _deesser (new PraxelDeEsserCanvas)
+	, _denoiser (new PraxelDenoiserCanvas)
+	, _gate (new PraxelGateCanvas)
+	, _gate_qurn (new PraxelGateQurnCanvas)
+	, _comp (new PraxelCompCanvas)
+	, _comp_qurn (new PraxelCompQurnCanvas)
+	, _eq (new PraxelEQCanvas)
+	, _eq_qurn (new PraxelEQQurnCanvas)
+	, _bus (new PraxelBusCanvas)
+	, _k_meter (new Praxel_K_Canvas)
+	, _switcher (new PraxelSwitcherCanvas)
+	, _panner (new PraxelStripPannerCanvas)
+	, _slate (new PraxelStripSlateCanvas)
+	, _fader (new PraxelStripFaderCanvas (false))
+{
+	set_name ("MixerStrip");
+	/* the mixer decides which strips show */
+	set_no_show_all (true);
+	_vbox.set_spacing (0);
+	_vbox.set_no_show_all (true);
+
+	/* the processor list of the route goes here */
+	_processor_place.set_name ("ProcessorBoxPlace");
+	_vbox.pack_start (_processor_place, true, true);
+	_vbox.pack_start (*_surround, false, false);
+	_vbox.pack_start (*_deesser, false, false);
+	_vbox.pack_start (*_denoiser, false, false);
+	_vbox.pack_start (_gate_box, false, false);
+	_vbox.pack_start (_comp_box, false, false);
+	_vbox.pack_start (_eq_box, false, false);
+	_vbox.pack_start (*_bus, false, false);
+
+	_rec_row.pack_start (*rec_enable_button, true, true);
+	_rec_row.pack_start (*monitor_input_button, true, true);
+	_rec_row.pack_start (*monitor_disk_button, true, true);
+	_controls.pack_end (_rec_row, false, false);
+	_vbox.pack_start (_controls, false, false);
+	_vbox.pack_start (*_k_meter, false, false);
+
+	_group_button = Gtk::manage (new VelmorButton (_("Grp")));
+	_group_button->set_name ("mixer group button");
+	VelmorWidgets::set_tooltip (*_group_button, _("Mix group"));
+	_group_button->signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
+		if (!_route || ev->button != 1) {
+			return false;
+		}
+		/* the selected strips' routes, or this one */
+		std::list<std::weak_ptr<Route>> routes;
+		for (MixerStrip* ms : _mixer.targets ()) {
+			routes.push_back (ms->route ());
+		}
+		if (std::find_if (routes.begin (), routes.end (), [this] (std::weak_ptr<Route> const& w) { return w.lock () == _route; }) == routes.end ()) {
+			routes.clear ();
+			routes.push_back (_route);
+		}
+		if (!_group_menu) {
+			ZELT::PropertyList* plist = new ZELT::PropertyList ();
+			plist->add (VELMOR::Properties::group_gain, true);
+			plist->add (VELMOR::Properties::group_mute, true);
+			plist->add (VELMOR::Properties::group_solo, true);
+			_group_menu.reset (new RouteGroupMenu (_session, plist));
+		}
+		_group_menu->build (routes);
+		_group_menu->menu ()->popup (1, ev->time);
+		return true;
+	}, false);
+	_bottom.attach (*_group_button, 0, 2, 0, 1);
+	_vbox.pack_end (_bottom, false, false);
+	_vbox.pack_end (*_fader, false, false);
+	_vbox.pack_end (*_slate, false, false);
+	_vbox.pack_end (*_panner, false, false);
+	_vbox.pack_end (*_switcher, false, false);
+
+	_fader->set_hold_count (std::max (0, (int) UIConfiguration::instance ().get_meter_hold ()));
+	_slate->set_selected (false);
+	_fader->set_selected (false);
+
+	add (_vbox);
+	_vbox.show ();
+
+	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader, _panner, _switcher }) {
+		c->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+		c->signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::strip_button_press), true);
+	}
+	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
+	        _strip_connections, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { handle_reflector (id, m, t); });
+	_slate_reset_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MixerStrip::slate_reset));
+	_ui_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
+		if (p == "praxel-strip-scale" && _route) {
+			apply_strip_scale ();
+		} else if (p == "meter-hold") {
+			_fader->set_hold_count (std::max (0, (int) UIConfiguration::instance ().get_meter_hold ()));
+		}
+	});
+
+	if (r) {
+		set_route (r);
+	}
+}
+
+MixerStrip::~MixerStrip ()
+{
+	CatchDeletion (this);
+	_slate_reset_connection.disconnect ();
+	_ui_connection.disconnect ();
+	_strip_connections.drop_connections ();
+	_style_connections.drop_connections ();
+	/* the style holders keep one canvas each; both are ours */
+	_eq_box.remove ();
+	_comp_box.remove ();
+	_gate_box.remove ();
+	delete _eq;
+	delete _eq_qurn;
+	delete _comp;
+	delete _comp_qurn;
+	delete _gate;
+	delete _gate_qurn;
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { _surround, _deesser, _denoiser, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
+		if (w->get_parent ()) {
+			_vbox.remove (*w);
+		}
+		delete w;
+	}
+}
+
+std::string
+MixerStrip::name () const
+{
+	return _route ? _route->name () : std::string ();
+}
+
+std::string
+MixerStrip::state_id () const
+{
+	return _route ? std::string ("strip ") + _route->id ().to_s () : std::string ("strip");
+}
+
+uint32_t
+MixerStrip::color () const
+{
+	return _route ? _route->presentation_info ().color () : 0x808080ff;
+}
+
+bool
+MixerStrip::marked_for_display () const
+{
+	return _route && !_route->presentation_info ().hidden ();
+}
+
+bool
+MixerStrip::set_marked_for_display (bool yn)
+{
+	return mark_hidden (!yn);
+}
+
+void
+MixerStrip::set_selected (bool yn)
+{
+	AxisView::set_selected (yn);
+	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader, _panner, _switcher, _surround, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter }) {
+		c->set_selected (yn);
+	}
+}
+
+void
+MixerStrip::set_route (std::shared_ptr<Route> r)
+{
+	_style_connections.drop_connections ();
+	RouteUI::set_route (r);
+	if (!r) {
+		return;
+	}
+	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter, _panner, _fader }) {
+		c->bind (r, _in_mixer);
+	}
+	_switcher->set_route (r, _in_mixer);
+	_slate->set_route (r, _in_mixer);
+
+	_had_surround_send = (bool) r->surround_send ();
+	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);
+	connect_style (r->comp_type_control (), &MixerStrip::sync_comp_type);
+	connect_style (r->gate_type_control (), &MixerStrip::sync_gate_type);
+	sync_eq_type ();
+	sync_comp_type ();
+	sync_gate_type ();
+
+	std::string w;
+	if (get_gui_property ("strip-width", w) && !w.empty ()) {
+		_strip_width = (w == "narrow" || w == "Narrow") ? Narrow : Wide;
+		_strip_width_owner = this;
+	}
+
+	rec_enable_button->set_visible (is_track ());
+	monitor_input_button->set_visible (is_track ());
+	monitor_disk_button->set_visible (is_track ());
+	_rec_row.show ();
+	_controls.show ();
+	_bottom.show_all ();
+	route_color_changed ();
+	update_group_button ();
+	r->route_group_changed.connect (_style_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_group_button (); }, gui_loop ());
+	apply_strip_scale ();
+	sync_rui_visibility ();
+}
+
+void
+MixerStrip::connect_style (std::shared_ptr<AutomationControl> c, void (MixerStrip::*sync) ())
+{
+	if (c) {
+		c->Changed.connect (_style_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this, sync] (bool, ZELT::Controllable::GroupControlDisposition) { (this->*sync) (); }, gui_loop ());
+	}
+}
+
+Gtk::Widget*
+MixerStrip::held (Gtk::EventBox& box)
+{
+	return box.get_child ();
+}
+
+void
+MixerStrip::set_style (Gtk::EventBox& box, Gtk::Widget& chosen, Gtk::Widget& other)
+{
+	other.hide ();
+	if (box.get_child () != &chosen) {
+		if (box.get_child ()) {
+			box.remove ();
+		}
+		box.add (chosen);
+	}
+	chosen.show ();
+}
+
+void
+MixerStrip::sync_eq_type ()
+{
+	std::shared_ptr<AutomationControl> c = _route ? _route->eq_type_control () : std::shared_ptr<AutomationControl> ();
+	if (c && c->get_value () > 0) {
+		set_style (_eq_box, *_eq_qurn, *_eq);
+	} else {
+		set_style (_eq_box, *_eq, *_eq_qurn);
+	}
+}
+
+void
+MixerStrip::sync_comp_type ()
+{
+	std::shared_ptr<AutomationControl> c = _route ? _route->comp_type_control () : std::shared_ptr<AutomationControl> ();
+	if (c && c->get_value () > 0) {
+		set_style (_comp_box, *_comp_qurn, *_comp);
+	} else {
+		set_style (_comp_box, *_comp, *_comp_qurn);
+	}
+}
+
+void
+MixerStrip::sync_gate_type ()
+{
+	std::shared_ptr<AutomationControl> c = _route ? _route->gate_type_control () : std::shared_ptr<AutomationControl> ();
+	if (c && c->get_value () > 0) {
+		set_style (_gate_box, *_gate_qurn, *_gate);
+	} else {
+		set_style (_gate_box, *_gate, *_gate_qurn);
+	}
+}
+
+void
+MixerStrip::apply_strip_scale ()
+{
+	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	float const w = 104 * s;
+	bool const master = _route && _route->is_master ();
+	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
+		c->set_size_request (w, c->natural_height () * s);
+	}
+	_controls.set_size_request ((int) w, (int) ((master ? 187 : 267) * s));
+	set_size_request ((int) w, -1);
+}
+
+void
+MixerStrip::sync_rui_visibility ()
+{
+	if (!_route) {
+		return;
+	}
+	uint64_t const v = _mixer.visible_elements ();
+	auto on = [v] (int e) { return (v & (uint64_t (1) << e)) != 0; };
+	_bottom.show ();
+	_switcher->show ();
+	_processor_place.show ();
+	_eq_box.hide ();
+	_gate_box.hide ();
+	_comp_box.hide ();
+	_deesser->hide ();
+	_denoiser->hide ();
+	_surround->hide ();
+	_k_meter->set_visible (_route->is_master ());
+	_panner->show ();
+	_slate->show ();
+	_fader->show ();
+
+	PresentationInfo::Flag const f = _route->presentation_info ().flags ();
+	bool const special = f & (PresentationInfo::MasterOut | PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::FoldbackBus | PresentationInfo::SurroundMaster | PresentationInfo::Hidden);
+	if (_route->is_master ()) {
+		_controls.hide ();
+		_bus->set_visible (on (Mixer_UI::ElemBus) || on (Mixer_UI::ElemEQ) || on (Mixer_UI::ElemCtrl) || on (Mixer_UI::ElemSrnd) || on (Mixer_UI::ElemDeEss) || on (Mixer_UI::ElemDenoise) || on (Mixer_UI::ElemGate));
+		_comp_box.set_visible (on (Mixer_UI::ElemComp));
+	} else if (_route->praxel_bus_number () != 0) {
+		_bus->set_visible (on (Mixer_UI::ElemBus) || on (Mixer_UI::ElemEQ) || on (Mixer_UI::ElemDeEss) || on (Mixer_UI::ElemDenoise) || on (Mixer_UI::ElemGate));
+		_comp_box.set_visible (on (Mixer_UI::ElemComp));
+		_controls.set_visible (on (Mixer_UI::ElemCtrl));
+		_surround->set_visible (on (Mixer_UI::ElemSrnd));
+	} else if (!special || (f & PresentationInfo::Hidden)) {
+		_controls.set_visible (on (Mixer_UI::ElemCtrl));
+		_eq_box.set_visible (on (Mixer_UI::ElemEQ));
+		_comp_box.set_visible (on (Mixer_UI::ElemComp));
+		_gate_box.set_visible (on (Mixer_UI::ElemGate));
+		_bus->set_visible (on (Mixer_UI::ElemBus));
+		_deesser->set_visible (on (Mixer_UI::ElemDeEss));
+		_denoiser->set_visible (on (Mixer_UI::ElemDenoise));
+		_surround->set_visible (on (Mixer_UI::ElemSrnd));
+	}
+}
+
+void
+MixerStrip::set_button_names ()
+{
+	rec_enable_button->set_text (_("Rec"));
+	monitor_input_button->set_text (_("In"));
+	monitor_disk_button->set_text (_("Disk"));
+}
+
+void
+MixerStrip::route_property_changed (ZELT::PropertyChange const& what)
+{
+	if (what.contains (VELMOR::Properties::name)) {
+		_slate->queue_draw ();
+	}
+}
+
+void
+MixerStrip::update_group_button ()
+{
+	RouteGroup* g = _route ? _route->route_group () : 0;
+	_group_button->set_text (g ? g->name () : std::string (_("Grp")));
+}
+
+void
+MixerStrip::route_color_changed ()
+{
+	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader }) {
+		c->queue_draw ();
+	}
+}
+
+void
+MixerStrip::surround_changed ()
+{
+	processors_changed (RouteProcessorChange ());
+	sync_rui_visibility ();
+}
+
+void
+MixerStrip::processors_changed (RouteProcessorChange)
+{
+	/* a surround send comes with the surround master: bind its section */
+	bool const has = _route && _route->surround_send ();
+	if (has != _had_surround_send) {
+		_had_surround_send = has;
+		_surround->bind (_route, _in_mixer);
+	}
+}
+
+void
+MixerStrip::self_delete ()
+{
+	/* the mixer forgets the strip and destroys it */
+	_mixer.remove_strip (this);
+}
+
+void
+MixerStrip::set_width_enum (Width w, void* owner)
+{
+	_strip_width_owner = owner;
+	if (owner == this) {
+		/* the strip's own choice is kept with its GUI state */
+		set_gui_property ("strip-width", w == Narrow ? std::string ("narrow") : std::string ("wide"));
+	}
+	if (w == _strip_width) {
+		return;
+	}
+	_strip_width = w;
+	/* strips are laid out wide whatever the choice; the sections keep their size */
+	StripWidthChanged ();
+}
+
+void
+MixerStrip::set_slate_text (std::string const& text)
+{
+	if (text.empty ()) {
+		return;
+	}
+	_slate_text_time = g_get_monotonic_time ();
+	_slate_text_pending = true;
+	_slate->display_slate_text (text);
+}
+
+void
+MixerStrip::slate_reset ()
+{
+	if (!_route || !_slate_text_pending) {
+		return;
+	}
+	if (g_get_monotonic_time () > _slate_text_time + 1000000) {
+		_slate->display_slate_text (_route->name ());
+		_slate_text_pending = false;
+	}
+}
+
+void
+MixerStrip::handle_reflector (ZELT::ID id, int m, std::string const& text)
+{
+	switch (m) {
+	case PraxelMessageReflector::SyncStripVisibility:
+		sync_rui_visibility ();
+		break;
+	case PraxelMessageReflector::SlateText:
+		if (_route && id == _route->id ()) {
+			set_slate_text (text);
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+bool
+MixerStrip::strip_button_press (GdkEventButton* ev)
+{
+	if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS) {
+		_mixer.strip_clicked (this, ev->state);
+	}
+	return false;
+}
+
+std::list<std::shared_ptr<Processor>>
+MixerStrip::selected_processors () const
+{
+	std::list<std::shared_ptr<Processor>> l;
+	if (!_route) {
+		return l;
+	}
+	/* in the route's order, and only those still in it */
+	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
+		for (std::weak_ptr<Processor> const& w : _processor_selection) {
+			if (w.lock () == p) {
+				l.push_back (p);
+				break;
+			}
+		}
+	}
+	return l;
+}
+
+void
+MixerStrip::select_processor (std::shared_ptr<Processor> p, bool yn)
+{
+	_processor_selection.remove_if ([&p] (std::weak_ptr<Processor> const& w) { return w.expired () || w.lock () == p; });
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+	if (yn && pi && !pi->is_channelstrip () && pi->display_to_user ()) {
+		_processor_selection.push_back (p);
+	}
+}
+
+void
+MixerStrip::select_all_processors ()
+{
+	_processor_selection.clear ();
+	if (!_route) {
+		return;
+	}
+	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
+		select_processor (p, true);
+	}
+}
+
+void
+MixerStrip::meter_sections ()
+{
+	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _bus, _k_meter, _panner, _fader }) {
+		if (c->get_mapped () && c->section ()) {
+			c->section ()->meter ();
+		}
+	}
+}
+
+void
+MixerStrip::fast_update ()
+{
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+/* MixerStrip: one console strip of the mixer window, the column that shows
+ * one track or bus. From the top: the place of the route's processor list,
+ * then the console sections (de-esser, denoiser, gate, compressor and EQ in
+ * the style the route's type controls choose, bus section, input controls,
+ * K-meter), the section switcher, the panner, the slate and the fader. Which
+ * sections show follows the kind of route and the mixer's section switches.
+ * The strip is a RouteUI (mute, solo, record gestures) and an AxisView (its
+ * GUI properties, e.g. its width, live in the GUI object state).
+ * GUI thread only. */
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/table.h>
+#include <sigc++/signal.h>
+
+#include "zelt/signals.h"
+
+#include "editing/axis_view.h"
+#include "strips/route_ui.h"
+#include "strips/strip_width.h"
+
+class Mixer_UI;
+class RouteGroupMenu;
+class PraxelBusCanvas;
+class PraxelCompCanvas;
+class PraxelDeEsserCanvas;
+class PraxelDenoiserCanvas;
+class PraxelEQCanvas;
+class PraxelEQQurnCanvas;
+class PraxelCompQurnCanvas;
+class PraxelGateQurnCanvas;
+class PraxelGateCanvas;
+class PraxelStripCanvas;
+class PraxelStripFaderCanvas;
+class PraxelStripPannerCanvas;
+class PraxelStripSlateCanvas;
+class PraxelSrndCanvas;
+class PraxelSwitcherCanvas;
+class Praxel_K_Canvas;
+
+namespace VelmorWidgets {
+class VelmorButton;
+}
+
+class MixerStrip : public AxisView, public RouteUI, public Gtk::EventBox
+{
+public:
+	MixerStrip (Mixer_UI&, VELMOR::Session*, std::shared_ptr<VELMOR::Route>, bool in_mixer);
+	~MixerStrip () override;
+
+	static ZELT::Signal<void (MixerStrip*)> CatchDeletion;
+
+	/* AxisView */
+	std::string name () const override;
+	std::string state_id () const override;
+	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _route; }
+	uint32_t color () const override;
+	bool marked_for_display () const override;
+	bool set_marked_for_display (bool) override;
+	void set_selected (bool) override;
+
+	/* RouteUI */
+	void set_route (std::shared_ptr<VELMOR::Route>) override;
+	void set_button_names () override;
+	void route_property_changed (ZELT::PropertyChange const&) override;
+	void route_color_changed () override;
+	void self_delete () override;
+	void processors_changed (VELMOR::RouteProcessorChange) override;
+	/* the surround master came or went: the send too */
+	void surround_changed ();
+
+	/* shows the sections for the kind of route and the mixer's switches */
+	void sync_rui_visibility ();
+	void sync_eq_type ();
+	void sync_comp_type ();
+	void sync_gate_type ();
+	void apply_strip_scale ();
+
+	void set_slate_text (std::string const&);
+	void slate_reset ();
+	void fast_update ();
+	/* one meter update of every section shown (what their timers do) */
+	void meter_sections ();
+
+	Width get_width_enum () const { return _strip_width; }
+	void set_width_enum (Width, void* owner);
+	/* who chose the width: the strip itself (kept in its GUI state) or the mixer */
+	void* width_owner () const { return _strip_width_owner; }
+	sigc::signal<void> StripWidthChanged;
+
+	/* the container the route's processor list is packed into */
+	Gtk::VBox& processor_box_place () { return _processor_place; }
+
+	/* the processors chosen for the processor operations (copy, cut,
+	 * delete, toggle): the route's own plug-ins only */
+	std::list<std::shared_ptr<VELMOR::Processor>> selected_processors () const;
+	void select_processor (std::shared_ptr<VELMOR::Processor>, bool yn);
+	void select_all_processors ();
+	void clear_processor_selection () { _processor_selection.clear (); }
+
+	/* the sections, for the mixer and tests */
+	PraxelEQCanvas* eq_canvas () const { return _eq; }
+	PraxelCompCanvas* comp_canvas () const { return _comp; }
+	PraxelGateCanvas* gate_canvas () const { return _gate; }
+	PraxelSrndCanvas* surround_canvas () const { return _surround; }
+	PraxelDeEsserCanvas* deesser_canvas () const { return _deesser; }
+	PraxelDenoiserCanvas* denoiser_canvas () const { return _denoiser; }
+	PraxelBusCanvas* bus_canvas () const { return _bus; }
+	Praxel_K_Canvas* k_meter_canvas () const { return _k_meter; }
+	PraxelSwitcherCanvas* switcher_canvas () const { return _switcher; }
+	PraxelStripPannerCanvas* panner_canvas () const { return _panner; }
+	PraxelStripSlateCanvas* slate_canvas () const { return _slate; }
+	PraxelStripFaderCanvas* fader_canvas () const { return _fader; }
+	Gtk::EventBox& eq_box () { return _eq_box; }
+	Gtk::EventBox& comp_box () { return _comp_box; }
+	Gtk::EventBox& gate_box () { return _gate_box; }
+	Gtk::VBox& controls_section () { return _controls; }
+	/* the canvas shown in a style holder (the EQ, compressor, gate box) */
+	static Gtk::Widget* held (Gtk::EventBox&);
+
+private:
+	void handle_reflector (ZELT::ID, int message, std::string const&);
+	bool strip_button_press (GdkEventButton*);
+	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
+	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget& other);
+	void update_group_button ();
+	bool _had_surround_send = false;
+	std::unique_ptr<RouteGroupMenu> _group_menu;
+
+	std::list<std::weak_ptr<VELMOR::Processor>> _processor_selection;
+	Mixer_UI& _mixer;
+	bool _in_mixer;
+	Width _strip_width;
+	void* _strip_width_owner;
+	bool _slate_text_pending;
+	gint64 _slate_text_time;
+	sigc::connection _slate_reset_connection;
+	sigc::connection _ui_connection;
+	ZELT::ScopedConnectionList _strip_connections;
+	ZELT::ScopedConnectionList _style_connections;
+
+	Gtk::VBox _vbox;
+	Gtk::VBox _processor_place;
+	Gtk::EventBox _eq_box;
+	Gtk::EventBox _comp_box;
+	Gtk::EventBox _gate_box;
+	Gtk::VBox _controls;
+	Gtk::HBox _rec_row;
+	Gtk::Table _bottom;
+	VelmorWidgets::VelmorButton* _group_button;
+
+	PraxelSrndCanvas* _surround;
+	PraxelDeEsserCanvas* _deesser;
+	PraxelDenoiserCanvas* _denoiser;
+	PraxelGateCanvas* _gate;
+	PraxelGateQurnCanvas* _gate_qurn;
+	PraxelCompCanvas* _comp;
+	PraxelCompQurnCanvas* _comp_qurn;
+	PraxelEQCanvas* _eq;
+	PraxelEQQurnCanvas* _eq_qurn;
+	PraxelBusCanvas* _bus;
+	Praxel_K_Canvas* _k_meter;
+	PraxelSwitcherCanvas* _switcher;
+	PraxelStripPannerCanvas* _panner;
+	PraxelStripSlateCanvas* _slate;
+	PraxelStripFaderCanvas* _fader;
+};

@@ -1,0 +1,1550 @@
+#include "mixer/mixer_ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <set>
+
+#include <glib/gstdio.h>
+#include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/stock.h>
+
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
+#include "zelt/strutils.h"
+#include "zelt/xml.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_types.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/mixer_scene.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/stripable.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/plugin_types.h"
+#include "velmor/process/processor.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
+
+#include "widgets/dialogs.h"
+#include "widgets/misc_widgets.h"
+#include "widgets/velmor_button.h"
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/utils.h"
+
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+#include "config/velmor_message_dialog.h"
+#include "export/export_dialog.h"
+#include "mixer/mixer_strip.h"
+#include "strips/foldback_strip.h"
+#include "strips/praxel_spill_slate.h"
+#include "strips/praxel_vca_strips.h"
+#include "strips/route_ui_support.h"
+
+using namespace VELMOR;
+using VelmorWidgets::VelmorButton;
+using ZELT::string_compose;
+using ZELT::invalidator;
+
+namespace {
+
+Mixer_UI* the_mixer = 0;
+
+/* the state keys of the section switches, by element */
+char const* const switcher_keys[8] = {
+	"switcher-show-ctrls", "switcher-show-bus", "switcher-show-eqs", "switcher-show-comp",
+	"switcher-show-gate", "switcher-show-srnd", "switcher-show-deess", "switcher-show-denoise",
+};
+
+bool
+is_mixer_route (std::shared_ptr<Route> const& r)
+{
+	PresentationInfo::Flag const f = r->presentation_info ().flags ();
+	return !(f & (PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::FoldbackBus | PresentationInfo::SurroundMaster));
+}
+
+} // namespace
+
+Mixer_UI*
+Mixer_UI::instance ()
+{
+	if (!the_mixer) {
+		the_mixer = new Mixer_UI;
+	}
+	return the_mixer;
+}
+
+Mixer_UI::Mixer_UI ()
+	: _visible (0xff) /* every section kind shown */
+	, _strip_width (Wide)
+	, _ignore_list_reorder (false)
+	, _show_vca_pane (true)
+	, _show_praxel_pane (true)
+	, _show_mixer_list (true)
+	, _entered_strip (0)
+	, _fitting_strip_elems (8)
+	, _foldback_strip (0)
+	, _last_height (-1)
+{
+	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
+	        _reflector, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { HandleMMRSignal (id, m, t); });
+	/* a foldback strip goes by itself when its bus goes */
+	FoldbackStrip::CatchDeletion.connect_same_thread (_foldback_gone, [this] (FoldbackStrip* f) {
+		if (f == _foldback_strip) {
+			_foldback_strip = 0;
+		}
+	});
+	build_window ();
+	register_actions ();
+	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
+}
+
+Mixer_UI::~Mixer_UI ()
+{
+	_fast_update.disconnect ();
+	clear_strips ();
+	for (XMLNode* n : _processor_clipboard) {
+		delete n;
+	}
+	if (the_mixer == this) {
+		the_mixer = 0;
+	}
+}
+
+void
+Mixer_UI::build_window ()
+{
+	_contents.set_name ("MixerWindow");
+	_contents.signal_size_allocate ().connect (sigc::mem_fun (*this, &Mixer_UI::mixer_size_allocate));
+
+	/* the strip list: "Show" and "Strips" */
+	_strip_list_model = Gtk::ListStore::create (_columns);
+	_strip_list.set_model (_strip_list_model);
+	Gtk::CellRendererToggle* show = Gtk::manage (new Gtk::CellRendererToggle);
+	show->property_activatable () = true;
+	show->signal_toggled ().connect (sigc::mem_fun (*this, &Mixer_UI::track_visibility_toggled));
+	int const c = _strip_list.append_column (_("Show"), *show) - 1;
+	_strip_list.get_column (c)->add_attribute (show->property_active (), _columns.shown);
+	_strip_list.append_column (_("Strips"), _columns.label);
+	_strip_list.set_reorderable (true);
+	_strip_list.set_headers_visible (true);
+	_strip_list.set_name ("MixerTrackDisplayList");
+	/* a drag in the list reorders it: the engine takes the new order */
+	_strip_list_model->signal_row_deleted ().connect ([this] (Gtk::TreeModel::Path const&) {
+		if (!_ignore_list_reorder) {
+			sync_presentation_info_from_treeview ();
+		}
+	});
+	_strip_list_scroller.add (_strip_list);
+	_strip_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+
+	/* the twelve scenes */
+	_scene_table.resize (12, 2);
+	_scene_table.set_border_width (4);
+	_scene_table.set_row_spacings (4);
+	_scene_table.set_col_spacings (4);
+	for (int i = 0; i < 12; ++i) {
+		VelmorButton* b = Gtk::manage (new VelmorButton (ZELT::to_string (i + 1)));
+		b->signal_button_press_event ().connect ([this, i] (GdkEventButton* ev) { return scene_button_press (ev, i); }, false);
+		b->signal_button_release_event ().connect ([this, i] (GdkEventButton* ev) { return scene_button_release (ev, i); }, false);
+		Gtk::Label* l = Gtk::manage (new Gtk::Label);
+		l->set_alignment (0.0, 0.5);
+		_scene_table.attach (*b, 0, 1, i, i + 1, Gtk::FILL, Gtk::FILL);
+		_scene_table.attach (*l, 1, 2, i, i + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
+		_scene_buttons.push_back (b);
+		_scene_labels.push_back (l);
+	}
+	_scene_frame.set_label (_("Mixer Scenes (F1..F12 to recall)"));
+	_scene_frame.add (_scene_table);
+
+	_sidebar.pack_start (_strip_list_scroller, true, true);
+	_sidebar.pack_start (_scene_frame, false, false, 6);
+	_sidebar.set_size_request (180, -1);
+
+	/* the strips, then the mix busses */
+	_strip_pane_filler.set_size_request (20, -1);
+	_strip_row.pack_end (_strip_pane_filler, true, true);
+	_strip_stack.pack_start (_strip_row, true, true);
+	_strip_scroller.add (_strip_stack);
+	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
+	for (int i = 0; i < 12; ++i) {
+		_praxel_packer.pack_start (_praxel_slots[i], false, false);
+	}
+	_praxel_packer.pack_start (_praxel_filler, true, true);
+	_praxel_scroller.add (_praxel_packer);
+	_praxel_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_praxel_pane.pack_start (*Gtk::manage (new Gtk::Label (_("Praxel 1-12"))), false, false);
+	_praxel_pane.pack_start (_praxel_scroller, true, true);
+	/* the strips take what room there is; the mix busses what they need */
+	_strip_pane.pack1 (_strip_scroller, true, true);
+	_strip_pane.pack2 (_praxel_pane, false, true);
+
+	/* the VCA masters, in a pane that scrolls */
+	_vca_scroll_area.add (_vca_packer);
+	_vca_scroll_area.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+	_vca_pane.pack_start (*Gtk::manage (new Gtk::Label (_("VCAs"))), false, false);
+	_vca_pane.pack_start (_vca_scroll_area, true, true);
+
+	_master_column.pack_start (_master_strip_box, true, true);
+
+	_contents.pack_start (_sidebar, false, false);
+	_contents.pack_start (_strip_pane, true, true);
+	_contents.pack_start (_foldback_box, false, false);
+	_contents.pack_start (_vca_pane, false, false);
+	_contents.pack_start (_master_column, false, false);
+	_contents.show_all ();
+	for (int i = 0; i < 12; ++i) {
+		_praxel_slots[i].hide ();
+	}
+	update_scene_buttons ();
+}
+
+void
+Mixer_UI::register_actions ()
+{
+	Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::create_action_group (this, X_("Mixer"));
+	struct A {
+		char const* name;
+		char const* label;
+		void (Mixer_UI::*fn) ();
+	} const plain[] = {
+		{ "solo", _("Toggle Solo on Mixer-Selected Tracks/Busses"), &Mixer_UI::solo_action },
+		{ "mute", _("Toggle Mute on Mixer-Selected Tracks/Busses"), &Mixer_UI::mute_action },
+		{ "recenable", _("Toggle Rec-enable on Mixer-Selected Tracks/Busses"), &Mixer_UI::rec_enable_action },
+		{ "increment-gain", _("Increase Gain on Mixer-Selected Tracks/Busses"), &Mixer_UI::step_gain_up_action },
+		{ "decrement-gain", _("Decrease Gain on Mixer-Selected Tracks/Busses"), &Mixer_UI::step_gain_down_action },
+		{ "unity-gain", _("Set Gain to 0dB on Mixer-Selected Tracks/Busses"), &Mixer_UI::unity_gain_action },
+		{ "copy-processors", _("Copy Selected Processors"), &Mixer_UI::copy_processors },
+		{ "cut-processors", _("Cut Selected Processors"), &Mixer_UI::cut_processors },
+		{ "paste-processors", _("Paste Selected Processors"), &Mixer_UI::paste_processors },
+		{ "delete-processors", _("Delete Selected Processors"), &Mixer_UI::delete_processors },
+		{ "delete-processors-alt", _("Delete Selected Processors"), &Mixer_UI::delete_processors },
+		{ "select-all-processors", _("Select All (visible) Processors"), &Mixer_UI::select_all_processors },
+		{ "toggle-processors", _("Toggle Selected Processors"), &Mixer_UI::toggle_processors },
+		{ "select-none", _("Deselect all strips and processors"), &Mixer_UI::select_none },
+		{ "select-next-stripable", _("Select Next Mixer Strip"), &Mixer_UI::select_next_strip },
+		{ "select-prev-stripable", _("Select Previous Mixer Strip"), &Mixer_UI::select_prev_strip },
+	};
+	for (A const& a : plain) {
+		ActionManager::register_action (group, a.name, a.label, sigc::mem_fun (*this, a.fn));
+	}
+	struct E {
+		char const* name;
+		char const* label;
+		int elem;
+	} const elems[] = {
+		{ "ToggleStripEQ", _("Mixer Strips: Toggle EQs"), ElemEQ },
+		{ "ToggleStripBus", _("Mixer Strips: Toggle Sends"), ElemBus },
+		{ "ToggleStripComp", _("Mixer Strips: Toggle Comp"), ElemComp },
+		{ "ToggleStripSrnd", _("Mixer Strips: Toggle Immersive Panning"), ElemSrnd },
+		{ "ToggleStripGate", _("Mixer Strips: Toggle Gate"), ElemGate },
+		{ "ToggleStripDeEss", _("Mixer Strips: Toggle DeEsser"), ElemDeEss },
+		{ "ToggleStripDnse", _("Mixer Strips: Toggle Denoiser"), ElemDenoise },
+		{ "ToggleStripCtrls", _("Mixer Strips: Toggle Rec/Input"), ElemCtrl },
+	};
+	for (E const& e : elems) {
+		int const n = e.elem;
+		ActionManager::register_action (group, e.name, e.label, [this, n] () { toggle_strip_elem (n); });
+	}
+	ActionManager::register_action (group, "ShowStripBus", _("Mixer Strips: Show Sends"), [this] () { switch_strip_elem (ElemBus, true, false); });
+	for (int n = 1; n <= 12; ++n) {
+		int const i = n - 1;
+		ActionManager::register_action (group, string_compose ("store-mixer-scene-%1", n), string_compose (_("Store Mixer Scene #%1"), n), [this, i] () { prompt_store_mixer_scene (i); });
+		ActionManager::register_action (group, string_compose ("recall-mixer-scene-%1", n), string_compose (_("Recall Mixer Scene #%1"), n), [this, i] () { recall_mixer_scene (i, true, false); });
+		ActionManager::register_action (group, string_compose ("clear-mixer-scene-%1", n), string_compose (_("Clear Mixer Scene #%1"), n), [this, i] () { clear_mixer_scene (i, true); });
+	}
+	ActionManager::register_toggle_action (group, "ToggleVCAPane", _("Mixer: Show VCAs"), [this] () {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false)) {
+			_show_vca_pane = t->get_active ();
+			_vca_pane.set_visible (_show_vca_pane && !_vca_columns.empty ());
+		}
+	});
+	ActionManager::register_toggle_action (group, "TogglePraxelPane", _("Mixer: Show Praxelses"), [this] () {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane", false)) {
+			_show_praxel_pane = t->get_active ();
+			_praxel_pane.set_visible (_show_praxel_pane);
+		}
+	});
+	ActionManager::register_toggle_action (group, "ToggleMixerList", _("Mixer: Show Sidebar List"), [this] () {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", false)) {
+			_show_mixer_list = t->get_active ();
+			_sidebar.set_visible (_show_mixer_list);
+		}
+	});
+	for (char const* n : { "ToggleVCAPane", "TogglePraxelPane", "ToggleMixerList" }) {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", n, false)) {
+			t->set_active (true);
+		}
+	}
+}
+
+/* ---------------------------------------------------------------- session */
+
+void
+Mixer_UI::set_session (Session* s)
+{
+	if (s == _session) {
+		return;
+	}
+	if (_session) {
+		unbind_session ();
+	}
+	SessionHandlePtr::set_session (s);
+	if (!s) {
+		return;
+	}
+	if (XMLNode* n = s->instant_xml ("Mixer")) {
+		set_state (*n, 0);
+	}
+	StripableList sl;
+	s->get_stripables (sl, PresentationInfo::Flag (PresentationInfo::AllRoutes | PresentationInfo::VCA));
+	add_stripables (sl);
+
+	/* the lists come by reference: they are copied where they are sent, and
+	 * the strips are made in the GUI thread */
+	ZELT::EventLoop* loop = gui_loop ();
+	s->RouteAdded.connect_same_thread (_session_connections, [this, loop] (RouteList& rl) {
+		StripableList sl (rl.begin (), rl.end ());
+		if (ZELT::EventLoop::get_event_loop_for_thread () == loop) {
+			add_stripables (sl);
+		} else {
+			loop->call_slot (invalidator (*this), [this, sl] () { add_stripables (sl); });
+		}
+	});
+	s->vca_manager ().VCAAdded.connect_same_thread (_session_connections, [this, loop] (VCAList& vl) {
+		StripableList sl (vl.begin (), vl.end ());
+		if (ZELT::EventLoop::get_event_loop_for_thread () == loop) {
+			add_stripables (sl);
+		} else {
+			loop->call_slot (invalidator (*this), [this, sl] () { add_stripables (sl); });
+		}
+	});
+	PresentationInfo::Change.connect (_session_connections, invalidator (*this), [this] (ZELT::PropertyChange const& pc) {
+		if (pc.contains (Properties::order) || pc.contains (Properties::hidden)) {
+			sync_treeview_from_presentation_info (pc);
+		}
+		if (pc.contains (Properties::selected)) {
+			for (MixerStrip* ms : _strips) {
+				ms->set_selected (ms->route () && ms->route ()->is_selected ());
+			}
+		}
+	}, gui_loop ());
+	s->SurroundMasterAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
+		if (!_session || !_session->surround_master ()) {
+			switch_strip_elem (ElemSrnd, false, true);
+		}
+		for (MixerStrip* ms : _strips) {
+			ms->surround_changed ();
+		}
+	}, gui_loop ());
+	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
+	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
+	update_scene_buttons ();
+}
+
+void
+Mixer_UI::session_going_away ()
+{
+	unbind_session ();
+	SessionHandlePtr::session_going_away ();
+	update_scene_buttons ();
+}
+
+void
+Mixer_UI::unbind_session ()
+{
+	_session_connections.drop_connections ();
+	_stripable_connections.drop_connections ();
+	_fast_update.disconnect ();
+	show_spill (std::shared_ptr<Stripable> ());
+	clear_strips ();
+}
+
+void
+Mixer_UI::clear_strips ()
+{
+	_ignore_list_reorder = true;
+	_strip_list_model->clear ();
+	_ignore_list_reorder = false;
+	std::list<MixerStrip*> strips;
+	strips.swap (_strips);
+	for (MixerStrip* ms : strips) {
+		if (ms->get_parent ()) {
+			ms->get_parent ()->remove (*ms);
+		}
+		delete ms;
+	}
+	if (_foldback_strip) {
+		_foldback_box.remove (*_foldback_strip);
+		delete _foldback_strip;
+		_foldback_strip = 0;
+	}
+	_foldback_box.hide ();
+	for (VcaColumn& v : _vca_columns) {
+		_vca_packer.remove (*v.box);
+		delete v.box;
+	}
+	_vca_columns.clear ();
+	for (int i = 0; i < 12; ++i) {
+		_praxel_slots[i].hide ();
+	}
+	_vca_pane.hide ();
+	_entered_strip = 0;
+}
+
+void
+Mixer_UI::add_stripables (StripableList sl)
+{
+	sl.sort (Stripable::Sorter (false));
+	for (std::shared_ptr<Stripable> const& s : sl) {
+		if (std::shared_ptr<VCA> vca = std::dynamic_pointer_cast<VCA> (s)) {
+			add_vca (vca);
+		} else if (std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s)) {
+			if (r->is_foldbackbus ()) {
+				/* one foldback strip shows one foldback bus at a time */
+				if (_foldback_strip) {
+					_foldback_strip->set_route (r);
+				} else {
+					_foldback_strip = new FoldbackStrip (*this, _session, r);
+					_foldback_box.pack_start (*_foldback_strip, false, false);
+					_foldback_strip->show ();
+				}
+				_foldback_box.show ();
+				continue;
+			}
+			if (!is_mixer_route (r) || strip_by_route (r)) {
+				continue;
+			}
+			try {
+				MixerStrip* ms = new MixerStrip (*this, _session, r, true);
+				ms->set_selected (r->is_selected ());
+				_strips.push_back (ms);
+				if (ms->width_owner () != ms) {
+					ms->set_width_enum (_strip_width, this);
+				}
+				ms->StripWidthChanged.connect ([this] () { _contents.queue_resize (); });
+				if (r->is_master ()) {
+					_master_strip_box.add (*ms);
+					ms->show ();
+				} else {
+					uint32_t const n = r->praxel_bus_number ();
+					if (n >= 1 && n <= 12) {
+						_praxel_slots[n - 1].add (*ms);
+						_praxel_slots[n - 1].show ();
+						ms->show ();
+					}
+				}
+			} catch (std::exception& e) {
+				ZELT::error << string_compose (_("Error adding GUI elements for new tracks/busses %1"), e.what ()) << endmsg;
+				break;
+			}
+		} else {
+			continue;
+		}
+		if (!s->is_master ()) {
+			Gtk::TreeModel::Row row = *_strip_list_model->append ();
+			_ignore_list_reorder = true;
+			row[_columns.label] = s->name ();
+			row[_columns.shown] = !s->presentation_info ().hidden ();
+			row[_columns.stripable] = s;
+			_ignore_list_reorder = false;
+		}
+		std::weak_ptr<Stripable> ws (s);
+		s->PropertyChanged.connect (_stripable_connections, invalidator (*this), [this, ws] (ZELT::PropertyChange const& pc) { stripable_property_changed (ws, pc); }, gui_loop ());
+		s->presentation_info ().PropertyChanged.connect (_stripable_connections, invalidator (*this), [this, ws] (ZELT::PropertyChange const& pc) { stripable_property_changed (ws, pc); }, gui_loop ());
+		s->DropReferences.connect (_stripable_connections, invalidator (*this), [this, ws] () {
+			/* the row of a stripable that goes */
+			_ignore_list_reorder = true;
+			for (Gtk::TreeModel::iterator i = _strip_list_model->children ().begin (); i != _strip_list_model->children ().end (); ++i) {
+				std::shared_ptr<Stripable> st = (*i)[_columns.stripable];
+				if (!st || ws.expired () || st == ws.lock ()) {
+					_strip_list_model->erase (i);
+					break;
+				}
+			}
+			_ignore_list_reorder = false;
+			if (std::shared_ptr<VCA> v = std::dynamic_pointer_cast<VCA> (ws.lock ())) {
+				remove_vca_column (v);
+			}
+		}, gui_loop ());
+	}
+	sync_treeview_from_presentation_info (ZELT::PropertyChange (Properties::order));
+	redisplay_track_list ();
+	sync_rui_visibility ();
+	/* room for up to four mix busses, the pane scrolls to the others */
+	int busses = 0;
+	for (int i = 0; i < 12; ++i) {
+		busses += _praxel_slots[i].get_visible () ? 1 : 0;
+	}
+	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	_praxel_scroller.set_size_request ((int) (std::min (busses, 4) * 104 * scale) + 4, -1);
+	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
+}
+
+void
+Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
+{
+	for (VcaColumn const& v : _vca_columns) {
+		if (v.vca == vca) {
+			return;
+		}
+	}
+	Gtk::VBox* box = new Gtk::VBox (false, 0);
+	PraxelStripSlateCanvas* slate = Gtk::manage (new PraxelStripSlateCanvas);
+	slate->set_for_vca (vca);
+	PraxelVcaStripCanvas* strip = Gtk::manage (new PraxelVcaStripCanvas (vca));
+	box->pack_end (*strip, false, false);
+	box->pack_end (*slate, false, false);
+	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	slate->set_size_request (60 * s, 21 * s);
+	box->show_all ();
+	_vca_packer.pack_start (*box, false, false);
+	_vca_columns.push_back (VcaColumn { vca, box });
+	/* up to four VCAs side by side, the pane scrolls to the others */
+	_vca_scroll_area.set_size_request ((int) (std::min<size_t> (_vca_columns.size (), 4) * 60 * s) + 4, -1);
+	_vca_pane.set_visible (_show_vca_pane);
+}
+
+void
+Mixer_UI::remove_vca_column (std::shared_ptr<VCA> vca)
+{
+	for (std::list<VcaColumn>::iterator i = _vca_columns.begin (); i != _vca_columns.end (); ++i) {
+		if (i->vca == vca) {
+			_vca_packer.remove (*i->box);
+			delete i->box;
+			_vca_columns.erase (i);
+			break;
+		}
+	}
+	_vca_pane.set_visible (_show_vca_pane && !_vca_columns.empty ());
+}
+
+void
+Mixer_UI::remove_strip (MixerStrip* ms)
+{
+	std::list<MixerStrip*>::iterator i = std::find (_strips.begin (), _strips.end (), ms);
+	if (i == _strips.end ()) {
+		return;
+	}
+	_strips.erase (i);
+	if (_entered_strip == ms) {
+		_entered_strip = 0;
+	}
+	if (ms->get_parent ()) {
+		ms->get_parent ()->remove (*ms);
+	}
+	/* the route is going: the strip goes once the engine's notification is done */
+	Glib::signal_idle ().connect_once ([ms] () { delete ms; });
+	redisplay_track_list ();
+}
+
+MixerStrip*
+Mixer_UI::strip_by_route (std::shared_ptr<Route> r) const
+{
+	if (!r) {
+		return 0;
+	}
+	for (MixerStrip* ms : _strips) {
+		if (ms->route () == r) {
+			return ms;
+		}
+	}
+	return 0;
+}
+
+std::vector<MixerStrip*>
+Mixer_UI::shown_strips () const
+{
+	std::vector<MixerStrip*> v;
+	std::vector<Gtk::Widget*> children = const_cast<Gtk::HBox&> (_strip_row).get_children ();
+	for (Gtk::Widget* w : children) {
+		if (MixerStrip* ms = dynamic_cast<MixerStrip*> (w)) {
+			if (ms->get_visible ()) {
+				v.push_back (ms);
+			}
+		}
+	}
+	return v;
+}
+
+void
+Mixer_UI::stripable_property_changed (std::weak_ptr<Stripable> ws, ZELT::PropertyChange const& pc)
+{
+	std::shared_ptr<Stripable> s = ws.lock ();
+	if (!s || !(pc.contains (Properties::hidden) || pc.contains (Properties::name))) {
+		return;
+	}
+	for (Gtk::TreeModel::Row row : _strip_list_model->children ()) {
+		std::shared_ptr<Stripable> st = row[_columns.stripable];
+		if (st != s) {
+			continue;
+		}
+		if (pc.contains (Properties::name)) {
+			row[_columns.label] = s->name ();
+		}
+		if (pc.contains (Properties::hidden)) {
+			row[_columns.shown] = !s->presentation_info ().hidden ();
+			redisplay_track_list ();
+		}
+		return;
+	}
+}
+
+void
+Mixer_UI::redisplay_track_list ()
+{
+	/* every shown ordinary strip in row order, the filler last */
+	std::vector<Gtk::Widget*> children = _strip_row.get_children ();
+	for (Gtk::Widget* w : children) {
+		if (w != &_strip_pane_filler) {
+			_strip_row.remove (*w);
+		}
+	}
+	std::shared_ptr<Stripable> spill = _spilled.lock ();
+	std::shared_ptr<VCA> spill_vca = std::dynamic_pointer_cast<VCA> (spill);
+	std::shared_ptr<Route> spill_bus = std::dynamic_pointer_cast<Route> (spill);
+	for (Gtk::TreeModel::Row row : _strip_list_model->children ()) {
+		std::shared_ptr<Stripable> s = row[_columns.stripable];
+		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
+		MixerStrip* ms = strip_by_route (r);
+		if (!ms || r->is_master () || r->praxel_bus_number () != 0) {
+			if (ms) {
+				ms->set_visible (row[_columns.shown]);
+			}
+			continue;
+		}
+		bool shown = row[_columns.shown];
+		if (spill_vca) {
+			shown = shown && r->assigned_to (&_session->vca_manager (), spill_vca);
+		} else if (spill_bus) {
+			shown = shown && (r->feeds (spill_bus) || r == spill_bus);
+		}
+		_strip_row.pack_start (*ms, false, false);
+		ms->set_visible (shown);
+	}
+	_strip_row.reorder_child (_strip_pane_filler, -1);
+}
+
+void
+Mixer_UI::sync_treeview_from_presentation_info (ZELT::PropertyChange const& what)
+{
+	if (!_session) {
+		return;
+	}
+	if (what.contains (Properties::order)) {
+		Gtk::TreeModel::Children rows = _strip_list_model->children ();
+		if (rows.empty ()) {
+			return;
+		}
+		std::vector<std::pair<int, std::shared_ptr<Stripable>>> records;
+		int n = 0;
+		for (Gtk::TreeModel::Row row : rows) {
+			records.push_back (std::make_pair (n++, std::shared_ptr<Stripable> (row[_columns.stripable])));
+		}
+		Stripable::Sorter sorter (false);
+		std::sort (records.begin (), records.end (), [&sorter] (auto const& a, auto const& b) { return sorter (a.second, b.second); });
+		std::vector<int> order;
+		bool changed = false;
+		for (size_t i = 0; i < records.size (); ++i) {
+			order.push_back (records[i].first);
+			changed |= records[i].first != (int) i;
+		}
+		if (changed) {
+			_ignore_list_reorder = true;
+			_strip_list_model->reorder (order);
+			_ignore_list_reorder = false;
+		}
+	}
+	if (what.contains (Properties::hidden)) {
+		for (Gtk::TreeModel::Row row : _strip_list_model->children ()) {
+			std::shared_ptr<Stripable> s = row[_columns.stripable];
+			row[_columns.shown] = !s->presentation_info ().hidden ();
+		}
+	}
+	redisplay_track_list ();
+}
+
+void
+Mixer_UI::sync_presentation_info_from_treeview ()
+{
+	if (_ignore_list_reorder || !_session || _session->deletion_in_progress ()) {
+		return;
+	}
+	Gtk::TreeModel::Children rows = _strip_list_model->children ();
+	if (rows.empty ()) {
+		return;
+	}
+	std::shared_ptr<Route> master = _session->master_out ();
+	PresentationInfo::order_t const master_order = master ? master->presentation_info ().order () : PresentationInfo::order_t (-1);
+	PresentationInfo::suspend_change_signal ();
+	PresentationInfo::order_t order = 0;
+	for (Gtk::TreeModel::Row row : rows) {
+		std::shared_ptr<Stripable> s = row[_columns.stripable];
+		if (!s) {
+			continue;
+		}
+		bool const shown = row[_columns.shown];
+		s->presentation_info ().set_hidden (!shown);
+		if (order == master_order) {
+			++order;
+		}
+		s->set_presentation_order (order);
+		++order;
+	}
+	PresentationInfo::unsuspend_change_signal ();
+	redisplay_track_list ();
+}
+
+void
+Mixer_UI::track_visibility_toggled (Glib::ustring const& path)
+{
+	Gtk::TreeModel::iterator i = _strip_list_model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	std::shared_ptr<Stripable> s = (*i)[_columns.stripable];
+	set_strip_shown (s, !(*i)[_columns.shown]);
+}
+
+void
+Mixer_UI::set_strip_shown (std::shared_ptr<Stripable> s, bool yn)
+{
+	if (!s || (_session && _session->deletion_in_progress ())) {
+		return;
+	}
+	for (Gtk::TreeModel::Row row : _strip_list_model->children ()) {
+		std::shared_ptr<Stripable> st = row[_columns.stripable];
+		if (st == s) {
+			row[_columns.shown] = yn;
+		}
+	}
+	s->presentation_info ().set_hidden (!yn);
+	redisplay_track_list ();
+}
+
+void
+Mixer_UI::move_strip_row (int from, int to)
+{
+	Gtk::TreeModel::Children rows = _strip_list_model->children ();
+	int const n = rows.size ();
+	if (from < 0 || to < 0 || from >= n || to >= n || from == to) {
+		return;
+	}
+	std::vector<int> order (n);
+	for (int i = 0; i < n; ++i) {
+		order[i] = i;
+	}
+	order.erase (order.begin () + from);
+	order.insert (order.begin () + to, from);
+	_ignore_list_reorder = true;
+	_strip_list_model->reorder (order);
+	_ignore_list_reorder = false;
+	sync_presentation_info_from_treeview ();
+}
+
+void
+Mixer_UI::set_strip_width (Width w, bool save)
+{
+	_strip_width = w;
+	for (MixerStrip* ms : _strips) {
+		ms->set_width_enum (w, save ? (void*) ms : (void*) this);
+	}
+}
+
+/* ---------------------------------------------------------------- elements */
+
+float
+Mixer_UI::num_allowed_strip_elems () const
+{
+	int const o = UIConfiguration::instance ().get_praxel_num_strip_elems ();
+	return o != 0 ? std::min ((float) o, _fitting_strip_elems) : _fitting_strip_elems;
+}
+
+void
+Mixer_UI::switch_strip_elem (int e, bool on, bool third)
+{
+	if (e < 0 || e > 7) {
+		return;
+	}
+	/* no immersive panning without a surround master */
+	if (e == ElemSrnd && _session && !_session->surround_master ()) {
+		if (third) {
+			_visible &= ~(uint64_t (1) << e);
+			return;
+		}
+		on = false;
+	}
+	if (third && !on) {
+		_visible &= ~(uint64_t (1) << e);
+		return;
+	}
+	if (on) {
+		_visible |= (uint64_t (1) << e);
+	} else {
+		_visible &= ~(uint64_t (1) << e);
+	}
+	/* what does not fit goes, the highest element first */
+	float excess = 0;
+	for (int b = 0; b < 8; ++b) {
+		excess += (_visible & (uint64_t (1) << b)) ? 1 : 0;
+	}
+	excess -= num_allowed_strip_elems ();
+	for (int b = 7; b >= 0 && excess > 0; --b) {
+		if ((_visible & (uint64_t (1) << b)) && b != e) {
+			_visible &= ~(uint64_t (1) << b);
+			excess -= 1;
+		}
+	}
+	sync_rui_visibility ();
+}
+
+void
+Mixer_UI::mixer_size_allocate (Gtk::Allocation& a)
+{
+	if (a.get_height () == _last_height) {
+		return;
+	}
+	_last_height = a.get_height ();
+	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	double const room = (double) (a.get_height () - 320) - 386.0 * s;
+	_fitting_strip_elems = std::max (1.f, (float) (room - 55.f * s) / (267.f * s));
+	for (int e = 0; e < 8; ++e) {
+		if (_visible & (uint64_t (1) << e)) {
+			switch_strip_elem (e, true, false);
+		}
+	}
+}
+
+void
+Mixer_UI::toggle_strip_elem (int e)
+{
+	switch_strip_elem (e, !(_visible & (uint64_t (1) << e)), false);
+}
+
+void
+Mixer_UI::sync_rui_visibility ()
+{
+	PraxelMessageReflector::MMRSignalReflector (ZELT::ID (), PraxelMessageReflector::SyncStripVisibility, std::string ());
+}
+
+void
+Mixer_UI::HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal m, std::string)
+{
+	int const e = PraxelMessageReflector::strip_element_for (m);
+	if (e < 0) {
+		return;
+	}
+	toggle_strip_elem (e);
+}
+
+/* ---------------------------------------------------------------- spill */
+
+void
+Mixer_UI::show_spill (std::shared_ptr<Stripable> s)
+{
+	if (s == _spilled.lock () && (s || _spilled.expired ())) {
+		return;
+	}
+	_spilled = s;
+	_spill_gone.disconnect ();
+	if (s) {
+		s->DropReferences.connect (_spill_gone, ZELT::MISSING_INVALIDATOR, [this] () { show_spill (std::shared_ptr<Stripable> ()); }, gui_loop ());
+	}
+	signal_spill_change (s);
+	redisplay_track_list ();
+}
+
+bool
+Mixer_UI::showing_spill_for (std::shared_ptr<Stripable> s) const
+{
+	std::shared_ptr<Stripable> now = _spilled.lock ();
+	return now ? now == s : !s;
+}
+
+/* ---------------------------------------------------------------- state */
+
+void
+Mixer_UI::add_state (XMLNode& node) const
+{
+	node.set_property ("narrow-strips", _strip_width == Narrow);
+	node.set_property ("show-mixer-list", _show_mixer_list);
+	node.set_property ("show-vca-pane", _show_vca_pane);
+	node.set_property ("show-praxel-pane", _show_praxel_pane);
+	node.set_property ("mixer-innermost-pane-pos", (float) const_cast<Gtk::HPaned&> (_strip_pane).get_position ());
+	for (int e = 0; e < 8; ++e) {
+		node.set_property (switcher_keys[e], (_visible & (uint64_t (1) << e)) != 0);
+	}
+}
+
+XMLNode&
+Mixer_UI::get_state () const
+{
+	XMLNode* node = new XMLNode (X_("Mixer"));
+	add_state (*node);
+	return *node;
+}
+
+int
+Mixer_UI::set_state (XMLNode const& node, int)
+{
+	bool yn;
+	if (node.get_property ("narrow-strips", yn)) {
+		set_strip_width (yn ? Narrow : Wide, false);
+	}
+	struct T {
+		char const* key;
+		char const* action;
+	} const toggles[] = {
+		{ "show-mixer-list", "ToggleMixerList" },
+		{ "show-vca-pane", "ToggleVCAPane" },
+		{ "show-praxel-pane", "TogglePraxelPane" },
+	};
+	for (T const& t : toggles) {
+		bool v = true;
+		node.get_property (t.key, v);
+		if (Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Mixer", t.action, false)) {
+			/* both ways, so that the handler runs even when nothing changes */
+			a->set_active (!v);
+			a->set_active (v);
+		}
+	}
+	float pos;
+	if (node.get_property ("mixer-innermost-pane-pos", pos) && pos > 0) {
+		_strip_pane.set_position ((int) pos);
+	}
+	for (int e = 0; e < 8; ++e) {
+		bool v = true;
+		node.get_property (switcher_keys[e], v);
+		if (v) {
+			_visible |= (uint64_t (1) << e);
+		} else {
+			_visible &= ~(uint64_t (1) << e);
+		}
+	}
+	for (int e = 0; e < 8; ++e) {
+		if (_visible & (uint64_t (1) << e)) {
+			switch_strip_elem (e, true, false);
+		}
+	}
+	sync_rui_visibility ();
+	return 0;
+}
+
+/* ---------------------------------------------------------------- selection and actions */
+
+void
+Mixer_UI::strip_clicked (MixerStrip* ms, guint state)
+{
+	if (!_session || !ms->route ()) {
+		return;
+	}
+	_entered_strip = ms;
+	SelectionOperation op = SelectionSet;
+	if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		op = SelectionToggle;
+	} else if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::RangeSelectModifier)) {
+		op = SelectionExtend;
+	}
+	_session->selection ().select_stripable_and_maybe_group (ms->route (), op, true, true);
+}
+
+std::vector<MixerStrip*>
+Mixer_UI::targets () const
+{
+	std::vector<MixerStrip*> v;
+	for (MixerStrip* ms : _strips) {
+		if (ms->route () && ms->route ()->is_selected ()) {
+			v.push_back (ms);
+		}
+	}
+	if (v.empty () && _entered_strip) {
+		v.push_back (_entered_strip);
+	}
+	return v;
+}
+
+void
+Mixer_UI::solo_action ()
+{
+	for (MixerStrip* ms : targets ()) {
+		std::shared_ptr<AutomationControl> c = ms->route ()->solo_control ();
+		if (c && ms->route ()->can_solo ()) {
+			c->set_value (c->get_value () > 0 ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+		}
+	}
+}
+
+void
+Mixer_UI::mute_action ()
+{
+	for (MixerStrip* ms : targets ()) {
+		std::shared_ptr<AutomationControl> c = ms->route ()->mute_control ();
+		if (c) {
+			c->set_value (c->get_value () > 0 ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+		}
+	}
+}
+
+void
+Mixer_UI::rec_enable_action ()
+{
+	for (MixerStrip* ms : targets ()) {
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (ms->route ());
+		if (t && t->rec_enable_control ()) {
+			std::shared_ptr<AutomationControl> c = t->rec_enable_control ();
+			c->set_value (c->get_value () > 0 ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+		}
+	}
+}
+
+void
+Mixer_UI::gain_step (double db)
+{
+	/* each gain control once, also where strips share a group */
+	std::set<std::shared_ptr<AutomationControl>> done;
+	for (MixerStrip* ms : targets ()) {
+		std::shared_ptr<AutomationControl> c = ms->route ()->gain_control ();
+		if (!c || !done.insert (c).second) {
+			continue;
+		}
+		double const now = c->get_value ();
+		double const g = now > 0 ? now * dB_to_coefficient ((float) db) : (db > 0 ? dB_to_coefficient (-60.f) : 0.0);
+		c->set_value (std::min ((double) c->upper (), g), ZELT::Controllable::UseGroup);
+	}
+}
+
+void
+Mixer_UI::step_gain_up_action ()
+{
+	gain_step (0.1);
+}
+
+void
+Mixer_UI::step_gain_down_action ()
+{
+	gain_step (-0.1);
+}
+
+void
+Mixer_UI::unity_gain_action ()
+{
+	for (MixerStrip* ms : targets ()) {
+		if (std::shared_ptr<AutomationControl> c = ms->route ()->gain_control ()) {
+			c->set_value (1.0, ZELT::Controllable::UseGroup);
+		}
+	}
+}
+
+void
+Mixer_UI::select_all_processors ()
+{
+	for (MixerStrip* ms : targets ()) {
+		ms->select_all_processors ();
+	}
+}
+
+void
+Mixer_UI::copy_processors ()
+{
+	std::list<XMLNode*> clip;
+	for (MixerStrip* ms : targets ()) {
+		for (std::shared_ptr<Processor> const& p : ms->selected_processors ()) {
+			clip.push_back (new XMLNode (p->get_state ()));
+		}
+	}
+	if (clip.empty ()) {
+		return;
+	}
+	for (XMLNode* n : _processor_clipboard) {
+		delete n;
+	}
+	_processor_clipboard.swap (clip);
+}
+
+void
+Mixer_UI::cut_processors ()
+{
+	copy_processors ();
+	delete_processors ();
+}
+
+void
+Mixer_UI::paste_processors ()
+{
+	if (!_session || _processor_clipboard.empty ()) {
+		return;
+	}
+	for (MixerStrip* ms : targets ()) {
+		std::shared_ptr<Route> r = ms->route ();
+		for (XMLNode const* n : _processor_clipboard) {
+			std::string type, uid;
+			PluginType pt;
+			if (!n->get_property ("type", type) || !n->get_property ("unique-id", uid) || !plugin_type_from_name (type, pt)) {
+				continue;
+			}
+			PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
+			PluginPtr plugin = info ? info->load (*_session) : PluginPtr ();
+			if (!plugin) {
+				continue;
+			}
+			std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, plugin));
+			XMLNode copy (*n);
+			/* a pasted plug-in is a new one */
+			copy.remove_property ("id");
+			pi->set_state (copy, ZELT::Stateful::current_state_version);
+			r->add_processor (pi, PreFader);
+		}
+	}
+}
+
+void
+Mixer_UI::delete_processors ()
+{
+	for (MixerStrip* ms : targets ()) {
+		std::list<std::shared_ptr<Processor>> sel = ms->selected_processors ();
+		for (std::shared_ptr<Processor> const& p : sel) {
+			ms->route ()->remove_processor (p);
+		}
+		ms->clear_processor_selection ();
+	}
+}
+
+void
+Mixer_UI::toggle_processors ()
+{
+	for (MixerStrip* ms : targets ()) {
+		for (std::shared_ptr<Processor> const& p : ms->selected_processors ()) {
+			if (p->active ()) {
+				p->deactivate ();
+			} else {
+				p->activate ();
+			}
+		}
+	}
+}
+
+void
+Mixer_UI::select_none ()
+{
+	if (_session) {
+		_session->selection ().clear_stripables ();
+	}
+	for (MixerStrip* ms : _strips) {
+		ms->clear_processor_selection ();
+	}
+}
+
+void
+Mixer_UI::select_next_strip ()
+{
+	if (_session) {
+		_session->selection ().select_next_stripable (true, true);
+	}
+}
+
+void
+Mixer_UI::select_prev_strip ()
+{
+	if (_session) {
+		_session->selection ().select_prev_stripable (true, true);
+	}
+}
+
+/* ---------------------------------------------------------------- scenes */
+
+namespace {
+
+bool
+ask (std::string const& text, char const* dont_ask_node)
+{
+	if (Config->instant_xml (dont_ask_node)) {
+		return true;
+	}
+	VelmorMessageDialog d (text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+	d.set_default_response (Gtk::RESPONSE_YES);
+	Gtk::CheckButton cb (_("Do not show this window again"));
+	d.get_vbox ()->pack_start (cb, false, false);
+	cb.show ();
+	if (d.run () != Gtk::RESPONSE_YES) {
+		return false;
+	}
+	if (cb.get_active ()) {
+		XMLNode n (dont_ask_node);
+		Config->add_instant_xml (n);
+	}
+	return true;
+}
+
+bool
+scene_set (Session* s, int i)
+{
+	std::shared_ptr<MixerScene> sc = s ? s->nth_mixer_scene (i, false) : std::shared_ptr<MixerScene> ();
+	return sc && !sc->empty ();
+}
+
+} // namespace
+
+void
+Mixer_UI::store_mixer_scene (int i, std::string const& name)
+{
+	if (!_session || i < 0 || i >= (int) Session::max_mixer_scenes) {
+		return;
+	}
+	std::string n = name;
+	if (n.empty ()) {
+		std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
+		if (sc && !sc->empty ()) {
+			n = sc->name ();
+		} else {
+			char buf[64];
+			time_t const t = time (0);
+			strftime (buf, sizeof (buf), "%FT%H.%M.%S", localtime (&t));
+			n = buf;
+		}
+	}
+	if (_session->store_nth_mixer_scene (i)) {
+		if (std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false)) {
+			sc->set_name (n);
+		}
+	}
+	update_scene_buttons ();
+}
+
+void
+Mixer_UI::recall_mixer_scene (int i, bool ask_first, bool selected_only)
+{
+	if (!scene_set (_session, i)) {
+		return;
+	}
+	std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
+	if (ask_first && !ask (string_compose (_("Recall mixer scene \"%1\"?\nThis will overwrite your mixer settings!\nThis operation cannot be undone."), sc->name ()), "no-scene-recall-warning")) {
+		return;
+	}
+	if (selected_only) {
+		RouteList rl;
+		for (MixerStrip* ms : targets ()) {
+			rl.push_back (ms->route ());
+		}
+		_session->apply_nth_mixer_scene (i, rl);
+	} else {
+		_session->apply_nth_mixer_scene (i);
+	}
+	update_scene_buttons ();
+}
+
+void
+Mixer_UI::clear_mixer_scene (int i, bool ask_first)
+{
+	if (!scene_set (_session, i)) {
+		return;
+	}
+	std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
+	if (ask_first && !ask (string_compose (_("Clear mixer scene \"%1\"?\nThis operation cannot be undone."), sc->name ()), "no-scene-clear-warning")) {
+		return;
+	}
+	sc->clear ();
+	update_scene_buttons ();
+}
+
+bool
+Mixer_UI::scene_button_press (GdkEventButton* ev, int i)
+{
+	if (!_session || ev->type == GDK_2BUTTON_PRESS || ev->type == GDK_3BUTTON_PRESS) {
+		return false;
+	}
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		popup_scene_menu (ev, i);
+		return true;
+	}
+	if (Zedor2ezu::Keyboard::is_delete_event (ev)) {
+		clear_mixer_scene (i, true);
+		return true;
+	}
+	if (Zedor2ezu::Keyboard::is_momentary_push_event (ev)) {
+		/* held: the scene now, what was before back on release */
+		_pending_scene.reset (new MixerScene (*_session));
+		_pending_scene->snapshot ();
+		recall_mixer_scene (i, false, false);
+		return false;
+	}
+	return ev->button != 1;
+}
+
+bool
+Mixer_UI::scene_button_release (GdkEventButton* ev, int i)
+{
+	if (!_session) {
+		return false;
+	}
+	if (_pending_scene) {
+		/* the end of a momentary recall: the settings from before */
+		_pending_scene->apply ();
+		_pending_scene.reset ();
+		update_scene_buttons ();
+		return false;
+	}
+	if (ev->button != 1) {
+		return false;
+	}
+	recall_mixer_scene (i, true, false);
+	return false;
+}
+
+void
+Mixer_UI::popup_scene_menu (GdkEventButton* ev, int i)
+{
+	_scene_menu.reset (new Gtk::Menu);
+	_scene_menu->set_name ("VelmorContextMenu");
+	Gtk::Menu_Helpers::MenuList& items = _scene_menu->items ();
+	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Store"), [this, i] () { prompt_store_mixer_scene (i); }));
+	if (scene_is_set (i)) {
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Clear"), [this, i] () { clear_mixer_scene (i, true); }));
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Rename"), [this, i] () { rename_mixer_scene (i); }));
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Restore for selected tracks"), [this, i] () { recall_mixer_scene (i, false, true); }));
+		items.back ().set_sensitive (!targets ().empty ());
+	}
+	_scene_menu->popup (ev->button, ev->time);
+}
+
+bool
+Mixer_UI::scene_is_set (int i) const
+{
+	std::shared_ptr<MixerScene> sc = _session ? _session->nth_mixer_scene (i, false) : std::shared_ptr<MixerScene> ();
+	return sc && !sc->empty ();
+}
+
+void
+Mixer_UI::prompt_store_mixer_scene (int i)
+{
+	if (!_session) {
+		return;
+	}
+	std::string proposed;
+	if (scene_is_set (i)) {
+		VelmorMessageDialog ask (_("Scene is already set. Overwrite it?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+		if (ask.run () != Gtk::RESPONSE_YES) {
+			return;
+		}
+		proposed = _session->nth_mixer_scene (i, false)->name ();
+	} else {
+		char buf[64];
+		time_t const t = time (0);
+		strftime (buf, sizeof (buf), "%FT%H.%M.%S", localtime (&t));
+		proposed = buf;
+	}
+	VelmorWidgets::Prompter p (true, true);
+	p.set_title (_("Store Scene"));
+	p.set_prompt (_("Scene name:"));
+	p.set_initial_text (proposed, true);
+	p.add_button (_("Store"), Gtk::RESPONSE_ACCEPT);
+	p.show_all ();
+	if (p.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	std::string name;
+	p.get_result (name, true);
+	p.hide ();
+	if (!name.empty ()) {
+		store_mixer_scene (i, name);
+	}
+}
+
+void
+Mixer_UI::rename_mixer_scene (int i)
+{
+	if (!scene_is_set (i)) {
+		return;
+	}
+	std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
+	VelmorWidgets::Prompter p (true, true);
+	p.set_title (_("Rename Mixer Scene"));
+	p.set_prompt (_("Scene name:"));
+	p.set_initial_text (sc->name (), true);
+	p.add_button (_("Rename"), Gtk::RESPONSE_ACCEPT);
+	p.show_all ();
+	if (p.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	std::string name;
+	p.get_result (name, true);
+	if (!name.empty ()) {
+		sc->set_name (name);
+		update_scene_buttons ();
+	}
+}
+
+std::string
+Mixer_UI::scene_label_text (int i) const
+{
+	return i >= 0 && i < (int) _scene_labels.size () ? std::string (_scene_labels[i]->get_text ()) : std::string ();
+}
+
+void
+Mixer_UI::update_scene_buttons ()
+{
+	bool any = false;
+	for (int i = 0; i < (int) _scene_labels.size (); ++i) {
+		Gtk::Label* l = _scene_labels[i];
+		if (scene_set (_session, i)) {
+			any = true;
+			std::shared_ptr<MixerScene> sc = _session->nth_mixer_scene (i, false);
+			VelmorWidgets::set_tooltip (*_scene_buttons[i], string_compose (_("Click to recall this mixer scene\n%1 for Momentary Restore\nRight-Click for Context menu"), Zedor2ezu::Keyboard::momentary_push_name ()));
+			if ((size_t) i == _session->last_touched_mixer_scene_idx ()) {
+				l->set_markup (string_compose ("<b>%1</b>", Zedor2ezu::markup_escape_text (sc->name ())));
+			} else {
+				l->set_text (sc->name ());
+			}
+		} else {
+			l->set_text (std::string ());
+			VelmorWidgets::set_tooltip (*_scene_buttons[i], _("Right-Click to store a mixer scene"));
+		}
+	}
+	if (_session && !any && !_scene_labels.empty ()) {
+		_scene_labels[0]->set_markup (string_compose ("<i>%1</i>", _("(Right-Click to Store)")));
+	}
+}
+
+/* ---------------------------------------------------------------- screenshot */
+
+bool
+Mixer_UI::screenshot (std::string const& filename)
+{
+	if (!_session || filename.empty ()) {
+		return false;
+	}
+	if (Glib::file_test (filename, Glib::FILE_TEST_EXISTS) && !Glib::file_test (filename, Glib::FILE_TEST_IS_REGULAR)) {
+		ZELT::error << string_compose (_("Cannot write the mixer screenshot to %1: not a regular file"), filename) << endmsg;
+		return false;
+	}
+	int const h = _strip_row.get_allocation ().get_height ();
+	bool const with_vcas = _vca_pane.get_visible ();
+	MixerStrip* master = 0;
+	for (MixerStrip* ms : _strips) {
+		if (ms->route () && ms->route ()->is_master ()) {
+			master = ms;
+			break;
+		}
+	}
+
+	Gtk::OffscreenWindow ofw;
+	Gtk::HBox b (false, 0);
+	ofw.add (b);
+	b.show ();
+
+	/* put everything back, whatever happens on the way */
+	struct Restore {
+		Mixer_UI& m;
+		Gtk::HBox& b;
+		MixerStrip* master;
+		bool vcas;
+		~Restore ()
+		{
+			for (Gtk::Widget* w : b.get_children ()) {
+				b.remove (*w);
+			}
+			m._strip_pane_filler.show ();
+			m._strip_stack.pack_start (m._strip_row, true, true);
+			m._praxel_scroller.add (m._praxel_packer);
+			if (vcas) {
+				m._vca_scroll_area.add (m._vca_packer);
+			}
+			if (master) {
+				m._master_strip_box.add (*master);
+			}
+		}
+	} restore { *this, b, master, with_vcas };
+
+	_strip_stack.remove (_strip_row);
+	b.pack_start (_strip_row, false, false);
+	_strip_pane_filler.hide ();
+	if (Gtk::Widget* vp = _praxel_packer.get_parent ()) {
+		static_cast<Gtk::Container*> (vp)->remove (_praxel_packer);
+	}
+	_praxel_scroller.remove ();
+	b.pack_start (_praxel_packer, false, false);
+	if (with_vcas) {
+		if (Gtk::Widget* vp = _vca_packer.get_parent ()) {
+			static_cast<Gtk::Container*> (vp)->remove (_vca_packer);
+		}
+		_vca_scroll_area.remove ();
+		b.pack_start (_vca_packer, false, false);
+	}
+	if (master) {
+		_master_strip_box.remove ();
+		b.pack_start (*master, false, false);
+	}
+
+	ofw.set_size_request (-1, std::max (h, 1));
+	ofw.show ();
+	ofw.queue_resize ();
+	ofw.queue_draw ();
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration (false);
+	}
+	if (Glib::RefPtr<Gdk::Window> w = ofw.get_window ()) {
+		w->process_updates (true);
+	}
+	Glib::RefPtr<Gdk::Pixbuf> pb = ofw.get_pixbuf ();
+	if (!pb) {
+		return false;
+	}
+	/* written beside and renamed, so that a failure leaves no half file */
+	std::string const tmp = filename + ".tmp";
+	try {
+		pb->save (tmp, "png");
+	} catch (Glib::Error const& e) {
+		::g_unlink (tmp.c_str ());
+		ZELT::error << string_compose (_("Cannot write the mixer screenshot to %1: %2"), filename, e.what ()) << endmsg;
+		return false;
+	}
+	if (::g_rename (tmp.c_str (), filename.c_str ()) != 0) {
+		::g_unlink (tmp.c_str ());
+		ZELT::error << string_compose (_("Cannot write the mixer screenshot to %1"), filename) << endmsg;
+		return false;
+	}
+	return true;
+}
+
+/* ---------------------------------------------------------------- misc */
+
+void
+Mixer_UI::fast_update_strips ()
+{
+	if (!_contents.get_mapped ()) {
+		return;
+	}
+	for (MixerStrip* ms : _strips) {
+		ms->fast_update ();
+	}
+	if (_foldback_strip) {
+		_foldback_strip->fast_update ();
+	}
+}
+
+void
+Mixer_UI::fan_out (std::weak_ptr<Route> wr, bool to_busses, bool group)
+{
+	std::shared_ptr<Route> r = wr.lock ();
+	if (!r) {
+		return;
+	}
+	std::shared_ptr<Processor> instrument = r->the_instrument ();
+	if (!instrument || instrument->output_streams ().n_audio () <= 2) {
+		VelmorMessageDialog msg (_("Instrument has only 1 output bus. Nothing to fan out."));
+		msg.run ();
+		return;
+	}
+	/* the engine makes and connects the new routes */
+	Route::FanOut (r, to_busses);
+	(void) group;
+}

@@ -1,0 +1,252 @@
+#pragma once
+
+/* Mixer_UI: the mixer tab. One console strip per track and bus of the
+ * session in presentation order, the mix busses in their own pane, the VCA
+ * masters in another, the master strip at the right; a sidebar with the
+ * strip list ("Show" and "Strips": hide and reorder strips) and the twelve
+ * mixer scenes. It keeps the mask of strip elements the section switches
+ * show, the spill (the strips of one VCA or bus only), the "Mixer" actions
+ * acting on the selected strips, its saved state ("Mixer" node) and writes
+ * a picture of all strips to a PNG file. GUI thread only. */
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/table.h>
+#include <gtkmm/treeview.h>
+#include <sigc++/signal.h>
+
+#include "zelt/id.h"
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+
+#include "velmor/session/session_handle.h"
+
+#include "strips/praxel_strip.h"
+#include "strips/strip_width.h"
+
+class XMLNode;
+class FoldbackStrip;
+class MixerStrip;
+
+namespace VELMOR {
+class MixerScene;
+class Route;
+class Stripable;
+class VCA;
+}
+
+namespace VelmorWidgets {
+class VelmorButton;
+}
+
+class Mixer_UI : public VELMOR::SessionHandlePtr, public sigc::trackable
+{
+public:
+	enum StripElemVis {
+		ElemCtrl = 0,
+		ElemBus = 1,
+		ElemEQ = 2,
+		ElemComp = 3,
+		ElemGate = 4,
+		ElemSrnd = 5,
+		ElemDeEss = 6,
+		ElemDenoise = 7,
+	};
+
+	static Mixer_UI* instance ();
+	~Mixer_UI () override;
+
+	/* the tab's contents */
+	Gtk::Widget& contents () { return _contents; }
+
+	void set_session (VELMOR::Session*) override;
+	void session_going_away () override;
+
+	/* the "Mixer" node's properties, and reading them back */
+	void add_state (XMLNode&) const;
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&, int version);
+
+	/* bit n set while element n is shown */
+	uint64_t visible_elements () const { return _visible; }
+	/* shows or hides one element; at most `num_allowed_strip_elems` show,
+	 * others go from the highest element down. `third`: only clear */
+	void switch_strip_elem (int element, bool on, bool third = false);
+	void toggle_strip_elem (int element);
+	float num_allowed_strip_elems () const;
+	void sync_rui_visibility ();
+	void HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string);
+
+	void show_spill (std::shared_ptr<VELMOR::Stripable>);
+	bool showing_spill_for (std::shared_ptr<VELMOR::Stripable>) const;
+	std::shared_ptr<VELMOR::Stripable> spilled () const { return _spilled.lock (); }
+	sigc::signal<void, std::shared_ptr<VELMOR::Stripable>> signal_spill_change;
+
+	/* strips */
+	MixerStrip* strip_by_route (std::shared_ptr<VELMOR::Route>) const;
+	std::list<MixerStrip*> const& strips () const { return _strips; }
+	FoldbackStrip* foldback_strip () const { return _foldback_strip; }
+	/* the strips shown in the strip pane, left to right */
+	std::vector<MixerStrip*> shown_strips () const;
+	void remove_strip (MixerStrip*);
+	void strip_clicked (MixerStrip*, guint modifier_state);
+	void set_strip_width (Width, bool save);
+
+	/* the strip list: row order is the display order */
+	Gtk::TreeView& strip_list () { return _strip_list; }
+	void redisplay_track_list ();
+	void sync_presentation_info_from_treeview ();
+	void sync_treeview_from_presentation_info (ZELT::PropertyChange const&);
+	/* shows or hides the strip of a stripable as the "Show" box does */
+	void set_strip_shown (std::shared_ptr<VELMOR::Stripable>, bool);
+	/* moves a row of the strip list and writes the order to the engine */
+	void move_strip_row (int from, int to);
+
+	/* clears the mixer's strip selection (the session's selection of
+	 * tracks and busses) */
+	void select_none ();
+
+	/* the "Mixer" actions */
+	void solo_action ();
+	void mute_action ();
+	void rec_enable_action ();
+	void step_gain_up_action ();
+	void step_gain_down_action ();
+	void unity_gain_action ();
+	void copy_processors ();
+	void cut_processors ();
+	void paste_processors ();
+	void delete_processors ();
+	void select_all_processors ();
+	void toggle_processors ();
+	void select_next_strip ();
+	void select_prev_strip ();
+	/* the strips the actions act on: the selected ones, else the one
+	 * under the pointer */
+	std::vector<MixerStrip*> targets () const;
+
+	/* scenes, slot 0 to 11 */
+	void store_mixer_scene (int, std::string const& name = std::string ());
+	void recall_mixer_scene (int, bool ask, bool selected_only);
+	void clear_mixer_scene (int, bool ask);
+	void update_scene_buttons ();
+	std::string scene_label_text (int) const;
+	VelmorWidgets::VelmorButton* scene_button (int i) const { return i >= 0 && i < (int) _scene_buttons.size () ? _scene_buttons[i] : 0; }
+
+	/* writes all strips side by side to a PNG file; false without a
+	 * session or when the file could not be written */
+	bool screenshot (std::string const& filename);
+
+	/* fans the outputs of a route's instrument out to new busses or tracks */
+	void fan_out (std::weak_ptr<VELMOR::Route>, bool to_busses, bool group);
+
+	/* the 40 ms meter update of the strips */
+	void fast_update_strips ();
+
+private:
+	Mixer_UI ();
+	void build_window ();
+	void register_actions ();
+	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
+	void add_vca (std::shared_ptr<VELMOR::VCA>);
+	void remove_vca_column (std::shared_ptr<VELMOR::VCA>);
+	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);
+	void track_visibility_toggled (Glib::ustring const& path);
+	void gain_step (double db);
+	void clear_strips ();
+	void unbind_session ();
+	bool scene_button_press (GdkEventButton*, int);
+	bool scene_button_release (GdkEventButton*, int);
+	void popup_scene_menu (GdkEventButton*, int);
+	bool scene_is_set (int) const;
+
+public:
+	/* asks for the name (and before overwriting a stored scene) */
+	void prompt_store_mixer_scene (int);
+	void rename_mixer_scene (int);
+
+private:
+	std::unique_ptr<VELMOR::MixerScene> _pending_scene;
+	std::unique_ptr<Gtk::Menu> _scene_menu;
+
+	uint64_t _visible;
+	std::weak_ptr<VELMOR::Stripable> _spilled;
+	ZELT::ScopedConnection _spill_gone;
+	ZELT::ScopedConnection _reflector;
+	ZELT::ScopedConnection _foldback_gone;
+	ZELT::ScopedConnectionList _session_connections;
+	ZELT::ScopedConnectionList _stripable_connections;
+	sigc::connection _fast_update;
+	Width _strip_width;
+	bool _ignore_list_reorder;
+	bool _show_vca_pane;
+	bool _show_praxel_pane;
+	bool _show_mixer_list;
+	MixerStrip* _entered_strip;
+	float _fitting_strip_elems;
+	FoldbackStrip* _foldback_strip;
+	Gtk::HBox _foldback_box;
+	int _last_height;
+	void mixer_size_allocate (Gtk::Allocation&);
+
+	struct Columns : public Gtk::TreeModelColumnRecord {
+		Columns ()
+		{
+			add (label);
+			add (shown);
+			add (stripable);
+		}
+		Gtk::TreeModelColumn<std::string> label;
+		Gtk::TreeModelColumn<bool> shown;
+		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Stripable>> stripable;
+	};
+	Columns _columns;
+	Glib::RefPtr<Gtk::ListStore> _strip_list_model;
+	Gtk::TreeView _strip_list;
+
+	std::list<MixerStrip*> _strips;
+	struct VcaColumn {
+		std::shared_ptr<VELMOR::VCA> vca;
+		Gtk::VBox* box;
+	};
+	std::list<VcaColumn> _vca_columns;
+
+	/* the processor clipboard: plug-in states */
+	std::list<XMLNode*> _processor_clipboard;
+
+	Gtk::HBox _contents;
+	Gtk::VBox _sidebar;
+	Gtk::ScrolledWindow _strip_list_scroller;
+	Gtk::Frame _scene_frame;
+	Gtk::Table _scene_table;
+	std::vector<VelmorWidgets::VelmorButton*> _scene_buttons;
+	std::vector<Gtk::Label*> _scene_labels;
+	Gtk::HPaned _strip_pane;
+	Gtk::ScrolledWindow _strip_scroller;
+	Gtk::VBox _strip_stack;
+	Gtk::HBox _strip_row;
+	Gtk::EventBox _strip_pane_filler;
+	Gtk::VBox _praxel_pane;
+	Gtk::ScrolledWindow _praxel_scroller;
+	Gtk::HBox _praxel_packer;
+	Gtk::EventBox _praxel_slots[12];
+	Gtk::EventBox _praxel_filler;
+	Gtk::VBox _vca_pane;
+	Gtk::ScrolledWindow _vca_scroll_area;
+	Gtk::HBox _vca_packer;
+	Gtk::VBox _master_column;
+	Gtk::EventBox _master_strip_box;
+};

@@ -1,0 +1,140 @@
+#pragma once
+
+/* What the console strip's engine-bound sections (fader, panner, EQs,
+ * dynamics, de-esser, denoiser, K-meter, bus section) share on top of the
+ * section framework: the kind of route bound (track or ordinary bus, mix bus,
+ * master), binding a widget to one of the route's channel-strip numbers,
+ * the 40 ms meter poll that may pause while the canvas is unmapped, the
+ * collapse of a fat section by its channel-strip view type, and the steps
+ * of the cached background every section draws the same way.
+ *
+ * A section is rebound from scratch on every `set_strip_route` and again
+ * when the route's channel strip changes its processors (a style switch).
+ * Sections never delete themselves: the host strip destroys the canvas.
+ * GUI thread only. */
+
+#include <memory>
+#include <string>
+
+#include <sigc++/connection.h>
+#include <sigc++/trackable.h>
+
+#include "velmor/process/processor.h"
+
+#include "strips/praxel_strip.h"
+
+class PraxelKnob;
+class PraxelToggle;
+class PraxelMeterDot;
+class PraxelModeSelector;
+class PraxelExpandToggle;
+class PraxelTinyToggle;
+
+class PraxelSection : public PraxelStrip
+{
+public:
+	/* `view`: the channel-strip view type a fat section collapses by
+	 * (NotChannelStrip for sections that never collapse); `title`: the
+	 * upright text of the collapsed look. */
+	PraxelSection (VelmorCanvas::Item* parent, int section_number, VELMOR::Processor::ChannelStripType view, std::string const& title);
+	~PraxelSection () override;
+
+	void set_strip_route (std::shared_ptr<VELMOR::Route>, bool in_mixer) override;
+	void strip_property_changed (ZELT::PropertyChange const&) override {}
+	void render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context>) const override;
+	bool collapsed () const override;
+
+	/* the 40 ms meter update of the section's meters */
+	virtual void meter () {}
+	/* the host's canvas was mapped or unmapped */
+	void set_mapped (bool);
+
+	void collapse (bool yes, bool all);
+	void collapse_change (VELMOR::Processor::ChannelStripType, bool force);
+
+	bool is_master () const;
+	/* the mix-bus number, 0 on every other route */
+	int bus_number () const;
+	bool is_mix_bus () const { return bus_number () != 0 && !is_master (); }
+	/* a track or an ordinary bus */
+	bool is_channel () const { return _route && !is_master () && bus_number () == 0; }
+
+	PraxelExpandToggle* expand_toggle () const { return _expand; }
+	PraxelTinyToggle* tiny_toggle () const { return _tiny; }
+
+protected:
+	/* shows and binds the widgets for the bound route (every child is
+	 * hidden and unbound before) */
+	virtual void bind_widgets () = 0;
+	/* the identifier the tiny toggle of the collapsed look switches */
+	virtual int in_switch_id () const { return -1; }
+	/* whether the meter poll pauses while the canvas is unmapped and while
+	 * collapsed (dynamics sections) or runs all the time */
+	virtual bool meter_pauses () const { return true; }
+
+	float u () const { return unit (); }
+
+	/* building: the widget joins the section's widget list */
+	PraxelKnob* knob (PraxelKnob*, std::string const& colour, std::string const (&legends)[11], std::string const& tip = std::string ());
+	PraxelToggle* toggle (PraxelToggle*, std::string const& text, std::string const& colour = std::string (), std::string const& tip = std::string ());
+	template <typename W>
+	W* add (W* w)
+	{
+		add_widget (w);
+		return w;
+	}
+	void make_collapse_toggles ();
+	void start_meter_timer ();
+
+	/* layout: size, then position, in pixels */
+	static void place (PraxelWidget*, double x, double y, double w, double h);
+
+	/* binding: show first, then bind to a channel-strip number */
+	void bind (PraxelKnob*, int id, int index = 0);
+	void bind (PraxelToggle*, int id, int index = 0);
+	void bind_meter (PraxelMeterDot*, int meter_id);
+	void bind_mode (PraxelModeSelector*, std::shared_ptr<VELMOR::AutomationControl> (VELMOR::Route::*) () const);
+	void bind_mode (PraxelModeSelector*, int id);
+	void bind_control (PraxelKnob*, std::shared_ptr<ZELT::Controllable>);
+	void bind_control (PraxelToggle*, std::shared_ptr<ZELT::Controllable>);
+
+	/* background: panel, clip (and puddle); then widgets, gradient when
+	 * fat, textures, border. Both in window coordinates of the section. */
+	void bg_begin (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool puddle) const;
+	void bg_end (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool flag, bool selected, bool outline_selected = false) const;
+	/* text in the lineart colour; `cx` is the centre when centred, else
+	 * the left edge; returns the text's pixel height */
+	int legend (Cairo::RefPtr<Cairo::Context> const&, std::string const& text, double cx, double top, double alpha = 1.0, bool centred = true, float font = 0) const;
+	uint32_t section_color (char const* element) const;
+
+	bool _in_mixer;
+	VELMOR::Processor::ChannelStripType _view;
+	std::string _title;
+	PraxelExpandToggle* _expand;
+	PraxelTinyToggle* _tiny;
+	sigc::connection _meter_connection;
+	bool _mapped;
+};
+
+/* A canvas hosting one section: its natural height may depend on the route
+ * bound (the master's shorter dynamics and bus sections), and it tells the
+ * section when it is mapped. */
+class PraxelSectionCanvas : public PraxelStripCanvas
+{
+public:
+	PraxelSectionCanvas (float natural_height, float master_height = 0, float natural_width = 104.f);
+	float natural_width () const override { return _w; }
+	float natural_height () const override;
+	PraxelSection* section () const { return static_cast<PraxelSection*> (_strip); }
+
+	/* binds and asks again for the size the route's kind needs */
+	void bind (std::shared_ptr<VELMOR::Route>, bool in_mixer);
+
+protected:
+	void on_map () override;
+	void on_unmap () override;
+
+	float _w;
+	float _h;
+	float _master_h;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+/* A combo box of the instrument plug-ins the engine knows, to pick the
+ * instrument of a new MIDI track (optionally with "-none-" first). It keeps
+ * its choice across rescans and prefers a General MIDI synthesizer. */
+
+#include <memory>
+#include <string>
+
+#include <gtkmm/combobox.h>
+#include <gtkmm/liststore.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/plugins/plugin_info.h"
+
+class InstrumentSelector : public Gtk::ComboBox
+{
+public:
+	enum InstrumentListDisposition {
+		ListForAuditioner = 0,
+		ListForNewTrack = 1,
+		ListWithNone = 2,
+	};
+
+	InstrumentSelector (InstrumentListDisposition = ListWithNone);
+
+	void refill ();
+	VELMOR::PluginInfoPtr selected_instrument ();
+	std::string selected_instrument_name ();
+	std::vector<std::string> texts () const;
+
+	/* emitted while the program ends: no selector keeps plug-in descriptions after it */
+	static sigc::signal<void> DropPluginInfoPtr;
+
+private:
+	void build_instrument_list ();
+	void drop_plugin_ptr ();
+
+	struct InstrumentListColumns : public Gtk::TreeModel::ColumnRecord {
+		InstrumentListColumns () { add (name); add (info_ptr); }
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<VELMOR::PluginInfoPtr> info_ptr;
+	} _instrument_list_columns;
+	Glib::RefPtr<Gtk::ListStore> _instrument_list;
+	int _reasonable_synth_id = 0;
+	int _gmsynth_id = -1;
+	InstrumentListDisposition _disposition;
+	ZELT::ScopedConnection _update_connection;
+};

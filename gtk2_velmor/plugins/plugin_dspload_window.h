@@ -1,0 +1,61 @@
+#pragma once
+
+/* "Plugin DSP Load": every plug-in insert of the session's routes and its
+ * I/O plug-ins with its load graph, sortable by average or worst-case load.
+ * The list exists only while the window shows, so a hidden window polls
+ * nothing. */
+
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "zelt/signals.h"
+
+#include "widgets/velmor_button.h"
+
+#include "config/velmor_window.h"
+
+namespace VELMOR {
+class PlugInsertBase;
+class Processor;
+}
+
+class PluginLoadStatsGui;
+
+class PluginDSPLoadWindow : public VelmorWindow
+{
+public:
+	PluginDSPLoadWindow ();
+	~PluginDSPLoadWindow () override;
+
+	void set_session (VELMOR::Session*) override;
+	void refill_processors ();
+	void sort_by_stats (bool average);
+	void clear_all_stats ();
+
+	/* the entries' titles, top to bottom */
+	std::vector<std::string> titles () const;
+	std::vector<PluginLoadStatsGui*> graphs () const;
+	bool has_button_row () const { return _button_row.get_parent () != nullptr; }
+
+protected:
+	void on_show () override;
+	void on_hide () override;
+	void session_going_away () override;
+
+private:
+	void drop_references ();
+	void add_processor_to_display (std::weak_ptr<VELMOR::Processor>, std::string const& name);
+	void add_pluginsert_to_display (std::shared_ptr<VELMOR::PlugInsertBase>, std::string const& name);
+
+	Gtk::ScrolledWindow _scroller;
+	Gtk::VBox _entry_box;
+	Gtk::HBox _button_row;
+	VelmorWidgets::VelmorButton _reset_all_button;
+	VelmorWidgets::VelmorButton _sort_average_button;
+	VelmorWidgets::VelmorButton _sort_worst_button;
+	ZELT::ScopedConnectionList _insert_connections;
+	ZELT::ScopedConnectionList _route_connections;
+};

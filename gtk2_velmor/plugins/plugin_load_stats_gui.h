@@ -1,0 +1,62 @@
+#pragma once
+
+/* How long one plug-in insert takes per process cycle: minimum, maximum,
+ * average and deviation in milliseconds, and the same on a compressed bar
+ * on which one engine cycle lies at eight ninths of the width. Polls the
+ * engine once a second between start_updating and stop_updating. */
+
+#include <cstdint>
+#include <memory>
+
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/table.h>
+
+#include "widgets/velmor_button.h"
+
+namespace VELMOR {
+class PlugInsertBase;
+}
+
+class PluginLoadStatsGui : public Gtk::Table
+{
+public:
+	PluginLoadStatsGui (std::shared_ptr<VELMOR::PlugInsertBase>);
+	~PluginLoadStatsGui () override;
+
+	void start_updating ();
+	void stop_updating ();
+	void clear_stats ();
+	void update_cpu_label ();
+
+	double load_average () const { return _stats_valid ? _avg_us : -1.0; }
+	uint64_t load_worst () const { return _stats_valid ? (uint64_t) _max_us : 0; }
+	bool stats_valid () const { return _stats_valid; }
+
+	Gtk::Label& min_label () { return _min_label; }
+	Gtk::Label& max_label () { return _max_label; }
+	Gtk::Label& avg_label () { return _avg_label; }
+	Gtk::Label& dev_label () { return _dev_label; }
+	VelmorWidgets::VelmorButton& reset_button () { return _reset_button; }
+
+	/* the bar's scale: a duration of t ms lies this many pixels right of the bar's start
+	 * (w the bar's width, cycle_us the engine's cycle) */
+	static double x_of (double t_ms, double w, double cycle_us);
+
+private:
+	bool draw_bar (GdkEventExpose*);
+
+	std::shared_ptr<VELMOR::PlugInsertBase> _plug_insert;
+	sigc::connection _poll_connection;
+	Gtk::Label _min_label;
+	Gtk::Label _max_label;
+	Gtk::Label _avg_label;
+	Gtk::Label _dev_label;
+	VelmorWidgets::VelmorButton _reset_button;
+	Gtk::DrawingArea _bar_area;
+	int64_t _min_us = 0;
+	int64_t _max_us = 0;
+	double _avg_us = 0;
+	double _dev_us = 0;
+	bool _stats_valid = false;
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+/* The "Plugin Manager" window: the engine's scan log, a row per plug-in found
+ * (and per scanned file in which none was found) with the result of its last
+ * scan; a search over name, type, tags, maker, file or path; favourite and
+ * hidden marks and the ignore list; the counts per standard and the scan
+ * actions. It keeps nothing of its own: statuses, tags, the ignore list and
+ * the log are the engine's, and the list is rebuilt from them. */
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/table.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/treeview.h>
+
+#include "zelt/signals.h"
+
+#include "velmor/plugins/plugin_manager.h"
+
+#include "widgets/velmor_button.h"
+
+#include "config/velmor_window.h"
+
+class PluginManagerUI : public VelmorWindow
+{
+public:
+	PluginManagerUI ();
+	~PluginManagerUI () override;
+
+	void refill ();
+
+	struct PluginCount {
+		int32_t n_total = 0;
+		int32_t n_error = 0;
+		int32_t n_stale = 0;
+		int32_t n_new = 0;
+		void set (VELMOR::PluginScanLogEntry const&);
+	};
+	/* the counts of the last refill, by plug-in type */
+	std::map<VELMOR::PluginType, PluginCount> const& counts () const { return _counts; }
+
+	/* for tests and the program's own use */
+	struct Row {
+		std::string status, type, path, name, creator, tags;
+		bool ignored, favorite, hidden;
+	};
+	std::vector<Row> rows () const;
+	Gtk::Entry& search_entry () { return _search_entry; }
+	VelmorWidgets::VelmorButton& filter_button (std::string const& label);
+	/* the Fav and Hide cells of the row (by its place in the list) */
+	void toggle_favorite (int row);
+	void toggle_hidden (int row);
+	void select_row (int row);
+	std::string log_text () const;
+	VelmorWidgets::VelmorButton& rescan_faulty_button () { return _btn_rescan_err; }
+	VelmorWidgets::VelmorButton& clear_log_button () { return _btn_clear; }
+	VelmorWidgets::VelmorButton& rescan_selected_button () { return _btn_rescan_sel; }
+
+	void reindex ();
+	void discover ();
+	void rescan_all ();
+	void rescan_faulty ();
+	void rescan_selected ();
+	void clear_log ();
+	void show_plugin_prefs ();
+
+private:
+	bool show_this_plugin (std::shared_ptr<VELMOR::PluginScanLogEntry> const&, VELMOR::PluginInfoPtr const&, std::string const& searchstr) const;
+	void selection_changed ();
+	void plugin_status_changed (VELMOR::PluginType, std::string, VELMOR::PluginManager::PluginStatusType);
+	void favorite_changed (std::string const& path);
+	void hidden_changed (std::string const& path);
+	void blacklist_changed (std::string const& path);
+	void maybe_refill (VelmorWidgets::VelmorButton*);
+	void rebuild_counts (bool has_stale, bool has_faulty);
+
+	struct PluginColumns : public Gtk::TreeModel::ColumnRecord {
+		PluginColumns ()
+		{
+			add (status); add (is_ignored); add (is_favorite); add (is_hidden); add (type); add (path); add (name); add (creator); add (tags);
+			add (scan_entry); add (plugin_info); add (can_ignore); add (can_fav_hide);
+		}
+		Gtk::TreeModelColumn<std::string> status;
+		Gtk::TreeModelColumn<bool> is_ignored;
+		Gtk::TreeModelColumn<bool> is_favorite;
+		Gtk::TreeModelColumn<bool> is_hidden;
+		Gtk::TreeModelColumn<std::string> type;
+		Gtk::TreeModelColumn<std::string> path;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> creator;
+		Gtk::TreeModelColumn<std::string> tags;
+		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::PluginScanLogEntry>> scan_entry;
+		Gtk::TreeModelColumn<VELMOR::PluginInfoPtr> plugin_info;
+		Gtk::TreeModelColumn<bool> can_ignore;
+		Gtk::TreeModelColumn<bool> can_fav_hide;
+	} plugin_columns;
+
+	Glib::RefPtr<Gtk::ListStore> plugin_model;
+	Gtk::TreeView plugin_display;
+	Gtk::ScrolledWindow _scroller;
+	Gtk::TextView _log;
+	Gtk::ScrolledWindow _log_scroller;
+	Gtk::VPaned _pane;
+	VelmorWidgets::VelmorButton _btn_reindex;
+	VelmorWidgets::VelmorButton _btn_discover;
+	VelmorWidgets::VelmorButton _btn_rescan_all;
+	VelmorWidgets::VelmorButton _btn_rescan_err;
+	VelmorWidgets::VelmorButton _btn_rescan_sel;
+	VelmorWidgets::VelmorButton _btn_clear;
+	VelmorWidgets::VelmorButton _btn_prefs;
+	Gtk::Table _tbl_nfo;
+	Gtk::Table _tbl_search;
+	Gtk::Entry _search_entry;
+	Gtk::Button _search_clear;
+	VelmorWidgets::VelmorButton _cb_search_name;
+	VelmorWidgets::VelmorButton _cb_search_type;
+	VelmorWidgets::VelmorButton _cb_search_tags;
+	VelmorWidgets::VelmorButton _cb_search_creator;
+	VelmorWidgets::VelmorButton _cb_search_base_name;
+	VelmorWidgets::VelmorButton _cb_search_full_path;
+	Gtk::Table _top;
+	bool status_change_guard = false;
+	bool filter_change_guard = false;
+	std::map<VELMOR::PluginType, PluginCount> _counts;
+	ZELT::ScopedConnectionList _manager_connections;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+/* The small drawings around a processor row's name button: a port icon
+ * above and below it (the channels at the processor's input and output as
+ * pins) and a routing icon at the top and bottom (how the channels reach a
+ * plug-in's input pins and how its output pins reach the outputs: wires,
+ * side-chain inputs, unconnected pins and pass-throughs). The processor box
+ * fills them in; they keep their own copies of counts and maps. */
+
+#include <gtkmm/drawingarea.h>
+
+#include "velmor/plugins/chan_mapping.h"
+#include "velmor/process/chan_count.h"
+
+class ProcessorPortIcon : public Gtk::DrawingArea
+{
+public:
+	ProcessorPortIcon (bool input);
+	void set_ports (VELMOR::ChanCount c) { _port_count = c; queue_draw (); }
+	VELMOR::ChanCount ports () const { return _port_count; }
+
+protected:
+	bool on_expose_event (GdkEventExpose*) override;
+
+private:
+	bool _input_side;
+	VELMOR::ChanCount _port_count;
+};
+
+class ProcessorRoutingIcon : public Gtk::DrawingArea
+{
+public:
+	ProcessorRoutingIcon (bool input);
+
+	void set (VELMOR::ChanCount const& in, VELMOR::ChanCount const& out, VELMOR::ChanCount const& sinks, VELMOR::ChanCount const& sources,
+	          VELMOR::ChanMapping const& in_pins, VELMOR::ChanMapping const& out_pins, VELMOR::ChanMapping const& thru);
+	void set_fed_by (VELMOR::ChanCount const& out, VELMOR::ChanCount const& sources, VELMOR::ChanMapping const& out_pins, VELMOR::ChanMapping const& thru);
+	void set_feeding (VELMOR::ChanCount const& in, VELMOR::ChanCount const& sinks, VELMOR::ChanMapping const& in_pins, VELMOR::ChanMapping const& thru);
+	void set_terminal (bool);
+	void copy_state (ProcessorRoutingIcon const&);
+	void clear_prev () { _has_prev = false; }
+	void clear_next () { _has_next = false; }
+
+	bool in_identity () const;
+	bool out_identity () const;
+	bool can_coalesce () const;
+	bool terminal () const { return _terminal; }
+
+	/* the centre of pin i of n in an icon w pixels wide */
+	static double pin_x_pos (uint32_t i, double w, uint32_t n, bool half_pixel);
+
+protected:
+	bool on_expose_event (GdkEventExpose*) override;
+
+private:
+	void expose_input_map (cairo_t*, double w, double h);
+	void expose_output_map (cairo_t*, double w, double h);
+
+	VELMOR::ChanCount _in_count, _out_count, _source_count, _sink_count;
+	VELMOR::ChanMapping _in_pins, _out_pins, _thru_pins;
+	VELMOR::ChanCount _prev_out_count, _prev_source_count;
+	VELMOR::ChanMapping _prev_out_pins, _prev_thru_pins;
+	VELMOR::ChanCount _next_in_count, _next_sink_count;
+	VELMOR::ChanMapping _next_in_pins, _next_thru_pins;
+	bool _has_prev = false;
+	bool _has_next = false;
+	bool _input_side;
+	bool _terminal = false;
+};

@@ -1,0 +1,129 @@
+#include "plugins/send_ui.h"
+
+#include "zelt/compose.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/return.h"
+#include "velmor/mixer/send.h"
+
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "routing/io_selector.h"
+#include "strips/gain_meter.h"
+
+using namespace VELMOR;
+
+SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
+	: Gtk::HBox (false, 0)
+	, _send (send)
+	, _session (s)
+	, _gain_meter (Gtk::manage (new GainMeter (s, 250)))
+	, _column (false, 4)
+	, _routing_button (_("Outputs..."))
+{
+	_send->set_metering (true);
+	_gain_meter->setup_meters ();
+	_gain_meter->set_fader_name ("SendUIFader");
+	_gain_meter->set_controls (std::shared_ptr<Stripable> (), _send->meter (), _send->amp (), _send->gain_control ());
+	_routing_button.signal_clicked ().connect (sigc::mem_fun (*this, &SendUI::show_routing));
+	set_name ("SendUIFrame");
+	_column.set_border_width (4);
+	_column.pack_start (*_gain_meter, false, false);
+	_column.pack_start (_routing_button, false, false);
+	pack_start (_column, false, false);
+	_column.show_all ();
+	_meter_timer_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &SendUI::fast_update));
+}
+
+SendUI::~SendUI ()
+{
+	_meter_timer_connection.disconnect ();
+	_send->set_metering (false);
+	delete _routing;
+}
+
+void
+SendUI::show_routing ()
+{
+	if (!_routing) {
+		_routing = new IOSelectorWindow (_session, _send->output ());
+	}
+	_routing->present ();
+}
+
+void
+SendUI::fast_update ()
+{
+	if (get_mapped () && Config->get_meter_falloff () > 0.f) {
+		_gain_meter->update_meters ();
+	}
+}
+
+SendUIWindow::SendUIWindow (Session* s, std::shared_ptr<Send> send)
+	: VelmorWindow (ZELT::string_compose (_("Send: %1"), send->name ()))
+	, _ui (this, s, send)
+{
+	set_name ("SendUIWindow");
+	add (_ui);
+	_ui.show ();
+}
+
+ReturnUI::ReturnUI (Gtk::Window*, std::shared_ptr<Return> r, Session* s)
+	: Gtk::HBox (false, 0)
+	, _return (r)
+	, _session (s)
+	, _gain_meter (Gtk::manage (new GainMeter (s, 250)))
+	, _column (false, 4)
+	, _routing_button (_("Inputs..."))
+{
+	_return->set_metering (true);
+	_gain_meter->setup_meters ();
+	_gain_meter->set_controls (std::shared_ptr<Stripable> (), _return->meter (), _return->amp (), _return->gain_control ());
+	_routing_button.signal_clicked ().connect (sigc::mem_fun (*this, &ReturnUI::show_routing));
+	_column.set_border_width (4);
+	_column.pack_start (*_gain_meter, false, false);
+	_column.pack_start (_routing_button, false, false);
+	pack_start (_column, false, false);
+	_column.show_all ();
+	_meter_timer_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &ReturnUI::fast_update));
+}
+
+ReturnUI::~ReturnUI ()
+{
+	_meter_timer_connection.disconnect ();
+	_return->set_metering (false);
+	delete _routing;
+}
+
+void
+ReturnUI::show_routing ()
+{
+	if (!_routing) {
+		_routing = new IOSelectorWindow (_session, _return->input (), true);
+	}
+	_routing->present ();
+}
+
+void
+ReturnUI::fast_update ()
+{
+	if (get_mapped () && Config->get_meter_falloff () > 0.f) {
+		_gain_meter->update_meters ();
+	}
+}
+
+ReturnUIWindow::ReturnUIWindow (std::shared_ptr<Return> r, Session* s)
+	: VelmorWindow (ZELT::string_compose (_("Return: %1"), r->name ()))
+	, _ui (new ReturnUI (this, r, s))
+{
+	_hpacker.pack_start (*_ui, true, true);
+	add (_hpacker);
+	_hpacker.show_all ();
+}
+
+ReturnUIWindow::~ReturnUIWindow ()
+{
+	_hpacker.remove (*_ui);
+	delete _ui;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+/* The panels of an external send and of a return: the level fader and meter
+ * and the way to their ports' routing; and the windows that hold them. */
+
+#include <memory>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+
+#include "zelt/signals.h"
+
+#include "config/velmor_window.h"
+
+class GainMeter;
+class IOSelectorWindow;
+
+namespace VELMOR {
+class IO;
+class Return;
+class Send;
+class Session;
+}
+
+class SendUI : public Gtk::HBox
+{
+public:
+	SendUI (Gtk::Window* parent, VELMOR::Session*, std::shared_ptr<VELMOR::Send>);
+	~SendUI () override;
+
+	std::shared_ptr<VELMOR::Send> send () const { return _send; }
+	GainMeter& gain_meter () { return *_gain_meter; }
+	/* opens (or raises) the routing window of the send's outputs */
+	void show_routing ();
+	IOSelectorWindow* routing_window () const { return _routing; }
+	void fast_update ();
+
+private:
+	std::shared_ptr<VELMOR::Send> _send;
+	VELMOR::Session* _session;
+	GainMeter* _gain_meter;
+	Gtk::VBox _column;
+	Gtk::Button _routing_button;
+	IOSelectorWindow* _routing = nullptr;
+	sigc::connection _meter_timer_connection;
+};
+
+class SendUIWindow : public VelmorWindow
+{
+public:
+	SendUIWindow (VELMOR::Session*, std::shared_ptr<VELMOR::Send>);
+	SendUI& ui () { return _ui; }
+
+private:
+	SendUI _ui;
+};
+
+class ReturnUI : public Gtk::HBox
+{
+public:
+	ReturnUI (Gtk::Window* parent, std::shared_ptr<VELMOR::Return>, VELMOR::Session*);
+	~ReturnUI () override;
+
+	GainMeter& gain_meter () { return *_gain_meter; }
+	void show_routing ();
+	void fast_update ();
+
+private:
+	std::shared_ptr<VELMOR::Return> _return;
+	VELMOR::Session* _session;
+	GainMeter* _gain_meter;
+	Gtk::VBox _column;
+	Gtk::Button _routing_button;
+	IOSelectorWindow* _routing = nullptr;
+	sigc::connection _meter_timer_connection;
+};
+
+class ReturnUIWindow : public VelmorWindow
+{
+public:
+	ReturnUIWindow (std::shared_ptr<VELMOR::Return>, VELMOR::Session*);
+	~ReturnUIWindow () override;
+
+private:
+	ReturnUI* _ui;
+	Gtk::HBox _hpacker;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+/* The editor with which a processor's reported latency is overridden: a bar
+ * showing the time, "Reset", minus and plus, and the unit the two buttons
+ * step by ("sample", "msec", "period"). Every change is written at once as
+ * the processor's user latency; "Reset" drops it. */
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+
+#include "velmor/util/types.h"
+
+#include "widgets/slider_controller.h"
+
+namespace VELMOR {
+class Latent;
+}
+
+class TimeCtlGUI : public Gtk::VBox
+{
+public:
+	TimeCtlGUI (VELMOR::Latent&, VELMOR::samplepos_t sample_rate, VELMOR::samplepos_t period);
+	~TimeCtlGUI () override;
+
+	void refresh ();
+	void reset ();
+	void finish ();
+	void change_from_button (int dir);
+
+	Gtk::Adjustment& adjustment () { return _adjustment; }
+	Gtk::ComboBoxText& units () { return _units; }
+	Gtk::Button& reset_button () { return _reset_button; }
+
+private:
+	class Bar : public VelmorWidgets::BarController
+	{
+	public:
+		Bar (Gtk::Adjustment& a, float rate) : VelmorWidgets::BarController (a), _adj (a), _rate (rate) {}
+		std::string get_label (double&) override;
+	private:
+		Gtk::Adjustment& _adj;
+		float _rate;
+	};
+
+	VELMOR::Latent* _latent;
+	VELMOR::samplepos_t _sample_rate;
+	VELMOR::samplepos_t _period;
+	bool _ignore_changes = false;
+	Gtk::Adjustment _adjustment;
+	Bar _bar;
+	Gtk::HBox _bar_box;
+	Gtk::HBox _button_box;
+	Gtk::Button _minus_button;
+	Gtk::Button _plus_button;
+	Gtk::Button _reset_button;
+	Gtk::ComboBoxText _units;
+};

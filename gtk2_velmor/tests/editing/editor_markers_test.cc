@@ -1,0 +1,368 @@
+/* The session's locations on the editor's marker bars: each kind of
+ * location on its bar with its marker types, labels and visibility; the
+ * markers following flag changes; the room between labels; the loop and
+ * punch bands. */
+
+#include <algorithm>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+
+#include "app/velmor_ui.h"
+#include "editing/editor.h"
+#include "editing/location_edit_dialog.h"
+#include "editing/location_markers.h"
+#include "editing/velmor_marker.h"
+
+#include "../common/program_fixture.h"
+
+using namespace Temporal;
+using VELMOR::Location;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+class EditorMarkersTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-markers", "praxel-markers-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (200);
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+};
+
+Location*
+add (samplepos_t s, samplepos_t e, std::string const& name, Location::Flags f)
+{
+	Location* l = new Location (*session, timepos_t (s), timepos_t (e), name, f);
+	session->locations ()->add (l);
+	return l;
+}
+
+LocationMarkers*
+shown (Location* l)
+{
+	LocationMarkers* lam = nullptr;
+	program_fixture::wait_for ([&] { return (lam = editor ()->find_location_markers (l)) != nullptr; }, 5000);
+	return lam;
+}
+
+} // namespace
+
+TEST_F (EditorMarkersTest, EveryKindOnItsBar)
+{
+	Editor* ed = editor ();
+	struct Case {
+		const char* name;
+		Location::Flags flags;
+		VelmorMarker::Type start;
+		int end; /* -1: no end marker */
+		VelmorCanvas::Container* group;
+	};
+	const Case cases[] = {
+		{ "mark", Location::IsMark, VelmorMarker::Mark, -1, ed->location_marker_group () },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), VelmorMarker::Cue, -1, ed->location_marker_group () },
+		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), VelmorMarker::Mark, -1, ed->location_marker_group () },
+		{ "verse", Location::Flags (Location::IsMark | Location::IsSection), VelmorMarker::Section, -1, ed->arranger_marker_group () },
+		{ "take", Location::IsRangeMarker, VelmorMarker::RangeStart, VelmorMarker::RangeEnd, ed->range_marker_group () },
+		{ "Loop", Location::IsAutoLoop, VelmorMarker::LoopStart, VelmorMarker::LoopEnd, ed->range_marker_group () },
+		{ "Punch", Location::IsAutoPunch, VelmorMarker::PunchIn, VelmorMarker::PunchOut, ed->range_marker_group () },
+	};
+	samplepos_t at = 48000;
+	for (Case const& c : cases) {
+		const bool mark = c.flags & Location::IsMark;
+		Location* l = add (at, mark ? at : at + 96000, c.name, c.flags);
+		LocationMarkers* lam = shown (l);
+		ASSERT_TRUE (lam) << c.name;
+		EXPECT_EQ (c.start, lam->start->type ()) << c.name;
+		EXPECT_EQ (c.group, lam->start->parent_group ()) << c.name;
+		EXPECT_EQ (c.name, lam->start->name ());
+		EXPECT_EQ (at, lam->start->position ().samples ()) << c.name;
+		if (c.end < 0) {
+			EXPECT_FALSE (lam->end) << c.name;
+		} else {
+			ASSERT_TRUE (lam->end) << c.name;
+			EXPECT_EQ (c.end, lam->end->type ()) << c.name;
+			EXPECT_TRUE (lam->end->label_on_left ()) << c.name;
+			EXPECT_EQ (at + 96000, lam->end->position ().samples ()) << c.name;
+		}
+		bool is_start = false;
+		EXPECT_EQ (l, ed->find_location_from_marker (lam->start, is_start)) << c.name;
+		EXPECT_TRUE (is_start) << c.name;
+		at += 4 * 48000;
+	}
+	/* the session range keeps "start" and "end" */
+	Location* sr = add (0, 480000, "session", Location::IsSessionRange);
+	LocationMarkers* slam = shown (sr);
+	ASSERT_TRUE (slam && slam->end);
+	EXPECT_EQ (VelmorMarker::SessionStart, slam->start->type ());
+	/* the section now ends somewhere: its band is on the arrangement bar */
+	EXPECT_TRUE (program_fixture::wait_for ([ed] { return !ed->section_group ()->items ().empty (); }, 5000));
+	sr->set_name ("renamed");
+	program_fixture::iterate_for (100);
+	EXPECT_EQ ("start", slam->start->name ());
+	EXPECT_EQ ("end", slam->end->name ());
+
+	/* a mark that becomes a section moves to the arrangement bar */
+	Location* m = add (at, at, "becomes", Location::IsMark);
+	ASSERT_TRUE (shown (m));
+	m->set_section (true);
+	ASSERT_TRUE (program_fixture::wait_for ([ed, m] {
+		LocationMarkers* x = ed->find_location_markers (m);
+		return x && x->start->type () == VelmorMarker::Section;
+	}, 5000));
+	EXPECT_EQ (ed->arranger_marker_group (), ed->find_location_markers (m)->start->parent_group ());
+
+	/* hidden kinds: the location marks go, the cue stays */
+	ed->set_visible_marker_types (Editor::CueMarks, Editor::OtherRange);
+	for (auto const& l : session->locations ()->list ()) {
+		LocationMarkers* x = ed->find_location_markers (l);
+		ASSERT_TRUE (x);
+		const bool want = l->is_section () || (l->is_mark () ? l->is_cue_marker () : !(l->is_auto_loop () || l->is_auto_punch () || l->is_session_range ()));
+		EXPECT_EQ (want, x->start->the_item ().visible ()) << l->name ();
+	}
+	ed->set_visible_marker_types (~0u, ~0u);
+
+	/* a removed location takes its markers with it */
+	session->locations ()->remove (m);
+	EXPECT_TRUE (program_fixture::wait_for ([ed, m] { return !ed->find_location_markers (m); }, 5000));
+}
+
+TEST_F (EditorMarkersTest, LabelsGetTheRoomUpToTheNextMarkerElsewhere)
+{
+	Editor* ed = editor ();
+	ed->reset_zoom (480);
+	program_fixture::iterate_for (100);
+	/* marks at 0, 100, 100 and 200 pixels */
+	const samplepos_t px = 480;
+	Location* a = add (0, 0, "a", Location::IsMark);
+	Location* b = add (100 * px, 100 * px, "b", Location::IsMark);
+	Location* c = add (100 * px, 100 * px, "c", Location::IsMark);
+	Location* d = add (200 * px, 200 * px, "d", Location::IsMark);
+	ASSERT_TRUE (shown (a) && shown (b) && shown (c) && shown (d));
+	ed->update_marker_labels ();
+	struct Case {
+		Location* l;
+		double left;
+		double right;
+	};
+	/* the room less the mark's 6 pixels; half of it towards a label
+	 * that points the same way */
+	const double unlimited = VelmorCanvas::COORD_MAX;
+	const Case cases[] = {
+		{ a, unlimited, 100 - 6 },
+		{ b, 50 - 6, 100 - 6 },
+		{ c, 50 - 6, 100 - 6 },
+		{ d, 50 - 6, unlimited },
+	};
+	for (Case const& k : cases) {
+		VelmorMarker* m = ed->find_location_markers (k.l)->start;
+		EXPECT_EQ (k.left, m->left_label_limit ()) << m->name ();
+		EXPECT_EQ (k.right, m->right_label_limit ()) << m->name ();
+	}
+}
+
+TEST_F (EditorMarkersTest, LoopAndPunchBands)
+{
+	Editor* ed = editor ();
+	ed->reset_zoom (480);
+	Location* loop = add (48000, 96000, "Loop", Location::IsAutoLoop);
+	Location* punch = add (144000, 192000, "Punch", Location::IsAutoPunch);
+	ASSERT_TRUE (shown (loop) && shown (punch));
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->loop_band ()->visible (); }, 5000));
+	EXPECT_EQ (100, ed->loop_band ()->get ().x0);
+	EXPECT_EQ (200, ed->loop_band ()->get ().x1);
+	/* the punch band shows while punching in or out */
+	EXPECT_FALSE (ed->punch_band ()->visible ());
+	session->config.set_punch_in (true);
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->punch_band ()->visible (); }, 5000));
+	EXPECT_EQ (300, ed->punch_band ()->get ().x0);
+	EXPECT_EQ (VelmorCanvas::COORD_MAX, ed->punch_band ()->get ().x1);
+	session->config.set_punch_out (true);
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->punch_band ()->get ().x1 == 400; }, 5000));
+	session->config.set_punch_in (false);
+	session->config.set_punch_out (false);
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return !ed->punch_band ()->visible (); }, 5000));
+}
+
+namespace {
+
+bool
+has (std::vector<std::string> const& v, std::string const& s)
+{
+	return std::find (v.begin (), v.end (), s) != v.end ();
+}
+
+Location*
+by_name (std::string const& n)
+{
+	for (Location* l : session->locations ()->list ()) {
+		if (l->name () == n) {
+			return l;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+TEST_F (EditorMarkersTest, MenusFitTheLocation)
+{
+	Editor* ed = editor ();
+	struct Case {
+		const char* name;
+		Location::Flags flags;
+		std::vector<std::string> with;
+		std::vector<std::string> without;
+	};
+	const Case cases[] = {
+		{ "plain", Location::IsMark, { "Move Playhead to Marker", "Create Range to Next Marker", "Rename...", "Lock", "Arrangement Boundary", "Remove" }, { "Play Range" } },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Rename...", "Lock" } },
+		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), { "Rename...", "Remove" }, { "Arrangement Boundary" } },
+		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range" }, { "Lock" } },
+		{ "Loop", Location::IsAutoLoop, { "Play Range", "Remove Range" }, { "Hide Range", "Rename Range..." } },
+		{ "session", Location::IsSessionRange, { "Play Range", "Zoom to Range" }, { "Hide Range", "Rename Range...", "Remove Range" } },
+	};
+	samplepos_t at = 48000;
+	for (Case const& c : cases) {
+		const bool mark = c.flags & Location::IsMark;
+		Location* l = add (at, mark ? at : at + 48000, c.name, c.flags);
+		ASSERT_TRUE (shown (l)) << c.name;
+		Gtk::Menu* m = mark ? ed->build_marker_menu (l)
+		                    : ed->build_range_marker_menu (l, l->is_auto_loop () || l->is_auto_punch (), l->is_session_range ());
+		const std::vector<std::string> labels = Editor::menu_labels (m);
+		for (std::string const& w : c.with) {
+			EXPECT_TRUE (has (labels, w)) << c.name << ": " << w;
+		}
+		for (std::string const& w : c.without) {
+			EXPECT_FALSE (has (labels, w)) << c.name << ": " << w;
+		}
+		EXPECT_EQ ("VelmorContextMenu", m->get_name ());
+		at += 3 * 48000;
+	}
+	/* a section's boundary item is checked, building the menu changes nothing */
+	Location* s = add (at, at, "sec", Location::Flags (Location::IsMark | Location::IsSection));
+	ASSERT_TRUE (shown (s));
+	Gtk::Menu* m = ed->build_marker_menu (s);
+	bool checked = false;
+	for (Gtk::MenuItem& i : m->items ()) {
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (&i);
+		Gtk::Label* lab = dynamic_cast<Gtk::Label*> (i.get_child ());
+		if (ci && lab && lab->get_text () == "Arrangement Boundary") {
+			checked = ci->get_active ();
+		}
+	}
+	EXPECT_TRUE (checked);
+	EXPECT_TRUE (s->is_section ());
+}
+
+TEST_F (EditorMarkersTest, MarkerCommandsAreUndoSteps)
+{
+	Editor* ed = editor ();
+	Location* r = add (48000, 96000, "take", Location::IsRangeMarker);
+	Location* m = add (192000, 192000, "last", Location::IsMark);
+	ASSERT_TRUE (shown (r) && shown (m));
+	const uint32_t depth = session->undo_depth ();
+
+	/* the end marker of a range moves its end to the playhead */
+	session->request_locate (144000);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->audible_sample () == 144000 && !session->locate_pending (); }, 5000));
+	ed->set_marker_menu_marker (ed->find_location_markers (r)->end);
+	ed->marker_menu_set_from_playhead ();
+	EXPECT_EQ (48000, r->start ().samples ());
+	EXPECT_EQ (144000, r->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* no mark follows the last one: no range */
+	ASSERT_TRUE (program_fixture::wait_for ([ed, m] { return ed->find_location_markers (m) != nullptr; }, 5000));
+	ed->set_marker_menu_marker (ed->find_location_markers (m)->start);
+	const size_t n = session->locations ()->list ().size ();
+	ed->marker_menu_range_to_next ();
+	EXPECT_EQ (n, session->locations ()->list ().size ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* lock and remove, each a step */
+	ed->toggle_marker_menu_lock ();
+	EXPECT_TRUE (m->locked ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	ed->marker_menu_remove ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return by_name ("last") == nullptr; }, 5000));
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	ed->undo ();
+	ASSERT_TRUE (by_name ("last"));
+	EXPECT_TRUE (by_name ("last")->locked ());
+	ed->undo ();
+	ed->undo ();
+	ASSERT_TRUE (by_name ("take"));
+	EXPECT_EQ (96000, by_name ("take")->end ().samples ());
+	EXPECT_FALSE (by_name ("last")->locked ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorMarkersTest, LocationDialogRenames)
+{
+	struct Title {
+		Location::Flags flags;
+		bool edit;
+		const char* title;
+	};
+	const Title titles[] = {
+		{ Location::IsMark, false, "Rename Marker" },
+		{ Location::IsMark, true, "Edit Marker" },
+		{ Location::Flags (Location::IsMark | Location::IsCDMarker), false, "Rename Range" },
+		{ Location::IsRangeMarker, true, "Edit Range" },
+		{ Location::Flags (Location::IsMark | Location::IsSection), false, "Rename Arrangement Section" },
+	};
+	for (Title const& t : titles) {
+		Location l (*session, timepos_t ((samplepos_t) 0), timepos_t ((samplepos_t) 0), "x", t.flags);
+		EXPECT_EQ (t.title, LocationEditDialog::title_for (l, t.edit));
+	}
+
+	Location* l = add (48000, 48000, "old", Location::IsMark);
+	ASSERT_TRUE (shown (l));
+	const uint32_t depth = session->undo_depth ();
+	{
+		LocationEditDialog d (*session, *l, false);
+		EXPECT_EQ ("old", d.entry ().get_text ());
+		d.entry ().set_text ("  new name  ");
+		d.apply (true);
+	}
+	EXPECT_EQ ("new name", l->name ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_TRUE (program_fixture::wait_for ([l] { return editor ()->find_location_markers (l)->start->name () == "new name"; }, 5000));
+	/* without a step: the session is dirty, the history unchanged */
+	session->save_state ("");
+	{
+		LocationEditDialog d (*session, *l, true);
+		d.entry ().set_text ("quiet");
+		d.apply (false);
+	}
+	EXPECT_EQ ("quiet", l->name ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_TRUE (session->dirty ());
+	editor ()->undo ();
+	ASSERT_TRUE (by_name ("old"));
+}

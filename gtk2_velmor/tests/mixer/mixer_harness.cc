@@ -1,0 +1,119 @@
+/* The mixer tab on a session of a few tracks, a bus, two mix busses, a VCA
+ * and the master, the tracks carrying sines: to look at it as a user does.
+ * Not a test: run it under a display, optionally with "--shot <file.png>"
+ * to write a picture of the window and quit, and "--tracks <n>". */
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <glib.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
+
+#include "zedor2ezu/gtk_ui.h"
+
+#include "app/gtk_velmor_enums.h"
+#include "app/startup_env.h"
+#include "config/ui_config.h"
+#include "mixer/mixer_ui.h"
+
+int
+main (int argc, char** argv)
+{
+	std::string shot;
+	int tracks = 4;
+	for (int i = 1; i + 1 < argc; ++i) {
+		if (std::string (argv[i]) == "--shot") {
+			shot = argv[i + 1];
+		} else if (std::string (argv[i]) == "--tracks") {
+			tracks = std::max (1, atoi (argv[i + 1]));
+		}
+	}
+	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
+	setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
+	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+	char tmpl[] = "/tmp/praxel-mixer-harness-XXXXXX";
+	std::string const dir = g_mkdtemp (tmpl) ? tmpl : "/tmp";
+
+	static int gargc = 1;
+	static char** gargv = argv;
+	new Zedor2ezu::UI ("praxel-mixer-harness", "gui", &gargc, &gargv);
+	StartupEnv::load_custom_fonts ();
+	VELMOR::init ();
+	VELMOR::setup_enum_writer ();
+	setup_gtk_velmor_enums ();
+	UIConfiguration::instance ().load_state ();
+	UIConfiguration::instance ().load_color_theme (false);
+
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::create ();
+	engine->set_backend ("None (Dummy)", "Praxel");
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
+	dummy->set_sample_rate (48000);
+	dummy->set_buffer_size (256);
+	dummy->set_device_name ("Silence");
+	if (engine->start () != 0) {
+		return 1;
+	}
+	float const levels[] = { -6.f, -12.f, -18.f, -30.f };
+	for (uint32_t c = 0; c < 4 && c < dummy->input_channels (); ++c) {
+		dummy->set_generator (c, VELMOR::DummyBackend::SineWave, 440.f * (c + 1), powf (10.f, levels[c] / 20.f));
+	}
+	{
+		VELMOR::BusProfile bp;
+		bp.master_out_channels = 2;
+		bp.praxel_busses = 2;
+		VELMOR::Session session (*engine, dir + "/s", "s", &bp);
+		VELMOR::AudioTrackList tl = session.new_audio_track (1, 2, nullptr, tracks, "Track", VELMOR::PresentationInfo::max_order);
+		session.new_audio_route (2, 2, nullptr, 1, "Drum Bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+		session.vca_manager ().create_vca (1);
+		std::vector<std::string> phys;
+		engine->get_physical_inputs (VELMOR::DataType::AUDIO, phys);
+		int n = 0;
+		for (std::shared_ptr<VELMOR::AudioTrack> const& t : tl) {
+			if (!phys.empty ()) {
+				t->input ()->disconnect (&session);
+				t->input ()->connect (t->input ()->nth (0), phys[n++ % std::min<size_t> (4, phys.size ())], &session);
+			}
+			t->monitoring_control ()->set_value (VELMOR::MonitorInput, ZELT::Controllable::NoGroup);
+		}
+
+		Gtk::Window win;
+		win.set_default_size (1580, 980);
+		Mixer_UI* mixer = Mixer_UI::instance ();
+		win.add (mixer->contents ());
+		mixer->set_session (&session);
+		win.show_all ();
+
+		if (!shot.empty ()) {
+			Glib::signal_timeout ().connect_once ([&win, shot] () {
+				gdk_window_process_all_updates ();
+				int w, h;
+				win.get_window ()->get_size (w, h);
+				GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (0, win.get_window ()->gobj (), 0, 0, 0, 0, 0, w, h);
+				if (pb) {
+					gdk_pixbuf_save (pb, shot.c_str (), "png", 0, NULL);
+					g_object_unref (pb);
+				}
+				Gtk::Main::quit ();
+			}, 2500);
+		}
+		win.signal_hide ().connect ([] () { Gtk::Main::quit (); });
+		Gtk::Main::run ();
+		mixer->set_session (0);
+		win.remove ();
+	}
+	engine->stop ();
+	VELMOR::AudioEngine::destroy ();
+	VELMOR::cleanup ();
+	return 0;
+}

@@ -1,0 +1,599 @@
+/* The mixer tab on a session with tracks, an ordinary bus, two console mix
+ * busses, a VCA and the master: one strip per stripable in presentation
+ * order with the sections each kind of route binds; the EQ section changing
+ * what is heard at the master; the compressor's reduction dots; scenes;
+ * hidden strips, order and width surviving a reload; the "Mixer" actions on
+ * the selected strips; the picture of all strips. */
+
+#include <cmath>
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_pannable.h"
+#include "velmor/mixer/surround_send.h"
+#include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
+
+#include "widgets/dialogs.h"
+#include "widgets/velmor_button.h"
+#include "zedor2ezu/actions.h"
+
+#include "editing/axis_view.h"
+#include "config/gui_object_state.h"
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "mixer/praxel_bus_section.h"
+#include "mixer/praxel_comp.h"
+#include "mixer/praxel_deesser.h"
+#include "mixer/praxel_denoiser.h"
+#include "mixer/praxel_eq_k7w.h"
+#include "mixer/praxel_gate.h"
+#include "mixer/praxel_k_meter.h"
+#include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_srnd.h"
+#include "mixer/praxel_strip_panner.h"
+#include "strips/foldback_strip.h"
+#include "strips/praxel_surround.h"
+#include "strips/praxel_knob.h"
+#include "strips/praxel_meters.h"
+#include "strips/praxel_switcher.h"
+#include "strips/praxel_toggles.h"
+
+#include "mixer_test_env.h"
+
+using namespace VELMOR;
+using namespace MixerTest;
+
+namespace {
+
+/* The console EQ's low-mid band as its circuit sets it: the pots of the
+ * frequency and gain knobs (0 to 1) give the centre frequency and the gain
+ * there. Only the test needs it: to play a sine at the band's centre and to
+ * know the knob position of a gain in dB. */
+namespace LowMidBand {
+
+float
+pot_fraction (float k)
+{
+	float const x = 1.0f - k;
+	if (x < 0.85f) {
+		return 0.009110787f * (std::exp (5.148097086f * x) - 1.0f);
+	}
+	float const t = (x - 0.85f) / 0.15f;
+	return 3.729273742f * x - 2.45459481f - 0.274678762f * t * t;
+}
+
+double
+centre_hz (float freq_pot)
+{
+	double const r = float (pot_fraction (freq_pot) * 50000.0 + 2400.0);
+	return 1.0 / (2.0 * M_PI * r * 1.624807666189554e-8);
+}
+
+double
+gain_db (float gain_pot)
+{
+	double const b = 1.723280884382403, c = 1.3540064154463092;
+	float const d = (1.0f - gain_pot) * 0.98f + 0.01f;
+	return 20.0 * std::log10 (std::fabs ((b - d * c) / ((d - 1.0) * c + b)));
+}
+
+/* the gain pot that gives `db` at the centre */
+float
+pot_for_db (double db)
+{
+	float lo = 0.f, hi = 1.f;
+	for (int i = 0; i < 40; ++i) {
+		float const mid = 0.5f * (lo + hi);
+		(gain_db (mid) < db ? lo : hi) = mid;
+	}
+	return 0.5f * (lo + hi);
+}
+
+} // namespace LowMidBand
+
+class MixerWindowTest : public MixerFixture
+{
+protected:
+	MixerStrip& strip (std::shared_ptr<Route> r)
+	{
+		MixerStrip* ms = _mixer->strip_by_route (r);
+		EXPECT_NE (ms, nullptr) << r->name ();
+		return *ms;
+	}
+	std::vector<std::string> shown_names ()
+	{
+		std::vector<std::string> v;
+		for (MixerStrip* ms : _mixer->shown_strips ()) {
+			v.push_back (ms->name ());
+		}
+		return v;
+	}
+	static bool shown (Gtk::Widget& w) { return w.get_visible (); }
+};
+
+} // namespace
+
+TEST_F (MixerWindowTest, OneStripPerStripableWithTheSectionsOfItsKind)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	std::shared_ptr<Route> bus = add_bus ("Bus");
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	bind_mixer ();
+
+	/* tracks and busses in presentation order in the strip pane */
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), t[1]->name (), bus->name () }));
+	/* the mix busses in their slots, the master at the right, the VCA in its pane */
+	std::shared_ptr<Route> mb1 = _session->get_praxel (0), mb2 = _session->get_praxel (1), master = _session->master_out ();
+	ASSERT_TRUE (mb1 && mb2 && master);
+	for (std::shared_ptr<Route> r : { mb1, mb2, master }) {
+		ASSERT_NE (_mixer->strip_by_route (r), nullptr) << r->name ();
+		EXPECT_TRUE (_mixer->strip_by_route (r)->get_mapped ()) << r->name ();
+	}
+	EXPECT_EQ (_mixer->strips ().size (), 6u);
+	/* the strip list: every strip but the master's, VCA included, in order */
+	std::vector<std::string> rows;
+	for (Gtk::TreeModel::Row row : _mixer->strip_list ().get_model ()->children ()) {
+		std::string name;
+		row.get_value (0, name);
+		rows.push_back (name);
+	}
+	std::vector<std::string> expected;
+	StripableList sl;
+	_session->get_stripables (sl, PresentationInfo::MixerStripables);
+	sl.sort (Stripable::Sorter (false));
+	for (std::shared_ptr<Stripable> const& s : sl) {
+		if (!s->is_master ()) {
+			expected.push_back (s->name ());
+		}
+	}
+	EXPECT_EQ (rows, expected);
+	EXPECT_NE (std::find (rows.begin (), rows.end (), vca->name ()), rows.end ());
+
+	/* what each kind of route shows for each section switch: the parts
+	 * eq, gate, de-esser, denoiser, bus, compressor, input controls */
+	struct Kind {
+		std::shared_ptr<Route> route;
+		char const* shows[7];
+		bool k_meter;
+	} const kinds[] = {
+		/*            EQ         Gate       DeEss      Denoise    Bus        Comp       Ctrl */
+		{ t[0], { "e......", ".g.....", "..d....", "...n...", "....b..", ".....c.", "......i" }, false },
+		{ bus, { "e......", ".g.....", "..d....", "...n...", "....b..", ".....c.", "......i" }, false },
+		{ mb1, { "....b..", "....b..", "....b..", "....b..", "....b..", ".....c.", "......i" }, false },
+		{ master, { "....b..", "....b..", "....b..", "....b..", "....b..", ".....c.", "....b.." }, true },
+	};
+	int const elems[7] = { Mixer_UI::ElemEQ, Mixer_UI::ElemGate, Mixer_UI::ElemDeEss, Mixer_UI::ElemDenoise, Mixer_UI::ElemBus, Mixer_UI::ElemComp, Mixer_UI::ElemCtrl };
+	for (int i = 0; i < 7; ++i) {
+		for (int e = 0; e < 8; ++e) {
+			_mixer->switch_strip_elem (e, false, true);
+		}
+		_mixer->switch_strip_elem (elems[i], true);
+		drain ();
+		for (Kind const& k : kinds) {
+			MixerStrip& ms = strip (k.route);
+			Gtk::Widget* parts[7] = { &ms.eq_box (), &ms.gate_box (), ms.deesser_canvas (), ms.denoiser_canvas (), ms.bus_canvas (), &ms.comp_box (), &ms.controls_section () };
+			std::string now;
+			for (int p = 0; p < 7; ++p) {
+				now += shown (*parts[p]) ? k.shows[i][p] == '.' ? '?' : k.shows[i][p] : '.';
+			}
+			EXPECT_EQ (now, k.shows[i]) << k.route->name () << ", switch " << elems[i];
+			EXPECT_EQ (shown (*ms.k_meter_canvas ()), k.k_meter) << k.route->name ();
+		}
+	}
+	for (Kind const& k : kinds) {
+		MixerStrip& ms = strip (k.route);
+		/* the fader section drives the route's own gain */
+		EXPECT_EQ (ms.fader_canvas ()->fader ()->mute->controllable (), k.route->mute_control ());
+		EXPECT_EQ (ms.fader_canvas ()->fader ()->trim->controllable (), k.route->trim_control ());
+	}
+	/* no more sections than fit the height */
+	EXPECT_LE (__builtin_popcountll (_mixer->visible_elements () & 0xff), std::max (1.f, _mixer->num_allowed_strip_elems ()));
+
+	/* the bindings of the binding matrix, widget by widget */
+	PraxelEQ* eq = strip (t[0]).eq_canvas ()->eq ();
+	for (int b = 0; b < 4; ++b) {
+		EXPECT_EQ (eq->gain[b]->controllable (), t[0]->strip_control (2, b)) << "band " << b;
+		EXPECT_EQ (eq->freq[b]->controllable (), t[0]->strip_control (3, b)) << "band " << b;
+		EXPECT_TRUE (eq->gain[b]->visible ());
+	}
+	EXPECT_FALSE (strip (mb1).eq_canvas ()->eq ()->gain[0]->visible ()) << "a mix bus binds no EQ";
+	PraxelBusSection* mbus = strip (mb1).bus_canvas ()->bus ();
+	EXPECT_TRUE (mbus->bus_tone[0]->visible ());
+	EXPECT_EQ (mbus->bus_tone[2]->controllable (), mb1->strip_control (2, 2));
+	EXPECT_FALSE (mbus->send[0]->visible ());
+	PraxelBusSection* tbus = strip (t[0]).bus_canvas ()->bus ();
+	EXPECT_TRUE (tbus->send[0]->visible ());
+	EXPECT_EQ (tbus->send[1]->controllable (), t[0]->send_level_control (1, 0));
+	PraxelComp* mcomp = strip (master).comp_canvas ()->comp ();
+	EXPECT_TRUE (mcomp->master_threshold->visible ());
+	EXPECT_FALSE (mcomp->threshold->visible ());
+	EXPECT_EQ (strip (master).comp_canvas ()->get_height (), 187) << "the master's short compressor";
+	PraxelStripPanner* mpan = strip (master).panner_canvas ()->panner ();
+	EXPECT_TRUE (mpan->limiter->visible ());
+	EXPECT_FALSE (mpan->pan->visible ());
+	PraxelStripPanner* tpan = strip (t[0]).panner_canvas ()->panner ();
+	EXPECT_EQ (tpan->pan->controllable (), t[0]->pan_azimuth_control ());
+	EXPECT_FALSE (tpan->limiter->visible ());
+	EXPECT_FALSE (strip (master).fader_canvas ()->fader ()->solo->visible ());
+	EXPECT_TRUE (strip (mb1).fader_canvas ()->fader ()->spill->visible ());
+
+	/* the section switch of a strip flips the section on every strip */
+	bool const eq_on = shown (strip (t[1]).eq_box ());
+	MixerStrip& ms0 = strip (t[0]);
+	PraxelStripSwitcher* sw = ms0.switcher_canvas ()->section ();
+	click_widget (*ms0.switcher_canvas (), sw->switches[3]);
+	EXPECT_NE (shown (strip (t[1]).eq_box ()), eq_on);
+	click_widget (*ms0.switcher_canvas (), sw->switches[3]);
+	EXPECT_EQ (shown (strip (t[1]).eq_box ()), eq_on);
+
+	/* a new track gets its strip at the end */
+	std::shared_ptr<AudioTrack> added = add_tracks (1, 1, "New")[0];
+	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 4; }));
+	EXPECT_EQ (shown_names ().back (), added->name ());
+}
+
+TEST_F (MixerWindowTest, SurroundSectionsNeedTheSurroundMasterAndBindThePannable)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemSrnd, true);
+	drain ();
+	EXPECT_FALSE (_mixer->visible_elements () & (1u << Mixer_UI::ElemSrnd)) << "no immersive panning without a surround master";
+	EXPECT_FALSE (strip (t).surround_canvas ()->get_visible ());
+
+	_session->add_surround_master ();
+	drain ();
+	ASSERT_TRUE (t->surround_send ());
+	ASSERT_GT (t->surround_send ()->n_pannables (), 0u);
+	_mixer->switch_strip_elem (Mixer_UI::ElemSrnd, true);
+	drain ();
+	EXPECT_TRUE (strip (t).surround_canvas ()->get_visible ());
+	PraxelSrnd* srnd = strip (t).surround_canvas ()->srnd ();
+	std::shared_ptr<SurroundPannable> p = t->surround_send ()->pannable (0);
+	EXPECT_TRUE (run_until ([&] { return srnd->size->controllable () == p->pan_size; })) << "the strip binds the send that came";
+	EXPECT_EQ (srnd->size->controllable (), p->pan_size);
+	EXPECT_EQ (srnd->elevation->controllable (), p->pan_pos_z);
+	EXPECT_EQ (srnd->trim->controllable (), t->surround_send ()->gain_control ());
+	EXPECT_TRUE (srnd->joystick->visible ());
+	EXPECT_EQ (srnd->stereo_mode->visible (), t->surround_send ()->n_pannables () == 2);
+	EXPECT_FALSE (strip (_session->master_out ()).surround_canvas ()->get_visible ()) << "never on the master";
+}
+
+TEST_F (MixerWindowTest, FoldbackBussesShareOneFoldbackStrip)
+{
+	EXPECT_EQ (_mixer->foldback_strip (), nullptr);
+	bind_mixer ();
+	RouteList fb = _session->new_audio_route (2, 2, nullptr, 2, "Monitor Mix", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_EQ (fb.size (), 2u);
+	ASSERT_TRUE (run_until ([this] { return _mixer->foldback_strip () != nullptr; }));
+	EXPECT_TRUE (_mixer->foldback_strip ()->route () == fb.front () || _mixer->foldback_strip ()->route () == fb.back ());
+	for (std::shared_ptr<Route> const& r : fb) {
+		EXPECT_EQ (_mixer->strip_by_route (r), nullptr) << "no console strip for a foldback bus";
+	}
+}
+
+TEST_F (MixerWindowTest, EqBandGainRaisesTheLevelAtItsFrequencyAtTheMaster)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemEQ, true);
+	drain ();
+	PraxelEQCanvas& canvas = *strip (t).eq_canvas ();
+	PraxelEQ* eq = canvas.eq ();
+	std::shared_ptr<ZELT::Controllable> gain = eq->gain[1]->controllable ();
+	std::shared_ptr<ZELT::Controllable> freq = eq->freq[1]->controllable ();
+	ASSERT_TRUE (gain && freq);
+
+	/* the EQ switched in with a click on its switch */
+	ASSERT_LT (t->strip_control (0, 0)->get_value (), 0.5);
+	click_widget (canvas, eq->eq_in);
+	ASSERT_GT (t->strip_control (0, 0)->get_value (), 0.5) << "the EQ switch writes the EQ-in control";
+
+	feed_sine (t, (float) LowMidBand::centre_hz ((float) freq->get_value ()), -20.f);
+	float const flat = master_peak_db ();
+	ASSERT_GT (flat, -40.f) << "the sine reaches the master";
+	double const now_db = LowMidBand::gain_db ((float) gain->get_value ());
+	gain->set_value (LowMidBand::pot_for_db (now_db + 6.0), ZELT::Controllable::NoGroup);
+	drain ();
+	EXPECT_NEAR (eq->gain[1]->display_value (), gain->get_interface (), 1e-3) << "the knob shows the new value";
+	float const boosted = master_peak_db ();
+	EXPECT_NEAR (boosted - flat, 6.f, 0.5f);
+
+	/* the EQ switched out again: the boost is gone */
+	click_widget (canvas, eq->eq_in);
+	EXPECT_LT (t->strip_control (0, 0)->get_value (), 0.5);
+	EXPECT_LT (master_peak_db (), boosted - 4.f);
+}
+
+TEST_F (MixerWindowTest, CompressorReductionDotsLightWithTheEnginesReduction)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemComp, true);
+	drain ();
+	PraxelCompCanvas& canvas = *strip (t).comp_canvas ();
+	PraxelComp* comp = canvas.comp ();
+	PraxelStripFader* fader = strip (t).fader_canvas ()->fader ();
+	feed_sine (t, 1000.f, -6.f);
+	run_cycles (32);
+	auto lit = [] (std::vector<PraxelReduxDot*> const& v) {
+		int n = 0;
+		for (PraxelReduxDot* d : v) {
+			n += d->lit ? 1 : 0;
+		}
+		return n;
+	};
+	EXPECT_TRUE (run_until ([&] { return lit (comp->redux_dots) == 0; }));
+	EXPECT_EQ (lit (fader->comp_dots), 0);
+
+	t->strip_control (15, 0)->set_value (1.0, ZELT::Controllable::NoGroup);   /* "Comp" */
+	t->strip_control (16, 0)->set_value (-30.0, ZELT::Controllable::NoGroup); /* far under the sine */
+	t->strip_control (18, 0)->set_value (10.0, ZELT::Controllable::NoGroup);
+	click_widget (canvas, comp->in);
+	ASSERT_GT (t->strip_control (14, 0)->get_value (), 0.5);
+	std::shared_ptr<ReadOnlyControl> redux = t->strip_meter (6);
+	ASSERT_TRUE (run_until ([&] { return redux->get_value () < 0.5; }, 5000)) << "the engine reduces";
+	EXPECT_TRUE (run_until ([&] { return lit (comp->redux_dots) >= 3; }, 5000)) << "reduction " << redux->get_value ();
+	EXPECT_GE (lit (fader->comp_dots), 3) << "the fader section's row too";
+	/* the lit dots are the ones whose threshold the reduction passed (the
+	 * dots read the meter on their next tick) */
+	auto agree = [&] () {
+		double const v = redux->get_value ();
+		for (PraxelReduxDot* d : comp->redux_dots) {
+			if (std::fabs (v - d->threshold) > 0.05 && d->lit != (v < d->threshold)) {
+				return false;
+			}
+		}
+		return true;
+	};
+	EXPECT_TRUE (run_until (agree, 5000)) << "reduction " << redux->get_value ();
+
+	click_widget (canvas, comp->in);
+	EXPECT_TRUE (run_until ([&] { return lit (comp->redux_dots) == 0; }, 5000)) << "no reduction with the compressor out";
+}
+
+TEST_F (MixerWindowTest, SceneRecallRestoresEveryChangedControl)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	std::shared_ptr<AutomationControl> controls[5] = {
+		t->gain_control (), t->mute_control (), t->pan_azimuth_control (), t->strip_control (2, 1), t->strip_control (16, 0),
+	};
+	double before[5];
+	for (int i = 0; i < 5; ++i) {
+		ASSERT_TRUE (controls[i]) << i;
+		before[i] = controls[i]->get_value ();
+	}
+	_mixer->store_mixer_scene (0, "verse");
+	EXPECT_EQ (_mixer->scene_label_text (0), "verse");
+
+	double const changed[5] = { 0.5, 1.0, 0.2, before[3] + 4.0, before[4] - 10.0 };
+	for (int i = 0; i < 5; ++i) {
+		controls[i]->set_value (changed[i], ZELT::Controllable::NoGroup);
+		ASSERT_NE (controls[i]->get_value (), before[i]) << i;
+	}
+	_mixer->recall_mixer_scene (0, false, false);
+	drain ();
+	for (int i = 0; i < 5; ++i) {
+		EXPECT_NEAR (controls[i]->get_value (), before[i], 1e-4) << "control " << i;
+	}
+	/* the knob of the EQ band follows the recall */
+	EXPECT_NEAR (strip (t).eq_canvas ()->eq ()->gain[1]->display_value (), controls[3]->get_interface (), 1e-3);
+
+	_mixer->clear_mixer_scene (0, false);
+	EXPECT_NE (_mixer->scene_label_text (0), "verse");
+	controls[0]->set_value (0.25, ZELT::Controllable::NoGroup);
+	_mixer->recall_mixer_scene (0, false, false);
+	EXPECT_NEAR (controls[0]->get_value (), 0.25, 1e-6) << "a cleared scene recalls nothing";
+}
+
+TEST_F (MixerWindowTest, SceneButtonsStoreByNameRecallAfterAskingAndMomentarily)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	std::shared_ptr<AutomationControl> gain = t->gain_control ();
+	gain->set_value (1.0, ZELT::Controllable::NoGroup);
+	Gtk::Widget& button = *_mixer->scene_button (2);
+	{
+		/* right-click, "Store", a name */
+		StripsTest::DialogScript script ({
+		        { "Scene name", [] (Gtk::Dialog& d) {
+			         static_cast<VelmorWidgets::Prompter&> (d).entry ().set_text ("chorus");
+			         d.response (Gtk::RESPONSE_ACCEPT);
+		         } },
+		});
+		StripsTest::press (button, 3);
+		Gtk::Menu* menu = nullptr;
+		for (Gtk::Widget* w : Gtk::Window::list_toplevels ()) {
+			if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (w->get_mapped () ? static_cast<Gtk::Window*> (w)->get_child () : nullptr)) {
+				menu = m;
+			}
+		}
+		ASSERT_NE (menu, nullptr) << "the scene's menu";
+		std::vector<Gtk::Widget*> items = menu->get_children ();
+		ASSERT_EQ (items.size (), 1u) << "an unset scene offers only Store";
+		static_cast<Gtk::MenuItem*> (items[0])->activate ();
+		drain ();
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (_mixer->scene_label_text (2), "chorus");
+
+	gain->set_value (0.25, ZELT::Controllable::NoGroup);
+	/* a momentary (middle) press recalls at once, its release puts back what was */
+	StripsTest::press (button, 2);
+	drain ();
+	EXPECT_NEAR (gain->get_value (), 1.0, 1e-4);
+	StripsTest::release (button, 2);
+	drain ();
+	EXPECT_NEAR (gain->get_value (), 0.25, 1e-4);
+
+	/* a click asks first: "No" keeps the settings, "Yes" recalls */
+	for (Gtk::ResponseType answer : { Gtk::RESPONSE_NO, Gtk::RESPONSE_YES }) {
+		StripsTest::DialogScript script ({ { "chorus", [answer] (Gtk::Dialog& d) { d.response (answer); } } });
+		StripsTest::press (button, 1);
+		StripsTest::release (button, 1);
+		drain ();
+		EXPECT_EQ (script.done (), 1u);
+		EXPECT_NEAR (gain->get_value (), answer == Gtk::RESPONSE_YES ? 1.0 : 0.25, 1e-4);
+	}
+}
+
+TEST_F (MixerWindowTest, HiddenStripsOrderAndWidthSurviveSaveAndReload)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	for (int i = 0; i < 3; ++i) {
+		t[i]->set_name (std::string ("T") + char ('1' + i));
+	}
+	bind_mixer ();
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { "T1", "T2", "T3" }));
+	std::shared_ptr<Route> t2 = _session->route_by_name ("T2");
+	std::shared_ptr<Route> t3 = _session->route_by_name ("T3");
+	_mixer->set_strip_shown (t2, false);
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { "T1", "T3" }));
+	/* T3 before T1 in the list */
+	int row_t1 = -1, row_t3 = -1, n = 0;
+	for (Gtk::TreeModel::Row row : _mixer->strip_list ().get_model ()->children ()) {
+		std::string name;
+		row.get_value (0, name);
+		row_t1 = name == "T1" ? n : row_t1;
+		row_t3 = name == "T3" ? n : row_t3;
+		++n;
+	}
+	_mixer->move_strip_row (row_t3, row_t1);
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { "T3", "T1" }));
+	strip (t3).set_width_enum (Narrow, &strip (t3));
+	for (int e = 0; e < 8; ++e) {
+		_mixer->switch_strip_elem (e, false, true);
+	}
+	_mixer->switch_strip_elem (Mixer_UI::ElemComp, true);
+
+	XMLNode& state = _mixer->get_state ();
+	XMLNode& gui = AxisView::gui_object_state ().get_state ();
+	/* a new run of the program: its GUI state comes from what it saved */
+	AxisView::gui_object_state ().set_state (XMLNode (gui.name ()));
+	_mixer->switch_strip_elem (Mixer_UI::ElemComp, false);
+	_mixer->switch_strip_elem (Mixer_UI::ElemGate, true);
+	AxisView::gui_object_state ().set_state (gui);
+	/* nothing of the old session may outlive it */
+	t.clear ();
+	t2.reset ();
+	t3.reset ();
+	reload_session (&state);
+
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { "T3", "T1" }));
+	std::shared_ptr<Route> t2b = _session->route_by_name ("T2");
+	ASSERT_TRUE (t2b);
+	EXPECT_TRUE (t2b->presentation_info ().hidden ());
+	EXPECT_FALSE (strip (t2b).get_visible ());
+	EXPECT_EQ (strip (_session->route_by_name ("T3")).get_width_enum (), Narrow);
+	EXPECT_EQ (strip (_session->route_by_name ("T1")).get_width_enum (), Wide);
+	EXPECT_EQ (_mixer->visible_elements () & 0xff, 1u << Mixer_UI::ElemComp) << "the section switches come back";
+	EXPECT_FALSE (strip (_session->route_by_name ("T1")).gate_box ().get_visible ());
+	EXPECT_TRUE (strip (_session->route_by_name ("T1")).comp_box ().get_visible ());
+	delete &state;
+	delete &gui;
+}
+
+TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	bind_mixer ();
+	CoreSelection& sel = _session->selection ();
+	sel.select_stripable_and_maybe_group (t[0], SelectionSet);
+	sel.select_stripable_and_maybe_group (t[2], SelectionAdd);
+	drain ();
+	double const g0 = t[0]->gain_control ()->get_value ();
+
+	struct Case {
+		char const* action;
+		std::function<double (std::shared_ptr<AudioTrack>)> read;
+		double selected;
+		double other;
+	} const cases[] = {
+		{ "solo", [] (std::shared_ptr<AudioTrack> r) { return r->solo_control ()->get_value (); }, 1.0, 0.0 },
+		{ "mute", [] (std::shared_ptr<AudioTrack> r) { return r->mute_control ()->get_value (); }, 1.0, 0.0 },
+		{ "increment-gain", [] (std::shared_ptr<AudioTrack> r) { return 20 * log10 (r->gain_control ()->get_value ()); }, 20 * log10 (g0) + 0.1, 20 * log10 (g0) },
+		{ "decrement-gain", [] (std::shared_ptr<AudioTrack> r) { return 20 * log10 (r->gain_control ()->get_value ()); }, 20 * log10 (g0), 20 * log10 (g0) },
+	};
+	for (Case const& c : cases) {
+		ActionManager::do_action ("Mixer", c.action);
+		drain ();
+		EXPECT_NEAR (c.read (t[0]), c.selected, 1e-3) << c.action;
+		EXPECT_NEAR (c.read (t[2]), c.selected, 1e-3) << c.action;
+		EXPECT_NEAR (c.read (t[1]), c.other, 1e-3) << c.action << " leaves an unselected strip";
+	}
+
+	/* processors: copied from the first strip, pasted into the second */
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
+	ASSERT_EQ (t[0]->add_processor (pi, PreFader), 0);
+	auto user_plugins = [] (std::shared_ptr<Route> r) {
+		int n = 0;
+		for (std::shared_ptr<Processor> const& p : r->processors ()) {
+			std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+			n += (i && !i->is_channelstrip () && i->display_to_user ()) ? 1 : 0;
+		}
+		return n;
+	};
+	ASSERT_EQ (user_plugins (t[0]), 1);
+	sel.select_stripable_and_maybe_group (t[0], SelectionSet);
+	drain ();
+	ActionManager::do_action ("Mixer", "select-all-processors");
+	ActionManager::do_action ("Mixer", "copy-processors");
+	sel.select_stripable_and_maybe_group (t[1], SelectionSet);
+	sel.select_stripable_and_maybe_group (t[2], SelectionAdd);
+	drain ();
+	ActionManager::do_action ("Mixer", "paste-processors");
+	EXPECT_EQ (user_plugins (t[1]), 1);
+	EXPECT_EQ (user_plugins (t[2]), 1);
+	EXPECT_EQ (user_plugins (t[0]), 1) << "copy leaves the source";
+	sel.select_stripable_and_maybe_group (t[2], SelectionSet);
+	drain ();
+	ActionManager::do_action ("Mixer", "select-all-processors");
+	ActionManager::do_action ("Mixer", "delete-processors");
+	EXPECT_EQ (user_plugins (t[2]), 0);
+	EXPECT_EQ (user_plugins (t[1]), 1);
+	/* the console's own processors are never the processor operations' */
+	EXPECT_TRUE (t[2]->strip_control (2, 0));
+}
+
+TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
+{
+	add_tracks (3);
+	_session->vca_manager ().create_vca (1);
+	bind_mixer ();
+	std::string const file = Glib::build_filename (_dir, "mixer.png");
+	ASSERT_TRUE (_mixer->screenshot (file));
+	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create_from_file (file);
+	ASSERT_TRUE (pb);
+	/* three tracks, two mix busses and the master, 104 wide each, and the VCA's 60 */
+	EXPECT_EQ (pb->get_width (), 6 * 104 + 60);
+	EXPECT_GE (pb->get_height (), 267 * 3);
+	/* the window is as it was */
+	EXPECT_EQ (_mixer->shown_strips ().size (), 3u);
+	EXPECT_TRUE (_mixer->strip_by_route (_session->master_out ())->get_parent () != nullptr);
+	drain ();
+	EXPECT_TRUE (_mixer->strip_by_route (_session->master_out ())->get_mapped ());
+
+	/* a path that is a folder: refused, nothing moved */
+	EXPECT_FALSE (_mixer->screenshot (_dir));
+	EXPECT_FALSE (Glib::file_test (_dir + ".tmp", Glib::FILE_TEST_EXISTS));
+	_mixer->set_session (0);
+	EXPECT_FALSE (_mixer->screenshot (file)) << "no session, no picture";
+}

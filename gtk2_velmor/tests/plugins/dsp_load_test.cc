@@ -1,0 +1,110 @@
+/* The DSP load graph and window on a running session: every plug-in of the
+ * routes gets its graph, the figures come from the engine once it measured,
+ * the bar's scale puts one cycle at eight ninths, and a hidden window lists
+ * (and polls) nothing. */
+
+#include "plugin_test_util.h"
+
+#include <gtkmm/expander.h>
+
+#include "plugins/generic_pluginui.h"
+#include "plugins/plugin_dspload_window.h"
+#include "plugins/plugin_load_stats_gui.h"
+#include "plugins/plugin_ui.h"
+
+using namespace VELMOR;
+using namespace PluginsTest;
+
+namespace {
+
+class DspLoadTest : public PluginFixture
+{
+protected:
+	std::shared_ptr<PluginInsert> add (std::shared_ptr<Route> r, std::string const& uri)
+	{
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, uri)));
+		EXPECT_EQ (r->add_processor (pi, PreFader), 0);
+		return pi;
+	}
+};
+
+} // namespace
+
+TEST (PluginLoadStatsScale, OneCycleLiesAtEightNinths)
+{
+	struct Case { double cycle_us; } const cases[] = { { 5333 }, { 2000 }, { 1000 }, { 21333 } };
+	for (auto const& c : cases) {
+		EXPECT_DOUBLE_EQ (PluginLoadStatsGui::x_of (0, 900, c.cycle_us), 0.0);
+		EXPECT_NEAR (PluginLoadStatsGui::x_of (c.cycle_us * 0.001, 900, c.cycle_us), 800.0, 1e-9) << c.cycle_us;
+		/* longer than a cycle: in the last ninth */
+		EXPECT_GT (PluginLoadStatsGui::x_of (c.cycle_us * 0.0011, 900, c.cycle_us), 800.0);
+	}
+	/* the scale's lines of a 5333 us cycle: line i at i/9 of the bar stands for
+	 * c (exp (L i / 8) - 1) / b ms */
+	double const c = 5.333, b = 2.6665, L = log1p (b);
+	double const expect[] = { 0.35, 0.77, 1.26, 1.83, 2.5, 3.3, 4.23, 5.33 };
+	for (int i = 1; i <= 8; ++i) {
+		double const d = c * (exp (L * i / 8.0) - 1.0) / b;
+		EXPECT_NEAR (rint (d * 100) / 100, expect[i - 1], 1e-9) << i;
+		EXPECT_NEAR (PluginLoadStatsGui::x_of (d, 900, 5333), 100.0 * i, 1e-6);
+	}
+}
+
+TEST_F (DspLoadTest, WindowListsTheRoutesPluginsWithTheEnginesFigures)
+{
+	PluginDSPLoadWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	drain ();
+	EXPECT_EQ (w.titles (), std::vector<std::string> { "No Plugins" });
+
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	add (a, eq_uri);
+	add (b, geq_uri);
+	drain ();
+	std::vector<std::string> const titles = w.titles ();
+	ASSERT_EQ (titles.size (), 2u);
+	EXPECT_EQ (titles[0], "A - QAV EQ (Mono)");
+	EXPECT_NE (titles[1].find ("B - "), std::string::npos);
+	EXPECT_TRUE (w.has_button_row ()) << "two or more entries get the sort and reset buttons";
+
+	/* the engine measures while it runs; the graphs poll once a second */
+	std::vector<PluginLoadStatsGui*> g = w.graphs ();
+	ASSERT_EQ (g.size (), 2u);
+	EXPECT_TRUE (run_until ([&] () { return g[0]->stats_valid () && g[1]->stats_valid (); }, 5000));
+	for (PluginLoadStatsGui* s : g) {
+		EXPECT_NE (s->avg_label ().get_text ().find ("[ms]"), std::string::npos) << s->avg_label ().get_text ();
+		EXPECT_GT (s->load_average (), 0.0);
+		EXPECT_GE ((double) s->load_worst (), s->load_average ());
+	}
+	w.sort_by_stats (false);
+	std::vector<PluginLoadStatsGui*> const sorted = w.graphs ();
+	EXPECT_GE (sorted[0]->load_worst (), sorted[1]->load_worst ());
+
+	/* hidden: nothing listed, nothing polled */
+	w.hide ();
+	drain ();
+	EXPECT_TRUE (w.titles ().empty ());
+	w.show ();
+	drain ();
+	EXPECT_EQ (w.titles ().size (), 2u);
+}
+
+/* The plug-in window's "CPU Profile" section makes its graph on first opening and
+ * stops it when closed. */
+TEST_F (DspLoadTest, PluginWindowsCpuProfileFollowsItsSection)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<PluginInsert> pi = add (a, eq_uri);
+	PluginUIWindow w (pi, false, false);
+	w.show ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped (); }));
+	PlugUIBase* ui = w.pluginui ();
+	EXPECT_FALSE (ui->load_graph ());
+	ui->cpu_profile_expander ().set_expanded (true);
+	ASSERT_TRUE (ui->load_graph ());
+	EXPECT_TRUE (run_until ([&] () { return ui->load_graph ()->stats_valid (); }, 5000));
+	ui->cpu_profile_expander ().set_expanded (false);
+	EXPECT_FALSE (ui->load_graph ()->stats_valid ());
+}
