@@ -19,12 +19,14 @@
 #include <gtkmm/layout.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/table.h>
+#include <gtkmm/toggleaction.h>
 
 #include "canvas/ruler.h"
 
 #include "widgets/velmor_dropdown.h"
 
 #include "editing/editor_items.h"
+#include "strips/strip_width.h"
 #include "editing/public_editor.h"
 #include "editing/track_view_list.h"
 
@@ -58,6 +60,7 @@ class Text;
 
 class AudioRegionView;
 class ControlPoint;
+class MixerStrip;
 class LocationMarkers;
 class PolMaxResult;
 class RegionView;
@@ -329,6 +332,26 @@ public:
 	bool button_press_handler (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView* = 0, TimeAxisView* = 0, VelmorMarker* = 0);
 	bool button_release_handler (VelmorCanvas::Item*, GdkEvent*, ItemType);
 	bool motion_handler (VelmorCanvas::Item*, GdkEvent*, bool from_autoscroll);
+	/* the object tool with "set-mouse-mode-object-range" on: the upper half
+	 * of a row takes ranges, the lower half objects */
+	bool get_smart_mode () const;
+	Editing::MouseMode effective_mouse_mode () const override;
+	/* the join state from a y of the rows: 0 none, 1 object, 2 range */
+	void update_join_object_range_location (double trackview_y);
+	int join_object_range_state () const { return _join_object_range_state; }
+	/* a press on a row's time selection: the range tool's, or what lies under it */
+	bool selection_item_press (VelmorCanvas::Item*, GdkEvent*);
+	/* ---- the editor's mixer strip (editor_mixer.cc) */
+
+	void show_editor_mixer (bool);
+	void create_editor_mixer ();
+	/* the strip goes with the session it shows */
+	void drop_editor_mixer ();
+	/* follows a newly selected row while "show-editor-mixer" is on */
+	void set_selected_mixer_strip (TimeAxisView&);
+	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
+	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
+
 	/* the automation point within a few pixels of a window point, or null */
 	ControlPoint* control_point_near (double wx, double wy) const;
 	/* the part of a region view an event is on */
@@ -350,6 +373,11 @@ public:
 	bool write_region (std::string& path, std::shared_ptr<VELMOR::AudioRegion>);
 	int write_audio_selection (TimeSelection&);
 	bool write_audio_range (VELMOR::AudioPlaylist&, VELMOR::ChanCount const&, std::list<VELMOR::TimelineRange> const&);
+	/* the export dialogs for the time selection, the marker menu's range
+	 * and the first selected region */
+	void export_selection ();
+	void export_range ();
+	void export_region ();
 
 	/* ---- location markers (editor_markers.cc) */
 
@@ -436,6 +464,15 @@ private:
 		int button = -1;
 	};
 	PendingDelete _pending_delete;
+	int _join_object_range_state = 0;
+	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
+	void register_mouse_actions ();
+	MixerStrip* _editor_mixer_strip = 0;
+	Width _editor_mixer_strip_width = Wide;
+	bool _pending_editor_mixer = false;
+	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;
+	sigc::connection _mixer_follows_selection;
+	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
 
 	/* construction */

@@ -286,6 +286,7 @@ Editor::register_actions ()
 	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
 
 	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
+	register_mouse_actions ();
 	reg_sens (_editor_actions, "scroll-forward", _("Scroll Forward"), sigc::mem_fun (*this, &Editor::scroll_right_step));
 	reg_sens (_editor_actions, "scroll-backward", _("Scroll Backward"), sigc::mem_fun (*this, &Editor::scroll_left_step));
 	reg_sens (_editor_actions, "scroll-forward-page", _("Scroll Forward a Page"), sigc::mem_fun (*this, &Editor::scroll_right_half_page));
@@ -1318,6 +1319,12 @@ Editor::track_canvas_event (GdkEvent* ev)
 		if (ev->button.button == 1 || ev->button.button == 2) {
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
 				return button_press_handler (cp->item (), ev, ControlPointItem);
+			}
+			/* a row's time selection over its regions */
+			for (Item* i = _track_canvas->current_item (); i; i = i->parent ()) {
+				if (i->get_data ("timeselection")) {
+					return selection_item_press (i, ev);
+				}
 			}
 		}
 		break;

@@ -104,6 +104,7 @@ Editor::~Editor ()
 	_zoom_rows_idle.disconnect ();
 	_editor_connections.drop_connections ();
 	clear_location_markers ();
+	drop_editor_mixer ();
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();
@@ -247,6 +248,7 @@ void
 Editor::drop_session_views ()
 {
 	_super_rapid_connection.disconnect ();
+	drop_editor_mixer ();
 	_pending_first_idle = false;
 	_have_pending_range_start = false;
 	selection->clear ();
