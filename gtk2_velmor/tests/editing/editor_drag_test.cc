@@ -48,6 +48,7 @@
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/fade_in_drag.h"
+#include "editing/location_markers.h"
 #include "editing/fade_out_drag.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -1019,4 +1020,37 @@ TEST_F (EditorDragTest, DropBelowTheRowsMakesANewTrack)
 	editor ()->undo ();
 	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
 	EXPECT_TRUE (made->playlist ()->region_list ().empty ());
+}
+
+TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	auto ranges = [] () {
+		std::vector<VELMOR::Location*> r;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				r.push_back (l);
+			}
+		}
+		return r;
+	};
+	/* Escape: nothing */
+	press (Duple (300, y));
+	move_to (Duple (300, y), Duple (360, y));
+	escape ();
+	release (Duple (360, y));
+	EXPECT_TRUE (ranges ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	drag (Duple (100, y), Duple (200, y));
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_EQ (100 * spp, ranges ().front ()->start ().samples ());
+	EXPECT_EQ (200 * spp, ranges ().front ()->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* it shows on the range bar */
+	ASSERT_TRUE (wait_for ([&ranges] { return editor ()->find_location_markers (ranges ().front ()) != nullptr; }));
+	editor ()->undo ();
+	EXPECT_TRUE (ranges ().empty ());
 }
