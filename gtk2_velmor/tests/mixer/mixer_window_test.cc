@@ -826,6 +826,68 @@ TEST_F (MixerWindowTest, StripTemplatesApplyToTheSelectedStripsOnly)
 	EXPECT_EQ (user_plugins (t[1]), 1);
 }
 
+TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	bind_mixer ();
+	auto rows = [this] () {
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row row : _mixer->plugin_list ().get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			v.push_back (n);
+		}
+		return v;
+	};
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
+	EXPECT_TRUE (run_until ([&] { return rows () == std::vector<std::string> { info->name }; })) << "a new favourite shows";
+
+	/* a search of all: nothing under three letters, then what matches */
+	_mixer->set_plugin_list_mode (Mixer_UI::SearchAllPlugins);
+	_mixer->plugin_search_entry ().set_text (info->name.substr (0, 2));
+	EXPECT_TRUE (rows ().empty ());
+	_mixer->plugin_search_entry ().set_text (info->name);
+	EXPECT_FALSE (rows ().empty ());
+	for (std::string const& n : rows ()) {
+		std::string up = n, want = info->name;
+		std::transform (up.begin (), up.end (), up.begin (), ::toupper);
+		std::transform (want.begin (), want.end (), want.begin (), ::toupper);
+		EXPECT_NE (up.find (want), std::string::npos) << n;
+	}
+	_mixer->plugin_search_entry ().set_text (std::string ());
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+
+	/* double-click: the plug-in goes to the selected strip, after the fader */
+	_session->selection ().select_stripable_and_maybe_group (t[1], SelectionSet);
+	drain ();
+	_mixer->plugin_list ().row_activated (Gtk::TreePath ("0"), *_mixer->plugin_list ().get_column (0));
+	int n0 = 0, n1 = 0;
+	bool after_fader = false;
+	bool seen_fader = false;
+	for (std::shared_ptr<Processor> const& p : t[1]->processors ()) {
+		std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+		seen_fader |= p.get () == (Processor*) t[1]->amp ().get ();
+		if (i && !i->is_channelstrip () && i->display_to_user ()) {
+			++n1;
+			after_fader = seen_fader;
+		}
+	}
+	for (std::shared_ptr<Processor> const& p : t[0]->processors ()) {
+		std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+		n0 += (i && !i->is_channelstrip () && i->display_to_user ()) ? 1 : 0;
+	}
+	EXPECT_EQ (n1, 1);
+	EXPECT_TRUE (after_fader);
+	EXPECT_EQ (n0, 0) << "only the selected strip";
+
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	EXPECT_TRUE (run_until ([&] { return rows ().empty (); }));
+}
+
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
 {
 	add_tracks (3);
