@@ -240,6 +240,7 @@ private:
 	ZELT::ScopedConnection _spill_gone;
 	ZELT::ScopedConnection _reflector;
 	ZELT::ScopedConnection _foldback_gone;
+	ZELT::ScopedConnection _fan_out;
 	ZELT::ScopedConnectionList _session_connections;
 	ZELT::ScopedConnectionList _stripable_connections;
 	sigc::connection _fast_update;
