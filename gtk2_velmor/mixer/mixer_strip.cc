@@ -7,6 +7,8 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
@@ -33,6 +35,7 @@
 #include "mixer/praxel_srnd.h"
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
+#include "strips/gain_meter.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
 #include "strips/route_group_menu.h"
@@ -128,6 +131,10 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_bottom.attach (*_group_button, 0, 2, 0, 1);
 	_vbox.pack_end (_bottom, false, false);
 	_vbox.pack_end (*_fader, false, false);
+	/* the fader block of a send while the strip shows one */
+	_send_gain = Gtk::manage (new GainMeter (s, 250));
+	_send_gain->set_no_show_all (true);
+	_vbox.pack_end (*_send_gain, false, false);
 	_vbox.pack_end (*_slate, false, false);
 	_vbox.pack_end (*_panner, false, false);
 	_vbox.pack_end (*_switcher, false, false);
@@ -248,6 +255,7 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	_slate->set_route (r, _in_mixer);
 
 	_had_surround_send = (bool) r->surround_send ();
+	revert_to_default_display ();
 	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);
 	connect_style (r->comp_type_control (), &MixerStrip::sync_comp_type);
 	connect_style (r->gate_type_control (), &MixerStrip::sync_gate_type);
@@ -421,6 +429,68 @@ MixerStrip::route_color_changed ()
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader }) {
 		c->queue_draw ();
 	}
+}
+
+bool
+MixerStrip::showing_send () const
+{
+	return (bool) std::dynamic_pointer_cast<Send> (current_delivery ());
+}
+
+void
+MixerStrip::drop_send ()
+{
+	if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (current_delivery ())) {
+		s->set_metering (false);
+	}
+	_send_connection.disconnect ();
+	check_rec_enable_sensitivity ();
+}
+
+void
+MixerStrip::show_send (std::shared_ptr<Send> send)
+{
+	if (!send || !_route) {
+		return;
+	}
+	drop_send ();
+	set_current_delivery (send);
+	if (send->meter ()) {
+		send->meter ()->set_meter_type (_route->meter_type ());
+	}
+	send->set_metering (true);
+	send->DropReferences.connect (_send_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { revert_to_default_display (); }, gui_loop ());
+	_send_gain->set_controls (_route, send->meter (), send->amp (), send->gain_control ());
+	_send_gain->setup_meters (0);
+	/* the send's level in place of the route's fader section */
+	_fader->hide ();
+	_send_gain->set_no_show_all (false);
+	_send_gain->show_all ();
+	_send_gain->set_no_show_all (true);
+}
+
+void
+MixerStrip::revert_to_default_display ()
+{
+	drop_send ();
+	if (_route) {
+		set_current_delivery (_route->main_outs ());
+	}
+	_send_gain->hide ();
+	_fader->show ();
+}
+
+void
+MixerStrip::bus_send_display_changed (std::shared_ptr<Route> bus)
+{
+	RouteUI::bus_send_display_changed (bus);
+	if (bus && _route && bus != _route) {
+		if (std::shared_ptr<Send> s = _route->internal_send_for (bus)) {
+			show_send (s);
+			return;
+		}
+	}
+	revert_to_default_display ();
 }
 
 void

@@ -21,6 +21,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/send.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_send.h"
@@ -54,6 +55,7 @@
 #include "mixer/praxel_srnd.h"
 #include "mixer/praxel_surround_master.h"
 #include "strips/praxel_fader.h"
+#include "strips/gain_meter.h"
 #include "mixer/praxel_strip_panner.h"
 #include "strips/foldback_strip.h"
 #include "strips/praxel_surround.h"
@@ -886,6 +888,42 @@ TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 	EXPECT_TRUE (run_until ([&] { return rows ().empty (); }));
+}
+
+TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t[0]->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	std::shared_ptr<Send> send = t[0]->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	bind_mixer ();
+	EXPECT_FALSE (strip (t[0]).showing_send ());
+
+	RouteUI::set_showing_sends_to (bus);
+	drain ();
+	EXPECT_TRUE (strip (t[0]).showing_send ());
+	EXPECT_EQ (strip (t[0]).current_delivery (), send);
+	EXPECT_TRUE (strip (t[0]).send_gain_meter ().get_visible ()) << "the send's level in the strip";
+	EXPECT_FALSE (strip (t[0]).fader_canvas ()->get_visible ());
+	EXPECT_FALSE (strip (t[1]).showing_send ()) << "no send to the bus: the strip stays";
+	EXPECT_TRUE (strip (t[1]).fader_canvas ()->get_visible ());
+
+	RouteUI::set_showing_sends_to (std::shared_ptr<Route> ());
+	drain ();
+	EXPECT_FALSE (strip (t[0]).showing_send ());
+	EXPECT_EQ (strip (t[0]).current_delivery (), t[0]->main_outs ());
+	EXPECT_TRUE (strip (t[0]).fader_canvas ()->get_visible ());
+	EXPECT_FALSE (strip (t[0]).send_gain_meter ().get_visible ());
+
+	/* the send goes while shown: the strip shows its route again */
+	RouteUI::set_showing_sends_to (bus);
+	drain ();
+	ASSERT_TRUE (strip (t[0]).showing_send ());
+	ASSERT_EQ (t[0]->remove_processor (send), 0);
+	send.reset ();
+	EXPECT_TRUE (run_until ([&] { return !strip (t[0]).showing_send (); }));
+	RouteUI::set_showing_sends_to (std::shared_ptr<Route> ());
 }
 
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
