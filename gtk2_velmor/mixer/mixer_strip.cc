@@ -1,5 +1,8 @@
 #include "mixer/mixer_strip.h"
 
+#include "plugins/plugin_selector.h"
+#include "plugins/processor_box.h"
+
 #include <algorithm>
 
 #include <glib.h>
@@ -253,6 +256,7 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	}
 	_switcher->set_route (r, _in_mixer);
 	_slate->set_route (r, _in_mixer);
+
 
 	_had_surround_send = (bool) r->surround_send ();
 	revert_to_default_display ();
