@@ -333,11 +333,9 @@ Mixer_UI::build_window ()
 	Session::RouteTemplatesChanged.connect (_templates_changed, invalidator (*this), [this] () { strip_templates_changed (); }, gui_loop ());
 	strip_templates_changed ();
 	refill_favorite_plugins ();
-	/* the strip list first */
-	_sidebar_pages.set_current_page (1);
 	_sidebar.pack_start (_sidebar_pages, true, true);
 	_sidebar.pack_start (_scene_frame, false, false, 6);
-	_sidebar.set_size_request (180, -1);
+	_sidebar.set_size_request (230, -1);
 
 	/* the strips, then the mix busses */
 	_strip_pane_filler.set_size_request (20, -1);
@@ -376,6 +374,8 @@ Mixer_UI::build_window ()
 	_contents.pack_start (_monitor_column, false, false);
 	_contents.pack_start (_surround_column, false, false);
 	_contents.show_all ();
+	/* the strip list first (a page is chosen once it is shown) */
+	_sidebar_pages.set_current_page (1);
 	for (int i = 0; i < 12; ++i) {
 		_praxel_slots[i].hide ();
 	}
