@@ -97,6 +97,20 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_vbox.pack_start (_eq_box, false, false);
 	_vbox.pack_start (*_bus, false, false);
 
+	_midi_input = Gtk::manage (new VelmorButton ());
+	_midi_input->set_name ("midi input button");
+	_midi_input->set_text (_("MIDI"));
+	_midi_input->set_no_show_all (true);
+	VelmorWidgets::set_tooltip (*_midi_input, _("Enable/Disable MIDI input"));
+	_midi_input->signal_button_release_event ().connect ([this] (GdkEventButton* ev) {
+		std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
+		if (ev->button != 1 || !mt) {
+			return false;
+		}
+		mt->set_input_active (!mt->input_active ());
+		return true;
+	}, false);
+	_rec_row.pack_start (*_midi_input, true, true);
 	_rec_row.pack_start (*rec_enable_button, true, true);
 	_rec_row.pack_start (*monitor_input_button, true, true);
 	_rec_row.pack_start (*monitor_disk_button, true, true);
@@ -273,6 +287,14 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 		_strip_width_owner = this;
 	}
 
+	_midi_input_connection.disconnect ();
+	if (std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (r)) {
+		mt->InputActiveChanged.connect (_midi_input_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_midi_input_display (); }, gui_loop ());
+		_midi_input->show ();
+	} else {
+		_midi_input->hide ();
+	}
+	update_midi_input_display ();
 	rec_enable_button->set_visible (is_track ());
 	monitor_input_button->set_visible (is_track ());
 	monitor_disk_button->set_visible (is_track ());
@@ -433,6 +455,13 @@ MixerStrip::route_color_changed ()
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader }) {
 		c->queue_draw ();
 	}
+}
+
+void
+MixerStrip::update_midi_input_display ()
+{
+	std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
+	_midi_input->set_active_state (mt && mt->input_active () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
 }
 
 bool

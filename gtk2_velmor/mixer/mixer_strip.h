@@ -87,6 +87,9 @@ public:
 	void revert_to_default_display ();
 	bool showing_send () const;
 	GainMeter& send_gain_meter () { return *_send_gain; }
+	/* a MIDI track's input switch (shown for MIDI tracks only) */
+	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
+	void update_midi_input_display ();
 	/* the surround master came or went: the send too */
 	void surround_changed ();
 
@@ -150,6 +153,8 @@ private:
 	std::unique_ptr<RouteGroupMenu> _group_menu;
 	std::unique_ptr<Gtk::Menu> _route_ops_menu;
 	GainMeter* _send_gain;
+	VelmorWidgets::VelmorButton* _midi_input;
+	ZELT::ScopedConnection _midi_input_connection;
 	ZELT::ScopedConnection _send_connection;
 	void drop_send ();
 

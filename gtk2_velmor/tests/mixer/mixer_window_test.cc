@@ -926,6 +926,25 @@ TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)
 	RouteUI::set_showing_sends_to (std::shared_ptr<Route> ());
 }
 
+TEST_F (MixerWindowTest, MidiTracksHaveAMidiInputSwitch)
+{
+	std::shared_ptr<AudioTrack> a = add_tracks (1)[0];
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> m = ml.front ();
+	bind_mixer ();
+	EXPECT_FALSE (strip (a).midi_input_button ().get_visible ()) << "no MIDI input on an audio track";
+	VelmorWidgets::VelmorButton& b = strip (m).midi_input_button ();
+	ASSERT_TRUE (b.get_visible ());
+	bool const before = m->input_active ();
+	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, before);
+	StripsTest::press (b, 1);
+	StripsTest::release (b, 1);
+	drain ();
+	EXPECT_NE (m->input_active (), before);
+	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, m->input_active ()) << "the switch follows the track";
+}
+
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
 {
 	add_tracks (3);
