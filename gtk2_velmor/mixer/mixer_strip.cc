@@ -10,6 +10,8 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
@@ -36,6 +38,7 @@
 #include "mixer/praxel_srnd.h"
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
+#include "strips/gain_meter.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
 #include "strips/route_group_menu.h"
@@ -94,6 +97,20 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_vbox.pack_start (_eq_box, false, false);
 	_vbox.pack_start (*_bus, false, false);
 
+	_midi_input = Gtk::manage (new VelmorButton ());
+	_midi_input->set_name ("midi input button");
+	_midi_input->set_text (_("MIDI"));
+	_midi_input->set_no_show_all (true);
+	VelmorWidgets::set_tooltip (*_midi_input, _("Enable/Disable MIDI input"));
+	_midi_input->signal_button_release_event ().connect ([this] (GdkEventButton* ev) {
+		std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
+		if (ev->button != 1 || !mt) {
+			return false;
+		}
+		mt->set_input_active (!mt->input_active ());
+		return true;
+	}, false);
+	_rec_row.pack_start (*_midi_input, true, true);
 	_rec_row.pack_start (*rec_enable_button, true, true);
 	_rec_row.pack_start (*monitor_input_button, true, true);
 	_rec_row.pack_start (*monitor_disk_button, true, true);
@@ -131,6 +148,10 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_bottom.attach (*_group_button, 0, 2, 0, 1);
 	_vbox.pack_end (_bottom, false, false);
 	_vbox.pack_end (*_fader, false, false);
+	/* the fader block of a send while the strip shows one */
+	_send_gain = Gtk::manage (new GainMeter (s, 250));
+	_send_gain->set_no_show_all (true);
+	_vbox.pack_end (*_send_gain, false, false);
 	_vbox.pack_end (*_slate, false, false);
 	_vbox.pack_end (*_panner, false, false);
 	_vbox.pack_end (*_switcher, false, false);
@@ -252,6 +273,7 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 
 
 	_had_surround_send = (bool) r->surround_send ();
+	revert_to_default_display ();
 	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);
 	connect_style (r->comp_type_control (), &MixerStrip::sync_comp_type);
 	connect_style (r->gate_type_control (), &MixerStrip::sync_gate_type);
@@ -265,6 +287,14 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 		_strip_width_owner = this;
 	}
 
+	_midi_input_connection.disconnect ();
+	if (std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (r)) {
+		mt->InputActiveChanged.connect (_midi_input_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_midi_input_display (); }, gui_loop ());
+		_midi_input->show ();
+	} else {
+		_midi_input->hide ();
+	}
+	update_midi_input_display ();
 	rec_enable_button->set_visible (is_track ());
 	monitor_input_button->set_visible (is_track ());
 	monitor_disk_button->set_visible (is_track ());
@@ -425,6 +455,75 @@ MixerStrip::route_color_changed ()
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader }) {
 		c->queue_draw ();
 	}
+}
+
+void
+MixerStrip::update_midi_input_display ()
+{
+	std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
+	_midi_input->set_active_state (mt && mt->input_active () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+}
+
+bool
+MixerStrip::showing_send () const
+{
+	return (bool) std::dynamic_pointer_cast<Send> (current_delivery ());
+}
+
+void
+MixerStrip::drop_send ()
+{
+	if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (current_delivery ())) {
+		s->set_metering (false);
+	}
+	_send_connection.disconnect ();
+	check_rec_enable_sensitivity ();
+}
+
+void
+MixerStrip::show_send (std::shared_ptr<Send> send)
+{
+	if (!send || !_route) {
+		return;
+	}
+	drop_send ();
+	set_current_delivery (send);
+	if (send->meter ()) {
+		send->meter ()->set_meter_type (_route->meter_type ());
+	}
+	send->set_metering (true);
+	send->DropReferences.connect (_send_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { revert_to_default_display (); }, gui_loop ());
+	_send_gain->set_controls (_route, send->meter (), send->amp (), send->gain_control ());
+	_send_gain->setup_meters (0);
+	/* the send's level in place of the route's fader section */
+	_fader->hide ();
+	_send_gain->set_no_show_all (false);
+	_send_gain->show_all ();
+	_send_gain->set_no_show_all (true);
+}
+
+void
+MixerStrip::revert_to_default_display ()
+{
+	drop_send ();
+	if (_route) {
+		set_current_delivery (_route->main_outs ());
+	}
+	_send_gain->hide ();
+	_fader->show ();
+}
+
+void
+MixerStrip::bus_send_display_changed (std::shared_ptr<Route> bus)
+{
+	RouteUI::bus_send_display_changed (bus);
+	if (bus && _route && bus != _route) {
+		if (std::shared_ptr<Send> s = _route->internal_send_for (bus)) {
+			show_send (s);
+			return;
+		}
+	}
+	revert_to_default_display ();
 }
 
 void
