@@ -11,7 +11,10 @@
 #include "velmor/mixer/send.h"
 #include "routing/io_selector.h"
 
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
+
+#include <gdk/gdkkeysyms.h>
 
 #include "../common/test_support.h"
 
@@ -612,4 +615,43 @@ TEST_F (ProcessorBoxTest, FaderAndForeignTemplatesAreLeftAlone)
 	box.plugin_drop (data, nullptr, Glib::RefPtr<Gdk::DragContext> ());
 	EXPECT_TRUE (messages.any_error_contains ("Invalid route template file"));
 	EXPECT_EQ (bus->processors ().size (), before);
+}
+
+/* The "Processor Box" key bindings of the program's keys file reach the box the
+ * pointer entered last: Delete removes the selected plug-in there. */
+TEST_F (ProcessorBoxTest, KeyBindingsActOnTheCurrentBox)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	ProcessorBox& box_a = box_for (a);
+	ProcessorBox& box_b = box_for (b);
+	ASSERT_FALSE (box_a.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	ASSERT_FALSE (box_b.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	laid_out (box_a);
+	laid_out (box_b);
+
+	XMLTree keys;
+	ASSERT_TRUE (keys.read (PRAXEL_BUILD_DIR "/etc/praxel/velmor.keys"));
+	XMLNode const* set = nullptr;
+	for (XMLNode const* n : keys.root ()->children ()) {
+		std::string name;
+		if (n->name () == "Bindings" && n->get_property ("name", name) && name == "Processor Box") {
+			set = n;
+		}
+	}
+	ASSERT_TRUE (set) << "the keys file has the processor box's set";
+	Zedor2ezu::Bindings bindings ("Processor Box test");
+	ASSERT_TRUE (bindings.load (*set));
+	bindings.associate ();
+
+	/* the pointer went into B last; A's row is selected, but the key acts on B */
+	press_row (box_a, row (box_a, inserts (a).at (0)));
+	press_row (box_b, row (box_b, inserts (b).at (0)));
+	ASSERT_EQ (box_b.display ().selected_rows ().size (), 1u);
+	GdkEventCrossing enter = {};
+	enter.type = GDK_ENTER_NOTIFY;
+	box_b.enter_notify (&enter);
+	EXPECT_TRUE (bindings.activate (Zedor2ezu::KeyboardKey (0, GDK_Delete), Zedor2ezu::Bindings::Press));
+	EXPECT_TRUE (inserts (b).empty ());
+	EXPECT_EQ (inserts (a).size (), 1u);
 }
