@@ -85,8 +85,11 @@ public:
 	void paste_processors ();
 	void paste_processors (std::shared_ptr<VELMOR::Processor> before);
 	void paste_processor_state (std::vector<XMLNode const*> const& nodes, std::shared_ptr<VELMOR::Processor> before);
+	/* both ask first ("Yes, remove them all") */
 	void clear_processors ();
 	void clear_processors (VELMOR::Placement);
+	void rename_processors ();
+	void rename_processor (std::shared_ptr<VELMOR::Processor>);
 	void select_all_processors ();
 	void deselect_all_processors ();
 	void for_selected_processors (void (ProcessorBox::*method) (std::shared_ptr<VELMOR::Processor>));
@@ -179,6 +182,7 @@ private:
 	static void rb_choose_plugin ();
 	static void rb_choose_insert ();
 	static void rb_choose_send ();
+	static void rb_rename ();
 	static void rb_clear ();
 	static void rb_clear_pre ();
 	static void rb_clear_post ();

@@ -11,6 +11,8 @@
 #include "velmor/mixer/send.h"
 #include "routing/io_selector.h"
 
+#include "widgets/dialogs.h"
+
 #include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
 
@@ -654,4 +656,38 @@ TEST_F (ProcessorBoxTest, KeyBindingsActOnTheCurrentBox)
 	EXPECT_TRUE (bindings.activate (Zedor2ezu::KeyboardKey (0, GDK_Delete), Zedor2ezu::Bindings::Press));
 	EXPECT_TRUE (inserts (b).empty ());
 	EXPECT_EQ (inserts (a).size (), 1u);
+}
+
+/* Clearing asks first and removes only on "Yes, remove them all"; renaming a
+ * plug-in takes the entered name. */
+TEST_F (ProcessorBoxTest, ClearAsksFirstAndRenameTakesTheName)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, geq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+
+	{
+		DialogScript script ({ { "Rename Plugin", [] (Gtk::Dialog& d) {
+			VelmorWidgets::Prompter& p = dynamic_cast<VelmorWidgets::Prompter&> (d);
+			p.entry ().set_text ("Vocal EQ");
+			p.response (Gtk::RESPONSE_ACCEPT);
+		} } });
+		box.rename_processor (pi);
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (pi->name (), "Vocal EQ");
+
+	{
+		DialogScript script ({ { "remove all processors from Bus", [] (Gtk::Dialog& d) { d.response (0); } } });
+		box.clear_processors ();
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (inserts (bus).size (), 2u) << "cancelled: nothing removed";
+	{
+		DialogScript script ({ { "remove all processors from Bus", [] (Gtk::Dialog& d) { d.response (1); } } });
+		box.clear_processors ();
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_TRUE (inserts (bus).empty ());
 }
