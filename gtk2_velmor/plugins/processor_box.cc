@@ -31,6 +31,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/menu_elems.h"
 
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
@@ -994,6 +995,110 @@ ProcessorBox::clear_processors (Placement p)
 	_route->clear_processors (p);
 }
 
+namespace {
+
+uint32_t
+route_flags (std::shared_ptr<Route> const& r)
+{
+	return (uint32_t) r->presentation_info ().flags ();
+}
+
+} // namespace
+
+Gtk::Menu*
+ProcessorBox::build_possible_aux_menu ()
+{
+	if (!_route || !_session) {
+		return nullptr;
+	}
+	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
+	if (!rl || rl->empty () || (route_flags (_route) & 0xA060)) {
+		return nullptr;
+	}
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	for (std::shared_ptr<Route> const& r : *rl) {
+		if ((route_flags (r) & 0xA060) || r == _route || _route->internal_send_for (r)) {
+			continue;
+		}
+		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::choose_aux), std::weak_ptr<Route> (r))));
+	}
+	return menu;
+}
+
+Gtk::Menu*
+ProcessorBox::build_possible_listener_menu ()
+{
+	if (!_route || !_session) {
+		return nullptr;
+	}
+	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
+	if (!rl || rl->empty () || (route_flags (_route) & 0xA040)) {
+		return nullptr;
+	}
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	for (std::shared_ptr<Route> const& r : *rl) {
+		uint32_t const f = route_flags (r);
+		if (!(f & 0x2000) || (f & 0x8060) || r == _route || _route->internal_send_for (r)) {
+			continue;
+		}
+		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::choose_aux), std::weak_ptr<Route> (r))));
+	}
+	return menu;
+}
+
+Gtk::Menu*
+ProcessorBox::build_possible_remove_listener_menu ()
+{
+	if (!_route || !_session) {
+		return nullptr;
+	}
+	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
+	if (!rl || rl->empty () || (route_flags (_route) & 0xA040)) {
+		return nullptr;
+	}
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	for (std::shared_ptr<Route> const& r : *rl) {
+		uint32_t const f = route_flags (r);
+		if (!(f & 0x2000) || (f & 0x8060) || r == _route || !_route->internal_send_for (r)) {
+			continue;
+		}
+		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::remove_aux), std::weak_ptr<Route> (r))));
+	}
+	return menu;
+}
+
+std::shared_ptr<Processor>
+ProcessorBox::before_for_placement () const
+{
+	return _route && _placement >= 0 ? _route->before_processor_for_index (_placement) : std::shared_ptr<Processor> ();
+}
+
+void
+ProcessorBox::choose_aux (std::weak_ptr<Route> w)
+{
+	std::shared_ptr<Route> target = w.lock ();
+	if (!_route || !target || !_session) {
+		return;
+	}
+	if (route_flags (target) & 0x2000) {
+		_route->add_foldback_send (target, false);
+	} else {
+		_session->add_internal_send (target, before_for_placement (), _route);
+	}
+}
+
+void
+ProcessorBox::remove_aux (std::weak_ptr<Route> w)
+{
+	std::shared_ptr<Route> target = w.lock ();
+	if (!_route || !target) {
+		return;
+	}
+	if (std::shared_ptr<InternalSend> s = _route->internal_send_for (target)) {
+		_route->remove_processor (s, nullptr, true);
+	}
+}
+
 void
 ProcessorBox::rename_processors ()
 {
@@ -1437,7 +1542,7 @@ ProcessorBox::build_menu ()
 	np->set_name ("newplugin");
 	np->signal_activate ().connect (sigc::mem_fun (*this, &ProcessorBox::choose_plugin));
 	items.push_back (*np);
-	for (char const* sub : { "controls", "presets", "send_options" }) {
+	for (char const* sub : { "newaux", "newlisten", "removelisten", "controls", "presets", "send_options" }) {
 		Glib::RefPtr<Gtk::Action> a = processor_box_actions->get_action (sub);
 		Gtk::MenuItem* mi = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()));
 		mi->set_name (sub);
@@ -1514,7 +1619,13 @@ ProcessorBox::show_processor_menu (int32_t time)
 		}
 		std::string const n = mi->get_name ();
 		Gtk::Menu* sub = nullptr;
-		if (n == "controls") {
+		if (n == "newaux") {
+			sub = build_possible_aux_menu ();
+		} else if (n == "newlisten") {
+			sub = build_possible_listener_menu ();
+		} else if (n == "removelisten") {
+			sub = build_possible_remove_listener_menu ();
+		} else if (n == "controls") {
 			sub = single ? single->build_controls_menu () : nullptr;
 		} else if (n == "presets") {
 			sub = single ? single->build_presets_menu () : nullptr;
@@ -1566,6 +1677,9 @@ ProcessorBox::register_actions ()
 	ActionManager::register_action (g, "newplugin", _("New Plugin"), sigc::ptr_fun (ProcessorBox::rb_choose_plugin));
 	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newinsert", _("New Insert"), sigc::ptr_fun (ProcessorBox::rb_choose_insert)));
 	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newsend", _("New External Send ..."), sigc::ptr_fun (ProcessorBox::rb_choose_send)));
+	ActionManager::register_action (g, "newaux", _("New Aux Send ..."));
+	ActionManager::register_action (g, "newlisten", _("New Foldback Send ..."));
+	ActionManager::register_action (g, "removelisten", _("Remove Foldback Send ..."));
 	ActionManager::register_action (g, "controls", _("Inline Controls"));
 	ActionManager::register_action (g, "presets", _("Presets"));
 	ActionManager::register_action (g, "send_options", _("Send Options"));

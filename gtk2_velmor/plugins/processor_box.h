@@ -89,6 +89,12 @@ public:
 	void clear_processors ();
 	void clear_processors (VELMOR::Placement);
 	void rename_processors ();
+	/* sends to busses: an aux send (or a foldback send) to `target`, and its removal */
+	void choose_aux (std::weak_ptr<VELMOR::Route> target);
+	void remove_aux (std::weak_ptr<VELMOR::Route> target);
+	Gtk::Menu* build_possible_aux_menu ();
+	Gtk::Menu* build_possible_listener_menu ();
+	Gtk::Menu* build_possible_remove_listener_menu ();
 	void rename_processor (std::shared_ptr<VELMOR::Processor>);
 	void select_all_processors ();
 	void deselect_all_processors ();
@@ -175,6 +181,8 @@ private:
 	void build_menu ();
 	void set_menu_sensitivity ();
 	std::shared_ptr<VELMOR::Processor> processor_at_placement (int index) const;
+	/* the processor new ones go before: the one at the placement, none for the end */
+	std::shared_ptr<VELMOR::Processor> before_for_placement () const;
 	std::shared_ptr<VELMOR::Processor> processor_for_drop (ProcessorEntry* position) const;
 	int index_of_drop (ProcessorEntry* position) const;
 	void hide_processor_editor (std::shared_ptr<VELMOR::Processor>);

@@ -691,3 +691,40 @@ TEST_F (ProcessorBoxTest, ClearAsksFirstAndRenameTakesTheName)
 	}
 	EXPECT_TRUE (inserts (bus).empty ());
 }
+
+/* "New Aux Send ...": the busses the route does not feed yet; choosing one adds
+ * the aux send, after which that bus is no longer offered. */
+TEST_F (ProcessorBoxTest, AuxSendMenuOffersTheBussesNotFedYet)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> fx = add_bus ("FX", 2);
+	ProcessorBox& box = box_for (a);
+	auto names = [] (Gtk::Menu* m) {
+		std::vector<std::string> v;
+		if (m) {
+			for (Gtk::Widget* w : m->get_children ()) {
+				v.push_back (dynamic_cast<Gtk::MenuItem*> (w)->get_label ());
+			}
+		}
+		return v;
+	};
+	Gtk::Menu* m = box.build_possible_aux_menu ();
+	ASSERT_TRUE (m);
+	std::vector<std::string> const offered = names (m);
+	EXPECT_NE (std::find (offered.begin (), offered.end (), "FX"), offered.end ());
+	EXPECT_EQ (std::find (offered.begin (), offered.end (), "A"), offered.end ()) << "never itself";
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi->get_label () == "FX") {
+			mi->activate ();
+		}
+	}
+	delete m;
+	EXPECT_TRUE (a->internal_send_for (fx));
+	drain ();
+	EXPECT_TRUE (box.entry_of (a->internal_send_for (fx))) << "the send has its row";
+	m = box.build_possible_aux_menu ();
+	std::vector<std::string> const after = names (m);
+	EXPECT_EQ (std::find (after.begin (), after.end (), "FX"), after.end ());
+	delete m;
+}
