@@ -67,14 +67,17 @@ TEST_F (MixerStripBoxTest, MixerProcessorActionsSeeTheBoxesSelection)
 	drain ();
 	std::vector<std::shared_ptr<PluginInsert>> const pis = inserts (a);
 	ASSERT_EQ (pis.size (), 2u);
-	EXPECT_TRUE (sa->selected_processors ().empty ());
+	std::vector<std::shared_ptr<Processor>> sel;
+	box->get_selected_processors (sel);
+	EXPECT_TRUE (sel.empty ());
 	GdkEventButton ev = {};
 	ev.type = GDK_BUTTON_PRESS;
 	ev.button = 1;
 	box->display ().button_press (&ev, box->entry_of (pis[1]));
-	std::list<std::shared_ptr<Processor>> const sel = sa->selected_processors ();
+	box->get_selected_processors (sel);
 	ASSERT_EQ (sel.size (), 1u);
 	EXPECT_EQ (sel.front (), pis[1]);
-	sa->clear_processor_selection ();
+	/* the mixer's "select none" empties the boxes' selections too */
+	mixer->select_none ();
 	EXPECT_TRUE (box->display ().selected_rows ().empty ());
 }
