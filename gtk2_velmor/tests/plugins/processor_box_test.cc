@@ -166,12 +166,17 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	std::vector<std::shared_ptr<PluginInsert>> const before = inserts (bus);
 	ASSERT_EQ (before.size (), 2u);
 
-	drag_row (box, row (box, before[1]), box, y_in (row (box, before[0]), 0.2));
+	/* rows are looked up one at a time: a look-up lets pending changes rebuild the rows,
+	 * which frees the ones found before it */
+	const double over_first = y_in (row (box, before[0]), 0.2);
+	drag_row (box, row (box, before[1]), box, over_first);
 	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + eq_uri + " ");
 
 	/* new plug-ins went to the end, after the fader; dropped on the top of the fader's
 	 * row the EQ runs pre-fader */
 	laid_out (box);
+	ProcessorEntry* const eq = row (box, before[0]);
+	ASSERT_TRUE (eq);
 	ProcessorEntry* fader = nullptr;
 	for (ProcessorEntry* e : box.entries ()) {
 		std::shared_ptr<Amp> a = std::dynamic_pointer_cast<Amp> (e->processor ());
@@ -180,17 +185,18 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 		}
 	}
 	ASSERT_TRUE (fader);
+	std::shared_ptr<Processor> const fader_processor = fader->processor ();
 	EXPECT_FALSE (fader->is_selectable ());
-	EXPECT_EQ (row (box, before[0])->position (), ProcessorEntry::PostFader);
-	drag_row (box, row (box, before[0]), box, y_in (fader, 0.1));
+	EXPECT_EQ (eq->position (), ProcessorEntry::PostFader);
+	drag_row (box, eq, box, y_in (fader, 0.1));
 	drain ();
 	ProcessorEntry* eq_row = row (box, before[0]);
 	ASSERT_TRUE (eq_row);
 	EXPECT_EQ (eq_row->position (), ProcessorEntry::PreFader);
 	ProcessorList const order = bus->processors ();
 	auto at = [&] (std::shared_ptr<Processor> p) { return std::distance (order.begin (), std::find (order.begin (), order.end (), p)); };
-	EXPECT_LT (at (before[0]), at (fader->processor ()));
-	EXPECT_GT (at (before[1]), at (fader->processor ()));
+	EXPECT_LT (at (before[0]), at (fader_processor));
+	EXPECT_GT (at (before[1]), at (fader_processor));
 }
 
 /* Dropping a selected row on another strip copies it there (state and all) or,
