@@ -21,6 +21,7 @@
 #include "velmor/media/file_source.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/util/utils.h"
@@ -28,6 +29,8 @@
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
 #include "editing/editor.h"
+#include "editing/velmor_marker.h"
+#include "export/export_dialog.h"
 #include "editing/region_selection.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -282,4 +285,49 @@ Editor::write_audio_range (AudioPlaylist& playlist, ChanCount const& channels, s
 	}
 	finish_sources (sources);
 	return true;
+}
+
+/* ---- the export dialogs for a part of the session */
+
+void
+Editor::export_selection ()
+{
+	if (_session && !selection->time.empty ()) {
+		ExportSelectionDialog d (*this);
+		d.set_session (_session);
+		d.run ();
+	}
+}
+
+void
+Editor::export_range ()
+{
+	bool is_start = false;
+	Location* l = _marker_menu_marker ? find_location_from_marker (_marker_menu_marker, is_start) : 0;
+	if (!_session || !l || !(l->end () > l->start ())) {
+		return;
+	}
+	ExportRangeDialog d (*this, l->id ().to_s ());
+	d.set_session (_session);
+	d.run ();
+}
+
+void
+Editor::export_region ()
+{
+	if (!_session || selection->regions.empty ()) {
+		return;
+	}
+	RegionView* rv = selection->regions.front ();
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+	if (!arv || !rtv || !rtv->audio_track ()) {
+		if (!arv) {
+			ZELT::warning << _("MIDI region export not implemented") << endmsg;
+		}
+		return;
+	}
+	ExportRegionDialog d (*this, *arv->audio_region (), *rtv->audio_track ());
+	d.set_session (_session);
+	d.run ();
 }

@@ -19,7 +19,10 @@ enum ItemType {
 	FadeInHandleItem,
 	FadeOutHandleItem,
 	SelectionItem,
-	ControlPointItem
+	ControlPointItem,
+	FadeInTrimHandleItem,
+	FadeOutTrimHandleItem,
+	GainLineItem
 };
 
 /* the untranslated name of an item kind (diagnostics, tests) */

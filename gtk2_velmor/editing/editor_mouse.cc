@@ -16,9 +16,12 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
 #include "zedor2ezu/keyboard.h"
+
+#include "zedor2ezu/actions.h"
 
 #include "app/keyboard.h"
 #include "config/i18n.h"
@@ -34,6 +37,7 @@
 #include "editing/editor_items.h"
 #include "editing/fade_in_drag.h"
 #include "editing/fade_out_drag.h"
+#include "editing/line_drag.h"
 #include "editing/marker_drag.h"
 #include "editing/region_cut_drag.h"
 #include "editing/region_move_drag.h"
@@ -67,6 +71,9 @@ item_type_name (ItemType t)
 	case FadeInHandleItem: return "FadeInHandleItem";
 	case FadeOutHandleItem: return "FadeOutHandleItem";
 	case SelectionItem: return "SelectionItem";
+	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
+	case GainLineItem: return "GainLineItem";
+	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
 	return "?";
@@ -76,8 +83,8 @@ namespace {
 
 /* how close (pixels) to an edge or a fade's end the pointer must be */
 const double trim_zone = 8.0;
-const double fade_zone = 6.0;
-const double fade_band = 12.0;
+const double fade_handle_width = 10.0;
+const double fade_band = 10.0;
 
 std::list<RegionView*>
 selected_in_layer_order (Selection& sel)
@@ -104,14 +111,39 @@ Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
 	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 		std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
 		if (ar && ly >= 0 && ly < std::min (fade_band, h / 3.0)) {
-			/* each handle at its fade's end, but inside the trim edge */
-			const double fi = std::max (ar->fade_in_length () / (double) _samples_per_pixel, edge);
-			const double fo = std::min (w - ar->fade_out_length () / (double) _samples_per_pixel, w - edge);
-			if (std::fabs (lx - fi) <= fade_zone) {
+			/* where the view draws its handles: just inside the fade's
+			 * end (a fade shorter than 64 samples counts as 64) */
+			const double fi = std::max<double> ((double) ar->fade_in_length (), 64.0) / (double) _samples_per_pixel;
+			const double fo = w - std::max<double> ((double) ar->fade_out_length (), 64.0) / (double) _samples_per_pixel;
+			if (lx >= fi - 1 && lx <= fi + fade_handle_width + 1) {
 				return FadeInHandleItem;
 			}
-			if (std::fabs (lx - fo) <= fade_zone) {
+			if (lx >= fo - fade_handle_width - 1 && lx <= fo + 1) {
 				return FadeOutHandleItem;
+			}
+		}
+		if (ar && ly > h - fade_band && ly <= h) {
+			/* the edges under the fades: trims that keep the fades' far ends */
+			if (lx < fade_handle_width) {
+				return FadeInTrimHandleItem;
+			}
+			if (lx >= w - fade_handle_width) {
+				return FadeOutTrimHandleItem;
+			}
+		}
+	}
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		/* on the shown gain line, within a few pixels */
+		VelmorCanvas::PolyLine* gl = arv->gain_line_item ();
+		if (gl && gl->visible () && lx >= edge && lx < w - edge) {
+			VelmorCanvas::Points const& pts = gl->get ();
+			for (size_t i = 0; i + 1 < pts.size (); ++i) {
+				if (lx >= pts[i].x && lx <= pts[i + 1].x && pts[i + 1].x > pts[i].x) {
+					const double y = pts[i].y + (pts[i + 1].y - pts[i].y) * (lx - pts[i].x) / (pts[i + 1].x - pts[i].x);
+					if (std::fabs (ly - y) <= 4.0) {
+						return GainLineItem;
+					}
+				}
 			}
 		}
 	}
@@ -125,6 +157,57 @@ Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
 		return RegionViewNameHighlight;
 	}
 	return RegionItem;
+}
+
+void
+Editor::register_mouse_actions ()
+{
+	_smart_mode_action = toggle_reg_sens (_editor_actions, "set-mouse-mode-object-range", _("Smart Mode"), [this] () {
+		/* the tool shows its new self at once */
+		set_mouse_mode (current_mouse_mode (), true);
+	});
+	reg_sens (_editor_actions, "export-region", _("Export..."), sigc::mem_fun (*this, &Editor::export_region));
+	_show_editor_mixer_action = toggle_reg_sens (_editor_actions, "show-editor-mixer", _("Show Editor Mixer"), [this] () {
+		show_editor_mixer (_show_editor_mixer_action->get_active ());
+	});
+	reg_sens (_editor_actions, "write-selection-to-files", _("Write Selection to Sound Files"), sigc::mem_fun (*this, &Editor::write_selection));
+}
+
+bool
+Editor::get_smart_mode () const
+{
+	return current_mouse_mode () == MouseObject && _smart_mode_action && _smart_mode_action->get_active ();
+}
+
+MouseMode
+Editor::effective_mouse_mode () const
+{
+	switch (_join_object_range_state) {
+	case 1:
+		return MouseObject;
+	case 2:
+		return MouseRange;
+	default:
+		return current_mouse_mode ();
+	}
+}
+
+void
+Editor::update_join_object_range_location (double y)
+{
+	if (!get_smart_mode ()) {
+		_join_object_range_state = 0;
+		return;
+	}
+	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	if (!rtv || !rtv->view ()) {
+		/* automation rows and the space below: the object tool */
+		_join_object_range_state = rtv ? 1 : 0;
+		return;
+	}
+	const double within = y - rtv->y_position ();
+	_join_object_range_state = within < rtv->current_height () / 2.0 ? 2 : 1;
 }
 
 bool
@@ -162,7 +245,12 @@ bool
 Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType type, RegionView* rv, TimeAxisView* tv, VelmorMarker* marker)
 {
 	const guint state = ev->button.state;
-	const MouseMode mode = current_mouse_mode ();
+	{
+		double wx = 0, wy = 0;
+		window_event_sample (ev, &wx, &wy);
+		update_join_object_range_location (wy - _trackview_group->canvas_origin ().y);
+	}
+	const MouseMode mode = effective_mouse_mode ();
 
 	/* the things every mode drags the same way */
 	switch (type) {
@@ -191,15 +279,14 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 
 	switch (mode) {
 	case MouseCut:
-		if (type == RegionItem || type == StreamItem || type == LeftFrameHandle || type == RightFrameHandle || type == RegionViewNameHighlight
-		    || type == FadeInHandleItem || type == FadeOutHandleItem) {
+		if (rv || type == StreamItem) {
 			_drags->set (new RegionCutDrag (*this, item), ev);
 			return true;
 		}
 		break;
 
 	case MouseRange:
-		if (type == StreamItem || (rv && type != NoItem)) {
+		if (type == StreamItem || type == SelectionItem || (rv && type != NoItem)) {
 			TimeAxisView* row = tv ? tv : (rv ? &rv->get_time_axis_view () : 0);
 			/* a press inside a range of a selected row moves that range */
 			const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
@@ -261,6 +348,21 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			case RegionViewNameHighlight:
 				_drags->set (new TrimDrag (*this, item, rv, views, td, false), ev);
 				return true;
+			case GainLineItem:
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+					LineDrag* ld = new LineDrag (*this, item, arv);
+					/* a line without points on both sides of the press has nothing to drag */
+					if (ld->setup (ev)) {
+						_drags->set (ld, ev);
+					} else {
+						delete ld;
+					}
+				}
+				return true;
+			case FadeInTrimHandleItem:
+			case FadeOutTrimHandleItem:
+				_drags->set (new TrimDrag (*this, item, rv, views, td, ev->button.button == 1), ev);
+				return true;
 			default:
 				break;
 			}
@@ -309,7 +411,9 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 	case LeftFrameHandle:
 	case RightFrameHandle:
 	case FadeInHandleItem:
-	case FadeOutHandleItem: {
+	case FadeOutHandleItem:
+	case FadeInTrimHandleItem:
+	case FadeOutTrimHandleItem: {
 		/* the object tool's delete click removes the region under it */
 		std::shared_ptr<VELMOR::Region> r = d.region;
 		if (current_mouse_mode () != MouseObject || !r || !r->playlist ()) {
@@ -483,4 +587,31 @@ Editor::control_point_near (double wx, double wy) const
 		}
 	}
 	return best;
+}
+
+bool
+Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
+{
+	double wx = 0, wy = 0;
+	const samplepos_t where = std::max<samplepos_t> (0, window_event_sample (ev, &wx, &wy));
+	const double y = wy - _trackview_group->canvas_origin ().y;
+	update_join_object_range_location (y);
+	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	if (!rtv) {
+		return false;
+	}
+	if (effective_mouse_mode () == MouseRange) {
+		return button_press_handler (item, ev, SelectionItem, 0, rtv, 0);
+	}
+	/* the other tools act on what the selection lies over */
+	if (rtv->view () && rtv->playlist ()) {
+		if (std::shared_ptr<VELMOR::Region> top = rtv->playlist ()->top_region_at (timepos_t (where))) {
+			if (RegionView* rv = rtv->view ()->find_view (top)) {
+				return button_press_handler (rv->get_canvas_group (), ev, region_item_type_at (rv, ev), rv, rtv, 0);
+			}
+		}
+		return button_press_handler (rtv->view ()->background (), ev, StreamItem, 0, rtv, 0);
+	}
+	return false;
 }

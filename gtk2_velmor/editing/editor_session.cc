@@ -52,6 +52,9 @@ Editor::Editor ()
 	, _bbt_ruler (0)
 	, _minsec_metric (0)
 	, _bbt_metric (0)
+	, _no_save_visual (false)
+	, _selection_history_position (0)
+	, _selection_op_depth (0)
 	, _timebars_height (0)
 	, _pending_first_idle (false)
 	, _applying_visible_track_count (false)
@@ -91,12 +94,17 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	for (XMLNode* n : _selection_history) {
+		delete n;
+	}
+	_selection_history.clear ();
 	_super_rapid_connection.disconnect ();
 	_redisplay_idle.disconnect ();
 	_resize_idle.disconnect ();
 	_zoom_rows_idle.disconnect ();
 	_editor_connections.drop_connections ();
 	clear_location_markers ();
+	drop_editor_mixer ();
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();
@@ -222,6 +230,8 @@ Editor::first_idle ()
 			selection->add (rs);
 		}
 	}
+	/* the selection history starts with the session's selection */
+	begin_selection_op_history ();
 	redisplay_grid (false);
 }
 
@@ -238,6 +248,7 @@ void
 Editor::drop_session_views ()
 {
 	_super_rapid_connection.disconnect ();
+	drop_editor_mixer ();
 	_pending_first_idle = false;
 	_have_pending_range_start = false;
 	selection->clear ();

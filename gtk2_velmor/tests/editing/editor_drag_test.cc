@@ -19,17 +19,22 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
+#include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "app/velmor_ui.h"
+#include "mixer/mixer_strip.h"
+#include "widgets/tabbable.h"
 #include "config/ui_config.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
@@ -785,4 +790,192 @@ TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
 	release (at, but, del);
 	ASSERT_TRUE (wait_for ([] { return session->locations ()->list ().empty (); }));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, SmartModeUpperHalfRangesLowerHalfMoves)
+{
+	RouteTimeAxisView* a = import_stereo ("Smart", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+	ASSERT_TRUE (smart);
+	smart->set_active (true);
+	ASSERT_TRUE (editor ()->get_smart_mode ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* the upper half of the row: a time range, the region stays */
+	const Duple up = on_row (a, 72000, 0.2);
+	drag (up, Duple (up.x + 40, up.y));
+	EXPECT_EQ (48000, r->position_sample ());
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	EXPECT_NEAR (72000, editor ()->get_selection ().time.start_sample (), spp);
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* the lower half: the region moves */
+	const Duple low = on_row (a, 72000, 0.8);
+	drag (low, Duple (low.x + 40, low.y));
+	EXPECT_EQ (48000 + 40 * spp, r->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* without smart mode the upper half moves too */
+	smart->set_active (false);
+	editor ()->undo ();
+	const Duple up2 = on_row (a, 72000, 0.2);
+	drag (up2, Duple (up2.x + 40, up2.y));
+	EXPECT_EQ (48000 + 40 * spp, r->position_sample ());
+}
+
+TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
+{
+	RouteTimeAxisView* a = import_stereo ("StripA", 48000);
+	RouteTimeAxisView* b = import_stereo ("StripB", 48000);
+	ASSERT_TRUE (a && b);
+	Glib::RefPtr<Gtk::ToggleAction> show = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	ASSERT_TRUE (show);
+	/* off: selecting rows makes no strip */
+	editor ()->get_selection ().set (a);
+	ASSERT_TRUE (wait_for ([a] { return editor ()->get_selection ().selected (a); }));
+	EXPECT_FALSE (editor ()->editor_mixer_strip ());
+
+	show->set_active (true);
+	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	EXPECT_TRUE (a->route ().get () == editor ()->current_mixer_stripable ().get ());
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+
+	editor ()->get_selection ().set (b);
+	ASSERT_TRUE (wait_for ([b] { return editor ()->current_mixer_stripable () == b->route (); }));
+
+	show->set_active (false);
+	EXPECT_FALSE (editor ()->editor_mixer_strip ()->get_parent ());
+	/* shown again with nothing selected: the master bus */
+	editor ()->get_selection ().clear_tracks ();
+	ASSERT_TRUE (wait_for ([] { return editor ()->get_selection ().tracks.empty (); }));
+	show->set_active (true);
+	EXPECT_TRUE (session->master_out ().get () == editor ()->current_mixer_stripable ().get ());
+	show->set_active (false);
+}
+
+TEST_F (EditorDragTest, RippleMoveTakesTheLaterRegionsAlongOnTheirRow)
+{
+	RouteTimeAxisView* a = import_stereo ("RippleA", 48000);
+	RouteTimeAxisView* b = import_stereo ("RippleB", 48000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> first = only_region (a);
+	/* a second region on A at 4 s */
+	std::shared_ptr<VELMOR::Region> second = VELMOR::RegionFactory::create (first, true);
+	a->playlist ()->add_region (second, timepos_t ((samplepos_t) 192000));
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, first);
+	ASSERT_TRUE (rv && view_of (a, second));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	/* 30 px later and down towards B: it stays on A, and the region after it goes along */
+	const Duple from = on_view (rv, 0.5, 0.4);
+	drag (from, Duple (from.x + 30, on_row (b, 0).y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (2u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (1u, b->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000 + 30 * spp, first->position_sample ());
+	EXPECT_EQ (192000 + 30 * spp, second->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (48000, first->position_sample ());
+	EXPECT_EQ (192000, second->position_sample ());
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+}
+
+TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
+{
+	RouteTimeAxisView* a = import_stereo ("Anchor", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar);
+	ar->set_fade_in_length (24000);
+	RegionView* rv = view_of (a, ar);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* the bottom of the left edge: the fade-in's own trim */
+	const Duple from = rv->get_canvas_group ()->item_to_window (Duple (3, rv->height () - 3));
+	press (from);
+	ASSERT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (from, Duple (from.x + 10, from.y));
+	release (Duple (from.x + 10, from.y));
+	EXPECT_EQ (48000 + 10 * spp, ar->position_sample ());
+	/* the fade still ends where it ended in the material */
+	EXPECT_EQ (24000 - 10 * spp, ar->fade_in_length ());
+	editor ()->undo ();
+	EXPECT_EQ (48000, ar->position_sample ());
+	EXPECT_EQ (24000, ar->fade_in_length ());
+}
+
+TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
+{
+	RouteTimeAxisView* a = import_stereo ("Gain", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (only_region (a));
+	ASSERT_TRUE (ar && ar->envelope ());
+	std::shared_ptr<VELMOR::AutomationList> env = ar->envelope ();
+	env->clear ();
+	env->add (timepos_t ((samplepos_t) 0), 1.0, false, false);
+	env->add (timepos_t ((samplepos_t) ar->length_samples ()), 1.0, false, false);
+	editor ()->set_mouse_mode (MouseContent, true);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, ar));
+	ASSERT_TRUE (arv);
+	ASSERT_TRUE (wait_for ([arv] { return arv->gain_line_item ()->visible (); }));
+	const uint32_t depth = session->undo_depth ();
+	auto values = [env] () {
+		std::vector<double> v;
+		for (auto const& e : env->events ()) {
+			v.push_back (e->value);
+		}
+		return v;
+	};
+	/* unity lies at 80% of the content height */
+	const double h = arv->content_height () - 2;
+	const Duple on_line = arv->get_canvas_group ()->item_to_window (Duple (arv->width () / 2, std::round (1 + h - 0.8 * h)));
+	ASSERT_EQ (GainLineItem, [&] {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.x = on_line.x;
+		ev.button.y = on_line.y;
+		return editor ()->region_item_type_at (arv, &ev);
+	} ());
+
+	/* down: both points lower, one step */
+	drag (on_line, Duple (on_line.x, on_line.y + 10));
+	std::vector<double> v = values ();
+	ASSERT_EQ (2u, v.size ());
+	EXPECT_LT (v[0], 1.0);
+	EXPECT_DOUBLE_EQ (v[0], v[1]);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
+
+	/* Escape: as before, no step */
+	ASSERT_TRUE (settle ());
+	press (on_line);
+	move_to (on_line, Duple (on_line.x, on_line.y - 12));
+	EXPECT_GT (values ()[0], 1.0);
+	escape ();
+	release (Duple (on_line.x, on_line.y - 12));
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* one point only: nothing to drag */
+	env->clear ();
+	env->add (timepos_t ((samplepos_t) 0), 1.0, false, false);
+	ASSERT_TRUE (settle ());
+	press (on_line);
+	EXPECT_FALSE (editor ()->drag_active ());
+	release (on_line);
+	editor ()->set_mouse_mode (MouseObject, true);
 }
