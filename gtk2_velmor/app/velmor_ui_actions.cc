@@ -17,6 +17,7 @@
 #include "app/program.h"
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "scripting/luainstance.h"
 
 #include "editing/public_editor.h"
 #include "strips/velmor_meter.h"
@@ -90,6 +91,8 @@ VELMOR_UI::install_actions ()
 
 	Glib::RefPtr<Gtk::ActionGroup> main_actions = create_action_group (owner, X_("Main"));
 	Glib::RefPtr<Gtk::ActionGroup> main_menu_actions = create_action_group (owner, X_("Main Menu"));
+	/* the action-script slots "script-1" ... "script-32" */
+	LuaInstance::instance ()->register_actions ();
 
 	register_action (main_actions, X_("Escape"), _("Escape (deselect all)"), sigc::mem_fun (*this, &VELMOR_UI::escape));
 	register_action (main_actions, X_("close-current-dialog"), _("Close Current Dialog"), sigc::mem_fun (*this, &VELMOR_UI::close_current_dialog));

@@ -18,6 +18,7 @@
 #include "app/program.h"
 #include "app/shell_pages.h"
 #include "app/velmor_ui.h"
+#include "scripting/luainstance.h"
 #include "pages/meterbridge.h"
 #include "video/video_timeline.h"
 #include "velmorcp/basic_ui.h"
@@ -52,6 +53,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 			}
 		}
 		map_transport_state ();
+		LuaInstance::instance ()->set_session (nullptr);
 		return;
 	}
 
@@ -60,6 +62,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 			gui_object_state->load (*gos);
 		}
 	}
+	LuaInstance::instance ()->set_session (s);
 
 	WM::Manager::instance ().set_session (s);
 	apply_window_settings (false);

@@ -26,6 +26,7 @@
 
 #include "app/program.h"
 #include "app/velmor_ui.h"
+#include "scripting/luainstance.h"
 #include "dialogs/save_template_dialog.h"
 
 using namespace std;
@@ -44,6 +45,7 @@ VELMOR_UI::save_state (std::string const& name, bool switch_to_it)
 	XMLNode* node = new XMLNode (X_("UI"));
 	WM::Manager::instance ().add_state (*node);
 	node->add_child_nocopy (gui_object_state->get_state ());
+	node->add_child_nocopy (LuaInstance::instance ()->get_action_state ());
 	_session->add_extra_xml (*node);
 
 	save_state_canfail (name, switch_to_it);

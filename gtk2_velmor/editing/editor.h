@@ -8,6 +8,7 @@
  * audible position while rolling) unless the edit point says otherwise. */
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -251,16 +252,25 @@ public:
 	/* Answers the sample-rate question in place of the dialog when set
 	 * (given the path and whether several files are embedded). */
 	std::function<int (std::string const&, bool)> embed_rate_answer;
+	/* Whether to import a file the session already has a source of: 1
+	 * import it again, 2 skip it; the question is asked unless this
+	 * answers it (given the path and whether the files go one by one). */
+	int check_whether_and_how_to_import (std::string const& path, bool all_or_nothing);
+	std::function<int (std::string const&, bool)> import_duplicate_answer;
 
 	/* The context menus of the timeline, filled anew for each use: a track's
 	 * or bus's lane, a time selection, a region's fade-in or fade-out. */
 	Gtk::Menu* build_track_context_menu (RouteTimeAxisView*);
 	Gtk::Menu* build_track_selection_context_menu ();
 	Gtk::Menu* build_region_context_menu (RegionView*);
+	/* The items of a track's (or, without a track, a bus's) lane. */
+	void add_track_context_items (Gtk::Menu_Helpers::MenuList&, RouteTimeAxisView*);
 	Gtk::Menu* build_fade_context_menu (AudioRegionView*, bool fade_in);
 	/* Which fade, if any, a right click at `x` (pixels from the region's
 	 * start) hits: 1 the fade-in, -1 the fade-out, 0 neither. */
 	static int fade_zone_at (AudioRegionView const&, double x);
+	/* A small picture of a fade shape's curve, rising for a fade-in. */
+	static Glib::RefPtr<Gdk::Pixbuf> fade_shape_image (VELMOR::FadeShape, bool fade_in);
 
 	/* What those menus run. */
 	void play_from_start ();
@@ -280,6 +290,34 @@ public:
 	void select_all_selectables_using_time_selection ();
 	void set_fade_active (AudioRegionView*, bool fade_in, bool yn);
 	void set_fade_shape (AudioRegionView*, bool fade_in, VELMOR::FadeShape);
+
+	/* One remembered view: the vertical position, zoom, left edge and zoom
+	 * focus. */
+	struct VisualState {
+		double y_position = 0;
+		samplecnt_t samples_per_pixel = 1;
+		samplepos_t leftmost_sample = 0;
+		Editing::ZoomFocus zoom_focus = Editing::ZoomFocusLeft;
+	};
+	VisualState current_visual_state () const;
+	void use_visual_state (VisualState const&);
+	/* Back to the view before the last zoom or reposition, and forward
+	 * again; the toggle goes back while it can, else forward. */
+	void undo_visual_state ();
+	void redo_visual_state ();
+	void swap_visual_state ();
+	size_t visual_undo_depth () const { return _visual_undo.size (); }
+	size_t visual_redo_depth () const { return _visual_redo.size (); }
+
+	/* The selection's own history: each outermost operation that changes
+	 * the selection on the user's behalf records the selection after it. */
+	void begin_selection_op_history ();
+	void begin_reversible_selection_op (std::string const& name);
+	void commit_reversible_selection_op ();
+	void abort_reversible_selection_op ();
+	void undo_selection_op ();
+	void redo_selection_op ();
+	size_t selection_history_size () const { return _selection_history.size (); }
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
 	/* Files dropped at x, y of the canvas: imported (or, unless `copy` or
@@ -529,6 +567,13 @@ private:
 	EditorMetric* _minsec_metric;
 	EditorMetric* _bbt_metric;
 	void drop_ruler_metrics ();
+	std::list<VisualState> _visual_undo;
+	std::list<VisualState> _visual_redo;
+	bool _no_save_visual;
+	std::list<XMLNode*> _selection_history;
+	uint32_t _selection_history_position;
+	uint32_t _selection_op_depth;
+	void sensitize_selection_op_actions (bool undo, bool redo);
 	int ask_embed_sample_rate (std::string const& path, bool several);
 	/* The sources of `paths`, one per channel, appended to `sources`: 0, or
 	 * -1 declined, -2 everything cancelled or not embeddable, -3 unreadable. */

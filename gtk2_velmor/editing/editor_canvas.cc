@@ -307,6 +307,10 @@ Editor::register_actions ()
 	}
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
+	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
+	reg_sens (_editor_actions, "undo-last-selection-op", _("Undo Selection Change"), sigc::mem_fun (*this, &Editor::undo_selection_op));
+	reg_sens (_editor_actions, "redo-last-selection-op", _("Redo Selection Change"), sigc::mem_fun (*this, &Editor::redo_selection_op));
+
 	/* the menu bar's Track menu (adding and duplicating tracks) */
 	ActionManager::register_action (_editor_actions, "TrackMenu", _("Track"));
 
@@ -461,12 +465,6 @@ Editor::max_zoom_extent () const
 	const samplecnt_t rate = _session ? _session->sample_rate () : 48000;
 	end = std::max<samplepos_t> (end + end / 10, 60 * rate);
 	return std::make_pair (timepos_t (), timepos_t (end));
-}
-
-void
-Editor::reposition_and_zoom (samplepos_t sample, double fpp)
-{
-	EditingContext::reposition_and_zoom (sample, fpp);
 }
 
 void
@@ -1470,11 +1468,16 @@ Editor::build_region_context_menu (RegionView* rv)
 	menu = new Gtk::Menu;
 	menu->set_name ("VelmorContextMenu");
 	using namespace Gtk::Menu_Helpers;
-	MenuList& items = menu->items ();
 	std::shared_ptr<VELMOR::Region> r = rv->region ();
-	items.push_back (MenuElem (r->name ()));
-	items.back ().set_sensitive (false);
-	items.push_back (SeparatorElem ());
+	/* the region's own commands in a submenu named after it (or after the
+	 * selection, when it holds several), then the track's */
+	Gtk::Menu* region_menu = Gtk::manage (new Gtk::Menu);
+	region_menu->set_name ("VelmorContextMenu");
+	const bool several = selection->regions.size () > 1 && selection->selected (rv);
+	menu->items ().push_back (MenuElem (several ? _("Selected Regions") : r->name (), *region_menu));
+	menu->items ().push_back (SeparatorElem ());
+	add_track_context_items (menu->items (), dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ()));
+	MenuList& items = region_menu->items ();
 	items.push_back (CheckMenuElem (_("Mute")));
 	Gtk::CheckMenuItem* mute = static_cast<Gtk::CheckMenuItem*> (&items.back ());
 	mute->set_active (r->muted ());

@@ -97,6 +97,10 @@ Editor::do_import (std::vector<std::string> const& paths, Editing::ImportMode mo
 		if (status.cancel) {
 			break;
 		}
+		if (check_whether_and_how_to_import (p, true) != 1) {
+			/* already in the session and skipped */
+			continue;
+		}
 		status.clear ();
 		status.done = false;
 		status.paths.push_back (p);
@@ -189,6 +193,31 @@ Editor::place_sources (std::vector<std::pair<std::string, SourceList>> const& fi
 		pl->rdiff_and_add_command (_session);
 	}
 	_session->commit_reversible_command ();
+}
+
+int
+Editor::check_whether_and_how_to_import (std::string const& path, bool all_or_nothing)
+{
+	if (_session->count_sources_by_origin (path) == 0) {
+		return 1;
+	}
+	if (import_duplicate_answer) {
+		return import_duplicate_answer (path, all_or_nothing);
+	}
+	const std::string base = Glib::path_get_basename (path);
+	std::string text;
+	if (all_or_nothing) {
+		text = string_compose (_("The session already contains a source file named %1.  Do you want to import %1 as a new file, or skip it?"), base);
+	} else {
+		text = string_compose (_("The session already contains a source file named %1.  Do you want to import %2 as a new source, or skip it?"), base, base);
+	}
+	VelmorMessageDialog dialog (text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+	dialog.add_button (_("Import"), 1);
+	dialog.add_button (all_or_nothing ? _("Skip") : _("Cancel"), 2);
+	const int answer = dialog.run ();
+	dialog.hide ();
+	/* closed from the frame: skipped */
+	return answer == 1 ? 1 : 2;
 }
 
 int

@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <limits>
 
+#include <map>
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/image.h>
+#include <gtkmm/imagemenuitem.h>
 
 #include "zelt/memento_command.h"
 #include "zelt/stateful_diff_command.h"
@@ -62,7 +68,13 @@ Editor::build_track_context_menu (RouteTimeAxisView* rtv)
 	static Gtk::Menu* menu = 0;
 	delete menu;
 	menu = context_menu ();
-	MenuList& items = menu->items ();
+	add_track_context_items (menu->items (), rtv);
+	return menu;
+}
+
+void
+Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAxisView* rtv)
+{
 	const bool track = rtv && rtv->is_track ();
 
 	Gtk::Menu* play = context_menu ();
@@ -103,7 +115,6 @@ Editor::build_track_context_menu (RouteTimeAxisView* rtv)
 			external_audio_dialog ();
 		}));
 	}
-	return menu;
 }
 
 Gtk::Menu*
@@ -163,9 +174,60 @@ Editor::build_fade_context_menu (AudioRegionView* arv, bool fade_in)
 		{ N_("Fast"), VELMOR::FadeFast },
 	};
 	for (Shape const& s : shapes) {
-		items.push_back (MenuElem (_(s.label), sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_shape), arv, fade_in, s.shape)));
+		/* each shape with a picture of its curve, whatever the toolkit's
+		 * setting for images in menus */
+		Gtk::Image* image = manage (new Gtk::Image (fade_shape_image (s.shape, fade_in)));
+		items.push_back (ImageMenuElem (_(s.label), *image, sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_shape), arv, fade_in, s.shape)));
+		gtk_image_menu_item_set_always_show_image (GTK_IMAGE_MENU_ITEM (items.back ().gobj ()), TRUE);
 	}
 	return menu;
+}
+
+Glib::RefPtr<Gdk::Pixbuf>
+Editor::fade_shape_image (VELMOR::FadeShape shape, bool fade_in)
+{
+	/* drawn once per shape and direction */
+	static std::map<std::pair<int, bool>, Glib::RefPtr<Gdk::Pixbuf>> images;
+	auto i = images.find (std::make_pair ((int) shape, fade_in));
+	if (i != images.end ()) {
+		return i->second;
+	}
+	const int w = 22, h = 16;
+	Cairo::RefPtr<Cairo::ImageSurface> surf = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (surf);
+	cr->set_source_rgba (0, 0, 0, 0);
+	cr->paint ();
+	cr->set_line_width (1.5);
+	cr->set_source_rgba (0.85, 0.85, 0.88, 1);
+	for (int x = 0; x <= w - 2; ++x) {
+		const double t = (double) x / (w - 2);
+		const double g = VELMOR::fade_gain (shape, fade_in ? t : 1.0 - t);
+		const double y = 1 + (h - 2) * (1.0 - g);
+		if (x == 0) {
+			cr->move_to (1 + x, y);
+		} else {
+			cr->line_to (1 + x, y);
+		}
+	}
+	cr->stroke ();
+	surf->flush ();
+	/* cairo's premultiplied BGRA into the toolkit's RGBA */
+	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Gdk::COLORSPACE_RGB, true, 8, w, h);
+	const unsigned char* src = surf->get_data ();
+	guint8* dst = pb->get_pixels ();
+	for (int y = 0; y < h; ++y) {
+		for (int x = 0; x < w; ++x) {
+			const unsigned char* p = src + y * surf->get_stride () + 4 * x;
+			guint8* q = dst + y * pb->get_rowstride () + 4 * x;
+			const int a = p[3];
+			q[0] = a ? (guint8) std::min (255, p[2] * 255 / a) : 0;
+			q[1] = a ? (guint8) std::min (255, p[1] * 255 / a) : 0;
+			q[2] = a ? (guint8) std::min (255, p[0] * 255 / a) : 0;
+			q[3] = (guint8) a;
+		}
+	}
+	images[std::make_pair ((int) shape, fade_in)] = pb;
+	return pb;
 }
 
 int
@@ -319,8 +381,10 @@ Editor::add_location_from_selection ()
 void
 Editor::select_all_in_track (RouteTimeAxisView* rtv)
 {
+	begin_reversible_selection_op (_("select"));
 	std::vector<RegionView*> v = views_of (rtv);
 	selection->set (v);
+	commit_reversible_selection_op ();
 }
 
 void
@@ -334,14 +398,18 @@ Editor::select_all_objects ()
 		std::vector<RegionView*> row = views_of (dynamic_cast<RouteTimeAxisView*> (tv));
 		v.insert (v.end (), row.begin (), row.end ());
 	}
+	begin_reversible_selection_op (_("select all objects"));
 	selection->set (v);
+	commit_reversible_selection_op ();
 }
 
 void
 Editor::invert_selection_in_track (RouteTimeAxisView* rtv)
 {
+	begin_reversible_selection_op (_("select"));
 	std::vector<RegionView*> v = views_of (rtv);
 	selection->toggle (v);
+	commit_reversible_selection_op ();
 }
 
 void
@@ -404,7 +472,9 @@ Editor::select_all_selectables_using_time_selection ()
 			}
 		}
 	}
+	begin_reversible_selection_op (_("select all in range"));
 	selection->set (v);
+	commit_reversible_selection_op ();
 }
 
 namespace {

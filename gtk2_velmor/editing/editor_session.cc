@@ -52,6 +52,9 @@ Editor::Editor ()
 	, _bbt_ruler (0)
 	, _minsec_metric (0)
 	, _bbt_metric (0)
+	, _no_save_visual (false)
+	, _selection_history_position (0)
+	, _selection_op_depth (0)
 	, _timebars_height (0)
 	, _pending_first_idle (false)
 	, _applying_visible_track_count (false)
@@ -91,6 +94,10 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	for (XMLNode* n : _selection_history) {
+		delete n;
+	}
+	_selection_history.clear ();
 	_super_rapid_connection.disconnect ();
 	_redisplay_idle.disconnect ();
 	_resize_idle.disconnect ();
@@ -223,6 +230,8 @@ Editor::first_idle ()
 			selection->add (rs);
 		}
 	}
+	/* the selection history starts with the session's selection */
+	begin_selection_op_history ();
 	redisplay_grid (false);
 }
 

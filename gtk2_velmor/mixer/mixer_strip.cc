@@ -1,5 +1,8 @@
 #include "mixer/mixer_strip.h"
 
+#include "plugins/plugin_selector.h"
+#include "plugins/processor_box.h"
+
 #include <algorithm>
 
 #include <glib.h>
@@ -7,6 +10,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
@@ -14,9 +18,11 @@
 #include "widgets/velmor_button.h"
 
 #include "config/i18n.h"
+#include "export/rta_manager.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
+#include "plugins/processor_box.h"
 #include "mixer/praxel_bus_section.h"
 #include "mixer/praxel_comp.h"
 #include "mixer/praxel_comp_qurn.h"
@@ -43,6 +49,7 @@ ZELT::Signal<void (MixerStrip*)> MixerStrip::CatchDeletion;
 MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, bool in_mixer)
 	: SessionHandlePtr (s)
 	, RouteUI (s)
+	, _processor_box (0)
 	, _mixer (mixer)
 	, _in_mixer (in_mixer)
 	, _strip_width (Wide)
@@ -73,8 +80,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_vbox.set_spacing (0);
 	_vbox.set_no_show_all (true);
 
-	/* the processor list of the route goes here */
+	/* the processor list of the route */
 	_processor_place.set_name ("ProcessorBoxPlace");
+	_processor_box = Gtk::manage (new ProcessorBox (s, [this] () { return plugin_selector (); }, mixer.processor_selection (), this, in_mixer));
+	_processor_place.pack_start (*_processor_box, true, true);
+	_processor_box->show ();
 	_vbox.pack_start (_processor_place, true, true);
 	_vbox.pack_start (*_surround, false, false);
 	_vbox.pack_start (*_deesser, false, false);
@@ -136,6 +146,14 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 		c->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 		c->signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::strip_button_press), true);
 	}
+	/* a right click on the name: the route's operations */
+	_slate->signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
+		if (ev->button == 3 && ev->type == GDK_BUTTON_PRESS && _route) {
+			build_route_ops_menu ()->popup (3, ev->time);
+			return true;
+		}
+		return false;
+	}, false);
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
 	        _strip_connections, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { handle_reflector (id, m, t); });
 	_slate_reset_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MixerStrip::slate_reset));
@@ -224,11 +242,14 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	if (!r) {
 		return;
 	}
+	_processor_box->set_parent_state_id (state_id ());
+	_processor_box->set_route (r);
 	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter, _panner, _fader }) {
 		c->bind (r, _in_mixer);
 	}
 	_switcher->set_route (r, _in_mixer);
 	_slate->set_route (r, _in_mixer);
+
 
 	_had_surround_send = (bool) r->surround_send ();
 	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);
@@ -477,6 +498,12 @@ MixerStrip::handle_reflector (ZELT::ID id, int m, std::string const& text)
 	case PraxelMessageReflector::SyncStripVisibility:
 		sync_rui_visibility ();
 		break;
+	case PraxelMessageReflector::RouteOpsMenu:
+		/* a section asks for this route's operations */
+		if (_route && id == _route->id ()) {
+			build_route_ops_menu ()->popup (3, gtk_get_current_event_time ());
+		}
+		break;
 	case PraxelMessageReflector::SlateText:
 		if (_route && id == _route->id ()) {
 			set_slate_text (text);
@@ -496,45 +523,82 @@ MixerStrip::strip_button_press (GdkEventButton* ev)
 	return false;
 }
 
-std::list<std::shared_ptr<Processor>>
-MixerStrip::selected_processors () const
+Gtk::Menu*
+MixerStrip::build_route_ops_menu ()
 {
-	std::list<std::shared_ptr<Processor>> l;
+	denormal_menu_item = 0;
+	_route_ops_menu.reset (new Gtk::Menu);
+	Gtk::Menu* m = _route_ops_menu.get ();
+	m->set_name ("VelmorContextMenu");
 	if (!_route) {
-		return l;
+		return m;
 	}
-	/* in the route's order, and only those still in it */
-	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
-		for (std::weak_ptr<Processor> const& w : _processor_selection) {
-			if (w.lock () == p) {
-				l.push_back (p);
-				break;
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = m->items ();
+	std::shared_ptr<Route> r = _route;
+	bool const bus = r->praxel_bus_number () != 0;
+	items.push_back (MenuElem (_("Rename..."), [this] () { route_rename (); }));
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r);
+	items.back ().set_sensitive (!r->is_master () && !(t && t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0));
+	items.push_back (MenuElem (_("Color..."), [this] () { choose_color (dynamic_cast<Gtk::Window*> (get_toplevel ())); }));
+	items.push_back (MenuElem (_("Comments..."), [this] () { open_comment_editor (); }));
+	if (!r->is_master () && !bus) {
+		items.push_back (MenuElem (_("Inputs..."), [this] () { edit_input_configuration (); }));
+	}
+	items.push_back (MenuElem (_("Outputs..."), [this] () { edit_output_configuration (); }));
+	if (!r->is_singleton () && !bus) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Save As Template..."), [this] () { save_as_template (); }));
+		items.push_back (SeparatorElem ());
+		bool const active = r->active ();
+		items.push_back (CheckMenuElem (_("Active")));
+		Gtk::CheckMenuItem* i = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+		i->set_active (active);
+		i->set_sensitive (!_session || !_session->transport_rolling ());
+		i->signal_activate ().connect ([this, active] () { set_route_active (!active, false); });
+	}
+	int plugins = 0;
+	for (int n = 0; r->nth_plugin (n); ++n) {
+		++plugins;
+	}
+	if (plugins) {
+		items.push_back (MenuElem (_("Pin Connections..."), [this] () { manage_pins (); }));
+	}
+	items.push_back (CheckMenuElem (_("Protect Against Denormals")));
+	Gtk::CheckMenuItem* dn = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	dn->set_active (r->denormal_protection ());
+	/* the route view's own item: its toggle reads it */
+	denormal_menu_item = dn;
+	dn->signal_activate ().connect ([this] () { toggle_denormal_protection (); });
+	if (!(r->presentation_info ().flags () & 0x80c0)) {
+		items.push_back (CheckMenuElem (_("RTA")));
+		Gtk::CheckMenuItem* rta = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+		rta->set_active (RTAManager::instance ()->attached (r));
+		rta->signal_activate ().connect ([r] () {
+			if (RTAManager::instance ()->attached (r)) {
+				RTAManager::instance ()->remove (r);
+			} else {
+				RTAManager::instance ()->attach (r);
 			}
-		}
+		});
 	}
-	return l;
+	std::shared_ptr<Processor> inst = r->the_instrument ();
+	if (inst && inst->output_streams ().n_audio () > 2) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Fan out to Busses"), [this] () { fan_out (true, true); }));
+		items.push_back (MenuElem (_("Fan out to Tracks"), [this] () { fan_out (false, true); }));
+	}
+	if (!r->is_singleton () && !bus) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Duplicate..."), [this] () { duplicate_selected_routes (); }));
+	}
+	return m;
 }
 
-void
-MixerStrip::select_processor (std::shared_ptr<Processor> p, bool yn)
+PluginSelector*
+MixerStrip::plugin_selector ()
 {
-	_processor_selection.remove_if ([&p] (std::weak_ptr<Processor> const& w) { return w.expired () || w.lock () == p; });
-	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
-	if (yn && pi && !pi->is_channelstrip () && pi->display_to_user ()) {
-		_processor_selection.push_back (p);
-	}
-}
-
-void
-MixerStrip::select_all_processors ()
-{
-	_processor_selection.clear ();
-	if (!_route) {
-		return;
-	}
-	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
-		select_processor (p, true);
-	}
+	return _mixer.plugin_selector ();
 }
 
 void

@@ -16,6 +16,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/table.h>
 #include <sigc++/signal.h>
 
@@ -26,6 +27,8 @@
 #include "strips/strip_width.h"
 
 class Mixer_UI;
+class PluginSelector;
+class ProcessorBox;
 class RouteGroupMenu;
 class PraxelBusCanvas;
 class PraxelCompCanvas;
@@ -96,13 +99,14 @@ public:
 
 	/* the container the route's processor list is packed into */
 	Gtk::VBox& processor_box_place () { return _processor_place; }
+	PluginSelector* plugin_selector ();
 
-	/* the processors chosen for the processor operations (copy, cut,
-	 * delete, toggle): the route's own plug-ins only */
-	std::list<std::shared_ptr<VELMOR::Processor>> selected_processors () const;
-	void select_processor (std::shared_ptr<VELMOR::Processor>, bool yn);
-	void select_all_processors ();
-	void clear_processor_selection () { _processor_selection.clear (); }
+	/* the route operations menu (rename, colour, comments, routing, ...) */
+	Gtk::Menu* build_route_ops_menu ();
+	Gtk::Menu* route_ops_menu () const { return _route_ops_menu.get (); }
+
+	/* the route's processor list */
+	ProcessorBox* processor_box () const { return _processor_box; }
 
 	/* the sections, for the mixer and tests */
 	PraxelEQCanvas* eq_canvas () const { return _eq; }
@@ -132,8 +136,9 @@ private:
 	void update_group_button ();
 	bool _had_surround_send = false;
 	std::unique_ptr<RouteGroupMenu> _group_menu;
+	std::unique_ptr<Gtk::Menu> _route_ops_menu;
 
-	std::list<std::weak_ptr<VELMOR::Processor>> _processor_selection;
+	ProcessorBox* _processor_box;
 	Mixer_UI& _mixer;
 	bool _in_mixer;
 	Width _strip_width;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <set>
 
 #include <glib/gstdio.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/offscreenwindow.h>
@@ -22,6 +25,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/mixer_scene.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
@@ -31,6 +35,7 @@
 #include "velmor/plugins/plugin_types.h"
 #include "velmor/process/processor.h"
 #include "velmor/session/session.h"
+#include "velmor/session/template_utils.h"
 #include "velmor/util/utils.h"
 
 #include "widgets/dialogs.h"
@@ -45,7 +50,13 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "export/export_dialog.h"
+#include "mixer/mixer_group_tabs.h"
+#include "plugins/plugin_selector.h"
+#include "plugins/processor_box.h"
+#include "plugins/processor_selection.h"
 #include "mixer/mixer_strip.h"
+#include "mixer/praxel_monitor_strip.h"
+#include "mixer/praxel_surround_master.h"
 #include "strips/foldback_strip.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_vca_strips.h"
@@ -54,6 +65,20 @@
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
 using ZELT::string_compose;
+
+namespace {
+/* asks a question unless the user switched it off for good under `dont_ask_node` */
+bool ask (std::string const& text, char const* dont_ask_node);
+/* the file's real path, empty when there is none */
+std::string
+real_file (std::string const& p)
+{
+	char* r = realpath (p.c_str (), 0);
+	std::string s = r ? r : std::string ();
+	free (r);
+	return s;
+}
+}
 using ZELT::invalidator;
 
 namespace {
@@ -93,7 +118,10 @@ Mixer_UI::Mixer_UI ()
 	, _show_mixer_list (true)
 	, _entered_strip (0)
 	, _fitting_strip_elems (8)
+	, _spilling (false)
 	, _foldback_strip (0)
+	, _surround_master_canvas (0)
+	, _monitor_canvas (0)
 	, _last_height (-1)
 {
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
@@ -104,6 +132,7 @@ Mixer_UI::Mixer_UI ()
 			_foldback_strip = 0;
 		}
 	});
+	_processor_selection.reset (new ProcessorSelection);
 	build_window ();
 	register_actions ();
 	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
@@ -113,9 +142,6 @@ Mixer_UI::~Mixer_UI ()
 {
 	_fast_update.disconnect ();
 	clear_strips ();
-	for (XMLNode* n : _processor_clipboard) {
-		delete n;
-	}
 	if (the_mixer == this) {
 		the_mixer = 0;
 	}
@@ -167,14 +193,83 @@ Mixer_UI::build_window ()
 	_scene_frame.set_label (_("Mixer Scenes (F1..F12 to recall)"));
 	_scene_frame.add (_scene_table);
 
-	_sidebar.pack_start (_strip_list_scroller, true, true);
+	/* the route groups: shown or not, and their names */
+	_group_list_model = Gtk::ListStore::create (_group_columns);
+	_group_list.set_model (_group_list_model);
+	Gtk::CellRendererToggle* gshow = Gtk::manage (new Gtk::CellRendererToggle);
+	gshow->property_activatable () = true;
+	gshow->signal_toggled ().connect ([this] (Glib::ustring const& path) {
+		Gtk::TreeModel::iterator i = _group_list_model->get_iter (path);
+		if (i) {
+			RouteGroup* g = (*i)[_group_columns.group];
+			if (g) {
+				set_group_shown (g, g->is_hidden ());
+			}
+		}
+	});
+	int const gc = _group_list.append_column (_("Show"), *gshow) - 1;
+	_group_list.get_column (gc)->add_attribute (gshow->property_active (), _group_columns.shown);
+	Gtk::CellRendererText* gname = Gtk::manage (new Gtk::CellRendererText);
+	gname->property_editable () = true;
+	gname->signal_edited ().connect ([this] (Glib::ustring const& path, Glib::ustring const& text) {
+		Gtk::TreeModel::iterator i = _group_list_model->get_iter (path);
+		if (!i) {
+			return;
+		}
+		RouteGroup* g = (*i)[_group_columns.group];
+		if (g && !text.empty () && text != g->name ()) {
+			g->set_name (text);
+		}
+	});
+	int const nc = _group_list.append_column (_("Group"), *gname) - 1;
+	_group_list.get_column (nc)->add_attribute (gname->property_text (), _group_columns.label);
+	_group_list.set_name ("MixerGroupList");
+	_group_list_scroller.add (_group_list);
+	_group_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+
+	/* the route templates, to apply to strips or drag onto a processor list */
+	_template_list_model = Gtk::ListStore::create (_template_columns);
+	_template_list.set_model (_template_list_model);
+	_template_list.append_column (_("Name"), _template_columns.name);
+	_template_list.set_tooltip_column (2);
+	_template_list.set_headers_visible (true);
+	_template_list.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
+	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("x-velmor/route.template", Gtk::TARGET_SAME_APP));
+	_template_list.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+	_template_list.signal_drag_data_get ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint) {
+		Gtk::TreeModel::iterator i = _template_list.get_selection ()->get_selected ();
+		if (i && data.get_target () == "x-velmor/route.template") {
+			std::string const path = (*i)[_template_columns.path];
+			data.set (data.get_target (), path);
+		}
+	});
+	_template_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
+		Gtk::TreeModel::iterator i = _template_list_model->get_iter (p);
+		if (i) {
+			apply_strip_template ((*i)[_template_columns.path]);
+		}
+	});
+	_template_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::template_button_press), false);
+	_template_list_scroller.add (_template_list);
+	_template_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+
+	_sidebar_pages.append_page (_strip_list_scroller, _("Strips"));
+	_sidebar_pages.append_page (_group_list_scroller, _("Groups"));
+	_sidebar_pages.append_page (_template_list_scroller, _("Templates"));
+	Session::RouteTemplatesChanged.connect (_templates_changed, invalidator (*this), [this] () { strip_templates_changed (); }, gui_loop ());
+	strip_templates_changed ();
+	_sidebar.pack_start (_sidebar_pages, true, true);
 	_sidebar.pack_start (_scene_frame, false, false, 6);
 	_sidebar.set_size_request (180, -1);
 
 	/* the strips, then the mix busses */
 	_strip_pane_filler.set_size_request (20, -1);
 	_strip_row.pack_end (_strip_pane_filler, true, true);
+	_group_tabs.reset (new MixerGroupTabs (*this));
+	_strip_stack.pack_start (*_group_tabs, false, false);
 	_strip_stack.pack_start (_strip_row, true, true);
+	_strip_row.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _group_tabs->set_dirty (); });
 	_strip_scroller.add (_strip_stack);
 	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 	for (int i = 0; i < 12; ++i) {
@@ -202,10 +297,14 @@ Mixer_UI::build_window ()
 	_contents.pack_start (_foldback_box, false, false);
 	_contents.pack_start (_vca_pane, false, false);
 	_contents.pack_start (_master_column, false, false);
+	_contents.pack_start (_monitor_column, false, false);
+	_contents.pack_start (_surround_column, false, false);
 	_contents.show_all ();
 	for (int i = 0; i < 12; ++i) {
 		_praxel_slots[i].hide ();
 	}
+	_monitor_column.hide ();
+	_surround_column.hide ();
 	update_scene_buttons ();
 }
 
@@ -342,11 +441,28 @@ Mixer_UI::set_session (Session* s)
 	s->SurroundMasterAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
 		if (!_session || !_session->surround_master ()) {
 			switch_strip_elem (ElemSrnd, false, true);
+		} else {
+			set_special_route (_session->surround_master ());
 		}
 		for (MixerStrip* ms : _strips) {
 			ms->surround_changed ();
 		}
 	}, gui_loop ());
+	s->MonitorBusAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
+		if (_session && _session->monitor_out ()) {
+			set_special_route (_session->monitor_out ());
+		}
+	}, gui_loop ());
+	auto tabs = [this] () { _group_tabs->set_dirty (); };
+	s->RouteGroupAdded.connect (_session_connections, invalidator (*this), [this] (RouteGroup*) { route_groups_changed (); }, gui_loop ());
+	s->RouteGroupRemoved.connect (_session_connections, invalidator (*this), [this] () { route_groups_changed (); }, gui_loop ());
+	s->RouteGroupsReordered.connect (_session_connections, invalidator (*this), [this] () { route_groups_changed (); }, gui_loop ());
+	s->RouteGroupPropertyChanged.connect (_session_connections, invalidator (*this), [this] (RouteGroup*) { route_groups_changed (); }, gui_loop ());
+	route_groups_changed ();
+	s->RouteAddedToRouteGroup.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*, std::weak_ptr<Route>) { tabs (); }, gui_loop ());
+	s->RouteRemovedFromRouteGroup.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*, std::weak_ptr<Route>) { tabs (); }, gui_loop ());
+	s->RouteGroupPropertyChanged.connect (_session_connections, invalidator (*this), [tabs] (RouteGroup*) { tabs (); }, gui_loop ());
+	s->RouteGroupRemoved.connect (_session_connections, invalidator (*this), tabs, gui_loop ());
 	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
 	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
 	update_scene_buttons ();
@@ -368,6 +484,7 @@ Mixer_UI::unbind_session ()
 	_fast_update.disconnect ();
 	show_spill (std::shared_ptr<Stripable> ());
 	clear_strips ();
+	_group_list_model->clear ();
 }
 
 void
@@ -384,6 +501,15 @@ Mixer_UI::clear_strips ()
 		}
 		delete ms;
 	}
+	for (PraxelSectionCanvas** c : { &_surround_master_canvas, &_monitor_canvas }) {
+		if (*c) {
+			static_cast<Gtk::Container*> ((*c)->get_parent ())->remove (**c);
+			delete *c;
+			*c = 0;
+		}
+	}
+	_surround_column.hide ();
+	_monitor_column.hide ();
 	if (_foldback_strip) {
 		_foldback_box.remove (*_foldback_strip);
 		delete _foldback_strip;
@@ -420,6 +546,10 @@ Mixer_UI::add_stripables (StripableList sl)
 					_foldback_strip->show ();
 				}
 				_foldback_box.show ();
+				continue;
+			}
+			if (r->is_surround_master () || r->is_monitor ()) {
+				set_special_route (r);
 				continue;
 			}
 			if (!is_mixer_route (r) || strip_by_route (r)) {
@@ -462,20 +592,21 @@ Mixer_UI::add_stripables (StripableList sl)
 		std::weak_ptr<Stripable> ws (s);
 		s->PropertyChanged.connect (_stripable_connections, invalidator (*this), [this, ws] (ZELT::PropertyChange const& pc) { stripable_property_changed (ws, pc); }, gui_loop ());
 		s->presentation_info ().PropertyChanged.connect (_stripable_connections, invalidator (*this), [this, ws] (ZELT::PropertyChange const& pc) { stripable_property_changed (ws, pc); }, gui_loop ());
-		s->DropReferences.connect (_stripable_connections, invalidator (*this), [this, ws] () {
-			/* the row of a stripable that goes */
+		Stripable* const raw = s.get ();
+		s->DropReferences.connect (_stripable_connections, invalidator (*this), [this, raw] () {
+			/* the row (and VCA column) of a stripable that goes, found by
+			 * identity: the stripable itself may be gone by now */
 			_ignore_list_reorder = true;
 			for (Gtk::TreeModel::iterator i = _strip_list_model->children ().begin (); i != _strip_list_model->children ().end (); ++i) {
 				std::shared_ptr<Stripable> st = (*i)[_columns.stripable];
-				if (!st || ws.expired () || st == ws.lock ()) {
+				if (st.get () == raw) {
 					_strip_list_model->erase (i);
 					break;
 				}
 			}
 			_ignore_list_reorder = false;
-			if (std::shared_ptr<VCA> v = std::dynamic_pointer_cast<VCA> (ws.lock ())) {
-				remove_vca_column (v);
-			}
+			remove_vca_column (raw);
+			redisplay_track_list ();
 		}, gui_loop ());
 	}
 	sync_treeview_from_presentation_info (ZELT::PropertyChange (Properties::order));
@@ -489,6 +620,157 @@ Mixer_UI::add_stripables (StripableList sl)
 	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	_praxel_scroller.set_size_request ((int) (std::min (busses, 4) * 104 * scale) + 4, -1);
 	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
+}
+
+void
+Mixer_UI::set_special_route (std::shared_ptr<Route> r)
+{
+	/* the surround master and the monitor route have a strip of their own */
+	bool const surround = r->is_surround_master ();
+	PraxelSectionCanvas*& c = surround ? _surround_master_canvas : _monitor_canvas;
+	Gtk::VBox& column = surround ? _surround_column : _monitor_column;
+	if (!c) {
+		c = surround ? (PraxelSectionCanvas*) new PraxelSurroundMasterCanvas : (PraxelSectionCanvas*) new PraxelMonitorStripCanvas;
+		column.pack_end (*c, false, false);
+	}
+	c->bind (r, true);
+	c->show ();
+	column.show ();
+	std::weak_ptr<Route> wr (r);
+	r->DropReferences.connect (_stripable_connections, invalidator (*this), [this, wr, surround] () {
+		PraxelSectionCanvas*& c = surround ? _surround_master_canvas : _monitor_canvas;
+		if (c) {
+			(surround ? _surround_column : _monitor_column).remove (*c);
+			delete c;
+			c = 0;
+		}
+		(surround ? _surround_column : _monitor_column).hide ();
+	}, gui_loop ());
+}
+
+void
+Mixer_UI::route_groups_changed ()
+{
+	_updating_group_row = true;
+	_group_list_model->clear ();
+	if (_session) {
+		for (RouteGroup* g : _session->route_groups ()) {
+			Gtk::TreeModel::Row row = *_group_list_model->append ();
+			row[_group_columns.shown] = !g->is_hidden ();
+			row[_group_columns.label] = g->name ();
+			row[_group_columns.group] = g;
+		}
+	}
+	_updating_group_row = false;
+	_group_tabs->set_dirty ();
+}
+
+void
+Mixer_UI::set_group_shown (RouteGroup* g, bool yn)
+{
+	/* a hidden group hides its strips */
+	g->set_hidden (!yn, this);
+	std::shared_ptr<RouteList> rl = g->route_list ();
+	for (std::shared_ptr<Route> const& r : *rl) {
+		set_strip_shown (r, yn);
+	}
+	route_groups_changed ();
+}
+
+void
+Mixer_UI::strip_templates_changed ()
+{
+	_template_list_model->clear ();
+	std::vector<TemplateInfo> templates;
+	find_route_templates (templates);
+	for (TemplateInfo const& t : templates) {
+		Gtk::TreeModel::Row row = *_template_list_model->append ();
+		row[_template_columns.name] = t.name;
+		row[_template_columns.path] = t.path;
+		row[_template_columns.description] = t.description;
+	}
+}
+
+bool
+Mixer_UI::template_button_press (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* col;
+	int cx, cy;
+	if (!_template_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, col, cx, cy)) {
+		return false;
+	}
+	Gtk::TreeModel::iterator i = _template_list_model->get_iter (path);
+	if (!i) {
+		return false;
+	}
+	_template_list.get_selection ()->select (i);
+	std::string const p = (*i)[_template_columns.path];
+	_template_menu.reset (new Gtk::Menu);
+	_template_menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = _template_menu->items ();
+	if (!targets ().empty ()) {
+		items.push_back (MenuElem (_("Apply to Selected Strips"), [this, p] () { apply_strip_template (p); }));
+	} else {
+		items.push_back (MenuElem (_("No Track/Bus is selected.")));
+	}
+	_template_menu->popup (ev->button, ev->time);
+	return true;
+}
+
+bool
+Mixer_UI::apply_strip_template (std::string const& path)
+{
+	std::vector<MixerStrip*> strips = targets ();
+	if (!_session || strips.empty ()) {
+		return false;
+	}
+	/* only a template the engine lists: the path comes from a drag or a script */
+	std::vector<TemplateInfo> templates;
+	find_route_templates (templates);
+	std::string const wanted = real_file (path);
+	bool known = false;
+	for (TemplateInfo const& t : templates) {
+		known |= !wanted.empty () && real_file (t.path) == wanted;
+	}
+	if (!known) {
+		ZELT::error << string_compose (_("Invalid route template file \"%1\""), path) << endmsg;
+		return false;
+	}
+	XMLTree tree;
+	if (!tree.read (wanted)) {
+		ZELT::error << string_compose (_("Could not understand state file \"%1\""), path) << endmsg;
+		return false;
+	}
+	XMLNode* root = tree.root ();
+	if (!root || root->name () != "Route") {
+		ZELT::error << string_compose (_("Invalid route template file \"%1\""), path) << endmsg;
+		return false;
+	}
+	std::string name;
+	if (!root->get_property ("name", name)) {
+		ZELT::error << string_compose (_("Route template file \"%1\" is unnamed"), path) << endmsg;
+		return false;
+	}
+	if (!ask (string_compose (_("Apply Strip Template \"%1\" to selected track(s)?\nThis operation cannot be undone."), name), "no-strip-template-warning")) {
+		return false;
+	}
+	for (MixerStrip* ms : strips) {
+		if (std::shared_ptr<Route> r = ms->route ()) {
+			r->set_processor_state (*root, ZELT::Stateful::current_state_version);
+		}
+	}
+	return true;
+}
+
+void
+Mixer_UI::set_sidebar_page (int n)
+{
+	_sidebar_pages.set_current_page (n);
 }
 
 void
@@ -516,10 +798,10 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 }
 
 void
-Mixer_UI::remove_vca_column (std::shared_ptr<VCA> vca)
+Mixer_UI::remove_vca_column (Stripable* vca)
 {
 	for (std::list<VcaColumn>::iterator i = _vca_columns.begin (); i != _vca_columns.end (); ++i) {
-		if (i->vca == vca) {
+		if (i->vca.get () == vca) {
 			_vca_packer.remove (*i->box);
 			delete i->box;
 			_vca_columns.erase (i);
@@ -627,12 +909,29 @@ Mixer_UI::redisplay_track_list ()
 		if (spill_vca) {
 			shown = shown && r->assigned_to (&_session->vca_manager (), spill_vca);
 		} else if (spill_bus) {
-			shown = shown && (r->feeds (spill_bus) || r == spill_bus);
+			shown = shown && feeds_bus (r, spill_bus);
 		}
 		_strip_row.pack_start (*ms, false, false);
 		ms->set_visible (shown);
 	}
 	_strip_row.reorder_child (_strip_pane_filler, -1);
+	/* no group tabs over a spill */
+	_group_tabs->set_sensitive (!spill);
+	_group_tabs->set_dirty ();
+}
+
+bool
+Mixer_UI::feeds_bus (std::shared_ptr<Route> r, std::shared_ptr<Route> bus)
+{
+	/* a mix bus is fed through the console's bus sends that are on */
+	uint32_t const n = bus->praxel_bus_number ();
+	if (n != 0) {
+		std::shared_ptr<AutomationControl> on = r->send_enable_control (n - 1);
+		if (on) {
+			return on->get_value () > 0.5;
+		}
+	}
+	return r->direct_feeds_according_to_graph (bus);
 }
 
 void
@@ -852,10 +1151,12 @@ Mixer_UI::HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal m, std::s
 void
 Mixer_UI::show_spill (std::shared_ptr<Stripable> s)
 {
-	if (s == _spilled.lock () && (s || _spilled.expired ())) {
+	/* the spilled one may be gone already: its spill still ends */
+	if (s == _spilled.lock () && (s || !_spilling)) {
 		return;
 	}
 	_spilled = s;
+	_spilling = (bool) s;
 	_spill_gone.disconnect ();
 	if (s) {
 		s->DropReferences.connect (_spill_gone, ZELT::MISSING_INVALIDATOR, [this] () { show_spill (std::shared_ptr<Stripable> ()); }, gui_loop ());
@@ -877,6 +1178,7 @@ void
 Mixer_UI::add_state (XMLNode& node) const
 {
 	node.set_property ("narrow-strips", _strip_width == Narrow);
+	node.set_property ("mixer-sidebar-page", const_cast<Gtk::Notebook&> (_sidebar_pages).get_current_page ());
 	node.set_property ("show-mixer-list", _show_mixer_list);
 	node.set_property ("show-vca-pane", _show_vca_pane);
 	node.set_property ("show-praxel-pane", _show_praxel_pane);
@@ -917,6 +1219,10 @@ Mixer_UI::set_state (XMLNode const& node, int)
 			a->set_active (!v);
 			a->set_active (v);
 		}
+	}
+	int page;
+	if (node.get_property ("mixer-sidebar-page", page) && page >= 0 && page < _sidebar_pages.get_n_pages ()) {
+		_sidebar_pages.set_current_page (page);
 	}
 	float pos;
 	if (node.get_property ("mixer-innermost-pane-pos", pos) && pos > 0) {
@@ -1045,85 +1351,67 @@ Mixer_UI::unity_gain_action ()
 	}
 }
 
+PluginSelector*
+Mixer_UI::plugin_selector ()
+{
+	if (!_plugin_selector) {
+		_plugin_selector.reset (new PluginSelector);
+	}
+	return _plugin_selector.get ();
+}
+
+void
+Mixer_UI::processor_operation (int op)
+{
+	for (MixerStrip* ms : targets ()) {
+		if (ProcessorBox* b = ms->processor_box ()) {
+			b->processor_operation ((ProcessorBox::ProcessorOperation) op);
+		}
+	}
+}
+
 void
 Mixer_UI::select_all_processors ()
 {
-	for (MixerStrip* ms : targets ()) {
-		ms->select_all_processors ();
-	}
+	processor_operation (ProcessorBox::OpSelectAll);
 }
 
 void
 Mixer_UI::copy_processors ()
 {
-	std::list<XMLNode*> clip;
-	for (MixerStrip* ms : targets ()) {
-		for (std::shared_ptr<Processor> const& p : ms->selected_processors ()) {
-			clip.push_back (new XMLNode (p->get_state ()));
-		}
-	}
-	if (clip.empty ()) {
-		return;
-	}
-	for (XMLNode* n : _processor_clipboard) {
-		delete n;
-	}
-	_processor_clipboard.swap (clip);
+	processor_operation (ProcessorBox::OpCopy);
 }
 
 void
 Mixer_UI::cut_processors ()
 {
-	copy_processors ();
-	delete_processors ();
+	processor_operation (ProcessorBox::OpCut);
 }
 
 void
 Mixer_UI::paste_processors ()
 {
-	if (!_session || _processor_clipboard.empty ()) {
-		return;
-	}
-	for (MixerStrip* ms : targets ()) {
-		std::shared_ptr<Route> r = ms->route ();
-		for (XMLNode const* n : _processor_clipboard) {
-			std::string type, uid;
-			PluginType pt;
-			if (!n->get_property ("type", type) || !n->get_property ("unique-id", uid) || !plugin_type_from_name (type, pt)) {
-				continue;
-			}
-			PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid);
-			PluginPtr plugin = info ? info->load (*_session) : PluginPtr ();
-			if (!plugin) {
-				continue;
-			}
-			std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, plugin));
-			XMLNode copy (*n);
-			/* a pasted plug-in is a new one */
-			copy.remove_property ("id");
-			pi->set_state (copy, ZELT::Stateful::current_state_version);
-			r->add_processor (pi, PreFader);
-		}
-	}
+	processor_operation (ProcessorBox::OpPaste);
 }
 
 void
 Mixer_UI::delete_processors ()
 {
-	for (MixerStrip* ms : targets ()) {
-		std::list<std::shared_ptr<Processor>> sel = ms->selected_processors ();
-		for (std::shared_ptr<Processor> const& p : sel) {
-			ms->route ()->remove_processor (p);
-		}
-		ms->clear_processor_selection ();
-	}
+	/* the strips the action is for, not every strip with a selection */
+	processor_operation (ProcessorBox::OpDelete);
 }
 
 void
 Mixer_UI::toggle_processors ()
 {
 	for (MixerStrip* ms : targets ()) {
-		for (std::shared_ptr<Processor> const& p : ms->selected_processors ()) {
+		ProcessorBox* b = ms->processor_box ();
+		if (!b) {
+			continue;
+		}
+		std::vector<std::shared_ptr<Processor>> sel;
+		b->get_selected_processors (sel);
+		for (std::shared_ptr<Processor> const& p : sel) {
 			if (p->active ()) {
 				p->deactivate ();
 			} else {
@@ -1140,7 +1428,9 @@ Mixer_UI::select_none ()
 		_session->selection ().clear_stripables ();
 	}
 	for (MixerStrip* ms : _strips) {
-		ms->clear_processor_selection ();
+		if (ProcessorBox* b = ms->processor_box ()) {
+			b->deselect_all_processors ();
+		}
 	}
 }
 
@@ -1454,12 +1744,16 @@ Mixer_UI::screenshot (std::string const& filename)
 			}
 			m._strip_pane_filler.show ();
 			m._strip_stack.pack_start (m._strip_row, true, true);
+			m._strip_stack.reorder_child (*m._group_tabs, 0);
 			m._praxel_scroller.add (m._praxel_packer);
 			if (vcas) {
 				m._vca_scroll_area.add (m._vca_packer);
 			}
 			if (master) {
 				m._master_strip_box.add (*master);
+			}
+			if (m._surround_master_canvas) {
+				m._surround_column.pack_end (*m._surround_master_canvas, false, false);
 			}
 		}
 	} restore { *this, b, master, with_vcas };
@@ -1482,6 +1776,10 @@ Mixer_UI::screenshot (std::string const& filename)
 	if (master) {
 		_master_strip_box.remove ();
 		b.pack_start (*master, false, false);
+	}
+	if (_surround_master_canvas) {
+		_surround_column.remove (*_surround_master_canvas);
+		b.pack_start (*_surround_master_canvas, false, false);
 	}
 
 	ofw.set_size_request (-1, std::max (h, 1));

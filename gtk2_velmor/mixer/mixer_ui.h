@@ -22,6 +22,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/table.h>
@@ -39,10 +40,15 @@
 
 class XMLNode;
 class FoldbackStrip;
+class PluginSelector;
+class ProcessorSelection;
+class MixerGroupTabs;
+class PraxelSectionCanvas;
 class MixerStrip;
 
 namespace VELMOR {
 class MixerScene;
+class RouteGroup;
 class Route;
 class Stripable;
 class VCA;
@@ -99,6 +105,13 @@ public:
 	MixerStrip* strip_by_route (std::shared_ptr<VELMOR::Route>) const;
 	std::list<MixerStrip*> const& strips () const { return _strips; }
 	FoldbackStrip* foldback_strip () const { return _foldback_strip; }
+	MixerGroupTabs* group_tabs () const { return _group_tabs.get (); }
+	/* the processor clipboard the strips' processor lists share, and the
+	 * plug-in selector they add plug-ins with (made on first use) */
+	ProcessorSelection& processor_selection () { return *_processor_selection; }
+	PluginSelector* plugin_selector ();
+	PraxelSectionCanvas* surround_master_canvas () const { return _surround_master_canvas; }
+	PraxelSectionCanvas* monitor_canvas () const { return _monitor_canvas; }
 	/* the strips shown in the strip pane, left to right */
 	std::vector<MixerStrip*> shown_strips () const;
 	void remove_strip (MixerStrip*);
@@ -114,6 +127,18 @@ public:
 	void set_strip_shown (std::shared_ptr<VELMOR::Stripable>, bool);
 	/* moves a row of the strip list and writes the order to the engine */
 	void move_strip_row (int from, int to);
+
+	/* the sidebar's route group list: "Show" and the editable name */
+	Gtk::TreeView& group_list () { return _group_list; }
+	void route_groups_changed ();
+	void set_group_shown (VELMOR::RouteGroup*, bool);
+	void set_sidebar_page (int);
+
+	/* the sidebar's strip templates: applied to the selected strips */
+	Gtk::TreeView& template_list () { return _template_list; }
+	void strip_templates_changed ();
+	/* only a template of the list is applied; false when nothing was */
+	bool apply_strip_template (std::string const& path);
 
 	/* clears the mixer's strip selection (the session's selection of
 	 * tracks and busses) */
@@ -162,10 +187,11 @@ private:
 	void register_actions ();
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	void add_vca (std::shared_ptr<VELMOR::VCA>);
-	void remove_vca_column (std::shared_ptr<VELMOR::VCA>);
+	void remove_vca_column (VELMOR::Stripable*);
 	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);
 	void track_visibility_toggled (Glib::ustring const& path);
 	void gain_step (double db);
+	void processor_operation (int);
 	void clear_strips ();
 	void unbind_session ();
 	bool scene_button_press (GdkEventButton*, int);
@@ -197,7 +223,14 @@ private:
 	bool _show_mixer_list;
 	MixerStrip* _entered_strip;
 	float _fitting_strip_elems;
+	bool _spilling;
+	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);
 	FoldbackStrip* _foldback_strip;
+	PraxelSectionCanvas* _surround_master_canvas;
+	PraxelSectionCanvas* _monitor_canvas;
+	Gtk::VBox _surround_column;
+	Gtk::VBox _monitor_column;
+	void set_special_route (std::shared_ptr<VELMOR::Route>);
 	Gtk::HBox _foldback_box;
 	int _last_height;
 	void mixer_size_allocate (Gtk::Allocation&);
@@ -214,6 +247,42 @@ private:
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Stripable>> stripable;
 	};
 	Columns _columns;
+	struct GroupColumns : public Gtk::TreeModelColumnRecord {
+		GroupColumns ()
+		{
+			add (shown);
+			add (label);
+			add (group);
+		}
+		Gtk::TreeModelColumn<bool> shown;
+		Gtk::TreeModelColumn<std::string> label;
+		Gtk::TreeModelColumn<VELMOR::RouteGroup*> group;
+	};
+	GroupColumns _group_columns;
+	struct TemplateColumns : public Gtk::TreeModelColumnRecord {
+		TemplateColumns ()
+		{
+			add (name);
+			add (path);
+			add (description);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> path;
+		Gtk::TreeModelColumn<std::string> description;
+	};
+	TemplateColumns _template_columns;
+	Glib::RefPtr<Gtk::ListStore> _template_list_model;
+	Gtk::TreeView _template_list;
+	Gtk::ScrolledWindow _template_list_scroller;
+	std::unique_ptr<Gtk::Menu> _template_menu;
+	ZELT::ScopedConnection _templates_changed;
+	bool template_button_press (GdkEventButton*);
+	Glib::RefPtr<Gtk::ListStore> _group_list_model;
+	Gtk::TreeView _group_list;
+	Gtk::ScrolledWindow _group_list_scroller;
+	Gtk::Notebook _sidebar_pages;
+	bool _updating_group_row = false;
+	ZELT::ScopedConnectionList _group_connections;
 	Glib::RefPtr<Gtk::ListStore> _strip_list_model;
 	Gtk::TreeView _strip_list;
 
@@ -224,9 +293,10 @@ private:
 	};
 	std::list<VcaColumn> _vca_columns;
 
-	/* the processor clipboard: plug-in states */
-	std::list<XMLNode*> _processor_clipboard;
+	std::unique_ptr<ProcessorSelection> _processor_selection;
+	std::unique_ptr<PluginSelector> _plugin_selector;
 
+	std::unique_ptr<MixerGroupTabs> _group_tabs;
 	Gtk::HBox _contents;
 	Gtk::VBox _sidebar;
 	Gtk::ScrolledWindow _strip_list_scroller;

@@ -77,6 +77,7 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	build ();
 	if (!controls_only) {
 		pack_end (_cpu_profile_expander, false, false);
+		pack_end (_analysis_expander, false, false);
 		pack_end (_description_expander, false, false);
 	}
 	if (scrollable) {
@@ -88,9 +89,11 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	content_box.show_all ();
 	_description_expander.show ();
 	_cpu_profile_expander.show ();
+	_analysis_expander.show ();
 
-	signal_map_event ().connect ([this] (GdkEventAny* ev) { return start_updating (ev); }, false);
-	signal_unmap_event ().connect ([this] (GdkEventAny* ev) { return stop_updating (ev); }, false);
+	/* (a box has no window of its own: no map events, but map and unmap) */
+	signal_map ().connect ([this] () { start_updating (nullptr); });
+	signal_unmap ().connect ([this] () { stop_updating (nullptr); });
 }
 
 GenericPluginUI::~GenericPluginUI ()

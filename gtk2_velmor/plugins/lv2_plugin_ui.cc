@@ -118,9 +118,11 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 	 * the generic controls */
 	lv2ui_instantiate (std::string ());
 	pack_end (_cpu_profile_expander, false, false);
+	pack_end (_analysis_expander, false, false);
 	pack_end (_description_expander, false, false);
-	signal_map_event ().connect ([this] (GdkEventAny* ev) { return start_updating (ev); });
-	signal_unmap_event ().connect ([this] (GdkEventAny* ev) { return stop_updating (ev); });
+	/* (a box has no window of its own: no map events, but map and unmap) */
+	signal_map ().connect ([this] () { start_updating (nullptr); });
+	signal_unmap ().connect ([this] () { stop_updating (nullptr); });
 }
 
 LV2PluginUI::~LV2PluginUI ()
@@ -182,6 +184,8 @@ LV2PluginUI::lv2ui_instantiate (std::string const&)
 			std::shared_ptr<AutomationControl> c = _insert->plugin_control (i);
 			_controllables[i] = c;
 			if (c) {
+				/* the control's value: the plug-in takes it at its next run */
+				_values_last_sent[i] = (float) c->get_value ();
 				c->Changed.connect (_control_connections, ZELT::invalidator (*this), std::bind (&LV2PluginUI::control_changed, this, i), gui_loop ());
 			}
 		} else {
@@ -231,6 +235,8 @@ LV2PluginUI::get_preferred_width ()
 bool
 LV2PluginUI::start_updating (GdkEventAny*)
 {
+	/* a GUI that made its window only now has the values sent to it again */
+	queue_port_update ();
 	_screen_update_connection.disconnect ();
 	_screen_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::output_update));
 	return false;

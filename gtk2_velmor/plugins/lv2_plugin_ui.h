@@ -49,6 +49,9 @@ public:
 	void write_from_ui (uint32_t port, uint32_t size, uint32_t format, void const* buffer);
 	void touch (uint32_t port, bool grabbed);
 	uint32_t port_index (char const* symbol) const;
+	/* the value the GUI was last given for a port */
+	float value_sent (uint32_t port) const { return port < _values_last_sent.size () ? _values_last_sent[port] : 0.f; }
+	bool updating () const { return _screen_update_connection.connected (); }
 	/* sends queued and changed values to the GUI (every 40 ms while mapped) */
 	void output_update ();
 

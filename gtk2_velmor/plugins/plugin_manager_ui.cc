@@ -13,6 +13,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/i18n.h"
+#include "plugins/plugin_scan_dialog.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;
@@ -343,7 +344,11 @@ PluginManagerUI::refill ()
 				PluginManager::PluginStatusType const st = pm.get_status (p);
 				std::string tags = pm.get_tags_as_string (p);
 				if (tags.size () > 32) {
-					tags = tags.substr (0, 32) + "...";
+					size_t n = 32;
+					while (n > 0 && (((unsigned char) tags[n]) & 0xc0) == 0x80) {
+						--n;
+					}
+					tags = tags.substr (0, n) + "...";
 				}
 				Gtk::TreeModel::Row row = *plugin_model->append ();
 				row[plugin_columns.is_favorite] = st == PluginManager::Favorite;
@@ -594,14 +599,16 @@ PluginManagerUI::maybe_refill (VelmorWidgets::VelmorButton* b)
 void
 PluginManagerUI::reindex ()
 {
-	PluginManager::instance ().refresh (true);
+	PluginScanDialog psd (true, true, this);
+	psd.start ();
 	refill ();
 }
 
 void
 PluginManagerUI::discover ()
 {
-	PluginManager::instance ().refresh (false);
+	PluginScanDialog psd (false, true, this);
+	psd.start ();
 	refill ();
 }
 
@@ -610,13 +617,15 @@ PluginManagerUI::rescan_all ()
 {
 	PluginManager::instance ().clear_blacklist (LADSPA);
 	PluginManager::instance ().clear_blacklist (LV2);
-	PluginManager::instance ().refresh (false);
+	PluginScanDialog psd (false, true, this);
+	psd.start ();
 	refill ();
 }
 
 void
 PluginManagerUI::rescan_faulty ()
 {
+	PluginScanDialog psd (false, true, this);
 	PluginManager::instance ().rescan_faulty ();
 	refill ();
 }
@@ -630,6 +639,7 @@ PluginManagerUI::rescan_selected ()
 	}
 	std::shared_ptr<PluginScanLogEntry> const e = (*i)[plugin_columns.scan_entry];
 	if (e) {
+		PluginScanDialog psd (false, true, this);
 		PluginManager::instance ().rescan_plugin (e->type (), e->path ());
 		refill ();
 	}

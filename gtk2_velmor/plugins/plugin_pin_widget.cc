@@ -1,5 +1,7 @@
 #include "plugins/plugin_pin_widget.h"
 
+#include <glibmm/main.h>
+
 #include "zelt/compose.h"
 
 #include "velmor/mixer/route.h"
@@ -7,6 +9,7 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
+#include "plugins/plugin_report.h"
 #include "strips/route_ui_support.h"
 
 using namespace VELMOR;
@@ -15,6 +18,9 @@ PluginPinWidget::PluginPinWidget (std::shared_ptr<PluginInsert> pi)
 	: Gtk::VBox (false, 6)
 	, _pi (pi)
 	, _strict_io (_("Strict I/O"))
+	, _manual (_("Manual Config"))
+	, _add_out ("+")
+	, _remove_out ("-")
 {
 	set_border_width (6);
 	_instances.set_range (1, 64);
@@ -23,6 +29,26 @@ PluginPinWidget::PluginPinWidget (std::shared_ptr<PluginInsert> pi)
 	_top.pack_start (*Gtk::manage (new Gtk::Label (_("Instances"))), false, false);
 	_top.pack_start (_instances, false, false);
 	_top.pack_start (_strict_io, false, false);
+	_top.pack_start (_manual, false, false);
+	_top.pack_start (*Gtk::manage (new Gtk::Label (_("Outputs"))), false, false);
+	_top.pack_start (_remove_out, false, false);
+	_top.pack_start (_add_out, false, false);
+	_manual.signal_toggled ().connect ([this] () {
+		if (!_ignore && !set_manual (_manual.get_active ())) {
+			PluginReport::report (_("Pin Configuration"), _("Failed to reset plugin configuration."));
+			Glib::signal_idle ().connect ([this] () { refill (); return false; });
+		}
+	});
+	_add_out.signal_clicked ().connect ([this] () {
+		if (!add_remove_port (true)) {
+			PluginReport::report (_("Pin Configuration"), _("Failed to alter plugin output configuration."));
+		}
+	});
+	_remove_out.signal_clicked ().connect ([this] () {
+		if (!add_remove_port (false)) {
+			PluginReport::report (_("Pin Configuration"), _("Failed to alter plugin output configuration."));
+		}
+	});
 	pack_start (_top, false, false);
 	_instances.signal_value_changed ().connect (sigc::mem_fun (*this, &PluginPinWidget::instances_changed));
 	_strict_io.signal_toggled ().connect ([this] () { if (!_ignore) set_strict_io (_strict_io.get_active ()); });
@@ -59,6 +85,10 @@ PluginPinWidget::refill ()
 	_ignore = true;
 	_instances.set_value (pi->get_count ());
 	_strict_io.set_active (pi->strict_io ());
+	_manual.set_active (pi->custom_cfg ());
+	_instances.set_sensitive (pi->custom_cfg ());
+	_add_out.set_sensitive (pi->custom_cfg ());
+	_remove_out.set_sensitive (pi->custom_cfg () && pi->output_streams ().n_audio () > 1);
 	_ignore = false;
 
 	if (_in_table) {
@@ -201,6 +231,37 @@ PluginPinWidget::set_instance_count (uint32_t n)
 	sinks.set (DataType::AUDIO, sinks.n_audio () * n);
 	sinks.set (DataType::MIDI, sinks.n_midi () * n);
 	return r->customize_plugin_insert (pi, n, outs, sinks);
+}
+
+bool
+PluginPinWidget::set_manual (bool yn)
+{
+	std::shared_ptr<PluginInsert> pi = _pi.lock ();
+	std::shared_ptr<Route> r = route ();
+	if (!pi || !r) {
+		return false;
+	}
+	if (!yn) {
+		return r->reset_plugin_insert (pi);
+	}
+	return r->customize_plugin_insert (pi, pi->get_count (), pi->output_streams (), pi->natural_input_streams () * pi->get_count ());
+}
+
+bool
+PluginPinWidget::add_remove_port (bool add)
+{
+	std::shared_ptr<PluginInsert> pi = _pi.lock ();
+	std::shared_ptr<Route> r = route ();
+	if (!pi || !r || !pi->custom_cfg ()) {
+		return false;
+	}
+	ChanCount out = pi->output_streams ();
+	uint32_t const n = out.n_audio ();
+	if (!add && n < 2) {
+		return false;
+	}
+	out.set (DataType::AUDIO, add ? n + 1 : n - 1);
+	return r->customize_plugin_insert (pi, pi->get_count (), out, pi->natural_input_streams () * pi->get_count ());
 }
 
 bool

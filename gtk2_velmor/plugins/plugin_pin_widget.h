@@ -15,6 +15,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/button.h>
 
 #include "zelt/signals.h"
 
@@ -40,6 +42,12 @@ public:
 	/* runs `n` instances of the plug-in (a custom configuration) */
 	bool set_instance_count (uint32_t n);
 	bool reset_configuration ();
+	/* "Manual Config": automatic configuration (false) or the present shape kept as a
+	 * manual one (true) */
+	bool set_manual (bool);
+	/* one audio output more or less (a manual configuration) */
+	bool add_remove_port (bool add);
+	Gtk::ToggleButton& manual_button () { return _manual; }
 	void set_strict_io (bool);
 
 	/* the check box for input channel -> (instance, pin); null when there is none */
@@ -56,6 +64,9 @@ private:
 	Gtk::HBox _top;
 	Gtk::SpinButton _instances;
 	Gtk::CheckButton _strict_io;
+	Gtk::ToggleButton _manual;
+	Gtk::Button _add_out;
+	Gtk::Button _remove_out;
 	Gtk::Table* _in_table = nullptr;
 	Gtk::Table* _out_table = nullptr;
 	struct Cell {

@@ -53,10 +53,17 @@ matches (std::string const& field, std::string const& search)
 	return true;
 }
 
+/* the first n bytes and "...", cut where a character starts (never inside a UTF-8 sequence) */
 std::string
 cut (std::string const& s, size_t n)
 {
-	return s.size () > n ? s.substr (0, n) + "..." : s;
+	if (s.size () <= n) {
+		return s;
+	}
+	while (n > 0 && (((unsigned char) s[n]) & 0xc0) == 0x80) {
+		--n;
+	}
+	return s.substr (0, n) + "...";
 }
 
 /* the creator as the menus name it */
@@ -176,6 +183,19 @@ PluginSelector::PluginSelector ()
 		plugin_status_changed (t, id, (int) s);
 	}, gui_loop ());
 	pm.PluginTagChanged.connect (_manager_connections, ZELT::invalidator (*this), std::bind (&PluginSelector::tags_changed, this, std::placeholders::_1, std::placeholders::_2, std::placeholders::_3), gui_loop ());
+}
+
+PluginSelector*
+PluginSelector::shared (Session* s)
+{
+	static PluginSelector* the_selector = nullptr;
+	if (!the_selector) {
+		the_selector = new PluginSelector;
+	}
+	if (s && the_selector->VELMOR::SessionHandlePtr::_session != s) {
+		the_selector->set_session (s);
+	}
+	return the_selector;
 }
 
 PluginSelector::~PluginSelector ()
@@ -539,6 +559,10 @@ PluginSelector::load_plugins (std::vector<PluginInfoPtr> const& infos, std::vect
 void
 PluginSelector::btn_apply_clicked ()
 {
+	if (!interested_object_) {
+		hide ();
+		return;
+	}
 	std::vector<std::string> failed;
 	SelectedPlugins plugins = load_plugins (_to_add, failed);
 	if (!failed.empty ()) {
@@ -547,7 +571,7 @@ PluginSelector::btn_apply_clicked ()
 			PluginReport::report (_("Plugin Error"), ZELT::string_compose (_("The plugin \"%1\" could not be loaded.\nSee the log window for details."), n));
 		}
 	}
-	if (interested_object_ && !plugins.empty ()) {
+	if (!plugins.empty ()) {
 		if (interested_object_->use_plugins (plugins)) {
 			/* something went wrong: the dialog stays for another choice */
 			return;
@@ -658,6 +682,10 @@ PluginSelector::build_plugin_menu ()
 void
 PluginSelector::plugin_chosen_from_menu (PluginInfoPtr p)
 {
+	/* nobody waits for it: nothing is made */
+	if (!interested_object_) {
+		return;
+	}
 	std::vector<std::string> failed;
 	SelectedPlugins plugins = load_plugins (std::vector<PluginInfoPtr> (1, p), failed);
 	if (!failed.empty ()) {

@@ -37,6 +37,9 @@ public:
 	PluginSelector ();
 	~PluginSelector () override;
 
+	/* the selector the mixer's strips share, made on first use, following the session */
+	static PluginSelector* shared (VELMOR::Session*);
+
 	void set_interested_object (PluginInterestedObject&);
 	PluginInterestedObject* interested_object () const { return interested_object_; }
 	/* shows the dialog (the list filled anew) */

@@ -15,6 +15,7 @@
 #include "plugins/generic_pluginui.h"
 #include "plugins/lv2_plugin_ui.h"
 #include "plugins/new_plugin_preset_dialog.h"
+#include "plugins/plugin_eq_gui.h"
 #include "plugins/plugin_load_stats_gui.h"
 #include "plugins/time_ctl_gui.h"
 #include "plugins/plugin_presets_ui.h"
@@ -37,6 +38,7 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 	, _latency_button (VelmorWidgets::VelmorButton::default_elements)
 	, _description_expander (_("Description"))
 	, _cpu_profile_expander (_("CPU Profile"))
+	, _analysis_expander (_("Plugin analysis"))
 {
 	_preset_dropdown.set_text ("(default)");
 	VelmorWidgets::set_tooltip (_preset_dropdown, _("Presets (if any) for this plugin\n(Both factory and user-created)"));
@@ -77,6 +79,8 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 
 	_description_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_description));
 	_cpu_profile_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_cpuload_display));
+	_analysis_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_plugin_analysis));
+	_analysis_expander.set_expanded (false);
 	_description_expander.set_expanded (false);
 	_cpu_profile_expander.set_expanded (false);
 
@@ -101,6 +105,10 @@ PlugUIBase::~PlugUIBase ()
 	if (_load_graph) {
 		_cpu_profile_expander.remove ();
 		delete _load_graph;
+	}
+	if (_analysis_view) {
+		_analysis_expander.remove ();
+		delete _analysis_view;
 	}
 	delete _preset_window;
 	delete _preset_browser;
@@ -303,6 +311,23 @@ PlugUIBase::toggle_description ()
 }
 
 void
+PlugUIBase::toggle_plugin_analysis ()
+{
+	if (_analysis_expander.get_expanded ()) {
+		if (!_plugin_insert) {
+			return;
+		}
+		if (!_analysis_view) {
+			_analysis_view = new PluginEqGui (_plugin_insert);
+			_analysis_expander.add (*_analysis_view);
+		}
+		_analysis_view->show_all ();
+	} else if (_analysis_view) {
+		_analysis_view->hide ();
+	}
+}
+
+void
 PlugUIBase::toggle_cpuload_display ()
 {
 	if (_cpu_profile_expander.get_expanded ()) {
@@ -456,6 +481,9 @@ PluginUIWindow::on_show ()
 		}
 	}
 	VelmorWindow::on_show ();
+	if (_pluginui) {
+		_pluginui->start_updating (nullptr);
+	}
 }
 
 void
@@ -463,6 +491,8 @@ PluginUIWindow::on_hide ()
 {
 	VelmorWindow::on_hide ();
 	if (_pluginui) {
+		/* a hidden window's children stay mapped: the updates stop here */
+		_pluginui->stop_updating (nullptr);
 		_pluginui->on_window_hide ();
 	}
 }

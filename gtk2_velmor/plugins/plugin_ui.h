@@ -28,6 +28,7 @@ class PlugInsertBase;
 class PluginInsert;
 }
 
+class PluginEqGui;
 class PluginLoadStatsGui;
 class TimeCtlGUI;
 class PluginPresetsUI;
@@ -72,6 +73,8 @@ public:
 	Gtk::Expander& description_expander () { return _description_expander; }
 	Gtk::Expander& cpu_profile_expander () { return _cpu_profile_expander; }
 	PluginLoadStatsGui* load_graph () const { return _load_graph; }
+	Gtk::Expander& analysis_expander () { return _analysis_expander; }
+	PluginEqGui* analysis_view () const { return _analysis_view; }
 	std::shared_ptr<VELMOR::Plugin> plugin () const { return _plugin; }
 
 	void add_plugin_setting ();
@@ -89,6 +92,7 @@ protected:
 	void set_latency_label ();
 	void toggle_description ();
 	void toggle_cpuload_display ();
+	void toggle_plugin_analysis ();
 
 	std::shared_ptr<VELMOR::PlugInsertBase> _insert;
 	std::shared_ptr<VELMOR::PluginInsert> _plugin_insert;
@@ -109,6 +113,8 @@ protected:
 	Gtk::Expander _description_expander;
 	Gtk::Expander _cpu_profile_expander;
 	PluginLoadStatsGui* _load_graph = nullptr;
+	Gtk::Expander _analysis_expander;
+	PluginEqGui* _analysis_view = nullptr;
 	PluginPresetsUI* _preset_browser = nullptr;
 	VelmorWindow* _preset_window = nullptr;
 	int _preset_load_block = 0;

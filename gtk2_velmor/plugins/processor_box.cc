@@ -24,6 +24,7 @@
 #include "velmor/plugins/unknown_processor.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "velmorcp/control_protocol.h"
 
@@ -113,6 +114,33 @@ box_gui_object_state ()
 	}
 	static GUIObjectState own;
 	return own;
+}
+
+/* a template file may only come from the folders route templates are kept in */
+bool
+is_route_template_file (std::string const& path)
+{
+	char* real = realpath (path.c_str (), nullptr);
+	if (!real) {
+		return false;
+	}
+	std::string const file (real);
+	free (real);
+	for (std::string const& dir : VELMOR::route_template_search_path ()) {
+		char* rd = realpath (dir.c_str (), nullptr);
+		if (!rd) {
+			continue;
+		}
+		std::string d (rd);
+		free (rd);
+		if (!d.empty () && d.back () != '/') {
+			d += '/';
+		}
+		if (file.compare (0, d.size (), d) == 0) {
+			return true;
+		}
+	}
+	return false;
 }
 
 } // namespace
@@ -573,7 +601,7 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 	if (p && dbl && ev->button == 1 && Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)) {
 		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 		if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
-			update_gui_object_state (child, true);
+			child->toggle_inline_display_visibility ();
 			return true;
 		}
 	}
@@ -788,6 +816,9 @@ ProcessorBox::delete_processors (std::vector<std::shared_ptr<Processor>> const& 
 	}
 	no_processor_redisplay = true;
 	for (auto const& p : v) {
+		if (is_fader (p)) {
+			continue;
+		}
 		hide_processor_editor (p);
 		_route->remove_processor (p, nullptr, true);
 	}
@@ -1079,6 +1110,11 @@ ProcessorBox::idle_delete_processor (std::weak_ptr<Processor> w)
 	if (!p || !_route) {
 		return 0;
 	}
+	/* the fader and the other fixed processors are the route's own */
+	ProcessorEntry* e = entry_of (p);
+	if (is_fader (p) || (e && !e->is_selectable ())) {
+		return 0;
+	}
 	no_processor_redisplay = true;
 	_route->remove_processor (p, nullptr, true);
 	no_processor_redisplay = false;
@@ -1103,7 +1139,11 @@ ProcessorBox::generate_processor_title (std::shared_ptr<PluginInsert> const& pi,
 		maker = maker.substr (0, email_pos - 1);
 	}
 	if (maker.length () > 32) {
-		maker = maker.substr (0, 32) + "...";
+		size_t n = 32;
+		while (n > 0 && (((unsigned char) maker[n]) & 0xc0) == 0x80) {
+			--n;
+		}
+		maker = maker.substr (0, n) + "...";
 	}
 	std::string const type = pi->plugin () ? PluginManager::plugin_type_name (pi->type ()) : std::string ();
 	std::string const owner = r ? r->name () : std::string ();
@@ -1246,6 +1286,10 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 	std::string const target = data.get_target ();
 	if (target == "x-velmor/route.template") {
 		std::string const path = data.get_data_as_string ();
+		if (!is_route_template_file (path)) {
+			ZELT::error << ZELT::string_compose (_("Invalid route template file \"%1\""), path) << ZELT::endmsg;
+			return;
+		}
 		XMLTree tree;
 		if (!tree.read (path)) {
 			ZELT::error << ZELT::string_compose (_("Could not understand state file \"%1\""), path) << ZELT::endmsg;

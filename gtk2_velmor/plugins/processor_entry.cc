@@ -22,6 +22,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "plugins/new_plugin_preset_dialog.h"
+#include "plugins/plugin_display.h"
 #include "plugins/processor_box.h"
 #include "strips/route_ui_support.h"
 
@@ -78,6 +79,15 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 	_vbox.pack_start (_input_routing_icon, false, false);
 	_vbox.pack_start (_input_icon, false, false);
 	_vbox.pack_start (_button, true, true);
+	if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
+		uint32_t const max_h = std::max (60, (int) std::lround (112 * UIConfiguration::instance ().get_ui_scale ()));
+		_plugin_display = new PluginDisplay (pi->plugin (), max_h);
+		_vbox.pack_start (*_plugin_display, false, false);
+		_plugin_display->set_no_show_all (true);
+		if (UIConfiguration::instance ().get_show_inline_display_by_default ()) {
+			_plugin_display->show ();
+		}
+	}
 	_vbox.pack_end (_output_routing_icon, false, false);
 	_vbox.pack_end (_output_icon, false, false);
 	_button.set_active (p->active ());
@@ -134,6 +144,10 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 
 ProcessorEntry::~ProcessorEntry ()
 {
+	if (_plugin_display) {
+		_vbox.remove (*_plugin_display);
+		delete _plugin_display;
+	}
 	for (Control* c : _controls) {
 		delete c;
 	}
@@ -377,8 +391,29 @@ ProcessorEntry::toggle_control_visibility (Control* c)
 }
 
 void
+ProcessorEntry::toggle_inline_display_visibility ()
+{
+	if (!_plugin_display) {
+		return;
+	}
+	if (_plugin_display->get_visible ()) {
+		_plugin_display->hide ();
+	} else {
+		_plugin_display->show ();
+	}
+	if (_parent) {
+		_parent->update_gui_object_state (this, true);
+	}
+}
+
+void
 ProcessorEntry::add_control_state (XMLNode* node) const
 {
+	if (_plugin_display) {
+		XMLNode* n = node->add_child ("Object");
+		n->set_property ("id", "InlineDisplay");
+		n->set_property ("visible", _plugin_display->get_visible ());
+	}
 	for (Control const* c : _controls) {
 		XMLNode* n = node->add_child ("Object");
 		n->set_property ("id", c->state_id ());
@@ -391,6 +426,17 @@ ProcessorEntry::set_control_state (XMLNode const* node)
 {
 	if (!node) {
 		return;
+	}
+	for (XMLNode const* n : node->children ()) {
+		std::string id;
+		bool visible;
+		if (_plugin_display && n->name () == "Object" && n->get_property ("id", id) && id == "InlineDisplay" && n->get_property ("visible", visible)) {
+			if (visible) {
+				_plugin_display->show ();
+			} else {
+				_plugin_display->hide ();
+			}
+		}
 	}
 	for (Control* c : _controls) {
 		for (XMLNode const* n : node->children ()) {
@@ -408,11 +454,21 @@ ProcessorEntry::set_control_state (XMLNode const* node)
 Gtk::Menu*
 ProcessorEntry::build_controls_menu ()
 {
-	if (_controls.empty ()) {
+	if (_controls.empty () && !_plugin_display) {
 		return nullptr;
 	}
 	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
 	Gtk::Menu_Helpers::MenuList& items = menu->items ();
+	if (_plugin_display) {
+		items.push_back (Gtk::Menu_Helpers::CheckMenuElem (_("Inline Display")));
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		ci->set_active (_plugin_display->get_visible ());
+		ci->signal_toggled ().connect (sigc::mem_fun (*this, &ProcessorEntry::toggle_inline_display_visibility));
+	}
+	if (_controls.empty ()) {
+		return menu;
+	}
+	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
 	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Show All Controls"), sigc::mem_fun (*this, &ProcessorEntry::show_all_controls)));
 	items.push_back (Gtk::Menu_Helpers::MenuElem (_("Hide All Controls"), sigc::mem_fun (*this, &ProcessorEntry::hide_all_controls)));
 	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());

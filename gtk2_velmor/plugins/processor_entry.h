@@ -27,6 +27,7 @@
 #include "strips/strip_width.h"
 
 class XMLNode;
+class PluginDisplay;
 class ProcessorBox;
 
 namespace VELMOR {
@@ -107,6 +108,9 @@ public:
 		ZELT::ScopedConnection _connection;
 	};
 	std::list<Control*> const& controls () const { return _controls; }
+	/* the plug-in's own picture of itself, when it draws one (null otherwise) */
+	PluginDisplay* inline_display () const { return _plugin_display; }
+	void toggle_inline_display_visibility ();
 	void show_all_controls ();
 	void hide_all_controls ();
 	void toggle_control_visibility (Control*);
@@ -146,6 +150,7 @@ protected:
 	bool _ignore_preset_selection = false;
 	Width _width;
 	std::list<Control*> _controls;
+	PluginDisplay* _plugin_display = nullptr;
 	ZELT::ScopedConnectionList _connections;
 };
 

@@ -2,6 +2,13 @@
 
 #include "zelt/xml.h"
 
+ProcessorSelection&
+ProcessorSelection::mixer_selection ()
+{
+	static ProcessorSelection s;
+	return s;
+}
+
 ProcessorSelection::~ProcessorSelection ()
 {
 	delete clipboard;

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <glibmm/main.h>
+
 #include "zelt/xml.h"
 
 #include "velmor/mixer/return.h"
@@ -86,7 +88,9 @@ ProcessorWindowProxy::attach (std::shared_ptr<Processor> const& p, ProcessorWind
 void
 ProcessorWindowProxy::processor_going_away ()
 {
-	delete this;
+	/* not from inside the handler that is running: once the GUI idles */
+	_connections.drop_connections ();
+	Glib::signal_idle ().connect_once ([this] () { delete this; });
 }
 
 VELMOR::SessionHandlePtr*
@@ -215,7 +219,8 @@ PluginPinWindowProxy::attach (std::shared_ptr<PluginInsert> const& p, PluginPinW
 void
 PluginPinWindowProxy::processor_going_away ()
 {
-	delete this;
+	_connections.drop_connections ();
+	Glib::signal_idle ().connect_once ([this] () { delete this; });
 }
 
 VELMOR::SessionHandlePtr*

@@ -12,6 +12,7 @@
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
+#include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
 
@@ -21,6 +22,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
+#include "scripting/luainstance.h"
 #include "transport/application_bar.h"
 #include "transport/time_info_box.h"
 #include "strips/level_meter.h"
@@ -153,6 +155,7 @@ ApplicationBar::ui_actions_ready ()
 	if (Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Window", "toggle-audio-midi-setup", false)) {
 		_engine_setup_button.set_related_action (a);
 	}
+	LuaInstance::instance ()->ActionChanged.connect (sigc::mem_fun (*this, &ApplicationBar::action_script_changed));
 	for (int i = 0; i < 12; ++i) {
 		VelmorButton& b = _action_script_call_btn[i];
 		b.set_name ("lua action button");
@@ -162,10 +165,17 @@ ApplicationBar::ui_actions_ready ()
 		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("LuaAction", ZELT::string_compose ("script-%1", i + 1), false);
 		if (a) {
 			b.set_related_action (a);
+		}
+		b.signal_button_press_event ().connect ([this, i] (GdkEventButton* ev) { return bind_lua_action_script (ev, i); }, false);
+		if (a) {
 			const int vs = (int) b.visual_state ();
 			b.set_visual_state (Zedor2ezu::VisualState (a->get_sensitive () ? (vs & ~4) : (vs | 4)));
 		}
 		b.set_sizing_text ("88");
+		std::string name;
+		if (LuaInstance::instance ()->lua_action_name (i, name)) {
+			action_script_changed (i, name);
+		}
 	}
 	setup_tooltips ();
 }
@@ -733,6 +743,46 @@ ApplicationBar::sync_button_clicked (GdkEventButton* ev)
 		a->set_active (true);
 	}
 	return true;
+}
+
+bool
+ApplicationBar::bind_lua_action_script (GdkEventButton* ev, int slot)
+{
+	if (!_session) {
+		return false;
+	}
+	LuaInstance* li = LuaInstance::instance ();
+	std::string name;
+	if (ev->button != 3 && !(ev->button == 1 && !li->lua_action_name (slot, name))) {
+		/* a left click on a filled slot runs its script through the action */
+		return false;
+	}
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		li->remove_lua_action (slot);
+	} else if (Gtk::Window* w = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+		li->interactive_add (*w, LuaInstance::EditorAction, slot);
+	}
+	return true;
+}
+
+void
+ApplicationBar::action_script_changed (int slot, std::string const& name)
+{
+	if (slot < 0 || slot > 11) {
+		return;
+	}
+	VelmorButton& b = _action_script_call_btn[slot];
+	if (!name.empty ()) {
+		b.set_text (name.substr (0, 1));
+	} else {
+		std::ostringstream t;
+		t << std::hex << (slot + 1);
+		b.set_text (t.str ());
+	}
+	if (Glib::RefPtr<Gtk::Action> a = b.get_related_action ()) {
+		const int vs = (int) b.visual_state ();
+		b.set_visual_state (Zedor2ezu::VisualState (a->get_sensitive () ? (vs & ~4) : (vs | 4)));
+	}
 }
 
 bool

@@ -52,6 +52,11 @@ public:
 	void successful_graph_sort ();
 	bool sync_button_clicked (GdkEventButton*);
 	bool roll_will_loop_clicked (GdkEventButton*);
+	/* a press on action-script button `slot`: assigns (right button, or an empty
+	 * slot's left button) or, with the tertiary modifier, empties the slot */
+	bool bind_lua_action_script (GdkEventButton*, int slot);
+	void action_script_changed (int slot, std::string const& name);
+	VelmorWidgets::VelmorButton& action_script_button (int i) { return _action_script_call_btn[i]; }
 
 	/* What a user sees, for tests and the owner pages. */
 	TransportControlUI& transport_ctrl () { return _transport_ctrl; }

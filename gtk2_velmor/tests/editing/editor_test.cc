@@ -8,6 +8,7 @@
 #include <map>
 
 #include <gdkmm/screen.h>
+#include <gtkmm/imagemenuitem.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
 
@@ -1148,6 +1149,22 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	Gtk::Menu* fm = ed->build_fade_context_menu (arv, true);
 	const std::vector<std::string> fade_items = { "Deactivate", "-", "Linear (for highly correlated material)", "Constant power", "Symmetric", "Slow", "Fast" };
 	EXPECT_EQ (fade_items, labels_of (fm));
+	/* each shape shows its curve */
+	for (size_t k = 2; k < fade_items.size (); ++k) {
+		Gtk::ImageMenuItem* im = dynamic_cast<Gtk::ImageMenuItem*> (item_of (fm, fade_items[k]));
+		ASSERT_TRUE (im) << fade_items[k];
+		EXPECT_TRUE (im->get_image ()) << fade_items[k];
+	}
+	/* a linear fade-in rises to the top right corner, a fade-out falls from the top left */
+	auto alpha_at = [] (Glib::RefPtr<Gdk::Pixbuf> pb, int x, int y) { return pb->get_pixels ()[y * pb->get_rowstride () + 4 * x + 3]; };
+	Glib::RefPtr<Gdk::Pixbuf> rising = Editor::fade_shape_image (VELMOR::FadeLinear, true);
+	Glib::RefPtr<Gdk::Pixbuf> falling = Editor::fade_shape_image (VELMOR::FadeLinear, false);
+	const int iw = rising->get_width (), ih = rising->get_height ();
+	EXPECT_GT (alpha_at (rising, iw - 2, 1), 100);
+	EXPECT_LT (alpha_at (rising, 1, 1), 20);
+	EXPECT_GT (alpha_at (falling, 1, 1), 100);
+	EXPECT_LT (alpha_at (falling, iw - 2, 1), 20);
+	EXPECT_GT (alpha_at (rising, 1, ih - 2), 100);
 	const uint32_t depth = session->undo_depth ();
 	item_of (fm, "Deactivate")->activate ();
 	EXPECT_FALSE (ar->fade_in_active ());
@@ -1161,6 +1178,30 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	EXPECT_TRUE (ar->fade_in_active ());
 	EXPECT_NE (VELMOR::FadeSlow, ar->fade_out_shape ());
 
+	/* the region menu: the region's commands under its name, then the
+	 * track's items */
+	ed->get_selection ().set (arv);
+	{
+		Gtk::Menu* rm = ed->build_region_context_menu (arv);
+		const std::vector<std::string> top = labels_of (rm);
+		ASSERT_GE (top.size (), 3u);
+		EXPECT_EQ (ar->name (), top[0]);
+		EXPECT_EQ ("-", top[1]);
+		EXPECT_EQ ("Play", top[2]);
+		EXPECT_TRUE (item_of (rm, "Edit"));
+		ed->select_all_in_track (rtv);
+		if (ed->get_selection ().regions.size () > 1) {
+			EXPECT_EQ ("Selected Regions", labels_of (ed->build_region_context_menu (arv)).front ());
+		}
+		ed->get_selection ().set (arv);
+	}
+	auto region_item = [ed, arv] (std::string const& label) {
+		Gtk::Menu* rm = ed->build_region_context_menu (arv);
+		std::vector<Gtk::Widget*> children = rm->get_children ();
+		Gtk::MenuItem* first = children.empty () ? nullptr : dynamic_cast<Gtk::MenuItem*> (children.front ());
+		return first && first->get_submenu () ? item_of (first->get_submenu (), label) : nullptr;
+	};
+
 	/* the region menu's switches: each one undo step, undone exactly */
 	struct Switch {
 		const char* label;
@@ -1170,7 +1211,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	for (Switch const& sw : switches) {
 		const bool was = ((*ar).*sw.get) ();
 		const uint32_t d = session->undo_depth ();
-		Gtk::MenuItem* it = item_of (ed->build_region_context_menu (arv), sw.label);
+		Gtk::MenuItem* it = region_item (sw.label);
 		ASSERT_TRUE (it) << sw.label;
 		it->activate ();
 		EXPECT_NE (was, ((*ar).*sw.get) ()) << sw.label;
@@ -1484,4 +1525,122 @@ TEST_F (EditorTest, FilesDroppedOnTracksBussesAndBelow)
 	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (arv->audio_region ()->audio_source (0));
 	ASSERT_TRUE (fs);
 	EXPECT_EQ (below, fs->path ());
+}
+
+/* "Toggle Zoom State" goes back through the views zooms left, then forward;
+ * the selection's own history undoes and redoes selection changes. */
+TEST_F (EditorTest, ViewAndSelectionHistories)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (settle ());
+	/* three views, A to B to C, by two zooms */
+	ed->temporal_zoom (1000);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t a = ed->get_current_zoom ();
+	ed->temporal_zoom (500);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t b = ed->get_current_zoom ();
+	ed->temporal_zoom (250);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (250, ed->get_current_zoom ());
+	ASSERT_NE (a, b);
+	/* back while views are recorded: B, then A ... */
+	auto toggle = [ed] () {
+		ActionManager::get_action ("Editor", "toggle-zoom")->activate ();
+		settle ();
+		return ed->get_current_zoom ();
+	};
+	EXPECT_EQ (b, toggle ());
+	EXPECT_EQ (a, toggle ());
+	/* ... back to the start of the history, then forward */
+	while (ed->visual_undo_depth () > 0) {
+		ed->undo_visual_state ();
+		settle ();
+	}
+	const samplecnt_t first = ed->get_current_zoom ();
+	ed->redo_visual_state ();
+	settle ();
+	const samplecnt_t second = ed->get_current_zoom ();
+	/* a single step: the toggle alternates */
+	EXPECT_EQ (first, toggle ());
+	EXPECT_EQ (second, toggle ());
+	EXPECT_EQ (first, toggle ());
+
+	/* selections */
+	RouteTimeAxisView* rtv = import_stereo ("SelHistory", 0.5, 0.5);
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	ed->get_selection ().clear ();
+	ed->begin_selection_op_history ();
+	Glib::RefPtr<Gtk::Action> undo = ActionManager::get_action ("Editor", "undo-last-selection-op");
+	Glib::RefPtr<Gtk::Action> redo = ActionManager::get_action ("Editor", "redo-last-selection-op");
+	ASSERT_TRUE (undo && redo);
+	EXPECT_FALSE (undo->get_sensitive ());
+	EXPECT_FALSE (redo->get_sensitive ());
+	ed->select_all_in_track (rtv);
+	ASSERT_TRUE (ed->get_selection ().selected (arv));
+	EXPECT_EQ (2u, ed->selection_history_size ());
+	EXPECT_TRUE (undo->get_sensitive ());
+	undo->activate ();
+	EXPECT_FALSE (ed->get_selection ().selected (arv));
+	EXPECT_TRUE (redo->get_sensitive ());
+	EXPECT_FALSE (undo->get_sensitive ());
+	redo->activate ();
+	EXPECT_TRUE (ed->get_selection ().selected (arv));
+	EXPECT_FALSE (redo->get_sensitive ());
+
+	/* nested operations record one selection */
+	ed->begin_reversible_selection_op ("outer");
+	ed->begin_reversible_selection_op ("inner");
+	ed->get_selection ().clear_regions ();
+	ed->commit_reversible_selection_op ();
+	EXPECT_EQ (2u, ed->selection_history_size ());
+	ed->commit_reversible_selection_op ();
+	EXPECT_EQ (3u, ed->selection_history_size ());
+
+	/* a new selection after two undos drops the undone ones */
+	undo->activate ();
+	undo->activate ();
+	ed->select_all_in_track (rtv);
+	EXPECT_EQ (2u, ed->selection_history_size ());
+	EXPECT_FALSE (redo->get_sensitive ());
+	ed->get_selection ().clear ();
+}
+
+/* A file the session already holds a source of is imported again only
+ * when the user says so; a new file is imported without a question. */
+TEST_F (EditorTest, ReimportingAFileAsksFirst)
+{
+	Editor* ed = editor ();
+	int asked = 0;
+	int answer = 2;
+	ed->import_duplicate_answer = [&asked, &answer] (std::string const&, bool one_by_one) {
+		EXPECT_TRUE (one_by_one);
+		++asked;
+		return answer;
+	};
+	RouteTimeAxisView* first = import_stereo ("Twice", 0.5, 0.5);
+	ASSERT_TRUE (first);
+	EXPECT_EQ (0, asked);
+	const std::string path = Glib::build_filename (tmpdir, "Twice.wav");
+	auto rows = [] () {
+		int n = 0;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			n += tv->name ().compare (0, 5, "Twice") == 0;
+		}
+		return n;
+	};
+	ASSERT_EQ (1, rows ());
+	/* skipped */
+	ed->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, asked);
+	EXPECT_EQ (1, rows ());
+	/* imported again */
+	answer = 1;
+	ed->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+	EXPECT_TRUE (wait_for ([&rows] { return rows () == 2; }));
+	EXPECT_EQ (2, asked);
+	ed->import_duplicate_answer = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <glibmm/fileutils.h>
@@ -18,7 +19,9 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
@@ -27,6 +30,8 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
+#include "velmor/util/utils.h"
 
 #include "widgets/dialogs.h"
 #include "widgets/velmor_button.h"
@@ -34,6 +39,7 @@
 
 #include "editing/axis_view.h"
 #include "config/gui_object_state.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_bus_section.h"
@@ -44,11 +50,15 @@
 #include "mixer/praxel_gate.h"
 #include "mixer/praxel_k_meter.h"
 #include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_srnd.h"
+#include "mixer/praxel_surround_master.h"
+#include "strips/praxel_fader.h"
 #include "mixer/praxel_strip_panner.h"
 #include "strips/foldback_strip.h"
 #include "strips/praxel_surround.h"
 #include "strips/praxel_knob.h"
+#include "strips/praxel_spill_slate.h"
 #include "strips/praxel_meters.h"
 #include "strips/praxel_switcher.h"
 #include "strips/praxel_toggles.h"
@@ -272,6 +282,46 @@ TEST_F (MixerWindowTest, SurroundSectionsNeedTheSurroundMasterAndBindThePannable
 	EXPECT_TRUE (srnd->joystick->visible ());
 	EXPECT_EQ (srnd->stereo_mode->visible (), t->surround_send ()->n_pannables () == 2);
 	EXPECT_FALSE (strip (_session->master_out ()).surround_canvas ()->get_visible ()) << "never on the master";
+
+	/* the surround master's own strip, publishing the objects in use */
+	ASSERT_NE (_mixer->surround_master_canvas (), nullptr);
+	EXPECT_TRUE (_mixer->surround_master_canvas ()->get_mapped ());
+	int published = -1;
+	ZELT::ScopedConnection c;
+	_session->SurroundObjectCountChanged.connect_same_thread (c, [&published] (int n) { published = n; });
+	PraxelSurroundMaster* sm = static_cast<PraxelSurroundMaster*> (_mixer->surround_master_canvas ()->section ());
+	EXPECT_TRUE (run_until ([&] { return sm->objects_in_use () >= 0; }));
+	EXPECT_GE (sm->objects_in_use (), 0) << "never fewer than none";
+	EXPECT_EQ (sm->trim->controllable (), _session->surround_master ()->trim_control ());
+	EXPECT_EQ (sm->mute->controllable (), _session->surround_master ()->monitor_processor () ? _session->surround_master ()->monitor_processor ()->cut_all_control () : nullptr);
+}
+
+/* The object meter's law: dB to percent of deflection. */
+TEST (SurroundMasterStrip, ObjectMeterDeflection)
+{
+	struct {
+		float db, percent;
+	} const cases[] = { { -200.f, 0.f }, { NAN, 0.f }, { -70.f, 0.f }, { -60.f, 2.5f }, { -50.f, 7.5f }, { -40.f, 15.f }, { -30.f, 30.f }, { -20.f, 50.f }, { -10.f, 75.f }, { 0.f, 100.f }, { 6.f, 100.f } };
+	for (auto const& c : cases) {
+		EXPECT_NEAR (PraxelSurroundMaster::deflection (c.db), c.percent, 1e-4) << c.db;
+	}
+}
+
+TEST_F (MixerWindowTest, MonitorRouteGetsTheMonitorStrip)
+{
+	bind_mixer ();
+	EXPECT_EQ (_mixer->monitor_canvas (), nullptr);
+	_session->add_monitor_section ();
+	ASSERT_TRUE (_session->monitor_out ());
+	ASSERT_TRUE (run_until ([this] { return _mixer->monitor_canvas () != nullptr; }));
+	PraxelMonitorStrip* m = static_cast<PraxelMonitorStrip*> (_mixer->monitor_canvas ()->section ());
+	ASSERT_TRUE (_session->monitor_out ()->monitor_processor ());
+	EXPECT_EQ (m->mute->controllable (), _session->monitor_out ()->monitor_processor ()->cut_all_control ());
+	EXPECT_EQ (m->volume->controllable (), _session->monitor_out ()->gain_control ());
+	/* the readout follows the volume */
+	_session->monitor_out ()->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return m->gain_readout->text == _session->monitor_out ()->gain_control ()->get_user_string (); }));
+	EXPECT_EQ (_mixer->strip_by_route (_session->monitor_out ()), nullptr) << "no console strip for the monitor route";
 }
 
 TEST_F (MixerWindowTest, FoldbackBussesShareOneFoldbackStrip)
@@ -571,6 +621,209 @@ TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
 	EXPECT_EQ (user_plugins (t[1]), 1);
 	/* the console's own processors are never the processor operations' */
 	EXPECT_TRUE (t[2]->strip_control (2, 0));
+}
+
+TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	auto labels = [] (Gtk::Menu* m) {
+		std::vector<std::string> v;
+		for (Gtk::Widget* w : m->get_children ()) {
+			if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+				if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (i->get_child ())) {
+					v.push_back (l->get_text ());
+				}
+			}
+		}
+		return v;
+	};
+	auto has = [] (std::vector<std::string> const& v, char const* s) { return std::find (v.begin (), v.end (), s) != v.end (); };
+	std::vector<std::string> const track = labels (strip (t).build_route_ops_menu ());
+	for (char const* s : { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "Save As Template...", "Active", "Protect Against Denormals", "RTA", "Duplicate..." }) {
+		EXPECT_TRUE (has (track, s)) << s;
+	}
+	std::vector<std::string> const master = labels (strip (_session->master_out ()).build_route_ops_menu ());
+	for (char const* s : { "Inputs...", "Save As Template...", "Active", "Duplicate..." }) {
+		EXPECT_FALSE (has (master, s)) << "master: " << s;
+	}
+	EXPECT_FALSE (strip (_session->master_out ()).route_ops_menu ()->items ().front ().is_sensitive ()) << "the master is not renamed";
+	/* a right click on the name opens it */
+	StripsTest::press (*strip (t).slate_canvas (), 3);
+	drain ();
+	EXPECT_TRUE (strip (t).route_ops_menu ()->get_mapped ());
+	strip (t).route_ops_menu ()->popdown ();
+	/* "Protect Against Denormals" follows and sets the route */
+	bool const before = t->denormal_protection ();
+	Gtk::Menu* m = strip (t).build_route_ops_menu ();
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+		if (l && l->get_text () == "Protect Against Denormals") {
+			i->activate ();
+		}
+	}
+	EXPECT_NE (t->denormal_protection (), before);
+}
+
+TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	RouteGroup* g = _session->new_route_group ("Drums");
+	ASSERT_NE (g, nullptr);
+	g->add (t[1]);
+	g->add (t[2]);
+	bind_mixer ();
+	MixerGroupTabs& tabs = *_mixer->group_tabs ();
+	ASSERT_TRUE (tabs.get_mapped ());
+	std::vector<MixerGroupTabs::Tab> v = tabs.compute_tabs ();
+	ASSERT_EQ (v.size (), 1u);
+	EXPECT_EQ (v[0].group, g);
+	EXPECT_DOUBLE_EQ (v[0].from, strip (t[0]).get_allocation ().get_width ());
+	EXPECT_DOUBLE_EQ (v[0].to - v[0].from, strip (t[1]).get_allocation ().get_width () + strip (t[2]).get_allocation ().get_width ());
+
+	/* a click on the tab switches the group off and on */
+	ASSERT_TRUE (g->is_active ());
+	double const x = (v[0].from + v[0].to) / 2;
+	StripsTest::press (tabs, 1, 0, x, 4);
+	EXPECT_FALSE (g->is_active ());
+	StripsTest::press (tabs, 1, 0, x, 4);
+	EXPECT_TRUE (g->is_active ());
+	StripsTest::press (tabs, 1, 0, 2, 4);
+	EXPECT_TRUE (g->is_active ()) << "outside a tab nothing changes";
+
+	/* a strip taken out of the group splits nothing but shortens the tab */
+	g->remove (t[2]);
+	drain ();
+	v = tabs.compute_tabs ();
+	ASSERT_EQ (v.size (), 1u);
+	EXPECT_DOUBLE_EQ (v[0].to - v[0].from, strip (t[1]).get_allocation ().get_width ());
+	/* the sidebar's group list: one row per group, the Show box hides its strips */
+	Glib::RefPtr<Gtk::TreeModel> gl = _mixer->group_list ().get_model ();
+	ASSERT_EQ (gl->children ().size (), 1u);
+	std::string name;
+	gl->children ()[0].get_value (1, name);
+	EXPECT_EQ (name, "Drums");
+	g->set_name ("Kit");
+	drain ();
+	gl->children ()[0].get_value (1, name);
+	EXPECT_EQ (name, "Kit") << "the row follows the group";
+	_mixer->set_group_shown (g, false);
+	drain ();
+	EXPECT_FALSE (strip (t[1]).get_visible ());
+	EXPECT_TRUE (g->is_hidden ());
+	bool shown_now = true;
+	gl->children ()[0].get_value (0, shown_now);
+	EXPECT_FALSE (shown_now);
+	_mixer->set_group_shown (g, true);
+	drain ();
+	EXPECT_TRUE (strip (t[1]).get_visible ());
+	/* the right-click menu offers the group's operations */
+	StripsTest::press (tabs, 3, 0, (v[0].from + v[0].to) / 2, 4);
+	ASSERT_NE (tabs.menu (), nullptr);
+	EXPECT_EQ (tabs.menu ()->items ().size (), 6u);
+	tabs.menu ()->popdown ();
+}
+
+TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	t[0]->assign (vca);
+	t[2]->assign (vca);
+	bind_mixer ();
+	ASSERT_EQ (shown_names ().size (), 3u);
+
+	_mixer->show_spill (vca);
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), t[2]->name () }));
+	EXPECT_FALSE (_mixer->group_tabs ()->get_sensitive ()) << "no group tabs over a spill";
+	_mixer->show_spill (std::shared_ptr<Stripable> ());
+	EXPECT_EQ (shown_names ().size (), 3u);
+	EXPECT_TRUE (_mixer->group_tabs ()->get_sensitive ());
+
+	/* a mix bus: the strips that feed it */
+	std::shared_ptr<Route> mb = _session->get_praxel (0);
+	ASSERT_TRUE (mb);
+	ASSERT_TRUE (t[1]->send_enable_control (0));
+	t[1]->send_enable_control (0)->set_value (1.0, ZELT::Controllable::NoGroup);
+	drain ();
+	{
+		PraxelSpillButton* spill = strip (mb).fader_canvas ()->fader ()->spill;
+		click_widget (*strip (mb).fader_canvas (), spill);
+		EXPECT_TRUE (_mixer->showing_spill_for (mb));
+		EXPECT_EQ (shown_names (), (std::vector<std::string> { t[1]->name () }));
+		click_widget (*strip (mb).fader_canvas (), spill);
+		EXPECT_EQ (shown_names ().size (), 3u);
+	}
+	/* the spilled VCA goes: the spill ends */
+	_mixer->show_spill (vca);
+	_session->vca_manager ().remove_vca (vca);
+	vca.reset ();
+	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
+}
+
+TEST_F (MixerWindowTest, StripTemplatesApplyToTheSelectedStripsOnly)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	ASSERT_EQ (t[0]->add_processor (std::shared_ptr<Processor> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+	std::string const dir = user_route_template_directory ();
+	ASSERT_TRUE (make_dirs (dir));
+	std::string const file = Glib::build_filename (dir, "Vox.template");
+	ASSERT_EQ (t[0]->save_as_template (file, "Vox", "lead vocal"), 0);
+	auto user_plugins = [] (std::shared_ptr<Route> r) {
+		int n = 0;
+		for (std::shared_ptr<Processor> const& p : r->processors ()) {
+			std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+			n += (i && !i->is_channelstrip () && i->display_to_user ()) ? 1 : 0;
+		}
+		return n;
+	};
+	bind_mixer ();
+	_mixer->strip_templates_changed ();
+	Glib::RefPtr<Gtk::TreeModel> tl = _mixer->template_list ().get_model ();
+	ASSERT_EQ (tl->children ().size (), 1u);
+	std::string name;
+	tl->children ()[0].get_value (0, name);
+	EXPECT_EQ (name, "Vox");
+
+	/* nothing selected: nothing happens, not even a question */
+	EXPECT_FALSE (_mixer->apply_strip_template (file));
+
+	_session->selection ().select_stripable_and_maybe_group (t[2], SelectionSet);
+	drain ();
+	/* a copy of the file elsewhere is no template of the list */
+	std::string const stray = Glib::build_filename (_dir, "stray.template");
+	ASSERT_EQ (t[0]->save_as_template (stray, "Stray", ""), 0);
+	EXPECT_FALSE (_mixer->apply_strip_template (stray));
+	EXPECT_EQ (user_plugins (t[2]), 0);
+	{
+		/* "No" changes nothing */
+		StripsTest::DialogScript script ({ { "Vox", [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_NO); } } });
+		EXPECT_FALSE (_mixer->apply_strip_template (file));
+		EXPECT_EQ (script.done (), 1u);
+		EXPECT_EQ (user_plugins (t[2]), 0);
+	}
+	{
+		/* "Yes" with the question switched off for good */
+		StripsTest::DialogScript script ({ { "Vox", [] (Gtk::Dialog& d) {
+			for (Gtk::Widget* w : d.get_vbox ()->get_children ()) {
+				if (Gtk::CheckButton* cb = dynamic_cast<Gtk::CheckButton*> (w)) {
+					cb->set_active (true);
+				}
+			}
+			d.response (Gtk::RESPONSE_YES);
+		} } });
+		EXPECT_TRUE (_mixer->apply_strip_template (file));
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (user_plugins (t[2]), 1) << "the template's plug-in";
+	EXPECT_EQ (user_plugins (t[1]), 0) << "an unselected strip keeps its own";
+	_session->selection ().select_stripable_and_maybe_group (t[1], SelectionSet);
+	drain ();
+	EXPECT_TRUE (_mixer->apply_strip_template (file)) << "no question the second time";
+	EXPECT_EQ (user_plugins (t[1]), 1);
 }
 
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)

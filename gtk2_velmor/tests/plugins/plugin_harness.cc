@@ -146,7 +146,9 @@ main (int argc, char** argv)
 		PluginUIWindow own (inserts.at (0), false, true);
 		own.set_title ("Vocal: QAV EQ (Mono)");
 		PluginPinWindow pins (piano_eq);
+		inserts.at (0)->plugin_control (5 + 1)->set_value (9.0, ZELT::Controllable::NoGroup);
 		generic.show ();
+		generic.pluginui ()->analysis_expander ().set_expanded (true);
 		own.show ();
 		pins.show ();
 		selector.show_manager ();

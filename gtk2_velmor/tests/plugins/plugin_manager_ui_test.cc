@@ -5,6 +5,10 @@
 #include "plugin_test_util.h"
 
 #include "plugins/plugin_manager_ui.h"
+#include "plugins/plugin_scan_dialog.h"
+#include "strips/route_ui_support.h"
+
+#include "velmor/config/rc_configuration.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -104,4 +108,61 @@ TEST_F (PluginManagerUITest, FavouriteAndHiddenGoToTheEngine)
 
 	_ui->select_row (eq);
 	EXPECT_FALSE (_ui->rescan_selected_button ().get_sensitive ()) << "LV2 bundles are read as data: nothing to scan again";
+}
+
+TEST (PluginScanDialogTime, DecisecondsReadAsUsersExpect)
+{
+	struct Case { int d; char const* text; } const cases[] = {
+		{ -1, "-" }, { 0, "0.0s" }, { 45, "4.5s" }, { 99, "9.9s" }, { 123, "12s" }, { 599, "60s" },
+		{ 600, "1m 00s" }, { 1250, "2m 05s" }, { 35999, "59m 59s" }, { 36000, "1:00:00" }, { 37250, "1:02:05" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (PluginScanDialog::format_deciseconds (c.d), c.text) << c.d;
+	}
+}
+
+/* A verbose scan dialog shows itself on the engine's first message, names the
+ * kind of scan and the plug-in, and closes when the scan ends; its progress bar
+ * drains with the time-out. */
+TEST_F (PluginManagerUITest, ScanDialogFollowsTheScan)
+{
+	std::vector<std::string> kinds;
+	bool seen_mapped = false;
+	{
+		PluginScanDialog psd (false, true, nullptr);
+		ZELT::ScopedConnection c;
+		PluginManager::PluginScanMessage.connect (c, ZELT::invalidator (psd), [&] (std::string k, std::string, bool) {
+			kinds.push_back (k);
+			seen_mapped |= psd.get_mapped () || psd.get_visible ();
+		}, gui_loop ());
+		psd.start ();
+		drain ();
+		EXPECT_FALSE (psd.get_mapped ()) << "closed at the end of the scan";
+		EXPECT_NE (std::find (kinds.begin (), kinds.end (), "closeme"), kinds.end ());
+		EXPECT_NE (std::find (kinds.begin (), kinds.end (), "LADSPA"), kinds.end ());
+	}
+	EXPECT_TRUE (seen_mapped) << "shown while scanning";
+
+	/* the bar, with a time-out of 300 s */
+	Config->set_plugin_scan_timeout (3000);
+	PluginScanDialog psd (false, true, nullptr);
+	psd.message_handler ("LV2", "/some/where/bundle.lv2", true);
+	ASSERT_TRUE (run_until ([&] () { return psd.get_mapped (); }));
+	EXPECT_EQ (psd.frame ().get_label (), "LV2");
+	EXPECT_EQ (psd.message ().get_text (), "Scanning: bundle");
+	struct Tick { int v; char const* text; double fraction; } const ticks[] = {
+		{ 45, "Scan timeout 4.5s", 0.015 }, { 1250, "Scan timeout 2m 05s", 1250.0 / 3000 }, { 3000, "Scanning", 1.0 },
+	};
+	for (auto const& t : ticks) {
+		psd.plugin_scan_timeout (t.v);
+		EXPECT_EQ (psd.progress ().get_text (), t.text);
+		EXPECT_NEAR (psd.progress ().get_fraction (), t.fraction, 1e-4);
+	}
+	psd.plugin_scan_timeout (-300);
+	EXPECT_EQ (psd.progress ().get_text (), "Scanning since 30s");
+	EXPECT_TRUE (psd.long_scan_note ().get_visible ());
+	psd.plugin_scan_timeout (0);
+	EXPECT_EQ (psd.progress ().get_text (), "");
+	EXPECT_FALSE (psd.long_scan_note ().get_visible ());
+	psd.hide ();
 }

@@ -18,6 +18,7 @@
 #include "plugins/new_plugin_preset_dialog.h"
 #include "plugins/plugin_pin_widget.h"
 #include "plugins/plugin_presets_ui.h"
+#include "plugins/plugin_eq_gui.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/time_ctl_gui.h"
 
@@ -242,6 +243,14 @@ TEST_F (PluginWindowTest, OwnLV2GuiIsEmbeddedAndDragsReachTheEngine)
 	EXPECT_NEAR (gain->get_value (), 4.27, 1.0) << "100 pixels up of the design's 450";
 	/* and the engine runs the new setting */
 	EXPECT_GT (pi->plugin ()->get_parameter (port (pi->plugin (), "b2_gain")), 2.0f);
+
+	/* the other way: a change in the engine reaches the GUI while it shows */
+	EXPECT_TRUE (ui->updating ());
+	uint32_t const b3 = port (pi->plugin (), "b3_gain");
+	pi->plugin_control (b3)->set_value (-7.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] () { return ui->value_sent (b3) == -7.5f; })) << ui->value_sent (b3);
+	w.hide ();
+	EXPECT_TRUE (run_until ([&] () { return !ui->updating (); })) << "a hidden GUI is not fed";
 }
 
 /* "Add" in the tool bar saves the current values as a user preset under the
@@ -370,4 +379,81 @@ TEST_F (PluginWindowTest, LatencyOverrideEditorWritesTheUserLatency)
 	ed->units ().set_active (0);
 	ed->change_from_button (-1);
 	EXPECT_EQ (pi->effective_latency (), 0);
+}
+
+TEST (PluginEqGuiFft, TransformOfKnownSignals)
+{
+	/* a unit impulse is flat; a cosine on bin 8 of 64 puts half its size there */
+	std::vector<float> re (64, 0.f), im (64, 0.f);
+	re[0] = 1.f;
+	PluginEqGui::fft (re, im);
+	for (size_t b = 0; b < 64; ++b) {
+		EXPECT_NEAR (std::hypot (re[b], im[b]), 1.0, 1e-5) << b;
+	}
+	for (size_t i = 0; i < 64; ++i) {
+		re[i] = cosf (2 * M_PI * 8 * i / 64);
+		im[i] = 0.f;
+	}
+	PluginEqGui::fft (re, im);
+	EXPECT_NEAR (std::hypot (re[8], im[8]), 32.0, 1e-3);
+	EXPECT_NEAR (std::hypot (re[56], im[56]), 32.0, 1e-3);
+	EXPECT_NEAR (std::hypot (re[9], im[9]), 0.0, 1e-3);
+}
+
+/* The window's "Plugin analysis" section measures the EQ on an impulse: its band
+ * shows at its frequency by its gain, flat far from it, and follows the controls. */
+TEST_F (PluginWindowTest, AnalysisViewMeasuresTheResponse)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (port (pi->plugin (), "b2_gain"));
+	gain->set_value (9.0, ZELT::Controllable::NoGroup);
+	PluginUIWindow& w = window_for (pi, false);
+	PlugUIBase* ui = w.pluginui ();
+	ui->analysis_expander ().set_expanded (true);
+	PluginEqGui* view = ui->analysis_view ();
+	ASSERT_TRUE (view);
+	ASSERT_TRUE (run_until ([&] () { return view->get_mapped (); }));
+	view->run_impulse_analysis ();
+	struct Case { double freq; double gain; float expect; float tol; } const cases[] = {
+		{ 1000, 9.0, 9.f, 1.0f }, { 60, 9.0, 0.f, 1.0f }, { 1000, -6.0, -6.f, 1.0f },
+	};
+	for (auto const& c : cases) {
+		gain->set_value (c.gain, ZELT::Controllable::NoGroup);
+		view->run_impulse_analysis ();
+		float db = 0, phase = 0;
+		ASSERT_TRUE (view->response_at (c.freq, db, phase));
+		EXPECT_NEAR (db, c.expect, c.tol) << c.freq << " Hz with " << c.gain << " dB";
+	}
+	/* the frequency axis: the pixel of a frequency and back */
+	EXPECT_NEAR (view->freq_at (view->x_at (1000, 400), 400), 1000, 1e-6);
+	view->set_range (5);
+	EXPECT_FLOAT_EQ (view->db_max (), 64.f);
+}
+
+/* "Manual Config" keeps the insert's present shape as a manual configuration, in
+ * which outputs can be added; switched off, the engine configures it again. */
+TEST_F (PluginWindowTest, ManualPinConfigurationAndItsReset)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginPinWindow win (pi);
+	win.show ();
+	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
+	PluginPinWidget& pw = win.widget ();
+	EXPECT_FALSE (pi->custom_cfg ());
+	EXPECT_FALSE (pw.add_remove_port (true)) << "outputs change in a manual configuration only";
+	pw.manual_button ().set_active (true);
+	EXPECT_TRUE (pi->custom_cfg ());
+	EXPECT_EQ (pi->get_count (), 2u);
+	uint32_t const outs = pi->output_streams ().n_audio ();
+	ASSERT_TRUE (pw.add_remove_port (true));
+	EXPECT_EQ (pi->output_streams ().n_audio (), outs + 1);
+	ASSERT_TRUE (pw.add_remove_port (false));
+	EXPECT_EQ (pi->output_streams ().n_audio (), outs);
+	drain ();
+	pw.manual_button ().set_active (false);
+	EXPECT_FALSE (pi->custom_cfg ());
+	EXPECT_EQ (pi->get_count (), 2u);
+	EXPECT_TRUE (_reports.empty ()) << _reports.front ();
 }

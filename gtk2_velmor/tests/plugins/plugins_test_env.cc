@@ -31,10 +31,11 @@ public:
 		setenv ("PRAXEL_NO_FAILURE_DIALOGS", "1", 1);
 		_home = test_support::make_temp_dir ("praxel-plugins-test");
 		test_support::make_home_in (_home);
-		/* the build tree's plug-ins, a LADSPA library that cannot be instantiated and
-		 * a stand-in for somebody else's LV2 plug-in; nothing of the system's */
+		/* the build tree's plug-ins, a LADSPA library that cannot be instantiated, a
+		 * stand-in for somebody else's LV2 plug-in and one with an inline display;
+		 * nothing of the system's */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa:" PRAXEL_TEST_LADSPA_DIR, 1);
-		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2:" PRAXEL_BUILD_DIR "/libs/velmor/test-lv2", 1);
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2:" PRAXEL_BUILD_DIR "/libs/velmor/test-lv2:" PRAXEL_TEST_LV2_DIR, 1);
 
 		static std::string arg0 ("gtk2_velmor_plugins_tests");
 		static char* argv_store[] = { &arg0[0], nullptr };

@@ -13,8 +13,11 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "../common/test_support.h"
+
 #include <gtkmm/checkmenuitem.h>
 
+#include "plugins/plugin_display.h"
 #include "plugins/plugin_selector.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/processor_window_proxy.h"
@@ -193,6 +196,8 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	ASSERT_TRUE (fader);
 	EXPECT_FALSE (fader->is_selectable ());
 	EXPECT_EQ (eq_before->position (), ProcessorEntry::PostFader);
+	/* the drag rebuilds the rows: only the processors are kept */
+	std::shared_ptr<Processor> const fader_amp = fader->processor ();
 	drag_row (box, eq_before, box, y_in (fader, 0.1));
 	drain ();
 	ProcessorEntry* eq_row = row (box, before[0]);
@@ -200,8 +205,8 @@ TEST_F (ProcessorBoxTest, DragInsideTheBoxReordersTheEngine)
 	EXPECT_EQ (eq_row->position (), ProcessorEntry::PreFader);
 	ProcessorList const order = bus->processors ();
 	auto at = [&] (std::shared_ptr<Processor> p) { return std::distance (order.begin (), std::find (order.begin (), order.end (), p)); };
-	EXPECT_LT (at (before[0]), at (fader->processor ()));
-	EXPECT_GT (at (before[1]), at (fader->processor ()));
+	EXPECT_LT (at (before[0]), at (fader_amp));
+	EXPECT_GT (at (before[1]), at (fader_amp));
 }
 
 /* Dropping a selected row on another strip copies it there (state and all) or,
@@ -486,4 +491,125 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 	e = box.entry_of (pi);
 	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
 	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
+}
+
+/* A plug-in that draws a picture of itself shows it in its row, redrawn when the
+ * plug-in asks (here: its gain moved); the tertiary-modified double click hides
+ * and shows it, as does the row's "Inline Display" menu item. */
+TEST_F (ProcessorBoxTest, InlineDisplayShowsThePluginsPicture)
+{
+	std::string const display_uri = "urn:praxel:test:level-display";
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, display_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ASSERT_TRUE (pi->plugin ()->has_inline_display ());
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e && e->inline_display ());
+	PluginDisplay* d = e->inline_display ();
+	ASSERT_TRUE (run_until ([&] () { return d->get_mapped () && d->current_height () == 20 && d->get_allocation ().get_height () == 20; }, 5000));
+
+	/* the share of the bar that is lit: green pixels in the middle row */
+	auto lit = [&] () {
+		Pixels const p = grab (*d);
+		if (p.width == 0) {
+			return -1.0;
+		}
+		int n = 0;
+		for (int x = 0; x < p.width; ++x) {
+			uint32_t const c = p.at (x, p.height / 2);
+			n += ((c >> 8) & 0xff) > 0x80 && ((c >> 16) & 0xff) < 0x40;
+		}
+		return (double) n / p.width;
+	};
+	EXPECT_NEAR (lit (), 0.5, 0.02) << "0 dB: the middle of -24..+24";
+	pi->plugin_control (port (pi->plugin (), "gain"))->set_value (12.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (lit () - 0.75) < 0.02; }, 5000)) << lit ();
+
+	/* the gesture and the menu item both toggle it */
+	press_row (box, e, 1, Zedor2ezu::Keyboard::TertiaryModifier, GDK_2BUTTON_PRESS);
+	EXPECT_FALSE (d->get_visible ());
+	press_row (box, e, 1, Zedor2ezu::Keyboard::TertiaryModifier, GDK_2BUTTON_PRESS);
+	EXPECT_TRUE (d->get_visible ());
+	Gtk::Menu* m = e->build_controls_menu ();
+	ASSERT_TRUE (m);
+	std::vector<Gtk::Widget*> const menu_items = m->get_children ();
+	ASSERT_FALSE (menu_items.empty ());
+	Gtk::CheckMenuItem* item = dynamic_cast<Gtk::CheckMenuItem*> (menu_items.front ());
+	ASSERT_TRUE (item);
+	EXPECT_EQ (item->get_label (), "Inline Display");
+	EXPECT_TRUE (item->get_active ());
+	item->set_active (false);
+	EXPECT_FALSE (d->get_visible ());
+	delete m;
+}
+
+/* Plug-ins dragged from the selector's list land before the row they are dropped
+ * on, in their order; one that cannot be made is left out, the others go in. */
+TEST_F (ProcessorBoxTest, PluginsDraggedFromTheSelectorGoInWhereDropped)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	laid_out (box);
+	std::shared_ptr<PluginInsert> first = inserts (bus).at (0);
+
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr failing;
+	for (PluginInfoPtr const& p : pm.ladspa_plugin_info ()) {
+		if (p->name == "Failing") {
+			failing = p;
+		}
+	}
+	ASSERT_TRUE (failing);
+	std::string const text = PluginSelector::drag_text ({ pm.find_plugin (LV2, geq_uri), failing, pm.find_plugin (LV2, peer_uri) });
+	GtkSelectionData storage = GtkSelectionData ();
+	storage.target = gdk_atom_intern ("x-velmor/plugin.info", FALSE);
+	Gtk::SelectionData data (&storage, true);
+	data.set ("x-velmor/plugin.info", 8, (guint8 const*) text.c_str (), (int) text.size ());
+	Glib::RefPtr<Gdk::DragContext> none;
+	box.display ().drag_data_received (none, 0, (int) y_in (row (box, first), 0.1), data, 0, 0);
+	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + peer_uri + " " + eq_uri + " ");
+}
+
+/* What the box must never do: remove the strip's fader (by the delete gesture or
+ * an operation), or apply a template file from outside the template folders. */
+TEST_F (ProcessorBoxTest, FaderAndForeignTemplatesAreLeftAlone)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	laid_out (box);
+	ProcessorEntry* fader = nullptr;
+	for (ProcessorEntry* e : box.entries ()) {
+		std::shared_ptr<Amp> a = std::dynamic_pointer_cast<Amp> (e->processor ());
+		if (a && a->gain_control ()->parameter ().type () == GainAutomation) {
+			fader = e;
+		}
+	}
+	ASSERT_TRUE (fader);
+	std::shared_ptr<Processor> const amp = fader->processor ();
+	size_t const before = bus->processors ().size ();
+	box.idle_delete_processor (amp);
+	box.delete_processors (std::vector<std::shared_ptr<Processor>> { amp });
+	drain ();
+	EXPECT_EQ (bus->processors ().size (), before);
+	ProcessorList const l = bus->processors ();
+	EXPECT_NE (std::find (l.begin (), l.end (), amp), l.end ());
+
+	/* a "Route" file dropped from elsewhere is not applied */
+	std::string const path = _dir + "/elsewhere.template";
+	{
+		XMLTree t;
+		t.set_root (new XMLNode ("Route"));
+		ASSERT_TRUE (t.write (path));
+	}
+	GtkSelectionData storage = GtkSelectionData ();
+	storage.target = gdk_atom_intern ("x-velmor/route.template", FALSE);
+	Gtk::SelectionData data (&storage, true);
+	data.set ("x-velmor/route.template", 8, (guint8 const*) path.c_str (), (int) path.size ());
+	test_support::Messages messages;
+	box.plugin_drop (data, nullptr, Glib::RefPtr<Gdk::DragContext> ());
+	EXPECT_TRUE (messages.any_error_contains ("Invalid route template file"));
+	EXPECT_EQ (bus->processors ().size (), before);
 }

@@ -608,6 +608,7 @@ TEST_F (RouteUITest, TemplatesAreFilesOfTheTemplateFolderOnly)
 		char const* file; /* the file written, or null when the name is refused */
 	} const cases[] = {
 		{ "Lead Vox", "Lead Vox" },
+		{ "My*Bus", "My_Bus" },
 		{ "../../escape", ".._.._escape" },
 		{ "a/b\\c", "a_b_c" },
 		{ "", nullptr },
@@ -640,6 +641,27 @@ TEST_F (RouteUITest, TemplatesAreFilesOfTheTemplateFolderOnly)
 			delete d;
 		}
 	}
+
+	/* saving under a name in use asks first: cancelled, the old template
+	 * stays and the dialog waits for another name; confirmed, it is replaced */
+	std::string const path = Glib::build_filename (dir, std::string ("Lead Vox") + template_suffix);
+	std::string const first = Glib::file_get_contents (path);
+	SaveTemplateDialog* d = new SaveTemplateDialog ("Lead Vox", "");
+	d->description_view ().get_buffer ()->set_text ("second take");
+	{
+		DialogScript script ({ { "already exists", [] (Gtk::Dialog& q) { q.response (Gtk::RESPONSE_CANCEL); } } });
+		v.save_as_template_dialog_response (Gtk::RESPONSE_ACCEPT, d);
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (Glib::file_get_contents (path), first);
+	EXPECT_TRUE (d->get_visible ());
+	{
+		DialogScript script ({ { "already exists", [] (Gtk::Dialog& q) { q.response (Gtk::RESPONSE_ACCEPT); } } });
+		v.save_as_template_dialog_response (Gtk::RESPONSE_ACCEPT, d);
+		EXPECT_EQ (script.done (), 1u);
+	}
+	drain ();
+	EXPECT_NE (Glib::file_get_contents (path).find ("second take"), std::string::npos) << "replaced";
 }
 
 TEST_F (RouteUITest, ShowSendsSendsMenuAndAnalyserButtons)

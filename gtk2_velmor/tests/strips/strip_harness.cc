@@ -44,6 +44,11 @@
 #include "strips/input_port_monitor.h"
 #include "mixer/mixer_ui.h"
 #include "strips/praxel_surround.h"
+#include "strips/praxel_meters.h"
+#include "strips/praxel_mode_selector.h"
+#include "strips/praxel_bus_toggles.h"
+#include "strips/praxel_toggles.h"
+#include "strips/praxel_knob.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
 #include "strips/praxel_vca_strips.h"
@@ -104,6 +109,125 @@ public:
 		stick->render_bg (c, f, s);
 	}
 	PraxelJoystick* stick;
+};
+
+/* a section of the console widgets bound to one track: knobs of each
+ * style, toggles, keys, bus-assign toggles, a mode selector and meters */
+class WidgetsSection : public PraxelStrip
+{
+public:
+	WidgetsSection (VelmorCanvas::Item* p)
+		: PraxelStrip (p)
+	{
+		/* a section number of its own: sections of one number share their
+		 * cached backgrounds */
+		_strip_section = 90;
+		trim = new PraxelKnob (this);
+		qurn = new PraxelQurnKnob (this);
+		pan = new PraxelPanKnob (this);
+		width = new PraxelWidthKnob (this);
+		safe = new PraxelToggle (this);
+		safe->text = "Safe";
+		key = new PraxelButton (this, 1);
+		key->text = "Iso";
+		bus = new Praxel_BusToggle (this);
+		bus->bus_index = 1;
+		master = new Praxel_MasterToggle (this);
+		master->text = "Mstr";
+		mode = new PraxelModeSelector (this, &VELMOR::RouteGroup::is_monitoring);
+		mode->set_mode_strings (std::list<std::pair<int, std::string>>{ { 0, "Auto" }, { 1, "In" }, { 2, "Disk" }, { 3, "Cue" } });
+		bar = new PraxelMeterBar (this);
+		needle = new PraxelPointerMeter (this, true);
+		phase = new PraxelPhaseMeter (this);
+		for (PraxelWidget* w : std::initializer_list<PraxelWidget*>{ trim, qurn, pan, width, safe, key, bus, master, mode, bar, needle, phase }) {
+			add_widget (w);
+		}
+	}
+	void scale_strip_to (float w, float h, bool) override
+	{
+		set_size (VelmorCanvas::Rect (0, 0, w, h));
+		float const u = unit ();
+		auto place = [u] (PraxelWidget* x, float px, float py, float pw, float ph) {
+			x->set_position (VelmorCanvas::Duple (px * u, py * u));
+			x->set_size (VelmorCanvas::Rect (0, 0, pw * u, ph * u));
+		};
+		place (trim, 6, 6, 40, 40);
+		place (qurn, 52, 6, 40, 40);
+		place (pan, 98, 6, 40, 40);
+		place (width, 144, 6, 40, 40);
+		place (safe, 6, 52, 60, 16);
+		place (key, 72, 52, 40, 16);
+		place (bus, 118, 52, 60, 16);
+		place (master, 6, 72, 60, 16);
+		place (mode, 72, 72, 60, 16);
+		place (bar, 186, 6, 12, 120);
+		place (needle, 6, 94, 80, 50);
+		place (phase, 92, 128, 90, 12);
+	}
+	void strip_property_changed (ZELT::PropertyChange const&) override {}
+	void set_strip_route (std::shared_ptr<VELMOR::Route> r, bool flag) override
+	{
+		PraxelStrip::set_strip_route (r, flag);
+		for (PraxelWidget* w : widgets ()) {
+			w->show ();
+		}
+		trim->set_controllable (r, r->trim_control ());
+		qurn->set_controllable (r, r->gain_control ());
+		pan->set_controllable (r, r->pan_azimuth_control ());
+		width->set_controllable (r, r->pan_width_control ());
+		safe->set_controllable (r, r->solo_safe_control ());
+		key->set_controllable (r, r->solo_isolate_control ());
+		/* the track's send to the first mix bus, when the session has one */
+		bus->set_controllable (r, r->send_enable_control (0));
+		bus->set_bus_route (r->session ().get_praxel (0));
+		master->set_controllable (r, r->master_send_enable_control ());
+		mode->set_controllable (r, std::dynamic_pointer_cast<VELMOR::Track> (r) ? std::dynamic_pointer_cast<VELMOR::Track> (r)->monitoring_control () : std::shared_ptr<ZELT::Controllable> (),
+		                        [] (std::shared_ptr<VELMOR::Route> t) {
+			                        std::shared_ptr<VELMOR::Track> tr = std::dynamic_pointer_cast<VELMOR::Track> (t);
+			                        return tr ? std::shared_ptr<ZELT::Controllable> (tr->monitoring_control ()) : std::shared_ptr<ZELT::Controllable> ();
+		                        });
+	}
+	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override
+	{
+		/* the panel with the widgets' backgrounds, then their top layer */
+		render_section_panel (c, f, s);
+		for (PraxelWidget* w : widgets ()) {
+			if (w->visible ()) {
+				c->save ();
+				w->render_bg_top (c, f);
+				c->restore ();
+			}
+		}
+	}
+	/* what a section's meter refresh would feed */
+	void feed (float l, float r)
+	{
+		bar->meter (l, r, l, r, true, true);
+		needle->meter (l);
+		phase->meter (0.6f, -0.2f);
+	}
+
+	PraxelKnob* trim;
+	PraxelQurnKnob* qurn;
+	PraxelPanKnob* pan;
+	PraxelWidthKnob* width;
+	PraxelToggle* safe;
+	PraxelButton* key;
+	Praxel_BusToggle* bus;
+	Praxel_MasterToggle* master;
+	PraxelModeSelector* mode;
+	PraxelMeterBar* bar;
+	PraxelPointerMeter* needle;
+	PraxelPhaseMeter* phase;
+};
+
+class WidgetsCanvas : public PraxelStripCanvas
+{
+public:
+	WidgetsCanvas () { _strip = section = new WidgetsSection (root ()); }
+	float natural_width () const override { return 204.f; }
+	float natural_height () const override { return 146.f; }
+	WidgetsSection* section;
 };
 
 class StickCanvas : public PraxelStripCanvas
@@ -169,6 +293,7 @@ main (int argc, char** argv)
 	}
 	{
 		VELMOR::Session session (*engine, session_dir, session_name);
+		session.add_praxel_busses (1);
 		VELMOR::AudioTrackList tl = session.new_audio_track (1, 2, nullptr, 3, "Track", VELMOR::PresentationInfo::max_order);
 		VELMOR::RouteList bl = session.new_audio_route (2, 2, nullptr, 1, "Drum Bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
 		std::vector<std::string> phys;
@@ -252,6 +377,9 @@ main (int argc, char** argv)
 		extra->pack_start (*stick, false, false);
 		InputPortMonitor* audio_in = Gtk::manage (new InputPortMonitor (VELMOR::DataType::AUDIO, 48000, InputPortMonitor::Horizontal));
 		InputPortMonitor* midi_in = Gtk::manage (new InputPortMonitor (VELMOR::DataType::MIDI, 48000, InputPortMonitor::Horizontal));
+		WidgetsCanvas* console = Gtk::manage (new WidgetsCanvas);
+		extra->pack_start (*console, false, false);
+		console->set_route (tl.front (), false);
 		extra->pack_start (*audio_in, false, false);
 		extra->pack_start (*midi_in, false, false);
 		strips->pack_start (*extra, false, false);
@@ -278,6 +406,7 @@ main (int argc, char** argv)
 				m->update_meters ();
 			}
 			fb->fast_update ();
+			console->section->feed (0.7f, 0.55f);
 			audio_in->update (-9.f, -3.f);
 			audio_in->update (history);
 			midi_in->update (activity);

@@ -15,6 +15,9 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/shell_pages.h"
+#include "scripting/luainstance.h"
+#include "zedor2ezu/keyboard.h"
+#include "zelt/xml.h"
 #include "widgets/velmor_button.h"
 #include "app/velmor_ui.h"
 #include "config/ui_config.h"
@@ -540,4 +543,75 @@ TEST_F (TransportBar, ThePagesNavigationSitsInTheBarsHolders)
 	EXPECT_EQ (bar->editor_light (4).get_child (), &page->prefs_dropdown);
 	EXPECT_EQ (bar->editor_light (0).get_child (), &page->left_attachment_button);
 	EXPECT_EQ (bar->editor_light (4).get_parent (), nullptr);
+}
+
+TEST_F (TransportBar, ActionScriptsFillRunAndEmptyTheirSlots)
+{
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (50);
+	LuaInstance* li = LuaInstance::instance ();
+	auto write = [] (std::string const& name, std::string const& text) {
+		const std::string path = transport_test::home () + "/" + name;
+		EXPECT_TRUE (g_file_set_contents (path.c_str (), text.c_str (), -1, nullptr));
+		return path;
+	};
+	const std::string good = write ("group.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Fader Group\", description = \"a group\" }\n"
+	                                             "function factory (params) return function () Session:new_route_group (\"made by a script\") end end\n");
+	const std::string no_factory = write ("nofactory.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Nothing\" }\n");
+	const std::string failing = write ("failing.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Broken\" }\n"
+	                                                  "function factory () return function () error (\"on purpose\") end end\n");
+	const std::string hook = write ("hook.lua", "velmor { [\"type\"] = \"EditorHook\", name = \"Hook\" }\nfunction factory () return function () end end\n");
+	Glib::RefPtr<Gtk::Action> a10 = ActionManager::get_action ("LuaAction", "script-10", false);
+	ASSERT_TRUE (a10);
+	EXPECT_FALSE (a10->get_sensitive ());
+	EXPECT_EQ (bar.action_script_button (9).get_text (), "a");
+
+	/* scripts that cannot be actions leave the slot empty */
+	std::string name;
+	for (std::string const& p : { no_factory, hook }) {
+		EXPECT_FALSE (li->add_lua_action (9, p)) << p;
+		EXPECT_FALSE (li->lua_action_name (9, name));
+	}
+
+	/* a script in slot 10: its initial on the button, its name on the action, which runs it */
+	ASSERT_TRUE (li->add_lua_action (9, good));
+	EXPECT_TRUE (li->lua_action_name (9, name));
+	EXPECT_EQ (name, "Fader Group");
+	EXPECT_EQ (bar.action_script_button (9).get_text (), "F");
+	EXPECT_EQ (a10->property_label ().get_value (), "Fader Group");
+	EXPECT_TRUE (a10->get_sensitive ());
+	EXPECT_FALSE (session ()->route_group_by_name ("made by a script"));
+	a10->activate ();
+	EXPECT_TRUE (session ()->route_group_by_name ("made by a script"));
+
+	/* kept with the session: the slots' state brings them back */
+	std::unique_ptr<XMLNode> state (&li->get_action_state ());
+	li->remove_lua_action (9);
+	EXPECT_EQ (bar.action_script_button (9).get_text (), "a");
+	EXPECT_EQ (a10->property_label ().get_value (), "Unset #10");
+	EXPECT_FALSE (a10->get_sensitive ());
+	li->set_action_state (*state);
+	EXPECT_TRUE (li->lua_action_name (9, name));
+	EXPECT_EQ (bar.action_script_button (9).get_text (), "F");
+
+	/* a script that fails is reported, not fatal */
+	ASSERT_TRUE (li->add_lua_action (0, failing));
+	EXPECT_FALSE (li->call_lua_action (0));
+
+	/* shift-right-click (the tertiary modifier) empties a slot */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 3;
+	ev.state = Zedor2ezu::Keyboard::TertiaryModifier;
+	EXPECT_TRUE (bar.bind_lua_action_script (&ev, 9));
+	EXPECT_FALSE (li->lua_action_name (9, name));
+	/* a left click on a filled slot is the action's, not the assignment's */
+	ev.button = 1;
+	ev.state = 0;
+	EXPECT_FALSE (bar.bind_lua_action_script (&ev, 0));
+	li->remove_lua_action (0);
 }

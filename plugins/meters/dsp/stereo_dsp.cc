@@ -454,8 +454,7 @@ private:
 		uint32_t bits;
 		memcpy(&bits, &x, 4);
 		for (int b = 0; b < 23; ++b)
-			if (bits & (1u << b))
-				++_data[560 + b];
+			_data[560 + b] += (int32_t)((bits >> b) & 1u); // branch-free, vectorises
 		// Full-scale squares: element 150 + k counts magnitudes of 2^k
 		// (k = -32 .. 7); the second set counts the current report only.
 		int e;

@@ -497,7 +497,7 @@ bool legend_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 void legend_size_request(nelkit_widget*, int* w, int* h)
 {
 	*w = 330;
-	*h = 40;
+	*h = 32; // the legend image is 40 high; its lower rows are empty
 }
 
 void legend_changed(PhaseWheelUi* ui)
@@ -776,6 +776,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	ui->gain_dial->annotation_cb = gain_annotation;
 	ui->gain_dial->annotation_handle = ui;
 	ui->persistence_dial = nelkit_dial_new(0, 100, 1, 22, 22, 10.5f, 10.5f, 10);
+	ui->persistence_dial->widget->xalign = 1;
 	nelkit_dial_set_value(ui->persistence_dial, 33);
 	ui->persistence_dial->dfl = 33;
 	ui->fft_select = nelkit_select_new();

@@ -204,3 +204,99 @@ TEST_F(Glue, MoreRequestsThanTheRingHoldsAreAllDrawn)
 }
 
 } // namespace
+
+namespace {
+
+// The fit-to-window form: a unit whose one 100 x 60 widget records where
+// presses reach it.
+nelkit_widget *fit_root, *fit_widget;
+int fit_press_x = -1, fit_press_y = -1;
+
+nelkit_widget* fit_down(nelkit_widget* w, const nelkit_event* ev)
+{
+	fit_press_x = ev->x;
+	fit_press_y = ev->y;
+	return w;
+}
+
+void* fit_build(nelkit_gui*, LV2UI_Write_Function, LV2UI_Controller, nelkit_widget** root, const LV2_Feature* const*,
+                const char*)
+{
+	fit_root = nelkit_vbox_new(false, 0);
+	fit_widget = nelkit_widget_new(&probe_a, "fit");
+	fit_widget->expose = probe_expose;
+	fit_widget->size_request = probe_request;
+	fit_widget->size_allocate = probe_allocate;
+	fit_widget->mousedown = fit_down;
+	nelkit_box_pack(fit_root, fit_widget, true, true);
+	*root = fit_root;
+	return &probe_a;
+}
+
+void fit_cleanup(void*)
+{
+	nelkit_widget_destroy(fit_widget);
+	nelkit_container_destroy(fit_root);
+}
+
+const nelkit_unit fit_unit = [] {
+	nelkit_unit u;
+	u.build = fit_build;
+	u.cleanup = fit_cleanup;
+	u.port_event = port_event;
+	u.fit_canvas = true;
+	return u;
+}();
+
+struct FitCase {
+	const char* name;
+	int window_w, window_h;
+	int xoff, yoff;
+	float scale; // canvas pixels per window pixel
+};
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class FitToWindow : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitToWindow, CanvasIsCentredAtFullSizeAndPressesReachItsWidgets)
+{
+	const FitCase& c = GetParam();
+	Display* display = XOpenDisplay(nullptr);
+	ASSERT_NE(display, nullptr) << "no X display";
+	const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, 500, 0, 0, 0);
+	XMapWindow(display, parent);
+	XSync(display, False);
+	LV2_Feature parent_f{LV2_UI__parent, (void*)parent};
+	const LV2_Feature* features[] = {&parent_f, nullptr};
+	LV2UI_Widget widget = nullptr;
+	nelkit_gui* gui = (nelkit_gui*)nelkit_gui_instantiate(&fit_unit, "urn:test:fit", nullptr, nullptr, &widget, features);
+	ASSERT_NE(gui, nullptr);
+	for (int i = 0; i < 200 && gui->frames_drawn == 0; ++i) {
+		nelkit_gui_idle(gui);
+		XSync(display, False);
+	}
+	EXPECT_EQ(gui->width, 100);
+	EXPECT_EQ(gui->height, 60);
+	nelkit_gl_reshape(gui, c.window_w, c.window_h);
+	EXPECT_EQ(gui->xoff, c.xoff) << c.name;
+	EXPECT_EQ(gui->yoff, c.yoff) << c.name;
+	EXPECT_FLOAT_EQ(gui->xyscale, c.scale) << c.name;
+	EXPECT_EQ(gui->width, 100) << "the canvas keeps its size";
+	// A press at the window's centre reaches the widget's centre.
+	fit_press_x = fit_press_y = -1;
+	nelkit_gl_mouse(gui->view, 1, true, c.window_w / 2, c.window_h / 2);
+	nelkit_gl_mouse(gui->view, 1, false, c.window_w / 2, c.window_h / 2);
+	EXPECT_NEAR(fit_press_x, 50, 1) << c.name;
+	EXPECT_NEAR(fit_press_y, 30, 1) << c.name;
+	nelkit_gui_cleanup(gui);
+	XDestroyWindow(display, parent);
+	XCloseDisplay(display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FitToWindow,
+                         ::testing::Values(FitCase{"the canvas size", 100, 60, 0, 0, 1},
+                                           FitCase{"twice as wide", 200, 60, 50, 0, 1},
+                                           FitCase{"twice the size and wider still", 400, 120, 100, 0, .5f},
+                                           FitCase{"taller", 100, 120, 0, 30, 1}));
+
+} // namespace

@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -206,6 +208,71 @@ INSTANTIATE_TEST_SUITE_P(Steps, SpinFormat,
                                            SpinCase{30, 600, 15, 120, "120"}, SpinCase{0, 1, 0.25f, 0.5f, "0.5"},
                                            SpinCase{0, 1, 0.05f, 0.35f, "0.35"},
                                            SpinCase{0, 1, 0.0001f, 0.1234f, "0.1234"}));
+
+// The xy plot over a black 400 x 300 area with data in pixels: x as is,
+// y measured upwards from the bottom edge.
+class XYPlot : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		p = nelkit_xydraw_new();
+		p->x_scale = 1.f / 400;
+		p->y_scale = 1.f / 300;
+		p->colour[0] = 1;
+		p->colour[1] = p->colour[2] = 0;
+		p->colour[3] = 1;
+	}
+	void TearDown() override { nelkit_xydraw_destroy(p); }
+	void set(std::initializer_list<std::pair<float, float>> pts)
+	{
+		std::vector<float> xs, ys;
+		for (auto& q : pts) {
+			xs.push_back(q.first);
+			ys.push_back(q.second);
+		}
+		nelkit_xydraw_set_points(p, (uint32_t)xs.size(), xs.data(), ys.data());
+	}
+	// Red level of the pixel after one expose of the whole plot.
+	int red_at(int x, int y)
+	{
+		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+		cairo_t* cr = cairo_create(s);
+		const nelkit_rect all{0, 0, 400, 300};
+		p->widget->expose(p->widget, cr, &all);
+		cairo_destroy(cr);
+		cairo_surface_flush(s);
+		const uint32_t px = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
+		cairo_surface_destroy(s);
+		return (px >> 16) & 0xff;
+	}
+	nelkit_xydraw* p = nullptr;
+};
+
+TEST_F(XYPlot, OneBarPerColumnUpToItsHighestPoint)
+{
+	EXPECT_EQ(red_at(100, 200), 0) << "no points: background only";
+	// Two points in column 100: one bar, from the higher (150 up) down.
+	set({{100.2f, 50}, {100.4f, 150}, {300, 30}});
+	EXPECT_GT(red_at(99, 160), 200);
+	EXPECT_GT(red_at(99, 290), 200);
+	EXPECT_EQ(red_at(99, 140), 0) << "not above the higher point";
+	EXPECT_GT(red_at(299, 275), 200);
+	EXPECT_EQ(red_at(299, 260), 0);
+}
+
+TEST_F(XYPlot, PointsOutsideTheAreaAreSkippedOrClampedAndArraysOnlyGrow)
+{
+	set({{-5, 100}, {200, 400}, {250, -50}, {405, 100}, {380, 10}});
+	EXPECT_EQ(red_at(2, 250), 0) << "left of the area";
+	EXPECT_GT(red_at(199, 2), 200) << "above the area: up to its top edge";
+	EXPECT_EQ(red_at(249, 290), 0) << "below the area: only a stub at the bottom edge";
+	EXPECT_GT(red_at(379, 295), 200);
+	EXPECT_EQ(p->capacity, 5u);
+	set({{10, 10}, {20, 20}});
+	EXPECT_EQ(p->count, 2u);
+	EXPECT_EQ(p->capacity, 5u) << "fewer points reuse the arrays";
+	EXPECT_EQ(red_at(199, 2), 0) << "the old points are gone";
+}
 
 TEST(Select, NearestValueWithTiesToTheLowerIndex)
 {

@@ -323,6 +323,46 @@ TEST_F (SurroundTest, TheBedIsRenderedForHeadphones)
 	EXPECT_EQ (last_peak, 0.f);
 }
 
+/* The 5.1 speaker mode: each bed channel lands on its 5.1 speaker (the heights on
+ * the floor speakers below, the rears on the sides, 3 dB down), the last six
+ * outputs are silent, and the headphone pair still hears the whole bed. */
+TEST_F (SurroundTest, TheFiveOneFoldDown)
+{
+	const pframes_t n = 256;
+	SurroundReturn ret (*_session);
+	const ChanCount bed (DataType::AUDIO, 12);
+	ChanCount out;
+	ASSERT_TRUE (ret.can_support_io_configuration (bed, out));
+	ASSERT_TRUE (ret.configure_io (bed, out));
+	BufferSet bufs;
+	bufs.ensure_buffers (out, n);
+	EXPECT_EQ (ret.speaker_mode_control ()->get_value (), (double) SurroundReturn::Speakers714);
+	ret.speaker_mode_control ()->set_value (SurroundReturn::Speakers51, ZELT::Controllable::NoGroup);
+	const float h = 0.70710678f;
+	struct Case {
+		int from;
+		int to;
+		float gain;
+	} const cases[] = { { 0, 0, 1 }, { 1, 1, 1 }, { 2, 2, 1 }, { 3, 3, 1 }, { 4, 4, 1 }, { 5, 5, 1 },
+	                    { 6, 4, h }, { 7, 5, h }, { 8, 0, h }, { 9, 1, h }, { 10, 4, h }, { 11, 5, h } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.from);
+		bufs.set_count (bed);
+		for (uint32_t k = 0; k < 12; ++k) {
+			std::fill (bufs.get_audio (k).data (), bufs.get_audio (k).data () + n, k == (uint32_t) c.from ? 0.5f : 0.f);
+		}
+		ret.run (bufs, 0, n, 1.0, n, true);
+		for (uint32_t k = 0; k < 12; ++k) {
+			EXPECT_NEAR (bufs.get_audio (k).data ()[n - 1], k == (uint32_t) c.to ? 0.5f * c.gain : 0.f, 1e-6) << "output " << k;
+		}
+		float ears = 0;
+		for (int e = 12; e < 14; ++e) {
+			ears = std::max (ears, fabsf (bufs.get_audio (e).data ()[n - 1]));
+		}
+		EXPECT_GT (ears, 0.05f) << "the headphones hear the whole bed";
+	}
+}
+
 /* Through the engine: the surround master's outputs go to the hardware (with the
  * dummy's eight outputs, the headphone pair to the first two), the headphone pair
  * follows where the send places the channel, and its mute silences it. */
@@ -363,6 +403,7 @@ TEST_F (SurroundTest, TheHeadphonePairReachesTheHardware)
 
 	/* the renderer choice and the mute are kept with the session */
 	_srnd->surround_return ()->binaural_renderer_control ()->set_value (SurroundReturn::Crossfeed, ZELT::Controllable::NoGroup);
+	_srnd->surround_return ()->speaker_mode_control ()->set_value (SurroundReturn::Speakers51, ZELT::Controllable::NoGroup);
 	ASSERT_EQ (_session->save_state (), 0);
 	const std::string path = _session->path ();
 	_chan.reset ();
@@ -376,6 +417,7 @@ TEST_F (SurroundTest, TheHeadphonePairReachesTheHardware)
 	ASSERT_TRUE (back);
 	EXPECT_EQ (back->binaural_renderer_control ()->get_value (), (double) SurroundReturn::Crossfeed);
 	EXPECT_EQ (back->binaural_mute_control ()->get_value (), 1.0);
+	EXPECT_EQ (back->speaker_mode_control ()->get_value (), (double) SurroundReturn::Speakers51);
 	EXPECT_EQ (_session->surround_master ()->n_outputs ().n_audio (), 14u);
 	EXPECT_TRUE (_session->surround_master ()->output ()->audio (12)->connected_to (outs[0]));
 }

@@ -150,6 +150,12 @@ ParameterDescriptor::ParameterDescriptor (Noktal::Parameter const& p)
 		upper = 1.0f;
 		toggled = true;
 		break;
+	case SurroundSpeakerMode:
+		enumeration = true;
+		integer_step = true;
+		upper = 1.0f;
+		scale_points = { { "7.1.4", 0.0f }, { "5.1", 1.0f } };
+		break;
 	case PanSurroundStereoMode:
 	case PanSurroundAutoHeight:
 	case BinauralRenderMode:
@@ -378,6 +384,7 @@ const TypeName type_names[] = {
 	{ BinauralRenderMode, "binaural-render-mode" },
 	{ BinauralRenderer, "binaural-renderer" },
 	{ BinauralOutputMute, "binaural-output-mute" },
+	{ SurroundSpeakerMode, "surround-speaker-mode" },
 	{ PanAzimuthAutomation, "pan-azimuth" },
 	{ PanWidthAutomation, "pan-width" },
 	{ PanElevationAutomation, "pan-elevation" },

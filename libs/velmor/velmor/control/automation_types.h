@@ -71,7 +71,9 @@ enum AutomationType {
 	/* the surround master's headphone output: which renderer makes it, and
 	 * its mute */
 	BinauralRenderer,
-	BinauralOutputMute
+	BinauralOutputMute,
+	/* the surround master's speakers: the whole 7.1.4 bed or its 5.1 fold-down */
+	SurroundSpeakerMode
 };
 
 /* The range, law and presentation of a parameter. */

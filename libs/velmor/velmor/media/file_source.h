@@ -20,6 +20,8 @@ public:
 
 	std::string path () const { return _path; }
 	std::string origin () const { return _origin; }
+	/* The file this one was made from (an import's original). */
+	void set_origin (std::string const& o) { _origin = o; }
 	uint16_t channel () const { return _channel; }
 	bool within_session () const { return _within_session; }
 	/* Never written again (its file is shared with other sessions or a library). */

@@ -316,6 +316,7 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 	}
 	for (auto& o : outs) {
 		o->mark_streaming_write_completed ();
+		o->set_origin (path);
 		o->set_natural_position (timepos_t (timecode));
 		o->set_flag (Source::Removable, false);
 		o->set_flag (Source::RemovableIfEmpty, false);

@@ -40,6 +40,7 @@ SurroundReturn::SurroundReturn (Session& s)
 	};
 	_renderer_control = mk (BinauralRenderer);
 	_mute_control = mk (BinauralOutputMute);
+	_speaker_mode_control = mk (SurroundSpeakerMode);
 	/* the interpolation of the 4-times oversampling: a Hann-windowed sinc over the 12
 	 * samples around each point between samples 5 and 6 of the history */
 	for (int p = 0; p < 4; ++p) {
@@ -332,9 +333,29 @@ SurroundReturn::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_
 	}
 	if (_binaural_out && bufs.available ().n_audio () >= SurroundSend::bed_channels + binaural_channels && bufs.count ().n_audio () >= SurroundSend::bed_channels) {
 		render_binaural (bufs, nframes);
+		if (_speaker_mode_control->get_value () >= 0.5) {
+			fold_to_51 (bufs, nframes);
+		}
 		ChanCount c = bufs.count ();
 		c.set_audio (SurroundSend::bed_channels + binaural_channels);
 		bufs.set_count (c);
+	}
+}
+
+void
+SurroundReturn::fold_to_51 (BufferSet& bufs, pframes_t nframes)
+{
+	/* into: L, R, C, LFE, Ls, Rs; from: the rears (6, 7) into the sides (4, 5), the
+	 * top fronts (8, 9) into L and R, the top rears (10, 11) into the sides */
+	static const int into[12] = { -1, -1, -1, -1, -1, -1, 4, 5, 0, 1, 4, 5 };
+	const float g = 0.70710678f;
+	for (uint32_t c = 6; c < SurroundSend::bed_channels; ++c) {
+		Sample* from = bufs.get_audio (c).data ();
+		Sample* to = bufs.get_audio (into[c]).data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			to[i] += g * from[i];
+		}
+		std::fill (from, from + nframes, 0.f);
 	}
 }
 
@@ -359,6 +380,7 @@ SurroundReturn::state () const
 	node.set_property ("type", std::string ("surround-return"));
 	node.add_child_nocopy (_renderer_control->get_state ());
 	node.add_child_nocopy (_mute_control->get_state ());
+	node.add_child_nocopy (_speaker_mode_control->get_state ());
 	return node;
 }
 
@@ -376,6 +398,8 @@ SurroundReturn::set_state (XMLNode const& node, int version)
 			_renderer_control->set_state (*c, version);
 		} else if (t == BinauralOutputMute) {
 			_mute_control->set_state (*c, version);
+		} else if (t == SurroundSpeakerMode) {
+			_speaker_mode_control->set_state (*c, version);
 		}
 	}
 	return 0;

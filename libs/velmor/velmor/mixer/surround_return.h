@@ -44,6 +44,15 @@ public:
 	};
 	std::shared_ptr<AutomationControl> binaural_renderer_control () const { return _renderer_control; }
 	std::shared_ptr<AutomationControl> binaural_mute_control () const { return _mute_control; }
+	/* the speakers fed: the 7.1.4 bed (0), or its 5.1 fold-down (1: the heights
+	 * into the floor speakers below them and the rears into the sides, 3 dB
+	 * down, on the first six outputs; the others silent). The measurement and
+	 * the headphone pair are of the whole bed. */
+	enum SpeakerMode {
+		Speakers714 = 0,
+		Speakers51 = 1
+	};
+	std::shared_ptr<AutomationControl> speaker_mode_control () const { return _speaker_mode_control; }
 	/* Where a bed speaker is heard: azimuth in degrees (positive to the left) and
 	 * elevation in degrees. */
 	static void speaker_direction (uint32_t bed_channel, float& azimuth, float& elevation);
@@ -93,6 +102,8 @@ private:
 	float _mute_step = 1.f / 256.f;
 	std::shared_ptr<AutomationControl> _renderer_control;
 	std::shared_ptr<AutomationControl> _mute_control;
+	std::shared_ptr<AutomationControl> _speaker_mode_control;
+	void fold_to_51 (BufferSet&, pframes_t nframes);
 
 	Biquad _shelf, _highpass;
 	std::vector<Channel> _channels;

@@ -1,0 +1,47 @@
+#pragma once
+
+/* A plug-in's inline display: the small picture the plug-in draws of its
+ * state, shown in processor rows and editors. Redrawn when the plug-in asks;
+ * the plug-in is dropped when it goes away. */
+
+#include <memory>
+
+#include <gtkmm/drawingarea.h>
+
+#include "zelt/signals.h"
+
+namespace VELMOR {
+class Plugin;
+}
+
+class PluginDisplay : public Gtk::DrawingArea
+{
+public:
+	PluginDisplay (std::shared_ptr<VELMOR::Plugin>, uint32_t max_height = 80);
+	~PluginDisplay () override;
+
+	uint32_t max_height () const { return _max_height; }
+	uint32_t current_height () const { return _cur_height; }
+	/* how often the plug-in drew for this display */
+	uint64_t renders () const { return _renders; }
+
+protected:
+	bool on_expose_event (GdkEventExpose*) override;
+	void on_size_request (Gtk::Requisition*) override;
+	bool on_button_press_event (GdkEventButton*) override { return false; }
+	bool on_button_release_event (GdkEventButton*) override { return false; }
+
+	virtual void update_height_alloc (uint32_t inline_height);
+	virtual uint32_t render_inline (cairo_t*, uint32_t width);
+	virtual void display_frame (cairo_t*, double w, double h);
+
+	void plugin_going_away ();
+
+	std::shared_ptr<VELMOR::Plugin> _plug;
+	ZELT::ScopedConnectionList _qdraw_connection;
+	ZELT::ScopedConnection _death_connection;
+	cairo_surface_t* _surf = nullptr;
+	uint32_t _max_height;
+	uint32_t _cur_height = 1;
+	uint64_t _renders = 0;
+};

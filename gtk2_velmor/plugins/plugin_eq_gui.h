@@ -1,0 +1,88 @@
+#pragma once
+
+/* The analysis panel of a plug-in window: the frequency response (amplitude
+ * and, when asked, phase) of the plug-in, measured by running a separate
+ * instance of it on a unit impulse, drawn on a logarithmic frequency axis
+ * over a chosen dB range, with the value under the pointer. It measures only
+ * while shown, again at every update so that it follows the parameters. */
+
+#include <memory>
+#include <vector>
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/combobox.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/table.h>
+
+namespace VELMOR {
+class Plugin;
+class PluginInsert;
+}
+
+class PluginEqGui : public Gtk::Table
+{
+public:
+	PluginEqGui (std::shared_ptr<VELMOR::PluginInsert>);
+	~PluginEqGui () override;
+
+	void start_listening ();
+	void stop_listening ();
+	void start_updating ();
+	void stop_updating ();
+	/* one measurement (the analysis instance takes the insert's values first) */
+	void run_impulse_analysis ();
+
+	/* the measured response at a frequency: amplitude in dB and phase in radians;
+	 * false before the first measurement */
+	bool response_at (double freq_hz, float& db, float& phase) const;
+	/* the range shown, by the range list's row (0: ±6 dB ... 5: ±64 dB) */
+	void set_range (int row);
+	float db_min () const { return _db_min; }
+	float db_max () const { return _db_max; }
+	Gtk::CheckButton& show_phase_button () { return _show_phase_button; }
+	Gtk::Label& info_label () { return _info_label; }
+	/* the frequency at x pixels of a graph w pixels wide, and back */
+	double freq_at (double x, double w) const;
+	double x_at (double freq, double w) const;
+
+	/* an in-place radix-2 transform (n a power of two) */
+	static void fft (std::vector<float>& re, std::vector<float>& im);
+
+protected:
+	void on_show () override;
+	void on_hide () override;
+
+private:
+	bool timeout_callback ();
+	void change_db_scale ();
+	bool expose_analysis_area (GdkEventExpose*);
+	bool analysis_area_mouseover (GdkEventMotion*);
+	bool analysis_area_mouseexit (GdkEventCrossing*);
+	void update_pointer_info (double x);
+
+	std::shared_ptr<VELMOR::PluginInsert> _insert;
+	std::shared_ptr<VELMOR::Plugin> _analysis_plugin;
+	float _sample_rate;
+	float _db_min = -12, _db_max = 12, _db_step = 3;
+	float _log_axis_coeff;
+	float _log_axis_max;
+	uint32_t _impulse_size = 8192;
+	std::vector<float> _amplitude_db; /* per bin, 0 .. impulse_size / 2 */
+	std::vector<float> _phase;
+	Gtk::DrawingArea _graph_area;
+	Gtk::Label _info_label;
+	struct RangeColumns : public Gtk::TreeModel::ColumnRecord {
+		RangeColumns () { add (dbMin); add (dbMax); add (dbStep); add (name); }
+		Gtk::TreeModelColumn<float> dbMin;
+		Gtk::TreeModelColumn<float> dbMax;
+		Gtk::TreeModelColumn<float> dbStep;
+		Gtk::TreeModelColumn<std::string> name;
+	} _range_columns;
+	Gtk::ComboBox _range_combo;
+	Glib::RefPtr<Gtk::ListStore> _range_model;
+	Gtk::CheckButton _show_phase_button;
+	sigc::connection _update_timer;
+	int _pointer_x = -1;
+};

@@ -1,0 +1,83 @@
+/* The processor box in the mixer's strips: every strip shows its route's
+ * processors, and the strips share one clipboard, so a plug-in copied in one
+ * strip pastes into another. */
+
+#include "plugin_test_util.h"
+
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+
+using namespace VELMOR;
+using namespace PluginsTest;
+
+namespace {
+
+class MixerStripBoxTest : public PluginFixture
+{
+protected:
+	void TearDown () override
+	{
+		Mixer_UI::instance ()->set_session (0);
+		drain ();
+		PluginFixture::TearDown ();
+	}
+};
+
+} // namespace
+
+TEST_F (MixerStripBoxTest, StripsShowTheirProcessorsAndShareTheClipboard)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	Mixer_UI* mixer = Mixer_UI::instance ();
+	mixer->set_session (_session.get ());
+	drain ();
+	MixerStrip* sa = mixer->strip_by_route (a);
+	MixerStrip* sb = mixer->strip_by_route (b);
+	ASSERT_TRUE (sa && sb);
+	ProcessorBox* box_a = sa->processor_box ();
+	ProcessorBox* box_b = sb->processor_box ();
+	ASSERT_TRUE (box_a && box_b);
+	EXPECT_EQ (box_a->route (), a);
+	EXPECT_EQ (box_a->get_parent (), &sa->processor_box_place ());
+
+	ASSERT_FALSE (box_a->use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	drain ();
+	std::shared_ptr<PluginInsert> pi = inserts (a).at (0);
+	ASSERT_TRUE (box_a->entry_of (pi));
+	box_a->copy_processors (std::vector<std::shared_ptr<Processor>> { pi });
+	box_b->paste_processors ();
+	ASSERT_EQ (inserts (b).size (), 1u);
+	EXPECT_EQ (inserts (b)[0]->plugin ()->unique_id (), eq_uri);
+	drain ();
+	EXPECT_TRUE (box_b->entry_of (inserts (b)[0]));
+}
+
+/* The mixer's processor keys act on what the strips' boxes have selected. */
+TEST_F (MixerStripBoxTest, MixerProcessorActionsSeeTheBoxesSelection)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	Mixer_UI* mixer = Mixer_UI::instance ();
+	mixer->set_session (_session.get ());
+	drain ();
+	MixerStrip* sa = mixer->strip_by_route (a);
+	ASSERT_TRUE (sa && sa->processor_box ());
+	ProcessorBox* box = sa->processor_box ();
+	ASSERT_FALSE (box->use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, geq_uri) }));
+	drain ();
+	std::vector<std::shared_ptr<PluginInsert>> const pis = inserts (a);
+	ASSERT_EQ (pis.size (), 2u);
+	std::vector<std::shared_ptr<Processor>> sel;
+	box->get_selected_processors (sel);
+	EXPECT_TRUE (sel.empty ());
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 1;
+	box->display ().button_press (&ev, box->entry_of (pis[1]));
+	box->get_selected_processors (sel);
+	ASSERT_EQ (sel.size (), 1u);
+	EXPECT_EQ (sel.front (), pis[1]);
+	/* the mixer's "select none" empties the boxes' selections too */
+	mixer->select_none ();
+	EXPECT_TRUE (box->display ().selected_rows ().empty ());
+}

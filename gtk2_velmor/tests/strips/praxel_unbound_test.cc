@@ -1,0 +1,157 @@
+/* Every console strip widget before a section binds it (and after its
+ * control has gone): pointer presses, drags, double clicks, scrolls and
+ * drawing reach it through its canvas and change nothing, crash nothing
+ * and leave no grab behind. */
+
+#include <functional>
+
+#include <gtkmm/menu.h>
+
+#include "velmor/mixer/route_group.h"
+#include "velmor/session/session.h"
+
+#include "config/ui_config.h"
+#include "strips/praxel_atmos_meter.h"
+#include "strips/praxel_bus_toggles.h"
+#include "strips/praxel_fader.h"
+#include "strips/praxel_knob.h"
+#include "strips/praxel_meters.h"
+#include "strips/praxel_mode_selector.h"
+#include "strips/praxel_slate.h"
+#include "strips/praxel_spill_slate.h"
+#include "strips/praxel_strip.h"
+#include "strips/praxel_surround.h"
+#include "strips/praxel_toggles.h"
+#include "strips/praxel_vca_strips.h"
+
+#include "strips_test_env.h"
+
+using namespace VELMOR;
+using namespace StripsTest;
+
+namespace {
+
+class Holder : public PraxelStrip
+{
+public:
+	Holder (VelmorCanvas::Item* p) : PraxelStrip (p) {}
+	void scale_strip_to (float w, float h, bool) override { set_size (VelmorCanvas::Rect (0, 0, w, h)); }
+	void strip_property_changed (ZELT::PropertyChange const&) override {}
+	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { render_section_panel (c, f, s); }
+};
+
+class HolderCanvas : public PraxelStripCanvas
+{
+public:
+	HolderCanvas () { _strip = holder = new Holder (root ()); }
+	float natural_height () const override { return 160.f; }
+	Holder* holder;
+};
+
+class UnboundTest : public SessionFixture
+{
+protected:
+	void SetUp () override
+	{
+		SessionFixture::SetUp ();
+		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
+		_canvas = Gtk::manage (new HolderCanvas);
+		_window->add (*_canvas);
+		show_window_with (*_canvas);
+	}
+	/* a pop-up menu a press may have opened */
+	static void close_menus ()
+	{
+		std::vector<Gtk::Window*> const tops = Gtk::Window::list_toplevels ();
+		for (Gtk::Window* w : tops) {
+			if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (w->get_child ())) {
+				m->popdown ();
+			}
+		}
+	}
+	HolderCanvas* _canvas = nullptr;
+};
+
+} // namespace
+
+TEST_F (UnboundTest, EveryWidgetTakesEventsAndDrawsWithoutAControl)
+{
+	typedef std::function<PraxelWidget* (VelmorCanvas::Item*)> Make;
+	struct Case {
+		char const* name;
+		Make make;
+	} const cases[] = {
+		{ "knob", [] (VelmorCanvas::Item* p) { return new PraxelKnob (p); } },
+		{ "reversed knob", [] (VelmorCanvas::Item* p) { return new PraxelKnob (p, true); } },
+		{ "Qurn knob", [] (VelmorCanvas::Item* p) { return new PraxelQurnKnob (p); } },
+		{ "threshold", [] (VelmorCanvas::Item* p) { return new PraxelThresh (p, true); } },
+		{ "width knob", [] (VelmorCanvas::Item* p) { return new PraxelWidthKnob (p); } },
+		{ "pan knob", [] (VelmorCanvas::Item* p) { return new PraxelPanKnob (p); } },
+		{ "EQ knob", [] (VelmorCanvas::Item* p) { return new Praxel_EQ_Knob (p); } },
+		{ "filter knob", [] (VelmorCanvas::Item* p) { return new Praxel_Filter_Knob (p, 1); } },
+		{ "send knob", [] (VelmorCanvas::Item* p) { return new PraxelSendKnob (p, 1); } },
+		{ "fader", [] (VelmorCanvas::Item* p) { return new PraxelFader (p); } },
+		{ "VCA fader", [] (VelmorCanvas::Item* p) { return new PraxelVcaFader (p); } },
+		{ "surround size", [] (VelmorCanvas::Item* p) { return new PraxelSrndSizeKnob (p); } },
+		{ "surround elevation", [] (VelmorCanvas::Item* p) { return new PraxelSrndElevationKnob (p); } },
+		{ "joystick", [] (VelmorCanvas::Item* p) { return new PraxelJoystick (p); } },
+		{ "toggle", [] (VelmorCanvas::Item* p) { return new PraxelToggle (p); } },
+		{ "vertical toggle", [] (VelmorCanvas::Item* p) { return new PraxelVerticalToggle (p, 10); } },
+		{ "square toggle", [] (VelmorCanvas::Item* p) { return new PraxelSquareToggle (p, 3); } },
+		{ "tiny toggle", [] (VelmorCanvas::Item* p) { return new PraxelTinyToggle (p); } },
+		{ "expand toggle", [] (VelmorCanvas::Item* p) { return new PraxelExpandToggle (p); } },
+		{ "solo toggle", [] (VelmorCanvas::Item* p) { return new PraxelSoloToggle (p); } },
+		{ "key", [] (VelmorCanvas::Item* p) { return new PraxelButton (p, 1); } },
+		{ "solo key", [] (VelmorCanvas::Item* p) { return new PraxelBigToggle (p, true); } },
+		{ "action toggle", [] (VelmorCanvas::Item* p) { return new PraxelActionToggle (p); } },
+		{ "spill button", [] (VelmorCanvas::Item* p) { return new PraxelSpillButton (p); } },
+		{ "surround In", [] (VelmorCanvas::Item* p) { return new PraxelSrndEnableToggle (p); } },
+		{ "surround snap", [] (VelmorCanvas::Item* p) { return new PraxelSrndSnapToggle (p); } },
+		{ "bus toggle", [] (VelmorCanvas::Item* p) { return new Praxel_BusToggle (p); } },
+		{ "bus label", [] (VelmorCanvas::Item* p) { return new Praxel_BusLabel (p); } },
+		{ "master toggle", [] (VelmorCanvas::Item* p) { return new Praxel_MasterToggle (p); } },
+		{ "track number", [] (VelmorCanvas::Item* p) { return new PraxelTrackNumber (p); } },
+		{ "mode selector", [] (VelmorCanvas::Item* p) { return new PraxelModeSelector (p, &RouteGroup::is_gain); } },
+		{ "automation selector", [] (VelmorCanvas::Item* p) { return new PraxelAutomationModeSelector (p); } },
+		{ "surround mode selector", [] (VelmorCanvas::Item* p) { return new PraxelSrndModeSelector (p, &RouteGroup::empty); } },
+		{ "compressor legend", [] (VelmorCanvas::Item* p) { return new PraxelCompLegend (p); } },
+		{ "hold legend", [] (VelmorCanvas::Item* p) { return new PraxelHoldLegend (p); } },
+		{ "label", [] (VelmorCanvas::Item* p) { return new PraxelLabel (p); } },
+		{ "slate", [] (VelmorCanvas::Item* p) { return new PraxelSlate (p); } },
+		{ "colour bar", [] (VelmorCanvas::Item* p) { return new PraxelColorBar (p); } },
+		{ "meter bar", [] (VelmorCanvas::Item* p) { return new PraxelMeterBar (p); } },
+		{ "meter dot", [] (VelmorCanvas::Item* p) { return new PraxelMeterDot (p); } },
+		{ "reduction dot", [] (VelmorCanvas::Item* p) { return new PraxelReduxDot (p); } },
+		{ "needle meter", [] (VelmorCanvas::Item* p) { return new PraxelPointerMeter (p, true); } },
+		{ "phase meter", [] (VelmorCanvas::Item* p) { return new PraxelPhaseMeter (p); } },
+		{ "object meter", [] (VelmorCanvas::Item* p) { return new PraxelAtmosMeter (p); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		PraxelWidget* w = c.make (_canvas->holder);
+		w->set_position (VelmorCanvas::Duple (10, 10));
+		w->set_size (VelmorCanvas::Rect (0, 0, 80, 80));
+		w->show ();
+		drain ();
+		double const x = 50, y = 50;
+		press (*_canvas, 1, 0, x, y);
+		motion (*_canvas, x, y - 30, GDK_BUTTON1_MASK);
+		release (*_canvas, 1, 0, x, y - 30);
+		press (*_canvas, 1, 0, x, y, GDK_2BUTTON_PRESS);
+		release (*_canvas, 1, 0, x, y);
+		press (*_canvas, 3, 0, x, y);
+		release (*_canvas, 3, 0, x, y);
+		close_menus ();
+		for (GdkScrollDirection d : { GDK_SCROLL_UP, GDK_SCROLL_DOWN, GDK_SCROLL_LEFT }) {
+			scroll (*_canvas, d, 0, x, y);
+		}
+		w->update_display ();
+		drain ();
+		EXPECT_FALSE (w->dragging ()) << "no drag outlives its release";
+		EXPECT_EQ (gdk_pointer_is_grabbed (), FALSE) << "no grab either";
+		Pixels const p = grab (*_canvas);
+		EXPECT_EQ (p.width, _canvas->get_width ());
+		delete w;
+		drain ();
+	}
+}
