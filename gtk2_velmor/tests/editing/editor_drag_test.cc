@@ -1054,3 +1054,24 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	editor ()->undo ();
 	EXPECT_TRUE (ranges ().empty ());
 }
+
+TEST_F (EditorDragTest, RegionRemovedUnderTheDragEndsItQuietly)
+{
+	RouteTimeAxisView* a = import_stereo ("Gone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	press (from);
+	move_to (from, Duple (from.x + 30, from.y));
+	/* something else takes the region away meanwhile */
+	a->playlist ()->remove_region (r);
+	ASSERT_TRUE (wait_for ([a, r] { return a->view ()->find_view (r) == nullptr; }));
+	motion (Duple (from.x + 40, from.y));
+	release (Duple (from.x + 40, from.y));
+	EXPECT_FALSE (editor ()->drag_active ());
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
