@@ -1075,3 +1075,25 @@ TEST_F (EditorDragTest, RegionRemovedUnderTheDragEndsItQuietly)
 	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
 	EXPECT_EQ (depth, session->undo_depth ());
 }
+
+TEST_F (EditorDragTest, ClickOnThePlayheadLocatesNowhere)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	session->request_locate (100 * spp);
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 100 * spp && !session->locate_pending (); }));
+	ASSERT_TRUE (wait_for ([spp] { return editor ()->playhead_cursor ()->current_sample () == 100 * spp; }));
+	int locates = 0;
+	ZELT::ScopedConnection c;
+	session->Located.connect_same_thread (c, [&locates] () { ++locates; });
+	/* a click on the playhead's head: nothing moves */
+	press (Duple (101, 5));
+	ASSERT_TRUE (editor ()->drag_active ());
+	release (Duple (101, 5));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (0, locates);
+	EXPECT_EQ (100 * spp, session->transport_sample ());
+	/* dragged from there: one locate at the release */
+	drag (Duple (100, 5), Duple (150, 5));
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 150 * spp && !session->locate_pending (); }));
+	EXPECT_EQ (1, locates);
+}
