@@ -590,6 +590,7 @@ TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 	EXPECT_EQ (0, session->transport_sample ());
 	release (Duple (200, 5));
 	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 200 * spp && !session->locate_pending (); }));
+	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
 }
@@ -1082,6 +1083,8 @@ TEST_F (EditorDragTest, ClickOnThePlayheadLocatesNowhere)
 	session->request_locate (100 * spp);
 	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 100 * spp && !session->locate_pending (); }));
 	ASSERT_TRUE (wait_for ([spp] { return editor ()->playhead_cursor ()->current_sample () == 100 * spp; }));
+	/* that locate told of, before counting */
+	program_fixture::iterate_for (200);
 	int locates = 0;
 	ZELT::ScopedConnection c;
 	session->Located.connect_same_thread (c, [&locates] () { ++locates; });
@@ -1095,5 +1098,8 @@ TEST_F (EditorDragTest, ClickOnThePlayheadLocatesNowhere)
 	/* dragged from there: one locate at the release */
 	drag (Duple (100, 5), Duple (150, 5));
 	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 150 * spp && !session->locate_pending (); }));
+	/* the session tells of the locate a moment after it happened */
+	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
+	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
 }
