@@ -431,6 +431,7 @@ public:
 	void marker_menu_zoom_to_range ();
 	void marker_menu_hide ();
 	void marker_menu_select_using_range ();
+	void marker_menu_change_cue (int32_t);
 	void edit_marker (VelmorMarker*, bool edit);
 	/* runs the location dialog; true when accepted */
 	bool edit_location (VELMOR::Location*, bool edit, bool with_command);
