@@ -437,6 +437,8 @@ public:
 	/* removes the marker's location (at idle), one undo step */
 	void remove_marker (VelmorMarker*);
 	void mouse_add_new_range (Temporal::timepos_t const&);
+	/* one undo step of the location list around a change, none when nothing changed */
+	void locations_command (std::string const& name, std::function<void ()> change);
 	void mouse_add_new_loop (Temporal::timepos_t const&);
 	void mouse_add_new_punch (Temporal::timepos_t const&);
 
@@ -610,8 +612,7 @@ private:
 	VelmorMarker* _marker_menu_marker = 0;
 	VELMOR::Location* menu_marker_location (bool& is_start) const;
 	bool really_remove_global_marker (ZELT::ID);
-	/* one undo step of the location list around a change, none when nothing changed */
-	void locations_command (std::string const& name, std::function<void ()> change);
+
 	std::map<TimeAxisView*, int32_t> _pending_resizes;
 	sigc::connection _redisplay_idle;
 	sigc::connection _resize_idle;

@@ -1312,7 +1312,9 @@ Editor::track_canvas_event (GdkEvent* ev)
 	case GDK_2BUTTON_PRESS:
 		if (ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
 			/* the rulers and the marker bar drag the playhead */
-			const ItemType t = ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem;
+			const ItemType t = ev->button.y >= 3 * ruler_row_height && ev->button.y < 4 * ruler_row_height
+			                           ? RangeMarkerBarItem
+			                           : (ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem);
 			return button_press_handler (_track_canvas->root (), ev, t);
 		}
 		/* an automation point under the pointer, or close to it */

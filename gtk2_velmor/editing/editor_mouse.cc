@@ -39,6 +39,7 @@
 #include "editing/fade_out_drag.h"
 #include "editing/line_drag.h"
 #include "editing/marker_drag.h"
+#include "editing/range_marker_bar_drag.h"
 #include "editing/region_cut_drag.h"
 #include "editing/region_move_drag.h"
 #include "editing/region_view.h"
@@ -73,6 +74,7 @@ item_type_name (ItemType t)
 	case SelectionItem: return "SelectionItem";
 	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
 	case GainLineItem: return "GainLineItem";
+	case RangeMarkerBarItem: return "RangeMarkerBarItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
@@ -260,6 +262,9 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case TimecodeRulerItem:
 	case MarkerBarItem:
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
+		return true;
+	case RangeMarkerBarItem:
+		_drags->set (new RangeMarkerBarDrag (*this, item), ev);
 		return true;
 	case MarkerItem:
 		if (marker) {
