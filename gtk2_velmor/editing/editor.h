@@ -442,6 +442,8 @@ public:
 	void locations_command (std::string const& name, std::function<void ()> change);
 	void mouse_add_new_loop (Temporal::timepos_t const&);
 	void mouse_add_new_punch (Temporal::timepos_t const&);
+	/* the marker bars' menu: new loop, punch and named ranges at a position */
+	Gtk::Menu* build_ruler_menu (Temporal::timepos_t const&);
 
 	/* ---- what tests and benchmarks look at */
 
@@ -610,6 +612,7 @@ private:
 	void reposition_location_markers ();
 	Gtk::Menu* _marker_menu = 0;
 	Gtk::Menu* _range_marker_menu = 0;
+	Gtk::Menu* _ruler_menu = 0;
 	VelmorMarker* _marker_menu_marker = 0;
 	VELMOR::Location* menu_marker_location (bool& is_start) const;
 	bool really_remove_global_marker (ZELT::ID);

@@ -1322,6 +1322,13 @@ Editor::track_canvas_event (GdkEvent* ev)
 			}
 			return button_press_handler (_track_canvas->root (), ev, t);
 		}
+		if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3 && ev->button.y >= 2 * ruler_row_height && ev->button.y < _timebars_height && _session) {
+			/* the marker bars' own menu, at the snapped position */
+			timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			snap_to (where, Temporal::RoundNearest, SnapToGrid_Scaled, false);
+			build_ruler_menu (where)->popup (3, ev->button.time);
+			return true;
+		}
 		/* an automation point under the pointer, or close to it */
 		if (ev->button.button == 1 || ev->button.button == 2) {
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {

@@ -473,3 +473,17 @@ Editor::marker_menu_change_cue (int32_t n)
 		locations_command (_("change cue"), [l, n] () { l->set_cue_id (n); });
 	}
 }
+
+Gtk::Menu*
+Editor::build_ruler_menu (timepos_t const& where)
+{
+	using namespace Gtk::Menu_Helpers;
+	delete _ruler_menu;
+	_ruler_menu = new Gtk::Menu;
+	_ruler_menu->set_name ("VelmorContextMenu");
+	MenuList& items = _ruler_menu->items ();
+	items.push_back (MenuElem (_("New Loop Range"), [this, where] () { mouse_add_new_loop (where); }));
+	items.push_back (MenuElem (_("New Punch Range"), [this, where] () { mouse_add_new_punch (where); }));
+	items.push_back (MenuElem (_("New Range"), [this, where] () { mouse_add_new_range (where); }));
+	return _ruler_menu;
+}

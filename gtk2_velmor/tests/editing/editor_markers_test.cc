@@ -377,3 +377,31 @@ TEST_F (EditorMarkersTest, LocationDialogRenames)
 	editor ()->undo ();
 	ASSERT_TRUE (by_name ("old"));
 }
+
+TEST_F (EditorMarkersTest, RulerMenuMakesRangesAtThePosition)
+{
+	Editor* ed = editor ();
+	const samplepos_t page8 = ed->current_page_samples () / 8;
+	Gtk::Menu* m = ed->build_ruler_menu (timepos_t ((samplepos_t) 96000));
+	const std::vector<std::string> labels = Editor::menu_labels (m);
+	EXPECT_EQ ((std::vector<std::string> { "New Loop Range", "New Punch Range", "New Range" }), labels);
+	const uint32_t depth = session->undo_depth ();
+	/* "New Range": a named range from there, an eighth of the page long */
+	m->items ()[2].activate ();
+	Location* r = by_name ("range");
+	if (!r) {
+		for (Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				r = l;
+			}
+		}
+	}
+	ASSERT_TRUE (r);
+	EXPECT_EQ (96000, r->start ().samples ());
+	EXPECT_EQ (96000 + page8, r->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* "New Loop Range" */
+	ed->build_ruler_menu (timepos_t ((samplepos_t) 48000))->items ()[0].activate ();
+	ASSERT_TRUE (session->locations ()->auto_loop_location ());
+	EXPECT_EQ (48000, session->locations ()->auto_loop_location ()->start ().samples ());
+}
