@@ -233,6 +233,43 @@ public:
 	void undo (uint32_t n = 1) override;
 	void redo (uint32_t n = 1) override;
 
+	/* ---- operations on regions (editor_region_ops.cc); each is one undo
+	 * step, none when it changes nothing */
+
+	/* a time selection separates its regions at its edges, else the
+	 * selected regions (or those at the edit point on the selected tracks)
+	 * split at the edit point */
+	void split_region ();
+	void separate_regions_between (Temporal::timepos_t const& start, Temporal::timepos_t const& end,
+	                               std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void trim_regions_to (Temporal::timepos_t const&, bool front);
+	/* the selected regions; false when none is selected */
+	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
+	Temporal::timecnt_t region_nudge_distance () const;
+	/* copies right after the selection's span, `times` over */
+	void duplicate_regions (float times);
+	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	/* to the time selection, else to the loop range */
+	void crop_region ();
+	/* to a peak of `target_db` dBFS, each by its own peak or all by the
+	 * loudest one's; true when a region changed */
+	bool normalize_regions (double target_db, bool by_common_peak);
+	void normalize_region ();
+	double normalize_target_db = -1.0;
+	void adjust_region_gain (bool up);
+	void reset_region_gain ();
+	enum RegionFlag { RegionMute, RegionLock, RegionOpaque };
+	void toggle_region_flag (RegionFlag);
+	/* 1 the fade-ins, -1 the fade-outs, 0 both */
+	void toggle_region_fades (int dir);
+	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* on the selected tracks; true when something moved */
+	bool insert_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
+	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);
+	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, bool markers, bool locked_markers);
+	/* the regions of the selected tracks (all when none) wholly after or before a position */
+	void select_all_relative_to (Temporal::timepos_t const&, bool after);
+
 	/* ---- analyses of the selection */
 
 	void loudness_analyze_region_selection ();
@@ -474,6 +511,13 @@ private:
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
+
+	/* the region operations' actions, targets and edit position */
+	void register_region_actions ();
+	Temporal::timepos_t region_op_position ();
+	TrackViewList region_op_tracks () const;
+	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
 
 	/* construction */
 	void build_canvas ();
