@@ -248,6 +248,12 @@ public:
 	Temporal::timecnt_t region_nudge_distance () const;
 	/* copies right after the selection's span, `times` over */
 	void duplicate_regions (float times);
+	/* the cut buffer at the edit position, `times` over; pasting again at
+	 * the same position goes after the previous paste */
+	void paste (float times, bool from_context_menu);
+	void keyboard_paste () override { paste (1, false); }
+	bool paste_internal (Temporal::timepos_t const&, float times);
+	uint32_t paste_count () const { return _paste_count; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
 	void crop_region ();
@@ -512,6 +518,8 @@ private:
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
 
+	uint32_t _paste_count = 0;
+	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
 	Temporal::timepos_t region_op_position ();

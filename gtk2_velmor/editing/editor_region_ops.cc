@@ -286,13 +286,28 @@ Editor::duplicate_regions (float times)
 	LazyCommand cmd (_session, _("duplicate region"));
 	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		if (std::shared_ptr<VELMOR::Playlist> pl = r->playlist ()) {
+			if (playlists.insert (pl).second) {
+				pl->clear_changes ();
+				pl->clear_owned_changes ();
+			}
+		}
+	}
+	if (should_ripple ()) {
+		/* what lies after the selection makes room for the whole copies;
+		 * the duplicated regions stay */
+		VELMOR::RegionList exclude (regions.begin (), regions.end ());
+		const int64_t whole = (int64_t) std::fabs (std::trunc (times));
+		if (whole > 0) {
+			for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+				pl->ripple (first, span.scale (Temporal::ratio_t (whole, 1)), &exclude);
+			}
+		}
+	}
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
 		if (!pl) {
 			continue;
-		}
-		if (playlists.insert (pl).second) {
-			pl->clear_changes ();
-			pl->clear_owned_changes ();
 		}
 		timepos_t at = r->position () + span;
 		pl->duplicate (r, at, span, times);
@@ -301,6 +316,78 @@ Editor::duplicate_regions (float times)
 		cmd.open ();
 		pl->rdiff_and_add_command (_session);
 	}
+}
+
+void
+Editor::paste (float times, bool from_context_menu)
+{
+	paste_internal (_get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu, false), times);
+}
+
+bool
+Editor::paste_internal (timepos_t const& where, float times)
+{
+	if (!_session || cut_buffer->playlists.empty () || times <= 0) {
+		return false;
+	}
+	timepos_t pos = where;
+	if (pos == timepos_t::max (pos.time_domain ())) {
+		pos = region_op_position ();
+	}
+	if (pos != _last_paste_pos && !(pos.is_zero () && _last_paste_pos.is_zero ())) {
+		_paste_count = 0;
+		_last_paste_pos = pos;
+	}
+	/* the selected tracks, else every track from the top, one per playlist
+	 * in editor order; the buffer's playlists go to them in turn */
+	TrackViewList rows = region_op_tracks ();
+	if (rows.empty ()) {
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->is_track () && !tv->hidden ()) {
+				rows.push_back (tv);
+			}
+		}
+	}
+	rows = rows.filter_to_unique_playlists ();
+	std::vector<TimeAxisView*> ordered (rows.begin (), rows.end ());
+	std::stable_sort (ordered.begin (), ordered.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
+
+	/* a repeated paste at one position goes after the previous ones */
+	timecnt_t duration;
+	for (std::shared_ptr<VELMOR::Playlist> const& bp : cut_buffer->playlists) {
+		const timecnt_t d = timepos_t (pos.time_domain ()).distance (bp->get_extent ().second);
+		if (d > duration) {
+			duration = d;
+		}
+	}
+	const timepos_t at = _paste_count > 0 ? pos + duration.scale (Temporal::ratio_t (_paste_count, 1)) : pos;
+
+	LazyCommand cmd (_session, _("paste"));
+	auto buffer = cut_buffer->playlists.begin ();
+	for (TimeAxisView* tv : ordered) {
+		if (buffer == cut_buffer->playlists.end ()) {
+			break;
+		}
+		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
+		if (!pl) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Playlist> what = *buffer++;
+		if (what->data_type () != pl->data_type () || what->empty ()) {
+			continue;
+		}
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		if (should_ripple ()) {
+			pl->ripple (at, duration.scale (Temporal::ratio_t ((int64_t) std::ceil (times), 1)), (VELMOR::RegionList*) 0);
+		}
+		pl->paste (what, at, times);
+		cmd.open ();
+		pl->rdiff_and_add_command (_session);
+	}
+	++_paste_count;
+	return cmd.opened ();
 }
 
 void

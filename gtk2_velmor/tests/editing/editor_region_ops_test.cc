@@ -405,3 +405,75 @@ TEST_F (EditorRegionOpsTest, SelectBeforeAndAfterAndTheActions)
 	session->undo (2);
 	EXPECT_FALSE (a->muted ());
 }
+
+TEST_F (EditorRegionOpsTest, RepeatedPastesLineUpAndRippleMakesRoom)
+{
+	/* A copied into the cut buffer through the range 1 to 2 s */
+	select_row ();
+	editor ()->get_selection ().set (timepos_t (sr), timepos_t (2 * sr));
+	editor ()->copy ();
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ());
+	select_row ();
+	struct PasteCase {
+		double at;
+		bool ripple;
+		std::vector<Piece> expected; /* every region after the paste */
+	};
+	const PasteCase cases[] = {
+		{ 5, false, { { 1, 1, 0 }, { 3, 1, 0.5 }, { 5, 1, 0 } } },
+		/* the same position again: one buffer length later each time */
+		{ 5, false, { { 1, 1, 0 }, { 3, 1, 0.5 }, { 5, 1, 0 }, { 6, 1, 0 } } },
+		{ 5, false, { { 1, 1, 0 }, { 3, 1, 0.5 }, { 5, 1, 0 }, { 6, 1, 0 }, { 7, 1, 0 } } },
+		/* a new position starts a new series; in ripple mode B moves over */
+		{ 2.5, true, { { 1, 1, 0 }, { 2.5, 1, 0 }, { 4, 1, 0.5 }, { 6, 1, 0 }, { 7, 1, 0 }, { 8, 1, 0 } } },
+	};
+	std::vector<std::vector<RegionState>> layouts (1, layout (pl));
+	for (PasteCase const& c : cases) {
+		VELMOR::Config->set_edit_mode (c.ripple ? VELMOR::Ripple : VELMOR::Slide);
+		const std::vector<RegionState> before = layout (pl);
+		const uint32_t depth = session->undo_depth ();
+		ASSERT_TRUE (editor ()->paste_internal (timepos_t ((samplepos_t) llrint (c.at * sr)), 1)) << c.at;
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("paste", session->next_undo ());
+		const std::vector<RegionState> after = layout (pl);
+		ASSERT_EQ (c.expected.size (), after.size ()) << c.at;
+		for (size_t i = 0; i < after.size (); ++i) {
+			EXPECT_EQ (llrint (c.expected[i].pos * sr), std::get<0> (after[i])) << c.at << " region " << i;
+			EXPECT_EQ (llrint (c.expected[i].len * sr), std::get<1> (after[i])) << c.at << " region " << i;
+		}
+		layouts.push_back (after);
+	}
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	/* each paste undoes to the layout before it, and redoes to its own */
+	for (size_t i = layouts.size () - 1; i > 0; --i) {
+		session->undo (1);
+		EXPECT_EQ (layouts[i - 1], layout (pl)) << i;
+	}
+	for (size_t i = 1; i < layouts.size (); ++i) {
+		session->redo (1);
+		EXPECT_EQ (layouts[i], layout (pl)) << i;
+	}
+	/* the editor's undo starts a new series: the next paste lands at its position */
+	editor ()->undo (1);
+	EXPECT_EQ (0u, editor ()->paste_count ());
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t ((samplepos_t) llrint (2.5 * sr)), 1));
+	EXPECT_TRUE (pl->top_region_at (timepos_t ((samplepos_t) llrint (2.5 * sr))));
+	EXPECT_EQ (layouts[layouts.size () - 2].size () + 1, layout (pl).size ());
+	session->undo (1);
+
+	/* duplicating in ripple mode pushes what follows by the copies' span */
+	SetUp ();
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	select ({ a });
+	editor ()->duplicate_regions (2);
+	const std::vector<RegionState> after = layout (pl);
+	ASSERT_EQ (4u, after.size ());
+	EXPECT_EQ (sr, std::get<0> (after[0]));
+	EXPECT_EQ (2 * sr, std::get<0> (after[1]));
+	EXPECT_EQ (3 * sr, std::get<0> (after[2]));
+	EXPECT_EQ (5 * sr, std::get<0> (after[3])); /* B, from 3 s */
+	EXPECT_EQ (sr / 2, std::get<2> (after[3]));
+	session->undo (1);
+	EXPECT_EQ (3 * sr, b->position_sample ());
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+}
