@@ -248,6 +248,10 @@ public:
 	Temporal::timecnt_t region_nudge_distance () const;
 	/* copies right after the selection's span, `times` over */
 	void duplicate_regions (float times);
+	/* the time selection on the selected tracks, which then moves after the copy */
+	void duplicate_selection (float times);
+	/* the time selection when there is one with tracks selected, else the regions */
+	void duplicate_range (bool);
 	/* the cut buffer at the edit position, `times` over; pasting again at
 	 * the same position goes after the previous paste */
 	void paste (float times, bool from_context_menu);

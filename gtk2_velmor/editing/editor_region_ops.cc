@@ -21,6 +21,7 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
 
 #include "config/i18n.h"
 
@@ -750,28 +751,72 @@ Editor::select_all_relative_to (timepos_t const& where, bool after)
 }
 
 void
+Editor::duplicate_selection (float times)
+{
+	if (!_session || selection->time.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, _("duplicate range selection"));
+	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
+		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
+		if (!pl) {
+			continue;
+		}
+		pl->clear_changes ();
+		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+		pl->duplicate_ranges (ranges, times);
+		cmd.add (pl);
+	}
+	if (cmd.opened () && times == 1.0f) {
+		/* the next duplicate continues after this copy */
+		const timecnt_t len = selection->time.start_time ().distance (selection->time.end_time ());
+		selection->set (selection->time.start_time () + len, selection->time.end_time () + len);
+	}
+}
+
+void
+Editor::duplicate_range (bool)
+{
+	if (!selection->time.empty () && !region_op_tracks ().empty ()) {
+		duplicate_selection (1);
+	} else {
+		duplicate_regions (1);
+	}
+}
+
+void
 Editor::register_region_actions ()
 {
+	/* the editor's commands */
 	Glib::RefPtr<Gtk::ActionGroup> g = _editor_actions;
 	reg_sens (g, "split-region", _("Split/Separate"), sigc::mem_fun (*this, &Editor::split_region));
-	reg_sens (g, "trim-front", _("Trim Start at Edit Point"), [this] () { trim_regions_to (region_op_position (), true); });
-	reg_sens (g, "trim-back", _("Trim End at Edit Point"), [this] () { trim_regions_to (region_op_position (), false); });
-	reg_sens (g, "duplicate", _("Duplicate"), [this] () { duplicate_regions (1); });
+	reg_sens (g, "duplicate", _("Duplicate"), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false));
 	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
-	reg_sens (g, "normalize-region", _("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region));
-	reg_sens (g, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
-	reg_sens (g, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });
-	reg_sens (g, "reset-region-gain", _("Reset Gain"), sigc::mem_fun (*this, &Editor::reset_region_gain));
-	reg_sens (g, "toggle-region-mute", _("Mute"), [this] () { toggle_region_flag (RegionMute); });
-	reg_sens (g, "toggle-region-lock", _("Lock"), [this] () { toggle_region_flag (RegionLock); });
-	reg_sens (g, "toggle-opaque-region", _("Opaque"), [this] () { toggle_region_flag (RegionOpaque); });
-	reg_sens (g, "toggle-region-fade-in", _("Fade In"), [this] () { toggle_region_fades (1); });
-	reg_sens (g, "toggle-region-fade-out", _("Fade Out"), [this] () { toggle_region_fades (-1); });
-	reg_sens (g, "toggle-region-fades", _("Fades"), [this] () { toggle_region_fades (0); });
-	reg_sens (g, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
-	reg_sens (g, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
-	reg_sens (g, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+	reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
 	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
 	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+
+	/* the commands on regions, found by menus, keys and scripts as "Region" */
+	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
+	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), [this] () { trim_regions_to (region_op_position (), true); });
+	reg_sens (r, "trim-back", _("Trim End at Edit Point"), [this] () { trim_regions_to (region_op_position (), false); });
+	reg_sens (r, "nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
+	reg_sens (r, "alternate-nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
+	reg_sens (r, "nudge-backward", _("Nudge Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false));
+	reg_sens (r, "alternate-nudge-backward", _("Nudge Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false));
+	reg_sens (r, "duplicate-region", _("Duplicate"), [this] () { duplicate_regions (1); });
+	reg_sens (r, "normalize-region", _("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region));
+	reg_sens (r, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
+	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });
+	reg_sens (r, "reset-region-gain", _("Reset Gain"), sigc::mem_fun (*this, &Editor::reset_region_gain));
+	reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { toggle_region_flag (RegionMute); });
+	reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { toggle_region_flag (RegionLock); });
+	reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { toggle_region_flag (RegionOpaque); });
+	reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { toggle_region_fades (1); });
+	reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { toggle_region_fades (-1); });
+	reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { toggle_region_fades (0); });
+	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
+	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
+	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
 }

@@ -228,6 +228,14 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		  { { 1, 1, 0 }, { 3, 1, 0.5 }, { 4, 1, 0 }, { 6, 1, 0.5 } } },
 		{ "duplicate region", sel_a, [] (Editor& e, samplecnt_t) { e.duplicate_regions (2); },
 		  { { 1, 1, 0 }, { 2, 1, 0 }, { 3, 1, 0 }, { 3, 1, 0.5 } } },
+		{ "duplicate range selection", sel_track,
+		  [] (Editor& e, samplecnt_t sr) {
+			  e.get_selection ().set (timepos_t (sr * 3 / 2), timepos_t (2 * sr));
+			  ASSERT_TRUE (ActionManager::do_action ("Editor", "duplicate"));
+			  /* the selection moved after the copy */
+			  EXPECT_EQ (2 * sr, e.get_selection ().time.start_time ().samples ());
+		  },
+		  { { 1, 1, 0 }, { 2, 0.5, 0.5 }, { 3, 1, 0.5 } } },
 		{ "Crop Regions to Edit Range", sel_ab,
 		  [] (Editor& e, samplecnt_t sr) {
 			  e.get_selection ().set (timepos_t (sr * 3 / 2), timepos_t (sr * 13 / 4));
@@ -388,18 +396,22 @@ TEST_F (EditorRegionOpsTest, SelectBeforeAndAfterAndTheActions)
 	EXPECT_EQ (b, editor ()->get_selection ().regions.front ()->region ());
 
 	/* the actions are there under their names, and act on the selection */
-	for (const char* name : { "split-region", "trim-front", "trim-back", "duplicate", "crop", "normalize-region", "boost-region-gain",
-	                          "cut-region-gain", "reset-region-gain", "toggle-region-mute", "toggle-region-lock", "toggle-opaque-region",
-	                          "toggle-region-fade-in", "toggle-region-fade-out", "toggle-region-fades", "align-regions-start",
-	                          "align-regions-end", "align-regions-sync", "select-all-after-edit-cursor", "select-all-before-edit-cursor",
+	for (const char* name : { "split-region", "duplicate", "crop", "editor-crop", "select-all-after-edit-cursor", "select-all-before-edit-cursor",
 	                          "select-all-objects" }) {
 		EXPECT_TRUE (ActionManager::get_action ("Editor", name, false)) << name;
 	}
+	for (const char* name : { "trim-front", "trim-back", "nudge-forward", "nudge-backward", "alternate-nudge-forward", "alternate-nudge-backward",
+	                          "duplicate-region", "normalize-region", "boost-region-gain", "cut-region-gain", "reset-region-gain",
+	                          "toggle-region-mute", "toggle-region-lock", "toggle-opaque-region", "toggle-region-fade-in",
+	                          "toggle-region-fade-out", "toggle-region-fades", "align-regions-start", "align-regions-end",
+	                          "align-regions-sync" }) {
+		EXPECT_TRUE (ActionManager::get_action ("Region", name, false)) << name;
+	}
 	select ({ a });
 	const uint32_t depth = session->undo_depth ();
-	ASSERT_TRUE (ActionManager::do_action ("Editor", "boost-region-gain"));
+	ASSERT_TRUE (ActionManager::do_action ("Region", "boost-region-gain"));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
-	ASSERT_TRUE (ActionManager::do_action ("Editor", "toggle-region-mute"));
+	ASSERT_TRUE (ActionManager::do_action ("Region", "toggle-region-mute"));
 	EXPECT_TRUE (a->muted ());
 	EXPECT_FALSE (b->muted ());
 	session->undo (2);
