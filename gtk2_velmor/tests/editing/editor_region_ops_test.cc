@@ -21,6 +21,7 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
@@ -488,4 +489,37 @@ TEST_F (EditorRegionOpsTest, RepeatedPastesLineUpAndRippleMakesRoom)
 	session->undo (1);
 	EXPECT_EQ (3 * sr, b->position_sample ());
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+}
+
+TEST_F (EditorRegionOpsTest, EditorKeysReachTheOperations)
+{
+	Zedor2ezu::Bindings* keys = Zedor2ezu::Bindings::get_bindings ("Editor");
+	ASSERT_TRUE (keys);
+	/* "s" splits the selected region at the edit point */
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	session->request_locate (sr * 3 / 2, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->audible_sample () == sr * 3 / 2; }, 5000));
+	select ({ a });
+	Zedor2ezu::KeyboardKey key;
+	ASSERT_TRUE (Zedor2ezu::KeyboardKey::make_key ("s", key));
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (keys->activate (key, Zedor2ezu::Bindings::Press));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("split", session->next_undo ());
+	EXPECT_EQ (3u, pl->n_regions ());
+	EXPECT_TRUE (pl->top_region_at (timepos_t (sr * 3 / 2))->position_sample () == sr * 3 / 2);
+	session->undo (1);
+	EXPECT_EQ (2u, pl->n_regions ());
+	/* "j" trims the start to it, one undo step */
+	select ({ a });
+	ASSERT_TRUE (Zedor2ezu::KeyboardKey::make_key ("j", key));
+	ASSERT_TRUE (keys->activate (key, Zedor2ezu::Bindings::Press));
+	EXPECT_EQ (sr * 3 / 2, a->position_sample ());
+	EXPECT_EQ (sr / 2, a->length_samples ());
+	EXPECT_EQ ("trim front", session->next_undo ());
+	session->undo (1);
+	EXPECT_EQ (sr, a->position_sample ());
+	EXPECT_EQ (sr, a->length_samples ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->set_edit_point_preference (EditAtMouse);
 }
