@@ -243,6 +243,9 @@ public:
 	void separate_regions_between (Temporal::timepos_t const& start, Temporal::timepos_t const& end,
 	                               std::list<std::shared_ptr<VELMOR::Region>> const&);
 	void trim_regions_to (Temporal::timepos_t const&, bool front);
+	/* the selected regions' end to the next region's start, or their
+	 * start to the previous region's end */
+	void trim_to_region (bool forward);
 	/* the selected regions; false when none is selected */
 	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
 	Temporal::timecnt_t region_nudge_distance () const;

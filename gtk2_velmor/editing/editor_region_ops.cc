@@ -223,6 +223,26 @@ Editor::trim_regions_to (timepos_t const& where, bool front)
 		if (where <= r->position () || where >= r->end_position ()) {
 			continue;
 		}
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (should_ripple () && pl) {
+			/* in ripple mode the time trimmed away closes up: what follows
+			 * the old edge moves by the trimmed distance */
+			const timepos_t edge = front ? r->position () : r->end_position ();
+			const timecnt_t d = front ? where.distance (edge) : edge.distance (where);
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			r->clear_changes ();
+			if (front) {
+				r->trim_front (where);
+			} else {
+				r->trim_end (where.decrement ());
+			}
+			pl->ripple (edge, d, std::shared_ptr<VELMOR::Region> ());
+			cmd.open ();
+			pl->rdiff_and_add_command (_session);
+			cmd.add (r);
+			continue;
+		}
 		r->clear_changes ();
 		if (front) {
 			r->trim_front (where);
@@ -230,6 +250,49 @@ Editor::trim_regions_to (timepos_t const& where, bool front)
 			r->trim_end (where.decrement ());
 		}
 		cmd.add (r);
+	}
+}
+
+void
+Editor::trim_to_region (bool forward)
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, _("trim to region"));
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl || r->locked ()) {
+			continue;
+		}
+		/* forward: the nearest region starting after this one's start;
+		 * backward: the nearest region ending at or before it */
+		std::shared_ptr<VELMOR::Region> other;
+		for (std::shared_ptr<VELMOR::Region> const& o : pl->region_list ()) {
+			if (o == r) {
+				continue;
+			}
+			if (forward) {
+				if (o->position () > r->position () && (!other || o->position () < other->position ())) {
+					other = o;
+				}
+			} else if (o->end_position () <= r->position () && (!other || o->end_position () > other->end_position ())) {
+				other = o;
+			}
+		}
+		if (!other) {
+			continue;
+		}
+		r->clear_changes ();
+		if (forward) {
+			r->trim_end (other->position ().decrement ());
+		} else {
+			r->trim_front (other->end_position ());
+		}
+		if (r->changed ()) {
+			cmd.add (r);
+		}
 	}
 }
 
@@ -801,6 +864,8 @@ Editor::register_region_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
 	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), [this] () { trim_regions_to (region_op_position (), true); });
 	reg_sens (r, "trim-back", _("Trim End at Edit Point"), [this] () { trim_regions_to (region_op_position (), false); });
+	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true));
+	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false));
 	reg_sens (r, "nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
 	reg_sens (r, "alternate-nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
 	reg_sens (r, "nudge-backward", _("Nudge Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false));

@@ -221,6 +221,31 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		/* with no region selected, the region at the edit point on the selected track */
 		{ "trim back", sel_track, [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 7 / 2), false); },
 		  { { 1, 1, 0 }, { 3, 0.5, 0.5 } } },
+		/* in ripple mode what follows closes up */
+		{ "trim front",
+		  [] (EditorRegionOpsTest& t) {
+			  VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+			  t.select ({ t.a });
+		  },
+		  [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 5 / 4), true); },
+		  { { 1, 0.75, 0.25 }, { 2.75, 1, 0.5 } } },
+		{ "trim back",
+		  [] (EditorRegionOpsTest& t) {
+			  VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+			  t.select ({ t.a });
+		  },
+		  [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 3 / 2), false); },
+		  { { 1, 0.5, 0 }, { 2.5, 1, 0.5 } } },
+		{ "trim to region", sel_a, [] (Editor& e, samplecnt_t) { e.trim_to_region (true); },
+		  { { 1, 2, 0 }, { 3, 1, 0.5 } } },
+		/* backwards: to the end of the region before, not the one after */
+		{ "trim to region",
+		  [] (EditorRegionOpsTest& t) {
+			  t.a->set_position (timepos_t (t.sr * 7 / 4));
+			  t.select ({ t.b });
+		  },
+		  [] (Editor& e, samplecnt_t) { e.trim_to_region (false); },
+		  { { 1.75, 1, 0 }, { 2.75, 1.25, 0.25 } } },
 		{ "nudge regions forward", sel_ab, [] (Editor& e, samplecnt_t) { e.nudge_forward (false, false); },
 		  { { 1 + nudge, 1, 0 }, { 3 + nudge, 1, 0.5 } } },
 		{ "nudge regions backward", sel_ab, [] (Editor& e, samplecnt_t sr) { e.nudge_regions (false, timecnt_t (2 * sr)); },
