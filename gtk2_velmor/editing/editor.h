@@ -276,6 +276,13 @@ public:
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
 	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* end to end in order of position from the earliest; locked ones stay */
+	void sequence_regions ();
+	void set_region_lock (bool);
+	void set_sync_point (Temporal::timepos_t const&);
+	void remove_region_sync ();
+	/* back to where each was recorded */
+	void naturalize_region ();
 	/* on the selected tracks; true when something moved */
 	bool insert_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
 	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);

@@ -814,6 +814,85 @@ Editor::select_all_relative_to (timepos_t const& where, bool after)
 }
 
 void
+Editor::sequence_regions ()
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::Region>> sorted (regions.begin (), regions.end ());
+	std::stable_sort (sorted.begin (), sorted.end (),
+	                  [] (std::shared_ptr<VELMOR::Region> const& x, std::shared_ptr<VELMOR::Region> const& y) { return x->position () < y->position (); });
+	/* end to end from the earliest; locked regions stay and are left out */
+	LazyCommand cmd (_session, _("sequence regions"));
+	std::shared_ptr<VELMOR::Region> prev;
+	for (std::shared_ptr<VELMOR::Region> const& r : sorted) {
+		if (r->locked () || r->position_locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		if (prev) {
+			r->set_position (prev->end_position ());
+		}
+		prev = r;
+		cmd.add (r);
+	}
+}
+
+void
+Editor::set_region_lock (bool yn)
+{
+	LazyCommand cmd (_session, yn ? _("lock regions") : _("unlock regions"));
+	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+		if (r->locked () == yn) {
+			continue;
+		}
+		r->clear_changes ();
+		r->set_locked (yn);
+		cmd.add (r);
+	}
+}
+
+void
+Editor::set_sync_point (timepos_t const& where)
+{
+	LazyCommand cmd (_session, _("set sync point"));
+	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+		if (r->position () <= where && where < r->end_position ()) {
+			r->clear_changes ();
+			r->set_sync_position (where);
+			cmd.add (r);
+		}
+	}
+}
+
+void
+Editor::remove_region_sync ()
+{
+	LazyCommand cmd (_session, _("remove region sync"));
+	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+		r->clear_changes ();
+		r->clear_sync_position ();
+		cmd.add (r);
+	}
+}
+
+void
+Editor::naturalize_region ()
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, regions.size () == 1 ? _("move region to original position") : _("move regions to original position"));
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		r->clear_changes ();
+		r->move_to_natural_position ();
+		cmd.add (r);
+	}
+}
+
+void
 Editor::duplicate_selection (float times)
 {
 	if (!_session || selection->time.empty ()) {
@@ -866,6 +945,12 @@ Editor::register_region_actions ()
 	reg_sens (r, "trim-back", _("Trim End at Edit Point"), [this] () { trim_regions_to (region_op_position (), false); });
 	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true));
 	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false));
+	reg_sens (r, "sequence-regions", _("Sequence Regions"), sigc::mem_fun (*this, &Editor::sequence_regions));
+	reg_sens (r, "region-lock", _("Lock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), true));
+	reg_sens (r, "region-unlock", _("Unlock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), false));
+	reg_sens (r, "set-region-sync-position", _("Set Sync Position"), [this] () { set_sync_point (region_op_position ()); });
+	reg_sens (r, "remove-region-sync", _("Remove Sync"), sigc::mem_fun (*this, &Editor::remove_region_sync));
+	reg_sens (r, "naturalize-region", _("Move to Original Position"), sigc::mem_fun (*this, &Editor::naturalize_region));
 	reg_sens (r, "nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
 	reg_sens (r, "alternate-nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
 	reg_sens (r, "nudge-backward", _("Nudge Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false));

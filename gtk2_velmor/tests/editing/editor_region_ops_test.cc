@@ -62,7 +62,7 @@ row_of (std::string const& name)
 }
 
 /* what the saved playlist says of each region, in time order */
-typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t, long, bool, bool, bool, bool, bool> RegionState;
+typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t, long, bool, bool, bool, bool, bool, samplepos_t> RegionState;
 
 std::vector<RegionState>
 layout (std::shared_ptr<VELMOR::Playlist> const& pl)
@@ -71,7 +71,8 @@ layout (std::shared_ptr<VELMOR::Playlist> const& pl)
 	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
 		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
 		v.emplace_back (r->position_sample (), r->length_samples (), r->start_sample (), ar ? lrint (ar->scale_amplitude () * 1e6) : 0L, r->muted (),
-		                r->locked (), r->opaque (), ar && ar->fade_in_active (), ar && ar->fade_out_active ());
+		                r->locked (), r->opaque (), ar && ar->fade_in_active (), ar && ar->fade_out_active (),
+		                r->sync_marked () ? r->sync_position ().samples () : -1);
 	}
 	std::sort (v.begin (), v.end ());
 	return v;
@@ -246,6 +247,21 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		  },
 		  [] (Editor& e, samplecnt_t) { e.trim_to_region (false); },
 		  { { 1.75, 1, 0 }, { 2.75, 1.25, 0.25 } } },
+		{ "sequence regions", sel_ab, [] (Editor& e, samplecnt_t) { e.sequence_regions (); }, { { 1, 1, 0 }, { 2, 1, 0.5 } } },
+		/* a locked region stays and is left out of the chain */
+		{ "sequence regions",
+		  [] (EditorRegionOpsTest& t) {
+			  t.b->set_position (timepos_t (t.sr / 2));
+			  t.piece (0, t.sr, 6 * t.sr);
+			  t.a->set_locked (true);
+			  std::vector<std::shared_ptr<VELMOR::Region>> all;
+			  for (auto const& r : t.pl->region_list ()) {
+				  all.push_back (r);
+			  }
+			  ASSERT_TRUE (program_fixture::wait_for ([&t] { return t.rtv->view ()->region_views ().size () == 3; }, 5000));
+			  t.select (all);
+		  },
+		  [] (Editor& e, samplecnt_t) { e.sequence_regions (); }, { { 0.5, 1, 0.5 }, { 1, 1, 0 }, { 1.5, 1, 0 } } },
 		{ "nudge regions forward", sel_ab, [] (Editor& e, samplecnt_t) { e.nudge_forward (false, false); },
 		  { { 1 + nudge, 1, 0 }, { 3 + nudge, 1, 0.5 } } },
 		{ "nudge regions backward", sel_ab, [] (Editor& e, samplecnt_t sr) { e.nudge_regions (false, timecnt_t (2 * sr)); },
@@ -351,6 +367,9 @@ TEST_F (EditorRegionOpsTest, GainFlagsAndFadesAreOneStepEach)
 		{ "change region mute", [] { editor ()->toggle_region_flag (Editor::RegionMute); }, [this] { return a->muted () && b->muted (); } },
 		{ "change region lock", [] { editor ()->toggle_region_flag (Editor::RegionLock); }, [this] { return a->locked () && b->locked (); } },
 		{ "change region opacity", [] { editor ()->toggle_region_flag (Editor::RegionOpaque); }, [this] { return !a->opaque (); } },
+		{ "lock regions", [] { editor ()->set_region_lock (true); }, [this] { return a->locked () && b->locked (); } },
+		{ "set sync point", [this] { editor ()->set_sync_point (timepos_t (sr * 3 / 2)); },
+		  [this] { return a->sync_marked () && a->sync_position ().samples () == sr * 3 / 2 && !b->sync_marked (); } },
 		{ "toggle fade active", [] { editor ()->toggle_region_fades (1); }, [ar] { return !ar->fade_in_active () && ar->fade_out_active (); } },
 		{ "toggle fade active", [] { editor ()->toggle_region_fades (0); }, [ar] { return !ar->fade_in_active () && !ar->fade_out_active (); } },
 	};
