@@ -1,4 +1,11 @@
+#include <cmath>
+
 #include "zelt/controllable.h"
+#include "zelt/event_loop.h"
+#include "zelt/memento_command.h"
+
+#include "velmor/control/automation_list.h"
+#include "velmor/session/session.h"
 
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/stripable.h"
@@ -6,8 +13,11 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
+#include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation_time_axis_view.h"
+#include "editing/control_point.h"
+#include "editing/editing.h"
 #include "editing/public_editor.h"
 
 using namespace VelmorCanvas;
@@ -20,6 +30,7 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	, _control (c)
 	, _parameter (p)
 	, _base_rect (0)
+	, _ignore_mode_change (false)
 {
 	name_label.set_text (name);
 	controls_base_unselected_name = "AutomationTrackControlsBase";
@@ -30,6 +41,7 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod ("automation track fill", "automation track fill"));
 	_base_rect->set_outline (false);
 	_base_rect->lower_to_bottom ();
+	_base_rect->Event.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::base_rect_event));
 
 	_line.reset (new EditorAutomationLine (name, this, *main_group, c->alist (), c));
 	_line->add_visibility (AutomationLine::ControlPoints);
@@ -37,11 +49,88 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	_line->set_samples_per_pixel (ed.get_current_zoom ());
 	_line->reset ();
 	reset_visual_state ();
+
+	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
+	for (VELMOR::AutoState st : states) {
+		_auto_mode_selector.append_text (auto_state_label (st));
+	}
+	_auto_mode_selector.set_name ("automation mode selector");
+	_auto_mode_selector.signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
+	controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	_auto_mode_selector.show ();
+	if (c->alist ()) {
+		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::MISSING_INVALIDATOR,
+		                                               [this] (VELMOR::AutoState) { automation_state_changed (); },
+		                                               ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+	automation_state_changed ();
+}
+
+std::string
+AutomationTimeAxisView::auto_state_label (VELMOR::AutoState st)
+{
+	switch (st) {
+	case VELMOR::Play:
+		return _("Play");
+	case VELMOR::Write:
+		return _("Write");
+	case VELMOR::Touch:
+		return _("Touch");
+	case VELMOR::Latch:
+		return _("Latch");
+	default:
+		return _("Manual");
+	}
+}
+
+void
+AutomationTimeAxisView::auto_mode_chosen ()
+{
+	if (_ignore_mode_change || !_control) {
+		return;
+	}
+	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
+	const int row = _auto_mode_selector.get_active_row_number ();
+	if (row < 0 || row >= 5) {
+		return;
+	}
+	if (_control->automation_state () != states[row]) {
+		_control->set_automation_state (states[row]);
+	}
+}
+
+void
+AutomationTimeAxisView::automation_state_changed ()
+{
+	if (!_control) {
+		return;
+	}
+	int row = 0;
+	switch (_control->automation_state ()) {
+	case VELMOR::Play:
+		row = 1;
+		break;
+	case VELMOR::Write:
+		row = 2;
+		break;
+	case VELMOR::Touch:
+		row = 3;
+		break;
+	case VELMOR::Latch:
+		row = 4;
+		break;
+	default:
+		row = 0;
+	}
+	_ignore_mode_change = true;
+	_auto_mode_selector.set_active (row);
+	_ignore_mode_change = false;
 }
 
 AutomationTimeAxisView::~AutomationTimeAxisView ()
 {
 	in_destructor = true;
+	_state_connection.disconnect ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	_line.reset ();
 }
@@ -90,4 +179,57 @@ AutomationTimeAxisView::show_at (double y, int& nth, Gtk::VBox* parent)
 	const guint32 h = TimeAxisView::show_at (y, nth, parent);
 	_base_rect->show ();
 	return h;
+}
+
+bool
+AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
+{
+	if (ev->type != GDK_BUTTON_PRESS || ev->button.button != 1 || !_line) {
+		return false;
+	}
+	if (ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK)) {
+		return false;
+	}
+	const Editing::MouseMode mode = _editor.effective_mouse_mode ();
+	if (mode != Editing::MouseObject && mode != Editing::MouseDraw && mode != Editing::MouseContent) {
+		return false;
+	}
+	const VelmorCanvas::Duple p = _line->canvas_group ()->window_to_item (VelmorCanvas::Duple (ev->button.x, ev->button.y));
+	/* a press on (or next to) a point is that point's: the editor drags it */
+	for (uint32_t i = 0; i < _line->npoints (); ++i) {
+		ControlPoint* cp = _line->nth (i);
+		if (std::fabs (cp->get_x () - p.x) <= 6.0 && std::fabs (cp->get_y () - p.y) <= 6.0) {
+			return false;
+		}
+	}
+	const double spp = _editor.get_current_zoom ();
+	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
+	add_automation_event (when, p.y);
+	return true;
+}
+
+bool
+AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, double y)
+{
+	std::shared_ptr<VELMOR::AutomationList> list = _control ? _control->alist () : std::shared_ptr<VELMOR::AutomationList> ();
+	if (!list || !_line) {
+		return false;
+	}
+	const double h = std::max (1.0, (double) _line->height () - 4.0);
+	const double fraction = 1.0 - (y - 2.0) / h;
+	const double value = _line->view_to_model_fraction (fraction);
+
+	XMLNode& before = list->get_state ();
+	if (!list->editor_add (when, value, false)) {
+		delete &before;
+		return false;
+	}
+	if (VELMOR::Session* s = _editor.session ()) {
+		s->begin_reversible_command (_("add automation event"));
+		s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*list, &before, &list->get_state ()));
+		s->commit_reversible_command ();
+	} else {
+		delete &before;
+	}
+	return true;
 }

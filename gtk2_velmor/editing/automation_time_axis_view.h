@@ -5,7 +5,13 @@
 
 #include <memory>
 
+#include <gtkmm/comboboxtext.h>
+
+#include "zelt/signals.h"
+#include "velmor/util/types.h"
+
 #include "noktal/parameter.h"
+#include "temporal/timeline.h"
 
 #include "editing/automation_line.h"
 #include "editing/time_axis_view.h"
@@ -39,10 +45,27 @@ public:
 	bool marked_for_display () const override;
 	bool can_edit_name () const override { return false; }
 
+	/* The lane's automation mode selector ("Manual", "Play", "Write",
+	 * "Touch", "Latch"), bound to the control's automation state. */
+	Gtk::ComboBoxText& auto_mode_selector () { return _auto_mode_selector; }
+	static std::string auto_state_label (VELMOR::AutoState);
+
+	/* Adds a point at `when` with the value at `y` (lane coordinates, 0 at
+	 * the lane's top), as one undo step. False when the list refused it
+	 * (a point already there). */
+	bool add_automation_event (Temporal::timepos_t const& when, double y);
+
 private:
 	std::weak_ptr<VELMOR::Stripable> _stripable;
 	std::shared_ptr<VELMOR::AutomationControl> _control;
 	Noktal::Parameter _parameter;
 	std::shared_ptr<EditorAutomationLine> _line;
 	VelmorCanvas::Rectangle* _base_rect;
+	Gtk::ComboBoxText _auto_mode_selector;
+	bool _ignore_mode_change;
+	ZELT::ScopedConnection _state_connection;
+
+	void auto_mode_chosen ();
+	bool base_rect_event (GdkEvent*);
+	void automation_state_changed ();
 };
