@@ -209,6 +209,9 @@ print_backtraces (pid_t pid)
 		die_with_parent (parent, SIGKILL);
 		dup2 (2, 1);
 		const std::string p = std::to_string (pid);
+		/* a preloaded address checker (the sanitizer run preloads one for the outside
+		 * plug-in hosts) hangs gdb */
+		unsetenv ("LD_PRELOAD");
 		execl ("/usr/bin/gdb", "gdb", "-nx", "-batch", "-p", p.c_str (),
 		       "-ex", "set pagination off", "-ex", "thread apply all bt", (char*) nullptr);
 		_exit (127);

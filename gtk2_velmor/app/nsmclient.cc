@@ -37,6 +37,14 @@ dup_or_null (const char* s)
 	return s ? strdup (s) : 0;
 }
 
+/* A string argument of a message: its bytes start where the argument does, which liblo
+ * aligns to four bytes only, so naming the union's member there is undefined. */
+const char*
+osc_string (lo_arg* a)
+{
+	return reinterpret_cast<const char*> (a);
+}
+
 } /* namespace */
 
 Client::Client ()
@@ -268,7 +276,7 @@ int
 Client::osc_error (lo_message m, struct sockaddr_in const& from)
 {
 	lo_arg** argv = lo_message_get_argv (m);
-	if (strcmp (&argv[0]->s, "/nsm/server/announce")) {
+	if (strcmp (osc_string (argv[0]), "/nsm/server/announce")) {
 		return -1;
 	}
 	if (!same_peer (from, _nsm_url_addr) && !(_active && same_peer (from, _nsm_addr))) {
@@ -283,7 +291,7 @@ int
 Client::osc_announce_reply (lo_message m, struct sockaddr_in const& from)
 {
 	lo_arg** argv = lo_message_get_argv (m);
-	if (strcmp (&argv[0]->s, "/nsm/server/announce")) {
+	if (strcmp (osc_string (argv[0]), "/nsm/server/announce")) {
 		return -1;
 	}
 	/* the manager is who NSM_URL names */
@@ -292,7 +300,7 @@ Client::osc_announce_reply (lo_message m, struct sockaddr_in const& from)
 	}
 	_active = true;
 	free (_session_manager_name);
-	_session_manager_name = strdup (&argv[2]->s);
+	_session_manager_name = strdup (osc_string (argv[2]));
 	_nsm_addr = from;
 	command_active (true);
 	return 0;
@@ -323,9 +331,9 @@ Client::osc_open (lo_message m)
 	char* out_msg = 0;
 	free (_nsm_client_id);
 	free (_nsm_client_path);
-	_nsm_client_id = dup_or_null (&argv[2]->s);
-	_nsm_client_path = dup_or_null (&argv[0]->s);
-	int r = command_open (&argv[0]->s, &argv[1]->s, &argv[2]->s, &out_msg);
+	_nsm_client_id = dup_or_null (osc_string (argv[2]));
+	_nsm_client_path = dup_or_null (osc_string (argv[0]));
+	int r = command_open (osc_string (argv[0]), osc_string (argv[1]), osc_string (argv[2]), &out_msg);
 	reply ("/nsm/client/open", r, out_msg);
 	return 0;
 }

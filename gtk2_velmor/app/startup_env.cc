@@ -11,6 +11,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "velmor/plugins/plugin_manager.h"
 #include "zelt/epa.h"
 #include "zelt/file_utils.h"
 
@@ -76,6 +77,29 @@ running_executable ()
 
 } // namespace
 
+void
+add_plugin_folders_of_tree (std::string const& prefix)
+{
+	struct PluginFolder {
+		char const* var;
+		char const* folder;
+		std::string standard;
+	};
+	for (PluginFolder const& f : { PluginFolder { "LADSPA_PATH", "/plugins/ladspa", VELMOR::PluginManager::ladspa_search_path () },
+	                               PluginFolder { "LV2_PATH", "/plugins/lv2", VELMOR::PluginManager::lv2_search_path () },
+	                               PluginFolder { "VAMP_PATH", "/plugins/vamp", "~/vamp:/usr/local/lib/vamp:/usr/lib/vamp" } }) {
+		if (!Glib::file_test (prefix + f.folder, Glib::FILE_TEST_IS_DIR)) {
+			continue;
+		}
+		const char* cur = getenv (f.var);
+		if (!cur || !*cur) {
+			/* the standard folders stay searched after ours */
+			setenv (f.var, f.standard.c_str (), 1);
+		}
+		ZELT::export_search_path (prefix, f.var, f.folder);
+	}
+}
+
 int
 fixup_bundle_environment (int /*argc*/, char* argv[], std::string& localedir)
 {
@@ -100,6 +124,9 @@ fixup_bundle_environment (int /*argc*/, char* argv[], std::string& localedir)
 		if (Glib::file_test (Glib::build_filename (prefix, "etc", "praxel"), Glib::FILE_TEST_IS_DIR)) {
 			ZELT::export_search_path (prefix, "VELMOR_CONFIG_PATH", "/etc/praxel");
 		}
+		/* run from its build tree, the program finds the plug-ins built beside
+		 * it (the console strip's among them) before the system's */
+		add_plugin_folders_of_tree (prefix);
 	}
 
 	if (!getenv ("VELMOR_BUNDLED")) {

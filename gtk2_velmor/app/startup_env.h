@@ -17,6 +17,12 @@ bool init_http ();
  * (11 to 14). */
 int fixup_bundle_environment (int argc, char* argv[], std::string& localedir);
 
+/* A build tree's plug-in folders ("plugins/ladspa", "plugins/lv2",
+ * "plugins/vamp" under `prefix`, where they exist) go first in LADSPA_PATH,
+ * LV2_PATH and VAMP_PATH; a variable that was unset keeps its standard
+ * folders after them. */
+void add_plugin_folders_of_tree (std::string const& prefix);
+
 /* The installation prefix of the running executable (the folder above its
  * "bin" folder), or "" when it cannot be found. */
 std::string install_prefix_of (std::string const& executable_path);

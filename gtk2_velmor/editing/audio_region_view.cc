@@ -46,6 +46,9 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
 	, pending_peak_rect (0)
 	, fade_in_poly (0)
 	, fade_out_poly (0)
+	, gain_line (0)
+	, fade_in_inverse (0)
+	, fade_out_inverse (0)
 	, fade_in_handle (0)
 	, fade_out_handle (0)
 	, fade_in_trim_handle (0)
@@ -53,7 +56,6 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
 	, start_xfade_rect (0)
 	, end_xfade_rect (0)
 	, pointer_inside (false)
-	, gain_line (0)
 {
 }
 
@@ -109,6 +111,14 @@ AudioRegionView::init (bool wfd)
 		fade_out_poly = new Polygon (group);
 		fade_out_poly->set_name ("fade out shape");
 		fade_out_poly->set_ignore_events (true);
+		/* each fade's other half: the gain of what it crosses */
+		for (PolyLine** l : { &fade_in_inverse, &fade_out_inverse }) {
+			*l = new PolyLine (group);
+			(*l)->set_name (l == &fade_in_inverse ? "xfade start out line for " + _region->name () : "xfade end out line for " + _region->name ());
+			(*l)->set_outline_color (UIConfiguration::instance ().color ("crossfade line"));
+			(*l)->set_ignore_events (true);
+			(*l)->hide ();
+		}
 		/* the extent of each fade, filled while the fade is inactive */
 		for (Rectangle** r : { &start_xfade_rect, &end_xfade_rect }) {
 			*r = new Rectangle (group);
@@ -250,6 +260,8 @@ AudioRegionView::create_one_wave (uint32_t which)
 		if (fade_in_poly) {
 			fade_in_poly->raise_to_top ();
 			fade_out_poly->raise_to_top ();
+			fade_in_inverse->raise_to_top ();
+			fade_out_inverse->raise_to_top ();
 		}
 		if (name_highlight) {
 			name_highlight->raise_to_top ();
@@ -483,20 +495,27 @@ AudioRegionView::reset_fade_in_shape ()
 	const double len = std::min (_width, std::round (ar->fade_in_length () / samples_per_pixel));
 	if (!show || len < 1) {
 		fade_in_poly->hide ();
+		fade_in_inverse->hide ();
 		return;
 	}
 	const double h = content_height ();
 	Points pts;
+	Points inverse;
 	pts.push_back (Duple (0, 0));
 	const int steps = std::max (2, std::min (32, (int) len));
 	for (int i = 0; i <= steps; ++i) {
 		const double x = len * i / steps;
 		const double g = VELMOR::fade_gain (ar->fade_in_shape (), (double) i / steps);
 		pts.push_back (Duple (x, h - g * h));
+		/* what a region below fades out with: the crossfade's other half */
+		const double ig = VELMOR::inverse_fade_gain (ar->fade_in_shape (), (double) i / steps);
+		inverse.push_back (Duple (x, h - ig * (h - 1)));
 	}
 	pts.push_back (Duple (len, 0));
 	fade_in_poly->set (pts);
 	fade_in_poly->show ();
+	fade_in_inverse->set (inverse);
+	fade_in_inverse->show ();
 }
 
 void
@@ -512,11 +531,13 @@ AudioRegionView::reset_fade_out_shape ()
 	const double len = std::min (_width, std::round (ar->fade_out_length () / samples_per_pixel));
 	if (!show || len < 1) {
 		fade_out_poly->hide ();
+		fade_out_inverse->hide ();
 		return;
 	}
 	const double h = content_height ();
 	const double x0 = _width - len;
 	Points pts;
+	Points inverse;
 	pts.push_back (Duple (x0, 0));
 	const int steps = std::max (2, std::min (32, (int) len));
 	for (int i = 0; i <= steps; ++i) {
@@ -524,10 +545,15 @@ AudioRegionView::reset_fade_out_shape ()
 		/* falling: the gain of the rising shape read backwards */
 		const double g = VELMOR::fade_gain (ar->fade_out_shape (), 1.0 - (double) i / steps);
 		pts.push_back (Duple (x, h - g * h));
+		/* rising: what a region after this one fades in with */
+		const double ig = VELMOR::inverse_fade_gain (ar->fade_out_shape (), 1.0 - (double) i / steps);
+		inverse.push_back (Duple (x, h - ig * (h - 1)));
 	}
 	pts.push_back (Duple (_width, 0));
 	fade_out_poly->set (pts);
 	fade_out_poly->show ();
+	fade_out_inverse->set (inverse);
+	fade_out_inverse->show ();
 }
 
 void

@@ -58,6 +58,9 @@ public:
 	VelmorCanvas::PolyLine* gain_line_item () const { return gain_line; }
 	VelmorCanvas::Polygon* fade_in_shape () const { return fade_in_poly; }
 	VelmorCanvas::Polygon* fade_out_shape () const { return fade_out_poly; }
+	/* each fade's other half, the gain of what the fade crosses */
+	VelmorCanvas::PolyLine* fade_in_inverse_line () const { return fade_in_inverse; }
+	VelmorCanvas::PolyLine* fade_out_inverse_line () const { return fade_out_inverse; }
 
 	/* the content height: the view's height less its name band */
 	double content_height () const;
@@ -105,6 +108,8 @@ private:
 	VelmorCanvas::Polygon* fade_in_poly;
 	VelmorCanvas::Polygon* fade_out_poly;
 	VelmorCanvas::PolyLine* gain_line;
+	VelmorCanvas::PolyLine* fade_in_inverse;
+	VelmorCanvas::PolyLine* fade_out_inverse;
 	VelmorCanvas::Rectangle* fade_in_handle;
 	VelmorCanvas::Rectangle* fade_out_handle;
 	VelmorCanvas::Rectangle* fade_in_trim_handle;

@@ -76,8 +76,10 @@ Drag::start_grab (GdkEvent* e, Gdk::Cursor* cursor)
 
 	_constraint_held = VelmorKeyboard::indicates_constraint (e->button.state);
 
-	double x = 0, y = 0;
-	samplepos_t s = std::max<samplepos_t> (0, _editing_context.window_event_sample (e, &x, &y));
+	/* the manager has just recorded this event's pointer */
+	double x = _manager ? _manager->current_pointer_x () : 0;
+	double y = _manager ? _manager->current_pointer_y () : 0;
+	samplepos_t s = _manager ? _manager->current_pointer_time ().samples () : std::max<samplepos_t> (0, _editing_context.window_event_sample (e, &x, &y));
 	if (_bounding_item) {
 		const VelmorCanvas::Duple o = _bounding_item->canvas_origin ();
 		x -= o.x;

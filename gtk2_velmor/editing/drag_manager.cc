@@ -45,8 +45,19 @@ DragManager::verbose_cursor ()
 void
 DragManager::record_pointer (GdkEvent const* e)
 {
-	/* events arrive in window coordinates: the drags work on the canvas */
-	const samplepos_t s = _editing_context->window_event_sample (e, &_current_pointer_x, &_current_pointer_y);
+	/* events arrive in window coordinates: the drags work on the canvas,
+	 * scrolled as the rows are wherever the pointer is (also beyond the
+	 * last row, where no scrolled item lies) */
+	double x = 0, y = 0;
+	if (!gdk_event_get_coords (const_cast<GdkEvent*> (e), &x, &y)) {
+		return;
+	}
+	const VelmorCanvas::Duple sp = _editing_context->drag_scroll_offset ();
+	x += sp.x;
+	y += sp.y;
+	_current_pointer_x = x;
+	_current_pointer_y = y;
+	const samplepos_t s = (samplepos_t) ((x - _editing_context->timeline_origin ()) * _editing_context->samples_per_pixel ());
 	_current_pointer_time = Temporal::timepos_t (std::max<samplepos_t> (0, s));
 }
 

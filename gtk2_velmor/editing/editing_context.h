@@ -29,6 +29,7 @@
 #include "temporal/timeline.h"
 
 #include "canvas/ruler.h"
+#include "canvas/types.h"
 
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
@@ -309,6 +310,8 @@ public:
 	virtual void redo (uint32_t n = 1) { (void) n; }
 	virtual void set_snapped_cursor_position (Temporal::timepos_t const&) {}
 	bool dragging_playhead () const { return _dragging_playhead; }
+	/* how far the canvas under the drags is scrolled (the rows' scroll) */
+	virtual VelmorCanvas::Duple drag_scroll_offset () const { return VelmorCanvas::Duple (horizontal_adjustment.get_value (), vertical_adjustment.get_value ()); }
 	/* while set, the playhead follows the drag, not the transport */
 	void set_dragging_playhead (bool yn) { _dragging_playhead = yn; }
 

@@ -488,12 +488,15 @@ public:
 	void marker_menu_zoom_to_range ();
 	void marker_menu_hide ();
 	void marker_menu_select_using_range ();
+	void marker_menu_change_cue (int32_t);
 	void edit_marker (VelmorMarker*, bool edit);
 	/* runs the location dialog; true when accepted */
 	bool edit_location (VELMOR::Location*, bool edit, bool with_command);
 	/* removes the marker's location (at idle), one undo step */
 	void remove_marker (VelmorMarker*);
 	void mouse_add_new_range (Temporal::timepos_t const&);
+	/* one undo step of the location list around a change, none when nothing changed */
+	void locations_command (std::string const& name, std::function<void ()> change);
 	void mouse_add_new_loop (Temporal::timepos_t const&);
 	void mouse_add_new_punch (Temporal::timepos_t const&);
 
@@ -676,8 +679,7 @@ private:
 	VelmorMarker* _marker_menu_marker = 0;
 	VELMOR::Location* menu_marker_location (bool& is_start) const;
 	bool really_remove_global_marker (ZELT::ID);
-	/* one undo step of the location list around a change, none when nothing changed */
-	void locations_command (std::string const& name, std::function<void ()> change);
+
 	std::map<TimeAxisView*, int32_t> _pending_resizes;
 	sigc::connection _redisplay_idle;
 	sigc::connection _resize_idle;

@@ -1313,7 +1313,14 @@ Editor::track_canvas_event (GdkEvent* ev)
 	case GDK_2BUTTON_PRESS:
 		if (ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
 			/* the rulers and the marker bar drag the playhead */
-			const ItemType t = ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem;
+			ItemType t = ev->button.y >= 3 * ruler_row_height && ev->button.y < 4 * ruler_row_height
+			                     ? RangeMarkerBarItem
+			                     : (ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem);
+			/* on the playhead itself */
+			if (ev->button.y < 2 * ruler_row_height
+			    && std::fabs (ev->button.x + horizontal_adjustment.get_value () - sample_to_pixel (_playhead_cursor->current_sample ())) <= 4) {
+				t = PlayheadCursorItem;
+			}
 			return button_press_handler (_track_canvas->root (), ev, t);
 		}
 		/* an automation point under the pointer, or close to it */

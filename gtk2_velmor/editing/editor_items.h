@@ -22,7 +22,8 @@ enum ItemType {
 	ControlPointItem,
 	FadeInTrimHandleItem,
 	FadeOutTrimHandleItem,
-	GainLineItem
+	GainLineItem,
+	RangeMarkerBarItem
 };
 
 /* the untranslated name of an item kind (diagnostics, tests) */

@@ -39,6 +39,7 @@
 #include "editing/fade_out_drag.h"
 #include "editing/line_drag.h"
 #include "editing/marker_drag.h"
+#include "editing/range_marker_bar_drag.h"
 #include "editing/region_cut_drag.h"
 #include "editing/region_move_drag.h"
 #include "editing/region_view.h"
@@ -73,6 +74,7 @@ item_type_name (ItemType t)
 	case SelectionItem: return "SelectionItem";
 	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
 	case GainLineItem: return "GainLineItem";
+	case RangeMarkerBarItem: return "RangeMarkerBarItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
@@ -261,6 +263,9 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MarkerBarItem:
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
+	case RangeMarkerBarItem:
+		_drags->set (new RangeMarkerBarDrag (*this, item), ev);
+		return true;
 	case MarkerItem:
 		if (marker) {
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
@@ -366,7 +371,9 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			default:
 				break;
 			}
-			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseTimeFX || mode == MouseGrid) {
+			/* the time-stretch tool moves nothing: stretching needs the
+			 * engine's stretcher, which this build has not */
+			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
 			}

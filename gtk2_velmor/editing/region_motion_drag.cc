@@ -1,4 +1,5 @@
 #include <cmath>
+#include <map>
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
@@ -13,6 +14,7 @@
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/stream_view.h"
+#include "editing/time_axis_view.h"
 
 using namespace Temporal;
 using VelmorCanvas::Duple;
@@ -24,6 +26,8 @@ RegionMotionDrag::RegionMotionDrag (Editor& e, VelmorCanvas::Item* i, RegionView
 	, _primary_initial_position (p->region ()->position ())
 	, _total_dx (0)
 	, _pointer_row (0)
+	, _in_drop_zone (false)
+	, _zone_pointer_row (-1)
 {
 }
 
@@ -73,8 +77,7 @@ RegionMotionDrag::y_movement_allowed (int delta, int skip) const
 	for (DraggingView const& dv : _views) {
 		const int r = apply_track_delta (dv.row, delta, skip);
 		if (r < 0 || r >= n) {
-			/* above the first row, or below the last (new tracks come
-			 * from the track dialog, not from a drop here) */
+			/* above the first row; below the last is the drop zone's */
 			return false;
 		}
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
@@ -156,11 +159,21 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 
 	int d = 0;
 	int current_row = -1;
+	bool enter_zone = false;
+	bool leave_zone = false;
 	if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
 		current_row = find_time_axis_view (rtv);
+		if (_in_drop_zone && rtv->view () && rtv->is_track ()) {
+			/* back from below the rows: as if the pointer had never left */
+			leave_zone = true;
+			_pointer_row = _zone_pointer_row;
+		}
 		if (rtv->view () && rtv->is_track () && _pointer_row >= 0 && current_row >= 0) {
 			d = current_row - _pointer_row;
 		}
+	} else if (!under.first && y >= rows_bottom () && !_in_drop_zone && !_y_constrained && _pointer_row >= 0) {
+		/* below the last row: the regions wait to become new tracks */
+		enter_zone = true;
 	}
 
 	timepos_t pending;
@@ -176,8 +189,27 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 		k = 0;
 	}
 
-	if (dx == 0 && d == 0 && !first_move) {
+	if (dx == 0 && d == 0 && !first_move && !enter_zone && !leave_zone) {
 		return;
+	}
+	if (leave_zone) {
+		auto saved = _zone_rows.begin ();
+		for (DraggingView& dv : _views) {
+			if (saved != _zone_rows.end ()) {
+				dv.row = *saved++;
+			}
+		}
+		_in_drop_zone = false;
+	}
+	/* one new track below the rows per playlist the regions come from */
+	std::map<std::shared_ptr<VELMOR::Playlist>, int> zone_rows;
+	if (enter_zone) {
+		_zone_rows.clear ();
+		_zone_pointer_row = _pointer_row;
+		for (DraggingView& dv : _views) {
+			_zone_rows.push_back (dv.row);
+		}
+		_in_drop_zone = true;
 	}
 
 	VelmorCanvas::Container* tvg = _editor.get_trackview_group ();
@@ -195,8 +227,23 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 			g->raise_to_top ();
 		}
 		double dy = 0;
+		if (enter_zone) {
+			const int n = (int) _axis_views.size ();
+			auto z = zone_rows.find (dv.initial_playlist);
+			if (z == zone_rows.end ()) {
+				z = zone_rows.insert (std::make_pair (dv.initial_playlist, (int) zone_rows.size ())).first;
+			}
+			dv.row = n + z->second;
+			const double target = _editor.get_trackview_group ()->canvas_origin ().y + rows_bottom () + z->second * TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+			g->move (Duple (dx, target - g->canvas_origin ().y));
+			continue;
+		}
+		if (_in_drop_zone) {
+			g->move (Duple (dx, 0));
+			continue;
+		}
 		const int r = apply_track_delta (dv.row, d, k);
-		if (d != 0 && r >= 0 && r < (int) _axis_views.size ()) {
+		if ((d != 0 || leave_zone) && r >= 0 && r < (int) _axis_views.size ()) {
 			RouteTimeAxisView* dest = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
 			if (dest && dest->view ()) {
 				const double target = dest->view ()->region_container ()->canvas_origin ().y + dv.initial_y;
@@ -208,13 +255,29 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 		g->move (Duple (dx, dy));
 	}
 
+	if (first_move && _item) {
+		/* moving the views to another parent let go of the canvas grab */
+		_item->grab ();
+	}
 	_total_dx += dx;
 	if (dx != 0 || first_move) {
 		show_verbose_cursor_time (_current_position);
 	}
-	if (_pointer_row >= 0) {
+	if (_pointer_row >= 0 && !_in_drop_zone) {
 		_pointer_row += d;
 	}
+}
+
+double
+RegionMotionDrag::rows_bottom () const
+{
+	double b = 0;
+	for (TimeAxisView* tv : _axis_views) {
+		if (!tv->hidden ()) {
+			b = std::max (b, tv->y_position () + tv->current_height ());
+		}
+	}
+	return b;
 }
 
 void
@@ -234,6 +297,7 @@ RegionMotionDrag::restore_views ()
 		dv.view->set_dragging (false);
 		dv.row = find_time_axis_view (&own);
 	}
+	_in_drop_zone = false;
 }
 
 void

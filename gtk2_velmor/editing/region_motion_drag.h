@@ -7,6 +7,8 @@
  * above the rows while dragged; nothing changes in the session until the
  * concrete drag finishes. */
 
+#include <vector>
+
 #include "editing/region_drag.h"
 
 class RegionMotionDrag : public RegionDrag
@@ -27,10 +29,16 @@ protected:
 	/* puts every dragged view back into its own row, where it started */
 	void restore_views ();
 	bool view_moves (DraggingView const&) const;
+	/* the bottom of the last shown row, from the top of the rows */
+	double rows_bottom () const;
 
 	bool _move_video_locked;
 	Temporal::timepos_t _current_position;
 	Temporal::timepos_t _primary_initial_position;
 	double _total_dx;
 	int _pointer_row;
+	/* the pointer is below the rows: the views wait to become new tracks */
+	bool _in_drop_zone;
+	int _zone_pointer_row;
+	std::vector<int> _zone_rows;
 };

@@ -6,6 +6,9 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
@@ -170,6 +173,38 @@ RegionMoveDrag::remove_region_from_playlist (std::shared_ptr<VELMOR::Region> r, 
 	pl->remove_region (r);
 }
 
+std::shared_ptr<VELMOR::Playlist>
+RegionMoveDrag::zone_playlist (DraggingView const& dv, ZoneTracks& made)
+{
+	auto i = made.find (dv.initial_playlist);
+	if (i != made.end ()) {
+		return i->second;
+	}
+	VELMOR::Session* s = _editor.session ();
+	std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+	if (!s || !s->engine ().running ()) {
+		return std::shared_ptr<VELMOR::Playlist> ();
+	}
+	const int ins = (int) r->n_channels ();
+	int outs = ins;
+	if (std::shared_ptr<VELMOR::Route> master = s->master_out ()) {
+		outs = (int) master->n_inputs ().n_audio ();
+	}
+	VELMOR::AudioTrackList tl = s->new_audio_track (ins, outs, 0, 1, r->name (), VELMOR::PresentationInfo::max_order);
+	if (tl.empty () || !tl.front ()->playlist ()) {
+		return std::shared_ptr<VELMOR::Playlist> ();
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = tl.front ()->playlist ();
+	made[dv.initial_playlist] = pl;
+	return pl;
+}
+
+bool
+RegionMoveDrag::in_zone (DraggingView const& dv) const
+{
+	return dv.row >= (int) _axis_views.size ();
+}
+
 void
 RegionMoveDrag::clear_draggingview_list (bool drop_regions)
 {
@@ -235,6 +270,13 @@ RegionMoveDrag::finished (GdkEvent* e, bool movement_occurred)
 		return;
 	}
 
+	if (_views.empty ()) {
+		/* every dragged view went while dragging: nothing to do */
+		if (VELMOR::Session* s = _editor.session ()) {
+			s->abort_reversible_command ();
+		}
+		return;
+	}
 	for (DraggingView& dv : _views) {
 		dv.view->get_canvas_group ()->show ();
 	}
@@ -273,8 +315,24 @@ RegionMoveDrag::finished_copy (bool changed_position, bool changed_tracks)
 	timepos_t earliest = timepos_t::max (_current_position.time_domain ());
 	timepos_t latest (_current_position.time_domain ());
 
+	ZoneTracks zone_tracks;
 	for (DraggingView& dv : _views) {
 		const timepos_t where = destination_of (dv, changed_position);
+		if (in_zone (dv)) {
+			std::shared_ptr<VELMOR::Playlist> pl = zone_playlist (dv, zone_tracks);
+			if (!pl) {
+				clear_draggingview_list (true);
+				s->abort_reversible_command ();
+				return;
+			}
+			if (modified.insert (pl).second) {
+				pl->clear_changes ();
+				pl->clear_owned_changes ();
+			}
+			pl->add_region (dv.view->region (), where, 1.0, false);
+			new_regions.push_back (dv.view->region ());
+			continue;
+		}
 		RouteTimeAxisView* dest = destination_row (dv);
 		if (!dest) {
 			continue;
@@ -312,6 +370,7 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 	std::set<std::shared_ptr<VELMOR::Region>> done;
 	std::vector<RegionView*> new_views;
 	std::list<std::shared_ptr<VELMOR::Region>> new_regions;
+	ZoneTracks zone_tracks;
 
 	for (auto i = _views.begin (); i != _views.end ();) {
 		DraggingView dv = *i;
@@ -321,12 +380,34 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 			continue;
 		}
 		done.insert (r);
+		const timepos_t where = destination_of (dv, changed_position);
+		if (in_zone (dv)) {
+			/* a new track for the regions of each playlist */
+			std::shared_ptr<VELMOR::Playlist> pl = zone_playlist (dv, zone_tracks);
+			if (!pl) {
+				restore_views ();
+				s->abort_reversible_command ();
+				return;
+			}
+			if (modified.insert (pl).second) {
+				pl->clear_changes ();
+				pl->clear_owned_changes ();
+			}
+			std::shared_ptr<VELMOR::Region> nr = VELMOR::RegionFactory::create (r, true);
+			pl->add_region (nr, where, 1.0, false);
+			new_regions.push_back (nr);
+			remove_region_from_playlist (r, dv.initial_playlist, modified);
+			if (_views.empty ()) {
+				break;
+			}
+			i = _views.begin ();
+			continue;
+		}
 		RouteTimeAxisView* dest = destination_row (dv);
 		if (!dest) {
 			++i;
 			continue;
 		}
-		const timepos_t where = destination_of (dv, changed_position);
 
 		if (changed_tracks) {
 			std::shared_ptr<VELMOR::Region> nr = VELMOR::RegionFactory::create (r, true);

@@ -44,6 +44,11 @@ private:
 	RegionView* insert_region_into_playlist (std::shared_ptr<VELMOR::Region>, RouteTimeAxisView*, Temporal::timepos_t const&, PlaylistSet&);
 	void remove_region_from_playlist (std::shared_ptr<VELMOR::Region>, std::shared_ptr<VELMOR::Playlist>, PlaylistSet&);
 	void clear_draggingview_list (bool drop_regions);
+	typedef std::map<std::shared_ptr<VELMOR::Playlist>, std::shared_ptr<VELMOR::Playlist>> ZoneTracks;
+	/* the playlist of the new track for the regions of a view's playlist
+	 * dropped below the rows (made at the first call), or null */
+	std::shared_ptr<VELMOR::Playlist> zone_playlist (DraggingView const&, ZoneTracks&);
+	bool in_zone (DraggingView const&) const;
 	void select_new_regions (std::vector<RegionView*>&, std::list<std::shared_ptr<VELMOR::Region>> const&);
 	void ripple_after (PlaylistSet const&, Temporal::timepos_t const& earliest, Temporal::timecnt_t const&, std::list<std::shared_ptr<VELMOR::Region>> const& exclude);
 

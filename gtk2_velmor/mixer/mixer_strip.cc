@@ -5,19 +5,27 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include <glib.h>
 
 #include "velmor/control/automation_control.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
 #include "widgets/misc_widgets.h"
+#include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
 #include "config/i18n.h"
+#include "zedor2ezu/keyboard.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -36,6 +44,7 @@
 #include "mixer/praxel_srnd.h"
 #include "mixer/praxel_strip_fader.h"
 #include "mixer/praxel_strip_panner.h"
+#include "strips/gain_meter.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
 #include "strips/route_group_menu.h"
@@ -86,6 +95,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_processor_place.pack_start (*_processor_box, true, true);
 	_processor_box->show ();
 	_vbox.pack_start (_processor_place, true, true);
+	_master_volume_table.set_homogeneous (true);
+	_master_volume_table.set_row_spacings (2);
+	_master_volume_table.set_col_spacings (2);
+	_master_volume_table.set_no_show_all (true);
+	_vbox.pack_start (_master_volume_table, false, false);
 	_vbox.pack_start (*_surround, false, false);
 	_vbox.pack_start (*_deesser, false, false);
 	_vbox.pack_start (*_denoiser, false, false);
@@ -94,6 +108,20 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_vbox.pack_start (_eq_box, false, false);
 	_vbox.pack_start (*_bus, false, false);
 
+	_midi_input = Gtk::manage (new VelmorButton ());
+	_midi_input->set_name ("midi input button");
+	_midi_input->set_text (_("MIDI"));
+	_midi_input->set_no_show_all (true);
+	VelmorWidgets::set_tooltip (*_midi_input, _("Enable/Disable MIDI input"));
+	_midi_input->signal_button_release_event ().connect ([this] (GdkEventButton* ev) {
+		std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
+		if (ev->button != 1 || !mt) {
+			return false;
+		}
+		mt->set_input_active (!mt->input_active ());
+		return true;
+	}, false);
+	_rec_row.pack_start (*_midi_input, true, true);
 	_rec_row.pack_start (*rec_enable_button, true, true);
 	_rec_row.pack_start (*monitor_input_button, true, true);
 	_rec_row.pack_start (*monitor_disk_button, true, true);
@@ -131,6 +159,10 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_bottom.attach (*_group_button, 0, 2, 0, 1);
 	_vbox.pack_end (_bottom, false, false);
 	_vbox.pack_end (*_fader, false, false);
+	/* the fader block of a send while the strip shows one */
+	_send_gain = Gtk::manage (new GainMeter (s, 250));
+	_send_gain->set_no_show_all (true);
+	_vbox.pack_end (*_send_gain, false, false);
 	_vbox.pack_end (*_slate, false, false);
 	_vbox.pack_end (*_panner, false, false);
 	_vbox.pack_end (*_switcher, false, false);
@@ -252,6 +284,7 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 
 
 	_had_surround_send = (bool) r->surround_send ();
+	revert_to_default_display ();
 	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);
 	connect_style (r->comp_type_control (), &MixerStrip::sync_comp_type);
 	connect_style (r->gate_type_control (), &MixerStrip::sync_gate_type);
@@ -265,6 +298,19 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 		_strip_width_owner = this;
 	}
 
+	if (r->is_master () && !_volume_control) {
+		build_master_volume ();
+	} else if (!r->is_master ()) {
+		_master_volume_table.hide ();
+	}
+	_midi_input_connection.disconnect ();
+	if (std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (r)) {
+		mt->InputActiveChanged.connect (_midi_input_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_midi_input_display (); }, gui_loop ());
+		_midi_input->show ();
+	} else {
+		_midi_input->hide ();
+	}
+	update_midi_input_display ();
 	rec_enable_button->set_visible (is_track ());
 	monitor_input_button->set_visible (is_track ());
 	monitor_disk_button->set_visible (is_track ());
@@ -425,6 +471,118 @@ MixerStrip::route_color_changed ()
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader }) {
 		c->queue_draw ();
 	}
+}
+
+void
+MixerStrip::build_master_volume ()
+{
+	std::shared_ptr<GainControl> vc = _route ? _route->volume_control () : std::shared_ptr<GainControl> ();
+	if (!vc) {
+		return;
+	}
+	VelmorWidgets::HSliderController* slider = Gtk::manage (new VelmorWidgets::HSliderController (vc));
+	slider->set_name ("ProcessorControlSlider");
+	slider->set_size_request (-1, std::max (19, (int) rint (19 * UIConfiguration::instance ().get_ui_scale ())));
+	VelmorWidgets::set_tooltip (*slider, _("Master output volume"));
+	slider->signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
+		if (!Zedor2ezu::Keyboard::is_context_menu_event (ev) || !_route) {
+			return false;
+		}
+		/* where the volume applies: the output, or a place of the user's */
+		bool const applies = _route->volume_applies_to_output ();
+		_volume_menu.reset (new Gtk::Menu);
+		_volume_menu->set_name ("VelmorContextMenu");
+		_volume_menu->items ().push_back (Gtk::Menu_Helpers::CheckMenuElem (_("Custom LAN Amp Position")));
+		Gtk::CheckMenuItem* i = static_cast<Gtk::CheckMenuItem*> (&_volume_menu->items ().back ());
+		i->set_active (!applies);
+		i->signal_toggled ().connect ([this, applies] () {
+			if (_route) {
+				_route->set_volume_applies_to_output (!applies);
+			}
+		});
+		_volume_menu->popup (ev->button, ev->time);
+		return true;
+	}, false);
+	_volume_control = slider;
+	_master_volume_table.resize (1, 2);
+	_master_volume_table.attach (*slider, 0, 2, 0, 1);
+	slider->show ();
+	auto follow = [this] () { _master_volume_table.set_visible (Config->get_use_master_volume ()); };
+	Config->ParameterChanged.connect (_config_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [follow] (std::string p) {
+		if (p == "use-master-volume") {
+			follow ();
+		}
+	}, gui_loop ());
+	follow ();
+}
+
+void
+MixerStrip::update_midi_input_display ()
+{
+	std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
+	_midi_input->set_active_state (mt && mt->input_active () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+}
+
+bool
+MixerStrip::showing_send () const
+{
+	return (bool) std::dynamic_pointer_cast<Send> (current_delivery ());
+}
+
+void
+MixerStrip::drop_send ()
+{
+	if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (current_delivery ())) {
+		s->set_metering (false);
+	}
+	_send_connection.disconnect ();
+	check_rec_enable_sensitivity ();
+}
+
+void
+MixerStrip::show_send (std::shared_ptr<Send> send)
+{
+	if (!send || !_route) {
+		return;
+	}
+	drop_send ();
+	set_current_delivery (send);
+	if (send->meter ()) {
+		send->meter ()->set_meter_type (_route->meter_type ());
+	}
+	send->set_metering (true);
+	send->DropReferences.connect (_send_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { revert_to_default_display (); }, gui_loop ());
+	_send_gain->set_controls (_route, send->meter (), send->amp (), send->gain_control ());
+	_send_gain->setup_meters (0);
+	/* the send's level in place of the route's fader section */
+	_fader->hide ();
+	_send_gain->set_no_show_all (false);
+	_send_gain->show_all ();
+	_send_gain->set_no_show_all (true);
+}
+
+void
+MixerStrip::revert_to_default_display ()
+{
+	drop_send ();
+	if (_route) {
+		set_current_delivery (_route->main_outs ());
+	}
+	_send_gain->hide ();
+	_fader->show ();
+}
+
+void
+MixerStrip::bus_send_display_changed (std::shared_ptr<Route> bus)
+{
+	RouteUI::bus_send_display_changed (bus);
+	if (bus && _route && bus != _route) {
+		if (std::shared_ptr<Send> s = _route->internal_send_for (bus)) {
+			show_send (s);
+			return;
+		}
+	}
+	revert_to_default_display ();
 }
 
 void

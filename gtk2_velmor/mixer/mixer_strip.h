@@ -26,6 +26,7 @@
 #include "strips/route_ui.h"
 #include "strips/strip_width.h"
 
+class GainMeter;
 class Mixer_UI;
 class PluginSelector;
 class ProcessorBox;
@@ -46,6 +47,10 @@ class PraxelStripSlateCanvas;
 class PraxelSrndCanvas;
 class PraxelSwitcherCanvas;
 class Praxel_K_Canvas;
+
+namespace VELMOR {
+class Send;
+}
 
 namespace VelmorWidgets {
 class VelmorButton;
@@ -75,6 +80,20 @@ public:
 	void route_color_changed () override;
 	void self_delete () override;
 	void processors_changed (VELMOR::RouteProcessorChange) override;
+	void bus_send_display_changed (std::shared_ptr<VELMOR::Route>) override;
+	/* the sends display: the strip's fader block shows one send's level
+	 * instead of the route's fader section */
+	void show_send (std::shared_ptr<VELMOR::Send>);
+	void revert_to_default_display ();
+	bool showing_send () const;
+	GainMeter& send_gain_meter () { return *_send_gain; }
+	/* the master's output volume (shown with the option "use-master-volume") */
+	Gtk::Widget* master_volume () const { return _volume_control; }
+	Gtk::Table& master_volume_table () { return _master_volume_table; }
+
+	/* a MIDI track's input switch (shown for MIDI tracks only) */
+	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
+	void update_midi_input_display ();
 	/* the surround master came or went: the send too */
 	void surround_changed ();
 
@@ -137,6 +156,16 @@ private:
 	bool _had_surround_send = false;
 	std::unique_ptr<RouteGroupMenu> _group_menu;
 	std::unique_ptr<Gtk::Menu> _route_ops_menu;
+	GainMeter* _send_gain;
+	Gtk::Table _master_volume_table;
+	Gtk::Widget* _volume_control = nullptr;
+	std::unique_ptr<Gtk::Menu> _volume_menu;
+	ZELT::ScopedConnection _config_connection;
+	void build_master_volume ();
+	VelmorWidgets::VelmorButton* _midi_input;
+	ZELT::ScopedConnection _midi_input_connection;
+	ZELT::ScopedConnection _send_connection;
+	void drop_send ();
 
 	ProcessorBox* _processor_box;
 	Mixer_UI& _mixer;

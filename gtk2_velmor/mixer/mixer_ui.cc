@@ -5,12 +5,14 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 #include <set>
 
 #include <glib/gstdio.h>
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/stock.h>
 
@@ -23,6 +25,8 @@
 #include "velmor/control/automation_types.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/mixer_scene.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
@@ -31,9 +35,11 @@
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/plugin_types.h"
 #include "velmor/process/processor.h"
+#include "velmor/backend/port.h"
 #include "velmor/session/session.h"
 #include "velmor/session/template_utils.h"
 #include "velmor/util/utils.h"
@@ -133,6 +139,8 @@ Mixer_UI::Mixer_UI ()
 		}
 	});
 	_processor_selection.reset (new ProcessorSelection);
+	/* the engine asks for a fan-out (a new instrument with many outputs) */
+	Route::FanOut.connect (_fan_out, invalidator (*this), [this] (std::shared_ptr<Route> r, bool) { fan_out (r, false, true); }, gui_loop ());
 	build_window ();
 	register_actions ();
 	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
@@ -254,14 +262,80 @@ Mixer_UI::build_window ()
 	_template_list_scroller.add (_template_list);
 	_template_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
+	/* the plug-in list: favourites and the others */
+	_plugin_list_model = Gtk::ListStore::create (_plugin_columns);
+	_plugin_list.set_model (_plugin_list_model);
+	_plugin_list.append_column (_("Plugins"), _plugin_columns.name);
+	_plugin_list.set_tooltip_column (0);
+	_plugin_list.set_reorderable (true);
+	_plugin_list.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
+	/* a user's reordering of the favourites is their order */
+	_plugin_list_model->signal_row_deleted ().connect ([this] (Gtk::TreeModel::Path const&) {
+		if (!_suppress_plugin_order_save && _plugin_list_mode == FavoritePlugins) {
+			save_plugin_order_file ();
+		}
+	});
+	std::vector<Gtk::TargetEntry> ptargets;
+	ptargets.push_back (Gtk::TargetEntry ("x-velmor/plugin.favorite", Gtk::TARGET_SAME_APP));
+	_plugin_list.enable_model_drag_source (ptargets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
+	_plugin_list.signal_drag_data_get ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint) {
+		std::shared_ptr<PluginInfo> pi = selected_plugin ();
+		if (pi && data.get_target () == "x-velmor/plugin.favorite") {
+			/* what the processor lists take: "type\nunique id" */
+			data.set (data.get_target (), string_compose ("%1\n%2", (int) pi->type, pi->unique_id));
+		}
+	});
+	_plugin_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
+		Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (p);
+		if (i) {
+			add_favorite_processor ((*i)[_plugin_columns.plugin], InsertPostFader);
+		}
+	});
+	_plugin_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::plugin_button_press), false);
+	_plugin_list_scroller.add (_plugin_list);
+	_plugin_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	for (char const* m : { _("Favorite Plugins"), _("Recent Plugins"), _("Top-10 Plugins"), _("Search All Plugins") }) {
+		_plugin_mode_chooser.append_text (m);
+	}
+	_plugin_mode_chooser.set_active (0);
+	_plugin_mode_chooser.signal_changed ().connect ([this] () { set_plugin_list_mode ((PluginListMode) _plugin_mode_chooser.get_active_row_number ()); });
+	_plugin_search_entry.signal_changed ().connect ([this] () { refill_favorite_plugins (); });
+	VelmorButton* clear = Gtk::manage (new VelmorButton (_("Clear")));
+	clear->signal_clicked.connect ([this] () { _plugin_search_entry.set_text (std::string ()); });
+	_plugin_search_row.pack_start (_plugin_search_entry, true, true);
+	_plugin_search_row.pack_start (*clear, false, false);
+	_plugin_page.pack_start (_plugin_mode_chooser, false, false);
+	_plugin_page.pack_start (_plugin_search_row, false, false);
+	_plugin_page.pack_start (_plugin_list_scroller, true, true);
+	{
+		XMLNode order ("PluginOrder");
+		if (PluginManager::instance ().load_plugin_order_file (order)) {
+			for (XMLNode const* c : order.children ()) {
+				std::string id;
+				if (c->get_property ("unique-id", id)) {
+					_saved_plugin_order.push_back (id);
+				}
+			}
+		}
+	}
+	PluginManager::instance ().PluginStatusChanged.connect (_plugin_connections, invalidator (*this), [this] (PluginType, std::string, PluginManager::PluginStatusType) { refill_favorite_plugins (); }, gui_loop ());
+	PluginManager::instance ().PluginListChanged.connect (_plugin_connections, invalidator (*this), [this] () { refill_favorite_plugins (); }, gui_loop ());
+	PluginManager::instance ().PluginStatsChanged.connect (_plugin_connections, invalidator (*this), [this] () {
+		if (_plugin_list_mode == RecentPlugins || _plugin_list_mode == TopTenPlugins) {
+			refill_favorite_plugins ();
+		}
+	}, gui_loop ());
+
+	_sidebar_pages.append_page (_plugin_page, _("Plugins"));
 	_sidebar_pages.append_page (_strip_list_scroller, _("Strips"));
 	_sidebar_pages.append_page (_group_list_scroller, _("Groups"));
 	_sidebar_pages.append_page (_template_list_scroller, _("Templates"));
 	Session::RouteTemplatesChanged.connect (_templates_changed, invalidator (*this), [this] () { strip_templates_changed (); }, gui_loop ());
 	strip_templates_changed ();
+	refill_favorite_plugins ();
 	_sidebar.pack_start (_sidebar_pages, true, true);
 	_sidebar.pack_start (_scene_frame, false, false, 6);
-	_sidebar.set_size_request (180, -1);
+	_sidebar.set_size_request (230, -1);
 
 	/* the strips, then the mix busses */
 	_strip_pane_filler.set_size_request (20, -1);
@@ -300,6 +374,8 @@ Mixer_UI::build_window ()
 	_contents.pack_start (_monitor_column, false, false);
 	_contents.pack_start (_surround_column, false, false);
 	_contents.show_all ();
+	/* the strip list first (a page is chosen once it is shown) */
+	_sidebar_pages.set_current_page (1);
 	for (int i = 0; i < 12; ++i) {
 		_praxel_slots[i].hide ();
 	}
@@ -675,6 +751,243 @@ Mixer_UI::set_group_shown (RouteGroup* g, bool yn)
 		set_strip_shown (r, yn);
 	}
 	route_groups_changed ();
+}
+
+void
+Mixer_UI::set_plugin_list_mode (PluginListMode m)
+{
+	_plugin_list_mode = m;
+	if (_plugin_mode_chooser.get_active_row_number () != (int) m) {
+		_plugin_mode_chooser.set_active ((int) m);
+	}
+	_plugin_search_row.set_visible (m == FavoritePlugins || m == SearchAllPlugins);
+	refill_favorite_plugins ();
+}
+
+void
+Mixer_UI::refill_favorite_plugins ()
+{
+	PluginManager& pm (PluginManager::instance ());
+	std::string search = _plugin_search_entry.get_text ();
+	std::transform (search.begin (), search.end (), search.begin (), [] (unsigned char c) { return (char) toupper (c); });
+	std::vector<std::string> words;
+	{
+		std::istringstream is (search);
+		std::string w;
+		while (is >> w) {
+			words.push_back (w);
+		}
+	}
+	auto matches = [&] (std::shared_ptr<PluginInfo> const& pi) {
+		std::string name = pi->name, tags = pm.get_tags_as_string (pi);
+		std::transform (name.begin (), name.end (), name.begin (), [] (unsigned char c) { return (char) toupper (c); });
+		std::transform (tags.begin (), tags.end (), tags.begin (), [] (unsigned char c) { return (char) toupper (c); });
+		bool in_name = true, in_tags = true;
+		for (std::string const& w : words) {
+			in_name &= name.find (w) != std::string::npos;
+			in_tags &= tags.find (w) != std::string::npos;
+		}
+		return in_name || in_tags;
+	};
+	std::vector<std::shared_ptr<PluginInfo>> shown;
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info (), pm.lua_plugin_info () }) {
+		for (std::shared_ptr<PluginInfo> const& pi : l) {
+			int64_t last = 0;
+			uint64_t count = 0;
+			switch (_plugin_list_mode) {
+			case FavoritePlugins:
+				if (pm.get_status (pi) == PluginManager::Favorite && (words.empty () || matches (pi))) {
+					shown.push_back (pi);
+				}
+				break;
+			case RecentPlugins:
+				if (pm.stats (pi, last, count) && last != 0) {
+					shown.push_back (pi);
+				}
+				break;
+			case TopTenPlugins:
+				if (pm.stats (pi, last, count)) {
+					shown.push_back (pi);
+				}
+				break;
+			case SearchAllPlugins:
+				if (search.size () >= 3 && matches (pi)) {
+					shown.push_back (pi);
+				}
+				break;
+			}
+		}
+	}
+	auto stat = [&pm] (std::shared_ptr<PluginInfo> const& pi, bool recency) {
+		int64_t last = 0;
+		uint64_t count = 0;
+		pm.stats (pi, last, count);
+		return recency ? (double) last : (double) count;
+	};
+	if (_plugin_list_mode == RecentPlugins || _plugin_list_mode == TopTenPlugins) {
+		bool const recency = _plugin_list_mode == RecentPlugins;
+		std::stable_sort (shown.begin (), shown.end (), [&] (auto const& a, auto const& b) { return stat (a, recency) > stat (b, recency); });
+		size_t const cap = recency ? std::min<size_t> (10, std::max (0, UIConfiguration::instance ().get_max_plugin_recent ()))
+		                           : (size_t) std::max (0, UIConfiguration::instance ().get_max_plugin_chart ());
+		if (shown.size () > cap) {
+			shown.resize (cap);
+		}
+	}
+	if (_plugin_list_mode == FavoritePlugins) {
+		/* the user's order first, the others by name */
+		auto pos = [this] (std::shared_ptr<PluginInfo> const& pi) {
+			size_t n = 0;
+			for (std::string const& id : _saved_plugin_order) {
+				if (id == pi->unique_id) {
+					return n;
+				}
+				++n;
+			}
+			return std::string::npos;
+		};
+		std::stable_sort (shown.begin (), shown.end (), [&] (auto const& a, auto const& b) {
+			size_t const pa = pos (a), pb = pos (b);
+			if (pa != pb) {
+				return pa < pb;
+			}
+			return cmp_nocase (a->name, b->name) < 0;
+		});
+	} else if (_plugin_list_mode != RecentPlugins) {
+		std::stable_sort (shown.begin (), shown.end (), [] (auto const& a, auto const& b) {
+			int const c = cmp_nocase_utf8 (a->name, b->name);
+			return c != 0 ? c < 0 : a->type < b->type;
+		});
+	}
+	_suppress_plugin_order_save = true;
+	_plugin_list_model->clear ();
+	for (std::shared_ptr<PluginInfo> const& pi : shown) {
+		Gtk::TreeModel::Row row = *_plugin_list_model->append ();
+		row[_plugin_columns.name] = pi->name;
+		row[_plugin_columns.plugin] = pi;
+	}
+	_suppress_plugin_order_save = false;
+}
+
+void
+Mixer_UI::save_plugin_order_file ()
+{
+	if (_plugin_list_mode != FavoritePlugins) {
+		return;
+	}
+	/* the shown favourites in their new order, then what was known before */
+	std::list<std::string> order;
+	for (Gtk::TreeModel::Row row : _plugin_list_model->children ()) {
+		std::shared_ptr<PluginInfo> pi = row[_plugin_columns.plugin];
+		if (pi) {
+			order.push_back (pi->unique_id);
+		}
+	}
+	for (std::string const& id : _saved_plugin_order) {
+		if (std::find (order.begin (), order.end (), id) == order.end ()) {
+			order.push_back (id);
+		}
+	}
+	_saved_plugin_order = order;
+	XMLNode node ("PluginOrder");
+	for (std::string const& id : order) {
+		XMLNode* c = node.add_child ("PluginInfo");
+		c->set_property ("unique-id", id);
+	}
+	PluginManager::instance ().save_plugin_order_file (node);
+}
+
+std::shared_ptr<PluginInfo>
+Mixer_UI::selected_plugin ()
+{
+	Gtk::TreeModel::iterator i = _plugin_list.get_selection ()->get_selected ();
+	return i ? std::shared_ptr<PluginInfo> ((*i)[_plugin_columns.plugin]) : std::shared_ptr<PluginInfo> ();
+}
+
+void
+Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosition where)
+{
+	if (!_session || !pi) {
+		return;
+	}
+	for (MixerStrip* ms : targets ()) {
+		std::shared_ptr<Route> r = ms->route ();
+		PluginPtr p = pi->load (*_session);
+		if (!p || !r) {
+			continue;
+		}
+		std::shared_ptr<Processor> insert (new PluginInsert (*_session, p));
+		Route::ProcessorStreams err;
+		switch (where) {
+		case InsertTop:
+			r->add_processor_by_index (insert, 0, &err, Config->get_new_plugins_active ());
+			break;
+		case InsertPreFader:
+			r->add_processor (insert, PreFader, &err, Config->get_new_plugins_active ());
+			break;
+		case InsertPostFader: {
+			/* right after the fader */
+			int idx = 0, fader = -1;
+			for (std::shared_ptr<Processor> const& q : r->processors ()) {
+				if (q->display_to_user ()) {
+					if (q.get () == (Processor*) r->amp ().get ()) {
+						fader = idx;
+					}
+					++idx;
+				}
+			}
+			r->add_processor_by_index (insert, fader < 0 ? -1 : fader + 1, &err, Config->get_new_plugins_active ());
+			break;
+		}
+		case InsertEnd:
+			r->add_processor_by_index (insert, -1, &err, Config->get_new_plugins_active ());
+			break;
+		}
+	}
+}
+
+bool
+Mixer_UI::plugin_button_press (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* col;
+	int cx, cy;
+	if (!_plugin_list.get_path_at_pos ((int) ev->x, (int) ev->y, path, col, cx, cy)) {
+		return false;
+	}
+	_plugin_list.get_selection ()->select (path);
+	std::shared_ptr<PluginInfo> pi = selected_plugin ();
+	if (!pi) {
+		return false;
+	}
+	_plugin_menu.reset (new Gtk::Menu);
+	_plugin_menu->set_name ("VelmorContextMenu");
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = _plugin_menu->items ();
+	struct P {
+		char const* label;
+		ProcessorPosition where;
+	} const positions[] = {
+		{ _("Add at the top"), InsertTop },
+		{ _("Add Pre-Fader"), InsertPreFader },
+		{ _("Add Post-Fader"), InsertPostFader },
+		{ _("Add at the end"), InsertEnd },
+	};
+	for (P const& p : positions) {
+		ProcessorPosition const w = p.where;
+		items.push_back (MenuElem (p.label, [this, pi, w] () { add_favorite_processor (pi, w); }));
+	}
+	if (_plugin_list_mode == FavoritePlugins) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Remove from favorites"), [pi] () {
+			PluginManager::instance ().set_status (pi->type, pi->unique_id, PluginManager::Normal);
+			PluginManager::instance ().save_statuses ();
+		}));
+	}
+	_plugin_menu->popup (ev->button, ev->time);
+	return false;
 }
 
 void
@@ -1178,6 +1491,7 @@ void
 Mixer_UI::add_state (XMLNode& node) const
 {
 	node.set_property ("narrow-strips", _strip_width == Narrow);
+	node.set_property ("mixer-plugin-list", (int) _plugin_list_mode);
 	node.set_property ("mixer-sidebar-page", const_cast<Gtk::Notebook&> (_sidebar_pages).get_current_page ());
 	node.set_property ("show-mixer-list", _show_mixer_list);
 	node.set_property ("show-vca-pane", _show_vca_pane);
@@ -1219,6 +1533,10 @@ Mixer_UI::set_state (XMLNode const& node, int)
 			a->set_active (!v);
 			a->set_active (v);
 		}
+	}
+	int mode;
+	if (node.get_property ("mixer-plugin-list", mode) && mode >= FavoritePlugins && mode <= SearchAllPlugins) {
+		set_plugin_list_mode ((PluginListMode) mode);
 	}
 	int page;
 	if (node.get_property ("mixer-sidebar-page", page) && page >= 0 && page < _sidebar_pages.get_n_pages ()) {
@@ -1833,16 +2151,112 @@ void
 Mixer_UI::fan_out (std::weak_ptr<Route> wr, bool to_busses, bool group)
 {
 	std::shared_ptr<Route> r = wr.lock ();
-	if (!r) {
+	if (!r || !_session) {
 		return;
 	}
-	std::shared_ptr<Processor> instrument = r->the_instrument ();
-	if (!instrument || instrument->output_streams ().n_audio () <= 2) {
-		VelmorMessageDialog msg (_("Instrument has only 1 output bus. Nothing to fan out."));
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (r->the_instrument ());
+	if (!pi) {
+		return;
+	}
+	uint32_t const n = pi->output_streams ().n_audio ();
+	uint32_t const m = r->output ()->n_ports ().n_audio ();
+	auto tell = [] (std::string const& text) {
+		Gtk::MessageDialog msg (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.run ();
+	};
+	if (n != m) {
+		tell (string_compose (_("The Plugin's number of audio outputs ports (%1) does not match the Tracks's number of audio outputs (%2). Cannot fan out."), n, m));
 		return;
 	}
-	/* the engine makes and connects the new routes */
-	Route::FanOut (r, to_busses);
-	(void) group;
+	/* the outputs' groups: the plug-in describes none here, so every pair of
+	 * outputs is one stereo group */
+	std::vector<std::string> target (n);
+	std::vector<uint32_t> channel (n);
+	std::map<std::string, uint32_t> inputs;
+	for (uint32_t p = 0; p < n; ++p) {
+		std::string const g = string_compose (_("Out %1"), p / 2 + 1);
+		std::string name = legalize_for_universal_path (string_compose ("%1 (%2)", g, r->name ()));
+		if (name.size () > 64) {
+			name = name.substr (0, 64);
+		}
+		target[p] = name;
+		channel[p] = p % 2;
+		inputs[name] += 1;
+	}
+	if (inputs.size () < 2) {
+		tell (_("Instrument has only 1 output bus. Nothing to fan out."));
+		return;
+	}
+	std::shared_ptr<Route> master = _session->master_out ();
+	int const width = (master && master->input ()->n_ports ().n_audio () >= 3) ? (int) master->input ()->n_ports ().n_audio () : 2;
+
+	/* every target first: when one cannot be made, the ones made go again
+	 * and the instrument keeps playing as it did */
+	std::vector<std::shared_ptr<Route>> targets (n);
+	std::shared_ptr<RouteList> created (new RouteList);
+	try {
+		for (uint32_t p = 0; p < n; ++p) {
+			std::shared_ptr<Route> t = _session->route_by_name (target[p]);
+			if (!t && to_busses) {
+				RouteList rl = _session->new_audio_route (inputs[target[p]], width, 0, 1, target[p], PresentationInfo::AudioBus, PresentationInfo::max_order);
+				t = rl.empty () ? std::shared_ptr<Route> () : rl.front ();
+				if (t) {
+					created->push_back (t);
+				}
+			} else if (!t) {
+				AudioTrackList tl = _session->new_audio_track (inputs[target[p]], width, 0, 1, target[p], PresentationInfo::max_order, Normal, false, false);
+				if (!tl.empty ()) {
+					t = tl.front ();
+					created->push_back (t);
+					t->monitoring_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+				}
+			}
+			if (!t) {
+				throw std::runtime_error ("no route");
+			}
+			targets[p] = t;
+		}
+	} catch (std::exception const&) {
+		if (!created->empty ()) {
+			_session->remove_routes (created);
+		}
+		tell (_("Could not make the routes to fan out to."));
+		return;
+	}
+
+	/* cut the instrument route off and connect its outputs to the targets */
+	r->output ()->disconnect (this);
+	if (std::shared_ptr<PannerShell> ps = r->panner_shell ()) {
+		ps->set_bypassed (true);
+	}
+	if (std::shared_ptr<AutomationControl> ma = r->master_send_enable_control ()) {
+		ma->set_value (0.0, ZELT::Controllable::NoGroup);
+	}
+	for (uint32_t p = 0; p < n; ++p) {
+		std::shared_ptr<AudioPort> in = targets[p]->input ()->audio (channel[p]);
+		if (in) {
+			r->output ()->connect (r->output ()->audio (p), in->name (), this);
+		}
+	}
+	if (group) {
+		RouteGroup* g = 0;
+		for (RouteGroup* rg : _session->route_groups ()) {
+			if (rg->name () == pi->name ()) {
+				g = rg;
+				break;
+			}
+		}
+		if (!g) {
+			g = _session->new_route_group (pi->name ());
+			if (g) {
+				g->set_gain (false);
+			}
+		}
+		if (g) {
+			g->set_rgba (r->presentation_info ().color ());
+			for (std::shared_ptr<Route> const& t : targets) {
+				g->add (t);
+			}
+		}
+	}
 }

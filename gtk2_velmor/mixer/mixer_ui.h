@@ -20,6 +20,8 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/notebook.h>
@@ -48,6 +50,7 @@ class MixerStrip;
 
 namespace VELMOR {
 class MixerScene;
+class PluginInfo;
 class RouteGroup;
 class Route;
 class Stripable;
@@ -134,6 +137,30 @@ public:
 	void set_group_shown (VELMOR::RouteGroup*, bool);
 	void set_sidebar_page (int);
 
+	/* the sidebar's plug-in list: favourites (in the user's order),
+	 * recently used, most used, or a search of all */
+	enum PluginListMode {
+		FavoritePlugins,
+		RecentPlugins,
+		TopTenPlugins,
+		SearchAllPlugins,
+	};
+	enum ProcessorPosition {
+		InsertTop,
+		InsertPreFader,
+		InsertPostFader,
+		InsertEnd,
+	};
+	void set_plugin_list_mode (PluginListMode);
+	PluginListMode plugin_list_mode () const { return _plugin_list_mode; }
+	void refill_favorite_plugins ();
+	Gtk::TreeView& plugin_list () { return _plugin_list; }
+	Gtk::Entry& plugin_search_entry () { return _plugin_search_entry; }
+	/* adds the plug-in of a row to every selected strip */
+	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition);
+	/* the favourites' order, kept in the plug-in order file */
+	void save_plugin_order_file ();
+
 	/* the sidebar's strip templates: applied to the selected strips */
 	Gtk::TreeView& template_list () { return _template_list; }
 	void strip_templates_changed ();
@@ -213,6 +240,7 @@ private:
 	ZELT::ScopedConnection _spill_gone;
 	ZELT::ScopedConnection _reflector;
 	ZELT::ScopedConnection _foldback_gone;
+	ZELT::ScopedConnection _fan_out;
 	ZELT::ScopedConnectionList _session_connections;
 	ZELT::ScopedConnectionList _stripable_connections;
 	sigc::connection _fast_update;
@@ -271,6 +299,30 @@ private:
 		Gtk::TreeModelColumn<std::string> description;
 	};
 	TemplateColumns _template_columns;
+	struct PluginColumns : public Gtk::TreeModelColumnRecord {
+		PluginColumns ()
+		{
+			add (name);
+			add (plugin);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::PluginInfo>> plugin;
+	};
+	PluginColumns _plugin_columns;
+	Glib::RefPtr<Gtk::ListStore> _plugin_list_model;
+	Gtk::TreeView _plugin_list;
+	Gtk::ScrolledWindow _plugin_list_scroller;
+	Gtk::VBox _plugin_page;
+	Gtk::HBox _plugin_search_row;
+	Gtk::Entry _plugin_search_entry;
+	Gtk::ComboBoxText _plugin_mode_chooser;
+	PluginListMode _plugin_list_mode = FavoritePlugins;
+	std::list<std::string> _saved_plugin_order;
+	bool _suppress_plugin_order_save = false;
+	std::unique_ptr<Gtk::Menu> _plugin_menu;
+	ZELT::ScopedConnectionList _plugin_connections;
+	bool plugin_button_press (GdkEventButton*);
+	std::shared_ptr<VELMOR::PluginInfo> selected_plugin ();
 	Glib::RefPtr<Gtk::ListStore> _template_list_model;
 	Gtk::TreeView _template_list;
 	Gtk::ScrolledWindow _template_list_scroller;

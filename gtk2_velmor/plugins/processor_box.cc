@@ -31,7 +31,9 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/menu_elems.h"
 
+#include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 
 #include "app/actions.h"
@@ -952,21 +954,204 @@ ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, s
 	}
 }
 
+namespace {
+
+bool
+confirm_removal (std::string const& prompt)
+{
+	std::vector<std::string> choices;
+	choices.push_back (_("Cancel"));
+	choices.push_back (_("Yes, remove them all"));
+	VelmorWidgets::Choice prompter (_("Remove processors"), prompt, choices, true);
+	return prompter.run () == 1;
+}
+
+} // namespace
+
 void
 ProcessorBox::clear_processors ()
 {
-	if (_route) {
-		_route->clear_processors (PreFader);
-		_route->clear_processors (PostFader);
+	if (!_route) {
+		return;
 	}
+	if (!confirm_removal (ZELT::string_compose (_("Do you really want to remove all processors from %1?\n(this cannot be undone)"), _route->name ()))) {
+		return;
+	}
+	_route->clear_processors (PreFader);
+	_route->clear_processors (PostFader);
 }
 
 void
 ProcessorBox::clear_processors (Placement p)
 {
-	if (_route) {
-		_route->clear_processors (p);
+	if (!_route) {
+		return;
 	}
+	std::string const prompt = p == PreFader ? _("Do you really want to remove all pre-fader processors from %1?\n(this cannot be undone)")
+	                                         : _("Do you really want to remove all post-fader processors from %1?\n(this cannot be undone)");
+	if (!confirm_removal (ZELT::string_compose (prompt, _route->name ()))) {
+		return;
+	}
+	_route->clear_processors (p);
+}
+
+namespace {
+
+uint32_t
+route_flags (std::shared_ptr<Route> const& r)
+{
+	return (uint32_t) r->presentation_info ().flags ();
+}
+
+} // namespace
+
+Gtk::Menu*
+ProcessorBox::build_possible_aux_menu ()
+{
+	if (!_route || !_session) {
+		return nullptr;
+	}
+	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
+	if (!rl || rl->empty () || (route_flags (_route) & 0xA060)) {
+		return nullptr;
+	}
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	for (std::shared_ptr<Route> const& r : *rl) {
+		if ((route_flags (r) & 0xA060) || r == _route || _route->internal_send_for (r)) {
+			continue;
+		}
+		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::choose_aux), std::weak_ptr<Route> (r))));
+	}
+	return menu;
+}
+
+Gtk::Menu*
+ProcessorBox::build_possible_listener_menu ()
+{
+	if (!_route || !_session) {
+		return nullptr;
+	}
+	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
+	if (!rl || rl->empty () || (route_flags (_route) & 0xA040)) {
+		return nullptr;
+	}
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	for (std::shared_ptr<Route> const& r : *rl) {
+		uint32_t const f = route_flags (r);
+		if (!(f & 0x2000) || (f & 0x8060) || r == _route || _route->internal_send_for (r)) {
+			continue;
+		}
+		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::choose_aux), std::weak_ptr<Route> (r))));
+	}
+	return menu;
+}
+
+Gtk::Menu*
+ProcessorBox::build_possible_remove_listener_menu ()
+{
+	if (!_route || !_session) {
+		return nullptr;
+	}
+	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
+	if (!rl || rl->empty () || (route_flags (_route) & 0xA040)) {
+		return nullptr;
+	}
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	for (std::shared_ptr<Route> const& r : *rl) {
+		uint32_t const f = route_flags (r);
+		if (!(f & 0x2000) || (f & 0x8060) || r == _route || !_route->internal_send_for (r)) {
+			continue;
+		}
+		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::remove_aux), std::weak_ptr<Route> (r))));
+	}
+	return menu;
+}
+
+std::shared_ptr<Processor>
+ProcessorBox::before_for_placement () const
+{
+	return _route && _placement >= 0 ? _route->before_processor_for_index (_placement) : std::shared_ptr<Processor> ();
+}
+
+void
+ProcessorBox::choose_aux (std::weak_ptr<Route> w)
+{
+	std::shared_ptr<Route> target = w.lock ();
+	if (!_route || !target || !_session) {
+		return;
+	}
+	if (route_flags (target) & 0x2000) {
+		_route->add_foldback_send (target, false);
+	} else {
+		_session->add_internal_send (target, before_for_placement (), _route);
+	}
+}
+
+void
+ProcessorBox::remove_aux (std::weak_ptr<Route> w)
+{
+	std::shared_ptr<Route> target = w.lock ();
+	if (!_route || !target) {
+		return;
+	}
+	if (std::shared_ptr<InternalSend> s = _route->internal_send_for (target)) {
+		_route->remove_processor (s, nullptr, true);
+	}
+}
+
+void
+ProcessorBox::rename_processors ()
+{
+	std::vector<std::shared_ptr<Processor>> v;
+	get_selected_processors (v);
+	for (auto const& p : v) {
+		rename_processor (p);
+	}
+}
+
+void
+ProcessorBox::rename_processor (std::shared_ptr<Processor> p)
+{
+	if (!p || !_session) {
+		return;
+	}
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+	VelmorWidgets::Prompter prompter (true, true);
+	prompter.set_title (pi ? _("Rename Plugin") : _("Rename Processor"));
+	prompter.set_prompt (_("New name:"));
+	prompter.set_initial_text (p->name (), false);
+	prompter.add_button (_("Rename"), Gtk::RESPONSE_ACCEPT);
+	prompter.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
+	if (pi && pi->plugin ()) {
+		prompter.set_default_text (pi->plugin ()->name ());
+	}
+	prompter.show_all ();
+	if (prompter.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	std::string result;
+	prompter.get_result (result, true);
+	if (result.empty () || result == p->name ()) {
+		return;
+	}
+	if (pi) {
+		pi->set_name (result);
+		if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
+			if (PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false))) {
+				w->set_title (generate_processor_title (pi, _route));
+			}
+		}
+		return;
+	}
+	/* sends, returns and inserts own ports: their names must be free in the session */
+	for (int n = 0; n < 100; ++n) {
+		std::string const candidate = n == 0 ? result : ZELT::string_compose ("%1-%2", result, n);
+		if (_session->io_name_is_legal (candidate)) {
+			p->set_name (candidate);
+			return;
+		}
+	}
+	PluginReport::report (_("Rename Processor"), ZELT::string_compose (_("At least 100 IO objects exist with a name like %1 - name not changed"), result));
 }
 
 void
@@ -1357,14 +1542,14 @@ ProcessorBox::build_menu ()
 	np->set_name ("newplugin");
 	np->signal_activate ().connect (sigc::mem_fun (*this, &ProcessorBox::choose_plugin));
 	items.push_back (*np);
-	for (char const* sub : { "controls", "presets", "send_options" }) {
+	for (char const* sub : { "newaux", "newlisten", "removelisten", "controls", "presets", "send_options" }) {
 		Glib::RefPtr<Gtk::Action> a = processor_box_actions->get_action (sub);
 		Gtk::MenuItem* mi = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()));
 		mi->set_name (sub);
 		items.push_back (*mi);
 	}
 	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
-	char const* names[] = { "newinsert", "newsend", nullptr, "clear", "clear_pre", "clear_post", nullptr, "cut", "copy", "paste", "delete", nullptr,
+	char const* names[] = { "newinsert", "newsend", nullptr, "clear", "clear_pre", "clear_post", nullptr, "cut", "copy", "paste", "delete", "rename", nullptr,
 	                        "selectall", "deselectall", nullptr, "activate_all", "deactivate_all", "ab_plugins", nullptr, "manage-pins", "edit", "edit-generic" };
 	for (char const* n : names) {
 		if (!n) {
@@ -1398,6 +1583,7 @@ ProcessorBox::set_menu_sensitivity ()
 	backspace_action->set_sensitive (!sel.empty ());
 	paste_action->set_sensitive (_p_selection.clipboard && !_p_selection.clipboard->children ().empty ());
 	manage_pins_action->set_sensitive (sel.size () == 1 && any_plugin);
+	rename_action->set_sensitive (sel.size () == 1);
 	edit_action->set_sensitive (sel.size () == 1 && processor_can_be_edited (sel.front ()));
 	edit_generic_action->set_sensitive (sel.size () == 1 && any_plugin && processor_can_be_edited (sel.front ()));
 }
@@ -1433,7 +1619,13 @@ ProcessorBox::show_processor_menu (int32_t time)
 		}
 		std::string const n = mi->get_name ();
 		Gtk::Menu* sub = nullptr;
-		if (n == "controls") {
+		if (n == "newaux") {
+			sub = build_possible_aux_menu ();
+		} else if (n == "newlisten") {
+			sub = build_possible_listener_menu ();
+		} else if (n == "removelisten") {
+			sub = build_possible_remove_listener_menu ();
+		} else if (n == "controls") {
 			sub = single ? single->build_controls_menu () : nullptr;
 		} else if (n == "presets") {
 			sub = single ? single->build_presets_menu () : nullptr;
@@ -1485,6 +1677,9 @@ ProcessorBox::register_actions ()
 	ActionManager::register_action (g, "newplugin", _("New Plugin"), sigc::ptr_fun (ProcessorBox::rb_choose_plugin));
 	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newinsert", _("New Insert"), sigc::ptr_fun (ProcessorBox::rb_choose_insert)));
 	ActionManager::engine_sensitive_actions.push_back (ActionManager::register_action (g, "newsend", _("New External Send ..."), sigc::ptr_fun (ProcessorBox::rb_choose_send)));
+	ActionManager::register_action (g, "newaux", _("New Aux Send ..."));
+	ActionManager::register_action (g, "newlisten", _("New Foldback Send ..."));
+	ActionManager::register_action (g, "removelisten", _("Remove Foldback Send ..."));
 	ActionManager::register_action (g, "controls", _("Inline Controls"));
 	ActionManager::register_action (g, "presets", _("Presets"));
 	ActionManager::register_action (g, "send_options", _("Send Options"));
@@ -1508,7 +1703,7 @@ ProcessorBox::register_actions ()
 	manage_pins_action = ActionManager::register_action (g, "manage-pins", _("Pin Connections..."), sigc::ptr_fun (ProcessorBox::rb_manage_pins));
 	edit_action = ActionManager::register_action (g, "edit", _("Edit..."), sigc::ptr_fun (ProcessorBox::rb_edit));
 	edit_generic_action = ActionManager::register_action (g, "edit-generic", _("Edit with generic controls..."), sigc::ptr_fun (ProcessorBox::rb_edit_generic));
-	rename_action = ActionManager::register_action (g, "rename", _("Rename"));
+	rename_action = ActionManager::register_action (g, "rename", _("Rename"), sigc::ptr_fun (ProcessorBox::rb_rename));
 	disk_io_action = ActionManager::register_action (g, "disk-io-menu", _("Disk I/O ..."));
 }
 
@@ -1521,6 +1716,7 @@ ProcessorBox::load_bindings ()
 void ProcessorBox::rb_choose_plugin () { if (_current_processor_box) _current_processor_box->choose_plugin (); }
 void ProcessorBox::rb_choose_insert () { if (_current_processor_box) _current_processor_box->choose_insert (); }
 void ProcessorBox::rb_choose_send () { if (_current_processor_box) _current_processor_box->choose_send (); }
+void ProcessorBox::rb_rename () { if (_current_processor_box) _current_processor_box->rename_processors (); }
 void ProcessorBox::rb_clear () { if (_current_processor_box) _current_processor_box->clear_processors (); }
 void ProcessorBox::rb_clear_pre () { if (_current_processor_box) _current_processor_box->clear_processors (PreFader); }
 void ProcessorBox::rb_clear_post () { if (_current_processor_box) _current_processor_box->clear_processors (PostFader); }

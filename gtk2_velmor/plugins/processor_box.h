@@ -85,8 +85,17 @@ public:
 	void paste_processors ();
 	void paste_processors (std::shared_ptr<VELMOR::Processor> before);
 	void paste_processor_state (std::vector<XMLNode const*> const& nodes, std::shared_ptr<VELMOR::Processor> before);
+	/* both ask first ("Yes, remove them all") */
 	void clear_processors ();
 	void clear_processors (VELMOR::Placement);
+	void rename_processors ();
+	/* sends to busses: an aux send (or a foldback send) to `target`, and its removal */
+	void choose_aux (std::weak_ptr<VELMOR::Route> target);
+	void remove_aux (std::weak_ptr<VELMOR::Route> target);
+	Gtk::Menu* build_possible_aux_menu ();
+	Gtk::Menu* build_possible_listener_menu ();
+	Gtk::Menu* build_possible_remove_listener_menu ();
+	void rename_processor (std::shared_ptr<VELMOR::Processor>);
 	void select_all_processors ();
 	void deselect_all_processors ();
 	void for_selected_processors (void (ProcessorBox::*method) (std::shared_ptr<VELMOR::Processor>));
@@ -172,6 +181,8 @@ private:
 	void build_menu ();
 	void set_menu_sensitivity ();
 	std::shared_ptr<VELMOR::Processor> processor_at_placement (int index) const;
+	/* the processor new ones go before: the one at the placement, none for the end */
+	std::shared_ptr<VELMOR::Processor> before_for_placement () const;
 	std::shared_ptr<VELMOR::Processor> processor_for_drop (ProcessorEntry* position) const;
 	int index_of_drop (ProcessorEntry* position) const;
 	void hide_processor_editor (std::shared_ptr<VELMOR::Processor>);
@@ -179,6 +190,7 @@ private:
 	static void rb_choose_plugin ();
 	static void rb_choose_insert ();
 	static void rb_choose_send ();
+	static void rb_rename ();
 	static void rb_clear ();
 	static void rb_clear_pre ();
 	static void rb_clear_post ();

@@ -298,7 +298,18 @@ PraxelTrackNumber::number_text () const
 	if (!r || (!r->is_track () && r->praxel_bus_number () == 0)) {
 		return std::string ();
 	}
-	int const n = r->praxel_bus_number () ? (int) r->praxel_bus_number () : (int) r->presentation_info ().order () + 1;
+	int n = (int) r->praxel_bus_number ();
+	if (n == 0) {
+		/* the track's place among the session's tracks: busses in between
+		 * do not count */
+		n = 1;
+		std::shared_ptr<RouteList const> const routes = r->session ().get_routes ();
+		for (auto const& o : *routes) {
+			if (o != r && o->is_track () && o->presentation_info ().order () < r->presentation_info ().order ()) {
+				++n;
+			}
+		}
+	}
 	char buf[16];
 	snprintf (buf, sizeof (buf), "%d", n);
 	return buf;

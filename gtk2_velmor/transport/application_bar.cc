@@ -364,7 +364,8 @@ ApplicationBar::layout ()
 		l.set_no_show_all (true);
 	}
 
-	pack_start (t, false, false);
+	/* the mini locator takes what width the bar has to spare */
+	pack_start (t, true, true);
 	show_all ();
 	_auditioning_alert_button.hide ();
 	_feedback_alert_button.hide ();

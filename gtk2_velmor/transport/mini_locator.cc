@@ -52,11 +52,9 @@ MiniLocator::~MiniLocator ()
 void
 MiniLocator::on_size_request (Gtk::Requisition* req)
 {
-	_layout->set_text ("Marker@");
-	int w, h;
-	_layout->get_pixel_size (w, h);
-	req->width = 8 * w;
-	req->height = 2 * h + 8;
+	/* as small as the bar needs: it takes what width the bar has to spare */
+	req->width = 1;
+	req->height = 20;
 }
 
 void

@@ -97,8 +97,9 @@ MiniTimeline::calculate_time_spacing ()
 void
 MiniTimeline::on_size_request (Gtk::Requisition* req)
 {
-	req->width = 8 * std::max (1, _label_width);
-	req->height = 2 * _label_height + 8;
+	/* as small as its place needs: it takes what width it is given */
+	req->width = 1;
+	req->height = 20;
 }
 
 void

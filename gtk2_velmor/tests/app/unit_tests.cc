@@ -9,6 +9,11 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/dialog.h>
 #include <gtest/gtest.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include "velmor/plugins/plugin_manager.h"
+#include "app/startup_env.h"
 
 #include "zelt/enumwriter.h"
 
@@ -403,4 +408,47 @@ TEST (StatusTexts, CleanupSizesAndSummary)
 	/* the folder goes into markup escaped */
 	const std::string odd = cleanup_summary (2, true, "/a<b>&c", 10);
 	EXPECT_NE (std::string::npos, odd.find ("/a&lt;b&gt;&amp;c")) << odd;
+}
+
+/* Run from its build tree, the program searches the plug-ins built beside it
+ * first, and the system's folders after them. */
+TEST (StartupEnv, ABuildTreesPluginFoldersComeFirst)
+{
+	const std::string tree = Glib::build_filename (Glib::get_tmp_dir (), "praxel-tree-" + std::to_string (getpid ()));
+	ASSERT_EQ (g_mkdir_with_parents ((tree + "/plugins/ladspa").c_str (), 0755), 0);
+	ASSERT_EQ (g_mkdir_with_parents ((tree + "/plugins/lv2").c_str (), 0755), 0);
+	struct Saved {
+		char const* var;
+		std::string value;
+		bool set;
+	};
+	std::vector<Saved> saved;
+	for (char const* v : { "LADSPA_PATH", "LV2_PATH", "VAMP_PATH" }) {
+		char const* cur = getenv (v);
+		saved.push_back ({ v, cur ? cur : "", cur != nullptr });
+	}
+	unsetenv ("LADSPA_PATH");
+	setenv ("LV2_PATH", "/somewhere/lv2", 1);
+	unsetenv ("VAMP_PATH");
+	const std::string standard = VELMOR::PluginManager::ladspa_search_path ();
+
+	StartupEnv::add_plugin_folders_of_tree (tree);
+	/* unset before: ours, then the standard folders */
+	EXPECT_EQ (std::string (getenv ("LADSPA_PATH")), tree + "/plugins/ladspa:" + standard);
+	/* set before: ours, then what was there */
+	EXPECT_EQ (std::string (getenv ("LV2_PATH")), tree + "/plugins/lv2:/somewhere/lv2");
+	/* no such folder in the tree: left alone */
+	EXPECT_EQ (getenv ("VAMP_PATH"), nullptr);
+
+	for (Saved const& s : saved) {
+		if (s.set) {
+			setenv (s.var, s.value.c_str (), 1);
+		} else {
+			unsetenv (s.var);
+		}
+	}
+	g_rmdir ((tree + "/plugins/ladspa").c_str ());
+	g_rmdir ((tree + "/plugins/lv2").c_str ());
+	g_rmdir ((tree + "/plugins").c_str ());
+	g_rmdir (tree.c_str ());
 }

@@ -48,6 +48,7 @@
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/fade_in_drag.h"
+#include "editing/location_markers.h"
 #include "editing/fade_out_drag.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -589,6 +590,7 @@ TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 	EXPECT_EQ (0, session->transport_sample ());
 	release (Duple (200, 5));
 	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 200 * spp && !session->locate_pending (); }));
+	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
 }
@@ -978,4 +980,126 @@ TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
 	EXPECT_FALSE (editor ()->drag_active ());
 	release (on_line);
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+TEST_F (EditorDragTest, DropBelowTheRowsMakesANewTrack)
+{
+	RouteTimeAxisView* a = import_stereo ("Zone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const size_t rows = editor ()->get_track_views ().size ();
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	/* below the last row, then back onto it and down again: one new track at the end */
+	double bottom = 0;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		bottom = std::max (bottom, tv->y_position () + tv->current_height ());
+	}
+	const double below = editor ()->get_trackview_group ()->item_to_window (Duple (0, bottom + 20)).y;
+	press (from);
+	move_to (from, Duple (from.x + 20, below));
+	move_to (Duple (from.x + 20, below), Duple (from.x + 20, from.y));
+	move_to (Duple (from.x + 20, from.y), Duple (from.x + 20, below));
+	release (Duple (from.x + 20, below));
+	ASSERT_TRUE (wait_for ([rows] { return editor ()->get_track_views ().size () == rows + 1; }));
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	RouteTimeAxisView* made = nullptr;
+	ASSERT_TRUE (wait_for ([&made] {
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			RouteTimeAxisView* x = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (x && x->route ()->name ().find ("Zone") == 0 && x->route ()->name () != "Zone") {
+				made = x;
+			}
+		}
+		return made != nullptr;
+	}));
+	ASSERT_EQ (1u, made->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000 + 20 * editor ()->samples_per_pixel (), made->playlist ()->region_list ().front ()->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_TRUE (made->playlist ()->region_list ().empty ());
+}
+
+TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	auto ranges = [] () {
+		std::vector<VELMOR::Location*> r;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				r.push_back (l);
+			}
+		}
+		return r;
+	};
+	/* Escape: nothing */
+	press (Duple (300, y));
+	move_to (Duple (300, y), Duple (360, y));
+	escape ();
+	release (Duple (360, y));
+	EXPECT_TRUE (ranges ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	drag (Duple (100, y), Duple (200, y));
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_EQ (100 * spp, ranges ().front ()->start ().samples ());
+	EXPECT_EQ (200 * spp, ranges ().front ()->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* it shows on the range bar */
+	ASSERT_TRUE (wait_for ([&ranges] { return editor ()->find_location_markers (ranges ().front ()) != nullptr; }));
+	editor ()->undo ();
+	EXPECT_TRUE (ranges ().empty ());
+}
+
+TEST_F (EditorDragTest, RegionRemovedUnderTheDragEndsItQuietly)
+{
+	RouteTimeAxisView* a = import_stereo ("Gone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	press (from);
+	move_to (from, Duple (from.x + 30, from.y));
+	/* something else takes the region away meanwhile */
+	a->playlist ()->remove_region (r);
+	ASSERT_TRUE (wait_for ([a, r] { return a->view ()->find_view (r) == nullptr; }));
+	motion (Duple (from.x + 40, from.y));
+	release (Duple (from.x + 40, from.y));
+	EXPECT_FALSE (editor ()->drag_active ());
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, ClickOnThePlayheadLocatesNowhere)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	session->request_locate (100 * spp);
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 100 * spp && !session->locate_pending (); }));
+	ASSERT_TRUE (wait_for ([spp] { return editor ()->playhead_cursor ()->current_sample () == 100 * spp; }));
+	/* that locate told of, before counting */
+	program_fixture::iterate_for (200);
+	int locates = 0;
+	ZELT::ScopedConnection c;
+	session->Located.connect_same_thread (c, [&locates] () { ++locates; });
+	/* a click on the playhead's head: nothing moves */
+	press (Duple (101, 5));
+	ASSERT_TRUE (editor ()->drag_active ());
+	release (Duple (101, 5));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (0, locates);
+	EXPECT_EQ (100 * spp, session->transport_sample ());
+	/* dragged from there: one locate at the release */
+	drag (Duple (100, 5), Duple (150, 5));
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 150 * spp && !session->locate_pending (); }));
+	/* the session tells of the locate a moment after it happened */
+	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (1, locates);
 }

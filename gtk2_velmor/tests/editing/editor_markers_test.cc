@@ -240,7 +240,7 @@ TEST_F (EditorMarkersTest, MenusFitTheLocation)
 	};
 	const Case cases[] = {
 		{ "plain", Location::IsMark, { "Move Playhead to Marker", "Create Range to Next Marker", "Rename...", "Lock", "Arrangement Boundary", "Remove" }, { "Play Range" } },
-		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Rename...", "Lock" } },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Set Cue:", "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Rename...", "Lock" } },
 		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), { "Rename...", "Remove" }, { "Arrangement Boundary" } },
 		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range", "Export Range..." }, { "Lock" } },
 		{ "Loop", Location::IsAutoLoop, { "Play Range", "Remove Range" }, { "Hide Range", "Rename Range..." } },
@@ -320,6 +320,17 @@ TEST_F (EditorMarkersTest, MarkerCommandsAreUndoSteps)
 	EXPECT_EQ (96000, by_name ("take")->end ().samples ());
 	EXPECT_FALSE (by_name ("last")->locked ());
 	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* a cue marker takes another cue, as a step */
+	Location* cue = add (240000, 240000, "cue", Location::Flags (Location::IsMark | Location::IsCueMarker));
+	ASSERT_TRUE (shown (cue));
+	ed->set_marker_menu_marker (ed->find_location_markers (cue)->start);
+	ed->marker_menu_change_cue (3);
+	EXPECT_EQ (3, cue->cue_id ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ed->undo ();
+	ASSERT_TRUE (by_name ("cue"));
+	EXPECT_EQ (0, by_name ("cue")->cue_id ());
 }
 
 TEST_F (EditorMarkersTest, LocationDialogRenames)

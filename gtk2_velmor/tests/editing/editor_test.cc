@@ -33,6 +33,7 @@
 #include "canvas/canvas.h"
 #include "zedor2ezu/actions.h"
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 #include "waveview/wave_view.h"
 
@@ -1419,6 +1420,22 @@ TEST_F (EditorTest, FadeHandlesAndInactiveFades)
 		/* the fade handles on top, the trim handles at the bottom */
 		EXPECT_EQ (0, arv->fade_in_handle_item ()->y0 ());
 		EXPECT_EQ (arv->height (), arv->fade_out_trim_handle_item ()->y1 ());
+	}
+
+	/* each drawn fade has its other half: falling across a fade-in from
+	 * the top, rising across a fade-out to the top */
+	{
+		VelmorCanvas::Points const& in = arv->fade_in_inverse_line ()->get ();
+		VelmorCanvas::Points const& out = arv->fade_out_inverse_line ()->get ();
+		ASSERT_GE (in.size (), 2u);
+		ASSERT_GE (out.size (), 2u);
+		EXPECT_TRUE (arv->fade_in_inverse_line ()->visible ());
+		EXPECT_LT (in.front ().y, in.back ().y);
+		EXPECT_GT (out.front ().y, out.back ().y);
+		EXPECT_NEAR (1.0, in.front ().y, 1e-9);
+		EXPECT_NEAR (arv->content_height (), in.back ().y, 1e-9);
+		EXPECT_EQ (0, in.front ().x);
+		EXPECT_NEAR (arv->width (), out.back ().x, 1e-9);
 	}
 
 	/* the handles show in the object tool, none in another */

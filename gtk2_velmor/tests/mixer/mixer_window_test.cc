@@ -16,11 +16,13 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/send.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_send.h"
@@ -54,6 +56,7 @@
 #include "mixer/praxel_srnd.h"
 #include "mixer/praxel_surround_master.h"
 #include "strips/praxel_fader.h"
+#include "strips/gain_meter.h"
 #include "mixer/praxel_strip_panner.h"
 #include "strips/foldback_strip.h"
 #include "strips/praxel_surround.h"
@@ -824,6 +827,138 @@ TEST_F (MixerWindowTest, StripTemplatesApplyToTheSelectedStripsOnly)
 	drain ();
 	EXPECT_TRUE (_mixer->apply_strip_template (file)) << "no question the second time";
 	EXPECT_EQ (user_plugins (t[1]), 1);
+}
+
+TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	bind_mixer ();
+	auto rows = [this] () {
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row row : _mixer->plugin_list ().get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			v.push_back (n);
+		}
+		return v;
+	};
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
+	EXPECT_TRUE (run_until ([&] { return rows () == std::vector<std::string> { info->name }; })) << "a new favourite shows";
+
+	/* a search of all: nothing under three letters, then what matches */
+	_mixer->set_plugin_list_mode (Mixer_UI::SearchAllPlugins);
+	_mixer->plugin_search_entry ().set_text (info->name.substr (0, 2));
+	EXPECT_TRUE (rows ().empty ());
+	_mixer->plugin_search_entry ().set_text (info->name);
+	EXPECT_FALSE (rows ().empty ());
+	for (std::string const& n : rows ()) {
+		std::string up = n, want = info->name;
+		std::transform (up.begin (), up.end (), up.begin (), ::toupper);
+		std::transform (want.begin (), want.end (), want.begin (), ::toupper);
+		EXPECT_NE (up.find (want), std::string::npos) << n;
+	}
+	_mixer->plugin_search_entry ().set_text (std::string ());
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+
+	/* double-click: the plug-in goes to the selected strip, after the fader */
+	_session->selection ().select_stripable_and_maybe_group (t[1], SelectionSet);
+	drain ();
+	_mixer->plugin_list ().row_activated (Gtk::TreePath ("0"), *_mixer->plugin_list ().get_column (0));
+	int n0 = 0, n1 = 0;
+	bool after_fader = false;
+	bool seen_fader = false;
+	for (std::shared_ptr<Processor> const& p : t[1]->processors ()) {
+		std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+		seen_fader |= p.get () == (Processor*) t[1]->amp ().get ();
+		if (i && !i->is_channelstrip () && i->display_to_user ()) {
+			++n1;
+			after_fader = seen_fader;
+		}
+	}
+	for (std::shared_ptr<Processor> const& p : t[0]->processors ()) {
+		std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+		n0 += (i && !i->is_channelstrip () && i->display_to_user ()) ? 1 : 0;
+	}
+	EXPECT_EQ (n1, 1);
+	EXPECT_TRUE (after_fader);
+	EXPECT_EQ (n0, 0) << "only the selected strip";
+
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	EXPECT_TRUE (run_until ([&] { return rows ().empty (); }));
+}
+
+TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t[0]->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	std::shared_ptr<Send> send = t[0]->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	bind_mixer ();
+	EXPECT_FALSE (strip (t[0]).showing_send ());
+
+	RouteUI::set_showing_sends_to (bus);
+	drain ();
+	EXPECT_TRUE (strip (t[0]).showing_send ());
+	EXPECT_EQ (strip (t[0]).current_delivery (), send);
+	EXPECT_TRUE (strip (t[0]).send_gain_meter ().get_visible ()) << "the send's level in the strip";
+	EXPECT_FALSE (strip (t[0]).fader_canvas ()->get_visible ());
+	EXPECT_FALSE (strip (t[1]).showing_send ()) << "no send to the bus: the strip stays";
+	EXPECT_TRUE (strip (t[1]).fader_canvas ()->get_visible ());
+
+	RouteUI::set_showing_sends_to (std::shared_ptr<Route> ());
+	drain ();
+	EXPECT_FALSE (strip (t[0]).showing_send ());
+	EXPECT_EQ (strip (t[0]).current_delivery (), t[0]->main_outs ());
+	EXPECT_TRUE (strip (t[0]).fader_canvas ()->get_visible ());
+	EXPECT_FALSE (strip (t[0]).send_gain_meter ().get_visible ());
+
+	/* the send goes while shown: the strip shows its route again */
+	RouteUI::set_showing_sends_to (bus);
+	drain ();
+	ASSERT_TRUE (strip (t[0]).showing_send ());
+	ASSERT_EQ (t[0]->remove_processor (send), 0);
+	send.reset ();
+	EXPECT_TRUE (run_until ([&] { return !strip (t[0]).showing_send (); }));
+	RouteUI::set_showing_sends_to (std::shared_ptr<Route> ());
+}
+
+TEST_F (MixerWindowTest, MidiTracksHaveAMidiInputSwitch)
+{
+	std::shared_ptr<AudioTrack> a = add_tracks (1)[0];
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> m = ml.front ();
+	bind_mixer ();
+	EXPECT_FALSE (strip (a).midi_input_button ().get_visible ()) << "no MIDI input on an audio track";
+	VelmorWidgets::VelmorButton& b = strip (m).midi_input_button ();
+	ASSERT_TRUE (b.get_visible ());
+	bool const before = m->input_active ();
+	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, before);
+	StripsTest::press (b, 1);
+	StripsTest::release (b, 1);
+	drain ();
+	EXPECT_NE (m->input_active (), before);
+	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, m->input_active ()) << "the switch follows the track";
+}
+
+TEST_F (MixerWindowTest, MasterVolumeShowsWithItsOption)
+{
+	add_tracks (1);
+	Config->set_use_master_volume (false);
+	bind_mixer ();
+	MixerStrip& m = strip (_session->master_out ());
+	ASSERT_NE (m.master_volume (), nullptr) << "the master's volume control";
+	EXPECT_FALSE (m.master_volume_table ().get_visible ());
+	Config->set_use_master_volume (true);
+	EXPECT_TRUE (run_until ([&] { return m.master_volume_table ().get_visible (); }));
+	Config->set_use_master_volume (false);
+	EXPECT_TRUE (run_until ([&] { return !m.master_volume_table ().get_visible (); }));
+	EXPECT_EQ (strip (_session->route_by_name (_mixer->shown_strips ().front ()->name ())).master_volume (), nullptr) << "only the master has one";
 }
 
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)

@@ -11,7 +11,12 @@
 #include "velmor/mixer/send.h"
 #include "routing/io_selector.h"
 
+#include "widgets/dialogs.h"
+
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
+
+#include <gdk/gdkkeysyms.h>
 
 #include "../common/test_support.h"
 
@@ -612,4 +617,114 @@ TEST_F (ProcessorBoxTest, FaderAndForeignTemplatesAreLeftAlone)
 	box.plugin_drop (data, nullptr, Glib::RefPtr<Gdk::DragContext> ());
 	EXPECT_TRUE (messages.any_error_contains ("Invalid route template file"));
 	EXPECT_EQ (bus->processors ().size (), before);
+}
+
+/* The "Processor Box" key bindings of the program's keys file reach the box the
+ * pointer entered last: Delete removes the selected plug-in there. */
+TEST_F (ProcessorBoxTest, KeyBindingsActOnTheCurrentBox)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	ProcessorBox& box_a = box_for (a);
+	ProcessorBox& box_b = box_for (b);
+	ASSERT_FALSE (box_a.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	ASSERT_FALSE (box_b.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	laid_out (box_a);
+	laid_out (box_b);
+
+	XMLTree keys;
+	ASSERT_TRUE (keys.read (PRAXEL_BUILD_DIR "/etc/praxel/velmor.keys"));
+	XMLNode const* set = nullptr;
+	for (XMLNode const* n : keys.root ()->children ()) {
+		std::string name;
+		if (n->name () == "Bindings" && n->get_property ("name", name) && name == "Processor Box") {
+			set = n;
+		}
+	}
+	ASSERT_TRUE (set) << "the keys file has the processor box's set";
+	Zedor2ezu::Bindings bindings ("Processor Box test");
+	ASSERT_TRUE (bindings.load (*set));
+	bindings.associate ();
+
+	/* the pointer went into B last; A's row is selected, but the key acts on B */
+	press_row (box_a, row (box_a, inserts (a).at (0)));
+	press_row (box_b, row (box_b, inserts (b).at (0)));
+	ASSERT_EQ (box_b.display ().selected_rows ().size (), 1u);
+	GdkEventCrossing enter = {};
+	enter.type = GDK_ENTER_NOTIFY;
+	box_b.enter_notify (&enter);
+	EXPECT_TRUE (bindings.activate (Zedor2ezu::KeyboardKey (0, GDK_Delete), Zedor2ezu::Bindings::Press));
+	EXPECT_TRUE (inserts (b).empty ());
+	EXPECT_EQ (inserts (a).size (), 1u);
+}
+
+/* Clearing asks first and removes only on "Yes, remove them all"; renaming a
+ * plug-in takes the entered name. */
+TEST_F (ProcessorBoxTest, ClearAsksFirstAndRenameTakesTheName)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, geq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+
+	{
+		DialogScript script ({ { "Rename Plugin", [] (Gtk::Dialog& d) {
+			VelmorWidgets::Prompter& p = dynamic_cast<VelmorWidgets::Prompter&> (d);
+			p.entry ().set_text ("Vocal EQ");
+			p.response (Gtk::RESPONSE_ACCEPT);
+		} } });
+		box.rename_processor (pi);
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (pi->name (), "Vocal EQ");
+
+	{
+		DialogScript script ({ { "remove all processors from Bus", [] (Gtk::Dialog& d) { d.response (0); } } });
+		box.clear_processors ();
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_EQ (inserts (bus).size (), 2u) << "cancelled: nothing removed";
+	{
+		DialogScript script ({ { "remove all processors from Bus", [] (Gtk::Dialog& d) { d.response (1); } } });
+		box.clear_processors ();
+		EXPECT_EQ (script.done (), 1u);
+	}
+	EXPECT_TRUE (inserts (bus).empty ());
+}
+
+/* "New Aux Send ...": the busses the route does not feed yet; choosing one adds
+ * the aux send, after which that bus is no longer offered. */
+TEST_F (ProcessorBoxTest, AuxSendMenuOffersTheBussesNotFedYet)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> fx = add_bus ("FX", 2);
+	ProcessorBox& box = box_for (a);
+	auto names = [] (Gtk::Menu* m) {
+		std::vector<std::string> v;
+		if (m) {
+			for (Gtk::Widget* w : m->get_children ()) {
+				v.push_back (dynamic_cast<Gtk::MenuItem*> (w)->get_label ());
+			}
+		}
+		return v;
+	};
+	Gtk::Menu* m = box.build_possible_aux_menu ();
+	ASSERT_TRUE (m);
+	std::vector<std::string> const offered = names (m);
+	EXPECT_NE (std::find (offered.begin (), offered.end (), "FX"), offered.end ());
+	EXPECT_EQ (std::find (offered.begin (), offered.end (), "A"), offered.end ()) << "never itself";
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi->get_label () == "FX") {
+			mi->activate ();
+		}
+	}
+	delete m;
+	EXPECT_TRUE (a->internal_send_for (fx));
+	drain ();
+	EXPECT_TRUE (box.entry_of (a->internal_send_for (fx))) << "the send has its row";
+	m = box.build_possible_aux_menu ();
+	std::vector<std::string> const after = names (m);
+	EXPECT_EQ (std::find (after.begin (), after.end (), "FX"), after.end ());
+	delete m;
 }

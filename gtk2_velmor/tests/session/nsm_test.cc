@@ -78,10 +78,11 @@ private:
 		r.path = path;
 		r.types = types;
 		for (int i = 0; i < argc; ++i) {
+			/* arguments are aligned to four bytes only: read them as bytes, not through the union */
 			if (types[i] == 's') {
-				r.strings.push_back (&argv[i]->s);
+				r.strings.push_back (reinterpret_cast<const char*> (argv[i]));
 			} else if (types[i] == 'i') {
-				r.i = argv[i]->i;
+				memcpy (&r.i, argv[i], sizeof (int32_t));
 			}
 		}
 		self->received.push_back (r);

@@ -270,8 +270,8 @@ private:
 			lo_send_from (src, s, LO_TT_IMMEDIATE, "/nsm/client/open", "sss", self->_first.c_str (), "Display", "nPRX");
 		} else if ((p == "/reply" || p == "/error") && argc > 0 && types[0] == 's') {
 			std::lock_guard<std::mutex> lm (self->_lock);
-			self->_answers.push_back (p + " " + std::string (&argv[0]->s));
-			self->_received.push_back (p + " " + std::string (&argv[0]->s));
+			self->_answers.push_back (p + " " + std::string (reinterpret_cast<const char*> (argv[0])));
+			self->_received.push_back (p + " " + std::string (reinterpret_cast<const char*> (argv[0])));
 		} else {
 			std::lock_guard<std::mutex> lm (self->_lock);
 			self->_received.push_back (p);

@@ -170,8 +170,20 @@ TEST_F (BusTogglesTest, MasterToggleAndTrackNumber)
 	EXPECT_NE (master->get_value (), before);
 
 	PraxelTrackNumber* n = place (new PraxelTrackNumber (_canvas->holder), 70);
-	n->set_stripable (_track);
-	EXPECT_FALSE (n->number_text ().empty ());
+	/* tracks are numbered among themselves, in their order: the mix
+	 * busses made before them do not count */
+	std::vector<std::shared_ptr<AudioTrack>> const more = add_tracks (2, 1, "More");
+	struct Numbered {
+		std::shared_ptr<AudioTrack> t;
+		char const* number;
+	} const numbered[] = { { _track, "1" }, { more[0], "2" }, { more[1], "3" } };
+	for (Numbered const& c : numbered) {
+		n->set_stripable (c.t);
+		EXPECT_EQ (n->number_text (), c.number) << c.t->name ();
+	}
+	more[1]->presentation_info ().set_order (0);
+	n->set_stripable (more[1]);
+	EXPECT_EQ (n->number_text (), "1") << "moved to the front";
 	n->set_stripable (_session->get_praxel (2));
 	EXPECT_EQ (n->number_text (), "3") << "a mix bus shows its number";
 	std::shared_ptr<Route> plain = add_bus ("Plain");

@@ -15,6 +15,7 @@
 
 #include "config/window_manager.h"
 #include "plugins/plugin_pin_dialog.h"
+#include "routing/io_selector.h"
 #include "preferences/bool_option.h"
 #include "strips/idleometer.h"
 #include "strips/praxel_tabbable.h"
@@ -77,6 +78,42 @@ TEST_F (StripWindowsTest, OnePinWindowPerRouteGoneWithTheRoute)
 	t.reset ();
 	run_until ([&] { return route_gui_slots (id).pinmgr_proxy == nullptr; });
 	EXPECT_EQ (route_gui_slots (id).pinmgr_proxy, nullptr);
+}
+
+TEST_F (StripWindowsTest, RoutingWindowsSharedByTheViewsOfARoute)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	std::unique_ptr<View> a (new View (_session.get ()));
+	std::unique_ptr<View> b (new View (_session.get ()));
+	a->set_route (t);
+	b->set_route (t);
+	auto shown = [] () {
+		std::vector<IOSelectorWindow*> r;
+		std::vector<Gtk::Window*> const tops = Gtk::Window::list_toplevels ();
+		for (Gtk::Window* w : tops) {
+			if (IOSelectorWindow* s = dynamic_cast<IOSelectorWindow*> (w)) {
+				r.push_back (s);
+			}
+		}
+		return r;
+	};
+	ASSERT_TRUE (shown ().empty ());
+	a->edit_output_configuration ();
+	drain ();
+	std::vector<IOSelectorWindow*> const one = shown ();
+	ASSERT_EQ (one.size (), 1u);
+	EXPECT_TRUE (one[0]->get_visible ());
+	b->edit_output_configuration ();
+	drain ();
+	EXPECT_EQ (shown (), one) << "the second view raises the first one's window";
+	b->edit_input_configuration ();
+	drain ();
+	EXPECT_EQ (shown ().size (), 2u) << "inputs have a window of their own";
+	a.reset ();
+	drain ();
+	EXPECT_TRUE (shown ().empty ()) << "a view that goes takes the route's routing windows with it";
+	b.reset ();
+	t.reset ();
 }
 
 TEST_F (StripWindowsTest, CommentWindowSharedAndLive)

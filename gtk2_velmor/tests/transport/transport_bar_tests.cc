@@ -615,3 +615,26 @@ TEST_F (TransportBar, ActionScriptsFillRunAndEmptyTheirSlots)
 	EXPECT_FALSE (bar.bind_lua_action_script (&ev, 0));
 	li->remove_lua_action (0);
 }
+
+TEST_F (TransportBar, TheBarFitsAWindowOfAnOrdinaryScreen)
+{
+	/* the mini locator and timeline take the width the bar has to spare: the
+	 * bar itself asks for less than a 1440-pixel window */
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (50);
+	EXPECT_LT (bar.size_request ().width, 1440);
+	MiniTimeline mt;
+	EXPECT_LE (mt.size_request ().width, 1);
+	/* given more, the locator is what grows */
+	const int need = bar.size_request ().width;
+	w.resize (need + 50, 80);
+	iterate_for (100);
+	const int narrow = bar.mini_locator ().get_allocation ().get_width ();
+	w.resize (need + 250, 80);
+	iterate_for (100);
+	EXPECT_GE (bar.mini_locator ().get_allocation ().get_width (), narrow + 150);
+}

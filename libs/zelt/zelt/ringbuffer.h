@@ -61,7 +61,9 @@ public:
 		size_t to_write = std::min(cnt, free_cnt);
 		size_t w = _write_idx.load(std::memory_order_relaxed);
 		size_t first = std::min(to_write, _size - w);
-		std::memcpy(&_buf[w], src, first * sizeof(T));
+		if (first) { /* nothing to copy may come with no buffer at all */
+			std::memcpy(&_buf[w], src, first * sizeof(T));
+		}
 		if (to_write > first) {
 			std::memcpy(&_buf[0], src + first, (to_write - first) * sizeof(T));
 		}
@@ -75,7 +77,9 @@ public:
 		size_t to_read = std::min(cnt, avail);
 		size_t r = _read_idx.load(std::memory_order_relaxed);
 		size_t first = std::min(to_read, _size - r);
-		std::memcpy(dest, &_buf[r], first * sizeof(T));
+		if (first) {
+			std::memcpy(dest, &_buf[r], first * sizeof(T));
+		}
 		if (to_read > first) {
 			std::memcpy(dest + first, &_buf[0], (to_read - first) * sizeof(T));
 		}

@@ -757,7 +757,8 @@ TEST(TomGateGui, LearnWhileHeldAndCheckedSpectra)
 		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-tg#samplerate").c_str()));
 		lv2_atom_forge_int(&forge, 48000);
 		lv2_atom_forge_key(&forge, u.map(uri("/lv2/vq-tg#spectrum").c_str()));
-		std::vector<float> v(count, -5.0f);
+		// room for one value at least: an empty vector's data may be null, which the forge copies from
+		std::vector<float> v(std::max(count, 1u), -5.0f);
 		lv2_atom_forge_vector(&forge, 4, u.map(LV2_ATOM__Float), count, v.data());
 		lv2_atom_forge_pop(&forge, &f);
 		host.send_atom(1, buf.data(), lv2_atom_total_size((const LV2_Atom*)buf.data()));

@@ -168,12 +168,19 @@ void ZephalHost::build_control()
 			case Value::FLOAT: lv2_atom_forge_float(&forge, (float)v.f); break;
 			case Value::DOUBLE: lv2_atom_forge_double(&forge, v.f); break;
 			case Value::BOOL: lv2_atom_forge_bool(&forge, v.i != 0); break;
-			case Value::INT_VECTOR:
-				lv2_atom_forge_vector(&forge, sizeof(int32_t), forge.Int, (uint32_t)v.ints.size(), v.ints.data());
+			// an empty vector's data may be null, which the forge would copy from
+			case Value::INT_VECTOR: {
+				static const int32_t no_ints[1] = {0};
+				lv2_atom_forge_vector(&forge, sizeof(int32_t), forge.Int, (uint32_t)v.ints.size(),
+				                      v.ints.empty() ? no_ints : v.ints.data());
 				break;
-			case Value::FLOAT_VECTOR:
-				lv2_atom_forge_vector(&forge, sizeof(float), forge.Float, (uint32_t)v.floats.size(), v.floats.data());
+			}
+			case Value::FLOAT_VECTOR: {
+				static const float no_floats[1] = {0.0f};
+				lv2_atom_forge_vector(&forge, sizeof(float), forge.Float, (uint32_t)v.floats.size(),
+				                      v.floats.empty() ? no_floats : v.floats.data());
 				break;
+			}
 			}
 		}
 		lv2_atom_forge_pop(&forge, &obj);

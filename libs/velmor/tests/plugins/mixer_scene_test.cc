@@ -153,8 +153,8 @@ TEST_F (MixerSceneTest, RecallForSomeRoutesAndAcrossAStyleSwap)
 /* Scenes, their names and what they hold come back with the session. */
 TEST_F (MixerSceneTest, ScenesSurviveSaveAndReload)
 {
-	const std::vector<Setting> sv = settings ();
-	put (sv, true);
+	/* the settings hold the routes: they go before the session does */
+	put (settings (), true);
 	ASSERT_TRUE (_session->store_nth_mixer_scene (0));
 	_session->nth_mixer_scene (0)->set_name ("Verse");
 	ASSERT_TRUE (_session->store_nth_mixer_scene (11));

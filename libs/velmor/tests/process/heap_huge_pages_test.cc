@@ -73,6 +73,9 @@ huge_page_advice_works ()
  * ends now, is asked for huge pages: what grew between two calls is not missed. */
 TEST (HeapHugePages, WholeHeapIsAdvisedAsItGrows)
 {
+#ifdef __SANITIZE_ADDRESS__
+	GTEST_SKIP () << "the address checker's allocator does not grow the heap at the break";
+#endif
 	if (!huge_page_advice_works ()) {
 		GTEST_SKIP () << "the system has no transparent huge pages";
 	}

@@ -49,17 +49,21 @@ const char* note_names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A
 }
 
 std::string
-ParameterDescriptor::midi_note_name (uint8_t b, bool)
+ParameterDescriptor::midi_note_name (uint8_t b, bool, bool with_octave, bool sharp_sign)
 {
 	if (b > 127) {
 		char buf[8];
 		snprintf (buf, sizeof (buf), "%d", b);
 		return buf;
 	}
-	const int octave = b / 12 - 1;
-	char buf[16];
-	snprintf (buf, sizeof (buf), "%s%d", note_names[b % 12], octave);
-	return buf;
+	std::string name = note_names[b % 12];
+	if (sharp_sign && name.size () == 2) {
+		name = name.substr (0, 1) + "\u266f";
+	}
+	if (with_octave) {
+		name += std::to_string (b / 12 - 1);
+	}
+	return name;
 }
 
 uint8_t

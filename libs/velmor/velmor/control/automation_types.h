@@ -109,8 +109,11 @@ struct ParameterDescriptor : public Noktal::ParameterDescriptor
 	float compute_delta (float from, float to) const;
 	float apply_delta (float val, float delta) const;
 
-	/* Note names for a MIDI note number ("C4" is 60), and back (-1 when not a note). */
-	static std::string midi_note_name (uint8_t note, bool translate = true);
+	/* Note names for a MIDI note number ("C4" is 60), and back (-1 when not a note).
+	 * Without the octave the name is the pitch class alone ("C"); with the sharp
+	 * sign the raised notes are written with "♯" rather than "#" (for display;
+	 * midi_note_num reads the "#" form). */
+	static std::string midi_note_name (uint8_t note, bool translate = true, bool with_octave = true, bool sharp_sign = false);
 	static uint8_t midi_note_num (std::string const& name);
 
 	void update_steps ();

@@ -8,7 +8,7 @@
 namespace VELMOR {
 
 /* How an octave (or other equivalence interval) is divided. */
-enum TuningSystem {
+enum TuningSystem : int {
 	TwelveTone = 0,
 };
 

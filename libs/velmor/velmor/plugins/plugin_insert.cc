@@ -41,8 +41,10 @@ PluginInsert::PluginInsert (Session& s, std::shared_ptr<Plugin> p)
 
 PluginInsert::~PluginInsert ()
 {
+	/* no cycle runs a processor that is going, and its session may be gone before it
+	 * (a view can hold the route longer): nothing here may ask the session */
 	RetiredVersions<RtConfig>::Due due;
-	_retired.replace (_rt, nullptr, _session.engine ());
+	due.emplace_back (_rt.exchange (nullptr));
 	_retired.take_all (due);
 }
 
