@@ -1005,66 +1005,54 @@ route_flags (std::shared_ptr<Route> const& r)
 
 } // namespace
 
+/* A menu of the routes with internal returns that `offered` accepts, each item
+ * running `act` on its route; none when this route's flags include one of
+ * `refused` or there is nothing to offer a send to. */
 Gtk::Menu*
-ProcessorBox::build_possible_aux_menu ()
+ProcessorBox::build_send_target_menu (uint32_t refused, std::function<bool (std::shared_ptr<Route> const&)> const& offered,
+                                      void (ProcessorBox::*act) (std::weak_ptr<Route>))
 {
 	if (!_route || !_session) {
 		return nullptr;
 	}
 	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
-	if (!rl || rl->empty () || (route_flags (_route) & 0xA060)) {
+	if (!rl || rl->empty () || (route_flags (_route) & refused)) {
 		return nullptr;
 	}
 	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
 	for (std::shared_ptr<Route> const& r : *rl) {
-		if ((route_flags (r) & 0xA060) || r == _route || _route->internal_send_for (r)) {
+		if (r == _route || !offered (r)) {
 			continue;
 		}
-		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::choose_aux), std::weak_ptr<Route> (r))));
+		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, act), std::weak_ptr<Route> (r))));
 	}
 	return menu;
+}
+
+Gtk::Menu*
+ProcessorBox::build_possible_aux_menu ()
+{
+	return build_send_target_menu (0xA060, [this] (std::shared_ptr<Route> const& r) {
+		return !(route_flags (r) & 0xA060) && !_route->internal_send_for (r);
+	}, &ProcessorBox::choose_aux);
 }
 
 Gtk::Menu*
 ProcessorBox::build_possible_listener_menu ()
 {
-	if (!_route || !_session) {
-		return nullptr;
-	}
-	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
-	if (!rl || rl->empty () || (route_flags (_route) & 0xA040)) {
-		return nullptr;
-	}
-	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
-	for (std::shared_ptr<Route> const& r : *rl) {
+	return build_send_target_menu (0xA040, [this] (std::shared_ptr<Route> const& r) {
 		uint32_t const f = route_flags (r);
-		if (!(f & 0x2000) || (f & 0x8060) || r == _route || _route->internal_send_for (r)) {
-			continue;
-		}
-		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::choose_aux), std::weak_ptr<Route> (r))));
-	}
-	return menu;
+		return (f & 0x2000) && !(f & 0x8060) && !_route->internal_send_for (r);
+	}, &ProcessorBox::choose_aux);
 }
 
 Gtk::Menu*
 ProcessorBox::build_possible_remove_listener_menu ()
 {
-	if (!_route || !_session) {
-		return nullptr;
-	}
-	std::shared_ptr<RouteList> rl = _session->get_routes_with_internal_returns ();
-	if (!rl || rl->empty () || (route_flags (_route) & 0xA040)) {
-		return nullptr;
-	}
-	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
-	for (std::shared_ptr<Route> const& r : *rl) {
+	return build_send_target_menu (0xA040, [this] (std::shared_ptr<Route> const& r) {
 		uint32_t const f = route_flags (r);
-		if (!(f & 0x2000) || (f & 0x8060) || r == _route || !_route->internal_send_for (r)) {
-			continue;
-		}
-		menu->items ().push_back (Zedor2ezu::MenuElemNoMnemonic (r->name (), sigc::bind (sigc::mem_fun (*this, &ProcessorBox::remove_aux), std::weak_ptr<Route> (r))));
-	}
-	return menu;
+		return (f & 0x2000) && !(f & 0x8060) && _route->internal_send_for (r);
+	}, &ProcessorBox::remove_aux);
 }
 
 std::shared_ptr<Processor>

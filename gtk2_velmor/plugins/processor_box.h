@@ -95,6 +95,8 @@ public:
 	Gtk::Menu* build_possible_aux_menu ();
 	Gtk::Menu* build_possible_listener_menu ();
 	Gtk::Menu* build_possible_remove_listener_menu ();
+	Gtk::Menu* build_send_target_menu (uint32_t refused, std::function<bool (std::shared_ptr<VELMOR::Route> const&)> const& offered,
+	                                   void (ProcessorBox::*act) (std::weak_ptr<VELMOR::Route>));
 	void rename_processor (std::shared_ptr<VELMOR::Processor>);
 	void select_all_processors ();
 	void deselect_all_processors ();
