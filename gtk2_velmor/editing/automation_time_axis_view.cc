@@ -59,7 +59,7 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	_auto_mode_selector.show ();
 	if (c->alist ()) {
-		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::MISSING_INVALIDATOR,
+		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::invalidator (*this),
 		                                               [this] (VELMOR::AutoState) { automation_state_changed (); },
 		                                               ZELT::EventLoop::get_event_loop_for_thread ());
 	}
