@@ -334,3 +334,44 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 	rtv->hide_all_automation ();
 	ASSERT_TRUE (settle ());
 }
+
+TEST_F (AutomationLaneTest, LaneFollowsAWritePass)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Written");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	list->clear ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, atv->line ()->npoints ());
+
+	atv->auto_mode_selector ().set_active (2);
+	ASSERT_EQ (VELMOR::Write, gc->automation_state ());
+	session->request_locate (0, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
+	const double moves[] = { 0.5, 0.25, 1.0 };
+	for (double g : moves) {
+		const samplepos_t at = session->audible_sample ();
+		gc->set_value (g, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (wait_for ([&] { return session->audible_sample () > at + 9600; }, 10000));
+	}
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000));
+
+	/* what the pass wrote is on the lane: one point per event, the last at the last value */
+	ASSERT_TRUE (wait_for ([&] { return !list->events ().empty (); }));
+	ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == list->events ().size (); }));
+	const double lowest = atv->line ()->model_to_view_fraction (0.25);
+	bool reached_lowest = false;
+	for (uint32_t i = 0; i < atv->line ()->npoints (); ++i) {
+		const double f = 1.0 - (atv->line ()->nth (i)->get_y () - 2.0) / (atv->line ()->height () - 4.0);
+		reached_lowest = reached_lowest || std::fabs (f - lowest) < 0.05;
+	}
+	EXPECT_TRUE (reached_lowest);
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
