@@ -1,7 +1,8 @@
 /* A line through the points of an automation list, drawn in a group of the
  * canvas (an automation row's display), with one control point per event.
- * Values are shown as a vertical fraction of the line's height: gains
- * through the fader law, everything else linearly within its range. */
+ * Values are shown as a vertical fraction of the line's height: the fader
+ * through the fader law, trims evenly in dB, everything else linearly
+ * within its range. */
 #pragma once
 
 #include <list>
@@ -67,6 +68,7 @@ public:
 
 private:
 	void update_visibility ();
+	bool shown_in_dB () const;
 
 	std::string _name;
 	TimeAxisView* _trackview;

@@ -252,6 +252,18 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 		}
 	}
 
+	/* a trim's lane moves evenly in dB: unity sits where 0 dB falls in its range */
+	{
+		std::shared_ptr<AutomationLine> line = rtv->automation_child (route->trim_control ()->id ())->line ();
+		VELMOR::ParameterDescriptor const& td = route->trim_control ()->desc ();
+		ASSERT_GT (td.lower, 0.f);
+		const double lo = 20.0 * std::log10 (td.lower), hi = 20.0 * std::log10 (td.upper);
+		EXPECT_NEAR (-lo / (hi - lo), line->model_to_view_fraction (1.0), 1e-6);
+		for (double g : { (double) td.lower, 0.5, 1.0, 2.0, (double) td.upper }) {
+			EXPECT_NEAR (g, line->view_to_model_fraction (line->model_to_view_fraction (g)), 1e-6 * g) << g;
+		}
+	}
+
 	/* a plug-in's parameters come with it */
 	if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono")) {
 		VELMOR::PluginManager::instance ().refresh ();
