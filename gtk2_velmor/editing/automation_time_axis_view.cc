@@ -217,7 +217,14 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, d
 	}
 	const double h = std::max (1.0, (double) _line->height () - 4.0);
 	const double fraction = 1.0 - (y - 2.0) / h;
-	const double value = _line->view_to_model_fraction (fraction);
+	double value = _line->view_to_model_fraction (fraction);
+	VELMOR::ParameterDescriptor const& d = _control->desc ();
+	if (d.toggled) {
+		/* on or off, by the half of the lane clicked */
+		value = fraction >= 0.5 ? d.upper : d.lower;
+	} else if (d.integer_step || d.enumeration) {
+		value = std::max ((double) d.lower, std::min ((double) d.upper, std::round (value)));
+	}
 
 	XMLNode& before = list->get_state ();
 	if (!list->editor_add (when, value, false)) {

@@ -264,6 +264,23 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 		}
 	}
 
+	/* a click on the mute lane sets mute on or off by the half clicked, never between */
+	{
+		std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+		ASSERT_TRUE (mute);
+		std::shared_ptr<VELMOR::AutomationList> ml = route->mute_control ()->alist ();
+		ml->clear ();
+		const double mh = mute->line ()->height () - 4.0;
+		struct {
+			double x, fraction, expected;
+		} const clicks[] = { { 40, 0.7, 1.0 }, { 80, 0.3, 0.0 }, { 120, 0.55, 1.0 } };
+		for (auto const& c : clicks) {
+			ASSERT_TRUE (mute->add_automation_event (timepos_t ((samplepos_t) (c.x * editor ()->samples_per_pixel ())), 2.0 + (1.0 - c.fraction) * mh));
+			EXPECT_EQ (c.expected, ml->events ().back ()->value) << c.fraction;
+		}
+		ml->clear ();
+	}
+
 	/* a plug-in's parameters come with it */
 	if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono")) {
 		VELMOR::PluginManager::instance ().refresh ();
