@@ -233,6 +233,63 @@ public:
 	void undo (uint32_t n = 1) override;
 	void redo (uint32_t n = 1) override;
 
+	/* ---- operations on regions (editor_region_ops.cc); each is one undo
+	 * step, none when it changes nothing */
+
+	/* a time selection separates its regions at its edges, else the
+	 * selected regions (or those at the edit point on the selected tracks)
+	 * split at the edit point */
+	void split_region ();
+	void separate_regions_between (Temporal::timepos_t const& start, Temporal::timepos_t const& end,
+	                               std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void trim_regions_to (Temporal::timepos_t const&, bool front);
+	/* the selected regions' end to the next region's start, or their
+	 * start to the previous region's end */
+	void trim_to_region (bool forward);
+	/* the selected regions; false when none is selected */
+	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
+	Temporal::timecnt_t region_nudge_distance () const;
+	/* copies right after the selection's span, `times` over */
+	void duplicate_regions (float times);
+	/* the time selection on the selected tracks, which then moves after the copy */
+	void duplicate_selection (float times);
+	/* the time selection when there is one with tracks selected, else the regions */
+	void duplicate_range (bool);
+	/* the cut buffer at the edit position, `times` over; pasting again at
+	 * the same position goes after the previous paste */
+	void paste (float times, bool from_context_menu);
+	void keyboard_paste () override { paste (1, false); }
+	bool paste_internal (Temporal::timepos_t const&, float times);
+	uint32_t paste_count () const { return _paste_count; }
+	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	/* to the time selection, else to the loop range */
+	void crop_region ();
+	/* to a peak of `target_db` dBFS, each by its own peak or all by the
+	 * loudest one's; true when a region changed */
+	bool normalize_regions (double target_db, bool by_common_peak);
+	void normalize_region ();
+	double normalize_target_db = -1.0;
+	void adjust_region_gain (bool up);
+	void reset_region_gain ();
+	enum RegionFlag { RegionMute, RegionLock, RegionOpaque };
+	void toggle_region_flag (RegionFlag);
+	/* 1 the fade-ins, -1 the fade-outs, 0 both */
+	void toggle_region_fades (int dir);
+	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* end to end in order of position from the earliest; locked ones stay */
+	void sequence_regions ();
+	void set_region_lock (bool);
+	void set_sync_point (Temporal::timepos_t const&);
+	void remove_region_sync ();
+	/* back to where each was recorded */
+	void naturalize_region ();
+	/* on the selected tracks; true when something moved */
+	bool insert_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
+	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);
+	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, bool markers, bool locked_markers);
+	/* the regions of the selected tracks (all when none) wholly after or before a position */
+	void select_all_relative_to (Temporal::timepos_t const&, bool after);
+
 	/* ---- analyses of the selection */
 
 	void loudness_analyze_region_selection ();
@@ -431,6 +488,7 @@ public:
 	void marker_menu_zoom_to_range ();
 	void marker_menu_hide ();
 	void marker_menu_select_using_range ();
+	void marker_menu_change_cue (int32_t);
 	void edit_marker (VelmorMarker*, bool edit);
 	/* runs the location dialog; true when accepted */
 	bool edit_location (VELMOR::Location*, bool edit, bool with_command);
@@ -441,6 +499,8 @@ public:
 	void locations_command (std::string const& name, std::function<void ()> change);
 	void mouse_add_new_loop (Temporal::timepos_t const&);
 	void mouse_add_new_punch (Temporal::timepos_t const&);
+	/* the marker bars' menu: new loop, punch and named ranges at a position */
+	Gtk::Menu* build_ruler_menu (Temporal::timepos_t const&);
 
 	/* ---- what tests and benchmarks look at */
 
@@ -476,6 +536,15 @@ private:
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
+
+	uint32_t _paste_count = 0;
+	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
+	/* the region operations' actions, targets and edit position */
+	void register_region_actions ();
+	Temporal::timepos_t region_op_position ();
+	TrackViewList region_op_tracks () const;
+	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
 
 	/* construction */
 	void build_canvas ();
@@ -609,6 +678,7 @@ private:
 	void reposition_location_markers ();
 	Gtk::Menu* _marker_menu = 0;
 	Gtk::Menu* _range_marker_menu = 0;
+	Gtk::Menu* _ruler_menu = 0;
 	VelmorMarker* _marker_menu_marker = 0;
 	VELMOR::Location* menu_marker_location (bool& is_start) const;
 	bool really_remove_global_marker (ZELT::ID);

@@ -305,6 +305,7 @@ Editor::register_actions ()
 		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
+	register_region_actions ();
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
@@ -1312,10 +1313,22 @@ Editor::track_canvas_event (GdkEvent* ev)
 	case GDK_2BUTTON_PRESS:
 		if (ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
 			/* the rulers and the marker bar drag the playhead */
-			const ItemType t = ev->button.y >= 3 * ruler_row_height && ev->button.y < 4 * ruler_row_height
-			                           ? RangeMarkerBarItem
-			                           : (ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem);
+			ItemType t = ev->button.y >= 3 * ruler_row_height && ev->button.y < 4 * ruler_row_height
+			                     ? RangeMarkerBarItem
+			                     : (ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem);
+			/* on the playhead itself */
+			if (ev->button.y < 2 * ruler_row_height
+			    && std::fabs (ev->button.x + horizontal_adjustment.get_value () - sample_to_pixel (_playhead_cursor->current_sample ())) <= 4) {
+				t = PlayheadCursorItem;
+			}
 			return button_press_handler (_track_canvas->root (), ev, t);
+		}
+		if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3 && ev->button.y >= 2 * ruler_row_height && ev->button.y < _timebars_height && _session) {
+			/* the marker bars' own menu, at the snapped position */
+			timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			snap_to (where, Temporal::RoundNearest, SnapToGrid_Scaled, false);
+			build_ruler_menu (where)->popup (3, ev->button.time);
+			return true;
 		}
 		/* an automation point under the pointer, or close to it */
 		if (ev->button.button == 1 || ev->button.button == 2) {

@@ -9,6 +9,7 @@
 
 #include "zelt/memento_command.h"
 
+#include "velmor/cues/trigger.h"
 #include "velmor/media/region.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -102,6 +103,15 @@ Editor::build_marker_menu (Location* l)
 	_marker_menu->set_name ("VelmorContextMenu");
 	MenuList& items = _marker_menu->items ();
 
+	if (l->is_cue_marker ()) {
+		Gtk::Menu* cues = Gtk::manage (new Gtk::Menu);
+		cues->set_name ("VelmorContextMenu");
+		for (int32_t n = 0; n < 16; ++n) {
+			cues->items ().push_back (MenuElem (VELMOR::cue_marker_name (n), sigc::bind (sigc::mem_fun (*this, &Editor::marker_menu_change_cue), n)));
+		}
+		items.push_back (MenuElem (X_("Set Cue:"), *cues));
+		items.push_back (SeparatorElem ());
+	}
 	items.push_back (MenuElem (_("Move Playhead to Marker"), sigc::mem_fun (*this, &Editor::marker_menu_set_playhead)));
 	items.push_back (MenuElem (_("Play from Marker"), sigc::mem_fun (*this, &Editor::marker_menu_play_from)));
 	items.push_back (MenuElem (_("Move Marker to Playhead"), sigc::mem_fun (*this, &Editor::marker_menu_set_from_playhead)));
@@ -452,4 +462,28 @@ Editor::mouse_add_new_punch (timepos_t const& where)
 	if (_session) {
 		set_punch_range (where, where + timecnt_t ((samplepos_t) (current_page_samples () / 8)), _("set punch range"));
 	}
+}
+
+void
+Editor::marker_menu_change_cue (int32_t n)
+{
+	bool is_start;
+	Location* l = menu_marker_location (is_start);
+	if (_session && l && l->is_cue_marker ()) {
+		locations_command (_("change cue"), [l, n] () { l->set_cue_id (n); });
+	}
+}
+
+Gtk::Menu*
+Editor::build_ruler_menu (timepos_t const& where)
+{
+	using namespace Gtk::Menu_Helpers;
+	delete _ruler_menu;
+	_ruler_menu = new Gtk::Menu;
+	_ruler_menu->set_name ("VelmorContextMenu");
+	MenuList& items = _ruler_menu->items ();
+	items.push_back (MenuElem (_("New Loop Range"), [this, where] () { mouse_add_new_loop (where); }));
+	items.push_back (MenuElem (_("New Punch Range"), [this, where] () { mouse_add_new_punch (where); }));
+	items.push_back (MenuElem (_("New Range"), [this, where] () { mouse_add_new_range (where); }));
+	return _ruler_menu;
 }

@@ -290,6 +290,8 @@ Editor::clear_location_markers ()
 	_marker_menu = 0;
 	delete _range_marker_menu;
 	_range_marker_menu = 0;
+	delete _ruler_menu;
+	_ruler_menu = 0;
 	_marker_menu_marker = 0;
 }
 

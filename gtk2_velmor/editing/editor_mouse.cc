@@ -371,7 +371,9 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			default:
 				break;
 			}
-			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseTimeFX || mode == MouseGrid) {
+			/* the time-stretch tool moves nothing: stretching needs the
+			 * engine's stretcher, which this build has not */
+			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
 			}

@@ -65,6 +65,8 @@ Editor::undo (uint32_t n)
 	if (_drags->active ()) {
 		_drags->abort ();
 	}
+	/* a paste after an undo or redo starts a new series */
+	_paste_count = 0;
 	if (_session) {
 		_session->undo (n);
 	}
@@ -76,6 +78,8 @@ Editor::redo (uint32_t n)
 	if (_drags->active ()) {
 		_drags->abort ();
 	}
+	/* a paste after an undo or redo starts a new series */
+	_paste_count = 0;
 	if (_session) {
 		_session->redo (n);
 	}

@@ -51,6 +51,11 @@ RegionDrag::RegionDrag (Editor& e, VelmorCanvas::Item* i, RegionView* p, std::li
 void
 RegionDrag::region_going_away (RegionView* v)
 {
+	if (_item == v->get_canvas_group ()) {
+		/* the grabbed view went (its region was removed under the drag):
+		 * the canvas dropped the grab with it */
+		_item = 0;
+	}
 	for (auto i = _views.begin (); i != _views.end (); ++i) {
 		if (i->view == v) {
 			_views.erase (i);

@@ -270,6 +270,13 @@ RegionMoveDrag::finished (GdkEvent* e, bool movement_occurred)
 		return;
 	}
 
+	if (_views.empty ()) {
+		/* every dragged view went while dragging: nothing to do */
+		if (VELMOR::Session* s = _editor.session ()) {
+			s->abort_reversible_command ();
+		}
+		return;
+	}
 	for (DraggingView& dv : _views) {
 		dv.view->get_canvas_group ()->show ();
 	}

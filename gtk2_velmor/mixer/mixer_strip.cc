@@ -5,9 +5,13 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include <glib.h>
 
 #include "velmor/control/automation_control.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/meter.h"
@@ -17,9 +21,11 @@
 #include "velmor/session/session.h"
 
 #include "widgets/misc_widgets.h"
+#include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
 #include "config/i18n.h"
+#include "zedor2ezu/keyboard.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -89,6 +95,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_processor_place.pack_start (*_processor_box, true, true);
 	_processor_box->show ();
 	_vbox.pack_start (_processor_place, true, true);
+	_master_volume_table.set_homogeneous (true);
+	_master_volume_table.set_row_spacings (2);
+	_master_volume_table.set_col_spacings (2);
+	_master_volume_table.set_no_show_all (true);
+	_vbox.pack_start (_master_volume_table, false, false);
 	_vbox.pack_start (*_surround, false, false);
 	_vbox.pack_start (*_deesser, false, false);
 	_vbox.pack_start (*_denoiser, false, false);
@@ -287,6 +298,11 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 		_strip_width_owner = this;
 	}
 
+	if (r->is_master () && !_volume_control) {
+		build_master_volume ();
+	} else if (!r->is_master ()) {
+		_master_volume_table.hide ();
+	}
 	_midi_input_connection.disconnect ();
 	if (std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (r)) {
 		mt->InputActiveChanged.connect (_midi_input_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { update_midi_input_display (); }, gui_loop ());
@@ -455,6 +471,49 @@ MixerStrip::route_color_changed ()
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader }) {
 		c->queue_draw ();
 	}
+}
+
+void
+MixerStrip::build_master_volume ()
+{
+	std::shared_ptr<GainControl> vc = _route ? _route->volume_control () : std::shared_ptr<GainControl> ();
+	if (!vc) {
+		return;
+	}
+	VelmorWidgets::HSliderController* slider = Gtk::manage (new VelmorWidgets::HSliderController (vc));
+	slider->set_name ("ProcessorControlSlider");
+	slider->set_size_request (-1, std::max (19, (int) rint (19 * UIConfiguration::instance ().get_ui_scale ())));
+	VelmorWidgets::set_tooltip (*slider, _("Master output volume"));
+	slider->signal_button_press_event ().connect ([this] (GdkEventButton* ev) {
+		if (!Zedor2ezu::Keyboard::is_context_menu_event (ev) || !_route) {
+			return false;
+		}
+		/* where the volume applies: the output, or a place of the user's */
+		bool const applies = _route->volume_applies_to_output ();
+		_volume_menu.reset (new Gtk::Menu);
+		_volume_menu->set_name ("VelmorContextMenu");
+		_volume_menu->items ().push_back (Gtk::Menu_Helpers::CheckMenuElem (_("Custom LAN Amp Position")));
+		Gtk::CheckMenuItem* i = static_cast<Gtk::CheckMenuItem*> (&_volume_menu->items ().back ());
+		i->set_active (!applies);
+		i->signal_toggled ().connect ([this, applies] () {
+			if (_route) {
+				_route->set_volume_applies_to_output (!applies);
+			}
+		});
+		_volume_menu->popup (ev->button, ev->time);
+		return true;
+	}, false);
+	_volume_control = slider;
+	_master_volume_table.resize (1, 2);
+	_master_volume_table.attach (*slider, 0, 2, 0, 1);
+	slider->show ();
+	auto follow = [this] () { _master_volume_table.set_visible (Config->get_use_master_volume ()); };
+	Config->ParameterChanged.connect (_config_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [follow] (std::string p) {
+		if (p == "use-master-volume") {
+			follow ();
+		}
+	}, gui_loop ());
+	follow ();
 }
 
 void

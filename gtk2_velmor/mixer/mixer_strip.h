@@ -87,6 +87,10 @@ public:
 	void revert_to_default_display ();
 	bool showing_send () const;
 	GainMeter& send_gain_meter () { return *_send_gain; }
+	/* the master's output volume (shown with the option "use-master-volume") */
+	Gtk::Widget* master_volume () const { return _volume_control; }
+	Gtk::Table& master_volume_table () { return _master_volume_table; }
+
 	/* a MIDI track's input switch (shown for MIDI tracks only) */
 	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
 	void update_midi_input_display ();
@@ -153,6 +157,11 @@ private:
 	std::unique_ptr<RouteGroupMenu> _group_menu;
 	std::unique_ptr<Gtk::Menu> _route_ops_menu;
 	GainMeter* _send_gain;
+	Gtk::Table _master_volume_table;
+	Gtk::Widget* _volume_control = nullptr;
+	std::unique_ptr<Gtk::Menu> _volume_menu;
+	ZELT::ScopedConnection _config_connection;
+	void build_master_volume ();
 	VelmorWidgets::VelmorButton* _midi_input;
 	ZELT::ScopedConnection _midi_input_connection;
 	ZELT::ScopedConnection _send_connection;

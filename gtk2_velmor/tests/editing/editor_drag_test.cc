@@ -590,6 +590,7 @@ TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 	EXPECT_EQ (0, session->transport_sample ());
 	release (Duple (200, 5));
 	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 200 * spp && !session->locate_pending (); }));
+	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
 }
@@ -1053,4 +1054,52 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	ASSERT_TRUE (wait_for ([&ranges] { return editor ()->find_location_markers (ranges ().front ()) != nullptr; }));
 	editor ()->undo ();
 	EXPECT_TRUE (ranges ().empty ());
+}
+
+TEST_F (EditorDragTest, RegionRemovedUnderTheDragEndsItQuietly)
+{
+	RouteTimeAxisView* a = import_stereo ("Gone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	press (from);
+	move_to (from, Duple (from.x + 30, from.y));
+	/* something else takes the region away meanwhile */
+	a->playlist ()->remove_region (r);
+	ASSERT_TRUE (wait_for ([a, r] { return a->view ()->find_view (r) == nullptr; }));
+	motion (Duple (from.x + 40, from.y));
+	release (Duple (from.x + 40, from.y));
+	EXPECT_FALSE (editor ()->drag_active ());
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, ClickOnThePlayheadLocatesNowhere)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	session->request_locate (100 * spp);
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 100 * spp && !session->locate_pending (); }));
+	ASSERT_TRUE (wait_for ([spp] { return editor ()->playhead_cursor ()->current_sample () == 100 * spp; }));
+	/* that locate told of, before counting */
+	program_fixture::iterate_for (200);
+	int locates = 0;
+	ZELT::ScopedConnection c;
+	session->Located.connect_same_thread (c, [&locates] () { ++locates; });
+	/* a click on the playhead's head: nothing moves */
+	press (Duple (101, 5));
+	ASSERT_TRUE (editor ()->drag_active ());
+	release (Duple (101, 5));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (0, locates);
+	EXPECT_EQ (100 * spp, session->transport_sample ());
+	/* dragged from there: one locate at the release */
+	drag (Duple (100, 5), Duple (150, 5));
+	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 150 * spp && !session->locate_pending (); }));
+	/* the session tells of the locate a moment after it happened */
+	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (1, locates);
 }

@@ -240,7 +240,7 @@ TEST_F (EditorMarkersTest, MenusFitTheLocation)
 	};
 	const Case cases[] = {
 		{ "plain", Location::IsMark, { "Move Playhead to Marker", "Create Range to Next Marker", "Rename...", "Lock", "Arrangement Boundary", "Remove" }, { "Play Range" } },
-		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Rename...", "Lock" } },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Set Cue:", "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Rename...", "Lock" } },
 		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), { "Rename...", "Remove" }, { "Arrangement Boundary" } },
 		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range", "Export Range..." }, { "Lock" } },
 		{ "Loop", Location::IsAutoLoop, { "Play Range", "Remove Range" }, { "Hide Range", "Rename Range..." } },
@@ -320,6 +320,17 @@ TEST_F (EditorMarkersTest, MarkerCommandsAreUndoSteps)
 	EXPECT_EQ (96000, by_name ("take")->end ().samples ());
 	EXPECT_FALSE (by_name ("last")->locked ());
 	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* a cue marker takes another cue, as a step */
+	Location* cue = add (240000, 240000, "cue", Location::Flags (Location::IsMark | Location::IsCueMarker));
+	ASSERT_TRUE (shown (cue));
+	ed->set_marker_menu_marker (ed->find_location_markers (cue)->start);
+	ed->marker_menu_change_cue (3);
+	EXPECT_EQ (3, cue->cue_id ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ed->undo ();
+	ASSERT_TRUE (by_name ("cue"));
+	EXPECT_EQ (0, by_name ("cue")->cue_id ());
 }
 
 TEST_F (EditorMarkersTest, LocationDialogRenames)
@@ -365,4 +376,32 @@ TEST_F (EditorMarkersTest, LocationDialogRenames)
 	EXPECT_TRUE (session->dirty ());
 	editor ()->undo ();
 	ASSERT_TRUE (by_name ("old"));
+}
+
+TEST_F (EditorMarkersTest, RulerMenuMakesRangesAtThePosition)
+{
+	Editor* ed = editor ();
+	const samplepos_t page8 = ed->current_page_samples () / 8;
+	Gtk::Menu* m = ed->build_ruler_menu (timepos_t ((samplepos_t) 96000));
+	const std::vector<std::string> labels = Editor::menu_labels (m);
+	EXPECT_EQ ((std::vector<std::string> { "New Loop Range", "New Punch Range", "New Range" }), labels);
+	const uint32_t depth = session->undo_depth ();
+	/* "New Range": a named range from there, an eighth of the page long */
+	m->items ()[2].activate ();
+	Location* r = by_name ("range");
+	if (!r) {
+		for (Location* l : session->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				r = l;
+			}
+		}
+	}
+	ASSERT_TRUE (r);
+	EXPECT_EQ (96000, r->start ().samples ());
+	EXPECT_EQ (96000 + page8, r->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* "New Loop Range" */
+	ed->build_ruler_menu (timepos_t ((samplepos_t) 48000))->items ()[0].activate ();
+	ASSERT_TRUE (session->locations ()->auto_loop_location ());
+	EXPECT_EQ (48000, session->locations ()->auto_loop_location ()->start ().samples ());
 }

@@ -16,6 +16,7 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
@@ -943,6 +944,21 @@ TEST_F (MixerWindowTest, MidiTracksHaveAMidiInputSwitch)
 	drain ();
 	EXPECT_NE (m->input_active (), before);
 	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, m->input_active ()) << "the switch follows the track";
+}
+
+TEST_F (MixerWindowTest, MasterVolumeShowsWithItsOption)
+{
+	add_tracks (1);
+	Config->set_use_master_volume (false);
+	bind_mixer ();
+	MixerStrip& m = strip (_session->master_out ());
+	ASSERT_NE (m.master_volume (), nullptr) << "the master's volume control";
+	EXPECT_FALSE (m.master_volume_table ().get_visible ());
+	Config->set_use_master_volume (true);
+	EXPECT_TRUE (run_until ([&] { return m.master_volume_table ().get_visible (); }));
+	Config->set_use_master_volume (false);
+	EXPECT_TRUE (run_until ([&] { return !m.master_volume_table ().get_visible (); }));
+	EXPECT_EQ (strip (_session->route_by_name (_mixer->shown_strips ().front ()->name ())).master_volume (), nullptr) << "only the master has one";
 }
 
 TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)

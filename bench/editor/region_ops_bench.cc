@@ -1,0 +1,169 @@
+/* The editor's region operations on a large session, each timed to its
+ * finished undo step: a split at the playhead across 200 selected tracks
+ * (one region under the playhead on each), and a paste of 1,000 regions
+ * from the cut buffer. Every operation is undone between iterations,
+ * outside the timing. Aim: under 100 ms each. */
+
+#include <glibmm/miscutils.h>
+
+#include <benchmark/benchmark.h>
+
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/velmor_ui.h"
+#include "editing/editor.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+
+#include "common/program_fixture.h"
+#include "editing/editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string home;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+const int n_tracks = 200;
+const int n_pasted = 1000;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+TrackViewList
+rows ()
+{
+	TrackViewList v;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (dynamic_cast<RouteTimeAxisView*> (tv)) {
+			v.push_back (tv);
+		}
+	}
+	return v;
+}
+
+bool
+setup ()
+{
+	if (session) {
+		return true;
+	}
+	if (!program_fixture::start_with_session ("praxel-ops-bench", "praxel-ops-bench", home, app, session)) {
+		return false;
+	}
+	app->main_window_ref ().resize (1600, 1000);
+	app->show_tabbable (app->tabbable_by_name ("editor"));
+	const std::string path = Glib::build_filename (home, "loop.wav");
+	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 4.0, 0.5, 0.25)) {
+		return false;
+	}
+	VELMOR::ImportStatus st;
+	st.paths.push_back (path);
+	session->import_files (st);
+	if (st.sources.size () != 2) {
+		return false;
+	}
+	editor ()->set_session (nullptr);
+	VELMOR::AudioTrackList tl = session->new_audio_track (2, 2, 0, n_tracks, "T", VELMOR::PresentationInfo::max_order);
+	if ((int) tl.size () != n_tracks) {
+		return false;
+	}
+	const samplecnt_t sr = session->sample_rate ();
+	for (auto const& t : tl) {
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t ());
+		plist.add (VELMOR::Properties::length, timecnt_t (4 * sr));
+		plist.add (VELMOR::Properties::name, std::string ("r"));
+		t->playlist ()->add_region (VELMOR::RegionFactory::create (st.sources, plist, false), timepos_t ());
+	}
+	/* the first track also holds 1,000 short regions after 10 s, to copy */
+	std::shared_ptr<VELMOR::Playlist> pl = tl.front ()->playlist ();
+	pl->freeze ();
+	for (int i = 0; i < n_pasted; ++i) {
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t ());
+		plist.add (VELMOR::Properties::length, timecnt_t (sr / 100));
+		plist.add (VELMOR::Properties::name, std::string ("p"));
+		pl->add_region (VELMOR::RegionFactory::create (st.sources, plist, false), timepos_t ((samplepos_t) (10 * sr + i * sr / 50)));
+	}
+	pl->thaw ();
+	editor ()->set_session (session);
+	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 30000);
+	return true;
+}
+
+} // namespace
+
+static void
+BM_SplitAtPlayheadAcross200Tracks (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	const samplecnt_t sr = session->sample_rate ();
+	editor ()->set_edit_point_preference (Editing::EditAtPlayhead);
+	session->request_locate (sr, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	if (!program_fixture::wait_for ([sr] { return session->audible_sample () == sr; }, 10000)) {
+		state.SkipWithError ("the playhead did not move");
+		return;
+	}
+	const TrackViewList all = rows ();
+	editor ()->get_selection ().set (all);
+	program_fixture::wait_for ([&all] { return editor ()->get_selection ().tracks.size () == all.size (); }, 10000);
+	for (auto _ : state) {
+		const uint32_t depth = session->undo_depth ();
+		const gint64 t0 = g_get_monotonic_time ();
+		editor ()->split_region ();
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+		if (session->undo_depth () != depth + 1) {
+			state.SkipWithError ("the split left no undo step");
+			break;
+		}
+		editor ()->undo ();
+		program_fixture::iterate_for (0);
+	}
+}
+BENCHMARK (BM_SplitAtPlayheadAcross200Tracks)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+static void
+BM_PasteOf1000Regions (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	const samplecnt_t sr = session->sample_rate ();
+	const TrackViewList all = rows ();
+	TrackViewList first (std::list<TimeAxisView*> (1, all.front ()));
+	editor ()->get_selection ().set (first);
+	program_fixture::wait_for ([&all] { return editor ()->get_selection ().selected (all.front ()); }, 10000);
+	editor ()->get_selection ().set (timepos_t (10 * sr), timepos_t (40 * sr));
+	editor ()->copy ();
+	TrackViewList second (std::list<TimeAxisView*> (1, all.back ()));
+	editor ()->get_selection ().set (second);
+	program_fixture::wait_for ([&all] { return editor ()->get_selection ().selected (all.back ()); }, 10000);
+	for (auto _ : state) {
+		const gint64 t0 = g_get_monotonic_time ();
+		const bool pasted = editor ()->paste_internal (timepos_t (60 * sr), 1);
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+		if (!pasted) {
+			state.SkipWithError ("nothing was pasted");
+			break;
+		}
+		editor ()->undo ();
+		program_fixture::iterate_for (0);
+	}
+	state.counters["regions"] = n_pasted;
+}
+BENCHMARK (BM_PasteOf1000Regions)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+BENCHMARK_MAIN ();

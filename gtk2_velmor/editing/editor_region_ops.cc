@@ -1,0 +1,972 @@
+/* The editor's everyday operations on regions: split, trim to the edit
+ * point, nudge, duplicate, crop, region gain, region flags and fades,
+ * alignment, insert and remove time, and selecting everything before or
+ * after the edit point. Each one is a single undo step, opened at the
+ * first change only, so an operation that changes nothing leaves the
+ * history as it was. */
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "zelt/transmitter.h"
+#include "zelt/memento_command.h"
+#include "zelt/stateful_diff_command.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
+
+#include "config/i18n.h"
+
+#include "editing/drag_manager.h"
+#include "editing/editor.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/stream_view.h"
+
+using namespace Editing;
+using Temporal::timecnt_t;
+using Temporal::timepos_t;
+
+namespace {
+
+/* One reversible command opened at the first change it records. */
+class LazyCommand
+{
+public:
+	LazyCommand (VELMOR::Session* s, std::string const& name) : _session (s), _name (name) {}
+	~LazyCommand () { commit (); }
+
+	void open ()
+	{
+		if (!_open) {
+			_session->begin_reversible_command (_name);
+			_open = true;
+		}
+	}
+	void add (std::shared_ptr<ZELT::Stateful> const& obj)
+	{
+		open ();
+		_session->add_command (new ZELT::StatefulDiffCommand (obj));
+	}
+	void add (ZELT::Command* c)
+	{
+		open ();
+		_session->add_command (c);
+	}
+	void commit ()
+	{
+		if (_open) {
+			_session->commit_reversible_command ();
+			_open = false;
+		}
+	}
+	bool opened () const { return _open; }
+
+private:
+	VELMOR::Session* _session;
+	std::string _name;
+	bool _open = false;
+};
+
+double
+db_to_gain (double db)
+{
+	return std::pow (10.0, db / 20.0);
+}
+
+double
+gain_to_db (double g)
+{
+	return g > 0 ? 20.0 * std::log10 (g) : -200.0;
+}
+
+/* where a playlist's regions lie, to tell whether an edit moved any */
+std::vector<std::pair<samplepos_t, samplecnt_t>>
+playlist_layout (std::shared_ptr<VELMOR::Playlist> const& pl)
+{
+	std::vector<std::pair<samplepos_t, samplecnt_t>> v;
+	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+		v.emplace_back (r->position_sample (), r->length_samples ());
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+} // namespace
+
+timepos_t
+Editor::region_op_position ()
+{
+	return _get_preferred_edit_position (EDIT_IGNORE_NONE, false, false);
+}
+
+TrackViewList
+Editor::region_op_tracks () const
+{
+	TrackViewList rows;
+	for (TimeAxisView* tv : selection->tracks) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			if (rtv->is_track ()) {
+				rows.push_back (tv);
+			}
+		}
+	}
+	return rows;
+}
+
+std::list<std::shared_ptr<VELMOR::Region>>
+Editor::operation_regions (timepos_t const& where) const
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!regions.empty ()) {
+		return regions;
+	}
+	/* nothing selected: the top region at the edit position on each selected track */
+	for (TimeAxisView* tv : region_op_tracks ()) {
+		RouteTimeAxisView* rtv = static_cast<RouteTimeAxisView*> (tv);
+		if (std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ()) {
+			if (std::shared_ptr<VELMOR::Region> r = pl->top_region_at (where)) {
+				regions.push_back (r);
+			}
+		}
+	}
+	return regions;
+}
+
+void
+Editor::split_region ()
+{
+	if (!_session || (_drags->active ())) {
+		return;
+	}
+	if (!selection->time.empty ()) {
+		/* a time selection splits its regions at both of its edges */
+		const timepos_t s = selection->time.start_time ();
+		const timepos_t e = selection->time.end_time ();
+		std::list<std::shared_ptr<VELMOR::Region>> regions;
+		TrackViewList rows = region_op_tracks ();
+		if (rows.empty ()) {
+			rows = track_views;
+		}
+		for (TimeAxisView* tv : rows.filter_to_unique_playlists ()) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+			if (!pl) {
+				continue;
+			}
+			std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (s, e);
+			regions.insert (regions.end (), touched->begin (), touched->end ());
+		}
+		separate_regions_between (s, e, regions);
+		return;
+	}
+	const timepos_t where = region_op_position ();
+	std::list<std::shared_ptr<VELMOR::Region>> regions = operation_regions (where);
+	if (!regions.empty ()) {
+		split_regions_at (where, regions);
+	}
+}
+
+void
+Editor::separate_regions_between (timepos_t const& start, timepos_t const& end, std::list<std::shared_ptr<VELMOR::Region>> const& regions)
+{
+	if (!_session || end <= start) {
+		return;
+	}
+	LazyCommand cmd (_session, _("separate"));
+	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl || r->locked () || playlists.count (pl)) {
+			continue;
+		}
+		playlists.insert (pl);
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		const uint32_t n = pl->n_regions ();
+		for (timepos_t const& at : { start, end }) {
+			std::shared_ptr<VELMOR::RegionList> here = pl->regions_at (at);
+			for (std::shared_ptr<VELMOR::Region> const& h : *here) {
+				if (!h->locked () && at > h->position () && at < h->end_position ()) {
+					pl->split_region (h, at);
+				}
+			}
+		}
+		if (pl->n_regions () != n) {
+			cmd.open ();
+			pl->rdiff_and_add_command (_session);
+		}
+	}
+}
+
+void
+Editor::trim_regions_to (timepos_t const& where, bool front)
+{
+	if (!_session) {
+		return;
+	}
+	LazyCommand cmd (_session, front ? _("trim front") : _("trim back"));
+	for (std::shared_ptr<VELMOR::Region> const& r : operation_regions (where)) {
+		if (r->locked ()) {
+			continue;
+		}
+		/* only a position inside the region moves an edge */
+		if (where <= r->position () || where >= r->end_position ()) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (should_ripple () && pl) {
+			/* in ripple mode the time trimmed away closes up: what follows
+			 * the old edge moves by the trimmed distance */
+			const timepos_t edge = front ? r->position () : r->end_position ();
+			const timecnt_t d = front ? where.distance (edge) : edge.distance (where);
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			r->clear_changes ();
+			if (front) {
+				r->trim_front (where);
+			} else {
+				r->trim_end (where.decrement ());
+			}
+			pl->ripple (edge, d, std::shared_ptr<VELMOR::Region> ());
+			cmd.open ();
+			pl->rdiff_and_add_command (_session);
+			cmd.add (r);
+			continue;
+		}
+		r->clear_changes ();
+		if (front) {
+			r->trim_front (where);
+		} else {
+			r->trim_end (where.decrement ());
+		}
+		cmd.add (r);
+	}
+}
+
+void
+Editor::trim_to_region (bool forward)
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, _("trim to region"));
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl || r->locked ()) {
+			continue;
+		}
+		/* forward: the nearest region starting after this one's start;
+		 * backward: the nearest region ending at or before it */
+		std::shared_ptr<VELMOR::Region> other;
+		for (std::shared_ptr<VELMOR::Region> const& o : pl->region_list ()) {
+			if (o == r) {
+				continue;
+			}
+			if (forward) {
+				if (o->position () > r->position () && (!other || o->position () < other->position ())) {
+					other = o;
+				}
+			} else if (o->end_position () <= r->position () && (!other || o->end_position () > other->end_position ())) {
+				other = o;
+			}
+		}
+		if (!other) {
+			continue;
+		}
+		r->clear_changes ();
+		if (forward) {
+			r->trim_end (other->position ().decrement ());
+		} else {
+			r->trim_front (other->end_position ());
+		}
+		if (r->changed ()) {
+			cmd.add (r);
+		}
+	}
+}
+
+bool
+Editor::nudge_regions (bool forward, timecnt_t const& distance)
+{
+	if (!_session) {
+		return false;
+	}
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (regions.empty ()) {
+		return false;
+	}
+	LazyCommand cmd (_session, forward ? _("nudge regions forward") : _("nudge regions backward"));
+	cmd.open ();
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		r->clear_changes ();
+		if (forward) {
+			r->set_position (r->position () + distance);
+		} else if (r->position () > timepos_t (distance)) {
+			r->set_position (r->position ().earlier (distance));
+		} else {
+			r->set_position (timepos_t (r->position ().time_domain ()));
+		}
+		cmd.add (r);
+	}
+	return true;
+}
+
+timecnt_t
+Editor::region_nudge_distance () const
+{
+	return timecnt_t ((samplecnt_t) llrint (nudge_seconds * (_session ? _session->sample_rate () : 48000)));
+}
+
+void
+Editor::duplicate_regions (float times)
+{
+	if (!_session || times <= 0) {
+		return;
+	}
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (regions.empty ()) {
+		return;
+	}
+	/* the copies go right after the selection's whole span, keeping the
+	 * regions' distances to each other */
+	timepos_t first = regions.front ()->position ();
+	timepos_t last_end = regions.front ()->end_position ();
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		first = std::min (first, r->position ());
+		last_end = std::max (last_end, r->end_position ());
+	}
+	const timecnt_t span = first.distance (last_end);
+	LazyCommand cmd (_session, _("duplicate region"));
+	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		if (std::shared_ptr<VELMOR::Playlist> pl = r->playlist ()) {
+			if (playlists.insert (pl).second) {
+				pl->clear_changes ();
+				pl->clear_owned_changes ();
+			}
+		}
+	}
+	if (should_ripple ()) {
+		/* what lies after the selection makes room for the whole copies;
+		 * the duplicated regions stay */
+		VELMOR::RegionList exclude (regions.begin (), regions.end ());
+		const int64_t whole = (int64_t) std::fabs (std::trunc (times));
+		if (whole > 0) {
+			for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+				pl->ripple (first, span.scale (Temporal::ratio_t (whole, 1)), &exclude);
+			}
+		}
+	}
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl) {
+			continue;
+		}
+		timepos_t at = r->position () + span;
+		pl->duplicate (r, at, span, times);
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		cmd.open ();
+		pl->rdiff_and_add_command (_session);
+	}
+}
+
+void
+Editor::paste (float times, bool from_context_menu)
+{
+	paste_internal (_get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu, false), times);
+}
+
+bool
+Editor::paste_internal (timepos_t const& where, float times)
+{
+	if (!_session || cut_buffer->playlists.empty () || times <= 0) {
+		return false;
+	}
+	timepos_t pos = where;
+	if (pos == timepos_t::max (pos.time_domain ())) {
+		pos = region_op_position ();
+	}
+	if (pos != _last_paste_pos && !(pos.is_zero () && _last_paste_pos.is_zero ())) {
+		_paste_count = 0;
+		_last_paste_pos = pos;
+	}
+	/* the selected tracks, else every track from the top, one per playlist
+	 * in editor order; the buffer's playlists go to them in turn */
+	TrackViewList rows = region_op_tracks ();
+	if (rows.empty ()) {
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->is_track () && !tv->hidden ()) {
+				rows.push_back (tv);
+			}
+		}
+	}
+	rows = rows.filter_to_unique_playlists ();
+	std::vector<TimeAxisView*> ordered (rows.begin (), rows.end ());
+	std::stable_sort (ordered.begin (), ordered.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
+
+	/* a repeated paste at one position goes after the previous ones */
+	timecnt_t duration;
+	for (std::shared_ptr<VELMOR::Playlist> const& bp : cut_buffer->playlists) {
+		const timecnt_t d = timepos_t (pos.time_domain ()).distance (bp->get_extent ().second);
+		if (d > duration) {
+			duration = d;
+		}
+	}
+	const timepos_t at = _paste_count > 0 ? pos + duration.scale (Temporal::ratio_t (_paste_count, 1)) : pos;
+
+	LazyCommand cmd (_session, _("paste"));
+	auto buffer = cut_buffer->playlists.begin ();
+	for (TimeAxisView* tv : ordered) {
+		if (buffer == cut_buffer->playlists.end ()) {
+			break;
+		}
+		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
+		if (!pl) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Playlist> what = *buffer++;
+		if (what->data_type () != pl->data_type () || what->empty ()) {
+			continue;
+		}
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		if (should_ripple ()) {
+			pl->ripple (at, duration.scale (Temporal::ratio_t ((int64_t) std::ceil (times), 1)), (VELMOR::RegionList*) 0);
+		}
+		pl->paste (what, at, times);
+		cmd.open ();
+		pl->rdiff_and_add_command (_session);
+	}
+	++_paste_count;
+	return cmd.opened ();
+}
+
+void
+Editor::crop_regions_to (timepos_t const& start, timepos_t const& end)
+{
+	if (!_session || end <= start) {
+		return;
+	}
+	/* the selected regions, else those the range touches on the selected
+	 * tracks (every track when none is selected) */
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (regions.empty ()) {
+		TrackViewList rows = region_op_tracks ();
+		if (rows.empty ()) {
+			rows = track_views;
+		}
+		for (TimeAxisView* tv : rows.filter_to_unique_playlists ()) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+			if (pl) {
+				std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (start, end);
+				regions.insert (regions.end (), touched->begin (), touched->end ());
+			}
+		}
+	}
+	LazyCommand cmd (_session, _("Crop Regions to Edit Range"));
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		if (r->locked ()) {
+			continue;
+		}
+		const timepos_t s = std::max (start, r->position ());
+		const timepos_t e = std::min (end, r->end_position ());
+		if (e <= s) {
+			continue;
+		}
+		if (s == r->position () && e == r->end_position ()) {
+			continue;
+		}
+		r->clear_changes ();
+		r->trim_to (s, s.distance (e));
+		cmd.add (r);
+	}
+}
+
+void
+Editor::crop_region ()
+{
+	if (!selection->time.empty ()) {
+		crop_regions_to (selection->time.start_time (), selection->time.end_time ());
+	} else if (_session && _session->locations ()->auto_loop_location ()) {
+		VELMOR::Location* loop = _session->locations ()->auto_loop_location ();
+		crop_regions_to (loop->start (), loop->end ());
+	}
+}
+
+std::vector<std::shared_ptr<VELMOR::AudioRegion>>
+Editor::gain_op_regions () const
+{
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> out;
+	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+		if (std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)) {
+			out.push_back (ar);
+		}
+	}
+	return out;
+}
+
+bool
+Editor::normalize_regions (double target_db, bool by_common_peak)
+{
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
+	if (!_session || regions.empty ()) {
+		return false;
+	}
+	std::vector<double> peaks;
+	double common = 0;
+	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
+		const double p = ar->maximum_amplitude ();
+		if (p < 0) {
+			return false; /* the analysis failed: nothing changes */
+		}
+		peaks.push_back (p);
+		common = std::max (common, p);
+	}
+	LazyCommand cmd (_session, _("normalize"));
+	for (size_t i = 0; i < regions.size (); ++i) {
+		std::shared_ptr<VELMOR::AudioRegion> const& ar = regions[i];
+		const double level = by_common_peak ? common : peaks[i];
+		if (level <= 0) {
+			continue; /* silence cannot be raised to a level */
+		}
+		ar->clear_changes ();
+		const double was = ar->scale_amplitude ();
+		ar->normalize (level, (float) target_db);
+		if (ar->scale_amplitude () != was) {
+			cmd.add (ar);
+		}
+	}
+	return cmd.opened ();
+}
+
+void
+Editor::normalize_region ()
+{
+	normalize_regions (normalize_target_db, false);
+}
+
+void
+Editor::adjust_region_gain (bool up)
+{
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, "adjust region gain");
+	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
+		ar->clear_changes ();
+		const double a = ar->scale_amplitude ();
+		const double db = gain_to_db (std::fabs (a)) + (up ? 1.0 : -1.0);
+		const double g = db_to_gain (db);
+		ar->set_scale_amplitude ((float) (a < 0 ? -g : g));
+		cmd.add (ar);
+	}
+}
+
+void
+Editor::reset_region_gain ()
+{
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, "reset region gain");
+	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
+		if (ar->scale_amplitude () == 1.0) {
+			continue;
+		}
+		ar->clear_changes ();
+		ar->set_scale_amplitude (1.0f);
+		cmd.add (ar);
+	}
+}
+
+void
+Editor::toggle_region_flag (RegionFlag flag)
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	const char* names[] = { N_("change region mute"), N_("change region lock"), N_("change region opacity") };
+	LazyCommand cmd (_session, _(names[flag]));
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		r->clear_changes ();
+		switch (flag) {
+		case RegionMute:
+			r->set_muted (!r->muted ());
+			break;
+		case RegionLock:
+			r->set_locked (!r->locked ());
+			break;
+		case RegionOpaque:
+			r->set_opaque (!r->opaque ());
+			break;
+		}
+		cmd.add (r);
+	}
+}
+
+void
+Editor::toggle_region_fades (int dir)
+{
+	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	/* the first region decides: all follow its opposite */
+	std::shared_ptr<VELMOR::AudioRegion> const& first = regions.front ();
+	const bool yn = dir > 0 ? !first->fade_in_active () : dir < 0 ? !first->fade_out_active () : !(first->fade_in_active () && first->fade_out_active ());
+	LazyCommand cmd (_session, _("toggle fade active"));
+	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
+		ar->clear_changes ();
+		if (dir >= 0) {
+			ar->set_fade_in_active (yn);
+		}
+		if (dir <= 0) {
+			ar->set_fade_out_active (yn);
+		}
+		cmd.add (ar);
+	}
+}
+
+void
+Editor::align_regions_to (VELMOR::RegionPoint point, timepos_t const& where)
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = operation_regions (where);
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, _("align selection"));
+	cmd.open ();
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		if (r->locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		switch (point) {
+		case VELMOR::Start:
+			r->set_position (where);
+			break;
+		case VELMOR::End:
+			/* the region's last position lands on the edit position;
+			 * one longer than that stays where it is */
+			if (where > timepos_t (r->length ())) {
+				r->set_position (where.earlier (r->length ()));
+			}
+			break;
+		case VELMOR::SyncPoint:
+			r->set_position (r->adjust_to_sync (where));
+			break;
+		}
+		cmd.add (r);
+	}
+}
+
+bool
+Editor::insert_time (timepos_t const& pos, timecnt_t const& distance, InsertTimeOption opt, bool all_playlists, bool markers,
+                     bool locked_markers, bool tempo)
+{
+	(void) all_playlists;
+	(void) tempo;
+	if (!_session || distance.is_zero ()) {
+		return false;
+	}
+	if (VELMOR::Config && VELMOR::Config->get_edit_mode () == VELMOR::Lock) {
+		ZELT::error << _("Cannot insert or delete time when in Lock edit.") << endmsg;
+		return false;
+	}
+	LazyCommand cmd (_session, _("insert time"));
+	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
+		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
+		if (!pl) {
+			continue;
+		}
+		const std::vector<std::pair<samplepos_t, samplecnt_t>> before = playlist_layout (pl);
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		if (opt == SplitIntersected) {
+			pl->split (pos);
+		}
+		pl->shift (pos, distance, opt == MoveIntersected, false);
+		if (pl->changed () || playlist_layout (pl) != before) {
+			cmd.open ();
+			pl->rdiff_and_add_command (_session);
+		}
+	}
+	if (markers) {
+		VELMOR::Locations* locs = _session->locations ();
+		XMLNode* before = &locs->get_state ();
+		locs->ripple (pos, distance, locked_markers);
+		XMLNode* after = &locs->get_state ();
+		if (*before == *after) {
+			delete before;
+			delete after;
+		} else {
+			cmd.add (new ZELT::MementoCommand<VELMOR::Locations> (*locs, before, after));
+		}
+	}
+	return cmd.opened ();
+}
+
+bool
+Editor::remove_time (timepos_t const& pos, timecnt_t const& distance, bool markers, bool locked_markers)
+{
+	if (!_session || distance.is_zero ()) {
+		return false;
+	}
+	if (VELMOR::Config && VELMOR::Config->get_edit_mode () == VELMOR::Lock) {
+		ZELT::error << _("Cannot insert or delete time when in Lock edit.") << endmsg;
+		return false;
+	}
+	LazyCommand cmd (_session, _("remove time"));
+	const timepos_t end = pos + distance;
+	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
+		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
+		if (!pl) {
+			continue;
+		}
+		const std::vector<std::pair<samplepos_t, samplecnt_t>> before = playlist_layout (pl);
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		std::list<VELMOR::TimelineRange> ranges;
+		ranges.push_back (VELMOR::TimelineRange (pos, end, 0));
+		pl->cut (ranges);
+		pl->shift (end, -distance, false, false);
+		if (pl->changed () || playlist_layout (pl) != before) {
+			cmd.open ();
+			pl->rdiff_and_add_command (_session);
+		}
+	}
+	if (markers) {
+		VELMOR::Locations* locs = _session->locations ();
+		XMLNode* before = &locs->get_state ();
+		/* markers inside the span go to its start, the ones after it move up */
+		for (VELMOR::Location* loc : locs->list ()) {
+			if (loc->locked () && !locked_markers) {
+				continue;
+			}
+			if (loc->is_session_range ()) {
+				continue;
+			}
+			timepos_t s = loc->start ();
+			timepos_t e = loc->end ();
+			auto moved = [&] (timepos_t const& t) {
+				if (t >= end) {
+					return t.earlier (distance);
+				}
+				if (t > pos) {
+					return pos;
+				}
+				return t;
+			};
+			const timepos_t ns = moved (s);
+			const timepos_t ne = moved (e);
+			if (ns != s || ne != e) {
+				loc->set (ns, ne);
+			}
+		}
+		XMLNode* after = &locs->get_state ();
+		if (*before == *after) {
+			delete before;
+			delete after;
+		} else {
+			cmd.add (new ZELT::MementoCommand<VELMOR::Locations> (*locs, before, after));
+		}
+	}
+	return cmd.opened ();
+}
+
+void
+Editor::select_all_relative_to (timepos_t const& where, bool after)
+{
+	std::vector<RegionView*> v;
+	for (TimeAxisView* tv : track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || tv->hidden () || !rtv->view ()) {
+			continue;
+		}
+		if (!selection->tracks.empty () && !selection->selected (tv)) {
+			continue;
+		}
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			std::shared_ptr<VELMOR::Region> r = rv->region ();
+			if (after ? r->position () >= where : r->end_position () <= where) {
+				v.push_back (rv);
+			}
+		}
+	}
+	selection->set (v);
+}
+
+void
+Editor::sequence_regions ()
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::Region>> sorted (regions.begin (), regions.end ());
+	std::stable_sort (sorted.begin (), sorted.end (),
+	                  [] (std::shared_ptr<VELMOR::Region> const& x, std::shared_ptr<VELMOR::Region> const& y) { return x->position () < y->position (); });
+	/* end to end from the earliest; locked regions stay and are left out */
+	LazyCommand cmd (_session, _("sequence regions"));
+	std::shared_ptr<VELMOR::Region> prev;
+	for (std::shared_ptr<VELMOR::Region> const& r : sorted) {
+		if (r->locked () || r->position_locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		if (prev) {
+			r->set_position (prev->end_position ());
+		}
+		prev = r;
+		cmd.add (r);
+	}
+}
+
+void
+Editor::set_region_lock (bool yn)
+{
+	LazyCommand cmd (_session, yn ? _("lock regions") : _("unlock regions"));
+	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+		if (r->locked () == yn) {
+			continue;
+		}
+		r->clear_changes ();
+		r->set_locked (yn);
+		cmd.add (r);
+	}
+}
+
+void
+Editor::set_sync_point (timepos_t const& where)
+{
+	LazyCommand cmd (_session, _("set sync point"));
+	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+		if (r->position () <= where && where < r->end_position ()) {
+			r->clear_changes ();
+			r->set_sync_position (where);
+			cmd.add (r);
+		}
+	}
+}
+
+void
+Editor::remove_region_sync ()
+{
+	LazyCommand cmd (_session, _("remove region sync"));
+	for (std::shared_ptr<VELMOR::Region> const& r : selection->regions.regionlist ()) {
+		r->clear_changes ();
+		r->clear_sync_position ();
+		cmd.add (r);
+	}
+}
+
+void
+Editor::naturalize_region ()
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, regions.size () == 1 ? _("move region to original position") : _("move regions to original position"));
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		r->clear_changes ();
+		r->move_to_natural_position ();
+		cmd.add (r);
+	}
+}
+
+void
+Editor::duplicate_selection (float times)
+{
+	if (!_session || selection->time.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, _("duplicate range selection"));
+	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
+		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
+		if (!pl) {
+			continue;
+		}
+		pl->clear_changes ();
+		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+		pl->duplicate_ranges (ranges, times);
+		cmd.add (pl);
+	}
+	if (cmd.opened () && times == 1.0f) {
+		/* the next duplicate continues after this copy */
+		const timecnt_t len = selection->time.start_time ().distance (selection->time.end_time ());
+		selection->set (selection->time.start_time () + len, selection->time.end_time () + len);
+	}
+}
+
+void
+Editor::duplicate_range (bool)
+{
+	if (!selection->time.empty () && !region_op_tracks ().empty ()) {
+		duplicate_selection (1);
+	} else {
+		duplicate_regions (1);
+	}
+}
+
+void
+Editor::register_region_actions ()
+{
+	/* the editor's commands */
+	Glib::RefPtr<Gtk::ActionGroup> g = _editor_actions;
+	reg_sens (g, "split-region", _("Split/Separate"), sigc::mem_fun (*this, &Editor::split_region));
+	reg_sens (g, "duplicate", _("Duplicate"), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false));
+	reg_sens (g, "crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
+	reg_sens (g, "editor-crop", _("Crop"), sigc::mem_fun (*this, &Editor::crop_region));
+	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
+	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
+	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+
+	/* the commands on regions, found by menus, keys and scripts as "Region" */
+	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
+	reg_sens (r, "trim-front", _("Trim Start at Edit Point"), [this] () { trim_regions_to (region_op_position (), true); });
+	reg_sens (r, "trim-back", _("Trim End at Edit Point"), [this] () { trim_regions_to (region_op_position (), false); });
+	reg_sens (r, "trim-to-next-region", _("Trim to Next"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true));
+	reg_sens (r, "trim-to-previous-region", _("Trim to Previous"), sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false));
+	reg_sens (r, "sequence-regions", _("Sequence Regions"), sigc::mem_fun (*this, &Editor::sequence_regions));
+	reg_sens (r, "region-lock", _("Lock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), true));
+	reg_sens (r, "region-unlock", _("Unlock"), sigc::bind (sigc::mem_fun (*this, &Editor::set_region_lock), false));
+	reg_sens (r, "set-region-sync-position", _("Set Sync Position"), [this] () { set_sync_point (region_op_position ()); });
+	reg_sens (r, "remove-region-sync", _("Remove Sync"), sigc::mem_fun (*this, &Editor::remove_region_sync));
+	reg_sens (r, "naturalize-region", _("Move to Original Position"), sigc::mem_fun (*this, &Editor::naturalize_region));
+	reg_sens (r, "nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
+	reg_sens (r, "alternate-nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
+	reg_sens (r, "nudge-backward", _("Nudge Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false));
+	reg_sens (r, "alternate-nudge-backward", _("Nudge Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false));
+	reg_sens (r, "duplicate-region", _("Duplicate"), [this] () { duplicate_regions (1); });
+	reg_sens (r, "normalize-region", _("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region));
+	reg_sens (r, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
+	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });
+	reg_sens (r, "reset-region-gain", _("Reset Gain"), sigc::mem_fun (*this, &Editor::reset_region_gain));
+	reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { toggle_region_flag (RegionMute); });
+	reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { toggle_region_flag (RegionLock); });
+	reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { toggle_region_flag (RegionOpaque); });
+	reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { toggle_region_fades (1); });
+	reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { toggle_region_fades (-1); });
+	reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { toggle_region_fades (0); });
+	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
+	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
+	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+}

@@ -1,0 +1,569 @@
+/* The editor's operations on regions, on a session of the dummy backend:
+ * each one's effect on the engine's regions and markers, the single undo
+ * step it leaves under its name, and undo and redo bringing back exactly
+ * the layout before and after. */
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <tuple>
+
+#include <glibmm/miscutils.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
+
+#include "app/velmor_ui.h"
+#include "editing/editor.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/stream_view.h"
+
+#include "../common/program_fixture.h"
+#include "editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+RouteTimeAxisView*
+row_of (std::string const& name)
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			if (rtv->route ()->name () == name) {
+				return rtv;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* what the saved playlist says of each region, in time order */
+typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t, long, bool, bool, bool, bool, bool, samplepos_t> RegionState;
+
+std::vector<RegionState>
+layout (std::shared_ptr<VELMOR::Playlist> const& pl)
+{
+	std::vector<RegionState> v;
+	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
+		v.emplace_back (r->position_sample (), r->length_samples (), r->start_sample (), ar ? lrint (ar->scale_amplitude () * 1e6) : 0L, r->muted (),
+		                r->locked (), r->opaque (), ar && ar->fade_in_active (), ar && ar->fade_out_active (),
+		                r->sync_marked () ? r->sync_position ().samples () : -1);
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+std::vector<samplepos_t>
+marks ()
+{
+	std::vector<samplepos_t> v;
+	for (VELMOR::Location* l : session->locations ()->list ()) {
+		if (l->is_mark ()) {
+			v.push_back (l->start ().samples ());
+		}
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+class EditorRegionOpsTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-regionops", "praxel-regionops-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1200, 800);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		/* one track whose imported region is the material of every case */
+		const std::string path = Glib::build_filename (tmpdir, "Ops.wav");
+		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));
+		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Ops") != nullptr; }, 5000));
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+public:
+	samplecnt_t sr = 0;
+	RouteTimeAxisView* rtv = nullptr;
+	std::shared_ptr<VELMOR::Playlist> pl;
+	std::shared_ptr<VELMOR::Region> material;
+	std::shared_ptr<VELMOR::Region> a, b;
+
+	void SetUp () override
+	{
+		VELMOR::Config->set_edit_mode (VELMOR::Slide);
+		sr = session->sample_rate ();
+		rtv = row_of ("Ops");
+		ASSERT_TRUE (rtv);
+		pl = rtv->playlist ();
+		if (!material) {
+			ASSERT_FALSE (pl->region_list ().empty ());
+			material = pl->region_list ().front ();
+		}
+		editor ()->get_selection ().clear ();
+		/* the small session: A 1 s long at 1 s, B 1 s long at 3 s taken
+		 * from half a second into the file, a mark at 3.5 s */
+		pl->clear ();
+		a = piece (0, sr, sr);
+		b = piece (sr / 2, sr, 3 * sr);
+		std::vector<VELMOR::Location*> old;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->is_mark ()) {
+				old.push_back (l);
+			}
+		}
+		for (VELMOR::Location* l : old) {
+			session->locations ()->remove (l);
+		}
+		session->locations ()->add (new VELMOR::Location (*session, timepos_t (3 * sr + sr / 2), timepos_t (3 * sr + sr / 2), "m", VELMOR::Location::IsMark));
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 2; }, 5000));
+	}
+
+	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
+	{
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t (start));
+		plist.add (VELMOR::Properties::length, timecnt_t (len));
+		plist.add (VELMOR::Properties::name, std::string ("piece"));
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
+		pl->add_region (r, timepos_t (at));
+		return r;
+	}
+
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			if (rv->region () == r) {
+				return rv;
+			}
+		}
+		return nullptr;
+	}
+
+	/* the track selection comes back from the session's selection */
+	void select_row ()
+	{
+		editor ()->get_selection ().set (rtv);
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
+	}
+
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
+	{
+		std::vector<RegionView*> v;
+		for (auto const& r : rs) {
+			RegionView* rv = view_of (r);
+			ASSERT_TRUE (rv);
+			v.push_back (rv);
+		}
+		editor ()->get_selection ().set (v);
+	}
+};
+
+/* one (position, length, start-in-file) per region, in seconds */
+struct Piece {
+	double pos, len, start;
+};
+
+struct OpCase {
+	const char* name; /* the undo step's name */
+	std::function<void (EditorRegionOpsTest&)> setup;
+	std::function<void (Editor&, samplecnt_t sr)> run;
+	std::vector<Piece> expected;
+};
+
+} // namespace
+
+TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
+{
+	auto sel_a = [] (EditorRegionOpsTest& t) { t.select ({ t.a }); };
+	auto sel_ab = [] (EditorRegionOpsTest& t) { t.select ({ t.a, t.b }); };
+	auto sel_track = [] (EditorRegionOpsTest& t) { t.select_row (); };
+	const double nudge = Editor::nudge_seconds;
+	const OpCase cases[] = {
+		{ "split", sel_a, [] (Editor& e, samplecnt_t sr) { e.split_regions_at (timepos_t (sr * 3 / 2), e.get_selection ().regions.regionlist ()); },
+		  { { 1, 0.5, 0 }, { 1.5, 0.5, 0.5 }, { 3, 1, 0.5 } } },
+		{ "separate", sel_track,
+		  [] (Editor& e, samplecnt_t sr) {
+			  e.get_selection ().set (timepos_t (sr * 5 / 4), timepos_t (sr * 7 / 2));
+			  e.split_region ();
+		  },
+		  { { 1, 0.25, 0 }, { 1.25, 0.75, 0.25 }, { 3, 0.5, 0.5 }, { 3.5, 0.5, 1 } } },
+		{ "trim front", sel_a, [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 5 / 4), true); },
+		  { { 1.25, 0.75, 0.25 }, { 3, 1, 0.5 } } },
+		{ "trim back", sel_a, [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 3 / 2), false); },
+		  { { 1, 0.5, 0 }, { 3, 1, 0.5 } } },
+		/* with no region selected, the region at the edit point on the selected track */
+		{ "trim back", sel_track, [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 7 / 2), false); },
+		  { { 1, 1, 0 }, { 3, 0.5, 0.5 } } },
+		/* in ripple mode what follows closes up */
+		{ "trim front",
+		  [] (EditorRegionOpsTest& t) {
+			  VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+			  t.select ({ t.a });
+		  },
+		  [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 5 / 4), true); },
+		  { { 1, 0.75, 0.25 }, { 2.75, 1, 0.5 } } },
+		{ "trim back",
+		  [] (EditorRegionOpsTest& t) {
+			  VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+			  t.select ({ t.a });
+		  },
+		  [] (Editor& e, samplecnt_t sr) { e.trim_regions_to (timepos_t (sr * 3 / 2), false); },
+		  { { 1, 0.5, 0 }, { 2.5, 1, 0.5 } } },
+		{ "trim to region", sel_a, [] (Editor& e, samplecnt_t) { e.trim_to_region (true); },
+		  { { 1, 2, 0 }, { 3, 1, 0.5 } } },
+		/* backwards: to the end of the region before, not the one after */
+		{ "trim to region",
+		  [] (EditorRegionOpsTest& t) {
+			  t.a->set_position (timepos_t (t.sr * 7 / 4));
+			  t.select ({ t.b });
+		  },
+		  [] (Editor& e, samplecnt_t) { e.trim_to_region (false); },
+		  { { 1.75, 1, 0 }, { 2.75, 1.25, 0.25 } } },
+		{ "sequence regions", sel_ab, [] (Editor& e, samplecnt_t) { e.sequence_regions (); }, { { 1, 1, 0 }, { 2, 1, 0.5 } } },
+		/* a locked region stays and is left out of the chain */
+		{ "sequence regions",
+		  [] (EditorRegionOpsTest& t) {
+			  t.b->set_position (timepos_t (t.sr / 2));
+			  t.piece (0, t.sr, 6 * t.sr);
+			  t.a->set_locked (true);
+			  std::vector<std::shared_ptr<VELMOR::Region>> all;
+			  for (auto const& r : t.pl->region_list ()) {
+				  all.push_back (r);
+			  }
+			  ASSERT_TRUE (program_fixture::wait_for ([&t] { return t.rtv->view ()->region_views ().size () == 3; }, 5000));
+			  t.select (all);
+		  },
+		  [] (Editor& e, samplecnt_t) { e.sequence_regions (); }, { { 0.5, 1, 0.5 }, { 1, 1, 0 }, { 1.5, 1, 0 } } },
+		{ "nudge regions forward", sel_ab, [] (Editor& e, samplecnt_t) { e.nudge_forward (false, false); },
+		  { { 1 + nudge, 1, 0 }, { 3 + nudge, 1, 0.5 } } },
+		{ "nudge regions backward", sel_ab, [] (Editor& e, samplecnt_t sr) { e.nudge_regions (false, timecnt_t (2 * sr)); },
+		  { { 0, 1, 0 }, { 1, 1, 0.5 } } },
+		{ "duplicate region", sel_ab, [] (Editor& e, samplecnt_t) { e.duplicate_regions (1); },
+		  { { 1, 1, 0 }, { 3, 1, 0.5 }, { 4, 1, 0 }, { 6, 1, 0.5 } } },
+		{ "duplicate region", sel_a, [] (Editor& e, samplecnt_t) { e.duplicate_regions (2); },
+		  { { 1, 1, 0 }, { 2, 1, 0 }, { 3, 1, 0 }, { 3, 1, 0.5 } } },
+		{ "duplicate range selection", sel_track,
+		  [] (Editor& e, samplecnt_t sr) {
+			  e.get_selection ().set (timepos_t (sr * 3 / 2), timepos_t (2 * sr));
+			  ASSERT_TRUE (ActionManager::do_action ("Editor", "duplicate"));
+			  /* the selection moved after the copy */
+			  EXPECT_EQ (2 * sr, e.get_selection ().time.start_time ().samples ());
+		  },
+		  { { 1, 1, 0 }, { 2, 0.5, 0.5 }, { 3, 1, 0.5 } } },
+		{ "Crop Regions to Edit Range", sel_ab,
+		  [] (Editor& e, samplecnt_t sr) {
+			  e.get_selection ().set (timepos_t (sr * 3 / 2), timepos_t (sr * 13 / 4));
+			  e.crop_region ();
+		  },
+		  { { 1.5, 0.5, 0.5 }, { 3, 0.25, 0.5 } } },
+		{ "align selection", sel_ab, [] (Editor& e, samplecnt_t sr) { e.align_regions_to (VELMOR::Start, timepos_t (5 * sr)); },
+		  { { 5, 1, 0 }, { 5, 1, 0.5 } } },
+		{ "align selection", sel_a, [] (Editor& e, samplecnt_t sr) { e.align_regions_to (VELMOR::End, timepos_t (5 * sr)); },
+		  { { 3, 1, 0.5 }, { 4, 1, 0 } } },
+		{ "insert time", sel_track,
+		  [] (Editor& e, samplecnt_t sr) { e.insert_time (timepos_t (2 * sr), timecnt_t (sr), LeaveIntersected, false, true, false, false); },
+		  { { 1, 1, 0 }, { 4, 1, 0.5 } } },
+		{ "insert time", sel_track,
+		  [] (Editor& e, samplecnt_t sr) { e.insert_time (timepos_t (sr * 3 / 2), timecnt_t (sr), SplitIntersected, false, true, false, false); },
+		  { { 1, 0.5, 0 }, { 2.5, 0.5, 0.5 }, { 4, 1, 0.5 } } },
+		{ "remove time", sel_track, [] (Editor& e, samplecnt_t sr) { e.remove_time (timepos_t (sr * 3 / 2), timecnt_t (sr), true, false); },
+		  { { 1, 0.5, 0 }, { 2, 1, 0.5 } } },
+	};
+	for (OpCase const& c : cases) {
+		SetUp ();
+		c.setup (*this);
+		const std::vector<RegionState> before = layout (pl);
+		const std::vector<samplepos_t> marks_before = marks ();
+		const uint32_t depth = session->undo_depth ();
+		c.run (*editor (), sr);
+		ASSERT_EQ (depth + 1, session->undo_depth ()) << c.name;
+		EXPECT_EQ (c.name, session->next_undo ());
+		const std::vector<RegionState> after = layout (pl);
+		const std::vector<samplepos_t> marks_after = marks ();
+		ASSERT_EQ (c.expected.size (), after.size ()) << c.name;
+		for (size_t i = 0; i < after.size (); ++i) {
+			EXPECT_EQ (llrint (c.expected[i].pos * sr), std::get<0> (after[i])) << c.name << " region " << i;
+			EXPECT_EQ (llrint (c.expected[i].len * sr), std::get<1> (after[i])) << c.name << " region " << i;
+			EXPECT_EQ (llrint (c.expected[i].start * sr), std::get<2> (after[i])) << c.name << " region " << i;
+		}
+		session->undo (1);
+		EXPECT_EQ (before, layout (pl)) << c.name;
+		EXPECT_EQ (marks_before, marks ()) << c.name;
+		session->redo (1);
+		EXPECT_EQ (after, layout (pl)) << c.name;
+		EXPECT_EQ (marks_after, marks ()) << c.name;
+		session->undo (1);
+		EXPECT_EQ (before, layout (pl)) << c.name;
+	}
+}
+
+TEST_F (EditorRegionOpsTest, MarkersFollowInsertedAndRemovedTime)
+{
+	select_row ();
+	ASSERT_TRUE (editor ()->insert_time (timepos_t (2 * sr), timecnt_t (sr), LeaveIntersected, false, true, false, false));
+	EXPECT_EQ (std::vector<samplepos_t> { 4 * sr + sr / 2 }, marks ());
+	session->undo (1);
+	EXPECT_EQ (std::vector<samplepos_t> { 3 * sr + sr / 2 }, marks ());
+	/* a mark inside the removed span goes to its start */
+	ASSERT_TRUE (editor ()->remove_time (timepos_t (3 * sr), timecnt_t (sr), true, false));
+	EXPECT_EQ (std::vector<samplepos_t> { 3 * sr }, marks ());
+	session->undo (1);
+	EXPECT_TRUE (editor ()->get_selection ().selected (rtv));
+	/* without markers asked for, they stay */
+	ASSERT_TRUE (editor ()->remove_time (timepos_t (0), timecnt_t (sr / 2), false, false));
+	EXPECT_EQ (std::vector<samplepos_t> { 3 * sr + sr / 2 }, marks ());
+	session->undo (1);
+	/* Lock mode refuses */
+	VELMOR::Config->set_edit_mode (VELMOR::Lock);
+	const uint32_t depth = session->undo_depth ();
+	EXPECT_FALSE (editor ()->insert_time (timepos_t (2 * sr), timecnt_t (sr), LeaveIntersected, false, true, false, false));
+	EXPECT_EQ (depth, session->undo_depth ());
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+}
+
+TEST_F (EditorRegionOpsTest, GainFlagsAndFadesAreOneStepEach)
+{
+	select ({ a, b });
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (a);
+	ASSERT_TRUE (ar);
+	struct Step {
+		const char* name;
+		std::function<void ()> run;
+		std::function<bool ()> holds;
+	};
+	const Step steps[] = {
+		{ "adjust region gain", [] { editor ()->adjust_region_gain (true); },
+		  [ar] { return std::fabs (20 * std::log10 (ar->scale_amplitude ()) - 1.0) < 1e-4; } },
+		{ "adjust region gain", [] { editor ()->adjust_region_gain (false); },
+		  [ar] { return std::fabs (20 * std::log10 (ar->scale_amplitude ()) + 1.0) < 1e-4; } },
+		{ "change region mute", [] { editor ()->toggle_region_flag (Editor::RegionMute); }, [this] { return a->muted () && b->muted (); } },
+		{ "change region lock", [] { editor ()->toggle_region_flag (Editor::RegionLock); }, [this] { return a->locked () && b->locked (); } },
+		{ "change region opacity", [] { editor ()->toggle_region_flag (Editor::RegionOpaque); }, [this] { return !a->opaque (); } },
+		{ "lock regions", [] { editor ()->set_region_lock (true); }, [this] { return a->locked () && b->locked (); } },
+		{ "set sync point", [this] { editor ()->set_sync_point (timepos_t (sr * 3 / 2)); },
+		  [this] { return a->sync_marked () && a->sync_position ().samples () == sr * 3 / 2 && !b->sync_marked (); } },
+		{ "toggle fade active", [] { editor ()->toggle_region_fades (1); }, [ar] { return !ar->fade_in_active () && ar->fade_out_active (); } },
+		{ "toggle fade active", [] { editor ()->toggle_region_fades (0); }, [ar] { return !ar->fade_in_active () && !ar->fade_out_active (); } },
+	};
+	for (Step const& s : steps) {
+		const std::vector<RegionState> before = layout (pl);
+		const uint32_t depth = session->undo_depth ();
+		s.run ();
+		EXPECT_TRUE (s.holds ()) << s.name;
+		ASSERT_EQ (depth + 1, session->undo_depth ()) << s.name;
+		EXPECT_EQ (s.name, session->next_undo ());
+		const std::vector<RegionState> after = layout (pl);
+		session->undo (1);
+		EXPECT_EQ (before, layout (pl)) << s.name;
+		session->redo (1);
+		EXPECT_EQ (after, layout (pl)) << s.name;
+		session->undo (1);
+	}
+
+	/* inverted polarity stays inverted by a gain step */
+	ar->set_scale_amplitude (-0.5f);
+	editor ()->adjust_region_gain (true);
+	EXPECT_LT (ar->scale_amplitude (), 0);
+	EXPECT_NEAR (20 * std::log10 (0.5) + 1.0, 20 * std::log10 (-ar->scale_amplitude ()), 1e-4);
+	ar->set_scale_amplitude (1.0f);
+
+	/* normalising by peak: the sine of peak 0.25 reaches -1 dBFS */
+	ASSERT_TRUE (editor ()->normalize_regions (-1.0, false));
+	EXPECT_EQ ("normalize", session->next_undo ());
+	const double peak = ar->maximum_amplitude () * ar->scale_amplitude ();
+	EXPECT_NEAR (-1.0, 20 * std::log10 (peak), 0.05);
+	session->undo (1);
+	EXPECT_EQ (1.0, ar->scale_amplitude ());
+}
+
+TEST_F (EditorRegionOpsTest, NothingToChangeLeavesNoUndoStep)
+{
+	const uint32_t depth = session->undo_depth ();
+	/* nothing selected */
+	editor ()->adjust_region_gain (true);
+	editor ()->toggle_region_flag (Editor::RegionMute);
+	editor ()->duplicate_regions (1);
+	EXPECT_FALSE (editor ()->nudge_regions (true, timecnt_t (sr)));
+	/* a trim or split point outside the selected region */
+	select ({ a });
+	editor ()->trim_regions_to (timepos_t (5 * sr), true);
+	editor ()->split_regions_at (timepos_t (5 * sr), editor ()->get_selection ().regions.regionlist ());
+	/* a crop range the region already fits in */
+	editor ()->crop_regions_to (timepos_t (0), timepos_t (10 * sr));
+	/* a gain already at unity */
+	editor ()->reset_region_gain ();
+	/* insert time after everything, markers left alone, and a zero length */
+	select_row ();
+	EXPECT_FALSE (editor ()->insert_time (timepos_t (20 * sr), timecnt_t (sr), LeaveIntersected, false, false, false, false));
+	EXPECT_FALSE (editor ()->remove_time (timepos_t (sr), timecnt_t (), true, false));
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorRegionOpsTest, SelectBeforeAndAfterAndTheActions)
+{
+	editor ()->select_all_relative_to (timepos_t (2 * sr), true);
+	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
+	EXPECT_EQ (b, editor ()->get_selection ().regions.front ()->region ());
+	editor ()->select_all_relative_to (timepos_t (2 * sr), false);
+	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
+	EXPECT_EQ (a, editor ()->get_selection ().regions.front ()->region ());
+	/* a region across the position is in neither */
+	editor ()->select_all_relative_to (timepos_t (sr * 3 / 2), true);
+	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
+	EXPECT_EQ (b, editor ()->get_selection ().regions.front ()->region ());
+
+	/* the actions are there under their names, and act on the selection */
+	for (const char* name : { "split-region", "duplicate", "crop", "editor-crop", "select-all-after-edit-cursor", "select-all-before-edit-cursor",
+	                          "select-all-objects" }) {
+		EXPECT_TRUE (ActionManager::get_action ("Editor", name, false)) << name;
+	}
+	for (const char* name : { "trim-front", "trim-back", "nudge-forward", "nudge-backward", "alternate-nudge-forward", "alternate-nudge-backward",
+	                          "duplicate-region", "normalize-region", "boost-region-gain", "cut-region-gain", "reset-region-gain",
+	                          "toggle-region-mute", "toggle-region-lock", "toggle-opaque-region", "toggle-region-fade-in",
+	                          "toggle-region-fade-out", "toggle-region-fades", "align-regions-start", "align-regions-end",
+	                          "align-regions-sync" }) {
+		EXPECT_TRUE (ActionManager::get_action ("Region", name, false)) << name;
+	}
+	select ({ a });
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (ActionManager::do_action ("Region", "boost-region-gain"));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_TRUE (ActionManager::do_action ("Region", "toggle-region-mute"));
+	EXPECT_TRUE (a->muted ());
+	EXPECT_FALSE (b->muted ());
+	session->undo (2);
+	EXPECT_FALSE (a->muted ());
+}
+
+TEST_F (EditorRegionOpsTest, RepeatedPastesLineUpAndRippleMakesRoom)
+{
+	/* A copied into the cut buffer through the range 1 to 2 s */
+	select_row ();
+	editor ()->get_selection ().set (timepos_t (sr), timepos_t (2 * sr));
+	editor ()->copy ();
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ());
+	select_row ();
+	struct PasteCase {
+		double at;
+		bool ripple;
+		std::vector<Piece> expected; /* every region after the paste */
+	};
+	const PasteCase cases[] = {
+		{ 5, false, { { 1, 1, 0 }, { 3, 1, 0.5 }, { 5, 1, 0 } } },
+		/* the same position again: one buffer length later each time */
+		{ 5, false, { { 1, 1, 0 }, { 3, 1, 0.5 }, { 5, 1, 0 }, { 6, 1, 0 } } },
+		{ 5, false, { { 1, 1, 0 }, { 3, 1, 0.5 }, { 5, 1, 0 }, { 6, 1, 0 }, { 7, 1, 0 } } },
+		/* a new position starts a new series; in ripple mode B moves over */
+		{ 2.5, true, { { 1, 1, 0 }, { 2.5, 1, 0 }, { 4, 1, 0.5 }, { 6, 1, 0 }, { 7, 1, 0 }, { 8, 1, 0 } } },
+	};
+	std::vector<std::vector<RegionState>> layouts (1, layout (pl));
+	for (PasteCase const& c : cases) {
+		VELMOR::Config->set_edit_mode (c.ripple ? VELMOR::Ripple : VELMOR::Slide);
+		const std::vector<RegionState> before = layout (pl);
+		const uint32_t depth = session->undo_depth ();
+		ASSERT_TRUE (editor ()->paste_internal (timepos_t ((samplepos_t) llrint (c.at * sr)), 1)) << c.at;
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("paste", session->next_undo ());
+		const std::vector<RegionState> after = layout (pl);
+		ASSERT_EQ (c.expected.size (), after.size ()) << c.at;
+		for (size_t i = 0; i < after.size (); ++i) {
+			EXPECT_EQ (llrint (c.expected[i].pos * sr), std::get<0> (after[i])) << c.at << " region " << i;
+			EXPECT_EQ (llrint (c.expected[i].len * sr), std::get<1> (after[i])) << c.at << " region " << i;
+		}
+		layouts.push_back (after);
+	}
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	/* each paste undoes to the layout before it, and redoes to its own */
+	for (size_t i = layouts.size () - 1; i > 0; --i) {
+		session->undo (1);
+		EXPECT_EQ (layouts[i - 1], layout (pl)) << i;
+	}
+	for (size_t i = 1; i < layouts.size (); ++i) {
+		session->redo (1);
+		EXPECT_EQ (layouts[i], layout (pl)) << i;
+	}
+	/* the editor's undo starts a new series: the next paste lands at its position */
+	editor ()->undo (1);
+	EXPECT_EQ (0u, editor ()->paste_count ());
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t ((samplepos_t) llrint (2.5 * sr)), 1));
+	EXPECT_TRUE (pl->top_region_at (timepos_t ((samplepos_t) llrint (2.5 * sr))));
+	EXPECT_EQ (layouts[layouts.size () - 2].size () + 1, layout (pl).size ());
+	session->undo (1);
+
+	/* duplicating in ripple mode pushes what follows by the copies' span */
+	SetUp ();
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	select ({ a });
+	editor ()->duplicate_regions (2);
+	const std::vector<RegionState> after = layout (pl);
+	ASSERT_EQ (4u, after.size ());
+	EXPECT_EQ (sr, std::get<0> (after[0]));
+	EXPECT_EQ (2 * sr, std::get<0> (after[1]));
+	EXPECT_EQ (3 * sr, std::get<0> (after[2]));
+	EXPECT_EQ (5 * sr, std::get<0> (after[3])); /* B, from 3 s */
+	EXPECT_EQ (sr / 2, std::get<2> (after[3]));
+	session->undo (1);
+	EXPECT_EQ (3 * sr, b->position_sample ());
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+}
+
+TEST_F (EditorRegionOpsTest, EditorKeysReachTheOperations)
+{
+	Zedor2ezu::Bindings* keys = Zedor2ezu::Bindings::get_bindings ("Editor");
+	ASSERT_TRUE (keys);
+	/* "s" splits the selected region at the edit point */
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	session->request_locate (sr * 3 / 2, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->audible_sample () == sr * 3 / 2; }, 5000));
+	select ({ a });
+	Zedor2ezu::KeyboardKey key;
+	ASSERT_TRUE (Zedor2ezu::KeyboardKey::make_key ("s", key));
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (keys->activate (key, Zedor2ezu::Bindings::Press));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("split", session->next_undo ());
+	EXPECT_EQ (3u, pl->n_regions ());
+	EXPECT_TRUE (pl->top_region_at (timepos_t (sr * 3 / 2))->position_sample () == sr * 3 / 2);
+	session->undo (1);
+	EXPECT_EQ (2u, pl->n_regions ());
+	/* "j" trims the start to it, one undo step */
+	select ({ a });
+	ASSERT_TRUE (Zedor2ezu::KeyboardKey::make_key ("j", key));
+	ASSERT_TRUE (keys->activate (key, Zedor2ezu::Bindings::Press));
+	EXPECT_EQ (sr * 3 / 2, a->position_sample ());
+	EXPECT_EQ (sr / 2, a->length_samples ());
+	EXPECT_EQ ("trim front", session->next_undo ());
+	session->undo (1);
+	EXPECT_EQ (sr, a->position_sample ());
+	EXPECT_EQ (sr, a->length_samples ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->set_edit_point_preference (EditAtMouse);
+}
