@@ -63,6 +63,14 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 		                                               [this] (VELMOR::AutoState) { automation_state_changed (); },
 		                                               ZELT::EventLoop::get_event_loop_for_thread ());
 	}
+	/* with no automation the line shows the control's own value */
+	c->Changed.connect (_value_connection, ZELT::invalidator (*this),
+	                    [this] (bool, ZELT::Controllable::GroupControlDisposition) {
+		                    if (_line && _control->alist () && _control->alist ()->empty ()) {
+			                    _line->reset ();
+		                    }
+	                    },
+	                    ZELT::EventLoop::get_event_loop_for_thread ());
 	automation_state_changed ();
 }
 
@@ -131,6 +139,7 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 {
 	in_destructor = true;
 	_state_connection.disconnect ();
+	_value_connection.disconnect ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	_line.reset ();
 }

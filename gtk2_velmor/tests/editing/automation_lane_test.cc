@@ -377,6 +377,21 @@ TEST_F (AutomationLaneTest, LaneFollowsAWritePass)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (0u, atv->line ()->npoints ());
 
+	/* with nothing written the lane's line shows the fader where it is */
+	auto line_at = [&atv] (double value) {
+		/* is the lane's line drawn at the height of `value`, away from the points? */
+		const double y = 2.0 + std::round ((1.0 - atv->line ()->model_to_view_fraction (value)) * (atv->line ()->height () - 4.0));
+		const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (600, y));
+		const Duple far = atv->line ()->canvas_group ()->item_to_window (Duple (600, value > 0.5 ? atv->line ()->height () - 3.0 : 3.0));
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*editor ()->get_canvas (), 1200, 900);
+		const uint32_t bg = editor_test::rgb_at (img, (int) far.x, (int) far.y);
+		return editor_test::differing_in_column (img, (int) w.x, (int) w.y - 1, (int) w.y + 2, bg) > 0;
+	};
+	gc->set_value (0.25, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return line_at (0.25); }));
+	gc->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return line_at (1.0) && !line_at (0.25); }));
+
 	atv->auto_mode_selector ().set_active (2);
 	ASSERT_EQ (VELMOR::Write, gc->automation_state ());
 	session->request_locate (0, false, VELMOR::MustRoll);
