@@ -120,7 +120,7 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	_line->set_outline_width (1.5);
 
 	/* The list tells of every edit; the line follows in the GUI thread. */
-	_list->Dirty.connect (_dirty_connection, ZELT::MISSING_INVALIDATOR, [this] () { reset (); },
+	_list->Dirty.connect (_dirty_connection, ZELT::invalidator (*this), [this] () { reset (); },
 	                      ZELT::EventLoop::get_event_loop_for_thread ());
 }
 

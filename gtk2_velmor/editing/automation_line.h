@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sigc++/trackable.h>
+
 #include "zelt/signals.h"
 
 class ControlPoint;
@@ -25,7 +27,7 @@ class Container;
 class PolyLine;
 }
 
-class AutomationLine
+class AutomationLine : public sigc::trackable
 {
 public:
 	enum VisibleAspects {
