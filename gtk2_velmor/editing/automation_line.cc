@@ -120,7 +120,7 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	_line->set_outline_width (1.5);
 
 	/* The list tells of every edit; the line follows in the GUI thread. */
-	_list->Dirty.connect (_dirty_connection, ZELT::MISSING_INVALIDATOR, [this] () { reset (); },
+	_list->Dirty.connect (_dirty_connection, ZELT::invalidator (*this), [this] () { reset (); },
 	                      ZELT::EventLoop::get_event_loop_for_thread ());
 }
 
@@ -150,6 +150,10 @@ AutomationLine::model_to_view_fraction (double v) const
 	if (d.upper <= d.lower) {
 		return 0;
 	}
+	if (shown_in_dB ()) {
+		const double lo = 20.0 * log10 (d.lower), hi = 20.0 * log10 (d.upper);
+		return std::max (0.0, std::min (1.0, (20.0 * log10 (std::max ((double) d.lower, v)) - lo) / (hi - lo)));
+	}
 	return std::max (0.0, std::min (1.0, (v - d.lower) / (d.upper - d.lower)));
 }
 
@@ -161,7 +165,20 @@ AutomationLine::view_to_model_fraction (double f) const
 	if (_list->parameter ().type () == VELMOR::GainAutomation) {
 		return VELMOR::slider_position_to_gain_with_max (f, d.upper);
 	}
+	if (shown_in_dB () && d.upper > d.lower) {
+		const double lo = 20.0 * log10 (d.lower), hi = 20.0 * log10 (d.upper);
+		return pow (10.0, 0.05 * (lo + f * (hi - lo)));
+	}
 	return d.lower + f * (d.upper - d.lower);
+}
+
+bool
+AutomationLine::shown_in_dB () const
+{
+	/* a trim (and any gain whose range stops short of silence) moves evenly in dB */
+	const uint32_t t = _list->parameter ().type ();
+	return (t == VELMOR::TrimAutomation || t == VELMOR::BusSendLevel || t == VELMOR::InsertReturnLevel || t == VELMOR::MainOutVolume) &&
+	       _list->descriptor ().lower > 0;
 }
 
 void
@@ -217,9 +234,12 @@ AutomationLine::reset ()
 		const double y = 2.0 + std::round ((1.0 - model_to_view_fraction (_control->get_value ())) * h);
 		pts.push_back (Duple (0, y));
 		pts.push_back (Duple (COORD_MAX, y));
-	} else if (pts.size () == 1) {
-		/* one point holds its value for the whole timeline */
-		pts.push_back (Duple (COORD_MAX, pts.front ().y));
+	} else if (!pts.empty ()) {
+		/* the first value holds from the start, the last to the end */
+		if (pts.front ().x > 0) {
+			pts.insert (pts.begin (), Duple (0, pts.front ().y));
+		}
+		pts.push_back (Duple (COORD_MAX, pts.back ().y));
 	}
 	_line->set (pts);
 	update_visibility ();

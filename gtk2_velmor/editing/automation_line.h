@@ -1,13 +1,16 @@
 /* A line through the points of an automation list, drawn in a group of the
  * canvas (an automation row's display), with one control point per event.
- * Values are shown as a vertical fraction of the line's height: gains
- * through the fader law, everything else linearly within its range. */
+ * Values are shown as a vertical fraction of the line's height: the fader
+ * through the fader law, trims evenly in dB, everything else linearly
+ * within its range. */
 #pragma once
 
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sigc++/trackable.h>
 
 #include "zelt/signals.h"
 
@@ -24,7 +27,7 @@ class Container;
 class PolyLine;
 }
 
-class AutomationLine
+class AutomationLine : public sigc::trackable
 {
 public:
 	enum VisibleAspects {
@@ -67,6 +70,7 @@ public:
 
 private:
 	void update_visibility ();
+	bool shown_in_dB () const;
 
 	std::string _name;
 	TimeAxisView* _trackview;

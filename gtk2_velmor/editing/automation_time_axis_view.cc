@@ -59,10 +59,18 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	_auto_mode_selector.show ();
 	if (c->alist ()) {
-		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::MISSING_INVALIDATOR,
+		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::invalidator (*this),
 		                                               [this] (VELMOR::AutoState) { automation_state_changed (); },
 		                                               ZELT::EventLoop::get_event_loop_for_thread ());
 	}
+	/* with no automation the line shows the control's own value */
+	c->Changed.connect (_value_connection, ZELT::invalidator (*this),
+	                    [this] (bool, ZELT::Controllable::GroupControlDisposition) {
+		                    if (_line && _control->alist () && _control->alist ()->empty ()) {
+			                    _line->reset ();
+		                    }
+	                    },
+	                    ZELT::EventLoop::get_event_loop_for_thread ());
 	automation_state_changed ();
 }
 
@@ -131,6 +139,7 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 {
 	in_destructor = true;
 	_state_connection.disconnect ();
+	_value_connection.disconnect ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	_line.reset ();
 }
@@ -217,7 +226,14 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, d
 	}
 	const double h = std::max (1.0, (double) _line->height () - 4.0);
 	const double fraction = 1.0 - (y - 2.0) / h;
-	const double value = _line->view_to_model_fraction (fraction);
+	double value = _line->view_to_model_fraction (fraction);
+	VELMOR::ParameterDescriptor const& d = _control->desc ();
+	if (d.toggled) {
+		/* on or off, by the half of the lane clicked */
+		value = fraction >= 0.5 ? d.upper : d.lower;
+	} else if (d.integer_step || d.enumeration) {
+		value = std::max ((double) d.lower, std::min ((double) d.upper, std::round (value)));
+	}
 
 	XMLNode& before = list->get_state ();
 	if (!list->editor_add (when, value, false)) {

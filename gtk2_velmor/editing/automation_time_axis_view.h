@@ -64,6 +64,7 @@ private:
 	Gtk::ComboBoxText _auto_mode_selector;
 	bool _ignore_mode_change;
 	ZELT::ScopedConnection _state_connection;
+	ZELT::ScopedConnection _value_connection;
 
 	void auto_mode_chosen ();
 	bool base_rect_event (GdkEvent*);

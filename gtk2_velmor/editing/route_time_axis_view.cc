@@ -9,6 +9,7 @@
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
@@ -20,6 +21,8 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+
+#include "strips/route_ui_support.h"
 
 #include "editing/automation_time_axis_view.h"
 #include "editing/public_editor.h"
@@ -137,6 +140,9 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 
 	gain_track.reset (new AutomationTimeAxisView (_session, rt, rt->gain_control (), rt->gain_control ()->parameter (), _editor, *this, _canvas, _("Fader")));
 	add_child (gain_track);
+	build_automation_rows ();
+	rt->processors_changed.connect (row_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { processors_changed (); },
+	                                gui_loop ());
 
 	/* the row's own saved state */
 	reset_visual_state ();
@@ -218,16 +224,32 @@ RouteTimeAxisView::automation_click ()
 	automation_action_menu->set_name ("VelmorContextMenu");
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = automation_action_menu->items ();
-	items.push_back (MenuElem (_("Show All Automation"), [this] () { show_gain_automation (true); }));
-	items.push_back (MenuElem (_("Show Existing Automation"), [this] () {
-		show_gain_automation (_route && _route->gain_control ()->alist ()->size () > 0);
-	}));
-	items.push_back (MenuElem (_("Hide All Automation"), [this] () { show_gain_automation (false); }));
+	items.push_back (MenuElem (_("Show All Automation"), [this] () { show_all_automation (); }));
+	items.push_back (MenuElem (_("Show Existing Automation"), [this] () { show_existing_automation (); }));
+	items.push_back (MenuElem (_("Hide All Automation"), [this] () { hide_all_automation (); }));
 	items.push_back (SeparatorElem ());
-	items.push_back (CheckMenuElem (_("Fader")));
-	Gtk::CheckMenuItem* fader = static_cast<Gtk::CheckMenuItem*> (&items.back ());
-	fader->set_active (gain_track && gain_track->marked_for_display ());
-	fader->signal_toggled ().connect ([this, fader] () { show_gain_automation (fader->get_active ()); });
+
+	std::string group;
+	MenuList* target = &items;
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		if (p.group != group) {
+			group = p.group;
+			Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+			sub->set_name ("VelmorContextMenu");
+			items.push_back (MenuElem (group, *sub));
+			target = &sub->items ();
+		}
+		target->push_back (CheckMenuElem (p.name));
+		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target->back ());
+		std::shared_ptr<AutomationTimeAxisView> row = automation_child (p.control->id ());
+		item->set_active (row && row->marked_for_display ());
+		std::weak_ptr<VELMOR::AutomationControl> wc (p.control);
+		item->signal_toggled ().connect ([this, item, wc] () {
+			if (std::shared_ptr<VELMOR::AutomationControl> c = wc.lock ()) {
+				show_automation (c, item->get_active ());
+			}
+		});
+	}
 	automation_action_menu->popup (1, gtk_get_current_event_time ());
 }
 
@@ -419,6 +441,134 @@ RouteTimeAxisView::show_gain_automation (bool yn)
 	if (gain_track && gain_track->set_marked_for_display (yn)) {
 		_editor.queue_redisplay_track_views ();
 	}
+}
+
+std::vector<RouteTimeAxisView::AutomatableParameter>
+RouteTimeAxisView::automatable_parameters () const
+{
+	std::vector<AutomatableParameter> r;
+	if (!_route) {
+		return r;
+	}
+	auto own = [&r] (std::string const& name, std::shared_ptr<VELMOR::AutomationControl> c) {
+		if (c && c->alist ()) {
+			r.push_back (AutomatableParameter { name, std::string (), c });
+		}
+	};
+	own (_("Fader"), _route->gain_control ());
+	own (_("Trim"), _route->trim_control ());
+	own (_("Mute"), _route->mute_control ());
+	own (_("Pan"), _route->pan_azimuth_control ());
+	own (_("Width"), _route->pan_width_control ());
+
+	for (std::shared_ptr<VELMOR::Processor> const& proc : _route->processors ()) {
+		/* the user's plug-ins; the console's own stages are automated from the strip */
+		if (!std::dynamic_pointer_cast<VELMOR::PluginInsert> (proc) || !proc->display_to_user () ||
+		    proc->channel_strip_type () != VELMOR::Processor::NotChannelStrip) {
+			continue;
+		}
+		for (auto const& ctrl : proc->controls ()) {
+			std::shared_ptr<VELMOR::AutomationControl> c = ctrl.second;
+			if (!c || !c->alist () || ctrl.first.type () != VELMOR::PluginAutomation ||
+			    (c->flags () & ZELT::Controllable::NotAutomatable)) {
+				continue;
+			}
+			std::string name = c->desc ().label.empty () ? c->name () : c->desc ().label;
+			r.push_back (AutomatableParameter { name, proc->display_name (), c });
+		}
+	}
+	return r;
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+RouteTimeAxisView::automation_row (std::shared_ptr<VELMOR::AutomationControl> const& c)
+{
+	if (!c || !_route) {
+		return std::shared_ptr<AutomationTimeAxisView> ();
+	}
+	if (std::shared_ptr<AutomationTimeAxisView> atv = automation_child (c->id ())) {
+		return atv;
+	}
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		if (p.control == c) {
+			const std::string name = p.group.empty () ? p.name : p.group + ": " + p.name;
+			std::shared_ptr<AutomationTimeAxisView> atv (new AutomationTimeAxisView (_session, _route, c, c->parameter (), _editor, *this, _canvas, name));
+			add_child (atv);
+			return atv;
+		}
+	}
+	return std::shared_ptr<AutomationTimeAxisView> ();
+}
+
+void
+RouteTimeAxisView::show_automation (std::shared_ptr<VELMOR::AutomationControl> const& c, bool yn)
+{
+	std::shared_ptr<AutomationTimeAxisView> atv = yn ? automation_row (c) : (c ? automation_child (c->id ()) : std::shared_ptr<AutomationTimeAxisView> ());
+	if (atv && atv->set_marked_for_display (yn)) {
+		_editor.queue_redisplay_track_views ();
+	}
+}
+
+void
+RouteTimeAxisView::show_all_automation ()
+{
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		show_automation (p.control, true);
+	}
+}
+
+void
+RouteTimeAxisView::show_existing_automation ()
+{
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		show_automation (p.control, !p.control->alist ()->empty ());
+	}
+}
+
+void
+RouteTimeAxisView::hide_all_automation ()
+{
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		show_automation (p.control, false);
+	}
+}
+
+void
+RouteTimeAxisView::build_automation_rows ()
+{
+	/* the route's own controls always have a row; a plug-in parameter gets
+	 * one when it has automation (so a saved session shows it again) */
+	for (AutomatableParameter const& p : automatable_parameters ()) {
+		if (p.group.empty () || !p.control->alist ()->empty ()) {
+			automation_row (p.control);
+		}
+	}
+}
+
+void
+RouteTimeAxisView::processors_changed ()
+{
+	/* rows of controls that went with their plug-in go too */
+	const std::vector<AutomatableParameter> now = automatable_parameters ();
+	bool gone = false;
+	for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (!atv) {
+			continue;
+		}
+		bool found = false;
+		for (AutomatableParameter const& p : now) {
+			found = found || p.control == atv->control ();
+		}
+		if (!found) {
+			atv->set_marked_for_display (false);
+			remove_child (atv);
+			gone = true;
+		}
+	}
+	build_automation_rows ();
+	_editor.queue_redisplay_track_views ();
+	(void) gone;
 }
 
 std::shared_ptr<AutomationTimeAxisView>

@@ -92,9 +92,29 @@ public:
 	std::shared_ptr<AutomationTimeAxisView> gain_automation_row () const { return gain_track; }
 	void show_gain_automation (bool);
 
+	/* What of this route can be automated, in the order of the automation
+	 * menu: fader, trim, mute, pan, then every automatable parameter of
+	 * each plug-in (`group` is the plug-in's name, empty for the route's
+	 * own controls). */
+	struct AutomatableParameter {
+		std::string name;
+		std::string group;
+		std::shared_ptr<VELMOR::AutomationControl> control;
+	};
+	std::vector<AutomatableParameter> automatable_parameters () const;
+
+	/* The automation row of a control of this route, made on first use. */
+	std::shared_ptr<AutomationTimeAxisView> automation_row (std::shared_ptr<VELMOR::AutomationControl> const&);
+	void show_automation (std::shared_ptr<VELMOR::AutomationControl> const&, bool yn);
+	void show_all_automation ();
+	void show_existing_automation ();
+	void hide_all_automation ();
+
 protected:
 	void playlist_click ();
 	void automation_click ();
+	void build_automation_rows ();
+	void processors_changed ();
 
 	StreamView* _view;
 	Gtk::HBox gain_meter_box;

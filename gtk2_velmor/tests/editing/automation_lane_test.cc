@@ -1,9 +1,12 @@
 /* Automation lanes in the editor on a session of the dummy backend: a
  * click on a lane adds a point with the value under the pointer as one
- * undo step, and a lane's mode selector and its control's automation state
- * follow each other. */
+ * undo step, a lane's mode selector and its control's automation state
+ * follow each other, every automatable control of a route (its own and
+ * its plug-ins') has a lane, and a point drawn on a plug-in's lane plays
+ * back. */
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include <glibmm/miscutils.h>
@@ -13,6 +16,9 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -110,6 +116,9 @@ class AutomationLaneTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
+		/* the build tree's own plug-ins, nothing of the system's */
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 		ASSERT_TRUE (program_fixture::start_with_session ("praxel-lanes", "praxel-lanes-test", tmpdir, app, session));
 		ASSERT_TRUE (editor ());
 		app->main_window_ref ().resize (1200, 900);
@@ -218,4 +227,195 @@ TEST_F (AutomationLaneTest, ModeSelectorAndControlStateFollowEachOther)
 		gc->set_automation_state (m.state);
 		EXPECT_TRUE (wait_for ([&] { return selector.get_active_row_number () == m.row; })) << m.label;
 	}
+}
+
+TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPlays)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Lanes");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+
+	/* the route's own controls, in menu order */
+	{
+		std::vector<std::shared_ptr<VELMOR::AutomationControl>> expected = { route->gain_control (), route->trim_control (),
+			                                                             route->mute_control (), route->pan_azimuth_control (),
+			                                                             route->pan_width_control () };
+		std::vector<RouteTimeAxisView::AutomatableParameter> ps = rtv->automatable_parameters ();
+		ASSERT_EQ (expected.size (), ps.size ());
+		for (size_t i = 0; i < expected.size (); ++i) {
+			ASSERT_TRUE (expected[i]) << i;
+			EXPECT_EQ (expected[i], ps[i].control) << ps[i].name;
+			EXPECT_TRUE (ps[i].group.empty ()) << ps[i].name;
+			std::shared_ptr<AutomationTimeAxisView> row = rtv->automation_child (expected[i]->id ());
+			ASSERT_TRUE (row) << ps[i].name;
+			EXPECT_FALSE (row->marked_for_display ()) << ps[i].name;
+		}
+	}
+
+	/* a trim's lane moves evenly in dB: unity sits where 0 dB falls in its range */
+	{
+		std::shared_ptr<AutomationLine> line = rtv->automation_child (route->trim_control ()->id ())->line ();
+		VELMOR::ParameterDescriptor const& td = route->trim_control ()->desc ();
+		ASSERT_GT (td.lower, 0.f);
+		const double lo = 20.0 * std::log10 (td.lower), hi = 20.0 * std::log10 (td.upper);
+		EXPECT_NEAR (-lo / (hi - lo), line->model_to_view_fraction (1.0), 1e-6);
+		for (double g : { (double) td.lower, 0.5, 1.0, 2.0, (double) td.upper }) {
+			EXPECT_NEAR (g, line->view_to_model_fraction (line->model_to_view_fraction (g)), 1e-6 * g) << g;
+		}
+	}
+
+	/* a click on the mute lane sets mute on or off by the half clicked, never between */
+	{
+		std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+		ASSERT_TRUE (mute);
+		std::shared_ptr<VELMOR::AutomationList> ml = route->mute_control ()->alist ();
+		ml->clear ();
+		const double mh = mute->line ()->height () - 4.0;
+		struct {
+			double x, fraction, expected;
+		} const clicks[] = { { 40, 0.7, 1.0 }, { 80, 0.3, 0.0 }, { 120, 0.55, 1.0 } };
+		for (auto const& c : clicks) {
+			ASSERT_TRUE (mute->add_automation_event (timepos_t ((samplepos_t) (c.x * editor ()->samples_per_pixel ())), 2.0 + (1.0 - c.fraction) * mh));
+			EXPECT_EQ (c.expected, ml->events ().back ()->value) << c.fraction;
+		}
+		ml->clear ();
+	}
+
+	/* a plug-in's parameters come with it */
+	if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono")) {
+		VELMOR::PluginManager::instance ().refresh ();
+	}
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	ASSERT_TRUE (info);
+	VELMOR::PluginPtr plugin = info->load (*session);
+	ASSERT_TRUE (plugin);
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*session, plugin));
+	ASSERT_EQ (0, route->add_processor (insert, VELMOR::PreFader));
+	std::shared_ptr<VELMOR::AutomationControl> trim;
+	for (uint32_t i = 0; i < plugin->parameter_count (); ++i) {
+		if (plugin->parameter_is_control (i) && plugin->parameter_symbol (i) == "trim") {
+			trim = insert->plugin_control (i);
+		}
+	}
+	ASSERT_TRUE (trim);
+	bool listed = false;
+	for (RouteTimeAxisView::AutomatableParameter const& p : rtv->automatable_parameters ()) {
+		if (p.control == trim) {
+			listed = true;
+			EXPECT_EQ (insert->display_name (), p.group);
+		}
+	}
+	EXPECT_TRUE (listed);
+
+	/* shown from the menu's item: a row of its own under the track */
+	rtv->show_automation (trim, true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (trim->id ());
+	ASSERT_TRUE (atv);
+	EXPECT_TRUE (atv->marked_for_display ());
+	EXPECT_FALSE (atv->hidden ());
+	EXPECT_EQ (trim, atv->control ());
+
+	/* a click a third of the way up the lane: that value of the parameter's range */
+	std::shared_ptr<VELMOR::AutomationList> list = trim->alist ();
+	list->clear ();
+	const double h = atv->line ()->height () - 4.0;
+	click (atv->line ()->canvas_group ()->item_to_window (Duple (50, 2.0 + (2.0 / 3.0) * h)));
+	ASSERT_FALSE (list->events ().empty ());
+	const double drawn = list->events ().back ()->value;
+	VELMOR::ParameterDescriptor const& d = trim->desc ();
+	EXPECT_NEAR (d.lower + (d.upper - d.lower) / 3.0, drawn, (d.upper - d.lower) / h);
+	EXPECT_NE (drawn, trim->get_value ());
+
+	/* Play on the lane's selector, roll: the control follows the list */
+	atv->auto_mode_selector ().set_active (1);
+	EXPECT_EQ (VELMOR::Play, trim->automation_state ());
+	session->request_locate (0, false, VELMOR::MustRoll);
+	EXPECT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
+	EXPECT_TRUE (wait_for ([&] { return std::fabs (trim->get_value () - drawn) < 1e-4; }, 10000));
+	session->request_stop ();
+	EXPECT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000));
+
+	/* show existing: the plug-in's lane with its points, not the empty ones */
+	rtv->hide_all_automation ();
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (atv->marked_for_display ());
+	rtv->show_existing_automation ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (atv->marked_for_display ());
+	EXPECT_FALSE (rtv->automation_child (route->trim_control ()->id ())->marked_for_display ());
+	rtv->show_all_automation ();
+	ASSERT_TRUE (settle ());
+	for (RouteTimeAxisView::AutomatableParameter const& p : rtv->automatable_parameters ()) {
+		std::shared_ptr<AutomationTimeAxisView> row = rtv->automation_child (p.control->id ());
+		ASSERT_TRUE (row) << p.name;
+		EXPECT_TRUE (row->marked_for_display ()) << p.name;
+	}
+
+	/* the plug-in removed: its lanes go */
+	trim->set_automation_state (VELMOR::Off);
+	const ZELT::ID trim_id = trim->id ();
+	trim.reset ();
+	atv.reset ();
+	ASSERT_EQ (0, route->remove_processor (insert));
+	insert.reset ();
+	EXPECT_TRUE (wait_for ([&] { return !rtv->automation_child (trim_id); }));
+	rtv->hide_all_automation ();
+	ASSERT_TRUE (settle ());
+}
+
+TEST_F (AutomationLaneTest, LaneFollowsAWritePass)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Written");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	list->clear ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, atv->line ()->npoints ());
+
+	/* with nothing written the lane's line shows the fader where it is */
+	auto line_at = [&atv] (double value) {
+		/* is the lane's line drawn at the height of `value`, away from the points? */
+		const double y = 2.0 + std::round ((1.0 - atv->line ()->model_to_view_fraction (value)) * (atv->line ()->height () - 4.0));
+		const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (600, y));
+		const Duple far = atv->line ()->canvas_group ()->item_to_window (Duple (600, value > 0.5 ? atv->line ()->height () - 3.0 : 3.0));
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*editor ()->get_canvas (), 1200, 900);
+		const uint32_t bg = editor_test::rgb_at (img, (int) far.x, (int) far.y);
+		return editor_test::differing_in_column (img, (int) w.x, (int) w.y - 1, (int) w.y + 2, bg) > 0;
+	};
+	gc->set_value (0.25, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return line_at (0.25); }));
+	gc->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return line_at (1.0) && !line_at (0.25); }));
+
+	atv->auto_mode_selector ().set_active (2);
+	ASSERT_EQ (VELMOR::Write, gc->automation_state ());
+	session->request_locate (0, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
+	const double moves[] = { 0.5, 0.25, 1.0 };
+	for (double g : moves) {
+		const samplepos_t at = session->audible_sample ();
+		gc->set_value (g, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (wait_for ([&] { return session->audible_sample () > at + 9600; }, 10000));
+	}
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000));
+
+	/* what the pass wrote is on the lane: one point per event, the last at the last value */
+	ASSERT_TRUE (wait_for ([&] { return !list->events ().empty (); }));
+	ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == list->events ().size (); }));
+	const double lowest = atv->line ()->model_to_view_fraction (0.25);
+	bool reached_lowest = false;
+	for (uint32_t i = 0; i < atv->line ()->npoints (); ++i) {
+		const double f = 1.0 - (atv->line ()->nth (i)->get_y () - 2.0) / (atv->line ()->height () - 4.0);
+		reached_lowest = reached_lowest || std::fabs (f - lowest) < 0.05;
+	}
+	EXPECT_TRUE (reached_lowest);
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
 }
