@@ -5,6 +5,8 @@
 
 #include "zelt/event_loop.h"
 
+#include "zedor2ezu/gtk_ui.h"
+
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/automation_types.h"
@@ -119,14 +121,24 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	_line->set_outline_color (UIConfiguration::instance ().color ("automation line"));
 	_line->set_outline_width (1.5);
 
-	/* The list tells of every edit; the line follows in the GUI thread. */
+	/* The list tells of every edit; the line follows in the GUI thread. An
+	 * edit made in the GUI thread (an undo, say) is followed at once: until
+	 * then the points would still hold the events the edit freed, and the
+	 * next press on one would read them. */
 	_list->Dirty.connect (_dirty_connection, ZELT::invalidator (*this), [this] () { reset (); },
 	                      ZELT::EventLoop::get_event_loop_for_thread ());
+	_list->Dirty.connect_same_thread (_dirty_now_connection, [this] () {
+		Zedor2ezu::UI* ui = Zedor2ezu::UI::instance ();
+		if (ui && ui->caller_is_ui_thread ()) {
+			reset ();
+		}
+	});
 }
 
 AutomationLine::~AutomationLine ()
 {
 	_dirty_connection.disconnect ();
+	_dirty_now_connection.disconnect ();
 	for (ControlPoint* p : _points) {
 		delete p;
 	}

@@ -83,6 +83,7 @@ private:
 	double _samples_per_pixel;
 	unsigned int _visible;
 	ZELT::ScopedConnection _dirty_connection;
+	ZELT::ScopedConnection _dirty_now_connection;
 };
 
 /* An automation line shown in the editor, in an automation row. */
