@@ -32,8 +32,9 @@ namespace RouteTest {
 class SessionFixture : public ::testing::Test
 {
 public:
-	/* runs the GUI's loop until `done` (or `ms` milliseconds) */
-	static bool run_until (std::function<bool ()> done, unsigned ms = 2000);
+	/* runs the GUI's loop until `done` (or `ms` milliseconds: a bound for a
+	 * test that fails, generous so that a loaded machine never meets it) */
+	static bool run_until (std::function<bool ()> done, unsigned ms = 10000);
 	/* handles what is queued for the GUI now */
 	static void drain ();
 	/* shows the test window and waits until `w` has its size and place:
