@@ -64,11 +64,14 @@ read_lua_script_info (std::string const& path, LuaScriptInfo& info)
 	lua_getglobal (L, "route_setup");
 	info.route_setup = lua_isfunction (L, -1);
 	lua_pop (L, 1);
+	lua_getglobal (L, "factory");
+	info.factory = lua_isfunction (L, -1);
+	lua_pop (L, 1);
 	return !info.type.empty () && !info.name.empty ();
 }
 
 std::vector<LuaScriptInfo>
-route_setup_scripts (ZELT::Searchpath const& sp)
+lua_scripts_of_type (std::string const& type, ZELT::Searchpath const& sp)
 {
 	std::vector<LuaScriptInfo> scripts;
 	for (std::string const& dir : sp) {
@@ -77,11 +80,19 @@ route_setup_scripts (ZELT::Searchpath const& sp)
 		std::sort (files.begin (), files.end ());
 		for (std::string const& f : files) {
 			LuaScriptInfo info;
-			if (read_lua_script_info (f, info) && info.type == "EditorAction" && info.route_setup) {
+			if (read_lua_script_info (f, info) && info.type == type) {
 				scripts.push_back (info);
 			}
 		}
 	}
+	return scripts;
+}
+
+std::vector<LuaScriptInfo>
+route_setup_scripts (ZELT::Searchpath const& sp)
+{
+	std::vector<LuaScriptInfo> scripts = lua_scripts_of_type ("EditorAction", sp);
+	scripts.erase (std::remove_if (scripts.begin (), scripts.end (), [] (LuaScriptInfo const& i) { return !i.route_setup; }), scripts.end ());
 	return scripts;
 }
 

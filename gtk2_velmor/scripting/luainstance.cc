@@ -119,31 +119,12 @@ LuaInstance::add_lua_action (int slot, std::string const& path)
 		ZELT::warning << ZELT::string_compose (_("'%1' is no editor action script"), path) << ZELT::endmsg;
 		return false;
 	}
-	std::string code;
-	if (!ZELT::read_file (path, code, action_max_size)) {
+	if (!info.factory) {
+		ZELT::warning << ZELT::string_compose (_("The action script '%1' has no factory function"), info.name) << ZELT::endmsg;
 		return false;
 	}
-	/* the script must give its factory: checked in a sandbox, its top level only */
-	LuaState lua (true, true);
-	lua.set_print ([] (std::string const&) {});
-	lua.set_work_limit (1000000);
-	lua_State* L = lua.state ();
-	bool has_factory = false;
-	try {
-		lua.do_command ("function velmor () end");
-		if (luaL_loadbufferx (L, code.data (), code.size (), ("@" + path).c_str (), "t") == LUA_OK) {
-			lua.call (0, 0);
-			lua_getglobal (L, "factory");
-			has_factory = lua_isfunction (L, -1);
-			lua_pop (L, 1);
-		} else {
-			lua_pop (L, 1);
-		}
-	} catch (...) {
-		has_factory = false;
-	}
-	if (!has_factory) {
-		ZELT::warning << ZELT::string_compose (_("The action script '%1' has no factory function"), info.name) << ZELT::endmsg;
+	std::string code;
+	if (!ZELT::read_file (path, code, action_max_size)) {
 		return false;
 	}
 	set_action (slot, info.name, code);
@@ -262,17 +243,7 @@ LuaInstance::interactive_add (Gtk::Window& parent, ScriptType type, int slot)
 		return;
 	}
 	/* the editor actions of the script folders, by name */
-	std::vector<LuaScriptInfo> scripts;
-	for (std::string const& dir : VELMOR::lua_search_path ()) {
-		std::vector<std::string> files;
-		ZELT::find_files_matching_pattern (files, ZELT::Searchpath (dir), "*.lua");
-		for (std::string const& f : files) {
-			LuaScriptInfo info;
-			if (read_lua_script_info (f, info) && info.type == "EditorAction") {
-				scripts.push_back (info);
-			}
-		}
-	}
+	std::vector<LuaScriptInfo> scripts = lua_scripts_of_type ("EditorAction", VELMOR::lua_search_path ());
 	std::sort (scripts.begin (), scripts.end (), [] (LuaScriptInfo const& a, LuaScriptInfo const& b) { return a.name < b.name; });
 
 	Gtk::Dialog d (ZELT::string_compose (_("Add Lua Script (slot %1)"), slot + 1), parent, true);

@@ -159,23 +159,15 @@ ApplicationBar::ui_actions_ready ()
 	for (int i = 0; i < 12; ++i) {
 		VelmorButton& b = _action_script_call_btn[i];
 		b.set_name ("lua action button");
-		std::ostringstream t;
-		t << std::hex << (i + 1);
-		b.set_text (t.str ());
-		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("LuaAction", ZELT::string_compose ("script-%1", i + 1), false);
-		if (a) {
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("LuaAction", ZELT::string_compose ("script-%1", i + 1), false)) {
 			b.set_related_action (a);
 		}
 		b.signal_button_press_event ().connect ([this, i] (GdkEventButton* ev) { return bind_lua_action_script (ev, i); }, false);
-		if (a) {
-			const int vs = (int) b.visual_state ();
-			b.set_visual_state (Zedor2ezu::VisualState (a->get_sensitive () ? (vs & ~4) : (vs | 4)));
-		}
 		b.set_sizing_text ("88");
+		/* its text and look from the slot as it is now */
 		std::string name;
-		if (LuaInstance::instance ()->lua_action_name (i, name)) {
-			action_script_changed (i, name);
-		}
+		LuaInstance::instance ()->lua_action_name (i, name);
+		action_script_changed (i, name);
 	}
 	setup_tooltips ();
 }
