@@ -1,20 +1,12 @@
-#include <algorithm>
-
-#include "zelt/stateful_diff_command.h"
-
 #include "velmor/media/audioregion.h"
-#include "velmor/session/session.h"
 
 #include "config/i18n.h"
-#include "editing/audio_region_view.h"
-#include "editing/drag_manager.h"
-#include "editing/editor.h"
 #include "editing/fade_out_drag.h"
 
 using namespace Temporal;
 
 FadeOutDrag::FadeOutDrag (Editor& e, VelmorCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v, TimeDomain td)
-	: RegionDrag (e, i, p, v, td, true)
+	: FadeDrag (e, i, p, v, td)
 {
 }
 
@@ -30,130 +22,57 @@ FadeOutDrag::length_for (samplepos_t p, samplepos_t P, samplecnt_t L, samplecnt_
 	return L - FI - 1;
 }
 
-samplepos_t
-FadeOutDrag::pointer_sample (GdkEvent const* e) const
+samplecnt_t
+FadeOutDrag::length_at (VELMOR::AudioRegion const& r, samplepos_t p) const
 {
-	/* the pointer itself, not less the grab offset */
-	const timecnt_t sd = snap_delta (e ? e->button.state : 0);
-	timepos_t t = _manager->current_pointer_time () + sd;
-	_editing_context.snap_to_with_modifier (t, e, RoundNearest, SnapToAny_Visual, false);
-	return t.samples () - sd.samples ();
+	return length_for (p, r.position_sample (), r.length_samples (), r.fade_in_length (), r.fade_out_length ());
+}
+
+void
+FadeOutDrag::set_fade_length (VELMOR::AudioRegion& r, samplecnt_t n) const
+{
+	r.set_fade_out_length (n);
+}
+
+void
+FadeOutDrag::set_fade_active (VELMOR::AudioRegion& r) const
+{
+	r.set_fade_out_active (true);
+}
+
+void
+FadeOutDrag::show_fade (VELMOR::AudioRegion const& r, samplecnt_t n)
+{
+	/* the fade-out ends on the region's last sample */
+	const samplepos_t last = r.position_sample () + r.length_samples () - 1;
+	show_verbose_cursor_duration (timepos_t (last - n), timepos_t (last));
+	show_view_preview (timepos_t (last - n));
+}
+
+char const*
+FadeOutDrag::undo_name () const
+{
+	return _("change fade out length");
 }
 
 void
 FadeOutDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 {
 	Drag::start_grab (e, c);
-	if (!_primary) {
-		return;
-	}
-	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (_primary->region ());
+	std::shared_ptr<VELMOR::AudioRegion> ar = primary_audio ();
 	if (!ar) {
 		return;
 	}
-	const timepos_t last (ar->position_sample () + ar->length_samples () - 1);
-	setup_snap_delta (last);
-	show_verbose_cursor_duration (timepos_t (last.samples () - ar->fade_out_length ()), last);
-	show_view_preview (timepos_t (last.samples () - ar->fade_out_length ()));
+	setup_snap_delta (timepos_t (ar->position_sample () + ar->length_samples () - 1));
+	show_fade (*ar, ar->fade_out_length ());
 }
 
 void
 FadeOutDrag::setup_pointer_offset ()
 {
-	if (!_primary) {
-		return;
-	}
-	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (_primary->region ());
+	std::shared_ptr<VELMOR::AudioRegion> ar = primary_audio ();
 	if (!ar) {
 		return;
 	}
 	_pointer_offset = timepos_t (ar->position_sample () + ar->length_samples () - ar->fade_out_length ()).distance (_unsnapped_grab_time);
-}
-
-void
-FadeOutDrag::apply (samplecnt_t n)
-{
-	for (DraggingView const& dv : _views) {
-		if (std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (dv.view->region ())) {
-			ar->set_fade_out_length (n);
-		}
-	}
-}
-
-void
-FadeOutDrag::motion (GdkEvent* e, bool first_move)
-{
-	if (!_primary) {
-		return;
-	}
-	std::shared_ptr<VELMOR::AudioRegion> pr = std::dynamic_pointer_cast<VELMOR::AudioRegion> (_primary->region ());
-	if (!pr) {
-		return;
-	}
-	if (first_move) {
-		for (DraggingView const& dv : _views) {
-			if (dynamic_cast<AudioRegionView*> (dv.view)) {
-				dv.view->set_dragging (true);
-				/* what an abort goes back to */
-				dv.view->region ()->clear_changes ();
-			}
-		}
-	}
-	const samplecnt_t n = length_for (pointer_sample (e), pr->position_sample (), pr->length_samples (), pr->fade_in_length (), pr->fade_out_length ());
-	apply (n);
-	const samplepos_t last = pr->position_sample () + pr->length_samples () - 1;
-	show_verbose_cursor_duration (timepos_t (pr->position_sample () + pr->length_samples () - n - 1), timepos_t (last));
-	show_view_preview (timepos_t (pr->position_sample () + pr->length_samples () - n - 1));
-}
-
-void
-FadeOutDrag::finished (GdkEvent* e, bool movement_occurred)
-{
-	if (!movement_occurred || !_primary) {
-		return;
-	}
-	std::shared_ptr<VELMOR::AudioRegion> pr = std::dynamic_pointer_cast<VELMOR::AudioRegion> (_primary->region ());
-	VELMOR::Session* s = _editor.session ();
-	if (!pr || !s) {
-		return;
-	}
-	const samplecnt_t n = length_for (pointer_sample (e), pr->position_sample (), pr->length_samples (), pr->fade_in_length (), pr->fade_out_length ());
-	bool opened = false;
-	for (DraggingView const& dv : _views) {
-		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (dv.view->region ());
-		if (!ar || !dynamic_cast<AudioRegionView*> (dv.view)) {
-			continue;
-		}
-		dv.view->set_dragging (false);
-		ar->set_fade_out_length (n);
-		ar->set_fade_out_active (true);
-		if (!opened) {
-			s->begin_reversible_command (_("change fade out length"));
-			opened = true;
-		}
-		ZELT::StatefulDiffCommand* c = new ZELT::StatefulDiffCommand (ar);
-		if (c->empty ()) {
-			delete c;
-		} else {
-			s->add_command (c);
-		}
-	}
-	if (opened) {
-		s->commit_reversible_command ();
-	}
-}
-
-void
-FadeOutDrag::aborted (bool)
-{
-	for (DraggingView const& dv : _views) {
-		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (dv.view->region ());
-		if (!ar || !dynamic_cast<AudioRegionView*> (dv.view)) {
-			continue;
-		}
-		dv.view->set_dragging (false);
-		ZELT::StatefulDiffCommand c (ar);
-		c.undo ();
-		ar->clear_changes ();
-	}
 }
