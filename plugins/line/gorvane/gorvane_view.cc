@@ -128,19 +128,9 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	lamp->SetSize(0.08f);
 	if (_stereo) {
 		CGLView_OffsetKnob* off = add(new CGLView_OffsetKnob(colours, false), gui, P_STEREO_OFFSET, 1.135f, -0.655f, 0.25f);
-		off->SetTooltip("Offset");
-		off->_percent_display = true;
-		off->_reset_on_double_click = true;
 		off->_default_value = 0.5f;
 		off->SetColor(KNOB);
-		for (int k = 0; k < 2; ++k) {
-			GLView_Caption* c = new GLView_Caption();
-			AddChild(c);
-			c->SetDecorator(k ? "Width" : "Stereo");
-			c->SetColor(TEXT);
-			c->SetTextScale(7);
-			c->SetLocation(1.135f, k ? -0.82f : -0.49f);
-		}
+		CGLView_OffsetKnob::AddCaptions(this, TEXT, GLPoint(1.135f, -0.49f), GLPoint(1.135f, -0.82f));
 	}
 	GLView_Xknob* lofreq = add(new GLView_Xknob(40, 1000), gui, P_LOFREQ, left + 328 * px + 0.125f,
 	                           1 - 157 * px - 0.125f, 0.25f);

@@ -108,20 +108,9 @@ GLView_zpTremoloView::GLView_zpTremoloView(Gui* gui) : GLView_BaseView(INFO.name
 	}
 	if (_stereo) {
 		CGLView_OffsetKnob* off = add(new CGLView_OffsetKnob(colours, true), gui, P_STEREO_OFFSET, at(W - 44, 68), 40);
-		off->SetTooltip("Offset");
-		off->_percent_display = true;
-		off->_reset_on_double_click = true;
 		off->_default_value = 0;
 		off->SetColor(KNOB);
-		for (int k = 0; k < 2; ++k) {
-			GLView_Caption* c = new GLView_Caption();
-			AddChild(c);
-			c->SetDecorator(k ? "Width" : "Stereo");
-			c->SetColor(TEXT);
-			c->SetTextScale(7);
-			const GLPoint p = at(W - 44, k ? 38 : 98);
-			c->SetLocation(p.x, p.y);
-		}
+		CGLView_OffsetKnob::AddCaptions(this, TEXT, at(W - 44, 98), at(W - 44, 38));
 	}
 	auto toggle = [&](unsigned port, float value, const char* label, GLPoint c, float size_px) {
 		GLView_PresetToggle* t = new GLView_PresetToggle();

@@ -24,14 +24,19 @@ struct Geometry {
 	}
 };
 
-void click(GuiHost& host, const Geometry& g, double gx, double gy, unsigned long time = 0)
+void click_px(GuiHost& host, int x, int y, unsigned long time = 0)
 {
-	int x, y;
-	g.pixel(gx, gy, &x, &y);
 	host.set_event_time(time);
 	host.move(x, y);
 	host.press(1);
 	host.release(1);
+}
+
+void click(GuiHost& host, const Geometry& g, double gx, double gy, unsigned long time = 0)
+{
+	int x, y;
+	g.pixel(gx, gy, &x, &y);
+	click_px(host, x, y, time);
 }
 
 // Two clicks 100 ms apart by their event time stamps, however busy the machine.
@@ -127,16 +132,6 @@ TEST(ThreeTapDelayGui, PuckDragWritesPanAndTimeAndPresetsLeaveUnsetPorts)
 		EXPECT_EQ(ports.count(p), 1u) << p;
 	EXPECT_FLOAT_EQ(host.port(25), 59.4f);
 }
-
-namespace {
-void click_px(GuiHost& host, int x, int y, unsigned long time = 0)
-{
-	host.set_event_time(time);
-	host.move(x, y);
-	host.press(1);
-	host.release(1);
-}
-} // namespace
 
 TEST(HostDelayGui, TapTempoDivisionsAndDottedKeepTheTempo)
 {

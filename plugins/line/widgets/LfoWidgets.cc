@@ -174,6 +174,22 @@ CGLView_OffsetKnob::CGLView_OffsetKnob(const LfoColours& colours, bool tremolo)
 	: GLView_Knob(0, 1), _colours(colours), _tremolo(tremolo), _start(0)
 {
 	SetSensitivity(0.003f);
+	SetTooltip("Offset");
+	_percent_display = true;
+	_reset_on_double_click = true;
+}
+
+void CGLView_OffsetKnob::AddCaptions(GLView* parent, const GLColor& colour, GLPoint stereo_at, GLPoint width_at)
+{
+	for (int k = 0; k < 2; ++k) {
+		GLView_Caption* c = new GLView_Caption();
+		parent->AddChild(c);
+		c->SetDecorator(k ? "Width" : "Stereo");
+		c->SetColor(colour);
+		c->SetTextScale(7);
+		const GLPoint p = k ? width_at : stereo_at;
+		c->SetLocation(p.x, p.y);
+	}
 }
 
 void CGLView_OffsetKnob::DrawWidget()

@@ -69,7 +69,10 @@ public:
 class CGLView_OffsetKnob : public GLView_Knob {
 public:
 	// tremolo: the speed follows the distance from 0.5 (the tremolo/panner's copy).
+	// The knob shows percent, carries its tooltip and resets on double click.
 	CGLView_OffsetKnob(const LfoColours& colours, bool tremolo);
+	// The "Stereo" and "Width" captions above and below the knob, on parent.
+	static void AddCaptions(GLView* parent, const GLColor& colour, GLPoint stereo_at, GLPoint width_at);
 	void DrawWidget() override;
 	void MouseDown(GLPoint gl, GLPoint pixel) override;
 	void MouseMoved(GLPoint pixel) override;
