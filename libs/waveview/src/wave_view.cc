@@ -57,7 +57,7 @@ class WaveViewImage
 {
 public:
 	WaveViewImage (PeakSource const* s, WaveViewProperties const& p, int64_t st, int64_t en)
-		: source (s), props (p), start (st), end (en), last_use (0) {}
+		: source (s), props (p), start (st), end (en) {}
 
 	bool covers (PeakSource const* s, WaveViewProperties const& p, int64_t st, int64_t en) const
 	{
@@ -69,7 +69,6 @@ public:
 	WaveViewProperties props;
 	int64_t start;
 	int64_t end;
-	uint64_t last_use;
 	Cairo::RefPtr<Cairo::ImageSurface> image;
 };
 
@@ -116,7 +115,6 @@ public:
 		for (auto i = range.first; i != range.second; ++i) {
 			std::shared_ptr<WaveViewImage> const& img = *i->second;
 			if (img->covers (s, p, st, en)) {
-				img->last_use = ++_clock;
 				_images.splice (_images.end (), _images, i->second);
 				return img;
 			}
@@ -126,7 +124,6 @@ public:
 
 	void add (std::shared_ptr<WaveViewImage> img)
 	{
-		img->last_use = ++_clock;
 		_images.push_back (img);
 		_by_source.insert (std::make_pair (img->source, std::prev (_images.end ())));
 		_bytes += img->bytes ();
@@ -163,7 +160,7 @@ public:
 private:
 	typedef std::list<std::shared_ptr<WaveViewImage>> Images;
 
-	Cache () : _max (100 * 1048576ull), _bytes (0), _clock (0) {}
+	Cache () : _max (100 * 1048576ull), _bytes (0) {}
 
 	/* least recently used first, never the one just added */
 	void evict (std::shared_ptr<WaveViewImage> keep)
@@ -190,7 +187,6 @@ private:
 	std::unordered_multimap<PeakSource const*, Images::iterator> _by_source;
 	uint64_t _max;
 	uint64_t _bytes;
-	uint64_t _clock;
 };
 
 /* ---------------------------------------------------------------- drawing */

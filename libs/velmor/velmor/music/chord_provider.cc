@@ -1,4 +1,5 @@
 #include "velmor/music/chord_provider.h"
+#include "velmor/control/automation_types.h"
 
 #include <algorithm>
 #include <set>
@@ -157,8 +158,7 @@ ChordProvider::other_names (std::vector<int> const& iv) const
 std::string
 ChordProvider::pitch_class_name (int pc)
 {
-	static const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-	return names[((pc % 12) + 12) % 12];
+	return ParameterDescriptor::midi_note_name ((uint8_t) (((pc % 12) + 12) % 12), true, false);
 }
 
 std::string
