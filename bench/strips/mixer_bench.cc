@@ -22,6 +22,8 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
+#include "strips_bench_env.h"
+
 #include "app/gtk_velmor_enums.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_strip.h"
@@ -41,22 +43,7 @@ struct Bench {
 	bool start ()
 	{
 		char tmpl[] = "/tmp/praxel-mixer-bench-XXXXXX";
-		if (!g_mkdtemp (tmpl)) {
-			return false;
-		}
-		dir = tmpl;
-		if (!VELMOR::init ()) {
-			return false;
-		}
-		engine = VELMOR::AudioEngine::create ();
-		if (!engine->set_backend ("None (Dummy)", "Praxel")) {
-			return false;
-		}
-		dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
-		dummy->set_sample_rate (48000);
-		dummy->set_buffer_size (256);
-		dummy->set_device_name ("Pink Noise");
-		if (engine->start () != 0) {
+		if (!strips_bench::start_dummy_engine (tmpl, "Pink Noise", dir, engine, dummy)) {
 			return false;
 		}
 		VELMOR::BusProfile bp;
@@ -106,14 +93,7 @@ struct Bench {
 		}
 		window.reset ();
 		session.reset ();
-		if (engine) {
-			engine->stop ();
-		}
-		VELMOR::AudioEngine::destroy ();
-		VELMOR::cleanup ();
-		std::string rm = "rm -rf '" + dir + "'";
-		if (!dir.empty () && system (rm.c_str ())) {
-		}
+		strips_bench::stop_dummy_engine (engine, dir);
 	}
 };
 
@@ -177,19 +157,5 @@ BENCHMARK (BM_MeterFrameWith128Strips)->Unit (benchmark::kMillisecond)->Iteratio
 int
 main (int argc, char** argv)
 {
-	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
-	setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
-	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
-	static int gargc = 1;
-	static char* gargv_store[] = { argv[0], nullptr };
-	static char** gargv = gargv_store;
-	new Zedor2ezu::UI ("praxel-mixer-bench", "gui", &gargc, &gargv);
-	VELMOR::setup_enum_writer ();
-	setup_gtk_velmor_enums ();
-	UIConfiguration::instance ().load_state ();
-	UIConfiguration::instance ().load_color_theme (false);
-	benchmark::Initialize (&argc, argv);
-	benchmark::RunSpecifiedBenchmarks ();
-	benchmark::Shutdown ();
-	return 0;
+	return strips_bench::run_gui_benchmarks ("praxel-mixer-bench", argc, argv);
 }

@@ -26,6 +26,8 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
+#include "strips_bench_env.h"
+
 #include "app/gtk_velmor_enums.h"
 #include "config/ui_config.h"
 #include "plugins/plugin_selector.h"
@@ -56,18 +58,8 @@ struct Mixer {
 	bool start ()
 	{
 		char tmpl[] = "/tmp/praxel-selector-bench-XXXXXX";
-		if (!g_mkdtemp (tmpl) || !VELMOR::init ()) {
-			return false;
-		}
-		dir = tmpl;
-		engine = VELMOR::AudioEngine::create ();
-		if (!engine->set_backend ("None (Dummy)", "Praxel")) {
-			return false;
-		}
-		VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
-		dummy->set_sample_rate (48000);
-		dummy->set_buffer_size (256);
-		if (engine->start () != 0) {
+		VELMOR::DummyBackend* dummy = nullptr;
+		if (!strips_bench::start_dummy_engine (tmpl, nullptr, dir, engine, dummy)) {
 			return false;
 		}
 		session.reset (new VELMOR::Session (*engine, dir + "/s", "s"));
@@ -100,14 +92,7 @@ struct Mixer {
 	{
 		window.reset ();
 		session.reset ();
-		if (engine) {
-			engine->stop ();
-		}
-		VELMOR::AudioEngine::destroy ();
-		VELMOR::cleanup ();
-		std::string rm = "rm -rf '" + dir + "'";
-		if (!dir.empty () && system (rm.c_str ())) {
-		}
+		strips_bench::stop_dummy_engine (engine, dir);
 	}
 };
 
@@ -196,9 +181,6 @@ BENCHMARK (BM_AddPluginTo64Strips)->Unit (benchmark::kMillisecond)->Iterations (
 int
 main (int argc, char** argv)
 {
-	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
-	setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
-	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 	setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
 	setenv ("PRAXEL_NO_FAILURE_DIALOGS", "1", 1);
 	/* a configuration folder of its own (the plug-in cache is written there) */
@@ -208,16 +190,5 @@ main (int argc, char** argv)
 		setenv ("XDG_CACHE_HOME", tmpl, 1);
 		setenv ("XDG_DATA_HOME", tmpl, 1);
 	}
-	static int gargc = 1;
-	static char* gargv_store[] = { argv[0], nullptr };
-	static char** gargv = gargv_store;
-	new Zedor2ezu::UI ("praxel-selector-bench", "gui", &gargc, &gargv);
-	VELMOR::setup_enum_writer ();
-	setup_gtk_velmor_enums ();
-	UIConfiguration::instance ().load_state ();
-	UIConfiguration::instance ().load_color_theme (false);
-	benchmark::Initialize (&argc, argv);
-	benchmark::RunSpecifiedBenchmarks ();
-	benchmark::Shutdown ();
-	return 0;
+	return strips_bench::run_gui_benchmarks ("praxel-selector-bench", argc, argv);
 }
