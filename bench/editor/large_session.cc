@@ -7,6 +7,8 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 
+#include "canvas/canvas.h"
+
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
 
@@ -59,6 +61,19 @@ fill_half_second_regions (VELMOR::AudioTrackList const& tracks, VELMOR::SourceLi
 		}
 		pl->thaw ();
 	}
+}
+
+void
+render_canvas (VelmorCanvas::GtkCanvas* canvas)
+{
+	Gtk::Allocation a = canvas->get_allocation ();
+	static Cairo::RefPtr<Cairo::ImageSurface> img;
+	if (!img || img->get_width () != a.get_width () || img->get_height () != a.get_height ()) {
+		img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, a.get_width (), a.get_height ());
+	}
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+	canvas->prepare_for_render ();
+	canvas->render (VelmorCanvas::Rect (0, 0, a.get_width (), a.get_height ()), cr);
 }
 
 } // namespace editor_bench

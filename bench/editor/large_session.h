@@ -10,6 +10,10 @@
 
 class VELMOR_UI;
 
+namespace VelmorCanvas {
+class GtkCanvas;
+}
+
 namespace editor_bench {
 
 /* Starts the program on a fresh session (`name` for its folder and client),
@@ -23,5 +27,9 @@ bool start_large_session (char const* name, double loop_seconds, int n_tracks, s
 /* `per_track` regions of half a second on each track, with a gap of a
  * quarter of their length between them. */
 void fill_half_second_regions (VELMOR::AudioTrackList const& tracks, VELMOR::SourceList const& sources, VELMOR::samplecnt_t rate, int per_track);
+
+/* The canvas drawn whole, as a window would draw it: into one image kept
+ * for every pass, made again only when the canvas changes size. */
+void render_canvas (VelmorCanvas::GtkCanvas*);
 
 } // namespace editor_bench

@@ -61,15 +61,7 @@ setup ()
 void
 redraw ()
 {
-	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
-	Gtk::Allocation a = canvas->get_allocation ();
-	static Cairo::RefPtr<Cairo::ImageSurface> img;
-	if (!img || img->get_width () != a.get_width () || img->get_height () != a.get_height ()) {
-		img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, a.get_width (), a.get_height ());
-	}
-	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
-	canvas->prepare_for_render ();
-	canvas->render (VelmorCanvas::Rect (0, 0, a.get_width (), a.get_height ()), cr);
+	editor_bench::render_canvas (editor ()->get_canvas ());
 }
 
 void
