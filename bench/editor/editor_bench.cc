@@ -4,12 +4,9 @@
  * screen with its waveforms drawn), and the time of one redraw after a zoom
  * step. Aims: first draw under 2 s, zoom-step redraw under 16 ms. */
 
-#include <glibmm/miscutils.h>
-
 #include <benchmark/benchmark.h>
 
 #include "velmor/media/audioregion.h"
-#include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
@@ -25,7 +22,7 @@
 #include "editing/stream_view.h"
 
 #include "common/program_fixture.h"
-#include "editing/editor_test_util.h"
+#include "large_session.h"
 
 using namespace Temporal;
 
@@ -49,41 +46,13 @@ setup ()
 	if (session) {
 		return true;
 	}
-	if (!program_fixture::start_with_session ("praxel-editor-bench", "praxel-editor-bench", home, app, session)) {
+	VELMOR::SourceList sources;
+	VELMOR::AudioTrackList tl;
+	/* the rows come when the editor gets the session again */
+	if (!editor_bench::start_large_session ("praxel-editor-bench", 2.0, n_tracks, home, app, session, sources, tl)) {
 		return false;
 	}
-	app->main_window_ref ().resize (1600, 1000);
-	app->show_tabbable (app->tabbable_by_name ("editor"));
-	const std::string path = Glib::build_filename (home, "loop.wav");
-	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.25)) {
-		return false;
-	}
-	VELMOR::ImportStatus st;
-	st.paths.push_back (path);
-	session->import_files (st);
-	if (st.sources.size () != 2) {
-		return false;
-	}
-	/* the rows come when the editor gets the session again below */
-	editor ()->set_session (nullptr);
-	VELMOR::AudioTrackList tl = session->new_audio_track (2, 2, 0, n_tracks, "T", VELMOR::PresentationInfo::max_order);
-	if ((int) tl.size () != n_tracks) {
-		return false;
-	}
-	const samplecnt_t len = session->sample_rate () / 2;
-	for (auto const& t : tl) {
-		std::shared_ptr<VELMOR::Playlist> pl = t->playlist ();
-		pl->freeze ();
-		for (int r = 0; r < regions_per_track; ++r) {
-			ZELT::PropertyList plist;
-			plist.add (VELMOR::Properties::start, timepos_t ());
-			plist.add (VELMOR::Properties::length, timecnt_t (len));
-			plist.add (VELMOR::Properties::name, std::string ("r"));
-			std::shared_ptr<VELMOR::Region> reg = VELMOR::RegionFactory::create (st.sources, plist, false);
-			pl->add_region (reg, timepos_t ((samplepos_t) (r * (len + len / 4))));
-		}
-		pl->thaw ();
-	}
+	editor_bench::fill_half_second_regions (tl, sources, session->sample_rate (), regions_per_track);
 	return true;
 }
 
@@ -93,16 +62,7 @@ draw_on_screen ()
 {
 	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
 	Gtk::Allocation a = canvas->get_allocation ();
-	/* one image for every pass, as a window would be */
-	static Cairo::RefPtr<Cairo::ImageSurface> img;
-	if (!img || img->get_width () != a.get_width () || img->get_height () != a.get_height ()) {
-		img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, a.get_width (), a.get_height ());
-	}
-	{
-		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
-		canvas->prepare_for_render ();
-		canvas->render (VelmorCanvas::Rect (0, 0, a.get_width (), a.get_height ()), cr);
-	}
+	editor_bench::render_canvas (canvas);
 	const VelmorCanvas::Rect visible (0, 0, a.get_width (), a.get_height ());
 	const double top = editor ()->get_y_origin ();
 	const double bottom = top + a.get_height ();

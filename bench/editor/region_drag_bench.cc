@@ -3,11 +3,8 @@
  * canvas to the redraw of the screen after it, the dragged view moving a
  * row further each time. Aim: under 8 ms per motion event. */
 
-#include <glibmm/miscutils.h>
-
 #include <benchmark/benchmark.h>
 
-#include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
@@ -24,7 +21,7 @@
 #include "editing/stream_view.h"
 
 #include "common/program_fixture.h"
-#include "editing/editor_test_util.h"
+#include "large_session.h"
 
 using namespace Temporal;
 using VelmorCanvas::Duple;
@@ -49,39 +46,13 @@ setup ()
 	if (session) {
 		return true;
 	}
-	if (!program_fixture::start_with_session ("praxel-drag-bench", "praxel-drag-bench", home, app, session)) {
+	VELMOR::SourceList sources;
+	VELMOR::AudioTrackList tl;
+	/* the rows come when the editor gets the session again */
+	if (!editor_bench::start_large_session ("praxel-drag-bench", 2.0, n_tracks, home, app, session, sources, tl)) {
 		return false;
 	}
-	app->main_window_ref ().resize (1600, 1000);
-	app->show_tabbable (app->tabbable_by_name ("editor"));
-	const std::string path = Glib::build_filename (home, "loop.wav");
-	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.25)) {
-		return false;
-	}
-	VELMOR::ImportStatus st;
-	st.paths.push_back (path);
-	session->import_files (st);
-	if (st.sources.size () != 2) {
-		return false;
-	}
-	editor ()->set_session (nullptr);
-	VELMOR::AudioTrackList tl = session->new_audio_track (2, 2, 0, n_tracks, "T", VELMOR::PresentationInfo::max_order);
-	if ((int) tl.size () != n_tracks) {
-		return false;
-	}
-	const samplecnt_t len = session->sample_rate () / 2;
-	for (auto const& t : tl) {
-		std::shared_ptr<VELMOR::Playlist> pl = t->playlist ();
-		pl->freeze ();
-		for (int r = 0; r < regions_per_track; ++r) {
-			ZELT::PropertyList plist;
-			plist.add (VELMOR::Properties::start, timepos_t ());
-			plist.add (VELMOR::Properties::length, timecnt_t (len));
-			plist.add (VELMOR::Properties::name, std::string ("r"));
-			pl->add_region (VELMOR::RegionFactory::create (st.sources, plist, false), timepos_t ((samplepos_t) (r * (len + len / 4))));
-		}
-		pl->thaw ();
-	}
+	editor_bench::fill_half_second_regions (tl, sources, session->sample_rate (), regions_per_track);
 	editor ()->set_session (session);
 	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 20000);
 	return true;
@@ -90,15 +61,7 @@ setup ()
 void
 redraw ()
 {
-	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
-	Gtk::Allocation a = canvas->get_allocation ();
-	static Cairo::RefPtr<Cairo::ImageSurface> img;
-	if (!img || img->get_width () != a.get_width () || img->get_height () != a.get_height ()) {
-		img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, a.get_width (), a.get_height ());
-	}
-	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
-	canvas->prepare_for_render ();
-	canvas->render (VelmorCanvas::Rect (0, 0, a.get_width (), a.get_height ()), cr);
+	editor_bench::render_canvas (editor ()->get_canvas ());
 }
 
 void

@@ -4,11 +4,8 @@
  * from the cut buffer. Every operation is undone between iterations,
  * outside the timing. Aim: under 100 ms each. */
 
-#include <glibmm/miscutils.h>
-
 #include <benchmark/benchmark.h>
 
-#include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
@@ -20,7 +17,7 @@
 #include "editing/selection.h"
 
 #include "common/program_fixture.h"
-#include "editing/editor_test_util.h"
+#include "large_session.h"
 
 using namespace Temporal;
 
@@ -56,24 +53,10 @@ setup ()
 	if (session) {
 		return true;
 	}
-	if (!program_fixture::start_with_session ("praxel-ops-bench", "praxel-ops-bench", home, app, session)) {
-		return false;
-	}
-	app->main_window_ref ().resize (1600, 1000);
-	app->show_tabbable (app->tabbable_by_name ("editor"));
-	const std::string path = Glib::build_filename (home, "loop.wav");
-	if (!editor_test::write_stereo_wav (path, session->sample_rate (), 4.0, 0.5, 0.25)) {
-		return false;
-	}
-	VELMOR::ImportStatus st;
-	st.paths.push_back (path);
-	session->import_files (st);
-	if (st.sources.size () != 2) {
-		return false;
-	}
-	editor ()->set_session (nullptr);
-	VELMOR::AudioTrackList tl = session->new_audio_track (2, 2, 0, n_tracks, "T", VELMOR::PresentationInfo::max_order);
-	if ((int) tl.size () != n_tracks) {
+	VELMOR::SourceList sources;
+	VELMOR::AudioTrackList tl;
+	/* the rows come when the editor gets the session again */
+	if (!editor_bench::start_large_session ("praxel-ops-bench", 4.0, n_tracks, home, app, session, sources, tl)) {
 		return false;
 	}
 	const samplecnt_t sr = session->sample_rate ();
@@ -82,7 +65,7 @@ setup ()
 		plist.add (VELMOR::Properties::start, timepos_t ());
 		plist.add (VELMOR::Properties::length, timecnt_t (4 * sr));
 		plist.add (VELMOR::Properties::name, std::string ("r"));
-		t->playlist ()->add_region (VELMOR::RegionFactory::create (st.sources, plist, false), timepos_t ());
+		t->playlist ()->add_region (VELMOR::RegionFactory::create (sources, plist, false), timepos_t ());
 	}
 	/* the first track also holds 1,000 short regions after 10 s, to copy */
 	std::shared_ptr<VELMOR::Playlist> pl = tl.front ()->playlist ();
@@ -92,7 +75,7 @@ setup ()
 		plist.add (VELMOR::Properties::start, timepos_t ());
 		plist.add (VELMOR::Properties::length, timecnt_t (sr / 100));
 		plist.add (VELMOR::Properties::name, std::string ("p"));
-		pl->add_region (VELMOR::RegionFactory::create (st.sources, plist, false), timepos_t ((samplepos_t) (10 * sr + i * sr / 50)));
+		pl->add_region (VELMOR::RegionFactory::create (sources, plist, false), timepos_t ((samplepos_t) (10 * sr + i * sr / 50)));
 	}
 	pl->thaw ();
 	editor ()->set_session (session);

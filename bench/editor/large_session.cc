@@ -1,0 +1,79 @@
+#include "large_session.h"
+
+#include <glibmm/miscutils.h>
+
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+
+#include "canvas/canvas.h"
+
+#include "app/velmor_ui.h"
+#include "editing/editor.h"
+
+#include "common/program_fixture.h"
+#include "editing/editor_test_util.h"
+
+using namespace Temporal;
+
+namespace editor_bench {
+
+bool
+start_large_session (char const* name, double loop_seconds, int n_tracks, std::string& home, VELMOR_UI*& app,
+                     VELMOR::Session*& session, VELMOR::SourceList& sources, VELMOR::AudioTrackList& tracks)
+{
+	if (!program_fixture::start_with_session (name, name, home, app, session)) {
+		return false;
+	}
+	app->main_window_ref ().resize (1600, 1000);
+	app->show_tabbable (app->tabbable_by_name ("editor"));
+	const std::string path = Glib::build_filename (home, "loop.wav");
+	if (!editor_test::write_stereo_wav (path, session->sample_rate (), loop_seconds, 0.5, 0.25)) {
+		return false;
+	}
+	VELMOR::ImportStatus st;
+	st.paths.push_back (path);
+	session->import_files (st);
+	if (st.sources.size () != 2) {
+		return false;
+	}
+	sources = st.sources;
+	Editor* editor = dynamic_cast<Editor*> (PublicEditor::instance ());
+	editor->set_session (nullptr);
+	tracks = session->new_audio_track (2, 2, 0, n_tracks, "T", VELMOR::PresentationInfo::max_order);
+	return (int) tracks.size () == n_tracks;
+}
+
+void
+fill_half_second_regions (VELMOR::AudioTrackList const& tracks, VELMOR::SourceList const& sources, VELMOR::samplecnt_t rate, int per_track)
+{
+	const samplecnt_t len = rate / 2;
+	for (auto const& t : tracks) {
+		std::shared_ptr<VELMOR::Playlist> pl = t->playlist ();
+		pl->freeze ();
+		for (int r = 0; r < per_track; ++r) {
+			ZELT::PropertyList plist;
+			plist.add (VELMOR::Properties::start, timepos_t ());
+			plist.add (VELMOR::Properties::length, timecnt_t (len));
+			plist.add (VELMOR::Properties::name, std::string ("r"));
+			pl->add_region (VELMOR::RegionFactory::create (sources, plist, false), timepos_t ((samplepos_t) (r * (len + len / 4))));
+		}
+		pl->thaw ();
+	}
+}
+
+void
+render_canvas (VelmorCanvas::GtkCanvas* canvas)
+{
+	Gtk::Allocation a = canvas->get_allocation ();
+	static Cairo::RefPtr<Cairo::ImageSurface> img;
+	if (!img || img->get_width () != a.get_width () || img->get_height () != a.get_height ()) {
+		img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, a.get_width (), a.get_height ());
+	}
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+	canvas->prepare_for_render ();
+	canvas->render (VelmorCanvas::Rect (0, 0, a.get_width (), a.get_height ()), cr);
+}
+
+} // namespace editor_bench
