@@ -2,13 +2,6 @@
 
 #include "zelt/xml.h"
 
-ProcessorSelection&
-ProcessorSelection::mixer_selection ()
-{
-	static ProcessorSelection s;
-	return s;
-}
-
 ProcessorSelection::~ProcessorSelection ()
 {
 	delete clipboard;
