@@ -10,7 +10,7 @@ ProcessorSelection::~ProcessorSelection ()
 void
 ProcessorSelection::set (XMLNode* node)
 {
-	clear_processors ();
+	delete clipboard;
 	clipboard = node;
 	ClipboardChanged ();
 }
