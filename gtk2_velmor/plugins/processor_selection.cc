@@ -2,13 +2,6 @@
 
 #include "zelt/xml.h"
 
-ProcessorSelection&
-ProcessorSelection::mixer_selection ()
-{
-	static ProcessorSelection s;
-	return s;
-}
-
 ProcessorSelection::~ProcessorSelection ()
 {
 	delete clipboard;
@@ -17,7 +10,7 @@ ProcessorSelection::~ProcessorSelection ()
 void
 ProcessorSelection::set (XMLNode* node)
 {
-	clear_processors ();
+	delete clipboard;
 	clipboard = node;
 	ClipboardChanged ();
 }

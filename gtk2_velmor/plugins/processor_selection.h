@@ -16,9 +16,6 @@ public:
 	ProcessorSelection () {}
 	~ProcessorSelection ();
 
-	/* the one clipboard that the mixer's strips share */
-	static ProcessorSelection& mixer_selection ();
-
 	/* takes ownership of `node` as the new content */
 	void set (XMLNode* node);
 	void clear_processors ();
