@@ -240,7 +240,8 @@ Editor::finish_bringing_in_material (std::shared_ptr<Region> region, uint32_t in
 				break;
 			}
 		}
-		if (!track) {
+		if (!track || (bool) std::dynamic_pointer_cast<MidiTrack> (track) != is_midi) {
+			/* (a MIDI region has no place on an audio track, nor audio on a MIDI one) */
 			return -1;
 		}
 		std::shared_ptr<Region> copy = RegionFactory::create (region, region->derive_properties (true, false), true);

@@ -373,3 +373,39 @@ TEST_F (EditorImportTest, MidiFileBecomesOneMidiTrackPerFileTrack)
 	w->set_tempo (Tempo (tempo_before, 4), timepos_t ((samplepos_t) 0));
 	TempoMap::update (w);
 }
+
+/* Into a cue slot: a new track of its own (two inputs for audio), its first
+ * slot holding the file's clip; a MIDI file's clip on a MIDI track. */
+TEST_F (EditorImportTest, FilesImportedAsCuesFillTheFirstSlotOfANewTrack)
+{
+	const samplecnt_t sr = session->sample_rate ();
+	struct Case {
+		std::string path;
+		std::string track;
+		bool midi;
+		samplecnt_t length;
+	};
+	const Case cases[] = {
+		{ write_wav ("CueMono", 1, (int) sr / 4), "CueMono", false, sr / 4 },
+		/* one quarter at the session's tempo */
+		{ write_smf ("CueRiff", 1, 0), "CueRiff-t1", true,
+		  (samplecnt_t) std::llrint (60.0 / TempoMap::use ()->tempo_at (timepos_t ((samplepos_t) 0)).note_types_per_minute () * sr) },
+	};
+	for (Case const& c : cases) {
+		timepos_t pos ((samplepos_t) 0);
+		editor ()->do_import (std::vector<std::string> (1, c.path), ImportSerializeFiles, ImportAsTrigger, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName,
+		                      VELMOR::SMFTempoIgnore, pos);
+		std::shared_ptr<VELMOR::Track> t = track_named (c.track);
+		ASSERT_TRUE (t) << c.track;
+		EXPECT_EQ (c.midi, (bool) std::dynamic_pointer_cast<VELMOR::MidiTrack> (t)) << c.track;
+		if (!c.midi) {
+			EXPECT_EQ (2u, t->n_inputs ().n_audio ()) << c.track;
+		}
+		/* on the cue page, not on the timeline */
+		EXPECT_TRUE (regions_of (t).empty ()) << c.track;
+		VELMOR::TriggerPtr slot = t->triggerbox ()->trigger (0);
+		ASSERT_TRUE (slot->has_data ()) << c.track;
+		EXPECT_EQ (c.length, slot->data_length ()) << c.track;
+		EXPECT_FALSE (t->triggerbox ()->trigger (1)->has_data ()) << c.track;
+	}
+}
