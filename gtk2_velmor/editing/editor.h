@@ -472,6 +472,14 @@ public:
 	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
 	/* trims the region's start (button 1) or end (button 2) to a position */
 	void point_trim (GdkEvent*, Temporal::timepos_t const&, RegionView*);
+	/* Brushing and slipping the contents of the clicked region (editor_region_drags.cc):
+	 * a brush drag (not while rippling, nor of a region without a playlist);
+	 * a slip drag of the clicked and selected regions (not of a locked region,
+	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
+	 * (none without a grid, nor at the region's own place), or null. */
+	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);
+	std::shared_ptr<VELMOR::Region> mouse_brush_insert_region (RegionView*, Temporal::timepos_t const& pos);
 	/* the selected regions at a position, else the top one under the pointer's row */
 	std::list<std::shared_ptr<VELMOR::Region>> regions_from_selection_and_mouse (Temporal::timepos_t const&, double trackview_y) const;
 	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
