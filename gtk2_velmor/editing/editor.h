@@ -121,6 +121,11 @@ public:
 
 	void keyboard_selection_begin (Editing::EditIgnoreOption) override;
 	void keyboard_selection_finish (bool add, Editing::EditIgnoreOption) override;
+	/* the loop jumps can be used only while there is a loop range */
+	void loop_location_changed (VELMOR::Location*);
+	/* where the keyboard's range commands start or end: the heard position
+	 * while rolling with the edit point at the playhead, else the edit position */
+	Temporal::timepos_t keyboard_edit_position (Editing::EditIgnoreOption);
 	void set_punch_start_from_edit_point () override;
 	void set_punch_end_from_edit_point () override;
 	void set_loop_start_from_edit_point () override;
@@ -771,8 +776,6 @@ private:
 	int64_t _last_update_time;
 	double _err_screen_engine;
 
-	bool _have_pending_range_start;
-	VELMOR::samplepos_t _pending_range_start;
 	mutable TimeRanges _time_selection_cache;
 	ZELT::ScopedConnectionList _editor_connections;
 };
