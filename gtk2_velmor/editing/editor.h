@@ -470,6 +470,8 @@ public:
 	void set_selected_mixer_strip (TimeAxisView&);
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
+	/* "mixer-width" of the saved state: the strip's width, once there is a strip */
+	void maybe_add_mixer_strip_width (XMLNode&) const;
 
 	/* the automation point within a few pixels of a window point, or null */
 	ControlPoint* control_point_near (double wx, double wy) const;

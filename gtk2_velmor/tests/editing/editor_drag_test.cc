@@ -868,9 +868,29 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 	editor ()->get_selection ().set (a);
 	ASSERT_TRUE (wait_for ([a] { return editor ()->get_selection ().selected (a); }));
 	EXPECT_FALSE (editor ()->editor_mixer_strip ());
+	auto saved_width = [] () {
+		XMLNode& n = editor ()->get_state ();
+		std::string w;
+		const bool has = n.get_property ("mixer-width", w);
+		delete &n;
+		return has ? w : std::string ("(none)");
+	};
+	/* no strip yet: no width saved */
+	EXPECT_EQ ("(none)", saved_width ());
 
 	show->set_active (true);
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	/* the strip's width is saved, and comes back from the state */
+	editor ()->editor_mixer_strip ()->set_width_enum (Narrow, editor ());
+	EXPECT_EQ ("Narrow", saved_width ());
+	{
+		XMLNode& n = editor ()->get_state ();
+		n.set_property ("mixer-width", std::string ("Wide"));
+		editor ()->set_state (n, 0);
+		delete &n;
+	}
+	EXPECT_EQ (Wide, editor ()->editor_mixer_strip ()->get_width_enum ());
+	EXPECT_EQ ("Wide", saved_width ());
 	EXPECT_TRUE (a->route ().get () == editor ()->current_mixer_stripable ().get ());
 	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
 	ASSERT_TRUE (page);
