@@ -436,6 +436,11 @@ public:
 	void abort_reversible_selection_op ();
 	void undo_selection_op ();
 	void redo_selection_op ();
+	/* Clicks that change the selection enter the selection history: a
+	 * press starts watching the selection, the release records it once
+	 * when it changed in between (editor_mouse.cc). */
+	void start_button_selection ();
+	void finish_button_selection ();
 	size_t selection_history_size () const { return _selection_history.size (); }
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
@@ -602,6 +607,9 @@ private:
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();
 	MixerStrip* _editor_mixer_strip = 0;
+	bool _button_selecting = false;
+	bool _mouse_changed_selection = false;
+	bool _watching_button_selection = false;
 	Width _editor_mixer_strip_width = Wide;
 	bool _pending_editor_mixer = false;
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;

@@ -1256,3 +1256,43 @@ TEST_F (EditorDragTest, BrushLaysOneCopyPerGridLine)
 	editor ()->set_grid_type (GridTypeNone);
 	editor ()->set_snap_mode (SnapOff);
 }
+
+/* Clicks that change the selection enter the selection history, one entry
+ * per click; a click that changes nothing adds none; undoing the selection
+ * brings back the one before the click. */
+TEST_F (EditorDragTest, ClicksThatSelectEnterTheSelectionHistory)
+{
+	RouteTimeAxisView* a = import_stereo ("ClickSel", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (settle ());
+	editor ()->begin_selection_op_history ();
+	const size_t start = editor ()->selection_history_size ();
+
+	struct Click {
+		const char* what;
+		std::function<Duple ()> at;
+		bool selected_after;
+		size_t entries; /* added since the start */
+	};
+	const Click clicks[] = {
+		{ "on the region", [rv] () { return on_view (rv, 0.5, 0.4); }, true, 1 },
+		{ "on it again", [rv] () { return on_view (rv, 0.5, 0.4); }, true, 1 },
+		{ "on the empty lane", [a] () { return on_row (a, 48000 * 5, 0.4); }, false, 2 },
+	};
+	for (Click const& c : clicks) {
+		const Duple p = c.at ();
+		press (p);
+		release (p);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.selected_after, editor ()->get_selection ().selected (rv)) << c.what;
+		EXPECT_EQ (start + c.entries, editor ()->selection_history_size ()) << c.what;
+	}
+	editor ()->undo_selection_op ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
+	editor ()->get_selection ().clear ();
+}
