@@ -490,6 +490,8 @@ public:
 	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
 	 * (none without a grid, nor at the region's own place), or null. */
 	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	/* a press on a region's cue marker drags it (a double click renames it) */
+	bool region_cue_marker_event (GdkEvent*, RegionView*, VelmorMarker*);
 	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);
 	std::shared_ptr<VELMOR::Region> mouse_brush_insert_region (RegionView*, Temporal::timepos_t const& pos);
 	/* the selected regions at a position, else the top one under the pointer's row */
