@@ -58,6 +58,14 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	_auto_mode_selector.signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
 	controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	_auto_mode_selector.show ();
+	if (c) {
+		/* the value, changed here with a drag that touches the control */
+		_controller = AutomationController::create (c->parameter (), c->desc (), c, false);
+		_controller->set_size_request (std::floor (UIConfiguration::instance ().get_ui_scale () * 80), -1);
+		_controller->disable_vertical_scroll ();
+		controls_table.attach (*_controller, 0, 4, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+		_controller->show ();
+	}
 	if (c->alist ()) {
 		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::invalidator (*this),
 		                                               [this] (VELMOR::AutoState) { automation_state_changed (); },
@@ -142,6 +150,7 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 	_value_connection.disconnect ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	_line.reset ();
+	_controller.reset ();
 }
 
 std::string

@@ -13,6 +13,7 @@
 #include "noktal/parameter.h"
 #include "temporal/timeline.h"
 
+#include "editing/automation_controller.h"
 #include "editing/automation_line.h"
 #include "editing/time_axis_view.h"
 
@@ -48,6 +49,8 @@ public:
 	/* The lane's automation mode selector ("Manual", "Play", "Write",
 	 * "Touch", "Latch"), bound to the control's automation state. */
 	Gtk::ComboBoxText& auto_mode_selector () { return _auto_mode_selector; }
+	/* The header's value widget (none for a lane without a control). */
+	std::shared_ptr<AutomationController> controller () const { return _controller; }
 	static std::string auto_state_label (VELMOR::AutoState);
 
 	/* Adds a point at `when` with the value at `y` (lane coordinates, 0 at
@@ -60,6 +63,7 @@ private:
 	std::shared_ptr<VELMOR::AutomationControl> _control;
 	Noktal::Parameter _parameter;
 	std::shared_ptr<EditorAutomationLine> _line;
+	std::shared_ptr<AutomationController> _controller;
 	VelmorCanvas::Rectangle* _base_rect;
 	Gtk::ComboBoxText _auto_mode_selector;
 	bool _ignore_mode_change;

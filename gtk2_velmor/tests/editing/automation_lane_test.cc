@@ -5,7 +5,9 @@
  * its plug-ins') has a lane, and a point drawn on a plug-in's lane plays
  * back. */
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <functional>
 
@@ -27,7 +29,9 @@
 #include "app/velmor_ui.h"
 #include "widgets/tabbable.h"
 
+#include "editing/automation_controller.h"
 #include "editing/automation_line.h"
+#include "widgets/velmor_button.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
 #include "editing/editor.h"
@@ -418,4 +422,146 @@ TEST_F (AutomationLaneTest, LaneFollowsAWritePass)
 	gc->set_automation_state (VELMOR::Off);
 	list->clear ();
 	rtv->show_gain_automation (false);
+}
+
+/* The lane header's bar writes automation in Touch only while it is held
+ * and in Latch from the grab until the transport stops; what it writes is
+ * read back from the engine's list. */
+TEST_F (AutomationLaneTest, HeaderBarRecordsInTouchAndLatch)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Touched");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationController> ctrl = atv->controller ();
+	ASSERT_TRUE (ctrl);
+	AutomationBarController* bar = dynamic_cast<AutomationBarController*> (ctrl->widget ());
+	ASSERT_TRUE (bar);
+	EXPECT_EQ ("ProcessorControlSlider", bar->get_name ());
+
+	/* the bar shows the engine's value, and moving it sets the gain */
+	gc->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return std::fabs (ctrl->adjustment ()->get_value () - gc->internal_to_interface (0.5, true)) < 1e-9; }));
+	auto move_bar_to = [&] (double gain) { ctrl->adjustment ()->set_value (gc->internal_to_interface (gain, true)); };
+	move_bar_to (0.25);
+	EXPECT_NEAR (0.25, gc->get_value (), 1e-6);
+
+	auto roll_on = [&] (samplepos_t samples) {
+		const samplepos_t at = session->audible_sample ();
+		return wait_for ([&] { return session->audible_sample () > at + samples; }, 10000);
+	};
+	auto values_between = [&] (samplepos_t from, samplepos_t to) {
+		std::vector<double> v;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			if (ev->when.samples () >= from && ev->when.samples () <= to) {
+				v.push_back (ev->value);
+			}
+		}
+		return v;
+	};
+	auto holds = [] (std::vector<double> const& v, double x) {
+		return std::any_of (v.begin (), v.end (), [x] (double e) { return std::fabs (e - x) < 1e-6; });
+	};
+
+	struct {
+		VELMOR::AutoState state;
+		char const* name;
+		bool writes_after_release;
+	} const modes[] = { { VELMOR::Touch, "touch", false }, { VELMOR::Latch, "latch", true } };
+
+	for (auto const& m : modes) {
+		list->clear ();
+		gc->set_automation_state (m.state);
+		move_bar_to (1.0);
+		session->request_locate (0, false, VELMOR::MustRoll);
+		ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000)) << m.name;
+
+		/* moved before any grab: nothing is written */
+		move_bar_to (0.9);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		EXPECT_TRUE (list->events ().empty ()) << m.name;
+
+		/* grabbed, moved twice, released */
+		bar->StartGesture (0);
+		EXPECT_TRUE (ctrl->grabbed ()) << m.name;
+		EXPECT_TRUE (list->touching ()) << m.name;
+		const samplepos_t grabbed_at = session->audible_sample ();
+		move_bar_to (0.5);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		move_bar_to (0.125);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		bar->StopGesture (0);
+		EXPECT_FALSE (ctrl->grabbed ()) << m.name;
+		const samplepos_t released_at = session->audible_sample ();
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+
+		/* moved after the release */
+		move_bar_to (0.75);
+		ASSERT_TRUE (roll_on (9600)) << m.name;
+		const samplepos_t moved_after_release = session->audible_sample ();
+		session->request_stop ();
+		ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000)) << m.name;
+		EXPECT_FALSE (list->touching ()) << m.name;
+
+		ASSERT_FALSE (list->events ().empty ()) << m.name;
+		/* nothing before the grab; the held values between grab and release */
+		EXPECT_TRUE (values_between (0, grabbed_at - 2400).empty ()) << m.name;
+		const std::vector<double> held = values_between (grabbed_at - 2400, released_at + 2400);
+		EXPECT_TRUE (holds (held, 0.5)) << m.name;
+		EXPECT_TRUE (holds (held, 0.125)) << m.name;
+		/* after the release only a latch goes on writing */
+		const std::vector<double> later = values_between (released_at + 2400, moved_after_release + 48000);
+		EXPECT_EQ (m.writes_after_release, holds (later, 0.75)) << m.name;
+		EXPECT_FALSE (holds (values_between (0, std::numeric_limits<samplepos_t>::max ()), 0.9)) << m.name;
+	}
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The header's widget by kind of control: a button named for what it
+ * toggles, whose press writes the flipped value inside a touch, and a bar
+ * that goes grey while automation plays. */
+TEST_F (AutomationLaneTest, HeaderControllerKinds)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Kinds");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+	ASSERT_TRUE (mute && mute->controller ());
+	VelmorWidgets::VelmorButton* but = dynamic_cast<VelmorWidgets::VelmorButton*> (mute->controller ()->widget ());
+	ASSERT_TRUE (but);
+	EXPECT_EQ ("mute button", but->get_name ());
+
+	std::shared_ptr<VELMOR::AutomationControl> mc = route->mute_control ();
+	mc->set_value (0.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([&] { return !but->get_active (); }));
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 1;
+	for (double expected : { 1.0, 0.0 }) {
+		mute->controller ()->button_press (&ev);
+		EXPECT_EQ (expected, mc->get_value ());
+		EXPECT_TRUE (mc->touching ());
+		mute->controller ()->button_release (&ev);
+		EXPECT_FALSE (mc->touching ());
+		EXPECT_TRUE (wait_for ([&] { return but->get_active () == (expected > 0.5); })) << expected;
+	}
+
+	/* Play greys the gain bar, anything else gives it back */
+	std::shared_ptr<AutomationController> gain = rtv->gain_automation_row ()->controller ();
+	ASSERT_TRUE (gain);
+	struct {
+		VELMOR::AutoState state;
+		bool sensitive;
+	} const states[] = { { VELMOR::Play, false }, { VELMOR::Off, true }, { VELMOR::Touch, true }, { VELMOR::Play, false }, { VELMOR::Latch, true } };
+	for (auto const& s : states) {
+		route->gain_control ()->set_automation_state (s.state);
+		EXPECT_TRUE (wait_for ([&] { return gain->widget ()->get_sensitive () == s.sensitive; })) << s.state;
+	}
+	route->gain_control ()->set_automation_state (VELMOR::Off);
 }
