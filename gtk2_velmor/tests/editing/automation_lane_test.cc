@@ -25,6 +25,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 
 #include "app/velmor_ui.h"
 #include "widgets/tabbable.h"
@@ -505,7 +506,8 @@ TEST_F (AutomationLaneTest, HeaderBarRecordsInTouchAndLatch)
 		const samplepos_t moved_after_release = session->audible_sample ();
 		session->request_stop ();
 		ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000)) << m.name;
-		EXPECT_FALSE (list->touching ()) << m.name;
+		/* the stop lets go of a latch (after the transport has stopped) */
+		EXPECT_TRUE (wait_for ([&] { return !list->touching () && !list->in_write_pass (); })) << m.name;
 
 		ASSERT_FALSE (list->events ().empty ()) << m.name;
 		/* nothing before the grab; the held values between grab and release */
@@ -564,4 +566,37 @@ TEST_F (AutomationLaneTest, HeaderControllerKinds)
 		EXPECT_TRUE (wait_for ([&] { return gain->widget ()->get_sensitive () == s.sensitive; })) << s.state;
 	}
 	route->gain_control ()->set_automation_state (VELMOR::Off);
+}
+
+/* On/off lanes and lists that do not interpolate are drawn as steps,
+ * everything else as straight lines between the points. */
+TEST_F (AutomationLaneTest, TogglesAndDiscreteListsDrawSteps)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Steps");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		Noktal::ControlList::InterpolationStyle style;
+		bool steps;
+		char const* what;
+	} const cases[] = {
+		{ route->mute_control (), route->mute_control ()->alist ()->interpolation (), true, "mute" },
+		{ route->gain_control (), Noktal::ControlList::Linear, false, "gain" },
+		{ route->gain_control (), Noktal::ControlList::Discrete, true, "discrete gain" },
+		{ route->trim_control (), Noktal::ControlList::Linear, false, "trim" },
+	};
+	for (auto const& c : cases) {
+		std::shared_ptr<VELMOR::AutomationList> list = c.control->alist ();
+		list->clear ();
+		list->set_interpolation (c.style);
+		list->add (timepos_t ((samplepos_t) 48000), c.control->desc ().upper, false, false);
+		list->add (timepos_t ((samplepos_t) 96000), c.control->desc ().lower, false, false);
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (c.control->id ());
+		ASSERT_TRUE (atv) << c.what;
+		ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == 2; })) << c.what;
+		EXPECT_EQ (c.steps, atv->line ()->line_item ()->steps ()) << c.what;
+		list->clear ();
+		list->set_interpolation (Noktal::ControlList::Linear);
+	}
 }
