@@ -600,3 +600,130 @@ TEST_F (AutomationLaneTest, TogglesAndDiscreteListsDrawSteps)
 		list->set_interpolation (Noktal::ControlList::Linear);
 	}
 }
+
+/* Range edits on a selected lane: cut takes the range's automation into
+ * the cut buffer (times from the range's start) and undoes as one step;
+ * copy leaves the list and the history alone; delete removes without
+ * keeping; a paste puts the cut shape back at another place, a second
+ * paste at the same place after the first, each one undo step. */
+TEST_F (AutomationLaneTest, RangeCutCopyPasteOfALane)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Ranges");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = 48000;
+	auto fill = [&] () {
+		list->clear ();
+		const double values[] = { 1.0, 0.5, 0.25, 0.75, 1.0 };
+		for (int i = 0; i < 5; ++i) {
+			list->add (timepos_t ((samplepos_t) (i + 1) * sr), values[i], false, false);
+		}
+	};
+	auto events = [&] () {
+		std::vector<std::pair<samplepos_t, double>> e;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			e.push_back (std::make_pair (ev->when.samples (), ev->value));
+		}
+		return e;
+	};
+	auto select_range = [&] (samplepos_t from, samplepos_t to) {
+		Selection& sel = editor ()->get_selection ();
+		sel.clear ();
+		sel.set (atv.get ());
+		sel.set (timepos_t (from), timepos_t (to));
+		return wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == atv.get (); });
+	};
+	fill ();
+	const auto original = events ();
+	Selection& buffer = editor ()->get_cut_buffer ();
+
+	/* copy 1.5 s .. 3.5 s: the list and the history stay */
+	uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	editor ()->cut_copy (Editing::Copy);
+	EXPECT_EQ (original, events ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	ASSERT_EQ (1u, buffer.lines.size ());
+
+	/* cut the same range: the points inside go, the line keeps its shape at the edges */
+	editor ()->cut_copy (Editing::Cut);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_EQ (1u, buffer.lines.size ());
+	std::shared_ptr<VELMOR::AutomationList> cut = buffer.lines.front ();
+	/* times from the range's start: 1.5 s (interpolated), 2 s, 3 s, 3.5 s (interpolated) */
+	std::vector<samplepos_t> cut_times;
+	for (Noktal::ControlEvent* ev : cut->events ()) {
+		cut_times.push_back (ev->when.samples ());
+	}
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, sr / 2, sr * 3 / 2, sr * 2 }), cut_times);
+	EXPECT_DOUBLE_EQ (0.5, (*std::next (cut->begin (), 1))->value);
+	EXPECT_DOUBLE_EQ (0.25, (*std::next (cut->begin (), 2))->value);
+	for (auto const& e : events ()) {
+		EXPECT_TRUE (e.first <= sr * 3 / 2 || e.first >= sr * 7 / 2) << e.first;
+	}
+	editor ()->undo ();
+	EXPECT_EQ (original, events ());
+	editor ()->redo ();
+	EXPECT_NE (original, events ());
+
+	/* paste at 6 s, twice: the cut shape after 6 s, then after it again */
+	const auto after_cut = events ();
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1; }));
+	depth = session->undo_depth ();
+	struct {
+		samplepos_t at;
+	} const pastes[] = { { 6 * sr }, { 6 * sr + 2 * sr } };
+	for (auto const& p : pastes) {
+		ASSERT_TRUE (editor ()->paste_internal (timepos_t (6 * sr), 1)) << p.at;
+		EXPECT_DOUBLE_EQ (0.5, list->eval (timepos_t (p.at + sr / 2))) << p.at;
+		EXPECT_DOUBLE_EQ (0.25, list->eval (timepos_t (p.at + sr * 3 / 2))) << p.at;
+	}
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	editor ()->undo ();
+	EXPECT_EQ (after_cut, events ());
+
+	/* delete a range: gone, one undo step, nothing kept */
+	fill ();
+	depth = session->undo_depth ();
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	editor ()->cut_copy (Editing::Delete);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_TRUE (buffer.lines.empty ());
+	EXPECT_NE (original, events ());
+	editor ()->undo ();
+	EXPECT_EQ (original, events ());
+
+	/* a lane of another parameter takes the buffer's gain only when it is the one lane pasted into */
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	editor ()->cut_copy (Editing::Copy);
+	std::shared_ptr<AutomationTimeAxisView> trim = rtv->automation_child (rtv->route ()->trim_control ()->id ());
+	ASSERT_TRUE (trim);
+	std::shared_ptr<VELMOR::AutomationList> trim_list = rtv->route ()->trim_control ()->alist ();
+	trim_list->clear ();
+	sel.clear ();
+	sel.set (atv.get ());
+	sel.add (trim.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 2; }));
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (20 * sr), 1));
+	EXPECT_TRUE (trim_list->empty ());
+	editor ()->undo ();
+	sel.clear ();
+	sel.set (trim.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == trim.get (); }));
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (30 * sr), 1));
+	EXPECT_FALSE (trim_list->empty ());
+	editor ()->undo ();
+	EXPECT_TRUE (trim_list->empty ());
+
+	sel.clear ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
