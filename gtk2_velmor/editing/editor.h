@@ -260,6 +260,8 @@ public:
 	void paste (float times, bool from_context_menu);
 	void keyboard_paste () override { paste (1, false); }
 	bool paste_internal (Temporal::timepos_t const&, float times);
+	/* The cut buffer's automation into the selected automation lanes (editor_automation.cc). */
+	bool paste_automation (Temporal::timepos_t const&, float times);
 	uint32_t paste_count () const { return _paste_count; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */

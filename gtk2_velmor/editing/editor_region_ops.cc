@@ -391,7 +391,7 @@ Editor::paste (float times, bool from_context_menu)
 bool
 Editor::paste_internal (timepos_t const& where, float times)
 {
-	if (!_session || cut_buffer->playlists.empty () || times <= 0) {
+	if (!_session || (cut_buffer->playlists.empty () && cut_buffer->lines.empty ()) || times <= 0) {
 		return false;
 	}
 	timepos_t pos = where;
@@ -401,6 +401,13 @@ Editor::paste_internal (timepos_t const& where, float times)
 	if (pos != _last_paste_pos && !(pos.is_zero () && _last_paste_pos.is_zero ())) {
 		_paste_count = 0;
 		_last_paste_pos = pos;
+	}
+	if (cut_buffer->playlists.empty ()) {
+		const bool pasted = paste_automation (pos, times);
+		if (pasted) {
+			++_paste_count;
+		}
+		return pasted;
 	}
 	/* the selected tracks, else every track from the top, one per playlist
 	 * in editor order; the buffer's playlists go to them in turn */

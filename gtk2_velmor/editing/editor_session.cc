@@ -32,6 +32,7 @@
 
 #include "editing/audio_stream_view.h"
 #include "editing/audio_time_axis_view.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
@@ -628,9 +629,19 @@ Editor::axis_view_by_stripable (std::shared_ptr<Stripable> s) const
 }
 
 AxisView*
-Editor::axis_view_by_control (std::shared_ptr<AutomationControl>) const
+Editor::axis_view_by_control (std::shared_ptr<AutomationControl> c) const
 {
-	/* automation lanes come with the automation rows */
+	/* the automation lane of the control, under whichever row has it */
+	if (!c) {
+		return 0;
+	}
+	for (TimeAxisView* tv : track_views) {
+		if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv)) {
+			if (std::shared_ptr<AutomationTimeAxisView> atv = stv->automation_child (c->id ())) {
+				return atv.get ();
+			}
+		}
+	}
 	return 0;
 }
 
