@@ -66,16 +66,35 @@ NoteEditHistory::apply_as_subcommand (MidiModel& m, ZELT::Command* c)
 
 /* ---- the protocol */
 
-NoteDiff::NoteDiff (NoteEditHistory& h)
+NoteDiff::NoteDiff (NoteEditHistory const& h)
 	: _history (h)
-	, _command (nullptr)
-	, _select_all_notes_after_add (false)
+	, _owns_state (true)
+	, _own_command (nullptr)
+	, _own_select_all (false)
+	, _command (_own_command)
+	, _marked_for_selection (_own_marked_for_selection)
+	, _marked_for_velocity (_own_marked_for_velocity)
+	, _select_all_notes_after_add (_own_select_all)
+{
+}
+
+NoteDiff::NoteDiff (NoteEditHistory const& h, Command*& c, NoteSet& ms, NoteSet& mv, bool& sa)
+	: _history (h)
+	, _owns_state (false)
+	, _own_command (nullptr)
+	, _own_select_all (false)
+	, _command (c)
+	, _marked_for_selection (ms)
+	, _marked_for_velocity (mv)
+	, _select_all_notes_after_add (sa)
 {
 }
 
 NoteDiff::~NoteDiff ()
 {
-	delete _command;
+	if (_owns_state) {
+		delete _own_command;
+	}
 }
 
 bool

@@ -56,12 +56,20 @@ public:
 	typedef Command::Property Property;
 	typedef std::set<NotePtr> NoteSet;
 
-	explicit NoteDiff (NoteEditHistory&);
+	/* with state of its own (deleted with it when still open) */
+	explicit NoteDiff (NoteEditHistory const&);
+	/* over a view's state, which outlives this wrapper: an open command
+	 * stays open in `command` between calls */
+	NoteDiff (NoteEditHistory const&, Command*& command, NoteSet& marked_for_selection, NoteSet& marked_for_velocity, bool& select_all_notes_after_add);
 	~NoteDiff ();
+
+	NoteDiff (NoteDiff const&) = delete;
+	NoteDiff& operator= (NoteDiff const&) = delete;
 
 	void set_model (std::shared_ptr<VELMOR::MidiModel> m) { _model = m; }
 	std::shared_ptr<VELMOR::MidiModel> model () const { return _model; }
-	NoteEditHistory& history () const { return _history; }
+	NoteEditHistory& history () { return _history; }
+	void set_history (NoteEditHistory const& h) { _history = h; }
 
 	/* Opens the command (beginning a reversible command first when asked).
 	 * Without a model nothing happens; while one is open an error line is
@@ -107,10 +115,15 @@ public:
 	bool set_velocity_for_notes (std::vector<NotePtr> const&, int velocity);
 
 private:
-	NoteEditHistory& _history;
+	NoteEditHistory _history;
 	std::shared_ptr<VELMOR::MidiModel> _model;
-	Command* _command;
-	NoteSet _marked_for_selection;
-	NoteSet _marked_for_velocity;
-	bool _select_all_notes_after_add;
+	bool _owns_state;
+	Command* _own_command;
+	NoteSet _own_marked_for_selection;
+	NoteSet _own_marked_for_velocity;
+	bool _own_select_all;
+	Command*& _command;
+	NoteSet& _marked_for_selection;
+	NoteSet& _marked_for_velocity;
+	bool& _select_all_notes_after_add;
 };

@@ -198,3 +198,32 @@ TEST (NoteDiff, RecordersWithoutOpenCommandRecordNothing)
 	EXPECT_EQ (ModelValues { NoteValues (0, 960, 60, 100, 0) }, f.values ());
 	EXPECT_EQ (0u, f.undo_depth ());
 }
+
+TEST (NoteDiff, OverAViewsStateTheCommandOutlivesTheWrapper)
+{
+	NoteModelFixture f;
+	NoteDiff::Command* cmd = nullptr;
+	NoteDiff::NoteSet sel, vel;
+	bool select_all = false;
+	auto n = std::make_shared<Noktal::Note<Beats>> (0, Beats (), Beats (1, 0), 60, 100);
+	{
+		NoteDiff d (f.history, cmd, sel, vel, select_all);
+		d.set_model (f.model);
+		ASSERT_TRUE (d.start ("add note", true));
+		d.add_note (n, true, true);
+	}
+	/* the view still holds the open command and the marks */
+	ASSERT_NE (nullptr, cmd);
+	EXPECT_EQ (1u, sel.count (n));
+	EXPECT_EQ (1u, vel.count (n));
+	{
+		NoteDiff d (f.history, cmd, sel, vel, select_all);
+		d.set_model (f.model);
+		EXPECT_TRUE (d.open ());
+		d.apply (false, false);
+	}
+	EXPECT_EQ (nullptr, cmd);
+	EXPECT_TRUE (vel.empty ());
+	EXPECT_EQ (1u, f.model->n_notes ());
+	EXPECT_EQ (1u, f.undo_depth ());
+}
