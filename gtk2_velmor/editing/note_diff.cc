@@ -64,6 +64,21 @@ NoteEditHistory::apply_as_subcommand (MidiModel& m, ZELT::Command* c)
 	}
 }
 
+void
+NoteEditHistory::apply_as_commit (MidiModel& m, MidiModel::DiffCommand* c)
+{
+	if (_session) {
+		m.apply_diff_command_as_commit (*_session, c);
+	} else if (_owner) {
+		_owner->begin_reversible_command (c->name ());
+		(*c) ();
+		_owner->commit_reversible_command (c);
+	} else {
+		(*c) ();
+		delete c;
+	}
+}
+
 /* ---- the protocol */
 
 NoteDiff::NoteDiff (NoteEditHistory const& h)

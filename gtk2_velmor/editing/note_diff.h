@@ -42,6 +42,8 @@ public:
 	void add_command (ZELT::Command*);
 	/* runs the command and adds it to the step being built */
 	void apply_as_subcommand (VELMOR::MidiModel&, ZELT::Command*);
+	/* runs the command as one finished undo step named after it */
+	void apply_as_commit (VELMOR::MidiModel&, VELMOR::MidiModel::DiffCommand*);
 
 private:
 	VELMOR::Session* _session;

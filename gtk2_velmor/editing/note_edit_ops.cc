@@ -455,33 +455,4 @@ beats_and_ticks (Beats b)
 	return buf;
 }
 
-void
-patch_key_at (MidiModel const* m, Beats t, uint8_t channel, int& bank, int& program)
-{
-	bank = 0;
-	program = 0;
-	if (!m) {
-		return;
-	}
-	auto lm = m->read_lock ();
-	auto const& pcs = m->patch_changes ();
-	/* patch changes at `t` count, on whatever channel comes first there:
-	 * start after the last one at `t` and walk back */
-	auto i = m->patch_change_lower_bound (t);
-	while (i != pcs.end () && (*i)->time () <= t) {
-		++i;
-	}
-	while (true) {
-		if (i != pcs.end () && (*i)->time () <= t && (*i)->channel () == channel) {
-			bank = std::max (0, std::min (16383, (*i)->bank ()));
-			program = (*i)->program () & 0x7f;
-			return;
-		}
-		if (i == pcs.begin ()) {
-			return;
-		}
-		--i;
-	}
-}
-
 } /* namespace NoteEditOps */

@@ -85,7 +85,4 @@ uint8_t velocity_for_add (VELMOR::MidiModel const*, Temporal::Beats t, int draw_
 /* whole beats, a colon and the remaining ticks: 2880 ticks is "1:960" */
 std::string beats_and_ticks (Temporal::Beats);
 
-/* the patch in force at `t` on `channel` (bank 0, program 0 when none) */
-void patch_key_at (VELMOR::MidiModel const*, Temporal::Beats t, uint8_t channel, int& bank, int& program);
-
 } /* namespace NoteEditOps */

@@ -267,27 +267,6 @@ TEST (NoteEditOps, DrawingChannelAndVelocity)
 	EXPECT_EQ ("1:960", beats_and_ticks (Beats::ticks (2880)));
 }
 
-TEST (NoteEditOps, PatchKeyAtTimeAndChannel)
-{
-	NoteModelFixture f;
-	{
-		auto lm = f.model->write_lock ();
-		f.model->add_patch_change_unlocked (std::make_shared<Noktal::PatchChange<Beats>> (Beats (1, 0), 1, 10, 200));
-		f.model->add_patch_change_unlocked (std::make_shared<Noktal::PatchChange<Beats>> (Beats (1, 0), 2, 20, 300));
-		f.model->add_patch_change_unlocked (std::make_shared<Noktal::PatchChange<Beats>> (Beats (4, 0), 1, 11, 201));
-	}
-	struct { int64_t ticks; int channel; int bank; int program; } const table[] {
-		{ 1920, 1, 200, 10 }, { 1920, 2, 300, 20 }, { 1919, 1, 0, 0 }, { 5000, 2, 300, 20 },
-		{ 7680, 1, 201, 11 }, { 7679, 1, 200, 10 }, { 9000, 3, 0, 0 },
-	};
-	for (auto const& t : table) {
-		int bank = -1, program = -1;
-		patch_key_at (f.model.get (), Beats::ticks (t.ticks), (uint8_t) t.channel, bank, program);
-		EXPECT_EQ (t.bank, bank) << t.ticks << " ch " << t.channel;
-		EXPECT_EQ (t.program, program) << t.ticks << " ch " << t.channel;
-	}
-}
-
 TEST (MidiCutBuffer, PasteRepeatsAtRoundedSpans)
 {
 	MidiCutBuffer cb;
