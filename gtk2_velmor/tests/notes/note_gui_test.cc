@@ -1,6 +1,6 @@
 /* Note and automation editing in the editor on a session of the dummy
  * backend: a freehand line merged into a gain lane's list as one undo step
- * with the drawn points selected. */
+ * with the drawn points selected; notes auditioned on a MIDI track. */
 
 #include <functional>
 
@@ -20,6 +20,7 @@
 #include "editing/control_point.h"
 #include "editing/editor.h"
 #include "editing/mergeable_line.h"
+#include "editing/note_player.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 
@@ -166,4 +167,55 @@ TEST_F (NoteGuiTest, DrawnLineMergesAsOneStepAndSelectsItsPoints)
 	EXPECT_EQ (1u, list->events ().size ());
 	gain->set_automation_state (VELMOR::Off);
 	rtv->show_gain_automation (false);
+}
+
+TEST_F (NoteGuiTest, NotePlayerSendsOnsNowAndOffsLaterButNothingWhileRolling)
+{
+	VELMOR::MidiTrackList ml = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false, nullptr, nullptr, nullptr, 1,
+	                                                   "Keys", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, false);
+	ASSERT_EQ (1u, ml.size ());
+	std::vector<std::vector<uint8_t>> sent;
+	NotePlayer::set_writer ([&sent] (uint32_t size, uint8_t const* b) {
+		sent.emplace_back (b, b + size);
+		return true;
+	});
+	const int before = NotePlayer::instances ();
+
+	/* a chord of three on channel 2 */
+	NotePlayer* p = new NotePlayer (ml.front ());
+	for (int n : { 60, 64, 67 }) {
+		p->add (std::make_shared<Noktal::Note<Beats>> (2, Beats (), Beats (1, 0), n, 90));
+	}
+	p->play ();
+	ASSERT_EQ (3u, sent.size ());
+	for (size_t i = 0; i < 3; ++i) {
+		EXPECT_EQ ((std::vector<uint8_t> { 0x92, (uint8_t) (i == 0 ? 60 : i == 1 ? 64 : 67), 90 }), sent[i]);
+	}
+	EXPECT_EQ (before + 1, NotePlayer::instances ());
+	ASSERT_TRUE (program_fixture::wait_for ([&sent] { return sent.size () == 6; }, 3000));
+	for (size_t i = 3; i < 6; ++i) {
+		EXPECT_EQ (0x82, sent[i][0]);
+	}
+	EXPECT_EQ ((uint8_t) 67, sent[5][1]);
+	EXPECT_EQ (before, NotePlayer::instances ());
+
+	/* rolling: nothing is sent and the player still goes */
+	sent.clear ();
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_rolling (); }, 5000));
+	p = new NotePlayer (ml.front ());
+	p->add (std::make_shared<Noktal::Note<Beats>> (0, Beats (), Beats (1, 0), 60, 90));
+	p->play ();
+	ASSERT_TRUE (program_fixture::wait_for ([before] { return NotePlayer::instances () == before; }, 3000));
+	program_fixture::iterate_for (200);
+	EXPECT_TRUE (sent.empty ());
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	NotePlayer::set_writer (NotePlayer::Writer ());
+
+	/* through the track itself: the events are taken for the next cycle */
+	p = new NotePlayer (ml.front ());
+	p->add (std::make_shared<Noktal::Note<Beats>> (0, Beats (), Beats (1, 0), 60, 90));
+	p->play ();
+	ASSERT_TRUE (program_fixture::wait_for ([before] { return NotePlayer::instances () == before; }, 3000));
 }
