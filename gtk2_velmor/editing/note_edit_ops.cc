@@ -387,6 +387,96 @@ add_shifted_copies (NoteDiff& diff, Notes const& sel, Beats offset)
 	return copies;
 }
 
+/* ---- dragging and resizing */
+
+DropResult
+drop_notes (NoteDiff& diff, Notes const& notes, Beats dt, int dnote, bool copy, MusicalKey const* key, KeyEnforcementPolicy policy)
+{
+	DropResult r;
+	int high = 0;
+	for (auto const& n : notes) {
+		high = std::max (high, (int) n->note ());
+	}
+	if (!diff.start (copy ? _("copy notes") : _("move notes"), true)) {
+		return r;
+	}
+	if (high + dnote > 127) {
+		dnote = 127 - high;
+	}
+	for (auto const& n : notes) {
+		const Beats new_start = n->time () + dt;
+		if (new_start.is_negative ()) {
+			continue;
+		}
+		int pitch = n->note () + dnote;
+		if (key) {
+			pitch = key->conform_midi_note (pitch, policy);
+		}
+		if (pitch < 0) {
+			continue;
+		}
+		pitch &= 0x7f;
+		r.max_end = std::max (r.max_end, new_start + n->length ());
+		if (copy) {
+			n->set_time (new_start);
+			n->set_note ((uint8_t) pitch);
+			diff.add_note (n, true, false);
+			r.added.push_back (n);
+		} else {
+			if (new_start != n->time ()) {
+				diff.add_change (n, MidiModel::NoteDiffCommand::StartTime, new_start);
+			}
+			if (pitch != n->note ()) {
+				diff.add_change (n, MidiModel::NoteDiffCommand::NoteNumber, (uint8_t) pitch);
+			}
+		}
+		r.low = std::min (r.low, pitch);
+		r.high = std::max (r.high, pitch);
+	}
+	diff.apply (true, copy, copy ? Notes () : notes);
+	r.applied = true;
+	return r;
+}
+
+void
+record_resize (NoteDiff& diff, NotePtr const& n, bool at_front, Beats t, Beats snap)
+{
+	if (!at_front) {
+		Beats len = t - n->time () - snap;
+		if (len < Beats::ticks (1)) {
+			len = Beats::ticks (1);
+		}
+		diff.add_change (n, MidiModel::NoteDiffCommand::Length, len);
+		return;
+	}
+	if (t >= n->end_time ()) {
+		return;
+	}
+	const Beats start = std::max (Beats (), t - snap);
+	diff.add_change (n, MidiModel::NoteDiffCommand::StartTime, start);
+	const Beats len = n->end_time () - start;
+	if (!len.is_zero ()) {
+		diff.add_change (n, MidiModel::NoteDiffCommand::Length, len);
+	}
+}
+
+std::string
+resize_length_text (NotePtr const& n, bool at_front, Beats t, Beats snap)
+{
+	Beats len;
+	if (at_front) {
+		len = t >= n->end_time () ? Beats::ticks (128) : n->end_time () - t + snap;
+	} else {
+		len = t < n->time () ? Beats::ticks (128) : t - n->time () - snap;
+	}
+	if (len < Beats::ticks (129)) {
+		len = Beats::ticks (128);
+	}
+	char buf[64];
+	snprintf (buf, sizeof (buf), _("%.3f beats"), (double) len.to_ticks () / Beats::PPQN);
+	return buf;
+}
+
 /* ---- drawing */
 
 uint8_t

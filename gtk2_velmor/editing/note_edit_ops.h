@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "temporal/beats.h"
+#include "velmor/music/musical_key.h"
 
 #include "editing/note_diff.h"
 
@@ -72,6 +73,36 @@ bool selection_extent (Notes const& selection, Temporal::Beats& earliest, Tempor
 /* adds to the open command a copy of each note `offset` later (new ids);
  * returns the copies in selection order */
 Notes add_shifted_copies (NoteDiff&, Notes const& selection, Temporal::Beats offset);
+
+/* ---- dragging and resizing */
+
+struct DropResult {
+	bool applied = false;
+	/* the pitch range of the notes taken, for the visible range */
+	int low = 127;
+	int high = 0;
+	/* the latest new end of the notes taken (source beats) */
+	Temporal::Beats max_end;
+	/* the copies added (copy drops) */
+	Notes added;
+};
+
+/* The drop of a note drag: "move notes" or "copy notes" (opened with a
+ * reversible command, applied as a part of it: the caller may add to it and
+ * commits it). Every note moves by `dt` and `dnote`; the pitch delta is cut
+ * so that the highest note lands on 127 at most; a note that would start
+ * before zero, or whose pitch the key refuses, is left out. For a copy the
+ * notes are new notes (not yet in the model), added and to be selected. */
+DropResult drop_notes (NoteDiff&, Notes const& notes, Temporal::Beats dt, int dnote, bool copy,
+                       VELMOR::MusicalKey const* key = nullptr, VELMOR::KeyEnforcementPolicy policy = VELMOR::NoKeyEnforcement);
+
+/* Records into the open command the resize of one note with the pointer at
+ * `t` (source beats) less `snap`: the end (at least one tick long), or at
+ * the front the start, only when `t` lies before the end. */
+void record_resize (NoteDiff&, NotePtr const&, bool at_front, Temporal::Beats t, Temporal::Beats snap);
+/* The length a resize would give, as the verbose cursor shows it ("%.3f
+ * beats"; anything under 129 ticks shows as 128). */
+std::string resize_length_text (NotePtr const&, bool at_front, Temporal::Beats t, Temporal::Beats snap);
 
 /* ---- drawing */
 

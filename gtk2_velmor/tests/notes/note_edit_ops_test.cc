@@ -305,3 +305,99 @@ TEST (MidiCutBuffer, PasteRepeatsAtRoundedSpans)
 	g.diff.apply (false, false);
 	EXPECT_EQ (2u, g.model->n_notes ());
 }
+
+TEST (NoteEditOps, DropMovesOrCopiesAsOneStep)
+{
+	struct Case {
+		const char* what;
+		std::vector<Start> notes;
+		int64_t dt;
+		int dnote;
+		bool copy;
+		bool major_key; /* C major, the next higher note of the key */
+		ModelValues expected;
+		int low, high;
+		int64_t max_end;
+	};
+	const std::vector<Case> cases {
+		{ "a beat later, two semitones up", { { 0, 960, 60, 100, 0 }, { 960, 960, 64, 100, 0 } }, 1920, 2, false, false,
+		  { nv (1920, 960, 62), nv (2880, 960, 66) }, 62, 66, 3840 },
+		{ "past 127 keeps the intervals", { { 0, 960, 120, 100, 0 }, { 0, 960, 124, 100, 0 } }, 0, 12, false, false,
+		  { nv (0, 960, 123), nv (0, 960, 127) }, 123, 127, 960 },
+		{ "a note before the start stays", { { 480, 960, 60, 100, 0 }, { 1920, 960, 62, 100, 0 } }, -960, 0, false, false,
+		  { nv (480, 960, 60), nv (960, 960, 62) }, 62, 62, 1920 },
+		{ "below note 0 stays", { { 0, 960, 1, 100, 0 }, { 0, 960, 40, 100, 0 } }, 0, -5, false, false,
+		  { nv (0, 960, 1), nv (0, 960, 35) }, 35, 35, 960 },
+		{ "conformed to the key", { { 0, 960, 60, 100, 0 }, { 0, 960, 64, 100, 0 } }, 0, 1, false, true,
+		  { nv (0, 960, 62), nv (0, 960, 65) }, 62, 65, 960 },
+		{ "copy leaves the originals", { { 0, 960, 60, 100, 0 }, { 960, 960, 64, 90, 1 } }, 3840, -12, true, false,
+		  { nv (0, 960, 60), nv (960, 960, 64, 90, 1), nv (3840, 960, 48), nv (4800, 960, 52, 90, 1) }, 48, 52, 5760 },
+	};
+	VELMOR::MusicalKey c_major_key (60, "Major");
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		NoteModelFixture f;
+		Notes sel;
+		for (auto const& s : c.notes) {
+			NotePtr n = f.add (s.start, s.length, s.note, s.velocity, s.channel);
+			if (c.copy) {
+				/* a copy drag drops fresh copies of the selected notes */
+				n = std::make_shared<Noktal::Note<Beats>> (*n);
+				n->set_id (Noktal::next_event_id ());
+			}
+			sel.push_back (n);
+		}
+		const ModelValues before = f.values ();
+		DropResult r = drop_notes (f.diff, sel, Beats::ticks (c.dt), c.dnote, c.copy, c.major_key ? &c_major_key : nullptr, VELMOR::ForceNextHigher);
+		EXPECT_TRUE (r.applied);
+		/* the drag's reversible command is still open for the region's trim */
+		EXPECT_TRUE (f.owner.operation_in_progress ());
+		f.history.commit_reversible_command ();
+		ASSERT_EQ (1u, f.undo_depth ());
+		EXPECT_EQ (c.copy ? "copy notes" : "move notes", f.last_step ());
+		ModelValues expected = c.expected;
+		std::sort (expected.begin (), expected.end ());
+		EXPECT_EQ (expected, f.values ());
+		EXPECT_EQ (c.low, r.low);
+		EXPECT_EQ (c.high, r.high);
+		EXPECT_EQ (Beats::ticks (c.max_end), r.max_end);
+		EXPECT_EQ (c.copy ? sel.size () : 0u, r.added.size ());
+		const ModelValues after = f.values ();
+		f.owner.undo (1);
+		EXPECT_EQ (before, f.values ());
+		f.owner.redo (1);
+		EXPECT_EQ (after, f.values ());
+	}
+}
+
+TEST (NoteEditOps, ResizeRecordsAndTheLengthShown)
+{
+	struct Case {
+		const char* what;
+		bool at_front;
+		int64_t t, snap;
+		NoteValues expected; /* of a note 1920..3840 */
+		const char* text;
+	};
+	const std::vector<Case> cases {
+		{ "end later", false, 4800, 0, nv (1920, 2880, 60), "1.500 beats" },
+		{ "end less the snap offset", false, 4800, 480, nv (1920, 2400, 60), "1.250 beats" },
+		{ "end at the start: one tick", false, 1920, 0, nv (1920, 1, 60), "0.067 beats" },
+		{ "end before the start", false, 1000, 0, nv (1920, 1, 60), "0.067 beats" },
+		{ "front earlier", true, 960, 0, nv (960, 2880, 60), "1.500 beats" },
+		{ "front later", true, 2880, 0, nv (2880, 960, 60), "0.500 beats" },
+		{ "front at the end changes nothing", true, 3840, 0, nv (1920, 1920, 60), "0.067 beats" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		NoteModelFixture f;
+		NotePtr n = f.add (1920, 1920, 60);
+		EXPECT_EQ (c.text, resize_length_text (n, c.at_front, Beats::ticks (c.t), Beats::ticks (c.snap)));
+		ASSERT_TRUE (f.diff.start ("resize notes", true));
+		record_resize (f.diff, n, c.at_front, Beats::ticks (c.t), Beats::ticks (c.snap));
+		f.diff.apply (false, false);
+		EXPECT_EQ (ModelValues { c.expected }, f.values ());
+		f.owner.undo (1);
+		EXPECT_EQ ((ModelValues { nv (1920, 1920, 60) }), f.values ());
+	}
+}
