@@ -23,6 +23,8 @@
 
 #include "canvas/ruler.h"
 
+#include "velmor/media/import_status.h"
+
 #include "widgets/velmor_dropdown.h"
 
 #include "editing/editor_items.h"
@@ -32,6 +34,8 @@
 
 namespace VELMOR {
 class AnalysisGraph;
+class AudioTrack;
+class MidiTrack;
 class Source;
 class AudioPlaylist;
 class AudioRegion;
@@ -41,6 +45,10 @@ class Location;
 class Route;
 class Stripable;
 class VCA;
+}
+
+namespace Noktal {
+class SMF;
 }
 
 namespace Gtk {
@@ -302,10 +310,59 @@ public:
 
 	/* ---- import */
 
-	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
-	/* The files used where they are, not copied: each file by itself, as
-	 * do_import places them. */
+	void do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, VELMOR::SrcQuality,
+	                VELMOR::MidiTrackNameSource, VELMOR::MidiTempoMapDisposition, Temporal::timepos_t& pos,
+	                std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	                std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> (), bool with_markers = false) override;
+	/* The files used where they are, not copied (audio files only), placed
+	 * as do_import places them; `temporary`: the new tracks are only for now. */
+	void do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, bool temporary, Temporal::timepos_t& pos,
+	               std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	               std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> ());
+	/* The files at `pos`: onto the track of `onto` one after the other
+	 * (ImportToTrack), or each file by itself (new tracks, or the region list). */
+	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
 	void do_embed (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+
+	/* What an import step and the worker thread that copies its files share;
+	 * lives as long as the editor, reused by every import. */
+	struct EditorImportStatus : public VELMOR::ImportStatus {
+		Editing::ImportMode mode = Editing::ImportAsTrack;
+		Temporal::timepos_t position;
+		int target_tracks = 0;
+		int target_regions = 0;
+		std::shared_ptr<VELMOR::Track> track;
+		bool replace = false;
+		void clear () override
+		{
+			VELMOR::ImportStatus::clear ();
+			track.reset ();
+		}
+	};
+	EditorImportStatus import_status;
+	/* the record a worker of the editor (the import) reports through, or null */
+	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
+
+	/* Turns new sources into regions and places them (the region list, an
+	 * existing track, new tracks or a clip slot of a new track) as one undo
+	 * step. Target regions 1: one region over all sources, else one per
+	 * source; target tracks 1: all on one track, else a track per region.
+	 * 0 when placed, -1 when no source was usable. */
+	int add_sources (std::vector<std::string> paths, VELMOR::SourceList& sources, Temporal::timepos_t& pos, Editing::ImportDisposition,
+	                 Editing::ImportMode, bool temporary, int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track,
+	                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* Places one region as the mode says: 0 placed (or nothing to place), -1
+	 * when no track was found or could be made. */
+	int finish_bringing_in_material (std::shared_ptr<VELMOR::Region>, uint32_t in_chans, uint32_t out_chans, Temporal::timepos_t& pos,
+	                                 Editing::ImportMode, bool temporary, std::shared_ptr<VELMOR::Track>& track, std::string const& track_name,
+	                                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* The audio (MIDI) track of the n-th selected audio (MIDI) track row
+	 * counting from 0, the last selected row past the end; none when that
+	 * row is not one. */
+	std::shared_ptr<VELMOR::AudioTrack> get_nth_selected_audio_track (int n) const;
+	std::shared_ptr<VELMOR::MidiTrack> get_nth_selected_midi_track (int n) const;
+	/* Pastes the tempo map of a MIDI file into the session's at `pos`. */
+	void import_smf_tempo_map (Noktal::SMF const&, Temporal::timepos_t const& pos);
 	/* The answers to "this file's sample rate is not the session's". */
 	enum EmbedRateAnswer { EmbedCancelAll, EmbedSkip, EmbedAll, EmbedAnyway };
 	/* Answers the sample-rate question in place of the dialog when set
@@ -648,8 +705,12 @@ private:
 	int ask_embed_sample_rate (std::string const& path, bool several);
 	/* The sources of `paths`, one per channel, appended to `sources`: 0, or
 	 * -1 declined, -2 everything cancelled or not embeddable, -3 unreadable. */
-	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, std::vector<std::shared_ptr<VELMOR::Source>>& sources);
-	void place_sources (std::vector<std::pair<std::string, std::vector<std::shared_ptr<VELMOR::Source>>>> const&, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos, bool external);
+	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, Editing::ImportDisposition, Editing::ImportMode,
+	                    bool temporary, Temporal::timepos_t& pos, int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track,
+	                    std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	int import_sndfiles (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, VELMOR::SrcQuality, Temporal::timepos_t& pos,
+	                     int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track, std::string const& pgroup_id, bool replace,
+	                     bool with_markers, std::shared_ptr<VELMOR::PluginInfo> instrument);
 	/* Makes the rulers ask for their marks again at the next drawing. */
 	void invalidate_ruler_marks ();
 	double _timebars_height;
