@@ -36,6 +36,8 @@ namespace VELMOR {
 class AnalysisGraph;
 class AudioTrack;
 class MidiTrack;
+class InterThreadInfo;
+class Track;
 class Source;
 class AudioPlaylist;
 class AudioRegion;
@@ -52,6 +54,8 @@ class SMF;
 }
 
 namespace Gtk {
+class Button;
+class Dialog;
 class Menu;
 }
 
@@ -299,6 +303,27 @@ public:
 	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, bool markers, bool locked_markers);
 	/* the regions of the selected tracks (all when none) wholly after or before a position */
 	void select_all_relative_to (Temporal::timepos_t const&, bool after);
+
+	/* ---- rendering (editor_freeze.cc) */
+
+	/* where a bounce goes: the source list, a clip slot, or in place of the range */
+	enum BounceTarget { NewSource = 0, NewTrigger = 1, ReplaceRange = 2 };
+	/* renders the clicked audio track's processing on a worker thread and plays
+	 * the result in its place; not an undo step */
+	void freeze_route ();
+	void unfreeze_route ();
+	/* the time selection of the selected tracks, as one undo step "bounce range"
+	 * (none when no playlist changed) */
+	void bounce_range_selection (BounceTarget, bool with_processing);
+	/* the row the track commands act on: the row of the last track context menu,
+	 * else the first selected track row */
+	RouteTimeAxisView* clicked_routeview () const;
+	void set_clicked_routeview (RouteTimeAxisView*);
+	/* answers the dialogs of these commands in place of running them (tests):
+	 * given the dialog, shown, it returns the response */
+	std::function<int (Gtk::Dialog&)> dialog_answer;
+	/* told of a freeze's progress window, with its cancel button (tests) */
+	std::function<void (Gtk::Button&)> freeze_progress_shown;
 
 	/* ---- analyses of the selection */
 
@@ -595,6 +620,16 @@ private:
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
+
+	/* rendering (editor_freeze.cc) */
+	int run_dialog (Gtk::Dialog&);
+	void show_render_message (std::string const& title, std::string const& msg);
+	static void* _freeze_thread (void*);
+	void freeze_thread ();
+	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
+	std::shared_ptr<VELMOR::Track> _freeze_track;
+	std::shared_ptr<VELMOR::Region> _freeze_result;
+	std::weak_ptr<VELMOR::Route> _clicked_route;
 
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);

@@ -97,6 +97,10 @@ public:
 	 * playlist that the track then plays, with those processors bypassed. Returns 0,
 	 * or -1 when nothing changed (cancelled, not an audio track, nothing to render). */
 	int freeze_me (InterThreadInfo& itt);
+	/* The two halves of freeze_me: the render (which a worker thread may run; it
+	 * changes nothing of the track), then, in the GUI thread, playing it. */
+	std::shared_ptr<Region> render_for_freeze (InterThreadInfo& itt);
+	int apply_freeze (std::shared_ptr<Region> rendered);
 	/* Back to the playlist and processors as they were before freezing. */
 	void unfreeze ();
 	/* the playlist the track played before it was frozen (none unless frozen) */

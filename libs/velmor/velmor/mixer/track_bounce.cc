@@ -254,20 +254,31 @@ Track::bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, s
 	return r;
 }
 
+std::shared_ptr<Region>
+Track::render_for_freeze (InterThreadInfo& itt)
+{
+	std::shared_ptr<Playlist> pl = _playlist;
+	if (_freeze_state == Frozen || _default_type != DataType::AUDIO || !pl || pl->empty ()) {
+		return std::shared_ptr<Region> ();
+	}
+	const std::pair<timepos_t, timepos_t> ext = pl->get_extent ();
+	return bounce_range (ext.first.samples (), ext.second.samples (), itt, _main_outs, true, name () + " (frozen)", false);
+}
+
 int
 Track::freeze_me (InterThreadInfo& itt)
 {
-	if (_freeze_state == Frozen || _default_type != DataType::AUDIO || !_playlist || _playlist->empty ()) {
+	return apply_freeze (render_for_freeze (itt));
+}
+
+int
+Track::apply_freeze (std::shared_ptr<Region> r)
+{
+	if (!r || _freeze_state == Frozen || !_playlist) {
 		return -1;
 	}
 	std::shared_ptr<Processor> endpoint = _main_outs;
-	const std::pair<timepos_t, timepos_t> ext = _playlist->get_extent ();
-	const samplepos_t start = ext.first.samples ();
-	const samplepos_t end = ext.second.samples ();
-	std::shared_ptr<Region> r = bounce_range (start, end, itt, endpoint, true, name () + " (frozen)", false);
-	if (!r) {
-		return -1;
-	}
+	const samplepos_t start = r->position ().samples ();
 	const std::string pname = Playlist::bump_name (_playlist->name () + ".freeze", _session);
 	std::shared_ptr<Playlist> frozen = PlaylistFactory::create (DataType::AUDIO, _session, pname, false);
 	if (!frozen) {
