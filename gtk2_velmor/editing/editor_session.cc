@@ -94,6 +94,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_processing_dialogs ();
 	for (XMLNode* n : _selection_history) {
 		delete n;
 	}
