@@ -443,6 +443,7 @@ Editor::split_region_at_points (std::shared_ptr<VELMOR::Region> r, std::vector<s
 		if (!piece) {
 			return false;
 		}
+		piece->set_name (name);
 		VELMOR::RegionFactory::map_add (piece);
 		pl->add_region (piece, timepos_t (P + o), 1.0, false);
 		pieces.push_back (piece);

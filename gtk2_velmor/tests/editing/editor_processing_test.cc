@@ -33,6 +33,9 @@
 #include "editing/strip_silence_dialog.h"
 #include "editing/time_fx_dialog.h"
 
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
 #include "../common/program_fixture.h"
 
 using namespace Editing;
@@ -154,6 +157,45 @@ when_shown (std::function<Gtk::Dialog* ()> find, std::function<void (Gtk::Dialog
 	        20);
 }
 
+/* a pointer event through the editor's canvas, at window coordinates */
+void
+pointer (GdkEventType type, double x, double y)
+{
+	static guint32 t = 1000;
+	GdkEvent ev = {};
+	if (type == GDK_MOTION_NOTIFY) {
+		ev.motion.type = type;
+		ev.motion.time = (t += 10);
+		ev.motion.x = x;
+		ev.motion.y = y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+	} else {
+		ev.button.type = type;
+		ev.button.time = (t += 500);
+		ev.button.x = x;
+		ev.button.y = y;
+		ev.button.button = 1;
+		ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+	}
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+/* a click train: a short burst every quarter second from 0.25 s on */
+std::vector<float>
+clicks (size_t n, std::vector<samplepos_t>& at)
+{
+	std::vector<float> v (n, 0.f);
+	for (samplepos_t p = rate / 4; p + 400 < (samplepos_t) n; p += rate / 4) {
+		at.push_back (p);
+		for (int i = 0; i < 200; ++i) {
+			v[p + i] = 0.8f * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+		}
+	}
+	return v;
+}
+
+std::vector<samplepos_t> click_positions;
+
 class EditorProcessingTest : public ::testing::Test
 {
 public:
@@ -178,6 +220,10 @@ public:
 		ASSERT_TRUE (write_wav (tpath, tone (440, 2 * rate)));
 		editor ()->do_import (std::vector<std::string> (1, tpath), ImportAsTrack, nullptr, timepos_t ());
 		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Tone") != nullptr; }, 5000));
+		const std::string cpath = Glib::build_filename (tmpdir, "Clicks.wav");
+		ASSERT_TRUE (write_wav (cpath, clicks (2 * rate, click_positions)));
+		editor ()->do_import (std::vector<std::string> (1, cpath), ImportAsTrack, nullptr, timepos_t ());
+		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Clicks") != nullptr; }, 5000));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
@@ -379,6 +425,122 @@ TEST_F (EditorProcessingTest, TimeStretchAndPitchShiftThroughTheDialog)
 		} else {
 			EXPECT_EQ (session->undo_depth (), depth) << c.what;
 			EXPECT_EQ (xml_of (*pl), before) << c.what;
+		}
+	}
+}
+
+/* The time-stretch tool: dragging a region's end edge stretches the
+ * selection by the new length over the old, through the dialog, as one
+ * "stretch/shrink" step; the box shows the span while dragging. */
+TEST_F (EditorProcessingTest, TimeStretchToolDragsTheEndEdge)
+{
+	use ("Tone");
+	editor ()->set_mouse_mode (MouseTimeFX, true);
+	editor ()->set_snap_mode (SnapOff);
+	RegionView* rv = rtv->view ()->find_view (region);
+	ASSERT_TRUE (rv);
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	const VelmorCanvas::Duple from = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () * 0.75, rv->height () * 0.5));
+	/* to half again the region's width after its start */
+	const double dx = rv->width () * 0.75;
+	const uint32_t depth = session->undo_depth ();
+	const std::string before = xml_of (*pl);
+	double accepted_percent = 0;
+	when_shown ([] () { return (Gtk::Dialog*) editor ()->current_timefx_dialog (); },
+	            [&accepted_percent] (Gtk::Dialog& dlg) {
+		            TimeFXDialog& d = static_cast<TimeFXDialog&> (dlg);
+		            accepted_percent = d.percent_spinner.get_value ();
+		            d.stretch_opts_selector.set_active (4);
+		            d.response (Gtk::RESPONSE_ACCEPT);
+	            });
+	pointer (GDK_BUTTON_PRESS, from.x, from.y);
+	for (int i = 1; i <= 4; ++i) {
+		pointer (GDK_MOTION_NOTIFY, from.x + dx * i / 4, from.y);
+	}
+	pointer (GDK_BUTTON_RELEASE, from.x + dx, from.y);
+	editor ()->set_mouse_mode (MouseObject, true);
+	EXPECT_NEAR (accepted_percent, 150.0, 100.0 * 2 * spp / (2.0 * rate)) << "the dialog starts at the dragged ratio";
+	ASSERT_EQ (pl->region_list ().size (), 1u);
+	std::shared_ptr<VELMOR::Region> out = pl->region_list ().front ();
+	EXPECT_EQ (out->position_sample (), rate);
+	EXPECT_NEAR ((double) out->length_samples (), 3.0 * rate, 2.0 * spp);
+	EXPECT_NEAR (frequency_of (material (out)), 440.0, 4.4);
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	check_undo ("stretch/shrink", before, xml_of (*pl));
+}
+
+/* Splitting at transients cuts the region at each click, one "split
+ * regions" step; placing a transient adds one where the edit point is. */
+TEST_F (EditorProcessingTest, SplitAtTransientsAndPlaceTransient)
+{
+	use ("Clicks");
+	const std::string before = xml_of (*pl);
+	editor ()->split_region_at_transients ();
+	const auto listed = pl->region_list ();
+	std::vector<std::shared_ptr<VELMOR::Region>> rs (listed.begin (), listed.end ());
+	std::sort (rs.begin (), rs.end (), [] (auto const& a, auto const& b) { return a->position_sample () < b->position_sample (); });
+	ASSERT_EQ (rs.size (), click_positions.size () + 1);
+	const double tol = 3 * rate / 1000.0;
+	EXPECT_EQ (rs.front ()->position_sample (), rate);
+	for (size_t i = 0; i < click_positions.size (); ++i) {
+		EXPECT_NEAR ((double) rs[i + 1]->position_sample (), (double) (rate + click_positions[i]), tol) << "piece " << i + 1;
+		EXPECT_EQ (rs[i]->position_sample () + rs[i]->length_samples (), rs[i + 1]->position_sample ()) << "pieces touch";
+	}
+	EXPECT_EQ (rs.back ()->last_sample (), rate + 2 * rate - 1);
+	check_undo ("split regions", before, xml_of (*pl));
+
+	use ("Tone");
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	const uint32_t depth = session->undo_depth ();
+	session->request_locate (rate + rate / 3);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == rate + rate / 3; }, 5000));
+	editor ()->place_transient ();
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	EXPECT_EQ (session->next_undo (), "place transient");
+	std::vector<samplepos_t> placed = region->transients ();
+	ASSERT_EQ (placed.size (), 1u);
+	EXPECT_EQ (region->position_sample () + placed[0] - region->start_sample (), rate + rate / 3);
+	session->undo (1);
+	EXPECT_TRUE (region->transients ().empty ());
+	session->redo (1);
+	EXPECT_EQ (region->transients ().size (), 1u);
+}
+
+/* The general split at points: positions outside the region, repeated or
+ * out of order make no piece; with no position inside, a renamed copy. */
+TEST_F (EditorProcessingTest, SplitAtPointsSkipsWhatMakesNoPiece)
+{
+	struct Case {
+		const char* what;
+		std::vector<double> at;       /* seconds on the timeline */
+		std::vector<double> lengths;  /* of the pieces, seconds */
+	};
+	const Case cases[] = {
+		{ "two inside", { 1.5, 2.0 }, { 0.5, 0.5, 1.0 } },
+		{ "the first sample", { 1.0, 1.5 }, { 0.5, 1.5 } },
+		{ "repeated and descending", { 2.0, 2.0, 1.5, 2.5 }, { 1.0, 0.5, 0.5 } },
+		{ "outside", { 0.5, 3.5 }, { 2.0 } },
+	};
+	for (auto const& c : cases) {
+		use ("Tone");
+		std::vector<samplepos_t> pos;
+		for (double s : c.at) {
+			pos.push_back ((samplepos_t) (s * rate));
+		}
+		session->begin_reversible_command ("split regions");
+		editor ()->split_region_at_points (region, pos, false, false);
+		session->commit_reversible_command ();
+		const auto listed = pl->region_list ();
+		std::vector<std::shared_ptr<VELMOR::Region>> rs (listed.begin (), listed.end ());
+		std::sort (rs.begin (), rs.end (), [] (auto const& a, auto const& b) { return a->position_sample () < b->position_sample (); });
+		ASSERT_EQ (rs.size (), c.lengths.size ()) << c.what;
+		samplepos_t at = rate;
+		for (size_t i = 0; i < rs.size (); ++i) {
+			EXPECT_EQ (rs[i]->position_sample (), at) << c.what;
+			EXPECT_EQ (rs[i]->length_samples (), (samplecnt_t) (c.lengths[i] * rate)) << c.what;
+			EXPECT_EQ (rs[i]->start_sample () - region->start_sample (), at - rate) << c.what;
+			EXPECT_NE (rs[i]->name (), region->name ()) << c.what;
+			at += rs[i]->length_samples ();
 		}
 	}
 }

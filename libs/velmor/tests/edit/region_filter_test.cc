@@ -113,6 +113,7 @@ TEST_F (RegionFilterTest, ReverseTurnsTheRegionsMaterialRound)
 	std::shared_ptr<AudioRegion> out = std::dynamic_pointer_cast<AudioRegion> (rev.results.front ());
 	EXPECT_EQ (out->position_sample (), 96000);
 	EXPECT_EQ (out->length_samples (), 7000);
+	EXPECT_NE (out->name (), r->name ());
 	const std::vector<float> v = material (out);
 	ASSERT_EQ (v.size (), 7000u);
 	for (size_t i = 0; i < v.size (); ++i) {
@@ -163,6 +164,7 @@ TEST_F (RegionFilterTest, StripSilenceKeepsThePiecesBetweenSilences)
 			EXPECT_TRUE (p->fade_in_active () && p->fade_out_active ());
 			EXPECT_EQ (p->fade_in_length (), fade);
 			EXPECT_EQ (p->source (0), r->source (0));
+			EXPECT_NE (p->name (), r->name ()) << "each piece has a name of its own";
 		}
 	}
 }
@@ -233,40 +235,45 @@ TEST_F (RegionFilterTest, CancelledStretchMakesNothing)
  * installed; positions are kept in source terms, inside the region only. */
 TEST_F (RegionFilterTest, TransientsOfAClickTrain)
 {
-	std::vector<float> data (3 * rate, 0.f);
-	uint32_t seed = 7;
-	for (float& v : data) {
-		seed = seed * 1664525u + 1013904223u;
-		v = 0.001f * ((float) (seed >> 8) / (float) (1 << 24) - 0.5f);
-	}
-	std::vector<samplepos_t> clicks;
-	for (samplepos_t p = rate / 4 + 123; p + 500 < (samplepos_t) data.size (); p += rate / 4) {
-		clicks.push_back (p);
-		for (int i = 0; i < 200; ++i) {
-			data[p + i] += 0.8f * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
-		}
-	}
 	const samplecnt_t tol = 3 * rate / 1000;
-	for (int vamp = 0; vamp < 2; ++vamp) {
-		TransientDetector td (rate);
-		td.set_use_vamp (vamp == 1);
-		const std::vector<samplepos_t> found = td.detect (data);
-		if (vamp == 1 && !td.used_vamp ()) {
-			continue; /* no Vamp plug-in library here */
+	for (float floor_level : { 0.001f, 0.f }) {
+		std::vector<float> data (3 * rate, 0.f);
+		uint32_t seed = 7;
+		for (float& v : data) {
+			seed = seed * 1664525u + 1013904223u;
+			v = floor_level * ((float) (seed >> 8) / (float) (1 << 24) - 0.5f);
 		}
-		ASSERT_EQ (found.size (), clicks.size ()) << (vamp ? "vamp" : "own");
-		for (size_t i = 0; i < clicks.size (); ++i) {
-			EXPECT_NEAR ((double) found[i], (double) clicks[i], (double) tol) << (vamp ? "vamp" : "own") << " click " << i;
+		std::vector<samplepos_t> clicks;
+		for (samplepos_t p = rate / 4 + 123; p + 500 < (samplepos_t) data.size (); p += rate / 4) {
+			clicks.push_back (p);
+			for (int i = 0; i < 200; ++i) {
+				data[p + i] += 0.8f * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+			}
+		}
+		for (int vamp = 0; vamp < 2; ++vamp) {
+			TransientDetector td (rate);
+			td.set_use_vamp (vamp == 1);
+			const std::vector<samplepos_t> found = td.detect (data);
+			if (vamp == 1 && !td.used_vamp ()) {
+				continue; /* no Vamp plug-in library here */
+			}
+			const std::string what = std::string (vamp ? "vamp" : "own") + (floor_level > 0 ? " over noise" : " over silence");
+			ASSERT_EQ (found.size (), clicks.size ()) << what;
+			for (size_t i = 0; i < clicks.size (); ++i) {
+				EXPECT_NEAR ((double) found[i], (double) clicks[i], (double) tol) << what << " click " << i;
+			}
+		}
+		if (floor_level > 0) {
+			/* a region over the second second: its transients in timeline terms */
+			std::shared_ptr<AudioRegion> r = region_of (data, "clicks", rate, rate, 5 * rate);
+			const std::vector<samplepos_t> t = TransientDetector::region_transients (r, rate);
+			ASSERT_EQ (t.size (), 4u);
+			for (size_t i = 0; i < t.size (); ++i) {
+				EXPECT_NEAR ((double) t[i], (double) (clicks[3 + i] - rate + 5 * rate), (double) tol);
+			}
+			EXPECT_TRUE (r->valid_analysed_transients ());
 		}
 	}
-	/* a region over the second second: its transients in timeline terms */
-	std::shared_ptr<AudioRegion> r = region_of (data, "clicks", rate, rate, 5 * rate);
-	const std::vector<samplepos_t> t = TransientDetector::region_transients (r, rate);
-	ASSERT_EQ (t.size (), 4u);
-	for (size_t i = 0; i < t.size (); ++i) {
-		EXPECT_NEAR ((double) t[i], (double) (clicks[3 + i] - rate + 5 * rate), (double) tol);
-	}
-	EXPECT_TRUE (r->valid_analysed_transients ());
 }
 
 TEST (TransientCleanup, SortsAndDropsNearNeighbours)

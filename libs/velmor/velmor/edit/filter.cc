@@ -115,6 +115,7 @@ Filter::add_piece (std::shared_ptr<Region> region, Region::SourceList const& nsr
 	plist.add (Properties::whole_file, false);
 	std::shared_ptr<Region> r = RegionFactory::create (nsrcs, plist, true);
 	if (r) {
+		r->set_name (name);
 		r->set_position (timepos_t (position));
 		results.push_back (r);
 	}

@@ -57,12 +57,12 @@ StripSilence::run (std::shared_ptr<Region> r, ZELT::Progress*)
 		ZELT::PropertyList plist = region->derive_properties (false, true);
 		plist.add (Properties::start, timepos_t (region->start_sample () + (p.first - pos)));
 		plist.add (Properties::length, timecnt_t (p.second - p.first, timepos_t (p.first)));
-		plist.add (Properties::name, RegionFactory::region_name (region->name (), false));
 		plist.add (Properties::whole_file, false);
 		std::shared_ptr<AudioRegion> piece = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (region, plist, true));
 		if (!piece) {
 			continue;
 		}
+		piece->set_name (RegionFactory::region_name (region->name (), false));
 		piece->set_position (timepos_t (p.first));
 		const samplecnt_t fade = std::min<samplecnt_t> (_fade_length, (p.second - p.first) / 2);
 		piece->set_fade_in_active (true);

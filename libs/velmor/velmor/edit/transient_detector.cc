@@ -150,10 +150,19 @@ TransientDetector::detect_vamp (std::vector<float> const& mono, std::vector<samp
 		}
 	};
 	const int64_t len = (int64_t) mono.size ();
+	/* the detector counts bins that rise by some decibels: over digital
+	 * silence every bin rises from nothing, so it hears a dither far below
+	 * anything audible (-120 dB) instead */
+	uint32_t seed = 1;
+	auto dither = [&seed] () {
+		seed = seed * 1664525u + 1013904223u;
+		return 1e-6f * ((float) (seed >> 8) / (float) (1 << 24) - 0.5f);
+	};
 	for (int64_t o = 0; o < len; o += (int64_t) step) {
-		std::fill (buf.begin (), buf.end (), 0.f);
 		const int64_t n = std::min<int64_t> ((int64_t) block, len - o);
-		std::copy (mono.begin () + o, mono.begin () + o + n, buf.begin ());
+		for (int64_t i = 0; i < (int64_t) block; ++i) {
+			buf[i] = (i < n ? mono[o + i] : 0.f) + dither ();
+		}
 		take (plugin->process (chans, Vamp::RealTime::frame2RealTime (o, (unsigned int) std::lrint (_sample_rate))));
 	}
 	take (plugin->getRemainingFeatures ());

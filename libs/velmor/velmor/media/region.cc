@@ -154,6 +154,7 @@ Region::Region (std::shared_ptr<const Region> other, timecnt_t const& offset)
 	_master_sources = other->_master_sources;
 	_transients = other->_transients;
 	_analysed_transients = other->_analysed_transients;
+	_transients_analysed = other->_transients_analysed;
 	_tempo = other->_tempo;
 	_meter = other->_meter;
 	if (!offset.is_zero ()) {
@@ -1097,7 +1098,7 @@ void
 Region::set_analysed_transients (std::vector<samplepos_t> const& t)
 {
 	_analysed_transients = t;
-	_valid_transients = true;
+	_transients_analysed = true;
 }
 
 void

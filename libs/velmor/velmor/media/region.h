@@ -240,7 +240,7 @@ public:
 	void set_transients (std::vector<samplepos_t> const& t) { _transients = t; }
 	/* what an analysis found (not saved: it can be found again) */
 	void set_analysed_transients (std::vector<samplepos_t> const& t);
-	bool valid_analysed_transients () const { return _valid_transients; }
+	bool valid_analysed_transients () const { return _transients_analysed; }
 	/* a transient the user placed, at a timeline sample; saved with the region */
 	void add_transient (samplepos_t where);
 	/* the one (placed or found) at a timeline sample; false when there is none */
@@ -360,6 +360,7 @@ protected:
 	std::optional<Temporal::Meter> _meter;
 	std::vector<samplepos_t> _transients; /* placed by the user */
 	std::vector<samplepos_t> _analysed_transients;
+	bool _transients_analysed = false; /* a cache: not part of the region's state */
 	ZELT::ScopedConnection _own_change_connection;
 	mutable std::shared_mutex _fx_lock;
 	std::vector<std::shared_ptr<RegionFxPlugin>> _plugins; /* under _fx_lock */
