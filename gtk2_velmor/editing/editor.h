@@ -38,6 +38,7 @@ class AudioTrack;
 class MidiTrack;
 class InterThreadInfo;
 class Track;
+class Filter;
 class Source;
 class AudioPlaylist;
 class AudioRegion;
@@ -71,6 +72,9 @@ class Text;
 }
 
 class AudioRegionView;
+class ProgressReporter;
+class StripSilenceDialog;
+class TimeFXDialog;
 class ControlPoint;
 class MixerStrip;
 class LocationMarkers;
@@ -324,6 +328,36 @@ public:
 	std::function<int (Gtk::Dialog&)> dialog_answer;
 	/* told of a freeze's progress window, with its cancel button (tests) */
 	std::function<void (Gtk::Button&)> freeze_progress_shown;
+	/* ---- processing whole regions, and transients (editor_processing.cc) */
+
+	/* each a single undo step under its name, none when nothing changed */
+	void reverse_region ();
+	/* the filter over each selected region, its results in the region's
+	 * place; the number of regions changed */
+	int apply_filter (VELMOR::Filter&, std::string const& command, ProgressReporter* = 0);
+	/* asks for the silences to cut in the strip-silence dialog */
+	void strip_region_silence ();
+	StripSilenceDialog* strip_silence_dialog () const { return _strip_silence_dialog; }
+	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
+	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
+	int time_stretch (RegionSelection&, Temporal::ratio_t const&, bool fixed_end);
+	/* the same in pitch mode ("pitch shift") */
+	int pitch_shift (RegionSelection&, float factor);
+	/* runs the dialog and the worker, then replaces the regions in the open
+	 * command: -1 dismissed or cancelled, 0 nothing to do, else the number of
+	 * playlists changed */
+	int time_fx (std::list<std::shared_ptr<VELMOR::Region>>, Temporal::ratio_t const&, bool pitching, bool fixed_end);
+	void pitch_shift_region ();
+	void stretch_selected_regions ();
+	TimeFXDialog* current_timefx_dialog () const { return timefx_dialog; }
+	/* the "Contents" entry the next time-stretch dialog starts with */
+	int stretch_option_index = 7;
+	/* Splits a region into pieces at timeline samples; records into the
+	 * caller's open command. More than 20 points ask first when `ask_first`. */
+	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
+	void split_region_at_transients ();
+	void place_transient ();
+	void tab_to_transient (bool forward);
 
 	/* ---- analyses of the selection */
 
@@ -630,6 +664,16 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
+	/* the region processing's dialogs, worker and actions */
+	TimeFXDialog* timefx_dialog = 0;
+	StripSilenceDialog* _strip_silence_dialog = 0;
+	std::vector<std::pair<std::shared_ptr<VELMOR::Region>, std::shared_ptr<VELMOR::Region>>> _timefx_results;
+	static void* timefx_thread (void*);
+	void do_timefx (TimeFXDialog&);
+	std::vector<RegionView*> processing_region_views () const;
+	void register_processing_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
+	void drop_processing_dialogs ();
 
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);

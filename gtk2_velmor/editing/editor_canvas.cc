@@ -1533,6 +1533,8 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
 	items.push_back (SeparatorElem ());
+	add_processing_context_items (items);
+	items.push_back (SeparatorElem ());
 	/* The view is looked up again when the item is chosen: it may have gone
 	 * while the menu was up. */
 	std::weak_ptr<VELMOR::Region> wr (r);

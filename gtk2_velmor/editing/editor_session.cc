@@ -97,6 +97,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_processing_dialogs ();
 	for (XMLNode* n : _selection_history) {
 		delete n;
 	}
