@@ -86,6 +86,13 @@ class RegionUISettingsManager;
 class StripableTimeAxisView;
 class TimeAxisView;
 class VelmorMarker;
+class MetricMarker;
+class TempoMarker;
+class MeterMarker;
+class BBTMarker;
+class TempoDialog;
+class MeterDialog;
+class BBTMarkerDialog;
 
 class Editor : public PublicEditor
 {
@@ -620,6 +627,124 @@ public:
 	/* the marker bars' menu: new loop, punch and named ranges at a position */
 	Gtk::Menu* build_ruler_menu (Temporal::timepos_t const&);
 
+	/* ---- the rulers (editor_rulers.cc): ten rows above the tracks, each
+	 * shown or hidden by its toggle action, stacked without gaps; which are
+	 * shown is kept in the session */
+
+	enum RulerRow {
+		RulerMinsec = 0,
+		RulerTimecode,
+		RulerSamples,
+		RulerBBT,
+		RulerTempo,
+		RulerMeter,
+		RulerRange,
+		RulerMarker,
+		RulerArrangement,
+		RulerVideo,
+		RulerCount
+	};
+	static constexpr double timebar_height = 18;
+	Glib::RefPtr<Gtk::ToggleAction> ruler_action (RulerRow r) const { return _ruler_actions[r]; }
+	bool ruler_visible (RulerRow) const;
+	/* the row's y in the stack, -1 while it is hidden */
+	double ruler_row_y (RulerRow) const;
+	Gtk::Widget* ruler_label_box (RulerRow) const;
+	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
+	ItemType ruler_item_at (double y) const;
+	void update_ruler_visibility ();
+	void store_ruler_visibility ();
+	void restore_ruler_visibility ();
+	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
+	/* the menu a context click at `where` on a ruler of that kind shows */
+	Gtk::Menu* build_ruler_context_menu (Temporal::timepos_t const& where, ItemType);
+	void add_location_mark_with_flag (Temporal::timepos_t const&, VELMOR::Location::Flags, int32_t cue);
+	void clear_locations_flagged (VELMOR::Location::Flags, std::string const& undo_name);
+	void compute_fixed_ruler_scale ();
+	void update_just_timecode ();
+	void update_tempo_based_rulers () override;
+	void set_timecode_ruler_scale (samplepos_t lower, samplepos_t upper);
+	void set_samples_ruler_scale (samplepos_t lower, samplepos_t upper);
+	void metric_get_samples (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint);
+	void compute_current_bbt_points (Temporal::TempoMapPoints&, samplepos_t leftmost, samplepos_t rightmost);
+	int timecode_ruler_scale () const { return timecode_scale; }
+	int timecode_ruler_mark_count () const { return timecode_mark_count; }
+	int64_t samples_ruler_mark_step () const { return samples_mark_step; }
+	VelmorCanvas::Ruler* timecode_ruler () const { return _timecode_ruler; }
+	VelmorCanvas::Ruler* samples_ruler () const { return _samples_ruler; }
+
+	/* ---- the tempo map on the rulers (editor_tempodisplay.cc) and its
+	 * edits (editor_tempo_ops.cc); every edit is one undo step */
+
+	enum MidTempoChanges {
+		TempoEdit = 0x1,
+		MeterEdit = 0x2,
+		MusicTimeEdit = 0x4,
+		MappingEdit = 0x8
+	};
+	typedef std::list<MetricMarker*> Marks;
+	Marks const& tempo_marks () const { return _tempo_marks; }
+	Marks const& meter_marks () const { return _meter_marks; }
+	Marks const& bbt_marks () const { return _bbt_marks; }
+	void reset_metric_marks ();
+	void reset_tempo_marks ();
+	void reset_meter_marks ();
+	void reset_bbt_marks ();
+	void remove_metric_marks ();
+	void tempo_map_changed ();
+	void reassociate_metric_markers (Temporal::TempoMap::SharedPtr const&);
+	void set_tempo_curve_range (double& max, double& min) const;
+	void update_tempo_curves (double min, double max, samplecnt_t sr);
+	void tempo_curve_selected (Temporal::TempoPoint const*, bool yn);
+	TempoMarker* find_marker_for_tempo (Temporal::TempoPoint const&) const;
+	MeterMarker* find_marker_for_meter (Temporal::MeterPoint const&) const;
+	VelmorCanvas::Container* tempo_group () const { return _tempo_group; }
+	VelmorCanvas::Container* meter_group () const { return _meter_group; }
+	VelmorCanvas::Container* bbt_marker_group () const { return _bbt_marker_group; }
+	bool tempo_marker_event (GdkEvent*, MetricMarker*);
+	/* the drag of a press on a tempo, meter or bars-and-beats marker or a tempo curve */
+	bool start_tempo_marker_drag (VelmorCanvas::Item*, GdkEvent*, ItemType, VelmorMarker*);
+	/* the markers and curves to the map's times at the editor's zoom */
+	void reposition_metric_marks ();
+
+	Temporal::TempoMap::WritableSharedPtr begin_tempo_map_edit ();
+	void abort_tempo_map_edit ();
+	void _commit_tempo_map_edit (Temporal::TempoMap::WritableSharedPtr&, bool with_update);
+	Temporal::TempoMap::WritableSharedPtr begin_tempo_mapping ();
+	void abort_tempo_mapping ();
+	void commit_tempo_mapping (Temporal::TempoMap::WritableSharedPtr&);
+	void mid_tempo_change (unsigned int what);
+
+	void mouse_add_new_tempo_event (Temporal::timepos_t pos);
+	void mouse_add_new_meter_event (Temporal::timepos_t pos);
+	void mouse_add_bbt_marker_event (Temporal::timepos_t pos);
+	void remove_tempo_marker (VelmorCanvas::Item*);
+	void remove_meter_marker (VelmorCanvas::Item*);
+	void remove_bbt_marker (VelmorCanvas::Item*);
+	void real_remove_tempo_marker (Temporal::TempoPoint const*);
+	void real_remove_meter_marker (Temporal::MeterPoint const*);
+	void real_remove_bbt_marker (Temporal::MusicTimePoint const*);
+	void edit_tempo_section (Temporal::TempoPoint const&);
+	void edit_meter_section (Temporal::MeterPoint const&);
+	void edit_bbt (BBTMarker&);
+	void clear_tempo_markers ();
+	void clear_tempo_markers_before (Temporal::timepos_t where, bool stop_at_music_times);
+	void clear_tempo_markers_after (Temporal::timepos_t where, bool stop_at_music_times);
+	void tempo_map_marker_context_menu (GdkEventButton*, MetricMarker*);
+	Gtk::Menu* build_tempo_marker_menu (TempoMarker*, bool can_remove);
+	Gtk::Menu* build_meter_marker_menu (MeterMarker*, bool can_remove);
+	Gtk::Menu* build_bbt_marker_menu (BBTMarker*);
+	void set_tempo_menu_marker (MetricMarker* m) { _tempo_menu_marker = m; }
+	void tempo_menu_edit ();
+	void tempo_menu_remove ();
+	void toggle_tempo_continues ();
+	void toggle_tempo_type ();
+	void ramp_to_next_tempo ();
+	/* the dialogs the edits open answer with these instead, when set (tests) */
+	std::function<bool (TempoDialog&)> tempo_dialog_answer;
+	std::function<bool (MeterDialog&)> meter_dialog_answer;
+	std::function<bool (BBTMarkerDialog&)> bbt_dialog_answer;
+
 	/* ---- what tests and benchmarks look at */
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
@@ -767,13 +892,60 @@ private:
 	VelmorCanvas::Container* _marker_group;
 	VelmorCanvas::Rectangle* _marker_bar;
 	VelmorCanvas::Rectangle* _ruler_background;
-	VelmorCanvas::Ruler* _minsec_ruler;
-	VelmorCanvas::Ruler* _bbt_ruler;
-	struct SampleMetric;
-	struct EditorMetric;
-	EditorMetric* _minsec_metric;
-	EditorMetric* _bbt_metric;
+	VelmorCanvas::Ruler* _minsec_ruler = 0;
+	VelmorCanvas::Ruler* _bbt_ruler = 0;
+	VelmorCanvas::Ruler* _timecode_ruler = 0;
+	VelmorCanvas::Ruler* _samples_ruler = 0;
+	struct TimeRulerMetric;
+	TimeRulerMetric* _minsec_metric = 0;
+	TimeRulerMetric* _bbt_metric = 0;
+	TimeRulerMetric* _timecode_metric = 0;
+	TimeRulerMetric* _samples_metric = 0;
+	struct RulerRowItems;
+	RulerRowItems* _ruler_rows = 0;
+	Glib::RefPtr<Gtk::ActionGroup> _ruler_action_group;
+	Glib::RefPtr<Gtk::ToggleAction> _ruler_actions[RulerCount];
+	bool _restoring_rulers = false;
+	bool _hide_arrangement_bar = false;
+	int _videotl_rows = 4;
+	int timecode_scale = 0;
+	int timecode_mark_count = 0;
+	int64_t samples_mark_step = 0;
+	Gtk::Menu* _ruler_context_menu = 0;
+	VelmorCanvas::Rectangle* _tempo_bar = 0;
+	VelmorCanvas::Rectangle* _meter_bar = 0;
+	VelmorCanvas::Container* _tempo_group = 0;
+	VelmorCanvas::Container* _meter_group = 0;
+	VelmorCanvas::Container* _bbt_marker_group = 0;
+	VelmorCanvas::Container* _videotl_group = 0;
+	void register_ruler_actions ();
+	void place_in_ruler_row (RulerRow, VelmorCanvas::Item*, double row_y0);
+	void rulers_session_set ();
+	void initialize_rulers ();
+	void toggle_ruler_visibility ();
+	bool ruler_event (GdkEvent*, ItemType);
+	/* a press on the rulers' area: true when it was taken */
+	bool ruler_press (GdkEvent*);
 	void drop_ruler_metrics ();
+
+	Marks _tempo_marks;
+	Marks _meter_marks;
+	Marks _bbt_marks;
+	bool _ignore_map_change = false;
+	bool _in_tempo_mapping = false;
+	MetricMarker* _tempo_menu_marker = 0;
+	Gtk::Menu* _tempo_marker_menu = 0;
+	Gtk::Menu* _meter_marker_menu = 0;
+	Gtk::Menu* _bbt_marker_menu = 0;
+	ZELT::ScopedConnection _tempo_map_connection;
+	void make_tempo_marker (Temporal::TempoPoint const*, Temporal::TempoPoint const*& prev, uint32_t curve_color, samplecnt_t sr);
+	void make_meter_marker (Temporal::MeterPoint const*);
+	void make_bbt_marker (Temporal::MusicTimePoint const*);
+	void delete_marks (Marks&);
+	/* the markers pointed at the points of another map by their order; false
+	 * when the map has other numbers of points */
+	bool reassociate_metric_markers_in_order (Temporal::TempoMap::SharedPtr const&);
+	sigc::connection _metric_rebuild_idle;
 	std::list<VisualState> _visual_undo;
 	std::list<VisualState> _visual_redo;
 	bool _no_save_visual;

@@ -51,10 +51,6 @@ Editor::Editor ()
 	, _scroll_hadjustment (0, 0, 1, 1, 10, 1)
 	, _track_canvas_viewport (0)
 	, _track_canvas (0)
-	, _minsec_ruler (0)
-	, _bbt_ruler (0)
-	, _minsec_metric (0)
-	, _bbt_metric (0)
 	, _no_save_visual (false)
 	, _selection_history_position (0)
 	, _selection_op_depth (0)
@@ -188,6 +184,8 @@ Editor::set_session (Session* s)
 		leave_track_list_suspension ();
 	}
 	refresh_location_markers ();
+	/* the rulers the session shows, and its tempo map on them */
+	rulers_session_set ();
 
 	_playhead_cursor->set_position (_session->transport_sample ());
 	_super_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
@@ -258,6 +256,7 @@ Editor::drop_session_views ()
 	selection->clear ();
 	cut_buffer->clear ();
 	clear_location_markers ();
+	remove_metric_marks ();
 
 	/* the rows' GUI properties are in the GUI object state already; rows
 	 * that go with the session keep them (a removed route drops its own) */
