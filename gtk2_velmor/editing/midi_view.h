@@ -11,6 +11,7 @@
  * already has. GUI thread only. */
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -183,6 +184,37 @@ public:
 	void note_left (NoteBase*);
 	void note_mouse_position (float xfrac, float yfrac, bool can_set_cursor);
 	NoteBase* entered_note () const { return _entered_note; }
+	void patch_entered (PatchChange*);
+	void patch_left (PatchChange*);
+	void sysex_entered (SysEx*);
+	void sysex_left (SysEx*);
+
+	/* ---- the ghost note: the note a click would make, under the pointer
+	 * in the draw tool */
+	void create_ghost_note (double x, double y, uint32_t state);
+	void update_ghost_note (double x, double y, uint32_t state);
+	void remove_ghost_note ();
+	NoteBase* ghost_note () const { return _ghost_note; }
+	bool entered () const { return _entered; }
+
+	/* the text of a note (name and number) beside the pointer */
+	void show_verbose_cursor (NotePtr const&) const;
+	void hide_verbose_cursor ();
+
+	/* The drags a press in the view starts, by mouse mode; each makes a new
+	 * drag for the drag manager, or none. The note-editing drags fill them
+	 * in. */
+	struct Drags {
+		std::function<Drag* (EditingContext&, MidiView&)> vertical_select;
+		std::function<Drag* (EditingContext&, MidiView&)> rubberband_select;
+		std::function<Drag* (EditingContext&, VelmorCanvas::Item*, MidiView&)> note_create;
+		std::function<Drag* (EditingContext&, VelmorCanvas::Item*, MidiView&)> hit_create;
+		/* ticks between strokes, kind (1 notes, 2 velocities), value */
+		std::function<Drag* (EditingContext&, VelmorCanvas::Item*, MidiView&, int, int, int)> note_brush;
+	};
+	static Drags drags;
+	Drag* select_drag () const { return _select_drag; }
+	Drag* draw_drag () const { return _draw_drag; }
 
 	/* ---- time conversions of this view (source beats and timeline) */
 	Temporal::timepos_t source_beats_to_timeline (TimeType const&) const;
@@ -229,7 +261,8 @@ protected:
 	void track_going_away ();
 	void note_mode_changed ();
 	void instrument_settings_changed ();
-	void snap_changed () {}
+	void snap_changed ();
+	void set_canvas_cursor (int gdk_cursor_type);
 	void drop_down_keys () {}
 	void region_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
 	void clip_capture_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);

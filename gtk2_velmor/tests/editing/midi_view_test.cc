@@ -25,6 +25,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
 #include "canvas/flag.h"
 #include "canvas/note.h"
 #include "canvas/rect_set.h"
@@ -265,6 +266,62 @@ TEST_F (MidiViewTest, NotesFollowZoomAndRegionTrim)
 	editor ()->temporal_zoom (zoom);
 	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
 	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+}
+
+/* In the draw tool the note a click would make follows the pointer: its
+ * pitch from the row under it, its start from the time under it. */
+TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	editor ()->set_mouse_mode (Editing::MouseDraw);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->current_mouse_mode () == Editing::MouseDraw; }, 2000));
+	program_fixture::iterate_for (20);
+
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	auto move = [&] (VelmorCanvas::Duple w) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		send (ev);
+	};
+	struct Where {
+		Beats at;
+		int pitch;
+	};
+	for (Where w : { Where { Beats (2, 0), 65 }, Where { Beats (5, 0), 50 }, Where { Beats (0, 960), 71 } }) {
+		SCOPED_TRACE (w.pitch);
+		const double x = x_of (r, w.at) + 1;
+		const double y = lane->note_to_y (w.pitch) + lane->note_height () / 2;
+		move (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
+		ASSERT_TRUE (mrv->ghost_note ());
+		EXPECT_EQ (mrv->ghost_note ()->note ()->note (), w.pitch);
+		/* within a pixel of the time under the pointer (no grid) */
+		const samplepos_t ghost_at = r->source_beats_to_absolute_time (mrv->ghost_note ()->note ()->time ()).samples ();
+		const samplepos_t want = r->source_beats_to_absolute_time (w.at).samples ();
+		EXPECT_NEAR ((double) ghost_at, (double) want, 2.0 * editor ()->samples_per_pixel ());
+		EXPECT_DOUBLE_EQ (mrv->ghost_note ()->y0 (), lane->note_to_y (w.pitch) + 1);
+		/* a preview: it takes no events and is drawn faintly */
+		EXPECT_TRUE (mrv->ghost_note ()->item ()->ignore_events ());
+	}
+	/* the ghost is no note of the region */
+	EXPECT_EQ (mrv->events ().size (), 1u);
+
+	/* presses of other buttons start nothing */
+	GdkEvent b = {};
+	b.button.type = GDK_BUTTON_PRESS;
+	b.button.button = 3;
+	EXPECT_FALSE (mrv->button_press (&b.button));
+	EXPECT_FALSE (mrv->draw_drag ());
+
+	/* the content tool has no ghost */
+	editor ()->set_mouse_mode (Editing::MouseContent);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->ghost_note () == nullptr; }, 2000));
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (20);
 }
 
 /* Patch changes stand as flags where they happen, only inside the region;
