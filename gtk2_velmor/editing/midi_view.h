@@ -1,0 +1,239 @@
+#pragma once
+
+/* The canvas view of the notes of one MIDI model: one item per note
+ * (sustained notes or percussive hits), the patch-change and
+ * system-exclusive flags, the ghost note under the pointer and the state of
+ * note editing. A MIDI region view shows a region on a track's timeline
+ * through it; a clip editor shows a whole source. The vertical axis comes
+ * from a MidiViewBackground, time to pixels, snapping, mouse modes and undo
+ * from the EditingContext. Every change of the model (through its
+ * contents-changed signal) runs the display pass, which reuses the items it
+ * already has. GUI thread only. */
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gdk/gdk.h>
+#include <sigc++/sigc++.h>
+
+#include "zelt/properties.h"
+#include "zelt/signals.h"
+
+#include "temporal/beats.h"
+#include "temporal/timeline.h"
+
+#include "velmor/media/midi_model.h"
+
+#include "editing/midi_view_background.h"
+
+namespace VELMOR {
+class MidiRegion;
+class MidiSource;
+class MidiTrack;
+}
+
+namespace VelmorCanvas {
+class Container;
+class Item;
+class Rectangle;
+}
+
+class Drag;
+class EditingContext;
+class Hit;
+class Note;
+class NoteBase;
+class TimeAxisView;
+
+class MidiView : public virtual sigc::trackable
+{
+public:
+	typedef Temporal::Beats TimeType;
+	typedef Noktal::Note<TimeType> NoteType;
+	typedef std::shared_ptr<NoteType> NotePtr;
+	typedef std::unordered_map<NotePtr, NoteBase*> Events;
+	typedef std::set<NoteBase*> Selection;
+
+	/* the end of a note still being recorded */
+	static const TimeType unfinished_end;
+	static bool unfinished (NoteType const& n) { return n.end_time () == unfinished_end; }
+
+	MidiView (std::shared_ptr<VELMOR::MidiTrack>, VelmorCanvas::Item& parent, EditingContext&, MidiViewBackground&);
+	MidiView (MidiView const& other);
+	virtual ~MidiView ();
+
+	virtual void set_samples_per_pixel (double) {}
+	virtual bool display_is_enabled () const { return true; }
+	virtual VelmorCanvas::Item* drag_group () const = 0;
+	virtual void set_height (double);
+	virtual void color_handler ();
+	virtual void set_region (std::shared_ptr<VELMOR::MidiRegion>);
+	virtual void set_track (std::shared_ptr<VELMOR::MidiTrack>);
+	virtual void set_model (std::shared_ptr<VELMOR::MidiModel>);
+	virtual bool note_in_region_range (NotePtr const&, bool& visible) const;
+	virtual bool note_in_region_time_range (NotePtr const&) const;
+	virtual void set_visibility_note_range (MidiViewBackground::VisibleNoteRange, bool);
+	virtual void select_self (bool) {}
+	virtual void unselect_self () {}
+	virtual void select_self_uniquely () {}
+	virtual bool midi_canvas_group_event (GdkEvent*);
+	virtual bool note_group_event (GdkEvent*);
+	virtual void region_resized (ZELT::PropertyChange const&);
+	virtual void reset_width_dependent_items (double pixel_width);
+	virtual void clear_events ();
+	virtual void clear_ghost_events () {}
+	virtual void ghosts_model_changed () {}
+	virtual void ghosts_view_changed () {}
+	virtual void ghost_remove_note (NoteBase*) {}
+	virtual void ghost_add_note (NoteBase*) {}
+	virtual void ghost_sync_selection (NoteBase*) {}
+	virtual void update_sustained (Note*);
+	virtual void update_hit (Hit*);
+	virtual bool motion (GdkEventMotion*);
+	virtual bool scroll (GdkEventScroll*);
+	virtual bool key_press (GdkEventKey*);
+	virtual bool key_release (GdkEventKey*);
+	virtual bool button_press (GdkEventButton*);
+	virtual bool button_release (GdkEventButton*);
+	virtual bool enter_notify (GdkEventCrossing*);
+	virtual bool leave_notify (GdkEventCrossing*);
+	virtual void mouse_mode_changed ();
+	virtual void enter_internal (uint32_t state);
+	virtual void leave_internal ();
+	virtual double height () const;
+	virtual int midi_height () const { return (int) height () - 2; }
+
+	/* ---- binding */
+	void init (std::shared_ptr<VELMOR::MidiTrack>);
+	std::shared_ptr<VELMOR::MidiTrack> midi_track () const { return _midi_track; }
+	std::shared_ptr<VELMOR::MidiRegion> midi_region () const { return _midi_region; }
+	std::shared_ptr<VELMOR::MidiModel> model () const { return _model; }
+	EditingContext& editing_context () const { return _editing_context; }
+	MidiViewBackground& midi_context () const { return _background; }
+	VelmorCanvas::Container* note_group () const { return _note_group; }
+	void display_model (std::shared_ptr<VELMOR::MidiModel>);
+	void redisplay (bool view_only);
+	void set_show_source (bool yn) { _show_source = yn; }
+	void set_on_timeline (bool yn) { _on_timeline = yn; }
+	bool on_timeline () const { return _on_timeline; }
+	void set_draw_whole_source (bool yn) { _draw_whole_source = yn; }
+
+	/* ---- display */
+	void model_changed ();
+	void view_changed ();
+	NoteBase* add_note (NotePtr const&, bool visible);
+	void update_note (NoteBase*);
+	void color_note (NoteBase*, int channel);
+	void apply_note_range (uint8_t lowest, uint8_t highest, bool force);
+	void set_note_range (uint8_t lowest, uint8_t highest);
+	void maybe_set_note_range (uint8_t lowest, uint8_t highest);
+	Events const& events () const { return _events; }
+	size_t n_events () const { return _events.size (); }
+
+	NoteBase* find_canvas_note (NotePtr const&);
+	NoteBase* find_canvas_note (Noktal::event_id_t id);
+	void get_events (Events&, Noktal::Sequence<TimeType>::NoteOperator, uint8_t val, int chan_mask = 0);
+	bool should_be_editable (NoteBase*) const;
+	bool note_editable (NoteBase* n) const { return should_be_editable (n); }
+
+	/* ---- channels and sensitivity */
+	int pick_visible_channel () const;
+	void set_visible_channel (int channel, bool clear_selection = true);
+	int visible_channel () const { return _visible_channel; }
+	void midi_channel_mode_changed ();
+	int get_channel_mode () const;
+	void set_sensitive (bool);
+	bool sensitive () const { return _sensitive; }
+
+	/* ---- selection (the set of selected items; changes are reported to
+	 * SelectionChanged and the editing context) */
+	Selection const& selection () const { return _selection; }
+	void add_to_selection (NoteBase*);
+	void remove_from_selection (NoteBase*);
+	void clear_selection_internal ();
+	void clear_selection ();
+	void selection_changed_notify ();
+
+	/* ---- what the note items tell their view */
+	void note_deleted (NoteBase*);
+	void note_entered (NoteBase*);
+	void note_left (NoteBase*);
+	void note_mouse_position (float xfrac, float yfrac, bool can_set_cursor);
+	NoteBase* entered_note () const { return _entered_note; }
+
+	/* ---- time conversions of this view (source beats and timeline) */
+	Temporal::timepos_t source_beats_to_timeline (TimeType const&) const;
+	TimeType timeline_to_source_beats (Temporal::timepos_t const&) const;
+	double source_beats_to_x (TimeType const&) const;
+
+	sigc::signal<void> SelectionChanged;
+	ZELT::Signal<void ()> VisibleChannelChanged;
+
+protected:
+	void region_going_away ();
+	void track_going_away ();
+	void note_mode_changed ();
+	void instrument_settings_changed ();
+	void snap_changed () {}
+	void drop_down_keys () {}
+	void region_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
+	void clip_capture_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
+	uint16_t playback_channel_mask () const;
+	void layout_finished_notes ();
+
+	ZELT::ScopedConnectionList _model_connections;
+	ZELT::ScopedConnection _track_going_away_connection;
+	ZELT::ScopedConnectionList _region_connections;
+	std::shared_ptr<VELMOR::MidiTrack> _midi_track;
+	EditingContext& _editing_context;
+	MidiViewBackground& _background;
+	std::shared_ptr<VELMOR::MidiModel> _model;
+	std::shared_ptr<VELMOR::MidiRegion> _midi_region;
+	Events _events;
+	std::vector<NoteBase*> _drag_copies;
+	/* notes being recorded by note number, and those finished during this
+	 * recording (the live display) */
+	std::array<Note*, 128>* _active_notes;
+	std::vector<Note*> _finished_live_notes;
+	Temporal::timecnt_t _capture_extent;
+	VelmorCanvas::Container* _note_group;
+	VELMOR::MidiModel::NoteDiffCommand* _note_diff_command;
+	NoteBase* _ghost_note;
+	double _last_ghost_x;
+	double _last_ghost_y;
+	bool _show_source;
+	bool _on_timeline;
+	Drag* _select_drag;
+	Drag* _draw_drag;
+	int _visible_channel;
+	bool _sensitive;
+	Selection _selection;
+	std::set<NotePtr> _marked_for_selection;
+	std::set<Noktal::event_id_t> _pending_select_ids;
+	std::set<NotePtr> _marked_for_velocity;
+	Events::iterator _find_hint;
+	bool _find_hint_valid;
+	bool _silent_select;
+	int64_t _last_display_zoom;
+	double _last_event_x;
+	double _last_event_y;
+	bool _entered;
+	NoteBase* _entered_note;
+	bool _select_all_notes_after_add;
+	bool _mouse_changed_selection;
+	bool _in_button_release;
+	uint32_t _patch_change_outline;
+	uint32_t _patch_change_fill;
+	bool _draw_whole_source;
+	bool _redisplaying;
+	bool _model_change_pending;
+	sigc::connection _range_connection;
+	sigc::connection _note_mode_connection;
+	sigc::connection _grid_connection;
+	sigc::connection _mouse_mode_connection;
+};
