@@ -93,8 +93,9 @@ NoteDiff::NoteDiff (NoteEditHistory const& h)
 {
 }
 
-NoteDiff::NoteDiff (NoteEditHistory const& h, Command*& c, NoteSet& ms, NoteSet& mv, bool& sa)
+NoteDiff::NoteDiff (NoteEditHistory const& h, Command*& c, NoteSet& ms, NoteSet& mv, bool& sa, std::shared_ptr<MidiModel> m)
 	: _history (h)
+	, _model (m)
 	, _owns_state (false)
 	, _own_command (nullptr)
 	, _own_select_all (false)

@@ -62,7 +62,8 @@ public:
 	explicit NoteDiff (NoteEditHistory const&);
 	/* over a view's state, which outlives this wrapper: an open command
 	 * stays open in `command` between calls */
-	NoteDiff (NoteEditHistory const&, Command*& command, NoteSet& marked_for_selection, NoteSet& marked_for_velocity, bool& select_all_notes_after_add);
+	NoteDiff (NoteEditHistory const&, Command*& command, NoteSet& marked_for_selection, NoteSet& marked_for_velocity, bool& select_all_notes_after_add,
+	          std::shared_ptr<VELMOR::MidiModel> = std::shared_ptr<VELMOR::MidiModel> ());
 	~NoteDiff ();
 
 	NoteDiff (NoteDiff const&) = delete;
