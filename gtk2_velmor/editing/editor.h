@@ -406,7 +406,7 @@ public:
 		}
 	};
 	EditorImportStatus import_status;
-	/* the record a worker of the editor (the import) reports through, or null */
+	/* the record a worker of the editor (the import, a freeze) reports through, or null */
 	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
 
 	/* Turns new sources into regions and places them (the region list, an
@@ -785,7 +785,6 @@ private:
 	void show_render_message (std::string const& title, std::string const& msg);
 	static void* _freeze_thread (void*);
 	void freeze_thread ();
-	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
