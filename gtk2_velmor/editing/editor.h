@@ -136,6 +136,11 @@ public:
 
 	void keyboard_selection_begin (Editing::EditIgnoreOption) override;
 	void keyboard_selection_finish (bool add, Editing::EditIgnoreOption) override;
+	/* the loop jumps can be used only while there is a loop range */
+	void loop_location_changed (VELMOR::Location*);
+	/* where the keyboard's range commands start or end: the heard position
+	 * while rolling with the edit point at the playhead, else the edit position */
+	Temporal::timepos_t keyboard_edit_position (Editing::EditIgnoreOption);
 	void set_punch_start_from_edit_point () override;
 	void set_punch_end_from_edit_point () override;
 	void set_loop_start_from_edit_point () override;
@@ -533,6 +538,8 @@ public:
 	void set_selected_mixer_strip (TimeAxisView&);
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
+	/* "mixer-width" of the saved state: the strip's width, once there is a strip */
+	void maybe_add_mixer_strip_width (XMLNode&) const;
 
 	/* the automation point within a few pixels of a window point, or null */
 	ControlPoint* control_point_near (double wx, double wy) const;
@@ -540,6 +547,14 @@ public:
 	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
 	/* trims the region's start (button 1) or end (button 2) to a position */
 	void point_trim (GdkEvent*, Temporal::timepos_t const&, RegionView*);
+	/* Brushing and slipping the contents of the clicked region (editor_region_drags.cc):
+	 * a brush drag (not while rippling, nor of a region without a playlist);
+	 * a slip drag of the clicked and selected regions (not of a locked region,
+	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
+	 * (none without a grid, nor at the region's own place), or null. */
+	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);
+	std::shared_ptr<VELMOR::Region> mouse_brush_insert_region (RegionView*, Temporal::timepos_t const& pos);
 	/* the selected regions at a position, else the top one under the pointer's row */
 	std::list<std::shared_ptr<VELMOR::Region>> regions_from_selection_and_mouse (Temporal::timepos_t const&, double trackview_y) const;
 	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
@@ -1015,8 +1030,6 @@ private:
 	int64_t _last_update_time;
 	double _err_screen_engine;
 
-	bool _have_pending_range_start;
-	VELMOR::samplepos_t _pending_range_start;
 	mutable TimeRanges _time_selection_cache;
 	ZELT::ScopedConnectionList _editor_connections;
 };
