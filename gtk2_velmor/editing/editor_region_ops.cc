@@ -519,46 +519,6 @@ Editor::gain_op_regions () const
 	return out;
 }
 
-bool
-Editor::normalize_regions (double target_db, bool by_common_peak)
-{
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
-	if (!_session || regions.empty ()) {
-		return false;
-	}
-	std::vector<double> peaks;
-	double common = 0;
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		const double p = ar->maximum_amplitude ();
-		if (p < 0) {
-			return false; /* the analysis failed: nothing changes */
-		}
-		peaks.push_back (p);
-		common = std::max (common, p);
-	}
-	LazyCommand cmd (_session, _("normalize"));
-	for (size_t i = 0; i < regions.size (); ++i) {
-		std::shared_ptr<VELMOR::AudioRegion> const& ar = regions[i];
-		const double level = by_common_peak ? common : peaks[i];
-		if (level <= 0) {
-			continue; /* silence cannot be raised to a level */
-		}
-		ar->clear_changes ();
-		const double was = ar->scale_amplitude ();
-		ar->normalize (level, (float) target_db);
-		if (ar->scale_amplitude () != was) {
-			cmd.add (ar);
-		}
-	}
-	return cmd.opened ();
-}
-
-void
-Editor::normalize_region ()
-{
-	normalize_regions (normalize_target_db, false);
-}
-
 void
 Editor::adjust_region_gain (bool up)
 {
@@ -962,6 +922,7 @@ Editor::register_region_actions ()
 	reg_sens (r, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
 	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });
 	reg_sens (r, "reset-region-gain", _("Reset Gain"), sigc::mem_fun (*this, &Editor::reset_region_gain));
+	register_gain_actions (r);
 	reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { toggle_region_flag (RegionMute); });
 	reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { toggle_region_flag (RegionLock); });
 	reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { toggle_region_flag (RegionOpaque); });
