@@ -42,6 +42,7 @@ class Source;
 class AudioPlaylist;
 class AudioRegion;
 class ChanCount;
+class Playlist;
 class Region;
 class Location;
 class Route;
@@ -314,10 +315,19 @@ public:
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
-	/* on the selected tracks; true when something moved */
+	/* ---- inserting and removing time (editor_insert_time.cc) */
+
+	/* on the selected tracks (their shown playlists, or all of each track's),
+	 * their routes' automation, optionally markers and the tempo map; one undo
+	 * step, true when something moved */
 	bool insert_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
 	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);
+	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
+	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);
 	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, bool markers, bool locked_markers);
+	/* the actions: ask with the insert/remove time dialog */
+	void do_insert_time ();
+	void do_remove_time ();
 	/* the regions of the selected tracks (all when none) wholly after or before a position */
 	void select_all_relative_to (Temporal::timepos_t const&, bool after);
 
@@ -598,6 +608,7 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
+	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
