@@ -32,6 +32,10 @@
 #include "editing/public_editor.h"
 #include "editing/track_view_list.h"
 
+namespace ZELT {
+class Progress;
+}
+
 namespace VELMOR {
 class AnalysisGraph;
 class AudioTrack;
@@ -43,6 +47,7 @@ class Source;
 class AudioPlaylist;
 class AudioRegion;
 class ChanCount;
+class Playlist;
 class Region;
 class Location;
 class Route;
@@ -294,13 +299,36 @@ public:
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
 	void crop_region ();
-	/* to a peak of `target_db` dBFS, each by its own peak or all by the
-	 * loudest one's; true when a region changed */
+	/* ---- region gain (editor_gain.cc) */
+
+	/* what normalising aims at: a level in dB (a sample or a true peak), held
+	 * down where the RMS or the loudness would go beyond its own target */
+	struct NormalizeSettings {
+		double target = 0;
+		bool true_peak = false;
+		bool constrain_rms = false;
+		double rms_target = -9;
+		bool constrain_lufs = false;
+		double lufs_target = -14;
+		bool individually = true; /* else all by the loudest region's levels */
+	};
+	/* the selected audio regions, one undo step "normalize"; true when a region
+	 * changed. The analysis reports to `progress` and stops when it is cancelled
+	 * (then nothing changes). */
+	bool normalize_regions (NormalizeSettings const&, ZELT::Progress* progress = 0);
+	/* to a peak of `target_db` dBFS, each by its own peak or all by the loudest one's */
 	bool normalize_regions (double target_db, bool by_common_peak);
+	/* asks with the normalise dialog, which shows the analysis */
 	void normalize_region ();
-	double normalize_target_db = -1.0;
 	void adjust_region_gain (bool up);
 	void reset_region_gain ();
+	void reset_region_gain_envelopes ();
+	/* each selected region's envelope on if it was off, off if it was on */
+	void toggle_gain_envelope_active ();
+	/* the gain lines of every audio region as the "show-region-gain" option and
+	 * the mouse mode say */
+	void set_gain_envelope_visibility ();
+	void set_region_gain_visibility (RegionView*);
 	enum RegionFlag { RegionMute, RegionLock, RegionOpaque };
 	void toggle_region_flag (RegionFlag);
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
@@ -313,10 +341,19 @@ public:
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
-	/* on the selected tracks; true when something moved */
+	/* ---- inserting and removing time (editor_insert_time.cc) */
+
+	/* on the selected tracks (their shown playlists, or all of each track's),
+	 * their routes' automation, optionally markers and the tempo map; one undo
+	 * step, true when something moved */
 	bool insert_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
 	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);
+	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
+	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);
 	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, bool markers, bool locked_markers);
+	/* the actions: ask with the insert/remove time dialog */
+	void do_insert_time ();
+	void do_remove_time ();
 	/* the regions of the selected tracks (all when none) wholly after or before a position */
 	void select_all_relative_to (Temporal::timepos_t const&, bool after);
 
@@ -813,6 +850,7 @@ private:
 	void register_processing_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
 	void drop_processing_dialogs ();
+	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
@@ -822,6 +860,9 @@ private:
 	TrackViewList region_op_tracks () const;
 	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
+	void register_gain_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* set while the region toggles follow the selection (their actions do nothing then) */
+	bool _updating_region_toggles = false;
 
 	/* construction */
 	void build_canvas ();
