@@ -727,3 +727,58 @@ TEST_F (AutomationLaneTest, RangeCutCopyPasteOfALane)
 	list->clear ();
 	rtv->show_gain_automation (false);
 }
+
+/* A dense lane keeps a point per event but draws squares only where they
+ * do not cover each other; a selected point always shows its square. */
+TEST_F (AutomationLaneTest, DenseLaneDrawsSpacedSquaresButKeepsEveryPoint)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Dense");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* 1,000 events over 100 pixels */
+	list->freeze ();
+	list->clear ();
+	for (int i = 0; i < 1000; ++i) {
+		list->add (timepos_t ((samplepos_t) (i * spp / 10)), 0.25 + 0.5 * (i % 2), false, false);
+	}
+	list->thaw ();
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 1000; }));
+	auto shown = [&] () {
+		std::vector<uint32_t> v;
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			if (line->nth (i)->visible ()) {
+				v.push_back (i);
+			}
+		}
+		return v;
+	};
+	const std::vector<uint32_t> s = shown ();
+	ASSERT_FALSE (s.empty ());
+	EXPECT_LE (s.size (), 100u);
+	for (size_t k = 1; k < s.size (); ++k) {
+		EXPECT_GE (line->nth (s[k])->get_x () - line->nth (s[k - 1])->get_x (), 2.0) << s[k];
+	}
+	/* the line itself still passes through both values of the ride */
+	bool low = false, high = false;
+	for (VelmorCanvas::Duple const& d : line->line_item ()->get ()) {
+		low = low || std::fabs (line->fraction_of_y (d.y) - line->model_to_view_fraction (0.25)) < 0.02;
+		high = high || std::fabs (line->fraction_of_y (d.y) - line->model_to_view_fraction (0.75)) < 0.02;
+	}
+	EXPECT_TRUE (low && high);
+	/* a hidden one, selected, shows */
+	uint32_t hidden = 0;
+	while (hidden < line->npoints () && line->nth (hidden)->visible ()) {
+		++hidden;
+	}
+	ASSERT_LT (hidden, line->npoints ());
+	editor ()->get_selection ().set (line->nth (hidden));
+	EXPECT_TRUE (wait_for ([&] { return line->nth (hidden)->visible (); }));
+	editor ()->get_selection ().clear_points ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
