@@ -945,6 +945,8 @@ Editor::register_region_actions ()
 	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
 	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+	reg_sens (g, "editor-consolidate", _("Consolidate Range"), [this] () { bounce_range_selection (ReplaceRange, false); });
+	reg_sens (g, "editor-consolidate-with-processing", _("Consolidate Range (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); });
 
 	/* the commands on regions, found by menus, keys and scripts as "Region" */
 	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
@@ -976,4 +978,5 @@ Editor::register_region_actions ()
 	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
 	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+	register_processing_actions (r);
 }
