@@ -156,6 +156,8 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	_line->set_name ("automation line");
 	_line->set_outline_color (UIConfiguration::instance ().color ("automation line"));
 	_line->set_outline_width (1.5);
+	/* a press on the line is the lane's (a point there, or a drawn line) */
+	_line->set_ignore_events (true);
 	_points_group = new Container (_group);
 	_points_group->set_name ("automation points");
 
