@@ -34,20 +34,19 @@ ControlPoint::ControlPoint (AutomationLine* line, uint32_t index, Noktal::Contro
 	, _item (0)
 	, _x (0)
 	, _y (0)
+	, _size (6)
+	, _cached_value (std::numeric_limits<double>::quiet_NaN ())
+	, _cached_h (0)
+	, _cached_y (0)
+	, _crowded (false)
 	, _can_slide (true)
 {
-	if (_line && _line->canvas_group ()) {
-		_item = new Rectangle (_line->canvas_group ());
-		_item->set_data ("control_point", this);
-		_item->set_outline_width (1.0);
-		set_color ();
-	}
 }
 
 ControlPoint::~ControlPoint ()
 {
 	CatchDeletion (this); /* EMIT SIGNAL */
-	delete _item;
+	release_item ();
 }
 
 void
@@ -55,6 +54,7 @@ ControlPoint::reset (double x, double y, double size)
 {
 	_x = x;
 	_y = y;
+	_size = size;
 	if (_item) {
 		const double half = std::round (size / 2.0);
 		_item->set (Rect (x - half, y - half, x + half, y + half));
@@ -64,6 +64,12 @@ ControlPoint::reset (double x, double y, double size)
 void
 ControlPoint::show ()
 {
+	if (!_item && _line && _line->points_group ()) {
+		_item = _line->take_point_item ();
+		_item->set_data ("control_point", this);
+		reset (_x, _y, _size);
+		set_color ();
+	}
 	if (_item) {
 		_item->show ();
 	}
@@ -77,6 +83,17 @@ ControlPoint::hide ()
 	}
 }
 
+void
+ControlPoint::release_item ()
+{
+	if (_item && _line) {
+		_line->give_point_item (_item);
+	} else {
+		delete _item;
+	}
+	_item = 0;
+}
+
 bool
 ControlPoint::visible () const
 {
@@ -87,6 +104,14 @@ void
 ControlPoint::set_selected (bool yn)
 {
 	Selectable::set_selected (yn);
+	if (_crowded) {
+		/* a selected point shows even where its neighbour covers it */
+		if (yn) {
+			show ();
+		} else {
+			release_item ();
+		}
+	}
 	set_color ();
 }
 
@@ -96,10 +121,10 @@ ControlPoint::set_color ()
 	if (!_item) {
 		return;
 	}
-	UIConfiguration& c = UIConfiguration::instance ();
 	/* a selected point is filled, the others are hollow */
-	_item->set_outline_color (c.color ("control point outline"));
-	_item->set_fill_color (selected () ? c.color ("control point fill") : (c.color ("control point fill") & 0xffffff00));
+	_item->set_outline_color (_line ? _line->point_outline_color () : UIConfiguration::instance ().color ("control point outline"));
+	const uint32_t fill = _line ? _line->point_fill_color () : UIConfiguration::instance ().color ("control point fill");
+	_item->set_fill_color (selected () ? fill : (fill & 0xffffff00));
 }
 
 /* ---------------------------------------------------------------------- */
@@ -112,6 +137,7 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	, _control (control)
 	, _group (new Container (&parent))
 	, _line (0)
+	, _points_group (0)
 	, _points ()
 	, _height (0)
 	, _samples_per_pixel (tv ? tv->editor ().get_current_zoom () : 1024.0)
@@ -121,12 +147,19 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	, _drag_fraction (0)
 	, _drag_target_value (0)
 	, _update_pending (false)
+	, _in_update_visibility (false)
+	, _point_outline_color (UIConfiguration::instance ().color ("control point outline"))
+	, _point_fill_color (UIConfiguration::instance ().color ("control point fill"))
 {
 	_group->set_name ("automation line group");
 	_line = new PolyLine (_group);
 	_line->set_name ("automation line");
 	_line->set_outline_color (UIConfiguration::instance ().color ("automation line"));
 	_line->set_outline_width (1.5);
+	/* a press on the line is the lane's (a point there, or a drawn line) */
+	_line->set_ignore_events (true);
+	_points_group = new Container (_group);
+	_points_group->set_name ("automation points");
 
 	/* The list tells of every edit; the line follows in the GUI thread. An
 	 * edit made in the GUI thread (an undo, say) is followed at once: until
@@ -149,6 +182,7 @@ AutomationLine::~AutomationLine ()
 {
 	_dirty_connection.disconnect ();
 	_dirty_now_connection.disconnect ();
+	drop_all_point_items ();
 	for (ControlPoint* p : _points) {
 		delete p;
 	}
@@ -227,25 +261,78 @@ AutomationLine::reset ()
 {
 	/* The points are kept and moved where the list still has an event at
 	 * their index: a selection (which holds the points) stays valid across
-	 * an edit elsewhere on the line. Only points past the list's end go. */
+	 * an edit elsewhere on the line. Only points past the list's end go.
+	 * The polyline gets, per pixel column, the first, lowest, highest and
+	 * last of the points there: what a column can show of them. */
 	const double h = std::max (1.0, (double) _height - 4.0);
 	const double size = _height > 60 ? 10.0 : (_height > 30 ? 8.0 : 6.0);
 	Points pts;
 	{
 		std::shared_lock<std::shared_mutex> lm (_list->lock ());
 		uint32_t i = 0;
+		double last_shown_x = -1e9;
+		/* the column being gathered: first, lowest, highest (by index), last */
+		bool have_column = false;
+		double column_x = 0;
+		size_t first = 0, low = 0, high = 0, last = 0;
+		std::vector<Duple> column;
+		auto flush = [&] () {
+			if (!have_column) {
+				return;
+			}
+			size_t idx[4] = { first, std::min (low, high), std::max (low, high), last };
+			size_t prev = (size_t) -1;
+			for (size_t k : idx) {
+				if (k != prev) {
+					pts.push_back (column[k]);
+					prev = k;
+				}
+			}
+			column.clear ();
+			have_column = false;
+		};
 		for (Noktal::ControlEvent* ev : _list->events ()) {
 			const double x = x_of_time (ev->when);
-			const double y = 2.0 + std::round ((1.0 - model_to_view_fraction (ev->value)) * h);
 			if (i < _points.size ()) {
 				_points[i]->set_model (ev);
 			} else {
 				_points.push_back (new ControlPoint (this, i, ev));
 			}
-			_points[i]->reset (x, y, size);
-			_points[i]->set_drag_when (ev->when);
-			pts.push_back (Duple (x, y));
+			ControlPoint* cp = _points[i];
+			/* a zoom moves the points sideways only: their height is kept */
+			double y;
+			if (cp->cached_y (ev->value, h, y)) {
+				y = 2.0 + std::round ((1.0 - model_to_view_fraction (ev->value)) * h);
+				cp->cache_y (ev->value, h, y);
+			}
+			cp->reset (x, y, size);
+			cp->set_drag_when (ev->when);
+			/* squares overlapping by more than half their size hide each other */
+			const bool crowded = x - last_shown_x < size / 2.0;
+			cp->set_crowded (crowded);
+			if (!crowded) {
+				last_shown_x = x;
+			}
+			if (!have_column || x != column_x) {
+				flush ();
+				have_column = true;
+				column_x = x;
+				first = low = high = last = 0;
+			}
+			column.push_back (Duple (x, y));
+			last = column.size () - 1;
+			/* y grows downwards: the lowest value has the largest y */
+			if (y > column[low].y) {
+				low = last;
+			}
+			if (y < column[high].y) {
+				high = last;
+			}
 			++i;
+		}
+		flush ();
+		if (_points.size () > i + 64) {
+			drop_all_point_items ();
 		}
 		while (_points.size () > i) {
 			delete _points.back ();
@@ -298,13 +385,56 @@ AutomationLine::update_visibility ()
 	} else {
 		_line->hide ();
 	}
+	_in_update_visibility = true;
+	/* the squares of points that go are handed to those that come first */
 	for (ControlPoint* p : _points) {
-		/* selected points stay visible with the line's points hidden */
-		if ((_visible & ControlPoints) || ((_visible & Line) && p->selected ())) {
+		if (p->crowded () && !p->selected ()) {
+			p->release_item ();
+		}
+	}
+	for (ControlPoint* p : _points) {
+		/* selected points stay visible with the line's points hidden; a
+		 * point crowded by its neighbour gives its square back */
+		if (p->crowded () && !p->selected ()) {
+			p->release_item ();
+		} else if ((_visible & ControlPoints) || ((_visible & Line) && p->selected ())) {
 			p->show ();
 		} else {
 			p->hide ();
 		}
+	}
+	_in_update_visibility = false;
+	for (Rectangle* r : _free_point_items) {
+		r->hide ();
+	}
+	/* after a zoom out from many shown points: the spare squares go */
+	if (_free_point_items.size () > 4096 && _free_point_items.size () > 2 * (_points_group->items ().size () - _free_point_items.size ())) {
+		drop_all_point_items ();
+		update_visibility ();
+	}
+}
+
+Rectangle*
+AutomationLine::take_point_item ()
+{
+	if (!_free_point_items.empty ()) {
+		Rectangle* r = _free_point_items.back ();
+		_free_point_items.pop_back ();
+		return r;
+	}
+	Rectangle* r = new Rectangle (_points_group);
+	r->set_outline_width (1.0);
+	return r;
+}
+
+void
+AutomationLine::give_point_item (Rectangle* r)
+{
+	/* hidden only if nobody takes it before the end of update_visibility */
+	r->set_data ("control_point", 0);
+	_free_point_items.push_back (r);
+	if (!_in_update_visibility) {
+		r->hide ();
 	}
 }
 
@@ -676,4 +806,16 @@ AutomationLine::end_drag_aborted ()
 	_contiguous_points.clear ();
 	_contiguous_points_built = false;
 	reset ();
+}
+
+void
+AutomationLine::drop_all_point_items ()
+{
+	for (ControlPoint* p : _points) {
+		p->forget_item ();
+	}
+	_free_point_items.clear ();
+	if (_points_group) {
+		_points_group->clear (true);
+	}
 }

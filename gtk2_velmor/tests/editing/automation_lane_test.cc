@@ -35,6 +35,7 @@
 #include "widgets/velmor_button.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
+#include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -113,6 +114,26 @@ click (Duple const& w, guint state = 0)
 	ev.button.type = GDK_BUTTON_RELEASE;
 	ev.button.time = (event_time += 10);
 	ev.button.state = state | GDK_BUTTON1_MASK;
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+void
+pointer (GdkEventType type, Duple const& w, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.type = type;
+	if (type == GDK_MOTION_NOTIFY) {
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		ev.motion.state = state | GDK_BUTTON1_MASK;
+	} else {
+		ev.button.time = (event_time += 10);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+	}
 	editor ()->get_canvas ()->handle_event (&ev);
 }
 
@@ -726,4 +747,154 @@ TEST_F (AutomationLaneTest, RangeCutCopyPasteOfALane)
 	sel.clear ();
 	list->clear ();
 	rtv->show_gain_automation (false);
+}
+
+/* A dense lane keeps a point per event but draws squares only where they
+ * do not cover each other; a selected point always shows its square. */
+TEST_F (AutomationLaneTest, DenseLaneDrawsSpacedSquaresButKeepsEveryPoint)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Dense");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* 1,000 events over 100 pixels */
+	list->freeze ();
+	list->clear ();
+	for (int i = 0; i < 1000; ++i) {
+		list->add (timepos_t ((samplepos_t) (i * spp / 10)), 0.25 + 0.5 * (i % 2), false, false);
+	}
+	list->thaw ();
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 1000; }));
+	auto shown = [&] () {
+		std::vector<uint32_t> v;
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			if (line->nth (i)->visible ()) {
+				v.push_back (i);
+			}
+		}
+		return v;
+	};
+	const std::vector<uint32_t> s = shown ();
+	ASSERT_FALSE (s.empty ());
+	EXPECT_LE (s.size (), 100u);
+	for (size_t k = 1; k < s.size (); ++k) {
+		EXPECT_GE (line->nth (s[k])->get_x () - line->nth (s[k - 1])->get_x (), 2.0) << s[k];
+	}
+	/* the line itself still passes through both values of the ride */
+	bool low = false, high = false;
+	for (VelmorCanvas::Duple const& d : line->line_item ()->get ()) {
+		low = low || std::fabs (line->fraction_of_y (d.y) - line->model_to_view_fraction (0.25)) < 0.02;
+		high = high || std::fabs (line->fraction_of_y (d.y) - line->model_to_view_fraction (0.75)) < 0.02;
+	}
+	EXPECT_TRUE (low && high);
+	/* a hidden one, selected, shows */
+	uint32_t hidden = 0;
+	while (hidden < line->npoints () && line->nth (hidden)->visible ()) {
+		++hidden;
+	}
+	ASSERT_LT (hidden, line->npoints ());
+	editor ()->get_selection ().set (line->nth (hidden));
+	EXPECT_TRUE (wait_for ([&] { return line->nth (hidden)->visible (); }));
+	editor ()->get_selection ().clear_points ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The draw tool over a lane: a hand-drawn line replaces the lane's events
+ * in the drawn range with the line (thinned: a straight stroke keeps few
+ * points), leaves the events outside alone, is one undo step, and drawn
+ * right to left gives the same line. */
+TEST_F (AutomationLaneTest, FreehandLineReplacesTheRangeWithThinnedEvents)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Drawn");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> pan = rtv->route ()->pan_azimuth_control ();
+	ASSERT_TRUE (pan);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (pan->id ());
+	ASSERT_TRUE (atv);
+	rtv->show_automation (pan, true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<VELMOR::AutomationList> list = pan->alist ();
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseDraw, true);
+
+	struct {
+		double from_x, to_x;
+		char const* what;
+	} const strokes[] = { { 100, 300, "rightwards" }, { 300, 100, "leftwards" } };
+	for (auto const& st : strokes) {
+		list->clear ();
+		pan->set_automation_state (VELMOR::Off);
+		/* before, inside and after the stroke's range */
+		list->add (timepos_t (50 * spp), 0.5, false, false);
+		list->add (timepos_t (200 * spp), 0.9, false, false);
+		list->add (timepos_t (400 * spp), 0.5, false, false);
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; })) << st.what;
+		const uint32_t depth = session->undo_depth ();
+
+		/* a straight stroke from 20 % up the lane at one end to 80 % at the other */
+		auto y_at = [&] (double x) {
+			const double f = 0.2 + 0.6 * (x - 100) / 200.0;
+			return line->y_of_fraction (f);
+		};
+		auto at = [&] (double x) { return line->canvas_group ()->item_to_window (Duple (x, y_at (x))); };
+		pointer (GDK_BUTTON_PRESS, at (st.from_x));
+		const int steps = 50;
+		for (int i = 1; i <= steps; ++i) {
+			const double x = st.from_x + (st.to_x - st.from_x) * i / (double) steps;
+			pointer (GDK_MOTION_NOTIFY, at (x));
+		}
+		pointer (GDK_BUTTON_RELEASE, at (st.to_x));
+
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << st.what;
+		/* outside the range: untouched */
+		auto value_at = [&] (samplepos_t s) {
+			for (Noktal::ControlEvent* ev : list->events ()) {
+				if (ev->when.samples () == s) {
+					return ev->value;
+				}
+			}
+			return -1.0;
+		};
+		EXPECT_DOUBLE_EQ (0.5, value_at (50 * spp)) << st.what;
+		EXPECT_DOUBLE_EQ (0.5, value_at (400 * spp)) << st.what;
+		/* inside: the old point gone, the line's few points in its place */
+		EXPECT_EQ (-1.0, value_at (200 * spp)) << st.what;
+		size_t inside = 0;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			inside += (ev->when.samples () >= 100 * spp && ev->when.samples () <= 300 * spp) ? 1 : 0;
+		}
+		EXPECT_GE (inside, 2u) << st.what;
+		EXPECT_LE (inside, (size_t) steps / 2) << st.what;
+		/* the line's heights: a quarter and three quarters of the way along */
+		const double h = line->height () - 4.0;
+		for (double x : { 150.0, 250.0 }) {
+			const double expected = 0.2 + 0.6 * (x - 100) / 200.0;
+			EXPECT_NEAR (expected, line->model_to_view_fraction (list->eval (timepos_t ((samplepos_t) (x * spp)))), 2.0 / h) << st.what << " " << x;
+		}
+		/* a lane in Manual goes to Play */
+		EXPECT_EQ (VELMOR::Play, pan->automation_state ()) << st.what;
+
+		editor ()->undo ();
+		EXPECT_EQ (3u, list->size ()) << st.what;
+		EXPECT_DOUBLE_EQ (0.9, value_at (200 * spp)) << st.what;
+	}
+
+	/* a click without a stroke adds one point, also on the line itself */
+	list->clear ();
+	const Duple c = line->canvas_group ()->item_to_window (Duple (120, line->y_of_fraction (0.5)));
+	pointer (GDK_BUTTON_PRESS, c);
+	pointer (GDK_BUTTON_RELEASE, c);
+	EXPECT_FALSE (list->empty ());
+	EXPECT_NEAR (0.5, line->model_to_view_fraction (list->eval (timepos_t (120 * spp))), 2.0 / (line->height () - 4.0));
+
+	editor ()->set_mouse_mode (MouseObject, true);
+	pan->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_automation (pan, false);
 }
