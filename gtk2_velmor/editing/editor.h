@@ -307,6 +307,8 @@ public:
 	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
 	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
 	int time_stretch (RegionSelection&, Temporal::ratio_t const&, bool fixed_end);
+	/* the same over regions: audio through the dialog, MIDI at once by the ratio */
+	int time_stretch (std::list<std::shared_ptr<VELMOR::Region>> const&, Temporal::ratio_t const&, bool fixed_end);
 	/* the same in pitch mode ("pitch shift") */
 	int pitch_shift (RegionSelection&, float factor);
 	/* runs the dialog and the worker, then replaces the regions in the open

@@ -19,6 +19,9 @@
 #include "velmor/edit/timefx_request.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
@@ -542,5 +545,62 @@ TEST_F (EditorProcessingTest, SplitAtPointsSkipsWhatMakesNoPiece)
 			EXPECT_NE (rs[i]->name (), region->name ()) << c.what;
 			at += rs[i]->length_samples ();
 		}
+	}
+}
+
+/* MIDI regions skip the dialog and are stretched by the ratio asked for at
+ * once, at their own position or, with a fixed end, so that they end where
+ * they ended; one "stretch/shrink" step. */
+TEST_F (EditorProcessingTest, MidiRegionsStretchWithoutTheDialog)
+{
+	if (!row_of ("Keys")) {
+		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
+		                                                    VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Keys") != nullptr; }, 5000));
+	}
+	struct Case {
+		ratio_t ratio;
+		bool fixed_end;
+	};
+	for (Case const& c : { Case { ratio_t (2, 1), false }, Case { ratio_t (1, 2), true } }) {
+		rtv = row_of ("Keys");
+		pl = rtv->playlist ();
+		pl->clear ();
+		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+		ASSERT_TRUE (src);
+		std::shared_ptr<VELMOR::MidiModel> m (new VELMOR::MidiModel ());
+		src->set_model (m);
+		{
+			auto lm = m->write_lock ();
+			m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (1, 0), 60, 100)));
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("keys"));
+		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+		plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+		region = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+		pl->add_region (region, timepos_t (Beats (4, 0)));
+		const timepos_t end = region->end_position ();
+		const std::string before = xml_of (*pl);
+		const uint32_t depth = session->undo_depth ();
+		EXPECT_EQ (editor ()->time_stretch (std::list<std::shared_ptr<VELMOR::Region>> { region }, c.ratio, c.fixed_end), 0);
+		EXPECT_FALSE (editor ()->current_timefx_dialog ()) << "no dialog for MIDI";
+		ASSERT_EQ (pl->region_list ().size (), 1u);
+		std::shared_ptr<VELMOR::Region> out = pl->region_list ().front ();
+		EXPECT_NE (out, region);
+		EXPECT_EQ (out->length ().beats (), Beats (4, 0) * c.ratio);
+		if (c.fixed_end) {
+			EXPECT_EQ (out->end_position ().beats (), end.beats ());
+		} else {
+			EXPECT_EQ (out->position ().beats (), Beats (4, 0));
+		}
+		std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (out);
+		ASSERT_TRUE (mr && mr->model ());
+		ASSERT_EQ (mr->model ()->notes ().size (), 1u);
+		EXPECT_EQ ((*mr->model ()->notes ().begin ())->time (), Beats (1, 0) * c.ratio);
+		EXPECT_EQ (session->undo_depth (), depth + 1);
+		check_undo ("stretch/shrink", before, xml_of (*pl));
 	}
 }
