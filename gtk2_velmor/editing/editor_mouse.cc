@@ -76,6 +76,17 @@ item_type_name (ItemType t)
 	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
 	case GainLineItem: return "GainLineItem";
 	case RangeMarkerBarItem: return "RangeMarkerBarItem";
+	case MinsecRulerItem: return "MinsecRulerItem";
+	case SamplesRulerItem: return "SamplesRulerItem";
+	case BBTRulerItem: return "BBTRulerItem";
+	case TempoBarItem: return "TempoBarItem";
+	case MeterBarItem: return "MeterBarItem";
+	case SectionMarkerBarItem: return "SectionMarkerBarItem";
+	case VideoBarItem: return "VideoBarItem";
+	case TempoMarkerItem: return "TempoMarkerItem";
+	case MeterMarkerItem: return "MeterMarkerItem";
+	case BBTMarkerItem: return "BBTMarkerItem";
+	case TempoCurveItem: return "TempoCurveItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
@@ -261,6 +272,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, true), ev);
 		return true;
 	case TimecodeRulerItem:
+	case MinsecRulerItem:
+	case SamplesRulerItem:
+	case BBTRulerItem:
+	case TempoBarItem:
+	case MeterBarItem:
+	case SectionMarkerBarItem:
 	case MarkerBarItem:
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
@@ -272,6 +289,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
 		}
 		return true;
+	case TempoMarkerItem:
+	case MeterMarkerItem:
+	case BBTMarkerItem:
+	case TempoCurveItem:
+		return start_tempo_marker_drag (item, ev, type, marker);
 	case ControlPointItem:
 		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
 			_drags->set (new ControlPointDrag (*this, cp), ev);
