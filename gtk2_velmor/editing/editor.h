@@ -367,6 +367,14 @@ public:
 	void split_region_at_transients ();
 	void place_transient ();
 	void tab_to_transient (bool forward);
+	/* a tempo that makes the first selected region, or the time selection, one bar */
+	void set_tempo_from_region ();
+	void use_range_as_bar ();
+	/* false when refused (no length) or cancelled */
+	bool define_one_bar (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& from);
+	/* answers the question (0) or the refusal (-1) in place of the dialogs when set (tests):
+	 * 0 cancel, 1 a new tempo marker, 2 the global tempo */
+	std::function<int (int)> define_bar_answer;
 
 	/* ---- analyses of the selection */
 
@@ -787,7 +795,6 @@ private:
 	void show_render_message (std::string const& title, std::string const& msg);
 	static void* _freeze_thread (void*);
 	void freeze_thread ();
-	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;

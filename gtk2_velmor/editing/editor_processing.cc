@@ -645,6 +645,8 @@ Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 	reg_sens (r, "time-stretch-region", _("Time Stretch..."), sigc::mem_fun (*this, &Editor::stretch_selected_regions));
 	reg_sens (r, "split-region-at-transients", _("Split at Percussion Onsets"), sigc::mem_fun (*this, &Editor::split_region_at_transients));
 	reg_sens (r, "place-transient", _("Place Transient"), sigc::mem_fun (*this, &Editor::place_transient));
+	reg_sens (r, "set-tempo-from-region", _("Set Tempo from Region = Bar"), sigc::mem_fun (*this, &Editor::set_tempo_from_region));
+	reg_sens (_editor_actions, "set-tempo-from-edit-range", _("Set Tempo from Edit Range = Bar"), sigc::mem_fun (*this, &Editor::use_range_as_bar));
 	reg_sens (_editor_actions, "tab-to-transient-forwards", _("Move to Next Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));
 	reg_sens (_editor_actions, "alternate-tab-to-transient-forwards", _("Move to Next Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));
 	reg_sens (_editor_actions, "tab-to-transient-backwards", _("Move to Previous Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), false));

@@ -16,6 +16,9 @@
 
 #include "zelt/xml.h"
 
+#include "temporal/tempo.h"
+#include "temporal/tempo_map.h"
+
 #include "velmor/edit/timefx_request.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
@@ -34,6 +37,7 @@
 #include "editing/selection.h"
 #include "editing/stream_view.h"
 #include "editing/strip_silence_dialog.h"
+#include "editing/tempo_map_change.h"
 #include "editing/time_fx_dialog.h"
 
 #include "canvas/canvas.h"
@@ -603,4 +607,78 @@ TEST_F (EditorProcessingTest, MidiRegionsStretchWithoutTheDialog)
 		EXPECT_EQ (session->undo_depth (), depth + 1);
 		check_undo ("stretch/shrink", before, xml_of (*pl));
 	}
+}
+
+/* A region or a range declared one bar gives the tempo: the global one or a
+ * new marker at its start, as answered; one "set tempo from ..." step whose
+ * undo brings the map back; a cancel or a bar of no length changes nothing. */
+TEST_F (EditorProcessingTest, TempoFromARegionOrRangeAsOneBar)
+{
+	use ("Tone");
+	auto npm_at = [] (samplepos_t s) { return Temporal::TempoMap::use ()->tempo_at (timepos_t (s)).note_types_per_minute (); };
+	struct Case {
+		const char* what;
+		int meter;          /* beats in the bar */
+		bool range;         /* else the region (2 s at 1 s) */
+		int answer;         /* to "Define one bar" */
+		const char* undo;   /* null: nothing recorded */
+		size_t tempos;
+		double at_zero, at_start;
+	};
+	const Case cases[] = {
+		{ "range of 1.5 s as the global tempo", 4, true, 2, "set tempo from range", 1, 160, 160 },
+		{ "region in 3/4 as a new marker", 3, false, 1, "set tempo from region", 2, 120, 90 },
+		/* the tempo it is already: nothing changed, nothing recorded */
+		{ "region in 4/4 as the global tempo", 4, false, 2, nullptr, 1, 120, 120 },
+		{ "cancelled", 4, false, 0, nullptr, 1, 120, 120 },
+	};
+	for (auto const& c : cases) {
+		const uint32_t depth0 = session->undo_depth ();
+		if (c.meter != 4) {
+			TempoMapChange tmc (*editor (), "meter");
+			tmc.map ().set_meter (Temporal::Meter (c.meter, 4), timepos_t::from_superclock (0));
+		}
+		const uint32_t depth = session->undo_depth ();
+		int asked = -2;
+		editor ()->define_bar_answer = [&c, &asked] (int q) {
+			asked = q;
+			return c.answer;
+		};
+		if (c.range) {
+			editor ()->get_selection ().set (timepos_t (rate), timepos_t (rate + rate * 3 / 2));
+			editor ()->use_range_as_bar ();
+		} else {
+			editor ()->set_tempo_from_region ();
+		}
+		EXPECT_EQ (asked, 0) << c.what << ": one tempo and one meter: asked";
+		EXPECT_EQ (Temporal::TempoMap::use ()->n_tempos (), c.tempos) << c.what;
+		EXPECT_NEAR (npm_at (0), c.at_zero, 1e-6) << c.what;
+		EXPECT_NEAR (npm_at (rate), c.at_start, 1e-6) << c.what;
+		if (c.undo) {
+			EXPECT_EQ (session->undo_depth (), depth + 1) << c.what;
+			EXPECT_EQ (session->next_undo (), c.undo) << c.what;
+			session->undo (1);
+			EXPECT_EQ (Temporal::TempoMap::use ()->n_tempos (), 1u) << c.what;
+		} else {
+			EXPECT_EQ (session->undo_depth (), depth) << c.what;
+		}
+		EXPECT_NEAR (npm_at (rate), 120, 1e-6) << "undone: " << c.what;
+		while (session->undo_depth () > depth0) {
+			session->undo (1);
+		}
+		editor ()->get_selection ().clear ();
+		use ("Tone");
+	}
+	/* a bar of no length is refused with a message, not made infinitely fast */
+	int asked = -2;
+	editor ()->define_bar_answer = [&asked] (int q) {
+		asked = q;
+		return 2;
+	};
+	const uint32_t depth = session->undo_depth ();
+	EXPECT_FALSE (editor ()->define_one_bar (timepos_t (rate), timepos_t (rate), "range"));
+	EXPECT_EQ (asked, -1);
+	EXPECT_EQ (session->undo_depth (), depth);
+	EXPECT_NEAR (npm_at (0), 120, 1e-6);
+	editor ()->define_bar_answer = nullptr;
 }
