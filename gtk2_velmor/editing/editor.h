@@ -301,6 +301,13 @@ public:
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
 	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* the earliest region's point to the edit position, the others moved as
+	 * far (editor_align_trim.cc); nothing when the earliest is there already */
+	void align_regions_relative (VELMOR::RegionPoint);
+	/* the selected regions cut to the part inside the loop or punch range */
+	void trim_region_to_loop ();
+	void trim_region_to_punch ();
+	void trim_region_to_location (VELMOR::Location const&, std::string const& command);
 	/* end to end in order of position from the earliest; locked ones stay */
 	void sequence_regions ();
 	void set_region_lock (bool);
@@ -806,6 +813,7 @@ private:
 	void do_timefx (TimeFXDialog&);
 	std::vector<RegionView*> processing_region_views () const;
 	void register_processing_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void register_align_trim_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
 	void drop_processing_dialogs ();
 

@@ -639,6 +639,7 @@ Editor::tab_to_transient (bool forward)
 void
 Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 {
+	register_align_trim_actions (r);
 	reg_sens (r, "reverse-region", _("Reverse"), sigc::mem_fun (*this, &Editor::reverse_region));
 	reg_sens (r, "strip-region-silence", _("Strip Silence..."), sigc::mem_fun (*this, &Editor::strip_region_silence));
 	reg_sens (r, "pitch-shift-region", _("Pitch Shift..."), sigc::mem_fun (*this, &Editor::pitch_shift_region));

@@ -28,6 +28,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
@@ -681,4 +682,65 @@ TEST_F (EditorProcessingTest, TempoFromARegionOrRangeAsOneBar)
 	EXPECT_EQ (session->undo_depth (), depth);
 	EXPECT_NEAR (npm_at (0), 120, 1e-6);
 	editor ()->define_bar_answer = nullptr;
+}
+
+/* Relative alignment moves the earliest region's point to the edit point
+ * and the others as far; trimming to the loop or punch range keeps what is
+ * inside it. One step each, none when nothing moves. */
+TEST_F (EditorProcessingTest, AlignRelativeAndTrimToLoopOrPunch)
+{
+	struct Case {
+		const char* what;
+		std::function<void ()> run;
+		double edit;                                /* seconds, the playhead */
+		std::vector<std::pair<double, double>> out; /* position, length in seconds, in time order */
+		const char* undo;
+	};
+	const double loop_s = 10.5, loop_e = 12.5;
+	const Case cases[] = {
+		{ "start relative", [] { editor ()->align_regions_relative (VELMOR::Start); }, 4, { { 4, 1 }, { 6, 1 }, { 20, 1 } }, "align selection (relative)" },
+		{ "start relative later", [] { editor ()->align_regions_relative (VELMOR::Start); }, 15, { { 15, 1 }, { 17, 1 }, { 20, 1 } }, "align selection (relative)" },
+		{ "already there", [] { editor ()->align_regions_relative (VELMOR::Start); }, 10, { { 10, 1 }, { 12, 1 }, { 20, 1 } }, nullptr },
+		{ "end relative", [] { editor ()->align_regions_relative (VELMOR::End); }, 4, { { 3.0 + 1.0 / rate, 1 }, { 5.0 + 1.0 / rate, 1 }, { 20, 1 } }, "align selection (relative)" },
+		{ "trim to loop", [] { editor ()->trim_region_to_loop (); }, 0, { { 10.5, 0.5 }, { 12, 0.5 }, { 20, 1 } }, "trim to loop" },
+		{ "trim to punch", [] { editor ()->trim_region_to_punch (); }, 0, { { 10.5, 0.5 }, { 12, 0.5 }, { 20, 1 } }, "trim to punch" },
+	};
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	for (VELMOR::Location::Flags f : { VELMOR::Location::IsAutoLoop, VELMOR::Location::IsAutoPunch }) {
+		session->locations ()->add (new VELMOR::Location (*session, timepos_t ((samplepos_t) (loop_s * rate)), timepos_t ((samplepos_t) (loop_e * rate)), "r", f));
+	}
+	for (auto const& c : cases) {
+		use ("Tone");
+		std::shared_ptr<VELMOR::Region> a = region;
+		a->trim_end (timepos_t (a->position_sample () + rate - 1));
+		a->set_position (timepos_t (10 * rate));
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("b"));
+		std::shared_ptr<VELMOR::Region> b = VELMOR::RegionFactory::create (a, plist, true);
+		std::shared_ptr<VELMOR::Region> unselected = VELMOR::RegionFactory::create (a, plist, true);
+		pl->add_region (b, timepos_t (12 * rate));
+		pl->add_region (unselected, timepos_t (20 * rate));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return rtv->view ()->find_view (a) && rtv->view ()->find_view (b); }, 5000));
+		std::vector<RegionView*> v { rtv->view ()->find_view (b), rtv->view ()->find_view (a) };
+		editor ()->get_selection ().set (v);
+		session->request_locate ((samplepos_t) (c.edit * rate));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == (samplepos_t) (c.edit * rate); }, 5000));
+		const std::string before = xml_of (*pl);
+		const uint32_t depth = session->undo_depth ();
+		c.run ();
+		const auto listed = pl->region_list ();
+		std::vector<std::shared_ptr<VELMOR::Region>> rs (listed.begin (), listed.end ());
+		std::sort (rs.begin (), rs.end (), [] (auto const& x, auto const& y) { return x->position_sample () < y->position_sample (); });
+		ASSERT_EQ (rs.size (), c.out.size ()) << c.what;
+		for (size_t i = 0; i < rs.size (); ++i) {
+			EXPECT_EQ (rs[i]->position_sample (), (samplepos_t) std::llround (c.out[i].first * rate)) << c.what << " region " << i;
+			EXPECT_EQ (rs[i]->length_samples (), (samplecnt_t) std::llround (c.out[i].second * rate)) << c.what << " region " << i;
+		}
+		if (c.undo) {
+			EXPECT_EQ (session->undo_depth (), depth + 1) << c.what;
+			check_undo (c.undo, before, xml_of (*pl));
+		} else {
+			EXPECT_EQ (session->undo_depth (), depth) << c.what;
+		}
+	}
 }
