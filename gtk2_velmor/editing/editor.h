@@ -334,6 +334,13 @@ public:
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
 	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* the earliest region's point to the edit position, the others moved as
+	 * far (editor_align_trim.cc); nothing when the earliest is there already */
+	void align_regions_relative (VELMOR::RegionPoint);
+	/* the selected regions cut to the part inside the loop or punch range */
+	void trim_region_to_loop ();
+	void trim_region_to_punch ();
+	void trim_region_to_location (VELMOR::Location const&, std::string const& command);
 	/* end to end in order of position from the earliest; locked ones stay */
 	void sequence_regions ();
 	void set_region_lock (bool);
@@ -390,6 +397,8 @@ public:
 	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
 	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
 	int time_stretch (RegionSelection&, Temporal::ratio_t const&, bool fixed_end);
+	/* the same over regions: audio through the dialog, MIDI at once by the ratio */
+	int time_stretch (std::list<std::shared_ptr<VELMOR::Region>> const&, Temporal::ratio_t const&, bool fixed_end);
 	/* the same in pitch mode ("pitch shift") */
 	int pitch_shift (RegionSelection&, float factor);
 	/* runs the dialog and the worker, then replaces the regions in the open
@@ -407,6 +416,14 @@ public:
 	void split_region_at_transients ();
 	void place_transient ();
 	void tab_to_transient (bool forward);
+	/* a tempo that makes the first selected region, or the time selection, one bar */
+	void set_tempo_from_region ();
+	void use_range_as_bar ();
+	/* false when refused (no length) or cancelled */
+	bool define_one_bar (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& from);
+	/* answers the question (0) or the refusal (-1) in place of the dialogs when set (tests):
+	 * 0 cancel, 1 a new tempo marker, 2 the global tempo */
+	std::function<int (int)> define_bar_answer;
 
 	/* ---- analyses of the selection */
 
@@ -848,6 +865,7 @@ private:
 	void do_timefx (TimeFXDialog&);
 	std::vector<RegionView*> processing_region_views () const;
 	void register_processing_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void register_align_trim_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
 	void drop_processing_dialogs ();
 	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
