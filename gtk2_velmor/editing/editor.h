@@ -14,6 +14,7 @@
 #include <set>
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/layout.h>
@@ -535,6 +536,9 @@ public:
 	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
 	ItemType ruler_item_at (double y) const;
 	void update_ruler_visibility ();
+	/* the label column's context menu: one tick per row */
+	Gtk::Menu* build_ruler_visibility_menu ();
+	bool ruler_label_button_release (GdkEventButton*);
 	void store_ruler_visibility ();
 	void restore_ruler_visibility ();
 	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
@@ -774,6 +778,8 @@ private:
 	int timecode_mark_count = 0;
 	int64_t samples_mark_step = 0;
 	Gtk::Menu* _ruler_context_menu = 0;
+	Gtk::Menu* _ruler_visibility_menu = 0;
+	Gtk::EventBox ruler_label_event_box;
 	VelmorCanvas::Rectangle* _tempo_bar = 0;
 	VelmorCanvas::Rectangle* _meter_bar = 0;
 	VelmorCanvas::Container* _tempo_group = 0;
