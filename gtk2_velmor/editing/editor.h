@@ -600,6 +600,11 @@ public:
 	void abort_tempo_mapping ();
 	void commit_tempo_mapping (Temporal::TempoMap::WritableSharedPtr&);
 	void mid_tempo_change (unsigned int what);
+	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
+	int determine_mapping_grid_snap (Temporal::timepos_t const&);
+	/* starts the stretch or twist that suits the press; false when none does */
+	bool choose_mapping_drag (VelmorCanvas::Item*, GdkEvent*);
+	bool in_tempo_mapping () const { return _in_tempo_mapping; }
 
 	void mouse_add_new_tempo_event (Temporal::timepos_t pos);
 	void mouse_add_new_meter_event (Temporal::timepos_t pos);

@@ -21,6 +21,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "app/keyboard.h"
 #include "config/ui_config.h"
 
 #include "editing/bbt_marker_drag.h"
@@ -31,6 +32,7 @@
 #include "editing/metric_marker.h"
 #include "editing/tempo_curve.h"
 #include "editing/tempo_curve_drag.h"
+#include "editing/tempo_end_drag.h"
 #include "editing/tempo_marker_drag.h"
 
 using namespace Temporal;
@@ -517,7 +519,15 @@ Editor::start_tempo_marker_drag (Item* item, GdkEvent* ev, ItemType type, Velmor
 		switch (type) {
 		case TempoMarkerItem:
 			if (TempoMarker* tm = dynamic_cast<TempoMarker*> (marker)) {
-				_drags->set (new TempoMarkerDrag (*this, item, tm), ev);
+				/* the ends of the sections on either side; where the constraint
+				 * modifier is the primary one, the primary modifier alone keeps
+				 * changing the tempo itself */
+				if (VelmorKeyboard::indicates_constraint (ev->button.state)
+				    && !Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+					_drags->set (new TempoEndDrag (*this, item, tm), ev);
+				} else {
+					_drags->set (new TempoMarkerDrag (*this, item, tm), ev);
+				}
 			}
 			return true;
 		case MeterMarkerItem:

@@ -33,12 +33,14 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "app/keyboard.h"
 #include "app/velmor_ui.h"
 #include "editing/bbt_marker_dialog.h"
 #include "editing/editor.h"
 #include "editing/meter_dialog.h"
 #include "editing/metric_marker.h"
 #include "editing/route_time_axis_view.h"
+#include "editing/stream_view.h"
 #include "editing/tempo_curve.h"
 #include "editing/tempo_dialog.h"
 
@@ -831,4 +833,106 @@ TEST_F (EditorTempoTest, CurvesAndColours)
 	EXPECT_DOUBLE_EQ (300.0, tempo_marker (0)->curve ().max_tempo ());
 	/* a faster tempo stands higher on the bar */
 	EXPECT_LT (tempo_marker (1)->curve ().start_y (), tempo_marker (0)->curve ().start_y ());
+}
+
+/* The grid tool maps the tempo onto the material: a press near a beat line
+ * stretches from the end (the speed rises 0.0004 notes per minute for each
+ * sample the pointer moves left) or twists between two tempos; each is one
+ * step; a press far from the grid starts nothing; the end drag of a tempo
+ * marker changes nothing and records nothing. */
+TEST_F (EditorTempoTest, GridToolStretchesAndTwists)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if ((rtv = dynamic_cast<RouteTimeAxisView*> (tv)) && rtv->track ()) {
+			break;
+		}
+	}
+	ASSERT_TRUE (rtv && rtv->view ());
+	ed->reset_zoom (500);
+	ed->set_mouse_mode (MouseGrid, true);
+	ASSERT_TRUE (settle ());
+	auto at_sample = [rtv] (samplepos_t s) {
+		return rtv->view ()->canvas_item ()->item_to_window (Duple (s / 500.0, rtv->current_height () / 2.0));
+	};
+
+	/* between beats, far from any line: nothing (a beat is 240 pixels) */
+	ed->reset_zoom (100);
+	ASSERT_TRUE (settle ());
+	const std::string before = saved_session ();
+	Duple p = rtv->view ()->canvas_item ()->item_to_window (Duple (sr / 4 / 100.0, rtv->current_height () / 2.0));
+	press (p);
+	move_to (p, Duple (p.x - 10, p.y));
+	release (Duple (p.x - 10, p.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_DOUBLE_EQ (120.0, npm (TempoMap::use ()->tempo_at (timepos_t (AudioTime))));
+
+	ed->reset_zoom (500);
+	ASSERT_TRUE (settle ());
+	/* at beat 2 of the only tempo: the end stretch, 10 pixels left at 500
+	 * samples per pixel is 2 notes per minute faster */
+	p = at_sample (sr / 2);
+	press (p);
+	move_to (p, Duple (p.x - 10, p.y));
+	release (Duple (p.x - 10, p.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (122.0, npm (TempoMap::use ()->tempo_at (timepos_t (AudioTime))), 1e-3);
+	EXPECT_FALSE (ed->in_tempo_mapping ());
+	expect_one_step ("tempo mapping: end-stretch", before);
+
+	/* Escape in the middle: nothing changed, nothing recorded */
+	session->history ().clear ();
+	std::string now = saved_session ();
+	p = at_sample (sr);
+	press (p);
+	move_to (p, Duple (p.x - 30, p.y));
+	escape ();
+	release (Duple (p.x - 30, p.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_EQ ("", first_difference (now, saved_session ()));
+
+	/* with a second tempo after bar 3 a press on bar 2 twists around a new
+	 * tempo there, keeping the second one where it is */
+	ed->set_mouse_mode (MouseObject, true);
+	ed->mouse_add_new_tempo_event (timepos_t (TempoMap::use ()->sample_at (BBT_Argument (BBT_Time (3, 1, 0)))));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (2u, TempoMap::use ()->n_tempos ());
+	const samplepos_t second = tempo_marker (1)->position ().samples ();
+	ed->set_mouse_mode (MouseGrid, true);
+	session->history ().clear ();
+	now = saved_session ();
+	const samplepos_t bar2 = TempoMap::use ()->sample_at (BBT_Argument (BBT_Time (2, 1, 0)));
+	p = at_sample (bar2);
+	press (p);
+	move_to (p, Duple (p.x - 15, p.y));
+	release (Duple (p.x - 15, p.y));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, session->undo_depth ());
+	EXPECT_EQ ("tempo mapping: mid-twist", session->next_undo ());
+	EXPECT_EQ (second, TempoMap::use ()->tempos ().back ()->sample (sr));
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ ("", first_difference (now, saved_session ()));
+	ed->set_mouse_mode (MouseObject, true);
+
+	/* the end drag of a tempo marker records nothing */
+	session->history ().clear ();
+	now = saved_session ();
+	program_fixture::iterate_for (100);
+	p = on_marker (tempo_marker (1));
+	/* the primary modifier alone changes the tempo */
+	guint constraint = VelmorKeyboard::constraint_modifier ();
+	if (constraint == Zedor2ezu::Keyboard::PrimaryModifier) {
+		constraint |= Zedor2ezu::Keyboard::TertiaryModifier;
+	}
+	press (p, constraint);
+	move_to (p, Duple (p.x + 20, p.y), constraint);
+	release (Duple (p.x + 20, p.y), constraint);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_EQ ("", first_difference (now, saved_session ()));
+	ed->reset_zoom (480);
 }
