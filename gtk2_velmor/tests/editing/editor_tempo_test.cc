@@ -22,6 +22,7 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
@@ -935,4 +936,101 @@ TEST_F (EditorTempoTest, GridToolStretchesAndTwists)
 	EXPECT_EQ (0u, session->undo_depth ());
 	EXPECT_EQ ("", first_difference (now, saved_session ()));
 	ed->reset_zoom (480);
+}
+
+/* The dialogs' values as the edits store them: a tempo moved to bar 3
+ * beat 2 lands on the nearest whole beat, and a speed of 0 is kept as
+ * 0.01; a double click on a tempo marker opens its dialog and a click
+ * changes nothing. */
+TEST_F (EditorTempoTest, DialogValuesAsStored)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (bar));
+	ASSERT_TRUE (settle ());
+	struct Case {
+		int32_t ticks;
+		BBT_Time expected;
+		bool changes;
+	};
+	const Case cases[] = {
+		{ 1000, BBT_Time (3, 3, 0), true },
+		{ 959, BBT_Time (3, 2, 0), true },
+		/* already there: no step */
+		{ 0, BBT_Time (3, 2, 0), false },
+	};
+	for (Case const& c : cases) {
+		const int32_t ticks = c.ticks;
+		ed->tempo_dialog_answer = [ticks] (TempoDialog& d) {
+			d.set_bbt_time (BBT_Time (3, 2, ticks));
+			return true;
+		};
+		session->history ().clear ();
+		ed->edit_tempo_section (tempo_marker (1)->tempo ());
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.expected, TempoMap::use ()->bbt_at (tempo_marker (1)->tempo ().time ())) << ticks;
+		EXPECT_EQ (c.changes ? 1u : 0u, session->undo_depth ()) << ticks;
+		if (c.changes) {
+			EXPECT_EQ ("edit tempo", session->next_undo ()) << ticks;
+		}
+	}
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (0);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (1)->tempo ());
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (0.01, npm (tempo_marker (1)->tempo ()), 1e-6);
+
+	/* a click, then a double click on the marker */
+	session->history ().clear ();
+	int asked = 0;
+	ed->tempo_dialog_answer = [&asked] (TempoDialog&) {
+		++asked;
+		return false;
+	};
+	program_fixture::iterate_for (50);
+	const Duple p = on_marker (tempo_marker (0));
+	press (p);
+	release (p);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0, asked);
+	press (p);
+	press (p, 0, GDK_2BUTTON_PRESS);
+	release (p);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, asked);
+	EXPECT_EQ (0u, session->undo_depth ());
+	ed->tempo_dialog_answer = nullptr;
+}
+
+/* Last: the session closed and opened again shows the rows it was saved
+ * with and the tempo map's markers. */
+TEST_F (EditorTempoTest, ZReloadedSessionKeepsItsRulersAndTempos)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (3 * bar));
+	ASSERT_TRUE (settle ());
+	const bool wanted[Editor::RulerVideo] = { false, false, true, true, true, false, true, false, false };
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (wanted[r]);
+	}
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (0, session->save_state (""));
+	const std::string path = session->path ();
+	region.reset ();
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	/* another view meanwhile: the saved one must win */
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (!wanted[r]);
+	}
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, "sess");
+	app->set_session (session);
+	ASSERT_TRUE (wait_for ([] { return editor ()->session () == session; }));
+	ASSERT_TRUE (settle ());
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		EXPECT_EQ (wanted[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
+	}
+	ASSERT_EQ (2u, ed->tempo_marks ().size ());
+	EXPECT_EQ (3 * bar, tempo_marker (1)->position ().samples ());
 }
