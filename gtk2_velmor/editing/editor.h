@@ -592,6 +592,8 @@ public:
 	bool start_tempo_marker_drag (VelmorCanvas::Item*, GdkEvent*, ItemType, VelmorMarker*);
 	/* the markers and curves to the map's times at the editor's zoom */
 	void reposition_metric_marks ();
+	/* the views of material in beat time to its place under the map shown now */
+	void retime_region_views ();
 
 	Temporal::TempoMap::WritableSharedPtr begin_tempo_map_edit ();
 	void abort_tempo_map_edit ();

@@ -24,6 +24,7 @@
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -40,6 +41,7 @@
 #include "editing/editor.h"
 #include "editing/meter_dialog.h"
 #include "editing/metric_marker.h"
+#include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/stream_view.h"
 #include "editing/tempo_curve.h"
@@ -1001,6 +1003,50 @@ TEST_F (EditorTempoTest, DialogValuesAsStored)
 	EXPECT_EQ (1, asked);
 	EXPECT_EQ (0u, session->undo_depth ());
 	ed->tempo_dialog_answer = nullptr;
+}
+
+/* Material in beat time keeps its bar and beat when the tempo changes:
+ * its view moves to the new audio time. */
+TEST_F (EditorTempoTest, BeatTimeMaterialFollowsTheTempo)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if ((rtv = dynamic_cast<RouteTimeAxisView*> (tv)) && rtv->view () && rtv->view ()->find_view (region)) {
+			break;
+		}
+	}
+	ASSERT_TRUE (rtv);
+	/* a copy of the region at bar 3, counted in beats */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t (AudioTime));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats (8, 0))));
+	plist.add (VELMOR::Properties::name, std::string ("beats"));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (region, plist, true);
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->track ()->playlist ();
+	pl->add_region (r, timepos_t (Beats (8, 0)));
+	ASSERT_EQ (BeatTime, r->position ().time_domain ());
+	RegionView* rv = nullptr;
+	ASSERT_TRUE (wait_for ([&] { return (rv = rtv->view ()->find_view (r)) != nullptr; }));
+	ASSERT_TRUE (settle ());
+	const double spp = (double) ed->samples_per_pixel ();
+	EXPECT_NEAR (2 * bar / spp, rv->get_canvas_group ()->position ().x, 1.0);
+
+	/* 60 from bar 2: bar 3 is now a bar of 120 and one of 60 away */
+	ed->mouse_add_new_tempo_event (timepos_t (bar));
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (60);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (1)->tempo ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (3 * bar, r->position ().samples ());
+	EXPECT_NEAR (3 * bar / spp, rv->get_canvas_group ()->position ().x, 1.0);
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (2 * bar / spp, rv->get_canvas_group ()->position ().x, 1.0);
+	pl->remove_region (r);
+	ASSERT_TRUE (settle ());
 }
 
 /* Last: the session closed and opened again shows the rows it was saved
