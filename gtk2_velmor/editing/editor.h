@@ -24,6 +24,8 @@
 
 #include "canvas/ruler.h"
 
+#include "velmor/media/import_status.h"
+
 #include "widgets/velmor_dropdown.h"
 
 #include "editing/editor_items.h"
@@ -33,6 +35,11 @@
 
 namespace VELMOR {
 class AnalysisGraph;
+class AudioTrack;
+class MidiTrack;
+class InterThreadInfo;
+class Track;
+class Filter;
 class Source;
 class AudioPlaylist;
 class AudioRegion;
@@ -44,7 +51,13 @@ class Stripable;
 class VCA;
 }
 
+namespace Noktal {
+class SMF;
+}
+
 namespace Gtk {
+class Button;
+class Dialog;
 class Menu;
 }
 
@@ -60,6 +73,9 @@ class Text;
 }
 
 class AudioRegionView;
+class ProgressReporter;
+class StripSilenceDialog;
+class TimeFXDialog;
 class ControlPoint;
 class MixerStrip;
 class LocationMarkers;
@@ -268,6 +284,8 @@ public:
 	void paste (float times, bool from_context_menu);
 	void keyboard_paste () override { paste (1, false); }
 	bool paste_internal (Temporal::timepos_t const&, float times);
+	/* The cut buffer's automation into the selected automation lanes (editor_automation.cc). */
+	bool paste_automation (Temporal::timepos_t const&, float times);
 	uint32_t paste_count () const { return _paste_count; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
@@ -298,6 +316,57 @@ public:
 	/* the regions of the selected tracks (all when none) wholly after or before a position */
 	void select_all_relative_to (Temporal::timepos_t const&, bool after);
 
+	/* ---- rendering (editor_freeze.cc) */
+
+	/* where a bounce goes: the source list, a clip slot, or in place of the range */
+	enum BounceTarget { NewSource = 0, NewTrigger = 1, ReplaceRange = 2 };
+	/* renders the clicked audio track's processing on a worker thread and plays
+	 * the result in its place; not an undo step */
+	void freeze_route ();
+	void unfreeze_route ();
+	/* the time selection of the selected tracks, as one undo step "bounce range"
+	 * (none when no playlist changed) */
+	void bounce_range_selection (BounceTarget, bool with_processing);
+	/* the row the track commands act on: the row of the last track context menu,
+	 * else the first selected track row */
+	RouteTimeAxisView* clicked_routeview () const;
+	void set_clicked_routeview (RouteTimeAxisView*);
+	/* answers the dialogs of these commands in place of running them (tests):
+	 * given the dialog, shown, it returns the response */
+	std::function<int (Gtk::Dialog&)> dialog_answer;
+	/* told of a freeze's progress window, with its cancel button (tests) */
+	std::function<void (Gtk::Button&)> freeze_progress_shown;
+	/* ---- processing whole regions, and transients (editor_processing.cc) */
+
+	/* each a single undo step under its name, none when nothing changed */
+	void reverse_region ();
+	/* the filter over each selected region, its results in the region's
+	 * place; the number of regions changed */
+	int apply_filter (VELMOR::Filter&, std::string const& command, ProgressReporter* = 0);
+	/* asks for the silences to cut in the strip-silence dialog */
+	void strip_region_silence ();
+	StripSilenceDialog* strip_silence_dialog () const { return _strip_silence_dialog; }
+	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
+	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
+	int time_stretch (RegionSelection&, Temporal::ratio_t const&, bool fixed_end);
+	/* the same in pitch mode ("pitch shift") */
+	int pitch_shift (RegionSelection&, float factor);
+	/* runs the dialog and the worker, then replaces the regions in the open
+	 * command: -1 dismissed or cancelled, 0 nothing to do, else the number of
+	 * playlists changed */
+	int time_fx (std::list<std::shared_ptr<VELMOR::Region>>, Temporal::ratio_t const&, bool pitching, bool fixed_end);
+	void pitch_shift_region ();
+	void stretch_selected_regions ();
+	TimeFXDialog* current_timefx_dialog () const { return timefx_dialog; }
+	/* the "Contents" entry the next time-stretch dialog starts with */
+	int stretch_option_index = 7;
+	/* Splits a region into pieces at timeline samples; records into the
+	 * caller's open command. More than 20 points ask first when `ask_first`. */
+	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
+	void split_region_at_transients ();
+	void place_transient ();
+	void tab_to_transient (bool forward);
+
 	/* ---- analyses of the selection */
 
 	void loudness_analyze_region_selection ();
@@ -308,10 +377,59 @@ public:
 
 	/* ---- import */
 
-	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
-	/* The files used where they are, not copied: each file by itself, as
-	 * do_import places them. */
+	void do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, VELMOR::SrcQuality,
+	                VELMOR::MidiTrackNameSource, VELMOR::MidiTempoMapDisposition, Temporal::timepos_t& pos,
+	                std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	                std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> (), bool with_markers = false) override;
+	/* The files used where they are, not copied (audio files only), placed
+	 * as do_import places them; `temporary`: the new tracks are only for now. */
+	void do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, bool temporary, Temporal::timepos_t& pos,
+	               std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	               std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> ());
+	/* The files at `pos`: onto the track of `onto` one after the other
+	 * (ImportToTrack), or each file by itself (new tracks, or the region list). */
+	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
 	void do_embed (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+
+	/* What an import step and the worker thread that copies its files share;
+	 * lives as long as the editor, reused by every import. */
+	struct EditorImportStatus : public VELMOR::ImportStatus {
+		Editing::ImportMode mode = Editing::ImportAsTrack;
+		Temporal::timepos_t position;
+		int target_tracks = 0;
+		int target_regions = 0;
+		std::shared_ptr<VELMOR::Track> track;
+		bool replace = false;
+		void clear () override
+		{
+			VELMOR::ImportStatus::clear ();
+			track.reset ();
+		}
+	};
+	EditorImportStatus import_status;
+	/* the record a worker of the editor (the import) reports through, or null */
+	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
+
+	/* Turns new sources into regions and places them (the region list, an
+	 * existing track, new tracks or a clip slot of a new track) as one undo
+	 * step. Target regions 1: one region over all sources, else one per
+	 * source; target tracks 1: all on one track, else a track per region.
+	 * 0 when placed, -1 when no source was usable. */
+	int add_sources (std::vector<std::string> paths, VELMOR::SourceList& sources, Temporal::timepos_t& pos, Editing::ImportDisposition,
+	                 Editing::ImportMode, bool temporary, int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track,
+	                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* Places one region as the mode says: 0 placed (or nothing to place), -1
+	 * when no track was found or could be made. */
+	int finish_bringing_in_material (std::shared_ptr<VELMOR::Region>, uint32_t in_chans, uint32_t out_chans, Temporal::timepos_t& pos,
+	                                 Editing::ImportMode, bool temporary, std::shared_ptr<VELMOR::Track>& track, std::string const& track_name,
+	                                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* The audio (MIDI) track of the n-th selected audio (MIDI) track row
+	 * counting from 0, the last selected row past the end; none when that
+	 * row is not one. */
+	std::shared_ptr<VELMOR::AudioTrack> get_nth_selected_audio_track (int n) const;
+	std::shared_ptr<VELMOR::MidiTrack> get_nth_selected_midi_track (int n) const;
+	/* Pastes the tempo map of a MIDI file into the session's at `pos`. */
+	void import_smf_tempo_map (Noktal::SMF const&, Temporal::timepos_t const& pos);
 	/* The answers to "this file's sample rate is not the session's". */
 	enum EmbedRateAnswer { EmbedCancelAll, EmbedSkip, EmbedAll, EmbedAnyway };
 	/* Answers the sample-rate question in place of the dialog when set
@@ -673,6 +791,26 @@ private:
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
 
+	/* rendering (editor_freeze.cc) */
+	int run_dialog (Gtk::Dialog&);
+	void show_render_message (std::string const& title, std::string const& msg);
+	static void* _freeze_thread (void*);
+	void freeze_thread ();
+	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
+	std::shared_ptr<VELMOR::Track> _freeze_track;
+	std::shared_ptr<VELMOR::Region> _freeze_result;
+	std::weak_ptr<VELMOR::Route> _clicked_route;
+	/* the region processing's dialogs, worker and actions */
+	TimeFXDialog* timefx_dialog = 0;
+	StripSilenceDialog* _strip_silence_dialog = 0;
+	std::vector<std::pair<std::shared_ptr<VELMOR::Region>, std::shared_ptr<VELMOR::Region>>> _timefx_results;
+	static void* timefx_thread (void*);
+	void do_timefx (TimeFXDialog&);
+	std::vector<RegionView*> processing_region_views () const;
+	void register_processing_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
+	void drop_processing_dialogs ();
+
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
@@ -831,8 +969,12 @@ private:
 	int ask_embed_sample_rate (std::string const& path, bool several);
 	/* The sources of `paths`, one per channel, appended to `sources`: 0, or
 	 * -1 declined, -2 everything cancelled or not embeddable, -3 unreadable. */
-	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, std::vector<std::shared_ptr<VELMOR::Source>>& sources);
-	void place_sources (std::vector<std::pair<std::string, std::vector<std::shared_ptr<VELMOR::Source>>>> const&, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos, bool external);
+	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, Editing::ImportDisposition, Editing::ImportMode,
+	                    bool temporary, Temporal::timepos_t& pos, int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track,
+	                    std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	int import_sndfiles (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, VELMOR::SrcQuality, Temporal::timepos_t& pos,
+	                     int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track, std::string const& pgroup_id, bool replace,
+	                     bool with_markers, std::shared_ptr<VELMOR::PluginInfo> instrument);
 	/* Makes the rulers ask for their marks again at the next drawing. */
 	void invalidate_ruler_marks ();
 	double _timebars_height;

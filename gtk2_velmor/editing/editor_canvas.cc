@@ -21,6 +21,7 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/media/smf_source.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/playlist.h"
@@ -1328,6 +1329,8 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
 	items.push_back (SeparatorElem ());
+	add_processing_context_items (items);
+	items.push_back (SeparatorElem ());
 	/* The view is looked up again when the item is chosen: it may have gone
 	 * while the menu was up. */
 	std::weak_ptr<VELMOR::Region> wr (r);
@@ -1421,6 +1424,13 @@ Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t co
 		return;
 	}
 	const bool import = copy || UIConfiguration::instance ().get_only_copy_imported_files ();
+	/* MIDI files are always copied; audio files are embedded unless asked otherwise */
+	std::vector<std::string> midi;
+	std::vector<std::string> audio;
+	for (std::string const& p : paths) {
+		(VELMOR::SMFSource::safe_midi_file_extension (p) ? midi : audio).push_back (p);
+	}
+	timepos_t pos (where);
 	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
 	if (tv.first) {
 		/* onto the track under the pointer; a bus or another row takes nothing */
@@ -1428,17 +1438,22 @@ Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t co
 		if (!rtv || !rtv->is_track ()) {
 			return;
 		}
+		std::shared_ptr<VELMOR::Track> track = rtv->track ();
+		do_import (midi, ImportSerializeFiles, ImportToTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+		           std::shared_ptr<VELMOR::PluginInfo> (), track, false);
 		if (import) {
-			do_import (paths, ImportToTrack, rtv, where);
+			do_import (audio, ImportSerializeFiles, ImportToTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+			           std::shared_ptr<VELMOR::PluginInfo> (), track, false);
 		} else {
-			do_embed (paths, ImportToTrack, rtv, where);
+			do_embed (audio, ImportSerializeFiles, ImportToTrack, false, pos, std::shared_ptr<VELMOR::PluginInfo> (), track);
 		}
 		return;
 	}
 	/* below the last row: new tracks, one per file */
+	do_import (midi, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
 	if (import) {
-		do_import (paths, ImportAsTrack, 0, where);
+		do_import (audio, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
 	} else {
-		do_embed (paths, ImportAsTrack, 0, where);
+		do_embed (audio, ImportDistinctFiles, ImportAsTrack, false, pos);
 	}
 }

@@ -48,6 +48,7 @@
 #include "editing/selection.h"
 #include "editing/selection_drag.h"
 #include "editing/stream_view.h"
+#include "editing/time_fx_drag.h"
 #include "editing/trim_drag.h"
 #include "editing/velmor_marker.h"
 
@@ -399,8 +400,10 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			default:
 				break;
 			}
-			/* the time-stretch tool moves nothing: stretching needs the
-			 * engine's stretcher, which this build has not */
+			if (mode == MouseTimeFX) {
+				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
+				return true;
+			}
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
