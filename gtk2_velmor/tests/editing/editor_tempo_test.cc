@@ -27,6 +27,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -540,6 +541,112 @@ TEST_F (EditorTempoTest, BarsAndBeatsLevels)
 	}
 	EXPECT_TRUE (saw_bar2);
 	ed->reset_zoom (480);
+}
+
+/* The bars-and-beats marks at a zoom of a thousand bars (every 16th bar
+ * marked, every 64th labelled) and at a few beats with the edge label of
+ * the beat before the view. */
+TEST_F (EditorTempoTest, BarsAndBeatsMarksAtTheExtremes)
+{
+	Editor* ed = editor ();
+	const double width = ed->visible_canvas_width ();
+	ASSERT_GT (width, 500);
+	/* about 1000 bars in view, of a session that long */
+	session->set_session_extents (timepos_t (AudioTime), timepos_t (1100 * bar));
+	ed->reset_zoom ((samplecnt_t) (1000 * bar / width));
+	ASSERT_TRUE (settle ());
+	const samplepos_t upper = ed->leftmost_sample () + ed->current_page_samples ();
+	ed->compute_bbt_ruler_scale (0, upper);
+	ASSERT_EQ (2, ed->bbt_ruler_scale_value ());
+	std::vector<Ruler::Mark> marks;
+	ed->metric_get_bbt (marks, 0, upper, 0);
+	struct Expect {
+		int bar;
+		const char* label;
+		Ruler::Mark::Style style;
+	};
+	const Expect expect[] = {
+		{ 1, "1", Ruler::Mark::Major }, { 17, "", Ruler::Mark::Micro }, { 33, "", Ruler::Mark::Minor },
+		{ 49, "", Ruler::Mark::Micro }, { 65, "65", Ruler::Mark::Major }, { 97, "", Ruler::Mark::Minor },
+	};
+	for (Expect const& e : expect) {
+		const double pos = (double) ((e.bar - 1) * bar);
+		auto m = std::find_if (marks.begin (), marks.end (), [pos] (Ruler::Mark const& m) { return m.position == pos; });
+		ASSERT_NE (marks.end (), m) << e.bar;
+		EXPECT_EQ (e.label, m->label) << e.bar;
+		EXPECT_EQ (e.style, m->style) << e.bar;
+	}
+	/* nothing between the 16ths */
+	EXPECT_EQ (marks.end (), std::find_if (marks.begin (), marks.end (), [] (Ruler::Mark const& m) { return m.position == (double) (2 * bar); }));
+
+	/* three and a half beats from just after bar 3 beat 2 */
+	const samplepos_t left = 2 * bar + sr / 2 + 100;
+	ed->reset_zoom ((samplecnt_t) (7 * (sr / 4) / width));
+	ed->reset_x_origin (left);
+	ASSERT_TRUE (settle ());
+	const samplepos_t l = ed->leftmost_sample ();
+	const samplepos_t u = l + ed->current_page_samples ();
+	ed->compute_bbt_ruler_scale (l, u);
+	ASSERT_GE (ed->bbt_ruler_scale_value (), 5);
+	ASSERT_TRUE (ed->bbt_short_range_value ());
+	marks.clear ();
+	ed->metric_get_bbt (marks, l, u, 0);
+	ASSERT_FALSE (marks.empty ());
+	EXPECT_EQ ("<3|2", marks[0].label);
+	EXPECT_DOUBLE_EQ ((double) l, marks[0].position);
+	auto bar4 = std::find_if (marks.begin (), marks.end (), [] (Ruler::Mark const& m) { return m.position == (double) (3 * bar); });
+	ASSERT_NE (marks.end (), bar4);
+	EXPECT_EQ ("4", bar4->label);
+	EXPECT_EQ (Ruler::Mark::Major, bar4->style);
+	ed->reset_x_origin (0);
+	ed->reset_zoom (480);
+}
+
+/* The marker bars' menu: what to add and remove, and the cue submenu with
+ * "Stop All Cues" and sixteen cues; the video timeline's sizes stack. */
+TEST_F (EditorTempoTest, MarkerBarMenuAndVideoRowSizes)
+{
+	Editor* ed = editor ();
+	Gtk::Menu* m = ed->build_ruler_context_menu (timepos_t (bar), MarkerBarItem);
+	std::vector<std::string> labels = menu_labels (m);
+	ASSERT_GE (labels.size (), 5u);
+	EXPECT_EQ ("Add...", labels[0]);
+	EXPECT_EQ ("Remove...", labels[1]);
+	EXPECT_EQ ("Show Locations...", labels[3]);
+	EXPECT_EQ ("Show Ranges...", labels[4]);
+	Gtk::Menu* add = m->items ()[0].get_submenu ();
+	ASSERT_TRUE (add);
+	Gtk::MenuItem* cue = menu_item (add, "Cue Marker...");
+	ASSERT_TRUE (cue && cue->get_submenu ());
+	std::vector<std::string> cues = menu_labels (cue->get_submenu ());
+	ASSERT_EQ (17u, cues.size ());
+	EXPECT_EQ ("Stop All Cues", cues[0]);
+
+	/* a location marker from the menu: one step */
+	session->history ().clear ();
+	const size_t n = session->locations ()->list ().size ();
+	menu_item (add, "Location Marker")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (n + 1, session->locations ()->list ().size ());
+	EXPECT_EQ (1u, session->undo_depth ());
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (n, session->locations ()->list ().size ());
+
+	/* the video timeline at its large size is six rows high */
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerMinsec || r == Editor::RulerVideo);
+	}
+	m = ed->build_ruler_context_menu (timepos_t (AudioTime), VideoBarItem);
+	ASSERT_TRUE (menu_item (m, "Large"));
+	menu_item (m, "Large")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (7 * Editor::timebar_height - 1, ed->ruler_height ());
+	m = ed->build_ruler_context_menu (timepos_t (AudioTime), VideoBarItem);
+	menu_item (m, "Normal")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (5 * Editor::timebar_height - 1, ed->ruler_height ());
+	ed->ruler_action (Editor::RulerVideo)->set_active (false);
 }
 
 /* Adding, editing and removing tempos and time signatures changes the
