@@ -14,6 +14,7 @@
 #include <set>
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/layout.h>
@@ -722,6 +723,9 @@ public:
 	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
 	ItemType ruler_item_at (double y) const;
 	void update_ruler_visibility ();
+	/* the label column's context menu: one tick per row */
+	Gtk::Menu* build_ruler_visibility_menu ();
+	bool ruler_label_button_release (GdkEventButton*);
 	void store_ruler_visibility ();
 	void restore_ruler_visibility ();
 	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
@@ -775,6 +779,8 @@ public:
 	bool start_tempo_marker_drag (VelmorCanvas::Item*, GdkEvent*, ItemType, VelmorMarker*);
 	/* the markers and curves to the map's times at the editor's zoom */
 	void reposition_metric_marks ();
+	/* the views of material in beat time to its place under the map shown now */
+	void retime_region_views ();
 
 	Temporal::TempoMap::WritableSharedPtr begin_tempo_map_edit ();
 	void abort_tempo_map_edit ();
@@ -783,6 +789,11 @@ public:
 	void abort_tempo_mapping ();
 	void commit_tempo_mapping (Temporal::TempoMap::WritableSharedPtr&);
 	void mid_tempo_change (unsigned int what);
+	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
+	int determine_mapping_grid_snap (Temporal::timepos_t const&);
+	/* starts the stretch or twist that suits the press; false when none does */
+	bool choose_mapping_drag (VelmorCanvas::Item*, GdkEvent*);
+	bool in_tempo_mapping () const { return _in_tempo_mapping; }
 
 	void mouse_add_new_tempo_event (Temporal::timepos_t pos);
 	void mouse_add_new_meter_event (Temporal::timepos_t pos);
@@ -985,6 +996,8 @@ private:
 	int timecode_mark_count = 0;
 	int64_t samples_mark_step = 0;
 	Gtk::Menu* _ruler_context_menu = 0;
+	Gtk::Menu* _ruler_visibility_menu = 0;
+	Gtk::EventBox ruler_label_event_box;
 	VelmorCanvas::Rectangle* _tempo_bar = 0;
 	VelmorCanvas::Rectangle* _meter_bar = 0;
 	VelmorCanvas::Container* _tempo_group = 0;

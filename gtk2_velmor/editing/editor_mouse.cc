@@ -303,6 +303,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 	}
 
+	/* the grid tool maps the tempo onto what is under it */
+	if (mode == MouseGrid && (type == StreamItem || rv)) {
+		choose_mapping_drag (item, ev);
+		return true;
+	}
+
 	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
 
 	switch (mode) {
