@@ -40,6 +40,7 @@
 #include "editing/note.h"
 #include "editing/note_base.h"
 #include "editing/patch_change.h"
+#include "editing/piano_roll_header.h"
 #include "editing/sys_ex.h"
 
 #include "../common/program_fixture.h"
@@ -322,6 +323,96 @@ TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
 	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->ghost_note () == nullptr; }, 2000));
 	editor ()->set_mouse_mode (Editing::MouseObject);
 	program_fixture::iterate_for (20);
+}
+
+/* The keyboard beside the lane plays the key clicked on the track's output
+ * (note-on at velocity 100 on the preferred channel, note-off at the
+ * release), glides from key to key with the button held, and selects the
+ * notes of the pitch clicked. */
+TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 60, 90 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	PianoRollHeaderWidget* kb = row->piano_roll_header ();
+	ASSERT_TRUE (kb);
+	ASSERT_TRUE (program_fixture::wait_for ([kb] { return kb->get_is_drawable () && kb->height () > 100; }, 5000));
+
+	/* listen to the track's output */
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "keyboard probe");
+	ASSERT_TRUE (probe);
+	std::mutex lock;
+	std::vector<std::vector<uint8_t>> heard;
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
+		std::lock_guard<std::mutex> lm (lock);
+		heard.push_back (std::vector<uint8_t> (b, b + n));
+	});
+	track->output ()->disconnect (this);
+	ASSERT_EQ (track->output ()->midi (0)->connect (probe->name ()), 0);
+	auto heard_count = [&] {
+		std::lock_guard<std::mutex> lm (lock);
+		return heard.size ();
+	};
+
+	const double kx = kb->scroomer_size () + 5;
+	auto key_y = [this] (int note) { return lane->note_to_y (note) + lane->note_height () / 2; };
+	const uint8_t ch = row->get_preferred_midi_channel ();
+
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 1;
+	ev.button.x = kx;
+	ev.button.y = key_y (60);
+	EXPECT_TRUE (kb->button_press_handler (&ev.button));
+	EXPECT_EQ (kb->clicked_note (), 60);
+	/* the notes of that pitch are selected, and only those */
+	EXPECT_EQ (mrv->selection ().size (), 2u);
+	for (NoteBase* nb : mrv->selection ()) {
+		EXPECT_EQ (nb->note ()->note (), 60);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 1; }, 5000));
+
+	/* a glide to E4: C4 off, E4 on */
+	GdkEvent m = {};
+	m.motion.type = GDK_MOTION_NOTIFY;
+	m.motion.x = kx;
+	m.motion.y = key_y (64);
+	kb->motion_handler (&m.motion);
+	EXPECT_EQ (kb->clicked_note (), 64);
+	EXPECT_EQ (kb->highlighted_note (), 64);
+
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.y = key_y (64);
+	kb->button_release_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 4; }, 5000));
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		const std::vector<std::vector<uint8_t>> want = {
+			{ (uint8_t) (0x90 | ch), 60, 100 }, { (uint8_t) (0x80 | ch), 60, 100 }, { (uint8_t) (0x90 | ch), 64, 100 }, { (uint8_t) (0x80 | ch), 64, 100 },
+		};
+		EXPECT_EQ (heard, want);
+	}
+
+	/* a middle click selects and plays nothing */
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 2;
+	ev.button.y = key_y (64);
+	kb->button_press_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_EQ (mrv->selection ().size (), 1u);
+	EXPECT_EQ ((*mrv->selection ().begin ())->note ()->note (), 64);
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (heard_count (), 4u);
+
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace (nullptr);
+	track->output ()->disconnect (this);
+	engine->unregister_port (probe);
+	mrv->clear_selection ();
 }
 
 /* Patch changes stand as flags where they happen, only inside the region;
