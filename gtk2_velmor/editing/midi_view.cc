@@ -73,6 +73,9 @@ MidiView::MidiView (std::shared_ptr<VELMOR::MidiTrack> mt, Item& parent, Editing
 	, _draw_whole_source (false)
 	, _redisplaying (false)
 	, _model_change_pending (false)
+	, _step_edit_cursor (nullptr)
+	, _step_edit_cursor_width (1, 0)
+	, _step_edit_cursor_position ()
 {
 	_note_group->set_name ("note group");
 	init (mt);
@@ -113,6 +116,9 @@ MidiView::MidiView (MidiView const& other)
 	, _draw_whole_source (false)
 	, _redisplaying (false)
 	, _model_change_pending (false)
+	, _step_edit_cursor (nullptr)
+	, _step_edit_cursor_width (1, 0)
+	, _step_edit_cursor_position ()
 {
 	_note_group->set_name ("note group");
 	init (other._midi_track);
@@ -137,6 +143,7 @@ MidiView::~MidiView ()
 	delete _active_notes;
 	_active_notes = nullptr;
 	_finished_live_notes.clear ();
+	abort_resizing ();
 	_entered_note = nullptr;
 	clear_events ();
 	delete _note_group;
@@ -969,20 +976,34 @@ MidiView::set_sensitive (bool yn)
 void
 MidiView::add_to_selection (NoteBase* nb)
 {
-	if (!nb || _selection.count (nb)) {
+	end_note_splitting ();
+	if (!nb) {
 		return;
 	}
-	_selection.insert (nb);
+	if (_selection.empty ()) {
+		select_self_uniquely ();
+	}
+	if (!_selection.insert (nb).second) {
+		return;
+	}
 	nb->set_selected (true);
+	start_playing_midi_note (nb->note ());
 	ghost_sync_selection (nb);
 }
 
 void
 MidiView::remove_from_selection (NoteBase* nb)
 {
-	if (_selection.erase (nb)) {
-		nb->set_selected (false);
-		ghost_sync_selection (nb);
+	end_note_splitting ();
+	if (!nb) {
+		return;
+	}
+	_selection.erase (nb);
+	nb->set_selected (false);
+	nb->hide_velocity ();
+	ghost_sync_selection (nb);
+	if (_selection.empty ()) {
+		unselect_self ();
 	}
 }
 

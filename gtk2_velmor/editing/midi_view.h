@@ -32,7 +32,10 @@
 
 #include "canvas/rectangle.h"
 
+#include "editing/editing.h"
 #include "editing/midi_view_background.h"
+#include "editing/note_diff.h"
+#include "editing/note_splitter.h"
 
 namespace VELMOR {
 class MidiRegion;
@@ -48,6 +51,12 @@ class Rectangle;
 
 class Drag;
 class EditingContext;
+class MidiCutBuffer;
+class Selection;
+struct NoteResizeRecord;
+namespace VELMOR {
+class MidiOperator;
+}
 class Hit;
 class Note;
 class NoteBase;
@@ -252,6 +261,113 @@ public:
 	void data_recorded (std::weak_ptr<VELMOR::MidiSource>);
 	std::vector<Note*> const& finished_live_notes () const { return _finished_live_notes; }
 	Note* active_note (uint8_t n) const { return _active_notes && n < 128 ? (*_active_notes)[n] : nullptr; }
+	/* ---- note edits, each one undo step (midi_view_edits.cc) */
+	void start_note_diff_command (std::string const& name = "midi edit", bool with_reversible_command = true);
+	void note_diff_add_note (NotePtr const&, bool selected, bool show_velocity = false);
+	void note_diff_remove_note (NoteBase*);
+	void note_diff_add_change (NoteBase*, VELMOR::MidiModel::NoteDiffCommand::Property, uint8_t);
+	void note_diff_add_change (NoteBase*, VELMOR::MidiModel::NoteDiffCommand::Property, TimeType);
+	void apply_note_diff (bool as_subcommand = false, bool was_copy = false);
+	void end_note_diff_command ();
+	void abort_note_diff ();
+	bool note_diff_open () const { return _note_diff_command != nullptr; }
+
+	void change_note_velocity (NoteBase*, int8_t velocity, bool relative = false);
+	void change_note_channel (NoteBase*, int8_t channel, bool relative = false);
+	uint8_t change_note_note (NoteBase*, int8_t note, bool relative = false);
+	void change_note_time (NoteBase*, TimeType, bool relative = false);
+	void change_note_length (NoteBase*, TimeType);
+	void trim_note (NoteBase*, TimeType front_delta, TimeType end_delta);
+
+	void change_velocities (bool up, bool fine, bool allow_smush, bool all_together);
+	void change_note_lengths (bool fine, bool shorter, TimeType delta, bool start, bool end);
+	void set_velocity (NoteBase*, int velocity);
+	bool set_velocities_for_notes (std::vector<NoteBase*>&, std::vector<int>&);
+	void transpose (bool up, bool fine, bool allow_smush);
+	void nudge_notes (bool forward, bool fine);
+	void delete_selection ();
+	void delete_note (NotePtr);
+	/* quantize, strum and the like over the selected notes (all when none) */
+	void apply_note_operator (VELMOR::MidiOperator&);
+
+	/* ---- creating notes */
+	void create_note_at (Temporal::timepos_t const&, double y, TimeType length, uint32_t state, bool shift_snap, bool commit = true);
+	uint8_t get_channel_for_add (TimeType) const;
+	uint8_t get_velocity_for_add (TimeType) const;
+	TimeType get_draw_length_beats (Temporal::timepos_t const&) const;
+	void step_add_note (uint8_t channel, uint8_t number, uint8_t velocity, TimeType time, TimeType length);
+	void step_sustain (TimeType);
+	void show_step_edit_cursor (TimeType);
+	void move_step_edit_cursor (TimeType);
+	void set_step_edit_cursor_width (TimeType);
+	void hide_step_edit_cursor ();
+	std::string get_note_name (NotePtr const&, uint8_t number) const;
+	void show_verbose_cursor_for_new_note_value (NotePtr const&, uint8_t number) const;
+	void show_verbose_cursor (std::string const&, double xoffset, double yoffset) const;
+
+	/* ---- chords, splitting, joining, duplicating */
+	void add_semitone_interval (int interval);
+	void selection_as_notevector (std::vector<NotePtr>&, bool all_if_none) const;
+	bool chord_is_selected () const;
+	void invert_selected_chord (bool up);
+	void drop_selected_chord (std::vector<int> const& positions);
+	void replace_chord (std::vector<int> const& intervals);
+	void start_note_splitting ();
+	void end_note_splitting ();
+	void split_notes_grid ();
+	void split_notes_more ();
+	void split_notes_less ();
+	void join_notes ();
+	void join_notes_on_channel (int channel);
+	void duplicate_selection () { _duplicate_notes (1); }
+	void _duplicate_notes (int);
+
+	/* ---- auditioning */
+	void play_midi_note (NotePtr);
+	void start_playing_midi_note (NotePtr);
+	void start_playing_midi_chord (std::vector<NotePtr> const&);
+	void set_silent_select (bool yn) { _silent_select = yn; }
+
+	/* ---- selecting notes */
+	void clear_note_selection ();
+	void unique_select (NoteBase*);
+	void selection_changed ();
+	void note_selected (NoteBase*, bool add, bool extend = false);
+	void note_deselected (NoteBase*);
+	void select_notes (std::list<Noktal::event_id_t> const&, bool allow_audition);
+	void select_all_notes ();
+	void invert_selection ();
+	void select_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	void extend_selection ();
+	void select_matching_notes (uint8_t number, uint16_t channel_mask, bool add, bool extend);
+	void toggle_matching_notes (uint8_t number, uint16_t channel_mask);
+	void goto_next_note (bool add);
+	void goto_previous_note (bool add);
+	TimeType earliest_in_selection () const;
+	/* the selected notes in the selection's order */
+	std::vector<NotePtr> selected_notes () const;
+
+	/* ---- dragging and resizing notes */
+	void move_selection (Temporal::timecnt_t const& dx, double dy, double cumulative_dy);
+	NoteBase* copy_selection (NoteBase* primary);
+	void move_copies (Temporal::timecnt_t const& dx, double dy, double cumulative_dy);
+	void note_dropped (NoteBase*, Temporal::timecnt_t const& dt, int8_t dnote, bool copy);
+	void begin_resizing (bool at_front);
+	void update_resizing (NoteBase*, bool at_front, double delta_x, bool relative, double snap_delta, bool with_snap);
+	void finish_resizing (NoteBase*, bool at_front, double delta_x, bool relative, double snap_delta, bool with_snap);
+	void abort_resizing ();
+	Temporal::timecnt_t snap_pixel_to_time (double x, bool ensure_snap) const;
+	double snap_to_pixel (double x, bool ensure_snap) const;
+	Temporal::timecnt_t view_position_to_model_position (Temporal::timepos_t const&) const;
+	Temporal::timepos_t start () const;
+
+	/* ---- cut, copy and paste */
+	virtual void cut_copy_clear (Editing::CutCopyOp);
+	MidiCutBuffer* selection_as_cut_buffer () const;
+	/* the clipboard's next cut buffer (by `index`, which advances) at `pos` */
+	bool paste (Temporal::timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times);
+	void paste_internal (Temporal::timepos_t const& pos, unsigned paste_count, float times, MidiCutBuffer const&);
+	TimeType get_grid_beats (Temporal::timepos_t const&) const;
 
 	sigc::signal<void> SelectionChanged;
 	ZELT::Signal<void ()> VisibleChannelChanged;
@@ -325,4 +441,15 @@ protected:
 	sigc::connection _note_mode_connection;
 	sigc::connection _grid_connection;
 	sigc::connection _mouse_mode_connection;
+
+	/* note editing (midi_view_edits.cc) */
+	NoteDiff note_diff ();
+	void note_moved_items (std::vector<NoteBase*> const&, Temporal::timecnt_t const& dx, double dy, double cumulative_dy);
+	void resize_target (NoteResizeRecord const&, NoteBase* primary, bool at_front, double delta_x, bool relative, double snap_delta,
+	                    bool with_snap, bool ensure_snap, double& x, TimeType& snap_beats, TimeType& t) const;
+	NoteSplitter _splitter;
+	std::vector<NoteResizeRecord*> _resize_records;
+	VelmorCanvas::Rectangle* _step_edit_cursor;
+	TimeType _step_edit_cursor_width;
+	TimeType _step_edit_cursor_position;
 };
