@@ -785,7 +785,6 @@ private:
 	void show_render_message (std::string const& title, std::string const& msg);
 	static void* _freeze_thread (void*);
 	void freeze_thread ();
-	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;

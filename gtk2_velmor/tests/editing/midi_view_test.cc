@@ -358,6 +358,10 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 		return heard.size ();
 	};
 
+	/* selected notes are auditioned too: only the keyboard's notes here */
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+
 	const double kx = kb->scroomer_size () + 5;
 	auto key_y = [this] (int note) { return lane->note_to_y (note) + lane->note_height () / 2; };
 	const uint8_t ch = row->get_preferred_midi_channel ();
@@ -413,6 +417,7 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 	track->output ()->disconnect (this);
 	engine->unregister_port (probe);
 	mrv->clear_selection ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }
 
 /* Patch changes stand as flags where they happen, only inside the region;
