@@ -39,7 +39,10 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/note.h"
 #include "editing/note_base.h"
+#include "editing/midi_cut_buffer.h"
+#include "editing/paste_context.h"
 #include "editing/patch_change.h"
+#include "editing/selection.h"
 #include "editing/piano_roll_header.h"
 #include "editing/sys_ex.h"
 
@@ -530,6 +533,46 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 		}
 		return false;
 	}, 10000));
+}
+
+/* A paste into the lane goes into the region at or last before the paste
+ * position, only while that region reaches it (its end included). */
+TEST_F (MidiViewTest, PasteGoesIntoTheRegionUnderThePosition)
+{
+	const samplecnt_t sr = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, sr, Beats (4, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 62, 100 } }, 10 * sr, Beats (4, 0));
+	Selection clipboard (editor (), false);
+	MidiCutBuffer* cb = new MidiCutBuffer;
+	{
+		MidiCutBuffer::Notes n;
+		n.insert (std::make_shared<Noktal::Note<Beats>> (0, Beats (0, 0), Beats (0, 480), 67, 80));
+		cb->set (n);
+	}
+	clipboard.add (cb);
+
+	struct Case {
+		const char* what;
+		timepos_t at;
+		bool pasted;
+		std::shared_ptr<VELMOR::MidiRegion> into;
+	};
+	const Case cases[] = {
+		{ "before the first region", timepos_t (sr / 2), false, nullptr },
+		{ "between the regions", a->end_position () + timepos_t (sr), false, nullptr },
+		{ "at the first region's end", a->end_position (), true, a },
+		{ "inside the second region", timepos_t (11 * sr), true, b },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const size_t na = a->model ()->notes ().size ();
+		const size_t nb = b->model ()->notes ().size ();
+		PasteContext ctx (0, 1, ItemCounts (), false);
+		EXPECT_EQ (lane->paste (c.at, clipboard, ctx), c.pasted);
+		EXPECT_EQ (a->model ()->notes ().size (), na + (c.into == a ? 1 : 0));
+		EXPECT_EQ (b->model ()->notes ().size (), nb + (c.into == b ? 1 : 0));
+		EXPECT_EQ (ctx.midi_index, c.pasted ? 1u : 0u);
+	}
 }
 
 /* ---- the note axis */
