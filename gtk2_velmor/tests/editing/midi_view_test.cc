@@ -7,6 +7,10 @@
 #include <cmath>
 #include <map>
 
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+
 #include <gtest/gtest.h>
 
 #include "noktal/note.h"
@@ -573,6 +577,92 @@ TEST_F (MidiViewTest, PasteGoesIntoTheRegionUnderThePosition)
 		EXPECT_EQ (b->model ()->notes ().size (), nb + (c.into == b ? 1 : 0));
 		EXPECT_EQ (ctx.midi_index, c.pasted ? 1u : 0u);
 	}
+}
+
+/* The wheel over a region view: not its business while the region is not
+ * selected; over selected notes it changes their velocities and leaves the
+ * note range alone. A region view shows every channel. */
+TEST_F (MidiViewTest, WheelOverTheRegionChangesVelocitiesOfSelectedNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 3, Beats (1, 0), Beats (1, 0), 64, 50 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	row->set_note_range (40, 80);
+	GdkEvent ev = {};
+	ev.scroll.type = GDK_SCROLL;
+	ev.scroll.direction = GDK_SCROLL_UP;
+	editor ()->get_selection ().clear ();
+	EXPECT_FALSE (mrv->scroll (&ev.scroll));
+
+	mrv->select_self (false);
+	ASSERT_TRUE (mrv->selected ());
+	NoteBase* n64 = nullptr;
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 64) {
+			n64 = e.second;
+		}
+	}
+	ASSERT_TRUE (n64);
+	mrv->add_to_selection (n64);
+	const int lo = lane->lowest_visible_note ();
+	ASSERT_TRUE (UIConfiguration::instance ().get_scroll_velocity_editing ());
+	EXPECT_TRUE (mrv->scroll (&ev.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo);
+	std::shared_ptr<MidiModel> m = r->model ();
+	int v60 = -1, v64 = -1;
+	for (MidiModel::NotePtr const& n : m->notes ()) {
+		(n->note () == 60 ? v60 : v64) = n->velocity ();
+	}
+	EXPECT_EQ (v60, 100) << "an unselected note keeps its velocity";
+	EXPECT_GT (v64, 50);
+
+	/* the timeline view has no visible channel of its own */
+	int emitted = 0;
+	ZELT::ScopedConnection c;
+	mrv->VisibleChannelChanged.connect_same_thread (c, [&emitted] () { ++emitted; });
+	mrv->set_visible_channel (3, false);
+	EXPECT_EQ (mrv->visible_channel (), -1);
+	EXPECT_EQ (emitted, 0);
+	mrv->clear_selection ();
+	editor ()->get_selection ().clear ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
+}
+
+/* The scale menu of a lane writes the track's key-enforcement policy: the
+ * checks flip their own bit, the forcing choices exclude each other. */
+TEST_F (MidiViewTest, KeyEnforcementMenuSetsThePolicy)
+{
+	track->set_key_enforcement_policy (VELMOR::ForceNextLower);
+	std::unique_ptr<Gtk::Menu> menu (lane->build_key_enforcement_menu ());
+	std::vector<Gtk::CheckMenuItem*> items;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		items.push_back (dynamic_cast<Gtk::CheckMenuItem*> (w));
+	}
+	ASSERT_EQ (items.size (), 7u);
+	EXPECT_TRUE (items[4]->get_active ()) << "next lower is in force";
+	struct Step {
+		int item;
+		int policy;
+	};
+	const Step steps[] = {
+		{ 6, VELMOR::ForceNearest },                                   /* nearest replaces next lower */
+		{ 0, VELMOR::ForceNearest | VELMOR::ShowScaleInBackground }, /* a check adds its bit */
+		{ 3, VELMOR::ShowScaleInBackground },                         /* no scale-based editing clears the three */
+		{ 0, 0 },                                                      /* and the check takes its bit back */
+		{ 5, VELMOR::ForceNextHigher },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.item);
+		if (items[st.item]->get_active () && dynamic_cast<Gtk::RadioMenuItem*> (items[st.item]) == nullptr) {
+			items[st.item]->set_active (false);
+		} else {
+			items[st.item]->set_active (true);
+		}
+		EXPECT_EQ ((int) track->key_enforcement_policy (), st.policy);
+	}
+	track->set_key_enforcement_policy (VELMOR::NoKeyEnforcement);
 }
 
 /* ---- the note axis */
