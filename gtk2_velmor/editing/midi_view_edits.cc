@@ -76,7 +76,7 @@ NoteDiff
 MidiView::note_diff ()
 {
 	return NoteDiff (NoteEditHistory (_editing_context.session ()), _note_diff_command, _marked_for_selection, _marked_for_velocity,
-	                 _select_all_notes_after_add, _model);
+	                 _select_all_notes_after_add, _model, [this] () { model_changed (); });
 }
 
 std::vector<MidiView::NotePtr>

@@ -1,0 +1,377 @@
+/* Note edits through the note view of a MIDI region in the editor, on a
+ * session of the dummy backend: drawing, moving, resizing and deleting notes
+ * are one undo step each and the saved file holds the result; quantizing,
+ * transposing, selecting, copying and pasting. */
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_operator.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/smf_source.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/velmor_ui.h"
+#include "widgets/tabbable.h"
+
+#include "editing/editor.h"
+#include "editing/midi_cut_buffer.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_stream_view.h"
+#include "editing/midi_time_axis_view.h"
+#include "editing/note_base.h"
+#include "editing/selection.h"
+
+#include "../common/program_fixture.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+MidiTimeAxisView*
+midi_row_of (std::string const& name)
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			if (mtv->route ()->name () == name) {
+				return mtv;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* start, length (ticks), pitch, velocity, channel */
+typedef std::tuple<int64_t, int64_t, int, int, int> Values;
+typedef std::vector<Values> ModelValues;
+
+ModelValues
+values_of (MidiModel const& m)
+{
+	ModelValues v;
+	auto lm = m.read_lock ();
+	for (auto const& n : m.notes ()) {
+		v.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note (), n->velocity (), n->channel ());
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+class NoteViewEditTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-noteedit", "praxel-noteedit-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1400, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		track = mt.front ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Keys") != nullptr; }, 5000));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	static std::shared_ptr<VELMOR::MidiTrack> track;
+	MidiTimeAxisView* row = nullptr;
+	MidiStreamView* lane = nullptr;
+
+	void SetUp () override
+	{
+		row = midi_row_of ("Keys");
+		ASSERT_TRUE (row);
+		lane = row->midi_view ();
+		ASSERT_TRUE (lane);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		row->set_height (400);
+		editor ()->set_snap_mode (Editing::SnapOff);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		editor ()->get_selection ().clear ();
+		editor ()->get_cut_buffer ().clear ();
+		program_fixture::iterate_for (50);
+	}
+
+	struct Spec {
+		int64_t start, length;
+		int pitch, velocity;
+	};
+
+	/* a region of `len` beats at the session's start holding the notes */
+	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<Spec> const& notes, Beats len)
+	{
+		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+		EXPECT_TRUE (src);
+		std::shared_ptr<MidiModel> m = src->model ();
+		if (!m) {
+			m.reset (new MidiModel ());
+			src->set_model (m);
+		}
+		{
+			auto lm = m->write_lock ();
+			for (Spec const& n : notes) {
+				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats::ticks (n.start), Beats::ticks (n.length), n.pitch, n.velocity)));
+			}
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("keys"));
+		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
+		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		track->playlist ()->add_region (r, timepos_t ((samplepos_t) 0));
+		EXPECT_TRUE (program_fixture::wait_for ([this, r, &notes] { return view_of (r) && view_of (r)->n_events () == notes.size (); }, 5000));
+		return r;
+	}
+
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->region () == r) {
+				return dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return nullptr;
+	}
+
+	static NoteBase* item_of (MidiRegionView* v, int pitch)
+	{
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == pitch) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	}
+
+	static std::vector<int> selected_pitches (MidiRegionView* v)
+	{
+		std::vector<int> p;
+		for (NoteBase* nb : v->selection ()) {
+			p.push_back (nb->note ()->note ());
+		}
+		std::sort (p.begin (), p.end ());
+		return p;
+	}
+};
+
+std::shared_ptr<VELMOR::MidiTrack> NoteViewEditTest::track;
+
+} // namespace
+
+TEST_F (NoteViewEditTest, DrawMoveResizeDeleteAreOneStepEachAndTheFileAgrees)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	ASSERT_TRUE (m);
+	const uint32_t depth = session->undo_depth ();
+
+	/* drawn a beat in, on the row of 60 */
+	const double y = v->midi_context ().note_to_y (60) + v->midi_context ().note_height () / 2;
+	v->create_note_at (timepos_t (Beats (1, 0)), y, Beats (1, 0), 0, false, true);
+	EXPECT_EQ ((ModelValues { Values (1920, 1920, 60, 64, 0) }), values_of (*m));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("add note", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 1; }, 3000));
+	EXPECT_EQ ((std::vector<int> { 60 }), selected_pitches (v));
+	/* a second one on the same place is the same note: nothing */
+	v->create_note_at (timepos_t (Beats (1, 0)), y, Beats (1, 0), 0, false, true);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* moved a beat later and two semitones up */
+	NoteBase* nb = item_of (v, 60);
+	ASSERT_TRUE (nb);
+	v->note_dropped (nb, timecnt_t (Beats (1, 0), timepos_t (Beats ())), 2, false);
+	EXPECT_EQ ((ModelValues { Values (3840, 1920, 62, 64, 0) }), values_of (*m));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("move notes", session->next_undo ());
+	/* the same item, still selected, at its new row */
+	nb = item_of (v, 62);
+	ASSERT_TRUE (nb);
+	EXPECT_TRUE (nb->selected ());
+	EXPECT_DOUBLE_EQ (v->midi_context ().note_to_y (62) + 1, nb->y0 ());
+
+	/* its end dragged half a beat later (as the resize drag does) */
+	const double half_beat = editor ()->duration_to_pixels (timecnt_t (Beats (0, 960), r->source_beats_to_absolute_time (Beats (5, 960))));
+	session->begin_reversible_command ("resize notes");
+	v->begin_resizing (false);
+	v->update_resizing (nb, false, half_beat, true, 0, false);
+	v->finish_resizing (nb, false, half_beat, true, 0, false);
+	session->commit_reversible_command ();
+	ASSERT_EQ (1u, values_of (*m).size ());
+	EXPECT_NEAR (2880, std::get<1> (values_of (*m).front ()), 1);
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	EXPECT_EQ ("resize notes", session->next_undo ());
+
+	/* the saved file holds the note as it is now */
+	ASSERT_EQ (0, session->save_state ());
+	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (r->midi_source (0));
+	ASSERT_TRUE (fs);
+	{
+		VELMOR::SMFSource again (*session, fs->path ());
+		ASSERT_EQ (0, again.load_model ());
+		ASSERT_TRUE (again.model ());
+		ModelValues saved = values_of (*again.model ());
+		ASSERT_EQ (1u, saved.size ());
+		EXPECT_EQ (3840, std::get<0> (saved.front ()));
+		EXPECT_NEAR (2880, std::get<1> (saved.front ()), 1);
+		EXPECT_EQ (62, std::get<2> (saved.front ()));
+	}
+
+	/* deleted */
+	v->delete_selection ();
+	EXPECT_TRUE (values_of (*m).empty ());
+	EXPECT_EQ (depth + 4, session->undo_depth ());
+	EXPECT_EQ ("delete selection", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 0; }, 3000));
+
+	/* undone step by step back to nothing, and redone to the end */
+	editor ()->undo ();
+	EXPECT_EQ (1u, values_of (*m).size ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (3840, 1920, 62, 64, 0) }), values_of (*m));
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (1920, 1920, 60, 64, 0) }), values_of (*m));
+	editor ()->undo ();
+	EXPECT_TRUE (values_of (*m).empty ());
+	for (int i = 0; i < 4; ++i) {
+		editor ()->redo ();
+	}
+	EXPECT_TRUE (values_of (*m).empty ());
+	EXPECT_EQ (depth + 4, session->undo_depth ());
+}
+
+TEST_F (NoteViewEditTest, QuantizeLandsOffGridNotesOnTheGrid)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 190, 960, 60, 100 }, { 2100, 900, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	ASSERT_EQ (2u, v->selection ().size ());
+	const uint32_t depth = session->undo_depth ();
+	VELMOR::Quantize q (true, true, Beats (1, 0), Beats (1, 0), 1.0, 0, Beats ());
+	v->apply_note_operator (q);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 64, 100, 0) }), values_of (*v->model ()));
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (190, 960, 60, 100, 0), Values (2100, 900, 64, 100, 0) }), values_of (*v->model ()));
+}
+
+TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 960, 64, 120 }, { 1920, 960, 67, 40 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->note_selected (item_of (v, 60), false);
+	v->note_selected (item_of (v, 67), true);
+	EXPECT_EQ ((std::vector<int> { 60, 67 }), selected_pitches (v));
+
+	const uint32_t depth = session->undo_depth ();
+	v->transpose (true, false, false);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 72, 100, 0), Values (960, 960, 64, 120, 0), Values (1920, 960, 79, 40, 0) }), values_of (*v->model ()));
+	EXPECT_EQ ("transpose", session->next_undo ());
+	/* the moved notes are still the selection */
+	EXPECT_EQ ((std::vector<int> { 72, 79 }), selected_pitches (v));
+	EXPECT_LE (v->midi_context ().highest_visible_note (), 127);
+	EXPECT_GE (v->midi_context ().highest_visible_note (), 79);
+
+	v->change_velocities (true, false, false, false);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 72, 110, 0), Values (960, 960, 64, 120, 0), Values (1920, 960, 79, 50, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* a tertiary click extends by time over what lies between */
+	v->note_selected (item_of (v, 72), false);
+	v->note_selected (item_of (v, 79), false, true);
+	EXPECT_EQ ((std::vector<int> { 64, 72, 79 }), selected_pitches (v));
+	v->invert_selection ();
+	EXPECT_TRUE (v->selection ().empty ());
+	/* stepping: from nothing to the first, then on */
+	v->goto_next_note (false);
+	EXPECT_EQ ((std::vector<int> { 72 }), selected_pitches (v));
+	v->goto_next_note (true);
+	EXPECT_EQ ((std::vector<int> { 64, 72 }), selected_pitches (v));
+	/* back from the last: the nearest earlier one; from the earliest: round to the last */
+	v->note_selected (item_of (v, 79), false);
+	v->goto_previous_note (false);
+	EXPECT_EQ ((std::vector<int> { 64 }), selected_pitches (v));
+	v->note_selected (item_of (v, 72), false);
+	v->goto_previous_note (false);
+	EXPECT_EQ ((std::vector<int> { 79 }), selected_pitches (v));
+}
+
+TEST_F (NoteViewEditTest, CopyAndPasteLengthensTheRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 1920, 62, 90 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	::Selection& clip = editor ()->get_cut_buffer ();
+	v->cut_copy_clear (Editing::Copy);
+	ASSERT_EQ (1u, clip.midi_notes.size ());
+	EXPECT_EQ (2u, clip.midi_notes.front ()->notes ().size ());
+	/* a copy changes nothing */
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+
+	/* pasted at beat 3 (the span, 1.5 beats, rounds to 2 with a one-beat grid), twice */
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	const uint32_t depth = session->undo_depth ();
+	size_t index = 0;
+	session->begin_reversible_command ("paste");
+	EXPECT_TRUE (v->paste (r->source_beats_to_absolute_time (Beats (3, 0)), clip, index, 0, 2.0f));
+	session->commit_reversible_command ();
+	EXPECT_EQ (1u, index);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (960, 1920, 62, 90, 0), Values (5760, 960, 60, 100, 0), Values (6720, 1920, 62, 90, 0),
+	                          Values (9600, 960, 60, 100, 0), Values (10560, 1920, 62, 90, 0) }),
+	           values_of (*v->model ()));
+	/* the region reaches the end of the last pasted note */
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (12480)), r->end_position ());
+	/* the pasted notes are the selection */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->selection ().size () == 4; }, 3000));
+	/* a second view of the same paste finds no buffer left */
+	EXPECT_FALSE (v->paste (r->position (), clip, index, 0, 1.0f));
+
+	editor ()->undo ();
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (4, 0)), r->end_position ());
+
+	/* cut: the clipboard gets them and they go, as one step */
+	v->select_all_notes ();
+	v->cut_copy_clear (Editing::Cut);
+	EXPECT_EQ (2u, clip.midi_notes.size ());
+	EXPECT_TRUE (v->model ()->notes ().empty ());
+	EXPECT_EQ ("Cut", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+	editor ()->set_grid_type (Editing::GridTypeNone);
+}
