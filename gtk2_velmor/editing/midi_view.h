@@ -271,6 +271,8 @@ public:
 	NoteBase* copy_selection (NoteBase* primary);
 	void move_copies (Temporal::timecnt_t const& dx, double dy, double cumulative_dy);
 	void note_dropped (NoteBase*, Temporal::timecnt_t const& dt, int8_t dnote, bool copy);
+	/* removes the copies of an aborted copy drag */
+	void clear_drag_copies ();
 	void begin_resizing (bool at_front);
 	void update_resizing (NoteBase*, bool at_front, double delta_x, bool relative, double snap_delta, bool with_snap);
 	void finish_resizing (NoteBase*, bool at_front, double delta_x, bool relative, double snap_delta, bool with_snap);

@@ -1153,13 +1153,19 @@ MidiView::move_copies (timecnt_t const& dx, double dy, double cumulative_dy)
 	note_moved_items (_drag_copies, dx, dy, cumulative_dy);
 }
 
-NoteBase*
-MidiView::copy_selection (NoteBase* primary)
+void
+MidiView::clear_drag_copies ()
 {
 	for (NoteBase* c : _drag_copies) {
 		delete c;
 	}
 	_drag_copies.clear ();
+}
+
+NoteBase*
+MidiView::copy_selection (NoteBase* primary)
+{
+	clear_drag_copies ();
 	NoteBase* result = nullptr;
 	for (NoteBase* nb : _selection) {
 		NotePtr n (new NoteType (*nb->note ()));

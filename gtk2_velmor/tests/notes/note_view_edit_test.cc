@@ -23,12 +23,17 @@
 #include "app/velmor_ui.h"
 #include "widgets/tabbable.h"
 
+#include "canvas/item.h"
+
+#include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/midi_cut_buffer.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/note_base.h"
+#include "editing/note_drag.h"
+#include "editing/note_resize_drag.h"
 #include "editing/selection.h"
 
 #include "../common/program_fixture.h"
@@ -184,6 +189,49 @@ public:
 };
 
 std::shared_ptr<VELMOR::MidiTrack> NoteViewEditTest::track;
+
+guint32 event_time = 1000;
+
+/* a press at `from` (window coordinates), motion to `to`, release there */
+void
+drag_through_manager (Drag* d, VelmorCanvas::Duple const& from, VelmorCanvas::Duple const& to, guint state = 0)
+{
+	DragManager* dm = editor ()->drags ();
+	GdkEvent press = {};
+	press.button.type = GDK_BUTTON_PRESS;
+	press.button.time = (event_time += 500);
+	press.button.x = from.x;
+	press.button.y = from.y;
+	press.button.button = 1;
+	press.button.state = state;
+	dm->set (d, &press);
+	GdkEvent motion = {};
+	motion.motion.type = GDK_MOTION_NOTIFY;
+	motion.motion.state = state | GDK_BUTTON1_MASK;
+	for (int i = 1; i <= 4; ++i) {
+		motion.motion.time = (event_time += 20);
+		motion.motion.x = from.x + (to.x - from.x) * i / 4;
+		motion.motion.y = from.y + (to.y - from.y) * i / 4;
+		dm->motion_handler (&motion, false);
+	}
+	GdkEvent release = {};
+	release.button.type = GDK_BUTTON_RELEASE;
+	release.button.time = (event_time += 20);
+	release.button.x = to.x;
+	release.button.y = to.y;
+	release.button.button = 1;
+	release.button.state = state | GDK_BUTTON1_MASK;
+	dm->end_grab (&release);
+}
+
+/* the window point inside a note item, `xfrac` of the way along it */
+VelmorCanvas::Duple
+window_point_of (NoteBase* nb, double xfrac = 0.5)
+{
+	const double x = nb->x0 () + (nb->x1 () - nb->x0 ()) * xfrac;
+	const double y = (nb->y0 () + nb->y1 ()) / 2;
+	return nb->item ()->parent ()->item_to_window (VelmorCanvas::Duple (x, y));
+}
 
 } // namespace
 
@@ -374,4 +422,115 @@ TEST_F (NoteViewEditTest, CopyAndPasteLengthensTheRegion)
 	editor ()->undo ();
 	EXPECT_EQ (2u, v->model ()->notes ().size ());
 	editor ()->set_grid_type (Editing::GridTypeNone);
+}
+
+TEST_F (NoteViewEditTest, NoteDragMovesBySnappedBeatsAndWholeRows)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	const double row = v->midi_context ().note_height ();
+	ASSERT_GT (beat_px, 20);
+
+	struct Case {
+		const char* what;
+		double beats;   /* pointer movement */
+		int rows;       /* up */
+		guint state;
+		ModelValues expected;
+		const char* step;
+	};
+	const std::vector<Case> cases {
+		{ "1.4 beats later, two rows up: one beat", 1.4, 2, 0,
+		  { Values (1920, 960, 62, 100, 0), Values (1920, 960, 64, 100, 0) }, "move notes" },
+		{ "1.6 beats later: two beats", 1.6, 0, 0,
+		  { Values (3840, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }, "move notes" },
+		{ "earlier than the region start stops at it", -3.0, 0, 0,
+		  { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }, nullptr },
+		{ "copy modifier copies", 2.0, 1, GDK_MOD1_MASK,
+		  { Values (0, 960, 60, 100, 0), Values (3840, 960, 61, 100, 0), Values (1920, 960, 64, 100, 0) }, "copy notes" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const ModelValues before = values_of (*v->model ());
+		const uint32_t depth = session->undo_depth ();
+		NoteBase* nb = item_of (v, 60);
+		ASSERT_TRUE (nb);
+		const VelmorCanvas::Duple from = window_point_of (nb, 0.3);
+		const VelmorCanvas::Duple to (from.x + c.beats * beat_px, from.y - c.rows * row);
+		drag_through_manager (new NoteDrag (*editor (), nb->item ()), from, to, c.state);
+		ModelValues expected = c.expected;
+		std::sort (expected.begin (), expected.end ());
+		EXPECT_EQ (expected, values_of (*v->model ()));
+		if (!c.step) {
+			EXPECT_EQ (before, values_of (*v->model ()));
+			continue;
+		}
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.step, session->next_undo ());
+		/* the grabbed note (or its copy) is the selection */
+		EXPECT_EQ (1u, v->selection ().size ());
+		editor ()->undo ();
+		EXPECT_EQ (before, values_of (*v->model ()));
+		ASSERT_TRUE (program_fixture::wait_for ([v, &before] { return v->n_events () == before.size (); }, 3000));
+	}
+
+	/* a click in the content mode picks the note alone */
+	v->select_all_notes ();
+	NoteBase* nb = item_of (v, 64);
+	const VelmorCanvas::Duple p = window_point_of (nb);
+	drag_through_manager (new NoteDrag (*editor (), nb->item ()), p, p);
+	EXPECT_EQ ((std::vector<int> { 64 }), selected_pitches (v));
+	/* with the primary modifier a click on a selected note drops it */
+	drag_through_manager (new NoteDrag (*editor (), nb->item ()), p, p, GDK_CONTROL_MASK);
+	EXPECT_TRUE (v->selection ().empty ());
+
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, NoteResizeDragMovesTheEndOfEverySelectedNote)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 1920, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_snap_mode (Editing::SnapOff);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	v->select_all_notes ();
+	const uint32_t depth = session->undo_depth ();
+
+	NoteBase* nb = item_of (v, 60);
+	ASSERT_TRUE (nb);
+	const VelmorCanvas::Duple from = window_point_of (nb, 0.9);
+	NoteResizeDrag* d = new NoteResizeDrag (*editor (), nb->item ());
+	drag_through_manager (d, from, VelmorCanvas::Duple (from.x + beat_px, from.y));
+	EXPECT_FALSE (d == nullptr);
+	/* both ends a beat later (within a pixel), as one step */
+	ModelValues now = values_of (*v->model ());
+	ASSERT_EQ (2u, now.size ());
+	const int64_t px_ticks = (int64_t) (1920 / beat_px) + 1;
+	EXPECT_NEAR (960 + 1920, std::get<1> (now[0]), px_ticks);
+	EXPECT_NEAR (1920 + 1920, std::get<1> (now[1]), px_ticks);
+	EXPECT_EQ (0, std::get<0> (now[0]));
+	EXPECT_EQ (1920, std::get<0> (now[1]));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("resize notes", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 1920, 64, 100, 0) }), values_of (*v->model ()));
+
+	/* an end dragged before the start: one tick long */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 2; }, 3000));
+	nb = item_of (v, 64);
+	v->unique_select (nb);
+	const VelmorCanvas::Duple f2 = window_point_of (nb, 0.9);
+	drag_through_manager (new NoteResizeDrag (*editor (), nb->item ()), f2, VelmorCanvas::Duple (f2.x - 3 * beat_px, f2.y));
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 1, 64, 100, 0) }), values_of (*v->model ()));
+	editor ()->undo ();
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
