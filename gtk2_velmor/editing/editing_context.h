@@ -252,7 +252,8 @@ public:
 	virtual Editing::MouseMode effective_mouse_mode () const { return current_mouse_mode (); }
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false);
 	virtual bool allow_trim_cursors () const;
-	virtual bool internal_editing () const { return current_mouse_mode () == Editing::MouseContent; }
+	/* the note tools: notes are edited, not regions */
+	virtual bool internal_editing () const { return current_mouse_mode () == Editing::MouseContent || current_mouse_mode () == Editing::MouseDraw; }
 	/* after every change of the mouse mode */
 	sigc::signal<void> MouseModeChanged;
 

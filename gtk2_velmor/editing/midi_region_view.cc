@@ -87,7 +87,13 @@ MidiRegionView::init (bool)
 void
 MidiRegionView::connect_to_diskstream ()
 {
-	/* the live display of a recording comes with data_recorded */
+	std::shared_ptr<VELMOR::MidiTrack> mt = MidiView::midi_track ();
+	if (!mt) {
+		return;
+	}
+	_rv_connections.drop_connections ();
+	mt->DataRecorded.connect (_rv_connections, ZELT::invalidator (static_cast<MidiView&> (*this)),
+	                          [this] (std::weak_ptr<VELMOR::MidiSource> w) { data_recorded (w); }, ZELT::EventLoop::get_event_loop_for_thread ());
 }
 
 void

@@ -344,6 +344,35 @@ MidiStreamView::setup_rec_box ()
 	}
 	const bool armed = t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0;
 	if (!rec_active && s->record_status () == VELMOR::Session::Recording && armed) {
+		if (UIConfiguration::instance ().get_show_waveforms_while_recording () && rec_regions.size () == rec_rects.size ()) {
+			/* a new pass: its region grows with the capture */
+			rec_data_ready_connections.drop_connections ();
+			std::shared_ptr<VELMOR::MidiSource> src = t->write_source (0);
+			if (!rec_regions.empty ()) {
+				if (MidiRegionView* pv = dynamic_cast<MidiRegionView*> (rec_regions.back ().second)) {
+					pv->end_write ();
+				}
+			}
+			std::shared_ptr<VELMOR::MidiRegion> region;
+			if (src) {
+				ZELT::PropertyList plist;
+				plist.add (VELMOR::Properties::start, timepos_t (Temporal::Beats ()));
+				plist.add (VELMOR::Properties::length, timecnt_t (Temporal::Beats::ticks (1), timepos_t (Temporal::Beats ())));
+				plist.add (VELMOR::Properties::name, std::string ());
+				plist.add (VELMOR::Properties::layer, (VELMOR::layer_t) 0);
+				region = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, false));
+			}
+			if (!region) {
+				ZELT::error << _("failed to create MIDI region") << endmsg;
+			} else {
+				region->set_position (timepos_t (t->current_capture_start ()));
+				RegionView* rv = add_region_view_internal (region, false, true);
+				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+					mrv->begin_write ();
+				}
+				rec_regions.push_back (std::make_pair (std::static_pointer_cast<VELMOR::Region> (region), rv));
+			}
+		}
 		create_rec_box (t->current_capture_start (), 0);
 		return;
 	}
@@ -357,4 +386,16 @@ MidiStreamView::setup_rec_box ()
 void
 MidiStreamView::update_rec_regions ()
 {
+	std::shared_ptr<VELMOR::MidiTrack> t = midi_track ();
+	if (!t || rec_regions.empty ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Region> r = rec_regions.back ().first;
+	const samplecnt_t len = t->current_capture_end () - t->current_capture_start ();
+	if (len > 0 && len != r->length_samples ()) {
+		r->set_length (timecnt_t (timepos_t (len), r->position ()));
+	}
+	if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rec_regions.back ().second)) {
+		mrv->extend_unfinished_live_notes ();
+	}
 }

@@ -9,6 +9,7 @@
 #include "velmor/media/midi_source.h"
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
 
 #include "canvas/container.h"
 #include "canvas/note.h"
@@ -22,6 +23,8 @@
 #include "editing/hit.h"
 #include "editing/midi_view.h"
 #include "editing/note.h"
+#include "editing/patch_change.h"
+#include "editing/sys_ex.h"
 #include "editing/verbose_cursor.h"
 
 using VelmorCanvas::Container;
@@ -46,6 +49,8 @@ MidiView::MidiView (std::shared_ptr<VELMOR::MidiTrack> mt, Item& parent, Editing
 	, _ghost_note (nullptr)
 	, _last_ghost_x (0)
 	, _last_ghost_y (0)
+	, _start_boundary_rect (nullptr)
+	, _end_boundary_rect (nullptr)
 	, _show_source (false)
 	, _on_timeline (true)
 	, _select_drag (nullptr)
@@ -87,6 +92,8 @@ MidiView::MidiView (MidiView const& other)
 	, _ghost_note (nullptr)
 	, _last_ghost_x (0)
 	, _last_ghost_y (0)
+	, _start_boundary_rect (nullptr)
+	, _end_boundary_rect (nullptr)
 	, _show_source (false)
 	, _on_timeline (true)
 	, _select_drag (nullptr)
@@ -192,6 +199,12 @@ MidiView::set_region (std::shared_ptr<VELMOR::MidiRegion> r)
 		return;
 	}
 	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
+	if (_start_boundary_rect) {
+		size_start_rect ();
+	}
+	if (_end_boundary_rect) {
+		size_end_rect ();
+	}
 	r->DropReferences.connect (_region_connections, ZELT::invalidator (*this), [this] () { region_going_away (); }, loop);
 	r->PropertyChanged.connect (_region_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& what) { region_resized (what); }, loop);
 	std::shared_ptr<VELMOR::MidiSource> src = r->midi_source (0);
@@ -203,6 +216,10 @@ MidiView::region_going_away ()
 {
 	_model.reset ();
 	_midi_region.reset ();
+	delete _start_boundary_rect;
+	_start_boundary_rect = nullptr;
+	delete _end_boundary_rect;
+	_end_boundary_rect = nullptr;
 	clear_events ();
 	_region_connections.drop_connections ();
 	_model_connections.drop_connections ();
@@ -267,7 +284,9 @@ MidiView::note_mode_changed ()
 void
 MidiView::instrument_settings_changed ()
 {
-	/* the patch names of the flags follow the instrument */
+	for (auto& p : _patch_changes) {
+		p.second->update_name ();
+	}
 }
 
 void
@@ -276,6 +295,10 @@ MidiView::region_resized (ZELT::PropertyChange const& what)
 	ZELT::PropertyChange bounds;
 	bounds.add (VELMOR::Properties::start);
 	bounds.add (VELMOR::Properties::length);
+	if (what.contains (VELMOR::Properties::start) || what.contains (VELMOR::Properties::length)) {
+		size_start_rect ();
+		size_end_rect ();
+	}
 	if (what.contains (bounds)) {
 		view_changed ();
 	}
@@ -382,9 +405,16 @@ MidiView::model_changed ()
 		_silent_select = was_silent;
 
 		ghosts_model_changed ();
+		display_sysexes ();
+		display_patch_changes ();
 		_marked_for_selection.clear ();
 		_marked_for_velocity.clear ();
 		_pending_select_ids.clear ();
+
+		if (_midi_region && _start_boundary_rect) {
+			size_start_rect ();
+		}
+		size_end_rect ();
 	}
 
 	_range_connection.unblock ();
@@ -417,6 +447,12 @@ MidiView::view_changed ()
 		}
 	}
 	ghosts_view_changed ();
+	update_sysexes ();
+	update_patch_changes ();
+	if (_midi_region && _start_boundary_rect) {
+		size_start_rect ();
+	}
+	size_end_rect ();
 }
 
 NoteBase*
@@ -668,6 +704,8 @@ MidiView::clear_events ()
 	for (auto& e : copy) {
 		delete e.second;
 	}
+	_patch_changes.clear ();
+	_sys_exes.clear ();
 	if (_note_group) {
 		_note_group->clear (true);
 	}
@@ -679,9 +717,14 @@ MidiView::clear_events ()
 }
 
 void
-MidiView::reset_width_dependent_items (double)
+MidiView::reset_width_dependent_items (double pixel_width)
 {
 	view_changed ();
+	if (!_patch_changes.empty () && _patch_changes.begin ()->second->width () >= pixel_width) {
+		for (auto& p : _patch_changes) {
+			p.second->hide ();
+		}
+	}
 }
 
 void
@@ -689,6 +732,9 @@ MidiView::set_height (double h)
 {
 	if (h != height ()) {
 		view_changed ();
+	}
+	for (auto& p : _patch_changes) {
+		p.second->set_height (_background.contents_height ());
 	}
 }
 
@@ -861,6 +907,8 @@ MidiView::midi_channel_mode_changed ()
 	for (auto& e : _events) {
 		e.second->on_channel_selection_change (mask);
 	}
+	_patch_changes.clear ();
+	display_patch_changes ();
 }
 
 int
@@ -876,7 +924,15 @@ MidiView::set_sensitive (bool yn)
 	for (auto& e : _events) {
 		e.second->set_ignore_events (!yn);
 	}
+	for (auto& p : _patch_changes) {
+		p.second->set_ignore_events (!yn);
+	}
+	for (auto& x : _sys_exes) {
+		x.second->set_ignore_events (!yn);
+	}
 	color_handler ();
+	show_start (yn);
+	show_end (yn);
 	if (yn) {
 		_note_group->raise_to_top ();
 	}
@@ -960,98 +1016,385 @@ MidiView::note_deleted (NoteBase* nb)
 	_selection.erase (nb);
 }
 
-void
-MidiView::note_entered (NoteBase* nb)
+/* ---- flags */
+
+namespace {
+
+/* song position pointers and MIDI time code: shown only zoomed in */
+bool
+periodic (uint8_t const* b, uint32_t size)
 {
-	_entered_note = nb;
+	if (size == 3 && b[0] == 0xf2) {
+		return true;
+	}
+	if (size == 2 && b[0] == 0xf1) {
+		return true;
+	}
+	if (size == 10 && b[0] == 0xf0 && b[1] == 0x7f && b[3] == 0x01 && b[4] == 0x01) {
+		return true;
+	}
+	return false;
 }
 
+} // namespace
+
 void
-MidiView::note_left (NoteBase* nb)
+MidiView::display_sysexes ()
 {
-	if (_entered_note == nb) {
-		_entered_note = nullptr;
+	if (!_midi_region || !_model) {
+		return;
+	}
+	bool have_periodic = false;
+	for (SysExPtr const& e : _model->sysexes ()) {
+		if (periodic (e->buffer (), e->size ())) {
+			have_periodic = true;
+			break;
+		}
+	}
+	bool show_periodic = !UIConfiguration::instance ().get_never_display_periodic_midi ();
+	if (show_periodic && have_periodic) {
+		VELMOR::Session* s = _editing_context.session ();
+		const double limit = s ? s->sample_rate () * 2.0 / 15.0 : 48000 * 2.0 / 15.0;
+		show_periodic = _editing_context.samples_per_pixel () <= limit;
+	}
+	const timepos_t P = _midi_region->position ();
+	const Beats rstart = _midi_region->start ().beats ();
+	for (SysExPtr const& e : _model->sysexes ()) {
+		if (!show_periodic && periodic (e->buffer (), e->size ())) {
+			continue;
+		}
+		const double x = _editing_context.time_to_pixel (timepos_t (P.distance (_midi_region->source_beats_to_absolute_time (e->time ()))));
+		const double h = _background.contents_height ();
+		std::shared_ptr<SysEx> flag;
+		SysExes::iterator i = _sys_exes.find (e);
+		if (i != _sys_exes.end ()) {
+			flag = i->second;
+			flag->set_height (h);
+			flag->move_to (x, 1);
+		} else {
+			flag.reset (new SysEx (*this, _note_group, SysEx::text_of (e->buffer (), e->size ()), h, x, 1, e));
+			_sys_exes.insert (std::make_pair (e, flag));
+		}
+		const bool hidden = _midi_region->source_relative_position (_midi_region->source_beats_to_absolute_time (e->time ())) >= timepos_t (_midi_region->length ())
+		                    || e->time () < rstart;
+		if (hidden) {
+			flag->hide ();
+		} else {
+			flag->show ();
+		}
 	}
 }
 
 void
-MidiView::note_mouse_position (float, float, bool)
+MidiView::update_sysexes ()
 {
-}
-
-/* ---- events */
-
-bool
-MidiView::midi_canvas_group_event (GdkEvent*)
-{
-	return false;
-}
-
-bool
-MidiView::note_group_event (GdkEvent*)
-{
-	return false;
-}
-
-bool
-MidiView::motion (GdkEventMotion*)
-{
-	return false;
-}
-
-bool
-MidiView::scroll (GdkEventScroll*)
-{
-	return false;
-}
-
-bool
-MidiView::key_press (GdkEventKey*)
-{
-	return false;
-}
-
-bool
-MidiView::key_release (GdkEventKey*)
-{
-	return false;
-}
-
-bool
-MidiView::button_press (GdkEventButton*)
-{
-	return false;
-}
-
-bool
-MidiView::button_release (GdkEventButton*)
-{
-	return false;
-}
-
-bool
-MidiView::enter_notify (GdkEventCrossing*)
-{
-	return false;
-}
-
-bool
-MidiView::leave_notify (GdkEventCrossing*)
-{
-	return false;
+	if (!_midi_region) {
+		return;
+	}
+	const timepos_t P = _midi_region->position ();
+	const Beats rstart = _midi_region->start ().beats ();
+	for (auto& i : _sys_exes) {
+		SysExPtr const& e = i.first;
+		const bool hidden = _midi_region->source_relative_position (_midi_region->source_beats_to_absolute_time (e->time ())) >= timepos_t (_midi_region->length ())
+		                    || e->time () < rstart;
+		if (hidden) {
+			i.second->hide ();
+		} else {
+			i.second->set_height (_background.contents_height ());
+			i.second->move_to (_editing_context.time_to_pixel (timepos_t (P.distance (_midi_region->source_beats_to_absolute_time (e->time ())))), 1);
+			i.second->show ();
+		}
+	}
 }
 
 void
-MidiView::mouse_mode_changed ()
+MidiView::display_patch_changes ()
 {
+	if (!_midi_track) {
+		return;
+	}
+	for (uint8_t c = 0; c < 16; ++c) {
+		display_patch_changes_on_channel (c, false);
+	}
 }
 
 void
-MidiView::enter_internal (uint32_t)
+MidiView::display_patch_changes_on_channel (uint8_t channel, bool)
 {
+	if (!_midi_region || !_model) {
+		return;
+	}
+	const timepos_t P = _midi_region->position ();
+	const timepos_t end = P + _midi_region->length ();
+	for (PatchChangePtr const& p : _model->patch_changes ()) {
+		if (p->channel () != channel) {
+			continue;
+		}
+		PatchChanges::iterator i = _patch_changes.find (p);
+		if (i == _patch_changes.end ()) {
+			add_canvas_patch_change (p);
+			i = _patch_changes.find (p);
+			if (i == _patch_changes.end ()) {
+				continue;
+			}
+		}
+		const timepos_t T = _midi_region->source_beats_to_absolute_time (p->time ());
+		if (P <= T && T < end) {
+			i->second->move_to (_editing_context.time_to_pixel (T) - _editing_context.time_to_pixel (P), 1);
+			i->second->update_name ();
+			i->second->show ();
+		} else {
+			i->second->hide ();
+		}
+	}
 }
 
 void
-MidiView::leave_internal ()
+MidiView::add_canvas_patch_change (PatchChangePtr const& p)
 {
+	if (!_midi_track || !_midi_region) {
+		return;
+	}
+	if (_patch_changes.count (p)) {
+		return;
+	}
+	const timepos_t P = _midi_region->position ();
+	const double x = _editing_context.duration_to_pixels (P.distance (_midi_region->source_beats_to_absolute_time (p->time ())));
+	std::shared_ptr<PatchChange> flag (new PatchChange (*this, _note_group->parent (), &_midi_track->instrument_info (), p, _patch_change_outline,
+	                                                    _patch_change_fill, _background.contents_height (), x, 1));
+	_patch_changes.insert (std::make_pair (p, flag));
+}
+
+void
+MidiView::update_patch_changes ()
+{
+	if (!_midi_region) {
+		return;
+	}
+	const timepos_t P = _midi_region->position ();
+	const timepos_t end = P + _midi_region->length ();
+	for (auto& i : _patch_changes) {
+		const timepos_t T = _midi_region->source_beats_to_absolute_time (i.first->time ());
+		if (P <= T && T < end) {
+			i.second->move_to (_editing_context.time_to_pixel (T) - _editing_context.time_to_pixel (P), 1);
+			i.second->update_name ();
+			i.second->show ();
+		} else {
+			i.second->hide ();
+		}
+	}
+}
+
+std::shared_ptr<PatchChange>
+MidiView::find_canvas_patch_change (PatchChangePtr const& p) const
+{
+	PatchChanges::const_iterator i = _patch_changes.find (p);
+	return i == _patch_changes.end () ? std::shared_ptr<PatchChange> () : i->second;
+}
+
+std::shared_ptr<SysEx>
+MidiView::find_canvas_sys_ex (SysExPtr const& e) const
+{
+	SysExes::const_iterator i = _sys_exes.find (e);
+	return i == _sys_exes.end () ? std::shared_ptr<SysEx> () : i->second;
+}
+
+void
+MidiView::show_start (bool yn)
+{
+	if (!yn) {
+		delete _start_boundary_rect;
+		_start_boundary_rect = nullptr;
+		return;
+	}
+	if (!_midi_region) {
+		return;
+	}
+	if (!_start_boundary_rect) {
+		UIConfiguration& ui (UIConfiguration::instance ());
+		_start_boundary_rect = new StartBoundaryRect (_note_group->parent ());
+		_start_boundary_rect->set_outline_what (Rectangle::What (2));
+		_start_boundary_rect->set_fill_color (ui.color_mod ("cue editor start rect fill", "cue boundary alpha"));
+		_start_boundary_rect->set_outline_color (ui.color ("cue editor start rect outline"));
+		_start_boundary_rect->set_name ("start boundary rect");
+	}
+	size_start_rect ();
+}
+
+void
+MidiView::show_end (bool yn)
+{
+	if (!yn) {
+		delete _end_boundary_rect;
+		_end_boundary_rect = nullptr;
+		return;
+	}
+	if (!_midi_region) {
+		return;
+	}
+	if (!_end_boundary_rect) {
+		UIConfiguration& ui (UIConfiguration::instance ());
+		_end_boundary_rect = new EndBoundaryRect (_note_group->parent ());
+		_end_boundary_rect->set_outline_what (Rectangle::What (1));
+		_end_boundary_rect->set_fill_color (ui.color_mod ("cue editor end rect fill", "cue boundary alpha"));
+		_end_boundary_rect->set_outline_color (ui.color ("cue editor end rect outline"));
+		_end_boundary_rect->set_name ("end boundary rect");
+	}
+	size_end_rect ();
+}
+
+void
+MidiView::size_start_rect ()
+{
+	if (!_midi_region || !_start_boundary_rect) {
+		return;
+	}
+	const double x = _editing_context.time_to_pixel (timepos_t (_midi_region->start ().beats ()));
+	_start_boundary_rect->set (Rect (0, 0, x, height ()));
+}
+
+void
+MidiView::size_end_rect ()
+{
+	if (!_midi_region || !_end_boundary_rect) {
+		return;
+	}
+	const double x = _editing_context.time_to_pixel (timepos_t (_midi_region->start ().beats () + _midi_region->length ().beats ()));
+	_end_boundary_rect->set (Rect (x, 0, VelmorCanvas::COORD_MAX, height ()));
+}
+
+/* ---- the live display of a recording */
+
+void
+MidiView::begin_write ()
+{
+	if (_active_notes) {
+		for (Note* n : *_active_notes) {
+			if (n) {
+				_events.erase (n->note ());
+			}
+		}
+		delete _active_notes;
+	}
+	for (Note* n : _finished_live_notes) {
+		_events.erase (n->note ());
+	}
+	_find_hint_valid = false;
+	_active_notes = new std::array<Note*, 128> ();
+	_active_notes->fill (nullptr);
+	_finished_live_notes.clear ();
+	_capture_extent = timecnt_t (timepos_t (Beats ()), timepos_t (Beats ()));
+}
+
+void
+MidiView::end_write ()
+{
+	delete _active_notes;
+	_active_notes = nullptr;
+	_finished_live_notes.clear ();
+	_marked_for_selection.clear ();
+	_marked_for_velocity.clear ();
+	_capture_extent = timecnt_t (timepos_t (unfinished_end), _capture_extent.position ());
+}
+
+void
+MidiView::extend_unfinished_live_notes ()
+{
+	if (!_midi_region) {
+		return;
+	}
+	extend_unfinished_live_notes (_midi_region->length ());
+}
+
+void
+MidiView::extend_unfinished_live_notes (timecnt_t const& d)
+{
+	if (!_midi_region || !_active_notes) {
+		return;
+	}
+	const double x1 = _editing_context.duration_to_pixels (d);
+	for (Note* n : *_active_notes) {
+		if (n) {
+			n->set_x1 (x1);
+		}
+	}
+}
+
+bool
+MidiView::live_channel_filtered (uint8_t status) const
+{
+	if (status < 0x80 || status > 0xef || !_midi_track) {
+		return false;
+	}
+	return _midi_track->playback_channel_mode () == VELMOR::FilterChannels && !(_midi_track->playback_channel_mask () & (1 << (status & 0x0f)));
+}
+
+void
+MidiView::live_note_on (uint8_t const* msg, TimeType const& t, bool& range_applied)
+{
+	const uint8_t number = msg[1] & 0x7f;
+	NotePtr note (new NoteType (msg[0] & 0x0f, t, unfinished_end - t, number, msg[2] & 0x7f));
+	if (number < _background.lowest_visible_note ()) {
+		_background.update_data_note_range (number, _background.highest_visible_note ());
+		_background.apply_note_range (number, _background.highest_visible_note (), true);
+		range_applied = true;
+	} else if (number > _background.highest_visible_note ()) {
+		_background.update_data_note_range (_background.lowest_visible_note (), number);
+		_background.apply_note_range (_background.lowest_visible_note (), number, true);
+		range_applied = true;
+	}
+	NoteBase* nb = add_note (note, _background.note_visible (number));
+	if (nb) {
+		const uint32_t c = UIConfiguration::instance ().color ("recording note");
+		nb->set_fill_color (c);
+		nb->set_outline_color (c);
+	}
+}
+
+void
+MidiView::data_recorded (std::weak_ptr<VELMOR::MidiSource> w)
+{
+	std::shared_ptr<VELMOR::MidiSource> src = w.lock ();
+	if (!_active_notes || !src || !_midi_region || src != _midi_region->midi_source (0) || !_midi_track) {
+		return;
+	}
+	Temporal::TempoMapScope tms (_editing_context);
+	bool range_applied = false;
+	VELMOR::MidiFeedBuffer const& feed (_midi_track->get_gui_feed_buffer ());
+	for (VELMOR::MidiFeedBuffer::Event ev : feed) {
+		if (ev.size < 1) {
+			continue;
+		}
+		const uint8_t status = ev.buffer[0];
+		if (live_channel_filtered (status)) {
+			continue;
+		}
+		const timecnt_t since = src->time_since_capture_start (timepos_t ((samplepos_t) ev.time));
+		const Beats t = since.beats ();
+		if ((status & 0xf0) == 0x90 && ev.size >= 3) {
+			live_note_on (ev.buffer, t, range_applied);
+		} else if ((status & 0xf0) == 0x80 && ev.size >= 3) {
+			const uint8_t number = ev.buffer[1] & 0x7f;
+			Note* n = (*_active_notes)[number];
+			if (!n) {
+				continue;
+			}
+			n->note ()->set_length (t - n->note ()->time ());
+			const double x = since.samples () / (double) _editing_context.samples_per_pixel ();
+			n->set_x1 (x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5));
+			n->set_outline_all ();
+			_finished_live_notes.push_back (n);
+			(*_active_notes)[number] = nullptr;
+		}
+	}
+	if (range_applied) {
+		for (Note* n : *_active_notes) {
+			if (n) {
+				update_sustained (n);
+			}
+		}
+		for (Note* n : _finished_live_notes) {
+			update_sustained (n);
+		}
+	}
 }

@@ -11,6 +11,7 @@
  * already has. GUI thread only. */
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -30,6 +31,8 @@
 #include "velmor/media/midi_model.h"
 
 #include "editing/editing.h"
+#include "canvas/rectangle.h"
+
 #include "editing/midi_view_background.h"
 #include "editing/note_diff.h"
 #include "editing/note_splitter.h"
@@ -57,7 +60,23 @@ class MidiOperator;
 class Hit;
 class Note;
 class NoteBase;
+class PatchChange;
+class SysEx;
 class TimeAxisView;
+
+/* the shading of the source before a region's start and after its end (in
+ * a view that shows the whole source) */
+class StartBoundaryRect : public VelmorCanvas::Rectangle
+{
+public:
+	explicit StartBoundaryRect (VelmorCanvas::Item* parent) : VelmorCanvas::Rectangle (parent) {}
+};
+
+class EndBoundaryRect : public VelmorCanvas::Rectangle
+{
+public:
+	explicit EndBoundaryRect (VelmorCanvas::Item* parent) : VelmorCanvas::Rectangle (parent) {}
+};
 
 class MidiView : public virtual sigc::trackable
 {
@@ -174,6 +193,37 @@ public:
 	void note_left (NoteBase*);
 	void note_mouse_position (float xfrac, float yfrac, bool can_set_cursor);
 	NoteBase* entered_note () const { return _entered_note; }
+	void patch_entered (PatchChange*);
+	void patch_left (PatchChange*);
+	void sysex_entered (SysEx*);
+	void sysex_left (SysEx*);
+
+	/* ---- the ghost note: the note a click would make, under the pointer
+	 * in the draw tool */
+	void create_ghost_note (double x, double y, uint32_t state);
+	void update_ghost_note (double x, double y, uint32_t state);
+	void remove_ghost_note ();
+	NoteBase* ghost_note () const { return _ghost_note; }
+	bool entered () const { return _entered; }
+
+	/* the text of a note (name and number) beside the pointer */
+	void show_verbose_cursor (NotePtr const&) const;
+	void hide_verbose_cursor ();
+
+	/* The drags a press in the view starts, by mouse mode; each makes a new
+	 * drag for the drag manager, or none. The note-editing drags fill them
+	 * in. */
+	struct Drags {
+		std::function<Drag* (EditingContext&, MidiView&)> vertical_select;
+		std::function<Drag* (EditingContext&, MidiView&)> rubberband_select;
+		std::function<Drag* (EditingContext&, VelmorCanvas::Item*, MidiView&)> note_create;
+		std::function<Drag* (EditingContext&, VelmorCanvas::Item*, MidiView&)> hit_create;
+		/* ticks between strokes, kind (1 notes, 2 velocities), value */
+		std::function<Drag* (EditingContext&, VelmorCanvas::Item*, MidiView&, int, int, int)> note_brush;
+	};
+	static Drags drags;
+	Drag* select_drag () const { return _select_drag; }
+	Drag* draw_drag () const { return _draw_drag; }
 
 	/* ---- time conversions of this view (source beats and timeline) */
 	Temporal::timepos_t source_beats_to_timeline (TimeType const&) const;
@@ -289,6 +339,37 @@ public:
 	bool paste (Temporal::timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times);
 	void paste_internal (Temporal::timepos_t const& pos, unsigned paste_count, float times, MidiCutBuffer const&);
 	TimeType get_grid_beats (Temporal::timepos_t const&) const;
+	/* ---- patch-change and system-exclusive flags, clip boundaries */
+	typedef std::shared_ptr<Noktal::PatchChange<TimeType>> PatchChangePtr;
+	typedef std::shared_ptr<Noktal::Event<TimeType>> SysExPtr;
+	typedef std::unordered_map<PatchChangePtr, std::shared_ptr<PatchChange>> PatchChanges;
+	typedef std::unordered_map<SysExPtr, std::shared_ptr<SysEx>> SysExes;
+	void display_sysexes ();
+	void update_sysexes ();
+	void display_patch_changes ();
+	void display_patch_changes_on_channel (uint8_t channel, bool);
+	void add_canvas_patch_change (PatchChangePtr const&);
+	void update_patch_changes ();
+	std::shared_ptr<PatchChange> find_canvas_patch_change (PatchChangePtr const&) const;
+	std::shared_ptr<SysEx> find_canvas_sys_ex (SysExPtr const&) const;
+	PatchChanges const& patch_changes () const { return _patch_changes; }
+	SysExes const& sys_exes () const { return _sys_exes; }
+	void show_start (bool);
+	void show_end (bool);
+	void size_start_rect ();
+	void size_end_rect ();
+	StartBoundaryRect* start_boundary_rect () const { return _start_boundary_rect; }
+	EndBoundaryRect* end_boundary_rect () const { return _end_boundary_rect; }
+
+	/* ---- the live display of a recording */
+	void begin_write ();
+	void end_write ();
+	bool writing () const { return _active_notes != nullptr; }
+	void extend_unfinished_live_notes ();
+	void extend_unfinished_live_notes (Temporal::timecnt_t const&);
+	void data_recorded (std::weak_ptr<VELMOR::MidiSource>);
+	std::vector<Note*> const& finished_live_notes () const { return _finished_live_notes; }
+	Note* active_note (uint8_t n) const { return _active_notes && n < 128 ? (*_active_notes)[n] : nullptr; }
 
 	sigc::signal<void> SelectionChanged;
 	ZELT::Signal<void ()> VisibleChannelChanged;
@@ -298,12 +379,15 @@ protected:
 	void track_going_away ();
 	void note_mode_changed ();
 	void instrument_settings_changed ();
-	void snap_changed () {}
+	void snap_changed ();
+	void set_canvas_cursor (int gdk_cursor_type);
 	void drop_down_keys () {}
 	void region_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
 	void clip_capture_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
 	uint16_t playback_channel_mask () const;
 	void layout_finished_notes ();
+	void live_note_on (uint8_t const* msg, TimeType const& t, bool& range_applied);
+	bool live_channel_filtered (uint8_t status) const;
 
 	ZELT::ScopedConnectionList _model_connections;
 	ZELT::ScopedConnection _track_going_away_connection;
@@ -315,6 +399,8 @@ protected:
 	std::shared_ptr<VELMOR::MidiRegion> _midi_region;
 	Events _events;
 	std::vector<NoteBase*> _drag_copies;
+	PatchChanges _patch_changes;
+	SysExes _sys_exes;
 	/* notes being recorded by note number, and those finished during this
 	 * recording (the live display) */
 	std::array<Note*, 128>* _active_notes;
@@ -325,6 +411,8 @@ protected:
 	NoteBase* _ghost_note;
 	double _last_ghost_x;
 	double _last_ghost_y;
+	StartBoundaryRect* _start_boundary_rect;
+	EndBoundaryRect* _end_boundary_rect;
 	bool _show_source;
 	bool _on_timeline;
 	Drag* _select_drag;

@@ -12,6 +12,11 @@
 #include "noktal/note.h"
 #include "temporal/beats.h"
 
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/control/controls.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
@@ -20,6 +25,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
+#include "canvas/flag.h"
 #include "canvas/note.h"
 #include "canvas/rect_set.h"
 
@@ -32,6 +39,9 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/note.h"
 #include "editing/note_base.h"
+#include "editing/patch_change.h"
+#include "editing/piano_roll_header.h"
+#include "editing/sys_ex.h"
 
 #include "../common/program_fixture.h"
 
@@ -257,6 +267,264 @@ TEST_F (MidiViewTest, NotesFollowZoomAndRegionTrim)
 	editor ()->temporal_zoom (zoom);
 	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
 	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+}
+
+/* In the draw tool the note a click would make follows the pointer: its
+ * pitch from the row under it, its start from the time under it. */
+TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	editor ()->set_mouse_mode (Editing::MouseDraw);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->current_mouse_mode () == Editing::MouseDraw; }, 2000));
+	program_fixture::iterate_for (20);
+
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	auto move = [&] (VelmorCanvas::Duple w) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		send (ev);
+	};
+	struct Where {
+		Beats at;
+		int pitch;
+	};
+	for (Where w : { Where { Beats (2, 0), 65 }, Where { Beats (5, 0), 50 }, Where { Beats (0, 960), 71 } }) {
+		SCOPED_TRACE (w.pitch);
+		const double x = x_of (r, w.at) + 1;
+		const double y = lane->note_to_y (w.pitch) + lane->note_height () / 2;
+		move (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
+		ASSERT_TRUE (mrv->ghost_note ());
+		EXPECT_EQ (mrv->ghost_note ()->note ()->note (), w.pitch);
+		/* within a pixel of the time under the pointer (no grid) */
+		const samplepos_t ghost_at = r->source_beats_to_absolute_time (mrv->ghost_note ()->note ()->time ()).samples ();
+		const samplepos_t want = r->source_beats_to_absolute_time (w.at).samples ();
+		EXPECT_NEAR ((double) ghost_at, (double) want, 2.0 * editor ()->samples_per_pixel ());
+		EXPECT_DOUBLE_EQ (mrv->ghost_note ()->y0 (), lane->note_to_y (w.pitch) + 1);
+		/* a preview: it takes no events and is drawn faintly */
+		EXPECT_TRUE (mrv->ghost_note ()->item ()->ignore_events ());
+	}
+	/* the ghost is no note of the region */
+	EXPECT_EQ (mrv->events ().size (), 1u);
+
+	/* presses of other buttons start nothing */
+	GdkEvent b = {};
+	b.button.type = GDK_BUTTON_PRESS;
+	b.button.button = 3;
+	EXPECT_FALSE (mrv->button_press (&b.button));
+	EXPECT_FALSE (mrv->draw_drag ());
+
+	/* the content tool has no ghost */
+	editor ()->set_mouse_mode (Editing::MouseContent);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->ghost_note () == nullptr; }, 2000));
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (20);
+}
+
+/* The keyboard beside the lane plays the key clicked on the track's output
+ * (note-on at velocity 100 on the preferred channel, note-off at the
+ * release), glides from key to key with the button held, and selects the
+ * notes of the pitch clicked. */
+TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 60, 90 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	PianoRollHeaderWidget* kb = row->piano_roll_header ();
+	ASSERT_TRUE (kb);
+	ASSERT_TRUE (program_fixture::wait_for ([kb] { return kb->get_is_drawable () && kb->height () > 100; }, 5000));
+
+	/* listen to the track's output */
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "keyboard probe");
+	ASSERT_TRUE (probe);
+	std::mutex lock;
+	std::vector<std::vector<uint8_t>> heard;
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
+		std::lock_guard<std::mutex> lm (lock);
+		heard.push_back (std::vector<uint8_t> (b, b + n));
+	});
+	track->output ()->disconnect (this);
+	ASSERT_EQ (track->output ()->midi (0)->connect (probe->name ()), 0);
+	auto heard_count = [&] {
+		std::lock_guard<std::mutex> lm (lock);
+		return heard.size ();
+	};
+
+	const double kx = kb->scroomer_size () + 5;
+	auto key_y = [this] (int note) { return lane->note_to_y (note) + lane->note_height () / 2; };
+	const uint8_t ch = row->get_preferred_midi_channel ();
+
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 1;
+	ev.button.x = kx;
+	ev.button.y = key_y (60);
+	EXPECT_TRUE (kb->button_press_handler (&ev.button));
+	EXPECT_EQ (kb->clicked_note (), 60);
+	/* the notes of that pitch are selected, and only those */
+	EXPECT_EQ (mrv->selection ().size (), 2u);
+	for (NoteBase* nb : mrv->selection ()) {
+		EXPECT_EQ (nb->note ()->note (), 60);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 1; }, 5000));
+
+	/* a glide to E4: C4 off, E4 on */
+	GdkEvent m = {};
+	m.motion.type = GDK_MOTION_NOTIFY;
+	m.motion.x = kx;
+	m.motion.y = key_y (64);
+	kb->motion_handler (&m.motion);
+	EXPECT_EQ (kb->clicked_note (), 64);
+	EXPECT_EQ (kb->highlighted_note (), 64);
+
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.y = key_y (64);
+	kb->button_release_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 4; }, 5000));
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		const std::vector<std::vector<uint8_t>> want = {
+			{ (uint8_t) (0x90 | ch), 60, 100 }, { (uint8_t) (0x80 | ch), 60, 100 }, { (uint8_t) (0x90 | ch), 64, 100 }, { (uint8_t) (0x80 | ch), 64, 100 },
+		};
+		EXPECT_EQ (heard, want);
+	}
+
+	/* a middle click selects and plays nothing */
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 2;
+	ev.button.y = key_y (64);
+	kb->button_press_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_EQ (mrv->selection ().size (), 1u);
+	EXPECT_EQ ((*mrv->selection ().begin ())->note ()->note (), 64);
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (heard_count (), 4u);
+
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace (nullptr);
+	track->output ()->disconnect (this);
+	engine->unregister_port (probe);
+	mrv->clear_selection ();
+}
+
+/* Patch changes stand as flags where they happen, only inside the region;
+ * system-exclusive events are labelled with their bytes. */
+TEST_F (MidiViewTest, PatchChangeAndSysExFlags)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 24000, Beats (4, 0));
+	std::shared_ptr<MidiModel> m = r->model ();
+	ASSERT_TRUE (m);
+	MidiModel::PatchChangePtr at_start (new Noktal::PatchChange<Beats> (Beats (0, 0), 0, 5, 0));
+	MidiModel::PatchChangePtr inside (new Noktal::PatchChange<Beats> (Beats (2, 0), 1, 9, 0));
+	MidiModel::PatchChangePtr at_end (new Noktal::PatchChange<Beats> (Beats (4, 0), 0, 7, 0));
+	const uint8_t bytes[6] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
+	MidiModel::SysExPtr sx (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, Beats (1, 0), 6, bytes));
+	{
+		auto lm = m->write_lock ();
+		m->add_patch_change_unlocked (at_start);
+		m->add_patch_change_unlocked (inside);
+		m->add_patch_change_unlocked (at_end);
+		m->add_sysex_unlocked (sx);
+	}
+	m->ContentsChanged (); /* EMIT SIGNAL */
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->patch_changes ().size () == 3 && mrv->sys_exes ().size () == 1; }, 5000));
+
+	struct Expect {
+		MidiModel::PatchChangePtr patch;
+		bool shown;
+		Beats at;
+	};
+	for (Expect const& e : { Expect { at_start, true, Beats (0, 0) }, Expect { inside, true, Beats (2, 0) }, Expect { at_end, false, Beats (4, 0) } }) {
+		std::shared_ptr<PatchChange> f = mrv->find_canvas_patch_change (e.patch);
+		ASSERT_TRUE (f);
+		EXPECT_EQ (f->visible (), e.shown) << e.patch->program ();
+		if (e.shown) {
+			EXPECT_DOUBLE_EQ (f->flag ()->position ().x, x_of (r, e.at));
+		}
+	}
+	std::shared_ptr<SysEx> sf = mrv->find_canvas_sys_ex (sx);
+	ASSERT_TRUE (sf);
+	EXPECT_EQ (sf->text (), "f0 7e 7f 9 1 f7");
+	EXPECT_TRUE (sf->visible ());
+	EXPECT_DOUBLE_EQ (sf->flag ()->position ().x, x_of (r, Beats (1, 0)));
+}
+
+/* While the track records, the notes played appear in the growing region
+ * before the transport stops: open on the right while held, closed at
+ * their note-off. */
+TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	track->input ()->disconnect (this);
+	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	lane->apply_note_range (48, 72, true);
+
+	session->maybe_enable_record ();
+	session->request_locate (0, false, VELMOR::MustStop);
+	program_fixture::iterate_for (100);
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () > 10000; }, 10000));
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !lane->rec_boxes ().empty (); }, 5000));
+
+	MidiRegionView* rec = nullptr;
+	for (RegionView* rv : lane->region_views ()) {
+		if (rv->recording ()) {
+			rec = dynamic_cast<MidiRegionView*> (rv);
+		}
+	}
+	ASSERT_TRUE (rec) << "no growing region while recording";
+	ASSERT_TRUE (rec->writing ());
+
+	const uint8_t on[3] = { 0x90, 64, 100 };
+	dummy->inject_midi (0, on, 3);
+	ASSERT_TRUE (program_fixture::wait_for ([rec] { return rec->active_note (64) != nullptr; }, 10000));
+	Note* held = rec->active_note (64);
+	EXPECT_TRUE (held->canvas_note ()->visible ());
+	EXPECT_DOUBLE_EQ (held->y0 (), lane->note_to_y (64) + 1);
+	/* open: no right side, reaching the end of what is recorded */
+	EXPECT_FALSE (held->outline_what () & VelmorCanvas::Rectangle::RIGHT);
+	EXPECT_EQ (held->canvas_note ()->fill_color (), UIConfiguration::instance ().color ("recording note"));
+	const double x1_then = held->x1 ();
+	ASSERT_TRUE (program_fixture::wait_for ([held, x1_then] { return held->x1 () > x1_then; }, 10000)) << "the open note grows with the take";
+
+	/* a note below the range widens it */
+	const uint8_t low_on[3] = { 0x90, 30, 90 };
+	dummy->inject_midi (0, low_on, 3);
+	const uint8_t off[3] = { 0x80, 64, 0 };
+	dummy->inject_midi (0, off, 3);
+	ASSERT_TRUE (program_fixture::wait_for ([rec] { return rec->active_note (64) == nullptr && !rec->finished_live_notes ().empty (); }, 10000));
+	EXPECT_TRUE (held->outline_what () == VelmorCanvas::Rectangle::ALL);
+	EXPECT_LE (lane->lowest_visible_note (), 30);
+	ASSERT_TRUE (rec->active_note (30));
+	EXPECT_DOUBLE_EQ (rec->active_note (30)->y0 (), lane->note_to_y (30) + 1);
+	EXPECT_DOUBLE_EQ (held->y0 (), lane->note_to_y (64) + 1);
+	EXPECT_TRUE (session->transport_rolling ()) << "all of this before the stop";
+
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false);
+	/* the take's region shows the recorded notes */
+	ASSERT_TRUE (program_fixture::wait_for ([this] {
+		for (RegionView* rv : lane->region_views ()) {
+			MidiRegionView* m = dynamic_cast<MidiRegionView*> (rv);
+			if (m && !m->recording () && m->events ().size () == 2) {
+				return true;
+			}
+		}
+		return false;
+	}, 10000));
 }
 
 /* ---- the note axis */
