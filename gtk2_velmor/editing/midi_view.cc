@@ -22,6 +22,7 @@
 #include "editing/editing_context.h"
 #include "editing/hit.h"
 #include "editing/midi_view.h"
+#include "editing/note_create_drag.h"
 #include "editing/note.h"
 #include "editing/patch_change.h"
 #include "editing/sys_ex.h"
@@ -154,6 +155,7 @@ MidiView::~MidiView ()
 void
 MidiView::init (std::shared_ptr<VELMOR::MidiTrack> mt)
 {
+	NoteCreateDrag::install ();
 	if (mt) {
 		set_track (mt);
 	}

@@ -23,6 +23,7 @@
 #include "app/velmor_ui.h"
 #include "widgets/tabbable.h"
 
+#include "canvas/canvas.h"
 #include "canvas/item.h"
 
 #include "editing/drag_manager.h"
@@ -222,6 +223,44 @@ drag_through_manager (Drag* d, VelmorCanvas::Duple const& from, VelmorCanvas::Du
 	release.button.button = 1;
 	release.button.state = state | GDK_BUTTON1_MASK;
 	dm->end_grab (&release);
+}
+
+/* the same gesture as real pointer events on the editor's canvas */
+void
+drag_on_canvas (VelmorCanvas::Duple const& from, VelmorCanvas::Duple const& to, guint state = 0)
+{
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	GdkEvent m = {};
+	m.motion.type = GDK_MOTION_NOTIFY;
+	m.motion.time = (event_time += 20);
+	m.motion.x = from.x;
+	m.motion.y = from.y;
+	m.motion.state = state;
+	c->handle_event (&m);
+	GdkEvent press = {};
+	press.button.type = GDK_BUTTON_PRESS;
+	press.button.time = (event_time += 500);
+	press.button.x = from.x;
+	press.button.y = from.y;
+	press.button.button = 1;
+	press.button.state = state;
+	c->handle_event (&press);
+	for (int i = 1; i <= 4; ++i) {
+		m.motion.time = (event_time += 20);
+		m.motion.x = from.x + (to.x - from.x) * i / 4;
+		m.motion.y = from.y + (to.y - from.y) * i / 4;
+		m.motion.state = state | GDK_BUTTON1_MASK;
+		c->handle_event (&m);
+	}
+	GdkEvent release = {};
+	release.button.type = GDK_BUTTON_RELEASE;
+	release.button.time = (event_time += 20);
+	release.button.x = to.x;
+	release.button.y = to.y;
+	release.button.button = 1;
+	release.button.state = state | GDK_BUTTON1_MASK;
+	c->handle_event (&release);
+	program_fixture::iterate_for (20);
 }
 
 /* the window point inside a note item, `xfrac` of the way along it */
@@ -532,5 +571,56 @@ TEST_F (NoteViewEditTest, NoteResizeDragMovesTheEndOfEverySelectedNote)
 	drag_through_manager (new NoteResizeDrag (*editor (), nb->item ()), f2, VelmorCanvas::Duple (f2.x - 3 * beat_px, f2.y));
 	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 1, 64, 100, 0) }), values_of (*v->model ()));
 	editor ()->undo ();
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, NotesDrawnAndDraggedWithThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	MidiViewBackground& bg = v->midi_context ();
+	auto row_point = [&] (int pitch, double beats) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (pitch) + bg.note_height () / 2));
+	};
+	const uint32_t depth = session->undo_depth ();
+
+	/* the draw tool: pressed a beat in on the row of 67, dragged two beats on */
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	program_fixture::iterate_for (20);
+	drag_on_canvas (row_point (67, 1.0), row_point (67, 3.1));
+	EXPECT_EQ ((ModelValues { Values (1920, 3840, 67, 64, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("add note", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 1; }, 3000));
+
+	/* the content tool: the note grabbed in its middle, a beat later and a row down */
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	program_fixture::iterate_for (20);
+	NoteBase* nb = item_of (v, 67);
+	ASSERT_TRUE (nb);
+	const VelmorCanvas::Duple from = window_point_of (nb, 0.5);
+	drag_on_canvas (from, VelmorCanvas::Duple (from.x + beat_px, from.y + bg.note_height ()));
+	EXPECT_EQ ((ModelValues { Values (3840, 3840, 66, 64, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("move notes", session->next_undo ());
+
+	/* grabbed near its end: the end moves, a beat later */
+	ASSERT_TRUE (program_fixture::wait_for ([v, &bg] { return item_of (v, 66) && item_of (v, 66)->y0 () == bg.note_to_y (66) + 1; }, 3000));
+	nb = item_of (v, 66);
+	const VelmorCanvas::Duple end = window_point_of (nb, 0.95);
+	drag_on_canvas (end, VelmorCanvas::Duple (end.x + beat_px, end.y));
+	EXPECT_EQ ((ModelValues { Values (3840, 5760, 66, 64, 0) }), values_of (*v->model ()));
+	EXPECT_EQ ("resize notes", session->next_undo ());
+
+	for (int i = 0; i < 3; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_TRUE (values_of (*v->model ()).empty ());
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_grid_type (Editing::GridTypeNone);
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
