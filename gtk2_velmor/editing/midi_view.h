@@ -313,6 +313,11 @@ public:
 	void goto_next_note (bool add);
 	void goto_previous_note (bool add);
 	TimeType earliest_in_selection () const;
+	/* the notes inside a band from `start` to `end` (timeline) and from y0
+	 * to y1 (this view's coordinates); true when any note is selected */
+	virtual bool update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress);
+	/* the notes whose bottom edge lies between y0 and y1 */
+	virtual void update_vertical_drag_selection (double y0, double y1, bool extend);
 	/* the selected notes in the selection's order */
 	std::vector<NotePtr> selected_notes () const;
 

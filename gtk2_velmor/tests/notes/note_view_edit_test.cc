@@ -624,3 +624,32 @@ TEST_F (NoteViewEditTest, NotesDrawnAndDraggedWithThePointer)
 	editor ()->set_grid_type (Editing::GridTypeNone);
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
+
+TEST_F (NoteViewEditTest, RubberBandSelectsTheNotesInside)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 }, { 3840, 960, 72, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_snap_mode (Editing::SnapOff);
+	program_fixture::iterate_for (20);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	MidiViewBackground& bg = v->midi_context ();
+	auto at = [&] (double beats, int pitch) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (pitch) + bg.note_height () / 2));
+	};
+	/* from above 66 at half a beat before... to below 58 at 3.5 beats: 60 and 64 */
+	drag_on_canvas (at (0.1, 66), at (3.5, 58));
+	EXPECT_EQ ((std::vector<int> { 60, 64 }), selected_pitches (v));
+	/* a band over 72 alone, extending with the tertiary modifier */
+	drag_on_canvas (at (1.8, 74), at (2.8, 70), GDK_SHIFT_MASK);
+	EXPECT_EQ ((std::vector<int> { 60, 64, 72 }), selected_pitches (v));
+	/* a band over 64 alone without it: 64 only */
+	const uint32_t depth = session->undo_depth ();
+	drag_on_canvas (at (0.9, 65), at (1.8, 63));
+	EXPECT_EQ ((std::vector<int> { 64 }), selected_pitches (v));
+	/* selecting changes no note */
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (3u, v->model ()->notes ().size ());
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
