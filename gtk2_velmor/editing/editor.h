@@ -189,6 +189,8 @@ public:
 	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
 	void add_to_idle_resize (TimeAxisView*, int32_t delta) override;
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
+	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
+	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
 
