@@ -5,21 +5,28 @@
 #include <shared_mutex>
 
 #include "zelt/event_loop.h"
+#include "zelt/memento_command.h"
 
 #include "zedor2ezu/gtk_ui.h"
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/automation_types.h"
+#include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
+#include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
+#include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation_line.h"
+#include "editing/automation_text_entry.h"
 #include "editing/control_point.h"
+#include "editing/control_value_format.h"
+#include "editing/selection.h"
 #include "editing/public_editor.h"
 #include "editing/time_axis_view.h"
 
@@ -150,6 +157,7 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	, _in_update_visibility (false)
 	, _point_outline_color (UIConfiguration::instance ().color ("control point outline"))
 	, _point_fill_color (UIConfiguration::instance ().color ("control point fill"))
+	, _text_entry (0)
 {
 	_group->set_name ("automation line group");
 	_line = new PolyLine (_group);
@@ -180,6 +188,12 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 
 AutomationLine::~AutomationLine ()
 {
+	if (_text_entry) {
+		_text_entry->entry_gone.clear ();
+		_text_entry->text_committed.clear ();
+		_text_entry->idle_delete_self ();
+		_text_entry = 0;
+	}
 	_dirty_connection.disconnect ();
 	_dirty_now_connection.disconnect ();
 	drop_all_point_items ();
@@ -817,5 +831,125 @@ AutomationLine::drop_all_point_items ()
 	_free_point_items.clear ();
 	if (_points_group) {
 		_points_group->clear (true);
+	}
+}
+
+/* ---- typing a value */
+
+std::string
+AutomationLine::fraction_to_string (double fraction) const
+{
+	return format_control_value (_desc, view_to_model_fraction (fraction));
+}
+
+double
+AutomationLine::string_to_fraction (std::string const& text) const
+{
+	bool legal = false;
+	const double v = parse_control_value (_desc, text, legal);
+	if (!legal) {
+		/* a bare number in the parameter's own terms */
+		double d = 0;
+		if (sscanf (text.c_str (), "%lf", &d) != 1) {
+			return model_to_view_fraction (_desc.lower);
+		}
+		if (uses_gain_mapping ()) {
+			d = (d > -318.8) ? pow (10.0, 0.05 * d) : 0.0;
+		}
+		return model_to_view_fraction (_desc.clamp (d));
+	}
+	return model_to_view_fraction (v);
+}
+
+void
+AutomationLine::begin_edit ()
+{
+	if (_text_entry || !_trackview) {
+		return;
+	}
+	PointSelection const& ps = _trackview->editor ().get_selection ().points;
+	if (ps.size () == 1 && ps.front ()->line () == this) {
+		text_edit_control_point (*ps.front (), true);
+	}
+}
+
+bool
+AutomationLine::end_edit ()
+{
+	if (!_text_entry) {
+		return false;
+	}
+	_text_entry->idle_delete_self ();
+	return true;
+}
+
+void
+AutomationLine::text_edit_control_point (ControlPoint& cp, bool grab_focus)
+{
+	if (!cp.model () || !cp.item ()) {
+		return;
+	}
+	VelmorCanvas::Canvas* canvas = cp.item ()->canvas ();
+	VelmorCanvas::GtkCanvas* gc = canvas ? dynamic_cast<VelmorCanvas::GtkCanvas*> (canvas) : 0;
+	Gtk::Window* top = gc ? dynamic_cast<Gtk::Window*> (gc->get_toplevel ()) : 0;
+	if (!top || !top->get_window ()) {
+		return;
+	}
+	if (_text_entry) {
+		_text_entry->idle_delete_self ();
+		_text_entry = 0;
+	}
+	_text_entry = new AutomationTextEntry (top, format_control_value (_desc, cp.model ()->value));
+	_text_entry->set_name ("BigTextEntry");
+	_text_entry->text_committed.connect (sigc::bind (sigc::mem_fun (*this, &AutomationLine::value_edited), &cp));
+	_text_entry->entry_gone.connect (sigc::mem_fun (*this, &AutomationLine::automation_text_deleted));
+
+	/* beside the point, in the window */
+	const VelmorCanvas::Duple w = cp.item ()->item_to_window (VelmorCanvas::Duple (cp.get_x (), cp.get_y ()));
+	int wx = 0, wy = 0;
+	gc->translate_coordinates (*top, (int) w.x, (int) w.y, wx, wy);
+	wx += (int) (UIConfiguration::instance ().get_ui_scale () * 30);
+	int ox = 0, oy = 0;
+	top->get_window ()->get_origin (ox, oy);
+	_text_entry->move (ox + wx, oy + wy);
+	_text_entry->show ();
+	if (grab_focus) {
+		_text_entry->activate_entry ();
+	}
+}
+
+void
+AutomationLine::value_edited (std::string const& text, int, ControlPoint* cp)
+{
+	bool legal = false;
+	const double v = parse_control_value (_desc, text, legal);
+	if (!legal || !cp || !cp->model ()) {
+		return;
+	}
+	/* one undo step, as every other edit of a point */
+	VELMOR::Session* s = _trackview ? _trackview->editor ().session () : 0;
+	XMLNode* before = s ? &_list->get_state () : 0;
+	for (auto i = _list->begin (); i != _list->end (); ++i) {
+		if (*i == cp->model ()) {
+			_list->modify (i, (*i)->when, v);
+			break;
+		}
+	}
+	if (s) {
+		s->begin_reversible_command (_("automation event move"));
+		s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*_list, before, &_list->get_state ()));
+		s->commit_reversible_command ();
+		s->set_dirty ();
+	}
+	if (_text_entry) {
+		_text_entry->hide ();
+	}
+}
+
+void
+AutomationLine::automation_text_deleted (AutomationTextEntry* e)
+{
+	if (e == _text_entry) {
+		_text_entry = 0;
 	}
 }

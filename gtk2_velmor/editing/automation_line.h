@@ -16,6 +16,7 @@
 #include "temporal/timeline.h"
 #include "velmor/control/automation_types.h"
 
+class AutomationTextEntry;
 class ControlPoint;
 typedef std::list<ControlPoint*> PointSelection;
 class TimeAxisView;
@@ -132,6 +133,19 @@ public:
 	 * before it and the first one after it. */
 	bool control_points_adjacent (double sample, uint32_t& before, uint32_t& after) const;
 
+	/* Typing a point's value in place: begin_edit opens the entry beside
+	 * the one selected point of this line; a legal text sets the point's
+	 * value (its time stays). */
+	void begin_edit ();
+	bool end_edit ();
+	void text_edit_control_point (ControlPoint&, bool grab_focus);
+	void value_edited (std::string const& text, int direction, ControlPoint*);
+	void automation_text_deleted (AutomationTextEntry*);
+	AutomationTextEntry* text_entry () const { return _text_entry; }
+	/* The value text of a fraction, and a typed text (number and unit) as a fraction. */
+	std::string fraction_to_string (double fraction) const;
+	double string_to_fraction (std::string const&) const;
+
 	/* The last point of the line, or none. */
 	ControlPoint* last_point () const { return _points.empty () ? 0 : _points.back (); }
 
@@ -178,6 +192,7 @@ private:
 	bool _in_update_visibility;
 	uint32_t _point_outline_color;
 	uint32_t _point_fill_color;
+	AutomationTextEntry* _text_entry;
 };
 
 /* An automation line shown in the editor, in an automation row. */

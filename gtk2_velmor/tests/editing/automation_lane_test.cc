@@ -13,6 +13,7 @@
 
 #include <glibmm/miscutils.h>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include "velmor/control/automation_control.h"
@@ -32,6 +33,8 @@
 
 #include "editing/automation_controller.h"
 #include "editing/automation_line.h"
+#include "editing/automation_text_entry.h"
+#include "editing/control_point_dialog.h"
 #include "widgets/velmor_button.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
@@ -897,4 +900,139 @@ TEST_F (AutomationLaneTest, FreehandLineReplacesTheRangeWithThinnedEvents)
 	pan->set_automation_state (VELMOR::Off);
 	list->clear ();
 	rtv->show_automation (pan, false);
+}
+
+/* The popup for typing a point's value: number and unit apart, only
+ * numeric keys, Enter, Tab and Shift-Tab report the text with their
+ * direction, Escape reports nothing; it always goes, once. */
+TEST_F (AutomationLaneTest, ValueEntrySplitsUnitsAndReportsOnce)
+{
+	struct {
+		char const* text;
+		char const* number;
+		char const* unit;
+	} const splits[] = { { "-6.0 dB", "-6.0", "dB" }, { "100%", "100", "%" }, { "1.5 kHz", "1.5", "kHz" }, { "1,5 dB", "1,5", "dB" },
+		             { "440", "440", "" },          { "-inf", "", "-inf" },  { "", "", "" } };
+	for (auto const& sp : splits) {
+		std::string n, u;
+		AutomationTextEntry::split_units (sp.text, n, u);
+		EXPECT_EQ (sp.number, n) << sp.text;
+		EXPECT_EQ (sp.unit, u) << sp.text;
+		AutomationTextEntry* e = new AutomationTextEntry (nullptr, sp.text);
+		EXPECT_EQ (sp.number, e->entry ().get_text ()) << sp.text;
+		EXPECT_EQ (*sp.unit != 0, e->has_units ()) << sp.text;
+		e->idle_delete_self ();
+	}
+
+	GdkEventKey key = {};
+	key.type = GDK_KEY_PRESS;
+	struct {
+		guint keyval;
+		bool swallowed;
+	} const keys[] = { { GDK_KEY_a, true }, { GDK_KEY_space, true }, { GDK_KEY_5, false }, { GDK_KEY_minus, false }, { GDK_KEY_Escape, true }, { GDK_KEY_Tab, true } };
+	{
+		AutomationTextEntry* e = new AutomationTextEntry (nullptr, "-6.0 dB");
+		for (auto const& k : keys) {
+			key.keyval = k.keyval;
+			EXPECT_EQ (k.swallowed, e->key_press (&key)) << k.keyval;
+		}
+		e->idle_delete_self ();
+	}
+
+	struct {
+		guint keyval; /* 0: Enter */
+		bool commits;
+		int direction;
+	} const exits[] = { { 0, true, 0 }, { GDK_KEY_Tab, true, 1 }, { GDK_KEY_ISO_Left_Tab, true, -1 }, { GDK_KEY_Escape, false, 0 } };
+	for (auto const& x : exits) {
+		AutomationTextEntry* e = new AutomationTextEntry (nullptr, "-6.0 dB");
+		int commits = 0, direction = 99, gone = 0;
+		std::string text;
+		e->text_committed.connect ([&] (std::string t, int d) {
+			++commits;
+			text = t;
+			direction = d;
+		});
+		e->entry_gone.connect ([&] (AutomationTextEntry* g) { gone += (g == e) ? 1 : 0; });
+		e->show ();
+		e->entry ().set_text ("-12");
+		if (x.keyval == 0) {
+			e->entry ().activate ();
+		} else {
+			key.type = GDK_KEY_RELEASE;
+			key.keyval = x.keyval;
+			e->key_release (&key);
+		}
+		EXPECT_TRUE (wait_for ([&] { return gone == 1; })) << x.keyval;
+		EXPECT_EQ (x.commits ? 1 : 0, commits) << x.keyval;
+		if (x.commits) {
+			EXPECT_EQ ("-12", text) << x.keyval;
+			EXPECT_EQ (x.direction, direction) << x.keyval;
+		}
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (1, gone) << x.keyval;
+	}
+}
+
+/* Typing a value for a point: in place beside the selected point, and in
+ * the control point dialog; each change one undo step. */
+TEST_F (AutomationLaneTest, PointValueTypedInPlaceAndInTheDialog)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Typed");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	list->clear ();
+	list->add (timepos_t ((samplepos_t) 48000), 0.5, false, false);
+	list->add (timepos_t ((samplepos_t) 96000), 1.0, false, false);
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 2; }));
+
+	/* in place: the entry opens with the value's number, a typed -12 dB lands on the point */
+	editor ()->get_selection ().set (line->nth (0));
+	line->begin_edit ();
+	AutomationTextEntry* e = line->text_entry ();
+	ASSERT_TRUE (e);
+	EXPECT_TRUE (e->has_units ());
+	EXPECT_NEAR (-6.02, std::atof (e->entry ().get_text ().c_str ()), 0.05);
+	const uint32_t depth = session->undo_depth ();
+	e->entry ().set_text ("-12");
+	e->entry ().activate ();
+	EXPECT_NEAR (std::pow (10.0, -12.0 / 20.0), list->events ().front ()->value, 1e-4);
+	EXPECT_EQ (48000, list->events ().front ()->when.samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_TRUE (wait_for ([&] { return !line->text_entry (); }));
+	editor ()->undo ();
+	EXPECT_DOUBLE_EQ (0.5, list->events ().front ()->value);
+
+	/* the dialog: number and unit apart, the choice ticked and greyed without a selection of many */
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 2; }));
+	{
+		ControlPointDialog d (line->nth (0), false);
+		EXPECT_NEAR (-6.02, std::atof (d.value_entry ().get_text ().c_str ()), 0.05);
+		EXPECT_EQ ("dB", d.unit ());
+		EXPECT_TRUE (d.all_selected_points ());
+		EXPECT_FALSE (d.apply_to_selected ().get_sensitive ());
+		d.value_entry ().set_text ("-20");
+		EXPECT_NEAR (line->model_to_view_fraction (0.1), d.get_y_fraction (), 1e-4);
+	}
+	/* a toggle's point: "on" reads as 1, no unit */
+	std::shared_ptr<VELMOR::AutomationList> ml = route->mute_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+	ml->clear ();
+	ml->add (timepos_t ((samplepos_t) 48000), 1.0, false, false);
+	ASSERT_TRUE (wait_for ([&] { return mute->line ()->npoints () == 1; }));
+	{
+		ControlPointDialog d (mute->line ()->nth (0), true);
+		EXPECT_EQ ("1", d.value_entry ().get_text ());
+		EXPECT_EQ ("", d.unit ());
+		EXPECT_TRUE (d.apply_to_selected ().get_sensitive ());
+	}
+	ml->clear ();
+	list->clear ();
+	editor ()->get_selection ().clear_points ();
+	rtv->show_gain_automation (false);
 }
