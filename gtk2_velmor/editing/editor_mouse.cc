@@ -48,6 +48,7 @@
 #include "editing/selection.h"
 #include "editing/selection_drag.h"
 #include "editing/stream_view.h"
+#include "editing/time_fx_drag.h"
 #include "editing/trim_drag.h"
 #include "editing/velmor_marker.h"
 
@@ -75,6 +76,17 @@ item_type_name (ItemType t)
 	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
 	case GainLineItem: return "GainLineItem";
 	case RangeMarkerBarItem: return "RangeMarkerBarItem";
+	case MinsecRulerItem: return "MinsecRulerItem";
+	case SamplesRulerItem: return "SamplesRulerItem";
+	case BBTRulerItem: return "BBTRulerItem";
+	case TempoBarItem: return "TempoBarItem";
+	case MeterBarItem: return "MeterBarItem";
+	case SectionMarkerBarItem: return "SectionMarkerBarItem";
+	case VideoBarItem: return "VideoBarItem";
+	case TempoMarkerItem: return "TempoMarkerItem";
+	case MeterMarkerItem: return "MeterMarkerItem";
+	case BBTMarkerItem: return "BBTMarkerItem";
+	case TempoCurveItem: return "TempoCurveItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
@@ -263,6 +275,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, true), ev);
 		return true;
 	case TimecodeRulerItem:
+	case MinsecRulerItem:
+	case SamplesRulerItem:
+	case BBTRulerItem:
+	case TempoBarItem:
+	case MeterBarItem:
+	case SectionMarkerBarItem:
 	case MarkerBarItem:
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
@@ -274,6 +292,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
 		}
 		return true;
+	case TempoMarkerItem:
+	case MeterMarkerItem:
+	case BBTMarkerItem:
+	case TempoCurveItem:
+		return start_tempo_marker_drag (item, ev, type, marker);
 	case ControlPointItem:
 		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
 			_drags->set (new ControlPointDrag (*this, cp), ev);
@@ -281,6 +304,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		return true;
 	default:
 		break;
+	}
+
+	/* the grid tool maps the tempo onto what is under it */
+	if (mode == MouseGrid && (type == StreamItem || rv)) {
+		choose_mapping_drag (item, ev);
+		return true;
 	}
 
 	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
@@ -374,6 +403,10 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			default:
 				break;
 			}
+			if (mode == MouseTimeFX) {
+				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
+				return true;
+			}
 			if (mode == MouseObject && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::slip_contents_modifier ())) {
 				add_region_slip_drag (rv->get_canvas_group (), ev, rv, views);
 				return true;
@@ -382,8 +415,6 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				add_region_brush_drag (rv->get_canvas_group (), ev, rv);
 				return true;
 			}
-			/* the time-stretch tool moves nothing: stretching needs the
-			 * engine's stretcher, which this build has not */
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
