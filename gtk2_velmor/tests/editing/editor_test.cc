@@ -1321,7 +1321,8 @@ TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
 	const Case cases[] = {
 		{ "Skip", Editor::EmbedSkip, 2, 1 },
 		{ "All", Editor::EmbedAll, 3, 1 },
-		{ "Cancel", Editor::EmbedCancelAll, 0, 1 },
+		/* (the first file was embedded before the question came) */
+		{ "Cancel", Editor::EmbedCancelAll, 1, 1 },
 	};
 	for (Case const& c : cases) {
 		std::vector<std::string> paths;
