@@ -351,6 +351,16 @@ public:
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
+	/* ---- commands on the selected rows' routes (editor_track_ops.cc) */
+
+	/* all of them the opposite of the first one's state */
+	void toggle_tracks_active ();
+	/* the selected tracks, busses and VCAs after the user agreed, at the next
+	 * idle moment; cannot be undone */
+	void remove_tracks ();
+	bool idle_remove_tracks ();
+	void _remove_tracks ();
+
 	/* ---- inserting and removing time (editor_insert_time.cc) */
 
 	/* on the selected tracks (their shown playlists, or all of each track's),
@@ -880,6 +890,7 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
+	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 	/* the region processing's dialogs, worker and actions */
 	TimeFXDialog* timefx_dialog = 0;
 	StripSilenceDialog* _strip_silence_dialog = 0;
@@ -891,7 +902,6 @@ private:
 	void register_align_trim_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
 	void drop_processing_dialogs ();
-	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
