@@ -64,6 +64,14 @@ public:
 
 	/* Rebuilds the points from the list. */
 	void reset ();
+	/* The list changed: one rebuild is posted for a burst of changes;
+	 * while the transport rolls and the list is being written, rebuilds
+	 * come at most every 250 ms. */
+	void list_changed ();
+	void queue_reset ();
+	bool reset_pending () const { return _reset_queued || _reset_timeout_pending; }
+	/* how many times the line was rebuilt so far */
+	uint64_t rebuilds () const { return _rebuilds; }
 	void set_height (uint32_t);
 	uint32_t height () const { return _height; }
 	void set_samples_per_pixel (double);
@@ -193,6 +201,11 @@ private:
 	uint32_t _point_outline_color;
 	uint32_t _point_fill_color;
 	AutomationTextEntry* _text_entry;
+	uint64_t _rebuilds = 0;
+	bool _reset_queued;
+	bool _reset_timeout_pending;
+	sigc::connection _reset_idle;
+	sigc::connection _reset_timeout;
 };
 
 /* An automation line shown in the editor, in an automation row. */

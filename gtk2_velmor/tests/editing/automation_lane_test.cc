@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 
@@ -1034,5 +1036,49 @@ TEST_F (AutomationLaneTest, PointValueTypedInPlaceAndInTheDialog)
 	ml->clear ();
 	list->clear ();
 	editor ()->get_selection ().clear_points ();
+	rtv->show_gain_automation (false);
+}
+
+/* While the transport rolls and a lane's list is being written from
+ * outside the GUI, the lane rebuilds its line at most every 250 ms however
+ * often the value moves, and shows everything once the transport stops. */
+TEST_F (AutomationLaneTest, WrittenLaneRebuildsAtMostFourTimesASecond)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Throttled");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	list->clear ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	gc->set_automation_state (VELMOR::Write);
+	session->request_locate (0, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
+
+	const uint64_t before = line->rebuilds ();
+	const gint64 t0 = g_get_monotonic_time ();
+	/* a hundred moves from a control surface's thread, the GUI running meanwhile */
+	std::atomic<bool> done (false);
+	std::thread surface ([&] {
+		for (int i = 0; i < 100; ++i) {
+			gc->set_value (0.25 + 0.5 * (i % 2), ZELT::Controllable::NoGroup);
+			g_usleep (5000);
+		}
+		done = true;
+	});
+	wait_for ([&] { return done.load (); }, 20000);
+	surface.join ();
+	const double elapsed_ms = (g_get_monotonic_time () - t0) * 1e-3;
+	const uint64_t rebuilt = line->rebuilds () - before;
+	EXPECT_LE (rebuilt, (uint64_t) (elapsed_ms / 250.0) + 2) << elapsed_ms << " ms";
+	EXPECT_GE (rebuilt, 1u);
+
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000));
+	EXPECT_TRUE (wait_for ([&] { return !list->events ().empty () && line->npoints () == list->events ().size (); }));
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
 	rtv->show_gain_automation (false);
 }
