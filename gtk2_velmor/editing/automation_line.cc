@@ -994,3 +994,25 @@ AutomationLine::automation_text_deleted (AutomationTextEntry* e)
 		_text_entry = 0;
 	}
 }
+
+std::string
+AutomationLine::delta_to_string (double delta) const
+{
+	if (uses_gain_mapping ()) {
+		return "\u0394 " + format_control_value (_desc, delta);
+	}
+	if (_desc.logarithmic) {
+		return "x " + format_control_value (_desc, delta);
+	}
+	if (_desc.type == VELMOR::MidiPitchBenderAutomation) {
+		/* the formatter shows a bend relative to its centre */
+		delta += 8192;
+	}
+	return "\u0394 " + format_control_value (_desc, delta);
+}
+
+std::string
+AutomationLine::get_verbose_cursor_relative_string (double fraction, double delta) const
+{
+	return fraction_to_string (fraction) + " (" + delta_to_string (delta) + ")";
+}

@@ -153,6 +153,9 @@ public:
 	/* The value text of a fraction, and a typed text (number and unit) as a fraction. */
 	std::string fraction_to_string (double fraction) const;
 	double string_to_fraction (std::string const&) const;
+	/* The value text and, after it, the change a drag made ("Δ ..." or "x ..."). */
+	std::string get_verbose_cursor_relative_string (double fraction, double delta) const;
+	std::string delta_to_string (double delta) const;
 
 	/* The last point of the line, or none. */
 	ControlPoint* last_point () const { return _points.empty () ? 0 : _points.back (); }
