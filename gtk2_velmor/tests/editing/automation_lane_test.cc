@@ -1082,3 +1082,91 @@ TEST_F (AutomationLaneTest, WrittenLaneRebuildsAtMostFourTimesASecond)
 	list->clear ();
 	rtv->show_gain_automation (false);
 }
+
+/* The lane's context menu: Hide, Clear, the State submenu and an
+ * Interpolation submenu where the parameter offers one; its items set
+ * what they say, Clear is one undo step that also goes back to Manual. */
+TEST_F (AutomationLaneTest, LaneContextMenu)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Menu");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	auto labels = [] (Gtk::Menu* m) {
+		std::vector<std::string> r;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			r.push_back (i ? std::string (i->get_label ()) : std::string ("-"));
+		}
+		return r;
+	};
+	auto item = [] (Gtk::Menu* m, std::string const& label) -> Gtk::MenuItem* {
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			if (i && i->get_label () == label) {
+				return i;
+			}
+		}
+		return nullptr;
+	};
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		std::vector<std::string> top;
+	} const lanes[] = {
+		{ route->gain_control (), { "Hide", "", "Clear", "", "State", "Interpolation" } },
+		{ route->pan_azimuth_control (), { "Hide", "", "Clear", "", "State" } },
+	};
+	for (auto const& l : lanes) {
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (l.control->id ());
+		ASSERT_TRUE (atv);
+		atv->build_display_menu ();
+		std::vector<std::string> got = labels (atv->display_menu_widget ());
+		for (std::string& g : got) {
+			g = g == "-" ? "" : g;
+		}
+		EXPECT_EQ (l.top, got) << l.control->name ();
+		Gtk::MenuItem* state = item (atv->display_menu_widget (), "State");
+		ASSERT_TRUE (state && state->get_submenu ());
+		EXPECT_EQ ((std::vector<std::string> { "Manual", "Play", "Write", "Touch", "Latch" }), labels (state->get_submenu ()));
+		/* Touch from the menu */
+		item (state->get_submenu (), "Touch")->activate ();
+		EXPECT_EQ (VELMOR::Touch, l.control->automation_state ());
+		/* the ticks follow the engine's state (through the GUI's loop) */
+		EXPECT_TRUE (wait_for ([&] {
+			return dynamic_cast<Gtk::CheckMenuItem*> (item (state->get_submenu (), "Touch"))->get_active ()
+			       && !dynamic_cast<Gtk::CheckMenuItem*> (item (state->get_submenu (), "Manual"))->get_active ();
+		}));
+	}
+
+	/* the gain's interpolation: linear or exponential */
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	gain->build_display_menu ();
+	Gtk::MenuItem* interp = item (gain->display_menu_widget (), "Interpolation");
+	ASSERT_TRUE (interp && interp->get_submenu ());
+	EXPECT_EQ ((std::vector<std::string> { "Linear", "Exponential" }), labels (interp->get_submenu ()));
+	item (interp->get_submenu (), "Exponential")->activate ();
+	EXPECT_EQ (Noktal::ControlList::Exponential, route->gain_control ()->alist ()->interpolation ());
+	item (interp->get_submenu (), "Linear")->activate ();
+	EXPECT_EQ (Noktal::ControlList::Linear, route->gain_control ()->alist ()->interpolation ());
+
+	/* Clear: empty, Manual, one undo step */
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->add (timepos_t ((samplepos_t) 48000), 0.5, false, false);
+	const uint32_t depth = session->undo_depth ();
+	item (gain->display_menu_widget (), "Clear")->activate ();
+	EXPECT_TRUE (list->empty ());
+	EXPECT_EQ (VELMOR::Off, route->gain_control ()->automation_state ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_FALSE (list->empty ());
+
+	/* Hide */
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (gain->marked_for_display ());
+	gain->build_display_menu ();
+	item (gain->display_menu_widget (), "Hide")->activate ();
+	EXPECT_FALSE (gain->marked_for_display ());
+	list->clear ();
+	route->gain_control ()->set_automation_state (VELMOR::Off);
+	route->pan_azimuth_control ()->set_automation_state (VELMOR::Off);
+}
