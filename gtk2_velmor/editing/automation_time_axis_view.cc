@@ -1,7 +1,9 @@
 #include <shared_mutex>
+#include <sstream>
 #include <cmath>
 
 #include "zelt/controllable.h"
+#include "zelt/transmitter.h"
 #include "zelt/event_loop.h"
 #include "zelt/memento_command.h"
 
@@ -9,6 +11,7 @@
 #include "velmor/control/event_type_map.h"
 #include "velmor/session/session.h"
 
+#include "velmor/control/automatable.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/stripable.h"
 
@@ -175,7 +178,49 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 std::string
 AutomationTimeAxisView::state_id () const
 {
-	return _control ? std::string ("automation ") + _control->id ().to_s () : std::string ();
+	/* a parameter of the track, bus or VCA itself: by the owner and the
+	 * parameter; a processor's: by the control */
+	std::shared_ptr<VELMOR::Stripable> s = _stripable.lock ();
+	std::shared_ptr<VELMOR::Automatable> a = std::dynamic_pointer_cast<VELMOR::Automatable> (s);
+	if (_parameter.type () != 0 && s && a && _control && a->automation_control (_parameter) == _control) {
+		return std::string ("automation ") + s->id ().to_s () + " " + ZELT::to_string (_parameter.type ()) + "/" + ZELT::to_string (_parameter.id ()) + "/"
+		       + ZELT::to_string ((uint16_t) _parameter.channel ());
+	}
+	if (_control) {
+		return std::string ("automation ") + _control->id ().to_s ();
+	}
+	ZELT::error << "Automation time axis has no state ID" << endmsg;
+	return std::string ();
+}
+
+bool
+AutomationTimeAxisView::parse_state_id (std::string const& str, ZELT::ID& id, bool& has_parameter, Noktal::Parameter& parameter)
+{
+	std::stringstream ss (str);
+	std::string a, b, c;
+	ss >> a >> b >> c;
+	if (a != "automation") {
+		return false;
+	}
+	id = ZELT::ID (b);
+	has_parameter = !c.empty ();
+	if (has_parameter) {
+		std::vector<std::string> parts;
+		std::stringstream ps (c);
+		std::string part;
+		while (std::getline (ps, part, '/')) {
+			parts.push_back (part);
+		}
+		if (parts.size () == 3) {
+			const uint32_t type = (uint32_t) strtoul (parts[0].c_str (), 0, 10);
+			const uint32_t pid = (uint32_t) strtoul (parts[1].c_str (), 0, 10);
+			const uint16_t chn = (uint16_t) strtoul (parts[2].c_str (), 0, 10);
+			parameter = Noktal::Parameter (type, (uint8_t) chn, pid);
+		} else {
+			has_parameter = false;
+		}
+	}
+	return true;
 }
 
 bool

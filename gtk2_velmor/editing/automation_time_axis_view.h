@@ -37,7 +37,11 @@ public:
 	                        Noktal::Parameter const&, PublicEditor&, TimeAxisView& parent, VelmorCanvas::Canvas&, std::string const& name);
 	~AutomationTimeAxisView () override;
 
+	/* "automation <owner id> <type>/<id>/<channel>" for a parameter of the
+	 * track, bus or VCA itself, "automation <control id>" for a processor's */
 	std::string state_id () const override;
+	/* Reads a state id back; false when it is not a lane's. */
+	static bool parse_state_id (std::string const&, ZELT::ID&, bool& has_parameter, Noktal::Parameter&);
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _stripable.lock (); }
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	Noktal::Parameter const& parameter () const { return _parameter; }

@@ -1170,3 +1170,55 @@ TEST_F (AutomationLaneTest, LaneContextMenu)
 	route->gain_control ()->set_automation_state (VELMOR::Off);
 	route->pan_azimuth_control ()->set_automation_state (VELMOR::Off);
 }
+
+/* Where a lane keeps its GUI properties: the route's own parameters by the
+ * route and the parameter, a panner's by its control; and read back. */
+TEST_F (AutomationLaneTest, StateIdsNameTheOwnerAndParameter)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Ids");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	const std::string rid = route->id ().to_s ();
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		std::string expected;
+	} const cases[] = {
+		{ route->gain_control (), "automation " + rid + " " + std::to_string (route->gain_control ()->parameter ().type ()) + "/0/0" },
+		{ route->mute_control (), "automation " + rid + " " + std::to_string (route->mute_control ()->parameter ().type ()) + "/0/0" },
+		{ route->pan_azimuth_control (), "automation " + route->pan_azimuth_control ()->id ().to_s () },
+	};
+	for (auto const& c : cases) {
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (c.control->id ());
+		ASSERT_TRUE (atv);
+		EXPECT_EQ (c.expected, atv->state_id ());
+	}
+	EXPECT_EQ ("automation " + rid + " 1/0/0", rtv->gain_automation_row ()->state_id ());
+
+	struct {
+		char const* text;
+		bool ok;
+		bool has_parameter;
+		uint32_t type, id;
+		uint8_t channel;
+	} const parses[] = {
+		{ "automation 1234 13/7/3", true, true, 13, 7, 3 },
+		{ "automation 1234", true, false, 0, 0, 0 },
+		{ "route 1234 1/0/0", false, false, 0, 0, 0 },
+	};
+	for (auto const& p : parses) {
+		ZELT::ID id;
+		bool has = false;
+		Noktal::Parameter param;
+		EXPECT_EQ (p.ok, AutomationTimeAxisView::parse_state_id (p.text, id, has, param)) << p.text;
+		if (!p.ok) {
+			continue;
+		}
+		EXPECT_EQ ("1234", id.to_s ()) << p.text;
+		EXPECT_EQ (p.has_parameter, has) << p.text;
+		if (has) {
+			EXPECT_EQ (p.type, param.type ()) << p.text;
+			EXPECT_EQ (p.id, param.id ()) << p.text;
+			EXPECT_EQ (p.channel, param.channel ()) << p.text;
+		}
+	}
+}
