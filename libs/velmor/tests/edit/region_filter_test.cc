@@ -217,6 +217,21 @@ TEST_F (RegionFilterTest, StretchAndPitchShiftMeasured)
 		EXPECT_EQ (out->length_samples (), (samplecnt_t) std::llround (len * c.time.to_double ())) << c.what;
 		EXPECT_NEAR (frequency_of (material (out)), 440.0 * c.pitch, 440.0 * c.pitch * 0.01) << c.what;
 		EXPECT_FLOAT_EQ (out->stretch (), (float) c.time.to_double ()) << c.what;
+		/* a steady tone stays steady after the stretcher's first 50 ms: no dips
+		 * or bursts, up to its very end */
+		const std::vector<float> m = material (out);
+		const size_t block = rate / 50;
+		double lo = 1e9, hi = -1e9;
+		for (size_t b = rate / 20; b + 2 * block <= m.size (); b += block) {
+			double sum = 0;
+			for (size_t i = b; i < b + block; ++i) {
+				sum += (double) m[i] * m[i];
+			}
+			const double rms_db = 10 * std::log10 (sum / block + 1e-20);
+			lo = std::min (lo, rms_db);
+			hi = std::max (hi, rms_db);
+		}
+		EXPECT_LT (hi - lo, 1.5) << c.what << ": the level varies from " << lo << " to " << hi << " dB";
 	}
 }
 
