@@ -39,6 +39,7 @@ class Progress;
 
 namespace VELMOR {
 class AnalysisGraph;
+class MidiRegion;
 class AudioTrack;
 class MidiTrack;
 class InterThreadInfo;
@@ -429,6 +430,19 @@ public:
 	void split_region_at_transients ();
 	void place_transient ();
 	void tab_to_transient (bool forward);
+	/* the tag dialog, then the tag on each region ("tag regions"); an empty
+	 * or blank tag changes nothing (editor_region_tags.cc) */
+	void tag_regions (std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void tag_selected_region ();
+	void tag_last_capture ();
+	/* answers the tag dialog in its place when set (tests): false cancels */
+	std::function<bool (std::string&)> tag_dialog_answer;
+	/* selected MIDI regions that share a source get one new source together;
+	 * each gets its own; one region per channel (editor_midi_processing.cc) */
+	void fork_regions_from_unselected ();
+	void fork_selected_regions ();
+	void deinterlace_midi_regions (std::vector<std::shared_ptr<VELMOR::MidiRegion>> const&);
+	void deinterlace_selected_midi_regions ();
 	/* a tempo that makes the first selected region, or the time selection, one bar */
 	void set_tempo_from_region ();
 	void use_range_as_bar ();
