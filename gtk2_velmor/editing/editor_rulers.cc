@@ -267,6 +267,8 @@ Editor::initialize_rulers ()
 			}
 		}
 		box->show_all ();
+		/* shown and hidden with its row only */
+		box->set_no_show_all (true);
 		_ruler_rows[r].label_box = box;
 		ruler_label_vbox.pack_start (*box, false, false);
 	}
