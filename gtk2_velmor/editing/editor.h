@@ -916,7 +916,6 @@ private:
 	Glib::RefPtr<Gtk::ActionGroup> _ruler_action_group;
 	Glib::RefPtr<Gtk::ToggleAction> _ruler_actions[RulerCount];
 	bool _restoring_rulers = false;
-	bool _hide_arrangement_bar = false;
 	int _videotl_rows = 4;
 	int timecode_scale = 0;
 	int timecode_mark_count = 0;

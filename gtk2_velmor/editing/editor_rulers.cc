@@ -424,10 +424,7 @@ Editor::update_ruler_visibility ()
 	}
 	for (int r = 0; r < RulerCount; ++r) {
 		RulerRowItems& row (_ruler_rows[r]);
-		bool on = ruler_visible ((RulerRow) r);
-		if (r == RulerArrangement && _hide_arrangement_bar) {
-			on = false;
-		}
+		const bool on = ruler_visible ((RulerRow) r);
 		if (on) {
 			for (auto const& p : row.items) {
 				if (p.item->position ().y != y + p.y_in_row) {

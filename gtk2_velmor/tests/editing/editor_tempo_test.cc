@@ -144,6 +144,12 @@ tempo_marker (size_t n)
 	return static_cast<TempoMarker*> (*std::next (l.begin (), n));
 }
 
+size_t
+tempo_marks_size ()
+{
+	return editor ()->tempo_marks ().size ();
+}
+
 MeterMarker*
 meter_marker (size_t n)
 {
@@ -919,6 +925,67 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (0u, session->undo_depth ());
 	EXPECT_EQ (0, tempo_marker (0)->position ().samples ());
+}
+
+/* A bars-and-beats point dragged to another time: the marker follows the
+ * pointer unsnapped, with the tempo and meter markers of its point, and
+ * the map changes at the release only; the tempo menu's continue item
+ * clamps a tempo to the previous one's end. */
+TEST_F (EditorTempoTest, BBTPointDragAndContinue)
+{
+	Editor* ed = editor ();
+	ed->bbt_dialog_answer = [] (BBTMarkerDialog& d) {
+		d.set_bbt (BBT_Time (9, 1, 0));
+		d.set_name ("B");
+		return true;
+	};
+	ed->mouse_add_bbt_marker_event (timepos_t (2 * bar));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, ed->bbt_marks ().size ());
+	session->history ().clear ();
+	program_fixture::iterate_for (100);
+	std::string before = saved_session ();
+	BBTMarker* bm = static_cast<BBTMarker*> (ed->bbt_marks ().front ());
+	const Duple p = on_marker (bm);
+	const double dx = bar / (double) ed->samples_per_pixel ();
+	press (p);
+	move_to (p, Duple (p.x + dx, p.y));
+	/* during the drag only the markers move */
+	EXPECT_EQ (2 * bar, TempoMap::use ()->bartimes ().front ()->sample (sr));
+	EXPECT_NEAR ((double) (3 * bar), (double) bm->position ().samples (), ed->samples_per_pixel ());
+	if (bm->tempo_marker ()) {
+		EXPECT_EQ (bm->position (), bm->tempo_marker ()->position ());
+	}
+	release (Duple (p.x + dx, p.y));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, TempoMap::use ()->n_bartimes ());
+	EXPECT_NEAR ((double) (3 * bar), (double) TempoMap::use ()->bartimes ().front ()->sample (sr), ed->samples_per_pixel ());
+	EXPECT_EQ (9, TempoMap::use ()->bartimes ().front ()->bbt ().bars);
+	EXPECT_EQ ("B", TempoMap::use ()->bartimes ().front ()->name ());
+	expect_one_step ("move BBT point", before);
+
+	/* continue: the tempo takes its start from the end of the one before */
+	session->history ().clear ();
+	ed->mouse_add_new_tempo_event (timepos_t (6 * bar));
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (100);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (tempo_marks_size () - 1)->tempo ());
+	ASSERT_TRUE (settle ());
+	session->history ().clear ();
+	before = saved_session ();
+	TempoMarker* last = tempo_marker (tempo_marks_size () - 1);
+	ASSERT_FALSE (last->tempo ().continuing ());
+	Gtk::Menu* m = ed->build_tempo_marker_menu (last, true);
+	ASSERT_TRUE (menu_item (m, "Continue"));
+	ed->set_tempo_menu_marker (last);
+	ed->toggle_tempo_continues ();
+	ASSERT_TRUE (settle ());
+	last = tempo_marker (tempo_marks_size () - 1);
+	EXPECT_TRUE (last->tempo ().continuing ());
+	EXPECT_DOUBLE_EQ (120.0, npm (last->tempo ()));
+	expect_one_step ("clamp tempo to previous", before);
 }
 
 /* The tempo curves span their sections and are drawn within a range of
