@@ -934,7 +934,6 @@ private:
 	void rulers_session_set ();
 	void initialize_rulers ();
 	void toggle_ruler_visibility ();
-	bool ruler_event (GdkEvent*, ItemType);
 	/* a press on the rulers' area: true when it was taken */
 	bool ruler_press (GdkEvent*);
 	void drop_ruler_metrics ();

@@ -421,6 +421,21 @@ TEST_F (EditorTempoTest, VisibilitySurvivesSaveAndReload)
 		EXPECT_EQ (audio[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
 	}
 	EXPECT_EQ (4 * Editor::timebar_height - 1, ed->ruler_height ());
+
+	/* a session in beat time: the musical rows */
+	session->config.set_default_time_domain (BeatTime);
+	ASSERT_TRUE (settle ());
+	const bool beat[Editor::RulerVideo] = { false, false, false, true, true, true, true, true, true };
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		EXPECT_EQ (beat[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
+	}
+	/* once saved, the rows stay what they are whatever the time domain */
+	ed->ruler_action (Editor::RulerSamples)->set_active (true);
+	session->config.set_default_time_domain (AudioTime);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (ed->ruler_visible (Editor::RulerSamples));
+	EXPECT_TRUE (ed->ruler_visible (Editor::RulerBBT));
+	EXPECT_FALSE (ed->ruler_visible (Editor::RulerMinsec));
 }
 
 /* The scales of the fixed rulers at their boundaries, and the marks the
