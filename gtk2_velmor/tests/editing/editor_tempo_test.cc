@@ -932,7 +932,23 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	}
 	EXPECT_EQ (grid, ed->grid_type ());
 
+	/* the primary modifier on the tempo bar changes the section under the
+	 * pointer: 10 pixels left of a point in the second section */
+	session->history ().clear ();
+	const double row = ed->ruler_row_y (Editor::RulerTempo);
+	const double x0 = on_marker (tempo_marker (1)).x;
+	const Duple q (x0 + 200, ed->get_canvas ()->root ()->item_to_window (Duple (0, row + 5)).y);
+	press (q, primary);
+	move_to (q, Duple (q.x - 10, q.y), primary);
+	release (Duple (q.x - 10, q.y), primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (124.0, npm (tempo_marker (1)->tempo ()), 1e-6);
+	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (0)->tempo ()));
+	EXPECT_EQ ("change tempo", session->next_undo ());
+
 	/* the first tempo does not move; a plain drag of it records nothing */
+	session->history ().clear ();
+	program_fixture::iterate_for (50);
 	p = on_marker (tempo_marker (0));
 	press (p);
 	move_to (p, Duple (p.x + 80, p.y));
