@@ -474,7 +474,13 @@ Editor::ruler_press (GdkEvent* ev)
 			/* on the playhead itself */
 			t = PlayheadCursorItem;
 		} else if (t == TempoBarItem && Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			/* a drag changes the tempo there, a click adds one */
 			return start_tempo_marker_drag (_track_canvas->root (), ev, TempoCurveItem, 0);
+		} else if (t == MeterBarItem && ev->type == GDK_BUTTON_PRESS
+		           && Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			/* a new time signature where the click is, unsnapped */
+			mouse_add_new_meter_event (timepos_t ((samplepos_t) std::max (0.0, x * _samples_per_pixel)));
+			return true;
 		}
 		return button_press_handler (_track_canvas->root (), ev, t);
 	}

@@ -946,6 +946,26 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (0)->tempo ()));
 	EXPECT_EQ ("change tempo", session->next_undo ());
 
+	/* a primary click on the tempo bar adds a tempo there; on the meter
+	 * bar it opens the time-signature dialog there */
+	session->history ().clear ();
+	const Duple c (x0 + 300, q.y);
+	press (c, primary);
+	release (c, primary);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (3u, tempo_marks_size ());
+	EXPECT_EQ ("add tempo mark", session->next_undo ());
+	int asked = 0;
+	ed->meter_dialog_answer = [&asked] (MeterDialog&) {
+		++asked;
+		return false;
+	};
+	const Duple mc (c.x, ed->get_canvas ()->root ()->item_to_window (Duple (0, ed->ruler_row_y (Editor::RulerMeter) + 5)).y);
+	press (mc, primary);
+	release (mc, primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, asked);
+
 	/* the first tempo does not move; a plain drag of it records nothing */
 	session->history ().clear ();
 	program_fixture::iterate_for (50);
