@@ -524,6 +524,17 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 		return false;
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
+		if (ev->type == GDK_BUTTON_PRESS && Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			/* the delete click removes the point (at idle) */
+			if (type == TempoMarkerItem) {
+				remove_tempo_marker (&m->the_item ());
+			} else if (type == MeterMarkerItem) {
+				remove_meter_marker (&m->the_item ());
+			} else if (type == BBTMarkerItem) {
+				remove_bbt_marker (&m->the_item ());
+			}
+			return true;
+		}
 		if (ev->button.button == 1) {
 			/* a press on a tempo curve changes its tempo */
 			Item* hit = _track_canvas->current_item ();

@@ -966,6 +966,25 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (1, asked);
 
+	/* the delete click removes a point */
+	session->history ().clear ();
+	program_fixture::iterate_for (50);
+	{
+		const size_t n = tempo_marks_size ();
+		const Duple d = on_marker (tempo_marker (n - 1));
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = d.x;
+		ev.button.y = d.y;
+		/* the default delete click */
+		ev.button.button = 3;
+		ev.button.state = GDK_SHIFT_MASK;
+		send (ev);
+		ASSERT_TRUE (wait_for ([n] { return tempo_marks_size () == n - 1; }));
+		EXPECT_EQ ("remove tempo change", session->next_undo ());
+	}
+
 	/* the first tempo does not move; a plain drag of it records nothing */
 	session->history ().clear ();
 	program_fixture::iterate_for (50);
