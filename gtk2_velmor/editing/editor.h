@@ -1026,7 +1026,6 @@ private:
 	Glib::RefPtr<Gtk::ActionGroup> _ruler_action_group;
 	Glib::RefPtr<Gtk::ToggleAction> _ruler_actions[RulerCount];
 	bool _restoring_rulers = false;
-	bool _hide_arrangement_bar = false;
 	int _videotl_rows = 4;
 	int timecode_scale = 0;
 	int timecode_mark_count = 0;
@@ -1045,7 +1044,6 @@ private:
 	void rulers_session_set ();
 	void initialize_rulers ();
 	void toggle_ruler_visibility ();
-	bool ruler_event (GdkEvent*, ItemType);
 	/* a press on the rulers' area: true when it was taken */
 	bool ruler_press (GdkEvent*);
 	void drop_ruler_metrics ();

@@ -267,6 +267,8 @@ Editor::initialize_rulers ()
 			}
 		}
 		box->show_all ();
+		/* shown and hidden with its row only */
+		box->set_no_show_all (true);
 		_ruler_rows[r].label_box = box;
 		ruler_label_vbox.pack_start (*box, false, false);
 	}
@@ -275,10 +277,7 @@ Editor::initialize_rulers ()
 	ruler_label_event_box.add_events (Gdk::BUTTON_RELEASE_MASK);
 	ruler_label_event_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::ruler_label_button_release), false);
 
-	_timecode_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, TimecodeRulerItem); });
-	_minsec_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, MinsecRulerItem); });
-	_bbt_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, BBTRulerItem); });
-	_samples_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, SamplesRulerItem); });
+	/* presses on the rulers reach the editor through the canvas root (ruler_press) */
 
 	/* a session-less editor still shows the audio-time defaults */
 	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
@@ -314,13 +313,6 @@ Editor::build_ruler_visibility_menu ()
 		_ruler_visibility_menu->show_all ();
 	}
 	return _ruler_visibility_menu;
-}
-
-bool
-Editor::ruler_event (GdkEvent*, ItemType)
-{
-	/* presses on the rulers reach the editor through the canvas root */
-	return false;
 }
 
 void
@@ -422,10 +414,7 @@ Editor::update_ruler_visibility ()
 	}
 	for (int r = 0; r < RulerCount; ++r) {
 		RulerRowItems& row (_ruler_rows[r]);
-		bool on = ruler_visible ((RulerRow) r);
-		if (r == RulerArrangement && _hide_arrangement_bar) {
-			on = false;
-		}
+		const bool on = ruler_visible ((RulerRow) r);
 		if (on) {
 			for (auto const& p : row.items) {
 				if (p.item->position ().y != y + p.y_in_row) {
@@ -712,7 +701,8 @@ Editor::compute_fixed_ruler_scale ()
 	}
 	const samplepos_t L = _leftmost_sample;
 	const samplecnt_t P = current_page_samples ();
-	if (ruler_visible (RulerTimecode)) {
+	/* the timecode grid draws from the timecode ruler's marks, shown or not */
+	if (ruler_visible (RulerTimecode) || grid_type () == GridTypeTimecode) {
 		set_timecode_ruler_scale (L, L + P);
 	}
 	if (ruler_visible (RulerMinsec)) {
