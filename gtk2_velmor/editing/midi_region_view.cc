@@ -53,6 +53,14 @@ MidiRegionView::MidiRegionView (Container* parent, EditingContext& ec, RouteTime
 {
 }
 
+MidiRegionView::MidiRegionView (MidiRegionView const& other, std::shared_ptr<VELMOR::MidiRegion> r)
+	: RegionView (static_cast<Container*> (other.get_canvas_group ()->parent ()), other.trackview, r, other.samples_per_pixel, other.fill_color)
+	, MidiView (midi_track_of (static_cast<RouteTimeAxisView&> (other.trackview)), *group, other._editing_context,
+	            background_of (static_cast<RouteTimeAxisView&> (other.trackview)))
+{
+	init (false);
+}
+
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;

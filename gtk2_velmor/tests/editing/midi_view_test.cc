@@ -29,6 +29,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "canvas/canvas.h"
 #include "canvas/flag.h"
 #include "canvas/note.h"
@@ -663,6 +665,66 @@ TEST_F (MidiViewTest, KeyEnforcementMenuSetsThePolicy)
 		EXPECT_EQ ((int) track->key_enforcement_policy (), st.policy);
 	}
 	track->set_key_enforcement_policy (VELMOR::NoKeyEnforcement);
+}
+
+/* Dragging a MIDI region with the copy modifier copies it, notes and all,
+ * as one undo step. */
+TEST_F (MidiViewTest, CopyDragOfAMidiRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 67, 90 } }, 48000, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (50);
+	const int depth = session->undo_depth ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	guint32 t = 1000;
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	const VelmorCanvas::Duple from = mrv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (mrv->width () * 0.5, mrv->height () * 0.4));
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.time = (t += 500);
+	ev.button.x = from.x;
+	ev.button.y = from.y;
+	ev.button.button = 1;
+	ev.button.state = copy;
+	send (ev);
+	for (int i = 1; i <= 8; ++i) {
+		GdkEvent m = {};
+		m.motion.type = GDK_MOTION_NOTIFY;
+		m.motion.time = (t += 10);
+		m.motion.x = from.x + 10 * i;
+		m.motion.y = from.y;
+		m.motion.state = copy | GDK_BUTTON1_MASK;
+		send (m);
+	}
+	GdkEvent rel = {};
+	rel.button.type = GDK_BUTTON_RELEASE;
+	rel.button.time = (t += 10);
+	rel.button.x = from.x + 80;
+	rel.button.y = from.y;
+	rel.button.button = 1;
+	rel.button.state = copy | GDK_BUTTON1_MASK;
+	send (rel);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 2; }, 5000));
+	EXPECT_EQ (r->position_sample (), 48000) << "the original stays";
+	std::shared_ptr<VELMOR::MidiRegion> c;
+	for (std::shared_ptr<VELMOR::Region> const& x : track->playlist ()->region_list ()) {
+		if (x != r) {
+			c = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+		}
+	}
+	ASSERT_TRUE (c);
+	EXPECT_NEAR ((double) c->position_sample (), 48000.0 + 80 * spp, 2.0 * spp);
+	ASSERT_TRUE (c->model ());
+	EXPECT_EQ (c->model ()->notes ().size (), 2u);
+	MidiRegionView* cv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (cv = view_of (c)) != nullptr; }, 5000));
+	EXPECT_EQ (cv->events ().size (), 2u);
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	editor ()->undo ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 1; }, 5000));
 }
 
 /* ---- the note axis */
