@@ -50,6 +50,12 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		msv->set_note_mode (t->note_mode ());
 	}
 
+	/* whatever moves the range (wheel, keyboard bar, menu), the row keeps it */
+	msv->VisibleRangeChanged.connect ([this, msv] () {
+		set_gui_property ("note-range-min", (int) msv->lowest_visible_note ());
+		set_gui_property ("note-range-max", (int) msv->highest_visible_note ());
+	});
+
 	/* the keyboard at the lane's left edge */
 	_piano_roll_header = new PianoRollHeaderWidget (*msv);
 	_piano_roll_header->SetNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchSet); });

@@ -254,6 +254,16 @@ TEST_F (MidiViewTest, NoteRangeChangesMoveAndHideTheNotes)
 			}
 		}
 	}
+	/* the wheel moves the range by a note; the row keeps what is shown */
+	const int lo = lane->lowest_visible_note ();
+	GdkEvent sc = {};
+	sc.scroll.type = GDK_SCROLL;
+	sc.scroll.direction = GDK_SCROLL_UP;
+	EXPECT_TRUE (lane->scroll (&sc.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo + 1);
+	EXPECT_EQ (row->gui_property ("note-range-min"), std::to_string (lo + 1));
+	EXPECT_EQ (row->gui_property ("note-range-max"), std::to_string (lane->highest_visible_note ()));
+
 	row->set_visibility_note_range (MidiViewBackground::FullNoteRange, false);
 	EXPECT_EQ (lane->lowest_visible_note (), 0);
 	EXPECT_EQ (lane->highest_visible_note (), 127);
