@@ -130,28 +130,19 @@ MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
 		if (!mrv) {
 			continue;
 		}
-		if (op == PitchSet) {
-			mrv->clear_selection_internal ();
+		/* by the note selection's own rules (silent, except toggling) */
+		const uint16_t mask = 0xffff;
+		switch (op) {
+		case PitchSet:
+			mrv->select_matching_notes (note, mask, false, false);
+			break;
+		case PitchExtend:
+			mrv->select_matching_notes (note, mask, true, true);
+			break;
+		case PitchToggle:
+			mrv->toggle_matching_notes (note, mask);
+			break;
 		}
-		int lo = note, hi = note;
-		if (op == PitchExtend) {
-			for (NoteBase* nb : mrv->selection ()) {
-				lo = std::min<int> (lo, nb->note ()->note ());
-				hi = std::max<int> (hi, nb->note ()->note ());
-			}
-		}
-		for (auto const& e : mrv->events ()) {
-			const int n = e.first->note ();
-			if (n < lo || n > hi) {
-				continue;
-			}
-			if (op == PitchToggle && e.second->selected ()) {
-				mrv->remove_from_selection (e.second);
-			} else {
-				mrv->add_to_selection (e.second);
-			}
-		}
-		mrv->selection_changed_notify ();
 	}
 }
 

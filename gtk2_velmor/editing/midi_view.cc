@@ -23,6 +23,8 @@
 #include "editing/editing_context.h"
 #include "editing/hit.h"
 #include "editing/midi_view.h"
+#include "editing/midi_rubberband_select_drag.h"
+#include "editing/note_create_drag.h"
 #include "editing/note.h"
 #include "editing/patch_change.h"
 #include "editing/sys_ex.h"
@@ -155,6 +157,8 @@ MidiView::~MidiView ()
 void
 MidiView::init (std::shared_ptr<VELMOR::MidiTrack> mt)
 {
+	NoteCreateDrag::install ();
+	MidiRubberbandSelectDrag::install ();
 	if (mt) {
 		set_track (mt);
 	}
