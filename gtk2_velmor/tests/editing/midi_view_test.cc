@@ -848,6 +848,26 @@ TEST_F (MidiViewTest, NoteLinesAreKeyboardRows)
 	}
 }
 
+/* The option of the note colours recolours the notes shown at once. */
+TEST_F (MidiViewTest, NoteColourOptionRecoloursTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 5, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const VELMOR::ColorMode was = ui.get_default_midi_note_color_mode ();
+	const uint32_t track_color = track->presentation_info ().color ();
+	for (VELMOR::ColorMode m : { VELMOR::ChannelColors, VELMOR::MeterColors, VELMOR::PitchColors, VELMOR::TrackColor }) {
+		SCOPED_TRACE ((int) m);
+		ui.set_default_midi_note_color_mode (m);
+		EXPECT_EQ (lane->color_mode (), m);
+		Note* n = dynamic_cast<Note*> (mrv->events ().begin ()->second);
+		ASSERT_TRUE (n);
+		EXPECT_EQ (n->canvas_note ()->fill_color (), NoteBase::base_color (60, 100, m, track_color, 5, false));
+	}
+	ui.set_default_midi_note_color_mode (was);
+}
+
 /* ---- note colours */
 
 TEST (NoteColors, OpacityAndModes)
