@@ -29,7 +29,12 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, Vel
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
 	_ui_param_connection.disconnect ();
+	/* the keyboard first, while the lane it follows is there; the lane's
+	 * views then reach back to a row without one as they go */
 	delete _piano_roll_header;
+	_piano_roll_header = nullptr;
+	delete _view;
+	_view = nullptr;
 }
 
 void

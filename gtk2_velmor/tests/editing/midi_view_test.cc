@@ -868,6 +868,44 @@ TEST_F (MidiViewTest, NoteColourOptionRecoloursTheNotes)
 	ui.set_default_midi_note_color_mode (was);
 }
 
+/* A MIDI track going away takes its row, lane, keyboard and region views
+ * with it, the keyboard highlighting a key and a region view holding
+ * selected notes. */
+TEST_F (MidiViewTest, RemovingAMidiTrackTakesItsRow)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Gone", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> t = mt.front ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") != nullptr; }, 5000));
+	MidiTimeAxisView* gone = midi_row_of ("Gone");
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("gone");
+	std::shared_ptr<MidiModel> m (new MidiModel ());
+	src->set_model (m);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("gone"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+	t->playlist ()->add_region (r, timepos_t (0));
+	ASSERT_TRUE (program_fixture::wait_for ([gone] { return gone->midi_view () && !gone->midi_view ()->region_views ().empty (); }, 5000));
+	MidiRegionView* v = dynamic_cast<MidiRegionView*> (gone->midi_view ()->region_views ().front ());
+	ASSERT_TRUE (v);
+	ASSERT_EQ (v->events ().size (), 1u);
+	v->add_to_selection (v->events ().begin ()->second);
+	gone->set_note_highlight (60);
+	r.reset ();
+	session->remove_route (t);
+	t.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") == nullptr; }, 5000));
+	/* the suite's own row goes on */
+	EXPECT_TRUE (midi_row_of ("Keys"));
+}
+
 /* ---- note colours */
 
 TEST (NoteColors, OpacityAndModes)
