@@ -653,3 +653,43 @@ TEST_F (NoteViewEditTest, RubberBandSelectsTheNotesInside)
 	EXPECT_EQ (3u, v->model ()->notes ().size ());
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
+
+TEST_F (NoteViewEditTest, EditorCopyPasteAndDeleteReachTheNoteSelection)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	v->note_selected (item_of (v, 60), false);
+	const uint32_t depth = session->undo_depth ();
+
+	editor ()->copy ();
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().midi_notes.size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* pasted at beat 4, then again: the second a grid span later */
+	const timepos_t at = r->source_beats_to_absolute_time (Beats (4, 0));
+	EXPECT_TRUE (editor ()->paste_internal (at, 1));
+	EXPECT_TRUE (editor ()->paste_internal (at, 1));
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0), Values (7680, 960, 60, 100, 0), Values (9600, 960, 60, 100, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("paste", session->next_undo ());
+	/* the regions' playlists are untouched: one region still */
+	EXPECT_EQ (1u, track->playlist ()->n_regions ());
+
+	/* the Delete key's operation removes the selected notes only */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 4; }, 3000));
+	v->note_selected (item_of (v, 64), false);
+	editor ()->delete_ ();
+	EXPECT_EQ (3u, v->model ()->notes ().size ());
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	EXPECT_EQ (1u, track->playlist ()->n_regions ());
+	for (int i = 0; i < 3; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
