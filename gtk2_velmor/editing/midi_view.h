@@ -30,6 +30,8 @@
 
 #include "velmor/media/midi_model.h"
 
+#include "midipp/midnam_patch.h"
+
 #include "editing/editing.h"
 #include "canvas/rectangle.h"
 
@@ -336,6 +338,20 @@ public:
 	double snap_to_pixel (double x, bool ensure_snap) const;
 	Temporal::timecnt_t view_position_to_model_position (Temporal::timepos_t const&) const;
 	Temporal::timepos_t start () const;
+
+	/* ---- patch changes and system-exclusive events, each one undo step */
+	MIDI::Name::PatchPrimaryKey patch_change_to_patch_key (std::shared_ptr<Noktal::PatchChange<TimeType>> const&) const;
+	void get_patch_key_at (TimeType, uint8_t channel, MIDI::Name::PatchPrimaryKey&) const;
+	void change_patch_change (PatchChange&, MIDI::Name::PatchPrimaryKey const&);
+	void change_patch_change (std::shared_ptr<Noktal::PatchChange<TimeType>> const& old, Noktal::PatchChange<TimeType> const& values);
+	/* at `distance` from the region's position */
+	void add_patch_change (Temporal::timecnt_t const& distance, Noktal::PatchChange<TimeType> const& values);
+	void move_patch_change (PatchChange&, TimeType);
+	/* destroys the flag */
+	void delete_patch_change (PatchChange*);
+	void step_patch (PatchChange&, bool bank, int delta);
+	void remove_canvas_patch_change (PatchChange*);
+	void delete_sysex (SysEx*);
 
 	/* ---- cut, copy and paste */
 	virtual void cut_copy_clear (Editing::CutCopyOp);

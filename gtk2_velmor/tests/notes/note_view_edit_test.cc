@@ -33,6 +33,7 @@
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/note_base.h"
+#include "editing/patch_change.h"
 #include "editing/note_drag.h"
 #include "editing/note_resize_drag.h"
 #include "editing/selection.h"
@@ -692,4 +693,62 @@ TEST_F (NoteViewEditTest, EditorCopyPasteAndDeleteReachTheNoteSelection)
 	EXPECT_EQ (2u, v->model ()->notes ().size ());
 	editor ()->set_grid_type (Editing::GridTypeNone);
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, PatchChangesEditedThroughTheirFlags)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* added two beats in: a flag shows it */
+	v->add_patch_change (timecnt_t (Beats (2, 0), r->position ()), Noktal::PatchChange<Beats> (Beats (), 0, 10, 3 * 128 + 1));
+	ASSERT_EQ (1u, m->patch_changes ().size ());
+	auto pc = *m->patch_changes ().begin ();
+	EXPECT_EQ (Beats (2, 0), pc->time ());
+	EXPECT_EQ (10, pc->program ());
+	EXPECT_EQ (385, pc->bank ());
+	EXPECT_EQ ("add patch change", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	PatchChange* flag = v->patch_changes ().begin ()->second.get ();
+	ASSERT_TRUE (flag);
+
+	MIDI::Name::PatchPrimaryKey k;
+	v->get_patch_key_at (Beats (3, 0), 0, k);
+	EXPECT_EQ (10, k.program ());
+	v->get_patch_key_at (Beats (1, 0), 0, k);
+	EXPECT_EQ (0, k.program ());
+
+	/* the program stepped up, then the bank down */
+	v->step_patch (*flag, false, 1);
+	EXPECT_EQ (11, pc->program ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	flag = v->patch_changes ().begin ()->second.get ();
+	v->step_patch (*flag, true, -1);
+	EXPECT_EQ (384, pc->bank ());
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	EXPECT_EQ ("alter patch change", session->next_undo ());
+
+	/* moved, then deleted with its flag */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	flag = v->patch_changes ().begin ()->second.get ();
+	v->move_patch_change (*flag, Beats (4, 0));
+	EXPECT_EQ (Beats (4, 0), pc->time ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	v->delete_patch_change (v->patch_changes ().begin ()->second.get ());
+	EXPECT_TRUE (m->patch_changes ().empty ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().empty (); }, 3000));
+	EXPECT_EQ (depth + 5, session->undo_depth ());
+
+	/* all undone, one step each */
+	editor ()->undo ();
+	ASSERT_EQ (1u, m->patch_changes ().size ());
+	EXPECT_EQ (Beats (4, 0), (*m->patch_changes ().begin ())->time ());
+	for (int i = 0; i < 4; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_TRUE (m->patch_changes ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
 }
