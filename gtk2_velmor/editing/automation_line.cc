@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <shared_mutex>
 
@@ -33,6 +34,7 @@ ControlPoint::ControlPoint (AutomationLine* line, uint32_t index, Noktal::Contro
 	, _item (0)
 	, _x (0)
 	, _y (0)
+	, _can_slide (true)
 {
 	if (_line && _line->canvas_group ()) {
 		_item = new Rectangle (_line->canvas_group ());
@@ -114,6 +116,11 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	, _height (0)
 	, _samples_per_pixel (tv ? tv->editor ().get_current_zoom () : 1024.0)
 	, _visible (Line)
+	, _desc (control ? control->desc () : VELMOR::ParameterDescriptor (list->parameter ()))
+	, _contiguous_points_built (false)
+	, _drag_fraction (0)
+	, _drag_target_value (0)
+	, _update_pending (false)
 {
 	_group->set_name ("automation line group");
 	_line = new PolyLine (_group);
@@ -125,11 +132,14 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	 * edit made in the GUI thread (an undo, say) is followed at once: until
 	 * then the points would still hold the events the edit freed, and the
 	 * next press on one would read them. */
-	_list->Dirty.connect (_dirty_connection, ZELT::invalidator (*this), [this] () { reset (); },
-	                      ZELT::EventLoop::get_event_loop_for_thread ());
+	_list->Dirty.connect (_dirty_connection, ZELT::invalidator (*this), [this] () {
+		if (!_update_pending) {
+			reset ();
+		}
+	}, ZELT::EventLoop::get_event_loop_for_thread ());
 	_list->Dirty.connect_same_thread (_dirty_now_connection, [this] () {
 		Zedor2ezu::UI* ui = Zedor2ezu::UI::instance ();
-		if (ui && ui->caller_is_ui_thread ()) {
+		if (ui && ui->caller_is_ui_thread () && !_update_pending) {
 			reset ();
 		}
 	});
@@ -225,7 +235,7 @@ AutomationLine::reset ()
 		std::shared_lock<std::shared_mutex> lm (_list->lock ());
 		uint32_t i = 0;
 		for (Noktal::ControlEvent* ev : _list->events ()) {
-			const double x = std::round (ev->when.samples () / _samples_per_pixel);
+			const double x = x_of_time (ev->when);
 			const double y = 2.0 + std::round ((1.0 - model_to_view_fraction (ev->value)) * h);
 			if (i < _points.size ()) {
 				_points[i]->set_model (ev);
@@ -233,6 +243,7 @@ AutomationLine::reset ()
 				_points.push_back (new ControlPoint (this, i, ev));
 			}
 			_points[i]->reset (x, y, size);
+			_points[i]->set_drag_when (ev->when);
 			pts.push_back (Duple (x, y));
 			++i;
 		}
@@ -253,6 +264,7 @@ AutomationLine::reset ()
 		}
 		pts.push_back (Duple (COORD_MAX, pts.back ().y));
 	}
+	_line->set_steps (is_stepped ());
 	_line->set (pts);
 	update_visibility ();
 }
@@ -306,4 +318,362 @@ AutomationLine::set_selected_points (PointSelection const& ps)
 		}
 	}
 	update_visibility ();
+}
+
+double
+AutomationLine::x_of_time (Temporal::timepos_t const& t) const
+{
+	return std::round (t.samples () / _samples_per_pixel);
+}
+
+double
+AutomationLine::y_of_fraction (double f) const
+{
+	const double h = std::max (1.0, (double) _height - 4.0);
+	return 2.0 + (1.0 - f) * h;
+}
+
+double
+AutomationLine::fraction_of_y (double y) const
+{
+	const double h = std::max (1.0, (double) _height - 4.0);
+	return 1.0 - (y - 2.0) / h;
+}
+
+bool
+AutomationLine::is_stepped () const
+{
+	return _desc.toggled || _list->interpolation () == Noktal::ControlList::Discrete;
+}
+
+bool
+AutomationLine::uses_gain_mapping () const
+{
+	switch (_list->parameter ().type ()) {
+	case VELMOR::GainAutomation:
+	case VELMOR::TrimAutomation:
+	case VELMOR::BusSendLevel:
+	case VELMOR::InsertReturnLevel:
+	case VELMOR::MainOutVolume:
+		return true;
+	default:
+		return false;
+	}
+}
+
+double
+AutomationLine::point_value (ControlPoint const& cp) const
+{
+	return view_to_model_fraction (fraction_of_y (cp.get_y ()));
+}
+
+void
+AutomationLine::apply_delta (double& v, double delta) const
+{
+	/* a value at zero has nothing to scale: it takes the pointer's value */
+	if (v == 0 && delta >= 1 && !_desc.is_linear ()) {
+		v = _drag_target_value;
+	} else {
+		v = _desc.apply_delta (v, delta);
+	}
+}
+
+void
+AutomationLine::move_point (ControlPoint& cp, double x, double y)
+{
+	const double size = _height > 60 ? 10.0 : (_height > 30 ? 8.0 : 6.0);
+	cp.reset (x, y, size);
+}
+
+void
+AutomationLine::redraw_line_from_points ()
+{
+	Points pts;
+	for (ControlPoint* p : _points) {
+		pts.push_back (Duple (p->get_x (), p->get_y ()));
+	}
+	if (pts.empty ()) {
+		return;
+	}
+	if (pts.front ().x > 0) {
+		pts.insert (pts.begin (), Duple (0, pts.front ().y));
+	}
+	pts.push_back (Duple (COORD_MAX, pts.back ().y));
+	_line->set_steps (is_stepped ());
+	_line->set (pts);
+}
+
+/* ---- drags */
+
+AutomationLine::ContiguousControlPoints::ContiguousControlPoints (AutomationLine& l)
+	: _line (l)
+	, _before_x (Temporal::timepos_t (l._list->time_domain ()))
+	, _after_x (Temporal::timepos_t::max (l._list->time_domain ()))
+{
+}
+
+void
+AutomationLine::ContiguousControlPoints::compute_x_bounds ()
+{
+	if (empty () || _line.npoints () <= size ()) {
+		return;
+	}
+	/* never closer than 64 samples to the points around the run */
+	const uint32_t first = front ()->view_index ();
+	const uint32_t last = back ()->view_index ();
+	if (first > 0) {
+		if (ControlPoint* p = _line.nth (first - 1)) {
+			_before_x = p->model ()->when + Temporal::timecnt_t ((samplepos_t) 64);
+		}
+	}
+	if (last + 1 < _line.npoints ()) {
+		if (ControlPoint* p = _line.nth (last + 1)) {
+			_after_x = p->model ()->when.earlier (Temporal::timecnt_t ((samplepos_t) 64));
+		}
+	}
+}
+
+Temporal::timecnt_t
+AutomationLine::ContiguousControlPoints::clamp_dt (Temporal::timecnt_t const& dt, Temporal::timepos_t const& limit) const
+{
+	if (empty ()) {
+		return dt;
+	}
+	ControlPoint* ref = dt.is_positive () ? back () : front ();
+	const Temporal::timepos_t from = ref->model ()->when;
+	Temporal::timepos_t t = from + dt;
+	const Temporal::timepos_t zero (from.time_domain ());
+	if (t < zero) {
+		t = zero;
+	}
+	Temporal::timepos_t before_limit = limit.decrement ();
+	if (before_limit < zero) {
+		before_limit = zero;
+	}
+	if (t > before_limit) {
+		t = before_limit;
+	}
+	/* the neighbours win */
+	if (t < _before_x) {
+		t = _before_x;
+	}
+	if (t > _after_x) {
+		t = _after_x;
+	}
+	return from.distance (t);
+}
+
+void
+AutomationLine::ContiguousControlPoints::move (Temporal::timecnt_t const& dt, double delta)
+{
+	for (ControlPoint* cp : *this) {
+		double v = cp->model ()->value;
+		_line.apply_delta (v, delta);
+		const Temporal::timepos_t when = cp->model ()->when + dt;
+		cp->set_drag_when (when);
+		_line.move_point (*cp, _line.x_of_time (when), _line.y_of_fraction (_line.model_to_view_fraction (v)));
+	}
+}
+
+void
+AutomationLine::start_drag_single (ControlPoint* cp, double, float fraction)
+{
+	_drag_points.clear ();
+	_drag_points.push_back (cp);
+	if (cp->selected ()) {
+		for (ControlPoint* p : _points) {
+			if (p != cp && p->selected ()) {
+				_drag_points.push_back (p);
+			}
+		}
+	}
+	start_drag_common (fraction);
+}
+
+void
+AutomationLine::start_drag_line (uint32_t i1, uint32_t i2, float fraction)
+{
+	_drag_points.clear ();
+	for (uint32_t i = i1; i <= i2 && i < _points.size (); ++i) {
+		_drag_points.push_back (_points[i]);
+	}
+	start_drag_common (fraction);
+}
+
+void
+AutomationLine::start_drag_multiple (std::list<ControlPoint*> const& points, float fraction)
+{
+	_drag_points = points;
+	start_drag_common (fraction);
+}
+
+void
+AutomationLine::start_drag_common (float fraction)
+{
+	_drag_fraction = fraction;
+	_contiguous_points_built = false;
+	_contiguous_points.clear ();
+	_drag_points.sort ([] (ControlPoint const* a, ControlPoint const* b) { return a->view_index () < b->view_index (); });
+	_drag_points.unique ();
+}
+
+std::list<ControlPoint*>
+AutomationLine::pushed_points () const
+{
+	std::list<ControlPoint*> r;
+	for (size_t n = 0; n < _contiguous_points.size (); ++n) {
+		const uint32_t from = _contiguous_points[n]->back ()->view_index () + 1;
+		const uint32_t to = (n + 1 < _contiguous_points.size ()) ? _contiguous_points[n + 1]->front ()->view_index () : npoints ();
+		for (uint32_t i = from; i < to; ++i) {
+			if (_points[i]->can_slide ()) {
+				r.push_back (_points[i]);
+			}
+		}
+	}
+	return r;
+}
+
+std::pair<float, float>
+AutomationLine::drag_motion (Temporal::timecnt_t dt, float fraction, bool ignore_x, bool with_push)
+{
+	if (_drag_points.empty ()) {
+		return std::make_pair (fraction, _desc.is_linear () ? 0.f : 1.f);
+	}
+	if (ignore_x) {
+		dt = Temporal::timecnt_t (dt.time_domain ());
+	}
+	if (!_contiguous_points_built) {
+		std::shared_ptr<ContiguousControlPoints> run;
+		uint32_t prev = 0;
+		for (ControlPoint* cp : _drag_points) {
+			if (!run || cp->view_index () != prev + 1) {
+				run.reset (new ContiguousControlPoints (*this));
+				_contiguous_points.push_back (run);
+			}
+			run->push_back (cp);
+			prev = cp->view_index ();
+		}
+		for (auto const& r : _contiguous_points) {
+			r->compute_x_bounds ();
+		}
+		_contiguous_points_built = true;
+	}
+	if (!_drag_points.front ()->can_slide () || !_drag_points.back ()->can_slide ()) {
+		dt = Temporal::timecnt_t ((samplepos_t) 0);
+	}
+	if (dt.is_negative () || (dt.is_positive () && !with_push)) {
+		const Temporal::timepos_t limit = Temporal::timepos_t::max (_list->time_domain ());
+		for (auto const& r : _contiguous_points) {
+			dt = r->clamp_dt (dt, limit);
+		}
+	}
+
+	/* one delta for every point, reduced so that none leaves the range */
+	const float dy = fraction - _drag_fraction;
+	const double from = view_to_model_fraction (_drag_fraction);
+	const double to = view_to_model_fraction (_drag_fraction + dy);
+	double delta = _desc.compute_delta (from, to);
+	_drag_target_value = to;
+	if (dy > 0 && delta == 0) {
+		delta = _desc.is_linear () ? 0 : 1;
+	}
+	for (ControlPoint* cp : _drag_points) {
+		const double v = cp->model ()->value;
+		double nv = v;
+		apply_delta (nv, delta);
+		if (nv < _desc.lower) {
+			delta = _desc.compute_delta (v, _desc.lower);
+		} else if (nv > _desc.upper) {
+			delta = _desc.compute_delta (v, _desc.upper);
+		}
+	}
+	_drag_dt = dt;
+	for (auto const& r : _contiguous_points) {
+		r->move (dt, delta);
+	}
+	if (with_push) {
+		for (ControlPoint* cp : pushed_points ()) {
+			const Temporal::timepos_t when = cp->model ()->when + dt;
+			cp->set_drag_when (when);
+			move_point (*cp, x_of_time (when), cp->get_y ());
+		}
+	}
+	redraw_line_from_points ();
+
+	ControlPoint* first = _drag_points.front ();
+	double nv = first->model ()->value;
+	apply_delta (nv, delta);
+	const double m = first->model ()->value;
+	const double d = _desc.compute_delta (m, nv);
+	return std::make_pair (fraction, (d == 0 && m == 0 && nv > 0) ? std::numeric_limits<float>::infinity () : (float) d);
+}
+
+void
+AutomationLine::end_drag (bool with_push)
+{
+	if (!_contiguous_points_built) {
+		_drag_points.clear ();
+		return;
+	}
+	std::list<ControlPoint*> written = _drag_points;
+	if (with_push) {
+		for (ControlPoint* cp : pushed_points ()) {
+			written.push_back (cp);
+		}
+	}
+	/* the new values and times, by event, before any of them changes */
+	std::vector<std::pair<Noktal::ControlEvent*, std::pair<Temporal::timepos_t, double>>> changes;
+	for (ControlPoint* cp : written) {
+		changes.push_back (std::make_pair (cp->model (), std::make_pair (cp->drag_when (), point_value (*cp))));
+	}
+	_update_pending = true;
+	_list->freeze ();
+	for (auto const& c : changes) {
+		for (auto i = _list->begin (); i != _list->end (); ++i) {
+			if (*i == c.first) {
+				_list->modify (i, c.second.first, c.second.second);
+				break;
+			}
+		}
+	}
+	_list->thaw ();
+	_update_pending = false;
+	_drag_points.clear ();
+	_contiguous_points.clear ();
+	_contiguous_points_built = false;
+	reset ();
+}
+
+bool
+AutomationLine::control_points_adjacent (double sample, uint32_t& before, uint32_t& after) const
+{
+	if (_points.empty ()) {
+		return false;
+	}
+	const double x = std::trunc (sample) / _samples_per_pixel;
+	bool have_before = false;
+	double bx = 0;
+	for (uint32_t i = 0; i < _points.size (); ++i) {
+		const double px = _points[i]->get_x ();
+		if (px <= x) {
+			if (!have_before || px > bx) {
+				before = i;
+				bx = px;
+				have_before = true;
+			}
+		} else {
+			after = i;
+			return have_before;
+		}
+	}
+	return false;
+}
+
+void
+AutomationLine::end_drag_aborted ()
+{
+	_drag_points.clear ();
+	_contiguous_points.clear ();
+	_contiguous_points_built = false;
+	reset ();
 }

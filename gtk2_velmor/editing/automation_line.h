@@ -13,6 +13,8 @@
 #include <sigc++/trackable.h>
 
 #include "zelt/signals.h"
+#include "temporal/timeline.h"
+#include "velmor/control/automation_types.h"
 
 class ControlPoint;
 typedef std::list<ControlPoint*> PointSelection;
@@ -44,6 +46,7 @@ public:
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	TimeAxisView* trackview () const { return _trackview; }
 	VelmorCanvas::Container* canvas_group () const { return _group; }
+	VelmorCanvas::PolyLine* line_item () const { return _line; }
 
 	/* The point at `index`, or none past the end. */
 	ControlPoint* nth (uint32_t index) const;
@@ -67,10 +70,74 @@ public:
 	/* The vertical fraction (0 bottom, 1 top) of a model value and back. */
 	double model_to_view_fraction (double value) const;
 	double view_to_model_fraction (double fraction) const;
+	/* The y (in the line's group, 0 at the top) of a fraction and back;
+	 * the line keeps a margin of 2 pixels above and below. */
+	double y_of_fraction (double fraction) const;
+	double fraction_of_y (double y) const;
+	/* The x of a model time. */
+	double x_of_time (Temporal::timepos_t const&) const;
+
+	/* The descriptor the line's values follow. */
+	VELMOR::ParameterDescriptor const& desc () const { return _desc; }
+	/* Drawn as steps: a toggle, or a list that does not interpolate. */
+	bool is_stepped () const;
+	/* The values move evenly in dB (faders, trims, send levels). */
+	bool uses_gain_mapping () const;
+
+	/* Dragging points. The drag shows on the line alone; end_drag writes
+	 * the result into the list (one change). A single drag takes the
+	 * point and, when it is selected, every other selected point of the
+	 * line; a line drag the points i1..i2. Points move by a common value
+	 * delta that keeps all of them inside the range, and in time never
+	 * closer than 64 samples to a point that is not dragged; with push,
+	 * the points after a dragged run move along in time. */
+	class ContiguousControlPoints : public std::list<ControlPoint*>
+	{
+	public:
+		explicit ContiguousControlPoints (AutomationLine&);
+		void compute_x_bounds ();
+		Temporal::timecnt_t clamp_dt (Temporal::timecnt_t const& dt, Temporal::timepos_t const& limit) const;
+		void move (Temporal::timecnt_t const& dt, double delta);
+
+	private:
+		AutomationLine& _line;
+		Temporal::timepos_t _before_x;
+		Temporal::timepos_t _after_x;
+	};
+
+	void start_drag_single (ControlPoint*, double x, float fraction);
+	void start_drag_line (uint32_t i1, uint32_t i2, float fraction);
+	void start_drag_multiple (std::list<ControlPoint*> const&, float fraction);
+	/* `dt` is the time moved since the start of the drag, `fraction` the
+	 * pointer's fraction now. Returns the drag's fraction and the change of
+	 * the first point's value (as the descriptor's delta). */
+	std::pair<float, float> drag_motion (Temporal::timecnt_t dt, float fraction, bool ignore_x, bool with_push);
+	/* Writes the dragged points into the list; nothing when nothing moved. */
+	void end_drag (bool with_push);
+	/* Drops the drag and shows the list as it is. */
+	void end_drag_aborted ();
+	bool dragging () const { return !_drag_points.empty (); }
+	std::list<ControlPoint*> const& drag_points () const { return _drag_points; }
+
+	/* The points whose x lies around a sample position: the last one at or
+	 * before it and the first one after it. */
+	bool control_points_adjacent (double sample, uint32_t& before, uint32_t& after) const;
+
+	/* The last point of the line, or none. */
+	ControlPoint* last_point () const { return _points.empty () ? 0 : _points.back (); }
 
 private:
+	friend class ContiguousControlPoints;
+
 	void update_visibility ();
 	bool shown_in_dB () const;
+	void apply_delta (double& value, double delta) const;
+	void start_drag_common (float fraction);
+	double point_value (ControlPoint const&) const;
+	void move_point (ControlPoint&, double x, double y);
+	void redraw_line_from_points ();
+	/* the points between runs (and after the last) that push moves */
+	std::list<ControlPoint*> pushed_points () const;
 
 	std::string _name;
 	TimeAxisView* _trackview;
@@ -84,6 +151,16 @@ private:
 	unsigned int _visible;
 	ZELT::ScopedConnection _dirty_connection;
 	ZELT::ScopedConnection _dirty_now_connection;
+	VELMOR::ParameterDescriptor _desc;
+
+	std::list<ControlPoint*> _drag_points;
+	std::vector<std::shared_ptr<ContiguousControlPoints>> _contiguous_points;
+	bool _contiguous_points_built;
+	float _drag_fraction;
+	double _drag_target_value;
+	Temporal::timecnt_t _drag_dt;
+	/* while the line writes a drag into the list, it does not rebuild */
+	bool _update_pending;
 };
 
 /* An automation line shown in the editor, in an automation row. */

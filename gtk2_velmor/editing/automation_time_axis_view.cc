@@ -1,3 +1,4 @@
+#include <shared_mutex>
 #include <cmath>
 
 #include "zelt/controllable.h"
@@ -5,6 +6,7 @@
 #include "zelt/memento_command.h"
 
 #include "velmor/control/automation_list.h"
+#include "velmor/control/event_type_map.h"
 #include "velmor/session/session.h"
 
 #include "velmor/control/automation_control.h"
@@ -19,6 +21,7 @@
 #include "editing/control_point.h"
 #include "editing/editing.h"
 #include "editing/public_editor.h"
+#include "editing/selection.h"
 
 using namespace VelmorCanvas;
 
@@ -58,6 +61,14 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	_auto_mode_selector.signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
 	controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	_auto_mode_selector.show ();
+	if (c) {
+		/* the value, changed here with a drag that touches the control */
+		_controller = AutomationController::create (c->parameter (), c->desc (), c, false);
+		_controller->set_size_request (std::floor (UIConfiguration::instance ().get_ui_scale () * 80), -1);
+		_controller->disable_vertical_scroll ();
+		controls_table.attach (*_controller, 0, 4, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+		_controller->show ();
+	}
 	if (c->alist ()) {
 		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::invalidator (*this),
 		                                               [this] (VELMOR::AutoState) { automation_state_changed (); },
@@ -142,6 +153,7 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 	_value_connection.disconnect ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	_line.reset ();
+	_controller.reset ();
 }
 
 std::string
@@ -248,4 +260,155 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, d
 		delete &before;
 	}
 	return true;
+}
+
+/* ---- range edits */
+
+void
+AutomationTimeAxisView::cut_copy_clear (Selection& selection, Editing::CutCopyOp op)
+{
+	if (_line) {
+		cut_copy_clear_one (*_line, selection, op);
+	}
+}
+
+void
+AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& selection, Editing::CutCopyOp op)
+{
+	std::shared_ptr<VELMOR::AutomationList> alist = line.the_list ();
+	VELMOR::Session* s = _editor.session ();
+	if (!alist || selection.time.empty () || !s) {
+		return;
+	}
+	const Temporal::timepos_t start = selection.time.front ().start ();
+	const Temporal::timepos_t end = selection.time.front ().end ();
+	XMLNode& before = alist->get_state ();
+	std::shared_ptr<Noktal::ControlList> what;
+
+	switch (op) {
+	case Editing::Delete:
+	case Editing::Clear:
+	case Editing::Cut:
+		what = alist->cut (start, end);
+		if (what) {
+			if (op == Editing::Cut) {
+				/* the buffer keeps the engine's values: a paste maps them
+				 * onto the receiving parameter's range itself */
+				_editor.get_cut_buffer ().add (what);
+			}
+			s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*alist, &before, &alist->get_state ()));
+			return;
+		}
+		break;
+	case Editing::Copy:
+		what = alist->copy (start, end);
+		if (what) {
+			_editor.get_cut_buffer ().add (what);
+		}
+		break;
+	}
+	delete &before;
+}
+
+bool
+AutomationTimeAxisView::paste (Temporal::timepos_t const& pos, Selection const& selection, PasteContext& ctx)
+{
+	if (_line) {
+		return paste_one (pos, ctx.count, ctx.times, selection, ctx.counts, ctx.greedy);
+	}
+	return false;
+}
+
+bool
+AutomationTimeAxisView::paste_one (Temporal::timepos_t const& pos, unsigned paste_count, float, Selection const& selection,
+                                   ItemCounts& counts, bool greedy)
+{
+	std::shared_ptr<VELMOR::AutomationList> alist = _line ? _line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+	VELMOR::Session* s = _editor.session ();
+	if (!alist || !s) {
+		return false;
+	}
+	if (s->transport_rolling () && alist->automation_write ()) {
+		/* the pass being written would overwrite it at once */
+		return false;
+	}
+
+	/* the n-th list of this parameter, or a lone list for a greedy paste */
+	const unsigned n = counts.n_lines (_parameter);
+	std::shared_ptr<VELMOR::AutomationList> source;
+	unsigned seen = 0;
+	for (std::shared_ptr<VELMOR::AutomationList> const& l : selection.lines) {
+		if (l->parameter () == _parameter) {
+			if (seen++ == n) {
+				source = l;
+				break;
+			}
+		}
+	}
+	if (!source) {
+		if (greedy && selection.lines.size () == 1) {
+			source = selection.lines.front ();
+		} else {
+			return false;
+		}
+	}
+	counts.increase_n_lines (_parameter);
+
+	Temporal::timecnt_t length (alist->time_domain ());
+	{
+		std::shared_lock<std::shared_mutex> lm (source->lock ());
+		if (!source->events ().empty ()) {
+			length = Temporal::timepos_t (source->time_domain ()).distance (source->events ().back ()->when);
+		}
+	}
+	/* a series of pastes at one place goes one after the other */
+	Temporal::timepos_t tpos = pos;
+	if (alist->time_domain () == Temporal::AudioTime) {
+		tpos = pos + length.scale (Temporal::ratio_t (paste_count, 1));
+	} else if (paste_count) {
+		tpos = pos + length;
+	}
+
+	XMLNode& before = alist->get_state ();
+	if (!alist->paste (*source, tpos)) {
+		delete &before;
+		return false;
+	}
+	s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*alist, &before, &alist->get_state ()));
+	return true;
+}
+
+void
+AutomationTimeAxisView::clear_clicked ()
+{
+	VELMOR::Session* s = _editor.session ();
+	if (!s || !_line) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AutomationList> alist = _line->the_list ();
+	s->begin_reversible_command (_("clear automation"));
+	XMLNode& before = alist->get_state ();
+	alist->clear ();
+	if (_control && !VELMOR::EventTypeMap::instance ().type_is_midi (_control->parameter ().type ())) {
+		_control->set_automation_state (VELMOR::Off);
+	}
+	s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*alist, &before, &alist->get_state ()));
+	s->commit_reversible_command ();
+	s->set_dirty ();
+}
+
+bool
+AutomationTimeAxisView::has_automation () const
+{
+	return _line && _line->npoints () > 0;
+}
+
+std::list<std::shared_ptr<AutomationLine>>
+AutomationTimeAxisView::lines () const
+{
+	std::list<std::shared_ptr<AutomationLine>> l;
+	if (_line) {
+		l.push_back (_line);
+	}
+	return l;
 }

@@ -13,7 +13,9 @@
 #include "noktal/parameter.h"
 #include "temporal/timeline.h"
 
+#include "editing/automation_controller.h"
 #include "editing/automation_line.h"
+#include "editing/paste_context.h"
 #include "editing/time_axis_view.h"
 
 namespace VELMOR {
@@ -48,6 +50,8 @@ public:
 	/* The lane's automation mode selector ("Manual", "Play", "Write",
 	 * "Touch", "Latch"), bound to the control's automation state. */
 	Gtk::ComboBoxText& auto_mode_selector () { return _auto_mode_selector; }
+	/* The header's value widget (none for a lane without a control). */
+	std::shared_ptr<AutomationController> controller () const { return _controller; }
 	static std::string auto_state_label (VELMOR::AutoState);
 
 	/* Adds a point at `when` with the value at `y` (lane coordinates, 0 at
@@ -55,11 +59,29 @@ public:
 	 * (a point already there). */
 	bool add_automation_event (Temporal::timepos_t const& when, double y);
 
+	/* Range edits of the first time range: Delete and Clear remove the
+	 * lane's automation there, Cut also puts it in the editor's cut buffer,
+	 * Copy only does that. Each change of the list is a step of the undo
+	 * command the editor has open. */
+	void cut_copy_clear (Selection&, Editing::CutCopyOp) override;
+	void cut_copy_clear_one (AutomationLine&, Selection&, Editing::CutCopyOp);
+	/* Pastes the buffer's next list of this lane's parameter (with a
+	 * greedy paste, a lone list of any parameter) at `pos`, after the
+	 * earlier pastes of a series. Nothing while the lane is being written. */
+	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
+	bool paste_one (Temporal::timepos_t const& pos, unsigned paste_count, float times, Selection const&, ItemCounts&, bool greedy);
+	/* Empties the lane as one undo step ("clear automation"); an audio
+	 * parameter's lane also goes back to Manual. */
+	void clear_clicked ();
+	bool has_automation () const;
+	std::list<std::shared_ptr<AutomationLine>> lines () const;
+
 private:
 	std::weak_ptr<VELMOR::Stripable> _stripable;
 	std::shared_ptr<VELMOR::AutomationControl> _control;
 	Noktal::Parameter _parameter;
 	std::shared_ptr<EditorAutomationLine> _line;
+	std::shared_ptr<AutomationController> _controller;
 	VelmorCanvas::Rectangle* _base_rect;
 	Gtk::ComboBoxText _auto_mode_selector;
 	bool _ignore_mode_change;

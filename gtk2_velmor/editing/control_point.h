@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "zelt/signals.h"
+#include "temporal/timeline.h"
 
 #include "editing/selectable.h"
 
@@ -38,6 +39,13 @@ public:
 	double get_x () const { return _x; }
 	double get_y () const { return _y; }
 
+	/* Whether a drag may move the point in time. */
+	bool can_slide () const { return _can_slide; }
+	void set_can_slide (bool yn) { _can_slide = yn; }
+	/* Where a drag has taken the point in time (its model time otherwise). */
+	Temporal::timepos_t const& drag_when () const { return _drag_when; }
+	void set_drag_when (Temporal::timepos_t const& t) { _drag_when = t; }
+
 	void set_selected (bool) override;
 	void set_color ();
 
@@ -50,4 +58,6 @@ private:
 	VelmorCanvas::Rectangle* _item;
 	double _x;
 	double _y;
+	bool _can_slide;
+	Temporal::timepos_t _drag_when;
 };

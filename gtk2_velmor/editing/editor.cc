@@ -335,29 +335,6 @@ Editor::toggle_location_at_playhead_cursor ()
 }
 
 void
-Editor::add_bbt_marker_at_playhead_cursor ()
-{
-	if (!_session) {
-		return;
-	}
-	const timepos_t where (_session->audible_sample ());
-	Temporal::TempoMap::WritableSharedPtr map = Temporal::TempoMap::write_copy ();
-	/* the playhead becomes the first beat of the bar it is in (or of the
-	 * next one when it is past that bar's start) */
-	Temporal::BBT_Time bbt = map->bbt_at (where);
-	if (bbt.beats != 1 || bbt.ticks != 0) {
-		bbt = Temporal::BBT_Time (bbt.bars + 1, 1, 0);
-	}
-	_session->begin_reversible_command (_("add BBT marker"));
-	std::unique_ptr<XMLNode> before (&map->get_state ());
-	map->set_bartime (bbt, where, string_compose (_("BBT %1"), bbt.bars));
-	std::unique_ptr<XMLNode> after (&map->get_state ());
-	Temporal::TempoMap::update (map);
-	_session->add_command (new Temporal::TempoCommand (_("add BBT marker"), before.get (), after.get ()));
-	_session->commit_reversible_command ();
-}
-
-void
 Editor::set_session_start_from_playhead ()
 {
 	if (!_session || !_session->locations ()) {

@@ -48,6 +48,7 @@
 #include "editing/selection.h"
 #include "editing/selection_drag.h"
 #include "editing/stream_view.h"
+#include "editing/time_fx_drag.h"
 #include "editing/trim_drag.h"
 #include "editing/velmor_marker.h"
 
@@ -75,6 +76,17 @@ item_type_name (ItemType t)
 	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
 	case GainLineItem: return "GainLineItem";
 	case RangeMarkerBarItem: return "RangeMarkerBarItem";
+	case MinsecRulerItem: return "MinsecRulerItem";
+	case SamplesRulerItem: return "SamplesRulerItem";
+	case BBTRulerItem: return "BBTRulerItem";
+	case TempoBarItem: return "TempoBarItem";
+	case MeterBarItem: return "MeterBarItem";
+	case SectionMarkerBarItem: return "SectionMarkerBarItem";
+	case VideoBarItem: return "VideoBarItem";
+	case TempoMarkerItem: return "TempoMarkerItem";
+	case MeterMarkerItem: return "MeterMarkerItem";
+	case BBTMarkerItem: return "BBTMarkerItem";
+	case TempoCurveItem: return "TempoCurveItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
@@ -260,6 +272,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, true), ev);
 		return true;
 	case TimecodeRulerItem:
+	case MinsecRulerItem:
+	case SamplesRulerItem:
+	case BBTRulerItem:
+	case TempoBarItem:
+	case MeterBarItem:
+	case SectionMarkerBarItem:
 	case MarkerBarItem:
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
@@ -271,6 +289,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
 		}
 		return true;
+	case TempoMarkerItem:
+	case MeterMarkerItem:
+	case BBTMarkerItem:
+	case TempoCurveItem:
+		return start_tempo_marker_drag (item, ev, type, marker);
 	case ControlPointItem:
 		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
 			_drags->set (new ControlPointDrag (*this, cp), ev);
@@ -371,8 +394,10 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			default:
 				break;
 			}
-			/* the time-stretch tool moves nothing: stretching needs the
-			 * engine's stretcher, which this build has not */
+			if (mode == MouseTimeFX) {
+				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
+				return true;
+			}
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);

@@ -394,7 +394,7 @@ Editor::paste_internal (timepos_t const& where, float times)
 	if (paste_notes (where, times)) {
 		return true;
 	}
-	if (!_session || cut_buffer->playlists.empty () || times <= 0) {
+	if (!_session || (cut_buffer->playlists.empty () && cut_buffer->lines.empty ()) || times <= 0) {
 		return false;
 	}
 	timepos_t pos = where;
@@ -404,6 +404,13 @@ Editor::paste_internal (timepos_t const& where, float times)
 	if (pos != _last_paste_pos && !(pos.is_zero () && _last_paste_pos.is_zero ())) {
 		_paste_count = 0;
 		_last_paste_pos = pos;
+	}
+	if (cut_buffer->playlists.empty ()) {
+		const bool pasted = paste_automation (pos, times);
+		if (pasted) {
+			++_paste_count;
+		}
+		return pasted;
 	}
 	/* the selected tracks, else every track from the top, one per playlist
 	 * in editor order; the buffer's playlists go to them in turn */
@@ -941,6 +948,8 @@ Editor::register_region_actions ()
 	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
 	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+	reg_sens (g, "editor-consolidate", _("Consolidate Range"), [this] () { bounce_range_selection (ReplaceRange, false); });
+	reg_sens (g, "editor-consolidate-with-processing", _("Consolidate Range (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); });
 
 	/* the commands on regions, found by menus, keys and scripts as "Region" */
 	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
@@ -972,4 +981,5 @@ Editor::register_region_actions ()
 	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
 	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+	register_processing_actions (r);
 }

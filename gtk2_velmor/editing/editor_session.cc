@@ -32,6 +32,7 @@
 
 #include "editing/audio_stream_view.h"
 #include "editing/audio_time_axis_view.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
@@ -50,10 +51,6 @@ Editor::Editor ()
 	, _scroll_hadjustment (0, 0, 1, 1, 10, 1)
 	, _track_canvas_viewport (0)
 	, _track_canvas (0)
-	, _minsec_ruler (0)
-	, _bbt_ruler (0)
-	, _minsec_metric (0)
-	, _bbt_metric (0)
 	, _no_save_visual (false)
 	, _selection_history_position (0)
 	, _selection_op_depth (0)
@@ -96,6 +93,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_processing_dialogs ();
 	for (XMLNode* n : _selection_history) {
 		delete n;
 	}
@@ -186,6 +184,8 @@ Editor::set_session (Session* s)
 		leave_track_list_suspension ();
 	}
 	refresh_location_markers ();
+	/* the rulers the session shows, and its tempo map on them */
+	rulers_session_set ();
 
 	_playhead_cursor->set_position (_session->transport_sample ());
 	_super_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
@@ -256,6 +256,7 @@ Editor::drop_session_views ()
 	selection->clear ();
 	cut_buffer->clear ();
 	clear_location_markers ();
+	remove_metric_marks ();
 
 	/* the rows' GUI properties are in the GUI object state already; rows
 	 * that go with the session keep them (a removed route drops its own) */
@@ -644,9 +645,19 @@ Editor::axis_view_by_stripable (std::shared_ptr<Stripable> s) const
 }
 
 AxisView*
-Editor::axis_view_by_control (std::shared_ptr<AutomationControl>) const
+Editor::axis_view_by_control (std::shared_ptr<AutomationControl> c) const
 {
-	/* automation lanes come with the automation rows */
+	/* the automation lane of the control, under whichever row has it */
+	if (!c) {
+		return 0;
+	}
+	for (TimeAxisView* tv : track_views) {
+		if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv)) {
+			if (std::shared_ptr<AutomationTimeAxisView> atv = stv->automation_child (c->id ())) {
+				return atv.get ();
+			}
+		}
+	}
 	return 0;
 }
 

@@ -51,12 +51,6 @@ PraxelCompQurn::PraxelCompQurn (VelmorCanvas::Item* parent)
 	start_meter_timer ();
 }
 
-bool
-PraxelCompQurn::collapsed () const
-{
-	return _route && _route->view_collapsed (Processor::Compressor);
-}
-
 void
 PraxelCompQurn::scale_strip_to (float W, float H, bool)
 {

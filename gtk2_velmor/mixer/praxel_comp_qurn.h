@@ -20,7 +20,6 @@ public:
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
 	void meter () override;
-	bool collapsed () const override;
 
 	PraxelKnob* ratio;
 	PraxelKnob* threshold;

@@ -88,7 +88,11 @@ PraxelSurroundMaster::bind_widgets ()
 	}
 	objects->set_atmos_route (_route);
 	objects->show ();
-	/* no binaural output to mute in this engine: the button stays hidden */
+	/* the headphone pair of the surround return */
+	if (std::shared_ptr<VELMOR::SurroundReturn> ret = _route->surround_return ()) {
+		bind_control (binaural_mute, ret->binaural_mute_control ());
+		binaural_mute->show ();
+	}
 	_meter_connection = Timers::super_rapid_connect ([this] () { meter (); });
 }
 

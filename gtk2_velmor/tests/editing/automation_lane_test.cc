@@ -5,7 +5,9 @@
  * its plug-ins') has a lane, and a point drawn on a plug-in's lane plays
  * back. */
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <functional>
 
@@ -23,11 +25,14 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 
 #include "app/velmor_ui.h"
 #include "widgets/tabbable.h"
 
+#include "editing/automation_controller.h"
 #include "editing/automation_line.h"
+#include "widgets/velmor_button.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
 #include "editing/editor.h"
@@ -416,6 +421,309 @@ TEST_F (AutomationLaneTest, LaneFollowsAWritePass)
 	}
 	EXPECT_TRUE (reached_lowest);
 	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The lane header's bar writes automation in Touch only while it is held
+ * and in Latch from the grab until the transport stops; what it writes is
+ * read back from the engine's list. */
+TEST_F (AutomationLaneTest, HeaderBarRecordsInTouchAndLatch)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Touched");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationController> ctrl = atv->controller ();
+	ASSERT_TRUE (ctrl);
+	AutomationBarController* bar = dynamic_cast<AutomationBarController*> (ctrl->widget ());
+	ASSERT_TRUE (bar);
+	EXPECT_EQ ("ProcessorControlSlider", bar->get_name ());
+
+	/* the bar shows the engine's value, and moving it sets the gain */
+	gc->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return std::fabs (ctrl->adjustment ()->get_value () - gc->internal_to_interface (0.5, true)) < 1e-9; }));
+	auto move_bar_to = [&] (double gain) { ctrl->adjustment ()->set_value (gc->internal_to_interface (gain, true)); };
+	move_bar_to (0.25);
+	EXPECT_NEAR (0.25, gc->get_value (), 1e-6);
+
+	auto roll_on = [&] (samplepos_t samples) {
+		const samplepos_t at = session->audible_sample ();
+		return wait_for ([&] { return session->audible_sample () > at + samples; }, 10000);
+	};
+	auto values_between = [&] (samplepos_t from, samplepos_t to) {
+		std::vector<double> v;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			if (ev->when.samples () >= from && ev->when.samples () <= to) {
+				v.push_back (ev->value);
+			}
+		}
+		return v;
+	};
+	auto holds = [] (std::vector<double> const& v, double x) {
+		return std::any_of (v.begin (), v.end (), [x] (double e) { return std::fabs (e - x) < 1e-6; });
+	};
+
+	struct {
+		VELMOR::AutoState state;
+		char const* name;
+		bool writes_after_release;
+	} const modes[] = { { VELMOR::Touch, "touch", false }, { VELMOR::Latch, "latch", true } };
+
+	for (auto const& m : modes) {
+		list->clear ();
+		gc->set_automation_state (m.state);
+		move_bar_to (1.0);
+		session->request_locate (0, false, VELMOR::MustRoll);
+		ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000)) << m.name;
+
+		/* moved before any grab: nothing is written */
+		move_bar_to (0.9);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		EXPECT_TRUE (list->events ().empty ()) << m.name;
+
+		/* grabbed, moved twice, released */
+		bar->StartGesture (0);
+		EXPECT_TRUE (ctrl->grabbed ()) << m.name;
+		EXPECT_TRUE (list->touching ()) << m.name;
+		const samplepos_t grabbed_at = session->audible_sample ();
+		move_bar_to (0.5);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		move_bar_to (0.125);
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+		bar->StopGesture (0);
+		EXPECT_FALSE (ctrl->grabbed ()) << m.name;
+		const samplepos_t released_at = session->audible_sample ();
+		ASSERT_TRUE (roll_on (4800)) << m.name;
+
+		/* moved after the release */
+		move_bar_to (0.75);
+		ASSERT_TRUE (roll_on (9600)) << m.name;
+		const samplepos_t moved_after_release = session->audible_sample ();
+		session->request_stop ();
+		ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000)) << m.name;
+		/* the stop lets go of a latch (after the transport has stopped) */
+		EXPECT_TRUE (wait_for ([&] { return !list->touching () && !list->in_write_pass (); })) << m.name;
+
+		ASSERT_FALSE (list->events ().empty ()) << m.name;
+		/* nothing before the grab; the held values between grab and release */
+		EXPECT_TRUE (values_between (0, grabbed_at - 2400).empty ()) << m.name;
+		const std::vector<double> held = values_between (grabbed_at - 2400, released_at + 2400);
+		EXPECT_TRUE (holds (held, 0.5)) << m.name;
+		EXPECT_TRUE (holds (held, 0.125)) << m.name;
+		/* after the release only a latch goes on writing */
+		const std::vector<double> later = values_between (released_at + 2400, moved_after_release + 48000);
+		EXPECT_EQ (m.writes_after_release, holds (later, 0.75)) << m.name;
+		EXPECT_FALSE (holds (values_between (0, std::numeric_limits<samplepos_t>::max ()), 0.9)) << m.name;
+	}
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The header's widget by kind of control: a button named for what it
+ * toggles, whose press writes the flipped value inside a touch, and a bar
+ * that goes grey while automation plays. */
+TEST_F (AutomationLaneTest, HeaderControllerKinds)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Kinds");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+	ASSERT_TRUE (mute && mute->controller ());
+	VelmorWidgets::VelmorButton* but = dynamic_cast<VelmorWidgets::VelmorButton*> (mute->controller ()->widget ());
+	ASSERT_TRUE (but);
+	EXPECT_EQ ("mute button", but->get_name ());
+
+	std::shared_ptr<VELMOR::AutomationControl> mc = route->mute_control ();
+	mc->set_value (0.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([&] { return !but->get_active (); }));
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 1;
+	for (double expected : { 1.0, 0.0 }) {
+		mute->controller ()->button_press (&ev);
+		EXPECT_EQ (expected, mc->get_value ());
+		EXPECT_TRUE (mc->touching ());
+		mute->controller ()->button_release (&ev);
+		EXPECT_FALSE (mc->touching ());
+		EXPECT_TRUE (wait_for ([&] { return but->get_active () == (expected > 0.5); })) << expected;
+	}
+
+	/* Play greys the gain bar, anything else gives it back */
+	std::shared_ptr<AutomationController> gain = rtv->gain_automation_row ()->controller ();
+	ASSERT_TRUE (gain);
+	struct {
+		VELMOR::AutoState state;
+		bool sensitive;
+	} const states[] = { { VELMOR::Play, false }, { VELMOR::Off, true }, { VELMOR::Touch, true }, { VELMOR::Play, false }, { VELMOR::Latch, true } };
+	for (auto const& s : states) {
+		route->gain_control ()->set_automation_state (s.state);
+		EXPECT_TRUE (wait_for ([&] { return gain->widget ()->get_sensitive () == s.sensitive; })) << s.state;
+	}
+	route->gain_control ()->set_automation_state (VELMOR::Off);
+}
+
+/* On/off lanes and lists that do not interpolate are drawn as steps,
+ * everything else as straight lines between the points. */
+TEST_F (AutomationLaneTest, TogglesAndDiscreteListsDrawSteps)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Steps");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		Noktal::ControlList::InterpolationStyle style;
+		bool steps;
+		char const* what;
+	} const cases[] = {
+		{ route->mute_control (), route->mute_control ()->alist ()->interpolation (), true, "mute" },
+		{ route->gain_control (), Noktal::ControlList::Linear, false, "gain" },
+		{ route->gain_control (), Noktal::ControlList::Discrete, true, "discrete gain" },
+		{ route->trim_control (), Noktal::ControlList::Linear, false, "trim" },
+	};
+	for (auto const& c : cases) {
+		std::shared_ptr<VELMOR::AutomationList> list = c.control->alist ();
+		list->clear ();
+		list->set_interpolation (c.style);
+		list->add (timepos_t ((samplepos_t) 48000), c.control->desc ().upper, false, false);
+		list->add (timepos_t ((samplepos_t) 96000), c.control->desc ().lower, false, false);
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (c.control->id ());
+		ASSERT_TRUE (atv) << c.what;
+		ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == 2; })) << c.what;
+		EXPECT_EQ (c.steps, atv->line ()->line_item ()->steps ()) << c.what;
+		list->clear ();
+		list->set_interpolation (Noktal::ControlList::Linear);
+	}
+}
+
+/* Range edits on a selected lane: cut takes the range's automation into
+ * the cut buffer (times from the range's start) and undoes as one step;
+ * copy leaves the list and the history alone; delete removes without
+ * keeping; a paste puts the cut shape back at another place, a second
+ * paste at the same place after the first, each one undo step. */
+TEST_F (AutomationLaneTest, RangeCutCopyPasteOfALane)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Ranges");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = 48000;
+	auto fill = [&] () {
+		list->clear ();
+		const double values[] = { 1.0, 0.5, 0.25, 0.75, 1.0 };
+		for (int i = 0; i < 5; ++i) {
+			list->add (timepos_t ((samplepos_t) (i + 1) * sr), values[i], false, false);
+		}
+	};
+	auto events = [&] () {
+		std::vector<std::pair<samplepos_t, double>> e;
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			e.push_back (std::make_pair (ev->when.samples (), ev->value));
+		}
+		return e;
+	};
+	auto select_range = [&] (samplepos_t from, samplepos_t to) {
+		Selection& sel = editor ()->get_selection ();
+		sel.clear ();
+		sel.set (atv.get ());
+		sel.set (timepos_t (from), timepos_t (to));
+		return wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == atv.get (); });
+	};
+	fill ();
+	const auto original = events ();
+	Selection& buffer = editor ()->get_cut_buffer ();
+
+	/* copy 1.5 s .. 3.5 s: the list and the history stay */
+	uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	editor ()->cut_copy (Editing::Copy);
+	EXPECT_EQ (original, events ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	ASSERT_EQ (1u, buffer.lines.size ());
+
+	/* cut the same range: the points inside go, the line keeps its shape at the edges */
+	editor ()->cut_copy (Editing::Cut);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_EQ (1u, buffer.lines.size ());
+	std::shared_ptr<VELMOR::AutomationList> cut = buffer.lines.front ();
+	/* times from the range's start: 1.5 s (interpolated), 2 s, 3 s, 3.5 s (interpolated) */
+	std::vector<samplepos_t> cut_times;
+	for (Noktal::ControlEvent* ev : cut->events ()) {
+		cut_times.push_back (ev->when.samples ());
+	}
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, sr / 2, sr * 3 / 2, sr * 2 }), cut_times);
+	EXPECT_DOUBLE_EQ (0.5, (*std::next (cut->begin (), 1))->value);
+	EXPECT_DOUBLE_EQ (0.25, (*std::next (cut->begin (), 2))->value);
+	for (auto const& e : events ()) {
+		EXPECT_TRUE (e.first <= sr * 3 / 2 || e.first >= sr * 7 / 2) << e.first;
+	}
+	editor ()->undo ();
+	EXPECT_EQ (original, events ());
+	editor ()->redo ();
+	EXPECT_NE (original, events ());
+
+	/* paste at 6 s, twice: the cut shape after 6 s, then after it again */
+	const auto after_cut = events ();
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1; }));
+	depth = session->undo_depth ();
+	struct {
+		samplepos_t at;
+	} const pastes[] = { { 6 * sr }, { 6 * sr + 2 * sr } };
+	for (auto const& p : pastes) {
+		ASSERT_TRUE (editor ()->paste_internal (timepos_t (6 * sr), 1)) << p.at;
+		EXPECT_DOUBLE_EQ (0.5, list->eval (timepos_t (p.at + sr / 2))) << p.at;
+		EXPECT_DOUBLE_EQ (0.25, list->eval (timepos_t (p.at + sr * 3 / 2))) << p.at;
+	}
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	editor ()->undo ();
+	EXPECT_EQ (after_cut, events ());
+
+	/* delete a range: gone, one undo step, nothing kept */
+	fill ();
+	depth = session->undo_depth ();
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	editor ()->cut_copy (Editing::Delete);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_TRUE (buffer.lines.empty ());
+	EXPECT_NE (original, events ());
+	editor ()->undo ();
+	EXPECT_EQ (original, events ());
+
+	/* a lane of another parameter takes the buffer's gain only when it is the one lane pasted into */
+	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
+	editor ()->cut_copy (Editing::Copy);
+	std::shared_ptr<AutomationTimeAxisView> trim = rtv->automation_child (rtv->route ()->trim_control ()->id ());
+	ASSERT_TRUE (trim);
+	std::shared_ptr<VELMOR::AutomationList> trim_list = rtv->route ()->trim_control ()->alist ();
+	trim_list->clear ();
+	sel.clear ();
+	sel.set (atv.get ());
+	sel.add (trim.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 2; }));
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (20 * sr), 1));
+	EXPECT_TRUE (trim_list->empty ());
+	editor ()->undo ();
+	sel.clear ();
+	sel.set (trim.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == trim.get (); }));
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (30 * sr), 1));
+	EXPECT_FALSE (trim_list->empty ());
+	editor ()->undo ();
+	EXPECT_TRUE (trim_list->empty ());
+
+	sel.clear ();
 	list->clear ();
 	rtv->show_gain_automation (false);
 }

@@ -32,6 +32,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "app/keyboard.h"
 #include "app/velmor_ui.h"
 #include "mixer/mixer_strip.h"
 #include "widgets/tabbable.h"
@@ -748,14 +749,122 @@ TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
 	/* Escape mid-drag: the list as it was, no step */
 	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
 	const Duple p2 = point_at (2);
+	const double p2_y = atv->line ()->nth (2)->get_y ();
 	press (p2);
 	move_to (p2, Duple (p2.x - 30, p2.y - 20));
-	EXPECT_NE (before_values, values ());
+	/* under way: the point shows where it goes, the list waits for the release */
+	EXPECT_LT (atv->line ()->nth (2)->get_y (), p2_y);
+	EXPECT_EQ (before_values, values ());
 	escape ();
 	release (Duple (p2.x - 30, p2.y - 20));
 	EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), event_times ());
 	EXPECT_EQ (before_values, values ());
 	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* Point drags on a lane: the fine-adjust modifier moves at a tenth of
+ * the pointer's speed, a point stops 64 samples short of its neighbours,
+ * selected points go together, the push modifier takes the later points
+ * along in time, and a gain point passing unity stops there. */
+TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
+{
+	RouteTimeAxisView* a = import_stereo ("Fine", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+
+	auto fill = [&] () {
+		list->clear ();
+		list->add (timepos_t (sr), 0.5, false, false);
+		list->add (timepos_t (2 * sr), 0.5, false, false);
+		list->add (timepos_t (3 * sr), 0.5, false, false);
+		editor ()->get_selection ().clear_points ();
+		return wait_for ([&] { return line->npoints () == 3; });
+	};
+	auto point_at = [&] (uint32_t n) {
+		ControlPoint* p = line->nth (n);
+		return line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+	};
+	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
+	auto fraction_of = [&] (uint32_t n) { return line->model_to_view_fraction ((*std::next (list->begin (), n))->value); };
+	const double px = 1.0 / (line->height () - 4.0);
+	const guint fine = VelmorKeyboard::fine_adjust_modifier ();
+	const guint push = VelmorKeyboard::push_points_modifier ();
+
+	/* straight down by 40 px, plainly and finely: the value moves by 40 px or 4 px */
+	struct {
+		guint state;
+		double pixels_moved;
+		char const* what;
+	} const speeds[] = { { 0, 40.0, "plain" }, { fine, 4.0, "fine" } };
+	for (auto const& sp : speeds) {
+		ASSERT_TRUE (fill ());
+		const uint32_t depth = session->undo_depth ();
+		const double f0 = fraction_of (1);
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x, p.y + 40), 1, sp.state);
+		EXPECT_NEAR (f0 - sp.pixels_moved * px, fraction_of (1), 1.5 * px) << sp.what;
+		EXPECT_EQ (2 * sr, time_of (1)) << sp.what;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << sp.what;
+	}
+
+	/* far left and far right: 64 samples short of the neighbours, and undo puts it back */
+	struct {
+		double dx;
+		samplepos_t expected;
+	} const sideways[] = { { -2.0 * sr / spp, sr + 64 }, { 2.0 * sr / spp, 3 * sr - 64 } };
+	for (auto const& sw : sideways) {
+		ASSERT_TRUE (fill ());
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x + sw.dx, p.y));
+		EXPECT_EQ (sw.expected, time_of (1)) << sw.dx;
+		EXPECT_EQ (3u, list->size ());
+		editor ()->undo ();
+		EXPECT_EQ (2 * sr, time_of (1)) << sw.dx;
+	}
+
+	/* the first and middle points selected: dragging one moves both, the last stays */
+	ASSERT_TRUE (fill ());
+	editor ()->get_selection ().set (line->nth (0));
+	editor ()->get_selection ().add (line->nth (1));
+	{
+		const double f2 = fraction_of (2);
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x, p.y - 30));
+		EXPECT_NEAR (fraction_of (0), fraction_of (1), 1e-6);
+		EXPECT_GT (fraction_of (1), line->model_to_view_fraction (0.5) + 20 * px);
+		EXPECT_EQ (f2, fraction_of (2));
+	}
+
+	/* pushed 20 px later: the last point goes along, the first does not */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x + 20, p.y), 1, push);
+		EXPECT_EQ (sr, time_of (0));
+		EXPECT_EQ (2 * sr + 20 * spp, time_of (1));
+		EXPECT_EQ (3 * sr + 20 * spp, time_of (2));
+	}
+
+	/* one motion across unity: the point stops at unity */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		const double unity_y = line->canvas_group ()->item_to_window (Duple (0, line->y_of_fraction (line->model_to_view_fraction (1.0)))).y;
+		press (p);
+		motion (Duple (p.x, unity_y - 15));
+		release (Duple (p.x, unity_y - 15));
+		/* within a twentieth of a dB (the point's own pixel rounding), where 15 px more would be over a dB */
+		EXPECT_NEAR (0.0, 20.0 * std::log10 ((*std::next (list->begin (), 1))->value), 0.05);
+	}
+	list->clear ();
+	a->show_gain_automation (false);
 }
 
 TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)

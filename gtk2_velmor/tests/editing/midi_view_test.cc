@@ -7,6 +7,10 @@
 #include <cmath>
 #include <map>
 
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+
 #include <gtest/gtest.h>
 
 #include "noktal/note.h"
@@ -25,6 +29,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "canvas/canvas.h"
 #include "canvas/flag.h"
 #include "canvas/note.h"
@@ -39,7 +45,10 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/note.h"
 #include "editing/note_base.h"
+#include "editing/midi_cut_buffer.h"
+#include "editing/paste_context.h"
 #include "editing/patch_change.h"
+#include "editing/selection.h"
 #include "editing/piano_roll_header.h"
 #include "editing/sys_ex.h"
 
@@ -358,6 +367,10 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 		return heard.size ();
 	};
 
+	/* selected notes are auditioned too: only the keyboard's notes here */
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+
 	const double kx = kb->scroomer_size () + 5;
 	auto key_y = [this] (int note) { return lane->note_to_y (note) + lane->note_height () / 2; };
 	const uint8_t ch = row->get_preferred_midi_channel ();
@@ -413,6 +426,7 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 	track->output ()->disconnect (this);
 	engine->unregister_port (probe);
 	mrv->clear_selection ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }
 
 /* Patch changes stand as flags where they happen, only inside the region;
@@ -525,6 +539,192 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 		}
 		return false;
 	}, 10000));
+}
+
+/* A paste into the lane goes into the region at or last before the paste
+ * position, only while that region reaches it (its end included). */
+TEST_F (MidiViewTest, PasteGoesIntoTheRegionUnderThePosition)
+{
+	const samplecnt_t sr = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, sr, Beats (4, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 62, 100 } }, 10 * sr, Beats (4, 0));
+	Selection clipboard (editor (), false);
+	MidiCutBuffer* cb = new MidiCutBuffer;
+	{
+		MidiCutBuffer::Notes n;
+		n.insert (std::make_shared<Noktal::Note<Beats>> (0, Beats (0, 0), Beats (0, 480), 67, 80));
+		cb->set (n);
+	}
+	clipboard.add (cb);
+
+	struct Case {
+		const char* what;
+		timepos_t at;
+		bool pasted;
+		std::shared_ptr<VELMOR::MidiRegion> into;
+	};
+	const Case cases[] = {
+		{ "before the first region", timepos_t (sr / 2), false, nullptr },
+		{ "between the regions", a->end_position () + timepos_t (sr), false, nullptr },
+		{ "at the first region's end", a->end_position (), true, a },
+		{ "inside the second region", timepos_t (11 * sr), true, b },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const size_t na = a->model ()->notes ().size ();
+		const size_t nb = b->model ()->notes ().size ();
+		PasteContext ctx (0, 1, ItemCounts (), false);
+		EXPECT_EQ (lane->paste (c.at, clipboard, ctx), c.pasted);
+		EXPECT_EQ (a->model ()->notes ().size (), na + (c.into == a ? 1 : 0));
+		EXPECT_EQ (b->model ()->notes ().size (), nb + (c.into == b ? 1 : 0));
+		EXPECT_EQ (ctx.midi_index, c.pasted ? 1u : 0u);
+	}
+}
+
+/* The wheel over a region view: not its business while the region is not
+ * selected; over selected notes it changes their velocities and leaves the
+ * note range alone. A region view shows every channel. */
+TEST_F (MidiViewTest, WheelOverTheRegionChangesVelocitiesOfSelectedNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 3, Beats (1, 0), Beats (1, 0), 64, 50 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	row->set_note_range (40, 80);
+	GdkEvent ev = {};
+	ev.scroll.type = GDK_SCROLL;
+	ev.scroll.direction = GDK_SCROLL_UP;
+	editor ()->get_selection ().clear ();
+	EXPECT_FALSE (mrv->scroll (&ev.scroll));
+
+	mrv->select_self (false);
+	ASSERT_TRUE (mrv->selected ());
+	NoteBase* n64 = nullptr;
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 64) {
+			n64 = e.second;
+		}
+	}
+	ASSERT_TRUE (n64);
+	mrv->add_to_selection (n64);
+	const int lo = lane->lowest_visible_note ();
+	ASSERT_TRUE (UIConfiguration::instance ().get_scroll_velocity_editing ());
+	EXPECT_TRUE (mrv->scroll (&ev.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo);
+	std::shared_ptr<MidiModel> m = r->model ();
+	int v60 = -1, v64 = -1;
+	for (MidiModel::NotePtr const& n : m->notes ()) {
+		(n->note () == 60 ? v60 : v64) = n->velocity ();
+	}
+	EXPECT_EQ (v60, 100) << "an unselected note keeps its velocity";
+	EXPECT_GT (v64, 50);
+
+	/* the timeline view has no visible channel of its own */
+	int emitted = 0;
+	ZELT::ScopedConnection c;
+	mrv->VisibleChannelChanged.connect_same_thread (c, [&emitted] () { ++emitted; });
+	mrv->set_visible_channel (3, false);
+	EXPECT_EQ (mrv->visible_channel (), -1);
+	EXPECT_EQ (emitted, 0);
+	mrv->clear_selection ();
+	editor ()->get_selection ().clear ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
+}
+
+/* The scale menu of a lane writes the track's key-enforcement policy: the
+ * checks flip their own bit, the forcing choices exclude each other. */
+TEST_F (MidiViewTest, KeyEnforcementMenuSetsThePolicy)
+{
+	track->set_key_enforcement_policy (VELMOR::ForceNextLower);
+	std::unique_ptr<Gtk::Menu> menu (lane->build_key_enforcement_menu ());
+	std::vector<Gtk::CheckMenuItem*> items;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		items.push_back (dynamic_cast<Gtk::CheckMenuItem*> (w));
+	}
+	ASSERT_EQ (items.size (), 7u);
+	EXPECT_TRUE (items[4]->get_active ()) << "next lower is in force";
+	struct Step {
+		int item;
+		int policy;
+	};
+	const Step steps[] = {
+		{ 6, VELMOR::ForceNearest },                                   /* nearest replaces next lower */
+		{ 0, VELMOR::ForceNearest | VELMOR::ShowScaleInBackground }, /* a check adds its bit */
+		{ 3, VELMOR::ShowScaleInBackground },                         /* no scale-based editing clears the three */
+		{ 0, 0 },                                                      /* and the check takes its bit back */
+		{ 5, VELMOR::ForceNextHigher },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.item);
+		if (items[st.item]->get_active () && dynamic_cast<Gtk::RadioMenuItem*> (items[st.item]) == nullptr) {
+			items[st.item]->set_active (false);
+		} else {
+			items[st.item]->set_active (true);
+		}
+		EXPECT_EQ ((int) track->key_enforcement_policy (), st.policy);
+	}
+	track->set_key_enforcement_policy (VELMOR::NoKeyEnforcement);
+}
+
+/* Dragging a MIDI region with the copy modifier copies it, notes and all,
+ * as one undo step. */
+TEST_F (MidiViewTest, CopyDragOfAMidiRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 67, 90 } }, 48000, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (50);
+	const int depth = session->undo_depth ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	guint32 t = 1000;
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	const VelmorCanvas::Duple from = mrv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (mrv->width () * 0.5, mrv->height () * 0.4));
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.time = (t += 500);
+	ev.button.x = from.x;
+	ev.button.y = from.y;
+	ev.button.button = 1;
+	ev.button.state = copy;
+	send (ev);
+	for (int i = 1; i <= 8; ++i) {
+		GdkEvent m = {};
+		m.motion.type = GDK_MOTION_NOTIFY;
+		m.motion.time = (t += 10);
+		m.motion.x = from.x + 10 * i;
+		m.motion.y = from.y;
+		m.motion.state = copy | GDK_BUTTON1_MASK;
+		send (m);
+	}
+	GdkEvent rel = {};
+	rel.button.type = GDK_BUTTON_RELEASE;
+	rel.button.time = (t += 10);
+	rel.button.x = from.x + 80;
+	rel.button.y = from.y;
+	rel.button.button = 1;
+	rel.button.state = copy | GDK_BUTTON1_MASK;
+	send (rel);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 2; }, 5000));
+	EXPECT_EQ (r->position_sample (), 48000) << "the original stays";
+	std::shared_ptr<VELMOR::MidiRegion> c;
+	for (std::shared_ptr<VELMOR::Region> const& x : track->playlist ()->region_list ()) {
+		if (x != r) {
+			c = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+		}
+	}
+	ASSERT_TRUE (c);
+	EXPECT_NEAR ((double) c->position_sample (), 48000.0 + 80 * spp, 2.0 * spp);
+	ASSERT_TRUE (c->model ());
+	EXPECT_EQ (c->model ()->notes ().size (), 2u);
+	MidiRegionView* cv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (cv = view_of (c)) != nullptr; }, 5000));
+	EXPECT_EQ (cv->events ().size (), 2u);
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	editor ()->undo ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 1; }, 5000));
 }
 
 /* ---- the note axis */

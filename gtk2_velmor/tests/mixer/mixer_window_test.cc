@@ -25,6 +25,9 @@
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/surround_pannable.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/surround_return.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
@@ -297,6 +300,50 @@ TEST_F (MixerWindowTest, SurroundSectionsNeedTheSurroundMasterAndBindThePannable
 	EXPECT_GE (sm->objects_in_use (), 0) << "never fewer than none";
 	EXPECT_EQ (sm->trim->controllable (), _session->surround_master ()->trim_control ());
 	EXPECT_EQ (sm->mute->controllable (), _session->surround_master ()->monitor_processor () ? _session->surround_master ()->monitor_processor ()->cut_all_control () : nullptr);
+}
+
+/* The surround master strip's binaural mute: a click silences the headphone
+ * pair at the hardware while the speakers keep the bed; a second click brings
+ * the pair back. */
+TEST_F (MixerWindowTest, BinauralMuteSilencesTheHeadphonePair)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 1)[0];
+	bind_mixer ();
+	_session->add_surround_master ();
+	ASSERT_TRUE (run_until ([this] { return _mixer->surround_master_canvas () != nullptr; }));
+	std::shared_ptr<Route> srnd = _session->surround_master ();
+	feed_sine (t, 1000.f, -20.f);
+	_session->master_out ()->output ()->disconnect (this);
+	t->surround_send ()->activate ();
+	PraxelSurroundMaster* sm = static_cast<PraxelSurroundMaster*> (_mixer->surround_master_canvas ()->section ());
+	ASSERT_TRUE (run_until ([&] { return sm->binaural_mute->visible (); }));
+	EXPECT_EQ (sm->binaural_mute->controllable (), srnd->surround_return ()->binaural_mute_control ());
+
+	/* the headphone pair goes to the dummy's first two outputs */
+	auto pair_peak = [this] () {
+		run_cycles (16);
+		_dummy->playback_peak (0, true);
+		_dummy->playback_peak (1, true);
+		run_cycles (8);
+		return std::max (_dummy->playback_peak (0, true), _dummy->playback_peak (1, true));
+	};
+	auto bed_peak = [&] () {
+		srnd->peak_meter ()->reset_max ();
+		run_cycles (8);
+		float p = -200.f;
+		for (uint32_t k = 0; k < 12; ++k) {
+			p = std::max (p, srnd->peak_meter ()->meter_level (k, MeterMaxPeak));
+		}
+		return p;
+	};
+	EXPECT_GT (pair_peak (), 0.02f);
+	click_widget (*_mixer->surround_master_canvas (), sm->binaural_mute);
+	EXPECT_EQ (srnd->surround_return ()->binaural_mute_control ()->get_value (), 1.0);
+	EXPECT_EQ (pair_peak (), 0.f);
+	EXPECT_GT (bed_peak (), -30.f) << "the speakers still hear the bed";
+	click_widget (*_mixer->surround_master_canvas (), sm->binaural_mute);
+	EXPECT_EQ (srnd->surround_return ()->binaural_mute_control ()->get_value (), 0.0);
+	EXPECT_GT (pair_peak (), 0.02f);
 }
 
 /* The object meter's law: dB to percent of deflection. */

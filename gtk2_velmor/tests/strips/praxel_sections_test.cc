@@ -14,6 +14,8 @@
 
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/praxel_comp.h"
+#include "mixer/praxel_comp_qurn.h"
 #include "strips/praxel_slate.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
@@ -310,4 +312,33 @@ TEST_F (PraxelSectionsTest, TogglesFlipTheirControls)
 	told.clear ();
 	ex->set_active (!ex->expanded);
 	EXPECT_TRUE (told.empty ()) << "set_active never tells";
+}
+
+/* Both compressor styles share the route's collapsed state, and on the master
+ * bus neither collapses (its compressor is the short master variant), so
+ * switching the style never changes the strip's width there. */
+TEST_F (PraxelSectionsTest, CompressorStylesCollapseAlikeAndNeverOnTheMaster)
+{
+	std::shared_ptr<Route> track = add_tracks (1)[0];
+	std::shared_ptr<Route> master = _session->master_out ();
+	PraxelSectionCanvas* oskerl = &show (new PraxelCompCanvas);
+	PraxelSectionCanvas* qurn = &show (new PraxelCompQurnCanvas);
+	struct Case {
+		std::shared_ptr<Route> route;
+		bool folds;
+	} const cases[] = { { track, true }, { master, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.route->name ());
+		c.route->collapse_view (Processor::Compressor, true);
+		for (PraxelSectionCanvas* canvas : { oskerl, qurn }) {
+			canvas->bind (c.route, true);
+			canvas->set_fat (true);
+			drain ();
+			EXPECT_EQ (canvas->section ()->collapsed (), c.folds);
+		}
+		c.route->collapse_view (Processor::Compressor, false);
+		for (PraxelSectionCanvas* canvas : { oskerl, qurn }) {
+			EXPECT_FALSE (canvas->section ()->collapsed ());
+		}
+	}
 }

@@ -132,7 +132,8 @@ TEST_F (SurroundTest, TheSurroundMasterAndItsSends)
 {
 	EXPECT_EQ (_announced, 1);
 	EXPECT_TRUE (_session->zephal_barrier ());
-	EXPECT_EQ (_srnd->n_inputs ().n_audio (), 12u);
+	/* the bed, then the headphone pair the sends render their objects into */
+	EXPECT_EQ (_srnd->n_inputs ().n_audio (), 14u);
 	/* the bed, then its headphone pair */
 	EXPECT_EQ (_srnd->n_outputs ().n_audio (), 14u);
 	ASSERT_TRUE (_srnd->surround_return ());
@@ -420,6 +421,64 @@ TEST_F (SurroundTest, TheHeadphonePairReachesTheHardware)
 	EXPECT_EQ (back->speaker_mode_control ()->get_value (), (double) SurroundReturn::Speakers51);
 	EXPECT_EQ (_session->surround_master ()->n_outputs ().n_audio (), 14u);
 	EXPECT_TRUE (_session->surround_master ()->output ()->audio (12)->connected_to (outs[0]));
+}
+
+/* Each object's binaural render mode decides how it is heard on headphones
+ * (the speakers hear it the same way in every mode): an object at the left
+ * side is louder and wider close by, quieter and narrower far away, and with
+ * no head model only the left ear hears it. */
+TEST_F (SurroundTest, BinauralModesActPerObject)
+{
+	_session->master_out ()->output ()->disconnect (this);
+	std::shared_ptr<SurroundSend> s = _chan->surround_send ();
+	std::shared_ptr<SurroundPannable> p = s->pannable (0);
+	s->activate ();
+	p->pan_pos_x->set_value (0, ZELT::Controllable::NoGroup);
+	p->pan_pos_y->set_value (0.5, ZELT::Controllable::NoGroup);
+	struct Heard {
+		float left, right, side_speaker;
+	};
+	auto hear = [&] (int mode) {
+		p->binaural_render_mode->set_value (mode, ZELT::Controllable::NoGroup);
+		Heard h;
+		h.left = db (settled_peak (0));
+		h.right = db (settled_peak (1));
+		h.side_speaker = bed_levels ()[Lss];
+		return h;
+	};
+	const Heard mid = hear (SurroundReturn::DistanceMid);
+	const Heard off = hear (SurroundReturn::DistanceOff);
+	const Heard near = hear (SurroundReturn::DistanceNear);
+	const Heard far = hear (SurroundReturn::DistanceFar);
+	EXPECT_GT (mid.left, -30.f);
+	EXPECT_GT (mid.left - mid.right, 1.f);
+	EXPECT_LT (off.right, -80.f) << "no head: the far ear hears nothing of a source at the side";
+	EXPECT_GT (near.left, mid.left + 2.5f);
+	EXPECT_GT (near.left - near.right, mid.left - mid.right + 2.f);
+	EXPECT_LT (far.left, mid.left - 4.f);
+	EXPECT_LT (far.left - far.right, mid.left - mid.right);
+	for (Heard const* h : { &off, &near, &far }) {
+		EXPECT_NEAR (h->side_speaker, mid.side_speaker, 0.01f) << "the speakers do not hear the mode";
+	}
+
+	/* two objects of one send, each in its own mode: one stereo channel at the
+	 * left with no head, the other at the right far away */
+	std::shared_ptr<Route> pair_route = channel ("Pair", 2);
+	std::shared_ptr<SurroundSend> ps = pair_route->surround_send ();
+	ASSERT_EQ (ps->n_pannables (), 2u);
+	s->deactivate ();
+	ps->activate ();
+	ps->pannable (0)->pan_pos_x->set_value (0, ZELT::Controllable::NoGroup);
+	ps->pannable (0)->pan_pos_y->set_value (0.5, ZELT::Controllable::NoGroup);
+	ps->pannable (0)->binaural_render_mode->set_value (SurroundReturn::DistanceOff, ZELT::Controllable::NoGroup);
+	ps->pannable (1)->pan_pos_x->set_value (1, ZELT::Controllable::NoGroup);
+	ps->pannable (1)->pan_pos_y->set_value (0.5, ZELT::Controllable::NoGroup);
+	ps->pannable (1)->binaural_render_mode->set_value (SurroundReturn::DistanceFar, ZELT::Controllable::NoGroup);
+	/* the same sine on both: the right ear hears only the far object (the one with
+	 * no head reaches the left ear alone), the left ear mostly the unshaded one */
+	const float right = db (settled_peak (1));
+	EXPECT_NEAR (right, far.left, 0.5f);
+	EXPECT_GT (db (settled_peak (0)), right + 4.f);
 }
 
 /* Switching the surround sends of all tracks or all mix busses at once. */

@@ -366,6 +366,8 @@ import_midi_file (Session& session, ImportStatus& status, std::string const& pat
 			out->set_model (model);
 			out->save_model ();
 			out->mark_streaming_write_completed ();
+			/* so that importing the file again can be noticed */
+			out->set_origin (path);
 			made.push_back (out);
 		} catch (failed_constructor&) {
 			status.error = string_compose ("cannot read track %1 of \"%2\"", t, path);

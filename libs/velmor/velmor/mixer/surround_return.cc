@@ -62,7 +62,7 @@ bool
 SurroundReturn::can_support_io_configuration (ChanCount const& in, ChanCount& out)
 {
 	out = in;
-	/* a whole bed gets its headphone pair after it */
+	/* a whole bed gets its headphone pair after it (or brings it along) */
 	if (in.n_audio () == SurroundSend::bed_channels) {
 		out.set_audio (SurroundSend::bed_channels + binaural_channels);
 	}
@@ -82,58 +82,92 @@ SurroundReturn::speaker_direction (uint32_t c, float& az, float& el)
 }
 
 void
-SurroundReturn::setup_binaural (double fs)
+SurroundReturn::ear_paths (float az, float el, int renderer, int distance, double fs, EarPath paths[2])
 {
 	auto coeff = [fs] (double fc) { return fc >= fs / 2 ? 1.f : float (1.0 - exp (-2.0 * M_PI * fc / fs)); };
 	const double head_radius = 0.0875; /* m */
 	const double sound_speed = 343.0;  /* m/s */
+	/* how far to the side (-1 right .. 1 left), and whether behind */
+	const double lateral = sin (az * M_PI / 180.0) * cos (el * M_PI / 180.0);
+	const double side = std::min (1.0, fabs (lateral));
+	const bool behind = fabs (az) > 90.f;
+	const int near = lateral >= 0 ? 0 : 1;
+	const int far = 1 - near;
+	for (int e = 0; e < 2; ++e) {
+		paths[e] = EarPath { 0.f, 0.f, 1.f };
+	}
+	if (distance == DistanceOff) {
+		/* no head: a level pan between the ears */
+		paths[near].gain = float (sqrt (0.5 * (1.0 + side)));
+		paths[far].gain = float (sqrt (0.5 * (1.0 - side)));
+		return;
+	}
+	if (renderer == SphericalHead) {
+		/* the level difference, energy kept: the far ear keeps some low end;
+		 * close by the head shades more, far away less */
+		double gn = sqrt (0.5 * (1.0 + side));
+		double gf = sqrt (0.5 * (1.0 - side)) + 0.3 * side;
+		if (distance == DistanceNear) {
+			gf *= 0.5;
+		} else if (distance == DistanceFar) {
+			gf = 0.5 * (gf + gn);
+		}
+		const double norm = 1.0 / sqrt (gn * gn + gf * gf);
+		paths[near].gain = float (gn * norm);
+		paths[far].gain = float (gf * norm);
+		/* the time difference (Woodworth's spherical head) */
+		const double theta = asin (side);
+		paths[far].delay = float (std::min<double> (max_ear_delay, fs * head_radius / sound_speed * (theta + sin (theta))));
+		/* the head's shadow on the far ear, deeper to the side */
+		if (side > 0.01) {
+			paths[far].coeff = coeff (1500.0 + (1.0 - side) * 18000.0);
+		}
+		if (behind) {
+			paths[near].coeff = coeff (9000.0);
+			if (side <= 0.01) {
+				paths[far].coeff = coeff (9000.0);
+			}
+		}
+	} else {
+		/* crossfeed: the source at its side, the far ear hears its low end */
+		paths[near].gain = float (sqrt (0.5 * (1.0 + side)));
+		paths[far].gain = float (std::max (sqrt (0.5 * (1.0 - side)), 0.35 * side));
+		if (side > 0.01) {
+			paths[far].coeff = coeff (distance == DistanceNear ? 500.0 : 700.0);
+		}
+	}
+	if (distance == DistanceNear) {
+		/* closer is louder */
+		paths[0].gain *= 1.41253754f;
+		paths[1].gain *= 1.41253754f;
+	} else if (distance == DistanceFar) {
+		/* farther is quieter and the air takes the top */
+		for (int e = 0; e < 2; ++e) {
+			paths[e].gain *= 0.5f;
+			paths[e].coeff = std::min (paths[e].coeff, coeff (6000.0));
+		}
+	}
+}
+
+void
+SurroundReturn::setup_binaural (double fs)
+{
 	for (uint32_t c = 0; c < 12; ++c) {
 		float az, el;
 		speaker_direction (c, az, el);
-		/* how far to the side (-1 right .. 1 left), and whether behind */
-		const double lateral = sin (az * M_PI / 180.0) * cos (el * M_PI / 180.0);
-		const double side = fabs (lateral);
-		const bool behind = fabs (az) > 90.f;
-		const int near = lateral >= 0 ? 0 : 1;
-		const int far = 1 - near;
-
 		for (int r = 0; r < 2; ++r) {
 			Virtual& v = _virtual[r][c];
-			for (auto& e : v.ear) {
-				e = Ear { 0.f, 0, 1.f, 0.f };
-			}
 			if (c == 3) {
 				/* the LFE: both ears alike */
-				v.ear[0].gain = v.ear[1].gain = 0.5f;
+				for (auto& e : v.ear) {
+					e = Ear { 0.5f, 0, 1.f, 0.f };
+				}
 				continue;
 			}
-			if (r == SphericalHead) {
-				/* the level difference, energy kept: the far ear keeps some low end */
-				double gn = sqrt (0.5 * (1.0 + side));
-				double gf = sqrt (0.5 * (1.0 - side)) + 0.3 * side;
-				const double norm = 1.0 / sqrt (gn * gn + gf * gf);
-				v.ear[near].gain = float (gn * norm);
-				v.ear[far].gain = float (gf * norm);
-				/* the time difference (Woodworth's spherical head) */
-				const double theta = asin (std::min (1.0, side));
-				v.ear[far].delay = std::min<uint32_t> (delay_size - 1, (uint32_t) lrint (fs * head_radius / sound_speed * (theta + sin (theta))));
-				/* the head's shadow on the far ear, deeper to the side */
-				if (side > 0.01) {
-					v.ear[far].coeff = coeff (1500.0 + (1.0 - side) * 18000.0);
-				}
-				if (behind) {
-					v.ear[near].coeff = coeff (9000.0);
-					if (side <= 0.01) {
-						v.ear[far].coeff = coeff (9000.0);
-					}
-				}
-			} else {
-				/* crossfeed: each speaker at its side, the far ear hears its low end */
-				v.ear[near].gain = float (sqrt (0.5 * (1.0 + side)));
-				v.ear[far].gain = float (std::max (sqrt (0.5 * (1.0 - side)), 0.35 * side));
-				if (side > 0.01) {
-					v.ear[far].coeff = coeff (700.0);
-				}
+			EarPath p[2];
+			ear_paths (az, el, r, DistanceMid, fs, p);
+			for (int e = 0; e < 2; ++e) {
+				v.ear[e] = Ear { p[e].gain, (uint32_t) lrint (p[e].delay), p[e].coeff, 0.f };
 			}
 		}
 	}
@@ -145,15 +179,37 @@ SurroundReturn::setup_binaural (double fs)
 void
 SurroundReturn::render_binaural (BufferSet& bufs, pframes_t nframes)
 {
-	const uint32_t nbed = std::min<uint32_t> (_n_bed, 12);
 	const int r = _renderer_control->get_value () >= 0.5 ? Crossfeed : SphericalHead;
 	const float target = _mute_control->get_value () >= 0.5 ? 0.f : 1.f;
 	Sample* out[2] = { bufs.get_audio (SurroundSend::bed_channels).data (), bufs.get_audio (SurroundSend::bed_channels + 1).data () };
-	std::fill (out[0], out[0] + nframes, 0.f);
-	std::fill (out[1], out[1] + nframes, 0.f);
 	if (target == 0.f && _mute_gain == 0.f) {
+		std::fill (out[0], out[0] + nframes, 0.f);
+		std::fill (out[1], out[1] + nframes, 0.f);
 		return;
 	}
+	if (_render_bed) {
+		std::fill (out[0], out[0] + nframes, 0.f);
+		std::fill (out[1], out[1] + nframes, 0.f);
+		render_bed (bufs, out, r, nframes);
+	}
+	/* the mute fades, so that it does not click */
+	if (_mute_gain != target || target != 1.f) {
+		for (pframes_t i = 0; i < nframes; ++i) {
+			if (_mute_gain < target) {
+				_mute_gain = std::min (target, _mute_gain + _mute_step);
+			} else if (_mute_gain > target) {
+				_mute_gain = std::max (target, _mute_gain - _mute_step);
+			}
+			out[0][i] *= _mute_gain;
+			out[1][i] *= _mute_gain;
+		}
+	}
+}
+
+void
+SurroundReturn::render_bed (BufferSet& bufs, Sample* out[2], int r, pframes_t nframes)
+{
+	const uint32_t nbed = std::min<uint32_t> (_n_bed, 12);
 	const uint32_t mask = delay_size - 1;
 	for (uint32_t c = 0; c < nbed; ++c) {
 		Sample const* x = bufs.get_audio (c).data ();
@@ -178,18 +234,6 @@ SurroundReturn::render_binaural (BufferSet& bufs, pframes_t nframes)
 		}
 	}
 	_delay_pos = (_delay_pos + nframes) & mask;
-	/* the mute fades, so that it does not click */
-	if (_mute_gain != target || target != 1.f) {
-		for (pframes_t i = 0; i < nframes; ++i) {
-			if (_mute_gain < target) {
-				_mute_gain = std::min (target, _mute_gain + _mute_step);
-			} else if (_mute_gain > target) {
-				_mute_gain = std::max (target, _mute_gain - _mute_step);
-			}
-			out[0][i] *= _mute_gain;
-			out[1][i] *= _mute_gain;
-		}
-	}
 }
 
 bool
@@ -218,7 +262,9 @@ SurroundReturn::configure_io (ChanCount in, ChanCount out)
 	_block_len = (uint32_t) lrint (fs * 0.1);
 	/* the measurement is of the bed alone */
 	_n_bed = std::min<uint32_t> (in.n_audio (), SurroundSend::bed_channels);
-	_binaural_out = out.n_audio () >= SurroundSend::bed_channels + binaural_channels && in.n_audio () == SurroundSend::bed_channels;
+	const uint32_t with_pair = SurroundSend::bed_channels + binaural_channels;
+	_render_bed = in.n_audio () == SurroundSend::bed_channels;
+	_binaural_out = out.n_audio () >= with_pair && (_render_bed || in.n_audio () == with_pair);
 	setup_binaural (fs);
 	_channels.assign (_n_bed, Channel ());
 	for (uint32_t c = 0; c < _channels.size (); ++c) {

@@ -23,6 +23,11 @@ class AutomationControl;
  * sources dulled a little) or as a crossfeed (the far ear gets the low end of each
  * side's speakers, no delay). The LFE goes to both ears alike.
  *
+ * When the input carries the headphone pair after the bed (the surround sends
+ * render each object for headphones themselves, by its own distance mode), the
+ * pair passes through instead of being rendered from the bed; the mute acts on
+ * it either way.
+ *
  * The readings may be taken on any thread; `reset` too (the process thread starts
  * over at its next cycle). */
 class SurroundReturn : public Processor
@@ -42,6 +47,28 @@ public:
 		SphericalHead = 0,
 		Crossfeed = 1
 	};
+	/* how far away an object is heard on headphones (its pannable's binaural
+	 * render mode): the head model at a middle distance, no head model (a plain
+	 * level pan), close by (louder, a wider level difference) or far away
+	 * (quieter, narrower, duller) */
+	enum BinauralDistance {
+		DistanceMid = 0,
+		DistanceOff = 1,
+		DistanceNear = 2,
+		DistanceFar = 3
+	};
+	/* one ear's path from a source: gain, delay in samples, one-pole low-pass
+	 * coefficient (1 passes everything) */
+	struct EarPath {
+		float gain;
+		float delay;
+		float coeff;
+	};
+	/* the two ears' paths (0 left, 1 right) from a source at an azimuth (degrees,
+	 * positive to the left) and elevation, for a renderer and a distance */
+	static void ear_paths (float azimuth, float elevation, int renderer, int distance, double fs, EarPath paths[2]);
+	static const uint32_t max_ear_delay = 255;
+
 	std::shared_ptr<AutomationControl> binaural_renderer_control () const { return _renderer_control; }
 	std::shared_ptr<AutomationControl> binaural_mute_control () const { return _mute_control; }
 	/* the speakers fed: the 7.1.4 bed (0), or its 5.1 fold-down (1: the heights
@@ -80,6 +107,7 @@ private:
 	void clear ();
 	void setup_binaural (double fs);
 	void render_binaural (BufferSet&, pframes_t nframes);
+	void render_bed (BufferSet&, Sample* out[2], int renderer, pframes_t nframes);
 
 	/* one ear's path from a virtual speaker: gain, delay (samples), one-pole
 	 * low-pass coefficient (1 passes everything) and its state */
@@ -98,6 +126,7 @@ private:
 	uint32_t _delay_pos = 0;
 	uint32_t _n_bed = 0;
 	bool _binaural_out = false;
+	bool _render_bed = false; /* else the pair comes in with the bed */
 	float _mute_gain = 1.f;
 	float _mute_step = 1.f / 256.f;
 	std::shared_ptr<AutomationControl> _renderer_control;

@@ -8,6 +8,7 @@
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/surround_pannable.h"
+#include "velmor/mixer/surround_return.h"
 #include "velmor/process/buffer.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/mute_master.h"
@@ -121,6 +122,14 @@ SurroundSend::SurroundSend (Session& s, std::shared_ptr<MuteMaster> mm, std::sha
 	for (auto& g : _gains) {
 		std::fill (g, g + bed_channels, 0.f);
 	}
+	for (auto& p : _phones) {
+		std::fill (p.line, p.line + Phones::line_size, 0.f);
+		p.pos = 0;
+		for (int e = 0; e < 2; ++e) {
+			p.gain[e] = p.delay[e] = p.state[e] = 0.f;
+			p.coeff[e] = 1.f;
+		}
+	}
 	/* a new send is off until it is switched in */
 	Send::deactivate ();
 	set_target (surround_master);
@@ -193,6 +202,15 @@ SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	const uint32_t nbed = std::min<uint32_t> (mb.count ().n_audio (), bed_channels);
 	mb.silence (nframes);
 	const uint32_t nin = std::min<uint32_t> (bufs.count ().n_audio (), n_pannables ());
+	/* the surround master takes the headphone pair: the objects are rendered here */
+	const bool phones = mb.count ().n_audio () >= bed_channels + SurroundReturn::binaural_channels;
+	int renderer = SurroundReturn::SphericalHead;
+	if (phones) {
+		std::shared_ptr<SurroundReturn> ret = to->surround_return ();
+		if (ret && ret->binaural_renderer_control ()->get_value () >= 0.5) {
+			renderer = SurroundReturn::Crossfeed;
+		}
+	}
 	const float ramp = 1.f / float (std::max<pframes_t> (1, nframes));
 	for (uint32_t c = 0; c < nin; ++c) {
 		SurroundPannable* p = _pannables[c].get ();
@@ -221,6 +239,9 @@ SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 				}
 			}
 		}
+		if (phones) {
+			render_phones (c, src, mb, renderer, nframes);
+		}
 	}
 	_fresh = false;
 	_amp->run (mb, start, end, speed, nframes, true);
@@ -230,6 +251,61 @@ SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		_meter->run (mb, start, end, speed, nframes, true);
 	}
 	mark_output ();
+}
+
+void
+SurroundSend::render_phones (uint32_t c, Sample const* src, BufferSet& mb, int renderer, pframes_t nframes)
+{
+	SurroundPannable* p = _pannables[c].get ();
+	Phones& ph = _phones[c];
+	/* the object's direction as the listener in the middle of the room hears it */
+	auto clamp01 = [] (double v, double dflt) { return std::isfinite (v) ? std::min (1.0, std::max (0.0, v)) : dflt; };
+	const double x = clamp01 (p->pan_pos_x->get_value (), 0.5);
+	const double y = clamp01 (p->pan_pos_y->get_value (), 0.0);
+	const double z = clamp01 (p->pan_pos_z->get_value (), 0.0);
+	const double size = clamp01 (p->pan_size->get_value (), 0.0);
+	const double az = atan2 (0.5 - x, 0.5 - y);
+	/* a large object is all around: the sides come closer together */
+	const float azimuth = float (atan2 ((1.0 - size) * sin (az), cos (az)) * 180.0 / M_PI);
+	const float elevation = float (z * 45.0);
+	const int mode = std::min (3, std::max (0, (int) lrint (p->binaural_render_mode->get_value ())));
+	SurroundReturn::EarPath want[2];
+	SurroundReturn::ear_paths (azimuth, elevation, renderer, mode, _session.nominal_sample_rate (), want);
+	if (_fresh) {
+		std::fill (ph.line, ph.line + Phones::line_size, 0.f);
+		for (int e = 0; e < 2; ++e) {
+			ph.gain[e] = want[e].gain;
+			ph.delay[e] = want[e].delay;
+			ph.state[e] = 0.f;
+		}
+	}
+	const uint32_t mask = Phones::line_size - 1;
+	const float ramp = 1.f / float (std::max<pframes_t> (1, nframes));
+	for (int e = 0; e < 2; ++e) {
+		/* a move glides over the cycle: the level and the delay alike */
+		const float g0 = ph.gain[e], dg = (want[e].gain - g0) * ramp;
+		const float d0 = ph.delay[e], dd = (want[e].delay - d0) * ramp;
+		const float k = want[e].coeff;
+		float st = ph.state[e];
+		uint32_t pos = ph.pos;
+		Sample* dst = mb.get_audio (bed_channels + e).data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			ph.line[pos] = src[i];
+			const float d = d0 + dd * float (i);
+			const uint32_t di = (uint32_t) d;
+			const float frac = d - float (di);
+			const float a = ph.line[(pos - di) & mask];
+			const float b = ph.line[(pos - di - 1) & mask];
+			st += k * ((a + frac * (b - a)) - st);
+			dst[i] += (g0 + dg * float (i)) * st;
+			pos = (pos + 1) & mask;
+		}
+		ph.state[e] = fabsf (st) < 1e-20f ? 0.f : st;
+		ph.gain[e] = want[e].gain;
+		ph.delay[e] = want[e].delay;
+		ph.coeff[e] = k;
+	}
+	ph.pos = (ph.pos + nframes) & mask;
 }
 
 XMLNode&

@@ -16,7 +16,12 @@ class SurroundPannable;
  * rear). The send sits after the fader; its level is `gain_control`, it is switched
  * on and off as a processor (activate, deactivate, ActiveChanged), and its
  * channel count (and with it the number of pannables) follows the route's
- * (ConfigurationChanged). */
+ * (ConfigurationChanged).
+ *
+ * When the surround master takes the headphone pair after the bed, the send also
+ * renders each object for headphones itself, from the object's direction and by
+ * its pannable's binaural render mode (SurroundReturn::BinauralDistance), with the
+ * surround master's choice of renderer. */
 class SurroundSend : public InternalSend
 {
 public:
@@ -51,6 +56,18 @@ private:
 	std::atomic<uint32_t> _n_pannables { 0 };
 	/* process thread: the gains each channel was last heard with, for a glide to the next */
 	float _gains[max_pannables][bed_channels];
+	/* process thread: each object's headphone paths as last heard, and its delay line */
+	struct Phones {
+		static constexpr uint32_t line_size = 512; /* more than the longest ear delay at 192 kHz */
+		float line[line_size];
+		uint32_t pos;
+		float gain[2];
+		float delay[2];
+		float coeff[2];
+		float state[2];
+	};
+	Phones _phones[max_pannables];
+	void render_phones (uint32_t object, Sample const* src, BufferSet& mb, int renderer, pframes_t nframes);
 	gain_t _mute_gain;
 	bool _fresh;
 };

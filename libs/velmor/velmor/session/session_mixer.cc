@@ -198,8 +198,12 @@ Session::setup_surround ()
 		if (!config.get_use_surround_master ()) {
 			config.set_use_surround_master (true);
 		}
-		/* one saved before the master had its headphone pair gets it */
+		/* one saved before the master had its headphone pair gets it, and the
+		 * input that brings the sends' pair along */
 		const uint32_t want = SurroundSend::bed_channels + SurroundReturn::binaural_channels;
+		if (_surround_master->input ()->n_ports ().n_audio () < want) {
+			_surround_master->input ()->ensure_io (ChanCount (DataType::AUDIO, want), false, this);
+		}
 		if (_surround_master->output ()->n_ports ().n_audio () < want) {
 			_surround_master->output ()->ensure_io (ChanCount (DataType::AUDIO, want), false, this);
 			auto_connect_surround_master ();
@@ -217,9 +221,9 @@ Session::add_surround_master ()
 	}
 	std::shared_ptr<Route> r (new Route (*this, "Surround", PresentationInfo::SurroundMaster, DataType::AUDIO));
 	r->init ();
-	const ChanCount bed (DataType::AUDIO, SurroundSend::bed_channels);
-	r->input ()->ensure_io (bed, false, this);
-	/* the bed, then its headphone pair */
+	/* the bed, then its headphone pair: the sends render their objects for
+	 * headphones and bring the pair along */
+	r->input ()->ensure_io (ChanCount (DataType::AUDIO, SurroundSend::bed_channels + SurroundReturn::binaural_channels), false, this);
 	r->output ()->ensure_io (ChanCount (DataType::AUDIO, SurroundSend::bed_channels + SurroundReturn::binaural_channels), false, this);
 	RouteList rl;
 	rl.push_back (r);

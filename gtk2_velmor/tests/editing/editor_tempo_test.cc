@@ -1,0 +1,834 @@
+/* The editor's rulers and the tempo map on them, on a session of the dummy
+ * backend: the stack of rulers and which are shown (kept through a save
+ * and a reload of the session), the marks of the time rulers at several
+ * zooms with labels that never run into each other, the tempo, meter and
+ * bars-and-beats markers following the engine's map, and the edits of the
+ * map from the rulers, the markers' menus and drags, each one undo step
+ * that undo and redo take back and forth to the same session file. */
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+
+#include <gtest/gtest.h>
+
+#include "zelt/xml.h"
+
+#include "temporal/tempo_map.h"
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/ruler.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "app/velmor_ui.h"
+#include "editing/bbt_marker_dialog.h"
+#include "editing/editor.h"
+#include "editing/meter_dialog.h"
+#include "editing/metric_marker.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/tempo_curve.h"
+#include "editing/tempo_dialog.h"
+
+#include "../common/program_fixture.h"
+#include "editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VelmorCanvas::Duple;
+using VelmorCanvas::Ruler;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+std::shared_ptr<VELMOR::Region> region;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+bool
+wait_for (std::function<bool ()> cond, int msecs = 5000)
+{
+	return program_fixture::wait_for (cond, msecs);
+}
+
+bool
+settle ()
+{
+	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
+}
+
+std::string
+saved_session ()
+{
+	session->save_state ("");
+	std::ifstream f (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
+	std::stringstream s;
+	s << f.rdbuf ();
+	return s.str ();
+}
+
+/* the first line where two texts differ, or empty */
+std::string
+first_difference (std::string const& a, std::string const& b)
+{
+	std::istringstream sa (a), sb (b);
+	std::string la, lb;
+	while (true) {
+		const bool ga = (bool) std::getline (sa, la);
+		const bool gb = (bool) std::getline (sb, lb);
+		if (!ga && !gb) {
+			return std::string ();
+		}
+		if (!ga || !gb || la != lb) {
+			return "before: " + (ga ? la : std::string ("(end)")) + "\nafter:  " + (gb ? lb : std::string ("(end)"));
+		}
+	}
+}
+
+const samplecnt_t sr = 48000;
+/* one bar of 4/4 at 120 quarter notes per minute */
+const samplepos_t bar = 2 * sr;
+
+std::vector<std::string>
+menu_labels (Gtk::Menu* m)
+{
+	std::vector<std::string> v;
+	for (Gtk::MenuItem& i : m->items ()) {
+		v.push_back (i.get_label ());
+	}
+	return v;
+}
+
+Gtk::MenuItem*
+menu_item (Gtk::Menu* m, std::string const& label)
+{
+	for (Gtk::MenuItem& i : m->items ()) {
+		if (i.get_label () == label) {
+			return &i;
+		}
+	}
+	return nullptr;
+}
+
+TempoMarker*
+tempo_marker (size_t n)
+{
+	Editor::Marks const& l = editor ()->tempo_marks ();
+	if (n >= l.size ()) {
+		return nullptr;
+	}
+	return static_cast<TempoMarker*> (*std::next (l.begin (), n));
+}
+
+MeterMarker*
+meter_marker (size_t n)
+{
+	Editor::Marks const& l = editor ()->meter_marks ();
+	if (n >= l.size ()) {
+		return nullptr;
+	}
+	return static_cast<MeterMarker*> (*std::next (l.begin (), n));
+}
+
+/* ---- synthetic pointer events in the canvas window's coordinates */
+
+guint32 event_time = 1000;
+
+void
+send (GdkEvent& ev)
+{
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+void
+press (Duple const& w, guint state = 0, GdkEventType type = GDK_BUTTON_PRESS)
+{
+	GdkEvent ev = {};
+	ev.button.type = type;
+	ev.button.time = (event_time += 500);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = 1;
+	ev.button.state = state;
+	send (ev);
+}
+
+void
+release (Duple const& w, guint state = 0)
+{
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.time = (event_time += 10);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = 1;
+	ev.button.state = state | GDK_BUTTON1_MASK;
+	send (ev);
+}
+
+void
+move_to (Duple const& from, Duple const& to, guint state = 0)
+{
+	for (int i = 1; i <= 4; ++i) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = from.x + (to.x - from.x) * i / 4.0;
+		ev.motion.y = from.y + (to.y - from.y) * i / 4.0;
+		ev.motion.state = state | GDK_BUTTON1_MASK;
+		send (ev);
+	}
+}
+
+void
+escape ()
+{
+	GdkEvent ev = {};
+	ev.key.type = GDK_KEY_PRESS;
+	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
+	ev.key.keyval = GDK_KEY_Escape;
+	ev.key.time = (event_time += 10);
+	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
+}
+
+/* the window point on a marker's flag */
+Duple
+on_marker (MetricMarker* m)
+{
+	return m->the_item ().item_to_window (Duple (2, 4));
+}
+
+double
+npm (TempoPoint const& t)
+{
+	return t.note_types_per_minute ();
+}
+
+class EditorTempoTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-tempo", "praxel-tempo-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		ASSERT_EQ (sr, session->sample_rate ());
+		app->main_window_ref ().resize (1200, 800);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		/* a region at the start of bar 5, in audio time */
+		const std::string path = Glib::build_filename (tmpdir, "Beat.wav");
+		ASSERT_TRUE (editor_test::write_stereo_wav (path, (int) sr, 1.0, 0.25, 0.25));
+		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t (4 * bar));
+		ASSERT_TRUE (wait_for ([] {
+			for (TimeAxisView* tv : editor ()->get_track_views ()) {
+				if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+					if (rtv->track () && !rtv->track ()->playlist ()->region_list ().empty ()) {
+						region = rtv->track ()->playlist ()->region_list ().front ();
+						return true;
+					}
+				}
+			}
+			return false;
+		}));
+	}
+	static void TearDownTestSuite ()
+	{
+		region.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	void SetUp () override
+	{
+		/* every case starts from the default map, with the tempo rows shown */
+		editor ()->tempo_dialog_answer = nullptr;
+		editor ()->meter_dialog_answer = nullptr;
+		editor ()->bbt_dialog_answer = nullptr;
+		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+		XMLNode& def = TempoMap (Tempo (120, 4), Meter (4, 4)).get_state ();
+		m->set_state (def, 0);
+		delete &def;
+		TempoMap::update (m);
+		session->history ().clear ();
+		for (Editor::RulerRow r : { Editor::RulerBBT, Editor::RulerTempo, Editor::RulerMeter }) {
+			editor ()->ruler_action (r)->set_active (true);
+		}
+		editor ()->set_snap_mode (SnapOff);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, editor ()->tempo_marks ().size ());
+	}
+
+	/* the bars|beats of the region's start in the map now */
+	static BBT_Time region_bbt ()
+	{
+		return TempoMap::use ()->bbt_at (region->position ());
+	}
+
+	/* the edit's single undo step and its name; undo gives back `before`,
+	 * redo `after` */
+	static void expect_one_step (std::string const& name, std::string const& before)
+	{
+		ASSERT_EQ (1u, session->undo_depth ()) << name;
+		EXPECT_EQ (name, session->next_undo ());
+		const std::string after = saved_session ();
+		EXPECT_NE (before, after) << name;
+		session->undo (1);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ ("", first_difference (before, saved_session ())) << name << " undone";
+		session->redo (1);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ ("", first_difference (after, saved_session ())) << name << " redone";
+	}
+};
+
+} // namespace
+
+/* The rows stack from the top in their fixed order without gaps, each
+ * one time-bar high; the tracks start right below the last one. */
+TEST_F (EditorTempoTest, RowsStackInOrderWithoutGaps)
+{
+	Editor* ed = editor ();
+	const double h = Editor::timebar_height;
+	struct Case {
+		std::vector<Editor::RulerRow> shown;
+	};
+	const Case cases[] = {
+		{ { Editor::RulerMinsec, Editor::RulerTimecode, Editor::RulerRange, Editor::RulerMarker } },
+		{ { Editor::RulerBBT, Editor::RulerTempo, Editor::RulerMeter, Editor::RulerRange, Editor::RulerMarker, Editor::RulerArrangement } },
+		{ { Editor::RulerMinsec, Editor::RulerBBT } },
+		{ { Editor::RulerSamples, Editor::RulerMarker, Editor::RulerArrangement } },
+		{ {} },
+	};
+	for (Case const& c : cases) {
+		for (int r = 0; r < Editor::RulerVideo; ++r) {
+			ed->ruler_action ((Editor::RulerRow) r)->set_active (std::find (c.shown.begin (), c.shown.end (), (Editor::RulerRow) r) != c.shown.end ());
+		}
+		ASSERT_TRUE (settle ());
+		double y = 0;
+		for (int r = 0; r < Editor::RulerVideo; ++r) {
+			const Editor::RulerRow row = (Editor::RulerRow) r;
+			if (std::find (c.shown.begin (), c.shown.end (), row) != c.shown.end ()) {
+				EXPECT_EQ (y, ed->ruler_row_y (row)) << r << " of " << c.shown.size ();
+				EXPECT_TRUE (ed->ruler_label_box (row)->is_visible ()) << r;
+				EXPECT_EQ (ed->ruler_item_at (y + h / 2), ed->ruler_item_at (y + 1)) << r;
+				y += h;
+			} else {
+				EXPECT_EQ (-1, ed->ruler_row_y (row)) << r;
+				EXPECT_FALSE (ed->ruler_label_box (row)->is_visible ()) << r;
+			}
+		}
+		/* all hidden: 2 - 1 pixels */
+		EXPECT_EQ (std::max (2.0, y) - 1, ed->ruler_height ()) << c.shown.size ();
+		EXPECT_EQ (NoItem, ed->ruler_item_at (y + 1));
+	}
+	/* hiding the timecode ruler moves the bars-and-beats ruler up one row */
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerMinsec || r == Editor::RulerTimecode || r == Editor::RulerBBT);
+	}
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (2 * h, ed->ruler_row_y (Editor::RulerBBT));
+	EXPECT_EQ (BBTRulerItem, ed->ruler_item_at (2 * h + 3));
+	ed->ruler_action (Editor::RulerTimecode)->set_active (false);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (h, ed->ruler_row_y (Editor::RulerBBT));
+	EXPECT_EQ (BBTRulerItem, ed->ruler_item_at (h + 3));
+}
+
+/* Which rows are shown is saved in the session file and comes back when
+ * the session's state is read again; a session without it shows the rows
+ * of its time domain, and an old one without the arrangement flag shows
+ * the arrangement bar. */
+TEST_F (EditorTempoTest, VisibilitySurvivesSaveAndReload)
+{
+	Editor* ed = editor ();
+	const bool wanted[Editor::RulerVideo] = { false, true, true, true, false, true, true, false, true };
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (wanted[r]);
+	}
+	ASSERT_TRUE (settle ());
+	saved_session ();
+	XMLTree tree (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
+	ASSERT_TRUE (tree.read ());
+	XMLNode const* extra = tree.root ()->child ("Extra");
+	ASSERT_TRUE (extra);
+	XMLNode const* rv = extra->child ("RulerVisibility");
+	ASSERT_TRUE (rv);
+	bool yn;
+	ASSERT_TRUE (rv->get_property ("samples", yn));
+	EXPECT_TRUE (yn);
+	ASSERT_TRUE (rv->get_property ("minsec", yn));
+	EXPECT_FALSE (yn);
+
+	/* the user changes them, then the saved state is read back */
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (!wanted[r]);
+	}
+	ASSERT_TRUE (settle ());
+	session->add_extra_xml (*new XMLNode (*rv));
+	ed->restore_ruler_visibility ();
+	ASSERT_TRUE (settle ());
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		EXPECT_EQ (wanted[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
+		EXPECT_EQ (wanted[r], ed->ruler_row_y ((Editor::RulerRow) r) >= 0) << r;
+	}
+
+	/* a node without the arrangement attribute shows the arrangement bar */
+	XMLNode* old = new XMLNode (*rv);
+	old->remove_property ("arrangement");
+	ed->ruler_action (Editor::RulerArrangement)->set_active (false);
+	session->add_extra_xml (*old);
+	ed->restore_ruler_visibility ();
+	EXPECT_TRUE (ed->ruler_visible (Editor::RulerArrangement));
+
+	/* without a node: the time domain's rows */
+	XMLNode* extra_root = session->extra_xml ("RulerVisibility");
+	ASSERT_TRUE (extra_root);
+	const_cast<XMLNode*> (session->extra_xml_root ())->remove_nodes_and_delete ("RulerVisibility");
+	ed->restore_ruler_visibility ();
+	const bool audio[Editor::RulerVideo] = { true, true, false, false, false, false, true, true, false };
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		EXPECT_EQ (audio[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
+	}
+	EXPECT_EQ (4 * Editor::timebar_height - 1, ed->ruler_height ());
+}
+
+/* The scales of the fixed rulers at their boundaries, and the marks the
+ * rulers then carry. */
+TEST_F (EditorTempoTest, FixedRulerScalesAndMarks)
+{
+	Editor* ed = editor ();
+	ed->reset_zoom (1);
+	ASSERT_TRUE (settle ());
+	const int64_t margin = 128;
+	/* the span R is the range plus a margin on the right (the left one is cut at zero) */
+	struct TC {
+		int64_t span;
+		int scale;
+		int count;
+	};
+	const int64_t F = sr / 30; /* the session's frames per second */
+	const double fps = session->timecode_frames_per_second ();
+	ASSERT_EQ (1600, (int64_t) (sr / fps)) << fps;
+	const int S = (int) session->config.get_subframes_per_frame ();
+	const TC tcs[] = {
+		{ 2 * F - 1, 0, 2 + 2 * S },
+		{ 2 * F, 1, (int) (2 + 2 * F / F) },
+		{ 2 * sr, 1, (int) (2 + 2 * sr / F) },
+		{ 2 * sr + 1, 2, (int) (2 + (2 * sr + 1) / sr) },
+		{ 240 * sr, 2, 242 },
+		{ 240 * sr + 1, 3, 12 },
+		{ 3600 * sr, 3, 62 },
+		{ 20000 * sr, 4, 10 },
+	};
+	for (TC const& c : tcs) {
+		ed->set_timecode_ruler_scale (0, c.span - margin);
+		EXPECT_EQ (c.scale, ed->timecode_ruler_scale ()) << c.span;
+		EXPECT_EQ (c.count, ed->timecode_ruler_mark_count ()) << c.span;
+	}
+
+	/* timecode marks at 30 fps over two seconds: frames, each labelled */
+	ed->set_timecode_ruler_scale (0, 2 * sr - margin);
+	std::vector<Ruler::Mark> marks;
+	ed->metric_get_timecode (marks, 0, 2 * sr - margin, 0);
+	ASSERT_EQ ((size_t) ed->timecode_ruler_mark_count (), marks.size ());
+	EXPECT_EQ ("00:00:00:00", marks[0].label);
+	EXPECT_EQ (Ruler::Mark::Major, marks[0].style);
+	EXPECT_EQ ("00:00:00:01", marks[1].label);
+	EXPECT_EQ (Ruler::Mark::Minor, marks[1].style);
+	EXPECT_DOUBLE_EQ ((double) F, marks[1].position);
+	EXPECT_EQ ("00:00:01:00", marks[30].label);
+	EXPECT_EQ (Ruler::Mark::Major, marks[30].style);
+
+	/* seconds over a minute */
+	marks.clear ();
+	ed->set_timecode_ruler_scale (0, 60 * sr);
+	ed->metric_get_timecode (marks, 0, 60 * sr, 0);
+	ASSERT_GT (marks.size (), 60u);
+	EXPECT_EQ ("00:00:59:00", marks[59].label);
+	EXPECT_DOUBLE_EQ (59.0 * sr, marks[59].position);
+
+	/* samples: five marks a fifth of the page apart */
+	marks.clear ();
+	ed->set_samples_ruler_scale (0, 1000);
+	ed->metric_get_samples (marks, 0, 1000, 0);
+	ASSERT_EQ (5u, marks.size ());
+	for (int i = 0; i < 5; ++i) {
+		EXPECT_DOUBLE_EQ (200.0 * i, marks[i].position);
+		EXPECT_EQ (std::to_string (200 * i), marks[i].label);
+	}
+}
+
+/* At three zooms every shown time ruler carries marks, and no label that
+ * is drawn runs into another (on the rendered canvas). */
+TEST_F (EditorTempoTest, LabelsNeverOverlapAtAnyZoom)
+{
+	Editor* ed = editor ();
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r <= Editor::RulerBBT);
+	}
+	VelmorCanvas::GtkCanvas* canvas = ed->get_canvas ();
+	for (samplecnt_t spp : { (samplecnt_t) 20, (samplecnt_t) 600, (samplecnt_t) 30000 }) {
+		ed->reset_zoom (spp);
+		ASSERT_TRUE (settle ());
+		program_fixture::iterate_for (100);
+		Gtk::Allocation a = canvas->get_allocation ();
+		editor_test::render (*canvas, a.get_width (), a.get_height ());
+		for (Ruler* ruler : { ed->minsec_ruler (), ed->timecode_ruler (), ed->samples_ruler (), ed->bbt_ruler () }) {
+			EXPECT_FALSE (ruler->marks ().empty ()) << ruler->name << " at " << spp;
+			auto const& ext = ruler->label_extents ();
+			EXPECT_FALSE (ext.empty ()) << ruler->name << " at " << spp;
+			for (size_t i = 1; i < ext.size (); ++i) {
+				EXPECT_GE (ext[i].first, ext[i - 1].second) << ruler->name << " at " << spp << " label " << i;
+			}
+		}
+	}
+	ed->reset_zoom (480);
+}
+
+/* The BBT ruler's levels: which bars carry marks and labels. */
+TEST_F (EditorTempoTest, BarsAndBeatsLevels)
+{
+	Editor* ed = editor ();
+	/* 100 bars in view at a zoom where the bars need a level of their own */
+	ed->reset_zoom (100 * bar / 1000);
+	ASSERT_TRUE (settle ());
+	TempoMapPoints pts;
+	ed->compute_current_bbt_points (pts, 0, 100 * bar);
+	ASSERT_FALSE (pts.empty ());
+	for (TempoMapPoint const& p : pts) {
+		if (ed->bbt_ruler_scale_value () >= 1 && ed->bbt_ruler_scale_value () <= 4) {
+			EXPECT_EQ (1, p.bbt ().beats);
+		}
+	}
+	/* a beat-level zoom gives every beat, and the bar starts are major */
+	ed->reset_zoom (bar / 400);
+	ASSERT_TRUE (settle ());
+	ASSERT_GE (ed->bbt_ruler_scale_value (), 5);
+	std::vector<Ruler::Mark> marks;
+	ed->metric_get_bbt (marks, 0, 2 * bar, 0);
+	bool saw_bar2 = false;
+	for (Ruler::Mark const& m : marks) {
+		if (m.position == (double) bar) {
+			EXPECT_EQ (Ruler::Mark::Major, m.style);
+			EXPECT_EQ ("2", m.label);
+			saw_bar2 = true;
+		}
+	}
+	EXPECT_TRUE (saw_bar2);
+	ed->reset_zoom (480);
+}
+
+/* Adding, editing and removing tempos and time signatures changes the
+ * engine's map and the bars|beats of material in audio time; each is one
+ * undo step named as the user sees it, and undo and redo bring back the
+ * session file exactly. */
+TEST_F (EditorTempoTest, TempoAndMeterEditsAreOneUndoStepEach)
+{
+	Editor* ed = editor ();
+	EXPECT_EQ (BBT_Time (5, 1, 0), region_bbt ());
+
+	/* a new tempo keeps the tempo in force: bars stay where they are */
+	std::string before = saved_session ();
+	ed->mouse_add_new_tempo_event (timepos_t (2 * bar));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (2u, TempoMap::use ()->n_tempos ());
+	ASSERT_EQ (2u, ed->tempo_marks ().size ());
+	EXPECT_EQ (2 * bar, tempo_marker (1)->position ().samples ());
+	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (1)->tempo ()));
+	EXPECT_EQ (BBT_Time (5, 1, 0), region_bbt ());
+	expect_one_step ("add tempo mark", before);
+
+	/* a tempo at zero is refused */
+	ed->mouse_add_new_tempo_event (timepos_t (AudioTime));
+	EXPECT_EQ (1u, session->undo_depth ());
+
+	/* the new tempo at 60: bar 3 onwards is twice as long, the region
+	 * (at 8 s) now starts in bar 4 */
+	session->history ().clear ();
+	before = saved_session ();
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (60);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (1)->tempo ());
+	ASSERT_TRUE (settle ());
+	EXPECT_DOUBLE_EQ (60.0, npm (TempoMap::use ()->tempo_at (timepos_t (3 * bar))));
+	EXPECT_EQ (BBT_Time (4, 1, 0), region_bbt ());
+	expect_one_step ("edit tempo", before);
+	EXPECT_EQ (BBT_Time (4, 1, 0), region_bbt ());
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (BBT_Time (5, 1, 0), region_bbt ());
+	session->redo (1);
+	ASSERT_TRUE (settle ());
+
+	/* a cancelled dialog changes nothing */
+	session->history ().clear ();
+	ed->tempo_dialog_answer = [] (TempoDialog&) { return false; };
+	ed->edit_tempo_section (tempo_marker (1)->tempo ());
+	EXPECT_EQ (0u, session->undo_depth ());
+
+	/* a 3/4 time signature from bar 2: the region moves to bar 5 beat 2 of
+	 * the new counting (2 s of 4/4, then 2 s + 4 s at 60 in 3/4...) */
+	session->history ().clear ();
+	before = saved_session ();
+	ed->meter_dialog_answer = [] (MeterDialog& d) {
+		d.set_bpb (3);
+		d.set_note_type (4);
+		d.set_bar (2);
+		return true;
+	};
+	const BBT_Time was = region_bbt ();
+	ed->mouse_add_new_meter_event (timepos_t (bar + bar / 3));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (2u, TempoMap::use ()->n_meters ());
+	ASSERT_EQ (2u, ed->meter_marks ().size ());
+	EXPECT_EQ ("3/4", meter_marker (1)->name ());
+	/* placed at bar 2 as entered, not at the click */
+	EXPECT_EQ (bar, meter_marker (1)->position ().samples ());
+	EXPECT_NE (was, region_bbt ());
+	expect_one_step ("add time signature", before);
+
+	/* removing the time signature from its menu (at idle) */
+	session->history ().clear ();
+	before = saved_session ();
+	ed->remove_meter_marker (&meter_marker (1)->the_item ());
+	ASSERT_TRUE (wait_for ([] { return TempoMap::use ()->n_meters () == 1; }));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (was, region_bbt ());
+	expect_one_step ("remove tempo mark", before);
+
+	/* the first meter and the first tempo are never removed */
+	session->history ().clear ();
+	ed->remove_meter_marker (&meter_marker (0)->the_item ());
+	ed->remove_tempo_marker (&tempo_marker (0)->the_item ());
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_EQ (1u, TempoMap::use ()->n_meters ());
+
+	/* removing the second tempo: back to 120 throughout */
+	before = saved_session ();
+	ed->remove_tempo_marker (&tempo_marker (1)->the_item ());
+	ASSERT_TRUE (wait_for ([] { return TempoMap::use ()->n_tempos () == 1; }));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (BBT_Time (5, 1, 0), region_bbt ());
+	expect_one_step ("remove tempo change", before);
+}
+
+/* The tempo menu's commands, the clearing of later tempos and the
+ * bars-and-beats points: each a single named step, none when nothing
+ * changes. */
+TEST_F (EditorTempoTest, MenusAndClearingAndBBTPoints)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (2 * bar));
+	ed->mouse_add_new_tempo_event (timepos_t (4 * bar));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (3u, ed->tempo_marks ().size ());
+
+	/* the first tempo: no continue item, and it cannot be removed */
+	Gtk::Menu* m = ed->build_tempo_marker_menu (tempo_marker (0), false);
+	std::vector<std::string> labels = menu_labels (m);
+	EXPECT_EQ (labels.end (), std::find (labels.begin (), labels.end (), "Continue"));
+	ASSERT_TRUE (menu_item (m, "Remove"));
+	EXPECT_FALSE (menu_item (m, "Remove")->is_sensitive ());
+	/* a constant tempo whose next has the same speed: continue, then edit and remove */
+	m = ed->build_tempo_marker_menu (tempo_marker (1), true);
+	EXPECT_EQ ((std::vector<std::string> { "Continue", "", "Edit...", "Remove" }), menu_labels (m));
+
+	/* ramped: "Set Constant" is one step */
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (90);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (2)->tempo ());
+	ASSERT_TRUE (settle ());
+	m = ed->build_tempo_marker_menu (tempo_marker (1), true);
+	ASSERT_TRUE (menu_item (m, "Ramp to Next"));
+	session->history ().clear ();
+	std::string before = saved_session ();
+	ed->set_tempo_menu_marker (tempo_marker (1));
+	ed->ramp_to_next_tempo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (tempo_marker (1)->tempo ().ramped ());
+	expect_one_step ("set tempo to ramp to next", before);
+	/* already ramped: nothing */
+	session->history ().clear ();
+	ed->set_tempo_menu_marker (tempo_marker (1));
+	ed->ramp_to_next_tempo ();
+	EXPECT_EQ (0u, session->undo_depth ());
+	m = ed->build_tempo_marker_menu (tempo_marker (1), true);
+	ASSERT_TRUE (menu_item (m, "Set Constant"));
+	before = saved_session ();
+	ed->set_tempo_menu_marker (tempo_marker (1));
+	ed->toggle_tempo_type ();
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (tempo_marker (1)->tempo ().ramped ());
+	expect_one_step ("set tempo to constant", before);
+
+	/* the tempo bar's menu, and clearing the later tempos from bar 2 on */
+	m = ed->build_ruler_context_menu (timepos_t (bar), TempoBarItem);
+	labels = menu_labels (m);
+	ASSERT_GE (labels.size (), 9u);
+	EXPECT_EQ ("Add New Tempo", labels[0]);
+	EXPECT_EQ ("Clear All Later Tempos", labels[5]);
+	session->history ().clear ();
+	before = saved_session ();
+	menu_item (m, "Clear All Later Tempos")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, TempoMap::use ()->n_tempos ());
+	EXPECT_EQ (1u, ed->tempo_marks ().size ());
+	expect_one_step ("clear later tempos", before);
+	/* nothing left to clear: no step */
+	session->history ().clear ();
+	ed->clear_tempo_markers_after (timepos_t (bar), true);
+	EXPECT_EQ (0u, session->undo_depth ());
+
+	/* a bars-and-beats point from the BBT ruler's menu: the time there
+	 * becomes bar 10 */
+	ed->bbt_dialog_answer = [] (BBTMarkerDialog& d) {
+		d.set_bbt (BBT_Time (10, 1, 0));
+		d.set_name ("Verse");
+		return true;
+	};
+	m = ed->build_ruler_context_menu (timepos_t (2 * bar), BBTRulerItem);
+	ASSERT_EQ ("Add BBT Marker", menu_labels (m)[0]);
+	before = saved_session ();
+	m->items ()[0].activate ();
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, ed->bbt_marks ().size ());
+	BBTMarker* bm = static_cast<BBTMarker*> (ed->bbt_marks ().front ());
+	EXPECT_EQ ("Verse", bm->name ());
+	EXPECT_EQ (2 * bar, bm->position ().samples ());
+	/* the region two bars later is in bar 12 */
+	EXPECT_EQ (BBT_Time (12, 1, 0), region_bbt ());
+	expect_one_step ("add BBT marker", before);
+	/* its dialog confirmed unchanged: no step */
+	session->history ().clear ();
+	ed->bbt_dialog_answer = [] (BBTMarkerDialog&) { return true; };
+	ed->edit_bbt (*static_cast<BBTMarker*> (ed->bbt_marks ().front ()));
+	EXPECT_EQ (0u, session->undo_depth ());
+}
+
+/* Drags of the tempo markers and curves through the canvas: a tempo's
+ * speed with the primary modifier, a time signature to another bar; one
+ * step each; Escape in the middle leaves the session file and the history
+ * as they were. */
+TEST_F (EditorTempoTest, MarkerDragsAndEscape)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (2 * bar));
+	ed->meter_dialog_answer = [] (MeterDialog& d) {
+		d.set_bpb (3);
+		d.set_bar (3);
+		return true;
+	};
+	ed->mouse_add_new_meter_event (timepos_t (2 * bar));
+	ASSERT_TRUE (settle ());
+	session->history ().clear ();
+	program_fixture::iterate_for (100);
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+
+	/* 10 pixels left with the primary modifier: 120 becomes 122 */
+	std::string before = saved_session ();
+	Duple p = on_marker (tempo_marker (1));
+	press (p, primary);
+	move_to (p, Duple (p.x - 10, p.y), primary);
+	release (Duple (p.x - 10, p.y), primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (122.0, npm (TempoMap::use ()->tempo_at (timepos_t (2 * bar))), 1e-6);
+	ASSERT_EQ (2u, ed->tempo_marks ().size ());
+	EXPECT_NEAR (122.0, npm (tempo_marker (1)->tempo ()), 1e-6);
+	expect_one_step ("move tempo mark", before);
+
+	/* the meter from bar 3 to bar 4 (at 122 after bar 2) */
+	session->history ().clear ();
+	before = saved_session ();
+	program_fixture::iterate_for (100);
+	p = on_marker (meter_marker (1));
+	const samplepos_t bar4 = TempoMap::use ()->sample_at (BBT_Argument (BBT_Time (4, 1, 0)));
+	const double dx = (bar4 - meter_marker (1)->position ().samples ()) / (double) ed->samples_per_pixel ();
+	const GridType grid = ed->grid_type ();
+	press (p);
+	move_to (p, Duple (p.x + dx, p.y));
+	EXPECT_EQ (GridTypeBar, ed->grid_type ());
+	release (Duple (p.x + dx, p.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (grid, ed->grid_type ());
+	ASSERT_EQ (2u, ed->meter_marks ().size ());
+	EXPECT_EQ (4, TempoMap::use ()->bbt_at (meter_marker (1)->meter ().time ()).bars);
+	expect_one_step ("move time signature", before);
+
+	/* Escape mid-drag: nothing changed, nothing recorded */
+	session->history ().clear ();
+	before = saved_session ();
+	program_fixture::iterate_for (100);
+	for (bool tempo : { true, false }) {
+		for (guint state : { 0u, primary }) {
+			/* the markers are built anew after each edit */
+			MetricMarker* mm = tempo ? (MetricMarker*) tempo_marker (1) : (MetricMarker*) meter_marker (1);
+			p = on_marker (mm);
+			press (p, state);
+			move_to (p, Duple (p.x + 60, p.y), state);
+			escape ();
+			release (Duple (p.x + 60, p.y), state);
+			ASSERT_TRUE (settle ());
+			EXPECT_EQ (0u, session->undo_depth ());
+			EXPECT_EQ ("", first_difference (before, saved_session ())) << tempo << " " << state;
+			program_fixture::iterate_for (50);
+		}
+	}
+	EXPECT_EQ (grid, ed->grid_type ());
+
+	/* the first tempo does not move; a plain drag of it records nothing */
+	p = on_marker (tempo_marker (0));
+	press (p);
+	move_to (p, Duple (p.x + 80, p.y));
+	release (Duple (p.x + 80, p.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_EQ (0, tempo_marker (0)->position ().samples ());
+}
+
+/* The tempo curves span their sections and are drawn within a range of
+ * at least 40 to 200; tempo markers after an equal tempo take the
+ * "music" colour. */
+TEST_F (EditorTempoTest, CurvesAndColours)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (2 * bar));
+	ASSERT_TRUE (settle ());
+	TempoCurve& c0 = tempo_marker (0)->curve ();
+	EXPECT_EQ (2 * bar, c0.duration ());
+	EXPECT_EQ ((samplecnt_t) 4294967295LL, tempo_marker (1)->curve ().duration ());
+	EXPECT_DOUBLE_EQ (200.0, c0.max_tempo ());
+	EXPECT_DOUBLE_EQ (40.0, c0.min_tempo ());
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (300);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (1)->tempo ());
+	ASSERT_TRUE (settle ());
+	EXPECT_DOUBLE_EQ (300.0, tempo_marker (0)->curve ().max_tempo ());
+	/* a faster tempo stands higher on the bar */
+	EXPECT_LT (tempo_marker (1)->curve ().start_y (), tempo_marker (0)->curve ().start_y ());
+}
