@@ -752,3 +752,31 @@ TEST_F (NoteViewEditTest, PatchChangesEditedThroughTheirFlags)
 	EXPECT_TRUE (m->patch_changes ().empty ());
 	EXPECT_EQ (depth, session->undo_depth ());
 }
+
+TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryGridStepAsOneStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	program_fixture::iterate_for (20);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	MidiViewBackground& bg = v->midi_context ();
+	auto at = [&] (double beats, int pitch) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (pitch) + bg.note_height () / 2));
+	};
+	const uint32_t depth = session->undo_depth ();
+	/* the tertiary modifier makes the draw tool a brush; moving left lays nothing more */
+	drag_on_canvas (at (0.1, 60), at (3.2, 61), GDK_SHIFT_MASK);
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 64, 0), Values (1920, 1920, 60, 64, 0), Values (3840, 1920, 60, 64, 0), Values (5760, 1920, 60, 64, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("brush notes", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_TRUE (values_of (*v->model ()).empty ());
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
