@@ -448,13 +448,18 @@ MidiView::step_add_note (uint8_t channel, uint8_t number, uint8_t velocity, Time
 		return;
 	}
 	NotePtr n (new NoteType (channel, time, length, number, velocity));
-	const timepos_t end = _midi_region->source_beats_to_absolute_time (n->end_time ());
-	if (end > _midi_region->nt_last ()) {
-		_midi_region->set_length (_midi_region->position ().distance (end));
-	}
 	_background.maybe_extend_note_range (number);
 	_marked_for_selection.clear ();
 	start_note_diff_command (_("step add"), true);
+	/* the region grows to the note's end within the same undo step */
+	const timepos_t end = _midi_region->source_beats_to_absolute_time (n->end_time ());
+	if (end > _midi_region->nt_last ()) {
+		_midi_region->clear_changes ();
+		_midi_region->set_length (_midi_region->position ().distance (end));
+		if (Session* s = _editing_context.session ()) {
+			s->add_command (new ZELT::StatefulDiffCommand (_midi_region));
+		}
+	}
 	clear_selection_internal ();
 	note_diff_add_note (n, true, false);
 	apply_note_diff (false, false);

@@ -780,3 +780,46 @@ TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryGridStepAsOneStep)
 	editor ()->set_grid_type (Editing::GridTypeNone);
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
+
+TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (2, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const uint32_t depth = session->undo_depth ();
+
+	/* a C major arpeggio of quarter notes, as a step editor enters it */
+	struct Step {
+		int pitch;
+		int64_t at, length;
+	};
+	const std::vector<Step> steps { { 60, 0, 1920 }, { 64, 1920, 1920 }, { 67, 3840, 960 }, { 72, 4800, 960 } };
+	for (Step const& s : steps) {
+		v->step_add_note (2, s.pitch, 90, Beats::ticks (s.at), Beats::ticks (s.length));
+		/* the note just entered is the only one selected */
+		ASSERT_TRUE (program_fixture::wait_for ([v, &s] { return v->selection ().size () == 1 && (*v->selection ().begin ())->note ()->note () == s.pitch; }, 3000));
+		EXPECT_EQ ("step add", session->next_undo ());
+	}
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 90, 2), Values (1920, 1920, 64, 90, 2), Values (3840, 960, 67, 90, 2), Values (4800, 960, 72, 90, 2) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 4, session->undo_depth ());
+	/* the region grew to the end of the last note (it was two beats long) */
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (5760)), r->end_position ());
+
+	/* sustain lengthens the note just entered */
+	v->step_sustain (Beats (0, 960));
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 90, 2), Values (1920, 1920, 64, 90, 2), Values (3840, 960, 67, 90, 2), Values (4800, 1920, 72, 90, 2) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ ("change note lengths", session->next_undo ());
+
+	editor ()->undo ();
+	editor ()->undo ();
+	EXPECT_EQ (3u, v->model ()->notes ().size ());
+	/* the growth of the region goes with the step that made it */
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (4800)), r->end_position ());
+	for (int i = 0; i < 3; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_TRUE (v->model ()->notes ().empty ());
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+}
