@@ -404,6 +404,14 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
 				return true;
 			}
+			if (mode == MouseObject && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::slip_contents_modifier ())) {
+				add_region_slip_drag (rv->get_canvas_group (), ev, rv, views);
+				return true;
+			}
+			if (mode == MouseObject && !VelmorKeyboard::indicates_copy (state) && Zedor2ezu::Keyboard::key_is_down (GDK_KEY_b)) {
+				add_region_brush_drag (rv->get_canvas_group (), ev, rv);
+				return true;
+			}
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 
+#include "velmor/edit/midi_stretch.h"
 #include "velmor/edit/pitch.h"
 #include "velmor/edit/rb_stretch.h"
 #include "velmor/edit/reverse.h"
@@ -10,6 +11,9 @@
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist_factory.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/session_playlists.h"
@@ -308,4 +312,67 @@ TEST_F (RegionFilterTest, PlacedTransientsSurviveState)
 	EXPECT_TRUE (r->remove_transient (50000 + 100));
 	EXPECT_FALSE (r->remove_transient (50000 + 101));
 	EXPECT_EQ (r->transients (), (std::vector<samplepos_t> { 1400 }));
+}
+
+/* A MIDI stretch scales every time and note length from the region's start
+ * by the fraction, keeps only what the region plays, and writes a source of
+ * its own; the region is as much longer. */
+TEST_F (RegionFilterTest, MidiStretchScalesTimesFromTheRegionsStart)
+{
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("keys");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = src->model ();
+	if (!m) {
+		m.reset (new MidiModel ());
+		src->set_model (m);
+	}
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 59, 100))); /* before the region */
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (1, 0), 60, 100)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (3, Beats (2, 480), Beats (0, 960), 64, 90)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (6, 0), Beats (1, 0), 67, 80))); /* after it */
+		m->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (Beats (1, 960), 0, 5, 0)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("keys"));
+	plist.add (Properties::start, timepos_t (Beats (1, 0)));
+	plist.add (Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats (8, 0))));
+	std::shared_ptr<Region> r = RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true);
+	ASSERT_TRUE (r);
+	struct Case {
+		ratio_t ratio;
+		std::vector<std::pair<Beats, Beats>> notes; /* time, length */
+		Beats patch;
+		Beats length;
+	};
+	const std::vector<Case> cases = {
+		/* 1920 ticks a beat: the second note starts 1:480 into the region */
+		{ ratio_t (2, 1), { { Beats (0, 0), Beats (2, 0) }, { Beats (2, 960), Beats (1, 0) } }, Beats (1, 0), Beats (8, 0) },
+		{ ratio_t (1, 2), { { Beats (0, 0), Beats (0, 960) }, { Beats (0, 1200), Beats (0, 480) } }, Beats (0, 480), Beats (2, 0) },
+	};
+	for (auto const& c : cases) {
+		TimeFXRequest req;
+		req.time_fraction = c.ratio;
+		MidiStretch ms (*_session, req);
+		ASSERT_EQ (r->apply (ms), 0);
+		ASSERT_EQ (ms.results.size (), 1u);
+		std::shared_ptr<MidiRegion> out = std::dynamic_pointer_cast<MidiRegion> (ms.results.front ());
+		ASSERT_TRUE (out);
+		EXPECT_NE (out->midi_source (0), src);
+		EXPECT_EQ (out->length ().beats (), c.length);
+		EXPECT_EQ (out->position (), r->position ());
+		std::shared_ptr<MidiModel> om = out->model ();
+		ASSERT_TRUE (om);
+		ASSERT_EQ (om->notes ().size (), c.notes.size ());
+		size_t i = 0;
+		for (auto const& n : om->notes ()) {
+			EXPECT_EQ (n->time (), c.notes[i].first) << "note " << i;
+			EXPECT_EQ (n->length (), c.notes[i].second) << "note " << i;
+			++i;
+		}
+		EXPECT_EQ ((*om->notes ().rbegin ())->channel (), 3);
+		ASSERT_EQ (om->patch_changes ().size (), 1u);
+		EXPECT_EQ ((*om->patch_changes ().begin ())->time (), c.patch);
+	}
 }
