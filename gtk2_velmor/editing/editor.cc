@@ -60,9 +60,9 @@ Editor::selection_changed ()
 }
 
 samplepos_t
-Editor::edit_position () const
+Editor::edit_position (Editing::EditIgnoreOption ignore) const
 {
-	return _session ? _session->audible_sample () : 0;
+	return _session ? const_cast<Editor*> (this)->_get_preferred_edit_position (ignore, false, false).samples () : 0;
 }
 
 void
@@ -534,19 +534,17 @@ Editor::invert_selection ()
 }
 
 void
-Editor::keyboard_selection_begin (Editing::EditIgnoreOption)
+Editor::keyboard_selection_begin (Editing::EditIgnoreOption ignore)
 {
 	if (!_session) {
 		return;
 	}
-	/* without a pointer over a timeline the edit position is the playhead
-	 * whatever the option leaves out */
-	_pending_range_start = edit_position ();
+	_pending_range_start = edit_position (ignore);
 	_have_pending_range_start = true;
 }
 
 void
-Editor::keyboard_selection_finish (bool add, Editing::EditIgnoreOption)
+Editor::keyboard_selection_finish (bool add, Editing::EditIgnoreOption ignore)
 {
 	if (!_session) {
 		return;
@@ -559,7 +557,7 @@ Editor::keyboard_selection_finish (bool add, Editing::EditIgnoreOption)
 	} else {
 		return;
 	}
-	samplepos_t end = edit_position ();
+	samplepos_t end = edit_position (ignore);
 	if (end < start) {
 		std::swap (start, end);
 	}
