@@ -18,7 +18,10 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation_time_axis_view.h"
+#include "editing/automation_draw_drag.h"
 #include "editing/control_point.h"
+#include "editing/drag_manager.h"
+#include "editing/mergeable_line.h"
 #include "editing/editing.h"
 #include "editing/public_editor.h"
 #include "editing/selection.h"
@@ -45,6 +48,8 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	_base_rect->set_outline (false);
 	_base_rect->lower_to_bottom ();
 	_base_rect->Event.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::base_rect_event));
+	_base_rect->set_data ("trackview", this);
+	_base_rect->set_data ("linemerger", static_cast<LineMerger*> (this));
 
 	_line.reset (new EditorAutomationLine (name, this, *main_group, c->alist (), c));
 	_line->add_visibility (AutomationLine::ControlPoints);
@@ -222,6 +227,16 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 		if (std::fabs (cp->get_x () - p.x) <= 6.0 && std::fabs (cp->get_y () - p.y) <= 6.0) {
 			return false;
 		}
+	}
+	if (mode == Editing::MouseDraw) {
+		/* a line drawn by hand, or a point at a click */
+		const double y = p.y;
+		_editor.drags ()->set (new AutomationDrawDrag (_editor, 0, *_base_rect, false, Temporal::AudioTime,
+		                                               [this, y] (GdkEvent*, Temporal::timepos_t const& when) {
+			                                               return add_automation_event (when, y);
+		                                               }),
+		                       ev);
+		return true;
 	}
 	const double spp = _editor.get_current_zoom ();
 	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
@@ -411,4 +426,19 @@ AutomationTimeAxisView::lines () const
 		l.push_back (_line);
 	}
 	return l;
+}
+
+MergeableLine*
+AutomationTimeAxisView::make_merger ()
+{
+	if (!_line) {
+		return 0;
+	}
+	return new MergeableLine (_line, _control, MergeableLine::TimeConverter (),
+	                          [this] (VELMOR::AutoState st) {
+		                          if (_control) {
+			                          _control->set_automation_state (st);
+		                          }
+	                          },
+	                          MergeableLine::AutoHideCanceller ());
 }

@@ -15,6 +15,7 @@
 
 #include "editing/automation_controller.h"
 #include "editing/automation_line.h"
+#include "editing/line_merger.h"
 #include "editing/paste_context.h"
 #include "editing/time_axis_view.h"
 
@@ -26,7 +27,7 @@ namespace VelmorCanvas {
 class Rectangle;
 }
 
-class AutomationTimeAxisView : public TimeAxisView
+class AutomationTimeAxisView : public TimeAxisView, public LineMerger
 {
 public:
 	AutomationTimeAxisView (VELMOR::Session*, std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::AutomationControl>,
@@ -74,6 +75,8 @@ public:
 	 * parameter's lane also goes back to Manual. */
 	void clear_clicked ();
 	bool has_automation () const;
+	/* A line drawn with the draw tool goes into this lane's list. */
+	MergeableLine* make_merger () override;
 	std::list<std::shared_ptr<AutomationLine>> lines () const;
 
 private:

@@ -303,6 +303,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 	}
 
+	/* the grid tool maps the tempo onto what is under it */
+	if (mode == MouseGrid && (type == StreamItem || rv)) {
+		choose_mapping_drag (item, ev);
+		return true;
+	}
+
 	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
 
 	switch (mode) {
@@ -396,6 +402,14 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			}
 			if (mode == MouseTimeFX) {
 				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
+				return true;
+			}
+			if (mode == MouseObject && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::slip_contents_modifier ())) {
+				add_region_slip_drag (rv->get_canvas_group (), ev, rv, views);
+				return true;
+			}
+			if (mode == MouseObject && !VelmorKeyboard::indicates_copy (state) && Zedor2ezu::Keyboard::key_is_down (GDK_KEY_b)) {
+				add_region_brush_drag (rv->get_canvas_group (), ev, rv);
 				return true;
 			}
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {

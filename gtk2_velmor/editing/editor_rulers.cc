@@ -135,6 +135,7 @@ Editor::register_ruler_actions ()
 		_ruler_actions[r] = ActionManager::register_toggle_action (_ruler_action_group, row_specs[r].action, _(row_specs[r].label),
 		                                                           sigc::mem_fun (*this, &Editor::toggle_ruler_visibility));
 	}
+	ActionManager::register_action (_ruler_action_group, X_("RulerMenu"), _("Rulers"));
 	/* the tempo and time-signature bars' buttons */
 	if (!ActionManager::get_action (X_("Editor"), X_("add-tempo-from-playhead"), false)) {
 		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"), [this] () {
@@ -270,6 +271,10 @@ Editor::initialize_rulers ()
 		ruler_label_vbox.pack_start (*box, false, false);
 	}
 
+	/* a context click on the labels: which rows to show */
+	ruler_label_event_box.add_events (Gdk::BUTTON_RELEASE_MASK);
+	ruler_label_event_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::ruler_label_button_release), false);
+
 	_timecode_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, TimecodeRulerItem); });
 	_minsec_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, MinsecRulerItem); });
 	_bbt_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, BBTRulerItem); });
@@ -283,6 +288,32 @@ Editor::initialize_rulers ()
 	}
 	_restoring_rulers = false;
 	update_ruler_visibility ();
+}
+
+bool
+Editor::ruler_label_button_release (GdkEventButton* ev)
+{
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		build_ruler_visibility_menu ()->popup (ev->button, ev->time);
+	}
+	return true;
+}
+
+Gtk::Menu*
+Editor::build_ruler_visibility_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	if (!_ruler_visibility_menu) {
+		_ruler_visibility_menu = new Gtk::Menu;
+		_ruler_visibility_menu->set_name (X_("VelmorContextMenu"));
+		for (int r = 0; r < RulerCount; ++r) {
+			Gtk::CheckMenuItem* i = Gtk::manage (new Gtk::CheckMenuItem);
+			_ruler_actions[r]->connect_proxy (*i);
+			_ruler_visibility_menu->append (*i);
+		}
+		_ruler_visibility_menu->show_all ();
+	}
+	return _ruler_visibility_menu;
 }
 
 bool
@@ -310,6 +341,8 @@ Editor::drop_ruler_metrics ()
 	_ruler_rows = 0;
 	delete _ruler_context_menu;
 	_ruler_context_menu = 0;
+	delete _ruler_visibility_menu;
+	_ruler_visibility_menu = 0;
 	delete _tempo_marker_menu;
 	_tempo_marker_menu = 0;
 	delete _meter_marker_menu;

@@ -30,9 +30,9 @@
 
 #include "velmor/media/midi_model.h"
 
+#include "editing/editing.h"
 #include "canvas/rectangle.h"
 
-#include "editing/editing.h"
 #include "editing/midi_view_background.h"
 #include "editing/note_diff.h"
 #include "editing/note_splitter.h"
@@ -230,37 +230,6 @@ public:
 	TimeType timeline_to_source_beats (Temporal::timepos_t const&) const;
 	double source_beats_to_x (TimeType const&) const;
 
-	/* ---- patch-change and system-exclusive flags, clip boundaries */
-	typedef std::shared_ptr<Noktal::PatchChange<TimeType>> PatchChangePtr;
-	typedef std::shared_ptr<Noktal::Event<TimeType>> SysExPtr;
-	typedef std::unordered_map<PatchChangePtr, std::shared_ptr<PatchChange>> PatchChanges;
-	typedef std::unordered_map<SysExPtr, std::shared_ptr<SysEx>> SysExes;
-	void display_sysexes ();
-	void update_sysexes ();
-	void display_patch_changes ();
-	void display_patch_changes_on_channel (uint8_t channel, bool);
-	void add_canvas_patch_change (PatchChangePtr const&);
-	void update_patch_changes ();
-	std::shared_ptr<PatchChange> find_canvas_patch_change (PatchChangePtr const&) const;
-	std::shared_ptr<SysEx> find_canvas_sys_ex (SysExPtr const&) const;
-	PatchChanges const& patch_changes () const { return _patch_changes; }
-	SysExes const& sys_exes () const { return _sys_exes; }
-	void show_start (bool);
-	void show_end (bool);
-	void size_start_rect ();
-	void size_end_rect ();
-	StartBoundaryRect* start_boundary_rect () const { return _start_boundary_rect; }
-	EndBoundaryRect* end_boundary_rect () const { return _end_boundary_rect; }
-
-	/* ---- the live display of a recording */
-	void begin_write ();
-	void end_write ();
-	bool writing () const { return _active_notes != nullptr; }
-	void extend_unfinished_live_notes ();
-	void extend_unfinished_live_notes (Temporal::timecnt_t const&);
-	void data_recorded (std::weak_ptr<VELMOR::MidiSource>);
-	std::vector<Note*> const& finished_live_notes () const { return _finished_live_notes; }
-	Note* active_note (uint8_t n) const { return _active_notes && n < 128 ? (*_active_notes)[n] : nullptr; }
 	/* ---- note edits, each one undo step (midi_view_edits.cc) */
 	void start_note_diff_command (std::string const& name = "midi edit", bool with_reversible_command = true);
 	void note_diff_add_note (NotePtr const&, bool selected, bool show_velocity = false);
@@ -344,6 +313,11 @@ public:
 	void goto_next_note (bool add);
 	void goto_previous_note (bool add);
 	TimeType earliest_in_selection () const;
+	/* the notes inside a band from `start` to `end` (timeline) and from y0
+	 * to y1 (this view's coordinates); true when any note is selected */
+	virtual bool update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress);
+	/* the notes whose bottom edge lies between y0 and y1 */
+	virtual void update_vertical_drag_selection (double y0, double y1, bool extend);
 	/* the selected notes in the selection's order */
 	std::vector<NotePtr> selected_notes () const;
 
@@ -352,6 +326,8 @@ public:
 	NoteBase* copy_selection (NoteBase* primary);
 	void move_copies (Temporal::timecnt_t const& dx, double dy, double cumulative_dy);
 	void note_dropped (NoteBase*, Temporal::timecnt_t const& dt, int8_t dnote, bool copy);
+	/* removes the copies of an aborted copy drag */
+	void clear_drag_copies ();
 	void begin_resizing (bool at_front);
 	void update_resizing (NoteBase*, bool at_front, double delta_x, bool relative, double snap_delta, bool with_snap);
 	void finish_resizing (NoteBase*, bool at_front, double delta_x, bool relative, double snap_delta, bool with_snap);
@@ -368,6 +344,37 @@ public:
 	bool paste (Temporal::timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times);
 	void paste_internal (Temporal::timepos_t const& pos, unsigned paste_count, float times, MidiCutBuffer const&);
 	TimeType get_grid_beats (Temporal::timepos_t const&) const;
+	/* ---- patch-change and system-exclusive flags, clip boundaries */
+	typedef std::shared_ptr<Noktal::PatchChange<TimeType>> PatchChangePtr;
+	typedef std::shared_ptr<Noktal::Event<TimeType>> SysExPtr;
+	typedef std::unordered_map<PatchChangePtr, std::shared_ptr<PatchChange>> PatchChanges;
+	typedef std::unordered_map<SysExPtr, std::shared_ptr<SysEx>> SysExes;
+	void display_sysexes ();
+	void update_sysexes ();
+	void display_patch_changes ();
+	void display_patch_changes_on_channel (uint8_t channel, bool);
+	void add_canvas_patch_change (PatchChangePtr const&);
+	void update_patch_changes ();
+	std::shared_ptr<PatchChange> find_canvas_patch_change (PatchChangePtr const&) const;
+	std::shared_ptr<SysEx> find_canvas_sys_ex (SysExPtr const&) const;
+	PatchChanges const& patch_changes () const { return _patch_changes; }
+	SysExes const& sys_exes () const { return _sys_exes; }
+	void show_start (bool);
+	void show_end (bool);
+	void size_start_rect ();
+	void size_end_rect ();
+	StartBoundaryRect* start_boundary_rect () const { return _start_boundary_rect; }
+	EndBoundaryRect* end_boundary_rect () const { return _end_boundary_rect; }
+
+	/* ---- the live display of a recording */
+	void begin_write ();
+	void end_write ();
+	bool writing () const { return _active_notes != nullptr; }
+	void extend_unfinished_live_notes ();
+	void extend_unfinished_live_notes (Temporal::timecnt_t const&);
+	void data_recorded (std::weak_ptr<VELMOR::MidiSource>);
+	std::vector<Note*> const& finished_live_notes () const { return _finished_live_notes; }
+	Note* active_note (uint8_t n) const { return _active_notes && n < 128 ? (*_active_notes)[n] : nullptr; }
 
 	sigc::signal<void> SelectionChanged;
 	ZELT::Signal<void ()> VisibleChannelChanged;

@@ -76,7 +76,7 @@ NoteDiff
 MidiView::note_diff ()
 {
 	return NoteDiff (NoteEditHistory (_editing_context.session ()), _note_diff_command, _marked_for_selection, _marked_for_velocity,
-	                 _select_all_notes_after_add, _model);
+	                 _select_all_notes_after_add, _model, [this] () { model_changed (); });
 }
 
 std::vector<MidiView::NotePtr>
@@ -1086,6 +1086,53 @@ MidiView::goto_previous_note (bool add)
 	}
 }
 
+bool
+MidiView::update_drag_selection (timepos_t const& start, timepos_t const& end, double y0, double y1, bool extend, bool)
+{
+	if (!_midi_region) {
+		return false;
+	}
+	auto x_of = [this] (timepos_t const& t) {
+		const timepos_t p = _on_timeline ? _midi_region->region_relative_position (t) : t;
+		return (double) std::max<samplepos_t> (0, p.samples ()) / (double) _editing_context.samples_per_pixel ();
+	};
+	const double x_start = x_of (start);
+	const double x_end = x_of (end);
+	const double y_top = std::max (y0, 0.0);
+	const double y_bottom = std::max (y1, 0.0);
+	for (auto const& e : _events) {
+		NoteBase* nb = e.second;
+		const bool hit = nb->x0 () < x_end && nb->x1 () > x_start && nb->y0 () < y_bottom && nb->y1 () > y_top
+		                 && _background.note_visible (e.first->note ());
+		if (hit) {
+			if (!nb->selected () && _sensitive && nb != _ghost_note && (_visible_channel < 0 || _visible_channel == e.first->channel ())) {
+				add_to_selection (nb);
+			}
+		} else if (!extend && nb->selected ()) {
+			remove_from_selection (nb);
+		}
+	}
+	selection_changed ();
+	return !_selection.empty ();
+}
+
+void
+MidiView::update_vertical_drag_selection (double y0, double y1, bool extend)
+{
+	const double lo = std::min (y0, y1);
+	const double hi = std::max (y0, y1);
+	for (auto const& e : _events) {
+		NoteBase* nb = e.second;
+		const bool inside = nb->y1 () >= lo && nb->y1 () <= hi;
+		if (inside && !nb->selected ()) {
+			add_to_selection (nb);
+		} else if (!inside && !extend && nb->selected ()) {
+			remove_from_selection (nb);
+		}
+	}
+	selection_changed ();
+}
+
 MidiView::TimeType
 MidiView::earliest_in_selection () const
 {
@@ -1153,13 +1200,19 @@ MidiView::move_copies (timecnt_t const& dx, double dy, double cumulative_dy)
 	note_moved_items (_drag_copies, dx, dy, cumulative_dy);
 }
 
-NoteBase*
-MidiView::copy_selection (NoteBase* primary)
+void
+MidiView::clear_drag_copies ()
 {
 	for (NoteBase* c : _drag_copies) {
 		delete c;
 	}
 	_drag_copies.clear ();
+}
+
+NoteBase*
+MidiView::copy_selection (NoteBase* primary)
+{
+	clear_drag_copies ();
 	NoteBase* result = nullptr;
 	for (NoteBase* nb : _selection) {
 		NotePtr n (new NoteType (*nb->note ()));

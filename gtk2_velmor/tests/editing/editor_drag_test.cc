@@ -187,6 +187,18 @@ escape ()
 	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
 }
 
+/* a key held down (or let go) as the program's keyboard sees it */
+void
+hold_key (guint keyval, bool down)
+{
+	GdkEvent ev = {};
+	ev.key.type = down ? GDK_KEY_PRESS : GDK_KEY_RELEASE;
+	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
+	ev.key.keyval = keyval;
+	ev.key.time = (event_time += 10);
+	gtk_main_do_event (&ev);
+}
+
 /* a point of a region view, fractions of its width and height */
 Duple
 on_view (RegionView* rv, double fx, double fy)
@@ -617,8 +629,14 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		guint state;
 		std::function<Duple ()> from;
 		Duple by;
+		/* what is held or set around the gesture (true before the press, false after) */
+		std::function<void (bool)> around = nullptr;
 	};
 	auto view = [a, ar] () { return view_of (a, ar); };
+	auto brushing = [] (bool on) {
+		editor ()->set_grid_type (on ? GridTypeBeat : GridTypeNone);
+		hold_key (GDK_KEY_b, on);
+	};
 	const Case cases[] = {
 		{ "move", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 0) },
 		{ "move to another row", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 80) },
@@ -632,6 +650,8 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		{ "range", MouseRange, 0, [a] () { return on_row (a, 24000); }, Duple (100, 40) },
 		{ "marker", MouseObject, 0, [] () { return editor ()->location_markers ().front ()->the_item ().item_to_window (Duple (2, 6)); }, Duple (30, 0) },
 		{ "playhead", MouseObject, 0, [] () { return Duple (50, 5); }, Duple (60, 0) },
+		{ "slip contents", MouseObject, VelmorKeyboard::slip_contents_modifier (), [view] () { return on_view (view (), 0.5, 0.4); }, Duple (-40, 0) },
+		{ "brush", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (300, 0), brushing },
 	};
 	for (Case const& c : cases) {
 		editor ()->set_mouse_mode (c.mode, true);
@@ -641,6 +661,9 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		const uint32_t depth = session->undo_depth ();
 		const samplepos_t playhead = editor ()->playhead_cursor ()->current_sample ();
 		const Duple from = c.from ();
+		if (c.around) {
+			c.around (true);
+		}
 		press (from, 1, c.state);
 		ASSERT_TRUE (editor ()->drag_active ()) << c.what;
 		move_to (from, Duple (from.x + c.by.x, from.y + c.by.y), 1, c.state);
@@ -648,6 +671,9 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		EXPECT_FALSE (editor ()->drag_active ()) << c.what;
 		/* the release after Escape is only a release */
 		release (Duple (from.x + c.by.x, from.y + c.by.y), 1, c.state);
+		if (c.around) {
+			c.around (false);
+		}
 		ASSERT_TRUE (settle ());
 		EXPECT_EQ (depth, session->undo_depth ()) << c.what;
 		EXPECT_EQ ("", first_difference (before, saved_session ())) << c.what;
@@ -950,9 +976,29 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 	editor ()->get_selection ().set (a);
 	ASSERT_TRUE (wait_for ([a] { return editor ()->get_selection ().selected (a); }));
 	EXPECT_FALSE (editor ()->editor_mixer_strip ());
+	auto saved_width = [] () {
+		XMLNode& n = editor ()->get_state ();
+		std::string w;
+		const bool has = n.get_property ("mixer-width", w);
+		delete &n;
+		return has ? w : std::string ("(none)");
+	};
+	/* no strip yet: no width saved */
+	EXPECT_EQ ("(none)", saved_width ());
 
 	show->set_active (true);
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	/* the strip's width is saved, and comes back from the state */
+	editor ()->editor_mixer_strip ()->set_width_enum (Narrow, editor ());
+	EXPECT_EQ ("Narrow", saved_width ());
+	{
+		XMLNode& n = editor ()->get_state ();
+		n.set_property ("mixer-width", std::string ("Wide"));
+		editor ()->set_state (n, 0);
+		delete &n;
+	}
+	EXPECT_EQ (Wide, editor ()->editor_mixer_strip ()->get_width_enum ());
+	EXPECT_EQ ("Wide", saved_width ());
 	EXPECT_TRUE (a->route ().get () == editor ()->current_mixer_stripable ().get ());
 	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
 	ASSERT_TRUE (page);
@@ -1211,4 +1257,110 @@ TEST_F (EditorDragTest, ClickOnThePlayheadLocatesNowhere)
 	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
+}
+
+/* Slipping: the contents slide under the unchanged region as the pointer
+ * moves (what was under the pointer stays under it), one undo step. */
+TEST_F (EditorDragTest, SlipContentsMovesTheStartInsideTheSourcesOnly)
+{
+	RouteTimeAxisView* a = import_stereo ("Slip", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	/* room on both sides within the file */
+	r->trim_to (timepos_t ((samplepos_t) 96000), timecnt_t ((samplepos_t) 24000));
+	ASSERT_EQ (48000, r->start_sample ());
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	struct Case {
+		double px;
+		samplepos_t start; /* within the file, after the drag */
+	};
+	/* (the first motion only starts the gesture) */
+	const Case cases[] = { { 20, 48000 - 15 * spp }, { -20, 48000 + 15 * spp } };
+	for (Case const& c : cases) {
+		const Duple from = on_view (rv, 0.5, 0.4);
+		drag (from, Duple (from.x + c.px, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.start, r->start_sample ()) << c.px;
+		EXPECT_EQ (96000, r->position_sample ()) << c.px;
+		EXPECT_EQ (24000, r->length_samples ()) << c.px;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.px;
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (48000, r->start_sample ()) << c.px;
+		EXPECT_EQ (depth, session->undo_depth ()) << c.px;
+	}
+	/* Escape mid-slip: the contents back where they were, no step */
+	const Duple from = on_view (rv, 0.5, 0.4);
+	press (from, 1, VelmorKeyboard::slip_contents_modifier ());
+	move_to (from, Duple (from.x + 20, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+	ASSERT_NE (48000, r->start_sample ());
+	escape ();
+	release (Duple (from.x + 20, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (48000, r->start_sample ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* Brushing with "b" held over a beat grid at 120 bpm: one copy at each beat
+ * the pointer reaches, never two at one place and none over the region
+ * itself; one undo step takes them all away. */
+TEST_F (EditorDragTest, BrushLaysOneCopyPerGridLine)
+{
+	RouteTimeAxisView* a = import_stereo ("Brush", 0);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (GridTypeBeat);
+	editor ()->set_snap_mode (SnapNormal);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t beat = session->sample_rate () / 2;
+	const uint32_t depth = session->undo_depth ();
+
+	hold_key (GDK_KEY_b, true);
+	const Duple from = on_view (rv, 0.1, 0.4);
+	press (from);
+	/* to 2.6 beats, one pixel at a time, and back a little */
+	const double to = (2.6 * beat) / spp;
+	for (double x = from.x + 1; x <= to; x += 1) {
+		motion (Duple (x, from.y));
+	}
+	motion (Duple (from.x + 2, from.y));
+	release (Duple (from.x + 2, from.y));
+	hold_key (GDK_KEY_b, false);
+	ASSERT_TRUE (settle ());
+
+	std::vector<samplepos_t> at;
+	for (auto const& x : a->playlist ()->region_list ()) {
+		at.push_back (x->position_sample ());
+	}
+	std::sort (at.begin (), at.end ());
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, beat, 2 * beat }), at);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+
+	/* Escape mid-brush: the copies laid so far go again, no step */
+	hold_key (GDK_KEY_b, true);
+	press (from);
+	for (double x = from.x + 1; x <= to; x += 4) {
+		motion (Duple (x, from.y));
+	}
+	ASSERT_EQ (3u, a->playlist ()->region_list ().size ());
+	escape ();
+	release (Duple (to, from.y));
+	hold_key (GDK_KEY_b, false);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->set_grid_type (GridTypeNone);
+	editor ()->set_snap_mode (SnapOff);
 }
