@@ -876,3 +876,28 @@ TEST_F (EditorProcessingTest, UnlinkAndDeinterlaceMidiRegions)
 		check_undo ("de-interlace midi", before, xml_of (*pl));
 	}
 }
+
+/* Moving to the next or previous transient of the selected regions: from
+ * one exactly on a transient to the one after it, and back. */
+TEST_F (EditorProcessingTest, MoveToNextAndPreviousTransient)
+{
+	use ("Clicks");
+	editor ()->get_selection ().tracks.clear ();
+	const double tol = 3 * rate / 1000.0;
+	auto at = [] () { return (double) session->transport_sample (); };
+	auto settle_at = [] (std::function<bool (samplepos_t)> ok) {
+		return program_fixture::wait_for ([&] { return ok (session->transport_sample ()); }, 5000);
+	};
+	session->request_locate (0);
+	ASSERT_TRUE (settle_at ([] (samplepos_t s) { return s == 0; }));
+	for (size_t i = 0; i < 3; ++i) {
+		const samplepos_t before = session->transport_sample ();
+		editor ()->tab_to_transient (true);
+		ASSERT_TRUE (settle_at ([before] (samplepos_t s) { return s != before; })) << "forward " << i;
+		EXPECT_NEAR (at (), (double) (rate + click_positions[i]), tol) << "forward " << i;
+	}
+	const samplepos_t before = session->transport_sample ();
+	editor ()->tab_to_transient (false);
+	ASSERT_TRUE (settle_at ([before] (samplepos_t s) { return s != before; }));
+	EXPECT_NEAR (at (), (double) (rate + click_positions[1]), tol);
+}
