@@ -24,6 +24,8 @@
 
 #include "canvas/ruler.h"
 
+#include "velmor/media/source.h"
+
 #include "velmor/media/import_status.h"
 
 #include "widgets/velmor_dropdown.h"
@@ -356,6 +358,22 @@ public:
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
+	/* ---- region cue markers and gap removal (editor_cue_ops.cc) */
+
+	/* a cue marker named in a dialog, at the edit position, in the sources of
+	 * the regions there; one undo step */
+	void add_region_marker ();
+	void remove_region_marker (VELMOR::CueMarker&);
+	void clear_region_markers ();
+	/* the regions' cue markers as session markers (CD markers when asked) */
+	void make_region_markers_global (bool as_cd_markers);
+	/* asks for the smallest gap and the gap to leave, in seconds */
+	void do_remove_gaps ();
+	void remove_gaps (Temporal::timecnt_t const& threshold, Temporal::timecnt_t const& leave, bool markers);
+	void remove_gap_marker_callback (Temporal::timepos_t, Temporal::timecnt_t);
+	/* the cue markers of a region's sources within the region */
+	static VELMOR::CueMarkers region_cue_markers (std::shared_ptr<VELMOR::Region> const&);
+
 	/* ---- commands on the selected rows' routes (editor_track_ops.cc) */
 
 	/* all of them the opposite of the first one's state */
@@ -930,6 +948,7 @@ private:
 	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
 	void register_gain_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void register_cue_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	/* set while the region toggles follow the selection (their actions do nothing then) */
 	bool _updating_region_toggles = false;
 

@@ -823,6 +823,7 @@ Editor::register_region_actions ()
 	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });
 	reg_sens (r, "reset-region-gain", _("Reset Gain"), sigc::mem_fun (*this, &Editor::reset_region_gain));
 	register_gain_actions (r);
+	register_cue_actions (r);
 	reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { toggle_region_flag (RegionMute); });
 	reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { toggle_region_flag (RegionLock); });
 	reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { toggle_region_flag (RegionOpaque); });
