@@ -991,6 +991,70 @@ TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 	EXPECT_TRUE (run_until ([&] { return rows ().empty (); }));
 }
 
+/* A favourite's user presets are rows below it: activating one adds the
+ * plug-in with the preset's values to the selected strip; its menu deletes
+ * the preset, and the row goes. */
+TEST_F (MixerWindowTest, FavouritePresetsAddThePluginWithThePreset)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	/* a preset with the first control away from where it starts */
+	PluginPtr maker = info->load (*_session);
+	ASSERT_TRUE (maker);
+	uint32_t control = 0;
+	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
+		++control;
+	}
+	ASSERT_LT (control, maker->parameter_count ());
+	ParameterDescriptor desc;
+	maker->get_parameter_descriptor (control, desc);
+	/* an end of its range, away from where it starts */
+	float const value = fabsf (maker->get_parameter (control) - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	ASSERT_GT (fabsf (value - maker->get_parameter (control)), 1e-3f);
+	maker->set_parameter (control, value);
+	ASSERT_TRUE (maker->save_preset ("Thirty").valid);
+
+	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	Glib::RefPtr<Gtk::TreeModel> model = _mixer->plugin_list ().get_model ();
+	auto children_of_first = [&model] () {
+		std::vector<std::string> v;
+		if (model->children ().empty ()) {
+			return v;
+		}
+		for (Gtk::TreeModel::Row row : model->children ()[0].children ()) {
+			std::string n;
+			row.get_value (0, n);
+			v.push_back (n);
+		}
+		return v;
+	};
+	ASSERT_TRUE (run_until ([&] { return children_of_first () == std::vector<std::string> { "Thirty" }; }));
+
+	_session->selection ().select_stripable_and_maybe_group (t[0], SelectionSet);
+	drain ();
+	_mixer->plugin_list ().expand_all ();
+	_mixer->plugin_list ().row_activated (Gtk::TreePath ("0:0"), *_mixer->plugin_list ().get_column (0));
+	std::shared_ptr<PluginInsert> added;
+	for (std::shared_ptr<Processor> const& p : t[0]->processors ()) {
+		std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (i && !i->is_channelstrip () && i->display_to_user ()) {
+			added = i;
+		}
+	}
+	ASSERT_TRUE (added);
+	EXPECT_NEAR (added->plugin ()->get_parameter (control), value, 1e-4) << "with the preset's value";
+
+	/* the preset row's menu deletes it */
+	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
+	EXPECT_TRUE (run_until ([&] { return children_of_first ().empty (); }));
+	EXPECT_TRUE (Plugin::user_presets (info->type, info->unique_id).empty ());
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+}
+
 TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);

@@ -166,6 +166,10 @@ public:
 	/* a user preset of some instance of a plug-in was added or removed: (unique id, the
 	 * instance that did it, added) */
 	static ZELT::Signal<void (std::string, Plugin*, bool)> PresetsChanged;
+	/* where the user presets of a plug-in live, and what they are (by label),
+	 * without making the plug-in */
+	static std::string user_preset_file (PluginType, std::string const& unique_id);
+	static std::vector<PresetRecord> user_presets (PluginType, std::string const& unique_id);
 
 	/* ---- state */
 	/* the plug-in's node: its values and the format's own state */
