@@ -1078,6 +1078,14 @@ TEST_F (EditorTempoTest, CurvesAndColours)
 	ed->edit_tempo_section (tempo_marker (1)->tempo ());
 	ASSERT_TRUE (settle ());
 	EXPECT_DOUBLE_EQ (300.0, tempo_marker (0)->curve ().max_tempo ());
+	/* the markers follow the zoom */
+	for (samplecnt_t spp : { (samplecnt_t) 100, (samplecnt_t) 2000 }) {
+		ed->reset_zoom (spp);
+		ASSERT_TRUE (settle ());
+		EXPECT_NEAR (2.0 * bar / spp, tempo_marker (1)->the_item ().position ().x, 1.0) << spp;
+	}
+	ed->reset_zoom (480);
+	ASSERT_TRUE (settle ());
 	/* a faster tempo stands higher on the bar */
 	EXPECT_LT (tempo_marker (1)->curve ().start_y (), tempo_marker (0)->curve ().start_y ());
 }
