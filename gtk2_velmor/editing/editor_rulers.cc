@@ -175,8 +175,12 @@ Editor::initialize_rulers ()
 	_bbt_ruler->set_name ("bbt ruler");
 	timecode_mark_count = 0;
 	minsec_nmarks = 0;
+	/* major marks' labels in bold, the others plain */
+	Pango::FontDescription bold (TimeAxisViewItem::NAME_FONT);
+	bold.set_weight (Pango::WEIGHT_BOLD);
 	for (Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
-		r->set_font_description (TimeAxisViewItem::NAME_FONT);
+		r->set_font_description (bold);
+		r->set_second_font_description (TimeAxisViewItem::NAME_FONT);
 		r->set_fill_color (ui.color ("ruler base"));
 		r->set_outline_color (ui.color ("ruler text"));
 	}
