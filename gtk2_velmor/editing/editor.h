@@ -39,6 +39,7 @@ class Progress;
 
 namespace VELMOR {
 class AnalysisGraph;
+class MidiRegion;
 class AudioTrack;
 class MidiTrack;
 class InterThreadInfo;
@@ -191,6 +192,10 @@ public:
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
 	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* cut, copy, delete and paste of the note views' note selections in the
+	 * note-editing modes; false when they leave it to the regions and ranges */
+	bool cut_copy_notes (Editing::CutCopyOp);
+	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
 
@@ -351,6 +356,16 @@ public:
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
+	/* ---- commands on the selected rows' routes (editor_track_ops.cc) */
+
+	/* all of them the opposite of the first one's state */
+	void toggle_tracks_active ();
+	/* the selected tracks, busses and VCAs after the user agreed, at the next
+	 * idle moment; cannot be undone */
+	void remove_tracks ();
+	bool idle_remove_tracks ();
+	void _remove_tracks ();
+
 	/* ---- inserting and removing time (editor_insert_time.cc) */
 
 	/* on the selected tracks (their shown playlists, or all of each track's),
@@ -419,6 +434,19 @@ public:
 	void split_region_at_transients ();
 	void place_transient ();
 	void tab_to_transient (bool forward);
+	/* the tag dialog, then the tag on each region ("tag regions"); an empty
+	 * or blank tag changes nothing (editor_region_tags.cc) */
+	void tag_regions (std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void tag_selected_region ();
+	void tag_last_capture ();
+	/* answers the tag dialog in its place when set (tests): false cancels */
+	std::function<bool (std::string&)> tag_dialog_answer;
+	/* selected MIDI regions that share a source get one new source together;
+	 * each gets its own; one region per channel (editor_midi_processing.cc) */
+	void fork_regions_from_unselected ();
+	void fork_selected_regions ();
+	void deinterlace_midi_regions (std::vector<std::shared_ptr<VELMOR::MidiRegion>> const&);
+	void deinterlace_selected_midi_regions ();
 	/* a tempo that makes the first selected region, or the time selection, one bar */
 	void set_tempo_from_region ();
 	void use_range_as_bar ();
@@ -561,6 +589,11 @@ public:
 	void abort_reversible_selection_op ();
 	void undo_selection_op ();
 	void redo_selection_op ();
+	/* Clicks that change the selection enter the selection history: a
+	 * press starts watching the selection, the release records it once
+	 * when it changed in between (editor_mouse.cc). */
+	void start_button_selection ();
+	void finish_button_selection ();
 	size_t selection_history_size () const { return _selection_history.size (); }
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
@@ -610,6 +643,8 @@ public:
 	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
 	 * (none without a grid, nor at the region's own place), or null. */
 	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	/* a press on a region's cue marker drags it (a double click renames it) */
+	bool region_cue_marker_event (GdkEvent*, RegionView*, VelmorMarker*);
 	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);
 	std::shared_ptr<VELMOR::Region> mouse_brush_insert_region (RegionView*, Temporal::timepos_t const& pos);
 	/* the selected regions at a position, else the top one under the pointer's row */
@@ -855,6 +890,9 @@ private:
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();
 	MixerStrip* _editor_mixer_strip = 0;
+	bool _button_selecting = false;
+	bool _mouse_changed_selection = false;
+	bool _watching_button_selection = false;
 	Width _editor_mixer_strip_width = Wide;
 	bool _pending_editor_mixer = false;
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;
@@ -870,6 +908,7 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
+	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 	/* the region processing's dialogs, worker and actions */
 	TimeFXDialog* timefx_dialog = 0;
 	StripSilenceDialog* _strip_silence_dialog = 0;
@@ -881,7 +920,6 @@ private:
 	void register_align_trim_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
 	void drop_processing_dialogs ();
-	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);

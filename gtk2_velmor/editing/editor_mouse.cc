@@ -244,6 +244,9 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return true;
 	}
 	_track_canvas->grab_focus ();
+	if (ev->button.button >= 1 && ev->button.button <= 3) {
+		start_button_selection ();
+	}
 	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 		/* acted on at the release over the same thing */
 		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
@@ -429,20 +432,54 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	return false;
 }
 
+void
+Editor::start_button_selection ()
+{
+	if (!_watching_button_selection) {
+		_watching_button_selection = true;
+		auto changed = [this] () {
+			if (_button_selecting) {
+				_mouse_changed_selection = true;
+			}
+		};
+		selection->RegionsChanged.connect (changed);
+		selection->TracksChanged.connect (changed);
+		selection->PointsChanged.connect (changed);
+		selection->MarkersChanged.connect (changed);
+		selection->TimeChanged.connect (changed);
+	}
+	_button_selecting = true;
+	_mouse_changed_selection = false;
+}
+
+void
+Editor::finish_button_selection ()
+{
+	const bool changed = _button_selecting && _mouse_changed_selection;
+	_button_selecting = false;
+	_mouse_changed_selection = false;
+	if (changed) {
+		/* (an internal history name) */
+		begin_reversible_selection_op (X_("Button Selection"));
+		commit_reversible_selection_op ();
+	}
+}
+
 bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
+	bool handled = true;
 	if (_pending_delete.button == (int) ev->button.button) {
 		PendingDelete d = _pending_delete;
 		_pending_delete = PendingDelete ();
 		delete_click (d, ev);
-		return true;
+	} else if (!_drags->active ()) {
+		handled = false;
+	} else {
+		_drags->end_grab (ev);
 	}
-	if (!_drags->active ()) {
-		return false;
-	}
-	_drags->end_grab (ev);
-	return true;
+	finish_button_selection ();
+	return handled;
 }
 
 void

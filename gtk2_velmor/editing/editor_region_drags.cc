@@ -10,13 +10,18 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/region_brush_drag.h"
+#include "editing/region_marker_drag.h"
 #include "editing/region_slip_contents_drag.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "editing/velmor_marker.h"
 
 using namespace Temporal;
 
@@ -60,4 +65,25 @@ Editor::mouse_brush_insert_region (RegionView* rv, timepos_t const& pos)
 	pl->add_region (copy, pos, 1.0, false);
 	_session->add_command (new ZELT::StatefulDiffCommand (pl));
 	return copy;
+}
+
+bool
+Editor::region_cue_marker_event (GdkEvent* ev, RegionView* rv, VelmorMarker* m)
+{
+	if (!_session || !rv || !m) {
+		return false;
+	}
+	if (ev->type == GDK_2BUTTON_PRESS && ev->button.button == 1) {
+		/* the drag under way (from the first press) hears of it and renames at the release */
+		if (_drags->active ()) {
+			_drags->mark_double_click ();
+		}
+		return true;
+	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && !_drags->active ()) {
+		_track_canvas->grab_focus ();
+		_drags->set (new RegionMarkerDrag (*this, rv, &m->the_item ()), ev);
+		return true;
+	}
+	return false;
 }

@@ -327,6 +327,7 @@ Editor::add_stripables (StripableList const& sl)
 				} else {
 					rv->get_canvas_group ()->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::region_view_item_event), rv->get_canvas_group (), rv));
 				}
+				rv->CueMarkerEvent.connect ([this, rv] (GdkEvent* ev, VelmorMarker* m) { return region_cue_marker_event (ev, rv, m); });
 				/* a region that was to be selected when its view came */
 				std::list<ZELT::ID>& pending = selection->regions.pending;
 				auto i = std::find (pending.begin (), pending.end (), rv->region ()->id ());

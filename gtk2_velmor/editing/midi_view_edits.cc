@@ -35,8 +35,10 @@
 #include "editing/note_base.h"
 #include "editing/note_edit_ops.h"
 #include "editing/note_player.h"
+#include "editing/patch_change.h"
 #include "editing/patch_edit_ops.h"
 #include "editing/selection.h"
+#include "editing/sys_ex.h"
 #include "editing/verbose_cursor.h"
 
 using namespace VELMOR;
@@ -446,13 +448,18 @@ MidiView::step_add_note (uint8_t channel, uint8_t number, uint8_t velocity, Time
 		return;
 	}
 	NotePtr n (new NoteType (channel, time, length, number, velocity));
-	const timepos_t end = _midi_region->source_beats_to_absolute_time (n->end_time ());
-	if (end > _midi_region->nt_last ()) {
-		_midi_region->set_length (_midi_region->position ().distance (end));
-	}
 	_background.maybe_extend_note_range (number);
 	_marked_for_selection.clear ();
 	start_note_diff_command (_("step add"), true);
+	/* the region grows to the note's end within the same undo step */
+	const timepos_t end = _midi_region->source_beats_to_absolute_time (n->end_time ());
+	if (end > _midi_region->nt_last ()) {
+		_midi_region->clear_changes ();
+		_midi_region->set_length (_midi_region->position ().distance (end));
+		if (Session* s = _editing_context.session ()) {
+			s->add_command (new ZELT::StatefulDiffCommand (_midi_region));
+		}
+	}
 	clear_selection_internal ();
 	note_diff_add_note (n, true, false);
 	apply_note_diff (false, false);
@@ -1435,6 +1442,115 @@ MidiView::start () const
 		return _midi_region->start ();
 	}
 	return timepos_t (Beats ());
+}
+
+/* ---- patch changes and system-exclusive events */
+
+MIDI::Name::PatchPrimaryKey
+MidiView::patch_change_to_patch_key (PatchChangePtr const& p) const
+{
+	return PatchEditOps::patch_key (*p);
+}
+
+void
+MidiView::get_patch_key_at (TimeType t, uint8_t channel, MIDI::Name::PatchPrimaryKey& key) const
+{
+	key = PatchEditOps::patch_key_at (_model.get (), t, channel);
+}
+
+void
+MidiView::change_patch_change (PatchChange& pc, MIDI::Name::PatchPrimaryKey const& key)
+{
+	if (!_model) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::change_patch_key (*_model, h, pc.patch (), key);
+	display_patch_changes ();
+}
+
+void
+MidiView::change_patch_change (PatchChangePtr const& old, Noktal::PatchChange<TimeType> const& values)
+{
+	if (!_model) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::change_patch_change (*_model, h, old, values);
+	_patch_changes.erase (old);
+	display_patch_changes ();
+}
+
+void
+MidiView::add_patch_change (timecnt_t const& distance, Noktal::PatchChange<TimeType> const& values)
+{
+	if (!_model || !_midi_region) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	const Beats t = _midi_region->source_relative_position (_midi_region->position () + distance).beats ();
+	PatchEditOps::add_patch_change (*_model, h, t, values);
+	display_patch_changes ();
+}
+
+void
+MidiView::move_patch_change (PatchChange& pc, TimeType t)
+{
+	if (!_model) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::move_patch_change (*_model, h, pc.patch (), t);
+	display_patch_changes ();
+}
+
+void
+MidiView::delete_patch_change (PatchChange* pc)
+{
+	if (!_model || !pc) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::delete_patch_change (*_model, h, pc->patch ());
+	remove_canvas_patch_change (pc);
+	display_patch_changes ();
+}
+
+void
+MidiView::step_patch (PatchChange& pc, bool bank, int delta)
+{
+	if (!_model) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::step_patch (*_model, h, pc.patch (), bank, delta);
+	display_patch_changes ();
+}
+
+void
+MidiView::remove_canvas_patch_change (PatchChange* pc)
+{
+	if (!pc) {
+		return;
+	}
+	for (auto i = _patch_changes.begin (); i != _patch_changes.end (); ++i) {
+		if (i->first == pc->patch ()) {
+			_patch_changes.erase (i);
+			return;
+		}
+	}
+}
+
+void
+MidiView::delete_sysex (SysEx* sx)
+{
+	if (!_model || !sx) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	SysExPtr ev = sx->sysex ();
+	PatchEditOps::delete_sysex (*_model, h, ev);
+	display_sysexes ();
 }
 
 /* ---- cut, copy and paste */

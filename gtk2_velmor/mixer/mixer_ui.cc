@@ -34,6 +34,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -2442,19 +2443,21 @@ Mixer_UI::fan_out (std::weak_ptr<Route> wr, bool to_busses, bool group)
 		tell (string_compose (_("The Plugin's number of audio outputs ports (%1) does not match the Tracks's number of audio outputs (%2). Cannot fan out."), n, m));
 		return;
 	}
-	/* the outputs' groups: the plug-in describes none here, so every pair of
-	 * outputs is one stereo group */
+	/* one target per group of outputs the plug-in describes (its stereo
+	 * pairs and mono outputs), named after the group and this route */
+	std::shared_ptr<Plugin> plugin = pi->plugin (0);
 	std::vector<std::string> target (n);
 	std::vector<uint32_t> channel (n);
 	std::map<std::string, uint32_t> inputs;
 	for (uint32_t p = 0; p < n; ++p) {
-		std::string const g = string_compose (_("Out %1"), p / 2 + 1);
+		Plugin::IOPortDescription const d = plugin ? plugin->describe_io_port (DataType::AUDIO, false, p) : Plugin::IOPortDescription ();
+		std::string const g = d.group_name.empty () ? string_compose (_("Out %1"), p / 2 + 1) : d.group_name;
 		std::string name = legalize_for_universal_path (string_compose ("%1 (%2)", g, r->name ()));
 		if (name.size () > 64) {
 			name = name.substr (0, 64);
 		}
 		target[p] = name;
-		channel[p] = p % 2;
+		channel[p] = d.group_name.empty () ? p % 2 : d.group_channel;
 		inputs[name] += 1;
 	}
 	if (inputs.size () < 2) {

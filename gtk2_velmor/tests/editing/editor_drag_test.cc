@@ -51,6 +51,7 @@
 #include "editing/fade_in_drag.h"
 #include "editing/location_markers.h"
 #include "editing/fade_out_drag.h"
+#include "editing/region_marker_drag.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -878,6 +879,20 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 		EXPECT_EQ (3 * sr + 20 * spp, time_of (2));
 	}
 
+	/* while dragging, the pointer shows the value and its change */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		press (p);
+		move_to (p, Duple (p.x, p.y + 30));
+		VerboseCursor* vc = editor ()->drags ()->verbose_cursor ();
+		ASSERT_TRUE (vc);
+		const std::string t = vc->text ();
+		EXPECT_NE (std::string::npos, t.find ("dB")) << t;
+		EXPECT_NE (std::string::npos, t.find ("(\u0394 -")) << t;
+		release (Duple (p.x, p.y + 30));
+	}
+
 	/* one motion across unity: the point stops at unity */
 	ASSERT_TRUE (fill ());
 	{
@@ -1363,4 +1378,123 @@ TEST_F (EditorDragTest, BrushLaysOneCopyPerGridLine)
 	EXPECT_EQ (depth, session->undo_depth ());
 	editor ()->set_grid_type (GridTypeNone);
 	editor ()->set_snap_mode (SnapOff);
+}
+
+/* Clicks that change the selection enter the selection history, one entry
+ * per click; a click that changes nothing adds none; undoing the selection
+ * brings back the one before the click. */
+TEST_F (EditorDragTest, ClicksThatSelectEnterTheSelectionHistory)
+{
+	RouteTimeAxisView* a = import_stereo ("ClickSel", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (settle ());
+	editor ()->begin_selection_op_history ();
+	const size_t start = editor ()->selection_history_size ();
+
+	struct Click {
+		const char* what;
+		std::function<Duple ()> at;
+		bool selected_after;
+		size_t entries; /* added since the start */
+	};
+	const Click clicks[] = {
+		{ "on the region", [rv] () { return on_view (rv, 0.5, 0.4); }, true, 1 },
+		{ "on it again", [rv] () { return on_view (rv, 0.5, 0.4); }, true, 1 },
+		{ "on the empty lane", [a] () { return on_row (a, 48000 * 5, 0.4); }, false, 2 },
+	};
+	for (Click const& c : clicks) {
+		const Duple p = c.at ();
+		press (p);
+		release (p);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.selected_after, editor ()->get_selection ().selected (rv)) << c.what;
+		EXPECT_EQ (start + c.entries, editor ()->selection_history_size ()) << c.what;
+	}
+	editor ()->undo_selection_op ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
+	editor ()->get_selection ().clear ();
+}
+
+/* A region's cue marker, drawn over it, is dragged along the region (never
+ * out of it: it stays at its last place inside), Escape puts it back, and a
+ * double click renames it. Its place is its distance from the region's
+ * start in the source, on the canvas and in the source alike. */
+TEST_F (EditorDragTest, RegionCueMarkerDragsInsideItsRegion)
+{
+	RouteTimeAxisView* a = import_stereo ("Cues", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	/* a region that starts 12000 samples into its file */
+	r->trim_front (timepos_t ((samplepos_t) 60000));
+	ASSERT_EQ (12000, r->start_sample ());
+	std::shared_ptr<VELMOR::Source> src = r->source (0);
+	ASSERT_TRUE (src->add_cue_marker (VELMOR::CueMarker ("verse", timepos_t ((samplepos_t) 36000))));
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* drawn 24000 samples after the region's start */
+	EXPECT_EQ (24000, rv->cue_markers ().front ().first->position ().samples ());
+	auto marker_at = [rv] () { return rv->cue_markers ().front ().first->the_item ().item_to_window (Duple (0, 6)); };
+	auto source_place = [src] () { return src->cue_markers ().empty () ? -1 : src->cue_markers ().begin ()->position ().samples (); };
+
+	/* Escape mid-drag: back where it was */
+	Duple from = marker_at ();
+	press (from);
+	move_to (from, Duple (from.x + 30, from.y));
+	EXPECT_EQ (24000 + 30 * spp, rv->cue_markers ().front ().first->position ().samples ());
+	escape ();
+	release (Duple (from.x + 30, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (36000, source_place ());
+	EXPECT_EQ (24000, rv->cue_markers ().front ().first->position ().samples ());
+
+	/* a drag of 20 pixels moves it 20 pixels later in the source too */
+	from = marker_at ();
+	drag (from, Duple (from.x + 20, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (36000 + 20 * spp, source_place ());
+	ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+	EXPECT_EQ (24000 + 20 * spp, rv->cue_markers ().front ().first->position ().samples ());
+
+	/* far past the region's end: it stays at its last place inside */
+	from = marker_at ();
+	const double end_x = on_view (rv, 1.0, 0.5).x;
+	press (from);
+	motion (Duple (end_x - 10, from.y));
+	motion (Duple (end_x - 5, from.y));
+	motion (Duple (end_x + 200, from.y));
+	release (Duple (end_x + 200, from.y));
+	ASSERT_TRUE (settle ());
+	const samplepos_t last = source_place () - r->start_sample ();
+	EXPECT_GT (last, 0);
+	EXPECT_LT (last, r->length_samples ());
+	EXPECT_GT (last, r->length_samples () - 10 * spp);
+
+	/* a double click renames it; an empty name changes nothing */
+	for (std::string const name : { std::string (), std::string ("chorus") }) {
+		RegionMarkerDrag::rename_answer = [name] (std::string& t) {
+			t = name;
+			return true;
+		};
+		ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+		from = marker_at ();
+		/* as the window system sends a double click */
+		press (from);
+		release (from);
+		press (from);
+		press (from, 1, 0, GDK_2BUTTON_PRESS);
+		release (from);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, src->cue_markers ().size ());
+		EXPECT_EQ (name.empty () ? "verse" : name, src->cue_markers ().begin ()->text ());
+	}
+	RegionMarkerDrag::rename_answer = nullptr;
 }
