@@ -460,6 +460,18 @@ Editor::update_ruler_visibility ()
 		H = 2;
 	}
 	const double Hp = H - 1;
+	/* the labels line up with their rows: the last one gives up the pixel
+	 * the separator line takes */
+	int last = -1;
+	for (int r = 0; r < RulerCount; ++r) {
+		if (_ruler_rows[r].y >= 0) {
+			last = r;
+		}
+	}
+	for (int r = 0; r < RulerCount; ++r) {
+		const int rh = (int) (h * (r == RulerVideo ? _videotl_rows : 1));
+		_ruler_rows[r].label_box->set_size_request (-1, r == last ? rh - 1 : rh);
+	}
 	_timebars_height = Hp;
 	if (_ruler_background) {
 		_ruler_background->set (Rect (0, 0, COORD_MAX, Hp));
