@@ -469,6 +469,7 @@ Editor::visual_changer (VisualChange const& vc)
 			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
 		}
 		reposition_location_markers ();
+		reposition_metric_marks ();
 		_playhead_cursor->reposition ();
 		_snapped_cursor->reposition ();
 		if (!selection->time.empty ()) {

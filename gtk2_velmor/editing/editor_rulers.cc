@@ -175,8 +175,12 @@ Editor::initialize_rulers ()
 	_bbt_ruler->set_name ("bbt ruler");
 	timecode_mark_count = 0;
 	minsec_nmarks = 0;
+	/* major marks' labels in bold, the others plain */
+	Pango::FontDescription bold (TimeAxisViewItem::NAME_FONT);
+	bold.set_weight (Pango::WEIGHT_BOLD);
 	for (Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
-		r->set_font_description (TimeAxisViewItem::NAME_FONT);
+		r->set_font_description (bold);
+		r->set_second_font_description (TimeAxisViewItem::NAME_FONT);
 		r->set_fill_color (ui.color ("ruler base"));
 		r->set_outline_color (ui.color ("ruler text"));
 	}
@@ -456,6 +460,18 @@ Editor::update_ruler_visibility ()
 		H = 2;
 	}
 	const double Hp = H - 1;
+	/* the labels line up with their rows: the last one gives up the pixel
+	 * the separator line takes */
+	int last = -1;
+	for (int r = 0; r < RulerCount; ++r) {
+		if (_ruler_rows[r].y >= 0) {
+			last = r;
+		}
+	}
+	for (int r = 0; r < RulerCount; ++r) {
+		const int rh = (int) (h * (r == RulerVideo ? _videotl_rows : 1));
+		_ruler_rows[r].label_box->set_size_request (-1, r == last ? rh - 1 : rh);
+	}
 	_timebars_height = Hp;
 	if (_ruler_background) {
 		_ruler_background->set (Rect (0, 0, COORD_MAX, Hp));

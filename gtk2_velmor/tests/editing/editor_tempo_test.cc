@@ -1078,6 +1078,14 @@ TEST_F (EditorTempoTest, CurvesAndColours)
 	ed->edit_tempo_section (tempo_marker (1)->tempo ());
 	ASSERT_TRUE (settle ());
 	EXPECT_DOUBLE_EQ (300.0, tempo_marker (0)->curve ().max_tempo ());
+	/* the markers follow the zoom */
+	for (samplecnt_t spp : { (samplecnt_t) 100, (samplecnt_t) 2000 }) {
+		ed->reset_zoom (spp);
+		ASSERT_TRUE (settle ());
+		EXPECT_NEAR (2.0 * bar / spp, tempo_marker (1)->the_item ().position ().x, 1.0) << spp;
+	}
+	ed->reset_zoom (480);
+	ASSERT_TRUE (settle ());
 	/* a faster tempo stands higher on the bar */
 	EXPECT_LT (tempo_marker (1)->curve ().start_y (), tempo_marker (0)->curve ().start_y ());
 }
@@ -1323,4 +1331,35 @@ TEST_F (EditorTempoTest, ZReloadedSessionKeepsItsRulersAndTempos)
 	}
 	ASSERT_EQ (2u, ed->tempo_marks ().size ());
 	EXPECT_EQ (3 * bar, tempo_marker (1)->position ().samples ());
+}
+
+/* The label column and the canvas agree: each shown row's label box sits
+ * at its row's y, and the first track header starts where the tracks do. */
+TEST_F (EditorTempoTest, LabelsLineUpWithTheirRows)
+{
+	Editor* ed = editor ();
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r != Editor::RulerSamples && r != Editor::RulerArrangement);
+	}
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (200);
+	Gtk::Widget* first = ed->ruler_label_box (Editor::RulerMinsec);
+	ASSERT_TRUE (first->is_visible ());
+	const int top = first->get_allocation ().get_y ();
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		Gtk::Widget* box = ed->ruler_label_box ((Editor::RulerRow) r);
+		if (ed->ruler_row_y ((Editor::RulerRow) r) < 0) {
+			continue;
+		}
+		EXPECT_EQ ((int) ed->ruler_row_y ((Editor::RulerRow) r), box->get_allocation ().get_y () - top) << r;
+	}
+	/* the column of labels is exactly as high as the rulers */
+	int bottom = 0;
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		Gtk::Widget* box = ed->ruler_label_box ((Editor::RulerRow) r);
+		if (box->is_visible ()) {
+			bottom = std::max (bottom, box->get_allocation ().get_y () + box->get_allocation ().get_height () - top);
+		}
+	}
+	EXPECT_EQ ((int) ed->ruler_height (), bottom);
 }
