@@ -757,7 +757,8 @@ MidiView::_duplicate_notes (int)
 		if (_midi_region && copies_end > _midi_region->end_position ()) {
 			d.apply (true, true);
 			_midi_region->clear_changes ();
-			_midi_region->trim_end (copies_end);
+			/* the last position kept is the one before the copies end */
+			_midi_region->trim_end (copies_end.decrement ());
 			d.history ().add_command (new ZELT::StatefulDiffCommand (_midi_region));
 			d.history ().commit_reversible_command ();
 		} else {
@@ -1276,7 +1277,7 @@ MidiView::note_dropped (NoteBase*, timecnt_t const& dt, int8_t dnote, bool copy)
 		const timepos_t end = _midi_region->source_beats_to_absolute_time (r.max_end);
 		if (end.beats () > _midi_region->end_position ().beats ()) {
 			_midi_region->clear_changes ();
-			_midi_region->trim_end (end);
+			_midi_region->trim_end (end.decrement ());
 			s->add_command (new ZELT::StatefulDiffCommand (_midi_region));
 		}
 	}

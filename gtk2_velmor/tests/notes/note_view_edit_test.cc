@@ -823,3 +823,54 @@ TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)
 	EXPECT_TRUE (v->model ()->notes ().empty ());
 	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
 }
+
+TEST_F (NoteViewEditTest, DuplicateSplitAndJoinThroughTheView)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 1920, 60, 100 } }, Beats (1, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const uint32_t depth = session->undo_depth ();
+
+	/* duplicated after itself: the region reaches the copy's end, the copy is the selection */
+	v->select_all_notes ();
+	v->duplicate_selection ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+	EXPECT_EQ ("duplicate notes", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->selection ().size () == 1 && (*v->selection ().begin ())->note ()->time () == Beats (1, 0); }, 3000));
+
+	/* the copy split into more and more pieces, each step re-splitting it */
+	v->split_notes_more ();
+	v->split_notes_more ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 640, 60, 100, 0), Values (2560, 640, 60, 100, 0), Values (3200, 640, 60, 100, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (3u, v->selection ().size ());
+	v->split_notes_less ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 960, 60, 100, 0), Values (2880, 960, 60, 100, 0) }), values_of (*v->model ()));
+
+	/* joined again into one */
+	v->join_notes ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 5, session->undo_depth ());
+	for (int i = 0; i < 5; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (1, 0)), r->end_position ());
+}
+
+TEST_F (NoteViewEditTest, MovingNotesPastTheEndLengthensTheRegionInTheSameStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 960, 62, 100 } }, Beats (2, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	const uint32_t depth = session->undo_depth ();
+	v->note_dropped (item_of (v, 60), timecnt_t (Beats (3, 0), timepos_t (Beats ())), 0, false);
+	EXPECT_EQ ((ModelValues { Values (5760, 960, 60, 100, 0), Values (6720, 960, 62, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (7680)), r->end_position ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (960, 960, 62, 100, 0) }), values_of (*v->model ()));
+}
