@@ -21,6 +21,7 @@
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
+#include "zedor2ezu/keyboard.h"
 #include "canvas/rectangle.h"
 
 #include "config/i18n.h"
@@ -1122,6 +1123,62 @@ MidiView::update_drag_selection (timepos_t const& start, timepos_t const& end, d
 	}
 	selection_changed ();
 	return !_selection.empty ();
+}
+
+bool
+MidiView::select_notes_by_velocity (timepos_t const& start, timepos_t const& end, int low, int high, bool extend)
+{
+	if (!_midi_region) {
+		return false;
+	}
+	if (!extend && !_selection.empty ()) {
+		clear_note_selection ();
+	}
+	auto x_of = [this] (timepos_t const& t) {
+		const timepos_t p = _on_timeline ? _midi_region->region_relative_position (t) : t;
+		return (double) std::max<samplepos_t> (0, p.samples ()) / (double) _editing_context.samples_per_pixel ();
+	};
+	const double x_start = x_of (start);
+	const double x_end = x_of (end);
+	for (auto const& e : _events) {
+		NoteBase* nb = e.second;
+		const int vel = e.first->velocity ();
+		if (nb->x0 () >= x_start && nb->x0 () <= x_end && vel >= low && vel <= high && !nb->selected () && _sensitive && nb != _ghost_note
+		    && (_visible_channel < 0 || _visible_channel == e.first->channel ())) {
+			add_to_selection (nb);
+		}
+	}
+	selection_changed ();
+	return !_selection.empty ();
+}
+
+void
+MidiView::maybe_select_by_position (GdkEventButton* ev, double, double y)
+{
+	if (!_midi_track || !ev) {
+		return;
+	}
+	const uint8_t number = _background.y_to_note ((int) y);
+	Noktal::Sequence<TimeType>::NoteOperator op;
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		op = Noktal::Sequence<TimeType>::PitchGreaterThanOrEqual;
+	} else if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		op = Noktal::Sequence<TimeType>::PitchLessThanOrEqual;
+	} else {
+		return;
+	}
+	const bool was_empty = _selection.empty ();
+	Events found;
+	get_events (found, op, number, _midi_track->playback_channel_mask ());
+	for (auto const& e : found) {
+		if (_selection.insert (e.second).second) {
+			e.second->set_selected (true);
+			ghost_sync_selection (e.second);
+		}
+	}
+	if (was_empty && !_selection.empty ()) {
+		select_self (true);
+	}
 }
 
 void

@@ -874,3 +874,36 @@ TEST_F (NoteViewEditTest, MovingNotesPastTheEndLengthensTheRegionInTheSameStep)
 	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
 	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (960, 960, 62, 100, 0) }), values_of (*v->model ()));
 }
+
+TEST_F (NoteViewEditTest, SelectByVelocityAndByPitchUnderThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 30 }, { 1920, 960, 64, 90 }, { 3840, 960, 67, 120 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const timepos_t from = r->position ();
+	const timepos_t to = r->source_beats_to_absolute_time (Beats (3, 0));
+	struct { int low, high; std::vector<int> selected; } const table[] { { 80, 127, { 64, 67 } }, { 0, 40, { 60 } }, { 91, 119, {} }, { 0, 127, { 60, 64, 67 } } };
+	for (auto const& t : table) {
+		EXPECT_EQ (!t.selected.empty (), v->select_notes_by_velocity (from, to, t.low, t.high, false));
+		EXPECT_EQ (t.selected, selected_pitches (v)) << t.low << ".." << t.high;
+	}
+	/* a time range leaves out what starts after it */
+	v->select_notes_by_velocity (from, r->source_beats_to_absolute_time (Beats (1, 0)), 0, 127, false);
+	EXPECT_EQ ((std::vector<int> { 60, 64 }), selected_pitches (v));
+
+	v->clear_note_selection ();
+	MidiViewBackground& bg = v->midi_context ();
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.state = GDK_SHIFT_MASK;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (64) + bg.note_height () / 2);
+	EXPECT_EQ ((std::vector<int> { 64, 67 }), selected_pitches (v));
+	ev.state = GDK_CONTROL_MASK;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
+	EXPECT_EQ ((std::vector<int> { 60, 64, 67 }), selected_pitches (v));
+	/* any other modifier: nothing */
+	v->clear_note_selection ();
+	ev.state = 0;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
+	EXPECT_TRUE (v->selection ().empty ());
+}
