@@ -207,7 +207,8 @@ Editor::build_canvas ()
 		edit_controls_vbox.set_size_request (a.get_width (), -1);
 	});
 	edit_controls_vbox.set_spacing (0);
-	header_column.pack_start (ruler_label_vbox, false, false);
+	ruler_label_event_box.add (ruler_label_vbox);
+	header_column.pack_start (ruler_label_event_box, false, false);
 	header_column.pack_start (controls_layout, true, true);
 
 	edit_vscrollbar.set_adjustment (vertical_adjustment);

@@ -281,12 +281,10 @@ MidiRegionView::midi_stream_view () const
 }
 
 GhostRegion*
-MidiRegionView::add_ghost (TimeAxisView& tv)
+MidiRegionView::add_ghost (TimeAxisView&)
 {
-	/* a MIDI row shows its own notes */
-	if (dynamic_cast<MidiTimeAxisView*> (&tv)) {
-		return nullptr;
-	}
+	/* a MIDI row shows its own notes, and no other row draws the notes of
+	 * a MIDI region yet */
 	return nullptr;
 }
 

@@ -47,6 +47,7 @@ class ProcessorSelection;
 class MixerGroupTabs;
 class PraxelSectionCanvas;
 class MixerStrip;
+class MonitorSection;
 
 namespace VELMOR {
 class MixerScene;
@@ -114,7 +115,25 @@ public:
 	ProcessorSelection& processor_selection () { return *_processor_selection; }
 	PluginSelector* plugin_selector ();
 	PraxelSectionCanvas* surround_master_canvas () const { return _surround_master_canvas; }
-	PraxelSectionCanvas* monitor_canvas () const { return _monitor_canvas; }
+	/* the monitor route's output strip, inside the monitor section (none
+	 * while the session has no monitor bus) */
+	PraxelSectionCanvas* monitor_canvas () const;
+	MonitorSection& monitor_section () const { return *_monitor_section; }
+	Gtk::VBox& monitor_column () { return _monitor_column; }
+	VelmorWidgets::VelmorButton& mon_button () const { return *_mon_button; }
+
+	/* the monitor section, foldback strip and surround master toggles */
+	void toggle_monitor_section ();
+	void showhide_monitor_section (bool);
+	void monitor_section_attached ();
+	void monitor_section_detached ();
+	void monitor_section_going_away ();
+	bool mon_button_press (GdkEventButton*);
+	Gtk::Menu* mon_button_menu () const { return _mon_menu; }
+	void toggle_foldback_strip ();
+	void showhide_foldback_strip (bool);
+	void toggle_surround_master ();
+	void sync_surround_action ();
 	/* the strips shown in the strip pane, left to right */
 	std::vector<MixerStrip*> shown_strips () const;
 	void remove_strip (MixerStrip*);
@@ -255,9 +274,17 @@ private:
 	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);
 	FoldbackStrip* _foldback_strip;
 	PraxelSectionCanvas* _surround_master_canvas;
-	PraxelSectionCanvas* _monitor_canvas;
 	Gtk::VBox _surround_column;
 	Gtk::VBox _monitor_column;
+	Gtk::EventBox _monitor_section_box;
+	std::unique_ptr<MonitorSection> _monitor_section;
+	std::list<sigc::connection> _tearoff_connections;
+	ZELT::ScopedConnection _monitor_gone;
+	VelmorWidgets::VelmorButton* _mon_button = nullptr;
+	Gtk::Menu* _mon_menu = nullptr;
+	Gtk::HBox _pane_toggles;
+	bool _show_foldback_strip = true;
+	void set_monitor_visibility (bool shown);
 	void set_special_route (std::shared_ptr<VELMOR::Route>);
 	Gtk::HBox _foldback_box;
 	int _last_height;

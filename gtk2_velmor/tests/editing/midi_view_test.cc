@@ -254,6 +254,16 @@ TEST_F (MidiViewTest, NoteRangeChangesMoveAndHideTheNotes)
 			}
 		}
 	}
+	/* the wheel moves the range by a note; the row keeps what is shown */
+	const int lo = lane->lowest_visible_note ();
+	GdkEvent sc = {};
+	sc.scroll.type = GDK_SCROLL;
+	sc.scroll.direction = GDK_SCROLL_UP;
+	EXPECT_TRUE (lane->scroll (&sc.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo + 1);
+	EXPECT_EQ (row->gui_property ("note-range-min"), std::to_string (lo + 1));
+	EXPECT_EQ (row->gui_property ("note-range-max"), std::to_string (lane->highest_visible_note ()));
+
 	row->set_visibility_note_range (MidiViewBackground::FullNoteRange, false);
 	EXPECT_EQ (lane->lowest_visible_note (), 0);
 	EXPECT_EQ (lane->highest_visible_note (), 127);
@@ -836,6 +846,64 @@ TEST_F (MidiViewTest, NoteLinesAreKeyboardRows)
 		EXPECT_EQ (r.color, is_black ? black : white) << r.index;
 		EXPECT_EQ (r.rect.y0, lane->note_to_y (r.index));
 	}
+}
+
+/* The option of the note colours recolours the notes shown at once. */
+TEST_F (MidiViewTest, NoteColourOptionRecoloursTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 5, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const VELMOR::ColorMode was = ui.get_default_midi_note_color_mode ();
+	const uint32_t track_color = track->presentation_info ().color ();
+	for (VELMOR::ColorMode m : { VELMOR::ChannelColors, VELMOR::MeterColors, VELMOR::PitchColors, VELMOR::TrackColor }) {
+		SCOPED_TRACE ((int) m);
+		ui.set_default_midi_note_color_mode (m);
+		EXPECT_EQ (lane->color_mode (), m);
+		Note* n = dynamic_cast<Note*> (mrv->events ().begin ()->second);
+		ASSERT_TRUE (n);
+		EXPECT_EQ (n->canvas_note ()->fill_color (), NoteBase::base_color (60, 100, m, track_color, 5, false));
+	}
+	ui.set_default_midi_note_color_mode (was);
+}
+
+/* A MIDI track going away takes its row, lane, keyboard and region views
+ * with it, the keyboard highlighting a key and a region view holding
+ * selected notes. */
+TEST_F (MidiViewTest, RemovingAMidiTrackTakesItsRow)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Gone", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> t = mt.front ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") != nullptr; }, 5000));
+	MidiTimeAxisView* gone = midi_row_of ("Gone");
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("gone");
+	std::shared_ptr<MidiModel> m (new MidiModel ());
+	src->set_model (m);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("gone"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+	t->playlist ()->add_region (r, timepos_t (0));
+	ASSERT_TRUE (program_fixture::wait_for ([gone] { return gone->midi_view () && !gone->midi_view ()->region_views ().empty (); }, 5000));
+	MidiRegionView* v = dynamic_cast<MidiRegionView*> (gone->midi_view ()->region_views ().front ());
+	ASSERT_TRUE (v);
+	ASSERT_EQ (v->events ().size (), 1u);
+	v->add_to_selection (v->events ().begin ()->second);
+	gone->set_note_highlight (60);
+	r.reset ();
+	session->remove_route (t);
+	t.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") == nullptr; }, 5000));
+	/* the suite's own row goes on */
+	EXPECT_TRUE (midi_row_of ("Keys"));
 }
 
 /* ---- note colours */

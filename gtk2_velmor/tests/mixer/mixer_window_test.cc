@@ -45,6 +45,7 @@
 #include "editing/axis_view.h"
 #include "config/gui_object_state.h"
 #include "mixer/mixer_group_tabs.h"
+#include "strips/route_group_dialog.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_bus_section.h"
@@ -714,6 +715,58 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 		}
 	}
 	EXPECT_NE (t->denormal_protection (), before);
+}
+
+/* A drag along the group tabs over strips without a group makes a group of
+ * the strips it covers (named in the group dialog); dragging a tab's edge
+ * gives the group the strips the tab then covers. */
+TEST_F (MixerWindowTest, DraggingTheGroupTabsMakesAndResizesGroups)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	bind_mixer ();
+	MixerGroupTabs& tabs = *_mixer->group_tabs ();
+	ASSERT_TRUE (tabs.get_mapped ());
+	double const w = strip (t[0]).get_allocation ().get_width ();
+	auto drag = [&tabs] (double from, double to) {
+		StripsTest::press (tabs, 1, 0, from, 4);
+		for (int i = 1; i <= 4; ++i) {
+			StripsTest::motion (tabs, from + (to - from) * i / 4, 4, GDK_BUTTON1_MASK);
+		}
+		StripsTest::release (tabs, 1, 0, to, 4);
+		drain ();
+	};
+	{
+		StripsTest::DialogScript script ({ { "Track/bus Group", [] (Gtk::Dialog& d) {
+			                                    static_cast<RouteGroupDialog&> (d).name_entry ().set_text ("Kit");
+			                                    d.response (Gtk::RESPONSE_OK);
+		                                    } } });
+		/* from the middle of the first strip to the middle of the third:
+		 * the first two and a half: the strips covered more than half */
+		drag (0.4 * w, 2.4 * w);
+		EXPECT_EQ (script.done (), 1u);
+	}
+	RouteGroup* g = nullptr;
+	for (RouteGroup* rg : _session->route_groups ()) {
+		g = rg->name () == "Kit" ? rg : g;
+	}
+	ASSERT_TRUE (g) << "the new group";
+	EXPECT_EQ (t[0]->route_group (), g);
+	EXPECT_EQ (t[1]->route_group (), g);
+	EXPECT_EQ (t[2]->route_group (), nullptr) << "less than half of it covered";
+	EXPECT_EQ (t[3]->route_group (), nullptr);
+
+	/* the tab's right edge dragged to the end of the fourth strip */
+	std::vector<MixerGroupTabs::Tab> v = tabs.compute_tabs ();
+	ASSERT_EQ (v.size (), 1u);
+	drag (v[0].to - 1, 4 * w);
+	EXPECT_EQ (t[2]->route_group (), g);
+	EXPECT_EQ (t[3]->route_group (), g);
+	/* and its left edge past the first strip */
+	v = tabs.compute_tabs ();
+	drag (v[0].from + 1, 1.2 * w);
+	EXPECT_EQ (t[0]->route_group (), nullptr);
+	EXPECT_EQ (t[1]->route_group (), g);
+	EXPECT_TRUE (g->is_active ()) << "a drag is not a click";
 }
 
 TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)

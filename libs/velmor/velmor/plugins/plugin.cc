@@ -1,3 +1,4 @@
+#include "zelt/compose.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -112,6 +113,16 @@ Plugin::pin_name (DataType t, bool input, uint32_t n) const
 		return std::string ();
 	}
 	return parameter_name (p);
+}
+
+Plugin::IOPortDescription
+Plugin::describe_io_port (DataType t, bool input, uint32_t n) const
+{
+	IOPortDescription d;
+	d.name = pin_name (t, input, n);
+	d.group_name = ZELT::string_compose ("%1 %2", input ? "In" : "Out", n / 2 + 1);
+	d.group_channel = n % 2;
+	return d;
 }
 
 int

@@ -509,6 +509,13 @@ Session::post_engine_init ()
 					}
 				} else if (key == "solo-control-is-listen-control") {
 					update_route_solo_state ();
+				} else if (key == "use-monitor-bus") {
+					/* the monitor section comes and goes with its option */
+					if (Config->get_use_monitor_bus ()) {
+						add_monitor_section ();
+					} else {
+						remove_monitor_section ();
+					}
 				}
 			});
 		}
