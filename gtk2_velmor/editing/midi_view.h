@@ -322,6 +322,10 @@ public:
 	void join_notes ();
 	void join_notes_on_channel (int channel);
 	void duplicate_selection () { _duplicate_notes (1); }
+	/* moves the whole contents later by `distance`: with commit, the notes
+	 * and patch changes as one undo step ("Shift MIDI by 1:0"); without,
+	 * only the items on the canvas (while the user drags) */
+	void shift_midi (Temporal::timepos_t const& distance, bool commit);
 	void _duplicate_notes (int);
 
 	/* ---- auditioning */

@@ -771,6 +771,71 @@ MidiView::_duplicate_notes (int)
 	select_notes (ids, true);
 }
 
+void
+MidiView::shift_midi (timepos_t const& distance, bool commit)
+{
+	if (!_model) {
+		return;
+	}
+	const Beats d = distance.beats ();
+	if (!commit) {
+		const double origin = _midi_region && _on_timeline ? _editing_context.time_to_pixel_unrounded (_midi_region->position ()) : 0;
+		auto x_of = [this, origin] (Beats b) { return _editing_context.time_to_pixel_unrounded (source_beats_to_timeline (b)) - origin; };
+		for (auto const& e : _events) {
+			const Beats start = e.first->time () + d;
+			if (_background.note_mode () != Sustained) {
+				if (Hit* h = dynamic_cast<Hit*> (e.second)) {
+					h->set_position (VelmorCanvas::Duple (x_of (start), h->position ().y));
+				}
+			} else if (Note* n = dynamic_cast<Note*> (e.second)) {
+				n->set_x0 (x_of (start));
+				n->set_x1 (x_of (start + e.first->length ()));
+			}
+		}
+		return;
+	}
+	Session* s = _editing_context.session ();
+	if (!s || d.is_zero ()) {
+		return;
+	}
+	char name[64];
+	snprintf (name, sizeof (name), _("Shift MIDI by %s"), NoteEditOps::beats_and_ticks (d).c_str ());
+	s->begin_reversible_command (name);
+	std::vector<NotePtr> notes;
+	std::vector<PatchChangePtr> patches;
+	std::vector<SysExPtr> sysexes;
+	{
+		auto lm = _model->read_lock ();
+		notes.assign (_model->notes ().begin (), _model->notes ().end ());
+		patches.assign (_model->patch_changes ().begin (), _model->patch_changes ().end ());
+		sysexes.assign (_model->sysexes ().begin (), _model->sysexes ().end ());
+	}
+	{
+		NoteDiff nd = note_diff ();
+		if (nd.start (name, false)) {
+			for (NotePtr const& n : notes) {
+				nd.change_note_time (n, d, true);
+			}
+			nd.apply (true, false, selected_notes ());
+		}
+	}
+	if (!patches.empty ()) {
+		MidiModel::PatchChangeDiffCommand* c = _model->new_patch_change_diff_command (name);
+		for (PatchChangePtr const& p : patches) {
+			c->change_time (p, p->time () + d);
+		}
+		_model->apply_diff_command_as_subcommand (*s, c);
+	}
+	if (!sysexes.empty ()) {
+		MidiModel::SysExDiffCommand* c = _model->new_sysex_diff_command (name);
+		for (SysExPtr const& x : sysexes) {
+			c->change (x, x->time () + d);
+		}
+		_model->apply_diff_command_as_subcommand (*s, c);
+	}
+	s->commit_reversible_command ();
+}
+
 /* ---- auditioning */
 
 void

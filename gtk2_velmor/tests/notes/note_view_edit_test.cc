@@ -907,3 +907,33 @@ TEST_F (NoteViewEditTest, SelectByVelocityAndByPitchUnderThePointer)
 	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
 	EXPECT_TRUE (v->selection ().empty ());
 }
+
+TEST_F (NoteViewEditTest, ShiftMidiMovesEverythingLaterAsOneStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	{
+		auto lm = m->write_lock ();
+		m->add_patch_change_unlocked (std::make_shared<Noktal::PatchChange<Beats>> (Beats (0, 480), 0, 5, 0));
+	}
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	NoteBase* nb = item_of (v, 60);
+	const double x0 = nb->x0 ();
+
+	/* while dragging only the items move */
+	v->shift_midi (timepos_t (Beats (1, 0)), false);
+	EXPECT_NEAR (x0 + beat_px, nb->x0 (), 1.0);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
+
+	const uint32_t depth = session->undo_depth ();
+	v->shift_midi (timepos_t (Beats (1, 960)), true);
+	EXPECT_EQ ((ModelValues { Values (2880, 960, 60, 100, 0), Values (4800, 960, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (Beats (1, 1440), (*m->patch_changes ().begin ())->time ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("Shift MIDI by 1:960", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (Beats (0, 480), (*m->patch_changes ().begin ())->time ());
+}
