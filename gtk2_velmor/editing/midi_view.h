@@ -322,6 +322,10 @@ public:
 	void join_notes ();
 	void join_notes_on_channel (int channel);
 	void duplicate_selection () { _duplicate_notes (1); }
+	/* moves the whole contents later by `distance`: with commit, the notes
+	 * and patch changes as one undo step ("Shift MIDI by 1:0"); without,
+	 * only the items on the canvas (while the user drags) */
+	void shift_midi (Temporal::timepos_t const& distance, bool commit);
 	void _duplicate_notes (int);
 
 	/* ---- auditioning */
@@ -351,6 +355,12 @@ public:
 	virtual bool update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress);
 	/* the notes whose bottom edge lies between y0 and y1 */
 	virtual void update_vertical_drag_selection (double y0, double y1, bool extend);
+	/* the notes starting between the two times whose velocity lies between
+	 * low and high; true when any note is selected */
+	virtual bool select_notes_by_velocity (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int low, int high, bool extend);
+	/* with the tertiary modifier the notes at or above the pitch under y,
+	 * with the primary at or below it, join the selection (silently) */
+	void maybe_select_by_position (GdkEventButton*, double x, double y);
 	/* the selected notes in the selection's order */
 	std::vector<NotePtr> selected_notes () const;
 

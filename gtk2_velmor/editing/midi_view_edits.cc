@@ -21,6 +21,7 @@
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
+#include "zedor2ezu/keyboard.h"
 #include "canvas/rectangle.h"
 
 #include "config/i18n.h"
@@ -757,7 +758,8 @@ MidiView::_duplicate_notes (int)
 		if (_midi_region && copies_end > _midi_region->end_position ()) {
 			d.apply (true, true);
 			_midi_region->clear_changes ();
-			_midi_region->trim_end (copies_end);
+			/* the last position kept is the one before the copies end */
+			_midi_region->trim_end (copies_end.decrement ());
 			d.history ().add_command (new ZELT::StatefulDiffCommand (_midi_region));
 			d.history ().commit_reversible_command ();
 		} else {
@@ -767,6 +769,71 @@ MidiView::_duplicate_notes (int)
 	}
 	clear_selection_internal ();
 	select_notes (ids, true);
+}
+
+void
+MidiView::shift_midi (timepos_t const& distance, bool commit)
+{
+	if (!_model) {
+		return;
+	}
+	const Beats d = distance.beats ();
+	if (!commit) {
+		const double origin = _midi_region && _on_timeline ? _editing_context.time_to_pixel_unrounded (_midi_region->position ()) : 0;
+		auto x_of = [this, origin] (Beats b) { return _editing_context.time_to_pixel_unrounded (source_beats_to_timeline (b)) - origin; };
+		for (auto const& e : _events) {
+			const Beats start = e.first->time () + d;
+			if (_background.note_mode () != Sustained) {
+				if (Hit* h = dynamic_cast<Hit*> (e.second)) {
+					h->set_position (VelmorCanvas::Duple (x_of (start), h->position ().y));
+				}
+			} else if (Note* n = dynamic_cast<Note*> (e.second)) {
+				n->set_x0 (x_of (start));
+				n->set_x1 (x_of (start + e.first->length ()));
+			}
+		}
+		return;
+	}
+	Session* s = _editing_context.session ();
+	if (!s || d.is_zero ()) {
+		return;
+	}
+	char name[64];
+	snprintf (name, sizeof (name), _("Shift MIDI by %s"), NoteEditOps::beats_and_ticks (d).c_str ());
+	s->begin_reversible_command (name);
+	std::vector<NotePtr> notes;
+	std::vector<PatchChangePtr> patches;
+	std::vector<SysExPtr> sysexes;
+	{
+		auto lm = _model->read_lock ();
+		notes.assign (_model->notes ().begin (), _model->notes ().end ());
+		patches.assign (_model->patch_changes ().begin (), _model->patch_changes ().end ());
+		sysexes.assign (_model->sysexes ().begin (), _model->sysexes ().end ());
+	}
+	{
+		NoteDiff nd = note_diff ();
+		if (nd.start (name, false)) {
+			for (NotePtr const& n : notes) {
+				nd.change_note_time (n, d, true);
+			}
+			nd.apply (true, false, selected_notes ());
+		}
+	}
+	if (!patches.empty ()) {
+		MidiModel::PatchChangeDiffCommand* c = _model->new_patch_change_diff_command (name);
+		for (PatchChangePtr const& p : patches) {
+			c->change_time (p, p->time () + d);
+		}
+		_model->apply_diff_command_as_subcommand (*s, c);
+	}
+	if (!sysexes.empty ()) {
+		MidiModel::SysExDiffCommand* c = _model->new_sysex_diff_command (name);
+		for (SysExPtr const& x : sysexes) {
+			c->change (x, x->time () + d);
+		}
+		_model->apply_diff_command_as_subcommand (*s, c);
+	}
+	s->commit_reversible_command ();
 }
 
 /* ---- auditioning */
@@ -1123,6 +1190,62 @@ MidiView::update_drag_selection (timepos_t const& start, timepos_t const& end, d
 	return !_selection.empty ();
 }
 
+bool
+MidiView::select_notes_by_velocity (timepos_t const& start, timepos_t const& end, int low, int high, bool extend)
+{
+	if (!_midi_region) {
+		return false;
+	}
+	if (!extend && !_selection.empty ()) {
+		clear_note_selection ();
+	}
+	auto x_of = [this] (timepos_t const& t) {
+		const timepos_t p = _on_timeline ? _midi_region->region_relative_position (t) : t;
+		return (double) std::max<samplepos_t> (0, p.samples ()) / (double) _editing_context.samples_per_pixel ();
+	};
+	const double x_start = x_of (start);
+	const double x_end = x_of (end);
+	for (auto const& e : _events) {
+		NoteBase* nb = e.second;
+		const int vel = e.first->velocity ();
+		if (nb->x0 () >= x_start && nb->x0 () <= x_end && vel >= low && vel <= high && !nb->selected () && _sensitive && nb != _ghost_note
+		    && (_visible_channel < 0 || _visible_channel == e.first->channel ())) {
+			add_to_selection (nb);
+		}
+	}
+	selection_changed ();
+	return !_selection.empty ();
+}
+
+void
+MidiView::maybe_select_by_position (GdkEventButton* ev, double, double y)
+{
+	if (!_midi_track || !ev) {
+		return;
+	}
+	const uint8_t number = _background.y_to_note ((int) y);
+	Noktal::Sequence<TimeType>::NoteOperator op;
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		op = Noktal::Sequence<TimeType>::PitchGreaterThanOrEqual;
+	} else if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		op = Noktal::Sequence<TimeType>::PitchLessThanOrEqual;
+	} else {
+		return;
+	}
+	const bool was_empty = _selection.empty ();
+	Events found;
+	get_events (found, op, number, _midi_track->playback_channel_mask ());
+	for (auto const& e : found) {
+		if (_selection.insert (e.second).second) {
+			e.second->set_selected (true);
+			ghost_sync_selection (e.second);
+		}
+	}
+	if (was_empty && !_selection.empty ()) {
+		select_self (true);
+	}
+}
+
 void
 MidiView::update_vertical_drag_selection (double y0, double y1, bool extend)
 {
@@ -1276,7 +1399,7 @@ MidiView::note_dropped (NoteBase*, timecnt_t const& dt, int8_t dnote, bool copy)
 		const timepos_t end = _midi_region->source_beats_to_absolute_time (r.max_end);
 		if (end.beats () > _midi_region->end_position ().beats ()) {
 			_midi_region->clear_changes ();
-			_midi_region->trim_end (end);
+			_midi_region->trim_end (end.decrement ());
 			s->add_command (new ZELT::StatefulDiffCommand (_midi_region));
 		}
 	}

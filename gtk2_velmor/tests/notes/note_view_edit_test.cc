@@ -823,3 +823,117 @@ TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)
 	EXPECT_TRUE (v->model ()->notes ().empty ());
 	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
 }
+
+TEST_F (NoteViewEditTest, DuplicateSplitAndJoinThroughTheView)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 1920, 60, 100 } }, Beats (1, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const uint32_t depth = session->undo_depth ();
+
+	/* duplicated after itself: the region reaches the copy's end, the copy is the selection */
+	v->select_all_notes ();
+	v->duplicate_selection ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+	EXPECT_EQ ("duplicate notes", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->selection ().size () == 1 && (*v->selection ().begin ())->note ()->time () == Beats (1, 0); }, 3000));
+
+	/* the copy split into more and more pieces, each step re-splitting it */
+	v->split_notes_more ();
+	v->split_notes_more ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 640, 60, 100, 0), Values (2560, 640, 60, 100, 0), Values (3200, 640, 60, 100, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (3u, v->selection ().size ());
+	v->split_notes_less ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 960, 60, 100, 0), Values (2880, 960, 60, 100, 0) }), values_of (*v->model ()));
+
+	/* joined again into one */
+	v->join_notes ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 5, session->undo_depth ());
+	for (int i = 0; i < 5; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (1, 0)), r->end_position ());
+}
+
+TEST_F (NoteViewEditTest, MovingNotesPastTheEndLengthensTheRegionInTheSameStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 960, 62, 100 } }, Beats (2, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	const uint32_t depth = session->undo_depth ();
+	v->note_dropped (item_of (v, 60), timecnt_t (Beats (3, 0), timepos_t (Beats ())), 0, false);
+	EXPECT_EQ ((ModelValues { Values (5760, 960, 60, 100, 0), Values (6720, 960, 62, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (7680)), r->end_position ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (960, 960, 62, 100, 0) }), values_of (*v->model ()));
+}
+
+TEST_F (NoteViewEditTest, SelectByVelocityAndByPitchUnderThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 30 }, { 1920, 960, 64, 90 }, { 3840, 960, 67, 120 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const timepos_t from = r->position ();
+	const timepos_t to = r->source_beats_to_absolute_time (Beats (3, 0));
+	struct { int low, high; std::vector<int> selected; } const table[] { { 80, 127, { 64, 67 } }, { 0, 40, { 60 } }, { 91, 119, {} }, { 0, 127, { 60, 64, 67 } } };
+	for (auto const& t : table) {
+		EXPECT_EQ (!t.selected.empty (), v->select_notes_by_velocity (from, to, t.low, t.high, false));
+		EXPECT_EQ (t.selected, selected_pitches (v)) << t.low << ".." << t.high;
+	}
+	/* a time range leaves out what starts after it */
+	v->select_notes_by_velocity (from, r->source_beats_to_absolute_time (Beats (1, 0)), 0, 127, false);
+	EXPECT_EQ ((std::vector<int> { 60, 64 }), selected_pitches (v));
+
+	v->clear_note_selection ();
+	MidiViewBackground& bg = v->midi_context ();
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.state = GDK_SHIFT_MASK;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (64) + bg.note_height () / 2);
+	EXPECT_EQ ((std::vector<int> { 64, 67 }), selected_pitches (v));
+	ev.state = GDK_CONTROL_MASK;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
+	EXPECT_EQ ((std::vector<int> { 60, 64, 67 }), selected_pitches (v));
+	/* any other modifier: nothing */
+	v->clear_note_selection ();
+	ev.state = 0;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
+	EXPECT_TRUE (v->selection ().empty ());
+}
+
+TEST_F (NoteViewEditTest, ShiftMidiMovesEverythingLaterAsOneStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	{
+		auto lm = m->write_lock ();
+		m->add_patch_change_unlocked (std::make_shared<Noktal::PatchChange<Beats>> (Beats (0, 480), 0, 5, 0));
+	}
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	NoteBase* nb = item_of (v, 60);
+	const double x0 = nb->x0 ();
+
+	/* while dragging only the items move */
+	v->shift_midi (timepos_t (Beats (1, 0)), false);
+	EXPECT_NEAR (x0 + beat_px, nb->x0 (), 1.0);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
+
+	const uint32_t depth = session->undo_depth ();
+	v->shift_midi (timepos_t (Beats (1, 960)), true);
+	EXPECT_EQ ((ModelValues { Values (2880, 960, 60, 100, 0), Values (4800, 960, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (Beats (1, 1440), (*m->patch_changes ().begin ())->time ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("Shift MIDI by 1:960", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (Beats (0, 480), (*m->patch_changes ().begin ())->time ());
+}
