@@ -4,6 +4,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include <glibmm/main.h>
+
 #include "zelt/event_loop.h"
 #include "zelt/memento_command.h"
 
@@ -158,6 +160,8 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	, _point_outline_color (UIConfiguration::instance ().color ("control point outline"))
 	, _point_fill_color (UIConfiguration::instance ().color ("control point fill"))
 	, _text_entry (0)
+	, _reset_queued (false)
+	, _reset_timeout_pending (false)
 {
 	_group->set_name ("automation line group");
 	_line = new PolyLine (_group);
@@ -173,11 +177,8 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	 * edit made in the GUI thread (an undo, say) is followed at once: until
 	 * then the points would still hold the events the edit freed, and the
 	 * next press on one would read them. */
-	_list->Dirty.connect (_dirty_connection, ZELT::invalidator (*this), [this] () {
-		if (!_update_pending) {
-			reset ();
-		}
-	}, ZELT::EventLoop::get_event_loop_for_thread ());
+	_list->Dirty.connect (_dirty_connection, ZELT::invalidator (*this), [this] () { list_changed (); },
+	                      ZELT::EventLoop::get_event_loop_for_thread ());
 	_list->Dirty.connect_same_thread (_dirty_now_connection, [this] () {
 		Zedor2ezu::UI* ui = Zedor2ezu::UI::instance ();
 		if (ui && ui->caller_is_ui_thread () && !_update_pending) {
@@ -196,6 +197,8 @@ AutomationLine::~AutomationLine ()
 	}
 	_dirty_connection.disconnect ();
 	_dirty_now_connection.disconnect ();
+	_reset_timeout.disconnect ();
+	_reset_idle.disconnect ();
 	drop_all_point_items ();
 	for (ControlPoint* p : _points) {
 		delete p;
@@ -271,8 +274,46 @@ AutomationLine::set_height (uint32_t h)
 }
 
 void
+AutomationLine::list_changed ()
+{
+	/* a burst of changes costs one rebuild */
+	if (_update_pending || _reset_queued) {
+		return;
+	}
+	_reset_queued = true;
+	_reset_idle = Glib::signal_idle ().connect ([this] () {
+		queue_reset ();
+		return false;
+	});
+}
+
+void
+AutomationLine::queue_reset ()
+{
+	_reset_queued = false;
+	VELMOR::Session* s = _trackview ? _trackview->editor ().session () : 0;
+	if (s && s->transport_rolling () && _list->automation_write ()) {
+		/* written while the transport rolls: at most four rebuilds a second */
+		if (!_reset_timeout_pending) {
+			_reset_timeout_pending = true;
+			_reset_timeout = Glib::signal_timeout ().connect ([this] () {
+				reset ();
+				return false;
+			}, 250);
+		}
+		return;
+	}
+	reset ();
+}
+
+void
 AutomationLine::reset ()
 {
+	_reset_queued = false;
+	_reset_timeout_pending = false;
+	_reset_timeout.disconnect ();
+	_reset_idle.disconnect ();
+	++_rebuilds;
 	/* The points are kept and moved where the list still has an event at
 	 * their index: a selection (which holds the points) stays valid across
 	 * an edit elsewhere on the line. Only points past the list's end go.
@@ -952,4 +993,26 @@ AutomationLine::automation_text_deleted (AutomationTextEntry* e)
 	if (e == _text_entry) {
 		_text_entry = 0;
 	}
+}
+
+std::string
+AutomationLine::delta_to_string (double delta) const
+{
+	if (uses_gain_mapping ()) {
+		return "\u0394 " + format_control_value (_desc, delta);
+	}
+	if (_desc.logarithmic) {
+		return "x " + format_control_value (_desc, delta);
+	}
+	if (_desc.type == VELMOR::MidiPitchBenderAutomation) {
+		/* the formatter shows a bend relative to its centre */
+		delta += 8192;
+	}
+	return "\u0394 " + format_control_value (_desc, delta);
+}
+
+std::string
+AutomationLine::get_verbose_cursor_relative_string (double fraction, double delta) const
+{
+	return fraction_to_string (fraction) + " (" + delta_to_string (delta) + ")";
 }

@@ -64,6 +64,14 @@ public:
 
 	/* Rebuilds the points from the list. */
 	void reset ();
+	/* The list changed: one rebuild is posted for a burst of changes;
+	 * while the transport rolls and the list is being written, rebuilds
+	 * come at most every 250 ms. */
+	void list_changed ();
+	void queue_reset ();
+	bool reset_pending () const { return _reset_queued || _reset_timeout_pending; }
+	/* how many times the line was rebuilt so far */
+	uint64_t rebuilds () const { return _rebuilds; }
 	void set_height (uint32_t);
 	uint32_t height () const { return _height; }
 	void set_samples_per_pixel (double);
@@ -145,6 +153,9 @@ public:
 	/* The value text of a fraction, and a typed text (number and unit) as a fraction. */
 	std::string fraction_to_string (double fraction) const;
 	double string_to_fraction (std::string const&) const;
+	/* The value text and, after it, the change a drag made ("Δ ..." or "x ..."). */
+	std::string get_verbose_cursor_relative_string (double fraction, double delta) const;
+	std::string delta_to_string (double delta) const;
 
 	/* The last point of the line, or none. */
 	ControlPoint* last_point () const { return _points.empty () ? 0 : _points.back (); }
@@ -193,6 +204,11 @@ private:
 	uint32_t _point_outline_color;
 	uint32_t _point_fill_color;
 	AutomationTextEntry* _text_entry;
+	uint64_t _rebuilds = 0;
+	bool _reset_queued;
+	bool _reset_timeout_pending;
+	sigc::connection _reset_idle;
+	sigc::connection _reset_timeout;
 };
 
 /* An automation line shown in the editor, in an automation row. */

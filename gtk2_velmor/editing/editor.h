@@ -24,6 +24,8 @@
 
 #include "canvas/ruler.h"
 
+#include "velmor/media/source.h"
+
 #include "velmor/media/import_status.h"
 
 #include "widgets/velmor_dropdown.h"
@@ -39,6 +41,7 @@ class Progress;
 
 namespace VELMOR {
 class AnalysisGraph;
+class MidiRegion;
 class AudioTrack;
 class MidiTrack;
 class InterThreadInfo;
@@ -191,6 +194,10 @@ public:
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
 	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* cut, copy, delete and paste of the note views' note selections in the
+	 * note-editing modes; false when they leave it to the regions and ranges */
+	bool cut_copy_notes (Editing::CutCopyOp);
+	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
 
@@ -351,6 +358,32 @@ public:
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
+	/* ---- region cue markers and gap removal (editor_cue_ops.cc) */
+
+	/* a cue marker named in a dialog, at the edit position, in the sources of
+	 * the regions there; one undo step */
+	void add_region_marker ();
+	void remove_region_marker (VELMOR::CueMarker&);
+	void clear_region_markers ();
+	/* the regions' cue markers as session markers (CD markers when asked) */
+	void make_region_markers_global (bool as_cd_markers);
+	/* asks for the smallest gap and the gap to leave, in seconds */
+	void do_remove_gaps ();
+	void remove_gaps (Temporal::timecnt_t const& threshold, Temporal::timecnt_t const& leave, bool markers);
+	void remove_gap_marker_callback (Temporal::timepos_t, Temporal::timecnt_t);
+	/* the cue markers of a region's sources within the region */
+	static VELMOR::CueMarkers region_cue_markers (std::shared_ptr<VELMOR::Region> const&);
+
+	/* ---- commands on the selected rows' routes (editor_track_ops.cc) */
+
+	/* all of them the opposite of the first one's state */
+	void toggle_tracks_active ();
+	/* the selected tracks, busses and VCAs after the user agreed, at the next
+	 * idle moment; cannot be undone */
+	void remove_tracks ();
+	bool idle_remove_tracks ();
+	void _remove_tracks ();
+
 	/* ---- inserting and removing time (editor_insert_time.cc) */
 
 	/* on the selected tracks (their shown playlists, or all of each track's),
@@ -419,6 +452,19 @@ public:
 	void split_region_at_transients ();
 	void place_transient ();
 	void tab_to_transient (bool forward);
+	/* the tag dialog, then the tag on each region ("tag regions"); an empty
+	 * or blank tag changes nothing (editor_region_tags.cc) */
+	void tag_regions (std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void tag_selected_region ();
+	void tag_last_capture ();
+	/* answers the tag dialog in its place when set (tests): false cancels */
+	std::function<bool (std::string&)> tag_dialog_answer;
+	/* selected MIDI regions that share a source get one new source together;
+	 * each gets its own; one region per channel (editor_midi_processing.cc) */
+	void fork_regions_from_unselected ();
+	void fork_selected_regions ();
+	void deinterlace_midi_regions (std::vector<std::shared_ptr<VELMOR::MidiRegion>> const&);
+	void deinterlace_selected_midi_regions ();
 	/* a tempo that makes the first selected region, or the time selection, one bar */
 	void set_tempo_from_region ();
 	void use_range_as_bar ();
@@ -880,6 +926,7 @@ private:
 	std::shared_ptr<VELMOR::Track> _freeze_track;
 	std::shared_ptr<VELMOR::Region> _freeze_result;
 	std::weak_ptr<VELMOR::Route> _clicked_route;
+	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 	/* the region processing's dialogs, worker and actions */
 	TimeFXDialog* timefx_dialog = 0;
 	StripSilenceDialog* _strip_silence_dialog = 0;
@@ -891,7 +938,6 @@ private:
 	void register_align_trim_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
 	void drop_processing_dialogs ();
-	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
 
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
@@ -902,6 +948,7 @@ private:
 	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
 	void register_gain_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void register_cue_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	/* set while the region toggles follow the selection (their actions do nothing then) */
 	bool _updating_region_toggles = false;
 
@@ -948,7 +995,8 @@ private:
 	void track_selection_changed ();
 
 	/* the editor's own commands */
-	samplepos_t edit_position () const;
+	/* where the edit point says (the playhead, the selected marker, the mouse) */
+	samplepos_t edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE) const;
 	void locate (samplepos_t);
 	void add_mark_at_playhead (VELMOR::Location::Flags, std::string const& base_name, std::string const& undo_name);
 	bool remove_mark_at_playhead ();
@@ -1002,7 +1050,6 @@ private:
 	Glib::RefPtr<Gtk::ActionGroup> _ruler_action_group;
 	Glib::RefPtr<Gtk::ToggleAction> _ruler_actions[RulerCount];
 	bool _restoring_rulers = false;
-	bool _hide_arrangement_bar = false;
 	int _videotl_rows = 4;
 	int timecode_scale = 0;
 	int timecode_mark_count = 0;
@@ -1021,7 +1068,6 @@ private:
 	void rulers_session_set ();
 	void initialize_rulers ();
 	void toggle_ruler_visibility ();
-	bool ruler_event (GdkEvent*, ItemType);
 	/* a press on the rulers' area: true when it was taken */
 	bool ruler_press (GdkEvent*);
 	void drop_ruler_metrics ();

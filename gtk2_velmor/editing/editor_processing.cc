@@ -641,6 +641,12 @@ Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 {
 	register_align_trim_actions (r);
 	reg_sens (r, "reverse-region", _("Reverse"), sigc::mem_fun (*this, &Editor::reverse_region));
+	reg_sens (r, "tag-selected-regions", _("Tag Selected Regions"), sigc::mem_fun (*this, &Editor::tag_selected_region));
+	reg_sens (_editor_actions, "main-menu-tag-selected-regions", _("Tag Selected Regions"), sigc::mem_fun (*this, &Editor::tag_selected_region));
+	reg_sens (_editor_actions, "tag-last-capture", _("Tag Last Capture"), sigc::mem_fun (*this, &Editor::tag_last_capture));
+	reg_sens (r, "fork-regions-from-unselected", _("Unlink from unselected"), sigc::mem_fun (*this, &Editor::fork_regions_from_unselected));
+	reg_sens (r, "fork-region", _("Unlink all selected regions"), sigc::mem_fun (*this, &Editor::fork_selected_regions));
+	reg_sens (r, "deinterlace-midi", _("Deinterlace Into Layers"), sigc::mem_fun (*this, &Editor::deinterlace_selected_midi_regions));
 	reg_sens (r, "strip-region-silence", _("Strip Silence..."), sigc::mem_fun (*this, &Editor::strip_region_silence));
 	reg_sens (r, "pitch-shift-region", _("Pitch Shift..."), sigc::mem_fun (*this, &Editor::pitch_shift_region));
 	reg_sens (r, "time-stretch-region", _("Time Stretch..."), sigc::mem_fun (*this, &Editor::stretch_selected_regions));

@@ -391,6 +391,9 @@ Editor::paste (float times, bool from_context_menu)
 bool
 Editor::paste_internal (timepos_t const& where, float times)
 {
+	if (paste_notes (where, times)) {
+		return true;
+	}
 	if (!_session || (cut_buffer->playlists.empty () && cut_buffer->lines.empty ()) || times <= 0) {
 		return false;
 	}
@@ -791,6 +794,8 @@ Editor::register_region_actions ()
 	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
 	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+	reg_sens (g, "remove-track", _("Remove Selected Track(s)"), sigc::mem_fun (*this, &Editor::remove_tracks));
+	reg_sens (g, "toggle-track-active", _("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active));
 	reg_sens (g, "insert-time", _("Insert Time"), sigc::mem_fun (*this, &Editor::do_insert_time));
 	reg_sens (g, "remove-time", _("Remove Time"), sigc::mem_fun (*this, &Editor::do_remove_time));
 	reg_sens (g, "editor-consolidate", _("Consolidate Range"), [this] () { bounce_range_selection (ReplaceRange, false); });
@@ -818,6 +823,7 @@ Editor::register_region_actions ()
 	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });
 	reg_sens (r, "reset-region-gain", _("Reset Gain"), sigc::mem_fun (*this, &Editor::reset_region_gain));
 	register_gain_actions (r);
+	register_cue_actions (r);
 	reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { toggle_region_flag (RegionMute); });
 	reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { toggle_region_flag (RegionLock); });
 	reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { toggle_region_flag (RegionOpaque); });

@@ -175,8 +175,12 @@ Editor::initialize_rulers ()
 	_bbt_ruler->set_name ("bbt ruler");
 	timecode_mark_count = 0;
 	minsec_nmarks = 0;
+	/* major marks' labels in bold, the others plain */
+	Pango::FontDescription bold (TimeAxisViewItem::NAME_FONT);
+	bold.set_weight (Pango::WEIGHT_BOLD);
 	for (Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
-		r->set_font_description (TimeAxisViewItem::NAME_FONT);
+		r->set_font_description (bold);
+		r->set_second_font_description (TimeAxisViewItem::NAME_FONT);
 		r->set_fill_color (ui.color ("ruler base"));
 		r->set_outline_color (ui.color ("ruler text"));
 	}
@@ -267,6 +271,8 @@ Editor::initialize_rulers ()
 			}
 		}
 		box->show_all ();
+		/* shown and hidden with its row only */
+		box->set_no_show_all (true);
 		_ruler_rows[r].label_box = box;
 		ruler_label_vbox.pack_start (*box, false, false);
 	}
@@ -275,10 +281,7 @@ Editor::initialize_rulers ()
 	ruler_label_event_box.add_events (Gdk::BUTTON_RELEASE_MASK);
 	ruler_label_event_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::ruler_label_button_release), false);
 
-	_timecode_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, TimecodeRulerItem); });
-	_minsec_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, MinsecRulerItem); });
-	_bbt_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, BBTRulerItem); });
-	_samples_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, SamplesRulerItem); });
+	/* presses on the rulers reach the editor through the canvas root (ruler_press) */
 
 	/* a session-less editor still shows the audio-time defaults */
 	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
@@ -314,13 +317,6 @@ Editor::build_ruler_visibility_menu ()
 		_ruler_visibility_menu->show_all ();
 	}
 	return _ruler_visibility_menu;
-}
-
-bool
-Editor::ruler_event (GdkEvent*, ItemType)
-{
-	/* presses on the rulers reach the editor through the canvas root */
-	return false;
 }
 
 void
@@ -422,10 +418,7 @@ Editor::update_ruler_visibility ()
 	}
 	for (int r = 0; r < RulerCount; ++r) {
 		RulerRowItems& row (_ruler_rows[r]);
-		bool on = ruler_visible ((RulerRow) r);
-		if (r == RulerArrangement && _hide_arrangement_bar) {
-			on = false;
-		}
+		const bool on = ruler_visible ((RulerRow) r);
 		if (on) {
 			for (auto const& p : row.items) {
 				if (p.item->position ().y != y + p.y_in_row) {
@@ -467,6 +460,18 @@ Editor::update_ruler_visibility ()
 		H = 2;
 	}
 	const double Hp = H - 1;
+	/* the labels line up with their rows: the last one gives up the pixel
+	 * the separator line takes */
+	int last = -1;
+	for (int r = 0; r < RulerCount; ++r) {
+		if (_ruler_rows[r].y >= 0) {
+			last = r;
+		}
+	}
+	for (int r = 0; r < RulerCount; ++r) {
+		const int rh = (int) (h * (r == RulerVideo ? _videotl_rows : 1));
+		_ruler_rows[r].label_box->set_size_request (-1, r == last ? rh - 1 : rh);
+	}
 	_timebars_height = Hp;
 	if (_ruler_background) {
 		_ruler_background->set (Rect (0, 0, COORD_MAX, Hp));
@@ -712,7 +717,8 @@ Editor::compute_fixed_ruler_scale ()
 	}
 	const samplepos_t L = _leftmost_sample;
 	const samplecnt_t P = current_page_samples ();
-	if (ruler_visible (RulerTimecode)) {
+	/* the timecode grid draws from the timecode ruler's marks, shown or not */
+	if (ruler_visible (RulerTimecode) || grid_type () == GridTypeTimecode) {
 		set_timecode_ruler_scale (L, L + P);
 	}
 	if (ruler_visible (RulerMinsec)) {

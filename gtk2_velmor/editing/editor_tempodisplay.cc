@@ -474,7 +474,13 @@ Editor::ruler_press (GdkEvent* ev)
 			/* on the playhead itself */
 			t = PlayheadCursorItem;
 		} else if (t == TempoBarItem && Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			/* a drag changes the tempo there, a click adds one */
 			return start_tempo_marker_drag (_track_canvas->root (), ev, TempoCurveItem, 0);
+		} else if (t == MeterBarItem && ev->type == GDK_BUTTON_PRESS
+		           && Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			/* a new time signature where the click is, unsnapped */
+			mouse_add_new_meter_event (timepos_t ((samplepos_t) std::max (0.0, x * _samples_per_pixel)));
+			return true;
 		}
 		return button_press_handler (_track_canvas->root (), ev, t);
 	}
@@ -518,6 +524,17 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 		return false;
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
+		if (ev->type == GDK_BUTTON_PRESS && Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			/* the delete click removes the point (at idle) */
+			if (type == TempoMarkerItem) {
+				remove_tempo_marker (&m->the_item ());
+			} else if (type == MeterMarkerItem) {
+				remove_meter_marker (&m->the_item ());
+			} else if (type == BBTMarkerItem) {
+				remove_bbt_marker (&m->the_item ());
+			}
+			return true;
+		}
 		if (ev->button.button == 1) {
 			/* a press on a tempo curve changes its tempo */
 			Item* hit = _track_canvas->current_item ();

@@ -53,6 +53,14 @@ MidiRegionView::MidiRegionView (Container* parent, EditingContext& ec, RouteTime
 {
 }
 
+MidiRegionView::MidiRegionView (MidiRegionView const& other, std::shared_ptr<VELMOR::MidiRegion> r)
+	: RegionView (static_cast<Container*> (other.get_canvas_group ()->parent ()), other.trackview, r, other.samples_per_pixel, other.fill_color)
+	, MidiView (midi_track_of (static_cast<RouteTimeAxisView&> (other.trackview)), *group, other._editing_context,
+	            background_of (static_cast<RouteTimeAxisView&> (other.trackview)))
+{
+	init (false);
+}
+
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
@@ -273,12 +281,10 @@ MidiRegionView::midi_stream_view () const
 }
 
 GhostRegion*
-MidiRegionView::add_ghost (TimeAxisView& tv)
+MidiRegionView::add_ghost (TimeAxisView&)
 {
-	/* a MIDI row shows its own notes */
-	if (dynamic_cast<MidiTimeAxisView*> (&tv)) {
-		return nullptr;
-	}
+	/* a MIDI row shows its own notes, and no other row draws the notes of
+	 * a MIDI region yet */
 	return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "velmor/mixer/track.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 
 #include "zelt/event_loop.h"
 
@@ -27,7 +28,13 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, Vel
 
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
+	_ui_param_connection.disconnect ();
+	/* the keyboard first, while the lane it follows is there; the lane's
+	 * views then reach back to a row without one as they go */
 	delete _piano_roll_header;
+	_piano_roll_header = nullptr;
+	delete _view;
+	_view = nullptr;
 }
 
 void
@@ -49,6 +56,22 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	if (std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (rt)) {
 		msv->set_note_mode (t->note_mode ());
 	}
+
+	/* the names of the keyboard and the colours of new notes follow the options */
+	_ui_param_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& key) {
+		MidiStreamView* v = midi_view ();
+		if (key == "note-name-display" && _piano_roll_header) {
+			_piano_roll_header->instrument_info_change ();
+		} else if (key == "default-midi-note-color-mode" && v) {
+			v->set_color_mode (UIConfiguration::instance ().get_default_midi_note_color_mode ());
+		}
+	});
+
+	/* whatever moves the range (wheel, keyboard bar, menu), the row keeps it */
+	msv->VisibleRangeChanged.connect ([this, msv] () {
+		set_gui_property ("note-range-min", (int) msv->lowest_visible_note ());
+		set_gui_property ("note-range-max", (int) msv->highest_visible_note ());
+	});
 
 	/* the keyboard at the lane's left edge */
 	_piano_roll_header = new PianoRollHeaderWidget (*msv);

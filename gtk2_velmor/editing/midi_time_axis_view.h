@@ -37,6 +37,7 @@ public:
 
 private:
 	PianoRollHeaderWidget* _piano_roll_header;
+	sigc::connection _ui_param_connection;
 	uint8_t _note_highlight;
 	VELMOR::ColorMode _color_mode;
 };

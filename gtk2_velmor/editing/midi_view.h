@@ -30,9 +30,11 @@
 
 #include "velmor/media/midi_model.h"
 
-#include "editing/editing.h"
+#include "midipp/midnam_patch.h"
+
 #include "canvas/rectangle.h"
 
+#include "editing/editing.h"
 #include "editing/midi_view_background.h"
 #include "editing/note_diff.h"
 #include "editing/note_splitter.h"
@@ -230,6 +232,37 @@ public:
 	TimeType timeline_to_source_beats (Temporal::timepos_t const&) const;
 	double source_beats_to_x (TimeType const&) const;
 
+	/* ---- patch-change and system-exclusive flags, clip boundaries */
+	typedef std::shared_ptr<Noktal::PatchChange<TimeType>> PatchChangePtr;
+	typedef std::shared_ptr<Noktal::Event<TimeType>> SysExPtr;
+	typedef std::unordered_map<PatchChangePtr, std::shared_ptr<PatchChange>> PatchChanges;
+	typedef std::unordered_map<SysExPtr, std::shared_ptr<SysEx>> SysExes;
+	void display_sysexes ();
+	void update_sysexes ();
+	void display_patch_changes ();
+	void display_patch_changes_on_channel (uint8_t channel, bool);
+	void add_canvas_patch_change (PatchChangePtr const&);
+	void update_patch_changes ();
+	std::shared_ptr<PatchChange> find_canvas_patch_change (PatchChangePtr const&) const;
+	std::shared_ptr<SysEx> find_canvas_sys_ex (SysExPtr const&) const;
+	PatchChanges const& patch_changes () const { return _patch_changes; }
+	SysExes const& sys_exes () const { return _sys_exes; }
+	void show_start (bool);
+	void show_end (bool);
+	void size_start_rect ();
+	void size_end_rect ();
+	StartBoundaryRect* start_boundary_rect () const { return _start_boundary_rect; }
+	EndBoundaryRect* end_boundary_rect () const { return _end_boundary_rect; }
+
+	/* ---- the live display of a recording */
+	void begin_write ();
+	void end_write ();
+	bool writing () const { return _active_notes != nullptr; }
+	void extend_unfinished_live_notes ();
+	void extend_unfinished_live_notes (Temporal::timecnt_t const&);
+	void data_recorded (std::weak_ptr<VELMOR::MidiSource>);
+	std::vector<Note*> const& finished_live_notes () const { return _finished_live_notes; }
+	Note* active_note (uint8_t n) const { return _active_notes && n < 128 ? (*_active_notes)[n] : nullptr; }
 	/* ---- note edits, each one undo step (midi_view_edits.cc) */
 	void start_note_diff_command (std::string const& name = "midi edit", bool with_reversible_command = true);
 	void note_diff_add_note (NotePtr const&, bool selected, bool show_velocity = false);
@@ -289,6 +322,10 @@ public:
 	void join_notes ();
 	void join_notes_on_channel (int channel);
 	void duplicate_selection () { _duplicate_notes (1); }
+	/* moves the whole contents later by `distance`: with commit, the notes
+	 * and patch changes as one undo step ("Shift MIDI by 1:0"); without,
+	 * only the items on the canvas (while the user drags) */
+	void shift_midi (Temporal::timepos_t const& distance, bool commit);
 	void _duplicate_notes (int);
 
 	/* ---- auditioning */
@@ -318,6 +355,12 @@ public:
 	virtual bool update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress);
 	/* the notes whose bottom edge lies between y0 and y1 */
 	virtual void update_vertical_drag_selection (double y0, double y1, bool extend);
+	/* the notes starting between the two times whose velocity lies between
+	 * low and high; true when any note is selected */
+	virtual bool select_notes_by_velocity (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int low, int high, bool extend);
+	/* with the tertiary modifier the notes at or above the pitch under y,
+	 * with the primary at or below it, join the selection (silently) */
+	void maybe_select_by_position (GdkEventButton*, double x, double y);
 	/* the selected notes in the selection's order */
 	std::vector<NotePtr> selected_notes () const;
 
@@ -337,6 +380,20 @@ public:
 	Temporal::timecnt_t view_position_to_model_position (Temporal::timepos_t const&) const;
 	Temporal::timepos_t start () const;
 
+	/* ---- patch changes and system-exclusive events, each one undo step */
+	MIDI::Name::PatchPrimaryKey patch_change_to_patch_key (std::shared_ptr<Noktal::PatchChange<TimeType>> const&) const;
+	void get_patch_key_at (TimeType, uint8_t channel, MIDI::Name::PatchPrimaryKey&) const;
+	void change_patch_change (PatchChange&, MIDI::Name::PatchPrimaryKey const&);
+	void change_patch_change (std::shared_ptr<Noktal::PatchChange<TimeType>> const& old, Noktal::PatchChange<TimeType> const& values);
+	/* at `distance` from the region's position */
+	void add_patch_change (Temporal::timecnt_t const& distance, Noktal::PatchChange<TimeType> const& values);
+	void move_patch_change (PatchChange&, TimeType);
+	/* destroys the flag */
+	void delete_patch_change (PatchChange*);
+	void step_patch (PatchChange&, bool bank, int delta);
+	void remove_canvas_patch_change (PatchChange*);
+	void delete_sysex (SysEx*);
+
 	/* ---- cut, copy and paste */
 	virtual void cut_copy_clear (Editing::CutCopyOp);
 	MidiCutBuffer* selection_as_cut_buffer () const;
@@ -344,37 +401,6 @@ public:
 	bool paste (Temporal::timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times);
 	void paste_internal (Temporal::timepos_t const& pos, unsigned paste_count, float times, MidiCutBuffer const&);
 	TimeType get_grid_beats (Temporal::timepos_t const&) const;
-	/* ---- patch-change and system-exclusive flags, clip boundaries */
-	typedef std::shared_ptr<Noktal::PatchChange<TimeType>> PatchChangePtr;
-	typedef std::shared_ptr<Noktal::Event<TimeType>> SysExPtr;
-	typedef std::unordered_map<PatchChangePtr, std::shared_ptr<PatchChange>> PatchChanges;
-	typedef std::unordered_map<SysExPtr, std::shared_ptr<SysEx>> SysExes;
-	void display_sysexes ();
-	void update_sysexes ();
-	void display_patch_changes ();
-	void display_patch_changes_on_channel (uint8_t channel, bool);
-	void add_canvas_patch_change (PatchChangePtr const&);
-	void update_patch_changes ();
-	std::shared_ptr<PatchChange> find_canvas_patch_change (PatchChangePtr const&) const;
-	std::shared_ptr<SysEx> find_canvas_sys_ex (SysExPtr const&) const;
-	PatchChanges const& patch_changes () const { return _patch_changes; }
-	SysExes const& sys_exes () const { return _sys_exes; }
-	void show_start (bool);
-	void show_end (bool);
-	void size_start_rect ();
-	void size_end_rect ();
-	StartBoundaryRect* start_boundary_rect () const { return _start_boundary_rect; }
-	EndBoundaryRect* end_boundary_rect () const { return _end_boundary_rect; }
-
-	/* ---- the live display of a recording */
-	void begin_write ();
-	void end_write ();
-	bool writing () const { return _active_notes != nullptr; }
-	void extend_unfinished_live_notes ();
-	void extend_unfinished_live_notes (Temporal::timecnt_t const&);
-	void data_recorded (std::weak_ptr<VELMOR::MidiSource>);
-	std::vector<Note*> const& finished_live_notes () const { return _finished_live_notes; }
-	Note* active_note (uint8_t n) const { return _active_notes && n < 128 ? (*_active_notes)[n] : nullptr; }
 
 	sigc::signal<void> SelectionChanged;
 	ZELT::Signal<void ()> VisibleChannelChanged;

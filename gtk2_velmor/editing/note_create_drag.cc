@@ -10,6 +10,7 @@
 #include "editing/drag_manager.h"
 #include "editing/editing_context.h"
 #include "editing/midi_view.h"
+#include "editing/note_brush_drag.h"
 #include "editing/note_create_drag.h"
 
 using namespace Temporal;
@@ -70,6 +71,9 @@ NoteCreateDrag::install ()
 	}
 	MidiView::drags.note_create = [] (EditingContext& ec, VelmorCanvas::Item* i, MidiView& v) -> Drag* { return new NoteCreateDrag (ec, i, v); };
 	MidiView::drags.hit_create = [] (EditingContext& ec, VelmorCanvas::Item* i, MidiView& v) -> Drag* { return new HitCreateDrag (ec, i, v); };
+	MidiView::drags.note_brush = [] (EditingContext& ec, VelmorCanvas::Item* i, MidiView& v, int length_ticks, int stride_factor, int pitch) -> Drag* {
+		return new NoteBrushDrag (ec, i, v, Temporal::Beats::ticks (length_ticks), stride_factor, pitch);
+	};
 }
 
 NoteCreateDrag::NoteCreateDrag (EditingContext& ec, VelmorCanvas::Item* item, MidiView& v)

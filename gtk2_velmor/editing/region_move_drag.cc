@@ -3,6 +3,7 @@
 #include "zelt/stateful_diff_command.h"
 
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
@@ -17,6 +18,7 @@
 #include "editing/audio_region_view.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/midi_region_view.h"
 #include "editing/region_move_drag.h"
 #include "editing/region_selection.h"
 #include "editing/route_time_axis_view.h"
@@ -55,6 +57,27 @@ RegionMoveDrag::make_copies ()
 	for (DraggingView& dv : _views) {
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&dv.view->get_time_axis_view ());
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (dv.view)) {
+			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (dv.view->region (), true));
+			if (!mr) {
+				continue;
+			}
+			MidiRegionView* nv = new MidiRegionView (*mrv, mr);
+			nv->set_height (mrv->height ());
+			nv->get_canvas_group ()->set_position (mrv->get_canvas_group ()->position ());
+			nv->get_canvas_group ()->show ();
+			DraggingView ndv (nv, this, dv.initial_row_view);
+			ndv.initial_position = dv.initial_position;
+			ndv.initial_end = dv.initial_end;
+			ndv.initial_y = dv.initial_y;
+			ndv.row = dv.row;
+			copies.push_back (ndv);
+			if (dv.view == _primary) {
+				_primary = nv;
+			}
+			dv.view->set_selected (false);
+			continue;
+		}
 		if (!arv || !rtv || !rtv->view ()) {
 			/* only audio views can be copied here */
 			continue;

@@ -34,6 +34,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -302,7 +303,7 @@ Mixer_UI::build_window ()
 	_template_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
 	/* the plug-in list: favourites and the others */
-	_plugin_list_model = Gtk::ListStore::create (_plugin_columns);
+	_plugin_list_model = Gtk::TreeStore::create (_plugin_columns);
 	_plugin_list.set_model (_plugin_list_model);
 	_plugin_list.append_column (_("Plugins"), _plugin_columns.name);
 	_plugin_list.set_tooltip_column (0);
@@ -327,7 +328,7 @@ Mixer_UI::build_window ()
 	_plugin_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
 		Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (p);
 		if (i) {
-			add_favorite_processor ((*i)[_plugin_columns.plugin], InsertPostFader);
+			add_favorite_processor ((*i)[_plugin_columns.plugin], InsertPostFader, (*i)[_plugin_columns.preset]);
 		}
 	});
 	_plugin_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::plugin_button_press), false);
@@ -359,6 +360,18 @@ Mixer_UI::build_window ()
 	}
 	PluginManager::instance ().PluginStatusChanged.connect (_plugin_connections, invalidator (*this), [this] (PluginType, std::string, PluginManager::PluginStatusType) { refill_favorite_plugins (); }, gui_loop ());
 	PluginManager::instance ().PluginListChanged.connect (_plugin_connections, invalidator (*this), [this] () { refill_favorite_plugins (); }, gui_loop ());
+	Plugin::PresetsChanged.connect (_presets_changed, invalidator (*this), [this] (std::string, Plugin*, bool) { refill_favorite_plugins (); }, gui_loop ());
+	/* what the user opened stays open when the list is filled again */
+	_plugin_list.signal_row_expanded ().connect ([this] (Gtk::TreeModel::iterator const& i, Gtk::TreeModel::Path const&) {
+		if (std::shared_ptr<PluginInfo> pi = (*i)[_plugin_columns.plugin]) {
+			_favorite_ui_state[pi->unique_id] = true;
+		}
+	});
+	_plugin_list.signal_row_collapsed ().connect ([this] (Gtk::TreeModel::iterator const& i, Gtk::TreeModel::Path const&) {
+		if (std::shared_ptr<PluginInfo> pi = (*i)[_plugin_columns.plugin]) {
+			_favorite_ui_state[pi->unique_id] = false;
+		}
+	});
 	PluginManager::instance ().PluginStatsChanged.connect (_plugin_connections, invalidator (*this), [this] () {
 		if (_plugin_list_mode == RecentPlugins || _plugin_list_mode == TopTenPlugins) {
 			refill_favorite_plugins ();
@@ -607,6 +620,8 @@ Mixer_UI::set_session (Session* s)
 	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
 	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
 	update_scene_buttons ();
+	/* the favourites' presets come with a session */
+	refill_favorite_plugins ();
 }
 
 void
@@ -1138,6 +1153,21 @@ Mixer_UI::refill_favorite_plugins ()
 		Gtk::TreeModel::Row row = *_plugin_list_model->append ();
 		row[_plugin_columns.name] = pi->name;
 		row[_plugin_columns.plugin] = pi;
+		row[_plugin_columns.preset] = Plugin::PresetRecord ();
+		/* its user presets below it, while a session is bound */
+		if (!_session) {
+			continue;
+		}
+		for (Plugin::PresetRecord const& pr : Plugin::user_presets (pi->type, pi->unique_id)) {
+			Gtk::TreeModel::Row child = *_plugin_list_model->append (row.children ());
+			child[_plugin_columns.name] = pr.label;
+			child[_plugin_columns.plugin] = pi;
+			child[_plugin_columns.preset] = pr;
+		}
+		auto const open = _favorite_ui_state.find (pi->unique_id);
+		if (open != _favorite_ui_state.end () && open->second) {
+			_plugin_list.expand_row (_plugin_list_model->get_path (row), true);
+		}
 	}
 	_suppress_plugin_order_save = false;
 }
@@ -1180,6 +1210,24 @@ Mixer_UI::selected_plugin ()
 void
 Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosition where)
 {
+	add_favorite_processor (pi, where, Plugin::PresetRecord ());
+}
+
+void
+Mixer_UI::delete_preset (std::shared_ptr<PluginInfo> pi, Plugin::PresetRecord const& pr)
+{
+	if (!_session || !pi || !pr.valid || !pr.user) {
+		return;
+	}
+	if (PluginPtr p = pi->load (*_session)) {
+		p->get_presets ();
+		p->remove_preset (pr.label);
+	}
+}
+
+void
+Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosition where, Plugin::PresetRecord const& preset)
+{
 	if (!_session || !pi) {
 		return;
 	}
@@ -1189,6 +1237,7 @@ Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosit
 		if (!p || !r) {
 			continue;
 		}
+
 		std::shared_ptr<Processor> insert (new PluginInsert (*_session, p));
 		Route::ProcessorStreams err;
 		switch (where) {
@@ -1216,6 +1265,12 @@ Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosit
 			r->add_processor_by_index (insert, -1, &err, Config->get_new_plugins_active ());
 			break;
 		}
+		/* the preset once the insert holds the plug-in, so that its controls
+		 * take the preset's values too */
+		std::shared_ptr<PluginInsert> pin = std::dynamic_pointer_cast<PluginInsert> (insert);
+		if (preset.valid && pin) {
+			pin->load_preset (preset);
+		}
 	}
 }
 
@@ -1236,6 +1291,10 @@ Mixer_UI::plugin_button_press (GdkEventButton* ev)
 	if (!pi) {
 		return false;
 	}
+	Plugin::PresetRecord preset;
+	if (Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (path)) {
+		preset = (*i)[_plugin_columns.preset];
+	}
 	_plugin_menu.reset (new Gtk::Menu);
 	_plugin_menu->set_name ("VelmorContextMenu");
 	using namespace Gtk::Menu_Helpers;
@@ -1251,7 +1310,11 @@ Mixer_UI::plugin_button_press (GdkEventButton* ev)
 	};
 	for (P const& p : positions) {
 		ProcessorPosition const w = p.where;
-		items.push_back (MenuElem (p.label, [this, pi, w] () { add_favorite_processor (pi, w); }));
+		items.push_back (MenuElem (p.label, [this, pi, w, preset] () { add_favorite_processor (pi, w, preset); }));
+	}
+	if (preset.valid && preset.user) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Delete Preset"), [this, pi, preset] () { delete_preset (pi, preset); }));
 	}
 	if (_plugin_list_mode == FavoritePlugins) {
 		items.push_back (SeparatorElem ());
@@ -2442,19 +2505,21 @@ Mixer_UI::fan_out (std::weak_ptr<Route> wr, bool to_busses, bool group)
 		tell (string_compose (_("The Plugin's number of audio outputs ports (%1) does not match the Tracks's number of audio outputs (%2). Cannot fan out."), n, m));
 		return;
 	}
-	/* the outputs' groups: the plug-in describes none here, so every pair of
-	 * outputs is one stereo group */
+	/* one target per group of outputs the plug-in describes (its stereo
+	 * pairs and mono outputs), named after the group and this route */
+	std::shared_ptr<Plugin> plugin = pi->plugin (0);
 	std::vector<std::string> target (n);
 	std::vector<uint32_t> channel (n);
 	std::map<std::string, uint32_t> inputs;
 	for (uint32_t p = 0; p < n; ++p) {
-		std::string const g = string_compose (_("Out %1"), p / 2 + 1);
+		Plugin::IOPortDescription const d = plugin ? plugin->describe_io_port (DataType::AUDIO, false, p) : Plugin::IOPortDescription ();
+		std::string const g = d.group_name.empty () ? string_compose (_("Out %1"), p / 2 + 1) : d.group_name;
 		std::string name = legalize_for_universal_path (string_compose ("%1 (%2)", g, r->name ()));
 		if (name.size () > 64) {
 			name = name.substr (0, 64);
 		}
 		target[p] = name;
-		channel[p] = p % 2;
+		channel[p] = d.group_name.empty () ? p % 2 : d.group_channel;
 		inputs[name] += 1;
 	}
 	if (inputs.size () < 2) {

@@ -23,6 +23,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/liststore.h>
+#include <gtkmm/treestore.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
@@ -35,6 +36,7 @@
 #include "zelt/properties.h"
 #include "zelt/signals.h"
 
+#include "velmor/plugins/plugin.h"
 #include "velmor/session/session_handle.h"
 
 #include "strips/praxel_strip.h"
@@ -177,6 +179,10 @@ public:
 	Gtk::Entry& plugin_search_entry () { return _plugin_search_entry; }
 	/* adds the plug-in of a row to every selected strip */
 	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition);
+	/* the same with one of the plug-in's user presets loaded (none: as it comes) */
+	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition, VELMOR::Plugin::PresetRecord const&);
+	/* removes a user preset of a plug-in (the list follows) */
+	void delete_preset (std::shared_ptr<VELMOR::PluginInfo>, VELMOR::Plugin::PresetRecord const&);
 	/* the favourites' order, kept in the plug-in order file */
 	void save_plugin_order_file ();
 
@@ -326,17 +332,23 @@ private:
 		Gtk::TreeModelColumn<std::string> description;
 	};
 	TemplateColumns _template_columns;
+	/* a plug-in row, or one of its user presets below it */
 	struct PluginColumns : public Gtk::TreeModelColumnRecord {
 		PluginColumns ()
 		{
 			add (name);
 			add (plugin);
+			add (preset);
 		}
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::PluginInfo>> plugin;
+		Gtk::TreeModelColumn<VELMOR::Plugin::PresetRecord> preset;
 	};
 	PluginColumns _plugin_columns;
-	Glib::RefPtr<Gtk::ListStore> _plugin_list_model;
+	Glib::RefPtr<Gtk::TreeStore> _plugin_list_model;
+	/* which plug-ins' rows are opened on their presets, by unique id */
+	std::map<std::string, bool> _favorite_ui_state;
+	ZELT::ScopedConnection _presets_changed;
 	Gtk::TreeView _plugin_list;
 	Gtk::ScrolledWindow _plugin_list_scroller;
 	Gtk::VBox _plugin_page;

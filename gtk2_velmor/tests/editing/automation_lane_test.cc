@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 
@@ -1034,5 +1036,255 @@ TEST_F (AutomationLaneTest, PointValueTypedInPlaceAndInTheDialog)
 	ml->clear ();
 	list->clear ();
 	editor ()->get_selection ().clear_points ();
+	rtv->show_gain_automation (false);
+}
+
+/* While the transport rolls and a lane's list is being written from
+ * outside the GUI, the lane rebuilds its line at most every 250 ms however
+ * often the value moves, and shows everything once the transport stops. */
+TEST_F (AutomationLaneTest, WrittenLaneRebuildsAtMostFourTimesASecond)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Throttled");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gc->alist ();
+	list->clear ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	gc->set_automation_state (VELMOR::Write);
+	session->request_locate (0, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
+
+	const uint64_t before = line->rebuilds ();
+	const gint64 t0 = g_get_monotonic_time ();
+	/* a hundred moves from a control surface's thread, the GUI running meanwhile */
+	std::atomic<bool> done (false);
+	std::thread surface ([&] {
+		for (int i = 0; i < 100; ++i) {
+			gc->set_value (0.25 + 0.5 * (i % 2), ZELT::Controllable::NoGroup);
+			g_usleep (5000);
+		}
+		done = true;
+	});
+	wait_for ([&] { return done.load (); }, 20000);
+	surface.join ();
+	const double elapsed_ms = (g_get_monotonic_time () - t0) * 1e-3;
+	const uint64_t rebuilt = line->rebuilds () - before;
+	EXPECT_LE (rebuilt, (uint64_t) (elapsed_ms / 250.0) + 2) << elapsed_ms << " ms";
+	EXPECT_GE (rebuilt, 1u);
+
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([&] { return !session->transport_rolling (); }, 10000));
+	EXPECT_TRUE (wait_for ([&] { return !list->events ().empty () && line->npoints () == list->events ().size (); }));
+	gc->set_automation_state (VELMOR::Off);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* The lane's context menu: Hide, Clear, the State submenu and an
+ * Interpolation submenu where the parameter offers one; its items set
+ * what they say, Clear is one undo step that also goes back to Manual. */
+TEST_F (AutomationLaneTest, LaneContextMenu)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Menu");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	auto labels = [] (Gtk::Menu* m) {
+		std::vector<std::string> r;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			r.push_back (i ? std::string (i->get_label ()) : std::string ("-"));
+		}
+		return r;
+	};
+	auto item = [] (Gtk::Menu* m, std::string const& label) -> Gtk::MenuItem* {
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			if (i && i->get_label () == label) {
+				return i;
+			}
+		}
+		return nullptr;
+	};
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		std::vector<std::string> top;
+	} const lanes[] = {
+		{ route->gain_control (), { "Hide", "", "Clear", "", "State", "Interpolation" } },
+		{ route->pan_azimuth_control (), { "Hide", "", "Clear", "", "State" } },
+	};
+	for (auto const& l : lanes) {
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (l.control->id ());
+		ASSERT_TRUE (atv);
+		atv->build_display_menu ();
+		std::vector<std::string> got = labels (atv->display_menu_widget ());
+		for (std::string& g : got) {
+			g = g == "-" ? "" : g;
+		}
+		EXPECT_EQ (l.top, got) << l.control->name ();
+		Gtk::MenuItem* state = item (atv->display_menu_widget (), "State");
+		ASSERT_TRUE (state && state->get_submenu ());
+		EXPECT_EQ ((std::vector<std::string> { "Manual", "Play", "Write", "Touch", "Latch" }), labels (state->get_submenu ()));
+		/* Touch from the menu */
+		item (state->get_submenu (), "Touch")->activate ();
+		EXPECT_EQ (VELMOR::Touch, l.control->automation_state ());
+		/* the ticks follow the engine's state (through the GUI's loop) */
+		EXPECT_TRUE (wait_for ([&] {
+			return dynamic_cast<Gtk::CheckMenuItem*> (item (state->get_submenu (), "Touch"))->get_active ()
+			       && !dynamic_cast<Gtk::CheckMenuItem*> (item (state->get_submenu (), "Manual"))->get_active ();
+		}));
+	}
+
+	/* the gain's interpolation: linear or exponential */
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	gain->build_display_menu ();
+	Gtk::MenuItem* interp = item (gain->display_menu_widget (), "Interpolation");
+	ASSERT_TRUE (interp && interp->get_submenu ());
+	EXPECT_EQ ((std::vector<std::string> { "Linear", "Exponential" }), labels (interp->get_submenu ()));
+	item (interp->get_submenu (), "Exponential")->activate ();
+	EXPECT_EQ (Noktal::ControlList::Exponential, route->gain_control ()->alist ()->interpolation ());
+	item (interp->get_submenu (), "Linear")->activate ();
+	EXPECT_EQ (Noktal::ControlList::Linear, route->gain_control ()->alist ()->interpolation ());
+
+	/* Clear: empty, Manual, one undo step */
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->add (timepos_t ((samplepos_t) 48000), 0.5, false, false);
+	const uint32_t depth = session->undo_depth ();
+	item (gain->display_menu_widget (), "Clear")->activate ();
+	EXPECT_TRUE (list->empty ());
+	EXPECT_EQ (VELMOR::Off, route->gain_control ()->automation_state ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_FALSE (list->empty ());
+
+	/* Hide */
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (gain->marked_for_display ());
+	gain->build_display_menu ();
+	item (gain->display_menu_widget (), "Hide")->activate ();
+	EXPECT_FALSE (gain->marked_for_display ());
+	list->clear ();
+	route->gain_control ()->set_automation_state (VELMOR::Off);
+	route->pan_azimuth_control ()->set_automation_state (VELMOR::Off);
+}
+
+/* Where a lane keeps its GUI properties: the route's own parameters by the
+ * route and the parameter, a panner's by its control; and read back. */
+TEST_F (AutomationLaneTest, StateIdsNameTheOwnerAndParameter)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Ids");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	const std::string rid = route->id ().to_s ();
+	struct {
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		std::string expected;
+	} const cases[] = {
+		{ route->gain_control (), "automation " + rid + " " + std::to_string (route->gain_control ()->parameter ().type ()) + "/0/0" },
+		{ route->mute_control (), "automation " + rid + " " + std::to_string (route->mute_control ()->parameter ().type ()) + "/0/0" },
+		{ route->pan_azimuth_control (), "automation " + route->pan_azimuth_control ()->id ().to_s () },
+	};
+	for (auto const& c : cases) {
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (c.control->id ());
+		ASSERT_TRUE (atv);
+		EXPECT_EQ (c.expected, atv->state_id ());
+	}
+	EXPECT_EQ ("automation " + rid + " 1/0/0", rtv->gain_automation_row ()->state_id ());
+
+	struct {
+		char const* text;
+		bool ok;
+		bool has_parameter;
+		uint32_t type, id;
+		uint8_t channel;
+	} const parses[] = {
+		{ "automation 1234 13/7/3", true, true, 13, 7, 3 },
+		{ "automation 1234", true, false, 0, 0, 0 },
+		{ "route 1234 1/0/0", false, false, 0, 0, 0 },
+	};
+	for (auto const& p : parses) {
+		ZELT::ID id;
+		bool has = false;
+		Noktal::Parameter param;
+		EXPECT_EQ (p.ok, AutomationTimeAxisView::parse_state_id (p.text, id, has, param)) << p.text;
+		if (!p.ok) {
+			continue;
+		}
+		EXPECT_EQ ("1234", id.to_s ()) << p.text;
+		EXPECT_EQ (p.has_parameter, has) << p.text;
+		if (has) {
+			EXPECT_EQ (p.type, param.type ()) << p.text;
+			EXPECT_EQ (p.id, param.id ()) << p.text;
+			EXPECT_EQ (p.channel, param.channel ()) << p.text;
+		}
+	}
+}
+
+/* Dragging the automation of a lane's time selection up: the points
+ * inside the range rise together, guard points keep the line outside it
+ * as it was, and the whole is one undo step. */
+TEST_F (AutomationLaneTest, RangeDragRaisesThePointsInsideTheRange)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Raised");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = 48000;
+	list->clear ();
+	list->add (timepos_t (sr / 2), 0.5, false, false);
+	list->add (timepos_t (sr * 3 / 2), 0.5, false, false);
+	list->add (timepos_t (sr * 5 / 2), 0.25, false, false);
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	const double outer_end = list->eval (timepos_t (2 * sr));
+
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == atv.get (); }));
+	sel.set (timepos_t (sr), timepos_t (2 * sr));
+	ASSERT_TRUE (settle ());
+	const uint32_t depth = session->undo_depth ();
+
+	const double spp = editor ()->samples_per_pixel ();
+	/* on the range, away from the point, at its height */
+	const Duple from = line->canvas_group ()->item_to_window (Duple (1.25 * sr / spp, line->y_of_fraction (line->model_to_view_fraction (0.5))));
+	pointer (GDK_BUTTON_PRESS, from);
+	for (int i = 1; i <= 4; ++i) {
+		pointer (GDK_MOTION_NOTIFY, Duple (from.x, from.y - 2.5 * i));
+	}
+	pointer (GDK_BUTTON_RELEASE, Duple (from.x, from.y - 10));
+
+	auto value_at = [&] (samplepos_t s) {
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			if (ev->when.samples () == s) {
+				return ev->value;
+			}
+		}
+		return -1.0;
+	};
+	/* outside the range, and at its ends: as before */
+	EXPECT_DOUBLE_EQ (0.5, value_at (sr / 2));
+	EXPECT_DOUBLE_EQ (0.25, value_at (sr * 5 / 2));
+	EXPECT_NEAR (0.5, value_at (sr), 1e-6);
+	EXPECT_NEAR (outer_end, value_at (2 * sr), 1e-6);
+	/* inside: the point and the inner guard points rose together, by one
+	 * common factor (a gain moves by a ratio) */
+	const double raised = value_at (sr * 3 / 2);
+	EXPECT_GT (line->model_to_view_fraction (raised), line->model_to_view_fraction (0.5) + 1.0 / (line->height () - 4.0));
+	EXPECT_NEAR (raised / 0.5, value_at (sr + 64) / 0.5, 1e-3);
+	EXPECT_GT (value_at (2 * sr - 64), outer_end);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	editor ()->undo ();
+	EXPECT_EQ (3u, list->size ());
+	EXPECT_DOUBLE_EQ (0.5, value_at (sr * 3 / 2));
+	sel.clear ();
+	list->clear ();
 	rtv->show_gain_automation (false);
 }

@@ -879,6 +879,20 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 		EXPECT_EQ (3 * sr + 20 * spp, time_of (2));
 	}
 
+	/* while dragging, the pointer shows the value and its change */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		press (p);
+		move_to (p, Duple (p.x, p.y + 30));
+		VerboseCursor* vc = editor ()->drags ()->verbose_cursor ();
+		ASSERT_TRUE (vc);
+		const std::string t = vc->text ();
+		EXPECT_NE (std::string::npos, t.find ("dB")) << t;
+		EXPECT_NE (std::string::npos, t.find ("(\u0394 -")) << t;
+		release (Duple (p.x, p.y + 30));
+	}
+
 	/* one motion across unity: the point stops at unity */
 	ASSERT_TRUE (fill ());
 	{

@@ -260,6 +260,41 @@ public:
 		editor ()->get_selection ().set (v);
 	}
 
+	/* the "Keys" MIDI track, made the first time */
+	RouteTimeAxisView* keys ()
+	{
+		if (!row_of ("Keys")) {
+			VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+			                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
+			                                                    VELMOR::PresentationInfo::max_order);
+			EXPECT_EQ (mt.size (), 1u);
+			EXPECT_TRUE (program_fixture::wait_for ([] { return row_of ("Keys") != nullptr; }, 5000));
+		}
+		return row_of ("Keys");
+	}
+
+	/* a MIDI region of one note per given channel, a beat apart, on `src` (a new source when null) */
+	std::shared_ptr<VELMOR::Region> midi_region (std::vector<int> const& channels, Temporal::Beats at, std::shared_ptr<VELMOR::MidiSource> src = {})
+	{
+		if (!src) {
+			src = session->create_midi_source_for_session ("keys");
+			std::shared_ptr<VELMOR::MidiModel> m (new VELMOR::MidiModel ());
+			src->set_model (m);
+			auto lm = m->write_lock ();
+			int i = 0;
+			for (int ch : channels) {
+				m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (ch, Beats (i++, 0), Beats (1, 0), 60 + ch, 100)));
+			}
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("keys"));
+		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+		plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+		row_of ("Keys")->playlist ()->add_region (r, timepos_t (at));
+		return r;
+	}
+
 	/* the command left one undo step named `name`; undo and redo restore exactly */
 	void check_undo (std::string const& name, std::string const& before, std::string const& after)
 	{
@@ -558,13 +593,7 @@ TEST_F (EditorProcessingTest, SplitAtPointsSkipsWhatMakesNoPiece)
  * they ended; one "stretch/shrink" step. */
 TEST_F (EditorProcessingTest, MidiRegionsStretchWithoutTheDialog)
 {
-	if (!row_of ("Keys")) {
-		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
-		                                                    VELMOR::PresentationInfo::max_order);
-		ASSERT_EQ (mt.size (), 1u);
-		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Keys") != nullptr; }, 5000));
-	}
+	ASSERT_TRUE (keys ());
 	struct Case {
 		ratio_t ratio;
 		bool fixed_end;
@@ -573,20 +602,13 @@ TEST_F (EditorProcessingTest, MidiRegionsStretchWithoutTheDialog)
 		rtv = row_of ("Keys");
 		pl = rtv->playlist ();
 		pl->clear ();
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		ASSERT_TRUE (src);
-		std::shared_ptr<VELMOR::MidiModel> m (new VELMOR::MidiModel ());
-		src->set_model (m);
+		/* one note, on the second beat */
+		region = midi_region ({ 0, 0 }, Beats (4, 0));
 		{
+			std::shared_ptr<VELMOR::MidiModel> m = std::dynamic_pointer_cast<VELMOR::MidiRegion> (region)->model ();
 			auto lm = m->write_lock ();
-			m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (1, 0), 60, 100)));
+			m->remove_note_unlocked (*m->notes ().begin ());
 		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
-		region = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
-		pl->add_region (region, timepos_t (Beats (4, 0)));
 		const timepos_t end = region->end_position ();
 		const std::string before = xml_of (*pl);
 		const uint32_t depth = session->undo_depth ();
@@ -743,4 +765,139 @@ TEST_F (EditorProcessingTest, AlignRelativeAndTrimToLoopOrPunch)
 			EXPECT_EQ (session->undo_depth (), depth) << c.what;
 		}
 	}
+}
+
+/* Tags: the dialog's word on every selected region, one step; a blank word
+ * or a cancel changes nothing. */
+TEST_F (EditorProcessingTest, TagsFromTheTagDialog)
+{
+	struct Case {
+		const char* entered;
+		bool ok;
+		const char* tags; /* null: unchanged */
+	};
+	const Case cases[] = {
+		{ "  drums ", true, "drums" },
+		{ "   ", true, nullptr },
+		{ "keep", false, nullptr },
+	};
+	for (auto const& c : cases) {
+		use ("Tone");
+		const std::string was = region->tags ();
+		const uint32_t depth = session->undo_depth ();
+		editor ()->tag_dialog_answer = [&c] (std::string& t) {
+			t = c.entered;
+			return c.ok;
+		};
+		editor ()->tag_selected_region ();
+		if (c.tags) {
+			EXPECT_EQ (region->tags (), c.tags);
+			EXPECT_EQ (session->undo_depth (), depth + 1);
+			EXPECT_EQ (session->next_undo (), "tag regions");
+			session->undo (1);
+			EXPECT_EQ (region->tags (), was);
+			session->redo (1);
+			EXPECT_EQ (region->tags (), c.tags);
+		} else {
+			EXPECT_EQ (region->tags (), was) << c.entered;
+			EXPECT_EQ (session->undo_depth (), depth) << c.entered;
+		}
+	}
+	editor ()->tag_dialog_answer = nullptr;
+}
+
+/* Unlinking: selected MIDI regions that share a source share one new
+ * source afterwards, or each gets its own; de-interlacing splits a region
+ * of two channels into two regions and a one-channel region not at all. */
+TEST_F (EditorProcessingTest, UnlinkAndDeinterlaceMidiRegions)
+{
+	RouteTimeAxisView* k = keys ();
+	ASSERT_TRUE (k);
+	pl = k->playlist ();
+	rtv = k;
+	struct Case {
+		const char* what;
+		std::function<void ()> run;
+		const char* undo;
+		size_t sources_after; /* distinct sources among the playlist's regions */
+		size_t regions_after;
+	};
+	const Case cases[] = {
+		{ "unlink from unselected", [] { editor ()->fork_regions_from_unselected (); }, "Unlink from unselected", 2, 3 },
+		{ "unlink each", [] { editor ()->fork_selected_regions (); }, "Fork Region(s)", 3, 3 },
+	};
+	for (auto const& c : cases) {
+		pl->clear ();
+		/* a and b share one source; c is on it too but stays unselected */
+		std::shared_ptr<VELMOR::Region> a = midi_region ({ 0 }, Beats (0, 0));
+		std::shared_ptr<VELMOR::MidiSource> shared = std::dynamic_pointer_cast<VELMOR::MidiRegion> (a)->midi_source (0);
+		std::shared_ptr<VELMOR::Region> b = midi_region ({}, Beats (8, 0), shared);
+		midi_region ({}, Beats (16, 0), shared);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return k->view ()->find_view (a) && k->view ()->find_view (b); }, 5000)) << c.what;
+		std::vector<RegionView*> v { k->view ()->find_view (a), k->view ()->find_view (b) };
+		editor ()->get_selection ().set (v);
+		const std::string before = xml_of (*pl);
+		c.run ();
+		std::set<std::shared_ptr<VELMOR::Source>> srcs;
+		for (auto const& r : pl->region_list ()) {
+			srcs.insert (r->source (0));
+		}
+		EXPECT_EQ (pl->region_list ().size (), c.regions_after) << c.what;
+		EXPECT_EQ (srcs.size (), c.sources_after) << c.what;
+		/* the material went along */
+		for (auto const& r : pl->region_list ()) {
+			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r);
+			ASSERT_TRUE (mr && mr->model ());
+			EXPECT_EQ (mr->model ()->notes ().size (), 1u) << c.what;
+		}
+		check_undo (c.undo, before, xml_of (*pl));
+	}
+
+	for (std::vector<int> channels : { std::vector<int> { 0, 9 }, std::vector<int> { 3 } }) {
+		pl->clear ();
+		std::shared_ptr<VELMOR::Region> r = midi_region (channels, Beats (0, 0));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return k->view ()->find_view (r); }, 5000));
+		std::vector<RegionView*> v { k->view ()->find_view (r) };
+		editor ()->get_selection ().set (v);
+		const std::string before = xml_of (*pl);
+		const uint32_t depth = session->undo_depth ();
+		editor ()->deinterlace_selected_midi_regions ();
+		if (channels.size () == 1) {
+			EXPECT_EQ (pl->region_list ().size (), 1u);
+			EXPECT_EQ (session->undo_depth (), depth) << "nothing to split: no undo step";
+			continue;
+		}
+		ASSERT_EQ (pl->region_list ().size (), 2u);
+		for (auto const& x : pl->region_list ()) {
+			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+			ASSERT_TRUE (mr && mr->model ());
+			EXPECT_EQ (mr->model ()->notes ().size (), 1u);
+		}
+		check_undo ("de-interlace midi", before, xml_of (*pl));
+	}
+}
+
+/* Moving to the next or previous transient of the selected regions: from
+ * one exactly on a transient to the one after it, and back. */
+TEST_F (EditorProcessingTest, MoveToNextAndPreviousTransient)
+{
+	use ("Clicks");
+	editor ()->get_selection ().tracks.clear ();
+	const double tol = 3 * rate / 1000.0;
+	auto at = [] () { return (double) session->transport_sample (); };
+	auto settle_at = [] (std::function<bool (samplepos_t)> ok) {
+		return program_fixture::wait_for ([&] { return ok (session->transport_sample ()); }, 5000);
+	};
+	session->request_locate (0);
+	ASSERT_TRUE (settle_at ([] (samplepos_t s) { return s == 0; }));
+	for (size_t i = 0; i < 3; ++i) {
+		const samplepos_t before = session->transport_sample ();
+		editor ()->tab_to_transient (true);
+		ASSERT_TRUE (settle_at ([before] (samplepos_t s) { return s != before; })) << "forward " << i;
+		EXPECT_NEAR (at (), (double) (rate + click_positions[i]), tol) << "forward " << i;
+	}
+	const samplepos_t before = session->transport_sample ();
+	editor ()->tab_to_transient (false);
+	ASSERT_TRUE (settle_at ([before] (samplepos_t s) { return s != before; }));
+	EXPECT_NEAR (at (), (double) (rate + click_positions[1]), tol);
 }

@@ -144,6 +144,12 @@ tempo_marker (size_t n)
 	return static_cast<TempoMarker*> (*std::next (l.begin (), n));
 }
 
+size_t
+tempo_marks_size ()
+{
+	return editor ()->tempo_marks ().size ();
+}
+
 MeterMarker*
 meter_marker (size_t n)
 {
@@ -415,6 +421,21 @@ TEST_F (EditorTempoTest, VisibilitySurvivesSaveAndReload)
 		EXPECT_EQ (audio[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
 	}
 	EXPECT_EQ (4 * Editor::timebar_height - 1, ed->ruler_height ());
+
+	/* a session in beat time: the musical rows */
+	session->config.set_default_time_domain (BeatTime);
+	ASSERT_TRUE (settle ());
+	const bool beat[Editor::RulerVideo] = { false, false, false, true, true, true, true, true, true };
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		EXPECT_EQ (beat[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
+	}
+	/* once saved, the rows stay what they are whatever the time domain */
+	ed->ruler_action (Editor::RulerSamples)->set_active (true);
+	session->config.set_default_time_domain (AudioTime);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (ed->ruler_visible (Editor::RulerSamples));
+	EXPECT_TRUE (ed->ruler_visible (Editor::RulerBBT));
+	EXPECT_FALSE (ed->ruler_visible (Editor::RulerMinsec));
 }
 
 /* The scales of the fixed rulers at their boundaries, and the marks the
@@ -911,7 +932,62 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	}
 	EXPECT_EQ (grid, ed->grid_type ());
 
+	/* the primary modifier on the tempo bar changes the section under the
+	 * pointer: 10 pixels left of a point in the second section */
+	session->history ().clear ();
+	const double row = ed->ruler_row_y (Editor::RulerTempo);
+	const double x0 = on_marker (tempo_marker (1)).x;
+	const Duple q (x0 + 200, ed->get_canvas ()->root ()->item_to_window (Duple (0, row + 5)).y);
+	press (q, primary);
+	move_to (q, Duple (q.x - 10, q.y), primary);
+	release (Duple (q.x - 10, q.y), primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (124.0, npm (tempo_marker (1)->tempo ()), 1e-6);
+	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (0)->tempo ()));
+	EXPECT_EQ ("change tempo", session->next_undo ());
+
+	/* a primary click on the tempo bar adds a tempo there; on the meter
+	 * bar it opens the time-signature dialog there */
+	session->history ().clear ();
+	const Duple c (x0 + 300, q.y);
+	press (c, primary);
+	release (c, primary);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (3u, tempo_marks_size ());
+	EXPECT_EQ ("add tempo mark", session->next_undo ());
+	int asked = 0;
+	ed->meter_dialog_answer = [&asked] (MeterDialog&) {
+		++asked;
+		return false;
+	};
+	const Duple mc (c.x, ed->get_canvas ()->root ()->item_to_window (Duple (0, ed->ruler_row_y (Editor::RulerMeter) + 5)).y);
+	press (mc, primary);
+	release (mc, primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, asked);
+
+	/* the delete click removes a point */
+	session->history ().clear ();
+	program_fixture::iterate_for (50);
+	{
+		const size_t n = tempo_marks_size ();
+		const Duple d = on_marker (tempo_marker (n - 1));
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = d.x;
+		ev.button.y = d.y;
+		/* the default delete click */
+		ev.button.button = 3;
+		ev.button.state = GDK_SHIFT_MASK;
+		send (ev);
+		ASSERT_TRUE (wait_for ([n] { return tempo_marks_size () == n - 1; }));
+		EXPECT_EQ ("remove tempo change", session->next_undo ());
+	}
+
 	/* the first tempo does not move; a plain drag of it records nothing */
+	session->history ().clear ();
+	program_fixture::iterate_for (50);
 	p = on_marker (tempo_marker (0));
 	press (p);
 	move_to (p, Duple (p.x + 80, p.y));
@@ -919,6 +995,67 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (0u, session->undo_depth ());
 	EXPECT_EQ (0, tempo_marker (0)->position ().samples ());
+}
+
+/* A bars-and-beats point dragged to another time: the marker follows the
+ * pointer unsnapped, with the tempo and meter markers of its point, and
+ * the map changes at the release only; the tempo menu's continue item
+ * clamps a tempo to the previous one's end. */
+TEST_F (EditorTempoTest, BBTPointDragAndContinue)
+{
+	Editor* ed = editor ();
+	ed->bbt_dialog_answer = [] (BBTMarkerDialog& d) {
+		d.set_bbt (BBT_Time (9, 1, 0));
+		d.set_name ("B");
+		return true;
+	};
+	ed->mouse_add_bbt_marker_event (timepos_t (2 * bar));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, ed->bbt_marks ().size ());
+	session->history ().clear ();
+	program_fixture::iterate_for (100);
+	std::string before = saved_session ();
+	BBTMarker* bm = static_cast<BBTMarker*> (ed->bbt_marks ().front ());
+	const Duple p = on_marker (bm);
+	const double dx = bar / (double) ed->samples_per_pixel ();
+	press (p);
+	move_to (p, Duple (p.x + dx, p.y));
+	/* during the drag only the markers move */
+	EXPECT_EQ (2 * bar, TempoMap::use ()->bartimes ().front ()->sample (sr));
+	EXPECT_NEAR ((double) (3 * bar), (double) bm->position ().samples (), ed->samples_per_pixel ());
+	if (bm->tempo_marker ()) {
+		EXPECT_EQ (bm->position (), bm->tempo_marker ()->position ());
+	}
+	release (Duple (p.x + dx, p.y));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, TempoMap::use ()->n_bartimes ());
+	EXPECT_NEAR ((double) (3 * bar), (double) TempoMap::use ()->bartimes ().front ()->sample (sr), ed->samples_per_pixel ());
+	EXPECT_EQ (9, TempoMap::use ()->bartimes ().front ()->bbt ().bars);
+	EXPECT_EQ ("B", TempoMap::use ()->bartimes ().front ()->name ());
+	expect_one_step ("move BBT point", before);
+
+	/* continue: the tempo takes its start from the end of the one before */
+	session->history ().clear ();
+	ed->mouse_add_new_tempo_event (timepos_t (6 * bar));
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (100);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (tempo_marks_size () - 1)->tempo ());
+	ASSERT_TRUE (settle ());
+	session->history ().clear ();
+	before = saved_session ();
+	TempoMarker* last = tempo_marker (tempo_marks_size () - 1);
+	ASSERT_FALSE (last->tempo ().continuing ());
+	Gtk::Menu* m = ed->build_tempo_marker_menu (last, true);
+	ASSERT_TRUE (menu_item (m, "Continue"));
+	ed->set_tempo_menu_marker (last);
+	ed->toggle_tempo_continues ();
+	ASSERT_TRUE (settle ());
+	last = tempo_marker (tempo_marks_size () - 1);
+	EXPECT_TRUE (last->tempo ().continuing ());
+	EXPECT_DOUBLE_EQ (120.0, npm (last->tempo ()));
+	expect_one_step ("clamp tempo to previous", before);
 }
 
 /* The tempo curves span their sections and are drawn within a range of
@@ -941,6 +1078,14 @@ TEST_F (EditorTempoTest, CurvesAndColours)
 	ed->edit_tempo_section (tempo_marker (1)->tempo ());
 	ASSERT_TRUE (settle ());
 	EXPECT_DOUBLE_EQ (300.0, tempo_marker (0)->curve ().max_tempo ());
+	/* the markers follow the zoom */
+	for (samplecnt_t spp : { (samplecnt_t) 100, (samplecnt_t) 2000 }) {
+		ed->reset_zoom (spp);
+		ASSERT_TRUE (settle ());
+		EXPECT_NEAR (2.0 * bar / spp, tempo_marker (1)->the_item ().position ().x, 1.0) << spp;
+	}
+	ed->reset_zoom (480);
+	ASSERT_TRUE (settle ());
 	/* a faster tempo stands higher on the bar */
 	EXPECT_LT (tempo_marker (1)->curve ().start_y (), tempo_marker (0)->curve ().start_y ());
 }
@@ -1186,4 +1331,35 @@ TEST_F (EditorTempoTest, ZReloadedSessionKeepsItsRulersAndTempos)
 	}
 	ASSERT_EQ (2u, ed->tempo_marks ().size ());
 	EXPECT_EQ (3 * bar, tempo_marker (1)->position ().samples ());
+}
+
+/* The label column and the canvas agree: each shown row's label box sits
+ * at its row's y, and the first track header starts where the tracks do. */
+TEST_F (EditorTempoTest, LabelsLineUpWithTheirRows)
+{
+	Editor* ed = editor ();
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r != Editor::RulerSamples && r != Editor::RulerArrangement);
+	}
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (200);
+	Gtk::Widget* first = ed->ruler_label_box (Editor::RulerMinsec);
+	ASSERT_TRUE (first->is_visible ());
+	const int top = first->get_allocation ().get_y ();
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		Gtk::Widget* box = ed->ruler_label_box ((Editor::RulerRow) r);
+		if (ed->ruler_row_y ((Editor::RulerRow) r) < 0) {
+			continue;
+		}
+		EXPECT_EQ ((int) ed->ruler_row_y ((Editor::RulerRow) r), box->get_allocation ().get_y () - top) << r;
+	}
+	/* the column of labels is exactly as high as the rulers */
+	int bottom = 0;
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		Gtk::Widget* box = ed->ruler_label_box ((Editor::RulerRow) r);
+		if (box->is_visible ()) {
+			bottom = std::max (bottom, box->get_allocation ().get_y () + box->get_allocation ().get_height () - top);
+		}
+	}
+	EXPECT_EQ ((int) ed->ruler_height (), bottom);
 }

@@ -11,6 +11,8 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/session_playlists.h"
+#include "velmor/media/source.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -33,6 +36,7 @@
 #include "editing/insert_remove_time_dialog.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "editing/velmor_marker.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -419,4 +423,188 @@ TEST_F (EditorTimeTest, TheDialogAsksAndRuns)
 	editor ()->do_insert_time ();
 	EXPECT_EQ (messages, (std::vector<std::string> { "You must first select some tracks to Insert Time." }));
 	EXPECT_EQ (session->undo_depth (), depth);
+}
+
+/* The edit position follows the edit point: the playhead, a selected marker
+ * (standing for the playhead unless the playhead is left out), the mouse
+ * (the playhead when the mouse is left out or the request comes from outside
+ * the timeline). */
+TEST_F (EditorTimeTest, TheEditPositionFollowsTheEditPoint)
+{
+	session->request_locate (4 * sr, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->audible_sample () == 4 * sr; }, 5000));
+	VelmorMarker* mark = nullptr;
+	for (VelmorMarker* m : editor ()->location_markers ()) {
+		if (m->position ().samples () == 2 * sr) {
+			mark = m;
+		}
+	}
+	ASSERT_TRUE (mark);
+	struct Case {
+		EditPoint ep;
+		bool marker_selected;
+		EditIgnoreOption ignore;
+		samplepos_t want;
+		bool outside = false; /* asked from outside the canvas */
+	};
+	const Case cases[] = {
+		{ EditAtPlayhead, false, EDIT_IGNORE_NONE, 4 * sr },
+		{ EditAtSelectedMarker, true, EDIT_IGNORE_NONE, 4 * sr },
+		{ EditAtSelectedMarker, true, EDIT_IGNORE_PHEAD, 2 * sr },
+		{ EditAtPlayhead, true, EDIT_IGNORE_PHEAD, 2 * sr },
+		{ EditAtMouse, false, EDIT_IGNORE_MOUSE, 4 * sr },
+		{ EditAtMouse, false, EDIT_IGNORE_NONE, 4 * sr, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::to_string (k.ep) + " " + std::to_string (k.ignore));
+		editor ()->set_edit_point_preference (k.ep, true);
+		editor ()->get_selection ().clear_markers ();
+		if (k.marker_selected) {
+			editor ()->get_selection ().set (mark);
+		}
+		EXPECT_EQ (editor ()->_get_preferred_edit_position (k.ignore, false, k.outside).samples (), k.want);
+	}
+	editor ()->get_selection ().clear_markers ();
+	editor ()->set_edit_point_preference (EditAtMouse, true);
+}
+
+/* Cue markers: added at the edit position in the sources of the regions
+ * there (not to a region that ends there), cleared with undo bringing back all
+ * of them, and turned into session markers where they show on the timeline. */
+TEST_F (EditorTimeTest, RegionCueMarkers)
+{
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	std::shared_ptr<VELMOR::Region> a = pl->top_region_at (timepos_t ((samplepos_t) (1.5 * sr)));
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Source> src = a->source (0);
+	auto cues = [&] () {
+		std::vector<long> v;
+		for (VELMOR::CueMarker const& m : src->cue_markers ()) {
+			v.push_back (lrint (10.0 * m.position ().samples () / sr));
+		}
+		return v;
+	};
+	const std::vector<long> before = cues ();
+	editor ()->set_edit_point_preference (EditAtPlayhead, true);
+	std::string name = "cue";
+	editor ()->dialog_answer = [&name] (Gtk::Dialog& d) {
+		for (Gtk::Widget* w : d.get_vbox ()->get_children ()) {
+			if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (w)) {
+				e->set_text (name);
+			}
+		}
+		return (int) Gtk::RESPONSE_OK;
+	};
+	struct Case {
+		double playhead;
+		bool added;
+		long at; /* in the source, seconds times 10 */
+	};
+	const Case cases[] = { { 1.5, true, 5 }, { 1.0, true, 0 }, { 2.0, false, 0 } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.playhead);
+		session->request_locate ((samplepos_t) (k.playhead * sr), false, VELMOR::MustStop, VELMOR::TRS_UI);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == (samplepos_t) (k.playhead * sr); }, 5000));
+		editor ()->get_selection ().clear_regions ();
+		const uint32_t depth = session->undo_depth ();
+		const std::vector<long> was = cues ();
+		name = "cue" + std::to_string ((int) (k.playhead * 10));
+		editor ()->add_region_marker ();
+		if (k.added) {
+			EXPECT_EQ (session->next_undo (), "add cue marker");
+			std::vector<long> want = was;
+			want.push_back (k.at);
+			std::sort (want.begin (), want.end ());
+			std::vector<long> got = cues ();
+			std::sort (got.begin (), got.end ());
+			EXPECT_EQ (got, want);
+		} else {
+			EXPECT_EQ (session->undo_depth (), depth);
+			EXPECT_EQ (cues (), was);
+		}
+	}
+	/* as session markers: where they show on the timeline (the region starts
+	 * at 1 s with its file's start) */
+	session->request_locate ((samplepos_t) (1.5 * sr), false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == (samplepos_t) (1.5 * sr); }, 5000));
+	editor ()->make_region_markers_global (false);
+	EXPECT_EQ (session->next_undo (), "region markers -> global markers");
+	int found = 0;
+	for (Loc const& l : locations (sr)) {
+		if (std::get<0> (l) == "cue15" && std::get<1> (l) == 15) {
+			++found;
+		}
+		if (std::get<0> (l) == "cue10" && std::get<1> (l) == 10) {
+			++found;
+		}
+	}
+	EXPECT_EQ (found, 2);
+	editor ()->undo (1);
+	/* clearing takes them all; undo brings all of them back */
+	const std::vector<long> full = cues ();
+	editor ()->clear_region_markers ();
+	EXPECT_EQ (session->next_undo (), "clear cue markers");
+	EXPECT_EQ (cues (), before);
+	editor ()->undo (1);
+	EXPECT_EQ (cues (), full);
+	editor ()->undo (2);
+	EXPECT_EQ (cues (), before);
+	editor ()->set_edit_point_preference (EditAtMouse, true);
+}
+
+/* Remove Gaps: the dialog refuses what is not a number (the whole text) or is
+ * negative and asks again; the gaps close to what is left, markers following
+ * the first track's gaps when asked. */
+TEST_F (EditorTimeTest, RemoveGapsAsksForValidSecondsAndClosesTheGaps)
+{
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	std::vector<std::pair<std::string, std::string>> answers = { { "abc", "0" }, { "0.5x", "0" }, { "-1", "0" }, { "0.5", "nan" }, { "0.5", "-2" }, { "0.5", "0.25" } };
+	size_t next = 0;
+	std::vector<std::string> messages;
+	editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+		if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (&d)) {
+			messages.push_back (m->property_text ().get_value ());
+			return (int) Gtk::RESPONSE_OK;
+		}
+		if (next >= answers.size ()) {
+			return (int) Gtk::RESPONSE_CANCEL;
+		}
+		std::vector<Gtk::Entry*> entries;
+		std::function<void (Gtk::Container&)> walk = [&] (Gtk::Container& c) {
+			for (Gtk::Widget* w : c.get_children ()) {
+				if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (w)) {
+					entries.push_back (e);
+				} else if (Gtk::CheckButton* cb = dynamic_cast<Gtk::CheckButton*> (w)) {
+					cb->set_active (true);
+				} else if (Gtk::Container* sub = dynamic_cast<Gtk::Container*> (w)) {
+					walk (*sub);
+				}
+			}
+		};
+		walk (*d.get_vbox ());
+		EXPECT_EQ (entries.size (), 2u);
+		if (entries.size () == 2) {
+			entries[0]->set_text (answers[next].first);
+			entries[1]->set_text (answers[next].second);
+		}
+		++next;
+		return (int) Gtk::RESPONSE_OK;
+	};
+	editor ()->do_remove_gaps ();
+	EXPECT_EQ (next, answers.size ());
+	EXPECT_EQ (messages, (std::vector<std::string> { "The threshold value you entered is not a number", "The threshold value you entered is not a number",
+	                                                  "The threshold value must be larger than or equal to zero",
+	                                                  "The leave-gap value you entered is not a number",
+	                                                  "The leave-gap value must be larger than or equal to zero" }));
+	EXPECT_EQ (session->next_undo (), "remove gaps");
+	/* A ends at 2 s, B started at 3 s: the gap of 1 s closes to 0.25 s */
+	typedef std::vector<std::pair<long, long>> L;
+	std::vector<std::pair<long, long>> got;
+	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+		got.emplace_back (lrint (100.0 * r->position_sample () / sr), lrint (100.0 * r->length_samples () / sr));
+	}
+	std::sort (got.begin (), got.end ());
+	EXPECT_EQ (got, (L { { 100, 100 }, { 225, 100 } }));
+	editor ()->undo (1);
+	EXPECT_EQ (layout (pl, sr), (L { { 10, 10 }, { 30, 10 } }));
 }

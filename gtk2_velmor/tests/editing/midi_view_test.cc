@@ -29,6 +29,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "canvas/canvas.h"
 #include "canvas/flag.h"
 #include "canvas/note.h"
@@ -252,6 +254,16 @@ TEST_F (MidiViewTest, NoteRangeChangesMoveAndHideTheNotes)
 			}
 		}
 	}
+	/* the wheel moves the range by a note; the row keeps what is shown */
+	const int lo = lane->lowest_visible_note ();
+	GdkEvent sc = {};
+	sc.scroll.type = GDK_SCROLL;
+	sc.scroll.direction = GDK_SCROLL_UP;
+	EXPECT_TRUE (lane->scroll (&sc.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo + 1);
+	EXPECT_EQ (row->gui_property ("note-range-min"), std::to_string (lo + 1));
+	EXPECT_EQ (row->gui_property ("note-range-max"), std::to_string (lane->highest_visible_note ()));
+
 	row->set_visibility_note_range (MidiViewBackground::FullNoteRange, false);
 	EXPECT_EQ (lane->lowest_visible_note (), 0);
 	EXPECT_EQ (lane->highest_visible_note (), 127);
@@ -665,6 +677,66 @@ TEST_F (MidiViewTest, KeyEnforcementMenuSetsThePolicy)
 	track->set_key_enforcement_policy (VELMOR::NoKeyEnforcement);
 }
 
+/* Dragging a MIDI region with the copy modifier copies it, notes and all,
+ * as one undo step. */
+TEST_F (MidiViewTest, CopyDragOfAMidiRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 67, 90 } }, 48000, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (50);
+	const int depth = session->undo_depth ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	guint32 t = 1000;
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	const VelmorCanvas::Duple from = mrv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (mrv->width () * 0.5, mrv->height () * 0.4));
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.time = (t += 500);
+	ev.button.x = from.x;
+	ev.button.y = from.y;
+	ev.button.button = 1;
+	ev.button.state = copy;
+	send (ev);
+	for (int i = 1; i <= 8; ++i) {
+		GdkEvent m = {};
+		m.motion.type = GDK_MOTION_NOTIFY;
+		m.motion.time = (t += 10);
+		m.motion.x = from.x + 10 * i;
+		m.motion.y = from.y;
+		m.motion.state = copy | GDK_BUTTON1_MASK;
+		send (m);
+	}
+	GdkEvent rel = {};
+	rel.button.type = GDK_BUTTON_RELEASE;
+	rel.button.time = (t += 10);
+	rel.button.x = from.x + 80;
+	rel.button.y = from.y;
+	rel.button.button = 1;
+	rel.button.state = copy | GDK_BUTTON1_MASK;
+	send (rel);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 2; }, 5000));
+	EXPECT_EQ (r->position_sample (), 48000) << "the original stays";
+	std::shared_ptr<VELMOR::MidiRegion> c;
+	for (std::shared_ptr<VELMOR::Region> const& x : track->playlist ()->region_list ()) {
+		if (x != r) {
+			c = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+		}
+	}
+	ASSERT_TRUE (c);
+	EXPECT_NEAR ((double) c->position_sample (), 48000.0 + 80 * spp, 2.0 * spp);
+	ASSERT_TRUE (c->model ());
+	EXPECT_EQ (c->model ()->notes ().size (), 2u);
+	MidiRegionView* cv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (cv = view_of (c)) != nullptr; }, 5000));
+	EXPECT_EQ (cv->events ().size (), 2u);
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	editor ()->undo ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 1; }, 5000));
+}
+
 /* ---- the note axis */
 
 TEST_F (MidiViewTest, ApplyNoteRangeRules)
@@ -774,6 +846,64 @@ TEST_F (MidiViewTest, NoteLinesAreKeyboardRows)
 		EXPECT_EQ (r.color, is_black ? black : white) << r.index;
 		EXPECT_EQ (r.rect.y0, lane->note_to_y (r.index));
 	}
+}
+
+/* The option of the note colours recolours the notes shown at once. */
+TEST_F (MidiViewTest, NoteColourOptionRecoloursTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 5, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const VELMOR::ColorMode was = ui.get_default_midi_note_color_mode ();
+	const uint32_t track_color = track->presentation_info ().color ();
+	for (VELMOR::ColorMode m : { VELMOR::ChannelColors, VELMOR::MeterColors, VELMOR::PitchColors, VELMOR::TrackColor }) {
+		SCOPED_TRACE ((int) m);
+		ui.set_default_midi_note_color_mode (m);
+		EXPECT_EQ (lane->color_mode (), m);
+		Note* n = dynamic_cast<Note*> (mrv->events ().begin ()->second);
+		ASSERT_TRUE (n);
+		EXPECT_EQ (n->canvas_note ()->fill_color (), NoteBase::base_color (60, 100, m, track_color, 5, false));
+	}
+	ui.set_default_midi_note_color_mode (was);
+}
+
+/* A MIDI track going away takes its row, lane, keyboard and region views
+ * with it, the keyboard highlighting a key and a region view holding
+ * selected notes. */
+TEST_F (MidiViewTest, RemovingAMidiTrackTakesItsRow)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Gone", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> t = mt.front ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") != nullptr; }, 5000));
+	MidiTimeAxisView* gone = midi_row_of ("Gone");
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("gone");
+	std::shared_ptr<MidiModel> m (new MidiModel ());
+	src->set_model (m);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("gone"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+	t->playlist ()->add_region (r, timepos_t (0));
+	ASSERT_TRUE (program_fixture::wait_for ([gone] { return gone->midi_view () && !gone->midi_view ()->region_views ().empty (); }, 5000));
+	MidiRegionView* v = dynamic_cast<MidiRegionView*> (gone->midi_view ()->region_views ().front ());
+	ASSERT_TRUE (v);
+	ASSERT_EQ (v->events ().size (), 1u);
+	v->add_to_selection (v->events ().begin ()->second);
+	gone->set_note_highlight (60);
+	r.reset ();
+	session->remove_route (t);
+	t.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") == nullptr; }, 5000));
+	/* the suite's own row goes on */
+	EXPECT_TRUE (midi_row_of ("Keys"));
 }
 
 /* ---- note colours */

@@ -33,6 +33,7 @@
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/note_base.h"
+#include "editing/patch_change.h"
 #include "editing/note_drag.h"
 #include "editing/note_resize_drag.h"
 #include "editing/selection.h"
@@ -652,4 +653,287 @@ TEST_F (NoteViewEditTest, RubberBandSelectsTheNotesInside)
 	EXPECT_EQ (depth, session->undo_depth ());
 	EXPECT_EQ (3u, v->model ()->notes ().size ());
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, EditorCopyPasteAndDeleteReachTheNoteSelection)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	v->note_selected (item_of (v, 60), false);
+	const uint32_t depth = session->undo_depth ();
+
+	editor ()->copy ();
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().midi_notes.size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* pasted at beat 4, then again: the second a grid span later */
+	const timepos_t at = r->source_beats_to_absolute_time (Beats (4, 0));
+	EXPECT_TRUE (editor ()->paste_internal (at, 1));
+	EXPECT_TRUE (editor ()->paste_internal (at, 1));
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0), Values (7680, 960, 60, 100, 0), Values (9600, 960, 60, 100, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("paste", session->next_undo ());
+	/* the regions' playlists are untouched: one region still */
+	EXPECT_EQ (1u, track->playlist ()->n_regions ());
+
+	/* the Delete key's operation removes the selected notes only */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 4; }, 3000));
+	v->note_selected (item_of (v, 64), false);
+	editor ()->delete_ ();
+	EXPECT_EQ (3u, v->model ()->notes ().size ());
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	EXPECT_EQ (1u, track->playlist ()->n_regions ());
+	for (int i = 0; i < 3; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, PatchChangesEditedThroughTheirFlags)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* added two beats in: a flag shows it */
+	v->add_patch_change (timecnt_t (Beats (2, 0), r->position ()), Noktal::PatchChange<Beats> (Beats (), 0, 10, 3 * 128 + 1));
+	ASSERT_EQ (1u, m->patch_changes ().size ());
+	auto pc = *m->patch_changes ().begin ();
+	EXPECT_EQ (Beats (2, 0), pc->time ());
+	EXPECT_EQ (10, pc->program ());
+	EXPECT_EQ (385, pc->bank ());
+	EXPECT_EQ ("add patch change", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	PatchChange* flag = v->patch_changes ().begin ()->second.get ();
+	ASSERT_TRUE (flag);
+
+	MIDI::Name::PatchPrimaryKey k;
+	v->get_patch_key_at (Beats (3, 0), 0, k);
+	EXPECT_EQ (10, k.program ());
+	v->get_patch_key_at (Beats (1, 0), 0, k);
+	EXPECT_EQ (0, k.program ());
+
+	/* the program stepped up, then the bank down */
+	v->step_patch (*flag, false, 1);
+	EXPECT_EQ (11, pc->program ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	flag = v->patch_changes ().begin ()->second.get ();
+	v->step_patch (*flag, true, -1);
+	EXPECT_EQ (384, pc->bank ());
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	EXPECT_EQ ("alter patch change", session->next_undo ());
+
+	/* moved, then deleted with its flag */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	flag = v->patch_changes ().begin ()->second.get ();
+	v->move_patch_change (*flag, Beats (4, 0));
+	EXPECT_EQ (Beats (4, 0), pc->time ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	v->delete_patch_change (v->patch_changes ().begin ()->second.get ());
+	EXPECT_TRUE (m->patch_changes ().empty ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().empty (); }, 3000));
+	EXPECT_EQ (depth + 5, session->undo_depth ());
+
+	/* all undone, one step each */
+	editor ()->undo ();
+	ASSERT_EQ (1u, m->patch_changes ().size ());
+	EXPECT_EQ (Beats (4, 0), (*m->patch_changes ().begin ())->time ());
+	for (int i = 0; i < 4; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_TRUE (m->patch_changes ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryGridStepAsOneStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	program_fixture::iterate_for (20);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	MidiViewBackground& bg = v->midi_context ();
+	auto at = [&] (double beats, int pitch) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (pitch) + bg.note_height () / 2));
+	};
+	const uint32_t depth = session->undo_depth ();
+	/* the tertiary modifier makes the draw tool a brush; moving left lays nothing more */
+	drag_on_canvas (at (0.1, 60), at (3.2, 61), GDK_SHIFT_MASK);
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 64, 0), Values (1920, 1920, 60, 64, 0), Values (3840, 1920, 60, 64, 0), Values (5760, 1920, 60, 64, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("brush notes", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_TRUE (values_of (*v->model ()).empty ());
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (2, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const uint32_t depth = session->undo_depth ();
+
+	/* a C major arpeggio of quarter notes, as a step editor enters it */
+	struct Step {
+		int pitch;
+		int64_t at, length;
+	};
+	const std::vector<Step> steps { { 60, 0, 1920 }, { 64, 1920, 1920 }, { 67, 3840, 960 }, { 72, 4800, 960 } };
+	for (Step const& s : steps) {
+		v->step_add_note (2, s.pitch, 90, Beats::ticks (s.at), Beats::ticks (s.length));
+		/* the note just entered is the only one selected */
+		ASSERT_TRUE (program_fixture::wait_for ([v, &s] { return v->selection ().size () == 1 && (*v->selection ().begin ())->note ()->note () == s.pitch; }, 3000));
+		EXPECT_EQ ("step add", session->next_undo ());
+	}
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 90, 2), Values (1920, 1920, 64, 90, 2), Values (3840, 960, 67, 90, 2), Values (4800, 960, 72, 90, 2) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 4, session->undo_depth ());
+	/* the region grew to the end of the last note (it was two beats long) */
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (5760)), r->end_position ());
+
+	/* sustain lengthens the note just entered */
+	v->step_sustain (Beats (0, 960));
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 90, 2), Values (1920, 1920, 64, 90, 2), Values (3840, 960, 67, 90, 2), Values (4800, 1920, 72, 90, 2) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ ("change note lengths", session->next_undo ());
+
+	editor ()->undo ();
+	editor ()->undo ();
+	EXPECT_EQ (3u, v->model ()->notes ().size ());
+	/* the growth of the region goes with the step that made it */
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (4800)), r->end_position ());
+	for (int i = 0; i < 3; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_TRUE (v->model ()->notes ().empty ());
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+}
+
+TEST_F (NoteViewEditTest, DuplicateSplitAndJoinThroughTheView)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 1920, 60, 100 } }, Beats (1, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const uint32_t depth = session->undo_depth ();
+
+	/* duplicated after itself: the region reaches the copy's end, the copy is the selection */
+	v->select_all_notes ();
+	v->duplicate_selection ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+	EXPECT_EQ ("duplicate notes", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->selection ().size () == 1 && (*v->selection ().begin ())->note ()->time () == Beats (1, 0); }, 3000));
+
+	/* the copy split into more and more pieces, each step re-splitting it */
+	v->split_notes_more ();
+	v->split_notes_more ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 640, 60, 100, 0), Values (2560, 640, 60, 100, 0), Values (3200, 640, 60, 100, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (3u, v->selection ().size ());
+	v->split_notes_less ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 960, 60, 100, 0), Values (2880, 960, 60, 100, 0) }), values_of (*v->model ()));
+
+	/* joined again into one */
+	v->join_notes ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 5, session->undo_depth ());
+	for (int i = 0; i < 5; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (1, 0)), r->end_position ());
+}
+
+TEST_F (NoteViewEditTest, MovingNotesPastTheEndLengthensTheRegionInTheSameStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 960, 62, 100 } }, Beats (2, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	const uint32_t depth = session->undo_depth ();
+	v->note_dropped (item_of (v, 60), timecnt_t (Beats (3, 0), timepos_t (Beats ())), 0, false);
+	EXPECT_EQ ((ModelValues { Values (5760, 960, 60, 100, 0), Values (6720, 960, 62, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (7680)), r->end_position ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (960, 960, 62, 100, 0) }), values_of (*v->model ()));
+}
+
+TEST_F (NoteViewEditTest, SelectByVelocityAndByPitchUnderThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 30 }, { 1920, 960, 64, 90 }, { 3840, 960, 67, 120 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const timepos_t from = r->position ();
+	const timepos_t to = r->source_beats_to_absolute_time (Beats (3, 0));
+	struct { int low, high; std::vector<int> selected; } const table[] { { 80, 127, { 64, 67 } }, { 0, 40, { 60 } }, { 91, 119, {} }, { 0, 127, { 60, 64, 67 } } };
+	for (auto const& t : table) {
+		EXPECT_EQ (!t.selected.empty (), v->select_notes_by_velocity (from, to, t.low, t.high, false));
+		EXPECT_EQ (t.selected, selected_pitches (v)) << t.low << ".." << t.high;
+	}
+	/* a time range leaves out what starts after it */
+	v->select_notes_by_velocity (from, r->source_beats_to_absolute_time (Beats (1, 0)), 0, 127, false);
+	EXPECT_EQ ((std::vector<int> { 60, 64 }), selected_pitches (v));
+
+	v->clear_note_selection ();
+	MidiViewBackground& bg = v->midi_context ();
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.state = GDK_SHIFT_MASK;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (64) + bg.note_height () / 2);
+	EXPECT_EQ ((std::vector<int> { 64, 67 }), selected_pitches (v));
+	ev.state = GDK_CONTROL_MASK;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
+	EXPECT_EQ ((std::vector<int> { 60, 64, 67 }), selected_pitches (v));
+	/* any other modifier: nothing */
+	v->clear_note_selection ();
+	ev.state = 0;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
+	EXPECT_TRUE (v->selection ().empty ());
+}
+
+TEST_F (NoteViewEditTest, ShiftMidiMovesEverythingLaterAsOneStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	{
+		auto lm = m->write_lock ();
+		m->add_patch_change_unlocked (std::make_shared<Noktal::PatchChange<Beats>> (Beats (0, 480), 0, 5, 0));
+	}
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	NoteBase* nb = item_of (v, 60);
+	const double x0 = nb->x0 ();
+
+	/* while dragging only the items move */
+	v->shift_midi (timepos_t (Beats (1, 0)), false);
+	EXPECT_NEAR (x0 + beat_px, nb->x0 (), 1.0);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
+
+	const uint32_t depth = session->undo_depth ();
+	v->shift_midi (timepos_t (Beats (1, 960)), true);
+	EXPECT_EQ ((ModelValues { Values (2880, 960, 60, 100, 0), Values (4800, 960, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (Beats (1, 1440), (*m->patch_changes ().begin ())->time ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("Shift MIDI by 1:960", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (Beats (0, 480), (*m->patch_changes ().begin ())->time ());
 }

@@ -18,6 +18,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/media/source_factory.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 
@@ -217,6 +218,21 @@ TEST_F (RegionFilterTest, StretchAndPitchShiftMeasured)
 		EXPECT_EQ (out->length_samples (), (samplecnt_t) std::llround (len * c.time.to_double ())) << c.what;
 		EXPECT_NEAR (frequency_of (material (out)), 440.0 * c.pitch, 440.0 * c.pitch * 0.01) << c.what;
 		EXPECT_FLOAT_EQ (out->stretch (), (float) c.time.to_double ()) << c.what;
+		/* a steady tone stays steady after the stretcher's first 50 ms: no dips
+		 * or bursts, up to its very end */
+		const std::vector<float> m = material (out);
+		const size_t block = rate / 50;
+		double lo = 1e9, hi = -1e9;
+		for (size_t b = rate / 20; b + 2 * block <= m.size (); b += block) {
+			double sum = 0;
+			for (size_t i = b; i < b + block; ++i) {
+				sum += (double) m[i] * m[i];
+			}
+			const double rms_db = 10 * std::log10 (sum / block + 1e-20);
+			lo = std::min (lo, rms_db);
+			hi = std::max (hi, rms_db);
+		}
+		EXPECT_LT (hi - lo, 1.5) << c.what << ": the level varies from " << lo << " to " << hi << " dB";
 	}
 }
 
@@ -375,4 +391,39 @@ TEST_F (RegionFilterTest, MidiStretchScalesTimesFromTheRegionsStart)
 		ASSERT_EQ (om->patch_changes ().size (), 1u);
 		EXPECT_EQ ((*om->patch_changes ().begin ())->time (), c.patch);
 	}
+}
+
+/* What a filter made is kept by the session: saved, and loaded again with
+ * the same material from the files in the session's sound folder. */
+TEST_F (RegionFilterTest, ResultsSurviveSaveAndReload)
+{
+	std::vector<float> ramp (30000);
+	for (size_t i = 0; i < ramp.size (); ++i) {
+		ramp[i] = (float) i / 30000.f - 0.5f;
+	}
+	std::shared_ptr<AudioTrack> t = track_playing ({ ramp }, "keep");
+	std::shared_ptr<Playlist> pl = t->playlist ();
+	ASSERT_TRUE (pl && pl->n_regions () == 1);
+	std::shared_ptr<Region> r = pl->region_list ().front ();
+	Reverse rev (*_session);
+	ASSERT_EQ (r->apply (rev), 0);
+	pl->replace_region (r, rev.results.front (), r->position ());
+	const std::vector<float> made = material (rev.results.front ());
+	const std::string name = rev.results.front ()->name ();
+	const std::string path = std::dynamic_pointer_cast<FileSource> (rev.results.front ()->source (0))->path ();
+	const ZELT::ID pid = pl->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+
+	new_session ("filters");
+	std::shared_ptr<Playlist> again = _session->playlists ()->by_id (pid);
+	ASSERT_TRUE (again);
+	ASSERT_EQ (again->n_regions (), 1u);
+	std::shared_ptr<Region> back = again->region_list ().front ();
+	EXPECT_EQ (back->name (), name);
+	EXPECT_EQ (std::dynamic_pointer_cast<FileSource> (back->source (0))->path (), path);
+	EXPECT_EQ (path.rfind (sound_dir (), 0), 0u);
+	EXPECT_EQ (material (back), made);
+	EXPECT_EQ (made.front (), ramp.back ());
 }

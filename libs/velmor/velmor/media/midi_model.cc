@@ -29,7 +29,7 @@ MidiModel::MidiModel ()
 }
 
 MidiModel::MidiModel (MidiModel const& o)
-	: Noktal::ControlSet ()
+	: Noktal::ControlSet (o)
 	, Noktal::Sequence<Beats> (o)
 	, std::enable_shared_from_this<MidiModel> ()
 {

@@ -255,6 +255,10 @@ public:
 	 * in the filter (the caller puts them in the playlist). */
 	int apply (Filter&, ZELT::Progress* progress = 0);
 
+	/* words the user tagged the region with */
+	std::string tags () const { return _tags; }
+	void set_tags (std::string const& t) { _tags = t; }
+
 	/* how far the material was stretched and shifted from the recording */
 	float stretch () const { return _stretch; }
 	float shift () const { return _shift; }
