@@ -622,3 +622,9 @@ AutomationTimeAxisView::interpolation_changed (Noktal::ControlList::Interpolatio
 		_line->reset ();
 	}
 }
+
+VelmorCanvas::Item*
+AutomationTimeAxisView::base_item () const
+{
+	return _base_rect;
+}

@@ -27,6 +27,7 @@ class AutomationControl;
 class Stripable;
 }
 namespace VelmorCanvas {
+class Item;
 class Rectangle;
 }
 
@@ -46,6 +47,8 @@ public:
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	Noktal::Parameter const& parameter () const { return _parameter; }
 	std::shared_ptr<EditorAutomationLine> line () const { return _line; }
+	/* the lane's background on the canvas */
+	VelmorCanvas::Item* base_item () const;
 
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
 	void set_samples_per_pixel (double) override;

@@ -60,9 +60,9 @@ Editor::selection_changed ()
 }
 
 samplepos_t
-Editor::edit_position () const
+Editor::edit_position (Editing::EditIgnoreOption ignore) const
 {
-	return _session ? _session->audible_sample () : 0;
+	return _session ? const_cast<Editor*> (this)->_get_preferred_edit_position (ignore, false, false).samples () : 0;
 }
 
 void

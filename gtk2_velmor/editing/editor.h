@@ -976,7 +976,8 @@ private:
 	void track_selection_changed ();
 
 	/* the editor's own commands */
-	samplepos_t edit_position () const;
+	/* where the edit point says (the playhead, the selected marker, the mouse) */
+	samplepos_t edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE) const;
 	void locate (samplepos_t);
 	void add_mark_at_playhead (VELMOR::Location::Flags, std::string const& base_name, std::string const& undo_name);
 	bool remove_mark_at_playhead ();

@@ -578,25 +578,46 @@ Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context
 	if (!_session) {
 		return timepos_t ();
 	}
-	EditPoint ep = _edit_point;
-	if (from_outside_canvas && ep == EditAtMouse) {
-		ep = EditAtPlayhead;
+	/* a selected marker counts as the playhead unless the playhead is left out */
+	EditPoint ep = _edit_point == EditAtSelectedMarker ? EditAtPlayhead : _edit_point;
+	if (ep == EditAtMouse) {
+		if (from_outside_canvas) {
+			ep = EditAtPlayhead;
+		} else if (from_context_menu) {
+			return timepos_t (_snapped_cursor->current_sample ());
+		}
+	}
+	/* the marker under the pointer */
+	if (_entered_marker && ep == EditAtMouse) {
+		return _entered_marker->position ();
 	}
 	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
-		ep = EditAtMouse;
+		ep = EditAtSelectedMarker;
 	}
 	if (ignore == EDIT_IGNORE_MOUSE && ep == EditAtMouse) {
 		ep = EditAtPlayhead;
 	}
-	samplepos_t where;
-	bool in_canvas = false;
-	if (ep == EditAtMouse && (from_context_menu || mouse_sample (where, in_canvas))) {
-		if (from_context_menu) {
-			return timepos_t (_snapped_cursor->current_sample ());
+	if (ep == EditAtSelectedMarker) {
+		if (!selection->markers.empty ()) {
+			bool is_start = true;
+			if (VELMOR::Location* loc = find_location_from_marker (selection->markers.front (), is_start)) {
+				return is_start ? loc->start () : loc->end ();
+			}
 		}
-		timepos_t t (std::max<samplepos_t> (0, where));
-		snap_to (t);
-		return t;
+		ep = EditAtMouse;
+	}
+	if (ep == EditAtMouse) {
+		samplepos_t where;
+		bool in_canvas = false;
+		/* with the pointer away from the timeline the playhead stands in */
+		if (mouse_sample (where, in_canvas)) {
+			timepos_t t (std::max<samplepos_t> (0, where));
+			snap_to (t);
+			return t;
+		}
+	}
+	if (dragging_playhead () && _playhead_cursor) {
+		return timepos_t (_playhead_cursor->current_sample ());
 	}
 	return timepos_t (_session->audible_sample ());
 }

@@ -27,6 +27,7 @@
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
 #include "editing/control_point.h"
+#include "editing/automation_range_drag.h"
 #include "editing/control_point_drag.h"
 #include "editing/cursor_drag.h"
 #include "editing/drag_manager.h"
@@ -680,6 +681,15 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 	const double y = wy - _trackview_group->canvas_origin ().y;
 	update_join_object_range_location (y);
 	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (r.first)) {
+		/* the automation in the ranges up or down (the range tool moves the ranges) */
+		if (effective_mouse_mode () == MouseRange || selection->time.empty () || ev->button.button != 1 || !atv->line ()) {
+			return false;
+		}
+		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+		_drags->set (new AutomationRangeDrag (*this, atv, atv->control () ? (float) atv->control ()->get_value () : 0.f, ranges), ev);
+		return true;
+	}
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
 	if (!rtv) {
 		return false;

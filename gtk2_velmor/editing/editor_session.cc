@@ -612,6 +612,13 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		if (selection->tracks.empty () || selection->selected (tv)) {
 			tv->show_selection (selection->time);
+		} else {
+			/* a selected automation lane under an unselected row */
+			for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+				if (selection->selected (c.get ())) {
+					c->show_selection (selection->time);
+				}
+			}
 		}
 	}
 }

@@ -460,11 +460,28 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 	}
 
 	/* the views that stay return to their rows; the regions follow */
+	/* the layers the views were taken to, before they go back to their rows */
+	std::vector<std::pair<std::shared_ptr<VELMOR::Region>, double>> relayered;
+	if (!changed_tracks) {
+		for (DraggingView const& dv : _views) {
+			StreamView* sv = dv.view->get_time_axis_view ().view ();
+			const double was = (double) dv.view->region ()->layer ();
+			if (sv && sv->layer_display () != StreamView::Overlaid && dv.layer != was) {
+				/* above the region on that layer when going up, below it going down */
+				relayered.push_back (std::make_pair (dv.view->region (), dv.layer > was ? dv.layer + 0.5 : dv.layer - 0.5));
+			}
+		}
+	}
 	restore_views ();
 	if (!changed_tracks) {
 		for (DraggingView const& dv : _views) {
 			if (view_moves (dv)) {
 				dv.view->region ()->set_position (destination_of (dv, changed_position));
+			}
+		}
+		for (auto const& rl : relayered) {
+			if (std::shared_ptr<VELMOR::Playlist> pl = rl.first->playlist ()) {
+				pl->set_layer (rl.first, rl.second);
 			}
 		}
 	}

@@ -1222,3 +1222,69 @@ TEST_F (AutomationLaneTest, StateIdsNameTheOwnerAndParameter)
 		}
 	}
 }
+
+/* Dragging the automation of a lane's time selection up: the points
+ * inside the range rise together, guard points keep the line outside it
+ * as it was, and the whole is one undo step. */
+TEST_F (AutomationLaneTest, RangeDragRaisesThePointsInsideTheRange)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Raised");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = 48000;
+	list->clear ();
+	list->add (timepos_t (sr / 2), 0.5, false, false);
+	list->add (timepos_t (sr * 3 / 2), 0.5, false, false);
+	list->add (timepos_t (sr * 5 / 2), 0.25, false, false);
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	const double outer_end = list->eval (timepos_t (2 * sr));
+
+	Selection& sel = editor ()->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (wait_for ([&] { return sel.tracks.size () == 1 && sel.tracks.front () == atv.get (); }));
+	sel.set (timepos_t (sr), timepos_t (2 * sr));
+	ASSERT_TRUE (settle ());
+	const uint32_t depth = session->undo_depth ();
+
+	const double spp = editor ()->samples_per_pixel ();
+	/* on the range, away from the point, at its height */
+	const Duple from = line->canvas_group ()->item_to_window (Duple (1.25 * sr / spp, line->y_of_fraction (line->model_to_view_fraction (0.5))));
+	pointer (GDK_BUTTON_PRESS, from);
+	for (int i = 1; i <= 4; ++i) {
+		pointer (GDK_MOTION_NOTIFY, Duple (from.x, from.y - 2.5 * i));
+	}
+	pointer (GDK_BUTTON_RELEASE, Duple (from.x, from.y - 10));
+
+	auto value_at = [&] (samplepos_t s) {
+		for (Noktal::ControlEvent* ev : list->events ()) {
+			if (ev->when.samples () == s) {
+				return ev->value;
+			}
+		}
+		return -1.0;
+	};
+	/* outside the range, and at its ends: as before */
+	EXPECT_DOUBLE_EQ (0.5, value_at (sr / 2));
+	EXPECT_DOUBLE_EQ (0.25, value_at (sr * 5 / 2));
+	EXPECT_NEAR (0.5, value_at (sr), 1e-6);
+	EXPECT_NEAR (outer_end, value_at (2 * sr), 1e-6);
+	/* inside: the point and the inner guard points rose together, by one
+	 * common factor (a gain moves by a ratio) */
+	const double raised = value_at (sr * 3 / 2);
+	EXPECT_GT (line->model_to_view_fraction (raised), line->model_to_view_fraction (0.5) + 1.0 / (line->height () - 4.0));
+	EXPECT_NEAR (raised / 0.5, value_at (sr + 64) / 0.5, 1e-3);
+	EXPECT_GT (value_at (2 * sr - 64), outer_end);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	editor ()->undo ();
+	EXPECT_EQ (3u, list->size ());
+	EXPECT_DOUBLE_EQ (0.5, value_at (sr * 3 / 2));
+	sel.clear ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}

@@ -1498,3 +1498,58 @@ TEST_F (EditorDragTest, RegionCueMarkerDragsInsideItsRegion)
 	}
 	RegionMarkerDrag::rename_answer = nullptr;
 }
+
+/* In a row that shows its layers stacked, dragging a region up or down
+ * within the row takes it to the layer under the pointer: one undo step,
+ * undone as one; Escape leaves the layering as it was. */
+TEST_F (EditorDragTest, DragWithinAStackedRowChangesTheLayer)
+{
+	RouteTimeAxisView* a = import_stereo ("Layers", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> low = only_region (a);
+	ASSERT_TRUE (low);
+	/* a second region over the first's second half: the upper layer */
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	a->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	ASSERT_EQ (0u, low->layer ());
+	ASSERT_EQ (1u, high->layer ());
+	a->set_height (240);
+	a->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([a] { return a->view ()->layers () == 2; }));
+	RegionView* lv = view_of (a, low);
+	ASSERT_TRUE (lv);
+	const double band = a->view ()->child_height ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* a point of the low region left of the high one, in the low band */
+	auto grab = [a, lv] () { return on_view (lv, 0.2, 0.5); };
+	/* Escape half way: as before */
+	Duple from = grab ();
+	press (from);
+	move_to (from, Duple (from.x, from.y - band));
+	escape ();
+	release (Duple (from.x, from.y - band));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, low->layer ());
+	EXPECT_EQ (1u, high->layer ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* up one band: the low region goes on top, in its place in time */
+	lv = view_of (a, low);
+	ASSERT_TRUE (lv);
+	from = grab ();
+	press (from);
+	move_to (from, Duple (from.x, from.y - band));
+	release (Duple (from.x, from.y - band));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, low->layer ());
+	EXPECT_EQ (0u, high->layer ());
+	EXPECT_EQ (48000, low->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, low->layer ());
+	EXPECT_EQ (1u, high->layer ());
+	a->set_layer_display (StreamView::Overlaid);
+}

@@ -33,6 +33,7 @@
 #include "editing/insert_remove_time_dialog.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "editing/velmor_marker.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -419,4 +420,47 @@ TEST_F (EditorTimeTest, TheDialogAsksAndRuns)
 	editor ()->do_insert_time ();
 	EXPECT_EQ (messages, (std::vector<std::string> { "You must first select some tracks to Insert Time." }));
 	EXPECT_EQ (session->undo_depth (), depth);
+}
+
+/* The edit position follows the edit point: the playhead, a selected marker
+ * (standing for the playhead unless the playhead is left out), the mouse
+ * (the playhead when the mouse is left out or the request comes from outside
+ * the timeline). */
+TEST_F (EditorTimeTest, TheEditPositionFollowsTheEditPoint)
+{
+	session->request_locate (4 * sr, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->audible_sample () == 4 * sr; }, 5000));
+	VelmorMarker* mark = nullptr;
+	for (VelmorMarker* m : editor ()->location_markers ()) {
+		if (m->position ().samples () == 2 * sr) {
+			mark = m;
+		}
+	}
+	ASSERT_TRUE (mark);
+	struct Case {
+		EditPoint ep;
+		bool marker_selected;
+		EditIgnoreOption ignore;
+		samplepos_t want;
+		bool outside = false; /* asked from outside the canvas */
+	};
+	const Case cases[] = {
+		{ EditAtPlayhead, false, EDIT_IGNORE_NONE, 4 * sr },
+		{ EditAtSelectedMarker, true, EDIT_IGNORE_NONE, 4 * sr },
+		{ EditAtSelectedMarker, true, EDIT_IGNORE_PHEAD, 2 * sr },
+		{ EditAtPlayhead, true, EDIT_IGNORE_PHEAD, 2 * sr },
+		{ EditAtMouse, false, EDIT_IGNORE_MOUSE, 4 * sr },
+		{ EditAtMouse, false, EDIT_IGNORE_NONE, 4 * sr, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::to_string (k.ep) + " " + std::to_string (k.ignore));
+		editor ()->set_edit_point_preference (k.ep, true);
+		editor ()->get_selection ().clear_markers ();
+		if (k.marker_selected) {
+			editor ()->get_selection ().set (mark);
+		}
+		EXPECT_EQ (editor ()->_get_preferred_edit_position (k.ignore, false, k.outside).samples (), k.want);
+	}
+	editor ()->get_selection ().clear_markers ();
+	editor ()->set_edit_point_preference (EditAtMouse, true);
 }
