@@ -135,11 +135,16 @@ BM_MeterFrameWith128Strips (benchmark::State& state)
 	m->switch_strip_elem (Mixer_UI::ElemComp, true);
 	b.settle ();
 	std::vector<MixerStrip*> strips (m->strips ().begin (), m->strips ().end ());
+	double t_meter = 0, t_draw = 0;
 	for (auto _ : state) {
+		gint64 const a = g_get_monotonic_time ();
 		for (MixerStrip* s : strips) {
 			s->meter_sections ();
 		}
+		gint64 const b = g_get_monotonic_time ();
 		gdk_window_process_all_updates ();
+		t_meter += b - a;
+		t_draw += g_get_monotonic_time () - b;
 		state.PauseTiming ();
 		/* a frame's worth of engine cycles in between */
 		g_usleep (40000);
@@ -149,6 +154,9 @@ BM_MeterFrameWith128Strips (benchmark::State& state)
 		state.ResumeTiming ();
 	}
 	state.counters["strips"] = strips.size ();
+	/* wall time of the two halves of a frame, in microseconds */
+	state.counters["meter_us"] = t_meter / state.iterations ();
+	state.counters["draw_us"] = t_draw / state.iterations ();
 }
 BENCHMARK (BM_MeterFrameWith128Strips)->Unit (benchmark::kMillisecond)->Iterations (100);
 

@@ -16,6 +16,7 @@
 #include "temporal/timeline.h"
 #include "velmor/control/automation_types.h"
 
+class AutomationTextEntry;
 class ControlPoint;
 typedef std::list<ControlPoint*> PointSelection;
 class TimeAxisView;
@@ -27,6 +28,7 @@ class AutomationList;
 namespace VelmorCanvas {
 class Container;
 class PolyLine;
+class Rectangle;
 }
 
 class AutomationLine : public sigc::trackable
@@ -47,6 +49,14 @@ public:
 	TimeAxisView* trackview () const { return _trackview; }
 	VelmorCanvas::Container* canvas_group () const { return _group; }
 	VelmorCanvas::PolyLine* line_item () const { return _line; }
+	/* The group of the points' squares (above the line). */
+	VelmorCanvas::Container* points_group () const { return _points_group; }
+	/* Squares of the points are shared out from a pool: a zoom that
+	 * shows other points of a dense line reuses the squares it has. */
+	VelmorCanvas::Rectangle* take_point_item ();
+	void give_point_item (VelmorCanvas::Rectangle*);
+	uint32_t point_outline_color () const { return _point_outline_color; }
+	uint32_t point_fill_color () const { return _point_fill_color; }
 
 	/* The point at `index`, or none past the end. */
 	ControlPoint* nth (uint32_t index) const;
@@ -54,6 +64,14 @@ public:
 
 	/* Rebuilds the points from the list. */
 	void reset ();
+	/* The list changed: one rebuild is posted for a burst of changes;
+	 * while the transport rolls and the list is being written, rebuilds
+	 * come at most every 250 ms. */
+	void list_changed ();
+	void queue_reset ();
+	bool reset_pending () const { return _reset_queued || _reset_timeout_pending; }
+	/* how many times the line was rebuilt so far */
+	uint64_t rebuilds () const { return _rebuilds; }
 	void set_height (uint32_t);
 	uint32_t height () const { return _height; }
 	void set_samples_per_pixel (double);
@@ -123,6 +141,22 @@ public:
 	 * before it and the first one after it. */
 	bool control_points_adjacent (double sample, uint32_t& before, uint32_t& after) const;
 
+	/* Typing a point's value in place: begin_edit opens the entry beside
+	 * the one selected point of this line; a legal text sets the point's
+	 * value (its time stays). */
+	void begin_edit ();
+	bool end_edit ();
+	void text_edit_control_point (ControlPoint&, bool grab_focus);
+	void value_edited (std::string const& text, int direction, ControlPoint*);
+	void automation_text_deleted (AutomationTextEntry*);
+	AutomationTextEntry* text_entry () const { return _text_entry; }
+	/* The value text of a fraction, and a typed text (number and unit) as a fraction. */
+	std::string fraction_to_string (double fraction) const;
+	double string_to_fraction (std::string const&) const;
+	/* The value text and, after it, the change a drag made ("Δ ..." or "x ..."). */
+	std::string get_verbose_cursor_relative_string (double fraction, double delta) const;
+	std::string delta_to_string (double delta) const;
+
 	/* The last point of the line, or none. */
 	ControlPoint* last_point () const { return _points.empty () ? 0 : _points.back (); }
 
@@ -131,6 +165,9 @@ private:
 
 	void update_visibility ();
 	bool shown_in_dB () const;
+	/* Deletes every point's square at once (a canvas container removes
+	 * children one by one in linear time each). */
+	void drop_all_point_items ();
 	void apply_delta (double& value, double delta) const;
 	void start_drag_common (float fraction);
 	double point_value (ControlPoint const&) const;
@@ -145,6 +182,8 @@ private:
 	std::shared_ptr<VELMOR::AutomationControl> _control;
 	VelmorCanvas::Container* _group;
 	VelmorCanvas::PolyLine* _line;
+	VelmorCanvas::Container* _points_group;
+	std::vector<VelmorCanvas::Rectangle*> _free_point_items;
 	std::vector<ControlPoint*> _points;
 	uint32_t _height;
 	double _samples_per_pixel;
@@ -161,6 +200,15 @@ private:
 	Temporal::timecnt_t _drag_dt;
 	/* while the line writes a drag into the list, it does not rebuild */
 	bool _update_pending;
+	bool _in_update_visibility;
+	uint32_t _point_outline_color;
+	uint32_t _point_fill_color;
+	AutomationTextEntry* _text_entry;
+	uint64_t _rebuilds = 0;
+	bool _reset_queued;
+	bool _reset_timeout_pending;
+	sigc::connection _reset_idle;
+	sigc::connection _reset_timeout;
 };
 
 /* An automation line shown in the editor, in an automation row. */

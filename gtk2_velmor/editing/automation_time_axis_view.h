@@ -5,16 +5,20 @@
 
 #include <memory>
 
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/radiomenuitem.h>
 
 #include "zelt/signals.h"
 #include "velmor/util/types.h"
 
 #include "noktal/parameter.h"
 #include "temporal/timeline.h"
+#include "noktal/control_list.h"
 
 #include "editing/automation_controller.h"
 #include "editing/automation_line.h"
+#include "editing/line_merger.h"
 #include "editing/paste_context.h"
 #include "editing/time_axis_view.h"
 
@@ -23,21 +27,28 @@ class AutomationControl;
 class Stripable;
 }
 namespace VelmorCanvas {
+class Item;
 class Rectangle;
 }
 
-class AutomationTimeAxisView : public TimeAxisView
+class AutomationTimeAxisView : public TimeAxisView, public LineMerger
 {
 public:
 	AutomationTimeAxisView (VELMOR::Session*, std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::AutomationControl>,
 	                        Noktal::Parameter const&, PublicEditor&, TimeAxisView& parent, VelmorCanvas::Canvas&, std::string const& name);
 	~AutomationTimeAxisView () override;
 
+	/* "automation <owner id> <type>/<id>/<channel>" for a parameter of the
+	 * track, bus or VCA itself, "automation <control id>" for a processor's */
 	std::string state_id () const override;
+	/* Reads a state id back; false when it is not a lane's. */
+	static bool parse_state_id (std::string const&, ZELT::ID&, bool& has_parameter, Noktal::Parameter&);
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _stripable.lock (); }
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	Noktal::Parameter const& parameter () const { return _parameter; }
 	std::shared_ptr<EditorAutomationLine> line () const { return _line; }
+	/* the lane's background on the canvas */
+	VelmorCanvas::Item* base_item () const;
 
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
 	void set_samples_per_pixel (double) override;
@@ -74,6 +85,15 @@ public:
 	 * parameter's lane also goes back to Manual. */
 	void clear_clicked ();
 	bool has_automation () const;
+
+	/* The lane's context menu: Hide, Clear, the "State" submenu and, where
+	 * the parameter has more than one, the "Interpolation" submenu. */
+	void build_display_menu () override;
+	void hide_clicked ();
+	void set_interpolation (Noktal::ControlList::InterpolationStyle);
+	void interpolation_changed (Noktal::ControlList::InterpolationStyle);
+	/* A line drawn with the draw tool goes into this lane's list. */
+	MergeableLine* make_merger () override;
 	std::list<std::shared_ptr<AutomationLine>> lines () const;
 
 private:
@@ -85,6 +105,13 @@ private:
 	VelmorCanvas::Rectangle* _base_rect;
 	Gtk::ComboBoxText _auto_mode_selector;
 	bool _ignore_mode_change;
+	bool _ignore_toggle = false;
+	Gtk::CheckMenuItem* _state_items[5] = { 0, 0, 0, 0, 0 }; /* Manual, Play, Write, Touch, Latch */
+	Gtk::RadioMenuItem* _mode_line_item = 0;
+	Gtk::RadioMenuItem* _mode_log_item = 0;
+	Gtk::RadioMenuItem* _mode_exp_item = 0;
+	Gtk::RadioMenuItem* _mode_discrete_item = 0;
+	ZELT::ScopedConnection _interpolation_connection;
 	ZELT::ScopedConnection _state_connection;
 	ZELT::ScopedConnection _value_connection;
 

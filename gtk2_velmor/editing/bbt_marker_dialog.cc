@@ -58,8 +58,8 @@ BBTMarkerDialog::init (BBT_Time const& bbt, std::string const& name)
 BBT_Time
 BBTMarkerDialog::bbt_value () const
 {
-	return BBT_Time (std::max (1, const_cast<Gtk::SpinButton&> (_bars).get_value_as_int ()),
-	                 std::max (1, const_cast<Gtk::SpinButton&> (_beats).get_value_as_int ()), 0);
+	return BBT_Time (std::max (1, (const_cast<Gtk::SpinButton&> (_bars).update (), const_cast<Gtk::SpinButton&> (_bars)).get_value_as_int ()),
+	                 std::max (1, (const_cast<Gtk::SpinButton&> (_beats).update (), const_cast<Gtk::SpinButton&> (_beats)).get_value_as_int ()), 0);
 }
 
 void

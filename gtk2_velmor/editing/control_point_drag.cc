@@ -49,8 +49,8 @@ ControlPointDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	_fixed_grab_x = _point->get_x ();
 	_fixed_grab_y = _point->get_y ();
 	_pushing = Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, VelmorKeyboard::push_points_modifier ());
-	if (_point->model ()) {
-		show_verbose_cursor_time (_point->model ()->when);
+	if (AutomationLine* line = _point->line ()) {
+		show_verbose_cursor_text (line->fraction_to_string (line->fraction_of_y (_point->get_y ())));
 	}
 }
 
@@ -114,12 +114,15 @@ ControlPointDrag::motion (GdkEvent* e, bool first_move)
 	}
 
 	const float fraction = (float) line->fraction_of_y (cy);
+	std::pair<float, float> result (fraction, 0);
 	for (auto const& l : _lines) {
-		l.first->drag_motion (dt, fraction, false, _pushing);
+		const std::pair<float, float> r = l.first->drag_motion (dt, fraction, false, _pushing);
+		if (l.first == line) {
+			result = r;
+		}
 	}
-	if (_point->model ()) {
-		show_verbose_cursor_time (_point->drag_when ());
-	}
+	/* the value where the point is now, and how far it moved */
+	show_verbose_cursor_text (line->get_verbose_cursor_relative_string (line->fraction_of_y (_point->get_y ()), result.second));
 }
 
 void

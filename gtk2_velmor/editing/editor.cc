@@ -513,7 +513,6 @@ void
 Editor::deselect_all ()
 {
 	selection->clear ();
-	_have_pending_range_start = false;
 	selection_changed ();
 }
 
@@ -533,47 +532,67 @@ Editor::invert_selection ()
 	selection_changed ();
 }
 
+timepos_t
+Editor::keyboard_edit_position (Editing::EditIgnoreOption ignore)
+{
+	/* while rolling with the edit point at the playhead: where it is heard */
+	if (_edit_point == Editing::EditAtPlayhead && _session && _session->transport_rolling ()) {
+		return timepos_t (_session->audible_sample ());
+	}
+	return _get_preferred_edit_position (ignore, false, false);
+}
+
 void
 Editor::keyboard_selection_begin (Editing::EditIgnoreOption ignore)
 {
 	if (!_session) {
 		return;
 	}
-	_pending_range_start = edit_position (ignore);
-	_have_pending_range_start = true;
+	const timepos_t start = keyboard_edit_position (ignore);
+	timepos_t end = selection->time.end_time ();
+	if (selection->time.empty () || start > end) {
+		/* nothing to end at yet: open-ended, four hours on */
+		end = start + Temporal::timecnt_t ((samplepos_t) (_session->sample_rate () * 14400));
+	}
+	if (selection->tracks.empty ()) {
+		select_all_visible_lanes ();
+	}
+	selection->set (start, end);
+	if (_session->get_play_range ()) {
+		_session->request_cancel_play_range ();
+	}
 }
 
 void
-Editor::keyboard_selection_finish (bool add, Editing::EditIgnoreOption ignore)
+Editor::keyboard_selection_finish (bool, Editing::EditIgnoreOption ignore)
 {
 	if (!_session) {
 		return;
 	}
-	samplepos_t start;
-	if (_have_pending_range_start) {
-		start = _pending_range_start;
-	} else if (!selection->time.empty ()) {
-		start = selection->time.start_sample ();
-	} else {
-		return;
-	}
-	samplepos_t end = edit_position (ignore);
-	if (end < start) {
-		std::swap (start, end);
-	}
-	_have_pending_range_start = false;
-	if (start == end) {
-		return;
-	}
-	if (selection->tracks.empty ()) {
+	timepos_t start = selection->time.start_time ();
+	timepos_t end = keyboard_edit_position (ignore);
+	snap_to (start, Temporal::RoundNearest, SnapToAny_Visual, false);
+	if (_edit_point == Editing::EditAtPlayhead && selection->tracks.empty ()) {
 		select_all_tracks ();
 	}
-	if (add) {
-		selection->add (timepos_t (start), timepos_t (end));
-	} else {
-		selection->set (timepos_t (start), timepos_t (end));
+	if (end < start) {
+		/* finished before where it began: the range between the two */
+		std::swap (start, end);
 	}
-	_session->request_cancel_play_range ();
+	selection->set (start, end);
+	if (_session->get_play_range ()) {
+		_session->request_cancel_play_range ();
+	}
+}
+
+void
+Editor::loop_location_changed (Location* loop)
+{
+	for (char const* n : { "jump-to-loop-start", "jump-to-loop-end" }) {
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Common"), n, false)) {
+			a->set_sensitive (loop != 0);
+		}
+	}
 }
 
 void

@@ -14,6 +14,7 @@
 #include <set>
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/layout.h>
@@ -40,6 +41,7 @@ class Progress;
 
 namespace VELMOR {
 class AnalysisGraph;
+class MidiRegion;
 class AudioTrack;
 class MidiTrack;
 class InterThreadInfo;
@@ -143,6 +145,11 @@ public:
 
 	void keyboard_selection_begin (Editing::EditIgnoreOption) override;
 	void keyboard_selection_finish (bool add, Editing::EditIgnoreOption) override;
+	/* the loop jumps can be used only while there is a loop range */
+	void loop_location_changed (VELMOR::Location*);
+	/* where the keyboard's range commands start or end: the heard position
+	 * while rolling with the edit point at the playhead, else the edit position */
+	Temporal::timepos_t keyboard_edit_position (Editing::EditIgnoreOption);
 	void set_punch_start_from_edit_point () override;
 	void set_punch_end_from_edit_point () override;
 	void set_loop_start_from_edit_point () override;
@@ -185,6 +192,12 @@ public:
 	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
 	void add_to_idle_resize (TimeAxisView*, int32_t delta) override;
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
+	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
+	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* cut, copy, delete and paste of the note views' note selections in the
+	 * note-editing modes; false when they leave it to the regions and ranges */
+	bool cut_copy_notes (Editing::CutCopyOp);
+	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
 
@@ -331,6 +344,13 @@ public:
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
 	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* the earliest region's point to the edit position, the others moved as
+	 * far (editor_align_trim.cc); nothing when the earliest is there already */
+	void align_regions_relative (VELMOR::RegionPoint);
+	/* the selected regions cut to the part inside the loop or punch range */
+	void trim_region_to_loop ();
+	void trim_region_to_punch ();
+	void trim_region_to_location (VELMOR::Location const&, std::string const& command);
 	/* end to end in order of position from the earliest; locked ones stay */
 	void sequence_regions ();
 	void set_region_lock (bool);
@@ -413,6 +433,8 @@ public:
 	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
 	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
 	int time_stretch (RegionSelection&, Temporal::ratio_t const&, bool fixed_end);
+	/* the same over regions: audio through the dialog, MIDI at once by the ratio */
+	int time_stretch (std::list<std::shared_ptr<VELMOR::Region>> const&, Temporal::ratio_t const&, bool fixed_end);
 	/* the same in pitch mode ("pitch shift") */
 	int pitch_shift (RegionSelection&, float factor);
 	/* runs the dialog and the worker, then replaces the regions in the open
@@ -430,6 +452,27 @@ public:
 	void split_region_at_transients ();
 	void place_transient ();
 	void tab_to_transient (bool forward);
+	/* the tag dialog, then the tag on each region ("tag regions"); an empty
+	 * or blank tag changes nothing (editor_region_tags.cc) */
+	void tag_regions (std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void tag_selected_region ();
+	void tag_last_capture ();
+	/* answers the tag dialog in its place when set (tests): false cancels */
+	std::function<bool (std::string&)> tag_dialog_answer;
+	/* selected MIDI regions that share a source get one new source together;
+	 * each gets its own; one region per channel (editor_midi_processing.cc) */
+	void fork_regions_from_unselected ();
+	void fork_selected_regions ();
+	void deinterlace_midi_regions (std::vector<std::shared_ptr<VELMOR::MidiRegion>> const&);
+	void deinterlace_selected_midi_regions ();
+	/* a tempo that makes the first selected region, or the time selection, one bar */
+	void set_tempo_from_region ();
+	void use_range_as_bar ();
+	/* false when refused (no length) or cancelled */
+	bool define_one_bar (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& from);
+	/* answers the question (0) or the refusal (-1) in place of the dialogs when set (tests):
+	 * 0 cancel, 1 a new tempo marker, 2 the global tempo */
+	std::function<int (int)> define_bar_answer;
 
 	/* ---- analyses of the selection */
 
@@ -564,6 +607,11 @@ public:
 	void abort_reversible_selection_op ();
 	void undo_selection_op ();
 	void redo_selection_op ();
+	/* Clicks that change the selection enter the selection history: a
+	 * press starts watching the selection, the release records it once
+	 * when it changed in between (editor_mouse.cc). */
+	void start_button_selection ();
+	void finish_button_selection ();
 	size_t selection_history_size () const { return _selection_history.size (); }
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
@@ -598,6 +646,8 @@ public:
 	void set_selected_mixer_strip (TimeAxisView&);
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
+	/* "mixer-width" of the saved state: the strip's width, once there is a strip */
+	void maybe_add_mixer_strip_width (XMLNode&) const;
 
 	/* the automation point within a few pixels of a window point, or null */
 	ControlPoint* control_point_near (double wx, double wy) const;
@@ -605,6 +655,16 @@ public:
 	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
 	/* trims the region's start (button 1) or end (button 2) to a position */
 	void point_trim (GdkEvent*, Temporal::timepos_t const&, RegionView*);
+	/* Brushing and slipping the contents of the clicked region (editor_region_drags.cc):
+	 * a brush drag (not while rippling, nor of a region without a playlist);
+	 * a slip drag of the clicked and selected regions (not of a locked region,
+	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
+	 * (none without a grid, nor at the region's own place), or null. */
+	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	/* a press on a region's cue marker drags it (a double click renames it) */
+	bool region_cue_marker_event (GdkEvent*, RegionView*, VelmorMarker*);
+	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);
+	std::shared_ptr<VELMOR::Region> mouse_brush_insert_region (RegionView*, Temporal::timepos_t const& pos);
 	/* the selected regions at a position, else the top one under the pointer's row */
 	std::list<std::shared_ptr<VELMOR::Region>> regions_from_selection_and_mouse (Temporal::timepos_t const&, double trackview_y) const;
 	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
@@ -718,6 +778,9 @@ public:
 	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
 	ItemType ruler_item_at (double y) const;
 	void update_ruler_visibility ();
+	/* the label column's context menu: one tick per row */
+	Gtk::Menu* build_ruler_visibility_menu ();
+	bool ruler_label_button_release (GdkEventButton*);
 	void store_ruler_visibility ();
 	void restore_ruler_visibility ();
 	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
@@ -771,6 +834,8 @@ public:
 	bool start_tempo_marker_drag (VelmorCanvas::Item*, GdkEvent*, ItemType, VelmorMarker*);
 	/* the markers and curves to the map's times at the editor's zoom */
 	void reposition_metric_marks ();
+	/* the views of material in beat time to its place under the map shown now */
+	void retime_region_views ();
 
 	Temporal::TempoMap::WritableSharedPtr begin_tempo_map_edit ();
 	void abort_tempo_map_edit ();
@@ -779,6 +844,11 @@ public:
 	void abort_tempo_mapping ();
 	void commit_tempo_mapping (Temporal::TempoMap::WritableSharedPtr&);
 	void mid_tempo_change (unsigned int what);
+	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
+	int determine_mapping_grid_snap (Temporal::timepos_t const&);
+	/* starts the stretch or twist that suits the press; false when none does */
+	bool choose_mapping_drag (VelmorCanvas::Item*, GdkEvent*);
+	bool in_tempo_mapping () const { return _in_tempo_mapping; }
 
 	void mouse_add_new_tempo_event (Temporal::timepos_t pos);
 	void mouse_add_new_meter_event (Temporal::timepos_t pos);
@@ -838,6 +908,9 @@ private:
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();
 	MixerStrip* _editor_mixer_strip = 0;
+	bool _button_selecting = false;
+	bool _mouse_changed_selection = false;
+	bool _watching_button_selection = false;
 	Width _editor_mixer_strip_width = Wide;
 	bool _pending_editor_mixer = false;
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;
@@ -862,6 +935,7 @@ private:
 	void do_timefx (TimeFXDialog&);
 	std::vector<RegionView*> processing_region_views () const;
 	void register_processing_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void register_align_trim_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
 	void drop_processing_dialogs ();
 
@@ -978,12 +1052,13 @@ private:
 	Glib::RefPtr<Gtk::ActionGroup> _ruler_action_group;
 	Glib::RefPtr<Gtk::ToggleAction> _ruler_actions[RulerCount];
 	bool _restoring_rulers = false;
-	bool _hide_arrangement_bar = false;
 	int _videotl_rows = 4;
 	int timecode_scale = 0;
 	int timecode_mark_count = 0;
 	int64_t samples_mark_step = 0;
 	Gtk::Menu* _ruler_context_menu = 0;
+	Gtk::Menu* _ruler_visibility_menu = 0;
+	Gtk::EventBox ruler_label_event_box;
 	VelmorCanvas::Rectangle* _tempo_bar = 0;
 	VelmorCanvas::Rectangle* _meter_bar = 0;
 	VelmorCanvas::Container* _tempo_group = 0;
@@ -995,7 +1070,6 @@ private:
 	void rulers_session_set ();
 	void initialize_rulers ();
 	void toggle_ruler_visibility ();
-	bool ruler_event (GdkEvent*, ItemType);
 	/* a press on the rulers' area: true when it was taken */
 	bool ruler_press (GdkEvent*);
 	void drop_ruler_metrics ();
@@ -1088,8 +1162,6 @@ private:
 	int64_t _last_update_time;
 	double _err_screen_engine;
 
-	bool _have_pending_range_start;
-	VELMOR::samplepos_t _pending_range_start;
 	mutable TimeRanges _time_selection_cache;
 	ZELT::ScopedConnectionList _editor_connections;
 };

@@ -207,7 +207,8 @@ Editor::build_canvas ()
 		edit_controls_vbox.set_size_request (a.get_width (), -1);
 	});
 	edit_controls_vbox.set_spacing (0);
-	header_column.pack_start (ruler_label_vbox, false, false);
+	ruler_label_event_box.add (ruler_label_vbox);
+	header_column.pack_start (ruler_label_event_box, false, false);
 	header_column.pack_start (controls_layout, true, true);
 
 	edit_vscrollbar.set_adjustment (vertical_adjustment);
@@ -468,6 +469,7 @@ Editor::visual_changer (VisualChange const& vc)
 			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
 		}
 		reposition_location_markers ();
+		reposition_metric_marks ();
 		_playhead_cursor->reposition ();
 		_snapped_cursor->reposition ();
 		if (!selection->time.empty ()) {

@@ -27,6 +27,7 @@
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
 #include "editing/control_point.h"
+#include "editing/automation_range_drag.h"
 #include "editing/control_point_drag.h"
 #include "editing/cursor_drag.h"
 #include "editing/drag_manager.h"
@@ -244,6 +245,9 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return true;
 	}
 	_track_canvas->grab_focus ();
+	if (ev->button.button >= 1 && ev->button.button <= 3) {
+		start_button_selection ();
+	}
 	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 		/* acted on at the release over the same thing */
 		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
@@ -301,6 +305,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		return true;
 	default:
 		break;
+	}
+
+	/* the grid tool maps the tempo onto what is under it */
+	if (mode == MouseGrid && (type == StreamItem || rv)) {
+		choose_mapping_drag (item, ev);
+		return true;
 	}
 
 	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
@@ -398,6 +408,14 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
 				return true;
 			}
+			if (mode == MouseObject && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::slip_contents_modifier ())) {
+				add_region_slip_drag (rv->get_canvas_group (), ev, rv, views);
+				return true;
+			}
+			if (mode == MouseObject && !VelmorKeyboard::indicates_copy (state) && Zedor2ezu::Keyboard::key_is_down (GDK_KEY_b)) {
+				add_region_brush_drag (rv->get_canvas_group (), ev, rv);
+				return true;
+			}
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
@@ -415,20 +433,54 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	return false;
 }
 
+void
+Editor::start_button_selection ()
+{
+	if (!_watching_button_selection) {
+		_watching_button_selection = true;
+		auto changed = [this] () {
+			if (_button_selecting) {
+				_mouse_changed_selection = true;
+			}
+		};
+		selection->RegionsChanged.connect (changed);
+		selection->TracksChanged.connect (changed);
+		selection->PointsChanged.connect (changed);
+		selection->MarkersChanged.connect (changed);
+		selection->TimeChanged.connect (changed);
+	}
+	_button_selecting = true;
+	_mouse_changed_selection = false;
+}
+
+void
+Editor::finish_button_selection ()
+{
+	const bool changed = _button_selecting && _mouse_changed_selection;
+	_button_selecting = false;
+	_mouse_changed_selection = false;
+	if (changed) {
+		/* (an internal history name) */
+		begin_reversible_selection_op (X_("Button Selection"));
+		commit_reversible_selection_op ();
+	}
+}
+
 bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
+	bool handled = true;
 	if (_pending_delete.button == (int) ev->button.button) {
 		PendingDelete d = _pending_delete;
 		_pending_delete = PendingDelete ();
 		delete_click (d, ev);
-		return true;
+	} else if (!_drags->active ()) {
+		handled = false;
+	} else {
+		_drags->end_grab (ev);
 	}
-	if (!_drags->active ()) {
-		return false;
-	}
-	_drags->end_grab (ev);
-	return true;
+	finish_button_selection ();
+	return handled;
 }
 
 void
@@ -629,6 +681,15 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 	const double y = wy - _trackview_group->canvas_origin ().y;
 	update_join_object_range_location (y);
 	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (r.first)) {
+		/* the automation in the ranges up or down (the range tool moves the ranges) */
+		if (effective_mouse_mode () == MouseRange || selection->time.empty () || ev->button.button != 1 || !atv->line ()) {
+			return false;
+		}
+		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+		_drags->set (new AutomationRangeDrag (*this, atv, atv->control () ? (float) atv->control ()->get_value () : 0.f, ranges), ev);
+		return true;
+	}
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
 	if (!rtv) {
 		return false;

@@ -17,6 +17,7 @@
 #include "zelt/transmitter.h"
 #include "zelt/compose.h"
 
+#include "velmor/edit/midi_stretch.h"
 #include "velmor/edit/pitch.h"
 #include "velmor/edit/rb_stretch.h"
 #include "velmor/edit/reverse.h"
@@ -24,6 +25,7 @@
 #include "velmor/edit/strip_silence.h"
 #include "velmor/edit/transient_detector.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
@@ -178,29 +180,74 @@ Editor::strip_region_silence ()
 int
 Editor::time_stretch (RegionSelection& regions, ratio_t const& ratio, bool fixed_end)
 {
+	std::list<std::shared_ptr<VELMOR::Region>> rl;
+	for (RegionView* rv : regions) {
+		rl.push_back (rv->region ());
+	}
+	return time_stretch (rl, ratio, fixed_end);
+}
+
+int
+Editor::time_stretch (std::list<std::shared_ptr<VELMOR::Region>> const& regions, ratio_t const& ratio, bool fixed_end)
+{
 	if (!_session) {
 		return -1;
 	}
 	std::list<std::shared_ptr<VELMOR::Region>> audio;
-	size_t midi = 0;
-	for (RegionView* rv : regions) {
-		if (rv->region ()->data_type () == VELMOR::DataType::AUDIO) {
-			audio.push_back (rv->region ());
-		} else {
-			++midi;
+	std::vector<std::shared_ptr<VELMOR::MidiRegion>> midi;
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		if (r->data_type () == VELMOR::DataType::AUDIO) {
+			audio.push_back (r);
+		} else if (std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
+			midi.push_back (mr);
 		}
-	}
-	if (midi) {
-		ZELT::warning << _("MIDI regions are not stretched by this operation") << ZELT::endmsg;
 	}
 	_session->begin_reversible_command (_("stretch/shrink"));
 	const int res = time_fx (audio, ratio, false, fixed_end);
-	if (res > 0) {
+	if (res < 0) {
+		_session->abort_reversible_command ();
+		return res;
+	}
+	/* MIDI at once, by the ratio asked for (not one the dialog chose for the audio) */
+	std::vector<std::shared_ptr<VELMOR::Playlist>> playlists;
+	for (std::shared_ptr<VELMOR::MidiRegion> const& mr : midi) {
+		std::shared_ptr<VELMOR::Playlist> pl = mr->playlist ();
+		if (pl && std::find (playlists.begin (), playlists.end (), pl) == playlists.end ()) {
+			pl->clear_changes ();
+			playlists.push_back (pl);
+		}
+	}
+	VELMOR::TimeFXRequest req;
+	req.time_fraction = ratio;
+	for (std::shared_ptr<VELMOR::MidiRegion> const& mr : midi) {
+		std::shared_ptr<VELMOR::Playlist> pl = mr->playlist ();
+		if (!pl) {
+			continue;
+		}
+		VELMOR::MidiStretch ms (*_session, req);
+		if (mr->apply (ms) != 0 || ms.results.empty ()) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Region> nr = ms.results.front ();
+		const timepos_t at = fixed_end ? mr->end_position ().earlier (nr->length ()) : mr->position ();
+		pl->replace_region (mr, nr, at);
+	}
+	int changed = 0;
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		ZELT::StatefulDiffCommand* cmd = new ZELT::StatefulDiffCommand (pl);
+		if (cmd->empty ()) {
+			delete cmd;
+		} else {
+			_session->add_command (cmd);
+			++changed;
+		}
+	}
+	if (res + changed > 0) {
 		_session->commit_reversible_command ();
 	} else {
 		_session->abort_reversible_command ();
 	}
-	return res < 0 ? res : 0;
+	return 0;
 }
 
 int
@@ -592,12 +639,21 @@ Editor::tab_to_transient (bool forward)
 void
 Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 {
+	register_align_trim_actions (r);
 	reg_sens (r, "reverse-region", _("Reverse"), sigc::mem_fun (*this, &Editor::reverse_region));
+	reg_sens (r, "tag-selected-regions", _("Tag Selected Regions"), sigc::mem_fun (*this, &Editor::tag_selected_region));
+	reg_sens (_editor_actions, "main-menu-tag-selected-regions", _("Tag Selected Regions"), sigc::mem_fun (*this, &Editor::tag_selected_region));
+	reg_sens (_editor_actions, "tag-last-capture", _("Tag Last Capture"), sigc::mem_fun (*this, &Editor::tag_last_capture));
+	reg_sens (r, "fork-regions-from-unselected", _("Unlink from unselected"), sigc::mem_fun (*this, &Editor::fork_regions_from_unselected));
+	reg_sens (r, "fork-region", _("Unlink all selected regions"), sigc::mem_fun (*this, &Editor::fork_selected_regions));
+	reg_sens (r, "deinterlace-midi", _("Deinterlace Into Layers"), sigc::mem_fun (*this, &Editor::deinterlace_selected_midi_regions));
 	reg_sens (r, "strip-region-silence", _("Strip Silence..."), sigc::mem_fun (*this, &Editor::strip_region_silence));
 	reg_sens (r, "pitch-shift-region", _("Pitch Shift..."), sigc::mem_fun (*this, &Editor::pitch_shift_region));
 	reg_sens (r, "time-stretch-region", _("Time Stretch..."), sigc::mem_fun (*this, &Editor::stretch_selected_regions));
 	reg_sens (r, "split-region-at-transients", _("Split at Percussion Onsets"), sigc::mem_fun (*this, &Editor::split_region_at_transients));
 	reg_sens (r, "place-transient", _("Place Transient"), sigc::mem_fun (*this, &Editor::place_transient));
+	reg_sens (r, "set-tempo-from-region", _("Set Tempo from Region = Bar"), sigc::mem_fun (*this, &Editor::set_tempo_from_region));
+	reg_sens (_editor_actions, "set-tempo-from-edit-range", _("Set Tempo from Edit Range = Bar"), sigc::mem_fun (*this, &Editor::use_range_as_bar));
 	reg_sens (_editor_actions, "tab-to-transient-forwards", _("Move to Next Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));
 	reg_sens (_editor_actions, "alternate-tab-to-transient-forwards", _("Move to Next Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));
 	reg_sens (_editor_actions, "tab-to-transient-backwards", _("Move to Previous Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), false));

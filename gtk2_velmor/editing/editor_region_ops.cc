@@ -391,6 +391,9 @@ Editor::paste (float times, bool from_context_menu)
 bool
 Editor::paste_internal (timepos_t const& where, float times)
 {
+	if (paste_notes (where, times)) {
+		return true;
+	}
 	if (!_session || (cut_buffer->playlists.empty () && cut_buffer->lines.empty ()) || times <= 0) {
 		return false;
 	}

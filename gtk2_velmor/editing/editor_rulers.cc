@@ -135,6 +135,7 @@ Editor::register_ruler_actions ()
 		_ruler_actions[r] = ActionManager::register_toggle_action (_ruler_action_group, row_specs[r].action, _(row_specs[r].label),
 		                                                           sigc::mem_fun (*this, &Editor::toggle_ruler_visibility));
 	}
+	ActionManager::register_action (_ruler_action_group, X_("RulerMenu"), _("Rulers"));
 	/* the tempo and time-signature bars' buttons */
 	if (!ActionManager::get_action (X_("Editor"), X_("add-tempo-from-playhead"), false)) {
 		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"), [this] () {
@@ -174,8 +175,12 @@ Editor::initialize_rulers ()
 	_bbt_ruler->set_name ("bbt ruler");
 	timecode_mark_count = 0;
 	minsec_nmarks = 0;
+	/* major marks' labels in bold, the others plain */
+	Pango::FontDescription bold (TimeAxisViewItem::NAME_FONT);
+	bold.set_weight (Pango::WEIGHT_BOLD);
 	for (Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
-		r->set_font_description (TimeAxisViewItem::NAME_FONT);
+		r->set_font_description (bold);
+		r->set_second_font_description (TimeAxisViewItem::NAME_FONT);
 		r->set_fill_color (ui.color ("ruler base"));
 		r->set_outline_color (ui.color ("ruler text"));
 	}
@@ -266,14 +271,17 @@ Editor::initialize_rulers ()
 			}
 		}
 		box->show_all ();
+		/* shown and hidden with its row only */
+		box->set_no_show_all (true);
 		_ruler_rows[r].label_box = box;
 		ruler_label_vbox.pack_start (*box, false, false);
 	}
 
-	_timecode_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, TimecodeRulerItem); });
-	_minsec_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, MinsecRulerItem); });
-	_bbt_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, BBTRulerItem); });
-	_samples_ruler->Event.connect ([this] (GdkEvent* ev) { return ruler_event (ev, SamplesRulerItem); });
+	/* a context click on the labels: which rows to show */
+	ruler_label_event_box.add_events (Gdk::BUTTON_RELEASE_MASK);
+	ruler_label_event_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::ruler_label_button_release), false);
+
+	/* presses on the rulers reach the editor through the canvas root (ruler_press) */
 
 	/* a session-less editor still shows the audio-time defaults */
 	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
@@ -286,10 +294,29 @@ Editor::initialize_rulers ()
 }
 
 bool
-Editor::ruler_event (GdkEvent*, ItemType)
+Editor::ruler_label_button_release (GdkEventButton* ev)
 {
-	/* presses on the rulers reach the editor through the canvas root */
-	return false;
+	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
+		build_ruler_visibility_menu ()->popup (ev->button, ev->time);
+	}
+	return true;
+}
+
+Gtk::Menu*
+Editor::build_ruler_visibility_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	if (!_ruler_visibility_menu) {
+		_ruler_visibility_menu = new Gtk::Menu;
+		_ruler_visibility_menu->set_name (X_("VelmorContextMenu"));
+		for (int r = 0; r < RulerCount; ++r) {
+			Gtk::CheckMenuItem* i = Gtk::manage (new Gtk::CheckMenuItem);
+			_ruler_actions[r]->connect_proxy (*i);
+			_ruler_visibility_menu->append (*i);
+		}
+		_ruler_visibility_menu->show_all ();
+	}
+	return _ruler_visibility_menu;
 }
 
 void
@@ -310,6 +337,8 @@ Editor::drop_ruler_metrics ()
 	_ruler_rows = 0;
 	delete _ruler_context_menu;
 	_ruler_context_menu = 0;
+	delete _ruler_visibility_menu;
+	_ruler_visibility_menu = 0;
 	delete _tempo_marker_menu;
 	_tempo_marker_menu = 0;
 	delete _meter_marker_menu;
@@ -389,10 +418,7 @@ Editor::update_ruler_visibility ()
 	}
 	for (int r = 0; r < RulerCount; ++r) {
 		RulerRowItems& row (_ruler_rows[r]);
-		bool on = ruler_visible ((RulerRow) r);
-		if (r == RulerArrangement && _hide_arrangement_bar) {
-			on = false;
-		}
+		const bool on = ruler_visible ((RulerRow) r);
 		if (on) {
 			for (auto const& p : row.items) {
 				if (p.item->position ().y != y + p.y_in_row) {
@@ -434,6 +460,18 @@ Editor::update_ruler_visibility ()
 		H = 2;
 	}
 	const double Hp = H - 1;
+	/* the labels line up with their rows: the last one gives up the pixel
+	 * the separator line takes */
+	int last = -1;
+	for (int r = 0; r < RulerCount; ++r) {
+		if (_ruler_rows[r].y >= 0) {
+			last = r;
+		}
+	}
+	for (int r = 0; r < RulerCount; ++r) {
+		const int rh = (int) (h * (r == RulerVideo ? _videotl_rows : 1));
+		_ruler_rows[r].label_box->set_size_request (-1, r == last ? rh - 1 : rh);
+	}
 	_timebars_height = Hp;
 	if (_ruler_background) {
 		_ruler_background->set (Rect (0, 0, COORD_MAX, Hp));
@@ -679,7 +717,8 @@ Editor::compute_fixed_ruler_scale ()
 	}
 	const samplepos_t L = _leftmost_sample;
 	const samplecnt_t P = current_page_samples ();
-	if (ruler_visible (RulerTimecode)) {
+	/* the timecode grid draws from the timecode ruler's marks, shown or not */
+	if (ruler_visible (RulerTimecode) || grid_type () == GridTypeTimecode) {
 		set_timecode_ruler_scale (L, L + P);
 	}
 	if (ruler_visible (RulerMinsec)) {

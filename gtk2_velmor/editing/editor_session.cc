@@ -66,8 +66,6 @@ Editor::Editor ()
 	, _region_peak_cursor (0)
 	, _last_update_time (0)
 	, _err_screen_engine (0)
-	, _have_pending_range_start (false)
-	, _pending_range_start (0)
 {
 	TimeAxisView::setup_sizes ();
 	TimeAxisViewItem::set_constant_heights ();
@@ -129,7 +127,6 @@ Editor::set_session (Session* s)
 		drop_session_views ();
 	}
 	PublicEditor::set_session (s);
-	_have_pending_range_start = false;
 	if (!s) {
 		selection_changed ();
 		return;
@@ -157,6 +154,8 @@ Editor::set_session (Session* s)
 	_session->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string n) { session_state_saved (n); }, loop);
 	_session->TransportLooped.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
 	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
+	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
+	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);
 	if (Locations* locs = _session->locations ()) {
 		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
 		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
@@ -252,7 +251,6 @@ Editor::drop_session_views ()
 	_super_rapid_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
-	_have_pending_range_start = false;
 	selection->clear ();
 	cut_buffer->clear ();
 	clear_location_markers ();
@@ -329,6 +327,7 @@ Editor::add_stripables (StripableList const& sl)
 				} else {
 					rv->get_canvas_group ()->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::region_view_item_event), rv->get_canvas_group (), rv));
 				}
+				rv->CueMarkerEvent.connect ([this, rv] (GdkEvent* ev, VelmorMarker* m) { return region_cue_marker_event (ev, rv, m); });
 				/* a region that was to be selected when its view came */
 				std::list<ZELT::ID>& pending = selection->regions.pending;
 				auto i = std::find (pending.begin (), pending.end (), rv->region ()->id ());
@@ -613,6 +612,13 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		if (selection->tracks.empty () || selection->selected (tv)) {
 			tv->show_selection (selection->time);
+		} else {
+			/* a selected automation lane under an unselected row */
+			for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+				if (selection->selected (c.get ())) {
+					c->show_selection (selection->time);
+				}
+			}
 		}
 	}
 }

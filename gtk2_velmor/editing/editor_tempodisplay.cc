@@ -14,6 +14,7 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/media/region.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -21,16 +22,21 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "app/keyboard.h"
 #include "config/ui_config.h"
 
 #include "editing/bbt_marker_drag.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/stream_view.h"
 #include "editing/meter_marker_drag.h"
 #include "editing/metric_marker.h"
 #include "editing/tempo_curve.h"
 #include "editing/tempo_curve_drag.h"
+#include "editing/tempo_end_drag.h"
 #include "editing/tempo_marker_drag.h"
 
 using namespace Temporal;
@@ -232,6 +238,8 @@ Editor::tempo_map_changed ()
 	}
 	_metric_rebuild_idle.disconnect ();
 	reset_metric_marks ();
+	retime_region_views ();
+	reposition_location_markers ();
 	update_tempo_based_rulers ();
 	update_section_rects ();
 	update_marker_labels ();
@@ -411,6 +419,25 @@ Editor::commit_tempo_mapping (TempoMap::WritableSharedPtr& map)
 }
 
 void
+Editor::retime_region_views ()
+{
+	/* material in beat time moves on the timeline when the tempo changes */
+	for (TimeAxisView* tv : track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->view ()) {
+			continue;
+		}
+		rtv->view ()->foreach_regionview ([] (RegionView* rv) {
+			std::shared_ptr<VELMOR::Region> r = rv->region ();
+			if (r && (r->position ().time_domain () == BeatTime || r->length ().time_domain () == BeatTime)) {
+				rv->set_position (r->position (), 0);
+				rv->set_duration (r->length (), 0);
+			}
+		});
+	}
+}
+
+void
 Editor::mid_tempo_change (unsigned int what)
 {
 	if (what & (TempoEdit | MusicTimeEdit | MappingEdit)) {
@@ -426,6 +453,9 @@ Editor::mid_tempo_change (unsigned int what)
 	reposition_location_markers ();
 	update_tempo_based_rulers ();
 	redisplay_grid (true);
+	if (!(what & (MusicTimeEdit | MappingEdit))) {
+		retime_region_views ();
+	}
 }
 
 /* ---- presses */
@@ -444,7 +474,13 @@ Editor::ruler_press (GdkEvent* ev)
 			/* on the playhead itself */
 			t = PlayheadCursorItem;
 		} else if (t == TempoBarItem && Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			/* a drag changes the tempo there, a click adds one */
 			return start_tempo_marker_drag (_track_canvas->root (), ev, TempoCurveItem, 0);
+		} else if (t == MeterBarItem && ev->type == GDK_BUTTON_PRESS
+		           && Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			/* a new time signature where the click is, unsnapped */
+			mouse_add_new_meter_event (timepos_t ((samplepos_t) std::max (0.0, x * _samples_per_pixel)));
+			return true;
 		}
 		return button_press_handler (_track_canvas->root (), ev, t);
 	}
@@ -488,6 +524,17 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 		return false;
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
+		if (ev->type == GDK_BUTTON_PRESS && Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			/* the delete click removes the point (at idle) */
+			if (type == TempoMarkerItem) {
+				remove_tempo_marker (&m->the_item ());
+			} else if (type == MeterMarkerItem) {
+				remove_meter_marker (&m->the_item ());
+			} else if (type == BBTMarkerItem) {
+				remove_bbt_marker (&m->the_item ());
+			}
+			return true;
+		}
 		if (ev->button.button == 1) {
 			/* a press on a tempo curve changes its tempo */
 			Item* hit = _track_canvas->current_item ();
@@ -517,7 +564,15 @@ Editor::start_tempo_marker_drag (Item* item, GdkEvent* ev, ItemType type, Velmor
 		switch (type) {
 		case TempoMarkerItem:
 			if (TempoMarker* tm = dynamic_cast<TempoMarker*> (marker)) {
-				_drags->set (new TempoMarkerDrag (*this, item, tm), ev);
+				/* the ends of the sections on either side; where the constraint
+				 * modifier is the primary one, the primary modifier alone keeps
+				 * changing the tempo itself */
+				if (VelmorKeyboard::indicates_constraint (ev->button.state)
+				    && !Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+					_drags->set (new TempoEndDrag (*this, item, tm), ev);
+				} else {
+					_drags->set (new TempoMarkerDrag (*this, item, tm), ev);
+				}
 			}
 			return true;
 		case MeterMarkerItem:

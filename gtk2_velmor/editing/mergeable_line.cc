@@ -57,9 +57,9 @@ MergeableLine::merge_drawn_line (EditingContext& ec, Session& s, Noktal::Control
 		std::swap (start, end);
 	}
 
-	const double h = std::max (1.0, (double) _line->height ());
+	/* heights as the line draws them (it keeps a margin at top and bottom) */
 	for (auto& p : points) {
-		p.value = _line->view_to_model_fraction (1.0 - p.value / h);
+		p.value = _line->view_to_model_fraction (std::max (0.0, std::min (1.0, _line->fraction_of_y (p.value))));
 	}
 
 	list->freeze ();

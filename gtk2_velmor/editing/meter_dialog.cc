@@ -73,7 +73,7 @@ MeterDialog::init (int32_t bar, double bpb, int note_type, std::string const& ac
 double
 MeterDialog::get_bpb () const
 {
-	return const_cast<Gtk::SpinButton&> (_bpb).get_value ();
+	return (const_cast<Gtk::SpinButton&> (_bpb).update (), const_cast<Gtk::SpinButton&> (_bpb)).get_value ();
 }
 
 int
@@ -86,7 +86,7 @@ MeterDialog::get_note_type () const
 bool
 MeterDialog::get_bbt_time (BBT_Time& b) const
 {
-	b.bars = (int32_t) const_cast<Gtk::SpinButton&> (_bar).get_value_as_int ();
+	b.bars = (int32_t) (const_cast<Gtk::SpinButton&> (_bar).update (), const_cast<Gtk::SpinButton&> (_bar)).get_value_as_int ();
 	b.beats = 1;
 	b.ticks = 0;
 	return b.bars >= 1;

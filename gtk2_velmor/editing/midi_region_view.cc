@@ -53,6 +53,14 @@ MidiRegionView::MidiRegionView (Container* parent, EditingContext& ec, RouteTime
 {
 }
 
+MidiRegionView::MidiRegionView (MidiRegionView const& other, std::shared_ptr<VELMOR::MidiRegion> r)
+	: RegionView (static_cast<Container*> (other.get_canvas_group ()->parent ()), other.trackview, r, other.samples_per_pixel, other.fill_color)
+	, MidiView (midi_track_of (static_cast<RouteTimeAxisView&> (other.trackview)), *group, other._editing_context,
+	            background_of (static_cast<RouteTimeAxisView&> (other.trackview)))
+{
+	init (false);
+}
+
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
@@ -273,12 +281,10 @@ MidiRegionView::midi_stream_view () const
 }
 
 GhostRegion*
-MidiRegionView::add_ghost (TimeAxisView& tv)
+MidiRegionView::add_ghost (TimeAxisView&)
 {
-	/* a MIDI row shows its own notes */
-	if (dynamic_cast<MidiTimeAxisView*> (&tv)) {
-		return nullptr;
-	}
+	/* a MIDI row shows its own notes, and no other row draws the notes of
+	 * a MIDI region yet */
 	return nullptr;
 }
 
@@ -361,5 +367,20 @@ MidiRegionView::scroll (GdkEventScroll* ev)
 			return true;
 		}
 	}
-	return MidiView::scroll (ev);
+	hide_verbose_cursor ();
+	if (!ui.get_scroll_velocity_editing ()) {
+		return false;
+	}
+	const bool fine = !Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier);
+	const bool together = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
+	switch (ev->direction) {
+	case GDK_SCROLL_UP:
+		change_velocities (true, fine, false, together);
+		return true;
+	case GDK_SCROLL_DOWN:
+		change_velocities (false, fine, false, together);
+		return true;
+	default:
+		return false;
+	}
 }

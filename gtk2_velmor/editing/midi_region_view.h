@@ -29,6 +29,9 @@ public:
 	                double samples_per_pixel, uint32_t base_color);
 	MidiRegionView (VelmorCanvas::Container* parent, EditingContext&, RouteTimeAxisView&, std::shared_ptr<VELMOR::MidiRegion>,
 	                double samples_per_pixel, uint32_t base_color, bool recording, TimeAxisViewItem::Visibility);
+	/* a view of another region (a copy being dragged) on the same row and
+	 * in the same container as `other`, initialised */
+	MidiRegionView (MidiRegionView const& other, std::shared_ptr<VELMOR::MidiRegion>);
 	~MidiRegionView () override;
 
 	void init (bool wait_for_data) override;

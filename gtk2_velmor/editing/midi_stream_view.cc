@@ -23,6 +23,8 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
+#include "editing/paste_context.h"
+#include "editing/selection.h"
 #include "editing/public_editor.h"
 #include "editing/region_selection.h"
 
@@ -196,6 +198,30 @@ MidiStreamView::get_regions_with_selected_data (RegionSelection& rs)
 			rs.push_back (mrv);
 		}
 	}
+}
+
+bool
+MidiStreamView::paste (timepos_t const& pos, Selection const& clipboard, PasteContext& ctx)
+{
+	if (_region_views.empty ()) {
+		return false;
+	}
+	_region_views.sort ([] (RegionView* a, RegionView* b) { return a->region ()->position () < b->region ()->position (); });
+	RegionView* target = _region_views.front ();
+	for (RegionView* rv : _region_views) {
+		if (rv->region ()->position () <= pos) {
+			target = rv;
+		}
+	}
+	std::shared_ptr<VELMOR::Region> r = target->region ();
+	if (r->position () > pos || r->end_position () < pos) {
+		return false;
+	}
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (target);
+	if (!mrv) {
+		return false;
+	}
+	return mrv->paste (pos, clipboard, ctx.midi_index, ctx.count, ctx.times);
 }
 
 RegionView*

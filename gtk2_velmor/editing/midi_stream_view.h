@@ -17,7 +17,8 @@ class MidiRegion;
 
 class MidiRegionView;
 class MidiTimeAxisView;
-class PasteContext;
+struct PasteContext;
+class Selection;
 
 class MidiStreamView : public StreamView, public MidiViewBackground
 {
@@ -49,6 +50,8 @@ public:
 	void resume_updates ();
 
 	void get_regions_with_selected_data (RegionSelection&);
+	/* the clipboard's next notes into the region at (or last before) `pos` */
+	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
 	void update_contents_metrics (std::shared_ptr<VELMOR::Region>);
 	MidiTimeAxisView& midi_trackview () const;
 

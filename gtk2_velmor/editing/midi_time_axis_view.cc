@@ -4,8 +4,15 @@
 #include "velmor/mixer/track.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
+
+#include "zelt/event_loop.h"
+
+#include "velmor/mixer/instrument_info.h"
 
 #include "editing/midi_region_view.h"
+#include "editing/note_base.h"
+#include "editing/piano_roll_header.h"
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/public_editor.h"
@@ -13,6 +20,7 @@
 MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
 	: SessionHandlePtr (sess)
 	, RouteTimeAxisView (ed, sess, canvas)
+	, _piano_roll_header (nullptr)
 	, _note_highlight (255)
 	, _color_mode (VELMOR::MeterColors)
 {
@@ -20,6 +28,13 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, Vel
 
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
+	_ui_param_connection.disconnect ();
+	/* the keyboard first, while the lane it follows is there; the lane's
+	 * views then reach back to a row without one as they go */
+	delete _piano_roll_header;
+	_piano_roll_header = nullptr;
+	delete _view;
+	_view = nullptr;
 }
 
 void
@@ -41,6 +56,34 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	if (std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (rt)) {
 		msv->set_note_mode (t->note_mode ());
 	}
+
+	/* the names of the keyboard and the colours of new notes follow the options */
+	_ui_param_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& key) {
+		MidiStreamView* v = midi_view ();
+		if (key == "note-name-display" && _piano_roll_header) {
+			_piano_roll_header->instrument_info_change ();
+		} else if (key == "default-midi-note-color-mode" && v) {
+			v->set_color_mode (UIConfiguration::instance ().get_default_midi_note_color_mode ());
+		}
+	});
+
+	/* whatever moves the range (wheel, keyboard bar, menu), the row keeps it */
+	msv->VisibleRangeChanged.connect ([this, msv] () {
+		set_gui_property ("note-range-min", (int) msv->lowest_visible_note ());
+		set_gui_property ("note-range-max", (int) msv->highest_visible_note ());
+	});
+
+	/* the keyboard at the lane's left edge */
+	_piano_roll_header = new PianoRollHeaderWidget (*msv);
+	_piano_roll_header->SetNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchSet); });
+	_piano_roll_header->ToggleNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
+	_piano_roll_header->ExtendNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchExtend); });
+	_piano_roll_header->AddNoteSelection.connect ([this] (uint8_t n) { select_notes_of_pitch (n, PitchToggle); });
+	top_hbox.pack_end (*_piano_roll_header, false, false);
+	_piano_roll_header->show ();
+	_piano_roll_header->instrument_info_change ();
+	rt->instrument_info ().Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { _piano_roll_header->instrument_info_change (); },
+	                                        ZELT::EventLoop::get_event_loop_for_thread ());
 
 	/* the row's saved choices: note range and colour mode */
 	int lo = -1, hi = -1, cm = -1;
@@ -87,6 +130,37 @@ void
 MidiTimeAxisView::set_note_highlight (uint8_t note)
 {
 	_note_highlight = note;
+	if (_piano_roll_header) {
+		_piano_roll_header->set_note_highlight (note);
+	}
+}
+
+void
+MidiTimeAxisView::select_notes_of_pitch (uint8_t note, PitchSelectOp op)
+{
+	MidiStreamView* msv = midi_view ();
+	if (!msv) {
+		return;
+	}
+	for (RegionView* rv : msv->region_views ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (!mrv) {
+			continue;
+		}
+		/* by the note selection's own rules (silent, except toggling) */
+		const uint16_t mask = 0xffff;
+		switch (op) {
+		case PitchSet:
+			mrv->select_matching_notes (note, mask, false, false);
+			break;
+		case PitchExtend:
+			mrv->select_matching_notes (note, mask, true, true);
+			break;
+		case PitchToggle:
+			mrv->toggle_matching_notes (note, mask);
+			break;
+		}
+	}
 }
 
 void

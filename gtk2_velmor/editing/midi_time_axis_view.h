@@ -8,6 +8,7 @@
 #include "editing/route_time_axis_view.h"
 
 class MidiStreamView;
+class PianoRollHeaderWidget;
 
 class MidiTimeAxisView : public RouteTimeAxisView
 {
@@ -27,8 +28,16 @@ public:
 	void set_note_range (uint8_t lowest, uint8_t highest);
 	void set_color_mode (VELMOR::ColorMode, bool force = false);
 	VELMOR::ColorMode color_mode () const { return _color_mode; }
+	PianoRollHeaderWidget* piano_roll_header () const { return _piano_roll_header; }
+
+	/* the notes of one pitch in the row's regions: selected alone, added to
+	 * or taken from the selection, or the selection extended to them */
+	enum PitchSelectOp { PitchSet, PitchToggle, PitchExtend };
+	void select_notes_of_pitch (uint8_t note, PitchSelectOp);
 
 private:
+	PianoRollHeaderWidget* _piano_roll_header;
+	sigc::connection _ui_param_connection;
 	uint8_t _note_highlight;
 	VELMOR::ColorMode _color_mode;
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "zelt/event_loop.h"
 
@@ -22,6 +23,8 @@
 #include "editing/editing_context.h"
 #include "editing/hit.h"
 #include "editing/midi_view.h"
+#include "editing/midi_rubberband_select_drag.h"
+#include "editing/note_create_drag.h"
 #include "editing/note.h"
 #include "editing/patch_change.h"
 #include "editing/sys_ex.h"
@@ -154,6 +157,8 @@ MidiView::~MidiView ()
 void
 MidiView::init (std::shared_ptr<VELMOR::MidiTrack> mt)
 {
+	NoteCreateDrag::install ();
+	MidiRubberbandSelectDrag::install ();
 	if (mt) {
 		set_track (mt);
 	}
@@ -334,6 +339,8 @@ MidiView::model_changed ()
 	}
 
 	_range_connection.block ();
+	/* one redraw of the whole group at the end, not one per note */
+	_note_group->block_change_notifications ();
 	for (auto& e : _events) {
 		e.second->invalidate ();
 	}
@@ -372,9 +379,10 @@ MidiView::model_changed ()
 				NoteBase* nb = i->second;
 				if (nb->valid ()) {
 					bool visible;
+					/* laid out by the re-layout that the range signal
+					 * below runs for every shown note */
 					if (note_in_region_range (i->first, visible) && visible) {
 						nb->show ();
-						update_note (nb);
 					} else {
 						nb->hide ();
 					}
@@ -417,6 +425,7 @@ MidiView::model_changed ()
 		size_end_rect ();
 	}
 
+	_note_group->unblock_change_notifications (true);
 	_range_connection.unblock ();
 	_background.VisibleRangeChanged (); /* EMIT SIGNAL */
 }
@@ -437,6 +446,7 @@ MidiView::view_changed ()
 	if (!_model) {
 		return;
 	}
+	_note_group->block_change_notifications ();
 	for (auto& e : _events) {
 		bool visible;
 		if (!note_in_region_range (e.first, visible) || !visible) {
@@ -446,6 +456,7 @@ MidiView::view_changed ()
 			update_note (e.second);
 		}
 	}
+	_note_group->unblock_change_notifications (true);
 	ghosts_view_changed ();
 	update_sysexes ();
 	update_patch_changes ();
@@ -545,8 +556,14 @@ MidiView::region_update_sustained (Note* ev, double& x0, double& y0, double& x1,
 {
 	NoteType const& n (*ev->note ());
 	VELMOR::MidiRegion const& r (*_midi_region);
-	const timepos_t P = r.position ();
-	x0 = _editing_context.duration_to_pixels (P.distance (r.source_beats_to_absolute_time (n.time ())));
+	const samplepos_t P = r.position ().samples ();
+	const double spp = _editing_context.samples_per_pixel ();
+	/* pixels from the region's start of a time within the source */
+	auto x_of = [&r, P, spp] (Beats const& b) {
+		const double x = (r.source_beats_to_absolute_time (b).samples () - P) / spp;
+		return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+	};
+	x0 = x_of (n.time ());
 	y0 = _background.note_to_y (n.note ()) + 1;
 	Beats end = n.end_time ();
 	if (end == n.time ()) {
@@ -560,7 +577,7 @@ MidiView::region_update_sustained (Note* ev, double& x0, double& y0, double& x1,
 				end = region_end;
 			}
 		}
-		x1 = std::max (1.0, _editing_context.duration_to_pixels (P.distance (r.source_beats_to_absolute_time (end))));
+		x1 = std::max (1.0, x_of (end));
 	}
 	const double nh = _background.note_height ();
 	y1 = std::min (y0 + std::max (std::floor (nh) - 1, 1.0), (double) _background.contents_height ());
@@ -699,10 +716,30 @@ MidiView::clear_events ()
 {
 	_selection.clear ();
 	clear_ghost_events ();
+	remove_ghost_note ();
 	Events copy;
 	copy.swap (_events);
+	_find_hint_valid = false;
+	/* in the order of the canvas, which removes each from the note group at
+	 * once (a large region goes in linear time) */
+	std::unordered_set<NoteBase*> mine;
 	for (auto& e : copy) {
-		delete e.second;
+		mine.insert (e.second);
+	}
+	if (_note_group) {
+		std::vector<NoteBase*> order;
+		for (Item* it : _note_group->items ()) {
+			NoteBase* nb = static_cast<NoteBase*> (it->get_data ("notebase"));
+			if (nb && mine.erase (nb)) {
+				order.push_back (nb);
+			}
+		}
+		for (NoteBase* nb : order) {
+			delete nb;
+		}
+	}
+	for (NoteBase* nb : mine) {
+		delete nb;
 	}
 	_patch_changes.clear ();
 	_sys_exes.clear ();

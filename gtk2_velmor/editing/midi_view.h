@@ -30,6 +30,8 @@
 
 #include "velmor/media/midi_model.h"
 
+#include "midipp/midnam_patch.h"
+
 #include "canvas/rectangle.h"
 
 #include "editing/editing.h"
@@ -320,6 +322,10 @@ public:
 	void join_notes ();
 	void join_notes_on_channel (int channel);
 	void duplicate_selection () { _duplicate_notes (1); }
+	/* moves the whole contents later by `distance`: with commit, the notes
+	 * and patch changes as one undo step ("Shift MIDI by 1:0"); without,
+	 * only the items on the canvas (while the user drags) */
+	void shift_midi (Temporal::timepos_t const& distance, bool commit);
 	void _duplicate_notes (int);
 
 	/* ---- auditioning */
@@ -344,6 +350,17 @@ public:
 	void goto_next_note (bool add);
 	void goto_previous_note (bool add);
 	TimeType earliest_in_selection () const;
+	/* the notes inside a band from `start` to `end` (timeline) and from y0
+	 * to y1 (this view's coordinates); true when any note is selected */
+	virtual bool update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress);
+	/* the notes whose bottom edge lies between y0 and y1 */
+	virtual void update_vertical_drag_selection (double y0, double y1, bool extend);
+	/* the notes starting between the two times whose velocity lies between
+	 * low and high; true when any note is selected */
+	virtual bool select_notes_by_velocity (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int low, int high, bool extend);
+	/* with the tertiary modifier the notes at or above the pitch under y,
+	 * with the primary at or below it, join the selection (silently) */
+	void maybe_select_by_position (GdkEventButton*, double x, double y);
 	/* the selected notes in the selection's order */
 	std::vector<NotePtr> selected_notes () const;
 
@@ -352,6 +369,8 @@ public:
 	NoteBase* copy_selection (NoteBase* primary);
 	void move_copies (Temporal::timecnt_t const& dx, double dy, double cumulative_dy);
 	void note_dropped (NoteBase*, Temporal::timecnt_t const& dt, int8_t dnote, bool copy);
+	/* removes the copies of an aborted copy drag */
+	void clear_drag_copies ();
 	void begin_resizing (bool at_front);
 	void update_resizing (NoteBase*, bool at_front, double delta_x, bool relative, double snap_delta, bool with_snap);
 	void finish_resizing (NoteBase*, bool at_front, double delta_x, bool relative, double snap_delta, bool with_snap);
@@ -360,6 +379,20 @@ public:
 	double snap_to_pixel (double x, bool ensure_snap) const;
 	Temporal::timecnt_t view_position_to_model_position (Temporal::timepos_t const&) const;
 	Temporal::timepos_t start () const;
+
+	/* ---- patch changes and system-exclusive events, each one undo step */
+	MIDI::Name::PatchPrimaryKey patch_change_to_patch_key (std::shared_ptr<Noktal::PatchChange<TimeType>> const&) const;
+	void get_patch_key_at (TimeType, uint8_t channel, MIDI::Name::PatchPrimaryKey&) const;
+	void change_patch_change (PatchChange&, MIDI::Name::PatchPrimaryKey const&);
+	void change_patch_change (std::shared_ptr<Noktal::PatchChange<TimeType>> const& old, Noktal::PatchChange<TimeType> const& values);
+	/* at `distance` from the region's position */
+	void add_patch_change (Temporal::timecnt_t const& distance, Noktal::PatchChange<TimeType> const& values);
+	void move_patch_change (PatchChange&, TimeType);
+	/* destroys the flag */
+	void delete_patch_change (PatchChange*);
+	void step_patch (PatchChange&, bool bank, int delta);
+	void remove_canvas_patch_change (PatchChange*);
+	void delete_sysex (SysEx*);
 
 	/* ---- cut, copy and paste */
 	virtual void cut_copy_clear (Editing::CutCopyOp);

@@ -21,6 +21,7 @@
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
+#include "zedor2ezu/keyboard.h"
 #include "canvas/rectangle.h"
 
 #include "config/i18n.h"
@@ -35,8 +36,10 @@
 #include "editing/note_base.h"
 #include "editing/note_edit_ops.h"
 #include "editing/note_player.h"
+#include "editing/patch_change.h"
 #include "editing/patch_edit_ops.h"
 #include "editing/selection.h"
+#include "editing/sys_ex.h"
 #include "editing/verbose_cursor.h"
 
 using namespace VELMOR;
@@ -76,7 +79,7 @@ NoteDiff
 MidiView::note_diff ()
 {
 	return NoteDiff (NoteEditHistory (_editing_context.session ()), _note_diff_command, _marked_for_selection, _marked_for_velocity,
-	                 _select_all_notes_after_add, _model);
+	                 _select_all_notes_after_add, _model, [this] () { model_changed (); });
 }
 
 std::vector<MidiView::NotePtr>
@@ -446,13 +449,18 @@ MidiView::step_add_note (uint8_t channel, uint8_t number, uint8_t velocity, Time
 		return;
 	}
 	NotePtr n (new NoteType (channel, time, length, number, velocity));
-	const timepos_t end = _midi_region->source_beats_to_absolute_time (n->end_time ());
-	if (end > _midi_region->nt_last ()) {
-		_midi_region->set_length (_midi_region->position ().distance (end));
-	}
 	_background.maybe_extend_note_range (number);
 	_marked_for_selection.clear ();
 	start_note_diff_command (_("step add"), true);
+	/* the region grows to the note's end within the same undo step */
+	const timepos_t end = _midi_region->source_beats_to_absolute_time (n->end_time ());
+	if (end > _midi_region->nt_last ()) {
+		_midi_region->clear_changes ();
+		_midi_region->set_length (_midi_region->position ().distance (end));
+		if (Session* s = _editing_context.session ()) {
+			s->add_command (new ZELT::StatefulDiffCommand (_midi_region));
+		}
+	}
 	clear_selection_internal ();
 	note_diff_add_note (n, true, false);
 	apply_note_diff (false, false);
@@ -750,7 +758,8 @@ MidiView::_duplicate_notes (int)
 		if (_midi_region && copies_end > _midi_region->end_position ()) {
 			d.apply (true, true);
 			_midi_region->clear_changes ();
-			_midi_region->trim_end (copies_end);
+			/* the last position kept is the one before the copies end */
+			_midi_region->trim_end (copies_end.decrement ());
 			d.history ().add_command (new ZELT::StatefulDiffCommand (_midi_region));
 			d.history ().commit_reversible_command ();
 		} else {
@@ -760,6 +769,71 @@ MidiView::_duplicate_notes (int)
 	}
 	clear_selection_internal ();
 	select_notes (ids, true);
+}
+
+void
+MidiView::shift_midi (timepos_t const& distance, bool commit)
+{
+	if (!_model) {
+		return;
+	}
+	const Beats d = distance.beats ();
+	if (!commit) {
+		const double origin = _midi_region && _on_timeline ? _editing_context.time_to_pixel_unrounded (_midi_region->position ()) : 0;
+		auto x_of = [this, origin] (Beats b) { return _editing_context.time_to_pixel_unrounded (source_beats_to_timeline (b)) - origin; };
+		for (auto const& e : _events) {
+			const Beats start = e.first->time () + d;
+			if (_background.note_mode () != Sustained) {
+				if (Hit* h = dynamic_cast<Hit*> (e.second)) {
+					h->set_position (VelmorCanvas::Duple (x_of (start), h->position ().y));
+				}
+			} else if (Note* n = dynamic_cast<Note*> (e.second)) {
+				n->set_x0 (x_of (start));
+				n->set_x1 (x_of (start + e.first->length ()));
+			}
+		}
+		return;
+	}
+	Session* s = _editing_context.session ();
+	if (!s || d.is_zero ()) {
+		return;
+	}
+	char name[64];
+	snprintf (name, sizeof (name), _("Shift MIDI by %s"), NoteEditOps::beats_and_ticks (d).c_str ());
+	s->begin_reversible_command (name);
+	std::vector<NotePtr> notes;
+	std::vector<PatchChangePtr> patches;
+	std::vector<SysExPtr> sysexes;
+	{
+		auto lm = _model->read_lock ();
+		notes.assign (_model->notes ().begin (), _model->notes ().end ());
+		patches.assign (_model->patch_changes ().begin (), _model->patch_changes ().end ());
+		sysexes.assign (_model->sysexes ().begin (), _model->sysexes ().end ());
+	}
+	{
+		NoteDiff nd = note_diff ();
+		if (nd.start (name, false)) {
+			for (NotePtr const& n : notes) {
+				nd.change_note_time (n, d, true);
+			}
+			nd.apply (true, false, selected_notes ());
+		}
+	}
+	if (!patches.empty ()) {
+		MidiModel::PatchChangeDiffCommand* c = _model->new_patch_change_diff_command (name);
+		for (PatchChangePtr const& p : patches) {
+			c->change_time (p, p->time () + d);
+		}
+		_model->apply_diff_command_as_subcommand (*s, c);
+	}
+	if (!sysexes.empty ()) {
+		MidiModel::SysExDiffCommand* c = _model->new_sysex_diff_command (name);
+		for (SysExPtr const& x : sysexes) {
+			c->change (x, x->time () + d);
+		}
+		_model->apply_diff_command_as_subcommand (*s, c);
+	}
+	s->commit_reversible_command ();
 }
 
 /* ---- auditioning */
@@ -1086,6 +1160,109 @@ MidiView::goto_previous_note (bool add)
 	}
 }
 
+bool
+MidiView::update_drag_selection (timepos_t const& start, timepos_t const& end, double y0, double y1, bool extend, bool)
+{
+	if (!_midi_region) {
+		return false;
+	}
+	auto x_of = [this] (timepos_t const& t) {
+		const timepos_t p = _on_timeline ? _midi_region->region_relative_position (t) : t;
+		return (double) std::max<samplepos_t> (0, p.samples ()) / (double) _editing_context.samples_per_pixel ();
+	};
+	const double x_start = x_of (start);
+	const double x_end = x_of (end);
+	const double y_top = std::max (y0, 0.0);
+	const double y_bottom = std::max (y1, 0.0);
+	for (auto const& e : _events) {
+		NoteBase* nb = e.second;
+		const bool hit = nb->x0 () < x_end && nb->x1 () > x_start && nb->y0 () < y_bottom && nb->y1 () > y_top
+		                 && _background.note_visible (e.first->note ());
+		if (hit) {
+			if (!nb->selected () && _sensitive && nb != _ghost_note && (_visible_channel < 0 || _visible_channel == e.first->channel ())) {
+				add_to_selection (nb);
+			}
+		} else if (!extend && nb->selected ()) {
+			remove_from_selection (nb);
+		}
+	}
+	selection_changed ();
+	return !_selection.empty ();
+}
+
+bool
+MidiView::select_notes_by_velocity (timepos_t const& start, timepos_t const& end, int low, int high, bool extend)
+{
+	if (!_midi_region) {
+		return false;
+	}
+	if (!extend && !_selection.empty ()) {
+		clear_note_selection ();
+	}
+	auto x_of = [this] (timepos_t const& t) {
+		const timepos_t p = _on_timeline ? _midi_region->region_relative_position (t) : t;
+		return (double) std::max<samplepos_t> (0, p.samples ()) / (double) _editing_context.samples_per_pixel ();
+	};
+	const double x_start = x_of (start);
+	const double x_end = x_of (end);
+	for (auto const& e : _events) {
+		NoteBase* nb = e.second;
+		const int vel = e.first->velocity ();
+		if (nb->x0 () >= x_start && nb->x0 () <= x_end && vel >= low && vel <= high && !nb->selected () && _sensitive && nb != _ghost_note
+		    && (_visible_channel < 0 || _visible_channel == e.first->channel ())) {
+			add_to_selection (nb);
+		}
+	}
+	selection_changed ();
+	return !_selection.empty ();
+}
+
+void
+MidiView::maybe_select_by_position (GdkEventButton* ev, double, double y)
+{
+	if (!_midi_track || !ev) {
+		return;
+	}
+	const uint8_t number = _background.y_to_note ((int) y);
+	Noktal::Sequence<TimeType>::NoteOperator op;
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		op = Noktal::Sequence<TimeType>::PitchGreaterThanOrEqual;
+	} else if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		op = Noktal::Sequence<TimeType>::PitchLessThanOrEqual;
+	} else {
+		return;
+	}
+	const bool was_empty = _selection.empty ();
+	Events found;
+	get_events (found, op, number, _midi_track->playback_channel_mask ());
+	for (auto const& e : found) {
+		if (_selection.insert (e.second).second) {
+			e.second->set_selected (true);
+			ghost_sync_selection (e.second);
+		}
+	}
+	if (was_empty && !_selection.empty ()) {
+		select_self (true);
+	}
+}
+
+void
+MidiView::update_vertical_drag_selection (double y0, double y1, bool extend)
+{
+	const double lo = std::min (y0, y1);
+	const double hi = std::max (y0, y1);
+	for (auto const& e : _events) {
+		NoteBase* nb = e.second;
+		const bool inside = nb->y1 () >= lo && nb->y1 () <= hi;
+		if (inside && !nb->selected ()) {
+			add_to_selection (nb);
+		} else if (!inside && !extend && nb->selected ()) {
+			remove_from_selection (nb);
+		}
+	}
+	selection_changed ();
+}
+
 MidiView::TimeType
 MidiView::earliest_in_selection () const
 {
@@ -1153,13 +1330,19 @@ MidiView::move_copies (timecnt_t const& dx, double dy, double cumulative_dy)
 	note_moved_items (_drag_copies, dx, dy, cumulative_dy);
 }
 
-NoteBase*
-MidiView::copy_selection (NoteBase* primary)
+void
+MidiView::clear_drag_copies ()
 {
 	for (NoteBase* c : _drag_copies) {
 		delete c;
 	}
 	_drag_copies.clear ();
+}
+
+NoteBase*
+MidiView::copy_selection (NoteBase* primary)
+{
+	clear_drag_copies ();
 	NoteBase* result = nullptr;
 	for (NoteBase* nb : _selection) {
 		NotePtr n (new NoteType (*nb->note ()));
@@ -1216,7 +1399,7 @@ MidiView::note_dropped (NoteBase*, timecnt_t const& dt, int8_t dnote, bool copy)
 		const timepos_t end = _midi_region->source_beats_to_absolute_time (r.max_end);
 		if (end.beats () > _midi_region->end_position ().beats ()) {
 			_midi_region->clear_changes ();
-			_midi_region->trim_end (end);
+			_midi_region->trim_end (end.decrement ());
 			s->add_command (new ZELT::StatefulDiffCommand (_midi_region));
 		}
 	}
@@ -1382,6 +1565,115 @@ MidiView::start () const
 		return _midi_region->start ();
 	}
 	return timepos_t (Beats ());
+}
+
+/* ---- patch changes and system-exclusive events */
+
+MIDI::Name::PatchPrimaryKey
+MidiView::patch_change_to_patch_key (PatchChangePtr const& p) const
+{
+	return PatchEditOps::patch_key (*p);
+}
+
+void
+MidiView::get_patch_key_at (TimeType t, uint8_t channel, MIDI::Name::PatchPrimaryKey& key) const
+{
+	key = PatchEditOps::patch_key_at (_model.get (), t, channel);
+}
+
+void
+MidiView::change_patch_change (PatchChange& pc, MIDI::Name::PatchPrimaryKey const& key)
+{
+	if (!_model) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::change_patch_key (*_model, h, pc.patch (), key);
+	display_patch_changes ();
+}
+
+void
+MidiView::change_patch_change (PatchChangePtr const& old, Noktal::PatchChange<TimeType> const& values)
+{
+	if (!_model) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::change_patch_change (*_model, h, old, values);
+	_patch_changes.erase (old);
+	display_patch_changes ();
+}
+
+void
+MidiView::add_patch_change (timecnt_t const& distance, Noktal::PatchChange<TimeType> const& values)
+{
+	if (!_model || !_midi_region) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	const Beats t = _midi_region->source_relative_position (_midi_region->position () + distance).beats ();
+	PatchEditOps::add_patch_change (*_model, h, t, values);
+	display_patch_changes ();
+}
+
+void
+MidiView::move_patch_change (PatchChange& pc, TimeType t)
+{
+	if (!_model) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::move_patch_change (*_model, h, pc.patch (), t);
+	display_patch_changes ();
+}
+
+void
+MidiView::delete_patch_change (PatchChange* pc)
+{
+	if (!_model || !pc) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::delete_patch_change (*_model, h, pc->patch ());
+	remove_canvas_patch_change (pc);
+	display_patch_changes ();
+}
+
+void
+MidiView::step_patch (PatchChange& pc, bool bank, int delta)
+{
+	if (!_model) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	PatchEditOps::step_patch (*_model, h, pc.patch (), bank, delta);
+	display_patch_changes ();
+}
+
+void
+MidiView::remove_canvas_patch_change (PatchChange* pc)
+{
+	if (!pc) {
+		return;
+	}
+	for (auto i = _patch_changes.begin (); i != _patch_changes.end (); ++i) {
+		if (i->first == pc->patch ()) {
+			_patch_changes.erase (i);
+			return;
+		}
+	}
+}
+
+void
+MidiView::delete_sysex (SysEx* sx)
+{
+	if (!_model || !sx) {
+		return;
+	}
+	NoteEditHistory h (_editing_context.session ());
+	SysExPtr ev = sx->sysex ();
+	PatchEditOps::delete_sysex (*_model, h, ev);
+	display_sysexes ();
 }
 
 /* ---- cut, copy and paste */

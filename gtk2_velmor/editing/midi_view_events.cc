@@ -49,8 +49,6 @@ verbose_cursor_of (EditingContext& ec)
 	return ec.drags () ? ec.drags ()->verbose_cursor () : nullptr;
 }
 
-const char* note_names[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-
 } // namespace
 
 bool
@@ -304,8 +302,18 @@ MidiView::scroll (GdkEventScroll* ev)
 	if (!UIConfiguration::instance ().get_scroll_velocity_editing ()) {
 		return false;
 	}
-	/* the velocity steps of the wheel are note edits */
-	return false;
+	const bool fine = !Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier);
+	const bool together = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
+	switch (ev->direction) {
+	case GDK_SCROLL_UP:
+		change_velocities (true, fine, false, together);
+		return true;
+	case GDK_SCROLL_DOWN:
+		change_velocities (false, fine, false, together);
+		return true;
+	default:
+		return false;
+	}
 }
 
 bool
@@ -336,7 +344,7 @@ MidiView::create_ghost_note (double x, double y, uint32_t state)
 	_ghost_note->set_outline_color (0x000000aa);
 	update_ghost_note (x, y, state);
 	_ghost_note->show ();
-	show_verbose_cursor (_ghost_note->note ());
+	show_verbose_cursor_for_new_note_value (_ghost_note->note (), _ghost_note->note ()->note ());
 }
 
 void
@@ -367,7 +375,7 @@ MidiView::update_ghost_note (double x, double y, uint32_t)
 		return;
 	}
 	_ghost_note->show ();
-	const Beats length = _background.note_mode () == VELMOR::Percussive ? Beats::ticks (1) : Beats (1, 0);
+	const Beats length = _background.note_mode () == VELMOR::Percussive ? Beats::ticks (1) : get_draw_length_beats (source_beats_to_timeline (start));
 
 	NoteType& n (*_ghost_note->note ());
 	n.set_time (start);
@@ -375,11 +383,10 @@ MidiView::update_ghost_note (double x, double y, uint32_t)
 	n.set_note (std::min<int> (_background.y_to_note ((int) local.y), 127));
 	const uint8_t chan = _background.get_preferred_midi_channel ();
 	n.set_channel (chan < 16 ? chan : 0);
-	const int dv = _editing_context.draw_velocity ();
-	n.set_velocity (std::min (dv >= 0 ? dv : 64, 127));
+	n.set_velocity (std::min<int> (get_velocity_for_add (start), 127));
 
 	update_note (_ghost_note);
-	show_verbose_cursor (_ghost_note->note ());
+	show_verbose_cursor_for_new_note_value (_ghost_note->note (), n.note ());
 }
 
 void
@@ -412,7 +419,7 @@ MidiView::note_entered (NoteBase* nb)
 	const Editing::MouseMode mm = _editing_context.current_mouse_mode ();
 	if (mm == Editing::MouseDraw || mm == Editing::MouseContent) {
 		remove_ghost_note ();
-		show_verbose_cursor (nb->note ());
+		show_verbose_cursor_for_new_note_value (nb->note (), nb->note ()->note ());
 	}
 }
 
@@ -486,14 +493,9 @@ MidiView::sysex_left (SysEx*)
 void
 MidiView::show_verbose_cursor (NotePtr const& n) const
 {
-	VerboseCursor* vc = verbose_cursor_of (_editing_context);
-	if (!vc || !n) {
-		return;
+	if (n) {
+		show_verbose_cursor_for_new_note_value (n, n->note ());
 	}
-	const int number = n->note ();
-	vc->set (std::string (note_names[number % 12]) + std::to_string (number / 12 - 1) + " (" + std::to_string (number) + ")");
-	vc->set_position (_last_event_x + 10, _last_event_y + 20);
-	vc->show ();
 }
 
 void

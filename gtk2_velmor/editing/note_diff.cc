@@ -93,9 +93,10 @@ NoteDiff::NoteDiff (NoteEditHistory const& h)
 {
 }
 
-NoteDiff::NoteDiff (NoteEditHistory const& h, Command*& c, NoteSet& ms, NoteSet& mv, bool& sa, std::shared_ptr<MidiModel> m)
+NoteDiff::NoteDiff (NoteEditHistory const& h, Command*& c, NoteSet& ms, NoteSet& mv, bool& sa, std::shared_ptr<MidiModel> m, std::function<void ()> redisplay)
 	: _history (h)
 	, _model (m)
+	, _redisplay (redisplay)
 	, _owns_state (false)
 	, _own_command (nullptr)
 	, _own_select_all (false)
@@ -194,6 +195,9 @@ NoteDiff::apply (bool as_subcommand, bool was_copy, std::vector<NotePtr> const& 
 		/* the history owns it from here, even when applying throws */
 		_command = nullptr;
 		_history.apply_as_subcommand (*_model, c);
+		if (_redisplay) {
+			_redisplay ();
+		}
 	}
 	if (!as_subcommand) {
 		_history.commit_reversible_command ();

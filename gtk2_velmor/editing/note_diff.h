@@ -8,6 +8,7 @@
  * command; they record nothing when no command is open. GUI thread only. */
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,7 +64,7 @@ public:
 	/* over a view's state, which outlives this wrapper: an open command
 	 * stays open in `command` between calls */
 	NoteDiff (NoteEditHistory const&, Command*& command, NoteSet& marked_for_selection, NoteSet& marked_for_velocity, bool& select_all_notes_after_add,
-	          std::shared_ptr<VELMOR::MidiModel> = std::shared_ptr<VELMOR::MidiModel> ());
+	          std::shared_ptr<VELMOR::MidiModel> = std::shared_ptr<VELMOR::MidiModel> (), std::function<void ()> redisplay = std::function<void ()> ());
 	~NoteDiff ();
 
 	NoteDiff (NoteDiff const&) = delete;
@@ -87,7 +88,9 @@ public:
 	void add_change (NotePtr const&, Property, uint8_t);
 	void add_change (NotePtr const&, Property, Temporal::Beats);
 
-	/* Applies the open command to the model and closes it. `selected` are the
+	/* Applies the open command to the model and closes it; the view's
+	 * redisplay (when given) runs at once, while the marks and the
+	 * select-all flag hold. `selected` are the
 	 * notes now selected: kept selected across a redisplay when the command
 	 * adds or removes notes (unless it was a copy). Not as a subcommand, the
 	 * reversible command is committed. */
@@ -120,6 +123,7 @@ public:
 private:
 	NoteEditHistory _history;
 	std::shared_ptr<VELMOR::MidiModel> _model;
+	std::function<void ()> _redisplay;
 	bool _owns_state;
 	Command* _own_command;
 	NoteSet _own_marked_for_selection;

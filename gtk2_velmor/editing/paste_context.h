@@ -33,4 +33,6 @@ struct PasteContext {
 	ItemCounts counts;
 	/* a row with nothing of its own kind in the buffer takes a lone item */
 	bool greedy;
+	/* the next of the buffer's MIDI note sets a MIDI lane takes */
+	size_t midi_index = 0;
 };

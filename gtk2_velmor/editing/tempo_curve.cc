@@ -15,7 +15,12 @@
 
 using namespace VelmorCanvas;
 
-const double TempoCurve::curve_height = 13.0;
+const double TempoCurve::curve_height = 17.0;
+
+namespace {
+/* the curve keeps to the lower part of the bar, under the tempo's text */
+const double curve_top = 10.0;
+}
 
 TempoCurve::TempoCurve (EditingContext& ed, Item& parent, uint32_t rgba, Temporal::TempoPoint const& t, bool handle_events, double marker_width)
 	: _editor (ed)
@@ -30,6 +35,7 @@ TempoCurve::TempoCurve (EditingContext& ed, Item& parent, uint32_t rgba, Tempora
 	_curve->set_name ("tempo curve");
 	_curve->set_data ("tempo curve", this);
 	_curve->set_fill_y1 (curve_height);
+	_curve->set_fill (true);
 	_curve->set_ignore_events (!handle_events);
 	_text = new Text (&parent);
 	_text->set_font_description (TimeAxisViewItem::NAME_FONT);
@@ -112,7 +118,7 @@ TempoCurve::y_of (double npm) const
 {
 	const double span = _max_tempo - _min_tempo;
 	const double f = span > 0 ? (npm - _min_tempo) / span : 0.5;
-	return curve_height * (1.0 - std::max (0.0, std::min (1.0, f)));
+	return curve_top + (curve_height - curve_top) * (1.0 - std::max (0.0, std::min (1.0, f)));
 }
 
 double
@@ -154,6 +160,6 @@ TempoCurve::redraw ()
 		snprintf (buf, sizeof (buf), "%.4g", _tempo->note_types_per_minute ());
 	}
 	_text->set (buf);
-	_text->set_position (Duple (_marker_width + 2, 1));
+	_text->set_position (Duple (_marker_width + 2, -1));
 	_text->clamp_width (std::max (0.0, w - _marker_width - 4));
 }

@@ -40,7 +40,8 @@ public:
 	/* redraws for the editor's zoom and the point's current tempo */
 	void redraw ();
 	VelmorCanvas::Item& item () const;
-	/* the height of the curve at its start, pixels from the bar's top */
+	/* the height of the curve at its start and end, pixels from the bar's top
+	 * (the bottom of the bar is curve_height) */
 	double start_y () const;
 	double end_y () const;
 

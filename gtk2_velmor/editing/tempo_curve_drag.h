@@ -3,7 +3,8 @@
 /* Changes the tempo of a section by dragging on its tempo curve (or on
  * the tempo bar with the primary modifier): 0.2 notes per minute faster
  * for each pixel left of the grab point, never below 1.5. One undo step
- * "change tempo" at the release; a click or an abort changes nothing. */
+ * "change tempo" at the release; an abort changes nothing, and a click
+ * on the bar (not on a curve) adds a tempo there. */
 
 #include <memory>
 

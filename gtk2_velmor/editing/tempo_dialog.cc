@@ -87,13 +87,13 @@ TempoDialog::init (BBT_Time const& when, double bpm, double end_bpm, int note_ty
 double
 TempoDialog::get_bpm () const
 {
-	return const_cast<Gtk::SpinButton&> (_bpm).get_value ();
+	return (const_cast<Gtk::SpinButton&> (_bpm).update (), const_cast<Gtk::SpinButton&> (_bpm)).get_value ();
 }
 
 double
 TempoDialog::get_end_bpm () const
 {
-	return get_ramped () ? const_cast<Gtk::SpinButton&> (_end_bpm).get_value () : get_bpm ();
+	return get_ramped () ? (const_cast<Gtk::SpinButton&> (_end_bpm).update (), const_cast<Gtk::SpinButton&> (_end_bpm)).get_value () : get_bpm ();
 }
 
 int
@@ -112,9 +112,9 @@ TempoDialog::get_ramped () const
 bool
 TempoDialog::get_bbt_time (BBT_Time& b) const
 {
-	b.bars = (int32_t) const_cast<Gtk::SpinButton&> (_bars).get_value_as_int ();
-	b.beats = (int32_t) const_cast<Gtk::SpinButton&> (_beats).get_value_as_int ();
-	b.ticks = (int32_t) const_cast<Gtk::SpinButton&> (_ticks).get_value_as_int ();
+	b.bars = (int32_t) (const_cast<Gtk::SpinButton&> (_bars).update (), const_cast<Gtk::SpinButton&> (_bars)).get_value_as_int ();
+	b.beats = (int32_t) (const_cast<Gtk::SpinButton&> (_beats).update (), const_cast<Gtk::SpinButton&> (_beats)).get_value_as_int ();
+	b.ticks = (int32_t) (const_cast<Gtk::SpinButton&> (_ticks).update (), const_cast<Gtk::SpinButton&> (_ticks)).get_value_as_int ();
 	return b.bars >= 1 && b.beats >= 1;
 }
 

@@ -109,7 +109,7 @@ TimeFXDialog::TimeFXDialog (Editor& e, bool pitching, RatioT const& ratio, bool 
 		stretch_opts_selector.append_text (n);
 	}
 	stretch_opts_selector.set_active (std::max (0, std::min (7, e.stretch_option_index)));
-	add_row (_("Contents"), stretch_opts_selector);
+	add_row (_("Contents:"), stretch_opts_selector);
 	get_vbox ()->pack_start (*t, false, false);
 	get_vbox ()->pack_start (precise_button, false, false);
 	get_vbox ()->pack_start (preserve_formants_button, false, false);

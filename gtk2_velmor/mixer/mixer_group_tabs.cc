@@ -22,7 +22,7 @@ using namespace VELMOR;
 MixerGroupTabs::MixerGroupTabs (Mixer_UI& m)
 	: _mixer (m)
 {
-	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::BUTTON1_MOTION_MASK);
 }
 
 void
@@ -87,7 +87,13 @@ MixerGroupTabs::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle
 	Zedor2ezu::color_to_rgba (UIConfiguration::instance ().color ("theme:bg"), br, bg, bb, ba);
 	cr->set_source_rgba (br, bg, bb, 1.0);
 	cr->paint ();
-	for (Tab const& t : compute_tabs ()) {
+	std::vector<Tab> tabs = compute_tabs ();
+	if (_dragging) {
+		/* the tab as the drag leaves it, over the others */
+		tabs.erase (std::remove_if (tabs.begin (), tabs.end (), [this] (Tab const& t) { return t.group && t.group == _drag_tab.group; }), tabs.end ());
+		tabs.push_back (_drag_tab);
+	}
+	for (Tab const& t : tabs) {
 		uint32_t c = t.group && t.group->is_active () ? t.color : UIConfiguration::instance ().color ("inactive group tab");
 		double red, green, blue, a;
 		Zedor2ezu::color_to_rgba (c, red, green, blue, a);
@@ -176,10 +182,145 @@ MixerGroupTabs::on_button_press_event (GdkEventButton* ev)
 		build_menu (g)->popup (3, ev->time);
 		return true;
 	}
-	if (ev->button == 1 && g) {
-		g->set_active (!g->is_active (), this);
-		set_dirty ();
+	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
+		return false;
+	}
+	_pressed = true;
+	_dragging = false;
+	_press_x = ev->x;
+	_drag_kind = NewTab;
+	_drag_tab = Tab { ev->x, ev->x, 0, nullptr };
+	/* near an edge of a tab: that edge moves; inside it: a click */
+	double const grab = std::max (4.0, 6.0 * UIConfiguration::instance ().get_ui_scale ());
+	for (Tab const& t : compute_tabs ()) {
+		if (ev->x < t.from - grab || ev->x >= t.to + grab) {
+			continue;
+		}
+		_drag_tab = t;
+		if (fabs (ev->x - t.from) <= grab) {
+			_drag_kind = FromEdge;
+		} else if (fabs (ev->x - t.to) <= grab) {
+			_drag_kind = ToEdge;
+		} else {
+			/* inside a tab: a click that switches its group at once */
+			_drag_kind = NoDrag;
+			_pressed = false;
+			t.group->set_active (!t.group->is_active (), this);
+			set_dirty ();
+		}
+		break;
+	}
+	return true;
+}
+
+bool
+MixerGroupTabs::on_motion_notify_event (GdkEventMotion* ev)
+{
+	if (!_pressed || _drag_kind == NoDrag) {
+		return false;
+	}
+	if (!_dragging && fabs (ev->x - _press_x) < 3) {
 		return true;
 	}
-	return false;
+	_dragging = true;
+	double const x = std::max (0.0, ev->x);
+	switch (_drag_kind) {
+	case NewTab:
+		_drag_tab.from = std::min (_press_x, x);
+		_drag_tab.to = std::max (_press_x, x);
+		break;
+	case FromEdge:
+		_drag_tab.from = std::min (x, _drag_tab.to);
+		break;
+	case ToEdge:
+		_drag_tab.to = std::max (x, _drag_tab.from);
+		break;
+	case NoDrag:
+		break;
+	}
+	set_dirty ();
+	return true;
+}
+
+bool
+MixerGroupTabs::on_button_release_event (GdkEventButton* ev)
+{
+	if (ev->button != 1 || !_pressed) {
+		return false;
+	}
+	_pressed = false;
+	if (_dragging) {
+		finish_drag ();
+	} else if (_drag_tab.group) {
+		/* a click on a tab's edge switches its group */
+		_drag_tab.group->set_active (!_drag_tab.group->is_active (), this);
+	}
+	_dragging = false;
+	_drag_kind = NoDrag;
+	set_dirty ();
+	return true;
+}
+
+std::vector<std::shared_ptr<Route>>
+MixerGroupTabs::routes_for_span (double from, double to) const
+{
+	std::vector<std::shared_ptr<Route>> routes;
+	double x = 0;
+	for (MixerStrip* ms : _mixer.shown_strips ()) {
+		std::shared_ptr<Route> r = ms->route ();
+		if (!r || (r->presentation_info ().flags () & 0xA060) || r->praxel_bus_number () != 0) {
+			continue;
+		}
+		double const w = ms->get_allocation ().get_width () > 1 ? ms->get_allocation ().get_width () : ms->get_width ();
+		double const covered = std::min (to, x + w) - std::max (from, x);
+		if (covered > w / 2) {
+			routes.push_back (r);
+		}
+		x += w;
+	}
+	return routes;
+}
+
+void
+MixerGroupTabs::finish_drag ()
+{
+	Session* s = _mixer.session ();
+	if (!s) {
+		return;
+	}
+	std::vector<std::shared_ptr<Route>> const routes = routes_for_span (_drag_tab.from, _drag_tab.to);
+	if (_drag_kind == NewTab) {
+		if (routes.empty ()) {
+			return;
+		}
+		/* a new group of the strips the drag covered, named in the dialog */
+		RouteGroup* ng = new RouteGroup (*s, "");
+		RouteGroupDialog d (ng, true);
+		if (d.run () == Gtk::RESPONSE_OK && d.name_check ()) {
+			s->add_route_group (ng);
+			for (std::shared_ptr<Route> const& r : routes) {
+				ng->add (r);
+			}
+		} else {
+			delete ng;
+		}
+		return;
+	}
+	/* a tab's new extent: its group holds exactly the strips it covers */
+	RouteGroup* g = _drag_tab.group;
+	if (!g) {
+		return;
+	}
+	/* a copy: removing changes the group's own list */
+	RouteList const members = *g->route_list ();
+	for (std::shared_ptr<Route> const& r : members) {
+		if (std::find (routes.begin (), routes.end (), r) == routes.end ()) {
+			g->remove (r);
+		}
+	}
+	for (std::shared_ptr<Route> const& r : routes) {
+		if (r->route_group () != g) {
+			g->add (r);
+		}
+	}
 }

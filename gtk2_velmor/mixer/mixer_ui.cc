@@ -34,6 +34,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -44,6 +45,7 @@
 #include "velmor/session/template_utils.h"
 #include "velmor/util/utils.h"
 
+#include "widgets/containers.h"
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
@@ -54,6 +56,7 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "export/export_dialog.h"
 #include "mixer/mixer_group_tabs.h"
@@ -64,6 +67,7 @@
 #include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_surround_master.h"
 #include "strips/foldback_strip.h"
+#include "strips/monitor_section.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_vca_strips.h"
 #include "strips/route_ui_support.h"
@@ -127,7 +131,6 @@ Mixer_UI::Mixer_UI ()
 	, _spilling (false)
 	, _foldback_strip (0)
 	, _surround_master_canvas (0)
-	, _monitor_canvas (0)
 	, _last_height (-1)
 {
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
@@ -136,19 +139,56 @@ Mixer_UI::Mixer_UI ()
 	FoldbackStrip::CatchDeletion.connect_same_thread (_foldback_gone, [this] (FoldbackStrip* f) {
 		if (f == _foldback_strip) {
 			_foldback_strip = 0;
+			if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", "ToggleFoldbackStrip", false)) {
+				a->set_sensitive (false);
+			}
 		}
 	});
 	_processor_selection.reset (new ProcessorSelection);
+	_monitor_section.reset (new MonitorSection);
 	/* the engine asks for a fan-out (a new instrument with many outputs) */
 	Route::FanOut.connect (_fan_out, invalidator (*this), [this] (std::shared_ptr<Route> r, bool) { fan_out (r, false, true); }, gui_loop ());
 	build_window ();
 	register_actions ();
+	/* the pane toggles, "MON" among them, work through their actions */
+	struct P {
+		char const* text;
+		char const* action;
+	} const panes[] = { { "Praxel", "TogglePraxelPane" }, { "VCA", "ToggleVCAPane" }, { "MON", "ToggleMonitorSection" } };
+	for (P const& p : panes) {
+		VelmorButton* b = Gtk::manage (new VelmorButton (p.text, VelmorButton::default_elements, true));
+		b->set_name ("mixer strip button");
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", p.action, false)) {
+			b->set_related_action (a);
+		}
+		_pane_toggles.pack_start (*b, true, true);
+		if (std::string (p.action) == "ToggleMonitorSection") {
+			_mon_button = b;
+			b->signal_button_release_event ().connect (sigc::mem_fun (*this, &Mixer_UI::mon_button_press), false);
+		}
+	}
+	_pane_toggles.show_all ();
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", "ToggleFoldbackStrip", false)) {
+		a->set_sensitive (false);
+	}
+	/* the monitor section's floating window where the user left it */
+	if (XMLNode* ui = Config ? Config->extra_xml (X_("UI")) : nullptr) {
+		if (XMLNode* tearoffs = ui->child (X_("Tearoffs"))) {
+			if (XMLNode* ms = tearoffs->child (X_("monitor-section"))) {
+				_monitor_section->tearoff ().set_state (*ms);
+			}
+		}
+	}
 	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
 }
 
 Mixer_UI::~Mixer_UI ()
 {
 	_fast_update.disconnect ();
+	monitor_section_detached ();
+	for (sigc::connection& c : _tearoff_connections) {
+		c.disconnect ();
+	}
 	clear_strips ();
 	if (the_mixer == this) {
 		the_mixer = 0;
@@ -263,7 +303,7 @@ Mixer_UI::build_window ()
 	_template_list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 
 	/* the plug-in list: favourites and the others */
-	_plugin_list_model = Gtk::ListStore::create (_plugin_columns);
+	_plugin_list_model = Gtk::TreeStore::create (_plugin_columns);
 	_plugin_list.set_model (_plugin_list_model);
 	_plugin_list.append_column (_("Plugins"), _plugin_columns.name);
 	_plugin_list.set_tooltip_column (0);
@@ -288,7 +328,7 @@ Mixer_UI::build_window ()
 	_plugin_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
 		Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (p);
 		if (i) {
-			add_favorite_processor ((*i)[_plugin_columns.plugin], InsertPostFader);
+			add_favorite_processor ((*i)[_plugin_columns.plugin], InsertPostFader, (*i)[_plugin_columns.preset]);
 		}
 	});
 	_plugin_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &Mixer_UI::plugin_button_press), false);
@@ -320,6 +360,18 @@ Mixer_UI::build_window ()
 	}
 	PluginManager::instance ().PluginStatusChanged.connect (_plugin_connections, invalidator (*this), [this] (PluginType, std::string, PluginManager::PluginStatusType) { refill_favorite_plugins (); }, gui_loop ());
 	PluginManager::instance ().PluginListChanged.connect (_plugin_connections, invalidator (*this), [this] () { refill_favorite_plugins (); }, gui_loop ());
+	Plugin::PresetsChanged.connect (_presets_changed, invalidator (*this), [this] (std::string, Plugin*, bool) { refill_favorite_plugins (); }, gui_loop ());
+	/* what the user opened stays open when the list is filled again */
+	_plugin_list.signal_row_expanded ().connect ([this] (Gtk::TreeModel::iterator const& i, Gtk::TreeModel::Path const&) {
+		if (std::shared_ptr<PluginInfo> pi = (*i)[_plugin_columns.plugin]) {
+			_favorite_ui_state[pi->unique_id] = true;
+		}
+	});
+	_plugin_list.signal_row_collapsed ().connect ([this] (Gtk::TreeModel::iterator const& i, Gtk::TreeModel::Path const&) {
+		if (std::shared_ptr<PluginInfo> pi = (*i)[_plugin_columns.plugin]) {
+			_favorite_ui_state[pi->unique_id] = false;
+		}
+	});
 	PluginManager::instance ().PluginStatsChanged.connect (_plugin_connections, invalidator (*this), [this] () {
 		if (_plugin_list_mode == RecentPlugins || _plugin_list_mode == TopTenPlugins) {
 			refill_favorite_plugins ();
@@ -364,7 +416,17 @@ Mixer_UI::build_window ()
 	_vca_pane.pack_start (*Gtk::manage (new Gtk::Label (_("VCAs"))), false, false);
 	_vca_pane.pack_start (_vca_scroll_area, true, true);
 
+	_master_column.pack_start (_pane_toggles, false, false);
 	_master_column.pack_start (_master_strip_box, true, true);
+	{
+		VelmorButton* title = Gtk::manage (new VelmorButton (_("Monitor")));
+		title->set_name ("mixer strip button");
+		_monitor_column.pack_start (*title, false, false);
+		_monitor_column.pack_start (_monitor_section_box, true, true);
+		title->show ();
+		/* shown by its own rule, not with the window */
+		_monitor_column.set_no_show_all (true);
+	}
 
 	_contents.pack_start (_sidebar, false, false);
 	_contents.pack_start (_strip_pane, true, true);
@@ -456,7 +518,10 @@ Mixer_UI::register_actions ()
 			_sidebar.set_visible (_show_mixer_list);
 		}
 	});
-	for (char const* n : { "ToggleVCAPane", "TogglePraxelPane", "ToggleMixerList" }) {
+	ActionManager::register_toggle_action (group, "ToggleMonitorSection", _("Mixer: Show Monitor Section"), sigc::mem_fun (*this, &Mixer_UI::toggle_monitor_section));
+	ActionManager::register_toggle_action (group, "ToggleSurroundMaster", _("Immersive Panning"), sigc::mem_fun (*this, &Mixer_UI::toggle_surround_master));
+	ActionManager::register_toggle_action (group, "ToggleFoldbackStrip", _("Mixer: Show Foldback Strip"), sigc::mem_fun (*this, &Mixer_UI::toggle_foldback_strip));
+	for (char const* n : { "ToggleVCAPane", "TogglePraxelPane", "ToggleMixerList", "ToggleMonitorSection" }) {
 		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", n, false)) {
 			t->set_active (true);
 		}
@@ -480,6 +545,16 @@ Mixer_UI::set_session (Session* s)
 	}
 	if (XMLNode* n = s->instant_xml ("Mixer")) {
 		set_state (*n, 0);
+	}
+	_monitor_section->use_others_actions ();
+	_monitor_section->set_session (s);
+	/* the surround master toggle: usable with a renderer, on with its route */
+	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleSurroundMaster", false)) {
+		t->set_sensitive (s->zephal_barrier ());
+		t->set_active ((bool) s->surround_master ());
+	}
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
+		a->set_sensitive (s->zephal_export_barrier () && s->surround_master ());
 	}
 	StripableList sl;
 	s->get_stripables (sl, PresentationInfo::Flag (PresentationInfo::AllRoutes | PresentationInfo::VCA));
@@ -523,10 +598,13 @@ Mixer_UI::set_session (Session* s)
 		for (MixerStrip* ms : _strips) {
 			ms->surround_changed ();
 		}
+		sync_surround_action ();
 	}, gui_loop ());
 	s->MonitorBusAddedOrRemoved.connect (_session_connections, invalidator (*this), [this] () {
 		if (_session && _session->monitor_out ()) {
 			set_special_route (_session->monitor_out ());
+		} else if (_monitor_section_box.get_child ()) {
+			monitor_section_going_away ();
 		}
 	}, gui_loop ());
 	auto tabs = [this] () { _group_tabs->set_dirty (); };
@@ -542,6 +620,8 @@ Mixer_UI::set_session (Session* s)
 	MixerScene::Change.connect (_session_connections, invalidator (*this), [this] () { update_scene_buttons (); }, gui_loop ());
 	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
 	update_scene_buttons ();
+	/* the favourites' presets come with a session */
+	refill_favorite_plugins ();
 }
 
 void
@@ -557,10 +637,20 @@ Mixer_UI::unbind_session ()
 {
 	_session_connections.drop_connections ();
 	_stripable_connections.drop_connections ();
+	_monitor_gone.disconnect ();
 	_fast_update.disconnect ();
 	show_spill (std::shared_ptr<Stripable> ());
+	/* the monitor section lets go of the closing session's monitor bus */
+	_monitor_section->tearoff ().hide_visible ();
+	_monitor_section->set_session (nullptr);
+	monitor_section_detached ();
 	clear_strips ();
 	_group_list_model->clear ();
+	for (char const* n : { "ToggleSurroundMaster", "ToggleFoldbackStrip" }) {
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", n, false)) {
+			a->set_sensitive (false);
+		}
+	}
 }
 
 void
@@ -577,14 +667,15 @@ Mixer_UI::clear_strips ()
 		}
 		delete ms;
 	}
-	for (PraxelSectionCanvas** c : { &_surround_master_canvas, &_monitor_canvas }) {
-		if (*c) {
-			static_cast<Gtk::Container*> ((*c)->get_parent ())->remove (**c);
-			delete *c;
-			*c = 0;
-		}
+	if (_surround_master_canvas) {
+		static_cast<Gtk::Container*> (_surround_master_canvas->get_parent ())->remove (*_surround_master_canvas);
+		delete _surround_master_canvas;
+		_surround_master_canvas = 0;
 	}
 	_surround_column.hide ();
+	if (_monitor_section_box.get_child ()) {
+		_monitor_section_box.remove ();
+	}
 	_monitor_column.hide ();
 	if (_foldback_strip) {
 		_foldback_box.remove (*_foldback_strip);
@@ -622,6 +713,13 @@ Mixer_UI::add_stripables (StripableList sl)
 					_foldback_strip->show ();
 				}
 				_foldback_box.show ();
+				/* the remembered choice, applied through the toggle's handler */
+				if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", false)) {
+					bool const shown = _show_foldback_strip;
+					t->set_sensitive (true);
+					t->set_active (!shown);
+					t->set_active (shown);
+				}
 				continue;
 			}
 			if (r->is_surround_master () || r->is_monitor ()) {
@@ -701,27 +799,218 @@ Mixer_UI::add_stripables (StripableList sl)
 void
 Mixer_UI::set_special_route (std::shared_ptr<Route> r)
 {
-	/* the surround master and the monitor route have a strip of their own */
-	bool const surround = r->is_surround_master ();
-	PraxelSectionCanvas*& c = surround ? _surround_master_canvas : _monitor_canvas;
-	Gtk::VBox& column = surround ? _surround_column : _monitor_column;
-	if (!c) {
-		c = surround ? (PraxelSectionCanvas*) new PraxelSurroundMasterCanvas : (PraxelSectionCanvas*) new PraxelMonitorStripCanvas;
-		column.pack_end (*c, false, false);
-	}
-	c->bind (r, true);
-	c->show ();
-	column.show ();
-	std::weak_ptr<Route> wr (r);
-	r->DropReferences.connect (_stripable_connections, invalidator (*this), [this, wr, surround] () {
-		PraxelSectionCanvas*& c = surround ? _surround_master_canvas : _monitor_canvas;
-		if (c) {
-			(surround ? _surround_column : _monitor_column).remove (*c);
-			delete c;
-			c = 0;
+	if (r->is_monitor ()) {
+		/* the monitor section panel, bound to the monitor route */
+		Gtk::Widget& panel = _monitor_section->main_box ();
+		if (panel.get_parent () && panel.get_parent () != &_monitor_section_box) {
+			panel.get_parent ()->remove (panel);
 		}
-		(surround ? _surround_column : _monitor_column).hide ();
+		if (!panel.get_parent ()) {
+			_monitor_section_box.add (panel);
+		}
+		_monitor_section->set_session (_session);
+		_monitor_section_box.show_all ();
+		set_monitor_visibility (Config && Config->get_use_monitor_bus ());
+		for (sigc::connection& c : _tearoff_connections) {
+			c.disconnect ();
+		}
+		_tearoff_connections.clear ();
+		_tearoff_connections.push_back (_monitor_section->tearoff ().Detach.connect (sigc::mem_fun (*this, &Mixer_UI::monitor_section_detached)));
+		_tearoff_connections.push_back (_monitor_section->tearoff ().Attach.connect (sigc::mem_fun (*this, &Mixer_UI::monitor_section_attached)));
+		if (_monitor_section->tearoff ().torn_off ()) {
+			monitor_section_detached ();
+		} else {
+			monitor_section_attached ();
+		}
+		r->DropReferences.connect (_monitor_gone, invalidator (*this), [this] () { monitor_section_going_away (); }, gui_loop ());
+		return;
+	}
+	/* the surround master has a strip of its own */
+	if (!_surround_master_canvas) {
+		_surround_master_canvas = new PraxelSurroundMasterCanvas;
+		_surround_column.pack_end (*_surround_master_canvas, false, false);
+	}
+	_surround_master_canvas->bind (r, true);
+	_surround_master_canvas->show ();
+	_surround_column.show ();
+	r->DropReferences.connect (_stripable_connections, invalidator (*this), [this] () {
+		if (_surround_master_canvas) {
+			_surround_column.remove (*_surround_master_canvas);
+			delete _surround_master_canvas;
+			_surround_master_canvas = 0;
+		}
+		_surround_column.hide ();
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleSurroundMaster", false)) {
+			t->set_active (false);
+		}
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
+			a->set_sensitive (false);
+		}
 	}, gui_loop ());
+}
+
+PraxelSectionCanvas*
+Mixer_UI::monitor_canvas () const
+{
+	return _monitor_section->route () ? &_monitor_section->output_strip () : nullptr;
+}
+
+/* ------------------------------------------- monitor, foldback, surround */
+
+void
+Mixer_UI::set_monitor_visibility (bool shown)
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
+	_monitor_column.set_visible (shown && t && t->get_active () && _monitor_section->route ());
+}
+
+void
+Mixer_UI::toggle_monitor_section ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
+	showhide_monitor_section (t && t->get_active ());
+}
+
+void
+Mixer_UI::showhide_monitor_section (bool yn)
+{
+	_monitor_column.set_visible (yn && Config && Config->get_use_monitor_bus () && _monitor_section->route ());
+}
+
+void
+Mixer_UI::monitor_section_attached ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
+	if (t) {
+		t->set_sensitive (true);
+	}
+	toggle_monitor_section ();
+}
+
+void
+Mixer_UI::monitor_section_detached ()
+{
+	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false)) {
+		t->set_sensitive (false);
+	}
+}
+
+void
+Mixer_UI::monitor_section_going_away ()
+{
+	/* where the floating window was, for the next monitor section */
+	if (XMLNode* ui = Config ? Config->extra_xml (X_("UI")) : nullptr) {
+		if (XMLNode* tearoffs = ui->child (X_("Tearoffs"))) {
+			tearoffs->remove_nodes_and_delete (X_("monitor-section"));
+			XMLNode* ms = new XMLNode (X_("monitor-section"));
+			_monitor_section->tearoff ().add_state (*ms);
+			tearoffs->add_child_nocopy (*ms);
+		}
+	}
+	monitor_section_detached ();
+	if (_monitor_section_box.get_child ()) {
+		_monitor_section_box.remove ();
+	}
+	_monitor_column.hide ();
+}
+
+bool
+Mixer_UI::mon_button_press (GdkEventButton* ev)
+{
+	bool const on = Config && Config->get_use_monitor_bus ();
+	if (ev->button == 3) {
+		Gtk::Menu* m = VELMOR_UI_UTILS::shared_popup_menu ();
+		Gtk::MenuItem* item = Gtk::manage (new Gtk::MenuItem (on ? _("Remove Monitor Section") : _("Add Monitor Section?")));
+		item->signal_activate ().connect ([on] () {
+			if (Config) {
+				Config->set_use_monitor_bus (!on);
+			}
+			if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Monitor", "UseMonitorSection", false)) {
+				t->set_active (!on);
+			}
+		});
+		m->append (*item);
+		m->show_all ();
+		_mon_menu = m;
+		m->popup (ev->button, ev->time);
+		return false;
+	}
+	if (on || !Config) {
+		return false;
+	}
+	VelmorMessageDialog d (_("Add monitoring section?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false);
+	d.set_default_response (Gtk::RESPONSE_YES);
+	if (d.run () == Gtk::RESPONSE_YES) {
+		Config->set_use_monitor_bus (true);
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Monitor", "UseMonitorSection", false)) {
+			t->set_active (true);
+		}
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false)) {
+			t->set_active (true);
+		}
+	}
+	return false;
+}
+
+void
+Mixer_UI::toggle_foldback_strip ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", false);
+	showhide_foldback_strip (t && t->get_active ());
+}
+
+void
+Mixer_UI::showhide_foldback_strip (bool yn)
+{
+	_show_foldback_strip = yn;
+	if (_foldback_strip) {
+		_foldback_box.set_visible (yn);
+	}
+}
+
+void
+Mixer_UI::toggle_surround_master ()
+{
+	if (!_session || !_session->zephal_barrier ()) {
+		return;
+	}
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleSurroundMaster", false);
+	if (!t) {
+		return;
+	}
+	bool const want = t->get_active ();
+	if (want == (bool) _session->surround_master ()) {
+		return;
+	}
+	if (want) {
+		_session->config.set_use_surround_master (true);
+	} else {
+		VelmorMessageDialog d (_("Disabling surround master will delete all existing surround panner state.\nThis cannot be undone. Proceed anyway?"),
+		                       false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false);
+		if (d.run () == Gtk::RESPONSE_YES) {
+			_session->config.set_use_surround_master (false);
+		}
+	}
+	bool const have = (bool) _session->surround_master ();
+	t->set_active (have);
+	switch_strip_elem (ElemSrnd, have, false);
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
+		a->set_sensitive (have && _session->zephal_export_barrier ());
+	}
+}
+
+void
+Mixer_UI::sync_surround_action ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleSurroundMaster", false);
+	if (!_session || !t || _session->config.get_use_surround_master () == t->get_active ()) {
+		return;
+	}
+	bool const have = (bool) _session->surround_master ();
+	t->set_active (have);
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
+		a->set_sensitive (have && _session->zephal_export_barrier ());
+	}
 }
 
 void
@@ -864,6 +1153,21 @@ Mixer_UI::refill_favorite_plugins ()
 		Gtk::TreeModel::Row row = *_plugin_list_model->append ();
 		row[_plugin_columns.name] = pi->name;
 		row[_plugin_columns.plugin] = pi;
+		row[_plugin_columns.preset] = Plugin::PresetRecord ();
+		/* its user presets below it, while a session is bound */
+		if (!_session) {
+			continue;
+		}
+		for (Plugin::PresetRecord const& pr : Plugin::user_presets (pi->type, pi->unique_id)) {
+			Gtk::TreeModel::Row child = *_plugin_list_model->append (row.children ());
+			child[_plugin_columns.name] = pr.label;
+			child[_plugin_columns.plugin] = pi;
+			child[_plugin_columns.preset] = pr;
+		}
+		auto const open = _favorite_ui_state.find (pi->unique_id);
+		if (open != _favorite_ui_state.end () && open->second) {
+			_plugin_list.expand_row (_plugin_list_model->get_path (row), true);
+		}
 	}
 	_suppress_plugin_order_save = false;
 }
@@ -906,6 +1210,24 @@ Mixer_UI::selected_plugin ()
 void
 Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosition where)
 {
+	add_favorite_processor (pi, where, Plugin::PresetRecord ());
+}
+
+void
+Mixer_UI::delete_preset (std::shared_ptr<PluginInfo> pi, Plugin::PresetRecord const& pr)
+{
+	if (!_session || !pi || !pr.valid || !pr.user) {
+		return;
+	}
+	if (PluginPtr p = pi->load (*_session)) {
+		p->get_presets ();
+		p->remove_preset (pr.label);
+	}
+}
+
+void
+Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosition where, Plugin::PresetRecord const& preset)
+{
 	if (!_session || !pi) {
 		return;
 	}
@@ -915,6 +1237,7 @@ Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosit
 		if (!p || !r) {
 			continue;
 		}
+
 		std::shared_ptr<Processor> insert (new PluginInsert (*_session, p));
 		Route::ProcessorStreams err;
 		switch (where) {
@@ -942,6 +1265,12 @@ Mixer_UI::add_favorite_processor (std::shared_ptr<PluginInfo> pi, ProcessorPosit
 			r->add_processor_by_index (insert, -1, &err, Config->get_new_plugins_active ());
 			break;
 		}
+		/* the preset once the insert holds the plug-in, so that its controls
+		 * take the preset's values too */
+		std::shared_ptr<PluginInsert> pin = std::dynamic_pointer_cast<PluginInsert> (insert);
+		if (preset.valid && pin) {
+			pin->load_preset (preset);
+		}
 	}
 }
 
@@ -962,6 +1291,10 @@ Mixer_UI::plugin_button_press (GdkEventButton* ev)
 	if (!pi) {
 		return false;
 	}
+	Plugin::PresetRecord preset;
+	if (Gtk::TreeModel::iterator i = _plugin_list_model->get_iter (path)) {
+		preset = (*i)[_plugin_columns.preset];
+	}
 	_plugin_menu.reset (new Gtk::Menu);
 	_plugin_menu->set_name ("VelmorContextMenu");
 	using namespace Gtk::Menu_Helpers;
@@ -977,7 +1310,11 @@ Mixer_UI::plugin_button_press (GdkEventButton* ev)
 	};
 	for (P const& p : positions) {
 		ProcessorPosition const w = p.where;
-		items.push_back (MenuElem (p.label, [this, pi, w] () { add_favorite_processor (pi, w); }));
+		items.push_back (MenuElem (p.label, [this, pi, w, preset] () { add_favorite_processor (pi, w, preset); }));
+	}
+	if (preset.valid && preset.user) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Delete Preset"), [this, pi, preset] () { delete_preset (pi, preset); }));
 	}
 	if (_plugin_list_mode == FavoritePlugins) {
 		items.push_back (SeparatorElem ());
@@ -2168,19 +2505,21 @@ Mixer_UI::fan_out (std::weak_ptr<Route> wr, bool to_busses, bool group)
 		tell (string_compose (_("The Plugin's number of audio outputs ports (%1) does not match the Tracks's number of audio outputs (%2). Cannot fan out."), n, m));
 		return;
 	}
-	/* the outputs' groups: the plug-in describes none here, so every pair of
-	 * outputs is one stereo group */
+	/* one target per group of outputs the plug-in describes (its stereo
+	 * pairs and mono outputs), named after the group and this route */
+	std::shared_ptr<Plugin> plugin = pi->plugin (0);
 	std::vector<std::string> target (n);
 	std::vector<uint32_t> channel (n);
 	std::map<std::string, uint32_t> inputs;
 	for (uint32_t p = 0; p < n; ++p) {
-		std::string const g = string_compose (_("Out %1"), p / 2 + 1);
+		Plugin::IOPortDescription const d = plugin ? plugin->describe_io_port (DataType::AUDIO, false, p) : Plugin::IOPortDescription ();
+		std::string const g = d.group_name.empty () ? string_compose (_("Out %1"), p / 2 + 1) : d.group_name;
 		std::string name = legalize_for_universal_path (string_compose ("%1 (%2)", g, r->name ()));
 		if (name.size () > 64) {
 			name = name.substr (0, 64);
 		}
 		target[p] = name;
-		channel[p] = p % 2;
+		channel[p] = d.group_name.empty () ? p % 2 : d.group_channel;
 		inputs[name] += 1;
 	}
 	if (inputs.size () < 2) {

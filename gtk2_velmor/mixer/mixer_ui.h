@@ -23,6 +23,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/liststore.h>
+#include <gtkmm/treestore.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
@@ -35,6 +36,7 @@
 #include "zelt/properties.h"
 #include "zelt/signals.h"
 
+#include "velmor/plugins/plugin.h"
 #include "velmor/session/session_handle.h"
 
 #include "strips/praxel_strip.h"
@@ -47,6 +49,7 @@ class ProcessorSelection;
 class MixerGroupTabs;
 class PraxelSectionCanvas;
 class MixerStrip;
+class MonitorSection;
 
 namespace VELMOR {
 class MixerScene;
@@ -114,7 +117,25 @@ public:
 	ProcessorSelection& processor_selection () { return *_processor_selection; }
 	PluginSelector* plugin_selector ();
 	PraxelSectionCanvas* surround_master_canvas () const { return _surround_master_canvas; }
-	PraxelSectionCanvas* monitor_canvas () const { return _monitor_canvas; }
+	/* the monitor route's output strip, inside the monitor section (none
+	 * while the session has no monitor bus) */
+	PraxelSectionCanvas* monitor_canvas () const;
+	MonitorSection& monitor_section () const { return *_monitor_section; }
+	Gtk::VBox& monitor_column () { return _monitor_column; }
+	VelmorWidgets::VelmorButton& mon_button () const { return *_mon_button; }
+
+	/* the monitor section, foldback strip and surround master toggles */
+	void toggle_monitor_section ();
+	void showhide_monitor_section (bool);
+	void monitor_section_attached ();
+	void monitor_section_detached ();
+	void monitor_section_going_away ();
+	bool mon_button_press (GdkEventButton*);
+	Gtk::Menu* mon_button_menu () const { return _mon_menu; }
+	void toggle_foldback_strip ();
+	void showhide_foldback_strip (bool);
+	void toggle_surround_master ();
+	void sync_surround_action ();
 	/* the strips shown in the strip pane, left to right */
 	std::vector<MixerStrip*> shown_strips () const;
 	void remove_strip (MixerStrip*);
@@ -158,6 +179,10 @@ public:
 	Gtk::Entry& plugin_search_entry () { return _plugin_search_entry; }
 	/* adds the plug-in of a row to every selected strip */
 	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition);
+	/* the same with one of the plug-in's user presets loaded (none: as it comes) */
+	void add_favorite_processor (std::shared_ptr<VELMOR::PluginInfo>, ProcessorPosition, VELMOR::Plugin::PresetRecord const&);
+	/* removes a user preset of a plug-in (the list follows) */
+	void delete_preset (std::shared_ptr<VELMOR::PluginInfo>, VELMOR::Plugin::PresetRecord const&);
 	/* the favourites' order, kept in the plug-in order file */
 	void save_plugin_order_file ();
 
@@ -255,9 +280,17 @@ private:
 	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);
 	FoldbackStrip* _foldback_strip;
 	PraxelSectionCanvas* _surround_master_canvas;
-	PraxelSectionCanvas* _monitor_canvas;
 	Gtk::VBox _surround_column;
 	Gtk::VBox _monitor_column;
+	Gtk::EventBox _monitor_section_box;
+	std::unique_ptr<MonitorSection> _monitor_section;
+	std::list<sigc::connection> _tearoff_connections;
+	ZELT::ScopedConnection _monitor_gone;
+	VelmorWidgets::VelmorButton* _mon_button = nullptr;
+	Gtk::Menu* _mon_menu = nullptr;
+	Gtk::HBox _pane_toggles;
+	bool _show_foldback_strip = true;
+	void set_monitor_visibility (bool shown);
 	void set_special_route (std::shared_ptr<VELMOR::Route>);
 	Gtk::HBox _foldback_box;
 	int _last_height;
@@ -299,17 +332,23 @@ private:
 		Gtk::TreeModelColumn<std::string> description;
 	};
 	TemplateColumns _template_columns;
+	/* a plug-in row, or one of its user presets below it */
 	struct PluginColumns : public Gtk::TreeModelColumnRecord {
 		PluginColumns ()
 		{
 			add (name);
 			add (plugin);
+			add (preset);
 		}
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::PluginInfo>> plugin;
+		Gtk::TreeModelColumn<VELMOR::Plugin::PresetRecord> preset;
 	};
 	PluginColumns _plugin_columns;
-	Glib::RefPtr<Gtk::ListStore> _plugin_list_model;
+	Glib::RefPtr<Gtk::TreeStore> _plugin_list_model;
+	/* which plug-ins' rows are opened on their presets, by unique id */
+	std::map<std::string, bool> _favorite_ui_state;
+	ZELT::ScopedConnection _presets_changed;
 	Gtk::TreeView _plugin_list;
 	Gtk::ScrolledWindow _plugin_list_scroller;
 	Gtk::VBox _plugin_page;

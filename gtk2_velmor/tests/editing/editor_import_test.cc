@@ -409,3 +409,35 @@ TEST_F (EditorImportTest, FilesImportedAsCuesFillTheFirstSlotOfANewTrack)
 		EXPECT_FALSE (t->triggerbox ()->trigger (1)->has_data ()) << c.track;
 	}
 }
+
+/* A MIDI file imported channel by channel: one MIDI track per MIDI channel
+ * its track uses, each holding that channel's notes only. */
+TEST_F (EditorImportTest, MidiFileSplitIntoOneTrackPerChannel)
+{
+	/* one track: a note on channel 0, a note on channel 5 */
+	const std::vector<uint8_t> track = { 0x00, 0x90, 48, 0x64, 0x00, 0x95, 72, 0x64, 0x83, 0x60, 0x80, 48, 0x00, 0x00, 0x85, 72, 0x00, 0x00, 0xff, 0x2f, 0x00 };
+	std::vector<uint8_t> file = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, (uint8_t) track.size () };
+	file.insert (file.end (), track.begin (), track.end ());
+	const std::string path = in_tmp ("Duo.mid");
+	FILE* out = fopen (path.c_str (), "wb");
+	ASSERT_TRUE (out);
+	fwrite (file.data (), 1, file.size (), out);
+	fclose (out);
+
+	const size_t before = n_tracks ();
+	timepos_t pos ((samplepos_t) 0);
+	editor ()->do_import (std::vector<std::string> (1, path), ImportDistinctChannels, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFTrackNumber,
+	                      VELMOR::SMFTempoIgnore, pos);
+	ASSERT_EQ (before + 2, n_tracks ());
+	const std::pair<std::string, int> want[] = { { "Duo-L", 48 }, { "Duo-R", 72 } };
+	for (auto const& w : want) {
+		std::shared_ptr<VELMOR::Track> t = track_named (w.first);
+		ASSERT_TRUE (std::dynamic_pointer_cast<VELMOR::MidiTrack> (t)) << w.first;
+		auto rs = regions_of (t);
+		ASSERT_EQ (1u, rs.size ()) << w.first;
+		std::shared_ptr<VELMOR::MidiModel> m = std::dynamic_pointer_cast<VELMOR::MidiRegion> (rs.front ())->model ();
+		auto lm = m->read_lock ();
+		ASSERT_EQ (1u, m->notes ().size ()) << w.first;
+		EXPECT_EQ (w.second, (*m->notes ().begin ())->note ()) << w.first;
+	}
+}

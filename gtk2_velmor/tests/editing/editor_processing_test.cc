@@ -16,12 +16,19 @@
 
 #include "zelt/xml.h"
 
+#include "temporal/tempo.h"
+#include "temporal/tempo_map.h"
+
 #include "velmor/edit/timefx_request.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
@@ -31,6 +38,7 @@
 #include "editing/selection.h"
 #include "editing/stream_view.h"
 #include "editing/strip_silence_dialog.h"
+#include "editing/tempo_map_change.h"
 #include "editing/time_fx_dialog.h"
 
 #include "canvas/canvas.h"
@@ -250,6 +258,41 @@ public:
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->find_view (region); }, 5000));
 		std::vector<RegionView*> v { rtv->view ()->find_view (region) };
 		editor ()->get_selection ().set (v);
+	}
+
+	/* the "Keys" MIDI track, made the first time */
+	RouteTimeAxisView* keys ()
+	{
+		if (!row_of ("Keys")) {
+			VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+			                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
+			                                                    VELMOR::PresentationInfo::max_order);
+			EXPECT_EQ (mt.size (), 1u);
+			EXPECT_TRUE (program_fixture::wait_for ([] { return row_of ("Keys") != nullptr; }, 5000));
+		}
+		return row_of ("Keys");
+	}
+
+	/* a MIDI region of one note per given channel, a beat apart, on `src` (a new source when null) */
+	std::shared_ptr<VELMOR::Region> midi_region (std::vector<int> const& channels, Temporal::Beats at, std::shared_ptr<VELMOR::MidiSource> src = {})
+	{
+		if (!src) {
+			src = session->create_midi_source_for_session ("keys");
+			std::shared_ptr<VELMOR::MidiModel> m (new VELMOR::MidiModel ());
+			src->set_model (m);
+			auto lm = m->write_lock ();
+			int i = 0;
+			for (int ch : channels) {
+				m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (ch, Beats (i++, 0), Beats (1, 0), 60 + ch, 100)));
+			}
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("keys"));
+		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+		plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+		row_of ("Keys")->playlist ()->add_region (r, timepos_t (at));
+		return r;
 	}
 
 	/* the command left one undo step named `name`; undo and redo restore exactly */
@@ -543,4 +586,318 @@ TEST_F (EditorProcessingTest, SplitAtPointsSkipsWhatMakesNoPiece)
 			at += rs[i]->length_samples ();
 		}
 	}
+}
+
+/* MIDI regions skip the dialog and are stretched by the ratio asked for at
+ * once, at their own position or, with a fixed end, so that they end where
+ * they ended; one "stretch/shrink" step. */
+TEST_F (EditorProcessingTest, MidiRegionsStretchWithoutTheDialog)
+{
+	ASSERT_TRUE (keys ());
+	struct Case {
+		ratio_t ratio;
+		bool fixed_end;
+	};
+	for (Case const& c : { Case { ratio_t (2, 1), false }, Case { ratio_t (1, 2), true } }) {
+		rtv = row_of ("Keys");
+		pl = rtv->playlist ();
+		pl->clear ();
+		/* one note, on the second beat */
+		region = midi_region ({ 0, 0 }, Beats (4, 0));
+		{
+			std::shared_ptr<VELMOR::MidiModel> m = std::dynamic_pointer_cast<VELMOR::MidiRegion> (region)->model ();
+			auto lm = m->write_lock ();
+			m->remove_note_unlocked (*m->notes ().begin ());
+		}
+		const timepos_t end = region->end_position ();
+		const std::string before = xml_of (*pl);
+		const uint32_t depth = session->undo_depth ();
+		EXPECT_EQ (editor ()->time_stretch (std::list<std::shared_ptr<VELMOR::Region>> { region }, c.ratio, c.fixed_end), 0);
+		EXPECT_FALSE (editor ()->current_timefx_dialog ()) << "no dialog for MIDI";
+		ASSERT_EQ (pl->region_list ().size (), 1u);
+		std::shared_ptr<VELMOR::Region> out = pl->region_list ().front ();
+		EXPECT_NE (out, region);
+		EXPECT_EQ (out->length ().beats (), Beats (4, 0) * c.ratio);
+		if (c.fixed_end) {
+			EXPECT_EQ (out->end_position ().beats (), end.beats ());
+		} else {
+			EXPECT_EQ (out->position ().beats (), Beats (4, 0));
+		}
+		std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (out);
+		ASSERT_TRUE (mr && mr->model ());
+		ASSERT_EQ (mr->model ()->notes ().size (), 1u);
+		EXPECT_EQ ((*mr->model ()->notes ().begin ())->time (), Beats (1, 0) * c.ratio);
+		EXPECT_EQ (session->undo_depth (), depth + 1);
+		check_undo ("stretch/shrink", before, xml_of (*pl));
+	}
+}
+
+/* A region or a range declared one bar gives the tempo: the global one or a
+ * new marker at its start, as answered; one "set tempo from ..." step whose
+ * undo brings the map back; a cancel or a bar of no length changes nothing. */
+TEST_F (EditorProcessingTest, TempoFromARegionOrRangeAsOneBar)
+{
+	use ("Tone");
+	auto npm_at = [] (samplepos_t s) { return Temporal::TempoMap::use ()->tempo_at (timepos_t (s)).note_types_per_minute (); };
+	struct Case {
+		const char* what;
+		int meter;          /* beats in the bar */
+		bool range;         /* else the region (2 s at 1 s) */
+		int answer;         /* to "Define one bar" */
+		const char* undo;   /* null: nothing recorded */
+		size_t tempos;
+		double at_zero, at_start;
+	};
+	const Case cases[] = {
+		{ "range of 1.5 s as the global tempo", 4, true, 2, "set tempo from range", 1, 160, 160 },
+		{ "region in 3/4 as a new marker", 3, false, 1, "set tempo from region", 2, 120, 90 },
+		/* the tempo it is already: nothing changed, nothing recorded */
+		{ "region in 4/4 as the global tempo", 4, false, 2, nullptr, 1, 120, 120 },
+		{ "cancelled", 4, false, 0, nullptr, 1, 120, 120 },
+	};
+	for (auto const& c : cases) {
+		const uint32_t depth0 = session->undo_depth ();
+		if (c.meter != 4) {
+			TempoMapChange tmc (*editor (), "meter");
+			tmc.map ().set_meter (Temporal::Meter (c.meter, 4), timepos_t::from_superclock (0));
+		}
+		const uint32_t depth = session->undo_depth ();
+		int asked = -2;
+		editor ()->define_bar_answer = [&c, &asked] (int q) {
+			asked = q;
+			return c.answer;
+		};
+		if (c.range) {
+			editor ()->get_selection ().set (timepos_t (rate), timepos_t (rate + rate * 3 / 2));
+			editor ()->use_range_as_bar ();
+		} else {
+			editor ()->set_tempo_from_region ();
+		}
+		EXPECT_EQ (asked, 0) << c.what << ": one tempo and one meter: asked";
+		EXPECT_EQ (Temporal::TempoMap::use ()->n_tempos (), c.tempos) << c.what;
+		EXPECT_NEAR (npm_at (0), c.at_zero, 1e-6) << c.what;
+		EXPECT_NEAR (npm_at (rate), c.at_start, 1e-6) << c.what;
+		if (c.undo) {
+			EXPECT_EQ (session->undo_depth (), depth + 1) << c.what;
+			EXPECT_EQ (session->next_undo (), c.undo) << c.what;
+			session->undo (1);
+			EXPECT_EQ (Temporal::TempoMap::use ()->n_tempos (), 1u) << c.what;
+		} else {
+			EXPECT_EQ (session->undo_depth (), depth) << c.what;
+		}
+		EXPECT_NEAR (npm_at (rate), 120, 1e-6) << "undone: " << c.what;
+		while (session->undo_depth () > depth0) {
+			session->undo (1);
+		}
+		editor ()->get_selection ().clear ();
+		use ("Tone");
+	}
+	/* a bar of no length is refused with a message, not made infinitely fast */
+	int asked = -2;
+	editor ()->define_bar_answer = [&asked] (int q) {
+		asked = q;
+		return 2;
+	};
+	const uint32_t depth = session->undo_depth ();
+	EXPECT_FALSE (editor ()->define_one_bar (timepos_t (rate), timepos_t (rate), "range"));
+	EXPECT_EQ (asked, -1);
+	EXPECT_EQ (session->undo_depth (), depth);
+	EXPECT_NEAR (npm_at (0), 120, 1e-6);
+	editor ()->define_bar_answer = nullptr;
+}
+
+/* Relative alignment moves the earliest region's point to the edit point
+ * and the others as far; trimming to the loop or punch range keeps what is
+ * inside it. One step each, none when nothing moves. */
+TEST_F (EditorProcessingTest, AlignRelativeAndTrimToLoopOrPunch)
+{
+	struct Case {
+		const char* what;
+		std::function<void ()> run;
+		double edit;                                /* seconds, the playhead */
+		std::vector<std::pair<double, double>> out; /* position, length in seconds, in time order */
+		const char* undo;
+	};
+	const double loop_s = 10.5, loop_e = 12.5;
+	const Case cases[] = {
+		{ "start relative", [] { editor ()->align_regions_relative (VELMOR::Start); }, 4, { { 4, 1 }, { 6, 1 }, { 20, 1 } }, "align selection (relative)" },
+		{ "start relative later", [] { editor ()->align_regions_relative (VELMOR::Start); }, 15, { { 15, 1 }, { 17, 1 }, { 20, 1 } }, "align selection (relative)" },
+		{ "already there", [] { editor ()->align_regions_relative (VELMOR::Start); }, 10, { { 10, 1 }, { 12, 1 }, { 20, 1 } }, nullptr },
+		{ "end relative", [] { editor ()->align_regions_relative (VELMOR::End); }, 4, { { 3.0 + 1.0 / rate, 1 }, { 5.0 + 1.0 / rate, 1 }, { 20, 1 } }, "align selection (relative)" },
+		{ "trim to loop", [] { editor ()->trim_region_to_loop (); }, 0, { { 10.5, 0.5 }, { 12, 0.5 }, { 20, 1 } }, "trim to loop" },
+		{ "trim to punch", [] { editor ()->trim_region_to_punch (); }, 0, { { 10.5, 0.5 }, { 12, 0.5 }, { 20, 1 } }, "trim to punch" },
+	};
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	for (VELMOR::Location::Flags f : { VELMOR::Location::IsAutoLoop, VELMOR::Location::IsAutoPunch }) {
+		session->locations ()->add (new VELMOR::Location (*session, timepos_t ((samplepos_t) (loop_s * rate)), timepos_t ((samplepos_t) (loop_e * rate)), "r", f));
+	}
+	for (auto const& c : cases) {
+		use ("Tone");
+		std::shared_ptr<VELMOR::Region> a = region;
+		a->trim_end (timepos_t (a->position_sample () + rate - 1));
+		a->set_position (timepos_t (10 * rate));
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("b"));
+		std::shared_ptr<VELMOR::Region> b = VELMOR::RegionFactory::create (a, plist, true);
+		std::shared_ptr<VELMOR::Region> unselected = VELMOR::RegionFactory::create (a, plist, true);
+		pl->add_region (b, timepos_t (12 * rate));
+		pl->add_region (unselected, timepos_t (20 * rate));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return rtv->view ()->find_view (a) && rtv->view ()->find_view (b); }, 5000));
+		std::vector<RegionView*> v { rtv->view ()->find_view (b), rtv->view ()->find_view (a) };
+		editor ()->get_selection ().set (v);
+		session->request_locate ((samplepos_t) (c.edit * rate));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == (samplepos_t) (c.edit * rate); }, 5000));
+		const std::string before = xml_of (*pl);
+		const uint32_t depth = session->undo_depth ();
+		c.run ();
+		const auto listed = pl->region_list ();
+		std::vector<std::shared_ptr<VELMOR::Region>> rs (listed.begin (), listed.end ());
+		std::sort (rs.begin (), rs.end (), [] (auto const& x, auto const& y) { return x->position_sample () < y->position_sample (); });
+		ASSERT_EQ (rs.size (), c.out.size ()) << c.what;
+		for (size_t i = 0; i < rs.size (); ++i) {
+			EXPECT_EQ (rs[i]->position_sample (), (samplepos_t) std::llround (c.out[i].first * rate)) << c.what << " region " << i;
+			EXPECT_EQ (rs[i]->length_samples (), (samplecnt_t) std::llround (c.out[i].second * rate)) << c.what << " region " << i;
+		}
+		if (c.undo) {
+			EXPECT_EQ (session->undo_depth (), depth + 1) << c.what;
+			check_undo (c.undo, before, xml_of (*pl));
+		} else {
+			EXPECT_EQ (session->undo_depth (), depth) << c.what;
+		}
+	}
+}
+
+/* Tags: the dialog's word on every selected region, one step; a blank word
+ * or a cancel changes nothing. */
+TEST_F (EditorProcessingTest, TagsFromTheTagDialog)
+{
+	struct Case {
+		const char* entered;
+		bool ok;
+		const char* tags; /* null: unchanged */
+	};
+	const Case cases[] = {
+		{ "  drums ", true, "drums" },
+		{ "   ", true, nullptr },
+		{ "keep", false, nullptr },
+	};
+	for (auto const& c : cases) {
+		use ("Tone");
+		const std::string was = region->tags ();
+		const uint32_t depth = session->undo_depth ();
+		editor ()->tag_dialog_answer = [&c] (std::string& t) {
+			t = c.entered;
+			return c.ok;
+		};
+		editor ()->tag_selected_region ();
+		if (c.tags) {
+			EXPECT_EQ (region->tags (), c.tags);
+			EXPECT_EQ (session->undo_depth (), depth + 1);
+			EXPECT_EQ (session->next_undo (), "tag regions");
+			session->undo (1);
+			EXPECT_EQ (region->tags (), was);
+			session->redo (1);
+			EXPECT_EQ (region->tags (), c.tags);
+		} else {
+			EXPECT_EQ (region->tags (), was) << c.entered;
+			EXPECT_EQ (session->undo_depth (), depth) << c.entered;
+		}
+	}
+	editor ()->tag_dialog_answer = nullptr;
+}
+
+/* Unlinking: selected MIDI regions that share a source share one new
+ * source afterwards, or each gets its own; de-interlacing splits a region
+ * of two channels into two regions and a one-channel region not at all. */
+TEST_F (EditorProcessingTest, UnlinkAndDeinterlaceMidiRegions)
+{
+	RouteTimeAxisView* k = keys ();
+	ASSERT_TRUE (k);
+	pl = k->playlist ();
+	rtv = k;
+	struct Case {
+		const char* what;
+		std::function<void ()> run;
+		const char* undo;
+		size_t sources_after; /* distinct sources among the playlist's regions */
+		size_t regions_after;
+	};
+	const Case cases[] = {
+		{ "unlink from unselected", [] { editor ()->fork_regions_from_unselected (); }, "Unlink from unselected", 2, 3 },
+		{ "unlink each", [] { editor ()->fork_selected_regions (); }, "Fork Region(s)", 3, 3 },
+	};
+	for (auto const& c : cases) {
+		pl->clear ();
+		/* a and b share one source; c is on it too but stays unselected */
+		std::shared_ptr<VELMOR::Region> a = midi_region ({ 0 }, Beats (0, 0));
+		std::shared_ptr<VELMOR::MidiSource> shared = std::dynamic_pointer_cast<VELMOR::MidiRegion> (a)->midi_source (0);
+		std::shared_ptr<VELMOR::Region> b = midi_region ({}, Beats (8, 0), shared);
+		midi_region ({}, Beats (16, 0), shared);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return k->view ()->find_view (a) && k->view ()->find_view (b); }, 5000)) << c.what;
+		std::vector<RegionView*> v { k->view ()->find_view (a), k->view ()->find_view (b) };
+		editor ()->get_selection ().set (v);
+		const std::string before = xml_of (*pl);
+		c.run ();
+		std::set<std::shared_ptr<VELMOR::Source>> srcs;
+		for (auto const& r : pl->region_list ()) {
+			srcs.insert (r->source (0));
+		}
+		EXPECT_EQ (pl->region_list ().size (), c.regions_after) << c.what;
+		EXPECT_EQ (srcs.size (), c.sources_after) << c.what;
+		/* the material went along */
+		for (auto const& r : pl->region_list ()) {
+			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r);
+			ASSERT_TRUE (mr && mr->model ());
+			EXPECT_EQ (mr->model ()->notes ().size (), 1u) << c.what;
+		}
+		check_undo (c.undo, before, xml_of (*pl));
+	}
+
+	for (std::vector<int> channels : { std::vector<int> { 0, 9 }, std::vector<int> { 3 } }) {
+		pl->clear ();
+		std::shared_ptr<VELMOR::Region> r = midi_region (channels, Beats (0, 0));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return k->view ()->find_view (r); }, 5000));
+		std::vector<RegionView*> v { k->view ()->find_view (r) };
+		editor ()->get_selection ().set (v);
+		const std::string before = xml_of (*pl);
+		const uint32_t depth = session->undo_depth ();
+		editor ()->deinterlace_selected_midi_regions ();
+		if (channels.size () == 1) {
+			EXPECT_EQ (pl->region_list ().size (), 1u);
+			EXPECT_EQ (session->undo_depth (), depth) << "nothing to split: no undo step";
+			continue;
+		}
+		ASSERT_EQ (pl->region_list ().size (), 2u);
+		for (auto const& x : pl->region_list ()) {
+			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+			ASSERT_TRUE (mr && mr->model ());
+			EXPECT_EQ (mr->model ()->notes ().size (), 1u);
+		}
+		check_undo ("de-interlace midi", before, xml_of (*pl));
+	}
+}
+
+/* Moving to the next or previous transient of the selected regions: from
+ * one exactly on a transient to the one after it, and back. */
+TEST_F (EditorProcessingTest, MoveToNextAndPreviousTransient)
+{
+	use ("Clicks");
+	editor ()->get_selection ().tracks.clear ();
+	const double tol = 3 * rate / 1000.0;
+	auto at = [] () { return (double) session->transport_sample (); };
+	auto settle_at = [] (std::function<bool (samplepos_t)> ok) {
+		return program_fixture::wait_for ([&] { return ok (session->transport_sample ()); }, 5000);
+	};
+	session->request_locate (0);
+	ASSERT_TRUE (settle_at ([] (samplepos_t s) { return s == 0; }));
+	for (size_t i = 0; i < 3; ++i) {
+		const samplepos_t before = session->transport_sample ();
+		editor ()->tab_to_transient (true);
+		ASSERT_TRUE (settle_at ([before] (samplepos_t s) { return s != before; })) << "forward " << i;
+		EXPECT_NEAR (at (), (double) (rate + click_positions[i]), tol) << "forward " << i;
+	}
+	const samplepos_t before = session->transport_sample ();
+	editor ()->tab_to_transient (false);
+	ASSERT_TRUE (settle_at ([before] (samplepos_t s) { return s != before; }));
+	EXPECT_NEAR (at (), (double) (rate + click_positions[1]), tol);
 }

@@ -22,9 +22,12 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -33,12 +36,15 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "app/keyboard.h"
 #include "app/velmor_ui.h"
 #include "editing/bbt_marker_dialog.h"
 #include "editing/editor.h"
 #include "editing/meter_dialog.h"
 #include "editing/metric_marker.h"
+#include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
+#include "editing/stream_view.h"
 #include "editing/tempo_curve.h"
 #include "editing/tempo_dialog.h"
 
@@ -136,6 +142,12 @@ tempo_marker (size_t n)
 		return nullptr;
 	}
 	return static_cast<TempoMarker*> (*std::next (l.begin (), n));
+}
+
+size_t
+tempo_marks_size ()
+{
+	return editor ()->tempo_marks ().size ();
 }
 
 MeterMarker*
@@ -409,6 +421,21 @@ TEST_F (EditorTempoTest, VisibilitySurvivesSaveAndReload)
 		EXPECT_EQ (audio[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
 	}
 	EXPECT_EQ (4 * Editor::timebar_height - 1, ed->ruler_height ());
+
+	/* a session in beat time: the musical rows */
+	session->config.set_default_time_domain (BeatTime);
+	ASSERT_TRUE (settle ());
+	const bool beat[Editor::RulerVideo] = { false, false, false, true, true, true, true, true, true };
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		EXPECT_EQ (beat[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
+	}
+	/* once saved, the rows stay what they are whatever the time domain */
+	ed->ruler_action (Editor::RulerSamples)->set_active (true);
+	session->config.set_default_time_domain (AudioTime);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (ed->ruler_visible (Editor::RulerSamples));
+	EXPECT_TRUE (ed->ruler_visible (Editor::RulerBBT));
+	EXPECT_FALSE (ed->ruler_visible (Editor::RulerMinsec));
 }
 
 /* The scales of the fixed rulers at their boundaries, and the marks the
@@ -535,6 +562,112 @@ TEST_F (EditorTempoTest, BarsAndBeatsLevels)
 	}
 	EXPECT_TRUE (saw_bar2);
 	ed->reset_zoom (480);
+}
+
+/* The bars-and-beats marks at a zoom of a thousand bars (every 16th bar
+ * marked, every 64th labelled) and at a few beats with the edge label of
+ * the beat before the view. */
+TEST_F (EditorTempoTest, BarsAndBeatsMarksAtTheExtremes)
+{
+	Editor* ed = editor ();
+	const double width = ed->visible_canvas_width ();
+	ASSERT_GT (width, 500);
+	/* about 1000 bars in view, of a session that long */
+	session->set_session_extents (timepos_t (AudioTime), timepos_t (1100 * bar));
+	ed->reset_zoom ((samplecnt_t) (1000 * bar / width));
+	ASSERT_TRUE (settle ());
+	const samplepos_t upper = ed->leftmost_sample () + ed->current_page_samples ();
+	ed->compute_bbt_ruler_scale (0, upper);
+	ASSERT_EQ (2, ed->bbt_ruler_scale_value ());
+	std::vector<Ruler::Mark> marks;
+	ed->metric_get_bbt (marks, 0, upper, 0);
+	struct Expect {
+		int bar;
+		const char* label;
+		Ruler::Mark::Style style;
+	};
+	const Expect expect[] = {
+		{ 1, "1", Ruler::Mark::Major }, { 17, "", Ruler::Mark::Micro }, { 33, "", Ruler::Mark::Minor },
+		{ 49, "", Ruler::Mark::Micro }, { 65, "65", Ruler::Mark::Major }, { 97, "", Ruler::Mark::Minor },
+	};
+	for (Expect const& e : expect) {
+		const double pos = (double) ((e.bar - 1) * bar);
+		auto m = std::find_if (marks.begin (), marks.end (), [pos] (Ruler::Mark const& m) { return m.position == pos; });
+		ASSERT_NE (marks.end (), m) << e.bar;
+		EXPECT_EQ (e.label, m->label) << e.bar;
+		EXPECT_EQ (e.style, m->style) << e.bar;
+	}
+	/* nothing between the 16ths */
+	EXPECT_EQ (marks.end (), std::find_if (marks.begin (), marks.end (), [] (Ruler::Mark const& m) { return m.position == (double) (2 * bar); }));
+
+	/* three and a half beats from just after bar 3 beat 2 */
+	const samplepos_t left = 2 * bar + sr / 2 + 100;
+	ed->reset_zoom ((samplecnt_t) (7 * (sr / 4) / width));
+	ed->reset_x_origin (left);
+	ASSERT_TRUE (settle ());
+	const samplepos_t l = ed->leftmost_sample ();
+	const samplepos_t u = l + ed->current_page_samples ();
+	ed->compute_bbt_ruler_scale (l, u);
+	ASSERT_GE (ed->bbt_ruler_scale_value (), 5);
+	ASSERT_TRUE (ed->bbt_short_range_value ());
+	marks.clear ();
+	ed->metric_get_bbt (marks, l, u, 0);
+	ASSERT_FALSE (marks.empty ());
+	EXPECT_EQ ("<3|2", marks[0].label);
+	EXPECT_DOUBLE_EQ ((double) l, marks[0].position);
+	auto bar4 = std::find_if (marks.begin (), marks.end (), [] (Ruler::Mark const& m) { return m.position == (double) (3 * bar); });
+	ASSERT_NE (marks.end (), bar4);
+	EXPECT_EQ ("4", bar4->label);
+	EXPECT_EQ (Ruler::Mark::Major, bar4->style);
+	ed->reset_x_origin (0);
+	ed->reset_zoom (480);
+}
+
+/* The marker bars' menu: what to add and remove, and the cue submenu with
+ * "Stop All Cues" and sixteen cues; the video timeline's sizes stack. */
+TEST_F (EditorTempoTest, MarkerBarMenuAndVideoRowSizes)
+{
+	Editor* ed = editor ();
+	Gtk::Menu* m = ed->build_ruler_context_menu (timepos_t (bar), MarkerBarItem);
+	std::vector<std::string> labels = menu_labels (m);
+	ASSERT_GE (labels.size (), 5u);
+	EXPECT_EQ ("Add...", labels[0]);
+	EXPECT_EQ ("Remove...", labels[1]);
+	EXPECT_EQ ("Show Locations...", labels[3]);
+	EXPECT_EQ ("Show Ranges...", labels[4]);
+	Gtk::Menu* add = m->items ()[0].get_submenu ();
+	ASSERT_TRUE (add);
+	Gtk::MenuItem* cue = menu_item (add, "Cue Marker...");
+	ASSERT_TRUE (cue && cue->get_submenu ());
+	std::vector<std::string> cues = menu_labels (cue->get_submenu ());
+	ASSERT_EQ (17u, cues.size ());
+	EXPECT_EQ ("Stop All Cues", cues[0]);
+
+	/* a location marker from the menu: one step */
+	session->history ().clear ();
+	const size_t n = session->locations ()->list ().size ();
+	menu_item (add, "Location Marker")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (n + 1, session->locations ()->list ().size ());
+	EXPECT_EQ (1u, session->undo_depth ());
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (n, session->locations ()->list ().size ());
+
+	/* the video timeline at its large size is six rows high */
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerMinsec || r == Editor::RulerVideo);
+	}
+	m = ed->build_ruler_context_menu (timepos_t (AudioTime), VideoBarItem);
+	ASSERT_TRUE (menu_item (m, "Large"));
+	menu_item (m, "Large")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (7 * Editor::timebar_height - 1, ed->ruler_height ());
+	m = ed->build_ruler_context_menu (timepos_t (AudioTime), VideoBarItem);
+	menu_item (m, "Normal")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (5 * Editor::timebar_height - 1, ed->ruler_height ());
+	ed->ruler_action (Editor::RulerVideo)->set_active (false);
 }
 
 /* Adding, editing and removing tempos and time signatures changes the
@@ -799,7 +932,62 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	}
 	EXPECT_EQ (grid, ed->grid_type ());
 
+	/* the primary modifier on the tempo bar changes the section under the
+	 * pointer: 10 pixels left of a point in the second section */
+	session->history ().clear ();
+	const double row = ed->ruler_row_y (Editor::RulerTempo);
+	const double x0 = on_marker (tempo_marker (1)).x;
+	const Duple q (x0 + 200, ed->get_canvas ()->root ()->item_to_window (Duple (0, row + 5)).y);
+	press (q, primary);
+	move_to (q, Duple (q.x - 10, q.y), primary);
+	release (Duple (q.x - 10, q.y), primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (124.0, npm (tempo_marker (1)->tempo ()), 1e-6);
+	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (0)->tempo ()));
+	EXPECT_EQ ("change tempo", session->next_undo ());
+
+	/* a primary click on the tempo bar adds a tempo there; on the meter
+	 * bar it opens the time-signature dialog there */
+	session->history ().clear ();
+	const Duple c (x0 + 300, q.y);
+	press (c, primary);
+	release (c, primary);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (3u, tempo_marks_size ());
+	EXPECT_EQ ("add tempo mark", session->next_undo ());
+	int asked = 0;
+	ed->meter_dialog_answer = [&asked] (MeterDialog&) {
+		++asked;
+		return false;
+	};
+	const Duple mc (c.x, ed->get_canvas ()->root ()->item_to_window (Duple (0, ed->ruler_row_y (Editor::RulerMeter) + 5)).y);
+	press (mc, primary);
+	release (mc, primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, asked);
+
+	/* the delete click removes a point */
+	session->history ().clear ();
+	program_fixture::iterate_for (50);
+	{
+		const size_t n = tempo_marks_size ();
+		const Duple d = on_marker (tempo_marker (n - 1));
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = d.x;
+		ev.button.y = d.y;
+		/* the default delete click */
+		ev.button.button = 3;
+		ev.button.state = GDK_SHIFT_MASK;
+		send (ev);
+		ASSERT_TRUE (wait_for ([n] { return tempo_marks_size () == n - 1; }));
+		EXPECT_EQ ("remove tempo change", session->next_undo ());
+	}
+
 	/* the first tempo does not move; a plain drag of it records nothing */
+	session->history ().clear ();
+	program_fixture::iterate_for (50);
 	p = on_marker (tempo_marker (0));
 	press (p);
 	move_to (p, Duple (p.x + 80, p.y));
@@ -807,6 +995,67 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (0u, session->undo_depth ());
 	EXPECT_EQ (0, tempo_marker (0)->position ().samples ());
+}
+
+/* A bars-and-beats point dragged to another time: the marker follows the
+ * pointer unsnapped, with the tempo and meter markers of its point, and
+ * the map changes at the release only; the tempo menu's continue item
+ * clamps a tempo to the previous one's end. */
+TEST_F (EditorTempoTest, BBTPointDragAndContinue)
+{
+	Editor* ed = editor ();
+	ed->bbt_dialog_answer = [] (BBTMarkerDialog& d) {
+		d.set_bbt (BBT_Time (9, 1, 0));
+		d.set_name ("B");
+		return true;
+	};
+	ed->mouse_add_bbt_marker_event (timepos_t (2 * bar));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, ed->bbt_marks ().size ());
+	session->history ().clear ();
+	program_fixture::iterate_for (100);
+	std::string before = saved_session ();
+	BBTMarker* bm = static_cast<BBTMarker*> (ed->bbt_marks ().front ());
+	const Duple p = on_marker (bm);
+	const double dx = bar / (double) ed->samples_per_pixel ();
+	press (p);
+	move_to (p, Duple (p.x + dx, p.y));
+	/* during the drag only the markers move */
+	EXPECT_EQ (2 * bar, TempoMap::use ()->bartimes ().front ()->sample (sr));
+	EXPECT_NEAR ((double) (3 * bar), (double) bm->position ().samples (), ed->samples_per_pixel ());
+	if (bm->tempo_marker ()) {
+		EXPECT_EQ (bm->position (), bm->tempo_marker ()->position ());
+	}
+	release (Duple (p.x + dx, p.y));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, TempoMap::use ()->n_bartimes ());
+	EXPECT_NEAR ((double) (3 * bar), (double) TempoMap::use ()->bartimes ().front ()->sample (sr), ed->samples_per_pixel ());
+	EXPECT_EQ (9, TempoMap::use ()->bartimes ().front ()->bbt ().bars);
+	EXPECT_EQ ("B", TempoMap::use ()->bartimes ().front ()->name ());
+	expect_one_step ("move BBT point", before);
+
+	/* continue: the tempo takes its start from the end of the one before */
+	session->history ().clear ();
+	ed->mouse_add_new_tempo_event (timepos_t (6 * bar));
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (100);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (tempo_marks_size () - 1)->tempo ());
+	ASSERT_TRUE (settle ());
+	session->history ().clear ();
+	before = saved_session ();
+	TempoMarker* last = tempo_marker (tempo_marks_size () - 1);
+	ASSERT_FALSE (last->tempo ().continuing ());
+	Gtk::Menu* m = ed->build_tempo_marker_menu (last, true);
+	ASSERT_TRUE (menu_item (m, "Continue"));
+	ed->set_tempo_menu_marker (last);
+	ed->toggle_tempo_continues ();
+	ASSERT_TRUE (settle ());
+	last = tempo_marker (tempo_marks_size () - 1);
+	EXPECT_TRUE (last->tempo ().continuing ());
+	EXPECT_DOUBLE_EQ (120.0, npm (last->tempo ()));
+	expect_one_step ("clamp tempo to previous", before);
 }
 
 /* The tempo curves span their sections and are drawn within a range of
@@ -829,6 +1078,288 @@ TEST_F (EditorTempoTest, CurvesAndColours)
 	ed->edit_tempo_section (tempo_marker (1)->tempo ());
 	ASSERT_TRUE (settle ());
 	EXPECT_DOUBLE_EQ (300.0, tempo_marker (0)->curve ().max_tempo ());
+	/* the markers follow the zoom */
+	for (samplecnt_t spp : { (samplecnt_t) 100, (samplecnt_t) 2000 }) {
+		ed->reset_zoom (spp);
+		ASSERT_TRUE (settle ());
+		EXPECT_NEAR (2.0 * bar / spp, tempo_marker (1)->the_item ().position ().x, 1.0) << spp;
+	}
+	ed->reset_zoom (480);
+	ASSERT_TRUE (settle ());
 	/* a faster tempo stands higher on the bar */
 	EXPECT_LT (tempo_marker (1)->curve ().start_y (), tempo_marker (0)->curve ().start_y ());
+}
+
+/* The grid tool maps the tempo onto the material: a press near a beat line
+ * stretches from the end (the speed rises 0.0004 notes per minute for each
+ * sample the pointer moves left) or twists between two tempos; each is one
+ * step; a press far from the grid starts nothing; the end drag of a tempo
+ * marker changes nothing and records nothing. */
+TEST_F (EditorTempoTest, GridToolStretchesAndTwists)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if ((rtv = dynamic_cast<RouteTimeAxisView*> (tv)) && rtv->track ()) {
+			break;
+		}
+	}
+	ASSERT_TRUE (rtv && rtv->view ());
+	ed->reset_zoom (500);
+	ed->set_mouse_mode (MouseGrid, true);
+	ASSERT_TRUE (settle ());
+	auto at_sample = [rtv] (samplepos_t s) {
+		return rtv->view ()->canvas_item ()->item_to_window (Duple (s / 500.0, rtv->current_height () / 2.0));
+	};
+
+	/* between beats, far from any line: nothing (a beat is 240 pixels) */
+	ed->reset_zoom (100);
+	ASSERT_TRUE (settle ());
+	const std::string before = saved_session ();
+	Duple p = rtv->view ()->canvas_item ()->item_to_window (Duple (sr / 4 / 100.0, rtv->current_height () / 2.0));
+	press (p);
+	move_to (p, Duple (p.x - 10, p.y));
+	release (Duple (p.x - 10, p.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_DOUBLE_EQ (120.0, npm (TempoMap::use ()->tempo_at (timepos_t (AudioTime))));
+
+	ed->reset_zoom (500);
+	ASSERT_TRUE (settle ());
+	/* at beat 2 of the only tempo: the end stretch, 10 pixels left at 500
+	 * samples per pixel is 2 notes per minute faster */
+	p = at_sample (sr / 2);
+	press (p);
+	move_to (p, Duple (p.x - 10, p.y));
+	release (Duple (p.x - 10, p.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (122.0, npm (TempoMap::use ()->tempo_at (timepos_t (AudioTime))), 1e-3);
+	EXPECT_FALSE (ed->in_tempo_mapping ());
+	expect_one_step ("tempo mapping: end-stretch", before);
+
+	/* Escape in the middle: nothing changed, nothing recorded */
+	session->history ().clear ();
+	std::string now = saved_session ();
+	p = at_sample (sr);
+	press (p);
+	move_to (p, Duple (p.x - 30, p.y));
+	escape ();
+	release (Duple (p.x - 30, p.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_EQ ("", first_difference (now, saved_session ()));
+
+	/* with a second tempo after bar 3 a press on bar 2 twists around a new
+	 * tempo there, keeping the second one where it is */
+	ed->set_mouse_mode (MouseObject, true);
+	ed->mouse_add_new_tempo_event (timepos_t (TempoMap::use ()->sample_at (BBT_Argument (BBT_Time (3, 1, 0)))));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (2u, TempoMap::use ()->n_tempos ());
+	const samplepos_t second = tempo_marker (1)->position ().samples ();
+	ed->set_mouse_mode (MouseGrid, true);
+	session->history ().clear ();
+	now = saved_session ();
+	const samplepos_t bar2 = TempoMap::use ()->sample_at (BBT_Argument (BBT_Time (2, 1, 0)));
+	p = at_sample (bar2);
+	press (p);
+	move_to (p, Duple (p.x - 15, p.y));
+	release (Duple (p.x - 15, p.y));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (1u, session->undo_depth ());
+	EXPECT_EQ ("tempo mapping: mid-twist", session->next_undo ());
+	EXPECT_EQ (second, TempoMap::use ()->tempos ().back ()->sample (sr));
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ ("", first_difference (now, saved_session ()));
+	ed->set_mouse_mode (MouseObject, true);
+
+	/* the end drag of a tempo marker records nothing */
+	session->history ().clear ();
+	now = saved_session ();
+	program_fixture::iterate_for (100);
+	p = on_marker (tempo_marker (1));
+	/* the primary modifier alone changes the tempo */
+	guint constraint = VelmorKeyboard::constraint_modifier ();
+	if (constraint == Zedor2ezu::Keyboard::PrimaryModifier) {
+		constraint |= Zedor2ezu::Keyboard::TertiaryModifier;
+	}
+	press (p, constraint);
+	move_to (p, Duple (p.x + 20, p.y), constraint);
+	release (Duple (p.x + 20, p.y), constraint);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_EQ ("", first_difference (now, saved_session ()));
+	ed->reset_zoom (480);
+}
+
+/* The dialogs' values as the edits store them: a tempo moved to bar 3
+ * beat 2 lands on the nearest whole beat, and a speed of 0 is kept as
+ * 0.01; a double click on a tempo marker opens its dialog and a click
+ * changes nothing. */
+TEST_F (EditorTempoTest, DialogValuesAsStored)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (bar));
+	ASSERT_TRUE (settle ());
+	struct Case {
+		int32_t ticks;
+		BBT_Time expected;
+		bool changes;
+	};
+	const Case cases[] = {
+		{ 1000, BBT_Time (3, 3, 0), true },
+		{ 959, BBT_Time (3, 2, 0), true },
+		/* already there: no step */
+		{ 0, BBT_Time (3, 2, 0), false },
+	};
+	for (Case const& c : cases) {
+		const int32_t ticks = c.ticks;
+		ed->tempo_dialog_answer = [ticks] (TempoDialog& d) {
+			d.set_bbt_time (BBT_Time (3, 2, ticks));
+			return true;
+		};
+		session->history ().clear ();
+		ed->edit_tempo_section (tempo_marker (1)->tempo ());
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.expected, TempoMap::use ()->bbt_at (tempo_marker (1)->tempo ().time ())) << ticks;
+		EXPECT_EQ (c.changes ? 1u : 0u, session->undo_depth ()) << ticks;
+		if (c.changes) {
+			EXPECT_EQ ("edit tempo", session->next_undo ()) << ticks;
+		}
+	}
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (0);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (1)->tempo ());
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (0.01, npm (tempo_marker (1)->tempo ()), 1e-6);
+
+	/* a click, then a double click on the marker */
+	session->history ().clear ();
+	int asked = 0;
+	ed->tempo_dialog_answer = [&asked] (TempoDialog&) {
+		++asked;
+		return false;
+	};
+	program_fixture::iterate_for (50);
+	const Duple p = on_marker (tempo_marker (0));
+	press (p);
+	release (p);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0, asked);
+	press (p);
+	press (p, 0, GDK_2BUTTON_PRESS);
+	release (p);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, asked);
+	EXPECT_EQ (0u, session->undo_depth ());
+	ed->tempo_dialog_answer = nullptr;
+}
+
+/* Material in beat time keeps its bar and beat when the tempo changes:
+ * its view moves to the new audio time. */
+TEST_F (EditorTempoTest, BeatTimeMaterialFollowsTheTempo)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if ((rtv = dynamic_cast<RouteTimeAxisView*> (tv)) && rtv->view () && rtv->view ()->find_view (region)) {
+			break;
+		}
+	}
+	ASSERT_TRUE (rtv);
+	/* a copy of the region at bar 3, counted in beats */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t (AudioTime));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats (8, 0))));
+	plist.add (VELMOR::Properties::name, std::string ("beats"));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (region, plist, true);
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->track ()->playlist ();
+	pl->add_region (r, timepos_t (Beats (8, 0)));
+	ASSERT_EQ (BeatTime, r->position ().time_domain ());
+	RegionView* rv = nullptr;
+	ASSERT_TRUE (wait_for ([&] { return (rv = rtv->view ()->find_view (r)) != nullptr; }));
+	ASSERT_TRUE (settle ());
+	const double spp = (double) ed->samples_per_pixel ();
+	EXPECT_NEAR (2 * bar / spp, rv->get_canvas_group ()->position ().x, 1.0);
+
+	/* 60 from bar 2: bar 3 is now a bar of 120 and one of 60 away */
+	ed->mouse_add_new_tempo_event (timepos_t (bar));
+	ed->tempo_dialog_answer = [] (TempoDialog& d) {
+		d.set_bpm (60);
+		return true;
+	};
+	ed->edit_tempo_section (tempo_marker (1)->tempo ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (3 * bar, r->position ().samples ());
+	EXPECT_NEAR (3 * bar / spp, rv->get_canvas_group ()->position ().x, 1.0);
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (2 * bar / spp, rv->get_canvas_group ()->position ().x, 1.0);
+	pl->remove_region (r);
+	ASSERT_TRUE (settle ());
+}
+
+/* Last: the session closed and opened again shows the rows it was saved
+ * with and the tempo map's markers. */
+TEST_F (EditorTempoTest, ZReloadedSessionKeepsItsRulersAndTempos)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (3 * bar));
+	ASSERT_TRUE (settle ());
+	const bool wanted[Editor::RulerVideo] = { false, false, true, true, true, false, true, false, false };
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (wanted[r]);
+	}
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (0, session->save_state (""));
+	const std::string path = session->path ();
+	region.reset ();
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	/* another view meanwhile: the saved one must win */
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (!wanted[r]);
+	}
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, "sess");
+	app->set_session (session);
+	ASSERT_TRUE (wait_for ([] { return editor ()->session () == session; }));
+	ASSERT_TRUE (settle ());
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		EXPECT_EQ (wanted[r], ed->ruler_visible ((Editor::RulerRow) r)) << r;
+	}
+	ASSERT_EQ (2u, ed->tempo_marks ().size ());
+	EXPECT_EQ (3 * bar, tempo_marker (1)->position ().samples ());
+}
+
+/* The label column and the canvas agree: each shown row's label box sits
+ * at its row's y, and the first track header starts where the tracks do. */
+TEST_F (EditorTempoTest, LabelsLineUpWithTheirRows)
+{
+	Editor* ed = editor ();
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r != Editor::RulerSamples && r != Editor::RulerArrangement);
+	}
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (200);
+	Gtk::Widget* first = ed->ruler_label_box (Editor::RulerMinsec);
+	ASSERT_TRUE (first->is_visible ());
+	const int top = first->get_allocation ().get_y ();
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		Gtk::Widget* box = ed->ruler_label_box ((Editor::RulerRow) r);
+		if (ed->ruler_row_y ((Editor::RulerRow) r) < 0) {
+			continue;
+		}
+		EXPECT_EQ ((int) ed->ruler_row_y ((Editor::RulerRow) r), box->get_allocation ().get_y () - top) << r;
+	}
+	/* the column of labels is exactly as high as the rulers */
+	int bottom = 0;
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		Gtk::Widget* box = ed->ruler_label_box ((Editor::RulerRow) r);
+		if (box->is_visible ()) {
+			bottom = std::max (bottom, box->get_allocation ().get_y () + box->get_allocation ().get_height () - top);
+		}
+	}
+	EXPECT_EQ ((int) ed->ruler_height (), bottom);
 }

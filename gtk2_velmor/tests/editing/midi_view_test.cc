@@ -7,6 +7,10 @@
 #include <cmath>
 #include <map>
 
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+
 #include <gtest/gtest.h>
 
 #include "noktal/note.h"
@@ -25,6 +29,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "canvas/canvas.h"
 #include "canvas/flag.h"
 #include "canvas/note.h"
@@ -39,7 +45,11 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/note.h"
 #include "editing/note_base.h"
+#include "editing/midi_cut_buffer.h"
+#include "editing/paste_context.h"
 #include "editing/patch_change.h"
+#include "editing/selection.h"
+#include "editing/piano_roll_header.h"
 #include "editing/sys_ex.h"
 
 #include "../common/program_fixture.h"
@@ -244,6 +254,16 @@ TEST_F (MidiViewTest, NoteRangeChangesMoveAndHideTheNotes)
 			}
 		}
 	}
+	/* the wheel moves the range by a note; the row keeps what is shown */
+	const int lo = lane->lowest_visible_note ();
+	GdkEvent sc = {};
+	sc.scroll.type = GDK_SCROLL;
+	sc.scroll.direction = GDK_SCROLL_UP;
+	EXPECT_TRUE (lane->scroll (&sc.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo + 1);
+	EXPECT_EQ (row->gui_property ("note-range-min"), std::to_string (lo + 1));
+	EXPECT_EQ (row->gui_property ("note-range-max"), std::to_string (lane->highest_visible_note ()));
+
 	row->set_visibility_note_range (MidiViewBackground::FullNoteRange, false);
 	EXPECT_EQ (lane->lowest_visible_note (), 0);
 	EXPECT_EQ (lane->highest_visible_note (), 127);
@@ -322,6 +342,101 @@ TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
 	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->ghost_note () == nullptr; }, 2000));
 	editor ()->set_mouse_mode (Editing::MouseObject);
 	program_fixture::iterate_for (20);
+}
+
+/* The keyboard beside the lane plays the key clicked on the track's output
+ * (note-on at velocity 100 on the preferred channel, note-off at the
+ * release), glides from key to key with the button held, and selects the
+ * notes of the pitch clicked. */
+TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 60, 90 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	PianoRollHeaderWidget* kb = row->piano_roll_header ();
+	ASSERT_TRUE (kb);
+	ASSERT_TRUE (program_fixture::wait_for ([kb] { return kb->get_is_drawable () && kb->height () > 100; }, 5000));
+
+	/* listen to the track's output */
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "keyboard probe");
+	ASSERT_TRUE (probe);
+	std::mutex lock;
+	std::vector<std::vector<uint8_t>> heard;
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
+		std::lock_guard<std::mutex> lm (lock);
+		heard.push_back (std::vector<uint8_t> (b, b + n));
+	});
+	track->output ()->disconnect (this);
+	ASSERT_EQ (track->output ()->midi (0)->connect (probe->name ()), 0);
+	auto heard_count = [&] {
+		std::lock_guard<std::mutex> lm (lock);
+		return heard.size ();
+	};
+
+	/* selected notes are auditioned too: only the keyboard's notes here */
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+
+	const double kx = kb->scroomer_size () + 5;
+	auto key_y = [this] (int note) { return lane->note_to_y (note) + lane->note_height () / 2; };
+	const uint8_t ch = row->get_preferred_midi_channel ();
+
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 1;
+	ev.button.x = kx;
+	ev.button.y = key_y (60);
+	EXPECT_TRUE (kb->button_press_handler (&ev.button));
+	EXPECT_EQ (kb->clicked_note (), 60);
+	/* the notes of that pitch are selected, and only those */
+	EXPECT_EQ (mrv->selection ().size (), 2u);
+	for (NoteBase* nb : mrv->selection ()) {
+		EXPECT_EQ (nb->note ()->note (), 60);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 1; }, 5000));
+
+	/* a glide to E4: C4 off, E4 on */
+	GdkEvent m = {};
+	m.motion.type = GDK_MOTION_NOTIFY;
+	m.motion.x = kx;
+	m.motion.y = key_y (64);
+	kb->motion_handler (&m.motion);
+	EXPECT_EQ (kb->clicked_note (), 64);
+	EXPECT_EQ (kb->highlighted_note (), 64);
+
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.y = key_y (64);
+	kb->button_release_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 4; }, 5000));
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		const std::vector<std::vector<uint8_t>> want = {
+			{ (uint8_t) (0x90 | ch), 60, 100 }, { (uint8_t) (0x80 | ch), 60, 100 }, { (uint8_t) (0x90 | ch), 64, 100 }, { (uint8_t) (0x80 | ch), 64, 100 },
+		};
+		EXPECT_EQ (heard, want);
+	}
+
+	/* a middle click selects and plays nothing */
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 2;
+	ev.button.y = key_y (64);
+	kb->button_press_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_EQ (mrv->selection ().size (), 1u);
+	EXPECT_EQ ((*mrv->selection ().begin ())->note ()->note (), 64);
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (heard_count (), 4u);
+
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace (nullptr);
+	track->output ()->disconnect (this);
+	engine->unregister_port (probe);
+	mrv->clear_selection ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }
 
 /* Patch changes stand as flags where they happen, only inside the region;
@@ -436,6 +551,192 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 	}, 10000));
 }
 
+/* A paste into the lane goes into the region at or last before the paste
+ * position, only while that region reaches it (its end included). */
+TEST_F (MidiViewTest, PasteGoesIntoTheRegionUnderThePosition)
+{
+	const samplecnt_t sr = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, sr, Beats (4, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 62, 100 } }, 10 * sr, Beats (4, 0));
+	Selection clipboard (editor (), false);
+	MidiCutBuffer* cb = new MidiCutBuffer;
+	{
+		MidiCutBuffer::Notes n;
+		n.insert (std::make_shared<Noktal::Note<Beats>> (0, Beats (0, 0), Beats (0, 480), 67, 80));
+		cb->set (n);
+	}
+	clipboard.add (cb);
+
+	struct Case {
+		const char* what;
+		timepos_t at;
+		bool pasted;
+		std::shared_ptr<VELMOR::MidiRegion> into;
+	};
+	const Case cases[] = {
+		{ "before the first region", timepos_t (sr / 2), false, nullptr },
+		{ "between the regions", a->end_position () + timepos_t (sr), false, nullptr },
+		{ "at the first region's end", a->end_position (), true, a },
+		{ "inside the second region", timepos_t (11 * sr), true, b },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const size_t na = a->model ()->notes ().size ();
+		const size_t nb = b->model ()->notes ().size ();
+		PasteContext ctx (0, 1, ItemCounts (), false);
+		EXPECT_EQ (lane->paste (c.at, clipboard, ctx), c.pasted);
+		EXPECT_EQ (a->model ()->notes ().size (), na + (c.into == a ? 1 : 0));
+		EXPECT_EQ (b->model ()->notes ().size (), nb + (c.into == b ? 1 : 0));
+		EXPECT_EQ (ctx.midi_index, c.pasted ? 1u : 0u);
+	}
+}
+
+/* The wheel over a region view: not its business while the region is not
+ * selected; over selected notes it changes their velocities and leaves the
+ * note range alone. A region view shows every channel. */
+TEST_F (MidiViewTest, WheelOverTheRegionChangesVelocitiesOfSelectedNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 3, Beats (1, 0), Beats (1, 0), 64, 50 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	row->set_note_range (40, 80);
+	GdkEvent ev = {};
+	ev.scroll.type = GDK_SCROLL;
+	ev.scroll.direction = GDK_SCROLL_UP;
+	editor ()->get_selection ().clear ();
+	EXPECT_FALSE (mrv->scroll (&ev.scroll));
+
+	mrv->select_self (false);
+	ASSERT_TRUE (mrv->selected ());
+	NoteBase* n64 = nullptr;
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 64) {
+			n64 = e.second;
+		}
+	}
+	ASSERT_TRUE (n64);
+	mrv->add_to_selection (n64);
+	const int lo = lane->lowest_visible_note ();
+	ASSERT_TRUE (UIConfiguration::instance ().get_scroll_velocity_editing ());
+	EXPECT_TRUE (mrv->scroll (&ev.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo);
+	std::shared_ptr<MidiModel> m = r->model ();
+	int v60 = -1, v64 = -1;
+	for (MidiModel::NotePtr const& n : m->notes ()) {
+		(n->note () == 60 ? v60 : v64) = n->velocity ();
+	}
+	EXPECT_EQ (v60, 100) << "an unselected note keeps its velocity";
+	EXPECT_GT (v64, 50);
+
+	/* the timeline view has no visible channel of its own */
+	int emitted = 0;
+	ZELT::ScopedConnection c;
+	mrv->VisibleChannelChanged.connect_same_thread (c, [&emitted] () { ++emitted; });
+	mrv->set_visible_channel (3, false);
+	EXPECT_EQ (mrv->visible_channel (), -1);
+	EXPECT_EQ (emitted, 0);
+	mrv->clear_selection ();
+	editor ()->get_selection ().clear ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
+}
+
+/* The scale menu of a lane writes the track's key-enforcement policy: the
+ * checks flip their own bit, the forcing choices exclude each other. */
+TEST_F (MidiViewTest, KeyEnforcementMenuSetsThePolicy)
+{
+	track->set_key_enforcement_policy (VELMOR::ForceNextLower);
+	std::unique_ptr<Gtk::Menu> menu (lane->build_key_enforcement_menu ());
+	std::vector<Gtk::CheckMenuItem*> items;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		items.push_back (dynamic_cast<Gtk::CheckMenuItem*> (w));
+	}
+	ASSERT_EQ (items.size (), 7u);
+	EXPECT_TRUE (items[4]->get_active ()) << "next lower is in force";
+	struct Step {
+		int item;
+		int policy;
+	};
+	const Step steps[] = {
+		{ 6, VELMOR::ForceNearest },                                   /* nearest replaces next lower */
+		{ 0, VELMOR::ForceNearest | VELMOR::ShowScaleInBackground }, /* a check adds its bit */
+		{ 3, VELMOR::ShowScaleInBackground },                         /* no scale-based editing clears the three */
+		{ 0, 0 },                                                      /* and the check takes its bit back */
+		{ 5, VELMOR::ForceNextHigher },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.item);
+		if (items[st.item]->get_active () && dynamic_cast<Gtk::RadioMenuItem*> (items[st.item]) == nullptr) {
+			items[st.item]->set_active (false);
+		} else {
+			items[st.item]->set_active (true);
+		}
+		EXPECT_EQ ((int) track->key_enforcement_policy (), st.policy);
+	}
+	track->set_key_enforcement_policy (VELMOR::NoKeyEnforcement);
+}
+
+/* Dragging a MIDI region with the copy modifier copies it, notes and all,
+ * as one undo step. */
+TEST_F (MidiViewTest, CopyDragOfAMidiRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 67, 90 } }, 48000, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (50);
+	const int depth = session->undo_depth ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	guint32 t = 1000;
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	const VelmorCanvas::Duple from = mrv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (mrv->width () * 0.5, mrv->height () * 0.4));
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.time = (t += 500);
+	ev.button.x = from.x;
+	ev.button.y = from.y;
+	ev.button.button = 1;
+	ev.button.state = copy;
+	send (ev);
+	for (int i = 1; i <= 8; ++i) {
+		GdkEvent m = {};
+		m.motion.type = GDK_MOTION_NOTIFY;
+		m.motion.time = (t += 10);
+		m.motion.x = from.x + 10 * i;
+		m.motion.y = from.y;
+		m.motion.state = copy | GDK_BUTTON1_MASK;
+		send (m);
+	}
+	GdkEvent rel = {};
+	rel.button.type = GDK_BUTTON_RELEASE;
+	rel.button.time = (t += 10);
+	rel.button.x = from.x + 80;
+	rel.button.y = from.y;
+	rel.button.button = 1;
+	rel.button.state = copy | GDK_BUTTON1_MASK;
+	send (rel);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 2; }, 5000));
+	EXPECT_EQ (r->position_sample (), 48000) << "the original stays";
+	std::shared_ptr<VELMOR::MidiRegion> c;
+	for (std::shared_ptr<VELMOR::Region> const& x : track->playlist ()->region_list ()) {
+		if (x != r) {
+			c = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+		}
+	}
+	ASSERT_TRUE (c);
+	EXPECT_NEAR ((double) c->position_sample (), 48000.0 + 80 * spp, 2.0 * spp);
+	ASSERT_TRUE (c->model ());
+	EXPECT_EQ (c->model ()->notes ().size (), 2u);
+	MidiRegionView* cv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (cv = view_of (c)) != nullptr; }, 5000));
+	EXPECT_EQ (cv->events ().size (), 2u);
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	editor ()->undo ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 1; }, 5000));
+}
+
 /* ---- the note axis */
 
 TEST_F (MidiViewTest, ApplyNoteRangeRules)
@@ -545,6 +846,64 @@ TEST_F (MidiViewTest, NoteLinesAreKeyboardRows)
 		EXPECT_EQ (r.color, is_black ? black : white) << r.index;
 		EXPECT_EQ (r.rect.y0, lane->note_to_y (r.index));
 	}
+}
+
+/* The option of the note colours recolours the notes shown at once. */
+TEST_F (MidiViewTest, NoteColourOptionRecoloursTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 5, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const VELMOR::ColorMode was = ui.get_default_midi_note_color_mode ();
+	const uint32_t track_color = track->presentation_info ().color ();
+	for (VELMOR::ColorMode m : { VELMOR::ChannelColors, VELMOR::MeterColors, VELMOR::PitchColors, VELMOR::TrackColor }) {
+		SCOPED_TRACE ((int) m);
+		ui.set_default_midi_note_color_mode (m);
+		EXPECT_EQ (lane->color_mode (), m);
+		Note* n = dynamic_cast<Note*> (mrv->events ().begin ()->second);
+		ASSERT_TRUE (n);
+		EXPECT_EQ (n->canvas_note ()->fill_color (), NoteBase::base_color (60, 100, m, track_color, 5, false));
+	}
+	ui.set_default_midi_note_color_mode (was);
+}
+
+/* A MIDI track going away takes its row, lane, keyboard and region views
+ * with it, the keyboard highlighting a key and a region view holding
+ * selected notes. */
+TEST_F (MidiViewTest, RemovingAMidiTrackTakesItsRow)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Gone", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> t = mt.front ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") != nullptr; }, 5000));
+	MidiTimeAxisView* gone = midi_row_of ("Gone");
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("gone");
+	std::shared_ptr<MidiModel> m (new MidiModel ());
+	src->set_model (m);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("gone"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+	t->playlist ()->add_region (r, timepos_t (0));
+	ASSERT_TRUE (program_fixture::wait_for ([gone] { return gone->midi_view () && !gone->midi_view ()->region_views ().empty (); }, 5000));
+	MidiRegionView* v = dynamic_cast<MidiRegionView*> (gone->midi_view ()->region_views ().front ());
+	ASSERT_TRUE (v);
+	ASSERT_EQ (v->events ().size (), 1u);
+	v->add_to_selection (v->events ().begin ()->second);
+	gone->set_note_highlight (60);
+	r.reset ();
+	session->remove_route (t);
+	t.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") == nullptr; }, 5000));
+	/* the suite's own row goes on */
+	EXPECT_TRUE (midi_row_of ("Keys"));
 }
 
 /* ---- note colours */

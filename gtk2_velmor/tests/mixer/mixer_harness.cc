@@ -25,6 +25,7 @@
 #include "app/gtk_velmor_enums.h"
 #include "app/startup_env.h"
 #include "config/ui_config.h"
+#include "velmor/config/rc_configuration.h"
 #include "mixer/mixer_ui.h"
 
 int
@@ -32,6 +33,10 @@ main (int argc, char** argv)
 {
 	std::string shot;
 	int tracks = 4;
+	bool monitor = false;
+	for (int i = 1; i < argc; ++i) {
+		monitor = monitor || std::string (argv[i]) == "--monitor";
+	}
 	for (int i = 1; i + 1 < argc; ++i) {
 		if (std::string (argv[i]) == "--shot") {
 			shot = argv[i + 1];
@@ -87,6 +92,9 @@ main (int argc, char** argv)
 			t->monitoring_control ()->set_value (VELMOR::MonitorInput, ZELT::Controllable::NoGroup);
 		}
 
+		if (monitor && VELMOR::Config) {
+			VELMOR::Config->set_use_monitor_bus (true);
+		}
 		Gtk::Window win;
 		win.set_default_size (1580, 980);
 		Mixer_UI* mixer = Mixer_UI::instance ();

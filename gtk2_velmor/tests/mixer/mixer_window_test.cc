@@ -45,6 +45,7 @@
 #include "editing/axis_view.h"
 #include "config/gui_object_state.h"
 #include "mixer/mixer_group_tabs.h"
+#include "strips/route_group_dialog.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_bus_section.h"
@@ -716,6 +717,58 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 	EXPECT_NE (t->denormal_protection (), before);
 }
 
+/* A drag along the group tabs over strips without a group makes a group of
+ * the strips it covers (named in the group dialog); dragging a tab's edge
+ * gives the group the strips the tab then covers. */
+TEST_F (MixerWindowTest, DraggingTheGroupTabsMakesAndResizesGroups)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	bind_mixer ();
+	MixerGroupTabs& tabs = *_mixer->group_tabs ();
+	ASSERT_TRUE (tabs.get_mapped ());
+	double const w = strip (t[0]).get_allocation ().get_width ();
+	auto drag = [&tabs] (double from, double to) {
+		StripsTest::press (tabs, 1, 0, from, 4);
+		for (int i = 1; i <= 4; ++i) {
+			StripsTest::motion (tabs, from + (to - from) * i / 4, 4, GDK_BUTTON1_MASK);
+		}
+		StripsTest::release (tabs, 1, 0, to, 4);
+		drain ();
+	};
+	{
+		StripsTest::DialogScript script ({ { "Track/bus Group", [] (Gtk::Dialog& d) {
+			                                    static_cast<RouteGroupDialog&> (d).name_entry ().set_text ("Kit");
+			                                    d.response (Gtk::RESPONSE_OK);
+		                                    } } });
+		/* from the middle of the first strip to the middle of the third:
+		 * the first two and a half: the strips covered more than half */
+		drag (0.4 * w, 2.4 * w);
+		EXPECT_EQ (script.done (), 1u);
+	}
+	RouteGroup* g = nullptr;
+	for (RouteGroup* rg : _session->route_groups ()) {
+		g = rg->name () == "Kit" ? rg : g;
+	}
+	ASSERT_TRUE (g) << "the new group";
+	EXPECT_EQ (t[0]->route_group (), g);
+	EXPECT_EQ (t[1]->route_group (), g);
+	EXPECT_EQ (t[2]->route_group (), nullptr) << "less than half of it covered";
+	EXPECT_EQ (t[3]->route_group (), nullptr);
+
+	/* the tab's right edge dragged to the end of the fourth strip */
+	std::vector<MixerGroupTabs::Tab> v = tabs.compute_tabs ();
+	ASSERT_EQ (v.size (), 1u);
+	drag (v[0].to - 1, 4 * w);
+	EXPECT_EQ (t[2]->route_group (), g);
+	EXPECT_EQ (t[3]->route_group (), g);
+	/* and its left edge past the first strip */
+	v = tabs.compute_tabs ();
+	drag (v[0].from + 1, 1.2 * w);
+	EXPECT_EQ (t[0]->route_group (), nullptr);
+	EXPECT_EQ (t[1]->route_group (), g);
+	EXPECT_TRUE (g->is_active ()) << "a drag is not a click";
+}
+
 TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
@@ -936,6 +989,70 @@ TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 	EXPECT_TRUE (run_until ([&] { return rows ().empty (); }));
+}
+
+/* A favourite's user presets are rows below it: activating one adds the
+ * plug-in with the preset's values to the selected strip; its menu deletes
+ * the preset, and the row goes. */
+TEST_F (MixerWindowTest, FavouritePresetsAddThePluginWithThePreset)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	/* a preset with the first control away from where it starts */
+	PluginPtr maker = info->load (*_session);
+	ASSERT_TRUE (maker);
+	uint32_t control = 0;
+	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
+		++control;
+	}
+	ASSERT_LT (control, maker->parameter_count ());
+	ParameterDescriptor desc;
+	maker->get_parameter_descriptor (control, desc);
+	/* an end of its range, away from where it starts */
+	float const value = fabsf (maker->get_parameter (control) - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	ASSERT_GT (fabsf (value - maker->get_parameter (control)), 1e-3f);
+	maker->set_parameter (control, value);
+	ASSERT_TRUE (maker->save_preset ("Thirty").valid);
+
+	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	Glib::RefPtr<Gtk::TreeModel> model = _mixer->plugin_list ().get_model ();
+	auto children_of_first = [&model] () {
+		std::vector<std::string> v;
+		if (model->children ().empty ()) {
+			return v;
+		}
+		for (Gtk::TreeModel::Row row : model->children ()[0].children ()) {
+			std::string n;
+			row.get_value (0, n);
+			v.push_back (n);
+		}
+		return v;
+	};
+	ASSERT_TRUE (run_until ([&] { return children_of_first () == std::vector<std::string> { "Thirty" }; }));
+
+	_session->selection ().select_stripable_and_maybe_group (t[0], SelectionSet);
+	drain ();
+	_mixer->plugin_list ().expand_all ();
+	_mixer->plugin_list ().row_activated (Gtk::TreePath ("0:0"), *_mixer->plugin_list ().get_column (0));
+	std::shared_ptr<PluginInsert> added;
+	for (std::shared_ptr<Processor> const& p : t[0]->processors ()) {
+		std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (i && !i->is_channelstrip () && i->display_to_user ()) {
+			added = i;
+		}
+	}
+	ASSERT_TRUE (added);
+	EXPECT_NEAR (added->plugin ()->get_parameter (control), value, 1e-4) << "with the preset's value";
+
+	/* the preset row's menu deletes it */
+	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
+	EXPECT_TRUE (run_until ([&] { return children_of_first ().empty (); }));
+	EXPECT_TRUE (Plugin::user_presets (info->type, info->unique_id).empty ());
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
 
 TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)

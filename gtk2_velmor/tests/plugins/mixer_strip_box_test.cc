@@ -4,6 +4,9 @@
 
 #include "plugin_test_util.h"
 
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/track.h"
+
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 
@@ -80,4 +83,56 @@ TEST_F (MixerStripBoxTest, MixerProcessorActionsSeeTheBoxesSelection)
 	/* the mixer's "select none" empties the boxes' selections too */
 	mixer->select_none ();
 	EXPECT_TRUE (box->display ().selected_rows ().empty ());
+}
+
+/* Fanning out an instrument: one bus per port group the plug-in describes,
+ * named after the group and the route, each fed the group's outputs on its
+ * channels, gathered in a group named after the plug-in; the instrument's
+ * own outputs cut off. A second fan-out finds the busses it made. */
+TEST_F (MixerStripBoxTest, FanOutMakesOneRoutePerPortGroup)
+{
+	std::shared_ptr<Route> drums = add_bus ("Drums", 1);
+	drums->set_strict_io (false);
+	std::shared_ptr<Plugin> box = load (LV2, "urn:peer-audio:lv2:drums");
+	ASSERT_TRUE (box);
+	ASSERT_EQ (drums->add_processor (std::make_shared<PluginInsert> (*_session, box), PreFader), 0);
+	drums->output ()->ensure_io (ChanCount (DataType::AUDIO, 4), false, this);
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (drums->the_instrument ());
+	ASSERT_TRUE (pi);
+	ASSERT_EQ (pi->output_streams ().n_audio (), 4u);
+	Mixer_UI* mixer = Mixer_UI::instance ();
+	mixer->set_session (_session.get ());
+	drain ();
+
+	size_t const before = _session->get_routes ()->size ();
+	mixer->fan_out (drums, true, true);
+	drain ();
+	EXPECT_EQ (_session->get_routes ()->size (), before + 2);
+	struct Case {
+		char const* name;
+		uint32_t first_output;
+	} const cases[] = { { "Kick (Drums)", 0 }, { "Snare (Drums)", 2 } };
+	RouteGroup* group = nullptr;
+	for (RouteGroup* g : _session->route_groups ()) {
+		if (g->name () == pi->name ()) {
+			group = g;
+		}
+	}
+	ASSERT_TRUE (group) << "a group named after the plug-in";
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		std::shared_ptr<Route> t = _session->route_by_name (c.name);
+		ASSERT_TRUE (t);
+		EXPECT_FALSE (std::dynamic_pointer_cast<Track> (t)) << "a bus";
+		ASSERT_EQ (t->n_inputs ().n_audio (), 2u);
+		for (uint32_t ch = 0; ch < 2; ++ch) {
+			EXPECT_TRUE (drums->output ()->audio (c.first_output + ch)->connected_to (t->input ()->audio (ch)->name ())) << ch;
+		}
+		EXPECT_EQ (t->route_group (), group);
+	}
+	EXPECT_FALSE (drums->output ()->audio (0)->connected_to (_session->master_out ()->input ()->audio (0)->name ()));
+
+	mixer->fan_out (drums, true, true);
+	drain ();
+	EXPECT_EQ (_session->get_routes ()->size (), before + 2) << "the busses are found by name";
 }

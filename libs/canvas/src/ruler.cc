@@ -114,7 +114,7 @@ Ruler::choose_labels (Glib::RefPtr<Pango::Layout> const& layout, double x0) cons
 	if (!layout || !_metric || _metric->units_per_pixel <= 0) {
 		return;
 	}
-	const double gap = 4;
+	const double gap = 8;
 	std::vector<std::pair<double, double>> taken;
 	auto free_at = [&taken, gap] (double l, double r) {
 		for (auto const& t : taken) {

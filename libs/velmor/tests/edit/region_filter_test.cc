@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 
+#include "velmor/edit/midi_stretch.h"
 #include "velmor/edit/pitch.h"
 #include "velmor/edit/rb_stretch.h"
 #include "velmor/edit/reverse.h"
@@ -10,10 +11,14 @@
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist_factory.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/media/source_factory.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 
@@ -213,6 +218,21 @@ TEST_F (RegionFilterTest, StretchAndPitchShiftMeasured)
 		EXPECT_EQ (out->length_samples (), (samplecnt_t) std::llround (len * c.time.to_double ())) << c.what;
 		EXPECT_NEAR (frequency_of (material (out)), 440.0 * c.pitch, 440.0 * c.pitch * 0.01) << c.what;
 		EXPECT_FLOAT_EQ (out->stretch (), (float) c.time.to_double ()) << c.what;
+		/* a steady tone stays steady after the stretcher's first 50 ms: no dips
+		 * or bursts, up to its very end */
+		const std::vector<float> m = material (out);
+		const size_t block = rate / 50;
+		double lo = 1e9, hi = -1e9;
+		for (size_t b = rate / 20; b + 2 * block <= m.size (); b += block) {
+			double sum = 0;
+			for (size_t i = b; i < b + block; ++i) {
+				sum += (double) m[i] * m[i];
+			}
+			const double rms_db = 10 * std::log10 (sum / block + 1e-20);
+			lo = std::min (lo, rms_db);
+			hi = std::max (hi, rms_db);
+		}
+		EXPECT_LT (hi - lo, 1.5) << c.what << ": the level varies from " << lo << " to " << hi << " dB";
 	}
 }
 
@@ -308,4 +328,102 @@ TEST_F (RegionFilterTest, PlacedTransientsSurviveState)
 	EXPECT_TRUE (r->remove_transient (50000 + 100));
 	EXPECT_FALSE (r->remove_transient (50000 + 101));
 	EXPECT_EQ (r->transients (), (std::vector<samplepos_t> { 1400 }));
+}
+
+/* A MIDI stretch scales every time and note length from the region's start
+ * by the fraction, keeps only what the region plays, and writes a source of
+ * its own; the region is as much longer. */
+TEST_F (RegionFilterTest, MidiStretchScalesTimesFromTheRegionsStart)
+{
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("keys");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = src->model ();
+	if (!m) {
+		m.reset (new MidiModel ());
+		src->set_model (m);
+	}
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 59, 100))); /* before the region */
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (1, 0), 60, 100)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (3, Beats (2, 480), Beats (0, 960), 64, 90)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (6, 0), Beats (1, 0), 67, 80))); /* after it */
+		m->add_patch_change_unlocked (MidiModel::PatchChangePtr (new Noktal::PatchChange<Beats> (Beats (1, 960), 0, 5, 0)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("keys"));
+	plist.add (Properties::start, timepos_t (Beats (1, 0)));
+	plist.add (Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats (8, 0))));
+	std::shared_ptr<Region> r = RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true);
+	ASSERT_TRUE (r);
+	struct Case {
+		ratio_t ratio;
+		std::vector<std::pair<Beats, Beats>> notes; /* time, length */
+		Beats patch;
+		Beats length;
+	};
+	const std::vector<Case> cases = {
+		/* 1920 ticks a beat: the second note starts 1:480 into the region */
+		{ ratio_t (2, 1), { { Beats (0, 0), Beats (2, 0) }, { Beats (2, 960), Beats (1, 0) } }, Beats (1, 0), Beats (8, 0) },
+		{ ratio_t (1, 2), { { Beats (0, 0), Beats (0, 960) }, { Beats (0, 1200), Beats (0, 480) } }, Beats (0, 480), Beats (2, 0) },
+	};
+	for (auto const& c : cases) {
+		TimeFXRequest req;
+		req.time_fraction = c.ratio;
+		MidiStretch ms (*_session, req);
+		ASSERT_EQ (r->apply (ms), 0);
+		ASSERT_EQ (ms.results.size (), 1u);
+		std::shared_ptr<MidiRegion> out = std::dynamic_pointer_cast<MidiRegion> (ms.results.front ());
+		ASSERT_TRUE (out);
+		EXPECT_NE (out->midi_source (0), src);
+		EXPECT_EQ (out->length ().beats (), c.length);
+		EXPECT_EQ (out->position (), r->position ());
+		std::shared_ptr<MidiModel> om = out->model ();
+		ASSERT_TRUE (om);
+		ASSERT_EQ (om->notes ().size (), c.notes.size ());
+		size_t i = 0;
+		for (auto const& n : om->notes ()) {
+			EXPECT_EQ (n->time (), c.notes[i].first) << "note " << i;
+			EXPECT_EQ (n->length (), c.notes[i].second) << "note " << i;
+			++i;
+		}
+		EXPECT_EQ ((*om->notes ().rbegin ())->channel (), 3);
+		ASSERT_EQ (om->patch_changes ().size (), 1u);
+		EXPECT_EQ ((*om->patch_changes ().begin ())->time (), c.patch);
+	}
+}
+
+/* What a filter made is kept by the session: saved, and loaded again with
+ * the same material from the files in the session's sound folder. */
+TEST_F (RegionFilterTest, ResultsSurviveSaveAndReload)
+{
+	std::vector<float> ramp (30000);
+	for (size_t i = 0; i < ramp.size (); ++i) {
+		ramp[i] = (float) i / 30000.f - 0.5f;
+	}
+	std::shared_ptr<AudioTrack> t = track_playing ({ ramp }, "keep");
+	std::shared_ptr<Playlist> pl = t->playlist ();
+	ASSERT_TRUE (pl && pl->n_regions () == 1);
+	std::shared_ptr<Region> r = pl->region_list ().front ();
+	Reverse rev (*_session);
+	ASSERT_EQ (r->apply (rev), 0);
+	pl->replace_region (r, rev.results.front (), r->position ());
+	const std::vector<float> made = material (rev.results.front ());
+	const std::string name = rev.results.front ()->name ();
+	const std::string path = std::dynamic_pointer_cast<FileSource> (rev.results.front ()->source (0))->path ();
+	const ZELT::ID pid = pl->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+
+	new_session ("filters");
+	std::shared_ptr<Playlist> again = _session->playlists ()->by_id (pid);
+	ASSERT_TRUE (again);
+	ASSERT_EQ (again->n_regions (), 1u);
+	std::shared_ptr<Region> back = again->region_list ().front ();
+	EXPECT_EQ (back->name (), name);
+	EXPECT_EQ (std::dynamic_pointer_cast<FileSource> (back->source (0))->path (), path);
+	EXPECT_EQ (path.rfind (sound_dir (), 0), 0u);
+	EXPECT_EQ (material (back), made);
+	EXPECT_EQ (made.front (), ramp.back ());
 }

@@ -259,6 +259,31 @@ TEST_F (MixingTest, ListenModeSendsSoloedRoutesToTheMonitorAfterOrBeforeTheFader
 	Config->set_listen_position (AfterFaderListen);
 }
 
+/* The monitor section follows its option while the session is open: switched
+ * on, the monitor bus comes (announced) and the tracks listen through it;
+ * switched off, it goes and the master is heard at the hardware again. */
+TEST_F (MixingTest, TheMonitorBusFollowsItsOption)
+{
+	ASSERT_FALSE (_session->monitor_out ());
+	int announced = 0;
+	ZELT::ScopedConnection c;
+	_session->MonitorBusAddedOrRemoved.connect_same_thread (c, [&announced] () { ++announced; });
+	const float heard = settled_peak (0);
+	EXPECT_GT (heard, 0.1f);
+	Config->set_use_monitor_bus (true);
+	ASSERT_TRUE (_session->monitor_out ());
+	EXPECT_EQ (announced, 1);
+	EXPECT_TRUE (_track->monitor_send ());
+	EXPECT_NEAR (settled_peak (0), heard, 0.005f) << "heard through the monitor bus";
+	_session->monitor_out ()->monitor_processor ()->set_cut_all (true);
+	EXPECT_LT (settled_peak (0), 1e-6f);
+	Config->set_use_monitor_bus (false);
+	EXPECT_FALSE (_session->monitor_out ());
+	EXPECT_EQ (announced, 2);
+	EXPECT_FALSE (_track->monitor_send ());
+	EXPECT_NEAR (settled_peak (0), heard, 0.005f) << "the master at the hardware again";
+}
+
 /* The process side of a panner takes no lock: while another thread keeps asking the shell
  * for its panner (as the mixer strip does), every cycle is still panned, none goes out
  * silent. */

@@ -108,3 +108,45 @@ TEST_F (PeerPluginTest, FactoryPresetLoads)
 	EXPECT_NEAR (db (level (0)) - db (dry), 6.f, 0.3f);
 	EXPECT_EQ (bell->plugin ()->last_preset ().label, "Presence Boost");
 }
+
+/* What an instrument says of its pins: the port groups of its outputs with each
+ * output's channel in its group, its side-chain input; a plug-in that says
+ * nothing of groups has its pins paired in order. */
+TEST_F (PeerPluginTest, PinsTellTheirPortGroups)
+{
+	std::shared_ptr<PluginInsert> drums = add_insert (_track, LV2, "urn:peer-audio:lv2:drums");
+	ASSERT_TRUE (drums);
+	std::shared_ptr<Plugin> p = drums->plugin ();
+	ASSERT_EQ (p->output_streams ().n_audio (), 4u);
+	struct Case {
+		bool input;
+		uint32_t pin;
+		char const* name;
+		char const* group;
+		uint32_t channel;
+		bool sidechain;
+	} const cases[] = {
+		{ false, 0, "Kick L", "Kick", 0, false },
+		{ false, 1, "Kick R", "Kick", 1, false },
+		{ false, 2, "Snare L", "Snare", 0, false },
+		{ false, 3, "Snare R", "Snare", 1, false },
+		{ true, 0, "Trigger", "In 1", 0, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		Plugin::IOPortDescription const d = p->describe_io_port (DataType::AUDIO, c.input, c.pin);
+		EXPECT_EQ (d.name, c.name);
+		if (!c.sidechain) {
+			EXPECT_EQ (d.group_name, c.group);
+			EXPECT_EQ (d.group_channel, c.channel);
+		}
+		EXPECT_EQ (d.is_sidechain, c.sidechain);
+	}
+	/* no groups: pairs in order */
+	std::shared_ptr<PluginInsert> bell = add_insert (_track, LV2, uri);
+	ASSERT_TRUE (bell);
+	Plugin::IOPortDescription const o = bell->plugin ()->describe_io_port (DataType::AUDIO, false, 0);
+	EXPECT_EQ (o.group_name, "Out 1");
+	EXPECT_EQ (o.group_channel, 0u);
+	EXPECT_FALSE (o.is_sidechain);
+}

@@ -10,6 +10,7 @@
 #include "velmor/media/session_media.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/util/utils.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -41,7 +42,7 @@ Filter::make_new_sources (std::shared_ptr<Region> region, Region::SourceList& ns
 				return -1;
 			}
 		} else {
-			const std::string path = _session.media ().new_midi_source_path (base);
+			const std::string path = _session.media ().new_midi_source_path (legalize_for_path (base));
 			if (path.empty ()) {
 				abandon (nsrcs);
 				return -1;

@@ -51,8 +51,10 @@ SPStretch::stretch (std::vector<std::vector<float>> const& in, double factor, st
 
 	int64_t prev = 0;
 	const int64_t frames = (out_len + Hs - 1) / Hs + 1;
+	/* frames are taken whole from the input: the last one ends at its end */
+	const int64_t last_pos = std::max<int64_t> (0, len - N);
 	for (int64_t k = 0; k < frames; ++k) {
-		const int64_t nominal = (int64_t) std::llround ((double) k * Ha);
+		const int64_t nominal = std::min (last_pos, (int64_t) std::llround ((double) k * Ha));
 		int64_t pos = nominal;
 		if (k > 0) {
 			/* where the previous frame would have gone on: the best match of it near the nominal place */
@@ -60,7 +62,7 @@ SPStretch::stretch (std::vector<std::vector<float>> const& in, double factor, st
 			double best = -1e300;
 			for (int64_t d = -tol; d <= tol; d += 2) {
 				const int64_t cand = nominal + d;
-				if (cand < 0 || cand >= len) {
+				if (cand < 0 || cand > last_pos) {
 					continue;
 				}
 				double xy = 0, yy = 1e-9;

@@ -831,6 +831,22 @@ Region::get_cue_markers () const
 	return ret;
 }
 
+bool
+Region::move_cue_marker (CueMarker const& cm, timepos_t const& region_relative)
+{
+	if (_sources.empty () || region_relative.is_negative () || !(timecnt_t (region_relative) < length ())) {
+		return false;
+	}
+	/* the source keeps its markers at positions of its own */
+	return _sources.front ()->move_cue_marker (cm, _start.val () + timecnt_t (region_relative));
+}
+
+bool
+Region::rename_cue_marker (CueMarker& cm, std::string const& str)
+{
+	return !_sources.empty () && _sources.front ()->rename_cue_marker (cm, str);
+}
+
 /* ---- groups */
 
 uint64_t

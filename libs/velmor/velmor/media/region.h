@@ -232,6 +232,11 @@ public:
 	SourceList const& master_sources () const { return _master_sources; }
 	DataType data_type () const { return _type; }
 	CueMarkers get_cue_markers () const;
+	/* A cue marker of the region's first source moved to `region_relative`
+	 * (a distance from the region's start in its source, inside the region),
+	 * or renamed; false when there is no such marker or the place is outside. */
+	bool move_cue_marker (CueMarker const&, Temporal::timepos_t const& region_relative);
+	bool rename_cue_marker (CueMarker&, std::string const&);
 
 	virtual double max_source_level () const { return 0; }
 	/* Transients, as positions in the sources (timeline position = position
@@ -249,6 +254,10 @@ public:
 	/* Runs a filter over the region: 0 on success, with the filter's results
 	 * in the filter (the caller puts them in the playlist). */
 	int apply (Filter&, ZELT::Progress* progress = 0);
+
+	/* words the user tagged the region with */
+	std::string tags () const { return _tags; }
+	void set_tags (std::string const& t) { _tags = t; }
 
 	/* how far the material was stretched and shifted from the recording */
 	float stretch () const { return _stretch; }

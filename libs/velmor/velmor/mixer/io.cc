@@ -274,6 +274,8 @@ IO::ports_changed (ChanCount const& before, void* src)
 	change.after = _ports.count ();
 	changed (change, src);
 	PortCountChanged (_ports.count ());
+	/* and for those who follow every IO of the session */
+	PortCountChangedStatic (_ports.count ());
 	_session.set_dirty ();
 }
 

@@ -183,6 +183,31 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 		if (lilv_port_is_a (_plugin, port, _world->lv2_AudioPort)) {
 			P.kind = Audio;
 			(P.input ? _audio_in : _audio_out).push_back (p);
+			P.sidechain = lilv_port_has_property (_plugin, port, _world->lv2_isSideChain);
+			/* its port group: the group's label (or symbol), the channel
+			 * from the port's designation, else its place among the
+			 * group's ports */
+			if (LilvNodes* gs = lilv_port_get_value (_plugin, port, _world->pg_group)) {
+				if (lilv_nodes_size (gs)) {
+					LilvNode const* g = lilv_nodes_get_first (gs);
+					LilvNode* label = lilv_world_get (_world->world, g, _world->rdfs_label, nullptr);
+					if (!label) {
+						label = lilv_world_get (_world->world, g, _world->lv2_symbol, nullptr);
+					}
+					P.group = label ? lilv_node_as_string (label) : lilv_node_as_string (g);
+					if (label) {
+						lilv_node_free (label);
+					}
+					LilvNodes* des = lilv_port_get_value (_plugin, port, _world->lv2_designation);
+					if (des && lilv_nodes_contains (des, _world->pg_left)) {
+						P.group_channel = 0;
+					} else if (des && lilv_nodes_contains (des, _world->pg_right)) {
+						P.group_channel = 1;
+					}
+					lilv_nodes_free (des);
+				}
+				lilv_nodes_free (gs);
+			}
 		} else if (lilv_port_is_a (_plugin, port, _world->lv2_ControlPort)) {
 			P.kind = Control;
 			if (P.input) {
@@ -433,6 +458,37 @@ LV2Plugin::output_streams () const
 	ChanCount c (DataType::AUDIO, _audio_out.size ());
 	c.set_midi (_midi_out.size ());
 	return c;
+}
+
+Plugin::IOPortDescription
+LV2Plugin::describe_io_port (DataType t, bool input, uint32_t n) const
+{
+	IOPortDescription d = Plugin::describe_io_port (t, input, n);
+	const uint32_t p = pin_port (t, input, n);
+	if (t != DataType::AUDIO || p >= _ports.size ()) {
+		return d;
+	}
+	Port const& P = _ports[p];
+	d.is_sidechain = P.sidechain;
+	if (P.group.empty ()) {
+		return d;
+	}
+	d.group_name = P.group;
+	if (P.group_channel >= 0) {
+		d.group_channel = (uint32_t) P.group_channel;
+	} else {
+		/* its place among the pins of its group */
+		std::vector<uint32_t> const& pins = input ? _audio_in : _audio_out;
+		uint32_t k = 0;
+		for (uint32_t q : pins) {
+			if (q == p) {
+				break;
+			}
+			k += _ports[q].group == P.group ? 1 : 0;
+		}
+		d.group_channel = k;
+	}
+	return d;
 }
 
 uint32_t

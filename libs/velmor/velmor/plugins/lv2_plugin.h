@@ -65,6 +65,7 @@ public:
 	ChanCount input_streams () const override;
 	ChanCount output_streams () const override;
 	uint32_t pin_port (DataType, bool input, uint32_t n) const override;
+	IOPortDescription describe_io_port (DataType, bool input, uint32_t n) const override;
 
 	void activate () override;
 	void deactivate () override;
@@ -110,6 +111,9 @@ private:
 		std::string name;
 		std::string symbol;
 		uint32_t atom_size = 0;
+		std::string group;          /* the label of its port group, if any */
+		int group_channel = -1;     /* its place in that group */
+		bool sidechain = false;
 	};
 
 	struct Property {

@@ -55,6 +55,11 @@ LV2World::LV2World ()
 	bufz_fixedBlockLength = uri (LV2_BUF_SIZE__fixedBlockLength);
 	bufz_powerOf2BlockLength = uri (LV2_BUF_SIZE__powerOf2BlockLength);
 	state_threadSafeRestore = uri (LV2_STATE_PREFIX "threadSafeRestore");
+	pg_group = uri ("http://lv2plug.in/ns/ext/port-groups#group");
+	pg_left = uri ("http://lv2plug.in/ns/ext/port-groups#left");
+	pg_right = uri ("http://lv2plug.in/ns/ext/port-groups#right");
+	lv2_symbol = uri (LV2_CORE__symbol);
+	lv2_isSideChain = uri (LV2_CORE_PREFIX "isSideChain");
 }
 
 LV2World::~LV2World ()
@@ -64,7 +69,7 @@ LV2World::~LV2World ()
 	                     lv2_reportsLatency, lv2_designation, lv2_latency, lv2_InstrumentPlugin, lv2_connectionOptional, midi_MidiEvent,
 	                     time_Position, rsz_minimumSize, pset_Preset, rdfs_label, rdfs_comment, units_unit, units_db, units_hz,
 	                     units_midiNote, pprops_logarithmic, pprops_notOnGUI, bufz_fixedBlockLength, bufz_powerOf2BlockLength,
-	                     state_threadSafeRestore }) {
+	                     state_threadSafeRestore, pg_group, pg_left, pg_right, lv2_symbol, lv2_isSideChain }) {
 		lilv_node_free (n);
 	}
 	lilv_world_free (world);

@@ -59,6 +59,11 @@ public:
 	LilvNode* bufz_fixedBlockLength;
 	LilvNode* bufz_powerOf2BlockLength;
 	LilvNode* state_threadSafeRestore;
+	LilvNode* pg_group;
+	LilvNode* pg_left;
+	LilvNode* pg_right;
+	LilvNode* lv2_symbol;
+	LilvNode* lv2_isSideChain;
 
 private:
 	static std::mutex _current_lock;

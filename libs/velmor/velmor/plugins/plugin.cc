@@ -1,3 +1,4 @@
+#include "zelt/compose.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -114,6 +115,16 @@ Plugin::pin_name (DataType t, bool input, uint32_t n) const
 	return parameter_name (p);
 }
 
+Plugin::IOPortDescription
+Plugin::describe_io_port (DataType t, bool input, uint32_t n) const
+{
+	IOPortDescription d;
+	d.name = pin_name (t, input, n);
+	d.group_name = ZELT::string_compose ("%1 %2", input ? "In" : "Out", n / 2 + 1);
+	d.group_channel = n % 2;
+	return d;
+}
+
 int
 Plugin::connect_and_run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed,
                          ChanMapping const& in, ChanMapping const& out, pframes_t nframes, samplecnt_t offset)
@@ -161,18 +172,46 @@ Plugin::connect_and_run (BufferSet& bufs, samplepos_t start, samplepos_t end, do
 /* ---- presets */
 
 std::string
-Plugin::user_preset_file () const
+Plugin::user_preset_file (PluginType t, std::string const& unique_id)
 {
 	/* one file per plug-in: the format and its id, with everything outside a plain
 	 * file name's characters replaced */
-	std::string id = unique_id ();
+	std::string id = unique_id;
 	for (auto& c : id) {
 		if (!isalnum ((unsigned char) c) && c != '-' && c != '.') {
 			c = '_';
 		}
 	}
 	return ZELT::build_path (ZELT::build_path (user_config_directory (), "plugin_presets"),
-	                         plugin_type_name (type ()) + "-" + id + ".xml");
+	                         plugin_type_name (t) + "-" + id + ".xml");
+}
+
+std::string
+Plugin::user_preset_file () const
+{
+	return user_preset_file (type (), unique_id ());
+}
+
+std::vector<Plugin::PresetRecord>
+Plugin::user_presets (PluginType t, std::string const& unique_id)
+{
+	std::vector<PresetRecord> v;
+	const std::string f = user_preset_file (t, unique_id);
+	if (!ZELT::is_regular_file (f)) {
+		return v;
+	}
+	XMLTree tree;
+	if (!tree.read (f) || !tree.root () || tree.root ()->name () != "PluginPresets") {
+		return v;
+	}
+	for (auto const* p : tree.root ()->children ("Preset")) {
+		std::string uri, label;
+		if (p->get_property ("uri", uri) && p->get_property ("label", label)) {
+			v.push_back (PresetRecord (uri, label, true));
+		}
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
 }
 
 bool

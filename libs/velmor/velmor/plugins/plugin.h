@@ -88,6 +88,18 @@ public:
 	/* the port index of the n-th audio (or MIDI) input or output pin */
 	virtual uint32_t pin_port (DataType, bool input, uint32_t n) const = 0;
 	virtual std::string pin_name (DataType, bool input, uint32_t n) const;
+	/* What a pin is for: its name, the group of pins it belongs to (a stereo
+	 * pair of a multi-output instrument, say) and its channel in that group,
+	 * and whether it is a side-chain input. A plug-in that says nothing of
+	 * groups has its audio pins paired in order ("Out 1" is outputs 0 and 1,
+	 * ...; an odd last pin is a group of its own). */
+	struct IOPortDescription {
+		std::string name;
+		std::string group_name;
+		uint32_t group_channel = 0;
+		bool is_sidechain = false;
+	};
+	virtual IOPortDescription describe_io_port (DataType, bool input, uint32_t n) const;
 	/* An instrument's own MIDI names: the model it calls itself and its MIDI name
 	 * document (MIDNAM text); false when it has none. GUI thread. */
 	virtual bool midnam (std::string& model, std::string& document) const { return false; }
@@ -154,6 +166,10 @@ public:
 	/* a user preset of some instance of a plug-in was added or removed: (unique id, the
 	 * instance that did it, added) */
 	static ZELT::Signal<void (std::string, Plugin*, bool)> PresetsChanged;
+	/* where the user presets of a plug-in live, and what they are (by label),
+	 * without making the plug-in */
+	static std::string user_preset_file (PluginType, std::string const& unique_id);
+	static std::vector<PresetRecord> user_presets (PluginType, std::string const& unique_id);
 
 	/* ---- state */
 	/* the plug-in's node: its values and the format's own state */

@@ -695,6 +695,14 @@ PluginManager::scan_lv2 (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, 
 		info->n_outputs.set_midi (mout);
 		LilvNode const* cls_uri = cls ? lilv_plugin_class_get_uri (cls) : nullptr;
 		info->instrument = cls_uri && lilv_node_equals (cls_uri, w->lv2_InstrumentPlugin);
+		if (!info->instrument) {
+			/* the class object needs the core vocabulary loaded; the plug-in's
+			 * own data says it as well */
+			if (LilvNodes* types = lilv_plugin_get_value (p, rdf_type)) {
+				info->instrument = lilv_nodes_contains (types, w->lv2_InstrumentPlugin);
+				lilv_nodes_free (types);
+			}
+		}
 		out.push_back (info);
 		e->add_info (info);
 		e->msg ("found \"" + info->name + "\"");

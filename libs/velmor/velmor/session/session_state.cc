@@ -12,6 +12,7 @@
 
 #include "temporal/tempo.h"
 
+#include "velmor/media/midi_source.h"
 #include "velmor/session/session.h"
 #include "velmor/process/graph.h"
 #include "velmor/transport/transport_master_manager.h"
@@ -508,6 +509,13 @@ Session::post_engine_init ()
 					}
 				} else if (key == "solo-control-is-listen-control") {
 					update_route_solo_state ();
+				} else if (key == "use-monitor-bus") {
+					/* the monitor section comes and goes with its option */
+					if (Config->get_use_monitor_bus ()) {
+						add_monitor_section ();
+					} else {
+						remove_monitor_section ();
+					}
 				}
 			});
 		}
@@ -1065,6 +1073,15 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 		return -1;
 	}
 	SessionSaveUnderway ();
+
+	if (!pending && !template_only) {
+		/* MIDI edited since the last save goes to its files with the state */
+		for (auto const& s : get_sources ()) {
+			if (std::shared_ptr<MidiSource> ms = std::dynamic_pointer_cast<MidiSource> (s.second)) {
+				ms->session_saved ();
+			}
+		}
+	}
 
 	const std::string base = legalize_for_path (snapshot_name);
 	const std::string path = path_join (_path, base + (pending ? pending_suffix : statefile_suffix));

@@ -1,0 +1,385 @@
+/* The monitor section in the mixer: it comes with the monitor bus, its
+ * buttons act on the monitor processor (measured at the hardware), the solo
+ * model and options follow the engine configuration both ways, the channel
+ * table follows the monitor's channels, the indicators and their clicks, and
+ * the mixer's "MON" button and monitor column with the tear-off. */
+
+#include <cmath>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/radioaction.h>
+#include <gtkmm/toggleaction.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/monitor_processor.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "widgets/containers.h"
+#include "widgets/velmor_ctrl_base.h"
+#include "widgets/velmor_display.h"
+#include "zedor2ezu/actions.h"
+
+#include "mixer/mixer_ui.h"
+#include "mixer/praxel_monitor_strip.h"
+#include "strips/monitor_section.h"
+
+#include "mixer_test_env.h"
+#include "../common/test_support.h"
+
+using namespace VELMOR;
+using namespace MixerTest;
+
+namespace {
+
+Glib::RefPtr<Gtk::ToggleAction>
+toggle (char const* group, std::string const& name)
+{
+	return ActionManager::get_toggle_action (group, name, false);
+}
+
+class MonitorSectionTest : public MixerFixture
+{
+protected:
+	void SetUp () override
+	{
+		MixerFixture::SetUp ();
+		Config->set_use_monitor_bus (false);
+		Config->set_solo_control_is_listen_control (false);
+		Config->set_listen_position (AfterFaderListen);
+		Config->set_exclusive_solo (false);
+		Config->set_solo_mute_override (false);
+		_track = add_tracks (1, 1)[0];
+		bind_mixer ();
+	}
+	void TearDown () override
+	{
+		_track.reset ();
+		Config->set_use_monitor_bus (false);
+		Config->set_solo_control_is_listen_control (false);
+		Config->set_listen_position (AfterFaderListen);
+		MixerFixture::TearDown ();
+	}
+
+	MonitorSection& section () { return _mixer->monitor_section (); }
+
+	/* the monitor bus switched on the way the user does, through its option */
+	void use_monitor ()
+	{
+		Config->set_use_monitor_bus (true);
+		ASSERT_TRUE (_session->monitor_out ());
+		ASSERT_TRUE (run_until ([this] { return section ().monitor () != nullptr; }));
+	}
+
+	/* the peak of a hardware output, in dB, once the change has settled */
+	float out_db (uint32_t ch)
+	{
+		run_cycles (24);
+		_dummy->playback_peak (ch, true);
+		run_cycles (8);
+		float const p = _dummy->playback_peak (ch, true);
+		return p > 0 ? 20.f * log10f (p) : -200.f;
+	}
+
+	/* a click at the middle of a button, in the button's own coordinates (as
+	 * its input window reports them) */
+	void click (Gtk::Widget& w)
+	{
+		ASSERT_TRUE (run_until ([&w] { return w.get_mapped () && w.get_allocation ().get_width () > 1; }));
+		for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+			GdkEventButton ev = {};
+			ev.type = t;
+			ev.window = w.get_window ()->gobj ();
+			ev.send_event = TRUE;
+			ev.time = GDK_CURRENT_TIME;
+			ev.x = w.get_allocation ().get_width () / 2.0;
+			ev.y = w.get_allocation ().get_height () / 2.0;
+			ev.button = 1;
+			ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+			ev.device = gdk_device_get_core_pointer ();
+			gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+		}
+		drain ();
+	}
+
+	std::shared_ptr<AudioTrack> _track;
+};
+
+} // namespace
+
+TEST_F (MonitorSectionTest, ComesWithTheMonitorBusAndBindsItsControls)
+{
+	EXPECT_FALSE (section ().monitor ());
+	EXPECT_FALSE (_mixer->monitor_column ().get_visible ());
+	EXPECT_FALSE (toggle ("Monitor Section", "monitor-cut-all")->is_sensitive ()) << "nothing to mute yet";
+	EXPECT_FALSE (toggle ("Monitor", "UseMonitorSection")->get_active ());
+
+	use_monitor ();
+	std::shared_ptr<MonitorProcessor> mp = _session->monitor_out ()->monitor_processor ();
+	EXPECT_EQ (section ().monitor (), mp);
+	EXPECT_TRUE (toggle ("Monitor", "UseMonitorSection")->get_active ());
+	EXPECT_TRUE (toggle ("Monitor Section", "monitor-cut-all")->is_sensitive ());
+	EXPECT_TRUE (_mixer->monitor_column ().get_visible ());
+	EXPECT_TRUE (section ().main_box ().is_ancestor (_mixer->contents ()));
+	EXPECT_EQ (section ().dim_knob ().get_controllable (), mp->dim_level_control ());
+	EXPECT_EQ (section ().solo_boost_knob ().get_controllable (), mp->solo_boost_control ());
+	EXPECT_EQ (section ().solo_cut_knob ().get_controllable (), _session->solo_cut_control ());
+	EXPECT_EQ (_mixer->monitor_canvas (), &section ().output_strip ());
+	EXPECT_EQ (section ().channel_rows ().size (), mp->n_channels ());
+
+	/* the option off: the monitor bus goes, and the section lets go of it */
+	Config->set_use_monitor_bus (false);
+	EXPECT_FALSE (_session->monitor_out ());
+	EXPECT_TRUE (run_until ([this] { return !section ().monitor (); }));
+	EXPECT_FALSE (_mixer->monitor_column ().get_visible ());
+	EXPECT_FALSE (toggle ("Monitor Section", "monitor-cut-all")->is_sensitive ());
+	EXPECT_EQ (_mixer->monitor_canvas (), nullptr);
+}
+
+/* Each button of the section as heard at the hardware: the monitor bus feeds
+ * the dummy's outputs, a -20 dBFS sine plays through the track. */
+TEST_F (MonitorSectionTest, ButtonsActOnWhatIsHeard)
+{
+	feed_sine (_track, 1000.f, -20.f);
+	use_monitor ();
+	std::shared_ptr<MonitorProcessor> mp = section ().monitor ();
+	float const open = out_db (0);
+	ASSERT_GT (open, -40.f);
+	float const dim_db = 20.f * log10f ((float) mp->dim_level ());
+
+
+	/* the whole-output buttons */
+	click (section ().dim_toggle ());
+	EXPECT_TRUE (mp->dim_all ());
+	EXPECT_NEAR (out_db (0), open + dim_db, 0.5f);
+	click (section ().dim_toggle ());
+	EXPECT_FALSE (mp->dim_all ());
+	EXPECT_NEAR (out_db (0), open, 0.5f);
+
+	toggle ("Monitor Section", "monitor-cut-all")->set_active (true);
+	EXPECT_TRUE (mp->cut_all ());
+	EXPECT_LT (out_db (0), -150.f);
+	EXPECT_LT (out_db (1), -150.f);
+	toggle ("Monitor Section", "monitor-cut-all")->set_active (false);
+	EXPECT_NEAR (out_db (0), open, 0.5f);
+
+	/* the per-channel buttons: cut the left alone, then dim the right alone */
+	ASSERT_EQ (section ().channel_rows ().size (), 2u);
+	click (section ().channel_rows ()[0]->cut_button);
+	EXPECT_TRUE (mp->cut (0));
+	EXPECT_LT (out_db (0), -150.f);
+	EXPECT_NEAR (out_db (1), open, 0.5f) << "the right channel is not cut";
+	click (section ().channel_rows ()[0]->cut_button);
+	EXPECT_FALSE (mp->cut (0));
+	click (section ().channel_rows ()[1]->dim_button);
+	EXPECT_TRUE (mp->dimmed (1));
+	EXPECT_NEAR (out_db (1), open + dim_db, 0.5f);
+	EXPECT_NEAR (out_db (0), open, 0.5f);
+
+	/* the engine's state comes back into the buttons */
+	mp->set_solo (1, true);
+	mp->set_polarity (0, true);
+	section ().map_state ();
+	EXPECT_TRUE (toggle ("Monitor", "monitor-solo-1")->get_active ());
+	EXPECT_TRUE (toggle ("Monitor", "monitor-invert-0")->get_active ());
+	EXPECT_TRUE (toggle ("Monitor", "monitor-dim-1")->get_active ());
+	EXPECT_FALSE (toggle ("Monitor", "monitor-cut-0")->get_active ());
+}
+
+/* The three solo-model buttons write the engine configuration; the
+ * configuration changed elsewhere selects the matching button; the options
+ * follow it both ways. */
+TEST_F (MonitorSectionTest, SoloModelAndOptionsFollowTheConfiguration)
+{
+	use_monitor ();
+	struct Case {
+		char const* action;
+		bool listen;
+		ListenPosition pos;
+	} const cases[] = {
+		{ "solo-use-afl", true, AfterFaderListen },
+		{ "solo-use-pfl", true, PreFaderListen },
+		{ "solo-use-in-place", false, PreFaderListen },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		ActionManager::get_radio_action ("Solo", c.action)->set_active (true);
+		drain ();
+		EXPECT_EQ (Config->get_solo_control_is_listen_control (), c.listen);
+		EXPECT_EQ (Config->get_listen_position (), c.pos);
+	}
+	Config->set_solo_control_is_listen_control (true);
+	Config->set_listen_position (AfterFaderListen);
+	EXPECT_TRUE (run_until ([] { return ActionManager::get_radio_action ("Solo", "solo-use-afl")->get_active (); }));
+	Config->set_solo_control_is_listen_control (false);
+	EXPECT_TRUE (run_until ([] { return ActionManager::get_radio_action ("Solo", "solo-use-in-place")->get_active (); }));
+
+	toggle ("Solo", "toggle-exclusive-solo")->set_active (true);
+	EXPECT_TRUE (Config->get_exclusive_solo ());
+	Config->set_solo_mute_override (true);
+	EXPECT_TRUE (run_until ([] { return toggle ("Solo", "toggle-mute-overrides-solo")->get_active (); }));
+	toggle ("Solo", "toggle-exclusive-solo")->set_active (false);
+	EXPECT_FALSE (Config->get_exclusive_solo ());
+	Config->set_solo_mute_override (false);
+}
+
+/* Row captions by channel count (the monitor bus takes the master's), the
+ * scroller from eight channels on, and the actions of channels past the
+ * sixteen made ahead. */
+TEST_F (MonitorSectionTest, ChannelTableFollowsTheMonitorChannels)
+{
+	struct Case {
+		uint32_t n;
+		bool scrolls;
+		std::vector<std::string> captions;
+	} const cases[] = {
+		{ 1, false, { "1" } },
+		{ 2, false, { "L", "R" } },
+		{ 3, false, { "1", "2", "3" } },
+		{ 7, false, { "1", "2", "3", "4", "5", "6", "7" } },
+		{ 8, true, { "1", "2", "3", "4", "5", "6", "7", "8" } },
+		{ 20, true, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.n);
+		_track.reset ();
+		Config->set_use_monitor_bus (false);
+		_mixer->set_session (0);
+		_session.reset ();
+		test_support::remove_tree (_dir + "/s");
+		BusProfile bp;
+		bp.master_out_channels = c.n;
+		_session.reset (new Session (*_engine, _dir + "/s", "s", &bp));
+		bind_mixer ();
+		use_monitor ();
+		ASSERT_EQ (section ().monitor ()->n_channels (), c.n);
+		ASSERT_EQ (section ().channel_rows ().size (), c.n);
+		EXPECT_EQ (section ().channel_scroller ().get_visible (), c.scrolls);
+		for (uint32_t i = 0; i < c.n; ++i) {
+			EXPECT_TRUE (section ().channel_rows ()[i]->solo_button.get_related_action ()) << i;
+		}
+		if (!c.captions.empty ()) {
+			std::vector<std::string> captions;
+			for (Gtk::Widget* w : section ().channels ()->get_children ()) {
+				if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (w)) {
+					captions.push_back (l->get_text ());
+				}
+			}
+			std::sort (captions.begin (), captions.end ());
+			std::vector<std::string> want = c.captions;
+			std::sort (want.begin (), want.end ());
+			EXPECT_EQ (captions, want);
+		}
+	}
+	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Monitor", "monitor-cut-19", false);
+	ASSERT_TRUE (a) << "made on demand";
+	EXPECT_EQ (a->property_label ().get_value (), "Cut monitor channel 19");
+	/* the last row works like the first */
+	toggle ("Monitor", "monitor-solo-19")->set_active (true);
+	EXPECT_TRUE (section ().monitor ()->soloed (19));
+}
+
+/* "Soloing" and "Isolated" light while something is soloed or isolated; a
+ * click on "Isolated" takes every isolation off in one go. */
+TEST_F (MonitorSectionTest, IndicatorsAndTheirClicks)
+{
+	use_monitor ();
+	std::shared_ptr<AudioTrack> other = add_tracks (1, 1, "Other")[0];
+	section ().do_blink (true);
+	EXPECT_FALSE (section ().rude_solo ().get_active ());
+
+	_track->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	other->solo_isolate_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (_session->soloing ());
+	section ().do_blink (true);
+	EXPECT_TRUE (section ().rude_solo ().get_active ());
+	EXPECT_TRUE (section ().rude_isolate ().get_active ());
+	section ().do_blink (false);
+	EXPECT_FALSE (section ().rude_solo ().get_active ()) << "blinking";
+
+	StripsTest::press (section ().rude_isolate (), 1);
+	drain ();
+	EXPECT_EQ (other->solo_isolate_control ()->get_value (), 0.0);
+	_track->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	section ().do_blink (true);
+	EXPECT_FALSE (section ().rude_solo ().get_active ());
+	EXPECT_FALSE (section ().rude_isolate ().get_active ());
+}
+
+/* The "MON" button: with no monitor section a click asks, and Yes adds it
+ * and shows it; the right button's menu offers the one thing it can do. */
+TEST_F (MonitorSectionTest, MonButtonAddsAndRemovesTheMonitorSection)
+{
+	for (int answer : { Gtk::RESPONSE_NO, Gtk::RESPONSE_YES }) {
+		StripsTest::DialogScript script ({ { "Add monitoring section?", [answer] (Gtk::Dialog& d) { d.response (answer); } } });
+		StripsTest::press (_mixer->mon_button (), 1);
+		StripsTest::release (_mixer->mon_button (), 1);
+		drain ();
+		EXPECT_EQ (script.done (), 1u);
+		EXPECT_EQ (Config->get_use_monitor_bus (), answer == Gtk::RESPONSE_YES);
+		EXPECT_EQ ((bool) _session->monitor_out (), answer == Gtk::RESPONSE_YES);
+	}
+	EXPECT_TRUE (run_until ([this] { return _mixer->monitor_column ().get_visible (); }));
+	EXPECT_TRUE (toggle ("Mixer", "ToggleMonitorSection")->get_active ());
+
+	/* hiding the column leaves the monitor bus */
+	toggle ("Mixer", "ToggleMonitorSection")->set_active (false);
+	EXPECT_FALSE (_mixer->monitor_column ().get_visible ());
+	EXPECT_TRUE (_session->monitor_out ());
+	toggle ("Mixer", "ToggleMonitorSection")->set_active (true);
+	EXPECT_TRUE (_mixer->monitor_column ().get_visible ());
+
+	StripsTest::press (_mixer->mon_button (), 3);
+	StripsTest::release (_mixer->mon_button (), 3);
+	drain ();
+	ASSERT_NE (_mixer->mon_button_menu (), nullptr);
+	std::vector<Gtk::Widget*> items = _mixer->mon_button_menu ()->get_children ();
+	ASSERT_EQ (items.size (), 1u);
+	Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (items[0]);
+	ASSERT_TRUE (item);
+	EXPECT_EQ (item->get_label (), "Remove Monitor Section");
+	item->activate ();
+	_mixer->mon_button_menu ()->popdown ();
+	drain ();
+	EXPECT_FALSE (Config->get_use_monitor_bus ());
+	EXPECT_FALSE (_session->monitor_out ());
+	EXPECT_TRUE (run_until ([this] { return !_mixer->monitor_column ().get_visible (); }));
+	EXPECT_FALSE (toggle ("Monitor", "UseMonitorSection")->get_active ());
+}
+
+/* Torn off, the column's toggle cannot hide what is not in it; put back, it
+ * can. A monitor bus going while torn off leaves the window's place saved. */
+TEST_F (MonitorSectionTest, TearOffAndItsSavedPlace)
+{
+	use_monitor ();
+	VelmorWidgets::TearOff& t = section ().tearoff ();
+	t.tear_it_off ();
+	drain ();
+	EXPECT_TRUE (t.torn_off ());
+	EXPECT_FALSE (toggle ("Mixer", "ToggleMonitorSection")->is_sensitive ());
+	t.put_it_back ();
+	drain ();
+	EXPECT_TRUE (toggle ("Mixer", "ToggleMonitorSection")->is_sensitive ());
+	EXPECT_TRUE (_mixer->monitor_column ().get_visible ());
+
+	XMLNode* ui = Config->extra_xml ("UI", true);
+	ui->remove_nodes_and_delete ("Tearoffs");
+	XMLNode* tearoffs = ui->add_child ("Tearoffs");
+	tearoffs->add_child ("monitor-section")->set_property ("stale", true);
+	t.tear_it_off ();
+	drain ();
+	Config->set_use_monitor_bus (false);
+	EXPECT_TRUE (run_until ([this] { return !_mixer->monitor_column ().get_visible () && !section ().main_box ().get_parent (); }));
+	EXPECT_EQ (tearoffs->children ("monitor-section").size (), 1u) << "the old one replaced";
+	XMLNode* saved = tearoffs->child ("monitor-section");
+	ASSERT_TRUE (saved);
+	EXPECT_FALSE (saved->property ("stale"));
+	t.put_it_back ();
+	ui->remove_nodes_and_delete ("Tearoffs");
+}
