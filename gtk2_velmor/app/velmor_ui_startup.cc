@@ -33,6 +33,7 @@
 #include "velmor/session/filename_extensions.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/config/runtime_profile.h"
 #include "velmor/media/file_source.h"
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
@@ -78,7 +79,6 @@ instant_node (Session* s, string const& name, bool fall_back_to_global)
 	return node;
 }
 
-bool narrow_screen = false;
 bool product_flag = false;
 
 } /* namespace */
@@ -328,11 +328,12 @@ VELMOR_UI::check_announcements ()
 void
 VELMOR_UI::setup_profile ()
 {
+	/* the transport bar drops its secondary clock column on a narrow screen */
 	if (Gdk::Screen::get_default () && Gdk::Screen::get_default ()->get_width () < 1200) {
-		narrow_screen = true;
+		VELMOR::Profile->set_small_screen (true);
 	}
 	if (getenv ("VELMOR_NARROW_SCREEN")) {
-		narrow_screen = true;
+		VELMOR::Profile->set_small_screen (true);
 	}
 	if (getenv ("PRAXEL")) {
 		product_flag = true;

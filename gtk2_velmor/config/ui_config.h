@@ -100,6 +100,7 @@ public:
 
 	Pango::FontDescription get_normal_font () const override;
 	Pango::FontDescription get_small_font () const override;
+	Pango::FontDescription get_smaller_font () const;
 	Pango::FontDescription get_normal_monospace_font () const override;
 	Pango::FontDescription get_small_monospace_font () const override;
 	Pango::FontDescription get_small_velmor_font () const override;

@@ -148,6 +148,12 @@ UIConfiguration::get_small_font () const
 }
 
 Pango::FontDescription
+UIConfiguration::get_smaller_font () const
+{
+	return VELMOR_UI_UTILS::sanitized_font (smaller_font.get ());
+}
+
+Pango::FontDescription
 UIConfiguration::get_normal_monospace_font () const
 {
 	return VELMOR_UI_UTILS::sanitized_font (normal_monospace_font.get ());

@@ -13,7 +13,10 @@
 #include <sigc++/trackable.h>
 
 #include "zelt/signals.h"
+#include "temporal/timeline.h"
+#include "velmor/control/automation_types.h"
 
+class AutomationTextEntry;
 class ControlPoint;
 typedef std::list<ControlPoint*> PointSelection;
 class TimeAxisView;
@@ -25,6 +28,7 @@ class AutomationList;
 namespace VelmorCanvas {
 class Container;
 class PolyLine;
+class Rectangle;
 }
 
 class AutomationLine : public sigc::trackable
@@ -44,6 +48,15 @@ public:
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	TimeAxisView* trackview () const { return _trackview; }
 	VelmorCanvas::Container* canvas_group () const { return _group; }
+	VelmorCanvas::PolyLine* line_item () const { return _line; }
+	/* The group of the points' squares (above the line). */
+	VelmorCanvas::Container* points_group () const { return _points_group; }
+	/* Squares of the points are shared out from a pool: a zoom that
+	 * shows other points of a dense line reuses the squares it has. */
+	VelmorCanvas::Rectangle* take_point_item ();
+	void give_point_item (VelmorCanvas::Rectangle*);
+	uint32_t point_outline_color () const { return _point_outline_color; }
+	uint32_t point_fill_color () const { return _point_fill_color; }
 
 	/* The point at `index`, or none past the end. */
 	ControlPoint* nth (uint32_t index) const;
@@ -51,6 +64,14 @@ public:
 
 	/* Rebuilds the points from the list. */
 	void reset ();
+	/* The list changed: one rebuild is posted for a burst of changes;
+	 * while the transport rolls and the list is being written, rebuilds
+	 * come at most every 250 ms. */
+	void list_changed ();
+	void queue_reset ();
+	bool reset_pending () const { return _reset_queued || _reset_timeout_pending; }
+	/* how many times the line was rebuilt so far */
+	uint64_t rebuilds () const { return _rebuilds; }
 	void set_height (uint32_t);
 	uint32_t height () const { return _height; }
 	void set_samples_per_pixel (double);
@@ -67,10 +88,93 @@ public:
 	/* The vertical fraction (0 bottom, 1 top) of a model value and back. */
 	double model_to_view_fraction (double value) const;
 	double view_to_model_fraction (double fraction) const;
+	/* The y (in the line's group, 0 at the top) of a fraction and back;
+	 * the line keeps a margin of 2 pixels above and below. */
+	double y_of_fraction (double fraction) const;
+	double fraction_of_y (double y) const;
+	/* The x of a model time. */
+	double x_of_time (Temporal::timepos_t const&) const;
+
+	/* The descriptor the line's values follow. */
+	VELMOR::ParameterDescriptor const& desc () const { return _desc; }
+	/* Drawn as steps: a toggle, or a list that does not interpolate. */
+	bool is_stepped () const;
+	/* The values move evenly in dB (faders, trims, send levels). */
+	bool uses_gain_mapping () const;
+
+	/* Dragging points. The drag shows on the line alone; end_drag writes
+	 * the result into the list (one change). A single drag takes the
+	 * point and, when it is selected, every other selected point of the
+	 * line; a line drag the points i1..i2. Points move by a common value
+	 * delta that keeps all of them inside the range, and in time never
+	 * closer than 64 samples to a point that is not dragged; with push,
+	 * the points after a dragged run move along in time. */
+	class ContiguousControlPoints : public std::list<ControlPoint*>
+	{
+	public:
+		explicit ContiguousControlPoints (AutomationLine&);
+		void compute_x_bounds ();
+		Temporal::timecnt_t clamp_dt (Temporal::timecnt_t const& dt, Temporal::timepos_t const& limit) const;
+		void move (Temporal::timecnt_t const& dt, double delta);
+
+	private:
+		AutomationLine& _line;
+		Temporal::timepos_t _before_x;
+		Temporal::timepos_t _after_x;
+	};
+
+	void start_drag_single (ControlPoint*, double x, float fraction);
+	void start_drag_line (uint32_t i1, uint32_t i2, float fraction);
+	void start_drag_multiple (std::list<ControlPoint*> const&, float fraction);
+	/* `dt` is the time moved since the start of the drag, `fraction` the
+	 * pointer's fraction now. Returns the drag's fraction and the change of
+	 * the first point's value (as the descriptor's delta). */
+	std::pair<float, float> drag_motion (Temporal::timecnt_t dt, float fraction, bool ignore_x, bool with_push);
+	/* Writes the dragged points into the list; nothing when nothing moved. */
+	void end_drag (bool with_push);
+	/* Drops the drag and shows the list as it is. */
+	void end_drag_aborted ();
+	bool dragging () const { return !_drag_points.empty (); }
+	std::list<ControlPoint*> const& drag_points () const { return _drag_points; }
+
+	/* The points whose x lies around a sample position: the last one at or
+	 * before it and the first one after it. */
+	bool control_points_adjacent (double sample, uint32_t& before, uint32_t& after) const;
+
+	/* Typing a point's value in place: begin_edit opens the entry beside
+	 * the one selected point of this line; a legal text sets the point's
+	 * value (its time stays). */
+	void begin_edit ();
+	bool end_edit ();
+	void text_edit_control_point (ControlPoint&, bool grab_focus);
+	void value_edited (std::string const& text, int direction, ControlPoint*);
+	void automation_text_deleted (AutomationTextEntry*);
+	AutomationTextEntry* text_entry () const { return _text_entry; }
+	/* The value text of a fraction, and a typed text (number and unit) as a fraction. */
+	std::string fraction_to_string (double fraction) const;
+	double string_to_fraction (std::string const&) const;
+	/* The value text and, after it, the change a drag made ("Δ ..." or "x ..."). */
+	std::string get_verbose_cursor_relative_string (double fraction, double delta) const;
+	std::string delta_to_string (double delta) const;
+
+	/* The last point of the line, or none. */
+	ControlPoint* last_point () const { return _points.empty () ? 0 : _points.back (); }
 
 private:
+	friend class ContiguousControlPoints;
+
 	void update_visibility ();
 	bool shown_in_dB () const;
+	/* Deletes every point's square at once (a canvas container removes
+	 * children one by one in linear time each). */
+	void drop_all_point_items ();
+	void apply_delta (double& value, double delta) const;
+	void start_drag_common (float fraction);
+	double point_value (ControlPoint const&) const;
+	void move_point (ControlPoint&, double x, double y);
+	void redraw_line_from_points ();
+	/* the points between runs (and after the last) that push moves */
+	std::list<ControlPoint*> pushed_points () const;
 
 	std::string _name;
 	TimeAxisView* _trackview;
@@ -78,12 +182,33 @@ private:
 	std::shared_ptr<VELMOR::AutomationControl> _control;
 	VelmorCanvas::Container* _group;
 	VelmorCanvas::PolyLine* _line;
+	VelmorCanvas::Container* _points_group;
+	std::vector<VelmorCanvas::Rectangle*> _free_point_items;
 	std::vector<ControlPoint*> _points;
 	uint32_t _height;
 	double _samples_per_pixel;
 	unsigned int _visible;
 	ZELT::ScopedConnection _dirty_connection;
 	ZELT::ScopedConnection _dirty_now_connection;
+	VELMOR::ParameterDescriptor _desc;
+
+	std::list<ControlPoint*> _drag_points;
+	std::vector<std::shared_ptr<ContiguousControlPoints>> _contiguous_points;
+	bool _contiguous_points_built;
+	float _drag_fraction;
+	double _drag_target_value;
+	Temporal::timecnt_t _drag_dt;
+	/* while the line writes a drag into the list, it does not rebuild */
+	bool _update_pending;
+	bool _in_update_visibility;
+	uint32_t _point_outline_color;
+	uint32_t _point_fill_color;
+	AutomationTextEntry* _text_entry;
+	uint64_t _rebuilds = 0;
+	bool _reset_queued;
+	bool _reset_timeout_pending;
+	sigc::connection _reset_idle;
+	sigc::connection _reset_timeout;
 };
 
 /* An automation line shown in the editor, in an automation row. */

@@ -1,12 +1,17 @@
+#include <shared_mutex>
+#include <sstream>
 #include <cmath>
 
 #include "zelt/controllable.h"
+#include "zelt/transmitter.h"
 #include "zelt/event_loop.h"
 #include "zelt/memento_command.h"
 
 #include "velmor/control/automation_list.h"
+#include "velmor/control/event_type_map.h"
 #include "velmor/session/session.h"
 
+#include "velmor/control/automatable.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/stripable.h"
 
@@ -16,9 +21,13 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation_time_axis_view.h"
+#include "editing/automation_draw_drag.h"
 #include "editing/control_point.h"
+#include "editing/drag_manager.h"
+#include "editing/mergeable_line.h"
 #include "editing/editing.h"
 #include "editing/public_editor.h"
+#include "editing/selection.h"
 
 using namespace VelmorCanvas;
 
@@ -42,6 +51,8 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	_base_rect->set_outline (false);
 	_base_rect->lower_to_bottom ();
 	_base_rect->Event.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::base_rect_event));
+	_base_rect->set_data ("trackview", this);
+	_base_rect->set_data ("linemerger", static_cast<LineMerger*> (this));
 
 	_line.reset (new EditorAutomationLine (name, this, *main_group, c->alist (), c));
 	_line->add_visibility (AutomationLine::ControlPoints);
@@ -58,6 +69,14 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	_auto_mode_selector.signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
 	controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	_auto_mode_selector.show ();
+	if (c) {
+		/* the value, changed here with a drag that touches the control */
+		_controller = AutomationController::create (c->parameter (), c->desc (), c, false);
+		_controller->set_size_request (std::floor (UIConfiguration::instance ().get_ui_scale () * 80), -1);
+		_controller->disable_vertical_scroll ();
+		controls_table.attach (*_controller, 0, 4, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+		_controller->show ();
+	}
 	if (c->alist ()) {
 		c->alist ()->automation_state_changed.connect (_state_connection, ZELT::invalidator (*this),
 		                                               [this] (VELMOR::AutoState) { automation_state_changed (); },
@@ -71,6 +90,11 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 		                    }
 	                    },
 	                    ZELT::EventLoop::get_event_loop_for_thread ());
+	if (c->alist ()) {
+		c->alist ()->InterpolationChanged.connect (_interpolation_connection, ZELT::invalidator (*this),
+		                                          [this] (Noktal::ControlList::InterpolationStyle st) { interpolation_changed (st); },
+		                                          ZELT::EventLoop::get_event_loop_for_thread ());
+	}
 	automation_state_changed ();
 }
 
@@ -132,6 +156,11 @@ AutomationTimeAxisView::automation_state_changed ()
 	}
 	_ignore_mode_change = true;
 	_auto_mode_selector.set_active (row);
+	for (int i = 0; i < 5; ++i) {
+		if (_state_items[i]) {
+			_state_items[i]->set_active (i == row);
+		}
+	}
 	_ignore_mode_change = false;
 }
 
@@ -140,14 +169,58 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 	in_destructor = true;
 	_state_connection.disconnect ();
 	_value_connection.disconnect ();
+	_interpolation_connection.disconnect ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	_line.reset ();
+	_controller.reset ();
 }
 
 std::string
 AutomationTimeAxisView::state_id () const
 {
-	return _control ? std::string ("automation ") + _control->id ().to_s () : std::string ();
+	/* a parameter of the track, bus or VCA itself: by the owner and the
+	 * parameter; a processor's: by the control */
+	std::shared_ptr<VELMOR::Stripable> s = _stripable.lock ();
+	std::shared_ptr<VELMOR::Automatable> a = std::dynamic_pointer_cast<VELMOR::Automatable> (s);
+	if (_parameter.type () != 0 && s && a && _control && a->automation_control (_parameter) == _control) {
+		return std::string ("automation ") + s->id ().to_s () + " " + ZELT::to_string (_parameter.type ()) + "/" + ZELT::to_string (_parameter.id ()) + "/"
+		       + ZELT::to_string ((uint16_t) _parameter.channel ());
+	}
+	if (_control) {
+		return std::string ("automation ") + _control->id ().to_s ();
+	}
+	ZELT::error << "Automation time axis has no state ID" << endmsg;
+	return std::string ();
+}
+
+bool
+AutomationTimeAxisView::parse_state_id (std::string const& str, ZELT::ID& id, bool& has_parameter, Noktal::Parameter& parameter)
+{
+	std::stringstream ss (str);
+	std::string a, b, c;
+	ss >> a >> b >> c;
+	if (a != "automation") {
+		return false;
+	}
+	id = ZELT::ID (b);
+	has_parameter = !c.empty ();
+	if (has_parameter) {
+		std::vector<std::string> parts;
+		std::stringstream ps (c);
+		std::string part;
+		while (std::getline (ps, part, '/')) {
+			parts.push_back (part);
+		}
+		if (parts.size () == 3) {
+			const uint32_t type = (uint32_t) strtoul (parts[0].c_str (), 0, 10);
+			const uint32_t pid = (uint32_t) strtoul (parts[1].c_str (), 0, 10);
+			const uint16_t chn = (uint16_t) strtoul (parts[2].c_str (), 0, 10);
+			parameter = Noktal::Parameter (type, (uint8_t) chn, pid);
+		} else {
+			has_parameter = false;
+		}
+	}
+	return true;
 }
 
 bool
@@ -211,6 +284,16 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 			return false;
 		}
 	}
+	if (mode == Editing::MouseDraw) {
+		/* a line drawn by hand, or a point at a click */
+		const double y = p.y;
+		_editor.drags ()->set (new AutomationDrawDrag (_editor, 0, *_base_rect, false, Temporal::AudioTime,
+		                                               [this, y] (GdkEvent*, Temporal::timepos_t const& when) {
+			                                               return add_automation_event (when, y);
+		                                               }),
+		                       ev);
+		return true;
+	}
 	const double spp = _editor.get_current_zoom ();
 	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
 	add_automation_event (when, p.y);
@@ -248,4 +331,300 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, d
 		delete &before;
 	}
 	return true;
+}
+
+/* ---- range edits */
+
+void
+AutomationTimeAxisView::cut_copy_clear (Selection& selection, Editing::CutCopyOp op)
+{
+	if (_line) {
+		cut_copy_clear_one (*_line, selection, op);
+	}
+}
+
+void
+AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& selection, Editing::CutCopyOp op)
+{
+	std::shared_ptr<VELMOR::AutomationList> alist = line.the_list ();
+	VELMOR::Session* s = _editor.session ();
+	if (!alist || selection.time.empty () || !s) {
+		return;
+	}
+	const Temporal::timepos_t start = selection.time.front ().start ();
+	const Temporal::timepos_t end = selection.time.front ().end ();
+	XMLNode& before = alist->get_state ();
+	std::shared_ptr<Noktal::ControlList> what;
+
+	switch (op) {
+	case Editing::Delete:
+	case Editing::Clear:
+	case Editing::Cut:
+		what = alist->cut (start, end);
+		if (what) {
+			if (op == Editing::Cut) {
+				/* the buffer keeps the engine's values: a paste maps them
+				 * onto the receiving parameter's range itself */
+				_editor.get_cut_buffer ().add (what);
+			}
+			s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*alist, &before, &alist->get_state ()));
+			return;
+		}
+		break;
+	case Editing::Copy:
+		what = alist->copy (start, end);
+		if (what) {
+			_editor.get_cut_buffer ().add (what);
+		}
+		break;
+	}
+	delete &before;
+}
+
+bool
+AutomationTimeAxisView::paste (Temporal::timepos_t const& pos, Selection const& selection, PasteContext& ctx)
+{
+	if (_line) {
+		return paste_one (pos, ctx.count, ctx.times, selection, ctx.counts, ctx.greedy);
+	}
+	return false;
+}
+
+bool
+AutomationTimeAxisView::paste_one (Temporal::timepos_t const& pos, unsigned paste_count, float, Selection const& selection,
+                                   ItemCounts& counts, bool greedy)
+{
+	std::shared_ptr<VELMOR::AutomationList> alist = _line ? _line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+	VELMOR::Session* s = _editor.session ();
+	if (!alist || !s) {
+		return false;
+	}
+	if (s->transport_rolling () && alist->automation_write ()) {
+		/* the pass being written would overwrite it at once */
+		return false;
+	}
+
+	/* the n-th list of this parameter, or a lone list for a greedy paste */
+	const unsigned n = counts.n_lines (_parameter);
+	std::shared_ptr<VELMOR::AutomationList> source;
+	unsigned seen = 0;
+	for (std::shared_ptr<VELMOR::AutomationList> const& l : selection.lines) {
+		if (l->parameter () == _parameter) {
+			if (seen++ == n) {
+				source = l;
+				break;
+			}
+		}
+	}
+	if (!source) {
+		if (greedy && selection.lines.size () == 1) {
+			source = selection.lines.front ();
+		} else {
+			return false;
+		}
+	}
+	counts.increase_n_lines (_parameter);
+
+	Temporal::timecnt_t length (alist->time_domain ());
+	{
+		std::shared_lock<std::shared_mutex> lm (source->lock ());
+		if (!source->events ().empty ()) {
+			length = Temporal::timepos_t (source->time_domain ()).distance (source->events ().back ()->when);
+		}
+	}
+	/* a series of pastes at one place goes one after the other */
+	Temporal::timepos_t tpos = pos;
+	if (alist->time_domain () == Temporal::AudioTime) {
+		tpos = pos + length.scale (Temporal::ratio_t (paste_count, 1));
+	} else if (paste_count) {
+		tpos = pos + length;
+	}
+
+	XMLNode& before = alist->get_state ();
+	if (!alist->paste (*source, tpos)) {
+		delete &before;
+		return false;
+	}
+	s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*alist, &before, &alist->get_state ()));
+	return true;
+}
+
+void
+AutomationTimeAxisView::clear_clicked ()
+{
+	VELMOR::Session* s = _editor.session ();
+	if (!s || !_line) {
+		return;
+	}
+	std::shared_ptr<VELMOR::AutomationList> alist = _line->the_list ();
+	s->begin_reversible_command (_("clear automation"));
+	XMLNode& before = alist->get_state ();
+	alist->clear ();
+	if (_control && !VELMOR::EventTypeMap::instance ().type_is_midi (_control->parameter ().type ())) {
+		_control->set_automation_state (VELMOR::Off);
+	}
+	s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*alist, &before, &alist->get_state ()));
+	s->commit_reversible_command ();
+	s->set_dirty ();
+}
+
+bool
+AutomationTimeAxisView::has_automation () const
+{
+	return _line && _line->npoints () > 0;
+}
+
+std::list<std::shared_ptr<AutomationLine>>
+AutomationTimeAxisView::lines () const
+{
+	std::list<std::shared_ptr<AutomationLine>> l;
+	if (_line) {
+		l.push_back (_line);
+	}
+	return l;
+}
+
+MergeableLine*
+AutomationTimeAxisView::make_merger ()
+{
+	if (!_line) {
+		return 0;
+	}
+	return new MergeableLine (_line, _control, MergeableLine::TimeConverter (),
+	                          [this] (VELMOR::AutoState st) {
+		                          if (_control) {
+			                          _control->set_automation_state (st);
+		                          }
+	                          },
+	                          MergeableLine::AutoHideCanceller ());
+}
+
+/* ---- context menu */
+
+void
+AutomationTimeAxisView::build_display_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	TimeAxisView::build_display_menu ();
+	for (auto& i : _state_items) {
+		i = 0;
+	}
+	_mode_line_item = _mode_log_item = _mode_exp_item = _mode_discrete_item = 0;
+
+	MenuList& items = display_menu->items ();
+	items.push_back (MenuElem (_("Hide"), sigc::mem_fun (*this, &AutomationTimeAxisView::hide_clicked)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Clear"), sigc::mem_fun (*this, &AutomationTimeAxisView::clear_clicked)));
+	items.push_back (SeparatorElem ());
+
+	const bool midi = _control && VELMOR::EventTypeMap::instance ().type_is_midi (_control->parameter ().type ());
+	Gtk::Menu* state_menu = Gtk::manage (new Gtk::Menu);
+	state_menu->set_name ("VelmorContextMenu");
+	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
+	for (int i = 0; i < (midi ? 2 : 5); ++i) {
+		const VELMOR::AutoState st = states[i];
+		state_menu->items ().push_back (CheckMenuElem (auto_state_label (st)));
+		_state_items[i] = dynamic_cast<Gtk::CheckMenuItem*> (&state_menu->items ().back ());
+		_state_items[i]->signal_activate ().connect ([this, st, i] () {
+			if (!_ignore_mode_change && _control && _state_items[i] && _state_items[i]->get_active ()) {
+				_control->set_automation_state (st);
+			} else if (!_ignore_mode_change) {
+				/* a tick taken off the current state stays on */
+				automation_state_changed ();
+			}
+		});
+	}
+	items.push_back (MenuElem (_("State"), *state_menu));
+
+	std::shared_ptr<VELMOR::AutomationList> list = _control ? _control->alist () : std::shared_ptr<VELMOR::AutomationList> ();
+	if (list) {
+		Gtk::Menu* mode_menu = Gtk::manage (new Gtk::Menu);
+		mode_menu->set_name ("VelmorContextMenu");
+		Gtk::RadioMenuItem::Group group;
+		auto add = [&] (char const* label, Noktal::ControlList::InterpolationStyle st) {
+			mode_menu->items ().push_back (RadioMenuElem (group, label));
+			Gtk::RadioMenuItem* r = dynamic_cast<Gtk::RadioMenuItem*> (&mode_menu->items ().back ());
+			r->signal_activate ().connect ([this, r, st] () {
+				if (!_ignore_toggle && r->get_active ()) {
+					set_interpolation (st);
+				}
+			});
+			return r;
+		};
+		if (midi) {
+			_mode_discrete_item = add (_("Discrete"), Noktal::ControlList::Discrete);
+			_mode_line_item = add (_("Linear"), Noktal::ControlList::Linear);
+			items.push_back (MenuElem (_("Mode"), *mode_menu));
+		} else {
+			VELMOR::ParameterDescriptor const& d = _control->desc ();
+			const bool log = d.logarithmic;
+			const bool exp = !log && _line && _line->uses_gain_mapping ();
+			if (log || exp) {
+				_mode_line_item = add (_("Linear"), Noktal::ControlList::Linear);
+				if (log) {
+					_mode_log_item = add (_("Logarithmic"), Noktal::ControlList::Logarithmic);
+				} else {
+					_mode_exp_item = add (_("Exponential"), Noktal::ControlList::Exponential);
+				}
+				items.push_back (MenuElem (_("Interpolation"), *mode_menu));
+			}
+		}
+		interpolation_changed (list->interpolation ());
+	}
+	automation_state_changed ();
+}
+
+void
+AutomationTimeAxisView::hide_clicked ()
+{
+	if (set_marked_for_display (false)) {
+		_editor.queue_redisplay_track_views ();
+	}
+}
+
+void
+AutomationTimeAxisView::set_interpolation (Noktal::ControlList::InterpolationStyle st)
+{
+	if (_control && _control->alist ()) {
+		_control->alist ()->set_interpolation (st);
+	}
+}
+
+void
+AutomationTimeAxisView::interpolation_changed (Noktal::ControlList::InterpolationStyle st)
+{
+	if (_ignore_toggle) {
+		return;
+	}
+	_ignore_toggle = true;
+	Gtk::RadioMenuItem* r = 0;
+	switch (st) {
+	case Noktal::ControlList::Discrete:
+		r = _mode_discrete_item;
+		break;
+	case Noktal::ControlList::Linear:
+		r = _mode_line_item;
+		break;
+	case Noktal::ControlList::Logarithmic:
+		r = _mode_log_item;
+		break;
+	case Noktal::ControlList::Exponential:
+		r = _mode_exp_item;
+		break;
+	default:
+		break;
+	}
+	if (r) {
+		r->set_active (true);
+	}
+	_ignore_toggle = false;
+	if (_line) {
+		_line->reset ();
+	}
+}
+
+VelmorCanvas::Item*
+AutomationTimeAxisView::base_item () const
+{
+	return _base_rect;
 }

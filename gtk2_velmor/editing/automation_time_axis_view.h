@@ -5,15 +5,21 @@
 
 #include <memory>
 
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/radiomenuitem.h>
 
 #include "zelt/signals.h"
 #include "velmor/util/types.h"
 
 #include "noktal/parameter.h"
 #include "temporal/timeline.h"
+#include "noktal/control_list.h"
 
+#include "editing/automation_controller.h"
 #include "editing/automation_line.h"
+#include "editing/line_merger.h"
+#include "editing/paste_context.h"
 #include "editing/time_axis_view.h"
 
 namespace VELMOR {
@@ -21,21 +27,28 @@ class AutomationControl;
 class Stripable;
 }
 namespace VelmorCanvas {
+class Item;
 class Rectangle;
 }
 
-class AutomationTimeAxisView : public TimeAxisView
+class AutomationTimeAxisView : public TimeAxisView, public LineMerger
 {
 public:
 	AutomationTimeAxisView (VELMOR::Session*, std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::AutomationControl>,
 	                        Noktal::Parameter const&, PublicEditor&, TimeAxisView& parent, VelmorCanvas::Canvas&, std::string const& name);
 	~AutomationTimeAxisView () override;
 
+	/* "automation <owner id> <type>/<id>/<channel>" for a parameter of the
+	 * track, bus or VCA itself, "automation <control id>" for a processor's */
 	std::string state_id () const override;
+	/* Reads a state id back; false when it is not a lane's. */
+	static bool parse_state_id (std::string const&, ZELT::ID&, bool& has_parameter, Noktal::Parameter&);
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _stripable.lock (); }
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	Noktal::Parameter const& parameter () const { return _parameter; }
 	std::shared_ptr<EditorAutomationLine> line () const { return _line; }
+	/* the lane's background on the canvas */
+	VelmorCanvas::Item* base_item () const;
 
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
 	void set_samples_per_pixel (double) override;
@@ -48,6 +61,8 @@ public:
 	/* The lane's automation mode selector ("Manual", "Play", "Write",
 	 * "Touch", "Latch"), bound to the control's automation state. */
 	Gtk::ComboBoxText& auto_mode_selector () { return _auto_mode_selector; }
+	/* The header's value widget (none for a lane without a control). */
+	std::shared_ptr<AutomationController> controller () const { return _controller; }
 	static std::string auto_state_label (VELMOR::AutoState);
 
 	/* Adds a point at `when` with the value at `y` (lane coordinates, 0 at
@@ -55,14 +70,48 @@ public:
 	 * (a point already there). */
 	bool add_automation_event (Temporal::timepos_t const& when, double y);
 
+	/* Range edits of the first time range: Delete and Clear remove the
+	 * lane's automation there, Cut also puts it in the editor's cut buffer,
+	 * Copy only does that. Each change of the list is a step of the undo
+	 * command the editor has open. */
+	void cut_copy_clear (Selection&, Editing::CutCopyOp) override;
+	void cut_copy_clear_one (AutomationLine&, Selection&, Editing::CutCopyOp);
+	/* Pastes the buffer's next list of this lane's parameter (with a
+	 * greedy paste, a lone list of any parameter) at `pos`, after the
+	 * earlier pastes of a series. Nothing while the lane is being written. */
+	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
+	bool paste_one (Temporal::timepos_t const& pos, unsigned paste_count, float times, Selection const&, ItemCounts&, bool greedy);
+	/* Empties the lane as one undo step ("clear automation"); an audio
+	 * parameter's lane also goes back to Manual. */
+	void clear_clicked ();
+	bool has_automation () const;
+
+	/* The lane's context menu: Hide, Clear, the "State" submenu and, where
+	 * the parameter has more than one, the "Interpolation" submenu. */
+	void build_display_menu () override;
+	void hide_clicked ();
+	void set_interpolation (Noktal::ControlList::InterpolationStyle);
+	void interpolation_changed (Noktal::ControlList::InterpolationStyle);
+	/* A line drawn with the draw tool goes into this lane's list. */
+	MergeableLine* make_merger () override;
+	std::list<std::shared_ptr<AutomationLine>> lines () const;
+
 private:
 	std::weak_ptr<VELMOR::Stripable> _stripable;
 	std::shared_ptr<VELMOR::AutomationControl> _control;
 	Noktal::Parameter _parameter;
 	std::shared_ptr<EditorAutomationLine> _line;
+	std::shared_ptr<AutomationController> _controller;
 	VelmorCanvas::Rectangle* _base_rect;
 	Gtk::ComboBoxText _auto_mode_selector;
 	bool _ignore_mode_change;
+	bool _ignore_toggle = false;
+	Gtk::CheckMenuItem* _state_items[5] = { 0, 0, 0, 0, 0 }; /* Manual, Play, Write, Touch, Latch */
+	Gtk::RadioMenuItem* _mode_line_item = 0;
+	Gtk::RadioMenuItem* _mode_log_item = 0;
+	Gtk::RadioMenuItem* _mode_exp_item = 0;
+	Gtk::RadioMenuItem* _mode_discrete_item = 0;
+	ZELT::ScopedConnection _interpolation_connection;
 	ZELT::ScopedConnection _state_connection;
 	ZELT::ScopedConnection _value_connection;
 

@@ -1,11 +1,15 @@
 #pragma once
 
 /* A point of an automation line: one event of the line's list, drawn as a
- * small square. A point says when it goes away so that selections drop it. */
+ * small square. A point says when it goes away so that selections drop it.
+ * The square is made when the point is first shown, and a point crowded
+ * by its neighbour (closer than half a square at this zoom) has none, so a lane
+ * of many thousand events costs only what can be seen and grabbed. */
 
 #include <cstdint>
 
 #include "zelt/signals.h"
+#include "temporal/timeline.h"
 
 #include "editing/selectable.h"
 
@@ -35,8 +39,37 @@ public:
 	void show ();
 	void hide ();
 	bool visible () const;
+	/* Drops the square (the point stays, with its place). */
+	void release_item ();
+	/* Forgets the square without deleting it (its container goes as a whole). */
+	void forget_item () { _item = 0; }
+	bool crowded () const { return _crowded; }
+	/* The y the line worked out for a value at a height: false (and y set)
+	 * when it is the one cached, true when it must be worked out again. */
+	bool cached_y (double value, double h, double& y) const
+	{
+		if (value == _cached_value && h == _cached_h) {
+			y = _cached_y;
+			return false;
+		}
+		return true;
+	}
+	void cache_y (double value, double h, double y)
+	{
+		_cached_value = value;
+		_cached_h = h;
+		_cached_y = y;
+	}
+	void set_crowded (bool yn) { _crowded = yn; }
 	double get_x () const { return _x; }
 	double get_y () const { return _y; }
+
+	/* Whether a drag may move the point in time. */
+	bool can_slide () const { return _can_slide; }
+	void set_can_slide (bool yn) { _can_slide = yn; }
+	/* Where a drag has taken the point in time (its model time otherwise). */
+	Temporal::timepos_t const& drag_when () const { return _drag_when; }
+	void set_drag_when (Temporal::timepos_t const& t) { _drag_when = t; }
 
 	void set_selected (bool) override;
 	void set_color ();
@@ -50,4 +83,11 @@ private:
 	VelmorCanvas::Rectangle* _item;
 	double _x;
 	double _y;
+	double _size;
+	double _cached_value;
+	double _cached_h;
+	double _cached_y;
+	bool _crowded;
+	bool _can_slide;
+	Temporal::timepos_t _drag_when;
 };

@@ -3,6 +3,8 @@
 
 #include "zelt/memento_command.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "noktal/control_list.h"
 
 #include "velmor/control/automation_list.h"
@@ -11,6 +13,7 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
+#include "app/keyboard.h"
 #include "config/i18n.h"
 #include "editing/automation_line.h"
 #include "editing/control_point.h"
@@ -20,114 +23,142 @@
 
 using namespace Temporal;
 
+double ControlPointDrag::_zero_gain_fraction = -1.0;
+
 ControlPointDrag::ControlPointDrag (Editor& e, ControlPoint* p)
 	: EditorDrag (e, p->item (), AudioTime, 0, true)
 	, _point (p)
-	, _list (p->line () ? p->line ()->the_list () : std::shared_ptr<VELMOR::AutomationList> ())
-	, _before (0)
-	, _grab_value_fraction (0)
-	, _grab_point_x (p->get_x ())
-	, _grab_point_y (p->get_y ())
-	, _frozen (false)
+	, _fixed_grab_x (p->get_x ())
+	, _fixed_grab_y (p->get_y ())
+	, _cumulative_y_drag (0)
+	, _pushing (false)
 {
 }
 
 ControlPointDrag::~ControlPointDrag ()
 {
-	delete _before;
+	for (auto& l : _lines) {
+		delete l.second;
+	}
 }
 
 void
 ControlPointDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 {
 	Drag::start_grab (e, c);
-	if (_list) {
-		_before = &_list->get_state ();
+	_fixed_grab_x = _point->get_x ();
+	_fixed_grab_y = _point->get_y ();
+	_pushing = Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, VelmorKeyboard::push_points_modifier ());
+	if (AutomationLine* line = _point->line ()) {
+		show_verbose_cursor_text (line->fraction_to_string (line->fraction_of_y (_point->get_y ())));
 	}
-	if (_point->model ()) {
-		show_verbose_cursor_time (_point->model ()->when);
+}
+
+timecnt_t
+ControlPointDrag::total_dt (GdkEvent* e) const
+{
+	if (_x_constrained || !_point->model ()) {
+		return timecnt_t ((samplepos_t) 0);
 	}
+	const samplepos_t dx = (samplepos_t) ((current_pointer_x () - _grab_x) * _editor.samples_per_pixel ());
+	const timepos_t pos = _point->model ()->when;
+	timepos_t cx = pos + timecnt_t (dx);
+	if (cx.is_negative ()) {
+		cx = timepos_t (pos.time_domain ());
+	}
+	_editor.snap_to_with_modifier (cx, e);
+	return pos.distance (cx);
 }
 
 void
 ControlPointDrag::motion (GdkEvent* e, bool first_move)
 {
 	AutomationLine* line = _point->line ();
-	if (!_list || !line || !_point->model ()) {
+	if (!line || !_point->model ()) {
 		return;
 	}
-	if (first_move && !_frozen) {
-		/* one announcement of the change, at the end */
-		_list->freeze ();
-		_frozen = true;
+	const guint state = e->motion.state & ~(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK);
+	double dy = current_pointer_y () - _last_pointer_y;
+	if (VelmorKeyboard::fine_adjust_modifier () && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::fine_adjust_modifier ())) {
+		dy *= 0.1;
 	}
-	/* the point moves by what the pointer moved */
-	const double dx = current_pointer_x () - _grab_x;
-	const double dy = current_pointer_y () - _grab_y;
-	double x = _x_constrained ? _grab_point_x : _grab_point_x + dx;
-	const double y = _y_constrained ? _grab_point_y : _grab_point_y + dy;
-	const double h = std::max (1.0, (double) line->height () - 4.0);
-	const double fraction = std::min (1.0, std::max (0.0, 1.0 - (y - 2.0) / h));
-	const double value = line->view_to_model_fraction (fraction);
+	double cy = _y_constrained ? _fixed_grab_y : _fixed_grab_y + _cumulative_y_drag + dy;
+	_cumulative_y_drag = cy - _fixed_grab_y;
+	cy = std::max (line->y_of_fraction (1.0), std::min (line->y_of_fraction (0.0), cy));
 
-	/* not past its neighbours in time */
-	Noktal::ControlList::iterator it = _list->end ();
-	Noktal::ControlList::iterator prev = _list->end ();
-	Noktal::ControlList::iterator next = _list->end ();
-	for (auto i = _list->begin (); i != _list->end (); ++i) {
-		if (*i == _point->model ()) {
-			it = i;
-			next = std::next (i);
-			break;
+	if (line->uses_gain_mapping ()) {
+		/* passing unity stops there once */
+		if (_zero_gain_fraction < 0) {
+			_zero_gain_fraction = line->model_to_view_fraction (1.0);
 		}
-		prev = i;
+		const double zero_y = line->y_of_fraction (line->model_to_view_fraction (1.0)) - 0.01;
+		if ((cy < zero_y && cy - dy > zero_y) || (cy > zero_y && cy - dy < zero_y)) {
+			cy = zero_y;
+		}
 	}
-	if (it == _list->end ()) {
-		return;
+
+	const timecnt_t dt = _point->can_slide () ? total_dt (e) : timecnt_t ((samplepos_t) 0);
+
+	if (first_move) {
+		const float f0 = (float) line->fraction_of_y (_fixed_grab_y);
+		_lines.push_back (std::make_pair (line, &line->the_list ()->get_state ()));
+		line->start_drag_single (_point, _fixed_grab_x, f0);
+		for (ControlPoint* cp : _editor.get_selection ().points) {
+			AutomationLine* l = cp->line ();
+			if (!l || std::find_if (_lines.begin (), _lines.end (), [l] (auto const& p) { return p.first == l; }) != _lines.end ()) {
+				continue;
+			}
+			_lines.push_back (std::make_pair (l, &l->the_list ()->get_state ()));
+			l->start_drag_single (cp, _fixed_grab_x, f0);
+		}
 	}
-	timepos_t when (std::max<samplepos_t> (0, (samplepos_t) (std::max (0.0, x) * _editor.samples_per_pixel ())));
-	_editor.snap_to_with_modifier (when, e);
-	if (prev != _list->end () && when <= (*prev)->when) {
-		when = (*prev)->when.increment ();
+
+	const float fraction = (float) line->fraction_of_y (cy);
+	std::pair<float, float> result (fraction, 0);
+	for (auto const& l : _lines) {
+		const std::pair<float, float> r = l.first->drag_motion (dt, fraction, false, _pushing);
+		if (l.first == line) {
+			result = r;
+		}
 	}
-	if (next != _list->end () && when >= (*next)->when) {
-		when = (*next)->when.decrement ();
-	}
-	_list->modify (it, when, value);
-	show_verbose_cursor_time (when);
+	/* the value where the point is now, and how far it moved */
+	show_verbose_cursor_text (line->get_verbose_cursor_relative_string (line->fraction_of_y (_point->get_y ()), result.second));
 }
 
 void
-ControlPointDrag::finished (GdkEvent*, bool movement_occurred)
+ControlPointDrag::finished (GdkEvent* e, bool movement_occurred)
 {
 	if (!movement_occurred) {
-		_editor.get_selection ().set (_point);
+		if (Zedor2ezu::Keyboard::modifier_state_equals (e->button.state & ~(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK), Zedor2ezu::Keyboard::TertiaryModifier)) {
+			_editor.get_selection ().clear_points ();
+		} else {
+			_editor.get_selection ().set (_point);
+		}
 		return;
 	}
-	if (_frozen) {
-		_list->thaw ();
-		_frozen = false;
-	}
 	VELMOR::Session* s = _editor.session ();
-	if (!s || !_before) {
+	for (auto& l : _lines) {
+		l.first->end_drag (_pushing);
+	}
+	if (!s) {
 		return;
 	}
 	s->begin_reversible_command (_("automation event move"));
-	s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*_list, _before, &_list->get_state ()));
-	_before = 0;
+	for (auto& l : _lines) {
+		std::shared_ptr<VELMOR::AutomationList> list = l.first->the_list ();
+		s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*list, l.second, &list->get_state ()));
+		l.second = 0;
+	}
 	s->commit_reversible_command ();
+	s->set_dirty ();
+	_lines.clear ();
 }
 
 void
-ControlPointDrag::aborted (bool movement_occurred)
+ControlPointDrag::aborted (bool)
 {
-	if (!_list || !_before) {
-		return;
+	/* the lists never changed: the lines show them again */
+	for (auto& l : _lines) {
+		l.first->end_drag_aborted ();
 	}
-	(void) movement_occurred;
-	if (_frozen) {
-		_list->thaw ();
-		_frozen = false;
-	}
-	_list->set_state (*_before, 0);
 }

@@ -1711,6 +1711,7 @@ EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, s
 			Glib::RefPtr<Gtk::RadioAction> a = mouse_mode_actions[mode];
 			if (a && a->get_active ()) {
 				mouse_mode_chosen (mode);
+				MouseModeChanged (); /* EMIT SIGNAL */
 			}
 		});
 		mouse_mode_actions[mode] = act;

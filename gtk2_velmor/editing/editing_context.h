@@ -9,6 +9,7 @@
  * scope. */
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ class Stripable;
 
 namespace VelmorCanvas {
 class Canvas;
+class Item;
 class Container;
 class GtkCanvas;
 class GtkCanvasViewport;
@@ -64,6 +66,7 @@ class AxisView;
 class DragManager;
 class EditorCursor;
 class GridLines;
+class NoteBase;
 class RegionSelection;
 class RegionView;
 class Selection;
@@ -249,7 +252,15 @@ public:
 	virtual Editing::MouseMode effective_mouse_mode () const { return current_mouse_mode (); }
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false);
 	virtual bool allow_trim_cursors () const;
-	virtual bool internal_editing () const { return current_mouse_mode () == Editing::MouseContent; }
+	/* the note tools: notes are edited, not regions */
+	virtual bool internal_editing () const { return current_mouse_mode () == Editing::MouseContent || current_mouse_mode () == Editing::MouseDraw; }
+	/* after every change of the mouse mode */
+	sigc::signal<void> MouseModeChanged;
+
+	/* ---- note views: events on note items, and a note view's selection
+	 * of notes after every change of it */
+	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
 
 	void get_common_editing_state (XMLNode&) const;
 	void set_common_editing_state (XMLNode const&);

@@ -60,9 +60,9 @@ Editor::selection_changed ()
 }
 
 samplepos_t
-Editor::edit_position () const
+Editor::edit_position (Editing::EditIgnoreOption ignore) const
 {
-	return _session ? _session->audible_sample () : 0;
+	return _session ? const_cast<Editor*> (this)->_get_preferred_edit_position (ignore, false, false).samples () : 0;
 }
 
 void
@@ -335,29 +335,6 @@ Editor::toggle_location_at_playhead_cursor ()
 }
 
 void
-Editor::add_bbt_marker_at_playhead_cursor ()
-{
-	if (!_session) {
-		return;
-	}
-	const timepos_t where (_session->audible_sample ());
-	Temporal::TempoMap::WritableSharedPtr map = Temporal::TempoMap::write_copy ();
-	/* the playhead becomes the first beat of the bar it is in (or of the
-	 * next one when it is past that bar's start) */
-	Temporal::BBT_Time bbt = map->bbt_at (where);
-	if (bbt.beats != 1 || bbt.ticks != 0) {
-		bbt = Temporal::BBT_Time (bbt.bars + 1, 1, 0);
-	}
-	_session->begin_reversible_command (_("add BBT marker"));
-	std::unique_ptr<XMLNode> before (&map->get_state ());
-	map->set_bartime (bbt, where, string_compose (_("BBT %1"), bbt.bars));
-	std::unique_ptr<XMLNode> after (&map->get_state ());
-	Temporal::TempoMap::update (map);
-	_session->add_command (new Temporal::TempoCommand (_("add BBT marker"), before.get (), after.get ()));
-	_session->commit_reversible_command ();
-}
-
-void
 Editor::set_session_start_from_playhead ()
 {
 	if (!_session || !_session->locations ()) {
@@ -536,7 +513,6 @@ void
 Editor::deselect_all ()
 {
 	selection->clear ();
-	_have_pending_range_start = false;
 	selection_changed ();
 }
 
@@ -556,49 +532,67 @@ Editor::invert_selection ()
 	selection_changed ();
 }
 
-void
-Editor::keyboard_selection_begin (Editing::EditIgnoreOption)
+timepos_t
+Editor::keyboard_edit_position (Editing::EditIgnoreOption ignore)
 {
-	if (!_session) {
-		return;
+	/* while rolling with the edit point at the playhead: where it is heard */
+	if (_edit_point == Editing::EditAtPlayhead && _session && _session->transport_rolling ()) {
+		return timepos_t (_session->audible_sample ());
 	}
-	/* without a pointer over a timeline the edit position is the playhead
-	 * whatever the option leaves out */
-	_pending_range_start = edit_position ();
-	_have_pending_range_start = true;
+	return _get_preferred_edit_position (ignore, false, false);
 }
 
 void
-Editor::keyboard_selection_finish (bool add, Editing::EditIgnoreOption)
+Editor::keyboard_selection_begin (Editing::EditIgnoreOption ignore)
 {
 	if (!_session) {
 		return;
 	}
-	samplepos_t start;
-	if (_have_pending_range_start) {
-		start = _pending_range_start;
-	} else if (!selection->time.empty ()) {
-		start = selection->time.start_sample ();
-	} else {
-		return;
-	}
-	samplepos_t end = edit_position ();
-	if (end < start) {
-		std::swap (start, end);
-	}
-	_have_pending_range_start = false;
-	if (start == end) {
-		return;
+	const timepos_t start = keyboard_edit_position (ignore);
+	timepos_t end = selection->time.end_time ();
+	if (selection->time.empty () || start > end) {
+		/* nothing to end at yet: open-ended, four hours on */
+		end = start + Temporal::timecnt_t ((samplepos_t) (_session->sample_rate () * 14400));
 	}
 	if (selection->tracks.empty ()) {
+		select_all_visible_lanes ();
+	}
+	selection->set (start, end);
+	if (_session->get_play_range ()) {
+		_session->request_cancel_play_range ();
+	}
+}
+
+void
+Editor::keyboard_selection_finish (bool, Editing::EditIgnoreOption ignore)
+{
+	if (!_session) {
+		return;
+	}
+	timepos_t start = selection->time.start_time ();
+	timepos_t end = keyboard_edit_position (ignore);
+	snap_to (start, Temporal::RoundNearest, SnapToAny_Visual, false);
+	if (_edit_point == Editing::EditAtPlayhead && selection->tracks.empty ()) {
 		select_all_tracks ();
 	}
-	if (add) {
-		selection->add (timepos_t (start), timepos_t (end));
-	} else {
-		selection->set (timepos_t (start), timepos_t (end));
+	if (end < start) {
+		/* finished before where it began: the range between the two */
+		std::swap (start, end);
 	}
-	_session->request_cancel_play_range ();
+	selection->set (start, end);
+	if (_session->get_play_range ()) {
+		_session->request_cancel_play_range ();
+	}
+}
+
+void
+Editor::loop_location_changed (Location* loop)
+{
+	for (char const* n : { "jump-to-loop-start", "jump-to-loop-end" }) {
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Common"), n, false)) {
+			a->set_sensitive (loop != 0);
+		}
+	}
 }
 
 void

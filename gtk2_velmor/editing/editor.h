@@ -14,6 +14,7 @@
 #include <set>
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/layout.h>
@@ -23,6 +24,10 @@
 
 #include "canvas/ruler.h"
 
+#include "velmor/media/source.h"
+
+#include "velmor/media/import_status.h"
+
 #include "widgets/velmor_dropdown.h"
 
 #include "editing/editor_items.h"
@@ -30,12 +35,23 @@
 #include "editing/public_editor.h"
 #include "editing/track_view_list.h"
 
+namespace ZELT {
+class Progress;
+}
+
 namespace VELMOR {
 class AnalysisGraph;
+class MidiRegion;
+class AudioTrack;
+class MidiTrack;
+class InterThreadInfo;
+class Track;
+class Filter;
 class Source;
 class AudioPlaylist;
 class AudioRegion;
 class ChanCount;
+class Playlist;
 class Region;
 class Location;
 class Route;
@@ -43,7 +59,13 @@ class Stripable;
 class VCA;
 }
 
+namespace Noktal {
+class SMF;
+}
+
 namespace Gtk {
+class Button;
+class Dialog;
 class Menu;
 }
 
@@ -59,6 +81,9 @@ class Text;
 }
 
 class AudioRegionView;
+class ProgressReporter;
+class StripSilenceDialog;
+class TimeFXDialog;
 class ControlPoint;
 class MixerStrip;
 class LocationMarkers;
@@ -70,6 +95,13 @@ class RegionUISettingsManager;
 class StripableTimeAxisView;
 class TimeAxisView;
 class VelmorMarker;
+class MetricMarker;
+class TempoMarker;
+class MeterMarker;
+class BBTMarker;
+class TempoDialog;
+class MeterDialog;
+class BBTMarkerDialog;
 
 class Editor : public PublicEditor
 {
@@ -113,6 +145,11 @@ public:
 
 	void keyboard_selection_begin (Editing::EditIgnoreOption) override;
 	void keyboard_selection_finish (bool add, Editing::EditIgnoreOption) override;
+	/* the loop jumps can be used only while there is a loop range */
+	void loop_location_changed (VELMOR::Location*);
+	/* where the keyboard's range commands start or end: the heard position
+	 * while rolling with the edit point at the playhead, else the edit position */
+	Temporal::timepos_t keyboard_edit_position (Editing::EditIgnoreOption);
 	void set_punch_start_from_edit_point () override;
 	void set_punch_end_from_edit_point () override;
 	void set_loop_start_from_edit_point () override;
@@ -155,6 +192,12 @@ public:
 	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
 	void add_to_idle_resize (TimeAxisView*, int32_t delta) override;
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
+	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
+	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* cut, copy, delete and paste of the note views' note selections in the
+	 * note-editing modes; false when they leave it to the regions and ranges */
+	bool cut_copy_notes (Editing::CutCopyOp);
+	bool paste_notes (Temporal::timepos_t const&, float times);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	Gtk::Widget& contents () override { return _contents; }
 
@@ -260,22 +303,54 @@ public:
 	void paste (float times, bool from_context_menu);
 	void keyboard_paste () override { paste (1, false); }
 	bool paste_internal (Temporal::timepos_t const&, float times);
+	/* The cut buffer's automation into the selected automation lanes (editor_automation.cc). */
+	bool paste_automation (Temporal::timepos_t const&, float times);
 	uint32_t paste_count () const { return _paste_count; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
 	void crop_region ();
-	/* to a peak of `target_db` dBFS, each by its own peak or all by the
-	 * loudest one's; true when a region changed */
+	/* ---- region gain (editor_gain.cc) */
+
+	/* what normalising aims at: a level in dB (a sample or a true peak), held
+	 * down where the RMS or the loudness would go beyond its own target */
+	struct NormalizeSettings {
+		double target = 0;
+		bool true_peak = false;
+		bool constrain_rms = false;
+		double rms_target = -9;
+		bool constrain_lufs = false;
+		double lufs_target = -14;
+		bool individually = true; /* else all by the loudest region's levels */
+	};
+	/* the selected audio regions, one undo step "normalize"; true when a region
+	 * changed. The analysis reports to `progress` and stops when it is cancelled
+	 * (then nothing changes). */
+	bool normalize_regions (NormalizeSettings const&, ZELT::Progress* progress = 0);
+	/* to a peak of `target_db` dBFS, each by its own peak or all by the loudest one's */
 	bool normalize_regions (double target_db, bool by_common_peak);
+	/* asks with the normalise dialog, which shows the analysis */
 	void normalize_region ();
-	double normalize_target_db = -1.0;
 	void adjust_region_gain (bool up);
 	void reset_region_gain ();
+	void reset_region_gain_envelopes ();
+	/* each selected region's envelope on if it was off, off if it was on */
+	void toggle_gain_envelope_active ();
+	/* the gain lines of every audio region as the "show-region-gain" option and
+	 * the mouse mode say */
+	void set_gain_envelope_visibility ();
+	void set_region_gain_visibility (RegionView*);
 	enum RegionFlag { RegionMute, RegionLock, RegionOpaque };
 	void toggle_region_flag (RegionFlag);
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
 	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);
+	/* the earliest region's point to the edit position, the others moved as
+	 * far (editor_align_trim.cc); nothing when the earliest is there already */
+	void align_regions_relative (VELMOR::RegionPoint);
+	/* the selected regions cut to the part inside the loop or punch range */
+	void trim_region_to_loop ();
+	void trim_region_to_punch ();
+	void trim_region_to_location (VELMOR::Location const&, std::string const& command);
 	/* end to end in order of position from the earliest; locked ones stay */
 	void sequence_regions ();
 	void set_region_lock (bool);
@@ -283,12 +358,121 @@ public:
 	void remove_region_sync ();
 	/* back to where each was recorded */
 	void naturalize_region ();
-	/* on the selected tracks; true when something moved */
+	/* ---- region cue markers and gap removal (editor_cue_ops.cc) */
+
+	/* a cue marker named in a dialog, at the edit position, in the sources of
+	 * the regions there; one undo step */
+	void add_region_marker ();
+	void remove_region_marker (VELMOR::CueMarker&);
+	void clear_region_markers ();
+	/* the regions' cue markers as session markers (CD markers when asked) */
+	void make_region_markers_global (bool as_cd_markers);
+	/* asks for the smallest gap and the gap to leave, in seconds */
+	void do_remove_gaps ();
+	void remove_gaps (Temporal::timecnt_t const& threshold, Temporal::timecnt_t const& leave, bool markers);
+	void remove_gap_marker_callback (Temporal::timepos_t, Temporal::timecnt_t);
+	/* the cue markers of a region's sources within the region */
+	static VELMOR::CueMarkers region_cue_markers (std::shared_ptr<VELMOR::Region> const&);
+
+	/* ---- commands on the selected rows' routes (editor_track_ops.cc) */
+
+	/* all of them the opposite of the first one's state */
+	void toggle_tracks_active ();
+	/* the selected tracks, busses and VCAs after the user agreed, at the next
+	 * idle moment; cannot be undone */
+	void remove_tracks ();
+	bool idle_remove_tracks ();
+	void _remove_tracks ();
+
+	/* ---- inserting and removing time (editor_insert_time.cc) */
+
+	/* on the selected tracks (their shown playlists, or all of each track's),
+	 * their routes' automation, optionally markers and the tempo map; one undo
+	 * step, true when something moved */
 	bool insert_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
 	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);
+	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, Editing::InsertTimeOption,
+	                  bool all_playlists, bool markers, bool locked_markers, bool tempo);
 	bool remove_time (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance, bool markers, bool locked_markers);
+	/* the actions: ask with the insert/remove time dialog */
+	void do_insert_time ();
+	void do_remove_time ();
 	/* the regions of the selected tracks (all when none) wholly after or before a position */
 	void select_all_relative_to (Temporal::timepos_t const&, bool after);
+
+	/* ---- rendering (editor_freeze.cc) */
+
+	/* where a bounce goes: the source list, a clip slot, or in place of the range */
+	enum BounceTarget { NewSource = 0, NewTrigger = 1, ReplaceRange = 2 };
+	/* renders the clicked audio track's processing on a worker thread and plays
+	 * the result in its place; not an undo step */
+	void freeze_route ();
+	void unfreeze_route ();
+	/* the time selection of the selected tracks, as one undo step "bounce range"
+	 * (none when no playlist changed) */
+	void bounce_range_selection (BounceTarget, bool with_processing);
+	/* the row the track commands act on: the row of the last track context menu,
+	 * else the first selected track row */
+	RouteTimeAxisView* clicked_routeview () const;
+	void set_clicked_routeview (RouteTimeAxisView*);
+	/* answers the dialogs of these commands in place of running them (tests):
+	 * given the dialog, shown, it returns the response */
+	std::function<int (Gtk::Dialog&)> dialog_answer;
+	/* told of a freeze's progress window, with its cancel button (tests) */
+	std::function<void (Gtk::Button&)> freeze_progress_shown;
+	/* ---- processing whole regions, and transients (editor_processing.cc) */
+
+	/* each a single undo step under its name, none when nothing changed */
+	void reverse_region ();
+	/* the filter over each selected region, its results in the region's
+	 * place; the number of regions changed */
+	int apply_filter (VELMOR::Filter&, std::string const& command, ProgressReporter* = 0);
+	/* asks for the silences to cut in the strip-silence dialog */
+	void strip_region_silence ();
+	StripSilenceDialog* strip_silence_dialog () const { return _strip_silence_dialog; }
+	/* the audio regions through the time-stretch dialog ("stretch/shrink"):
+	 * -1 when the dialog was dismissed or the work cancelled, else 0 */
+	int time_stretch (RegionSelection&, Temporal::ratio_t const&, bool fixed_end);
+	/* the same over regions: audio through the dialog, MIDI at once by the ratio */
+	int time_stretch (std::list<std::shared_ptr<VELMOR::Region>> const&, Temporal::ratio_t const&, bool fixed_end);
+	/* the same in pitch mode ("pitch shift") */
+	int pitch_shift (RegionSelection&, float factor);
+	/* runs the dialog and the worker, then replaces the regions in the open
+	 * command: -1 dismissed or cancelled, 0 nothing to do, else the number of
+	 * playlists changed */
+	int time_fx (std::list<std::shared_ptr<VELMOR::Region>>, Temporal::ratio_t const&, bool pitching, bool fixed_end);
+	void pitch_shift_region ();
+	void stretch_selected_regions ();
+	TimeFXDialog* current_timefx_dialog () const { return timefx_dialog; }
+	/* the "Contents" entry the next time-stretch dialog starts with */
+	int stretch_option_index = 7;
+	/* Splits a region into pieces at timeline samples; records into the
+	 * caller's open command. More than 20 points ask first when `ask_first`. */
+	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
+	void split_region_at_transients ();
+	void place_transient ();
+	void tab_to_transient (bool forward);
+	/* the tag dialog, then the tag on each region ("tag regions"); an empty
+	 * or blank tag changes nothing (editor_region_tags.cc) */
+	void tag_regions (std::list<std::shared_ptr<VELMOR::Region>> const&);
+	void tag_selected_region ();
+	void tag_last_capture ();
+	/* answers the tag dialog in its place when set (tests): false cancels */
+	std::function<bool (std::string&)> tag_dialog_answer;
+	/* selected MIDI regions that share a source get one new source together;
+	 * each gets its own; one region per channel (editor_midi_processing.cc) */
+	void fork_regions_from_unselected ();
+	void fork_selected_regions ();
+	void deinterlace_midi_regions (std::vector<std::shared_ptr<VELMOR::MidiRegion>> const&);
+	void deinterlace_selected_midi_regions ();
+	/* a tempo that makes the first selected region, or the time selection, one bar */
+	void set_tempo_from_region ();
+	void use_range_as_bar ();
+	/* false when refused (no length) or cancelled */
+	bool define_one_bar (Temporal::timepos_t const& start, Temporal::timepos_t const& end, std::string const& from);
+	/* answers the question (0) or the refusal (-1) in place of the dialogs when set (tests):
+	 * 0 cancel, 1 a new tempo marker, 2 the global tempo */
+	std::function<int (int)> define_bar_answer;
 
 	/* ---- analyses of the selection */
 
@@ -300,10 +484,59 @@ public:
 
 	/* ---- import */
 
-	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) override;
-	/* The files used where they are, not copied: each file by itself, as
-	 * do_import places them. */
+	void do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, VELMOR::SrcQuality,
+	                VELMOR::MidiTrackNameSource, VELMOR::MidiTempoMapDisposition, Temporal::timepos_t& pos,
+	                std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	                std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> (), bool with_markers = false) override;
+	/* The files used where they are, not copied (audio files only), placed
+	 * as do_import places them; `temporary`: the new tracks are only for now. */
+	void do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, bool temporary, Temporal::timepos_t& pos,
+	               std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	               std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> ());
+	/* The files at `pos`: onto the track of `onto` one after the other
+	 * (ImportToTrack), or each file by itself (new tracks, or the region list). */
+	void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
 	void do_embed (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos);
+
+	/* What an import step and the worker thread that copies its files share;
+	 * lives as long as the editor, reused by every import. */
+	struct EditorImportStatus : public VELMOR::ImportStatus {
+		Editing::ImportMode mode = Editing::ImportAsTrack;
+		Temporal::timepos_t position;
+		int target_tracks = 0;
+		int target_regions = 0;
+		std::shared_ptr<VELMOR::Track> track;
+		bool replace = false;
+		void clear () override
+		{
+			VELMOR::ImportStatus::clear ();
+			track.reset ();
+		}
+	};
+	EditorImportStatus import_status;
+	/* the record a worker of the editor (the import, a freeze) reports through, or null */
+	VELMOR::InterThreadInfo* current_interthread_info = nullptr;
+
+	/* Turns new sources into regions and places them (the region list, an
+	 * existing track, new tracks or a clip slot of a new track) as one undo
+	 * step. Target regions 1: one region over all sources, else one per
+	 * source; target tracks 1: all on one track, else a track per region.
+	 * 0 when placed, -1 when no source was usable. */
+	int add_sources (std::vector<std::string> paths, VELMOR::SourceList& sources, Temporal::timepos_t& pos, Editing::ImportDisposition,
+	                 Editing::ImportMode, bool temporary, int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track,
+	                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* Places one region as the mode says: 0 placed (or nothing to place), -1
+	 * when no track was found or could be made. */
+	int finish_bringing_in_material (std::shared_ptr<VELMOR::Region>, uint32_t in_chans, uint32_t out_chans, Temporal::timepos_t& pos,
+	                                 Editing::ImportMode, bool temporary, std::shared_ptr<VELMOR::Track>& track, std::string const& track_name,
+	                                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* The audio (MIDI) track of the n-th selected audio (MIDI) track row
+	 * counting from 0, the last selected row past the end; none when that
+	 * row is not one. */
+	std::shared_ptr<VELMOR::AudioTrack> get_nth_selected_audio_track (int n) const;
+	std::shared_ptr<VELMOR::MidiTrack> get_nth_selected_midi_track (int n) const;
+	/* Pastes the tempo map of a MIDI file into the session's at `pos`. */
+	void import_smf_tempo_map (Noktal::SMF const&, Temporal::timepos_t const& pos);
 	/* The answers to "this file's sample rate is not the session's". */
 	enum EmbedRateAnswer { EmbedCancelAll, EmbedSkip, EmbedAll, EmbedAnyway };
 	/* Answers the sample-rate question in place of the dialog when set
@@ -374,6 +607,11 @@ public:
 	void abort_reversible_selection_op ();
 	void undo_selection_op ();
 	void redo_selection_op ();
+	/* Clicks that change the selection enter the selection history: a
+	 * press starts watching the selection, the release records it once
+	 * when it changed in between (editor_mouse.cc). */
+	void start_button_selection ();
+	void finish_button_selection ();
 	size_t selection_history_size () const { return _selection_history.size (); }
 	/* the local regular files named by dropped URIs; anything else is refused */
 	static std::vector<std::string> local_paths_from_uris (std::vector<std::string> const& uris);
@@ -408,6 +646,8 @@ public:
 	void set_selected_mixer_strip (TimeAxisView&);
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
+	/* "mixer-width" of the saved state: the strip's width, once there is a strip */
+	void maybe_add_mixer_strip_width (XMLNode&) const;
 
 	/* the automation point within a few pixels of a window point, or null */
 	ControlPoint* control_point_near (double wx, double wy) const;
@@ -415,6 +655,16 @@ public:
 	ItemType region_item_type_at (RegionView*, GdkEvent const*) const;
 	/* trims the region's start (button 1) or end (button 2) to a position */
 	void point_trim (GdkEvent*, Temporal::timepos_t const&, RegionView*);
+	/* Brushing and slipping the contents of the clicked region (editor_region_drags.cc):
+	 * a brush drag (not while rippling, nor of a region without a playlist);
+	 * a slip drag of the clicked and selected regions (not of a locked region,
+	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
+	 * (none without a grid, nor at the region's own place), or null. */
+	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	/* a press on a region's cue marker drags it (a double click renames it) */
+	bool region_cue_marker_event (GdkEvent*, RegionView*, VelmorMarker*);
+	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);
+	std::shared_ptr<VELMOR::Region> mouse_brush_insert_region (RegionView*, Temporal::timepos_t const& pos);
 	/* the selected regions at a position, else the top one under the pointer's row */
 	std::list<std::shared_ptr<VELMOR::Region>> regions_from_selection_and_mouse (Temporal::timepos_t const&, double trackview_y) const;
 	void split_regions_at (Temporal::timepos_t const&, std::list<std::shared_ptr<VELMOR::Region>> const&);
@@ -502,6 +752,134 @@ public:
 	/* the marker bars' menu: new loop, punch and named ranges at a position */
 	Gtk::Menu* build_ruler_menu (Temporal::timepos_t const&);
 
+	/* ---- the rulers (editor_rulers.cc): ten rows above the tracks, each
+	 * shown or hidden by its toggle action, stacked without gaps; which are
+	 * shown is kept in the session */
+
+	enum RulerRow {
+		RulerMinsec = 0,
+		RulerTimecode,
+		RulerSamples,
+		RulerBBT,
+		RulerTempo,
+		RulerMeter,
+		RulerRange,
+		RulerMarker,
+		RulerArrangement,
+		RulerVideo,
+		RulerCount
+	};
+	static constexpr double timebar_height = 18;
+	Glib::RefPtr<Gtk::ToggleAction> ruler_action (RulerRow r) const { return _ruler_actions[r]; }
+	bool ruler_visible (RulerRow) const;
+	/* the row's y in the stack, -1 while it is hidden */
+	double ruler_row_y (RulerRow) const;
+	Gtk::Widget* ruler_label_box (RulerRow) const;
+	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
+	ItemType ruler_item_at (double y) const;
+	void update_ruler_visibility ();
+	/* the label column's context menu: one tick per row */
+	Gtk::Menu* build_ruler_visibility_menu ();
+	bool ruler_label_button_release (GdkEventButton*);
+	void store_ruler_visibility ();
+	void restore_ruler_visibility ();
+	void popup_ruler_menu (Temporal::timepos_t const& where, ItemType);
+	/* the menu a context click at `where` on a ruler of that kind shows */
+	Gtk::Menu* build_ruler_context_menu (Temporal::timepos_t const& where, ItemType);
+	void add_location_mark_with_flag (Temporal::timepos_t const&, VELMOR::Location::Flags, int32_t cue);
+	void clear_locations_flagged (VELMOR::Location::Flags, std::string const& undo_name);
+	void compute_fixed_ruler_scale ();
+	void update_just_timecode ();
+	void update_tempo_based_rulers () override;
+	void set_timecode_ruler_scale (samplepos_t lower, samplepos_t upper);
+	void set_samples_ruler_scale (samplepos_t lower, samplepos_t upper);
+	void metric_get_samples (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint);
+	void compute_current_bbt_points (Temporal::TempoMapPoints&, samplepos_t leftmost, samplepos_t rightmost);
+	int timecode_ruler_scale () const { return timecode_scale; }
+	int timecode_ruler_mark_count () const { return timecode_mark_count; }
+	int64_t samples_ruler_mark_step () const { return samples_mark_step; }
+	VelmorCanvas::Ruler* timecode_ruler () const { return _timecode_ruler; }
+	VelmorCanvas::Ruler* samples_ruler () const { return _samples_ruler; }
+
+	/* ---- the tempo map on the rulers (editor_tempodisplay.cc) and its
+	 * edits (editor_tempo_ops.cc); every edit is one undo step */
+
+	enum MidTempoChanges {
+		TempoEdit = 0x1,
+		MeterEdit = 0x2,
+		MusicTimeEdit = 0x4,
+		MappingEdit = 0x8
+	};
+	typedef std::list<MetricMarker*> Marks;
+	Marks const& tempo_marks () const { return _tempo_marks; }
+	Marks const& meter_marks () const { return _meter_marks; }
+	Marks const& bbt_marks () const { return _bbt_marks; }
+	void reset_metric_marks ();
+	void reset_tempo_marks ();
+	void reset_meter_marks ();
+	void reset_bbt_marks ();
+	void remove_metric_marks ();
+	void tempo_map_changed ();
+	void reassociate_metric_markers (Temporal::TempoMap::SharedPtr const&);
+	void set_tempo_curve_range (double& max, double& min) const;
+	void update_tempo_curves (double min, double max, samplecnt_t sr);
+	void tempo_curve_selected (Temporal::TempoPoint const*, bool yn);
+	TempoMarker* find_marker_for_tempo (Temporal::TempoPoint const&) const;
+	MeterMarker* find_marker_for_meter (Temporal::MeterPoint const&) const;
+	VelmorCanvas::Container* tempo_group () const { return _tempo_group; }
+	VelmorCanvas::Container* meter_group () const { return _meter_group; }
+	VelmorCanvas::Container* bbt_marker_group () const { return _bbt_marker_group; }
+	bool tempo_marker_event (GdkEvent*, MetricMarker*);
+	/* the drag of a press on a tempo, meter or bars-and-beats marker or a tempo curve */
+	bool start_tempo_marker_drag (VelmorCanvas::Item*, GdkEvent*, ItemType, VelmorMarker*);
+	/* the markers and curves to the map's times at the editor's zoom */
+	void reposition_metric_marks ();
+	/* the views of material in beat time to its place under the map shown now */
+	void retime_region_views ();
+
+	Temporal::TempoMap::WritableSharedPtr begin_tempo_map_edit ();
+	void abort_tempo_map_edit ();
+	void _commit_tempo_map_edit (Temporal::TempoMap::WritableSharedPtr&, bool with_update);
+	Temporal::TempoMap::WritableSharedPtr begin_tempo_mapping ();
+	void abort_tempo_mapping ();
+	void commit_tempo_mapping (Temporal::TempoMap::WritableSharedPtr&);
+	void mid_tempo_change (unsigned int what);
+	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
+	int determine_mapping_grid_snap (Temporal::timepos_t const&);
+	/* starts the stretch or twist that suits the press; false when none does */
+	bool choose_mapping_drag (VelmorCanvas::Item*, GdkEvent*);
+	bool in_tempo_mapping () const { return _in_tempo_mapping; }
+
+	void mouse_add_new_tempo_event (Temporal::timepos_t pos);
+	void mouse_add_new_meter_event (Temporal::timepos_t pos);
+	void mouse_add_bbt_marker_event (Temporal::timepos_t pos);
+	void remove_tempo_marker (VelmorCanvas::Item*);
+	void remove_meter_marker (VelmorCanvas::Item*);
+	void remove_bbt_marker (VelmorCanvas::Item*);
+	void real_remove_tempo_marker (Temporal::TempoPoint const*);
+	void real_remove_meter_marker (Temporal::MeterPoint const*);
+	void real_remove_bbt_marker (Temporal::MusicTimePoint const*);
+	void edit_tempo_section (Temporal::TempoPoint const&);
+	void edit_meter_section (Temporal::MeterPoint const&);
+	void edit_bbt (BBTMarker&);
+	void clear_tempo_markers ();
+	void clear_tempo_markers_before (Temporal::timepos_t where, bool stop_at_music_times);
+	void clear_tempo_markers_after (Temporal::timepos_t where, bool stop_at_music_times);
+	void tempo_map_marker_context_menu (GdkEventButton*, MetricMarker*);
+	Gtk::Menu* build_tempo_marker_menu (TempoMarker*, bool can_remove);
+	Gtk::Menu* build_meter_marker_menu (MeterMarker*, bool can_remove);
+	Gtk::Menu* build_bbt_marker_menu (BBTMarker*);
+	void set_tempo_menu_marker (MetricMarker* m) { _tempo_menu_marker = m; }
+	void tempo_menu_edit ();
+	void tempo_menu_remove ();
+	void toggle_tempo_continues ();
+	void toggle_tempo_type ();
+	void ramp_to_next_tempo ();
+	/* the dialogs the edits open answer with these instead, when set (tests) */
+	std::function<bool (TempoDialog&)> tempo_dialog_answer;
+	std::function<bool (MeterDialog&)> meter_dialog_answer;
+	std::function<bool (BBTMarkerDialog&)> bbt_dialog_answer;
+
 	/* ---- what tests and benchmarks look at */
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
@@ -530,12 +908,36 @@ private:
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();
 	MixerStrip* _editor_mixer_strip = 0;
+	bool _button_selecting = false;
+	bool _mouse_changed_selection = false;
+	bool _watching_button_selection = false;
 	Width _editor_mixer_strip_width = Wide;
 	bool _pending_editor_mixer = false;
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
+
+	/* rendering (editor_freeze.cc) */
+	int run_dialog (Gtk::Dialog&);
+	void show_render_message (std::string const& title, std::string const& msg);
+	static void* _freeze_thread (void*);
+	void freeze_thread ();
+	std::shared_ptr<VELMOR::Track> _freeze_track;
+	std::shared_ptr<VELMOR::Region> _freeze_result;
+	std::weak_ptr<VELMOR::Route> _clicked_route;
+	std::vector<std::shared_ptr<VELMOR::Playlist>> time_op_playlists (TimeAxisView*, bool all_playlists) const;
+	/* the region processing's dialogs, worker and actions */
+	TimeFXDialog* timefx_dialog = 0;
+	StripSilenceDialog* _strip_silence_dialog = 0;
+	std::vector<std::pair<std::shared_ptr<VELMOR::Region>, std::shared_ptr<VELMOR::Region>>> _timefx_results;
+	static void* timefx_thread (void*);
+	void do_timefx (TimeFXDialog&);
+	std::vector<RegionView*> processing_region_views () const;
+	void register_processing_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void register_align_trim_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void add_processing_context_items (Gtk::Menu_Helpers::MenuList&);
+	void drop_processing_dialogs ();
 
 	uint32_t _paste_count = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
@@ -545,6 +947,10 @@ private:
 	TrackViewList region_op_tracks () const;
 	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
+	void register_gain_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	void register_cue_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* set while the region toggles follow the selection (their actions do nothing then) */
+	bool _updating_region_toggles = false;
 
 	/* construction */
 	void build_canvas ();
@@ -589,7 +995,8 @@ private:
 	void track_selection_changed ();
 
 	/* the editor's own commands */
-	samplepos_t edit_position () const;
+	/* where the edit point says (the playhead, the selected marker, the mouse) */
+	samplepos_t edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE) const;
 	void locate (samplepos_t);
 	void add_mark_at_playhead (VELMOR::Location::Flags, std::string const& base_name, std::string const& undo_name);
 	bool remove_mark_at_playhead ();
@@ -629,13 +1036,60 @@ private:
 	VelmorCanvas::Container* _marker_group;
 	VelmorCanvas::Rectangle* _marker_bar;
 	VelmorCanvas::Rectangle* _ruler_background;
-	VelmorCanvas::Ruler* _minsec_ruler;
-	VelmorCanvas::Ruler* _bbt_ruler;
-	struct SampleMetric;
-	struct EditorMetric;
-	EditorMetric* _minsec_metric;
-	EditorMetric* _bbt_metric;
+	VelmorCanvas::Ruler* _minsec_ruler = 0;
+	VelmorCanvas::Ruler* _bbt_ruler = 0;
+	VelmorCanvas::Ruler* _timecode_ruler = 0;
+	VelmorCanvas::Ruler* _samples_ruler = 0;
+	struct TimeRulerMetric;
+	TimeRulerMetric* _minsec_metric = 0;
+	TimeRulerMetric* _bbt_metric = 0;
+	TimeRulerMetric* _timecode_metric = 0;
+	TimeRulerMetric* _samples_metric = 0;
+	struct RulerRowItems;
+	RulerRowItems* _ruler_rows = 0;
+	Glib::RefPtr<Gtk::ActionGroup> _ruler_action_group;
+	Glib::RefPtr<Gtk::ToggleAction> _ruler_actions[RulerCount];
+	bool _restoring_rulers = false;
+	int _videotl_rows = 4;
+	int timecode_scale = 0;
+	int timecode_mark_count = 0;
+	int64_t samples_mark_step = 0;
+	Gtk::Menu* _ruler_context_menu = 0;
+	Gtk::Menu* _ruler_visibility_menu = 0;
+	Gtk::EventBox ruler_label_event_box;
+	VelmorCanvas::Rectangle* _tempo_bar = 0;
+	VelmorCanvas::Rectangle* _meter_bar = 0;
+	VelmorCanvas::Container* _tempo_group = 0;
+	VelmorCanvas::Container* _meter_group = 0;
+	VelmorCanvas::Container* _bbt_marker_group = 0;
+	VelmorCanvas::Container* _videotl_group = 0;
+	void register_ruler_actions ();
+	void place_in_ruler_row (RulerRow, VelmorCanvas::Item*, double row_y0);
+	void rulers_session_set ();
+	void initialize_rulers ();
+	void toggle_ruler_visibility ();
+	/* a press on the rulers' area: true when it was taken */
+	bool ruler_press (GdkEvent*);
 	void drop_ruler_metrics ();
+
+	Marks _tempo_marks;
+	Marks _meter_marks;
+	Marks _bbt_marks;
+	bool _ignore_map_change = false;
+	bool _in_tempo_mapping = false;
+	MetricMarker* _tempo_menu_marker = 0;
+	Gtk::Menu* _tempo_marker_menu = 0;
+	Gtk::Menu* _meter_marker_menu = 0;
+	Gtk::Menu* _bbt_marker_menu = 0;
+	ZELT::ScopedConnection _tempo_map_connection;
+	void make_tempo_marker (Temporal::TempoPoint const*, Temporal::TempoPoint const*& prev, uint32_t curve_color, samplecnt_t sr);
+	void make_meter_marker (Temporal::MeterPoint const*);
+	void make_bbt_marker (Temporal::MusicTimePoint const*);
+	void delete_marks (Marks&);
+	/* the markers pointed at the points of another map by their order; false
+	 * when the map has other numbers of points */
+	bool reassociate_metric_markers_in_order (Temporal::TempoMap::SharedPtr const&);
+	sigc::connection _metric_rebuild_idle;
 	std::list<VisualState> _visual_undo;
 	std::list<VisualState> _visual_redo;
 	bool _no_save_visual;
@@ -646,8 +1100,12 @@ private:
 	int ask_embed_sample_rate (std::string const& path, bool several);
 	/* The sources of `paths`, one per channel, appended to `sources`: 0, or
 	 * -1 declined, -2 everything cancelled or not embeddable, -3 unreadable. */
-	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, std::vector<std::shared_ptr<VELMOR::Source>>& sources);
-	void place_sources (std::vector<std::pair<std::string, std::vector<std::shared_ptr<VELMOR::Source>>>> const&, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos, bool external);
+	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, Editing::ImportDisposition, Editing::ImportMode,
+	                    bool temporary, Temporal::timepos_t& pos, int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track,
+	                    std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	int import_sndfiles (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, VELMOR::SrcQuality, Temporal::timepos_t& pos,
+	                     int target_regions, int target_tracks, std::shared_ptr<VELMOR::Track>& track, std::string const& pgroup_id, bool replace,
+	                     bool with_markers, std::shared_ptr<VELMOR::PluginInfo> instrument);
 	/* Makes the rulers ask for their marks again at the next drawing. */
 	void invalidate_ruler_marks ();
 	double _timebars_height;
@@ -702,8 +1160,6 @@ private:
 	int64_t _last_update_time;
 	double _err_screen_engine;
 
-	bool _have_pending_range_start;
-	VELMOR::samplepos_t _pending_range_start;
 	mutable TimeRanges _time_selection_cache;
 	ZELT::ScopedConnectionList _editor_connections;
 };

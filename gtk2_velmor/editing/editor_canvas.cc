@@ -21,6 +21,7 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/media/smf_source.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/playlist.h"
@@ -64,24 +65,6 @@ using namespace Editing;
 using VELMOR::Location;
 using ZELT::string_compose;
 
-/* A ruler's marks, in samples, from the editor. */
-struct Editor::EditorMetric : public Ruler::Metric {
-	enum Kind { MinSec, BBT };
-	EditorMetric (Editor& e, Kind k) : editor (e), kind (k) {}
-	void get_marks (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t upper, int maxchars) const override
-	{
-		if (kind == MinSec) {
-			editor.set_minsec_ruler_scale (lower, upper);
-			editor.metric_get_minsec (marks, lower, upper, maxchars);
-		} else {
-			editor.compute_bbt_ruler_scale (lower, upper);
-			editor.metric_get_bbt (marks, lower, upper, maxchars);
-		}
-	}
-	Editor& editor;
-	Kind kind;
-};
-
 namespace {
 
 const double ruler_row_height = 18;
@@ -93,15 +76,6 @@ round_away (double x)
 }
 
 } // namespace
-
-void
-Editor::drop_ruler_metrics ()
-{
-	delete _minsec_metric;
-	_minsec_metric = 0;
-	delete _bbt_metric;
-	_bbt_metric = 0;
-}
 
 void
 Editor::build_canvas ()
@@ -136,18 +110,6 @@ Editor::build_canvas ()
 	_ruler_background = new Rectangle (no_scroll_group, Rect (0, 0, COORD_MAX, _timebars_height));
 	_ruler_background->set_outline (false);
 	_ruler_background->set_fill_color (UIConfiguration::instance ().color ("ruler base"));
-	_minsec_metric = new EditorMetric (*this, EditorMetric::MinSec);
-	_bbt_metric = new EditorMetric (*this, EditorMetric::BBT);
-	_minsec_ruler = new Ruler (no_scroll_group, _minsec_metric, Rect (0, 0, COORD_MAX, ruler_row_height));
-	_minsec_ruler->set_name ("mins:secs ruler");
-	_bbt_ruler = new Ruler (no_scroll_group, _bbt_metric, Rect (0, ruler_row_height, COORD_MAX, 2 * ruler_row_height));
-	_bbt_ruler->set_name ("BBT ruler");
-	for (Ruler* r : { _minsec_ruler, _bbt_ruler }) {
-		r->set_font_description (TimeAxisViewItem::NAME_FONT);
-		r->set_fill_color (UIConfiguration::instance ().color ("ruler base"));
-		r->set_outline_color (UIConfiguration::instance ().color ("ruler text"));
-	}
-
 	h_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	h_scroll_group->set_name ("canvas h scroll");
 	_track_canvas->add_scroller (*h_scroll_group);
@@ -158,6 +120,7 @@ Editor::build_canvas ()
 	_marker_group = new Container (h_scroll_group, Duple (0, 2 * ruler_row_height + 2));
 	_marker_group->set_name ("marker group");
 	build_marker_bars (ruler_row_height);
+	initialize_rulers ();
 
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	cursor_scroll_group->set_name ("canvas cursor scroll");
@@ -237,14 +200,6 @@ Editor::build_canvas ()
 
 	/* the headers' column: a label row per ruler, then the row headers,
 	 * which scroll with the rows */
-	ruler_label_vbox.set_size_request (-1, (int) _timebars_height);
-	for (char const* l : { N_("Min:Sec"), N_("Bars:Beats"), N_("Location Markers"), N_("Range Markers"), N_("Arrangement") }) {
-		Gtk::Label* lab = Gtk::manage (new Gtk::Label (_(l)));
-		lab->set_alignment (1.0, 0.5);
-		lab->set_size_request (-1, (int) ruler_row_height);
-		lab->set_padding (4, 0);
-		ruler_label_vbox.pack_start (*lab, false, false);
-	}
 	controls_layout.set_vadjustment (vertical_adjustment);
 	controls_layout.put (edit_controls_vbox, 0, 0);
 	controls_layout.set_size_request (260, -1);
@@ -252,7 +207,8 @@ Editor::build_canvas ()
 		edit_controls_vbox.set_size_request (a.get_width (), -1);
 	});
 	edit_controls_vbox.set_spacing (0);
-	header_column.pack_start (ruler_label_vbox, false, false);
+	ruler_label_event_box.add (ruler_label_vbox);
+	header_column.pack_start (ruler_label_event_box, false, false);
 	header_column.pack_start (controls_layout, true, true);
 
 	edit_vscrollbar.set_adjustment (vertical_adjustment);
@@ -513,6 +469,7 @@ Editor::visual_changer (VisualChange const& vc)
 			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
 		}
 		reposition_location_markers ();
+		reposition_metric_marks ();
 		_playhead_cursor->reposition ();
 		_snapped_cursor->reposition ();
 		if (!selection->time.empty ()) {
@@ -584,40 +541,6 @@ Editor::canvas_renders () const
 }
 
 void
-Editor::update_rulers ()
-{
-	if (!_minsec_ruler) {
-		return;
-	}
-	const bool rescaled = _minsec_metric->units_per_pixel != _samples_per_pixel || _bbt_metric->units_per_pixel != _samples_per_pixel;
-	_minsec_metric->units_per_pixel = _samples_per_pixel;
-	_bbt_metric->units_per_pixel = _samples_per_pixel;
-	if (rescaled) {
-		/* marks made at another scale are wrong even for the same range */
-		invalidate_ruler_marks ();
-	}
-	const double lower = _leftmost_sample;
-	const double upper = _leftmost_sample + current_page_samples ();
-	_minsec_ruler->set_range (lower, upper);
-	_bbt_ruler->set_range (lower, upper);
-}
-
-void
-Editor::invalidate_ruler_marks ()
-{
-	if (_minsec_ruler) {
-		_minsec_ruler->set_metric (_minsec_metric);
-		_bbt_ruler->set_metric (_bbt_metric);
-	}
-}
-
-void
-Editor::update_fixed_rulers ()
-{
-	update_rulers ();
-}
-
-void
 Editor::redisplay_grid (bool)
 {
 	if (!_session) {
@@ -656,137 +579,48 @@ Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context
 	if (!_session) {
 		return timepos_t ();
 	}
-	EditPoint ep = _edit_point;
-	if (from_outside_canvas && ep == EditAtMouse) {
-		ep = EditAtPlayhead;
+	/* a selected marker counts as the playhead unless the playhead is left out */
+	EditPoint ep = _edit_point == EditAtSelectedMarker ? EditAtPlayhead : _edit_point;
+	if (ep == EditAtMouse) {
+		if (from_outside_canvas) {
+			ep = EditAtPlayhead;
+		} else if (from_context_menu) {
+			return timepos_t (_snapped_cursor->current_sample ());
+		}
+	}
+	/* the marker under the pointer */
+	if (_entered_marker && ep == EditAtMouse) {
+		return _entered_marker->position ();
 	}
 	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
-		ep = EditAtMouse;
+		ep = EditAtSelectedMarker;
 	}
 	if (ignore == EDIT_IGNORE_MOUSE && ep == EditAtMouse) {
 		ep = EditAtPlayhead;
 	}
-	samplepos_t where;
-	bool in_canvas = false;
-	if (ep == EditAtMouse && (from_context_menu || mouse_sample (where, in_canvas))) {
-		if (from_context_menu) {
-			return timepos_t (_snapped_cursor->current_sample ());
+	if (ep == EditAtSelectedMarker) {
+		if (!selection->markers.empty ()) {
+			bool is_start = true;
+			if (VELMOR::Location* loc = find_location_from_marker (selection->markers.front (), is_start)) {
+				return is_start ? loc->start () : loc->end ();
+			}
 		}
-		timepos_t t (std::max<samplepos_t> (0, where));
-		snap_to (t);
-		return t;
+		ep = EditAtMouse;
+	}
+	if (ep == EditAtMouse) {
+		samplepos_t where;
+		bool in_canvas = false;
+		/* with the pointer away from the timeline the playhead stands in */
+		if (mouse_sample (where, in_canvas)) {
+			timepos_t t (std::max<samplepos_t> (0, where));
+			snap_to (t);
+			return t;
+		}
+	}
+	if (dragging_playhead () && _playhead_cursor) {
+		return timepos_t (_playhead_cursor->current_sample ());
 	}
 	return timepos_t (_session->audible_sample ());
-}
-
-void
-Editor::metric_get_bbt (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t upper, gint)
-{
-	if (!_session) {
-		return;
-	}
-	TempoMapScope scope (*this);
-	TempoMap::SharedPtr tmap (TempoMap::use ());
-	const int rate = most_recent_engine_sample_rate ();
-	TempoMapPoints grid;
-	const superclock_t sl = samples_to_superclock (std::max<int64_t> (0, lower), rate);
-	const superclock_t su = samples_to_superclock (std::max<int64_t> (0, upper), rate);
-	uint32_t bar_mod = 0;
-	uint32_t beat_div = 1;
-	switch (bbt_ruler_scale) {
-	case 0:
-		bar_mod = 64;
-		break;
-	case 1:
-		bar_mod = 16;
-		break;
-	case 2:
-		bar_mod = 4;
-		break;
-	case 3:
-		bar_mod = 2;
-		break;
-	case 4:
-		bar_mod = 1;
-		break;
-	case 5:
-		break;
-	default:
-		beat_div = std::min (32, 1 << (bbt_ruler_scale - 5));
-		break;
-	}
-	tmap->get_grid (grid, sl, su, bar_mod, beat_div);
-	char buf[64];
-	for (TempoMapPoint const& p : grid) {
-		Ruler::Mark m;
-		m.position = p.sample (rate);
-		BBT_Time const b = p.bbt ();
-		if (b.beats == 1 && b.ticks == 0) {
-			snprintf (buf, sizeof (buf), "%" PRIi32, b.bars);
-			m.label = buf;
-			m.style = Ruler::Mark::Major;
-		} else if (b.ticks == 0) {
-			if (bbt_ruler_scale >= 5) {
-				snprintf (buf, sizeof (buf), "%" PRIi32 ".%" PRIi32, b.bars, b.beats);
-				m.label = buf;
-			}
-			m.style = Ruler::Mark::Minor;
-		} else {
-			m.style = Ruler::Mark::Micro;
-		}
-		marks.push_back (m);
-	}
-
-	/* Labels that would run into each other are dropped, beats before bars:
-	 * at a zoom where a beat is a few pixels wide only the bars keep theirs. */
-	const double min_px = 40.0;
-	const double spp = std::max<double> (1.0, samples_per_pixel ());
-	std::vector<size_t> kept;
-	for (size_t i = 0; i < marks.size (); ++i) {
-		if (marks[i].label.empty ()) {
-			continue;
-		}
-		bool keep = true;
-		while (!kept.empty () && (marks[i].position - marks[kept.back ()].position) / spp < min_px) {
-			if (marks[i].style == Ruler::Mark::Major && marks[kept.back ()].style != Ruler::Mark::Major) {
-				marks[kept.back ()].label.clear ();
-				kept.pop_back ();
-			} else {
-				marks[i].label.clear ();
-				keep = false;
-				break;
-			}
-		}
-		if (keep) {
-			kept.push_back (i);
-		}
-	}
-}
-
-void
-Editor::metric_get_timecode (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t upper, gint)
-{
-	if (!_session) {
-		return;
-	}
-	/* one mark per timecode frame, labelled each second */
-	const double fps = _session->timecode_frames_per_second ();
-	const double spf = _session->sample_rate () / fps;
-	const int64_t first = (int64_t) std::ceil (std::max<int64_t> (0, lower) / spf);
-	const int64_t step = std::max<int64_t> (1, (int64_t) std::ceil ((upper - lower) / spf / std::max (1.0, _canvas_width / 8)));
-	for (int64_t f = first; f * spf <= upper; f += step) {
-		Ruler::Mark m;
-		m.position = f * spf;
-		const int64_t ifps = (int64_t) std::llround (fps);
-		if (f % ifps == 0) {
-			const int64_t secs = f / ifps;
-			m.label = string_compose ("%1:%2:%3", secs / 3600, (secs / 60) % 60, secs % 60);
-			m.style = Ruler::Mark::Major;
-		} else {
-			m.style = Ruler::Mark::Micro;
-		}
-		marks.push_back (m);
-	}
 }
 
 /* ---- snapping */
@@ -1311,23 +1145,8 @@ Editor::track_canvas_event (GdkEvent* ev)
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
-		if (ev->button.button == 1 && ev->button.y < _timebars_height && _session) {
-			/* the rulers and the marker bar drag the playhead */
-			ItemType t = ev->button.y >= 3 * ruler_row_height && ev->button.y < 4 * ruler_row_height
-			                     ? RangeMarkerBarItem
-			                     : (ev->button.y >= 2 * ruler_row_height ? MarkerBarItem : TimecodeRulerItem);
-			/* on the playhead itself */
-			if (ev->button.y < 2 * ruler_row_height
-			    && std::fabs (ev->button.x + horizontal_adjustment.get_value () - sample_to_pixel (_playhead_cursor->current_sample ())) <= 4) {
-				t = PlayheadCursorItem;
-			}
-			return button_press_handler (_track_canvas->root (), ev, t);
-		}
-		if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3 && ev->button.y >= 2 * ruler_row_height && ev->button.y < _timebars_height && _session) {
-			/* the marker bars' own menu, at the snapped position */
-			timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
-			snap_to (where, Temporal::RoundNearest, SnapToGrid_Scaled, false);
-			build_ruler_menu (where)->popup (3, ev->button.time);
+		if (ev->button.y < _timebars_height && _session && ruler_press (ev)) {
+			/* the rulers, the marker bars and the tempo-map markers */
 			return true;
 		}
 		/* an automation point under the pointer, or close to it */
@@ -1532,6 +1351,8 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
 	items.push_back (SeparatorElem ());
+	add_processing_context_items (items);
+	items.push_back (SeparatorElem ());
 	/* The view is looked up again when the item is chosen: it may have gone
 	 * while the menu was up. */
 	std::weak_ptr<VELMOR::Region> wr (r);
@@ -1625,6 +1446,13 @@ Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t co
 		return;
 	}
 	const bool import = copy || UIConfiguration::instance ().get_only_copy_imported_files ();
+	/* MIDI files are always copied; audio files are embedded unless asked otherwise */
+	std::vector<std::string> midi;
+	std::vector<std::string> audio;
+	for (std::string const& p : paths) {
+		(VELMOR::SMFSource::safe_midi_file_extension (p) ? midi : audio).push_back (p);
+	}
+	timepos_t pos (where);
 	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
 	if (tv.first) {
 		/* onto the track under the pointer; a bus or another row takes nothing */
@@ -1632,17 +1460,22 @@ Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t co
 		if (!rtv || !rtv->is_track ()) {
 			return;
 		}
+		std::shared_ptr<VELMOR::Track> track = rtv->track ();
+		do_import (midi, ImportSerializeFiles, ImportToTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+		           std::shared_ptr<VELMOR::PluginInfo> (), track, false);
 		if (import) {
-			do_import (paths, ImportToTrack, rtv, where);
+			do_import (audio, ImportSerializeFiles, ImportToTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+			           std::shared_ptr<VELMOR::PluginInfo> (), track, false);
 		} else {
-			do_embed (paths, ImportToTrack, rtv, where);
+			do_embed (audio, ImportSerializeFiles, ImportToTrack, false, pos, std::shared_ptr<VELMOR::PluginInfo> (), track);
 		}
 		return;
 	}
 	/* below the last row: new tracks, one per file */
+	do_import (midi, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
 	if (import) {
-		do_import (paths, ImportAsTrack, 0, where);
+		do_import (audio, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
 	} else {
-		do_embed (paths, ImportAsTrack, 0, where);
+		do_embed (audio, ImportDistinctFiles, ImportAsTrack, false, pos);
 	}
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <glibmm/main.h>
+#include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -20,7 +21,11 @@
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
+#include "noktal/smf.h"
+#include "temporal/tempo_map.h"
+
 #include "velmor/media/audiofilesource.h"
+#include "velmor/session/session_event.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -33,6 +38,8 @@
 #include "config/velmor_message_dialog.h"
 #include "widgets/dialogs.h"
 
+#include "canvas/canvas.h"
+
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/route_time_axis_view.h"
@@ -40,12 +47,14 @@
 
 using namespace VELMOR;
 using namespace Temporal;
+using namespace Editing;
 using ZELT::string_compose;
 
 namespace {
 
-/* A small window showing the import's progress, with a button that
- * cancels it. */
+/* The import's progress: which file of how many, what the engine does,
+ * how far it got within the file, and a button that cancels it (made
+ * insensitive while the engine may not be interrupted). */
 class ImportProgressWindow : public Gtk::Dialog
 {
 public:
@@ -53,146 +62,206 @@ public:
 		: Gtk::Dialog (_("Import"), true)
 		, status (s)
 	{
+		status.cancel = false;
 		label.set_alignment (0, 0.5);
+		what.set_alignment (0, 0.5);
 		get_vbox ()->pack_start (label, false, false, 6);
+		get_vbox ()->pack_start (what, false, false, 2);
 		get_vbox ()->pack_start (bar, false, false, 6);
-		Gtk::Button* cancel = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+		cancel = add_button (_("Cancel Import"), Gtk::RESPONSE_CANCEL);
 		cancel->signal_clicked ().connect ([this] () { status.cancel = true; });
 		signal_delete_event ().connect ([this] (GdkEventAny*) { status.cancel = true; return true; });
 		set_default_size (400, -1);
-		show_all ();
+		poll = Glib::signal_timeout ().connect ([this] () { update (); return !status.all_done.load (); }, 100);
 	}
+
+	~ImportProgressWindow () { poll.disconnect (); }
 
 	void update ()
 	{
 		label.set_text (string_compose (_("Importing file: %1 of %2"), status.current, status.total));
+		what.set_markup ("<i>" + Glib::Markup::escape_text (status.doing_what) + "</i>");
 		bar.set_fraction (std::max (0.f, std::min (1.f, status.progress.load ())));
+		cancel->set_sensitive (!status.freeze.load ());
 	}
 
 	ImportStatus& status;
 	Gtk::Label label;
+	Gtk::Label what;
 	Gtk::ProgressBar bar;
+	Gtk::Button* cancel;
+	sigc::connection poll;
 };
 
 } // namespace
 
 void
-Editor::do_import (std::vector<std::string> const& paths, Editing::ImportMode mode, TimeAxisView* onto, timepos_t const& pos)
+Editor::do_import (std::vector<std::string> paths, ImportDisposition disposition, ImportMode mode, SrcQuality quality, MidiTrackNameSource mts,
+                   MidiTempoMapDisposition mtd, timepos_t& pos, std::shared_ptr<PluginInfo> instrument, std::shared_ptr<Track> track, bool with_markers)
 {
-	if (!_session || paths.empty ()) {
+	if (!_session) {
 		return;
 	}
+	/* the largest position says that each file goes to its own time */
+	const timepos_t not_given = timepos_t::max (pos.time_domain ());
+	const bool pos_given = pos != not_given;
+	const std::string pgroup_id = Playlist::generate_pgroup_id ();
 
-	ImportStatus status;
-	ImportProgressWindow progress (status);
-
-	struct Imported {
-		std::string path;
-		SourceList sources;
-	};
-	std::vector<Imported> imported;
-
-	/* one file at a time, so that each file's channels stay together */
-	for (std::string const& p : paths) {
-		if (status.cancel) {
-			break;
-		}
-		if (check_whether_and_how_to_import (p, true) != 1) {
-			/* already in the session and skipped */
-			continue;
-		}
-		status.clear ();
-		status.done = false;
-		status.paths.push_back (p);
-		status.quality = SrcBest;
-		std::thread worker ([this, &status] () { _session->import_files (status); });
-		/* the window is modal: nothing else of the program runs meanwhile */
-		while (!status.done) {
-			progress.update ();
-			while (Gtk::Main::events_pending () && !status.done) {
-				Gtk::Main::iteration (false);
+	if (mtd == SMFTempoUse) {
+		/* the first MIDI file that holds tempo data sets the map; the others' are ignored */
+		for (std::string const& p : paths) {
+			Noktal::SMF smf;
+			if (smf.open (p, 1, false) != 0) {
+				continue;
 			}
-			g_usleep (10000);
-		}
-		worker.join ();
-		if (status.cancel || status.sources.empty ()) {
-			if (!status.error.empty ()) {
-				VelmorMessageDialog msg (status.error);
-				msg.run ();
+			if (smf.num_tempos () > 0) {
+				import_smf_tempo_map (smf, pos);
+				break;
 			}
-			break;
 		}
-		Imported i;
-		i.path = p;
-		i.sources = status.sources;
-		imported.push_back (i);
-	}
-	progress.hide ();
-
-	if (imported.empty () || status.cancel) {
-		return;
 	}
 
-	std::vector<std::pair<std::string, SourceList>> files;
-	for (Imported const& i : imported) {
-		files.push_back (std::make_pair (i.path, i.sources));
+	current_interthread_info = &import_status;
+	import_status.current = 1;
+	import_status.total = (uint32_t) paths.size ();
+	import_status.all_done = false;
+	import_status.midi_track_name_source = mts;
+
+	{
+		ImportProgressWindow progress (import_status);
+
+		if (disposition == ImportMergeFiles) {
+			bool go = true;
+			for (std::string const& p : paths) {
+				/* (any answer but "Cancel" goes on) */
+				if (check_whether_and_how_to_import (p, false) == 2) {
+					go = false;
+					break;
+				}
+			}
+			if (go) {
+				progress.show_all ();
+				import_sndfiles (paths, disposition, mode, quality, pos, 1, 1, track, pgroup_id, false, with_markers, instrument);
+				import_status.clear ();
+			}
+		} else {
+			int nth = 0;
+			for (std::string const& p : paths) {
+				if (import_status.cancel) {
+					break;
+				}
+				if (check_whether_and_how_to_import (p, true) != 1) {
+					/* skipped (or the question closed unanswered) */
+					continue;
+				}
+				if (!pos_given) {
+					pos = not_given;
+				}
+				std::vector<std::string> one (1, p);
+				progress.show_all ();
+				switch (disposition) {
+				case ImportDistinctChannels:
+					import_sndfiles (one, disposition, mode, quality, pos, -1, -1, track, pgroup_id, false, with_markers, instrument);
+					break;
+				case ImportSerializeFiles:
+					import_sndfiles (one, disposition, mode, quality, pos, 1, 1, track, pgroup_id, false, with_markers, instrument);
+					break;
+				case ImportDistinctFiles:
+					if (mode == ImportToTrack) {
+						track = get_nth_selected_audio_track (nth++);
+					}
+					import_sndfiles (one, disposition, mode, quality, pos, 1, -1, track, pgroup_id, false, with_markers, instrument);
+					break;
+				default:
+					break;
+				}
+				import_status.clear ();
+			}
+		}
+		import_status.all_done = true;
+		progress.hide ();
 	}
-	place_sources (files, mode, onto, pos, false);
 }
 
 void
-Editor::place_sources (std::vector<std::pair<std::string, SourceList>> const& files, Editing::ImportMode mode, TimeAxisView* onto, timepos_t const& pos, bool external)
+Editor::do_import (std::vector<std::string> const& paths, ImportMode mode, TimeAxisView* onto, timepos_t const& pos)
 {
-	if (files.empty ()) {
-		return;
-	}
-	struct Imported {
-		std::string path;
-		SourceList sources;
-	};
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
-	_session->begin_reversible_command (external ? _("embed") : _("import"));
-	timepos_t where = pos;
-	for (auto const& f : files) {
-		Imported i { f.first, f.second };
-		std::shared_ptr<Source> first = i.sources.front ();
-		ZELT::PropertyList plist;
-		plist.add (Properties::start, timepos_t ());
-		plist.add (Properties::length, first->length ());
-		plist.add (Properties::name, region_name_from_path (i.path, false));
-		plist.add (Properties::whole_file, true);
-		plist.add (Properties::import, !external);
-		plist.add (Properties::external, external);
-		std::shared_ptr<Region> whole = RegionFactory::create (i.sources, plist, true);
-		/* the region on the timeline is a copy of the whole-file one */
-		std::shared_ptr<Region> region = RegionFactory::create (whole, false);
-		if (!region) {
-			continue;
-		}
+	std::shared_ptr<Track> track = rtv ? rtv->track () : std::shared_ptr<Track> ();
+	timepos_t where (pos);
+	const ImportDisposition d = (mode == ImportToTrack && track) ? ImportSerializeFiles : ImportDistinctFiles;
+	do_import (paths, d, mode, SrcBest, SMFFileAndTrackName, SMFTempoIgnore, where, std::shared_ptr<PluginInfo> (), track, false);
+}
 
-		if (mode == Editing::ImportAsRegion) {
-			/* the whole-file region in the region list is all */
-			continue;
-		}
-		std::shared_ptr<Track> track;
-		if (mode == Editing::ImportToTrack && rtv && rtv->track ()) {
-			track = rtv->track ();
-		} else {
-			const std::string name = Glib::path_get_basename (region->name ());
-			AudioTrackList tl = _session->new_audio_track ((int) i.sources.size (), 2, 0, 1, name, PresentationInfo::max_order);
-			if (tl.empty ()) {
-				ZELT::error << string_compose (_("could not create a new audio track for %1"), i.path) << endmsg;
-				continue;
-			}
-			track = tl.front ();
-		}
-		std::shared_ptr<Playlist> pl = track->playlist ();
-		pl->clear_changes ();
-		pl->clear_owned_changes ();
-		pl->add_region (region, where);
-		pl->rdiff_and_add_command (_session);
+int
+Editor::import_sndfiles (std::vector<std::string> paths, ImportDisposition disposition, ImportMode mode, SrcQuality quality, timepos_t& pos,
+                         int target_regions, int target_tracks, std::shared_ptr<Track>& track, std::string const& pgroup_id, bool replace,
+                         bool with_markers, std::shared_ptr<PluginInfo> instrument)
+{
+	import_status.paths = paths;
+	import_status.done = false;
+	import_status.cancel = import_status.cancel.load ();
+	import_status.freeze = false;
+	import_status.quality = quality;
+	import_status.replace_existing_source = replace;
+	import_status.split_midi_channels = (disposition == ImportDistinctChannels);
+	import_status.import_markers = with_markers;
+	import_status.mode = mode;
+	import_status.position = pos;
+	import_status.target_regions = target_regions;
+	import_status.target_tracks = target_tracks;
+	import_status.track = track;
+	import_status.replace = replace;
+
+	/* the busy cursor over the canvas while the files come in */
+	GdkWindow* const cwin = get_canvas () && get_canvas ()->get_window () ? get_canvas ()->get_window ()->gobj () : nullptr;
+	GdkCursor* const was = cwin ? gdk_window_get_cursor (cwin) : nullptr;
+	if (was) {
+		gdk_cursor_ref (was);
 	}
-	_session->commit_reversible_command ();
+	if (cwin) {
+		GdkCursor* busy = gdk_cursor_new (GDK_WATCH);
+		gdk_window_set_cursor (cwin, busy);
+		gdk_cursor_unref (busy);
+	}
+
+	/* the engine converts and copies in a thread of its own; the window stays alive meanwhile */
+	Session* const session = _session;
+	std::thread worker ([session, this] () {
+		SessionEvent::create_per_thread_pool ("import events", 64);
+		session->import_files (import_status);
+	});
+	while (!import_status.done && !import_status.cancel) {
+		gtk_main_iteration_do (false);
+		if (!import_status.done && !import_status.cancel) {
+			g_usleep (2000);
+		}
+	}
+	/* after a cancel the thread is still waited for */
+	while (!import_status.done) {
+		gtk_main_iteration_do (false);
+		g_usleep (2000);
+	}
+	worker.join ();
+
+	int result = -1;
+	if (!import_status.cancel && !import_status.sources.empty ()) {
+		std::vector<std::string> ps (import_status.paths);
+		result = add_sources (ps, import_status.sources, import_status.position, disposition, import_status.mode, false, target_regions,
+		                      target_tracks, track, pgroup_id, instrument);
+		pos = import_status.position;
+	} else if (!import_status.cancel && !import_status.error.empty ()) {
+		VelmorMessageDialog msg (import_status.error);
+		msg.run ();
+	}
+
+	if (cwin) {
+		gdk_window_set_cursor (cwin, was);
+	}
+	if (was) {
+		gdk_cursor_unref (was);
+	}
+	return result;
 }
 
 int
@@ -218,6 +287,32 @@ Editor::check_whether_and_how_to_import (std::string const& path, bool all_or_no
 	dialog.hide ();
 	/* closed from the frame: skipped */
 	return answer == 1 ? 1 : 2;
+}
+
+void
+Editor::import_smf_tempo_map (Noktal::SMF const& smf, timepos_t const& pos)
+{
+	if (!_session) {
+		return;
+	}
+	std::shared_ptr<TempoMap> file_map = smf.tempo_map ();
+	if (!file_map) {
+		return;
+	}
+	TempoMap::WritableSharedPtr wmap = TempoMap::write_copy ();
+	/* the file's length, in audio time by its own map */
+	const int64_t ppqn = std::max<int64_t> (1, smf.ppqn ());
+	const Beats len = Beats::ticks ((int64_t) (smf.duration_pulses () * (uint64_t) Temporal::ticks_per_beat / (uint64_t) ppqn));
+	const superclock_t end = file_map->superclock_at (len);
+	std::unique_ptr<TempoMapCutBuffer> cb (file_map->copy (superclock_t (0), end));
+	if (!cb || cb->empty ()) {
+		TempoMap::abort_update ();
+		return;
+	}
+	/* a fresh map (one tempo, one meter) taken over from the start needs nothing restored after it */
+	const bool restore_after = !(wmap->n_tempos () == 1 && wmap->n_meters () == 1 && pos.is_zero ());
+	wmap->paste (*cb, pos, false, _("import"), restore_after);
+	TempoMap::update (wmap);
 }
 
 int
@@ -255,8 +350,11 @@ Editor::ask_embed_sample_rate (std::string const& path, bool several)
 }
 
 int
-Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, SourceList& sources)
+Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate, ImportDisposition disposition, ImportMode mode,
+                        bool temporary, timepos_t& pos, int target_regions, int target_tracks, std::shared_ptr<Track>& track,
+                        std::string const& pgroup_id, std::shared_ptr<PluginInfo> instrument)
 {
+	SourceList sources;
 	for (std::string const& path : paths) {
 		SoundFileInfo info;
 		std::string error;
@@ -300,32 +398,67 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 			Gtk::Main::iteration (false);
 		}
 	}
-	return 0;
+	if (sources.empty ()) {
+		return 0;
+	}
+	return add_sources (paths, sources, pos, disposition, mode, temporary, target_regions, target_tracks, track, pgroup_id, instrument);
 }
 
 void
-Editor::do_embed (std::vector<std::string> const& paths, Editing::ImportMode mode, TimeAxisView* onto, timepos_t const& pos)
+Editor::do_embed (std::vector<std::string> paths, ImportDisposition disposition, ImportMode mode, bool temporary, timepos_t& pos,
+                  std::shared_ptr<PluginInfo> instrument, std::shared_ptr<Track> track)
 {
-	if (!_session || paths.empty ()) {
+	if (!_session) {
 		return;
 	}
-	/* each file by itself: one region and, unless placed onto a row, one
-	 * track per file */
+	const timepos_t not_given = timepos_t::max (pos.time_domain ());
+	const bool pos_given = pos != not_given;
+	const std::string pgroup_id = Playlist::generate_pgroup_id ();
 	const bool several = paths.size () > 1;
 	bool check_sample_rate = true;
-	std::vector<std::pair<std::string, SourceList>> files;
+
+	if (disposition == ImportMergeFiles) {
+		embed_sndfiles (paths, several, check_sample_rate, disposition, mode, temporary, pos, 1, 1, track, pgroup_id, instrument);
+		return;
+	}
+	int nth = 0;
 	for (std::string const& p : paths) {
-		SourceList sources;
-		const int r = embed_sndfiles (std::vector<std::string> (1, p), several, check_sample_rate, sources);
-		if (r < -1) {
-			/* the whole embed stops; what was gathered is not placed */
+		if (!pos_given) {
+			pos = not_given;
+		}
+		std::vector<std::string> one (1, p);
+		int r = 0;
+		switch (disposition) {
+		case ImportDistinctFiles:
+			if (mode == ImportToTrack) {
+				track = get_nth_selected_audio_track (nth++);
+			}
+			r = embed_sndfiles (one, several, check_sample_rate, disposition, mode, temporary, pos, 1, -1, track, pgroup_id, instrument);
+			break;
+		case ImportSerializeFiles:
+			r = embed_sndfiles (one, several, check_sample_rate, disposition, mode, temporary, pos, 1, 1, track, pgroup_id, instrument);
+			break;
+		case ImportDistinctChannels:
+			r = embed_sndfiles (one, several, check_sample_rate, disposition, mode, temporary, pos, -1, -1, track, pgroup_id, instrument);
+			break;
+		default:
 			return;
 		}
-		if (r == 0 && !sources.empty ()) {
-			files.push_back (std::make_pair (p, sources));
+		if (r < -1) {
+			/* the whole embed stops */
+			return;
 		}
 	}
-	place_sources (files, mode, onto, pos, true);
+}
+
+void
+Editor::do_embed (std::vector<std::string> const& paths, ImportMode mode, TimeAxisView* onto, timepos_t const& pos)
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (onto);
+	std::shared_ptr<Track> track = rtv ? rtv->track () : std::shared_ptr<Track> ();
+	timepos_t where (pos);
+	const ImportDisposition d = (mode == ImportToTrack && track) ? ImportSerializeFiles : ImportDistinctFiles;
+	do_embed (paths, d, mode, false, where, std::shared_ptr<PluginInfo> (), track);
 }
 
 void

@@ -23,7 +23,18 @@ enum ItemType {
 	FadeInTrimHandleItem,
 	FadeOutTrimHandleItem,
 	GainLineItem,
-	RangeMarkerBarItem
+	RangeMarkerBarItem,
+	MinsecRulerItem,
+	SamplesRulerItem,
+	BBTRulerItem,
+	TempoBarItem,
+	MeterBarItem,
+	SectionMarkerBarItem,
+	VideoBarItem,
+	TempoMarkerItem,
+	MeterMarkerItem,
+	BBTMarkerItem,
+	TempoCurveItem
 };
 
 /* the untranslated name of an item kind (diagnostics, tests) */

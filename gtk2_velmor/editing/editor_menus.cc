@@ -114,6 +114,19 @@ Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAx
 			selection->set (rtv);
 			external_audio_dialog ();
 		}));
+		if (rtv->is_audio_track ()) {
+			/* freezing acts on the row whose menu this is */
+			items.push_back (SeparatorElem ());
+			const bool frozen = rtv->track ()->freeze_state () == VELMOR::Track::Frozen;
+			items.push_back (MenuElem (frozen ? _("Unfreeze") : _("Freeze"), [this, rtv, frozen] () {
+				set_clicked_routeview (rtv);
+				if (frozen) {
+					unfreeze_route ();
+				} else {
+					freeze_route ();
+				}
+			}));
+		}
 	}
 }
 
@@ -144,6 +157,11 @@ Editor::build_track_selection_context_menu ()
 	items.push_back (MenuElem (_("Set Session Start/End from Selection"), sigc::mem_fun (*this, &Editor::set_session_extents_from_selection)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Add Range Markers"), sigc::mem_fun (*this, &Editor::add_location_from_selection)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Consolidate"), [this] () { bounce_range_selection (ReplaceRange, false); }));
+	items.push_back (MenuElem (_("Consolidate (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); }));
+	items.push_back (MenuElem (_("Bounce"), [this] () { bounce_range_selection (NewSource, false); }));
+	items.push_back (MenuElem (_("Bounce (with processing)"), [this] () { bounce_range_selection (NewSource, true); }));
 	return menu;
 }
 

@@ -27,6 +27,7 @@
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
 #include "editing/control_point.h"
+#include "editing/automation_range_drag.h"
 #include "editing/control_point_drag.h"
 #include "editing/cursor_drag.h"
 #include "editing/drag_manager.h"
@@ -48,6 +49,7 @@
 #include "editing/selection.h"
 #include "editing/selection_drag.h"
 #include "editing/stream_view.h"
+#include "editing/time_fx_drag.h"
 #include "editing/trim_drag.h"
 #include "editing/velmor_marker.h"
 
@@ -75,6 +77,17 @@ item_type_name (ItemType t)
 	case FadeInTrimHandleItem: return "FadeInTrimHandleItem";
 	case GainLineItem: return "GainLineItem";
 	case RangeMarkerBarItem: return "RangeMarkerBarItem";
+	case MinsecRulerItem: return "MinsecRulerItem";
+	case SamplesRulerItem: return "SamplesRulerItem";
+	case BBTRulerItem: return "BBTRulerItem";
+	case TempoBarItem: return "TempoBarItem";
+	case MeterBarItem: return "MeterBarItem";
+	case SectionMarkerBarItem: return "SectionMarkerBarItem";
+	case VideoBarItem: return "VideoBarItem";
+	case TempoMarkerItem: return "TempoMarkerItem";
+	case MeterMarkerItem: return "MeterMarkerItem";
+	case BBTMarkerItem: return "BBTMarkerItem";
+	case TempoCurveItem: return "TempoCurveItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
@@ -232,6 +245,9 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return true;
 	}
 	_track_canvas->grab_focus ();
+	if (ev->button.button >= 1 && ev->button.button <= 3) {
+		start_button_selection ();
+	}
 	if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
 		/* acted on at the release over the same thing */
 		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, (int) ev->button.button };
@@ -260,6 +276,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, true), ev);
 		return true;
 	case TimecodeRulerItem:
+	case MinsecRulerItem:
+	case SamplesRulerItem:
+	case BBTRulerItem:
+	case TempoBarItem:
+	case MeterBarItem:
+	case SectionMarkerBarItem:
 	case MarkerBarItem:
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
@@ -271,6 +293,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
 		}
 		return true;
+	case TempoMarkerItem:
+	case MeterMarkerItem:
+	case BBTMarkerItem:
+	case TempoCurveItem:
+		return start_tempo_marker_drag (item, ev, type, marker);
 	case ControlPointItem:
 		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
 			_drags->set (new ControlPointDrag (*this, cp), ev);
@@ -278,6 +305,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		return true;
 	default:
 		break;
+	}
+
+	/* the grid tool maps the tempo onto what is under it */
+	if (mode == MouseGrid && (type == StreamItem || rv)) {
+		choose_mapping_drag (item, ev);
+		return true;
 	}
 
 	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
@@ -371,8 +404,18 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			default:
 				break;
 			}
-			/* the time-stretch tool moves nothing: stretching needs the
-			 * engine's stretcher, which this build has not */
+			if (mode == MouseTimeFX) {
+				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
+				return true;
+			}
+			if (mode == MouseObject && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::slip_contents_modifier ())) {
+				add_region_slip_drag (rv->get_canvas_group (), ev, rv, views);
+				return true;
+			}
+			if (mode == MouseObject && !VelmorKeyboard::indicates_copy (state) && Zedor2ezu::Keyboard::key_is_down (GDK_KEY_b)) {
+				add_region_brush_drag (rv->get_canvas_group (), ev, rv);
+				return true;
+			}
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
 				const bool copy = VelmorKeyboard::indicates_copy (state);
 				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
@@ -390,20 +433,54 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	return false;
 }
 
+void
+Editor::start_button_selection ()
+{
+	if (!_watching_button_selection) {
+		_watching_button_selection = true;
+		auto changed = [this] () {
+			if (_button_selecting) {
+				_mouse_changed_selection = true;
+			}
+		};
+		selection->RegionsChanged.connect (changed);
+		selection->TracksChanged.connect (changed);
+		selection->PointsChanged.connect (changed);
+		selection->MarkersChanged.connect (changed);
+		selection->TimeChanged.connect (changed);
+	}
+	_button_selecting = true;
+	_mouse_changed_selection = false;
+}
+
+void
+Editor::finish_button_selection ()
+{
+	const bool changed = _button_selecting && _mouse_changed_selection;
+	_button_selecting = false;
+	_mouse_changed_selection = false;
+	if (changed) {
+		/* (an internal history name) */
+		begin_reversible_selection_op (X_("Button Selection"));
+		commit_reversible_selection_op ();
+	}
+}
+
 bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
+	bool handled = true;
 	if (_pending_delete.button == (int) ev->button.button) {
 		PendingDelete d = _pending_delete;
 		_pending_delete = PendingDelete ();
 		delete_click (d, ev);
-		return true;
+	} else if (!_drags->active ()) {
+		handled = false;
+	} else {
+		_drags->end_grab (ev);
 	}
-	if (!_drags->active ()) {
-		return false;
-	}
-	_drags->end_grab (ev);
-	return true;
+	finish_button_selection ();
+	return handled;
 }
 
 void
@@ -604,6 +681,15 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 	const double y = wy - _trackview_group->canvas_origin ().y;
 	update_join_object_range_location (y);
 	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
+	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (r.first)) {
+		/* the automation in the ranges up or down (the range tool moves the ranges) */
+		if (effective_mouse_mode () == MouseRange || selection->time.empty () || ev->button.button != 1 || !atv->line ()) {
+			return false;
+		}
+		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+		_drags->set (new AutomationRangeDrag (*this, atv, atv->control () ? (float) atv->control ()->get_value () : 0.f, ranges), ev);
+		return true;
+	}
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
 	if (!rtv) {
 		return false;

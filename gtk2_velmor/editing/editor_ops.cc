@@ -24,6 +24,9 @@ Editor::should_ripple () const
 void
 Editor::cut_copy (CutCopyOp op)
 {
+	if (cut_copy_notes (op)) {
+		return;
+	}
 	if (!_session || selection->time.empty ()) {
 		return;
 	}

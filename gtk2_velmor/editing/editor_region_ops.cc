@@ -391,7 +391,10 @@ Editor::paste (float times, bool from_context_menu)
 bool
 Editor::paste_internal (timepos_t const& where, float times)
 {
-	if (!_session || cut_buffer->playlists.empty () || times <= 0) {
+	if (paste_notes (where, times)) {
+		return true;
+	}
+	if (!_session || (cut_buffer->playlists.empty () && cut_buffer->lines.empty ()) || times <= 0) {
 		return false;
 	}
 	timepos_t pos = where;
@@ -401,6 +404,13 @@ Editor::paste_internal (timepos_t const& where, float times)
 	if (pos != _last_paste_pos && !(pos.is_zero () && _last_paste_pos.is_zero ())) {
 		_paste_count = 0;
 		_last_paste_pos = pos;
+	}
+	if (cut_buffer->playlists.empty ()) {
+		const bool pasted = paste_automation (pos, times);
+		if (pasted) {
+			++_paste_count;
+		}
+		return pasted;
 	}
 	/* the selected tracks, else every track from the top, one per playlist
 	 * in editor order; the buffer's playlists go to them in turn */
@@ -519,46 +529,6 @@ Editor::gain_op_regions () const
 	return out;
 }
 
-bool
-Editor::normalize_regions (double target_db, bool by_common_peak)
-{
-	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
-	if (!_session || regions.empty ()) {
-		return false;
-	}
-	std::vector<double> peaks;
-	double common = 0;
-	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		const double p = ar->maximum_amplitude ();
-		if (p < 0) {
-			return false; /* the analysis failed: nothing changes */
-		}
-		peaks.push_back (p);
-		common = std::max (common, p);
-	}
-	LazyCommand cmd (_session, _("normalize"));
-	for (size_t i = 0; i < regions.size (); ++i) {
-		std::shared_ptr<VELMOR::AudioRegion> const& ar = regions[i];
-		const double level = by_common_peak ? common : peaks[i];
-		if (level <= 0) {
-			continue; /* silence cannot be raised to a level */
-		}
-		ar->clear_changes ();
-		const double was = ar->scale_amplitude ();
-		ar->normalize (level, (float) target_db);
-		if (ar->scale_amplitude () != was) {
-			cmd.add (ar);
-		}
-	}
-	return cmd.opened ();
-}
-
-void
-Editor::normalize_region ()
-{
-	normalize_regions (normalize_target_db, false);
-}
-
 void
 Editor::adjust_region_gain (bool up)
 {
@@ -675,120 +645,6 @@ Editor::align_regions_to (VELMOR::RegionPoint point, timepos_t const& where)
 		}
 		cmd.add (r);
 	}
-}
-
-bool
-Editor::insert_time (timepos_t const& pos, timecnt_t const& distance, InsertTimeOption opt, bool all_playlists, bool markers,
-                     bool locked_markers, bool tempo)
-{
-	(void) all_playlists;
-	(void) tempo;
-	if (!_session || distance.is_zero ()) {
-		return false;
-	}
-	if (VELMOR::Config && VELMOR::Config->get_edit_mode () == VELMOR::Lock) {
-		ZELT::error << _("Cannot insert or delete time when in Lock edit.") << endmsg;
-		return false;
-	}
-	LazyCommand cmd (_session, _("insert time"));
-	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
-		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
-		if (!pl) {
-			continue;
-		}
-		const std::vector<std::pair<samplepos_t, samplecnt_t>> before = playlist_layout (pl);
-		pl->clear_changes ();
-		pl->clear_owned_changes ();
-		if (opt == SplitIntersected) {
-			pl->split (pos);
-		}
-		pl->shift (pos, distance, opt == MoveIntersected, false);
-		if (pl->changed () || playlist_layout (pl) != before) {
-			cmd.open ();
-			pl->rdiff_and_add_command (_session);
-		}
-	}
-	if (markers) {
-		VELMOR::Locations* locs = _session->locations ();
-		XMLNode* before = &locs->get_state ();
-		locs->ripple (pos, distance, locked_markers);
-		XMLNode* after = &locs->get_state ();
-		if (*before == *after) {
-			delete before;
-			delete after;
-		} else {
-			cmd.add (new ZELT::MementoCommand<VELMOR::Locations> (*locs, before, after));
-		}
-	}
-	return cmd.opened ();
-}
-
-bool
-Editor::remove_time (timepos_t const& pos, timecnt_t const& distance, bool markers, bool locked_markers)
-{
-	if (!_session || distance.is_zero ()) {
-		return false;
-	}
-	if (VELMOR::Config && VELMOR::Config->get_edit_mode () == VELMOR::Lock) {
-		ZELT::error << _("Cannot insert or delete time when in Lock edit.") << endmsg;
-		return false;
-	}
-	LazyCommand cmd (_session, _("remove time"));
-	const timepos_t end = pos + distance;
-	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
-		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
-		if (!pl) {
-			continue;
-		}
-		const std::vector<std::pair<samplepos_t, samplecnt_t>> before = playlist_layout (pl);
-		pl->clear_changes ();
-		pl->clear_owned_changes ();
-		std::list<VELMOR::TimelineRange> ranges;
-		ranges.push_back (VELMOR::TimelineRange (pos, end, 0));
-		pl->cut (ranges);
-		pl->shift (end, -distance, false, false);
-		if (pl->changed () || playlist_layout (pl) != before) {
-			cmd.open ();
-			pl->rdiff_and_add_command (_session);
-		}
-	}
-	if (markers) {
-		VELMOR::Locations* locs = _session->locations ();
-		XMLNode* before = &locs->get_state ();
-		/* markers inside the span go to its start, the ones after it move up */
-		for (VELMOR::Location* loc : locs->list ()) {
-			if (loc->locked () && !locked_markers) {
-				continue;
-			}
-			if (loc->is_session_range ()) {
-				continue;
-			}
-			timepos_t s = loc->start ();
-			timepos_t e = loc->end ();
-			auto moved = [&] (timepos_t const& t) {
-				if (t >= end) {
-					return t.earlier (distance);
-				}
-				if (t > pos) {
-					return pos;
-				}
-				return t;
-			};
-			const timepos_t ns = moved (s);
-			const timepos_t ne = moved (e);
-			if (ns != s || ne != e) {
-				loc->set (ns, ne);
-			}
-		}
-		XMLNode* after = &locs->get_state ();
-		if (*before == *after) {
-			delete before;
-			delete after;
-		} else {
-			cmd.add (new ZELT::MementoCommand<VELMOR::Locations> (*locs, before, after));
-		}
-	}
-	return cmd.opened ();
 }
 
 void
@@ -938,6 +794,12 @@ Editor::register_region_actions ()
 	reg_sens (g, "select-all-after-edit-cursor", _("Select All After Edit Point"), [this] () { select_all_relative_to (region_op_position (), true); });
 	reg_sens (g, "select-all-before-edit-cursor", _("Select All Before Edit Point"), [this] () { select_all_relative_to (region_op_position (), false); });
 	reg_sens (g, "select-all-objects", _("Select All Objects"), sigc::mem_fun (*this, &Editor::select_all_objects));
+	reg_sens (g, "remove-track", _("Remove Selected Track(s)"), sigc::mem_fun (*this, &Editor::remove_tracks));
+	reg_sens (g, "toggle-track-active", _("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active));
+	reg_sens (g, "insert-time", _("Insert Time"), sigc::mem_fun (*this, &Editor::do_insert_time));
+	reg_sens (g, "remove-time", _("Remove Time"), sigc::mem_fun (*this, &Editor::do_remove_time));
+	reg_sens (g, "editor-consolidate", _("Consolidate Range"), [this] () { bounce_range_selection (ReplaceRange, false); });
+	reg_sens (g, "editor-consolidate-with-processing", _("Consolidate Range (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); });
 
 	/* the commands on regions, found by menus, keys and scripts as "Region" */
 	Glib::RefPtr<Gtk::ActionGroup> r = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Region"));
@@ -960,6 +822,8 @@ Editor::register_region_actions ()
 	reg_sens (r, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
 	reg_sens (r, "cut-region-gain", _("Cut Gain"), [this] () { adjust_region_gain (false); });
 	reg_sens (r, "reset-region-gain", _("Reset Gain"), sigc::mem_fun (*this, &Editor::reset_region_gain));
+	register_gain_actions (r);
+	register_cue_actions (r);
 	reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { toggle_region_flag (RegionMute); });
 	reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { toggle_region_flag (RegionLock); });
 	reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { toggle_region_flag (RegionOpaque); });
@@ -969,4 +833,5 @@ Editor::register_region_actions ()
 	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
 	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
+	register_processing_actions (r);
 }

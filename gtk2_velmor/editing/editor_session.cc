@@ -32,6 +32,9 @@
 
 #include "editing/audio_stream_view.h"
 #include "editing/audio_time_axis_view.h"
+#include "editing/automation_time_axis_view.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
@@ -48,10 +51,6 @@ Editor::Editor ()
 	, _scroll_hadjustment (0, 0, 1, 1, 10, 1)
 	, _track_canvas_viewport (0)
 	, _track_canvas (0)
-	, _minsec_ruler (0)
-	, _bbt_ruler (0)
-	, _minsec_metric (0)
-	, _bbt_metric (0)
 	, _no_save_visual (false)
 	, _selection_history_position (0)
 	, _selection_op_depth (0)
@@ -67,8 +66,6 @@ Editor::Editor ()
 	, _region_peak_cursor (0)
 	, _last_update_time (0)
 	, _err_screen_engine (0)
-	, _have_pending_range_start (false)
-	, _pending_range_start (0)
 {
 	TimeAxisView::setup_sizes ();
 	TimeAxisViewItem::set_constant_heights ();
@@ -94,6 +91,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_processing_dialogs ();
 	for (XMLNode* n : _selection_history) {
 		delete n;
 	}
@@ -129,7 +127,6 @@ Editor::set_session (Session* s)
 		drop_session_views ();
 	}
 	PublicEditor::set_session (s);
-	_have_pending_range_start = false;
 	if (!s) {
 		selection_changed ();
 		return;
@@ -157,6 +154,8 @@ Editor::set_session (Session* s)
 	_session->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string n) { session_state_saved (n); }, loop);
 	_session->TransportLooped.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
 	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
+	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
+	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);
 	if (Locations* locs = _session->locations ()) {
 		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
 		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { refresh_location_markers (); }, loop);
@@ -184,6 +183,8 @@ Editor::set_session (Session* s)
 		leave_track_list_suspension ();
 	}
 	refresh_location_markers ();
+	/* the rulers the session shows, and its tempo map on them */
+	rulers_session_set ();
 
 	_playhead_cursor->set_position (_session->transport_sample ());
 	_super_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
@@ -250,10 +251,10 @@ Editor::drop_session_views ()
 	_super_rapid_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
-	_have_pending_range_start = false;
 	selection->clear ();
 	cut_buffer->clear ();
 	clear_location_markers ();
+	remove_metric_marks ();
 
 	/* the rows' GUI properties are in the GUI object state already; rows
 	 * that go with the session keep them (a removed route drops its own) */
@@ -305,13 +306,28 @@ Editor::add_stripables (StripableList const& sl)
 		if (!r) {
 			continue;
 		}
-		/* MIDI rows come with the MIDI track views; every other route,
-		 * busses without inputs among them, gets an audio row */
-		AudioTimeAxisView* rtv = new AudioTimeAxisView (*this, _session, *_track_canvas);
-		rtv->set_route (r);
+		/* MIDI tracks get MIDI rows; every other route, busses without
+		 * inputs among them, gets an audio row */
+		RouteTimeAxisView* rtv;
+		if (std::dynamic_pointer_cast<MidiTrack> (r)) {
+			MidiTimeAxisView* mtv = new MidiTimeAxisView (*this, _session, *_track_canvas);
+			mtv->set_route (r);
+			rtv = mtv;
+		} else {
+			AudioTimeAxisView* atv = new AudioTimeAxisView (*this, _session, *_track_canvas);
+			atv->set_route (r);
+			rtv = atv;
+		}
 		if (StreamView* sv = rtv->view ()) {
 			sv->RegionViewAdded.connect ([this] (RegionView* rv) {
-				rv->get_canvas_group ()->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::region_view_item_event), rv->get_canvas_group (), rv));
+				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+					/* the note view sees the events first in the note tools */
+					mrv->set_region_event_handler ([this, mrv] (GdkEvent* ev) { return region_view_item_event (ev, mrv->get_canvas_group (), mrv); });
+					rv->get_canvas_group ()->Event.connect ([mrv] (GdkEvent* ev) { return mrv->canvas_group_event (ev); });
+				} else {
+					rv->get_canvas_group ()->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::region_view_item_event), rv->get_canvas_group (), rv));
+				}
+				rv->CueMarkerEvent.connect ([this, rv] (GdkEvent* ev, VelmorMarker* m) { return region_cue_marker_event (ev, rv, m); });
 				/* a region that was to be selected when its view came */
 				std::list<ZELT::ID>& pending = selection->regions.pending;
 				auto i = std::find (pending.begin (), pending.end (), rv->region ()->id ());
@@ -596,6 +612,13 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		if (selection->tracks.empty () || selection->selected (tv)) {
 			tv->show_selection (selection->time);
+		} else {
+			/* a selected automation lane under an unselected row */
+			for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+				if (selection->selected (c.get ())) {
+					c->show_selection (selection->time);
+				}
+			}
 		}
 	}
 }
@@ -628,9 +651,19 @@ Editor::axis_view_by_stripable (std::shared_ptr<Stripable> s) const
 }
 
 AxisView*
-Editor::axis_view_by_control (std::shared_ptr<AutomationControl>) const
+Editor::axis_view_by_control (std::shared_ptr<AutomationControl> c) const
 {
-	/* automation lanes come with the automation rows */
+	/* the automation lane of the control, under whichever row has it */
+	if (!c) {
+		return 0;
+	}
+	for (TimeAxisView* tv : track_views) {
+		if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv)) {
+			if (std::shared_ptr<AutomationTimeAxisView> atv = stv->automation_child (c->id ())) {
+				return atv.get ();
+			}
+		}
+	}
 	return 0;
 }
 

@@ -10,6 +10,8 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
+#include "mixer/mixer_strip.h"
+
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/selection.h"
@@ -20,6 +22,7 @@ XMLNode&
 Editor::get_state () const
 {
 	XMLNode* node = new XMLNode (X_("Editor"));
+	maybe_add_mixer_strip_width (*node);
 	node->set_property (X_("zoom-focus"), std::string (zoomfocusstrs[zoom_focus ()]));
 	node->set_property (X_("edit-point"), ZELT::enum_2_string (_edit_point));
 	node->set_property (X_("visible-track-count"), ZELT::int32_to_string (_visible_track_count));
@@ -51,6 +54,17 @@ Editor::set_state (XMLNode const& node, int version)
 		}
 	} else {
 		_playhead_cursor->set_position (0);
+	}
+
+	if (node.get_property (X_("mixer-width"), s)) {
+		/* (a name this version does not know leaves the width as it is) */
+		try {
+			_editor_mixer_strip_width = ZELT::string_2_enum (s, _editor_mixer_strip_width);
+			if (_editor_mixer_strip && _editor_mixer_strip->route ()) {
+				_editor_mixer_strip->set_width_enum (_editor_mixer_strip_width, this);
+			}
+		} catch (...) {
+		}
 	}
 
 	ZoomFocus zf = ZoomFocusLeft;
@@ -140,5 +154,14 @@ Editor::set_snapped_cursor_position (Temporal::timepos_t const& pos)
 	_snapped_cursor->set_position (pos.samples ());
 	if (UIConfiguration::instance ().get_show_snapped_cursor ()) {
 		_snapped_cursor->show ();
+	}
+}
+
+void
+Editor::maybe_add_mixer_strip_width (XMLNode& node) const
+{
+	/* only once there has been a strip to have a width */
+	if (_editor_mixer_strip) {
+		node.set_property (X_("mixer-width"), ZELT::enum_2_string (_editor_mixer_strip_width));
 	}
 }

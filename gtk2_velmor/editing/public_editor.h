@@ -27,6 +27,11 @@ class Widget;
 class Window;
 }
 
+namespace VELMOR {
+class PluginInfo;
+class Track;
+}
+
 namespace VelmorCanvas {
 class Container;
 class Item;
@@ -89,9 +94,15 @@ public:
 	virtual void invert_selection () = 0;
 
 	virtual void external_audio_dialog () = 0;
-	/* imports the files, one after the other, as the mode says, at the position
-	 * (onto the row given, or new tracks) */
-	virtual void do_import (std::vector<std::string> const& paths, Editing::ImportMode, TimeAxisView* onto, Temporal::timepos_t const& pos) = 0;
+	/* Copies the files into the session and places them as the disposition
+	 * and mode say, at the position (the largest audio-time position: each
+	 * file at its own time); the position is advanced past what was laid end
+	 * to end. With the tempo-map disposition SMFTempoUse the first MIDI file
+	 * holding tempo data sets the session's tempo map at the position. */
+	virtual void do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, VELMOR::SrcQuality,
+	                        VELMOR::MidiTrackNameSource, VELMOR::MidiTempoMapDisposition, Temporal::timepos_t& pos,
+	                        std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> (),
+	                        std::shared_ptr<VELMOR::Track> track = std::shared_ptr<VELMOR::Track> (), bool with_markers = false) = 0;
 	virtual void stem_export () = 0;
 	virtual void quick_export () = 0;
 	virtual void surround_export () = 0;

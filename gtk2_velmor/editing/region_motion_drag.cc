@@ -189,7 +189,15 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 		k = 0;
 	}
 
-	if (dx == 0 && d == 0 && !first_move && !enter_zone && !leave_zone) {
+	/* up and down within a row that shows its layers stacked: between the layers */
+	std::vector<double> layer_dys;
+	if (d == 0 && !enter_zone && !leave_zone && !_in_drop_zone && !_y_constrained) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
+			layer_motion (rtv, current_row, y - rtv->y_position (), layer_dys);
+		}
+	}
+
+	if (dx == 0 && d == 0 && !first_move && !enter_zone && !leave_zone && layer_dys.empty ()) {
 		return;
 	}
 	if (leave_zone) {
@@ -213,7 +221,10 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 	}
 
 	VelmorCanvas::Container* tvg = _editor.get_trackview_group ();
+	size_t nth = 0;
 	for (DraggingView& dv : _views) {
+		const double layer_dy = nth < layer_dys.size () ? layer_dys[nth] : 0;
+		++nth;
 		if (!view_moves (dv)) {
 			continue;
 		}
@@ -252,7 +263,7 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 				dv.row = r;
 			}
 		}
-		g->move (Duple (dx, dy));
+		g->move (Duple (dx, dy + layer_dy));
 	}
 
 	if (first_move && _item) {
@@ -266,6 +277,56 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 	if (_pointer_row >= 0 && !_in_drop_zone) {
 		_pointer_row += d;
 	}
+}
+
+int
+RegionMotionDrag::layer_at (StreamView const& sv, double y_in_row)
+{
+	const double ch = std::max (1.0, sv.child_height ());
+	const int layers = (int) sv.layers ();
+	/* the top layer is drawn at the top */
+	const int from_top = (int) std::floor (y_in_row / ch);
+	return std::max (0, std::min (layers - 1, layers - 1 - from_top));
+}
+
+bool
+RegionMotionDrag::layer_motion (RouteTimeAxisView* rtv, int current_row, double y_in_row, std::vector<double>& dys)
+{
+	StreamView* sv = rtv->view ();
+	if (!sv || !rtv->is_track () || sv->layer_display () != StreamView::Stacked || sv->layers () < 2 || current_row < 0) {
+		_pointer_layer = -1;
+		return false;
+	}
+	const int pl = layer_at (*sv, y_in_row);
+	if (_pointer_layer < 0) {
+		/* first over this row: where the pointer is, nothing moves yet */
+		_pointer_layer = pl;
+		return false;
+	}
+	const double dl = pl - _pointer_layer;
+	if (dl == 0) {
+		return false;
+	}
+	const int layers = (int) sv->layers ();
+	for (DraggingView const& dv : _views) {
+		if (dv.row == current_row && (dv.layer + dl < 0 || dv.layer + dl > layers - 1)) {
+			/* one of them would leave the row's layers: none moves */
+			return false;
+		}
+	}
+	const double ch = sv->child_height ();
+	const double top = sv->region_container ()->canvas_origin ().y;
+	for (DraggingView& dv : _views) {
+		double dy = 0;
+		if (dv.row == current_row && view_moves (dv)) {
+			dv.layer += dl;
+			const double target = top + (layers - dv.layer - 1) * ch;
+			dy = target - dv.view->get_canvas_group ()->canvas_origin ().y;
+		}
+		dys.push_back (dy);
+	}
+	_pointer_layer = pl;
+	return true;
 }
 
 double

@@ -11,6 +11,9 @@
 
 #include "editing/region_drag.h"
 
+class RouteTimeAxisView;
+class StreamView;
+
 class RegionMotionDrag : public RegionDrag
 {
 public:
@@ -41,4 +44,12 @@ protected:
 	bool _in_drop_zone;
 	int _zone_pointer_row;
 	std::vector<int> _zone_rows;
+	/* the layer under the pointer in a row that shows its layers stacked
+	 * (-1 before the pointer was over one) */
+	double _pointer_layer = -1;
+	/* the layer of a stacked row at y within it */
+	static int layer_at (StreamView const&, double y_in_row);
+	/* moves the views of the pointer's row between its stacked layers; the
+	 * vertical movement of each view, in its order, or false when refused */
+	bool layer_motion (RouteTimeAxisView*, int current_row, double y_in_row, std::vector<double>& dys);
 };

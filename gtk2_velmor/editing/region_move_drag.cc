@@ -3,6 +3,7 @@
 #include "zelt/stateful_diff_command.h"
 
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
@@ -17,6 +18,7 @@
 #include "editing/audio_region_view.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/midi_region_view.h"
 #include "editing/region_move_drag.h"
 #include "editing/region_selection.h"
 #include "editing/route_time_axis_view.h"
@@ -55,6 +57,27 @@ RegionMoveDrag::make_copies ()
 	for (DraggingView& dv : _views) {
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&dv.view->get_time_axis_view ());
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (dv.view)) {
+			std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (dv.view->region (), true));
+			if (!mr) {
+				continue;
+			}
+			MidiRegionView* nv = new MidiRegionView (*mrv, mr);
+			nv->set_height (mrv->height ());
+			nv->get_canvas_group ()->set_position (mrv->get_canvas_group ()->position ());
+			nv->get_canvas_group ()->show ();
+			DraggingView ndv (nv, this, dv.initial_row_view);
+			ndv.initial_position = dv.initial_position;
+			ndv.initial_end = dv.initial_end;
+			ndv.initial_y = dv.initial_y;
+			ndv.row = dv.row;
+			copies.push_back (ndv);
+			if (dv.view == _primary) {
+				_primary = nv;
+			}
+			dv.view->set_selected (false);
+			continue;
+		}
 		if (!arv || !rtv || !rtv->view ()) {
 			/* only audio views can be copied here */
 			continue;
@@ -437,11 +460,28 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 	}
 
 	/* the views that stay return to their rows; the regions follow */
+	/* the layers the views were taken to, before they go back to their rows */
+	std::vector<std::pair<std::shared_ptr<VELMOR::Region>, double>> relayered;
+	if (!changed_tracks) {
+		for (DraggingView const& dv : _views) {
+			StreamView* sv = dv.view->get_time_axis_view ().view ();
+			const double was = (double) dv.view->region ()->layer ();
+			if (sv && sv->layer_display () != StreamView::Overlaid && dv.layer != was) {
+				/* above the region on that layer when going up, below it going down */
+				relayered.push_back (std::make_pair (dv.view->region (), dv.layer > was ? dv.layer + 0.5 : dv.layer - 0.5));
+			}
+		}
+	}
 	restore_views ();
 	if (!changed_tracks) {
 		for (DraggingView const& dv : _views) {
 			if (view_moves (dv)) {
 				dv.view->region ()->set_position (destination_of (dv, changed_position));
+			}
+		}
+		for (auto const& rl : relayered) {
+			if (std::shared_ptr<VELMOR::Playlist> pl = rl.first->playlist ()) {
+				pl->set_layer (rl.first, rl.second);
 			}
 		}
 	}

@@ -44,6 +44,7 @@ RegionView::~RegionView ()
 {
 	in_destructor = true;
 	_region_connections.drop_connections ();
+	clear_cue_markers ();
 	delete _editor_window;
 	_editor_window = 0;
 	std::list<GhostRegion*> g;
@@ -68,6 +69,8 @@ RegionView::init (bool wfd)
 	reset_width_dependent_items (_pixel_width);
 	set_colors ();
 	region_renamed ();
+
+	update_cue_markers ();
 
 	std::weak_ptr<int> alive (_alive);
 	_region->PropertyChanged.connect (_region_connections, ZELT::invalidator (*this),
@@ -113,6 +116,7 @@ RegionView::region_changed (ZELT::PropertyChange const& what)
 	if (what.contains (bounds)) {
 		region_resized (what);
 		region_sync_changed ();
+		update_cue_markers ();
 	}
 	if (what.contains (VELMOR::Properties::muted)) {
 		region_muted ();

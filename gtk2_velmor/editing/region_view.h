@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 /* The view of a region on its row: the displayed name with its marks
  * (beat time, lock, mute, effects), the sync mark, the reactions to the
  * region's property changes, trims and moves, and the ghosts of the region
@@ -11,6 +13,8 @@
 
 #include "zelt/properties.h"
 #include "zelt/signals.h"
+
+#include "velmor/media/source.h"
 
 #include "editing/time_axis_view_item.h"
 
@@ -25,6 +29,7 @@ class Polygon;
 class GhostRegion;
 class RouteTimeAxisView;
 class RegionEditorWindow;
+class VelmorMarker;
 
 class RegionView : public TimeAxisViewItem
 {
@@ -68,6 +73,17 @@ public:
 	/* Every region view's going away: selections and editors drop it. */
 	static ZELT::Signal<void (RegionView*)> RegionViewGoingAway;
 
+	/* The cue markers of the region (kept by its source) drawn over it, each
+	 * at its distance from the region's start in the source
+	 * (region_view_cue_markers.cc). */
+	void update_cue_markers ();
+	bool find_model_cue_marker (VelmorMarker*, VELMOR::CueMarker&) const;
+	/* takes the canvas marker away (the region's markers are drawn anew when they change) */
+	void drop_cue_marker (VelmorMarker*);
+	std::vector<std::pair<VelmorMarker*, VELMOR::CueMarker>> const& cue_markers () const { return _cue_markers; }
+	/* an event on one of the canvas markers; true when handled */
+	sigc::signal<bool, GdkEvent*, VelmorMarker*> CueMarkerEvent;
+
 protected:
 	virtual void region_changed (ZELT::PropertyChange const&);
 	virtual void region_resized (ZELT::PropertyChange const&);
@@ -88,6 +104,9 @@ protected:
 	bool _pending_redisplay;
 	double _pixel_width;
 	ZELT::ScopedConnectionList _region_connections;
+	std::vector<std::pair<VelmorMarker*, VELMOR::CueMarker>> _cue_markers;
+	ZELT::ScopedConnection _cue_markers_connection;
+	void clear_cue_markers ();
 	std::shared_ptr<int> _alive;
 	RegionEditorWindow* _editor_window;
 };

@@ -28,10 +28,15 @@ public:
 
 	VelmorCanvas::Rectangle* rect () const { return _rect; }
 
+protected:
+	/* what the band selects on release (top and bottom in the rows' group),
+	 * and what a click without a modifier clears; overridden by the note
+	 * views' bands */
+	virtual void select_things (guint state, Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom);
+	virtual void deselect_things ();
+
 private:
 	Temporal::timepos_t pointer_time (GdkEvent const*) const;
-	void select_things (guint state, Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom);
-	void deselect_things ();
 
 	ClickFunctor _click_functor;
 	VelmorCanvas::Rectangle* _rect;

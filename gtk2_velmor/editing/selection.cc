@@ -24,6 +24,7 @@
 #include "editing/editing_context.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
+#include "editing/midi_cut_buffer.h"
 #include "editing/selection.h"
 #include "editing/time_axis_view.h"
 #include "editing/velmor_marker.h"
@@ -85,6 +86,9 @@ Selection::~Selection ()
 	for (auto const& p : playlists) {
 		p->release ();
 	}
+	for (MidiCutBuffer* m : midi_notes) {
+		delete m;
+	}
 }
 
 /* ---- clearing */
@@ -114,6 +118,7 @@ Selection::clear ()
 	clear_time (true);
 	clear_playlists (true);
 	clear_markers (true);
+	clear_midi_notes (true);
 }
 
 void
@@ -131,6 +136,7 @@ Selection::clear_objects (bool with_signal)
 	clear_points (with_signal);
 	clear_lines (with_signal);
 	clear_playlists (with_signal);
+	clear_midi_notes (with_signal);
 }
 
 void
@@ -211,7 +217,33 @@ Selection::clear_markers (bool with_signal)
 bool
 Selection::empty (bool) const
 {
-	return regions.empty () && tracks.empty () && points.empty () && playlists.empty () && lines.empty () && time.empty () && markers.empty ();
+	return regions.empty () && tracks.empty () && points.empty () && playlists.empty () && lines.empty () && time.empty () && markers.empty ()
+	       && midi_notes.empty ();
+}
+
+void
+Selection::clear_midi_notes (bool with_signal)
+{
+	if (midi_notes.empty ()) {
+		return;
+	}
+	for (MidiCutBuffer* m : midi_notes) {
+		delete m;
+	}
+	midi_notes.clear ();
+	if (with_signal) {
+		MidiNotesChanged ();
+	}
+}
+
+void
+Selection::add (MidiCutBuffer* m)
+{
+	if (!m) {
+		return;
+	}
+	midi_notes.push_back (m);
+	MidiNotesChanged ();
 }
 
 /* ---- rows */

@@ -51,6 +51,10 @@ public:
 	void range (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
 };
 
+class MidiCutBuffer;
+/* the notes cut or copied by note views, oldest first; owned by the selection */
+typedef std::list<MidiCutBuffer*> MidiNoteSelection;
+
 class Selection : public sigc::trackable, public ZELT::ScopedConnectionList
 {
 public:
@@ -64,6 +68,7 @@ public:
 	PlaylistSelection playlists;
 	PointSelection points;
 	MarkerSelection markers;
+	MidiNoteSelection midi_notes;
 
 	sigc::signal<void> TracksChanged;
 	sigc::signal<void> RegionsChanged;
@@ -72,6 +77,7 @@ public:
 	sigc::signal<void> PlaylistsChanged;
 	sigc::signal<void> PointsChanged;
 	sigc::signal<void> MarkersChanged;
+	sigc::signal<void> MidiNotesChanged;
 
 	bool empty (bool internal_selection = false) const;
 
@@ -85,6 +91,7 @@ public:
 	void clear_playlists (bool with_signal = true);
 	void clear_points (bool with_signal = true);
 	void clear_markers (bool with_signal = true);
+	void clear_midi_notes (bool with_signal = true);
 
 	/* rows (through the engine's core selection) */
 	void set (TimeAxisView*);
@@ -138,6 +145,9 @@ public:
 	void toggle (VelmorMarker*);
 	void remove (VelmorMarker*);
 	bool selected (VelmorMarker*) const;
+
+	/* notes of a note view's cut or copy: the selection owns the buffer */
+	void add (MidiCutBuffer*);
 
 	/* automation lists: each is kept as a copy */
 	void set (std::shared_ptr<Noktal::ControlList>);

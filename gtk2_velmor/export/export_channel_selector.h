@@ -1,25 +1,30 @@
 #pragma once
 
 /* The "Channels" page of the export dialog: what is exported. The port
- * selector exports the outputs of one route (the master by default), the
+ * selector exports chosen outputs of busses and tracks (the master's by
+ * default), the
  * track selector one file per chosen track or bus (stems), the region
  * selector a region's own channels. Edits go straight into the profile
  * manager's channel configurations. */
 
 #include <memory>
 
+#include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/session/session_handle.h"
 
 namespace VELMOR {
+class AudioPort;
+class IO;
 class AudioRegion;
 class AudioTrack;
 class Route;
@@ -43,24 +48,109 @@ protected:
 	ManagerPtr _manager;
 };
 
+/* The outputs of the busses and tracks that feed each channel of the file:
+ * one row per route (only the master when there is one), one column per file
+ * channel, each cell choosing one of the row's output ports. */
 class PortExportChannelSelector : public ExportChannelSelector
 {
 public:
 	PortExportChannelSelector (VELMOR::Session*, ManagerPtr);
 
 	void sync_with_manager () override;
+	bool channel_limit_reached () const override;
 
-	Gtk::ComboBoxText& source_combo () { return _source_combo; }
+	class RouteCols : public Gtk::TreeModelColumnRecord
+	{
+	public:
+		struct Channel {
+			Gtk::TreeModelColumn<std::weak_ptr<VELMOR::AudioPort>> port;
+			Gtk::TreeModelColumn<std::string> label;
+		};
+		struct PortCols : public Gtk::TreeModelColumnRecord {
+			PortCols ()
+			{
+				add (selected);
+				add (port);
+				add (label);
+			}
+			Gtk::TreeModelColumn<bool> selected;
+			Gtk::TreeModelColumn<std::weak_ptr<VELMOR::AudioPort>> port;
+			Gtk::TreeModelColumn<std::string> label; /* column 2: what the cells show */
+		};
+
+		RouteCols ()
+		{
+			add (selected);
+			add (name);
+			add (io);
+			add (port_list_col);
+		}
+		void add_channels (uint32_t count);
+		/* counted from 1 */
+		Channel& get_channel (uint32_t channel);
+
+		Gtk::TreeModelColumn<bool> selected;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<VELMOR::IO*> io;
+		Gtk::TreeModelColumn<Glib::RefPtr<Gtk::ListStore>> port_list_col;
+		PortCols port_cols;
+
+	private:
+		std::list<Channel> _channels;
+	};
+
+	class ChannelTreeView : public Gtk::TreeView
+	{
+	public:
+		explicit ChannelTreeView (uint32_t max_channels);
+
+		/* shows a configuration (none: nothing); reads it, never writes it */
+		void set_config (VELMOR::ExportChannelConfigPtr);
+		void add_route (VELMOR::IO*);
+		void clear_routes () { route_list->clear (); }
+		void set_channel_count (uint32_t channels);
+		uint32_t channel_count () const { return n_channels; }
+		uint32_t max_route_channel_count () const;
+
+		Glib::RefPtr<Gtk::ListStore> routes () const { return route_list; }
+		RouteCols& columns () { return route_cols; }
+		/* what a click on a row's check box and a choice in a channel cell do */
+		void update_toggle_selection (std::string const& path);
+		void update_selection_text (std::string const& path, std::string const& new_text, uint32_t channel);
+
+		sigc::signal<void> CriticalSelectionChanged;
+
+	private:
+		VELMOR::ExportChannelConfigPtr config;
+		RouteCols route_cols;
+		Glib::RefPtr<Gtk::ListStore> route_list;
+		uint32_t static_columns;
+		uint32_t n_channels;
+
+		void update_config ();
+	};
+
+	ChannelTreeView& channel_view () { return _channel_view; }
+	Gtk::SpinButton& channels_spinner () { return _channels_spinner; }
 	Gtk::CheckButton& split_button () { return _split_button; }
 
 private:
-	Gtk::ComboBoxText _source_combo;
+	VELMOR::ExportProfileManager::ChannelConfigStatePtr _state;
+	Gtk::HBox _page;
+	Gtk::VBox _left;
+	Gtk::HBox _channels_hbox;
+	Gtk::Label _channels_label;
+	Gtk::Adjustment _channels_adjustment;
+	Gtk::SpinButton _channels_spinner;
 	Gtk::CheckButton _split_button;
-	std::vector<std::shared_ptr<VELMOR::Route>> _sources;
-	bool _ignore;
+	static const uint32_t max_channels = 32;
+	Gtk::Alignment _channel_alignment;
+	Gtk::ScrolledWindow _channel_scroller;
+	ChannelTreeView _channel_view;
 
-	void fill_sources ();
-	void apply ();
+	void fill_route_list ();
+	void update_channel_count ();
+	void update_split_state ();
 };
 
 class TrackExportChannelSelector : public ExportChannelSelector

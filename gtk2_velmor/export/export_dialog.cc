@@ -368,7 +368,9 @@ ExportDialog::after_export ()
 	if (!_status->aborted () && !_reimport.empty ()) {
 		/* the earliest position first, each file as a track of its own */
 		for (auto const& r : _reimport) {
-			_editor.do_import (r.second, Editing::ImportAsTrack, 0, Temporal::timepos_t (r.first));
+			Temporal::timepos_t at (r.first);
+			_editor.do_import (r.second, Editing::ImportDistinctFiles, Editing::ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName,
+			                   VELMOR::SMFTempoIgnore, at);
 		}
 	}
 

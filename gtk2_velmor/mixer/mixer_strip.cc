@@ -1,4 +1,5 @@
 #include "mixer/mixer_strip.h"
+#include "strips/control_slave_ui.h"
 
 #include "plugins/plugin_selector.h"
 #include "plugins/processor_box.h"
@@ -158,6 +159,9 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	}, false);
 	_bottom.attach (*_group_button, 0, 2, 0, 1);
 	_vbox.pack_end (_bottom, false, false);
+	/* the VCAs the route is assigned to, under the fader */
+	_control_slave_ui = Gtk::manage (new ControlSlaveUI (s));
+	_vbox.pack_end (*_control_slave_ui, false, false);
 	_vbox.pack_end (*_fader, false, false);
 	/* the fader block of a send while the strip shows one */
 	_send_gain = Gtk::manage (new GainMeter (s, 250));
@@ -281,6 +285,7 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	}
 	_switcher->set_route (r, _in_mixer);
 	_slate->set_route (r, _in_mixer);
+	_control_slave_ui->set_stripable (r);
 
 
 	_had_surround_send = (bool) r->surround_send ();

@@ -26,6 +26,7 @@
 #include "strips/route_ui.h"
 #include "strips/strip_width.h"
 
+class ControlSlaveUI;
 class GainMeter;
 class Mixer_UI;
 class PluginSelector;
@@ -87,6 +88,7 @@ public:
 	void revert_to_default_display ();
 	bool showing_send () const;
 	GainMeter& send_gain_meter () { return *_send_gain; }
+	ControlSlaveUI& control_slave_ui () { return *_control_slave_ui; }
 	/* the master's output volume (shown with the option "use-master-volume") */
 	Gtk::Widget* master_volume () const { return _volume_control; }
 	Gtk::Table& master_volume_table () { return _master_volume_table; }
@@ -157,6 +159,7 @@ private:
 	std::unique_ptr<RouteGroupMenu> _group_menu;
 	std::unique_ptr<Gtk::Menu> _route_ops_menu;
 	GainMeter* _send_gain;
+	ControlSlaveUI* _control_slave_ui = nullptr;
 	Gtk::Table _master_volume_table;
 	Gtk::Widget* _volume_control = nullptr;
 	std::unique_ptr<Gtk::Menu> _volume_menu;

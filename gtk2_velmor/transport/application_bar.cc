@@ -7,6 +7,9 @@
 #include "zelt/i18n.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/config/runtime_profile.h"
+#include "velmor/process/latent.h"
+#include "velmor/backend/audioengine.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/session/session.h"
 #include "velmor/transport/transport_master.h"
@@ -71,6 +74,7 @@ ApplicationBar::ApplicationBar ()
 	, _editor_meter_peaked (false)
 	, _ticks_until_peaks (0)
 	, _feedback_exists (false)
+	, _ambiguous_latency (false)
 {
 	_record_mode_strings = { _("Layered"), _("Non-Lyr"), _("Snd+Snd") };
 	_ui_config_connection = UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &ApplicationBar::parameter_changed));
@@ -79,7 +83,6 @@ ApplicationBar::ApplicationBar ()
 	}
 	VELMOR::Config->ParameterChanged.connect (_forever_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::parameter_changed, this, std::placeholders::_1), Zedor2ezu::UI::instance ());
 
-	_transport_ctrl.setup (VELMOR_UI::theVelmorUI, false);
 	for (size_t i = 0; i < _record_mode_strings.size (); ++i) {
 		VELMOR::RecordMode m = (VELMOR::RecordMode) i;
 		_record_mode_selector.add_menu_elem (_record_mode_strings[i], [this, m] () { set_record_mode (m); });
@@ -89,23 +92,17 @@ ApplicationBar::ApplicationBar ()
 
 	_sync_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &ApplicationBar::sync_button_clicked), false);
 	_roll_will_loop_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &ApplicationBar::roll_will_loop_clicked), false);
-	_auditioning_alert_button.signal_clicked.connect (sigc::mem_fun (*this, &ApplicationBar::audition_alert_clicked));
-	_auditioning_alert_button.set_name ("alert button");
-	_solo_alert_button.set_name ("rude solo");
-	_feedback_alert_button.set_name ("feedback alert");
 	_engine_setup_button.set_text (ZELT::sgettext (_("EngineSetup|Audio/MIDI")));
 	_preferences_button.set_icon (VelmorIcon::Config);
 	_add_marker_button.set_icon (VelmorIcon::PlusSign);
 	_remove_marker_button.set_icon (VelmorIcon::CloseCross);
 	_prev_marker_button.set_icon (VelmorIcon::ScrollPrevious);
 	_next_marker_button.set_icon (VelmorIcon::ScrollNext);
-	_shuttle.vari_button ().set_icon (VelmorIcon::Icon (56));
 
 	if (ActionManager::get_action ("Transport", "Roll", false)) {
 		/* the actions came before this bar */
 		ui_actions_ready ();
 	}
-	layout ();
 }
 
 ApplicationBar::~ApplicationBar ()
@@ -204,107 +201,329 @@ ApplicationBar::setup_tooltips ()
 }
 
 void
-ApplicationBar::layout ()
+ApplicationBar::zp_parent_changed ()
 {
-	_solo_alert_button.set_text (_("Clear Solos"));
-	_punch_in_button.set_text (ZELT::sgettext (_("PunchIn|In")));
-	_punch_out_button.set_text (ZELT::sgettext (_("PunchOut|Out")));
-	_auto_return_button.set_text (ZELT::sgettext (_("AutoReturn|Ret")));
-	_roll_will_loop_button.set_text (ZELT::sgettext (_("RollWillLoop|Loop")));
-	_auto_input_button.set_text (ZELT::sgettext (_("AutoInput|In")));
-	_click_on_rec_button.set_text (ZELT::sgettext (_("ClickOnRec|Rec")));
-	for (VelmorButton* b : { &_punch_in_button, &_punch_out_button, &_auto_return_button, &_roll_will_loop_button, &_auto_input_button, &_click_on_rec_button }) {
-		b->set_name ("transport option button");
+	_transport_ctrl.setup (VELMOR_UI::theVelmorUI, false);
+	_transport_ctrl.map_actions ();
+
+	_sync_button.set_sizing_text (ZELT::sgettext (_("LogestSync|M-Clk")));
+
+	_punch_in_button.set_text (ZELT::sgettext (_("PunchIn|P I")));
+	_punch_out_button.set_text (ZELT::sgettext (_("PunchOut|P O")));
+	_auto_input_button.set_text (ZELT::sgettext (_("AutoIn|A I")));
+	_add_marker_button.set_text ("+");
+	_remove_marker_button.set_text ("x");
+	_prev_marker_button.set_text ("<");
+	_next_marker_button.set_text (">");
+	_click_on_rec_button.set_text (_("Rec Only"));
+	for (VelmorButton* b : { &_add_marker_button, &_remove_marker_button, &_prev_marker_button, &_next_marker_button }) {
+		b->set_icon (VelmorIcon::NoIcon);
 	}
 
-	Gtk::Table& t = _transport_table;
-	t.set_spacings (2);
-	t.set_border_width (2);
+	/* the icons: return to where rolling began, roll loops, varispeed */
+	_auto_return_button.set_icon (VelmorIcon::TransportStart);
+	_roll_will_loop_button.set_icon (VelmorIcon::TransportLoop);
+	_shuttle.vari_button ().set_icon (VelmorIcon::Varispeed);
+
+	_latency_disable_button.set_text (_(" PDC "));
+	_lookahead_button.set_text (_("  L A  "));
+
 	const Gtk::AttachOptions F = Gtk::FILL;
 	const Gtk::AttachOptions S = Gtk::SHRINK;
-	int col = 0;
-	/* the transport buttons, each with its option beneath it */
-	struct Column {
-		Gtk::Widget* top;
-		Gtk::Widget* bottom;
+	const Gtk::AttachOptions E = Gtk::EXPAND;
+
+	Gtk::VBox* punch_box = Gtk::manage (new Gtk::VBox (false, 0));
+	punch_box->pack_start (_punch_in_button, true, true);
+	punch_box->pack_start (_punch_out_button, true, true);
+
+	/* the alerts at the start; at the end, read left to right, "Monitor:",
+	 * mono, dim, mute */
+	Gtk::HBox* alert_box = Gtk::manage (new Gtk::HBox (false, 2));
+	alert_box->set_border_width (2);
+	alert_box->pack_start (_editor_meter_peak_display, false, false);
+	alert_box->pack_start (_solo_alert_button, false, false);
+	alert_box->pack_start (_auditioning_alert_button, true, true);
+	alert_box->pack_start (_feedback_alert_button, true, true);
+	alert_box->pack_end (_monitor_mute_button, false, false);
+	alert_box->pack_end (_monitor_dim_button, false, false);
+	alert_box->pack_end (_monitor_mono_button, false, false);
+	Gtk::Label* monitor_label = Gtk::manage (new Gtk::Label (_("Monitor:")));
+	monitor_label->modify_font (UIConfiguration::instance ().get_small_font ());
+	alert_box->pack_end (*monitor_label, false, false, 4);
+
+	_latency_box.set_homogeneous (true);
+	_latency_box.set_spacing (0);
+	_latency_box.set_border_width (0);
+	_latency_box.pack_start (_latency_disable_button, true, true);
+	_latency_box.pack_start (_lookahead_button, true, true);
+
+	_monitor_dim_button.set_text (_("Dim"));
+	_monitor_mono_button.set_text (_("Mono"));
+	_monitor_mute_button.set_text (_("Mute"));
+	_solo_alert_button.set_text (_("Clear Solos"));
+	_editor_meter_peak_display.set_text (_("Clear Peaks"));
+
+	/* each option button beside its caption, beneath its transport button */
+	auto option_box = [] (VelmorButton& caption, Gtk::Widget& option) {
+		Gtk::HBox* b = Gtk::manage (new Gtk::HBox (false, 0));
+		b->set_border_width (0);
+		b->pack_start (caption, true, true);
+		b->pack_start (option, false, false);
+		return b;
 	};
-	const Column cols[] = {
-		{ &_transport_ctrl.stop_button, &_auto_return_button },
-		{ &_transport_ctrl.roll_button, &_shuttle.vari_button () },
-		{ &_transport_ctrl.auto_loop_button, &_roll_will_loop_button },
-		{ &_transport_ctrl.rec_button, &_record_mode_selector },
-		{ &_transport_ctrl.click_button, &_click_on_rec_button },
+	Gtk::HBox* stop_box = option_box (_stop_caption, _auto_return_button);
+	Gtk::HBox* roll_box = option_box (_roll_caption, _shuttle.vari_button ());
+	Gtk::HBox* loop_box = option_box (_loop_caption, _roll_will_loop_button);
+
+	auto caption = [] (std::string const& text) {
+		VelmorButton* b = Gtk::manage (new VelmorButton (text));
+		b->set_can_focus (false);
+		return b;
 	};
-	for (auto const& c : cols) {
-		t.attach (*c.top, col, col + 1, 0, 1, F, S);
-		t.attach (*c.bottom, col, col + 1, 1, 2, F, S);
-		++col;
-	}
-	/* punch in/out over auto input */
-	t.attach (_punch_in_button, col, col + 1, 0, 1, F, S);
-	t.attach (_punch_out_button, col + 1, col + 2, 0, 1, F, S);
-	t.attach (_auto_input_button, col, col + 2, 1, 2, F, S);
-	col += 2;
-	/* the primary clock, its info beneath */
-	t.attach (_primary_clock, col, col + 2, 0, 1, F, S);
-	t.attach (_primary_clock._left_info_button, col, col + 1, 1, 2, F, S);
-	t.attach (_primary_clock._right_info_button, col + 1, col + 2, 1, 2, F, S);
-	col += 2;
-	t.attach (_clock_spacer, col, col + 1, 0, 2, S, F);
-	++col;
-	/* the secondary clock over the shuttle and its speed display */
-	t.attach (_secondary_clock, col, col + 2, 0, 1, F, S);
-	t.attach (_shuttle, col, col + 2, 1, 2, F, F);
-	col += 2;
-	/* the sync button over the shuttle's speed display */
-	t.attach (_sync_button, col, col + 1, 0, 1, F, S);
-	t.attach (_shuttle.info_button (), col, col + 1, 1, 2, F, S);
-	++col;
-	_time_info_box = new TimeInfoBox ("ToolbarTimeInfo", false);
-	t.attach (*_time_info_box, col, col + 1, 0, 2, F, S);
-	++col;
-	/* the marker buttons */
-	t.attach (_prev_marker_button, col, col + 1, 0, 1, F, S);
-	t.attach (_next_marker_button, col + 1, col + 2, 0, 1, F, S);
-	t.attach (_add_marker_button, col, col + 1, 1, 2, F, S);
-	t.attach (_remove_marker_button, col + 1, col + 2, 1, 2, F, S);
-	col += 2;
-	/* the mini locator over the alerts */
-	t.attach (_mini_locator, col, col + 3, 0, 1, F | Gtk::EXPAND, F);
-	t.attach (_solo_alert_button, col, col + 1, 1, 2, F, S);
-	t.attach (_auditioning_alert_button, col + 1, col + 2, 1, 2, F, S);
-	t.attach (_feedback_alert_button, col + 2, col + 3, 1, 2, F, S);
-	col += 3;
-	t.attach (_engine_setup_button, col, col + 1, 0, 1, F, S);
-	t.attach (_preferences_button, col, col + 1, 1, 2, F, S);
-	++col;
-	/* plug-in delay compensation and the channel strip's lookahead */
-	_latency_disable_button.set_text (_("Disable PDC"));
-	_lookahead_button.set_text (ZELT::sgettext (_("Lookahead|Look Ahead")));
-	t.attach (_latency_disable_button, col, col + 1, 0, 1, F, S);
-	t.attach (_lookahead_button, col, col + 1, 1, 2, F, S);
-	++col;
-	/* the monitor section's dim, mono and mute */
-	_monitor_dim_button.set_text (ZELT::sgettext (_("MonitorDim|Dim")));
-	_monitor_mono_button.set_text (ZELT::sgettext (_("MonitorMono|Mono")));
-	_monitor_mute_button.set_text (ZELT::sgettext (_("MonitorMute|Mute")));
-	t.attach (_monitor_dim_button, col, col + 1, 0, 1, F, S);
-	t.attach (_monitor_mono_button, col + 1, col + 2, 0, 1, F, S);
-	t.attach (_monitor_mute_button, col, col + 2, 1, 2, F, S);
-	col += 2;
-	/* whether cue markers trigger their cues */
+	VelmorButton* rec_page_caption = caption (ZELT::sgettext (_("Window|Record")));
+	VelmorButton* cue_page_caption = caption (ZELT::sgettext (_("Window|Cue")));
+	VelmorButton* edit_page_caption = caption (ZELT::sgettext (_("Window|Edit")));
+	VelmorButton* mix_page_caption = caption (ZELT::sgettext (_("Window|Mix")));
+	VelmorButton* edges_caption = caption (_("Edges"));
+	_lua_caption.set_text (_("Lua Actions"));
+	_sync_caption.set_text (_("Sync"));
+	_latency_caption.set_text (_("Latency"));
+	_selection_caption.set_text (_("Selection"));
+
+	Gtk::Table* setup_grid = Gtk::manage (new Gtk::Table ());
+	setup_grid->set_border_width (0);
+	setup_grid->attach (_engine_setup_button, 0, 1, 0, 1, F | E, F | E);
+	setup_grid->attach (_preferences_button, 0, 1, 1, 2, F | E, F | E);
+
+	Gtk::Table* marker_grid = Gtk::manage (new Gtk::Table (2, 2, true));
+	marker_grid->set_border_width (0);
+	marker_grid->attach (_add_marker_button, 0, 1, 0, 1, F | E, F | E);
+	marker_grid->attach (_remove_marker_button, 1, 2, 0, 1, F | E, F | E);
+	marker_grid->attach (_prev_marker_button, 0, 1, 1, 2, F | E, F | E);
+	marker_grid->attach (_next_marker_button, 1, 2, 1, 2, F | E, F | E);
+
+	Gtk::VBox* cue_box = Gtk::manage (new Gtk::VBox (true, 0));
+	cue_box->set_border_width (0);
+	cue_box->pack_start (_cue_rec_button, true, true);
+	cue_box->pack_start (_cue_play_button, true, true);
+
+	Gtk::Table* edges = Gtk::manage (new Gtk::Table (2, 2, false));
+	edges->attach (_editor_lights[0], 0, 1, 0, 1, F | E, F | E);
+	edges->attach (_editor_lights[2], 1, 2, 0, 1, F | E, F | E);
+	edges->attach (_editor_lights[1], 0, 2, 1, 2, F | E, F | E);
+
 	_cue_rec_button.signal_clicked.connect (sigc::mem_fun (*this, &ApplicationBar::cue_rec_state_clicked));
 	_cue_play_button.signal_clicked.connect (sigc::mem_fun (*this, &ApplicationBar::cue_ffwd_state_clicked));
+	_auditioning_alert_button.signal_clicked.connect (sigc::mem_fun (*this, &ApplicationBar::audition_alert_clicked));
+
+	_time_info_box = new TimeInfoBox ("ToolbarTimeInfo", false);
+	_time_info_box->hide ();
+
+	/* the grid: an upper widget over rows 0-3, its caption or option in row 3-4 */
+	Gtk::Table& t = _transport_table;
+	t.set_border_width (6);
+	auto separator = [&t, S, F] (int col, int pad = 4) {
+		t.attach (*Gtk::manage (new Gtk::Label ("")), col, col + 1, 0, 4, S, F, pad, 0);
+	};
+	auto column = [&t, F] (int col, Gtk::Widget& upper, Gtk::Widget* beneath) {
+		t.attach (upper, col, col + 1, 0, 3, F, F);
+		if (beneath) {
+			t.attach (*beneath, col, col + 1, 3, 4, F, F);
+		}
+	};
+	const bool small_screen = VELMOR::Profile->get_small_screen ();
+	column (0, _transport_ctrl.stop_button, stop_box);
+	separator (1);
+	column (2, _transport_ctrl.roll_button, roll_box);
+	separator (3);
+	column (4, _transport_ctrl.auto_loop_button, loop_box);
+	separator (5);
+	column (6, _transport_ctrl.rec_button, &_record_mode_selector);
+	column (7, *punch_box, &_auto_input_button);
+	separator (8);
+	column (9, _transport_ctrl.click_button, &_click_on_rec_button);
+	t.attach (_primary_clock, 10, 12, 0, 3, F, F);
+	t.attach (_primary_clock._left_info_button, 10, 11, 3, 4, F, F);
+	t.attach (_primary_clock._right_info_button, 11, 12, 3, 4, F, F);
+	if (!small_screen) {
+		t.attach (_clock_spacer, 12, 13, 0, 4, S, F, 4, 0);
+		t.attach (_secondary_clock, 13, 16, 0, 3, F, F);
+		t.attach (_shuttle, 13, 16, 3, 4, F, F, 0, 4);
+	}
+	const int c = small_screen ? 12 : 16;
+	t.attach (_sync_separator, c, c + 1, 0, 4, S, F, 4, 0);
+	column (c + 1, _sync_button, &_sync_caption);
+	t.attach (_selection_separator, c + 2, c + 3, 0, 4, S, F, 4, 0);
+	column (c + 3, *_time_info_box, &_selection_caption);
+	t.attach (*Gtk::manage (new Gtk::Label ("")), c + 4, c + 5, 0, 3, S, F, 4, 0);
+	t.attach (*marker_grid, c + 5, c + 6, 0, 3, F, F);
+	t.attach (*Gtk::manage (new Gtk::Label ("")), c + 6, c + 7, 0, 3, S, F, 4, 0);
+	/* the mini locator takes what width the bar has to spare */
+	t.attach (_mini_locator, c + 7, c + 8, 0, 3, E | F, F);
+	t.attach (*alert_box, c + 7, c + 8, 3, 5, E | F, F);
+	t.attach (*cue_box, c + 8, c + 9, 0, 3, S, F);
+	separator (c + 9);
+	t.attach (*setup_grid, c + 10, c + 11, 0, 3, F, F);
+	t.attach (_meter_spacer, c + 11, c + 12, 0, 2, S, E | F, 4, 0);
+	t.attach (_editor_meter_table, c + 12, c + 13, 0, 4, S, F);
+	t.attach (_lua_spacer, c + 13, c + 14, 0, 2, S, E | F, 6, 0);
+	t.attach (_action_script_table, c + 14, c + 15, 0, 3, S, F);
+	t.attach (_lua_caption, c + 14, c + 15, 3, 4, F, F);
+	t.attach (_latency_spacer, c + 15, c + 16, 0, 2, S, E | F, 6, 0);
+	column (c + 16, _latency_box, &_latency_caption);
+	separator (c + 17);
+	column (c + 18, _editor_lights[5], cue_page_caption);
+	separator (c + 19);
+	column (c + 20, _editor_lights[3], rec_page_caption);
+	separator (c + 21);
+	column (c + 22, _editor_lights[6], edit_page_caption);
+	separator (c + 23);
+	column (c + 24, _editor_lights[7], mix_page_caption);
+	separator (c + 25, 8);
+	column (c + 26, *edges, edges_caption);
+
+	/* the script buttons: two to a column, six columns */
+	for (int k = 0; k < 6; ++k) {
+		for (int r = 0; r < 2; ++r) {
+			VelmorButton& b = _action_script_call_btn[2 * k + r];
+			_action_script_table.attach (b, k, k + 1, r + 1, r + 2, F, F, 1, 1);
+			b.set_elements (VelmorButton::Element (VelmorButton::Edge | VelmorButton::Body | VelmorButton::Text));
+		}
+	}
+
+	t.set_spacings (0);
+
+	/* left to their options: a show_all of the page keeps hands off them */
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_clock_spacer, &_secondary_clock, &_secondary_clock._left_info_button, &_secondary_clock._right_info_button,
+	                                                           &_shuttle, &_selection_separator, &_selection_caption, _time_info_box, &_sync_separator, &_sync_button,
+	                                                           &_sync_caption, &_meter_spacer, &_editor_meter_table, &_latency_spacer, &_latency_box, &_latency_caption,
+	                                                           &_lua_spacer, &_action_script_table, &_lua_caption, &_feedback_alert_button, &_auditioning_alert_button }) {
+		w->set_no_show_all (true);
+	}
+	/* the cue buttons follow their option too, whatever a page's show_all does */
+	_cue_rec_button.set_no_show_all (true);
+	_cue_play_button.set_no_show_all (true);
+	/* the holder of the page's preferences menu is filled but shown nowhere */
+	_editor_lights[4].set_no_show_all (true);
+
+	t.show_all ();
+	pack_start (t, true, true, 0);
+
+	_cue_play_button.set_layout_font (UIConfiguration::instance ().get_smaller_font ());
+	_cue_rec_button.set_layout_font (UIConfiguration::instance ().get_smaller_font ());
+	/* captions, options and alerts are the small print beneath the columns */
+	for (VelmorButton* b : { &_lua_caption, &_sync_caption, &_latency_caption, &_selection_caption, rec_page_caption, cue_page_caption, edit_page_caption, mix_page_caption, edges_caption,
+	                         &_click_on_rec_button, &_auto_input_button, &_punch_in_button, &_punch_out_button, &_editor_meter_peak_display, &_solo_alert_button, &_auditioning_alert_button,
+	                         &_feedback_alert_button, &_monitor_dim_button, &_monitor_mono_button, &_monitor_mute_button, &_engine_setup_button, static_cast<VelmorButton*> (&_record_mode_selector) }) {
+		b->set_layout_font (UIConfiguration::instance ().get_small_font ());
+	}
+
+	Glib::RefPtr<Gtk::SizeGroup> vsize = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL);
+	Glib::RefPtr<Gtk::SizeGroup> hsize = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_transport_ctrl.stop_button, &_transport_ctrl.roll_button, &_transport_ctrl.rec_button,
+	                                                           &_transport_ctrl.auto_loop_button, &_transport_ctrl.click_button }) {
+		vsize->add_widget (*w);
+		hsize->add_widget (*w);
+	}
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_editor_lights[4], &_editor_lights[5], &_editor_lights[3], &_editor_lights[7],
+	                                                           rec_page_caption, cue_page_caption, edit_page_caption, mix_page_caption, edges_caption }) {
+		hsize->add_widget (*w);
+	}
+
+	/* names the colour theme addresses */
+	_sync_button.set_name ("transport active option button");
+	_shuttle.vari_button ().set_name ("transport active option button");
+	_latency_disable_button.set_name ("transport active option  button");
+	_lookahead_button.set_name ("transport active option  button");
+	_punch_in_button.set_name ("punch button");
+	_punch_out_button.set_name ("punch button");
+	for (VelmorButton* b : { &_transport_ctrl.stop_button, &_auto_return_button, &_roll_will_loop_button, &_auto_input_button, &_click_on_rec_button, &_editor_meter_peak_display }) {
+		b->set_name ("transport option button");
+	}
+	_record_mode_selector.set_name ("record mode button");
+	_solo_alert_button.set_name ("rude solo");
+	_auditioning_alert_button.set_name ("rude audition");
+	_feedback_alert_button.set_name ("feedback alert");
+	_feedback_alert_button.set_sizing_text (_("Err"));
+	_monitor_dim_button.set_name ("application bar dim");
+	_monitor_mono_button.set_name ("application bar mono");
+	_monitor_mute_button.set_name ("application bar mute");
+	for (VelmorButton* b : { &_add_marker_button, &_remove_marker_button, &_prev_marker_button, &_next_marker_button, &_cue_play_button, &_cue_rec_button }) {
+		b->set_name ("mini locator button");
+	}
+	edges->set_name ("EditorLight");
+	for (auto& l : _editor_lights) {
+		l.set_name ("EditorLight");
+	}
+
+	/* the looks: which parts a button draws, its rounded corners (1 top left,
+	 * 2 top right, 4 bottom left, 8 bottom right), radius and tweaks */
+	typedef VelmorButton B;
+	const B::Element icon_set = B::Element (B::Edge | B::Body | B::VectorIcon);
+	const B::Element caption_set = B::Element (B::Edge | B::Body | B::Text | B::VectorIcon);
+	const B::Element text_set = B::Element (B::Edge | B::Body | B::Text);
+	const B::Tweaks flat = B::ForceFlat;
+	const B::Tweaks flat_transparent = B::Tweaks (B::ForceFlat | B::TransparentBody);
+	const B::Tweaks flat_boxy = B::Tweaks (B::ForceFlat | B::ForceBoxy);
+	struct Look {
+		std::vector<VelmorButton*> buttons;
+		int elements; /* -1: left as it is */
+		int corner_mask;
+		float radius;
+		int tweaks;
+	};
+	const Look looks[] = {
+		{ { &_transport_ctrl.stop_button, &_transport_ctrl.roll_button, &_transport_ctrl.auto_loop_button }, icon_set, 3, 5, flat_transparent },
+		{ { &_transport_ctrl.rec_button, &_transport_ctrl.click_button }, icon_set, 1, 5, flat_transparent },
+		{ { &_auto_return_button, &_roll_will_loop_button, &_shuttle.vari_button () }, icon_set, 8, 5, flat },
+		{ { &_stop_caption, &_roll_caption, &_loop_caption }, caption_set, 4, 5, flat },
+		{ { &_lua_caption, &_sync_caption, &_latency_caption, &_selection_caption, rec_page_caption, cue_page_caption, edit_page_caption, mix_page_caption, edges_caption }, caption_set, 12, 5, flat },
+		{ { &_engine_setup_button, &_sync_button }, text_set, 3, 5, flat },
+		{ { &_preferences_button }, icon_set, 12, 5, flat },
+		{ { &_click_on_rec_button }, text_set, 4, 5, flat },
+		{ { &_auto_input_button }, text_set, 8, 5, flat },
+		{ { &_punch_in_button }, text_set, 2, 5, flat },
+		{ { &_punch_out_button }, text_set, 12, 5, flat_boxy },
+		{ { &_monitor_dim_button, &_monitor_mono_button, &_monitor_mute_button, &_solo_alert_button, &_editor_meter_peak_display }, text_set, 15, 5, flat },
+		{ { &_primary_clock._left_info_button }, text_set, 12, 5, flat_boxy },
+		{ { &_primary_clock._right_info_button, &_secondary_clock._right_info_button }, text_set, 8, 5, flat },
+		{ { &_secondary_clock._left_info_button }, text_set, 4, 5, flat },
+		{ { &_latency_disable_button, &_lookahead_button }, B::led_default_elements, -1, -1, flat_boxy },
+		{ { &_add_marker_button }, text_set, 1, -1, flat },
+		{ { &_remove_marker_button }, text_set, 2, -1, flat },
+		{ { &_prev_marker_button }, text_set, 4, -1, flat },
+		{ { &_next_marker_button }, text_set, 8, -1, flat },
+		{ { &_cue_rec_button }, B::Element (B::led_default_elements | B::VectorIcon), 2, -1, flat },
+		{ { &_cue_play_button }, B::Element (B::led_default_elements | B::VectorIcon), 8, -1, flat },
+		{ { &_auditioning_alert_button, &_feedback_alert_button }, -1, -1, -1, flat },
+	};
+	for (Look const& l : looks) {
+		for (VelmorButton* b : l.buttons) {
+			if (l.elements >= 0) {
+				b->set_elements (B::Element (l.elements));
+			}
+			if (l.corner_mask >= 0) {
+				b->set_corner_mask (l.corner_mask);
+			}
+			if (l.radius >= 0) {
+				b->set_corner_radius (l.radius);
+			}
+			b->set_tweaks (B::Tweaks (l.tweaks));
+		}
+	}
+	_record_mode_selector.set_corner_mask (4);
+	_record_mode_selector.set_corner_radius (5);
+	_record_mode_selector.set_tweaks (flat);
+	_cue_play_button.set_icon (VelmorIcon::TransportPlay);
+	_cue_rec_button.set_icon (VelmorIcon::RecButton);
 	_cue_rec_button.set_name ("record enable button");
-	t.attach (_cue_rec_button, col, col + 1, 0, 1, F, S);
-	t.attach (_cue_play_button, col, col + 1, 1, 2, F, S);
+	_primary_clock.set_corner_radius (0);
+	_secondary_clock.set_corner_radius (0);
+
+	VELMOR::Latent::DisableSwitchChanged.connect (_forever_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::latency_switch_changed, this), Zedor2ezu::UI::instance ());
 	VELMOR::TriggerBox::CueRecordingChanged.connect (_forever_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::cue_rec_state_changed, this), Zedor2ezu::UI::instance ());
-	cue_rec_state_changed ();
-	++col;
-	/* the master's meter over its peak display */
-	t.attach (_editor_meter_table, col, col + 1, 0, 1, F, F);
-	t.attach (_editor_meter_peak_display, col, col + 1, 1, 2, F, S);
-	_editor_meter_peak_display.set_name ("meterbridge peakindicator");
+
+	/* the master's peak display: a left click clears every peak display */
 	_editor_meter_peak_display.set_can_focus (false);
 	_editor_meter_peak_display.signal_button_release_event ().connect ([] (GdkEventButton* ev) {
 		if (ev->button == 1) {
@@ -313,92 +532,129 @@ ApplicationBar::layout ()
 		return false;
 	}, false);
 	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (_forever_connections, [this] () { reset_peak_display (); });
-	++col;
-	/* the action scripts, two rows of six */
-	for (int i = 0; i < 12; ++i) {
-		_action_script_table.attach (_action_script_call_btn[i], i % 6, i % 6 + 1, i / 6, i / 6 + 1, F, S);
-	}
-	_action_script_table.set_spacings (1);
-	t.attach (_action_script_table, col, col + 1, 0, 2, F, S);
-	++col;
-	/* the page's navigation: the four page buttons over their captions, and
-	 * the pane switches in the edges grid (the page fills the holders) */
-	struct Light {
-		int holder;
-		char const* caption;
-	};
-	for (Light const& l : { Light { 5, N_("Window|Cue") }, Light { 3, N_("Window|Record") }, Light { 6, N_("Window|Edit") }, Light { 7, N_("Window|Mix") } }) {
-		Gtk::Label* sep = Gtk::manage (new Gtk::Label (""));
-		t.attach (*sep, col, col + 1, 0, 2, S, F, 2, 0);
-		++col;
-		VelmorButton* cap = Gtk::manage (new VelmorButton (ZELT::sgettext (_(l.caption))));
-		cap->set_name ("transport option button");
-		cap->set_can_focus (false);
-		_editor_lights[l.holder].set_name ("EditorLight");
-		t.attach (_editor_lights[l.holder], col, col + 1, 0, 1, F, S);
-		t.attach (*cap, col, col + 1, 1, 2, F, S);
-		++col;
-	}
-	Gtk::Label* edge_sep = Gtk::manage (new Gtk::Label (""));
-	t.attach (*edge_sep, col, col + 1, 0, 2, S, F, 4, 0);
-	++col;
-	Gtk::Table* edges = Gtk::manage (new Gtk::Table (2, 2, false));
-	edges->set_name ("EditorLight");
-	edges->attach (_editor_lights[0], 0, 1, 0, 1, F | Gtk::EXPAND, F | Gtk::EXPAND);
-	edges->attach (_editor_lights[2], 1, 2, 0, 1, F | Gtk::EXPAND, F | Gtk::EXPAND);
-	edges->attach (_editor_lights[1], 0, 2, 1, 2, F | Gtk::EXPAND, F | Gtk::EXPAND);
-	VelmorButton* edges_caption = Gtk::manage (new VelmorButton (_("Edges")));
-	edges_caption->set_name ("transport option button");
-	edges_caption->set_can_focus (false);
-	t.attach (*edges, col, col + 1, 0, 1, F, S);
-	t.attach (*edges_caption, col, col + 1, 1, 2, F, S);
-	for (auto& l : _editor_lights) {
-		l.set_no_show_all (true);
-	}
 
-	/* the mini locator takes what width the bar has to spare */
-	pack_start (t, true, true);
-	show_all ();
-	_auditioning_alert_button.hide ();
-	_feedback_alert_button.hide ();
-	_have_layout = true;
-	repack_transport_hbox ();
+	cue_rec_state_changed ();
+	zp_update_clock_visibility ();
+	set_transport_sensitivity (false);
+	latency_switch_changed ();
+	session_latency_updated (true);
+	for (VelmorButton* b : { &_feedback_alert_button, &_auditioning_alert_button }) {
+		b->set_sensitive (false);
+		b->unset_visual_state ();
+	}
+	parameter_changed ("action-table-columns");
+	zp_repack_transport_hbox ();
 	update_sync_button_text ();
 }
 
 void
 ApplicationBar::repack_transport_hbox ()
 {
-	/* the parts people may hide, by the GUI options */
+	if (_have_layout) {
+		zp_repack_transport_hbox ();
+	}
+}
+
+void
+ApplicationBar::zp_repack_transport_hbox ()
+{
 	UIConfiguration& uic = UIConfiguration::instance ();
 	auto show = [] (Gtk::Widget& w, bool yn) {
-		/* a show_all of the page keeps hands off: these follow their options */
-		w.set_no_show_all (true);
 		if (yn) {
 			w.show ();
 		} else {
 			w.hide ();
 		}
 	};
-	show (_punch_in_button, uic.get_show_toolbar_recpunch ());
-	show (_punch_out_button, uic.get_show_toolbar_recpunch ());
-	show (_auto_input_button, uic.get_show_toolbar_recpunch ());
-	show (_sync_button, uic.get_show_toolbar_sync ());
-	show (_shuttle.info_button (), uic.get_show_toolbar_sync ());
+	const bool selclock = uic.get_show_toolbar_selclock ();
+	show (_selection_caption, selclock);
+	show (_selection_separator, selclock);
 	if (_time_info_box) {
-		show (*_time_info_box, uic.get_show_toolbar_selclock ());
+		show (*_time_info_box, selclock);
 	}
-	show (_mini_locator, uic.get_show_mini_timeline ());
-	show (_action_script_table, uic.get_action_table_columns () > 0);
-	show (_latency_disable_button, uic.get_show_toolbar_latency ());
-	show (_lookahead_button, uic.get_show_toolbar_latency () && uic.get_show_toolbar_lookahead ());
-	for (VelmorButton* b : { &_monitor_dim_button, &_monitor_mono_button, &_monitor_mute_button }) {
-		show (*b, uic.get_show_toolbar_monitoring ());
+	if (_editor_meter && !_editor_meter->get_parent ()) {
+		_editor_meter_table.attach (*_editor_meter, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND, 0, 0);
 	}
-	show (_cue_rec_button, uic.get_show_toolbar_cuectrl ());
-	show (_cue_play_button, uic.get_show_toolbar_cuectrl ());
-	show (_editor_meter_table, uic.get_show_editor_meter () && _editor_meter);
-	show (_editor_meter_peak_display, uic.get_show_editor_meter () && _editor_meter);
+	const bool meter = uic.get_show_editor_meter ();
+	show (_meter_spacer, meter);
+	show (_editor_meter_table, meter);
+	const bool sync = uic.get_show_toolbar_sync ();
+	show (_sync_caption, sync);
+	show (_sync_separator, sync);
+	show (_sync_button, sync);
+	if (uic.get_show_toolbar_latency ()) {
+		for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_latency_box, &_latency_disable_button, &_lookahead_button, &_route_latency_value, &_latency_spacer, &_latency_caption }) {
+			w->show ();
+		}
+	} else {
+		for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_latency_box, &_route_latency_value, &_latency_spacer, &_latency_caption }) {
+			w->hide ();
+		}
+	}
+	const bool cues = uic.get_show_toolbar_cuectrl ();
+	show (_cue_rec_button, cues);
+	show (_cue_play_button, cues);
+	_monitor_dim_button.show ();
+	_monitor_mono_button.show ();
+	_monitor_mute_button.show ();
+}
+
+void
+ApplicationBar::update_clock_visibility ()
+{
+	zp_update_clock_visibility ();
+}
+
+void
+ApplicationBar::zp_update_clock_visibility ()
+{
+	if (VELMOR::Profile->get_small_screen ()) {
+		return;
+	}
+	const bool yn = UIConfiguration::instance ().get_show_secondary_clock ();
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_clock_spacer, &_secondary_clock, &_shuttle }) {
+		if (yn) {
+			w->show ();
+		} else {
+			w->hide ();
+		}
+	}
+}
+
+void
+ApplicationBar::action_table_columns_changed ()
+{
+	const uint32_t cols = UIConfiguration::instance ().get_action_table_columns ();
+	int shown = 0;
+	for (int k = 0; k < 6; ++k) {
+		const bool yn = cols & (1u << k);
+		for (int i = 2 * k; i < 2 * k + 2; ++i) {
+			if (yn) {
+				_action_script_call_btn[i].show ();
+				++shown;
+			} else {
+				_action_script_call_btn[i].hide ();
+			}
+		}
+	}
+	_action_script_table.show ();
+	if (cols == 0) {
+		_lua_caption.hide ();
+		_lua_spacer.hide ();
+	} else {
+		_lua_caption.set_text (shown < 5 ? _("Lua") : _("Lua Actions"));
+		_lua_caption.show ();
+		_lua_spacer.show ();
+	}
+}
+
+void
+ApplicationBar::latency_switch_changed ()
+{
+	const bool zero = VELMOR::Latent::_zero_latency.load ();
+	if (zero != _latency_disable_button.get_active ()) {
+		_latency_disable_button.set_active (zero);
+	}
 }
 
 void
@@ -415,13 +671,13 @@ ApplicationBar::rebuild_editor_meter ()
 		_editor_meter->set_meter (master->shared_peak_meter ().get ());
 		_editor_meter->clear_meters ();
 		_editor_meter->setup_meters (30, 10, 6);
-		_editor_meter_table.attach (*_editor_meter, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL);
 		_editor_meter->show ();
+	} else {
+		_editor_meter_peak_display.hide ();
 	}
 	_clear_editor_meter = true;
-	if (_have_layout) {
-		repack_transport_hbox ();
-	}
+	/* the repack attaches the new meter */
+	repack_transport_hbox ();
 }
 
 void
@@ -471,9 +727,14 @@ ApplicationBar::every_point_zero_something_seconds ()
 }
 
 void
-ApplicationBar::on_parent_changed (Gtk::Widget* old)
+ApplicationBar::on_parent_changed (Gtk::Widget*)
 {
-	Gtk::HBox::on_parent_changed (old);
+	/* the pages pack their bar once; it lays itself out then */
+	if (_have_layout) {
+		return;
+	}
+	_have_layout = true;
+	zp_parent_changed ();
 }
 
 void
@@ -584,15 +845,33 @@ ApplicationBar::update_sync_button_text ()
 void
 ApplicationBar::parameter_changed (std::string p)
 {
-	if (p == "show-toolbar-recpunch" || p == "show-toolbar-sync" || p == "show-toolbar-selclock" || p == "show-mini-timeline" || p == "action-table-columns" || p == "show-editor-meter" ||
-	    p == "show-toolbar-latency" || p == "show-toolbar-lookahead" || p == "show-toolbar-monitoring" || p == "show-toolbar-cuectrl") {
-		if (_have_layout) {
-			repack_transport_hbox ();
-		}
-	} else if (p == "external-sync" || p == "sync-source") {
+	if (p == "external-sync" || p == "sync-source") {
 		update_sync_button_text ();
 		if (!_session || !_session->config.get_external_sync ()) {
 			light (_sync_button, false);
+		}
+	} else if (p == "show-mini-timeline" || p == "show-dsp-load-info" || p == "show-disk-space-info" || p == "show-toolbar-recpunch" || p == "show-toolbar-monitoring" ||
+	           p == "show-toolbar-selclock" || p == "show-toolbar-latency" || p == "show-toolbar-sync") {
+		repack_transport_hbox ();
+	} else if (p == "roll-will-loop") {
+		_roll_will_loop_button.set_active (VELMOR::Config->get_roll_will_loop ());
+	} else if (p == "show-toolbar-lookahead") {
+		repack_transport_hbox ();
+	} else if (p == "channelstrip-lookahead") {
+		if (_session) {
+			if (Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Main", "TogglePraxelLookahead", false)) {
+				a->set_active (_session->config.get_channelstrip_lookahead ());
+			}
+		}
+	} else if (p == "show-toolbar-cuectrl" || p == "show-toolbar-monitor-info" || p == "show-editor-meter") {
+		repack_transport_hbox ();
+	} else if (p == "show-secondary-clock") {
+		zp_update_clock_visibility ();
+	} else if (p == "action-table-columns") {
+		action_table_columns_changed ();
+	} else if (p == "cue-behavior") {
+		if (_session) {
+			light (_cue_play_button, _session->config.get_cue_behavior () & VELMOR::FollowCues);
 		}
 	} else if (p == "record-mode") {
 		if (_session) {
@@ -601,12 +880,6 @@ ApplicationBar::parameter_changed (std::string p)
 				_record_mode_selector.set_active (_record_mode_strings[m]);
 			}
 		}
-	} else if (p == "cue-behavior") {
-		if (_session) {
-			light (_cue_play_button, _session->config.get_cue_behavior () & VELMOR::FollowCues);
-		}
-	} else if (p == "roll-will-loop") {
-		_roll_will_loop_button.set_active (VELMOR::Config->get_roll_will_loop ());
 	}
 }
 
@@ -698,10 +971,12 @@ ApplicationBar::session_latency_updated (bool for_playback)
 	}
 	if (!_session) {
 		_route_latency_value.set_text ("--");
+		_ambiguous_latency = false;
 		return;
 	}
 	const VELMOR::samplecnt_t wrl = _session->worst_route_latency ();
 	_route_latency_value.set_text (wrl ? VELMOR_UI_UTILS::samples_as_time_string (wrl, _session->sample_rate (), false) : std::string (_("No Latency")));
+	_ambiguous_latency = _session->engine ().check_for_ambiguous_latency (true);
 }
 
 void

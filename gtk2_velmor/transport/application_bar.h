@@ -80,11 +80,19 @@ public:
 	MiniLocator& mini_locator () { return _mini_locator; }
 	LevelMeterHBox* editor_meter () const { return _editor_meter; }
 	VelmorWidgets::VelmorButton& editor_meter_peak_display () { return _editor_meter_peak_display; }
+	VelmorWidgets::VelmorButton& lua_caption () { return _lua_caption; }
+	VelmorWidgets::VelmorButton& latency_disable_button () { return _latency_disable_button; }
+	Gtk::Table& transport_table () { return _transport_table; }
+	bool have_layout () const { return _have_layout; }
 	void every_point_zero_something_seconds ();
 	void reset_peak_display ();
 
 protected:
 	void on_parent_changed (Gtk::Widget*) override;
+
+public:
+	void repack_transport_hbox ();
+	void update_clock_visibility ();
 
 private:
 	bool _have_layout;
@@ -99,6 +107,19 @@ private:
 	TransportClock _primary_clock;
 	TransportClock _secondary_clock;
 	VelmorWidgets::VelmorVSpacer _clock_spacer;
+	VelmorWidgets::VelmorVSpacer _latency_spacer;
+	VelmorWidgets::VelmorVSpacer _meter_spacer;
+	VelmorWidgets::VelmorVSpacer _lua_spacer;
+	Gtk::VBox _latency_box;
+	VelmorWidgets::VelmorButton _stop_caption;
+	VelmorWidgets::VelmorButton _roll_caption;
+	VelmorWidgets::VelmorButton _loop_caption;
+	VelmorWidgets::VelmorButton _lua_caption;
+	VelmorWidgets::VelmorButton _sync_caption;
+	VelmorWidgets::VelmorButton _latency_caption;
+	VelmorWidgets::VelmorButton _selection_caption;
+	Gtk::Label _sync_separator;
+	Gtk::Label _selection_separator;
 	VelmorWidgets::VelmorButton _auditioning_alert_button;
 	VelmorWidgets::VelmorButton _solo_alert_button;
 	VelmorWidgets::VelmorButton _feedback_alert_button;
@@ -132,14 +153,18 @@ private:
 	int _ticks_until_peaks;
 	sigc::connection _point_zero_something_second_connection;
 	bool _feedback_exists;
+	bool _ambiguous_latency;
 	std::vector<std::string> _record_mode_strings;
 	sigc::connection _blink_connection;
 	sigc::connection _ui_config_connection;
 	ZELT::ScopedConnectionList _forever_connections;
 
-	void layout ();
+	void zp_parent_changed ();
+	void zp_repack_transport_hbox ();
+	void zp_update_clock_visibility ();
+	void action_table_columns_changed ();
+	void latency_switch_changed ();
 	void rebuild_editor_meter ();
-	void repack_transport_hbox ();
 	void setup_tooltips ();
 	void update_sync_button_text ();
 	void audition_alert_clicked ();

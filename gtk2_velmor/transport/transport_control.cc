@@ -130,7 +130,9 @@ TransportControlUI::~TransportControlUI ()
 void
 TransportControlUI::setup (TransportControlProvider* tcp, bool pack)
 {
-	click_button.signal_button_press_event ().connect (sigc::mem_fun (*tcp, &TransportControlProvider::click_button_clicked), false);
+	if (tcp) {
+		click_button.signal_button_press_event ().connect (sigc::mem_fun (*tcp, &TransportControlProvider::click_button_clicked), false);
+	}
 	click_button.signal_scroll_event ().connect (sigc::mem_fun (*this, &TransportControlUI::click_button_scroll), false);
 
 	roll_button.set_icon (VelmorIcon::TransportPlay);

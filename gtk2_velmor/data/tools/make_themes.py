@@ -121,7 +121,13 @@ GTK_ALIASES = {
 METER_DARK = [0x00aa00ff, 0x00ff00ff, 0x00ff00ff, 0xffff00ff, 0xffff00ff, 0xff8800ff, 0xff8800ff, 0xff0000ff, 0xff0000ff, 0xff0000ff]
 
 
+# the note rows of a MIDI lane lie faintly over the lane's own colour
+PIANO_ROLL_MODIFIERS = {'piano roll black': '= alpha:0.35', 'piano roll offkey': '= alpha:0.6', 'piano roll white': '= alpha:0.08'}
+
+
 def modifier_for(name):
+    if name in PIANO_ROLL_MODIFIERS:
+        return PIANO_ROLL_MODIFIERS[name]
     if name.endswith('alpha') or 'alpha' in name:
         return '= alpha:0.3'
     if 'dragging' in name or 'transparent' in name or 'covered' in name:

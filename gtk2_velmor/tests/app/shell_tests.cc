@@ -991,6 +991,10 @@ TEST_F (Shell, EditorActionsSetRangesNudgeAndSelect)
 	EXPECT_EQ (4 * sr, session->current_end_sample ());
 
 	/* loop and punch ranges from the edit point (the playhead) */
+	Editor* editor_tab = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (editor_tab);
+	const Editing::EditPoint was = editor_tab->edit_point ();
+	editor_tab->set_edit_point_preference (Editing::EditAtPlayhead, true);
 	ASSERT_TRUE (locate_and_wait (sr));
 	act ("Common", "start-loop-range");
 	ASSERT_TRUE (locate_and_wait (3 * sr));
@@ -1010,6 +1014,7 @@ TEST_F (Shell, EditorActionsSetRangesNudgeAndSelect)
 	ASSERT_TRUE (locate_and_wait (sr / 2 * 5));
 	act ("Common", "finish-punch-range");
 	EXPECT_EQ (sr / 2 * 5, punch->end_sample ());
+	editor_tab->set_edit_point_preference (was, true);
 
 	/* nudges move the playhead and stop at zero; grid steps go by beats */
 	ASSERT_TRUE (locate_and_wait (0));

@@ -32,6 +32,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "app/keyboard.h"
 #include "app/velmor_ui.h"
 #include "mixer/mixer_strip.h"
 #include "widgets/tabbable.h"
@@ -50,6 +51,7 @@
 #include "editing/fade_in_drag.h"
 #include "editing/location_markers.h"
 #include "editing/fade_out_drag.h"
+#include "editing/region_marker_drag.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -184,6 +186,18 @@ escape ()
 	ev.key.keyval = GDK_KEY_Escape;
 	ev.key.time = (event_time += 10);
 	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
+}
+
+/* a key held down (or let go) as the program's keyboard sees it */
+void
+hold_key (guint keyval, bool down)
+{
+	GdkEvent ev = {};
+	ev.key.type = down ? GDK_KEY_PRESS : GDK_KEY_RELEASE;
+	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
+	ev.key.keyval = keyval;
+	ev.key.time = (event_time += 10);
+	gtk_main_do_event (&ev);
 }
 
 /* a point of a region view, fractions of its width and height */
@@ -616,8 +630,14 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		guint state;
 		std::function<Duple ()> from;
 		Duple by;
+		/* what is held or set around the gesture (true before the press, false after) */
+		std::function<void (bool)> around = nullptr;
 	};
 	auto view = [a, ar] () { return view_of (a, ar); };
+	auto brushing = [] (bool on) {
+		editor ()->set_grid_type (on ? GridTypeBeat : GridTypeNone);
+		hold_key (GDK_KEY_b, on);
+	};
 	const Case cases[] = {
 		{ "move", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 0) },
 		{ "move to another row", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (40, 80) },
@@ -631,6 +651,8 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		{ "range", MouseRange, 0, [a] () { return on_row (a, 24000); }, Duple (100, 40) },
 		{ "marker", MouseObject, 0, [] () { return editor ()->location_markers ().front ()->the_item ().item_to_window (Duple (2, 6)); }, Duple (30, 0) },
 		{ "playhead", MouseObject, 0, [] () { return Duple (50, 5); }, Duple (60, 0) },
+		{ "slip contents", MouseObject, VelmorKeyboard::slip_contents_modifier (), [view] () { return on_view (view (), 0.5, 0.4); }, Duple (-40, 0) },
+		{ "brush", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (300, 0), brushing },
 	};
 	for (Case const& c : cases) {
 		editor ()->set_mouse_mode (c.mode, true);
@@ -640,6 +662,9 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		const uint32_t depth = session->undo_depth ();
 		const samplepos_t playhead = editor ()->playhead_cursor ()->current_sample ();
 		const Duple from = c.from ();
+		if (c.around) {
+			c.around (true);
+		}
 		press (from, 1, c.state);
 		ASSERT_TRUE (editor ()->drag_active ()) << c.what;
 		move_to (from, Duple (from.x + c.by.x, from.y + c.by.y), 1, c.state);
@@ -647,6 +672,9 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		EXPECT_FALSE (editor ()->drag_active ()) << c.what;
 		/* the release after Escape is only a release */
 		release (Duple (from.x + c.by.x, from.y + c.by.y), 1, c.state);
+		if (c.around) {
+			c.around (false);
+		}
 		ASSERT_TRUE (settle ());
 		EXPECT_EQ (depth, session->undo_depth ()) << c.what;
 		EXPECT_EQ ("", first_difference (before, saved_session ())) << c.what;
@@ -748,14 +776,136 @@ TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
 	/* Escape mid-drag: the list as it was, no step */
 	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
 	const Duple p2 = point_at (2);
+	const double p2_y = atv->line ()->nth (2)->get_y ();
 	press (p2);
 	move_to (p2, Duple (p2.x - 30, p2.y - 20));
-	EXPECT_NE (before_values, values ());
+	/* under way: the point shows where it goes, the list waits for the release */
+	EXPECT_LT (atv->line ()->nth (2)->get_y (), p2_y);
+	EXPECT_EQ (before_values, values ());
 	escape ();
 	release (Duple (p2.x - 30, p2.y - 20));
 	EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), event_times ());
 	EXPECT_EQ (before_values, values ());
 	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* Point drags on a lane: the fine-adjust modifier moves at a tenth of
+ * the pointer's speed, a point stops 64 samples short of its neighbours,
+ * selected points go together, the push modifier takes the later points
+ * along in time, and a gain point passing unity stops there. */
+TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
+{
+	RouteTimeAxisView* a = import_stereo ("Fine", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+
+	auto fill = [&] () {
+		list->clear ();
+		list->add (timepos_t (sr), 0.5, false, false);
+		list->add (timepos_t (2 * sr), 0.5, false, false);
+		list->add (timepos_t (3 * sr), 0.5, false, false);
+		editor ()->get_selection ().clear_points ();
+		return wait_for ([&] { return line->npoints () == 3; });
+	};
+	auto point_at = [&] (uint32_t n) {
+		ControlPoint* p = line->nth (n);
+		return line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+	};
+	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
+	auto fraction_of = [&] (uint32_t n) { return line->model_to_view_fraction ((*std::next (list->begin (), n))->value); };
+	const double px = 1.0 / (line->height () - 4.0);
+	const guint fine = VelmorKeyboard::fine_adjust_modifier ();
+	const guint push = VelmorKeyboard::push_points_modifier ();
+
+	/* straight down by 40 px, plainly and finely: the value moves by 40 px or 4 px */
+	struct {
+		guint state;
+		double pixels_moved;
+		char const* what;
+	} const speeds[] = { { 0, 40.0, "plain" }, { fine, 4.0, "fine" } };
+	for (auto const& sp : speeds) {
+		ASSERT_TRUE (fill ());
+		const uint32_t depth = session->undo_depth ();
+		const double f0 = fraction_of (1);
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x, p.y + 40), 1, sp.state);
+		EXPECT_NEAR (f0 - sp.pixels_moved * px, fraction_of (1), 1.5 * px) << sp.what;
+		EXPECT_EQ (2 * sr, time_of (1)) << sp.what;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << sp.what;
+	}
+
+	/* far left and far right: 64 samples short of the neighbours, and undo puts it back */
+	struct {
+		double dx;
+		samplepos_t expected;
+	} const sideways[] = { { -2.0 * sr / spp, sr + 64 }, { 2.0 * sr / spp, 3 * sr - 64 } };
+	for (auto const& sw : sideways) {
+		ASSERT_TRUE (fill ());
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x + sw.dx, p.y));
+		EXPECT_EQ (sw.expected, time_of (1)) << sw.dx;
+		EXPECT_EQ (3u, list->size ());
+		editor ()->undo ();
+		EXPECT_EQ (2 * sr, time_of (1)) << sw.dx;
+	}
+
+	/* the first and middle points selected: dragging one moves both, the last stays */
+	ASSERT_TRUE (fill ());
+	editor ()->get_selection ().set (line->nth (0));
+	editor ()->get_selection ().add (line->nth (1));
+	{
+		const double f2 = fraction_of (2);
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x, p.y - 30));
+		EXPECT_NEAR (fraction_of (0), fraction_of (1), 1e-6);
+		EXPECT_GT (fraction_of (1), line->model_to_view_fraction (0.5) + 20 * px);
+		EXPECT_EQ (f2, fraction_of (2));
+	}
+
+	/* pushed 20 px later: the last point goes along, the first does not */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		drag (p, Duple (p.x + 20, p.y), 1, push);
+		EXPECT_EQ (sr, time_of (0));
+		EXPECT_EQ (2 * sr + 20 * spp, time_of (1));
+		EXPECT_EQ (3 * sr + 20 * spp, time_of (2));
+	}
+
+	/* while dragging, the pointer shows the value and its change */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		press (p);
+		move_to (p, Duple (p.x, p.y + 30));
+		VerboseCursor* vc = editor ()->drags ()->verbose_cursor ();
+		ASSERT_TRUE (vc);
+		const std::string t = vc->text ();
+		EXPECT_NE (std::string::npos, t.find ("dB")) << t;
+		EXPECT_NE (std::string::npos, t.find ("(\u0394 -")) << t;
+		release (Duple (p.x, p.y + 30));
+	}
+
+	/* one motion across unity: the point stops at unity */
+	ASSERT_TRUE (fill ());
+	{
+		const Duple p = point_at (1);
+		const double unity_y = line->canvas_group ()->item_to_window (Duple (0, line->y_of_fraction (line->model_to_view_fraction (1.0)))).y;
+		press (p);
+		motion (Duple (p.x, unity_y - 15));
+		release (Duple (p.x, unity_y - 15));
+		/* within a twentieth of a dB (the point's own pixel rounding), where 15 px more would be over a dB */
+		EXPECT_NEAR (0.0, 20.0 * std::log10 ((*std::next (list->begin (), 1))->value), 0.05);
+	}
+	list->clear ();
+	a->show_gain_automation (false);
 }
 
 TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
@@ -841,9 +991,29 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 	editor ()->get_selection ().set (a);
 	ASSERT_TRUE (wait_for ([a] { return editor ()->get_selection ().selected (a); }));
 	EXPECT_FALSE (editor ()->editor_mixer_strip ());
+	auto saved_width = [] () {
+		XMLNode& n = editor ()->get_state ();
+		std::string w;
+		const bool has = n.get_property ("mixer-width", w);
+		delete &n;
+		return has ? w : std::string ("(none)");
+	};
+	/* no strip yet: no width saved */
+	EXPECT_EQ ("(none)", saved_width ());
 
 	show->set_active (true);
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	/* the strip's width is saved, and comes back from the state */
+	editor ()->editor_mixer_strip ()->set_width_enum (Narrow, editor ());
+	EXPECT_EQ ("Narrow", saved_width ());
+	{
+		XMLNode& n = editor ()->get_state ();
+		n.set_property ("mixer-width", std::string ("Wide"));
+		editor ()->set_state (n, 0);
+		delete &n;
+	}
+	EXPECT_EQ (Wide, editor ()->editor_mixer_strip ()->get_width_enum ());
+	EXPECT_EQ ("Wide", saved_width ());
 	EXPECT_TRUE (a->route ().get () == editor ()->current_mixer_stripable ().get ());
 	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
 	ASSERT_TRUE (page);
@@ -1102,4 +1272,284 @@ TEST_F (EditorDragTest, ClickOnThePlayheadLocatesNowhere)
 	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
+}
+
+/* Slipping: the contents slide under the unchanged region as the pointer
+ * moves (what was under the pointer stays under it), one undo step. */
+TEST_F (EditorDragTest, SlipContentsMovesTheStartInsideTheSourcesOnly)
+{
+	RouteTimeAxisView* a = import_stereo ("Slip", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	/* room on both sides within the file */
+	r->trim_to (timepos_t ((samplepos_t) 96000), timecnt_t ((samplepos_t) 24000));
+	ASSERT_EQ (48000, r->start_sample ());
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const uint32_t depth = session->undo_depth ();
+
+	struct Case {
+		double px;
+		samplepos_t start; /* within the file, after the drag */
+	};
+	/* (the first motion only starts the gesture) */
+	const Case cases[] = { { 20, 48000 - 15 * spp }, { -20, 48000 + 15 * spp } };
+	for (Case const& c : cases) {
+		const Duple from = on_view (rv, 0.5, 0.4);
+		drag (from, Duple (from.x + c.px, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.start, r->start_sample ()) << c.px;
+		EXPECT_EQ (96000, r->position_sample ()) << c.px;
+		EXPECT_EQ (24000, r->length_samples ()) << c.px;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.px;
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (48000, r->start_sample ()) << c.px;
+		EXPECT_EQ (depth, session->undo_depth ()) << c.px;
+	}
+	/* Escape mid-slip: the contents back where they were, no step */
+	const Duple from = on_view (rv, 0.5, 0.4);
+	press (from, 1, VelmorKeyboard::slip_contents_modifier ());
+	move_to (from, Duple (from.x + 20, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+	ASSERT_NE (48000, r->start_sample ());
+	escape ();
+	release (Duple (from.x + 20, from.y), 1, VelmorKeyboard::slip_contents_modifier ());
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (48000, r->start_sample ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* Brushing with "b" held over a beat grid at 120 bpm: one copy at each beat
+ * the pointer reaches, never two at one place and none over the region
+ * itself; one undo step takes them all away. */
+TEST_F (EditorDragTest, BrushLaysOneCopyPerGridLine)
+{
+	RouteTimeAxisView* a = import_stereo ("Brush", 0);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (GridTypeBeat);
+	editor ()->set_snap_mode (SnapNormal);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t beat = session->sample_rate () / 2;
+	const uint32_t depth = session->undo_depth ();
+
+	hold_key (GDK_KEY_b, true);
+	const Duple from = on_view (rv, 0.1, 0.4);
+	press (from);
+	/* to 2.6 beats, one pixel at a time, and back a little */
+	const double to = (2.6 * beat) / spp;
+	for (double x = from.x + 1; x <= to; x += 1) {
+		motion (Duple (x, from.y));
+	}
+	motion (Duple (from.x + 2, from.y));
+	release (Duple (from.x + 2, from.y));
+	hold_key (GDK_KEY_b, false);
+	ASSERT_TRUE (settle ());
+
+	std::vector<samplepos_t> at;
+	for (auto const& x : a->playlist ()->region_list ()) {
+		at.push_back (x->position_sample ());
+	}
+	std::sort (at.begin (), at.end ());
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, beat, 2 * beat }), at);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+
+	/* Escape mid-brush: the copies laid so far go again, no step */
+	hold_key (GDK_KEY_b, true);
+	press (from);
+	for (double x = from.x + 1; x <= to; x += 4) {
+		motion (Duple (x, from.y));
+	}
+	ASSERT_EQ (3u, a->playlist ()->region_list ().size ());
+	escape ();
+	release (Duple (to, from.y));
+	hold_key (GDK_KEY_b, false);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->set_grid_type (GridTypeNone);
+	editor ()->set_snap_mode (SnapOff);
+}
+
+/* Clicks that change the selection enter the selection history, one entry
+ * per click; a click that changes nothing adds none; undoing the selection
+ * brings back the one before the click. */
+TEST_F (EditorDragTest, ClicksThatSelectEnterTheSelectionHistory)
+{
+	RouteTimeAxisView* a = import_stereo ("ClickSel", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (settle ());
+	editor ()->begin_selection_op_history ();
+	const size_t start = editor ()->selection_history_size ();
+
+	struct Click {
+		const char* what;
+		std::function<Duple ()> at;
+		bool selected_after;
+		size_t entries; /* added since the start */
+	};
+	const Click clicks[] = {
+		{ "on the region", [rv] () { return on_view (rv, 0.5, 0.4); }, true, 1 },
+		{ "on it again", [rv] () { return on_view (rv, 0.5, 0.4); }, true, 1 },
+		{ "on the empty lane", [a] () { return on_row (a, 48000 * 5, 0.4); }, false, 2 },
+	};
+	for (Click const& c : clicks) {
+		const Duple p = c.at ();
+		press (p);
+		release (p);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.selected_after, editor ()->get_selection ().selected (rv)) << c.what;
+		EXPECT_EQ (start + c.entries, editor ()->selection_history_size ()) << c.what;
+	}
+	editor ()->undo_selection_op ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
+	editor ()->get_selection ().clear ();
+}
+
+/* A region's cue marker, drawn over it, is dragged along the region (never
+ * out of it: it stays at its last place inside), Escape puts it back, and a
+ * double click renames it. Its place is its distance from the region's
+ * start in the source, on the canvas and in the source alike. */
+TEST_F (EditorDragTest, RegionCueMarkerDragsInsideItsRegion)
+{
+	RouteTimeAxisView* a = import_stereo ("Cues", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	/* a region that starts 12000 samples into its file */
+	r->trim_front (timepos_t ((samplepos_t) 60000));
+	ASSERT_EQ (12000, r->start_sample ());
+	std::shared_ptr<VELMOR::Source> src = r->source (0);
+	ASSERT_TRUE (src->add_cue_marker (VELMOR::CueMarker ("verse", timepos_t ((samplepos_t) 36000))));
+	ASSERT_TRUE (settle ());
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	/* drawn 24000 samples after the region's start */
+	EXPECT_EQ (24000, rv->cue_markers ().front ().first->position ().samples ());
+	auto marker_at = [rv] () { return rv->cue_markers ().front ().first->the_item ().item_to_window (Duple (0, 6)); };
+	auto source_place = [src] () { return src->cue_markers ().empty () ? -1 : src->cue_markers ().begin ()->position ().samples (); };
+
+	/* Escape mid-drag: back where it was */
+	Duple from = marker_at ();
+	press (from);
+	move_to (from, Duple (from.x + 30, from.y));
+	EXPECT_EQ (24000 + 30 * spp, rv->cue_markers ().front ().first->position ().samples ());
+	escape ();
+	release (Duple (from.x + 30, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (36000, source_place ());
+	EXPECT_EQ (24000, rv->cue_markers ().front ().first->position ().samples ());
+
+	/* a drag of 20 pixels moves it 20 pixels later in the source too */
+	from = marker_at ();
+	drag (from, Duple (from.x + 20, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (36000 + 20 * spp, source_place ());
+	ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+	EXPECT_EQ (24000 + 20 * spp, rv->cue_markers ().front ().first->position ().samples ());
+
+	/* far past the region's end: it stays at its last place inside */
+	from = marker_at ();
+	const double end_x = on_view (rv, 1.0, 0.5).x;
+	press (from);
+	motion (Duple (end_x - 10, from.y));
+	motion (Duple (end_x - 5, from.y));
+	motion (Duple (end_x + 200, from.y));
+	release (Duple (end_x + 200, from.y));
+	ASSERT_TRUE (settle ());
+	const samplepos_t last = source_place () - r->start_sample ();
+	EXPECT_GT (last, 0);
+	EXPECT_LT (last, r->length_samples ());
+	EXPECT_GT (last, r->length_samples () - 10 * spp);
+
+	/* a double click renames it; an empty name changes nothing */
+	for (std::string const name : { std::string (), std::string ("chorus") }) {
+		RegionMarkerDrag::rename_answer = [name] (std::string& t) {
+			t = name;
+			return true;
+		};
+		ASSERT_TRUE (wait_for ([rv] { return rv->cue_markers ().size () == 1; }));
+		from = marker_at ();
+		/* as the window system sends a double click */
+		press (from);
+		release (from);
+		press (from);
+		press (from, 1, 0, GDK_2BUTTON_PRESS);
+		release (from);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, src->cue_markers ().size ());
+		EXPECT_EQ (name.empty () ? "verse" : name, src->cue_markers ().begin ()->text ());
+	}
+	RegionMarkerDrag::rename_answer = nullptr;
+}
+
+/* In a row that shows its layers stacked, dragging a region up or down
+ * within the row takes it to the layer under the pointer: one undo step,
+ * undone as one; Escape leaves the layering as it was. */
+TEST_F (EditorDragTest, DragWithinAStackedRowChangesTheLayer)
+{
+	RouteTimeAxisView* a = import_stereo ("Layers", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> low = only_region (a);
+	ASSERT_TRUE (low);
+	/* a second region over the first's second half: the upper layer */
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	a->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	ASSERT_EQ (0u, low->layer ());
+	ASSERT_EQ (1u, high->layer ());
+	a->set_height (240);
+	a->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([a] { return a->view ()->layers () == 2; }));
+	RegionView* lv = view_of (a, low);
+	ASSERT_TRUE (lv);
+	const double band = a->view ()->child_height ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* a point of the low region left of the high one, in the low band */
+	auto grab = [a, lv] () { return on_view (lv, 0.2, 0.5); };
+	/* Escape half way: as before */
+	Duple from = grab ();
+	press (from);
+	move_to (from, Duple (from.x, from.y - band));
+	escape ();
+	release (Duple (from.x, from.y - band));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, low->layer ());
+	EXPECT_EQ (1u, high->layer ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* up one band: the low region goes on top, in its place in time */
+	lv = view_of (a, low);
+	ASSERT_TRUE (lv);
+	from = grab ();
+	press (from);
+	move_to (from, Duple (from.x, from.y - band));
+	release (Duple (from.x, from.y - band));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, low->layer ());
+	EXPECT_EQ (0u, high->layer ());
+	EXPECT_EQ (48000, low->position_sample ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, low->layer ());
+	EXPECT_EQ (1u, high->layer ());
+	a->set_layer_display (StreamView::Overlaid);
 }

@@ -18,8 +18,10 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
+#include "app/actions.h"
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
+#include "editing/selection.h"
 #include "editing/location_edit_dialog.h"
 #include "editing/location_markers.h"
 #include "editing/velmor_marker.h"
@@ -404,4 +406,66 @@ TEST_F (EditorMarkersTest, RulerMenuMakesRangesAtThePosition)
 	ed->build_ruler_menu (timepos_t ((samplepos_t) 48000))->items ()[0].activate ();
 	ASSERT_TRUE (session->locations ()->auto_loop_location ());
 	EXPECT_EQ (48000, session->locations ()->auto_loop_location ()->start ().samples ());
+}
+
+/* Ranges from the keyboard with the edit point at the playhead: "start-range"
+ * opens one at the playhead running four hours on (every lane selected when
+ * none is), "finish-range" keeps its start and ends it at the playhead. The
+ * loop jumps can be used only while there is a loop range. */
+TEST_F (EditorMarkersTest, KeyboardRangesAndLoopJumps)
+{
+	Editor* ed = editor ();
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->get_selection ().clear ();
+	auto locate_to = [] (samplepos_t s) {
+		session->request_locate (s);
+		return program_fixture::wait_for ([s] { return session->audible_sample () == s && !session->locate_pending (); }, 5000);
+	};
+	auto run = [] (char const* name) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Common", name, false);
+		ASSERT_TRUE (a) << name;
+		a->activate ();
+	};
+	const samplepos_t sr = session->sample_rate ();
+
+	struct Step {
+		char const* action;
+		samplepos_t playhead;
+		samplepos_t start, end; /* the time selection after it */
+	};
+	const Step steps[] = {
+		{ "start-range", 48000, 48000, 48000 + sr * 14400 },
+		{ "finish-range", 96000, 48000, 96000 },
+		/* a new start after the old end: open-ended again */
+		{ "start-range", 120000, 120000, 120000 + sr * 14400 },
+		/* a start before the old end keeps that end */
+		{ "start-range", 24000, 24000, 120000 + sr * 14400 },
+		{ "finish-range-from-playhead", 72000, 24000, 72000 },
+		/* finished before its start: the range between the two */
+		{ "start-range", 96000, 96000, 96000 + sr * 14400 },
+		{ "finish-range", 48000, 48000, 96000 },
+	};
+	for (Step const& s : steps) {
+		ASSERT_TRUE (locate_to (s.playhead)) << s.action;
+		run (s.action);
+		ASSERT_FALSE (ed->get_selection ().time.empty ()) << s.action;
+		EXPECT_EQ (s.start, ed->get_selection ().time.start_sample ()) << s.action << " at " << s.playhead;
+		EXPECT_EQ (s.end, ed->get_selection ().time.end_sample ()) << s.action << " at " << s.playhead;
+	}
+
+	Glib::RefPtr<Gtk::Action> to_start = ActionManager::get_action ("Common", "jump-to-loop-start", false);
+	ASSERT_TRUE (to_start);
+	Location* loop = session->locations ()->auto_loop_location ();
+	if (loop) {
+		session->locations ()->remove (loop);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([to_start] { return !to_start->get_sensitive (); }, 5000));
+	loop = new Location (*session, timepos_t ((samplepos_t) 48000), timepos_t ((samplepos_t) 144000), "Loop", Location::IsAutoLoop);
+	session->locations ()->add (loop);
+	ASSERT_TRUE (program_fixture::wait_for ([to_start] { return to_start->get_sensitive (); }, 5000));
+	ASSERT_TRUE (locate_to (0));
+	run ("jump-to-loop-end");
+	EXPECT_TRUE (program_fixture::wait_for ([] { return session->audible_sample () == 144000 && !session->locate_pending (); }, 5000));
+	ed->get_selection ().clear ();
 }

@@ -332,9 +332,9 @@ TEST_F (EditorRegionOpsTest, MarkersFollowInsertedAndRemovedTime)
 	EXPECT_EQ (std::vector<samplepos_t> { 4 * sr + sr / 2 }, marks ());
 	session->undo (1);
 	EXPECT_EQ (std::vector<samplepos_t> { 3 * sr + sr / 2 }, marks ());
-	/* a mark inside the removed span goes to its start */
+	/* a mark inside the removed span goes with it */
 	ASSERT_TRUE (editor ()->remove_time (timepos_t (3 * sr), timecnt_t (sr), true, false));
-	EXPECT_EQ (std::vector<samplepos_t> { 3 * sr }, marks ());
+	EXPECT_EQ (std::vector<samplepos_t> {}, marks ());
 	session->undo (1);
 	EXPECT_TRUE (editor ()->get_selection ().selected (rtv));
 	/* without markers asked for, they stay */

@@ -1114,7 +1114,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		bool play_region;
 	};
 	const Lane lanes[] = {
-		{ rtv, { "Play", "Select", "Edit", "-", "Insert Existing Media" }, true },
+		{ rtv, { "Play", "Select", "Edit", "-", "Insert Existing Media", "-", "Freeze" }, true },
 		{ bus, { "Play", "Select" }, false },
 	};
 	for (Lane const& l : lanes) {
@@ -1321,7 +1321,8 @@ TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
 	const Case cases[] = {
 		{ "Skip", Editor::EmbedSkip, 2, 1 },
 		{ "All", Editor::EmbedAll, 3, 1 },
-		{ "Cancel", Editor::EmbedCancelAll, 0, 1 },
+		/* (the first file was embedded before the question came) */
+		{ "Cancel", Editor::EmbedCancelAll, 1, 1 },
 	};
 	for (Case const& c : cases) {
 		std::vector<std::string> paths;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sys/stat.h>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "zelt/compose.h"
 #include "zelt/properties.h"
 
+#include "velmor/export/export_channel_configuration.h"
 #include "velmor/export/export_filename.h"
 #include "velmor/export/export_format.h"
 #include "velmor/export/export_handler.h"
@@ -615,4 +617,148 @@ TEST_F (ExportDialogs, DropoutsOfARealtimeExportAreCountedAndAStoppedExportDoesN
 	EXPECT_EQ (session ()->export_xruns (), 0u);
 	EXPECT_TRUE (warnings.empty ());
 	session ()->locations ()->remove (range);
+}
+
+namespace {
+
+/* the port each file channel takes, by the master's output number (0: none) */
+std::vector<std::vector<int>>
+channel_ports (ExportChannelConfigPtr cc, std::shared_ptr<IO> out)
+{
+	std::vector<std::vector<int>> v;
+	for (auto const& ch : cc->get_channels ()) {
+		std::vector<int> ports;
+		if (auto pc = std::dynamic_pointer_cast<PortExportChannel> (ch)) {
+			for (auto const& wp : pc->get_ports ()) {
+				std::shared_ptr<AudioPort> p = wp.lock ();
+				int k = 0;
+				for (uint32_t i = 0; p && i < out->n_ports ().n_audio (); ++i) {
+					if (out->audio (i) == p) {
+						k = (int) i + 1;
+					}
+				}
+				ports.push_back (k);
+			}
+		}
+		v.push_back (ports);
+	}
+	return v;
+}
+
+} // namespace
+
+TEST_F (ExportDialogs, PortChannelsTakeTheMastersOutputsColumnByColumn)
+{
+	std::shared_ptr<AudioTrack> tone = track_playing (sine (48000, 441.0), "ports");
+	ExportDialog d (*PublicEditor::instance (), "Export");
+	d.set_session (session ());
+	d.show ();
+	iterate_for (20);
+	PortExportChannelSelector* sel = dynamic_cast<PortExportChannelSelector*> (d.channel_selector ());
+	ASSERT_TRUE (sel);
+	PortExportChannelSelector::ChannelTreeView& view = sel->channel_view ();
+	PortExportChannelSelector::RouteCols& cols = view.columns ();
+	ExportChannelConfigPtr cc = d.profile_manager ()->get_channel_configs ().front ()->config;
+	std::shared_ptr<IO> master = session ()->master_out ()->output ();
+
+	/* with a master bus, only the master is a source, its two outputs on the file's two channels */
+	ASSERT_EQ (view.routes ()->children ().size (), 1u);
+	Gtk::TreeModel::Row row = *view.routes ()->children ().begin ();
+	EXPECT_EQ ((std::string) row[cols.name], master->name ());
+	EXPECT_TRUE (row[cols.selected]);
+	EXPECT_EQ (sel->channels_spinner ().get_value_as_int (), 2);
+	EXPECT_EQ ((std::string) row[cols.get_channel (1).label], "Out-1");
+	EXPECT_EQ ((std::string) row[cols.get_channel (2).label], "Out-2");
+	EXPECT_EQ (channel_ports (cc, master), (std::vector<std::vector<int>> { { 1 }, { 2 } }));
+	EXPECT_FALSE (sel->channel_limit_reached ());
+	const size_t fixed_columns = view.get_columns ().size () - 2;
+
+	/* more channels: new columns with "(none)", channels without ports */
+	sel->channels_spinner ().set_value (4);
+	EXPECT_EQ (view.get_columns ().size (), fixed_columns + 4);
+	EXPECT_EQ (view.get_column (fixed_columns + 3)->get_title (), "4");
+	EXPECT_EQ ((std::string) row[cols.get_channel (3).label], "(none)");
+	EXPECT_EQ (channel_ports (cc, master), (std::vector<std::vector<int>> { { 1 }, { 2 }, {}, {} }));
+	/* fewer than the master has: the limit is reached */
+	sel->channels_spinner ().set_value (1);
+	EXPECT_EQ (view.get_columns ().size (), fixed_columns + 1);
+	EXPECT_EQ (channel_ports (cc, master), (std::vector<std::vector<int>> { { 1 } }));
+	EXPECT_TRUE (sel->channel_limit_reached ());
+	sel->channels_spinner ().set_value (2);
+	EXPECT_FALSE (sel->channel_limit_reached ());
+
+	/* a cell's choice: the second output on channel 1, then none on channel 2 */
+	const std::string path = view.routes ()->get_path (row).to_string ();
+	view.update_selection_text (path, "Out-2", 1);
+	view.update_selection_text (path, "(none)", 2);
+	EXPECT_EQ (channel_ports (cc, master), (std::vector<std::vector<int>> { { 2 }, {} }));
+	/* unchecked the row blanks its cells and gives no channel a port; checked
+	 * again, channel i takes output i and the choices are forgotten */
+	row[cols.selected] = false;
+	view.update_toggle_selection (path);
+	EXPECT_EQ ((std::string) row[cols.get_channel (1).label], "");
+	EXPECT_EQ (channel_ports (cc, master), (std::vector<std::vector<int>> { {}, {} }));
+	row[cols.selected] = true;
+	view.update_toggle_selection (path);
+	EXPECT_EQ (channel_ports (cc, master), (std::vector<std::vector<int>> { { 1 }, { 2 } }));
+
+	/* split to mono files goes to the configuration; a second sync changes nothing */
+	sel->split_button ().set_active (true);
+	EXPECT_TRUE (cc->get_split ());
+	sel->sync_with_manager ();
+	sel->sync_with_manager ();
+	EXPECT_EQ (view.routes ()->children ().size (), 1u);
+	EXPECT_EQ (view.get_columns ().size (), fixed_columns + 2);
+	EXPECT_TRUE (sel->split_button ().get_active ());
+	EXPECT_EQ (channel_ports (cc, master), (std::vector<std::vector<int>> { { 1 }, { 2 } }));
+	session ()->remove_route (tone);
+}
+
+TEST_F (ExportDialogs, TwoRoutesOnOneChannelBothFeedIt)
+{
+	/* the table by itself: two stereo routes, each giving its first output to channel 1 */
+	std::shared_ptr<AudioTrack> a = track_playing (sine (4800, 441.0), "feedA");
+	std::shared_ptr<AudioTrack> b = track_playing (sine (4800, 441.0), "feedB");
+	ExportDialog d (*PublicEditor::instance (), "Export");
+	d.set_session (session ());
+	ExportChannelConfigPtr cc = d.profile_manager ()->get_channel_configs ().front ()->config;
+	PortExportChannelSelector::ChannelTreeView view (32);
+	view.add_route (a->output ().get ());
+	view.add_route (b->output ().get ());
+	view.set_channel_count (2);
+	view.set_config (cc);
+	PortExportChannelSelector::RouteCols& cols = view.columns ();
+	int changes = 0;
+	view.CriticalSelectionChanged.connect ([&] () { ++changes; });
+	for (Gtk::TreeModel::Row r : view.routes ()->children ()) {
+		r[cols.selected] = true;
+		view.update_toggle_selection (view.routes ()->get_path (r).to_string ());
+	}
+	EXPECT_EQ (changes, 2);
+	ASSERT_EQ (cc->get_n_chans (), 2u);
+	auto pc = std::dynamic_pointer_cast<PortExportChannel> (cc->get_channels ().front ());
+	ASSERT_TRUE (pc);
+	std::set<std::shared_ptr<AudioPort>> held;
+	for (auto const& wp : pc->get_ports ()) {
+		held.insert (wp.lock ());
+	}
+	EXPECT_EQ (held, (std::set<std::shared_ptr<AudioPort>> { a->output ()->audio (0), b->output ()->audio (0) }));
+	/* a route with more outputs than the file has channels */
+	view.set_channel_count (1);
+	EXPECT_EQ (view.max_route_channel_count (), 2u);
+	/* shown again from the configuration, a fresh table selects both rows */
+	view.set_channel_count (2);
+	PortExportChannelSelector::ChannelTreeView again (32);
+	again.add_route (a->output ().get ());
+	again.add_route (b->output ().get ());
+	again.set_channel_count (2);
+	/* (its own write would empty the configuration: shown, never written) */
+	ExportChannelConfigPtr copy = d.profile_manager ()->get_channel_configs ().front ()->config;
+	again.set_config (copy);
+	for (Gtk::TreeModel::Row r : again.routes ()->children ()) {
+		EXPECT_TRUE (r[again.columns ().selected]);
+		EXPECT_EQ ((std::string) r[again.columns ().get_channel (1).label], "Out-1");
+	}
+	session ()->remove_route (a);
+	session ()->remove_route (b);
 }

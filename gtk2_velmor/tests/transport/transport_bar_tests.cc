@@ -8,6 +8,8 @@
 #include <gtkmm/window.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/config/runtime_profile.h"
+#include "velmor/process/latent.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -381,9 +383,15 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 	bar.editor_meter_peak_display ().event ((GdkEvent*) &rel);
 	EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == Off; }, 3000));
 
-	/* the option hides it */
+	/* the option hides the meter's column; its peak display stays with the alerts */
+	Gtk::Widget* meter_column = bar.editor_meter ()->get_parent ();
+	ASSERT_TRUE (meter_column);
+	EXPECT_TRUE (meter_column->get_visible ());
 	UIConfiguration::instance ().set_show_editor_meter (false);
-	EXPECT_FALSE (bar.editor_meter_peak_display ().get_visible ());
+	EXPECT_FALSE (meter_column->get_visible ());
+	EXPECT_TRUE (bar.editor_meter_peak_display ().get_visible ());
+	UIConfiguration::instance ().set_show_editor_meter (true);
+	EXPECT_TRUE (meter_column->get_visible ());
 	UIConfiguration::instance ().set_meter_peak (0.f);
 	session ()->remove_route (t);
 }
@@ -619,14 +627,15 @@ TEST_F (TransportBar, ActionScriptsFillRunAndEmptyTheirSlots)
 TEST_F (TransportBar, TheBarFitsAWindowOfAnOrdinaryScreen)
 {
 	/* the mini locator and timeline take the width the bar has to spare: the
-	 * bar itself asks for less than a 1440-pixel window */
+	 * bar itself, with its optional columns hidden, fits a 1600-pixel screen
+	 * with room for the window's frame */
 	Gtk::Window w;
 	ApplicationBar bar;
 	w.add (bar);
 	w.show_all ();
 	bar.set_session (session ());
 	iterate_for (50);
-	EXPECT_LT (bar.size_request ().width, 1440);
+	EXPECT_LT (bar.size_request ().width, 1560);
 	MiniTimeline mt;
 	EXPECT_LE (mt.size_request ().width, 1);
 	/* given more, the locator is what grows */
@@ -637,4 +646,129 @@ TEST_F (TransportBar, TheBarFitsAWindowOfAnOrdinaryScreen)
 	w.resize (need + 250, 80);
 	iterate_for (100);
 	EXPECT_GE (bar.mini_locator ().get_allocation ().get_width (), narrow + 150);
+}
+
+namespace {
+
+/* the left column of a grid child, or -1 when it is not in the grid */
+int
+grid_column (Gtk::Table& t, Gtk::Widget& w)
+{
+	if (w.get_parent () != &t) {
+		return -1;
+	}
+	guint left = 0;
+	gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w.gobj (), "left-attach", &left, NULL);
+	return (int) left;
+}
+
+} // namespace
+
+TEST_F (TransportBar, LayoutWaitsForItsPageAndDropsTheSecondClockOnASmallScreen)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	uic.set_show_secondary_clock (false);
+	struct Case {
+		bool small_screen;
+		int sync_column;
+	};
+	for (Case const& c : { Case { false, 17 }, Case { true, 13 } }) {
+		VELMOR::Profile->set_small_screen (c.small_screen);
+		Gtk::Window w;
+		ApplicationBar bar;
+		/* nothing is laid out before the bar has a parent */
+		EXPECT_FALSE (bar.have_layout ());
+		EXPECT_EQ (bar.transport_table ().get_parent (), nullptr);
+		w.add (bar);
+		EXPECT_TRUE (bar.have_layout ());
+		w.show_all ();
+		iterate_for (20);
+		Gtk::Table& t = bar.transport_table ();
+		EXPECT_EQ (grid_column (t, bar.sync_button ()), c.sync_column) << "small screen " << c.small_screen;
+		EXPECT_EQ (grid_column (t, bar.secondary_clock ()), c.small_screen ? -1 : 13);
+		EXPECT_EQ (grid_column (t, bar.shuttle ()), c.small_screen ? -1 : 13);
+		EXPECT_EQ (bar.solo_alert_button ().get_text (), "Clear Solos");
+		/* the secondary clock follows its option, but not on a small screen */
+		uic.set_show_secondary_clock (true);
+		EXPECT_EQ (bar.secondary_clock ().get_mapped (), !c.small_screen);
+		EXPECT_EQ (bar.shuttle ().get_mapped (), !c.small_screen);
+		uic.set_show_secondary_clock (false);
+		EXPECT_FALSE (bar.secondary_clock ().get_mapped ());
+		/* a show_all of the page leaves the optional columns as their options say */
+		w.show_all ();
+		EXPECT_FALSE (bar.secondary_clock ().get_mapped ());
+		EXPECT_FALSE (bar.sync_button ().get_visible ());
+		EXPECT_FALSE (bar.cue_rec_button ().get_visible ());
+	}
+	VELMOR::Profile->set_small_screen (false);
+}
+
+TEST_F (TransportBar, ScriptColumnsAndTheirCaptionFollowTheColumnBits)
+{
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	UIConfiguration& uic = UIConfiguration::instance ();
+	struct Case {
+		uint32_t bits;
+		int shown;
+		char const* caption; /* null: hidden */
+	};
+	const Case cases[] = {
+		{ 0, 0, nullptr },
+		{ 1, 2, "Lua" },
+		{ 3, 4, "Lua" },
+		{ 5, 4, "Lua" },
+		{ 7, 6, "Lua Actions" },
+		{ 63, 12, "Lua Actions" },
+		{ 0x40 | 2, 2, "Lua" }, /* bits above the sixth column name nothing */
+	};
+	for (Case const& c : cases) {
+		uic.set_action_table_columns (c.bits);
+		int shown = 0;
+		for (int i = 0; i < 12; ++i) {
+			const bool yn = bar.action_script_button (i).get_visible ();
+			shown += yn;
+			EXPECT_EQ (yn, (bool) (c.bits & (1u << (i / 2)))) << "bits " << c.bits << " button " << i;
+		}
+		EXPECT_EQ (shown, c.shown) << "bits " << c.bits;
+		ASSERT_TRUE (bar.action_script_button (0).get_parent ());
+		EXPECT_TRUE (bar.action_script_button (0).get_parent ()->get_visible ()) << "the script grid stays shown";
+		if (c.caption) {
+			EXPECT_TRUE (bar.lua_caption ().get_visible ());
+			EXPECT_EQ (bar.lua_caption ().get_text (), c.caption);
+		} else {
+			EXPECT_FALSE (bar.lua_caption ().get_visible ());
+		}
+	}
+	uic.set_action_table_columns (0);
+}
+
+TEST_F (TransportBar, TheLatencyOptionHidesTheColumnButNotItsButtons)
+{
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	UIConfiguration& uic = UIConfiguration::instance ();
+	uic.set_show_toolbar_latency (true);
+	Gtk::Widget* box = bar.latency_disable_button ().get_parent ();
+	ASSERT_TRUE (box);
+	EXPECT_TRUE (box->get_visible ());
+	EXPECT_TRUE (bar.latency_disable_button ().get_visible ());
+	uic.set_show_toolbar_latency (false);
+	EXPECT_FALSE (box->get_visible ());
+	EXPECT_FALSE (bar.route_latency_value ().get_visible ());
+	EXPECT_TRUE (bar.latency_disable_button ().get_visible ());
+	/* the engine's switch lights the button, whoever flips it */
+	VELMOR::Latent::force_zero_latency (true);
+	EXPECT_TRUE (wait_for ([&] { return bar.latency_disable_button ().get_active (); }, 3000));
+	VELMOR::Latent::force_zero_latency (false);
+	EXPECT_TRUE (wait_for ([&] { return !bar.latency_disable_button ().get_active (); }, 3000));
+	/* three record modes, in engine order */
+	ASSERT_EQ (bar.record_mode_selector ().n_items (), 3u);
+	EXPECT_EQ (bar.record_mode_selector ().item_texts ()[0], "Layered");
+	EXPECT_EQ (bar.record_mode_selector ().item_texts ()[2], "Snd+Snd");
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pangomm/fontdescription.h>
+#include <pangomm/layout.h>
 
 #include "canvas/rectangle.h"
 
@@ -55,9 +57,14 @@ public:
 
 	/* The marks of the last drawing (regenerated on range changes). */
 	std::vector<Mark> const& marks () const;
+	/* The labels drawn at the last drawing, as their left and right x (item
+	 * coordinates). Labels that would run into another are left out, those
+	 * of major marks first kept. */
+	std::vector<std::pair<double, double>> const& label_extents () const { return _label_extents; }
 
 private:
 	void refresh_marks () const;
+	void choose_labels (Glib::RefPtr<Pango::Layout> const&, double x0) const;
 
 	Metric const* _metric;
 	double _lower;
@@ -70,6 +77,9 @@ private:
 	Color _divider_bottom;
 	mutable std::vector<Mark> _marks;
 	mutable bool _need_marks;
+	mutable std::vector<char> _label_shown;
+	mutable std::vector<std::pair<double, double>> _label_extents;
+	mutable bool _need_labels;
 };
 
 } // namespace VelmorCanvas

@@ -65,7 +65,12 @@ Item::~Item ()
 				p->queue_damage (item_to_window (box, false));
 			}
 		}
-		p->_items.remove (this);
+		/* an item is in its parent's list once: stop at it (children
+		 * deleted in their order then cost nothing to find) */
+		std::list<Item*>::iterator me = std::find (p->_items.begin (), p->_items.end (), this);
+		if (me != p->_items.end ()) {
+			p->_items.erase (me);
+		}
 		_parent = nullptr;
 		p->children_changed ();
 	}

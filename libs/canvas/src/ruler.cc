@@ -12,25 +12,25 @@ namespace VelmorCanvas {
 
 Ruler::Ruler (Canvas* c, Metric const* m)
 	: Rectangle (c), _metric (m), _lower (0), _upper (0), _have_second_font (false)
-	, _divide_height (-1), _divider_top (0), _divider_bottom (0), _need_marks (true)
+	, _divide_height (-1), _divider_top (0), _divider_bottom (0), _need_marks (true), _need_labels (true)
 {
 }
 
 Ruler::Ruler (Canvas* c, Metric const* m, Rect const& r)
 	: Rectangle (c, r), _metric (m), _lower (0), _upper (0), _have_second_font (false)
-	, _divide_height (-1), _divider_top (0), _divider_bottom (0), _need_marks (true)
+	, _divide_height (-1), _divider_top (0), _divider_bottom (0), _need_marks (true), _need_labels (true)
 {
 }
 
 Ruler::Ruler (Item* parent, Metric const* m)
 	: Rectangle (parent), _metric (m), _lower (0), _upper (0), _have_second_font (false)
-	, _divide_height (-1), _divider_top (0), _divider_bottom (0), _need_marks (true)
+	, _divide_height (-1), _divider_top (0), _divider_bottom (0), _need_marks (true), _need_labels (true)
 {
 }
 
 Ruler::Ruler (Item* parent, Metric const* m, Rect const& r)
 	: Rectangle (parent, r), _metric (m), _lower (0), _upper (0), _have_second_font (false)
-	, _divide_height (-1), _divider_top (0), _divider_bottom (0), _need_marks (true)
+	, _divide_height (-1), _divider_top (0), _divider_bottom (0), _need_marks (true), _need_labels (true)
 {
 }
 
@@ -61,6 +61,7 @@ Ruler::set_font_description (Pango::FontDescription const& fd)
 {
 	begin_visual_change ();
 	_font = fd;
+	_need_labels = true;
 	end_visual_change ();
 }
 
@@ -70,6 +71,7 @@ Ruler::set_second_font_description (Pango::FontDescription const& fd)
 	begin_visual_change ();
 	_second_font = fd;
 	_have_second_font = true;
+	_need_labels = true;
 	end_visual_change ();
 }
 
@@ -101,6 +103,49 @@ Ruler::refresh_marks () const
 		_metric->get_marks (_marks, (int64_t) std::llround (_lower), (int64_t) std::llround (_upper), 50);
 	}
 	_need_marks = false;
+	_need_labels = true;
+}
+
+void
+Ruler::choose_labels (Glib::RefPtr<Pango::Layout> const& layout, double x0) const
+{
+	_label_shown.assign (_marks.size (), 0);
+	_label_extents.clear ();
+	if (!layout || !_metric || _metric->units_per_pixel <= 0) {
+		return;
+	}
+	const double gap = 8;
+	std::vector<std::pair<double, double>> taken;
+	auto free_at = [&taken, gap] (double l, double r) {
+		for (auto const& t : taken) {
+			if (l < t.second + gap && r + gap > t.first) {
+				return false;
+			}
+		}
+		return true;
+	};
+	/* majors first, then the others where there is still room */
+	for (int pass = 0; pass < 2; ++pass) {
+		for (size_t i = 0; i < _marks.size (); ++i) {
+			Mark const& m (_marks[i]);
+			if (m.label.empty () || (pass == 0) != (m.style == Mark::Major)) {
+				continue;
+			}
+			const double x = std::floor (x0 + (m.position - _lower) / _metric->units_per_pixel) + 0.5;
+			layout->set_font_description ((m.style != Mark::Major && _have_second_font) ? _second_font : _font);
+			layout->set_text (m.label);
+			int lw, lh;
+			layout->get_pixel_size (lw, lh);
+			const double l = x + 2.5;
+			const double r = l + lw;
+			if (free_at (l, r)) {
+				taken.push_back (std::make_pair (l, r));
+				_label_shown[i] = 1;
+			}
+		}
+	}
+	std::sort (taken.begin (), taken.end ());
+	_label_extents = taken;
 }
 
 std::vector<Ruler::Mark> const&
@@ -147,8 +192,13 @@ Ruler::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 	const double height = bottom - self.y0;
 	set_source_rgba (cr, _outline_color);
 	cr->set_line_width (1.0);
+	if (_need_labels || _label_shown.size () != _marks.size ()) {
+		choose_labels (layout, self.x0);
+		_need_labels = false;
+	}
 
-	for (auto const& m : _marks) {
+	for (size_t mi = 0; mi < _marks.size (); ++mi) {
+		Mark const& m (_marks[mi]);
 		const double x = std::floor (self.x0 + (m.position - _lower) / _metric->units_per_pixel) + 0.5;
 		if (x < draw.x0 - 200 || x > draw.x1 + 1) {
 			continue;
@@ -169,7 +219,7 @@ Ruler::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 		cr->move_to (x, bottom);
 		cr->line_to (x, bottom - len);
 		cr->stroke ();
-		if (!m.label.empty () && layout) {
+		if (!m.label.empty () && layout && _label_shown[mi]) {
 			layout->set_font_description ((m.style != Mark::Major && _have_second_font) ? _second_font : _font);
 			layout->set_text (m.label);
 			int lw, lh;

@@ -7,14 +7,18 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
 #include "temporal/tempo_map.h"
 #include "zelt/transmitter.h"
 
+#include "noktal/smf.h"
+
 #include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/process/processor.h"
@@ -695,4 +699,181 @@ TEST_F (TriggerBoxTest, MidiSlotsKeepTheirPatchesThroughSaveAndReload)
 	ASSERT_TRUE (other);
 	EXPECT_FALSE (other->patch_change_set (3));
 	EXPECT_TRUE (other->allow_patch_changes ());
+}
+
+namespace {
+
+/* Keeps the MIDI events that reach it (before the fader), at their timeline positions. */
+class MidiTap : public Processor
+{
+public:
+	MidiTap (Session& s)
+		: Processor (s, "midi tap")
+	{
+		activate ();
+	}
+
+	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pframes_t, bool) override
+	{
+		if (end <= start || bufs.count ().n_midi () == 0) {
+			return;
+		}
+		std::lock_guard<std::mutex> lm (lock);
+		for (auto e : bufs.get_midi (0)) {
+			events.push_back ({ start + (samplepos_t) e.time, std::vector<uint8_t> (e.buffer, e.buffer + e.size) });
+		}
+	}
+
+	std::vector<std::pair<samplepos_t, std::vector<uint8_t>>> taken ()
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		auto v = events;
+		events.clear ();
+		return v;
+	}
+
+	std::mutex lock;
+	std::vector<std::pair<samplepos_t, std::vector<uint8_t>>> events;
+};
+
+} // namespace
+
+/* A MIDI region in the slot of a MIDI track plays its notes out of the
+ * track where the slot starts, led by the slot's own patch (which stands in
+ * for the clip's program change on that channel); a slot that sends no
+ * patch changes sends neither; the clip comes back from its saved state. */
+TEST_F (TriggerBoxTest, MidiRegionClipPlaysItsNotesLedByTheSlotsPatch)
+{
+	/* two quarter notes, 60 then 64, after a program change to 7 of the file's own */
+	const std::string path = _dir + "/riff.mid";
+	{
+		Noktal::SMF smf;
+		ASSERT_EQ (smf.create (path, 1, 1920), 0);
+		smf.begin_write ();
+		const uint8_t pc[2] = { 0xc0, 7 };
+		const uint8_t on1[3] = { 0x90, 60, 100 }, off1[3] = { 0x80, 60, 0 };
+		const uint8_t on2[3] = { 0x90, 64, 90 }, off2[3] = { 0x80, 64, 0 };
+		ASSERT_TRUE (smf.append_event_delta (0, 2, pc));
+		ASSERT_TRUE (smf.append_event_delta (0, 3, on1));
+		ASSERT_TRUE (smf.append_event_delta (1920, 3, off1));
+		ASSERT_TRUE (smf.append_event_delta (0, 3, on2));
+		ASSERT_TRUE (smf.append_event_delta (1920, 3, off2));
+		ASSERT_EQ (smf.end_write (path), 0);
+	}
+	ImportStatus st;
+	st.paths.push_back (path);
+	_session->import_files (st);
+	ASSERT_EQ (st.sources.size (), 1u) << st.error;
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("riff"));
+	plist.add (Properties::start, Temporal::timepos_t (Temporal::Beats ()));
+	plist.add (Properties::length, Temporal::timecnt_t (Temporal::Beats (2, 0)));
+	std::shared_ptr<Region> r = RegionFactory::create (st.sources, plist, true);
+	ASSERT_TRUE (std::dynamic_pointer_cast<MidiRegion> (r));
+
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<TriggerBox> box = mt.front ()->triggerbox ();
+	std::shared_ptr<MidiTap> out (new MidiTap (*_session));
+	ASSERT_EQ (mt.front ()->add_processor (out, PreFader), 0);
+
+	/* an audio track's slot takes no MIDI region */
+	EXPECT_EQ (cue_track ("audio")->triggerbox ()->set_from_selection (0, r), -1);
+
+	ASSERT_EQ (box->set_from_selection (0, r), 0);
+	std::shared_ptr<MIDITrigger> tr = std::dynamic_pointer_cast<MIDITrigger> (box->trigger (0));
+	ASSERT_TRUE (tr);
+	EXPECT_EQ (tr->name (), "riff");
+	EXPECT_EQ (tr->data_length (), 48000); /* two quarters at 120 per minute */
+	EXPECT_EQ (tr->used_channels (), 1u);
+
+	/* the same clip again, from what the slot saves */
+	XMLNode& saved = tr->get_state ();
+	std::shared_ptr<MIDITrigger> back = std::dynamic_pointer_cast<MIDITrigger> (box->trigger (5));
+	back->set_state (saved, 0);
+	delete &saved;
+	EXPECT_EQ (back->data_length (), 48000);
+
+	typedef std::vector<uint8_t> M;
+	const M note_on_60 = { 0x90, 60, 100 }, note_off_60 = { 0x80, 60, 0 }, note_on_64 = { 0x90, 64, 90 }, note_off_64 = { 0x80, 64, 0 };
+	struct Case {
+		char const* label;
+		std::shared_ptr<MIDITrigger> slot;
+		bool own_patch;
+		bool allow;
+		std::vector<M> lead; /* what comes before the first note, where the clip starts */
+	};
+	const Case cases[] = {
+		{ "the slot's patch", tr, true, true, { { 0xb0, 0x00, 1 }, { 0xb0, 0x20, 2 }, { 0xc0, 42 } } },
+		{ "the clip's own program", tr, false, true, { { 0xc0, 7 } } },
+		{ "no patch changes", tr, true, false, {} },
+		{ "reloaded, the slot's patch", back, true, true, { { 0xb0, 0x00, 1 }, { 0xb0, 0x20, 2 }, { 0xc0, 42 } } },
+	};
+	for (Case const& c : cases) {
+		if (c.own_patch) {
+			c.slot->set_patch_change (MIDITrigger::PatchChange (Temporal::Beats (), 0, 42, 130));
+		} else {
+			c.slot->unset_patch_change (0);
+		}
+		c.slot->set_allow_patch_changes (c.allow);
+		c.slot->set_quantization (Temporal::BBT_Offset (0, 1, 0));
+		roll_from (0);
+		out->taken ();
+		c.slot->bang ();
+		ASSERT_TRUE (wait_state (c.slot, Trigger::Running)) << c.label;
+		ASSERT_TRUE (wait_state (c.slot, Trigger::Stopped)) << c.label;
+		stop ();
+		auto got = out->taken ();
+		ASSERT_EQ (got.size (), c.lead.size () + 4) << c.label;
+		const samplepos_t at = got.front ().first;
+		size_t k = 0;
+		for (M const& m : c.lead) {
+			EXPECT_EQ (got[k].first, at) << c.label << " " << k;
+			EXPECT_EQ (got[k].second, m) << c.label << " " << k;
+			++k;
+		}
+		const std::pair<samplepos_t, M> notes[] = { { at, note_on_60 }, { at + 24000, note_off_60 }, { at + 24000, note_on_64 }, { at + 47999, note_off_64 } };
+		for (auto const& n : notes) {
+			EXPECT_EQ (got[k].first, n.first) << c.label << " " << k;
+			EXPECT_EQ (got[k].second, n.second) << c.label << " " << k;
+			++k;
+		}
+	}
+}
+
+/* A MIDI clip stopped at once while a note sounds lets go of it. */
+TEST_F (TriggerBoxTest, MidiClipStoppedAtOnceEndsItsNotes)
+{
+	const std::string path = _dir + "/long.mid";
+	{
+		Noktal::SMF smf;
+		ASSERT_EQ (smf.create (path, 1, 1920), 0);
+		smf.begin_write ();
+		const uint8_t on[3] = { 0x91, 50, 80 }, off[3] = { 0x81, 50, 0 };
+		ASSERT_TRUE (smf.append_event_delta (0, 3, on));
+		ASSERT_TRUE (smf.append_event_delta (1920 * 16, 3, off));
+		ASSERT_EQ (smf.end_write (path), 0);
+	}
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Pad", PresentationInfo::max_order);
+	std::shared_ptr<TriggerBox> box = mt.front ()->triggerbox ();
+	std::shared_ptr<MidiTap> out (new MidiTap (*_session));
+	ASSERT_EQ (mt.front ()->add_processor (out, PreFader), 0);
+	ASSERT_EQ (box->set_from_path (0, path), 0);
+	TriggerPtr tr = box->trigger (0);
+	EXPECT_EQ (tr->name (), "long");
+	tr->set_quantization (Temporal::BBT_Offset (0, 1, 0));
+	roll_from (0);
+	tr->bang ();
+	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > 48000; }, 4000));
+	tr->stop_immediately ();
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
+	run_cycles (2);
+	stop ();
+	auto got = out->taken ();
+	ASSERT_EQ (got.size (), 2u);
+	EXPECT_EQ (got[0].second, (std::vector<uint8_t> { 0x91, 50, 80 }));
+	EXPECT_EQ (got[1].second, (std::vector<uint8_t> { 0x81, 50, 0 }));
+	EXPECT_GT (got[1].first, got[0].first + 24000);
+	EXPECT_LT (got[1].first, got[0].first + 1920 * 16 * 12);
 }

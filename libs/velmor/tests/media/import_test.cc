@@ -19,6 +19,9 @@
 #include "velmor/media/source_factory.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/midi_model.h"
+#include "velmor/media/file_source.h"
+#include "velmor/util/utils.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 
 #include "media_fixture.h"
@@ -480,5 +483,72 @@ TEST_F (ImportTest, AMidiFileWithManyTracksComesInTrackByTrack)
 		ASSERT_TRUE (m && m->model ());
 		ASSERT_EQ (m->model ()->notes ().size (), 1u) << t;
 		EXPECT_EQ ((*m->model ()->notes ().begin ())->note (), 20 + t % 100) << t;
+	}
+}
+
+/* The MIDI import options: a track split into one source per MIDI channel it
+ * uses (its controllers and program changes going with their channel), and
+ * the source files named by track number, track name, file and track name,
+ * or instrument name, falling back to the file's name. */
+TEST_F (ImportTest, MidiTracksSplitByChannelAndNamedAsAsked)
+{
+	/* track 1 "Lead" (instrument "Flute"): a program change and a note on channel 0,
+	 * a controller and a note on channel 3; track 2 without names: one note */
+	const std::vector<uint8_t> lead = { 0x00, 0xff, 0x03, 4, 'L', 'e', 'a', 'd', 0x00, 0xff, 0x04, 5, 'F', 'l', 'u', 't', 'e',
+		                            0x00, 0xc0, 0x05, 0x00, 0x90, 60, 0x64, 0x00, 0xb3, 0x07, 0x50, 0x00, 0x93, 67, 0x64,
+		                            0x60, 0x80, 60, 0x00, 0x00, 0x83, 67, 0x00, 0x00, 0xff, 0x2f, 0x00 };
+	const std::vector<uint8_t> file = midi_file (2, { lead, one_note (40) });
+
+	auto leaf = [] (std::shared_ptr<Source> const& s) {
+		std::shared_ptr<FileSource> f = std::dynamic_pointer_cast<FileSource> (s);
+		return f ? basename_nosuffix (f->path ()) : std::string ();
+	};
+	struct Case {
+		const char* stem;
+		MidiTrackNameSource naming;
+		bool split;
+		std::vector<std::string> files;
+		std::vector<std::vector<int>> notes; /* per source */
+	};
+	/* (each from a file of its own name: the numbers count per name) */
+	const Case cases[] = {
+		{ "one", SMFTrackNumber, false, { "one-1", "one-2" }, { { 60, 67 }, { 40 } } },
+		{ "two", SMFTrackName, false, { "Lead-1", "two-1" }, { { 60, 67 }, { 40 } } },
+		{ "three", SMFFileAndTrackName, false, { "three-Lead-1", "three-1" }, { { 60, 67 }, { 40 } } },
+		{ "four", SMFInstrumentName, false, { "Flute-1", "four-1" }, { { 60, 67 }, { 40 } } },
+		{ "five", SMFTrackNumber, true, { "five-1", "five-2", "five-3" }, { { 60 }, { 67 }, { 40 } } },
+	};
+	int round = 0;
+	for (Case const& c : cases) {
+		++round;
+		const std::string path = _dir + "/" + c.stem + ".mid";
+		write_bytes (path, file);
+		ImportStatus st;
+		st.paths.push_back (path);
+		st.midi_track_name_source = c.naming;
+		st.split_midi_channels = c.split;
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), c.files.size ()) << st.error << " " << round;
+		for (size_t k = 0; k < st.sources.size (); ++k) {
+			EXPECT_EQ (leaf (st.sources[k]), c.files[k]) << round << " " << k;
+			std::shared_ptr<MidiSource> m = std::dynamic_pointer_cast<MidiSource> (st.sources[k]);
+			ASSERT_TRUE (m && m->model ());
+			std::vector<int> got;
+			for (auto const& n : m->model ()->notes ()) {
+				got.push_back (n->note ());
+			}
+			EXPECT_EQ (got, c.notes[k]) << round << " " << k;
+			/* importing the same file again is noticed */
+			EXPECT_EQ (std::dynamic_pointer_cast<FileSource> (m)->origin (), path) << round;
+		}
+		if (c.split) {
+			/* the program change went with channel 0, the controller with channel 3 */
+			std::shared_ptr<MidiSource> ch0 = std::dynamic_pointer_cast<MidiSource> (st.sources[0]);
+			std::shared_ptr<MidiSource> ch3 = std::dynamic_pointer_cast<MidiSource> (st.sources[1]);
+			ASSERT_EQ (ch0->model ()->patch_changes ().size (), 1u);
+			EXPECT_EQ ((*ch0->model ()->patch_changes ().begin ())->program (), 5);
+			EXPECT_TRUE (ch3->model ()->patch_changes ().empty ());
+			EXPECT_FALSE (ch3->model ()->control_lists ().empty ());
+		}
 	}
 }

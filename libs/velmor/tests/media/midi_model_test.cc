@@ -204,3 +204,35 @@ TEST (MidiModelTest, NoteOperations)
 		EXPECT_EQ (k (m, Beats (), sel), nullptr);
 	}
 }
+
+/* Removing a note that is not in the model (a stale copy, or one an earlier
+ * edit took out already) removes nothing, and undoing it adds nothing: the
+ * model after undo is the model before. */
+TEST (MidiModelTest, RemovingAbsentNotesUndoesToTheSameModel)
+{
+	std::shared_ptr<MidiModel> m = model_with ({ { 0, 960, 60, 100 } });
+	const auto before = dump (m);
+	MidiModel::NotePtr present = *m->notes ().begin ();
+	/* equal to the present note, but another note */
+	MidiModel::NotePtr twin (new Note (*present));
+	MidiModel::NotePtr stranger (new Note (0, Beats::ticks (1920), Beats::ticks (960), 72, 100));
+	NDC* cmd = m->new_note_diff_command ("cut");
+	cmd->remove (stranger);
+	cmd->remove (twin);
+	(*cmd) ();
+	EXPECT_EQ (dump (m), before);
+	cmd->undo ();
+	EXPECT_EQ (dump (m), before);
+
+	NDC* cmd2 = m->new_note_diff_command ("cut");
+	cmd2->remove (present);
+	cmd2->remove (stranger);
+	(*cmd2) ();
+	EXPECT_TRUE (m->notes ().empty ());
+	cmd2->undo ();
+	EXPECT_EQ (dump (m), before);
+	(*cmd2) ();
+	EXPECT_TRUE (m->notes ().empty ());
+	delete cmd;
+	delete cmd2;
+}

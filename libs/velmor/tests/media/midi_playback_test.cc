@@ -815,3 +815,36 @@ TEST_F (MidiControllerPlaybackTest, ControllerInterpolationSurvivesReloading)
 		EXPECT_EQ (ctl->list ()->interpolation (), c.style) << c.param;
 	}
 }
+
+/* Notes edited in a source's model since the last save reach its file when
+ * the session is saved, and the saved file reads back as the model. */
+TEST_F (MidiPlaybackTest, EditedMidiIsWrittenWhenTheSessionIsSaved)
+{
+	new_session ("midisave");
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("edited");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = src->model ();
+	if (!m) {
+		m.reset (new MidiModel ());
+		src->set_model (m);
+	}
+	MidiModel::NoteDiffCommand* c = m->new_note_diff_command ("add note");
+	c->add (MidiModel::NotePtr (new Noktal::Note<Beats> (3, Beats (1, 0), Beats (0, 960), 62, 77)));
+	m->apply_diff_command_as_commit (*_session, c);
+	ASSERT_TRUE (m->edited ());
+	ASSERT_EQ (_session->save_state (), 0);
+	EXPECT_FALSE (m->edited ());
+
+	const std::string path = std::dynamic_pointer_cast<FileSource> (src)->path ();
+	ASSERT_TRUE (SMFSource::valid_midi_file (path)) << path;
+	SMFSource again (*_session, path);
+	ASSERT_EQ (again.load_model (), 0);
+	ASSERT_TRUE (again.model ());
+	ASSERT_EQ (again.model ()->notes ().size (), 1u);
+	MidiModel::NotePtr n = *again.model ()->notes ().begin ();
+	EXPECT_EQ (n->time (), Beats (1, 0));
+	EXPECT_EQ (n->length (), Beats (0, 960));
+	EXPECT_EQ (n->note (), 62);
+	EXPECT_EQ (n->velocity (), 77);
+	EXPECT_EQ (n->channel (), 3);
+}

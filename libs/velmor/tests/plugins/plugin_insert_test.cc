@@ -99,6 +99,37 @@ TEST_F (PluginEngineTest, MonoPluginIsReplicatedPerChannel)
 	EXPECT_FLOAT_EQ (eq->plugin (1)->get_parameter (port (eq, "trim")), -6.f);
 }
 
+/* The plug-ins hear every way a control's value can change: a value set, one
+ * restored from a saved state (which sets no value), and the current values
+ * in the instances of a new configuration. */
+TEST_F (PluginEngineTest, EveryChangeOfAControlReachesThePlugins)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	const float dry = level (0);
+	std::shared_ptr<AutomationControl> trim = eq->plugin_control (port (eq, "trim"));
+	ASSERT_TRUE (trim);
+	set (trim, -12.0);
+	EXPECT_NEAR (db (level (0)) - db (dry), -12.f, 0.5f);
+
+	/* a state saved at -6 dB, restored while the control stands at -12 */
+	set (trim, -6.0);
+	XMLNode& saved = trim->get_state ();
+	set (trim, -12.0);
+	EXPECT_NEAR (db (level (0)) - db (dry), -12.f, 0.5f);
+	ASSERT_EQ (trim->set_state (saved, 0), 0);
+	delete &saved;
+	EXPECT_DOUBLE_EQ (trim->get_value (), -6.0);
+	EXPECT_NEAR (db (level (0)) - db (dry), -6.f, 0.5f);
+
+	/* two instances where there was one: both take the value in force */
+	ASSERT_TRUE (_track->customize_plugin_insert (eq, 2, ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2)));
+	run_cycles (4);
+	for (uint32_t k = 0; k < 2; ++k) {
+		EXPECT_FLOAT_EQ (eq->plugin (k)->get_parameter (port (eq, "trim")), -6.f) << "instance " << k;
+	}
+}
+
 /* People may give an insert more instances and outputs than it takes by itself, and
  * take that back; a configuration the route cannot run is refused. */
 TEST_F (PluginEngineTest, CustomConfigurationAndItsReset)

@@ -4,6 +4,10 @@
 
 #include "zelt/xml.h"
 
+#include "temporal/tempo_map.h"
+
+#include "velmor/media/midi_model.h"
+
 namespace VELMOR {
 namespace Properties {
 	ZELT::PropertyDescriptor<bool> patch_change ("patch-change");
@@ -15,6 +19,93 @@ using namespace VELMOR;
 MIDITrigger::MIDITrigger (TriggerBox& b, uint32_t index)
 	: Trigger (b, index)
 {
+	for (auto& p : _rt_patches) {
+		p.store (0);
+	}
+}
+
+void
+MIDITrigger::publish ()
+{
+	for (size_t ch = 0; ch < _patches.size (); ++ch) {
+		Patch const& p = _patches[ch];
+		_rt_patches[ch].store (p.set ? (0x80000000u | (uint32_t) (p.program & 0x7f) | ((uint32_t) (p.bank + 1) << 8)) : 0u);
+	}
+	_rt_allow.store (_allow_patch_changes);
+}
+
+TriggerData*
+VELMOR::midi_clip_data (MidiModel const& m, Temporal::Beats const& start, Temporal::Beats const& length, samplecnt_t rate, uint16_t& used)
+{
+	using Temporal::Beats;
+	used = 0;
+	if (length <= Beats ()) {
+		return nullptr;
+	}
+	Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
+	const Beats end = start + length;
+	auto at = [&] (Beats const& b) {
+		const Beats rel = b < start ? Beats () : b - start;
+		return (samplecnt_t) Temporal::superclock_to_samples (tm->superclock_at (rel), (int) rate);
+	};
+	struct Ev {
+		samplecnt_t time;
+		int order; /* offs before patch changes before the rest before ons at one time */
+		std::vector<uint8_t> bytes;
+		bool patch;
+	};
+	std::vector<Ev> evs;
+	for (auto const& n : m.notes ()) {
+		if (n->time () < start || !(n->time () < end)) {
+			continue;
+		}
+		const uint8_t ch = n->channel () & 0x0f;
+		used |= (uint16_t) (1u << ch);
+		const Beats off = std::min (end, n->end_time ());
+		evs.push_back (Ev { at (n->time ()), 3, { (uint8_t) (0x90 | ch), n->note (), std::max<uint8_t> (1, n->velocity ()) }, false });
+		evs.push_back (Ev { at (off), 0, { (uint8_t) (0x80 | ch), n->note (), n->off_velocity () }, false });
+	}
+	for (auto const& p : m.patch_changes ()) {
+		if (p->time () < start || !(p->time () < end)) {
+			continue;
+		}
+		const uint8_t ch = p->channel () & 0x0f;
+		if (p->bank () >= 0) {
+			evs.push_back (Ev { at (p->time ()), 1, { (uint8_t) (0xb0 | ch), 0x00, p->bank_msb () }, true });
+			evs.push_back (Ev { at (p->time ()), 1, { (uint8_t) (0xb0 | ch), 0x20, p->bank_lsb () }, true });
+		}
+		evs.push_back (Ev { at (p->time ()), 1, { (uint8_t) (0xc0 | ch), (uint8_t) (p->program () & 0x7f) }, true });
+	}
+	for (auto const& x : m.sysexes ()) {
+		if (x->time () < start || !(x->time () < end) || x->size () == 0) {
+			continue;
+		}
+		evs.push_back (Ev { at (x->time ()), 2, std::vector<uint8_t> (x->buffer (), x->buffer () + x->size ()), false });
+	}
+	/* controller messages (notes, patch changes and system exclusive carry ids or were read above) */
+	for (auto i = m.begin (start); i != m.end (); ++i) {
+		if (!(i->time () < end)) {
+			break;
+		}
+		if (i->size () < 2 || i->id () >= 0) {
+			continue;
+		}
+		const uint8_t kind = i->buffer ()[0] & 0xf0;
+		if (kind < 0xa0 || kind > 0xe0 || kind == 0xc0) {
+			continue;
+		}
+		evs.push_back (Ev { at (i->time ()), 2, std::vector<uint8_t> (i->buffer (), i->buffer () + i->size ()), false });
+	}
+	std::stable_sort (evs.begin (), evs.end (), [] (Ev const& a, Ev const& b) { return a.time != b.time ? a.time < b.time : a.order < b.order; });
+
+	TriggerData* td = new TriggerData;
+	td->length = std::max<samplecnt_t> (1, at (end));
+	for (auto const& e : evs) {
+		const samplecnt_t t = std::min (e.time, td->length - 1);
+		td->midi.push_back (TriggerData::MidiEvent { t, (uint32_t) td->midi_bytes.size (), (uint32_t) e.bytes.size (), e.patch });
+		td->midi_bytes.insert (td->midi_bytes.end (), e.bytes.begin (), e.bytes.end ());
+	}
+	return td;
 }
 
 bool
@@ -51,6 +142,7 @@ MIDITrigger::set_patch_change (PatchChange const& pc)
 		p.set = true;
 		p.program = pc.program () & 0x7f;
 		p.bank = pc.bank ();
+		publish ();
 	}
 	changed ();
 }
@@ -67,6 +159,7 @@ MIDITrigger::unset_patch_change (uint8_t channel)
 			return;
 		}
 		_patches[channel] = Patch ();
+		publish ();
 	}
 	changed ();
 }
@@ -81,6 +174,7 @@ MIDITrigger::unset_all_patch_changes ()
 			any = any || p.set;
 			p = Patch ();
 		}
+		publish ();
 	}
 	if (any) {
 		changed ();
@@ -103,6 +197,7 @@ MIDITrigger::set_allow_patch_changes (bool yn)
 			return;
 		}
 		_allow_patch_changes = yn;
+		publish ();
 	}
 	changed ();
 }
@@ -175,5 +270,6 @@ MIDITrigger::set_state (XMLNode const& node, int version)
 		p.program = (uint8_t) pgm;
 		p.bank = bank < 0 ? -1 : std::min (bank, 16383);
 	}
+	publish ();
 	return ret;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -12,6 +13,13 @@
 #include "velmor/cues/trigger.h"
 
 namespace VELMOR {
+
+class MidiModel;
+
+/* The events of [start, start + length) of a model (notes ended at the end),
+ * in samples from the clip's start at the tempo from the timeline's start,
+ * with the channels they use; null when nothing is there. */
+TriggerData* midi_clip_data (MidiModel const&, Temporal::Beats const& start, Temporal::Beats const& length, samplecnt_t rate, uint16_t& used_channels);
 
 namespace Properties {
 	/* a clip's patch change of some channel was set or removed */
@@ -51,6 +59,11 @@ public:
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* process thread: the patch of a channel (bit 31 set, program in bits
+	 * 0..6, bank + 1 in bits 8..22), 0 when none; whether any is sent */
+	uint32_t rt_patch (uint8_t channel) const { return _rt_patches[channel & 0x0f].load (std::memory_order_relaxed); }
+	bool rt_allow_patch_changes () const { return _rt_allow.load (std::memory_order_relaxed); }
+
 private:
 	struct Patch {
 		bool set = false;
@@ -63,6 +76,10 @@ private:
 	std::array<Patch, 16> _patches;
 	bool _allow_patch_changes = true;
 	uint16_t _used_channels = 0;
+	std::array<std::atomic<uint32_t>, 16> _rt_patches;
+	std::atomic<bool> _rt_allow { true };
+	/* copies the settings for the process thread (lock held) */
+	void publish ();
 };
 
 } /* namespace VELMOR */

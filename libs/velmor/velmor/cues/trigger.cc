@@ -13,10 +13,16 @@
 
 #include "temporal/tempo_map.h"
 
+#include "noktal/smf.h"
+#include "noktal/smf_sequence.h"
+
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/audiosource.h"
 #include "velmor/media/file_source.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/smf_source.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
@@ -174,12 +180,15 @@ Trigger::Trigger (TriggerBox& b, uint32_t index)
 	, _held (false)
 	, _rt_state (Stopped)
 	, _fade_pos (0)
+	, _sounding_notes (0)
+	, _rendered_to (0)
 	, _current (nullptr)
 	, _captured (false)
 {
 	for (int i = 0; i < retire_slots; ++i) {
 		_retired[i].store (nullptr);
 	}
+	memset (_notes_on, 0, sizeof (_notes_on));
 }
 
 Trigger::~Trigger ()
@@ -347,7 +356,18 @@ Trigger::load_files (std::vector<std::string> const& files, samplepos_t offset, 
 int
 Trigger::set_from_path (std::string const& path)
 {
-	if (_box.data_type () != DataType::AUDIO || path.empty ()) {
+	if (path.empty ()) {
+		return -1;
+	}
+	if (_box.data_type () == DataType::MIDI) {
+		/* a MIDI file's first track, whole */
+		if (!SMFSource::valid_midi_file (path) || load_midi_file (path, 0, -1)) {
+			return -1;
+		}
+		set_name (basename_nosuffix (path));
+		return 0;
+	}
+	if (_box.data_type () != DataType::AUDIO) {
 		return -1;
 	}
 	if (load_files (std::vector<std::string> (1, path), 0, -1)) {
@@ -358,8 +378,76 @@ Trigger::set_from_path (std::string const& path)
 }
 
 int
+Trigger::load_midi_file (std::string const& path, int64_t start_ticks, int64_t length_ticks)
+{
+	Noktal::SMF smf;
+	if (smf.open (path, 1, false) != 0 || !smf.damage ().empty ()) {
+		return -1;
+	}
+	MidiModel model;
+	{
+		auto lm = model.write_lock ();
+		Noktal::read_smf_into_sequence (smf, model);
+	}
+	const Temporal::Beats start = Temporal::Beats::ticks (std::max<int64_t> (0, start_ticks));
+	Temporal::Beats len = Temporal::Beats::ticks (length_ticks);
+	if (length_ticks < 0) {
+		/* to the end of the file */
+		const int64_t ppqn = std::max<int> (1, smf.ppqn ());
+		len = Temporal::Beats::ticks ((int64_t) smf.duration_pulses () * Temporal::ticks_per_beat / ppqn) - start;
+	}
+	uint16_t used = 0;
+	TriggerData* td;
+	{
+		auto lm = model.read_lock ();
+		td = midi_clip_data (model, start, len, _box.session ().sample_rate (), used);
+	}
+	if (!td) {
+		return -1;
+	}
+	if (MIDITrigger* mt = dynamic_cast<MIDITrigger*> (this)) {
+		mt->set_used_channels (used);
+	}
+	hand_over (td, path, start.to_ticks (), len.to_ticks (), std::vector<std::string> ());
+	return 0;
+}
+
+int
 Trigger::set_region (std::shared_ptr<Region> r)
 {
+	if (std::shared_ptr<MidiRegion> mr = std::dynamic_pointer_cast<MidiRegion> (r)) {
+		if (_box.data_type () != DataType::MIDI) {
+			return -1;
+		}
+		std::shared_ptr<MidiModel> m = mr->model ();
+		if (!m) {
+			return -1;
+		}
+		/* the part of the source the region shows, in the source's beats */
+		const Temporal::Beats start = mr->start ().beats ();
+		const Temporal::Beats len = mr->length ().beats ();
+		uint16_t used = 0;
+		TriggerData* td;
+		{
+			auto lm = m->read_lock ();
+			td = midi_clip_data (*m, start, len, _box.session ().sample_rate (), used);
+		}
+		if (!td) {
+			return -1;
+		}
+		if (MIDITrigger* mt = dynamic_cast<MIDITrigger*> (this)) {
+			mt->set_used_channels (used);
+		}
+		/* where the clip lives on disk, so that it comes back with the session */
+		std::shared_ptr<SMFSource> smf = std::dynamic_pointer_cast<SMFSource> (mr->midi_source (0));
+		if (smf && !smf->path ().empty ()) {
+			/* (the model may hold edits the file has not seen yet) */
+			smf->save_model ();
+		}
+		hand_over (td, smf ? smf->path () : std::string (), start.to_ticks (), len.to_ticks (), std::vector<std::string> ());
+		set_name (mr->name ());
+		return 0;
+	}
 	std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r);
 	if (!ar || _box.data_type () != DataType::AUDIO) {
 		return -1;
@@ -616,7 +704,15 @@ Trigger::set_state (XMLNode const& node, int)
 	if (files.empty () && !path.empty ()) {
 		files.push_back (path);
 	}
-	if (!files.empty ()) {
+	if (!files.empty () && _box.data_type () == DataType::MIDI) {
+		/* a MIDI clip: the part of a MIDI file, in ticks */
+		if (load_midi_file (files.front (), offset, length)) {
+			std::lock_guard<std::mutex> lm (_settings_lock);
+			_path = files.front ();
+			_file_offset = offset;
+			_file_length = length;
+		}
+	} else if (!files.empty ()) {
 		if (load_files (files, offset, length)) {
 			/* a missing file keeps its reference: the slot stays empty until it is back */
 			std::lock_guard<std::mutex> lm (_settings_lock);
@@ -937,8 +1033,108 @@ TriggerBox::process_requests (bool rolling)
 }
 
 void
+TriggerBox::send_patches (Trigger& t, BufferSet& bufs, uint32_t at)
+{
+	if (_data_type != DataType::MIDI || bufs.count ().n_midi () == 0) {
+		return;
+	}
+	MIDITrigger& mt = static_cast<MIDITrigger&> (t);
+	if (!mt.rt_allow_patch_changes ()) {
+		return;
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	for (uint8_t ch = 0; ch < 16; ++ch) {
+		const uint32_t p = mt.rt_patch (ch);
+		if (!(p & 0x80000000u)) {
+			continue;
+		}
+		const int bank = (int) ((p >> 8) & 0x7fff) - 1;
+		if (bank >= 0) {
+			const uint8_t msb[3] = { (uint8_t) (0xb0 | ch), 0x00, (uint8_t) ((bank >> 7) & 0x7f) };
+			const uint8_t lsb[3] = { (uint8_t) (0xb0 | ch), 0x20, (uint8_t) (bank & 0x7f) };
+			mb.insert_event (at, 3, msb);
+			mb.insert_event (at, 3, lsb);
+		}
+		const uint8_t pc[2] = { (uint8_t) (0xc0 | ch), (uint8_t) (p & 0x7f) };
+		mb.insert_event (at, 2, pc);
+	}
+}
+
+void
+TriggerBox::end_notes (Trigger& t, BufferSet& bufs, uint32_t at)
+{
+	if (t._sounding_notes == 0 || bufs.count ().n_midi () == 0) {
+		return;
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	for (uint8_t c = 0; c < 16; ++c) {
+		for (uint8_t n = 0; n < 128; ++n) {
+			while (t._notes_on[c][n] > 0) {
+				const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
+				mb.insert_event (at, 3, off);
+				--t._notes_on[c][n];
+			}
+		}
+	}
+	t._sounding_notes = 0;
+}
+
+void
+TriggerBox::render_midi (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecnt_t to)
+{
+	TriggerData const* d = t._data;
+	if (!d || bufs.count ().n_midi () == 0 || to <= from) {
+		return;
+	}
+	if (t._play_pos == 0) {
+		send_patches (t, bufs, (uint32_t) from);
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	MIDITrigger& mt = static_cast<MIDITrigger&> (t);
+	const bool allow = mt.rt_allow_patch_changes ();
+	const samplecnt_t n = std::min (to - from, d->length - t._play_pos);
+	const samplecnt_t end = t._play_pos + n;
+	/* the first event at or after the play position */
+	auto i = std::lower_bound (d->midi.begin (), d->midi.end (), t._play_pos,
+	                           [] (TriggerData::MidiEvent const& e, samplecnt_t p) { return e.time < p; });
+	for (; i != d->midi.end () && i->time < end; ++i) {
+		uint8_t const* b = d->midi_bytes.data () + i->offset;
+		if (i->patch) {
+			/* a patch of the clip's own on that channel stands in for the data's */
+			if (!allow || (mt.rt_patch (b[0] & 0x0f) & 0x80000000u)) {
+				continue;
+			}
+		}
+		const uint32_t at = (uint32_t) (from + (i->time - t._play_pos));
+		const uint8_t kind = b[0] & 0xf0;
+		if (kind == 0x90 && i->size == 3) {
+			uint8_t& on = t._notes_on[b[0] & 0x0f][b[1] & 0x7f];
+			if (on < 255) {
+				++on;
+				++t._sounding_notes;
+			}
+		} else if (kind == 0x80 && i->size == 3) {
+			uint8_t& on = t._notes_on[b[0] & 0x0f][b[1] & 0x7f];
+			if (on == 0) {
+				continue; /* (its note-on was before where playing began) */
+			}
+			--on;
+			--t._sounding_notes;
+		}
+		mb.insert_event (at, i->size, b);
+	}
+	t._play_pos = end;
+	t._rendered_to = (uint32_t) (from + n);
+	t._shown_pos.store (t._play_pos);
+}
+
+void
 TriggerBox::render (Trigger& t, BufferSet& bufs, samplecnt_t from, samplecnt_t to, bool fade_tail)
 {
+	if (_data_type == DataType::MIDI) {
+		render_midi (t, bufs, from, to);
+		return;
+	}
 	TriggerData const* d = t._data;
 	const uint32_t nbufs = bufs.count ().n_audio ();
 	if (!d || nbufs == 0 || d->channels.empty ()) {
@@ -1115,6 +1311,7 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 				t->set_rt_state (Trigger::Stopped);
 			}
 			t->_fade_pos = 0;
+			end_notes (*t, bufs, 0);
 		}
 		_running_rt = -1;
 		_playing.store (-1);
@@ -1126,6 +1323,9 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 
 	const samplecnt_t rate = _session.sample_rate ();
 	const samplepos_t cycle_end = start + (samplepos_t) nframes;
+	for (auto const& t : _triggers) {
+		t->_rendered_to = 0;
+	}
 	Trigger* r = _running_rt >= 0 ? _triggers[_running_rt].get () : nullptr;
 	Trigger* w = _waiting_rt >= 0 ? _triggers[_waiting_rt].get () : nullptr;
 
@@ -1168,7 +1368,7 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 
 	/* the clip takes the place of the disk's playback */
 	const bool renders = (r && (r_end > 0 || r_fade)) || w_off >= 0;
-	if (renders && _session.config.get_triggerbox_overrides_disk_monitoring ()) {
+	if (renders && _data_type == DataType::AUDIO && _session.config.get_triggerbox_overrides_disk_monitoring ()) {
 		Route* rt = route ();
 		if (rt && rt->monitoring_state () == MonitoringDisk) {
 			const samplecnt_t from = r ? 0 : w_off;
@@ -1181,6 +1381,7 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	if (r) {
 		if (retrig_off >= 0) {
 			render (*r, bufs, 0, retrig_off, false);
+			end_notes (*r, bufs, (uint32_t) retrig_off);
 			r->_play_pos = 0;
 			r->_started_at = start + retrig_off;
 			r->set_rt_state (Trigger::Running);
@@ -1213,6 +1414,14 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			_running_rt = -1;
 		}
 	}
+	/* MIDI: a slot that stopped lets go of its notes where its playing ended */
+	if (_data_type == DataType::MIDI) {
+		for (auto const& t : _triggers) {
+			if (t->_sounding_notes && (int32_t) t->_index != _running_rt) {
+				end_notes (*t, bufs, std::min<uint32_t> (t->_rendered_to, nframes > 0 ? nframes - 1 : 0));
+			}
+		}
+	}
 	_playing.store (_running_rt);
 	update_idle ();
 }
@@ -1223,7 +1432,7 @@ TriggerBox::update_idle ()
 	bool idle = _running_rt < 0 && _waiting_rt < 0;
 	for (size_t i = 0; idle && i < _triggers.size (); ++i) {
 		Trigger const& t = *_triggers[i];
-		if (t._armed.load (std::memory_order_relaxed) || t._capture || t._rt_state != Trigger::Stopped || t._fade_pos > 0) {
+		if (t._armed.load (std::memory_order_relaxed) || t._capture || t._rt_state != Trigger::Stopped || t._fade_pos > 0 || t._sounding_notes > 0) {
 			idle = false;
 		}
 	}

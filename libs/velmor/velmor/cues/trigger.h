@@ -34,10 +34,19 @@ class TriggerBox;
  * further rows are numbered; the stop-all cue has no name. */
 std::string cue_marker_name (int32_t index);
 
-/* Clip data in memory: one vector per channel, all of `length` samples. */
+/* Clip data in memory: one vector per channel, all of `length` samples;
+ * a MIDI clip holds its events instead, in samples from the clip's start. */
 struct TriggerData {
 	std::vector<std::vector<Sample>> channels;
 	samplecnt_t length = 0;
+	struct MidiEvent {
+		samplecnt_t time;
+		uint32_t offset; /* into midi_bytes */
+		uint32_t size;
+		bool patch;      /* a bank select or program change of the clip's own */
+	};
+	std::vector<MidiEvent> midi;
+	std::vector<uint8_t> midi_bytes;
 	/* while capturing: the track's input for one cycle (capture space is the
 	 * channels' size, what was written lives in [0, length)) */
 	std::unique_ptr<BufferSet> input;
@@ -93,7 +102,9 @@ public:
 	/* Loads a sound file. 0 on success; -1 (and nothing changed) when the file
 	 * cannot be read or holds no audio. */
 	int set_from_path (std::string const& path);
-	/* Loads a region's audio (with its gain and fades). -1 for a region without audio. */
+	/* Loads a region: an audio region's audio (with its gain and fades) into
+	 * the slot of an audio track, a MIDI region's events into the slot of a
+	 * MIDI track. -1 for a region without either, or of the other kind. */
 	int set_region (std::shared_ptr<Region>);
 	/* Empties the slot (a playing clip stops at once). */
 	void clear ();
@@ -185,6 +196,13 @@ private:
 
 	void hand_over (TriggerData*, std::string const& path, samplepos_t offset, samplecnt_t length, std::vector<std::string> const& region_files);
 	void set_rt_state (int s) { _rt_state = s; _state.store (s); }
+	/* MIDI: [start, start + length) of a MIDI file, in ticks */
+	int load_midi_file (std::string const& path, int64_t start_ticks, int64_t length_ticks);
+	/* process thread, MIDI: the notes the clip holds on, and where in the
+	 * cycle its playing ended (the notes end there once it stops) */
+	uint8_t _notes_on[16][128];
+	uint32_t _sounding_notes;
+	uint32_t _rendered_to;
 	int load_files (std::vector<std::string> const& files, samplepos_t offset, samplecnt_t length);
 	void save_capture () const;
 	std::atomic<TriggerData*> _current; /* the data the process thread plays */
@@ -244,7 +262,7 @@ public:
 
 	void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) override;
 	/* process thread: run () would return at once (nothing plays, waits or records, nothing asked) */
-	bool idle () const { return _data_type != DataType::AUDIO || (!_requests.load (std::memory_order_acquire) && _idle_rt); }
+	bool idle () const { return !_requests.load (std::memory_order_acquire) && _idle_rt; }
 
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;
@@ -277,6 +295,11 @@ private:
 	void process_requests (bool rolling);
 	void update_idle ();
 	void render (Trigger&, BufferSet&, samplecnt_t from, samplecnt_t to, bool fade_tail);
+	void render_midi (Trigger&, BufferSet&, samplecnt_t from, samplecnt_t to);
+	/* MIDI: the patches of the clip's own, sent where it starts */
+	void send_patches (Trigger&, BufferSet&, uint32_t at);
+	/* MIDI: ends the notes of a slot that no longer plays */
+	void end_notes (Trigger&, BufferSet&, uint32_t at);
 	void capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
 	/* false when it has to wait for a later cycle */
 	bool end_capture (Trigger&, bool keep);

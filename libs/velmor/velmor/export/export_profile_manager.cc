@@ -1,4 +1,5 @@
 #include "velmor/export/export_profile_manager.h"
+#include "velmor/mixer/io.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -336,11 +337,14 @@ ExportChannelConfigPtr
 ExportProfileManager::default_channel_config () const
 {
 	ExportChannelConfigPtr cc = _handler.element_factory ().add_channel_config ();
+	/* the master's outputs, one port to a channel, as the channels page shows them */
 	if (std::shared_ptr<Route> master = _session.master_out ()) {
-		std::list<ExportChannelPtr> chans;
-		RouteExportChannel::create_from_route (chans, master);
-		for (auto const& c : chans) {
-			cc->register_channel (c);
+		if (std::shared_ptr<IO> out = master->output ()) {
+			for (uint32_t i = 0; i < out->n_ports ().n_audio (); ++i) {
+				std::shared_ptr<PortExportChannel> ch (new PortExportChannel);
+				ch->add_port (out->audio (i));
+				cc->register_channel (ch);
+			}
 		}
 	}
 	return cc;

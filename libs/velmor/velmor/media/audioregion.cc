@@ -761,6 +761,73 @@ AudioRegion::loudness (float& lufs, float& peak_db, ZELT::Progress* p) const
 }
 
 bool
+AudioRegion::loudness (double& true_peak, float lufs[3], ZELT::Progress* p) const
+{
+	true_peak = 0;
+	lufs[0] = lufs[1] = lufs[2] = -200.f;
+	const uint32_t n = Region::n_channels ();
+	const samplecnt_t len = Region::length_samples ();
+	std::shared_ptr<AudioSource> s0 = audio_source (0);
+	if (n == 0 || len == 0 || !s0) {
+		return false;
+	}
+	const unsigned long rate = (unsigned long) s0->sample_rate ();
+	ebur128_state* st = ebur128_init (n, rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_TRUE_PEAK);
+	if (!st) {
+		return false;
+	}
+	/* a tenth of a second at a time: the momentary and short-term windows move in
+	 * such steps */
+	const samplecnt_t block = std::max<samplecnt_t> (1, (samplecnt_t) rate / 10);
+	std::vector<Sample> ch (block);
+	std::vector<float> inter (block * n);
+	double mom = -HUGE_VAL, shrt = -HUGE_VAL;
+	for (samplecnt_t o = 0; o < len; o += block) {
+		if (p && p->cancelled ()) {
+			ebur128_destroy (&st);
+			return false;
+		}
+		const samplecnt_t k = std::min (block, len - o);
+		for (uint32_t c = 0; c < n; ++c) {
+			std::shared_ptr<AudioSource> s = audio_source (c);
+			const samplecnt_t got = s ? s->read (ch.data (), start_sample () + o, k) : 0;
+			for (samplecnt_t i = 0; i < k; ++i) {
+				inter[i * n + c] = i < got ? ch[i] : 0.f;
+			}
+		}
+		ebur128_add_frames_float (st, inter.data (), (size_t) k);
+		double v;
+		if (o + k >= (samplecnt_t) (rate * 4 / 10) && ebur128_loudness_momentary (st, &v) == EBUR128_SUCCESS && std::isfinite (v)) {
+			mom = std::max (mom, v);
+		}
+		if (o + k >= (samplecnt_t) (rate * 3) && ebur128_loudness_shortterm (st, &v) == EBUR128_SUCCESS && std::isfinite (v)) {
+			shrt = std::max (shrt, v);
+		}
+		if (p) {
+			p->set_progress ((float) (o + k) / (float) len);
+		}
+	}
+	double v = -HUGE_VAL;
+	if (ebur128_loudness_global (st, &v) == EBUR128_SUCCESS && std::isfinite (v) && v > -200) {
+		lufs[0] = (float) v;
+	}
+	if (std::isfinite (shrt) && shrt > -200) {
+		lufs[1] = (float) shrt;
+	}
+	if (std::isfinite (mom) && mom > -200) {
+		lufs[2] = (float) mom;
+	}
+	for (uint32_t c = 0; c < n; ++c) {
+		double tp = 0;
+		if (ebur128_true_peak (st, c, &tp) == EBUR128_SUCCESS) {
+			true_peak = std::max (true_peak, tp);
+		}
+	}
+	ebur128_destroy (&st);
+	return true;
+}
+
+bool
 AudioRegion::normalize (double max_amplitude, float target_db)
 {
 	if (max_amplitude <= 0) {

@@ -109,6 +109,12 @@ public:
 	double rms (ZELT::Progress* p = 0) const;
 	/* integrated loudness (LUFS) and true-ish peak (dBFS) of the region */
 	bool loudness (float& lufs, float& peak_db, ZELT::Progress* p = 0) const;
+	/* Loudness of the region's material without its gain, as normalising measures
+	 * it (like maximum_amplitude): the true peak (linear, the largest of the
+	 * channels) and, in `lufs`, the integrated, the largest short-term and the
+	 * largest momentary loudness (-200 where the material gives none). False when
+	 * cancelled or the region is empty. */
+	bool loudness (double& true_peak, float lufs[3], ZELT::Progress* p = 0) const;
 	/* scale so the peak lands at target_db; false when silent or cancelled */
 	bool normalize (double max_amplitude, float target_db = 0.0f);
 	double max_source_level () const override;

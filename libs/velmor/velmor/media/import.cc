@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -325,6 +326,97 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 	return 0;
 }
 
+/* The models of the selected track of a MIDI file: one for the whole track,
+ * or (split) one per MIDI channel it uses, in channel order, system
+ * exclusive going with the first. */
+std::vector<std::shared_ptr<MidiModel>>
+read_midi_track (Noktal::SMF const& smf, bool split)
+{
+	std::vector<std::shared_ptr<MidiModel>> out;
+	if (!split) {
+		std::shared_ptr<MidiModel> model (new MidiModel ());
+		{
+			auto lm = model->write_lock ();
+			Noktal::read_smf_into_sequence (smf, *model);
+		}
+		out.push_back (model);
+		return out;
+	}
+	const uint16_t ppqn = smf.ppqn () ? smf.ppqn () : 1920;
+	std::shared_ptr<MidiModel> per[16];
+	int first = -1;
+	std::vector<std::pair<Temporal::Beats, std::vector<uint8_t>>> loose; /* not of a channel */
+	uint64_t ticks = 0;
+	uint32_t delta, size;
+	uint8_t const* buf;
+	Noktal::event_id_t id;
+	smf.seek_to_start ();
+	while (smf.read_event (delta, buf, size, id)) {
+		ticks += delta;
+		const Temporal::Beats t = Temporal::Beats::ticks (Temporal::int128_muldiv ((int64_t) ticks, Temporal::ticks_per_beat, ppqn));
+		if (size == 0) {
+			continue;
+		}
+		if (buf[0] < 0x80 || buf[0] >= 0xf0) {
+			loose.push_back (std::make_pair (t, std::vector<uint8_t> (buf, buf + size)));
+			continue;
+		}
+		const int ch = buf[0] & 0x0f;
+		if (!per[ch]) {
+			per[ch].reset (new MidiModel ());
+			per[ch]->start_write ();
+			if (first < 0) {
+				first = ch;
+			}
+		}
+		per[ch]->append (Noktal::Event<Temporal::Beats> (Noktal::MIDI_EVENT, t, size, buf), id);
+	}
+	smf.seek_to_start ();
+	const Temporal::Beats end = Temporal::Beats::ticks (Temporal::int128_muldiv ((int64_t) smf.duration_pulses (), Temporal::ticks_per_beat, ppqn));
+	for (int ch = 0; ch < 16; ++ch) {
+		if (!per[ch]) {
+			continue;
+		}
+		per[ch]->end_write (Noktal::Sequence<Temporal::Beats>::ResolveStuckNotes, end);
+		if (ch == first) {
+			for (auto const& l : loose) {
+				if (l.second[0] == 0xf0) {
+					per[ch]->add_sysex_unlocked (MidiModel::SysExPtr (new Noktal::Event<Temporal::Beats> (Noktal::MIDI_EVENT, l.first, (uint32_t) l.second.size (), l.second.data ())));
+				}
+			}
+		}
+		out.push_back (per[ch]);
+	}
+	return out;
+}
+
+/* The name a MIDI track's source file is made from, as asked. */
+std::string
+midi_source_base (Noktal::SMF const& smf, int track, std::string const& file_base, MidiTrackNameSource how)
+{
+	std::string name;
+	switch (how) {
+	case SMFTrackName:
+		name = smf.track_name ();
+		break;
+	case SMFFileAndTrackName:
+		name = smf.track_name ();
+		if (!name.empty ()) {
+			name = file_base + "-" + name;
+		}
+		break;
+	case SMFInstrumentName:
+		if ((size_t) track <= smf.instrument_names ().size ()) {
+			name = smf.instrument_names ()[track - 1];
+		}
+		break;
+	default:
+		break;
+	}
+	name = legalize_for_path (name);
+	return name.empty () ? file_base : name;
+}
+
 int
 import_midi_file (Session& session, ImportStatus& status, std::string const& path, SourceList& made)
 {
@@ -343,7 +435,7 @@ import_midi_file (Session& session, ImportStatus& status, std::string const& pat
 	/* every track comes from the one reading of the file (reading it again for each
 	 * track, or looking for a free file name from 1 each time, cost the square of the
 	 * track count) */
-	uint32_t next_number = 1;
+	std::map<std::string, uint32_t> next_numbers;
 	for (int t = 1; t <= ntracks; ++t) {
 		if (status.cancel.load ()) {
 			return 1;
@@ -352,21 +444,22 @@ import_midi_file (Session& session, ImportStatus& status, std::string const& pat
 			if (smf.seek_to_track (t) != 0) {
 				throw failed_constructor ();
 			}
-			std::shared_ptr<MidiModel> model (new MidiModel ());
-			{
-				auto lm = model->write_lock ();
-				Noktal::read_smf_into_sequence (smf, *model);
+			const std::string name = midi_source_base (smf, t, base, status.midi_track_name_source);
+			uint32_t& next_number = next_numbers.emplace (name, 1).first->second;
+			for (std::shared_ptr<MidiModel> const& model : read_midi_track (smf, status.split_midi_channels)) {
+				model->set_edited (false);
+				if (model->empty () && ntracks > 1) {
+					continue;
+				}
+				const std::string np = session.media ().new_midi_source_path (name, next_number);
+				std::shared_ptr<SMFSource> out (new SMFSource (session, np, Source::Flag (Source::Writable | Source::CanRename), true));
+				out->set_model (model);
+				out->save_model ();
+				out->mark_streaming_write_completed ();
+				/* so that importing the file again can be noticed */
+				out->set_origin (path);
+				made.push_back (out);
 			}
-			model->set_edited (false);
-			if (model->empty () && ntracks > 1) {
-				continue;
-			}
-			const std::string np = session.media ().new_midi_source_path (base, next_number);
-			std::shared_ptr<SMFSource> out (new SMFSource (session, np, Source::Flag (Source::Writable | Source::CanRename), true));
-			out->set_model (model);
-			out->save_model ();
-			out->mark_streaming_write_completed ();
-			made.push_back (out);
 		} catch (failed_constructor&) {
 			status.error = string_compose ("cannot read track %1 of \"%2\"", t, path);
 			return -1;

@@ -29,7 +29,7 @@ MidiModel::MidiModel ()
 }
 
 MidiModel::MidiModel (MidiModel const& o)
-	: Noktal::ControlSet ()
+	: Noktal::ControlSet (o)
 	, Noktal::Sequence<Beats> (o)
 	, std::enable_shared_from_this<MidiModel> ()
 {
@@ -151,13 +151,29 @@ MidiModel::NoteDiffCommand::apply (Change const& c, bool forward)
 	}
 }
 
+namespace {
+/* whether this very note (not only an equal one) is in the model */
+bool
+holds (MidiModel const& m, MidiModel::NotePtr const& n)
+{
+	auto r = m.notes ().equal_range (n);
+	return std::find (r.first, r.second, n) != r.second;
+}
+}
+
 void
 MidiModel::NoteDiffCommand::operator() ()
 {
 	{
 		auto lm = _model->write_lock ();
+		/* a removal of a note that is no longer there (gone since the
+		 * command was made) removes nothing, and undo adds nothing back */
+		_removed_present.clear ();
 		for (auto const& n : _removed) {
-			_model->remove_note_unlocked (n);
+			if (holds (*_model, n)) {
+				_model->remove_note_unlocked (n);
+				_removed_present.push_back (n);
+			}
 		}
 		for (auto const& n : _side_effect_removals) {
 			_model->remove_note_unlocked (n);
@@ -203,7 +219,7 @@ MidiModel::NoteDiffCommand::undo ()
 		for (auto const& n : touched) {
 			_model->add_note_unlocked (n);
 		}
-		for (auto const& n : _removed) {
+		for (auto const& n : _removed_present) {
 			_model->add_note_unlocked (n);
 		}
 		for (auto const& n : _side_effect_removals) {

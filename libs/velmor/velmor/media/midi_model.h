@@ -81,6 +81,8 @@ public:
 		void apply (Change const&, bool forward);
 		std::list<NotePtr> _added;
 		std::list<NotePtr> _removed;
+		/* the removals that found their note in the model: what undo puts back */
+		std::list<NotePtr> _removed_present;
 		std::list<NotePtr> _side_effect_removals;
 		std::list<Change> _changes;
 	};

@@ -63,3 +63,20 @@ MidiRegion::clone (std::string) const
 {
 	return std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (shared_from_this (), true));
 }
+
+std::shared_ptr<MidiRegion>
+MidiRegion::clone (std::shared_ptr<MidiSource> source) const
+{
+	std::shared_ptr<MidiModel> m = model ();
+	if (!source || !m) {
+		return std::shared_ptr<MidiRegion> ();
+	}
+	/* the copy takes the model's lock itself */
+	std::shared_ptr<MidiModel> copy (new MidiModel (*m));
+	source->set_model (copy);
+	if (source->save_model () != 0) {
+		return std::shared_ptr<MidiRegion> ();
+	}
+	SourceList srcs { source };
+	return std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (shared_from_this (), srcs, derive_properties (), true));
+}

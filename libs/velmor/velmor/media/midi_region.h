@@ -24,6 +24,9 @@ public:
 	/* moves a region whose start lies before its source's start so that it begins at zero */
 	void fix_negative_start ();
 	std::shared_ptr<MidiRegion> clone (std::string path = std::string ()) const;
+	/* A copy of the region over `source`, which is given a copy of this
+	 * region's source material: the copy no longer shares it. Null on failure. */
+	std::shared_ptr<MidiRegion> clone (std::shared_ptr<MidiSource> source) const;
 
 protected:
 	friend class RegionFactory;

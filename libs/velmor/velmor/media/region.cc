@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
 #include "zelt/xml.h"
 
+#include "velmor/edit/filter.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/plugins/region_fx_plugin.h"
@@ -150,6 +153,8 @@ Region::Region (std::shared_ptr<const Region> other, timecnt_t const& offset)
 	use_sources (other->_sources);
 	_master_sources = other->_master_sources;
 	_transients = other->_transients;
+	_analysed_transients = other->_analysed_transients;
+	_transients_analysed = other->_transients_analysed;
 	_tempo = other->_tempo;
 	_meter = other->_meter;
 	if (!offset.is_zero ()) {
@@ -826,6 +831,22 @@ Region::get_cue_markers () const
 	return ret;
 }
 
+bool
+Region::move_cue_marker (CueMarker const& cm, timepos_t const& region_relative)
+{
+	if (_sources.empty () || region_relative.is_negative () || !(timecnt_t (region_relative) < length ())) {
+		return false;
+	}
+	/* the source keeps its markers at positions of its own */
+	return _sources.front ()->move_cue_marker (cm, _start.val () + timecnt_t (region_relative));
+}
+
+bool
+Region::rename_cue_marker (CueMarker& cm, std::string const& str)
+{
+	return !_sources.empty () && _sources.front ()->rename_cue_marker (cm, str);
+}
+
 /* ---- groups */
 
 uint64_t
@@ -897,6 +918,13 @@ Region::state () const
 	node->set_property ("type", std::string (_type.to_string ()));
 	add_properties (*node);
 	node->set_property ("layer", _layer);
+	if (!_transients.empty ()) {
+		std::string t;
+		for (samplepos_t p : _transients) {
+			t += (t.empty () ? "" : " ") + std::to_string (p);
+		}
+		node->set_property ("user-transients", t);
+	}
 	for (size_t i = 0; i < _sources.size (); ++i) {
 		node->set_property ((std::string ("source-") + std::to_string (i)).c_str (), _sources[i]->id ());
 	}
@@ -951,6 +979,21 @@ Region::_set_state (XMLNode const& node, int version, ZELT::PropertyChange& what
 		what_changed.add (Properties::name);
 	}
 	what_changed.add (set_values (node));
+	{
+		std::string t;
+		std::vector<samplepos_t> tr;
+		if (node.get_property ("user-transients", t)) {
+			std::istringstream in (t);
+			long long v;
+			while (in >> v) {
+				tr.push_back (v);
+			}
+		}
+		if (tr != _transients) {
+			_transients = tr;
+			what_changed.add (Properties::valid_transients);
+		}
+	}
 	layer_t l;
 	if (node.get_property ("layer", l) && l != _layer) {
 		_layer = l;
@@ -1053,4 +1096,59 @@ Region::has_region_fx () const
 {
 	std::shared_lock<std::shared_mutex> lm (_fx_lock);
 	return !_plugins.empty ();
+}
+
+/* ---- transients */
+
+std::vector<samplepos_t>
+Region::transients () const
+{
+	std::vector<samplepos_t> all = _transients;
+	all.insert (all.end (), _analysed_transients.begin (), _analysed_transients.end ());
+	std::sort (all.begin (), all.end ());
+	all.erase (std::unique (all.begin (), all.end ()), all.end ());
+	return all;
+}
+
+void
+Region::set_analysed_transients (std::vector<samplepos_t> const& t)
+{
+	_analysed_transients = t;
+	_transients_analysed = true;
+}
+
+void
+Region::add_transient (samplepos_t where)
+{
+	const samplepos_t t = where - position_sample () + start_sample ();
+	if (std::find (_transients.begin (), _transients.end (), t) != _transients.end ()) {
+		return;
+	}
+	_transients.push_back (t);
+	std::sort (_transients.begin (), _transients.end ());
+	send_change (ZELT::PropertyChange (Properties::valid_transients));
+}
+
+bool
+Region::remove_transient (samplepos_t where)
+{
+	const samplepos_t t = where - position_sample () + start_sample ();
+	bool gone = false;
+	for (std::vector<samplepos_t>* v : { &_transients, &_analysed_transients }) {
+		auto i = std::find (v->begin (), v->end (), t);
+		if (i != v->end ()) {
+			v->erase (i);
+			gone = true;
+		}
+	}
+	if (gone) {
+		send_change (ZELT::PropertyChange (Properties::valid_transients));
+	}
+	return gone;
+}
+
+int
+Region::apply (Filter& filter, ZELT::Progress* progress)
+{
+	return filter.run (shared_from_this (), progress);
 }

@@ -99,6 +99,12 @@ namespace Properties {
  * length and the offset into its sources (start), with flags for muting,
  * locking and layering. */
 class RegionFxPlugin;
+class Filter;
+}
+namespace ZELT {
+class Progress;
+}
+namespace VELMOR {
 
 class Region : public SessionObject, public std::enable_shared_from_this<Region>
 {
@@ -226,10 +232,38 @@ public:
 	SourceList const& master_sources () const { return _master_sources; }
 	DataType data_type () const { return _type; }
 	CueMarkers get_cue_markers () const;
+	/* A cue marker of the region's first source moved to `region_relative`
+	 * (a distance from the region's start in its source, inside the region),
+	 * or renamed; false when there is no such marker or the place is outside. */
+	bool move_cue_marker (CueMarker const&, Temporal::timepos_t const& region_relative);
+	bool rename_cue_marker (CueMarker&, std::string const&);
 
 	virtual double max_source_level () const { return 0; }
-	std::vector<samplepos_t> transients () const { return _transients; }
+	/* Transients, as positions in the sources (timeline position = position
+	 * + t - start): those the user placed and those an analysis found. */
+	std::vector<samplepos_t> transients () const;
 	void set_transients (std::vector<samplepos_t> const& t) { _transients = t; }
+	/* what an analysis found (not saved: it can be found again) */
+	void set_analysed_transients (std::vector<samplepos_t> const& t);
+	bool valid_analysed_transients () const { return _transients_analysed; }
+	/* a transient the user placed, at a timeline sample; saved with the region */
+	void add_transient (samplepos_t where);
+	/* the one (placed or found) at a timeline sample; false when there is none */
+	bool remove_transient (samplepos_t where);
+
+	/* Runs a filter over the region: 0 on success, with the filter's results
+	 * in the filter (the caller puts them in the playlist). */
+	int apply (Filter&, ZELT::Progress* progress = 0);
+
+	/* words the user tagged the region with */
+	std::string tags () const { return _tags; }
+	void set_tags (std::string const& t) { _tags = t; }
+
+	/* how far the material was stretched and shifted from the recording */
+	float stretch () const { return _stretch; }
+	float shift () const { return _shift; }
+	void set_stretch (float s) { _stretch = s; }
+	void set_shift (float s) { _shift = s; }
 
 	/* ---- playlist */
 	std::shared_ptr<Playlist> playlist () const { return _playlist.lock (); }
@@ -333,7 +367,9 @@ protected:
 	std::weak_ptr<Playlist> _playlist;
 	std::optional<Temporal::Tempo> _tempo;
 	std::optional<Temporal::Meter> _meter;
-	std::vector<samplepos_t> _transients;
+	std::vector<samplepos_t> _transients; /* placed by the user */
+	std::vector<samplepos_t> _analysed_transients;
+	bool _transients_analysed = false; /* a cache: not part of the region's state */
 	ZELT::ScopedConnection _own_change_connection;
 	mutable std::shared_mutex _fx_lock;
 	std::vector<std::shared_ptr<RegionFxPlugin>> _plugins; /* under _fx_lock */

@@ -235,6 +235,13 @@ public:
 	bool has_external_redirects () const;
 	std::set<std::shared_ptr<Route>> signal_sources (bool via_sends_only = false);
 
+	/* ---- editing time (route_shift.cc), GUI thread */
+	/* Moves the automation of the route's, its processors' and its panner's
+	 * controls at or after `pos` by `distance`; a negative distance takes out the
+	 * span before `pos` it closes. Each list that changed is recorded in the
+	 * session's open undo command. */
+	void shift (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance);
+
 	/* ---- latency */
 	samplecnt_t signal_latency () const { return _signal_latency; }
 	samplecnt_t playback_latency (bool incl_downstream = false) const;

@@ -340,6 +340,11 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 	if (_triggerbox) {
 		_triggerbox->run (bufs, start, end, speed, nframes, true);
 	}
+	if (_rendering.load (std::memory_order_seq_cst)) {
+		/* a render runs the processing elsewhere just now: the track is silent */
+		_output->silence (nframes);
+		return 0;
+	}
 	Automatable::automation_run (start, nframes);
 	b.pannable->automation_run (start, nframes);
 	process_output_buffers (bufs, start, end, nframes, true, false);
@@ -368,6 +373,9 @@ Track::state (bool save_template) const
 	node.add_child_nocopy (_record_enable_control->get_state ());
 	node.add_child_nocopy (_record_safe_control->get_state ());
 	node.add_child_nocopy (_triggerbox->get_state ()); /* cue launching */
+	if (_freeze_state != NoFreeze && !save_template) {
+		node.add_child_nocopy (freeze_state_node ());
+	}
 	return node;
 }
 
@@ -406,6 +414,9 @@ Track::set_state (XMLNode const& node, int version)
 	}
 	/* media layer: the playlist it had */
 	_session.set_track_media_state (*this, node);
+	if (XMLNode const* fi = node.child ("FreezeInfo")) {
+		set_freeze_state_node (*fi);
+	}
 	return 0;
 }
 

@@ -12,6 +12,8 @@ class DiskWriter;
 class TriggerBox;
 class Source;
 class MidiSource;
+class Region;
+class InterThreadInfo;
 
 /* A route that records and plays back: record-enable and monitoring
  * controls, and the slot of its playlist and disk processors (which the media
@@ -75,6 +77,35 @@ public:
 	};
 	FreezeState freeze_state () const { return _freeze_state; }
 
+	/* ---- rendering (track_bounce.cc). GUI thread or a worker of its own; while a
+	 * render runs the track's processing is not run by the process thread (the track
+	 * is silent). */
+	/* Whether the track's processing up to `endpoint` (none: no processing) gives as
+	 * many channels as the track plays back: only then can it be rendered into
+	 * material for this track. The processing rendered is what lies before the fader,
+	 * up to the endpoint (included or not) and at most to the first external send,
+	 * insert or return. */
+	bool bounceable (std::shared_ptr<Processor> endpoint, bool include_endpoint) const;
+	/* Renders [start, end) of the playlist through the processing up to `endpoint`
+	 * into new files in the session's audio folder (named after `name`, or the track),
+	 * reporting progress and polling cancel through `itt`. The region covers the new
+	 * files whole, at `start`; `announce` shows it in the source list. Null when
+	 * cancelled, when there is nothing to render or it cannot be rendered. */
+	std::shared_ptr<Region> bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, std::shared_ptr<Processor> endpoint,
+	                                      bool include_endpoint, std::string const& name = std::string (), bool announce = true);
+	/* Renders the whole playlist through the processing before the fader onto a new
+	 * playlist that the track then plays, with those processors bypassed. Returns 0,
+	 * or -1 when nothing changed (cancelled, not an audio track, nothing to render). */
+	int freeze_me (InterThreadInfo& itt);
+	/* The two halves of freeze_me: the render (which a worker thread may run; it
+	 * changes nothing of the track), then, in the GUI thread, playing it. */
+	std::shared_ptr<Region> render_for_freeze (InterThreadInfo& itt);
+	int apply_freeze (std::shared_ptr<Region> rendered);
+	/* Back to the playlist and processors as they were before freezing. */
+	void unfreeze ();
+	/* the playlist the track played before it was frozen (none unless frozen) */
+	std::shared_ptr<Playlist> freeze_original_playlist () const { return _freeze_record.playlist; }
+
 	ChanCount n_channels () const { return n_inputs (); }
 
 	int no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool state_changing) override;
@@ -111,6 +142,19 @@ protected:
 	AlignStyle _alignment_style;
 	AlignChoice _alignment_choice;
 	FreezeState _freeze_state;
+	/* what a freeze changed: the playlist before it and the processors it bypassed,
+	 * with whether each was active */
+	struct FreezeRecord {
+		std::shared_ptr<Playlist> playlist;
+		std::vector<std::pair<ZELT::ID, bool>> processors;
+	};
+	FreezeRecord _freeze_record;
+	/* non-zero while a render runs the track's processors outside the process thread */
+	std::atomic<int> _rendering { 0 };
+	/* the processors a render runs, in order, and their latency */
+	ProcessorList render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint) const;
+	XMLNode& freeze_state_node () const;
+	void set_freeze_state_node (XMLNode const&);
 	bool _saved_meter_point_set;
 	MeterPoint _saved_meter_point;
 };

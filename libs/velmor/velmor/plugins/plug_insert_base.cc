@@ -127,6 +127,16 @@ void
 PlugInsertBase::PluginControl::follow_plugin (double val)
 {
 	AutomationControl::actually_set_value (_desc.clamp (val), ZELT::Controllable::NoGroup);
+	_owner.controls_changed ();
+}
+
+int
+PlugInsertBase::PluginControl::set_state (XMLNode const& node, int version)
+{
+	/* the restored value reaches the plug-ins at the next cycle */
+	const int r = AutomationControl::set_state (node, version);
+	_owner.controls_changed ();
+	return r;
 }
 
 void
@@ -139,4 +149,5 @@ PlugInsertBase::PluginControl::actually_set_value (double val, ZELT::Controllabl
 		p->parameter_changed_externally ();
 	}
 	AutomationControl::actually_set_value (val, gcd);
+	_owner.controls_changed ();
 }

@@ -66,11 +66,17 @@ public:
 		/* Not the process thread: takes a value that the plug-ins already have (a
 		 * preset or a state was loaded). */
 		void follow_plugin (double val);
+		int set_state (XMLNode const&, int version) override;
 	protected:
 		void actually_set_value (double val, ZELT::Controllable::GroupControlDisposition) override;
 	private:
 		PlugInsertBase& _owner;
 	};
+
+	/* Bumped after any control's value changed other than by automation
+	 * playback (which the process thread sees for itself): the process thread
+	 * hands the controls' values to the plug-ins only when this moved. */
+	uint32_t controls_serial () const { return _controls_serial.load (std::memory_order_acquire); }
 
 protected:
 	/* for the subclasses: make a control per input port and a read-only control per
@@ -84,6 +90,9 @@ protected:
 	std::vector<std::shared_ptr<ReadOnlyControl>> _control_outputs_list;
 
 private:
+	std::atomic<uint32_t> _controls_serial { 1 };
+	void controls_changed () { _controls_serial.fetch_add (1, std::memory_order_release); }
+
 	/* written by the process thread only; read whole by get_stats */
 	std::atomic<int64_t> _stat_min { INT64_MAX };
 	std::atomic<int64_t> _stat_max { 0 };

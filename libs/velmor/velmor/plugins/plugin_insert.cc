@@ -271,7 +271,9 @@ PluginInsert::maps_fit (ChanMapping const& m, bool input) const
 void
 PluginInsert::publish_rt_config ()
 {
+	static std::atomic<uint64_t> next_id { 1 };
 	RtConfig* c = new RtConfig;
+	c->id = next_id.fetch_add (1, std::memory_order_relaxed);
 	const ChanCount nin = natural_input_streams ();
 	const ChanCount nout = natural_output_streams ();
 	c->count = get_count ();
@@ -715,15 +717,25 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		return;
 	}
 
-	/* the controls' values (automation included) go to every instance */
-	automation_run (start, nframes);
+	/* the controls' values (automation included) go to every instance: each
+	 * cycle while any automation plays, else when a value changed or the
+	 * instances are new (a set value reaches the plug-ins at once as well) */
 	bool automation = false;
-	for (PluginControl* pc : c.controls) {
-		const float v = (float) pc->get_value ();
-		for (Plugin* p : c.plugins) {
-			p->set_parameter (pc->port (), v);
+	const bool playing = AutomationList::lists_in_use () > 0;
+	const uint32_t serial = controls_serial ();
+	if (playing || serial != _pushed_serial || c.id != _pushed_config) {
+		if (playing) {
+			automation_run (start, nframes);
 		}
-		automation = automation || pc->automation_playback ();
+		for (PluginControl* pc : c.controls) {
+			const float v = (float) pc->get_value ();
+			for (Plugin* p : c.plugins) {
+				p->set_parameter (pc->port (), v);
+			}
+			automation = automation || pc->automation_playback ();
+		}
+		_pushed_serial = serial;
+		_pushed_config = c.id;
 	}
 
 	const int64_t t0 = now_usec ();

@@ -140,6 +140,7 @@ public:
 private:
 	/* what the process thread runs: everything it needs, made together */
 	struct RtConfig {
+		uint64_t id = 0;                          /* unique per configuration published */
 		uint32_t count = 0;
 		uint32_t in_pins = 0, out_pins = 0;       /* audio, per instance */
 		uint32_t midi_in_pins = 0, midi_out_pins = 0;
@@ -195,6 +196,9 @@ private:
 	ChannelStripType _strip_type = NotChannelStrip;
 
 	std::atomic<RtConfig const*> _rt { nullptr };
+	/* process thread only: what the plug-ins were last given the controls' values for */
+	uint64_t _pushed_config = 0;
+	uint32_t _pushed_serial = 0;
 	RetiredVersions<RtConfig> _retired;
 
 	/* the queue of immediate events (a size byte, then the bytes) and the

@@ -12,6 +12,7 @@
 
 #include "temporal/tempo.h"
 
+#include "velmor/media/midi_source.h"
 #include "velmor/session/session.h"
 #include "velmor/process/graph.h"
 #include "velmor/transport/transport_master_manager.h"
@@ -1072,6 +1073,15 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 		return -1;
 	}
 	SessionSaveUnderway ();
+
+	if (!pending && !template_only) {
+		/* MIDI edited since the last save goes to its files with the state */
+		for (auto const& s : get_sources ()) {
+			if (std::shared_ptr<MidiSource> ms = std::dynamic_pointer_cast<MidiSource> (s.second)) {
+				ms->session_saved ();
+			}
+		}
+	}
 
 	const std::string base = legalize_for_path (snapshot_name);
 	const std::string path = path_join (_path, base + (pending ? pending_suffix : statefile_suffix));

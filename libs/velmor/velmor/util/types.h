@@ -389,9 +389,10 @@ enum PlaylistDisposition {
 };
 
 enum MidiTrackNameSource {
-	SMFTrackNumber,
-	SMFFileAndTrackName,
-	SMFInstrumentName
+	SMFTrackNumber = 0,
+	SMFTrackName = 1,
+	SMFFileAndTrackName = 2,
+	SMFInstrumentName = 3
 };
 
 enum MidiTempoMapDisposition {

@@ -1,0 +1,162 @@
+/* An automation lane of 100,000 events (ten minutes of a gain ride, one
+ * event every 6 ms) at a zoom that shows the whole of it: the lane's first
+ * draw (its line built from the list and the screen drawn) and one redraw
+ * after a zoom step. Aim: under 16 ms each. */
+
+#include <cmath>
+
+#include <benchmark/benchmark.h>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+
+#include "app/velmor_ui.h"
+#include "editing/automation_line.h"
+#include "editing/automation_time_axis_view.h"
+#include "editing/editor.h"
+#include "editing/route_time_axis_view.h"
+
+#include "common/program_fixture.h"
+#include "large_session.h"
+
+using namespace Temporal;
+
+namespace {
+
+std::string home;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+std::shared_ptr<AutomationTimeAxisView> lane;
+const int n_events = 100000;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+void
+settle ()
+{
+	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 10000);
+}
+
+void
+apply_visual_change ()
+{
+	for (;;) {
+		EditingContext::VisualChange const& vc = editor ()->pending_visual_change_record ();
+		if (vc.pending == 0 && vc.idle_handler_id < 0) {
+			break;
+		}
+		g_main_context_iteration (nullptr, true);
+	}
+}
+
+bool
+setup ()
+{
+	if (session) {
+		return (bool) lane;
+	}
+	VELMOR::SourceList sources;
+	VELMOR::AudioTrackList tl;
+	if (!editor_bench::start_large_session ("praxel-lane-bench", 2.0, 1, home, app, session, sources, tl)) {
+		return false;
+	}
+	editor ()->set_session (session);
+	settle ();
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if ((rtv = dynamic_cast<RouteTimeAxisView*> (tv))) {
+			break;
+		}
+	}
+	if (!rtv) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	const samplecnt_t sr = session->sample_rate ();
+	const samplecnt_t step = 6 * sr / 1000;
+	list->freeze ();
+	for (int i = 0; i < n_events; ++i) {
+		const double v = 0.5 + 0.45 * std::sin (i * 0.001);
+		list->add (timepos_t ((samplepos_t) i * step), v, false, false);
+	}
+	list->thaw ();
+	/* a session as long as the ride */
+	session->set_session_extents (timepos_t (), timepos_t ((samplepos_t) n_events * step));
+	rtv->show_gain_automation (true);
+	lane = rtv->gain_automation_row ();
+	/* the whole ride on the screen */
+	const samplecnt_t width = editor ()->get_canvas ()->get_allocation ().get_width ();
+	editor ()->reset_x_origin (0);
+	editor ()->reset_zoom (std::max<samplecnt_t> (1, (samplecnt_t) n_events * step / std::max<samplecnt_t> (1, width - 100)));
+	apply_visual_change ();
+	settle ();
+	return lane && lane->line ()->npoints () == (uint32_t) n_events
+	       && editor ()->samples_per_pixel () * (editor ()->get_canvas ()->get_allocation ().get_width () - 100) >= (samplecnt_t) n_events * step * 9 / 10;
+}
+
+} // namespace
+
+static void
+BM_AutomationLaneFirstDraw (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session or no lane (run under xvfb-run)");
+		return;
+	}
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	for (auto _ : state) {
+		/* the lane's line from nothing: every point made again */
+		state.PauseTiming ();
+		lane->line ()->set_height (lane->line ()->height () + 1);
+		settle ();
+		state.ResumeTiming ();
+		const gint64 t0 = g_get_monotonic_time ();
+		lane->line ()->reset ();
+		editor_bench::render_canvas (canvas);
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+	}
+	state.counters["points"] = lane->line ()->npoints ();
+}
+BENCHMARK (BM_AutomationLaneFirstDraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (10);
+
+static void
+BM_AutomationLaneZoomRedraw (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session or no lane (run under xvfb-run)");
+		return;
+	}
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	bool out = false;
+	int steps = 0;
+	gint64 change_us = 0, render_us = 0;
+	for (auto _ : state) {
+		if (++steps % 2 == 0) {
+			out = !out;
+		}
+		const gint64 t0 = g_get_monotonic_time ();
+		editor ()->temporal_zoom_step (out);
+		apply_visual_change ();
+		const gint64 t1 = g_get_monotonic_time ();
+		editor_bench::render_canvas (canvas);
+		const gint64 t2 = g_get_monotonic_time ();
+		state.SetIterationTime ((t2 - t0) * 1e-6);
+		change_us += t1 - t0;
+		render_us += t2 - t1;
+	}
+	/* where the time goes: the lines following the zoom, and the drawing */
+	state.counters["change_ms"] = change_us * 1e-3 / std::max (1, steps);
+	state.counters["render_ms"] = render_us * 1e-3 / std::max (1, steps);
+}
+BENCHMARK (BM_AutomationLaneZoomRedraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+BENCHMARK_MAIN ();

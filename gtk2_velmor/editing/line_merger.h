@@ -1,0 +1,15 @@
+#pragma once
+
+/* A view that can take a freshly drawn line into its automation (an
+ * automation lane, later region lines): the draw drag finds it through the
+ * canvas data "linemerger" of the rectangle drawn over. */
+
+class MergeableLine;
+
+class LineMerger
+{
+public:
+	virtual ~LineMerger () {}
+	/* A new merger that the caller deletes after use, or null. */
+	virtual MergeableLine* make_merger () = 0;
+};

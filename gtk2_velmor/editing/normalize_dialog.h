@@ -1,0 +1,81 @@
+#pragma once
+
+/* The normalise dialog: the target (a sample peak in dBFS or a true peak in
+ * dBTP), the optional RMS and loudness constraints and, for several regions,
+ * whether each goes by its own levels or all by the loudest one's. Modal; its
+ * settings come back the next time it opens in the program's run. While the
+ * regions are analysed it shows the progress, and its Cancel stops the
+ * analysis. */
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/spinbutton.h>
+
+#include "zelt/progress.h"
+
+#include "widgets/velmor_dropdown.h"
+
+class NormalizeDialog : public Gtk::Dialog, public ZELT::Progress
+{
+public:
+	explicit NormalizeDialog (bool more_than_one);
+
+	double target_peak () const { return _target_adj.get_value (); }
+	bool use_true_peak () const { return _true_peak; }
+	bool constrain_rms () const { return _constrain_rms.get_active (); }
+	double target_rms () const { return _rms_adj.get_value (); }
+	bool constrain_lufs () const { return _constrain_lufs.get_active (); }
+	double target_lufs () const { return _lufs_adj.get_value (); }
+	/* each region by its own levels (always so for one region) */
+	bool normalize_individually () const;
+
+	/* keeps the settings for the next time the dialog opens */
+	void remember () const;
+
+	/* the widgets (tests) */
+	Gtk::SpinButton& target_spin () { return _target_spin; }
+	VelmorWidgets::VelmorDropdown& unit_dropdown () { return _unit; }
+	Gtk::CheckButton& rms_check () { return _constrain_rms; }
+	Gtk::SpinButton& rms_spin () { return _rms_spin; }
+	Gtk::CheckButton& lufs_check () { return _constrain_lufs; }
+	Gtk::SpinButton& lufs_spin () { return _lufs_spin; }
+	/* null for one region */
+	Gtk::RadioButton* own_peak_button () { return _own; }
+	Gtk::RadioButton* common_peak_button () { return _common; }
+	double shown_progress () const { return _progress.get_fraction (); }
+
+protected:
+	void set_overall_progress (float) override;
+	void on_response (int) override;
+
+private:
+	void set_true_peak (bool);
+	void update_sensitivity ();
+
+	Gtk::Adjustment _target_adj;
+	Gtk::SpinButton _target_spin;
+	VelmorWidgets::VelmorDropdown _unit;
+	bool _true_peak;
+	Gtk::CheckButton _constrain_rms;
+	Gtk::Adjustment _rms_adj;
+	Gtk::SpinButton _rms_spin;
+	Gtk::CheckButton _constrain_lufs;
+	Gtk::Adjustment _lufs_adj;
+	Gtk::SpinButton _lufs_spin;
+	Gtk::RadioButton* _own;
+	Gtk::RadioButton* _common;
+	Gtk::ProgressBar _progress;
+	bool _analysing;
+
+	static double _last_target;
+	static bool _last_true_peak;
+	static bool _last_constrain_rms;
+	static double _last_rms;
+	static bool _last_constrain_lufs;
+	static double _last_lufs;
+	static bool _last_individually;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+/* The flag of one system-exclusive event of a note view, labelled with the
+ * message's bytes. */
+
+#include <memory>
+#include <string>
+
+#include "noktal/event.h"
+#include "temporal/beats.h"
+
+namespace VelmorCanvas {
+class Flag;
+class Item;
+}
+
+class MidiView;
+
+class SysEx
+{
+public:
+	typedef std::shared_ptr<Noktal::Event<Temporal::Beats>> SysExPtr;
+
+	SysEx (MidiView&, VelmorCanvas::Item* parent, std::string const& text, double height, double x, double y, SysExPtr const&);
+	~SysEx ();
+
+	/* the bytes in lower-case hexadecimal without leading zeros, one
+	 * space between */
+	static std::string text_of (uint8_t const* buf, uint32_t size);
+
+	SysExPtr const& sysex () const { return _sysex; }
+	VelmorCanvas::Flag* flag () const { return _flag; }
+	std::string text () const;
+	void show ();
+	void hide ();
+	bool visible () const;
+	void set_height (double);
+	void move_to (double x, double y);
+	void set_ignore_events (bool);
+
+private:
+	MidiView& _view;
+	SysExPtr _sysex;
+	VelmorCanvas::Flag* _flag;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+/* One undoable edit of the tempo map: opening it gives a writable copy of
+ * the map and opens the named undo step; closing it records the map before
+ * and after, publishes the copy and commits the step. An edit that changed
+ * nothing, or one that is aborted, leaves the map and the undo history as
+ * they were. */
+
+#include <memory>
+#include <string>
+
+#include "temporal/tempo_map.h"
+
+class Editor;
+class XMLNode;
+
+class TempoMapChange
+{
+public:
+	TempoMapChange (Editor&, std::string const& name, bool with_update = true);
+	~TempoMapChange ();
+
+	Temporal::TempoMap& map () const { return *_map; }
+	Temporal::TempoMap::WritableSharedPtr const& writable () const { return _map; }
+	void abort ();
+	bool aborted () const { return _aborted; }
+
+	TempoMapChange (TempoMapChange const&) = delete;
+	TempoMapChange& operator= (TempoMapChange const&) = delete;
+
+private:
+	Editor& _editor;
+	std::string _name;
+	bool _with_update;
+	bool _aborted;
+	Temporal::TempoMap::WritableSharedPtr _map;
+	std::unique_ptr<XMLNode> _before;
+};

@@ -1,0 +1,942 @@
+/* The note views of MIDI tracks, on a session of the dummy backend: the
+ * lane's note axis (range rules, row geometry, note lines), the items a MIDI
+ * region draws for its notes (one per note, at the x of its time and the y
+ * of its pitch), how they follow the note range and the zoom, and the
+ * colour rules of the note items. */
+
+#include <cmath>
+#include <map>
+
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/control/controls.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/keyboard.h"
+
+#include "canvas/canvas.h"
+#include "canvas/flag.h"
+#include "canvas/note.h"
+#include "canvas/rect_set.h"
+
+#include "app/velmor_ui.h"
+#include "config/ui_config.h"
+#include "editing/editor.h"
+#include "editing/hit.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_stream_view.h"
+#include "editing/midi_time_axis_view.h"
+#include "editing/note.h"
+#include "editing/note_base.h"
+#include "editing/midi_cut_buffer.h"
+#include "editing/paste_context.h"
+#include "editing/patch_change.h"
+#include "editing/selection.h"
+#include "editing/piano_roll_header.h"
+#include "editing/sys_ex.h"
+
+#include "../common/program_fixture.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+MidiTimeAxisView*
+midi_row_of (std::string const& name)
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			if (mtv->route ()->name () == name) {
+				return mtv;
+			}
+		}
+	}
+	return nullptr;
+}
+
+struct NoteSpec {
+	int channel;
+	Beats time;
+	Beats length;
+	int pitch;
+	int velocity;
+};
+
+class MidiViewTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-midiview", "praxel-midiview-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1400, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		track = mt.front ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Keys") != nullptr; }, 5000));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	static std::shared_ptr<VELMOR::MidiTrack> track;
+
+	MidiTimeAxisView* row = nullptr;
+	MidiStreamView* lane = nullptr;
+
+	void SetUp () override
+	{
+		row = midi_row_of ("Keys");
+		ASSERT_TRUE (row);
+		lane = row->midi_view ();
+		ASSERT_TRUE (lane);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		row->set_height (400);
+		program_fixture::iterate_for (50);
+	}
+
+	/* a region of `len` beats at `at` (samples) holding the notes */
+	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len, Beats start = Beats ())
+	{
+		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+		EXPECT_TRUE (src);
+		std::shared_ptr<MidiModel> m = src->model ();
+		if (!m) {
+			m.reset (new MidiModel ());
+			src->set_model (m);
+		}
+		{
+			auto lm = m->write_lock ();
+			for (NoteSpec const& n : notes) {
+				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (n.channel, n.time, n.length, n.pitch, n.velocity)));
+			}
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("keys"));
+		plist.add (VELMOR::Properties::start, timepos_t (start));
+		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (start)));
+		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		track->playlist ()->add_region (r, timepos_t (at));
+		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
+		return r;
+	}
+
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->region () == r) {
+				return dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return nullptr;
+	}
+
+	/* the item of each pitch (one note per pitch in these cases) */
+	static std::map<int, NoteBase*> items_by_pitch (MidiRegionView* mrv)
+	{
+		std::map<int, NoteBase*> m;
+		for (auto const& e : mrv->events ()) {
+			m[e.first->note ()] = e.second;
+		}
+		return m;
+	}
+
+	/* where a note of the region must start and end on the canvas */
+	double x_of (std::shared_ptr<VELMOR::MidiRegion> const& r, Beats b) const
+	{
+		const samplepos_t s = r->source_beats_to_absolute_time (b).samples () - r->position_sample ();
+		const double spp = editor ()->samples_per_pixel ();
+		const double x = s / spp;
+		return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+	}
+};
+
+std::shared_ptr<VELMOR::MidiTrack> MidiViewTest::track;
+
+} // namespace
+
+TEST_F (MidiViewTest, OneItemPerNoteAtItsTimeAndPitch)
+{
+	const std::vector<NoteSpec> notes = {
+		{ 0, Beats (0, 0), Beats (1, 0), 60, 100 },
+		{ 0, Beats (1, 0), Beats (0, 960), 64, 90 },
+		{ 1, Beats (2, 480), Beats (1, 0), 67, 30 },
+		{ 0, Beats (3, 0), Beats (0, 0), 62, 64 }, /* zero length: one pixel */
+	};
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (notes, 48000, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_EQ (mrv->events ().size (), notes.size ());
+
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	for (NoteSpec const& n : notes) {
+		SCOPED_TRACE (n.pitch);
+		Note* item = dynamic_cast<Note*> (items[n.pitch]);
+		ASSERT_TRUE (item);
+		EXPECT_TRUE (item->canvas_note ()->visible ());
+		EXPECT_DOUBLE_EQ (item->x0 (), x_of (r, n.time));
+		if (n.length == Beats ()) {
+			EXPECT_DOUBLE_EQ (item->x1 (), item->x0 () + 1);
+		} else {
+			EXPECT_DOUBLE_EQ (item->x1 (), x_of (r, n.time + n.length));
+		}
+		EXPECT_DOUBLE_EQ (item->y0 (), lane->note_to_y (n.pitch) + 1);
+		EXPECT_DOUBLE_EQ (item->y1 (), std::min (item->y0 () + std::max (std::floor (lane->note_height ()) - 1, 1.0), (double) lane->contents_height ()));
+		EXPECT_NEAR (item->visual_velocity (), VelmorCanvas::Note::show_velocity_bars () ? n.velocity / 127.0 : 0.0, 1e-9);
+	}
+	/* higher notes lie higher on the lane */
+	EXPECT_LT (items[67]->y0 (), items[64]->y0 ());
+	EXPECT_LT (items[64]->y0 (), items[60]->y0 ());
+	/* the lane shows the notes' range */
+	EXPECT_EQ (lane->data_lowest_note (), 60);
+	EXPECT_EQ (lane->data_highest_note (), 67);
+	EXPECT_LE (lane->lowest_visible_note (), 60);
+	EXPECT_GE (lane->highest_visible_note (), 67);
+}
+
+TEST_F (MidiViewTest, NoteRangeChangesMoveAndHideTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 40, 100 }, { 0, Beats (1, 0), Beats (1, 0), 80, 100 } }, 0, Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	ASSERT_EQ (items.size (), 2u);
+
+	struct Range {
+		int lo, hi;
+	};
+	for (Range rg : { Range { 0, 127 }, Range { 30, 90 }, Range { 70, 100 }, Range { 20, 50 } }) {
+		SCOPED_TRACE (rg.lo);
+		row->set_note_range (rg.lo, rg.hi);
+		program_fixture::iterate_for (20);
+		for (int pitch : { 40, 80 }) {
+			const bool shown = pitch >= lane->lowest_visible_note () && pitch <= lane->highest_visible_note ();
+			Note* item = dynamic_cast<Note*> (items[pitch]);
+			ASSERT_TRUE (item);
+			EXPECT_EQ (item->canvas_note ()->visible (), shown) << pitch;
+			if (shown) {
+				EXPECT_DOUBLE_EQ (item->y0 (), lane->note_to_y (pitch) + 1);
+			}
+		}
+	}
+	/* the wheel moves the range by a note; the row keeps what is shown */
+	const int lo = lane->lowest_visible_note ();
+	GdkEvent sc = {};
+	sc.scroll.type = GDK_SCROLL;
+	sc.scroll.direction = GDK_SCROLL_UP;
+	EXPECT_TRUE (lane->scroll (&sc.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo + 1);
+	EXPECT_EQ (row->gui_property ("note-range-min"), std::to_string (lo + 1));
+	EXPECT_EQ (row->gui_property ("note-range-max"), std::to_string (lane->highest_visible_note ()));
+
+	row->set_visibility_note_range (MidiViewBackground::FullNoteRange, false);
+	EXPECT_EQ (lane->lowest_visible_note (), 0);
+	EXPECT_EQ (lane->highest_visible_note (), 127);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::FullNoteRange);
+}
+
+TEST_F (MidiViewTest, NotesFollowZoomAndRegionTrim)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (3, 0), Beats (2, 0), 62, 100 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	editor ()->temporal_zoom (zoom * 2);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom * 2; }, 5000));
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+	EXPECT_DOUBLE_EQ (items[60]->x1 (), x_of (r, Beats (2, 0)));
+	/* the note running past the region's end is cut there */
+	EXPECT_DOUBLE_EQ (items[62]->x1 (), x_of (r, Beats (4, 0)));
+	editor ()->temporal_zoom (zoom);
+	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
+	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+}
+
+/* In the draw tool the note a click would make follows the pointer: its
+ * pitch from the row under it, its start from the time under it. */
+TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	editor ()->set_mouse_mode (Editing::MouseDraw);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->current_mouse_mode () == Editing::MouseDraw; }, 2000));
+	program_fixture::iterate_for (20);
+
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	auto move = [&] (VelmorCanvas::Duple w) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		send (ev);
+	};
+	struct Where {
+		Beats at;
+		int pitch;
+	};
+	for (Where w : { Where { Beats (2, 0), 65 }, Where { Beats (5, 0), 50 }, Where { Beats (0, 960), 71 } }) {
+		SCOPED_TRACE (w.pitch);
+		const double x = x_of (r, w.at) + 1;
+		const double y = lane->note_to_y (w.pitch) + lane->note_height () / 2;
+		move (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
+		ASSERT_TRUE (mrv->ghost_note ());
+		EXPECT_EQ (mrv->ghost_note ()->note ()->note (), w.pitch);
+		/* within a pixel of the time under the pointer (no grid) */
+		const samplepos_t ghost_at = r->source_beats_to_absolute_time (mrv->ghost_note ()->note ()->time ()).samples ();
+		const samplepos_t want = r->source_beats_to_absolute_time (w.at).samples ();
+		EXPECT_NEAR ((double) ghost_at, (double) want, 2.0 * editor ()->samples_per_pixel ());
+		EXPECT_DOUBLE_EQ (mrv->ghost_note ()->y0 (), lane->note_to_y (w.pitch) + 1);
+		/* a preview: it takes no events and is drawn faintly */
+		EXPECT_TRUE (mrv->ghost_note ()->item ()->ignore_events ());
+	}
+	/* the ghost is no note of the region */
+	EXPECT_EQ (mrv->events ().size (), 1u);
+
+	/* presses of other buttons start nothing */
+	GdkEvent b = {};
+	b.button.type = GDK_BUTTON_PRESS;
+	b.button.button = 3;
+	EXPECT_FALSE (mrv->button_press (&b.button));
+	EXPECT_FALSE (mrv->draw_drag ());
+
+	/* the content tool has no ghost */
+	editor ()->set_mouse_mode (Editing::MouseContent);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->ghost_note () == nullptr; }, 2000));
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (20);
+}
+
+/* The keyboard beside the lane plays the key clicked on the track's output
+ * (note-on at velocity 100 on the preferred channel, note-off at the
+ * release), glides from key to key with the button held, and selects the
+ * notes of the pitch clicked. */
+TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 60, 90 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	PianoRollHeaderWidget* kb = row->piano_roll_header ();
+	ASSERT_TRUE (kb);
+	ASSERT_TRUE (program_fixture::wait_for ([kb] { return kb->get_is_drawable () && kb->height () > 100; }, 5000));
+
+	/* listen to the track's output */
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "keyboard probe");
+	ASSERT_TRUE (probe);
+	std::mutex lock;
+	std::vector<std::vector<uint8_t>> heard;
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
+		std::lock_guard<std::mutex> lm (lock);
+		heard.push_back (std::vector<uint8_t> (b, b + n));
+	});
+	track->output ()->disconnect (this);
+	ASSERT_EQ (track->output ()->midi (0)->connect (probe->name ()), 0);
+	auto heard_count = [&] {
+		std::lock_guard<std::mutex> lm (lock);
+		return heard.size ();
+	};
+
+	/* selected notes are auditioned too: only the keyboard's notes here */
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+
+	const double kx = kb->scroomer_size () + 5;
+	auto key_y = [this] (int note) { return lane->note_to_y (note) + lane->note_height () / 2; };
+	const uint8_t ch = row->get_preferred_midi_channel ();
+
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 1;
+	ev.button.x = kx;
+	ev.button.y = key_y (60);
+	EXPECT_TRUE (kb->button_press_handler (&ev.button));
+	EXPECT_EQ (kb->clicked_note (), 60);
+	/* the notes of that pitch are selected, and only those */
+	EXPECT_EQ (mrv->selection ().size (), 2u);
+	for (NoteBase* nb : mrv->selection ()) {
+		EXPECT_EQ (nb->note ()->note (), 60);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 1; }, 5000));
+
+	/* a glide to E4: C4 off, E4 on */
+	GdkEvent m = {};
+	m.motion.type = GDK_MOTION_NOTIFY;
+	m.motion.x = kx;
+	m.motion.y = key_y (64);
+	kb->motion_handler (&m.motion);
+	EXPECT_EQ (kb->clicked_note (), 64);
+	EXPECT_EQ (kb->highlighted_note (), 64);
+
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.y = key_y (64);
+	kb->button_release_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 4; }, 5000));
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		const std::vector<std::vector<uint8_t>> want = {
+			{ (uint8_t) (0x90 | ch), 60, 100 }, { (uint8_t) (0x80 | ch), 60, 100 }, { (uint8_t) (0x90 | ch), 64, 100 }, { (uint8_t) (0x80 | ch), 64, 100 },
+		};
+		EXPECT_EQ (heard, want);
+	}
+
+	/* a middle click selects and plays nothing */
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.button = 2;
+	ev.button.y = key_y (64);
+	kb->button_press_handler (&ev.button);
+	EXPECT_EQ (kb->clicked_note (), 255);
+	ASSERT_EQ (mrv->selection ().size (), 1u);
+	EXPECT_EQ ((*mrv->selection ().begin ())->note ()->note (), 64);
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (heard_count (), 4u);
+
+	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace (nullptr);
+	track->output ()->disconnect (this);
+	engine->unregister_port (probe);
+	mrv->clear_selection ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
+}
+
+/* Patch changes stand as flags where they happen, only inside the region;
+ * system-exclusive events are labelled with their bytes. */
+TEST_F (MidiViewTest, PatchChangeAndSysExFlags)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 24000, Beats (4, 0));
+	std::shared_ptr<MidiModel> m = r->model ();
+	ASSERT_TRUE (m);
+	MidiModel::PatchChangePtr at_start (new Noktal::PatchChange<Beats> (Beats (0, 0), 0, 5, 0));
+	MidiModel::PatchChangePtr inside (new Noktal::PatchChange<Beats> (Beats (2, 0), 1, 9, 0));
+	MidiModel::PatchChangePtr at_end (new Noktal::PatchChange<Beats> (Beats (4, 0), 0, 7, 0));
+	const uint8_t bytes[6] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
+	MidiModel::SysExPtr sx (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, Beats (1, 0), 6, bytes));
+	{
+		auto lm = m->write_lock ();
+		m->add_patch_change_unlocked (at_start);
+		m->add_patch_change_unlocked (inside);
+		m->add_patch_change_unlocked (at_end);
+		m->add_sysex_unlocked (sx);
+	}
+	m->ContentsChanged (); /* EMIT SIGNAL */
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->patch_changes ().size () == 3 && mrv->sys_exes ().size () == 1; }, 5000));
+
+	struct Expect {
+		MidiModel::PatchChangePtr patch;
+		bool shown;
+		Beats at;
+	};
+	for (Expect const& e : { Expect { at_start, true, Beats (0, 0) }, Expect { inside, true, Beats (2, 0) }, Expect { at_end, false, Beats (4, 0) } }) {
+		std::shared_ptr<PatchChange> f = mrv->find_canvas_patch_change (e.patch);
+		ASSERT_TRUE (f);
+		EXPECT_EQ (f->visible (), e.shown) << e.patch->program ();
+		if (e.shown) {
+			EXPECT_DOUBLE_EQ (f->flag ()->position ().x, x_of (r, e.at));
+		}
+	}
+	std::shared_ptr<SysEx> sf = mrv->find_canvas_sys_ex (sx);
+	ASSERT_TRUE (sf);
+	EXPECT_EQ (sf->text (), "f0 7e 7f 9 1 f7");
+	EXPECT_TRUE (sf->visible ());
+	EXPECT_DOUBLE_EQ (sf->flag ()->position ().x, x_of (r, Beats (1, 0)));
+}
+
+/* While the track records, the notes played appear in the growing region
+ * before the transport stops: open on the right while held, closed at
+ * their note-off. */
+TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	track->input ()->disconnect (this);
+	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	lane->apply_note_range (48, 72, true);
+
+	session->maybe_enable_record ();
+	session->request_locate (0, false, VELMOR::MustStop);
+	program_fixture::iterate_for (100);
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () > 10000; }, 10000));
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !lane->rec_boxes ().empty (); }, 5000));
+
+	MidiRegionView* rec = nullptr;
+	for (RegionView* rv : lane->region_views ()) {
+		if (rv->recording ()) {
+			rec = dynamic_cast<MidiRegionView*> (rv);
+		}
+	}
+	ASSERT_TRUE (rec) << "no growing region while recording";
+	ASSERT_TRUE (rec->writing ());
+
+	const uint8_t on[3] = { 0x90, 64, 100 };
+	dummy->inject_midi (0, on, 3);
+	ASSERT_TRUE (program_fixture::wait_for ([rec] { return rec->active_note (64) != nullptr; }, 10000));
+	Note* held = rec->active_note (64);
+	EXPECT_TRUE (held->canvas_note ()->visible ());
+	EXPECT_DOUBLE_EQ (held->y0 (), lane->note_to_y (64) + 1);
+	/* open: no right side, reaching the end of what is recorded */
+	EXPECT_FALSE (held->outline_what () & VelmorCanvas::Rectangle::RIGHT);
+	EXPECT_EQ (held->canvas_note ()->fill_color (), UIConfiguration::instance ().color ("recording note"));
+	const double x1_then = held->x1 ();
+	ASSERT_TRUE (program_fixture::wait_for ([held, x1_then] { return held->x1 () > x1_then; }, 10000)) << "the open note grows with the take";
+
+	/* a note below the range widens it */
+	const uint8_t low_on[3] = { 0x90, 30, 90 };
+	dummy->inject_midi (0, low_on, 3);
+	const uint8_t off[3] = { 0x80, 64, 0 };
+	dummy->inject_midi (0, off, 3);
+	ASSERT_TRUE (program_fixture::wait_for ([rec] { return rec->active_note (64) == nullptr && !rec->finished_live_notes ().empty (); }, 10000));
+	EXPECT_TRUE (held->outline_what () == VelmorCanvas::Rectangle::ALL);
+	EXPECT_LE (lane->lowest_visible_note (), 30);
+	ASSERT_TRUE (rec->active_note (30));
+	EXPECT_DOUBLE_EQ (rec->active_note (30)->y0 (), lane->note_to_y (30) + 1);
+	EXPECT_DOUBLE_EQ (held->y0 (), lane->note_to_y (64) + 1);
+	EXPECT_TRUE (session->transport_rolling ()) << "all of this before the stop";
+
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false);
+	/* the take's region shows the recorded notes */
+	ASSERT_TRUE (program_fixture::wait_for ([this] {
+		for (RegionView* rv : lane->region_views ()) {
+			MidiRegionView* m = dynamic_cast<MidiRegionView*> (rv);
+			if (m && !m->recording () && m->events ().size () == 2) {
+				return true;
+			}
+		}
+		return false;
+	}, 10000));
+}
+
+/* A paste into the lane goes into the region at or last before the paste
+ * position, only while that region reaches it (its end included). */
+TEST_F (MidiViewTest, PasteGoesIntoTheRegionUnderThePosition)
+{
+	const samplecnt_t sr = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, sr, Beats (4, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 62, 100 } }, 10 * sr, Beats (4, 0));
+	Selection clipboard (editor (), false);
+	MidiCutBuffer* cb = new MidiCutBuffer;
+	{
+		MidiCutBuffer::Notes n;
+		n.insert (std::make_shared<Noktal::Note<Beats>> (0, Beats (0, 0), Beats (0, 480), 67, 80));
+		cb->set (n);
+	}
+	clipboard.add (cb);
+
+	struct Case {
+		const char* what;
+		timepos_t at;
+		bool pasted;
+		std::shared_ptr<VELMOR::MidiRegion> into;
+	};
+	const Case cases[] = {
+		{ "before the first region", timepos_t (sr / 2), false, nullptr },
+		{ "between the regions", a->end_position () + timepos_t (sr), false, nullptr },
+		{ "at the first region's end", a->end_position (), true, a },
+		{ "inside the second region", timepos_t (11 * sr), true, b },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const size_t na = a->model ()->notes ().size ();
+		const size_t nb = b->model ()->notes ().size ();
+		PasteContext ctx (0, 1, ItemCounts (), false);
+		EXPECT_EQ (lane->paste (c.at, clipboard, ctx), c.pasted);
+		EXPECT_EQ (a->model ()->notes ().size (), na + (c.into == a ? 1 : 0));
+		EXPECT_EQ (b->model ()->notes ().size (), nb + (c.into == b ? 1 : 0));
+		EXPECT_EQ (ctx.midi_index, c.pasted ? 1u : 0u);
+	}
+}
+
+/* The wheel over a region view: not its business while the region is not
+ * selected; over selected notes it changes their velocities and leaves the
+ * note range alone. A region view shows every channel. */
+TEST_F (MidiViewTest, WheelOverTheRegionChangesVelocitiesOfSelectedNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 3, Beats (1, 0), Beats (1, 0), 64, 50 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	row->set_note_range (40, 80);
+	GdkEvent ev = {};
+	ev.scroll.type = GDK_SCROLL;
+	ev.scroll.direction = GDK_SCROLL_UP;
+	editor ()->get_selection ().clear ();
+	EXPECT_FALSE (mrv->scroll (&ev.scroll));
+
+	mrv->select_self (false);
+	ASSERT_TRUE (mrv->selected ());
+	NoteBase* n64 = nullptr;
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == 64) {
+			n64 = e.second;
+		}
+	}
+	ASSERT_TRUE (n64);
+	mrv->add_to_selection (n64);
+	const int lo = lane->lowest_visible_note ();
+	ASSERT_TRUE (UIConfiguration::instance ().get_scroll_velocity_editing ());
+	EXPECT_TRUE (mrv->scroll (&ev.scroll));
+	EXPECT_EQ (lane->lowest_visible_note (), lo);
+	std::shared_ptr<MidiModel> m = r->model ();
+	int v60 = -1, v64 = -1;
+	for (MidiModel::NotePtr const& n : m->notes ()) {
+		(n->note () == 60 ? v60 : v64) = n->velocity ();
+	}
+	EXPECT_EQ (v60, 100) << "an unselected note keeps its velocity";
+	EXPECT_GT (v64, 50);
+
+	/* the timeline view has no visible channel of its own */
+	int emitted = 0;
+	ZELT::ScopedConnection c;
+	mrv->VisibleChannelChanged.connect_same_thread (c, [&emitted] () { ++emitted; });
+	mrv->set_visible_channel (3, false);
+	EXPECT_EQ (mrv->visible_channel (), -1);
+	EXPECT_EQ (emitted, 0);
+	mrv->clear_selection ();
+	editor ()->get_selection ().clear ();
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
+}
+
+/* The scale menu of a lane writes the track's key-enforcement policy: the
+ * checks flip their own bit, the forcing choices exclude each other. */
+TEST_F (MidiViewTest, KeyEnforcementMenuSetsThePolicy)
+{
+	track->set_key_enforcement_policy (VELMOR::ForceNextLower);
+	std::unique_ptr<Gtk::Menu> menu (lane->build_key_enforcement_menu ());
+	std::vector<Gtk::CheckMenuItem*> items;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		items.push_back (dynamic_cast<Gtk::CheckMenuItem*> (w));
+	}
+	ASSERT_EQ (items.size (), 7u);
+	EXPECT_TRUE (items[4]->get_active ()) << "next lower is in force";
+	struct Step {
+		int item;
+		int policy;
+	};
+	const Step steps[] = {
+		{ 6, VELMOR::ForceNearest },                                   /* nearest replaces next lower */
+		{ 0, VELMOR::ForceNearest | VELMOR::ShowScaleInBackground }, /* a check adds its bit */
+		{ 3, VELMOR::ShowScaleInBackground },                         /* no scale-based editing clears the three */
+		{ 0, 0 },                                                      /* and the check takes its bit back */
+		{ 5, VELMOR::ForceNextHigher },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.item);
+		if (items[st.item]->get_active () && dynamic_cast<Gtk::RadioMenuItem*> (items[st.item]) == nullptr) {
+			items[st.item]->set_active (false);
+		} else {
+			items[st.item]->set_active (true);
+		}
+		EXPECT_EQ ((int) track->key_enforcement_policy (), st.policy);
+	}
+	track->set_key_enforcement_policy (VELMOR::NoKeyEnforcement);
+}
+
+/* Dragging a MIDI region with the copy modifier copies it, notes and all,
+ * as one undo step. */
+TEST_F (MidiViewTest, CopyDragOfAMidiRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 67, 90 } }, 48000, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (50);
+	const int depth = session->undo_depth ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	guint32 t = 1000;
+	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	const VelmorCanvas::Duple from = mrv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (mrv->width () * 0.5, mrv->height () * 0.4));
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.time = (t += 500);
+	ev.button.x = from.x;
+	ev.button.y = from.y;
+	ev.button.button = 1;
+	ev.button.state = copy;
+	send (ev);
+	for (int i = 1; i <= 8; ++i) {
+		GdkEvent m = {};
+		m.motion.type = GDK_MOTION_NOTIFY;
+		m.motion.time = (t += 10);
+		m.motion.x = from.x + 10 * i;
+		m.motion.y = from.y;
+		m.motion.state = copy | GDK_BUTTON1_MASK;
+		send (m);
+	}
+	GdkEvent rel = {};
+	rel.button.type = GDK_BUTTON_RELEASE;
+	rel.button.time = (t += 10);
+	rel.button.x = from.x + 80;
+	rel.button.y = from.y;
+	rel.button.button = 1;
+	rel.button.state = copy | GDK_BUTTON1_MASK;
+	send (rel);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 2; }, 5000));
+	EXPECT_EQ (r->position_sample (), 48000) << "the original stays";
+	std::shared_ptr<VELMOR::MidiRegion> c;
+	for (std::shared_ptr<VELMOR::Region> const& x : track->playlist ()->region_list ()) {
+		if (x != r) {
+			c = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+		}
+	}
+	ASSERT_TRUE (c);
+	EXPECT_NEAR ((double) c->position_sample (), 48000.0 + 80 * spp, 2.0 * spp);
+	ASSERT_TRUE (c->model ());
+	EXPECT_EQ (c->model ()->notes ().size (), 2u);
+	MidiRegionView* cv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (cv = view_of (c)) != nullptr; }, 5000));
+	EXPECT_EQ (cv->events ().size (), 2u);
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	editor ()->undo ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return track->playlist ()->region_list ().size () == 1; }, 5000));
+}
+
+/* ---- the note axis */
+
+TEST_F (MidiViewTest, ApplyNoteRangeRules)
+{
+	/* a lane low enough for twelve rows within the largest note height */
+	row->set_height (170);
+	program_fixture::iterate_for (20);
+	ASSERT_LT (lane->contents_height () / 11, UIConfiguration::instance ().get_max_note_height ());
+	struct Case {
+		int lo, hi;      /* asked for */
+		int elo, ehi;    /* shown */
+	};
+	const Case cases[] = {
+		{ 60, 60, 54, 65 }, { 0, 5, 0, 11 }, { 125, 127, 116, 127 }, { 127, 0, 58, 69 }, { 20, 100, 20, 100 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.lo);
+		lane->apply_note_range (c.lo, c.hi, true);
+		EXPECT_EQ (lane->lowest_visible_note (), c.elo);
+		EXPECT_EQ (lane->highest_visible_note (), c.ehi);
+		/* the adjustment mirrors the range */
+		EXPECT_EQ (lane->note_range_adjustment ().get_value (), c.elo);
+		EXPECT_EQ (lane->note_range_adjustment ().get_page_size (), c.ehi - c.elo);
+	}
+	int emitted = 0;
+	sigc::connection c = lane->VisibleRangeChanged.connect ([&emitted] () { ++emitted; });
+	EXPECT_FALSE (lane->apply_note_range (20, 100, true));
+	EXPECT_EQ (emitted, 0);
+	EXPECT_TRUE (lane->apply_note_range (21, 100, true));
+	EXPECT_EQ (emitted, 1);
+	c.disconnect ();
+
+	/* on a tall lane rows are never taller than the largest note height:
+	 * the range widens, upward first */
+	row->set_height (600);
+	program_fixture::iterate_for (20);
+	const int max_h = (int) (UIConfiguration::instance ().get_max_note_height () * UIConfiguration::instance ().get_ui_scale ());
+	lane->apply_note_range (60, 60, true);
+	const int lo = lane->lowest_visible_note ();
+	const int hi = lane->highest_visible_note ();
+	EXPECT_LE (lane->contents_height () / (hi - lo), max_h);
+	EXPECT_GT (lane->contents_height () / (hi - lo - 1), max_h);
+	EXPECT_TRUE (hi - 65 == 54 - lo || hi - 65 == 54 - lo + 1) << lo << " " << hi;
+}
+
+TEST_F (MidiViewTest, RangeStyleFollowsData)
+{
+	row->set_height (170);
+	program_fixture::iterate_for (20);
+	lane->update_data_note_range (60, 64);
+	lane->apply_note_range (0, 127, true);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::FullNoteRange);
+	lane->apply_note_range (56, 67, true);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::DataNoteRange);
+	lane->apply_note_range (30, 90, true);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::CustomNoteRange);
+	lane->update_data_note_range (30, 90);
+	lane->apply_note_range (30, 91, true);
+	lane->apply_note_range (30, 90, true);
+	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::DataNoteRange) << (int) lane->lowest_visible_note () << " " << (int) lane->highest_visible_note () << " " << (int) lane->data_lowest_note () << " " << (int) lane->data_highest_note ();
+}
+
+TEST_F (MidiViewTest, RowGeometryRoundTrips)
+{
+	lane->apply_note_range (40, 90, true);
+	const int h = lane->contents_height ();
+	ASSERT_GT (h, 128);
+	const double nh = lane->note_height ();
+	const int n = 90 - 40 + 1;
+	/* whole pixels whenever that stays within a quarter row of the height */
+	const double raw = (double) h / n;
+	if (std::fabs (std::round (raw) * n - h) < raw / 4) {
+		EXPECT_EQ (nh, std::round (raw));
+	} else {
+		EXPECT_EQ (nh, raw);
+	}
+	for (int note = 40; note <= 90; ++note) {
+		SCOPED_TRACE (note);
+		const int top = lane->note_to_y (note);
+		EXPECT_EQ (top, (int) (nh * (90 - note)));
+		EXPECT_EQ (lane->y_to_note (top), note);
+	}
+	EXPECT_EQ (lane->y_to_note (-50), 90);
+	EXPECT_EQ (lane->y_to_note (100000), 40);
+}
+
+TEST_F (MidiViewTest, NoteLinesAreKeyboardRows)
+{
+	lane->apply_note_range (48, 71, true);
+	std::vector<int> numbers;
+	std::vector<double> tops, heights;
+	lane->get_note_positions (numbers, tops, heights);
+	/* 24 rows, E and B with one outline each */
+	ASSERT_EQ (numbers.size (), 24u + 4u);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t black = ui.color_mod ("piano roll black", "piano roll black");
+	const uint32_t white = ui.color_mod ("piano roll white", "piano roll white");
+	std::vector<VelmorCanvas::RectSet::ResetRect> const& rects = lane->note_lines ()->rects ();
+	EXPECT_EQ (numbers.front (), 71); /* B: its outline first */
+	EXPECT_EQ (heights.front (), 1.0);
+	for (VelmorCanvas::RectSet::ResetRect const& r : rects) {
+		if (r.rect.height () == 1.0 && (r.index % 12 == 4 || r.index % 12 == 11) && lane->note_height () > 1) {
+			continue;
+		}
+		const int pc = r.index % 12;
+		const bool is_black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+		EXPECT_EQ (r.color, is_black ? black : white) << r.index;
+		EXPECT_EQ (r.rect.y0, lane->note_to_y (r.index));
+	}
+}
+
+/* The option of the note colours recolours the notes shown at once. */
+TEST_F (MidiViewTest, NoteColourOptionRecoloursTheNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 5, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const VELMOR::ColorMode was = ui.get_default_midi_note_color_mode ();
+	const uint32_t track_color = track->presentation_info ().color ();
+	for (VELMOR::ColorMode m : { VELMOR::ChannelColors, VELMOR::MeterColors, VELMOR::PitchColors, VELMOR::TrackColor }) {
+		SCOPED_TRACE ((int) m);
+		ui.set_default_midi_note_color_mode (m);
+		EXPECT_EQ (lane->color_mode (), m);
+		Note* n = dynamic_cast<Note*> (mrv->events ().begin ()->second);
+		ASSERT_TRUE (n);
+		EXPECT_EQ (n->canvas_note ()->fill_color (), NoteBase::base_color (60, 100, m, track_color, 5, false));
+	}
+	ui.set_default_midi_note_color_mode (was);
+}
+
+/* A MIDI track going away takes its row, lane, keyboard and region views
+ * with it, the keyboard highlighting a key and a region view holding
+ * selected notes. */
+TEST_F (MidiViewTest, RemovingAMidiTrackTakesItsRow)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Gone", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> t = mt.front ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") != nullptr; }, 5000));
+	MidiTimeAxisView* gone = midi_row_of ("Gone");
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("gone");
+	std::shared_ptr<MidiModel> m (new MidiModel ());
+	src->set_model (m);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("gone"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+	t->playlist ()->add_region (r, timepos_t (0));
+	ASSERT_TRUE (program_fixture::wait_for ([gone] { return gone->midi_view () && !gone->midi_view ()->region_views ().empty (); }, 5000));
+	MidiRegionView* v = dynamic_cast<MidiRegionView*> (gone->midi_view ()->region_views ().front ());
+	ASSERT_TRUE (v);
+	ASSERT_EQ (v->events ().size (), 1u);
+	v->add_to_selection (v->events ().begin ()->second);
+	gone->set_note_highlight (60);
+	r.reset ();
+	session->remove_route (t);
+	t.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Gone") == nullptr; }, 5000));
+	/* the suite's own row goes on */
+	EXPECT_TRUE (midi_row_of ("Keys"));
+}
+
+/* ---- note colours */
+
+TEST (NoteColors, OpacityAndModes)
+{
+	/* velocities below 8 share the lowest opacity */
+	const uint32_t sel = NoteBase::selected_outline ();
+	const uint32_t a0 = NoteBase::base_color (60, 0, VELMOR::TrackColor, 0x204060ff, 0, false) & 0xff;
+	const uint32_t a7 = NoteBase::base_color (60, 7, VELMOR::TrackColor, 0x204060ff, 0, false) & 0xff;
+	const uint32_t a8 = NoteBase::base_color (60, 8, VELMOR::TrackColor, 0x204060ff, 0, false) & 0xff;
+	EXPECT_EQ (a0, a7);
+	EXPECT_EQ (a0, (uint32_t) std::nearbyint ((15 + (sel & 0xff)) / 2.0));
+	EXPECT_EQ (a8, (uint32_t) std::nearbyint ((16 + (sel & 0xff)) / 2.0));
+	/* channel colours mix the channel's colour with the selection colour */
+	const uint32_t c3 = NoteBase::base_color (60, 100, VELMOR::ChannelColors, 0, 3, false);
+	EXPECT_EQ (c3 >> 24, (uint32_t) std::nearbyint (((NoteBase::midi_channel_colors[3] >> 24) + (sel >> 24)) / 2.0));
+	/* pitch colours by pitch class */
+	EXPECT_EQ (NoteBase::base_color (61, 100, VELMOR::PitchColors, 0, 0, false), NoteBase::pitch_colors[1]);
+	EXPECT_EQ (NoteBase::base_color (73, 100, VELMOR::PitchColors, 0, 0, false), NoteBase::pitch_colors[1]);
+	/* the outline is the fill at half strength, half-way to opaque */
+	EXPECT_EQ (NoteBase::calculate_outline (0x80402000), 0x40201080u);
+	EXPECT_EQ (NoteBase::calculate_outline (0xff0000ff), 0x800000ffu);
+}
+
+TEST (NoteColors, PitchColorsRoundTrip)
+{
+	const std::vector<uint32_t> saved = NoteBase::pitch_colors;
+	NoteBase::pitch_colors = { 0x11223344, 0xffffffff, 7 };
+	const std::string s = NoteBase::pitch_colors_to_string ();
+	EXPECT_EQ (s.back (), ':');
+	NoteBase::pitch_colors.clear ();
+	NoteBase::pitch_colors_from_string (s);
+	EXPECT_EQ (NoteBase::pitch_colors, (std::vector<uint32_t> { 0x11223344, 0xffffffff, 7 }));
+	NoteBase::pitch_colors = saved;
+}

@@ -1,0 +1,939 @@
+/* Note edits through the note view of a MIDI region in the editor, on a
+ * session of the dummy backend: drawing, moving, resizing and deleting notes
+ * are one undo step each and the saved file holds the result; quantizing,
+ * transposing, selecting, copying and pasting. */
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_operator.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/smf_source.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/velmor_ui.h"
+#include "widgets/tabbable.h"
+
+#include "canvas/canvas.h"
+#include "canvas/item.h"
+
+#include "editing/drag_manager.h"
+#include "editing/editor.h"
+#include "editing/midi_cut_buffer.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_stream_view.h"
+#include "editing/midi_time_axis_view.h"
+#include "editing/note_base.h"
+#include "editing/patch_change.h"
+#include "editing/note_drag.h"
+#include "editing/note_resize_drag.h"
+#include "editing/selection.h"
+
+#include "../common/program_fixture.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+MidiTimeAxisView*
+midi_row_of (std::string const& name)
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			if (mtv->route ()->name () == name) {
+				return mtv;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* start, length (ticks), pitch, velocity, channel */
+typedef std::tuple<int64_t, int64_t, int, int, int> Values;
+typedef std::vector<Values> ModelValues;
+
+ModelValues
+values_of (MidiModel const& m)
+{
+	ModelValues v;
+	auto lm = m.read_lock ();
+	for (auto const& n : m.notes ()) {
+		v.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note (), n->velocity (), n->channel ());
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+class NoteViewEditTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-noteedit", "praxel-noteedit-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1400, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		track = mt.front ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Keys") != nullptr; }, 5000));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	static std::shared_ptr<VELMOR::MidiTrack> track;
+	MidiTimeAxisView* row = nullptr;
+	MidiStreamView* lane = nullptr;
+
+	void SetUp () override
+	{
+		row = midi_row_of ("Keys");
+		ASSERT_TRUE (row);
+		lane = row->midi_view ();
+		ASSERT_TRUE (lane);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		row->set_height (400);
+		editor ()->set_snap_mode (Editing::SnapOff);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		editor ()->get_selection ().clear ();
+		editor ()->get_cut_buffer ().clear ();
+		program_fixture::iterate_for (50);
+	}
+
+	struct Spec {
+		int64_t start, length;
+		int pitch, velocity;
+	};
+
+	/* a region of `len` beats at the session's start holding the notes */
+	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<Spec> const& notes, Beats len)
+	{
+		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+		EXPECT_TRUE (src);
+		std::shared_ptr<MidiModel> m = src->model ();
+		if (!m) {
+			m.reset (new MidiModel ());
+			src->set_model (m);
+		}
+		{
+			auto lm = m->write_lock ();
+			for (Spec const& n : notes) {
+				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats::ticks (n.start), Beats::ticks (n.length), n.pitch, n.velocity)));
+			}
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("keys"));
+		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
+		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		track->playlist ()->add_region (r, timepos_t ((samplepos_t) 0));
+		EXPECT_TRUE (program_fixture::wait_for ([this, r, &notes] { return view_of (r) && view_of (r)->n_events () == notes.size (); }, 5000));
+		return r;
+	}
+
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->region () == r) {
+				return dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return nullptr;
+	}
+
+	static NoteBase* item_of (MidiRegionView* v, int pitch)
+	{
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == pitch) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	}
+
+	static std::vector<int> selected_pitches (MidiRegionView* v)
+	{
+		std::vector<int> p;
+		for (NoteBase* nb : v->selection ()) {
+			p.push_back (nb->note ()->note ());
+		}
+		std::sort (p.begin (), p.end ());
+		return p;
+	}
+};
+
+std::shared_ptr<VELMOR::MidiTrack> NoteViewEditTest::track;
+
+guint32 event_time = 1000;
+
+/* a press at `from` (window coordinates), motion to `to`, release there */
+void
+drag_through_manager (Drag* d, VelmorCanvas::Duple const& from, VelmorCanvas::Duple const& to, guint state = 0)
+{
+	DragManager* dm = editor ()->drags ();
+	GdkEvent press = {};
+	press.button.type = GDK_BUTTON_PRESS;
+	press.button.time = (event_time += 500);
+	press.button.x = from.x;
+	press.button.y = from.y;
+	press.button.button = 1;
+	press.button.state = state;
+	dm->set (d, &press);
+	GdkEvent motion = {};
+	motion.motion.type = GDK_MOTION_NOTIFY;
+	motion.motion.state = state | GDK_BUTTON1_MASK;
+	for (int i = 1; i <= 4; ++i) {
+		motion.motion.time = (event_time += 20);
+		motion.motion.x = from.x + (to.x - from.x) * i / 4;
+		motion.motion.y = from.y + (to.y - from.y) * i / 4;
+		dm->motion_handler (&motion, false);
+	}
+	GdkEvent release = {};
+	release.button.type = GDK_BUTTON_RELEASE;
+	release.button.time = (event_time += 20);
+	release.button.x = to.x;
+	release.button.y = to.y;
+	release.button.button = 1;
+	release.button.state = state | GDK_BUTTON1_MASK;
+	dm->end_grab (&release);
+}
+
+/* the same gesture as real pointer events on the editor's canvas */
+void
+drag_on_canvas (VelmorCanvas::Duple const& from, VelmorCanvas::Duple const& to, guint state = 0)
+{
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	GdkEvent m = {};
+	m.motion.type = GDK_MOTION_NOTIFY;
+	m.motion.time = (event_time += 20);
+	m.motion.x = from.x;
+	m.motion.y = from.y;
+	m.motion.state = state;
+	c->handle_event (&m);
+	GdkEvent press = {};
+	press.button.type = GDK_BUTTON_PRESS;
+	press.button.time = (event_time += 500);
+	press.button.x = from.x;
+	press.button.y = from.y;
+	press.button.button = 1;
+	press.button.state = state;
+	c->handle_event (&press);
+	for (int i = 1; i <= 4; ++i) {
+		m.motion.time = (event_time += 20);
+		m.motion.x = from.x + (to.x - from.x) * i / 4;
+		m.motion.y = from.y + (to.y - from.y) * i / 4;
+		m.motion.state = state | GDK_BUTTON1_MASK;
+		c->handle_event (&m);
+	}
+	GdkEvent release = {};
+	release.button.type = GDK_BUTTON_RELEASE;
+	release.button.time = (event_time += 20);
+	release.button.x = to.x;
+	release.button.y = to.y;
+	release.button.button = 1;
+	release.button.state = state | GDK_BUTTON1_MASK;
+	c->handle_event (&release);
+	program_fixture::iterate_for (20);
+}
+
+/* the window point inside a note item, `xfrac` of the way along it */
+VelmorCanvas::Duple
+window_point_of (NoteBase* nb, double xfrac = 0.5)
+{
+	const double x = nb->x0 () + (nb->x1 () - nb->x0 ()) * xfrac;
+	const double y = (nb->y0 () + nb->y1 ()) / 2;
+	return nb->item ()->parent ()->item_to_window (VelmorCanvas::Duple (x, y));
+}
+
+} // namespace
+
+TEST_F (NoteViewEditTest, DrawMoveResizeDeleteAreOneStepEachAndTheFileAgrees)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	ASSERT_TRUE (m);
+	const uint32_t depth = session->undo_depth ();
+
+	/* drawn a beat in, on the row of 60 */
+	const double y = v->midi_context ().note_to_y (60) + v->midi_context ().note_height () / 2;
+	v->create_note_at (timepos_t (Beats (1, 0)), y, Beats (1, 0), 0, false, true);
+	EXPECT_EQ ((ModelValues { Values (1920, 1920, 60, 64, 0) }), values_of (*m));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("add note", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 1; }, 3000));
+	EXPECT_EQ ((std::vector<int> { 60 }), selected_pitches (v));
+	/* a second one on the same place is the same note: nothing */
+	v->create_note_at (timepos_t (Beats (1, 0)), y, Beats (1, 0), 0, false, true);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	/* moved a beat later and two semitones up */
+	NoteBase* nb = item_of (v, 60);
+	ASSERT_TRUE (nb);
+	v->note_dropped (nb, timecnt_t (Beats (1, 0), timepos_t (Beats ())), 2, false);
+	EXPECT_EQ ((ModelValues { Values (3840, 1920, 62, 64, 0) }), values_of (*m));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("move notes", session->next_undo ());
+	/* the same item, still selected, at its new row */
+	nb = item_of (v, 62);
+	ASSERT_TRUE (nb);
+	EXPECT_TRUE (nb->selected ());
+	EXPECT_DOUBLE_EQ (v->midi_context ().note_to_y (62) + 1, nb->y0 ());
+
+	/* its end dragged half a beat later (as the resize drag does) */
+	const double half_beat = editor ()->duration_to_pixels (timecnt_t (Beats (0, 960), r->source_beats_to_absolute_time (Beats (5, 960))));
+	session->begin_reversible_command ("resize notes");
+	v->begin_resizing (false);
+	v->update_resizing (nb, false, half_beat, true, 0, false);
+	v->finish_resizing (nb, false, half_beat, true, 0, false);
+	session->commit_reversible_command ();
+	ASSERT_EQ (1u, values_of (*m).size ());
+	EXPECT_NEAR (2880, std::get<1> (values_of (*m).front ()), 1);
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	EXPECT_EQ ("resize notes", session->next_undo ());
+
+	/* the saved file holds the note as it is now */
+	ASSERT_EQ (0, session->save_state ());
+	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (r->midi_source (0));
+	ASSERT_TRUE (fs);
+	{
+		VELMOR::SMFSource again (*session, fs->path ());
+		ASSERT_EQ (0, again.load_model ());
+		ASSERT_TRUE (again.model ());
+		ModelValues saved = values_of (*again.model ());
+		ASSERT_EQ (1u, saved.size ());
+		EXPECT_EQ (3840, std::get<0> (saved.front ()));
+		EXPECT_NEAR (2880, std::get<1> (saved.front ()), 1);
+		EXPECT_EQ (62, std::get<2> (saved.front ()));
+	}
+
+	/* deleted */
+	v->delete_selection ();
+	EXPECT_TRUE (values_of (*m).empty ());
+	EXPECT_EQ (depth + 4, session->undo_depth ());
+	EXPECT_EQ ("delete selection", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 0; }, 3000));
+
+	/* undone step by step back to nothing, and redone to the end */
+	editor ()->undo ();
+	EXPECT_EQ (1u, values_of (*m).size ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (3840, 1920, 62, 64, 0) }), values_of (*m));
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (1920, 1920, 60, 64, 0) }), values_of (*m));
+	editor ()->undo ();
+	EXPECT_TRUE (values_of (*m).empty ());
+	for (int i = 0; i < 4; ++i) {
+		editor ()->redo ();
+	}
+	EXPECT_TRUE (values_of (*m).empty ());
+	EXPECT_EQ (depth + 4, session->undo_depth ());
+}
+
+TEST_F (NoteViewEditTest, QuantizeLandsOffGridNotesOnTheGrid)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 190, 960, 60, 100 }, { 2100, 900, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	ASSERT_EQ (2u, v->selection ().size ());
+	const uint32_t depth = session->undo_depth ();
+	VELMOR::Quantize q (true, true, Beats (1, 0), Beats (1, 0), 1.0, 0, Beats ());
+	v->apply_note_operator (q);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 64, 100, 0) }), values_of (*v->model ()));
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (190, 960, 60, 100, 0), Values (2100, 900, 64, 100, 0) }), values_of (*v->model ()));
+}
+
+TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 960, 64, 120 }, { 1920, 960, 67, 40 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->note_selected (item_of (v, 60), false);
+	v->note_selected (item_of (v, 67), true);
+	EXPECT_EQ ((std::vector<int> { 60, 67 }), selected_pitches (v));
+
+	const uint32_t depth = session->undo_depth ();
+	v->transpose (true, false, false);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 72, 100, 0), Values (960, 960, 64, 120, 0), Values (1920, 960, 79, 40, 0) }), values_of (*v->model ()));
+	EXPECT_EQ ("transpose", session->next_undo ());
+	/* the moved notes are still the selection */
+	EXPECT_EQ ((std::vector<int> { 72, 79 }), selected_pitches (v));
+	EXPECT_LE (v->midi_context ().highest_visible_note (), 127);
+	EXPECT_GE (v->midi_context ().highest_visible_note (), 79);
+
+	v->change_velocities (true, false, false, false);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 72, 110, 0), Values (960, 960, 64, 120, 0), Values (1920, 960, 79, 50, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* a tertiary click extends by time over what lies between */
+	v->note_selected (item_of (v, 72), false);
+	v->note_selected (item_of (v, 79), false, true);
+	EXPECT_EQ ((std::vector<int> { 64, 72, 79 }), selected_pitches (v));
+	v->invert_selection ();
+	EXPECT_TRUE (v->selection ().empty ());
+	/* stepping: from nothing to the first, then on */
+	v->goto_next_note (false);
+	EXPECT_EQ ((std::vector<int> { 72 }), selected_pitches (v));
+	v->goto_next_note (true);
+	EXPECT_EQ ((std::vector<int> { 64, 72 }), selected_pitches (v));
+	/* back from the last: the nearest earlier one; from the earliest: round to the last */
+	v->note_selected (item_of (v, 79), false);
+	v->goto_previous_note (false);
+	EXPECT_EQ ((std::vector<int> { 64 }), selected_pitches (v));
+	v->note_selected (item_of (v, 72), false);
+	v->goto_previous_note (false);
+	EXPECT_EQ ((std::vector<int> { 79 }), selected_pitches (v));
+}
+
+TEST_F (NoteViewEditTest, CopyAndPasteLengthensTheRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 1920, 62, 90 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	::Selection& clip = editor ()->get_cut_buffer ();
+	v->cut_copy_clear (Editing::Copy);
+	ASSERT_EQ (1u, clip.midi_notes.size ());
+	EXPECT_EQ (2u, clip.midi_notes.front ()->notes ().size ());
+	/* a copy changes nothing */
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+
+	/* pasted at beat 3 (the span, 1.5 beats, rounds to 2 with a one-beat grid), twice */
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	const uint32_t depth = session->undo_depth ();
+	size_t index = 0;
+	session->begin_reversible_command ("paste");
+	EXPECT_TRUE (v->paste (r->source_beats_to_absolute_time (Beats (3, 0)), clip, index, 0, 2.0f));
+	session->commit_reversible_command ();
+	EXPECT_EQ (1u, index);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (960, 1920, 62, 90, 0), Values (5760, 960, 60, 100, 0), Values (6720, 1920, 62, 90, 0),
+	                          Values (9600, 960, 60, 100, 0), Values (10560, 1920, 62, 90, 0) }),
+	           values_of (*v->model ()));
+	/* the region reaches the end of the last pasted note */
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (12480)), r->end_position ());
+	/* the pasted notes are the selection */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->selection ().size () == 4; }, 3000));
+	/* a second view of the same paste finds no buffer left */
+	EXPECT_FALSE (v->paste (r->position (), clip, index, 0, 1.0f));
+
+	editor ()->undo ();
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (4, 0)), r->end_position ());
+
+	/* cut: the clipboard gets them and they go, as one step */
+	v->select_all_notes ();
+	v->cut_copy_clear (Editing::Cut);
+	EXPECT_EQ (2u, clip.midi_notes.size ());
+	EXPECT_TRUE (v->model ()->notes ().empty ());
+	EXPECT_EQ ("Cut", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+	editor ()->set_grid_type (Editing::GridTypeNone);
+}
+
+TEST_F (NoteViewEditTest, NoteDragMovesBySnappedBeatsAndWholeRows)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	const double row = v->midi_context ().note_height ();
+	ASSERT_GT (beat_px, 20);
+
+	struct Case {
+		const char* what;
+		double beats;   /* pointer movement */
+		int rows;       /* up */
+		guint state;
+		ModelValues expected;
+		const char* step;
+	};
+	const std::vector<Case> cases {
+		{ "1.4 beats later, two rows up: one beat", 1.4, 2, 0,
+		  { Values (1920, 960, 62, 100, 0), Values (1920, 960, 64, 100, 0) }, "move notes" },
+		{ "1.6 beats later: two beats", 1.6, 0, 0,
+		  { Values (3840, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }, "move notes" },
+		{ "earlier than the region start stops at it", -3.0, 0, 0,
+		  { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }, nullptr },
+		{ "copy modifier copies", 2.0, 1, GDK_MOD1_MASK,
+		  { Values (0, 960, 60, 100, 0), Values (3840, 960, 61, 100, 0), Values (1920, 960, 64, 100, 0) }, "copy notes" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const ModelValues before = values_of (*v->model ());
+		const uint32_t depth = session->undo_depth ();
+		NoteBase* nb = item_of (v, 60);
+		ASSERT_TRUE (nb);
+		const VelmorCanvas::Duple from = window_point_of (nb, 0.3);
+		const VelmorCanvas::Duple to (from.x + c.beats * beat_px, from.y - c.rows * row);
+		drag_through_manager (new NoteDrag (*editor (), nb->item ()), from, to, c.state);
+		ModelValues expected = c.expected;
+		std::sort (expected.begin (), expected.end ());
+		EXPECT_EQ (expected, values_of (*v->model ()));
+		if (!c.step) {
+			EXPECT_EQ (before, values_of (*v->model ()));
+			continue;
+		}
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.step, session->next_undo ());
+		/* the grabbed note (or its copy) is the selection */
+		EXPECT_EQ (1u, v->selection ().size ());
+		editor ()->undo ();
+		EXPECT_EQ (before, values_of (*v->model ()));
+		ASSERT_TRUE (program_fixture::wait_for ([v, &before] { return v->n_events () == before.size (); }, 3000));
+	}
+
+	/* a click in the content mode picks the note alone */
+	v->select_all_notes ();
+	NoteBase* nb = item_of (v, 64);
+	const VelmorCanvas::Duple p = window_point_of (nb);
+	drag_through_manager (new NoteDrag (*editor (), nb->item ()), p, p);
+	EXPECT_EQ ((std::vector<int> { 64 }), selected_pitches (v));
+	/* with the primary modifier a click on a selected note drops it */
+	drag_through_manager (new NoteDrag (*editor (), nb->item ()), p, p, GDK_CONTROL_MASK);
+	EXPECT_TRUE (v->selection ().empty ());
+
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, NoteResizeDragMovesTheEndOfEverySelectedNote)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 1920, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_snap_mode (Editing::SnapOff);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	v->select_all_notes ();
+	const uint32_t depth = session->undo_depth ();
+
+	NoteBase* nb = item_of (v, 60);
+	ASSERT_TRUE (nb);
+	const VelmorCanvas::Duple from = window_point_of (nb, 0.9);
+	NoteResizeDrag* d = new NoteResizeDrag (*editor (), nb->item ());
+	drag_through_manager (d, from, VelmorCanvas::Duple (from.x + beat_px, from.y));
+	EXPECT_FALSE (d == nullptr);
+	/* both ends a beat later (within a pixel), as one step */
+	ModelValues now = values_of (*v->model ());
+	ASSERT_EQ (2u, now.size ());
+	const int64_t px_ticks = (int64_t) (1920 / beat_px) + 1;
+	EXPECT_NEAR (960 + 1920, std::get<1> (now[0]), px_ticks);
+	EXPECT_NEAR (1920 + 1920, std::get<1> (now[1]), px_ticks);
+	EXPECT_EQ (0, std::get<0> (now[0]));
+	EXPECT_EQ (1920, std::get<0> (now[1]));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("resize notes", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 1920, 64, 100, 0) }), values_of (*v->model ()));
+
+	/* an end dragged before the start: one tick long */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 2; }, 3000));
+	nb = item_of (v, 64);
+	v->unique_select (nb);
+	const VelmorCanvas::Duple f2 = window_point_of (nb, 0.9);
+	drag_through_manager (new NoteResizeDrag (*editor (), nb->item ()), f2, VelmorCanvas::Duple (f2.x - 3 * beat_px, f2.y));
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 1, 64, 100, 0) }), values_of (*v->model ()));
+	editor ()->undo ();
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, NotesDrawnAndDraggedWithThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	MidiViewBackground& bg = v->midi_context ();
+	auto row_point = [&] (int pitch, double beats) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (pitch) + bg.note_height () / 2));
+	};
+	const uint32_t depth = session->undo_depth ();
+
+	/* the draw tool: pressed a beat in on the row of 67, dragged two beats on */
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	program_fixture::iterate_for (20);
+	drag_on_canvas (row_point (67, 1.0), row_point (67, 3.1));
+	EXPECT_EQ ((ModelValues { Values (1920, 3840, 67, 64, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("add note", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 1; }, 3000));
+
+	/* the content tool: the note grabbed in its middle, a beat later and a row down */
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	program_fixture::iterate_for (20);
+	NoteBase* nb = item_of (v, 67);
+	ASSERT_TRUE (nb);
+	const VelmorCanvas::Duple from = window_point_of (nb, 0.5);
+	drag_on_canvas (from, VelmorCanvas::Duple (from.x + beat_px, from.y + bg.note_height ()));
+	EXPECT_EQ ((ModelValues { Values (3840, 3840, 66, 64, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("move notes", session->next_undo ());
+
+	/* grabbed near its end: the end moves, a beat later */
+	ASSERT_TRUE (program_fixture::wait_for ([v, &bg] { return item_of (v, 66) && item_of (v, 66)->y0 () == bg.note_to_y (66) + 1; }, 3000));
+	nb = item_of (v, 66);
+	const VelmorCanvas::Duple end = window_point_of (nb, 0.95);
+	drag_on_canvas (end, VelmorCanvas::Duple (end.x + beat_px, end.y));
+	EXPECT_EQ ((ModelValues { Values (3840, 5760, 66, 64, 0) }), values_of (*v->model ()));
+	EXPECT_EQ ("resize notes", session->next_undo ());
+
+	for (int i = 0; i < 3; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_TRUE (values_of (*v->model ()).empty ());
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, RubberBandSelectsTheNotesInside)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 }, { 3840, 960, 72, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_snap_mode (Editing::SnapOff);
+	program_fixture::iterate_for (20);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	MidiViewBackground& bg = v->midi_context ();
+	auto at = [&] (double beats, int pitch) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (pitch) + bg.note_height () / 2));
+	};
+	/* from above 66 at half a beat before... to below 58 at 3.5 beats: 60 and 64 */
+	drag_on_canvas (at (0.1, 66), at (3.5, 58));
+	EXPECT_EQ ((std::vector<int> { 60, 64 }), selected_pitches (v));
+	/* a band over 72 alone, extending with the tertiary modifier */
+	drag_on_canvas (at (1.8, 74), at (2.8, 70), GDK_SHIFT_MASK);
+	EXPECT_EQ ((std::vector<int> { 60, 64, 72 }), selected_pitches (v));
+	/* a band over 64 alone without it: 64 only */
+	const uint32_t depth = session->undo_depth ();
+	drag_on_canvas (at (0.9, 65), at (1.8, 63));
+	EXPECT_EQ ((std::vector<int> { 64 }), selected_pitches (v));
+	/* selecting changes no note */
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (3u, v->model ()->notes ().size ());
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, EditorCopyPasteAndDeleteReachTheNoteSelection)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	v->note_selected (item_of (v, 60), false);
+	const uint32_t depth = session->undo_depth ();
+
+	editor ()->copy ();
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().midi_notes.size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* pasted at beat 4, then again: the second a grid span later */
+	const timepos_t at = r->source_beats_to_absolute_time (Beats (4, 0));
+	EXPECT_TRUE (editor ()->paste_internal (at, 1));
+	EXPECT_TRUE (editor ()->paste_internal (at, 1));
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0), Values (7680, 960, 60, 100, 0), Values (9600, 960, 60, 100, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	EXPECT_EQ ("paste", session->next_undo ());
+	/* the regions' playlists are untouched: one region still */
+	EXPECT_EQ (1u, track->playlist ()->n_regions ());
+
+	/* the Delete key's operation removes the selected notes only */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 4; }, 3000));
+	v->note_selected (item_of (v, 64), false);
+	editor ()->delete_ ();
+	EXPECT_EQ (3u, v->model ()->notes ().size ());
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	EXPECT_EQ (1u, track->playlist ()->n_regions ());
+	for (int i = 0; i < 3; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_EQ (2u, v->model ()->notes ().size ());
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, PatchChangesEditedThroughTheirFlags)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	const uint32_t depth = session->undo_depth ();
+
+	/* added two beats in: a flag shows it */
+	v->add_patch_change (timecnt_t (Beats (2, 0), r->position ()), Noktal::PatchChange<Beats> (Beats (), 0, 10, 3 * 128 + 1));
+	ASSERT_EQ (1u, m->patch_changes ().size ());
+	auto pc = *m->patch_changes ().begin ();
+	EXPECT_EQ (Beats (2, 0), pc->time ());
+	EXPECT_EQ (10, pc->program ());
+	EXPECT_EQ (385, pc->bank ());
+	EXPECT_EQ ("add patch change", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	PatchChange* flag = v->patch_changes ().begin ()->second.get ();
+	ASSERT_TRUE (flag);
+
+	MIDI::Name::PatchPrimaryKey k;
+	v->get_patch_key_at (Beats (3, 0), 0, k);
+	EXPECT_EQ (10, k.program ());
+	v->get_patch_key_at (Beats (1, 0), 0, k);
+	EXPECT_EQ (0, k.program ());
+
+	/* the program stepped up, then the bank down */
+	v->step_patch (*flag, false, 1);
+	EXPECT_EQ (11, pc->program ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	flag = v->patch_changes ().begin ()->second.get ();
+	v->step_patch (*flag, true, -1);
+	EXPECT_EQ (384, pc->bank ());
+	EXPECT_EQ (depth + 3, session->undo_depth ());
+	EXPECT_EQ ("alter patch change", session->next_undo ());
+
+	/* moved, then deleted with its flag */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	flag = v->patch_changes ().begin ()->second.get ();
+	v->move_patch_change (*flag, Beats (4, 0));
+	EXPECT_EQ (Beats (4, 0), pc->time ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().size () == 1; }, 3000));
+	v->delete_patch_change (v->patch_changes ().begin ()->second.get ());
+	EXPECT_TRUE (m->patch_changes ().empty ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->patch_changes ().empty (); }, 3000));
+	EXPECT_EQ (depth + 5, session->undo_depth ());
+
+	/* all undone, one step each */
+	editor ()->undo ();
+	ASSERT_EQ (1u, m->patch_changes ().size ());
+	EXPECT_EQ (Beats (4, 0), (*m->patch_changes ().begin ())->time ());
+	for (int i = 0; i < 4; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_TRUE (m->patch_changes ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryGridStepAsOneStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	program_fixture::iterate_for (20);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	MidiViewBackground& bg = v->midi_context ();
+	auto at = [&] (double beats, int pitch) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (pitch) + bg.note_height () / 2));
+	};
+	const uint32_t depth = session->undo_depth ();
+	/* the tertiary modifier makes the draw tool a brush; moving left lays nothing more */
+	drag_on_canvas (at (0.1, 60), at (3.2, 61), GDK_SHIFT_MASK);
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 64, 0), Values (1920, 1920, 60, 64, 0), Values (3840, 1920, 60, 64, 0), Values (5760, 1920, 60, 64, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("brush notes", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_TRUE (values_of (*v->model ()).empty ());
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (2, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const uint32_t depth = session->undo_depth ();
+
+	/* a C major arpeggio of quarter notes, as a step editor enters it */
+	struct Step {
+		int pitch;
+		int64_t at, length;
+	};
+	const std::vector<Step> steps { { 60, 0, 1920 }, { 64, 1920, 1920 }, { 67, 3840, 960 }, { 72, 4800, 960 } };
+	for (Step const& s : steps) {
+		v->step_add_note (2, s.pitch, 90, Beats::ticks (s.at), Beats::ticks (s.length));
+		/* the note just entered is the only one selected */
+		ASSERT_TRUE (program_fixture::wait_for ([v, &s] { return v->selection ().size () == 1 && (*v->selection ().begin ())->note ()->note () == s.pitch; }, 3000));
+		EXPECT_EQ ("step add", session->next_undo ());
+	}
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 90, 2), Values (1920, 1920, 64, 90, 2), Values (3840, 960, 67, 90, 2), Values (4800, 960, 72, 90, 2) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (depth + 4, session->undo_depth ());
+	/* the region grew to the end of the last note (it was two beats long) */
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (5760)), r->end_position ());
+
+	/* sustain lengthens the note just entered */
+	v->step_sustain (Beats (0, 960));
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 90, 2), Values (1920, 1920, 64, 90, 2), Values (3840, 960, 67, 90, 2), Values (4800, 1920, 72, 90, 2) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ ("change note lengths", session->next_undo ());
+
+	editor ()->undo ();
+	editor ()->undo ();
+	EXPECT_EQ (3u, v->model ()->notes ().size ());
+	/* the growth of the region goes with the step that made it */
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (4800)), r->end_position ());
+	for (int i = 0; i < 3; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_TRUE (v->model ()->notes ().empty ());
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+}
+
+TEST_F (NoteViewEditTest, DuplicateSplitAndJoinThroughTheView)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 1920, 60, 100 } }, Beats (1, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const uint32_t depth = session->undo_depth ();
+
+	/* duplicated after itself: the region reaches the copy's end, the copy is the selection */
+	v->select_all_notes ();
+	v->duplicate_selection ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+	EXPECT_EQ ("duplicate notes", session->next_undo ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->selection ().size () == 1 && (*v->selection ().begin ())->note ()->time () == Beats (1, 0); }, 3000));
+
+	/* the copy split into more and more pieces, each step re-splitting it */
+	v->split_notes_more ();
+	v->split_notes_more ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 640, 60, 100, 0), Values (2560, 640, 60, 100, 0), Values (3200, 640, 60, 100, 0) }),
+	           values_of (*v->model ()));
+	EXPECT_EQ (3u, v->selection ().size ());
+	v->split_notes_less ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 960, 60, 100, 0), Values (2880, 960, 60, 100, 0) }), values_of (*v->model ()));
+
+	/* joined again into one */
+	v->join_notes ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0), Values (1920, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (depth + 5, session->undo_depth ());
+	for (int i = 0; i < 5; ++i) {
+		editor ()->undo ();
+	}
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (1, 0)), r->end_position ());
+}
+
+TEST_F (NoteViewEditTest, MovingNotesPastTheEndLengthensTheRegionInTheSameStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 960, 62, 100 } }, Beats (2, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	const uint32_t depth = session->undo_depth ();
+	v->note_dropped (item_of (v, 60), timecnt_t (Beats (3, 0), timepos_t (Beats ())), 0, false);
+	EXPECT_EQ ((ModelValues { Values (5760, 960, 60, 100, 0), Values (6720, 960, 62, 100, 0) }), values_of (*v->model ()));
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats::ticks (7680)), r->end_position ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (960, 960, 62, 100, 0) }), values_of (*v->model ()));
+}
+
+TEST_F (NoteViewEditTest, SelectByVelocityAndByPitchUnderThePointer)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 30 }, { 1920, 960, 64, 90 }, { 3840, 960, 67, 120 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const timepos_t from = r->position ();
+	const timepos_t to = r->source_beats_to_absolute_time (Beats (3, 0));
+	struct { int low, high; std::vector<int> selected; } const table[] { { 80, 127, { 64, 67 } }, { 0, 40, { 60 } }, { 91, 119, {} }, { 0, 127, { 60, 64, 67 } } };
+	for (auto const& t : table) {
+		EXPECT_EQ (!t.selected.empty (), v->select_notes_by_velocity (from, to, t.low, t.high, false));
+		EXPECT_EQ (t.selected, selected_pitches (v)) << t.low << ".." << t.high;
+	}
+	/* a time range leaves out what starts after it */
+	v->select_notes_by_velocity (from, r->source_beats_to_absolute_time (Beats (1, 0)), 0, 127, false);
+	EXPECT_EQ ((std::vector<int> { 60, 64 }), selected_pitches (v));
+
+	v->clear_note_selection ();
+	MidiViewBackground& bg = v->midi_context ();
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.state = GDK_SHIFT_MASK;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (64) + bg.note_height () / 2);
+	EXPECT_EQ ((std::vector<int> { 64, 67 }), selected_pitches (v));
+	ev.state = GDK_CONTROL_MASK;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
+	EXPECT_EQ ((std::vector<int> { 60, 64, 67 }), selected_pitches (v));
+	/* any other modifier: nothing */
+	v->clear_note_selection ();
+	ev.state = 0;
+	v->maybe_select_by_position (&ev, 0, bg.note_to_y (60) + bg.note_height () / 2);
+	EXPECT_TRUE (v->selection ().empty ());
+}
+
+TEST_F (NoteViewEditTest, ShiftMidiMovesEverythingLaterAsOneStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 1920, 960, 64, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	{
+		auto lm = m->write_lock ();
+		m->add_patch_change_unlocked (std::make_shared<Noktal::PatchChange<Beats>> (Beats (0, 480), 0, 5, 0));
+	}
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	NoteBase* nb = item_of (v, 60);
+	const double x0 = nb->x0 ();
+
+	/* while dragging only the items move */
+	v->shift_midi (timepos_t (Beats (1, 0)), false);
+	EXPECT_NEAR (x0 + beat_px, nb->x0 (), 1.0);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
+
+	const uint32_t depth = session->undo_depth ();
+	v->shift_midi (timepos_t (Beats (1, 960)), true);
+	EXPECT_EQ ((ModelValues { Values (2880, 960, 60, 100, 0), Values (4800, 960, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (Beats (1, 1440), (*m->patch_changes ().begin ())->time ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("Shift MIDI by 1:960", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (Beats (0, 480), (*m->patch_changes ().begin ())->time ());
+}

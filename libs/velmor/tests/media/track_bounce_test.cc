@@ -1,0 +1,295 @@
+#include <cmath>
+#include <dirent.h>
+
+#include "velmor/control/controls.h"
+#include "velmor/export/export_handler.h"
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/session_playlists.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/mixer/polarity_processor.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+namespace {
+
+size_t
+files_in (std::string const& dir)
+{
+	size_t n = 0;
+	if (DIR* d = opendir (dir.c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			if (e->d_name[0] != '.') {
+				++n;
+			}
+		}
+		closedir (d);
+	}
+	return n;
+}
+
+/* A step of a chain that scales every channel, and may fold them into one. */
+class ScaleProcessor : public Processor
+{
+public:
+	ScaleProcessor (Session& s, float g, bool to_mono = false) : Processor (s, "scale"), _g (g), _to_mono (to_mono) {}
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override
+	{
+		out = _to_mono ? ChanCount (DataType::AUDIO, 1) : in;
+		return true;
+	}
+	void run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t n, bool) override
+	{
+		const uint32_t nch = input_streams ().n_audio ();
+		for (uint32_t c = 0; c < nch; ++c) {
+			Sample* d = bufs.get_audio (c).data ();
+			for (pframes_t i = 0; i < n; ++i) {
+				d[i] *= _g;
+			}
+		}
+		++runs;
+	}
+	std::atomic<int> runs { 0 };
+
+private:
+	float _g;
+	bool _to_mono;
+};
+
+class TrackBounceTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		new_session ("bounce");
+		_data = { MediaTest::test_signal (_n, 48000, 41, 0.3f), MediaTest::test_signal (_n, 48000, 42, 0.3f) };
+	}
+
+	std::vector<std::vector<float>> region_samples (std::shared_ptr<Region> r)
+	{
+		std::vector<std::vector<float>> out;
+		for (uint32_t c = 0; c < r->n_channels (); ++c) {
+			std::shared_ptr<AudioFileSource> f = std::dynamic_pointer_cast<AudioFileSource> (r->source (c));
+			if (!f) {
+				ADD_FAILURE () << "channel " << c << " has no file";
+				return {};
+			}
+			std::vector<std::vector<float>> file = MediaTest::read_sound_file (f->path ());
+			if (file.size () != 1) {
+				ADD_FAILURE () << f->path () << " is not one channel";
+				return {};
+			}
+			out.push_back (file[0]);
+		}
+		return out;
+	}
+
+	std::vector<std::vector<float>> export_master (samplepos_t start, samplepos_t end, std::string const& label)
+	{
+		ExportFormatSpecPtr f = _session->get_export_handler ().element_factory ().add_format ();
+		f->set_format_id (ExportFormatBase::F_WAV);
+		f->set_sample_format (ExportFormatBase::SF_Float);
+		f->set_sample_rate (ExportFormatBase::SR_Session);
+		EXPECT_TRUE (start_master_export (start, end, f, "export", label));
+		EXPECT_TRUE (_session->get_export_handler ().wait_until_finished (120000));
+		std::list<std::string> files = _session->get_export_handler ().exported_files ();
+		return files.size () == 1 ? MediaTest::read_sound_file (files.front ()) : std::vector<std::vector<float>> ();
+	}
+
+	static ::testing::AssertionResult close (std::vector<std::vector<float>> const& got, std::vector<std::vector<float>> const& want, float tol = 1e-6f)
+	{
+		if (got.size () != want.size ()) {
+			return ::testing::AssertionFailure () << got.size () << " channels, not " << want.size ();
+		}
+		for (size_t c = 0; c < want.size (); ++c) {
+			if (got[c].size () != want[c].size ()) {
+				return ::testing::AssertionFailure () << "channel " << c << ": " << got[c].size () << " samples, not " << want[c].size ();
+			}
+			for (size_t i = 0; i < want[c].size (); ++i) {
+				if (std::fabs (got[c][i] - want[c][i]) > tol) {
+					return ::testing::AssertionFailure () << "channel " << c << " sample " << i << ": " << got[c][i] << ", not " << want[c][i];
+				}
+			}
+		}
+		return ::testing::AssertionSuccess ();
+	}
+
+	const samplecnt_t _n = 24000;
+	std::vector<std::vector<float>> _data;
+};
+
+} // namespace
+
+/* A range renders with or without the track's processing before the fader: the
+ * trim, the polarity and the chain's own steps are in the new files, the fader
+ * is not; the region covers the files whole at the range's start. */
+TEST_F (TrackBounceTest, RangeRendersTheProcessingBeforeTheFader)
+{
+	struct Case {
+		const char* what;
+		bool with_processing;
+		double trim;
+		bool invert_left;
+		float chain_gain;
+		float want_left, want_right;
+	};
+	const Case cases[] = {
+		{ "plain", false, 2.0, true, 0.5f, 1.f, 1.f },
+		{ "trim", true, 2.0, false, 1.f, 2.f, 2.f },
+		{ "polarity", true, 1.0, true, 1.f, -1.f, 1.f },
+		{ "chain step and trim", true, 0.5, false, 3.f, 1.5f, 1.5f },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		std::shared_ptr<AudioTrack> t = track_playing (_data, std::string ("t-") + k.what);
+		t->trim ()->activate ();
+		t->trim_control ()->set_value (k.trim, ZELT::Controllable::NoGroup);
+		t->phase_control ()->set_phase_invert (0, k.invert_left);
+		t->gain_control ()->set_value (0.25, ZELT::Controllable::NoGroup); /* the fader stays out */
+		std::shared_ptr<ScaleProcessor> sp (new ScaleProcessor (*_session, k.chain_gain));
+		ASSERT_EQ (t->add_processor (sp, PreFader), 0);
+		run_cycles (4);
+		const samplepos_t a = 1000, b = 13000;
+		InterThreadInfo itt;
+		std::shared_ptr<Region> r = t->bounce_range (a, b, itt, k.with_processing ? t->main_outs () : std::shared_ptr<Processor> (), false, k.what);
+		ASSERT_TRUE (r);
+		EXPECT_EQ (r->name (), k.what);
+		EXPECT_EQ (r->position ().samples (), a);
+		EXPECT_EQ (r->length_samples (), b - a);
+		EXPECT_TRUE (r->whole_file ());
+		EXPECT_FLOAT_EQ (itt.progress.load (), 1.f);
+		std::vector<std::vector<float>> want (2);
+		for (samplepos_t i = a; i < b; ++i) {
+			want[0].push_back (_data[0][i] * k.want_left);
+			want[1].push_back (_data[1][i] * k.want_right);
+		}
+		EXPECT_TRUE (close (region_samples (r), want));
+		/* the files are the session's own */
+		std::shared_ptr<AudioFileSource> f = std::dynamic_pointer_cast<AudioFileSource> (r->source (0));
+		ASSERT_TRUE (f);
+		EXPECT_EQ (f->path ().rfind (_session->session_directory ().sound_path (), 0), 0u) << f->path ();
+		/* the track itself is as it was */
+		EXPECT_EQ (t->playlist ()->n_regions (), 1u);
+		EXPECT_EQ (t->freeze_state (), Track::NoFreeze);
+	}
+}
+
+/* A chain that ends with fewer channels than the track plays cannot be rendered
+ * for it; without processing it can. A cancelled render leaves no file behind. */
+TEST_F (TrackBounceTest, RefusesChannelChangesAndLeavesNothingWhenCancelled)
+{
+	std::shared_ptr<AudioTrack> t = track_playing (_data, "fold");
+	std::shared_ptr<ScaleProcessor> fold (new ScaleProcessor (*_session, 1.f, true));
+	ASSERT_EQ (t->add_processor (fold, PreFader), 0);
+	EXPECT_FALSE (t->bounceable (t->main_outs (), false));
+	EXPECT_FALSE (t->bounceable (t->main_outs (), true));
+	EXPECT_TRUE (t->bounceable (std::shared_ptr<Processor> (), false));
+	InterThreadInfo itt;
+	EXPECT_FALSE (t->bounce_range (0, 1000, itt, t->main_outs (), false));
+	EXPECT_EQ (t->freeze_me (itt), -1);
+	EXPECT_EQ (t->freeze_state (), Track::NoFreeze);
+	fold->deactivate ();
+	EXPECT_TRUE (t->bounceable (t->main_outs (), true));
+
+	const std::string sounds = _session->session_directory ().sound_path ();
+	const size_t before = files_in (sounds);
+	InterThreadInfo cancelled;
+	cancelled.cancel = true;
+	EXPECT_FALSE (t->bounce_range (0, 10000, cancelled, t->main_outs (), false, "gone"));
+	EXPECT_EQ (files_in (sounds), before);
+	/* an empty range renders nothing */
+	EXPECT_FALSE (t->bounce_range (500, 500, itt, std::shared_ptr<Processor> (), false));
+}
+
+/* Freezing plays a render of the processing with that processing bypassed: the
+ * master hears the same, the frozen file holds the processed signal, the state
+ * survives a reload, and unfreezing puts back the playlist and the processors. */
+TEST_F (TrackBounceTest, FreezeBypassesTheProcessingAndSurvivesAReload)
+{
+	std::shared_ptr<AudioTrack> t = track_playing (_data, "frz", 2000);
+	t->trim ()->activate ();
+	t->trim_control ()->set_value (2.0, ZELT::Controllable::NoGroup);
+	std::shared_ptr<ScaleProcessor> sp (new ScaleProcessor (*_session, 0.75f));
+	ASSERT_EQ (t->add_processor (sp, PreFader), 0);
+	run_cycles (4);
+	const samplepos_t end = 2000 + _n;
+	const std::vector<std::vector<float>> live = export_master (0, end, "live");
+	ASSERT_EQ (live.size (), 2u);
+	std::shared_ptr<Playlist> orig = t->playlist ();
+
+	InterThreadInfo itt;
+	ASSERT_EQ (t->freeze_me (itt), 0);
+	EXPECT_EQ (t->freeze_state (), Track::Frozen);
+	EXPECT_NE (t->playlist (), orig);
+	EXPECT_EQ (t->freeze_original_playlist (), orig);
+	EXPECT_FALSE (sp->active ());
+	EXPECT_FALSE (t->trim ()->active ());
+	EXPECT_FALSE (t->can_be_record_enabled ());
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> fr = t->playlist ()->region_list ().front ();
+	EXPECT_EQ (fr->position ().samples (), 2000);
+	EXPECT_EQ (fr->length_samples (), _n);
+	EXPECT_EQ (fr->source (0)->length ().samples (), _n);
+	std::vector<std::vector<float>> want (2);
+	for (int c = 0; c < 2; ++c) {
+		for (samplecnt_t i = 0; i < _n; ++i) {
+			want[c].push_back (_data[c][i] * 1.5f);
+		}
+	}
+	EXPECT_TRUE (close (region_samples (fr), want));
+	const int runs = sp->runs.load ();
+	const std::vector<std::vector<float>> frozen = export_master (0, end, "frozen");
+	EXPECT_TRUE (close (frozen, live));
+	EXPECT_EQ (sp->runs.load (), runs) << "a bypassed step ran";
+
+	/* saved and loaded again (without the test's own step, which a session
+	 * cannot load: the freeze forgets a processor that went away) */
+	ASSERT_EQ (t->remove_processor (sp), 0);
+	const ZELT::ID tid = t->id ();
+	const ZELT::ID oid = orig->id ();
+	t.reset ();
+	sp.reset ();
+	orig.reset ();
+	fr.reset ();
+	ASSERT_EQ (_session->save_state (), 0);
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+	new_session ("bounce");
+	std::shared_ptr<Track> back;
+	std::shared_ptr<RouteList> tracks = _session->get_tracks ();
+	for (auto const& r : *tracks) {
+		if (r->id () == tid) {
+			back = std::dynamic_pointer_cast<Track> (r);
+		}
+	}
+	ASSERT_TRUE (back);
+	EXPECT_EQ (back->freeze_state (), Track::Frozen);
+	ASSERT_TRUE (back->freeze_original_playlist ());
+	EXPECT_EQ (back->freeze_original_playlist ()->id (), oid);
+	EXPECT_FALSE (back->trim ()->active ());
+
+	back->unfreeze ();
+	EXPECT_EQ (back->freeze_state (), Track::UnFrozen);
+	EXPECT_EQ (back->playlist ()->id (), oid);
+	EXPECT_TRUE (back->trim ()->active ());
+	EXPECT_FALSE (back->freeze_original_playlist ());
+	run_cycles (4);
+	const std::vector<std::vector<float>> thawed = export_master (0, end, "thawed");
+	ASSERT_EQ (thawed.size (), 2u);
+	for (int c = 0; c < 2; ++c) {
+		for (samplecnt_t i = 0; i < _n; i += 997) {
+			EXPECT_NEAR (thawed[c][2000 + i], _data[c][i] * 2.f, 1e-6f) << c << " " << i;
+		}
+	}
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+/* What the program learnt about where it runs, set once at start-up and read
+ * by whoever lays itself out by it (the transport bar on a narrow screen). */
+
+namespace VELMOR {
+
+class RuntimeProfile
+{
+public:
+	enum Element {
+		SmallScreen = 0x1,
+	};
+
+	RuntimeProfile () : _bits (0) {}
+
+	void set_small_screen (bool yn) { set (SmallScreen, yn); }
+	bool get_small_screen () const { return _bits & SmallScreen; }
+
+private:
+	void set (Element e, bool yn) { _bits = yn ? (_bits | e) : (_bits & ~e); }
+	unsigned _bits;
+};
+
+/* the process's one profile; never null */
+extern RuntimeProfile* Profile;
+
+} // namespace VELMOR

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zelt/progress.h"
+
+#include "velmor/util/types.h"
+
+namespace VELMOR {
+
+class AudioRegion;
+
+/* Finds the onsets (transients) of audio: with the percussion-onset detector
+ * of an installed Vamp plug-in library when there is one, else with our own
+ * spectral-flux detector; each onset is then placed on the first sample of
+ * its attack. */
+class TransientDetector
+{
+public:
+	explicit TransientDetector (float sample_rate);
+
+	/* the Vamp plug-in asked for first */
+	static const char* vamp_plugin_key () { return "vamp-example-plugins:percussiononsets"; }
+
+	/* never ask Vamp (the own detector alone) */
+	void set_use_vamp (bool yn) { _use_vamp = yn; }
+	/* 0 .. 1: higher finds quieter onsets */
+	void set_sensitivity (float s) { _sensitivity = s; }
+
+	/* The onsets of the region's material, as positions in its sources (as
+	 * Region::transients keeps them). 0, or -1 when cancelled. */
+	int run (std::shared_ptr<AudioRegion> const&, std::vector<samplepos_t>& onsets, ZELT::Progress* = 0);
+	/* The onsets of mono samples, as indices into them. */
+	std::vector<samplepos_t> detect (std::vector<float> const& mono);
+	/* whether the last run used the Vamp plug-in */
+	bool used_vamp () const { return _used_vamp; }
+
+	/* Sorts the positions and drops each that lies within `gap_msecs` of the one before. */
+	static void cleanup_transients (std::vector<samplepos_t>&, float sample_rate, float gap_msecs);
+
+	/* The region's transients as timeline samples inside it, analysing its
+	 * material first when that was not done yet. */
+	static std::vector<samplepos_t> region_transients (std::shared_ptr<AudioRegion> const&, float sample_rate);
+
+private:
+	float _sample_rate;
+	bool _use_vamp = true;
+	bool _used_vamp = false;
+	float _sensitivity = 0.5f;
+
+	bool detect_vamp (std::vector<float> const& mono, std::vector<samplepos_t>& onsets);
+	std::vector<samplepos_t> detect_flux (std::vector<float> const& mono) const;
+	/* moves each position to the start of the attack near it */
+	void refine (std::vector<float> const& mono, std::vector<samplepos_t>& onsets) const;
+};
+
+} /* namespace VELMOR */

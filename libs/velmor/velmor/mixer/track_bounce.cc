@@ -1,0 +1,392 @@
+/* Rendering a track: bouncing a range of its playlist (through its processing
+ * or not) into new files, and freezing it (playing a render of its processing in
+ * place of that processing). */
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "zelt/failed_constructor.h"
+#include "zelt/xml.h"
+
+#include "velmor/mixer/track.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist_factory.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/session_playlists.h"
+#include "velmor/media/source_factory.h"
+#include "velmor/mixer/amp.h"
+#include "velmor/mixer/delayline.h"
+#include "velmor/mixer/internal_return.h"
+#include "velmor/mixer/io_processor.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/monitor_processor.h"
+#include "velmor/mixer/port_insert.h"
+#include "velmor/mixer/return.h"
+#include "velmor/mixer/send.h"
+#include "velmor/mixer/surround_return.h"
+#include "velmor/process/process_thread.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
+
+using namespace VELMOR;
+using namespace Temporal;
+
+namespace {
+
+/* a send, insert or return that takes the signal out of the session or brings it in */
+bool
+external_redirect (std::shared_ptr<Processor> const& p)
+{
+	if (std::dynamic_pointer_cast<InternalSend> (p)) {
+		return false;
+	}
+	return std::dynamic_pointer_cast<Send> (p) || std::dynamic_pointer_cast<PortInsert> (p) || std::dynamic_pointer_cast<Return> (p);
+}
+
+/* Keeps the process thread off a track's processing while a render runs it: set,
+ * then waits for the cycle that may have started before it to end. */
+class RenderGuard
+{
+public:
+	explicit RenderGuard (std::atomic<int>& flag) : _flag (flag)
+	{
+		_flag.fetch_add (1, std::memory_order_seq_cst);
+		AudioEngine* e = AudioEngine::instance ();
+		if (!e || !e->running () || e->in_process_thread ()) {
+			return;
+		}
+		const uint64_t s = e->cycle_serial ();
+		if (!(s & 1)) {
+			return; /* no cycle runs: the next one sees the flag */
+		}
+		/* a cycle that lasts beyond a second has stopped for good (a halted backend) */
+		for (int i = 0; i < 100000 && e->running () && e->cycle_serial () == s; ++i) {
+			std::this_thread::sleep_for (std::chrono::microseconds (10));
+		}
+	}
+	~RenderGuard () { _flag.fetch_sub (1, std::memory_order_seq_cst); }
+
+private:
+	std::atomic<int>& _flag;
+};
+
+} // namespace
+
+ProcessorList
+Track::render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint) const
+{
+	ProcessorList out;
+	if (!endpoint) {
+		return out;
+	}
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (p == endpoint && !include_endpoint) {
+			break;
+		}
+		/* what comes after the fader, and what leaves the session, is not rendered */
+		if (p == _amp || external_redirect (p)) {
+			break;
+		}
+		const bool tap = std::dynamic_pointer_cast<IOProcessor> (p) || std::dynamic_pointer_cast<PeakMeter> (p) ||
+		                 std::dynamic_pointer_cast<DelayLine> (p) || std::dynamic_pointer_cast<InternalReturn> (p) ||
+		                 std::dynamic_pointer_cast<MonitorProcessor> (p) || std::dynamic_pointer_cast<SurroundReturn> (p) ||
+		                 p == _volume;
+		if (!tap) {
+			out.push_back (p);
+		}
+		if (p == endpoint) {
+			break;
+		}
+	}
+	return out;
+}
+
+bool
+Track::bounceable (std::shared_ptr<Processor> endpoint, bool include_endpoint) const
+{
+	if (_default_type != DataType::AUDIO) {
+		return false;
+	}
+	const uint32_t want = n_inputs ().n_audio ();
+	if (want == 0) {
+		return false;
+	}
+	uint32_t have = want;
+	for (auto const& p : render_chain (endpoint, include_endpoint)) {
+		if (!p->active ()) {
+			continue;
+		}
+		if (p->input_streams ().n_audio () != have) {
+			return false;
+		}
+		have = p->output_streams ().n_audio ();
+	}
+	return have == want;
+}
+
+std::shared_ptr<Region>
+Track::bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, std::shared_ptr<Processor> endpoint, bool include_endpoint,
+                     std::string const& name, bool announce)
+{
+	std::shared_ptr<AudioPlaylist> apl = std::dynamic_pointer_cast<AudioPlaylist> (_playlist);
+	if (!apl || end <= start || !bounceable (endpoint, include_endpoint)) {
+		return std::shared_ptr<Region> ();
+	}
+	const uint32_t nchans = n_inputs ().n_audio ();
+	const ProcessorList chain = render_chain (endpoint, include_endpoint);
+	/* what the processing delays is read beyond the end and dropped at the start */
+	samplecnt_t latency = 0;
+	for (auto const& p : chain) {
+		if (p->active ()) {
+			latency += p->effective_latency ();
+		}
+	}
+	const std::string base = legalize_for_path (name.empty () ? this->name () : name);
+
+	std::vector<std::shared_ptr<AudioFileSource>> files;
+	for (uint32_t c = 0; c < nchans; ++c) {
+		const std::string path = _session.new_audio_source_path (base, nchans, c, false);
+		if (path.empty ()) {
+			break;
+		}
+		try {
+			files.push_back (std::dynamic_pointer_cast<AudioFileSource> (SourceFactory::createWritable (DataType::AUDIO, _session, path, _session.sample_rate (), false)));
+		} catch (failed_constructor&) {
+			break;
+		}
+	}
+	auto discard = [&files] () {
+		for (auto const& f : files) {
+			if (f) {
+				f->mark_for_remove ();
+			}
+		}
+		return std::shared_ptr<Region> ();
+	};
+	if (files.size () != nchans || std::find (files.begin (), files.end (), nullptr) != files.end ()) {
+		return discard ();
+	}
+
+	const pframes_t block = std::max<pframes_t> (64, _session.get_block_size ());
+	ChanCount streams = ChanCount::max (_processor_max_streams, ChanCount (DataType::AUDIO, nchans));
+	/* the render's own buffers: processors that ask the session for scratch space get
+	 * this thread's, never the process thread's */
+	ProcessThread pt;
+	pt.get_buffers ();
+	itt.process_thread = &pt;
+	BufferSet bufs;
+	bufs.ensure_buffers (ChanCount::max (streams, ChanCount (DataType::AUDIO, 2) + ChanCount (DataType::MIDI, 1)), block);
+	std::vector<Sample> mixdown (block);
+	std::vector<float> gain (block);
+	std::vector<Sample*> dst (nchans);
+
+	bool ok = true;
+	{
+		RenderGuard guard (_rendering);
+		for (auto const& p : chain) {
+			p->flush_buffers (block);
+		}
+		const samplecnt_t total = end - start + latency;
+		samplecnt_t skip = latency;
+		for (samplecnt_t done = 0; done < total && ok;) {
+			if (itt.cancel.load ()) {
+				ok = false;
+				break;
+			}
+			const pframes_t n = (pframes_t) std::min<samplecnt_t> (block, total - done);
+			const samplepos_t pos = start + done;
+			bufs.set_count (ChanCount (DataType::AUDIO, nchans));
+			for (uint32_t c = 0; c < nchans; ++c) {
+				dst[c] = bufs.get_audio (c).data ();
+			}
+			if (pos < end) {
+				const samplecnt_t from_disk = std::min<samplecnt_t> (n, end - pos);
+				apl->read (dst.data (), nchans, mixdown.data (), gain.data (), pos, from_disk);
+				for (uint32_t c = 0; c < nchans; ++c) {
+					std::fill (dst[c] + from_disk, dst[c] + n, 0.f);
+				}
+			} else {
+				for (uint32_t c = 0; c < nchans; ++c) {
+					std::fill (dst[c], dst[c] + n, 0.f);
+				}
+			}
+			for (auto const& p : chain) {
+				if (p->active ()) {
+					p->run (bufs, pos, pos + n, 1.0, n, true);
+				}
+			}
+			const samplecnt_t drop = std::min<samplecnt_t> (skip, n);
+			skip -= drop;
+			for (uint32_t c = 0; c < nchans && n > drop; ++c) {
+				if (files[c]->write (bufs.get_audio (c).data () + drop, n - drop) != n - drop) {
+					ok = false;
+				}
+			}
+			done += n;
+			itt.progress = (float) ((double) done / (double) total);
+		}
+	}
+	pt.drop_buffers ();
+	itt.process_thread = nullptr;
+	if (!ok) {
+		return discard ();
+	}
+
+	Region::SourceList sl;
+	for (auto const& f : files) {
+		f->mark_streaming_write_completed ();
+		f->set_natural_position (timepos_t (start));
+		_session.add_source (f);
+		sl.push_back (f);
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, timepos_t (0));
+	plist.add (Properties::length, timecnt_t (timepos_t (end - start), timepos_t (start)));
+	plist.add (Properties::name, name.empty () ? RegionFactory::region_name (files.front ()->name (), true) : name);
+	plist.add (Properties::whole_file, true);
+	std::shared_ptr<Region> r = RegionFactory::create (sl, plist, announce);
+	return r;
+}
+
+std::shared_ptr<Region>
+Track::render_for_freeze (InterThreadInfo& itt)
+{
+	std::shared_ptr<Playlist> pl = _playlist;
+	if (_freeze_state == Frozen || _default_type != DataType::AUDIO || !pl || pl->empty ()) {
+		return std::shared_ptr<Region> ();
+	}
+	const std::pair<timepos_t, timepos_t> ext = pl->get_extent ();
+	return bounce_range (ext.first.samples (), ext.second.samples (), itt, _main_outs, true, name () + " (frozen)", false);
+}
+
+int
+Track::freeze_me (InterThreadInfo& itt)
+{
+	return apply_freeze (render_for_freeze (itt));
+}
+
+int
+Track::apply_freeze (std::shared_ptr<Region> r)
+{
+	if (!r || _freeze_state == Frozen || !_playlist) {
+		return -1;
+	}
+	std::shared_ptr<Processor> endpoint = _main_outs;
+	const samplepos_t start = r->position ().samples ();
+	const std::string pname = Playlist::bump_name (_playlist->name () + ".freeze", _session);
+	std::shared_ptr<Playlist> frozen = PlaylistFactory::create (DataType::AUDIO, _session, pname, false);
+	if (!frozen) {
+		return -1;
+	}
+	frozen->set_orig_track_id (id ());
+	ZELT::PropertyList plist;
+	plist.add (Properties::whole_file, false);
+	std::shared_ptr<AudioRegion> played = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (r, plist, false));
+	if (!played) {
+		return -1;
+	}
+	/* the render holds the fades of what it was made of: it plays as it is */
+	played->set_fade_in_active (false);
+	played->set_fade_out_active (false);
+	frozen->add_region (played, timepos_t (start));
+	_session.playlists ()->add (frozen);
+
+	_freeze_record.playlist = _playlist;
+	_freeze_record.processors.clear ();
+	for (auto const& p : render_chain (endpoint, true)) {
+		_freeze_record.processors.push_back (std::make_pair (p->id (), p->active ()));
+		if (p->active ()) {
+			p->deactivate ();
+		}
+	}
+	use_playlist (DataType::AUDIO, frozen);
+	_freeze_state = Frozen;
+	FreezeChange ();
+	return 0;
+}
+
+void
+Track::unfreeze ()
+{
+	if (_freeze_state != Frozen) {
+		return;
+	}
+	for (auto const& pa : _freeze_record.processors) {
+		std::shared_ptr<Processor> p = processor_by_id (pa.first);
+		if (!p) {
+			continue; /* removed while frozen */
+		}
+		if (pa.second && !p->active ()) {
+			p->activate ();
+		} else if (!pa.second && p->active ()) {
+			p->deactivate ();
+		}
+	}
+	std::shared_ptr<Playlist> frozen = _playlist;
+	if (_freeze_record.playlist) {
+		use_playlist (_freeze_record.playlist->data_type (), _freeze_record.playlist);
+	}
+	if (frozen && frozen != _playlist) {
+		_session.playlists ()->remove (frozen);
+	}
+	_freeze_record = FreezeRecord ();
+	_freeze_state = UnFrozen;
+	FreezeChange ();
+}
+
+XMLNode&
+Track::freeze_state_node () const
+{
+	XMLNode* node = new XMLNode ("FreezeInfo");
+	node->set_property ("state", (int) _freeze_state);
+	if (_freeze_state == Frozen && _freeze_record.playlist) {
+		node->set_property ("playlist", _freeze_record.playlist->id ().to_s ());
+		for (auto const& pa : _freeze_record.processors) {
+			XMLNode* c = new XMLNode ("Processor");
+			c->set_property ("id", pa.first.to_s ());
+			c->set_property ("active", pa.second);
+			node->add_child_nocopy (*c);
+		}
+	}
+	return *node;
+}
+
+void
+Track::set_freeze_state_node (XMLNode const& node)
+{
+	int st = NoFreeze;
+	node.get_property ("state", st);
+	_freeze_record = FreezeRecord ();
+	if (st != Frozen) {
+		_freeze_state = st == UnFrozen ? UnFrozen : NoFreeze;
+		return;
+	}
+	std::string pid;
+	std::shared_ptr<Playlist> orig;
+	if (node.get_property ("playlist", pid)) {
+		orig = _session.playlists ()->by_id (ZELT::ID (pid));
+	}
+	if (!orig) {
+		/* without the playlist it played, the track cannot be thawed: it stays as it
+		 * plays now */
+		_freeze_state = NoFreeze;
+		return;
+	}
+	_freeze_record.playlist = orig;
+	for (auto c : node.children ()) {
+		std::string id;
+		bool active = true;
+		if (c->name () != "Processor" || !c->get_property ("id", id)) {
+			continue;
+		}
+		c->get_property ("active", active);
+		_freeze_record.processors.push_back (std::make_pair (ZELT::ID (id), active));
+	}
+	_freeze_state = Frozen;
+}
