@@ -66,6 +66,8 @@ MidiRegionView::~MidiRegionView ()
 	in_destructor = true;
 	_ui_param_connection.disconnect ();
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
+	/* the ghosts forget the note items before the note view deletes them */
+	clear_ghost_events ();
 }
 
 void
@@ -278,14 +280,6 @@ MidiStreamView*
 MidiRegionView::midi_stream_view () const
 {
 	return dynamic_cast<MidiStreamView*> (&_background);
-}
-
-GhostRegion*
-MidiRegionView::add_ghost (TimeAxisView&)
-{
-	/* a MIDI row shows its own notes, and no other row draws the notes of
-	 * a MIDI region yet */
-	return nullptr;
 }
 
 bool

@@ -43,6 +43,14 @@ public:
 	bool canvas_group_event (GdkEvent*);
 	void reset_width_dependent_items (double pixel_width) override;
 	GhostRegion* add_ghost (TimeAxisView&) override;
+	/* the note ghosts on the track's other rows follow the notes
+	 * (midi_region_view_ghosts.cc) */
+	void clear_ghost_events () override;
+	void ghosts_model_changed () override;
+	void ghosts_view_changed () override;
+	void ghost_remove_note (NoteBase*) override;
+	void ghost_add_note (NoteBase*) override;
+	void ghost_sync_selection (NoteBase*) override;
 	void redisplay (bool) override;
 	void color_handler () override;
 	void region_resized (ZELT::PropertyChange const&) override;

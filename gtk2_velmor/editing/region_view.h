@@ -58,6 +58,7 @@ public:
 	virtual GhostRegion* add_ghost (TimeAxisView&) { return 0; }
 	void remove_ghost_in (TimeAxisView&);
 	void remove_ghost (GhostRegion*);
+	std::list<GhostRegion*> const& get_ghosts () const { return ghosts; }
 
 	void disable_display () { ++_disable_display; }
 	void enable_display (bool redisplay_now);

@@ -29,6 +29,7 @@
 #include "editing/region_selection.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "editing/stream_view.h"
 #include "velmor/util/timeline_range.h"
 
 using namespace VelmorWidgets;
@@ -138,8 +139,19 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &RouteTimeAxisView::update_meter));
 	route_color_changed ();
 
+	/* the automation rows show the ghosts of the lane's regions */
+	if (_view) {
+		_view->RegionViewAdded.connect ([this] (RegionView* rv) {
+			for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
+				c->add_ghost (rv);
+			}
+		});
+	}
 	gain_track.reset (new AutomationTimeAxisView (_session, rt, rt->gain_control (), rt->gain_control ()->parameter (), _editor, *this, _canvas, _("Fader")));
 	add_child (gain_track);
+	if (_view) {
+		_view->foreach_regionview (sigc::mem_fun (*gain_track, &TimeAxisView::add_ghost));
+	}
 	build_automation_rows ();
 	rt->processors_changed.connect (row_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { processors_changed (); },
 	                                gui_loop ());
@@ -494,6 +506,9 @@ RouteTimeAxisView::automation_row (std::shared_ptr<VELMOR::AutomationControl> co
 			const std::string name = p.group.empty () ? p.name : p.group + ": " + p.name;
 			std::shared_ptr<AutomationTimeAxisView> atv (new AutomationTimeAxisView (_session, _route, c, c->parameter (), _editor, *this, _canvas, name));
 			add_child (atv);
+			if (_view) {
+				_view->foreach_regionview (sigc::mem_fun (*atv, &TimeAxisView::add_ghost));
+			}
 			return atv;
 		}
 	}

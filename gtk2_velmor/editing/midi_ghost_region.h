@@ -1,0 +1,51 @@
+#pragma once
+
+/* The shadow of a MIDI region on another row of its track (the track's
+ * automation rows): over the base rectangle, one bar per sustained note at
+ * the note's time, or one small diamond per percussive hit, placed by pitch
+ * over the row's height using the note range of the region's own lane. The
+ * region view keeps it in step as notes come and go, are selected, and as
+ * the zoom, note range or row height change. */
+
+#include <map>
+
+#include "editing/ghost_region.h"
+
+namespace VelmorCanvas {
+class Item;
+}
+
+class MidiRegionView;
+class NoteBase;
+
+class MidiGhostRegion : public GhostRegion
+{
+public:
+	MidiGhostRegion (MidiRegionView&, TimeAxisView& tv, TimeAxisView& source_tv, double initial_unit_pos);
+	~MidiGhostRegion () override;
+
+	void set_samples_per_pixel (double) override;
+	void set_height () override;
+	void set_colors () override;
+
+	void add_note (NoteBase*);
+	void remove_note (NoteBase*);
+	void note_selected (NoteBase*);
+	/* drop every bar */
+	void clear_events ();
+	/* lay every bar out again (zoom, note range, row height) */
+	void view_changed ();
+	/* the notes changed: make the set of bars match the region view's notes */
+	void model_changed ();
+
+	/* the canvas item drawn for a note item, or null */
+	VelmorCanvas::Item* event_item (NoteBase*) const;
+	size_t n_events () const { return _events.size (); }
+
+private:
+	void update_note (NoteBase*, VelmorCanvas::Item*);
+	void color_event (NoteBase*, VelmorCanvas::Item*);
+
+	MidiRegionView& _mrv;
+	std::map<NoteBase*, VelmorCanvas::Item*> _events;
+};

@@ -1,0 +1,81 @@
+/* The ghosts of a MIDI region view: its notes drawn on the other rows of
+ * its track, kept in step with the note view's items. */
+
+#include "canvas/container.h"
+
+#include "editing/midi_ghost_region.h"
+#include "editing/midi_region_view.h"
+#include "editing/time_axis_view.h"
+
+GhostRegion*
+MidiRegionView::add_ghost (TimeAxisView& tv)
+{
+	/* the region's own row shows the notes themselves */
+	if (&tv == &trackview || !tv.ghost_display ()) {
+		return nullptr;
+	}
+	MidiGhostRegion* g = new MidiGhostRegion (*this, tv, trackview, get_canvas_group ()->position ().x);
+	g->set_duration (_pixel_width);
+	ghosts.push_back (g);
+	return g;
+}
+
+void
+MidiRegionView::clear_ghost_events ()
+{
+	for (GhostRegion* g : ghosts) {
+		if (MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g)) {
+			m->clear_events ();
+		}
+	}
+}
+
+void
+MidiRegionView::ghosts_model_changed ()
+{
+	for (GhostRegion* g : ghosts) {
+		if (MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g)) {
+			m->model_changed ();
+		}
+	}
+}
+
+void
+MidiRegionView::ghosts_view_changed ()
+{
+	for (GhostRegion* g : ghosts) {
+		if (MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g)) {
+			m->view_changed ();
+		}
+	}
+}
+
+void
+MidiRegionView::ghost_remove_note (NoteBase* n)
+{
+	for (GhostRegion* g : ghosts) {
+		if (MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g)) {
+			m->remove_note (n);
+		}
+	}
+}
+
+void
+MidiRegionView::ghost_add_note (NoteBase* n)
+{
+	for (GhostRegion* g : ghosts) {
+		if (MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g)) {
+			m->add_note (n);
+		}
+	}
+}
+
+void
+MidiRegionView::ghost_sync_selection (NoteBase* n)
+{
+	for (GhostRegion* g : ghosts) {
+		if (MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g)) {
+			m->note_selected (n);
+		}
+	}
+}

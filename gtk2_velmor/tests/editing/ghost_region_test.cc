@@ -1,0 +1,315 @@
+/* The ghosts of MIDI regions on the automation rows of their track: one bar
+ * per note at the canvas x of the note item and the height of its pitch on
+ * the row, following notes as they are added, removed and selected, and the
+ * zoom and row height as they change. */
+
+#include <cmath>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+#include "canvas/outline.h"
+#include "canvas/rectangle.h"
+
+#include "app/velmor_ui.h"
+#include "editing/automation_time_axis_view.h"
+#include "editing/editor.h"
+#include "editing/midi_ghost_region.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_stream_view.h"
+#include "editing/midi_time_axis_view.h"
+#include "editing/note_base.h"
+
+#include "../common/program_fixture.h"
+
+using namespace Temporal;
+using VELMOR::MidiModel;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+MidiTimeAxisView*
+midi_row_of (std::string const& name)
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			if (mtv->route ()->name () == name) {
+				return mtv;
+			}
+		}
+	}
+	return nullptr;
+}
+
+struct NoteSpec {
+	Beats time;
+	Beats length;
+	int pitch;
+};
+
+class GhostRegionTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-ghosts", "praxel-ghosts-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1400, 900);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		track = mt.front ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Keys") != nullptr; }, 5000));
+	}
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	static std::shared_ptr<VELMOR::MidiTrack> track;
+
+	MidiTimeAxisView* row = nullptr;
+	MidiStreamView* lane = nullptr;
+	AutomationTimeAxisView* fader = nullptr;
+
+	void SetUp () override
+	{
+		row = midi_row_of ("Keys");
+		ASSERT_TRUE (row);
+		lane = row->midi_view ();
+		ASSERT_TRUE (lane);
+		fader = row->gain_automation_row ().get ();
+		ASSERT_TRUE (fader);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		row->set_height (300);
+		lane->apply_note_range (48, 71, true);
+		program_fixture::iterate_for (50);
+	}
+
+	std::shared_ptr<VELMOR::MidiRegion> add_region (std::vector<NoteSpec> const& notes, samplepos_t at, Beats len)
+	{
+		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+		EXPECT_TRUE (src);
+		std::shared_ptr<MidiModel> m = src->model ();
+		if (!m) {
+			m.reset (new MidiModel ());
+			src->set_model (m);
+		}
+		{
+			auto lm = m->write_lock ();
+			for (NoteSpec const& n : notes) {
+				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, n.time, n.length, n.pitch, 100)));
+			}
+		}
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::name, std::string ("keys"));
+		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (Beats ())));
+		std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+		EXPECT_TRUE (r);
+		track->playlist ()->add_region (r, timepos_t (at));
+		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
+		return r;
+	}
+
+	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->region () == r) {
+				return dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return nullptr;
+	}
+
+	/* the ghost of the region view on the fader row */
+	MidiGhostRegion* ghost_on_fader (MidiRegionView* mrv) const
+	{
+		for (GhostRegion* g : mrv->get_ghosts ()) {
+			if (&g->trackview == fader) {
+				return dynamic_cast<MidiGhostRegion*> (g);
+			}
+		}
+		return nullptr;
+	}
+
+	static NoteBase* item_of_pitch (MidiRegionView* mrv, int pitch)
+	{
+		for (auto const& e : mrv->events ()) {
+			if (e.first->note () == pitch) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	}
+
+	/* the bar of each note must span the note item's canvas x and the
+	 * pitch's share of the row's height (notes 48 to 71: 24 rows) */
+	void expect_bars_match (MidiRegionView* mrv, MidiGhostRegion* g)
+	{
+		ASSERT_EQ (g->n_events (), mrv->events ().size ());
+		const double h = fader->current_height ();
+		const double share = h / 24.0;
+		for (auto const& e : mrv->events ()) {
+			VelmorCanvas::Rectangle* bar = dynamic_cast<VelmorCanvas::Rectangle*> (g->event_item (e.second));
+			ASSERT_TRUE (bar) << "note " << int (e.first->note ());
+			EXPECT_TRUE (bar->visible ());
+			const VelmorCanvas::Rect on_canvas = bar->item_to_canvas (bar->get ());
+			const VelmorCanvas::Duple note_at = e.second->item ()->parent ()->item_to_canvas (VelmorCanvas::Duple (e.second->x0 (), 0));
+			EXPECT_DOUBLE_EQ (on_canvas.x0, note_at.x) << "note " << int (e.first->note ());
+			EXPECT_DOUBLE_EQ (bar->get ().x1 - bar->get ().x0, std::max (1.0, e.second->x1 () - e.second->x0 ()));
+			const int above = 71 - e.first->note ();
+			EXPECT_DOUBLE_EQ (bar->get ().y0, std::floor (above * share)) << "note " << int (e.first->note ());
+			EXPECT_DOUBLE_EQ (bar->get ().y1, std::floor ((above + 1) * share));
+		}
+	}
+};
+
+std::shared_ptr<VELMOR::MidiTrack> GhostRegionTest::track;
+
+} // namespace
+
+TEST_F (GhostRegionTest, OneBarPerNoteAtItsTimeAndPitch)
+{
+	const samplepos_t at = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (1, 0), 48 }, { Beats (1, 0), Beats (0, 960), 60 }, { Beats (2, 480), Beats (1, 0), 71 } }, at, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g) << "the fader row of a MIDI track shows its regions' notes";
+	EXPECT_EQ (ghost_on_fader (mrv), g);
+	/* the region's own row draws the notes, not a ghost of them */
+	for (GhostRegion* x : mrv->get_ghosts ()) {
+		EXPECT_NE (&x->trackview, row);
+	}
+	/* the base spans the region */
+	const VelmorCanvas::Rect base = g->base_rect->item_to_canvas (g->base_rect->get ());
+	EXPECT_DOUBLE_EQ (base.x0, mrv->get_canvas_group ()->item_to_canvas (VelmorCanvas::Duple (0, 0)).x);
+	EXPECT_DOUBLE_EQ (g->base_rect->get ().x1, mrv->width ());
+	expect_bars_match (mrv, g);
+
+	/* a note outside the shown range has no visible bar */
+	lane->apply_note_range (55, 71, true);
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (g->event_item (item_of_pitch (mrv, 48))->visible ());
+	lane->apply_note_range (48, 71, true);
+	program_fixture::iterate_for (50);
+	expect_bars_match (mrv, g);
+}
+
+TEST_F (GhostRegionTest, BarsFollowAddedRemovedAndSelectedNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (1, 0), 50 }, { Beats (2, 0), Beats (1, 0), 62 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g);
+	ASSERT_EQ (g->n_events (), 2u);
+
+	mrv->start_note_diff_command ("add note");
+	mrv->note_diff_add_note (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (0, 480), 66, 90)), false);
+	mrv->apply_note_diff ();
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 3; }, 5000));
+	expect_bars_match (mrv, g);
+	ASSERT_TRUE (g->event_item (item_of_pitch (mrv, 66)));
+
+	/* selecting marks the bar with the selection outline, and unselecting
+	 * takes it off */
+	NoteBase* n62 = item_of_pitch (mrv, 62);
+	VelmorCanvas::Outline* bar62 = dynamic_cast<VelmorCanvas::Outline*> (g->event_item (n62));
+	ASSERT_TRUE (bar62);
+	const VelmorCanvas::Color plain = bar62->outline_color ();
+	mrv->add_to_selection (n62);
+	EXPECT_EQ (bar62->outline_color (), NoteBase::selected_outline ());
+	mrv->clear_selection ();
+	EXPECT_EQ (bar62->outline_color (), plain);
+
+	mrv->start_note_diff_command ("delete note");
+	mrv->note_diff_remove_note (item_of_pitch (mrv, 50));
+	mrv->apply_note_diff ();
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 2; }, 5000));
+	EXPECT_EQ (g->n_events (), 2u);
+	expect_bars_match (mrv, g);
+
+	/* undo brings the note and its bar back */
+	editor ()->undo (1);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 3; }, 5000));
+	expect_bars_match (mrv, g);
+	ASSERT_TRUE (g->event_item (item_of_pitch (mrv, 50)));
+}
+
+TEST_F (GhostRegionTest, BarsFollowZoomAndRowHeight)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (1, 0), Beats (1, 0), 60 }, { Beats (3, 0), Beats (0, 960), 52 } }, 4800, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g);
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	editor ()->temporal_zoom (zoom * 2);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom * 2; }, 5000));
+	expect_bars_match (mrv, g);
+	EXPECT_DOUBLE_EQ (g->base_rect->get ().x1, mrv->width ());
+	editor ()->temporal_zoom (zoom);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
+	expect_bars_match (mrv, g);
+
+	const double h = fader->current_height ();
+	fader->set_height (h * 2);
+	program_fixture::iterate_for (50);
+	ASSERT_NE (fader->current_height (), h);
+	expect_bars_match (mrv, g);
+	fader->set_height (h);
+	program_fixture::iterate_for (50);
+	expect_bars_match (mrv, g);
+}
+
+/* A region view made while the row exists gets a ghost on every automation
+ * row of the track; a row made later picks up the regions already there. */
+TEST_F (GhostRegionTest, EveryAutomationRowShowsTheRegions)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (2, 0), 64 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	size_t automation_rows = 0;
+	for (std::shared_ptr<TimeAxisView> const& c : row->get_child_list ()) {
+		if (std::dynamic_pointer_cast<AutomationTimeAxisView> (c)) {
+			++automation_rows;
+		}
+	}
+	ASSERT_GT (automation_rows, 1u);
+	EXPECT_EQ (mrv->get_ghosts ().size (), automation_rows);
+	for (GhostRegion* g : mrv->get_ghosts ()) {
+		MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g);
+		ASSERT_TRUE (m);
+		EXPECT_EQ (m->n_events (), 1u);
+	}
+	/* when the region goes its ghosts go from the rows */
+	track->playlist ()->clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+}
