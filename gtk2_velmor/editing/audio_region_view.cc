@@ -65,6 +65,8 @@ AudioRegionView::~AudioRegionView ()
 	in_destructor = true;
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	_peak_connections.drop_connections ();
+	/* the lines go with the group; their data points into feature_lines */
+	feature_lines.clear ();
 	for (ZELT::ScopedConnection* c : _peak_connection_ptrs) {
 		delete c;
 	}
@@ -145,6 +147,7 @@ AudioRegionView::init (bool wfd)
 	create_waves ();
 	set_height (trackview.current_height ());
 	reset_width_dependent_items (_pixel_width);
+	transients_changed ();
 	set_colors ();
 	update_envelope_visibility ();
 	region_renamed ();
@@ -294,6 +297,7 @@ AudioRegionView::set_height (double height)
 	update_gain_line ();
 	reset_fade_shapes ();
 	setup_fade_handle_positions ();
+	place_transient_lines ();
 }
 
 void
@@ -317,6 +321,7 @@ AudioRegionView::reset_width_dependent_items (double pixel_width)
 	}
 	update_gain_line ();
 	reset_fade_shapes ();
+	place_transient_lines ();
 }
 
 void
@@ -739,6 +744,9 @@ AudioRegionView::region_changed (ZELT::PropertyChange const& what)
 		set_colors ();
 		update_envelope_visibility ();
 	}
+	if (what.contains (VELMOR::Properties::valid_transients)) {
+		transients_changed ();
+	}
 }
 
 void
@@ -751,6 +759,7 @@ AudioRegionView::region_resized (ZELT::PropertyChange const& what)
 				w->region_resized ();
 			}
 		}
+		place_transient_lines ();
 	}
 }
 

@@ -5,6 +5,7 @@
  * then), the fade-in and fade-out shapes, the gain envelope line, colours
  * by selection, mute and opacity, and the gain in the name. */
 
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@ class AudioRegion;
 }
 
 namespace VelmorCanvas {
+class Line;
 class PolyLine;
 class Polygon;
 class Rectangle;
@@ -81,6 +83,22 @@ public:
 
 	void redisplay (bool) override;
 
+	/* The transient lines (audio_region_view_transients.cc): one per
+	 * transient of the region, placed at its x from the region's start and
+	 * shown while it lies inside the region. Each line carries the data
+	 * "regionview" (this view) and "position" (a float: its x). */
+	struct FeatureLine {
+		VELMOR::samplepos_t position; /* on the timeline */
+		VelmorCanvas::Line* line;
+		float x;
+	};
+	void transients_changed ();
+	/* remove the transient whose line is at x; false when none is */
+	bool remove_transient (float x);
+	std::list<FeatureLine> const& transient_lines () const { return feature_lines; }
+	/* the shown transient line within `slop` pixels of x, or null */
+	VelmorCanvas::Line* transient_line_at (double x, double slop) const;
+
 protected:
 	void region_changed (ZELT::PropertyChange const&) override;
 	void region_resized (ZELT::PropertyChange const&) override;
@@ -88,6 +106,7 @@ protected:
 	void color_handler () override;
 
 private:
+	void place_transient_lines ();
 	void create_waves ();
 	void create_one_wave (uint32_t which);
 	void peaks_ready_handler (uint32_t which);
@@ -122,4 +141,5 @@ private:
 	bool pointer_inside;
 	ZELT::ScopedConnectionList _peak_connections;
 	std::vector<ZELT::ScopedConnection*> _peak_connection_ptrs;
+	std::list<FeatureLine> feature_lines;
 };

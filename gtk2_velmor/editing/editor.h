@@ -451,6 +451,8 @@ public:
 	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
 	void split_region_at_transients ();
 	void place_transient ();
+	/* remove the transient of the line `item` of an audio region view, as one undo step */
+	void remove_transient (VelmorCanvas::Item* item);
 	void tab_to_transient (bool forward);
 	/* the tag dialog, then the tag on each region ("tag regions"); an empty
 	 * or blank tag changes nothing (editor_region_tags.cc) */

@@ -34,7 +34,8 @@ enum ItemType {
 	TempoMarkerItem,
 	MeterMarkerItem,
 	BBTMarkerItem,
-	TempoCurveItem
+	TempoCurveItem,
+	FeatureLineItem
 };
 
 /* the untranslated name of an item kind (diagnostics, tests) */

@@ -16,6 +16,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
@@ -88,6 +89,7 @@ item_type_name (ItemType t)
 	case MeterMarkerItem: return "MeterMarkerItem";
 	case BBTMarkerItem: return "BBTMarkerItem";
 	case TempoCurveItem: return "TempoCurveItem";
+	case FeatureLineItem: return "FeatureLineItem";
 	case FadeOutTrimHandleItem: return "FadeOutTrimHandleItem";
 	case ControlPointItem: return "ControlPointItem";
 	}
@@ -167,6 +169,12 @@ Editor::region_item_type_at (RegionView* rv, GdkEvent const* ev) const
 	}
 	if (lx >= w - edge) {
 		return RightFrameHandle;
+	}
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		/* on a transient line, within two pixels */
+		if (ly >= 0 && ly < arv->content_height () && arv->transient_line_at (lx, 2.0)) {
+			return FeatureLineItem;
+		}
 	}
 	if (ly >= h - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE) {
 		return RegionViewNameHighlight;
@@ -401,6 +409,19 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			case FadeOutTrimHandleItem:
 				_drags->set (new TrimDrag (*this, item, rv, views, td, ev->button.button == 1), ev);
 				return true;
+			case FeatureLineItem:
+				/* with the tertiary modifier a click takes the transient away */
+				if (Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+					if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+						double x = 0, y = 0;
+						window_event_sample (ev, &x, &y);
+						if (VelmorCanvas::Line* l = arv->transient_line_at (x - rv->get_canvas_group ()->canvas_origin ().x, 2.0)) {
+							remove_transient (l);
+						}
+					}
+					return true;
+				}
+				break;
 			default:
 				break;
 			}
@@ -497,7 +518,8 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 	case FadeInHandleItem:
 	case FadeOutHandleItem:
 	case FadeInTrimHandleItem:
-	case FadeOutTrimHandleItem: {
+	case FadeOutTrimHandleItem:
+	case FeatureLineItem: {
 		/* the object tool's delete click removes the region under it */
 		std::shared_ptr<VELMOR::Region> r = d.region;
 		if (current_mouse_mode () != MouseObject || !r || !r->playlist ()) {

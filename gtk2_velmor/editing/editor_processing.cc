@@ -12,6 +12,7 @@
 
 #include <gtkmm/main.h>
 
+#include "zelt/command.h"
 #include "zelt/memento_command.h"
 #include "zelt/stateful_diff_command.h"
 #include "zelt/transmitter.h"
@@ -581,6 +582,47 @@ Editor::place_transient ()
 	if (opened) {
 		_session->commit_reversible_command ();
 	}
+}
+
+void
+Editor::remove_transient (VelmorCanvas::Item* item)
+{
+	if (!_session || !item) {
+		return;
+	}
+	AudioRegionView* arv = static_cast<AudioRegionView*> (item->get_data ("regionview"));
+	float const* x = static_cast<float const*> (item->get_data ("position"));
+	if (!arv || !x) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Region> r = arv->region ();
+	const std::vector<samplepos_t> user_before = r->user_transients ();
+	const std::vector<samplepos_t> found_before = r->analysed_transients ();
+	const bool analysed = r->valid_analysed_transients ();
+	if (!arv->remove_transient (*x)) {
+		return;
+	}
+	const std::vector<samplepos_t> user_after = r->user_transients ();
+	const std::vector<samplepos_t> found_after = r->analysed_transients ();
+	/* the region saves only the transients the user placed; undo puts back
+	 * a found one too, so both lists are restored */
+	std::weak_ptr<VELMOR::Region> wr (r);
+	auto restore = [wr, analysed] (std::vector<samplepos_t> const& user, std::vector<samplepos_t> const& found) {
+		std::shared_ptr<VELMOR::Region> r = wr.lock ();
+		if (!r) {
+			return;
+		}
+		r->set_transients (user);
+		if (analysed) {
+			r->set_analysed_transients (found);
+		}
+		r->PropertyChanged (ZELT::PropertyChange (VELMOR::Properties::valid_transients)); /* EMIT SIGNAL */
+	};
+	_session->begin_reversible_command (_("remove transient"));
+	_session->add_command (new ZELT::FunctorCommand (
+	        _("remove transient"), [restore, user_after, found_after] () { restore (user_after, found_after); },
+	        [restore, user_before, found_before] () { restore (user_before, found_before); }));
+	_session->commit_reversible_command ();
 }
 
 void

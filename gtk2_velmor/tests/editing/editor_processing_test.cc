@@ -32,6 +32,7 @@
 #include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
+#include "editing/audio_region_view.h"
 #include "editing/editor.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
@@ -43,6 +44,9 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
+
+#include "zedor2ezu/keyboard.h"
 
 #include "../common/program_fixture.h"
 
@@ -547,6 +551,102 @@ TEST_F (EditorProcessingTest, SplitAtTransientsAndPlaceTransient)
 	EXPECT_TRUE (region->transients ().empty ());
 	session->redo (1);
 	EXPECT_EQ (region->transients ().size (), 1u);
+}
+
+/* A region view draws one line per transient (placed or found) at its x
+ * from the region's start, hidden when outside the region, following the
+ * zoom; a tertiary click on a line removes that transient as one "remove
+ * transient" step, and undo brings it back, a found one too. */
+TEST_F (EditorProcessingTest, TransientLinesAndRemovingOne)
+{
+	use ("Tone");
+	editor ()->set_mouse_mode (MouseObject, true);
+	const samplepos_t pos = region->position_sample ();
+	/* one found by analysis (kept as a place in the source), two placed,
+	 * and one placed past the region's end */
+	region->set_analysed_transients ({ region->start_sample () + rate });
+	const std::vector<samplepos_t> placed = { pos + rate / 4, pos + rate / 2, pos + 2 * rate + 10 };
+	for (samplepos_t p : placed) {
+		region->add_transient (p);
+	}
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rtv->view ()->find_view (region));
+	ASSERT_TRUE (arv);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 4; }, 5000));
+
+	auto check_lines = [&] (char const* when) {
+		const double spp = editor ()->samples_per_pixel ();
+		const std::vector<samplepos_t> expected = { pos + rate / 4, pos + rate / 2, pos + rate, pos + 2 * rate + 10 };
+		ASSERT_EQ (arv->transient_lines ().size (), expected.size ()) << when;
+		size_t i = 0;
+		for (AudioRegionView::FeatureLine const& f : arv->transient_lines ()) {
+			EXPECT_EQ (f.position, expected[i]) << when << " line " << i;
+			const double x = std::round ((expected[i] - pos) / spp);
+			EXPECT_DOUBLE_EQ (f.line->x0 (), x) << when << " line " << i;
+			EXPECT_DOUBLE_EQ (f.line->x1 (), x) << when << " line " << i;
+			EXPECT_EQ (f.line->visible (), i < 3) << when << " line " << i << ": shown only inside the region";
+			EXPECT_EQ (f.line->get_data ("regionview"), (void*) arv);
+			float const* stored = static_cast<float const*> (f.line->get_data ("position"));
+			ASSERT_TRUE (stored);
+			EXPECT_FLOAT_EQ (*stored, (float) x);
+			++i;
+		}
+	};
+	check_lines ("placed");
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	editor ()->temporal_zoom (zoom * 2);
+	ASSERT_TRUE (program_fixture::wait_for ([arv, zoom] { return arv->get_samples_per_pixel () == zoom * 2; }, 5000));
+	check_lines ("zoomed out");
+	editor ()->temporal_zoom (zoom);
+	ASSERT_TRUE (program_fixture::wait_for ([arv, zoom] { return arv->get_samples_per_pixel () == zoom; }, 5000));
+
+	/* a tertiary click on the found transient's line */
+	auto line_of = [arv] (samplepos_t at) -> VelmorCanvas::Line* {
+		for (AudioRegionView::FeatureLine const& f : arv->transient_lines ()) {
+			if (f.position == at) {
+				return f.line;
+			}
+		}
+		return nullptr;
+	};
+	VelmorCanvas::Line* found = line_of (pos + rate);
+	ASSERT_TRUE (found);
+	const VelmorCanvas::Duple at = found->item_to_window (VelmorCanvas::Duple (found->x0 (), arv->content_height () / 2));
+	const uint32_t depth = session->undo_depth ();
+	GdkEvent ev = {};
+	ev.button.type = GDK_BUTTON_PRESS;
+	ev.button.time = 5000;
+	ev.button.x = at.x;
+	ev.button.y = at.y;
+	ev.button.button = 1;
+	ev.button.state = Zedor2ezu::Keyboard::TertiaryModifier;
+	editor ()->get_canvas ()->handle_event (&ev);
+	ev.button.type = GDK_BUTTON_RELEASE;
+	ev.button.time = 5100;
+	ev.button.state |= GDK_BUTTON1_MASK;
+	editor ()->get_canvas ()->handle_event (&ev);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 3; }, 5000));
+	EXPECT_FALSE (line_of (pos + rate));
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	EXPECT_EQ (session->next_undo (), "remove transient");
+	EXPECT_EQ (pl->region_list ().size (), 1u) << "the click leaves the region where it is";
+	EXPECT_EQ (region->position_sample (), pos);
+
+	session->undo (1);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 4; }, 5000));
+	check_lines ("undone");
+	session->redo (1);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 3; }, 5000));
+	EXPECT_FALSE (line_of (pos + rate));
+
+	/* a placed one, removed through the editor with its line */
+	VelmorCanvas::Line* first = line_of (pos + rate / 4);
+	ASSERT_TRUE (first);
+	editor ()->remove_transient (first);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 2; }, 5000));
+	EXPECT_EQ (region->transients ().size (), 2u);
+	session->undo (1);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 3; }, 5000));
+	EXPECT_TRUE (line_of (pos + rate / 4));
 }
 
 /* The general split at points: positions outside the region, repeated or

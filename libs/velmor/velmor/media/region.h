@@ -243,6 +243,8 @@ public:
 	 * + t - start): those the user placed and those an analysis found. */
 	std::vector<samplepos_t> transients () const;
 	void set_transients (std::vector<samplepos_t> const& t) { _transients = t; }
+	std::vector<samplepos_t> const& user_transients () const { return _transients; }
+	std::vector<samplepos_t> const& analysed_transients () const { return _analysed_transients; }
 	/* what an analysis found (not saved: it can be found again) */
 	void set_analysed_transients (std::vector<samplepos_t> const& t);
 	bool valid_analysed_transients () const { return _transients_analysed; }

@@ -1,0 +1,88 @@
+/* The transient lines of an audio region view: a thin line at each onset
+ * the user placed or an analysis found, removed through the view. */
+
+#include <cmath>
+
+#include "velmor/media/audioregion.h"
+
+#include "canvas/container.h"
+#include "canvas/line.h"
+
+#include "config/ui_config.h"
+
+#include "editing/audio_region_view.h"
+#include "editing/public_editor.h"
+
+using namespace VelmorCanvas;
+
+void
+AudioRegionView::transients_changed ()
+{
+	const std::vector<VELMOR::samplepos_t> t = _region->transients ();
+	while (feature_lines.size () < t.size ()) {
+		Line* l = new Line (group);
+		l->set_name (std::string ("transient group for ") + _region->name ());
+		l->set_outline_color (UIConfiguration::instance ().color ("zero line"));
+		l->set (Duple (-1, 2), Duple (1, std::max (3.0, content_height () - 1)));
+		/* found by the editor's hit test, like the fade handles */
+		l->set_ignore_events (true);
+		l->set_data ("regionview", this);
+		feature_lines.push_back (FeatureLine { 0, l, 0.0f });
+		FeatureLine& f = feature_lines.back ();
+		l->set_data ("position", &f.x);
+		l->raise_to_top ();
+		l->show ();
+	}
+	while (feature_lines.size () > t.size ()) {
+		delete feature_lines.back ().line;
+		feature_lines.pop_back ();
+	}
+	/* the region keeps them as places in its source */
+	const VELMOR::samplepos_t pos = _region->position_sample ();
+	const VELMOR::samplepos_t start = _region->start_sample ();
+	auto i = feature_lines.begin ();
+	for (VELMOR::samplepos_t s : t) {
+		i->position = pos + s - start;
+		++i;
+	}
+	place_transient_lines ();
+}
+
+void
+AudioRegionView::place_transient_lines ()
+{
+	if (feature_lines.empty ()) {
+		return;
+	}
+	const VELMOR::samplepos_t first = _region->position_sample ();
+	const VELMOR::samplepos_t last = first + _region->length_samples () - 1;
+	const double spp = std::max (1.0, (double) samples_per_pixel);
+	const double bottom = std::max (3.0, content_height () - 1);
+	for (FeatureLine& f : feature_lines) {
+		f.x = (float) std::round ((f.position - first) / spp);
+		f.line->set (Duple (f.x, 2), Duple (f.x, bottom));
+		f.line->set_visible (f.position >= first && f.position < last);
+	}
+}
+
+Line*
+AudioRegionView::transient_line_at (double x, double slop) const
+{
+	for (FeatureLine const& f : feature_lines) {
+		if (f.line->visible () && std::fabs (x - f.x) <= slop) {
+			return f.line;
+		}
+	}
+	return nullptr;
+}
+
+bool
+AudioRegionView::remove_transient (float x)
+{
+	for (FeatureLine const& f : feature_lines) {
+		if (std::lround (f.x) == std::lround (x)) {
+			return _region->remove_transient (f.position);
+		}
+	}
+	return false;
+}
