@@ -214,3 +214,32 @@ TEST_F (MeterTest, RmsReadingFollowsTheOnePoleMeanSampleBySample)
 		EXPECT_NEAR (m->meter_level (0, MeterK20), 10.0 * log10 (2.0 * ms), 0.01) << s << " s";
 	}
 }
+
+/* A track's inputs change count again and again while the engine runs: each change
+ * reconfigures its processors, the meter among them, and the cycles that run meanwhile
+ * must never see a processor half-way through that (they run with the track silent
+ * instead). Afterwards the meter reads the new channels. */
+TEST_F (MeterTest, InputCountChangesWhileRunningReconfigureTheMeterSafely)
+{
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Grow", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<Route> r = tl.front ();
+	r->set_meter_point (MeterInput);
+	run_cycles (10);
+	for (int i = 0; i < 60; ++i) {
+		const uint32_t n = 1 + (uint32_t) (i % 4) * 3; /* 1, 4, 7, 10 */
+		ASSERT_EQ (r->input ()->ensure_io (ChanCount (DataType::AUDIO, n), false, this), 0);
+		if (i % 5 == 0) {
+			run_cycles (1);
+		}
+	}
+	ASSERT_EQ (r->input ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, this), 0);
+	r->input ()->disconnect (this);
+	r->input ()->connect (r->input ()->audio (1), "system:capture_1", this);
+	run_cycles (20);
+	r->peak_meter ()->reset_max ();
+	run_cycles (10);
+	EXPECT_EQ (r->peak_meter ()->input_streams ().n_audio (), 2u);
+	EXPECT_NEAR (r->peak_meter ()->meter_level (1, MeterMaxPeak), accurate_coefficient_to_dB (0.5f), 0.2f);
+}

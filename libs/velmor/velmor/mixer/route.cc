@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "zelt/enumwriter.h"
 
@@ -10,6 +12,7 @@
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/delivery.h"
+#include "velmor/process/cycle_serial.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/bus_send.h"
@@ -524,6 +527,23 @@ Route::publish_process_list ()
 	_retired_blocks.replace (_rt_block, b, _session.engine ());
 }
 
+void
+Route::suspend_process_list ()
+{
+	ProcessBlock* b = new ProcessBlock;
+	b->active = false;
+	RetiredVersions<ProcessBlock>::Due due;
+	_retired_blocks.take_due (_session.engine (), due);
+	_retired_blocks.replace (_rt_block, b, _session.engine ());
+	/* a cycle that began before the swap may still run the processors: it ends first
+	 * (at most a cycle or two; a stalled engine is given up on after a second) */
+	AudioEngine& e = _session.engine ();
+	const uint64_t at = e.cycle_serial ();
+	for (int waited_ms = 0; e.running () && !retired_out_of_reach (at, e.cycle_serial ()) && waited_ms < 1000; ++waited_ms) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+}
+
 std::list<std::pair<ChanCount, ChanCount>>
 Route::try_configure_processors_unlocked (ChanCount in, ProcessorStreams* err, ProcessorList const& list)
 {
@@ -601,6 +621,8 @@ Route::input_change_handler (IOChange change, void*)
 	if (change.type & IOChange::ConfigurationChanged) {
 		{
 			std::unique_lock<std::shared_mutex> lm (_processor_lock);
+			/* the processors change their channels in place: no cycle may run them meanwhile */
+			suspend_process_list ();
 			configure_processors_unlocked (nullptr);
 			publish_process_list ();
 		}
@@ -618,6 +640,7 @@ Route::output_change_handler (IOChange change, void*)
 	if (change.type & IOChange::ConfigurationChanged) {
 		{
 			std::unique_lock<std::shared_mutex> lm (_processor_lock);
+			suspend_process_list ();
 			_main_outs->reset_panner ();
 			configure_processors_unlocked (nullptr);
 			publish_process_list ();

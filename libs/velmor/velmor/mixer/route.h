@@ -420,6 +420,10 @@ protected:
 	int configure_processors_unlocked (ProcessorStreams*, bool for_real = true);
 	std::list<std::pair<ChanCount, ChanCount>> try_configure_processors_unlocked (ChanCount, ProcessorStreams*, ProcessorList const&);
 	void publish_process_list ();
+	/* Under _processor_lock, before processors are reconfigured in place: publishes a
+	 * block that runs nothing (the route's outputs stay silent) and waits until no
+	 * cycle can still be running the processors; the next publish ends it. */
+	void suspend_process_list ();
 	struct ProcessBlock;
 	void run_processors (ProcessBlock const&, BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
 	void placement_range (Placement p, ProcessorList::iterator& start, ProcessorList::iterator& end);
