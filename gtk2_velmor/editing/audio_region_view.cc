@@ -9,6 +9,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "canvas/curve.h"
 #include "canvas/container.h"
 #include "canvas/poly_line.h"
 #include "canvas/polygon.h"
@@ -44,11 +45,11 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
                                   uint32_t basic_color, bool recording, TimeAxisViewItem::Visibility vis)
 	: RegionView (parent, tv, r, spp, basic_color, recording, vis)
 	, pending_peak_rect (0)
-	, fade_in_poly (0)
-	, fade_out_poly (0)
 	, gain_line (0)
-	, fade_in_inverse (0)
-	, fade_out_inverse (0)
+	, start_xfade_curve (0)
+	, end_xfade_curve (0)
+	, start_xfade_visible (false)
+	, end_xfade_visible (false)
 	, fade_in_handle (0)
 	, fade_out_handle (0)
 	, fade_in_trim_handle (0)
@@ -107,20 +108,6 @@ AudioRegionView::init (bool wfd)
 	RegionView::init (wfd);
 
 	if (!_recording) {
-		fade_in_poly = new Polygon (group);
-		fade_in_poly->set_name ("fade in shape");
-		fade_in_poly->set_ignore_events (true);
-		fade_out_poly = new Polygon (group);
-		fade_out_poly->set_name ("fade out shape");
-		fade_out_poly->set_ignore_events (true);
-		/* each fade's other half: the gain of what it crosses */
-		for (PolyLine** l : { &fade_in_inverse, &fade_out_inverse }) {
-			*l = new PolyLine (group);
-			(*l)->set_name (l == &fade_in_inverse ? "xfade start out line for " + _region->name () : "xfade end out line for " + _region->name ());
-			(*l)->set_outline_color (UIConfiguration::instance ().color ("crossfade line"));
-			(*l)->set_ignore_events (true);
-			(*l)->hide ();
-		}
 		/* the extent of each fade, filled while the fade is inactive */
 		for (Rectangle** r : { &start_xfade_rect, &end_xfade_rect }) {
 			*r = new Rectangle (group);
@@ -260,11 +247,10 @@ AudioRegionView::create_one_wave (uint32_t which)
 		if (gain_line) {
 			gain_line->raise_to_top ();
 		}
-		if (fade_in_poly) {
-			fade_in_poly->raise_to_top ();
-			fade_out_poly->raise_to_top ();
-			fade_in_inverse->raise_to_top ();
-			fade_out_inverse->raise_to_top ();
+		for (XFadeCurve* c : { start_xfade_curve, end_xfade_curve }) {
+			if (c) {
+				c->raise_to_top ();
+			}
 		}
 		if (name_highlight) {
 			name_highlight->raise_to_top ();
@@ -486,41 +472,55 @@ AudioRegionView::exited ()
 	end_xfade_rect->set_outline (false);
 }
 
+XFadeCurve*
+AudioRegionView::xfade_curve (bool start)
+{
+	XFadeCurve*& c = start ? start_xfade_curve : end_xfade_curve;
+	if (!c) {
+		c = new XFadeCurve (group, start ? XFadeCurve::Start : XFadeCurve::End);
+		c->set_name ((start ? "xfade start out line for " : "xfade end out line for ") + _region->name ());
+		c->set_fill_color (UIConfiguration::instance ().color_mod ("active crossfade", "crossfade alpha"));
+		c->set_outline_color (UIConfiguration::instance ().color ("crossfade line"));
+		c->set_ignore_events (true);
+	}
+	return c;
+}
+
 void
 AudioRegionView::reset_fade_in_shape ()
 {
 	place_fade_in_handles ();
 	fade_active_look ();
-	if (!fade_in_poly) {
+	if (!fade_in_handle) {
+		/* (a recording view draws no fades) */
 		return;
 	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	const bool show = _width > 20 && _height >= 5 && ar->fade_in_active ()
-	                  && (!_region->session ().config.get_show_region_fades () ? false : true);
+	const bool show = _width > 20 && _height >= 5 && ar->fade_in_active () && _region->session ().config.get_show_region_fades ();
 	const double len = std::min (_width, std::round (ar->fade_in_length () / samples_per_pixel));
 	if (!show || len < 1) {
-		fade_in_poly->hide ();
-		fade_in_inverse->hide ();
+		if (start_xfade_curve) {
+			start_xfade_curve->hide ();
+		}
+		start_xfade_visible = false;
 		return;
 	}
 	const double h = content_height ();
 	Points pts;
 	Points inverse;
-	pts.push_back (Duple (0, 0));
 	const int steps = std::max (2, std::min (32, (int) len));
 	for (int i = 0; i <= steps; ++i) {
 		const double x = len * i / steps;
 		const double g = VELMOR::fade_gain (ar->fade_in_shape (), (double) i / steps);
-		pts.push_back (Duple (x, h - g * h));
+		pts.push_back (Duple (x, h - g * (h - 1)));
 		/* what a region below fades out with: the crossfade's other half */
 		const double ig = VELMOR::inverse_fade_gain (ar->fade_in_shape (), (double) i / steps);
 		inverse.push_back (Duple (x, h - ig * (h - 1)));
 	}
-	pts.push_back (Duple (len, 0));
-	fade_in_poly->set (pts);
-	fade_in_poly->show ();
-	fade_in_inverse->set (inverse);
-	fade_in_inverse->show ();
+	XFadeCurve* c = xfade_curve (true);
+	c->set_inout (pts, inverse);
+	c->show ();
+	start_xfade_visible = true;
 }
 
 void
@@ -528,37 +528,38 @@ AudioRegionView::reset_fade_out_shape ()
 {
 	place_fade_out_handles ();
 	fade_active_look ();
-	if (!fade_out_poly) {
+	if (!fade_out_handle) {
 		return;
 	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
 	const bool show = _width > 20 && _height >= 5 && ar->fade_out_active () && _region->session ().config.get_show_region_fades ();
 	const double len = std::min (_width, std::round (ar->fade_out_length () / samples_per_pixel));
 	if (!show || len < 1) {
-		fade_out_poly->hide ();
-		fade_out_inverse->hide ();
+		if (end_xfade_curve) {
+			end_xfade_curve->hide ();
+		}
+		end_xfade_visible = false;
 		return;
 	}
 	const double h = content_height ();
 	const double x0 = _width - len;
 	Points pts;
 	Points inverse;
-	pts.push_back (Duple (x0, 0));
 	const int steps = std::max (2, std::min (32, (int) len));
 	for (int i = 0; i <= steps; ++i) {
 		const double x = x0 + len * i / steps;
 		/* falling: the gain of the rising shape read backwards */
 		const double g = VELMOR::fade_gain (ar->fade_out_shape (), 1.0 - (double) i / steps);
-		pts.push_back (Duple (x, h - g * h));
+		pts.push_back (Duple (x, h - g * (h - 1)));
 		/* rising: what a region after this one fades in with */
 		const double ig = VELMOR::inverse_fade_gain (ar->fade_out_shape (), 1.0 - (double) i / steps);
 		inverse.push_back (Duple (x, h - ig * (h - 1)));
 	}
-	pts.push_back (Duple (_width, 0));
-	fade_out_poly->set (pts);
-	fade_out_poly->show ();
-	fade_out_inverse->set (inverse);
-	fade_out_inverse->show ();
+	/* at the end the crossed curve comes in and the region's own goes out */
+	XFadeCurve* c = xfade_curve (false);
+	c->set_inout (inverse, pts);
+	c->show ();
+	end_xfade_visible = true;
 }
 
 void
@@ -652,11 +653,10 @@ AudioRegionView::set_colors ()
 	if (gain_line) {
 		gain_line->set_outline_color (UIConfiguration::instance ().color (audio_region ()->envelope_active () ? "gain line" : "gain line inactive"));
 	}
-	const uint32_t fade_color = UIConfiguration::instance ().color_mod ("active crossfade", "crossfade alpha");
-	for (Polygon* p : { fade_in_poly, fade_out_poly }) {
-		if (p) {
-			p->set_fill_color (fade_color);
-			p->set_outline_color (with_alpha (fade_color, 0xff));
+	for (XFadeCurve* c : { start_xfade_curve, end_xfade_curve }) {
+		if (c) {
+			c->set_fill_color (UIConfiguration::instance ().color_mod ("active crossfade", "crossfade alpha"));
+			c->set_outline_color (UIConfiguration::instance ().color ("crossfade line"));
 		}
 	}
 	set_waveform_colors ();

@@ -22,6 +22,7 @@ class Line;
 class PolyLine;
 class Polygon;
 class Rectangle;
+class XFadeCurve;
 }
 
 namespace VelmorWaveView {
@@ -58,11 +59,11 @@ public:
 	std::vector<VelmorWaveView::WaveView*> const& waveviews () const { return waves; }
 	bool all_peaks_ready () const { return !waves.empty (); }
 	VelmorCanvas::PolyLine* gain_line_item () const { return gain_line; }
-	VelmorCanvas::Polygon* fade_in_shape () const { return fade_in_poly; }
-	VelmorCanvas::Polygon* fade_out_shape () const { return fade_out_poly; }
+	/* the crossfade drawing at each end: the fade's curve and the curve of
+	 * what it crosses (made when first drawn) */
+	VelmorCanvas::XFadeCurve* start_xfade_curve_item () const { return start_xfade_curve; }
+	VelmorCanvas::XFadeCurve* end_xfade_curve_item () const { return end_xfade_curve; }
 	/* each fade's other half, the gain of what the fade crosses */
-	VelmorCanvas::PolyLine* fade_in_inverse_line () const { return fade_in_inverse; }
-	VelmorCanvas::PolyLine* fade_out_inverse_line () const { return fade_out_inverse; }
 
 	/* the content height: the view's height less its name band */
 	double content_height () const;
@@ -124,11 +125,13 @@ private:
 	std::vector<VelmorWaveView::WaveView*> tmp_waves;
 	std::vector<bool> wave_ready;
 	VelmorCanvas::Rectangle* pending_peak_rect;
-	VelmorCanvas::Polygon* fade_in_poly;
-	VelmorCanvas::Polygon* fade_out_poly;
 	VelmorCanvas::PolyLine* gain_line;
-	VelmorCanvas::PolyLine* fade_in_inverse;
-	VelmorCanvas::PolyLine* fade_out_inverse;
+	VelmorCanvas::XFadeCurve* start_xfade_curve;
+	VelmorCanvas::XFadeCurve* end_xfade_curve;
+	bool start_xfade_visible;
+	bool end_xfade_visible;
+	/* the crossfade curve of one end, made on its first drawing */
+	VelmorCanvas::XFadeCurve* xfade_curve (bool start);
 	VelmorCanvas::Rectangle* fade_in_handle;
 	VelmorCanvas::Rectangle* fade_out_handle;
 	VelmorCanvas::Rectangle* fade_in_trim_handle;

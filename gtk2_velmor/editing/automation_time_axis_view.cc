@@ -318,10 +318,18 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, d
 		value = std::max ((double) d.lower, std::min ((double) d.upper, std::round (value)));
 	}
 
+	if (list->in_write_pass ()) {
+		/* the pass being recorded owns the list */
+		return false;
+	}
 	XMLNode& before = list->get_state ();
 	if (!list->editor_add (when, value, false)) {
 		delete &before;
 		return false;
+	}
+	/* a point drawn on a lane in Manual is meant to be heard */
+	if (_control->automation_state () == VELMOR::Off) {
+		_control->set_automation_state (VELMOR::Play);
 	}
 	if (VELMOR::Session* s = _editor.session ()) {
 		s->begin_reversible_command (_("add automation event"));

@@ -950,6 +950,8 @@ private:
 	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
 	void register_gain_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	/* the region toggles of the group show the first selected region's state */
+	void update_region_toggles (Glib::RefPtr<Gtk::ActionGroup>);
 	void register_cue_actions (Glib::RefPtr<Gtk::ActionGroup>);
 	/* set while the region toggles follow the selection (their actions do nothing then) */
 	bool _updating_region_toggles = false;

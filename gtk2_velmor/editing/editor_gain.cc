@@ -272,18 +272,40 @@ void
 Editor::register_gain_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 {
 	reg_sens (r, "reset-region-gain-envelopes", _("Reset Envelope"), sigc::mem_fun (*this, &Editor::reset_region_gain_envelopes));
-	Glib::RefPtr<Gtk::ToggleAction> active = toggle_reg_sens (r, "toggle-region-gain-envelope-active", _("Envelope Active"),
-	                                                          sigc::mem_fun (*this, &Editor::toggle_gain_envelope_active));
-	/* the toggle shows the first selected region's state, without acting */
-	selection->RegionsChanged.connect (sigc::track_obj ([this, active] () {
-		std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
-		_updating_region_toggles = true;
-		active->set_active (!regions.empty () && regions.front ()->envelope_active ());
-		_updating_region_toggles = false;
-	}, *this));
+	toggle_reg_sens (r, "toggle-region-gain-envelope-active", _("Envelope Active"), sigc::mem_fun (*this, &Editor::toggle_gain_envelope_active));
+	/* the toggles show the first selected region's state, without acting */
+	selection->RegionsChanged.connect (sigc::track_obj ([this, r] () { update_region_toggles (r); }, *this));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj ([this] (std::string const& p) {
 		if (p == "show-region-gain") {
 			set_gain_envelope_visibility ();
 		}
 	}, *this));
+}
+
+void
+Editor::update_region_toggles (Glib::RefPtr<Gtk::ActionGroup> r)
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	std::shared_ptr<VELMOR::Region> first = regions.empty () ? std::shared_ptr<VELMOR::Region> () : regions.front ();
+	std::shared_ptr<VELMOR::AudioRegion> audio = std::dynamic_pointer_cast<VELMOR::AudioRegion> (first);
+	struct Toggle {
+		const char* name;
+		bool on;
+	};
+	const Toggle toggles[] = {
+		{ "toggle-region-mute", first && first->muted () },
+		{ "toggle-region-lock", first && first->locked () },
+		{ "toggle-opaque-region", first && first->opaque () },
+		{ "toggle-region-fade-in", audio && audio->fade_in_active () },
+		{ "toggle-region-fade-out", audio && audio->fade_out_active () },
+		{ "toggle-region-fades", audio && audio->fade_in_active () && audio->fade_out_active () },
+		{ "toggle-region-gain-envelope-active", audio && audio->envelope_active () },
+	};
+	_updating_region_toggles = true;
+	for (Toggle const& t : toggles) {
+		if (Glib::RefPtr<Gtk::ToggleAction> ta = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (r->get_action (t.name))) {
+			ta->set_active (t.on);
+		}
+	}
+	_updating_region_toggles = false;
 }

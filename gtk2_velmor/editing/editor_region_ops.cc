@@ -824,12 +824,14 @@ Editor::register_region_actions ()
 	reg_sens (r, "reset-region-gain", _("Reset Gain"), sigc::mem_fun (*this, &Editor::reset_region_gain));
 	register_gain_actions (r);
 	register_cue_actions (r);
-	reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { toggle_region_flag (RegionMute); });
-	reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { toggle_region_flag (RegionLock); });
-	reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { toggle_region_flag (RegionOpaque); });
-	reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { toggle_region_fades (1); });
-	reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { toggle_region_fades (-1); });
-	reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { toggle_region_fades (0); });
+	/* toggles that show the selected region's state (set while following the
+	 * selection, when they do nothing) */
+	toggle_reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionMute); });
+	toggle_reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionLock); });
+	toggle_reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionOpaque); });
+	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { if (!_updating_region_toggles) toggle_region_fades (1); });
+	toggle_reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { if (!_updating_region_toggles) toggle_region_fades (-1); });
+	toggle_reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { if (!_updating_region_toggles) toggle_region_fades (0); });
 	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
 	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });

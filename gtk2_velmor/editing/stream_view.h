@@ -36,7 +36,7 @@ class RouteTimeAxisView;
 class Selectable;
 class Selection;
 
-class StreamView : public ZELT::ScopedConnectionList, public sigc::trackable
+class StreamView : public ZELT::ScopedConnectionList, public virtual sigc::trackable
 {
 public:
 	enum LayerDisplay {

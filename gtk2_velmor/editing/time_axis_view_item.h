@@ -23,7 +23,7 @@ class Text;
 
 class TimeAxisView;
 
-class TimeAxisViewItem : public virtual Selectable, public sigc::trackable
+class TimeAxisViewItem : public virtual Selectable, public virtual sigc::trackable
 {
 public:
 	enum Visibility {

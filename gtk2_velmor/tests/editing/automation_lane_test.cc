@@ -199,6 +199,8 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	EXPECT_NEAR (0.75, atv->line ()->model_to_view_fraction (first), 1.0 / h);
 	EXPECT_EQ (first, list->events ().front ()->value);
 	EXPECT_EQ (depth + 1, session->undo_depth ());
+	/* a lane in Manual goes to Play with its first point */
+	EXPECT_EQ (VELMOR::Play, rtv->route ()->gain_control ()->automation_state ());
 	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 2; }));
 
 	/* a second click lower and later: a smaller gain after the first */
@@ -356,7 +358,13 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 	const double drawn = list->events ().back ()->value;
 	VELMOR::ParameterDescriptor const& d = trim->desc ();
 	EXPECT_NEAR (d.lower + (d.upper - d.lower) / 3.0, drawn, (d.upper - d.lower) / h);
-	EXPECT_NE (drawn, trim->get_value ());
+	/* the first point put the lane in Play; back in Manual the control can sit elsewhere */
+	EXPECT_EQ (VELMOR::Play, trim->automation_state ());
+	EXPECT_TRUE (wait_for ([&] { return atv->auto_mode_selector ().get_active_row_number () == 1; }));
+	atv->auto_mode_selector ().set_active (0);
+	EXPECT_EQ (VELMOR::Off, trim->automation_state ());
+	trim->set_value (d.lower + (d.upper - d.lower) * 0.9, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return std::fabs (drawn - trim->get_value ()) > 1e-3; }));
 
 	/* Play on the lane's selector, roll: the control follows the list */
 	atv->auto_mode_selector ().set_active (1);

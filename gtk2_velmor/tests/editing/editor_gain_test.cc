@@ -172,7 +172,8 @@ public:
 
 	void select (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const& rs)
 	{
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return rtv->view () && rtv->view ()->region_views ().size () == rs.size (); }, 5000));
+		/* every region of the track has its view */
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return rtv->view () && rtv->view ()->region_views ().size () == pl->region_list ().size (); }, 5000));
 		std::vector<RegionView*> v;
 		for (auto const& r : rs) {
 			for (RegionView* rv : rtv->view ()->region_views ()) {
@@ -404,4 +405,35 @@ TEST_F (EditorGainTest, GainStepsAndEnvelopeCommands)
 	/* the actions are there, the envelope one a toggle */
 	EXPECT_TRUE (ActionManager::get_action ("Region", "reset-region-gain-envelopes"));
 	EXPECT_TRUE (Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Region", "toggle-region-gain-envelope-active")));
+}
+
+/* The region toggles are toggle actions that show the first selected
+ * region's state; following the selection changes nothing, activating one
+ * flips the regions as one undo step. */
+TEST_F (EditorGainTest, RegionTogglesShowTheSelection)
+{
+	std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4);
+	a->set_muted (true);
+	a->set_envelope_active (true);
+	b->set_muted (false);
+	auto toggle = [] (const char* name) { return Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Region", name)); };
+	for (const char* n : { "toggle-region-mute", "toggle-region-lock", "toggle-opaque-region", "toggle-region-fade-in", "toggle-region-fade-out",
+	                       "toggle-region-fades", "toggle-region-gain-envelope-active" }) {
+		EXPECT_TRUE (toggle (n)) << n << " is a toggle";
+	}
+	const uint32_t depth = session->undo_depth ();
+	select ({ a });
+	EXPECT_TRUE (toggle ("toggle-region-mute")->get_active ());
+	EXPECT_TRUE (toggle ("toggle-region-gain-envelope-active")->get_active ());
+	select ({ b });
+	EXPECT_FALSE (toggle ("toggle-region-mute")->get_active ());
+	EXPECT_FALSE (toggle ("toggle-region-gain-envelope-active")->get_active ());
+	EXPECT_EQ (session->undo_depth (), depth) << "following the selection is no edit";
+	EXPECT_TRUE (a->muted ());
+	EXPECT_FALSE (b->muted ());
+	toggle ("toggle-region-mute")->activate ();
+	EXPECT_TRUE (b->muted ());
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	editor ()->undo (1);
+	EXPECT_FALSE (b->muted ());
 }

@@ -30,6 +30,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "canvas/curve.h"
 #include "canvas/canvas.h"
 #include "zedor2ezu/actions.h"
 #include "canvas/container.h"
@@ -1426,11 +1427,20 @@ TEST_F (EditorTest, FadeHandlesAndInactiveFades)
 	/* each drawn fade has its other half: falling across a fade-in from
 	 * the top, rising across a fade-out to the top */
 	{
-		VelmorCanvas::Points const& in = arv->fade_in_inverse_line ()->get ();
-		VelmorCanvas::Points const& out = arv->fade_out_inverse_line ()->get ();
+		ASSERT_TRUE (arv->start_xfade_curve_item () && arv->end_xfade_curve_item ());
+		/* the crossed curves: the start's out-curve, the end's in-curve */
+		VelmorCanvas::Points const& in = arv->start_xfade_curve_item ()->out_curve ();
+		VelmorCanvas::Points const& out = arv->end_xfade_curve_item ()->in_curve ();
 		ASSERT_GE (in.size (), 2u);
 		ASSERT_GE (out.size (), 2u);
-		EXPECT_TRUE (arv->fade_in_inverse_line ()->visible ());
+		EXPECT_TRUE (arv->start_xfade_curve_item ()->visible ());
+		/* and the regions' own: rising across the fade-in, falling across the fade-out */
+		VelmorCanvas::Points const& own_in = arv->start_xfade_curve_item ()->in_curve ();
+		VelmorCanvas::Points const& own_out = arv->end_xfade_curve_item ()->out_curve ();
+		EXPECT_NEAR (arv->content_height (), own_in.front ().y, 1e-9);
+		EXPECT_NEAR (1.0, own_in.back ().y, 1e-9);
+		EXPECT_NEAR (1.0, own_out.front ().y, 1e-9);
+		EXPECT_NEAR (arv->content_height (), own_out.back ().y, 1e-9);
 		EXPECT_LT (in.front ().y, in.back ().y);
 		EXPECT_GT (out.front ().y, out.back ().y);
 		EXPECT_NEAR (1.0, in.front ().y, 1e-9);

@@ -31,7 +31,7 @@ class ScrollGroup;
  * begin_visual_change() and end_visual_change() (or call redraw()).
  *
  * An item owns its children and deletes them with itself. */
-class Item : public sigc::trackable
+class Item : public virtual sigc::trackable
 {
 public:
 	explicit Item (Canvas*);

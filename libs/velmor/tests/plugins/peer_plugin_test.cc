@@ -15,6 +15,18 @@ class PeerPluginTest : public PluginEngineTest
 {
 protected:
 	static constexpr const char* uri = "urn:peer-audio:lv2:bell";
+
+	/* writes an event once the queue has room again */
+	bool run_until_writes (std::shared_ptr<PluginInsert> const& pi, uint8_t const* ev)
+	{
+		for (int i = 0; i < 200; ++i) {
+			if (pi->write_immediate_event (3, ev)) {
+				return true;
+			}
+			run_cycles (1);
+		}
+		return false;
+	}
 };
 
 /* Its band changes the level at the band's frequency as its gain says, and leaves a
@@ -149,4 +161,46 @@ TEST_F (PeerPluginTest, PinsTellTheirPortGroups)
 	EXPECT_EQ (o.group_name, "Out 1");
 	EXPECT_EQ (o.group_channel, 0u);
 	EXPECT_FALSE (o.is_sidechain);
+}
+
+/* A note written into an instrument's insert from outside the route (the way
+ * a plug-in window's keyboard plays it) is heard by the instrument at the
+ * next cycle; its release stops it. A note sent while the insert is
+ * bypassed is not kept for later. */
+TEST_F (PeerPluginTest, ImmediateNotesReachTheInstrument)
+{
+	_dummy->set_generator (0, DummyBackend::Silence);
+	std::shared_ptr<PluginInsert> drums = add_insert (_track, LV2, "urn:peer-audio:lv2:drums");
+	ASSERT_TRUE (drums);
+	EXPECT_TRUE (drums->has_midi_input ());
+	EXPECT_LT (level (0), 1e-4f);
+	uint8_t const on[3] = { 0x90, 36, 127 };
+	uint8_t const off[3] = { 0x80, 36, 0 };
+	ASSERT_TRUE (drums->write_immediate_event (3, on));
+	EXPECT_GT (level (0), 0.1f) << "the kick plays";
+	ASSERT_TRUE (drums->write_immediate_event (3, off));
+	EXPECT_LT (level (0), 1e-4f);
+
+	/* not MIDI, or too long: refused */
+	uint8_t const junk[2] = { 0x12, 0x34 };
+	EXPECT_FALSE (drums->write_immediate_event (2, junk));
+	EXPECT_FALSE (drums->write_immediate_event (0, on));
+
+	drums->deactivate ();
+	run_cycles (16);
+	ASSERT_TRUE (drums->write_immediate_event (3, on));
+	run_cycles (16);
+	drums->activate ();
+	EXPECT_LT (level (0), 1e-4f) << "not heard after the bypass";
+
+	/* a full queue refuses, and nothing is lost of what it took */
+	int taken = 0;
+	while (taken < 10000 && drums->write_immediate_event (3, on)) {
+		++taken;
+	}
+	EXPECT_LT (taken, 10000);
+	EXPECT_GT (taken, 100);
+	EXPECT_GT (level (0), 0.1f);
+	ASSERT_TRUE (run_until_writes (drums, off));
+	EXPECT_LT (level (0), 1e-4f);
 }

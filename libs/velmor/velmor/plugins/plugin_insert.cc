@@ -34,6 +34,8 @@ now_usec ()
 PluginInsert::PluginInsert (Session& s, std::shared_ptr<Plugin> p)
 	: Processor (s, p ? p->name () : std::string ("Plugin"))
 {
+	_immediate.reset (new ZELT::RingBuffer<uint8_t> (4096));
+	_immediate_buf.reset (new MidiBuffer (4096));
 	if (p) {
 		add_plugin (p);
 	}
@@ -537,6 +539,44 @@ PluginInsert::bypass (RtConfig const& c, BufferSet& bufs, pframes_t nframes)
 	bufs.set_count (n);
 }
 
+bool
+PluginInsert::write_immediate_event (size_t size, uint8_t const* data)
+{
+	if (size == 0 || size > 255 || !data || !(data[0] & 0x80)) {
+		return false;
+	}
+	if (_immediate->write_space () < size + 1) {
+		return false;
+	}
+	const uint8_t n = (uint8_t) size;
+	_immediate->write (&n, 1);
+	_immediate->write (data, size);
+	return true;
+}
+
+bool
+PluginInsert::has_midi_input () const
+{
+	std::shared_ptr<Plugin> p = plugin ();
+	return p && p->input_streams ().n_midi () > 0;
+}
+
+bool
+PluginInsert::take_immediate_events ()
+{
+	_immediate_buf->clear ();
+	uint8_t ev[256];
+	while (_immediate->read_space () > 0) {
+		uint8_t n = 0;
+		if (_immediate->read (&n, 1) != 1 || n == 0 || _immediate->read_space () < n) {
+			break;
+		}
+		_immediate->read (ev, n);
+		_immediate_buf->push_back (0, n, ev);
+	}
+	return !_immediate_buf->empty ();
+}
+
 void
 PluginInsert::run_plugins (RtConfig const& c, BufferSet& bufs, PluginCycle const& cycle, pframes_t n, pframes_t offset)
 {
@@ -551,6 +591,26 @@ PluginInsert::run_plugins (RtConfig const& c, BufferSet& bufs, PluginCycle const
 	for (uint32_t j = 0; j < c.count * c.midi_in_pins; ++j) {
 		const int32_t s = c.midi_in_src[j];
 		c.midi_in[j] = (s >= 0 && (uint32_t) s < bufs.available ().n_midi ()) ? &bufs.get_midi (s) : nullptr;
+	}
+	/* the immediate events of this cycle, once, to each instance's first MIDI
+	 * input: with the route's events, or on their own where the route has none */
+	if (_immediate_this_cycle && offset == 0) {
+		for (uint32_t k = 0; k < c.count && c.midi_in_pins > 0; ++k) {
+			MidiBuffer*& m = c.midi_in[k * c.midi_in_pins];
+			if (!m) {
+				m = _immediate_buf.get ();
+			} else if (k == 0 || m != c.midi_in[0]) {
+				m->merge_from (*_immediate_buf);
+			}
+		}
+	} else if (_immediate_this_cycle) {
+		/* later chunks: the events were heard */
+		for (uint32_t k = 0; k < c.count && c.midi_in_pins > 0; ++k) {
+			if (c.midi_in[k * c.midi_in_pins] == nullptr) {
+				_immediate_buf->clear ();
+				c.midi_in[k * c.midi_in_pins] = _immediate_buf.get ();
+			}
+		}
 	}
 	for (uint32_t j = 0; j < c.count * c.midi_out_pins; ++j) {
 		const int32_t s = c.midi_out_dst[j];
@@ -645,6 +705,8 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		return;
 	}
 	RtConfig const& c = *cp;
+	/* taken every cycle, bypassed or not, so that none is heard late */
+	_immediate_this_cycle = _immediate->read_space () > 0 && take_immediate_events () && c.midi_in_pins > 0;
 	if (bufs.available ().n_audio () < c.out_channels) {
 		/* (the route makes room before it runs a configuration) */
 		return;

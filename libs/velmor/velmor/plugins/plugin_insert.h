@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "zelt/ringbuffer.h"
+
+#include "velmor/process/buffer.h"
 #include "velmor/process/processor.h"
 #include "velmor/process/retired_versions.h"
 #include "velmor/plugins/chan_mapping.h"
@@ -54,6 +57,15 @@ public:
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;
 	ChannelStripType channel_strip_type () const override { return _strip_type; }
+
+	/* A MIDI event from outside the route (a GUI's keyboard, a program
+	 * change): queued without a lock and heard by the plug-ins' first MIDI
+	 * input at the start of the next cycle, with whatever the route brings.
+	 * Any one thread but the process thread; false when the queue is full or
+	 * the event is not a MIDI message (1 to 255 bytes). */
+	bool write_immediate_event (size_t size, uint8_t const* data);
+	/* the plug-ins take MIDI */
+	bool has_midi_input () const;
 
 	/* bypass: the same as deactivate and activate (with the crossfade) */
 	void enable (bool yn) { yn ? activate () : deactivate (); }
@@ -188,6 +200,13 @@ private:
 	uint64_t _pushed_config = 0;
 	uint32_t _pushed_serial = 0;
 	RetiredVersions<RtConfig> _retired;
+
+	/* the queue of immediate events (a size byte, then the bytes) and the
+	 * process thread's buffer they are read into */
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _immediate;
+	std::unique_ptr<MidiBuffer> _immediate_buf;
+	bool _immediate_this_cycle = false;
+	bool take_immediate_events ();
 
 	/* process thread */
 	float _wet = 1.f; /* the crossfade between bypass (0) and the plug-ins (1) */
