@@ -89,18 +89,6 @@ gain_to_db (double g)
 	return g > 0 ? 20.0 * std::log10 (g) : -200.0;
 }
 
-/* where a playlist's regions lie, to tell whether an edit moved any */
-std::vector<std::pair<samplepos_t, samplecnt_t>>
-playlist_layout (std::shared_ptr<VELMOR::Playlist> const& pl)
-{
-	std::vector<std::pair<samplepos_t, samplecnt_t>> v;
-	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
-		v.emplace_back (r->position_sample (), r->length_samples ());
-	}
-	std::sort (v.begin (), v.end ());
-	return v;
-}
-
 } // namespace
 
 timepos_t

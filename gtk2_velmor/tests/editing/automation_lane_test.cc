@@ -58,11 +58,7 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_test::editor;
 
 bool
 wait_for (std::function<bool ()> cond, int msecs = 5000)
@@ -76,18 +72,7 @@ settle ()
 	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
 }
 
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::row_of;
 
 RouteTimeAxisView*
 import_stereo (std::string const& name)

@@ -72,11 +72,7 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_test::editor;
 
 bool
 wait_for (std::function<bool ()> cond, int msecs = 5000)
@@ -90,18 +86,7 @@ settle ()
 	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
 }
 
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::row_of;
 
 /* the view of a region on a row, once there is one */
 RegionView*
@@ -1479,7 +1464,7 @@ TEST_F (EditorDragTest, RegionCueMarkerDragsInsideItsRegion)
 	EXPECT_GT (last, r->length_samples () - 10 * spp);
 
 	/* a double click renames it; an empty name changes nothing */
-	for (std::string const name : { std::string (), std::string ("chorus") }) {
+	for (std::string const& name : { std::string (), std::string ("chorus") }) {
 		RegionMarkerDrag::rename_answer = [name] (std::string& t) {
 			t = name;
 			return true;

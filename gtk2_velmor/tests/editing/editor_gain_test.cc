@@ -36,6 +36,7 @@
 #include "editing/stream_view.h"
 
 #include "../common/program_fixture.h"
+#include "editor_test_util.h"
 
 using namespace Editing;
 using namespace Temporal;
@@ -47,24 +48,8 @@ VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 const int rate = 48000;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::editor;
+using editor_test::row_of;
 
 /* A mono 32-bit float WAV file. */
 bool

@@ -42,24 +42,8 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::editor;
+using editor_test::row_of;
 
 /* what the saved playlist says of each region, in time order */
 typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t, long, bool, bool, bool, bool, bool, samplepos_t> RegionState;

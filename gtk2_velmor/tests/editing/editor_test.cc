@@ -76,24 +76,8 @@ wait_for (F cond, int msecs = 5000)
 	return program_fixture::wait_for (cond, msecs);
 }
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::editor;
+using editor_test::row_of;
 
 /* The first audio region view of a row, once its peaks are drawn. */
 AudioRegionView*
@@ -1327,7 +1311,7 @@ TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
 	};
 	for (Case const& c : cases) {
 		std::vector<std::string> paths;
-		for (std::string const& n : { "Embed1", "Embed2", "Embed3" }) {
+		for (char const* n : { "Embed1", "Embed2", "Embed3" }) {
 			const std::string p = file (c.prefix + n);
 			ASSERT_EQ (0, std::rename (file (n).c_str (), p.c_str ()));
 			paths.push_back (p);

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "editing/editor.h"
+#include "editing/route_time_axis_view.h"
+#include "velmor/mixer/route.h"
 
 #include "editor_test_util.h"
 
@@ -87,6 +90,25 @@ differing_in_column (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x, int y
 		}
 	}
 	return n;
+}
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+RouteTimeAxisView*
+row_of (std::string const& name)
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			if (rtv->route ()->name () == name) {
+				return rtv;
+			}
+		}
+	}
+	return nullptr;
 }
 
 } // namespace editor_test

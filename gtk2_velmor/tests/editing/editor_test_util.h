@@ -13,7 +13,16 @@ class Canvas;
 class Item;
 }
 
+class Editor;
+class RouteTimeAxisView;
+
 namespace editor_test {
+
+/* The program's editor. */
+Editor* editor ();
+
+/* The row of the track or bus of that name, or null. */
+RouteTimeAxisView* row_of (std::string const& name);
 
 /* A 16-bit stereo WAV file of `seconds` at `rate`: a sine of peak `left`
  * on the left channel and of peak `right` on the right. */

@@ -19,6 +19,7 @@
 #include "editing/selection.h"
 
 #include "../common/program_fixture.h"
+#include "editor_test_util.h"
 
 using namespace Editing;
 
@@ -28,24 +29,8 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::editor;
+using editor_test::row_of;
 
 template <typename W>
 std::vector<W*>

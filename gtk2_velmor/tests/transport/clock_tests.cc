@@ -25,7 +25,6 @@ using program_fixture::wait_for;
 
 namespace {
 
-VELMOR_UI* app () { return transport_test::app (); }
 VELMOR::Session* session () { return transport_test::session (); }
 
 class Clocks : public ::testing::Test
