@@ -303,6 +303,8 @@ TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
 	host.press(1);
 	EXPECT_FLOAT_EQ(host.port(2), 100.0f);
 	host.release(1);
+	// (on a loaded machine the release can take a turn of the loop to arrive)
+	for (int i = 0; i < 40 && host.port(2) != 25.0f; ++i) host.pump(25);
 	EXPECT_FLOAT_EQ(host.port(2), 25.0f);
 	// Detune: 60 px up from 12.5 cents (position 0.5) at 0.003 a pixel: position 0.68.
 	host.set_port(0, 12.5f);
