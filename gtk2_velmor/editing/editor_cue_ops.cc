@@ -24,6 +24,7 @@
 #include "config/i18n.h"
 #include "config/velmor_dialog.h"
 
+#include "editing/lazy_command.h"
 #include "editing/editor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -48,32 +49,6 @@ cue_state (VELMOR::Source& s)
 	delete &full;
 	return n;
 }
-
-/* One undo step opened at the first change it records. */
-class CueCommand
-{
-public:
-	CueCommand (VELMOR::Session* s, std::string const& name) : _session (s), _name (name) {}
-	~CueCommand ()
-	{
-		if (_open) {
-			_session->commit_reversible_command ();
-		}
-	}
-	void add (ZELT::Command* c)
-	{
-		if (!_open) {
-			_session->begin_reversible_command (_name);
-			_open = true;
-		}
-		_session->add_command (c);
-	}
-
-private:
-	VELMOR::Session* _session;
-	std::string _name;
-	bool _open = false;
-};
 
 /* a number of seconds, all of the text, finite and not negative; false otherwise */
 bool
@@ -144,7 +119,7 @@ Editor::add_region_marker ()
 		/* the regions being recorded do not exist yet */
 		return;
 	}
-	CueCommand cmd (_session, _("add cue marker"));
+	LazyCommand cmd (_session, _("add cue marker"));
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		if (r->position () > where || r->end_position () <= where) {
 			continue;
@@ -167,7 +142,7 @@ Editor::remove_region_marker (VELMOR::CueMarker& marker)
 	if (!_session) {
 		return;
 	}
-	CueCommand cmd (_session, _("remove cue marker"));
+	LazyCommand cmd (_session, _("remove cue marker"));
 	for (std::shared_ptr<VELMOR::Region> const& r : operation_regions (_get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false))) {
 		for (std::shared_ptr<VELMOR::Source> const& s : r->sources ()) {
 			XMLNode* before = cue_state (*s);
@@ -186,7 +161,7 @@ Editor::clear_region_markers ()
 	if (!_session) {
 		return;
 	}
-	CueCommand cmd (_session, _("clear cue markers"));
+	LazyCommand cmd (_session, _("clear cue markers"));
 	for (std::shared_ptr<VELMOR::Region> const& r : operation_regions (_get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false))) {
 		const VELMOR::CueMarkers markers = region_cue_markers (r);
 		if (markers.empty ()) {

@@ -21,6 +21,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
+#include "editing/lazy_command.h"
 #include "editing/audio_region_view.h"
 #include "editing/audio_time_axis_view.h"
 #include "editing/editor.h"
@@ -36,33 +37,6 @@ lin (double db)
 {
 	return db > -318.8 ? std::pow (10.0, 0.05 * db) : 0.0;
 }
-
-/* An undo step opened at the first change it records. */
-class GainCommand
-{
-public:
-	GainCommand (VELMOR::Session* s, std::string const& name) : _session (s), _name (name) {}
-	~GainCommand ()
-	{
-		if (_open) {
-			_session->commit_reversible_command ();
-		}
-	}
-	void add (ZELT::Command* c)
-	{
-		if (!_open) {
-			_session->begin_reversible_command (_name);
-			_open = true;
-		}
-		_session->add_command (c);
-	}
-	bool opened () const { return _open; }
-
-private:
-	VELMOR::Session* _session;
-	std::string _name;
-	bool _open = false;
-};
 
 /* the canvas shows the busy cursor while one of these lives */
 class WatchCursor
@@ -134,7 +108,7 @@ Editor::normalize_regions (NormalizeSettings const& s, ZELT::Progress* progress)
 	/* a true peak is never below the sample peak */
 	max_tp = std::max (max_peak, max_tp);
 
-	GainCommand cmd (_session, _("normalize"));
+	LazyCommand cmd (_session, _("normalize"));
 	for (size_t k = 0; k < regions.size (); ++k) {
 		std::shared_ptr<VELMOR::AudioRegion> const& ar = regions[k];
 		ar->clear_changes ();
@@ -210,7 +184,7 @@ Editor::reset_region_gain_envelopes ()
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	GainCommand cmd (_session, "reset region gain");
+	LazyCommand cmd (_session, "reset region gain");
 	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
 		std::shared_ptr<VELMOR::AutomationList> env = ar->envelope ();
 		if (!env) {
@@ -238,7 +212,7 @@ Editor::toggle_gain_envelope_active ()
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	GainCommand cmd (_session, _("region gain envelope active"));
+	LazyCommand cmd (_session, _("region gain envelope active"));
 	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
 		ar->clear_changes ();
 		ar->set_envelope_active (!ar->envelope_active ());

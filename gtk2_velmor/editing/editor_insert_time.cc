@@ -22,6 +22,7 @@
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 
+#include "editing/lazy_command.h"
 #include "editing/editor.h"
 #include "editing/insert_remove_time_dialog.h"
 #include "editing/route_time_axis_view.h"
@@ -32,38 +33,6 @@ using Temporal::timecnt_t;
 using Temporal::timepos_t;
 
 namespace {
-
-/* One undo step opened at the first change it records. */
-class TimeCommand
-{
-public:
-	TimeCommand (VELMOR::Session* s, std::string const& name) : _session (s), _name (name) {}
-	~TimeCommand ()
-	{
-		if (_open) {
-			_session->commit_reversible_command ();
-		}
-	}
-	void open ()
-	{
-		if (!_open) {
-			_session->begin_reversible_command (_name);
-			_open = true;
-		}
-	}
-	void add (ZELT::Command* c)
-	{
-		open ();
-		_session->add_command (c);
-	}
-	/* whether the step holds a change (an empty one is dropped at the commit) */
-	bool changed () const { return _open && _session->collected_undo_commands (); }
-
-private:
-	VELMOR::Session* _session;
-	std::string _name;
-	bool _open = false;
-};
 
 bool
 lock_mode ()
@@ -103,7 +72,7 @@ Editor::insert_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 	if (!_session || distance.is_zero () || lock_mode ()) {
 		return false;
 	}
-	TimeCommand cmd (_session, _("insert time"));
+	LazyCommand cmd (_session, _("insert time"));
 	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
 		for (std::shared_ptr<VELMOR::Playlist> const& pl : time_op_playlists (tv, all_playlists)) {
 			pl->clear_changes ();
@@ -191,7 +160,7 @@ Editor::remove_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 		ZELT::error << _("Cannot insert or delete time when in Lock edit.") << endmsg;
 		return false;
 	}
-	TimeCommand cmd (_session, _("remove time"));
+	LazyCommand cmd (_session, _("remove time"));
 	const timepos_t end = pos + distance;
 	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
 		for (std::shared_ptr<VELMOR::Playlist> const& pl : time_op_playlists (tv, all_playlists)) {

@@ -25,6 +25,7 @@
 
 #include "config/i18n.h"
 
+#include "editing/lazy_command.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/region_view.h"
@@ -37,45 +38,6 @@ using Temporal::timecnt_t;
 using Temporal::timepos_t;
 
 namespace {
-
-/* One reversible command opened at the first change it records. */
-class LazyCommand
-{
-public:
-	LazyCommand (VELMOR::Session* s, std::string const& name) : _session (s), _name (name) {}
-	~LazyCommand () { commit (); }
-
-	void open ()
-	{
-		if (!_open) {
-			_session->begin_reversible_command (_name);
-			_open = true;
-		}
-	}
-	void add (std::shared_ptr<ZELT::Stateful> const& obj)
-	{
-		open ();
-		_session->add_command (new ZELT::StatefulDiffCommand (obj));
-	}
-	void add (ZELT::Command* c)
-	{
-		open ();
-		_session->add_command (c);
-	}
-	void commit ()
-	{
-		if (_open) {
-			_session->commit_reversible_command ();
-			_open = false;
-		}
-	}
-	bool opened () const { return _open; }
-
-private:
-	VELMOR::Session* _session;
-	std::string _name;
-	bool _open = false;
-};
 
 double
 db_to_gain (double db)

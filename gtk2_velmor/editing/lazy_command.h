@@ -1,0 +1,57 @@
+#pragma once
+
+/* One undo step of the session that opens at the first change recorded into
+ * it and is committed when it goes out of scope: an edit that changed nothing
+ * leaves no undo entry. */
+
+#include <memory>
+#include <string>
+
+#include "zelt/command.h"
+#include "zelt/stateful_diff_command.h"
+
+#include "velmor/session/session.h"
+
+class LazyCommand
+{
+public:
+	LazyCommand (VELMOR::Session* s, std::string const& name) : _session (s), _name (name) {}
+	~LazyCommand () { commit (); }
+
+	LazyCommand (LazyCommand const&) = delete;
+	LazyCommand& operator= (LazyCommand const&) = delete;
+
+	void open ()
+	{
+		if (!_open) {
+			_session->begin_reversible_command (_name);
+			_open = true;
+		}
+	}
+	/* the object's changes since it last cleared them */
+	void add (std::shared_ptr<ZELT::Stateful> const& obj)
+	{
+		open ();
+		_session->add_command (new ZELT::StatefulDiffCommand (obj));
+	}
+	void add (ZELT::Command* c)
+	{
+		open ();
+		_session->add_command (c);
+	}
+	void commit ()
+	{
+		if (_open) {
+			_session->commit_reversible_command ();
+			_open = false;
+		}
+	}
+	bool opened () const { return _open; }
+	/* whether the open step holds a change (an empty one is dropped at the commit) */
+	bool changed () const { return _open && _session->collected_undo_commands (); }
+
+private:
+	VELMOR::Session* _session;
+	std::string _name;
+	bool _open = false;
+};
