@@ -548,9 +548,12 @@ PluginInsert::write_immediate_event (size_t size, uint8_t const* data)
 	if (_immediate->write_space () < size + 1) {
 		return false;
 	}
-	const uint8_t n = (uint8_t) size;
-	_immediate->write (&n, 1);
-	_immediate->write (data, size);
+	/* the length and the bytes in one write: the process thread never sees a
+	 * length whose bytes are still to come */
+	uint8_t ev[256];
+	ev[0] = (uint8_t) size;
+	memcpy (ev + 1, data, size);
+	_immediate->write (ev, size + 1);
 	return true;
 }
 
