@@ -9,6 +9,10 @@ using namespace VELMOR;
 bool
 PlugInsertBase::load_preset (Plugin::PresetRecord r)
 {
+	/* no cycle hands the controls' old values to the plug-ins between the load
+	 * and the controls following it */
+	_controls_held.store (true, std::memory_order_release);
+	wait_for_process_cycle ();
 	bool ok = true;
 	for (uint32_t k = 0; k < get_count (); ++k) {
 		ok = plugin (k)->load_preset (r) && ok;
@@ -18,6 +22,7 @@ PlugInsertBase::load_preset (Plugin::PresetRecord r)
 	for (auto const& c : _plugin_controls) {
 		c.second->follow_plugin (p->get_parameter (c.first));
 	}
+	_controls_held.store (false, std::memory_order_release);
 	return ok;
 }
 

@@ -77,6 +77,9 @@ public:
 	 * playback (which the process thread sees for itself): the process thread
 	 * hands the controls' values to the plug-ins only when this moved. */
 	uint32_t controls_serial () const { return _controls_serial.load (std::memory_order_acquire); }
+	/* while a preset is loaded into the plug-ins the controls do not know its
+	 * values yet: the process thread hands them nothing meanwhile */
+	bool controls_held () const { return _controls_held.load (std::memory_order_acquire); }
 
 protected:
 	/* for the subclasses: make a control per input port and a read-only control per
@@ -89,8 +92,13 @@ protected:
 	std::map<uint32_t, std::shared_ptr<ReadOnlyControl>> _control_outputs;
 	std::vector<std::shared_ptr<ReadOnlyControl>> _control_outputs_list;
 
+	/* waits until no cycle that began before the call still runs (none to wait
+	 * for by default) */
+	virtual void wait_for_process_cycle () {}
+
 private:
 	std::atomic<uint32_t> _controls_serial { 1 };
+	std::atomic<bool> _controls_held { false };
 	void controls_changed () { _controls_serial.fetch_add (1, std::memory_order_release); }
 
 	/* written by the process thread only; read whole by get_stats */

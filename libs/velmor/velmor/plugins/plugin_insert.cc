@@ -1,3 +1,5 @@
+#include <thread>
+#include <chrono>
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -8,6 +10,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/process/buffer.h"
+#include "velmor/process/cycle_serial.h"
 #include "velmor/session/session.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -539,6 +542,16 @@ PluginInsert::bypass (RtConfig const& c, BufferSet& bufs, pframes_t nframes)
 	bufs.set_count (n);
 }
 
+void
+PluginInsert::wait_for_process_cycle ()
+{
+	AudioEngine& e = _session.engine ();
+	const uint64_t at = e.cycle_serial ();
+	for (int waited_ms = 0; e.running () && !retired_out_of_reach (at, e.cycle_serial ()) && waited_ms < 1000; ++waited_ms) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+}
+
 bool
 PluginInsert::write_immediate_event (size_t size, uint8_t const* data)
 {
@@ -726,7 +739,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	bool automation = false;
 	const bool playing = AutomationList::lists_in_use () > 0;
 	const uint32_t serial = controls_serial ();
-	if (playing || serial != _pushed_serial || c.id != _pushed_config) {
+	if (!controls_held () && (playing || serial != _pushed_serial || c.id != _pushed_config)) {
 		if (playing) {
 			automation_run (start, nframes);
 		}

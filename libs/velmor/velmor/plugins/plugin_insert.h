@@ -63,6 +63,7 @@ public:
 	 * input at the start of the next cycle, with whatever the route brings.
 	 * Any one thread but the process thread; false when the queue is full or
 	 * the event is not a MIDI message (1 to 255 bytes). */
+	void wait_for_process_cycle () override;
 	bool write_immediate_event (size_t size, uint8_t const* data);
 	/* the plug-ins take MIDI */
 	bool has_midi_input () const;
