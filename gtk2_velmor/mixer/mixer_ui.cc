@@ -938,16 +938,36 @@ Mixer_UI::mon_button_press (GdkEventButton* ev)
 	if (on || !Config) {
 		return false;
 	}
+	/* The button's own click toggles "ToggleMonitorSection" after this
+	 * handler; asking now would let that click hide the section the user
+	 * just added. The question comes once the click is over, and the
+	 * answer sets the action's final state. */
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
+	bool const was_shown = t && t->get_active ();
+	Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Mixer_UI::ask_for_monitor_section), was_shown));
+	return false;
+}
+
+bool
+Mixer_UI::ask_for_monitor_section (bool was_shown)
+{
+	if (!Config || Config->get_use_monitor_bus ()) {
+		return false;
+	}
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
 	VelmorMessageDialog d (_("Add monitoring section?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false);
 	d.set_default_response (Gtk::RESPONSE_YES);
 	if (d.run () == Gtk::RESPONSE_YES) {
 		Config->set_use_monitor_bus (true);
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Monitor", "UseMonitorSection", false)) {
+		if (Glib::RefPtr<Gtk::ToggleAction> u = ActionManager::get_toggle_action ("Monitor", "UseMonitorSection", false)) {
+			u->set_active (true);
+		}
+		if (t) {
 			t->set_active (true);
 		}
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false)) {
-			t->set_active (true);
-		}
+	} else if (t) {
+		/* nothing changes: the click's toggle is undone */
+		t->set_active (was_shown);
 	}
 	return false;
 }

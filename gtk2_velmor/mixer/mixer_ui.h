@@ -131,6 +131,8 @@ public:
 	void monitor_section_detached ();
 	void monitor_section_going_away ();
 	bool mon_button_press (GdkEventButton*);
+	/* asks to add the monitor section once the button's own click is over */
+	bool ask_for_monitor_section (bool was_shown);
 	Gtk::Menu* mon_button_menu () const { return _mon_menu; }
 	void toggle_foldback_strip ();
 	void showhide_foldback_strip (bool);
