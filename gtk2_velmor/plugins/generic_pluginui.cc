@@ -7,6 +7,7 @@
 #include "zelt/compose.h"
 
 #include "velmor/control/automation_control.h"
+#include "velmor/mixer/track.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/read_only_control.h"
@@ -14,6 +15,7 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "midi/piano_keyboard.h"
 #include "plugins/plugin_presets_ui.h"
 #include "strips/route_ui_support.h"
 
@@ -42,6 +44,12 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	: PlugUIBase (insert)
 	, scrollable (scroll)
 	, controls_only (only_controls)
+	, keyboard_expander (_("MIDI Keyboard (audition only)"))
+	, keyboard_box (false, 4)
+	, velocity_adjustment (100, 1, 127, 1, 16)
+	, channel_adjustment (1, 1, 16, 1, 1)
+	, velocity_spin (velocity_adjustment, 1.0, 0)
+	, channel_spin (channel_adjustment, 1.0, 0)
 {
 	set_name ("PluginEditor");
 	set_border_width (6);
@@ -76,8 +84,13 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	content_box.pack_start (control_scroller, true, true);
 	build ();
 	if (!controls_only) {
+		/* from the bottom up: keyboard (or analysis), CPU profile, description */
+		if (_insert->ui_elements () & PlugInsertBase::MIDIKeyboard) {
+			build_keyboard ();
+		} else {
+			pack_end (_analysis_expander, false, false);
+		}
 		pack_end (_cpu_profile_expander, false, false);
-		pack_end (_analysis_expander, false, false);
 		pack_end (_description_expander, false, false);
 	}
 	if (scrollable) {
@@ -99,6 +112,94 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 GenericPluginUI::~GenericPluginUI ()
 {
 	meter_timer_connection.disconnect ();
+	if (piano_keyboard) {
+		/* the box may be outside the expander (closed): it holds the keyboard */
+		keyboard_box.remove (*piano_keyboard);
+		delete piano_keyboard;
+	}
+}
+
+void
+GenericPluginUI::build_keyboard ()
+{
+	piano_keyboard = new APianoKeyboard ();
+	piano_keyboard->set_flags (Gtk::CAN_FOCUS);
+	piano_keyboard->NoteOn.connect (sigc::mem_fun (*this, &GenericPluginUI::note_on_event_handler));
+	piano_keyboard->NoteOff.connect (sigc::mem_fun (*this, &GenericPluginUI::note_off_event_handler));
+
+	Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 0));
+	row->pack_start (*Gtk::manage (new Gtk::Label (_("Channel:"))), false, false);
+	row->pack_start (channel_spin, false, false);
+	row->pack_start (*Gtk::manage (new Gtk::Label (_("Velocity:"))), false, false);
+	row->pack_start (velocity_spin, false, false);
+	Gtk::HBox* centre = Gtk::manage (new Gtk::HBox (false, 0));
+	centre->pack_start (*row, true, false);
+
+	keyboard_box.pack_start (*centre, true, true);
+	keyboard_box.pack_start (*piano_keyboard, true, true);
+
+	keyboard_expander.set_expanded (false);
+	keyboard_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &GenericPluginUI::toggle_pianokeyboard));
+	pack_end (keyboard_expander, false, false);
+	keyboard_expander.show ();
+}
+
+void
+GenericPluginUI::toggle_pianokeyboard ()
+{
+	if (keyboard_expander.get_expanded ()) {
+		keyboard_expander.add (keyboard_box);
+		keyboard_box.show_all ();
+		return;
+	}
+	if (keyboard_expander.get_child () != &keyboard_box) {
+		return;
+	}
+	int const h = keyboard_box.get_allocation ().get_height ();
+	keyboard_box.hide ();
+	keyboard_expander.remove ();
+	/* the window gives the keyboard's room back */
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (keyboard_expander.get_toplevel ());
+	if (win && win->get_realized ()) {
+		int w, wh;
+		win->get_size (w, wh);
+		win->resize (w, std::max (1, wh - h));
+	}
+}
+
+void
+GenericPluginUI::note_on_event_handler (int note, int /*velocity*/)
+{
+	piano_keyboard->grab_focus ();
+	uint8_t msg[3];
+	msg[0] = 0x90 + (uint8_t) (channel_spin.get_value_as_int () - 1);
+	msg[1] = (uint8_t) note;
+	msg[2] = (uint8_t) velocity_spin.get_value_as_int ();
+	send_to_plugin (msg, 3);
+}
+
+void
+GenericPluginUI::note_off_event_handler (int note)
+{
+	uint8_t msg[3];
+	msg[0] = 0x80 + (uint8_t) (channel_spin.get_value_as_int () - 1);
+	msg[1] = (uint8_t) note;
+	msg[2] = 0;
+	send_to_plugin (msg, 3);
+}
+
+void
+GenericPluginUI::send_to_plugin (uint8_t const* msg, uint32_t size)
+{
+	/* on a MIDI track the track's own immediate input carries it, so that
+	 * what the track records and passes on sees it too */
+	if (_plugin_insert) {
+		if (MidiTrack* mt = dynamic_cast<MidiTrack*> (_plugin_insert->owner ())) {
+			mt->write_user_immediate_event (size, msg);
+			return;
+		}
+		_plugin_insert->write_immediate_event (size, msg);
+	}
 }
 
 void

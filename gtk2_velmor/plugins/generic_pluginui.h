@@ -3,19 +3,23 @@
 /* The editor that shows any plug-in: one row per control input (a slider, a
  * switch or a list of named values, with its automation state), the outputs
  * as values and level bars, the common tool bar on top. Rows follow their
- * controls, automation playback included. */
+ * controls, automation playback included. Plug-ins that take MIDI get an
+ * on-screen keyboard that auditions notes on a chosen channel and velocity. */
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scale.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
 
 #include "velmor/util/types.h"
@@ -23,6 +27,8 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "plugins/plugin_ui.h"
+
+class APianoKeyboard;
 
 namespace VELMOR {
 class AutomationControl;
@@ -95,7 +101,20 @@ public:
 	std::vector<std::string> frame_labels () const;
 	static std::string automation_state_name (VELMOR::AutoState);
 
+	/* the audition keyboard: null for plug-ins without MIDI input and in a
+	 * controls-only editor */
+	APianoKeyboard* keyboard () const { return piano_keyboard; }
+	Gtk::Expander& keyboard_expander_widget () { return keyboard_expander; }
+	Gtk::SpinButton& keyboard_channel () { return channel_spin; }
+	Gtk::SpinButton& keyboard_velocity () { return velocity_spin; }
+
 private:
+	void build_keyboard ();
+	void toggle_pianokeyboard ();
+	void note_on_event_handler (int note, int velocity);
+	void note_off_event_handler (int note);
+	void send_to_plugin (uint8_t const* msg, uint32_t size);
+
 	void build ();
 	void automatic_layout (std::vector<ControlUI*> const&);
 
@@ -110,4 +129,12 @@ private:
 	std::vector<ControlUI*> _automatable_rows;
 	std::vector<ControlUI*> _output_rows;
 	sigc::connection meter_timer_connection;
+
+	Gtk::Expander keyboard_expander;
+	APianoKeyboard* piano_keyboard = nullptr;
+	Gtk::VBox keyboard_box;
+	Gtk::Adjustment velocity_adjustment;
+	Gtk::Adjustment channel_adjustment;
+	Gtk::SpinButton velocity_spin;
+	Gtk::SpinButton channel_spin;
 };

@@ -21,6 +21,7 @@
 #include "plugins/plugin_eq_gui.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/time_ctl_gui.h"
+#include "midi/piano_keyboard.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -456,4 +457,69 @@ TEST_F (PluginWindowTest, ManualPinConfigurationAndItsReset)
 	EXPECT_FALSE (pi->custom_cfg ());
 	EXPECT_EQ (pi->get_count (), 2u);
 	EXPECT_TRUE (_reports.empty ()) << _reports.front ();
+}
+
+/* The generic editor of an instrument offers the audition keyboard: a key
+ * pressed on it sounds the instrument (our test drum box: note 36 is its
+ * kick) with the velocity of the editor's spin button, and its release ends
+ * the note. Effects get the analysis section instead. */
+TEST_F (PluginWindowTest, GenericEditorKeyboardPlaysTheInstrument)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums", 1);
+	bus->input ()->disconnect (nullptr);
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:peer-audio:lv2:drums");
+	ASSERT_TRUE (pi->ui_elements () & PlugInsertBase::MIDIKeyboard);
+	PluginUIWindow& w = window_for (pi, false);
+	ASSERT_TRUE (w.is_generic ());
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	APianoKeyboard* kb = ui->keyboard ();
+	ASSERT_TRUE (kb);
+	EXPECT_EQ (ui->keyboard_expander_widget ().get_label (), "MIDI Keyboard (audition only)");
+	EXPECT_FALSE (ui->keyboard_expander_widget ().get_expanded ());
+	EXPECT_EQ (ui->analysis_expander ().get_parent (), nullptr) << "an instrument's editor has the keyboard in its place";
+	EXPECT_EQ (ui->keyboard_channel ().get_value_as_int (), 1);
+	EXPECT_EQ (ui->keyboard_velocity ().get_value_as_int (), 100);
+
+	int w0, h0;
+	w.get_size (w0, h0);
+	ui->keyboard_expander_widget ().set_expanded (true);
+	ASSERT_TRUE (run_until ([&] () { return kb->get_mapped () && kb->key_rect (36).get_width () > 0; }));
+	int h_open;
+	ASSERT_TRUE (run_until ([&] () { w.get_size (w0, h_open); return h_open > h0; }));
+
+	float const silent = level ();
+	EXPECT_LT (silent, 1e-4f);
+
+	struct Case {
+		int channel, velocity;
+		float peak; /* the kick: half scale at full velocity, less the 3 dB of the mono bus's centre pan */
+	} const cases[] = { { 1, 127, 0.5f * 0.7071f }, { 10, 64, 0.5f * 0.7071f * 64 / 127 } };
+	for (auto const& c : cases) {
+		ui->keyboard_channel ().set_value (c.channel);
+		ui->keyboard_velocity ().set_value (c.velocity);
+		Gdk::Rectangle const r = kb->key_rect (36);
+		int const x = r.get_x () + r.get_width () / 2;
+		int const y = r.get_height () - 5; /* the click would give 118: the spin button decides */
+		ASSERT_TRUE (press (*kb, 1, 0, x, y));
+		EXPECT_TRUE (kb->note_pressed (36));
+		EXPECT_NEAR (level (), c.peak, 0.02f) << "channel " << c.channel << " velocity " << c.velocity;
+		ASSERT_TRUE (release (*kb, 1, 0, x, y));
+		EXPECT_LT (level (), 1e-4f) << "the release ends the note";
+	}
+
+	/* closing the keyboard gives its height back */
+	int const box_h = kb->get_parent ()->get_allocation ().get_height ();
+	ui->keyboard_expander_widget ().set_expanded (false);
+	EXPECT_EQ (kb->get_parent ()->get_parent (), nullptr);
+	int h_closed;
+	EXPECT_TRUE (run_until ([&] () { w.get_size (w0, h_closed); return h_closed == h_open - box_h; }))
+	        << h_open << " - " << box_h << " != " << h_closed;
+
+	/* an effect: no keyboard, the analysis section instead */
+	std::shared_ptr<PluginInsert> eq = add (input_bus ("Bus"), eq_uri);
+	EXPECT_FALSE (eq->ui_elements () & PlugInsertBase::MIDIKeyboard);
+	GenericPluginUI plain (eq);
+	EXPECT_EQ (plain.keyboard (), nullptr);
+	EXPECT_EQ (plain.analysis_expander ().get_parent (), &plain);
 }

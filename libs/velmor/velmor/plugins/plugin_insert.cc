@@ -79,7 +79,10 @@ PluginInsert::plugin (uint32_t num) const
 PlugInsertBase::UIElements
 PluginInsert::ui_elements () const
 {
-	return is_channelstrip () ? NoGUIToolbar : AllUIElements;
+	if (is_channelstrip ()) {
+		return NoGUIToolbar;
+	}
+	return has_midi_input () ? UIElements (AllUIElements | MIDIKeyboard) : AllUIElements;
 }
 
 std::shared_ptr<AutomationControl>
