@@ -155,7 +155,10 @@ DiskReader::set_channels (uint32_t n)
 	{
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_rings.swap (rings);
-		_history.swap (history);
+		{
+			std::lock_guard<std::mutex> hl (_history_lock);
+			_history.swap (history);
+		}
 		_history_stale = true;
 		_n_channels = n;
 		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
@@ -575,6 +578,44 @@ DiskReader::rings_ready (samplepos_t start, bool reverse, size_t wanted, size_t&
 	return true;
 }
 
+/* process thread: plays the cycle from the history when it holds the
+ * material. The direction changed (or playback went back a little): what
+ * comes next was just played, and plays from the history while the butler
+ * reads on from here in the new direction; the buffers take over as soon as
+ * they hold the material. */
+bool
+DiskReader::play_history (BufferSet& bufs, samplepos_t start, bool reverse, size_t wanted, bool vari, samplecnt_t advance, pframes_t nframes)
+{
+	std::unique_lock<std::mutex> hl (_history_lock, std::try_to_lock);
+	if (!hl.owns_lock () || !history_covers (start, reverse, wanted)) {
+		return false;
+	}
+	if (!_handover) {
+		_handover = true;
+		_valid = false;
+		ask_seek (start, reverse);
+		_butler.summon ();
+	}
+	const samplecnt_t hmask = history_size - 1;
+	const uint32_t nbufs = bufs.count ().n_audio ();
+	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) _history.size ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* h = _history[c].data ();
+		AudioBuffer& ab = bufs.get_audio (c);
+		if (reverse) {
+			render (ab.data (), [&] (size_t i) { return h[(start - 1 - (samplepos_t) i) & hmask]; }, wanted, vari, advance, nframes);
+		} else {
+			render (ab.data (), [&] (size_t i) { return h[(start + (samplepos_t) i) & hmask]; }, wanted, vari, advance, nframes);
+		}
+		ab.set_silent (false);
+	}
+	for (uint32_t c = n; c < nbufs; ++c) {
+		bufs.get_audio (c).silence (nframes);
+	}
+	_history_cycles.fetch_add (1, std::memory_order_relaxed);
+	return true;
+}
+
 bool
 DiskReader::history_covers (samplepos_t start, bool reverse, size_t n) const
 {
@@ -656,13 +697,37 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	if (rl.owns_lock () && bufs.count ().n_midi () > 0 && _midi_cache) {
 		midi_run (bufs, start, speed, nframes, !_adding);
 	}
+	const bool reverse = speed < 0;
+	if (speed != 0) {
+		_play_reverse.store (reverse, std::memory_order_relaxed);
+	}
+	if (_history_stale.exchange (false)) {
+		_hist_lo = _hist_hi = 0;
+	}
+	/* where the next cycle starts: after a loop's end, back at its start
+	 * (backwards there is no loop) */
+	samplepos_t wls = 0, wle = 0;
+	const bool wrap = speed > 0 && _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
+	/* varispeed: the transport moves `advance` samples this cycle (more or fewer
+	 * than the cycle has), and they are played in the cycle's length. Looping
+	 * and freewheeling cycles play at the engine's own speed. */
+	const samplecnt_t advance = reverse ? start - end : end - start;
+	const bool vari = speed != 0 && !wrap && !freewheeling && advance > 0 && advance != (samplecnt_t) nframes && advance <= 16 * (samplecnt_t) nframes;
+	const size_t wanted = vari ? (size_t) advance : (size_t) nframes;
+	/* what was just played again (the direction changed): it needs only the history */
+	auto from_history = [&] () {
+		return speed != 0 && !wrap && !freewheeling && play_history (bufs, start, reverse, wanted, vari, advance, nframes);
+	};
 	if (!rl.owns_lock ()) {
-		/* the buffers are being remade: silence for this cycle */
+		/* the buffers are being remade (or the butler empties them for a
+		 * new read): silence for this cycle, unless the history has it */
 		if (!_adding && bufs.count ().n_midi () > 0) {
 			bufs.get_midi (0).clear ();
 		}
-		for (uint32_t c = 0; c < nbufs; ++c) {
-			bufs.get_audio (c).silence (nframes);
+		if (!from_history ()) {
+			for (uint32_t c = 0; c < nbufs; ++c) {
+				bufs.get_audio (c).silence (nframes);
+			}
 		}
 		return;
 	}
@@ -681,21 +746,6 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		standing_at (start);
 		return;
 	}
-	const bool reverse = speed < 0;
-	_play_reverse.store (reverse, std::memory_order_relaxed);
-	if (_history_stale.exchange (false)) {
-		_hist_lo = _hist_hi = 0;
-	}
-	/* where the next cycle starts: after a loop's end, back at its start
-	 * (backwards there is no loop) */
-	samplepos_t wls = 0, wle = 0;
-	const bool wrap = !reverse && _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
-	/* varispeed: the transport moves `advance` samples this cycle (more or fewer
-	 * than the cycle has), and they are played in the cycle's length. Looping
-	 * and freewheeling cycles play at the engine's own speed. */
-	const samplecnt_t advance = reverse ? start - end : end - start;
-	const bool vari = !wrap && !freewheeling && advance > 0 && advance != (samplecnt_t) nframes && advance <= 16 * (samplecnt_t) nframes;
-	const size_t wanted = vari ? (size_t) advance : (size_t) nframes;
 	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : reverse ? start - (samplepos_t) wanted : start + (samplepos_t) wanted;
 	/* the butler's loop jump is the one this cycle makes (or none falls inside it) */
 	auto wrap_matches = [&] () {
@@ -720,29 +770,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	const size_t nrings = _rings.size ();
 	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) nrings);
 	const samplecnt_t hmask = history_size - 1;
-	if (!ready && !wrap && !freewheeling && history_covers (start, reverse, wanted)) {
-		/* The direction changed (or playback went back a little): what
-		 * comes next was just played, and plays from the history while the
-		 * butler reads on from here in the new direction; the buffers take
-		 * over as soon as they hold the material. */
-		if (!_handover) {
-			_handover = true;
-			_valid = false;
-			ask_seek (start, reverse);
-			_butler.summon ();
-		}
-		for (uint32_t c = 0; c < n && c < _history.size (); ++c) {
-			Sample const* h = _history[c].data ();
-			AudioBuffer& ab = bufs.get_audio (c);
-			if (reverse) {
-				render (ab.data (), [&] (size_t i) { return h[(start - 1 - (samplepos_t) i) & hmask]; }, wanted, vari, advance, nframes);
-			} else {
-				render (ab.data (), [&] (size_t i) { return h[(start + (samplepos_t) i) & hmask]; }, wanted, vari, advance, nframes);
-			}
-			ab.set_silent (false);
-		}
-		silence_from (std::min<uint32_t> (n, (uint32_t) _history.size ()));
-		_history_cycles.fetch_add (1, std::memory_order_relaxed);
+	if (!ready && from_history ()) {
 		return;
 	}
 	if (!ready) {
@@ -783,7 +811,8 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	}
 	/* the history keeps what this cycle plays (not a loop's jump, nor
 	 * what an export reads) */
-	const bool keep = !wrap && !freewheeling && avail <= (size_t) history_size && _history.size () >= nrings;
+	std::unique_lock<std::mutex> hl (_history_lock, std::try_to_lock);
+	const bool keep = hl.owns_lock () && !wrap && !freewheeling && avail <= (size_t) history_size && _history.size () >= nrings;
 	for (size_t c = 0; c < nrings; ++c) {
 		ZELT::RingBuffer<Sample>& ring = *_rings[c];
 		ZELT::RingBuffer<Sample>::rw_vector v;

@@ -167,7 +167,9 @@ private:
 	 * When the direction changes the material just played is what comes
 	 * next: these cycles play it while the butler reads in the new direction. */
 	static const samplecnt_t history_size = 32768;
-	std::vector<std::vector<Sample>> _history; /* swapped under _rings_lock */
+	std::vector<std::vector<Sample>> _history; /* swapped under _history_lock (the process thread tries it) */
+	std::mutex _history_lock;
+	bool play_history (BufferSet&, samplepos_t start, bool reverse, size_t wanted, bool vari, samplecnt_t advance, pframes_t nframes);
 	samplepos_t _hist_lo = 0;
 	samplepos_t _hist_hi = 0;
 	std::atomic<bool> _history_stale {false};
