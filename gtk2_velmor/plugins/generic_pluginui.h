@@ -4,8 +4,11 @@
  * switch or a list of named values, with its automation state), the outputs
  * as values and level bars, the common tool bar on top. Rows follow their
  * controls, automation playback included. Plug-ins that take MIDI get an
- * on-screen keyboard that auditions notes on a chosen channel and velocity. */
+ * on-screen keyboard that auditions notes on a chosen channel and velocity,
+ * and a table of the 16 channels' programs, named from the plug-in's MIDI
+ * names, that sends bank select and program change when one is chosen. */
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +35,7 @@ class APianoKeyboard;
 
 namespace VELMOR {
 class AutomationControl;
+class MidiTrack;
 class ReadOnlyControl;
 }
 
@@ -107,6 +111,12 @@ public:
 	Gtk::Expander& keyboard_expander_widget () { return keyboard_expander; }
 	Gtk::SpinButton& keyboard_channel () { return channel_spin; }
 	Gtk::SpinButton& keyboard_velocity () { return velocity_spin; }
+	/* the program table: empty for plug-ins that keep no programs */
+	std::vector<VelmorWidgets::VelmorDropdown*> const& program_dropdowns () const { return program_selectors; }
+	std::string program_table_title () const;
+	/* a channel's (0..15) program as it shows, and what choosing one sends */
+	void midi_bank_patch_change (uint8_t channel);
+	void midi_bank_patch_select (uint8_t channel, uint32_t key);
 
 private:
 	void build_keyboard ();
@@ -114,6 +124,9 @@ private:
 	void note_on_event_handler (int note, int velocity);
 	void note_off_event_handler (int note);
 	void send_to_plugin (uint8_t const* msg, uint32_t size);
+	VELMOR::MidiTrack* midi_track () const;
+	void build_midi_table ();
+	void midi_refill_patches ();
 
 	void build ();
 	void automatic_layout (std::vector<ControlUI*> const&);
@@ -137,4 +150,9 @@ private:
 	Gtk::Adjustment channel_adjustment;
 	Gtk::SpinButton velocity_spin;
 	Gtk::SpinButton channel_spin;
+
+	Gtk::Frame* program_frame = nullptr;
+	std::vector<VelmorWidgets::VelmorDropdown*> program_selectors; /* by channel */
+	ZELT::ScopedConnectionList midi_signal_connections;
+	std::map<uint32_t, std::string> patch_names; /* by bank x 128 + program */
 };

@@ -523,3 +523,68 @@ TEST_F (PluginWindowTest, GenericEditorKeyboardPlaysTheInstrument)
 	EXPECT_EQ (plain.keyboard (), nullptr);
 	EXPECT_EQ (plain.analysis_expander ().get_parent (), &plain);
 }
+
+/* The program table of an instrument: a dropdown per channel showing what
+ * the plug-in was last sent ("--Unset--" before anything), by its numbers
+ * where no MIDI names know it; choosing a program outside a MIDI track sends
+ * bank select and program change to the plug-in itself, which the table then
+ * shows. On a MIDI track the choice goes to the track's controls. */
+TEST_F (PluginWindowTest, ProgramTableSendsAndFollowsThePrograms)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums", 1);
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:peer-audio:lv2:drums");
+	GenericPluginUI ui (pi);
+	std::vector<VelmorWidgets::VelmorDropdown*> const& dd = ui.program_dropdowns ();
+	ASSERT_EQ (dd.size (), 16u);
+	EXPECT_EQ (ui.program_table_title (), "MIDI Programs (volatile)");
+	for (size_t c = 0; c < 16; ++c) {
+		EXPECT_EQ (dd[c]->get_text (), "--Unset--") << c;
+		EXPECT_EQ (dd[c]->n_items (), 0u) << "a plug-in without MIDI names lists no programs";
+	}
+
+	struct Case {
+		uint8_t channel;
+		uint32_t msb, lsb, program;
+		char const* shown;
+	} const cases[] = {
+		{ 1, 0, 3, 5, "Bank 1,4 Pgm 6" },
+		{ 2, 1, 72, 9, "Bank 2,73 Pgm 10" }, /* bank 200 */
+		{ 15, 127, 127, 127, "Bank 128,128 Pgm 128" },
+		{ 2, 0, 0, 0, "Bank 1,1 Pgm 1" },
+	};
+	for (auto const& c : cases) {
+		uint32_t const key = (c.msb * 128 + c.lsb) * 128 + c.program;
+		ui.midi_bank_patch_select (c.channel, key);
+		EXPECT_TRUE (run_until ([&] () { return pi->plugin ()->bank_patch (c.channel) == key; }))
+		        << "the plug-in was sent bank " << c.msb << "/" << c.lsb << " program " << c.program;
+		EXPECT_TRUE (run_until ([&] () { return dd[c.channel]->get_text () == c.shown; }))
+		        << dd[c.channel]->get_text () << " for " << c.shown;
+	}
+	EXPECT_EQ (dd[0]->get_text (), "--Unset--") << "other channels keep theirs";
+	EXPECT_EQ (dd[1]->get_text (), "Bank 1,4 Pgm 6");
+
+	/* an effect keeps no programs */
+	GenericPluginUI plain (add (input_bus ("Bus"), eq_uri));
+	EXPECT_TRUE (plain.program_dropdowns ().empty ());
+	EXPECT_EQ (plain.program_table_title (), "");
+
+	/* on a MIDI track: the track's bank and program controls of the channel */
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::AUDIO, 2), false,
+	                                             PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> mt = ml.front ();
+	std::shared_ptr<PluginInsert> on_track = add (mt, "urn:peer-audio:lv2:drums");
+	GenericPluginUI track_ui (on_track);
+	EXPECT_EQ (track_ui.program_table_title (), "MIDI Programs (sent to track)");
+	track_ui.midi_bank_patch_select (2, 200 * 128 + 9);
+	struct Control {
+		AutomationType type;
+		uint32_t id;
+		double value;
+	} const controls[] = { { MidiCCAutomation, 0, 1 }, { MidiCCAutomation, 32, 72 }, { MidiPgmChangeAutomation, 0, 9 } };
+	for (auto const& c : controls) {
+		std::shared_ptr<AutomationControl> ac = mt->automation_control (Noktal::Parameter (c.type, 2, c.id));
+		ASSERT_TRUE (ac) << c.type << "/" << c.id;
+		EXPECT_DOUBLE_EQ (ac->get_value (), c.value) << c.type << "/" << c.id;
+	}
+}
