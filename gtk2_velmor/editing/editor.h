@@ -532,6 +532,12 @@ public:
 	int finish_bringing_in_material (std::shared_ptr<VELMOR::Region>, uint32_t in_chans, uint32_t out_chans, Temporal::timepos_t& pos,
 	                                 Editing::ImportMode, bool temporary, std::shared_ptr<VELMOR::Track>& track, std::string const& track_name,
 	                                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* The tracks made by the placement under way, marked transient until it
+	 * is complete: a cancelled one takes them away again. */
+	std::vector<std::weak_ptr<VELMOR::Track>> tracks_made_by_import;
+	/* The instrument a new MIDI track gets when none is asked for: the one
+	 * the new-track instrument list offers first (none without plug-ins). */
+	std::shared_ptr<VELMOR::PluginInfo> default_instrument () const;
 	/* The audio (MIDI) track of the n-th selected audio (MIDI) track row
 	 * counting from 0, the last selected row past the end; none when that
 	 * row is not one. */

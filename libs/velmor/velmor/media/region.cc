@@ -799,6 +799,17 @@ Region::region_list_equivalent (std::shared_ptr<const Region> o) const
 }
 
 bool
+Region::uses_temporary_source () const
+{
+	for (auto const& s : _sources) {
+		if (s && s->temporary ()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool
 Region::uses_source (std::shared_ptr<const Source> src, bool) const
 {
 	for (auto const& s : _sources) {

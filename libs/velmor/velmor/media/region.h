@@ -223,6 +223,8 @@ public:
 	bool source_equivalent (std::shared_ptr<const Region>) const;
 	bool any_source_equivalent (std::shared_ptr<const Region>) const;
 	bool uses_source (std::shared_ptr<const Source>, bool shallow = false) const;
+	/* Plays a file used only for now: it is not saved with the session. */
+	bool uses_temporary_source () const;
 	bool region_list_equivalent (std::shared_ptr<const Region>) const;
 
 	/* ---- sources */
