@@ -578,6 +578,8 @@ public:
 	samplecnt_t worst_input_latency () const { return _worst_input_latency; }
 	samplecnt_t worst_route_latency () const { return _worst_route_latency; }
 	samplecnt_t io_latency () const { return _worst_output_latency + _worst_input_latency; }
+	/* how far behind what was heard a capture lands: the inputs' latency */
+	samplecnt_t capture_offset () const { return _worst_input_latency; }
 
 	double timecode_frames_per_second () const;
 	bool timecode_drop_frames () const;
