@@ -125,6 +125,82 @@ struct Pointer {
 	}
 };
 
+/* The pin editor's routing drawing, driven as the pointer would: a motion
+ * onto an element, a press, motions and a release over another. */
+struct PinArea {
+	PluginPinWidget& pw;
+	explicit PinArea (PluginPinWidget& w) : pw (w) {}
+
+	/* the elements have their places once the area was drawn */
+	bool laid_out ()
+	{
+		return RouteTest::SessionFixture::run_until ([this] () {
+			double x, y, w, h;
+			return pw.routing_area ().get_mapped () && pw.element_box (PluginPinWidget::Input, DataType::AUDIO, 0, 0, x, y, w, h) && w > 0;
+		});
+	}
+	void centre (PluginPinWidget::CtrlType t, uint32_t id, uint32_t ip, double& cx, double& cy, DataType dt = DataType::AUDIO)
+	{
+		double x = 0, y = 0, w = 0, h = 0;
+		EXPECT_TRUE (pw.element_box (t, dt, id, ip, x, y, w, h)) << t << "/" << id << "/" << ip;
+		cx = x + w / 2;
+		cy = y + h / 2;
+	}
+	void press_at (PluginPinWidget::CtrlType t, uint32_t id, uint32_t ip, guint button = 1)
+	{
+		double x, y;
+		centre (t, id, ip, x, y);
+		RouteTest::motion (pw.routing_area (), x, y);
+		RouteTest::press (pw.routing_area (), button, 0, x, y);
+	}
+	void release_at (PluginPinWidget::CtrlType t, uint32_t id, uint32_t ip, guint button = 1)
+	{
+		double x, y;
+		centre (t, id, ip, x, y);
+		RouteTest::motion (pw.routing_area (), x, y, button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK);
+		RouteTest::release (pw.routing_area (), button, 0, x, y);
+		RouteTest::SessionFixture::drain ();
+	}
+	void drag (PluginPinWidget::CtrlType from, uint32_t from_id, uint32_t from_ip, PluginPinWidget::CtrlType to, uint32_t to_id, uint32_t to_ip)
+	{
+		press_at (from, from_id, from_ip);
+		release_at (to, to_id, to_ip);
+	}
+	/* a click without movement: no motion between press and release */
+	void click (PluginPinWidget::CtrlType t, uint32_t id, uint32_t ip, guint button = 1)
+	{
+		press_at (t, id, ip, button);
+		double x, y;
+		centre (t, id, ip, x, y);
+		RouteTest::release (pw.routing_area (), button, 0, x, y);
+		RouteTest::SessionFixture::drain ();
+	}
+};
+
+/* what feeds pin `pin` of instance `k` ("-" for nothing), and what output `o` is fed by */
+std::string
+source_of (std::shared_ptr<PluginInsert> const& pi, uint32_t k, uint32_t pin)
+{
+	bool valid = false;
+	uint32_t const s = pi->input_map (k).get (DataType::AUDIO, pin, &valid);
+	return valid ? std::to_string (s) : "-";
+}
+
+std::string
+feed_of (std::shared_ptr<PluginInsert> const& pi, uint32_t o)
+{
+	for (uint32_t k = 0; k < pi->get_count (); ++k) {
+		bool valid = false;
+		uint32_t const pin = pi->output_map (k).get_src (DataType::AUDIO, o, &valid);
+		if (valid) {
+			return "pin " + std::to_string (k) + ":" + std::to_string (pin);
+		}
+	}
+	bool valid = false;
+	uint32_t const in = pi->thru_map ().get (DataType::AUDIO, o, &valid);
+	return valid ? "thru " + std::to_string (in) : "-";
+}
+
 } // namespace
 
 /* The generic editor: a row per control input; moving its slider sets the
@@ -305,9 +381,9 @@ TEST_F (PluginWindowTest, PresetSavedFromTheToolbarAppearsInTheBrowserAndLoads)
 	EXPECT_EQ (again.done (), 1u);
 }
 
-/* The pin editor: on a stereo bus the mono EQ runs twice; ticking the first
- * input for the second instance's pin makes the engine feed it the left
- * channel, and the right output carries the left input's signal. */
+/* The pin editor: on a stereo bus the mono EQ runs twice; dragging a wire
+ * from the first input to the second instance's pin makes the engine feed it
+ * the left channel, and the right output carries the left input's signal. */
 TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
 {
 	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
@@ -325,11 +401,11 @@ TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();
-	Gtk::CheckButton* cell = pw.input_cell (0, 1, 0);
-	ASSERT_TRUE (cell);
-	EXPECT_FALSE (cell->get_active ());
-	EXPECT_TRUE (pw.input_cell (1, 1, 0)->get_active ());
-	cell->set_active (true);
+	PinArea area (pw);
+	ASSERT_TRUE (area.laid_out ());
+	EXPECT_EQ (pw.shown_input_map (1).get (DataType::AUDIO, 0, &valid), 1u);
+	EXPECT_TRUE (valid);
+	area.drag (PluginPinWidget::Input, 0, 0, PluginPinWidget::Sink, 0, 1);
 	EXPECT_EQ (pi->input_map (1).get (DataType::AUDIO, 0, &valid), 0u);
 	EXPECT_TRUE (valid);
 	EXPECT_EQ (pi->input_map (0).get (DataType::AUDIO, 0, &valid), 0u) << "the first instance keeps its input";
@@ -341,8 +417,7 @@ TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
 	EXPECT_NEAR (db (right), db (level ()), 0.5f) << "both outputs carry the left input";
 
 	/* the editor shows the engine's map after it changed */
-	EXPECT_TRUE (run_until ([&] () { Gtk::CheckButton* c = pw.input_cell (1, 1, 0); return c && !c->get_active (); }));
-	EXPECT_TRUE (pw.input_cell (0, 1, 0)->get_active ());
+	EXPECT_TRUE (run_until ([&] () { bool v = false; return pw.shown_input_map (1).get (DataType::AUDIO, 0, &v) == 0u && v; }));
 }
 
 /* The latency button opens the override editor: plus and minus step by the chosen
@@ -587,4 +662,80 @@ TEST_F (PluginWindowTest, ProgramTableSendsAndFollowsThePrograms)
 		ASSERT_TRUE (ac) << c.type << "/" << c.id;
 		EXPECT_DOUBLE_EQ (ac->get_value (), c.value) << c.type << "/" << c.id;
 	}
+}
+
+/* Editing wires in the pin editor's drawing: a picked-up wire moves to
+ * another pin or, dropped where it was, stays; two clicks connect a pair and
+ * clicking it again parts it; a thru wire takes its output from the plug-in
+ * pin that fed it; the right button removes an element's wires; the menu
+ * on empty space clears the maps; a drag onto an element of the wrong kind
+ * changes nothing. */
+TEST_F (PluginWindowTest, PinEditorEditsWiresByPointer)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	ASSERT_EQ (pi->get_count (), 2u);
+	PluginPinWindow win (pi);
+	win.show ();
+	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
+	PluginPinWidget& pw = win.widget ();
+	PinArea area (pw);
+	ASSERT_TRUE (area.laid_out ());
+	using W = PluginPinWidget;
+
+	/* the drawing: ports above and below, the pins on the instance boxes between */
+	double ix, iy, iw, ih, sx, sy, sw, sh, ox, oy, ow, oh;
+	ASSERT_TRUE (pw.element_box (W::Input, DataType::AUDIO, 0, 0, ix, iy, iw, ih));
+	ASSERT_TRUE (pw.element_box (W::Sink, DataType::AUDIO, 0, 1, sx, sy, sw, sh));
+	ASSERT_TRUE (pw.element_box (W::Output, DataType::AUDIO, 1, 0, ox, oy, ow, oh));
+	EXPECT_LT (iy + ih, sy);
+	EXPECT_LT (sy + sh, oy);
+	EXPECT_GT (sx, ix) << "the second instance's pin lies right of the first input";
+	RouteTest::Pixels const px = RouteTest::grab (pw.routing_area ());
+	ASSERT_GT (px.width, 0);
+	EXPECT_EQ (px.at ((int) (ix + iw / 2), (int) (iy + ih / 3)), 0x4a8a0eu) << "an audio port is drawn green";
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		char const* in0; /* sources of instance 0's and 1's pin */
+		char const* in1;
+		char const* out0; /* feeds of outputs 0 and 1 */
+		char const* out1;
+	};
+	Step const steps[] = {
+		{ "the default", [] () {}, "0", "1", "pin 0:0", "pin 1:0" },
+		{ "a wire picked up at pin 1:0 moves to pin 0:0", [&] () { area.drag (W::Sink, 0, 1, W::Sink, 0, 0); }, "1", "-", "pin 0:0", "pin 1:0" },
+		{ "dropped where it was, it stays", [&] () { area.drag (W::Sink, 0, 0, W::Sink, 0, 0); }, "1", "-", "pin 0:0", "pin 1:0" },
+		{ "and stays selected: a click on input 0 connects them", [&] () { area.click (W::Input, 0, 0); }, "0", "-", "pin 0:0", "pin 1:0" },
+		{ "two clicks connect input 0 to pin 1:0", [&] () { area.click (W::Input, 0, 0); area.click (W::Sink, 0, 1); }, "0", "0", "pin 0:0", "pin 1:0" },
+		{ "clicking the pair again parts it", [&] () { area.click (W::Input, 0, 0); area.click (W::Sink, 0, 1); }, "0", "-", "pin 0:0", "pin 1:0" },
+		{ "a thru wire takes output 1 from its pin", [&] () { area.drag (W::Input, 1, 0, W::Output, 1, 0); }, "0", "-", "pin 0:0", "thru 1" },
+		{ "the plug-in pin takes it back", [&] () { area.drag (W::Source, 0, 1, W::Output, 1, 0); }, "0", "-", "pin 0:0", "pin 1:0" },
+		{ "pin 0:0 onto output 1 unmaps what fed it", [&] () { area.drag (W::Source, 0, 0, W::Output, 1, 0); }, "0", "-", "-", "pin 0:0" },
+		{ "a source onto a sink (not a pair) changes nothing", [&] () { area.drag (W::Source, 0, 1, W::Sink, 0, 1); }, "0", "-", "-", "pin 0:0" },
+		{ "the right button frees input 0", [&] () { area.click (W::Input, 0, 0, 3); }, "-", "-", "-", "pin 0:0" },
+		{ "\"Reset to default\"", [&] () { pw.reset_mapping (); }, "0", "1", "pin 0:0", "pin 1:0" },
+		{ "\"Disconnect Outputs\"", [&] () { pw.clear_mapping (W::ClearOutputs); }, "0", "1", "-", "-" },
+		{ "\"Disconnect All\"", [&] () { pw.reset_mapping (); pw.clear_mapping (W::ClearAll); }, "-", "-", "-", "-" },
+	};
+	for (auto const& st : steps) {
+		st.act ();
+		drain ();
+		EXPECT_EQ (source_of (pi, 0, 0), st.in0) << st.what;
+		EXPECT_EQ (source_of (pi, 1, 0), st.in1) << st.what;
+		EXPECT_EQ (feed_of (pi, 0), st.out0) << st.what;
+		EXPECT_EQ (feed_of (pi, 1), st.out1) << st.what;
+		/* the drawing follows what the insert holds */
+		EXPECT_TRUE (run_until ([&] () { return pw.shown_input_map (1) == pi->input_map (1) && pw.shown_output_map (0) == pi->output_map (0) && pw.shown_thru_map () == pi->thru_map (); }))
+		        << st.what;
+		ASSERT_TRUE (area.laid_out ());
+	}
+
+	/* a right click on empty space offers the menu */
+	RouteTest::motion (pw.routing_area (), 2, 2);
+	RouteTest::press (pw.routing_area (), 3, 0, 2, 2);
+	RouteTest::release (pw.routing_area (), 3, 0, 2, 2);
+	EXPECT_TRUE (run_until ([&] () { return pw.reset_menu ().get_mapped (); }));
+	pw.reset_menu ().popdown ();
 }
