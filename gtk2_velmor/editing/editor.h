@@ -95,6 +95,7 @@ class RegionUISettingsManager;
 class StripableTimeAxisView;
 class TimeAxisView;
 class VelmorMarker;
+class SelectionMarker;
 class MetricMarker;
 class TempoMarker;
 class MeterMarker;
@@ -737,6 +738,25 @@ public:
 	};
 	LocationMarkers* find_location_markers (VELMOR::Location*) const;
 	void set_visible_marker_types (uint32_t marks, uint32_t ranges);
+	/* the filters of the marker and range bars: each change shows and
+	 * hides the markers and is announced */
+	void set_visible_marker_types (MarkerBarType);
+	void set_visible_range_types (RangeBarType);
+	uint32_t visible_marker_types () const { return _visible_marker_types; }
+	uint32_t visible_range_types () const { return _visible_range_types; }
+	/* the "show-*-markers" and "show-*-ranges" radio actions: the one of
+	 * `t` (of "all" for any other value) sets its filter when it is active */
+	void show_marker_type (MarkerBarType t);
+	void show_range_type (RangeBarType t);
+	sigc::signal<void> VisibleMarkerTypesChanged;
+	sigc::signal<void> VisibleRangeTypesChanged;
+	void update_mark_and_range_visibility ();
+	/* the two corners on the time rulers at the ends of the selection */
+	void update_selection_markers ();
+	bool canvas_selection_marker_event (GdkEvent*, VelmorCanvas::Item*);
+	SelectionMarker* selection_start_marker () const { return _selection_start_marker; }
+	SelectionMarker* selection_end_marker () const { return _selection_end_marker; }
+	VelmorCanvas::Container* selection_ruler_group () const { return _selection_ruler_group; }
 	void toggle_marker_lines ();
 	/* the room each label has up to its neighbours */
 	void update_marker_labels ();
@@ -875,9 +895,17 @@ public:
 	Temporal::TempoMap::WritableSharedPtr begin_tempo_map_edit ();
 	void abort_tempo_map_edit ();
 	void _commit_tempo_map_edit (Temporal::TempoMap::WritableSharedPtr&, bool with_update);
-	Temporal::TempoMap::WritableSharedPtr begin_tempo_mapping ();
+	/* A mapping re-shapes the map under the material: what lives in the
+	 * record's first domain is held where it sounds and re-timed at the
+	 * commit, in the same undo operation. The editor owns the record from
+	 * here until the commit or the abort. */
+	Temporal::TempoMap::WritableSharedPtr begin_tempo_mapping (Temporal::DomainBounceInfo*);
 	void abort_tempo_mapping ();
 	void commit_tempo_mapping (Temporal::TempoMap::WritableSharedPtr&);
+	/* whether a mapping also holds the location markers in place (the
+	 * toolbar's marker-adjust switch; on by default) */
+	bool adjust_markers () const { return _adjust_markers; }
+	void set_adjust_markers (bool yn) { _adjust_markers = yn; }
 	void mid_tempo_change (unsigned int what);
 	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
 	int determine_mapping_grid_snap (Temporal::timepos_t const&);
@@ -1117,6 +1145,8 @@ private:
 	Marks _bbt_marks;
 	bool _ignore_map_change = false;
 	bool _in_tempo_mapping = false;
+	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
+	bool _adjust_markers = true;
 	MetricMarker* _tempo_menu_marker = 0;
 	Gtk::Menu* _tempo_marker_menu = 0;
 	Gtk::Menu* _meter_marker_menu = 0;
@@ -1167,6 +1197,13 @@ private:
 	bool _show_marker_lines = false;
 	uint32_t _visible_marker_types = CueMarks | SceneMarks | CDMarks | LocationMarks;
 	uint32_t _visible_range_types = PunchRange | LoopRange | SessionRange | OtherRange;
+	VelmorCanvas::Container* _selection_ruler_group = 0;
+	SelectionMarker* _selection_start_marker = 0;
+	SelectionMarker* _selection_end_marker = 0;
+	void build_selection_markers ();
+	/* the selection's extents: the time selection's, else the selected regions' */
+	bool selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
+	void layout_selection_ruler ();
 	void build_marker_bars (double row_height);
 	VelmorCanvas::Container* marker_group_for (VELMOR::Location const*) const;
 	bool location_kind_visible (VELMOR::Location const*) const;

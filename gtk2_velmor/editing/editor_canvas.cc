@@ -130,6 +130,7 @@ Editor::build_canvas ()
 	_snapped_cursor = new EditorCursor (*this, cursor_scroll_group, false);
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
+	build_selection_markers ();
 	/* over the rows, in window coordinates */
 	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
 	_region_peak_cursor->hide ();

@@ -92,6 +92,7 @@ Editor::Editor ()
 Editor::~Editor ()
 {
 	drop_processing_dialogs ();
+	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
 		delete n;
 	}
@@ -592,6 +593,7 @@ Editor::track_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected (std::find (selection->tracks.begin (), selection->tracks.end (), tv) != selection->tracks.end ());
 	}
+	update_selection_markers ();
 	selection_changed ();
 }
 
@@ -601,6 +603,7 @@ Editor::region_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
 	}
+	update_selection_markers ();
 }
 
 void
@@ -609,6 +612,7 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->hide_selection ();
 	}
+	update_selection_markers ();
 	if (selection->time.empty ()) {
 		return;
 	}
