@@ -25,6 +25,10 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/actions.h"
+
+#include "velmor/session/location.h"
+
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
@@ -520,4 +524,130 @@ TEST_F (EditorTrackCommandsTest, UndoIsRefusedWhileRecording)
 	session->request_stop ();
 	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->actively_recording () && !session->transport_rolling (); }, 10000));
 	rec[0]->track ()->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+}
+
+/* Soloing the selection: the selected tracks are soloed and play, over the
+ * time range when there is one; without tracks the selected regions' tracks;
+ * with nothing selected the transport just rolls. */
+TEST_F (EditorTrackCommandsTest, SoloSelectionSolosAndPlays)
+{
+	std::vector<RouteTimeAxisView*> rows = add (true, 2, "Play");
+	struct Case {
+		const char* what;
+		std::function<void (EditorTrackCommandsTest&)> select;
+		std::vector<RouteTimeAxisView*> soloed;
+		bool range;
+	};
+	const Case cases[] = {
+		{ "tracks and a range", [&] (EditorTrackCommandsTest& t) {
+			 t.select ({ rows[0], rows[1] });
+			 editor ()->get_selection ().set (timepos_t (20 * t.sr), timepos_t (30 * t.sr));
+		 },
+		  { rows[0], rows[1] }, true },
+		{ "tracks", [&] (EditorTrackCommandsTest& t) { t.select ({ rows[1] }); }, { rows[1] }, false },
+		{ "regions", [] (EditorTrackCommandsTest& t) { editor ()->get_selection ().set (t.view_of (t.a)); }, { nullptr }, false },
+		{ "nothing", [] (EditorTrackCommandsTest&) {}, {}, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+		for (auto const& r : *session->get_routes ()) {
+			r->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+		}
+		session->request_locate (0);
+		ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 5000));
+		c.select (*this);
+		editor ()->play_solo_selection (true);
+		ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_rolling (); }, 10000));
+		std::vector<RouteTimeAxisView*> expected = c.soloed;
+		if (!expected.empty () && !expected.front ()) {
+			expected = { rtv };
+		}
+		for (RouteTimeAxisView* r : { rtv, rows[0], rows[1] }) {
+			const bool want = std::find (expected.begin (), expected.end (), r) != expected.end ();
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return r->route ()->solo_control ()->self_soloed () == want; }, 5000))
+			    << r->route ()->name ();
+		}
+		if (c.range) {
+			/* the play range from the range's start */
+			ASSERT_TRUE (program_fixture::wait_for ([this] { return session->transport_sample () >= 20 * sr; }, 10000));
+			EXPECT_LT (session->transport_sample (), 30 * sr);
+		}
+		session->request_stop ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 10000));
+	}
+	for (auto const& r : *session->get_routes ()) {
+		r->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	}
+}
+
+/* Stepping to the next and previous track moves the selection by one row. */
+TEST_F (EditorTrackCommandsTest, NextAndPreviousTrackMoveTheSelection)
+{
+	std::vector<RouteTimeAxisView*> rows = add (true, 3, "Step");
+	select ({ rows[1] });
+	struct Step {
+		const char* action;
+		RouteTimeAxisView* then;
+	};
+	const Step steps[] = { { "select-next-route", rows[2] }, { "select-prev-route", rows[1] }, { "select-prev-stripable", rows[0] } };
+	for (Step const& s : steps) {
+		ASSERT_TRUE (ActionManager::do_action ("Editor", s.action)) << s.action;
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return editor ()->get_selection ().tracks.size () == 1 && editor ()->get_selection ().selected (s.then);
+		}, 5000)) << s.action;
+	}
+}
+
+namespace {
+
+/* an object whose undo steps are memento commands, found again by its id */
+class Knob : public ZELT::StatefulDestructible
+{
+public:
+	int value = 0;
+	XMLNode& get_state () const override
+	{
+		XMLNode* n = new XMLNode ("Knob");
+		n->set_property ("value", value);
+		return *n;
+	}
+	int set_state (XMLNode const& n, int) override
+	{
+		n.get_property ("value", value);
+		return 0;
+	}
+};
+
+} // namespace
+
+/* A step read back with the session's history still takes the view and the
+ * selection with it: the editor's memento is found by its id. */
+TEST_F (EditorTrackCommandsTest, SavedHistoryKeepsTheSelectionSteps)
+{
+	Knob knob;
+	session->register_with_memento_command_factory (knob.id (), &knob);
+	editor ()->get_selection ().set (view_of (a));
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().regions.size () == 1; }, 5000));
+	editor ()->begin_reversible_command ("turn knob");
+	XMLNode* before = &knob.get_state ();
+	knob.value = 7;
+	editor ()->add_command (new ZELT::MementoCommand<Knob> (knob, before, &knob.get_state ()));
+	editor ()->get_selection ().set (view_of (b));
+	editor ()->commit_reversible_command ();
+	ASSERT_TRUE (last_memento ());
+	const size_t commands = session->history ().undo_list ().back ()->commands ().size ();
+	ASSERT_EQ (2u, commands);
+	ASSERT_EQ (0, session->save_state ());
+	ASSERT_EQ (0, session->restore_history (""));
+	ASSERT_GE (session->undo_depth (), 1u);
+	EXPECT_EQ ("turn knob", session->next_undo ());
+	/* every command came back, the selection's memento with them */
+	EXPECT_EQ (commands, session->history ().undo_list ().back ()->commands ().size ());
+	editor ()->undo (1);
+	EXPECT_EQ (0, knob.value);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().regions.size () == 1; }, 5000));
+	EXPECT_EQ (a, editor ()->get_selection ().regions.front ()->region ());
+	session->register_with_memento_command_factory (knob.id (), nullptr);
 }
