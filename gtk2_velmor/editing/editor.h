@@ -939,7 +939,7 @@ public:
 	void temporal_zoom_selection (Editing::ZoomAxis);
 	void temporal_zoom_session ();
 	void temporal_zoom_extents ();
-	Editing::ZoomFocus effective_zoom_focus () const;
+	Editing::ZoomFocus effective_zoom_focus () const override;
 	void find_and_display_track ();
 	void edit_region_in_dedicated_window ();
 	std::string visible_tracks_text () const { return visible_tracks_selector.get_text (); }

@@ -446,3 +446,77 @@ TEST_F (EditorCombineViewsTest, ZoomToSelectionShowsTheRegion)
 	/* the region fills most of the page */
 	EXPECT_LT (e.current_page_samples (), 2 * sr);
 }
+
+/* Finding a track by name scrolls its row to the top; the entry completes
+ * from the session's names; an unknown name or Cancel changes nothing. */
+TEST_F (EditorCombineViewsTest, FindTrackScrollsItIntoView)
+{
+	for (auto const& t : session->new_audio_track (1, 2, 0, 12, "Find", VELMOR::PresentationInfo::max_order)) {
+		const std::string rn = t->name ();
+		ASSERT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
+	}
+	ASSERT_TRUE (settled ());
+	RouteTimeAxisView* target = row_of ("Find 3");
+	ASSERT_TRUE (target);
+	struct Case {
+		std::string typed;
+		int response;
+		bool scrolls;
+	};
+	const Case cases[] = { { "Nowhere", Gtk::RESPONSE_OK, false }, { "Find 3", Gtk::RESPONSE_CANCEL, false }, { "Find 3", Gtk::RESPONSE_OK, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.typed + (c.response == Gtk::RESPONSE_OK ? " OK" : " Cancel"));
+		editor ()->reset_y_origin (0);
+		ASSERT_TRUE (settled ());
+		std::string title;
+		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+			title = d.get_title ();
+			std::vector<Gtk::Widget*> stack (1, d.get_vbox ());
+			while (!stack.empty ()) {
+				Gtk::Widget* w = stack.back ();
+				stack.pop_back ();
+				if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (w)) {
+					e->set_text (c.typed);
+				}
+				if (Gtk::Container* k = dynamic_cast<Gtk::Container*> (w)) {
+					for (Gtk::Widget* ch : k->get_children ()) {
+						stack.push_back (ch);
+					}
+				}
+			}
+			return c.response;
+		};
+		editor ()->find_and_display_track ();
+		editor ()->dialog_answer = nullptr;
+		EXPECT_EQ ("Find Track/Bus", title);
+		ASSERT_TRUE (settled ());
+		if (c.scrolls) {
+			EXPECT_NEAR (target->y_position (), editor ()->get_y_origin (), 1.0);
+		} else {
+			EXPECT_EQ (0.0, editor ()->get_y_origin ());
+		}
+	}
+}
+
+/* The zoom focus "edit point" means the mouse while the edit point is the mouse. */
+TEST_F (EditorCombineViewsTest, EffectiveZoomFocusFollowsTheEditPoint)
+{
+	Editor& e = *editor ();
+	struct Case {
+		ZoomFocus focus;
+		EditPoint ep;
+		ZoomFocus expected;
+	};
+	const Case cases[] = {
+		{ ZoomFocusEdit, EditAtMouse, ZoomFocusMouse },
+		{ ZoomFocusEdit, EditAtPlayhead, ZoomFocusEdit },
+		{ ZoomFocusLeft, EditAtMouse, ZoomFocusLeft },
+		{ ZoomFocusPlayhead, EditAtMouse, ZoomFocusPlayhead },
+	};
+	for (Case const& c : cases) {
+		e.set_zoom_focus (c.focus);
+		e.set_edit_point_preference (c.ep);
+		EXPECT_EQ (c.expected, e.effective_zoom_focus ()) << c.focus << " " << c.ep;
+	}
+	e.set_zoom_focus (ZoomFocusLeft);
+}
