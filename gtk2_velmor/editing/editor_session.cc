@@ -91,6 +91,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	unwatch_session_undo_steps ();
 	drop_processing_dialogs ();
 	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
@@ -199,6 +200,8 @@ Editor::set_session (Session* s)
 		XMLNode empty (X_("Editor"));
 		set_state (empty, ZELT::Stateful::loading_state_version);
 	}
+	/* the undo steps record the view and selection from now on */
+	watch_session_undo_steps ();
 
 	/* the rows show their regions once the editor is laid out */
 	_pending_first_idle = true;
@@ -249,6 +252,7 @@ Editor::session_going_away ()
 void
 Editor::drop_session_views ()
 {
+	unwatch_session_undo_steps ();
 	_super_rapid_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
