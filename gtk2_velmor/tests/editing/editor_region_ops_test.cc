@@ -594,6 +594,17 @@ TEST_F (EditorRegionOpsTest, CutRegionsPasteBackOntoTheirRow)
 	EXPECT_EQ (depth, session->undo_depth ());
 	EXPECT_EQ (start, layout (pl));
 	editor ()->set_edit_point_preference (EditAtMouse);
+
+	/* in ripple mode what follows a cut region moves up by its length */
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return view_of (a) != nullptr; }, 5000));
+	select ({ a });
+	editor ()->cut ();
+	EXPECT_EQ (1u, pl->n_regions ());
+	EXPECT_EQ (2 * sr, b->position_sample ());
+	session->undo (1);
+	EXPECT_EQ (start, layout (pl));
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
 
 /* A repeated paste goes the material's length on per earlier paste, on to
