@@ -108,6 +108,8 @@ class TempoDialog;
 class MeterDialog;
 class BBTMarkerDialog;
 
+class RhythmFerret;
+
 class Editor : public PublicEditor
 {
 public:
@@ -478,6 +480,9 @@ public:
 	/* Splits a region into pieces at timeline samples; records into the
 	 * caller's open command. More than 20 points ask first when `ask_first`. */
 	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
+	/* the onset analysis window, made on first use and kept */
+	void show_rhythm_ferret ();
+	RhythmFerret* rhythm_ferret () const { return _rhythm_ferret.get (); }
 	void split_region_at_transients ();
 	void place_transient ();
 	/* remove the transient of the line `item` of an audio region view, as one undo step */
@@ -1078,6 +1083,7 @@ private:
 
 	uint32_t _paste_count = 0;
 	TimeAxisView* _last_cut_copy_source_track = 0;
+	std::unique_ptr<RhythmFerret> _rhythm_ferret;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();

@@ -36,6 +36,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "editing/rhythm_ferret.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
