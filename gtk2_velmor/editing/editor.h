@@ -501,6 +501,9 @@ public:
 	void fork_selected_regions ();
 	void deinterlace_midi_regions (std::vector<std::shared_ptr<VELMOR::MidiRegion>> const&);
 	void deinterlace_selected_midi_regions ();
+	/* A patch change from the dialog, at the edit position, in each selected
+	 * MIDI region that holds it (each one undo step). */
+	void insert_patch_change (bool from_context);
 	/* a tempo that makes the first selected region, or the time selection, one bar */
 	void set_tempo_from_region ();
 	void use_range_as_bar ();

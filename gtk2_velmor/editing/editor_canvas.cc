@@ -51,6 +51,7 @@
 #include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/midi_region_view.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
@@ -1301,6 +1302,9 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
 	items.push_back (SeparatorElem ());
 	add_processing_context_items (items);
+	if (dynamic_cast<MidiRegionView*> (rv)) {
+		items.push_back (MenuElem (_("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true)));
+	}
 	items.push_back (SeparatorElem ());
 	/* The view is looked up again when the item is chosen: it may have gone
 	 * while the menu was up. */
