@@ -282,7 +282,7 @@ Graph::work ()
 		uint64_t tag = slot.tag.load (std::memory_order_acquire);
 		if ((tag >> 32) != gen) {
 			/* the k-th node to become ready is not yet: it waits for a node that runs */
-			wait_until ([&] { return ((tag = slot.tag.load (std::memory_order_seq_cst)) >> 32) == gen; }, _pushed, _push_sleepers, node_spins);
+			wait_until ([&] { return ((tag = slot.tag.load (std::memory_order_seq_cst)) >> 32) == gen; }, _push_seq, _push_sleepers, node_spins);
 		}
 		const uint32_t node = (uint32_t) tag;
 		_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
@@ -295,8 +295,11 @@ Graph::work ()
 				pushed = true;
 			}
 		}
-		if (pushed && _push_sleepers.load (std::memory_order_seq_cst) > 0) {
-			futex_wake (_pushed, INT_MAX);
+		if (pushed) {
+			_push_seq.fetch_add (1, std::memory_order_seq_cst);
+			if (_push_sleepers.load (std::memory_order_seq_cst) > 0) {
+				futex_wake (_push_seq, INT_MAX);
+			}
 		}
 		if (_done.fetch_add (1, std::memory_order_seq_cst) + 1 == n && _done_sleeper.load (std::memory_order_seq_cst) > 0) {
 			futex_wake (_done, 1);
