@@ -581,6 +581,8 @@ TEST_F (MidiPlaybackTest, DeinterlaceSplitsByChannel)
 			chans.insert (n->channel ());
 		}
 		ASSERT_EQ (chans.size (), 1u);
+		/* each part is named for its channel, counted from 1 */
+		EXPECT_EQ (x->name (), "two-ch" + std::to_string (*chans.begin () + 1));
 		by_channel[*chans.begin ()] = Parts { xm->notes ().size (), xm->patch_changes ().size (), xm->sysexes ().size (), xm->what_has_data () };
 	}
 	EXPECT_EQ (by_channel[0].notes, 1u);
