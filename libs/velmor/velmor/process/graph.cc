@@ -53,7 +53,8 @@ pause_once ()
 
 /* Waits until `ready` holds: spins up to `spins` times, then sleeps on
  * `word` (registered in `sleepers` before the last look, so that whoever
- * makes it ready after that look sees a sleeper and wakes it). */
+ * makes it ready after that look sees a sleeper and wakes it). Whoever makes
+ * it ready changes `word` after that (or by that), and then wakes. */
 template <typename Ready>
 inline void
 wait_until (Ready const& ready, std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, uint32_t spins)
@@ -296,6 +297,8 @@ Graph::work ()
 			}
 		}
 		if (pushed) {
+			/* the word a waiter sleeps on changes after what it waits for (the
+			 * tag): one that looked before sleeps on the old value and is woken */
 			_push_seq.fetch_add (1, std::memory_order_seq_cst);
 			if (_push_sleepers.load (std::memory_order_seq_cst) > 0) {
 				futex_wake (_push_seq, INT_MAX);
