@@ -229,7 +229,9 @@ public:
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 	bool canvas_renders () const override;
-	bool row_on_screen (TimeAxisView const*) const;
+	/* Whether the row shows on the screen, or within `margin` screen heights
+	 * above or below it. */
+	bool row_on_screen (TimeAxisView const*, double margin = 1.0) const;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void set_horizontal_position (double) override;
 	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
