@@ -36,6 +36,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "editing/rhythm_ferret.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
@@ -91,6 +92,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	unwatch_session_undo_steps ();
 	drop_processing_dialogs ();
 	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
@@ -199,6 +201,8 @@ Editor::set_session (Session* s)
 		XMLNode empty (X_("Editor"));
 		set_state (empty, ZELT::Stateful::loading_state_version);
 	}
+	/* the undo steps record the view and selection from now on */
+	watch_session_undo_steps ();
 
 	/* the rows show their regions once the editor is laid out */
 	_pending_first_idle = true;
@@ -249,6 +253,7 @@ Editor::session_going_away ()
 void
 Editor::drop_session_views ()
 {
+	unwatch_session_undo_steps ();
 	_super_rapid_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
@@ -261,6 +266,7 @@ Editor::drop_session_views ()
 	 * that go with the session keep them (a removed route drops its own) */
 	TrackViewList rows (track_views);
 	track_views.clear ();
+	_last_cut_copy_source_track = 0;
 	_pending_resizes.clear ();
 	_rows_behind_zoom.clear ();
 	_zoom_rows_idle.disconnect ();
@@ -357,6 +363,9 @@ Editor::remove_row (TimeAxisView* tv)
 		return;
 	}
 	track_views.erase (i);
+	if (_last_cut_copy_source_track == tv) {
+		_last_cut_copy_source_track = 0;
+	}
 	_pending_resizes.erase (tv);
 	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);

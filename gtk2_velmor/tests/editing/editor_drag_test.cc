@@ -1645,3 +1645,32 @@ TEST_F (EditorDragTest, DragWithinAStackedRowChangesTheLayer)
 	EXPECT_EQ (1u, high->layer ());
 	a->set_layer_display (StreamView::Overlaid);
 }
+
+/* A transient's line dragged sideways with the object tool takes the
+ * transient to where it is let go, one undo step. */
+TEST_F (EditorDragTest, TransientLineDragMovesTheTransient)
+{
+	RouteTimeAxisView* a = import_stereo ("Onset", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, r));
+	ASSERT_TRUE (arv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (SnapOff);
+	r->add_transient (r->position_sample () + 24000);
+	ASSERT_TRUE (wait_for ([arv] { return arv->transient_lines ().size () == 1; }));
+	ASSERT_TRUE (settle ());
+	const double spp = editor ()->samples_per_pixel ();
+	const float x = arv->transient_lines ().front ().x;
+	const Duple from = arv->get_canvas_group ()->item_to_window (Duple (x, arv->height () * 0.5));
+	const uint32_t depth = session->undo_depth ();
+	drag (from, Duple (from.x + 40, from.y));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("move transient", session->next_undo ());
+	ASSERT_EQ (1u, r->transients ().size ());
+	EXPECT_NEAR ((double) r->transients ().front (), 24000.0 + 40 * spp, 1.5 * spp);
+	EXPECT_EQ (1u, r->playlist ()->region_list ().size ()) << "the region itself stays";
+	EXPECT_EQ (48000, r->position_sample ());
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { 24000 }), r->transients ());
+}
