@@ -100,6 +100,7 @@ class EditorUndoObserver;
 class TimeAxisView;
 class VelmorMarker;
 class SelectionMarker;
+class MidiExportDialog;
 class MetricMarker;
 class TempoMarker;
 class MeterMarker;
@@ -734,6 +735,11 @@ public:
 	void export_selection ();
 	void export_range ();
 	void export_region ();
+	/* writes the region to the MIDI export dialog's file, asking first
+	 * before it overwrites one; false keeps the dialog open for another try */
+	bool process_midi_export_dialog (MidiExportDialog&, std::shared_ptr<VELMOR::MidiRegion>);
+	/* answers the overwrite question in place of the user (tests) */
+	std::function<bool ()> midi_overwrite_answer;
 
 	/* ---- location markers (editor_markers.cc) */
 
