@@ -363,31 +363,6 @@ Editor::set_session_end_from_playhead ()
 
 /* ---- nudges and grid */
 
-void
-Editor::nudge_forward (bool, bool force_playhead)
-{
-	/* the selected regions move; without any, the playhead */
-	if (!_session) {
-		return;
-	}
-	if (!force_playhead && nudge_regions (true, region_nudge_distance ())) {
-		return;
-	}
-	locate (_session->transport_sample () + (samplepos_t) llrint (nudge_seconds * _session->sample_rate ()));
-}
-
-void
-Editor::nudge_backward (bool, bool force_playhead)
-{
-	if (!_session) {
-		return;
-	}
-	if (!force_playhead && nudge_regions (false, region_nudge_distance ())) {
-		return;
-	}
-	locate (_session->transport_sample () - (samplepos_t) llrint (nudge_seconds * _session->sample_rate ()));
-}
-
 /* The grid is the beat of the tempo map. */
 
 void

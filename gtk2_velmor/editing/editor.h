@@ -271,6 +271,8 @@ public:
 	/* the selected time ranges on the selected tracks (all tracks when
 	 * none is selected), as one undoable step */
 	void cut_copy (Editing::CutCopyOp);
+	/* the selected regions into the cut buffer, one playlist per row, or out of their playlists */
+	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
 	void delete_ () override { cut_copy (Editing::Delete); }
 	void cut () override { cut_copy (Editing::Cut); }
 	void copy () override { cut_copy (Editing::Copy); }
@@ -293,6 +295,21 @@ public:
 	/* the selected regions; false when none is selected */
 	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
 	Temporal::timecnt_t region_nudge_distance () const;
+	/* ---- chord edits on the selected MIDI regions' notes (editor_quantize.cc) */
+	void replace_chord (std::vector<int> const& notes);
+	void drop_selected_chord (std::vector<int> const& notes);
+	void invert_selected_chord (bool up);
+	/* ---- nudging what is selected (editor_nudge.cc) */
+	/* the nudge distance at `pos`; `next` is set to it plus the smallest step */
+	Temporal::timecnt_t get_nudge_distance (Temporal::timepos_t const& pos, Temporal::timecnt_t& next) const;
+	/* the selected markers' locations; false when none moved */
+	bool nudge_markers (bool forward, bool next);
+	/* the selected control points, never onto or past a neighbour; false when none moved */
+	bool nudge_points (bool forward, bool next);
+	void nudge_forward_capture_offset ();
+	void nudge_backward_capture_offset ();
+	bool nudge_forward_release (GdkEventButton*);
+	bool nudge_backward_release (GdkEventButton*);
 	/* copies right after the selection's span, `times` over */
 	void duplicate_regions (float times);
 	/* the time selection on the selected tracks, which then moves after the copy */
@@ -307,6 +324,16 @@ public:
 	/* The cut buffer's automation into the selected automation lanes (editor_automation.cc). */
 	bool paste_automation (Temporal::timepos_t const&, float times);
 	uint32_t paste_count () const { return _paste_count; }
+	/* how far after `pos` the paste of that count goes: `count` lengths of
+	 * `duration` later, on to the next grid point unless already on one;
+	 * zero for the first paste of a series */
+	Temporal::timecnt_t get_paste_offset (Temporal::timepos_t const& pos, unsigned count, Temporal::timecnt_t const& duration) const override;
+	/* the tracks a paste goes to: the selected ones, else the row under the
+	 * pointer (editing at the mouse) or the row last cut or copied from,
+	 * and every track below it */
+	std::vector<RouteTimeAxisView*> paste_target_tracks () const;
+	TimeAxisView* row_under_pointer () const;
+	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
 	void crop_region ();
@@ -533,6 +560,12 @@ public:
 	int finish_bringing_in_material (std::shared_ptr<VELMOR::Region>, uint32_t in_chans, uint32_t out_chans, Temporal::timepos_t& pos,
 	                                 Editing::ImportMode, bool temporary, std::shared_ptr<VELMOR::Track>& track, std::string const& track_name,
 	                                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* The tracks made by the placement under way, marked transient until it
+	 * is complete: a cancelled one takes them away again. */
+	std::vector<std::weak_ptr<VELMOR::Track>> tracks_made_by_import;
+	/* The instrument a new MIDI track gets when none is asked for: the one
+	 * the new-track instrument list offers first (none without plug-ins). */
+	std::shared_ptr<VELMOR::PluginInfo> default_instrument () const;
 	/* The audio (MIDI) track of the n-th selected audio (MIDI) track row
 	 * counting from 0, the last selected row past the end; none when that
 	 * row is not one. */
@@ -1016,6 +1049,7 @@ private:
 	void drop_processing_dialogs ();
 
 	uint32_t _paste_count = 0;
+	TimeAxisView* _last_cut_copy_source_track = 0;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
@@ -1031,6 +1065,8 @@ private:
 	std::vector<std::string> _bring_in_messages;
 	Temporal::timepos_t region_op_position ();
 	TrackViewList region_op_tracks () const;
+	/* the selected track and bus rows: time edits move a bus's automation too */
+	TrackViewList time_op_routes () const;
 	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
 	void register_gain_actions (Glib::RefPtr<Gtk::ActionGroup>);

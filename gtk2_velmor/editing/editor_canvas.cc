@@ -1420,7 +1420,10 @@ Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t co
 		return;
 	}
 	/* below the last row: new tracks, one per file */
-	do_import (midi, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
+	if (!midi.empty ()) {
+		do_import (midi, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+		           default_instrument ());
+	}
 	if (import) {
 		do_import (audio, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
 	} else {

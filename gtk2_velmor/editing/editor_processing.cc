@@ -485,7 +485,7 @@ Editor::split_region_at_points (std::shared_ptr<VELMOR::Region> r, std::vector<s
 		ZELT::PropertyList plist = r->derive_properties (false, false);
 		plist.add (VELMOR::Properties::start, timepos_t (S + o));
 		plist.add (VELMOR::Properties::length, timecnt_t (len, timepos_t (P + o)));
-		plist.add (VELMOR::Properties::name, name);
+		VELMOR::Region::override_property (plist, VELMOR::Properties::name, name);
 		plist.add (VELMOR::Properties::layer, (VELMOR::layer_t) 0);
 		std::shared_ptr<VELMOR::Region> piece = VELMOR::RegionFactory::create (r, plist, false);
 		if (!piece) {

@@ -264,6 +264,7 @@ Editor::drop_session_views ()
 	 * that go with the session keep them (a removed route drops its own) */
 	TrackViewList rows (track_views);
 	track_views.clear ();
+	_last_cut_copy_source_track = 0;
 	_pending_resizes.clear ();
 	_rows_behind_zoom.clear ();
 	_zoom_rows_idle.disconnect ();
@@ -360,6 +361,9 @@ Editor::remove_row (TimeAxisView* tv)
 		return;
 	}
 	track_views.erase (i);
+	if (_last_cut_copy_source_track == tv) {
+		_last_cut_copy_source_track = 0;
+	}
 	_pending_resizes.erase (tv);
 	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);

@@ -119,6 +119,8 @@ public:
 protected:
 	void playlist_click ();
 	void automation_click ();
+	/* rows of the automation menu that a kind of track adds at its end */
+	virtual void add_automation_menu_items (Gtk::Menu&) {}
 	void build_automation_rows ();
 	void processors_changed ();
 

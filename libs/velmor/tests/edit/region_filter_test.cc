@@ -330,6 +330,84 @@ TEST_F (RegionFilterTest, PlacedTransientsSurviveState)
 	EXPECT_EQ (r->transients (), (std::vector<samplepos_t> { 1400 }));
 }
 
+/* Moving a transient keeps it in the list it came from (a placed one stays
+ * saved with the region, a found one is not); every change of the onsets,
+ * found ones included, tells the region's views. */
+TEST_F (RegionFilterTest, TransientsMoveAndTellTheirViews)
+{
+	std::shared_ptr<AudioRegion> r = region_of (sine (440, rate), "moved", 1000, 20000, 50000);
+	int told = 0;
+	ZELT::ScopedConnection c;
+	r->PropertyChanged.connect_same_thread (c, [&told] (ZELT::PropertyChange const& what) {
+		if (what.contains (Properties::valid_transients)) {
+			++told;
+		}
+	});
+	r->add_transient (50000 + 100);
+	r->set_analysed_transients ({ 1000 + 700 });
+	EXPECT_EQ (told, 2) << "placing and finding both redraw";
+	r->set_analysed_transients ({ 1000 + 700 });
+	EXPECT_EQ (told, 2) << "the same onsets again change nothing";
+
+	struct Case {
+		const char* what;
+		samplepos_t from, to;
+		bool moved;
+		std::vector<samplepos_t> user, found; /* in the source */
+	};
+	const Case cases[] = {
+		{ "a placed one", 50100, 50300, true, { 1300 }, { 1700 } },
+		{ "a found one, past a placed one", 50700, 50200, true, { 1300 }, { 1200 } },
+		{ "none there", 50150, 50400, false, { 1300 }, { 1200 } },
+		{ "onto itself", 50300, 50300, true, { 1300 }, { 1200 } },
+	};
+	for (Case const& k : cases) {
+		const int before = told;
+		EXPECT_EQ (r->update_transient (k.from, k.to), k.moved) << k.what;
+		EXPECT_EQ (r->user_transients (), k.user) << k.what;
+		EXPECT_EQ (r->analysed_transients (), k.found) << k.what;
+		EXPECT_EQ (told, before + (k.moved && k.from != k.to ? 1 : 0)) << k.what;
+	}
+}
+
+/* Silences that meet sound give up a fade's length at that end; one too
+ * short to hold its fades is no silence, never a range that ends before it
+ * starts. */
+TEST_F (RegionFilterTest, FoundSilencesAreNeverBackwards)
+{
+	const samplecnt_t fade = 400;
+	struct Case {
+		const char* what;
+		samplecnt_t gap;     /* silence between two tones of 0.1 s */
+		samplecnt_t min_len; /* shortest silence asked for */
+		size_t found;
+	};
+	const Case cases[] = {
+		{ "a long silence", rate / 10, 100, 1 },
+		/* the second tone starts on a silent sample: the silence is one longer */
+		{ "exactly two fades long", 2 * fade - 1, 100, 0 },
+		{ "shorter than its fades", fade + 50, 100, 0 },
+		{ "too short for the minimum", rate / 10, rate / 5, 0 },
+	};
+	const samplepos_t at = 5000;
+	int n = 0;
+	for (Case const& c : cases) {
+		std::vector<float> d = sine (440, rate / 10);
+		d.resize (d.size () + c.gap, 0.f);
+		std::vector<float> tail = sine (440, rate / 10);
+		d.insert (d.end (), tail.begin (), tail.end ());
+		std::shared_ptr<AudioRegion> r = region_of (d, "gap" + std::to_string (n++), 0, 0, at);
+		const auto s = r->find_silence (std::pow (10.f, -60.f / 20.f), c.min_len, fade);
+		ASSERT_EQ (s.size (), c.found) << c.what;
+		for (auto const& p : s) {
+			EXPECT_LT (p.first, p.second) << c.what;
+			/* inside the gap, a fade from each tone */
+			EXPECT_NEAR ((double) p.first, (double) (at + rate / 10 + fade), 2) << c.what;
+			EXPECT_NEAR ((double) p.second, (double) (at + rate / 10 + c.gap - fade), 2) << c.what;
+		}
+	}
+}
+
 /* A MIDI stretch scales every time and note length from the region's start
  * by the fraction, keeps only what the region plays, and writes a source of
  * its own; the region is as much longer. */

@@ -799,6 +799,17 @@ Region::region_list_equivalent (std::shared_ptr<const Region> o) const
 }
 
 bool
+Region::uses_temporary_source () const
+{
+	for (auto const& s : _sources) {
+		if (s && s->temporary ()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool
 Region::uses_source (std::shared_ptr<const Source> src, bool) const
 {
 	for (auto const& s : _sources) {
@@ -1113,8 +1124,33 @@ Region::transients () const
 void
 Region::set_analysed_transients (std::vector<samplepos_t> const& t)
 {
+	const bool changed = t != _analysed_transients;
 	_analysed_transients = t;
 	_transients_analysed = true;
+	if (changed) {
+		/* the views show them: they redraw on this */
+		send_change (ZELT::PropertyChange (Properties::valid_transients));
+	}
+}
+
+bool
+Region::update_transient (samplepos_t from, samplepos_t to)
+{
+	const samplepos_t f = from - position_sample () + start_sample ();
+	const samplepos_t t = to - position_sample () + start_sample ();
+	for (std::vector<samplepos_t>* v : { &_transients, &_analysed_transients }) {
+		auto i = std::find (v->begin (), v->end (), f);
+		if (i != v->end ()) {
+			if (f == t) {
+				return true;
+			}
+			*i = t;
+			std::sort (v->begin (), v->end ());
+			send_change (ZELT::PropertyChange (Properties::valid_transients));
+			return true;
+		}
+	}
+	return false;
 }
 
 void
