@@ -29,6 +29,7 @@
 #include "velmor/media/import_status.h"
 
 #include "widgets/velmor_dropdown.h"
+#include "zedor2ezu/actions.h"
 
 #include "editing/editor_items.h"
 #include "strips/strip_width.h"
@@ -1034,6 +1035,21 @@ public:
 	void update_bring_in_message (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
 	std::vector<std::string> const& bring_in_messages () const { return _bring_in_messages; }
 
+	/* rows and the window (editor_row_toggles.cc): the selected MIDI tracks'
+	   input, to the opposite of the last one's */
+	void toggle_midi_input_active (bool flip_others);
+	/* the rows' automation hidden when some shows, else the existing shown */
+	void toggle_all_existing_automation ();
+	void toggle_layer_display ();
+	void layer_display_overlaid ();
+	void layer_display_stacked ();
+	void launch_playlist_selector ();
+	/* every action disabled behind a window until its button is clicked */
+	void lock ();
+	void unlock ();
+	Gtk::Dialog* lock_window () const { return _lock_dialog.get (); }
+	VelmorWidgets::VelmorButton* lock_button () const { return _lock_button; }
+
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
 	VelmorCanvas::Ruler* minsec_ruler () const { return _minsec_ruler; }
@@ -1100,6 +1116,11 @@ private:
 	void register_region_actions ();
 	void register_track_command_actions ();
 	void register_view_actions ();
+	void register_row_toggle_actions ();
+	void set_rows_layer_display (int);
+	std::shared_ptr<Gtk::Dialog> _lock_dialog;
+	VelmorWidgets::VelmorButton* _lock_button = 0;
+	std::shared_ptr<ActionManager::ActionStates> _locked_actions;
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;
