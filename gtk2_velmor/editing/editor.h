@@ -340,6 +340,8 @@ public:
 	 * and every track below it */
 	std::vector<RouteTimeAxisView*> paste_target_tracks () const;
 	TimeAxisView* row_under_pointer () const;
+	/* the topmost region view under the pointer, or null */
+	RegionView* region_view_under_pointer () const;
 	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
