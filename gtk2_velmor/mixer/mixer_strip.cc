@@ -300,7 +300,9 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 
 	std::string w;
 	if (get_gui_property ("strip-width", w) && !w.empty ()) {
-		_strip_width = (w == "narrow" || w == "Narrow") ? Narrow : Wide;
+		/* the enumeration's names; sessions of earlier builds wrote them
+		 * in lower case */
+		_strip_width = (w == "Narrow" || w == "narrow") ? Narrow : Wide;
 		_strip_width_owner = this;
 	}
 
@@ -641,7 +643,7 @@ MixerStrip::set_width_enum (Width w, void* owner)
 	_strip_width_owner = owner;
 	if (owner == this) {
 		/* the strip's own choice is kept with its GUI state */
-		set_gui_property ("strip-width", w == Narrow ? std::string ("narrow") : std::string ("wide"));
+		set_gui_property ("strip-width", w == Narrow ? std::string ("Narrow") : std::string ("Wide"));
 	}
 	if (w == _strip_width) {
 		return;
