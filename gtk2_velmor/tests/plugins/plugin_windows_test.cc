@@ -23,6 +23,9 @@
 #include "plugins/plugin_eq_gui.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/time_ctl_gui.h"
+#include "plugins/send_ui.h"
+#include "velmor/mixer/send.h"
+#include "velmor/mixer/io.h"
 #include "midi/piano_keyboard.h"
 
 using namespace VELMOR;
@@ -802,4 +805,50 @@ TEST_F (PluginWindowTest, TailTimeEditorOfARegionEffect)
 	EXPECT_FALSE (fx->has_user_tailtime ());
 	EXPECT_EQ (fx->effective_tailtime (), 0);
 	EXPECT_DOUBLE_EQ (ed->adjustment ().get_value (), 0.0);
+}
+
+/* The send window's polarity button inverts everything the send delivers:
+ * two equal sends of one bus summed on one playback port double the signal,
+ * and cancel it once the button of one of them is clicked; a second click
+ * puts it back. */
+TEST_F (PluginWindowTest, SendPolarityButtonInvertsTheSend)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::vector<std::shared_ptr<Send>> sends;
+	for (int i = 0; i < 2; ++i) {
+		std::shared_ptr<Send> s (new Send (*_session, bus->pannable (), bus->mute_master (), Delivery::Send, false));
+		ASSERT_EQ (s->output ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, this), 0);
+		ASSERT_EQ (bus->add_processor (s, PreFader), 0);
+		s->output ()->audio (0)->connect ("system:playback_3");
+		sends.push_back (s);
+	}
+	auto summed = [&] () {
+		run_cycles (32);
+		_dummy->playback_rms (2, true);
+		run_cycles (16);
+		return _dummy->playback_rms (2, true);
+	};
+	float const both = summed ();
+	ASSERT_GT (both, 0.01f) << "the sends carry the input";
+
+	SendUIWindow w (_session.get (), sends[1]);
+	w.show ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped () && w.ui ().invert_button ().get_mapped (); }));
+	VelmorWidgets::VelmorButton& b = w.ui ().invert_button ();
+	EXPECT_FALSE (b.get_active ());
+
+	struct Case {
+		bool inverted;
+		float low, high; /* the sum against the sum of two equal sends */
+	} const cases[] = { { true, 0.f, 0.01f }, { false, 0.95f, 1.05f } };
+	for (auto const& c : cases) {
+		RouteTest::press (b, 1);
+		RouteTest::release (b, 1);
+		EXPECT_EQ (sends[1]->polarity_control ()->get_value () > 0.5, c.inverted);
+		EXPECT_TRUE (run_until ([&] () { return b.get_active () == c.inverted; })) << "the button follows the control";
+		float const r = summed () / both;
+		EXPECT_GE (r, c.low) << (c.inverted ? "inverted" : "restored");
+		EXPECT_LE (r, c.high) << (c.inverted ? "inverted" : "restored");
+	}
+	EXPECT_EQ (sends[0]->polarity_control ()->get_value (), 0.0) << "the other send is untouched";
 }
