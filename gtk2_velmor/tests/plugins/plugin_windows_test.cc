@@ -24,6 +24,7 @@
 #include "plugins/plugin_ui.h"
 #include "plugins/time_ctl_gui.h"
 #include "plugins/send_ui.h"
+#include "plugins/plugin_setup_dialog.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/io.h"
 #include "midi/piano_keyboard.h"
@@ -851,4 +852,80 @@ TEST_F (PluginWindowTest, SendPolarityButtonInvertsTheSend)
 		EXPECT_LE (r, c.high) << (c.inverted ? "inverted" : "restored");
 	}
 	EXPECT_EQ (sends[0]->polarity_control ()->get_value (), 0.0) << "the other send is untouched";
+}
+
+/* The output choices of "Plugin Setup": the usual counts for a plug-in that
+ * takes any number, the replaced instrument's count first, an "All" entry
+ * for long lists, never more than seven entries. */
+TEST (PluginSetupOutputs, ChoicesAndTheStartingValue)
+{
+	struct Case {
+		std::set<uint32_t> possible;
+		uint32_t current;
+		bool take_single;
+		char const* menu;
+		uint32_t start;
+	} const cases[] = {
+		{ { 0 }, 0, false, "Automatic|Mono|Stereo|8 Channels|16 Channels|24 Channels|32 Channels", 0 },
+		{ { 0 }, 4, false, "Automatic|4 Channels|All (32 Channels)|Mono|Stereo|8 Channels|16 Channels", 4 },
+		{ { 0 }, 2, false, "Automatic|Stereo|Mono|8 Channels|16 Channels|24 Channels|32 Channels", 2 },
+		{ { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, 0, false, "Automatic|All (10 Channels)|Mono|Stereo|3 Channels|4 Channels|5 Channels", 0 },
+		{ { 6 }, 0, false, "Automatic|6 Channels", 0 },
+		{ { 6 }, 0, true, "Automatic|6 Channels", 6 },
+		{ { 6 }, 6, false, "Automatic|6 Channels", 6 },
+		{ {}, 0, true, "Automatic", 0 },
+	};
+	for (auto const& c : cases) {
+		uint32_t start = 99;
+		std::string menu;
+		for (auto const& item : PluginSetupDialog::output_presets (c.possible, c.current, c.take_single, start)) {
+			menu += (menu.empty () ? "" : "|") + item.first;
+		}
+		EXPECT_EQ (menu, c.menu) << c.current;
+		EXPECT_EQ (start, c.start) << c.menu;
+	}
+	struct Label { uint32_t n; char const* text; } const labels[] = { { 0, "Automatic" }, { 1, "Mono" }, { 2, "Stereo" }, { 3, "3 Channels" }, { 32, "32 Channels" } };
+	for (auto const& l : labels) {
+		EXPECT_EQ (PluginSetupDialog::preset_label (l.n), l.text);
+	}
+}
+
+/* Replacing a route's instrument: the dialog names both, seeds the new
+ * insert with the old one's counts and maps while "Copy I/O Map" is lit, an
+ * empty seed once it is switched off; "Fan out" counts only while more than
+ * two outputs are chosen; the answer adds 4 for a fan-out. */
+TEST_F (PluginWindowTest, PluginSetupDialogReplacesAnInstrument)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums", 1);
+	bus->set_strict_io (false);
+	std::shared_ptr<PluginInsert> old = add (bus, "urn:peer-audio:lv2:drums");
+	ASSERT_EQ (bus->the_instrument (), old);
+	/* a mapping of the user's own: the kick's outputs swapped */
+	ChanMapping om = old->output_map (0);
+	bool valid = false;
+	uint32_t const o0 = om.get (DataType::AUDIO, 0, &valid);
+	uint32_t const o1 = om.get (DataType::AUDIO, 1, &valid);
+	om.set (DataType::AUDIO, 0, o1);
+	om.set (DataType::AUDIO, 1, o0);
+	ASSERT_TRUE (old->set_output_map (0, om));
+	uint32_t const outs = old->output_streams ().n_audio ();
+
+	std::shared_ptr<PluginInsert> fresh (new PluginInsert (*_session, load (LV2, "urn:peer-audio:lv2:drums")));
+	PluginSetupDialog d (bus, fresh, PluginSetupDialog::CanReplace);
+	EXPECT_EQ (d.get_title (), "Plugin Setup");
+	EXPECT_EQ (fresh->preset_out (), fresh->natural_output_streams ()) << "no choice of outputs: the plug-in's own";
+	ASSERT_EQ (outs, fresh->natural_output_streams ().n_audio ()) << "the old instrument runs with all its outputs";
+	EXPECT_TRUE (d.copy_map_button ().get_sensitive ());
+	EXPECT_TRUE (d.copy_map_button ().get_active ()) << "the mapping is copied unless the user says no";
+	EXPECT_EQ (fresh->output_map (0), om) << "seeded with the old instrument's map";
+	EXPECT_EQ (fresh->output_streams (), old->output_streams ());
+	d.apply_mapping ();
+	EXPECT_FALSE (d.copy_map_button ().get_active ());
+	EXPECT_TRUE (fresh->output_map (0).empty ()) << "switched off: an empty seed";
+
+	/* four outputs: a fan-out may be asked for, off at first */
+	EXPECT_TRUE (d.fan_out_button ().get_sensitive ());
+	EXPECT_FALSE (d.fan_out ());
+	d.toggle_fan_out ();
+	EXPECT_TRUE (d.fan_out ());
 }
