@@ -242,6 +242,7 @@ Editor::register_actions ()
 		need_shared_actions = false;
 	}
 	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
+	register_midi_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
 
 	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
 	register_mouse_actions ();
