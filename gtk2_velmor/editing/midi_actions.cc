@@ -1,6 +1,7 @@
 /* The editing context's note commands: each action runs a note operation
  * on the note views of the MIDI regions in the selection. */
 
+#include <list>
 #include <set>
 
 #include "app/actions.h"
@@ -14,9 +15,12 @@
 void
 EditingContext::midi_action (std::function<void (MidiView&)> const& op)
 {
-	/* each view once, in the selection's order */
+	/* each view once, in the selection's order; from a copy of the
+	 * selection, which an operation may change (selecting notes selects
+	 * their region) */
 	std::set<MidiView*> done;
-	for (RegionView* rv : get_selection ().regions) {
+	const std::list<RegionView*> views (get_selection ().regions.begin (), get_selection ().regions.end ());
+	for (RegionView* rv : views) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
 		if (mrv && done.insert (mrv).second) {
 			op (*mrv);
