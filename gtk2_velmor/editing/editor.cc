@@ -23,6 +23,7 @@
 #include "app/actions.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/rhythm_ferret.h"
 #include "export/export_dialog.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -121,25 +122,6 @@ Editor::play_selection ()
 	}
 	TimeRanges r (time_selection ());
 	_session->request_play_range (&r, false);
-}
-
-void
-Editor::play_solo_selection (bool restart)
-{
-	if (!_session) {
-		return;
-	}
-	StripableList sl = selected_stripables ();
-	if (restart) {
-		_session->solo_selection (sl, true);
-		if (!selection->time.empty ()) {
-			play_selection ();
-		} else {
-			_session->request_roll (TRS_UI);
-		}
-	} else {
-		_session->solo_selection (sl, false);
-	}
 }
 
 samplepos_t

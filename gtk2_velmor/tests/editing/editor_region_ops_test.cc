@@ -32,6 +32,7 @@
 #include "editing/editor.h"
 #include "editing/location_markers.h"
 #include "editing/region_view.h"
+#include "editing/rhythm_ferret.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -593,6 +594,17 @@ TEST_F (EditorRegionOpsTest, CutRegionsPasteBackOntoTheirRow)
 	EXPECT_EQ (depth, session->undo_depth ());
 	EXPECT_EQ (start, layout (pl));
 	editor ()->set_edit_point_preference (EditAtMouse);
+
+	/* in ripple mode what follows a cut region moves up by its length */
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return view_of (a) != nullptr; }, 5000));
+	select ({ a });
+	editor ()->cut ();
+	EXPECT_EQ (1u, pl->n_regions ());
+	EXPECT_EQ (2 * sr, b->position_sample ());
+	session->undo (1);
+	EXPECT_EQ (start, layout (pl));
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
 
 /* A repeated paste goes the material's length on per earlier paste, on to
@@ -751,4 +763,72 @@ TEST_F (EditorRegionOpsTest, MovedTransientLineMovesTheTransient)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);
 	a->remove_transient (sr + sr / 4);
+}
+
+/* The onset analysis window: made once and kept; its modes enable their own
+ * controls; "Apply" splits every selected region at the onsets of them all,
+ * one undo step; hiding it takes the found onsets away again. */
+TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
+{
+	struct Gain {
+		double db;
+		float gain;
+	};
+	for (Gain const& g : { Gain { -80, 0.f }, Gain { -100, 0.f }, Gain { -20, 0.1f }, Gain { -6, 0.501187f } }) {
+		EXPECT_NEAR (g.gain, RhythmFerret::cut_threshold_gain (g.db), 1e-5) << g.db;
+	}
+	ASSERT_TRUE (ActionManager::do_action ("Region", "show-rhythm-ferret"));
+	RhythmFerret* rf = editor ()->rhythm_ferret ();
+	ASSERT_TRUE (rf);
+	EXPECT_EQ ("Rhythm Ferret", rf->get_title ());
+	EXPECT_TRUE (rf->get_visible ());
+	editor ()->show_rhythm_ferret ();
+	EXPECT_EQ (rf, editor ()->rhythm_ferret ()) << "kept, not made again";
+	EXPECT_EQ (RhythmFerret::PercussionOnset, rf->get_analysis_mode ());
+	EXPECT_TRUE (rf->cut_threshold_widget ().is_sensitive ());
+	EXPECT_FALSE (rf->function_widget ().is_sensitive ());
+	EXPECT_EQ (3, rf->get_note_onset_function ()) << "complex domain to begin with";
+	rf->mode_combo_box ().set_active (1);
+	EXPECT_EQ (RhythmFerret::NoteOnset, rf->get_analysis_mode ());
+	EXPECT_FALSE (rf->cut_threshold_widget ().is_sensitive ());
+	EXPECT_TRUE (rf->function_widget ().is_sensitive ());
+	rf->mode_combo_box ().set_active (0);
+
+	/* an analysis hands each selected region its own onsets */
+	select ({ a, b });
+	rf->analyze ().clicked ();
+	EXPECT_EQ (2u, rf->regions_analysed ().size ());
+	EXPECT_TRUE (a->valid_analysed_transients ());
+	EXPECT_TRUE (b->valid_analysed_transients ());
+	EXPECT_TRUE (rf->get_visible ()) << "Analyze keeps the window up";
+
+	/* onsets at 1.25 s in A and 3.25 s in B: each region is offered both */
+	a->set_analysed_transients ({ a->start_sample () + sr / 4 });
+	b->set_analysed_transients ({ b->start_sample () + sr / 4 });
+	const std::vector<RegionState> before = layout (pl);
+	const uint32_t depth = session->undo_depth ();
+	rf->apply ().clicked ();
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("split regions (rhythm ferret)", session->next_undo ());
+	const std::vector<RegionState> after = layout (pl);
+	ASSERT_EQ (4u, after.size ());
+	const samplepos_t starts[] = { sr, sr + sr / 4, 3 * sr, 3 * sr + sr / 4 };
+	const samplecnt_t lengths[] = { sr / 4, sr - sr / 4, sr / 4, sr - sr / 4 };
+	for (size_t i = 0; i < 4; ++i) {
+		EXPECT_EQ (starts[i], std::get<0> (after[i])) << i;
+		EXPECT_EQ (lengths[i], std::get<1> (after[i])) << i;
+	}
+	session->undo (1);
+	EXPECT_EQ (before, layout (pl));
+	session->redo (1);
+	EXPECT_EQ (after, layout (pl));
+	session->undo (1);
+
+	/* hiding takes the analysed onsets away */
+	select ({ a });
+	rf->analyze ().clicked ();
+	a->set_analysed_transients ({ a->start_sample () + sr / 4 });
+	rf->hide ();
+	EXPECT_TRUE (a->analysed_transients ().empty ());
+	EXPECT_TRUE (rf->regions_analysed ().empty ());
 }

@@ -12,6 +12,8 @@
 #include <gtkmm/entry.h>
 
 #include "velmor/control/automation_list.h"
+#include "velmor/plugins/region_fx_plugin.h"
+#include "zelt/xml.h"
 
 #include "plugins/generic_pluginui.h"
 #include "plugins/lv2_plugin_ui.h"
@@ -738,4 +740,66 @@ TEST_F (PluginWindowTest, PinEditorEditsWiresByPointer)
 	RouteTest::release (pw.routing_area (), 3, 0, 2, 2);
 	EXPECT_TRUE (run_until ([&] () { return pw.reset_menu ().get_mapped (); }));
 	pw.reset_menu ().popdown ();
+}
+
+/* A region effect's window has the tail-time button in the latency
+ * button's place; its editor steps the user tail time by the chosen unit,
+ * follows a change made elsewhere without writing it back, and "Reset" drops
+ * the override. The override is kept in the effect's state. */
+TEST_F (PluginWindowTest, TailTimeEditorOfARegionEffect)
+{
+	std::shared_ptr<RegionFxPlugin> fx = std::make_shared<RegionFxPlugin> (*_session, Temporal::AudioTime, load (LV2, eq_uri));
+	ASSERT_TRUE (fx->configure (1));
+	ASSERT_EQ (fx->signal_tailtime (), 0);
+	PluginUIWindow w (fx, false, false);
+	w.show ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped (); }));
+	PlugUIBase* ui = w.pluginui ();
+	ASSERT_TRUE (ui);
+	EXPECT_NE (ui->tail_time_button ().get_parent (), nullptr);
+	EXPECT_EQ (ui->latency_button ().get_parent (), nullptr) << "a region effect has no latency button";
+
+	ui->tailtime_button_clicked ();
+	TimeCtlGUI* ed = ui->tail_time_editor ();
+	ASSERT_TRUE (ed && ui->tail_time_window ());
+	EXPECT_EQ (ui->tail_time_window ()->get_title (), "Edit Tail Time");
+	EXPECT_DOUBLE_EQ (ed->adjustment ().get_upper (), 20.0 * _session->sample_rate ()) << "twenty seconds";
+	EXPECT_FALSE (fx->has_user_tailtime ()) << "showing the reported value writes nothing";
+
+	samplecnt_t const period = _session->get_block_size ();
+	struct Case { int unit; int dir; samplecnt_t expect; } const cases[] = {
+		{ 1, 1, 48 },          /* a millisecond at 48 kHz */
+		{ 0, 1, 49 },          /* a sample */
+		{ 2, 1, 49 + period }, /* a period */
+		{ 2, -1, 49 },
+		{ 1, -1, 1 },
+		{ 1, -1, 0 },          /* not below 0 */
+	};
+	for (auto const& c : cases) {
+		ed->units ().set_active (c.unit);
+		ed->change_from_button (c.dir);
+		EXPECT_TRUE (fx->has_user_tailtime ());
+		EXPECT_EQ (fx->effective_tailtime (), c.expect) << "unit " << c.unit << " dir " << c.dir;
+	}
+
+	/* a change made elsewhere: shown, not written back */
+	fx->set_user_tailtime (4800);
+	ed->refresh ();
+	EXPECT_DOUBLE_EQ (ed->adjustment ().get_value (), 4800.0);
+	EXPECT_EQ (fx->user_tailtime (), 4800);
+	EXPECT_TRUE (run_until ([&] () { return ui->tail_time_button ().get_text ().find ("100") != std::string::npos; }))
+	        << ui->tail_time_button ().get_text () << ": 4800 samples are 100 ms";
+
+	/* kept in the state */
+	XMLNode& state = fx->get_state ();
+	std::shared_ptr<RegionFxPlugin> copy = std::make_shared<RegionFxPlugin> (*_session, Temporal::AudioTime, load (LV2, eq_uri));
+	ASSERT_EQ (copy->set_state (state, 0), 0);
+	delete &state;
+	EXPECT_TRUE (copy->has_user_tailtime ());
+	EXPECT_EQ (copy->effective_tailtime (), 4800);
+
+	ed->reset ();
+	EXPECT_FALSE (fx->has_user_tailtime ());
+	EXPECT_EQ (fx->effective_tailtime (), 0);
+	EXPECT_DOUBLE_EQ (ed->adjustment ().get_value (), 0.0);
 }
