@@ -411,6 +411,11 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 				} catch (...) {
 					src.reset ();
 				}
+				/* the session lists what it uses: found again by a second
+				 * embed, saved, and brought into the folder on request */
+				if (src) {
+					_session->add_source (src);
+				}
 			}
 			if (!src) {
 				ZELT::error << string_compose (_("could not open %1"), path) << endmsg;
