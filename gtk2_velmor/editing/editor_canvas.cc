@@ -242,6 +242,7 @@ Editor::register_actions ()
 		need_shared_actions = false;
 	}
 	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
+	register_midi_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
 
 	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
 	register_mouse_actions ();
@@ -266,6 +267,7 @@ Editor::register_actions ()
 	register_region_actions ();
 	register_track_command_actions ();
 	register_view_actions ();
+	register_row_toggle_actions ();
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
