@@ -124,25 +124,6 @@ Editor::play_selection ()
 	_session->request_play_range (&r, false);
 }
 
-void
-Editor::play_solo_selection (bool restart)
-{
-	if (!_session) {
-		return;
-	}
-	StripableList sl = selected_stripables ();
-	if (restart) {
-		_session->solo_selection (sl, true);
-		if (!selection->time.empty ()) {
-			play_selection ();
-		} else {
-			_session->request_roll (TRS_UI);
-		}
-	} else {
-		_session->solo_selection (sl, false);
-	}
-}
-
 samplepos_t
 Editor::preroll_start (samplepos_t pos) const
 {

@@ -69,6 +69,7 @@ item_type_name (ItemType t)
 	case StreamItem: return "StreamItem";
 	case PlayheadCursorItem: return "PlayheadCursorItem";
 	case MarkerItem: return "MarkerItem";
+	case SelectionMarkerItem: return "SelectionMarkerItem";
 	case MarkerBarItem: return "MarkerBarItem";
 	case TimecodeRulerItem: return "TimecodeRulerItem";
 	case LeftFrameHandle: return "LeftFrameHandle";
@@ -688,19 +689,22 @@ Editor::control_point_near (double wx, double wy) const
 	for (TimeAxisView* tv : track_views) {
 		for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
 			AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (c.get ());
-			if (!atv || atv->hidden () || !atv->line ()) {
+			if (!atv || atv->hidden ()) {
 				continue;
 			}
-			for (uint32_t n = 0; n < atv->line ()->npoints (); ++n) {
-				ControlPoint* p = atv->line ()->nth (n);
-				if (!p || !p->item ()) {
-					continue;
-				}
-				const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()), false);
-				const double d = (w.x - wx) * (w.x - wx) + (w.y - wy) * (w.y - wy);
-				if (d <= best_d) {
-					best_d = d;
-					best = p;
+			/* the lane's line, or the lines of the regions in it */
+			for (std::shared_ptr<AutomationLine> const& line : atv->lines ()) {
+				for (uint32_t n = 0; n < line->npoints (); ++n) {
+					ControlPoint* p = line->nth (n);
+					if (!p || !p->item ()) {
+						continue;
+					}
+					const Duple w = line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()), false);
+					const double d = (w.x - wx) * (w.x - wx) + (w.y - wy) * (w.y - wy);
+					if (d <= best_d) {
+						best_d = d;
+						best = p;
+					}
 				}
 			}
 		}

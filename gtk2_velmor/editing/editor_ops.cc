@@ -183,25 +183,11 @@ Editor::cut_copy_regions (CutCopyOp op, RegionSelection& rs)
 void
 Editor::undo (uint32_t n)
 {
-	if (_drags->active ()) {
-		_drags->abort ();
-	}
-	/* a paste after an undo or redo starts a new series */
-	_paste_count = 0;
-	if (_session) {
-		_session->undo (n);
-	}
+	do_undo (n);
 }
 
 void
 Editor::redo (uint32_t n)
 {
-	if (_drags->active ()) {
-		_drags->abort ();
-	}
-	/* a paste after an undo or redo starts a new series */
-	_paste_count = 0;
-	if (_session) {
-		_session->redo (n);
-	}
+	do_redo (n);
 }

@@ -92,7 +92,9 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	unwatch_session_undo_steps ();
 	drop_processing_dialogs ();
+	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
 		delete n;
 	}
@@ -199,6 +201,8 @@ Editor::set_session (Session* s)
 		XMLNode empty (X_("Editor"));
 		set_state (empty, ZELT::Stateful::loading_state_version);
 	}
+	/* the undo steps record the view and selection from now on */
+	watch_session_undo_steps ();
 
 	/* the rows show their regions once the editor is laid out */
 	_pending_first_idle = true;
@@ -249,6 +253,7 @@ Editor::session_going_away ()
 void
 Editor::drop_session_views ()
 {
+	unwatch_session_undo_steps ();
 	_super_rapid_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
@@ -593,6 +598,7 @@ Editor::track_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected (std::find (selection->tracks.begin (), selection->tracks.end (), tv) != selection->tracks.end ());
 	}
+	update_selection_markers ();
 	selection_changed ();
 }
 
@@ -602,6 +608,7 @@ Editor::region_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
 	}
+	update_selection_markers ();
 }
 
 void
@@ -610,6 +617,7 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->hide_selection ();
 	}
+	update_selection_markers ();
 	if (selection->time.empty ()) {
 		return;
 	}
