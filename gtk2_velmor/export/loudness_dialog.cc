@@ -9,6 +9,7 @@
 #include <gtkmm/alignment.h>
 #include <gtkmm/main.h>
 #include <gtkmm/stock.h>
+#include <pangomm/layout.h>
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
@@ -23,6 +24,8 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
+#include "zedor2ezu/colors.h"
 #include "config/velmor_message_dialog.h"
 
 using namespace VELMOR;
@@ -63,6 +66,14 @@ text (std::string const& t, bool markup = false, float xalign = 0.f)
 	}
 	l->set_alignment (xalign, 0.5);
 	return l;
+}
+
+/* the symbol, or a plainer one where the fonts have no glyph for it */
+std::string
+symbol (Gtk::Widget& w, char const* want, char const* plain)
+{
+	Glib::RefPtr<Pango::Layout> l = w.create_pango_layout (want);
+	return pango_layout_get_unknown_glyphs_count (l->gobj ()) > 0 ? plain : want;
 }
 
 } // namespace
@@ -140,6 +151,8 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	t->attach (_exceeds, 2, 3, 10, 11, Gtk::FILL, Gtk::SHRINK);
 	t->attach (_total, 3, 4, 10, 11, Gtk::FILL, Gtk::SHRINK);
 	t->attach (_custom_position, 4, 5, 9, 11, Gtk::FILL, Gtk::SHRINK);
+	_conformity_frame.set_label (_("Conformity Analysis (with gain applied)"));
+	t->attach (_conformity_frame, 4, 5, 1, 7, Gtk::FILL, Gtk::FILL);
 	for (Gtk::Label* l : { &_norm, &_previous, &_total }) {
 		l->set_alignment (1, 0.5);
 	}
@@ -486,7 +499,57 @@ LoudnessDialog::calculate_gain ()
 		_exceeds.set_text (_("exceeds"));
 		_total.set_markup ("<b>    \u00b140 dB</b>");
 	}
+	test_conformity ();
 	_apply->set_sensitive (can_apply ());
+}
+
+std::vector<std::pair<std::string, LoudnessDialog::Conformity>>
+LoudnessDialog::conformity () const
+{
+	std::vector<std::pair<std::string, Conformity>> v;
+	auto tenth = [] (float x) { return (float) (std::nearbyint (x * 10.0) * 0.1); };
+	float const I = tenth (_measured[2] + _gain_norm);
+	float const P = tenth (_measured[0] + _gain_norm);
+	float const T = tenth (_measured[1] + _gain_norm);
+	for (size_t i = 1; i < _presets.size (); ++i) {
+		ALoudnessPreset const& p = _presets[i];
+		bool const loud = I > p.lufs_max || (p.enabled[0] && P > p.level[0]) || (p.enabled[1] && T > p.level[1]);
+		v.push_back (std::make_pair (p.label, loud ? TooLoud : (I < p.lufs_min ? TooQuiet : Conforms)));
+	}
+	return v;
+}
+
+void
+LoudnessDialog::test_conformity ()
+{
+	if (_conformity_frame.get_child ()) {
+		_conformity_frame.remove ();
+	}
+	std::vector<std::pair<std::string, Conformity>> const c = conformity ();
+	if (c.empty ()) {
+		return;
+	}
+	int const rows = (int) ((_presets.size () + 2) / 3);
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (rows, 9));
+	t->set_border_width (6);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	int row = 0, col = 0;
+	for (auto const& e : c) {
+		Gtk::Label* name = text (e.first + ":");
+		Gtk::Label* mark = Gtk::manage (new Gtk::Label ());
+		char const* colour = e.second == TooLoud ? "alert:red" : e.second == TooQuiet ? "alert:yellow" : "alert:green";
+		mark->set_text (e.second == TooLoud ? symbol (*mark, "\u274c", "\u2717") : e.second == TooQuiet ? symbol (*mark, "\U0001f509", "\u2193") : symbol (*mark, "\u2714", "+"));
+		mark->set_tooltip_text (e.second == TooLoud ? _("The signal is too loud.") : e.second == TooQuiet ? _("The signal is too quiet, but satisfies the max. loudness spec.") : _("Signal loudness is within the spec."));
+		mark->modify_fg (Gtk::STATE_NORMAL, Zedor2ezu::gdk_color_from_rgba (ui.color (colour)));
+		t->attach (*name, col, col + 1, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 2, 0);
+		t->attach (*mark, col + 1, col + 2, row, row + 1, Gtk::SHRINK, Gtk::SHRINK, 2, 0);
+		if (++row == rows) {
+			row = 0;
+			col += 3;
+		}
+	}
+	_conformity_frame.add (*t);
+	t->show_all ();
 }
 
 int

@@ -8,11 +8,15 @@
  * dialog keeps the interface alive. */
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/spinbutton.h>
@@ -54,6 +58,9 @@ public:
 	void load_preset (size_t index);
 	void set_target (int measure, bool enabled, float level);
 	Gtk::Label& total_label () { return _total; }
+	/* with the gain applied, against every preset but the first */
+	enum Conformity { Conforms, TooQuiet, TooLoud };
+	std::vector<std::pair<std::string, Conformity>> conformity () const;
 	Gtk::ComboBoxText& preset_chooser () { return _preset_chooser; }
 
 	/* the checks before a measurement of the master (master volume on, a
@@ -96,6 +103,7 @@ private:
 	Gtk::Label _total;
 	Gtk::Label _exceeds;
 	Gtk::CheckButton _custom_position;
+	Gtk::Frame _conformity_frame;
 	Gtk::Button* _apply;
 
 	void start_analysis ();
@@ -106,6 +114,7 @@ private:
 	void calculate_gain ();
 	void preset_chosen ();
 	void fill_preset_chooser ();
+	void test_conformity ();
 
 	static bool _first_time;
 	static CLoudnessPreset _last_preset;
