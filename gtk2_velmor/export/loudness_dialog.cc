@@ -27,6 +27,8 @@
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"
 #include "config/velmor_message_dialog.h"
+#include "export/export_report.h"
+#include "widgets/dialogs.h"
 
 using namespace VELMOR;
 
@@ -91,6 +93,9 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	, _analyze (_("Analyze"))
 	, _realtime (_("Realtime"))
 	, _custom_position (_("Custom Amplifier Position"))
+	, _save (_("Save"))
+	, _remove (_("Remove"))
+	, _report (_("Analysis Report"))
 	, _apply (0)
 {
 	set_session (s);
@@ -122,10 +127,18 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	_progress_box.set_size_request (400, -1);
 
 	/* results: the preset, targets against what was measured, the gains */
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (11, 5));
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (11, 6));
 	t->set_spacings (4);
 	t->attach (*text (_("Preset:")), 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
 	t->attach (_preset_chooser, 1, 3, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	Gtk::HBox* preset_buttons = Gtk::manage (new Gtk::HBox (false, 4));
+	preset_buttons->pack_start (_save, false, false);
+	preset_buttons->pack_start (_remove, false, false);
+	preset_buttons->pack_end (_report, false, false);
+	t->attach (*preset_buttons, 3, 5, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	_save.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::save_preset));
+	_remove.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::remove_preset));
+	_report.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::display_report));
 	t->attach (*text (_("<b>Target</b>"), true, 0.5f), 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	t->attach (*text (_("<b>Measured</b>"), true, 0.5f), 2, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	t->attach (*text (_("<b>Delta</b>"), true, 0.5f), 3, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
@@ -195,6 +208,7 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	_preset_chooser.signal_changed ().connect (sigc::mem_fun (*this, &LoudnessDialog::preset_chosen));
 
 	_apply->set_sensitive (false);
+	_report.set_sensitive (false);
 	show_all ();
 	_result_box.hide ();
 	_progress_box.hide ();
@@ -368,6 +382,84 @@ LoudnessDialog::display_results ()
 	update_sensitivity ();
 	calculate_gain ();
 	_result_box.show ();
+	_report.set_sensitive (true);
+}
+
+void
+LoudnessDialog::display_report ()
+{
+	if (!_status || _status->result_map.empty ()) {
+		return;
+	}
+	ExportReport r (_("Export Loudness Report"), _status->result_map);
+	r.set_transient_for (*this);
+	r.run ();
+}
+
+void
+LoudnessDialog::sync_preset_buttons ()
+{
+	CLoudnessPreset p = _preset;
+	bool const known = _presets.find_preset (p);
+	_save.set_sensitive (!known);
+	_remove.set_sensitive (known && p.user);
+}
+
+bool
+LoudnessDialog::save_preset_as (std::string const& name)
+{
+	if (name.empty () || name == _("Custom")) {
+		return false;
+	}
+	_preset.label = name;
+	_preset.report = false;
+	if (!_presets.push_back (_preset)) {
+		return false;
+	}
+	_preset.user = true;
+	fill_preset_chooser ();
+	check_preset ();
+	sync_preset_buttons ();
+	return true;
+}
+
+void
+LoudnessDialog::save_preset ()
+{
+	VelmorWidgets::Prompter p (*this, true, true);
+	p.set_title (_("Save Loudness Preset"));
+	p.set_prompt (_("Name:"));
+	p.add_button (_("Save"), Gtk::RESPONSE_ACCEPT);
+	p.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
+	p.set_initial_text (_preset.label, _preset.label != _("Custom"));
+	/* a refused name (a built-in's, "Custom", the targets of another
+	 * preset) asks again; an empty one or a cancel ends it */
+	while (p.run () == Gtk::RESPONSE_ACCEPT) {
+		std::string name;
+		p.get_result (name, true);
+		if (name.empty () || save_preset_as (name)) {
+			break;
+		}
+	}
+}
+
+bool
+LoudnessDialog::remove_current_preset ()
+{
+	if (!_presets.erase (_preset)) {
+		return false;
+	}
+	fill_preset_chooser ();
+	_preset.label = _("Custom");
+	update_settings ();
+	sync_preset_buttons ();
+	return true;
+}
+
+void
+LoudnessDialog::remove_preset ()
+{
+	remove_current_preset ();
 }
 
 void
@@ -387,6 +479,7 @@ LoudnessDialog::load_preset (size_t index)
 	}
 	_preset = _presets[index];
 	apply_preset ();
+	sync_preset_buttons ();
 	calculate_gain ();
 }
 
@@ -459,6 +552,7 @@ LoudnessDialog::check_preset ()
 	_ignore_preset = true;
 	_preset_chooser.set_active (found >= 0 ? found : (int) _presets.size ());
 	_ignore_preset = false;
+	sync_preset_buttons ();
 }
 
 void

@@ -56,6 +56,10 @@ public:
 	ALoudnessPresets const& presets () const { return _presets; }
 	CLoudnessPreset const& preset () const { return _preset; }
 	void load_preset (size_t index);
+	/* the current targets as a user preset of that name (what "Save" asks
+	 * for); false when the list refuses it */
+	bool save_preset_as (std::string const& name);
+	bool remove_current_preset ();
 	void set_target (int measure, bool enabled, float level);
 	Gtk::Label& total_label () { return _total; }
 	/* with the gain applied, against every preset but the first */
@@ -103,6 +107,9 @@ private:
 	Gtk::Label _total;
 	Gtk::Label _exceeds;
 	Gtk::CheckButton _custom_position;
+	Gtk::Button _save;
+	Gtk::Button _remove;
+	Gtk::Button _report;
 	Gtk::Frame _conformity_frame;
 	Gtk::Button* _apply;
 
@@ -115,6 +122,10 @@ private:
 	void preset_chosen ();
 	void fill_preset_chooser ();
 	void test_conformity ();
+	void save_preset ();
+	void remove_preset ();
+	void display_report ();
+	void sync_preset_buttons ();
 
 	static bool _first_time;
 	static CLoudnessPreset _last_preset;

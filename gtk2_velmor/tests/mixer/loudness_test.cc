@@ -181,6 +181,15 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		for (int m = 0; m < 5; ++m) {
 			ld->set_target (m, m == 2, m == 2 ? -18.f : 0.f);
 		}
+		/* the targets kept as a preset of the user's, and removed again */
+		EXPECT_FALSE (ld->save_preset_as ("EBU R128")) << "a built-in's name";
+		EXPECT_FALSE (ld->save_preset_as ("Custom"));
+		EXPECT_TRUE (ld->save_preset_as ("Podcast -18"));
+		EXPECT_EQ (ld->presets ().size (), 15u);
+		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Podcast -18");
+		EXPECT_TRUE (ld->remove_current_preset ());
+		EXPECT_EQ (ld->presets ().size (), 14u);
+		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom");
 		norm = ld->gain_to_normalize ();
 		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom") << "no preset has these targets";
 		/* at -18 LUFS after the gain, against every preset but the first */
