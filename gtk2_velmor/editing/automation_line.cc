@@ -347,6 +347,9 @@ AutomationLine::reset ()
 			have_column = false;
 		};
 		for (Noktal::ControlEvent* ev : _list->events ()) {
+			if (_limited && !time_shown (ev->when)) {
+				continue;
+			}
 			const double x = x_of_time (ev->when);
 			if (i < _points.size ()) {
 				_points[i]->set_model (ev);
@@ -404,7 +407,10 @@ AutomationLine::reset ()
 		if (pts.front ().x > 0) {
 			pts.insert (pts.begin (), Duple (0, pts.front ().y));
 		}
-		pts.push_back (Duple (COORD_MAX, pts.back ().y));
+		const double right = _limited ? x_of_time (_offset + _maximum_time) : COORD_MAX;
+		if (right > pts.back ().x) {
+			pts.push_back (Duple (right, pts.back ().y));
+		}
 	}
 	_line->set_steps (is_stepped ());
 	_line->set (pts);
@@ -508,7 +514,91 @@ AutomationLine::set_selected_points (PointSelection const& ps)
 double
 AutomationLine::x_of_time (Temporal::timepos_t const& t) const
 {
-	return std::round (t.samples () / _samples_per_pixel);
+	if (!_limited) {
+		return std::round (t.samples () / _samples_per_pixel);
+	}
+	/* from the left edge of the shown part, through the tempo map */
+	const Temporal::timepos_t origin = get_origin ();
+	const samplepos_t left = (origin + _offset).samples ();
+	return std::round (((origin + t).samples () - left) / _samples_per_pixel);
+}
+
+Temporal::timepos_t
+AutomationLine::time_of_x (double x) const
+{
+	const Temporal::TimeDomain td = _list->time_domain ();
+	if (!_limited) {
+		const Temporal::timepos_t a ((samplepos_t) std::max (0.0, std::trunc (x * _samples_per_pixel)));
+		return td == Temporal::BeatTime ? Temporal::timepos_t (a.beats ()) : a;
+	}
+	const Temporal::timepos_t origin = get_origin ();
+	const samplepos_t left = (origin + _offset).samples ();
+	const Temporal::timepos_t at ((samplepos_t) std::max ((samplepos_t) 0, left + (samplepos_t) std::trunc (x * _samples_per_pixel)));
+	const Temporal::timecnt_t d = origin.distance (at);
+	if (d.is_negative ()) {
+		return Temporal::timepos_t (td);
+	}
+	return td == Temporal::BeatTime ? Temporal::timepos_t (d.beats ()) : Temporal::timepos_t::from_superclock (d.superclocks ());
+}
+
+bool
+AutomationLine::time_shown (Temporal::timepos_t const& t) const
+{
+	return !_limited || (!(t < _offset) && !((_offset + _maximum_time) < t));
+}
+
+void
+AutomationLine::set_offset (Temporal::timepos_t const& o)
+{
+	if (_limited && o == _offset) {
+		return;
+	}
+	_offset = o;
+	if (!_limited) {
+		_maximum_time = Temporal::timepos_t::max (o.time_domain ());
+		_limited = true;
+	}
+	reset ();
+}
+
+void
+AutomationLine::set_maximum_time (Temporal::timepos_t const& m)
+{
+	if (_limited && m == _maximum_time) {
+		return;
+	}
+	_maximum_time = m;
+	if (!_limited) {
+		_offset = Temporal::timepos_t (m.time_domain ());
+		_limited = true;
+	}
+	reset ();
+}
+
+void
+AutomationLine::track_entered ()
+{
+	_entered = true;
+	add_visibility (ControlPoints);
+}
+
+void
+AutomationLine::track_exited ()
+{
+	_entered = false;
+	remove_visibility (ControlPoints);
+}
+
+ZELT::MementoCommandBinder<VELMOR::AutomationList>*
+AutomationLine::memento_command_binder ()
+{
+	return new ZELT::SimpleMementoCommandBinder<VELMOR::AutomationList> (*_list);
+}
+
+ZELT::Command*
+AutomationLine::memento_command (XMLNode* before, XMLNode* after)
+{
+	return new ZELT::MementoCommand<VELMOR::AutomationList> (memento_command_binder (), before, after);
 }
 
 double
@@ -978,7 +1068,7 @@ AutomationLine::value_edited (std::string const& text, int, ControlPoint* cp)
 	}
 	if (s) {
 		s->begin_reversible_command (_("automation event move"));
-		s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*_list, before, &_list->get_state ()));
+		s->add_command (memento_command (before, &_list->get_state ()));
 		s->commit_reversible_command ();
 		s->set_dirty ();
 	}

@@ -5,6 +5,8 @@
  * within its range. */
 #pragma once
 
+#include "zelt/memento_command.h"
+
 #include <list>
 #include <memory>
 #include <string>
@@ -94,6 +96,30 @@ public:
 	double fraction_of_y (double y) const;
 	/* The x of a model time. */
 	double x_of_time (Temporal::timepos_t const&) const;
+
+	/* Where the list's times count from (zero, but the start of a MIDI
+	 * region's source for the region's own controller lists). */
+	virtual Temporal::timepos_t get_origin () const { return Temporal::timepos_t (); }
+	/* The part of the list shown: from `offset` (list time at the line's
+	 * x 0) for at most the maximum time; by default all of it. */
+	void set_offset (Temporal::timepos_t const&);
+	Temporal::timepos_t const& offset () const { return _offset; }
+	void set_maximum_time (Temporal::timepos_t const&);
+	Temporal::timepos_t const& maximum_time () const { return _maximum_time; }
+	/* A list time shown at x, and whether a list time lies in the shown part. */
+	Temporal::timepos_t time_of_x (double x) const;
+	bool time_shown (Temporal::timepos_t const&) const;
+	/* The tempo map moved what a beat-time list's points lie on. */
+	virtual void tempo_map_changed () { reset (); }
+	/* The pointer came into the line's row, or left it: a line that
+	 * shows its points only on demand shows them while it is inside. */
+	void track_entered ();
+	void track_exited ();
+
+	/* What an undo record of the list holds on to (the caller owns it). */
+	virtual ZELT::MementoCommandBinder<VELMOR::AutomationList>* memento_command_binder ();
+	/* An undo record of the list from `before` to `after` (both owned by it). */
+	ZELT::Command* memento_command (XMLNode* before, XMLNode* after);
 
 	/* The descriptor the line's values follow. */
 	VELMOR::ParameterDescriptor const& desc () const { return _desc; }
@@ -191,6 +217,10 @@ private:
 	ZELT::ScopedConnection _dirty_connection;
 	ZELT::ScopedConnection _dirty_now_connection;
 	VELMOR::ParameterDescriptor _desc;
+	Temporal::timepos_t _offset;
+	Temporal::timepos_t _maximum_time;
+	bool _limited = false;
+	bool _entered = false;
 
 	std::list<ControlPoint*> _drag_points;
 	std::vector<std::shared_ptr<ContiguousControlPoints>> _contiguous_points;

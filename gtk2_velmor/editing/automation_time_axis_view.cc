@@ -14,6 +14,7 @@
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/stripable.h"
+#include "velmor/media/region.h"
 
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
@@ -22,6 +23,9 @@
 #include "config/ui_config.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/automation_draw_drag.h"
+#include "editing/automation_region_view.h"
+#include "editing/automation_stream_view.h"
+#include "editing/route_time_axis_view.h"
 #include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/mergeable_line.h"
@@ -33,7 +37,8 @@ using namespace VelmorCanvas;
 
 AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_ptr<VELMOR::Stripable> strip,
                                                 std::shared_ptr<VELMOR::AutomationControl> c, Noktal::Parameter const& p,
-                                                PublicEditor& ed, TimeAxisView& parent, Canvas& canvas, std::string const& name)
+                                                PublicEditor& ed, TimeAxisView& parent, Canvas& canvas, std::string const& name,
+                                                bool show_regions)
 	: TimeAxisView (s, ed, &parent, canvas)
 	, _stripable (strip)
 	, _control (c)
@@ -54,11 +59,17 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	_base_rect->set_data ("trackview", this);
 	_base_rect->set_data ("linemerger", static_cast<LineMerger*> (this));
 
-	_line.reset (new EditorAutomationLine (name, this, *main_group, c->alist (), c));
-	_line->add_visibility (AutomationLine::ControlPoints);
-	set_height (preset_height (HeightNormal));
-	_line->set_samples_per_pixel (ed.get_current_zoom ());
-	_line->reset ();
+	if (show_regions && dynamic_cast<RouteTimeAxisView*> (&parent)) {
+		set_height (preset_height (HeightNormal));
+		_view = new AutomationStreamView (*this);
+		_view->attach ();
+	} else {
+		_line.reset (new EditorAutomationLine (name, this, *main_group, c->alist (), c));
+		_line->add_visibility (AutomationLine::ControlPoints);
+		set_height (preset_height (HeightNormal));
+		_line->set_samples_per_pixel (ed.get_current_zoom ());
+		_line->reset ();
+	}
 	reset_visual_state ();
 
 	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
@@ -126,8 +137,25 @@ AutomationTimeAxisView::auto_mode_chosen ()
 	if (row < 0 || row >= 5) {
 		return;
 	}
-	if (_control->automation_state () != states[row]) {
-		_control->set_automation_state (states[row]);
+	set_automation_state (states[row]);
+}
+
+void
+AutomationTimeAxisView::add_ghost (RegionView* rv)
+{
+	if (!_view) {
+		TimeAxisView::add_ghost (rv);
+	}
+}
+
+void
+AutomationTimeAxisView::set_automation_state (VELMOR::AutoState st)
+{
+	if (_view) {
+		_view->set_automation_state (st);
+	}
+	if (_control && _control->automation_state () != st) {
+		_control->set_automation_state (st);
 	}
 }
 
@@ -171,6 +199,8 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 	_value_connection.disconnect ();
 	_interpolation_connection.disconnect ();
 	CatchDeletion (this); /* EMIT SIGNAL */
+	delete _view;
+	_view = 0;
 	_line.reset ();
 	_controller.reset ();
 }
@@ -244,6 +274,9 @@ AutomationTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idl
 	if (_line) {
 		_line->set_height (current_height ());
 	}
+	if (_view) {
+		_view->set_height (current_height ());
+	}
 }
 
 void
@@ -251,6 +284,9 @@ AutomationTimeAxisView::set_samples_per_pixel (double spp)
 {
 	if (_line) {
 		_line->set_samples_per_pixel (spp);
+	}
+	if (_view) {
+		_view->set_samples_per_pixel (spp);
 	}
 	TimeAxisView::set_samples_per_pixel (spp);
 }
@@ -349,18 +385,42 @@ AutomationTimeAxisView::cut_copy_clear (Selection& selection, Editing::CutCopyOp
 	if (_line) {
 		cut_copy_clear_one (*_line, selection, op);
 	}
+	if (_view && !selection.time.empty ()) {
+		/* each region's list counts beats from its source's start */
+		const Temporal::timepos_t start = selection.time.front ().start ();
+		const Temporal::timepos_t end = selection.time.front ().end ();
+		for (RegionView* rv : _view->region_views ()) {
+			AutomationRegionView* arv = dynamic_cast<AutomationRegionView*> (rv);
+			std::shared_ptr<VELMOR::Region> r = rv->region ();
+			if (!arv || !arv->line () || end < r->position () || r->end_position () < start) {
+				continue;
+			}
+			const Temporal::timepos_t s = std::max (start, r->position ());
+			const Temporal::timepos_t e = std::min (end, r->end_position ());
+			cut_copy_clear_range (*arv->line (), Temporal::timepos_t (r->absolute_time_to_source_beats (s)),
+			                      Temporal::timepos_t (r->absolute_time_to_source_beats (e)), op);
+		}
+	}
 }
 
 void
 AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& selection, Editing::CutCopyOp op)
 {
-	std::shared_ptr<VELMOR::AutomationList> alist = line.the_list ();
-	VELMOR::Session* s = _editor.session ();
-	if (!alist || selection.time.empty () || !s) {
+	if (selection.time.empty ()) {
 		return;
 	}
-	const Temporal::timepos_t start = selection.time.front ().start ();
-	const Temporal::timepos_t end = selection.time.front ().end ();
+	cut_copy_clear_range (line, selection.time.front ().start (), selection.time.front ().end (), op);
+}
+
+void
+AutomationTimeAxisView::cut_copy_clear_range (AutomationLine& line, Temporal::timepos_t const& start, Temporal::timepos_t const& end,
+                                              Editing::CutCopyOp op)
+{
+	std::shared_ptr<VELMOR::AutomationList> alist = line.the_list ();
+	VELMOR::Session* s = _editor.session ();
+	if (!alist || !s) {
+		return;
+	}
 	XMLNode& before = alist->get_state ();
 	std::shared_ptr<Noktal::ControlList> what;
 
@@ -375,7 +435,7 @@ AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& sel
 				 * onto the receiving parameter's range itself */
 				_editor.get_cut_buffer ().add (what);
 			}
-			s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*alist, &before, &alist->get_state ()));
+			s->add_command (line.memento_command (&before, &alist->get_state ()));
 			return;
 		}
 		break;
@@ -395,23 +455,16 @@ AutomationTimeAxisView::paste (Temporal::timepos_t const& pos, Selection const& 
 	if (_line) {
 		return paste_one (pos, ctx.count, ctx.times, selection, ctx.counts, ctx.greedy);
 	}
+	if (_view) {
+		std::shared_ptr<VELMOR::AutomationList> source = paste_source (selection, ctx.counts, ctx.greedy);
+		return source && _view->paste (pos, ctx.count, ctx.times, source);
+	}
 	return false;
 }
 
-bool
-AutomationTimeAxisView::paste_one (Temporal::timepos_t const& pos, unsigned paste_count, float, Selection const& selection,
-                                   ItemCounts& counts, bool greedy)
+std::shared_ptr<VELMOR::AutomationList>
+AutomationTimeAxisView::paste_source (Selection const& selection, ItemCounts& counts, bool greedy) const
 {
-	std::shared_ptr<VELMOR::AutomationList> alist = _line ? _line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
-	VELMOR::Session* s = _editor.session ();
-	if (!alist || !s) {
-		return false;
-	}
-	if (s->transport_rolling () && alist->automation_write ()) {
-		/* the pass being written would overwrite it at once */
-		return false;
-	}
-
 	/* the n-th list of this parameter, or a lone list for a greedy paste */
 	const unsigned n = counts.n_lines (_parameter);
 	std::shared_ptr<VELMOR::AutomationList> source;
@@ -428,10 +481,31 @@ AutomationTimeAxisView::paste_one (Temporal::timepos_t const& pos, unsigned past
 		if (greedy && selection.lines.size () == 1) {
 			source = selection.lines.front ();
 		} else {
-			return false;
+			return source;
 		}
 	}
 	counts.increase_n_lines (_parameter);
+	return source;
+}
+
+bool
+AutomationTimeAxisView::paste_one (Temporal::timepos_t const& pos, unsigned paste_count, float, Selection const& selection,
+                                   ItemCounts& counts, bool greedy)
+{
+	std::shared_ptr<VELMOR::AutomationList> alist = _line ? _line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+	VELMOR::Session* s = _editor.session ();
+	if (!alist || !s) {
+		return false;
+	}
+	if (s->transport_rolling () && alist->automation_write ()) {
+		/* the pass being written would overwrite it at once */
+		return false;
+	}
+
+	std::shared_ptr<VELMOR::AutomationList> source = paste_source (selection, counts, greedy);
+	if (!source) {
+		return false;
+	}
 
 	Temporal::timecnt_t length (alist->time_domain ());
 	{
@@ -443,9 +517,9 @@ AutomationTimeAxisView::paste_one (Temporal::timepos_t const& pos, unsigned past
 	/* a series of pastes at one place goes one after the other */
 	Temporal::timepos_t tpos = pos;
 	if (alist->time_domain () == Temporal::AudioTime) {
-		tpos = pos + length.scale (Temporal::ratio_t (paste_count, 1));
-	} else if (paste_count) {
-		tpos = pos + length;
+		tpos = pos + _editor.get_paste_offset (pos, paste_count, length);
+	} else {
+		tpos = pos + _editor.get_paste_offset (pos, paste_count > 0 ? 1 : 0, length);
 	}
 
 	XMLNode& before = alist->get_state ();
@@ -461,7 +535,23 @@ void
 AutomationTimeAxisView::clear_clicked ()
 {
 	VELMOR::Session* s = _editor.session ();
-	if (!s || !_line) {
+	if (!s) {
+		return;
+	}
+	if (_view) {
+		/* every region's list, as one undo step */
+		s->begin_reversible_command (_("clear automation"));
+		for (std::shared_ptr<AutomationLine> const& l : _view->get_lines ()) {
+			std::shared_ptr<VELMOR::AutomationList> alist = l->the_list ();
+			XMLNode& before = alist->get_state ();
+			alist->clear ();
+			s->add_command (l->memento_command (&before, &alist->get_state ()));
+		}
+		s->commit_reversible_command ();
+		s->set_dirty ();
+		return;
+	}
+	if (!_line) {
 		return;
 	}
 	std::shared_ptr<VELMOR::AutomationList> alist = _line->the_list ();
@@ -479,7 +569,7 @@ AutomationTimeAxisView::clear_clicked ()
 bool
 AutomationTimeAxisView::has_automation () const
 {
-	return _line && _line->npoints () > 0;
+	return (_line && _line->npoints () > 0) || (_view && _view->has_automation ());
 }
 
 std::list<std::shared_ptr<AutomationLine>>
@@ -488,6 +578,9 @@ AutomationTimeAxisView::lines () const
 	std::list<std::shared_ptr<AutomationLine>> l;
 	if (_line) {
 		l.push_back (_line);
+	}
+	if (_view) {
+		l = _view->get_lines ();
 	}
 	return l;
 }
@@ -535,7 +628,7 @@ AutomationTimeAxisView::build_display_menu ()
 		_state_items[i] = dynamic_cast<Gtk::CheckMenuItem*> (&state_menu->items ().back ());
 		_state_items[i]->signal_activate ().connect ([this, st, i] () {
 			if (!_ignore_mode_change && _control && _state_items[i] && _state_items[i]->get_active ()) {
-				_control->set_automation_state (st);
+				set_automation_state (st);
 			} else if (!_ignore_mode_change) {
 				/* a tick taken off the current state stays on */
 				automation_state_changed ();
@@ -593,6 +686,9 @@ AutomationTimeAxisView::hide_clicked ()
 void
 AutomationTimeAxisView::set_interpolation (Noktal::ControlList::InterpolationStyle st)
 {
+	if (_view) {
+		_view->set_interpolation (st);
+	}
 	if (_control && _control->alist ()) {
 		_control->alist ()->set_interpolation (st);
 	}

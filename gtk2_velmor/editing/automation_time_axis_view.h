@@ -31,11 +31,14 @@ class Item;
 class Rectangle;
 }
 
+class AutomationStreamView;
+
 class AutomationTimeAxisView : public TimeAxisView, public LineMerger
 {
 public:
 	AutomationTimeAxisView (VELMOR::Session*, std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::AutomationControl>,
-	                        Noktal::Parameter const&, PublicEditor&, TimeAxisView& parent, VelmorCanvas::Canvas&, std::string const& name);
+	                        Noktal::Parameter const&, PublicEditor&, TimeAxisView& parent, VelmorCanvas::Canvas&, std::string const& name,
+	                        bool show_regions = false);
 	~AutomationTimeAxisView () override;
 
 	/* "automation <owner id> <type>/<id>/<channel>" for a parameter of the
@@ -47,6 +50,13 @@ public:
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	Noktal::Parameter const& parameter () const { return _parameter; }
 	std::shared_ptr<EditorAutomationLine> line () const { return _line; }
+	/* A lane that shows the automation kept in each MIDI region of its
+	 * track (one line per region) has a stream view and no line of its own. */
+	AutomationStreamView* automation_view () const { return _view; }
+	/* The lane's state: its control's and, on a region lane, every region list's. */
+	void set_automation_state (VELMOR::AutoState);
+	/* a region lane shows the regions themselves, not their ghosts */
+	void add_ghost (RegionView*) override;
 	/* the lane's background on the canvas */
 	VelmorCanvas::Item* base_item () const;
 
@@ -76,6 +86,8 @@ public:
 	 * command the editor has open. */
 	void cut_copy_clear (Selection&, Editing::CutCopyOp) override;
 	void cut_copy_clear_one (AutomationLine&, Selection&, Editing::CutCopyOp);
+	/* The range in the list's own time. */
+	void cut_copy_clear_range (AutomationLine&, Temporal::timepos_t const& start, Temporal::timepos_t const& end, Editing::CutCopyOp);
 	/* Pastes the buffer's next list of this lane's parameter (with a
 	 * greedy paste, a lone list of any parameter) at `pos`, after the
 	 * earlier pastes of a series. Nothing while the lane is being written. */
@@ -101,6 +113,7 @@ private:
 	std::shared_ptr<VELMOR::AutomationControl> _control;
 	Noktal::Parameter _parameter;
 	std::shared_ptr<EditorAutomationLine> _line;
+	AutomationStreamView* _view = 0;
 	std::shared_ptr<AutomationController> _controller;
 	VelmorCanvas::Rectangle* _base_rect;
 	Gtk::ComboBoxText _auto_mode_selector;
@@ -116,6 +129,8 @@ private:
 	ZELT::ScopedConnection _value_connection;
 
 	void auto_mode_chosen ();
+	/* the buffer's list for this lane's next paste, or none */
+	std::shared_ptr<VELMOR::AutomationList> paste_source (Selection const&, ItemCounts&, bool greedy) const;
 	bool base_rect_event (GdkEvent*);
 	void automation_state_changed ();
 };

@@ -146,7 +146,7 @@ ControlPointDrag::finished (GdkEvent* e, bool movement_occurred)
 	s->begin_reversible_command (_("automation event move"));
 	for (auto& l : _lines) {
 		std::shared_ptr<VELMOR::AutomationList> list = l.first->the_list ();
-		s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*list, l.second, &list->get_state ()));
+		s->add_command (l.first->memento_command (l.second, &list->get_state ()));
 		l.second = 0;
 	}
 	s->commit_reversible_command ();

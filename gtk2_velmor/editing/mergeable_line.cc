@@ -80,7 +80,7 @@ MergeableLine::merge_drawn_line (EditingContext& ec, Session& s, Noktal::Control
 
 	XMLNode& after = list->get_state ();
 	s.begin_reversible_command (_("draw automation"));
-	s.add_command (new ZELT::MementoCommand<AutomationList> (*list, &before, &after));
+	s.add_command (_line->memento_command (&before, &after));
 
 	/* the line shows the new points by now: select those in the drawn range */
 	_line->reset ();

@@ -1,6 +1,10 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/radiomenuitem.h>
 
+#include <cstdio>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/event_type_map.h"
 #include "velmor/mixer/track.h"
 
 #include "config/i18n.h"
@@ -10,6 +14,7 @@
 
 #include "velmor/mixer/instrument_info.h"
 
+#include "editing/automation_time_axis_view.h"
 #include "editing/midi_region_view.h"
 #include "editing/note_base.h"
 #include "editing/piano_roll_header.h"
@@ -247,4 +252,85 @@ MidiTimeAxisView::build_display_menu ()
 			items.push_back (MenuElem (_("Scale"), *Gtk::manage (msv->build_key_enforcement_menu ())));
 		}
 	}
+}
+
+/* ---- controller lanes */
+
+std::string
+MidiTimeAxisView::parameter_label (Noktal::Parameter const& p) const
+{
+	std::string name;
+	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
+		name = mt->get_parameter_name (p);
+	}
+	char buf[16];
+	snprintf (buf, sizeof (buf), " [%d]", p.channel () + 1);
+	return name + buf;
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+MidiTimeAxisView::midi_automation_child (Noktal::Parameter const& p) const
+{
+	for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		if (atv && atv->automation_view () && atv->parameter () == p) {
+			return atv;
+		}
+	}
+	return std::shared_ptr<AutomationTimeAxisView> ();
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+MidiTimeAxisView::create_automation_child (Noktal::Parameter const& p, bool show)
+{
+	if (!_route || !VELMOR::EventTypeMap::instance ().type_is_midi (p.type ())) {
+		return std::shared_ptr<AutomationTimeAxisView> ();
+	}
+	std::shared_ptr<AutomationTimeAxisView> atv = midi_automation_child (p);
+	if (!atv) {
+		/* the track's own control gives the lane's header its value */
+		std::shared_ptr<VELMOR::AutomationControl> c = _route->automation_control (p, true);
+		if (!c) {
+			return atv;
+		}
+		atv.reset (new AutomationTimeAxisView (_session, _route, c, p, _editor, *this, _canvas, parameter_label (p), true));
+		add_child (atv);
+	}
+	if (atv->set_marked_for_display (show)) {
+		_editor.queue_redisplay_track_views ();
+	}
+	return atv;
+}
+
+void
+MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
+{
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = menu.items ();
+	const uint8_t ch = get_preferred_midi_channel ();
+	items.push_back (SeparatorElem ());
+	auto add = [this] (MenuList& target, std::string const& label, Noktal::Parameter const& p) {
+		target.push_back (CheckMenuElem (label));
+		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target.back ());
+		std::shared_ptr<AutomationTimeAxisView> row = midi_automation_child (p);
+		item->set_active (row && row->marked_for_display ());
+		item->signal_toggled ().connect ([this, item, p] () { create_automation_child (p, item->get_active ()); });
+	};
+	add (items, _("Bender"), Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, ch));
+	add (items, _("Pressure"), Noktal::Parameter (VELMOR::MidiChannelPressureAutomation, ch));
+	Gtk::Menu* ctl = Gtk::manage (new Gtk::Menu);
+	ctl->set_name ("VelmorContextMenu");
+	for (int block = 0; block < 128; block += 16) {
+		Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+		sub->set_name ("VelmorContextMenu");
+		for (int n = block; n < block + 16; ++n) {
+			char buf[32];
+			snprintf (buf, sizeof (buf), _("Controller %d"), n);
+			add (sub->items (), buf, Noktal::Parameter (VELMOR::MidiCCAutomation, ch, n));
+		}
+		char label[32];
+		snprintf (label, sizeof (label), _("Controllers %d-%d"), block, block + 15);
+		ctl->items ().push_back (MenuElem (label, *sub));
+	}
+	items.push_back (MenuElem (_("Controllers"), *ctl));
 }

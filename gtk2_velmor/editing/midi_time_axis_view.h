@@ -5,6 +5,8 @@
  * the colour mode of its notes. */
 
 #include "editing/midi_view_background.h"
+#include "noktal/parameter.h"
+
 #include "editing/route_time_axis_view.h"
 
 class MidiStreamView;
@@ -34,6 +36,16 @@ public:
 	 * or taken from the selection, or the selection extended to them */
 	enum PitchSelectOp { PitchSet, PitchToggle, PitchExtend };
 	void select_notes_of_pitch (uint8_t note, PitchSelectOp);
+
+	/* The lane of a MIDI parameter (controller, bender, pressure) of the
+	 * track, showing the automation of each region; made on first use. */
+	std::shared_ptr<AutomationTimeAxisView> create_automation_child (Noktal::Parameter const&, bool show);
+	std::shared_ptr<AutomationTimeAxisView> midi_automation_child (Noktal::Parameter const&) const;
+	/* the lane's name: "Controller 7", "Bender", "Pressure", with the channel */
+	std::string parameter_label (Noktal::Parameter const&) const;
+
+protected:
+	void add_automation_menu_items (Gtk::Menu&) override;
 
 private:
 	PianoRollHeaderWidget* _piano_roll_header;

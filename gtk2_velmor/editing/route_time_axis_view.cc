@@ -5,6 +5,7 @@
 #include "zelt/event_loop.h"
 
 #include "velmor/control/controls.h"
+#include "velmor/control/event_type_map.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/presentation_info.h"
@@ -262,6 +263,7 @@ RouteTimeAxisView::automation_click ()
 			}
 		});
 	}
+	add_automation_menu_items (*automation_action_menu);
 	automation_action_menu->popup (1, gtk_get_current_event_time ());
 }
 
@@ -568,7 +570,8 @@ RouteTimeAxisView::processors_changed ()
 	bool gone = false;
 	for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
 		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
-		if (!atv) {
+		/* a MIDI track's controller lanes do not come from its processors */
+		if (!atv || VELMOR::EventTypeMap::instance ().type_is_midi (atv->parameter ().type ())) {
 			continue;
 		}
 		bool found = false;

@@ -128,7 +128,7 @@ public:
 	TimeAxisView* get_parent () const { return parent; }
 	void set_parent (TimeAxisView& p) { parent = &p; }
 
-	void add_ghost (RegionView*);
+	virtual void add_ghost (RegionView*);
 	void remove_ghost (RegionView*);
 	void erase_ghost (GhostRegion*);
 

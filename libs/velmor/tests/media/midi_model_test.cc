@@ -2,6 +2,8 @@
 
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_operator.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/automation_types.h"
 
 #include <gtest/gtest.h>
 
@@ -235,4 +237,43 @@ TEST (MidiModelTest, RemovingAbsentNotesUndoesToTheSameModel)
 	EXPECT_TRUE (m->notes ().empty ());
 	delete cmd;
 	delete cmd2;
+}
+
+/* The editor draws controller data into the model's own lists: they are
+ * automation lists in beat time that keep the plain controller
+ * interpolation, and an edit of one marks the model for writing. */
+TEST (MidiModelTest, ControllerListsAreEditableAutomationLists)
+{
+	struct Case {
+		const char* what;
+		Noktal::Parameter param;
+		double upper;
+	};
+	const Case cases[] = {
+		{ "volume", Noktal::Parameter (MidiCCAutomation, 0, 7), 127 },
+		{ "modulation on channel 3", Noktal::Parameter (MidiCCAutomation, 2, 1), 127 },
+		{ "pitch bend", Noktal::Parameter (MidiPitchBenderAutomation, 0), 16383 },
+		{ "channel pressure", Noktal::Parameter (MidiChannelPressureAutomation, 5), 127 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<MidiModel> m (new MidiModel ());
+		m->set_edited (false);
+		std::shared_ptr<Noktal::Control> ctl = m->control (c.param, true);
+		ASSERT_TRUE (ctl);
+		std::shared_ptr<AutomationList> al = std::dynamic_pointer_cast<AutomationList> (ctl->list ());
+		ASSERT_TRUE (al);
+		EXPECT_EQ (al->time_domain (), Temporal::BeatTime);
+		EXPECT_EQ (al->interpolation (), Noktal::ControlList::Linear);
+		EXPECT_DOUBLE_EQ (al->descriptor ().upper, c.upper);
+		EXPECT_EQ (al->automation_state (), Off);
+		EXPECT_FALSE (m->edited ());
+		EXPECT_TRUE (al->editor_add (Temporal::timepos_t (Beats (1, 0)), 40, false));
+		EXPECT_TRUE (m->edited ());
+		/* the first point of an empty list also holds its value from the start */
+		ASSERT_EQ (m->control_lists ().size (), 1u);
+		ASSERT_EQ (m->control_lists ().front ().second->size (), 2u);
+		EXPECT_EQ (al->events ().front ()->when, Temporal::timepos_t (Temporal::BeatTime));
+		EXPECT_EQ (al->events ().front ()->value, 40);
+	}
 }

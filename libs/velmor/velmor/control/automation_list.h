@@ -27,6 +27,13 @@ public:
 
 	std::shared_ptr<Noktal::ControlList> create (Noktal::Parameter const&, Noktal::ParameterDescriptor const&, Temporal::TimeDomain) const override;
 
+	/* the style the list has by nature (and goes back to when reset) */
+	void set_natural_interpolation (InterpolationStyle st)
+	{
+		set_default_interpolation (st);
+		set_interpolation (st);
+	}
+
 	AutoState automation_state () const { return _state; }
 	void set_automation_state (AutoState);
 

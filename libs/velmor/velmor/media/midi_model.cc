@@ -6,6 +6,7 @@
 #include "velmor/media/midi_model.h"
 #include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 
 using namespace VELMOR;
 using Temporal::Beats;
@@ -50,6 +51,25 @@ MidiModel::control_lists () const
 		}
 	}
 	return lists;
+}
+
+std::shared_ptr<Noktal::Control>
+MidiModel::control_factory (Noktal::Parameter const& param)
+{
+	const Noktal::ParameterDescriptor nd = type_map ().descriptor (param);
+	ParameterDescriptor d (param);
+	static_cast<Noktal::ParameterDescriptor&> (d) = nd;
+	std::shared_ptr<AutomationList> list (new AutomationList (param, d, Temporal::BeatTime));
+	/* controller data interpolates unless it is a switch */
+	const Noktal::ControlList::InterpolationStyle st = nd.toggled ? Noktal::ControlList::Discrete : Noktal::ControlList::Linear;
+	list->set_natural_interpolation (st);
+	return std::make_shared<Noktal::Control> (param, nd, list);
+}
+
+void
+MidiModel::control_list_marked_dirty ()
+{
+	set_edited (true);
 }
 
 MidiModel::DiffCommand::DiffCommand (std::shared_ptr<MidiModel> m, std::string const& name)

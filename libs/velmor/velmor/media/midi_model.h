@@ -158,6 +158,16 @@ public:
 	typedef std::vector<std::pair<Noktal::Parameter, std::shared_ptr<Noktal::ControlList>>> ControlLists;
 	ControlLists control_lists () const;
 
+	/* Controller lists are automation lists in beat time (so that the
+	 * editor's automation lines can show and edit them), interpolating
+	 * as plain controller data does. */
+	std::shared_ptr<Noktal::Control> control_factory (Noktal::Parameter const&) override;
+
+protected:
+	/* a controller list was edited: the source has to be written again */
+	void control_list_marked_dirty () override;
+
+public:
 	/* the notes, patch changes or sysex changed */
 	ZELT::Signal<void ()> ContentsChanged;
 };
