@@ -96,6 +96,10 @@ public:
 	/* remove the transient whose line is at x; false when none is */
 	bool remove_transient (float x);
 	std::list<FeatureLine> const& transient_lines () const { return feature_lines; }
+	/* moves the transient whose line now stands at new_x (the drag has
+	 * moved the line) to that place, one undo step; the old x is not
+	 * needed. False when no line stands there. */
+	bool update_transient (float old_x, float new_x);
 	/* the shown transient line within `slop` pixels of x, or null */
 	VelmorCanvas::Line* transient_line_at (double x, double slop) const;
 

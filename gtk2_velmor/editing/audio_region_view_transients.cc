@@ -3,11 +3,15 @@
 
 #include <cmath>
 
+#include "zelt/command.h"
+
 #include "velmor/media/audioregion.h"
+#include "velmor/session/session.h"
 
 #include "canvas/container.h"
 #include "canvas/line.h"
 
+#include "config/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/audio_region_view.h"
@@ -83,6 +87,43 @@ AudioRegionView::remove_transient (float x)
 		if (std::lround (f.x) == std::lround (x)) {
 			return _region->remove_transient (f.position);
 		}
+	}
+	return false;
+}
+
+bool
+AudioRegionView::update_transient (float, float new_x)
+{
+	for (FeatureLine& f : feature_lines) {
+		if (std::lround (f.x) != std::lround (new_x)) {
+			continue;
+		}
+		const VELMOR::samplepos_t from = f.position;
+		const VELMOR::samplepos_t to = _region->position_sample () + (VELMOR::samplepos_t) std::trunc (new_x * (double) samples_per_pixel);
+		if (from == to) {
+			return true;
+		}
+		std::shared_ptr<VELMOR::Region> region = _region;
+		if (!region->update_transient (from, to)) {
+			return false;
+		}
+		VELMOR::Session& s = region->session ();
+		std::weak_ptr<VELMOR::Region> wr (region);
+		s.begin_reversible_command (_("move transient"));
+		s.add_command (new ZELT::FunctorCommand (
+		        _("move transient"),
+		        [wr, from, to] () {
+			        if (std::shared_ptr<VELMOR::Region> r = wr.lock ()) {
+				        r->update_transient (from, to);
+			        }
+		        },
+		        [wr, from, to] () {
+			        if (std::shared_ptr<VELMOR::Region> r = wr.lock ()) {
+				        r->update_transient (to, from);
+			        }
+		        }));
+		s.commit_reversible_command ();
+		return true;
 	}
 	return false;
 }

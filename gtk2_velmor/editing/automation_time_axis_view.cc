@@ -524,9 +524,9 @@ AutomationTimeAxisView::paste_one (Temporal::timepos_t const& pos, unsigned past
 	/* a series of pastes at one place goes one after the other */
 	Temporal::timepos_t tpos = pos;
 	if (alist->time_domain () == Temporal::AudioTime) {
-		tpos = pos + length.scale (Temporal::ratio_t (paste_count, 1));
-	} else if (paste_count) {
-		tpos = pos + length;
+		tpos = pos + _editor.get_paste_offset (pos, paste_count, length);
+	} else {
+		tpos = pos + _editor.get_paste_offset (pos, paste_count > 0 ? 1 : 0, length);
 	}
 
 	XMLNode& before = alist->get_state ();

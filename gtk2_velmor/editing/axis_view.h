@@ -68,6 +68,9 @@ public:
 
 	ZELT::Signal<void ()> Hidden;
 
+	/* forgets the properties read so far (the state changed under them) */
+	void clear_property_cache () { property_hashtable.clear (); }
+
 protected:
 	mutable std::map<std::string, std::string> property_hashtable;
 };

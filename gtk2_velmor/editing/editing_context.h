@@ -37,6 +37,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
+#include "velmor/music/chord_provider.h"
 #include "velmor/session/session_handle.h"
 #include "velmor/util/types.h"
 
@@ -48,8 +49,11 @@ using VELMOR::samplepos_t;
 namespace VELMOR {
 class AutomationControl;
 class Location;
+class Quantize;
 class Stripable;
 }
+
+class MidiView;
 
 namespace VelmorCanvas {
 class Canvas;
@@ -97,6 +101,7 @@ enum SnapPref {
 };
 
 class EditingContext : public VELMOR::SessionHandlePtr,
+                       public VELMOR::ChordProvider,
                        public AxisViewProvider,
                        public Temporal::ScopedTempoMapOwner,
                        public virtual sigc::trackable
@@ -127,6 +132,26 @@ public:
 	virtual std::string editor_name () const { return _name; }
 
 	virtual Selection& get_selection () const { return *selection; }
+
+	/* ---- quantizing MIDI (editor_quantize.cc) */
+
+	/* what a quantize does; a start grid of zero is the current grid */
+	struct QuantizeSettings {
+		bool snap_start = true;
+		bool snap_end = false;
+		Temporal::Beats start_grid;
+		Temporal::Beats end_grid;
+		float strength = 1.0f; /* 0 leaves the notes, 1 puts them on the grid */
+		float swing = 0.0f;
+		Temporal::Beats threshold; /* notes nearer the grid than this stay */
+	};
+	QuantizeSettings& quantize_settings () { return _quantize_settings; }
+	/* a new quantize operation of the settings (the caller owns it); null
+	 * when it would move nothing */
+	virtual VELMOR::Quantize* get_quantize_op ();
+	/* every note of the selected MIDI regions, as one undo step */
+	void quantize_region ();
+	void quantize_regions (std::vector<MidiView*> const&);
 	virtual Selection& get_cut_buffer () const { return *cut_buffer; }
 	DragManager* drags () const { return _drags; }
 	bool drag_active () const;
@@ -359,6 +384,7 @@ public:
 	Gtk::HBox snap_box;
 
 protected:
+	QuantizeSettings _quantize_settings;
 	static int _idle_visual_changer (void*);
 	int idle_visual_changer ();
 	bool snap_mode_button_clicked (GdkEventButton*);

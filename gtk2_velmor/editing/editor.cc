@@ -23,6 +23,7 @@
 #include "app/actions.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/rhythm_ferret.h"
 #include "export/export_dialog.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -121,25 +122,6 @@ Editor::play_selection ()
 	}
 	TimeRanges r (time_selection ());
 	_session->request_play_range (&r, false);
-}
-
-void
-Editor::play_solo_selection (bool restart)
-{
-	if (!_session) {
-		return;
-	}
-	StripableList sl = selected_stripables ();
-	if (restart) {
-		_session->solo_selection (sl, true);
-		if (!selection->time.empty ()) {
-			play_selection ();
-		} else {
-			_session->request_roll (TRS_UI);
-		}
-	} else {
-		_session->solo_selection (sl, false);
-	}
 }
 
 samplepos_t
@@ -381,31 +363,6 @@ Editor::set_session_end_from_playhead ()
 }
 
 /* ---- nudges and grid */
-
-void
-Editor::nudge_forward (bool, bool force_playhead)
-{
-	/* the selected regions move; without any, the playhead */
-	if (!_session) {
-		return;
-	}
-	if (!force_playhead && nudge_regions (true, region_nudge_distance ())) {
-		return;
-	}
-	locate (_session->transport_sample () + (samplepos_t) llrint (nudge_seconds * _session->sample_rate ()));
-}
-
-void
-Editor::nudge_backward (bool, bool force_playhead)
-{
-	if (!_session) {
-		return;
-	}
-	if (!force_playhead && nudge_regions (false, region_nudge_distance ())) {
-		return;
-	}
-	locate (_session->transport_sample () - (samplepos_t) llrint (nudge_seconds * _session->sample_rate ()));
-}
 
 /* The grid is the beat of the tempo map. */
 

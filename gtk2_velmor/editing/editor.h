@@ -93,8 +93,13 @@ class RegionPeakCursor;
 class EditorCursor;
 class RegionUISettingsManager;
 class StripableTimeAxisView;
+class SelectionMemento;
+class GUIObjectState;
+class VelmorMessageDialog;
+class EditorUndoObserver;
 class TimeAxisView;
 class VelmorMarker;
+class SelectionMarker;
 class MetricMarker;
 class TempoMarker;
 class MeterMarker;
@@ -102,6 +107,8 @@ class BBTMarker;
 class TempoDialog;
 class MeterDialog;
 class BBTMarkerDialog;
+
+class RhythmFerret;
 
 class Editor : public PublicEditor
 {
@@ -240,10 +247,7 @@ public:
 	void mouse_mode_chosen (Editing::MouseMode) override;
 	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
 
-	void temporal_zoom_session ();
-	void temporal_zoom_extents ();
 	void set_zoom_preset (int64_t ms);
-	void fit_selection ();
 	void step_tracks (bool down);
 	void super_rapid_screen_update ();
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
@@ -270,6 +274,8 @@ public:
 	/* the selected time ranges on the selected tracks (all tracks when
 	 * none is selected), as one undoable step */
 	void cut_copy (Editing::CutCopyOp);
+	/* the selected regions into the cut buffer, one playlist per row, or out of their playlists */
+	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
 	void delete_ () override { cut_copy (Editing::Delete); }
 	void cut () override { cut_copy (Editing::Cut); }
 	void copy () override { cut_copy (Editing::Copy); }
@@ -292,6 +298,21 @@ public:
 	/* the selected regions; false when none is selected */
 	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
 	Temporal::timecnt_t region_nudge_distance () const;
+	/* ---- chord edits on the selected MIDI regions' notes (editor_quantize.cc) */
+	void replace_chord (std::vector<int> const& notes);
+	void drop_selected_chord (std::vector<int> const& notes);
+	void invert_selected_chord (bool up);
+	/* ---- nudging what is selected (editor_nudge.cc) */
+	/* the nudge distance at `pos`; `next` is set to it plus the smallest step */
+	Temporal::timecnt_t get_nudge_distance (Temporal::timepos_t const& pos, Temporal::timecnt_t& next) const;
+	/* the selected markers' locations; false when none moved */
+	bool nudge_markers (bool forward, bool next);
+	/* the selected control points, never onto or past a neighbour; false when none moved */
+	bool nudge_points (bool forward, bool next);
+	void nudge_forward_capture_offset ();
+	void nudge_backward_capture_offset ();
+	bool nudge_forward_release (GdkEventButton*);
+	bool nudge_backward_release (GdkEventButton*);
 	/* copies right after the selection's span, `times` over */
 	void duplicate_regions (float times);
 	/* the time selection on the selected tracks, which then moves after the copy */
@@ -306,6 +327,16 @@ public:
 	/* The cut buffer's automation into the selected automation lanes (editor_automation.cc). */
 	bool paste_automation (Temporal::timepos_t const&, float times);
 	uint32_t paste_count () const { return _paste_count; }
+	/* how far after `pos` the paste of that count goes: `count` lengths of
+	 * `duration` later, on to the next grid point unless already on one;
+	 * zero for the first paste of a series */
+	Temporal::timecnt_t get_paste_offset (Temporal::timepos_t const& pos, unsigned count, Temporal::timecnt_t const& duration) const override;
+	/* the tracks a paste goes to: the selected ones, else the row under the
+	 * pointer (editing at the mouse) or the row last cut or copied from,
+	 * and every track below it */
+	std::vector<RouteTimeAxisView*> paste_target_tracks () const;
+	TimeAxisView* row_under_pointer () const;
+	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
 	void crop_region ();
@@ -449,6 +480,9 @@ public:
 	/* Splits a region into pieces at timeline samples; records into the
 	 * caller's open command. More than 20 points ask first when `ask_first`. */
 	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
+	/* the onset analysis window, made on first use and kept */
+	void show_rhythm_ferret ();
+	RhythmFerret* rhythm_ferret () const { return _rhythm_ferret.get (); }
 	void split_region_at_transients ();
 	void place_transient ();
 	/* remove the transient of the line `item` of an audio region view, as one undo step */
@@ -535,6 +569,12 @@ public:
 	int finish_bringing_in_material (std::shared_ptr<VELMOR::Region>, uint32_t in_chans, uint32_t out_chans, Temporal::timepos_t& pos,
 	                                 Editing::ImportMode, bool temporary, std::shared_ptr<VELMOR::Track>& track, std::string const& track_name,
 	                                 std::string const& pgroup_id, std::shared_ptr<VELMOR::PluginInfo> instrument);
+	/* The tracks made by the placement under way, marked transient until it
+	 * is complete: a cancelled one takes them away again. */
+	std::vector<std::weak_ptr<VELMOR::Track>> tracks_made_by_import;
+	/* The instrument a new MIDI track gets when none is asked for: the one
+	 * the new-track instrument list offers first (none without plug-ins). */
+	std::shared_ptr<VELMOR::PluginInfo> default_instrument () const;
 	/* The audio (MIDI) track of the n-th selected audio (MIDI) track row
 	 * counting from 0, the last selected row past the end; none when that
 	 * row is not one. */
@@ -593,8 +633,10 @@ public:
 		samplecnt_t samples_per_pixel = 1;
 		samplepos_t leftmost_sample = 0;
 		Editing::ZoomFocus zoom_focus = Editing::ZoomFocusLeft;
+		/* with the rows' GUI state (heights, visibility) when asked for */
+		std::shared_ptr<GUIObjectState> gui_state;
 	};
-	VisualState current_visual_state () const;
+	VisualState current_visual_state (bool with_gui_state = false) const;
 	void use_visual_state (VisualState const&);
 	/* Back to the view before the last zoom or reposition, and forward
 	 * again; the toggle goes back while it can, else forward. */
@@ -707,6 +749,25 @@ public:
 	};
 	LocationMarkers* find_location_markers (VELMOR::Location*) const;
 	void set_visible_marker_types (uint32_t marks, uint32_t ranges);
+	/* the filters of the marker and range bars: each change shows and
+	 * hides the markers and is announced */
+	void set_visible_marker_types (MarkerBarType);
+	void set_visible_range_types (RangeBarType);
+	uint32_t visible_marker_types () const { return _visible_marker_types; }
+	uint32_t visible_range_types () const { return _visible_range_types; }
+	/* the "show-*-markers" and "show-*-ranges" radio actions: the one of
+	 * `t` (of "all" for any other value) sets its filter when it is active */
+	void show_marker_type (MarkerBarType t);
+	void show_range_type (RangeBarType t);
+	sigc::signal<void> VisibleMarkerTypesChanged;
+	sigc::signal<void> VisibleRangeTypesChanged;
+	void update_mark_and_range_visibility ();
+	/* the two corners on the time rulers at the ends of the selection */
+	void update_selection_markers ();
+	bool canvas_selection_marker_event (GdkEvent*, VelmorCanvas::Item*);
+	SelectionMarker* selection_start_marker () const { return _selection_start_marker; }
+	SelectionMarker* selection_end_marker () const { return _selection_end_marker; }
+	VelmorCanvas::Container* selection_ruler_group () const { return _selection_ruler_group; }
 	void toggle_marker_lines ();
 	/* the room each label has up to its neighbours */
 	void update_marker_labels ();
@@ -845,9 +906,17 @@ public:
 	Temporal::TempoMap::WritableSharedPtr begin_tempo_map_edit ();
 	void abort_tempo_map_edit ();
 	void _commit_tempo_map_edit (Temporal::TempoMap::WritableSharedPtr&, bool with_update);
-	Temporal::TempoMap::WritableSharedPtr begin_tempo_mapping ();
+	/* A mapping re-shapes the map under the material: what lives in the
+	 * record's first domain is held where it sounds and re-timed at the
+	 * commit, in the same undo operation. The editor owns the record from
+	 * here until the commit or the abort. */
+	Temporal::TempoMap::WritableSharedPtr begin_tempo_mapping (Temporal::DomainBounceInfo*);
 	void abort_tempo_mapping ();
 	void commit_tempo_mapping (Temporal::TempoMap::WritableSharedPtr&);
+	/* whether a mapping also holds the location markers in place (the
+	 * toolbar's marker-adjust switch; on by default) */
+	bool adjust_markers () const { return _adjust_markers; }
+	void set_adjust_markers (bool yn) { _adjust_markers = yn; }
 	void mid_tempo_change (unsigned int what);
 	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
 	int determine_mapping_grid_snap (Temporal::timepos_t const&);
@@ -885,7 +954,78 @@ public:
 	std::function<bool (MeterDialog&)> meter_dialog_answer;
 	std::function<bool (BBTMarkerDialog&)> bbt_dialog_answer;
 
-	/* ---- what tests and benchmarks look at */
+	/* ---- the undo steps (editor_undo_frame.cc): each step that holds a change
+	 * also takes the view and selection back and forth */
+
+	void add_command (ZELT::Command*);
+	void add_commands (std::vector<ZELT::Command*> const&);
+	void begin_reversible_command (std::string const& name);
+	void abort_reversible_command ();
+	void commit_reversible_command ();
+	/* nothing while recording; a drag in progress is aborted first */
+	void do_undo (uint32_t n);
+	void do_redo (uint32_t n);
+	SelectionMemento& selection_memento_object () const { return *selection_memento; }
+	/* the begins still open, each with the state captured when it began */
+	size_t captured_selection_states () const;
+
+	/* ---- commands on the selected tracks and the view (editor_track_commands.cc) */
+
+	void center_playhead ();
+	void center_edit_point ();
+	/* empties the playlist into the caller's open undo step */
+	void clear_playlist (std::shared_ptr<VELMOR::Playlist>);
+	/* the selected tracks' regions from the start (or the edit point) on,
+	   one undo step "nudge track" */
+	void nudge_track (bool use_edit, bool forwards);
+	/* asks first when the engine's option says so; not undoable */
+	void remove_last_capture ();
+	void toggle_record_enable ();
+	void toggle_solo ();
+	void toggle_mute ();
+	void toggle_solo_isolate ();
+	void select_next_stripable (bool routes_only);
+	void select_prev_stripable (bool routes_only);
+
+	/* ---- row heights, fitting, saved views and zoom (editor_views.cc) */
+
+	/* each selected row to the preset */
+	void set_track_height (int height); /* a TimeAxisView::Height */
+	/* the selected rows, else the rows of the selected regions */
+	void fit_selection ();
+	/* the rows share the visible height, the rows between them hidden */
+	void fit_tracks (TrackViewList&);
+	/* twelve views (zoom, scroll, row heights) to store and go back to */
+	void save_visual_state (unsigned);
+	void goto_visual_state (unsigned);
+	void start_visual_state_op (unsigned);
+	void cancel_visual_state_op (unsigned);
+	void control_view (uint32_t);
+	size_t saved_view_slots () const { return _saved_views.size (); }
+	bool saved_view_in (unsigned n) const { return n < _saved_views.size () && _saved_views[n]; }
+	std::string const& last_view_popup_text () const { return _last_view_popup_text; }
+	VelmorMessageDialog* fit_message () const { return _fit_message.get (); }
+	void temporal_zoom_selection (Editing::ZoomAxis);
+	void temporal_zoom_session ();
+	void temporal_zoom_extents ();
+	Editing::ZoomFocus effective_zoom_focus () const override;
+	void find_and_display_track ();
+	void edit_region_in_dedicated_window ();
+	std::string visible_tracks_text () const { return visible_tracks_selector.get_text (); }
+
+
+	/* the selected regions of each track into one compound region, one undo
+	   step "combine regions"; the new regions end up selected */
+	void combine_regions ();
+	/* the selected compound regions back into their parts, "uncombine regions" */
+	void uncombine_regions ();
+	/* copies the files the session uses from outside into its folder, with a
+	   window naming each one */
+	void bring_all_sources_into_session ();
+	void bring_in_callback (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
+	void update_bring_in_message (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
+	std::vector<std::string> const& bring_in_messages () const { return _bring_in_messages; }
+
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
 	VelmorCanvas::Ruler* minsec_ruler () const { return _minsec_ruler; }
@@ -945,11 +1085,25 @@ private:
 	void drop_processing_dialogs ();
 
 	uint32_t _paste_count = 0;
+	TimeAxisView* _last_cut_copy_source_track = 0;
+	std::unique_ptr<RhythmFerret> _rhythm_ferret;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
+	void register_track_command_actions ();
+	void register_view_actions ();
+	std::vector<std::shared_ptr<VisualState>> _saved_views;
+	std::string _last_view_popup_text;
+	std::shared_ptr<VelmorMessageDialog> _fit_message;
+	void show_fit_message (std::string const&);
+	bool selection_extents (samplepos_t& start, samplepos_t& end) const;
+	void register_combine_actions (Glib::RefPtr<Gtk::ActionGroup>);
+	Gtk::Label* _bring_in_label = 0;
+	std::vector<std::string> _bring_in_messages;
 	Temporal::timepos_t region_op_position ();
 	TrackViewList region_op_tracks () const;
+	/* the selected track and bus rows: time edits move a bus's automation too */
+	TrackViewList time_op_routes () const;
 	std::list<std::shared_ptr<VELMOR::Region>> operation_regions (Temporal::timepos_t const&) const;
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> gain_op_regions () const;
 	void register_gain_actions (Glib::RefPtr<Gtk::ActionGroup>);
@@ -1084,6 +1238,8 @@ private:
 	Marks _bbt_marks;
 	bool _ignore_map_change = false;
 	bool _in_tempo_mapping = false;
+	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
+	bool _adjust_markers = true;
 	MetricMarker* _tempo_menu_marker = 0;
 	Gtk::Menu* _tempo_marker_menu = 0;
 	Gtk::Menu* _meter_marker_menu = 0;
@@ -1097,6 +1253,9 @@ private:
 	 * when the map has other numbers of points */
 	bool reassociate_metric_markers_in_order (Temporal::TempoMap::SharedPtr const&);
 	sigc::connection _metric_rebuild_idle;
+	std::shared_ptr<EditorUndoObserver> _undo_observer;
+	void watch_session_undo_steps ();
+	void unwatch_session_undo_steps ();
 	std::list<VisualState> _visual_undo;
 	std::list<VisualState> _visual_redo;
 	bool _no_save_visual;
@@ -1134,6 +1293,13 @@ private:
 	bool _show_marker_lines = false;
 	uint32_t _visible_marker_types = CueMarks | SceneMarks | CDMarks | LocationMarks;
 	uint32_t _visible_range_types = PunchRange | LoopRange | SessionRange | OtherRange;
+	VelmorCanvas::Container* _selection_ruler_group = 0;
+	SelectionMarker* _selection_start_marker = 0;
+	SelectionMarker* _selection_end_marker = 0;
+	void build_selection_markers ();
+	/* the selection's extents: the time selection's, else the selected regions' */
+	bool selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
+	void layout_selection_ruler ();
 	void build_marker_bars (double row_height);
 	VelmorCanvas::Container* marker_group_for (VELMOR::Location const*) const;
 	bool location_kind_visible (VELMOR::Location const*) const;
@@ -1170,3 +1336,6 @@ private:
 	mutable TimeRanges _time_selection_cache;
 	ZELT::ScopedConnectionList _editor_connections;
 };
+
+/* the track of every track row of the list, in its order; other rows are left out */
+VELMOR::StripableList tracklist_to_stripables (TrackViewList const&);

@@ -4,6 +4,7 @@
  * tracks or into the first free clip slot of a new track, all as one undo
  * step. */
 
+#include <algorithm>
 #include <iostream>
 
 #include "zelt/compose.h"
@@ -172,8 +173,13 @@ Editor::add_sources (std::vector<std::string> paths, SourceList& sources, timepo
 
 	const bool use_timestamp = pos == timepos_t::max (pos.time_domain ());
 	timepos_t running;
+	/* a cancel while the tracks are being made (the progress window stays
+	 * responsive in between) stops the placement */
+	ImportStatus* const status = dynamic_cast<ImportStatus*> (current_interthread_info);
+	auto cancelled = [status] () { return status && status->cancel.load (); };
+	tracks_made_by_import.clear ();
 	_session->begin_reversible_command (_("insert file"));
-	for (size_t i = 0; i < regions.size (); ++i) {
+	for (size_t i = 0; i < regions.size () && !cancelled (); ++i) {
 		std::shared_ptr<Region> r = regions[i];
 		const bool is_audio = (bool) std::dynamic_pointer_cast<AudioRegion> (r);
 		if (use_timestamp) {
@@ -192,13 +198,14 @@ Editor::add_sources (std::vector<std::string> paths, SourceList& sources, timepo
 				pos = _get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
 			}
 		}
-		if (track_names.size () >= 3 && current_interthread_info) {
-			if (ImportStatus* st = dynamic_cast<ImportStatus*> (current_interthread_info)) {
-				st->current = (uint32_t) i;
-				st->total = (uint32_t) track_names.size ();
-				st->progress = 0.5f;
-				st->doing_what = _("Creating Tracks");
-				GUIIdle ();
+		if (track_names.size () >= 3 && status) {
+			status->current = (uint32_t) i;
+			status->total = (uint32_t) track_names.size ();
+			status->progress = 0.5f;
+			status->doing_what = _("Creating Tracks");
+			GUIIdle ();
+			if (cancelled ()) {
+				break;
 			}
 		}
 		finish_bringing_in_material (r, in_chans, out_chans, pos, mode, temporary, track, track_names[i], pgroup_id, instrument);
@@ -210,12 +217,40 @@ Editor::add_sources (std::vector<std::string> paths, SourceList& sources, timepo
 			track.reset ();
 		}
 	}
+	std::vector<std::shared_ptr<Track>> made;
+	for (auto const& w : tracks_made_by_import) {
+		if (std::shared_ptr<Track> t = w.lock ()) {
+			made.push_back (t);
+		}
+	}
+	tracks_made_by_import.clear ();
+
+	if (cancelled () && !made.empty ()) {
+		/* the new tracks go again, and nothing of them stays in the history;
+		 * regions left in the region list are harmless */
+		_session->abort_reversible_command ();
+		std::shared_ptr<RouteList> gone (new RouteList);
+		for (auto const& t : made) {
+			gone->push_back (t);
+		}
+		if (track && std::find (made.begin (), made.end (), track) != made.end ()) {
+			track.reset ();
+		}
+		_session->remove_routes (gone);
+		return -1;
+	}
 	_session->commit_reversible_command ();
+	if (!temporary) {
+		/* complete: the tracks are the session's like any other */
+		for (auto const& t : made) {
+			t->presentation_info ().set_transient (false);
+		}
+	}
 
 	for (auto const& s : kept) {
 		SourceFactory::setup_peakfile (s, true);
 	}
-	return 0;
+	return cancelled () ? -1 : 0;
 }
 
 int
@@ -285,6 +320,10 @@ Editor::finish_bringing_in_material (std::shared_ptr<Region> region, uint32_t in
 				return -1;
 			}
 			for (auto const& t : made) {
+				/* until the placement is complete (or for good, when the
+				 * files are used only for now) */
+				t->presentation_info ().set_transient (true);
+				tracks_made_by_import.push_back (t);
 				if (Config && Config->get_strict_io ()) {
 					t->set_strict_io (true);
 				}
@@ -293,7 +332,6 @@ Editor::finish_bringing_in_material (std::shared_ptr<Region> region, uint32_t in
 					pl->PropertyChanged (ZELT::PropertyChange (VELMOR::Properties::name));
 				}
 			}
-			(void) temporary; /* (the engine keeps no "only for now" mark on tracks) */
 			track = made.front ();
 			track->set_name (name);
 		}

@@ -131,6 +131,7 @@ Editor::build_canvas ()
 	_snapped_cursor = new EditorCursor (*this, cursor_scroll_group, false);
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
+	build_selection_markers ();
 	/* over the rows, in window coordinates */
 	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
 	_region_peak_cursor->hide ();
@@ -264,6 +265,8 @@ Editor::register_actions ()
 		          sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), n));
 	}
 	register_region_actions ();
+	register_track_command_actions ();
+	register_view_actions ();
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
@@ -808,46 +811,6 @@ Editor::snap_to_internal (timepos_t& start, RoundMode direction, SnapPref pref, 
 /* ---- zoom commands */
 
 void
-Editor::temporal_zoom_session ()
-{
-	if (!_session) {
-		return;
-	}
-	samplepos_t start = _session->current_start_sample ();
-	samplepos_t end = _session->current_end_sample ();
-	if (end <= start) {
-		/* an empty session: its first minute */
-		end = start + 60 * _session->sample_rate ();
-	}
-	calc_extra_zoom_edges (start, end);
-	temporal_zoom_by_sample (start, end);
-}
-
-void
-Editor::temporal_zoom_extents ()
-{
-	if (!_session) {
-		return;
-	}
-	samplepos_t start = std::numeric_limits<samplepos_t>::max ();
-	samplepos_t end = 0;
-	for (TimeAxisView* tv : track_views) {
-		if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
-			for (auto const& r : pl->region_list ()) {
-				start = std::min (start, r->position_sample ());
-				end = std::max (end, r->position_sample () + r->length_samples ());
-			}
-		}
-	}
-	if (end <= start) {
-		temporal_zoom_session ();
-		return;
-	}
-	calc_extra_zoom_edges (start, end);
-	temporal_zoom_by_sample (start, end);
-}
-
-void
 Editor::set_zoom_preset (int64_t ms)
 {
 	if (ms <= 0) {
@@ -859,20 +822,6 @@ Editor::set_zoom_preset (int64_t ms)
 		return;
 	}
 	temporal_zoom ((samplecnt_t) (samples / _visible_canvas_width));
-}
-
-void
-Editor::fit_selection ()
-{
-	TrackSelection ts = selection->tracks;
-	if (ts.empty ()) {
-		return;
-	}
-	const double h = trackviews_height () / ts.size ();
-	for (TimeAxisView* t : ts) {
-		t->set_height ((uint32_t) std::max (h, (double) TimeAxisView::preset_height (TimeAxisView::HeightSmall)));
-	}
-	ensure_time_axis_view_is_visible (*ts.front (), true);
 }
 
 void
@@ -1477,7 +1426,10 @@ Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t co
 		return;
 	}
 	/* below the last row: new tracks, one per file */
-	do_import (midi, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
+	if (!midi.empty ()) {
+		do_import (midi, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+		           default_instrument ());
+	}
 	if (import) {
 		do_import (audio, ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
 	} else {

@@ -11,19 +11,28 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "config/gui_object_state.h"
+
 #include "editing/editor.h"
+#include "editing/time_axis_view.h"
 #include "editing/selection_memento.h"
 
 /* ---- views */
 
 Editor::VisualState
-Editor::current_visual_state () const
+Editor::current_visual_state (bool with_gui_state) const
 {
 	VisualState vs;
 	vs.y_position = vertical_adjustment.get_value ();
 	vs.samples_per_pixel = _samples_per_pixel;
 	vs.leftmost_sample = _leftmost_sample;
 	vs.zoom_focus = zoom_focus ();
+	if (with_gui_state) {
+		vs.gui_state.reset (new GUIObjectState);
+		XMLNode& n = AxisView::gui_object_state ().get_state ();
+		vs.gui_state->set_state (n);
+		delete &n;
+	}
 	return vs;
 }
 
@@ -42,6 +51,18 @@ Editor::use_visual_state (VisualState const& vs)
 {
 	const bool was = _no_save_visual;
 	_no_save_visual = true;
+	if (vs.gui_state) {
+		/* the rows' heights and visibility first, so that the scroll
+		 * position has the rows' extent to lie in */
+		XMLNode& n = vs.gui_state->get_state ();
+		AxisView::gui_object_state ().set_state (n);
+		delete &n;
+		for (TimeAxisView* tv : track_views) {
+			tv->clear_property_cache ();
+			tv->reset_visual_state ();
+		}
+		redisplay_track_views ();
+	}
 	vertical_adjustment.set_value (vs.y_position);
 	set_zoom_focus (vs.zoom_focus);
 	reposition_and_zoom (vs.leftmost_sample, (double) vs.samples_per_pixel);
@@ -56,7 +77,7 @@ Editor::undo_visual_state ()
 	}
 	const VisualState vs = _visual_undo.back ();
 	_visual_undo.pop_back ();
-	_visual_redo.push_back (current_visual_state ());
+	_visual_redo.push_back (current_visual_state ((bool) vs.gui_state));
 	use_visual_state (vs);
 }
 
@@ -68,7 +89,7 @@ Editor::redo_visual_state ()
 	}
 	const VisualState vs = _visual_redo.back ();
 	_visual_redo.pop_back ();
-	_visual_undo.push_back (current_visual_state ());
+	_visual_undo.push_back (current_visual_state ((bool) vs.gui_state));
 	use_visual_state (vs);
 }
 

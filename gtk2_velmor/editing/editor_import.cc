@@ -29,6 +29,7 @@
 #include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/smf_source.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -44,6 +45,7 @@
 #include "editing/editor_cursor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "plugins/instrument_selector.h"
 
 using namespace VELMOR;
 using namespace Temporal;
@@ -190,7 +192,24 @@ Editor::do_import (std::vector<std::string> const& paths, ImportMode mode, TimeA
 	std::shared_ptr<Track> track = rtv ? rtv->track () : std::shared_ptr<Track> ();
 	timepos_t where (pos);
 	const ImportDisposition d = (mode == ImportToTrack && track) ? ImportSerializeFiles : ImportDistinctFiles;
-	do_import (paths, d, mode, SrcBest, SMFFileAndTrackName, SMFTempoIgnore, where, std::shared_ptr<PluginInfo> (), track, false);
+	/* new MIDI tracks get the instrument a new track would get */
+	std::shared_ptr<PluginInfo> instrument;
+	if (mode == ImportAsTrack || mode == ImportAsTrigger) {
+		for (std::string const& p : paths) {
+			if (SMFSource::safe_midi_file_extension (p)) {
+				instrument = default_instrument ();
+				break;
+			}
+		}
+	}
+	do_import (paths, d, mode, SrcBest, SMFFileAndTrackName, SMFTempoIgnore, where, instrument, track, false);
+}
+
+std::shared_ptr<PluginInfo>
+Editor::default_instrument () const
+{
+	InstrumentSelector list (InstrumentSelector::ListForNewTrack);
+	return list.selected_instrument ();
 }
 
 int
@@ -198,6 +217,8 @@ Editor::import_sndfiles (std::vector<std::string> paths, ImportDisposition dispo
                          int target_regions, int target_tracks, std::shared_ptr<Track>& track, std::string const& pgroup_id, bool replace,
                          bool with_markers, std::shared_ptr<PluginInfo> instrument)
 {
+	/* a save asked for meanwhile waits until the new tracks are complete */
+	Session::StateProtector sp (_session);
 	import_status.paths = paths;
 	import_status.done = false;
 	import_status.cancel = import_status.cancel.load ();
@@ -354,6 +375,7 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
                         bool temporary, timepos_t& pos, int target_regions, int target_tracks, std::shared_ptr<Track>& track,
                         std::string const& pgroup_id, std::shared_ptr<PluginInfo> instrument)
 {
+	Session::StateProtector sp (_session);
 	SourceList sources;
 	for (std::string const& path : paths) {
 		SoundFileInfo info;
@@ -385,9 +407,14 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 			std::shared_ptr<Source> src = _session->audio_source_by_path_and_channel (path, n);
 			if (!src) {
 				try {
-					src = SourceFactory::createExternal (DataType::AUDIO, *_session, path, n, Source::Flag (0), true, false);
+					src = SourceFactory::createExternal (DataType::AUDIO, *_session, path, n, temporary ? Source::Temporary : Source::Flag (0), true, false);
 				} catch (...) {
 					src.reset ();
+				}
+				/* the session lists what it uses: found again by a second
+				 * embed, saved, and brought into the folder on request */
+				if (src) {
+					_session->add_source (src);
 				}
 			}
 			if (!src) {

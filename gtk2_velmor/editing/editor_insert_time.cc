@@ -42,6 +42,18 @@ lock_mode ()
 
 } // namespace
 
+TrackViewList
+Editor::time_op_routes () const
+{
+	TrackViewList rows;
+	for (TimeAxisView* tv : selection->tracks) {
+		if (dynamic_cast<RouteTimeAxisView*> (tv)) {
+			rows.push_back (tv);
+		}
+	}
+	return rows;
+}
+
 std::vector<std::shared_ptr<VELMOR::Playlist>>
 Editor::time_op_playlists (TimeAxisView* tv, bool all_playlists) const
 {
@@ -73,7 +85,7 @@ Editor::insert_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 		return false;
 	}
 	LazyCommand cmd (_session, _("insert time"));
-	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
+	for (TimeAxisView* tv : time_op_routes ().filter_to_unique_playlists ()) {
 		for (std::shared_ptr<VELMOR::Playlist> const& pl : time_op_playlists (tv, all_playlists)) {
 			pl->clear_changes ();
 			pl->clear_owned_changes ();
@@ -162,7 +174,7 @@ Editor::remove_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 	}
 	LazyCommand cmd (_session, _("remove time"));
 	const timepos_t end = pos + distance;
-	for (TimeAxisView* tv : region_op_tracks ().filter_to_unique_playlists ()) {
+	for (TimeAxisView* tv : time_op_routes ().filter_to_unique_playlists ()) {
 		for (std::shared_ptr<VELMOR::Playlist> const& pl : time_op_playlists (tv, all_playlists)) {
 			pl->clear_changes ();
 			pl->clear_owned_changes ();

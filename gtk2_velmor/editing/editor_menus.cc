@@ -108,6 +108,13 @@ Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAx
 		el.push_back (MenuElem (_("Cut"), sigc::mem_fun (*this, &Editor::cut)));
 		el.push_back (MenuElem (_("Copy"), sigc::mem_fun (*this, &Editor::copy)));
 		items.push_back (MenuElem (_("Edit"), *manage (edit)));
+		Gtk::Menu* nudge = context_menu ();
+		MenuList& nl = nudge->items ();
+		nl.push_back (MenuElem (_("Nudge Entire Track Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), false, true)));
+		nl.push_back (MenuElem (_("Nudge Track After Edit Point Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), true, true)));
+		nl.push_back (MenuElem (_("Nudge Entire Track Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), false, false)));
+		nl.push_back (MenuElem (_("Nudge Track After Edit Point Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), true, false)));
+		items.push_back (MenuElem (_("Nudge"), *manage (nudge)));
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Insert Existing Media"), [this, rtv] () {
 			/* onto this track: the import takes the one selected row */

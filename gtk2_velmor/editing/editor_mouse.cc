@@ -8,6 +8,7 @@
 
 #include "zelt/stateful_diff_command.h"
 
+#include "velmor/edit/region_group_retainer.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
@@ -37,6 +38,7 @@
 #include "editing/automation_line.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/editor_items.h"
+#include "editing/feature_line_drag.h"
 #include "editing/fade_in_drag.h"
 #include "editing/fade_out_drag.h"
 #include "editing/line_drag.h"
@@ -67,6 +69,7 @@ item_type_name (ItemType t)
 	case StreamItem: return "StreamItem";
 	case PlayheadCursorItem: return "PlayheadCursorItem";
 	case MarkerItem: return "MarkerItem";
+	case SelectionMarkerItem: return "SelectionMarkerItem";
 	case MarkerBarItem: return "MarkerBarItem";
 	case TimecodeRulerItem: return "TimecodeRulerItem";
 	case LeftFrameHandle: return "LeftFrameHandle";
@@ -421,6 +424,15 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 					}
 					return true;
 				}
+				/* without it the line moves sideways, and the transient with it */
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+					double x = 0, y = 0;
+					window_event_sample (ev, &x, &y);
+					if (VelmorCanvas::Line* l = arv->transient_line_at (x - rv->get_canvas_group ()->canvas_origin ().x, 2.0)) {
+						_drags->set (new FeatureLineDrag (*this, l, arv), ev);
+						return true;
+					}
+				}
 				break;
 			default:
 				break;
@@ -650,6 +662,8 @@ Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR
 	if (splittable.empty ()) {
 		return;
 	}
+	/* the pieces of one split share their region groups */
+	VELMOR::RegionGroupRetainer retain;
 	_session->begin_reversible_command (_("split"));
 	for (std::shared_ptr<VELMOR::Region> const& r : splittable) {
 		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();

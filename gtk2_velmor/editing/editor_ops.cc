@@ -3,7 +3,13 @@
  * ranges of the selected tracks (rippling in the ripple edit mode), undo
  * and redo. */
 
+#include "zelt/compose.h"
+
 #include "velmor/config/rc_configuration.h"
+#include "velmor/edit/region_group_retainer.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/playlist_factory.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
@@ -11,6 +17,7 @@
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/route_time_axis_view.h"
+#include "editing/region_view.h"
 #include "editing/selection.h"
 
 using namespace Editing;
@@ -27,7 +34,33 @@ Editor::cut_copy (CutCopyOp op)
 	if (cut_copy_notes (op)) {
 		return;
 	}
-	if (!_session || selection->time.empty ()) {
+	if (!_session) {
+		return;
+	}
+	/* what one cut makes shares its region groups */
+	VELMOR::RegionGroupRetainer retain;
+	if (!selection->regions.empty ()) {
+		/* selected regions come before a time range */
+		static const char* const names[] = { N_("delete"), N_("cut"), N_("copy"), N_("clear") };
+		if (op != Delete) {
+			cut_buffer->clear ();
+		}
+		RegionSelection rs = selection->regions;
+		if (op == Copy) {
+			cut_copy_regions (op, rs);
+		} else {
+			_session->begin_reversible_command (ZELT::string_compose ("%1 %2", _(names[op]), _("objects")));
+			cut_copy_regions (op, rs);
+			if (op == Delete || op == Cut) {
+				selection->clear_regions ();
+			}
+			_session->commit_reversible_command ();
+		}
+		_paste_count = 0;
+		_last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
+		return;
+	}
+	if (selection->time.empty ()) {
 		return;
 	}
 	/* the rows the ranges apply to: the selected ones, else every track */
@@ -63,27 +96,98 @@ Editor::cut_copy (CutCopyOp op)
 }
 
 void
+Editor::cut_copy_regions (CutCopyOp op, RegionSelection& rs)
+{
+	struct Row {
+		TimeAxisView* row;
+		std::shared_ptr<VELMOR::Playlist> cut;
+	};
+	struct Ripple {
+		std::shared_ptr<VELMOR::Playlist> pl;
+		Temporal::timepos_t at;
+		Temporal::timecnt_t distance;
+	};
+	rs.sort_by_position_and_track ();
+
+	Temporal::timepos_t earliest = Temporal::timepos_t::max (Temporal::AudioTime);
+	std::vector<std::shared_ptr<VELMOR::Playlist>> frozen;
+	std::vector<Row> rows;
+	for (RegionView* rv : rs) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		earliest = std::min (earliest, r->position ());
+		if (op != Copy) {
+			std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+			if (pl && std::find (frozen.begin (), frozen.end (), pl) == frozen.end ()) {
+				pl->clear_changes ();
+				pl->clear_owned_changes ();
+				pl->freeze ();
+				frozen.push_back (pl);
+			}
+		}
+		TimeAxisView* tv = &rv->get_time_axis_view ();
+		if (std::find_if (rows.begin (), rows.end (), [tv] (Row const& x) { return x.row == tv; }) == rows.end ()) {
+			rows.push_back (Row { tv, std::shared_ptr<VELMOR::Playlist> () });
+		}
+	}
+
+	std::vector<Ripple> ripples;
+	for (RegionView* rv : rs) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl) {
+			/* a recording still under way */
+			continue;
+		}
+		if (op != Delete) {
+			TimeAxisView* tv = &rv->get_time_axis_view ();
+			Row& row = *std::find_if (rows.begin (), rows.end (), [tv] (Row const& x) { return x.row == tv; });
+			if (!row.cut) {
+				row.cut = VELMOR::PlaylistFactory::create (pl->data_type (), *_session, "cutlist", true);
+				row.cut->freeze ();
+			}
+			if (op == Cut || op == Copy) {
+				std::shared_ptr<VELMOR::Region> copy = VELMOR::RegionFactory::create (r, false, false);
+				row.cut->add_region (copy, Temporal::timepos_t (earliest.distance (r->position ())), 1, false);
+				row.cut->set_layer (copy, (double) r->layer ());
+			}
+		}
+		if (op != Copy) {
+			pl->remove_region (r);
+			if (should_ripple ()) {
+				ripples.push_back (Ripple { pl, r->position (), -r->length () });
+			}
+		}
+	}
+	for (Ripple const& rp : ripples) {
+		rp.pl->ripple (rp.at, rp.distance, (VELMOR::RegionList*) 0);
+	}
+	if (op != Delete) {
+		PlaylistSelection cuts;
+		for (Row& row : rows) {
+			if (row.cut) {
+				row.cut->thaw ();
+				cuts.push_back (row.cut);
+			}
+		}
+		if (!cuts.empty ()) {
+			cut_buffer->set (cuts);
+		}
+		_last_cut_copy_source_track = rows.empty () ? 0 : rows.front ().row;
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : frozen) {
+		pl->thaw ();
+		pl->rdiff_and_add_command (_session);
+	}
+}
+
+void
 Editor::undo (uint32_t n)
 {
-	if (_drags->active ()) {
-		_drags->abort ();
-	}
-	/* a paste after an undo or redo starts a new series */
-	_paste_count = 0;
-	if (_session) {
-		_session->undo (n);
-	}
+	do_undo (n);
 }
 
 void
 Editor::redo (uint32_t n)
 {
-	if (_drags->active ()) {
-		_drags->abort ();
-	}
-	/* a paste after an undo or redo starts a new series */
-	_paste_count = 0;
-	if (_session) {
-		_session->redo (n);
-	}
+	do_redo (n);
 }

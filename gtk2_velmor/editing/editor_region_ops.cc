@@ -14,11 +14,14 @@
 #include "zelt/stateful_diff_command.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/edit/region_group_retainer.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
@@ -132,6 +135,7 @@ Editor::separate_regions_between (timepos_t const& start, timepos_t const& end, 
 	if (!_session || end <= start) {
 		return;
 	}
+	VELMOR::RegionGroupRetainer retain;
 	LazyCommand cmd (_session, _("separate"));
 	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
@@ -297,6 +301,7 @@ Editor::duplicate_regions (float times)
 		last_end = std::max (last_end, r->end_position ());
 	}
 	const timecnt_t span = first.distance (last_end);
+	VELMOR::RegionGroupRetainer retain;
 	LazyCommand cmd (_session, _("duplicate region"));
 	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
@@ -347,6 +352,8 @@ Editor::paste_internal (timepos_t const& where, float times)
 	if (!_session || (cut_buffer->playlists.empty () && cut_buffer->lines.empty ()) || times <= 0) {
 		return false;
 	}
+	/* the regions of one paste share their region groups */
+	VELMOR::RegionGroupRetainer retain;
 	timepos_t pos = where;
 	if (pos == timepos_t::max (pos.time_domain ())) {
 		pos = region_op_position ();
@@ -362,20 +369,10 @@ Editor::paste_internal (timepos_t const& where, float times)
 		}
 		return pasted;
 	}
-	/* the selected tracks, else every track from the top, one per playlist
-	 * in editor order; the buffer's playlists go to them in turn */
-	TrackViewList rows = region_op_tracks ();
+	const std::vector<RouteTimeAxisView*> rows = paste_target_tracks ();
 	if (rows.empty ()) {
-		for (TimeAxisView* tv : track_views) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (rtv && rtv->is_track () && !tv->hidden ()) {
-				rows.push_back (tv);
-			}
-		}
+		return false;
 	}
-	rows = rows.filter_to_unique_playlists ();
-	std::vector<TimeAxisView*> ordered (rows.begin (), rows.end ());
-	std::stable_sort (ordered.begin (), ordered.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
 
 	/* a repeated paste at one position goes after the previous ones */
 	timecnt_t duration;
@@ -385,20 +382,29 @@ Editor::paste_internal (timepos_t const& where, float times)
 			duration = d;
 		}
 	}
-	const timepos_t at = _paste_count > 0 ? pos + duration.scale (Temporal::ratio_t (_paste_count, 1)) : pos;
+	const timepos_t at = pos + get_paste_offset (pos, _paste_count, duration);
 
+	/* each track takes the buffer's next playlist of its own kind */
+	std::map<VELMOR::DataType, size_t> taken;
 	LazyCommand cmd (_session, _("paste"));
-	auto buffer = cut_buffer->playlists.begin ();
-	for (TimeAxisView* tv : ordered) {
-		if (buffer == cut_buffer->playlists.end ()) {
-			break;
-		}
-		std::shared_ptr<VELMOR::Playlist> pl = static_cast<RouteTimeAxisView*> (tv)->playlist ();
+	for (RouteTimeAxisView* rtv : rows) {
+		std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
 		if (!pl) {
 			continue;
 		}
-		std::shared_ptr<VELMOR::Playlist> what = *buffer++;
-		if (what->data_type () != pl->data_type () || what->empty ()) {
+		std::shared_ptr<VELMOR::Playlist> what;
+		size_t n = taken[pl->data_type ()];
+		for (std::shared_ptr<VELMOR::Playlist> const& bp : cut_buffer->playlists) {
+			if (bp->data_type () == pl->data_type () && n-- == 0) {
+				what = bp;
+				break;
+			}
+		}
+		if (!what) {
+			continue;
+		}
+		++taken[pl->data_type ()];
+		if (what->empty ()) {
 			continue;
 		}
 		pl->clear_changes ();
@@ -412,6 +418,73 @@ Editor::paste_internal (timepos_t const& where, float times)
 	}
 	++_paste_count;
 	return cmd.opened ();
+}
+
+timecnt_t
+Editor::get_paste_offset (timepos_t const& pos, unsigned count, timecnt_t const& duration) const
+{
+	if (count == 0) {
+		return timecnt_t (pos.time_domain ());
+	}
+	/* n lengths later, on to the next grid point unless already on one */
+	timepos_t later = pos + duration.scale (Temporal::ratio_t (count, 1));
+	snap_to (later, Temporal::RoundUpMaybe, SnapToAny_Visual, false);
+	return pos.distance (later);
+}
+
+TimeAxisView*
+Editor::row_under_pointer () const
+{
+	VelmorCanvas::GtkCanvas* c = get_canvas ();
+	Glib::RefPtr<Gdk::Window> canvas_window = c ? c->get_window () : Glib::RefPtr<Gdk::Window> ();
+	if (!canvas_window) {
+		return 0;
+	}
+	int x, y;
+	GdkWindow* pointer_window = gdk_display_get_window_at_pointer (gdk_display_get_default (), &x, &y);
+	if (pointer_window != canvas_window->gobj ()) {
+		return 0;
+	}
+	return trackview_by_y_position (y, false).first;
+}
+
+std::vector<RouteTimeAxisView*>
+Editor::paste_target_tracks () const
+{
+	std::vector<TimeAxisView*> rows;
+	if (!selection->tracks.empty ()) {
+		/* the selected rows, once per playlist, in editor order */
+		TrackViewList sel = selection->tracks;
+		sel = sel.filter_to_unique_playlists ();
+		rows.assign (sel.begin (), sel.end ());
+	} else {
+		/* the row under the pointer when editing at the mouse, else the row
+		 * last cut or copied from, and every row below it */
+		TimeAxisView* base = _edit_point == EditAtMouse ? row_under_pointer () : 0;
+		if (!base) {
+			base = _last_cut_copy_source_track;
+		}
+		if (!base) {
+			return std::vector<RouteTimeAxisView*> ();
+		}
+		while (base->get_parent ()) {
+			base = base->get_parent ();
+		}
+		for (TimeAxisView* tv : track_views) {
+			if (tv->order () >= base->order () && !tv->hidden ()) {
+				rows.push_back (tv);
+			}
+		}
+	}
+	std::stable_sort (rows.begin (), rows.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
+	std::vector<RouteTimeAxisView*> tracks;
+	for (TimeAxisView* tv : rows) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->is_track ()) {
+			tracks.push_back (rtv);
+		}
+	}
+	return tracks;
 }
 
 void
@@ -767,6 +840,9 @@ Editor::register_region_actions ()
 	reg_sens (r, "alternate-nudge-forward", _("Nudge Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false));
 	reg_sens (r, "nudge-backward", _("Nudge Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false));
 	reg_sens (r, "alternate-nudge-backward", _("Nudge Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false));
+	reg_sens (r, "quantize-region", _("Quantize..."), sigc::mem_fun (*this, &EditingContext::quantize_region));
+	reg_sens (r, "nudge-forward-by-capture-offset", _("Nudge Later by Capture Offset"), sigc::mem_fun (*this, &Editor::nudge_forward_capture_offset));
+	reg_sens (r, "nudge-backward-by-capture-offset", _("Nudge Earlier by Capture Offset"), sigc::mem_fun (*this, &Editor::nudge_backward_capture_offset));
 	reg_sens (r, "duplicate-region", _("Duplicate"), [this] () { duplicate_regions (1); });
 	reg_sens (r, "normalize-region", _("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region));
 	reg_sens (r, "boost-region-gain", _("Boost Gain"), [this] () { adjust_region_gain (true); });
@@ -786,4 +862,5 @@ Editor::register_region_actions ()
 	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });
 	register_processing_actions (r);
+	register_combine_actions (r);
 }

@@ -36,6 +36,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "editing/rhythm_ferret.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
@@ -91,7 +92,9 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	unwatch_session_undo_steps ();
 	drop_processing_dialogs ();
+	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
 		delete n;
 	}
@@ -198,6 +201,8 @@ Editor::set_session (Session* s)
 		XMLNode empty (X_("Editor"));
 		set_state (empty, ZELT::Stateful::loading_state_version);
 	}
+	/* the undo steps record the view and selection from now on */
+	watch_session_undo_steps ();
 
 	/* the rows show their regions once the editor is laid out */
 	_pending_first_idle = true;
@@ -248,6 +253,7 @@ Editor::session_going_away ()
 void
 Editor::drop_session_views ()
 {
+	unwatch_session_undo_steps ();
 	_super_rapid_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
@@ -260,6 +266,7 @@ Editor::drop_session_views ()
 	 * that go with the session keep them (a removed route drops its own) */
 	TrackViewList rows (track_views);
 	track_views.clear ();
+	_last_cut_copy_source_track = 0;
 	_pending_resizes.clear ();
 	_rows_behind_zoom.clear ();
 	_zoom_rows_idle.disconnect ();
@@ -356,6 +363,9 @@ Editor::remove_row (TimeAxisView* tv)
 		return;
 	}
 	track_views.erase (i);
+	if (_last_cut_copy_source_track == tv) {
+		_last_cut_copy_source_track = 0;
+	}
 	_pending_resizes.erase (tv);
 	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);
@@ -588,6 +598,7 @@ Editor::track_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected (std::find (selection->tracks.begin (), selection->tracks.end (), tv) != selection->tracks.end ());
 	}
+	update_selection_markers ();
 	selection_changed ();
 }
 
@@ -597,6 +608,7 @@ Editor::region_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
 	}
+	update_selection_markers ();
 }
 
 void
@@ -605,6 +617,7 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->hide_selection ();
 	}
+	update_selection_markers ();
 	if (selection->time.empty ()) {
 		return;
 	}

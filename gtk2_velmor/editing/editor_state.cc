@@ -15,6 +15,7 @@
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/selection.h"
+#include "editing/selection_memento.h"
 
 using namespace Editing;
 
@@ -33,6 +34,9 @@ Editor::get_state () const
 	node->set_property (X_("follow-playhead"), ZELT::bool_to_string (follow_playhead ()));
 	node->set_property (X_("stationary-playhead"), ZELT::bool_to_string (stationary_playhead ()));
 	node->set_property (X_("mouse-mode"), std::string (mousemodestrs[current_mouse_mode ()]));
+	/* the undo steps saved with the session's history name the selection
+	 * memento by this id */
+	node->set_property (X_("selection-memento-id"), selection_memento->id ().to_s ());
 	node->add_child_nocopy (selection->get_state ());
 	return *node;
 }
@@ -43,6 +47,10 @@ Editor::set_state (XMLNode const& node, int version)
 	const bool was_loading = _state_loading;
 	_state_loading = true;
 	std::string s;
+
+	if (node.get_property (X_("selection-memento-id"), s) && ZELT::ID (s) != ZELT::ID (0)) {
+		selection_memento->set_id (s);
+	}
 
 	int64_t ph;
 	if (_session && node.get_property (X_("playhead"), s) && ZELT::string_to_int64 (s, ph)) {

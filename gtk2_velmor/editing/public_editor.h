@@ -132,6 +132,8 @@ public:
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
 	/* whether edits close the gaps they leave (the ripple edit mode) */
 	virtual bool should_ripple () const = 0;
+	/* where a repeated paste of that count goes, measured from `pos` */
+	virtual Temporal::timecnt_t get_paste_offset (Temporal::timepos_t const& pos, unsigned count, Temporal::timecnt_t const& duration) const = 0;
 	/* the widget that holds the whole editor (toolbar, rulers, rows) */
 	virtual Gtk::Widget& contents () = 0;
 

@@ -25,6 +25,7 @@ class Track;
 }
 class AutomationLine;
 class AutomationTimeAxisView;
+class RegionView;
 
 class StripableTimeAxisView : public TimeAxisView
 {
@@ -69,6 +70,11 @@ public:
 	StreamView* view () const override { return _view; }
 	int layer_display () const override;
 	void set_layer_display (StreamView::LayerDisplay d);
+	/* the row's selected regions into one compound region, recorded into the
+	 * open undo step; the new region's view, or null (editor_combine.cc) */
+	RegionView* combine_regions ();
+	/* the row's selected compound regions into their parts, recorded likewise */
+	void uncombine_regions ();
 	void toggle_layer_display ();
 
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;

@@ -398,8 +398,16 @@ MixerStrip::apply_strip_scale ()
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
 		c->set_size_request (w, c->natural_height () * s);
 	}
-	_controls.set_size_request ((int) w, (int) ((master ? 187 : 267) * s));
+	int const full = (int) ((master ? 187 : 267) * s);
+	int const fit = _in_mixer ? _mixer.controls_height () : 0;
+	_controls.set_size_request ((int) w, fit > 0 ? std::min (full, std::max (fit, controls_minimum ())) : full);
 	set_size_request ((int) w, -1);
+}
+
+int
+MixerStrip::controls_minimum ()
+{
+	return _rec_row.size_request ().height + 2 * (int) _controls.get_border_width ();
 }
 
 void

@@ -95,6 +95,7 @@ public:
 
 	/* a MIDI track's input switch (shown for MIDI tracks only) */
 	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
+	VelmorWidgets::VelmorButton& group_button () { return *_group_button; }
 	void update_midi_input_display ();
 	/* the surround master came or went: the send too */
 	void surround_changed ();
@@ -146,6 +147,8 @@ public:
 	Gtk::EventBox& comp_box () { return _comp_box; }
 	Gtk::EventBox& gate_box () { return _gate_box; }
 	Gtk::VBox& controls_section () { return _controls; }
+	/* the least height the input controls can do with */
+	int controls_minimum ();
 	/* the canvas shown in a style holder (the EQ, compressor, gate box) */
 	static Gtk::Widget* held (Gtk::EventBox&);
 

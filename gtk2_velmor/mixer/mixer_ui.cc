@@ -185,6 +185,7 @@ Mixer_UI::Mixer_UI ()
 Mixer_UI::~Mixer_UI ()
 {
 	_fast_update.disconnect ();
+	_fit_idle.disconnect ();
 	monitor_section_detached ();
 	for (sigc::connection& c : _tearoff_connections) {
 		c.disconnect ();
@@ -398,6 +399,15 @@ Mixer_UI::build_window ()
 	_strip_row.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _group_tabs->set_dirty (); });
 	_strip_scroller.add (_strip_stack);
 	_strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
+	/* a pane that changes height may hold whole strips again, or no longer */
+	for (Gtk::ScrolledWindow* sw : { &_strip_scroller, &_praxel_scroller }) {
+		sw->signal_size_allocate ().connect ([this] (Gtk::Allocation& a) {
+			if (a.get_height () != _fit_room) {
+				_fit_room = a.get_height ();
+				queue_fit_strips ();
+			}
+		});
+	}
 	for (int i = 0; i < 12; ++i) {
 		_praxel_packer.pack_start (_praxel_slots[i], false, false);
 	}
@@ -938,16 +948,36 @@ Mixer_UI::mon_button_press (GdkEventButton* ev)
 	if (on || !Config) {
 		return false;
 	}
+	/* The button's own click toggles "ToggleMonitorSection" after this
+	 * handler; asking now would let that click hide the section the user
+	 * just added. The question comes once the click is over, and the
+	 * answer sets the action's final state. */
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
+	bool const was_shown = t && t->get_active ();
+	Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Mixer_UI::ask_for_monitor_section), was_shown));
+	return false;
+}
+
+bool
+Mixer_UI::ask_for_monitor_section (bool was_shown)
+{
+	if (!Config || Config->get_use_monitor_bus ()) {
+		return false;
+	}
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
 	VelmorMessageDialog d (_("Add monitoring section?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false);
 	d.set_default_response (Gtk::RESPONSE_YES);
 	if (d.run () == Gtk::RESPONSE_YES) {
 		Config->set_use_monitor_bus (true);
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Monitor", "UseMonitorSection", false)) {
+		if (Glib::RefPtr<Gtk::ToggleAction> u = ActionManager::get_toggle_action ("Monitor", "UseMonitorSection", false)) {
+			u->set_active (true);
+		}
+		if (t) {
 			t->set_active (true);
 		}
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false)) {
-			t->set_active (true);
-		}
+	} else if (t) {
+		/* nothing changes: the click's toggle is undone */
+		t->set_active (was_shown);
 	}
 	return false;
 }
@@ -1784,6 +1814,58 @@ void
 Mixer_UI::sync_rui_visibility ()
 {
 	PraxelMessageReflector::MMRSignalReflector (ZELT::ID (), PraxelMessageReflector::SyncStripVisibility, std::string ());
+	queue_fit_strips ();
+}
+
+void
+Mixer_UI::queue_fit_strips ()
+{
+	if (!_fit_idle.connected ()) {
+		_fit_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Mixer_UI::fit_strips_to_height));
+	}
+}
+
+bool
+Mixer_UI::fit_strips_to_height ()
+{
+	_fit_idle.disconnect ();
+	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	int const full = (int) (267 * s);
+	int const now = _controls_height > 0 ? _controls_height : full;
+	/* how much taller than its viewport each pane's content asks to be; only
+	 * panes whose strips show their input controls can be helped */
+	int excess = INT_MIN;
+	int least = 0;
+	for (Gtk::ScrolledWindow* sw : { &_strip_scroller, &_praxel_scroller }) {
+		Gtk::Bin* view = dynamic_cast<Gtk::Bin*> (sw->get_child ());
+		if (!view || !view->get_child () || !sw->get_mapped () || view->get_allocation ().get_height () <= 1) {
+			continue;
+		}
+		bool shrinkable = false;
+		for (MixerStrip* ms : _strips) {
+			if (ms->get_visible () && ms->controls_section ().get_visible () && ms->is_ancestor (*sw)) {
+				shrinkable = true;
+				least = std::max (least, ms->controls_minimum ());
+			}
+		}
+		if (shrinkable) {
+			/* the viewport shows a page of the content, inside its frame */
+			int const page = (int) sw->get_vadjustment ()->get_page_size ();
+			excess = std::max (excess, view->get_child ()->size_request ().height - (page > 0 ? page : view->get_allocation ().get_height ()));
+		}
+	}
+	if (excess == INT_MIN) {
+		return false;
+	}
+	int const want = std::max (least, std::min (full, now - excess));
+	int const h = want >= full ? 0 : want;
+	if (h != _controls_height) {
+		_controls_height = h;
+		for (MixerStrip* ms : _strips) {
+			ms->apply_strip_scale ();
+		}
+	}
+	return false;
 }
 
 void

@@ -83,6 +83,9 @@ public:
 
 	/* the tab's contents */
 	Gtk::Widget& contents () { return _contents; }
+	/* the panes of the strips and of the mix busses */
+	Gtk::ScrolledWindow& strip_scroller () { return _strip_scroller; }
+	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }
 
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
@@ -100,6 +103,13 @@ public:
 	void toggle_strip_elem (int element);
 	float num_allowed_strip_elems () const;
 	void sync_rui_visibility ();
+	/* The height the strips' input controls get (0: a full section's).
+	 * When the window is too short for whole strips the controls give up
+	 * their spare room first, so the fader, the VCA and group buttons stay
+	 * in view instead of scrolling off at the bottom. */
+	int controls_height () const { return _controls_height; }
+	/* fits the strips to the panes' height once the toolkit is idle */
+	void queue_fit_strips ();
 	void HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string);
 
 	void show_spill (std::shared_ptr<VELMOR::Stripable>);
@@ -131,6 +141,8 @@ public:
 	void monitor_section_detached ();
 	void monitor_section_going_away ();
 	bool mon_button_press (GdkEventButton*);
+	/* asks to add the monitor section once the button's own click is over */
+	bool ask_for_monitor_section (bool was_shown);
 	Gtk::Menu* mon_button_menu () const { return _mon_menu; }
 	void toggle_foldback_strip ();
 	void showhide_foldback_strip (bool);
@@ -295,6 +307,10 @@ private:
 	Gtk::HBox _foldback_box;
 	int _last_height;
 	void mixer_size_allocate (Gtk::Allocation&);
+	int _controls_height = 0;
+	int _fit_room = -1;
+	sigc::connection _fit_idle;
+	bool fit_strips_to_height ();
 
 	struct Columns : public Gtk::TreeModelColumnRecord {
 		Columns ()

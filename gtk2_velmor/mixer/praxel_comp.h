@@ -21,6 +21,8 @@ public:
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
 	void meter () override;
+	/* the master's short compressor never folds */
+	bool collapsed () const override { return !is_master () && PraxelSection::collapsed (); }
 
 	PraxelKnob* attack;
 	PraxelKnob* release;

@@ -100,7 +100,7 @@ PraxelSection::bus_number () const
 bool
 PraxelSection::collapsed () const
 {
-	if (!_route || _view == Processor::NotChannelStrip || is_master ()) {
+	if (!_route || _view == Processor::NotChannelStrip) {
 		return false;
 	}
 	return _route->view_collapsed (_view);

@@ -6,7 +6,10 @@
 
 #include "zelt/compose.h"
 
+#include "midipp/midi_patch_manager.h"
+
 #include "velmor/control/automation_control.h"
+#include "velmor/mixer/track.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/read_only_control.h"
@@ -14,6 +17,8 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
+#include "midi/piano_keyboard.h"
+#include "plugins/instrument_selector.h"
 #include "plugins/plugin_presets_ui.h"
 #include "strips/route_ui_support.h"
 
@@ -42,6 +47,12 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	: PlugUIBase (insert)
 	, scrollable (scroll)
 	, controls_only (only_controls)
+	, keyboard_expander (_("MIDI Keyboard (audition only)"))
+	, keyboard_box (false, 4)
+	, velocity_adjustment (100, 1, 127, 1, 16)
+	, channel_adjustment (1, 1, 16, 1, 1)
+	, velocity_spin (velocity_adjustment, 1.0, 0)
+	, channel_spin (channel_adjustment, 1.0, 0)
 {
 	set_name ("PluginEditor");
 	set_border_width (6);
@@ -75,9 +86,17 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	control_scroller.add (control_area);
 	content_box.pack_start (control_scroller, true, true);
 	build ();
+	if (!controls_only && _plugin && _plugin->knows_bank_patch ()) {
+		build_midi_table ();
+	}
 	if (!controls_only) {
+		/* from the bottom up: keyboard (or analysis), CPU profile, description */
+		if (_insert->ui_elements () & PlugInsertBase::MIDIKeyboard) {
+			build_keyboard ();
+		} else {
+			pack_end (_analysis_expander, false, false);
+		}
 		pack_end (_cpu_profile_expander, false, false);
-		pack_end (_analysis_expander, false, false);
 		pack_end (_description_expander, false, false);
 	}
 	if (scrollable) {
@@ -99,6 +118,256 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 GenericPluginUI::~GenericPluginUI ()
 {
 	meter_timer_connection.disconnect ();
+	if (piano_keyboard) {
+		/* the box may be outside the expander (closed): it holds the keyboard */
+		keyboard_box.remove (*piano_keyboard);
+		delete piano_keyboard;
+	}
+}
+
+void
+GenericPluginUI::build_keyboard ()
+{
+	piano_keyboard = new APianoKeyboard ();
+	piano_keyboard->set_flags (Gtk::CAN_FOCUS);
+	piano_keyboard->NoteOn.connect (sigc::mem_fun (*this, &GenericPluginUI::note_on_event_handler));
+	piano_keyboard->NoteOff.connect (sigc::mem_fun (*this, &GenericPluginUI::note_off_event_handler));
+
+	Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 0));
+	row->pack_start (*Gtk::manage (new Gtk::Label (_("Channel:"))), false, false);
+	row->pack_start (channel_spin, false, false);
+	row->pack_start (*Gtk::manage (new Gtk::Label (_("Velocity:"))), false, false);
+	row->pack_start (velocity_spin, false, false);
+	Gtk::HBox* centre = Gtk::manage (new Gtk::HBox (false, 0));
+	centre->pack_start (*row, true, false);
+
+	keyboard_box.pack_start (*centre, true, true);
+	keyboard_box.pack_start (*piano_keyboard, true, true);
+
+	keyboard_expander.set_expanded (false);
+	keyboard_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &GenericPluginUI::toggle_pianokeyboard));
+	pack_end (keyboard_expander, false, false);
+	keyboard_expander.show ();
+}
+
+void
+GenericPluginUI::toggle_pianokeyboard ()
+{
+	if (keyboard_expander.get_expanded ()) {
+		keyboard_expander.add (keyboard_box);
+		keyboard_box.show_all ();
+		return;
+	}
+	if (keyboard_expander.get_child () != &keyboard_box) {
+		return;
+	}
+	int const h = keyboard_box.get_allocation ().get_height ();
+	keyboard_box.hide ();
+	keyboard_expander.remove ();
+	/* the window gives the keyboard's room back */
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (keyboard_expander.get_toplevel ());
+	if (win && win->get_realized ()) {
+		int w, wh;
+		win->get_size (w, wh);
+		win->resize (w, std::max (1, wh - h));
+	}
+}
+
+void
+GenericPluginUI::note_on_event_handler (int note, int /*velocity*/)
+{
+	piano_keyboard->grab_focus ();
+	uint8_t msg[3];
+	msg[0] = 0x90 + (uint8_t) (channel_spin.get_value_as_int () - 1);
+	msg[1] = (uint8_t) note;
+	msg[2] = (uint8_t) velocity_spin.get_value_as_int ();
+	send_to_plugin (msg, 3);
+}
+
+void
+GenericPluginUI::note_off_event_handler (int note)
+{
+	uint8_t msg[3];
+	msg[0] = 0x80 + (uint8_t) (channel_spin.get_value_as_int () - 1);
+	msg[1] = (uint8_t) note;
+	msg[2] = 0;
+	send_to_plugin (msg, 3);
+}
+
+MidiTrack*
+GenericPluginUI::midi_track () const
+{
+	return _plugin_insert ? dynamic_cast<MidiTrack*> (_plugin_insert->owner ()) : nullptr;
+}
+
+void
+GenericPluginUI::send_to_plugin (uint8_t const* msg, uint32_t size)
+{
+	/* on a MIDI track the track's own immediate input carries it, so that
+	 * what the track records and passes on sees it too */
+	if (MidiTrack* mt = midi_track ()) {
+		mt->write_user_immediate_event (size, msg);
+	} else if (_plugin_insert) {
+		_plugin_insert->write_immediate_event (size, msg);
+	}
+}
+
+/* ---- MIDI programs */
+
+std::string
+GenericPluginUI::program_table_title () const
+{
+	return program_frame ? std::string (program_frame->get_label ()) : std::string ();
+}
+
+void
+GenericPluginUI::build_midi_table ()
+{
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (8, 5, false));
+	table->set_row_spacings (2);
+	table->set_col_spacings (2);
+	table->set_col_spacing (2, 10);
+	table->set_border_width (5);
+
+	program_frame = Gtk::manage (new Gtk::Frame (midi_track () ? _("MIDI Programs (sent to track)") : _("MIDI Programs (volatile)")));
+	program_frame->set_name ("BaseFrame");
+	program_frame->add (*table);
+	control_area.pack_start (*program_frame, false, false);
+	control_area.reorder_child (*program_frame, 0);
+
+	for (uint8_t i = 0; i < 16; ++i) {
+		VelmorWidgets::VelmorDropdown* dd = Gtk::manage (new VelmorWidgets::VelmorDropdown ());
+		dd->set_sizing_text ("Stereo Grand Piano");
+		dd->set_text_ellipsize (Pango::ELLIPSIZE_END);
+		dd->set_layout_ellipsize_width ((int) (114688 * UIConfiguration::instance ().get_ui_scale ()));
+		program_selectors.push_back (dd);
+
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (ZELT::string_compose (_("C%1:"), (int) i + 1)));
+		l->set_alignment (1.0, 0.5);
+		int const col = 3 * (i / 8);
+		int const row = i % 8;
+		table->attach (*l, col, col + 1, row, row + 1, Gtk::FILL, Gtk::SHRINK);
+		table->attach (*dd, col + 1, col + 2, row, row + 1, Gtk::SHRINK, Gtk::SHRINK);
+	}
+
+	if (scrollable) {
+		program_frame->show_all ();
+		preferred_height = std::max (preferred_height, program_frame->size_request ().height);
+	}
+
+	_plugin->read_midnam ();
+	midi_refill_patches ();
+
+	_plugin->BankPatchChange.connect (midi_signal_connections, ZELT::invalidator (*this),
+	                                  [this] (uint8_t chn) { midi_bank_patch_change (chn); }, gui_loop ());
+	_plugin->UpdatedMidnam.connect (midi_signal_connections, ZELT::invalidator (*this),
+	                                [this] () { midi_refill_patches (); }, gui_loop ());
+}
+
+void
+GenericPluginUI::midi_refill_patches ()
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	patch_names.clear ();
+
+	std::string const model = _plugin->midnam_model ();
+	std::string mode;
+	if (!model.empty ()) {
+		std::list<std::string> const modes = pm.custom_device_mode_names_by_model (model);
+		if (!modes.empty ()) {
+			mode = modes.front ();
+		}
+	}
+	/* a General MIDI synthesizer: its drum kits (bank 120) first */
+	bool const gm_synth = _plugin_insert && _plugin_insert->type () == LV2 && _plugin->unique_id () == InstrumentSelector::general_midi_synth_uri ();
+
+	for (uint8_t i = 0; i < 16; ++i) {
+		VelmorWidgets::VelmorDropdown* dd = program_selectors[i];
+		dd->clear_items ();
+		std::shared_ptr<MIDI::Name::ChannelNameSet> cns;
+		if (!model.empty () && !mode.empty () && pm.master_device_by_model (model)) {
+			cns = pm.find_channel_name_set (model, mode, i);
+		}
+		if (cns) {
+			auto add = [this, dd, i] (std::shared_ptr<MIDI::Name::Patch> const& patch) {
+				uint32_t const key = patch->bank_number () * 128u + patch->program_number ();
+				dd->add_menu_elem (patch->name (), [this, i, key] () { midi_bank_patch_select (i, key); });
+				patch_names[key] = patch->name ();
+			};
+			if (gm_synth) {
+				for (auto const& bank : cns->patch_banks ()) {
+					if (bank->number () != 120) {
+						continue;
+					}
+					for (auto const& patch : bank->patch_name_list ()) {
+						add (patch);
+					}
+				}
+				dd->add_separator ();
+			}
+			for (auto const& bank : cns->patch_banks ()) {
+				for (auto const& patch : bank->patch_name_list ()) {
+					add (patch);
+				}
+			}
+		}
+		midi_bank_patch_change (i);
+	}
+}
+
+void
+GenericPluginUI::midi_bank_patch_change (uint8_t channel)
+{
+	if (channel >= program_selectors.size ()) {
+		return;
+	}
+	uint32_t const key = _plugin->bank_patch (channel);
+	VelmorWidgets::VelmorDropdown* dd = program_selectors[channel];
+	if (key == UINT32_MAX) {
+		dd->set_text (_("--Unset--"));
+		return;
+	}
+	auto i = patch_names.find (key);
+	if (i != patch_names.end ()) {
+		dd->set_text (i->second);
+		return;
+	}
+	uint32_t const msb = key / 16384;
+	uint32_t const lsb = (key / 128) % 128;
+	uint32_t const pgm = key % 128;
+	dd->set_text (ZELT::string_compose (_("Bank %1,%2 Pgm %3"), msb + 1, lsb + 1, pgm + 1));
+}
+
+void
+GenericPluginUI::midi_bank_patch_select (uint8_t channel, uint32_t key)
+{
+	uint8_t const msb = (uint8_t) ((key / 16384) & 0x7f);
+	uint8_t const lsb = (uint8_t) ((key / 128) % 128);
+	uint8_t const pgm = (uint8_t) (key % 128);
+	channel &= 0x0f;
+
+	if (MidiTrack* mt = midi_track ()) {
+		/* through the track's controls, so that they show and can be automated */
+		struct {
+			AutomationType type;
+			uint32_t id;
+			uint8_t value;
+		} const controls[] = { { MidiCCAutomation, 0, msb }, { MidiCCAutomation, 32, lsb }, { MidiPgmChangeAutomation, 0, pgm } };
+		for (auto const& c : controls) {
+			std::shared_ptr<AutomationControl> ac = mt->automation_control (Noktal::Parameter (c.type, channel, c.id), true);
+			if (ac) {
+				ac->set_value (c.value, ZELT::Controllable::NoGroup);
+			}
+		}
+		return;
+	}
+
+	uint8_t const bank_msb[3] = { (uint8_t) (0xb0 + channel), 0x00, msb };
+	uint8_t const bank_lsb[3] = { (uint8_t) (0xb0 + channel), 0x20, lsb };
+	uint8_t const program[2] = { (uint8_t) (0xc0 + channel), pgm };
+	send_to_plugin (bank_msb, 3);
+	send_to_plugin (bank_lsb, 3);
+	send_to_plugin (program, 2);
 }
 
 void

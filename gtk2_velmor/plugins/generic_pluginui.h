@@ -3,19 +3,26 @@
 /* The editor that shows any plug-in: one row per control input (a slider, a
  * switch or a list of named values, with its automation state), the outputs
  * as values and level bars, the common tool bar on top. Rows follow their
- * controls, automation playback included. */
+ * controls, automation playback included. Plug-ins that take MIDI get an
+ * on-screen keyboard that auditions notes on a chosen channel and velocity,
+ * and a table of the 16 channels' programs, named from the plug-in's MIDI
+ * names, that sends bank select and program change when one is chosen. */
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scale.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
 
 #include "velmor/util/types.h"
@@ -24,8 +31,11 @@
 
 #include "plugins/plugin_ui.h"
 
+class APianoKeyboard;
+
 namespace VELMOR {
 class AutomationControl;
+class MidiTrack;
 class ReadOnlyControl;
 }
 
@@ -95,7 +105,29 @@ public:
 	std::vector<std::string> frame_labels () const;
 	static std::string automation_state_name (VELMOR::AutoState);
 
+	/* the audition keyboard: null for plug-ins without MIDI input and in a
+	 * controls-only editor */
+	APianoKeyboard* keyboard () const { return piano_keyboard; }
+	Gtk::Expander& keyboard_expander_widget () { return keyboard_expander; }
+	Gtk::SpinButton& keyboard_channel () { return channel_spin; }
+	Gtk::SpinButton& keyboard_velocity () { return velocity_spin; }
+	/* the program table: empty for plug-ins that keep no programs */
+	std::vector<VelmorWidgets::VelmorDropdown*> const& program_dropdowns () const { return program_selectors; }
+	std::string program_table_title () const;
+	/* a channel's (0..15) program as it shows, and what choosing one sends */
+	void midi_bank_patch_change (uint8_t channel);
+	void midi_bank_patch_select (uint8_t channel, uint32_t key);
+
 private:
+	void build_keyboard ();
+	void toggle_pianokeyboard ();
+	void note_on_event_handler (int note, int velocity);
+	void note_off_event_handler (int note);
+	void send_to_plugin (uint8_t const* msg, uint32_t size);
+	VELMOR::MidiTrack* midi_track () const;
+	void build_midi_table ();
+	void midi_refill_patches ();
+
 	void build ();
 	void automatic_layout (std::vector<ControlUI*> const&);
 
@@ -110,4 +142,17 @@ private:
 	std::vector<ControlUI*> _automatable_rows;
 	std::vector<ControlUI*> _output_rows;
 	sigc::connection meter_timer_connection;
+
+	Gtk::Expander keyboard_expander;
+	APianoKeyboard* piano_keyboard = nullptr;
+	Gtk::VBox keyboard_box;
+	Gtk::Adjustment velocity_adjustment;
+	Gtk::Adjustment channel_adjustment;
+	Gtk::SpinButton velocity_spin;
+	Gtk::SpinButton channel_spin;
+
+	Gtk::Frame* program_frame = nullptr;
+	std::vector<VelmorWidgets::VelmorDropdown*> program_selectors; /* by channel */
+	ZELT::ScopedConnectionList midi_signal_connections;
+	std::map<uint32_t, std::string> patch_names; /* by bank x 128 + program */
 };

@@ -28,6 +28,12 @@ down (std::string s)
 
 } // namespace
 
+char const*
+InstrumentSelector::general_midi_synth_uri ()
+{
+	return gm_synth_uri;
+}
+
 InstrumentSelector::InstrumentSelector (InstrumentListDisposition d)
 	: _disposition (d)
 {

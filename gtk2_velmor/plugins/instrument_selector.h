@@ -25,6 +25,10 @@ public:
 
 	InstrumentSelector (InstrumentListDisposition = ListWithNone);
 
+	/* the unique id of the General MIDI synthesizer that is preferred and
+	 * whose drum kits the program lists put first */
+	static char const* general_midi_synth_uri ();
+
 	void refill ();
 	VELMOR::PluginInfoPtr selected_instrument ();
 	std::string selected_instrument_name ();

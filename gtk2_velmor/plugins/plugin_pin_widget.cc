@@ -1,6 +1,10 @@
 #include "plugins/plugin_pin_widget.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glibmm/main.h>
+#include <pango/pangocairo.h>
 
 #include "zelt/compose.h"
 
@@ -9,6 +13,7 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "plugins/plugin_report.h"
 #include "strips/route_ui_support.h"
 
@@ -50,13 +55,60 @@ PluginPinWidget::PluginPinWidget (std::shared_ptr<PluginInsert> pi)
 		}
 	});
 	pack_start (_top, false, false);
+
+	/* sizes follow the GUI scale: even, not below a floor */
+	float const scale = UIConfiguration::instance ().get_ui_scale ();
+	auto scaled = [scale] (double base, double floor) { return 2.0 * std::ceil (std::max (base * scale, floor) / 2.0); };
+	_pin_size = scaled (10, 8);
+	_margin_x = scaled (28, 24);
+	_margin_y = scaled (40, 36);
+
+	_reset_menu.set_name ("VelmorContextMenu");
+	{
+		using namespace Gtk::Menu_Helpers;
+		MenuList& items = _reset_menu.items ();
+		items.push_back (MenuElem (_("Reset to default"), sigc::mem_fun (*this, &PluginPinWidget::reset_mapping)));
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Disconnect Inputs"), sigc::bind (sigc::mem_fun (*this, &PluginPinWidget::clear_mapping), ClearInputs)));
+		items.push_back (MenuElem (_("Disconnect Outputs"), sigc::bind (sigc::mem_fun (*this, &PluginPinWidget::clear_mapping), ClearOutputs)));
+		items.push_back (MenuElem (_("Disconnect All"), sigc::bind (sigc::mem_fun (*this, &PluginPinWidget::clear_mapping), ClearAll)));
+	}
+
+	_area.add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	_area.signal_size_request ().connect (sigc::mem_fun (*this, &PluginPinWidget::darea_size_request));
+	_area.signal_size_allocate ().connect (sigc::mem_fun (*this, &PluginPinWidget::darea_size_allocate));
+	_area.signal_expose_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::darea_expose_event));
+	_area.signal_button_press_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::darea_button_press_event));
+	_area.signal_button_release_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::darea_button_release_event));
+	_area.signal_motion_notify_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::darea_motion_notify_event));
+	pack_start (_area, true, true);
+
 	_instances.signal_value_changed ().connect (sigc::mem_fun (*this, &PluginPinWidget::instances_changed));
 	_strict_io.signal_toggled ().connect ([this] () { if (!_ignore) set_strict_io (_strict_io.get_active ()); });
 
-	pi->PluginMapChanged.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPinWidget::refill, this), gui_loop ());
-	pi->PluginConfigChanged.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPinWidget::refill, this), gui_loop ());
-	pi->PluginIoReConfigure.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPinWidget::refill, this), gui_loop ());
+	pi->PluginMapChanged.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPinWidget::queue_idle_update, this), gui_loop ());
+	pi->PluginConfigChanged.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPinWidget::queue_idle_update, this), gui_loop ());
+	pi->PluginIoReConfigure.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPinWidget::queue_idle_update, this), gui_loop ());
+	/* both names are drawn */
+	pi->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { _area.queue_draw (); }, gui_loop ());
+	if (std::shared_ptr<Route> r = route ()) {
+		r->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { _area.queue_draw (); }, gui_loop ());
+	}
 	refill ();
+}
+
+PluginPinWidget::~PluginPinWidget ()
+{
+	_idle_update.disconnect ();
+}
+
+void
+PluginPinWidget::queue_idle_update ()
+{
+	if (_idle_update.connected ()) {
+		return;
+	}
+	_idle_update = Glib::signal_idle ().connect ([this] () { refill (); return false; }, 200);
 }
 
 std::shared_ptr<Route>
@@ -90,96 +142,7 @@ PluginPinWidget::refill ()
 	_add_out.set_sensitive (pi->custom_cfg ());
 	_remove_out.set_sensitive (pi->custom_cfg () && pi->output_streams ().n_audio () > 1);
 	_ignore = false;
-
-	if (_in_table) {
-		remove (*_in_table);
-		delete _in_table;
-	}
-	if (_out_table) {
-		remove (*_out_table);
-		delete _out_table;
-	}
-	_cells.clear ();
-
-	uint32_t const count = pi->get_count ();
-	uint32_t const in_pins = pi->natural_input_streams ().n_audio ();
-	uint32_t const out_pins = pi->natural_output_streams ().n_audio ();
-	uint32_t const in_ch = pi->internal_streams ().n_audio () ? pi->internal_streams ().n_audio () : pi->input_streams ().n_audio ();
-	uint32_t const out_ch = pi->output_streams ().n_audio ();
-
-	/* rows: channels; columns: instance pins */
-	_in_table = new Gtk::Table (in_ch + 1, count * in_pins + 1, false);
-	_out_table = new Gtk::Table (count * out_pins + 1, out_ch + 1, false);
-	_in_table->set_spacings (2);
-	_out_table->set_spacings (2);
-	for (uint32_t c = 0; c < in_ch; ++c) {
-		_in_table->attach (*Gtk::manage (new Gtk::Label (ZELT::string_compose (_("In %1"), c + 1))), 0, 1, c + 1, c + 2);
-	}
-	for (uint32_t n = 0; n < count; ++n) {
-		ChanMapping const im = pi->input_map (n);
-		for (uint32_t p = 0; p < in_pins; ++p) {
-			uint32_t const col = n * in_pins + p + 1;
-			_in_table->attach (*Gtk::manage (new Gtk::Label (ZELT::string_compose ("%1:%2", n + 1, p + 1))), col, col + 1, 0, 1);
-			bool valid = false;
-			uint32_t const ch = im.get (DataType::AUDIO, p, &valid);
-			for (uint32_t c = 0; c < in_ch; ++c) {
-				Gtk::CheckButton* b = Gtk::manage (new Gtk::CheckButton);
-				b->set_active (valid && ch == c);
-				b->signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, &PluginPinWidget::cell_toggled), b, true, c, n, p));
-				_in_table->attach (*b, col, col + 1, c + 1, c + 2);
-				_cells.push_back (Cell { true, c, n, p, b });
-			}
-		}
-		ChanMapping const om = pi->output_map (n);
-		for (uint32_t p = 0; p < out_pins; ++p) {
-			uint32_t const row = n * out_pins + p + 1;
-			_out_table->attach (*Gtk::manage (new Gtk::Label (ZELT::string_compose ("%1:%2", n + 1, p + 1))), 0, 1, row, row + 1);
-			bool valid = false;
-			uint32_t const ch = om.get (DataType::AUDIO, p, &valid);
-			for (uint32_t c = 0; c < out_ch; ++c) {
-				Gtk::CheckButton* b = Gtk::manage (new Gtk::CheckButton);
-				b->set_active (valid && ch == c);
-				b->signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, &PluginPinWidget::cell_toggled), b, false, c, n, p));
-				_out_table->attach (*b, c + 1, c + 2, row, row + 1);
-				_cells.push_back (Cell { false, c, n, p, b });
-			}
-		}
-	}
-	for (uint32_t c = 0; c < out_ch; ++c) {
-		_out_table->attach (*Gtk::manage (new Gtk::Label (ZELT::string_compose (_("Out %1"), c + 1))), c + 1, c + 2, 0, 1);
-	}
-	pack_start (*_in_table, false, false);
-	pack_start (*_out_table, false, false);
-	show_all ();
-}
-
-Gtk::CheckButton*
-PluginPinWidget::input_cell (uint32_t channel, uint32_t instance, uint32_t pin)
-{
-	for (Cell const& c : _cells) {
-		if (c.input && c.channel == channel && c.instance == instance && c.pin == pin) {
-			return c.button;
-		}
-	}
-	return nullptr;
-}
-
-void
-PluginPinWidget::cell_toggled (Gtk::CheckButton* b, bool input, uint32_t channel, uint32_t instance, uint32_t pin)
-{
-	if (_ignore) {
-		return;
-	}
-	bool ok;
-	if (input) {
-		ok = b->get_active () ? connect_input (channel, instance, pin) : disconnect_input (instance, pin);
-	} else {
-		ok = b->get_active () && connect_output (instance, pin, channel);
-	}
-	if (!ok) {
-		/* the engine keeps its map: show it again */
-		Glib::signal_idle ().connect ([this] () { refill (); return false; });
-	}
+	plugin_reconfigured ();
 }
 
 bool

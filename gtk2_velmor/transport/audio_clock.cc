@@ -794,13 +794,26 @@ AudioClock::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*)
 		}
 		cr->fill ();
 	}
-	cr->move_to ((w - _xscale * _layout_width) * 0.5, (h - _yscale * _layout_height) * 0.5);
-	cr->save ();
-	if (_xscale != 1.0 || _yscale != 1.0) {
-		cr->scale (_xscale, _yscale);
+	/* The text follows the clock's scale up to a size the font engine can
+	 * draw: it refuses glyphs some ten thousand pixels tall, and a zero or
+	 * broken scale has nothing to show. */
+	double xs = _xscale;
+	double ys = _yscale;
+	const bool drawable = std::isfinite (xs) && std::isfinite (ys) && xs > 0 && ys > 0;
+	if (drawable) {
+		const double tallest = std::max (1, _layout_height) * ys;
+		if (tallest > max_text_height) {
+			xs *= max_text_height / tallest;
+			ys *= max_text_height / tallest;
+		}
+		cr->move_to ((w - xs * _layout_width) * 0.5, (h - ys * _layout_height) * 0.5);
+		cr->save ();
+		if (xs != 1.0 || ys != 1.0) {
+			cr->scale (xs, ys);
+		}
+		_layout->show_in_cairo_context (cr);
+		cr->restore ();
 	}
-	_layout->show_in_cairo_context (cr);
-	cr->restore ();
 
 	if (_editing) {
 		cr->set_source_rgba (_cursor_rgba[0], _cursor_rgba[1], _cursor_rgba[2], _cursor_rgba[3]);

@@ -189,6 +189,8 @@ protected:
 	Field _drag_field;
 	double _bg_rgba[4];
 	double _cursor_rgba[4];
+	/* the tallest text drawn, in pixels: any screen is smaller */
+	static constexpr double max_text_height = 4096.0;
 	double _xscale;
 	double _yscale;
 	bool _hovering;

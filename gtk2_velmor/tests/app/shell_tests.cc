@@ -1016,12 +1016,16 @@ TEST_F (Shell, EditorActionsSetRangesNudgeAndSelect)
 	EXPECT_EQ (sr / 2 * 5, punch->end_sample ());
 	editor_tab->set_edit_point_preference (was, true);
 
-	/* nudges move the playhead and stop at zero; grid steps go by beats */
+	/* nudges move the playhead; one back past the session's start goes to
+	 * that start; grid steps go by beats */
 	ASSERT_TRUE (locate_and_wait (0));
 	const VELMOR::samplepos_t nudge = (VELMOR::samplepos_t) (Editor::nudge_seconds * sr);
+	ASSERT_LT (session->current_start_sample (), nudge);
 	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-forward", nudge));
-	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-backward", 0));
-	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-backward", 0));
+	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-forward", 2 * nudge));
+	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-backward", nudge));
+	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-backward", session->current_start_sample ()));
+	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-backward", session->current_start_sample ()));
 	const VELMOR::samplepos_t beat = Temporal::TempoMap::use ()->sample_at (Temporal::Beats (1, 0));
 	ASSERT_GT (beat, 0);
 	EXPECT_TRUE (lands_at ("Common", "playhead-forward-to-grid", beat));

@@ -18,24 +18,70 @@ namespace RouteTest {
 
 namespace {
 
+/* The window the server would deliver a pointer event of the widget to: its
+ * own window, or for a widget without one the input-only window it keeps in
+ * its parent's (buttons and the like), or else the parent's window. */
+GdkWindow*
+event_window (Gtk::Widget& w, bool& own)
+{
+	GtkWidget* gw = w.gobj ();
+	GdkWindow* win = gtk_widget_get_window (gw);
+	own = true;
+	if (!win || gtk_widget_get_has_window (gw)) {
+		return win;
+	}
+	for (GList* l = gdk_window_peek_children (win); l; l = l->next) {
+		gpointer user = 0;
+		gdk_window_get_user_data (GDK_WINDOW (l->data), &user);
+		if (user == gw) {
+			return GDK_WINDOW (l->data);
+		}
+	}
+	own = false;
+	return win;
+}
+
+/* The event window and the event's coordinates in it of the point (x, y)
+ * of the widget's allocation; with `centre_negative` a negative value
+ * stands for the middle, else it is a point left of or above the widget. */
+GdkWindow*
+event_place (Gtk::Widget& w, double x, double y, double& ex, double& ey, double& rx, double& ry, bool centre_negative = true)
+{
+	bool own = true;
+	GdkWindow* win = event_window (w, own);
+	Gtk::Allocation const a = w.get_allocation ();
+	ex = x < 0 && centre_negative ? a.get_width () / 2.0 : x;
+	ey = y < 0 && centre_negative ? a.get_height () / 2.0 : y;
+	if (win && !gtk_widget_get_has_window (w.gobj ())) {
+		int px = 0, py = 0;
+		if (own) {
+			/* an input window of the widget sits at its own place in the parent */
+			gdk_window_get_position (win, &px, &py);
+		}
+		ex += a.get_x () - px;
+		ey += a.get_y () - py;
+	}
+	int ox = 0, oy = 0;
+	if (win) {
+		gdk_window_get_origin (win, &ox, &oy);
+	}
+	rx = ex + ox;
+	ry = ey + oy;
+	return win;
+}
+
 GdkEventButton
 button_event (Gtk::Widget& w, GdkEventType type, guint button, guint state, double x, double y)
 {
 	GdkEventButton ev = {};
 	EXPECT_TRUE (w.get_realized ()) << "events go to realized widgets only";
 	ev.type = type;
-	ev.window = w.get_window () ? w.get_window ()->gobj () : 0;
+	ev.window = event_place (w, x, y, ev.x, ev.y, ev.x_root, ev.y_root);
 	ev.send_event = TRUE;
 	ev.time = GDK_CURRENT_TIME;
-	Gtk::Allocation const a = w.get_allocation ();
-	bool const no_window = !w.get_has_window ();
-	ev.x = (x < 0 ? a.get_width () / 2.0 : x) + (no_window ? a.get_x () : 0);
-	ev.y = (y < 0 ? a.get_height () / 2.0 : y) + (no_window ? a.get_y () : 0);
 	ev.state = state;
 	ev.button = button;
 	ev.device = gdk_device_get_core_pointer ();
-	ev.x_root = ev.x;
-	ev.y_root = ev.y;
 	return ev;
 }
 
@@ -159,15 +205,9 @@ motion (Gtk::Widget& w, double x, double y, guint state)
 {
 	GdkEventMotion ev = {};
 	ev.type = GDK_MOTION_NOTIFY;
-	ev.window = w.get_window ()->gobj ();
+	ev.window = event_place (w, x, y, ev.x, ev.y, ev.x_root, ev.y_root, false);
 	ev.send_event = TRUE;
 	ev.time = GDK_CURRENT_TIME;
-	Gtk::Allocation const a = w.get_allocation ();
-	bool const no_window = !w.get_has_window ();
-	ev.x = x + (no_window ? a.get_x () : 0);
-	ev.y = y + (no_window ? a.get_y () : 0);
-	ev.x_root = ev.x;
-	ev.y_root = ev.y;
 	ev.state = state;
 	ev.device = gdk_device_get_core_pointer ();
 	return gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
@@ -178,13 +218,9 @@ scroll (Gtk::Widget& w, GdkScrollDirection dir, guint state, double x, double y)
 {
 	GdkEventScroll ev = {};
 	ev.type = GDK_SCROLL;
-	ev.window = w.get_window ()->gobj ();
+	ev.window = event_place (w, x, y, ev.x, ev.y, ev.x_root, ev.y_root);
 	ev.send_event = TRUE;
 	ev.time = GDK_CURRENT_TIME;
-	Gtk::Allocation const a = w.get_allocation ();
-	bool const no_window = !w.get_has_window ();
-	ev.x = (x < 0 ? a.get_width () / 2.0 : x) + (no_window ? a.get_x () : 0);
-	ev.y = (y < 0 ? a.get_height () / 2.0 : y) + (no_window ? a.get_y () : 0);
 	ev.state = state;
 	ev.direction = dir;
 	ev.device = gdk_device_get_core_pointer ();

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include <glibmm/miscutils.h>
 #include <sndfile.h>
@@ -21,7 +24,10 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
+#include "zelt/xml.h"
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
@@ -439,5 +445,123 @@ TEST_F (EditorImportTest, MidiFileSplitIntoOneTrackPerChannel)
 		auto lm = m->read_lock ();
 		ASSERT_EQ (1u, m->notes ().size ()) << w.first;
 		EXPECT_EQ (w.second, (*m->notes ().begin ())->note ()) << w.first;
+	}
+}
+
+/* While an import makes its tracks a save waits, and the tracks it has made
+ * so far are marked as not yet the session's; once it is done the held save
+ * runs and writes every new track, none of them marked any more. */
+TEST_F (EditorImportTest, ImportHoldsSavesBackAndMarksItsTracksUntilDone)
+{
+	const std::string path = write_smf ("Held", 3, 0);
+	std::set<uint32_t> seen;
+	bool deferred_during = false;
+	bool first_transient = false;
+	size_t held = 0;
+	ZELT::ScopedConnection c;
+	VELMOR::GUIIdle.connect_same_thread (c, [&] () {
+		/* (the placement reports each track it is about to make) */
+		Editor::EditorImportStatus const& st = editor ()->import_status;
+		if (st.doing_what != "Creating Tracks" || !seen.insert (st.current).second) {
+			return;
+		}
+		if (st.current == 1) {
+			deferred_during = session->save_deferred ();
+			EXPECT_EQ (0, session->save_state ());
+			held = session->n_deferred_saves ();
+			std::shared_ptr<VELMOR::Track> t1 = track_named ("Held-t1");
+			first_transient = t1 && t1->presentation_info ().transient ();
+		}
+	});
+	timepos_t pos ((samplepos_t) 0);
+	editor ()->do_import (std::vector<std::string> (1, path), ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName,
+	                      VELMOR::SMFTempoIgnore, pos);
+	c.disconnect ();
+	EXPECT_EQ ((std::set<uint32_t> { 0, 1, 2 }), seen);
+	EXPECT_TRUE (deferred_during);
+	EXPECT_EQ (1u, held);
+	EXPECT_TRUE (first_transient);
+	EXPECT_FALSE (session->save_deferred ());
+	EXPECT_EQ (0u, session->n_deferred_saves ());
+
+	std::ifstream in (Glib::build_filename (session->path (), session->snap_name () + VELMOR::statefile_suffix));
+	std::stringstream text;
+	text << in.rdbuf ();
+	for (char const* name : { "Held-t1", "Held-t2", "Held-t3" }) {
+		std::shared_ptr<VELMOR::Track> t = track_named (name);
+		ASSERT_TRUE (t) << name;
+		EXPECT_FALSE (t->presentation_info ().transient ()) << name;
+		EXPECT_NE (std::string::npos, text.str ().find (std::string ("\"") + name + "\"")) << name;
+	}
+}
+
+/* A cancel while the tracks are being made takes away those made so far
+ * and leaves no step in the history; the next import starts afresh. */
+TEST_F (EditorImportTest, CancelWhileTracksAreMadeTakesThemAway)
+{
+	const std::string path = write_smf ("Gone", 3, 0);
+	const size_t tracks_before = n_tracks ();
+	const uint32_t undo_before = session->undo_depth ();
+	bool made_before_cancel = false;
+	ZELT::ScopedConnection c;
+	VELMOR::GUIIdle.connect_same_thread (c, [&] () {
+		Editor::EditorImportStatus& st = editor ()->import_status;
+		if (st.doing_what == "Creating Tracks" && st.current == 2 && !st.cancel) {
+			made_before_cancel = track_named ("Gone-t1") && track_named ("Gone-t2");
+			/* as the progress window's "Cancel Import" does */
+			editor ()->import_status.cancel = true;
+		}
+	});
+	timepos_t pos ((samplepos_t) 0);
+	editor ()->do_import (std::vector<std::string> (1, path), ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName,
+	                      VELMOR::SMFTempoIgnore, pos);
+	c.disconnect ();
+	EXPECT_TRUE (made_before_cancel);
+	EXPECT_EQ (tracks_before, n_tracks ());
+	for (char const* name : { "Gone-t1", "Gone-t2", "Gone-t3" }) {
+		EXPECT_FALSE (track_named (name)) << name;
+	}
+	EXPECT_EQ (undo_before, session->undo_depth ());
+	EXPECT_FALSE (session->save_deferred ());
+
+	/* nothing of the cancel is left over */
+	const std::string again = write_smf ("Back", 1, 0);
+	pos = timepos_t ((samplepos_t) 0);
+	editor ()->do_import (std::vector<std::string> (1, again), ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName,
+	                      VELMOR::SMFTempoIgnore, pos);
+	std::shared_ptr<VELMOR::Track> back = track_named ("Back-t1");
+	ASSERT_TRUE (back);
+	EXPECT_FALSE (back->presentation_info ().transient ());
+	EXPECT_EQ (tracks_before + 1, n_tracks ());
+}
+
+/* Files used where they are only for now: their track stays marked and,
+ * with their sources and regions, out of the saved session; the same file
+ * embedded for good is saved like any other. */
+TEST_F (EditorImportTest, FilesUsedForNowStayOutOfTheSavedSession)
+{
+	struct Case {
+		char const* name;
+		bool temporary;
+	} const cases[] = { { "ForNow", true }, { "ForGood", false } };
+	for (Case const& k : cases) {
+		const std::string path = write_wav (k.name, 2, 4800);
+		timepos_t pos ((samplepos_t) 0);
+		editor ()->do_embed (std::vector<std::string> (1, path), ImportDistinctFiles, ImportAsTrack, k.temporary, pos);
+		std::shared_ptr<VELMOR::Track> t = track_named (k.name);
+		ASSERT_TRUE (t) << k.name;
+		EXPECT_EQ (k.temporary, t->presentation_info ().transient ()) << k.name;
+		auto rs = regions_of (t);
+		ASSERT_EQ (1u, rs.size ()) << k.name;
+		ASSERT_EQ (2u, rs.front ()->n_channels ()) << k.name;
+		EXPECT_EQ (k.temporary, rs.front ()->uses_temporary_source ()) << k.name;
+
+		XMLTree tree;
+		tree.set_root (&session->get_state ());
+		const std::string text = tree.write_buffer ();
+		EXPECT_EQ (!k.temporary, text.find (std::string ("\"") + k.name + "\"") != std::string::npos) << k.name;
+		for (uint32_t n = 0; n < 2; ++n) {
+			EXPECT_EQ (!k.temporary, text.find (rs.front ()->source (n)->id ().to_s ()) != std::string::npos) << k.name;
+		}
 	}
 }

@@ -20,12 +20,19 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "temporal/tempo_map.h"
+
+#include "canvas/line.h"
+
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 
 #include "app/velmor_ui.h"
+#include "editing/audio_region_view.h"
 #include "editing/editor.h"
+#include "editing/location_markers.h"
 #include "editing/region_view.h"
+#include "editing/rhythm_ferret.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -550,4 +557,278 @@ TEST_F (EditorRegionOpsTest, EditorKeysReachTheOperations)
 	EXPECT_EQ (sr, a->length_samples ());
 	EXPECT_EQ (depth, session->undo_depth ());
 	editor ()->set_edit_point_preference (EditAtMouse);
+}
+
+/* Cutting selected regions fills the cut buffer and remembers their row: with
+ * no row selected the paste goes back onto it. One undo step each, and undo
+ * brings back the layout before. */
+TEST_F (EditorRegionOpsTest, CutRegionsPasteBackOntoTheirRow)
+{
+	const std::vector<RegionState> start = layout (pl);
+	select ({ a });
+	const uint32_t depth = session->undo_depth ();
+	editor ()->cut ();
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("cut objects", session->next_undo ());
+	EXPECT_EQ (1u, pl->n_regions ());
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ());
+	EXPECT_EQ (1u, editor ()->get_cut_buffer ().playlists.front ()->n_regions ());
+	EXPECT_EQ (rtv, editor ()->last_cut_copy_source_track ());
+
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (5 * sr), 1));
+	EXPECT_EQ ("paste", session->next_undo ());
+	std::shared_ptr<VELMOR::Region> pasted = pl->top_region_at (timepos_t (5 * sr + 1));
+	ASSERT_TRUE (pasted);
+	EXPECT_EQ (5 * sr, pasted->position_sample ());
+	EXPECT_EQ (sr, pasted->length_samples ());
+	EXPECT_EQ (0, pasted->start_sample ()) << "the material of A";
+	session->undo (2);
+	EXPECT_EQ (start, layout (pl));
+
+	/* a copy changes nothing and leaves no undo step */
+	select ({ b });
+	editor ()->copy ();
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (start, layout (pl));
+	editor ()->set_edit_point_preference (EditAtMouse);
+
+	/* in ripple mode what follows a cut region moves up by its length */
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return view_of (a) != nullptr; }, 5000));
+	select ({ a });
+	editor ()->cut ();
+	EXPECT_EQ (1u, pl->n_regions ());
+	EXPECT_EQ (2 * sr, b->position_sample ());
+	session->undo (1);
+	EXPECT_EQ (start, layout (pl));
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+}
+
+/* A repeated paste goes the material's length on per earlier paste, on to
+ * the next grid point unless already on one. */
+TEST_F (EditorRegionOpsTest, RepeatedPasteOffsetsMoveOnToTheGrid)
+{
+	Temporal::TempoMap::SharedPtr tmap (Temporal::TempoMap::use ());
+	ASSERT_EQ (120.0, tmap->tempo_at (timepos_t ()).note_types_per_minute ());
+	ASSERT_EQ (4, tmap->meter_at (timepos_t ()).divisions_per_bar ());
+	const Editing::SnapMode snap = editor ()->snap_mode ();
+	const Editing::GridType grid = editor ()->grid_type ();
+	editor ()->set_grid_type (GridTypeBar);
+	struct Case {
+		unsigned count;
+		bool snapping;
+		double offset; /* seconds after the paste position, 5 s; bars are 2 s */
+	};
+	const Case cases[] = {
+		{ 0, true, 0 },    /* the first paste of a series lands where asked */
+		{ 1, true, 1 },    /* 6 s is a bar line */
+		{ 2, true, 3 },    /* 7 s moves on to the bar at 8 s */
+		{ 3, true, 3 },    /* 8 s is one already */
+		{ 2, false, 2 },   /* without snapping: two lengths */
+	};
+	for (Case const& c : cases) {
+		editor ()->set_snap_mode (c.snapping ? SnapNormal : SnapOff);
+		const timecnt_t off = editor ()->get_paste_offset (timepos_t (5 * sr), c.count, timecnt_t (sr));
+		EXPECT_EQ (llrint (c.offset * sr), off.samples ()) << c.count << (c.snapping ? " snapping" : "");
+	}
+	editor ()->set_snap_mode (snap);
+	editor ()->set_grid_type (grid);
+}
+
+/* Regions split by one edit share new groups; a later edit of regions of
+ * the same old group gives them groups of their own. */
+TEST_F (EditorRegionOpsTest, EachSplitGroupsItsOwnPieces)
+{
+	a->set_region_group ((uint64_t) (77 << 4));
+	b->set_region_group ((uint64_t) (77 << 4));
+	editor ()->split_regions_at (timepos_t (sr * 3 / 2), { a });
+	editor ()->split_regions_at (timepos_t (sr * 7 / 2), { b });
+	std::shared_ptr<VELMOR::Region> left_a = pl->top_region_at (timepos_t (sr + 1));
+	std::shared_ptr<VELMOR::Region> left_b = pl->top_region_at (timepos_t (3 * sr + 1));
+	ASSERT_TRUE (left_a && left_b);
+	EXPECT_EQ (sr * 3 / 2 - sr, left_a->length_samples ());
+	EXPECT_NE (0u, left_a->region_group ());
+	EXPECT_NE (left_a->region_group (), left_b->region_group ()) << "two edits, two groups";
+	session->undo (2);
+	EXPECT_EQ (2u, pl->n_regions ());
+}
+
+/* Nudging moves the regions when any are selected, else the selected
+ * markers' locations, else the playhead; markers never go before zero. */
+TEST_F (EditorRegionOpsTest, NudgeMovesRegionsElseMarkersElsePlayhead)
+{
+	const samplecnt_t d = editor ()->region_nudge_distance ().samples ();
+	ASSERT_GT (d, 0);
+	/* a range 1 to 8 s, its start and end markers */
+	VELMOR::Location* range = new VELMOR::Location (*session, timepos_t (sr), timepos_t (8 * sr), "r", VELMOR::Location::IsRangeMarker);
+	session->locations ()->add (range);
+	ASSERT_TRUE (program_fixture::wait_for ([this, range] { return editor ()->find_location_markers (range) != nullptr; }, 5000));
+	struct Case {
+		const char* what;
+		bool start_marker;
+		bool forward;
+		samplepos_t start, end; /* the range after */
+		const char* undo;
+	};
+	const Case cases[] = {
+		{ "start earlier, past zero", true, false, 0, 8 * sr, "nudge location backward" },
+		{ "start later", true, true, d, 8 * sr, "nudge location forward" },
+		{ "end later", false, true, d, 8 * sr + d, "nudge location forward" },
+		/* earlier by more than the range allows: the end lands at the range's length */
+		{ "end earlier", false, false, d, 8 * sr, "nudge location backward" },
+	};
+	for (Case const& c : cases) {
+		editor ()->get_selection ().clear ();
+		LocationMarkers* lm = editor ()->find_location_markers (range);
+		ASSERT_TRUE (lm);
+		editor ()->get_selection ().markers.push_back (c.start_marker ? lm->start : lm->end);
+		const uint32_t depth = session->undo_depth ();
+		if (c.forward) {
+			editor ()->nudge_forward (false, false);
+		} else {
+			editor ()->nudge_backward (false, false);
+		}
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		EXPECT_EQ (c.undo, session->next_undo ()) << c.what;
+		EXPECT_EQ (c.start, range->start ().samples ()) << c.what;
+		EXPECT_EQ (c.end, range->end ().samples ()) << c.what;
+		EXPECT_EQ (sr, a->position_sample ()) << c.what << ": no region moves";
+	}
+	session->undo (4);
+	EXPECT_EQ (sr, range->start ().samples ());
+	EXPECT_EQ (8 * sr, range->end ().samples ());
+
+	/* regions come first */
+	select ({ a });
+	editor ()->get_selection ().markers.push_back (editor ()->find_location_markers (range)->start);
+	editor ()->nudge_forward (false, false);
+	EXPECT_EQ ("nudge regions forward", session->next_undo ());
+	EXPECT_EQ (sr + d, a->position_sample ());
+	EXPECT_EQ (sr, range->start ().samples ());
+	session->undo (1);
+	/* by the capture offset, the distance the session holds: one step when it moves anything */
+	{
+		const uint32_t before = session->undo_depth ();
+		editor ()->nudge_forward_capture_offset ();
+		EXPECT_EQ (sr + session->capture_offset (), a->position_sample ());
+		if (session->capture_offset () > 0) {
+			EXPECT_EQ ("nudge forward", session->next_undo ());
+			session->undo (1);
+		}
+		EXPECT_EQ (before, session->undo_depth ());
+		EXPECT_EQ (sr, a->position_sample ());
+	}
+
+	/* nothing selected: the playhead goes back to the start when it is nearer than the distance */
+	editor ()->get_selection ().clear ();
+	const uint32_t depth = session->undo_depth ();
+	session->request_locate (sr, false, VELMOR::MustStop, VELMOR::TRS_UI);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->transport_sample () == sr; }, 5000));
+	editor ()->nudge_backward (false, false);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 5000));
+	EXPECT_EQ (depth, session->undo_depth ());
+	session->locations ()->remove (range);
+}
+
+/* Dragging a transient's line moves the transient to where the line ends
+ * up: one undo step, undone and redone exactly. */
+TEST_F (EditorRegionOpsTest, MovedTransientLineMovesTheTransient)
+{
+	a->add_transient (sr + sr / 4);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a));
+	ASSERT_TRUE (arv);
+	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 1; }, 5000));
+	AudioRegionView::FeatureLine const& f = arv->transient_lines ().front ();
+	const double spp = editor ()->samples_per_pixel ();
+	/* the drag stores the line's new place on it */
+	float* x = static_cast<float*> (f.line->get_data ("position"));
+	ASSERT_TRUE (x);
+	const float to_x = std::round ((float) (sr / 2 / spp));
+	*x = to_x;
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (arv->update_transient (to_x, to_x));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("move transient", session->next_undo ());
+	const samplepos_t moved = (samplepos_t) std::trunc (to_x * spp);
+	EXPECT_EQ ((std::vector<samplepos_t> { moved }), a->transients ());
+	session->undo (1);
+	EXPECT_EQ ((std::vector<samplepos_t> { sr / 4 }), a->transients ());
+	session->redo (1);
+	EXPECT_EQ ((std::vector<samplepos_t> { moved }), a->transients ());
+	/* a place with no line moves nothing and records nothing */
+	EXPECT_FALSE (arv->update_transient (to_x + 50, to_x + 50));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	session->undo (1);
+	a->remove_transient (sr + sr / 4);
+}
+
+/* The onset analysis window: made once and kept; its modes enable their own
+ * controls; "Apply" splits every selected region at the onsets of them all,
+ * one undo step; hiding it takes the found onsets away again. */
+TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
+{
+	struct Gain {
+		double db;
+		float gain;
+	};
+	for (Gain const& g : { Gain { -80, 0.f }, Gain { -100, 0.f }, Gain { -20, 0.1f }, Gain { -6, 0.501187f } }) {
+		EXPECT_NEAR (g.gain, RhythmFerret::cut_threshold_gain (g.db), 1e-5) << g.db;
+	}
+	ASSERT_TRUE (ActionManager::do_action ("Region", "show-rhythm-ferret"));
+	RhythmFerret* rf = editor ()->rhythm_ferret ();
+	ASSERT_TRUE (rf);
+	EXPECT_EQ ("Rhythm Ferret", rf->get_title ());
+	EXPECT_TRUE (rf->get_visible ());
+	editor ()->show_rhythm_ferret ();
+	EXPECT_EQ (rf, editor ()->rhythm_ferret ()) << "kept, not made again";
+	EXPECT_EQ (RhythmFerret::PercussionOnset, rf->get_analysis_mode ());
+	EXPECT_TRUE (rf->cut_threshold_widget ().is_sensitive ());
+	EXPECT_FALSE (rf->function_widget ().is_sensitive ());
+	EXPECT_EQ (3, rf->get_note_onset_function ()) << "complex domain to begin with";
+	rf->mode_combo_box ().set_active (1);
+	EXPECT_EQ (RhythmFerret::NoteOnset, rf->get_analysis_mode ());
+	EXPECT_FALSE (rf->cut_threshold_widget ().is_sensitive ());
+	EXPECT_TRUE (rf->function_widget ().is_sensitive ());
+	rf->mode_combo_box ().set_active (0);
+
+	/* an analysis hands each selected region its own onsets */
+	select ({ a, b });
+	rf->analyze ().clicked ();
+	EXPECT_EQ (2u, rf->regions_analysed ().size ());
+	EXPECT_TRUE (a->valid_analysed_transients ());
+	EXPECT_TRUE (b->valid_analysed_transients ());
+	EXPECT_TRUE (rf->get_visible ()) << "Analyze keeps the window up";
+
+	/* onsets at 1.25 s in A and 3.25 s in B: each region is offered both */
+	a->set_analysed_transients ({ a->start_sample () + sr / 4 });
+	b->set_analysed_transients ({ b->start_sample () + sr / 4 });
+	const std::vector<RegionState> before = layout (pl);
+	const uint32_t depth = session->undo_depth ();
+	rf->apply ().clicked ();
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("split regions (rhythm ferret)", session->next_undo ());
+	const std::vector<RegionState> after = layout (pl);
+	ASSERT_EQ (4u, after.size ());
+	const samplepos_t starts[] = { sr, sr + sr / 4, 3 * sr, 3 * sr + sr / 4 };
+	const samplecnt_t lengths[] = { sr / 4, sr - sr / 4, sr / 4, sr - sr / 4 };
+	for (size_t i = 0; i < 4; ++i) {
+		EXPECT_EQ (starts[i], std::get<0> (after[i])) << i;
+		EXPECT_EQ (lengths[i], std::get<1> (after[i])) << i;
+	}
+	session->undo (1);
+	EXPECT_EQ (before, layout (pl));
+	session->redo (1);
+	EXPECT_EQ (after, layout (pl));
+	session->undo (1);
+
+	/* hiding takes the analysed onsets away */
+	select ({ a });
+	rf->analyze ().clicked ();
+	a->set_analysed_transients ({ a->start_sample () + sr / 4 });
+	rf->hide ();
+	EXPECT_TRUE (a->analysed_transients ().empty ());
+	EXPECT_TRUE (rf->regions_analysed ().empty ());
 }

@@ -1149,3 +1149,58 @@ TEST_F (MixerWindowTest, ScreenshotIsAPictureOfAllStrips)
 	_mixer->set_session (0);
 	EXPECT_FALSE (_mixer->screenshot (file)) << "no session, no picture";
 }
+
+/* A window too short for whole strips: the input controls give up their
+ * spare room so that no pane scrolls and every strip's group button is in
+ * view; a tall window gives the controls their full height back. */
+TEST_F (MixerWindowTest, StripsFitAShortWindowWholeAndGetTheirRoomBackInATallOne)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemCtrl, true, false);
+	MixerStrip& track = strip (t[0]);
+	ASSERT_TRUE (run_until ([&] { return track.controls_section ().get_visible (); }));
+	Gtk::ScrolledWindow* panes[] = { &_mixer->strip_scroller (), &_mixer->praxel_scroller () };
+	auto whole = [&] () {
+		for (Gtk::ScrolledWindow* sw : panes) {
+			Gtk::Adjustment* v = sw->get_vadjustment ();
+			if (sw->get_mapped () && v->get_upper () > v->get_page_size ()) {
+				return false;
+			}
+		}
+		return true;
+	};
+	struct Case {
+		int height;
+		bool cut;
+	} const cases[] = { { 640, true }, { 1100, false }, { 700, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.height);
+		/* the master column sets how short the window may get */
+		_window->resize (1500, c.height);
+		EXPECT_TRUE (run_until ([&] { return _window->get_allocation ().get_height () == std::max (c.height, _window->size_request ().height) && whole (); }));
+		drain ();
+		EXPECT_TRUE (whole ());
+		int const controls = track.controls_section ().get_allocation ().get_height ();
+		if (c.cut) {
+			EXPECT_LT (controls, 267);
+			EXPECT_GE (controls, track.controls_minimum ());
+		} else {
+			EXPECT_EQ (controls, 267);
+			EXPECT_EQ (_mixer->controls_height (), 0);
+		}
+		for (MixerStrip* ms : _mixer->shown_strips ()) {
+			/* the group button lies inside the visible page of its pane */
+			Gtk::Widget& g = ms->group_button ();
+			for (Gtk::ScrolledWindow* sw : panes) {
+				Gtk::Bin* view = dynamic_cast<Gtk::Bin*> (sw->get_child ());
+				int x, y;
+				if (!ms->is_ancestor (*sw) || !view || !g.translate_coordinates (*view->get_child (), 0, 0, x, y)) {
+					continue;
+				}
+				Gtk::Adjustment* v = sw->get_vadjustment ();
+				EXPECT_LE (y + g.get_allocation ().get_height (), (int) (v->get_value () + v->get_page_size ())) << ms->name ();
+			}
+		}
+	}
+}

@@ -318,10 +318,15 @@ TEST_F (MonitorSectionTest, MonButtonAddsAndRemovesTheMonitorSection)
 {
 	for (int answer : { Gtk::RESPONSE_NO, Gtk::RESPONSE_YES }) {
 		StripsTest::DialogScript script ({ { "Add monitoring section?", [answer] (Gtk::Dialog& d) { d.response (answer); } } });
+		bool const shown = toggle ("Mixer", "ToggleMonitorSection")->get_active ();
 		StripsTest::press (_mixer->mon_button (), 1);
 		StripsTest::release (_mixer->mon_button (), 1);
 		drain ();
 		EXPECT_EQ (script.done (), 1u);
+		if (answer == Gtk::RESPONSE_NO) {
+			/* the click itself toggles nothing */
+			EXPECT_EQ (toggle ("Mixer", "ToggleMonitorSection")->get_active (), shown);
+		}
 		EXPECT_EQ (Config->get_use_monitor_bus (), answer == Gtk::RESPONSE_YES);
 		EXPECT_EQ ((bool) _session->monitor_out (), answer == Gtk::RESPONSE_YES);
 	}

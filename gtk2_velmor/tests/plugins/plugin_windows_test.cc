@@ -12,6 +12,8 @@
 #include <gtkmm/entry.h>
 
 #include "velmor/control/automation_list.h"
+#include "velmor/plugins/region_fx_plugin.h"
+#include "zelt/xml.h"
 
 #include "plugins/generic_pluginui.h"
 #include "plugins/lv2_plugin_ui.h"
@@ -21,6 +23,7 @@
 #include "plugins/plugin_eq_gui.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/time_ctl_gui.h"
+#include "midi/piano_keyboard.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -123,6 +126,82 @@ struct Pointer {
 		XFlush (d);
 	}
 };
+
+/* The pin editor's routing drawing, driven as the pointer would: a motion
+ * onto an element, a press, motions and a release over another. */
+struct PinArea {
+	PluginPinWidget& pw;
+	explicit PinArea (PluginPinWidget& w) : pw (w) {}
+
+	/* the elements have their places once the area was drawn */
+	bool laid_out ()
+	{
+		return RouteTest::SessionFixture::run_until ([this] () {
+			double x, y, w, h;
+			return pw.routing_area ().get_mapped () && pw.element_box (PluginPinWidget::Input, DataType::AUDIO, 0, 0, x, y, w, h) && w > 0;
+		});
+	}
+	void centre (PluginPinWidget::CtrlType t, uint32_t id, uint32_t ip, double& cx, double& cy, DataType dt = DataType::AUDIO)
+	{
+		double x = 0, y = 0, w = 0, h = 0;
+		EXPECT_TRUE (pw.element_box (t, dt, id, ip, x, y, w, h)) << t << "/" << id << "/" << ip;
+		cx = x + w / 2;
+		cy = y + h / 2;
+	}
+	void press_at (PluginPinWidget::CtrlType t, uint32_t id, uint32_t ip, guint button = 1)
+	{
+		double x, y;
+		centre (t, id, ip, x, y);
+		RouteTest::motion (pw.routing_area (), x, y);
+		RouteTest::press (pw.routing_area (), button, 0, x, y);
+	}
+	void release_at (PluginPinWidget::CtrlType t, uint32_t id, uint32_t ip, guint button = 1)
+	{
+		double x, y;
+		centre (t, id, ip, x, y);
+		RouteTest::motion (pw.routing_area (), x, y, button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK);
+		RouteTest::release (pw.routing_area (), button, 0, x, y);
+		RouteTest::SessionFixture::drain ();
+	}
+	void drag (PluginPinWidget::CtrlType from, uint32_t from_id, uint32_t from_ip, PluginPinWidget::CtrlType to, uint32_t to_id, uint32_t to_ip)
+	{
+		press_at (from, from_id, from_ip);
+		release_at (to, to_id, to_ip);
+	}
+	/* a click without movement: no motion between press and release */
+	void click (PluginPinWidget::CtrlType t, uint32_t id, uint32_t ip, guint button = 1)
+	{
+		press_at (t, id, ip, button);
+		double x, y;
+		centre (t, id, ip, x, y);
+		RouteTest::release (pw.routing_area (), button, 0, x, y);
+		RouteTest::SessionFixture::drain ();
+	}
+};
+
+/* what feeds pin `pin` of instance `k` ("-" for nothing), and what output `o` is fed by */
+std::string
+source_of (std::shared_ptr<PluginInsert> const& pi, uint32_t k, uint32_t pin)
+{
+	bool valid = false;
+	uint32_t const s = pi->input_map (k).get (DataType::AUDIO, pin, &valid);
+	return valid ? std::to_string (s) : "-";
+}
+
+std::string
+feed_of (std::shared_ptr<PluginInsert> const& pi, uint32_t o)
+{
+	for (uint32_t k = 0; k < pi->get_count (); ++k) {
+		bool valid = false;
+		uint32_t const pin = pi->output_map (k).get_src (DataType::AUDIO, o, &valid);
+		if (valid) {
+			return "pin " + std::to_string (k) + ":" + std::to_string (pin);
+		}
+	}
+	bool valid = false;
+	uint32_t const in = pi->thru_map ().get (DataType::AUDIO, o, &valid);
+	return valid ? "thru " + std::to_string (in) : "-";
+}
 
 } // namespace
 
@@ -304,9 +383,9 @@ TEST_F (PluginWindowTest, PresetSavedFromTheToolbarAppearsInTheBrowserAndLoads)
 	EXPECT_EQ (again.done (), 1u);
 }
 
-/* The pin editor: on a stereo bus the mono EQ runs twice; ticking the first
- * input for the second instance's pin makes the engine feed it the left
- * channel, and the right output carries the left input's signal. */
+/* The pin editor: on a stereo bus the mono EQ runs twice; dragging a wire
+ * from the first input to the second instance's pin makes the engine feed it
+ * the left channel, and the right output carries the left input's signal. */
 TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
 {
 	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
@@ -324,11 +403,11 @@ TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();
-	Gtk::CheckButton* cell = pw.input_cell (0, 1, 0);
-	ASSERT_TRUE (cell);
-	EXPECT_FALSE (cell->get_active ());
-	EXPECT_TRUE (pw.input_cell (1, 1, 0)->get_active ());
-	cell->set_active (true);
+	PinArea area (pw);
+	ASSERT_TRUE (area.laid_out ());
+	EXPECT_EQ (pw.shown_input_map (1).get (DataType::AUDIO, 0, &valid), 1u);
+	EXPECT_TRUE (valid);
+	area.drag (PluginPinWidget::Input, 0, 0, PluginPinWidget::Sink, 0, 1);
 	EXPECT_EQ (pi->input_map (1).get (DataType::AUDIO, 0, &valid), 0u);
 	EXPECT_TRUE (valid);
 	EXPECT_EQ (pi->input_map (0).get (DataType::AUDIO, 0, &valid), 0u) << "the first instance keeps its input";
@@ -340,8 +419,7 @@ TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
 	EXPECT_NEAR (db (right), db (level ()), 0.5f) << "both outputs carry the left input";
 
 	/* the editor shows the engine's map after it changed */
-	EXPECT_TRUE (run_until ([&] () { Gtk::CheckButton* c = pw.input_cell (1, 1, 0); return c && !c->get_active (); }));
-	EXPECT_TRUE (pw.input_cell (0, 1, 0)->get_active ());
+	EXPECT_TRUE (run_until ([&] () { bool v = false; return pw.shown_input_map (1).get (DataType::AUDIO, 0, &v) == 0u && v; }));
 }
 
 /* The latency button opens the override editor: plus and minus step by the chosen
@@ -456,4 +534,272 @@ TEST_F (PluginWindowTest, ManualPinConfigurationAndItsReset)
 	EXPECT_FALSE (pi->custom_cfg ());
 	EXPECT_EQ (pi->get_count (), 2u);
 	EXPECT_TRUE (_reports.empty ()) << _reports.front ();
+}
+
+/* The generic editor of an instrument offers the audition keyboard: a key
+ * pressed on it sounds the instrument (our test drum box: note 36 is its
+ * kick) with the velocity of the editor's spin button, and its release ends
+ * the note. Effects get the analysis section instead. */
+TEST_F (PluginWindowTest, GenericEditorKeyboardPlaysTheInstrument)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums", 1);
+	bus->input ()->disconnect (nullptr);
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:peer-audio:lv2:drums");
+	ASSERT_TRUE (pi->ui_elements () & PlugInsertBase::MIDIKeyboard);
+	PluginUIWindow& w = window_for (pi, false);
+	ASSERT_TRUE (w.is_generic ());
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	APianoKeyboard* kb = ui->keyboard ();
+	ASSERT_TRUE (kb);
+	EXPECT_EQ (ui->keyboard_expander_widget ().get_label (), "MIDI Keyboard (audition only)");
+	EXPECT_FALSE (ui->keyboard_expander_widget ().get_expanded ());
+	EXPECT_EQ (ui->analysis_expander ().get_parent (), nullptr) << "an instrument's editor has the keyboard in its place";
+	EXPECT_EQ (ui->keyboard_channel ().get_value_as_int (), 1);
+	EXPECT_EQ (ui->keyboard_velocity ().get_value_as_int (), 100);
+
+	int w0, h0;
+	w.get_size (w0, h0);
+	ui->keyboard_expander_widget ().set_expanded (true);
+	ASSERT_TRUE (run_until ([&] () { return kb->get_mapped () && kb->key_rect (36).get_width () > 0; }));
+	int h_open;
+	ASSERT_TRUE (run_until ([&] () { w.get_size (w0, h_open); return h_open > h0; }));
+
+	float const silent = level ();
+	EXPECT_LT (silent, 1e-4f);
+
+	struct Case {
+		int channel, velocity;
+		float peak; /* the kick: half scale at full velocity, less the 3 dB of the mono bus's centre pan */
+	} const cases[] = { { 1, 127, 0.5f * 0.7071f }, { 10, 64, 0.5f * 0.7071f * 64 / 127 } };
+	for (auto const& c : cases) {
+		ui->keyboard_channel ().set_value (c.channel);
+		ui->keyboard_velocity ().set_value (c.velocity);
+		Gdk::Rectangle const r = kb->key_rect (36);
+		int const x = r.get_x () + r.get_width () / 2;
+		int const y = r.get_height () - 5; /* the click would give 118: the spin button decides */
+		ASSERT_TRUE (press (*kb, 1, 0, x, y));
+		EXPECT_TRUE (kb->note_pressed (36));
+		EXPECT_NEAR (level (), c.peak, 0.02f) << "channel " << c.channel << " velocity " << c.velocity;
+		ASSERT_TRUE (release (*kb, 1, 0, x, y));
+		EXPECT_LT (level (), 1e-4f) << "the release ends the note";
+	}
+
+	/* closing the keyboard gives its height back */
+	int const box_h = kb->get_parent ()->get_allocation ().get_height ();
+	ui->keyboard_expander_widget ().set_expanded (false);
+	EXPECT_EQ (kb->get_parent ()->get_parent (), nullptr);
+	int h_closed;
+	EXPECT_TRUE (run_until ([&] () { w.get_size (w0, h_closed); return h_closed == h_open - box_h; }))
+	        << h_open << " - " << box_h << " != " << h_closed;
+
+	/* an effect: no keyboard, the analysis section instead */
+	std::shared_ptr<PluginInsert> eq = add (input_bus ("Bus"), eq_uri);
+	EXPECT_FALSE (eq->ui_elements () & PlugInsertBase::MIDIKeyboard);
+	GenericPluginUI plain (eq);
+	EXPECT_EQ (plain.keyboard (), nullptr);
+	EXPECT_EQ (plain.analysis_expander ().get_parent (), &plain);
+}
+
+/* The program table of an instrument: a dropdown per channel showing what
+ * the plug-in was last sent ("--Unset--" before anything), by its numbers
+ * where no MIDI names know it; choosing a program outside a MIDI track sends
+ * bank select and program change to the plug-in itself, which the table then
+ * shows. On a MIDI track the choice goes to the track's controls. */
+TEST_F (PluginWindowTest, ProgramTableSendsAndFollowsThePrograms)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums", 1);
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:peer-audio:lv2:drums");
+	GenericPluginUI ui (pi);
+	std::vector<VelmorWidgets::VelmorDropdown*> const& dd = ui.program_dropdowns ();
+	ASSERT_EQ (dd.size (), 16u);
+	EXPECT_EQ (ui.program_table_title (), "MIDI Programs (volatile)");
+	for (size_t c = 0; c < 16; ++c) {
+		EXPECT_EQ (dd[c]->get_text (), "--Unset--") << c;
+		EXPECT_EQ (dd[c]->n_items (), 0u) << "a plug-in without MIDI names lists no programs";
+	}
+
+	struct Case {
+		uint8_t channel;
+		uint32_t msb, lsb, program;
+		char const* shown;
+	} const cases[] = {
+		{ 1, 0, 3, 5, "Bank 1,4 Pgm 6" },
+		{ 2, 1, 72, 9, "Bank 2,73 Pgm 10" }, /* bank 200 */
+		{ 15, 127, 127, 127, "Bank 128,128 Pgm 128" },
+		{ 2, 0, 0, 0, "Bank 1,1 Pgm 1" },
+	};
+	for (auto const& c : cases) {
+		uint32_t const key = (c.msb * 128 + c.lsb) * 128 + c.program;
+		ui.midi_bank_patch_select (c.channel, key);
+		EXPECT_TRUE (run_until ([&] () { return pi->plugin ()->bank_patch (c.channel) == key; }))
+		        << "the plug-in was sent bank " << c.msb << "/" << c.lsb << " program " << c.program;
+		EXPECT_TRUE (run_until ([&] () { return dd[c.channel]->get_text () == c.shown; }))
+		        << dd[c.channel]->get_text () << " for " << c.shown;
+	}
+	EXPECT_EQ (dd[0]->get_text (), "--Unset--") << "other channels keep theirs";
+	EXPECT_EQ (dd[1]->get_text (), "Bank 1,4 Pgm 6");
+
+	/* an effect keeps no programs */
+	GenericPluginUI plain (add (input_bus ("Bus"), eq_uri));
+	EXPECT_TRUE (plain.program_dropdowns ().empty ());
+	EXPECT_EQ (plain.program_table_title (), "");
+
+	/* on a MIDI track: the track's bank and program controls of the channel */
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::AUDIO, 2), false,
+	                                             PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> mt = ml.front ();
+	std::shared_ptr<PluginInsert> on_track = add (mt, "urn:peer-audio:lv2:drums");
+	GenericPluginUI track_ui (on_track);
+	EXPECT_EQ (track_ui.program_table_title (), "MIDI Programs (sent to track)");
+	track_ui.midi_bank_patch_select (2, 200 * 128 + 9);
+	struct Control {
+		AutomationType type;
+		uint32_t id;
+		double value;
+	} const controls[] = { { MidiCCAutomation, 0, 1 }, { MidiCCAutomation, 32, 72 }, { MidiPgmChangeAutomation, 0, 9 } };
+	for (auto const& c : controls) {
+		std::shared_ptr<AutomationControl> ac = mt->automation_control (Noktal::Parameter (c.type, 2, c.id));
+		ASSERT_TRUE (ac) << c.type << "/" << c.id;
+		EXPECT_DOUBLE_EQ (ac->get_value (), c.value) << c.type << "/" << c.id;
+	}
+}
+
+/* Editing wires in the pin editor's drawing: a picked-up wire moves to
+ * another pin or, dropped where it was, stays; two clicks connect a pair and
+ * clicking it again parts it; a thru wire takes its output from the plug-in
+ * pin that fed it; the right button removes an element's wires; the menu
+ * on empty space clears the maps; a drag onto an element of the wrong kind
+ * changes nothing. */
+TEST_F (PluginWindowTest, PinEditorEditsWiresByPointer)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	ASSERT_EQ (pi->get_count (), 2u);
+	PluginPinWindow win (pi);
+	win.show ();
+	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
+	PluginPinWidget& pw = win.widget ();
+	PinArea area (pw);
+	ASSERT_TRUE (area.laid_out ());
+	using W = PluginPinWidget;
+
+	/* the drawing: ports above and below, the pins on the instance boxes between */
+	double ix, iy, iw, ih, sx, sy, sw, sh, ox, oy, ow, oh;
+	ASSERT_TRUE (pw.element_box (W::Input, DataType::AUDIO, 0, 0, ix, iy, iw, ih));
+	ASSERT_TRUE (pw.element_box (W::Sink, DataType::AUDIO, 0, 1, sx, sy, sw, sh));
+	ASSERT_TRUE (pw.element_box (W::Output, DataType::AUDIO, 1, 0, ox, oy, ow, oh));
+	EXPECT_LT (iy + ih, sy);
+	EXPECT_LT (sy + sh, oy);
+	EXPECT_GT (sx, ix) << "the second instance's pin lies right of the first input";
+	RouteTest::Pixels const px = RouteTest::grab (pw.routing_area ());
+	ASSERT_GT (px.width, 0);
+	EXPECT_EQ (px.at ((int) (ix + iw / 2), (int) (iy + ih / 3)), 0x4a8a0eu) << "an audio port is drawn green";
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		char const* in0; /* sources of instance 0's and 1's pin */
+		char const* in1;
+		char const* out0; /* feeds of outputs 0 and 1 */
+		char const* out1;
+	};
+	Step const steps[] = {
+		{ "the default", [] () {}, "0", "1", "pin 0:0", "pin 1:0" },
+		{ "a wire picked up at pin 1:0 moves to pin 0:0", [&] () { area.drag (W::Sink, 0, 1, W::Sink, 0, 0); }, "1", "-", "pin 0:0", "pin 1:0" },
+		{ "dropped where it was, it stays", [&] () { area.drag (W::Sink, 0, 0, W::Sink, 0, 0); }, "1", "-", "pin 0:0", "pin 1:0" },
+		{ "and stays selected: a click on input 0 connects them", [&] () { area.click (W::Input, 0, 0); }, "0", "-", "pin 0:0", "pin 1:0" },
+		{ "two clicks connect input 0 to pin 1:0", [&] () { area.click (W::Input, 0, 0); area.click (W::Sink, 0, 1); }, "0", "0", "pin 0:0", "pin 1:0" },
+		{ "clicking the pair again parts it", [&] () { area.click (W::Input, 0, 0); area.click (W::Sink, 0, 1); }, "0", "-", "pin 0:0", "pin 1:0" },
+		{ "a thru wire takes output 1 from its pin", [&] () { area.drag (W::Input, 1, 0, W::Output, 1, 0); }, "0", "-", "pin 0:0", "thru 1" },
+		{ "the plug-in pin takes it back", [&] () { area.drag (W::Source, 0, 1, W::Output, 1, 0); }, "0", "-", "pin 0:0", "pin 1:0" },
+		{ "pin 0:0 onto output 1 unmaps what fed it", [&] () { area.drag (W::Source, 0, 0, W::Output, 1, 0); }, "0", "-", "-", "pin 0:0" },
+		{ "a source onto a sink (not a pair) changes nothing", [&] () { area.drag (W::Source, 0, 1, W::Sink, 0, 1); }, "0", "-", "-", "pin 0:0" },
+		{ "the right button frees input 0", [&] () { area.click (W::Input, 0, 0, 3); }, "-", "-", "-", "pin 0:0" },
+		{ "\"Reset to default\"", [&] () { pw.reset_mapping (); }, "0", "1", "pin 0:0", "pin 1:0" },
+		{ "\"Disconnect Outputs\"", [&] () { pw.clear_mapping (W::ClearOutputs); }, "0", "1", "-", "-" },
+		{ "\"Disconnect All\"", [&] () { pw.reset_mapping (); pw.clear_mapping (W::ClearAll); }, "-", "-", "-", "-" },
+	};
+	for (auto const& st : steps) {
+		st.act ();
+		drain ();
+		EXPECT_EQ (source_of (pi, 0, 0), st.in0) << st.what;
+		EXPECT_EQ (source_of (pi, 1, 0), st.in1) << st.what;
+		EXPECT_EQ (feed_of (pi, 0), st.out0) << st.what;
+		EXPECT_EQ (feed_of (pi, 1), st.out1) << st.what;
+		/* the drawing follows what the insert holds */
+		EXPECT_TRUE (run_until ([&] () { return pw.shown_input_map (1) == pi->input_map (1) && pw.shown_output_map (0) == pi->output_map (0) && pw.shown_thru_map () == pi->thru_map (); }))
+		        << st.what;
+		ASSERT_TRUE (area.laid_out ());
+	}
+
+	/* a right click on empty space offers the menu */
+	RouteTest::motion (pw.routing_area (), 2, 2);
+	RouteTest::press (pw.routing_area (), 3, 0, 2, 2);
+	RouteTest::release (pw.routing_area (), 3, 0, 2, 2);
+	EXPECT_TRUE (run_until ([&] () { return pw.reset_menu ().get_mapped (); }));
+	pw.reset_menu ().popdown ();
+}
+
+/* A region effect's window has the tail-time button in the latency
+ * button's place; its editor steps the user tail time by the chosen unit,
+ * follows a change made elsewhere without writing it back, and "Reset" drops
+ * the override. The override is kept in the effect's state. */
+TEST_F (PluginWindowTest, TailTimeEditorOfARegionEffect)
+{
+	std::shared_ptr<RegionFxPlugin> fx = std::make_shared<RegionFxPlugin> (*_session, Temporal::AudioTime, load (LV2, eq_uri));
+	ASSERT_TRUE (fx->configure (1));
+	ASSERT_EQ (fx->signal_tailtime (), 0);
+	PluginUIWindow w (fx, false, false);
+	w.show ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped (); }));
+	PlugUIBase* ui = w.pluginui ();
+	ASSERT_TRUE (ui);
+	EXPECT_NE (ui->tail_time_button ().get_parent (), nullptr);
+	EXPECT_EQ (ui->latency_button ().get_parent (), nullptr) << "a region effect has no latency button";
+
+	ui->tailtime_button_clicked ();
+	TimeCtlGUI* ed = ui->tail_time_editor ();
+	ASSERT_TRUE (ed && ui->tail_time_window ());
+	EXPECT_EQ (ui->tail_time_window ()->get_title (), "Edit Tail Time");
+	EXPECT_DOUBLE_EQ (ed->adjustment ().get_upper (), 20.0 * _session->sample_rate ()) << "twenty seconds";
+	EXPECT_FALSE (fx->has_user_tailtime ()) << "showing the reported value writes nothing";
+
+	samplecnt_t const period = _session->get_block_size ();
+	struct Case { int unit; int dir; samplecnt_t expect; } const cases[] = {
+		{ 1, 1, 48 },          /* a millisecond at 48 kHz */
+		{ 0, 1, 49 },          /* a sample */
+		{ 2, 1, 49 + period }, /* a period */
+		{ 2, -1, 49 },
+		{ 1, -1, 1 },
+		{ 1, -1, 0 },          /* not below 0 */
+	};
+	for (auto const& c : cases) {
+		ed->units ().set_active (c.unit);
+		ed->change_from_button (c.dir);
+		EXPECT_TRUE (fx->has_user_tailtime ());
+		EXPECT_EQ (fx->effective_tailtime (), c.expect) << "unit " << c.unit << " dir " << c.dir;
+	}
+
+	/* a change made elsewhere: shown, not written back */
+	fx->set_user_tailtime (4800);
+	ed->refresh ();
+	EXPECT_DOUBLE_EQ (ed->adjustment ().get_value (), 4800.0);
+	EXPECT_EQ (fx->user_tailtime (), 4800);
+	EXPECT_TRUE (run_until ([&] () { return ui->tail_time_button ().get_text ().find ("100") != std::string::npos; }))
+	        << ui->tail_time_button ().get_text () << ": 4800 samples are 100 ms";
+
+	/* kept in the state */
+	XMLNode& state = fx->get_state ();
+	std::shared_ptr<RegionFxPlugin> copy = std::make_shared<RegionFxPlugin> (*_session, Temporal::AudioTime, load (LV2, eq_uri));
+	ASSERT_EQ (copy->set_state (state, 0), 0);
+	delete &state;
+	EXPECT_TRUE (copy->has_user_tailtime ());
+	EXPECT_EQ (copy->effective_tailtime (), 4800);
+
+	ed->reset ();
+	EXPECT_FALSE (fx->has_user_tailtime ());
+	EXPECT_EQ (fx->effective_tailtime (), 0);
+	EXPECT_DOUBLE_EQ (ed->adjustment ().get_value (), 0.0);
 }

@@ -16,6 +16,13 @@
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_comp.h"
 #include "mixer/praxel_comp_qurn.h"
+#include "mixer/praxel_srnd.h"
+#include "mixer/praxel_denoiser.h"
+#include "mixer/praxel_deesser.h"
+#include "mixer/praxel_gate_qurn.h"
+#include "mixer/praxel_gate.h"
+#include "mixer/praxel_eq_qurn.h"
+#include "mixer/praxel_eq_k7w.h"
 #include "strips/praxel_slate.h"
 #include "strips/praxel_spill_slate.h"
 #include "strips/praxel_switcher.h"
@@ -314,31 +321,40 @@ TEST_F (PraxelSectionsTest, TogglesFlipTheirControls)
 	EXPECT_TRUE (told.empty ()) << "set_active never tells";
 }
 
-/* Both compressor styles share the route's collapsed state, and on the master
- * bus neither collapses (its compressor is the short master variant), so
- * switching the style never changes the strip's width there. */
-TEST_F (PraxelSectionsTest, CompressorStylesCollapseAlikeAndNeverOnTheMaster)
+/* Every collapsible section folds with the route's view state of its kind,
+ * on tracks and on the master alike, except the classic compressor, whose
+ * short master variant never folds there. */
+TEST_F (PraxelSectionsTest, SectionsCollapseByRouteStateAndOnlyTheClassicCompressorNeverOnTheMaster)
 {
 	std::shared_ptr<Route> track = add_tracks (1)[0];
 	std::shared_ptr<Route> master = _session->master_out ();
-	PraxelSectionCanvas* oskerl = &show (new PraxelCompCanvas);
-	PraxelSectionCanvas* qurn = &show (new PraxelCompQurnCanvas);
-	struct Case {
-		std::shared_ptr<Route> route;
-		bool folds;
-	} const cases[] = { { track, true }, { master, false } };
-	for (Case const& c : cases) {
-		SCOPED_TRACE (c.route->name ());
-		c.route->collapse_view (Processor::Compressor, true);
-		for (PraxelSectionCanvas* canvas : { oskerl, qurn }) {
-			canvas->bind (c.route, true);
-			canvas->set_fat (true);
+	struct Section {
+		char const* name;
+		PraxelSectionCanvas* canvas;
+		Processor::ChannelStripType view;
+		bool folds_on_master;
+	} const sections[] = {
+		{ "Oskerl comp", &show (new PraxelCompCanvas), Processor::Compressor, false },
+		{ "Qurn comp", &show (new PraxelCompQurnCanvas), Processor::Compressor, true },
+		{ "Oskerl EQ", &show (new PraxelEQCanvas), Processor::Equalizer, true },
+		{ "Qurn EQ", &show (new PraxelEQQurnCanvas), Processor::Equalizer, true },
+		{ "Oskerl gate", &show (new PraxelGateCanvas), Processor::Gate, true },
+		{ "Qurn gate", &show (new PraxelGateQurnCanvas), Processor::Gate, true },
+		{ "de-esser", &show (new PraxelDeEsserCanvas), Processor::DeEsser, true },
+		{ "denoiser", &show (new PraxelDenoiserCanvas), Processor::Denoiser, true },
+		{ "surround", &show (new PraxelSrndCanvas), Processor::Surround, true },
+	};
+	for (std::shared_ptr<Route> const& r : { track, master }) {
+		for (Section const& c : sections) {
+			SCOPED_TRACE (r->name () + " / " + c.name);
+			c.canvas->bind (r, true);
+			c.canvas->set_fat (true);
+			r->collapse_view (c.view, true);
 			drain ();
-			EXPECT_EQ (canvas->section ()->collapsed (), c.folds);
-		}
-		c.route->collapse_view (Processor::Compressor, false);
-		for (PraxelSectionCanvas* canvas : { oskerl, qurn }) {
-			EXPECT_FALSE (canvas->section ()->collapsed ());
+			EXPECT_EQ (c.canvas->section ()->collapsed (), r == track || c.folds_on_master);
+			r->collapse_view (c.view, false);
+			drain ();
+			EXPECT_FALSE (c.canvas->section ()->collapsed ());
 		}
 	}
 }

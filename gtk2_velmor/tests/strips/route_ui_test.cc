@@ -9,6 +9,9 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
 #include <gtkmm/checkmenuitem.h>
 
 #include "velmor/config/rc_configuration.h"
@@ -824,4 +827,52 @@ TEST_F (RouteUITest, MidiStepEntryAndTheRecordButton)
 	drain ();
 	EXPECT_EQ (k->rec_enable_control ()->get_value (), 1);
 	EXPECT_FALSE (step->is_sensitive ());
+}
+
+/* The synthetic pointer events reach a widget as the server would send them:
+ * in its own window, in the input window a window-less button keeps, or in
+ * its parent's window, with the point given in the widget's allocation. A
+ * wrong offset moved clicks off the buttons that sit right of others. */
+TEST_F (SessionFixture, PointerEventsUseTheWindowTheServerWouldDeliverTo)
+{
+	Gtk::HBox* box = Gtk::manage (new Gtk::HBox (false, 0));
+	Gtk::Label* pad = Gtk::manage (new Gtk::Label ("a wide label before the others"));
+	Gtk::Button* button = Gtk::manage (new Gtk::Button ("button"));
+	Gtk::EventBox* ebox = Gtk::manage (new Gtk::EventBox);
+	ebox->set_size_request (40, 30);
+	box->pack_start (*pad, false, false);
+	box->pack_start (*button, false, false);
+	box->pack_start (*ebox, false, false);
+	_window->add (*box);
+	show_window_with (*ebox);
+	ASSERT_GT (button->get_allocation ().get_x (), 0);
+
+	struct Case {
+		char const* name;
+		Gtk::Widget* widget;
+		GdkWindow* window;
+		double x0, y0; /* where the allocation starts in that window */
+	} const cases[] = {
+		{ "window-less button", button, gtk_button_get_event_window (button->gobj ()), 0, 0 },
+		{ "event box", ebox, ebox->get_window ()->gobj (), 0, 0 },
+		{ "label", pad, _window->get_window ()->gobj (), (double) pad->get_allocation ().get_x (), (double) pad->get_allocation ().get_y () },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		std::vector<GdkEventButton> got;
+		c.widget->add_events (Gdk::BUTTON_PRESS_MASK);
+		sigc::connection con = c.widget->signal_button_press_event ().connect ([&got] (GdkEventButton* ev) {
+			got.push_back (*ev);
+			return true;
+		}, false);
+		press (*c.widget, 1, 0, 5, 7);
+		con.disconnect ();
+		ASSERT_EQ (got.size (), 1u);
+		EXPECT_EQ (got[0].window, c.window);
+		EXPECT_DOUBLE_EQ (got[0].x, c.x0 + 5);
+		EXPECT_DOUBLE_EQ (got[0].y, c.y0 + 7);
+		int ox = 0, oy = 0;
+		gdk_window_get_origin (c.window, &ox, &oy);
+		EXPECT_DOUBLE_EQ (got[0].x_root, ox + c.x0 + 5);
+	}
 }

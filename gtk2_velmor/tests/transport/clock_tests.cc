@@ -17,6 +17,7 @@
 #include "velmor/session/location.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 #include "transport_test_env.h"
 
 using namespace Temporal;
@@ -332,4 +333,24 @@ TEST_F (Clocks, MainClockShowsTheDistanceToTheOriginMarkerOrTheEditPoint)
 	}
 	session ()->locations ()->remove (origin);
 	w.remove ();
+}
+
+/* A clock's text follows its scale (the big clock's window sets it from its
+ * size) only as far as the font engine can draw: a scale that would make the
+ * text tens of thousands of pixels tall, a zero scale while the window maps,
+ * and a tiny one all redraw without failing, and back at full scale the clock
+ * shows its text again. */
+TEST_F (Clocks, ExtremeScalesRedrawWithoutFailing)
+{
+	test_support::Messages log;
+	clock->set_mode (AudioClock::Samples);
+	clock->set (timepos_t (samplepos_t (48000)), true);
+	for (double s : { 5000.0, 1e6, 0.0, 1e-6, 0.004, 1.0 }) {
+		SCOPED_TRACE (s);
+		clock->set_scale (s, s);
+		gdk_window_process_all_updates ();
+		iterate_for (5);
+		EXPECT_TRUE (log.error.empty ()) << log.error.front ();
+	}
+	EXPECT_NE (std::string::npos, clock->text ().find ("48000"));
 }

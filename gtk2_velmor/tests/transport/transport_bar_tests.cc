@@ -235,6 +235,62 @@ TEST_F (TransportBar, ShuttleSpeedLaw)
 	iterate_for (300);
 }
 
+/* A press on the shuttle left of its centre plays backwards: the transport
+ * runs back at the speed of that place until the release stops it. */
+TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)
+{
+	Gtk::Window w;
+	ShuttleControl shuttle;
+	w.add (shuttle);
+	shuttle.set_size_request (200, 20);
+	w.show_all ();
+	shuttle.set_session (session ());
+	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
+	VELMOR::Config->set_shuttle_max_speed (4.f);
+	ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
+	/* (every bar's shuttle re-asks for its speed under the new maximum) */
+	iterate_for (300);
+	session ()->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
+	const VELMOR::samplepos_t from = 48000 * 20;
+	session ()->request_locate (from);
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == from; }, 3000)) << session ()->transport_sample () << " rolling " << session ()->transport_rolling ();
+
+	auto button = [&] (GdkEventType t, double x) {
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = shuttle.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.x = x;
+		ev.y = 10;
+		ev.button = 1;
+		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (GTK_WIDGET (shuttle.gobj ()), (GdkEvent*) &ev);
+	};
+	/* halfway to the left end (the knob is 10 wide): the speed of half the way, backwards */
+	const double want = ShuttleControl::fract_to_speed (-0.5f, shuttle.max_speed (), VELMOR::Percentage);
+	ASSERT_LT (want, 0);
+	button (GDK_BUTTON_PRESS, 52.5);
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_rolling () && std::fabs (session ()->actual_speed () - want) < 1e-6; }, 3000)) << session ()->actual_speed ();
+	const VELMOR::samplepos_t a = session ()->transport_sample ();
+	/* half a second back, in about half a second over -want (in the GUI's own loop) */
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () < a - 24000; }, 10000)) << session ()->transport_sample ();
+	const VELMOR::samplepos_t b = session ()->transport_sample ();
+	EXPECT_LT (b, from);
+	EXPECT_GT (b, 0);
+	/* the knob shows the engine's speed */
+	shuttle.map_transport_state ();
+	EXPECT_FLOAT_EQ ((float) shuttle.shuttle_fract (), -0.5f);
+	/* the release goes back to the speed before the press: standing */
+	button (GDK_BUTTON_RELEASE, 52.5);
+	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
+	EXPECT_LE (session ()->transport_sample (), b);
+	VELMOR::Config->set_shuttle_max_speed (8.f);
+	iterate_for (300);
+}
+
 TEST_F (TransportBar, VarispeedBySemitonesSetsThePlaySpeed)
 {
 	VarispeedDialog d;

@@ -6,6 +6,7 @@
 #include <libintl.h>
 #include <vector>
 
+#include <glibmm/exceptionhandler.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
@@ -62,6 +63,21 @@ UI::UI(std::string const& application_name, std::string const& thread_name, int*
 {
 	_main = new Gtk::Main(argc, argv);
 	Glib::set_application_name(application_name);
+
+	/* An exception that escapes a handler of the GUI (a redraw, an event, a
+	 * timer) is reported and only that handler's work is lost: ending the
+	 * program there would take the session, and a running recording, with it. */
+	Glib::add_exception_handler([]() {
+		try {
+			throw;
+		} catch (Glib::Exception const& e) {
+			ZELT::error << _("a handler of the GUI failed: ") << e.what() << endmsg;
+		} catch (std::exception const& e) {
+			ZELT::error << _("a handler of the GUI failed: ") << e.what() << endmsg;
+		} catch (...) {
+			ZELT::error << _("a handler of the GUI failed with an unknown error") << endmsg;
+		}
+	});
 
 	theGtkUI = this;
 	set_thread_self();

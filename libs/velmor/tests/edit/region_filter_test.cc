@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "velmor/edit/midi_stretch.h"
+#include "velmor/edit/onset_detector.h"
 #include "velmor/edit/pitch.h"
 #include "velmor/edit/rb_stretch.h"
 #include "velmor/edit/reverse.h"
@@ -313,6 +314,96 @@ TEST (TransientCleanup, SortsAndDropsNearNeighbours)
 	}
 }
 
+/* Plucked notes (a tone that starts at once and dies away) over a little
+ * noise: every detection function finds each start, and nothing where the
+ * notes fade; louder silence thresholds hear none. */
+TEST (OnsetDetectorTest, EveryFunctionFindsPluckedNotes)
+{
+	std::vector<float> data (3 * rate, 0.f);
+	uint32_t seed = 11;
+	for (float& v : data) {
+		seed = seed * 1664525u + 1013904223u;
+		v = 0.0005f * ((float) (seed >> 8) / (float) (1 << 24) - 0.5f);
+	}
+	std::vector<samplepos_t> notes;
+	const double hz[] = { 440, 330, 550, 262, 392 };
+	int k = 0;
+	for (samplepos_t p = rate / 3 + 77; p + rate / 2 < (samplepos_t) data.size (); p += rate / 2, ++k) {
+		notes.push_back (p);
+		for (samplecnt_t i = 0; i < rate * 2 / 5; ++i) {
+			data[p + i] += 0.6f * (float) (std::exp (-(double) i / (0.08 * rate)) * std::sin (2.0 * M_PI * hz[k % 5] * (double) i / rate));
+		}
+	}
+	/* within a frame of the start */
+	const double tol = (double) OnsetDetector::frame_size;
+	for (int f = OnsetDetector::EnergyBased; f <= OnsetDetector::ModifiedKullbackLiebler; ++f) {
+		OnsetDetector od (rate);
+		od.set_function (f);
+		od.set_peak_threshold (0.3f);
+		od.set_silence_threshold (-90.f);
+		std::vector<samplepos_t> found = od.detect (data);
+		OnsetDetector::cleanup_onsets (found, rate, 30.f);
+		ASSERT_EQ (found.size (), notes.size ()) << "function " << f;
+		for (size_t i = 0; i < notes.size (); ++i) {
+			EXPECT_NEAR ((double) found[i], (double) notes[i], tol) << "function " << f << " note " << i;
+		}
+		od.set_silence_threshold (0.f);
+		EXPECT_TRUE (od.detect (data).empty ()) << "function " << f << ": nothing is as loud as 0 dB";
+	}
+}
+
+TEST (OnsetDetectorTest, CleanupKeepsTheFirstOfNearNeighbours)
+{
+	struct Case {
+		float gap_ms;
+		std::vector<samplepos_t> in, out;
+	};
+	const std::vector<Case> cases = {
+		{ 3, {}, {} },
+		{ 3, { 900, 100, 500 }, { 100, 500, 900 } },
+		{ 10, { 1000, 1400, 1480, 1481, 3000 }, { 1000, 1481, 3000 } }, /* 10 ms at 48 kHz is 480 samples */
+		{ 0, { 5, 5, 6 }, { 5, 6 } },
+	};
+	for (auto c : cases) {
+		OnsetDetector::cleanup_onsets (c.in, 48000, c.gap_ms);
+		EXPECT_EQ (c.in, c.out) << c.gap_ms;
+	}
+}
+
+/* The percussion detector's threshold drops the onsets whose attack stays quieter. */
+TEST (TransientThreshold, QuietAttacksAreNoOnsets)
+{
+	std::vector<float> data (2 * rate, 0.f);
+	const float level[] = { 0.8f, 0.05f, 0.8f, 0.05f, 0.8f, 0.05f, 0.8f };
+	std::vector<samplepos_t> loud;
+	int n = 0;
+	for (samplepos_t p = rate / 4; p + 500 < (samplepos_t) data.size () && n < 7; p += rate / 4, ++n) {
+		if (level[n] > 0.5f) {
+			loud.push_back (p);
+		}
+		for (int i = 0; i < 200; ++i) {
+			data[p + i] += level[n] * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+		}
+	}
+	struct Case {
+		float threshold;
+		size_t found;
+	};
+	const Case cases[] = { { 0.f, 7 }, { 0.1f, loud.size () }, { 0.9f, 0 } };
+	for (Case const& c : cases) {
+		TransientDetector td (rate);
+		td.set_use_vamp (false);
+		td.set_threshold (c.threshold);
+		const std::vector<samplepos_t> found = td.detect (data);
+		ASSERT_EQ (found.size (), c.found) << c.threshold;
+		if (c.found == loud.size ()) {
+			for (size_t i = 0; i < loud.size (); ++i) {
+				EXPECT_NEAR ((double) found[i], (double) loud[i], 3.0 * rate / 1000) << i;
+			}
+		}
+	}
+}
+
 /* Placed transients are kept with the region, and removed by position. */
 TEST_F (RegionFilterTest, PlacedTransientsSurviveState)
 {
@@ -328,6 +419,84 @@ TEST_F (RegionFilterTest, PlacedTransientsSurviveState)
 	EXPECT_TRUE (r->remove_transient (50000 + 100));
 	EXPECT_FALSE (r->remove_transient (50000 + 101));
 	EXPECT_EQ (r->transients (), (std::vector<samplepos_t> { 1400 }));
+}
+
+/* Moving a transient keeps it in the list it came from (a placed one stays
+ * saved with the region, a found one is not); every change of the onsets,
+ * found ones included, tells the region's views. */
+TEST_F (RegionFilterTest, TransientsMoveAndTellTheirViews)
+{
+	std::shared_ptr<AudioRegion> r = region_of (sine (440, rate), "moved", 1000, 20000, 50000);
+	int told = 0;
+	ZELT::ScopedConnection c;
+	r->PropertyChanged.connect_same_thread (c, [&told] (ZELT::PropertyChange const& what) {
+		if (what.contains (Properties::valid_transients)) {
+			++told;
+		}
+	});
+	r->add_transient (50000 + 100);
+	r->set_analysed_transients ({ 1000 + 700 });
+	EXPECT_EQ (told, 2) << "placing and finding both redraw";
+	r->set_analysed_transients ({ 1000 + 700 });
+	EXPECT_EQ (told, 2) << "the same onsets again change nothing";
+
+	struct Case {
+		const char* what;
+		samplepos_t from, to;
+		bool moved;
+		std::vector<samplepos_t> user, found; /* in the source */
+	};
+	const Case cases[] = {
+		{ "a placed one", 50100, 50300, true, { 1300 }, { 1700 } },
+		{ "a found one, past a placed one", 50700, 50200, true, { 1300 }, { 1200 } },
+		{ "none there", 50150, 50400, false, { 1300 }, { 1200 } },
+		{ "onto itself", 50300, 50300, true, { 1300 }, { 1200 } },
+	};
+	for (Case const& k : cases) {
+		const int before = told;
+		EXPECT_EQ (r->update_transient (k.from, k.to), k.moved) << k.what;
+		EXPECT_EQ (r->user_transients (), k.user) << k.what;
+		EXPECT_EQ (r->analysed_transients (), k.found) << k.what;
+		EXPECT_EQ (told, before + (k.moved && k.from != k.to ? 1 : 0)) << k.what;
+	}
+}
+
+/* Silences that meet sound give up a fade's length at that end; one too
+ * short to hold its fades is no silence, never a range that ends before it
+ * starts. */
+TEST_F (RegionFilterTest, FoundSilencesAreNeverBackwards)
+{
+	const samplecnt_t fade = 400;
+	struct Case {
+		const char* what;
+		samplecnt_t gap;     /* silence between two tones of 0.1 s */
+		samplecnt_t min_len; /* shortest silence asked for */
+		size_t found;
+	};
+	const Case cases[] = {
+		{ "a long silence", rate / 10, 100, 1 },
+		/* the second tone starts on a silent sample: the silence is one longer */
+		{ "exactly two fades long", 2 * fade - 1, 100, 0 },
+		{ "shorter than its fades", fade + 50, 100, 0 },
+		{ "too short for the minimum", rate / 10, rate / 5, 0 },
+	};
+	const samplepos_t at = 5000;
+	int n = 0;
+	for (Case const& c : cases) {
+		std::vector<float> d = sine (440, rate / 10);
+		d.resize (d.size () + c.gap, 0.f);
+		std::vector<float> tail = sine (440, rate / 10);
+		d.insert (d.end (), tail.begin (), tail.end ());
+		std::shared_ptr<AudioRegion> r = region_of (d, "gap" + std::to_string (n++), 0, 0, at);
+		const auto s = r->find_silence (std::pow (10.f, -60.f / 20.f), c.min_len, fade);
+		ASSERT_EQ (s.size (), c.found) << c.what;
+		for (auto const& p : s) {
+			EXPECT_LT (p.first, p.second) << c.what;
+			/* inside the gap, a fade from each tone */
+			EXPECT_NEAR ((double) p.first, (double) (at + rate / 10 + fade), 2) << c.what;
+			EXPECT_NEAR ((double) p.second, (double) (at + rate / 10 + c.gap - fade), 2) << c.what;
+		}
+	}
 }
 
 /* A MIDI stretch scales every time and note length from the region's start

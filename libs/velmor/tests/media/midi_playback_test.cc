@@ -168,6 +168,74 @@ TEST_F (MidiPlaybackTest, NotesAndPatchChangesPlayAtTheirTimes)
 	EXPECT_EQ (_heard[1].bytes[1], 60);
 }
 
+/* Playing backwards a MIDI track sends nothing but the end of what sounded:
+ * no note stays on, and none begins as the transport goes back over it. */
+TEST_F (MidiPlaybackTest, PlayingBackwardsLeavesNoNoteOn)
+{
+	new_session ("midi-back");
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<MidiTrack> t = mt.front ();
+	t->input ()->disconnect (this);
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("back");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = src->model ();
+	if (!m) {
+		m.reset (new MidiModel ());
+		src->set_model (m);
+	}
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (2, 0), 60, 100)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (1, Beats (1, 0), Beats (0, 960), 67, 80)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("back"));
+	plist.add (Properties::start, timepos_t (Beats ()));
+	plist.add (Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+	ASSERT_TRUE (r);
+	t->playlist ()->add_region (r, timepos_t (0));
+	m->ContentsChanged ();
+	const samplepos_t beat1 = r->source_beats_to_absolute_time (Beats (1, 0)).samples ();
+	ASSERT_NO_FATAL_FAILURE (listen (t));
+
+	_session->request_locate (beat1 - 1000, false, MustStop);
+	run_cycles (10);
+	_session->request_roll ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return t->disk_reader ()->sounding_notes () == 2; }, 10000));
+	_session->request_transport_speed (-1.0);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->actual_speed () < 0 && t->disk_reader ()->sounding_notes () == 0; }, 10000));
+	/* back over the notes' starts, and on backwards a while */
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () < beat1 - 2000; }, 20000));
+	EXPECT_TRUE (_session->transport_rolling ());
+	_session->request_stop ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+	run_cycles (4);
+	EXPECT_EQ (t->disk_reader ()->sounding_notes (), 0u);
+	std::lock_guard<std::mutex> lm (_lock);
+	/* each note began once and ended once, after its start */
+	std::map<std::pair<int, int>, int> on;
+	int ons = 0, offs = 0;
+	for (auto const& h : _heard) {
+		ASSERT_GE (h.bytes.size (), 3u);
+		const std::pair<int, int> key (h.bytes[0] & 0x0f, h.bytes[1]);
+		if ((h.bytes[0] & 0xf0) == 0x90 && h.bytes[2] > 0) {
+			++on[key];
+			++ons;
+		} else if ((h.bytes[0] & 0xf0) == 0x80 || (h.bytes[0] & 0xf0) == 0x90) {
+			EXPECT_EQ (on[key], 1) << "an end of note " << key.second << " that was not on";
+			--on[key];
+			++offs;
+		}
+	}
+	EXPECT_EQ (ons, 2);
+	EXPECT_EQ (offs, 2);
+	for (auto const& o : on) {
+		EXPECT_EQ (o.second, 0) << "note " << o.first.second << " on channel " << o.first.first << " left on";
+	}
+}
+
 namespace {
 
 class MidiRecordingTest : public MidiProbeTest
@@ -513,6 +581,8 @@ TEST_F (MidiPlaybackTest, DeinterlaceSplitsByChannel)
 			chans.insert (n->channel ());
 		}
 		ASSERT_EQ (chans.size (), 1u);
+		/* each part is named for its channel, counted from 1 */
+		EXPECT_EQ (x->name (), "two-ch" + std::to_string (*chans.begin () + 1));
 		by_channel[*chans.begin ()] = Parts { xm->notes ().size (), xm->patch_changes ().size (), xm->sysexes ().size (), xm->what_has_data () };
 	}
 	EXPECT_EQ (by_channel[0].notes, 1u);

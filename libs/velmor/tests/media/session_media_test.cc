@@ -294,6 +294,74 @@ TEST_F (SessionMediaTest, CompoundRegionsSaveAndLoad)
 	EXPECT_EQ (render (again), before);
 }
 
+/* A compound region made of a compound region and another region is saved
+ * and loads again, sounding the same, and comes apart level by level. */
+TEST_F (SessionMediaTest, NestedCompoundRegionsSaveAndLoad)
+{
+	new_session ("nested");
+	std::shared_ptr<AudioTrack> t = add_track_with_file ("layers", { MediaTest::test_signal (30000, 48000, 91), MediaTest::test_signal (30000, 48000, 92) });
+	std::shared_ptr<Playlist> pl = t->playlist ();
+	pl->split (timepos_t (8000));
+	pl->split (timepos_t (16000));
+	ASSERT_EQ (pl->n_regions (), 3u);
+	std::shared_ptr<Region> last = pl->top_region_at (timepos_t (20000));
+	last->set_position (timepos_t (40000));
+	auto render = [] (std::shared_ptr<Playlist> p) {
+		std::shared_ptr<AudioPlaylist> ap = std::dynamic_pointer_cast<AudioPlaylist> (p);
+		std::vector<std::vector<Sample>> out (2, std::vector<Sample> (60000));
+		std::vector<Sample> mix (60000);
+		std::vector<float> gain (60000);
+		for (uint32_t c = 0; c < 2; ++c) {
+			ap->read (out[c].data (), mix.data (), gain.data (), (samplepos_t) 0, 60000, c);
+		}
+		return out;
+	};
+	const std::vector<std::vector<Sample>> before = render (pl);
+	RegionList first_two;
+	for (auto const& r : pl->region_list ()) {
+		if (r != last) {
+			first_two.push_back (r);
+		}
+	}
+	std::shared_ptr<Region> inner = pl->combine (first_two);
+	ASSERT_TRUE (inner);
+	std::shared_ptr<Region> outer = pl->combine (RegionList { inner, last });
+	ASSERT_TRUE (outer);
+	ASSERT_EQ (pl->n_regions (), 1u);
+	EXPECT_EQ (outer->length_samples (), 54000);
+	EXPECT_EQ (render (pl), before);
+	const ZELT::ID pid = pl->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	inner.reset ();
+	outer.reset ();
+	last.reset ();
+	first_two.clear ();
+	pl.reset ();
+	t.reset ();
+	_session.reset ();
+	RegionFactory::delete_all_regions ();
+
+	new_session ("nested");
+	std::shared_ptr<Playlist> again = _session->playlists ()->by_id (pid);
+	ASSERT_TRUE (again);
+	ASSERT_EQ (again->n_regions (), 1u);
+	EXPECT_EQ (render (again), before);
+	/* the outer level gives the inner compound and the last region back */
+	again->uncombine (again->region_list ().front ());
+	ASSERT_EQ (again->n_regions (), 2u);
+	EXPECT_EQ (render (again), before);
+	std::shared_ptr<Region> compound;
+	for (auto const& r : again->region_list ()) {
+		if (std::dynamic_pointer_cast<AudioPlaylistSource> (r->source (0))) {
+			compound = r;
+		}
+	}
+	ASSERT_TRUE (compound);
+	again->uncombine (compound);
+	EXPECT_EQ (again->n_regions (), 3u);
+	EXPECT_EQ (render (again), before);
+}
+
 /* Takes of a track (new and copied playlists) and a playlist shared with a
  * second track are found for their tracks, before and after a reload. */
 TEST_F (SessionMediaTest, TakesAndSharedPlaylists)

@@ -112,8 +112,8 @@ Filter::add_piece (std::shared_ptr<Region> region, Region::SourceList const& nsr
 	ZELT::PropertyList plist = region->derive_properties (false, true);
 	plist.add (Properties::start, timepos_t (start));
 	plist.add (Properties::length, timecnt_t (length, timepos_t (position)));
-	plist.add (Properties::name, name);
-	plist.add (Properties::whole_file, false);
+	Region::override_property (plist, Properties::name, name);
+	Region::override_property (plist, Properties::whole_file, false);
 	std::shared_ptr<Region> r = RegionFactory::create (nsrcs, plist, true);
 	if (r) {
 		r->set_name (name);

@@ -96,7 +96,7 @@ MidiStretch::run (std::shared_ptr<Region> r, ZELT::Progress*)
 	                              ? timecnt_t (region->length ().beats () * ratio, region->position ())
 	                              : timecnt_t (ratio.scale (region->length ().samples ()), region->position ());
 	plist.add (Properties::length, len);
-	plist.add (Properties::whole_file, false);
+	Region::override_property (plist, Properties::whole_file, false);
 	std::shared_ptr<Region> nr = RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true);
 	if (!nr) {
 		return -1;

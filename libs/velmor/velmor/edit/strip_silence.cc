@@ -57,7 +57,7 @@ StripSilence::run (std::shared_ptr<Region> r, ZELT::Progress*)
 		ZELT::PropertyList plist = region->derive_properties (false, true);
 		plist.add (Properties::start, timepos_t (region->start_sample () + (p.first - pos)));
 		plist.add (Properties::length, timecnt_t (p.second - p.first, timepos_t (p.first)));
-		plist.add (Properties::whole_file, false);
+		Region::override_property (plist, Properties::whole_file, false);
 		std::shared_ptr<AudioRegion> piece = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (region, plist, true));
 		if (!piece) {
 			continue;

@@ -850,6 +850,18 @@ AudioRegion::find_silence (Sample threshold, samplecnt_t min_length, samplecnt_t
 	std::vector<char> loud (block);
 	bool in_silence = false;
 	samplepos_t silence_start = 0;
+	/* a silence gives up its fades' length at each end that meets sound; a
+	 * silence too short to hold them is none */
+	auto found = [&] (samplepos_t s, samplepos_t e, bool sound_after) {
+		if (e - s < min_length) {
+			return;
+		}
+		const samplepos_t from = s + (s ? fade_length : 0);
+		const samplepos_t to = e - (sound_after ? fade_length : 0);
+		if (to > from) {
+			ret.push_back (std::make_pair (position_sample () + from, position_sample () + to));
+		}
+	};
 	for (samplecnt_t o = 0; o < len; o += block) {
 		if (p && p->cancelled ()) {
 			return std::vector<std::pair<samplepos_t, samplepos_t>> ();
@@ -870,18 +882,15 @@ AudioRegion::find_silence (Sample threshold, samplecnt_t min_length, samplecnt_t
 				silence_start = o + i;
 			} else if (loud[i] && in_silence) {
 				in_silence = false;
-				const samplepos_t e = o + i;
-				if (e - silence_start >= min_length) {
-					ret.push_back (std::make_pair (position_sample () + silence_start + (silence_start ? fade_length : 0), position_sample () + e - fade_length));
-				}
+				found (silence_start, o + i, true);
 			}
 		}
 		if (p) {
 			p->set_progress ((float) (o + k) / (float) len);
 		}
 	}
-	if (in_silence && len - silence_start >= min_length) {
-		ret.push_back (std::make_pair (position_sample () + silence_start + (silence_start ? fade_length : 0), position_sample () + len));
+	if (in_silence) {
+		found (silence_start, len, false);
 	}
 	return ret;
 }

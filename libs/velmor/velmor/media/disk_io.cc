@@ -54,6 +54,36 @@ make_rings (uint32_t n, samplecnt_t size)
 	return rings;
 }
 
+/* `avail` samples of material in the order they are heard (at (i) gives the
+ * i-th) into a cycle of `nframes`: as they are, or at varispeed the
+ * `advance` samples the transport passes stretched or squeezed into the
+ * cycle, by linear interpolation between neighbouring samples */
+template <typename At>
+void
+render (Sample* dst, At const& at, size_t avail, bool vari, samplecnt_t advance, pframes_t nframes)
+{
+	if (!vari) {
+		const size_t n = std::min<size_t> (avail, nframes);
+		for (size_t k = 0; k < n; ++k) {
+			dst[k] = at (k);
+		}
+		std::fill (dst + n, dst + nframes, 0.f);
+		return;
+	}
+	const double step = (double) advance / (double) nframes;
+	for (pframes_t k = 0; k < nframes; ++k) {
+		const double pos = k * step;
+		const size_t i = (size_t) pos;
+		if (i >= avail) {
+			dst[k] = 0.f;
+			continue;
+		}
+		const float s0 = at (i);
+		const float s1 = i + 1 < avail ? at (i + 1) : s0;
+		dst[k] = s0 + (float) (pos - (double) i) * (s1 - s0);
+	}
+}
+
 /* what every buffer can give, up to `most`: the channels stay aligned */
 size_t
 readable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings, size_t most)
@@ -112,6 +142,7 @@ DiskReader::set_channels (uint32_t n)
 	_chunk = std::max<samplecnt_t> (4096, _buffer_size / 8);
 	_valid = false;
 	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
+	std::vector<std::vector<Sample>> history (n, std::vector<Sample> ((size_t) history_size, 0.f));
 	/* A freewheeling cycle may hold the buffers' lock while it waits for
 	 * the butler, and the butler waits for the lock held here: the cycle
 	 * lets go of the buffers when it sees this (and waits for them to be
@@ -124,6 +155,11 @@ DiskReader::set_channels (uint32_t n)
 	{
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_rings.swap (rings);
+		{
+			std::lock_guard<std::mutex> hl (_history_lock);
+			_history.swap (history);
+		}
+		_history_stale = true;
 		_n_channels = n;
 		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
 		_remaking = false;
@@ -131,8 +167,13 @@ DiskReader::set_channels (uint32_t n)
 	_read_ptrs.assign (n, nullptr);
 	_mix_buf.assign ((size_t) _chunk, 0.f);
 	_gain_buf.assign ((size_t) _chunk, 1.f);
-	/* read again from where playback is, unless a seek is already asked for
-	 * (a waiting cycle's position must not be replaced by an older one) */
+	_reverse_buf.assign ((size_t) _chunk * std::max<uint32_t> (1, n), 0.f);
+	/* read again from where playback is, in the direction it goes, unless a
+	 * seek is already asked for (a waiting cycle's position must not be
+	 * replaced by an older one) */
+	if (_pending_seek.load () < 0) {
+		_pending_reverse = _play_reverse.load ();
+	}
 	int64_t none = -1;
 	_pending_seek.compare_exchange_strong (none, _read_pos.load ());
 }
@@ -377,8 +418,9 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_
 	if (replace) {
 		mb.clear ();
 	}
-	if (speed == 0) {
-		/* stopped: nothing may go on sounding */
+	if (speed <= 0) {
+		/* stopped, or playing backwards (where MIDI plays nothing: a note
+		 * heard backwards would begin at its end): nothing may go on sounding */
 		resolve_notes (bufs, 0, replace);
 		_midi_expected = -1;
 		return;
@@ -463,15 +505,24 @@ DiskReader::play_midi_span (BufferSet& bufs, samplepos_t start, samplepos_t end,
 void
 DiskReader::refill ()
 {
+	/* what was played may have changed as well */
+	_history_stale = true;
 	_refill_requested = true;
 	_butler.summon ();
+}
+
+void
+DiskReader::ask_seek (samplepos_t pos, bool reverse)
+{
+	_pending_reverse = reverse;
+	_pending_seek = pos;
 }
 
 void
 DiskReader::seek (samplepos_t pos)
 {
 	_valid = false;
-	_pending_seek = pos;
+	ask_seek (pos, false);
 	_butler.summon ();
 }
 
@@ -484,7 +535,7 @@ DiskReader::ready_at (samplepos_t pos) const
 	if (_pending_seek.load () >= 0 || _refill_requested.load ()) {
 		return false;
 	}
-	return _valid.load () && _read_pos.load () == pos;
+	return _valid.load () && !_rings_reverse.load () && _read_pos.load () == pos;
 }
 
 /* the buffers are ready to play from `start`, or reading from there is
@@ -492,7 +543,109 @@ DiskReader::ready_at (samplepos_t pos) const
 bool
 DiskReader::ready_or_asked_at (samplepos_t start) const
 {
-	return (_valid.load () && _read_pos.load () == start) || _pending_seek.load () == start;
+	return (_valid.load () && !_rings_reverse.load () && _read_pos.load () == start) || (_pending_seek.load () == start && !_pending_reverse.load ());
+}
+
+size_t
+DiskReader::buffered () const
+{
+	std::lock_guard<std::mutex> rl (const_cast<std::mutex&> (_rings_lock));
+	return _rings.empty () ? 0 : readable (_rings, _rings[0]->bufsize ());
+}
+
+/* process thread: the buffers are ready for a cycle from `start` in the
+ * direction given; while the history plays they may be ready a little way
+ * back, and `skip` says how much of them was played from it */
+bool
+DiskReader::rings_ready (samplepos_t start, bool reverse, size_t wanted, size_t& skip) const
+{
+	skip = 0;
+	if (!_valid.load () || _pending_seek.load () >= 0 || _rings_reverse.load () != reverse) {
+		return false;
+	}
+	const samplepos_t r = _read_pos.load ();
+	if (r == start) {
+		return true;
+	}
+	if (!_handover) {
+		return false;
+	}
+	const samplecnt_t d = reverse ? r - start : start - r;
+	if (d <= 0 || readable (_rings, (size_t) d + wanted) < (size_t) d + wanted) {
+		return false;
+	}
+	skip = (size_t) d;
+	return true;
+}
+
+/* process thread: plays the cycle from the history when it holds the
+ * material. The direction changed (or playback went back a little): what
+ * comes next was just played, and plays from the history while the butler
+ * reads on from here in the new direction; the buffers take over as soon as
+ * they hold the material. */
+bool
+DiskReader::play_history (BufferSet& bufs, samplepos_t start, bool reverse, size_t wanted, bool vari, samplecnt_t advance, pframes_t nframes)
+{
+	std::unique_lock<std::mutex> hl (_history_lock, std::try_to_lock);
+	if (!hl.owns_lock () || !history_covers (start, reverse, wanted)) {
+		return false;
+	}
+	if (!_handover) {
+		_handover = true;
+		_valid = false;
+		ask_seek (start, reverse);
+		_butler.summon ();
+	}
+	const samplecnt_t hmask = history_size - 1;
+	const uint32_t nbufs = bufs.count ().n_audio ();
+	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) _history.size ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* h = _history[c].data ();
+		AudioBuffer& ab = bufs.get_audio (c);
+		if (reverse) {
+			render (ab.data (), [&] (size_t i) { return h[(start - 1 - (samplepos_t) i) & hmask]; }, wanted, vari, advance, nframes);
+		} else {
+			render (ab.data (), [&] (size_t i) { return h[(start + (samplepos_t) i) & hmask]; }, wanted, vari, advance, nframes);
+		}
+		ab.set_silent (false);
+	}
+	for (uint32_t c = n; c < nbufs; ++c) {
+		bufs.get_audio (c).silence (nframes);
+	}
+	_history_cycles.fetch_add (1, std::memory_order_relaxed);
+	return true;
+}
+
+bool
+DiskReader::history_covers (samplepos_t start, bool reverse, size_t n) const
+{
+	const samplepos_t a = reverse ? start - (samplepos_t) n : start;
+	const samplepos_t b = reverse ? start : start + (samplepos_t) n;
+	return _hist_hi > _hist_lo && !_history.empty () && a >= _hist_lo && b <= _hist_hi;
+}
+
+/* process thread: the history now holds the n samples played from `start`
+ * (their slots are written): joined to what it held where they touch it,
+ * keeping the newest */
+void
+DiskReader::keep_history (samplepos_t start, bool reverse, size_t n)
+{
+	const samplepos_t a = reverse ? start - (samplepos_t) n : start;
+	const samplepos_t b = reverse ? start : start + (samplepos_t) n;
+	if (_hist_hi > _hist_lo && a <= _hist_hi && b >= _hist_lo) {
+		_hist_lo = std::min (_hist_lo, a);
+		_hist_hi = std::max (_hist_hi, b);
+		if (_hist_hi - _hist_lo > history_size) {
+			if (reverse) {
+				_hist_hi = _hist_lo + history_size;
+			} else {
+				_hist_lo = _hist_hi - history_size;
+			}
+		}
+	} else {
+		_hist_lo = a;
+		_hist_hi = b;
+	}
 }
 
 void
@@ -501,7 +654,7 @@ DiskReader::standing_at (samplepos_t start)
 	/* standing: get ready to play from here */
 	if (!ready_or_asked_at (start)) {
 		_valid = false;
-		_pending_seek = start;
+		ask_seek (start, false);
 		_butler.summon ();
 	}
 }
@@ -544,13 +697,37 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	if (rl.owns_lock () && bufs.count ().n_midi () > 0 && _midi_cache) {
 		midi_run (bufs, start, speed, nframes, !_adding);
 	}
+	const bool reverse = speed < 0;
+	if (speed != 0) {
+		_play_reverse.store (reverse, std::memory_order_relaxed);
+	}
+	if (_history_stale.exchange (false)) {
+		_hist_lo = _hist_hi = 0;
+	}
+	/* where the next cycle starts: after a loop's end, back at its start
+	 * (backwards there is no loop) */
+	samplepos_t wls = 0, wle = 0;
+	const bool wrap = speed > 0 && _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
+	/* varispeed: the transport moves `advance` samples this cycle (more or fewer
+	 * than the cycle has), and they are played in the cycle's length. Looping
+	 * and freewheeling cycles play at the engine's own speed. */
+	const samplecnt_t advance = reverse ? start - end : end - start;
+	const bool vari = speed != 0 && !wrap && !freewheeling && advance > 0 && advance != (samplecnt_t) nframes && advance <= 16 * (samplecnt_t) nframes;
+	const size_t wanted = vari ? (size_t) advance : (size_t) nframes;
+	/* what was just played again (the direction changed): it needs only the history */
+	auto from_history = [&] () {
+		return speed != 0 && !wrap && !freewheeling && play_history (bufs, start, reverse, wanted, vari, advance, nframes);
+	};
 	if (!rl.owns_lock ()) {
-		/* the buffers are being remade: silence for this cycle */
+		/* the buffers are being remade (or the butler empties them for a
+		 * new read): silence for this cycle, unless the history has it */
 		if (!_adding && bufs.count ().n_midi () > 0) {
 			bufs.get_midi (0).clear ();
 		}
-		for (uint32_t c = 0; c < nbufs; ++c) {
-			bufs.get_audio (c).silence (nframes);
+		if (!from_history ()) {
+			for (uint32_t c = 0; c < nbufs; ++c) {
+				bufs.get_audio (c).silence (nframes);
+			}
 		}
 		return;
 	}
@@ -569,16 +746,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		standing_at (start);
 		return;
 	}
-	/* where the next cycle starts: after a loop's end, back at its start */
-	samplepos_t wls = 0, wle = 0;
-	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
-	/* varispeed: the transport moves `advance` samples this cycle (more or fewer
-	 * than the cycle has), and they are played in the cycle's length. Looping
-	 * and freewheeling cycles play at the engine's own speed. */
-	const samplecnt_t advance = end - start;
-	const bool vari = !wrap && !freewheeling && speed > 0 && advance > 0 && advance != (samplecnt_t) nframes && advance <= 16 * (samplecnt_t) nframes;
-	const size_t wanted = vari ? (size_t) advance : (size_t) nframes;
-	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) wanted;
+	const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : reverse ? start - (samplepos_t) wanted : start + (samplepos_t) wanted;
 	/* the butler's loop jump is the one this cycle makes (or none falls inside it) */
 	auto wrap_matches = [&] () {
 		const int64_t butler_wrap = _wrap_at.load ();
@@ -586,8 +754,9 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		            : !(butler_wrap >= start && butler_wrap < start + (samplepos_t) nframes);
 	};
 	const bool wrap_ok = wrap_matches ();
-	bool ready = _valid.load () && _pending_seek.load () < 0 && _read_pos.load () == start && wrap_ok;
-	if (!ready && freewheeling && !(_read_pos.load () == start && !wrap_ok)) {
+	size_t skip = 0;
+	bool ready = wrap_ok && rings_ready (start, reverse, wanted, skip);
+	if (!ready && freewheeling && !reverse && !(_read_pos.load () == start && !wrap_ok)) {
 		/* no deadline: read from here and wait for it. Skipping ahead to the
 		 * next cycle would never catch up with a process thread that does not
 		 * wait, and everything up to then would be silence. */
@@ -596,20 +765,36 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			return;
 		}
 		ready = wrap_matches ();
+		skip = 0;
+	}
+	const size_t nrings = _rings.size ();
+	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) nrings);
+	const samplecnt_t hmask = history_size - 1;
+	if (!ready && from_history ()) {
+		return;
 	}
 	if (!ready) {
 		silence_from (0);
-		/* not ready for this position (located, looped, the loop changed): start reading where the next cycle starts */
-		if (_pending_seek.load () != next) {
+		_handover = false;
+		/* not ready for this position (located, looped, the loop changed, the
+		 * direction changed): start reading where the next cycle starts */
+		if (_pending_seek.load () != next || _pending_reverse.load () != reverse) {
 			_valid = false;
-			_pending_seek = next;
+			ask_seek (next, reverse);
 			_butler.summon ();
 		}
 		return;
 	}
+	_handover = false;
+	if (skip > 0) {
+		/* (what the history played meanwhile) */
+		for (auto& r : _rings) {
+			r->increment_read_idx (skip);
+		}
+	}
 	/* every buffer gives the same amount, so that the channels stay aligned */
 	size_t avail = readable (_rings, wanted);
-	if (freewheeling && avail < nframes) {
+	if (freewheeling && !reverse && avail < nframes) {
 		/* a reread or a seek that comes in while waiting makes the butler
 		 * remake the buffers first, from here, rather than this cycle
 		 * playing short; it can come in again during the next wait, as
@@ -624,30 +809,18 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		}
 		avail = readable (_rings, nframes);
 	}
-	const size_t nrings = _rings.size ();
-	const uint32_t n = std::min<uint32_t> (nbufs, (uint32_t) nrings);
+	/* the history keeps what this cycle plays (not a loop's jump, nor
+	 * what an export reads) */
+	std::unique_lock<std::mutex> hl (_history_lock, std::try_to_lock);
+	const bool keep = hl.owns_lock () && !wrap && !freewheeling && avail <= (size_t) history_size && _history.size () >= nrings;
 	for (size_t c = 0; c < nrings; ++c) {
 		ZELT::RingBuffer<Sample>& ring = *_rings[c];
 		ZELT::RingBuffer<Sample>::rw_vector v;
 		ring.get_read_vector (&v);
+		auto at = [&v] (size_t i) { return i < v.len[0] ? v.buf[0][i] : v.buf[1][i - v.len[0]]; };
 		if (c < n && vari) {
-			/* the material of `advance` samples stretched or squeezed into the
-			 * cycle, by linear interpolation between neighbouring samples */
 			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
-			Sample* dst = ab.data ();
-			auto at = [&v] (size_t i) { return i < v.len[0] ? v.buf[0][i] : v.buf[1][i - v.len[0]]; };
-			const double step = (double) advance / (double) nframes;
-			for (pframes_t k = 0; k < nframes; ++k) {
-				const double pos = k * step;
-				const size_t i = (size_t) pos;
-				if (i >= avail) {
-					dst[k] = 0.f;
-					continue;
-				}
-				const float s0 = at (i);
-				const float s1 = i + 1 < avail ? at (i + 1) : s0;
-				dst[k] = s0 + (float) (pos - (double) i) * (s1 - s0);
-			}
+			render (ab.data (), at, avail, true, advance, nframes);
 			ab.set_silent (false);
 		} else if (c < n) {
 			/* one copy from the buffer (two where it wraps) */
@@ -663,6 +836,24 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			}
 			ab.set_silent (false);
 		}
+		if (keep) {
+			Sample* h = _history[c].data ();
+			if (reverse) {
+				for (size_t i = 0; i < avail; ++i) {
+					h[(start - 1 - (samplepos_t) i) & hmask] = at (i);
+				}
+			} else {
+				/* in pieces: the buffer's two parts, the history's end */
+				size_t i = 0;
+				while (i < avail) {
+					const size_t slot = (size_t) ((start + (samplepos_t) i) & hmask);
+					const size_t seg = i < v.len[0] ? v.len[0] - i : avail - i;
+					const size_t len = std::min ({ avail - i, seg, (size_t) history_size - slot });
+					memcpy (h + slot, i < v.len[0] ? v.buf[0] + i : v.buf[1] + (i - v.len[0]), len * sizeof (Sample));
+					i += len;
+				}
+			}
+		}
 		ring.increment_read_idx (avail);
 		/* the next cycle's material was written long ago by another
 		 * thread: have it on its way while the rest of this cycle runs */
@@ -671,6 +862,11 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			const size_t at = avail + k;
 			__builtin_prefetch (at < v.len[0] ? v.buf[0] + at : v.buf[1] + (at - v.len[0]), 0, 2);
 		}
+	}
+	if (keep) {
+		keep_history (start, reverse, avail);
+	} else {
+		_hist_lo = _hist_hi = 0;
 	}
 	/* channels the track has beyond the playlist's buffers stay silent */
 	silence_from (n);
@@ -682,7 +878,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		_underruns++;
 		_underrun_pending = true;
 		_valid = false;
-		_pending_seek = next;
+		ask_seek (next, reverse);
 	}
 	if (nrings > 0 && _rings[0]->write_space () >= (size_t) _chunk) {
 		_butler.summon ();
@@ -732,9 +928,9 @@ DiskReader::wait_until_ready (std::unique_lock<std::mutex>& rings, samplepos_t p
 {
 	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
 	for (;;) {
-		if (_pending_seek.load () != pos || _read_pos.load () != pos || !_valid.load ()) {
+		if (_pending_seek.load () != pos || _read_pos.load () != pos || !_valid.load () || _rings_reverse.load () || _pending_reverse.load ()) {
 			_valid = false;
-			_pending_seek = pos;
+			ask_seek (pos, false);
 		}
 		rings.unlock ();
 		wait_for_butler ([&] { return ready_at (pos); }, [] { return false; });
@@ -808,6 +1004,8 @@ DiskReader::butler_work ()
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_valid = false;
 		target = _pending_seek.exchange (-1);
+		/* (a seek says its direction; a reread keeps the buffers') */
+		const bool reverse = target >= 0 ? _pending_reverse.load () : _rings_reverse.load ();
 		const bool refill = target < 0 && _refill_requested.exchange (false);
 		if (refill) {
 			/* the material changed: read again from where playback is */
@@ -820,12 +1018,19 @@ DiskReader::butler_work ()
 			_file_pos = target;
 			_read_pos = target;
 			_wrap_at = -1;
+			_rings_reverse = reverse;
 		}
 	}
 	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));
 	bool more = false;
 	const size_t space = _rings[0]->write_space ();
-	if (space >= (size_t) _chunk || target >= 0) {
+	if (_rings_reverse.load () && (space >= (size_t) _chunk || target >= 0)) {
+		more = read_backwards (pl.get (), std::min<samplecnt_t> (_chunk, (samplecnt_t) space));
+		if (_waiting_for_refill.load ()) {
+			std::lock_guard<std::mutex> lk (_refill_lock);
+			_refilled.notify_all ();
+		}
+	} else if (space >= (size_t) _chunk || target >= 0) {
 		samplecnt_t cnt = std::min<samplecnt_t> (_chunk, (samplecnt_t) space);
 		/* looping: the material goes on at the loop start after the loop end
 		 * (one jump at a time: the next waits until this one was played) */
@@ -896,6 +1101,50 @@ DiskReader::butler_work ()
 		more = true;
 	}
 	return more;
+}
+
+/* butler: the `cnt` samples before _file_pos into the buffers, last first
+ * (before the session's start, silence); true when more room is left */
+bool
+DiskReader::read_backwards (AudioPlaylist* pl, samplecnt_t cnt)
+{
+	const uint32_t nch = (uint32_t) std::min (_rings.size (), _read_ptrs.size ());
+	if (cnt <= 0 || nch == 0 || _reverse_buf.size () < (size_t) _chunk * nch) {
+		return false;
+	}
+	const samplepos_t lo = _file_pos - cnt;
+	const samplepos_t from = std::max<samplepos_t> (0, lo);
+	const samplecnt_t real = std::max<samplepos_t> (0, _file_pos) - from;
+	const samplecnt_t zeros = cnt - real;
+	for (uint32_t c = 0; c < nch; ++c) {
+		Sample* b = &_reverse_buf[(size_t) c * (size_t) _chunk];
+		std::fill (b, b + zeros, 0.f);
+		_read_ptrs[c] = b + zeros;
+	}
+	if (real > 0) {
+		if (pl) {
+			pl->read (_read_ptrs.data (), nch, _mix_buf.data (), _gain_buf.data (), from, real);
+		} else {
+			for (uint32_t c = 0; c < nch; ++c) {
+				std::fill (_read_ptrs[c], _read_ptrs[c] + real, 0.f);
+			}
+		}
+	}
+	for (uint32_t c = 0; c < nch; ++c) {
+		Sample const* b = &_reverse_buf[(size_t) c * (size_t) _chunk];
+		ZELT::RingBuffer<Sample>::rw_vector v;
+		_rings[c]->get_write_vector (&v);
+		size_t k = 0;
+		for (size_t i = 0; i < v.len[0] && k < (size_t) cnt; ++i, ++k) {
+			v.buf[0][i] = b[cnt - 1 - (samplecnt_t) k];
+		}
+		for (size_t i = 0; i < v.len[1] && k < (size_t) cnt; ++i, ++k) {
+			v.buf[1][i] = b[cnt - 1 - (samplecnt_t) k];
+		}
+		_rings[c]->increment_write_idx (k);
+	}
+	_file_pos = lo;
+	return _rings[0]->write_space () >= (size_t) _chunk;
 }
 
 /* ---- DiskWriter */

@@ -53,7 +53,11 @@ protected:
 };
 
 /* Plays the track's playlist: the butler reads ahead from the playlist into
- * the buffers, the process thread takes one cycle at a time from them. */
+ * the buffers, the process thread takes one cycle at a time from them.
+ * Playing backwards (a negative speed) the butler reads the playlist
+ * backwards from the playhead, so the buffers hold the material in the
+ * order it is heard; a cycle from `start` back to `end` plays the samples
+ * start-1 down to end. */
 class DiskReader : public DiskIOProcessor
 {
 public:
@@ -74,9 +78,9 @@ public:
 
 	/* Re-reads from the current position (the playlist changed) */
 	void refill ();
-	/* Prepares the buffers for playback from `pos` (done by the butler) */
+	/* Prepares the buffers for playback forwards from `pos` (done by the butler) */
 	void seek (samplepos_t pos);
-	/* True when the buffers hold material for `pos` */
+	/* True when the buffers hold material for playing forwards from `pos` */
 	bool ready_at (samplepos_t pos) const;
 	/* While the transport stands and the track hears its input instead: have
 	 * the butler get the buffers ready to play from `start` (process thread;
@@ -93,6 +97,14 @@ public:
 	 * another thread may remake them). */
 	static void (*freewheel_wait_hook) (DiskReader&);
 	uint32_t underruns () const { return _underruns.load (); }
+	/* Tests: the buffers hold material read in this direction, for
+	 * wherever playback last asked; and the cycles played from what was
+	 * played before (the history) while the buffers were read for a new
+	 * direction */
+	bool buffers_ready (bool reverse) const { return _valid.load () && _pending_seek.load () < 0 && _rings_reverse.load () == reverse; }
+	uint64_t history_cycles () const { return _history_cycles.load (); }
+	/* the material the buffers hold now, in samples */
+	size_t buffered () const;
 	/* Freewheeling waits for the butler that ran out of time instead of
 	 * ending when the material was there or the buffers were being remade
 	 * (each one a cycle that blocked everything for seconds). */
@@ -141,6 +153,34 @@ private:
 	std::atomic<int64_t> _pending_seek;
 	std::atomic<int64_t> _read_pos;
 	std::atomic<bool> _refill_requested;
+	/* the direction the buffers were read in (set by the butler with the
+	 * buffers' lock held) and that of the seek asked for (written before
+	 * _pending_seek) */
+	std::atomic<bool> _rings_reverse {false};
+	std::atomic<bool> _pending_reverse {false};
+	/* the direction playback last went (process thread) */
+	std::atomic<bool> _play_reverse {false};
+	void ask_seek (samplepos_t pos, bool reverse);
+	bool rings_ready (samplepos_t start, bool reverse, size_t wanted, size_t& skip) const;
+	/* Process thread: the material the last cycles played, by timeline
+	 * position, [_hist_lo, _hist_hi) of it, in slots pos & (history_size - 1).
+	 * When the direction changes the material just played is what comes
+	 * next: these cycles play it while the butler reads in the new direction. */
+	static const samplecnt_t history_size = 32768;
+	std::vector<std::vector<Sample>> _history; /* swapped under _history_lock (the process thread tries it) */
+	std::mutex _history_lock;
+	bool play_history (BufferSet&, samplepos_t start, bool reverse, size_t wanted, bool vari, samplecnt_t advance, pframes_t nframes);
+	samplepos_t _hist_lo = 0;
+	samplepos_t _hist_hi = 0;
+	std::atomic<bool> _history_stale {false};
+	/* the history plays while the buffers are read for its end: they may
+	 * then be taken up a little way in */
+	bool _handover = false;
+	std::atomic<uint64_t> _history_cycles {0};
+	void keep_history (samplepos_t start, bool reverse, size_t n);
+	bool history_covers (samplepos_t start, bool reverse, size_t n) const;
+	std::vector<Sample> _reverse_buf; /* butler: a backwards read before it is turned round */
+	bool read_backwards (AudioPlaylist*, samplecnt_t cnt);
 	/* the read-ahead went from _wrap_at (a loop end) on at _wrap_to (its start); -1: no jump in the buffers */
 	std::atomic<int64_t> _wrap_at {-1};
 	std::atomic<int64_t> _wrap_to {-1};

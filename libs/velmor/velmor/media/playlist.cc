@@ -1722,6 +1722,9 @@ Playlist::state (bool full) const
 	if (full) {
 		std::lock_guard<std::recursive_mutex> lm (_region_lock);
 		for (auto const& r : _regions.val ()) {
+			if (r->uses_temporary_source ()) {
+				continue;
+			}
 			node->add_child_nocopy (r->get_state ());
 		}
 	}

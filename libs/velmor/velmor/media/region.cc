@@ -507,6 +507,24 @@ Region::set_position (timepos_t const& pos)
 }
 
 void
+Region::retime (timepos_t const& pos, timecnt_t const& len)
+{
+	timepos_t p = pos;
+	if (p.is_negative ()) {
+		p = timepos_t (time_domain ());
+	}
+	p.set_time_domain (time_domain ());
+	timepos_t d = len.distance ();
+	d.set_time_domain (_length.val ().distance ().time_domain ());
+	const timecnt_t l (d, p);
+	if (l.distance () == _length.val ().distance () && p == position ()) {
+		return;
+	}
+	_length = l;
+	send_change (ZELT::PropertyChange (Properties::length));
+}
+
+void
 Region::set_initial_position (timepos_t const& pos)
 {
 	if (pos == position ()) {
@@ -796,6 +814,17 @@ bool
 Region::region_list_equivalent (std::shared_ptr<const Region> o) const
 {
 	return size_equivalent (o) && source_equivalent (o) && name () == o->name ();
+}
+
+bool
+Region::uses_temporary_source () const
+{
+	for (auto const& s : _sources) {
+		if (s && s->temporary ()) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool
@@ -1113,8 +1142,33 @@ Region::transients () const
 void
 Region::set_analysed_transients (std::vector<samplepos_t> const& t)
 {
+	const bool changed = t != _analysed_transients;
 	_analysed_transients = t;
 	_transients_analysed = true;
+	if (changed) {
+		/* the views show them: they redraw on this */
+		send_change (ZELT::PropertyChange (Properties::valid_transients));
+	}
+}
+
+bool
+Region::update_transient (samplepos_t from, samplepos_t to)
+{
+	const samplepos_t f = from - position_sample () + start_sample ();
+	const samplepos_t t = to - position_sample () + start_sample ();
+	for (std::vector<samplepos_t>* v : { &_transients, &_analysed_transients }) {
+		auto i = std::find (v->begin (), v->end (), f);
+		if (i != v->end ()) {
+			if (f == t) {
+				return true;
+			}
+			*i = t;
+			std::sort (v->begin (), v->end ());
+			send_change (ZELT::PropertyChange (Properties::valid_transients));
+			return true;
+		}
+	}
+	return false;
 }
 
 void

@@ -211,6 +211,10 @@ public:
 	void cut_end (Temporal::timepos_t const& new_endpoint);
 	void modify_front (Temporal::timepos_t const& new_position, bool reset_fade);
 	void modify_end (Temporal::timepos_t const& new_endpoint, bool reset_fade);
+	/* Puts the region at `position` with `length` (both taken into the
+	 * region's time domain) whatever its locks: a change of the tempo map
+	 * re-expresses where it already sounds, it does not move it. */
+	void retime (Temporal::timepos_t const& position, Temporal::timecnt_t const& length);
 
 	/* ---- queries */
 	bool covers (Temporal::timepos_t const& pos) const { return position () <= pos && pos < end_position (); }
@@ -223,6 +227,8 @@ public:
 	bool source_equivalent (std::shared_ptr<const Region>) const;
 	bool any_source_equivalent (std::shared_ptr<const Region>) const;
 	bool uses_source (std::shared_ptr<const Source>, bool shallow = false) const;
+	/* Plays a file used only for now: it is not saved with the session. */
+	bool uses_temporary_source () const;
 	bool region_list_equivalent (std::shared_ptr<const Region>) const;
 
 	/* ---- sources */
@@ -252,6 +258,9 @@ public:
 	void add_transient (samplepos_t where);
 	/* the one (placed or found) at a timeline sample; false when there is none */
 	bool remove_transient (samplepos_t where);
+	/* moves the one (placed or found) at timeline sample `from` to `to`,
+	 * kept in the list it came from; false when there is none at `from` */
+	bool update_transient (samplepos_t from, samplepos_t to);
 
 	/* Runs a filter over the region: 0 on success, with the filter's results
 	 * in the filter (the caller puts them in the playlist). */
@@ -295,6 +304,18 @@ public:
 
 	/* the properties that a copy made from this region should keep */
 	ZELT::PropertyList derive_properties (bool with_times = true, bool with_envelope = false) const;
+	/* puts v into the list in place of what the list holds under that id
+	 * (the list's own add keeps the first value it was given) */
+	template <typename T, typename V>
+	static void override_property (ZELT::PropertyList& plist, ZELT::PropertyDescriptor<T> pid, V const& v)
+	{
+		auto i = plist.find (pid.property_id);
+		if (i != plist.end ()) {
+			delete i->second;
+			plist.erase (i);
+		}
+		plist.add (pid, v);
+	}
 
 	/* ---- effects on the region (see RegionFxPlugin), in the order they run. GUI
 	 * thread; the thread that reads the region walks them under the effects' lock. */

@@ -245,12 +245,12 @@ SessionMedia::new_midi_source_path (std::string const& base, uint32_t& next)
 }
 
 XMLNode&
-SessionMedia::get_state (bool only_used) const
+SessionMedia::get_state (bool only_used, std::set<ZELT::ID> const& leave_out) const
 {
 	XMLNode* node = new XMLNode ("Media");
 	XMLNode* srcs = node->add_child ("Sources");
 	for (auto const& s : sources ()) {
-		if (s.second->removable () && s.second->empty ()) {
+		if ((s.second->removable () && s.second->empty ()) || s.second->temporary ()) {
 			continue;
 		}
 		if (only_used && !s.second->used ()) {
@@ -260,11 +260,11 @@ SessionMedia::get_state (bool only_used) const
 	}
 	XMLNode* regions = node->add_child ("Regions");
 	for (auto const& r : RegionFactory::regions_of_session (_session)) {
-		if (r->whole_file ()) {
+		if (r->whole_file () && !r->uses_temporary_source ()) {
 			regions->add_child_nocopy (r->get_state ());
 		}
 	}
-	node->add_child_nocopy (_playlists->get_state (true, only_used));
+	node->add_child_nocopy (_playlists->get_state (true, only_used, leave_out));
 	return *node;
 }
 
@@ -551,7 +551,14 @@ Session::media_state (bool save_template) const
 	if (save_template) {
 		return *new XMLNode ("Media");
 	}
-	return media ().get_state (false);
+	/* tracks that exist only for now take their playlists with them */
+	std::set<ZELT::ID> transient_tracks;
+	for (auto const& r : *get_routes ()) {
+		if (r->presentation_info ().transient ()) {
+			transient_tracks.insert (r->id ());
+		}
+	}
+	return media ().get_state (false, transient_tracks);
 }
 
 int

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ public:
 	std::string new_midi_source_path (std::string const& base, uint32_t& next);
 
 	/* ---- state */
-	XMLNode& get_state (bool only_used) const;
+	/* `leave_out`: the ids of tracks whose playlists are not saved */
+	XMLNode& get_state (bool only_used, std::set<ZELT::ID> const& leave_out = std::set<ZELT::ID> ()) const;
 	int set_state (XMLNode const&, int version);
 
 	/* ---- tracks */

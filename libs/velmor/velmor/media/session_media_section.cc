@@ -164,7 +164,7 @@ Session::deinterlace_midi_region (std::shared_ptr<MidiRegion> mr)
 		src->set_model (c.second);
 		src->save_model ();
 		ZELT::PropertyList plist = mr->derive_properties (true, false);
-		plist.add (Properties::name, mr->name () + "-ch" + std::to_string (c.first + 1));
+		Region::override_property (plist, Properties::name, mr->name () + "-ch" + std::to_string (c.first + 1));
 		std::shared_ptr<Region> r = RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true);
 		if (r) {
 			made.push_back (r);

@@ -231,12 +231,12 @@ SessionPlaylists::destroy_region (std::shared_ptr<Region> r)
 }
 
 XMLNode&
-SessionPlaylists::get_state (bool full, bool only_used) const
+SessionPlaylists::get_state (bool full, bool only_used, std::set<ZELT::ID> const& leave_out) const
 {
 	XMLNode* node = new XMLNode ("Playlists");
 	XMLNode* unused = new XMLNode ("UnusedPlaylists");
 	for (auto const& p : all ()) {
-		if (p->hidden ()) {
+		if (p->hidden () || leave_out.count (p->orig_track_id ())) {
 			continue;
 		}
 		if (p->used ()) {

@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
 	/* takes a region out of every playlist */
 	void destroy_region (std::shared_ptr<Region>);
 
-	XMLNode& get_state (bool full, bool only_used) const;
+	/* `leave_out`: the ids of tracks whose playlists are not saved */
+	XMLNode& get_state (bool full, bool only_used, std::set<ZELT::ID> const& leave_out = std::set<ZELT::ID> ()) const;
 	int load (XMLNode const&, int version);
 	int load_unused (XMLNode const&, int version);
 

@@ -54,7 +54,10 @@ public:
 		RemoveAtDestroy  = 0x20,
 		NoPeakFile       = 0x40,
 		Empty            = 0x100,
-		Missing          = 0x200
+		Missing          = 0x200,
+		/* a file used where it is, only for now: the session keeps no
+		 * reference to it in its saved state (nor to regions made of it) */
+		Temporary        = 0x800
 	};
 
 	Source (Session&, DataType type, std::string const& name, Flag flags = Flag (0));
@@ -76,6 +79,7 @@ public:
 	virtual bool empty () const;
 	virtual bool writable () const { return _flags & Writable; }
 	bool missing () const { return _flags & Missing; }
+	bool temporary () const { return _flags & Temporary; }
 
 	/* How many regions use this source. */
 	void inc_use_count () { ++_use_count; }

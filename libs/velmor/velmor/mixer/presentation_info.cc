@@ -147,6 +147,13 @@ PresentationInfo::set_trigger_track (bool yn)
 	}
 }
 
+void
+PresentationInfo::set_transient (bool yn)
+{
+	/* nothing shows it: no change is announced */
+	_flags = yn ? Flag (_flags | Transient) : Flag (_flags & ~Transient);
+}
+
 bool
 PresentationInfo::special (bool with_master) const
 {
@@ -194,7 +201,8 @@ PresentationInfo::get_state () const
 {
 	XMLNode* node = new XMLNode (state_node_name);
 	node->set_property ("order", _order);
-	node->set_property ("flags", flag_to_string (_flags));
+	/* the transient mark lives only as long as the object */
+	node->set_property ("flags", flag_to_string (Flag (_flags & ~Transient)));
 	node->set_property ("color", _color);
 	return *node;
 }

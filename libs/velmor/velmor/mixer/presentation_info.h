@@ -40,6 +40,9 @@ public:
 		FoldbackBus  = 0x2000,
 		TriggerTrack = 0x4000,
 		SurroundMaster = 0x8000,
+		/* made by an operation still under way (an import), or only for now
+		 * (files used temporarily): never written to a session file */
+		Transient    = 0x10000,
 		/* special mask used to set the flags from state without changing the kind */
 		SpecialChannel = (MasterOut | MonitorOut | Auditioner | SurroundMaster),
 		MixerRoutes = (AudioTrack | MidiTrack | AudioBus | MidiBus),
@@ -75,6 +78,8 @@ public:
 	void set_praxel_editor_hidden (bool yn);
 	bool trigger_track () const { return _flags & TriggerTrack; }
 	void set_trigger_track (bool yn);
+	bool transient () const { return _flags & Transient; }
+	void set_transient (bool yn);
 	bool special (bool with_master = true) const;
 
 	color_t color () const { return _color; }

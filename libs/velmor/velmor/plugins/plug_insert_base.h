@@ -27,12 +27,14 @@ public:
 	virtual std::shared_ptr<Plugin> plugin (uint32_t num = 0) const = 0;
 	PluginType type () const { return plugin () ? plugin ()->type () : LADSPA; }
 
-	/* which of the tool bar's parts a window shows */
+	/* which of the tool bar's parts a window shows, and whether its editor
+	 * offers an on-screen keyboard (plug-ins that take MIDI) */
 	enum UIElements : uint32_t {
 		NoGUIToolbar = 0,
 		BypassEnable = 1,
 		PluginPreset = 2,
-		AllUIElements = 3
+		AllUIElements = 3,
+		MIDIKeyboard = 4
 	};
 	virtual UIElements ui_elements () const = 0;
 

@@ -1,6 +1,7 @@
 #include "zelt/compose.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -12,6 +13,8 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
+#include "midipp/midi_patch_manager.h"
+
 #include "velmor/plugins/plugin.h"
 
 using namespace VELMOR;
@@ -32,11 +35,82 @@ Plugin::Plugin (Session& s, std::shared_ptr<PluginInfo const> info)
 	: _session (s)
 	, _info (info)
 {
+	for (auto& bp : _bank_patch) {
+		bp.store (UINT32_MAX, std::memory_order_relaxed);
+	}
 }
 
 Plugin::~Plugin ()
 {
+	if (!_midnam_key.empty ()) {
+		MIDI::Name::MidiPatchManager::instance ().remove_custom_midnam (_midnam_key);
+	}
 	free (_control_data);
+}
+
+uint32_t
+Plugin::bank_patch (uint8_t chn) const
+{
+	return chn < 16 ? _bank_patch[chn].load (std::memory_order_acquire) : UINT32_MAX;
+}
+
+void
+Plugin::read_bank_patch (MidiBuffer const& buf)
+{
+	for (MidiBuffer::Event ev : buf) {
+		if (ev.size < 2) {
+			continue;
+		}
+		uint8_t const status = ev.buffer[0] & 0xf0;
+		uint8_t const chn = ev.buffer[0] & 0x0f;
+		if (status == 0xb0 && ev.size >= 3) {
+			/* a bank select takes effect with the next program change */
+			if (ev.buffer[1] == 0x00) {
+				_bank_msb[chn] = ev.buffer[2] & 0x7f;
+			} else if (ev.buffer[1] == 0x20) {
+				_bank_lsb[chn] = ev.buffer[2] & 0x7f;
+			}
+		} else if (status == 0xc0) {
+			uint32_t const bank = _bank_msb[chn] * 128u + _bank_lsb[chn];
+			uint32_t const key = bank * 128u + (ev.buffer[1] & 0x7f);
+			if (_bank_patch[chn].exchange (key, std::memory_order_acq_rel) != key) {
+				_bank_patch_changed.fetch_or (uint16_t (1u << chn), std::memory_order_acq_rel);
+			}
+		}
+	}
+}
+
+uint16_t
+Plugin::take_bank_patch_changes ()
+{
+	return _bank_patch_changed.exchange (0, std::memory_order_acq_rel);
+}
+
+void
+Plugin::read_midnam ()
+{
+	std::string model, document;
+	if (!midnam (model, document) || model.empty ()) {
+		model.clear ();
+		document.clear ();
+	}
+	if (model == _midnam_model && document == _midnam_document) {
+		return;
+	}
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	if (_midnam_key.empty ()) {
+		char key[64];
+		snprintf (key, sizeof (key), "plugin names %p", (void const*) this);
+		_midnam_key = key;
+	}
+	if (model.empty () || !pm.add_custom_midnam (_midnam_key, document)) {
+		pm.remove_custom_midnam (_midnam_key);
+		model.clear ();
+		document.clear ();
+	}
+	_midnam_model = model;
+	_midnam_document = document;
+	UpdatedMidnam ();
 }
 
 void

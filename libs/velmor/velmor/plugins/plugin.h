@@ -104,6 +104,28 @@ public:
 	 * document (MIDNAM text); false when it has none. GUI thread. */
 	virtual bool midnam (std::string& model, std::string& document) const { return false; }
 
+	/* ---- MIDI programs: the bank and program each channel was last sent */
+	/* a plug-in that takes MIDI keeps them */
+	bool knows_bank_patch () const { return input_streams ().n_midi () > 0; }
+	/* bank x 128 + program of channel 0..15 (the bank being MSB x 128 + LSB);
+	 * all ones while the channel was sent no program; any thread */
+	uint32_t bank_patch (uint8_t chn) const;
+	/* process thread: follows the bank selects and program changes of what
+	 * the plug-in is given in this cycle */
+	void read_bank_patch (MidiBuffer const&);
+	/* any thread: the channels (a bit each) whose program changed since the
+	 * last call */
+	uint16_t take_bank_patch_changes ();
+	/* the program of a channel changed (emitted off the process thread) */
+	ZELT::Signal<void (uint8_t)> BankPatchChange;
+
+	/* GUI thread: hands the plug-in's own MIDI names (midnam) to the MIDI
+	 * patch manager again; UpdatedMidnam when what it holds changed */
+	void read_midnam ();
+	/* the model of those names, empty when the plug-in has none */
+	std::string midnam_model () const { return _midnam_model; }
+	ZELT::Signal<void ()> UpdatedMidnam;
+
 	/* ---- processing */
 	virtual void activate () = 0;
 	virtual void deactivate () = 0;
@@ -273,6 +295,14 @@ protected:
 	std::map<std::string, PresetRecord> _presets; /* by uri */
 
 private:
+	std::atomic<uint32_t> _bank_patch[16];
+	std::atomic<uint16_t> _bank_patch_changed { 0 };
+	uint8_t _bank_msb[16] = {};      /* process thread: the bank select */
+	uint8_t _bank_lsb[16] = {};      /* that the next program change takes */
+	std::string _midnam_model;
+	std::string _midnam_document;
+	std::string _midnam_key;         /* the patch manager's key of our document */
+
 	std::string user_preset_file () const;
 	bool load_user_preset (PresetRecord const&);
 	bool read_user_presets (XMLNode*& root) const;

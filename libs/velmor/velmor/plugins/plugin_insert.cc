@@ -79,7 +79,10 @@ PluginInsert::plugin (uint32_t num) const
 PlugInsertBase::UIElements
 PluginInsert::ui_elements () const
 {
-	return is_channelstrip () ? NoGUIToolbar : AllUIElements;
+	if (is_channelstrip ()) {
+		return NoGUIToolbar;
+	}
+	return has_midi_input () ? UIElements (AllUIElements | MIDIKeyboard) : AllUIElements;
 }
 
 std::shared_ptr<AutomationControl>
@@ -628,6 +631,10 @@ PluginInsert::run_plugins (RtConfig const& c, BufferSet& bufs, PluginCycle const
 			}
 		}
 	}
+	/* the programs the first instance is sent, for the editors */
+	if (c.count > 0 && c.midi_in_pins > 0 && c.midi_in[0]) {
+		c.plugins[0]->read_bank_patch (*c.midi_in[0]);
+	}
 	for (uint32_t j = 0; j < c.count * c.midi_out_pins; ++j) {
 		const int32_t s = c.midi_out_dst[j];
 		c.midi_out[j] = (s >= 0 && (uint32_t) s < bufs.available ().n_midi ()) ? &bufs.get_midi (s) : nullptr;
@@ -872,6 +879,14 @@ PluginInsert::deliver_process_notices ()
 	}
 	if (!_plugins.empty () && _plugins.front ()->take_queue_draw ()) {
 		_plugins.front ()->QueueDraw ();
+	}
+	if (!_plugins.empty ()) {
+		uint16_t const changed = _plugins.front ()->take_bank_patch_changes ();
+		for (uint8_t chn = 0; chn < 16; ++chn) {
+			if (changed & (1u << chn)) {
+				_plugins.front ()->BankPatchChange (chn);
+			}
+		}
 	}
 }
 

@@ -248,8 +248,27 @@ public:
 	StateOfTheState state_of_the_state () const { return (StateOfTheState) _state_of_the_state.load (); }
 
 	/* ---- saving and state */
-	/* Returns 0 on success. The previous state file stays untouched unless the
-	 * new one was written completely. */
+	/* Holds saving off while the session is half-way through a change that
+	 * must not be written as it stands (an import making its tracks): a save
+	 * asked for meanwhile is kept and runs once the last holder lets go. */
+	class StateProtector
+	{
+	public:
+		explicit StateProtector (Session*);
+		~StateProtector ();
+		StateProtector (StateProtector const&) = delete;
+		StateProtector& operator= (StateProtector const&) = delete;
+
+	private:
+		Session* _session;
+	};
+	bool save_deferred () const { return _suspend_save.load () > 0; }
+	/* Saves asked for while saving was held off and not yet run. */
+	size_t n_deferred_saves () const;
+
+	/* Returns 0 on success, and also when saving is held off (see
+	 * StateProtector): the save then happens when it is let go. The previous
+	 * state file stays untouched unless the new one was written completely. */
 	int save_state (std::string snapshot_name = "", bool pending = false, bool switch_to_snapshot = false, bool template_only = false, bool for_archive = false, bool only_used_assets = false);
 	int save_template (std::string const& template_name, std::string const& description = "", bool replace_existing = false);
 	int save_as (SaveAs&);
@@ -559,6 +578,8 @@ public:
 	samplecnt_t worst_input_latency () const { return _worst_input_latency; }
 	samplecnt_t worst_route_latency () const { return _worst_route_latency; }
 	samplecnt_t io_latency () const { return _worst_output_latency + _worst_input_latency; }
+	/* how far behind what was heard a capture lands: the inputs' latency */
+	samplecnt_t capture_offset () const { return _worst_input_latency; }
 
 	double timecode_frames_per_second () const;
 	bool timecode_drop_frames () const;
@@ -596,6 +617,17 @@ public:
 	 * registers under its id, so that `restore_history` rebuilds its saved steps;
 	 * the entry goes when the object is destroyed (a null object removes it). */
 	void register_with_memento_command_factory (ZELT::ID, ZELT::StatefulDestructible*);
+
+	/* ---- tempo mapping: a change of the tempo map that must leave the
+	 * material where it sounds. `start_domain_bounce` notes where everything
+	 * of the info's `from` domain lies, in its `to` domain, under the map in
+	 * use now; `finish_domain_bounce`, once the new map is in use, puts it
+	 * back there in its own domain and adds the changes to the open undo
+	 * operation (regions and automation always, location markers when the
+	 * info says to move markers). A start replaces one never finished; a
+	 * finish without a start does nothing. GUI thread. */
+	void start_domain_bounce (Temporal::DomainBounceInfo&);
+	void finish_domain_bounce (Temporal::DomainBounceInfo&);
 
 	/* ---- engine */
 	AudioEngine& engine () { return _engine; }
@@ -907,6 +939,17 @@ private:
 	bool _had_destructive_tracks;
 	std::unique_ptr<SessionDirectory> _session_dir;
 	std::atomic<int> _state_of_the_state;
+	/* holders of a StateProtector, and the saves they held back (snapshot
+	 * name, pending, switch to it), in the order asked for */
+	std::atomic<int> _suspend_save {0};
+	struct DeferredSave {
+		std::string snapshot_name;
+		bool pending;
+		bool switch_to_snapshot;
+	};
+	std::vector<DeferredSave> _deferred_saves;
+	mutable std::mutex _deferred_save_lock;
+	void run_deferred_saves ();
 	bool _session_manager = false;
 	std::unique_ptr<XMLTree> _state_tree;
 	std::vector<std::string> _load_problems;
@@ -1085,6 +1128,8 @@ private:
 	bool _route_deletion_in_progress;
 
 	ZELT::UndoHistory _history;
+	struct DomainBounce;
+	std::shared_ptr<DomainBounce> _domain_bounce;
 	ZELT::UndoTransaction* _current_trans = nullptr;
 	/* memento commands */
 	std::shared_ptr<class MementoCommandFactory> _memento_command_factory;

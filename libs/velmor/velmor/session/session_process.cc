@@ -2,12 +2,15 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 #include <sys/time.h>
 
 #include "temporal/tempo.h"
 #include "temporal/timecode.h"
 
+#include "velmor/session/undo_step_observer.h"
 #include "velmor/session/session.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/session/session_event.h"
@@ -1447,6 +1450,30 @@ Session::convert_to_samples (AnyTime const& t)
 
 /* ---- undo: the session's history of reversible commands */
 
+namespace {
+std::mutex undo_observers_lock;
+std::map<Session const*, UndoStepObserver*> undo_observers;
+} // namespace
+
+void
+UndoStepObserver::set_for (Session const* s, UndoStepObserver* o)
+{
+	std::lock_guard<std::mutex> lm (undo_observers_lock);
+	if (o) {
+		undo_observers[s] = o;
+	} else {
+		undo_observers.erase (s);
+	}
+}
+
+UndoStepObserver*
+UndoStepObserver::of (Session const* s)
+{
+	std::lock_guard<std::mutex> lm (undo_observers_lock);
+	auto i = undo_observers.find (s);
+	return i == undo_observers.end () ? nullptr : i->second;
+}
+
 void
 Session::begin_reversible_command (std::string const& name)
 {
@@ -1455,6 +1482,9 @@ Session::begin_reversible_command (std::string const& name)
 		_current_trans = new ZELT::UndoTransaction (name);
 	}
 	_current_trans_quarks.push_front (name);
+	if (UndoStepObserver* o = UndoStepObserver::of (this)) {
+		o->undo_step_begun ();
+	}
 }
 
 void
@@ -1465,6 +1495,9 @@ Session::commit_reversible_command (ZELT::Command* cmd)
 	}
 	if (cmd) {
 		_current_trans->add_command (cmd);
+	}
+	if (UndoStepObserver* o = UndoStepObserver::of (this)) {
+		o->undo_step_closing (_current_trans_quarks.size () <= 1, _current_trans->empty ());
 	}
 	if (!_current_trans_quarks.empty ()) {
 		_current_trans_quarks.pop_front ();
@@ -1493,6 +1526,9 @@ Session::abort_reversible_command ()
 		delete _current_trans;
 		_current_trans = nullptr;
 		_current_trans_quarks.clear ();
+	}
+	if (UndoStepObserver* o = UndoStepObserver::of (this)) {
+		o->undo_step_aborted ();
 	}
 }
 

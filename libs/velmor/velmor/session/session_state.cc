@@ -1034,6 +1034,10 @@ Session::state (bool save_template, bool) const
 			return a->id () < b->id ();
 		});
 		for (auto const& r : rl) {
+			if (r->presentation_info ().transient ()) {
+				/* half made by an import, or made only for now */
+				continue;
+			}
 			routes->add_child_nocopy (r->state (save_template));
 		}
 	}
@@ -1071,6 +1075,19 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 		snapshot_name = _current_snapshot_name;
 	} else if (session_name_is_legal (snapshot_name)) {
 		return -1;
+	}
+	if (_suspend_save.load () > 0 && !template_only && !for_archive) {
+		/* written once the change under way is complete; the same save asked
+		 * for twice is written once */
+		std::lock_guard<std::mutex> lm (_deferred_save_lock);
+		bool known = false;
+		for (auto const& d : _deferred_saves) {
+			known = known || (d.snapshot_name == snapshot_name && d.pending == pending && d.switch_to_snapshot == switch_to_snapshot);
+		}
+		if (!known) {
+			_deferred_saves.push_back (DeferredSave { snapshot_name, pending, switch_to_snapshot });
+		}
+		return 0;
 	}
 	SessionSaveUnderway ();
 
@@ -1124,6 +1141,46 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 		StateSaved (snapshot_name);
 	}
 	return 0;
+}
+
+Session::StateProtector::StateProtector (Session* s)
+	: _session (s)
+{
+	if (_session) {
+		_session->_suspend_save.fetch_add (1);
+	}
+}
+
+Session::StateProtector::~StateProtector ()
+{
+	if (_session && _session->_suspend_save.fetch_sub (1) == 1) {
+		_session->run_deferred_saves ();
+	}
+}
+
+size_t
+Session::n_deferred_saves () const
+{
+	std::lock_guard<std::mutex> lm (_deferred_save_lock);
+	return _deferred_saves.size ();
+}
+
+void
+Session::run_deferred_saves ()
+{
+	std::vector<DeferredSave> todo;
+	{
+		std::lock_guard<std::mutex> lm (_deferred_save_lock);
+		todo.swap (_deferred_saves);
+	}
+	for (auto const& d : todo) {
+		if (save_state (d.snapshot_name, d.pending, d.switch_to_snapshot) < 0) {
+			/* nobody waits for this answer any more: the log has to tell */
+			ZELT::error << "Could not save the session state \""
+			            << (d.snapshot_name.empty () ? _current_snapshot_name : d.snapshot_name)
+			            << "\" that was held back while the session was being changed" << ZELT::endmsg;
+		}
+	}
 }
 
 void

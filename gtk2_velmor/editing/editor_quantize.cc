@@ -1,0 +1,130 @@
+/* Quantizing the notes of MIDI regions with the editing context's settings,
+ * and the editor's forwarding of chord edits to the selected MIDI regions. */
+
+#include <vector>
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_operator.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+
+#include "editing/editing_context.h"
+#include "editing/editor.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_view.h"
+#include "editing/selection.h"
+
+using Temporal::Beats;
+
+VELMOR::Quantize*
+EditingContext::get_quantize_op ()
+{
+	QuantizeSettings const& q = _quantize_settings;
+	if (!q.snap_start && !q.snap_end) {
+		return 0;
+	}
+	Temporal::TempoMap::SharedPtr tmap (Temporal::TempoMap::use ());
+	bool ok = false;
+	const Temporal::timepos_t here (Temporal::BeatTime);
+	Beats grid = get_grid_type_as_beats (ok, here);
+	if (!ok || grid == Beats ()) {
+		grid = Beats (1, 0);
+	}
+	const Beats start_grid = q.start_grid == Beats () ? grid : q.start_grid;
+	const Beats end_grid = q.end_grid == Beats () ? start_grid : q.end_grid;
+	return new VELMOR::Quantize (q.snap_start, q.snap_end, start_grid, end_grid, q.strength, q.swing, q.threshold);
+}
+
+void
+EditingContext::quantize_region ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<MidiView*> views;
+	for (RegionView* rv : selection->regions) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			views.push_back (mrv);
+		}
+	}
+	quantize_regions (views);
+}
+
+void
+EditingContext::quantize_regions (std::vector<MidiView*> const& views)
+{
+	if (views.empty () || !_session) {
+		return;
+	}
+	std::unique_ptr<VELMOR::Quantize> op (get_quantize_op ());
+	if (!op) {
+		return;
+	}
+	/* every note of each region, whatever is selected in it */
+	bool open = false;
+	for (MidiView* v : views) {
+		std::shared_ptr<VELMOR::MidiModel> model = v->model ();
+		std::shared_ptr<VELMOR::MidiRegion> region = v->midi_region ();
+		if (!model || !region) {
+			continue;
+		}
+		std::vector<VELMOR::MidiOperator::Notes> seqs (1);
+		{
+			auto lm = model->read_lock ();
+			for (auto const& n : model->notes ()) {
+				seqs.front ().insert (n);
+			}
+		}
+		if (seqs.front ().empty ()) {
+			continue;
+		}
+		ZELT::Command* c = (*op) (model, region->source_position ().beats (), seqs);
+		if (!c) {
+			continue;
+		}
+		if (!open) {
+			_session->begin_reversible_command (_("quantize"));
+			open = true;
+		}
+		(*c) ();
+		_session->add_command (c);
+	}
+	if (open) {
+		_session->commit_reversible_command ();
+		_session->set_dirty ();
+	}
+}
+
+/* ---- chords */
+
+void
+Editor::replace_chord (std::vector<int> const& notes)
+{
+	for (RegionView* rv : selection->regions) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->replace_chord (notes);
+		}
+	}
+}
+
+void
+Editor::drop_selected_chord (std::vector<int> const& notes)
+{
+	for (RegionView* rv : selection->regions) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->drop_selected_chord (notes);
+		}
+	}
+}
+
+void
+Editor::invert_selected_chord (bool up)
+{
+	for (RegionView* rv : selection->regions) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->invert_selected_chord (up);
+		}
+	}
+}

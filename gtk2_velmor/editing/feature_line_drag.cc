@@ -1,0 +1,54 @@
+#include <algorithm>
+
+#include "velmor/media/region.h"
+
+#include "canvas/container.h"
+#include "canvas/line.h"
+
+#include "editing/audio_region_view.h"
+#include "editing/editor.h"
+#include "editing/feature_line_drag.h"
+
+FeatureLineDrag::FeatureLineDrag (Editor& e, VelmorCanvas::Line* line, AudioRegionView* arv)
+	: EditorDrag (e, line, e.time_domain (), e.get_trackview_group (), true)
+	, _line (line)
+	, _arv (arv)
+	, _origin_x (0)
+	, _max_x (0)
+	, _position (0)
+{
+}
+
+void
+FeatureLineDrag::start_grab (GdkEvent* ev, Gdk::Cursor*)
+{
+	Drag::start_grab (ev, 0);
+	double x = 0, y = 0;
+	_editing_context.window_event_sample (ev, &x, &y);
+	_origin_x = x - _arv->get_canvas_group ()->canvas_origin ().x;
+	if (float* p = static_cast<float*> (_line->get_data ("position"))) {
+		_position = *p;
+	}
+	const double spp = std::max (1.0, (double) _editing_context.samples_per_pixel ());
+	_max_x = _arv->region ()->length_samples () / spp;
+}
+
+void
+FeatureLineDrag::motion (GdkEvent*, bool)
+{
+	const double cx = std::max (0.0, std::min (_max_x, _origin_x + (current_pointer_x () - _grab_x)));
+	_line->set (VelmorCanvas::Duple (cx, 2), VelmorCanvas::Duple (cx, _line->y1 ()));
+	_position = (float) cx;
+	/* the view finds its line again by the place stored on it */
+	if (float* p = static_cast<float*> (_line->get_data ("position"))) {
+		*p = _position;
+	}
+}
+
+void
+FeatureLineDrag::finished (GdkEvent*, bool)
+{
+	if (AudioRegionView* arv = static_cast<AudioRegionView*> (_line->get_data ("regionview"))) {
+		arv->update_transient (_position, _position);
+	}
+}

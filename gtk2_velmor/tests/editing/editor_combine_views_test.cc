@@ -1,0 +1,522 @@
+/* Compound regions from the editor (the sound kept, the parts back exactly),
+ * media brought into the session folder, and the view commands: row height
+ * presets, fitting rows, saved views and zooming to the selection. */
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <gtest/gtest.h>
+
+#include "zedor2ezu/actions.h"
+
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audio_playlist_source.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/file_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/velmor_ui.h"
+#include "config/velmor_message_dialog.h"
+#include "editing/editor.h"
+#include "editing/region_view.h"
+#include "editing/route_time_axis_view.h"
+#include "editing/selection.h"
+#include "editing/stream_view.h"
+#include "editing/time_axis_view.h"
+
+#include "../common/program_fixture.h"
+#include "editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+
+namespace {
+
+std::string tmpdir;
+VELMOR_UI* app = nullptr;
+VELMOR::Session* session = nullptr;
+
+using editor_test::editor;
+using editor_test::row_of;
+
+bool
+settled ()
+{
+	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 5000);
+}
+
+typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t, bool> Part;
+
+/* position, length, start and whether compound, per region in time order */
+std::vector<Part>
+layout (std::shared_ptr<VELMOR::Playlist> const& pl)
+{
+	std::vector<Part> v;
+	for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+		const bool compound = (bool) std::dynamic_pointer_cast<VELMOR::AudioPlaylistSource> (r->source (0));
+		v.emplace_back (r->position_sample (), r->length_samples (), r->start_sample (), compound);
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+/* what the playlist plays over its first `n` samples, both channels */
+std::vector<std::vector<VELMOR::Sample>>
+render (std::shared_ptr<VELMOR::Playlist> const& pl, samplecnt_t n)
+{
+	std::shared_ptr<VELMOR::AudioPlaylist> apl = std::dynamic_pointer_cast<VELMOR::AudioPlaylist> (pl);
+	std::vector<std::vector<VELMOR::Sample>> out (2, std::vector<VELMOR::Sample> (n));
+	std::vector<VELMOR::Sample> mix (n);
+	std::vector<float> gain (n);
+	for (uint32_t c = 0; c < 2 && apl; ++c) {
+		apl->read (out[c].data (), mix.data (), gain.data (), (samplepos_t) 0, n, c);
+	}
+	return out;
+}
+
+class EditorCombineViewsTest : public ::testing::Test
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		ASSERT_TRUE (program_fixture::start_with_session ("praxel-combine", "praxel-combine-test", tmpdir, app, session));
+		ASSERT_TRUE (editor ());
+		app->main_window_ref ().resize (1200, 800);
+		app->show_tabbable (app->tabbable_by_name ("editor"));
+		program_fixture::iterate_for (300);
+		/* different levels left and right, so that a channel mix-up shows */
+		const std::string path = Glib::build_filename (tmpdir, "Comb.wav");
+		ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.5, 0.125));
+		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Comb") != nullptr; }, 5000));
+	}
+	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+
+	samplecnt_t sr = 0;
+	RouteTimeAxisView* rtv = nullptr;
+	std::shared_ptr<VELMOR::Playlist> pl;
+	std::shared_ptr<VELMOR::Region> material;
+	std::shared_ptr<VELMOR::Region> a, b, c;
+
+	void SetUp () override
+	{
+		sr = session->sample_rate ();
+		rtv = row_of ("Comb");
+		ASSERT_TRUE (rtv);
+		pl = rtv->playlist ();
+		if (!material) {
+			ASSERT_FALSE (pl->region_list ().empty ());
+			material = pl->region_list ().front ();
+		}
+		editor ()->get_selection ().clear ();
+		/* A 1 s at 1 s; B 1 s at 1.5 s over it, from 0.5 s into the file,
+		 * at half gain; C 0.5 s at 4 s */
+		pl->clear ();
+		a = piece (0, sr, sr);
+		b = piece (sr / 2, sr, sr * 3 / 2);
+		std::dynamic_pointer_cast<VELMOR::AudioRegion> (b)->set_scale_amplitude (0.5);
+		c = piece (sr / 4, sr / 2, 4 * sr);
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view () && rtv->view ()->region_views ().size () == 3; }, 5000));
+	}
+
+	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at)
+	{
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t (start));
+		plist.add (VELMOR::Properties::length, timecnt_t (len));
+		plist.add (VELMOR::Properties::name, std::string ("piece"));
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (material, plist, true);
+		pl->add_region (r, timepos_t (at));
+		return r;
+	}
+
+	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
+	{
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			if (rv->region () == r) {
+				return rv;
+			}
+		}
+		return nullptr;
+	}
+
+	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
+	{
+		std::vector<RegionView*> v;
+		for (auto const& r : rs) {
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (r) != nullptr; }, 5000));
+			v.push_back (view_of (r));
+		}
+		editor ()->get_selection ().set (v);
+	}
+
+	std::shared_ptr<VELMOR::Region> only_compound () const
+	{
+		for (auto const& r : pl->region_list ()) {
+			if (std::dynamic_pointer_cast<VELMOR::AudioPlaylistSource> (r->source (0))) {
+				return r;
+			}
+		}
+		return std::shared_ptr<VELMOR::Region> ();
+	}
+};
+
+} // namespace
+
+/* Combining keeps every sample the track plays; uncombining gives back the
+ * parts exactly; each is one undo step taken back and forth exactly. A
+ * compound combined again with another region comes apart level by level. */
+TEST_F (EditorCombineViewsTest, CombineKeepsTheSoundAndUncombineRestoresTheParts)
+{
+	const samplecnt_t n = 5 * sr;
+	const std::vector<std::vector<VELMOR::Sample>> sound = render (pl, n);
+	ASSERT_NE (sound[0], sound[1]);
+	const std::vector<Part> parts = layout (pl);
+
+	struct Step {
+		const char* name;
+		std::function<void (EditorCombineViewsTest&)> select;
+		std::function<void (Editor&)> run;
+		std::vector<Part> expected; /* empty: the parts of the fixture */
+	};
+	const Step steps[] = {
+		{ "combine regions", [] (EditorCombineViewsTest& t) { t.select ({ t.a, t.b }); }, [] (Editor& e) { e.combine_regions (); },
+		  { Part (sr, 3 * sr / 2, 0, true), Part (4 * sr, sr / 2, sr / 4, false) } },
+		/* the compound and C: a compound inside a compound */
+		{ "combine regions",
+		  [] (EditorCombineViewsTest& t) { t.select ({ t.only_compound (), t.c }); }, [] (Editor& e) { e.combine_regions (); },
+		  { Part (sr, 7 * sr / 2, 0, true) } },
+		{ "uncombine regions", [] (EditorCombineViewsTest& t) { t.select ({ t.only_compound () }); }, [] (Editor& e) { e.uncombine_regions (); },
+		  { Part (sr, 3 * sr / 2, 0, true), Part (4 * sr, sr / 2, sr / 4, false) } },
+		{ "uncombine regions", [] (EditorCombineViewsTest& t) { t.select ({ t.only_compound () }); }, [] (Editor& e) { e.uncombine_regions (); },
+		  {} },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.name);
+		s.select (*this);
+		const std::vector<Part> before = layout (pl);
+		const uint32_t depth = session->undo_depth ();
+		s.run (*editor ());
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (s.name, session->next_undo ());
+		const std::vector<Part> after = layout (pl);
+		EXPECT_EQ (s.expected.empty () ? parts : s.expected, after);
+		EXPECT_EQ (sound, render (pl, n));
+		editor ()->undo (1);
+		EXPECT_EQ (before, layout (pl));
+		EXPECT_EQ (sound, render (pl, n));
+		editor ()->redo (1);
+		EXPECT_EQ (after, layout (pl));
+		ASSERT_TRUE (settled ());
+	}
+	/* the uncombined parts are the originals' equals, gain included */
+	for (auto const& r : pl->region_list ()) {
+		const double g = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->scale_amplitude ();
+		EXPECT_DOUBLE_EQ (r->position_sample () == sr * 3 / 2 ? 0.5 : 1.0, g);
+	}
+}
+
+/* The new compound region is what is selected after combining; a single
+ * region or none selected changes nothing and records nothing. */
+TEST_F (EditorCombineViewsTest, CombineSelectsTheCompoundAndNeedsTwoRegions)
+{
+	select ({ a, c });
+	editor ()->combine_regions ();
+	std::shared_ptr<VELMOR::Region> compound = only_compound ();
+	ASSERT_TRUE (compound);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_selection ().regions.size () == 1; }, 5000));
+	EXPECT_EQ (compound, editor ()->get_selection ().regions.front ()->region ());
+	editor ()->undo (1);
+
+	for (std::vector<std::shared_ptr<VELMOR::Region>> const& sel : { std::vector<std::shared_ptr<VELMOR::Region>> { a },
+	                                                                 std::vector<std::shared_ptr<VELMOR::Region>> {} }) {
+		select (sel);
+		const uint32_t depth = session->undo_depth ();
+		const std::vector<Part> before = layout (pl);
+		editor ()->combine_regions ();
+		editor ()->uncombine_regions ();
+		EXPECT_EQ (depth, session->undo_depth ()) << sel.size ();
+		EXPECT_EQ (before, layout (pl));
+	}
+}
+
+/* A file used from outside is copied into the session folder, the window
+ * naming it as it goes. */
+TEST_F (EditorCombineViewsTest, BringingMediaInCopiesOutsideFiles)
+{
+	const std::string outside = Glib::build_filename (tmpdir, "Outside.wav");
+	ASSERT_TRUE (editor_test::write_stereo_wav (outside, session->sample_rate (), 0.5, 0.25, 0.25));
+	timepos_t pos (8 * sr);
+	editor ()->do_embed (std::vector<std::string> (1, outside), ImportAsTrack, nullptr, pos);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Outside") != nullptr; }, 5000));
+	/* the embedded region reads the file outside, and the session lists it */
+	auto uses_outside = [&] () {
+		RouteTimeAxisView* row = row_of ("Outside");
+		if (!row || !row->playlist () || row->playlist ()->region_list ().empty ()) {
+			return false;
+		}
+		std::shared_ptr<VELMOR::Region> r = row->playlist ()->region_list ().front ();
+		for (uint32_t n = 0; n < r->n_channels (); ++n) {
+			std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (r->source (n));
+			if (!fs || fs->within_session () || fs->path () != outside || !session->get_sources ().count (r->source (n)->id ())) {
+				return false;
+			}
+		}
+		return true;
+	};
+	ASSERT_TRUE (program_fixture::wait_for (uses_outside, 5000));
+	editor ()->bring_all_sources_into_session ();
+	EXPECT_FALSE (uses_outside ());
+	std::shared_ptr<VELMOR::Region> r = row_of ("Outside")->playlist ()->region_list ().front ();
+	std::shared_ptr<VELMOR::FileSource> fs = std::dynamic_pointer_cast<VELMOR::FileSource> (r->source (0));
+	ASSERT_TRUE (fs);
+	EXPECT_TRUE (fs->within_session ());
+	EXPECT_TRUE (Glib::file_test (fs->path (), Glib::FILE_TEST_IS_REGULAR)) << fs->path ();
+	ASSERT_FALSE (editor ()->bring_in_messages ().empty ());
+	EXPECT_EQ ("Copying Outside.wav, 1 of 1", editor ()->bring_in_messages ().back ());
+}
+
+/* The presets give each selected row its height, others keep theirs. */
+TEST_F (EditorCombineViewsTest, HeightPresetsApplyToTheSelectedRows)
+{
+	const uint32_t before = rtv->current_height ();
+	const char* actions[] = { "track-height-largest", "track-height-larger", "track-height-large", "track-height-normal", "track-height-small" };
+	editor ()->get_selection ().set (rtv);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
+	for (int h = 0; h < 5; ++h) {
+		ASSERT_TRUE (ActionManager::do_action ("Editor", actions[h])) << actions[h];
+		EXPECT_EQ (TimeAxisView::preset_height ((TimeAxisView::Height) h), rtv->current_height ()) << actions[h];
+	}
+	/* nothing selected: nothing changes */
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	const uint32_t small = rtv->current_height ();
+	editor ()->set_track_height (0);
+	EXPECT_EQ (small, rtv->current_height ());
+	rtv->set_height (before);
+}
+
+/* Fitting: the chosen rows share the visible height, the rows between them
+ * are hidden and the first fitted row comes to the top; too many rows get
+ * the least height with a message. */
+TEST_F (EditorCombineViewsTest, FitTracksSharesTheVisibleHeight)
+{
+	VELMOR::RouteList made;
+	for (auto const& t : session->new_audio_track (1, 2, 0, 6, "Fit", VELMOR::PresentationInfo::max_order)) {
+		made.push_back (t);
+	}
+	std::vector<RouteTimeAxisView*> rows;
+	for (auto const& r : made) {
+		const std::string rn = r->name ();
+		ASSERT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
+		rows.push_back (row_of (rn));
+	}
+	ASSERT_TRUE (settled ());
+	TrackViewList two;
+	two.push_back (rows[1]);
+	two.push_back (rows[4]);
+	editor ()->fit_tracks (two);
+	ASSERT_TRUE (settled ());
+	const uint32_t h = (uint32_t) (editor ()->trackviews_height () / 2);
+	EXPECT_EQ (h, rows[1]->current_height ());
+	EXPECT_EQ (h, rows[4]->current_height ());
+	EXPECT_FALSE (rows[2]->marked_for_display ());
+	EXPECT_FALSE (rows[3]->marked_for_display ());
+	EXPECT_TRUE (rows[0]->marked_for_display ());
+	EXPECT_TRUE (rows[5]->marked_for_display ());
+	EXPECT_DOUBLE_EQ (std::floor (rows[1]->y_position ()), editor ()->get_y_origin ());
+	EXPECT_EQ ("Sel", editor ()->visible_tracks_text ());
+	EXPECT_FALSE (editor ()->fit_message () && editor ()->fit_message ()->get_visible ());
+	/* the view before the fit is one step back */
+	EXPECT_GE (editor ()->visual_undo_depth (), 1u);
+
+	/* more rows than fit */
+	for (RouteTimeAxisView* r : rows) {
+		r->set_marked_for_display (true);
+	}
+	editor ()->redisplay_track_views ();
+	TrackViewList all;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		all.push_back (tv);
+	}
+	VELMOR::RouteList many;
+	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	for (auto const& t : session->new_audio_track (1, 2, 0, (int) (editor ()->trackviews_height () / small) + 2, "Many",
+	                                               VELMOR::PresentationInfo::max_order)) {
+		const std::string rn = t->name ();
+		ASSERT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
+		all.push_back (row_of (rn));
+	}
+	editor ()->fit_tracks (all);
+	ASSERT_TRUE (editor ()->fit_message ());
+	EXPECT_TRUE (editor ()->fit_message ()->get_visible ());
+	EXPECT_EQ ("There are too many tracks to fit in the current window", Glib::ustring (editor ()->fit_message ()->property_text ().get_value ()));
+	for (TimeAxisView* tv : all) {
+		EXPECT_EQ (small, tv->current_height ());
+	}
+	editor ()->fit_message ()->hide ();
+
+	/* two regions on one track, nothing else selected: that track alone */
+	editor ()->get_selection ().clear ();
+	select ({ a, b });
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().regions.size () == 2; }, 5000));
+	editor ()->fit_selection ();
+	ASSERT_TRUE (settled ());
+	EXPECT_EQ ((uint32_t) (editor ()->trackviews_height () - (rtv->effective_height () - rtv->current_height ())), rtv->current_height ());
+
+	/* back to a usable layout for what follows */
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		tv->set_marked_for_display (true);
+		tv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+	}
+	editor ()->redisplay_track_views ();
+	ASSERT_TRUE (settled ());
+}
+
+/* Saving view 3 into no views makes three slots, the first two empty, and
+ * says so; going to an empty slot does nothing; going to view 3 brings back
+ * its zoom, left edge, scroll and row heights. */
+TEST_F (EditorCombineViewsTest, SavedViewsComeBack)
+{
+	Editor& e = *editor ();
+	ASSERT_EQ (0u, e.saved_view_slots ());
+	e.reset_zoom (300);
+	e.reset_x_origin (3 * sr);
+	ASSERT_TRUE (settled ());
+	rtv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightLarger));
+	const double y = e.get_y_origin ();
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "save-visual-state-3"));
+	EXPECT_EQ (3u, e.saved_view_slots ());
+	EXPECT_FALSE (e.saved_view_in (0));
+	EXPECT_FALSE (e.saved_view_in (1));
+	EXPECT_TRUE (e.saved_view_in (2));
+	EXPECT_EQ ("Saved view 3", e.last_view_popup_text ());
+
+	e.reset_zoom (1200);
+	e.reset_x_origin (0);
+	rtv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightSmall));
+	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "goto-visual-state-1"));
+	ASSERT_TRUE (settled ());
+	EXPECT_EQ (1200, e.samples_per_pixel ());
+	EXPECT_EQ (TimeAxisView::preset_height (TimeAxisView::HeightSmall), rtv->current_height ());
+
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "goto-visual-state-3"));
+	ASSERT_TRUE (settled ());
+	EXPECT_EQ (300, e.samples_per_pixel ());
+	EXPECT_NEAR ((double) (3 * sr), (double) e.leftmost_sample (), 300.0);
+	EXPECT_DOUBLE_EQ (y, e.get_y_origin ());
+	EXPECT_EQ (TimeAxisView::preset_height (TimeAxisView::HeightLarger), rtv->current_height ());
+
+	/* saving again into a slot replaces it */
+	e.reset_zoom (600);
+	ASSERT_TRUE (settled ());
+	e.save_visual_state (2);
+	e.reset_zoom (100);
+	ASSERT_TRUE (settled ());
+	e.goto_visual_state (2);
+	ASSERT_TRUE (settled ());
+	EXPECT_EQ (600, e.samples_per_pixel ());
+	rtv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+}
+
+/* Zoom to selection shows the selected region and leaves nothing selected. */
+TEST_F (EditorCombineViewsTest, ZoomToSelectionShowsTheRegion)
+{
+	Editor& e = *editor ();
+	e.reset_zoom (4096);
+	e.reset_x_origin (0);
+	ASSERT_TRUE (settled ());
+	select ({ c });
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().regions.size () == 1; }, 5000));
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "zoom-to-selection-horiz"));
+	ASSERT_TRUE (settled ());
+	EXPECT_TRUE (e.get_selection ().regions.empty ());
+	const samplepos_t left = e.leftmost_sample ();
+	const samplepos_t right = left + e.current_page_samples ();
+	EXPECT_LE (left, 4 * sr);
+	EXPECT_GE (right, 4 * sr + sr / 2);
+	/* the region fills most of the page */
+	EXPECT_LT (e.current_page_samples (), 2 * sr);
+}
+
+/* Finding a track by name scrolls its row to the top; the entry completes
+ * from the session's names; an unknown name or Cancel changes nothing. */
+TEST_F (EditorCombineViewsTest, FindTrackScrollsItIntoView)
+{
+	for (auto const& t : session->new_audio_track (1, 2, 0, 12, "Find", VELMOR::PresentationInfo::max_order)) {
+		const std::string rn = t->name ();
+		ASSERT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
+	}
+	ASSERT_TRUE (settled ());
+	RouteTimeAxisView* target = row_of ("Find 3");
+	ASSERT_TRUE (target);
+	struct Case {
+		std::string typed;
+		int response;
+		bool scrolls;
+	};
+	const Case cases[] = { { "Nowhere", Gtk::RESPONSE_OK, false }, { "Find 3", Gtk::RESPONSE_CANCEL, false }, { "Find 3", Gtk::RESPONSE_OK, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.typed + (c.response == Gtk::RESPONSE_OK ? " OK" : " Cancel"));
+		editor ()->reset_y_origin (0);
+		ASSERT_TRUE (settled ());
+		std::string title;
+		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+			title = d.get_title ();
+			std::vector<Gtk::Widget*> stack (1, d.get_vbox ());
+			while (!stack.empty ()) {
+				Gtk::Widget* w = stack.back ();
+				stack.pop_back ();
+				if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (w)) {
+					e->set_text (c.typed);
+				}
+				if (Gtk::Container* k = dynamic_cast<Gtk::Container*> (w)) {
+					for (Gtk::Widget* ch : k->get_children ()) {
+						stack.push_back (ch);
+					}
+				}
+			}
+			return c.response;
+		};
+		editor ()->find_and_display_track ();
+		editor ()->dialog_answer = nullptr;
+		EXPECT_EQ ("Find Track/Bus", title);
+		ASSERT_TRUE (settled ());
+		if (c.scrolls) {
+			EXPECT_NEAR (target->y_position (), editor ()->get_y_origin (), 1.0);
+		} else {
+			EXPECT_EQ (0.0, editor ()->get_y_origin ());
+		}
+	}
+}
+
+/* The zoom focus "edit point" means the mouse while the edit point is the mouse. */
+TEST_F (EditorCombineViewsTest, EffectiveZoomFocusFollowsTheEditPoint)
+{
+	Editor& e = *editor ();
+	struct Case {
+		ZoomFocus focus;
+		EditPoint ep;
+		ZoomFocus expected;
+	};
+	const Case cases[] = {
+		{ ZoomFocusEdit, EditAtMouse, ZoomFocusMouse },
+		{ ZoomFocusEdit, EditAtPlayhead, ZoomFocusEdit },
+		{ ZoomFocusLeft, EditAtMouse, ZoomFocusLeft },
+		{ ZoomFocusPlayhead, EditAtMouse, ZoomFocusPlayhead },
+	};
+	for (Case const& c : cases) {
+		e.set_zoom_focus (c.focus);
+		e.set_edit_point_preference (c.ep);
+		EXPECT_EQ (c.expected, e.effective_zoom_focus ()) << c.focus << " " << c.ep;
+	}
+	e.set_zoom_focus (ZoomFocusLeft);
+}
