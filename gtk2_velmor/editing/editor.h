@@ -29,6 +29,7 @@
 #include "velmor/media/import_status.h"
 
 #include "widgets/velmor_dropdown.h"
+#include "zedor2ezu/actions.h"
 
 #include "editing/editor_items.h"
 #include "strips/strip_width.h"
@@ -230,7 +231,9 @@ public:
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 	bool canvas_renders () const override;
-	bool row_on_screen (TimeAxisView const*) const;
+	/* Whether the row shows on the screen, or within `margin` screen heights
+	 * above or below it. */
+	bool row_on_screen (TimeAxisView const*, double margin = 1.0) const;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void set_horizontal_position (double) override;
 	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
@@ -337,6 +340,8 @@ public:
 	 * and every track below it */
 	std::vector<RouteTimeAxisView*> paste_target_tracks () const;
 	TimeAxisView* row_under_pointer () const;
+	/* the topmost region view under the pointer, or null */
+	RegionView* region_view_under_pointer () const;
 	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
@@ -1032,6 +1037,21 @@ public:
 	void update_bring_in_message (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
 	std::vector<std::string> const& bring_in_messages () const { return _bring_in_messages; }
 
+	/* rows and the window (editor_row_toggles.cc): the selected MIDI tracks'
+	   input, to the opposite of the last one's */
+	void toggle_midi_input_active (bool flip_others);
+	/* the rows' automation hidden when some shows, else the existing shown */
+	void toggle_all_existing_automation ();
+	void toggle_layer_display ();
+	void layer_display_overlaid ();
+	void layer_display_stacked ();
+	void launch_playlist_selector ();
+	/* every action disabled behind a window until its button is clicked */
+	void lock ();
+	void unlock ();
+	Gtk::Dialog* lock_window () const { return _lock_dialog.get (); }
+	VelmorWidgets::VelmorButton* lock_button () const { return _lock_button; }
+
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
 	VelmorCanvas::Ruler* minsec_ruler () const { return _minsec_ruler; }
@@ -1098,6 +1118,11 @@ private:
 	void register_region_actions ();
 	void register_track_command_actions ();
 	void register_view_actions ();
+	void register_row_toggle_actions ();
+	void set_rows_layer_display (int);
+	std::shared_ptr<Gtk::Dialog> _lock_dialog;
+	VelmorWidgets::VelmorButton* _lock_button = 0;
+	std::shared_ptr<ActionManager::ActionStates> _locked_actions;
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;

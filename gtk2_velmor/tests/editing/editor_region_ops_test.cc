@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -22,6 +23,8 @@
 
 #include "temporal/tempo_map.h"
 
+#include "canvas/canvas.h"
+#include "canvas/container.h"
 #include "canvas/line.h"
 
 #include "zedor2ezu/actions.h"
@@ -831,4 +834,65 @@ TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 	rf->hide ();
 	EXPECT_TRUE (a->analysed_transients ().empty ());
 	EXPECT_TRUE (rf->regions_analysed ().empty ());
+}
+
+/* One copied automation list, no row selected: the paste goes into the gain
+ * envelope of the audio region under the pointer, one undo step; with the
+ * pointer elsewhere nothing is pasted and no step is left. */
+TEST_F (EditorRegionOpsTest, LonePastedListGoesIntoTheEnvelopeUnderThePointer)
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (a);
+	ASSERT_TRUE (ar);
+	VELMOR::ParameterDescriptor gain_desc (Noktal::Parameter (VELMOR::EnvelopeAutomation));
+	std::shared_ptr<VELMOR::AutomationList> src (new VELMOR::AutomationList (Noktal::Parameter (VELMOR::EnvelopeAutomation), gain_desc));
+	src->fast_simple_add (timepos_t ((samplepos_t) 0), 0.5);
+	src->fast_simple_add (timepos_t (sr / 4), 0.25);
+	editor ()->get_cut_buffer ().clear ();
+	editor ()->get_cut_buffer ().lines.push_back (src);
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+
+	auto pointer_to = [] (VelmorCanvas::Duple const& w) {
+		int ox = 0, oy = 0;
+		editor ()->get_canvas ()->get_window ()->get_origin (ox, oy);
+		GdkDisplay* d = gdk_display_get_default ();
+		gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), ox + (int) w.x, oy + (int) w.y);
+		gdk_display_sync (d);
+		program_fixture::iterate_for (100);
+	};
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	auto envelope = [ar] () {
+		std::vector<std::pair<samplepos_t, long>> v;
+		for (auto const& e : ar->envelope ()->events ()) {
+			v.emplace_back (e->when.samples (), lrint (e->value * 100));
+		}
+		return v;
+	};
+	const auto before = envelope ();
+
+	/* over A, a quarter of the way in */
+	pointer_to (rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () * 0.25, rv->height () * 0.5)));
+	ASSERT_EQ (rv, editor ()->region_view_under_pointer ());
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (sr + sr / 4), 1));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("paste", session->next_undo ());
+	const auto after = envelope ();
+	EXPECT_NE (before, after);
+	/* the pasted shape from a quarter second into the region */
+	EXPECT_TRUE (std::find (after.begin (), after.end (), std::make_pair ((samplepos_t) (sr / 4), 50L)) != after.end ());
+	EXPECT_TRUE (std::find (after.begin (), after.end (), std::make_pair ((samplepos_t) (sr / 2), 25L)) != after.end ());
+	for (auto const& p : after) {
+		EXPECT_LE (p.first, sr) << "nothing past the region's end";
+	}
+	session->undo (1);
+	EXPECT_EQ (before, envelope ());
+
+	/* over the empty space between A and B: nothing, no step */
+	pointer_to (rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () * 1.5, rv->height () * 0.5)));
+	EXPECT_EQ (nullptr, editor ()->region_view_under_pointer ());
+	EXPECT_FALSE (editor ()->paste_internal (timepos_t (2 * sr + sr / 2), 1));
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->get_cut_buffer ().clear ();
 }
