@@ -31,6 +31,9 @@ class WaveView;
 
 class RouteTimeAxisView;
 
+class Selection;
+struct PasteContext;
+
 class AudioRegionView : public RegionView
 {
 public:
@@ -102,6 +105,12 @@ public:
 	bool update_transient (float old_x, float new_x);
 	/* the shown transient line within `slop` pixels of x, or null */
 	VelmorCanvas::Line* transient_line_at (double x, double slop) const;
+
+	/* The cut buffer's one automation list into the region's gain envelope
+	 * at `pos` (later for a repeated paste), cut at the region's end; the
+	 * change goes into the caller's undo step. False unless the buffer
+	 * holds exactly one list. */
+	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
 
 protected:
 	void region_changed (ZELT::PropertyChange const&) override;

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "zelt/command.h"
+#include "zelt/memento_command.h"
+
+#include "velmor/control/automation_list.h"
 
 #include "velmor/media/audioregion.h"
 #include "velmor/session/session.h"
@@ -15,7 +18,10 @@
 #include "config/ui_config.h"
 
 #include "editing/audio_region_view.h"
+#include "editing/paste_context.h"
 #include "editing/public_editor.h"
+#include "editing/selection.h"
+#include "editing/time_axis_view.h"
 
 using namespace VelmorCanvas;
 
@@ -126,4 +132,37 @@ AudioRegionView::update_transient (float, float new_x)
 		return true;
 	}
 	return false;
+}
+
+bool
+AudioRegionView::paste (Temporal::timepos_t const& pos, Selection const& selection, PasteContext& ctx)
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+	std::shared_ptr<VELMOR::AutomationList> env = ar ? ar->envelope () : std::shared_ptr<VELMOR::AutomationList> ();
+	if (!env || selection.lines.size () != 1) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::AutomationList> src = selection.lines.front ();
+	Temporal::timecnt_t duration (src->time_domain ());
+	{
+		std::shared_lock<std::shared_mutex> lm (src->lock ());
+		if (!src->events ().empty ()) {
+			duration = Temporal::timepos_t (src->time_domain ()).distance (src->events ().back ()->when);
+		}
+	}
+	const unsigned n = env->time_domain () == Temporal::AudioTime ? ctx.count : (ctx.count > 0 ? 1 : 0);
+	const Temporal::timepos_t p = pos + trackview.editor ().get_paste_offset (pos, n, duration);
+	if (p < ar->position ()) {
+		return false;
+	}
+	/* the envelope counts from the region's start */
+	const Temporal::timepos_t within (ar->position ().distance (p));
+	XMLNode& before = env->get_state ();
+	if (!env->paste (*src, within)) {
+		delete &before;
+		return false;
+	}
+	env->truncate_end (Temporal::timepos_t (ar->length_samples ()));
+	ar->session ().add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*env, &before, &env->get_state ()));
+	return true;
 }

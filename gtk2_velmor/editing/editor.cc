@@ -23,6 +23,7 @@
 #include "app/actions.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/rhythm_ferret.h"
 #include "export/export_dialog.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"

@@ -100,6 +100,8 @@ class VelmorMessageDialog;
 class EditorUndoObserver;
 class TimeAxisView;
 class VelmorMarker;
+class SelectionMarker;
+class MidiExportDialog;
 class MetricMarker;
 class TempoMarker;
 class MeterMarker;
@@ -107,6 +109,8 @@ class BBTMarker;
 class TempoDialog;
 class MeterDialog;
 class BBTMarkerDialog;
+
+class RhythmFerret;
 
 class Editor : public PublicEditor
 {
@@ -227,7 +231,9 @@ public:
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 	bool canvas_renders () const override;
-	bool row_on_screen (TimeAxisView const*) const;
+	/* Whether the row shows on the screen, or within `margin` screen heights
+	 * above or below it. */
+	bool row_on_screen (TimeAxisView const*, double margin = 1.0) const;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void set_horizontal_position (double) override;
 	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
@@ -334,6 +340,8 @@ public:
 	 * and every track below it */
 	std::vector<RouteTimeAxisView*> paste_target_tracks () const;
 	TimeAxisView* row_under_pointer () const;
+	/* the topmost region view under the pointer, or null */
+	RegionView* region_view_under_pointer () const;
 	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
@@ -478,6 +486,9 @@ public:
 	/* Splits a region into pieces at timeline samples; records into the
 	 * caller's open command. More than 20 points ask first when `ask_first`. */
 	void split_region_at_points (std::shared_ptr<VELMOR::Region>, std::vector<VELMOR::samplepos_t>&, bool ask_first, bool select_pieces);
+	/* the onset analysis window, made on first use and kept */
+	void show_rhythm_ferret ();
+	RhythmFerret* rhythm_ferret () const { return _rhythm_ferret.get (); }
 	void split_region_at_transients ();
 	void place_transient ();
 	/* remove the transient of the line `item` of an audio region view, as one undo step */
@@ -496,6 +507,9 @@ public:
 	void fork_selected_regions ();
 	void deinterlace_midi_regions (std::vector<std::shared_ptr<VELMOR::MidiRegion>> const&);
 	void deinterlace_selected_midi_regions ();
+	/* A patch change from the dialog, at the edit position, in each selected
+	 * MIDI region that holds it (each one undo step). */
+	void insert_patch_change (bool from_context);
 	/* a tempo that makes the first selected region, or the time selection, one bar */
 	void set_tempo_from_region ();
 	void use_range_as_bar ();
@@ -724,6 +738,11 @@ public:
 	void export_selection ();
 	void export_range ();
 	void export_region ();
+	/* writes the region to the MIDI export dialog's file, asking first
+	 * before it overwrites one; false keeps the dialog open for another try */
+	bool process_midi_export_dialog (MidiExportDialog&, std::shared_ptr<VELMOR::MidiRegion>);
+	/* answers the overwrite question in place of the user (tests) */
+	std::function<bool ()> midi_overwrite_answer;
 
 	/* ---- location markers (editor_markers.cc) */
 
@@ -741,6 +760,25 @@ public:
 	};
 	LocationMarkers* find_location_markers (VELMOR::Location*) const;
 	void set_visible_marker_types (uint32_t marks, uint32_t ranges);
+	/* the filters of the marker and range bars: each change shows and
+	 * hides the markers and is announced */
+	void set_visible_marker_types (MarkerBarType);
+	void set_visible_range_types (RangeBarType);
+	uint32_t visible_marker_types () const { return _visible_marker_types; }
+	uint32_t visible_range_types () const { return _visible_range_types; }
+	/* the "show-*-markers" and "show-*-ranges" radio actions: the one of
+	 * `t` (of "all" for any other value) sets its filter when it is active */
+	void show_marker_type (MarkerBarType t);
+	void show_range_type (RangeBarType t);
+	sigc::signal<void> VisibleMarkerTypesChanged;
+	sigc::signal<void> VisibleRangeTypesChanged;
+	void update_mark_and_range_visibility ();
+	/* the two corners on the time rulers at the ends of the selection */
+	void update_selection_markers ();
+	bool canvas_selection_marker_event (GdkEvent*, VelmorCanvas::Item*);
+	SelectionMarker* selection_start_marker () const { return _selection_start_marker; }
+	SelectionMarker* selection_end_marker () const { return _selection_end_marker; }
+	VelmorCanvas::Container* selection_ruler_group () const { return _selection_ruler_group; }
 	void toggle_marker_lines ();
 	/* the room each label has up to its neighbours */
 	void update_marker_labels ();
@@ -879,9 +917,17 @@ public:
 	Temporal::TempoMap::WritableSharedPtr begin_tempo_map_edit ();
 	void abort_tempo_map_edit ();
 	void _commit_tempo_map_edit (Temporal::TempoMap::WritableSharedPtr&, bool with_update);
-	Temporal::TempoMap::WritableSharedPtr begin_tempo_mapping ();
+	/* A mapping re-shapes the map under the material: what lives in the
+	 * record's first domain is held where it sounds and re-timed at the
+	 * commit, in the same undo operation. The editor owns the record from
+	 * here until the commit or the abort. */
+	Temporal::TempoMap::WritableSharedPtr begin_tempo_mapping (Temporal::DomainBounceInfo*);
 	void abort_tempo_mapping ();
 	void commit_tempo_mapping (Temporal::TempoMap::WritableSharedPtr&);
+	/* whether a mapping also holds the location markers in place (the
+	 * toolbar's marker-adjust switch; on by default) */
+	bool adjust_markers () const { return _adjust_markers; }
+	void set_adjust_markers (bool yn) { _adjust_markers = yn; }
 	void mid_tempo_change (unsigned int what);
 	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
 	int determine_mapping_grid_snap (Temporal::timepos_t const&);
@@ -1069,6 +1115,7 @@ private:
 
 	uint32_t _paste_count = 0;
 	TimeAxisView* _last_cut_copy_source_track = 0;
+	std::unique_ptr<RhythmFerret> _rhythm_ferret;
 	Temporal::timepos_t _last_paste_pos = Temporal::timepos_t::max (Temporal::AudioTime);
 	/* the region operations' actions, targets and edit position */
 	void register_region_actions ();
@@ -1225,6 +1272,8 @@ private:
 	Marks _bbt_marks;
 	bool _ignore_map_change = false;
 	bool _in_tempo_mapping = false;
+	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
+	bool _adjust_markers = true;
 	MetricMarker* _tempo_menu_marker = 0;
 	Gtk::Menu* _tempo_marker_menu = 0;
 	Gtk::Menu* _meter_marker_menu = 0;
@@ -1278,6 +1327,13 @@ private:
 	bool _show_marker_lines = false;
 	uint32_t _visible_marker_types = CueMarks | SceneMarks | CDMarks | LocationMarks;
 	uint32_t _visible_range_types = PunchRange | LoopRange | SessionRange | OtherRange;
+	VelmorCanvas::Container* _selection_ruler_group = 0;
+	SelectionMarker* _selection_start_marker = 0;
+	SelectionMarker* _selection_end_marker = 0;
+	void build_selection_markers ();
+	/* the selection's extents: the time selection's, else the selected regions' */
+	bool selection_extents (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
+	void layout_selection_ruler ();
 	void build_marker_bars (double row_height);
 	VelmorCanvas::Container* marker_group_for (VELMOR::Location const*) const;
 	bool location_kind_visible (VELMOR::Location const*) const;

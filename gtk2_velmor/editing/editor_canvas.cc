@@ -51,6 +51,7 @@
 #include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/midi_region_view.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
@@ -130,6 +131,7 @@ Editor::build_canvas ()
 	_snapped_cursor = new EditorCursor (*this, cursor_scroll_group, false);
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
+	build_selection_markers ();
 	/* over the rows, in window coordinates */
 	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
 	_region_peak_cursor->hide ();
@@ -240,6 +242,7 @@ Editor::register_actions ()
 		need_shared_actions = false;
 	}
 	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
+	register_midi_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
 
 	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
 	register_mouse_actions ();
@@ -455,12 +458,13 @@ Editor::visual_changer (VisualChange const& vc)
 	_region_peak_cursor->hide ();
 	if (vc.pending & VisualChange::ZoomLevel) {
 		set_samples_per_pixel (vc.samples_per_pixel);
-		/* the rows on the screen follow at once, the others a little later
-		 * (before they are scrolled into view): a zoom costs what is seen */
+		/* the rows on the screen follow at once, the others a little later,
+		 * nearest first (or as they are scrolled into view): a zoom costs
+		 * what is seen */
 		_trackview_group->block_change_notifications ();
 		_rows_behind_zoom.clear ();
 		for (TimeAxisView* tv : track_views) {
-			if (row_on_screen (tv)) {
+			if (row_on_screen (tv, 0.0)) {
 				tv->set_samples_per_pixel (_samples_per_pixel);
 			} else {
 				_rows_behind_zoom.insert (tv);
@@ -500,15 +504,14 @@ Editor::visual_changer (VisualChange const& vc)
 }
 
 bool
-Editor::row_on_screen (TimeAxisView const* tv) const
+Editor::row_on_screen (TimeAxisView const* tv, double margin) const
 {
 	if (tv->hidden ()) {
 		return false;
 	}
-	/* a margin of a page above and below, for scrolling */
 	const double page = std::max (1.0, vertical_adjustment.get_page_size ());
-	const double top = vertical_adjustment.get_value () - page;
-	const double bottom = vertical_adjustment.get_value () + 2 * page;
+	const double top = vertical_adjustment.get_value () - margin * page;
+	const double bottom = vertical_adjustment.get_value () + (1.0 + margin) * page;
 	return tv->y_position () <= bottom && tv->y_position () + tv->effective_height () >= top;
 }
 
@@ -528,8 +531,18 @@ Editor::catch_up_rows (bool all)
 bool
 Editor::idle_zoom_rows ()
 {
-	/* a few rows per call, so that the GUI stays quick */
+	/* a few rows per call, so that the GUI stays quick; those a scroll
+	 * reaches first (a page above and below) before the others */
 	int n = 0;
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end () && n < 8;) {
+		if (row_on_screen (*i)) {
+			(*i)->set_samples_per_pixel (_samples_per_pixel);
+			i = _rows_behind_zoom.erase (i);
+			++n;
+		} else {
+			++i;
+		}
+	}
 	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end () && n < 8; ++n) {
 		(*i)->set_samples_per_pixel (_samples_per_pixel);
 		i = _rows_behind_zoom.erase (i);
@@ -1301,6 +1314,9 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
 	items.push_back (SeparatorElem ());
 	add_processing_context_items (items);
+	if (dynamic_cast<MidiRegionView*> (rv)) {
+		items.push_back (MenuElem (_("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true)));
+	}
 	items.push_back (SeparatorElem ());
 	/* The view is looked up again when the item is chosen: it may have gone
 	 * while the menu was up. */

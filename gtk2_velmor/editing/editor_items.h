@@ -35,7 +35,8 @@ enum ItemType {
 	MeterMarkerItem,
 	BBTMarkerItem,
 	TempoCurveItem,
-	FeatureLineItem
+	FeatureLineItem,
+	SelectionMarkerItem
 };
 
 /* the untranslated name of an item kind (diagnostics, tests) */

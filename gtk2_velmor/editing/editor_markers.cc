@@ -16,11 +16,15 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "app/actions.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/location_markers.h"
 #include "editing/selection.h"
+#include "editing/selection_marker.h"
+#include "editing/selection_marker_drag.h"
 #include "editing/velmor_marker.h"
 
 using namespace VELMOR;
@@ -478,8 +482,195 @@ Editor::reposition_location_markers ()
 	for (VelmorMarker* m : _location_marker_list) {
 		m->reposition ();
 	}
+	for (VelmorMarker* m : { (VelmorMarker*) _selection_start_marker, (VelmorMarker*) _selection_end_marker }) {
+		if (m) {
+			m->reposition ();
+		}
+	}
 	update_marker_labels ();
 	update_loop_range_view ();
 	update_punch_range_view ();
 	update_section_rects ();
+}
+
+/* ---- the bar filters */
+
+void
+Editor::set_visible_marker_types (MarkerBarType t)
+{
+	_visible_marker_types = t;
+	update_mark_and_range_visibility ();
+	VisibleMarkerTypesChanged (); /* EMIT SIGNAL */
+}
+
+void
+Editor::set_visible_range_types (RangeBarType t)
+{
+	_visible_range_types = t;
+	update_mark_and_range_visibility ();
+	VisibleRangeTypesChanged (); /* EMIT SIGNAL */
+}
+
+void
+Editor::update_mark_and_range_visibility ()
+{
+	for (auto const& p : _location_markers) {
+		if (location_kind_visible (p.first)) {
+			p.second->show ();
+		} else {
+			p.second->hide ();
+		}
+	}
+}
+
+namespace {
+
+const char*
+marker_type_action (uint32_t t)
+{
+	switch (t) {
+	case Editor::CueMarks: return "show-cue-markers";
+	case Editor::SceneMarks: return "show-scene-markers";
+	case Editor::CDMarks: return "show-cd-markers";
+	case Editor::LocationMarks: return "show-location-markers";
+	default: return "show-all-markers";
+	}
+}
+
+const char*
+range_type_action (uint32_t t)
+{
+	switch (t) {
+	case Editor::PunchRange: return "show-punch-range";
+	case Editor::LoopRange: return "show-loop-range";
+	case Editor::SessionRange: return "show-session-range";
+	case Editor::OtherRange: return "show-other-ranges";
+	default: return "show-all-ranges";
+	}
+}
+
+bool
+radio_active (const char* name)
+{
+	Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action (X_("Rulers"), name, false);
+	return a && a->get_active ();
+}
+
+} // namespace
+
+void
+Editor::show_marker_type (MarkerBarType t)
+{
+	/* the action switched off announces itself too: only the active one counts */
+	if (radio_active (marker_type_action (t))) {
+		set_visible_marker_types (t);
+	}
+}
+
+void
+Editor::show_range_type (RangeBarType t)
+{
+	if (radio_active (range_type_action (t))) {
+		set_visible_range_types (t);
+	}
+}
+
+/* ---- selection markers */
+
+void
+Editor::build_selection_markers ()
+{
+	_selection_ruler_group = new Container (cursor_scroll_group);
+	_selection_ruler_group->set_name ("Canvas Selection Ruler");
+	const uint32_t c = UIConfiguration::instance ().color ("selection rect");
+	_selection_start_marker = new SelectionMarker (*this, *_selection_ruler_group, c, VelmorMarker::SelectionStart);
+	_selection_end_marker = new SelectionMarker (*this, *_selection_ruler_group, c, VelmorMarker::SelectionEnd);
+	_selection_start_marker->hide ();
+	_selection_end_marker->hide ();
+	_selection_ruler_group->raise_to_top ();
+}
+
+bool
+Editor::selection_extents (timepos_t& start, timepos_t& end) const
+{
+	if (!selection->time.empty ()) {
+		start = selection->time.start_time ();
+		end = selection->time.end_time ();
+		return true;
+	}
+	if (!selection->regions.empty ()) {
+		start = selection->regions.start_time ();
+		end = selection->regions.end_time ();
+		return true;
+	}
+	return false;
+}
+
+void
+Editor::update_selection_markers ()
+{
+	if (!_selection_start_marker) {
+		return;
+	}
+	timepos_t s, e;
+	const bool some = selection_extents (s, e);
+	if (some) {
+		_selection_start_marker->set_position (s);
+		if (_selection_end_marker && !e.is_zero ()) {
+			_selection_end_marker->set_position (e);
+		}
+		_selection_start_marker->show ();
+		_selection_end_marker->show ();
+	} else {
+		_selection_start_marker->hide ();
+		_selection_end_marker->hide ();
+	}
+	for (const char* name : { "cut-paste-section", "copy-paste-section" }) {
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Editor"), name, false)) {
+			a->set_sensitive (some);
+		}
+	}
+}
+
+/* on the lowest time ruler shown, while the option lets it show */
+void
+Editor::layout_selection_ruler ()
+{
+	if (!_selection_ruler_group) {
+		return;
+	}
+	double bottom = -1;
+	for (RulerRow r : { RulerMinsec, RulerTimecode, RulerSamples, RulerBBT }) {
+		const double y = ruler_row_y (r);
+		if (y >= 0) {
+			bottom = std::max (bottom, y + timebar_height);
+		}
+	}
+	if (bottom < 0 || !UIConfiguration::instance ().get_show_selection_marker ()) {
+		_selection_ruler_group->hide ();
+		return;
+	}
+	/* the corners are three quarters of a mark high and hang from here */
+	_selection_ruler_group->set_y_position (bottom - 10);
+	_selection_ruler_group->show ();
+}
+
+bool
+Editor::canvas_selection_marker_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	if (ev->type != GDK_BUTTON_PRESS || !_session) {
+		return false;
+	}
+	if (ev->button.button == 1) {
+		/* the edge nearer the press follows the pointer */
+		_drags->set (new SelectionMarkerDrag (*this, item), ev);
+		return true;
+	}
+	if (ev->button.button == 3) {
+		timepos_t where (std::max<samplepos_t> (0, canvas_event_sample (ev)));
+		snap_to (where);
+		popup_ruler_menu (where, SelectionMarkerItem);
+		return true;
+	}
+	return false;
 }

@@ -9,9 +9,12 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include <gtkmm/stock.h>
+
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -19,6 +22,7 @@
 
 #include "editing/editor.h"
 #include "editing/midi_region_view.h"
+#include "editing/patch_change_dialog.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 
@@ -169,5 +173,36 @@ Editor::deinterlace_selected_midi_regions ()
 {
 	if (_session) {
 		deinterlace_midi_regions (midi_regions_of (processing_region_views ()));
+	}
+}
+
+void
+Editor::insert_patch_change (bool from_context)
+{
+	const std::vector<RegionView*> views = processing_region_views ();
+	if (!_session || views.empty ()) {
+		return;
+	}
+	MidiRegionView* first = dynamic_cast<MidiRegionView*> (views.front ());
+	VELMOR::InstrumentInfo* info = first ? first->instrument_info () : nullptr;
+	if (!info) {
+		return;
+	}
+	const Temporal::timepos_t pos = _get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context, false);
+	/* channel 0, program 0, bank 0 to start with: shown as channel 1, program 1 */
+	const Noktal::PatchChange<Temporal::Beats> empty (Temporal::Beats (), 0, 0, 0);
+	PatchChangeDialog d (_session, empty, *info, Gtk::StockID (Gtk::Stock::ADD), false, true);
+	if (d.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	const Noktal::PatchChange<Temporal::Beats> patch = d.patch ();
+	for (RegionView* rv : views) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		/* the regions that hold the edit position, their last sample (or tick) included */
+		if (!mrv || pos < r->position () || r->end () < pos) {
+			continue;
+		}
+		mrv->add_patch_change (r->position ().distance (pos), patch);
 	}
 }

@@ -69,6 +69,7 @@ item_type_name (ItemType t)
 	case StreamItem: return "StreamItem";
 	case PlayheadCursorItem: return "PlayheadCursorItem";
 	case MarkerItem: return "MarkerItem";
+	case SelectionMarkerItem: return "SelectionMarkerItem";
 	case MarkerBarItem: return "MarkerBarItem";
 	case TimecodeRulerItem: return "TimecodeRulerItem";
 	case LeftFrameHandle: return "LeftFrameHandle";

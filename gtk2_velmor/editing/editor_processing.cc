@@ -38,6 +38,7 @@
 
 #include "editing/audio_region_view.h"
 #include "editing/editor.h"
+#include "editing/rhythm_ferret.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -460,10 +461,15 @@ Editor::split_region_at_points (std::shared_ptr<VELMOR::Region> r, std::vector<s
 		VelmorMessageDialog msg (ZELT::string_compose (_("You are about to split\n%1\ninto %2 pieces.\nThis could take a long time."), r->name (),
 		                                               positions.size () + 1),
 		                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK_CANCEL);
+		msg.add_button (_("Call for the Ferret!"), -10);
 		msg.set_title (_("Excessive split?"));
-		msg.set_secondary_text (_("Press OK to continue with this split operation"));
+		msg.set_secondary_text (_("Press OK to continue with this split operation\nor ask the Ferret dialog to tune the analysis"));
 		const int answer = msg.run ();
 		msg.hide ();
+		if (answer == -10) {
+			show_rhythm_ferret ();
+			return;
+		}
 		if (answer != Gtk::RESPONSE_OK) {
 			return;
 		}
@@ -530,6 +536,17 @@ Editor::split_region_at_points (std::shared_ptr<VELMOR::Region> r, std::vector<s
 			selection->add (v);
 		}
 	}
+}
+
+void
+Editor::show_rhythm_ferret ()
+{
+	if (!_rhythm_ferret) {
+		_rhythm_ferret.reset (new RhythmFerret (*this));
+	}
+	_rhythm_ferret->set_session (_session);
+	_rhythm_ferret->show ();
+	_rhythm_ferret->present ();
 }
 
 void
@@ -689,11 +706,14 @@ Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 	reg_sens (r, "fork-regions-from-unselected", _("Unlink from unselected"), sigc::mem_fun (*this, &Editor::fork_regions_from_unselected));
 	reg_sens (r, "fork-region", _("Unlink all selected regions"), sigc::mem_fun (*this, &Editor::fork_selected_regions));
 	reg_sens (r, "deinterlace-midi", _("Deinterlace Into Layers"), sigc::mem_fun (*this, &Editor::deinterlace_selected_midi_regions));
+	reg_sens (r, "insert-patch-change", _("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), false));
+	reg_sens (r, "insert-patch-change-context", _("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true));
 	reg_sens (r, "strip-region-silence", _("Strip Silence..."), sigc::mem_fun (*this, &Editor::strip_region_silence));
 	reg_sens (r, "pitch-shift-region", _("Pitch Shift..."), sigc::mem_fun (*this, &Editor::pitch_shift_region));
 	reg_sens (r, "time-stretch-region", _("Time Stretch..."), sigc::mem_fun (*this, &Editor::stretch_selected_regions));
 	reg_sens (r, "split-region-at-transients", _("Split at Percussion Onsets"), sigc::mem_fun (*this, &Editor::split_region_at_transients));
 	reg_sens (r, "place-transient", _("Place Transient"), sigc::mem_fun (*this, &Editor::place_transient));
+	reg_sens (r, "show-rhythm-ferret", _("Rhythm Ferret..."), sigc::mem_fun (*this, &Editor::show_rhythm_ferret));
 	reg_sens (r, "set-tempo-from-region", _("Set Tempo from Region = Bar"), sigc::mem_fun (*this, &Editor::set_tempo_from_region));
 	reg_sens (_editor_actions, "set-tempo-from-edit-range", _("Set Tempo from Edit Range = Bar"), sigc::mem_fun (*this, &Editor::use_range_as_bar));
 	reg_sens (_editor_actions, "tab-to-transient-forwards", _("Move to Next Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));

@@ -28,7 +28,9 @@
 
 #include "config/i18n.h"
 
+#include "editing/audio_region_view.h"
 #include "editing/lazy_command.h"
+#include "editing/paste_context.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/region_view.h"
@@ -363,6 +365,25 @@ Editor::paste_internal (timepos_t const& where, float times)
 		_last_paste_pos = pos;
 	}
 	if (cut_buffer->playlists.empty ()) {
+		if (selection->tracks.empty () && cut_buffer->lines.size () == 1) {
+			/* one list and no row to take it: the gain envelope of the
+			 * audio region under the pointer, if that is what is there */
+			RegionView* rv = region_view_under_pointer ();
+			if (!rv) {
+				return false;
+			}
+			_session->begin_reversible_command (_("paste"));
+			PasteContext ctx (_paste_count, times, ItemCounts (), true);
+			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+			const bool pasted = arv && arv->paste (pos, *cut_buffer, ctx);
+			++_paste_count;
+			if (pasted) {
+				_session->commit_reversible_command ();
+			} else {
+				_session->abort_reversible_command ();
+			}
+			return pasted;
+		}
 		const bool pasted = paste_automation (pos, times);
 		if (pasted) {
 			++_paste_count;
@@ -446,6 +467,27 @@ Editor::row_under_pointer () const
 		return 0;
 	}
 	return trackview_by_y_position (y, false).first;
+}
+
+RegionView*
+Editor::region_view_under_pointer () const
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (row_under_pointer ());
+	samplepos_t where = 0;
+	bool in_canvas = false;
+	if (!rtv || !rtv->view () || !mouse_sample (where, in_canvas)) {
+		return 0;
+	}
+	RegionView* top = 0;
+	for (RegionView* rv : rtv->view ()->region_views ()) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		if (r->position_sample () <= where && where < r->position_sample () + r->length_samples ()) {
+			if (!top || r->layer () > top->region ()->layer ()) {
+				top = rv;
+			}
+		}
+	}
+	return top;
 }
 
 std::vector<RouteTimeAxisView*>

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include <gtkmm/action.h>
+#include <gtkmm/radioaction.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/separator.h>
@@ -21,6 +22,7 @@
 #include "temporal/tempo_map.h"
 #include "temporal/timecode.h"
 
+#include "velmor/config/runtime_profile.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -136,6 +138,47 @@ Editor::register_ruler_actions ()
 		                                                           sigc::mem_fun (*this, &Editor::toggle_ruler_visibility));
 	}
 	ActionManager::register_action (_ruler_action_group, X_("RulerMenu"), _("Rulers"));
+	/* the filters of the marker and range bars, shown in the ruler menu */
+	{
+		struct Filter {
+			const char* action;
+			const char* label;
+			uint32_t value;
+		};
+		const Filter marks[] = {
+			{ "show-all-markers", N_("All Markers"), CueMarks | SceneMarks | CDMarks | LocationMarks },
+			{ "show-cue-markers", N_("Only Cue Markers"), CueMarks },
+			{ "show-cd-markers", N_("Only CD Markers"), CDMarks },
+			{ "show-scene-markers", N_("Only Scene Markers"), SceneMarks },
+			{ "show-location-markers", N_("Only Location Markers"), LocationMarks },
+		};
+		const Filter ranges[] = {
+			{ "show-all-ranges", N_("All Ranges"), PunchRange | LoopRange | SessionRange | OtherRange },
+			{ "show-punch-range", N_("Only Punch Range"), PunchRange },
+			{ "show-loop-range", N_("Only Loop Range"), LoopRange },
+			{ "show-session-range", N_("Only Session Range"), SessionRange },
+			{ "show-other-ranges", N_("Only Named Ranges"), OtherRange },
+		};
+		Gtk::RadioAction::Group mark_group;
+		for (Filter const& f : marks) {
+			const uint32_t v = f.value;
+			Glib::RefPtr<Gtk::RadioAction> a = ActionManager::register_radio_action (_ruler_action_group, mark_group, f.action, _(f.label),
+			                                                                         [this, v] () { show_marker_type ((MarkerBarType) v); });
+			a->set_active (_visible_marker_types == v);
+		}
+		Gtk::RadioAction::Group range_group;
+		for (Filter const& f : ranges) {
+			const uint32_t v = f.value;
+			Glib::RefPtr<Gtk::RadioAction> a = ActionManager::register_radio_action (_ruler_action_group, range_group, f.action, _(f.label),
+			                                                                         [this, v] () { show_range_type ((RangeBarType) v); });
+			a->set_active (_visible_range_types == v);
+		}
+	}
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj ([this] (std::string const& p) {
+		if (p == "show-selection-marker") {
+			update_ruler_visibility ();
+		}
+	}, *this));
 	/* the tempo and time-signature bars' buttons */
 	if (!ActionManager::get_action (X_("Editor"), X_("add-tempo-from-playhead"), false)) {
 		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"), [this] () {
@@ -418,7 +461,7 @@ Editor::update_ruler_visibility ()
 	}
 	for (int r = 0; r < RulerCount; ++r) {
 		RulerRowItems& row (_ruler_rows[r]);
-		const bool on = ruler_visible ((RulerRow) r);
+		const bool on = ruler_visible ((RulerRow) r) && !(r == RulerArrangement && VELMOR::Profile->get_no_arrangement_bar ());
 		if (on) {
 			for (auto const& p : row.items) {
 				if (p.item->position ().y != y + p.y_in_row) {
@@ -480,6 +523,7 @@ Editor::update_ruler_visibility ()
 	if (hv_scroll_group) {
 		hv_scroll_group->set_position (Duple (0, Hp));
 	}
+	layout_selection_ruler ();
 	compute_fixed_ruler_scale ();
 	update_fixed_rulers ();
 	update_tempo_based_rulers ();
@@ -640,31 +684,27 @@ Editor::build_ruler_context_menu (timepos_t const& where, ItemType type)
 		{ "show-loop-range", N_("Only Loop Range") }, { "show-session-range", N_("Only Session Range") },
 		{ "show-other-ranges", N_("Only Named Ranges") },
 	};
-	auto filter_menu = [this] (std::pair<const char*, const char*> const* v, size_t n, bool marks) {
+	/* the items stand for the filters' radio actions */
+	auto filter_menu = [] (std::pair<const char*, const char*> const* v, size_t n) {
 		Gtk::Menu* m = Gtk::manage (new Gtk::Menu);
-		static const uint32_t mark_types[] = { CueMarks | SceneMarks | CDMarks | LocationMarks, CueMarks, CDMarks, SceneMarks, LocationMarks };
-		static const uint32_t range_types[] = { PunchRange | LoopRange | SessionRange | OtherRange, PunchRange, LoopRange, SessionRange, OtherRange };
 		for (size_t i = 0; i < n; ++i) {
-			Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (X_("Rulers"), v[i].first, false);
-			const std::string label = act ? std::string (act->property_label ().get_value ()) : std::string (_(v[i].second));
-			const uint32_t t = marks ? mark_types[i] : range_types[i];
-			m->items ().push_back (CheckMenuElem (label, [this, act, t, marks] () {
-				if (act) {
-					act->activate ();
-				} else if (marks) {
-					set_visible_marker_types (t, _visible_range_types);
-				} else {
-					set_visible_marker_types (_visible_marker_types, t);
+			Glib::RefPtr<Gtk::RadioAction> act = ActionManager::get_radio_action (X_("Rulers"), v[i].first, false);
+			if (!act) {
+				continue;
+			}
+			m->items ().push_back (CheckMenuElem (std::string (act->property_label ().get_value ()), [act] () {
+				if (!act->get_active ()) {
+					act->set_active (true);
 				}
 			}));
 			Gtk::CheckMenuItem* ci = static_cast<Gtk::CheckMenuItem*> (&m->items ().back ());
 			ci->set_draw_as_radio (true);
-			ci->set_active ((marks ? _visible_marker_types : _visible_range_types) == t);
+			ci->set_active (act->get_active ());
 		}
 		return m;
 	};
-	items.push_back (MenuElem (_("Show Locations..."), *filter_menu (shows, 5, true)));
-	items.push_back (MenuElem (_("Show Ranges..."), *filter_menu (ranges, 5, false)));
+	items.push_back (MenuElem (_("Show Locations..."), *filter_menu (shows, 5)));
+	items.push_back (MenuElem (_("Show Ranges..."), *filter_menu (ranges, 5)));
 	return _ruler_context_menu;
 }
 

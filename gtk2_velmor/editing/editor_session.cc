@@ -36,6 +36,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "editing/rhythm_ferret.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
 #include "editing/region_view.h"
@@ -93,6 +94,7 @@ Editor::~Editor ()
 {
 	unwatch_session_undo_steps ();
 	drop_processing_dialogs ();
+	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
 		delete n;
 	}
@@ -596,6 +598,7 @@ Editor::track_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected (std::find (selection->tracks.begin (), selection->tracks.end (), tv) != selection->tracks.end ());
 	}
+	update_selection_markers ();
 	selection_changed ();
 }
 
@@ -605,6 +608,7 @@ Editor::region_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->set_selected_regionviews (selection->regions);
 	}
+	update_selection_markers ();
 }
 
 void
@@ -613,6 +617,7 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : track_views) {
 		tv->hide_selection ();
 	}
+	update_selection_markers ();
 	if (selection->time.empty ()) {
 		return;
 	}

@@ -53,7 +53,7 @@ Editor::choose_mapping_drag (VelmorCanvas::Item* item, GdkEvent* ev)
 		at_beat = s == 2;
 	}
 
-	TempoMap::WritableSharedPtr map = begin_tempo_mapping ();
+	TempoMap::WritableSharedPtr map = begin_tempo_mapping (new DomainBounceInfo (BeatTime, AudioTime, _adjust_markers));
 
 	TempoPoint const* T = &map->tempo_at (pos);
 	TempoPoint const* P = map->previous_tempo (*T);

@@ -394,10 +394,15 @@ Editor::_commit_tempo_map_edit (TempoMap::WritableSharedPtr& map, bool with_upda
 }
 
 TempoMap::WritableSharedPtr
-Editor::begin_tempo_mapping ()
+Editor::begin_tempo_mapping (DomainBounceInfo* info)
 {
+	delete _domain_bounce;
+	_domain_bounce = info;
 	TempoMap::WritableSharedPtr copy = begin_tempo_map_edit ();
 	_in_tempo_mapping = true;
+	if (_session && _domain_bounce) {
+		_session->start_domain_bounce (*_domain_bounce);
+	}
 	return copy;
 }
 
@@ -405,6 +410,8 @@ void
 Editor::abort_tempo_mapping ()
 {
 	_in_tempo_mapping = false;
+	delete _domain_bounce;
+	_domain_bounce = nullptr;
 	TempoMap::abort_update ();
 	reassociate_metric_markers (TempoMap::fetch ());
 	mid_tempo_change (MappingEdit);
@@ -415,6 +422,11 @@ Editor::commit_tempo_mapping (TempoMap::WritableSharedPtr& map)
 {
 	_in_tempo_mapping = false;
 	TempoMap::update (map);
+	if (_session && _domain_bounce) {
+		_session->finish_domain_bounce (*_domain_bounce);
+	}
+	delete _domain_bounce;
+	_domain_bounce = nullptr;
 	reassociate_metric_markers (TempoMap::fetch ());
 }
 

@@ -393,6 +393,15 @@ public:
 	void step_patch (PatchChange&, bool bank, int delta);
 	void remove_canvas_patch_change (PatchChange*);
 	void delete_sysex (SysEx*);
+	/* The patch change dialog on a flag: Apply changes it, Delete removes it. */
+	void edit_patch_change (PatchChange*);
+	/* the same from an idle call, if the flag is still there then */
+	void edit_patch_change_later (std::shared_ptr<Noktal::PatchChange<TimeType>> const&);
+
+	/* Dialogs that give every selected note one channel or one velocity
+	 * (the first selected note's to start with), one undo step each. */
+	void channel_edit ();
+	void velocity_edit ();
 
 	/* ---- cut, copy and paste */
 	virtual void cut_copy_clear (Editing::CutCopyOp);

@@ -2,6 +2,7 @@
 
 #include "canvas/flag.h"
 
+#include "editing/midi_view.h"
 #include "editing/patch_change.h"
 
 using namespace VelmorCanvas;
@@ -15,6 +16,15 @@ PatchChange::PatchChange (MidiView& v, Item* parent, VELMOR::InstrumentInfo* inf
 {
 	_flag->set_name ("patch change");
 	_flag->set_data ("patchchange", this);
+	/* a double click opens the patch change's dialog, once this event is over
+	 * (the dialog's answer may take the flag away) */
+	_flag->Event.connect ([this] (GdkEvent* ev) {
+		if (ev->type == GDK_2BUTTON_PRESS && ev->button.button == 1) {
+			_view.edit_patch_change_later (_patch);
+			return true;
+		}
+		return false;
+	});
 	update_name ();
 }
 

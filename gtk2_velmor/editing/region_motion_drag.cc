@@ -152,10 +152,76 @@ RegionMotionDrag::compute_x_delta (GdkEvent const* e, timepos_t& pending)
 }
 
 void
+RegionMotionDrag::expand (StreamView* sv)
+{
+	if (!sv || sv->layer_display () != StreamView::Stacked) {
+		return;
+	}
+	/* the row lays out every view it holds, the travelling ones too: those
+	 * over this row take its new bands, the others stay as they were */
+	std::vector<std::pair<Duple, double>> was;
+	for (DraggingView& dv : _views) {
+		was.push_back (std::make_pair (dv.view->get_canvas_group ()->canvas_origin (), dv.view->height ()));
+	}
+	sv->set_layer_display (StreamView::Expanded);
+	_expanded.push_back (sv);
+	VelmorCanvas::Container* tvg = _editor.get_trackview_group ();
+	const double top = sv->region_container ()->canvas_origin ().y;
+	size_t n = 0;
+	for (DraggingView& dv : _views) {
+		VelmorCanvas::Container* g = dv.view->get_canvas_group ();
+		if (g->parent () == tvg) {
+			const bool here = dv.row >= 0 && dv.row < (int) _axis_views.size () && _axis_views[dv.row]->view () == sv;
+			if (here) {
+				dv.view->set_height (sv->child_height ());
+				g->set_position (Duple (was[n].first.x, top + layer_y (*sv, dv.layer)) - tvg->canvas_origin ());
+			} else {
+				dv.view->set_height (was[n].second);
+				g->set_position (was[n].first - tvg->canvas_origin ());
+			}
+		}
+		++n;
+	}
+}
+
+void
+RegionMotionDrag::collapse_expanded ()
+{
+	for (StreamView* sv : _expanded) {
+		if (sv->layer_display () == StreamView::Expanded) {
+			sv->set_layer_display (StreamView::Stacked);
+		}
+	}
+	_expanded.clear ();
+}
+
+double
+RegionMotionDrag::layer_y (StreamView const& sv, double layer)
+{
+	const double ch = sv.child_height ();
+	const double layers = sv.layers ();
+	switch (sv.layer_display ()) {
+	case StreamView::Stacked:
+		return (layers - layer - 1) * ch;
+	case StreamView::Expanded:
+		return (2 * (layers - layer) - 1) * ch;
+	default:
+		return 0;
+	}
+}
+
+void
 RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 {
 	const double y = current_pointer_y ();
-	std::pair<TimeAxisView*, double> const under = _editor.trackview_by_y_position (y);
+	std::pair<TimeAxisView*, double> under = _editor.trackview_by_y_position (y);
+	/* a stacked row shows the gaps between its layers while regions pass over it */
+	if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
+		if (rtv->is_track () && rtv->view () && rtv->view ()->layer_display () == StreamView::Stacked) {
+			expand (rtv->view ());
+			under = _editor.trackview_by_y_position (y);
+		}
+	}
 
 	int d = 0;
 	int current_row = -1;
@@ -193,7 +259,7 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 	std::vector<double> layer_dys;
 	if (d == 0 && !enter_zone && !leave_zone && !_in_drop_zone && !_y_constrained) {
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
-			layer_motion (rtv, current_row, y - rtv->y_position (), layer_dys);
+			layer_motion (rtv, current_row, under.second, layer_dys);
 		}
 	}
 
@@ -257,7 +323,10 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 		if ((d != 0 || leave_zone) && r >= 0 && r < (int) _axis_views.size ()) {
 			RouteTimeAxisView* dest = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
 			if (dest && dest->view ()) {
-				const double target = dest->view ()->region_container ()->canvas_origin ().y + dv.initial_y;
+				expand (dest->view ());
+				/* a region changing tracks lands on the bottom layer */
+				dv.layer = 0;
+				const double target = dest->view ()->region_container ()->canvas_origin ().y + layer_y (*dest->view (), 0);
 				dy = target - g->canvas_origin ().y;
 				dv.view->set_height (dest->view ()->child_height ());
 				dv.row = r;
@@ -277,27 +346,21 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 	if (_pointer_row >= 0 && !_in_drop_zone) {
 		_pointer_row += d;
 	}
-}
-
-int
-RegionMotionDrag::layer_at (StreamView const& sv, double y_in_row)
-{
-	const double ch = std::max (1.0, sv.child_height ());
-	const int layers = (int) sv.layers ();
-	/* the top layer is drawn at the top */
-	const int from_top = (int) std::floor (y_in_row / ch);
-	return std::max (0, std::min (layers - 1, layers - 1 - from_top));
+	if (d != 0) {
+		/* layers count from where the pointer came into the new row */
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first);
+		_pointer_layer = (rtv && rtv->view () && rtv->view ()->layer_display () != StreamView::Overlaid) ? under.second : -1;
+	}
 }
 
 bool
-RegionMotionDrag::layer_motion (RouteTimeAxisView* rtv, int current_row, double y_in_row, std::vector<double>& dys)
+RegionMotionDrag::layer_motion (RouteTimeAxisView* rtv, int current_row, double pl, std::vector<double>& dys)
 {
 	StreamView* sv = rtv->view ();
-	if (!sv || !rtv->is_track () || sv->layer_display () != StreamView::Stacked || sv->layers () < 2 || current_row < 0) {
+	if (!sv || !rtv->is_track () || sv->layer_display () == StreamView::Overlaid || current_row < 0) {
 		_pointer_layer = -1;
 		return false;
 	}
-	const int pl = layer_at (*sv, y_in_row);
 	if (_pointer_layer < 0) {
 		/* first over this row: where the pointer is, nothing moves yet */
 		_pointer_layer = pl;
@@ -307,21 +370,19 @@ RegionMotionDrag::layer_motion (RouteTimeAxisView* rtv, int current_row, double 
 	if (dl == 0) {
 		return false;
 	}
-	const int layers = (int) sv->layers ();
+	const double layers = sv->layers ();
 	for (DraggingView const& dv : _views) {
-		if (dv.row == current_row && (dv.layer + dl < 0 || dv.layer + dl > layers - 1)) {
+		if (dv.row == current_row && (dv.layer + dl < -0.5 || dv.layer + dl >= layers)) {
 			/* one of them would leave the row's layers: none moves */
 			return false;
 		}
 	}
-	const double ch = sv->child_height ();
 	const double top = sv->region_container ()->canvas_origin ().y;
 	for (DraggingView& dv : _views) {
 		double dy = 0;
 		if (dv.row == current_row && view_moves (dv)) {
 			dv.layer += dl;
-			const double target = top + (layers - dv.layer - 1) * ch;
-			dy = target - dv.view->get_canvas_group ()->canvas_origin ().y;
+			dy = top + layer_y (*sv, dv.layer) - dv.view->get_canvas_group ()->canvas_origin ().y;
 		}
 		dys.push_back (dy);
 	}
@@ -344,6 +405,7 @@ RegionMotionDrag::rows_bottom () const
 void
 RegionMotionDrag::restore_views ()
 {
+	collapse_expanded ();
 	for (DraggingView& dv : _views) {
 		VelmorCanvas::Container* g = dv.view->get_canvas_group ();
 		TimeAxisView& own = dv.view->get_time_axis_view ();

@@ -44,12 +44,20 @@ protected:
 	bool _in_drop_zone;
 	int _zone_pointer_row;
 	std::vector<int> _zone_rows;
-	/* the layer under the pointer in a row that shows its layers stacked
-	 * (-1 before the pointer was over one) */
+	/* the layer under the pointer in a row that shows its layers (a half
+	 * value: the gap between two); -1 before the pointer was over one */
 	double _pointer_layer = -1;
-	/* the layer of a stacked row at y within it */
-	static int layer_at (StreamView const&, double y_in_row);
-	/* moves the views of the pointer's row between its stacked layers; the
-	 * vertical movement of each view, in its order, or false when refused */
-	bool layer_motion (RouteTimeAxisView*, int current_row, double y_in_row, std::vector<double>& dys);
+	/* the rows switched from stacked to expanded layers while the regions
+	 * pass over them; stacked again when the drag ends */
+	std::vector<StreamView*> _expanded;
+	/* switches a stacked row to expanded display, the dragged views staying
+	 * where they are on the canvas */
+	void expand (StreamView*);
+	void collapse_expanded ();
+	/* the y of a view on `layer` from the top of the row's regions */
+	static double layer_y (StreamView const&, double layer);
+	/* moves the views of the pointer's row between its layers by the
+	 * pointer's layer `pl`; the vertical movement of each view, in its
+	 * order, or false when refused */
+	bool layer_motion (RouteTimeAxisView*, int current_row, double pl, std::vector<double>& dys);
 };

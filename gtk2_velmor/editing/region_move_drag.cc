@@ -1,3 +1,4 @@
+#include <cmath>
 #include <algorithm>
 
 #include "zelt/stateful_diff_command.h"
@@ -467,8 +468,10 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 			StreamView* sv = dv.view->get_time_axis_view ().view ();
 			const double was = (double) dv.view->region ()->layer ();
 			if (sv && sv->layer_display () != StreamView::Overlaid && dv.layer != was) {
-				/* above the region on that layer when going up, below it going down */
-				relayered.push_back (std::make_pair (dv.view->region (), dv.layer > was ? dv.layer + 0.5 : dv.layer - 0.5));
+				/* into a gap between two layers: there; onto a layer: above the
+				 * region on it when going up, below it going down */
+				const bool gap = dv.layer != std::floor (dv.layer);
+				relayered.push_back (std::make_pair (dv.view->region (), gap ? dv.layer : (dv.layer > was ? dv.layer + 0.5 : dv.layer - 0.5)));
 			}
 		}
 	}

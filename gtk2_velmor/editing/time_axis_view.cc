@@ -468,16 +468,28 @@ TimeAxisView::covers_y_position (double y) const
 		return std::make_pair ((TimeAxisView*) 0, 0.0);
 	}
 	if (_y_position <= y && y < (_y_position + _height)) {
+		/* the layer under y, counted from the bottom; in expanded display
+		 * the half values are the gaps between (and around) the layers */
 		double l = 0;
-		if (StreamView* sv = view ()) {
-			(void) sv;
+		StreamView* sv = view ();
+		if (sv && (sv->layer_display () == StreamView::Stacked || sv->layer_display () == StreamView::Expanded)) {
+			const double d = _y_position + _height - y;
+			const double c = sv->child_height ();
+			const double n = sv->layers ();
+			if (c > 0) {
+				if (sv->layer_display () == StreamView::Stacked) {
+					l = std::min (std::trunc (d / c), n - 1);
+				} else {
+					l = std::min (std::floor (d / c) * 0.5 - 0.5, n - 0.5);
+				}
+			}
 		}
 		return std::make_pair (const_cast<TimeAxisView*> (this), l);
 	}
 	for (auto const& c : children) {
 		std::pair<TimeAxisView*, double> r = c->covers_y_position (y);
 		if (r.first) {
-			return r;
+			return std::make_pair (r.first, std::trunc (r.second));
 		}
 	}
 	return std::make_pair ((TimeAxisView*) 0, 0.0);

@@ -37,7 +37,18 @@ VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, st
 	mark = new Polygon (group);
 	const double h = 13;
 	Points pts;
-	if (label_on_left ()) {
+	if (_type == SelectionStart) {
+		/* a right-angled corner whose upright stands at the position */
+		pts.push_back (Duple (0, 0));
+		pts.push_back (Duple (0.75 * h, 0));
+		pts.push_back (Duple (0, 0.75 * h));
+		pts.push_back (Duple (0, 0));
+	} else if (_type == SelectionEnd) {
+		pts.push_back (Duple (-0.75 * h, 0));
+		pts.push_back (Duple (0, 0));
+		pts.push_back (Duple (0, 0.75 * h));
+		pts.push_back (Duple (-0.75 * h, 0));
+	} else if (label_on_left ()) {
 		/* an end: the flag points back into its range */
 		pts.push_back (Duple (0, 0));
 		pts.push_back (Duple (-mark_width, 0));

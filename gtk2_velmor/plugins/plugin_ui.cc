@@ -7,11 +7,14 @@
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/region_fx_plugin.h"
+#include "velmor/process/tailtime.h"
 #include "velmor/session/session.h"
 
 #include "widgets/misc_widgets.h"
 
 #include "config/i18n.h"
+#include "config/utils.h"
 #include "plugins/generic_pluginui.h"
 #include "plugins/lv2_plugin_ui.h"
 #include "plugins/new_plugin_preset_dialog.h"
@@ -36,6 +39,7 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 	, _bypass_button (VelmorWidgets::VelmorButton::led_default_elements)
 	, _pins_button (_("Pinout"))
 	, _latency_button (VelmorWidgets::VelmorButton::default_elements)
+	, _tail_time_button (VelmorWidgets::VelmorButton::default_elements)
 	, _description_expander (_("Description"))
 	, _cpu_profile_expander (_("CPU Profile"))
 	, _analysis_expander (_("Plugin analysis"))
@@ -49,6 +53,12 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 	VelmorWidgets::set_tooltip (_latency_button, _("Edit Plugin Delay/Latency Compensation"));
 	_latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
 	set_latency_label ();
+	VelmorWidgets::set_tooltip (_tail_time_button, _("Edit Plugin tail time"));
+	_tail_time_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::tailtime_button_clicked));
+	set_tailtime_label ();
+	if (TailTime* tt = dynamic_cast<TailTime*> (_insert.get ())) {
+		tt->TailTimeChanged.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::set_tailtime_label, this), gui_loop ());
+	}
 
 	struct { VelmorWidgets::VelmorButton* b; char const* tip; void (PlugUIBase::*f) (); } const buttons[] = {
 		{ &_add_preset_button, _("Save a new preset"), &PlugUIBase::add_plugin_setting },
@@ -102,6 +112,8 @@ PlugUIBase::~PlugUIBase ()
 {
 	delete _latency_window;
 	delete _latency_editor;
+	delete _tail_time_window;
+	delete _tail_time_editor;
 	if (_load_graph) {
 		_cpu_profile_expander.remove ();
 		delete _load_graph;
@@ -138,6 +150,8 @@ PlugUIBase::add_common_widgets (Gtk::HBox* b, bool /*with_focus*/)
 	if (_plugin_insert) {
 		b->pack_end (_pins_button, false, false);
 		b->pack_start (_latency_button, false, false, 4);
+	} else if (std::dynamic_pointer_cast<RegionFxPlugin> (_insert)) {
+		b->pack_start (_tail_time_button, false, false, 4);
 	}
 }
 
@@ -415,6 +429,37 @@ PlugUIBase::latency_button_clicked ()
 		_latency_editor->refresh ();
 	}
 	_latency_window->present ();
+}
+
+void
+PlugUIBase::set_tailtime_label ()
+{
+	std::shared_ptr<RegionFxPlugin> rfx = std::dynamic_pointer_cast<RegionFxPlugin> (_insert);
+	if (!rfx) {
+		return;
+	}
+	_tail_time_button.set_text (VELMOR_UI_UTILS::samples_as_time_string (rfx->effective_tailtime (), rfx->session ().sample_rate (), true));
+}
+
+void
+PlugUIBase::tailtime_button_clicked ()
+{
+	std::shared_ptr<RegionFxPlugin> rfx = std::dynamic_pointer_cast<RegionFxPlugin> (_insert);
+	if (!rfx) {
+		return;
+	}
+	if (!_tail_time_editor) {
+		Session& s = rfx->session ();
+		_tail_time_editor = new TimeCtlGUI (*rfx, s.sample_rate (), s.get_block_size ());
+		_tail_time_window = new VelmorWindow (_("Edit Tail Time"));
+		_tail_time_window->set_resizable (false);
+		_tail_time_window->set_keep_above (true);
+		_tail_time_window->add (*_tail_time_editor);
+		_tail_time_window->signal_hide ().connect (sigc::mem_fun (*this, &PlugUIBase::set_tailtime_label));
+	} else {
+		_tail_time_editor->refresh ();
+	}
+	_tail_time_window->present ();
 }
 
 /* ---- the window */

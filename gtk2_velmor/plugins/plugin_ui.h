@@ -69,6 +69,11 @@ public:
 	VelmorWidgets::VelmorButton& latency_button () { return _latency_button; }
 	void latency_button_clicked ();
 	TimeCtlGUI* latency_editor () const { return _latency_editor; }
+	/* region effects: their tail time and its editor */
+	VelmorWidgets::VelmorButton& tail_time_button () { return _tail_time_button; }
+	void tailtime_button_clicked ();
+	TimeCtlGUI* tail_time_editor () const { return _tail_time_editor; }
+	VelmorWindow* tail_time_window () const { return _tail_time_window; }
 	PluginPresetsUI* preset_browser () const { return _preset_browser; }
 	Gtk::Expander& description_expander () { return _description_expander; }
 	Gtk::Expander& cpu_profile_expander () { return _cpu_profile_expander; }
@@ -90,6 +95,7 @@ protected:
 	void plugin_going_away ();
 	void preset_added_or_removed ();
 	void set_latency_label ();
+	void set_tailtime_label ();
 	void toggle_description ();
 	void toggle_cpuload_display ();
 	void toggle_plugin_analysis ();
@@ -110,6 +116,9 @@ protected:
 	VelmorWidgets::VelmorButton _latency_button;
 	TimeCtlGUI* _latency_editor = nullptr;
 	VelmorWindow* _latency_window = nullptr;
+	VelmorWidgets::VelmorButton _tail_time_button;
+	TimeCtlGUI* _tail_time_editor = nullptr;
+	VelmorWindow* _tail_time_window = nullptr;
 	Gtk::Expander _description_expander;
 	Gtk::Expander _cpu_profile_expander;
 	PluginLoadStatsGui* _load_graph = nullptr;

@@ -1538,7 +1538,8 @@ ProcessorBox::build_menu ()
 	}
 	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
 	char const* names[] = { "newinsert", "newsend", nullptr, "clear", "clear_pre", "clear_post", nullptr, "cut", "copy", "paste", "delete", "rename", nullptr,
-	                        "selectall", "deselectall", nullptr, "activate_all", "deactivate_all", "ab_plugins", nullptr, "manage-pins", "edit", "edit-generic" };
+	                        "selectall", "deselectall", nullptr, "activate_all", "deactivate_all", "ab_plugins", nullptr, "manage-pins", "disk-io-menu",
+	                        "custom-volume-pos", "edit", "edit-generic" };
 	for (char const* n : names) {
 		if (!n) {
 			items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
@@ -1546,9 +1547,19 @@ ProcessorBox::build_menu ()
 		}
 		Glib::RefPtr<Gtk::Action> a = processor_box_actions->get_action (n);
 		if (a) {
-			Gtk::Widget* mi = a->create_menu_item ();
+			Gtk::MenuItem* mi = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (a->create_menu_item ()));
 			mi->set_name (n);
-			items.push_back (*Gtk::manage (dynamic_cast<Gtk::MenuItem*> (mi)));
+			items.push_back (*mi);
+			if (std::string (n) == "disk-io-menu") {
+				/* the three positions of a track's disk reader and writer */
+				Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+				for (char const* t : { "disk-io-prefader", "disk-io-postfader", "disk-io-custom" }) {
+					Gtk::MenuItem* ti = Gtk::manage (dynamic_cast<Gtk::MenuItem*> (processor_box_actions->get_action (t)->create_menu_item ()));
+					ti->set_name (t);
+					sub->items ().push_back (*ti);
+				}
+				mi->set_submenu (*sub);
+			}
 		}
 	}
 	_processor_menu->signal_unmap ().connect (sigc::mem_fun (*this, &ProcessorBox::processor_menu_unmapped));
@@ -1574,6 +1585,30 @@ ProcessorBox::set_menu_sensitivity ()
 	rename_action->set_sensitive (sel.size () == 1);
 	edit_action->set_sensitive (sel.size () == 1 && processor_can_be_edited (sel.front ()));
 	edit_generic_action->set_sensitive (sel.size () == 1 && any_plugin && processor_can_be_edited (sel.front ()));
+
+	/* the toggles show the route's state; setting them here runs nothing */
+	bool const was = _ignore_rb_change;
+	_ignore_rb_change = true;
+	if (std::dynamic_pointer_cast<Track> (_route)) {
+		disk_io_action->set_sensitive (true);
+		struct { char const* name; DiskIOPoint point; } const positions[] = {
+			{ "disk-io-prefader", DiskIOPreFader }, { "disk-io-postfader", DiskIOPostFader }, { "disk-io-custom", DiskIOCustom }
+		};
+		for (auto const& p : positions) {
+			Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (processor_box_actions->get_action (p.name));
+			t->set_active (_route->disk_io_point () == p.point);
+		}
+	} else {
+		disk_io_action->set_sensitive (false);
+	}
+	Glib::RefPtr<Gtk::ToggleAction> vol = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (processor_box_actions->get_action ("custom-volume-pos"));
+	if (_route && _route->is_master () && Config->get_use_master_volume ()) {
+		vol->set_sensitive (true);
+		vol->set_active (!_route->volume_applies_to_output ());
+	} else {
+		vol->set_sensitive (false);
+	}
+	_ignore_rb_change = was;
 }
 
 void
@@ -1693,6 +1728,46 @@ ProcessorBox::register_actions ()
 	edit_generic_action = ActionManager::register_action (g, "edit-generic", _("Edit with generic controls..."), sigc::ptr_fun (ProcessorBox::rb_edit_generic));
 	rename_action = ActionManager::register_action (g, "rename", _("Rename"), sigc::ptr_fun (ProcessorBox::rb_rename));
 	disk_io_action = ActionManager::register_action (g, "disk-io-menu", _("Disk I/O ..."));
+	ActionManager::register_toggle_action (g, "disk-io-prefader", _("Pre-Fader"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOPreFader));
+	ActionManager::register_toggle_action (g, "disk-io-postfader", _("Post-Fader"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOPostFader));
+	ActionManager::register_toggle_action (g, "disk-io-custom", _("Custom"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOCustom));
+	ActionManager::register_toggle_action (g, "custom-volume-pos", _("Custom LAN Amp Position"), sigc::ptr_fun (ProcessorBox::rb_toggle_custom_loudness_pos));
+}
+
+bool ProcessorBox::_ignore_rb_change = false;
+
+void
+ProcessorBox::rb_set_disk_io_position (DiskIOPoint p)
+{
+	if (_ignore_rb_change || !_current_processor_box) {
+		return;
+	}
+	_current_processor_box->set_disk_io_position (p);
+}
+
+void
+ProcessorBox::rb_toggle_custom_loudness_pos ()
+{
+	if (_ignore_rb_change || !_current_processor_box) {
+		return;
+	}
+	_current_processor_box->toggle_custom_loudness_pos ();
+}
+
+void
+ProcessorBox::set_disk_io_position (DiskIOPoint p)
+{
+	if (std::dynamic_pointer_cast<Track> (_route)) {
+		_route->set_disk_io_point (p);
+	}
+}
+
+void
+ProcessorBox::toggle_custom_loudness_pos ()
+{
+	if (_route) {
+		_route->set_volume_applies_to_output (!_route->volume_applies_to_output ());
+	}
 }
 
 void

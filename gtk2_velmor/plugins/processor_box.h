@@ -115,6 +115,11 @@ public:
 	void set_placement (int p) { _placement = p; }
 	int placement () const { return _placement; }
 
+	/* where a track's disk reader and writer sit (a bus: nothing), and whether
+	 * the master's volume is applied at its output or at a custom position */
+	void set_disk_io_position (VELMOR::DiskIOPoint);
+	void toggle_custom_loudness_pos ();
+
 	/* ---- editors */
 	bool one_processor_can_be_edited ();
 	bool processor_can_be_edited (std::shared_ptr<VELMOR::Processor>);
@@ -189,6 +194,9 @@ private:
 	int index_of_drop (ProcessorEntry* position) const;
 	void hide_processor_editor (std::shared_ptr<VELMOR::Processor>);
 
+	static void rb_set_disk_io_position (VELMOR::DiskIOPoint);
+	static void rb_toggle_custom_loudness_pos ();
+	static bool _ignore_rb_change;
 	static void rb_choose_plugin ();
 	static void rb_choose_insert ();
 	static void rb_choose_send ();

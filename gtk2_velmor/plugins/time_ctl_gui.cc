@@ -5,7 +5,9 @@
 #include <gtkmm/image.h>
 #include <gtkmm/stock.h>
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/process/latent.h"
+#include "velmor/process/tailtime.h"
 
 #include "config/i18n.h"
 #include "config/utils.h"
@@ -28,6 +30,31 @@ TimeCtlGUI::TimeCtlGUI (Latent& l, samplepos_t sr, samplepos_t period)
 	, _button_box (false, 12)
 	, _reset_button (_("Reset"))
 {
+	init ();
+}
+
+TimeCtlGUI::TimeCtlGUI (TailTime& t, samplepos_t sr, samplepos_t period)
+	: Gtk::VBox (false, 12)
+	, _tailtime (&t)
+	, _sample_rate (sr)
+	, _period (period)
+	, _adjustment (0, 0, 20 * sr, sr * 0.001f, 1, sr * 0.5f)
+	, _bar (_adjustment, (float) sr)
+	, _button_box (false, 12)
+	, _reset_button (_("Reset"))
+{
+	init ();
+}
+
+samplecnt_t
+TimeCtlGUI::tail_ceiling () const
+{
+	return (samplecnt_t) Config->get_max_tail_samples ();
+}
+
+void
+TimeCtlGUI::init ()
+{
 	_units.append_text (_("sample"));
 	_units.append_text (_("msec"));
 	_units.append_text (_("period"));
@@ -42,7 +69,9 @@ TimeCtlGUI::TimeCtlGUI (Latent& l, samplepos_t sr, samplepos_t period)
 	_minus_button.signal_clicked ().connect (sigc::bind (sigc::mem_fun (*this, &TimeCtlGUI::change_from_button), -1));
 	_plus_button.signal_clicked ().connect (sigc::bind (sigc::mem_fun (*this, &TimeCtlGUI::change_from_button), 1));
 	_reset_button.signal_clicked ().connect (sigc::mem_fun (*this, &TimeCtlGUI::reset));
-	_adjustment.set_value (std::min<samplecnt_t> (_latent->signal_latency (), _sample_rate));
+	/* what the processor reports, not written back */
+	samplecnt_t const reported = _latent ? _latent->signal_latency () : _tailtime->signal_tailtime ();
+	_adjustment.set_value (std::min<samplecnt_t> (reported, _sample_rate));
 	_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &TimeCtlGUI::finish));
 	_bar.set_size_request (-1, 25);
 	_bar.set_name ("ProcessorControlSlider");
@@ -60,17 +89,27 @@ TimeCtlGUI::refresh ()
 {
 	bool const was = _ignore_changes;
 	_ignore_changes = true;
-	_adjustment.set_value (std::min<samplecnt_t> (_latent->effective_latency (), _sample_rate));
+	if (_latent) {
+		_adjustment.set_value (std::min<samplecnt_t> (_latent->effective_latency (), _sample_rate));
+	} else {
+		_adjustment.set_value (std::min<samplecnt_t> (_tailtime->effective_tailtime (), tail_ceiling ()));
+	}
 	_ignore_changes = was;
 }
 
 void
 TimeCtlGUI::reset ()
 {
-	_latent->unset_user_latency ();
 	bool const was = _ignore_changes;
-	_ignore_changes = true;
-	_adjustment.set_value (std::min<samplecnt_t> (_latent->signal_latency (), _sample_rate));
+	if (_latent) {
+		_latent->unset_user_latency ();
+		_ignore_changes = true;
+		_adjustment.set_value (std::min<samplecnt_t> (_latent->signal_latency (), _sample_rate));
+	} else {
+		_tailtime->unset_user_tailtime ();
+		_ignore_changes = true;
+		_adjustment.set_value (std::min<samplecnt_t> (_tailtime->signal_tailtime (), tail_ceiling ()));
+	}
 	_ignore_changes = was;
 }
 
@@ -80,7 +119,12 @@ TimeCtlGUI::finish ()
 	if (_ignore_changes) {
 		return;
 	}
-	_latent->set_user_latency ((samplecnt_t) _adjustment.get_value ());
+	samplecnt_t const v = (samplecnt_t) _adjustment.get_value ();
+	if (_latent) {
+		_latent->set_user_latency (v);
+	} else {
+		_tailtime->set_user_tailtime (v);
+	}
 }
 
 void

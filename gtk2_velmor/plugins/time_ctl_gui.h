@@ -1,9 +1,10 @@
 #pragma once
 
-/* The editor with which a processor's reported latency is overridden: a bar
- * showing the time, "Reset", minus and plus, and the unit the two buttons
- * step by ("sample", "msec", "period"). Every change is written at once as
- * the processor's user latency; "Reset" drops it. */
+/* The editor with which a processor's reported latency or tail time is
+ * overridden: a bar showing the time, "Reset", minus and plus, and the unit
+ * the two buttons step by ("sample", "msec", "period"). Every change is
+ * written at once as the processor's user latency or tail time; "Reset"
+ * drops it. Latencies span one second, tail times twenty. */
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
@@ -16,12 +17,14 @@
 
 namespace VELMOR {
 class Latent;
+class TailTime;
 }
 
 class TimeCtlGUI : public Gtk::VBox
 {
 public:
 	TimeCtlGUI (VELMOR::Latent&, VELMOR::samplepos_t sample_rate, VELMOR::samplepos_t period);
+	TimeCtlGUI (VELMOR::TailTime&, VELMOR::samplepos_t sample_rate, VELMOR::samplepos_t period);
 	~TimeCtlGUI () override;
 
 	void refresh ();
@@ -44,7 +47,11 @@ private:
 		float _rate;
 	};
 
-	VELMOR::Latent* _latent;
+	void init ();
+	VELMOR::samplecnt_t tail_ceiling () const;
+
+	VELMOR::Latent* _latent = nullptr;
+	VELMOR::TailTime* _tailtime = nullptr;
 	VELMOR::samplepos_t _sample_rate;
 	VELMOR::samplepos_t _period;
 	bool _ignore_changes = false;

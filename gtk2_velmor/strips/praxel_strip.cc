@@ -15,6 +15,7 @@ using namespace VELMOR;
 
 std::map<unsigned int, Cairo::RefPtr<Cairo::SurfacePattern>> PraxelStrip::_patterns;
 std::map<unsigned int, std::pair<double, double>> PraxelStrip::_pattern_sizes;
+std::map<unsigned int, PraxelStrip::ScreenCopy> PraxelStrip::_screen_patterns;
 ZELT::Signal<void (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string)> PraxelMessageReflector::MMRSignalReflector;
 
 namespace {
@@ -95,6 +96,33 @@ PraxelStrip::clear_background_cache ()
 {
 	_patterns.clear ();
 	_pattern_sizes.clear ();
+	_screen_patterns.clear ();
+}
+
+Cairo::RefPtr<Cairo::SurfacePattern>
+PraxelStrip::background_for (unsigned int key, Cairo::RefPtr<Cairo::SurfacePattern> const& image, Cairo::RefPtr<Cairo::Context> const& cr)
+{
+	Cairo::RefPtr<Cairo::Surface> target = cr->get_target ();
+	/* only a display surface gains from a copy of its own kind */
+	if (!target || cairo_surface_get_type (target->cobj ()) != CAIRO_SURFACE_TYPE_XLIB) {
+		return image;
+	}
+	auto i = _screen_patterns.find (key);
+	if (i != _screen_patterns.end () && i->second.image == image) {
+		return i->second.copy;
+	}
+	cairo_surface_t* pixels = 0;
+	if (cairo_pattern_get_surface (image->cobj (), &pixels) != CAIRO_STATUS_SUCCESS || !pixels || cairo_surface_get_type (pixels) != CAIRO_SURFACE_TYPE_IMAGE) {
+		return image;
+	}
+	Cairo::RefPtr<Cairo::Surface> copy = Cairo::Surface::create (target, Cairo::CONTENT_COLOR_ALPHA, cairo_image_surface_get_width (pixels), cairo_image_surface_get_height (pixels));
+	Cairo::RefPtr<Cairo::Context> c = Cairo::Context::create (copy);
+	c->set_operator (Cairo::OPERATOR_SOURCE);
+	cairo_set_source_surface (c->cobj (), pixels, 0, 0);
+	c->paint ();
+	Cairo::RefPtr<Cairo::SurfacePattern> p = Cairo::SurfacePattern::create (copy);
+	_screen_patterns[key] = ScreenCopy { image, p };
+	return p;
 }
 
 void
@@ -240,8 +268,9 @@ PraxelStrip::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Contex
 	if (i != _patterns.end ()) {
 		/* the pattern was drawn with the section's origin at its own */
 		Cairo::Matrix m = Cairo::translation_matrix (-wr.x0, -wr.y0);
-		i->second->set_matrix (m);
-		cr->set_source (i->second);
+		Cairo::RefPtr<Cairo::SurfacePattern> bg = background_for (i->first, i->second, cr);
+		bg->set_matrix (m);
+		cr->set_source (bg);
 		cr->rectangle (a.x0, a.y0, a.width (), a.height ());
 		cr->fill ();
 	}
@@ -270,6 +299,7 @@ PraxelStrip::color_handler ()
 		unsigned int const key = background_key (sel);
 		_patterns.erase (key);
 		_pattern_sizes.erase (key);
+		_screen_patterns.erase (key);
 	}
 	begin_visual_change ();
 	end_visual_change ();

@@ -98,6 +98,17 @@ protected:
 
 	static std::map<unsigned int, Cairo::RefPtr<Cairo::SurfacePattern>> _patterns;
 	static std::map<unsigned int, std::pair<double, double>> _pattern_sizes;
+
+	/* Each cached background copied once to the display's side: a redraw
+	 * on screen then copies pixels there instead of sending the whole
+	 * image to the display again (most of a meter frame's cost). Each copy
+	 * remembers the image it was made from. */
+	struct ScreenCopy {
+		Cairo::RefPtr<Cairo::SurfacePattern> image;
+		Cairo::RefPtr<Cairo::SurfacePattern> copy;
+	};
+	static std::map<unsigned int, ScreenCopy> _screen_patterns;
+	static Cairo::RefPtr<Cairo::SurfacePattern> background_for (unsigned int key, Cairo::RefPtr<Cairo::SurfacePattern> const& image, Cairo::RefPtr<Cairo::Context> const&);
 };
 
 /* A section with no widgets that draws only the section panel. */

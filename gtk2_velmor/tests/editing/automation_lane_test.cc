@@ -1281,3 +1281,67 @@ TEST_F (AutomationLaneTest, RangeDragRaisesThePointsInsideTheRange)
 	list->clear ();
 	rtv->show_gain_automation (false);
 }
+
+/* Nudging selected points moves them by the nudge distance, never onto or
+ * past a neighbour; a nudge that moves no point records nothing, and one
+ * point moved takes the playhead with it. */
+TEST_F (AutomationLaneTest, NudgedPointsKeepTheirOrder)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Nudged");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t sr = session->sample_rate ();
+	const samplecnt_t d = editor ()->region_nudge_distance ().samples ();
+	ASSERT_EQ (5 * sr, d);
+	list->clear ();
+	for (int s : { 1, 3, 10 }) {
+		list->add (timepos_t ((samplepos_t) (s * sr)), 0.5, false, false);
+	}
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	auto times = [&] () {
+		std::vector<long> v;
+		for (auto const& e : list->events ()) {
+			v.push_back (lrint ((double) e->when.samples () / sr));
+		}
+		return v;
+	};
+	struct Case {
+		const char* what;
+		uint32_t point;
+		bool forward;
+		std::vector<long> expected; /* seconds */
+		const char* undo;           /* null: no step */
+	};
+	const Case cases[] = {
+		{ "onto its successor", 0, true, { 1, 3, 10 }, nullptr },
+		{ "short of its successor", 1, true, { 1, 8, 10 }, "nudge automation forward" },
+		{ "back past its predecessor", 1, false, { 1, 3, 10 }, nullptr },
+		{ "back, clear of its predecessor", 2, false, { 1, 3, 5 }, "nudge automation backward" },
+	};
+	for (Case const& c : cases) {
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().set (line->nth (c.point));
+		const uint32_t depth = session->undo_depth ();
+		if (c.forward) {
+			editor ()->nudge_forward (false, false);
+		} else {
+			editor ()->nudge_backward (false, false);
+		}
+		EXPECT_EQ (c.expected, times ()) << c.what;
+		EXPECT_EQ (depth + (c.undo ? 1 : 0), session->undo_depth ()) << c.what;
+		if (c.undo) {
+			EXPECT_EQ (c.undo, session->next_undo ()) << c.what;
+			const samplepos_t at = (samplepos_t) (c.expected[c.point] * sr);
+			EXPECT_TRUE (wait_for ([&] { return session->transport_sample () == at; })) << c.what << ": the playhead follows the point";
+			session->undo (1);
+			EXPECT_EQ ((std::vector<long> { 1, 3, 10 }), times ()) << c.what;
+		}
+	}
+	editor ()->get_selection ().clear ();
+	list->clear ();
+}

@@ -1484,6 +1484,113 @@ TEST_F (EditorDragTest, RegionCueMarkerDragsInsideItsRegion)
 	RegionMarkerDrag::rename_answer = nullptr;
 }
 
+/* The layer under a point of a row: counted from the row's bottom, one
+ * per band when stacked, in half steps when expanded (the half values are
+ * the gaps around the layers), always 0 when overlaid. */
+TEST_F (EditorDragTest, RowsAnswerTheLayerUnderAPoint)
+{
+	RouteTimeAxisView* a = import_stereo ("Under", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> low = only_region (a);
+	ASSERT_TRUE (low);
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	a->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	a->set_height (240);
+	a->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([a] { return a->view ()->layers () == 2; }));
+	const double h = a->current_height ();
+	struct Case {
+		StreamView::LayerDisplay display;
+		double from_bottom; /* as a share of the row's height */
+		double layer;
+	};
+	/* expanded: five bands of a fifth of the height */
+	const Case cases[] = {
+		{ StreamView::Stacked, 0.1, 0 }, { StreamView::Stacked, 0.49, 0 }, { StreamView::Stacked, 0.51, 1 }, { StreamView::Stacked, 0.99, 1 },
+		{ StreamView::Expanded, 0.1, -0.5 }, { StreamView::Expanded, 0.3, 0 }, { StreamView::Expanded, 0.5, 0.5 },
+		{ StreamView::Expanded, 0.7, 1 }, { StreamView::Expanded, 0.9, 1.5 },
+		{ StreamView::Overlaid, 0.1, 0 }, { StreamView::Overlaid, 0.9, 0 },
+	};
+	for (Case const& c : cases) {
+		a->view ()->set_layer_display (c.display);
+		const double y = a->y_position () + h - c.from_bottom * h;
+		std::pair<TimeAxisView*, double> r = a->covers_y_position (y);
+		EXPECT_EQ (a, r.first) << c.display << " " << c.from_bottom;
+		EXPECT_DOUBLE_EQ (c.layer, r.second) << c.display << " " << c.from_bottom;
+	}
+	EXPECT_FALSE (a->covers_y_position (a->y_position () + h).first == a);
+	a->set_layer_display (StreamView::Overlaid);
+	ASSERT_TRUE (settle ());
+}
+
+/* While a region is dragged, its stacked row shows its layers expanded,
+ * and so does every stacked row it passes over; the end of the drag, or
+ * Escape, stacks them again. A region let go in the gap above the top
+ * layer of its row goes on top. */
+TEST_F (EditorDragTest, DraggedOverRowsShowTheirLayersExpanded)
+{
+	RouteTimeAxisView* a = import_stereo ("ExpandA", 48000);
+	RouteTimeAxisView* b = import_stereo ("ExpandB", 48000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> low = only_region (a);
+	ASSERT_TRUE (low);
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	a->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	for (RouteTimeAxisView* r : { a, b }) {
+		r->set_height (240);
+		r->set_layer_display (StreamView::Stacked);
+	}
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([a] { return a->view ()->layers () == 2; }));
+	const uint32_t depth = session->undo_depth ();
+
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass);
+		RegionView* lv = view_of (a, low);
+		ASSERT_TRUE (lv);
+		const Duple from = on_view (lv, 0.2, 0.5);
+		press (from);
+		move_to (from, Duple (from.x, from.y - 5));
+		EXPECT_EQ (StreamView::Expanded, a->view ()->layer_display ());
+		EXPECT_EQ (StreamView::Stacked, b->view ()->layer_display ());
+		/* the dragged view is as high as the others in the expanded bands */
+		ASSERT_TRUE (view_of (a, high));
+		EXPECT_DOUBLE_EQ (view_of (a, high)->height (), lv->height ());
+		EXPECT_LT (lv->height (), a->current_height () / 4);
+		if (pass == 0) {
+			/* over the other row and back */
+			const Duple over_b = b->view ()->canvas_item ()->item_to_window (Duple (from.x, b->current_height () / 2));
+			move_to (Duple (from.x, from.y - 5), Duple (from.x, over_b.y));
+			EXPECT_EQ (StreamView::Expanded, b->view ()->layer_display ());
+			escape ();
+			release (Duple (from.x, over_b.y));
+			ASSERT_TRUE (settle ());
+			EXPECT_EQ (depth, session->undo_depth ());
+			EXPECT_EQ (0u, low->layer ());
+			EXPECT_EQ (a->playlist (), low->playlist ());
+		} else {
+			/* into the top band: the gap above the top layer */
+			const Duple top = a->view ()->canvas_item ()->item_to_window (Duple (from.x, a->current_height () * 0.1));
+			move_to (Duple (from.x, from.y - 5), Duple (from.x, top.y));
+			release (Duple (from.x, top.y));
+			ASSERT_TRUE (settle ());
+			EXPECT_EQ (depth + 1, session->undo_depth ());
+			EXPECT_EQ (1u, low->layer ());
+			EXPECT_EQ (0u, high->layer ());
+		}
+		EXPECT_EQ (StreamView::Stacked, a->view ()->layer_display ());
+		EXPECT_EQ (StreamView::Stacked, b->view ()->layer_display ());
+	}
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, low->layer ());
+	for (RouteTimeAxisView* r : { a, b }) {
+		r->set_layer_display (StreamView::Overlaid);
+	}
+	ASSERT_TRUE (settle ());
+}
+
 /* In a row that shows its layers stacked, dragging a region up or down
  * within the row takes it to the layer under the pointer: one undo step,
  * undone as one; Escape leaves the layering as it was. */
@@ -1537,4 +1644,33 @@ TEST_F (EditorDragTest, DragWithinAStackedRowChangesTheLayer)
 	EXPECT_EQ (0u, low->layer ());
 	EXPECT_EQ (1u, high->layer ());
 	a->set_layer_display (StreamView::Overlaid);
+}
+
+/* A transient's line dragged sideways with the object tool takes the
+ * transient to where it is let go, one undo step. */
+TEST_F (EditorDragTest, TransientLineDragMovesTheTransient)
+{
+	RouteTimeAxisView* a = import_stereo ("Onset", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, r));
+	ASSERT_TRUE (arv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (SnapOff);
+	r->add_transient (r->position_sample () + 24000);
+	ASSERT_TRUE (wait_for ([arv] { return arv->transient_lines ().size () == 1; }));
+	ASSERT_TRUE (settle ());
+	const double spp = editor ()->samples_per_pixel ();
+	const float x = arv->transient_lines ().front ().x;
+	const Duple from = arv->get_canvas_group ()->item_to_window (Duple (x, arv->height () * 0.5));
+	const uint32_t depth = session->undo_depth ();
+	drag (from, Duple (from.x + 40, from.y));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("move transient", session->next_undo ());
+	ASSERT_EQ (1u, r->transients ().size ());
+	EXPECT_NEAR ((double) r->transients ().front (), 24000.0 + 40 * spp, 1.5 * spp);
+	EXPECT_EQ (1u, r->playlist ()->region_list ().size ()) << "the region itself stays";
+	EXPECT_EQ (48000, r->position_sample ());
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { 24000 }), r->transients ());
 }

@@ -15,6 +15,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
@@ -24,7 +25,10 @@
 #include "editing/selection.h"
 #include "editing/location_edit_dialog.h"
 #include "editing/location_markers.h"
+#include "editing/selection_marker.h"
 #include "editing/velmor_marker.h"
+#include "config/ui_config.h"
+#include <gtkmm/radioaction.h>
 
 #include "../common/program_fixture.h"
 
@@ -468,4 +472,214 @@ TEST_F (EditorMarkersTest, KeyboardRangesAndLoopJumps)
 	run ("jump-to-loop-end");
 	EXPECT_TRUE (program_fixture::wait_for ([] { return session->audible_sample () == 144000 && !session->locate_pending (); }, 5000));
 	ed->get_selection ().clear ();
+}
+
+/* The bar filters are radio actions with their labels: activating one sets
+ * its filter, shows and hides the markers by kind and is announced once
+ * (the action switched off changes nothing); the ruler menu's items are
+ * those actions. */
+TEST_F (EditorMarkersTest, FilterActionsSetTheBarFilters)
+{
+	Editor* ed = editor ();
+	Location* cue = add (48000, 48000, "a cue", Location::Flags (Location::IsMark | Location::IsCueMarker));
+	Location* cd_cue = add (96000, 96000, "cd cue", Location::Flags (Location::IsMark | Location::IsCDMarker | Location::IsCueMarker));
+	Location* plain = add (144000, 144000, "plain", Location::IsMark);
+	Location* scene = add (192000, 192000, "scene", Location::Flags (Location::IsMark | Location::IsScene));
+	Location* named = add (240000, 288000, "named", Location::IsRangeMarker);
+	for (Location* l : { cue, cd_cue, plain, scene, named }) {
+		ASSERT_TRUE (shown (l)) << l->name ();
+	}
+	int marks_changed = 0, ranges_changed = 0;
+	sigc::connection c1 = ed->VisibleMarkerTypesChanged.connect ([&marks_changed] () { ++marks_changed; });
+	sigc::connection c2 = ed->VisibleRangeTypesChanged.connect ([&ranges_changed] () { ++ranges_changed; });
+	auto visible = [ed] (Location* l) { return ed->find_location_markers (l)->start->the_item ().visible (); };
+
+	struct Case {
+		const char* action;
+		const char* label;
+		bool marks; /* a marker filter, else a range filter */
+		uint32_t value;
+		bool cue, cd_cue, plain, scene, named;
+	};
+	const Case cases[] = {
+		{ "show-cue-markers", "Only Cue Markers", true, Editor::CueMarks, true, false, false, false, true },
+		/* a CD marker that is a cue too counts as a CD marker */
+		{ "show-cd-markers", "Only CD Markers", true, Editor::CDMarks, false, true, false, false, true },
+		{ "show-location-markers", "Only Location Markers", true, Editor::LocationMarks, false, false, true, false, true },
+		{ "show-scene-markers", "Only Scene Markers", true, Editor::SceneMarks, false, false, false, true, true },
+		{ "show-all-markers", "All Markers", true, 15, true, true, true, true, true },
+		{ "show-loop-range", "Only Loop Range", false, Editor::LoopRange, true, true, true, true, false },
+		{ "show-other-ranges", "Only Named Ranges", false, Editor::OtherRange, true, true, true, true, true },
+		{ "show-punch-range", "Only Punch Range", false, Editor::PunchRange, true, true, true, true, false },
+		{ "show-session-range", "Only Session Range", false, Editor::SessionRange, true, true, true, true, false },
+		{ "show-all-ranges", "All Ranges", false, 15, true, true, true, true, true },
+	};
+	for (Case const& c : cases) {
+		Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action ("Rulers", c.action, false);
+		ASSERT_TRUE (a) << c.action;
+		EXPECT_EQ (c.label, std::string (a->property_label ().get_value ())) << c.action;
+		const int m0 = marks_changed, r0 = ranges_changed;
+		a->activate ();
+		program_fixture::iterate_for (20);
+		EXPECT_TRUE (a->get_active ()) << c.action;
+		EXPECT_EQ (c.value, c.marks ? ed->visible_marker_types () : ed->visible_range_types ()) << c.action;
+		EXPECT_EQ (c.marks ? m0 + 1 : m0, marks_changed) << c.action;
+		EXPECT_EQ (c.marks ? r0 : r0 + 1, ranges_changed) << c.action;
+		EXPECT_EQ (c.cue, visible (cue)) << c.action;
+		EXPECT_EQ (c.cd_cue, visible (cd_cue)) << c.action;
+		EXPECT_EQ (c.plain, visible (plain)) << c.action;
+		EXPECT_EQ (c.scene, visible (scene)) << c.action;
+		EXPECT_EQ (c.named, visible (named)) << c.action;
+	}
+
+	/* the ruler menu's "Only Cue Markers" is the action */
+	Gtk::Menu* menu = ed->build_ruler_context_menu (timepos_t ((samplepos_t) 0), MarkerBarItem);
+	Gtk::Menu* shows = nullptr;
+	for (Gtk::MenuItem& i : menu->items ()) {
+		if (i.get_label () == "Show Locations...") {
+			shows = i.get_submenu ();
+		}
+	}
+	ASSERT_TRUE (shows);
+	std::vector<std::string> labels;
+	Gtk::MenuItem* only_cues = nullptr;
+	for (Gtk::MenuItem& i : shows->items ()) {
+		labels.push_back (i.get_label ());
+		if (i.get_label () == "Only Cue Markers") {
+			only_cues = &i;
+		}
+	}
+	EXPECT_EQ ((std::vector<std::string> { "All Markers", "Only Cue Markers", "Only CD Markers", "Only Scene Markers", "Only Location Markers" }), labels);
+	ASSERT_TRUE (only_cues);
+	const int m0 = marks_changed;
+	only_cues->activate ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (ActionManager::get_radio_action ("Rulers", "show-cue-markers", false)->get_active ());
+	EXPECT_EQ ((uint32_t) Editor::CueMarks, ed->visible_marker_types ());
+	EXPECT_EQ (m0 + 1, marks_changed);
+	EXPECT_FALSE (visible (plain));
+
+	ActionManager::get_radio_action ("Rulers", "show-all-markers", false)->activate ();
+	c1.disconnect ();
+	c2.disconnect ();
+	for (Location* l : { cue, cd_cue, plain, scene, named }) {
+		session->locations ()->remove (l);
+	}
+}
+
+/* The two corners on the time rulers follow the selection's extents; no
+ * selection hides them and disables the section paste actions; a time
+ * selection ending at zero leaves the end corner where it was; the option
+ * "show-selection-marker" and the time rulers decide whether they show at
+ * all; dragging a corner moves that edge of the selection, and Escape puts
+ * it back. */
+TEST_F (EditorMarkersTest, SelectionMarkersFollowTheSelection)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed->selection_start_marker () && ed->selection_end_marker ());
+	EXPECT_EQ ("Canvas Selection Ruler", ed->selection_ruler_group ()->name);
+	EXPECT_EQ (VelmorMarker::SelectionStart, ed->selection_start_marker ()->type ());
+	EXPECT_EQ (VelmorMarker::SelectionEnd, ed->selection_end_marker ()->type ());
+	EXPECT_EQ ("", ed->selection_start_marker ()->name ());
+	Selection& sel = ed->get_selection ();
+	auto paste_section_sensitive = [] () {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", "cut-paste-section", false);
+		return !a || a->get_sensitive ();
+	};
+
+	sel.clear_time (true);
+	sel.clear_regions ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (ed->selection_start_marker ()->the_item ().visible ());
+	EXPECT_FALSE (ed->selection_end_marker ()->the_item ().visible ());
+	if (ActionManager::get_action ("Editor", "cut-paste-section", false)) {
+		EXPECT_FALSE (paste_section_sensitive ());
+	}
+
+	sel.set (timepos_t ((samplepos_t) 48000), timepos_t ((samplepos_t) 144000));
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (ed->selection_start_marker ()->the_item ().visible ());
+	EXPECT_TRUE (ed->selection_end_marker ()->the_item ().visible ());
+	EXPECT_EQ (48000, ed->selection_start_marker ()->position ().samples ());
+	EXPECT_EQ (144000, ed->selection_end_marker ()->position ().samples ());
+	EXPECT_TRUE (paste_section_sensitive ());
+	const double spp = ed->samples_per_pixel ();
+	EXPECT_NEAR (48000 / spp, ed->selection_start_marker ()->the_item ().position ().x, 1.0);
+
+	/* shown over the time rulers only, and only with the option on */
+	struct Case {
+		bool option;
+		bool time_ruler;
+		bool shown;
+	};
+	const Case cases[] = { { true, true, true }, { false, true, false }, { true, false, false } };
+	std::vector<bool> was;
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		was.push_back (ed->ruler_visible ((Editor::RulerRow) r));
+	}
+	for (Case const& c : cases) {
+		UIConfiguration::instance ().set_show_selection_marker (c.option);
+		for (Editor::RulerRow r : { Editor::RulerMinsec, Editor::RulerTimecode, Editor::RulerSamples, Editor::RulerBBT }) {
+			ed->ruler_action (r)->set_active (c.time_ruler && r == Editor::RulerTimecode);
+		}
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (c.shown, ed->selection_ruler_group ()->visible ()) << c.option << c.time_ruler;
+		if (c.shown) {
+			/* inside the timecode ruler */
+			const double y = ed->selection_ruler_group ()->position ().y;
+			EXPECT_GE (y, ed->ruler_row_y (Editor::RulerTimecode));
+			EXPECT_LT (y, ed->ruler_row_y (Editor::RulerTimecode) + Editor::timebar_height);
+		}
+	}
+	UIConfiguration::instance ().set_show_selection_marker (true);
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (was[r]);
+	}
+	ed->ruler_action (Editor::RulerTimecode)->set_active (true);
+	program_fixture::iterate_for (20);
+
+	/* dragging the end corner right moves the end; Escape puts it back */
+	VelmorCanvas::Container& end = ed->selection_end_marker ()->the_item ();
+	const VelmorCanvas::Duple p = end.item_to_window (VelmorCanvas::Duple (-2, 2));
+	auto send = [ed] (GdkEventType t, double x, double y) {
+		GdkEvent ev = {};
+		ev.type = t;
+		if (t == GDK_MOTION_NOTIFY) {
+			ev.motion.x = x;
+			ev.motion.y = y;
+			ev.motion.state = GDK_BUTTON1_MASK;
+			ev.motion.time = 2000;
+		} else {
+			ev.button.x = x;
+			ev.button.y = y;
+			ev.button.button = 1;
+			ev.button.time = 2000;
+			ev.button.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		}
+		ed->get_canvas ()->handle_event (&ev);
+	};
+	ed->set_snap_mode (Editing::SnapOff);
+	for (int pass = 0; pass < 2; ++pass) {
+		send (GDK_BUTTON_PRESS, p.x, p.y);
+		for (int i = 1; i <= 4; ++i) {
+			send (GDK_MOTION_NOTIFY, p.x + 25 * i, p.y);
+		}
+		if (pass == 0) {
+			ed->escape ();
+			send (GDK_BUTTON_RELEASE, p.x + 100, p.y);
+			program_fixture::iterate_for (20);
+			EXPECT_EQ (48000, sel.time.start_time ().samples ());
+			EXPECT_EQ (144000, sel.time.end_time ().samples ());
+		} else {
+			send (GDK_BUTTON_RELEASE, p.x + 100, p.y);
+			program_fixture::iterate_for (20);
+			EXPECT_EQ (48000, sel.time.start_time ().samples ());
+			/* the press was two pixels before the corner */
+			EXPECT_NEAR (144000 + 98 * spp, sel.time.end_time ().samples (), spp);
+			EXPECT_EQ (sel.time.end_time (), ed->selection_end_marker ()->position ());
+		}
+	}
+	sel.clear_time (true);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (ed->selection_start_marker ()->the_item ().visible ());
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -22,6 +23,8 @@
 
 #include "temporal/tempo_map.h"
 
+#include "canvas/canvas.h"
+#include "canvas/container.h"
 #include "canvas/line.h"
 
 #include "zedor2ezu/actions.h"
@@ -32,6 +35,7 @@
 #include "editing/editor.h"
 #include "editing/location_markers.h"
 #include "editing/region_view.h"
+#include "editing/rhythm_ferret.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "editing/stream_view.h"
@@ -593,6 +597,17 @@ TEST_F (EditorRegionOpsTest, CutRegionsPasteBackOntoTheirRow)
 	EXPECT_EQ (depth, session->undo_depth ());
 	EXPECT_EQ (start, layout (pl));
 	editor ()->set_edit_point_preference (EditAtMouse);
+
+	/* in ripple mode what follows a cut region moves up by its length */
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return view_of (a) != nullptr; }, 5000));
+	select ({ a });
+	editor ()->cut ();
+	EXPECT_EQ (1u, pl->n_regions ());
+	EXPECT_EQ (2 * sr, b->position_sample ());
+	session->undo (1);
+	EXPECT_EQ (start, layout (pl));
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
 
 /* A repeated paste goes the material's length on per earlier paste, on to
@@ -751,4 +766,133 @@ TEST_F (EditorRegionOpsTest, MovedTransientLineMovesTheTransient)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);
 	a->remove_transient (sr + sr / 4);
+}
+
+/* The onset analysis window: made once and kept; its modes enable their own
+ * controls; "Apply" splits every selected region at the onsets of them all,
+ * one undo step; hiding it takes the found onsets away again. */
+TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
+{
+	struct Gain {
+		double db;
+		float gain;
+	};
+	for (Gain const& g : { Gain { -80, 0.f }, Gain { -100, 0.f }, Gain { -20, 0.1f }, Gain { -6, 0.501187f } }) {
+		EXPECT_NEAR (g.gain, RhythmFerret::cut_threshold_gain (g.db), 1e-5) << g.db;
+	}
+	ASSERT_TRUE (ActionManager::do_action ("Region", "show-rhythm-ferret"));
+	RhythmFerret* rf = editor ()->rhythm_ferret ();
+	ASSERT_TRUE (rf);
+	EXPECT_EQ ("Rhythm Ferret", rf->get_title ());
+	EXPECT_TRUE (rf->get_visible ());
+	editor ()->show_rhythm_ferret ();
+	EXPECT_EQ (rf, editor ()->rhythm_ferret ()) << "kept, not made again";
+	EXPECT_EQ (RhythmFerret::PercussionOnset, rf->get_analysis_mode ());
+	EXPECT_TRUE (rf->cut_threshold_widget ().is_sensitive ());
+	EXPECT_FALSE (rf->function_widget ().is_sensitive ());
+	EXPECT_EQ (3, rf->get_note_onset_function ()) << "complex domain to begin with";
+	rf->mode_combo_box ().set_active (1);
+	EXPECT_EQ (RhythmFerret::NoteOnset, rf->get_analysis_mode ());
+	EXPECT_FALSE (rf->cut_threshold_widget ().is_sensitive ());
+	EXPECT_TRUE (rf->function_widget ().is_sensitive ());
+	rf->mode_combo_box ().set_active (0);
+
+	/* an analysis hands each selected region its own onsets */
+	select ({ a, b });
+	rf->analyze ().clicked ();
+	EXPECT_EQ (2u, rf->regions_analysed ().size ());
+	EXPECT_TRUE (a->valid_analysed_transients ());
+	EXPECT_TRUE (b->valid_analysed_transients ());
+	EXPECT_TRUE (rf->get_visible ()) << "Analyze keeps the window up";
+
+	/* onsets at 1.25 s in A and 3.25 s in B: each region is offered both */
+	a->set_analysed_transients ({ a->start_sample () + sr / 4 });
+	b->set_analysed_transients ({ b->start_sample () + sr / 4 });
+	const std::vector<RegionState> before = layout (pl);
+	const uint32_t depth = session->undo_depth ();
+	rf->apply ().clicked ();
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("split regions (rhythm ferret)", session->next_undo ());
+	const std::vector<RegionState> after = layout (pl);
+	ASSERT_EQ (4u, after.size ());
+	const samplepos_t starts[] = { sr, sr + sr / 4, 3 * sr, 3 * sr + sr / 4 };
+	const samplecnt_t lengths[] = { sr / 4, sr - sr / 4, sr / 4, sr - sr / 4 };
+	for (size_t i = 0; i < 4; ++i) {
+		EXPECT_EQ (starts[i], std::get<0> (after[i])) << i;
+		EXPECT_EQ (lengths[i], std::get<1> (after[i])) << i;
+	}
+	session->undo (1);
+	EXPECT_EQ (before, layout (pl));
+	session->redo (1);
+	EXPECT_EQ (after, layout (pl));
+	session->undo (1);
+
+	/* hiding takes the analysed onsets away */
+	select ({ a });
+	rf->analyze ().clicked ();
+	a->set_analysed_transients ({ a->start_sample () + sr / 4 });
+	rf->hide ();
+	EXPECT_TRUE (a->analysed_transients ().empty ());
+	EXPECT_TRUE (rf->regions_analysed ().empty ());
+}
+
+/* One copied automation list, no row selected: the paste goes into the gain
+ * envelope of the audio region under the pointer, one undo step; with the
+ * pointer elsewhere nothing is pasted and no step is left. */
+TEST_F (EditorRegionOpsTest, LonePastedListGoesIntoTheEnvelopeUnderThePointer)
+{
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (a);
+	ASSERT_TRUE (ar);
+	VELMOR::ParameterDescriptor gain_desc (Noktal::Parameter (VELMOR::EnvelopeAutomation));
+	std::shared_ptr<VELMOR::AutomationList> src (new VELMOR::AutomationList (Noktal::Parameter (VELMOR::EnvelopeAutomation), gain_desc));
+	src->fast_simple_add (timepos_t ((samplepos_t) 0), 0.5);
+	src->fast_simple_add (timepos_t (sr / 4), 0.25);
+	editor ()->get_cut_buffer ().clear ();
+	editor ()->get_cut_buffer ().lines.push_back (src);
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+
+	auto pointer_to = [] (VelmorCanvas::Duple const& w) {
+		int ox = 0, oy = 0;
+		editor ()->get_canvas ()->get_window ()->get_origin (ox, oy);
+		GdkDisplay* d = gdk_display_get_default ();
+		gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), ox + (int) w.x, oy + (int) w.y);
+		gdk_display_sync (d);
+		program_fixture::iterate_for (100);
+	};
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	auto envelope = [ar] () {
+		std::vector<std::pair<samplepos_t, long>> v;
+		for (auto const& e : ar->envelope ()->events ()) {
+			v.emplace_back (e->when.samples (), lrint (e->value * 100));
+		}
+		return v;
+	};
+	const auto before = envelope ();
+
+	/* over A, a quarter of the way in */
+	pointer_to (rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () * 0.25, rv->height () * 0.5)));
+	ASSERT_EQ (rv, editor ()->region_view_under_pointer ());
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (editor ()->paste_internal (timepos_t (sr + sr / 4), 1));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("paste", session->next_undo ());
+	const auto after = envelope ();
+	EXPECT_NE (before, after);
+	/* the pasted shape from a quarter second into the region */
+	EXPECT_TRUE (std::find (after.begin (), after.end (), std::make_pair ((samplepos_t) (sr / 4), 50L)) != after.end ());
+	EXPECT_TRUE (std::find (after.begin (), after.end (), std::make_pair ((samplepos_t) (sr / 2), 25L)) != after.end ());
+	for (auto const& p : after) {
+		EXPECT_LE (p.first, sr) << "nothing past the region's end";
+	}
+	session->undo (1);
+	EXPECT_EQ (before, envelope ());
+
+	/* over the empty space between A and B: nothing, no step */
+	pointer_to (rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () * 1.5, rv->height () * 0.5)));
+	EXPECT_EQ (nullptr, editor ()->region_view_under_pointer ());
+	EXPECT_FALSE (editor ()->paste_internal (timepos_t (2 * sr + sr / 2), 1));
+	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->get_cut_buffer ().clear ();
 }

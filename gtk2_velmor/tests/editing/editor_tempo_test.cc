@@ -23,6 +23,10 @@
 #include "temporal/tempo_map.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/config/runtime_profile.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/controls.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/region.h"
@@ -363,6 +367,37 @@ TEST_F (EditorTempoTest, RowsStackInOrderWithoutGaps)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (h, ed->ruler_row_y (Editor::RulerBBT));
 	EXPECT_EQ (BBTRulerItem, ed->ruler_item_at (h + 3));
+}
+
+/* An edition whose run-time profile has no arrangement bar never lays the
+ * bar out, though its toggle stays on (and is saved so); clearing the
+ * flag brings it back under the location markers. */
+TEST_F (EditorTempoTest, ProfileWithoutArrangementBarLeavesItOut)
+{
+	Editor* ed = editor ();
+	const double h = Editor::timebar_height;
+	for (int r = 0; r < Editor::RulerVideo; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerBBT || r == Editor::RulerMarker || r == Editor::RulerArrangement);
+	}
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (2 * h, ed->ruler_row_y (Editor::RulerArrangement));
+	struct Case {
+		bool flag;
+		double arrangement_y;
+		double height;
+	};
+	const Case cases[] = { { true, -1, 2 * h - 1 }, { false, 2 * h, 3 * h - 1 } };
+	for (Case const& c : cases) {
+		VELMOR::Profile->set_no_arrangement_bar (c.flag);
+		ed->update_ruler_visibility ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.arrangement_y, ed->ruler_row_y (Editor::RulerArrangement)) << c.flag;
+		EXPECT_EQ (!c.flag, ed->ruler_label_box (Editor::RulerArrangement)->is_visible ()) << c.flag;
+		EXPECT_EQ (c.height, ed->ruler_height ()) << c.flag;
+		EXPECT_EQ (c.flag ? NoItem : SectionMarkerBarItem, ed->ruler_item_at (2 * h + 3)) << c.flag;
+		EXPECT_TRUE (ed->ruler_visible (Editor::RulerArrangement)) << c.flag;
+		EXPECT_EQ (h, ed->ruler_row_y (Editor::RulerMarker)) << c.flag;
+	}
 }
 
 /* Which rows are shown is saved in the session file and comes back when
@@ -1298,6 +1333,147 @@ TEST_F (EditorTempoTest, BeatTimeMaterialFollowsTheTempo)
 	ASSERT_TRUE (settle ());
 	EXPECT_NEAR (2 * bar / spp, rv->get_canvas_group ()->position ().x, 1.0);
 	pl->remove_region (r);
+	ASSERT_TRUE (settle ());
+}
+
+/* The grid tool re-shapes the map under the material: a beat-time region,
+ * beat-time gain automation and (with the marker-adjust switch on) a
+ * beat-time marker stay where they sound and take new bars and beats; audio
+ * time material does not move; map and re-timing are one undo step, and
+ * undo puts every bar and beat back. */
+TEST_F (EditorTempoTest, MappingHoldsBeatTimeMaterialWhereItSounds)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if ((rtv = dynamic_cast<RouteTimeAxisView*> (tv)) && rtv->view () && rtv->view ()->find_view (region)) {
+			break;
+		}
+	}
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Playlist> pl = rtv->track ()->playlist ();
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t (AudioTime));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (2, 0), timepos_t (Beats (8, 0))));
+	plist.add (VELMOR::Properties::name, std::string ("beats"));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (region, plist, true);
+	pl->add_region (r, timepos_t (Beats (8, 0)));
+	ASSERT_EQ (BeatTime, r->position ().time_domain ());
+	session->locations ()->add (new VELMOR::Location (*session, timepos_t (Beats (12, 0)), timepos_t (Beats (12, 0)), "on the beat", VELMOR::Location::IsMark));
+	/* undo gives the locations new objects: find it by its name each time */
+	auto the_mark = [] () -> VELMOR::Location* {
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->name () == "on the beat") {
+				return l;
+			}
+		}
+		return nullptr;
+	};
+	ASSERT_TRUE (the_mark ());
+	std::shared_ptr<VELMOR::AutomationList> gain = rtv->route ()->gain_control ()->alist ();
+	gain->set_time_domain (BeatTime);
+	gain->add (timepos_t (Beats (4, 0)), 0.5, false, false);
+	gain->add (timepos_t (Beats (20, 0)), 1.0, false, false);
+	ASSERT_EQ (2u, gain->events ().size ());
+	ASSERT_TRUE (settle ());
+
+	ed->reset_zoom (500);
+	ed->set_mouse_mode (MouseGrid, true);
+	ASSERT_TRUE (settle ());
+	auto gain_samples = [&gain] {
+		std::vector<samplepos_t> v;
+		for (Noktal::ControlEvent const* e : gain->events ()) {
+			v.push_back (e->when.samples ());
+		}
+		return v;
+	};
+	auto gain_beats = [&gain] {
+		std::vector<Beats> v;
+		for (Noktal::ControlEvent const* e : gain->events ()) {
+			v.push_back (e->when.beats ());
+		}
+		return v;
+	};
+	/* a position in beats is rounded to a tick: 25 samples at 120, less at 122 */
+	const samplecnt_t tick = sr / 2 / Beats::PPQN + 1;
+
+	struct Case {
+		bool adjust_markers;
+		bool marker_stays;
+	};
+	const Case cases[] = { { true, true }, { false, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.adjust_markers);
+		session->history ().clear ();
+		ed->set_adjust_markers (c.adjust_markers);
+		const std::string before = saved_session ();
+		const samplepos_t audio_at = region->position ().samples ();
+		const samplepos_t r_at = r->position ().samples ();
+		const samplepos_t r_end = r->end_position ().samples ();
+		const Beats r_beats = r->position ().beats ();
+		const samplepos_t mark_at = the_mark ()->start ().samples ();
+		const Beats mark_beats = the_mark ()->start ().beats ();
+		const std::vector<samplepos_t> gain_at = gain_samples ();
+		const std::vector<Beats> gain_was = gain_beats ();
+
+		/* the end stretch from beat 2: 10 pixels left is 2 notes per minute faster */
+		const Duple p = rtv->view ()->canvas_item ()->item_to_window (Duple (sr / 2 / 500.0, rtv->current_height () / 2.0));
+		press (p);
+		move_to (p, Duple (p.x - 10, p.y));
+		release (Duple (p.x - 10, p.y));
+		ASSERT_TRUE (settle ());
+		ASSERT_NEAR (122.0, npm (TempoMap::use ()->tempo_at (timepos_t (AudioTime))), 1e-3);
+		ASSERT_EQ (1u, session->undo_depth ());
+		EXPECT_EQ ("tempo mapping: end-stretch", session->next_undo ());
+
+		EXPECT_EQ (audio_at, region->position ().samples ());
+		EXPECT_EQ (BeatTime, r->position ().time_domain ());
+		EXPECT_NEAR (r_at, r->position ().samples (), tick);
+		EXPECT_NEAR (r_end, r->end_position ().samples (), tick);
+		/* the same place is later in the music at the faster tempo */
+		EXPECT_GT (r->position ().beats (), r_beats);
+		EXPECT_NEAR (r_beats.to_double () * 122.0 / 120.0, r->position ().beats ().to_double (), 0.01);
+		for (size_t n = 0; n < gain_at.size (); ++n) {
+			EXPECT_NEAR (gain_at[n], gain_samples ()[n], tick) << n;
+			EXPECT_GT (gain_beats ()[n], gain_was[n]) << n;
+		}
+		ASSERT_TRUE (the_mark ());
+		if (c.marker_stays) {
+			EXPECT_NEAR (mark_at, the_mark ()->start ().samples (), tick);
+			EXPECT_GT (the_mark ()->start ().beats (), mark_beats);
+		} else {
+			EXPECT_EQ (mark_beats, the_mark ()->start ().beats ());
+			EXPECT_LT (the_mark ()->start ().samples (), mark_at);
+		}
+		/* the region's view stands where the region sounds */
+		RegionView* rv = rtv->view ()->find_view (r);
+		ASSERT_TRUE (rv);
+		EXPECT_NEAR (r->position ().samples () / 500.0, rv->get_canvas_group ()->position ().x, 1.0);
+
+		const std::string after = saved_session ();
+		session->undo (1);
+		ASSERT_TRUE (settle ());
+		EXPECT_DOUBLE_EQ (120.0, npm (TempoMap::use ()->tempo_at (timepos_t (AudioTime))));
+		EXPECT_EQ (r_beats, r->position ().beats ());
+		EXPECT_EQ (r_at, r->position ().samples ());
+		ASSERT_TRUE (the_mark ());
+		EXPECT_EQ (mark_beats, the_mark ()->start ().beats ());
+		EXPECT_EQ (gain_was, gain_beats ());
+		EXPECT_EQ ("", first_difference (before, saved_session ()));
+		session->redo (1);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ ("", first_difference (after, saved_session ()));
+		session->undo (1);
+		ASSERT_TRUE (settle ());
+	}
+	ed->set_adjust_markers (true);
+	ed->set_mouse_mode (MouseObject, true);
+	session->locations ()->remove (the_mark ());
+	gain->clear ();
+	gain->set_time_domain (AudioTime);
+	pl->remove_region (r);
+	session->history ().clear ();
+	ed->reset_zoom (480);
 	ASSERT_TRUE (settle ());
 }
 

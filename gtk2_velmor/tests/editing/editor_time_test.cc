@@ -332,6 +332,53 @@ TEST_F (EditorTimeTest, TempoAndAutomationMoveToo)
 	gain->clear ();
 }
 
+/* A selected bus has no playlist, but its automation moves with the time
+ * inserted or removed, in the same undo step as the tracks'. */
+TEST_F (EditorTimeTest, BusAutomationMovesToo)
+{
+	if (!row_of ("Time Bus")) {
+		VELMOR::RouteList busses = session->new_audio_route (2, 2, 0, 1, "Time Bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (1u, busses.size ());
+		ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Time Bus") != nullptr; }, 5000));
+	}
+	RouteTimeAxisView* bus = row_of ("Time Bus");
+	ASSERT_FALSE (bus->is_track ());
+	std::shared_ptr<VELMOR::AutomationList> gain = bus->route ()->gain_control ()->alist ();
+	gain->clear ();
+	gain->add (timepos_t ((samplepos_t) (1 * sr)), 0.5, false);
+	gain->add (timepos_t ((samplepos_t) (3 * sr)), 0.25, false);
+	auto gain_times = [&] () {
+		std::vector<long> v;
+		for (auto const& e : gain->events ()) {
+			v.push_back (lrint (10.0 * e->when.samples () / sr));
+		}
+		return v;
+	};
+	const std::vector<long> before = gain_times ();
+	struct Case {
+		const char* what;
+		bool insert;
+		std::vector<long> expected; /* tenths of seconds */
+	};
+	const Case cases[] = {
+		{ "insert a second at 2 s", true, { 0, 10, 40 } },
+		{ "remove a second from 0.5 s", false, { 0, 20 } },
+	};
+	for (Case const& c : cases) {
+		editor ()->get_selection ().set (bus);
+		ASSERT_TRUE (program_fixture::wait_for ([bus] { return editor ()->get_selection ().selected (bus); }, 5000));
+		const uint32_t depth = session->undo_depth ();
+		const bool changed = c.insert ? editor ()->insert_time (timepos_t ((samplepos_t) (2 * sr)), timecnt_t (sr), LeaveIntersected, false, false, false, false)
+		                              : editor ()->remove_time (timepos_t ((samplepos_t) (sr / 2)), timecnt_t (sr), LeaveIntersected, false, false, false, false);
+		EXPECT_TRUE (changed) << c.what;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		EXPECT_EQ (c.expected, gain_times ()) << c.what;
+		editor ()->undo (1);
+		EXPECT_EQ (before, gain_times ()) << c.what;
+	}
+	gain->clear ();
+}
+
 /* The dialog: it starts from the time selection, "be split" chosen and every
  * box unchecked, locked markers only with markers; a zero duration is refused
  * with a message; its answer runs the operation with what was chosen. */

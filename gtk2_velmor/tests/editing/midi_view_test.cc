@@ -4,12 +4,20 @@
  * of its pitch), how they follow the note range and the zoom, and the
  * colour rules of the note items. */
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/radiomenuitem.h>
+#include <gtkmm/stock.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include "midipp/midi_patch_manager.h"
+#include "velmor/mixer/instrument_info.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +59,9 @@
 #include "editing/selection.h"
 #include "editing/piano_roll_header.h"
 #include "editing/sys_ex.h"
+#include "editing/midi_channel_selector.h"
+#include "editing/midi_velocity_dialog.h"
+#include "editing/patch_change_dialog.h"
 
 #include "../common/program_fixture.h"
 
@@ -939,4 +950,274 @@ TEST (NoteColors, PitchColorsRoundTrip)
 	NoteBase::pitch_colors_from_string (s);
 	EXPECT_EQ (NoteBase::pitch_colors, (std::vector<uint32_t> { 0x11223344, 0xffffffff, 7 }));
 	NoteBase::pitch_colors = saved;
+}
+
+/* ---- the note view's dialogs */
+
+namespace {
+
+/* Answers the first shown dialog of type D (after `act` ran on it) from the
+ * main loop, while the code under test runs it modally. */
+template <typename D>
+void
+answer_next (std::function<void (D&)> act, int response)
+{
+	Glib::signal_timeout ().connect ([act, response] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			D* d = dynamic_cast<D*> (w);
+			if (d && d->is_visible ()) {
+				act (*d);
+				d->response (response);
+				return false;
+			}
+		}
+		return true;
+	}, 20);
+}
+
+std::string
+patch_names ()
+{
+	return R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <MasterDeviceNames>
+    <Manufacturer>Testers</Manufacturer>
+    <Model>Dialog Synth</Model>
+    <CustomDeviceMode Name="Multi">
+      <ChannelNameSetAssignments>
+        <ChannelNameSetAssign Channel="1" NameSet="Synth"/>
+        <ChannelNameSetAssign Channel="2" NameSet="Other"/>
+      </ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="Synth">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="Pads"><MIDICommands><ControlChange Control="0" Value="0"/><ControlChange Control="32" Value="1"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Glass_Pad" ProgramChange="0"/><Patch Number="2" Name="Warm Pad" ProgramChange="1"/></PatchNameList>
+      </PatchBank>
+      <PatchBank Name="Leads"><MIDICommands><ControlChange Control="0" Value="1"/><ControlChange Control="32" Value="2"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Saw Lead" ProgramChange="4"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+    <ChannelNameSet Name="Other">
+      <AvailableForChannels><AvailableChannel Channel="2" Available="true"/></AvailableForChannels>
+      <PatchBank Name="Kits"><MIDICommands><ControlChange Control="0" Value="3"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList><Patch Number="1" Name="Tight Kit" ProgramChange="0"/></PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+}
+
+} // namespace
+
+/* The patch change dialog: numbers from the patch change, the bank and patch
+ * lists of the channel kept in step with them, and the buttons its callers
+ * ask for. */
+TEST_F (MidiViewTest, PatchChangeDialogKeepsNamesAndNumbersInStep)
+{
+	const std::string file = Glib::build_filename (tmpdir, "dialog-synth.midnam");
+	Glib::file_set_contents (file, patch_names ());
+	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (file));
+	VELMOR::InstrumentInfo info;
+	info.set_external_instrument ("Dialog Synth", "Multi");
+
+	/* channel 1, program 1, bank 1: the lists open on "Pads" and "Glass Pad" */
+	PatchChangeDialog d (session, Noktal::PatchChange<Beats> (Beats (), 0, 0, 1), info, Gtk::StockID (Gtk::Stock::ADD), false, true);
+	EXPECT_FALSE (d.has_time_row ());
+	EXPECT_EQ (1, d.channel_spin ().get_value_as_int ());
+	EXPECT_EQ (1, d.program_spin ().get_value_as_int ());
+	EXPECT_EQ (0, d.bank_msb_spin ().get_value_as_int ());
+	EXPECT_EQ (1, d.bank_lsb_spin ().get_value_as_int ());
+	EXPECT_EQ ("Pads", d.bank_combo ().get_active_text ());
+	EXPECT_EQ ("Glass Pad", d.patch_combo ().get_active_text ()) << "underscores shown as spaces";
+
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		const char* bank;
+		const char* patch;
+		int program, msb, lsb;
+	};
+	const Step steps[] = {
+		{ "a program of the bank", [&] { d.program_spin ().set_value (2); }, "Pads", "Warm Pad", 2, 0, 1 },
+		{ "a bank by name: its numbers", [&] { d.bank_combo ().set_active_text ("Leads"); }, "Leads", "", 2, 1, 2 },
+		{ "a patch by name: program and bank from it", [&] { d.patch_combo ().set_active_text ("Saw Lead"); }, "Leads", "Saw Lead", 5, 1, 2 },
+		{ "a bank nobody carries", [&] { d.bank_msb_spin ().set_value (77); }, "", "", 5, 77, 2 },
+		{ "another channel's names", [&] { d.bank_msb_spin ().set_value (3); d.bank_lsb_spin ().set_value (0); d.program_spin ().set_value (1); d.channel_spin ().set_value (2); }, "Kits", "Tight Kit", 1, 3, 0 },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.act ();
+		EXPECT_EQ (st.bank, d.bank_combo ().get_active_text ());
+		EXPECT_EQ (st.patch, d.patch_combo ().get_active_text ());
+		EXPECT_EQ (st.program, d.program_spin ().get_value_as_int ());
+		EXPECT_EQ (st.msb, d.bank_msb_spin ().get_value_as_int ());
+		EXPECT_EQ (st.lsb, d.bank_lsb_spin ().get_value_as_int ());
+	}
+	const Noktal::PatchChange<Beats> p = d.patch ();
+	EXPECT_EQ (1, p.channel ());
+	EXPECT_EQ (0, p.program ());
+	EXPECT_EQ (3 * 128, p.bank ());
+	EXPECT_EQ (Beats (), p.time ());
+
+	/* the buttons: Cancel when modal, the accept button, Delete when allowed */
+	struct Buttons {
+		bool allow_delete, modal;
+	};
+	for (Buttons const& b : { Buttons { false, true }, Buttons { true, true }, Buttons { true, false } }) {
+		PatchChangeDialog bd (session, Noktal::PatchChange<Beats> (), info, Gtk::StockID (Gtk::Stock::APPLY), b.allow_delete, b.modal);
+		EXPECT_EQ (b.modal, bd.get_widget_for_response (Gtk::RESPONSE_CANCEL) != nullptr);
+		EXPECT_TRUE (bd.get_widget_for_response (Gtk::RESPONSE_ACCEPT) != nullptr);
+		EXPECT_EQ (b.allow_delete, bd.get_widget_for_response (Gtk::RESPONSE_REJECT) != nullptr);
+	}
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+}
+
+/* The channel and velocity dialogs give every selected note the chosen
+ * value as one undo step; Cancel changes nothing. A region's "Insert Patch
+ * Change" puts the dialog's patch at the edit point. */
+TEST_F (MidiViewTest, ChannelVelocityAndPatchDialogsEditTheRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 80 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 67, 70 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	std::map<int, NoteBase*> items = items_by_pitch (mrv);
+	mrv->clear_selection ();
+	mrv->add_to_selection (items[60]);
+	mrv->add_to_selection (items[64]);
+	const uint32_t depth = session->undo_depth ();
+	auto notes = [&r] {
+		std::map<int, std::pair<int, int>> m;
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			m[n->note ()] = std::make_pair ((int) n->channel (), (int) n->velocity ());
+		}
+		return m;
+	};
+
+	/* the velocity dialog starts from the first note's, Enter answers OK */
+	uint8_t shown = 0;
+	answer_next<MidiVelocityDialog> ([&shown] (MidiVelocityDialog& d) { shown = d.velocity (); d.spinner ().set_value (42); }, Gtk::RESPONSE_OK);
+	mrv->velocity_edit ();
+	EXPECT_EQ (100, shown);
+	EXPECT_EQ (std::make_pair (0, 42), notes ()[60]);
+	EXPECT_EQ (std::make_pair (0, 42), notes ()[64]);
+	EXPECT_EQ (std::make_pair (0, 70), notes ()[67]);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	answer_next<MidiChannelDialog> ([] (MidiChannelDialog& d) { d.selector ().button (9).set_active (true); }, Gtk::RESPONSE_CANCEL);
+	mrv->channel_edit ();
+	EXPECT_EQ (std::make_pair (0, 42), notes ()[60]) << "cancelled";
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	answer_next<MidiChannelDialog> ([] (MidiChannelDialog& d) { d.selector ().button (9).set_active (true); }, Gtk::RESPONSE_OK);
+	items = items_by_pitch (mrv);
+	mrv->channel_edit ();
+	EXPECT_EQ (9, notes ()[60].first);
+	EXPECT_EQ (9, notes ()[64].first);
+	EXPECT_EQ (0, notes ()[67].first);
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (0, notes ()[60].first);
+
+	/* a patch change at the playhead, in the selected region */
+	editor ()->get_selection ().set (mrv);
+	editor ()->set_edit_point_preference (Editing::EditAtPlayhead);
+	const samplepos_t at = r->source_beats_to_absolute_time (Beats (2, 0)).samples ();
+	session->request_locate (at, false, VELMOR::MustStop);
+	ASSERT_TRUE (program_fixture::wait_for ([at] { return session->transport_sample () == at; }, 5000));
+	answer_next<PatchChangeDialog> ([] (PatchChangeDialog& d) { d.program_spin ().set_value (6); d.channel_spin ().set_value (3); }, Gtk::RESPONSE_ACCEPT);
+	editor ()->insert_patch_change (false);
+	ASSERT_EQ (1u, r->model ()->patch_changes ().size ());
+	auto pc = *r->model ()->patch_changes ().begin ();
+	EXPECT_EQ (5, pc->program ());
+	EXPECT_EQ (2, pc->channel ());
+	EXPECT_EQ (Beats (2, 0), pc->time ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_TRUE (r->model ()->patch_changes ().empty ());
+}
+
+/* The channel chooser keeps one channel chosen. */
+TEST_F (MidiViewTest, ChannelChooserKeepsOneChannel)
+{
+	MidiChannelDialog d (9);
+	for (int i = 0; i < 16; ++i) {
+		EXPECT_EQ (i == 9, d.selector ().button (i).get_active ()) << i;
+	}
+	int emitted = 0;
+	d.selector ().ChannelSelected.connect ([&emitted] (uint8_t) { ++emitted; });
+	d.selector ().button (9).set_active (false);
+	EXPECT_TRUE (d.selector ().button (9).get_active ()) << "the chosen channel stays";
+	EXPECT_EQ (0, emitted);
+	d.selector ().button (3).set_active (true);
+	EXPECT_EQ (3, d.active_channel ());
+	EXPECT_FALSE (d.selector ().button (9).get_active ());
+	EXPECT_EQ (1, emitted);
+	EXPECT_EQ ("MIDI Channel Chooser", d.get_title ());
+	MidiVelocityDialog v (100);
+	EXPECT_EQ (100, v.velocity ());
+	v.spinner ().set_value (200);
+	EXPECT_EQ (127, v.velocity ()) << "kept in range";
+}
+
+/* The note commands reach the note views of the selected MIDI regions,
+ * and only while they are usable. */
+TEST_F (MidiViewTest, NoteCommandsActOnTheSelectedRegions)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 80 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 67, 70 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
+	ASSERT_TRUE (notes);
+	editor ()->get_selection ().set (mrv);
+	mrv->clear_selection ();
+	auto pitches = [&r] {
+		std::vector<int> v;
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			v.push_back (n->note ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+
+	editor ()->disable_midi_bindings ();
+	notes->get_action ("select-all")->activate ();
+	EXPECT_TRUE (mrv->selection ().empty ()) << "insensitive outside note editing";
+	editor ()->enable_midi_bindings ();
+
+	struct Step {
+		const char* action;
+		size_t selected;
+		std::vector<int> pitches;
+	};
+	const Step steps[] = {
+		{ "select-all", 3, { 60, 64, 67 } },
+		{ "clear-selection", 0, { 60, 64, 67 } },
+		{ "select-next", 1, { 60, 64, 67 } },
+		{ "invert-selection", 2, { 60, 64, 67 } },
+		{ "transpose-up-semitone", 2, { 60, 65, 68 } },
+		{ "transpose-up-semitone-smush", 2, { 60, 77, 80 } },
+		{ "transpose-down-octave", 2, { 60, 65, 68 } },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.action);
+		Glib::RefPtr<Gtk::Action> a = notes->get_action (st.action);
+		ASSERT_TRUE (a);
+		a->activate ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (st.selected, mrv->selection ().size ());
+		EXPECT_EQ (st.pitches, pitches ());
+	}
+	/* an audio-less, region-less selection: nothing to act on */
+	editor ()->get_selection ().clear ();
+	notes->get_action ("transpose-up-octave")->activate ();
+	EXPECT_EQ ((std::vector<int> { 60, 65, 68 }), pitches ());
+	editor ()->disable_midi_bindings ();
 }

@@ -20,6 +20,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/actions.h"
+
 #include "app/velmor_ui.h"
 #include "widgets/tabbable.h"
 
@@ -936,4 +938,82 @@ TEST_F (NoteViewEditTest, ShiftMidiMovesEverythingLaterAsOneStep)
 	editor ()->undo ();
 	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 960, 64, 100, 0) }), values_of (*m));
 	EXPECT_EQ (Beats (0, 480), (*m->patch_changes ().begin ())->time ());
+}
+
+/* Quantizing the selected MIDI regions works on all their notes with the
+ * editing context's settings, one undo step; settings that snap nothing
+ * leave no step. */
+TEST_F (NoteViewEditTest, QuantizeRegionUsesTheContextsSettings)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 100, 900, 60, 100 }, { 2000, 960, 64, 100 }, { 3700, 300, 67, 90 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	const ModelValues before = values_of (*m);
+	std::vector<RegionView*> views { v };
+	editor ()->get_selection ().set (views);
+	/* one note selected inside the region: all of them are quantized still */
+	v->note_selected (item_of (v, 60), false);
+	EditingContext::QuantizeSettings& q = editor ()->quantize_settings ();
+	const EditingContext::QuantizeSettings saved = q;
+	struct Case {
+		const char* what;
+		bool start, end;
+		float strength;
+		ModelValues expected;
+	};
+	const Case cases[] = {
+		/* the starts move, the ends stay where they were */
+		{ "starts on the beat", true, false, 1.f, { Values (0, 1000, 60, 100, 0), Values (1920, 1040, 64, 100, 0), Values (3840, 160, 67, 90, 0) } },
+		{ "half way there", true, false, 0.5f, { Values (50, 950, 60, 100, 0), Values (1960, 1000, 64, 100, 0), Values (3770, 230, 67, 90, 0) } },
+	};
+	for (Case const& c : cases) {
+		q.snap_start = c.start;
+		q.snap_end = c.end;
+		q.start_grid = Beats (1, 0);
+		q.strength = c.strength;
+		const uint32_t depth = session->undo_depth ();
+		ASSERT_TRUE (ActionManager::do_action ("Region", "quantize-region"));
+		EXPECT_EQ (c.expected, values_of (*m)) << c.what;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		EXPECT_EQ ("quantize", session->next_undo ()) << c.what;
+		session->undo (1);
+		EXPECT_EQ (before, values_of (*m)) << c.what;
+	}
+	/* nothing to snap: no operation and no step */
+	q.snap_start = false;
+	q.snap_end = false;
+	const uint32_t depth = session->undo_depth ();
+	EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+	editor ()->quantize_region ();
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (before, values_of (*m));
+	q = saved;
+}
+
+/* The editor hands chord edits to every selected MIDI region's note view,
+ * each acting on its own selected notes. */
+TEST_F (NoteViewEditTest, EditorForwardsChordEditsToTheSelectedRegions)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 0, 960, 64, 100 }, { 0, 960, 67, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	const ModelValues before = values_of (*m);
+	std::vector<RegionView*> views { v };
+	editor ()->get_selection ().set (views);
+	for (int p : { 60, 64, 67 }) {
+		v->note_selected (item_of (v, p), true);
+	}
+	const uint32_t depth = session->undo_depth ();
+	editor ()->invert_selected_chord (true);
+	EXPECT_EQ ((ModelValues { Values (0, 960, 64, 100, 0), Values (0, 960, 67, 100, 0), Values (0, 960, 72, 100, 0) }), values_of (*m));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	session->undo (1);
+	EXPECT_EQ (before, values_of (*m));
+	/* with no region selected nothing changes */
+	editor ()->get_selection ().clear ();
+	editor ()->invert_selected_chord (true);
+	EXPECT_EQ (before, values_of (*m));
+	EXPECT_EQ (depth, session->undo_depth ());
 }

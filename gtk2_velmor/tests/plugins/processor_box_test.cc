@@ -9,6 +9,7 @@
 
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/send.h"
+#include "velmor/config/rc_configuration.h"
 #include "routing/io_selector.h"
 
 #include "widgets/dialogs.h"
@@ -727,4 +728,70 @@ TEST_F (ProcessorBoxTest, AuxSendMenuOffersTheBussesNotFedYet)
 	std::vector<std::string> const after = names (m);
 	EXPECT_EQ (std::find (after.begin (), after.end (), "FX"), after.end ());
 	delete m;
+}
+
+/* The context menu's "Disk I/O ..." toggles show where a track's disk reader
+ * and writer sit and move them; on a bus they are not offered. The master's
+ * "Custom LAN Amp Position" is offered only while the master volume is in
+ * use and moves the volume away from the output. Opening the menu changes
+ * nothing on the route. */
+TEST_F (ProcessorBoxTest, DiskIOAndMasterVolumePositionToggles)
+{
+	auto toggle = [] (char const* name) {
+		return Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ProcessorBox::processor_box_actions->get_action (name));
+	};
+	std::shared_ptr<Route> track = add_tracks (1).front ();
+	ProcessorBox& box = box_for (track);
+	laid_out (box);
+	ASSERT_EQ (track->disk_io_point (), DiskIOPreFader);
+	ASSERT_TRUE (toggle ("disk-io-prefader") && toggle ("disk-io-postfader") && toggle ("disk-io-custom") && toggle ("custom-volume-pos"));
+
+	struct Case {
+		char const* chosen;
+		DiskIOPoint point;
+	} const cases[] = {
+		{ "disk-io-postfader", DiskIOPostFader },
+		{ "disk-io-custom", DiskIOCustom },
+		{ "disk-io-prefader", DiskIOPreFader },
+	};
+	for (auto const& c : cases) {
+		box.show_processor_menu (GDK_CURRENT_TIME);
+		EXPECT_TRUE (ProcessorBox::disk_io_action->get_sensitive ());
+		box.processor_menu ()->popdown ();
+		toggle (c.chosen)->activate ();
+		EXPECT_EQ (track->disk_io_point (), c.point) << c.chosen;
+		/* the next menu shows it, and opening it leaves it */
+		box.show_processor_menu (GDK_CURRENT_TIME);
+		EXPECT_TRUE (toggle (c.chosen)->get_active ()) << c.chosen;
+		EXPECT_EQ (track->disk_io_point (), c.point) << c.chosen;
+		box.processor_menu ()->popdown ();
+	}
+	EXPECT_FALSE (toggle ("custom-volume-pos")->get_sensitive ()) << "a track has no master volume";
+
+	/* a bus: no disk I/O */
+	ProcessorBox& bus_box = box_for (add_bus ("Bus"));
+	laid_out (bus_box);
+	bus_box.show_processor_menu (GDK_CURRENT_TIME);
+	EXPECT_FALSE (ProcessorBox::disk_io_action->get_sensitive ());
+	bus_box.processor_menu ()->popdown ();
+
+	/* the master: its volume's position, while the master volume is in use */
+	std::shared_ptr<Route> master = _session->master_out ();
+	ProcessorBox& mbox = box_for (master);
+	laid_out (mbox);
+	bool const in_use = Config->get_use_master_volume ();
+	Config->set_use_master_volume (false);
+	mbox.show_processor_menu (GDK_CURRENT_TIME);
+	EXPECT_FALSE (toggle ("custom-volume-pos")->get_sensitive ());
+	mbox.processor_menu ()->popdown ();
+	Config->set_use_master_volume (true);
+	bool const at_output = master->volume_applies_to_output ();
+	mbox.show_processor_menu (GDK_CURRENT_TIME);
+	EXPECT_TRUE (toggle ("custom-volume-pos")->get_sensitive ());
+	EXPECT_EQ (toggle ("custom-volume-pos")->get_active (), !at_output);
+	EXPECT_EQ (master->volume_applies_to_output (), at_output) << "opening the menu moves nothing";
+	mbox.processor_menu ()->popdown ();
+	toggle ("custom-volume-pos")->activate ();
+	EXPECT_EQ (master->volume_applies_to_output (), !at_output);
+	Config->set_use_master_volume (in_use);
 }

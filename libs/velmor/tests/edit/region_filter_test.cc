@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "velmor/edit/midi_stretch.h"
+#include "velmor/edit/onset_detector.h"
 #include "velmor/edit/pitch.h"
 #include "velmor/edit/rb_stretch.h"
 #include "velmor/edit/reverse.h"
@@ -310,6 +311,96 @@ TEST (TransientCleanup, SortsAndDropsNearNeighbours)
 	for (auto c : cases) {
 		TransientDetector::cleanup_transients (c.in, 48000, 3.0f);
 		EXPECT_EQ (c.in, c.out);
+	}
+}
+
+/* Plucked notes (a tone that starts at once and dies away) over a little
+ * noise: every detection function finds each start, and nothing where the
+ * notes fade; louder silence thresholds hear none. */
+TEST (OnsetDetectorTest, EveryFunctionFindsPluckedNotes)
+{
+	std::vector<float> data (3 * rate, 0.f);
+	uint32_t seed = 11;
+	for (float& v : data) {
+		seed = seed * 1664525u + 1013904223u;
+		v = 0.0005f * ((float) (seed >> 8) / (float) (1 << 24) - 0.5f);
+	}
+	std::vector<samplepos_t> notes;
+	const double hz[] = { 440, 330, 550, 262, 392 };
+	int k = 0;
+	for (samplepos_t p = rate / 3 + 77; p + rate / 2 < (samplepos_t) data.size (); p += rate / 2, ++k) {
+		notes.push_back (p);
+		for (samplecnt_t i = 0; i < rate * 2 / 5; ++i) {
+			data[p + i] += 0.6f * (float) (std::exp (-(double) i / (0.08 * rate)) * std::sin (2.0 * M_PI * hz[k % 5] * (double) i / rate));
+		}
+	}
+	/* within a frame of the start */
+	const double tol = (double) OnsetDetector::frame_size;
+	for (int f = OnsetDetector::EnergyBased; f <= OnsetDetector::ModifiedKullbackLiebler; ++f) {
+		OnsetDetector od (rate);
+		od.set_function (f);
+		od.set_peak_threshold (0.3f);
+		od.set_silence_threshold (-90.f);
+		std::vector<samplepos_t> found = od.detect (data);
+		OnsetDetector::cleanup_onsets (found, rate, 30.f);
+		ASSERT_EQ (found.size (), notes.size ()) << "function " << f;
+		for (size_t i = 0; i < notes.size (); ++i) {
+			EXPECT_NEAR ((double) found[i], (double) notes[i], tol) << "function " << f << " note " << i;
+		}
+		od.set_silence_threshold (0.f);
+		EXPECT_TRUE (od.detect (data).empty ()) << "function " << f << ": nothing is as loud as 0 dB";
+	}
+}
+
+TEST (OnsetDetectorTest, CleanupKeepsTheFirstOfNearNeighbours)
+{
+	struct Case {
+		float gap_ms;
+		std::vector<samplepos_t> in, out;
+	};
+	const std::vector<Case> cases = {
+		{ 3, {}, {} },
+		{ 3, { 900, 100, 500 }, { 100, 500, 900 } },
+		{ 10, { 1000, 1400, 1480, 1481, 3000 }, { 1000, 1481, 3000 } }, /* 10 ms at 48 kHz is 480 samples */
+		{ 0, { 5, 5, 6 }, { 5, 6 } },
+	};
+	for (auto c : cases) {
+		OnsetDetector::cleanup_onsets (c.in, 48000, c.gap_ms);
+		EXPECT_EQ (c.in, c.out) << c.gap_ms;
+	}
+}
+
+/* The percussion detector's threshold drops the onsets whose attack stays quieter. */
+TEST (TransientThreshold, QuietAttacksAreNoOnsets)
+{
+	std::vector<float> data (2 * rate, 0.f);
+	const float level[] = { 0.8f, 0.05f, 0.8f, 0.05f, 0.8f, 0.05f, 0.8f };
+	std::vector<samplepos_t> loud;
+	int n = 0;
+	for (samplepos_t p = rate / 4; p + 500 < (samplepos_t) data.size () && n < 7; p += rate / 4, ++n) {
+		if (level[n] > 0.5f) {
+			loud.push_back (p);
+		}
+		for (int i = 0; i < 200; ++i) {
+			data[p + i] += level[n] * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+		}
+	}
+	struct Case {
+		float threshold;
+		size_t found;
+	};
+	const Case cases[] = { { 0.f, 7 }, { 0.1f, loud.size () }, { 0.9f, 0 } };
+	for (Case const& c : cases) {
+		TransientDetector td (rate);
+		td.set_use_vamp (false);
+		td.set_threshold (c.threshold);
+		const std::vector<samplepos_t> found = td.detect (data);
+		ASSERT_EQ (found.size (), c.found) << c.threshold;
+		if (c.found == loud.size ()) {
+			for (size_t i = 0; i < loud.size (); ++i) {
+				EXPECT_NEAR ((double) found[i], (double) loud[i], 3.0 * rate / 1000) << i;
+			}
+		}
 	}
 }
 

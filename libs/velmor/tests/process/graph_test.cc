@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <algorithm>
 #include <random>
 #include <set>
@@ -96,4 +97,59 @@ TEST (Graph, ThreadsForTheProcessorUsageSetting)
 	EXPECT_EQ (Graph::threads_for_usage (1), 1u);
 	EXPECT_EQ (Graph::threads_for_usage (cores + 5), cores);
 	EXPECT_EQ (Graph::threads_for_usage (-1000), 1u);
+}
+
+/* Between cycles that come a period apart the workers go to sleep, and a node
+ * that waits long for what it depends on sleeps too: each cycle wakes them
+ * (a lost wake-up would hang a cycle or leave a node unrun), nodes still run
+ * once and in their order. A chain makes the workers wait for each other; a
+ * wide layer needs them all. */
+TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
+{
+	struct Shape {
+		const char* name;
+		size_t n;
+		std::vector<std::pair<uint32_t, uint32_t>> edges;
+	};
+	std::vector<Shape> shapes;
+	{
+		Shape chain { "chain", 40, {} };
+		for (uint32_t i = 1; i < chain.n; ++i) {
+			chain.edges.emplace_back (i - 1, i);
+		}
+		shapes.push_back (chain);
+		/* many roots into one sink, as tracks into the master */
+		Shape fan { "fan-in", 65, {} };
+		for (uint32_t i = 0; i < 64; ++i) {
+			fan.edges.emplace_back (i, 64);
+		}
+		shapes.push_back (fan);
+	}
+	for (Shape const& s : shapes) {
+		SCOPED_TRACE (s.name);
+		std::unique_ptr<Graph::Plan> plan = Graph::Plan::make (s.n, s.edges);
+		Graph g;
+		g.set_threads (6);
+		CycleLog r (s.n);
+		const uint32_t cycles = 60;
+		auto slow_node = [] (void* c, uint32_t i) {
+			node (c, i);
+			/* long enough for a waiting thread to stop spinning */
+			std::this_thread::sleep_for (std::chrono::microseconds (i % 7 == 0 ? 300 : 5));
+		};
+		for (uint32_t c = 0; c < cycles; ++c) {
+			for (auto& w : r.when) {
+				w.store (0);
+			}
+			g.run (*plan, slow_node, &r);
+			for (auto const& e : s.edges) {
+				ASSERT_LT (r.when[e.first].load (), r.when[e.second].load ()) << e.first << " -> " << e.second << " in cycle " << c;
+			}
+			/* a period between cycles: the workers fall asleep */
+			std::this_thread::sleep_for (std::chrono::milliseconds (c % 3 == 0 ? 3 : 0));
+		}
+		for (size_t i = 0; i < s.n; ++i) {
+			ASSERT_EQ (r.times[i].load (), cycles) << i;
+		}
+	}
 }

@@ -150,6 +150,8 @@ CONFIG_VARIABLE (bool, setup_sidechain, "setup-sidechain", false)
 CONFIG_VARIABLE (bool, discover_plugins_on_start, "discover-plugins-on-start", false)
 CONFIG_VARIABLE (bool, verbose_plugin_scan, "verbose-plugin-scan", false)
 CONFIG_VARIABLE (uint32_t, plugin_scan_timeout, "plugin-scan-timeout", 150)
+/* the longest tail a processor is taken to have (samples): what tail-time editors show at most */
+CONFIG_VARIABLE (uint32_t, max_tail_samples, "max-tail-samples", 960000)
 CONFIG_VARIABLE (std::string, plugin_path_vst3, "plugin-path-vst3", "")
 CONFIG_VARIABLE (bool, conceal_lv1_if_lv2_exists, "conceal-lv1-if-lv2-exists", true)
 CONFIG_VARIABLE (bool, conceal_vst2_if_vst3_exists, "conceal-vst2-if-vst3-exists", true)

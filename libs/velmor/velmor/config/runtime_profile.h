@@ -1,7 +1,8 @@
 #pragma once
 
 /* What the program learnt about where it runs, set once at start-up and read
- * by whoever lays itself out by it (the transport bar on a narrow screen). */
+ * by whoever lays itself out by it (the transport bar on a narrow screen,
+ * the editor's rulers for an edition without arrangement sections). */
 
 namespace VELMOR {
 
@@ -10,12 +11,16 @@ class RuntimeProfile
 public:
 	enum Element {
 		SmallScreen = 0x1,
+		/* the editor shows no arrangement bar, whatever its ruler toggle says */
+		NoArrangementBar = 0x8,
 	};
 
 	RuntimeProfile () : _bits (0) {}
 
 	void set_small_screen (bool yn) { set (SmallScreen, yn); }
 	bool get_small_screen () const { return _bits & SmallScreen; }
+	void set_no_arrangement_bar (bool yn) { set (NoArrangementBar, yn); }
+	bool get_no_arrangement_bar () const { return _bits & NoArrangementBar; }
 
 private:
 	void set (Element e, bool yn) { _bits = yn ? (_bits | e) : (_bits & ~e); }

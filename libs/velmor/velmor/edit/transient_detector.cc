@@ -272,6 +272,21 @@ TransientDetector::detect (std::vector<float> const& mono)
 		onsets = detect_flux (mono);
 	}
 	refine (mono, onsets);
+	if (_threshold > 0) {
+		/* quieter attacks are no onsets */
+		const samplecnt_t reach = (samplecnt_t) (_sample_rate / 100.f);
+		std::vector<samplepos_t> loud;
+		for (samplepos_t p : onsets) {
+			float peak = 0;
+			for (samplepos_t i = std::max<samplepos_t> (0, p); i < (samplepos_t) mono.size () && i < p + reach; ++i) {
+				peak = std::max (peak, std::fabs (mono[i]));
+			}
+			if (peak >= _threshold) {
+				loud.push_back (p);
+			}
+		}
+		onsets.swap (loud);
+	}
 	cleanup_transients (onsets, _sample_rate, 3.0f);
 	return onsets;
 }

@@ -28,6 +28,9 @@ public:
 	void set_use_vamp (bool yn) { _use_vamp = yn; }
 	/* 0 .. 1: higher finds quieter onsets */
 	void set_sensitivity (float s) { _sensitivity = s; }
+	/* a level (0 .. 1) an onset's attack must reach within 10 ms to count; 0 keeps all */
+	void set_threshold (float t) { _threshold = t; }
+	float threshold () const { return _threshold; }
 
 	/* The onsets of the region's material, as positions in its sources (as
 	 * Region::transients keeps them). 0, or -1 when cancelled. */
@@ -49,6 +52,7 @@ private:
 	bool _use_vamp = true;
 	bool _used_vamp = false;
 	float _sensitivity = 0.5f;
+	float _threshold = 0.f;
 
 	bool detect_vamp (std::vector<float> const& mono, std::vector<samplepos_t>& onsets);
 	std::vector<samplepos_t> detect_flux (std::vector<float> const& mono) const;

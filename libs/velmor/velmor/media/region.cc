@@ -507,6 +507,24 @@ Region::set_position (timepos_t const& pos)
 }
 
 void
+Region::retime (timepos_t const& pos, timecnt_t const& len)
+{
+	timepos_t p = pos;
+	if (p.is_negative ()) {
+		p = timepos_t (time_domain ());
+	}
+	p.set_time_domain (time_domain ());
+	timepos_t d = len.distance ();
+	d.set_time_domain (_length.val ().distance ().time_domain ());
+	const timecnt_t l (d, p);
+	if (l.distance () == _length.val ().distance () && p == position ()) {
+		return;
+	}
+	_length = l;
+	send_change (ZELT::PropertyChange (Properties::length));
+}
+
+void
 Region::set_initial_position (timepos_t const& pos)
 {
 	if (pos == position ()) {

@@ -211,6 +211,10 @@ public:
 	void cut_end (Temporal::timepos_t const& new_endpoint);
 	void modify_front (Temporal::timepos_t const& new_position, bool reset_fade);
 	void modify_end (Temporal::timepos_t const& new_endpoint, bool reset_fade);
+	/* Puts the region at `position` with `length` (both taken into the
+	 * region's time domain) whatever its locks: a change of the tempo map
+	 * re-expresses where it already sounds, it does not move it. */
+	void retime (Temporal::timepos_t const& position, Temporal::timecnt_t const& length);
 
 	/* ---- queries */
 	bool covers (Temporal::timepos_t const& pos) const { return position () <= pos && pos < end_position (); }

@@ -118,6 +118,12 @@ RegionFxPlugin::latency () const
 	return _plugins.empty () ? 0 : _plugins.front ()->signal_latency ();
 }
 
+samplecnt_t
+RegionFxPlugin::signal_tailtime () const
+{
+	return _plugins.empty () ? 0 : _plugins.front ()->signal_tailtime ();
+}
+
 std::shared_ptr<AutomationControl>
 RegionFxPlugin::plugin_control (uint32_t port) const
 {
@@ -227,6 +233,9 @@ RegionFxPlugin::get_state () const
 	XMLNode* node = new XMLNode (state_node_name);
 	node->set_property ("id", id ().to_s ());
 	node->set_property ("name", name ());
+	if (has_user_tailtime ()) {
+		node->set_property ("user-tailtime", user_tailtime ());
+	}
 	std::shared_ptr<Plugin> p = plugin ();
 	if (p) {
 		node->set_property ("type", plugin_type_name (p->type ()));
@@ -253,6 +262,12 @@ RegionFxPlugin::set_state (XMLNode const& node, int version)
 	std::string s;
 	if (node.get_property ("name", s)) {
 		SessionObject::set_name (s);
+	}
+	samplecnt_t tail = 0;
+	if (node.get_property ("user-tailtime", tail)) {
+		set_user_tailtime (tail);
+	} else {
+		unset_user_tailtime ();
 	}
 	if (_plugins.empty ()) {
 		std::string type, uid;

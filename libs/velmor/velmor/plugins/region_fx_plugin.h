@@ -9,6 +9,7 @@
 
 #include "velmor/control/automatable.h"
 #include "velmor/plugins/plug_insert_base.h"
+#include "velmor/process/tailtime.h"
 #include "velmor/session/session_object.h"
 
 namespace VELMOR {
@@ -21,7 +22,7 @@ namespace VELMOR {
  * A mono plug-in gets one instance per channel of the region; any other one instance
  * over as many channels as it has. GUI thread, but for `run` (the thread that reads
  * the region, never the process thread). */
-class RegionFxPlugin : public SessionObject, public PlugInsertBase, public Automatable
+class RegionFxPlugin : public SessionObject, public PlugInsertBase, public Automatable, public TailTime
 {
 public:
 	RegionFxPlugin (Session&, Temporal::TimeDomain, std::shared_ptr<Plugin> = std::shared_ptr<Plugin> ());
@@ -49,6 +50,8 @@ public:
 
 	/* what the plug-in delays its output by (the region reads that much ahead) */
 	samplecnt_t latency () const;
+	/* TailTime: how long the plug-in rings on after the region's end */
+	samplecnt_t signal_tailtime () const override;
 	/* whether a run at `offset` goes on from the last one */
 	bool continues_at (samplepos_t offset) const { return offset == _next_offset; }
 

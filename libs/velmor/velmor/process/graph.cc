@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <climits>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -17,17 +21,60 @@ namespace {
 const uint64_t ticket_bits = 24;
 const uint64_t ticket_mask = (uint64_t (1) << ticket_bits) - 1;
 
+/* how long a thread spins before it sleeps: the next node is usually a few
+ * microseconds away, the next cycle (back to back, as when freewheeling) too */
+const uint32_t node_spins = 2000;
+const uint32_t cycle_spins = 2000;
+/* the process thread has nothing else to do until the cycle ends */
+const uint32_t end_spins = 10000;
+
+static_assert (sizeof (std::atomic<uint32_t>) == sizeof (uint32_t) && std::atomic<uint32_t>::is_always_lock_free, "a futex word");
+
 inline void
-relax (uint32_t& spins)
+futex_wait (std::atomic<uint32_t>& word, uint32_t value)
 {
-	/* a short spin (the next node is usually a few microseconds away), then give the
-	 * processor to whoever else needs it */
-	if (++spins < 256) {
+	/* returns at once when the word no longer holds the value */
+	syscall (SYS_futex, reinterpret_cast<uint32_t*> (&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+inline void
+futex_wake (std::atomic<uint32_t>& word, int n)
+{
+	syscall (SYS_futex, reinterpret_cast<uint32_t*> (&word), FUTEX_WAKE_PRIVATE, n, nullptr, nullptr, 0);
+}
+
+inline void
+pause_once ()
+{
 #ifdef VELMOR_GRAPH_MXCSR
-		_mm_pause ();
+	_mm_pause ();
 #endif
-	} else {
-		sched_yield ();
+}
+
+/* Waits until `ready` holds: spins up to `spins` times, then sleeps on
+ * `word` (registered in `sleepers` before the last look, so that whoever
+ * makes it ready after that look sees a sleeper and wakes it). Whoever makes
+ * it ready changes `word` after that (or by that), and then wakes. */
+template <typename Ready>
+inline void
+wait_until (Ready const& ready, std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, uint32_t spins)
+{
+	for (uint32_t k = 0; k < spins; ++k) {
+		if (ready ()) {
+			return;
+		}
+		pause_once ();
+	}
+	for (;;) {
+		if (ready ()) {
+			return;
+		}
+		sleepers.fetch_add (1, std::memory_order_seq_cst);
+		const uint32_t v = word.load (std::memory_order_seq_cst);
+		if (!ready ()) {
+			futex_wait (word, v);
+		}
+		sleepers.fetch_sub (1, std::memory_order_seq_cst);
 	}
 }
 
@@ -68,13 +115,11 @@ Graph::Plan::make (size_t n, std::vector<std::pair<uint32_t, uint32_t>> const& e
 
 Graph::Graph ()
 {
-	sem_init (&_wake, 0, 0);
 }
 
 Graph::~Graph ()
 {
 	stop_workers ();
-	sem_destroy (&_wake);
 }
 
 uint32_t
@@ -100,19 +145,15 @@ Graph::stop_workers ()
 	if (_workers.empty ()) {
 		return;
 	}
-	_quit.store (true, std::memory_order_release);
-	for (size_t i = 0; i < _workers.size (); ++i) {
-		sem_post (&_wake);
-	}
+	_quit.store (true, std::memory_order_seq_cst);
+	_cycle.fetch_add (1, std::memory_order_seq_cst);
+	futex_wake (_cycle, INT_MAX);
 	for (auto& t : _workers) {
 		t.join ();
 	}
 	_workers.clear ();
 	_buffers.clear ();
 	_quit.store (false, std::memory_order_release);
-	/* what the old workers left of wake-ups is not for the new ones */
-	while (sem_trywait (&_wake) == 0) {
-	}
 }
 
 void
@@ -130,7 +171,8 @@ Graph::set_threads (uint32_t n)
 		ensure_buffers (_buffer_count, _buffer_capacity);
 	}
 	for (uint32_t i = 0; i < workers; ++i) {
-		_workers.emplace_back ([this, i] () { worker_main (i); });
+		const uint32_t first_cycle = _cycle.load (std::memory_order_seq_cst);
+		_workers.emplace_back ([this, i, first_cycle] () { worker_main (i, first_cycle); });
 	}
 	_n_workers.store (workers, std::memory_order_release);
 }
@@ -172,7 +214,7 @@ Graph::follow_process_thread (int& policy, int& priority, uint32_t& mxcsr)
 }
 
 void
-Graph::worker_main (uint32_t index)
+Graph::worker_main (uint32_t index, uint32_t first_cycle)
 {
 	_buffers[index]->get_buffers ();
 	int policy = SCHED_OTHER, priority = 0;
@@ -180,19 +222,47 @@ Graph::worker_main (uint32_t index)
 #ifdef VELMOR_GRAPH_MXCSR
 	mxcsr = _mm_getcsr ();
 #endif
+	/* (the cycles before this thread was made are not for it) */
+	uint32_t seen = first_cycle;
 	for (;;) {
-		while (sem_wait (&_wake) != 0) {
+		/* the next cycle: a short spin, then sleep until the process thread
+		 * (or a worker it woke) wakes this one */
+		bool slept = false;
+		auto next_cycle = [&] () { return _cycle.load (std::memory_order_seq_cst) != seen || _quit.load (std::memory_order_seq_cst); };
+		for (uint32_t k = 0; k < cycle_spins && !next_cycle (); ++k) {
+			pause_once ();
 		}
+		while (!next_cycle ()) {
+			_sleepers.fetch_add (1, std::memory_order_seq_cst);
+			if (!next_cycle ()) {
+				futex_wait (_cycle, seen);
+				slept = true;
+			}
+			_sleepers.fetch_sub (1, std::memory_order_seq_cst);
+		}
+		seen = _cycle.load (std::memory_order_acquire);
 		if (_quit.load (std::memory_order_acquire)) {
 			break;
 		}
-		if (_to_wake.fetch_sub (1, std::memory_order_acq_rel) > 0) {
-			sem_post (&_wake);
+		if (slept) {
+			pass_wake_ups ();
 		}
 		follow_process_thread (policy, priority, mxcsr);
 		work ();
 	}
 	_buffers[index]->drop_buffers ();
+}
+
+/* a woken worker wakes up to two more of those the cycle can use */
+void
+Graph::pass_wake_ups ()
+{
+	int r = _to_wake.load (std::memory_order_relaxed);
+	while (r > 0 && !_to_wake.compare_exchange_weak (r, r - std::min (r, 2), std::memory_order_acq_rel)) {
+	}
+	if (r > 0 && _sleepers.load (std::memory_order_seq_cst) > 0) {
+		futex_wake (_cycle, std::min (r, 2));
+	}
 }
 
 void
@@ -210,21 +280,33 @@ Graph::work ()
 		const uint32_t gen = (uint32_t) (t >> (2 * ticket_bits));
 		Plan* const plan = _plan.load (std::memory_order_acquire);
 		Plan::Slot& slot = plan->slots[k];
-		uint64_t tag;
-		uint32_t spins = 0;
-		while (((tag = slot.tag.load (std::memory_order_acquire)) >> 32) != gen) {
-			relax (spins);
+		uint64_t tag = slot.tag.load (std::memory_order_acquire);
+		if ((tag >> 32) != gen) {
+			/* the k-th node to become ready is not yet: it waits for a node that runs */
+			wait_until ([&] { return ((tag = slot.tag.load (std::memory_order_seq_cst)) >> 32) == gen; }, _push_seq, _push_sleepers, node_spins);
 		}
 		const uint32_t node = (uint32_t) tag;
 		_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
+		bool pushed = false;
 		for (uint32_t s = plan->succ_begin[node]; s < plan->succ_begin[node + 1]; ++s) {
 			const uint32_t next = plan->succ[s];
 			if (plan->waiting[next].fetch_sub (1, std::memory_order_acq_rel) == 1) {
 				const uint32_t at = _pushed.fetch_add (1, std::memory_order_relaxed);
-				plan->slots[at].tag.store ((uint64_t (gen) << 32) | next, std::memory_order_release);
+				plan->slots[at].tag.store ((uint64_t (gen) << 32) | next, std::memory_order_seq_cst);
+				pushed = true;
 			}
 		}
-		_done.fetch_add (1, std::memory_order_release);
+		if (pushed) {
+			/* the word a waiter sleeps on changes after what it waits for (the
+			 * tag): one that looked before sleeps on the old value and is woken */
+			_push_seq.fetch_add (1, std::memory_order_seq_cst);
+			if (_push_sleepers.load (std::memory_order_seq_cst) > 0) {
+				futex_wake (_push_seq, INT_MAX);
+			}
+		}
+		if (_done.fetch_add (1, std::memory_order_seq_cst) + 1 == n && _done_sleeper.load (std::memory_order_seq_cst) > 0) {
+			futex_wake (_done, 1);
+		}
 	}
 }
 
@@ -276,13 +358,16 @@ Graph::run (Plan& plan, NodeFunction fn, void* context)
 	_pushed.store (nroots, std::memory_order_relaxed);
 	/* publishes all of the above to whoever takes a ticket of this generation */
 	_tickets.store ((uint64_t (gen) << (2 * ticket_bits)) | (uint64_t (n) << ticket_bits), std::memory_order_release);
-	/* one wake-up here; the woken pass it on until as many are up as can help */
+	/* the workers that spin see the cycle at once; of those that sleep, as many
+	 * as can help are woken, two here and two by each woken one */
 	const uint32_t wake = std::min (workers, n - 1);
-	_to_wake.store ((int) wake - 1, std::memory_order_relaxed);
-	sem_post (&_wake);
-	work ();
-	uint32_t spins = 0;
-	while (_done.load (std::memory_order_acquire) != n) {
-		relax (spins);
+	_cycle.fetch_add (1, std::memory_order_seq_cst);
+	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
+	if (sleeping > 0) {
+		const int want = (int) std::min (wake, sleeping);
+		_to_wake.store (want - std::min (want, 2), std::memory_order_release);
+		futex_wake (_cycle, std::min (want, 2));
 	}
+	work ();
+	wait_until ([&] { return _done.load (std::memory_order_seq_cst) == n; }, _done, _done_sleeper, end_spins);
 }

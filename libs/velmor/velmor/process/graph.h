@@ -6,8 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include <semaphore.h>
-
 #include "velmor/process/chan_count.h"
 
 namespace VELMOR {
@@ -23,7 +21,10 @@ class ProcessThread;
  * the nodes that must wait for it. The plan is made off the process thread; the
  * process thread hands it to `run`, which returns once every node ran. Nothing on
  * the process threads allocates, locks or touches files: nodes are handed out
- * through tickets (one counter), and sleeping threads are woken by a semaphore.
+ * through tickets (one counter). A thread that waits (for the next cycle, for a
+ * node to become ready, for the last node to end) spins a little, then sleeps
+ * on a futex that the thread it waits for wakes only when someone sleeps: no
+ * thread gives its processor away in a loop.
  *
  * Threads: set_threads and ensure_buffers off the process thread; run on the
  * process thread only. */
@@ -74,10 +75,11 @@ public:
 	void run (Plan&, NodeFunction, void* context);
 
 private:
-	void worker_main (uint32_t index);
+	void worker_main (uint32_t index, uint32_t first_cycle);
 	void stop_workers ();
 	void work ();
 	void follow_process_thread (int& policy, int& priority, uint32_t& mxcsr);
+	void pass_wake_ups ();
 
 	/* the cycle that runs: read by the workers after they took a ticket */
 	std::atomic<Plan*> _plan { nullptr };
@@ -89,13 +91,23 @@ private:
 	std::atomic<int> _priority { 0 };
 	/* tickets: generation (16 bits) | node count (24) | next ticket (24) */
 	alignas (64) std::atomic<uint64_t> _tickets { 0 };
+	/* the ready nodes pushed so far */
 	alignas (64) std::atomic<uint32_t> _pushed { 0 };
+	/* what a thread waiting for a ready node sleeps on: it changes after the
+	 * nodes' slots are written, so that a sleeper that looked at the slots
+	 * before cannot miss the wake-up that follows */
+	std::atomic<uint32_t> _push_seq { 0 };
+	std::atomic<uint32_t> _push_sleepers { 0 };
+	/* the nodes that ran (the process thread sleeps on it for the last) */
 	alignas (64) std::atomic<uint32_t> _done { 0 };
+	std::atomic<uint32_t> _done_sleeper { 0 };
 	uint64_t _generation = 0;
 
-	sem_t _wake;
-	/* wake-ups still to pass on: each woken thread wakes the next, so that the
-	 * process thread wakes only one */
+	/* counts the cycles: idle workers sleep on it */
+	alignas (64) std::atomic<uint32_t> _cycle { 0 };
+	std::atomic<uint32_t> _sleepers { 0 };
+	/* wake-ups still to pass on: the process thread wakes two, each woken
+	 * thread two more, so that no thread pays for all of them */
 	std::atomic<int> _to_wake { 0 };
 	std::atomic<bool> _quit { false };
 	std::atomic<uint32_t> _n_workers { 0 };

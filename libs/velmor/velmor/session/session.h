@@ -618,6 +618,17 @@ public:
 	 * the entry goes when the object is destroyed (a null object removes it). */
 	void register_with_memento_command_factory (ZELT::ID, ZELT::StatefulDestructible*);
 
+	/* ---- tempo mapping: a change of the tempo map that must leave the
+	 * material where it sounds. `start_domain_bounce` notes where everything
+	 * of the info's `from` domain lies, in its `to` domain, under the map in
+	 * use now; `finish_domain_bounce`, once the new map is in use, puts it
+	 * back there in its own domain and adds the changes to the open undo
+	 * operation (regions and automation always, location markers when the
+	 * info says to move markers). A start replaces one never finished; a
+	 * finish without a start does nothing. GUI thread. */
+	void start_domain_bounce (Temporal::DomainBounceInfo&);
+	void finish_domain_bounce (Temporal::DomainBounceInfo&);
+
 	/* ---- engine */
 	AudioEngine& engine () { return _engine; }
 	AudioEngine const& engine () const { return _engine; }
@@ -1117,6 +1128,8 @@ private:
 	bool _route_deletion_in_progress;
 
 	ZELT::UndoHistory _history;
+	struct DomainBounce;
+	std::shared_ptr<DomainBounce> _domain_bounce;
 	ZELT::UndoTransaction* _current_trans = nullptr;
 	/* memento commands */
 	std::shared_ptr<class MementoCommandFactory> _memento_command_factory;
