@@ -145,6 +145,7 @@ BM_EditorZoomStepRedraw (benchmark::State& state)
 	bool out = true;
 	int steps = 0;
 	double waves_total = 0;
+	gint64 change_us = 0, render_us = 0;
 	for (auto _ : state) {
 		/* in and out around the same zooms, so that every step is a real change */
 		if (++steps % 4 == 0) {
@@ -160,9 +161,12 @@ BM_EditorZoomStepRedraw (benchmark::State& state)
 			}
 			g_main_context_iteration (nullptr, true);
 		}
+		const gint64 tc = g_get_monotonic_time ();
 		draw_on_screen ();
 		const gint64 t1 = g_get_monotonic_time ();
 		state.SetIterationTime ((t1 - t0) * 1e-6);
+		change_us += tc - t0;
+		render_us += t1 - tc;
 		state.PauseTiming ();
 		program_fixture::wait_for ([] { return draw_on_screen (); }, 5000);
 		settle ();
@@ -170,6 +174,9 @@ BM_EditorZoomStepRedraw (benchmark::State& state)
 		state.ResumeTiming ();
 	}
 	state.counters["waves_ms"] = waves_total / std::max (1, steps);
+	/* where the time goes: the rows and region views following the zoom, and the drawing */
+	state.counters["change_ms"] = change_us * 1e-3 / std::max (1, steps);
+	state.counters["render_ms"] = render_us * 1e-3 / std::max (1, steps);
 }
 BENCHMARK (BM_EditorZoomStepRedraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (40);
 

@@ -149,7 +149,11 @@ BM_PluginScan (benchmark::State& state)
 	remove_directory (dir);
 }
 
-BENCHMARK (BM_ConsoleStripTracksOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
+/* (16 tracks: small enough to run under callgrind, whose instruction counts per
+ * cycle are steady where the clock of a shared machine is not:
+ *   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='VELMOR::Session::process(*'
+ *   velmor_strip_bench --benchmark_filter='OneThread/16/') */
+BENCHMARK (BM_ConsoleStripTracksOneThread)->Arg (128)->Arg (16)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ConsoleStripTracksAllCores)->Args ({ 128, 4 })->Args ({ 128, 8 })->Args ({ 128, 0 })->Args ({ 512, 0 })->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ConsoleStripTracksAtRestOneThread)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PluginScan)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMillisecond);

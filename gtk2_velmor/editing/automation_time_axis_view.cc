@@ -29,6 +29,7 @@
 #include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/mergeable_line.h"
+#include "editing/midi_ghost_region.h"
 #include "editing/editing.h"
 #include "editing/public_editor.h"
 #include "editing/selection.h"
@@ -296,6 +297,12 @@ AutomationTimeAxisView::show_at (double y, int& nth, Gtk::VBox* parent)
 {
 	const guint32 h = TimeAxisView::show_at (y, nth, parent);
 	_base_rect->show ();
+	/* the ghosts of the track's MIDI regions catch up with what they missed */
+	for (GhostRegion* g : ghosts) {
+		if (MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g)) {
+			m->wake ();
+		}
+	}
 	return h;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 /* The base of every timeline editor: time to pixels and back, zoom around a
  * focus, the view changes collected into one pending record that one idle
  * callback applies per render, the grid and snap settings with the rulers'
@@ -74,6 +76,7 @@ class NoteBase;
 class RegionSelection;
 class RegionView;
 class Selection;
+class MidiView;
 class SelectionMemento;
 class StripableTimeAxisView;
 class TimeAxisView;
@@ -309,6 +312,15 @@ public:
 
 	static bool need_shared_actions;
 
+	/* The note commands (group prefix + "Notes"): each runs on the note
+	 * views of the selected MIDI regions. They are usable only while the
+	 * pointer is over a MIDI region in a note-editing mode. */
+	void register_midi_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	virtual void midi_action (std::function<void (MidiView&)> const&);
+	void enable_midi_bindings ();
+	void disable_midi_bindings ();
+	Glib::RefPtr<Gtk::ActionGroup> notes_action_group () const { return notes_group; }
+
 	/* ---- what each editor supplies */
 
 	virtual samplecnt_t current_page_samples () const = 0;
@@ -433,4 +445,7 @@ protected:
 	std::vector<std::string> zoom_focus_strings;
 
 	ZELT::ScopedConnectionList connections;
+
+protected:
+	Glib::RefPtr<Gtk::ActionGroup> notes_group;
 };

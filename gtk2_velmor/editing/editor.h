@@ -29,6 +29,7 @@
 #include "velmor/media/import_status.h"
 
 #include "widgets/velmor_dropdown.h"
+#include "zedor2ezu/actions.h"
 
 #include "editing/editor_items.h"
 #include "strips/strip_width.h"
@@ -100,6 +101,7 @@ class EditorUndoObserver;
 class TimeAxisView;
 class VelmorMarker;
 class SelectionMarker;
+class MidiExportDialog;
 class MetricMarker;
 class TempoMarker;
 class MeterMarker;
@@ -229,7 +231,9 @@ public:
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 	bool canvas_renders () const override;
-	bool row_on_screen (TimeAxisView const*) const;
+	/* Whether the row shows on the screen, or within `margin` screen heights
+	 * above or below it. */
+	bool row_on_screen (TimeAxisView const*, double margin = 1.0) const;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void set_horizontal_position (double) override;
 	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
@@ -734,6 +738,11 @@ public:
 	void export_selection ();
 	void export_range ();
 	void export_region ();
+	/* writes the region to the MIDI export dialog's file, asking first
+	 * before it overwrites one; false keeps the dialog open for another try */
+	bool process_midi_export_dialog (MidiExportDialog&, std::shared_ptr<VELMOR::MidiRegion>);
+	/* answers the overwrite question in place of the user (tests) */
+	std::function<bool ()> midi_overwrite_answer;
 
 	/* ---- location markers (editor_markers.cc) */
 
@@ -1028,6 +1037,21 @@ public:
 	void update_bring_in_message (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
 	std::vector<std::string> const& bring_in_messages () const { return _bring_in_messages; }
 
+	/* rows and the window (editor_row_toggles.cc): the selected MIDI tracks'
+	   input, to the opposite of the last one's */
+	void toggle_midi_input_active (bool flip_others);
+	/* the rows' automation hidden when some shows, else the existing shown */
+	void toggle_all_existing_automation ();
+	void toggle_layer_display ();
+	void layer_display_overlaid ();
+	void layer_display_stacked ();
+	void launch_playlist_selector ();
+	/* every action disabled behind a window until its button is clicked */
+	void lock ();
+	void unlock ();
+	Gtk::Dialog* lock_window () const { return _lock_dialog.get (); }
+	VelmorWidgets::VelmorButton* lock_button () const { return _lock_button; }
+
 
 	std::vector<VelmorMarker*> const& location_markers () const { return _location_marker_list; }
 	VelmorCanvas::Ruler* minsec_ruler () const { return _minsec_ruler; }
@@ -1094,6 +1118,11 @@ private:
 	void register_region_actions ();
 	void register_track_command_actions ();
 	void register_view_actions ();
+	void register_row_toggle_actions ();
+	void set_rows_layer_display (int);
+	std::shared_ptr<Gtk::Dialog> _lock_dialog;
+	VelmorWidgets::VelmorButton* _lock_button = 0;
+	std::shared_ptr<ActionManager::ActionStates> _locked_actions;
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;

@@ -242,6 +242,7 @@ Editor::register_actions ()
 		need_shared_actions = false;
 	}
 	register_common_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
+	register_midi_actions (Zedor2ezu::Bindings::get_bindings (X_("Editor")), editor_name ());
 
 	_editor_actions = ActionManager::create_action_group (Zedor2ezu::Bindings::get_bindings (X_("Editor")), X_("Editor"));
 	register_mouse_actions ();
@@ -266,6 +267,7 @@ Editor::register_actions ()
 	register_region_actions ();
 	register_track_command_actions ();
 	register_view_actions ();
+	register_row_toggle_actions ();
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
@@ -456,12 +458,13 @@ Editor::visual_changer (VisualChange const& vc)
 	_region_peak_cursor->hide ();
 	if (vc.pending & VisualChange::ZoomLevel) {
 		set_samples_per_pixel (vc.samples_per_pixel);
-		/* the rows on the screen follow at once, the others a little later
-		 * (before they are scrolled into view): a zoom costs what is seen */
+		/* the rows on the screen follow at once, the others a little later,
+		 * nearest first (or as they are scrolled into view): a zoom costs
+		 * what is seen */
 		_trackview_group->block_change_notifications ();
 		_rows_behind_zoom.clear ();
 		for (TimeAxisView* tv : track_views) {
-			if (row_on_screen (tv)) {
+			if (row_on_screen (tv, 0.0)) {
 				tv->set_samples_per_pixel (_samples_per_pixel);
 			} else {
 				_rows_behind_zoom.insert (tv);
@@ -501,15 +504,14 @@ Editor::visual_changer (VisualChange const& vc)
 }
 
 bool
-Editor::row_on_screen (TimeAxisView const* tv) const
+Editor::row_on_screen (TimeAxisView const* tv, double margin) const
 {
 	if (tv->hidden ()) {
 		return false;
 	}
-	/* a margin of a page above and below, for scrolling */
 	const double page = std::max (1.0, vertical_adjustment.get_page_size ());
-	const double top = vertical_adjustment.get_value () - page;
-	const double bottom = vertical_adjustment.get_value () + 2 * page;
+	const double top = vertical_adjustment.get_value () - margin * page;
+	const double bottom = vertical_adjustment.get_value () + (1.0 + margin) * page;
 	return tv->y_position () <= bottom && tv->y_position () + tv->effective_height () >= top;
 }
 
@@ -529,8 +531,18 @@ Editor::catch_up_rows (bool all)
 bool
 Editor::idle_zoom_rows ()
 {
-	/* a few rows per call, so that the GUI stays quick */
+	/* a few rows per call, so that the GUI stays quick; those a scroll
+	 * reaches first (a page above and below) before the others */
 	int n = 0;
+	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end () && n < 8;) {
+		if (row_on_screen (*i)) {
+			(*i)->set_samples_per_pixel (_samples_per_pixel);
+			i = _rows_behind_zoom.erase (i);
+			++n;
+		} else {
+			++i;
+		}
+	}
 	for (auto i = _rows_behind_zoom.begin (); i != _rows_behind_zoom.end () && n < 8; ++n) {
 		(*i)->set_samples_per_pixel (_samples_per_pixel);
 		i = _rows_behind_zoom.erase (i);

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include "zelt/compose.h"
@@ -19,6 +21,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/audiosource.h"
 #include "velmor/media/file_source.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
@@ -27,10 +30,12 @@
 #include "velmor/util/utils.h"
 
 #include "config/i18n.h"
+#include "config/utils.h"
 #include "editing/audio_region_view.h"
 #include "editing/editor.h"
 #include "editing/velmor_marker.h"
 #include "export/export_dialog.h"
+#include "export/midi_export_dialog.h"
 #include "editing/region_selection.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -312,6 +317,25 @@ Editor::export_range ()
 	d.run ();
 }
 
+bool
+Editor::process_midi_export_dialog (MidiExportDialog& d, std::shared_ptr<VELMOR::MidiRegion> region)
+{
+	const std::string path = d.get_path ();
+	if (path.empty ()) {
+		return false;
+	}
+	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		const bool yes = midi_overwrite_answer ? midi_overwrite_answer ()
+		                                       : VELMOR_UI_UTILS::overwrite_file_dialog (d, _("Confirm MIDI File Overwrite"),
+		                                                                                 _("A file with the same name already exists. Do you want to overwrite it?"));
+		if (!yes) {
+			return false;
+		}
+		::g_unlink (path.c_str ());
+	}
+	return region->do_export (path);
+}
+
 void
 Editor::export_region ()
 {
@@ -319,12 +343,20 @@ Editor::export_region ()
 		return;
 	}
 	RegionView* rv = selection->regions.front ();
+	if (std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (rv->region ())) {
+		MidiExportDialog d (*this, mr);
+		d.set_session (_session);
+		/* until a file is written or the user gives up */
+		while (d.run () == Gtk::RESPONSE_ACCEPT) {
+			if (process_midi_export_dialog (d, mr)) {
+				break;
+			}
+		}
+		return;
+	}
 	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
 	if (!arv || !rtv || !rtv->audio_track ()) {
-		if (!arv) {
-			ZELT::warning << _("MIDI region export not implemented") << endmsg;
-		}
 		return;
 	}
 	ExportRegionDialog d (*this, *arv->audio_region (), *rtv->audio_track ());

@@ -39,9 +39,28 @@ MidiGhostRegion::event_item (NoteBase* n) const
 	return i == _events.end () ? nullptr : i->second;
 }
 
+bool
+MidiGhostRegion::dormant () const
+{
+	return trackview.hidden ();
+}
+
+void
+MidiGhostRegion::wake ()
+{
+	if (_stale && !dormant ()) {
+		_stale = false;
+		model_changed ();
+	}
+}
+
 void
 MidiGhostRegion::add_note (NoteBase* n)
 {
+	if (dormant ()) {
+		_stale = true;
+		return;
+	}
 	if (!n || _events.count (n)) {
 		return;
 	}
@@ -75,6 +94,10 @@ MidiGhostRegion::remove_note (NoteBase* n)
 void
 MidiGhostRegion::note_selected (NoteBase* n)
 {
+	if (dormant ()) {
+		_stale = true;
+		return;
+	}
 	if (Item* item = event_item (n)) {
 		color_event (n, item);
 	}
@@ -92,6 +115,10 @@ MidiGhostRegion::clear_events ()
 void
 MidiGhostRegion::view_changed ()
 {
+	if (dormant ()) {
+		_stale = true;
+		return;
+	}
 	for (auto& e : _events) {
 		update_note (e.first, e.second);
 	}
@@ -100,6 +127,12 @@ MidiGhostRegion::view_changed ()
 void
 MidiGhostRegion::model_changed ()
 {
+	if (dormant ()) {
+		/* the bars go now; they come back when the row is shown */
+		clear_events ();
+		_stale = true;
+		return;
+	}
 	/* bars of items the view no longer has go; items it gained get one */
 	std::map<NoteBase*, bool> live;
 	for (auto const& e : _mrv.events ()) {

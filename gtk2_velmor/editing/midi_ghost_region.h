@@ -38,6 +38,11 @@ public:
 	/* the notes changed: make the set of bars match the region view's notes */
 	void model_changed ();
 
+	/* While its row is hidden a ghost keeps no bars (a dense region would
+	 * lay out thousands on every zoom for nothing); shown, it catches up. */
+	bool dormant () const;
+	void wake ();
+
 	/* the canvas item drawn for a note item, or null */
 	VelmorCanvas::Item* event_item (NoteBase*) const;
 	size_t n_events () const { return _events.size (); }
@@ -48,4 +53,5 @@ private:
 
 	MidiRegionView& _mrv;
 	std::map<NoteBase*, VelmorCanvas::Item*> _events;
+	bool _stale = false;
 };

@@ -23,6 +23,7 @@
 #include "editing/editing_context.h"
 #include "editing/hit.h"
 #include "editing/midi_view.h"
+#include "editing/note_group.h"
 #include "editing/midi_rubberband_select_drag.h"
 #include "editing/note_create_drag.h"
 #include "editing/note.h"
@@ -46,7 +47,7 @@ MidiView::MidiView (std::shared_ptr<VELMOR::MidiTrack> mt, Item& parent, Editing
 	: _editing_context (ec)
 	, _background (bg)
 	, _capture_extent (timepos_t (unfinished_end), timepos_t (Beats ()))
-	, _note_group (new Container (&parent))
+	, _note_group (new NoteGroup (&parent))
 	, _step_edit_cursor_width (1, 0)
 	, _step_edit_cursor_position ()
 {
@@ -60,7 +61,7 @@ MidiView::MidiView (MidiView const& other)
 	, _background (other._background)
 	, _midi_region (other._midi_region)
 	, _capture_extent (timepos_t (unfinished_end), timepos_t (Beats ()))
-	, _note_group (new Container (other._note_group->parent ()))
+	, _note_group (new NoteGroup (other._note_group->parent ()))
 	, _step_edit_cursor_width (1, 0)
 	, _step_edit_cursor_position ()
 {

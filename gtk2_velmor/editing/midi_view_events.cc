@@ -123,6 +123,10 @@ MidiView::leave_notify (GdkEventCrossing*)
 void
 MidiView::enter_internal (uint32_t state)
 {
+	/* the note commands apply where notes are edited */
+	if (_editing_context.internal_editing ()) {
+		_editing_context.enable_midi_bindings ();
+	}
 	if (_editing_context.current_mouse_mode () == Editing::MouseDraw && !_draw_drag) {
 		create_ghost_note (_last_event_x, _last_event_y, state);
 	}
@@ -149,7 +153,11 @@ MidiView::mouse_mode_changed ()
 				e.second->set_hide_selection (false);
 			}
 		}
+		if (_entered) {
+			_editing_context.enable_midi_bindings ();
+		}
 	} else {
+		_editing_context.disable_midi_bindings ();
 		leave_internal ();
 		for (auto& e : _events) {
 			e.second->set_hide_selection (true);

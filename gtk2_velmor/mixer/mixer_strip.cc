@@ -27,6 +27,7 @@
 
 #include "config/i18n.h"
 #include "zedor2ezu/keyboard.h"
+#include "export/loudness_dialog.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -299,7 +300,9 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 
 	std::string w;
 	if (get_gui_property ("strip-width", w) && !w.empty ()) {
-		_strip_width = (w == "narrow" || w == "Narrow") ? Narrow : Wide;
+		/* the enumeration's names; sessions of earlier builds wrote them
+		 * in lower case */
+		_strip_width = (w == "Narrow" || w == "narrow") ? Narrow : Wide;
 		_strip_width_owner = this;
 	}
 
@@ -517,8 +520,19 @@ MixerStrip::build_master_volume ()
 		return true;
 	}, false);
 	_volume_control = slider;
-	_master_volume_table.resize (1, 2);
-	_master_volume_table.attach (*slider, 0, 2, 0, 1);
+	/* the loudness assistant over the whole session, over the volume */
+	_loudness_button = Gtk::manage (new VelmorButton (S_("Loudness|LAN")));
+	_loudness_button->set_name ("generic button");
+	VelmorWidgets::set_tooltip (*_loudness_button, _("Measure loudness of the session, normalize master output volume"));
+	_loudness_button->signal_clicked.connect ([this] () {
+		if (_session) {
+			LoudnessDialog::measure_master (_session, _session->current_start_sample (), _session->current_end_sample (), false);
+		}
+	});
+	_master_volume_table.resize (2, 2);
+	_master_volume_table.attach (*_loudness_button, 0, 2, 0, 1);
+	_master_volume_table.attach (*slider, 0, 2, 1, 2);
+	_loudness_button->show ();
 	slider->show ();
 	auto follow = [this] () { _master_volume_table.set_visible (Config->get_use_master_volume ()); };
 	Config->ParameterChanged.connect (_config_connection, ZELT::invalidator (*static_cast<RouteUI*> (this)), [follow] (std::string p) {
@@ -629,7 +643,7 @@ MixerStrip::set_width_enum (Width w, void* owner)
 	_strip_width_owner = owner;
 	if (owner == this) {
 		/* the strip's own choice is kept with its GUI state */
-		set_gui_property ("strip-width", w == Narrow ? std::string ("narrow") : std::string ("wide"));
+		set_gui_property ("strip-width", w == Narrow ? std::string ("Narrow") : std::string ("Wide"));
 	}
 	if (w == _strip_width) {
 		return;

@@ -92,6 +92,8 @@ public:
 	/* the master's output volume (shown with the option "use-master-volume") */
 	Gtk::Widget* master_volume () const { return _volume_control; }
 	Gtk::Table& master_volume_table () { return _master_volume_table; }
+	/* the master's "LAN": the loudness assistant over the session */
+	VelmorWidgets::VelmorButton* loudness_button () const { return _loudness_button; }
 
 	/* a MIDI track's input switch (shown for MIDI tracks only) */
 	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
@@ -165,6 +167,7 @@ private:
 	ControlSlaveUI* _control_slave_ui = nullptr;
 	Gtk::Table _master_volume_table;
 	Gtk::Widget* _volume_control = nullptr;
+	VelmorWidgets::VelmorButton* _loudness_button = nullptr;
 	std::unique_ptr<Gtk::Menu> _volume_menu;
 	ZELT::ScopedConnection _config_connection;
 	void build_master_volume ();

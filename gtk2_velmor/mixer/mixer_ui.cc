@@ -121,7 +121,7 @@ Mixer_UI::instance ()
 
 Mixer_UI::Mixer_UI ()
 	: _visible (0xff) /* every section kind shown */
-	, _strip_width (Wide)
+	, _strip_width (UIConfiguration::instance ().get_default_narrow_ms () ? Narrow : Wide)
 	, _ignore_list_reorder (false)
 	, _show_vca_pane (true)
 	, _show_praxel_pane (true)
@@ -186,6 +186,7 @@ Mixer_UI::~Mixer_UI ()
 {
 	_fast_update.disconnect ();
 	_fit_idle.disconnect ();
+	_ui_option_connection.disconnect ();
 	monitor_section_detached ();
 	for (sigc::connection& c : _tearoff_connections) {
 		c.disconnect ();
@@ -201,6 +202,16 @@ Mixer_UI::build_window ()
 {
 	_contents.set_name ("MixerWindow");
 	_contents.signal_size_allocate ().connect (sigc::mem_fun (*this, &Mixer_UI::mixer_size_allocate));
+	/* the default width of strips, changed in the preferences: every strip
+	 * takes it as its own; new strips start with the mixer's width */
+	_ui_option_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
+		if (p == "default-narrow_ms") {
+			Width const w = UIConfiguration::instance ().get_default_narrow_ms () ? Narrow : Wide;
+			for (MixerStrip* ms : _strips) {
+				ms->set_width_enum (w, ms);
+			}
+		}
+	});
 
 	/* the strip list: "Show" and "Strips" */
 	_strip_list_model = Gtk::ListStore::create (_columns);

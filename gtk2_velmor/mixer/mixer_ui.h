@@ -308,6 +308,7 @@ private:
 	int _last_height;
 	void mixer_size_allocate (Gtk::Allocation&);
 	int _controls_height = 0;
+	sigc::connection _ui_option_connection;
 	int _fit_room = -1;
 	sigc::connection _fit_idle;
 	bool fit_strips_to_height ();

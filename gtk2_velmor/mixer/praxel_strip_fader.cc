@@ -35,7 +35,8 @@ using namespace VELMOR;
 namespace {
 
 std::string const legends_trim[11] = { "|", "-20", "|", "|", "|", "|", "|", "|", "|", "20", "|" };
-std::string const legends_gain[11] = { "|", "-inf", "|", "|", "|", "|", "|", "|", "|", "+6", "|" };
+/* the small variant's gain knob, from the lower left over the top */
+std::string const legends_gain[11] = { "OFF", "|", "|", "|", "|", "-10", "|", "|", "|", "|", "+6" };
 float const lamp_db[6] = { -0.2f, -2.f, -4.f, -6.f, -12.f, -24.f };
 
 } // namespace
@@ -87,7 +88,9 @@ PraxelStripFader::PraxelStripFader (VelmorCanvas::Item* parent, bool small)
 	denoise_lamp->set_color (Zedor2ezu::rgba_to_color (1, 0.5, 0, 1));
 	denoise_lamp->threshold = -0.2f;
 	if (_small) {
-		gain_knob = knob (new PraxelKnob (this, false), "praxel trim knob", legends_gain, _("Gain"));
+		/* the short strips' variant: a gain knob in place of the fader */
+		_strip_section = 4;
+		gain_knob = knob (new PraxelKnob (this, false), "praxel compressor gain knob", legends_gain);
 	}
 
 	/* the buttons change their controls only through the route view's rules */
@@ -127,6 +130,17 @@ PraxelStripFader::scale_strip_to (float W, float H, bool)
 {
 	set_size (VelmorCanvas::Rect (0, 0, W, H));
 	float const s = u ();
+	if (_small) {
+		place (mute, 12 * s, 6 * s, 32 * s, 21 * s);
+		place (solo, 57 * s, 6 * s, 32 * s, 21 * s);
+		place (color_bar, 0, H - 7 * s, W, 4 * s);
+		place (gain_knob, 24 * s, 43 * s, 32 * s, 32 * s);
+		gain_knob->show ();
+		place (meter_bar, floorf (76 * s), 36 * s, 8, 32 * s);
+		hide_full_size_widgets ();
+		end_visual_change ();
+		return;
+	}
 	int const n = (int) floorf (7 * s);
 	float const D = floorf (9 * s);
 	float const dh = floorf (0.75f * n);
@@ -145,10 +159,21 @@ PraxelStripFader::scale_strip_to (float W, float H, bool)
 	}
 	place (deess_lamp, 71 * s, 200 * s, D, dh);
 	place (denoise_lamp, 71 * s, 210 * s, D, dh);
-	if (gain_knob) {
-		place (gain_knob, 61 * s, 37 * s, 22 * s, 22 * s);
-	}
 	end_visual_change ();
+}
+
+void
+PraxelStripFader::hide_full_size_widgets ()
+{
+	trim->hide ();
+	fader->hide ();
+	drive->hide ();
+	for (int i = 0; i < 6; ++i) {
+		comp_dots[i]->hide ();
+		gate_dots[i]->hide ();
+	}
+	deess_lamp->hide ();
+	denoise_lamp->hide ();
 }
 
 void
@@ -209,6 +234,9 @@ PraxelStripFader::bind_widgets ()
 		spill->hide ();
 	}
 	meter_bar->show ();
+	if (_small) {
+		hide_full_size_widgets ();
+	}
 }
 
 void
@@ -222,6 +250,9 @@ PraxelStripFader::set_mapped_controls ()
 		if (is_channel ()) {
 			bind_meter (gate_dots[i], 8);
 		}
+	}
+	if (_small) {
+		hide_full_size_widgets ();
 	}
 	if (!is_channel () || _fat || _small) {
 		return;
@@ -340,6 +371,12 @@ PraxelStripFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool sele
 	float const s = u ();
 	int const n = (int) floorf (7 * s);
 	UIConfiguration& ui (UIConfiguration::instance ());
+	if (_small) {
+		/* no legends, no puddles, no outline of the selected look */
+		bg_begin (cr, W, H, false);
+		bg_end (cr, W, H, a, selected, false);
+		return;
+	}
 	bg_begin (cr, W, H, false);
 	double const pa = ui.modifier ("strip puddle alpha").a ();
 	if (pa > 0) {

@@ -82,6 +82,8 @@ protected:
 	bool special_route () const;
 
 	bool _small;
+	/* the small variant shows none of the fader block */
+	void hide_full_size_widgets ();
 	int _hold_count;
 	float _left_hold;
 	float _right_hold;

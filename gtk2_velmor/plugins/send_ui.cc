@@ -7,6 +7,11 @@
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
 
+#include "velmor/session/session.h"
+
+#include "widgets/binding_proxy.h"
+#include "widgets/misc_widgets.h"
+
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "routing/io_selector.h"
@@ -20,6 +25,7 @@ SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
 	, _session (s)
 	, _gain_meter (Gtk::manage (new GainMeter (s, 250)))
 	, _column (false, 4)
+	, _invert_button (VelmorWidgets::VelmorButton::default_elements, true)
 	, _routing_button (_("Outputs..."))
 {
 	_send->set_metering (true);
@@ -27,9 +33,21 @@ SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
 	_gain_meter->set_fader_name ("SendUIFader");
 	_gain_meter->set_controls (std::shared_ptr<Stripable> (), _send->meter (), _send->amp (), _send->gain_control ());
 	_routing_button.signal_clicked ().connect (sigc::mem_fun (*this, &SendUI::show_routing));
+
+	/* the polarity of everything the send delivers */
+	_invert_button.set_text ("Ø");
+	_invert_button.set_controllable (_send->polarity_control ());
+	_invert_button.set_click_sets_controllable (false);
+	_invert_button.watch ();
+	_invert_button.set_name ("invert button");
+	_invert_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &SendUI::invert_press), false);
+	_invert_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &SendUI::invert_release), false);
+	VelmorWidgets::set_tooltip (_invert_button, _("Click to invert polarity of all send channels"));
+
 	set_name ("SendUIFrame");
 	_column.set_border_width (4);
 	_column.pack_start (*_gain_meter, false, false);
+	_column.pack_start (_invert_button, false, false);
 	_column.pack_start (_routing_button, false, false);
 	pack_start (_column, false, false);
 	_column.show_all ();
@@ -41,6 +59,30 @@ SendUI::~SendUI ()
 	_meter_timer_connection.disconnect ();
 	_send->set_metering (false);
 	delete _routing;
+}
+
+bool
+SendUI::invert_press (GdkEventButton* ev)
+{
+	if (VelmorWidgets::BindingProxy::is_bind_action (ev)) {
+		return false;
+	}
+	if (ev->button == 1 && ev->type != GDK_2BUTTON_PRESS && ev->type != GDK_3BUTTON_PRESS) {
+		_send->polarity_control ()->start_touch (Temporal::timepos_t (_session->audible_sample ()));
+	}
+	return true;
+}
+
+bool
+SendUI::invert_release (GdkEventButton* ev)
+{
+	if (ev->button != 1) {
+		return true;
+	}
+	std::shared_ptr<AutomationControl> c = _send->polarity_control ();
+	c->set_value (_invert_button.get_active () ? 0 : 1, ZELT::Controllable::NoGroup);
+	c->stop_touch (Temporal::timepos_t (_session->audible_sample ()));
+	return true;
 }
 
 void

@@ -1,7 +1,8 @@
 #pragma once
 
-/* The panels of an external send and of a return: the level fader and meter
- * and the way to their ports' routing; and the windows that hold them. */
+/* The panels of an external send and of a return: the level fader and meter,
+ * the send's polarity button, and the way to their ports' routing; and the
+ * windows that hold them. */
 
 #include <memory>
 
@@ -9,6 +10,8 @@
 #include <gtkmm/button.h>
 
 #include "zelt/signals.h"
+
+#include "widgets/velmor_button.h"
 
 #include "config/velmor_window.h"
 
@@ -34,12 +37,16 @@ public:
 	void show_routing ();
 	IOSelectorWindow* routing_window () const { return _routing; }
 	void fast_update ();
+	VelmorWidgets::VelmorButton& invert_button () { return _invert_button; }
+	bool invert_press (GdkEventButton*);
+	bool invert_release (GdkEventButton*);
 
 private:
 	std::shared_ptr<VELMOR::Send> _send;
 	VELMOR::Session* _session;
 	GainMeter* _gain_meter;
 	Gtk::VBox _column;
+	VelmorWidgets::VelmorButton _invert_button;
 	Gtk::Button _routing_button;
 	IOSelectorWindow* _routing = nullptr;
 	sigc::connection _meter_timer_connection;

@@ -1,6 +1,7 @@
 /* Compound regions from the editor (the sound kept, the parts back exactly),
  * media brought into the session folder, and the view commands: row height
- * presets, fitting rows, saved views and zooming to the selection. */
+ * presets, fitting rows, saved views and zooming to the selection, finding a
+ * track, the rows' layer display and automation toggles, and the lock. */
 
 #include <algorithm>
 #include <functional>
@@ -30,6 +31,8 @@
 #include "editing/selection.h"
 #include "editing/stream_view.h"
 #include "editing/time_axis_view.h"
+#include "editing/automation_time_axis_view.h"
+#include "widgets/velmor_button.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -519,4 +522,85 @@ TEST_F (EditorCombineViewsTest, EffectiveZoomFocusFollowsTheEditPoint)
 		EXPECT_EQ (c.expected, e.effective_zoom_focus ()) << c.focus << " " << c.ep;
 	}
 	e.set_zoom_focus (ZoomFocusLeft);
+}
+
+/* Layer display: mixed rows all become overlaid, then all stacked; the two
+ * explicit commands set every row. */
+TEST_F (EditorCombineViewsTest, LayerDisplayTogglesFollowTheRows)
+{
+	VELMOR::RouteList made;
+	for (auto const& t : session->new_audio_track (1, 2, 0, 2, "Layers", VELMOR::PresentationInfo::max_order)) {
+		made.push_back (t);
+	}
+	std::vector<RouteTimeAxisView*> rows;
+	for (auto const& r : made) {
+		const std::string rn = r->name ();
+		ASSERT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
+		rows.push_back (row_of (rn));
+	}
+	TrackViewList tl;
+	tl.push_back (rows[0]);
+	tl.push_back (rows[1]);
+	editor ()->get_selection ().set (tl);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.size () == 2; }, 5000));
+	rows[0]->set_layer_display (StreamView::Stacked);
+	rows[1]->set_layer_display (StreamView::Overlaid);
+	struct Step {
+		const char* action;
+		int expected;
+	};
+	const Step steps[] = {
+		{ "toggle-layer-display", StreamView::Overlaid },
+		{ "toggle-layer-display", StreamView::Stacked },
+		{ "layer-display-overlaid", StreamView::Overlaid },
+		{ "layer-display-stacked", StreamView::Stacked },
+	};
+	for (Step const& s : steps) {
+		ASSERT_TRUE (ActionManager::do_action ("Editor", s.action)) << s.action;
+		EXPECT_EQ (s.expected, rows[0]->layer_display ()) << s.action;
+		EXPECT_EQ (s.expected, rows[1]->layer_display ()) << s.action;
+	}
+	/* rows not selected are left alone */
+	EXPECT_EQ (StreamView::Overlaid, rtv->layer_display ());
+}
+
+/* Shown automation is hidden by the toggle. */
+TEST_F (EditorCombineViewsTest, ToggleAllAutomationHidesShownLanes)
+{
+	editor ()->get_selection ().set (rtv);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (rtv->gain_automation_row ()->marked_for_display ());
+	editor ()->toggle_all_existing_automation ();
+	EXPECT_FALSE (rtv->gain_automation_row ()->marked_for_display ());
+}
+
+/* Locking disables every action behind a window that refuses to close; its
+ * button unlocks. Locking twice still needs one unlock only. */
+TEST_F (EditorCombineViewsTest, LockDisablesTheActionsUntilTheButtonIsClicked)
+{
+	Glib::RefPtr<Gtk::Action> zoom = ActionManager::get_action ("Editor", "zoom-to-session");
+	ASSERT_TRUE (zoom);
+	ASSERT_TRUE (zoom->get_sensitive ());
+	editor ()->lock ();
+	ASSERT_TRUE (editor ()->lock_window ());
+	EXPECT_EQ ("Praxel: Locked", editor ()->lock_window ()->get_title ());
+	EXPECT_TRUE (editor ()->lock_window ()->get_visible ());
+	EXPECT_FALSE (zoom->get_sensitive ());
+	editor ()->lock ();
+	EXPECT_FALSE (zoom->get_sensitive ());
+
+	/* the window manager's close does nothing */
+	program_fixture::iterate_for (50);
+	GdkEvent* ev = gdk_event_new (GDK_DELETE);
+	ev->any.window = GDK_WINDOW (g_object_ref (editor ()->lock_window ()->get_window ()->gobj ()));
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+	EXPECT_TRUE (editor ()->lock_window ()->get_visible ());
+	EXPECT_FALSE (zoom->get_sensitive ());
+
+	ASSERT_TRUE (editor ()->lock_button ());
+	editor ()->lock_button ()->signal_clicked ();
+	EXPECT_FALSE (editor ()->lock_window ()->get_visible ());
+	EXPECT_TRUE (zoom->get_sensitive ());
 }

@@ -13,17 +13,23 @@
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/audiosource.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "velmor/session/directory_names.h"
 #include "velmor/session/session_directory.h"
+#include "noktal/smf.h"
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
+#include "export/midi_export_dialog.h"
 
 #include "../common/program_fixture.h"
 #include "editor_test_util.h"
@@ -193,4 +199,125 @@ TEST_F (EditorWriteTest, RangesOfATrackLineUpWithSilenceBetween)
 	editor ()->write_selection ();
 	const std::vector<float> again = samples_of (sound_file ("Keys_1-0.wav"));
 	EXPECT_EQ (source_samples (r, 0, first, len), again);
+}
+
+namespace {
+
+/* every MIDI event of the file's first track, with its absolute tick */
+struct FileEvent {
+	uint64_t tick;
+	std::vector<uint8_t> bytes;
+	bool operator== (FileEvent const& o) const { return tick == o.tick && bytes == o.bytes; }
+};
+
+std::vector<FileEvent>
+read_back (std::string const& path, Noktal::SMF& smf)
+{
+	std::vector<FileEvent> v;
+	if (smf.open (path) != 0) {
+		return v;
+	}
+	uint64_t t = 0;
+	uint32_t delta, size;
+	const uint8_t* buf;
+	Noktal::event_id_t id;
+	while (smf.read_event (delta, buf, size, id)) {
+		t += delta;
+		v.push_back ({ t, std::vector<uint8_t> (buf, buf + size) });
+	}
+	return v;
+}
+
+} // namespace
+
+/* A MIDI region written as a Standard MIDI File and read back: what the
+ * region plays from its start (a note begun before it is left out, one it
+ * cuts is ended at its end), named after it, with the session's tempo and
+ * meter; the dialog proposes the region's name in the export folder, an
+ * existing file is only overwritten when the user says so. */
+TEST_F (EditorWriteTest, MidiRegionExportsAsAMidiFile)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+	std::shared_ptr<VELMOR::MidiModel> m (new VELMOR::MidiModel ());
+	src->set_model (m);
+	{
+		auto lm = m->write_lock ();
+		/* in source beats: 0-1 (before the region), 2-3, and 4-6 (cut by the region's end at 5) */
+		m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+		m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (1, Beats (2, 0), Beats (1, 0), 64, 90)));
+		m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (4, 0), Beats (2, 0), 67, 80)));
+	}
+	/* the region plays source beats 1 to 5 from bar 2 */
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("Bass 1"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats (1, 0)));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats (4, 0))));
+	std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (
+	        VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+	ASSERT_TRUE (r);
+	mt.front ()->playlist ()->add_region (r, timepos_t (Beats (4, 0)));
+
+	MidiExportDialog d (*editor (), r);
+	d.set_session (session);
+	/* the chooser takes its folder and name in its own time */
+	const std::string folder = Glib::build_filename (session->path (), VELMOR::export_dir_name);
+	EXPECT_TRUE (program_fixture::wait_for ([&d, &folder] { return d.chooser ().get_current_folder () == folder; }, 10000))
+	        << d.chooser ().get_current_folder ();
+	const std::string path = Glib::build_filename (folder, "Bass 1.mid");
+	EXPECT_TRUE (program_fixture::wait_for ([&d, &path] { return d.get_path () == path; }, 10000)) << d.get_path ();
+	if (d.get_path () != path) {
+		d.chooser ().set_filename (path);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&d, &path] { return d.get_path () == path; }, 10000)) << d.get_path ();
+
+	int asked = 0;
+	editor ()->midi_overwrite_answer = [&asked] () {
+		++asked;
+		return false;
+	};
+	ASSERT_TRUE (editor ()->process_midi_export_dialog (d, r));
+	EXPECT_EQ (0, asked);
+
+	Noktal::SMF smf;
+	const std::vector<FileEvent> ev = read_back (path, smf);
+	EXPECT_EQ ("Bass 1", smf.track_name ());
+	EXPECT_EQ (1920, smf.ppqn ());
+	const uint8_t on = 0x90, off = 0x80;
+	/* in file ticks from the region's start: 64 over 1920-3840, 67 from 5760 cut at 7680 */
+	const std::vector<FileEvent> want = {
+		{ 1920, { on, 64, 90 } }, { 3840, { off, 64, 0x40 } }, { 5760, { on, 67, 80 } }, { 7680, { off, 67, 0x40 } },
+	};
+	ASSERT_EQ (want.size (), ev.size ());
+	for (size_t i = 0; i < want.size (); ++i) {
+		EXPECT_EQ (want[i].tick, ev[i].tick) << i;
+		ASSERT_EQ (3u, ev[i].bytes.size ()) << i;
+		EXPECT_EQ (want[i].bytes[0], ev[i].bytes[0] & 0xF0) << i;
+		EXPECT_EQ (want[i].bytes[1], ev[i].bytes[1]) << i;
+		if (want[i].bytes[0] == on) {
+			EXPECT_EQ (want[i].bytes[2], ev[i].bytes[2]) << i;
+		}
+	}
+	/* the session's 120 quarter notes per minute in 4/4 */
+	ASSERT_GE (smf.num_tempos (), 1u);
+	EXPECT_EQ (500000, smf.tempo_at (0).microseconds_per_quarter_note);
+	EXPECT_EQ (4, smf.tempo_at (0).numerator);
+	EXPECT_EQ (4, smf.tempo_at (0).denominator);
+
+	/* a second time: asked, and "no" leaves the file alone for another try */
+	const std::string first = Glib::file_get_contents (path);
+	Glib::file_set_contents (path, "not midi");
+	EXPECT_FALSE (editor ()->process_midi_export_dialog (d, r));
+	EXPECT_EQ (1, asked);
+	EXPECT_EQ ("not midi", Glib::file_get_contents (path));
+	editor ()->midi_overwrite_answer = [&asked] () {
+		++asked;
+		return true;
+	};
+	EXPECT_TRUE (editor ()->process_midi_export_dialog (d, r));
+	EXPECT_EQ (2, asked);
+	EXPECT_EQ (first, Glib::file_get_contents (path));
+	editor ()->midi_overwrite_answer = nullptr;
 }

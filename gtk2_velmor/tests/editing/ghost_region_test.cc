@@ -104,6 +104,8 @@ public:
 		ASSERT_TRUE (lane);
 		fader = row->gain_automation_row ().get ();
 		ASSERT_TRUE (fader);
+		/* ghosts are drawn on the rows that are shown */
+		row->show_gain_automation (true);
 		track->playlist ()->clear ();
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
 		row->set_height (300);
@@ -304,6 +306,8 @@ TEST_F (GhostRegionTest, EveryAutomationRowShowsTheRegions)
 	}
 	ASSERT_GT (automation_rows, 1u);
 	EXPECT_EQ (mrv->get_ghosts ().size (), automation_rows);
+	row->show_all_automation ();
+	program_fixture::iterate_for (100);
 	for (GhostRegion* g : mrv->get_ghosts ()) {
 		MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g);
 		ASSERT_TRUE (m);
@@ -312,4 +316,35 @@ TEST_F (GhostRegionTest, EveryAutomationRowShowsTheRegions)
 	/* when the region goes its ghosts go from the rows */
 	track->playlist ()->clear ();
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	row->hide_all_automation ();
+	program_fixture::iterate_for (100);
+}
+
+/* A hidden row's ghost keeps no bars while the notes, zoom and range
+ * change; shown again it has one bar per note, laid out as they are now. */
+TEST_F (GhostRegionTest, HiddenRowsCatchUpWhenShown)
+{
+	row->show_gain_automation (false);
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (fader->hidden ());
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (1, 0), 50 }, { Beats (2, 0), Beats (1, 0), 62 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g);
+	EXPECT_EQ (g->n_events (), 0u) << "nothing laid out on a hidden row";
+	mrv->start_note_diff_command ("add note");
+	mrv->note_diff_add_note (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (0, 480), 66, 90)), false);
+	mrv->apply_note_diff ();
+	editor ()->temporal_zoom_step (true);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (g->n_events (), 0u);
+
+	row->show_gain_automation (true);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !fader->hidden (); }, 5000));
+	program_fixture::iterate_for (50);
+	expect_bars_match (mrv, g);
+	editor ()->temporal_zoom_step (false);
+	program_fixture::iterate_for (50);
+	expect_bars_match (mrv, g);
 }

@@ -4,6 +4,7 @@
  * of its pitch), how they follow the note range and the zoom, and the
  * colour rules of the note items. */
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -1161,4 +1162,62 @@ TEST_F (MidiViewTest, ChannelChooserKeepsOneChannel)
 	EXPECT_EQ (100, v.velocity ());
 	v.spinner ().set_value (200);
 	EXPECT_EQ (127, v.velocity ()) << "kept in range";
+}
+
+/* The note commands reach the note views of the selected MIDI regions,
+ * and only while they are usable. */
+TEST_F (MidiViewTest, NoteCommandsActOnTheSelectedRegions)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 80 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 67, 70 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
+	ASSERT_TRUE (notes);
+	editor ()->get_selection ().set (mrv);
+	mrv->clear_selection ();
+	auto pitches = [&r] {
+		std::vector<int> v;
+		auto lm = r->model ()->read_lock ();
+		for (auto const& n : r->model ()->notes ()) {
+			v.push_back (n->note ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+
+	editor ()->disable_midi_bindings ();
+	notes->get_action ("select-all")->activate ();
+	EXPECT_TRUE (mrv->selection ().empty ()) << "insensitive outside note editing";
+	editor ()->enable_midi_bindings ();
+
+	struct Step {
+		const char* action;
+		size_t selected;
+		std::vector<int> pitches;
+	};
+	const Step steps[] = {
+		{ "select-all", 3, { 60, 64, 67 } },
+		{ "clear-selection", 0, { 60, 64, 67 } },
+		{ "select-next", 1, { 60, 64, 67 } },
+		{ "invert-selection", 2, { 60, 64, 67 } },
+		{ "transpose-up-semitone", 2, { 60, 65, 68 } },
+		{ "transpose-up-semitone-smush", 2, { 60, 77, 80 } },
+		{ "transpose-down-octave", 2, { 60, 65, 68 } },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.action);
+		Glib::RefPtr<Gtk::Action> a = notes->get_action (st.action);
+		ASSERT_TRUE (a);
+		a->activate ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (st.selected, mrv->selection ().size ());
+		EXPECT_EQ (st.pitches, pitches ());
+	}
+	/* an audio-less, region-less selection: nothing to act on */
+	editor ()->get_selection ().clear ();
+	notes->get_action ("transpose-up-octave")->activate ();
+	EXPECT_EQ ((std::vector<int> { 60, 65, 68 }), pitches ());
+	editor ()->disable_midi_bindings ();
 }

@@ -47,6 +47,7 @@
 #include "mixer/mixer_group_tabs.h"
 #include "strips/route_group_dialog.h"
 #include "mixer/mixer_strip.h"
+#include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_bus_section.h"
 #include "mixer/praxel_comp.h"
@@ -1202,5 +1203,49 @@ TEST_F (MixerWindowTest, StripsFitAShortWindowWholeAndGetTheirRoomBackInATallOne
 				EXPECT_LE (y + g.get_allocation ().get_height (), (int) (v->get_value () + v->get_page_size ())) << ms->name ();
 			}
 		}
+	}
+}
+
+/* A strip's own width is kept in its GUI state under the enumeration's
+ * names (earlier builds' lower-case names still read), and a change of the
+ * default width in the preferences reaches every strip. */
+TEST_F (MixerWindowTest, StripWidthIsKeptUnderItsNamesAndFollowsTheDefaultOption)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	bind_mixer ();
+	MixerStrip& a = strip (t[0]);
+	MixerStrip& b = strip (t[1]);
+	struct Case {
+		Width set;
+		char const* stored;
+	} const cases[] = { { Narrow, "Narrow" }, { Wide, "Wide" } };
+	for (Case const& c : cases) {
+		a.set_width_enum (c.set, &a);
+		std::string v;
+		ASSERT_TRUE (a.get_gui_property ("strip-width", v));
+		EXPECT_EQ (v, c.stored);
+		EXPECT_EQ (a.get_width_enum (), c.set);
+	}
+	/* a width the mixer gives is not the strip's own */
+	std::string before;
+	b.get_gui_property ("strip-width", before);
+	b.set_width_enum (Narrow, _mixer);
+	std::string after;
+	b.get_gui_property ("strip-width", after);
+	EXPECT_EQ (after, before);
+
+	/* what an earlier build wrote */
+	a.set_gui_property ("strip-width", "narrow");
+	a.set_route (t[0]);
+	EXPECT_EQ (a.get_width_enum (), Narrow);
+
+	bool const was = UIConfiguration::instance ().get_default_narrow_ms ();
+	UIConfiguration::instance ().set_default_narrow_ms (!was);
+	for (MixerStrip* ms : _mixer->strips ()) {
+		EXPECT_EQ (ms->get_width_enum (), was ? Wide : Narrow) << ms->name ();
+	}
+	UIConfiguration::instance ().set_default_narrow_ms (was);
+	for (MixerStrip* ms : _mixer->strips ()) {
+		EXPECT_EQ (ms->get_width_enum (), was ? Narrow : Wide) << ms->name ();
 	}
 }

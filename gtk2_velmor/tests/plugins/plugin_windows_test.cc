@@ -23,6 +23,10 @@
 #include "plugins/plugin_eq_gui.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/time_ctl_gui.h"
+#include "plugins/send_ui.h"
+#include "plugins/plugin_setup_dialog.h"
+#include "velmor/mixer/send.h"
+#include "velmor/mixer/io.h"
 #include "midi/piano_keyboard.h"
 
 using namespace VELMOR;
@@ -802,4 +806,126 @@ TEST_F (PluginWindowTest, TailTimeEditorOfARegionEffect)
 	EXPECT_FALSE (fx->has_user_tailtime ());
 	EXPECT_EQ (fx->effective_tailtime (), 0);
 	EXPECT_DOUBLE_EQ (ed->adjustment ().get_value (), 0.0);
+}
+
+/* The send window's polarity button inverts everything the send delivers:
+ * two equal sends of one bus summed on one playback port double the signal,
+ * and cancel it once the button of one of them is clicked; a second click
+ * puts it back. */
+TEST_F (PluginWindowTest, SendPolarityButtonInvertsTheSend)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::vector<std::shared_ptr<Send>> sends;
+	for (int i = 0; i < 2; ++i) {
+		std::shared_ptr<Send> s (new Send (*_session, bus->pannable (), bus->mute_master (), Delivery::Send, false));
+		ASSERT_EQ (s->output ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, this), 0);
+		ASSERT_EQ (bus->add_processor (s, PreFader), 0);
+		s->output ()->audio (0)->connect ("system:playback_3");
+		sends.push_back (s);
+	}
+	auto summed = [&] () {
+		run_cycles (32);
+		_dummy->playback_rms (2, true);
+		run_cycles (16);
+		return _dummy->playback_rms (2, true);
+	};
+	float const both = summed ();
+	ASSERT_GT (both, 0.01f) << "the sends carry the input";
+
+	SendUIWindow w (_session.get (), sends[1]);
+	w.show ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped () && w.ui ().invert_button ().get_mapped (); }));
+	VelmorWidgets::VelmorButton& b = w.ui ().invert_button ();
+	EXPECT_FALSE (b.get_active ());
+
+	struct Case {
+		bool inverted;
+		float low, high; /* the sum against the sum of two equal sends */
+	} const cases[] = { { true, 0.f, 0.01f }, { false, 0.95f, 1.05f } };
+	for (auto const& c : cases) {
+		RouteTest::press (b, 1);
+		RouteTest::release (b, 1);
+		EXPECT_EQ (sends[1]->polarity_control ()->get_value () > 0.5, c.inverted);
+		EXPECT_TRUE (run_until ([&] () { return b.get_active () == c.inverted; })) << "the button follows the control";
+		float const r = summed () / both;
+		EXPECT_GE (r, c.low) << (c.inverted ? "inverted" : "restored");
+		EXPECT_LE (r, c.high) << (c.inverted ? "inverted" : "restored");
+	}
+	EXPECT_EQ (sends[0]->polarity_control ()->get_value (), 0.0) << "the other send is untouched";
+}
+
+/* The output choices of "Plugin Setup": the usual counts for a plug-in that
+ * takes any number, the replaced instrument's count first, an "All" entry
+ * for long lists, never more than seven entries. */
+TEST (PluginSetupOutputs, ChoicesAndTheStartingValue)
+{
+	struct Case {
+		std::set<uint32_t> possible;
+		uint32_t current;
+		bool take_single;
+		char const* menu;
+		uint32_t start;
+	} const cases[] = {
+		{ { 0 }, 0, false, "Automatic|Mono|Stereo|8 Channels|16 Channels|24 Channels|32 Channels", 0 },
+		{ { 0 }, 4, false, "Automatic|4 Channels|All (32 Channels)|Mono|Stereo|8 Channels|16 Channels", 4 },
+		{ { 0 }, 2, false, "Automatic|Stereo|Mono|8 Channels|16 Channels|24 Channels|32 Channels", 2 },
+		{ { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, 0, false, "Automatic|All (10 Channels)|Mono|Stereo|3 Channels|4 Channels|5 Channels", 0 },
+		{ { 6 }, 0, false, "Automatic|6 Channels", 0 },
+		{ { 6 }, 0, true, "Automatic|6 Channels", 6 },
+		{ { 6 }, 6, false, "Automatic|6 Channels", 6 },
+		{ {}, 0, true, "Automatic", 0 },
+	};
+	for (auto const& c : cases) {
+		uint32_t start = 99;
+		std::string menu;
+		for (auto const& item : PluginSetupDialog::output_presets (c.possible, c.current, c.take_single, start)) {
+			menu += (menu.empty () ? "" : "|") + item.first;
+		}
+		EXPECT_EQ (menu, c.menu) << c.current;
+		EXPECT_EQ (start, c.start) << c.menu;
+	}
+	struct Label { uint32_t n; char const* text; } const labels[] = { { 0, "Automatic" }, { 1, "Mono" }, { 2, "Stereo" }, { 3, "3 Channels" }, { 32, "32 Channels" } };
+	for (auto const& l : labels) {
+		EXPECT_EQ (PluginSetupDialog::preset_label (l.n), l.text);
+	}
+}
+
+/* Replacing a route's instrument: the dialog names both, seeds the new
+ * insert with the old one's counts and maps while "Copy I/O Map" is lit, an
+ * empty seed once it is switched off; "Fan out" counts only while more than
+ * two outputs are chosen; the answer adds 4 for a fan-out. */
+TEST_F (PluginWindowTest, PluginSetupDialogReplacesAnInstrument)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums", 1);
+	bus->set_strict_io (false);
+	std::shared_ptr<PluginInsert> old = add (bus, "urn:peer-audio:lv2:drums");
+	ASSERT_EQ (bus->the_instrument (), old);
+	/* a mapping of the user's own: the kick's outputs swapped */
+	ChanMapping om = old->output_map (0);
+	bool valid = false;
+	uint32_t const o0 = om.get (DataType::AUDIO, 0, &valid);
+	uint32_t const o1 = om.get (DataType::AUDIO, 1, &valid);
+	om.set (DataType::AUDIO, 0, o1);
+	om.set (DataType::AUDIO, 1, o0);
+	ASSERT_TRUE (old->set_output_map (0, om));
+	uint32_t const outs = old->output_streams ().n_audio ();
+
+	std::shared_ptr<PluginInsert> fresh (new PluginInsert (*_session, load (LV2, "urn:peer-audio:lv2:drums")));
+	PluginSetupDialog d (bus, fresh, PluginSetupDialog::CanReplace);
+	EXPECT_EQ (d.get_title (), "Plugin Setup");
+	EXPECT_EQ (fresh->preset_out (), fresh->natural_output_streams ()) << "no choice of outputs: the plug-in's own";
+	ASSERT_EQ (outs, fresh->natural_output_streams ().n_audio ()) << "the old instrument runs with all its outputs";
+	EXPECT_TRUE (d.copy_map_button ().get_sensitive ());
+	EXPECT_TRUE (d.copy_map_button ().get_active ()) << "the mapping is copied unless the user says no";
+	EXPECT_EQ (fresh->output_map (0), om) << "seeded with the old instrument's map";
+	EXPECT_EQ (fresh->output_streams (), old->output_streams ());
+	d.apply_mapping ();
+	EXPECT_FALSE (d.copy_map_button ().get_active ());
+	EXPECT_TRUE (fresh->output_map (0).empty ()) << "switched off: an empty seed";
+
+	/* four outputs: a fan-out may be asked for, off at first */
+	EXPECT_TRUE (d.fan_out_button ().get_sensitive ());
+	EXPECT_FALSE (d.fan_out ());
+	d.toggle_fan_out ();
+	EXPECT_TRUE (d.fan_out ());
 }

@@ -3,6 +3,8 @@
  * mask, the spill box and spill buttons, the slate following the route, and
  * toggles flipping their controls. Pointer events go through the canvases. */
 
+#include <set>
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
@@ -15,6 +17,9 @@
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_comp.h"
+#include "mixer/praxel_strip_fader.h"
+#include "strips/praxel_knob.h"
+#include "strips/praxel_meters.h"
 #include "mixer/praxel_comp_qurn.h"
 #include "mixer/praxel_srnd.h"
 #include "mixer/praxel_denoiser.h"
@@ -357,4 +362,48 @@ TEST_F (PraxelSectionsTest, SectionsCollapseByRouteStateAndOnlyTheClassicCompres
 			EXPECT_FALSE (c.canvas->section ()->collapsed ());
 		}
 	}
+}
+
+/* The small fader section of the short strips: 92 high, only the mute and
+ * solo buttons, the gain knob (bound to the route's gain), the colour bar
+ * and a short meter are sized and shown; the master shows no solo. */
+TEST_F (PraxelSectionsTest, SmallFaderShowsOnlyTheButtonsGainKnobColourBarAndMeter)
+{
+	std::shared_ptr<Route> track = add_tracks (1)[0];
+	PraxelStripFaderCanvas& c = show (new PraxelStripFaderCanvas (true));
+	EXPECT_EQ (c.natural_height (), 92.f);
+	struct Case {
+		std::shared_ptr<Route> route;
+		bool solo;
+	} const cases[] = { { track, true }, { _session->master_out (), false } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.route->name ());
+		c.bind (k.route, true);
+		ASSERT_TRUE (run_until ([&] { return c.get_allocation ().get_height () == 92; }));
+		c.section ()->scale_strip_to (c.get_allocation ().get_width (), c.get_allocation ().get_height (), false);
+		drain ();
+		PraxelStripFader* f = static_cast<PraxelStripFader*> (c.section ());
+		EXPECT_EQ (f->_strip_section, 4);
+		ASSERT_NE (f->gain_knob, nullptr);
+		EXPECT_EQ (f->gain_knob->controllable (), k.route->gain_control ());
+		std::set<PraxelWidget*> const shown_ones = { f->mute, f->gain_knob, f->color_bar, f->meter_bar };
+		for (PraxelWidget* w : f->widgets ()) {
+			bool const sized = !w->rect ().empty ();
+			if (w == f->solo) {
+				EXPECT_EQ (w->visible () && sized, k.solo) << "solo";
+			} else if (shown_ones.count (w)) {
+				EXPECT_TRUE (w->visible () && sized);
+			} else {
+				EXPECT_FALSE (w->visible () && sized) << "only the short strip's widgets show";
+			}
+		}
+		EXPECT_EQ (f->meter_bar->rect ().height (), 32.0);
+	}
+	/* the knob sets the route's gain */
+	track->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	c.bind (track, true);
+	drain ();
+	PraxelStripFader* f = static_cast<PraxelStripFader*> (c.section ());
+	f->gain_knob->controllable ()->set_interface (0.0, true);
+	EXPECT_LT (track->gain_control ()->get_value (), 0.01);
 }

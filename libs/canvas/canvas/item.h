@@ -52,6 +52,9 @@ public:
 	 * coordinates), so that costly drawings can be made in advance; the
 	 * default passes it to the visible children. */
 	virtual void prepare_for_render (Rect const& area) const;
+	/* Whether the item itself does anything in prepare_for_render (the
+	 * walk before a draw passes by childless items that do not). */
+	virtual bool prepares_for_render () const { return false; }
 
 	/* Geometry ---------------------------------------------------------- */
 

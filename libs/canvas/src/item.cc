@@ -122,7 +122,7 @@ void
 Item::prepare_for_render (Rect const& area) const
 {
 	for (Item const* child : _items) {
-		if (!child->_visible) {
+		if (!child->_visible || (child->_items.empty () && !child->prepares_for_render ())) {
 			continue;
 		}
 		Rect box = child->bounding_box ();

@@ -70,6 +70,9 @@ public:
 	int64_t start;
 	int64_t end;
 	Cairo::RefPtr<Cairo::ImageSurface> image;
+	/* its place in the cache, while it is there */
+	bool cached = false;
+	std::list<std::shared_ptr<WaveViewImage>>::iterator where;
 };
 
 namespace {
@@ -122,9 +125,23 @@ public:
 		return std::shared_ptr<WaveViewImage> ();
 	}
 
+	/* The image was used again: the last to go. */
+	void touch (std::shared_ptr<WaveViewImage> const& img)
+	{
+		if (img->cached) {
+			_images.splice (_images.end (), _images, img->where);
+		}
+	}
+
 	void add (std::shared_ptr<WaveViewImage> img)
 	{
+		if (img->cached) {
+			touch (img);
+			return;
+		}
 		_images.push_back (img);
+		img->cached = true;
+		img->where = std::prev (_images.end ());
 		_by_source.insert (std::make_pair (img->source, std::prev (_images.end ())));
 		_bytes += img->bytes ();
 		evict (img);
@@ -132,6 +149,9 @@ public:
 
 	void clear ()
 	{
+		for (auto const& i : _images) {
+			i->cached = false;
+		}
 		_images.clear ();
 		_by_source.clear ();
 		_bytes = 0;
@@ -142,6 +162,7 @@ public:
 		auto range = _by_source.equal_range (s);
 		for (auto i = range.first; i != range.second; ++i) {
 			_bytes -= (*i->second)->bytes ();
+			(*i->second)->cached = false;
 			_images.erase (i->second);
 		}
 		_by_source.erase (s);
@@ -179,6 +200,7 @@ private:
 				}
 			}
 			_bytes -= (*i)->bytes ();
+			(*i)->cached = false;
 			i = _images.erase (i);
 		}
 	}
@@ -618,8 +640,17 @@ WaveView::image_for (Rect const& area, Rect& self, Rect& draw) const
 	p.length = _source->length_samples ();
 
 	Cache& cache = Cache::instance ();
-	std::shared_ptr<WaveViewImage> img = cache.find (_source.get (), p, c0, c1);
+	/* most draws show what the last one showed (and the preparation for a
+	 * draw asks just before the draw itself): no search for that */
+	std::shared_ptr<WaveViewImage> img = _shown.lock ();
+	if (img && img->cached && img->covers (_source.get (), p, c0, c1)) {
+		cache.touch (img);
+		_image_ready = true;
+		return img;
+	}
+	img = cache.find (_source.get (), p, c0, c1);
 	if (img) {
+		_shown = img;
 		_image_ready = true;
 		return img;
 	}
@@ -653,6 +684,7 @@ WaveView::image_for (Rect const& area, Rect& self, Rect& draw) const
 	img = std::make_shared<WaveViewImage> (_source.get (), p, s, e);
 	draw_image (*_source, *img);
 	cache.add (img);
+	_shown = img;
 	_image_ready = true;
 	return img;
 }

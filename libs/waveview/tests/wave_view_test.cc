@@ -351,3 +351,61 @@ TEST_F (WaveViewDraw, PrepareForRenderStartsTheDrawingEarly)
 	EXPECT_EQ (canvas.pixel (50, 50), P_GREEN) << "the first render shows it";
 	WaveView::set_threaded_rendering (false);
 }
+
+/* A view shows the image it showed last without searching for it, but only
+ * while the cache still holds that image and it still fits the view: after
+ * the cache is emptied, or at another zoom, peaks are read again; back at a
+ * zoom whose image is still cached, none are. */
+TEST_F (WaveViewDraw, LastImageIsShownAgainOnlyWhileItIsCachedAndFits)
+{
+	auto src = std::make_shared<SyntheticPeaks> (100000, [] (int64_t) { return 0.5; });
+	WaveView* w = make (src, 100, 10);
+	canvas.render_all ();
+	ASSERT_GE (src->reads, 1);
+
+	struct Step {
+		char const* what;
+		std::function<void ()> change;
+		bool reads_again;
+	} const steps[] = {
+		{ "a plain redraw", [] () {}, false },
+		{ "the cache emptied", [] () { WaveView::clear_cache (); }, true },
+		{ "another zoom", [w] () { w->set_samples_per_pixel (20); }, true },
+		{ "back to a cached zoom", [w] () { w->set_samples_per_pixel (10); }, false },
+		{ "another height", [w] () { w->set_height (60); }, true },
+	};
+	for (Step const& s : steps) {
+		const int before = src->reads;
+		s.change ();
+		canvas.request_redraw (Rect (0, 0, 200, 100));
+		canvas.render_damage ();
+		EXPECT_EQ (s.reads_again, src->reads > before) << s.what;
+		EXPECT_EQ (canvas.pixel (50, 40), P_GREEN) << s.what;
+	}
+}
+
+/* The walk before a draw reaches views inside groups, past the plain items
+ * beside them, so that their images are started early. */
+TEST_F (WaveViewDraw, PreparationReachesViewsInsideGroups)
+{
+	WaveView::set_threaded_rendering (true);
+	auto src = std::make_shared<SyntheticPeaks> (1000, [] (int64_t) { return 0.5; });
+	VelmorCanvas::Container* outer = new VelmorCanvas::Container (canvas.root ());
+	new VelmorCanvas::Container (outer); /* empty */
+	VelmorCanvas::Container* inner = new VelmorCanvas::Container (outer);
+	WaveView* w = new WaveView (inner, src);
+	w->set_height (100);
+	w->set_samples_per_pixel (10);
+	w->set_fill_color (FILL);
+	w->set_outline_color (FILL);
+	canvas.prepare_for_render ();
+	for (int i = 0; i < 500 && !w->image_ready (); ++i) {
+		g_usleep (1000);
+		while (g_main_context_iteration (nullptr, FALSE)) {
+		}
+	}
+	EXPECT_TRUE (w->image_ready ());
+	canvas.render_all ();
+	EXPECT_EQ (canvas.pixel (50, 40), P_GREEN);
+	WaveView::set_threaded_rendering (false);
+}

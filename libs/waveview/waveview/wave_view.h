@@ -38,6 +38,7 @@ public:
 	void compute_bounding_box () const override;
 	/* Starts drawing the image for the visible part (threaded mode). */
 	void prepare_for_render (VelmorCanvas::Rect const& area) const override;
+	bool prepares_for_render () const override { return true; }
 
 	std::shared_ptr<PeakSource> source () const { return _source; }
 
@@ -118,6 +119,8 @@ private:
 	std::unique_ptr<WaveViewProperties> _props;
 	mutable bool _image_ready;
 	mutable std::shared_ptr<WaveViewImage> _pending;
+	/* the image last drawn, while the cache keeps it */
+	mutable std::weak_ptr<WaveViewImage> _shown;
 	std::shared_ptr<int> _alive;
 	sigc::connection _global_connection;
 	bool _shape_set;

@@ -168,6 +168,60 @@ TEST_F (MidiPlaybackTest, NotesAndPatchChangesPlayAtTheirTimes)
 	EXPECT_EQ (_heard[1].bytes[1], 60);
 }
 
+/* At varispeed a note plays whole: it begins and ends once, as far apart
+ * as its length over the speed (not ended by every cycle that moves the
+ * transport more or less than the cycle's length). */
+TEST_F (MidiPlaybackTest, NotesPlayWholeAtVarispeed)
+{
+	new_session ("midi-vari");
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<MidiTrack> t = mt.front ();
+	t->input ()->disconnect (this);
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("vari");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = src->model ();
+	if (!m) {
+		m.reset (new MidiModel ());
+		src->set_model (m);
+	}
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (2, 0), 60, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("vari"));
+	plist.add (Properties::start, timepos_t (Beats ()));
+	plist.add (Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+	ASSERT_TRUE (r);
+	t->playlist ()->add_region (r, timepos_t (0));
+	m->ContentsChanged ();
+	const samplepos_t on = r->source_beats_to_absolute_time (Beats (1, 0)).samples ();
+	const samplepos_t off = r->source_beats_to_absolute_time (Beats (3, 0)).samples ();
+	ASSERT_NO_FATAL_FAILURE (listen (t));
+
+	for (double speed : { 1.5, 0.75 }) {
+		SCOPED_TRACE (speed);
+		_session->request_locate (on - 5000, false, MustStop);
+		run_cycles (10);
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_heard.clear ();
+		}
+		_session->request_transport_speed (speed);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > off + 5000; }, 20000));
+		_session->request_stop ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+		run_cycles (4);
+		std::lock_guard<std::mutex> lm (_lock);
+		ASSERT_EQ (_heard.size (), 2u);
+		EXPECT_EQ (_heard[0].bytes, (std::vector<uint8_t> { 0x90, 60, 100 }));
+		EXPECT_EQ (_heard[1].bytes[0], 0x80);
+		EXPECT_NEAR ((double) (when (_heard[1]) - when (_heard[0])), (double) (off - on) / speed, 2.0 * _buffer_size);
+	}
+}
+
 /* Playing backwards a MIDI track sends nothing but the end of what sounded:
  * no note stays on, and none begins as the transport goes back over it. */
 TEST_F (MidiPlaybackTest, PlayingBackwardsLeavesNoNoteOn)

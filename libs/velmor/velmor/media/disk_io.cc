@@ -409,7 +409,7 @@ DiskReader::end_notes (BufferSet& bufs)
 }
 
 void
-DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_t nframes, bool replace)
+DiskReader::midi_run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool replace)
 {
 	if (bufs.count ().n_midi () == 0) {
 		return;
@@ -432,7 +432,13 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_
 	}
 	samplepos_t wls = 0, wle = 0;
 	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
-	_midi_expected = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + (samplepos_t) nframes;
+	/* varispeed: the events of the samples the transport passes, placed in
+	 * the cycle where it passes them (looping and freewheeling cycles play
+	 * at the engine's own speed, as the audio does) */
+	const samplecnt_t advance = end - start;
+	const bool vari = !wrap && !_session.engine ().freewheeling () && advance > 0 && advance != (samplecnt_t) nframes && advance <= 16 * (samplecnt_t) nframes;
+	const samplecnt_t span = vari ? advance : (samplecnt_t) nframes;
+	_midi_expected = wrap ? wls + (start + (samplepos_t) nframes - wle) : start + span;
 	if (!_midi_cache) {
 		return;
 	}
@@ -449,7 +455,7 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, double speed, pframes_
 		play_midi_span (bufs, wls, wls + (start + (samplepos_t) nframes - wle), (uint32_t) (wle - start), replace);
 		return;
 	}
-	play_midi_span (bufs, start, start + (samplepos_t) nframes, 0, replace);
+	play_midi_span (bufs, start, start + span, 0, replace, vari ? (double) nframes / (double) span : 1.0);
 }
 
 /* process thread: for every controller, its last message before `pos` */
@@ -473,14 +479,14 @@ DiskReader::chase_controllers (BufferSet& bufs, samplepos_t pos, uint32_t at, bo
 }
 
 void
-DiskReader::play_midi_span (BufferSet& bufs, samplepos_t start, samplepos_t end, uint32_t offset, bool replace)
+DiskReader::play_midi_span (BufferSet& bufs, samplepos_t start, samplepos_t end, uint32_t offset, bool replace, double scale)
 {
 	MidiBuffer& mb = bufs.get_midi (0);
 	std::vector<MidiEvent> const& ev = _midi_cache->events;
 	auto i = std::lower_bound (ev.begin (), ev.end (), start, [] (MidiEvent const& e, samplepos_t t) { return e.time < t; });
 	for (; i != ev.end () && i->time < end; ++i) {
 		uint8_t const* d = &_midi_cache->data[i->offset];
-		const uint32_t at = offset + (uint32_t) (i->time - start);
+		const uint32_t at = offset + (scale == 1.0 ? (uint32_t) (i->time - start) : (uint32_t) ((double) (i->time - start) * scale));
 		if (i->size == 3 && (d[0] & 0xf0) == 0x90) {
 			if (_notes_on[d[0] & 0xf][d[1] & 0x7f]++ == 0) {
 				++_sounding;
@@ -695,7 +701,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		rl.try_lock ();
 	}
 	if (rl.owns_lock () && bufs.count ().n_midi () > 0 && _midi_cache) {
-		midi_run (bufs, start, speed, nframes, !_adding);
+		midi_run (bufs, start, end, speed, nframes, !_adding);
 	}
 	const bool reverse = speed < 0;
 	if (speed != 0) {

@@ -133,9 +133,10 @@ public:
 private:
 	void playlist_changed ();
 	void rebuild_midi_cache ();
-	void midi_run (BufferSet&, samplepos_t start, double speed, pframes_t nframes, bool replace);
+	void midi_run (BufferSet&, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool replace);
 	void resolve_notes (BufferSet&, uint32_t at, bool replace);
-	void play_midi_span (BufferSet&, samplepos_t start, samplepos_t end, uint32_t offset, bool replace);
+	/* the events of [start, end) into the cycle from `offset`, their distances times `scale` */
+	void play_midi_span (BufferSet&, samplepos_t start, samplepos_t end, uint32_t offset, bool replace, double scale = 1.0);
 	void chase_controllers (BufferSet&, samplepos_t pos, uint32_t at, bool replace);
 	static void add_region_controllers (MidiRegion const&, MidiModel const&, std::function<void (samplepos_t, std::vector<uint8_t>&&)> const&);
 

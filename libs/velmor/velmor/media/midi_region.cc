@@ -1,9 +1,15 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "velmor/media/midi_region.h"
 
 #include "zelt/compose.h"
 #include "zelt/file_utils.h"
 #include "zelt/strutils.h"
+#include "noktal/smf.h"
 #include "noktal/smf_sequence.h"
+#include "temporal/tempo_map.h"
 
 #include "velmor/media/midi_source.h"
 #include "velmor/media/midi_model.h"
@@ -79,4 +85,127 @@ MidiRegion::clone (std::shared_ptr<MidiSource> source) const
 	}
 	SourceList srcs { source };
 	return std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (shared_from_this (), srcs, derive_properties (), true));
+}
+
+namespace {
+
+/* ticks of a 1920-per-quarter file */
+uint64_t
+file_ticks (Temporal::Beats const& b)
+{
+	const int64_t t = b.to_ticks ();
+	return t < 0 ? 0 : (uint64_t) Temporal::int128_muldiv (t, 1920, Temporal::ticks_per_beat);
+}
+
+} // namespace
+
+bool
+MidiRegion::do_export (std::string const& path) const
+{
+	using Temporal::Beats;
+	std::shared_ptr<MidiSource> src = midi_source ();
+	if (!src) {
+		return false;
+	}
+	if (!src->model ()) {
+		src->load_model ();
+	}
+	std::shared_ptr<MidiModel> model = src->model ();
+	if (!model) {
+		return false;
+	}
+
+	/* the part of the source the region plays, in source beats */
+	const Beats s0 = start ().beats ();
+	const Beats s1 = s0 + length ().beats ();
+
+	struct Out {
+		uint64_t ticks;
+		int order; /* meta events first at a tick */
+		std::vector<uint8_t> bytes;
+		uint8_t meta; /* 0xFF: a MIDI event */
+	};
+	std::vector<Out> out;
+
+	/* tempo and time signature at the start, then each change inside */
+	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
+	const Temporal::timepos_t at = position ();
+	const Beats q0 = map->quarters_at (at);
+	const Beats q1 = map->quarters_at (end_position ());
+	auto tempo_meta = [&out] (uint64_t ticks, Temporal::TempoPoint const& t) {
+		const double qpm = t.note_types_per_minute () * 4.0 / std::max (1, t.note_type ());
+		const uint32_t usec = (uint32_t) std::max (1.0, std::min (16777215.0, std::round (60e6 / qpm)));
+		out.push_back ({ ticks, 0, { (uint8_t) (usec >> 16), (uint8_t) (usec >> 8), (uint8_t) usec }, 0x51 });
+	};
+	auto meter_meta = [&out] (uint64_t ticks, Temporal::Meter const& m) {
+		uint8_t denom = 0;
+		for (int v = m.note_value (); v > 1; v >>= 1) {
+			++denom;
+		}
+		out.push_back ({ ticks, 0, { (uint8_t) m.divisions_per_bar (), denom, 24, 8 }, 0x58 });
+	};
+	tempo_meta (0, map->tempo_at (at));
+	meter_meta (0, map->meter_at (at));
+	for (Temporal::TempoPoint const* t : map->tempos ()) {
+		if (t->beats () > q0 && t->beats () < q1) {
+			tempo_meta (file_ticks (t->beats () - q0), *t);
+		}
+	}
+	for (Temporal::MeterPoint const* m : map->meters ()) {
+		if (m->beats () > q0 && m->beats () < q1) {
+			meter_meta (file_ticks (m->beats () - q0), *m);
+		}
+	}
+
+	{
+		auto lm = model->read_lock ();
+		/* notes sounding from inside the region, by channel and key */
+		std::vector<int> on (16 * 128, 0);
+		for (auto i = model->begin (Beats (), true); i != model->end (); ++i) {
+			Noktal::Event<Beats> const& ev = *i;
+			const Beats t = ev.time ();
+			if (t < s0) {
+				continue;
+			}
+			const uint8_t* b = ev.buffer ();
+			std::vector<uint8_t> bytes (b, b + ev.size ());
+			if (ev.is_note_off ()) {
+				int& n = on[ev.channel () * 128 + (ev.note () & 0x7F)];
+				if (n == 0) {
+					/* its note began before the region */
+					continue;
+				}
+				--n;
+				out.push_back ({ file_ticks ((t < s1 ? t : s1) - s0), 1, bytes, 0xFF });
+				continue;
+			}
+			if (!(t < s1)) {
+				continue;
+			}
+			if (ev.is_note_on ()) {
+				++on[ev.channel () * 128 + (ev.note () & 0x7F)];
+			}
+			out.push_back ({ file_ticks (t - s0), 1, bytes, 0xFF });
+		}
+	}
+	std::stable_sort (out.begin (), out.end (), [] (Out const& a, Out const& b) {
+		return a.ticks != b.ticks ? a.ticks < b.ticks : a.order < b.order;
+	});
+
+	Noktal::SMF smf;
+	if (smf.create (path, 1, 1920) != 0) {
+		return false;
+	}
+	smf.begin_write ();
+	smf.set_track_name (name ());
+	uint64_t last = 0;
+	for (Out const& o : out) {
+		const uint32_t delta = (uint32_t) (o.ticks - last);
+		const bool ok = o.meta == 0xFF ? smf.append_event_delta (delta, (uint32_t) o.bytes.size (), o.bytes.data ())
+		                               : smf.append_meta_event_delta (delta, o.meta, o.bytes.data (), (uint32_t) o.bytes.size ());
+		if (ok) {
+			last = o.ticks;
+		}
+	}
+	return smf.end_write (path) == 0;
 }

@@ -27,6 +27,12 @@ public:
 	/* A copy of the region over `source`, which is given a copy of this
 	 * region's source material: the copy no longer shares it. Null on failure. */
 	std::shared_ptr<MidiRegion> clone (std::shared_ptr<MidiSource> source) const;
+	/* Writes what the region plays as a Standard MIDI File (one track named
+	 * after the region, 1920 ticks per quarter note) at `path`: its events
+	 * from its start, the notes it cuts at its end ended there, and the
+	 * tempos and time signature of the session's map over it. The file is
+	 * written whole or not at all. */
+	bool do_export (std::string const& path) const;
 
 protected:
 	friend class RegionFactory;

@@ -55,6 +55,10 @@ Send::Send (Session& s, std::shared_ptr<Pannable> p, std::shared_ptr<MuteMaster>
 	add_control (_gain_control);
 	_amp.reset (new Amp (s, "Fader", _gain_control, true));
 	_amp->activate ();
+	Noktal::Parameter const pp (PhaseAutomation);
+	_polarity_control.reset (new AutomationControl (s, pp, ParameterDescriptor (pp), std::make_shared<AutomationList> (pp, ParameterDescriptor (pp)),
+	                                                "polarity-invert", ZELT::Controllable::Toggle));
+	add_control (_polarity_control);
 	_meter.reset (new PeakMeter (s, name ()));
 	if (_output) {
 		_output->set_pretty_name (name ());
@@ -157,12 +161,27 @@ Send::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pf
 		sb.read_from (bufs, nframes);
 	}
 	_amp->run (sb, start, end, speed, nframes, true);
+	apply_polarity (sb, nframes);
 	_current_gain = Amp::apply_gain (sb, _session.nominal_sample_rate (), nframes, _current_gain, target_gain (), false);
 	if (_metering) {
 		_meter->run (sb, start, end, speed, nframes, true);
 	}
 	_output->copy_to_outputs (sb, DataType::AUDIO, nframes, 0);
 	_output->copy_to_outputs (sb, DataType::MIDI, nframes, 0);
+}
+
+void
+Send::apply_polarity (BufferSet& bufs, pframes_t nframes)
+{
+	if (_polarity_control->get_value () < 0.5) {
+		return;
+	}
+	for (uint32_t c = 0; c < bufs.count ().n_audio (); ++c) {
+		Sample* d = bufs.get_audio (c).data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			d[i] = -d[i];
+		}
+	}
 }
 
 XMLNode&
@@ -373,6 +392,7 @@ InternalSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		mb.get_midi (i).read_from (bufs.get_midi (i));
 	}
 	_amp->run (mb, start, end, speed, nframes, true);
+	apply_polarity (mb, nframes);
 	_current_gain = Amp::apply_gain (mb, _session.nominal_sample_rate (), nframes, _current_gain, target_gain (), false);
 	if (_metering) {
 		_meter->run (mb, start, end, speed, nframes, true);

@@ -104,6 +104,10 @@ public:
 	 * document (MIDNAM text); false when it has none. GUI thread. */
 	virtual bool midnam (std::string& model, std::string& document) const { return false; }
 
+	/* the audio output counts the plug-in can be configured with, ascending;
+	 * 0 stands for any number; empty when its outputs are fixed */
+	virtual std::set<uint32_t> possible_output () const { return std::set<uint32_t> (); }
+
 	/* ---- MIDI programs: the bank and program each channel was last sent */
 	/* a plug-in that takes MIDI keeps them */
 	bool knows_bank_patch () const { return input_streams ().n_midi () > 0; }

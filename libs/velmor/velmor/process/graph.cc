@@ -53,7 +53,8 @@ pause_once ()
 
 /* Waits until `ready` holds: spins up to `spins` times, then sleeps on
  * `word` (registered in `sleepers` before the last look, so that whoever
- * makes it ready after that look sees a sleeper and wakes it). */
+ * makes it ready after that look sees a sleeper and wakes it). Whoever makes
+ * it ready changes `word` after that (or by that), and then wakes. */
 template <typename Ready>
 inline void
 wait_until (Ready const& ready, std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, uint32_t spins)
@@ -282,7 +283,7 @@ Graph::work ()
 		uint64_t tag = slot.tag.load (std::memory_order_acquire);
 		if ((tag >> 32) != gen) {
 			/* the k-th node to become ready is not yet: it waits for a node that runs */
-			wait_until ([&] { return ((tag = slot.tag.load (std::memory_order_seq_cst)) >> 32) == gen; }, _pushed, _push_sleepers, node_spins);
+			wait_until ([&] { return ((tag = slot.tag.load (std::memory_order_seq_cst)) >> 32) == gen; }, _push_seq, _push_sleepers, node_spins);
 		}
 		const uint32_t node = (uint32_t) tag;
 		_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
@@ -295,8 +296,13 @@ Graph::work ()
 				pushed = true;
 			}
 		}
-		if (pushed && _push_sleepers.load (std::memory_order_seq_cst) > 0) {
-			futex_wake (_pushed, INT_MAX);
+		if (pushed) {
+			/* the word a waiter sleeps on changes after what it waits for (the
+			 * tag): one that looked before sleeps on the old value and is woken */
+			_push_seq.fetch_add (1, std::memory_order_seq_cst);
+			if (_push_sleepers.load (std::memory_order_seq_cst) > 0) {
+				futex_wake (_push_seq, INT_MAX);
+			}
 		}
 		if (_done.fetch_add (1, std::memory_order_seq_cst) + 1 == n && _done_sleeper.load (std::memory_order_seq_cst) > 0) {
 			futex_wake (_done, 1);

@@ -91,8 +91,12 @@ private:
 	std::atomic<int> _priority { 0 };
 	/* tickets: generation (16 bits) | node count (24) | next ticket (24) */
 	alignas (64) std::atomic<uint64_t> _tickets { 0 };
-	/* the ready nodes pushed so far (also what a thread waiting for one sleeps on) */
+	/* the ready nodes pushed so far */
 	alignas (64) std::atomic<uint32_t> _pushed { 0 };
+	/* what a thread waiting for a ready node sleeps on: it changes after the
+	 * nodes' slots are written, so that a sleeper that looked at the slots
+	 * before cannot miss the wake-up that follows */
+	std::atomic<uint32_t> _push_seq { 0 };
 	std::atomic<uint32_t> _push_sleepers { 0 };
 	/* the nodes that ran (the process thread sleeps on it for the last) */
 	alignas (64) std::atomic<uint32_t> _done { 0 };

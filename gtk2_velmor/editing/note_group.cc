@@ -1,0 +1,133 @@
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "canvas/note.h"
+#include "canvas/utils.h"
+
+#include "editing/note_group.h"
+
+using namespace VelmorCanvas;
+
+namespace {
+
+Coord
+round_coord (Coord c)
+{
+	return (c >= COORD_MAX || c <= -COORD_MAX) ? c : std::round (c);
+}
+
+} // namespace
+
+NoteGroup::NoteGroup (Item* parent)
+	: Container (parent)
+{
+}
+
+void
+NoteGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	if (render_alpha () < 1.0) {
+		/* a faded group draws through its own layer */
+		Container::render (area, cr);
+		return;
+	}
+	std::map<Color, std::vector<Rect>> fills;
+	std::map<Color, std::vector<Rect>> bars;
+	std::map<std::pair<Color, double>, std::vector<Rect>> outlines;
+	std::vector<Item const*> others;
+	/* the notes are children of this group: one offset to the window for all */
+	const Duple origin = canvas_origin ().translate (-scroll_offset ());
+
+	for (Item const* child : items ()) {
+		if (!child->visible ()) {
+			continue;
+		}
+		VelmorCanvas::Note const* n = dynamic_cast<VelmorCanvas::Note const*> (child);
+		const bool plain_outline = n && (!n->outline () || n->outline_width () <= 0 || n->outline_what () == Rectangle::ALL ||
+		                                 n->outline_what () == Rectangle::NOTHING);
+		if (!n || !plain_outline || n->corner_radius () > 0 || !n->items ().empty ()) {
+			others.push_back (child);
+			continue;
+		}
+		/* as the note draws itself: its window rectangle, limited near the area */
+		Rect self = n->get ().fix ().translate (origin.translate (n->position ()));
+		self.x0 = round_coord (self.x0);
+		self.y0 = round_coord (self.y0);
+		self.x1 = round_coord (self.x1);
+		self.y1 = round_coord (self.y1);
+		if (self.empty ()) {
+			continue;
+		}
+		/* the velocity bar goes by the whole note, the fill and outline by the part near the area */
+		const Rect whole = self;
+		const double ow = (n->outline () && n->outline_what () == Rectangle::ALL) ? n->outline_width () : 0;
+		self = self.intersection (area.expand (n->outline_width () + 2.0));
+		if (self.empty ()) {
+			continue;
+		}
+		if (n->fill () && !n->transparent ()) {
+			Rect f = self.intersection (area);
+			if (!f.empty ()) {
+				fills[n->fill_color ()].push_back (f);
+			}
+		}
+		const double v = n->visual_velocity ();
+		if (v > 0 && whole.width () > 4 && whole.height () > 4) {
+			const double inset = n->outline () ? n->outline_width () + 1 : 1;
+			Rect bar (whole.x0 + inset, whole.y0 + inset, whole.x0 + inset + (whole.width () - 2 * inset) * v, whole.y1 - inset);
+			bar = bar.intersection (area);
+			if (!bar.empty ()) {
+				bars[change_alpha (contrasting_text_color (n->fill_color ()), 0.5)].push_back (bar);
+			}
+		}
+		if (ow > 0) {
+			const double h = ow * 0.5;
+			outlines[std::make_pair (n->outline_color (), ow)].push_back (Rect (self.x0 + h, self.y0 + h, self.x1 - h, self.y1 - h));
+		}
+		if (_canvas) {
+			++_canvas->items_rendered;
+		}
+	}
+
+	for (auto const& f : fills) {
+		for (Rect const& r : f.second) {
+			cr->rectangle (r.x0, r.y0, r.width (), r.height ());
+		}
+		set_source_rgba (cr, f.first);
+		cr->fill ();
+	}
+	for (auto const& b : bars) {
+		for (Rect const& r : b.second) {
+			cr->rectangle (r.x0, r.y0, r.width (), r.height ());
+		}
+		set_source_rgba (cr, b.first);
+		cr->fill ();
+	}
+	for (auto const& o : outlines) {
+		for (Rect const& r : o.second) {
+			cr->rectangle (r.x0, r.y0, r.width (), r.height ());
+		}
+		set_source_rgba (cr, o.first.first);
+		cr->set_line_width (o.first.second);
+		cr->stroke ();
+	}
+
+	/* the rest, in their own order and way */
+	for (Item const* child : others) {
+		Rect box = child->bounding_box ();
+		if (box.empty ()) {
+			continue;
+		}
+		Rect draw = child->item_to_window (box, false).intersection (area);
+		if (draw.empty ()) {
+			continue;
+		}
+		child->render (draw, cr);
+		if (_canvas) {
+			++_canvas->items_rendered;
+		}
+	}
+}

@@ -1,0 +1,518 @@
+#include "export/loudness_dialog.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <glib.h>
+
+#include "zelt/compose.h"
+#include <gtkmm/alignment.h>
+#include <gtkmm/main.h>
+#include <gtkmm/stock.h>
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
+#include "velmor/export/export_channel_configuration.h"
+#include "velmor/export/export_filename.h"
+#include "velmor/export/export_format.h"
+#include "velmor/export/export_handler.h"
+#include "velmor/export/export_status.h"
+#include "velmor/export/export_timespan.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+#include "config/velmor_message_dialog.h"
+
+using namespace VELMOR;
+
+bool LoudnessDialog::_first_time = true;
+CLoudnessPreset LoudnessDialog::_last_preset;
+
+namespace {
+
+char const* const measure_names[5] = { N_("Peak:"), N_("True Peak:"), N_("Integrated Loudness:"), N_("Max. Short Loudness:"), N_("Max. Momentary Loudness:") };
+char const* const measure_units[5] = { "dBFS", "dBTP", "LUFS", "LUFS", "LUFS" };
+struct Range {
+	double lower, upper, step, page;
+} const ranges[5] = { { -10, 0, 0.1, 0.2 }, { -10, 0, 0.1, 0.2 }, { -90, 0, 0.5, 1 }, { -90, 0, 0.5, 1 }, { -90, 0, 0.5, 1 } };
+
+std::string
+fmt (char const* f, double v)
+{
+	char buf[64];
+	snprintf (buf, sizeof (buf), f, v);
+	return buf;
+}
+
+float
+db_of (double v)
+{
+	return v < 1e-15 ? -INFINITY : (float) (20.0 * log10 (v));
+}
+
+Gtk::Label*
+text (std::string const& t, bool markup = false, float xalign = 0.f)
+{
+	Gtk::Label* l = Gtk::manage (new Gtk::Label ());
+	if (markup) {
+		l->set_markup (t);
+	} else {
+		l->set_text (t);
+	}
+	l->set_alignment (xalign, 0.5);
+	return l;
+}
+
+} // namespace
+
+LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, bool autostart)
+	: VelmorDialog (autostart ? _("Loudness Assistant") : _("Loudness Analyzer and Normalizer"))
+	, _start (start)
+	, _end (end)
+	, _autostart (autostart)
+	, _presets (false)
+	, _gain_out (-INFINITY)
+	, _gain_norm (0)
+	, _ignore_change (false)
+	, _ignore_preset (false)
+	, _analyze (_("Analyze"))
+	, _realtime (_("Realtime"))
+	, _custom_position (_("Custom Amplifier Position"))
+	, _apply (0)
+{
+	set_session (s);
+	_status = s->get_export_status ();
+	for (float& m : _measured) {
+		m = -INFINITY;
+	}
+	if (std::shared_ptr<GainControl> vc = s->master_volume ()) {
+		_gain_out = db_of (vc->get_value ());
+	}
+
+	/* start: what it does, and the buttons that start it */
+	Gtk::Table* intro = Gtk::manage (new Gtk::Table (3, 2));
+	intro->set_spacings (4);
+	Gtk::Label* l0 = text (_("<b>Loudness Analysis</b>\n"), true);
+	Gtk::Label* l1 = text (_("This allows the user to analyze and conform the loudness of the signal at the master-bus output of the complete session, as it would be exported. When using this feature, remember to disable normalization in the session export profile."), true);
+	Gtk::Label* l2 = text (_("By default, a faster-than-realtime export is used to assess the loudness of the session. If any outboard gear is used, a <i>realtime</i> export is available, to play at normal speed."), true);
+	int row = 0;
+	for (Gtk::Label* l : { l0, l1, l2 }) {
+		l->set_line_wrap (true);
+		l->set_size_request (400, -1);
+		intro->attach (*l, 0, 1, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL, 8, 2);
+		++row;
+	}
+	intro->attach (_analyze, 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK, 2, 0);
+	intro->attach (_realtime, 1, 2, 2, 3, Gtk::FILL, Gtk::SHRINK, 2, 0);
+	_start_box.pack_start (*intro, false, false, 6);
+	_progress_box.pack_start (_progress, false, false, 6);
+	_progress_box.set_size_request (400, -1);
+
+	/* results: the preset, targets against what was measured, the gains */
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (11, 5));
+	t->set_spacings (4);
+	t->attach (*text (_("Preset:")), 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	t->attach (_preset_chooser, 1, 3, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	t->attach (*text (_("<b>Target</b>"), true, 0.5f), 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	t->attach (*text (_("<b>Measured</b>"), true, 0.5f), 2, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	t->attach (*text (_("<b>Delta</b>"), true, 0.5f), 3, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	for (int i = 0; i < 5; ++i) {
+		_use[i].set_label (_(measure_names[i]));
+		_target[i].set_range (ranges[i].lower, ranges[i].upper);
+		_target[i].set_increments (ranges[i].step, ranges[i].page);
+		_target[i].set_digits (1);
+		_value[i].set_alignment (1, 0.5);
+		_delta[i].set_alignment (1, 0.5);
+		t->attach (_use[i], 0, 1, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK);
+		t->attach (_target[i], 1, 2, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK, 8, 0);
+		t->attach (_value[i], 2, 3, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK);
+		t->attach (_delta[i], 3, 4, i + 2, i + 3, Gtk::FILL, Gtk::SHRINK);
+		_use[i].signal_toggled ().connect (sigc::mem_fun (*this, &LoudnessDialog::update_settings));
+		_target[i].signal_value_changed ().connect (sigc::mem_fun (*this, &LoudnessDialog::update_settings));
+	}
+	t->attach (*text (_("Gain to normalize:")), 0, 1, 8, 9, Gtk::FILL, Gtk::SHRINK);
+	t->attach (_norm, 3, 4, 8, 9, Gtk::FILL, Gtk::SHRINK);
+	t->attach (*text (_("Previous output gain:")), 0, 1, 9, 10, Gtk::FILL, Gtk::SHRINK);
+	t->attach (_previous, 3, 4, 9, 10, Gtk::FILL, Gtk::SHRINK);
+	t->attach (*text (_("Total gain:")), 0, 1, 10, 11, Gtk::FILL, Gtk::SHRINK);
+	t->attach (_exceeds, 2, 3, 10, 11, Gtk::FILL, Gtk::SHRINK);
+	t->attach (_total, 3, 4, 10, 11, Gtk::FILL, Gtk::SHRINK);
+	t->attach (_custom_position, 4, 5, 9, 11, Gtk::FILL, Gtk::SHRINK);
+	for (Gtk::Label* l : { &_norm, &_previous, &_total }) {
+		l->set_alignment (1, 0.5);
+	}
+	_custom_position.set_tooltip_markup (_("<b>When enabled</b> an amplifier processor is used to apply the gain. This allows for custom positioning of the gain-stage in the master-bus' signal flow, potentially followed by a limiter to conform to both loudness and peak requirements. Depending on limiter settings or DSP after the gain-stage, repeat loudness measurements may produce different results.\n<b>When disabled</b>, the gain is applied directly to the output of the master-bus. This results in an efficient and reliable volume adjustment."));
+	std::shared_ptr<Route> master = s->master_out ();
+	_custom_position.set_active (master && !master->volume_applies_to_output ());
+	_result_box.pack_start (*t, false, false, 6);
+
+	get_vbox ()->pack_start (_start_box, false, false);
+	get_vbox ()->pack_start (_progress_box, false, false);
+	get_vbox ()->pack_start (_result_box, false, false);
+	_apply = add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_APPLY);
+	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL)->signal_clicked ().connect ([this] () {
+		if (_status && _status->running ()) {
+			_status->abort (false);
+		}
+	});
+
+	/* the targets: the last ones applied in this run of the program, at
+	 * first the first preset */
+	if (_first_time) {
+		_first_time = false;
+		_last_preset = _presets[0];
+	}
+	_preset = _last_preset;
+	fill_preset_chooser ();
+	apply_preset ();
+	ALoudnessPreset const mine (_preset);
+	bool known = false;
+	for (ALoudnessPreset const& p : _presets) {
+		known = known || p == mine;
+	}
+	if (!known) {
+		_preset.label = _("Custom");
+	}
+	check_preset ();
+	_previous.set_text (fmt ("%+.2f dB", _gain_out));
+
+	_analyze.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::start_analysis));
+	_preset_chooser.signal_changed ().connect (sigc::mem_fun (*this, &LoudnessDialog::preset_chosen));
+
+	_apply->set_sensitive (false);
+	show_all ();
+	_result_box.hide ();
+	_progress_box.hide ();
+}
+
+LoudnessDialog::~LoudnessDialog ()
+{
+	if (_status && _status->running ()) {
+		_status->abort (false);
+	}
+}
+
+int
+LoudnessDialog::measure_master (Session* s, samplepos_t start, samplepos_t end, bool range_selection)
+{
+	auto refuse = [] (std::string const& why) {
+		VelmorMessageDialog d (why, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+		d.run ();
+		return (int) Gtk::RESPONSE_NONE;
+	};
+	if (!s) {
+		return Gtk::RESPONSE_NONE;
+	}
+	if (!Config->get_use_master_volume ()) {
+		return refuse (_("Master bus output gain control is disabled.\nEnable it in the mixer preferences to normalize the session."));
+	}
+	if (start >= end) {
+		return refuse (range_selection ? _("Loudness Analysis requires a session-range or range-selection.") : _("Loudness Analysis requires a session-range."));
+	}
+	if (!s->master_volume () || !s->master_out ()) {
+		return refuse (_("Loudness Analysis is only available for sessions with a master-bus"));
+	}
+	if (s->master_out ()->output ()->n_ports ().n_audio () != 2) {
+		return refuse (_("Loudness Analysis is only available for sessions with a stereo master-bus"));
+	}
+	LoudnessDialog d (s, start, end, range_selection);
+	return d.run ();
+}
+
+void
+LoudnessDialog::forget_last_preset ()
+{
+	_first_time = true;
+}
+
+bool
+LoudnessDialog::on_delete_event (GdkEventAny* ev)
+{
+	if (_status && _status->running ()) {
+		_status->abort (false);
+	}
+	return VelmorDialog::on_delete_event (ev);
+}
+
+void
+LoudnessDialog::fill_preset_chooser ()
+{
+	_ignore_preset = true;
+	_preset_chooser.clear_items ();
+	for (ALoudnessPreset const& p : _presets) {
+		_preset_chooser.append_text (p.label);
+	}
+	/* shown while the targets are no preset's */
+	_preset_chooser.append_text (_("Custom"));
+	_ignore_preset = false;
+}
+
+void
+LoudnessDialog::start_analysis ()
+{
+	if (!analyze ()) {
+		_start_box.show ();
+	} else {
+		display_results ();
+	}
+}
+
+bool
+LoudnessDialog::analyze ()
+{
+	if (!_session || !_session->master_out ()) {
+		return false;
+	}
+	ExportHandler& handler = _session->get_export_handler ();
+	ExportElementFactory& f = handler.element_factory ();
+	ExportTimespanPtr ts = f.add_timespan ();
+	ExportChannelConfigPtr cc = f.add_channel_config ();
+	ExportFilenamePtr fn = f.add_filename ();
+	ExportFormatSpecPtr fmt = f.add_format ();
+
+	/* an export that only analyses: no file is written */
+	fmt->set_format_id (ExportFormatBase::F_None);
+	fmt->set_type (ExportFormatBase::T_None);
+	fmt->set_sample_format (ExportFormatBase::SF_Float);
+	fmt->set_sample_rate (ExportFormatBase::SR_Session);
+	fmt->set_analyse (true);
+
+	ts->set_range (_start, _end);
+	ts->set_range_id ("selection");
+	ts->set_name ("master");
+	ts->set_realtime (_realtime.get_active ());
+
+	std::shared_ptr<IO> out = _session->master_out ()->output ();
+	uint32_t const n = out->n_ports ().n_audio ();
+	for (uint32_t i = 0; i < n; ++i) {
+		PortExportChannel* c = new PortExportChannel ();
+		c->add_port (out->audio (i));
+		cc->register_channel (ExportChannelPtr (c));
+	}
+
+	handler.reset ();
+	handler.add_export_config (ts, cc, fmt, fn);
+	if (handler.do_export ()) {
+		VelmorMessageDialog d (_("Loudness measurement returned no results. Likely because the analyzed range is to short."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+		d.run ();
+		return false;
+	}
+	_start_box.hide ();
+	_progress_box.show ();
+	resize (get_width (), 60);
+	sigc::connection progress = Glib::signal_timeout ().connect ([this] () {
+		_progress.set_text (_("Analyzing"));
+		int64_t const total = _status->total_samples.load ();
+		_progress.set_fraction (total > 0 ? std::min (1.0, (double) _status->processed_samples.load () / total) : 0.0);
+		return true;
+	}, 100);
+	while (_status->running ()) {
+		if (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		} else {
+			g_usleep (10000);
+		}
+	}
+	progress.disconnect ();
+	_progress_box.hide ();
+	_status->finish (TRS_UI);
+
+	if (_status->aborted ()) {
+		return false;
+	}
+	if (_status->result_map.size () != 1) {
+		VelmorMessageDialog d (_("Loudness measurement returned no results. Likely because the analyzed range is to short."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+		d.run ();
+		return false;
+	}
+	return true;
+}
+
+void
+LoudnessDialog::display_results ()
+{
+	if (!_status || _status->result_map.empty ()) {
+		return;
+	}
+	ExportAnalysisPtr a = _status->result_map.begin ()->second;
+	if (!a->loudness_valid || !a->true_peak_valid) {
+		VelmorMessageDialog d (ZELT::string_compose (_("True-peak and loudness measurement failed. %1-VAMP analysis plugin is missing on your system. Please contact your vendor."), "Praxel"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+		d.run ();
+	}
+	_measured[0] = db_of (a->peak_level);
+	_measured[1] = db_of (a->true_peak_level);
+	float const loud[3] = { a->integrated_loudness, a->max_short_term, a->max_momentary };
+	for (int i = 0; i < 3; ++i) {
+		_measured[i + 2] = loud[i] > -200 ? loud[i] : -INFINITY;
+	}
+	for (int i = 0; i < 5; ++i) {
+		bool const have = i < 2 ? _measured[i] > -300 : loud[i - 2] > -200;
+		_use[i].set_sensitive (have);
+		_value[i].set_text (have ? fmt ((std::string ("%.1f ") + measure_units[i]).c_str (), _measured[i]) : std::string ("-"));
+	}
+	update_sensitivity ();
+	calculate_gain ();
+	_result_box.show ();
+}
+
+void
+LoudnessDialog::preset_chosen ()
+{
+	int const i = _preset_chooser.get_active_row_number ();
+	if (i >= 0 && (size_t) i < _presets.size () && !_ignore_preset) {
+		load_preset ((size_t) i);
+	}
+}
+
+void
+LoudnessDialog::load_preset (size_t index)
+{
+	if (_ignore_preset || index >= _presets.size ()) {
+		return;
+	}
+	_preset = _presets[index];
+	apply_preset ();
+	calculate_gain ();
+}
+
+void
+LoudnessDialog::set_target (int m, bool on, float level)
+{
+	_ignore_change = true;
+	_use[m].set_active (on);
+	_target[m].set_value (level);
+	_ignore_change = false;
+	update_settings ();
+}
+
+void
+LoudnessDialog::apply_preset ()
+{
+	bool const was = _ignore_change;
+	_ignore_change = true;
+	int found = -1;
+	for (size_t i = 0; i < _presets.size (); ++i) {
+		if (_presets[i].label == _preset.label) {
+			found = (int) i;
+			break;
+		}
+	}
+	_ignore_preset = true;
+	_preset_chooser.set_active (found >= 0 ? found : (int) _presets.size ());
+	_ignore_preset = false;
+	for (int i = 0; i < 5; ++i) {
+		_use[i].set_active (_preset.enabled[i]);
+		_target[i].set_value (_preset.level[i]);
+	}
+	_ignore_change = was;
+	update_sensitivity ();
+}
+
+void
+LoudnessDialog::update_settings ()
+{
+	if (_ignore_change) {
+		return;
+	}
+	for (int i = 0; i < 5; ++i) {
+		_preset.level[i] = (float) _target[i].get_value ();
+		_preset.enabled[i] = _use[i].get_active ();
+	}
+	check_preset ();
+	update_sensitivity ();
+	calculate_gain ();
+}
+
+void
+LoudnessDialog::check_preset ()
+{
+	/* the preset with these targets, or "Custom" */
+	if (!_presets.find_preset (_preset)) {
+		if (!_preset.user) {
+			_preset.label = _("Custom");
+		}
+		_preset.report = false;
+		_preset.user = true;
+	}
+	int found = -1;
+	for (size_t i = 0; i < _presets.size (); ++i) {
+		if (_presets[i].label == _preset.label && ALoudnessPreset (_presets[i]) == ALoudnessPreset (_preset)) {
+			found = (int) i;
+			break;
+		}
+	}
+	_ignore_preset = true;
+	_preset_chooser.set_active (found >= 0 ? found : (int) _presets.size ());
+	_ignore_preset = false;
+}
+
+void
+LoudnessDialog::update_sensitivity ()
+{
+	for (int i = 0; i < 5; ++i) {
+		_target[i].set_sensitive (_use[i].get_active () && _use[i].is_sensitive ());
+	}
+}
+
+bool
+LoudnessDialog::can_apply () const
+{
+	float const total = gain_db ();
+	return total >= -40 && total <= 40;
+}
+
+void
+LoudnessDialog::calculate_gain ()
+{
+	bool any = false;
+	float g = 0;
+	for (int i = 0; i < 5; ++i) {
+		float const d = (float) _target[i].get_value () - _measured[i];
+		if (_use[i].get_active () && _use[i].is_sensitive ()) {
+			g = any ? std::min (g, d) : d;
+			any = true;
+		}
+		_delta[i].set_text (std::isfinite (d) ? fmt (i < 2 ? "%+.2f dB" : "%+.2f LU", d) : std::string ("-"));
+		_delta[i].set_sensitive (_use[i].get_active ());
+	}
+	_gain_norm = any && std::isfinite (g) ? g : 0.f;
+	_norm.set_text (fmt ("%+.2f dB", _gain_norm));
+	if (can_apply ()) {
+		_exceeds.set_text ("");
+		_total.set_markup (fmt ("<b>%+7.2f dB</b>", gain_db ()));
+	} else {
+		_exceeds.set_text (_("exceeds"));
+		_total.set_markup ("<b>    \u00b140 dB</b>");
+	}
+	_apply->set_sensitive (can_apply ());
+}
+
+int
+LoudnessDialog::run ()
+{
+	if (_autostart) {
+		show ();
+		if (!analyze ()) {
+			return Gtk::RESPONSE_CANCEL;
+		}
+		display_results ();
+	}
+	int const r = Gtk::Dialog::run ();
+	if (_status && _status->running ()) {
+		_status->abort (false);
+	}
+	if (r != Gtk::RESPONSE_APPLY || !_session) {
+		return r;
+	}
+	float const total = gain_db ();
+	if (std::shared_ptr<GainControl> vc = _session->master_volume ()) {
+		vc->set_value (total > -318.8f ? pow (10.0, total * 0.05) : 0.0, ZELT::Controllable::NoGroup);
+	}
+	if (std::shared_ptr<Route> m = _session->master_out ()) {
+		m->set_volume_applies_to_output (!_custom_position.get_active ());
+	}
+	_last_preset = _preset;
+	return Gtk::RESPONSE_APPLY;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+/* The loudness assistant: measures the session's signal at the master bus
+ * output over a time range, exactly as an export would see it (an export
+ * with analysis and no file), offers the gain that brings it to a loudness
+ * preset's targets and, on "Apply", sets that gain on the master bus's
+ * output volume. GUI thread only; the export runs in the engine while the
+ * dialog keeps the interface alive. */
+
+#include <memory>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/table.h>
+#include <gtkmm/togglebutton.h>
+
+#include "velmor/util/types.h"
+
+#include "config/velmor_dialog.h"
+#include "export/loudness_presets.h"
+
+namespace VELMOR {
+class ExportStatus;
+class Session;
+}
+
+class LoudnessDialog : public VelmorDialog
+{
+public:
+	/* `autostart`: analyse as soon as `run` starts (a range the user chose) */
+	LoudnessDialog (VELMOR::Session*, VELMOR::samplepos_t start, VELMOR::samplepos_t end, bool autostart);
+	~LoudnessDialog () override;
+
+	/* RESPONSE_APPLY once the gain was set; RESPONSE_CANCEL when an
+	 * automatic analysis failed; else the dialog's response */
+	int run ();
+	/* the master's output gain with the gain to normalize, in dB */
+	float gain_db () const { return _gain_norm + _gain_out; }
+	float gain_to_normalize () const { return _gain_norm; }
+	bool can_apply () const;
+
+	/* the measures, in the order of the presets' arrays; true when it ran */
+	bool analyze ();
+	void display_results ();
+	float measured (int measure) const { return _measured[measure]; }
+	/* the preset list and the current targets */
+	ALoudnessPresets const& presets () const { return _presets; }
+	CLoudnessPreset const& preset () const { return _preset; }
+	void load_preset (size_t index);
+	void set_target (int measure, bool enabled, float level);
+	Gtk::Label& total_label () { return _total; }
+	Gtk::ComboBoxText& preset_chooser () { return _preset_chooser; }
+
+	/* the checks before a measurement of the master (master volume on, a
+	 * range, a stereo master bus), each refusal told to the user; then the
+	 * dialog. Returns the dialog's answer, or RESPONSE_NONE when refused. */
+	static int measure_master (VELMOR::Session*, VELMOR::samplepos_t start, VELMOR::samplepos_t end, bool range_selection);
+
+	/* remembered between dialogs within one run of the program */
+	static void forget_last_preset ();
+
+protected:
+	bool on_delete_event (GdkEventAny*) override;
+
+private:
+	VELMOR::samplepos_t _start;
+	VELMOR::samplepos_t _end;
+	bool _autostart;
+	std::shared_ptr<VELMOR::ExportStatus> _status;
+	ALoudnessPresets _presets;
+	CLoudnessPreset _preset;
+	float _measured[5];
+	float _gain_out;
+	float _gain_norm;
+	bool _ignore_change;
+	bool _ignore_preset;
+
+	Gtk::VBox _start_box;
+	Gtk::VBox _progress_box;
+	Gtk::VBox _result_box;
+	Gtk::Button _analyze;
+	Gtk::ToggleButton _realtime;
+	Gtk::ProgressBar _progress;
+	Gtk::ComboBoxText _preset_chooser;
+	Gtk::CheckButton _use[5];
+	Gtk::SpinButton _target[5];
+	Gtk::Label _value[5];
+	Gtk::Label _delta[5];
+	Gtk::Label _norm;
+	Gtk::Label _previous;
+	Gtk::Label _total;
+	Gtk::Label _exceeds;
+	Gtk::CheckButton _custom_position;
+	Gtk::Button* _apply;
+
+	void start_analysis ();
+	void update_settings ();
+	void apply_preset ();
+	void check_preset ();
+	void update_sensitivity ();
+	void calculate_gain ();
+	void preset_chosen ();
+	void fill_preset_chooser ();
+
+	static bool _first_time;
+	static CLoudnessPreset _last_preset;
+};

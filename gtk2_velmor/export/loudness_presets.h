@@ -1,0 +1,66 @@
+#pragma once
+
+/* Loudness delivery specifications: which of five measures count (sample
+ * peak, true peak, integrated, maximum short-term and maximum momentary
+ * loudness), the target of each, and the integrated-loudness range that
+ * conforms. Fourteen are built in; the user's own live in the file
+ * "loudness-presets" of the user configuration folder, read when a list is
+ * built and written when it goes. Presets are told apart by their targets,
+ * never by name. GUI thread only. */
+
+#include <string>
+#include <vector>
+
+class XMLNode;
+
+struct CLoudnessPreset {
+	std::string label;
+	bool enabled[5];
+	float level[5];
+	float lufs_max;
+	float lufs_min;
+	bool report;
+	bool user;
+};
+
+class ALoudnessPreset : public CLoudnessPreset
+{
+public:
+	ALoudnessPreset (CLoudnessPreset const&);
+	/* a user preset */
+	ALoudnessPreset (std::string const& label, bool const* enabled, float const* level);
+	/* a user preset from a "LoudnessPreset" node; throws on any other node */
+	ALoudnessPreset (XMLNode const&);
+
+	/* "LoudnessPreset" with the label and the enabled levels; the caller owns it */
+	XMLNode* state () const;
+	/* equal targets: the same measures enabled, at exactly the same levels */
+	bool operator== (ALoudnessPreset const&) const;
+};
+
+class ALoudnessPresets
+{
+public:
+	/* `builtin_only`: only the built-ins, and the user file is left alone */
+	explicit ALoudnessPresets (bool builtin_only);
+	~ALoudnessPresets ();
+
+	/* the first preset with the same targets is copied into `p` */
+	bool find_preset (CLoudnessPreset& p) const;
+	/* adds a preset, or replaces the user preset of that name */
+	bool push_back (CLoudnessPreset const&);
+	bool erase (CLoudnessPreset const&);
+	bool erase (unsigned long index);
+
+	size_t size () const { return _presets.size (); }
+	ALoudnessPreset const& operator[] (size_t i) const;
+	std::vector<ALoudnessPreset>::const_iterator begin () const { return _presets.begin (); }
+	std::vector<ALoudnessPreset>::const_iterator end () const { return _presets.end (); }
+
+	static std::string user_file ();
+
+private:
+	std::vector<ALoudnessPreset> _presets;
+	bool _can_save;
+	void save () const;
+};

@@ -1,0 +1,50 @@
+#include <glibmm/miscutils.h>
+#include <gtkmm/box.h>
+#include <gtkmm/stock.h>
+
+#include "zelt/compose.h"
+
+#include "zedor2ezu/utils.h"
+
+#include "velmor/media/midi_region.h"
+#include "velmor/session/directory_names.h"
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+#include "export/midi_export_dialog.h"
+
+MidiExportDialog::MidiExportDialog (PublicEditor&, std::shared_ptr<VELMOR::MidiRegion> region)
+	: VelmorDialog (ZELT::string_compose (_("Export MIDI: %1"), region->name ()), false, false)
+	, _file_chooser (Gtk::FILE_CHOOSER_ACTION_SAVE)
+{
+	set_border_width (12);
+	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	add_button (Gtk::Stock::SAVE, Gtk::RESPONSE_ACCEPT);
+	get_vbox ()->set_border_width (12);
+	get_vbox ()->pack_start (_file_chooser, true, true, 0);
+	set_default_response (Gtk::RESPONSE_ACCEPT);
+	Zedor2ezu::add_volume_shortcuts (_file_chooser);
+	_file_chooser.set_current_name (region->name () + ".mid");
+	_file_chooser.show ();
+	_file_chooser.signal_file_activated ().connect ([this] () { response (Gtk::RESPONSE_ACCEPT); }, true);
+}
+
+void
+MidiExportDialog::set_session (VELMOR::Session* s)
+{
+	VelmorDialog::set_session (s);
+	if (s) {
+		/* the session's folder path ends in a separator: its "directory" is itself */
+		std::string folder = s->path ();
+		if (folder.empty () || folder[folder.size () - 1] != G_DIR_SEPARATOR) {
+			folder += G_DIR_SEPARATOR_S;
+		}
+		_file_chooser.set_current_folder (Glib::build_filename (Glib::path_get_dirname (folder), VELMOR::export_dir_name));
+	}
+}
+
+std::string
+MidiExportDialog::get_path () const
+{
+	return _file_chooser.get_filename ();
+}

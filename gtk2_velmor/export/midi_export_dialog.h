@@ -1,0 +1,34 @@
+#pragma once
+
+/* Where one MIDI region is to be saved as a MIDI file: a save-mode file
+ * chooser that starts in the session's export folder with the region's
+ * name and ".mid". Save (or activating a file) gives the accept response;
+ * the editor's export command asks before overwriting and writes the file. */
+
+#include <memory>
+#include <string>
+
+#include <gtkmm/filechooserwidget.h>
+
+#include "config/velmor_dialog.h"
+
+namespace VELMOR {
+class MidiRegion;
+class Session;
+}
+
+class PublicEditor;
+
+class MidiExportDialog : public VelmorDialog
+{
+public:
+	MidiExportDialog (PublicEditor&, std::shared_ptr<VELMOR::MidiRegion>);
+
+	void set_session (VELMOR::Session*) override;
+	/* the chosen file, a full path */
+	std::string get_path () const;
+	Gtk::FileChooserWidget& chooser () { return _file_chooser; }
+
+private:
+	Gtk::FileChooserWidget _file_chooser;
+};

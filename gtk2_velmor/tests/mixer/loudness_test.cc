@@ -1,0 +1,226 @@
+/* The loudness presets (built-ins, the user file, lookups by targets) and
+ * the master strip's "LAN" button: the loudness assistant measures a sine
+ * at the master through an analysing export, offers the gain to a target
+ * and sets it on the master's output volume; sessions it cannot measure are
+ * refused with a message. */
+
+#include <cmath>
+#include <stdexcept>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "zelt/xml.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/controls.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
+
+#include "widgets/velmor_button.h"
+
+#include "export/loudness_dialog.h"
+#include "export/loudness_presets.h"
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+
+#include "mixer_test_env.h"
+
+using namespace VELMOR;
+using namespace MixerTest;
+
+namespace {
+
+CLoudnessPreset
+targets (std::string const& label, std::vector<std::pair<int, float>> const& on)
+{
+	CLoudnessPreset p = {};
+	p.label = label;
+	for (auto const& m : on) {
+		p.enabled[m.first] = true;
+		p.level[m.first] = m.second;
+	}
+	p.lufs_max = p.lufs_min = -200;
+	p.user = true;
+	return p;
+}
+
+void
+write_file (std::string const& path, std::string const& text)
+{
+	g_mkdir_with_parents (Glib::path_get_dirname (path).c_str (), 0755);
+	Glib::file_set_contents (path, text);
+}
+
+class LoudnessTest : public MixerFixture
+{
+protected:
+	void SetUp () override
+	{
+		MixerFixture::SetUp ();
+		g_unlink (ALoudnessPresets::user_file ().c_str ());
+		LoudnessDialog::forget_last_preset ();
+	}
+	void TearDown () override
+	{
+		Config->set_use_master_volume (false);
+		MixerFixture::TearDown ();
+	}
+};
+
+} // namespace
+
+TEST_F (LoudnessTest, PresetsAreFoundByTargetsAndUserOnesLiveInTheFile)
+{
+	{
+		ALoudnessPresets const builtins (true);
+		ASSERT_EQ (builtins.size (), 14u);
+		EXPECT_EQ (builtins[0].label, "EBU R128");
+		EXPECT_THROW (builtins[14], std::out_of_range);
+		/* lookups go by targets in list order: Youtube's are Spotify's */
+		CLoudnessPreset p = targets ("mine", { { 1, -1 }, { 2, -14 } });
+		ASSERT_TRUE (builtins.find_preset (p));
+		EXPECT_EQ (p.label, "Spotify");
+		EXPECT_EQ (p.lufs_max, -8.f);
+		EXPECT_EQ (p.lufs_min, -20.f);
+		EXPECT_FALSE (p.user);
+	}
+
+	std::string const file = ALoudnessPresets::user_file ();
+	write_file (file, "<?xml version=\"1.0\"?>\n<LoudnessPresets>"
+	                  "<LoudnessPreset label=\"Podcast\" level-1=\"-1.5\" level-2=\"-16\"/>"
+	                  "<Other label=\"x\" level-0=\"0\"/>"
+	                  "<LoudnessPreset level-2=\"-20\"/>"
+	                  "<LoudnessPreset label=\"Bare\" level-3=\"loud\"/>"
+	                  "</LoudnessPresets>\n");
+	{
+		ALoudnessPresets list (false);
+		ASSERT_EQ (list.size (), 16u) << "only the valid presets load, after the built-ins";
+		EXPECT_EQ (list[14].label, "Podcast");
+		EXPECT_TRUE (list[14].user);
+		EXPECT_TRUE (list[14].enabled[1] && list[14].enabled[2]);
+		EXPECT_EQ (list[14].level[1], -1.5f);
+		EXPECT_EQ (list[15].label, "Bare");
+		for (bool e : list[15].enabled) {
+			EXPECT_FALSE (e) << "a level that does not parse leaves its measure off";
+		}
+
+		struct Add {
+			char const* what;
+			CLoudnessPreset preset;
+			bool added;
+			size_t count;
+		} const adds[] = {
+			{ "a built-in's name with new targets", targets ("EBU R128", { { 2, -30 } }), false, 16 },
+			{ "a built-in's targets under a new name", targets ("Again", { { 1, -1 }, { 2, -23 } }), false, 16 },
+			{ "new targets under a new name", targets ("Radio", { { 0, -3 }, { 2, -12 } }), true, 17 },
+			{ "a user preset's name with new targets: replaced in place", targets ("Podcast", { { 2, -19 } }), true, 17 },
+		};
+		for (Add const& a : adds) {
+			EXPECT_EQ (list.push_back (a.preset), a.added) << a.what;
+			EXPECT_EQ (list.size (), a.count) << a.what;
+		}
+		EXPECT_EQ (list[14].label, "Podcast");
+		EXPECT_EQ (list[14].level[2], -19.f);
+		EXPECT_FALSE (list.erase ((unsigned long) 0)) << "built-ins stay";
+		EXPECT_FALSE (list.erase ((unsigned long) list.size ()));
+		EXPECT_TRUE (list.erase ((unsigned long) 15)) << "Bare";
+	}
+	/* what the list held when it went is in the file */
+	{
+		ALoudnessPresets list (false);
+		ASSERT_EQ (list.size (), 16u);
+		EXPECT_EQ (list[14].label, "Podcast");
+		EXPECT_EQ (list[15].label, "Radio");
+		EXPECT_EQ (list[15].level[0], -3.f);
+		EXPECT_TRUE (list.erase ((unsigned long) 15));
+		EXPECT_TRUE (list.erase ((unsigned long) 14));
+	}
+	EXPECT_FALSE (Glib::file_test (file, Glib::FILE_TEST_EXISTS)) << "no user preset left: no file";
+}
+
+/* A sine at the master is measured as an export would see it, the gain to a
+ * target is the target less the measured loudness, and "Apply" sets the
+ * master's output volume to the total. */
+TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	Config->set_use_master_volume (true);
+	bind_mixer ();
+	feed_sine (t, 1000, -20);
+	_session->set_session_extents (Temporal::timepos_t (0), Temporal::timepos_t ((samplepos_t) _session->nominal_sample_rate () * 3));
+	MixerStrip* master = _mixer->strip_by_route (_session->master_out ());
+	ASSERT_NE (master, nullptr);
+	ASSERT_NE (master->loudness_button (), nullptr);
+	ASSERT_TRUE (run_until ([&] { return master->loudness_button ()->get_mapped (); }));
+	EXPECT_EQ (master->loudness_button ()->get_text (), "LAN");
+
+	float peak = 0, integrated = 0, norm = 0, total = 0;
+	bool analysed = false;
+	StripsTest::DialogScript script ({ { "Loudness Analysis", [&] (Gtk::Dialog& d) {
+		LoudnessDialog* ld = dynamic_cast<LoudnessDialog*> (&d);
+		if (!ld) {
+			d.response (Gtk::RESPONSE_CANCEL);
+			return;
+		}
+		analysed = ld->analyze ();
+		if (analysed) {
+			ld->display_results ();
+		}
+		peak = ld->measured (0);
+		integrated = ld->measured (2);
+		/* the first preset: the smaller gain of its true-peak and loudness targets */
+		ld->load_preset (0);
+		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "EBU R128");
+		EXPECT_NEAR (ld->gain_to_normalize (), std::min (-1.f - ld->measured (1), -23.f - integrated), 0.01);
+		/* integrated loudness alone, at -18 LUFS */
+		for (int m = 0; m < 5; ++m) {
+			ld->set_target (m, m == 2, m == 2 ? -18.f : 0.f);
+		}
+		norm = ld->gain_to_normalize ();
+		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom") << "no preset has these targets";
+		total = ld->gain_db ();
+		d.response (ld->can_apply () ? Gtk::RESPONSE_APPLY : Gtk::RESPONSE_CANCEL);
+	} } });
+	StripsTest::press (*master->loudness_button (), 1);
+	StripsTest::release (*master->loudness_button (), 1);
+	EXPECT_TRUE (run_until ([&] { return script.done () == 1; }, 60000));
+	drain ();
+	ASSERT_TRUE (analysed);
+	/* a 1 kHz sine in both channels reads about its peak in LUFS */
+	EXPECT_GT (peak, -30.f);
+	EXPECT_LT (peak, -15.f);
+	EXPECT_NEAR (integrated, peak, 1.0);
+	EXPECT_NEAR (norm, -18.f - integrated, 0.01);
+	EXPECT_NEAR (total, norm, 0.01) << "the master volume was at 0 dB";
+	EXPECT_NEAR (20 * log10 (_session->master_volume ()->get_value ()), total, 0.05);
+	EXPECT_TRUE (_session->master_out ()->volume_applies_to_output ());
+}
+
+/* Sessions the assistant cannot measure are refused with a message, and
+ * nothing changes. */
+TEST_F (LoudnessTest, MeasurementsItCannotMakeAreRefused)
+{
+	add_tracks (1);
+	bind_mixer ();
+	struct Case {
+		bool master_volume;
+		samplepos_t end;
+		char const* message;
+	} const cases[] = {
+		{ false, 48000, "Master bus output gain control is disabled" },
+		{ true, 0, "Loudness Analysis requires a session-range." },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.message);
+		Config->set_use_master_volume (c.master_volume);
+		double const before = _session->master_volume ()->get_value ();
+		StripsTest::DialogScript script ({ { c.message, [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_OK); } } });
+		EXPECT_EQ (LoudnessDialog::measure_master (_session.get (), 0, c.end, false), Gtk::RESPONSE_NONE);
+		EXPECT_EQ (script.done (), 1u);
+		EXPECT_EQ (_session->master_volume ()->get_value (), before);
+	}
+}
