@@ -1,6 +1,7 @@
 /* The editing context's note commands: each action runs a note operation
  * on the note views of the MIDI regions in the selection. */
 
+#include <list>
 #include <set>
 
 #include "app/actions.h"
@@ -14,9 +15,11 @@
 void
 EditingContext::midi_action (std::function<void (MidiView&)> const& op)
 {
-	/* each view once, in the selection's order */
+	/* each view once, in the selection's order; over a copy, as a note
+	 * command may set the region selection anew under the walk */
 	std::set<MidiView*> done;
-	for (RegionView* rv : get_selection ().regions) {
+	const std::list<RegionView*> views (get_selection ().regions.begin (), get_selection ().regions.end ());
+	for (RegionView* rv : views) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
 		if (mrv && done.insert (mrv).second) {
 			op (*mrv);
