@@ -1,8 +1,8 @@
 /* The editing context's note commands: each action runs a note operation
  * on the note views of the MIDI regions in the selection. */
 
-#include <list>
 #include <set>
+#include <vector>
 
 #include "app/actions.h"
 #include "config/i18n.h"
@@ -15,15 +15,18 @@
 void
 EditingContext::midi_action (std::function<void (MidiView&)> const& op)
 {
-	/* each view once, in the selection's order; over a copy, as a note
-	 * command may set the region selection anew under the walk */
-	std::set<MidiView*> done;
-	const std::list<RegionView*> views (get_selection ().regions.begin (), get_selection ().regions.end ());
-	for (RegionView* rv : views) {
+	/* each view once, in the selection's order; taken first, as a note
+	 * operation may change the selection it came from */
+	std::vector<MidiRegionView*> views;
+	std::set<MidiView*> seen;
+	for (RegionView* rv : get_selection ().regions) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (mrv && done.insert (mrv).second) {
-			op (*mrv);
+		if (mrv && seen.insert (mrv).second) {
+			views.push_back (mrv);
 		}
+	}
+	for (MidiRegionView* mrv : views) {
+		op (*mrv);
 	}
 }
 

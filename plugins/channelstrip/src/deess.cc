@@ -32,27 +32,37 @@ const PortRecord ports[] = {
 
 enum DType { DPass = 0, DLowPass = 1, DHighPass = 2, DHighShelf = 3 };
 
+// Two channels run side by side in one vector (same arithmetic per lane as a
+// scalar section; a channel that is not there runs on silence and stays silent).
+typedef double lanes __attribute__ ((vector_size (16)));
+
 struct DSection {
 	double gain, target_gain, freq, target_freq, d;
 	int type;
-	double s[2][2];
+	// the smoothed setting the coefficients were last designed for (NaN: never)
+	double designed_gain, designed_freq;
+	lanes v0, v1; // the state of both channels, lane per channel
 	double b0, b1, b2, A1, A2;
 	void keep_finite ()
 	{
 		bool ok = std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (A1) && std::isfinite (A2);
-		for (auto& c : s)
-			for (double v : c) ok = ok && std::isfinite (v);
-		if (!ok) std::memset (s, 0, sizeof (s));
+		for (int c = 0; c < 2; ++c) ok = ok && std::isfinite (v0[c]) && std::isfinite (v1[c]);
+		if (!ok) clear ();
 		miltrave::keep_finite (target_gain);
 		miltrave::keep_finite (target_freq, 1000.0);
 		miltrave::keep_finite (gain, target_gain);
 		miltrave::keep_finite (freq, target_freq);
 	}
-	inline double process (int c, double x)
+	void clear ()
 	{
-		const double y = b0 * x + s[c][0];
-		s[c][0] = s[c][1] + b1 * x + A1 * y;
-		s[c][1] = b2 * x + A2 * y;
+		v0 = lanes {0.0, 0.0};
+		v1 = lanes {0.0, 0.0};
+	}
+	inline lanes process2 (lanes x)
+	{
+		const lanes y = b0 * x + v0;
+		v0 = v1 + b1 * x + A1 * y;
+		v1 = b2 * x + A2 * y;
 		return y;
 	}
 };
@@ -63,6 +73,11 @@ void design (DSection& s, double fs)
 {
 	s.gain = 0.05 * s.target_gain + 0.95 * s.gain + 1e-24;
 	s.freq = 0.05 * s.target_freq + 0.95 * s.freq + 1e-24;
+	// A setting at rest (the smoothing has settled on its target) designs the
+	// same coefficients again: keep them.
+	if (s.gain == s.designed_gain && s.freq == s.designed_freq) return;
+	s.designed_gain = s.gain;
+	s.designed_freq = s.freq;
 	double f = below_nyquist (s.freq, fs);
 	if (s.type == DHighShelf) f = std::min (f, 10000.0);
 	const double K = std::tan (M_PI * f / fs);
@@ -118,6 +133,7 @@ struct Deess {
 	double ess_flag, high_flag, ess_smooth, high_smooth, ess_held, high_held;
 	double normal, ess_solo, high_solo, wet, dry;
 	double md, mr;
+	double ca_for, threshold_for; // the controls ca and threshold were made from (NaN: none)
 };
 
 void configure_sections (Deess* d)
@@ -143,6 +159,7 @@ void configure_sections (Deess* d)
 	}
 	for (DSection& s : d->sec) {
 		s.freq = s.target_freq = 1000.0;
+		s.designed_gain = s.designed_freq = NAN;
 	}
 }
 
@@ -161,6 +178,7 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 	d->cr = std::exp (-1.0 / (0.002 * d->fs));
 	d->md = std::pow (10.0, -1024.0 / d->fs);
 	d->mr = std::exp (-1024.0 / (0.1 * d->fs));
+	d->ca_for = d->threshold_for = NAN;
 	configure_sections (d);
 	for (DSection& s : d->sec) design (s, d->fs);
 	return d;
@@ -169,7 +187,7 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 void activate (LADSPA_Handle h)
 {
 	Deess* d = static_cast<Deess*> (h);
-	for (DSection& s : d->sec) std::memset (s.s, 0, sizeof (s.s));
+	for (DSection& s : d->sec) s.clear ();
 }
 
 void noop (LADSPA_Handle) {}
@@ -185,7 +203,10 @@ void keep_state_finite (Deess* d)
 		redesign = redesign || !was;
 	}
 	if (redesign)
-		for (DSection& s : d->sec) design (s, d->fs);
+		for (DSection& s : d->sec) {
+			s.designed_gain = s.designed_freq = NAN;
+			design (s, d->fs);
+		}
 	keep_finite (d->env);
 	for (double* v : {&d->held_ess_peak, &d->held_input_peak, &d->ess_flag, &d->high_flag, &d->ess_smooth, &d->high_smooth,
 	                  &d->ess_held, &d->high_held, &d->ess_solo, &d->high_solo})
@@ -193,6 +214,7 @@ void keep_state_finite (Deess* d)
 	keep_finite (d->normal, 1.0);
 	keep_finite (d->wet);
 	keep_finite (d->dry, 1.0);
+	if (!std::isfinite (d->ca) || !std::isfinite (d->threshold)) d->ca_for = d->threshold_for = NAN;
 	keep_finite (d->ca);
 	keep_finite (d->cr);
 	keep_finite (d->threshold, 0.03);
@@ -233,7 +255,7 @@ void run (LADSPA_Handle h, unsigned long n)
 			d->counter = (d->counter + 1) & d->meter_mask;
 		}
 		out (11, db_or_floor (d->held_input_peak));
-		for (DSection& s : d->sec) std::memset (s.s, 0, sizeof (s.s));
+		for (DSection& s : d->sec) s.clear ();
 		return;
 	}
 	const double attack = control (S, ports, 4);
@@ -251,10 +273,17 @@ void run (LADSPA_Handle h, unsigned long n)
 
 	for (unsigned long i = 0; i < n; ++i) {
 		if ((d->counter & d->param_mask) == 0) {
-			const double p = attack * 0.001 * d->fs;
-			if (p > 0.0) d->ca = std::exp (-1.0 / p);
-			d->cr = std::exp (-1.0 / (0.002 * d->fs));
-			d->threshold = std::pow (10.0, control (S, ports, 3) / 20.0);
+			// the time constants and the threshold change only with their controls
+			if (attack != d->ca_for) {
+				const double p = attack * 0.001 * d->fs;
+				if (p > 0.0) d->ca = std::exp (-1.0 / p);
+				d->ca_for = attack;
+			}
+			const double threshold_db = control (S, ports, 3);
+			if (threshold_db != d->threshold_for) {
+				d->threshold = std::pow (10.0, threshold_db / 20.0);
+				d->threshold_for = threshold_db;
+			}
 			const double freqs[14] = {1200, 1200, 0, 0, 1200, 1200, ess_freq, ess_freq, ess_freq, ess_freq, top, top, top, top};
 			for (int k = 0; k < 14; ++k)
 				if (d->sec[k].type != DPass) d->sec[k].target_freq = freqs[k];
@@ -281,21 +310,22 @@ void run (LADSPA_Handle h, unsigned long n)
 			out (11, db_or_floor (d->held_input_peak));
 			d->held_input_peak = d->held_input_peak * d->md + 1e-12;
 		}
-		double x[2] = {0, 0}, ess_band[2] = {0, 0}, high_band[2] = {0, 0};
-		double level[4] = {0, 0, 0, 0};
+		lanes x = {0.0, 0.0};
 		for (int c = 0; c < chans; ++c) {
 			x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
 			d->held_input_peak = std::max (d->held_input_peak, std::fabs (x[c]));
-			const double low = d->sec[1].process (c, d->sec[0].process (c, x[c]));
-			const double mid = d->sec[7].process (c, d->sec[6].process (c, d->sec[5].process (c, d->sec[4].process (c, x[c]))));
-			const double ess = d->sec[11].process (c, d->sec[10].process (c, d->sec[9].process (c, d->sec[8].process (c, x[c]))));
-			const double high = d->sec[13].process (c, d->sec[12].process (c, x[c]));
-			ess_band[c] = ess;
-			high_band[c] = high;
-			level[0] = std::max (level[0], std::fabs (low));
-			level[1] = std::max (level[1], std::fabs (mid));
-			level[2] = std::max (level[2], std::fabs (ess));
-			level[3] = std::max (level[3], std::fabs (high));
+		}
+		DSection* const q = d->sec;
+		const lanes low = q[1].process2 (q[0].process2 (x));
+		const lanes mid = q[7].process2 (q[6].process2 (q[5].process2 (q[4].process2 (x))));
+		const lanes ess_band = q[11].process2 (q[10].process2 (q[9].process2 (q[8].process2 (x))));
+		const lanes high_band = q[13].process2 (q[12].process2 (x));
+		double level[4] = {0, 0, 0, 0};
+		for (int c = 0; c < chans; ++c) {
+			level[0] = std::max (level[0], std::fabs (low[c]));
+			level[1] = std::max (level[1], std::fabs (mid[c]));
+			level[2] = std::max (level[2], std::fabs (ess_band[c]));
+			level[3] = std::max (level[3], std::fabs (high_band[c]));
 		}
 		for (int b = 0; b < 4; ++b) d->env[b] = std::max (level[b], d->cr * d->env[b] + 1e-12);
 		d->held_ess_peak = std::max (d->env[2], d->held_ess_peak);
@@ -311,12 +341,11 @@ void run (LADSPA_Handle h, unsigned long n)
 		d->ess_held = std::max (d->ess_held, d->ess_smooth);
 		d->high_held = std::max (d->high_held, d->high_smooth);
 		const double sw = d->ess_smooth, sd = 1.0 - d->ess_smooth;
-		for (int c = 0; c < chans; ++c) {
-			double y = x[c];
-			for (int k = 16; k < 28; ++k) y = sw * d->sec[k].process (c, y) + sd * y;
-			const double o = d->wet * (d->normal * y + d->ess_solo * ess_band[c] + d->high_solo * high_band[c]) + d->dry * x[c];
-			if (outs[c]) outs[c][i] = float (o);
-		}
+		lanes y = x;
+		for (int k = 16; k < 28; ++k) y = sw * q[k].process2 (y) + sd * y;
+		const lanes o = d->wet * (d->normal * y + d->ess_solo * ess_band + d->high_solo * high_band) + d->dry * x;
+		for (int c = 0; c < chans; ++c)
+			if (outs[c]) outs[c][i] = float (o[c]);
 		d->counter = (d->counter + 1) & d->meter_mask;
 	}
 	keep_state_finite (d);
