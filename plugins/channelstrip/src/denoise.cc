@@ -71,6 +71,8 @@ struct Denoise {
 	uint32_t param_mask, meter_mask, counter;
 	int rr;
 	double threshold, dL, dH, makeup, enable;
+	double rL, rH; // the shelf ratios of the smoothed depths, 10^(depth/40)
+	double meter_fall;
 	double c;
 	float last_tau;
 	float last_makeup_port;
@@ -101,6 +103,8 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 	d->makeup_lin = 1.0;
 	d->enable = 1.0;
 	d->hL = d->hH = 1.0;
+	d->rL = d->rH = 1.0;
+	d->meter_fall = std::pow (10.0, -double (d->meter_mask + 1) / d->fs);
 	set_tau (d, 0.2f);
 	for (FirstOrder& f : d->f) f.b0 = 1.0;
 	return d;
@@ -145,7 +149,7 @@ void run_block (LADSPA_Handle h, unsigned long n)
 		d->makeup_lin = mk <= -318.8f ? 0.0 : std::pow (10.0, mk / 20.0);
 	}
 	const bool on = control (S, ports, 1) > 0.0f;
-	const double meter_fall = std::pow (10.0, -double (d->meter_mask + 1) / d->fs);
+	const double meter_fall = d->meter_fall;
 	if (!on && d->enable < 1e-4) {
 		if (outL && outL != inL) std::memcpy (outL, inL, n * sizeof (float));
 		if (stereo && outR != inR) std::memcpy (outR, inR, n * sizeof (float));
@@ -183,10 +187,13 @@ void run_block (LADSPA_Handle h, unsigned long n)
 			d->makeup = 0.1 * d->makeup_lin + 0.9 * d->makeup + 1e-12;
 			smooth (d->enable, on ? 1.0 : 0.0);
 			update_T ();
-			high_shelf (d->f[DetA], v400, std::pow (10.0, d->dL / 40.0));
-			low_shelf (d->f[DetB], v400, std::pow (10.0, d->dH / 40.0));
-			low_shelf_scaled (d->f[AudLA], v400, std::pow (10.0, d->dL / 40.0));
-			high_shelf_scaled (d->f[AudHA], v400, std::pow (10.0, d->dH / 40.0));
+			// the shelf ratios follow the smoothed depths, which move only here
+			d->rL = std::pow (10.0, d->dL / 40.0);
+			d->rH = std::pow (10.0, d->dH / 40.0);
+			high_shelf (d->f[DetA], v400, d->rL);
+			low_shelf (d->f[DetB], v400, d->rH);
+			low_shelf_scaled (d->f[AudLA], v400, d->rL);
+			high_shelf_scaled (d->f[AudHA], v400, d->rH);
 		}
 		if ((d->counter & d->meter_mask) == 0) d->peak = d->peak * meter_fall + 1e-12;
 		double x[2] = {0, 0};
@@ -228,10 +235,10 @@ void run_block (LADSPA_Handle h, unsigned long n)
 			d->fH = ic * std::min (std::max (445.52441 * lB + 800.0, 800.0), 3760.0) + c * d->fH;
 			break;
 		}
-		case 1: high_shelf (d->f[DynDA], M_PI * d->fL / d->fs, std::pow (10.0, d->dL / 40.0)); break;
-		case 2: low_shelf (d->f[DynDB], M_PI * d->fH / d->fs, std::pow (10.0, d->dH / 40.0)); break;
-		case 3: low_shelf_scaled (d->f[DynLow], M_PI * d->fL / d->fs, std::pow (10.0, d->dL / 40.0)); break;
-		case 4: high_shelf_scaled (d->f[DynHigh], M_PI * d->fH / d->fs, std::pow (10.0, d->dH / 40.0)); break;
+		case 1: high_shelf (d->f[DynDA], M_PI * d->fL / d->fs, d->rL); break;
+		case 2: low_shelf (d->f[DynDB], M_PI * d->fH / d->fs, d->rH); break;
+		case 3: low_shelf_scaled (d->f[DynLow], M_PI * d->fL / d->fs, d->rL); break;
+		case 4: high_shelf_scaled (d->f[DynHigh], M_PI * d->fH / d->fs, d->rH); break;
 		}
 		d->rr = d->rr == 0 ? 4 : d->rr - 1;
 		d->hL = std::max (d->oL, 0.999930558 * d->hL + 1e-12);
@@ -255,6 +262,8 @@ void keep_state_finite (Denoise* p)
 	keep_finite (p->eDA);
 	keep_finite (p->eDB);
 	for (double* v : {&p->oL, &p->oH, &p->fL, &p->fH, &p->peak}) keep_finite (*v);
+	keep_finite (p->rL, 1.0);
+	keep_finite (p->rH, 1.0);
 	keep_finite (p->hL, 1.0);
 	keep_finite (p->hH, 1.0);
 }
