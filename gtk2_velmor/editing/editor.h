@@ -1030,6 +1030,9 @@ public:
 	void combine_regions ();
 	/* the selected compound regions back into their parts, "uncombine regions" */
 	void uncombine_regions ();
+	/* each selected region to the opposite of its own mute, one undo step
+	   "mute region" or "mute regions" */
+	void toggle_region_mute ();
 	/* copies the files the session uses from outside into its folder, with a
 	   window naming each one */
 	void bring_all_sources_into_session ();

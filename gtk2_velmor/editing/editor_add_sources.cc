@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 
 #include "zelt/compose.h"
 #include "zelt/file_utils.h"
@@ -20,6 +21,7 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/session_playlists.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/media/source_factory.h"
@@ -236,7 +238,20 @@ Editor::add_sources (std::vector<std::string> paths, SourceList& sources, timepo
 		if (track && std::find (made.begin (), made.end (), track) != made.end ()) {
 			track.reset ();
 		}
+		std::set<ZELT::ID> ids;
+		for (auto const& t : made) {
+			ids.insert (t->id ());
+		}
+		made.clear ();
 		_session->remove_routes (gone);
+		gone.reset ();
+		/* their playlists go with them (the rows may hold the tracks a little
+		 * longer), so that nothing of them is saved */
+		for (auto const& pl : _session->playlists ()->all ()) {
+			if (ids.count (pl->orig_track_id ())) {
+				_session->playlists ()->remove (pl);
+			}
+		}
 		return -1;
 	}
 	_session->commit_reversible_command ();

@@ -165,6 +165,26 @@ Editor::uncombine_regions ()
 	commit_reversible_command ();
 }
 
+/* ---- muting */
+
+void
+Editor::toggle_region_mute ()
+{
+	/* not while the toggle follows the selection */
+	if (_updating_region_toggles || !_session || selection->regions.empty ()) {
+		return;
+	}
+	std::vector<RegionView*> views (selection->regions.begin (), selection->regions.end ());
+	begin_reversible_command (views.size () == 1 ? _("mute region") : _("mute regions"));
+	for (RegionView* rv : views) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		r->clear_changes ();
+		r->set_muted (!r->muted ());
+		add_command (new ZELT::StatefulDiffCommand (r));
+	}
+	commit_reversible_command ();
+}
+
 /* ---- media from outside into the session folder */
 
 void

@@ -39,6 +39,10 @@ Editor::cut_copy (CutCopyOp op)
 	}
 	/* what one cut makes shares its region groups */
 	VELMOR::RegionGroupRetainer retain;
+	if (op != Copy && _drags->active ()) {
+		/* a drag must not go on with what is about to go */
+		_drags->abort ();
+	}
 	if (!selection->regions.empty ()) {
 		/* selected regions come before a time range */
 		static const char* const names[] = { N_("delete"), N_("cut"), N_("copy"), N_("clear") };

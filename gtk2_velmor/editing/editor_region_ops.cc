@@ -894,7 +894,7 @@ Editor::register_region_actions ()
 	register_cue_actions (r);
 	/* toggles that show the selected region's state (set while following the
 	 * selection, when they do nothing) */
-	toggle_reg_sens (r, "toggle-region-mute", _("Mute"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionMute); });
+	toggle_reg_sens (r, "toggle-region-mute", _("Mute"), sigc::mem_fun (*this, &Editor::toggle_region_mute));
 	toggle_reg_sens (r, "toggle-region-lock", _("Lock"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionLock); });
 	toggle_reg_sens (r, "toggle-opaque-region", _("Opaque"), [this] () { if (!_updating_region_toggles) toggle_region_flag (RegionOpaque); });
 	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { if (!_updating_region_toggles) toggle_region_fades (1); });

@@ -2,6 +2,7 @@
  * on the note views of the MIDI regions in the selection. */
 
 #include <set>
+#include <vector>
 
 #include "app/actions.h"
 #include "config/i18n.h"
@@ -14,13 +15,18 @@
 void
 EditingContext::midi_action (std::function<void (MidiView&)> const& op)
 {
-	/* each view once, in the selection's order */
-	std::set<MidiView*> done;
+	/* each view once, in the selection's order; taken first, as a note
+	 * operation may change the selection it came from */
+	std::vector<MidiRegionView*> views;
+	std::set<MidiView*> seen;
 	for (RegionView* rv : get_selection ().regions) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (mrv && done.insert (mrv).second) {
-			op (*mrv);
+		if (mrv && seen.insert (mrv).second) {
+			views.push_back (mrv);
 		}
+	}
+	for (MidiRegionView* mrv : views) {
+		op (*mrv);
 	}
 }
 

@@ -9,6 +9,7 @@
 #include <gtkmm/alignment.h>
 #include <gtkmm/main.h>
 #include <gtkmm/stock.h>
+#include <pangomm/layout.h>
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
@@ -23,7 +24,11 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
+#include "zedor2ezu/colors.h"
 #include "config/velmor_message_dialog.h"
+#include "export/export_report.h"
+#include "widgets/dialogs.h"
 
 using namespace VELMOR;
 
@@ -65,6 +70,14 @@ text (std::string const& t, bool markup = false, float xalign = 0.f)
 	return l;
 }
 
+/* the symbol, or a plainer one where the fonts have no glyph for it */
+std::string
+symbol (Gtk::Widget& w, char const* want, char const* plain)
+{
+	Glib::RefPtr<Pango::Layout> l = w.create_pango_layout (want);
+	return pango_layout_get_unknown_glyphs_count (l->gobj ()) > 0 ? plain : want;
+}
+
 } // namespace
 
 LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, bool autostart)
@@ -80,6 +93,9 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	, _analyze (_("Analyze"))
 	, _realtime (_("Realtime"))
 	, _custom_position (_("Custom Amplifier Position"))
+	, _save (_("Save"))
+	, _remove (_("Remove"))
+	, _report (_("Analysis Report"))
 	, _apply (0)
 {
 	set_session (s);
@@ -111,10 +127,18 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	_progress_box.set_size_request (400, -1);
 
 	/* results: the preset, targets against what was measured, the gains */
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (11, 5));
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (11, 6));
 	t->set_spacings (4);
 	t->attach (*text (_("Preset:")), 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
 	t->attach (_preset_chooser, 1, 3, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	Gtk::HBox* preset_buttons = Gtk::manage (new Gtk::HBox (false, 4));
+	preset_buttons->pack_start (_save, false, false);
+	preset_buttons->pack_start (_remove, false, false);
+	preset_buttons->pack_end (_report, false, false);
+	t->attach (*preset_buttons, 3, 5, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	_save.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::save_preset));
+	_remove.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::remove_preset));
+	_report.signal_clicked ().connect (sigc::mem_fun (*this, &LoudnessDialog::display_report));
 	t->attach (*text (_("<b>Target</b>"), true, 0.5f), 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	t->attach (*text (_("<b>Measured</b>"), true, 0.5f), 2, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	t->attach (*text (_("<b>Delta</b>"), true, 0.5f), 3, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
@@ -140,6 +164,8 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	t->attach (_exceeds, 2, 3, 10, 11, Gtk::FILL, Gtk::SHRINK);
 	t->attach (_total, 3, 4, 10, 11, Gtk::FILL, Gtk::SHRINK);
 	t->attach (_custom_position, 4, 5, 9, 11, Gtk::FILL, Gtk::SHRINK);
+	_conformity_frame.set_label (_("Conformity Analysis (with gain applied)"));
+	t->attach (_conformity_frame, 4, 5, 1, 7, Gtk::FILL, Gtk::FILL);
 	for (Gtk::Label* l : { &_norm, &_previous, &_total }) {
 		l->set_alignment (1, 0.5);
 	}
@@ -182,6 +208,7 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	_preset_chooser.signal_changed ().connect (sigc::mem_fun (*this, &LoudnessDialog::preset_chosen));
 
 	_apply->set_sensitive (false);
+	_report.set_sensitive (false);
 	show_all ();
 	_result_box.hide ();
 	_progress_box.hide ();
@@ -355,6 +382,84 @@ LoudnessDialog::display_results ()
 	update_sensitivity ();
 	calculate_gain ();
 	_result_box.show ();
+	_report.set_sensitive (true);
+}
+
+void
+LoudnessDialog::display_report ()
+{
+	if (!_status || _status->result_map.empty ()) {
+		return;
+	}
+	ExportReport r (_("Export Loudness Report"), _status->result_map);
+	r.set_transient_for (*this);
+	r.run ();
+}
+
+void
+LoudnessDialog::sync_preset_buttons ()
+{
+	CLoudnessPreset p = _preset;
+	bool const known = _presets.find_preset (p);
+	_save.set_sensitive (!known);
+	_remove.set_sensitive (known && p.user);
+}
+
+bool
+LoudnessDialog::save_preset_as (std::string const& name)
+{
+	if (name.empty () || name == _("Custom")) {
+		return false;
+	}
+	_preset.label = name;
+	_preset.report = false;
+	if (!_presets.push_back (_preset)) {
+		return false;
+	}
+	_preset.user = true;
+	fill_preset_chooser ();
+	check_preset ();
+	sync_preset_buttons ();
+	return true;
+}
+
+void
+LoudnessDialog::save_preset ()
+{
+	VelmorWidgets::Prompter p (*this, true, true);
+	p.set_title (_("Save Loudness Preset"));
+	p.set_prompt (_("Name:"));
+	p.add_button (_("Save"), Gtk::RESPONSE_ACCEPT);
+	p.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
+	p.set_initial_text (_preset.label, _preset.label != _("Custom"));
+	/* a refused name (a built-in's, "Custom", the targets of another
+	 * preset) asks again; an empty one or a cancel ends it */
+	while (p.run () == Gtk::RESPONSE_ACCEPT) {
+		std::string name;
+		p.get_result (name, true);
+		if (name.empty () || save_preset_as (name)) {
+			break;
+		}
+	}
+}
+
+bool
+LoudnessDialog::remove_current_preset ()
+{
+	if (!_presets.erase (_preset)) {
+		return false;
+	}
+	fill_preset_chooser ();
+	_preset.label = _("Custom");
+	update_settings ();
+	sync_preset_buttons ();
+	return true;
+}
+
+void
+LoudnessDialog::remove_preset ()
+{
+	remove_current_preset ();
 }
 
 void
@@ -374,6 +479,7 @@ LoudnessDialog::load_preset (size_t index)
 	}
 	_preset = _presets[index];
 	apply_preset ();
+	sync_preset_buttons ();
 	calculate_gain ();
 }
 
@@ -446,6 +552,7 @@ LoudnessDialog::check_preset ()
 	_ignore_preset = true;
 	_preset_chooser.set_active (found >= 0 ? found : (int) _presets.size ());
 	_ignore_preset = false;
+	sync_preset_buttons ();
 }
 
 void
@@ -486,7 +593,57 @@ LoudnessDialog::calculate_gain ()
 		_exceeds.set_text (_("exceeds"));
 		_total.set_markup ("<b>    \u00b140 dB</b>");
 	}
+	test_conformity ();
 	_apply->set_sensitive (can_apply ());
+}
+
+std::vector<std::pair<std::string, LoudnessDialog::Conformity>>
+LoudnessDialog::conformity () const
+{
+	std::vector<std::pair<std::string, Conformity>> v;
+	auto tenth = [] (float x) { return (float) (std::nearbyint (x * 10.0) * 0.1); };
+	float const I = tenth (_measured[2] + _gain_norm);
+	float const P = tenth (_measured[0] + _gain_norm);
+	float const T = tenth (_measured[1] + _gain_norm);
+	for (size_t i = 1; i < _presets.size (); ++i) {
+		ALoudnessPreset const& p = _presets[i];
+		bool const loud = I > p.lufs_max || (p.enabled[0] && P > p.level[0]) || (p.enabled[1] && T > p.level[1]);
+		v.push_back (std::make_pair (p.label, loud ? TooLoud : (I < p.lufs_min ? TooQuiet : Conforms)));
+	}
+	return v;
+}
+
+void
+LoudnessDialog::test_conformity ()
+{
+	if (_conformity_frame.get_child ()) {
+		_conformity_frame.remove ();
+	}
+	std::vector<std::pair<std::string, Conformity>> const c = conformity ();
+	if (c.empty ()) {
+		return;
+	}
+	int const rows = (int) ((_presets.size () + 2) / 3);
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (rows, 9));
+	t->set_border_width (6);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	int row = 0, col = 0;
+	for (auto const& e : c) {
+		Gtk::Label* name = text (e.first + ":");
+		Gtk::Label* mark = Gtk::manage (new Gtk::Label ());
+		char const* colour = e.second == TooLoud ? "alert:red" : e.second == TooQuiet ? "alert:yellow" : "alert:green";
+		mark->set_text (e.second == TooLoud ? symbol (*mark, "\u274c", "\u2717") : e.second == TooQuiet ? symbol (*mark, "\U0001f509", "\u2193") : symbol (*mark, "\u2714", "+"));
+		mark->set_tooltip_text (e.second == TooLoud ? _("The signal is too loud.") : e.second == TooQuiet ? _("The signal is too quiet, but satisfies the max. loudness spec.") : _("Signal loudness is within the spec."));
+		mark->modify_fg (Gtk::STATE_NORMAL, Zedor2ezu::gdk_color_from_rgba (ui.color (colour)));
+		t->attach (*name, col, col + 1, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 2, 0);
+		t->attach (*mark, col + 1, col + 2, row, row + 1, Gtk::SHRINK, Gtk::SHRINK, 2, 0);
+		if (++row == rows) {
+			row = 0;
+			col += 3;
+		}
+	}
+	_conformity_frame.add (*t);
+	t->show_all ();
 }
 
 int

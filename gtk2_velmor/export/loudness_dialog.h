@@ -8,11 +8,15 @@
  * dialog keeps the interface alive. */
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/spinbutton.h>
@@ -52,8 +56,15 @@ public:
 	ALoudnessPresets const& presets () const { return _presets; }
 	CLoudnessPreset const& preset () const { return _preset; }
 	void load_preset (size_t index);
+	/* the current targets as a user preset of that name (what "Save" asks
+	 * for); false when the list refuses it */
+	bool save_preset_as (std::string const& name);
+	bool remove_current_preset ();
 	void set_target (int measure, bool enabled, float level);
 	Gtk::Label& total_label () { return _total; }
+	/* with the gain applied, against every preset but the first */
+	enum Conformity { Conforms, TooQuiet, TooLoud };
+	std::vector<std::pair<std::string, Conformity>> conformity () const;
 	Gtk::ComboBoxText& preset_chooser () { return _preset_chooser; }
 
 	/* the checks before a measurement of the master (master volume on, a
@@ -96,6 +107,10 @@ private:
 	Gtk::Label _total;
 	Gtk::Label _exceeds;
 	Gtk::CheckButton _custom_position;
+	Gtk::Button _save;
+	Gtk::Button _remove;
+	Gtk::Button _report;
+	Gtk::Frame _conformity_frame;
 	Gtk::Button* _apply;
 
 	void start_analysis ();
@@ -106,6 +121,11 @@ private:
 	void calculate_gain ();
 	void preset_chosen ();
 	void fill_preset_chooser ();
+	void test_conformity ();
+	void save_preset ();
+	void remove_preset ();
+	void display_report ();
+	void sync_preset_buttons ();
 
 	static bool _first_time;
 	static CLoudnessPreset _last_preset;

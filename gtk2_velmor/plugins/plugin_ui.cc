@@ -423,6 +423,7 @@ PlugUIBase::latency_button_clicked ()
 		_latency_editor = new TimeCtlGUI (*_plugin_insert, s.sample_rate (), s.get_block_size ());
 		_latency_window = new VelmorWindow (_("Edit Latency"));
 		_latency_window->set_resizable (false);
+		_latency_window->set_keep_above (true);
 		_latency_window->add (*_latency_editor);
 		_latency_window->signal_hide ().connect (sigc::mem_fun (*this, &PlugUIBase::set_latency_label));
 	} else {

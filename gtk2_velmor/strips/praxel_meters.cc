@@ -73,29 +73,31 @@ PraxelMeterBar::position (float db)
 void
 PraxelMeterBar::meter (float l, float r, float lp, float rp, bool st, bool over_enable)
 {
-	bool changed = false;
 	float const meter_peak = UIConfiguration::instance ().get_meter_peak ();
-	auto store = [&] (float& field, float v) {
-		if (fabsf (v - field) > 0.002f) {
-			field = v;
-			changed = true;
-		}
-	};
-	store (left_level, position (l));
-	store (left_peak, position (lp));
-	left_over = (over_enable && lp >= meter_peak) ? 1.f : 0.f;
-	if (st) {
-		store (right_level, position (r));
-		right_over = (over_enable && rp >= meter_peak) ? 1.f : 0.f;
-		store (right_peak, position (rp));
+	float const nl = position (l), nlp = position (lp);
+	float const nr = st ? position (r) : right_level, nrp = st ? position (rp) : right_peak;
+	float const lo = (over_enable && lp >= meter_peak) ? 1.f : 0.f;
+	float const ro = st ? ((over_enable && rp >= meter_peak) ? 1.f : 0.f) : right_over;
+	/* drawn again only when what the bar shows changes: a level or peak
+	 * that moves to another pixel row, an over lamp, the channel count */
+	double const H = window_rect ().height ();
+	/* a bar not laid out yet keeps every change it can later show */
+	double const h = H >= 4 ? H - 1.5 : 500.0;
+	auto row = [h] (float p) { return lrint ((1.0 - p) * h); };
+	bool const changed = st != stereo || lo != left_over || ro != right_over
+	                     || row (nl) != row (left_level) || row (nlp) != row (left_peak)
+	                     || row (nr) != row (right_level) || row (nrp) != row (right_peak);
+	if (!changed) {
+		return;
 	}
-	if (st != stereo) {
-		changed = true;
-	}
+	left_level = nl;
+	left_peak = nlp;
+	right_level = nr;
+	right_peak = nrp;
+	left_over = lo;
+	right_over = ro;
 	stereo = st;
-	if (changed) {
-		redraw ();
-	}
+	redraw ();
 }
 
 void

@@ -449,7 +449,11 @@ ShuttleControl::parameter_changed (std::string p)
 		_shuttle_max_speed = VELMOR::Config->get_shuttle_max_speed ();
 		_last_drawn_fract = never_drawn;
 		map_transport_state ();
-		use_shuttle_fract (true, false);
+		/* a transport that runs faster is capped at the new maximum; one
+		 * that stands is left standing (the request would start it) */
+		if (_session && _session->transport_state_rolling ()) {
+			use_shuttle_fract (true, false);
+		}
 		delete _shuttle_menu;
 		_shuttle_menu = nullptr;
 	} else if (p == "external-sync") {

@@ -604,3 +604,43 @@ TEST_F (EditorCombineViewsTest, LockDisablesTheActionsUntilTheButtonIsClicked)
 	EXPECT_FALSE (editor ()->lock_window ()->get_visible ());
 	EXPECT_TRUE (zoom->get_sensitive ());
 }
+
+/* Muting flips each selected region on its own; the step is named by the
+ * number of regions only, and undo takes it back. */
+TEST_F (EditorCombineViewsTest, RegionMuteFlipsEachRegion)
+{
+	b->set_muted (true);
+	struct Case {
+		std::vector<std::shared_ptr<VELMOR::Region>> regions;
+		const char* name;
+	};
+	const Case cases[] = { { { a }, "mute region" }, { { a, b, c }, "mute regions" } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.name);
+		select (k.regions);
+		std::vector<bool> before;
+		for (auto const& r : k.regions) {
+			before.push_back (r->muted ());
+		}
+		const uint32_t depth = session->undo_depth ();
+		editor ()->toggle_region_mute ();
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (k.name, session->next_undo ());
+		for (size_t i = 0; i < k.regions.size (); ++i) {
+			EXPECT_EQ (!before[i], k.regions[i]->muted ()) << i;
+		}
+		editor ()->undo (1);
+		for (size_t i = 0; i < k.regions.size (); ++i) {
+			EXPECT_EQ (before[i], k.regions[i]->muted ()) << i;
+		}
+	}
+	/* through the region's action */
+	select ({ c });
+	ASSERT_TRUE (ActionManager::do_action ("Region", "toggle-region-mute"));
+	EXPECT_TRUE (c->muted ());
+	/* nothing selected: nothing recorded */
+	editor ()->get_selection ().clear ();
+	const uint32_t depth = session->undo_depth ();
+	editor ()->toggle_region_mute ();
+	EXPECT_EQ (depth, session->undo_depth ());
+}

@@ -1674,3 +1674,29 @@ TEST_F (EditorDragTest, TransientLineDragMovesTheTransient)
 	editor ()->undo ();
 	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { 24000 }), r->transients ());
 }
+
+/* Cutting the region being dragged ends the drag first: the release after
+ * it moves nothing, and undo brings the region back where it was. */
+TEST_F (EditorDragTest, CutDuringADragEndsTheDrag)
+{
+	RouteTimeAxisView* a = import_stereo ("CutDrag", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	const Duple from = on_view (rv, 0.5, 0.5);
+	press (from);
+	move_to (from, Duple (from.x + 60, from.y));
+	ASSERT_TRUE (editor ()->drags ()->active ());
+	editor ()->get_selection ().set (rv);
+	const uint32_t depth = session->undo_depth ();
+	editor ()->cut ();
+	EXPECT_FALSE (editor ()->drags ()->active ());
+	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
+	release (Duple (from.x + 60, from.y));
+	EXPECT_EQ (depth + 1, session->undo_depth ()) << "the cut alone";
+	editor ()->undo ();
+	ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
+	EXPECT_EQ (48000, a->playlist ()->region_list ().front ()->position_sample ());
+}

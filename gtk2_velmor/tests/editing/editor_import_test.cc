@@ -23,6 +23,7 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/session_playlists.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
@@ -523,6 +524,10 @@ TEST_F (EditorImportTest, CancelWhileTracksAreMadeTakesThemAway)
 	}
 	EXPECT_EQ (undo_before, session->undo_depth ());
 	EXPECT_FALSE (session->save_deferred ());
+	/* nor their playlists, which a save would otherwise keep */
+	for (auto const& pl : session->playlists ()->all ()) {
+		EXPECT_EQ (std::string::npos, pl->name ().find ("Gone-t")) << pl->name ();
+	}
 
 	/* nothing of the cancel is left over */
 	const std::string again = write_smf ("Back", 1, 0);

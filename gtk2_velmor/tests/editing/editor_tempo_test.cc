@@ -27,6 +27,8 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/region.h"
@@ -1475,6 +1477,86 @@ TEST_F (EditorTempoTest, MappingHoldsBeatTimeMaterialWhereItSounds)
 	session->history ().clear ();
 	ed->reset_zoom (480);
 	ASSERT_TRUE (settle ());
+}
+
+/* The notes of a beat-time MIDI region keep sounding where they did across
+ * a tempo mapping, in the mapping's one undo step. */
+TEST_F (EditorTempoTest, MappingHoldsTheNotesOfAMidiRegion)
+{
+	Editor* ed = editor ();
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
+	std::shared_ptr<VELMOR::MidiModel> m (new VELMOR::MidiModel ());
+	src->set_model (m);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+		m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (2, 0), Beats (1, 0), 64, 100)));
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("keys"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats (8, 0))));
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true);
+	mt.front ()->playlist ()->add_region (r, timepos_t (Beats (8, 0)));
+	ASSERT_TRUE (settle ());
+	/* where each note sounds: the region's start plus its offset */
+	auto sounding = [&r, &m] () {
+		std::vector<samplepos_t> v;
+		auto lm = m->read_lock ();
+		for (VELMOR::MidiModel::NotePtr const& n : m->notes ()) {
+			const Beats abs = r->position ().beats () + (n->time () - r->start ().beats ());
+			v.push_back (TempoMap::use ()->sample_at (abs));
+			v.push_back (TempoMap::use ()->sample_at (abs + n->length ()));
+		}
+		return v;
+	};
+	auto times = [&m] () {
+		std::vector<Beats> v;
+		auto lm = m->read_lock ();
+		for (VELMOR::MidiModel::NotePtr const& n : m->notes ()) {
+			v.push_back (n->time ());
+		}
+		return v;
+	};
+	const std::vector<samplepos_t> before = sounding ();
+	const std::vector<Beats> was = times ();
+	ASSERT_EQ (4u, before.size ());
+
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if ((rtv = dynamic_cast<RouteTimeAxisView*> (tv)) && rtv->view () && rtv->view ()->find_view (region)) {
+			break;
+		}
+	}
+	ASSERT_TRUE (rtv);
+	ed->reset_zoom (500);
+	ed->set_mouse_mode (MouseGrid, true);
+	ASSERT_TRUE (settle ());
+	session->history ().clear ();
+	const Duple p = rtv->view ()->canvas_item ()->item_to_window (Duple (sr / 2 / 500.0, rtv->current_height () / 2.0));
+	press (p);
+	move_to (p, Duple (p.x - 10, p.y));
+	release (Duple (p.x - 10, p.y));
+	ASSERT_TRUE (settle ());
+	ASSERT_NEAR (122.0, npm (TempoMap::use ()->tempo_at (timepos_t (AudioTime))), 1e-3);
+	ASSERT_EQ (1u, session->undo_depth ());
+	const samplecnt_t tick = sr / 2 / Beats::PPQN + 1;
+	const std::vector<samplepos_t> after = sounding ();
+	ASSERT_EQ (before.size (), after.size ());
+	for (size_t n = 0; n < before.size (); ++n) {
+		/* within a tick of the region's start and of the note's own position */
+		EXPECT_NEAR (before[n], after[n], 2 * tick) << n;
+	}
+	EXPECT_NE (was, times ());
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (was, times ());
+	EXPECT_EQ (before, sounding ());
+	ed->set_mouse_mode (MouseObject, true);
+	ed->reset_zoom (480);
 }
 
 /* Last: the session closed and opened again shows the rows it was saved

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "zelt/xml.h"
+
+#include "temporal/tempo_map.h"
+
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/audiosource.h"
@@ -320,4 +324,22 @@ TEST_F (EditorWriteTest, MidiRegionExportsAsAMidiFile)
 	EXPECT_EQ (2, asked);
 	EXPECT_EQ (first, Glib::file_get_contents (path));
 	editor ()->midi_overwrite_answer = nullptr;
+
+	/* a tempo change inside the region goes into the file where it falls */
+	TempoMap::WritableSharedPtr tm = TempoMap::write_copy ();
+	tm->set_tempo (Tempo (60, 4), timepos_t (Beats (6, 0)));
+	TempoMap::update (tm);
+	const std::string with_tempo = Glib::build_filename (folder, "tempo.mid");
+	ASSERT_TRUE (r->do_export (with_tempo));
+	Noktal::SMF t;
+	ASSERT_EQ (4u, read_back (with_tempo, t).size ());
+	ASSERT_EQ (2u, t.num_tempos ());
+	EXPECT_EQ (500000, t.nth_tempo (0)->microseconds_per_quarter_note);
+	EXPECT_EQ (2u * 1920, t.nth_tempo (1)->time_pulses);
+	EXPECT_EQ (1000000, t.nth_tempo (1)->microseconds_per_quarter_note);
+	tm = TempoMap::write_copy ();
+	XMLNode& def = TempoMap (Tempo (120, 4), Meter (4, 4)).get_state ();
+	tm->set_state (def, 0);
+	delete &def;
+	TempoMap::update (tm);
 }

@@ -5,6 +5,7 @@
  * refused with a message. */
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include <glib/gstdio.h>
@@ -180,8 +181,35 @@ TEST_F (LoudnessTest, LanButtonMeasuresTheMasterAndAppliesTheGainToTheTarget)
 		for (int m = 0; m < 5; ++m) {
 			ld->set_target (m, m == 2, m == 2 ? -18.f : 0.f);
 		}
+		/* the targets kept as a preset of the user's, and removed again */
+		EXPECT_FALSE (ld->save_preset_as ("EBU R128")) << "a built-in's name";
+		EXPECT_FALSE (ld->save_preset_as ("Custom"));
+		EXPECT_TRUE (ld->save_preset_as ("Podcast -18"));
+		EXPECT_EQ (ld->presets ().size (), 15u);
+		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Podcast -18");
+		EXPECT_TRUE (ld->remove_current_preset ());
+		EXPECT_EQ (ld->presets ().size (), 14u);
+		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom");
 		norm = ld->gain_to_normalize ();
 		EXPECT_EQ (ld->preset_chooser ().get_active_text (), "Custom") << "no preset has these targets";
+		/* at -18 LUFS after the gain, against every preset but the first */
+		auto const c = ld->conformity ();
+		EXPECT_EQ (c.size (), 13u);
+		std::map<std::string, LoudnessDialog::Conformity> const want = {
+			{ "AES Streaming", LoudnessDialog::Conforms },
+			{ "Spotify", LoudnessDialog::Conforms },
+			{ "Apple Music", LoudnessDialog::TooQuiet },
+			{ "Soundcloud", LoudnessDialog::TooQuiet },
+			{ "ATSC A/85", LoudnessDialog::TooLoud },
+			{ "EBU R128 S1", LoudnessDialog::TooLoud },
+		};
+		for (auto const& e : c) {
+			EXPECT_NE (e.first, "EBU R128");
+			auto const w = want.find (e.first);
+			if (w != want.end ()) {
+				EXPECT_EQ (e.second, w->second) << e.first;
+			}
+		}
 		total = ld->gain_db ();
 		d.response (ld->can_apply () ? Gtk::RESPONSE_APPLY : Gtk::RESPONSE_CANCEL);
 	} } });

@@ -852,6 +852,14 @@ TEST_F (PluginWindowTest, SendPolarityButtonInvertsTheSend)
 		EXPECT_LE (r, c.high) << (c.inverted ? "inverted" : "restored");
 	}
 	EXPECT_EQ (sends[0]->polarity_control ()->get_value (), 0.0) << "the other send is untouched";
+
+	/* the polarity is kept in the send's state */
+	sends[1]->polarity_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	XMLNode& state = sends[1]->get_state ();
+	sends[1]->polarity_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	ASSERT_EQ (sends[1]->set_state (state, 0), 0);
+	delete &state;
+	EXPECT_EQ (sends[1]->polarity_control ()->get_value (), 1.0);
 }
 
 /* The output choices of "Plugin Setup": the usual counts for a plug-in that

@@ -123,6 +123,37 @@ TEST_F (PraxelMetersTest, MeterBarFollowsTheFaderLaw)
 	EXPECT_EQ (bar->right_level, right) << "a mono call leaves the right column";
 	EXPECT_EQ (bar->left_over, 0.f) << "over disabled";
 	UIConfiguration::instance ().set_meter_peak (0.f);
+
+	/* a laid-out bar draws again only for what it shows differently */
+	PraxelMeterBar* sized = new PraxelMeterBar (_canvas->holder);
+	sized->set_size (VelmorCanvas::Rect (0, 0, 8, 101.5));
+	sized->meter (-12, -12, -6, -6, true, true);
+	float const shown = sized->left_level;
+	float const px = 1.f / 100.f;
+	struct Step {
+		char const* what;
+		float left;
+		float peak;
+		bool redrawn;
+	} const steps[] = {
+		{ "a level within its pixel row", 0, -6, false },
+		{ "a level a few rows up", 0, -6, true },
+		{ "the held peak over the threshold", 0, 1, true },
+	};
+	float level_db = -12;
+	for (Step const& st : steps) {
+		float const before = sized->left_level;
+		float const over_before = sized->left_over;
+		/* a tenth of a row, or about three rows */
+		float const p = shown + (st.redrawn && st.peak < 0 ? 3 * px : 0.1f * px);
+		while (PraxelMeterBar::position (level_db) < p && level_db < 6) {
+			level_db += 0.001f;
+		}
+		sized->meter (level_db, -12, st.peak, -6, true, true);
+		bool const redrawn = sized->left_level != before || sized->left_over != over_before;
+		EXPECT_EQ (redrawn, st.redrawn) << st.what;
+	}
+	EXPECT_EQ (sized->left_over, 1.f) << "the over lamp lights";
 }
 
 TEST_F (PraxelMetersTest, DotsLightAgainstTheStripsMeters)

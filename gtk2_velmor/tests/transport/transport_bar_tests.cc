@@ -291,6 +291,40 @@ TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)
 	iterate_for (300);
 }
 
+/* A new maximum speed caps a transport that runs faster, and leaves a
+ * standing transport standing: choosing it in the menu starts nothing. */
+TEST_F (TransportBar, ANewMaximumSpeedCapsARollingTransportAndStartsNoStandingOne)
+{
+	Gtk::Window w;
+	ShuttleControl shuttle;
+	w.add (shuttle);
+	shuttle.set_size_request (200, 20);
+	w.show_all ();
+	shuttle.set_session (session ());
+	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
+	VELMOR::Config->set_shuttle_max_speed (8.f);
+	iterate_for (100);
+	session ()->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
+
+	VELMOR::Config->set_shuttle_max_speed (4.f);
+	iterate_for (300);
+	EXPECT_FALSE (session ()->transport_rolling ()) << "speed " << session ()->actual_speed ();
+
+	/* full speed forwards (the knob's right end), then a lower maximum */
+	ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
+	shuttle.mouse_shuttle (195, true);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_rolling () && std::fabs (session ()->actual_speed () - 4.0) < 1e-6; }, 3000)) << session ()->actual_speed ();
+	VELMOR::Config->set_shuttle_max_speed (2.f);
+	EXPECT_TRUE (wait_for ([] { return session ()->actual_speed () <= 2.0 + 1e-6; }, 3000)) << session ()->actual_speed ();
+
+	session ()->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
+	VELMOR::Config->set_shuttle_max_speed (8.f);
+	iterate_for (300);
+	EXPECT_FALSE (session ()->transport_rolling ());
+}
+
 TEST_F (TransportBar, VarispeedBySemitonesSetsThePlaySpeed)
 {
 	VarispeedDialog d;

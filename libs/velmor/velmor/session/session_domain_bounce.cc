@@ -4,10 +4,12 @@
  * is held where it lies in the other domain (audio time); when the new map
  * is in use it is put back into its own domain at those places, so it keeps
  * sounding where it did and takes the musical positions the new map gives
- * it. Regions, automation events and (on request) location markers take
- * part; the changes join the open undo operation, so that the map and what
+ * it. Regions, the notes of a MIDI region that is the only one playing its
+ * source, automation events and (on request) location markers take part; the changes join the open undo operation, so that the map and what
  * it re-timed are one step. */
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "zelt/memento_command.h"
@@ -17,6 +19,8 @@
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/session_playlists.h"
@@ -58,6 +62,14 @@ struct Session::DomainBounce {
 	};
 	std::vector<HeldRegion> regions;
 
+	/* the notes a MIDI region plays, each start and end in `to` */
+	struct HeldNotes {
+		std::weak_ptr<MidiRegion> region;
+		std::weak_ptr<MidiModel> model;
+		std::vector<std::pair<MidiModel::NotePtr, std::pair<timepos_t, timepos_t>>> notes;
+	};
+	std::vector<HeldNotes> notes;
+
 	struct HeldList {
 		std::weak_ptr<AutomationList> list;
 		std::vector<timepos_t> when; /* every event's time, in `to` */
@@ -95,14 +107,51 @@ Session::start_domain_bounce (DomainBounceInfo& info)
 	b->move_markers = info.move_markers;
 	TempoMap::SharedPtr map = TempoMap::use ();
 
+	std::map<std::shared_ptr<MidiModel>, int> users;
+	std::vector<std::shared_ptr<MidiRegion>> midi;
 	playlists ()->foreach ([&] (std::shared_ptr<Playlist> pl) {
 		for (std::shared_ptr<Region> const& r : pl->region_list ()) {
+			if (std::shared_ptr<MidiRegion> mr = std::dynamic_pointer_cast<MidiRegion> (r)) {
+				if (std::shared_ptr<MidiModel> m = mr->model ()) {
+					++users[m];
+					if (r->position ().time_domain () == info.from) {
+						midi.push_back (mr);
+					}
+				}
+			}
 			if (r->position ().time_domain () != info.from) {
 				continue;
 			}
 			b->regions.push_back ({ r, in_domain (*map, r->position (), info.to), in_domain (*map, r->end_position (), info.to) });
 		}
 	});
+	/* a source that several regions play cannot hold its notes for each of them */
+	for (std::shared_ptr<MidiRegion> const& mr : midi) {
+		std::shared_ptr<MidiModel> m = mr->model ();
+		if (users[m] != 1) {
+			continue;
+		}
+		DomainBounce::HeldNotes h;
+		h.region = mr;
+		h.model = m;
+		const Beats s0 = mr->start ().beats ();
+		const Beats s1 = s0 + mr->length ().beats ();
+		const Beats at = mr->position ().beats ();
+		{
+			auto lm = m->read_lock ();
+			for (MidiModel::NotePtr const& n : m->notes ()) {
+				if (n->time () < s0 || !(n->time () < s1)) {
+					continue;
+				}
+				const timepos_t on (at + (n->time () - s0));
+				const timepos_t off (at + (n->end_time () - s0));
+				h.notes.push_back (std::make_pair (n, std::make_pair (in_domain (*map, on, info.to), in_domain (*map, off, info.to))));
+			}
+		}
+		if (!h.notes.empty ()) {
+			b->notes.push_back (h);
+		}
+	}
 
 	/* every automation list of the routes, their processors and panners */
 	std::set<std::shared_ptr<AutomationList>> lists;
@@ -176,6 +225,35 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 		r->retime (s, s.distance (e));
 		if (r->changed ()) {
 			add_command (new ZELT::StatefulDiffCommand (r));
+		}
+	}
+
+	/* the notes after their regions, which now stand at their new beats */
+	for (DomainBounce::HeldNotes const& h : b->notes) {
+		std::shared_ptr<MidiRegion> r = h.region.lock ();
+		std::shared_ptr<MidiModel> m = h.model.lock ();
+		if (!r || !m || r->model () != m) {
+			continue;
+		}
+		const Beats s0 = r->start ().beats ();
+		const Beats at = r->position ().beats ();
+		MidiModel::NoteDiffCommand* cmd = m->new_note_diff_command ("re-time notes");
+		for (auto const& n : h.notes) {
+			const Beats on = in_domain (*map, n.second.first, b->from).beats ();
+			const Beats off = in_domain (*map, n.second.second, b->from).beats ();
+			const Beats t = std::max (Beats (), s0 + (on - at));
+			if (t != n.first->time ()) {
+				cmd->change (n.first, MidiModel::NoteDiffCommand::StartTime, t);
+			}
+			const Beats len = std::max (Beats::ticks (1), off - on);
+			if (len != n.first->length ()) {
+				cmd->change (n.first, MidiModel::NoteDiffCommand::Length, len);
+			}
+		}
+		if (cmd->empty ()) {
+			delete cmd;
+		} else {
+			m->apply_diff_command_as_subcommand (*this, cmd);
 		}
 	}
 
