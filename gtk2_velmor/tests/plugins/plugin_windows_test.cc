@@ -937,3 +937,80 @@ TEST_F (PluginWindowTest, PluginSetupDialogReplacesAnInstrument)
 	d.toggle_fan_out ();
 	EXPECT_TRUE (d.fan_out ());
 }
+
+/* Adding an instrument to a route that has one puts the choice to the user in
+ * "Plugin Setup", answered on the adding thread as the program does: Cancel
+ * leaves the route as it was (and is no failure), Replace puts the new
+ * instrument where the old one stood, Add keeps both, and a fan-out asked for
+ * in the dialog reaches the mixer's FanOut request. An effect asks nothing. */
+TEST_F (PluginWindowTest, AddingAnInstrumentAsksForItsSetup)
+{
+	ZELT::ScopedConnectionList connections;
+	Route::PluginSetupOptions.connect_same_thread (connections, &PluginSetupDialog::answer);
+	int fan_outs = 0;
+	Route::FanOut.connect_same_thread (connections, [&fan_outs] (std::shared_ptr<Route>, bool) { ++fan_outs; });
+
+	struct Case {
+		char const* what;
+		int response;
+		bool fan_out;
+		int result;
+		size_t instruments;  /* drum inserts on the bus afterwards */
+		bool old_kept;
+		int fan_outs;
+	} const cases[] = {
+		{ "cancel", PluginSetupDialog::Cancel, false, 1, 1, true, 0 },
+		{ "replace", PluginSetupDialog::Replace, false, 0, 1, false, 0 },
+		{ "add", PluginSetupDialog::Add, false, 0, 2, true, 0 },
+		{ "add, fanned out", PluginSetupDialog::Add, true, 0, 2, true, 1 },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		fan_outs = 0;
+		std::shared_ptr<Route> bus = add_bus ("Drums " + std::to_string (++n), 1);
+		bus->set_strict_io (false);
+		std::shared_ptr<PluginInsert> old = add (bus, "urn:peer-audio:lv2:drums");
+		std::shared_ptr<PluginInsert> eq = add (bus, eq_uri);
+		ASSERT_EQ (inserts (bus).size (), 2u);
+
+		std::shared_ptr<PluginInsert> fresh (new PluginInsert (*_session, load (LV2, "urn:peer-audio:lv2:drums")));
+		DialogScript script ({ { "Plugin Setup", [&c] (Gtk::Dialog& d) {
+			PluginSetupDialog& s = dynamic_cast<PluginSetupDialog&> (d);
+			EXPECT_NE (dialog_text (d).find ("An Instrument plugin is already present."), std::string::npos);
+			if (c.fan_out) {
+				s.toggle_fan_out ();
+			}
+			s.response (c.response);
+		} } });
+		EXPECT_EQ (bus->add_processor (fresh, eq, nullptr, true), c.result);
+		ASSERT_EQ (script.done (), 1u) << "the setup was asked for";
+		run_cycles (8);
+
+		std::vector<std::shared_ptr<PluginInsert>> const v = inserts (bus);
+		size_t drums = 0;
+		for (auto const& pi : v) {
+			drums += pi->plugin ()->unique_id () == "urn:peer-audio:lv2:drums";
+		}
+		EXPECT_EQ (drums, c.instruments) << uris (v);
+		EXPECT_EQ (std::find (v.begin (), v.end (), old) != v.end (), c.old_kept) << uris (v);
+		bool const placed = std::find (v.begin (), v.end (), fresh) != v.end ();
+		EXPECT_EQ (placed, c.result == 0) << uris (v);
+		if (c.response == PluginSetupDialog::Replace) {
+			ASSERT_EQ (v.size (), 2u);
+			EXPECT_EQ (v[0], fresh) << "in the old instrument's place, ahead of the EQ";
+			EXPECT_EQ (bus->the_instrument (), fresh);
+		}
+		EXPECT_EQ (fan_outs, c.fan_outs);
+	}
+
+	/* an effect on a route with an instrument: nothing to choose */
+	std::shared_ptr<Route> bus = add_bus ("Drums quiet", 1);
+	bus->set_strict_io (false);
+	add (bus, "urn:peer-audio:lv2:drums");
+	DialogScript none ({ { "Plugin Setup", [] (Gtk::Dialog& d) { d.response (PluginSetupDialog::Cancel); } } });
+	std::shared_ptr<PluginInsert> eq (new PluginInsert (*_session, load (LV2, eq_uri)));
+	EXPECT_EQ (bus->add_processor (eq, PreFader), 0);
+	EXPECT_EQ (none.done (), 0u);
+	EXPECT_EQ (inserts (bus).size (), 2u);
+}
