@@ -291,6 +291,11 @@ public:
 	void delete_note (NotePtr);
 	/* quantize, strum and the like over the selected notes (all when none) */
 	void apply_note_operator (VELMOR::MidiOperator&);
+	/* the editing context's quantize and strum operations, one undo step each */
+	void quantize_selected_notes ();
+	void strum_notes (bool forward, bool fine);
+	void strum_notes_forward () { strum_notes (true, false); }
+	void strum_notes_backward () { strum_notes (false, false); }
 
 	/* ---- creating notes */
 	void create_note_at (Temporal::timepos_t const&, double y, TimeType length, uint32_t state, bool shift_snap, bool commit = true);
@@ -322,6 +327,7 @@ public:
 	void join_notes ();
 	void join_notes_on_channel (int channel);
 	void duplicate_selection () { _duplicate_notes (1); }
+	void multi_duplicate_notes () { _duplicate_notes (1); }
 	/* moves the whole contents later by `distance`: with commit, the notes
 	 * and patch changes as one undo step ("Shift MIDI by 1:0"); without,
 	 * only the items on the canvas (while the user drags) */

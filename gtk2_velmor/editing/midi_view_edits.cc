@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "zelt/stateful_diff_command.h"
 
@@ -385,6 +386,24 @@ MidiView::apply_note_operator (MidiOperator& op)
 	s->add_command (c);
 	s->commit_reversible_command ();
 	s->set_dirty ();
+}
+
+void
+MidiView::quantize_selected_notes ()
+{
+	std::unique_ptr<MidiOperator> op (_editing_context.get_quantize_op ());
+	if (op) {
+		apply_note_operator (*op);
+	}
+}
+
+void
+MidiView::strum_notes (bool forward, bool fine)
+{
+	std::unique_ptr<MidiOperator> op (_editing_context.get_strum_op (forward, fine));
+	if (op) {
+		apply_note_operator (*op);
+	}
 }
 
 /* ---- creating notes */
