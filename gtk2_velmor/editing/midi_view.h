@@ -284,6 +284,9 @@ public:
 	void change_velocities (bool up, bool fine, bool allow_smush, bool all_together);
 	void change_note_lengths (bool fine, bool shorter, TimeType delta, bool start, bool end);
 	void set_velocity (NoteBase*, int velocity);
+	/* while a velocity bar is dragged: every selected note shows the fraction
+	 * (0..1), nothing recorded */
+	void sync_velocity_drag (double fraction);
 	bool set_velocities_for_notes (std::vector<NoteBase*>&, std::vector<int>&);
 	void transpose (bool up, bool fine, bool allow_smush);
 	void nudge_notes (bool forward, bool fine);

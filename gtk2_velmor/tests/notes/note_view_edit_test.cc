@@ -30,6 +30,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/item.h"
+#include "canvas/note.h"
 
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
@@ -1106,4 +1107,34 @@ TEST_F (NoteViewEditTest, NoteSelectDialogPicksThePitchToSelect)
 		}
 		EXPECT_EQ (c.selected, selected_pitches (v));
 	}
+}
+
+/* Dragging a velocity bar shows the dragged velocity on every selected note
+ * and on no other, and records nothing. */
+TEST_F (NoteViewEditTest, VelocityDragShowsOnTheSelectedNotesOnly)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 32 }, { 960, 960, 64, 64 }, { 1920, 960, 67, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const bool bars = VelmorCanvas::Note::show_velocity_bars ();
+	VelmorCanvas::Note::set_show_velocity_bars (true);
+	const ModelValues before = values_of (*v->model ());
+	const uint32_t depth = session->undo_depth ();
+	v->note_selected (item_of (v, 60), false);
+	v->note_selected (item_of (v, 67), true);
+	std::map<int, double> shown;
+	for (int p : { 60, 64, 67 }) {
+		shown[p] = item_of (v, p)->visual_velocity ();
+	}
+	struct { double fraction, expected; } const table[] { { 0.5, 0.5 }, { 0.125, 0.125 }, { 1.0, 1.0 }, { 1.5, 1.0 }, { -0.25, 0.0 } };
+	for (auto const& t : table) {
+		v->sync_velocity_drag (t.fraction);
+		EXPECT_DOUBLE_EQ (t.expected, item_of (v, 60)->visual_velocity ()) << t.fraction;
+		EXPECT_DOUBLE_EQ (t.expected, item_of (v, 67)->visual_velocity ()) << t.fraction;
+		EXPECT_DOUBLE_EQ (shown[64], item_of (v, 64)->visual_velocity ()) << "not selected, " << t.fraction;
+	}
+	EXPECT_NE (shown[60], item_of (v, 60)->visual_velocity ()) << "the drag shows, not the note's own";
+	EXPECT_EQ (before, values_of (*v->model ()));
+	EXPECT_EQ (depth, session->undo_depth ());
+	VelmorCanvas::Note::set_show_velocity_bars (bars);
 }
