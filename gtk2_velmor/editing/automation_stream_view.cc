@@ -28,6 +28,8 @@ AutomationStreamView::AutomationStreamView (AutomationTimeAxisView& lane)
 {
 	/* presses between the regions are the lane's own */
 	canvas_rect->set_ignore_events (true);
+	/* the regions in the track's colour, as in the track's own lane */
+	region_color = _trackview.color ();
 	set_height (std::max (10.0, (double) lane.current_height ()));
 	color_handler ();
 }

@@ -171,8 +171,11 @@ Editor::set_session (Session* s)
 		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
 			if (p == "punch-in" || p == "punch-out") {
 				update_punch_range_view ();
+			} else if (p == "default-time-domain") {
+				update_marker_adjust_sensitivity ();
 			}
 		}, loop);
+		update_marker_adjust_sensitivity ();
 		_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_loop_range_view (); }, loop);
 	}
 

@@ -292,10 +292,11 @@ public:
 
 	/* Waits up to 10 s for the program to end: its pid then (with its wait
 	 * status), or 0. */
-	pid_t wait_for_exit (int& status)
+	/* waits up to `tenths` tenths of a second (10 s by default) */
+	pid_t wait_for_exit (int& status, int tenths = 100)
 	{
 		pid_t r = 0;
-		for (int i = 0; i < 200 && r == 0 && _pid > 0; ++i) {
+		for (int i = 0; i < 2 * tenths && r == 0 && _pid > 0; ++i) {
 			usleep (50000);
 			r = waitpid (_pid, &status, WNOHANG);
 		}
@@ -381,14 +382,26 @@ TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
 	if (!w) {
 		FAIL () << "the main window did not appear";
 	}
+	/* the new session is written once the program has set it up */
+	const std::string session_file = dir + "/quitsession/quitsession.praxel";
+	for (int i = 0; i < 200 && !Glib::file_test (session_file, Glib::FILE_TEST_EXISTS); ++i) {
+		usleep (50000);
+	}
+	EXPECT_TRUE (Glib::file_test (session_file, Glib::FILE_TEST_EXISTS));
+	/* the key bindings are saved at quit only once the start-up has
+	 * finished (its first idle turn): give it that turn */
 	usleep (500000);
-	EXPECT_TRUE (Glib::file_test (dir + "/quitsession/quitsession.praxel", Glib::FILE_TEST_EXISTS));
 
-	/* Ctrl+Q, the key of Common/Quit */
-	send_key (dpy, w, XK_q, ControlMask);
-
+	/* Ctrl+Q, the key of Common/Quit. A loaded machine can map the window
+	 * before the program takes keys, and a key sent then is lost: it is
+	 * sent again until the program quits (X errors on a window already
+	 * gone are ignored). */
 	int status = 0;
-	const pid_t r = program.wait_for_exit (status);
+	pid_t r = 0;
+	for (int attempt = 0; attempt < 4 && r != pid; ++attempt) {
+		send_key (dpy, w, XK_q, ControlMask);
+		r = program.wait_for_exit (status, 50);
+	}
 	ASSERT_EQ (pid, r) << "the program did not quit";
 	ASSERT_TRUE (WIFEXITED (status));
 	EXPECT_EQ (0, WEXITSTATUS (status));

@@ -190,6 +190,33 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 	return e;
 }
 
+// Two channels side by side in one vector.
+typedef double lanes __attribute__ ((vector_size (16)));
+
+// Runs one section over both channels' buffers, the two recursions in the two
+// lanes of one vector with the per-lane arithmetic of Section::mix, the state
+// and the coefficients held in registers for the run.
+void mix_stereo (Section& s, float* a, float* b, int len)
+{
+	const lanes k0 = {s.b0, s.b0}, k1 = {s.b1, s.b1}, k2 = {s.b2, s.b2};
+	const lanes kA1 = {s.A1, s.A1}, kA2 = {s.A2, s.A2};
+	const lanes wet = {s.wet, s.wet}, dry = {s.dry, s.dry};
+	lanes v0 = {s.s[0][0], s.s[1][0]}, v1 = {s.s[0][1], s.s[1][1]};
+	for (int k = 0; k < len; ++k) {
+		const lanes x = {double (a[k]), double (b[k])};
+		const lanes y = k0 * x + v0;
+		v0 = v1 + k1 * x + kA1 * y;
+		v1 = k2 * x + kA2 * y;
+		const lanes o = wet * y + dry * x;
+		a[k] = float (o[0]);
+		b[k] = float (o[1]);
+	}
+	s.s[0][0] = v0[0];
+	s.s[1][0] = v0[1];
+	s.s[0][1] = v1[0];
+	s.s[1][1] = v1[1];
+}
+
 inline float clamp01 (float v) { return std::min (1.0f, std::max (0.0f, v)); }
 
 void run_block (LADSPA_Handle h, unsigned long n)
@@ -266,10 +293,7 @@ void run_block (LADSPA_Handle h, unsigned long n)
 		for (int b = Hi; b <= LP; ++b) {
 			Section& s = e->band[b];
 			if (chans == 2)
-				for (int k = 0; k < len; ++k) {
-					buf[0][k] = s.mix (0, buf[0][k]);
-					buf[1][k] = s.mix (1, buf[1][k]);
-				}
+				mix_stereo (s, buf[0], buf[1], len);
 			else
 				for (int k = 0; k < len; ++k) buf[0][k] = s.mix (0, buf[0][k]);
 		}

@@ -63,6 +63,8 @@ struct Comp {
 	float E, F;
 	float Gf, Gm, Gs, Hm, Hs, J, P;
 	const PortRecord* records;
+	// the smoothed side-chain setting each section was last designed for (NaN: never)
+	double designed_gain[2], designed_frequency[2];
 };
 
 LADSPA_Handle instantiate_with (unsigned long rate, const PortRecord* records)
@@ -80,6 +82,7 @@ LADSPA_Handle instantiate_with (unsigned long rate, const PortRecord* records)
 		s.pass_through ();
 	}
 	c->la_mask = c->fs < 67001.0 ? 255 : 511;
+	for (int k = 0; k < 2; ++k) c->designed_gain[k] = c->designed_frequency[k] = NAN;
 	c->gain = 1.0f;
 	c->held = 1.0f;
 	return c;
@@ -180,62 +183,81 @@ void run_block (LADSPA_Handle h, unsigned long n)
 	float* const ins[2] = {inL, inR};
 	float* const outs[2] = {outL, outR};
 
+	// The detector and the gain live in locals for the block: a store to an
+	// output buffer may alias any float of the instance, which would make the
+	// compiler reload every one of them after each sample.
+	float E = c->E, F = c->F, Gf = c->Gf, Gm = c->Gm, Gs = c->Gs, Hm = c->Hm, Hs = c->Hs, J = c->J, P = c->P;
+	float gain = c->gain, step = c->step, held = c->held;
+	double makeup = c->makeup, meter = c->meter;
+	uint32_t counter = c->counter;
+	const uint32_t mask = c->mask, la_mask = c->la_mask;
+	float (*const la)[2] = c->la;
 	for (unsigned long i = 0; i < n; ++i) {
-		const uint32_t cnt = c->counter;
-		if ((cnt & c->mask) == 0) {
-			smooth (c->makeup, makeup_target);
-			c->held = 0.9856f * c->held + 0.0144f;
+		const uint32_t cnt = counter;
+		if ((cnt & mask) == 0) {
+			smooth (makeup, makeup_target);
+			held = 0.9856f * held + 0.0144f;
 			if (inL) {
-				for (Section& s : c->sc) {
+				for (int k = 0; k < 2; ++k) {
+					Section& s = c->sc[k];
 					s.wet = 0.95 * s.wet + 0.05;
 					s.dry = 0.95 * s.dry + 1e-12;
 					smooth (s.gain, sc_freq / 400.0 + 10.0);
 					smooth (s.frequency, sc_freq);
-					design_general (s);
+					// a setting at rest designs the same coefficients again
+					if (s.gain != c->designed_gain[k] || s.frequency != c->designed_frequency[k]) {
+						design_general (s);
+						c->designed_gain[k] = s.gain;
+						c->designed_frequency[k] = s.frequency;
+					}
 				}
 			}
 		}
 		float p = 0.0f;
-		const uint32_t slot = cnt & c->la_mask;
+		const uint32_t slot = cnt & la_mask;
 		for (int ch = 0; ch < chans; ++ch) {
 			const float raw = ins[ch][i];
 			const float x = noise_at (uint32_t (i)) + finite_or_zero (raw);
-			const float delayed = c->la[slot][ch];
-			c->la[slot][ch] = x;
+			const float delayed = la[slot][ch];
+			la[slot][ch] = x;
 			Section& s = c->sc[ch];
 			const float y = float (0.316 * (s.wet * s.process (0, x) + s.dry * x));
 			p = std::max (p, std::max (x * x, y * y));
-			c->F = std::max (c->F, y * y);
+			F = std::max (F, y * y);
 			if (outs[ch]) {
 				if (engaged)
-					outs[ch][i] = float ((lookahead ? delayed : x) * c->gain * c->makeup);
+					outs[ch][i] = float ((lookahead ? delayed : x) * gain * makeup);
 				else
 					outs[ch][i] = raw;
 			}
 		}
-		c->F = std::min (c->F, 10.0f);
+		F = std::min (F, 10.0f);
 		if ((cnt & 3) == 0) {
-			c->E = std::max (c->F, Da * c->E);
-			const float L0 = 0.5f * bits_log2 (std::max (c->E, 1e-30f)) - T;
+			E = std::max (F, Da * E);
+			const float L0 = 0.5f * bits_log2 (std::max (E, 1e-30f)) - T;
 			const float q = std::max (L0, 1e-12f);
 			const float G = std::min (std::min (q * q * k, l * std::max (o, L0 - o)), m);
-			c->Gf = Da * c->Gf + (1.0f - Da) * G;
-			c->Gm = Dm * c->Gm + wm * G;
-			c->Gs = Ds * c->Gs + ws * G;
-			c->Hm = std::max (c->Gm, Rm * c->Hm);
-			c->Hs = std::max (c->Gs, Rs * c->Hs);
-			c->J = std::max ((c->Gf > c->P ? hold * c->Gf : c->Gf), Ra * c->J);
-			c->P = std::min (c->J, std::max (c->Gf, c->P));
-			const float red = std::max (c->Hs, std::max (c->Hm, c->P));
+			Gf = Da * Gf + (1.0f - Da) * G;
+			Gm = Dm * Gm + wm * G;
+			Gs = Ds * Gs + ws * G;
+			Hm = std::max (Gm, Rm * Hm);
+			Hs = std::max (Gs, Rs * Hs);
+			J = std::max ((Gf > P ? hold * Gf : Gf), Ra * J);
+			P = std::min (J, std::max (Gf, P));
+			const float red = std::max (Hs, std::max (Hm, P));
 			const float g = bits_exp2_neg (red);
-			c->step = (g - c->gain) * 0.25f;
-			if (engaged && g < c->held) c->held = g;
-			c->F = 1e-12f;
+			step = (g - gain) * 0.25f;
+			if (engaged && g < held) held = g;
+			F = 1e-12f;
 		}
-		c->gain += c->step;
-		c->counter = cnt + 1;
-		c->meter += (p - c->meter) * 6.94420e-5;
+		gain += step;
+		counter = cnt + 1;
+		meter += (p - meter) * 6.94420e-5;
 	}
+	c->E = E; c->F = F; c->Gf = Gf; c->Gm = Gm; c->Gs = Gs; c->Hm = Hm; c->Hs = Hs; c->J = J; c->P = P;
+	c->gain = gain; c->step = step; c->held = held;
+	c->makeup = makeup; c->meter = meter;
+	c->counter = counter;
 	set_out (S.p[13], float (std::sqrt (2.0 * std::max (c->meter, 0.0))));
 	set_out (S.p[14], engaged ? c->held : 1.0f);
 	set_out (S.p[12], (engaged && lookahead) ? float (c->la_mask + 1) : 0.0f);
@@ -245,7 +267,13 @@ void run_block (LADSPA_Handle h, unsigned long n)
 // gain past the block it came in (audio enters sanitised, so what is delayed is finite).
 void keep_state_finite (Comp* p)
 {
-	for (Section& s : p->sc) s.keep_finite ();
+	for (int k = 0; k < 2; ++k) {
+		Section& s = p->sc[k];
+		const bool designed = std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2) && std::isfinite (s.A1) && std::isfinite (s.A2);
+		s.keep_finite ();
+		// a section put back to pass-through is designed again on the next update
+		if (!designed) p->designed_gain[k] = p->designed_frequency[k] = NAN;
+	}
 	keep_finite (p->gain, 1.0f);
 	keep_finite (p->held, 1.0f);
 	keep_finite (p->step);

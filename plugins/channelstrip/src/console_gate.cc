@@ -52,6 +52,10 @@ struct Gate {
 	double sc_freq, sc_q, sc_wet, sc_dry;
 	float Mi, Mr;
 	float P, S, Hd, O, Ag, Ae, Ar;
+	// the controls the time constants were made from, and the smoothed side-chain
+	// setting its filters were designed for (NaN: none yet)
+	double tc_for[3];
+	double designed_freq, designed_q;
 };
 
 LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
@@ -77,6 +81,8 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 	g->nolisten_w = 1.0;
 	g->gate_w = 1.0;
 	g->Cd = float (std::exp (-1.0 / (20.0 * 0.001 * g->fs + 1e-24)));
+	g->tc_for[0] = g->tc_for[1] = g->tc_for[2] = NAN;
+	g->designed_freq = g->designed_q = NAN;
 	return g;
 }
 
@@ -92,12 +98,17 @@ void update_parameters (Gate* g)
 	const double attack = control (S, ports, 9);
 	const double release = control (S, ports, 10);
 	const double hold = control (S, ports, 8);
-	g->Ca = float (std::exp (-1.0 / (attack * 0.001 * fs + 1e-24)));
-	g->Cr = float (std::exp (-1.0 / (release * 0.001 * fs + 1e-24)));
-	g->Cd = float (std::exp (-1.0 / (20.0 * 0.001 * fs + 1e-24)));
-	const double H = hold * 0.001 * fs;
-	const double Rl = release * 0.001 * fs;
-	g->Hf = float (std::exp (H / (0.02 * H + 1e-24 + Rl)));
+	// the time constants change only with their controls (Cd with the rate only)
+	if (attack != g->tc_for[0] || release != g->tc_for[1] || hold != g->tc_for[2]) {
+		g->Ca = float (std::exp (-1.0 / (attack * 0.001 * fs + 1e-24)));
+		g->Cr = float (std::exp (-1.0 / (release * 0.001 * fs + 1e-24)));
+		const double H = hold * 0.001 * fs;
+		const double Rl = release * 0.001 * fs;
+		g->Hf = float (std::exp (H / (0.02 * H + 1e-24 + Rl)));
+		g->tc_for[0] = attack;
+		g->tc_for[1] = release;
+		g->tc_for[2] = hold;
+	}
 	g->T = float (control (S, ports, 5) * 0.166096404);
 	double depth = control (S, ports, 6) * 0.166096404;
 	if (expander) depth *= 0.25;
@@ -120,11 +131,16 @@ void update_parameters (Gate* g)
 	const double scon = control (S, ports, 12) > 0.5f ? 1.0 : 0.0;
 	smooth (g->sc_wet, scon);
 	smooth (g->sc_dry, 1.0 - scon);
-	for (Section& s : g->sc) {
-		s.frequency = g->sc_freq;
-		s.quality = g->sc_q;
-		s.gain = 0.0;
-		design_general (s);
+	// a side-chain setting at rest designs the same coefficients again
+	if (g->sc_freq != g->designed_freq || g->sc_q != g->designed_q) {
+		for (Section& s : g->sc) {
+			s.frequency = g->sc_freq;
+			s.quality = g->sc_q;
+			s.gain = 0.0;
+			design_general (s);
+		}
+		g->designed_freq = g->sc_freq;
+		g->designed_q = g->sc_q;
 	}
 }
 
@@ -132,7 +148,12 @@ void update_parameters (Gate* g)
 // smoothed setting past the block it came in (the lookahead holds sanitised input).
 void keep_state_finite (Gate* g)
 {
-	for (Section& s : g->sc) s.keep_finite ();
+	for (Section& s : g->sc) {
+		const bool designed = std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2) && std::isfinite (s.A1) && std::isfinite (s.A2);
+		s.keep_finite ();
+		// a filter put back to pass-through is designed again on the next update
+		if (!designed) g->designed_freq = g->designed_q = NAN;
+	}
 	for (float* v : {&g->P, &g->S, &g->Hd, &g->O, &g->Ag, &g->Ae, &g->Ar, &g->Mi})
 		keep_finite (*v);
 	keep_finite (g->Mr, 1.0f);
@@ -165,12 +186,22 @@ void run (LADSPA_Handle h, unsigned long n)
 	const float fall_in = float (std::pow (10.0, -double (g->meter_len) / g->host_fs));
 	const float fall_red = float (std::exp (-double (g->meter_len) / (0.1 * g->host_fs)));
 
+	// The detector lives in locals for the block: a store to an output buffer or
+	// to the lookahead may alias any float of the instance, which would make the
+	// compiler reload every one of them after each sample.
+	float P = g->P, Sg = g->S, Hd = g->Hd, O = g->O, Ag = g->Ag, Ae = g->Ae, Ar = g->Ar, Mi = g->Mi, Mr = g->Mr;
+	uint32_t e = g->e, meter_count = g->meter_count;
+	const uint32_t tick_mask = g->tick_mask, meter_len = g->meter_len;
+	float (*const la)[2] = g->la;
 	for (unsigned long i = 0; i < n; ++i) {
-		if ((g->e & g->tick_mask) == 0) update_parameters (g);
-		if (++g->meter_count >= g->meter_len) {
-			g->meter_count = 0;
-			g->Mi = g->Mi * fall_in + 1e-12f;
-			g->Mr = g->Mr * fall_red + 1e-12f;
+		if ((e & tick_mask) == 0) update_parameters (g);
+		const int L = g->L;
+		const float Ca = g->Ca, Cr = g->Cr, Cd = g->Cd, Hf = g->Hf;
+		const float T = g->T, Dp = g->Dp, Hy = g->Hy, o = g->o, r1 = g->r1, kq = g->kq;
+		if (++meter_count >= meter_len) {
+			meter_count = 0;
+			Mi = Mi * fall_in + 1e-12f;
+			Mr = Mr * fall_red + 1e-12f;
 		}
 		float x[2] = {0, 0}, delayed[2] = {0, 0}, s[2] = {0, 0};
 		float p = 1e-12f, q = 1e-12f;
@@ -179,42 +210,45 @@ void run (LADSPA_Handle h, unsigned long n)
 			q = 0.0f;
 			for (int c = 0; c < chans; ++c) {
 				x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
-				if (g->L > 0) {
-					delayed[c] = g->la[g->e][c];
-					g->la[(g->e + g->L) & 2047][c] = x[c];
+				if (L > 0) {
+					delayed[c] = la[e][c];
+					la[(e + L) & 2047][c] = x[c];
 				} else {
 					delayed[c] = x[c];
-					g->la[g->e][c] = x[c];
+					la[e][c] = x[c];
 				}
 				s[c] = float (g->sc_wet * g->sc[c].process (0, x[c]) + g->sc_dry * x[c]);
 				p = std::max (p, std::fabs (x[c]));
 				q = std::max (q, s[c] * s[c]);
 			}
 		}
-		g->Mi = std::max (p, g->Mi);
-		g->P = std::max (q, g->Cd * g->P + 1e-12f);
-		const float b = g->T - 0.5f * bits_log2 (g->P);
+		Mi = std::max (p, Mi);
+		P = std::max (q, Cd * P + 1e-12f);
+		const float b = T - 0.5f * bits_log2 (P);
 		if (b < 0.0f)
-			g->S = g->Dp;
-		else if (b > g->Hy)
-			g->S = 0.0f;
-		g->Hd = std::max (g->Hf * g->S, g->Cr * g->Hd + 1e-12f);
-		g->O = std::min (std::min (g->Dp, g->Hd), std::max (g->S, g->O));
-		g->Ag = g->Ca * g->Ag + (1.0f - g->Ca) * (g->Dp - g->O) + 1e-12f;
-		const float qk = std::max (g->o + b, 0.0f);
-		const float qq = qk * qk * g->kq;
-		const float lk = std::max (g->o, b) * g->r1;
-		g->Ae = std::min (g->Dp, g->Ca * g->Ae + (1.0f - g->Ca) * std::min (qq, lk) + 1e-12f);
-		g->Ar = std::min (g->Ae, g->Cr * g->Ar + (1.0f - g->Cr) * g->Ae + 1e-12f);
-		const float u = bits_exp2_neg (float (g->Ag * g->gate_w + g->Ar * g->exp_w));
-		g->Mr = std::max (g->Mr, float (g->active_dry + g->active_wet * u));
+			Sg = Dp;
+		else if (b > Hy)
+			Sg = 0.0f;
+		Hd = std::max (Hf * Sg, Cr * Hd + 1e-12f);
+		O = std::min (std::min (Dp, Hd), std::max (Sg, O));
+		Ag = Ca * Ag + (1.0f - Ca) * (Dp - O) + 1e-12f;
+		const float qk = std::max (o + b, 0.0f);
+		const float qq = qk * qk * kq;
+		const float lk = std::max (o, b) * r1;
+		Ae = std::min (Dp, Ca * Ae + (1.0f - Ca) * std::min (qq, lk) + 1e-12f);
+		Ar = std::min (Ae, Cr * Ar + (1.0f - Cr) * Ae + 1e-12f);
+		const float u = bits_exp2_neg (float (Ag * g->gate_w + Ar * g->exp_w));
+		Mr = std::max (Mr, float (g->active_dry + g->active_wet * u));
 		for (int c = 0; c < chans; ++c) {
 			if (outs[c])
 				outs[c][i] = float (g->active_wet * (g->nolisten_w * delayed[c] * u + g->listen_w * s[c]) +
 				                    g->active_dry * x[c]);
 		}
-		g->e = (g->e + 1) & 2047u;
+		e = (e + 1) & 2047u;
 	}
+	g->P = P; g->S = Sg; g->Hd = Hd; g->O = O; g->Ag = Ag; g->Ae = Ae; g->Ar = Ar; g->Mi = Mi; g->Mr = Mr;
+	g->e = e;
+	g->meter_count = meter_count;
 	keep_state_finite (g);
 	if (S.p[17]) *S.p[17] = g->Mi;
 	if (S.p[18]) *S.p[18] = g->active_dry > 0.5 ? 1.0f : g->Mr;

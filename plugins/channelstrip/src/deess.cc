@@ -43,6 +43,15 @@ struct DSection {
 	double designed_gain, designed_freq;
 	lanes v0, v1; // the state of both channels, lane per channel
 	double b0, b1, b2, A1, A2;
+	lanes k0, k1, k2, kA1, kA2; // the coefficients in both lanes
+	void spread ()
+	{
+		k0 = lanes {b0, b0};
+		k1 = lanes {b1, b1};
+		k2 = lanes {b2, b2};
+		kA1 = lanes {A1, A1};
+		kA2 = lanes {A2, A2};
+	}
 	void keep_finite ()
 	{
 		bool ok = std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (A1) && std::isfinite (A2);
@@ -60,9 +69,9 @@ struct DSection {
 	}
 	inline lanes process2 (lanes x)
 	{
-		const lanes y = b0 * x + v0;
-		v0 = v1 + b1 * x + A1 * y;
-		v1 = b2 * x + A2 * y;
+		const lanes y = k0 * x + v0;
+		v0 = v1 + k1 * x + kA1 * y;
+		v1 = k2 * x + kA2 * y;
 		return y;
 	}
 };
@@ -117,6 +126,7 @@ void design (DSection& s, double fs)
 		s.b0 = 1.0;
 		s.b1 = s.b2 = s.A1 = s.A2 = 0.0;
 	}
+	s.spread ();
 }
 
 const double shelf_d[6] = {0.261052384, 0.765366865, 1.217522858, 1.586706681, 1.847759065, 1.982889723};
