@@ -67,17 +67,21 @@ Editor::cut_copy (CutCopyOp op)
 	if (selection->time.empty ()) {
 		return;
 	}
-	/* the rows the ranges apply to: the selected ones, else every track */
-	TrackViewList rows = selection->tracks;
-	if (rows.empty ()) {
-		for (TimeAxisView* tv : track_views) {
-			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-				if (rtv->is_track () && !tv->hidden ()) {
-					rows.push_back (tv);
-				}
-			}
+	/* A range with no row selected: only delete acts, taking the section out of the
+	 * whole session (every track, with what follows moving up). Cut, copy and clear
+	 * need rows; they only empty the cut buffer. */
+	if (selection->tracks.empty ()) {
+		if (op != Delete) {
+			cut_buffer->clear ();
+			return;
 		}
+		const Temporal::timepos_t start = selection->time.start_time ();
+		const Temporal::timepos_t end = selection->time.end_time ();
+		_session->cut_copy_section (start, end, Temporal::timepos_t (_session->audible_sample ()), VELMOR::Delete);
+		selection->clear_time ();
+		return;
 	}
+	TrackViewList rows = selection->tracks;
 	/* rows sharing a playlist are cut once */
 	rows = rows.filter_to_unique_playlists ();
 	if (op != Copy) {

@@ -896,3 +896,51 @@ TEST_F (EditorRegionOpsTest, LonePastedListGoesIntoTheEnvelopeUnderThePointer)
 	EXPECT_EQ (depth, session->undo_depth ());
 	editor ()->get_cut_buffer ().clear ();
 }
+
+/* A time range with no row selected: cut, copy and clear need rows and change
+ * nothing (they only empty the cut buffer); delete takes the section out of the
+ * whole session as one undo step and ends the time selection. */
+TEST_F (EditorRegionOpsTest, RangeWithNoRowSelectedOnlyDeletes)
+{
+	const std::vector<RegionState> start = layout (pl);
+	struct Case {
+		Editing::CutCopyOp op;
+		const char* undo; /* the new undo step, none when null */
+		size_t regions;   /* left on the row */
+		bool time_left;   /* the time selection is still there */
+	};
+	const std::vector<Case> cases = {
+		{ Editing::Cut, nullptr, 2, true },
+		{ Editing::Copy, nullptr, 2, true },
+		{ Editing::Clear, nullptr, 2, true },
+		{ Editing::Delete, "delete section", 1, false },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (int (c.op));
+		/* something in the cut buffer first */
+		select ({ a });
+		editor ()->copy ();
+		ASSERT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ());
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+		editor ()->get_selection ().set (timepos_t (3 * sr), timepos_t (4 * sr));
+		ASSERT_FALSE (editor ()->get_selection ().time.empty ());
+		const uint32_t depth = session->undo_depth ();
+
+		editor ()->cut_copy (c.op);
+		EXPECT_EQ (c.regions, pl->n_regions ());
+		EXPECT_EQ (c.time_left, !editor ()->get_selection ().time.empty ());
+		if (c.undo) {
+			EXPECT_EQ (depth + 1, session->undo_depth ());
+			EXPECT_EQ (c.undo, session->next_undo ());
+			EXPECT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ()) << "delete leaves the cut buffer alone";
+			EXPECT_EQ (a->position_sample (), sr);
+			session->undo (1);
+		} else {
+			EXPECT_EQ (depth, session->undo_depth ());
+			EXPECT_TRUE (editor ()->get_cut_buffer ().playlists.empty ());
+		}
+		EXPECT_EQ (start, layout (pl));
+		editor ()->get_selection ().clear ();
+	}
+}

@@ -275,6 +275,30 @@ TEST_F (HousekeepingTest, TracksWithRegionsActivePlaylistsAndNewMidiFiles)
 	EXPECT_NE (std::dynamic_pointer_cast<FileSource> (m2)->path (), f1->path ());
 }
 
+/* A temporary source (a preview, a scratch file) stays where it is: only the
+ * lasting outside files are copied in. */
+TEST_F (HousekeepingTest, TemporaryOutsideSourcesStayOutside)
+{
+	const std::string kept = _dir + "/kept.wav", scratch = _dir + "/scratch.wav";
+	ASSERT_TRUE (MediaTest::write_sound_file (kept, { MediaTest::test_signal (3000, 48000, 31) }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	ASSERT_TRUE (MediaTest::write_sound_file (scratch, { MediaTest::test_signal (3000, 48000, 32) }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	std::shared_ptr<Source> sk = SourceFactory::createExternal (DataType::AUDIO, *_session, kept, 0, Source::Flag (0), true, false);
+	std::shared_ptr<Source> st = SourceFactory::createExternal (DataType::AUDIO, *_session, scratch, 0, Source::Temporary, true, false);
+	ASSERT_TRUE (st->temporary ());
+	_session->add_source (st);
+	_session->add_source (sk);
+
+	std::vector<std::string> names;
+	ASSERT_EQ (_session->bring_all_sources_into_session ([&] (uint32_t, uint32_t c, std::string name) { names.push_back (name); EXPECT_EQ (c, 1u); }), 0);
+	EXPECT_EQ (names, std::vector<std::string> { "kept.wav" });
+	std::shared_ptr<FileSource> fk = std::dynamic_pointer_cast<FileSource> (sk), ft = std::dynamic_pointer_cast<FileSource> (st);
+	EXPECT_TRUE (fk->within_session ());
+	EXPECT_FALSE (ft->within_session ());
+	EXPECT_EQ (ft->path (), scratch);
+	struct stat sb;
+	EXPECT_NE (::lstat ((_session->session_directory ().sound_path () + "/scratch.wav").c_str (), &sb), 0);
+}
+
 /* Files used from outside the session are copied in and used from there;
  * regions nothing uses are forgotten. */
 TEST_F (HousekeepingTest, ExternalFilesComeInAndUnusedRegionsGo)

@@ -619,3 +619,59 @@ TEST_F (SessionTest, MetadataSavesAndReloadsWithTheSession)
 	EXPECT_EQ (md->user_name (), "Sam Engineer");
 	md->set_user_name ("");
 }
+
+/* Soloing the editor's selection solos exactly the listed tracks; ending it
+ * takes those solos away and brings back the solos that were there before. */
+TEST_F (SessionTest, SoloSelectionSolosExactlyTheSelectionAndEnds)
+{
+	new_session ("solosel");
+	AudioTrackList tracks = _session->new_audio_track (1, 2, nullptr, 4, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tracks.size (), 4u);
+	std::vector<std::shared_ptr<AudioTrack>> t (tracks.begin (), tracks.end ());
+
+	struct Step {
+		const char* what;
+		std::vector<int> list; /* indexes into t */
+		bool yn;
+		std::string soloed;    /* expected self-solo of t[0..3] after the step */
+		bool active;
+	};
+	struct Case {
+		const char* name;
+		std::vector<int> before; /* solos set by hand first */
+		std::vector<Step> steps;
+	};
+	const std::vector<Case> cases = {
+		{ "others are unsoloed, then come back", { 3 },
+		  { { "solo 0,1", { 0, 1 }, true, "1100", true },
+		    { "end with an empty list", {}, false, "0001", false } } },
+		{ "a track soloed before and selected stays soloed", { 0, 3 },
+		  { { "solo 0,2", { 0, 2 }, true, "1010", true },
+		    { "end", {}, false, "1001", false } } },
+		{ "a new selection replaces the last one", { 2 },
+		  { { "solo 0", { 0 }, true, "1000", true },
+		    { "solo 1", { 1 }, true, "0100", true },
+		    { "end", {}, false, "0010", false } } },
+		{ "ending with the list given", {},
+		  { { "solo 1,3", { 1, 3 }, true, "0101", true },
+		    { "end 1,3", { 1, 3 }, false, "0000", false } } },
+		{ "ending when none is active touches nothing", { 1 },
+		  { { "end", {}, false, "0100", false } } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.name);
+		_session->cancel_all_solo ();
+		for (auto& tr : t) tr->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+		for (int i : c.before) t[i]->solo_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+		for (auto const& s : c.steps) {
+			SCOPED_TRACE (s.what);
+			StripableList sl;
+			for (int i : s.list) sl.push_back (t[i]);
+			_session->solo_selection (sl, s.yn);
+			std::string got;
+			for (auto& tr : t) got += tr->solo_control ()->self_soloed () ? '1' : '0';
+			EXPECT_EQ (got, s.soloed);
+			EXPECT_EQ (_session->solo_selection_active (), s.active);
+		}
+	}
+}

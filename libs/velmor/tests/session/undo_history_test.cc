@@ -1,11 +1,13 @@
 #include "fixture.h"
 
 #include "velmor/session/filename_extensions.h"
+#include "velmor/session/location.h"
 #include "velmor/util/utils.h"
 #include "velmor/config/rc_configuration.h"
 #include "zelt/memento_command.h"
 #include "zelt/xml.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <ctime>
@@ -217,4 +219,69 @@ TEST_F (UndoHistoryTest, AHistoryIsNeverAppliedToAnotherState)
 		EXPECT_EQ (restore_for (video, 300), 1);
 		EXPECT_EQ (_session->undo_depth (), 0u);
 	}
+}
+
+/* Marker edits saved with the session undo after it is opened again: steps on
+ * the marker list (add, remove) and on one marker (move) both come back. */
+TEST_F (UndoHistoryTest, MarkerEditsUndoAfterAReload)
+{
+	new_session ("markers");
+	auto marks = [this] () {
+		std::vector<std::pair<std::string, samplepos_t>> v;
+		for (auto l : _session->locations ()->list ()) {
+			if (l->is_mark ()) v.emplace_back (l->name (), l->start_sample ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	typedef std::vector<std::pair<std::string, samplepos_t>> Marks;
+	{
+		Locations* locs = _session->locations ();
+		_session->begin_reversible_command ("add marker");
+		XMLNode& before = locs->get_state ();
+		locs->add (new Location (*_session, Temporal::timepos_t (1000), Temporal::timepos_t (1000), "verse", Location::IsMark));
+		locs->add (new Location (*_session, Temporal::timepos_t (5000), Temporal::timepos_t (5000), "chorus", Location::IsMark));
+		_session->add_command (new ZELT::MementoCommand<Locations> (*locs, &before, &locs->get_state ()));
+		_session->commit_reversible_command ();
+
+		_session->begin_reversible_command ("remove marker");
+		XMLNode& b3 = locs->get_state ();
+		for (auto l : locs->list_copy ()) {
+			if (l->name () == "verse") locs->remove (l);
+		}
+		_session->add_command (new ZELT::MementoCommand<Locations> (*locs, &b3, &locs->get_state ()));
+		_session->commit_reversible_command ();
+		Location* chorus = nullptr;
+		for (auto l : locs->list ()) {
+			if (l->name () == "chorus") chorus = l;
+		}
+		ASSERT_TRUE (chorus);
+		_session->begin_reversible_command ("move marker");
+		XMLNode& b2 = chorus->get_state ();
+		chorus->set_start (Temporal::timepos_t (7000));
+		_session->add_command (new ZELT::MementoCommand<Location> (*chorus, &b2, &chorus->get_state ()));
+		_session->commit_reversible_command ();
+
+		ASSERT_EQ (marks (), (Marks { { "chorus", 7000 } }));
+		ASSERT_EQ (_session->save_state (""), 0);
+	}
+
+	reopen ("markers");
+	ASSERT_EQ (marks (), (Marks { { "chorus", 7000 } }));
+	ASSERT_EQ (_session->restore_history (""), 0);
+	ASSERT_EQ (_session->undo_depth (), 3u);
+
+	const std::vector<std::pair<const char*, Marks>> undos = {
+		{ "move marker", { { "chorus", 5000 } } },
+		{ "remove marker", { { "chorus", 5000 }, { "verse", 1000 } } },
+		{ "add marker", {} },
+	};
+	for (auto const& u : undos) {
+		SCOPED_TRACE (u.first);
+		EXPECT_EQ (_session->next_undo (), u.first);
+		_session->undo (1);
+		EXPECT_EQ (marks (), u.second);
+	}
+	_session->redo (1);
+	EXPECT_EQ (marks (), (Marks { { "chorus", 5000 }, { "verse", 1000 } }));
 }

@@ -423,7 +423,8 @@ Session::bring_all_sources_into_session (std::function<void (uint32_t, uint32_t,
 	std::vector<std::string> order;
 	for (auto const& s : get_sources ()) {
 		std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (s.second);
-		if (!fs || fs->within_session () || fs->is_stub () || fs->path ().empty () || s.second->missing ()) {
+		/* temporary sources (previews, scratch) are never kept, so never copied in */
+		if (!fs || fs->within_session () || fs->is_stub () || fs->path ().empty () || s.second->missing () || s.second->temporary ()) {
 			continue;
 		}
 		if (!outside.count (fs->path ())) {

@@ -384,6 +384,7 @@ Location::set_state (XMLNode const& node, int)
 Locations::Locations (Session& s)
 	: _session (s), _current_location (nullptr)
 {
+	_session.register_with_memento_command_factory (id (), this);
 }
 
 Locations::~Locations ()
@@ -426,6 +427,7 @@ Locations::add (Location* loc, bool make_current)
 			_current_location = loc;
 		}
 	}
+	_session.register_with_memento_command_factory (loc->id (), loc);
 	if (loc->is_auto_loop () || loc->is_auto_punch ()) {
 		_session.update_loop_punch_ranges ();
 	}
@@ -855,6 +857,7 @@ XMLNode&
 Locations::get_state () const
 {
 	XMLNode* node = new XMLNode ("Locations");
+	node->set_property ("id", id ().to_s ());
 	std::lock_guard<std::recursive_mutex> lm (_lock);
 	for (auto l : _locations) {
 		node->add_child_nocopy (l->get_state ());
@@ -882,6 +885,14 @@ Locations::set_state (XMLNode const& node, int version)
 			_session.note_load_problem ("marker or range " + what + " (start \"" + c->attribute_value ("start") + "\", end \"" +
 			                            c->attribute_value ("end") + "\"): its name, position or kind does not read; it was left out");
 		}
+	}
+	/* older sessions saved the list without an id: it keeps the one it has */
+	if (node.property ("id")) {
+		set_id (node);
+	}
+	_session.register_with_memento_command_factory (id (), this);
+	for (auto l : fresh) {
+		_session.register_with_memento_command_factory (l->id (), l);
 	}
 	LocationList old;
 	{

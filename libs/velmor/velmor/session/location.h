@@ -143,8 +143,10 @@ private:
 	int _pending_signals;
 };
 
-/* All the locations of a session, with the special ones (session range, loop, punch). */
-class Locations : public ZELT::Stateful
+/* All the locations of a session, with the special ones (session range, loop, punch).
+ * The list and each location register with the session's memento command factory,
+ * so that marker edits saved in the history can be undone after a reload. */
+class Locations : public ZELT::StatefulDestructible
 {
 public:
 	typedef std::list<Location*> LocationList;

@@ -1324,14 +1324,52 @@ Session::prepare_momentary_solo (SoloMuteRelease* smr, bool exclusive, std::shar
 bool
 Session::solo_selection_active ()
 {
-	return false;
+	return _solo_selection_active;
 }
 
+/* Solo exactly the listed stripables (every other solo goes off), or end such
+ * a solo: what it soloed goes off and the solos it found come back. */
 void
 Session::solo_selection (StripableList& sl, bool yn)
 {
-	std::shared_ptr<AutomationControlList> cl = stripable_list_to_control_list (sl, &Stripable::solo_control);
-	set_controls (cl, yn ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
+	std::shared_ptr<AutomationControlList> listed = stripable_list_to_control_list (sl, &Stripable::solo_control);
+	auto const held = get_routes ();
+
+	if (yn) {
+		std::shared_ptr<AutomationControlList> off (new AutomationControlList);
+		for (auto const& r : *held) {
+			std::shared_ptr<SoloControl> sc = r->solo_control ();
+			if (!sc || !r->can_solo () || !sc->self_soloed ()) continue;
+			if (!_solo_selection_active) {
+				_solo_selection_restore.push_back (sc);
+			}
+			if (std::find (listed->begin (), listed->end (), sc) == listed->end ()) {
+				off->push_back (sc);
+			}
+		}
+		set_controls (off, 0.0, ZELT::Controllable::NoGroup);
+		set_controls (listed, 1.0, ZELT::Controllable::NoGroup);
+		_solo_selection_soloed.assign (listed->begin (), listed->end ());
+		_solo_selection_active = true;
+		return;
+	}
+
+	std::shared_ptr<AutomationControlList> off (new AutomationControlList (*listed));
+	for (auto const& w : _solo_selection_soloed) {
+		std::shared_ptr<AutomationControl> c = w.lock ();
+		if (c && std::find (off->begin (), off->end (), c) == off->end ()) off->push_back (c);
+	}
+	std::shared_ptr<AutomationControlList> back (new AutomationControlList);
+	if (_solo_selection_active) {
+		for (auto const& w : _solo_selection_restore) {
+			if (std::shared_ptr<AutomationControl> c = w.lock ()) back->push_back (c);
+		}
+	}
+	set_controls (off, 0.0, ZELT::Controllable::NoGroup);
+	set_controls (back, 1.0, ZELT::Controllable::NoGroup);
+	_solo_selection_soloed.clear ();
+	_solo_selection_restore.clear ();
+	_solo_selection_active = false;
 }
 
 void

@@ -989,6 +989,10 @@ private:
 
 	/* solo */
 	std::atomic<bool> _non_soloed_outs_muted;
+	/* solo of the editor's selection: what it soloed, and the solos it found */
+	bool _solo_selection_active = false;
+	std::vector<std::weak_ptr<AutomationControl>> _solo_selection_soloed;
+	std::vector<std::weak_ptr<AutomationControl>> _solo_selection_restore;
 	std::atomic<int32_t> _listen_cnt;
 	std::atomic<int32_t> _solo_isolated_cnt;
 	bool _solo_update_pending;

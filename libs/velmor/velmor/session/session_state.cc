@@ -162,8 +162,8 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_session_dir.reset (new SessionDirectory (_path));
 	_vca_manager = new VCAManager (*this);
 	_selection = new CoreSelection (*this);
-	_locations = new Locations (*this);
 	_memento_command_factory.reset (new MementoCommandFactory);
+	_locations = new Locations (*this);
 
 	/* the engine's rate when it runs, else the one asked for (or the state file's) */
 	_base_sample_rate = _current_sample_rate = _engine.running () ? _engine.sample_rate () : (sr ? sr : 48000);
@@ -1780,5 +1780,8 @@ Session::restore_history (std::string const& snapshot_name)
 void
 Session::register_with_memento_command_factory (ZELT::ID id, ZELT::StatefulDestructible* ptr)
 {
+	if (!_memento_command_factory) {
+		return;
+	}
 	_memento_command_factory->register_object (id, ptr);
 }
