@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <glibmm/main.h>
+#include <gtkmm/box.h>
 
 #include "zelt/compose.h"
 
@@ -13,6 +14,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "strips/route_ui_support.h"
 
 using namespace VELMOR;
 
@@ -87,7 +89,16 @@ PluginEqGui::PluginEqGui (std::shared_ptr<PluginInsert> pi)
 	_range_combo.signal_changed ().connect (sigc::mem_fun (*this, &PluginEqGui::change_db_scale));
 	_show_phase_button.signal_toggled ().connect ([this] () { _graph_area.queue_draw (); });
 
+	for (char const* row : { _("Off"), _("Output / Input"), _("Input"), _("Output"), _("Input +40dB"), _("Output +40dB") }) {
+		_live_combo.append_text (row);
+	}
+	_live_combo.set_active (0);
+	_live_combo.signal_changed ().connect ([this] () { _graph_area.queue_draw (); });
+	Gtk::HBox* live_box = Gtk::manage (new Gtk::HBox (false, 4));
+	live_box->pack_start (*Gtk::manage (new Gtk::Label (_("Live signal:"))), false, false);
+	live_box->pack_start (_live_combo, false, false);
 	attach (_graph_area, 0, 3, 0, 1);
+	attach (*live_box, 0, 2, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
 	attach (_range_combo, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
 	attach (_show_phase_button, 1, 2, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
 	attach (_info_label, 2, 3, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
@@ -125,11 +136,19 @@ PluginEqGui::start_listening ()
 			_analysis_plugin->activate ();
 		}
 	}
+	if (!_collect_connection.connected ()) {
+		_signal_size = 16384;
+		/* the capture arrives from the process thread; it is analysed here */
+		_insert->AnalysisDataGathered.connect (_collect_connection, ZELT::invalidator (*this),
+		                                       [this] (BufferSet* in, BufferSet* out) { signal_collect_callback (in, out); }, gui_loop ());
+	}
 }
 
 void
 PluginEqGui::stop_listening ()
 {
+	_collect_connection.disconnect ();
+	_collect_pending = false;
 	if (_analysis_plugin) {
 		_analysis_plugin->deactivate ();
 		_analysis_plugin.reset ();
@@ -154,6 +173,10 @@ PluginEqGui::stop_updating ()
 bool
 PluginEqGui::timeout_callback ()
 {
+	if (!_collect_pending && _signal_size > 0) {
+		_collect_pending = true;
+		_insert->collect_signal_for_analysis (_signal_size);
+	}
 	run_impulse_analysis ();
 	return true;
 }
@@ -237,6 +260,84 @@ PluginEqGui::run_impulse_analysis ()
 	if (_pointer_x >= 0) {
 		update_pointer_info (_pointer_x);
 	}
+}
+
+namespace {
+
+/* the power spectrum of each channel's first n samples under a Hann window
+ * that sums to 1, averaged over the channels */
+std::vector<double>
+average_power (BufferSet* bufs, uint32_t channels, uint32_t n)
+{
+	uint32_t const bins = n / 2 + 1;
+	std::vector<double> power (bins, 0.0);
+	if (!bufs || channels == 0) {
+		return power;
+	}
+	std::vector<float> window (n);
+	double sum = 0;
+	for (uint32_t i = 0; i < n; ++i) {
+		window[i] = (float) (0.5 - 0.5 * cos (2.0 * M_PI * i / (n - 1)));
+		sum += window[i];
+	}
+	std::vector<float> re (n), im (n);
+	uint32_t used = 0;
+	for (uint32_t c = 0; c < channels && c < bufs->count ().n_audio (); ++c) {
+		AudioBuffer const& b = bufs->get_audio (c);
+		if (b.capacity () < n) {
+			continue;
+		}
+		float const* d = b.data ();
+		for (uint32_t i = 0; i < n; ++i) {
+			re[i] = (float) (d[i] * window[i] / sum);
+			im[i] = 0.f;
+		}
+		PluginEqGui::fft (re, im);
+		for (uint32_t k = 0; k < bins; ++k) {
+			power[k] += (double) re[k] * re[k] + (double) im[k] * im[k];
+		}
+		++used;
+	}
+	if (used > 1) {
+		for (double& p : power) {
+			p /= used;
+		}
+	}
+	return power;
+}
+
+} // namespace
+
+void
+PluginEqGui::signal_collect_callback (BufferSet* in, BufferSet* out)
+{
+	if (_signal_size == 0) {
+		return;
+	}
+	_input_power = average_power (in, _insert->input_streams ().n_audio (), _signal_size);
+	_output_power = average_power (out, _insert->output_streams ().n_audio (), _signal_size);
+	_collect_pending = false;
+	_graph_area.queue_draw ();
+}
+
+bool
+PluginEqGui::live_level_at (double freq, float& db) const
+{
+	int const row = _live_combo.get_active_row_number ();
+	if (row <= 0 || _input_power.empty () || _output_power.size () != _input_power.size ()) {
+		return false;
+	}
+	double const bin = freq / _sample_rate * _signal_size;
+	size_t const b = std::min (_input_power.size () - 1, (size_t) std::max (0L, std::lround (bin)));
+	double const pin = _input_power[b] + 1e-30, pout = _output_power[b] + 1e-30;
+	switch (row) {
+	case 1: db = (float) (10 * log10 (pout / pin)); break;
+	case 2: db = (float) (10 * log10 (pin)); break;
+	case 3: db = (float) (10 * log10 (pout)); break;
+	case 4: db = (float) (10 * log10 (pin) + 40); break;
+	default: db = (float) (10 * log10 (pout) + 40); break;
+	}
+	return true;
 }
 
 bool
@@ -373,6 +474,17 @@ PluginEqGui::expose_analysis_area (GdkEventExpose* ev)
 			}
 			cairo_stroke (cr);
 		}
+	}
+	float live;
+	if (live_level_at (1000, live)) {
+		cairo_set_source_rgb (cr, 0, 1, 0);
+		cairo_set_line_width (cr, 1.5);
+		for (int x = 0; x < (int) w; ++x) {
+			live_level_at (freq_at (x, w), live);
+			double const y = std::max (0.0, std::min (h, y_of (live)));
+			x == 0 ? cairo_move_to (cr, x, y) : cairo_line_to (cr, x, y);
+		}
+		cairo_stroke (cr);
 	}
 	cairo_destroy (cr);
 	return true;

@@ -11,12 +11,16 @@
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/combobox.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/table.h>
 
+#include "zelt/signals.h"
+
 namespace VELMOR {
+class BufferSet;
 class Plugin;
 class PluginInsert;
 }
@@ -42,6 +46,16 @@ public:
 	float db_min () const { return _db_min; }
 	float db_max () const { return _db_max; }
 	Gtk::CheckButton& show_phase_button () { return _show_phase_button; }
+	/* the live signal drawn: 0 off, 1 output / input, 2 input, 3 output,
+	 * 4 input +40 dB, 5 output +40 dB */
+	Gtk::ComboBoxText& live_signal_combo () { return _live_combo; }
+	/* the level the live-signal curve shows at a frequency, in dB (the
+	 * chosen row's); false while nothing was captured or the row is off */
+	bool live_level_at (double freq_hz, float& db) const;
+	/* one capture of the signal through the insert: its spectra, averaged
+	 * over the channels (GUI thread) */
+	void signal_collect_callback (VELMOR::BufferSet* in, VELMOR::BufferSet* out);
+	bool collect_pending () const { return _collect_pending; }
 	Gtk::Label& info_label () { return _info_label; }
 	/* the frequency at x pixels of a graph w pixels wide, and back */
 	double freq_at (double x, double w) const;
@@ -84,5 +98,11 @@ private:
 	Glib::RefPtr<Gtk::ListStore> _range_model;
 	Gtk::CheckButton _show_phase_button;
 	sigc::connection _update_timer;
+	bool _collect_pending = false;
+	uint32_t _signal_size = 0;          /* samples per capture, once listening */
+	std::vector<double> _input_power;   /* per bin of the live spectra, 0 .. signal_size / 2 */
+	std::vector<double> _output_power;
+	Gtk::ComboBoxText _live_combo;
+	ZELT::ScopedConnection _collect_connection;
 	int _pointer_x = -1;
 };

@@ -1137,3 +1137,60 @@ TEST_F (PluginWindowTest, AtomMessagesGoBothWaysBetweenAnLV2GuiAndItsPlugin)
 		EXPECT_TRUE (run_until ([&] () { return want == gtk_label_get_text (GTK_LABEL (label)); })) << gtk_label_get_text (GTK_LABEL (label));
 	}
 }
+
+/* The live signal through the insert (a 1 kHz sine of peak 0.25 on the bus's
+ * input, band 2 of the EQ at 1 kHz): while the view is shown it captures the
+ * insert's input and output and draws the chosen row's spectrum: the sine's
+ * line stands at its level (a quarter's square over four: -18 dB), the
+ * boost shows as the output over the input, "+40dB" rows lift by 40 dB, and
+ * "Off" draws nothing. */
+TEST_F (PluginWindowTest, AnalysisViewShowsTheLiveSpectrum)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	std::shared_ptr<AutomationControl> freq = pi->plugin_control (port (pi->plugin (), "b2_freq"));
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (port (pi->plugin (), "b2_gain"));
+	freq->set_value (1000, ZELT::Controllable::NoGroup);
+	gain->set_value (6.0, ZELT::Controllable::NoGroup);
+	for (uint32_t e = 17; e <= 22; ++e) {
+		pi->plugin_control (e)->set_value (1, ZELT::Controllable::NoGroup);
+	}
+	run_cycles (64);
+	PluginUIWindow& w = window_for (pi, false);
+	PlugUIBase* ui = w.pluginui ();
+	ui->analysis_expander ().set_expanded (true);
+	PluginEqGui* view = ui->analysis_view ();
+	ASSERT_TRUE (view);
+	ASSERT_TRUE (run_until ([&] () { return view->get_mapped (); }));
+	EXPECT_EQ (view->live_signal_combo ().get_active_text (), "Off");
+	float db = 0;
+	/* two captures, so that the second is of the settled EQ */
+	for (int i = 0; i < 2; ++i) {
+		ASSERT_TRUE (run_until ([&] () { return view->collect_pending (); })) << "a capture is asked for";
+		ASSERT_TRUE (run_until ([&] () { return !view->collect_pending (); })) << "and arrives";
+	}
+	EXPECT_FALSE (view->live_level_at (1000, db)) << "off: nothing drawn";
+
+	struct Case {
+		int row;
+		double freq;
+		float expect;
+		float tol;
+	} const cases[] = {
+		{ 2, 1000, -18.f, 1.5f },   /* the input's line */
+		{ 4, 1000, 22.f, 1.5f },    /* lifted by 40 dB */
+		{ 3, 1000, -12.f, 1.5f },   /* the output, 6 dB up */
+		{ 5, 1000, 28.f, 1.5f },
+		{ 1, 1000, 6.f, 1.0f },     /* output over input: the boost */
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.row);
+		view->live_signal_combo ().set_active (c.row);
+		ASSERT_TRUE (view->live_level_at (c.freq, db));
+		EXPECT_NEAR (db, c.expect, c.tol) << c.freq << " Hz";
+	}
+	/* away from the sine the input holds next to nothing */
+	view->live_signal_combo ().set_active (2);
+	ASSERT_TRUE (view->live_level_at (8000, db));
+	EXPECT_LT (db, -70.f);
+}
