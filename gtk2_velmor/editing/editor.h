@@ -14,6 +14,7 @@
 #include <set>
 
 #include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
@@ -313,6 +314,8 @@ public:
 	bool nudge_markers (bool forward, bool next);
 	/* the selected control points, never onto or past a neighbour; false when none moved */
 	bool nudge_points (bool forward, bool next);
+	/* the selected regions, markers or points (the first kind selected); false when none is */
+	bool nudge_selection (bool forwards, bool next);
 	void nudge_forward_capture_offset ();
 	void nudge_backward_capture_offset ();
 	bool nudge_forward_release (GdkEventButton*);
@@ -927,7 +930,9 @@ public:
 	/* whether a mapping also holds the location markers in place (the
 	 * toolbar's marker-adjust switch; on by default) */
 	bool adjust_markers () const { return _adjust_markers; }
-	void set_adjust_markers (bool yn) { _adjust_markers = yn; }
+	void set_adjust_markers (bool yn);
+	/* the toolbar's "Adjust Markers" switch: markers follow a tempo mapping */
+	Gtk::CheckButton& marker_adjust_button () { return _marker_adjust_button; }
 	void mid_tempo_change (unsigned int what);
 	/* the grid tool's press: 0 away from the grid, 1 near a bar line, 2 near a beat line */
 	int determine_mapping_grid_snap (Temporal::timepos_t const&);
@@ -1274,6 +1279,9 @@ private:
 	bool _in_tempo_mapping = false;
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
+	Gtk::CheckButton _marker_adjust_button;
+	void marker_adjust_toggled ();
+	void update_marker_adjust_sensitivity ();
 	MetricMarker* _tempo_menu_marker = 0;
 	Gtk::Menu* _tempo_marker_menu = 0;
 	Gtk::Menu* _meter_marker_menu = 0;

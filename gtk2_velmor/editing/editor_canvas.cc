@@ -378,6 +378,12 @@ Editor::build_toolbar ()
 	toolbar_hbox.pack_start (mouse_mode_hbox, false, false);
 	toolbar_hbox.pack_start (snap_box, false, false);
 	toolbar_hbox.pack_start (edit_point_selector, false, false);
+	/* whether markers keep their musical place when the tempo is mapped */
+	_marker_adjust_button.set_label (_("Adjust Markers"));
+	_marker_adjust_button.set_name ("mouse mode button");
+	_marker_adjust_button.set_active (_adjust_markers);
+	_marker_adjust_button.signal_toggled ().connect (sigc::mem_fun (*this, &Editor::marker_adjust_toggled));
+	toolbar_hbox.pack_start (_marker_adjust_button, false, false, 4);
 	toolbar_hbox.pack_start (follow_playhead_button, false, false);
 	toolbar_hbox.pack_end (zoom_box, false, false);
 
@@ -1446,4 +1452,26 @@ Editor::drop_paths_part_two (std::vector<std::string> const& paths, timepos_t co
 	} else {
 		do_embed (audio, ImportDistinctFiles, ImportAsTrack, false, pos);
 	}
+}
+
+void
+Editor::set_adjust_markers (bool yn)
+{
+	_adjust_markers = yn;
+	if (_marker_adjust_button.get_active () != yn) {
+		_marker_adjust_button.set_active (yn);
+	}
+}
+
+void
+Editor::marker_adjust_toggled ()
+{
+	_adjust_markers = _marker_adjust_button.get_active ();
+}
+
+/* markers of a session in audio time have no musical place to keep */
+void
+Editor::update_marker_adjust_sensitivity ()
+{
+	_marker_adjust_button.set_sensitive (!_session || _session->config.get_default_time_domain () != Temporal::AudioTime);
 }

@@ -43,6 +43,7 @@
 #include "editing/selection.h"
 #include "editing/vca_time_axis_view.h"
 #include "editing/velmor_marker.h"
+#include "plugins/plugin_setup_dialog.h"
 
 using namespace VELMOR;
 using namespace Temporal;
@@ -85,6 +86,8 @@ Editor::Editor ()
 	VELMOR::PresentationInfo::Change.connect (_editor_connections, ZELT::invalidator (*this),
 	                                          [this] (ZELT::PropertyChange const& w) { presentation_info_changed (w); },
 	                                          ZELT::EventLoop::get_event_loop_for_thread ());
+	/* the engine waits for the answer, so it is given on the asking thread */
+	VELMOR::Route::PluginSetupOptions.connect_same_thread (_editor_connections, &PluginSetupDialog::answer);
 	TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	_contents.show_all ();
@@ -171,8 +174,11 @@ Editor::set_session (Session* s)
 		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
 			if (p == "punch-in" || p == "punch-out") {
 				update_punch_range_view ();
+			} else if (p == "default-time-domain") {
+				update_marker_adjust_sensitivity ();
 			}
 		}, loop);
+		update_marker_adjust_sensitivity ();
 		_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_loop_range_view (); }, loop);
 	}
 

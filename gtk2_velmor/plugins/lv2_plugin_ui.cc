@@ -11,6 +11,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/lv2_world.h"
+#include "velmor/plugins/uri_map.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/session/session.h"
 
@@ -172,6 +173,9 @@ LV2PluginUI::lv2ui_instantiate (std::string const&)
 	_gui_widget_box->show_all ();
 	gtk_widget_set_can_focus (w, true);
 
+	/* from now on the plug-in's atom outputs are kept for this GUI */
+	_lv2->set_ui_listening (true);
+
 	uint32_t const n = _lv2->parameter_count ();
 	_values_last_sent.assign (n, 0.f);
 	_controllables.assign (n, std::shared_ptr<AutomationControl> ());
@@ -212,6 +216,7 @@ LV2PluginUI::lv2ui_free ()
 		_gui_widget_box = nullptr;
 	}
 	if (_inst) {
+		_lv2->set_ui_listening (false);
 		suil_instance_free (_inst);
 		_inst = nullptr;
 	}
@@ -263,6 +268,13 @@ LV2PluginUI::on_window_hide ()
 void
 LV2PluginUI::write_from_ui (uint32_t port, uint32_t size, uint32_t format, void const* buffer)
 {
+	if (format != 0 && format == URIMap::instance ().urids ().atom_eventTransfer) {
+		/* an atom for the plug-in's atom input, taken at its next run */
+		if (!_lv2->write_from_ui (port, size, buffer)) {
+			ZELT::warning << "the GUI of \"" << _lv2->name () << "\" sent a message the plug-in could not take" << ZELT::endmsg;
+		}
+		return;
+	}
 	if (format != 0 || size != sizeof (float) || port >= _controllables.size () || !_controllables[port]) {
 		return;
 	}
@@ -325,6 +337,12 @@ LV2PluginUI::output_update ()
 			_values_last_sent[p] = v;
 			suil_instance_port_event (_inst, p, sizeof (float), 0, &v);
 		}
+	}
+	/* what the plug-in's atom outputs said since the last update */
+	uint32_t const transfer = URIMap::instance ().urids ().atom_eventTransfer;
+	uint32_t aport;
+	while (_lv2->read_to_ui (aport, _atom_message)) {
+		suil_instance_port_event (_inst, aport, (uint32_t) _atom_message.size (), transfer, _atom_message.data ());
 	}
 	std::set<uint32_t> updates;
 	updates.swap (_updates);

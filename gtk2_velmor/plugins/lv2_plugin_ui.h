@@ -63,6 +63,7 @@ private:
 
 	std::shared_ptr<VELMOR::LV2Plugin> _lv2;
 	std::vector<uint32_t> _output_ports;
+	std::vector<uint8_t> _atom_message; /* the last atom read for the GUI */
 	std::vector<float> _values_last_sent;
 	std::vector<std::shared_ptr<VELMOR::AutomationControl>> _controllables;
 	std::set<uint32_t> _updates;

@@ -1183,6 +1183,10 @@ ProcessorBox::use_plugins (SelectedPlugins const& plugins)
 		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, p));
 		Route::ProcessorStreams err_streams;
 		int const r = _route->add_processor_by_index (pi, _placement, &err_streams, Config->get_new_plugins_active ());
+		if (r == 1) {
+			/* the user cancelled its setup */
+			continue;
+		}
 		if (r == -1 && _session->actively_recording ()) {
 			PluginReport::report (_("Plugin Incompatibility"), _("Cannot add plugin while recording"));
 			return true;

@@ -1407,7 +1407,9 @@ TEST_F (EditorTempoTest, MappingHoldsBeatTimeMaterialWhereItSounds)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.adjust_markers);
 		session->history ().clear ();
-		ed->set_adjust_markers (c.adjust_markers);
+		/* the toolbar's switch, as a user sets it */
+		ed->marker_adjust_button ().set_active (c.adjust_markers);
+		ASSERT_EQ (c.adjust_markers, ed->adjust_markers ());
 		const std::string before = saved_session ();
 		const samplepos_t audio_at = region->position ().samples ();
 		const samplepos_t r_at = r->position ().samples ();
@@ -1469,6 +1471,14 @@ TEST_F (EditorTempoTest, MappingHoldsBeatTimeMaterialWhereItSounds)
 		ASSERT_TRUE (settle ());
 	}
 	ed->set_adjust_markers (true);
+	EXPECT_TRUE (ed->marker_adjust_button ().get_active ());
+	/* the switch is offered only where markers have a musical place to keep */
+	const Temporal::TimeDomain domain = session->config.get_default_time_domain ();
+	for (Temporal::TimeDomain td : { BeatTime, AudioTime, BeatTime }) {
+		session->config.set_default_time_domain (td);
+		EXPECT_TRUE (wait_for ([&] { return ed->marker_adjust_button ().get_sensitive () == (td == BeatTime); })) << (int) td;
+	}
+	session->config.set_default_time_domain (domain);
 	ed->set_mouse_mode (MouseObject, true);
 	session->locations ()->remove (the_mark ());
 	gain->clear ();

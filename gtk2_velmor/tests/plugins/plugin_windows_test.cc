@@ -6,13 +6,21 @@
 
 #include "plugin_test_util.h"
 
+#include <functional>
+
+/* (before the X headers, whose macros the atom forge's names clash with) */
+#include "velmor/plugins/lv2_plugin.h"
+
 #include <X11/Xlib.h>
+#include <gtk/gtk.h>
+#include <lv2/atom/atom.h>
 #include <gdk/gdkx.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 
 #include "velmor/control/automation_list.h"
 #include "velmor/plugins/region_fx_plugin.h"
+#include "velmor/plugins/uri_map.h"
 #include "zelt/xml.h"
 
 #include "plugins/generic_pluginui.h"
@@ -936,4 +944,196 @@ TEST_F (PluginWindowTest, PluginSetupDialogReplacesAnInstrument)
 	EXPECT_FALSE (d.fan_out ());
 	d.toggle_fan_out ();
 	EXPECT_TRUE (d.fan_out ());
+}
+
+/* Adding an instrument to a route that has one puts the choice to the user in
+ * "Plugin Setup", answered on the adding thread as the program does: Cancel
+ * leaves the route as it was (and is no failure), Replace puts the new
+ * instrument where the old one stood, Add keeps both, and a fan-out asked for
+ * in the dialog reaches the mixer's FanOut request. An effect asks nothing. */
+TEST_F (PluginWindowTest, AddingAnInstrumentAsksForItsSetup)
+{
+	ZELT::ScopedConnectionList connections;
+	Route::PluginSetupOptions.connect_same_thread (connections, &PluginSetupDialog::answer);
+	int fan_outs = 0;
+	Route::FanOut.connect_same_thread (connections, [&fan_outs] (std::shared_ptr<Route>, bool) { ++fan_outs; });
+
+	struct Case {
+		char const* what;
+		int response;
+		bool fan_out;
+		int result;
+		size_t instruments;  /* drum inserts on the bus afterwards */
+		bool old_kept;
+		int fan_outs;
+	} const cases[] = {
+		{ "cancel", PluginSetupDialog::Cancel, false, 1, 1, true, 0 },
+		{ "replace", PluginSetupDialog::Replace, false, 0, 1, false, 0 },
+		{ "add", PluginSetupDialog::Add, false, 0, 2, true, 0 },
+		{ "add, fanned out", PluginSetupDialog::Add, true, 0, 2, true, 1 },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		fan_outs = 0;
+		std::shared_ptr<Route> bus = add_bus ("Drums " + std::to_string (++n), 1);
+		bus->set_strict_io (false);
+		std::shared_ptr<PluginInsert> old = add (bus, "urn:peer-audio:lv2:drums");
+		std::shared_ptr<PluginInsert> eq = add (bus, eq_uri);
+		ASSERT_EQ (inserts (bus).size (), 2u);
+
+		std::shared_ptr<PluginInsert> fresh (new PluginInsert (*_session, load (LV2, "urn:peer-audio:lv2:drums")));
+		DialogScript script ({ { "Plugin Setup", [&c] (Gtk::Dialog& d) {
+			PluginSetupDialog& s = dynamic_cast<PluginSetupDialog&> (d);
+			EXPECT_NE (dialog_text (d).find ("An Instrument plugin is already present."), std::string::npos);
+			if (c.fan_out) {
+				s.toggle_fan_out ();
+			}
+			s.response (c.response);
+		} } });
+		EXPECT_EQ (bus->add_processor (fresh, eq, nullptr, true), c.result);
+		ASSERT_EQ (script.done (), 1u) << "the setup was asked for";
+		run_cycles (8);
+
+		std::vector<std::shared_ptr<PluginInsert>> const v = inserts (bus);
+		size_t drums = 0;
+		for (auto const& pi : v) {
+			drums += pi->plugin ()->unique_id () == "urn:peer-audio:lv2:drums";
+		}
+		EXPECT_EQ (drums, c.instruments) << uris (v);
+		EXPECT_EQ (std::find (v.begin (), v.end (), old) != v.end (), c.old_kept) << uris (v);
+		bool const placed = std::find (v.begin (), v.end (), fresh) != v.end ();
+		EXPECT_EQ (placed, c.result == 0) << uris (v);
+		if (c.response == PluginSetupDialog::Replace) {
+			ASSERT_EQ (v.size (), 2u);
+			EXPECT_EQ (v[0], fresh) << "in the old instrument's place, ahead of the EQ";
+			EXPECT_EQ (bus->the_instrument (), fresh);
+		}
+		EXPECT_EQ (fan_outs, c.fan_outs);
+	}
+
+	/* an effect on a route with an instrument: nothing to choose */
+	std::shared_ptr<Route> bus = add_bus ("Drums quiet", 1);
+	bus->set_strict_io (false);
+	add (bus, "urn:peer-audio:lv2:drums");
+	DialogScript none ({ { "Plugin Setup", [] (Gtk::Dialog& d) { d.response (PluginSetupDialog::Cancel); } } });
+	std::shared_ptr<PluginInsert> eq (new PluginInsert (*_session, load (LV2, eq_uri)));
+	EXPECT_EQ (bus->add_processor (eq, PreFader), 0);
+	EXPECT_EQ (none.done (), 0u);
+	EXPECT_EQ (inserts (bus).size (), 2u);
+}
+
+namespace {
+
+/* the first widget in `w` (itself included) of GTK type `type` that `fits` */
+GtkWidget*
+find_widget (GtkWidget* w, GType type, std::function<bool (GtkWidget*)> const& fits)
+{
+	if (G_TYPE_CHECK_INSTANCE_TYPE (w, type) && fits (w)) {
+		return w;
+	}
+	if (!GTK_IS_CONTAINER (w)) {
+		return nullptr;
+	}
+	GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+	GtkWidget* found = nullptr;
+	for (GList* k = kids; k && !found; k = k->next) {
+		found = find_widget (GTK_WIDGET (k->data), type, fits);
+	}
+	g_list_free (kids);
+	return found;
+}
+
+} // namespace
+
+/* Atoms between an LV2 GUI and its plug-in: what the GUI writes to the atom
+ * input reaches the plug-in's next run (the plug-in shows it on a control
+ * output), and what the plug-in writes to its atom output comes back to the
+ * GUI in the GUI thread. Atoms for ports that take none, or that do not hold
+ * together, are refused. */
+TEST_F (PluginWindowTest, AtomMessagesGoBothWaysBetweenAnLV2GuiAndItsPlugin)
+{
+	std::string const echo_uri = "urn:praxel:test:atom-echo";
+	std::shared_ptr<Route> bus = input_bus ("Atoms");
+	std::shared_ptr<PluginInsert> pi = add (bus, echo_uri);
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	auto index_of = [&lv2] (std::string const& symbol) {
+		for (uint32_t i = 0; i < lv2->parameter_count (); ++i) {
+			if (lv2->parameter_symbol (i) == symbol) {
+				return i;
+			}
+		}
+		ADD_FAILURE () << "no port " << symbol;
+		return (uint32_t) 0;
+	};
+	uint32_t const control = index_of ("control"), notify = index_of ("notify"), last = port (lv2, "last");
+	uint32_t const atom_Int = URIMap::instance ().urids ().atom_Int;
+
+	auto atom_int = [atom_Int] (int32_t v) {
+		LV2_Atom_Int a;
+		a.atom.type = atom_Int;
+		a.atom.size = sizeof (int32_t);
+		a.body = v;
+		return a;
+	};
+
+	/* the engine's side alone: what was written is run, what was answered is read */
+	lv2->set_ui_listening (true);
+	for (int32_t v : { 7, 250, 0 }) {
+		SCOPED_TRACE (v);
+		LV2_Atom_Int const a = atom_int (v);
+		ASSERT_TRUE (lv2->write_from_ui (control, sizeof (a), &a));
+		EXPECT_TRUE (run_until ([&] () { return lv2->get_parameter (last) == (float) v; })) << lv2->get_parameter (last);
+		std::vector<uint8_t> msg;
+		uint32_t from = 0;
+		ASSERT_TRUE (run_until ([&] () { return lv2->read_to_ui (from, msg); }));
+		EXPECT_EQ (from, notify);
+		ASSERT_EQ (msg.size (), sizeof (LV2_Atom_Int));
+		LV2_Atom_Int answer;
+		memcpy (&answer, msg.data (), sizeof (answer));
+		EXPECT_EQ (answer.atom.type, atom_Int);
+		EXPECT_EQ (answer.body, 2 * v);
+	}
+	lv2->set_ui_listening (false);
+
+	struct Refused {
+		char const* what;
+		uint32_t port;
+		uint32_t size;
+		uint32_t body_size;
+	} const refused[] = {
+		{ "a control port", last, sizeof (LV2_Atom_Int), sizeof (int32_t) },
+		{ "an atom output", notify, sizeof (LV2_Atom_Int), sizeof (int32_t) },
+		{ "no such port", 99, sizeof (LV2_Atom_Int), sizeof (int32_t) },
+		{ "shorter than its header says", control, sizeof (LV2_Atom_Int), 64 },
+		{ "shorter than a header", control, 4, sizeof (int32_t) },
+	};
+	for (Refused const& r : refused) {
+		SCOPED_TRACE (r.what);
+		LV2_Atom_Int a = atom_int (5);
+		a.atom.size = r.body_size;
+		EXPECT_FALSE (lv2->write_from_ui (r.port, r.size, &a));
+	}
+
+	/* through the plug-in's own GUI, hosted by suil */
+	PluginUIWindow& w = window_for (pi, true);
+	ASSERT_FALSE (w.is_generic ());
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui && ui->ok () && ui->gui_widget ());
+	GtkWidget* top = GTK_WIDGET (ui->gui_widget ()->gobj ());
+	GtkWidget* spin = find_widget (top, GTK_TYPE_SPIN_BUTTON, [] (GtkWidget*) { return true; });
+	GtkWidget* send = find_widget (top, GTK_TYPE_BUTTON, [] (GtkWidget* b) {
+		return !GTK_IS_SPIN_BUTTON (b) && gtk_button_get_label (GTK_BUTTON (b)) && std::string (gtk_button_get_label (GTK_BUTTON (b))) == "Send";
+	});
+	GtkWidget* label = find_widget (top, GTK_TYPE_LABEL, [] (GtkWidget* l) { return std::string (gtk_label_get_text (GTK_LABEL (l))) == "nothing yet"; });
+	ASSERT_TRUE (spin && send && label);
+	for (int32_t v : { 21, 300 }) {
+		SCOPED_TRACE (v);
+		gtk_spin_button_set_value (GTK_SPIN_BUTTON (spin), v);
+		gtk_button_clicked (GTK_BUTTON (send));
+		EXPECT_TRUE (run_until ([&] () { return lv2->get_parameter (last) == (float) v; })) << lv2->get_parameter (last);
+		std::string const want = "got " + std::to_string (2 * v);
+		EXPECT_TRUE (run_until ([&] () { return want == gtk_label_get_text (GTK_LABEL (label)); })) << gtk_label_get_text (GTK_LABEL (label));
+	}
 }

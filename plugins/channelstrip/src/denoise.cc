@@ -22,14 +22,25 @@ const PortRecord ports[] = {
 	{AudioOut, "output", 0, 0, 0},
 };
 
-// First-order section y = b0 x + s; s <- b1 x + a y.
+// Two channels side by side in one vector (same arithmetic per lane as a scalar
+// section; a channel that is not there runs on silence and stays silent).
+typedef double lanes __attribute__ ((vector_size (16)));
+
+// First-order section y = b0 x + s; s <- b1 x + a y, both channels at once.
 struct FirstOrder {
 	double b0, b1, a;
-	double s[2];
-	inline double process (int c, double x)
+	lanes k0, k1, ka; // the coefficients in both lanes
+	lanes s;          // the state, lane per channel
+	void spread ()
 	{
-		const double y = b0 * x + s[c];
-		s[c] = b1 * x + a * y;
+		k0 = lanes {b0, b0};
+		k1 = lanes {b1, b1};
+		ka = lanes {a, a};
+	}
+	inline lanes process (lanes x)
+	{
+		const lanes y = k0 * x + s;
+		s = k1 * x + ka * y;
 		return y;
 	}
 };
@@ -40,6 +51,7 @@ void high_shelf (FirstOrder& f, double v, double R)
 	f.b0 = (R + v) * n;
 	f.b1 = (v - R) * n;
 	f.a = (1.0 - v) * n;
+	f.spread ();
 }
 void high_shelf_scaled (FirstOrder& f, double v, double R)
 {
@@ -47,6 +59,7 @@ void high_shelf_scaled (FirstOrder& f, double v, double R)
 	f.b0 = (u + R) * n;
 	f.b1 = (u - R) * n;
 	f.a = (1.0 - u) * n;
+	f.spread ();
 }
 void low_shelf (FirstOrder& f, double v, double R)
 {
@@ -54,6 +67,7 @@ void low_shelf (FirstOrder& f, double v, double R)
 	f.b0 = (m + 1.0) * n;
 	f.b1 = (m - 1.0) * n;
 	f.a = (1.0 - v) * n;
+	f.spread ();
 }
 void low_shelf_scaled (FirstOrder& f, double v, double R)
 {
@@ -61,6 +75,7 @@ void low_shelf_scaled (FirstOrder& f, double v, double R)
 	f.b0 = (v + 1.0) * n;
 	f.b1 = (v - 1.0) * n;
 	f.a = (1.0 - t) * n;
+	f.spread ();
 }
 
 enum { DetA, DetB, AudLA, AudHA, DynDA, DynDB, DynLow, DynHigh, NumFilters };
@@ -79,7 +94,7 @@ struct Denoise {
 	double makeup_lin;
 	bool makeup_set;
 	FirstOrder f[NumFilters];
-	double eA[2], eB[2], eDA[2], eDB[2];
+	lanes eA, eB, eDA, eDB; // detector energies, lane per channel
 	double oL, oH, hL, hH, fL, fH;
 	double peak;
 	bool cleared;
@@ -106,7 +121,10 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 	d->rL = d->rH = 1.0;
 	d->meter_fall = std::pow (10.0, -double (d->meter_mask + 1) / d->fs);
 	set_tau (d, 0.2f);
-	for (FirstOrder& f : d->f) f.b0 = 1.0;
+	for (FirstOrder& f : d->f) {
+		f.b0 = 1.0;
+		f.spread ();
+	}
 	return d;
 }
 
@@ -114,8 +132,8 @@ void noop (LADSPA_Handle) {}
 
 void clear_filters (Denoise* d)
 {
-	for (FirstOrder& f : d->f) f.s[0] = f.s[1] = 0.0;
-	for (int c = 0; c < 2; ++c) d->eA[c] = d->eB[c] = d->eDA[c] = d->eDB[c] = 0.0;
+	for (FirstOrder& f : d->f) f.s = lanes {0.0, 0.0};
+	d->eA = d->eB = d->eDA = d->eDB = lanes {0.0, 0.0};
 	d->oL = d->oH = 0.0;
 }
 
@@ -196,34 +214,37 @@ void run_block (LADSPA_Handle h, unsigned long n)
 			high_shelf_scaled (d->f[AudHA], v400, d->rH);
 		}
 		if ((d->counter & d->meter_mask) == 0) d->peak = d->peak * meter_fall + 1e-12;
-		double x[2] = {0, 0};
-		double hA = 0, hB = 0, pk = 0;
+		lanes x = {0.0, 0.0};
+		double pk = 0;
 		for (int ch = 0; ch < chans; ++ch) {
 			x[ch] = finite_or_zero (ins[ch][i]) + noise_at (uint32_t (i));
-			const double a = d->f[DetA].process (ch, x[ch]);
-			d->eA[ch] = ic * a * a + c * d->eA[ch];
-			const double b = d->f[DetB].process (ch, x[ch]);
-			d->eB[ch] = ic * b * b + c * d->eB[ch];
+			pk = std::max (pk, std::fabs (x[ch]));
+		}
+		const lanes a = d->f[DetA].process (x);
+		d->eA = ic * a * a + c * d->eA;
+		const lanes b = d->f[DetB].process (x);
+		d->eB = ic * b * b + c * d->eB;
+		double hA = 0, hB = 0;
+		for (int ch = 0; ch < chans; ++ch) {
 			hA = std::max (hA, d->eA[ch]);
 			hB = std::max (hB, d->eB[ch]);
-			pk = std::max (pk, std::fabs (x[ch]));
 		}
 		d->peak = std::max (pk, d->peak);
 		const double XL = 0.150515 * (bits_log2 (float (hA)) + 127.0 - T);
 		const double XH = 0.150515 * (bits_log2 (float (hB)) + 127.0 - T);
 		d->oL = c * d->oL + ic * std::min (std::max (XL, 1e-12), 1.0);
 		d->oH = c * d->oH + ic * std::min (std::max (XH, 1e-12), 1.0);
+		const lanes v = (1.0 - d->oL) * d->f[AudLA].process (x) + d->oL * x;
+		const lanes w = (1.0 - d->oH) * d->f[AudHA].process (v) + d->oH * v;
+		const lanes DA = d->f[DynDA].process (w);
+		d->eDA = ic * DA * DA + c * d->eDA;
+		const lanes DB = d->f[DynDB].process (w);
+		d->eDB = ic * DB * DB + c * d->eDB;
+		const lanes y = d->f[DynHigh].process (d->f[DynLow].process (w));
 		double tA = 0, tB = 0;
 		for (int ch = 0; ch < chans; ++ch) {
-			const double v = (1.0 - d->oL) * d->f[AudLA].process (ch, x[ch]) + d->oL * x[ch];
-			const double w = (1.0 - d->oH) * d->f[AudHA].process (ch, v) + d->oH * v;
-			const double DA = d->f[DynDA].process (ch, w);
-			d->eDA[ch] = ic * DA * DA + c * d->eDA[ch];
-			const double DB = d->f[DynDB].process (ch, w);
-			d->eDB[ch] = ic * DB * DB + c * d->eDB[ch];
-			const double y = d->f[DynHigh].process (ch, d->f[DynLow].process (ch, w));
 			if (outs[ch])
-				outs[ch][i] = float (d->enable * y * d->makeup + (1.0 - d->enable) * ins[ch][i]);
+				outs[ch][i] = float (d->enable * y[ch] * d->makeup + (1.0 - d->enable) * ins[ch][i]);
 			tA = std::max (tA, d->eDA[ch]);
 			tB = std::max (tB, d->eDB[ch]);
 		}
@@ -255,12 +276,11 @@ void run_block (LADSPA_Handle h, unsigned long n)
 void keep_state_finite (Denoise* p)
 {
 	for (FirstOrder& f : p->f) {
-		if (!(std::isfinite (f.s[0]) && std::isfinite (f.s[1]))) f.s[0] = f.s[1] = 0.0;
+		if (!(std::isfinite (f.s[0]) && std::isfinite (f.s[1]))) f.s = lanes {0.0, 0.0};
 	}
-	keep_finite (p->eA);
-	keep_finite (p->eB);
-	keep_finite (p->eDA);
-	keep_finite (p->eDB);
+	for (lanes* e : {&p->eA, &p->eB, &p->eDA, &p->eDB})
+		for (int c = 0; c < 2; ++c)
+			if (!std::isfinite ((*e)[c])) (*e)[c] = 0.0;
 	for (double* v : {&p->oL, &p->oH, &p->fL, &p->fH, &p->peak}) keep_finite (*v);
 	keep_finite (p->rL, 1.0);
 	keep_finite (p->rH, 1.0);

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -38,6 +40,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/plugins/channel_strip.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/unknown_processor.h"
@@ -716,14 +720,77 @@ Route::add_processor_by_index (std::shared_ptr<Processor> proc, int index, Proce
 	return add_processor (proc, before_processor_for_index (index), err, activation_allowed);
 }
 
+namespace {
+
+/* What a new plug-in insert on the route needs the user to choose, as the bits
+ * of the setup request: 1 it may replace the route's instrument, 2 it offers a
+ * choice of output counts; 0 when there is nothing to ask. */
+int
+plugin_setup_options (Route const& route, std::shared_ptr<PluginInsert> const& pi)
+{
+	std::shared_ptr<Plugin> p = pi->plugin ();
+	if (!p) {
+		return 0;
+	}
+	int options = 0;
+	std::shared_ptr<PluginInfo const> info = p->info ();
+	if (info && info->is_instrument () && route.the_instrument ()) {
+		options |= 1;
+	}
+	std::set<uint32_t> const outs = p->possible_output ();
+	if (outs.size () > 1 || outs.count (0)) {
+		options |= 2;
+	}
+	return options;
+}
+
+} // namespace
+
+/* A new plug-in insert that needs a choice is first put to PluginSetupOptions
+ * (answered on this thread: 0 add, 1 cancel, 2 replace, plus 4 to fan the
+ * outputs out; without a handler it is added). A cancel returns 1 and leaves
+ * the route as it was; a replace puts the insert where the old instrument was. */
 int
 Route::add_processor (std::shared_ptr<Processor> proc, std::shared_ptr<Processor> before, ProcessorStreams* err, bool activation_allowed)
 {
+	bool fan_out = false;
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (pi && !pi->owner ()) {
+		int const options = plugin_setup_options (*this, pi);
+		if (options) {
+			std::optional<int> const answer = PluginSetupOptions (shared_route (), pi, options);
+			int const a = answer ? *answer : 0;
+			switch (a & 3) {
+			case 1:
+				return 1;
+			case 2:
+				if (options & 1) {
+					/* the new instrument takes the old one's place */
+					std::shared_ptr<Processor> old = the_instrument ();
+					if (old) {
+						ProcessorList const pl = processors ();
+						auto i = std::find (pl.begin (), pl.end (), old);
+						before = (i != pl.end () && std::next (i) != pl.end ()) ? *std::next (i) : std::shared_ptr<Processor> ();
+						if (remove_processor (old, err, true)) {
+							return -1;
+						}
+					}
+				}
+				break;
+			default:
+				break;
+			}
+			fan_out = (a & 4) != 0;
+		}
+	}
 	ProcessorList pl;
 	pl.push_back (proc);
 	const int r = add_processors (pl, before, err);
 	if (r == 0 && activation_allowed && !proc->active ()) {
 		proc->activate ();
+	}
+	if (r == 0 && fan_out) {
+		FanOut (shared_route (), false);
 	}
 	return r;
 }
@@ -2082,6 +2149,54 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 	processors_changed (RouteProcessorChange ());
 	_session.set_dirty ();
 	return true;
+}
+
+bool
+Route::add_remove_sidechain (std::shared_ptr<Processor> proc, bool add)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (!pi || pi->is_channelstrip ()) {
+		return false;
+	}
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+		return false;
+	}
+	if (add == pi->has_sidechain ()) {
+		return true;
+	}
+	if (add ? !pi->add_sidechain () : !pi->del_sidechain ()) {
+		return false;
+	}
+	if (configure_processors_unlocked (nullptr) != 0) {
+		/* undo: the route ran before without it */
+		add ? pi->del_sidechain () : pi->add_sidechain ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+		return false;
+	}
+	publish_process_list ();
+	lm.unlock ();
+	processors_changed (RouteProcessorChange ());
+	pi->PluginConfigChanged ();
+	_session.set_dirty ();
+	return true;
+}
+
+bool
+Route::sidechain_fed_by (std::shared_ptr<const IO> io) const
+{
+	if (!io) {
+		return false;
+	}
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && pi->sidechain_fed_by (io)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool

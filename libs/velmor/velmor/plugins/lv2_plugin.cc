@@ -260,6 +260,10 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	}
 
 	lv2_atom_forge_init (&_forge, URIMap::instance ().urid_map ());
+	_from_ui.reset (new ZELT::RingBuffer<uint8_t> (std::max<size_t> (65535, 4 * (size_t) _opt_seq_size)));
+	_to_ui.reset (new ZELT::RingBuffer<uint8_t> (std::max<size_t> (65535, 4 * (size_t) _opt_seq_size)));
+	_from_ui_scratch.resize ((size_t) _opt_seq_size);
+	_to_ui_scratch.resize ((size_t) _opt_seq_size + sizeof (uint32_t) * 2);
 	_requests.reset (new ZELT::RingBuffer<uint8_t> (65536));
 	_responses.reset (new ZELT::RingBuffer<uint8_t> (65536));
 	_log_ring.reset (new ZELT::RingBuffer<char> (8192));
@@ -582,6 +586,7 @@ LV2Plugin::run_pins (PluginCycle const& c, float* const* audio_in, float* const*
 	}
 	_last_speed = c.speed;
 	_next_position = c.start + (samplepos_t) llrint (nframes * c.speed);
+	take_ui_messages ();
 	for (size_t i = 0; i < _midi_in.size (); ++i) {
 		if (!midi_in || !midi_in[i]) continue;
 		LV2_Atom_Sequence* seq = reinterpret_cast<LV2_Atom_Sequence*> (_atom_bufs[_midi_in[i]]);
@@ -634,9 +639,122 @@ LV2Plugin::run_pins (PluginCycle const& c, float* const* audio_in, float* const*
 			}
 		}
 	}
+	give_ui_messages ();
 	push_control_outputs ();
 	_run_guard.leave ();
 	return true;
+}
+
+/* ---- atom messages with a GUI */
+
+namespace {
+struct UIMessageHeader {
+	uint32_t port;
+	uint32_t size; /* of the whole atom */
+};
+} // namespace
+
+bool
+LV2Plugin::write_from_ui (uint32_t port, uint32_t size, void const* atom)
+{
+	if (port >= _nports || _ports[port].kind != Atom || !_ports[port].input || !atom || size < sizeof (LV2_Atom)) {
+		return false;
+	}
+	LV2_Atom const* a = static_cast<LV2_Atom const*> (atom);
+	if (sizeof (LV2_Atom) + a->size != size || size > _from_ui_scratch.size ()) {
+		return false;
+	}
+	UIMessageHeader const h { port, size };
+	if (_from_ui->write_space () < sizeof (h) + size) {
+		return false;
+	}
+	/* the header and the atom in one go: the reader sees all or nothing */
+	std::vector<uint8_t> msg (sizeof (h) + size);
+	memcpy (msg.data (), &h, sizeof (h));
+	memcpy (msg.data () + sizeof (h), atom, size);
+	_from_ui->write (msg.data (), msg.size ());
+	return true;
+}
+
+void
+LV2Plugin::set_ui_listening (bool yn)
+{
+	_ui_listening.store (yn, std::memory_order_release);
+}
+
+bool
+LV2Plugin::read_to_ui (uint32_t& port, std::vector<uint8_t>& atom)
+{
+	UIMessageHeader h;
+	if (_to_ui->read_space () < sizeof (h)) {
+		return false;
+	}
+	_to_ui->read (reinterpret_cast<uint8_t*> (&h), sizeof (h));
+	atom.resize (h.size);
+	_to_ui->read (atom.data (), h.size);
+	port = h.port;
+	return true;
+}
+
+void
+LV2Plugin::take_ui_messages ()
+{
+	/* process thread: the GUI's atoms go at the start of the input's sequence */
+	URIMap::URIDs const& u = URIMap::instance ().urids ();
+	UIMessageHeader h;
+	while (_from_ui->read_space () >= sizeof (h)) {
+		_from_ui->read (reinterpret_cast<uint8_t*> (&h), sizeof (h));
+		if (h.size > _from_ui_scratch.size () || _from_ui->read_space () < h.size) {
+			break;
+		}
+		_from_ui->read (_from_ui_scratch.data (), h.size);
+		LV2_Atom_Sequence* seq = reinterpret_cast<LV2_Atom_Sequence*> (_atom_bufs[h.port]);
+		if (seq->atom.type != u.atom_Sequence) {
+			continue;
+		}
+		LV2_Atom const* a = reinterpret_cast<LV2_Atom const*> (_from_ui_scratch.data ());
+		uint32_t const need = sizeof (LV2_Atom_Event) + lv2_atom_pad_size (a->size);
+		if (sizeof (LV2_Atom) + seq->atom.size + need > _ports[h.port].atom_size) {
+			continue; /* no room in this run's buffer */
+		}
+		LV2_Atom_Event* e = lv2_atom_sequence_end (&seq->body, seq->atom.size);
+		e->time.frames = 0;
+		memcpy (&e->body, a, sizeof (LV2_Atom) + a->size);
+		seq->atom.size += need;
+	}
+}
+
+void
+LV2Plugin::give_ui_messages ()
+{
+	/* process thread: what the atom outputs said, for a listening GUI */
+	if (!_ui_listening.load (std::memory_order_acquire)) {
+		return;
+	}
+	URIMap::URIDs const& u = URIMap::instance ().urids ();
+	for (uint32_t p = 0; p < _nports; ++p) {
+		if (_ports[p].kind != Atom || _ports[p].input) {
+			continue;
+		}
+		LV2_Atom_Sequence const* seq = reinterpret_cast<LV2_Atom_Sequence const*> (_atom_bufs[p]);
+		if (seq->atom.type != u.atom_Sequence) {
+			continue;
+		}
+		LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+		{
+			UIMessageHeader const h { p, (uint32_t) sizeof (LV2_Atom) + ev->body.size };
+			if (_to_ui->write_space () < sizeof (h) + h.size) {
+				return; /* the GUI is behind: the rest is dropped */
+			}
+			if (sizeof (h) + h.size > _to_ui_scratch.size ()) {
+				continue;
+			}
+			/* in one write, so the GUI thread never sees half a message */
+			memcpy (_to_ui_scratch.data (), &h, sizeof (h));
+			memcpy (_to_ui_scratch.data () + sizeof (h), &ev->body, h.size);
+			_to_ui->write (_to_ui_scratch.data (), sizeof (h) + h.size);
+		}
+	}
 }
 
 /* ---- worker and log */

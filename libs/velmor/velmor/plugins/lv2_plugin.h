@@ -87,6 +87,16 @@ public:
 	void const* extension_data (char const* uri) const;
 	LV2_Feature const* const* ui_features () const { return _ui_features.data (); }
 
+	/* Atom messages between a GUI and the plug-in. The GUI thread writes a
+	 * whole atom (header and body) for an atom input: the plug-in reads it as
+	 * an event at the start of its next run, taken there without locks or
+	 * allocation; false when the port takes no atoms or there is no room.
+	 * While a GUI listens, the events of the atom outputs are kept for the GUI
+	 * thread, which reads them one at a time (false when none is left). */
+	bool write_from_ui (uint32_t port, uint32_t size, void const* atom);
+	void set_ui_listening (bool);
+	bool read_to_ui (uint32_t& port, std::vector<uint8_t>& atom);
+
 	/* state: paths the plug-in saves go inside this folder (see set_state_dir) */
 	std::string abstract_path (std::string const& absolute) const;
 	std::string absolute_path (std::string const& abstract) const;
@@ -195,6 +205,15 @@ private:
 	sem_t _worker_sem;
 	std::thread _worker;
 	std::atomic<bool> _worker_run { false };
+
+	/* atom messages: GUI to plug-in, plug-in to GUI (port, size, atom) */
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _from_ui;
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _to_ui;
+	std::vector<uint8_t> _from_ui_scratch; /* the process thread's, sized up front */
+	std::vector<uint8_t> _to_ui_scratch;
+	std::atomic<bool> _ui_listening { false };
+	void take_ui_messages ();
+	void give_ui_messages ();
 
 	/* time position */
 	int _time_port = -1;
