@@ -49,6 +49,7 @@ using VELMOR::samplepos_t;
 namespace VELMOR {
 class AutomationControl;
 class Location;
+class MidiOperator;
 class Quantize;
 class Stripable;
 }
@@ -149,6 +150,9 @@ public:
 	/* a new quantize operation of the settings (the caller owns it); null
 	 * when it would move nothing */
 	virtual VELMOR::Quantize* get_quantize_op ();
+	/* a new strum operation (the caller owns it): forward spreads a chord
+	 * from its lowest note up; fine takes the smaller step */
+	VELMOR::MidiOperator* get_strum_op (bool forward, bool fine);
 	/* every note of the selected MIDI regions, as one undo step */
 	void quantize_region ();
 	void quantize_regions (std::vector<MidiView*> const&);

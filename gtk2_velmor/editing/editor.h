@@ -314,6 +314,8 @@ public:
 	bool nudge_markers (bool forward, bool next);
 	/* the selected control points, never onto or past a neighbour; false when none moved */
 	bool nudge_points (bool forward, bool next);
+	/* the selected regions, markers or points (the first kind selected); false when none is */
+	bool nudge_selection (bool forwards, bool next);
 	void nudge_forward_capture_offset ();
 	void nudge_backward_capture_offset ();
 	bool nudge_forward_release (GdkEventButton*);

@@ -39,28 +39,38 @@ Editor::get_nudge_distance (timepos_t const& pos, timecnt_t& next) const
 	return d;
 }
 
+/* the selected regions, else the selected markers, else the selected
+ * control points, by the nudge distance (or the step past it); false when
+ * nothing of those is selected */
+bool
+Editor::nudge_selection (bool forwards, bool next)
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
+	if (!regions.empty ()) {
+		timecnt_t n;
+		const timecnt_t d = get_nudge_distance (regions.front ()->position (), n);
+		nudge_regions (forwards, next ? n : d);
+		return true;
+	}
+	if (!selection->markers.empty ()) {
+		nudge_markers (forwards, next);
+		return true;
+	}
+	if (!selection->points.empty ()) {
+		nudge_points (forwards, next);
+		return true;
+	}
+	return false;
+}
+
 void
 Editor::nudge_forward (bool next, bool force_playhead)
 {
 	if (!_session) {
 		return;
 	}
-	if (!force_playhead) {
-		std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
-		if (!regions.empty ()) {
-			timecnt_t n;
-			const timecnt_t d = get_nudge_distance (regions.front ()->position (), n);
-			nudge_regions (true, next ? n : d);
-			return;
-		}
-		if (!selection->markers.empty ()) {
-			nudge_markers (true, next);
-			return;
-		}
-		if (!selection->points.empty ()) {
-			nudge_points (true, next);
-			return;
-		}
+	if (!force_playhead && nudge_selection (true, next)) {
+		return;
 	}
 	timecnt_t n;
 	const timecnt_t d = get_nudge_distance (timepos_t (_session->transport_sample ()), n);
@@ -73,22 +83,8 @@ Editor::nudge_backward (bool next, bool force_playhead)
 	if (!_session) {
 		return;
 	}
-	if (!force_playhead) {
-		std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
-		if (!regions.empty ()) {
-			timecnt_t n;
-			const timecnt_t d = get_nudge_distance (regions.front ()->position (), n);
-			nudge_regions (false, next ? n : d);
-			return;
-		}
-		if (!selection->markers.empty ()) {
-			nudge_markers (false, next);
-			return;
-		}
-		if (!selection->points.empty ()) {
-			nudge_points (false, next);
-			return;
-		}
+	if (!force_playhead && nudge_selection (false, next)) {
+		return;
 	}
 	const samplepos_t now = _session->transport_sample ();
 	timecnt_t n;

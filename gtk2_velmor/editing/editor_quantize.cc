@@ -37,6 +37,12 @@ EditingContext::get_quantize_op ()
 	return new VELMOR::Quantize (q.snap_start, q.snap_end, start_grid, end_grid, q.strength, q.swing, q.threshold);
 }
 
+VELMOR::MidiOperator*
+EditingContext::get_strum_op (bool forward, bool fine)
+{
+	return new VELMOR::Strum (forward, fine);
+}
+
 void
 EditingContext::quantize_region ()
 {

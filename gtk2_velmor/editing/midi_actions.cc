@@ -139,6 +139,7 @@ EditingContext::register_midi_actions (Zedor2ezu::Bindings* bindings, std::strin
 	}
 
 	note ("duplicate-notes", _("Duplicate Notes"), [] (MidiView& v) { v._duplicate_notes (1); });
+	note ("multi-duplicate-notes", _("Multi-Duplicate Notes"), [] (MidiView& v) { v.multi_duplicate_notes (); });
 
 	struct Transpose {
 		char const* name;
@@ -169,8 +170,11 @@ EditingContext::register_midi_actions (Zedor2ezu::Bindings* bindings, std::strin
 	note ("split-notes-more", _("Split Selected Notes into more pieces"), [] (MidiView& v) { v.split_notes_more (); });
 	note ("split-notes-less", _("Split Selected Notes into less pieces"), [] (MidiView& v) { v.split_notes_less (); });
 	note ("join-notes", _("Join Selected Notes"), [] (MidiView& v) { v.join_notes (); });
+	note ("strum-forward", _("Strum Notes Forward"), [] (MidiView& v) { v.strum_notes_forward (); });
+	note ("strum-backward", _("Strum Notes Backward"), [] (MidiView& v) { v.strum_notes_backward (); });
 	note ("edit-channels", _("Edit Note Channels"), [] (MidiView& v) { v.channel_edit (); });
 	note ("edit-velocities", _("Edit Note Velocities"), [] (MidiView& v) { v.velocity_edit (); });
+	note ("quantize-selected-notes", _("Quantize Selected Notes"), [] (MidiView& v) { v.quantize_selected_notes (); });
 
 	/* usable only where they apply */
 	notes_group->set_sensitive (false);

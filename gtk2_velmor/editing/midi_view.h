@@ -284,6 +284,9 @@ public:
 	void change_velocities (bool up, bool fine, bool allow_smush, bool all_together);
 	void change_note_lengths (bool fine, bool shorter, TimeType delta, bool start, bool end);
 	void set_velocity (NoteBase*, int velocity);
+	/* while a velocity bar is dragged: every selected note shows the fraction
+	 * (0..1), nothing recorded */
+	void sync_velocity_drag (double fraction);
 	bool set_velocities_for_notes (std::vector<NoteBase*>&, std::vector<int>&);
 	void transpose (bool up, bool fine, bool allow_smush);
 	void nudge_notes (bool forward, bool fine);
@@ -291,6 +294,11 @@ public:
 	void delete_note (NotePtr);
 	/* quantize, strum and the like over the selected notes (all when none) */
 	void apply_note_operator (VELMOR::MidiOperator&);
+	/* the editing context's quantize and strum operations, one undo step each */
+	void quantize_selected_notes ();
+	void strum_notes (bool forward, bool fine);
+	void strum_notes_forward () { strum_notes (true, false); }
+	void strum_notes_backward () { strum_notes (false, false); }
 
 	/* ---- creating notes */
 	void create_note_at (Temporal::timepos_t const&, double y, TimeType length, uint32_t state, bool shift_snap, bool commit = true);
@@ -322,6 +330,7 @@ public:
 	void join_notes ();
 	void join_notes_on_channel (int channel);
 	void duplicate_selection () { _duplicate_notes (1); }
+	void multi_duplicate_notes () { _duplicate_notes (1); }
 	/* moves the whole contents later by `distance`: with commit, the notes
 	 * and patch changes as one undo step ("Shift MIDI by 1:0"); without,
 	 * only the items on the canvas (while the user drags) */

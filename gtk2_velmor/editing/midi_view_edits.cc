@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "zelt/stateful_diff_command.h"
 
@@ -387,6 +388,32 @@ MidiView::apply_note_operator (MidiOperator& op)
 	s->set_dirty ();
 }
 
+void
+MidiView::sync_velocity_drag (double fraction)
+{
+	for (NoteBase* nb : _selection) {
+		nb->set_velocity (fraction);
+	}
+}
+
+void
+MidiView::quantize_selected_notes ()
+{
+	std::unique_ptr<MidiOperator> op (_editing_context.get_quantize_op ());
+	if (op) {
+		apply_note_operator (*op);
+	}
+}
+
+void
+MidiView::strum_notes (bool forward, bool fine)
+{
+	std::unique_ptr<MidiOperator> op (_editing_context.get_strum_op (forward, fine));
+	if (op) {
+		apply_note_operator (*op);
+	}
+}
+
 /* ---- creating notes */
 
 uint8_t
@@ -432,6 +459,19 @@ MidiView::create_note_at (timepos_t const& pos, double y, TimeType length, uint3
 		if (_model->contains (n)) {
 			return;
 		}
+	}
+	std::vector<int> chord;
+	bool arpeggiate = false;
+	if (_editing_context.get_midi_chord (number, chord, arpeggiate)) {
+		start_note_diff_command (_("add chord"), commit);
+		std::list<Noktal::event_id_t> ids;
+		for (NotePtr const& c : NoteEditOps::chord_notes (n->channel (), start, length, chord, n->velocity (), arpeggiate)) {
+			note_diff_add_note (c, true, false);
+			ids.push_back (c->id ());
+		}
+		apply_note_diff (!commit, false);
+		select_notes (ids, true);
+		return;
 	}
 	start_note_diff_command (_("add note"), commit);
 	note_diff_add_note (n, true, false);

@@ -545,4 +545,20 @@ beats_and_ticks (Beats b)
 	return buf;
 }
 
+Notes
+chord_notes (uint8_t channel, Beats start, Beats length, std::vector<int> const& numbers, uint8_t velocity, bool arpeggiate)
+{
+	Notes out;
+	for (int number : numbers) {
+		if (number < 0 || number > 127) {
+			continue;
+		}
+		out.push_back (NotePtr (new Noktal::Note<Beats> (channel, start, length, (uint8_t) number, velocity)));
+		if (arpeggiate) {
+			start += length;
+		}
+	}
+	return out;
+}
+
 } /* namespace NoteEditOps */

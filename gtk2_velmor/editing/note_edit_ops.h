@@ -113,6 +113,11 @@ uint8_t channel_for_add (VELMOR::MidiModel const*, Temporal::Beats t, int visibl
  * notes around `t` (64 with fewer than two notes) */
 uint8_t velocity_for_add (VELMOR::MidiModel const*, Temporal::Beats t, int draw_velocity);
 
+/* the notes a drawn chord adds, one per note number in the order given, all
+ * starting at `start` or, arpeggiated, each where the one before ends;
+ * numbers outside 0..127 are left out */
+Notes chord_notes (uint8_t channel, Temporal::Beats start, Temporal::Beats length, std::vector<int> const& numbers, uint8_t velocity, bool arpeggiate);
+
 /* whole beats, a colon and the remaining ticks: 2880 ticks is "1:960" */
 std::string beats_and_ticks (Temporal::Beats);
 

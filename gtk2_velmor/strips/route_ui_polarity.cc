@@ -23,12 +23,12 @@ using VelmorWidgets::VelmorButton;
 
 namespace {
 
-/* The polarity control of a send. The engine's sends have none yet: a send
- * shown as the current delivery then offers no polarity button. */
+/* The polarity control of the delivery shown (a send's own invert switch);
+ * none without a delivery. */
 std::shared_ptr<AutomationControl>
-send_polarity_control (std::shared_ptr<Delivery>)
+send_polarity_control (std::shared_ptr<Delivery> d)
 {
-	return std::shared_ptr<AutomationControl> ();
+	return d ? d->polarity_control () : std::shared_ptr<AutomationControl> ();
 }
 
 } // namespace

@@ -1141,6 +1141,116 @@ TEST_F (MidiViewTest, ChannelVelocityAndPatchDialogsEditTheRegion)
 	EXPECT_TRUE (r->model ()->patch_changes ().empty ());
 }
 
+/* Strumming, quantizing the selected notes and multi-duplicating through
+ * their note commands: each changes only the selected notes, as one undo
+ * step named after the edit, and undo gives the notes back. */
+TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
+{
+	/* start, length (ticks), pitch */
+	typedef std::tuple<int64_t, int64_t, int> N;
+	typedef std::vector<N> Ns;
+	struct Case {
+		const char* action;
+		Ns before;
+		std::vector<int> selected; /* pitches */
+		Ns after;
+		const char* step;
+	};
+	const Case cases[] = {
+		/* a chord spreads from the bottom (forward) or the top, 1/32 beat apart, the ends kept */
+		{ "strum-forward", { N (0, 1920, 60), N (0, 1920, 64), N (0, 1920, 67) }, { 60, 64, 67 },
+		  { N (0, 1920, 60), N (60, 1860, 64), N (120, 1800, 67) }, "strum" },
+		{ "strum-backward", { N (0, 1920, 60), N (0, 1920, 64), N (0, 1920, 67) }, { 60, 64, 67 },
+		  { N (0, 1920, 67), N (60, 1860, 64), N (120, 1800, 60) }, "strum" },
+		/* only the selected chord notes move; an unselected one stays */
+		{ "strum-forward", { N (0, 1920, 60), N (0, 1920, 64), N (0, 1920, 67) }, { 64, 67 },
+		  { N (0, 1920, 60), N (0, 1920, 64), N (60, 1860, 67) }, "strum" },
+		/* starts onto the beat, ends left where they were; the unselected note stays off the grid */
+		{ "quantize-selected-notes", { N (190, 960, 60), N (2100, 900, 64) }, { 60 },
+		  { N (0, 1150, 60), N (2100, 900, 64) }, "quantize" },
+		{ "quantize-selected-notes", { N (190, 960, 60), N (2100, 900, 64) }, { 60, 64 },
+		  { N (0, 1150, 60), N (1920, 1080, 64) }, "quantize" },
+		/* copies right after the latest selected end */
+		{ "multi-duplicate-notes", { N (0, 960, 60), N (960, 960, 64), N (3000, 100, 67) }, { 60, 64 },
+		  { N (0, 960, 60), N (960, 960, 64), N (1920, 960, 60), N (2880, 960, 64), N (3000, 100, 67) }, "duplicate notes" },
+	};
+	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
+	ASSERT_TRUE (notes);
+	EditingContext::QuantizeSettings& q = editor ()->quantize_settings ();
+	const EditingContext::QuantizeSettings saved_q = q;
+	q = EditingContext::QuantizeSettings ();
+	q.start_grid = Beats (1, 0);
+	const Editing::SnapMode saved_snap = editor ()->snap_mode ();
+	editor ()->set_snap_mode (Editing::SnapOff);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+		std::vector<NoteSpec> specs;
+		for (N const& n : c.before) {
+			specs.push_back ({ 0, Beats::ticks (std::get<0> (n)), Beats::ticks (std::get<1> (n)), std::get<2> (n), 100 });
+		}
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region (specs, 0, Beats (4, 0));
+		MidiRegionView* mrv = view_of (r);
+		ASSERT_TRUE (mrv);
+		ASSERT_TRUE (program_fixture::wait_for ([mrv, &c] { return mrv->events ().size () == c.before.size (); }, 5000));
+		auto model_notes = [&r] {
+			Ns v;
+			auto lm = r->model ()->read_lock ();
+			for (auto const& n : r->model ()->notes ()) {
+				v.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note ());
+			}
+			std::sort (v.begin (), v.end ());
+			return v;
+		};
+		Ns before = c.before;
+		std::sort (before.begin (), before.end ());
+		Ns after = c.after;
+		std::sort (after.begin (), after.end ());
+		ASSERT_EQ (before, model_notes ());
+
+		editor ()->get_selection ().set (mrv);
+		mrv->clear_selection ();
+		editor ()->get_selection ().set (mrv);
+		for (auto const& e : mrv->events ()) {
+			if (std::find (c.selected.begin (), c.selected.end (), e.first->note ()) != c.selected.end ()) {
+				mrv->note_selected (e.second, true);
+			}
+		}
+		ASSERT_EQ (c.selected.size (), mrv->selection ().size ());
+
+		const uint32_t depth = session->undo_depth ();
+		Glib::RefPtr<Gtk::Action> a = notes->get_action (c.action);
+		ASSERT_TRUE (a);
+		/* a changed region selection may have switched the note commands off */
+		editor ()->enable_midi_bindings ();
+		a->activate ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (after, model_notes ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (c.step, session->next_undo ());
+		editor ()->undo ();
+		EXPECT_EQ (before, model_notes ()) << "after undo";
+	}
+	/* a single note is no chord: strumming it leaves no step */
+	track->playlist ()->clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 1; }, 5000));
+	editor ()->get_selection ().set (mrv);
+	mrv->select_all_notes ();
+	const uint32_t depth = session->undo_depth ();
+	editor ()->enable_midi_bindings ();
+	notes->get_action ("strum-forward")->activate ();
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (Beats (), (*r->model ()->notes ().begin ())->time ());
+	editor ()->disable_midi_bindings ();
+	editor ()->set_snap_mode (saved_snap);
+	q = saved_q;
+}
+
 /* The channel chooser keeps one channel chosen. */
 TEST_F (MidiViewTest, ChannelChooserKeepsOneChannel)
 {

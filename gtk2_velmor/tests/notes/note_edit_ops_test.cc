@@ -267,6 +267,35 @@ TEST (NoteEditOps, DrawingChannelAndVelocity)
 	EXPECT_EQ ("1:960", beats_and_ticks (Beats::ticks (2880)));
 }
 
+/* The notes a drawn chord adds: in the chord's order, together or one
+ * after another, never outside the MIDI note range. */
+TEST (NoteEditOps, ChordNotesForDrawing)
+{
+	struct Case {
+		const char* what;
+		std::vector<int> numbers;
+		bool arpeggiate;
+		ModelValues expected; /* in the order made */
+	};
+	const Case cases[] = {
+		{ "a triad together", { 60, 64, 67 }, false,
+		  { NoteValues (960, 480, 60, 90, 2), NoteValues (960, 480, 64, 90, 2), NoteValues (960, 480, 67, 90, 2) } },
+		{ "arpeggiated, each after the last", { 60, 64, 67 }, true,
+		  { NoteValues (960, 480, 60, 90, 2), NoteValues (1440, 480, 64, 90, 2), NoteValues (1920, 480, 67, 90, 2) } },
+		{ "the chord's own order", { 67, 60 }, true, { NoteValues (960, 480, 67, 90, 2), NoteValues (1440, 480, 60, 90, 2) } },
+		{ "above the top note: left out", { 120, 124, 127, 131 }, true,
+		  { NoteValues (960, 480, 120, 90, 2), NoteValues (1440, 480, 124, 90, 2), NoteValues (1920, 480, 127, 90, 2) } },
+		{ "no notes", {}, false, {} },
+	};
+	for (Case const& c : cases) {
+		ModelValues got;
+		for (NotePtr const& n : chord_notes (2, Beats::ticks (960), Beats::ticks (480), c.numbers, 90, c.arpeggiate)) {
+			got.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note (), n->velocity (), n->channel ());
+		}
+		EXPECT_EQ (c.expected, got) << c.what;
+	}
+}
+
 TEST (MidiCutBuffer, PasteRepeatsAtRoundedSpans)
 {
 	MidiCutBuffer cb;

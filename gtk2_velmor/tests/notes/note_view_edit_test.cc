@@ -5,6 +5,9 @@
 
 #include <map>
 
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
+
 #include <gtest/gtest.h>
 
 #include "noktal/note.h"
@@ -27,6 +30,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/item.h"
+#include "canvas/note.h"
 
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
@@ -38,6 +42,7 @@
 #include "editing/patch_change.h"
 #include "editing/note_drag.h"
 #include "editing/note_resize_drag.h"
+#include "editing/note_select_dialog.h"
 #include "editing/selection.h"
 
 #include "../common/program_fixture.h"
@@ -1016,4 +1021,120 @@ TEST_F (NoteViewEditTest, EditorForwardsChordEditsToTheSelectedRegions)
 	editor ()->invert_selected_chord (true);
 	EXPECT_EQ (before, values_of (*m));
 	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* A press and release of mouse button 1 near the bottom of a key of the
+ * keyboard, where no black key lies over a white one. */
+void
+click_key (APianoKeyboard& kb, int note)
+{
+	const Gdk::Rectangle k = kb.key_rect (note);
+	ASSERT_GT (k.get_width (), 0) << "key " << note << " not shown";
+	for (GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+		GdkEventButton ev = {};
+		ev.type = type;
+		ev.window = kb.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.x = k.get_x () + k.get_width () / 2;
+		ev.y = k.get_y () + k.get_height () - 3;
+		ev.x_root = ev.x;
+		ev.y_root = ev.y;
+		ev.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.button = 1;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (GTK_WIDGET (kb.gobj ()), (GdkEvent*) &ev);
+	}
+}
+
+/* The note-select dialog picks a pitch by clicking keys of its keyboard
+ * (the last key clicked counts, 60 untouched); the pitch picked selects the
+ * region's notes of that pitch. Cancelling selects nothing. */
+TEST_F (NoteViewEditTest, NoteSelectDialogPicksThePitchToSelect)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 960, 960, 64, 100 }, { 1920, 960, 67, 100 },
+	                                                     { 2880, 960, 64, 90 }, { 3840, 960, 60, 80 } },
+	                                                   Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	struct Case {
+		const char* what;
+		std::vector<int> keys;
+		int response;
+		int picked;
+		std::vector<int> selected;
+	};
+	const Case cases[] = {
+		{ "untouched", {}, Gtk::RESPONSE_OK, 60, { 60, 60 } },
+		{ "one key", { 64 }, Gtk::RESPONSE_OK, 64, { 64, 64 } },
+		{ "two keys in turn", { 64, 67 }, Gtk::RESPONSE_OK, 67, { 67 } },
+		{ "a key nothing plays", { 62 }, Gtk::RESPONSE_OK, 62, {} },
+		{ "cancelled", { 67 }, Gtk::RESPONSE_CANCEL, 67, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		v->clear_note_selection ();
+		NoteSelectDialog d;
+		EXPECT_EQ ("Select Note", d.get_title ());
+		EXPECT_FALSE (d.get_modal ());
+		EXPECT_TRUE (d.keyboard ().sustain_pressed ());
+		bool clicked = false;
+		/* once the dialog runs and its keyboard has its size: click, then answer */
+		sigc::connection tick = Glib::signal_timeout ().connect ([&d, &c, &clicked] () {
+			APianoKeyboard& kb = d.keyboard ();
+			if (!d.is_visible () || !kb.get_realized () || kb.key_rect (60).get_width () == 0) {
+				return true;
+			}
+			for (int k : c.keys) {
+				click_key (kb, k);
+			}
+			clicked = true;
+			d.response (c.response);
+			return false;
+		}, 20);
+		const int response = d.run ();
+		tick.disconnect ();
+		d.hide ();
+		ASSERT_TRUE (clicked);
+		EXPECT_EQ (c.response, response);
+		EXPECT_EQ (c.picked, d.note_number ());
+		/* monophonic: only the last key stays lit */
+		for (int k : c.keys) {
+			EXPECT_EQ (k == c.picked, d.keyboard ().note_pressed (k) || d.keyboard ().note_sounding (k)) << "key " << k;
+		}
+		if (response == Gtk::RESPONSE_OK) {
+			v->select_matching_notes (d.note_number (), 0xffff, false, false);
+		}
+		EXPECT_EQ (c.selected, selected_pitches (v));
+	}
+}
+
+/* Dragging a velocity bar shows the dragged velocity on every selected note
+ * and on no other, and records nothing. */
+TEST_F (NoteViewEditTest, VelocityDragShowsOnTheSelectedNotesOnly)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 32 }, { 960, 960, 64, 64 }, { 1920, 960, 67, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	const bool bars = VelmorCanvas::Note::show_velocity_bars ();
+	VelmorCanvas::Note::set_show_velocity_bars (true);
+	const ModelValues before = values_of (*v->model ());
+	const uint32_t depth = session->undo_depth ();
+	v->note_selected (item_of (v, 60), false);
+	v->note_selected (item_of (v, 67), true);
+	std::map<int, double> shown;
+	for (int p : { 60, 64, 67 }) {
+		shown[p] = item_of (v, p)->visual_velocity ();
+	}
+	struct { double fraction, expected; } const table[] { { 0.5, 0.5 }, { 0.125, 0.125 }, { 1.0, 1.0 }, { 1.5, 1.0 }, { -0.25, 0.0 } };
+	for (auto const& t : table) {
+		v->sync_velocity_drag (t.fraction);
+		EXPECT_DOUBLE_EQ (t.expected, item_of (v, 60)->visual_velocity ()) << t.fraction;
+		EXPECT_DOUBLE_EQ (t.expected, item_of (v, 67)->visual_velocity ()) << t.fraction;
+		EXPECT_DOUBLE_EQ (shown[64], item_of (v, 64)->visual_velocity ()) << "not selected, " << t.fraction;
+	}
+	EXPECT_NE (shown[60], item_of (v, 60)->visual_velocity ()) << "the drag shows, not the note's own";
+	EXPECT_EQ (before, values_of (*v->model ()));
+	EXPECT_EQ (depth, session->undo_depth ());
+	VelmorCanvas::Note::set_show_velocity_bars (bars);
 }

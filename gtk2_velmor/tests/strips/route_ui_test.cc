@@ -514,6 +514,33 @@ TEST_F (RouteUITest, PolarityButtonsPerChannelOrOneForAll)
 	EXPECT_EQ (stereo.invert_buttons ()[1]->active_state (), Zedor2ezu::ExplicitActive);
 }
 
+/* While a send is the delivery shown, one polarity button stands for the
+ * send's own invert switch: a click inverts the send (not the route), and the
+ * button follows the switch set elsewhere. Back on the route, its channels'
+ * buttons return. */
+TEST_F (RouteUITest, PolarityButtonOfTheSendShown)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1, 2, "S");
+	TestRouteView& v = view_of (t[0]);
+	std::shared_ptr<Send> send (new Send (*_session, t[0]->pannable (), t[0]->mute_master ()));
+	ASSERT_EQ (t[0]->add_processor (send, PostFader), 0);
+	ASSERT_TRUE (send->polarity_control ());
+
+	v.set_current_delivery (send);
+	ASSERT_EQ (v.invert_buttons ().size (), 1u);
+	click (*v.invert_buttons ()[0], 1);
+	drain ();
+	EXPECT_EQ (send->polarity_control ()->get_value (), 1.0);
+	EXPECT_FALSE (t[0]->phase_control ()->inverted (0)) << "the route is untouched";
+	EXPECT_EQ (v.invert_buttons ()[0]->active_state (), Zedor2ezu::ExplicitActive);
+	send->polarity_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	drain ();
+	EXPECT_EQ (v.invert_buttons ()[0]->active_state (), Zedor2ezu::Off);
+
+	v.set_current_delivery (std::shared_ptr<Delivery> ());
+	EXPECT_EQ (v.invert_buttons ().size (), 2u);
+}
+
 TEST_F (RouteUITest, RouteColourAtBinding)
 {
 	struct OldColour {

@@ -15,6 +15,8 @@
 #include "velmor/mixer/pannable.h"
 #include "velmor/backend/port.h"
 #include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/mixer/send.h"
 
 using namespace VELMOR;
 
@@ -124,6 +126,48 @@ TEST_F (MixingTest, PolarityAndTrimAreApplied)
 	twin->trim_control ()->set_value (dB_to_coefficient (-6.f), ZELT::Controllable::NoGroup);
 	twin->phase_control ()->set_phase_invert (0, true);
 	EXPECT_LT (settled_peak (0), 1e-4f);
+}
+
+/* A send's polarity control inverts what the send delivers; another control
+ * given to the send takes over (the one it replaced no longer counts), and a
+ * send without one delivers upright. The send and the master meet on playback 2
+ * (0.5 from the send, 0.5 x -3 dB from the master), so upright they add and
+ * inverted they mostly cancel. */
+TEST_F (MixingTest, TheSendsPolarityControlInvertsWhatItDelivers)
+{
+	std::shared_ptr<Send> send (new Send (*_session, _track->pannable (), _track->mute_master ()));
+	ASSERT_EQ (send->output ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, nullptr), 0);
+	ASSERT_EQ (_track->add_processor (send, PostFader), 0);
+	ASSERT_EQ (send->output ()->audio (0)->connect ("system:playback_2"), 0);
+	std::shared_ptr<AutomationControl> own = send->polarity_control ();
+	ASSERT_TRUE (own);
+	Noktal::Parameter const pp (PhaseAutomation);
+	std::shared_ptr<AutomationControl> other (new AutomationControl (*_session, pp, ParameterDescriptor (pp), std::make_shared<AutomationList> (pp, ParameterDescriptor (pp)), "other-invert", ZELT::Controllable::Toggle));
+
+	const float master = 0.5f * (float) M_SQRT1_2;
+	const float upright = 0.5f + master;
+	const float inverted = 0.5f - master;
+	enum Use { Own, Other, None };
+	struct Case {
+		char const* what;
+		Use use;
+		double own_value, other_value;
+		float expected;
+	} const cases[] = {
+		{ "own, upright", Own, 0, 0, upright },
+		{ "own, inverted", Own, 1, 0, inverted },
+		{ "the other, inverted", Other, 0, 1, inverted },
+		{ "the other, upright (the first says invert)", Other, 1, 0, upright },
+		{ "none", None, 1, 1, upright },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		send->set_polarity_control (c.use == Own ? own : c.use == Other ? other : std::shared_ptr<AutomationControl> ());
+		EXPECT_EQ (send->polarity_control (), c.use == Own ? own : c.use == Other ? other : std::shared_ptr<AutomationControl> ());
+		own->set_value (c.own_value, ZELT::Controllable::NoGroup);
+		other->set_value (c.other_value, ZELT::Controllable::NoGroup);
+		EXPECT_NEAR (settled_peak (1), c.expected, 0.01f);
+	}
 }
 
 TEST_F (MixingTest, MonitorSectionCutsDimsSolosAndMonos)

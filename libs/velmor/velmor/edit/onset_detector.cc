@@ -3,42 +3,13 @@
 #include <complex>
 
 #include "velmor/edit/onset_detector.h"
+#include "velmor/edit/fft.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/audiosource.h"
 
 namespace VELMOR {
 
 namespace {
-
-void
-fft (std::vector<std::complex<float>>& a)
-{
-	const size_t n = a.size ();
-	for (size_t i = 1, j = 0; i < n; ++i) {
-		size_t bit = n >> 1;
-		for (; j & bit; bit >>= 1) {
-			j ^= bit;
-		}
-		j ^= bit;
-		if (i < j) {
-			std::swap (a[i], a[j]);
-		}
-	}
-	for (size_t len = 2; len <= n; len <<= 1) {
-		const double ang = -2.0 * M_PI / (double) len;
-		const std::complex<float> wl ((float) std::cos (ang), (float) std::sin (ang));
-		for (size_t i = 0; i < n; i += len) {
-			std::complex<float> w (1.f, 0.f);
-			for (size_t k = 0; k < len / 2; ++k) {
-				const std::complex<float> u = a[i + k];
-				const std::complex<float> v = a[i + k + len / 2] * w;
-				a[i + k] = u + v;
-				a[i + k + len / 2] = u - v;
-				w *= wl;
-			}
-		}
-	}
-}
 
 /* the phase brought into -pi .. pi */
 float
@@ -87,7 +58,7 @@ OnsetDetector::detection_function (std::vector<float> const& x) const
 			energy += s * s;
 			a[i] = std::complex<float> (s * win[i], 0.f);
 		}
-		fft (a);
+		fft_in_place (a);
 		for (size_t k = 0; k < bins; ++k) {
 			mag[k] = std::abs (a[k]);
 			ph[k] = std::arg (a[k]);

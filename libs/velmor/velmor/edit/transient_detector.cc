@@ -9,44 +9,10 @@
 #include <vamp-hostsdk/PluginHostAdapter.h>
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 
+#include "velmor/edit/fft.h"
 #include "velmor/media/audioregion.h"
 
 using namespace VELMOR;
-
-namespace {
-
-/* in place, size a power of two */
-void
-fft (std::vector<std::complex<float>>& a)
-{
-	const size_t n = a.size ();
-	for (size_t i = 1, j = 0; i < n; ++i) {
-		size_t bit = n >> 1;
-		for (; j & bit; bit >>= 1) {
-			j ^= bit;
-		}
-		j ^= bit;
-		if (i < j) {
-			std::swap (a[i], a[j]);
-		}
-	}
-	for (size_t len = 2; len <= n; len <<= 1) {
-		const double ang = -2.0 * M_PI / (double) len;
-		const std::complex<float> wl ((float) std::cos (ang), (float) std::sin (ang));
-		for (size_t i = 0; i < n; i += len) {
-			std::complex<float> w (1.f, 0.f);
-			for (size_t k = 0; k < len / 2; ++k) {
-				const std::complex<float> u = a[i + k];
-				const std::complex<float> v = a[i + k + len / 2] * w;
-				a[i + k] = u + v;
-				a[i + k + len / 2] = u - v;
-				w *= wl;
-			}
-		}
-	}
-}
-
-} // namespace
 
 TransientDetector::TransientDetector (float sample_rate)
         : _sample_rate (sample_rate > 0 ? sample_rate : 48000.f)
@@ -190,7 +156,7 @@ TransientDetector::detect_flux (std::vector<float> const& mono) const
 		for (size_t i = 0; i < N; ++i) {
 			a[i] = std::complex<float> (mono[f * hop + i] * win[i], 0.f);
 		}
-		fft (a);
+		fft_in_place (a);
 		float sum = 0;
 		for (size_t k = 0; k <= N / 2; ++k) {
 			/* compressed magnitudes, so that quiet onsets count too */

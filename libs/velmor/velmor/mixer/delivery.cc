@@ -320,3 +320,23 @@ Delivery::set_state (XMLNode const& node, int version)
 	}
 	return 0;
 }
+
+void
+Delivery::set_polarity_control (std::shared_ptr<AutomationControl> c)
+{
+	if (c == _polarity_control) {
+		return;
+	}
+	if (_polarity_control) {
+		_former_polarity.push_back (_polarity_control);
+	}
+	_polarity_control = c;
+	_rt_polarity.store (c.get (), std::memory_order_release);
+}
+
+bool
+Delivery::polarity_inverted () const
+{
+	AutomationControl const* c = _rt_polarity.load (std::memory_order_acquire);
+	return c && c->get_value () >= 0.5;
+}

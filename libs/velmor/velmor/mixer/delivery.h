@@ -87,11 +87,21 @@ public:
 	static bool panners_legal;
 	static ZELT::Signal<void ()> PannersLegal;
 
-	/* Set during configuration so that the main outs follow the route's input count. */
-	void set_polarity_control (std::shared_ptr<AutomationControl>) {}
+	/* The control whose value (1: inverted) flips the polarity of every channel
+	 * this delivery gives out, where the delivery applies it (a send; the main
+	 * outs leave it to the route's polarity stage). Another control may take its
+	 * place at any time; the process thread reads the current one without a lock. */
+	void set_polarity_control (std::shared_ptr<AutomationControl>);
+	std::shared_ptr<AutomationControl> polarity_control () const { return _polarity_control; }
 
 protected:
 	Role _role;
+	std::shared_ptr<AutomationControl> _polarity_control;
+	/* what the process thread reads; controls replaced stay alive with the delivery */
+	std::atomic<AutomationControl*> _rt_polarity { nullptr };
+	std::vector<std::shared_ptr<AutomationControl>> _former_polarity;
+	/* process thread: the copy inverted when the polarity control says so */
+	bool polarity_inverted () const;
 	BufferSet* _output_buffers;
 	/* the output ports' own buffers of the cycle, so that panning writes straight into them */
 	BufferSet* _port_view;

@@ -84,7 +84,7 @@ IOProcessor::disconnect ()
 bool
 IOProcessor::feeds (std::shared_ptr<Route> other) const
 {
-	return other && _output && _output->connected_to (other->input ());
+	return other && _output && (_output->connected_to (other->input ()) || other->sidechain_fed_by (_output));
 }
 
 void

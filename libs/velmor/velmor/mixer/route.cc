@@ -2152,6 +2152,54 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 }
 
 bool
+Route::add_remove_sidechain (std::shared_ptr<Processor> proc, bool add)
+{
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+	if (!pi || pi->is_channelstrip ()) {
+		return false;
+	}
+	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+		return false;
+	}
+	if (add == pi->has_sidechain ()) {
+		return true;
+	}
+	if (add ? !pi->add_sidechain () : !pi->del_sidechain ()) {
+		return false;
+	}
+	if (configure_processors_unlocked (nullptr) != 0) {
+		/* undo: the route ran before without it */
+		add ? pi->del_sidechain () : pi->add_sidechain ();
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+		return false;
+	}
+	publish_process_list ();
+	lm.unlock ();
+	processors_changed (RouteProcessorChange ());
+	pi->PluginConfigChanged ();
+	_session.set_dirty ();
+	return true;
+}
+
+bool
+Route::sidechain_fed_by (std::shared_ptr<const IO> io) const
+{
+	if (!io) {
+		return false;
+	}
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && pi->sidechain_fed_by (io)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool
 Route::reset_plugin_insert (std::shared_ptr<Processor> proc)
 {
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);

@@ -298,6 +298,13 @@ public:
 	bool customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count, ChanCount outs, ChanCount sinks);
 	/* back to the configuration the insert makes by itself */
 	bool reset_plugin_insert (std::shared_ptr<Processor> proc);
+	/* give the insert a side-chain input (add) or take it away; the route
+	 * configures itself for it. False when the processor is not a plug-in insert
+	 * of this route or the route cannot run it so (nothing changed then). */
+	bool add_remove_sidechain (std::shared_ptr<Processor> proc, bool add);
+	/* some insert's side-chain input hears this IO (the route graph orders the
+	 * route after the one that feeds it) */
+	bool sidechain_fed_by (std::shared_ptr<const IO>) const;
 	/* an instrument's outputs cut down to `outs` */
 	bool plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs);
 

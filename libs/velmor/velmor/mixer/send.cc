@@ -56,9 +56,10 @@ Send::Send (Session& s, std::shared_ptr<Pannable> p, std::shared_ptr<MuteMaster>
 	_amp.reset (new Amp (s, "Fader", _gain_control, true));
 	_amp->activate ();
 	Noktal::Parameter const pp (PhaseAutomation);
-	_polarity_control.reset (new AutomationControl (s, pp, ParameterDescriptor (pp), std::make_shared<AutomationList> (pp, ParameterDescriptor (pp)),
-	                                                "polarity-invert", ZELT::Controllable::Toggle));
-	add_control (_polarity_control);
+	std::shared_ptr<AutomationControl> polarity (new AutomationControl (s, pp, ParameterDescriptor (pp), std::make_shared<AutomationList> (pp, ParameterDescriptor (pp)),
+	                                                                 "polarity-invert", ZELT::Controllable::Toggle));
+	add_control (polarity);
+	set_polarity_control (polarity);
 	_meter.reset (new PeakMeter (s, name ()));
 	if (_output) {
 		_output->set_pretty_name (name ());
@@ -173,7 +174,7 @@ Send::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pf
 void
 Send::apply_polarity (BufferSet& bufs, pframes_t nframes)
 {
-	if (_polarity_control->get_value () < 0.5) {
+	if (!polarity_inverted ()) {
 		return;
 	}
 	for (uint32_t c = 0; c < bufs.count ().n_audio (); ++c) {

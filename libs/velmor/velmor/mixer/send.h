@@ -23,8 +23,7 @@ public:
 	std::shared_ptr<Amp> amp () const { return _amp; }
 	std::shared_ptr<PeakMeter> meter () const { return _meter; }
 	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
-	/* inverts the polarity of every channel the send delivers (1: inverted) */
-	std::shared_ptr<AutomationControl> polarity_control () const { return _polarity_control; }
+	/* polarity_control (Delivery): inverts every channel the send delivers */
 
 	bool metering () const { return _metering; }
 	void set_metering (bool yn) { _metering = yn; }
@@ -55,7 +54,6 @@ protected:
 	void apply_polarity (BufferSet&, pframes_t nframes);
 
 	bool _metering;
-	std::shared_ptr<AutomationControl> _polarity_control;
 	std::shared_ptr<Amp> _amp;
 	std::shared_ptr<PeakMeter> _meter;
 	std::shared_ptr<DelayLine> _send_delay;

@@ -14,6 +14,8 @@
 #include "velmor/session/session.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/side_chain.h"
+#include "velmor/mixer/route.h"
 
 using namespace VELMOR;
 
@@ -193,11 +195,18 @@ PluginInsert::make_default_maps (ChanCount const& in, ChanCount const& out)
 	_out_map.clear ();
 	_thru_map = ChanMapping ();
 	std::vector<bool> written (out.n_audio (), false);
+	const uint32_t sc_audio = sidechain_input () ? sidechain_input ()->n_ports ().n_audio () : 0;
 	for (uint32_t k = 0; k < count; ++k) {
 		ChanMapping im, om;
+		uint32_t sc_pin = 0;
 		for (uint32_t i = 0; i < nin.n_audio (); ++i) {
+			if (sc_audio > 0 && _plugins.front ()->describe_io_port (DataType::AUDIO, true, i).is_sidechain) {
+				/* side-chain pins hear the side-chain input, in order */
+				im.set (DataType::AUDIO, i, in.n_audio () + (sc_pin++ % sc_audio));
+				continue;
+			}
 			if (in.n_audio () == 0) {
-				break;
+				continue;
 			}
 			uint32_t ch = count > 1 ? k * nin.n_audio () + i : std::min (i, in.n_audio () - 1);
 			if (ch < in.n_audio ()) {
@@ -227,6 +236,127 @@ PluginInsert::make_default_maps (ChanCount const& in, ChanCount const& out)
 	}
 }
 
+/* ---- side-chain */
+
+uint32_t
+PluginInsert::sidechain_pins () const
+{
+	std::shared_ptr<Plugin> p = plugin ();
+	if (!p) {
+		return 0;
+	}
+	uint32_t n = 0;
+	const uint32_t nin = p->input_streams ().n_audio ();
+	for (uint32_t i = 0; i < nin; ++i) {
+		if (p->describe_io_port (DataType::AUDIO, true, i).is_sidechain) {
+			++n;
+		}
+	}
+	return n;
+}
+
+std::shared_ptr<IO>
+PluginInsert::sidechain_input () const
+{
+	return _sidechain ? _sidechain->input () : std::shared_ptr<IO> ();
+}
+
+bool
+PluginInsert::add_sidechain (uint32_t n_audio, uint32_t n_midi)
+{
+	if (_sidechain) {
+		return false;
+	}
+	if (n_audio == 0 && n_midi == 0) {
+		n_audio = std::max<uint32_t> (1, sidechain_pins ());
+	}
+	/* the insert's id keeps the port names apart from every other insert's */
+	std::shared_ptr<SideChain> sc (new SideChain (_session, "SC " + id ().to_s ()));
+	ChanCount n;
+	n.set_audio (n_audio);
+	n.set_midi (n_midi);
+	if (sc->input ()->ensure_io (n, false, this) != 0) {
+		return false;
+	}
+	sc->input ()->set_pretty_name ("SC " + name ());
+	sc->activate ();
+	_sidechain = sc;
+	_sidechain_connection.drop_connections ();
+	sc->input ()->PortCountChanged.connect_same_thread (_sidechain_connection, [this] (ChanCount) { sidechain_ports_changed (); });
+	remap_sidechain_pins (true);
+	return true;
+}
+
+bool
+PluginInsert::del_sidechain ()
+{
+	if (!_sidechain) {
+		return false;
+	}
+	_sidechain_connection.drop_connections ();
+	_sidechain->input ()->disconnect (this);
+	/* the ports go with the last configuration that can read them (retired off the process thread) */
+	_sidechain.reset ();
+	remap_sidechain_pins (false);
+	return true;
+}
+
+void
+PluginInsert::remap_sidechain_pins (bool to_sidechain)
+{
+	/* maps that people made are kept; only the side-chain pins move: onto the
+	 * side-chain's channels, or back onto the route's as the default maps have them */
+	if (!_maps_from_user || _plugins.empty ()) {
+		return;
+	}
+	const uint32_t in = _configured_input.n_audio ();
+	const uint32_t nin = natural_input_streams ().n_audio ();
+	const uint32_t nsc = to_sidechain && sidechain_input () ? sidechain_input ()->n_ports ().n_audio () : 0;
+	const uint32_t count = get_count ();
+	for (auto& m : _in_map) {
+		uint32_t idx = 0;
+		for (uint32_t i = 0; i < nin; ++i) {
+			if (!_plugins.front ()->describe_io_port (DataType::AUDIO, true, i).is_sidechain) {
+				continue;
+			}
+			if (nsc > 0) {
+				m.second.set (DataType::AUDIO, i, in + (idx++ % nsc));
+				continue;
+			}
+			bool valid;
+			const uint32_t ch = m.second.get (DataType::AUDIO, i, &valid);
+			if (valid && ch < in) {
+				continue;
+			}
+			const uint32_t def = count > 1 ? m.first * nin + i : std::min (i, in > 0 ? in - 1 : 0);
+			if (in > 0 && def < in) {
+				m.second.set (DataType::AUDIO, i, def);
+			} else {
+				m.second.unset (DataType::AUDIO, i);
+			}
+		}
+	}
+}
+
+bool
+PluginInsert::sidechain_fed_by (std::shared_ptr<const IO> io) const
+{
+	std::shared_ptr<IO> in = sidechain_input ();
+	return in && io && io->connected_to (std::shared_ptr<const IO> (in));
+}
+
+void
+PluginInsert::sidechain_ports_changed ()
+{
+	/* a port added or removed: the route sizes its channels for the insert again */
+	if (Route* r = dynamic_cast<Route*> (owner ())) {
+		r->configure_processors (nullptr);
+	} else if (_configured) {
+		configure_io (_configured_input, _configured_output);
+	}
+	PluginConfigChanged ();
+}
+
 bool
 PluginInsert::configure_io (ChanCount in, ChanCount out)
 {
@@ -242,7 +372,10 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 	}
 	Processor::configure_io (in, out);
 	_configured_internal = in;
-	_required_buffers = ChanCount::max (in, out);
+	if (std::shared_ptr<IO> sc = sidechain_input ()) {
+		_configured_internal += sc->n_ports ();
+	}
+	_required_buffers = ChanCount::max (_configured_internal, out);
 	bool fit = maps_fit (_thru_map, false) && _in_map.size () == count && _out_map.size () == count;
 	for (auto const& m : _in_map) fit = fit && maps_fit (m.second, true);
 	for (auto const& m : _out_map) fit = fit && maps_fit (m.second, false);
@@ -265,7 +398,7 @@ PluginInsert::maps_fit (ChanMapping const& m, bool input) const
 {
 	for (auto const& tm : m.mappings ()) {
 		for (auto const& e : tm.second) {
-			const uint32_t lim = input ? _configured_input.get (tm.first) : _configured_output.get (tm.first);
+			const uint32_t lim = input ? _configured_internal.get (tm.first) : _configured_output.get (tm.first);
 			if (e.second >= lim) {
 				return false;
 			}
@@ -289,6 +422,10 @@ PluginInsert::publish_rt_config ()
 	c->midi_out_pins = nout.n_midi ();
 	c->in_channels = _configured_input.n_audio ();
 	c->out_channels = _configured_output.n_audio ();
+	if (std::shared_ptr<IO> sc = sidechain_input ()) {
+		c->sc_io = sc;
+		c->sc_channels = sc->n_ports ().n_audio ();
+	}
 	c->capacity = std::max<pframes_t> (min_capacity, _session.get_block_size ());
 	for (auto const& p : _plugins) {
 		c->plugins.push_back (p.get ());
@@ -306,7 +443,7 @@ PluginInsert::publish_rt_config ()
 		for (uint32_t i = 0; i < c->in_pins; ++i) {
 			bool valid;
 			const uint32_t ch = im.get (DataType::AUDIO, i, &valid);
-			if (valid && ch < c->in_channels) c->in_src[k * c->in_pins + i] = (int32_t) ch;
+			if (valid && ch < c->in_channels + c->sc_channels) c->in_src[k * c->in_pins + i] = (int32_t) ch;
 		}
 		for (uint32_t o = 0; o < c->out_pins; ++o) {
 			bool valid;
@@ -365,6 +502,11 @@ PluginInsert::publish_rt_config ()
 	m += cap;
 	for (uint32_t j = 0; j < npin_out; ++j, m += cap) c->scratch_out.push_back (m);
 	for (uint32_t ch = 0; ch < 2 * c->out_channels; ++ch, m += cap) c->stash.push_back (m);
+	if (c->sc_io) {
+		c->sc_bufs.reset (new BufferSet ());
+		c->sc_bufs->ensure_buffers (ChanCount (DataType::AUDIO, std::max<uint32_t> (1, c->sc_channels)), cap);
+		c->sc_bufs->set_count (ChanCount (DataType::AUDIO, c->sc_channels));
+	}
 	c->pin_in.assign (std::max<uint32_t> (1, npin_in), nullptr);
 	c->pin_out.assign (std::max<uint32_t> (1, npin_out), nullptr);
 	c->midi_in.assign (std::max<uint32_t> (1, c->count * c->midi_in_pins), nullptr);
@@ -602,6 +744,12 @@ PluginInsert::run_plugins (RtConfig const& c, BufferSet& bufs, PluginCycle const
 	const uint32_t navail = bufs.available ().n_audio ();
 	for (uint32_t j = 0; j < c.count * c.in_pins; ++j) {
 		const int32_t s = c.in_src[j];
+		if (s >= 0 && (uint32_t) s >= c.in_channels && c.sc_bufs) {
+			/* a side-chain channel */
+			const uint32_t k = (uint32_t) s - c.in_channels;
+			c.pin_in[j] = k < c.sc_channels ? c.sc_bufs->get_audio (k).data (offset) : c.silence;
+			continue;
+		}
 		c.pin_in[j] = (s >= 0 && (uint32_t) s < navail) ? bufs.get_audio (s).data (offset) : c.silence;
 	}
 	for (uint32_t j = 0; j < c.count * c.out_pins; ++j) {
@@ -768,6 +916,17 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		const samplecnt_t n = std::min<samplecnt_t> (nframes, want - _analysis_have);
 		for (uint32_t ch = 0; ch < _analysis_in->count ().n_audio () && ch < c.in_channels; ++ch) {
 			_analysis_in->get_audio (ch).read_from (bufs.get_audio (ch).data (), n, _analysis_have);
+		}
+	}
+
+	if (c.sc_bufs) {
+		/* what feeds the side-chain this cycle (silence when a cycle is longer than the configuration was made for) */
+		if (nframes <= c.capacity) {
+			c.sc_io->collect_input (*c.sc_bufs, nframes);
+		} else {
+			for (uint32_t k = 0; k < c.sc_channels; ++k) {
+				c.sc_bufs->get_audio (k).silence (c.capacity);
+			}
 		}
 	}
 
@@ -943,6 +1102,9 @@ PluginInsert::state () const
 	if (p) {
 		node->add_child_nocopy (p->get_state ());
 	}
+	if (_sidechain) {
+		node->add_child_nocopy (_sidechain->state ());
+	}
 	for (auto const& pc : _plugin_controls) {
 		XMLNode* c = node->add_child ("Port");
 		c->set_property ("index", pc.first);
@@ -1001,6 +1163,22 @@ PluginInsert::set_state (XMLNode const& node, int version)
 			if (i->second->alist ()) {
 				i->second->alist ()->set_state (*l, version);
 			}
+		}
+	}
+	if (XMLNode const* scn = node.child (SideChain::state_node_name.c_str ())) {
+		if (!_sidechain) {
+			std::string n;
+			if (!scn->get_property ("name", n)) {
+				n = "SC " + id ().to_s ();
+			}
+			std::shared_ptr<SideChain> sc (new SideChain (_session, n));
+			sc->set_state (*scn, version);
+			sc->activate ();
+			_sidechain = sc;
+			_sidechain_connection.drop_connections ();
+			sc->input ()->PortCountChanged.connect_same_thread (_sidechain_connection, [this] (ChanCount) { sidechain_ports_changed (); });
+		} else {
+			_sidechain->set_state (*scn, version);
 		}
 	}
 	/* maps as people set them, kept once the configuration is there */

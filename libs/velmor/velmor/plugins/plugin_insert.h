@@ -16,6 +16,7 @@
 namespace VELMOR {
 
 class IO;
+class SideChain;
 
 /* A plug-in in a route's processor chain: one or more instances of one
  * plug-in (replicated to cover the route's channels), wired to the route's
@@ -114,6 +115,23 @@ public:
 	/* a new insert takes the configuration and maps of one it replaces */
 	bool pre_seed (ChanCount in, ChanCount out, ChanMapping const& im, ChanMapping const& om, ChanMapping const& tm);
 
+	/* ---- side-chain input
+	 * An input of the insert's own whose channels come after the route's (audio
+	 * channel in_channels + n is its n-th audio port) for the pin maps to route
+	 * to the plug-ins' side-chain pins. Made with one audio port per pin the
+	 * plug-in calls side-chain (one when it names none); the route that owns the
+	 * insert adds and removes it (Route::add_remove_sidechain) and configures
+	 * itself again. GUI thread. */
+	bool add_sidechain (uint32_t n_audio = 0, uint32_t n_midi = 0);
+	bool del_sidechain ();
+	std::shared_ptr<SideChain> sidechain () const { return _sidechain; }
+	std::shared_ptr<IO> sidechain_input () const;
+	bool has_sidechain () const { return (bool) _sidechain; }
+	/* the audio pins of one instance that the plug-in marks as side-chain inputs */
+	uint32_t sidechain_pins () const;
+	/* the side-chain input hears this IO (a send's output, say) */
+	bool sidechain_fed_by (std::shared_ptr<const IO>) const;
+
 	/* ---- console strip */
 	bool is_channelstrip () const { return _strip_type != NotChannelStrip; }
 	void set_channelstrip (ChannelStripType t) { _strip_type = t; }
@@ -146,6 +164,9 @@ private:
 		uint32_t in_pins = 0, out_pins = 0;       /* audio, per instance */
 		uint32_t midi_in_pins = 0, midi_out_pins = 0;
 		uint32_t in_channels = 0, out_channels = 0;
+		uint32_t sc_channels = 0;                 /* audio channels of the side-chain, after in_channels */
+		std::shared_ptr<IO> sc_io;                /* kept alive while a cycle may read it */
+		std::unique_ptr<BufferSet> sc_bufs;
 		uint32_t capacity = 0;                    /* frames per run of the plug-ins */
 		bool in_place = false;                    /* pins are the buffers themselves */
 		bool fixed_block = false;
@@ -193,6 +214,10 @@ private:
 	uint32_t _custom_count = 1;
 	ChanCount _preset_out;
 	ChanCount _configured_internal;
+	std::shared_ptr<SideChain> _sidechain;
+	ZELT::ScopedConnectionList _sidechain_connection;
+	void sidechain_ports_changed ();
+	void remap_sidechain_pins (bool to_sidechain);
 	ChanCount _required_buffers;
 	ChannelStripType _strip_type = NotChannelStrip;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "velmor/session/session.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/process/graph.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/control_group.h"
@@ -901,6 +902,15 @@ Session::resort_routes ()
 	for (auto const& r : *routes) {
 		for (auto const& p : r->input ()->ports ()) {
 			input_port_owner[p->full_name ()] = r.get ();
+		}
+		/* a plug-in's side-chain input hears for its route */
+		for (auto const& proc : r->processors ()) {
+			std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
+			std::shared_ptr<IO> sc = pi ? pi->sidechain_input () : std::shared_ptr<IO> ();
+			if (!sc) continue;
+			for (auto const& p : sc->ports ()) {
+				input_port_owner[p->full_name ()] = r.get ();
+			}
 		}
 	}
 	std::map<Route const*, std::set<Route const*>> direct;

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "plugin_fixture.h"
+
+#include "velmor/mixer/send.h"
+#include "velmor/plugins/side_chain.h"
+
+using namespace VELMOR;
+
+/* A plug-in insert's side-chain input, fed from another route through a send.
+ * The stand-in drum box adds its side-chain ("Trigger") pin to its snare pair,
+ * so what reaches that pin is heard at the master. */
+class SideChainTest : public PluginEngineTest
+{
+protected:
+	static constexpr const char* drums_uri = "urn:peer-audio:lv2:drums";
+
+	void SetUp () override
+	{
+		PluginEngineTest::SetUp ();
+		/* the key: a louder tone of its own on capture 2 */
+		_dummy->set_generator (1, DummyBackend::SineWave, 440.f, 0.5f);
+	}
+
+	/* the drum box with its snare's left pin (which the trigger is added to) on
+	 * the route's channel (the track keeps to its one channel) and nothing else */
+	std::shared_ptr<PluginInsert> add_drums (std::shared_ptr<Route> const& r)
+	{
+		std::shared_ptr<PluginInsert> pi = add_insert (r, LV2, drums_uri);
+		if (pi) {
+			ChanMapping om;
+			om.set (DataType::AUDIO, 2, 0);
+			EXPECT_TRUE (pi->set_output_map (0, om));
+		}
+		return pi;
+	}
+
+	/* a bus on capture 2 that is heard nowhere but through its sends */
+	std::shared_ptr<Route> key_bus ()
+	{
+		RouteList rl = _session->new_audio_route (1, 2, nullptr, 1, "Key", PresentationInfo::AudioBus, PresentationInfo::max_order);
+		EXPECT_EQ (rl.size (), 1u);
+		std::shared_ptr<Route> b = rl.front ();
+		b->input ()->disconnect (nullptr);
+		b->input ()->audio (0)->connect ("system:capture_2");
+		b->output ()->disconnect (nullptr);
+		return b;
+	}
+
+	/* a send on `from` whose output feeds the insert's side-chain */
+	std::shared_ptr<Send> send_to_sidechain (std::shared_ptr<Route> const& from, std::shared_ptr<PluginInsert> const& pi)
+	{
+		std::shared_ptr<Send> s (new Send (*_session, from->pannable (), from->mute_master ()));
+		EXPECT_EQ (s->output ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, nullptr), 0);
+		EXPECT_EQ (from->add_processor (s, PostFader), 0);
+		std::shared_ptr<IO> in = pi->sidechain_input ();
+		EXPECT_TRUE (in);
+		if (in) {
+			EXPECT_EQ (s->output ()->audio (0)->connect (std::shared_ptr<Port> (in->audio (0))), 0);
+		}
+		return s;
+	}
+};
+
+/* The side-chain pin hears the route's own channel until the insert has a
+ * side-chain; then it hears the side-chain input only, which a send of another
+ * route feeds (its level follows the send's gain), the route graph runs the key
+ * first, and all of it comes back with the session. Taking the side-chain away
+ * gives the pin the route's channel again. */
+TEST_F (SideChainTest, ASendOfAnotherRouteFeedsTheSideChainPinAndSurvivesReload)
+{
+	std::shared_ptr<PluginInsert> drums = add_drums (_track);
+	ASSERT_TRUE (drums);
+	ASSERT_EQ (drums->sidechain_pins (), 1u);
+	const float own = level (0);
+	EXPECT_GT (own, 0.05f) << "without a side-chain the trigger hears the track";
+
+	ASSERT_TRUE (_track->add_remove_sidechain (drums, true));
+	ASSERT_TRUE (drums->sidechain ());
+	ASSERT_TRUE (drums->sidechain_input ());
+	EXPECT_EQ (drums->sidechain_input ()->n_ports (), ChanCount (DataType::AUDIO, 1));
+	EXPECT_EQ (drums->internal_streams ().n_audio (), 2u);
+	bool valid = false;
+	EXPECT_EQ (drums->input_map (0).get (DataType::AUDIO, 0, &valid), 1u);
+	EXPECT_TRUE (valid);
+	EXPECT_LT (level (0), 1e-4f) << "the side-chain, fed by nothing, is silent";
+
+	std::shared_ptr<Route> key = key_bus ();
+	std::shared_ptr<Send> send = send_to_sidechain (key, drums);
+	run_cycles (16);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return key->feeds (_track); })) << "the key runs before the route it keys";
+	EXPECT_FALSE (_track->feeds (key));
+	const float keyed = level (0);
+	EXPECT_GT (keyed, 1.5f * own) << "the louder key is heard, not the track";
+	set (send->gain_control (), 0.5);
+	const float half = level (0);
+	EXPECT_NEAR (half, 0.5f * keyed, 0.03f * keyed);
+
+	const ZELT::ID id = drums->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	_track.reset ();
+	drums.reset ();
+	send.reset ();
+	key.reset ();
+	_session.reset ();
+
+	_session.reset (new Session (*_engine, path, "plugins"));
+	std::shared_ptr<Route> t = _session->route_by_name ("Track");
+	ASSERT_TRUE (t);
+	std::shared_ptr<PluginInsert> loaded = std::dynamic_pointer_cast<PluginInsert> (t->processor_by_id (id));
+	ASSERT_TRUE (loaded);
+	ASSERT_TRUE (loaded->sidechain_input ());
+	EXPECT_EQ (loaded->sidechain_input ()->n_ports (), ChanCount (DataType::AUDIO, 1));
+	EXPECT_TRUE (loaded->sidechain_input ()->connected ());
+	std::shared_ptr<Route> k = _session->route_by_name ("Key");
+	ASSERT_TRUE (k);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return k->feeds (t); }));
+	EXPECT_NEAR (level (0), half, 0.03f * keyed) << "the keyed level comes back with the session";
+
+	ASSERT_TRUE (t->add_remove_sidechain (loaded, false));
+	EXPECT_FALSE (loaded->sidechain ());
+	EXPECT_EQ (loaded->internal_streams ().n_audio (), 1u);
+	EXPECT_NEAR (level (0), own, 0.03f * own) << "the trigger hears the track again";
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return !k->feeds (t); }));
+}
+
+/* Ports added to and removed from the side-chain input resize what the insert
+ * takes in; maps may name side-chain channels only while they exist; a
+ * processor that is no plug-in insert, or not the route's, is refused. */
+TEST_F (SideChainTest, PortsAndMapsFollowTheSideChain)
+{
+	std::shared_ptr<PluginInsert> drums = add_drums (_track);
+	ASSERT_TRUE (drums);
+	ChanMapping to_sc;
+	to_sc.set (DataType::AUDIO, 0, 2);
+	EXPECT_FALSE (drums->set_input_map (0, to_sc)) << "no channel 2 without a side-chain";
+
+	ASSERT_TRUE (_track->add_remove_sidechain (drums, true));
+	EXPECT_TRUE (_track->add_remove_sidechain (drums, true)) << "asking twice changes nothing";
+	EXPECT_EQ (drums->sidechain_input ()->n_ports ().n_audio (), 1u);
+	ASSERT_EQ (drums->sidechain_input ()->add_port ("", nullptr, DataType::AUDIO), 0);
+	run_cycles (4);
+	EXPECT_EQ (drums->internal_streams ().n_audio (), 3u);
+	EXPECT_TRUE (drums->set_input_map (0, to_sc)) << "the second side-chain port";
+
+	/* the second port fed, the first not: the pin hears the second */
+	std::shared_ptr<Route> key = key_bus ();
+	std::shared_ptr<Send> s (new Send (*_session, key->pannable (), key->mute_master ()));
+	ASSERT_EQ (s->output ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, nullptr), 0);
+	ASSERT_EQ (key->add_processor (s, PostFader), 0);
+	ASSERT_EQ (s->output ()->audio (0)->connect (std::shared_ptr<Port> (drums->sidechain_input ()->audio (1))), 0);
+	EXPECT_GT (level (0), 0.1f);
+	ChanMapping to_first;
+	to_first.set (DataType::AUDIO, 0, 1);
+	ASSERT_TRUE (drums->set_input_map (0, to_first));
+	EXPECT_LT (level (0), 1e-4f);
+
+	ASSERT_EQ (drums->sidechain_input ()->remove_port (drums->sidechain_input ()->audio (1), nullptr), 0);
+	run_cycles (4);
+	EXPECT_EQ (drums->internal_streams ().n_audio (), 2u);
+	EXPECT_FALSE (drums->set_input_map (0, to_sc)) << "the port is gone";
+
+	EXPECT_FALSE (_track->add_remove_sidechain (s, true)) << "a send is no plug-in insert";
+	std::shared_ptr<PluginInsert> other = add_drums (key);
+	ASSERT_TRUE (other);
+	EXPECT_FALSE (_track->add_remove_sidechain (other, true)) << "not this route's";
+	EXPECT_FALSE (other->sidechain ());
+}
