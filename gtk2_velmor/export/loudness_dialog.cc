@@ -633,7 +633,7 @@ LoudnessDialog::test_conformity ()
 		Gtk::Label* mark = Gtk::manage (new Gtk::Label ());
 		char const* colour = e.second == TooLoud ? "alert:red" : e.second == TooQuiet ? "alert:yellow" : "alert:green";
 		mark->set_text (e.second == TooLoud ? symbol (*mark, "\u274c", "\u2717") : e.second == TooQuiet ? symbol (*mark, "\U0001f509", "\u2193") : symbol (*mark, "\u2714", "+"));
-		mark->set_tooltip_text (e.second == TooLoud ? _("The signal is too loud.") : e.second == TooQuiet ? _("The signal is too quiet, but satisfies the max. loudness spec.") : _("Signal loudness is within the spec."));
+		mark->set_tooltip_text (e.second == TooLoud ? _("The signal is too loud.") : e.second == TooQuiet ? _("The signal is too quiet, but keeps within the preset's maximum loudness.") : _("Signal loudness is within the preset's limits."));
 		mark->modify_fg (Gtk::STATE_NORMAL, Zedor2ezu::gdk_color_from_rgba (ui.color (colour)));
 		t->attach (*name, col, col + 1, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 2, 0);
 		t->attach (*mark, col + 1, col + 2, row, row + 1, Gtk::SHRINK, Gtk::SHRINK, 2, 0);

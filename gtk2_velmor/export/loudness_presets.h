@@ -1,6 +1,6 @@
 #pragma once
 
-/* Loudness delivery specifications: which of five measures count (sample
+/* Loudness delivery targets: which of five measures count (sample
  * peak, true peak, integrated, maximum short-term and maximum momentary
  * loudness), the target of each, and the integrated-loudness range that
  * conforms. Fourteen are built in; the user's own live in the file
