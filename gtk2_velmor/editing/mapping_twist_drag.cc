@@ -45,12 +45,6 @@ MappingTwistDrag::setup_pointer_offset ()
 }
 
 void
-MappingTwistDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
-{
-	Drag::start_grab (e, c);
-}
-
-void
 MappingTwistDrag::motion (GdkEvent*, bool)
 {
 	_delta += (_last_pointer_x - current_pointer_x ()) * _editor.samples_per_pixel () * (1.0 / 3750.0);
@@ -81,5 +75,6 @@ MappingTwistDrag::finished (GdkEvent*, bool)
 void
 MappingTwistDrag::aborted (bool)
 {
+	_editor.session ()->abort_reversible_command ();
 	_editor.abort_tempo_mapping ();
 }
