@@ -161,6 +161,11 @@ struct Section {
 
 	void init (double fs);
 	void clear_state () { std::memset (s, 0, sizeof (s)); }
+	// whether every coefficient is finite
+	bool coefficients_finite () const
+	{
+		return std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (A1) && std::isfinite (A2);
+	}
 	// Clears a state, a smoothed setting or a coefficient that is no longer finite:
 	// the state restarts from silence, a setting from its target (the coefficients
 	// are designed again from the settings on the next update).
@@ -178,7 +183,7 @@ struct Section {
 		miltrave::keep_finite (quality, target_quality);
 		miltrave::keep_finite (wet, wet_target);
 		miltrave::keep_finite (dry, dry_target);
-		if (!(std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (A1) && std::isfinite (A2))) {
+		if (!coefficients_finite ()) {
 			pass_through ();
 			clear_state ();
 		}
