@@ -147,6 +147,9 @@ private:
 
 // ---- filter sections ----------------------------------------------------------
 
+// Two channels side by side in one vector, one lane per channel.
+typedef double lanes __attribute__ ((vector_size (16)));
+
 enum SectionType { PassThrough = 0, Peaking = 1, LowShelf = 2, HighShelf = 3, HighPass = 4, LowPass = 5, BandPass = 6 };
 
 struct Section {
