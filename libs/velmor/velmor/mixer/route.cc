@@ -839,9 +839,12 @@ Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> b
 			(void) is;
 		}
 		setup_invisible_processors ();
+		/* the processors change their channels in place: no cycle may run them meanwhile */
+		suspend_process_list ();
 		if (configure_processors_unlocked (err)) {
 			_processors = old;
 			configure_processors_unlocked (nullptr);
+			publish_process_list ();
 			return -1;
 		}
 		publish_process_list ();
@@ -870,9 +873,12 @@ Route::remove_processor (std::shared_ptr<Processor> proc, ProcessorStreams* err,
 		}
 		ProcessorList old = _processors;
 		_processors.erase (i);
+		/* the processors change their channels in place: no cycle may run them meanwhile */
+		suspend_process_list ();
 		if (configure_processors_unlocked (err)) {
 			_processors = old;
 			configure_processors_unlocked (nullptr);
+			publish_process_list ();
 			return -1;
 		}
 		publish_process_list ();
@@ -909,9 +915,12 @@ Route::remove_processors (ProcessorList const& list, ProcessorStreams* err)
 		for (auto const& p : list) {
 			_processors.remove (p);
 		}
+		/* the processors change their channels in place: no cycle may run them meanwhile */
+		suspend_process_list ();
 		if (configure_processors_unlocked (err)) {
 			_processors = old;
 			configure_processors_unlocked (nullptr);
+			publish_process_list ();
 			return -1;
 		}
 		publish_process_list ();
