@@ -318,8 +318,6 @@ public:
 	bool nudge_selection (bool forwards, bool next);
 	void nudge_forward_capture_offset ();
 	void nudge_backward_capture_offset ();
-	bool nudge_forward_release (GdkEventButton*);
-	bool nudge_backward_release (GdkEventButton*);
 	/* copies right after the selection's span, `times` over */
 	void duplicate_regions (float times);
 	/* the time selection on the selected tracks, which then moves after the copy */
@@ -1016,7 +1014,6 @@ public:
 	void goto_visual_state (unsigned);
 	void start_visual_state_op (unsigned);
 	void cancel_visual_state_op (unsigned);
-	void control_view (uint32_t);
 	size_t saved_view_slots () const { return _saved_views.size (); }
 	bool saved_view_in (unsigned n) const { return n < _saved_views.size () && _saved_views[n]; }
 	std::string const& last_view_popup_text () const { return _last_view_popup_text; }

@@ -15,7 +15,6 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "zedor2ezu/keyboard.h"
 
 #include "config/i18n.h"
 
@@ -94,20 +93,6 @@ Editor::nudge_backward (bool next, bool force_playhead)
 	} else {
 		_session->goto_start (false);
 	}
-}
-
-bool
-Editor::nudge_forward_release (GdkEventButton* ev)
-{
-	nudge_forward (false, Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::PrimaryModifier));
-	return false;
-}
-
-bool
-Editor::nudge_backward_release (GdkEventButton* ev)
-{
-	nudge_backward (false, Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::PrimaryModifier));
-	return false;
 }
 
 bool

@@ -198,12 +198,6 @@ Editor::cancel_visual_state_op (unsigned n)
 	goto_visual_state (n);
 }
 
-void
-Editor::control_view (uint32_t n)
-{
-	goto_visual_state (n);
-}
-
 /* ---- zoom */
 
 bool

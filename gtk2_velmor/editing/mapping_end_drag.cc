@@ -35,14 +35,7 @@ MappingEndDrag::~MappingEndDrag ()
 void
 MappingEndDrag::setup_pointer_offset ()
 {
-	/* from the grab point's beat, rounded down to the grid's division */
-	Beats b = _unsnapped_grab_time.beats ();
-	if (b < Beats ()) {
-		b = Beats ();
-	}
-	const int div = _editor.get_grid_beat_divisions (_editor.grid_type ());
-	b = b.round_to_subdivision (div > 0 ? div : 4, RoundDownAlways);
-	_pointer_offset = timepos_t (b).distance (_unsnapped_grab_time);
+	_pointer_offset = tempo_drag_grid_offset (_editor, _unsnapped_grab_time);
 }
 
 void

@@ -35,19 +35,7 @@ MappingTwistDrag::~MappingTwistDrag ()
 void
 MappingTwistDrag::setup_pointer_offset ()
 {
-	Beats b = _unsnapped_grab_time.beats ();
-	if (b < Beats ()) {
-		b = Beats ();
-	}
-	const int div = _editor.get_grid_beat_divisions (_editor.grid_type ());
-	b = b.round_to_subdivision (div > 0 ? div : 4, RoundDownAlways);
-	_pointer_offset = timepos_t (b).distance (_unsnapped_grab_time);
-}
-
-void
-MappingTwistDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
-{
-	Drag::start_grab (e, c);
+	_pointer_offset = tempo_drag_grid_offset (_editor, _unsnapped_grab_time);
 }
 
 void
@@ -81,5 +69,6 @@ MappingTwistDrag::finished (GdkEvent*, bool)
 void
 MappingTwistDrag::aborted (bool)
 {
+	_editor.session ()->abort_reversible_command ();
 	_editor.abort_tempo_mapping ();
 }

@@ -22,7 +22,6 @@ public:
 	                  Temporal::TempoPoint const& focus, Temporal::TempoPoint const& next, XMLNode const& before, bool ramped);
 	~MappingTwistDrag () override;
 
-	void start_grab (GdkEvent*, Gdk::Cursor*) override;
 	void setup_pointer_offset () override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;

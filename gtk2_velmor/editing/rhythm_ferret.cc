@@ -101,13 +101,6 @@ RhythmFerret::RhythmFerret (Editor& e)
 }
 
 void
-RhythmFerret::set_session (VELMOR::Session* s)
-{
-	VelmorDialog::set_session (s);
-	current_results.clear ();
-}
-
-void
 RhythmFerret::on_response (int r)
 {
 	/* past the dialog's own handler, which would hide it: Analyze and Apply keep it up */
@@ -172,20 +165,19 @@ RhythmFerret::run_analysis ()
 			analysed_regions.push_back (ar);
 		}
 	}
-	current_results.clear ();
 	for (std::shared_ptr<VELMOR::AudioRegion> const& r : analysed_regions) {
+		std::vector<samplepos_t> onsets;
 		if (get_analysis_mode () == PercussionOnset) {
-			run_percussion_onset_analysis (r, r->position_sample (), current_results);
+			run_percussion_onset_analysis (r, onsets);
 		} else {
-			run_note_onset_analysis (r, r->position_sample (), current_results);
+			run_note_onset_analysis (r, onsets);
 		}
-		r->set_analysed_transients (current_results);
-		current_results.clear ();
+		r->set_analysed_transients (onsets);
 	}
 }
 
-int
-RhythmFerret::run_percussion_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const& r, samplepos_t, std::vector<samplepos_t>& results)
+void
+RhythmFerret::run_percussion_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const& r, std::vector<samplepos_t>& results)
 {
 	/* the detector hears the channels together */
 	VELMOR::TransientDetector t ((float) _session->sample_rate ());
@@ -195,11 +187,10 @@ RhythmFerret::run_percussion_onset_analysis (std::shared_ptr<VELMOR::AudioRegion
 	if (t.run (r, these) == 0) {
 		results.insert (results.end (), these.begin (), these.end ());
 	}
-	return 0;
 }
 
-int
-RhythmFerret::run_note_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const& r, samplepos_t, std::vector<samplepos_t>& results)
+void
+RhythmFerret::run_note_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const& r, std::vector<samplepos_t>& results)
 {
 	VELMOR::OnsetDetector t ((float) _session->sample_rate ());
 	for (uint32_t c = 0; c < r->n_channels (); ++c) {
@@ -215,15 +206,14 @@ RhythmFerret::run_note_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> cons
 	if (!results.empty ()) {
 		VELMOR::OnsetDetector::cleanup_onsets (results, (float) _session->sample_rate (), (float) trigger_gap_adj.get_value ());
 	}
-	return 0;
 }
 
 void
 RhythmFerret::clear_transients ()
 {
-	current_results.clear ();
+	const std::vector<samplepos_t> none;
 	for (std::shared_ptr<VELMOR::AudioRegion> const& r : analysed_regions) {
-		r->set_analysed_transients (current_results);
+		r->set_analysed_transients (none);
 	}
 	analysed_regions.clear ();
 }

@@ -35,8 +35,6 @@ public:
 
 	explicit RhythmFerret (Editor&);
 
-	void set_session (VELMOR::Session*) override;
-
 	void run_analysis ();
 	void do_action ();
 	void do_split_action ();
@@ -46,9 +44,9 @@ public:
 	AnalysisMode get_analysis_mode () const;
 	int get_note_onset_function () const;
 
-	/* one region's onsets, as positions in its sources; 0 */
-	int run_percussion_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const&, VELMOR::samplepos_t, std::vector<VELMOR::samplepos_t>&);
-	int run_note_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const&, VELMOR::samplepos_t, std::vector<VELMOR::samplepos_t>&);
+	/* one region's onsets, as positions in its sources, added to the list */
+	void run_percussion_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const&, std::vector<VELMOR::samplepos_t>&);
+	void run_note_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const&, std::vector<VELMOR::samplepos_t>&);
 
 	/* the percussion detector's threshold for a "Cut Pos Threshold" in dB */
 	static float cut_threshold_gain (double db);
@@ -94,6 +92,5 @@ private:
 	std::vector<std::string> function_strings;
 	std::vector<std::string> operation_strings;
 
-	std::vector<VELMOR::samplepos_t> current_results;
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> analysed_regions;
 };

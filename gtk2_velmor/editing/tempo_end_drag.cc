@@ -35,7 +35,6 @@ tempo_before (TempoMap const& map, TempoPoint const& t, samplecnt_t sr)
 
 TempoEndDrag::TempoEndDrag (Editor& e, VelmorCanvas::Item* i, TempoMarker* m)
 	: EditorDrag (e, i, BeatTime, e.get_trackview_group (), true)
-	, _previous_tempo (0)
 	, _drag_valid (true)
 	, _highlighted (false)
 {
@@ -96,13 +95,9 @@ TempoEndDrag::motion (GdkEvent*, bool first_move)
 	if (!_drag_valid) {
 		return;
 	}
-	if (first_move) {
-		_before_state.reset (&_map->get_state ());
-		_previous_tempo = _map->previous_tempo (*_tempo);
-		if (!_previous_tempo) {
-			_drag_valid = false;
-			return;
-		}
+	if (first_move && !_map->previous_tempo (*_tempo)) {
+		_drag_valid = false;
+		return;
 	}
 	_editor.mid_tempo_change (Editor::TempoEdit);
 	show_verbose_cursor_text (text ());

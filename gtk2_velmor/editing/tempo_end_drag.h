@@ -13,7 +13,6 @@
 #include "editing/editor_drag.h"
 
 class TempoMarker;
-class XMLNode;
 
 class TempoEndDrag : public EditorDrag
 {
@@ -34,9 +33,7 @@ public:
 private:
 	Temporal::Beats _grab_qn;
 	Temporal::TempoPoint const* _tempo;
-	Temporal::TempoPoint const* _previous_tempo;
 	Temporal::TempoMap::WritableSharedPtr _map;
-	std::unique_ptr<XMLNode> _before_state;
 	bool _drag_valid;
 	bool _highlighted;
 

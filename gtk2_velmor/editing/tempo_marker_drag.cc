@@ -27,6 +27,18 @@ tempo_drag_npm (superclock_t scpnt)
 	return (double) superclock_ticks_per_second () * 60.0 / (double) scpnt;
 }
 
+timecnt_t
+tempo_drag_grid_offset (Editor& e, timepos_t const& grab)
+{
+	Beats b = grab.beats ();
+	if (b < Beats ()) {
+		b = Beats ();
+	}
+	const int div = e.get_grid_beat_divisions (e.grid_type ());
+	b = b.round_to_subdivision (div > 0 ? div : 4, RoundDownAlways);
+	return timepos_t (b).distance (grab);
+}
+
 Tempo
 tempo_drag_tempo (double npm, int note_type)
 {

@@ -22,6 +22,9 @@ double tempo_drag_npm (Temporal::superclock_t superclocks_per_note_type);
 Temporal::Tempo tempo_drag_tempo (double npm, int note_type);
 /* "Tempo: 122.000" */
 std::string tempo_drag_text (double npm);
+/* From the grab point's beat (never before zero), rounded down to the
+ * editor's grid division, to the grab point: a mapping drag's pointer offset. */
+Temporal::timecnt_t tempo_drag_grid_offset (Editor&, Temporal::timepos_t const& grab);
 
 class TempoMarkerDrag : public EditorDrag
 {

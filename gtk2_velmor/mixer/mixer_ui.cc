@@ -831,7 +831,7 @@ Mixer_UI::set_special_route (std::shared_ptr<Route> r)
 		}
 		_monitor_section->set_session (_session);
 		_monitor_section_box.show_all ();
-		set_monitor_visibility (Config && Config->get_use_monitor_bus ());
+		toggle_monitor_section ();
 		for (sigc::connection& c : _tearoff_connections) {
 			c.disconnect ();
 		}
@@ -877,13 +877,6 @@ Mixer_UI::monitor_canvas () const
 }
 
 /* ------------------------------------------- monitor, foldback, surround */
-
-void
-Mixer_UI::set_monitor_visibility (bool shown)
-{
-	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
-	_monitor_column.set_visible (shown && t && t->get_active () && _monitor_section->route ());
-}
 
 void
 Mixer_UI::toggle_monitor_section ()

@@ -302,7 +302,6 @@ private:
 	Gtk::Menu* _mon_menu = nullptr;
 	Gtk::HBox _pane_toggles;
 	bool _show_foldback_strip = true;
-	void set_monitor_visibility (bool shown);
 	void set_special_route (std::shared_ptr<VELMOR::Route>);
 	Gtk::HBox _foldback_box;
 	int _last_height;

@@ -272,7 +272,7 @@ GenericPluginUI::midi_refill_patches ()
 
 	std::string const model = _plugin->midnam_model ();
 	std::string mode;
-	if (!model.empty ()) {
+	if (!model.empty () && pm.master_device_by_model (model)) {
 		std::list<std::string> const modes = pm.custom_device_mode_names_by_model (model);
 		if (!modes.empty ()) {
 			mode = modes.front ();
@@ -285,7 +285,7 @@ GenericPluginUI::midi_refill_patches ()
 		VelmorWidgets::VelmorDropdown* dd = program_selectors[i];
 		dd->clear_items ();
 		std::shared_ptr<MIDI::Name::ChannelNameSet> cns;
-		if (!model.empty () && !mode.empty () && pm.master_device_by_model (model)) {
+		if (!mode.empty ()) {
 			cns = pm.find_channel_name_set (model, mode, i);
 		}
 		if (cns) {

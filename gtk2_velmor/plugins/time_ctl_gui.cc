@@ -47,9 +47,10 @@ TimeCtlGUI::TimeCtlGUI (TailTime& t, samplepos_t sr, samplepos_t period)
 }
 
 samplecnt_t
-TimeCtlGUI::tail_ceiling () const
+TimeCtlGUI::ceiling () const
 {
-	return (samplecnt_t) Config->get_max_tail_samples ();
+	/* a latency shows up to a second, a tail time up to the configured longest */
+	return _latent ? (samplecnt_t) _sample_rate : (samplecnt_t) Config->get_max_tail_samples ();
 }
 
 void
@@ -71,7 +72,7 @@ TimeCtlGUI::init ()
 	_reset_button.signal_clicked ().connect (sigc::mem_fun (*this, &TimeCtlGUI::reset));
 	/* what the processor reports, not written back */
 	samplecnt_t const reported = _latent ? _latent->signal_latency () : _tailtime->signal_tailtime ();
-	_adjustment.set_value (std::min<samplecnt_t> (reported, _sample_rate));
+	_adjustment.set_value (std::min<samplecnt_t> (reported, ceiling ()));
 	_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &TimeCtlGUI::finish));
 	_bar.set_size_request (-1, 25);
 	_bar.set_name ("ProcessorControlSlider");
@@ -89,11 +90,8 @@ TimeCtlGUI::refresh ()
 {
 	bool const was = _ignore_changes;
 	_ignore_changes = true;
-	if (_latent) {
-		_adjustment.set_value (std::min<samplecnt_t> (_latent->effective_latency (), _sample_rate));
-	} else {
-		_adjustment.set_value (std::min<samplecnt_t> (_tailtime->effective_tailtime (), tail_ceiling ()));
-	}
+	samplecnt_t const effective = _latent ? _latent->effective_latency () : _tailtime->effective_tailtime ();
+	_adjustment.set_value (std::min<samplecnt_t> (effective, ceiling ()));
 	_ignore_changes = was;
 }
 
@@ -103,13 +101,12 @@ TimeCtlGUI::reset ()
 	bool const was = _ignore_changes;
 	if (_latent) {
 		_latent->unset_user_latency ();
-		_ignore_changes = true;
-		_adjustment.set_value (std::min<samplecnt_t> (_latent->signal_latency (), _sample_rate));
 	} else {
 		_tailtime->unset_user_tailtime ();
-		_ignore_changes = true;
-		_adjustment.set_value (std::min<samplecnt_t> (_tailtime->signal_tailtime (), tail_ceiling ()));
 	}
+	samplecnt_t const reported = _latent ? _latent->signal_latency () : _tailtime->signal_tailtime ();
+	_ignore_changes = true;
+	_adjustment.set_value (std::min<samplecnt_t> (reported, ceiling ()));
 	_ignore_changes = was;
 }
 

@@ -48,7 +48,7 @@ private:
 	};
 
 	void init ();
-	VELMOR::samplecnt_t tail_ceiling () const;
+	VELMOR::samplecnt_t ceiling () const;
 
 	VELMOR::Latent* _latent = nullptr;
 	VELMOR::TailTime* _tailtime = nullptr;

@@ -190,9 +190,6 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 	return e;
 }
 
-// Two channels side by side in one vector.
-typedef double lanes __attribute__ ((vector_size (16)));
-
 // Runs one section over both channels' buffers, the two recursions in the two
 // lanes of one vector with the per-lane arithmetic of Section::mix, the state
 // and the coefficients held in registers for the run.

@@ -269,7 +269,7 @@ void keep_state_finite (Comp* p)
 {
 	for (int k = 0; k < 2; ++k) {
 		Section& s = p->sc[k];
-		const bool designed = std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2) && std::isfinite (s.A1) && std::isfinite (s.A2);
+		const bool designed = s.coefficients_finite ();
 		s.keep_finite ();
 		// a section put back to pass-through is designed again on the next update
 		if (!designed) p->designed_gain[k] = p->designed_frequency[k] = NAN;

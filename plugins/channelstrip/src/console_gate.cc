@@ -149,7 +149,7 @@ void update_parameters (Gate* g)
 void keep_state_finite (Gate* g)
 {
 	for (Section& s : g->sc) {
-		const bool designed = std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2) && std::isfinite (s.A1) && std::isfinite (s.A2);
+		const bool designed = s.coefficients_finite ();
 		s.keep_finite ();
 		// a filter put back to pass-through is designed again on the next update
 		if (!designed) g->designed_freq = g->designed_q = NAN;

@@ -32,10 +32,7 @@ const PortRecord ports[] = {
 
 enum DType { DPass = 0, DLowPass = 1, DHighPass = 2, DHighShelf = 3 };
 
-// Two channels run side by side in one vector (same arithmetic per lane as a
-// scalar section; a channel that is not there runs on silence and stays silent).
-typedef double lanes __attribute__ ((vector_size (16)));
-
+// A channel that is not there runs on silence in its lane and stays silent.
 struct DSection {
 	double gain, target_gain, freq, target_freq, d;
 	int type;

@@ -22,10 +22,7 @@ const PortRecord ports[] = {
 	{AudioOut, "output", 0, 0, 0},
 };
 
-// Two channels side by side in one vector (same arithmetic per lane as a scalar
-// section; a channel that is not there runs on silence and stays silent).
-typedef double lanes __attribute__ ((vector_size (16)));
-
+// A channel that is not there runs on silence in its lane and stays silent.
 // First-order section y = b0 x + s; s <- b1 x + a y, both channels at once.
 struct FirstOrder {
 	double b0, b1, a;

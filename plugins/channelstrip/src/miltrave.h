@@ -147,6 +147,9 @@ private:
 
 // ---- filter sections ----------------------------------------------------------
 
+// Two channels side by side in one vector, one lane per channel.
+typedef double lanes __attribute__ ((vector_size (16)));
+
 enum SectionType { PassThrough = 0, Peaking = 1, LowShelf = 2, HighShelf = 3, HighPass = 4, LowPass = 5, BandPass = 6 };
 
 struct Section {
@@ -161,6 +164,11 @@ struct Section {
 
 	void init (double fs);
 	void clear_state () { std::memset (s, 0, sizeof (s)); }
+	// whether every coefficient is finite
+	bool coefficients_finite () const
+	{
+		return std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (A1) && std::isfinite (A2);
+	}
 	// Clears a state, a smoothed setting or a coefficient that is no longer finite:
 	// the state restarts from silence, a setting from its target (the coefficients
 	// are designed again from the settings on the next update).
@@ -178,7 +186,7 @@ struct Section {
 		miltrave::keep_finite (quality, target_quality);
 		miltrave::keep_finite (wet, wet_target);
 		miltrave::keep_finite (dry, dry_target);
-		if (!(std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (A1) && std::isfinite (A2))) {
+		if (!coefficients_finite ()) {
 			pass_through ();
 			clear_state ();
 		}
