@@ -578,14 +578,12 @@ AutomationLine::set_maximum_time (Temporal::timepos_t const& m)
 void
 AutomationLine::track_entered ()
 {
-	_entered = true;
 	add_visibility (ControlPoints);
 }
 
 void
 AutomationLine::track_exited ()
 {
-	_entered = false;
 	remove_visibility (ControlPoints);
 }
 

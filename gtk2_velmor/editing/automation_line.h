@@ -220,7 +220,6 @@ private:
 	Temporal::timepos_t _offset;
 	Temporal::timepos_t _maximum_time;
 	bool _limited = false;
-	bool _entered = false;
 
 	std::list<ControlPoint*> _drag_points;
 	std::vector<std::shared_ptr<ContiguousControlPoints>> _contiguous_points;

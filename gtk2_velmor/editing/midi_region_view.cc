@@ -361,20 +361,5 @@ MidiRegionView::scroll (GdkEventScroll* ev)
 			return true;
 		}
 	}
-	hide_verbose_cursor ();
-	if (!ui.get_scroll_velocity_editing ()) {
-		return false;
-	}
-	const bool fine = !Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier);
-	const bool together = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
-	switch (ev->direction) {
-	case GDK_SCROLL_UP:
-		change_velocities (true, fine, false, together);
-		return true;
-	case GDK_SCROLL_DOWN:
-		change_velocities (false, fine, false, together);
-		return true;
-	default:
-		return false;
-	}
+	return scroll_velocities (ev);
 }

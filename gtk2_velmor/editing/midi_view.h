@@ -424,6 +424,9 @@ public:
 	ZELT::Signal<void ()> VisibleChannelChanged;
 
 protected:
+	/* a scroll up or down over the selected notes: their velocities, when
+	 * the preference allows (finer without the secondary modifier) */
+	bool scroll_velocities (GdkEventScroll*);
 	void region_going_away ();
 	void track_going_away ();
 	void note_mode_changed ();

@@ -306,6 +306,12 @@ MidiView::scroll (GdkEventScroll* ev)
 			break;
 		}
 	}
+	return scroll_velocities (ev);
+}
+
+bool
+MidiView::scroll_velocities (GdkEventScroll* ev)
+{
 	hide_verbose_cursor ();
 	if (!UIConfiguration::instance ().get_scroll_velocity_editing ()) {
 		return false;

@@ -22,12 +22,6 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c)
-{
-	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
-}
-
 uint32_t
 lighter (uint32_t c, double amount)
 {
@@ -192,7 +186,7 @@ PianoRollHeaderBase::render (VelmorCanvas::Rect const&, VelmorCanvas::Rect const
 			_layout->set_text (_note_names[numbers[i] & 127].first);
 			int tw, th;
 			_layout->get_pixel_size (tw, th);
-			set_source (cr, text);
+			Zedor2ezu::set_source_rgba (cr, text);
 			cr->move_to (4, tops[i] + (int) (nh / 2 - th / 2));
 			if (_name_lines) {
 				cr->set_line_width (0.2 * nh);
@@ -220,11 +214,11 @@ PianoRollHeaderBase::render (VelmorCanvas::Rect const&, VelmorCanvas::Rect const
 		const int note = numbers[i];
 		const int pc = note % 12;
 		const bool is_white = (0xAB5 >> pc) & 1;
-		set_source (cr, note == _highlighted_note ? highlight : (is_white ? white : black));
+		Zedor2ezu::set_source_rgba (cr, note == _highlighted_note ? highlight : (is_white ? white : black));
 		cr->rectangle (w, tops[i], K, heights[i]);
 		cr->fill ();
 		if ((pc == 4 || pc == 11) && tops[i] > 0 && heights[i] > 3) {
-			set_source (cr, black);
+			Zedor2ezu::set_source_rgba (cr, black);
 			cr->set_line_width (1);
 			cr->move_to (w, tops[i] + 0.5);
 			cr->line_to (w + K, tops[i] + 0.5);
@@ -247,10 +241,10 @@ PianoRollHeaderBase::render (VelmorCanvas::Rect const&, VelmorCanvas::Rect const
 			_layout->get_pixel_size (tw, th);
 			const double ty = tops[i] + heights[i] * 0.5 - th / 2;
 			if (nh > fs) {
-				set_source (cr, black);
+				Zedor2ezu::set_source_rgba (cr, black);
 				cr->move_to (w + 10 * s - tw / 2, ty);
 			} else {
-				set_source (cr, text);
+				Zedor2ezu::set_source_rgba (cr, text);
 				cr->move_to (w - tw - 4, ty);
 			}
 			_layout->show_in_cairo_context (cr);
@@ -272,11 +266,11 @@ PianoRollHeaderBase::render_scroomer (Cairo::RefPtr<Cairo::Context> cr)
 	if (_scroomer_hover) {
 		c = lighter (c, 0.25);
 	}
-	set_source (cr, c);
+	Zedor2ezu::set_source_rgba (cr, c);
 	cr->rectangle (1, top, w - 2, bottom - top);
 	cr->fill ();
 	if (_scroomer_hover || _scroomer_drag) {
-		set_source (cr, lighter (c, 0.9));
+		Zedor2ezu::set_source_rgba (cr, lighter (c, 0.9));
 		cr->set_line_width (4);
 		cr->move_to (1, top + 2);
 		cr->line_to (w - 1, top + 2);
