@@ -511,6 +511,8 @@ public:
 	/* A patch change from the dialog, at the edit position, in each selected
 	 * MIDI region that holds it (each one undo step). */
 	void insert_patch_change (bool from_context);
+	/* the note list window of every selected MIDI region */
+	void show_midi_list_editor ();
 	/* a tempo that makes the first selected region, or the time selection, one bar */
 	void set_tempo_from_region ();
 	void use_range_as_bar ();

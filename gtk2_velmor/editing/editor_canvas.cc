@@ -1322,6 +1322,7 @@ Editor::build_region_context_menu (RegionView* rv)
 	add_processing_context_items (items);
 	if (dynamic_cast<MidiRegionView*> (rv)) {
 		items.push_back (MenuElem (_("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true)));
+		items.push_back (MenuElem (_("List Editor..."), sigc::mem_fun (*this, &Editor::show_midi_list_editor)));
 	}
 	items.push_back (SeparatorElem ());
 	/* The view is looked up again when the item is chosen: it may have gone
