@@ -178,6 +178,7 @@ public:
 	void stem_export () override;
 	void quick_export () override;
 	void surround_export () override;
+	void loudness_assistant (bool range_selection) override;
 	void export_audio () override;
 	void cleanup_regions () override;
 	void prepare_for_cleanup () override;
@@ -741,6 +742,12 @@ public:
 	void export_selection ();
 	void export_range ();
 	void export_region ();
+	/* the loudness assistant over the range of the marker menu's marker */
+	void loudness_assistant_marker ();
+	/* the checks before a measurement of the master bus (each refusal told
+	 * to the user), then the loudness assistant over start to end; the
+	 * assistant's answer, or RESPONSE_NONE when refused */
+	int measure_master_loudness (samplepos_t start, samplepos_t end, bool range_selection);
 	/* writes the region to the MIDI export dialog's file, asking first
 	 * before it overwrites one; false keeps the dialog open for another try */
 	bool process_midi_export_dialog (MidiExportDialog&, std::shared_ptr<VELMOR::MidiRegion>);
