@@ -82,6 +82,7 @@ class ScrollGroup;
 class Text;
 }
 
+class AudioClock;
 class AudioRegionView;
 class ProgressReporter;
 class StripSilenceDialog;
@@ -187,8 +188,23 @@ public:
 	VELMOR::StripableList selected_stripables () const override;
 	TimeRanges const& time_selection () const override;
 
-	/* How far a nudge moves the playhead, in seconds. */
+	/* How far a nudge moves until the nudge clock says otherwise, in seconds. */
 	static const double nudge_seconds;
+
+	/* ---- the toolbar (editor_toolbar.cc) */
+	/* the nudge distance that every nudge reads */
+	AudioClock& nudge_clock () const { return *_nudge_clock; }
+	VelmorWidgets::VelmorButton& nudge_forward_button () { return _nudge_forward_button; }
+	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
+	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
+	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
+	/* released nudge buttons: the nudge of their direction; with the
+	 * primary modifier only the playhead moves */
+	bool nudge_forward_release (GdkEventButton*);
+	bool nudge_backward_release (GdkEventButton*);
+	/* whether touching a control shows its automation lane */
+	bool show_touched_automation () const override;
+	void set_show_touched_automation (bool);
 
 	/* ---- rows */
 
@@ -1286,6 +1302,17 @@ private:
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
 	Gtk::CheckButton _marker_adjust_button;
+	AudioClock* _nudge_clock = nullptr;
+	VelmorWidgets::VelmorButton _nudge_forward_button;
+	VelmorWidgets::VelmorButton _nudge_backward_button;
+	VelmorWidgets::VelmorButton _touched_automation_button;
+	VelmorWidgets::VelmorButton _smart_mode_button;
+	Gtk::HBox _toolbar_strip;
+	Glib::RefPtr<Gtk::ToggleAction> _touched_automation_action;
+	void toggle_show_touched_automation ();
+	/* five seconds in timecode: the distance of a session without its own */
+	void reset_nudge_clock ();
+	void build_toolbar_menus ();
 	void marker_adjust_toggled ();
 	void update_marker_adjust_sensitivity ();
 	MetricMarker* _tempo_menu_marker = 0;
