@@ -103,6 +103,9 @@ VelocityDisplay::add_note (NoteBase* nb)
 	l->set_data ("notebase", nb);
 	l->set_outline_color (_outline_color);
 	fill (*gev);
+	/* the stick is drawn as the selection says: the display's own outline
+	 * colour is the ghost's and would not stand out from its base */
+	note_selected (nb);
 	if (_view.note_in_region_time_range (nb->note ())) {
 		set_size_and_position (*gev);
 		l->show ();

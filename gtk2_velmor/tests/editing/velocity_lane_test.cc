@@ -33,6 +33,7 @@
 #include "canvas/rectangle.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
@@ -42,6 +43,7 @@
 #include "editing/note_base.h"
 #include "editing/velocity_drags.h"
 #include "editing/velocity_ghost_region.h"
+#include "editing/verbose_cursor.h"
 
 #include "../common/program_fixture.h"
 
@@ -385,6 +387,46 @@ TEST_F (VelocityLaneTest, OneLollipopPerNoteAsTallAsItsVelocity)
 	}, 5000));
 }
 
+/* The verbose cursor's text while a lollipop is dragged. */
+TEST (VelocityDisplayText, NewVelocityAndItsChange)
+{
+	const struct {
+		int now;
+		int stored;
+		const char* text;
+	} cases[] = { { 80, 60, "Velocity 80 (+20)" }, { 60, 60, "Velocity 60" }, { 40, 60, "Velocity 40 (-20)" }, { 127, 0, "Velocity 127 (+127)" }, { 0, 127, "Velocity 0 (-127)" } };
+	for (auto const& c : cases) {
+		EXPECT_EQ (VelocityDisplay::velocity_text (c.now, c.stored), c.text);
+	}
+}
+
+/* A lane's header shows its controls from the normal height up and hides
+ * them at the small height; the velocity lane never shows a selector. */
+TEST_F (VelocityLaneTest, HeaderFollowsTheLaneHeight)
+{
+	show_lane ();
+	std::shared_ptr<AutomationTimeAxisView> fader = row->gain_automation_row ();
+	row->show_gain_automation (true);
+	program_fixture::iterate_for (50);
+	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	const uint32_t normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+	ASSERT_LT (small, normal);
+	struct Case {
+		uint32_t h;
+		bool shown;
+	} const cases[] = { { normal, true }, { small, false }, { normal - 1, false }, { normal + 40, true } };
+	for (Case const& c : cases) {
+		fader->set_height (c.h);
+		vlane->set_height (c.h);
+		EXPECT_EQ (fader->get_controls_table ().get_visible (), c.shown) << c.h;
+		EXPECT_EQ (fader->auto_mode_selector ().get_visible (), c.shown) << c.h;
+		EXPECT_EQ (vlane->get_controls_table ().get_visible (), c.shown) << c.h;
+		EXPECT_FALSE (vlane->auto_mode_selector ().get_visible ()) << c.h;
+	}
+	row->show_gain_automation (false);
+	vlane->set_height (127);
+}
+
 /* A lollipop dragged up raises its note's velocity and, by the same amount,
  * the other selected notes'; the unselected keep theirs. One undo step,
  * and undo restores every velocity. */
@@ -401,6 +443,9 @@ TEST_F (VelocityLaneTest, DraggedLollipopMovesTheSelectedNotesOneUndoStep)
 	mrv->note_selected (item_of_pitch (mrv, 62), false);
 	mrv->note_selected (item_of_pitch (mrv, 64), true);
 	ASSERT_EQ (mrv->selection ().size (), 2u);
+	/* selected notes' sticks carry the selection colour, the others black */
+	EXPECT_EQ (g->find (item_of_pitch (mrv, 64))->item->outline_color (), UIConfiguration::instance ().color ("midi note selected outline"));
+	EXPECT_EQ (g->find (item_of_pitch (mrv, 60))->item->outline_color (), 0x000000ffu);
 
 	const uint32_t depth = session->undo_depth ();
 	const double h = g->base_rect->get ().height ();
@@ -412,13 +457,17 @@ TEST_F (VelocityLaneTest, DraggedLollipopMovesTheSelectedNotesOneUndoStep)
 	for (int i = 1; i <= 5; ++i) {
 		motion (Duple (from.x, from.y - up * i / 5));
 	}
-	/* while dragging, only the drawing moves */
+	/* while dragging, only the drawing moves; the verbose cursor tells the
+	 * dragged note's velocity and its change */
+	const int expected_62 = (int) std::floor (127.0 - ((h - 60 * h / 127.0) - up) * 127.0 / h);
 	EXPECT_EQ (velocities (r), before);
+	ASSERT_TRUE (editor ()->drags ()->verbose_cursor ());
+	EXPECT_TRUE (editor ()->drags ()->verbose_cursor ()->visible ());
+	EXPECT_EQ (editor ()->drags ()->verbose_cursor ()->text (), VelocityDisplay::velocity_text (expected_62, 60));
 	button (GDK_BUTTON_RELEASE, Duple (from.x, from.y - up));
 	EXPECT_FALSE (editor ()->drags ()->active ());
 
 	/* the dragged note's new velocity is that of its lollipop's new height */
-	const int expected_62 = (int) std::floor (127.0 - ((h - 60 * h / 127.0) - up) * 127.0 / h);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return velocities (r)[62] != 60; }, 5000));
 	std::map<int, int> after = velocities (r);
 	EXPECT_NEAR (after[62], expected_62, 1);
