@@ -292,6 +292,9 @@ public:
 	/* ---- note views: events on note items, and a note view's selection
 	 * of notes after every change of it */
 	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	/* events on a velocity lane's base rectangle and on one of its lollipops */
+	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
 	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
 
 	void get_common_editing_state (XMLNode&) const;

@@ -221,6 +221,10 @@ public:
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
 	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* presses on a velocity lane: a lollipop starts its drag, the lane's
+	 * base a line (draw tool) or a band that selects by velocity (editor_velocity_events.cc) */
+	bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) override;
+	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
 	/* cut, copy, delete and paste of the note views' note selections in the
 	 * note-editing modes; false when they leave it to the regions and ranges */
 	bool cut_copy_notes (Editing::CutCopyOp);
