@@ -132,5 +132,7 @@ private:
 	/* the buffer's list for this lane's next paste, or none */
 	std::shared_ptr<VELMOR::AutomationList> paste_source (Selection const&, ItemCounts&, bool greedy) const;
 	bool base_rect_event (GdkEvent*);
+	/* (x, y) in the line's coordinates lies on a drawn segment */
+	bool on_line_segment (double x, double y) const;
 	void automation_state_changed ();
 };
