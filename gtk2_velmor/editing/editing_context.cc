@@ -161,7 +161,7 @@ EditingContext::~EditingContext ()
 		g_source_remove (pending_visual_change.idle_handler_id);
 		pending_visual_change.idle_handler_id = -1;
 	}
-	for (auto g : { editing_group, zoom_group, snap_group }) {
+	for (auto g : { editing_group, zoom_group, snap_group, chords_group }) {
 		if (g) {
 			ActionManager::drop_action_group (g);
 		}
@@ -1789,6 +1789,9 @@ EditingContext::set_action_defaults ()
 	activate (zoom_focus_actions, ZoomFocusLeft);
 	activate (snap_mode_actions, SnapMagnetic);
 	activate (grid_actions, GridTypeBeat);
+	if (no_draw_chord_action) {
+		no_draw_chord_action->set_active (true);
+	}
 }
 
 void
