@@ -106,8 +106,8 @@ PluginPinWidget::PluginPinWidget (std::shared_ptr<PluginInsert> pi)
 		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (title));
 		Gtk::HBox* b = Gtk::manage (new Gtk::HBox ());
 		b->set_border_width (2);
-		b->pack_start (minus, true, false);
 		b->pack_start (plus, true, false);
+		b->pack_start (minus, true, false);
 		f->add (*b);
 		return f;
 	};

@@ -287,3 +287,99 @@ TEST_F (PinSidechainTest, PortLabels)
 		EXPECT_EQ (PluginPinWidget::port_label (c.name, c.strip), c.label) << c.name << " " << c.strip;
 	}
 }
+
+/* The configuration column: nothing but "Manual Config" and the presets can
+ * be clicked in the automatic configuration; in the manual one each plus and
+ * minus changes the engine's configuration by one, a new audio output is fed
+ * by the pin its index names, and a minus that would leave nothing is not
+ * offered. */
+TEST_F (PinSidechainTest, ConfigurationButtonsChangeTheEnginesConfiguration)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginPinWindow win (pi);
+	win.show ();
+	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
+	PluginPinWidget& pw = win.widget ();
+	ASSERT_FALSE (pw.flexible_pins ());
+	ASSERT_EQ (pi->get_count (), 2u) << "a mono EQ twice on a stereo bus";
+	for (bool add : { true, false }) {
+		EXPECT_FALSE (pw.instance_button (add).get_sensitive ());
+		for (DataType dt : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+			EXPECT_FALSE (pw.port_button (add, dt).get_sensitive ());
+			EXPECT_FALSE (pw.inpin_button (add, dt).get_sensitive ());
+		}
+	}
+	EXPECT_FALSE (pw.output_presets ().get_sensitive ()) << "an EQ has no output presets";
+
+	click_button (pw.manual_button ());
+	ASSERT_TRUE (pi->custom_cfg ());
+	EXPECT_EQ (pi->get_count (), 2u);
+	EXPECT_EQ (pi->output_streams (), ChanCount (DataType::AUDIO, 2));
+	ASSERT_TRUE (run_until ([&] () { return pw.manual_button ().get_active (); }));
+	EXPECT_EQ (pw.output_presets ().get_text (), "Manual");
+
+	click_button (pw.instance_button (true));
+	EXPECT_EQ (pi->get_count (), 3u);
+	drain ();
+	/* output 2 belongs to instance 2's first pin */
+	click_button (pw.port_button (true, DataType::AUDIO));
+	EXPECT_EQ (pi->output_streams ().n_audio (), 3u);
+	bool valid = false;
+	EXPECT_EQ (pi->output_map (2).get (DataType::AUDIO, 0, &valid), 2u);
+	EXPECT_TRUE (valid);
+	drain ();
+	click_button (pw.instance_button (false));
+	click_button (pw.instance_button (false));
+	EXPECT_EQ (pi->get_count (), 1u);
+	ASSERT_TRUE (run_until ([&] () { return !pw.instance_button (false).get_sensitive (); })) << "one instance is the least";
+	EXPECT_TRUE (pw.instance_button (true).get_sensitive ());
+	click_button (pw.port_button (false, DataType::AUDIO));
+	click_button (pw.port_button (false, DataType::AUDIO));
+	EXPECT_EQ (pi->output_streams ().n_audio (), 1u);
+	ASSERT_TRUE (run_until ([&] () { return !pw.port_button (false, DataType::AUDIO).get_sensitive (); })) << "one output is the least";
+	EXPECT_FALSE (pw.port_button (false, DataType::MIDI).get_sensitive ()) << "no MIDI output to remove";
+
+	click_button (pw.manual_button ());
+	EXPECT_FALSE (pi->custom_cfg ());
+	EXPECT_EQ (pi->get_count (), 2u);
+	EXPECT_EQ (pi->output_streams (), ChanCount (DataType::AUDIO, 2));
+	EXPECT_TRUE (_reports.empty ()) << _reports.front ();
+}
+
+/* An instrument with more outputs than a pair offers output presets in the
+ * automatic configuration: a preset cuts its outputs down, "Automatic" gives
+ * them all back; a refused command says so and changes nothing. */
+TEST_F (PinSidechainTest, OutputPresetsOfAnInstrument)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums", 1);
+	bus->set_strict_io (false);
+	bus->input ()->disconnect (nullptr);
+	std::shared_ptr<PluginInsert> pi = add (bus, drums_uri);
+	PluginPinWindow win (pi);
+	win.show ();
+	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
+	PluginPinWidget& pw = win.widget ();
+	uint32_t const all = pi->output_streams ().n_audio ();
+	ASSERT_GT (all, 2u);
+	EXPECT_TRUE (pw.output_presets ().get_sensitive ());
+	EXPECT_EQ (pw.output_presets ().get_text (), "Automatic");
+	ASSERT_FALSE (pw.output_presets ().item_texts ().empty ());
+	EXPECT_EQ (pw.output_presets ().item_texts ().front (), "Automatic");
+
+	ASSERT_TRUE (pw.select_output_preset (2));
+	EXPECT_EQ (pi->output_streams ().n_audio (), 2u);
+	EXPECT_EQ (pi->preset_out ().n_audio (), 2u);
+	ASSERT_TRUE (pw.select_output_preset (0));
+	EXPECT_EQ (pi->output_streams ().n_audio (), all);
+	EXPECT_TRUE (_reports.empty ()) << _reports.front ();
+
+	/* the EQ has no presets: the route refuses, the user is told */
+	std::shared_ptr<PluginInsert> eq = add (bus, eq_uri);
+	PluginPinWindow eq_win (eq);
+	ChanCount const before = eq->output_streams ();
+	EXPECT_FALSE (eq_win.widget ().select_output_preset (2));
+	EXPECT_EQ (eq->output_streams (), before);
+	ASSERT_EQ (_reports.size (), 1u);
+	EXPECT_NE (_reports.front ().find ("Failed to change channel preset."), std::string::npos) << _reports.front ();
+}
