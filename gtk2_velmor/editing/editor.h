@@ -7,6 +7,7 @@
  * nudges, grid steps, selection). The edit position is the playhead (its
  * audible position while rolling) unless the edit point says otherwise. */
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
@@ -1339,6 +1340,10 @@ private:
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
 	Gtk::CheckButton _marker_adjust_button;
+	/* the end of the furthest region (samples) and whether it must be
+	 * worked out again (set from any thread) */
+	mutable samplepos_t _regions_end = 0;
+	mutable std::atomic<bool> _extent_dirty { true };
 	AudioClock* _nudge_clock = nullptr;
 	VelmorWidgets::VelmorButton _nudge_forward_button;
 	VelmorWidgets::VelmorButton _nudge_backward_button;
