@@ -827,6 +827,17 @@ TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 	EXPECT_EQ (after, layout (pl));
 	session->undo (1);
 
+	/* onsets only on the regions' own starts cut nothing: no undo step, and
+	 * the regions are the same objects as before */
+	select ({ a, b });
+	a->set_analysed_transients ({ a->start_sample () });
+	b->set_analysed_transients ({ b->start_sample () });
+	const VELMOR::RegionList objects = pl->region_list ();
+	rf->apply ().clicked ();
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (before, layout (pl));
+	EXPECT_TRUE (objects == pl->region_list ()) << "no region was replaced";
+
 	/* hiding takes the analysed onsets away */
 	select ({ a });
 	rf->analyze ().clicked ();
