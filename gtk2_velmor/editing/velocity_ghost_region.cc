@@ -137,7 +137,8 @@ VelocityGhostRegion::model_changed ()
 	}
 	for (auto& e : _lollis) {
 		update_ghost_event (e.second);
-		VelocityDisplay::note_selected (e.first);
+		/* not raised one by one: that would cost a pass over the lollipops each */
+		outline (*e.second);
 		if (e.first->note () && _view.note_in_region_time_range (e.first->note ())) {
 			e.second->item->show ();
 		} else {
