@@ -149,18 +149,23 @@ VelocityDisplay::outline (GhostEvent& gev)
 void
 VelocityDisplay::redisplay ()
 {
+	/* one redraw of the lane for all the lollipops */
+	_base.block_change_notifications ();
 	for (auto& e : _events) {
 		set_size_and_position (*e.second);
 	}
+	_base.unblock_change_notifications (true);
 }
 
 void
 VelocityDisplay::clear ()
 {
+	_base.block_change_notifications ();
 	for (auto& e : _events) {
 		delete e.second;
 	}
 	_events.clear ();
+	_base.unblock_change_notifications (true);
 }
 
 void

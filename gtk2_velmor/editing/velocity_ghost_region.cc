@@ -117,7 +117,9 @@ VelocityGhostRegion::model_changed ()
 		_stale = true;
 		return;
 	}
-	/* lollipops of items the view no longer has go; new items get one */
+	/* lollipops of items the view no longer has go; new items get one;
+	 * the lane is redrawn once for all of them */
+	base_rect->block_change_notifications ();
 	std::set<NoteBase*> live;
 	for (auto const& e : _mrv.events ()) {
 		live.insert (e.second);
@@ -145,6 +147,7 @@ VelocityGhostRegion::model_changed ()
 			e.second->item->hide ();
 		}
 	}
+	base_rect->unblock_change_notifications (true);
 }
 
 bool
