@@ -236,4 +236,27 @@ BM_VelocityLaneModelChanged (benchmark::State& state)
 }
 BENCHMARK (BM_VelocityLaneModelChanged)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
 
+/* The canvas alone drawing the region's notes and lollipops (what each
+ * redraw above includes). */
+static void
+BM_VelocityLaneCanvasDraw (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+		return;
+	}
+	if (!view ()) {
+		track->playlist ()->add_region (region, timepos_t (0));
+	}
+	program_fixture::wait_for ([] { return drawn (); }, 60000);
+	settle ();
+	for (auto _ : state) {
+		const gint64 t0 = g_get_monotonic_time ();
+		editor_bench::render_canvas (editor ()->get_canvas ());
+		const gint64 t1 = g_get_monotonic_time ();
+		state.SetIterationTime ((t1 - t0) * 1e-6);
+	}
+}
+BENCHMARK (BM_VelocityLaneCanvasDraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+
 BENCHMARK_MAIN ();
