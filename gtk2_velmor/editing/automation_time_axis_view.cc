@@ -22,6 +22,10 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation_time_axis_view.h"
+#include "canvas/poly_line.h"
+
+#include "editing/editor.h"
+#include "editing/line_drag.h"
 #include "editing/automation_draw_drag.h"
 #include "editing/automation_region_view.h"
 #include "editing/automation_stream_view.h"
@@ -378,14 +382,33 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 	if (ev->type != GDK_BUTTON_PRESS || ev->button.button != 1 || !_line) {
 		return false;
 	}
-	if (ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK)) {
-		return false;
-	}
+	const bool plain = !(ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
 	const Editing::MouseMode mode = _editor.effective_mouse_mode ();
 	if (mode != Editing::MouseObject && mode != Editing::MouseDraw && mode != Editing::MouseContent) {
 		return false;
 	}
 	const VelmorCanvas::Duple p = _line->canvas_group ()->window_to_item (VelmorCanvas::Duple (ev->button.x, ev->button.y));
+	const double spp = _editor.get_current_zoom ();
+	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
+	Editor* ed = dynamic_cast<Editor*> (&_editor);
+	if (mode != Editing::MouseDraw && ed && on_line_segment (p.x, p.y)) {
+		/* the segment up or down (the fine-adjust modifier may be held
+		 * from the press); a plain click without a move adds the point */
+		const double y = p.y;
+		LineDrag* ld = new LineDrag (*ed, _line->line_item (), _line.get (), [this, when, y, plain] (GdkEvent*, Temporal::timepos_t const&, double) {
+			if (plain) {
+				add_automation_event (when, y);
+			}
+		});
+		if (ld->setup (ev)) {
+			_editor.drags ()->set (ld, ev);
+			return true;
+		}
+		delete ld;
+	}
+	if (!plain) {
+		return false;
+	}
 	/* a press on (or next to) a point is that point's: the editor drags it */
 	for (uint32_t i = 0; i < _line->npoints (); ++i) {
 		ControlPoint* cp = _line->nth (i);
@@ -403,10 +426,27 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 		                       ev);
 		return true;
 	}
-	const double spp = _editor.get_current_zoom ();
-	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
 	add_automation_event (when, p.y);
 	return true;
+}
+
+bool
+AutomationTimeAxisView::on_line_segment (double x, double y) const
+{
+	/* within a few pixels of the drawn segment between two points */
+	for (uint32_t i = 0; i + 1 < _line->npoints (); ++i) {
+		ControlPoint* a = _line->nth (i);
+		ControlPoint* b = _line->nth (i + 1);
+		if (x < a->get_x () || x > b->get_x () || b->get_x () <= a->get_x ()) {
+			continue;
+		}
+		/* a stepped line holds the first point's value up to the next */
+		const double ly = _line->is_stepped () ? a->get_y () : a->get_y () + (b->get_y () - a->get_y ()) * (x - a->get_x ()) / (b->get_x () - a->get_x ());
+		if (std::fabs (y - ly) <= 4.0) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool

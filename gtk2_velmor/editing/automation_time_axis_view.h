@@ -150,6 +150,8 @@ private:
 	/* the buffer's list for this lane's next paste, or none */
 	std::shared_ptr<VELMOR::AutomationList> paste_source (Selection const&, ItemCounts&, bool greedy) const;
 	bool base_rect_event (GdkEvent*);
+	/* (x, y) in the line's coordinates lies on a drawn segment */
+	bool on_line_segment (double x, double y) const;
 	void automation_state_changed ();
 	/* the header's widgets for the lane's height */
 	void update_header_for_height ();
