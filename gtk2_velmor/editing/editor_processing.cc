@@ -608,15 +608,14 @@ Editor::remove_transient (VelmorCanvas::Item* item)
 		return;
 	}
 	AudioRegionView* arv = static_cast<AudioRegionView*> (item->get_data ("regionview"));
-	float const* x = static_cast<float const*> (item->get_data ("position"));
-	if (!arv || !x) {
+	if (!arv) {
 		return;
 	}
 	std::shared_ptr<VELMOR::Region> r = arv->region ();
 	const std::vector<samplepos_t> user_before = r->user_transients ();
 	const std::vector<samplepos_t> found_before = r->analysed_transients ();
 	const bool analysed = r->valid_analysed_transients ();
-	if (!arv->remove_transient (*x)) {
+	if (!arv->remove_transient (item)) {
 		return;
 	}
 	const std::vector<samplepos_t> user_after = r->user_transients ();

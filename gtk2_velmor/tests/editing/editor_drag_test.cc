@@ -28,6 +28,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
@@ -1795,6 +1796,64 @@ TEST_F (EditorDragTest, TransientLineDragMovesTheTransient)
 	EXPECT_EQ (48000, r->position_sample ());
 	editor ()->undo ();
 	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { 24000 }), r->transients ());
+}
+
+/* Of two transient lines, the one dragged is the one whose transient moves,
+ * also when it is let go on the other's pixel; Escape puts the line back
+ * and records nothing. */
+TEST_F (EditorDragTest, TheDraggedTransientLineIsTheOneMoved)
+{
+	RouteTimeAxisView* a = import_stereo ("Onsets", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, r));
+	ASSERT_TRUE (arv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (SnapOff);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t first = 24000;
+	const samplepos_t second = 24000 + 40 * spp;
+	r->add_transient (r->position_sample () + first);
+	r->add_transient (r->position_sample () + second);
+	ASSERT_TRUE (wait_for ([arv] { return arv->transient_lines ().size () == 2; }));
+	ASSERT_TRUE (settle ());
+	auto line_at = [arv] (int i) {
+		auto f = arv->transient_lines ().begin ();
+		std::advance (f, i);
+		return *f;
+	};
+	const float x0 = line_at (0).x;
+	const float x1 = line_at (1).x;
+	ASSERT_NEAR (x1 - x0, 40.f, 1.f);
+	const Duple from = arv->get_canvas_group ()->item_to_window (Duple (x1, arv->height () * 0.5));
+
+	/* Escape mid-drag: the line back where it was, no step */
+	const uint32_t depth = session->undo_depth ();
+	press (from);
+	ASSERT_TRUE (editor ()->drag_active ());
+	move_to (from, Duple (from.x - 25, from.y));
+	escape ();
+	release (Duple (from.x - 25, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { first, second }), r->transients ());
+	EXPECT_EQ (x1, line_at (1).line->x0 ());
+
+	/* the second let go on the first one's pixel: only the second moves */
+	drag (from, Duple (from.x - (x1 - x0), from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("move transient", session->next_undo ());
+	/* (two transients at one place are one) */
+	std::vector<VELMOR::samplepos_t> const t = r->transients ();
+	ASSERT_FALSE (t.empty ());
+	EXPECT_NE (t.end (), std::find (t.begin (), t.end (), first)) << "the first stays";
+	EXPECT_EQ (t.end (), std::find (t.begin (), t.end (), second)) << "the second moved";
+	for (VELMOR::samplepos_t v : t) {
+		EXPECT_NEAR ((double) v, (double) first, 1.5 * spp);
+	}
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { first, second }), r->transients ());
 }
 
 /* Cutting the region being dragged ends the drag first: the release after
