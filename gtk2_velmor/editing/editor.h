@@ -1424,6 +1424,11 @@ private:
 	void forget_location_markers (LocationMarkers*);
 	void update_marker_labels (VelmorCanvas::Item* group);
 	void reposition_location_markers ();
+	/* during a tempo mapping the markers the mapping holds stand where
+	 * they sound (as they will when it ends), the others follow the map;
+	 * afterwards every marker stands at its location again */
+	void place_held_location_markers ();
+	void release_held_location_markers ();
 	Gtk::Menu* _marker_menu = 0;
 	Gtk::Menu* _range_marker_menu = 0;
 	Gtk::Menu* _ruler_menu = 0;
