@@ -607,6 +607,7 @@ Editor::track_selection_changed ()
 		tv->set_selected (std::find (selection->tracks.begin (), selection->tracks.end (), tv) != selection->tracks.end ());
 	}
 	update_selection_markers ();
+	sensitize_the_right_region_actions ();
 	selection_changed ();
 }
 
@@ -617,6 +618,7 @@ Editor::region_selection_changed ()
 		tv->set_selected_regionviews (selection->regions);
 	}
 	update_selection_markers ();
+	sensitize_the_right_region_actions ();
 	update_midi_inspector_region ();
 }
 
