@@ -78,6 +78,7 @@ Editor::Editor ()
 	build_toolbar ();
 	build_side_pane ();
 	bind_mouse_mode_buttons ();
+	sensitize_the_right_region_actions ();
 
 	selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
 	selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
