@@ -1153,6 +1153,9 @@ private:
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);
 	void editor_list_page_switched (uint32_t page);
 	void update_midi_inspector_region ();
+	/* the region commands usable on what they would act on, and the region
+	 * toggles' check state (editor_region_sensitivity.cc) */
+	void sensitize_the_right_region_actions (bool because_canvas_crossing = false);
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);

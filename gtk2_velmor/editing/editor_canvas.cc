@@ -143,6 +143,7 @@ Editor::build_canvas ()
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = true;
+			sensitize_the_right_region_actions (true);
 		}
 		return false;
 	}, false);
@@ -150,6 +151,7 @@ Editor::build_canvas ()
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = false;
 			_snapped_cursor->hide ();
+			sensitize_the_right_region_actions (true);
 		}
 		return false;
 	}, false);
@@ -1102,6 +1104,8 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 			arv->entered (current_mouse_mode () == MouseObject);
 		}
+		/* the commands on the region under the pointer */
+		sensitize_the_right_region_actions (true);
 		break;
 	case GDK_LEAVE_NOTIFY:
 		_region_peak_cursor->hide ();
@@ -1109,6 +1113,7 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 				arv->exited ();
 			}
+			sensitize_the_right_region_actions (true);
 		}
 		break;
 	case GDK_BUTTON_PRESS:

@@ -79,6 +79,7 @@ Editor::Editor ()
 	build_toolbar ();
 	build_side_pane ();
 	bind_mouse_mode_buttons ();
+	sensitize_the_right_region_actions ();
 
 	selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
 	selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
@@ -623,6 +624,7 @@ Editor::track_selection_changed ()
 		tv->set_selected (std::find (selection->tracks.begin (), selection->tracks.end (), tv) != selection->tracks.end ());
 	}
 	update_selection_markers ();
+	sensitize_the_right_region_actions ();
 	selection_changed ();
 }
 
@@ -633,6 +635,7 @@ Editor::region_selection_changed ()
 		tv->set_selected_regionviews (selection->regions);
 	}
 	update_selection_markers ();
+	sensitize_the_right_region_actions ();
 	update_midi_inspector_region ();
 }
 

@@ -780,6 +780,9 @@ TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 	for (Gain const& g : { Gain { -80, 0.f }, Gain { -100, 0.f }, Gain { -20, 0.1f }, Gain { -6, 0.501187f } }) {
 		EXPECT_NEAR (g.gain, RhythmFerret::cut_threshold_gain (g.db), 1e-5) << g.db;
 	}
+	/* the window works on the selected audio regions: usable once there is one */
+	select ({ a });
+	ASSERT_TRUE (ActionManager::get_action ("Region", "show-rhythm-ferret")->is_sensitive ());
 	ASSERT_TRUE (ActionManager::do_action ("Region", "show-rhythm-ferret"));
 	RhythmFerret* rf = editor ()->rhythm_ferret ();
 	ASSERT_TRUE (rf);
@@ -906,6 +909,53 @@ TEST_F (EditorRegionOpsTest, LonePastedListGoesIntoTheEnvelopeUnderThePointer)
 	EXPECT_FALSE (editor ()->paste_internal (timepos_t (2 * sr + sr / 2), 1));
 	EXPECT_EQ (depth, session->undo_depth ());
 	editor ()->get_cut_buffer ().clear ();
+}
+
+/* The region commands are usable on what they would act on: with nothing
+ * selected (and nothing under the pointer) the commands on selected regions
+ * are not; the rhythm ferret and silence stripping want an audio region,
+ * combining two regions, resetting the gain a gain other than unity; the
+ * toggles show the state every region shares. */
+TEST_F (EditorRegionOpsTest, RegionCommandsFollowWhatTheyWouldActOn)
+{
+	std::shared_ptr<VELMOR::AudioRegion> aa = std::dynamic_pointer_cast<VELMOR::AudioRegion> (a);
+	ASSERT_TRUE (aa);
+	auto sensitive = [] (const char* name) { return ActionManager::get_action ("Region", name)->is_sensitive (); };
+	auto active = [] (const char* name) { return Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Region", name))->get_active (); };
+	struct Case {
+		const char* what;
+		std::vector<std::shared_ptr<VELMOR::Region>> selected;
+		bool a_muted, b_muted;
+		float a_gain;
+		bool ferret, strip, combine, quantize, uncombine, reset_gain, mute_active;
+	};
+	const std::vector<Case> cases = {
+		{ "nothing", {}, false, false, 1.f, false, false, false, false, false, false, false },
+		{ "one audio region", { a }, false, false, 1.f, true, true, false, false, false, false, false },
+		{ "one audio region at half gain", { a }, false, false, 0.5f, true, true, false, false, false, true, false },
+		{ "two audio regions", { a, b }, false, false, 1.f, true, true, true, false, false, false, false },
+		{ "two, one muted", { a, b }, true, false, 1.f, true, true, true, false, false, false, false },
+		{ "two, both muted", { a, b }, true, true, 1.f, true, true, true, false, false, false, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		a->set_muted (c.a_muted);
+		b->set_muted (c.b_muted);
+		aa->set_scale_amplitude (c.a_gain);
+		editor ()->get_selection ().clear ();
+		select (c.selected);
+		EXPECT_EQ (c.ferret, sensitive ("show-rhythm-ferret"));
+		EXPECT_EQ (c.strip, sensitive ("strip-region-silence"));
+		EXPECT_EQ (c.combine, sensitive ("combine-regions"));
+		EXPECT_EQ (c.quantize, sensitive ("quantize-region")) << "MIDI only";
+		EXPECT_EQ (c.uncombine, sensitive ("uncombine-regions")) << "no compound";
+		EXPECT_EQ (c.reset_gain, sensitive ("reset-region-gain"));
+		EXPECT_EQ (c.mute_active, active ("toggle-region-mute"));
+	}
+	a->set_muted (false);
+	b->set_muted (false);
+	aa->set_scale_amplitude (1.f);
+	editor ()->get_selection ().clear ();
 }
 
 /* A cut buffer holding regions and automation, no row selected: the regions
