@@ -90,12 +90,15 @@ Editor::Editor ()
 	VELMOR::Route::PluginSetupOptions.connect_same_thread (_editor_connections, &PluginSetupDialog::answer);
 	TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
+	setup_idle_lock ();
 	_contents.show_all ();
 }
 
 Editor::~Editor ()
 {
 	unwatch_session_undo_steps ();
+	_lock_timer.disconnect ();
+	_event_window_connection.disconnect ();
 	drop_processing_dialogs ();
 	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
