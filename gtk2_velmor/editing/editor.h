@@ -305,6 +305,9 @@ public:
 	/* the selected time ranges on the selected tracks (all tracks when
 	 * none is selected), as one undoable step */
 	void cut_copy (Editing::CutCopyOp);
+	/* the selected stretch of time across the whole session: copied or moved to
+	 * the playhead, time inserted there, or taken out */
+	void cut_copy_section (VELMOR::SectionOperation);
 	/* the selected regions into the cut buffer, one playlist per row, or out of their playlists */
 	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
 	void delete_ () override { cut_copy (Editing::Delete); }
@@ -1026,6 +1029,8 @@ public:
 	void add_command (ZELT::Command*);
 	void add_commands (std::vector<ZELT::Command*> const&);
 	void begin_reversible_command (std::string const& name);
+	/* one of the engine's `VELMOR::Operations` */
+	void begin_reversible_command (GQuark operation);
 	void abort_reversible_command ();
 	void commit_reversible_command ();
 	/* nothing while recording; a drag in progress is aborted first */
@@ -1107,6 +1112,13 @@ public:
 	void lock ();
 	void unlock ();
 	Gtk::Dialog* lock_window () const { return _lock_dialog.get (); }
+	/* the idle lock: user input seen by the editor's window, and the
+	 * check that locks after "lock-gui-after-seconds" without any */
+	void start_lock_event_timing ();
+	bool lock_timeout_callback ();
+	bool generic_event_handler (GdkEvent*);
+	int64_t last_user_event_time () const { return _last_event_time; }
+	bool lock_check_running () const { return _lock_timer.connected (); }
 	VelmorWidgets::VelmorButton* lock_button () const { return _lock_button; }
 
 
@@ -1194,7 +1206,17 @@ private:
 	std::shared_ptr<Gtk::Dialog> _lock_dialog;
 	VelmorWidgets::VelmorButton* _lock_button = 0;
 	std::shared_ptr<ActionManager::ActionStates> _locked_actions;
+	void setup_idle_lock ();
+	void on_realize ();
+	void use_own_window ();
+	int64_t _last_event_time = 0;
+	Gtk::Window* _event_window = nullptr;
+	sigc::connection _event_window_connection;
+	sigc::connection _lock_timer;
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
+	/* the saved views in the editor's state, and back */
+	void add_saved_views (XMLNode&) const;
+	void set_saved_views (XMLNode const&);
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;
 	void show_fit_message (std::string const&);

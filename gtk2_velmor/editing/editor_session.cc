@@ -96,12 +96,15 @@ Editor::Editor ()
 	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { _extent_dirty = true; });
 		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
+	setup_idle_lock ();
 	_contents.show_all ();
 }
 
 Editor::~Editor ()
 {
 	unwatch_session_undo_steps ();
+	_lock_timer.disconnect ();
+	_event_window_connection.disconnect ();
 	drop_processing_dialogs ();
 	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
