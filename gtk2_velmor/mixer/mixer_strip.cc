@@ -67,7 +67,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _strip_width_owner (0)
 	, _slate_text_pending (false)
 	, _slate_text_time (0)
-	, _rec_row (true, 1)
+	, _rec_row (false, 1)
 	, _bottom (1, 2, true)
 	, _surround (new PraxelSrndCanvas)
 	, _deesser (new PraxelDeEsserCanvas)
@@ -123,10 +123,17 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 		mt->set_input_active (!mt->input_active ());
 		return true;
 	}, false);
+	/* the record button is an icon; the monitoring buttons' words get the
+	 * rest of the width */
 	_rec_row.pack_start (*_midi_input, true, true);
-	_rec_row.pack_start (*rec_enable_button, true, true);
-	_rec_row.pack_start (*monitor_input_button, true, true);
-	_rec_row.pack_start (*monitor_disk_button, true, true);
+	_rec_row.pack_start (*rec_enable_button, false, true);
+	monitor_input_button->set_layout_font (UIConfiguration::instance ().get_small_font ());
+	monitor_disk_button->set_layout_font (UIConfiguration::instance ().get_small_font ());
+	Gtk::HBox* monitoring = Gtk::manage (new Gtk::HBox (true, 1));
+	monitoring->pack_start (*monitor_input_button, true, true);
+	monitoring->pack_start (*monitor_disk_button, true, true);
+	monitoring->show ();
+	_rec_row.pack_start (*monitoring, true, true);
 	_controls.pack_end (_rec_row, false, false);
 	_vbox.pack_start (_controls, false, false);
 	_vbox.pack_start (*_k_meter, false, false);

@@ -1336,3 +1336,22 @@ TEST_F (MixerWindowTest, StripPaneDividerIsAFractionThatSurvivesReloadAtAnySize)
 	ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane")->set_active (true);
 	EXPECT_NEAR (pane.get_divider (0), 0.6f, 1e-6);
 }
+
+/* A track's record and monitoring buttons share the strip's width so that
+ * each shows its whole word: the monitoring buttons alike, none narrower
+ * than it asks to be. */
+TEST_F (MixerWindowTest, RecordRowButtonsShowTheirWholeWords)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemCtrl, true, false);
+	MixerStrip& ms = strip (t[0]);
+	ASSERT_TRUE (run_until ([&] { return ms.monitor_disk_button->get_mapped (); }));
+	drain ();
+	VelmorWidgets::VelmorButton* const buttons[] = { ms.rec_enable_button, ms.monitor_input_button, ms.monitor_disk_button };
+	for (VelmorWidgets::VelmorButton* b : buttons) {
+		EXPECT_GE (b->get_allocation ().get_width (), b->size_request ().width) << b->get_text ();
+	}
+	EXPECT_EQ (ms.monitor_input_button->get_allocation ().get_width (), ms.monitor_disk_button->get_allocation ().get_width ());
+	EXPECT_LE (ms.monitor_disk_button->get_allocation ().get_x () + ms.monitor_disk_button->get_allocation ().get_width (), ms.get_allocation ().get_x () + ms.get_allocation ().get_width ());
+}
