@@ -96,6 +96,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_processor_box = Gtk::manage (new ProcessorBox (s, [this] () { return plugin_selector (); }, mixer.processor_selection (), this, in_mixer));
 	_processor_place.pack_start (*_processor_box, true, true);
 	_processor_box->show ();
+	/* on ordinary busses of the mixer: shows the strips that feed the bus */
+	show_sends_button->set_text (_("Show Sends"));
+	show_sends_button->set_no_show_all (true);
+	show_sends_button->hide ();
+	_vbox.pack_start (*show_sends_button, false, false);
 	_vbox.pack_start (_processor_place, true, true);
 	_master_volume_table.set_homogeneous (true);
 	_master_volume_table.set_row_spacings (2);
@@ -326,6 +331,13 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 		_midi_input->hide ();
 	}
 	update_midi_input_display ();
+	{
+		PresentationInfo::Flag const f = r->presentation_info ().flags ();
+		bool const special = f & (PresentationInfo::MasterOut | PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::FoldbackBus | PresentationInfo::SurroundMaster);
+		if (!is_track () && !special && r->praxel_bus_number () == 0) {
+			show_sends_button->set_visible (_in_mixer);
+		}
+	}
 	rec_enable_button->set_visible (is_track ());
 	monitor_input_button->set_visible (is_track ());
 	monitor_disk_button->set_visible (is_track ());
