@@ -27,6 +27,7 @@
 
 #include "config/i18n.h"
 #include "zedor2ezu/keyboard.h"
+#include "editing/public_editor.h"
 #include "export/loudness_dialog.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
@@ -550,7 +551,11 @@ MixerStrip::build_master_volume ()
 	_loudness_button->set_name ("generic button");
 	VelmorWidgets::set_tooltip (*_loudness_button, _("Measure loudness of the session, normalize master output volume"));
 	_loudness_button->signal_clicked.connect ([this] () {
-		if (_session) {
+		/* the editor's assistant over the whole session; a mixer without
+		 * the editor (on its own) runs the same checks and dialog itself */
+		if (PublicEditor* e = PublicEditor::instance ()) {
+			e->loudness_assistant (false);
+		} else if (_session) {
 			LoudnessDialog::measure_master (_session, _session->current_start_sample (), _session->current_end_sample (), false);
 		}
 	});

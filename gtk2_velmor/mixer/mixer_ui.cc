@@ -66,6 +66,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_surround_master.h"
+#include "strips/control_slave_ui.h"
 #include "strips/foldback_strip.h"
 #include "strips/monitor_section.h"
 #include "strips/praxel_spill_slate.h"
@@ -1494,16 +1495,31 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 	PraxelStripSlateCanvas* slate = Gtk::manage (new PraxelStripSlateCanvas);
 	slate->set_for_vca (vca);
 	PraxelVcaStripCanvas* strip = Gtk::manage (new PraxelVcaStripCanvas (vca));
+	/* under the strip: the VCAs this VCA is assigned to, and their menu */
+	ControlSlaveUI* assign = Gtk::manage (new ControlSlaveUI (_session));
+	assign->set_stripable (vca);
+	box->pack_end (*assign, false, false);
 	box->pack_end (*strip, false, false);
 	box->pack_end (*slate, false, false);
 	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	slate->set_size_request (60 * s, 21 * s);
 	box->show_all ();
 	_vca_packer.pack_start (*box, false, false);
-	_vca_columns.push_back (VcaColumn { vca, box });
+	_vca_columns.push_back (VcaColumn { vca, box, assign });
 	/* up to four VCAs side by side, the pane scrolls to the others */
 	_vca_scroll_area.set_size_request ((int) (std::min<size_t> (_vca_columns.size (), 4) * 60 * s) + 4, -1);
 	_vca_pane.set_visible (_show_vca_pane);
+}
+
+ControlSlaveUI*
+Mixer_UI::vca_assign_row (std::shared_ptr<VCA> const& vca) const
+{
+	for (VcaColumn const& v : _vca_columns) {
+		if (v.vca == vca) {
+			return v.assign;
+		}
+	}
+	return nullptr;
 }
 
 void

@@ -66,6 +66,7 @@ namespace VelmorWidgets {
 class VelmorButton;
 }
 
+class ControlSlaveUI;
 class Mixer_UI : public VELMOR::SessionHandlePtr, public sigc::trackable
 {
 public:
@@ -252,6 +253,9 @@ public:
 	/* the 40 ms meter update of the strips */
 	void fast_update_strips ();
 
+	/* the VCA assignment row under a VCA's strip, null without one */
+	ControlSlaveUI* vca_assign_row (std::shared_ptr<VELMOR::VCA> const&) const;
+
 private:
 	Mixer_UI ();
 	void build_window ();
@@ -405,6 +409,7 @@ private:
 	struct VcaColumn {
 		std::shared_ptr<VELMOR::VCA> vca;
 		Gtk::VBox* box;
+		ControlSlaveUI* assign;
 	};
 	std::list<VcaColumn> _vca_columns;
 

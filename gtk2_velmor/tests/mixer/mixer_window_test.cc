@@ -40,6 +40,8 @@
 
 #include "widgets/dialogs.h"
 #include "widgets/velmor_button.h"
+#include "strips/control_slave_ui.h"
+#include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 
 #include "editing/axis_view.h"
@@ -864,6 +866,66 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	_session->vca_manager ().remove_vca (vca);
 	vca.reset ();
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
+}
+
+/* Under each VCA's strip, the row of the VCAs it is assigned to: "-VCAs-"
+ * alone, its master's number once assigned from the row's menu, which never
+ * offers the VCA itself nor a VCA it masters (no loop). */
+TEST_F (MixerWindowTest, VcaStripsCarryTheirOwnAssignmentRow)
+{
+	VCAList made = _session->vca_manager ().create_vca (3, "VCA %n");
+	ASSERT_EQ (3u, made.size ());
+	const std::vector<std::shared_ptr<VCA>> vcas (made.begin (), made.end ());
+	bind_mixer ();
+	auto labels = [] (ControlSlaveUI* ui) {
+		std::vector<std::string> r;
+		for (Gtk::Widget* w : ui->get_children ()) {
+			if (VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (w)) {
+				r.push_back (b->get_text ());
+			}
+		}
+		return r;
+	};
+	auto menu_labels = [] (ControlSlaveUI* ui) {
+		std::vector<std::string> r;
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = 1;
+		ui->vca_button_release (&ev, 0);
+		if (Gtk::Menu* m = ui->assign_menu ()) {
+			for (Gtk::Widget* w : m->get_children ()) {
+				if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+					r.push_back (i->get_label ());
+				}
+			}
+			m->popdown ();
+		}
+		return r;
+	};
+	ControlSlaveUI* second = _mixer->vca_assign_row (vcas[1]);
+	ControlSlaveUI* first = _mixer->vca_assign_row (vcas[0]);
+	ASSERT_TRUE (second && first);
+	EXPECT_TRUE (second->get_visible ());
+	EXPECT_EQ ((std::vector<std::string> { "-VCAs-" }), labels (second));
+
+	/* the second VCA's menu: every VCA but itself */
+	EXPECT_EQ ((std::vector<std::string> { vcas[0]->name (), vcas[2]->name () }), menu_labels (second));
+	std::vector<Gtk::Widget*> items = second->assign_menu ()->get_children ();
+	ASSERT_FALSE (items.empty ());
+	Gtk::CheckMenuItem* to_first = dynamic_cast<Gtk::CheckMenuItem*> (items.front ());
+	ASSERT_TRUE (to_first);
+	to_first->activate ();
+	ASSERT_TRUE (run_until ([&] { return labels (second) == std::vector<std::string> { std::to_string (vcas[0]->number ()) }; }));
+	EXPECT_TRUE (vcas[1]->gain_control ()->slaved_to (vcas[0]->gain_control ()));
+
+	/* the first VCA masters the second: its menu offers only the third */
+	EXPECT_EQ ((std::vector<std::string> { vcas[2]->name () }), menu_labels (first));
+	EXPECT_EQ ((std::vector<std::string> { "-VCAs-" }), labels (first));
+
+	/* "Unassign All" on the second's row: back to "-VCAs-" */
+	second->unassign_all ();
+	ASSERT_TRUE (run_until ([&] { return labels (second) == std::vector<std::string> { "-VCAs-" }; }));
+	EXPECT_FALSE (vcas[1]->gain_control ()->slaved_to (vcas[0]->gain_control ()));
 }
 
 TEST_F (MixerWindowTest, StripTemplatesApplyToTheSelectedStripsOnly)
