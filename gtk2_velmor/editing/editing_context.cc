@@ -165,7 +165,7 @@ EditingContext::~EditingContext ()
 		g_source_remove (pending_visual_change.idle_handler_id);
 		pending_visual_change.idle_handler_id = -1;
 	}
-	for (auto g : { editing_group, snap_group, draw_length_group, draw_channel_group, draw_velocity_group, zoom_group }) {
+	for (auto g : { editing_group, snap_group, draw_length_group, draw_channel_group, draw_velocity_group, zoom_group, chords_group }) {
 		if (g) {
 			ActionManager::drop_action_group (g);
 		}
@@ -1786,6 +1786,9 @@ EditingContext::set_action_defaults ()
 	activate (draw_length_actions, GridTypeNone);
 	activate (draw_velocity_actions, -1);
 	activate (draw_channel_actions, -1);
+	if (no_draw_chord_action) {
+		no_draw_chord_action->set_active (true);
+	}
 }
 
 void

@@ -292,6 +292,9 @@ public:
 	/* ---- note views: events on note items, and a note view's selection
 	 * of notes after every change of it */
 	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	/* events on a velocity lane's base rectangle and on one of its lollipops */
+	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
 	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
 
 	void get_common_editing_state (XMLNode&) const;
@@ -311,6 +314,26 @@ public:
 	void build_draw_midi_menus ();
 	/* the toolbar's draw box: length, (channel,) velocity */
 	void pack_draw_box (bool with_channel);
+
+	/* ---- the chord drawn with each new note (editing_context_chords.cc)
+	 *
+	 * The chord names the chord tools offer, by index; shared by every
+	 * editor of the program, edited by index. ChordsChanged follows every
+	 * replaced name. */
+	static std::vector<std::string> _chord_name_list;
+	static ZELT::Signal<void ()> ChordsChanged;
+	static void change_chord_list (size_t index, std::string const& name);
+	/* the handler of the "Chords" radio actions: a negative index draws no
+	 * chord; otherwise the chosen entry's name, while its action is active */
+	void draw_chord_chosen (int index);
+	/* the radio action of a chord index (null past the last one), and the
+	 * action that draws no chord */
+	Glib::RefPtr<Gtk::RadioAction> draw_chord_action (int index) const;
+	Glib::RefPtr<Gtk::RadioAction> no_draw_chord () const { return no_draw_chord_action; }
+	/* the short name of the chord to draw, empty for none */
+	std::string const& current_draw_chord () const { return _current_chord; }
+	/* the number of draw-chord actions */
+	static constexpr int n_chord_actions = 30;
 
 	/* ---- actions */
 
@@ -478,4 +501,9 @@ protected:
 
 protected:
 	Glib::RefPtr<Gtk::ActionGroup> notes_group;
+	Glib::RefPtr<Gtk::ActionGroup> chords_group;
+	std::vector<Glib::RefPtr<Gtk::RadioAction>> chord_actions;
+	Glib::RefPtr<Gtk::RadioAction> no_draw_chord_action;
+	std::string _current_chord;
+	void register_chord_actions (Zedor2ezu::Bindings*, std::string const& prefix);
 };

@@ -259,6 +259,8 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "cycle-edit-mode", _("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
 	reg_sens (_editor_actions, "loudness-analyze-region-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
 	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
+	reg_sens (_editor_actions, "LoudnessAssistant", _("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), false));
+	reg_sens (_editor_actions, "editor-loudness-assistant", _("Loudness Assistant"), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true));
 	reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection));
 	for (int n = 1; n <= 8; n *= 2) {
 		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
@@ -1228,6 +1230,7 @@ Editor::build_region_context_menu (RegionView* rv)
 	add_processing_context_items (items);
 	if (dynamic_cast<MidiRegionView*> (rv)) {
 		items.push_back (MenuElem (_("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true)));
+		items.push_back (MenuElem (_("List Editor..."), sigc::mem_fun (*this, &Editor::show_midi_list_editor)));
 	}
 	items.push_back (SeparatorElem ());
 	/* The view is looked up again when the item is chosen: it may have gone

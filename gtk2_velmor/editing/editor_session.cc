@@ -77,6 +77,7 @@ Editor::Editor ()
 	set_action_defaults ();
 	build_canvas ();
 	build_toolbar ();
+	build_side_pane ();
 	bind_mouse_mode_buttons ();
 
 	selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
@@ -113,6 +114,7 @@ Editor::~Editor ()
 	_editor_connections.drop_connections ();
 	clear_location_markers ();
 	drop_editor_mixer ();
+	delete _editor_list_column;
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();
@@ -631,6 +633,7 @@ Editor::region_selection_changed ()
 		tv->set_selected_regionviews (selection->regions);
 	}
 	update_selection_markers ();
+	update_midi_inspector_region ();
 }
 
 void

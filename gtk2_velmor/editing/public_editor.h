@@ -106,6 +106,9 @@ public:
 	virtual void stem_export () = 0;
 	virtual void quick_export () = 0;
 	virtual void surround_export () = 0;
+	/* The loudness assistant on the master bus: over the time selection when
+	 * `range_selection` is set and there is one, else over the session. */
+	virtual void loudness_assistant (bool range_selection) = 0;
 	virtual void export_audio () = 0;
 	virtual void cleanup_regions () = 0;
 	virtual void prepare_for_cleanup () = 0;

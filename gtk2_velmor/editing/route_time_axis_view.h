@@ -24,6 +24,7 @@ namespace VELMOR {
 class Track;
 }
 class AutomationLine;
+class LazyCommand;
 class AutomationTimeAxisView;
 class RegionView;
 
@@ -73,8 +74,9 @@ public:
 	/* the row's selected regions into one compound region, recorded into the
 	 * open undo step; the new region's view, or null (editor_combine.cc) */
 	RegionView* combine_regions ();
-	/* the row's selected compound regions into their parts, recorded likewise */
-	void uncombine_regions ();
+	/* the row's selected compound regions into their parts, recorded into
+	 * the step (opened only when a compound is taken apart) */
+	void uncombine_regions (LazyCommand&);
 	void toggle_layer_display ();
 
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;

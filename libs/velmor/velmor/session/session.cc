@@ -1032,10 +1032,13 @@ Session::route_processors_changed (RouteProcessorChange const& c)
 }
 
 void
-Session::port_connections_changed ()
+Session::port_connections_changed (bool connected)
 {
 	if (deletion_in_progress () || loading ()) {
 		return;
+	}
+	if (!connected) {
+		_disconnection_pending = true;
 	}
 	/* connections change in bursts (a route's ports, a bundle): the butler sorts once after them */
 	_resort_pending = true;
