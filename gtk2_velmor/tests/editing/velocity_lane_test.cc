@@ -37,6 +37,7 @@
 #include "editing/automation_time_axis_view.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/hit.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
@@ -385,6 +386,33 @@ TEST_F (VelocityLaneTest, OneLollipopPerNoteAsTallAsItsVelocity)
 		GhostEvent* gev = g->find (item_of_pitch (mrv, 62));
 		return gev && std::fabs (gev->item->length () - h2 * 90 / 127.0) < 1e-9;
 	}, 5000));
+}
+
+/* A percussive hit's lollipop stands at the middle of its diamond. */
+TEST_F (VelocityLaneTest, HitLollipopStandsAtTheMiddleOfTheHit)
+{
+	show_lane ();
+	lane->set_note_mode (VELMOR::Percussive);
+	program_fixture::iterate_for (50);
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (1, 0), 38, 90 }, { Beats (2, 0), 42, 45 } }, session->sample_rate ());
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	VelocityGhostRegion* g = ghost_of (mrv);
+	ASSERT_TRUE (g);
+	const double h = g->base_rect->get ().height ();
+	for (int pitch : { 38, 42 }) {
+		NoteBase* nb = item_of_pitch (mrv, pitch);
+		ASSERT_TRUE (nb);
+		ASSERT_TRUE (dynamic_cast<Hit*> (nb)) << "percussive notes are drawn as hits";
+		GhostEvent* gev = g->find (nb);
+		ASSERT_TRUE (gev);
+		EXPECT_TRUE (gev->is_hit);
+		const double mid = nb->item ()->parent ()->item_to_canvas (Duple (nb->x0 () + (nb->x1 () - nb->x0 ()) * 0.5, 0)).x;
+		EXPECT_DOUBLE_EQ (gev->item->item_to_canvas (gev->item->top ()).x, mid) << pitch;
+		EXPECT_DOUBLE_EQ (gev->item->length (), h * nb->note ()->velocity () / 127.0) << pitch;
+	}
+	lane->set_note_mode (VELMOR::Sustained);
+	program_fixture::iterate_for (50);
 }
 
 /* The verbose cursor's text while a lollipop is dragged. */
