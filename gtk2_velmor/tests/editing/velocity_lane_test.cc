@@ -512,6 +512,22 @@ TEST_F (VelocityLaneTest, DraggedLollipopMovesTheSelectedNotesOneUndoStep)
 	session->undo (1);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return velocities (r) == before; }, 5000));
 	EXPECT_EQ (session->undo_depth (), depth);
+
+	/* an aborted drag changes nothing and puts the lollipops back */
+	const Duple again = lolli_top (g, item_of_pitch (mrv, 62));
+	button (GDK_BUTTON_PRESS, again);
+	ASSERT_TRUE (editor ()->drags ()->active ());
+	for (int i = 1; i <= 5; ++i) {
+		motion (Duple (again.x, again.y + 30 * i / 5));
+	}
+	EXPECT_LT (g->find (item_of_pitch (mrv, 62))->item->length (), h * 60 / 127.0 - 20);
+	editor ()->drags ()->abort ();
+	EXPECT_FALSE (editor ()->drags ()->active ());
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (velocities (r), before);
+	EXPECT_EQ (session->undo_depth (), depth);
+	EXPECT_DOUBLE_EQ (g->find (item_of_pitch (mrv, 62))->item->length (), h * 60 / 127.0);
+	EXPECT_DOUBLE_EQ (g->find (item_of_pitch (mrv, 64))->item->length (), h * 80 / 127.0);
 }
 
 /* With the draw tool, a line over the lollipops gives every note it
