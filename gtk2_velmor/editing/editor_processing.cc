@@ -707,6 +707,7 @@ Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 	reg_sens (r, "deinterlace-midi", _("Deinterlace Into Layers"), sigc::mem_fun (*this, &Editor::deinterlace_selected_midi_regions));
 	reg_sens (r, "insert-patch-change", _("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), false));
 	reg_sens (r, "insert-patch-change-context", _("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true));
+	reg_sens (r, "show-region-list-editor", _("List Editor..."), sigc::mem_fun (*this, &Editor::show_midi_list_editor));
 	reg_sens (r, "strip-region-silence", _("Strip Silence..."), sigc::mem_fun (*this, &Editor::strip_region_silence));
 	reg_sens (r, "pitch-shift-region", _("Pitch Shift..."), sigc::mem_fun (*this, &Editor::pitch_shift_region));
 	reg_sens (r, "time-stretch-region", _("Time Stretch..."), sigc::mem_fun (*this, &Editor::stretch_selected_regions));

@@ -134,6 +134,8 @@ public:
 	virtual bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) = 0;
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
 	/* whether edits close the gaps they leave (the ripple edit mode) */
+	/* whether touching a control shows its automation lane on its row */
+	virtual bool show_touched_automation () const { return false; }
 	virtual bool should_ripple () const = 0;
 	/* where a repeated paste of that count goes, measured from `pos` */
 	virtual Temporal::timecnt_t get_paste_offset (Temporal::timepos_t const& pos, unsigned count, Temporal::timecnt_t const& duration) const = 0;

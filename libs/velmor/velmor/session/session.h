@@ -641,7 +641,8 @@ public:
 	void engine_running ();
 	void engine_halted ();
 	void xrun_recovery ();
-	void port_connections_changed ();
+	/* a connection was made or (connected false) broken somewhere */
+	void port_connections_changed (bool connected = true);
 	void set_block_size (pframes_t);
 	void update_latency (bool playback);
 	void update_latency_compensation (bool force = false);
@@ -1159,6 +1160,9 @@ private:
 	std::shared_ptr<ProcessGraph const> _process_graph; /* under _graph_lock */
 	std::recursive_mutex _resort_lock;
 	std::atomic<bool> _resort_pending {false};
+	/* a connection was broken: side-chain sends left unconnected go (butler) */
+	std::atomic<bool> _disconnection_pending {false};
+	void remove_disconnected_sends ();
 	std::function<void ()> _rt_test_fn;
 	std::atomic<bool> _rt_test_pending;
 
