@@ -292,14 +292,28 @@ public:
 	/* ---- note views: events on note items, and a note view's selection
 	 * of notes after every change of it */
 	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	/* events on a velocity lane's base rectangle and on one of its lollipops */
+	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
 	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
 
 	void get_common_editing_state (XMLNode&) const;
 	void set_common_editing_state (XMLNode const&);
 
-	/* the draw settings the common state keeps */
+	/* ---- the note-drawing settings (editing_context_draw.cc): the active
+	 * action of each group; "Auto" is GridTypeNone for the length and -1
+	 * for the velocity and channel */
+	Editing::GridType draw_length () const;
 	int draw_velocity () const;
 	int draw_channel () const;
+	void set_draw_length (Editing::GridType);
+	void set_draw_velocity (int);
+	void set_draw_channel (int);
+	/* the length of a drawn note: the draw length, or the grid's for "Auto" */
+	Temporal::Beats get_draw_length_as_beats (bool& success, Temporal::timepos_t const& position) const;
+	void build_draw_midi_menus ();
+	/* the toolbar's draw box: length, (channel,) velocity */
+	void pack_draw_box (bool with_channel);
 
 	/* ---- the chord drawn with each new note (editing_context_chords.cc)
 	 *
@@ -404,8 +418,13 @@ public:
 	VelmorWidgets::VelmorButton zoom_out_button;
 	VelmorWidgets::VelmorButton full_zoom_button;
 	VelmorWidgets::VelmorButton follow_playhead_button;
+	VelmorWidgets::VelmorButton follow_range_button;
 	VelmorWidgets::VelmorButton mouse_mode_buttons[Editing::n_mouse_modes];
 	Gtk::HBox snap_box;
+	Gtk::HBox draw_box;
+	VelmorWidgets::VelmorDropdown draw_length_selector;
+	VelmorWidgets::VelmorDropdown draw_velocity_selector;
+	VelmorWidgets::VelmorDropdown draw_channel_selector;
 
 protected:
 	QuantizeSettings _quantize_settings;
@@ -433,6 +452,16 @@ protected:
 	std::map<Editing::ZoomFocus, Glib::RefPtr<Gtk::RadioAction>> zoom_focus_actions;
 	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_velocity_actions;
 	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_channel_actions;
+	std::map<Editing::GridType, Glib::RefPtr<Gtk::RadioAction>> draw_length_actions;
+	Glib::RefPtr<Gtk::ActionGroup> draw_length_group;
+	Glib::RefPtr<Gtk::ActionGroup> draw_velocity_group;
+	Glib::RefPtr<Gtk::ActionGroup> draw_channel_group;
+	void register_draw_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	void draw_length_chosen (Editing::GridType);
+	void draw_velocity_chosen (int);
+	void draw_channel_chosen (int);
+	void show_draw_settings ();
+	bool on_velocity_scroll_event (GdkEventScroll*);
 	Glib::RefPtr<Gtk::ToggleAction> follow_playhead_action;
 	Glib::RefPtr<Gtk::ToggleAction> stationary_playhead_action;
 

@@ -84,6 +84,7 @@ class ScrollGroup;
 class Text;
 }
 
+class AudioClock;
 class AudioRegionView;
 class ProgressReporter;
 class StripSilenceDialog;
@@ -182,6 +183,7 @@ public:
 	void stem_export () override;
 	void quick_export () override;
 	void surround_export () override;
+	void loudness_assistant (bool range_selection) override;
 	void export_audio () override;
 	void cleanup_regions () override;
 	void prepare_for_cleanup () override;
@@ -190,8 +192,23 @@ public:
 	VELMOR::StripableList selected_stripables () const override;
 	TimeRanges const& time_selection () const override;
 
-	/* How far a nudge moves the playhead, in seconds. */
+	/* How far a nudge moves until the nudge clock says otherwise, in seconds. */
 	static const double nudge_seconds;
+
+	/* ---- the toolbar (editor_toolbar.cc) */
+	/* the nudge distance that every nudge reads */
+	AudioClock& nudge_clock () const { return *_nudge_clock; }
+	VelmorWidgets::VelmorButton& nudge_forward_button () { return _nudge_forward_button; }
+	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
+	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
+	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
+	/* released nudge buttons: the nudge of their direction; with the
+	 * primary modifier only the playhead moves */
+	bool nudge_forward_release (GdkEventButton*);
+	bool nudge_backward_release (GdkEventButton*);
+	/* whether touching a control shows its automation lane */
+	bool show_touched_automation () const override;
+	void set_show_touched_automation (bool);
 
 	/* ---- rows */
 
@@ -208,6 +225,10 @@ public:
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
 	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* presses on a velocity lane: a lollipop starts its drag, the lane's
+	 * base a line (draw tool) or a band that selects by velocity (editor_velocity_events.cc) */
+	bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) override;
+	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
 	/* cut, copy, delete and paste of the note views' note selections in the
 	 * note-editing modes; false when they leave it to the regions and ranges */
 	bool cut_copy_notes (Editing::CutCopyOp);
@@ -533,6 +554,8 @@ public:
 	/* A patch change from the dialog, at the edit position, in each selected
 	 * MIDI region that holds it (each one undo step). */
 	void insert_patch_change (bool from_context);
+	/* the note list window of every selected MIDI region */
+	void show_midi_list_editor ();
 	/* a tempo that makes the first selected region, or the time selection, one bar */
 	void set_tempo_from_region ();
 	void use_range_as_bar ();
@@ -761,6 +784,12 @@ public:
 	void export_selection ();
 	void export_range ();
 	void export_region ();
+	/* the loudness assistant over the range of the marker menu's marker */
+	void loudness_assistant_marker ();
+	/* the checks before a measurement of the master bus (each refusal told
+	 * to the user), then the loudness assistant over start to end; the
+	 * assistant's answer, or RESPONSE_NONE when refused */
+	int measure_master_loudness (samplepos_t start, samplepos_t end, bool range_selection);
 	/* writes the region to the MIDI export dialog's file, asking first
 	 * before it overwrites one; false keeps the dialog open for another try */
 	bool process_midi_export_dialog (MidiExportDialog&, std::shared_ptr<VELMOR::MidiRegion>);
@@ -1313,6 +1342,17 @@ private:
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
 	Gtk::CheckButton _marker_adjust_button;
+	AudioClock* _nudge_clock = nullptr;
+	VelmorWidgets::VelmorButton _nudge_forward_button;
+	VelmorWidgets::VelmorButton _nudge_backward_button;
+	VelmorWidgets::VelmorButton _touched_automation_button;
+	VelmorWidgets::VelmorButton _smart_mode_button;
+	Gtk::HBox _toolbar_strip;
+	Glib::RefPtr<Gtk::ToggleAction> _touched_automation_action;
+	void toggle_show_touched_automation ();
+	/* five seconds in timecode: the distance of a session without its own */
+	void reset_nudge_clock ();
+	void build_toolbar_menus ();
 	void marker_adjust_toggled ();
 	void update_marker_adjust_sensitivity ();
 	MetricMarker* _tempo_menu_marker = 0;

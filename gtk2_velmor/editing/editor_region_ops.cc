@@ -282,7 +282,8 @@ Editor::nudge_regions (bool forward, timecnt_t const& distance)
 timecnt_t
 Editor::region_nudge_distance () const
 {
-	return timecnt_t ((samplecnt_t) llrint (nudge_seconds * (_session ? _session->sample_rate () : 48000)));
+	timecnt_t next;
+	return get_nudge_distance (timepos_t (), next);
 }
 
 void

@@ -36,6 +36,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
@@ -122,6 +123,8 @@ Editor::~Editor ()
 	_playhead_cursor = 0;
 	delete _snapped_cursor;
 	delete _region_peak_cursor;
+	delete _nudge_clock;
+	_nudge_clock = nullptr;
 	drop_grid ();
 	drop_ruler_metrics ();
 	if (_editor_actions) {
@@ -136,6 +139,9 @@ Editor::set_session (Session* s)
 		drop_session_views ();
 	}
 	PublicEditor::set_session (s);
+	if (_nudge_clock) {
+		_nudge_clock->set_session (s);
+	}
 	if (!s) {
 		selection_changed ();
 		return;

@@ -749,13 +749,9 @@ TEST_F (EditorRegionOpsTest, MovedTransientLineMovesTheTransient)
 	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 1; }, 5000));
 	AudioRegionView::FeatureLine const& f = arv->transient_lines ().front ();
 	const double spp = editor ()->samples_per_pixel ();
-	/* the drag stores the line's new place on it */
-	float* x = static_cast<float*> (f.line->get_data ("position"));
-	ASSERT_TRUE (x);
 	const float to_x = std::round ((float) (sr / 2 / spp));
-	*x = to_x;
 	const uint32_t depth = session->undo_depth ();
-	ASSERT_TRUE (arv->update_transient (to_x, to_x));
+	ASSERT_TRUE (arv->update_transient (f.line, to_x));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	EXPECT_EQ ("move transient", session->next_undo ());
 	const samplepos_t moved = (samplepos_t) std::trunc (to_x * spp);
@@ -764,8 +760,9 @@ TEST_F (EditorRegionOpsTest, MovedTransientLineMovesTheTransient)
 	EXPECT_EQ ((std::vector<samplepos_t> { sr / 4 }), a->transients ());
 	session->redo (1);
 	EXPECT_EQ ((std::vector<samplepos_t> { moved }), a->transients ());
-	/* a place with no line moves nothing and records nothing */
-	EXPECT_FALSE (arv->update_transient (to_x + 50, to_x + 50));
+	/* a line that is not one of the view's moves nothing and records nothing */
+	EXPECT_FALSE (arv->update_transient (nullptr, to_x + 50));
+	EXPECT_EQ ((std::vector<samplepos_t> { moved }), a->transients ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);
 	a->remove_transient (sr + sr / 4);
