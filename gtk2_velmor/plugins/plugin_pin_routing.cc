@@ -89,6 +89,7 @@ PluginPinWidget::plugin_reconfigured ()
 	}
 	_pins_in = pi->natural_input_streams ();
 	_pins_out = pi->natural_output_streams ();
+	update_controls ();
 
 	_elements.clear ();
 	_selected.reset ();

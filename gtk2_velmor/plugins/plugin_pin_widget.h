@@ -9,22 +9,32 @@
  * other, moved by picking them up at their downstream end, and removed with
  * the right button; a right click on empty space offers a reset and clearing.
  * Every change goes to the engine at once; the drawing follows the insert's
- * map and configuration changes. */
+ * map and configuration changes.
+ *
+ * The left column switches between the engine's automatic configuration and
+ * a manual one, in which instances (or input pins) and output ports are added
+ * and removed; in the automatic one the output presets choose the outputs of
+ * a plug-in that offers several. The right column gives the insert a
+ * side-chain input, lists its ports with where each is connected, adds and
+ * removes ports and feeds a port from a new send of another route (with the
+ * send's level under it). */
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <list>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
-#include <gtkmm/checkbutton.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinbutton.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/table.h>
-#include <gtkmm/togglebutton.h>
-#include <gtkmm/button.h>
 
 #include "zelt/signals.h"
 
@@ -32,12 +42,23 @@
 #include "velmor/process/chan_count.h"
 #include "velmor/process/data_type.h"
 
+#include "widgets/slider_controller.h"
+#include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
+#include "zedor2ezu/persistent_tooltip.h"
+
 #include "config/velmor_window.h"
 
 namespace VELMOR {
+class AutomationControl;
+class IO;
+class Port;
 class PluginInsert;
 class Route;
+class Session;
 }
+
+class IOSelectorWindow;
 
 class PluginPinWidget : public Gtk::VBox
 {
@@ -86,18 +107,77 @@ public:
 	bool connect_input (uint32_t channel, uint32_t instance, uint32_t pin);
 	bool disconnect_input (uint32_t instance, uint32_t pin);
 	bool connect_output (uint32_t instance, uint32_t pin, uint32_t channel);
-	/* runs `n` instances of the plug-in (a custom configuration) */
-	bool set_instance_count (uint32_t n);
-	bool reset_configuration ();
-	/* "Manual Config": automatic configuration (false) or the present shape kept as a
-	 * manual one (true) */
-	bool set_manual (bool);
-	/* one audio output more or less (a manual configuration) */
-	bool add_remove_port (bool add);
-	Gtk::ToggleButton& manual_button () { return _manual; }
-	void set_strict_io (bool);
 
-	Gtk::SpinButton& instance_spin () { return _instances; }
+	/* ---- the configuration column. Each command asks the route that owns
+	 * the insert; false (with the warning shown) when it refused. */
+	/* "Manual Config": the present shape kept as a manual configuration, or
+	 * (when manual) back to the automatic one */
+	bool reset_configuration ();
+	/* one instance more or less */
+	bool add_remove_plugin_clicked (bool add);
+	/* one input pin of the type more or less (plug-ins with flexible pins) */
+	bool add_remove_inpin_clicked (bool add, VELMOR::DataType);
+	/* one output port of the type more or less; a new audio output is fed
+	 * by the plug-in pin its index names */
+	bool add_remove_port_clicked (bool add, VELMOR::DataType);
+	/* the output preset of `n` audio channels (0: automatic) */
+	bool select_output_preset (uint32_t n);
+	/* the warning every failing command shows (through PluginReport) */
+	void error_message_dialog (std::string const&) const;
+
+	/* the buttons as the user clicks them */
+	VelmorWidgets::VelmorButton& manual_button () { return _btn_manual; }
+	VelmorWidgets::VelmorButton& instance_button (bool add) { return add ? _add_plugin : _del_plugin; }
+	VelmorWidgets::VelmorButton& inpin_button (bool add, VELMOR::DataType dt) { return dt == VELMOR::DataType::MIDI ? (add ? _add_midi_inpin : _del_midi_inpin) : (add ? _add_audio_inpin : _del_audio_inpin); }
+	VelmorWidgets::VelmorButton& port_button (bool add, VELMOR::DataType dt) { return dt == VELMOR::DataType::MIDI ? (add ? _add_midi_port : _del_midi_port) : (add ? _add_audio_port : _del_audio_port); }
+	VelmorWidgets::VelmorDropdown& output_presets () { return _output_presets; }
+	bool flexible_pins () const { return _flexible_pins; }
+
+	/* ---- the side-chain column */
+	void toggle_sidechain ();
+	void add_sidechain_port (VELMOR::DataType);
+	VelmorWidgets::VelmorButton& sidechain_button () { return _tgl_sidechain; }
+	VelmorWidgets::VelmorButton& add_sidechain_button (VELMOR::DataType dt) { return dt == VELMOR::DataType::MIDI ? _add_sc_midi : _add_sc_audio; }
+	Gtk::Table& sidechain_table () { return *_sidechain_tbl; }
+	/* the menu of a side-chain port (as its button's left click fills it) */
+	Gtk::Menu& input_menu () { return _input_menu; }
+	void fill_input_menu (std::weak_ptr<VELMOR::Port>);
+	/* a new send of `route` feeds the side-chain port */
+	void add_send_from (std::weak_ptr<VELMOR::Port>, std::weak_ptr<VELMOR::Route>);
+	void disconnect_port (std::weak_ptr<VELMOR::Port>);
+	void remove_port (std::weak_ptr<VELMOR::Port>);
+	/* the routing grid of the side-chain input */
+	void connect_sidechain ();
+	IOSelectorWindow* routing_window () const { return _routing_window; }
+	/* a short label for a port a side-chain port is connected to */
+	static std::string port_label (std::string const& port_name, bool strip_client);
+
+	/* One send parameter's slider under the side-chain port the send feeds. */
+	class Control : public sigc::trackable
+	{
+	public:
+		Control (std::shared_ptr<VELMOR::AutomationControl>, std::string const& name);
+		~Control ();
+		Gtk::Alignment box;
+		Gtk::Adjustment& adjustment () { return _adjustment; }
+		std::shared_ptr<VELMOR::AutomationControl> control () const { return _control.lock (); }
+		std::string const& tooltip () const { return _slider_tooltip.tip (); }
+		void control_changed ();
+
+	private:
+		void slider_adjusted ();
+		void set_tooltip ();
+
+		std::weak_ptr<VELMOR::AutomationControl> _control;
+		Gtk::Adjustment _adjustment;
+		VelmorWidgets::HSliderController _slider;
+		Zedor2ezu::PersistentTooltip _slider_tooltip;
+		bool _ignore_adjustment = false;
+		sigc::connection _timer_connection;
+		std::string _name;
+	};
+	std::list<Control*> const& send_controls () const { return _send_controls; }
+
 	std::shared_ptr<VELMOR::Route> route () const;
 
 private:
@@ -110,9 +190,21 @@ private:
 		CtrlElem e;
 	};
 
-	void refill ();
-	void instances_changed ();
 	void queue_idle_update ();
+	/* the refresh's part for the two columns */
+	void update_controls ();
+	void refill_output_presets ();
+	void refill_sidechain_table ();
+	uint32_t add_port_to_table (std::shared_ptr<VELMOR::Port>, uint32_t row, bool removable);
+	bool sc_input_press (GdkEventButton*, std::weak_ptr<VELMOR::Port>);
+	bool sc_input_release (GdkEventButton*);
+	uint32_t maybe_add_route_to_input_menu (std::shared_ptr<VELMOR::Route>, VELMOR::DataType, std::weak_ptr<VELMOR::Port>);
+	void port_connected_or_disconnected (std::weak_ptr<VELMOR::Port>, std::weak_ptr<VELMOR::Port>);
+	void port_pretty_name_changed (std::string);
+	void delete_send_controls ();
+	VELMOR::Session* pi_session () const;
+	/* while recording nothing changes: the notice is shown instead (true) */
+	bool refused_while_recording () const;
 
 	/* layout and drawing */
 	void update_element_pos ();
@@ -146,14 +238,23 @@ private:
 	CtrlElem element_for (CtrlType, VELMOR::DataType, uint32_t id, uint32_t ip = 0) const;
 
 	std::weak_ptr<VELMOR::PluginInsert> _pi;
-	Gtk::HBox _top;
-	Gtk::SpinButton _instances;
-	Gtk::CheckButton _strict_io;
-	Gtk::ToggleButton _manual;
-	Gtk::Button _add_out;
-	Gtk::Button _remove_out;
-	bool _ignore = false;
+	VelmorWidgets::VelmorButton _btn_manual;
+	VelmorWidgets::VelmorButton _tgl_sidechain;
+	VelmorWidgets::VelmorButton _add_plugin, _del_plugin;
+	VelmorWidgets::VelmorButton _add_audio_inpin, _del_audio_inpin;
+	VelmorWidgets::VelmorButton _add_midi_inpin, _del_midi_inpin;
+	VelmorWidgets::VelmorButton _add_audio_port, _del_audio_port;
+	VelmorWidgets::VelmorButton _add_midi_port, _del_midi_port;
+	VelmorWidgets::VelmorButton _add_sc_audio, _add_sc_midi;
+	VelmorWidgets::VelmorDropdown _output_presets;
+	Gtk::Menu _input_menu;
+	Gtk::Table* _sidechain_tbl = nullptr;
+	Glib::RefPtr<Gtk::SizeGroup> _button_size_group;
+	bool _flexible_pins = false;
+	IOSelectorWindow* _routing_window = nullptr;
+	std::list<Control*> _send_controls;
 	ZELT::ScopedConnectionList _connections;
+	ZELT::ScopedConnectionList _port_connections;
 
 	/* the drawing's model: a snapshot of the insert taken by the refresh */
 	Gtk::DrawingArea _area;

@@ -145,6 +145,8 @@ main (int argc, char** argv)
 		generic.set_title ("Vocal: QAV EQ (Mono) — generic controls");
 		PluginUIWindow own (inserts.at (0), false, true);
 		own.set_title ("Vocal: QAV EQ (Mono)");
+		/* with a side-chain input, to see its column */
+		tl2.front ()->add_remove_sidechain (piano_eq, true);
 		PluginPinWindow pins (piano_eq);
 		inserts.at (0)->plugin_control (5 + 1)->set_value (9.0, ZELT::Controllable::NoGroup);
 		generic.show ();
@@ -155,7 +157,7 @@ main (int argc, char** argv)
 
 		std::vector<Gtk::Window*> windows { &strips, &selector, &generic, &own, &pins };
 		/* side by side: without a window manager they would all stand at the top left */
-		int const places[][2] = { { 0, 0 }, { 300, 0 }, { 0, 480 }, { 800, 480 }, { 1300, 0 } };
+		int const places[][2] = { { 0, 0 }, { 300, 0 }, { 0, 480 }, { 800, 480 }, { 700, 0 } };
 		for (size_t i = 0; i < windows.size (); ++i) {
 			windows[i]->move (places[i][0], places[i][1]);
 		}

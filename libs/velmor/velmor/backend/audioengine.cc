@@ -516,7 +516,7 @@ AudioEngine::port_connect_callback (std::string const& a, std::string const& b, 
 	port_connection_changed (a, b, yn);
 	Session* s = _session;
 	if (s) {
-		s->port_connections_changed ();
+		s->port_connections_changed (yn);
 	}
 }
 

@@ -192,6 +192,9 @@ Send::state () const
 	node.set_property ("type", std::string (_role == Delivery::Aux ? "intsend" : (_role == Delivery::Foldback ? "foldback" : (_role == Delivery::Listen ? "listen" : "send"))));
 	node.set_property ("bitslot", _bitslot);
 	node.set_property ("metering", _metering);
+	if (_remove_on_disconnect) {
+		node.set_property ("remove-on-disconnect", true);
+	}
 	return node;
 }
 
@@ -204,6 +207,9 @@ Send::set_state (XMLNode const& node, int version)
 		next_send_slot = _bitslot + 1;
 	}
 	node.get_property ("metering", _metering);
+	if (!node.get_property ("remove-on-disconnect", _remove_on_disconnect)) {
+		_remove_on_disconnect = false;
+	}
 	for (auto c : node.children ()) {
 		if (c->name () == "Controllable") {
 			std::string pn;

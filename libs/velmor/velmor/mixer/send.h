@@ -28,6 +28,11 @@ public:
 	bool metering () const { return _metering; }
 	void set_metering (bool yn) { _metering = yn; }
 
+	/* A send made to feed a plug-in's side-chain input: once its output is
+	 * disconnected from everything, the session takes it out of its route. */
+	bool remove_on_disconnect () const { return _remove_on_disconnect; }
+	void set_remove_on_disconnect (bool yn) { _remove_on_disconnect = yn; }
+
 	bool has_panner () const;
 	bool panner_linked_to_route () const;
 	void set_panner_linked_to_route (bool);
@@ -54,6 +59,7 @@ protected:
 	void apply_polarity (BufferSet&, pframes_t nframes);
 
 	bool _metering;
+	bool _remove_on_disconnect = false;
 	std::shared_ptr<Amp> _amp;
 	std::shared_ptr<PeakMeter> _meter;
 	std::shared_ptr<DelayLine> _send_delay;

@@ -640,11 +640,17 @@ public:
 	 * of the info's `from` domain lies, in its `to` domain, under the map in
 	 * use now; `finish_domain_bounce`, once the new map is in use, puts it
 	 * back there in its own domain and adds the changes to the open undo
-	 * operation (regions and automation always, location markers when the
-	 * info says to move markers). A start replaces one never finished; a
-	 * finish without a start does nothing. GUI thread. */
+	 * operation (regions, what MIDI regions play of their sources and
+	 * automation always; location markers when the info says to move
+	 * markers, locked ones always). A MIDI region whose part of a shared
+	 * source overlaps another region's is given a copy of the source first.
+	 * A start replaces one never finished; a finish without a start does
+	 * nothing. GUI thread. */
 	void start_domain_bounce (Temporal::DomainBounceInfo&);
 	void finish_domain_bounce (Temporal::DomainBounceInfo&);
+	/* while a bounce runs, where it holds a location (in its `to` domain);
+	 * false for a location it does not hold */
+	bool domain_bounce_place (Location const*, Temporal::timepos_t& start, Temporal::timepos_t& end) const;
 
 	/* ---- engine */
 	AudioEngine& engine () { return _engine; }
@@ -652,7 +658,8 @@ public:
 	void engine_running ();
 	void engine_halted ();
 	void xrun_recovery ();
-	void port_connections_changed ();
+	/* a connection was made or (connected false) broken somewhere */
+	void port_connections_changed (bool connected = true);
 	void set_block_size (pframes_t);
 	void update_latency (bool playback);
 	void update_latency_compensation (bool force = false);
@@ -1172,6 +1179,9 @@ private:
 	std::shared_ptr<ProcessGraph const> _process_graph; /* under _graph_lock */
 	std::recursive_mutex _resort_lock;
 	std::atomic<bool> _resort_pending {false};
+	/* a connection was broken: side-chain sends left unconnected go (butler) */
+	std::atomic<bool> _disconnection_pending {false};
+	void remove_disconnected_sends ();
 	std::function<void ()> _rt_test_fn;
 	std::atomic<bool> _rt_test_pending;
 

@@ -1286,12 +1286,33 @@ Session::butler_thread ()
 }
 
 void
+Session::remove_disconnected_sends ()
+{
+	std::shared_ptr<RouteList const> routes = get_routes ();
+	for (auto const& r : *routes) {
+		ProcessorList gone;
+		for (auto const& p : r->processors ()) {
+			std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p);
+			if (s && s->remove_on_disconnect () && s->output () && !s->output ()->connected ()) {
+				gone.push_back (s);
+			}
+		}
+		for (auto const& s : gone) {
+			r->remove_processor (s);
+		}
+	}
+}
+
+void
 Session::butler_work ()
 {
 	free_done_events ();
 	release_process_views (false);
 	_engine.release_retired ();
 	add_queued_xrun_markers ();
+	if (_disconnection_pending.exchange (false)) {
+		remove_disconnected_sends ();
+	}
 	if (_resort_pending) {
 		resort_routes ();
 		update_latency_compensation ();
