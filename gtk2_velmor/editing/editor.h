@@ -1204,6 +1204,7 @@ private:
 	void register_region_actions ();
 	void register_track_command_actions ();
 	void register_view_actions ();
+	void register_section_actions ();
 	void register_row_toggle_actions ();
 	void set_rows_layer_display (int);
 	std::shared_ptr<Gtk::Dialog> _lock_dialog;
