@@ -91,8 +91,8 @@ public:
 	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }
 	VelmorWidgets::Pane& strip_pane () { return _strip_pane; }
 	/* where the divider between the strips and the mix busses sits, as a
-	 * fraction of the pane's width (while the mix busses show; while the
-	 * strips pane has no strip to show, the mix busses may take more) */
+	 * fraction of the pane's width (while the mix busses show; room the
+	 * strips pane's strips do not use may go to the mix busses) */
 	float strip_pane_position () const { return _strip_pane_pos; }
 	void set_strip_pane_position (float);
 

@@ -1319,7 +1319,8 @@ TEST_F (MixerWindowTest, StripWidthIsKeptUnderItsNamesAndFollowsTheDefaultOption
  * split instead of a pane squeezed or stretched by a stale number. */
 TEST_F (MixerWindowTest, StripPaneDividerIsAFractionThatSurvivesReloadAtAnySize)
 {
-	add_tracks (3);
+	/* more strips than the strips pane holds: the split is the user's */
+	add_tracks (10);
 	bind_mixer ();
 	VelmorWidgets::Pane& pane = _mixer->strip_pane ();
 	Gtk::Widget* divider = nullptr;
@@ -1377,7 +1378,7 @@ TEST_F (MixerWindowTest, StripPaneDividerIsAFractionThatSurvivesReloadAtAnySize)
 		EXPECT_NEAR (_mixer->strip_scroller ().get_allocation ().get_width (), c.split * room, 2);
 		/* the first strip lies in the part of the strips pane in view */
 		std::vector<MixerStrip*> shown = _mixer->shown_strips ();
-		ASSERT_EQ (shown.size (), 3u);
+		ASSERT_EQ (shown.size (), 10u);
 		int x, y;
 		ASSERT_TRUE (shown[0]->translate_coordinates (_mixer->strip_scroller (), 0, 0, x, y));
 		EXPECT_GE (x, 0);
@@ -1460,8 +1461,8 @@ TEST_F (MixerWindowTest, OrdinaryBusStripsCarryShowSends)
 
 /* A session of mix busses only: the empty strips pane gives the mix busses
  * the room their strips need (keeping its filler), so every mix bus strip
- * is in view whole; the stored split is untouched and comes back once
- * there are strips to show. */
+ * is in view whole; the stored split is untouched. With a few tracks both
+ * kinds of strip are whole; with more tracks than fit the split applies. */
 TEST_F (MixerWindowTest, MixBussesTakeTheRoomOfAnEmptyStripsPane)
 {
 	bind_mixer ();
@@ -1495,5 +1496,13 @@ TEST_F (MixerWindowTest, MixBussesTakeTheRoomOfAnEmptyStripsPane)
 	delete &state;
 
 	add_tracks (2);
-	EXPECT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 2 && std::fabs (pane.get_divider (0) - 0.8f) < 1e-6; }));
+	EXPECT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 2 && whole (); }));
+	for (MixerStrip* ms : _mixer->shown_strips ()) {
+		int x, y;
+		ASSERT_TRUE (ms->translate_coordinates (_mixer->strip_scroller (), 0, 0, x, y));
+		EXPECT_LE (x + ms->get_allocation ().get_width (), _mixer->strip_scroller ().get_allocation ().get_width ()) << ms->name ();
+	}
+	EXPECT_LT (pane.get_divider (0), 0.8f);
+	add_tracks (10);
+	EXPECT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 12 && std::fabs (pane.get_divider (0) - 0.8f) < 1e-6; }));
 }
