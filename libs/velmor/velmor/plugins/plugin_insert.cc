@@ -279,12 +279,20 @@ PluginInsert::add_sidechain (uint32_t n_audio, uint32_t n_midi)
 		return false;
 	}
 	sc->input ()->set_pretty_name ("SC " + name ());
+	adopt_sidechain (sc);
+	remap_sidechain_pins (true);
+	return true;
+}
+
+void
+PluginInsert::adopt_sidechain (std::shared_ptr<SideChain> sc)
+{
+	/* a new one, or one restored from a session: it runs, and its port
+	 * count changes configure the route again */
 	sc->activate ();
 	_sidechain = sc;
 	_sidechain_connection.drop_connections ();
 	sc->input ()->PortCountChanged.connect_same_thread (_sidechain_connection, [this] (ChanCount) { sidechain_ports_changed (); });
-	remap_sidechain_pins (true);
-	return true;
 }
 
 bool
@@ -691,9 +699,8 @@ void
 PluginInsert::wait_for_process_cycle ()
 {
 	AudioEngine& e = _session.engine ();
-	const uint64_t at = e.cycle_serial ();
-	for (int waited_ms = 0; e.running () && !retired_out_of_reach (at, e.cycle_serial ()) && waited_ms < 1000; ++waited_ms) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	if (e.running ()) {
+		e.wait_for_cycle_end (e.cycle_serial (), std::chrono::seconds (1));
 	}
 }
 
@@ -1173,10 +1180,7 @@ PluginInsert::set_state (XMLNode const& node, int version)
 			}
 			std::shared_ptr<SideChain> sc (new SideChain (_session, n));
 			sc->set_state (*scn, version);
-			sc->activate ();
-			_sidechain = sc;
-			_sidechain_connection.drop_connections ();
-			sc->input ()->PortCountChanged.connect_same_thread (_sidechain_connection, [this] (ChanCount) { sidechain_ports_changed (); });
+			adopt_sidechain (sc);
 		} else {
 			_sidechain->set_state (*scn, version);
 		}

@@ -217,6 +217,7 @@ private:
 	std::shared_ptr<SideChain> _sidechain;
 	ZELT::ScopedConnectionList _sidechain_connection;
 	void sidechain_ports_changed ();
+	void adopt_sidechain (std::shared_ptr<SideChain>);
 	void remap_sidechain_pins (bool to_sidechain);
 	ChanCount _required_buffers;
 	ChannelStripType _strip_type = NotChannelStrip;
