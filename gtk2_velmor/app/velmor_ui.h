@@ -370,6 +370,8 @@ public:
 	void toggle_meterbridge ();
 	void new_midi_tracer_window ();
 	void show_ui_prefs ();
+	/* the preferences, where the master bus's output gain control is switched on */
+	void show_mixer_prefs ();
 	void hide_application ();
 	void launch_chat ();
 	void launch_tutorial ();

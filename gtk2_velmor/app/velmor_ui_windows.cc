@@ -721,6 +721,14 @@ VELMOR_UI::show_ui_prefs ()
 }
 
 void
+VELMOR_UI::show_mixer_prefs ()
+{
+	if (preferences_page) {
+		show_tabbable (preferences_page);
+	}
+}
+
+void
 VELMOR_UI::hide_application ()
 {
 	Zedor2ezu::Application::instance ()->hide ();

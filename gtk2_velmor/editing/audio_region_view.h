@@ -96,13 +96,15 @@ public:
 		float x;
 	};
 	void transients_changed ();
-	/* remove the transient whose line is at x; false when none is */
-	bool remove_transient (float x);
+	/* remove the transient of that line; false when it is none of ours */
+	bool remove_transient (VelmorCanvas::Item const* line);
 	std::list<FeatureLine> const& transient_lines () const { return feature_lines; }
-	/* moves the transient whose line now stands at new_x (the drag has
-	 * moved the line) to that place, one undo step; the old x is not
-	 * needed. False when no line stands there. */
-	bool update_transient (float old_x, float new_x);
+	/* moves the transient of that line to x (pixels from the region's
+	 * start), one undo step. The line is named itself, never found by its
+	 * place: two lines a pixel apart are never confused. False when it is
+	 * none of ours or the region refused; the lines are placed again from
+	 * the region's transients either way. */
+	bool update_transient (VelmorCanvas::Item const* line, float new_x);
 	/* the shown transient line within `slop` pixels of x, or null */
 	VelmorCanvas::Line* transient_line_at (double x, double slop) const;
 

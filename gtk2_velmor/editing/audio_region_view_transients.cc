@@ -87,10 +87,10 @@ AudioRegionView::transient_line_at (double x, double slop) const
 }
 
 bool
-AudioRegionView::remove_transient (float x)
+AudioRegionView::remove_transient (VelmorCanvas::Item const* line)
 {
 	for (FeatureLine const& f : feature_lines) {
-		if (std::lround (f.x) == std::lround (x)) {
+		if (f.line == line) {
 			return _region->remove_transient (f.position);
 		}
 	}
@@ -98,19 +98,21 @@ AudioRegionView::remove_transient (float x)
 }
 
 bool
-AudioRegionView::update_transient (float, float new_x)
+AudioRegionView::update_transient (VelmorCanvas::Item const* line, float new_x)
 {
 	for (FeatureLine& f : feature_lines) {
-		if (std::lround (f.x) != std::lround (new_x)) {
+		if (f.line != line) {
 			continue;
 		}
 		const VELMOR::samplepos_t from = f.position;
 		const VELMOR::samplepos_t to = _region->position_sample () + (VELMOR::samplepos_t) std::trunc (new_x * (double) samples_per_pixel);
 		if (from == to) {
+			place_transient_lines ();
 			return true;
 		}
 		std::shared_ptr<VELMOR::Region> region = _region;
 		if (!region->update_transient (from, to)) {
+			place_transient_lines ();
 			return false;
 		}
 		VELMOR::Session& s = region->session ();

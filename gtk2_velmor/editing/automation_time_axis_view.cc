@@ -22,6 +22,10 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation_time_axis_view.h"
+#include "canvas/poly_line.h"
+
+#include "editing/editor.h"
+#include "editing/line_drag.h"
 #include "editing/automation_draw_drag.h"
 #include "editing/automation_region_view.h"
 #include "editing/automation_stream_view.h"
@@ -72,6 +76,9 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 		_line->reset ();
 	}
 	reset_visual_state ();
+	if (is_velocity_lane ()) {
+		set_velocity_mode (VelocityModeLollipops, true);
+	}
 
 	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
 	for (VELMOR::AutoState st : states) {
@@ -79,9 +86,13 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	}
 	_auto_mode_selector.set_name ("automation mode selector");
 	_auto_mode_selector.signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
-	controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
-	_auto_mode_selector.show ();
-	if (c) {
+	/* a velocity lane's header is its name alone: the velocities are the
+	 * notes', edited on the lollipops, not a control's to set or automate */
+	if (show_automation_controls ()) {
+		controls_table.attach (_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		_auto_mode_selector.show ();
+	}
+	if (c && show_automation_controls ()) {
 		/* the value, changed here with a drag that touches the control */
 		_controller = AutomationController::create (c->parameter (), c->desc (), c, false);
 		_controller->set_size_request (std::floor (UIConfiguration::instance ().get_ui_scale () * 80), -1);
@@ -278,6 +289,61 @@ AutomationTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idl
 	if (_view) {
 		_view->set_height (current_height ());
 	}
+	update_header_for_height ();
+}
+
+void
+AutomationTimeAxisView::update_header_for_height ()
+{
+	/* a lane of normal height or more shows its header; a smaller one
+	 * hides it (there is no room for the selector and the name) */
+	const uint32_t h = current_height ();
+	if (h >= preset_height (HeightNormal)) {
+		controls_table.show ();
+		name_label.show ();
+		if (show_automation_controls ()) {
+			_auto_mode_selector.show ();
+		}
+	} else if (h >= preset_height (HeightSmall)) {
+		controls_table.hide ();
+		name_label.hide ();
+		_auto_mode_selector.hide ();
+	}
+}
+
+bool
+AutomationTimeAxisView::is_velocity_lane () const
+{
+	return _parameter.type () == VELMOR::MidiVelocityAutomation;
+}
+
+bool
+AutomationTimeAxisView::show_automation_controls () const
+{
+	return !(is_velocity_lane () && _velocity_mode == VelocityModeLollipops);
+}
+
+void
+AutomationTimeAxisView::set_velocity_mode (VelocityMode mode, bool force)
+{
+	if (!is_velocity_lane () || (mode == _velocity_mode && !force)) {
+		return;
+	}
+	_velocity_mode = mode;
+	if (mode == VelocityModeLine) {
+		ghost_group->hide ();
+		if (_line) {
+			_line->add_visibility (AutomationLine::Line);
+		}
+	} else {
+		ghost_group->show ();
+		ghost_group->raise_to_top ();
+		/* the lollipops are the lane's content; the control's line would
+		 * only draw over them */
+		if (_line) {
+			_line->hide ();
+		}
+	}
 }
 
 void
@@ -309,17 +375,40 @@ AutomationTimeAxisView::show_at (double y, int& nth, Gtk::VBox* parent)
 bool
 AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 {
+	/* the velocity lane's events are its lollipops' and ghosts' */
+	if (is_velocity_lane ()) {
+		return false;
+	}
 	if (ev->type != GDK_BUTTON_PRESS || ev->button.button != 1 || !_line) {
 		return false;
 	}
-	if (ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK)) {
-		return false;
-	}
+	const bool plain = !(ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
 	const Editing::MouseMode mode = _editor.effective_mouse_mode ();
 	if (mode != Editing::MouseObject && mode != Editing::MouseDraw && mode != Editing::MouseContent) {
 		return false;
 	}
 	const VelmorCanvas::Duple p = _line->canvas_group ()->window_to_item (VelmorCanvas::Duple (ev->button.x, ev->button.y));
+	const double spp = _editor.get_current_zoom ();
+	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
+	Editor* ed = dynamic_cast<Editor*> (&_editor);
+	if (mode != Editing::MouseDraw && ed && on_line_segment (p.x, p.y)) {
+		/* the segment up or down (the fine-adjust modifier may be held
+		 * from the press); a plain click without a move adds the point */
+		const double y = p.y;
+		LineDrag* ld = new LineDrag (*ed, _line->line_item (), _line.get (), [this, when, y, plain] (GdkEvent*, Temporal::timepos_t const&, double) {
+			if (plain) {
+				add_automation_event (when, y);
+			}
+		});
+		if (ld->setup (ev)) {
+			_editor.drags ()->set (ld, ev);
+			return true;
+		}
+		delete ld;
+	}
+	if (!plain) {
+		return false;
+	}
 	/* a press on (or next to) a point is that point's: the editor drags it */
 	for (uint32_t i = 0; i < _line->npoints (); ++i) {
 		ControlPoint* cp = _line->nth (i);
@@ -337,10 +426,27 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 		                       ev);
 		return true;
 	}
-	const double spp = _editor.get_current_zoom ();
-	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
 	add_automation_event (when, p.y);
 	return true;
+}
+
+bool
+AutomationTimeAxisView::on_line_segment (double x, double y) const
+{
+	/* within a few pixels of the drawn segment between two points */
+	for (uint32_t i = 0; i + 1 < _line->npoints (); ++i) {
+		ControlPoint* a = _line->nth (i);
+		ControlPoint* b = _line->nth (i + 1);
+		if (x < a->get_x () || x > b->get_x () || b->get_x () <= a->get_x ()) {
+			continue;
+		}
+		/* a stepped line holds the first point's value up to the next */
+		const double ly = _line->is_stepped () ? a->get_y () : a->get_y () + (b->get_y () - a->get_y ()) * (x - a->get_x ()) / (b->get_x () - a->get_x ());
+		if (std::fabs (y - ly) <= 4.0) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool
@@ -620,8 +726,32 @@ AutomationTimeAxisView::build_display_menu ()
 	_mode_line_item = _mode_log_item = _mode_exp_item = _mode_discrete_item = 0;
 
 	MenuList& items = display_menu->items ();
+	_velocity_lollipops_item = _velocity_line_item = 0;
+	const bool velocity = is_velocity_lane () && _parameter.id () == 0 && _parameter.channel () == 0;
+	if (velocity) {
+		Gtk::RadioMenuItem::Group group;
+		items.push_back (RadioMenuElem (group, _("Lollipops")));
+		_velocity_lollipops_item = dynamic_cast<Gtk::RadioMenuItem*> (&items.back ());
+		items.push_back (RadioMenuElem (group, _("Line")));
+		_velocity_line_item = dynamic_cast<Gtk::RadioMenuItem*> (&items.back ());
+		(_velocity_mode == VelocityModeLine ? _velocity_line_item : _velocity_lollipops_item)->set_active (true);
+		_velocity_lollipops_item->signal_activate ().connect ([this] () {
+			if (_velocity_lollipops_item && _velocity_lollipops_item->get_active ()) {
+				set_velocity_mode (VelocityModeLollipops, false);
+			}
+		});
+		_velocity_line_item->signal_activate ().connect ([this] () {
+			if (_velocity_line_item && _velocity_line_item->get_active ()) {
+				set_velocity_mode (VelocityModeLine, false);
+			}
+		});
+		items.push_back (SeparatorElem ());
+	}
 	items.push_back (MenuElem (_("Hide"), sigc::mem_fun (*this, &AutomationTimeAxisView::hide_clicked)));
 	items.push_back (SeparatorElem ());
+	if (velocity) {
+		return;
+	}
 	items.push_back (MenuElem (_("Clear"), sigc::mem_fun (*this, &AutomationTimeAxisView::clear_clicked)));
 	items.push_back (SeparatorElem ());
 

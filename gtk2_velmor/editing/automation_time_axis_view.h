@@ -98,8 +98,23 @@ public:
 	void clear_clicked ();
 	bool has_automation () const;
 
+	/* A MIDI track's note-velocity lane shows the velocities of the notes
+	 * of each region as lollipops (one stick per note, its height the
+	 * velocity), or hides them. */
+	enum VelocityMode {
+		VelocityModeLollipops = 0,
+		VelocityModeLine = 1
+	};
+	bool is_velocity_lane () const;
+	VelocityMode velocity_mode () const { return _velocity_mode; }
+	void set_velocity_mode (VelocityMode, bool force = false);
+	/* the header's state selector and value widget (a velocity lane
+	 * showing lollipops has neither) */
+	bool show_automation_controls () const;
+
 	/* The lane's context menu: Hide, Clear, the "State" submenu and, where
-	 * the parameter has more than one, the "Interpolation" submenu. */
+	 * the parameter has more than one, the "Interpolation" submenu; a
+	 * velocity lane's holds its two modes and Hide. */
 	void build_display_menu () override;
 	void hide_clicked ();
 	void set_interpolation (Noktal::ControlList::InterpolationStyle);
@@ -120,6 +135,9 @@ private:
 	bool _ignore_mode_change;
 	bool _ignore_toggle = false;
 	Gtk::CheckMenuItem* _state_items[5] = { 0, 0, 0, 0, 0 }; /* Manual, Play, Write, Touch, Latch */
+	VelocityMode _velocity_mode = VelocityModeLollipops;
+	Gtk::RadioMenuItem* _velocity_lollipops_item = 0;
+	Gtk::RadioMenuItem* _velocity_line_item = 0;
 	Gtk::RadioMenuItem* _mode_line_item = 0;
 	Gtk::RadioMenuItem* _mode_log_item = 0;
 	Gtk::RadioMenuItem* _mode_exp_item = 0;
@@ -132,5 +150,9 @@ private:
 	/* the buffer's list for this lane's next paste, or none */
 	std::shared_ptr<VELMOR::AutomationList> paste_source (Selection const&, ItemCounts&, bool greedy) const;
 	bool base_rect_event (GdkEvent*);
+	/* (x, y) in the line's coordinates lies on a drawn segment */
+	bool on_line_segment (double x, double y) const;
 	void automation_state_changed ();
+	/* the header's widgets for the lane's height */
+	void update_header_for_height ();
 };

@@ -57,17 +57,29 @@ ControlPointDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 timecnt_t
 ControlPointDrag::total_dt (GdkEvent* e) const
 {
-	if (_x_constrained || !_point->model ()) {
+	AutomationLine* line = _point->line ();
+	if (_x_constrained || !_point->model () || !line) {
 		return timecnt_t ((samplepos_t) 0);
 	}
 	const samplepos_t dx = (samplepos_t) ((current_pointer_x () - _grab_x) * _editor.samples_per_pixel ());
-	const timepos_t pos = _point->model ()->when;
-	timepos_t cx = pos + timecnt_t (dx);
+	/* A list's times count from the line's origin (a region's list from its
+	 * source's start, in beats): the grid lies on the timeline, so the point
+	 * is moved and snapped there and the result counted from the origin
+	 * again, in the list's own time. */
+	const timepos_t when = _point->model ()->when;
+	const timepos_t origin = line->get_origin ();
+	const timepos_t pos = origin + when;
+	timepos_t cx = pos + timecnt_t (dx, pos);
 	if (cx.is_negative ()) {
 		cx = timepos_t (pos.time_domain ());
 	}
 	_editor.snap_to_with_modifier (cx, e);
-	return pos.distance (cx);
+	if (cx < origin) {
+		cx = origin;
+	}
+	const timecnt_t from_origin = origin.distance (cx);
+	const timepos_t new_when = when.time_domain () == BeatTime ? timepos_t (from_origin.beats ()) : timepos_t ((samplepos_t) from_origin.samples ());
+	return when.distance (new_when);
 }
 
 void

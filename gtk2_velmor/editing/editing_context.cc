@@ -149,6 +149,10 @@ EditingContext::EditingContext (std::string const& name)
 	zoom_out_button.set_icon (VelmorWidgets::VelmorIcon::ZoomOut);
 	full_zoom_button.set_icon (VelmorWidgets::VelmorIcon::ZoomFull);
 	follow_playhead_button.set_text (_("Follow Playhead"));
+	follow_range_button.set_text (_("Follow Range"));
+	VelmorWidgets::set_tooltip (draw_length_selector, _("Note Length to Draw (AUTO uses the current Grid setting)"));
+	VelmorWidgets::set_tooltip (draw_velocity_selector, _("Note Velocity to Draw (AUTO uses the nearest note's velocity)"));
+	VelmorWidgets::set_tooltip (draw_channel_selector, _("Note Channel to Draw (AUTO uses the nearest note's channel)"));
 
 	VelmorWidgets::set_tooltip (grid_type_selector, _("Grid Mode"));
 	VelmorWidgets::set_tooltip (snap_mode_button, _("Snap Mode\n\nRight-click to visit Snap preferences."));
@@ -161,7 +165,7 @@ EditingContext::~EditingContext ()
 		g_source_remove (pending_visual_change.idle_handler_id);
 		pending_visual_change.idle_handler_id = -1;
 	}
-	for (auto g : { editing_group, zoom_group, snap_group }) {
+	for (auto g : { editing_group, snap_group, draw_length_group, draw_channel_group, draw_velocity_group, zoom_group, chords_group }) {
 		if (g) {
 			ActionManager::drop_action_group (g);
 		}
@@ -1535,18 +1539,6 @@ EditingContext::allow_trim_cursors () const
 	return m == MouseTimeFX || m == MouseDraw || m == MouseContent;
 }
 
-int
-EditingContext::draw_velocity () const
-{
-	return first_active (draw_velocity_actions, 64);
-}
-
-int
-EditingContext::draw_channel () const
-{
-	return first_active (draw_channel_actions, 0);
-}
-
 void
 EditingContext::get_common_editing_state (XMLNode& node) const
 {
@@ -1766,6 +1758,8 @@ EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, s
 	for (G const& g : gs) {
 		grid_actions[g.type]->property_short_label () = grid_type_short_labels[g.type];
 	}
+
+	register_draw_actions (common_bindings, prefix);
 }
 
 void
@@ -1789,6 +1783,12 @@ EditingContext::set_action_defaults ()
 	activate (zoom_focus_actions, ZoomFocusLeft);
 	activate (snap_mode_actions, SnapMagnetic);
 	activate (grid_actions, GridTypeBeat);
+	activate (draw_length_actions, GridTypeNone);
+	activate (draw_velocity_actions, -1);
+	activate (draw_channel_actions, -1);
+	if (no_draw_chord_action) {
+		no_draw_chord_action->set_active (true);
+	}
 }
 
 void

@@ -292,14 +292,48 @@ public:
 	/* ---- note views: events on note items, and a note view's selection
 	 * of notes after every change of it */
 	virtual bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	/* events on a velocity lane's base rectangle and on one of its lollipops */
+	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
+	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) { return false; }
 	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
 
 	void get_common_editing_state (XMLNode&) const;
 	void set_common_editing_state (XMLNode const&);
 
-	/* the draw settings the common state keeps */
+	/* ---- the note-drawing settings (editing_context_draw.cc): the active
+	 * action of each group; "Auto" is GridTypeNone for the length and -1
+	 * for the velocity and channel */
+	Editing::GridType draw_length () const;
 	int draw_velocity () const;
 	int draw_channel () const;
+	void set_draw_length (Editing::GridType);
+	void set_draw_velocity (int);
+	void set_draw_channel (int);
+	/* the length of a drawn note: the draw length, or the grid's for "Auto" */
+	Temporal::Beats get_draw_length_as_beats (bool& success, Temporal::timepos_t const& position) const;
+	void build_draw_midi_menus ();
+	/* the toolbar's draw box: length, (channel,) velocity */
+	void pack_draw_box (bool with_channel);
+
+	/* ---- the chord drawn with each new note (editing_context_chords.cc)
+	 *
+	 * The chord names the chord tools offer, by index; shared by every
+	 * editor of the program, edited by index. ChordsChanged follows every
+	 * replaced name. */
+	static std::vector<std::string> _chord_name_list;
+	static ZELT::Signal<void ()> ChordsChanged;
+	static void change_chord_list (size_t index, std::string const& name);
+	/* the handler of the "Chords" radio actions: a negative index draws no
+	 * chord; otherwise the chosen entry's name, while its action is active */
+	void draw_chord_chosen (int index);
+	/* the radio action of a chord index (null past the last one), and the
+	 * action that draws no chord */
+	Glib::RefPtr<Gtk::RadioAction> draw_chord_action (int index) const;
+	Glib::RefPtr<Gtk::RadioAction> no_draw_chord () const { return no_draw_chord_action; }
+	/* the short name of the chord to draw, empty for none */
+	std::string const& current_draw_chord () const { return _current_chord; }
+	/* the number of draw-chord actions */
+	static constexpr int n_chord_actions = 30;
 
 	/* ---- actions */
 
@@ -384,8 +418,13 @@ public:
 	VelmorWidgets::VelmorButton zoom_out_button;
 	VelmorWidgets::VelmorButton full_zoom_button;
 	VelmorWidgets::VelmorButton follow_playhead_button;
+	VelmorWidgets::VelmorButton follow_range_button;
 	VelmorWidgets::VelmorButton mouse_mode_buttons[Editing::n_mouse_modes];
 	Gtk::HBox snap_box;
+	Gtk::HBox draw_box;
+	VelmorWidgets::VelmorDropdown draw_length_selector;
+	VelmorWidgets::VelmorDropdown draw_velocity_selector;
+	VelmorWidgets::VelmorDropdown draw_channel_selector;
 
 protected:
 	QuantizeSettings _quantize_settings;
@@ -413,6 +452,16 @@ protected:
 	std::map<Editing::ZoomFocus, Glib::RefPtr<Gtk::RadioAction>> zoom_focus_actions;
 	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_velocity_actions;
 	std::map<int, Glib::RefPtr<Gtk::RadioAction>> draw_channel_actions;
+	std::map<Editing::GridType, Glib::RefPtr<Gtk::RadioAction>> draw_length_actions;
+	Glib::RefPtr<Gtk::ActionGroup> draw_length_group;
+	Glib::RefPtr<Gtk::ActionGroup> draw_velocity_group;
+	Glib::RefPtr<Gtk::ActionGroup> draw_channel_group;
+	void register_draw_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	void draw_length_chosen (Editing::GridType);
+	void draw_velocity_chosen (int);
+	void draw_channel_chosen (int);
+	void show_draw_settings ();
+	bool on_velocity_scroll_event (GdkEventScroll*);
 	Glib::RefPtr<Gtk::ToggleAction> follow_playhead_action;
 	Glib::RefPtr<Gtk::ToggleAction> stationary_playhead_action;
 
@@ -452,4 +501,9 @@ protected:
 
 protected:
 	Glib::RefPtr<Gtk::ActionGroup> notes_group;
+	Glib::RefPtr<Gtk::ActionGroup> chords_group;
+	std::vector<Glib::RefPtr<Gtk::RadioAction>> chord_actions;
+	Glib::RefPtr<Gtk::RadioAction> no_draw_chord_action;
+	std::string _current_chord;
+	void register_chord_actions (Zedor2ezu::Bindings*, std::string const& prefix);
 };

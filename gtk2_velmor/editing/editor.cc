@@ -25,6 +25,7 @@
 #include "editing/editor.h"
 #include "editing/rhythm_ferret.h"
 #include "export/export_dialog.h"
+#include "export/simple_export_dialog.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 
@@ -654,7 +655,16 @@ Editor::stem_export ()
 	}
 }
 
-void Editor::quick_export () { if (_session) unavailable (_("Quick audio export")); }
+void
+Editor::quick_export ()
+{
+	if (_session) {
+		SimpleExportDialog d (*this, false);
+		d.set_session (_session);
+		d.run ();
+	}
+}
+
 void
 Editor::export_audio ()
 {
@@ -665,7 +675,15 @@ Editor::export_audio ()
 	}
 }
 
-void Editor::surround_export () { if (_session) unavailable (_("Immersive export")); }
+void
+Editor::surround_export ()
+{
+	if (_session && _session->zephal_export_barrier ()) {
+		SimpleExportDialog d (*this, true);
+		d.set_session (_session);
+		d.run ();
+	}
+}
 
 void
 Editor::cleanup_regions ()

@@ -18,6 +18,8 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/table.h>
@@ -82,6 +84,7 @@ class ScrollGroup;
 class Text;
 }
 
+class AudioClock;
 class AudioRegionView;
 class ProgressReporter;
 class StripSilenceDialog;
@@ -112,6 +115,8 @@ class MeterDialog;
 class BBTMarkerDialog;
 
 class RhythmFerret;
+class MidiInspector;
+class NoteBase;
 
 class Editor : public PublicEditor
 {
@@ -178,6 +183,7 @@ public:
 	void stem_export () override;
 	void quick_export () override;
 	void surround_export () override;
+	void loudness_assistant (bool range_selection) override;
 	void export_audio () override;
 	void cleanup_regions () override;
 	void prepare_for_cleanup () override;
@@ -186,8 +192,23 @@ public:
 	VELMOR::StripableList selected_stripables () const override;
 	TimeRanges const& time_selection () const override;
 
-	/* How far a nudge moves the playhead, in seconds. */
+	/* How far a nudge moves until the nudge clock says otherwise, in seconds. */
 	static const double nudge_seconds;
+
+	/* ---- the toolbar (editor_toolbar.cc) */
+	/* the nudge distance that every nudge reads */
+	AudioClock& nudge_clock () const { return *_nudge_clock; }
+	VelmorWidgets::VelmorButton& nudge_forward_button () { return _nudge_forward_button; }
+	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
+	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
+	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
+	/* released nudge buttons: the nudge of their direction; with the
+	 * primary modifier only the playhead moves */
+	bool nudge_forward_release (GdkEventButton*);
+	bool nudge_backward_release (GdkEventButton*);
+	/* whether touching a control shows its automation lane */
+	bool show_touched_automation () const override;
+	void set_show_touched_automation (bool);
 
 	/* ---- rows */
 
@@ -204,6 +225,10 @@ public:
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
 	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* presses on a velocity lane: a lollipop starts its drag, the lane's
+	 * base a line (draw tool) or a band that selects by velocity (editor_velocity_events.cc) */
+	bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) override;
+	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
 	/* cut, copy, delete and paste of the note views' note selections in the
 	 * note-editing modes; false when they leave it to the regions and ranges */
 	bool cut_copy_notes (Editing::CutCopyOp);
@@ -307,6 +332,23 @@ public:
 	void replace_chord (std::vector<int> const& notes);
 	void drop_selected_chord (std::vector<int> const& notes);
 	void invert_selected_chord (bool up);
+
+	/* ---- the side pane and its MIDI tools (editor_midi_tools.cc) */
+	/* the side pane beside the rows ("show-editor-list") and its pages */
+	void show_editor_list (bool yn);
+	bool editor_list_shown () const;
+	Gtk::Notebook& editor_list_notebook () { return *_editor_list_notebook; }
+	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
+	MidiInspector& midi_inspector () const { return *_midi_inspector; }
+	/* whether the side pane shows the MIDI tools page */
+	bool midi_inspector_shown () const;
+	/* the chord to draw: the MIDI tools' chord box says */
+	bool get_midi_chord (int root, std::vector<int>& notes, bool& arpeggiate) const override;
+	/* the chord box names the chord of the selected notes */
+	void midi_view_selection_changed (std::set<NoteBase*> const&) override;
+	/* the MIDI tools' quantize settings while their page is shown,
+	 * otherwise the editing context's */
+	VELMOR::Quantize* get_quantize_op () override;
 	/* ---- nudging what is selected (editor_nudge.cc) */
 	/* the nudge distance at `pos`; `next` is set to it plus the smallest step */
 	Temporal::timecnt_t get_nudge_distance (Temporal::timepos_t const& pos, Temporal::timecnt_t& next) const;
@@ -336,10 +378,11 @@ public:
 	 * `duration` later, on to the next grid point unless already on one;
 	 * zero for the first paste of a series */
 	Temporal::timecnt_t get_paste_offset (Temporal::timepos_t const& pos, unsigned count, Temporal::timecnt_t const& duration) const override;
-	/* the tracks a paste goes to: the selected ones, else the row under the
-	 * pointer (editing at the mouse) or the row last cut or copied from,
-	 * and every track below it */
-	std::vector<RouteTimeAxisView*> paste_target_tracks () const;
+	/* the rows a paste goes to, in editor order: the selected ones, else
+	 * the row under the pointer (editing at the mouse) or the row last cut
+	 * or copied from and every row below it, each followed by its
+	 * automation lanes */
+	std::vector<TimeAxisView*> paste_target_rows () const;
 	TimeAxisView* row_under_pointer () const;
 	/* the topmost region view under the pointer, or null */
 	RegionView* region_view_under_pointer () const;
@@ -511,6 +554,8 @@ public:
 	/* A patch change from the dialog, at the edit position, in each selected
 	 * MIDI region that holds it (each one undo step). */
 	void insert_patch_change (bool from_context);
+	/* the note list window of every selected MIDI region */
+	void show_midi_list_editor ();
 	/* a tempo that makes the first selected region, or the time selection, one bar */
 	void set_tempo_from_region ();
 	void use_range_as_bar ();
@@ -739,6 +784,12 @@ public:
 	void export_selection ();
 	void export_range ();
 	void export_region ();
+	/* the loudness assistant over the range of the marker menu's marker */
+	void loudness_assistant_marker ();
+	/* the checks before a measurement of the master bus (each refusal told
+	 * to the user), then the loudness assistant over start to end; the
+	 * assistant's answer, or RESPONSE_NONE when refused */
+	int measure_master_loudness (samplepos_t start, samplepos_t end, bool range_selection);
 	/* writes the region to the MIDI export dialog's file, asking first
 	 * before it overwrites one; false keeps the dialog open for another try */
 	bool process_midi_export_dialog (MidiExportDialog&, std::shared_ptr<VELMOR::MidiRegion>);
@@ -1090,6 +1141,17 @@ private:
 	Width _editor_mixer_strip_width = Wide;
 	bool _pending_editor_mixer = false;
 	Glib::RefPtr<Gtk::ToggleAction> _show_editor_mixer_action;
+	Glib::RefPtr<Gtk::ToggleAction> _show_editor_list_action;
+	Gtk::VBox* _editor_list_column = 0;
+	Gtk::Notebook* _editor_list_notebook = 0;
+	VelmorWidgets::MetaButton* _editor_list_button1 = 0;
+	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
+	MidiInspector* _midi_inspector = 0;
+	Gtk::ScrolledWindow* _midi_inspector_scroller = 0;
+	void build_side_pane ();
+	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);
+	void editor_list_page_switched (uint32_t page);
+	void update_midi_inspector_region ();
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
@@ -1277,6 +1339,17 @@ private:
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
 	Gtk::CheckButton _marker_adjust_button;
+	AudioClock* _nudge_clock = nullptr;
+	VelmorWidgets::VelmorButton _nudge_forward_button;
+	VelmorWidgets::VelmorButton _nudge_backward_button;
+	VelmorWidgets::VelmorButton _touched_automation_button;
+	VelmorWidgets::VelmorButton _smart_mode_button;
+	Gtk::HBox _toolbar_strip;
+	Glib::RefPtr<Gtk::ToggleAction> _touched_automation_action;
+	void toggle_show_touched_automation ();
+	/* five seconds in timecode: the distance of a session without its own */
+	void reset_nudge_clock ();
+	void build_toolbar_menus ();
 	void marker_adjust_toggled ();
 	void update_marker_adjust_sensitivity ();
 	MetricMarker* _tempo_menu_marker = 0;

@@ -259,6 +259,8 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "cycle-edit-mode", _("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
 	reg_sens (_editor_actions, "loudness-analyze-region-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
 	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
+	reg_sens (_editor_actions, "LoudnessAssistant", _("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), false));
+	reg_sens (_editor_actions, "editor-loudness-assistant", _("Loudness Assistant"), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true));
 	reg_sens (_editor_actions, "editor-polarity-optimizer", _("Optimize Polarity..."), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection));
 	for (int n = 1; n <= 8; n *= 2) {
 		reg_sens (_editor_actions, string_compose ("fit_%1_track", n).c_str (), string_compose (_("Fit %1 Tracks"), n).c_str (),
@@ -283,112 +285,9 @@ Editor::register_actions ()
 	Glib::RefPtr<Gtk::Action> pt = ActionManager::register_action (_editor_actions, "addExistingPTFiles", _("Import PT session..."),
 	                                                                sigc::mem_fun (*this, &Editor::external_pt_dialog));
 	pt->set_sensitive (false);
-}
 
-void
-Editor::build_toolbar ()
-{
-	for (int m : { MouseObject, MouseRange, MouseCut, MouseTimeFX, MouseGrid, MouseDraw, MouseContent }) {
-		mouse_mode_hbox.pack_start (mouse_mode_buttons[m], false, false);
-	}
-	mouse_mode_hbox.set_spacing (2);
-
-	pack_snap_box ();
-	build_grid_type_menu ();
-	build_zoom_focus_menu ();
-
-	/* The edit and ripple modes live in the engine's configuration: the
-	 * dropdowns set them there and follow it (a change made elsewhere, a
-	 * key, a script, shows here too). */
-	edit_mode_selector.set_name ("mouse mode button");
-	const char* edit_modes[] = { N_("Slide"), N_("Ripple"), N_("Lock") };
-	for (int i = 0; i < 3; ++i) {
-		edit_mode_selector.add_menu_elem (_(edit_modes[i]), [this, i] () { set_edit_mode ((VELMOR::EditMode) i); });
-	}
-	edit_mode_selector.set_sizing_from_items ();
-	VelmorWidgets::set_tooltip (edit_mode_selector, _("Edit Mode"));
-	ripple_mode_selector.set_name ("mouse mode button");
-	const char* ripple_modes[] = { N_("Selected"), N_("All"), N_("Interview") };
-	for (int i = 0; i < 3; ++i) {
-		ripple_mode_selector.add_menu_elem (_(ripple_modes[i]), [this, i] () { set_ripple_mode ((VELMOR::RippleMode) i); });
-	}
-	ripple_mode_selector.set_sizing_from_items ();
-	VelmorWidgets::set_tooltip (ripple_mode_selector, _("Ripple Mode"));
-	ripple_mode_selector.set_no_show_all ();
-	if (VELMOR::Config) {
-		VELMOR::Config->ParameterChanged.connect (_config_connection, ZELT::invalidator (*this),
-		                                          [this] (std::string p) { engine_parameter_changed (p); },
-		                                          ZELT::EventLoop::get_event_loop_for_thread ());
-	}
-	engine_parameter_changed ("edit-mode");
-
-	/* the edit point */
-	edit_point_selector.set_name ("mouse mode button");
-	for (EditPoint ep : { EditAtPlayhead, EditAtMouse }) {
-		const std::string label = ep == EditAtPlayhead ? _("Playhead") : _("Mouse");
-		edit_point_selector.add_menu_elem (label, [this, ep] () { set_edit_point_preference (ep); });
-	}
-	edit_point_selector.set_sizing_from_items ();
-	edit_point_selector.set_text (_("Mouse"));
-	VelmorWidgets::set_tooltip (edit_point_selector, _("Edit Point"));
-
-	/* the number of rows that fill the height */
-	visible_tracks_selector.set_name ("zoom button");
-	for (int n : { 1, 2, 3, 4, 8, 12, 16, 20, 24, 32, 64 }) {
-		visible_tracks_selector.add_menu_elem (string_compose (_("Fit %1 tracks"), n), [this, n] () { set_visible_track_count (n); });
-	}
-	visible_tracks_selector.add_menu_elem (_("Fit all tracks"), [this] () { set_visible_track_count (0); });
-	visible_tracks_selector.set_text (_("*"));
-	VelmorWidgets::set_tooltip (visible_tracks_selector, _("Number of visible tracks"));
-
-	zoom_preset_selector.set_name ("zoom button");
-	const std::pair<char const*, int64_t> presets[] = {
-		{ N_("Zoom to 10 ms"), 10 }, { N_("Zoom to 100 ms"), 100 }, { N_("Zoom to 1 sec"), 1000 }, { N_("Zoom to 10 sec"), 10000 },
-		{ N_("Zoom to 1 min"), 60000 }, { N_("Zoom to 10 min"), 600000 }, { N_("Zoom to 1 hour"), 3600000 },
-		{ N_("Zoom to Session"), -1 }, { N_("Zoom to Extents"), -2 },
-	};
-	for (auto const& p : presets) {
-		const int64_t ms = p.second;
-		zoom_preset_selector.add_menu_elem (_(p.first), [this, ms] () {
-			if (ms == -2) {
-				temporal_zoom_extents ();
-			} else {
-				set_zoom_preset (ms);
-			}
-		});
-	}
-	zoom_preset_selector.set_text (_("Zoom"));
-	VelmorWidgets::set_tooltip (zoom_preset_selector, _("Zoom to Time Scale"));
-
-	full_zoom_button.signal_clicked.connect (sigc::mem_fun (*this, &Editor::temporal_zoom_session));
-	VelmorWidgets::set_tooltip (full_zoom_button, _("Zoom to Session"));
-
-	zoom_box.set_spacing (2);
-	zoom_box.pack_start (zoom_out_button, false, false);
-	zoom_box.pack_start (zoom_in_button, false, false);
-	zoom_box.pack_start (full_zoom_button, false, false);
-	zoom_box.pack_start (zoom_focus_selector, false, false);
-	zoom_box.pack_start (zoom_preset_selector, false, false);
-	zoom_box.pack_start (visible_tracks_selector, false, false);
-
-	toolbar_hbox.set_spacing (8);
-	toolbar_hbox.set_border_width (2);
-	toolbar_hbox.pack_start (edit_mode_selector, false, false);
-	toolbar_hbox.pack_start (ripple_mode_selector, false, false);
-	toolbar_hbox.pack_start (mouse_mode_hbox, false, false);
-	toolbar_hbox.pack_start (snap_box, false, false);
-	toolbar_hbox.pack_start (edit_point_selector, false, false);
-	/* whether markers keep their musical place when the tempo is mapped */
-	_marker_adjust_button.set_label (_("Adjust Markers"));
-	_marker_adjust_button.set_name ("mouse mode button");
-	_marker_adjust_button.set_active (_adjust_markers);
-	_marker_adjust_button.signal_toggled ().connect (sigc::mem_fun (*this, &Editor::marker_adjust_toggled));
-	toolbar_hbox.pack_start (_marker_adjust_button, false, false, 4);
-	toolbar_hbox.pack_start (follow_playhead_button, false, false);
-	toolbar_hbox.pack_end (zoom_box, false, false);
-
-	_contents.pack_start (toolbar_hbox, false, false);
-	_contents.pack_start (edit_pane_table, true, true);
+	_touched_automation_action = ActionManager::register_toggle_action (_editor_actions, "show-touched-automation", _("Show Automation Lane on Touch"),
+	                                                                    sigc::mem_fun (*this, &Editor::toggle_show_touched_automation));
 }
 
 void
@@ -1322,6 +1221,7 @@ Editor::build_region_context_menu (RegionView* rv)
 	add_processing_context_items (items);
 	if (dynamic_cast<MidiRegionView*> (rv)) {
 		items.push_back (MenuElem (_("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true)));
+		items.push_back (MenuElem (_("List Editor..."), sigc::mem_fun (*this, &Editor::show_midi_list_editor)));
 	}
 	items.push_back (SeparatorElem ());
 	/* The view is looked up again when the item is chosen: it may have gone

@@ -21,6 +21,7 @@
 #include "config/velmor_dialog.h"
 
 #include "editing/editor.h"
+#include "editing/lazy_command.h"
 #include "editing/region_view.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
@@ -92,7 +93,7 @@ RouteTimeAxisView::combine_regions ()
 }
 
 void
-RouteTimeAxisView::uncombine_regions ()
+RouteTimeAxisView::uncombine_regions (LazyCommand& cmd)
 {
 	std::shared_ptr<VELMOR::Track> tr = track ();
 	if (!_view || !tr || !is_audio_track () || !_session) {
@@ -107,7 +108,13 @@ RouteTimeAxisView::uncombine_regions ()
 	for (std::shared_ptr<VELMOR::Region> const& r : rl) {
 		pl->uncombine (r);
 	}
-	_session->add_command (new ZELT::StatefulDiffCommand (pl));
+	/* a selection without compounds leaves the playlist as it was */
+	ZELT::StatefulDiffCommand* c = new ZELT::StatefulDiffCommand (pl);
+	if (c->empty ()) {
+		delete c;
+		return;
+	}
+	cmd.add (c);
 }
 
 /* ---- the editor's commands */
@@ -158,11 +165,10 @@ Editor::uncombine_regions ()
 		return;
 	}
 	std::vector<RouteTimeAxisView*> rows = rows_of_selected_regions (selection->regions);
-	begin_reversible_command (_("uncombine regions"));
+	LazyCommand cmd (_session, _("uncombine regions"));
 	for (RouteTimeAxisView* rtv : rows) {
-		rtv->uncombine_regions ();
+		rtv->uncombine_regions (cmd);
 	}
-	commit_reversible_command ();
 }
 
 /* ---- muting */

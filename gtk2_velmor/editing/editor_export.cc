@@ -35,6 +35,7 @@
 #include "editing/editor.h"
 #include "editing/velmor_marker.h"
 #include "export/export_dialog.h"
+#include "export/loudness_dialog.h"
 #include "export/midi_export_dialog.h"
 #include "editing/region_selection.h"
 #include "editing/route_time_axis_view.h"
@@ -315,6 +316,36 @@ Editor::export_range ()
 	ExportRangeDialog d (*this, l->id ().to_s ());
 	d.set_session (_session);
 	d.run ();
+}
+
+void
+Editor::loudness_assistant (bool range_selection)
+{
+	if (!_session) {
+		return;
+	}
+	if (range_selection && !selection->time.empty ()) {
+		measure_master_loudness (selection->time.start_sample (), selection->time.end_sample (), true);
+	} else {
+		measure_master_loudness (_session->current_start_sample (), _session->current_end_sample (), range_selection);
+	}
+}
+
+void
+Editor::loudness_assistant_marker ()
+{
+	bool is_start = false;
+	Location* l = _marker_menu_marker ? find_location_from_marker (_marker_menu_marker, is_start) : 0;
+	if (!_session || !l || !(l->end () > l->start ())) {
+		return;
+	}
+	measure_master_loudness (l->start_sample (), l->end_sample (), true);
+}
+
+int
+Editor::measure_master_loudness (samplepos_t start, samplepos_t end, bool range_selection)
+{
+	return LoudnessDialog::measure_master (_session, start, end, range_selection);
 }
 
 bool

@@ -157,6 +157,7 @@ Editor::build_range_marker_menu (Location*, bool loop_or_punch, bool session_ran
 	items.push_back (MenuElem (_("Set Range from Selection"), sigc::mem_fun (*this, &Editor::marker_menu_set_from_selection)));
 	items.push_back (MenuElem (_("Zoom to Range"), sigc::mem_fun (*this, &Editor::marker_menu_zoom_to_range)));
 	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Loudness Assistant..."), sigc::mem_fun (*this, &Editor::loudness_assistant_marker)));
 	items.push_back (MenuElem (_("Export Range..."), sigc::mem_fun (*this, &Editor::export_range)));
 	items.push_back (SeparatorElem ());
 	if (!loop_or_punch && !session_range) {

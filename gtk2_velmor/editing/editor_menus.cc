@@ -157,6 +157,8 @@ Editor::build_track_selection_context_menu ()
 	items.push_back (MenuElem (_("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
 	items.push_back (MenuElem (_("Optimize Polarity"), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
 	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true)));
+	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Select All in Range"), sigc::mem_fun (*this, &Editor::select_all_selectables_using_time_selection)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Set Loop from Selection"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), false)));

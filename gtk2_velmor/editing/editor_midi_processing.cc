@@ -177,6 +177,16 @@ Editor::deinterlace_selected_midi_regions ()
 }
 
 void
+Editor::show_midi_list_editor ()
+{
+	for (RegionView* rv : selection->regions) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->show_list_editor ();
+		}
+	}
+}
+
+void
 Editor::insert_patch_change (bool from_context)
 {
 	const std::vector<RegionView*> views = processing_region_views ();

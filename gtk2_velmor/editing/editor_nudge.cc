@@ -23,6 +23,7 @@
 #include "editing/editor.h"
 #include "editing/lazy_command.h"
 #include "editing/selection.h"
+#include "transport/audio_clock.h"
 
 using Temporal::timecnt_t;
 using Temporal::timepos_t;
@@ -30,7 +31,8 @@ using Temporal::timepos_t;
 timecnt_t
 Editor::get_nudge_distance (timepos_t const& pos, timecnt_t& next) const
 {
-	const timecnt_t d (region_nudge_distance ().samples (), pos);
+	/* the nudge clock's duration, measured where the nudged thing is */
+	const timecnt_t d (nudge_clock ().current_duration (pos).distance (), pos);
 	/* the smallest step of the position's time domain */
 	const timecnt_t step = pos.time_domain () == Temporal::AudioTime ? timecnt_t ((samplecnt_t) 1, pos)
 	                                                                  : timecnt_t (Temporal::Beats::ticks (1), pos);

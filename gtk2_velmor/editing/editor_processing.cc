@@ -608,15 +608,14 @@ Editor::remove_transient (VelmorCanvas::Item* item)
 		return;
 	}
 	AudioRegionView* arv = static_cast<AudioRegionView*> (item->get_data ("regionview"));
-	float const* x = static_cast<float const*> (item->get_data ("position"));
-	if (!arv || !x) {
+	if (!arv) {
 		return;
 	}
 	std::shared_ptr<VELMOR::Region> r = arv->region ();
 	const std::vector<samplepos_t> user_before = r->user_transients ();
 	const std::vector<samplepos_t> found_before = r->analysed_transients ();
 	const bool analysed = r->valid_analysed_transients ();
-	if (!arv->remove_transient (*x)) {
+	if (!arv->remove_transient (item)) {
 		return;
 	}
 	const std::vector<samplepos_t> user_after = r->user_transients ();
@@ -708,6 +707,7 @@ Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 	reg_sens (r, "deinterlace-midi", _("Deinterlace Into Layers"), sigc::mem_fun (*this, &Editor::deinterlace_selected_midi_regions));
 	reg_sens (r, "insert-patch-change", _("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), false));
 	reg_sens (r, "insert-patch-change-context", _("Insert Patch Change..."), sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true));
+	reg_sens (r, "show-region-list-editor", _("List Editor..."), sigc::mem_fun (*this, &Editor::show_midi_list_editor));
 	reg_sens (r, "strip-region-silence", _("Strip Silence..."), sigc::mem_fun (*this, &Editor::strip_region_silence));
 	reg_sens (r, "pitch-shift-region", _("Pitch Shift..."), sigc::mem_fun (*this, &Editor::pitch_shift_region));
 	reg_sens (r, "time-stretch-region", _("Time Stretch..."), sigc::mem_fun (*this, &Editor::stretch_selected_regions));

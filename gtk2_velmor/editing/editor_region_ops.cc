@@ -29,6 +29,7 @@
 #include "config/i18n.h"
 
 #include "editing/audio_region_view.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/lazy_command.h"
 #include "editing/paste_context.h"
 #include "editing/drag_manager.h"
@@ -281,7 +282,8 @@ Editor::nudge_regions (bool forward, timecnt_t const& distance)
 timecnt_t
 Editor::region_nudge_distance () const
 {
-	return timecnt_t ((samplecnt_t) llrint (nudge_seconds * (_session ? _session->sample_rate () : 48000)));
+	timecnt_t next;
+	return get_nudge_distance (timepos_t (), next);
 }
 
 void
@@ -390,7 +392,7 @@ Editor::paste_internal (timepos_t const& where, float times)
 		}
 		return pasted;
 	}
-	const std::vector<RouteTimeAxisView*> rows = paste_target_tracks ();
+	const std::vector<TimeAxisView*> rows = paste_target_rows ();
 	if (rows.empty ()) {
 		return false;
 	}
@@ -405,11 +407,24 @@ Editor::paste_internal (timepos_t const& where, float times)
 	}
 	const timepos_t at = pos + get_paste_offset (pos, _paste_count, duration);
 
-	/* each track takes the buffer's next playlist of its own kind */
+	/* each track takes the buffer's next playlist of its own kind, each
+	 * automation lane the next list of its own parameter */
 	std::map<VELMOR::DataType, size_t> taken;
+	PasteContext ctx (_paste_count, times, ItemCounts (), false);
 	LazyCommand cmd (_session, _("paste"));
-	for (RouteTimeAxisView* rtv : rows) {
-		std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
+	bool pasted = false;
+	for (TimeAxisView* tv : rows) {
+		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
+			if (cut_buffer->lines.empty ()) {
+				continue;
+			}
+			/* the lane records into the step itself */
+			cmd.open ();
+			pasted = atv->paste (pos, *cut_buffer, ctx) || pasted;
+			continue;
+		}
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv && rtv->is_track () ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
 		if (!pl) {
 			continue;
 		}
@@ -436,9 +451,10 @@ Editor::paste_internal (timepos_t const& where, float times)
 		pl->paste (what, at, times);
 		cmd.open ();
 		pl->rdiff_and_add_command (_session);
+		pasted = true;
 	}
 	++_paste_count;
-	return cmd.opened ();
+	return pasted && cmd.changed ();
 }
 
 timecnt_t
@@ -490,8 +506,8 @@ Editor::region_view_under_pointer () const
 	return top;
 }
 
-std::vector<RouteTimeAxisView*>
-Editor::paste_target_tracks () const
+std::vector<TimeAxisView*>
+Editor::paste_target_rows () const
 {
 	std::vector<TimeAxisView*> rows;
 	if (!selection->tracks.empty ()) {
@@ -499,34 +515,40 @@ Editor::paste_target_tracks () const
 		TrackViewList sel = selection->tracks;
 		sel = sel.filter_to_unique_playlists ();
 		rows.assign (sel.begin (), sel.end ());
-	} else {
-		/* the row under the pointer when editing at the mouse, else the row
-		 * last cut or copied from, and every row below it */
-		TimeAxisView* base = _edit_point == EditAtMouse ? row_under_pointer () : 0;
-		if (!base) {
-			base = _last_cut_copy_source_track;
+		std::stable_sort (rows.begin (), rows.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
+		return rows;
+	}
+	/* the row under the pointer when editing at the mouse, else the row
+	 * last cut or copied from, and every row below it, each followed by
+	 * its automation lanes */
+	TimeAxisView* base = _edit_point == EditAtMouse ? row_under_pointer () : 0;
+	if (!base) {
+		base = _last_cut_copy_source_track;
+	}
+	if (!base) {
+		return rows;
+	}
+	while (base->get_parent ()) {
+		base = base->get_parent ();
+	}
+	std::vector<TimeAxisView*> tops;
+	for (TimeAxisView* tv : track_views) {
+		if (tv->order () >= base->order () && !tv->hidden ()) {
+			tops.push_back (tv);
 		}
-		if (!base) {
-			return std::vector<RouteTimeAxisView*> ();
-		}
-		while (base->get_parent ()) {
-			base = base->get_parent ();
-		}
-		for (TimeAxisView* tv : track_views) {
-			if (tv->order () >= base->order () && !tv->hidden ()) {
-				rows.push_back (tv);
+	}
+	std::stable_sort (tops.begin (), tops.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
+	for (TimeAxisView* tv : tops) {
+		rows.push_back (tv);
+		if (dynamic_cast<RouteTimeAxisView*> (tv)) {
+			for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+				if (dynamic_cast<AutomationTimeAxisView*> (c.get ())) {
+					rows.push_back (c.get ());
+				}
 			}
 		}
 	}
-	std::stable_sort (rows.begin (), rows.end (), [] (TimeAxisView* x, TimeAxisView* y) { return x->order () < y->order (); });
-	std::vector<RouteTimeAxisView*> tracks;
-	for (TimeAxisView* tv : rows) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->is_track ()) {
-			tracks.push_back (rtv);
-		}
-	}
-	return tracks;
+	return rows;
 }
 
 void

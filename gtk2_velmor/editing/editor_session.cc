@@ -36,6 +36,7 @@
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
+#include "transport/audio_clock.h"
 #include "editing/rhythm_ferret.h"
 #include "editing/editor_cursor.h"
 #include "editing/region_peak_cursor.h"
@@ -76,6 +77,7 @@ Editor::Editor ()
 	set_action_defaults ();
 	build_canvas ();
 	build_toolbar ();
+	build_side_pane ();
 	bind_mouse_mode_buttons ();
 
 	selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
@@ -109,6 +111,7 @@ Editor::~Editor ()
 	_editor_connections.drop_connections ();
 	clear_location_markers ();
 	drop_editor_mixer ();
+	delete _editor_list_column;
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();
@@ -119,6 +122,8 @@ Editor::~Editor ()
 	_playhead_cursor = 0;
 	delete _snapped_cursor;
 	delete _region_peak_cursor;
+	delete _nudge_clock;
+	_nudge_clock = nullptr;
 	drop_grid ();
 	drop_ruler_metrics ();
 	if (_editor_actions) {
@@ -133,6 +138,9 @@ Editor::set_session (Session* s)
 		drop_session_views ();
 	}
 	PublicEditor::set_session (s);
+	if (_nudge_clock) {
+		_nudge_clock->set_session (s);
+	}
 	if (!s) {
 		selection_changed ();
 		return;
@@ -615,6 +623,7 @@ Editor::region_selection_changed ()
 		tv->set_selected_regionviews (selection->regions);
 	}
 	update_selection_markers ();
+	update_midi_inspector_region ();
 }
 
 void

@@ -16,8 +16,11 @@
 #include "editing/editor_cursor.h"
 #include "editing/selection.h"
 #include "editing/selection_memento.h"
+#include "transport/audio_clock.h"
 
 using namespace Editing;
+using Temporal::timecnt_t;
+using Temporal::timepos_t;
 
 XMLNode&
 Editor::get_state () const
@@ -37,7 +40,11 @@ Editor::get_state () const
 	/* the undo steps saved with the session's history name the selection
 	 * memento by this id */
 	node->set_property (X_("selection-memento-id"), selection_memento->id ().to_s ());
+	node->set_property (X_("show-touched-automation"), ZELT::bool_to_string (_touched_automation_action && _touched_automation_action->get_active ()));
 	node->add_child_nocopy (selection->get_state ());
+	if (_nudge_clock) {
+		node->set_property (X_("nudge-clock-value"), _nudge_clock->current_duration (timepos_t ()).str ());
+	}
 	return *node;
 }
 
@@ -134,8 +141,25 @@ Editor::set_state (XMLNode const& node, int version)
 	}
 	set_stationary_playhead (yn);
 
+	yn = false;
+	if (node.get_property (X_("show-touched-automation"), s)) {
+		ZELT::string_to_bool (s, yn);
+	}
+	if (_touched_automation_action) {
+		/* both ways, so that the handler runs */
+		_touched_automation_action->set_active (!yn);
+		_touched_automation_action->set_active (yn);
+	}
+
 	for (XMLNode const* child : node.children ()) {
 		selection->set_state (*child, version);
+	}
+
+	timecnt_t nudge;
+	if (_nudge_clock && node.get_property (X_("nudge-clock-value"), s) && nudge.string_to (s)) {
+		_nudge_clock->set_duration (nudge, true);
+	} else {
+		reset_nudge_clock ();
 	}
 
 	_state_loading = was_loading;

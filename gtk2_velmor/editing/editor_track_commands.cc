@@ -97,7 +97,8 @@ Editor::nudge_track (bool use_edit, bool forwards)
 		return;
 	}
 	const timepos_t start = use_edit ? timepos_t (edit_position ()) : timepos_t ();
-	const timecnt_t distance = region_nudge_distance ();
+	timecnt_t next;
+	const timecnt_t distance = get_nudge_distance (start, next);
 	if (distance.is_zero () || selection->tracks.empty ()) {
 		return;
 	}

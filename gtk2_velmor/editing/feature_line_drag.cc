@@ -15,6 +15,7 @@ FeatureLineDrag::FeatureLineDrag (Editor& e, VelmorCanvas::Line* line, AudioRegi
 	, _arv (arv)
 	, _origin_x (0)
 	, _max_x (0)
+	, _start_x (0)
 	, _position (0)
 {
 }
@@ -29,6 +30,7 @@ FeatureLineDrag::start_grab (GdkEvent* ev, Gdk::Cursor*)
 	if (float* p = static_cast<float*> (_line->get_data ("position"))) {
 		_position = *p;
 	}
+	_start_x = _position;
 	const double spp = std::max (1.0, (double) _editing_context.samples_per_pixel ());
 	_max_x = _arv->region ()->length_samples () / spp;
 }
@@ -39,16 +41,27 @@ FeatureLineDrag::motion (GdkEvent*, bool)
 	const double cx = std::max (0.0, std::min (_max_x, _origin_x + (current_pointer_x () - _grab_x)));
 	_line->set (VelmorCanvas::Duple (cx, 2), VelmorCanvas::Duple (cx, _line->y1 ()));
 	_position = (float) cx;
-	/* the view finds its line again by the place stored on it */
-	if (float* p = static_cast<float*> (_line->get_data ("position"))) {
-		*p = _position;
-	}
 }
 
 void
-FeatureLineDrag::finished (GdkEvent*, bool)
+FeatureLineDrag::finished (GdkEvent*, bool movement_occurred)
 {
-	if (AudioRegionView* arv = static_cast<AudioRegionView*> (_line->get_data ("regionview"))) {
-		arv->update_transient (_position, _position);
+	if (!movement_occurred) {
+		put_back ();
+		return;
 	}
+	_arv->update_transient (_line, _position);
+}
+
+void
+FeatureLineDrag::aborted (bool)
+{
+	put_back ();
+}
+
+void
+FeatureLineDrag::put_back ()
+{
+	_position = _start_x;
+	_line->set (VelmorCanvas::Duple (_start_x, 2), VelmorCanvas::Duple (_start_x, _line->y1 ()));
 }

@@ -11,9 +11,15 @@
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
+
+#include "app/keyboard.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "config/i18n.h"
 #include "editing/audio_region_view.h"
+#include "editing/automation_line.h"
+#include "editing/control_point.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/line_drag.h"
@@ -29,6 +35,29 @@ LineDrag::LineDrag (Editor& e, VelmorCanvas::Item* i, AudioRegionView* v)
 	, _f0 (0)
 	, _f1 (0)
 	, _frozen (false)
+	, _line (0)
+	, _before_point (0)
+	, _after_point (0)
+	, _fixed_grab_y (0)
+	, _cumulative_y_drag (0)
+{
+}
+
+LineDrag::LineDrag (Editor& e, VelmorCanvas::Item* i, AutomationLine* l, ClickFunctor click)
+	: EditorDrag (e, i, AudioTime, 0, true)
+	, _view (0)
+	, _list (l ? l->the_list () : std::shared_ptr<VELMOR::AutomationList> ())
+	, _before (0)
+	, _before_index (0)
+	, _f0 (0)
+	, _f1 (0)
+	, _frozen (false)
+	, _line (l)
+	, _click (click)
+	, _before_point (0)
+	, _after_point (0)
+	, _fixed_grab_y (0)
+	, _cumulative_y_drag (0)
 {
 }
 
@@ -57,6 +86,10 @@ LineDrag::setup (GdkEvent* e)
 	if (!_list) {
 		return false;
 	}
+	if (_line) {
+		const VelmorCanvas::Duple p = _line->canvas_group ()->window_to_item (VelmorCanvas::Duple (e->button.x, e->button.y));
+		return _line->control_points_adjacent (std::floor (p.x * _editor.get_current_zoom ()), _before_point, _after_point);
+	}
 	const samplepos_t at = std::max<samplepos_t> (0, _editor.window_event_sample (e)) - _view->region ()->position_sample ();
 	size_t i = 0;
 	size_t n = 0;
@@ -80,6 +113,17 @@ void
 LineDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 {
 	Drag::start_grab (e, c);
+	if (_line) {
+		/* the segment's height under the press */
+		const VelmorCanvas::Duple p = _line->canvas_group ()->window_to_item (VelmorCanvas::Duple (e->button.x, e->button.y));
+		ControlPoint* b = _line->nth (_before_point);
+		ControlPoint* a = _line->nth (_after_point);
+		const double xb = b->get_x (), yb = b->get_y ();
+		const double xa = a->get_x (), ya = a->get_y ();
+		_fixed_grab_y = xa > xb ? ya + (xa - p.x) * (yb - ya) / (xa - xb) : yb;
+		show_verbose_cursor_text (_line->fraction_to_string (_line->fraction_of_y (_fixed_grab_y)));
+		return;
+	}
 	_before = &_list->get_state ();
 	auto it = std::next (_list->begin (), _before_index);
 	_f0 = fraction_of ((*it)->value);
@@ -87,8 +131,38 @@ LineDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 }
 
 void
-LineDrag::motion (GdkEvent*, bool first_move)
+LineDrag::line_motion (GdkEvent* e, bool first_move)
 {
+	guint state = 0;
+	if (e && e->type == GDK_MOTION_NOTIFY) {
+		state = e->motion.state;
+	} else if (e && (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE)) {
+		state = e->button.state;
+	}
+	state &= ~(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK);
+	double dy = current_pointer_y () - _last_pointer_y;
+	if (VelmorKeyboard::fine_adjust_modifier () && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::fine_adjust_modifier ())) {
+		dy *= 0.1;
+	}
+	_cumulative_y_drag += dy;
+	if (first_move) {
+		_before = &_list->get_state ();
+		_line->start_drag_line (_before_point, _after_point, (float) _line->fraction_of_y (_fixed_grab_y));
+	}
+	double cy = _fixed_grab_y + _cumulative_y_drag;
+	cy = std::max (_line->y_of_fraction (1.0), std::min (_line->y_of_fraction (0.0), cy));
+	const std::pair<float, float> r = _line->drag_motion (timecnt_t ((samplepos_t) 0), (float) _line->fraction_of_y (cy), true, false);
+	ControlPoint* first = _line->nth (_before_point);
+	show_verbose_cursor_text (_line->get_verbose_cursor_relative_string (_line->fraction_of_y (first->get_y ()), r.second));
+}
+
+void
+LineDrag::motion (GdkEvent* e, bool first_move)
+{
+	if (_line) {
+		line_motion (e, first_move);
+		return;
+	}
 	if (first_move) {
 		_list->freeze ();
 		_frozen = true;
@@ -111,8 +185,28 @@ LineDrag::motion (GdkEvent*, bool first_move)
 }
 
 void
-LineDrag::finished (GdkEvent*, bool movement_occurred)
+LineDrag::finished (GdkEvent* e, bool movement_occurred)
 {
+	if (_line) {
+		if (!movement_occurred) {
+			if (_click) {
+				_click (e, _grab_time, e ? e->button.y : 0.0);
+			}
+			return;
+		}
+		line_motion (e, false);
+		_line->end_drag (false);
+		VELMOR::Session* s = _editor.session ();
+		if (!s || !_before) {
+			return;
+		}
+		s->begin_reversible_command (_("automation range move"));
+		s->add_command (_line->memento_command (_before, &_list->get_state ()));
+		_before = 0;
+		s->commit_reversible_command ();
+		s->set_dirty ();
+		return;
+	}
 	if (_frozen) {
 		_list->thaw ();
 		_frozen = false;
@@ -130,6 +224,11 @@ LineDrag::finished (GdkEvent*, bool movement_occurred)
 void
 LineDrag::aborted (bool)
 {
+	if (_line) {
+		/* the list never changed: the line shows it again */
+		_line->end_drag_aborted ();
+		return;
+	}
 	if (_frozen) {
 		_list->thaw ();
 		_frozen = false;

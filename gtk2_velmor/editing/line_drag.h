@@ -1,16 +1,24 @@
 #pragma once
 
-/* Drags the segment of a region's gain line under the pointer up or down:
- * the two envelope points around the press move by the same amount. A
+/* Drags the segment of a line under the pointer up or down: the two points
+ * around the press move by the same amount. Two kinds of line: a region's
+ * gain line (its envelope), and an automation line (the segment's points
+ * dragged through the line's own point drag, inside its range, never in
+ * time; a click that does not move calls the creator's click action). A
  * line without a point on each side of the press does not start a drag.
- * The release records the envelope's change as one undo step; an abort
- * puts it back. */
+ * The release records the list's change as one undo step ("automation
+ * range move"); an abort puts it back. */
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+
+#include "temporal/timeline.h"
 
 #include "editing/editor_drag.h"
 
 class AudioRegionView;
+class AutomationLine;
 class XMLNode;
 
 namespace VELMOR {
@@ -20,11 +28,19 @@ class AutomationList;
 class LineDrag : public EditorDrag
 {
 public:
+	/* what a click on an automation line does: the event, the time and the
+	 * canvas y of the press */
+	typedef std::function<void (GdkEvent*, Temporal::timepos_t const&, double)> ClickFunctor;
+
 	LineDrag (Editor&, VelmorCanvas::Item*, AudioRegionView*);
+	LineDrag (Editor&, VelmorCanvas::Item*, AutomationLine*, ClickFunctor);
 	~LineDrag () override;
 
 	/* false: no segment under the press (nothing to drag) */
 	bool setup (GdkEvent*);
+	/* the automation line's points around the press */
+	uint32_t before_point () const { return _before_point; }
+	uint32_t after_point () const { return _after_point; }
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
@@ -43,4 +59,13 @@ private:
 	double _f0;
 	double _f1;
 	bool _frozen;
+
+	/* the automation line form */
+	void line_motion (GdkEvent*, bool first_move);
+	AutomationLine* _line;
+	ClickFunctor _click;
+	uint32_t _before_point;
+	uint32_t _after_point;
+	double _fixed_grab_y;
+	double _cumulative_y_drag;
 };

@@ -178,4 +178,6 @@ EditingContext::register_midi_actions (Zedor2ezu::Bindings* bindings, std::strin
 
 	/* usable only where they apply */
 	notes_group->set_sensitive (false);
+
+	register_chord_actions (bindings, prefix);
 }

@@ -26,6 +26,12 @@ MidiGhostRegion::MidiGhostRegion (MidiRegionView& mrv, TimeAxisView& tv, TimeAxi
 	}
 }
 
+MidiGhostRegion::MidiGhostRegion (MidiRegionView& mrv, TimeAxisView& tv, TimeAxisView& source_tv, double initial_pos, NoBars)
+	: GhostRegion (mrv, tv.ghost_display (), tv, source_tv, initial_pos)
+	, _mrv (mrv)
+{
+}
+
 MidiGhostRegion::~MidiGhostRegion ()
 {
 	/* the items are children of the group the base class deletes */

@@ -28,15 +28,15 @@ public:
 	void set_height () override;
 	void set_colors () override;
 
-	void add_note (NoteBase*);
-	void remove_note (NoteBase*);
-	void note_selected (NoteBase*);
+	virtual void add_note (NoteBase*);
+	virtual void remove_note (NoteBase*);
+	virtual void note_selected (NoteBase*);
 	/* drop every bar */
-	void clear_events ();
+	virtual void clear_events ();
 	/* lay every bar out again (zoom, note range, row height) */
-	void view_changed ();
+	virtual void view_changed ();
 	/* the notes changed: make the set of bars match the region view's notes */
-	void model_changed ();
+	virtual void model_changed ();
 
 	/* While its row is hidden a ghost keeps no bars (a dense region would
 	 * lay out thousands on every zoom for nothing); shown, it catches up. */
@@ -47,11 +47,17 @@ public:
 	VelmorCanvas::Item* event_item (NoteBase*) const;
 	size_t n_events () const { return _events.size (); }
 
+protected:
+	/* a ghost that draws its notes otherwise (the velocity lane's) makes no bars */
+	struct NoBars {};
+	MidiGhostRegion (MidiRegionView&, TimeAxisView& tv, TimeAxisView& source_tv, double initial_unit_pos, NoBars);
+
+	MidiRegionView& _mrv;
+	bool _stale = false;
+
 private:
 	void update_note (NoteBase*, VelmorCanvas::Item*);
 	void color_event (NoteBase*, VelmorCanvas::Item*);
 
-	MidiRegionView& _mrv;
 	std::map<NoteBase*, VelmorCanvas::Item*> _events;
-	bool _stale = false;
 };

@@ -3,9 +3,13 @@
 
 #include "canvas/container.h"
 
+#include "velmor/control/automation_types.h"
+
+#include "editing/automation_time_axis_view.h"
 #include "editing/midi_ghost_region.h"
 #include "editing/midi_region_view.h"
 #include "editing/time_axis_view.h"
+#include "editing/velocity_ghost_region.h"
 
 GhostRegion*
 MidiRegionView::add_ghost (TimeAxisView& tv)
@@ -14,7 +18,14 @@ MidiRegionView::add_ghost (TimeAxisView& tv)
 	if (&tv == &trackview || !tv.ghost_display ()) {
 		return nullptr;
 	}
-	MidiGhostRegion* g = new MidiGhostRegion (*this, tv, trackview, get_canvas_group ()->position ().x);
+	/* the note-velocity lane shows one lollipop per note */
+	MidiGhostRegion* g;
+	AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (&tv);
+	if (atv && atv->parameter ().type () == VELMOR::MidiVelocityAutomation && atv->parameter ().id () == 0 && atv->parameter ().channel () == 0) {
+		g = new VelocityGhostRegion (*this, tv, trackview, get_canvas_group ()->position ().x);
+	} else {
+		g = new MidiGhostRegion (*this, tv, trackview, get_canvas_group ()->position ().x);
+	}
 	g->set_duration (_pixel_width);
 	ghosts.push_back (g);
 	return g;

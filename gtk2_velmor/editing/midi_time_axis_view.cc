@@ -11,6 +11,7 @@
 #include "config/ui_config.h"
 
 #include "zelt/event_loop.h"
+#include "zelt/transmitter.h"
 
 #include "velmor/mixer/instrument_info.h"
 
@@ -60,6 +61,8 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 
 	if (std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (rt)) {
 		msv->set_note_mode (t->note_mode ());
+		/* its visibility is the one the row's lanes saved */
+		create_velocity_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), false);
 	}
 
 	/* the names of the keyboard and the colours of new notes follow the options */
@@ -302,6 +305,33 @@ MidiTimeAxisView::create_automation_child (Noktal::Parameter const& p, bool show
 	return atv;
 }
 
+std::shared_ptr<AutomationTimeAxisView>
+MidiTimeAxisView::create_velocity_automation_child (Noktal::Parameter const&, bool show)
+{
+	if (!_velocity_lane) {
+		std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route);
+		std::shared_ptr<VELMOR::AutomationControl> c = mt ? mt->velocity_control () : std::shared_ptr<VELMOR::AutomationControl> ();
+		if (!c) {
+			ZELT::error << _("MidiTrack has no velocity automation, unable to add automation track view.") << endmsg;
+			return _velocity_lane;
+		}
+		_velocity_lane.reset (new AutomationTimeAxisView (_session, _route, c, c->parameter (), _editor, *this, _canvas, mt->describe_parameter (c->parameter ()), false));
+		add_child (_velocity_lane);
+		/* one lollipop ghost per region */
+		if (_view) {
+			_view->foreach_regionview (sigc::mem_fun (*_velocity_lane, &TimeAxisView::add_ghost));
+		}
+		if (!show) {
+			/* made hidden: whatever the row's saved state says stands */
+			return _velocity_lane;
+		}
+	}
+	if (_velocity_lane->set_marked_for_display (show)) {
+		_editor.queue_redisplay_track_views ();
+	}
+	return _velocity_lane;
+}
+
 void
 MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
 {
@@ -309,6 +339,14 @@ MidiTimeAxisView::add_automation_menu_items (Gtk::Menu& menu)
 	MenuList& items = menu.items ();
 	const uint8_t ch = get_preferred_midi_channel ();
 	items.push_back (SeparatorElem ());
+	{
+		items.push_back (CheckMenuElem (_("Velocity")));
+		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+		item->set_active (_velocity_lane && _velocity_lane->marked_for_display ());
+		item->set_sensitive ((bool) _velocity_lane);
+		const Noktal::Parameter vp (VELMOR::MidiVelocityAutomation, 0, 0);
+		item->signal_toggled ().connect ([this, item, vp] () { create_velocity_automation_child (vp, item->get_active ()); });
+	}
 	auto add = [this] (MenuList& target, std::string const& label, Noktal::Parameter const& p) {
 		target.push_back (CheckMenuElem (label));
 		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target.back ());

@@ -41,14 +41,20 @@ public:
 	 * track, showing the automation of each region; made on first use. */
 	std::shared_ptr<AutomationTimeAxisView> create_automation_child (Noktal::Parameter const&, bool show);
 	std::shared_ptr<AutomationTimeAxisView> midi_automation_child (Noktal::Parameter const&) const;
+	/* The lane of the notes' velocities (a MIDI track only; none for a
+	 * bus), made when the row is bound and hidden until shown. */
+	std::shared_ptr<AutomationTimeAxisView> create_velocity_automation_child (Noktal::Parameter const&, bool show);
+	std::shared_ptr<AutomationTimeAxisView> velocity_lane () const { return _velocity_lane; }
+	/* the row's entries of the automation menu: "Velocity", then the
+	 * channel's bender, pressure and controllers */
+	void add_automation_menu_items (Gtk::Menu&) override;
 	/* the lane's name: "Controller 7", "Bender", "Pressure", with the channel */
 	std::string parameter_label (Noktal::Parameter const&) const;
 
-protected:
-	void add_automation_menu_items (Gtk::Menu&) override;
 
 private:
 	PianoRollHeaderWidget* _piano_roll_header;
+	std::shared_ptr<AutomationTimeAxisView> _velocity_lane;
 	sigc::connection _ui_param_connection;
 	uint8_t _note_highlight;
 	VELMOR::ColorMode _color_mode;

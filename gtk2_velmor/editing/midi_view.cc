@@ -79,6 +79,8 @@ MidiView::~MidiView ()
 	_grid_connection.disconnect ();
 	_mouse_mode_connection.disconnect ();
 	_background.set_note_highlight (255);
+	delete _list_editor;
+	_list_editor = nullptr;
 	_midi_region.reset ();
 	_model.reset ();
 	_region_connections.drop_connections ();

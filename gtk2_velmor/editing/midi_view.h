@@ -54,6 +54,7 @@ class Rectangle;
 class Drag;
 class EditingContext;
 class MidiCutBuffer;
+class MidiListEditor;
 class Selection;
 struct NoteResizeRecord;
 namespace VELMOR {
@@ -411,6 +412,9 @@ public:
 	 * (the first selected note's to start with), one undo step each. */
 	void channel_edit ();
 	void velocity_edit ();
+	/* the window listing the region's notes for editing, made on first use */
+	void show_list_editor ();
+	MidiListEditor* list_editor () const { return _list_editor; }
 
 	/* ---- cut, copy and paste */
 	virtual void cut_copy_clear (Editing::CutCopyOp);
@@ -478,6 +482,8 @@ protected:
 	Events::iterator _find_hint;
 	bool _find_hint_valid { false };
 	bool _silent_select { false };
+	/* the region's note list window, made on first use */
+	MidiListEditor* _list_editor { nullptr };
 	int64_t _last_display_zoom { 0 };
 	double _last_event_x { 0 };
 	double _last_event_y { 0 };

@@ -1,5 +1,5 @@
 /* The note view's dialogs: the channel and velocity of the selected notes,
- * and the patch change of a flag. */
+ * the patch change of a flag, and the region's note list window. */
 
 #include <glibmm/main.h>
 #include <gtkmm/stock.h>
@@ -9,7 +9,10 @@
 #include "velmor/mixer/track.h"
 
 #include "config/i18n.h"
+#include "zelt/failed_constructor.h"
+
 #include "editing/midi_channel_selector.h"
+#include "editing/midi_list_editor.h"
 #include "editing/midi_velocity_dialog.h"
 #include "editing/editing_context.h"
 #include "editing/midi_view.h"
@@ -56,6 +59,22 @@ MidiView::channel_edit ()
 	if (_visible_channel >= 0 && _visible_channel != ch) {
 		set_visible_channel (ch, false);
 	}
+}
+
+void
+MidiView::show_list_editor ()
+{
+	if (!_midi_track || !_midi_region) {
+		return;
+	}
+	if (!_list_editor) {
+		try {
+			_list_editor = new MidiListEditor (_editing_context.session (), _midi_region, _midi_track);
+		} catch (failed_constructor const&) {
+			return;
+		}
+	}
+	_list_editor->present ();
 }
 
 void

@@ -435,7 +435,7 @@ MidiView::get_draw_length_beats (timepos_t const& pos) const
 		return Beats::ticks (1);
 	}
 	bool ok = false;
-	const Beats b = _editing_context.get_grid_type_as_beats (ok, pos);
+	const Beats b = _editing_context.get_draw_length_as_beats (ok, pos);
 	return ok && b.is_positive () ? b : Beats (1, 0);
 }
 

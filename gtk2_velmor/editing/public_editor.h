@@ -106,6 +106,9 @@ public:
 	virtual void stem_export () = 0;
 	virtual void quick_export () = 0;
 	virtual void surround_export () = 0;
+	/* The loudness assistant on the master bus: over the time selection when
+	 * `range_selection` is set and there is one, else over the session. */
+	virtual void loudness_assistant (bool range_selection) = 0;
 	virtual void export_audio () = 0;
 	virtual void cleanup_regions () = 0;
 	virtual void prepare_for_cleanup () = 0;
@@ -131,6 +134,8 @@ public:
 	virtual bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) = 0;
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
 	/* whether edits close the gaps they leave (the ripple edit mode) */
+	/* whether touching a control shows its automation lane on its row */
+	virtual bool show_touched_automation () const { return false; }
 	virtual bool should_ripple () const = 0;
 	/* where a repeated paste of that count goes, measured from `pos` */
 	virtual Temporal::timecnt_t get_paste_offset (Temporal::timepos_t const& pos, unsigned count, Temporal::timecnt_t const& duration) const = 0;

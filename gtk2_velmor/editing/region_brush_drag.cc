@@ -3,6 +3,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 
+#include "config/i18n.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/region_brush_drag.h"
@@ -32,7 +33,7 @@ RegionBrushDrag::motion (GdkEvent* e, bool first_move)
 	VELMOR::Session* s = _editor.session ();
 	if (first_move) {
 		if (s) {
-			s->begin_reversible_command ("Region brush drag");
+			s->begin_reversible_command (_("Region brush drag"));
 			_command_open = true;
 		}
 		_pasted_positions.insert (_primary->region ()->position ());

@@ -3,6 +3,7 @@
 #include "velmor/media/region.h"
 #include "velmor/session/session.h"
 
+#include "config/i18n.h"
 #include "editing/drag_manager.h"
 #include "editing/editing_context.h"
 #include "editing/region_slip_contents_drag.h"
@@ -34,7 +35,7 @@ RegionSlipContentsDrag::motion (GdkEvent* e, bool first_move)
 	VELMOR::Session* s = _editing_context.session ();
 	if (first_move) {
 		if (s) {
-			s->begin_reversible_command ("Slip Contents");
+			s->begin_reversible_command (_("Slip Contents"));
 			_command_open = true;
 		}
 		for (RegionView* rv : _slip_items) {

@@ -16,6 +16,7 @@
 #include "config/i18n.h"
 
 #include "editing/editor.h"
+#include "editing/lazy_command.h"
 #include "editing/region_view.h"
 #include "editing/rhythm_ferret.h"
 #include "editing/selection.h"
@@ -248,10 +249,18 @@ RhythmFerret::do_split_action ()
 	for (RegionView* rv : views) {
 		regions.push_back (rv->region ());
 	}
-	_session->begin_reversible_command (_("split regions (rhythm ferret)"));
+	/* a region with no onset strictly inside it stays as it is, so a split
+	 * that cuts nothing records nothing */
+	LazyCommand cmd (_session, _("split regions (rhythm ferret)"));
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		const samplepos_t first = r->position_sample ();
+		const samplepos_t last = first + r->length_samples () - 1;
+		auto inside = std::find_if (positions.begin (), positions.end (), [&] (samplepos_t x) { return x > first && x <= last; });
+		if (inside == positions.end ()) {
+			continue;
+		}
+		cmd.open ();
 		std::vector<samplepos_t> p (positions);
 		editor.split_region_at_points (r, p, false, false);
 	}
-	_session->commit_reversible_command ();
 }

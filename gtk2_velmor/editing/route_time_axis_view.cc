@@ -156,6 +156,7 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	build_automation_rows ();
 	rt->processors_changed.connect (row_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { processors_changed (); },
 	                                gui_loop ());
+	watch_touched_controls ();
 
 	/* the row's own saved state */
 	reset_visual_state ();

@@ -24,6 +24,7 @@ namespace VELMOR {
 class Track;
 }
 class AutomationLine;
+class LazyCommand;
 class AutomationTimeAxisView;
 class RegionView;
 
@@ -73,8 +74,9 @@ public:
 	/* the row's selected regions into one compound region, recorded into the
 	 * open undo step; the new region's view, or null (editor_combine.cc) */
 	RegionView* combine_regions ();
-	/* the row's selected compound regions into their parts, recorded likewise */
-	void uncombine_regions ();
+	/* the row's selected compound regions into their parts, recorded into
+	 * the step (opened only when a compound is taken apart) */
+	void uncombine_regions (LazyCommand&);
 	void toggle_layer_display ();
 
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
@@ -116,6 +118,10 @@ public:
 	void show_existing_automation ();
 	void hide_all_automation ();
 
+	/* Lanes shown by a touch of their control: emitted with true, every row
+	 * hides what its last touch showed; with false, it only forgets. */
+	static sigc::signal<void, bool> signal_ctrl_touched;
+
 protected:
 	void playlist_click ();
 	void automation_click ();
@@ -133,4 +139,13 @@ protected:
 	sigc::connection meter_connection;
 	ZELT::ScopedConnectionList row_connections;
 	std::shared_ptr<AutomationTimeAxisView> gain_track;
+
+	/* showing the lane of a touched control (route_time_axis_touch.cc) */
+	void watch_touched_controls ();
+	void show_touched_automation (std::weak_ptr<ZELT::Controllable>);
+	void maybe_hide_automation (bool hide, std::vector<std::weak_ptr<VELMOR::AutomationControl>> const&);
+	struct TouchHide {
+		sigc::connection c;
+		~TouchHide () { c.disconnect (); }
+	} touch_hide;
 };

@@ -120,6 +120,14 @@ PortExportChannelSelector::sync_with_manager ()
 	_channel_view.set_config (_state->config);
 }
 
+bool
+PortExportChannelSelector::offered_as_source (uint32_t flags)
+{
+	uint32_t const not_sources = PresentationInfo::MasterOut | PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::Hidden
+	                             | PresentationInfo::FoldbackBus | PresentationInfo::TriggerTrack | PresentationInfo::SurroundMaster;
+	return (flags & not_sources) == 0;
+}
+
 void
 PortExportChannelSelector::fill_route_list ()
 {
@@ -132,11 +140,8 @@ PortExportChannelSelector::fill_route_list ()
 		}
 		routes.sort (Stripable::Sorter (false));
 		if (!master) {
-			/* the master, monitor, auditioner, hidden, foldback and surround busses,
-			 * and trigger tracks, are not sources */
-			const uint32_t not_sources = 0x6a060;
 			for (auto const& r : routes) {
-				if (r->presentation_info ().flags () & not_sources) {
+				if (!offered_as_source (r->presentation_info ().flags ())) {
 					continue;
 				}
 				if (!r->output () || r->output ()->n_ports ().n_audio () == 0) {

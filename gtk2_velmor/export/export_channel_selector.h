@@ -59,6 +59,12 @@ public:
 	void sync_with_manager () override;
 	bool channel_limit_reached () const override;
 
+	/* whether a route of these presentation flags is offered as a source
+	 * in a session without a master bus: not the master, monitor,
+	 * auditioner, foldback and surround busses, not hidden routes nor
+	 * trigger tracks */
+	static bool offered_as_source (uint32_t presentation_flags);
+
 	class RouteCols : public Gtk::TreeModelColumnRecord
 	{
 	public:

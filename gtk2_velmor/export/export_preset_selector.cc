@@ -21,6 +21,8 @@ ExportPresetSelector::ExportPresetSelector (bool read_only)
 		pack_start (_save_button, false, false);
 		pack_start (_remove_button, false, false);
 		pack_start (_new_button, false, false);
+	} else {
+		entry ().set_editable (false);
 	}
 	_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportPresetSelector::chosen));
 	_save_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::save_preset));

@@ -25,6 +25,8 @@ public:
 	/* chooses a preset by name (as picking it in the list does) */
 	bool select (std::string const& name);
 	Gtk::Entry& entry () { return *_combo.get_entry (); }
+	/* the list of presets (a read-only selector's owner may show it alone) */
+	Gtk::ComboBoxEntryText& combo () { return _combo; }
 
 	sigc::signal<void> CriticalSelectionChanged;
 

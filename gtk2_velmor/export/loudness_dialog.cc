@@ -23,6 +23,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
+#include "app/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"
@@ -233,7 +234,11 @@ LoudnessDialog::measure_master (Session* s, samplepos_t start, samplepos_t end, 
 		return Gtk::RESPONSE_NONE;
 	}
 	if (!Config->get_use_master_volume ()) {
-		return refuse (_("Master bus output gain control is disabled.\nEnable it in the mixer preferences to normalize the session."));
+		VelmorMessageDialog ask (_("Master bus output gain control is disabled.\nVisit preferences to enable it?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false);
+		if (ask.run () == Gtk::RESPONSE_YES && VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->show_mixer_prefs ();
+		}
+		return Gtk::RESPONSE_NONE;
 	}
 	if (start >= end) {
 		return refuse (range_selection ? _("Loudness Analysis requires a session-range or range-selection.") : _("Loudness Analysis requires a session-range."));

@@ -43,6 +43,9 @@ public:
 	/* RESPONSE_APPLY once the gain was set; RESPONSE_CANCEL when an
 	 * automatic analysis failed; else the dialog's response */
 	int run ();
+	/* the range measured, in samples */
+	VELMOR::samplepos_t start () const { return _start; }
+	VELMOR::samplepos_t end () const { return _end; }
 	/* the master's output gain with the gain to normalize, in dB */
 	float gain_db () const { return _gain_norm + _gain_out; }
 	float gain_to_normalize () const { return _gain_norm; }
@@ -67,9 +70,10 @@ public:
 	std::vector<std::pair<std::string, Conformity>> conformity () const;
 	Gtk::ComboBoxText& preset_chooser () { return _preset_chooser; }
 
-	/* the checks before a measurement of the master (master volume on, a
-	 * range, a stereo master bus), each refusal told to the user; then the
-	 * dialog. Returns the dialog's answer, or RESPONSE_NONE when refused. */
+	/* the checks before a measurement of the master (master volume on, else
+	 * the offer to open the mixer preferences; a range; a stereo master
+	 * bus), each refusal told to the user; then the dialog. Returns the
+	 * dialog's answer, or RESPONSE_NONE when refused. */
 	static int measure_master (VELMOR::Session*, VELMOR::samplepos_t start, VELMOR::samplepos_t end, bool range_selection);
 
 	/* remembered between dialogs within one run of the program */

@@ -27,6 +27,7 @@
 
 #include "config/i18n.h"
 #include "zedor2ezu/keyboard.h"
+#include "editing/public_editor.h"
 #include "export/loudness_dialog.h"
 #include "export/rta_manager.h"
 #include "config/timers.h"
@@ -401,6 +402,12 @@ MixerStrip::apply_strip_scale ()
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
 		c->set_size_request (w, c->natural_height () * s);
 	}
+	/* the processor list takes the room the sections leave; in a short
+	 * window it may give up all but one row of it (it scrolls), so that
+	 * the strip below it stays whole */
+	int row_w = 0, row_h = 0;
+	_processor_box->create_pango_layout ("Fader")->get_pixel_size (row_w, row_h);
+	_processor_place.set_size_request (-1, row_h + 8);
 	int const full = (int) ((master ? 187 : 267) * s);
 	int const fit = _in_mixer ? _mixer.controls_height () : 0;
 	_controls.set_size_request ((int) w, fit > 0 ? std::min (full, std::max (fit, controls_minimum ())) : full);
@@ -525,7 +532,11 @@ MixerStrip::build_master_volume ()
 	_loudness_button->set_name ("generic button");
 	VelmorWidgets::set_tooltip (*_loudness_button, _("Measure loudness of the session, normalize master output volume"));
 	_loudness_button->signal_clicked.connect ([this] () {
-		if (_session) {
+		/* the editor's assistant over the whole session; a mixer without
+		 * the editor (on its own) runs the same checks and dialog itself */
+		if (PublicEditor* e = PublicEditor::instance ()) {
+			e->loudness_assistant (false);
+		} else if (_session) {
 			LoudnessDialog::measure_master (_session, _session->current_start_sample (), _session->current_end_sample (), false);
 		}
 	});

@@ -66,6 +66,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/praxel_monitor_strip.h"
 #include "mixer/praxel_surround_master.h"
+#include "strips/control_slave_ui.h"
 #include "strips/foldback_strip.h"
 #include "strips/monitor_section.h"
 #include "strips/praxel_spill_slate.h"
@@ -121,6 +122,7 @@ Mixer_UI::instance ()
 
 Mixer_UI::Mixer_UI ()
 	: _visible (0xff) /* every section kind shown */
+	, _strip_pane (true)
 	, _strip_width (UIConfiguration::instance ().get_default_narrow_ms () ? Narrow : Wide)
 	, _ignore_list_reorder (false)
 	, _show_vca_pane (true)
@@ -427,9 +429,14 @@ Mixer_UI::build_window ()
 	_praxel_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
 	_praxel_pane.pack_start (*Gtk::manage (new Gtk::Label (_("Praxel 1-12"))), false, false);
 	_praxel_pane.pack_start (_praxel_scroller, true, true);
-	/* the strips take what room there is; the mix busses what they need */
-	_strip_pane.pack1 (_strip_scroller, true, true);
-	_strip_pane.pack2 (_praxel_pane, false, true);
+	_strip_pane.add (_strip_scroller);
+	_strip_pane.add (_praxel_pane);
+	_strip_pane.set_divider (0, _strip_pane_pos);
+	_strip_pane.DividerMoved.connect ([this] (int) {
+		if (_praxel_pane.get_visible ()) {
+			_strip_pane_pos = _strip_pane.get_divider (0);
+		}
+	});
 
 	/* the VCA masters, in a pane that scrolls */
 	_vca_scroll_area.add (_vca_packer);
@@ -530,7 +537,7 @@ Mixer_UI::register_actions ()
 	ActionManager::register_toggle_action (group, "TogglePraxelPane", _("Mixer: Show Praxelses"), [this] () {
 		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane", false)) {
 			_show_praxel_pane = t->get_active ();
-			_praxel_pane.set_visible (_show_praxel_pane);
+			sync_praxel_pane ();
 		}
 	});
 	ActionManager::register_toggle_action (group, "ToggleMixerList", _("Mixer: Show Sidebar List"), [this] () {
@@ -814,7 +821,26 @@ Mixer_UI::add_stripables (StripableList sl)
 	}
 	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	_praxel_scroller.set_size_request ((int) (std::min (busses, 4) * 104 * scale) + 4, -1);
-	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
+	sync_praxel_pane ();
+}
+
+void
+Mixer_UI::sync_praxel_pane ()
+{
+	bool any = false;
+	for (int i = 0; i < 12; ++i) {
+		any = any || _praxel_slots[i].get_visible ();
+	}
+	_praxel_pane.set_visible (_show_praxel_pane && any);
+	/* without the mix busses the strips take the whole pane */
+	_strip_pane.set_divider (0, _praxel_pane.get_visible () ? _strip_pane_pos : 1.f);
+}
+
+void
+Mixer_UI::set_strip_pane_position (float f)
+{
+	_strip_pane_pos = std::max (0.f, std::min (1.f, f));
+	sync_praxel_pane ();
 }
 
 void
@@ -1469,16 +1495,31 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 	PraxelStripSlateCanvas* slate = Gtk::manage (new PraxelStripSlateCanvas);
 	slate->set_for_vca (vca);
 	PraxelVcaStripCanvas* strip = Gtk::manage (new PraxelVcaStripCanvas (vca));
+	/* under the strip: the VCAs this VCA is assigned to, and their menu */
+	ControlSlaveUI* assign = Gtk::manage (new ControlSlaveUI (_session));
+	assign->set_stripable (vca);
+	box->pack_end (*assign, false, false);
 	box->pack_end (*strip, false, false);
 	box->pack_end (*slate, false, false);
 	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	slate->set_size_request (60 * s, 21 * s);
 	box->show_all ();
 	_vca_packer.pack_start (*box, false, false);
-	_vca_columns.push_back (VcaColumn { vca, box });
+	_vca_columns.push_back (VcaColumn { vca, box, assign });
 	/* up to four VCAs side by side, the pane scrolls to the others */
 	_vca_scroll_area.set_size_request ((int) (std::min<size_t> (_vca_columns.size (), 4) * 60 * s) + 4, -1);
 	_vca_pane.set_visible (_show_vca_pane);
+}
+
+ControlSlaveUI*
+Mixer_UI::vca_assign_row (std::shared_ptr<VCA> const& vca) const
+{
+	for (VcaColumn const& v : _vca_columns) {
+		if (v.vca == vca) {
+			return v.assign;
+		}
+	}
+	return nullptr;
 }
 
 void
@@ -1919,7 +1960,7 @@ Mixer_UI::add_state (XMLNode& node) const
 	node.set_property ("show-mixer-list", _show_mixer_list);
 	node.set_property ("show-vca-pane", _show_vca_pane);
 	node.set_property ("show-praxel-pane", _show_praxel_pane);
-	node.set_property ("mixer-innermost-pane-pos", (float) const_cast<Gtk::HPaned&> (_strip_pane).get_position ());
+	node.set_property ("mixer-innermost-pane-pos", _strip_pane_pos);
 	for (int e = 0; e < 8; ++e) {
 		node.set_property (switcher_keys[e], (_visible & (uint64_t (1) << e)) != 0);
 	}
@@ -1965,10 +2006,13 @@ Mixer_UI::set_state (XMLNode const& node, int)
 	if (node.get_property ("mixer-sidebar-page", page) && page >= 0 && page < _sidebar_pages.get_n_pages ()) {
 		_sidebar_pages.set_current_page (page);
 	}
-	float pos;
-	if (node.get_property ("mixer-innermost-pane-pos", pos) && pos > 0) {
-		_strip_pane.set_position ((int) pos);
+	/* a fraction of the width; earlier builds wrote pixels, which mean
+	 * nothing in another window: those, like no value, give the default */
+	float pos = 0.8f;
+	if (!node.get_property ("mixer-innermost-pane-pos", pos) || pos > 1.f) {
+		pos = 0.8f;
 	}
+	set_strip_pane_position (pos);
 	for (int e = 0; e < 8; ++e) {
 		bool v = true;
 		node.get_property (switcher_keys[e], v);

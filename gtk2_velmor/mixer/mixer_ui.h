@@ -39,6 +39,8 @@
 #include "velmor/plugins/plugin.h"
 #include "velmor/session/session_handle.h"
 
+#include "widgets/containers.h"
+
 #include "strips/praxel_strip.h"
 #include "strips/strip_width.h"
 
@@ -64,6 +66,7 @@ namespace VelmorWidgets {
 class VelmorButton;
 }
 
+class ControlSlaveUI;
 class Mixer_UI : public VELMOR::SessionHandlePtr, public sigc::trackable
 {
 public:
@@ -86,6 +89,11 @@ public:
 	/* the panes of the strips and of the mix busses */
 	Gtk::ScrolledWindow& strip_scroller () { return _strip_scroller; }
 	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }
+	VelmorWidgets::Pane& strip_pane () { return _strip_pane; }
+	/* where the divider between the strips and the mix busses sits, as a
+	 * fraction of the pane's width (while the mix busses show) */
+	float strip_pane_position () const { return _strip_pane_pos; }
+	void set_strip_pane_position (float);
 
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
@@ -245,6 +253,9 @@ public:
 	/* the 40 ms meter update of the strips */
 	void fast_update_strips ();
 
+	/* the VCA assignment row under a VCA's strip, null without one */
+	ControlSlaveUI* vca_assign_row (std::shared_ptr<VELMOR::VCA> const&) const;
+
 private:
 	Mixer_UI ();
 	void build_window ();
@@ -311,6 +322,7 @@ private:
 	int _fit_room = -1;
 	sigc::connection _fit_idle;
 	bool fit_strips_to_height ();
+	void sync_praxel_pane ();
 
 	struct Columns : public Gtk::TreeModelColumnRecord {
 		Columns ()
@@ -397,6 +409,7 @@ private:
 	struct VcaColumn {
 		std::shared_ptr<VELMOR::VCA> vca;
 		Gtk::VBox* box;
+		ControlSlaveUI* assign;
 	};
 	std::list<VcaColumn> _vca_columns;
 
@@ -411,7 +424,10 @@ private:
 	Gtk::Table _scene_table;
 	std::vector<VelmorWidgets::VelmorButton*> _scene_buttons;
 	std::vector<Gtk::Label*> _scene_labels;
-	Gtk::HPaned _strip_pane;
+	/* the strips, then the mix busses; the divider is a fraction of the
+	 * width, so it means the same in any window */
+	VelmorWidgets::Pane _strip_pane;
+	float _strip_pane_pos = 0.8f;
 	Gtk::ScrolledWindow _strip_scroller;
 	Gtk::VBox _strip_stack;
 	Gtk::HBox _strip_row;

@@ -1599,8 +1599,10 @@ ProcessorBox::set_menu_sensitivity ()
 			{ "disk-io-prefader", DiskIOPreFader }, { "disk-io-postfader", DiskIOPostFader }, { "disk-io-custom", DiskIOCustom }
 		};
 		for (auto const& p : positions) {
-			Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (processor_box_actions->get_action (p.name));
-			t->set_active (_route->disk_io_point () == p.point);
+			/* the others of the choice follow */
+			if (_route->disk_io_point () == p.point) {
+				Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (processor_box_actions->get_action (p.name))->set_active (true);
+			}
 		}
 	} else {
 		disk_io_action->set_sensitive (false);
@@ -1732,9 +1734,11 @@ ProcessorBox::register_actions ()
 	edit_generic_action = ActionManager::register_action (g, "edit-generic", _("Edit with generic controls..."), sigc::ptr_fun (ProcessorBox::rb_edit_generic));
 	rename_action = ActionManager::register_action (g, "rename", _("Rename"), sigc::ptr_fun (ProcessorBox::rb_rename));
 	disk_io_action = ActionManager::register_action (g, "disk-io-menu", _("Disk I/O ..."));
-	ActionManager::register_toggle_action (g, "disk-io-prefader", _("Pre-Fader"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOPreFader));
-	ActionManager::register_toggle_action (g, "disk-io-postfader", _("Post-Fader"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOPostFader));
-	ActionManager::register_toggle_action (g, "disk-io-custom", _("Custom"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOCustom));
+	/* one position of three: a choice, not three switches */
+	Gtk::RadioAction::Group disk_io_positions;
+	ActionManager::register_radio_action (g, disk_io_positions, "disk-io-prefader", _("Pre-Fader"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOPreFader));
+	ActionManager::register_radio_action (g, disk_io_positions, "disk-io-postfader", _("Post-Fader"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOPostFader));
+	ActionManager::register_radio_action (g, disk_io_positions, "disk-io-custom", _("Custom"), sigc::bind (sigc::ptr_fun (ProcessorBox::rb_set_disk_io_position), DiskIOCustom));
 	ActionManager::register_toggle_action (g, "custom-volume-pos", _("Custom LAN Amp Position"), sigc::ptr_fun (ProcessorBox::rb_toggle_custom_loudness_pos));
 }
 

@@ -13,6 +13,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
@@ -26,6 +28,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
@@ -893,6 +896,126 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 	a->show_gain_automation (false);
 }
 
+/* The segment of a lane's line between two points, dragged up or down: the
+ * two points change by the same amount (their times stay, the others stay),
+ * finely at a tenth of the pointer's speed, as one undo step; Escape puts
+ * it back; a click without a move adds a point there; a press on the line
+ * with no point on one side starts no segment drag. */
+TEST_F (EditorDragTest, AutomationLineSegmentDragMovesItsTwoPoints)
+{
+	RouteTimeAxisView* a = import_stereo ("Segment", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+
+	auto fill = [&] () {
+		list->clear ();
+		list->add (timepos_t (sr), 0.5, false, false);
+		list->add (timepos_t (2 * sr), 0.25, false, false);
+		list->add (timepos_t (3 * sr), 0.5, false, false);
+		editor ()->get_selection ().clear_points ();
+		return wait_for ([&] { return line->npoints () == 3; });
+	};
+	auto value_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->value; };
+	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
+	/* the drawn line a quarter of the way from the first point to the second */
+	auto on_first_segment = [&] () {
+		ControlPoint* p0 = line->nth (0);
+		ControlPoint* p1 = line->nth (1);
+		const double x = p0->get_x () + 0.25 * (p1->get_x () - p0->get_x ());
+		const double y = p0->get_y () + 0.25 * (p1->get_y () - p0->get_y ());
+		return line->canvas_group ()->item_to_window (Duple (x, y));
+	};
+	const guint fine = VelmorKeyboard::fine_adjust_modifier ();
+
+	/* up and down 20 px plainly, and 40 px finely, which is as far as 4 px plainly */
+	struct {
+		guint state;
+		double dy;
+		char const* what;
+	} const moves[] = { { 0, -20.0, "plain up" }, { 0, 20.0, "plain down" }, { fine, -40.0, "fine up" }, { 0, -4.0, "plain 4 px up" } };
+	std::map<std::string, double> ratio;
+	for (auto const& m : moves) {
+		SCOPED_TRACE (m.what);
+		ASSERT_TRUE (fill ());
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = on_first_segment ();
+		drag (from, Duple (from.x, from.y + m.dy), 1, m.state);
+		ASSERT_EQ (3u, list->size ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("automation range move", session->next_undo ());
+		/* a gain moves by a common factor: both points by as many dB */
+		ratio[m.what] = value_of (0) / 0.5;
+		EXPECT_NEAR (ratio[m.what], value_of (1) / 0.25, 1e-5);
+		EXPECT_EQ (m.dy < 0, ratio[m.what] > 1.0);
+		EXPECT_EQ (0.5, value_of (2));
+		EXPECT_EQ ((std::vector<samplepos_t> { sr, 2 * sr, 3 * sr }), (std::vector<samplepos_t> { time_of (0), time_of (1), time_of (2) }));
+		editor ()->undo ();
+		EXPECT_EQ (0.5, value_of (0));
+		EXPECT_EQ (0.25, value_of (1));
+	}
+	EXPECT_NEAR (ratio["plain 4 px up"], ratio["fine up"], 1e-5);
+	EXPECT_GT (ratio["plain up"], ratio["fine up"]);
+
+	/* Escape mid-drag: the list as it was, no step */
+	ASSERT_TRUE (fill ());
+	{
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = on_first_segment ();
+		const double y0 = line->nth (0)->get_y ();
+		press (from);
+		move_to (from, Duple (from.x, from.y - 25));
+		/* under way the line shows it, the list waits */
+		EXPECT_LT (line->nth (0)->get_y (), y0);
+		EXPECT_EQ (0.5, value_of (0));
+		escape ();
+		release (Duple (from.x, from.y - 25));
+		EXPECT_EQ (0.5, value_of (0));
+		EXPECT_EQ (0.25, value_of (1));
+		EXPECT_EQ (depth, session->undo_depth ());
+		ASSERT_TRUE (wait_for ([&] { return std::fabs (line->nth (0)->get_y () - y0) < 0.5; }));
+	}
+
+	/* a click on the segment adds a point there, between the two */
+	ASSERT_TRUE (fill ());
+	{
+		const uint32_t depth = session->undo_depth ();
+		const Duple at = on_first_segment ();
+		press (at);
+		release (at);
+		ASSERT_EQ (4u, list->size ());
+		EXPECT_GT (time_of (1), sr);
+		EXPECT_LT (time_of (1), 2 * sr);
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("add automation event", session->next_undo ());
+	}
+
+	/* left of the first point there is no segment: a press there drags
+	 * nothing, it adds a point at once (a click on the lane) */
+	ASSERT_TRUE (fill ());
+	{
+		ControlPoint* p0 = line->nth (0);
+		const Duple left = line->canvas_group ()->item_to_window (Duple (p0->get_x () - 40, p0->get_y ()));
+		press (left);
+		EXPECT_FALSE (editor ()->drags ()->active ());
+		EXPECT_EQ (4u, list->size ());
+		EXPECT_LT (time_of (0), sr);
+		const Duple up (left.x, left.y - 20);
+		move_to (left, up);
+		release (up);
+		EXPECT_EQ (0.5, value_of (1));
+		EXPECT_EQ (0.25, value_of (2));
+		EXPECT_EQ ("add automation event", session->next_undo ());
+	}
+	list->clear ();
+	a->show_gain_automation (false);
+}
+
 TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
 {
 	RouteTimeAxisView* a = import_stereo ("Del", 48000);
@@ -1673,6 +1796,64 @@ TEST_F (EditorDragTest, TransientLineDragMovesTheTransient)
 	EXPECT_EQ (48000, r->position_sample ());
 	editor ()->undo ();
 	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { 24000 }), r->transients ());
+}
+
+/* Of two transient lines, the one dragged is the one whose transient moves,
+ * also when it is let go on the other's pixel; Escape puts the line back
+ * and records nothing. */
+TEST_F (EditorDragTest, TheDraggedTransientLineIsTheOneMoved)
+{
+	RouteTimeAxisView* a = import_stereo ("Onsets", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, r));
+	ASSERT_TRUE (arv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_snap_mode (SnapOff);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t first = 24000;
+	const samplepos_t second = 24000 + 40 * spp;
+	r->add_transient (r->position_sample () + first);
+	r->add_transient (r->position_sample () + second);
+	ASSERT_TRUE (wait_for ([arv] { return arv->transient_lines ().size () == 2; }));
+	ASSERT_TRUE (settle ());
+	auto line_at = [arv] (int i) {
+		auto f = arv->transient_lines ().begin ();
+		std::advance (f, i);
+		return *f;
+	};
+	const float x0 = line_at (0).x;
+	const float x1 = line_at (1).x;
+	ASSERT_NEAR (x1 - x0, 40.f, 1.f);
+	const Duple from = arv->get_canvas_group ()->item_to_window (Duple (x1, arv->height () * 0.5));
+
+	/* Escape mid-drag: the line back where it was, no step */
+	const uint32_t depth = session->undo_depth ();
+	press (from);
+	ASSERT_TRUE (editor ()->drag_active ());
+	move_to (from, Duple (from.x - 25, from.y));
+	escape ();
+	release (Duple (from.x - 25, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { first, second }), r->transients ());
+	EXPECT_EQ (x1, line_at (1).line->x0 ());
+
+	/* the second let go on the first one's pixel: only the second moves */
+	drag (from, Duple (from.x - (x1 - x0), from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("move transient", session->next_undo ());
+	/* (two transients at one place are one) */
+	std::vector<VELMOR::samplepos_t> const t = r->transients ();
+	ASSERT_FALSE (t.empty ());
+	EXPECT_NE (t.end (), std::find (t.begin (), t.end (), first)) << "the first stays";
+	EXPECT_EQ (t.end (), std::find (t.begin (), t.end (), second)) << "the second moved";
+	for (VELMOR::samplepos_t v : t) {
+		EXPECT_NEAR ((double) v, (double) first, 1.5 * spp);
+	}
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { first, second }), r->transients ());
 }
 
 /* Cutting the region being dragged ends the drag first: the release after

@@ -248,7 +248,7 @@ TEST_F (EditorMarkersTest, MenusFitTheLocation)
 		{ "plain", Location::IsMark, { "Move Playhead to Marker", "Create Range to Next Marker", "Rename...", "Lock", "Arrangement Boundary", "Remove" }, { "Play Range" } },
 		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Set Cue:", "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Rename...", "Lock" } },
 		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), { "Rename...", "Remove" }, { "Arrangement Boundary" } },
-		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range", "Export Range..." }, { "Lock" } },
+		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range", "Loudness Assistant...", "Export Range..." }, { "Lock" } },
 		{ "Loop", Location::IsAutoLoop, { "Play Range", "Remove Range" }, { "Hide Range", "Rename Range..." } },
 		{ "session", Location::IsSessionRange, { "Play Range", "Zoom to Range" }, { "Hide Range", "Rename Range...", "Remove Range" } },
 	};

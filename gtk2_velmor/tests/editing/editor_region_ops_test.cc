@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -32,6 +34,7 @@
 
 #include "app/velmor_ui.h"
 #include "editing/audio_region_view.h"
+#include "editing/automation_time_axis_view.h"
 #include "editing/editor.h"
 #include "editing/location_markers.h"
 #include "editing/region_view.h"
@@ -746,13 +749,9 @@ TEST_F (EditorRegionOpsTest, MovedTransientLineMovesTheTransient)
 	ASSERT_TRUE (program_fixture::wait_for ([arv] { return arv->transient_lines ().size () == 1; }, 5000));
 	AudioRegionView::FeatureLine const& f = arv->transient_lines ().front ();
 	const double spp = editor ()->samples_per_pixel ();
-	/* the drag stores the line's new place on it */
-	float* x = static_cast<float*> (f.line->get_data ("position"));
-	ASSERT_TRUE (x);
 	const float to_x = std::round ((float) (sr / 2 / spp));
-	*x = to_x;
 	const uint32_t depth = session->undo_depth ();
-	ASSERT_TRUE (arv->update_transient (to_x, to_x));
+	ASSERT_TRUE (arv->update_transient (f.line, to_x));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	EXPECT_EQ ("move transient", session->next_undo ());
 	const samplepos_t moved = (samplepos_t) std::trunc (to_x * spp);
@@ -761,8 +760,9 @@ TEST_F (EditorRegionOpsTest, MovedTransientLineMovesTheTransient)
 	EXPECT_EQ ((std::vector<samplepos_t> { sr / 4 }), a->transients ());
 	session->redo (1);
 	EXPECT_EQ ((std::vector<samplepos_t> { moved }), a->transients ());
-	/* a place with no line moves nothing and records nothing */
-	EXPECT_FALSE (arv->update_transient (to_x + 50, to_x + 50));
+	/* a line that is not one of the view's moves nothing and records nothing */
+	EXPECT_FALSE (arv->update_transient (nullptr, to_x + 50));
+	EXPECT_EQ ((std::vector<samplepos_t> { moved }), a->transients ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);
 	a->remove_transient (sr + sr / 4);
@@ -826,6 +826,17 @@ TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 	session->redo (1);
 	EXPECT_EQ (after, layout (pl));
 	session->undo (1);
+
+	/* onsets only on the regions' own starts cut nothing: no undo step, and
+	 * the regions are the same objects as before */
+	select ({ a, b });
+	a->set_analysed_transients ({ a->start_sample () });
+	b->set_analysed_transients ({ b->start_sample () });
+	const VELMOR::RegionList objects = pl->region_list ();
+	rf->apply ().clicked ();
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (before, layout (pl));
+	EXPECT_TRUE (objects == pl->region_list ()) << "no region was replaced";
 
 	/* hiding takes the analysed onsets away */
 	select ({ a });
@@ -894,6 +905,76 @@ TEST_F (EditorRegionOpsTest, LonePastedListGoesIntoTheEnvelopeUnderThePointer)
 	EXPECT_EQ (nullptr, editor ()->region_view_under_pointer ());
 	EXPECT_FALSE (editor ()->paste_internal (timepos_t (2 * sr + sr / 2), 1));
 	EXPECT_EQ (depth, session->undo_depth ());
+	editor ()->get_cut_buffer ().clear ();
+}
+
+/* A cut buffer holding regions and automation, no row selected: the regions
+ * go back onto the row they came from and the automation onto that row's
+ * lane of its own parameter, as one undo step that takes both away again.
+ * With only the track row selected the automation has no lane to go to. */
+TEST_F (EditorRegionOpsTest, RegionsAndAutomationPasteOntoTheRowAndItsLanes)
+{
+	std::shared_ptr<AutomationTimeAxisView> lane = rtv->gain_automation_row ();
+	ASSERT_TRUE (lane);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> gain = gc->alist ();
+	gain->clear ();
+	auto points = [gain] () {
+		std::vector<std::pair<samplepos_t, long>> v;
+		for (auto const& e : gain->events ()) {
+			v.emplace_back (e->when.samples (), lrint (e->value * 100));
+		}
+		return v;
+	};
+	const std::vector<RegionState> start = layout (pl);
+	select ({ a });
+	editor ()->copy ();
+	ASSERT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ());
+	std::shared_ptr<VELMOR::AutomationList> src (new VELMOR::AutomationList (gain->parameter (), gc->desc ()));
+	src->fast_simple_add (timepos_t ((samplepos_t) 0), 0.5);
+	src->fast_simple_add (timepos_t (sr / 2), 0.25);
+	editor ()->get_cut_buffer ().lines.push_back (src);
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+
+	struct Case {
+		const char* what;
+		bool select_track;
+		bool automation;
+		samplepos_t at;
+	};
+	const Case cases[] = {
+		{ "no row selected: the source row and its lanes", false, true, 5 * sr },
+		{ "the track row selected: its regions only", true, false, 6 * sr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (c.select_track) {
+			select_row ();
+		}
+		const uint32_t depth = session->undo_depth ();
+		/* a new place each time: the first paste of a series */
+		ASSERT_TRUE (editor ()->paste_internal (timepos_t (c.at), 1));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("paste", session->next_undo ());
+		std::shared_ptr<VELMOR::Region> pasted = pl->top_region_at (timepos_t (c.at + 1));
+		ASSERT_TRUE (pasted);
+		EXPECT_EQ (c.at, pasted->position_sample ());
+		const auto after = points ();
+		if (c.automation) {
+			EXPECT_TRUE (std::find (after.begin (), after.end (), std::make_pair (c.at, 50L)) != after.end ());
+			EXPECT_TRUE (std::find (after.begin (), after.end (), std::make_pair (c.at + sr / 2, 25L)) != after.end ());
+		} else {
+			EXPECT_TRUE (after.empty ());
+		}
+		session->undo (1);
+		EXPECT_EQ (start, layout (pl));
+		EXPECT_TRUE (points ().empty ());
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	}
+	editor ()->set_edit_point_preference (EditAtMouse);
 	editor ()->get_cut_buffer ().clear ();
 }
 

@@ -31,6 +31,7 @@
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/note_base.h"
+#include "editing/velocity_ghost_region.h"
 
 #include "../common/program_fixture.h"
 
@@ -307,16 +308,28 @@ TEST_F (GhostRegionTest, EveryAutomationRowShowsTheRegions)
 	ASSERT_GT (automation_rows, 1u);
 	EXPECT_EQ (mrv->get_ghosts ().size (), automation_rows);
 	row->show_all_automation ();
+	const Noktal::Parameter velocity (VELMOR::MidiVelocityAutomation, 0, 0);
+	row->create_velocity_automation_child (velocity, true);
 	program_fixture::iterate_for (100);
+	size_t lollipop_ghosts = 0;
 	for (GhostRegion* g : mrv->get_ghosts ()) {
 		MidiGhostRegion* m = dynamic_cast<MidiGhostRegion*> (g);
 		ASSERT_TRUE (m);
-		EXPECT_EQ (m->n_events (), 1u);
+		/* the velocity lane draws the note as a lollipop, the others as a bar */
+		if (VelocityGhostRegion* v = dynamic_cast<VelocityGhostRegion*> (g)) {
+			++lollipop_ghosts;
+			EXPECT_EQ (v->n_lollipops (), 1u);
+			EXPECT_EQ (m->n_events (), 0u);
+		} else {
+			EXPECT_EQ (m->n_events (), 1u);
+		}
 	}
+	EXPECT_EQ (lollipop_ghosts, 1u);
 	/* when the region goes its ghosts go from the rows */
 	track->playlist ()->clear ();
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
 	row->hide_all_automation ();
+	row->create_velocity_automation_child (velocity, false);
 	program_fixture::iterate_for (100);
 }
 

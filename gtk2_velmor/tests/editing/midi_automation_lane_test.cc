@@ -36,6 +36,7 @@
 #include "editing/automation_stream_view.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/control_point.h"
+#include "config/ui_config.h"
 #include "editing/editor.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/selection.h"
@@ -364,6 +365,64 @@ TEST_F (MidiAutomationLaneTest, PointDragInARegionChangesItsValue)
 	arv->exited ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return line->npoints () == 1; }, 5000));
 	EXPECT_FALSE (line->nth (0)->visible ()) << "hidden again once the pointer left";
+	row->create_automation_child (volume, false);
+	ASSERT_TRUE (settle ());
+}
+
+/* A point of a region's list dragged sideways with the beat grid on lands
+ * on a beat of the timeline, whatever beat of the source that is: the
+ * region starts half a beat in, so the point's source time ends half a
+ * beat off the whole beats. */
+TEST_F (MidiAutomationLaneTest, SnappedPointDragInARegionLandsOnTheTimelineGrid)
+{
+	/* 120 per minute: a beat is 24000 samples; the region starts half a beat in */
+	const samplepos_t beat = session->sample_rate () / 2;
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (beat / 2, Beats (8, 0));
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	/* source beat 2: timeline beat 2.5 */
+	l->fast_simple_add (timepos_t (Beats (2, 0)), 64);
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { AutomationRegionView* v = view_in (atv, r); return v && v->line () && v->line ()->npoints () == 1; }, 5000));
+	AutomationRegionView* arv = view_in (atv, r);
+	std::shared_ptr<AutomationLine> line = arv->line ();
+	arv->entered ();
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	const double spp = editor ()->samples_per_pixel ();
+
+	struct Case {
+		double beats_moved;
+		Beats source_time; /* where the point lands in its source */
+	} const cases[] = {
+		{ 1.2, Beats (3, 960) },   /* timeline 3.7 -> 4 */
+		{ 0.7, Beats (2, 960) },   /* timeline 3.2 -> 3 */
+		{ -1.4, Beats (0, 960) },  /* timeline 1.1 -> 1 */
+		{ -2.4, Beats (0, 0) },    /* before the source's start: its start */
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.beats_moved);
+		ControlPoint* cp = line->nth (0);
+		ASSERT_TRUE (cp);
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = arv->get_canvas_group ()->item_to_window (Duple (cp->get_x (), cp->get_y ()));
+		const double dx = c.beats_moved * beat / spp;
+		pointer (GDK_BUTTON_PRESS, from);
+		for (int i = 1; i <= 10; ++i) {
+			pointer (GDK_MOTION_NOTIFY, Duple (from.x + dx * i / 10.0, from.y));
+		}
+		pointer (GDK_BUTTON_RELEASE, Duple (from.x + dx, from.y));
+		ASSERT_EQ (1u, l->events ().size ());
+		EXPECT_EQ (c.source_time, l->events ().front ()->when.beats ());
+		EXPECT_EQ (64, l->events ().front ()->value);
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		ASSERT_EQ (Beats (2, 0), l->events ().front ()->when.beats ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return line->npoints () == 1; }, 5000));
+	}
+	editor ()->set_snap_mode (Editing::SnapOff);
+	arv->exited ();
 	row->create_automation_child (volume, false);
 	ASSERT_TRUE (settle ());
 }

@@ -762,3 +762,43 @@ TEST_F (ExportDialogs, TwoRoutesOnOneChannelBothFeedIt)
 	session ()->remove_route (a);
 	session ()->remove_route (b);
 }
+
+/* Without a master bus the routes are the sources; the session's own
+ * routes and the routes the user never mixes are not: checked on the
+ * presentation flags real routes carry. */
+TEST_F (ExportDialogs, SourcesLeaveOutSpecialHiddenAndTriggerRoutes)
+{
+	AudioTrackList made = session ()->new_audio_track (1, 2, 0, 3, "src", PresentationInfo::max_order);
+	ASSERT_EQ (made.size (), 3u);
+	std::vector<std::shared_ptr<AudioTrack>> tl (made.begin (), made.end ());
+	RouteList busses = session ()->new_audio_route (2, 2, 0, 1, "srcbus", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	RouteList foldback = session ()->new_audio_route (2, 2, 0, 1, "srcfold", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_EQ (busses.size (), 1u);
+	ASSERT_EQ (foldback.size (), 1u);
+	tl[1]->presentation_info ().set_hidden (true);
+	tl[2]->presentation_info ().set_trigger_track (true);
+	struct Case {
+		char const* what;
+		uint32_t flags;
+		bool source;
+	} const cases[] = {
+		{ "a track", tl[0]->presentation_info ().flags (), true },
+		{ "a bus", busses.front ()->presentation_info ().flags (), true },
+		{ "a hidden track", tl[1]->presentation_info ().flags (), false },
+		{ "a trigger track", tl[2]->presentation_info ().flags (), false },
+		{ "a foldback bus", foldback.front ()->presentation_info ().flags (), false },
+		{ "the master", session ()->master_out ()->presentation_info ().flags (), false },
+		{ "the auditioner", PresentationInfo::AudioTrack | PresentationInfo::Auditioner, false },
+		{ "a monitor bus", PresentationInfo::AudioBus | PresentationInfo::MonitorOut, false },
+		{ "a surround master", PresentationInfo::AudioBus | PresentationInfo::SurroundMaster, false },
+		{ "a mix bus", PresentationInfo::AudioBus | PresentationInfo::PraxelBus, true },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (PortExportChannelSelector::offered_as_source (c.flags), c.source) << c.what << " (flags 0x" << std::hex << c.flags << ")";
+	}
+	for (std::shared_ptr<AudioTrack> const& t : tl) {
+		session ()->remove_route (t);
+	}
+	session ()->remove_route (busses.front ());
+	session ()->remove_route (foldback.front ());
+}

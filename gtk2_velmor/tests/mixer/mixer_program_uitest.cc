@@ -1,11 +1,18 @@
 /* The mixer tab in the program: a session the program makes gets the
  * console's twelve mix busses, and the mixer page shows the mixer with a
- * strip for each of them and for the master. */
+ * strip for each of them and for the master; in the main window at the
+ * sizes it opens with, every strip of such a session is whole. */
 
+#include <gdk/gdk.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtest/gtest.h>
 
+#include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
+
+#include "widgets/velmor_button.h"
 
 #include "app/velmor_ui.h"
 #include "mixer/mixer_strip.h"
@@ -24,6 +31,8 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (program_fixture::make_home ("praxel-mixer-program", home));
+		/* the console processors of the build tree, and no other plug-ins */
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 		ASSERT_TRUE (program_fixture::start_program ("praxel-mixer-program-test", app));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (home); }
@@ -52,4 +61,80 @@ TEST_F (MixerProgram, ANewSessionGetsTheMixBussesAndTheMixerShowsThem)
 	app->unload_session (false, true);
 	EXPECT_EQ (m->session (), nullptr);
 	EXPECT_TRUE (m->strips ().empty ());
+}
+
+namespace {
+
+/* The main window made `h` high the way a window manager or the user does
+ * it, whatever height the window asks for. */
+bool
+force_main_window_size (int w, int h)
+{
+	Gtk::Window& win = app->main_window_ref ();
+	gdk_window_resize (win.get_window ()->gobj (), w, h);
+	/* the window keeps the width its contents need */
+	return program_fixture::wait_for ([&] { return win.get_allocation ().get_height () == h && win.get_allocation ().get_width () >= w; }, 5000);
+}
+
+/* the bottom of `w` lies inside the visible page of `sw` and `sw` does not
+ * scroll up and down */
+::testing::AssertionResult
+whole_in (Gtk::Widget& w, Gtk::ScrolledWindow& sw)
+{
+	Gtk::Adjustment* v = sw.get_vadjustment ();
+	if (v->get_upper () > v->get_page_size ()) {
+		return ::testing::AssertionFailure () << "the pane scrolls: " << v->get_upper () << " in a page of " << v->get_page_size ();
+	}
+	int x, y;
+	if (!w.translate_coordinates (sw, 0, 0, x, y)) {
+		return ::testing::AssertionFailure () << "not in the pane";
+	}
+	if (y + w.get_allocation ().get_height () > sw.get_allocation ().get_height ()) {
+		return ::testing::AssertionFailure () << "ends at " << y + w.get_allocation ().get_height () << " below the pane's " << sw.get_allocation ().get_height ();
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+} // namespace
+
+/* A session of mix busses only, in the main window at the size it opens
+ * with on a 1600 by 1000 screen and at the full screen: whichever section
+ * is shown, each mix bus strip gives up the room it can spare and stays
+ * whole, its group button in view and no pane scrolling. */
+TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "busses");
+	ASSERT_EQ (app->build_session (folder, "busses", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_NE (s, nullptr);
+	Mixer_UI* m = Mixer_UI::instance ();
+	app->show_tabbable (app->tabbable_by_name ("mixer"));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strips ().size () == VELMOR::Session::max_praxel_busses + 1 && m->praxel_scroller ().get_mapped (); }, 5000));
+	struct Size {
+		int w, h;
+	} const sizes[] = { { 1440, 900 }, { 1600, 1000 } };
+	int const sections[] = { Mixer_UI::ElemComp, Mixer_UI::ElemBus, Mixer_UI::ElemCtrl };
+	for (Size const& z : sizes) {
+		ASSERT_TRUE (force_main_window_size (z.w, z.h)) << z.w << "x" << z.h;
+		for (int e : sections) {
+			SCOPED_TRACE (testing::Message () << z.w << "x" << z.h << " section " << e);
+			m->switch_strip_elem (e, true, false);
+			program_fixture::iterate_for (200);
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return app->main_window_ref ().get_allocation ().get_height () == z.h; }, 2000));
+			EXPECT_TRUE (m->visible_elements () & (uint64_t (1) << e)) << "the section asked for shows";
+			for (uint32_t n = 0; n < VELMOR::Session::max_praxel_busses; ++n) {
+				MixerStrip* ms = m->strip_by_route (s->get_praxel (n));
+				ASSERT_NE (ms, nullptr);
+				EXPECT_TRUE (whole_in (ms->group_button (), m->praxel_scroller ())) << ms->name ();
+			}
+			/* the master's column does not scroll: its group button is in the window */
+			Gtk::Widget& g = m->strip_by_route (s->master_out ())->group_button ();
+			int x, y;
+			ASSERT_TRUE (g.translate_coordinates (app->main_window_ref (), 0, 0, x, y));
+			EXPECT_LE (y + g.get_allocation ().get_height (), z.h);
+		}
+	}
+	app->unload_session (false, true);
 }

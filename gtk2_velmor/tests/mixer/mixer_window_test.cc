@@ -40,6 +40,8 @@
 
 #include "widgets/dialogs.h"
 #include "widgets/velmor_button.h"
+#include "strips/control_slave_ui.h"
+#include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 
 #include "editing/axis_view.h"
@@ -866,6 +868,66 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
 }
 
+/* Under each VCA's strip, the row of the VCAs it is assigned to: "-VCAs-"
+ * alone, its master's number once assigned from the row's menu, which never
+ * offers the VCA itself nor a VCA it masters (no loop). */
+TEST_F (MixerWindowTest, VcaStripsCarryTheirOwnAssignmentRow)
+{
+	VCAList made = _session->vca_manager ().create_vca (3, "VCA %n");
+	ASSERT_EQ (3u, made.size ());
+	const std::vector<std::shared_ptr<VCA>> vcas (made.begin (), made.end ());
+	bind_mixer ();
+	auto labels = [] (ControlSlaveUI* ui) {
+		std::vector<std::string> r;
+		for (Gtk::Widget* w : ui->get_children ()) {
+			if (VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (w)) {
+				r.push_back (b->get_text ());
+			}
+		}
+		return r;
+	};
+	auto menu_labels = [] (ControlSlaveUI* ui) {
+		std::vector<std::string> r;
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = 1;
+		ui->vca_button_release (&ev, 0);
+		if (Gtk::Menu* m = ui->assign_menu ()) {
+			for (Gtk::Widget* w : m->get_children ()) {
+				if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+					r.push_back (i->get_label ());
+				}
+			}
+			m->popdown ();
+		}
+		return r;
+	};
+	ControlSlaveUI* second = _mixer->vca_assign_row (vcas[1]);
+	ControlSlaveUI* first = _mixer->vca_assign_row (vcas[0]);
+	ASSERT_TRUE (second && first);
+	EXPECT_TRUE (second->get_visible ());
+	EXPECT_EQ ((std::vector<std::string> { "-VCAs-" }), labels (second));
+
+	/* the second VCA's menu: every VCA but itself */
+	EXPECT_EQ ((std::vector<std::string> { vcas[0]->name (), vcas[2]->name () }), menu_labels (second));
+	std::vector<Gtk::Widget*> items = second->assign_menu ()->get_children ();
+	ASSERT_FALSE (items.empty ());
+	Gtk::CheckMenuItem* to_first = dynamic_cast<Gtk::CheckMenuItem*> (items.front ());
+	ASSERT_TRUE (to_first);
+	to_first->activate ();
+	ASSERT_TRUE (run_until ([&] { return labels (second) == std::vector<std::string> { std::to_string (vcas[0]->number ()) }; }));
+	EXPECT_TRUE (vcas[1]->gain_control ()->slaved_to (vcas[0]->gain_control ()));
+
+	/* the first VCA masters the second: its menu offers only the third */
+	EXPECT_EQ ((std::vector<std::string> { vcas[2]->name () }), menu_labels (first));
+	EXPECT_EQ ((std::vector<std::string> { "-VCAs-" }), labels (first));
+
+	/* "Unassign All" on the second's row: back to "-VCAs-" */
+	second->unassign_all ();
+	ASSERT_TRUE (run_until ([&] { return labels (second) == std::vector<std::string> { "-VCAs-" }; }));
+	EXPECT_FALSE (vcas[1]->gain_control ()->slaved_to (vcas[0]->gain_control ()));
+}
+
 TEST_F (MixerWindowTest, StripTemplatesApplyToTheSelectedStripsOnly)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
@@ -1248,4 +1310,91 @@ TEST_F (MixerWindowTest, StripWidthIsKeptUnderItsNamesAndFollowsTheDefaultOption
 	for (MixerStrip* ms : _mixer->strips ()) {
 		EXPECT_EQ (ms->get_width_enum (), was ? Narrow : Wide) << ms->name ();
 	}
+}
+
+/* The divider between the strips and the mix busses, dragged by the user,
+ * is kept as a fraction of the width: after a reload in a window of
+ * another size it splits the pane alike and the strips pane shows its
+ * strips. A position in pixels, as earlier builds wrote, gives the default
+ * split instead of a pane squeezed or stretched by a stale number. */
+TEST_F (MixerWindowTest, StripPaneDividerIsAFractionThatSurvivesReloadAtAnySize)
+{
+	add_tracks (3);
+	bind_mixer ();
+	VelmorWidgets::Pane& pane = _mixer->strip_pane ();
+	Gtk::Widget* divider = nullptr;
+	gtk_container_forall (GTK_CONTAINER (pane.gobj ()), [] (GtkWidget* w, gpointer data) {
+		if (std::string (gtk_widget_get_name (w)) == "Divider") {
+			*(Gtk::Widget**) data = Glib::wrap (w);
+		}
+	}, &divider);
+	ASSERT_NE (divider, nullptr);
+	ASSERT_TRUE (run_until ([&] { return divider->get_mapped () && pane.get_allocation ().get_width () > 600; }));
+	EXPECT_NEAR (pane.get_divider (0), 0.8f, 1e-6) << "a new mixer splits at 0.8";
+
+	/* a drag to 60% of the pane */
+	int const space = pane.get_allocation ().get_width () - pane.divider_width ();
+	int const target = (int) (0.6 * space);
+	Gtk::Allocation const d = divider->get_allocation ();
+	StripsTest::press (*divider, 1, 0, 1, 1);
+	StripsTest::motion (*divider, target - (d.get_x () - pane.get_allocation ().get_x ()), 1, GDK_BUTTON1_MASK);
+	StripsTest::release (*divider, 1, 0, 1, 1);
+	EXPECT_NEAR (_mixer->strip_pane_position (), 0.6f, 0.01f);
+
+	XMLNode& dragged = _mixer->get_state ();
+	float saved = -1;
+	ASSERT_TRUE (dragged.get_property ("mixer-innermost-pane-pos", saved));
+	EXPECT_NEAR (saved, 0.6f, 0.01f) << "stored as the fraction";
+
+	struct Case {
+		char const* stored; /* null: none stored */
+		int width;
+		float split;
+	} const cases[] = {
+		{ "", 1500, saved },
+		{ "", 1300, saved },
+		{ "752", 1500, 0.8f },
+		{ "1.5", 1300, 0.8f },
+		{ "0.5", 1300, 0.5f },
+		{ nullptr, 1500, 0.8f },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << (c.stored ? c.stored : "none") << " at " << c.width);
+		XMLNode* state = new XMLNode (dragged);
+		if (!c.stored) {
+			state->remove_property ("mixer-innermost-pane-pos");
+		} else if (*c.stored) {
+			state->set_property ("mixer-innermost-pane-pos", std::string (c.stored));
+		}
+		reload_session (state);
+		delete state;
+		int const want = std::max (c.width, _window->size_request ().width);
+		_window->resize (c.width, 950);
+		ASSERT_TRUE (run_until ([&] { return _window->get_allocation ().get_width () == want; }));
+		drain ();
+		EXPECT_NEAR (pane.get_divider (0), c.split, 0.01f);
+		int const room = pane.get_allocation ().get_width () - pane.divider_width ();
+		EXPECT_NEAR (_mixer->strip_scroller ().get_allocation ().get_width (), c.split * room, 2);
+		/* the first strip lies in the part of the strips pane in view */
+		std::vector<MixerStrip*> shown = _mixer->shown_strips ();
+		ASSERT_EQ (shown.size (), 3u);
+		int x, y;
+		ASSERT_TRUE (shown[0]->translate_coordinates (_mixer->strip_scroller (), 0, 0, x, y));
+		EXPECT_GE (x, 0);
+		EXPECT_LE (x + shown[0]->get_allocation ().get_width (), _mixer->strip_scroller ().get_allocation ().get_width ());
+	}
+	delete &dragged;
+
+	/* without mix busses shown the strips take the whole pane; the user's
+	 * split comes back with them */
+	_mixer->set_strip_pane_position (0.6f);
+	ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane")->set_active (false);
+	EXPECT_FLOAT_EQ (pane.get_divider (0), 1.f);
+	XMLNode& hidden = _mixer->get_state ();
+	float kept = -1;
+	EXPECT_TRUE (hidden.get_property ("mixer-innermost-pane-pos", kept));
+	EXPECT_NEAR (kept, 0.6f, 1e-6);
+	delete &hidden;
+	ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane")->set_active (true);
+	EXPECT_NEAR (pane.get_divider (0), 0.6f, 1e-6);
 }

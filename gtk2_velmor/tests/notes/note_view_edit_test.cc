@@ -32,14 +32,18 @@
 #include "canvas/item.h"
 #include "canvas/note.h"
 
+#include "editing/chord_box.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/midi_cut_buffer.h"
+#include "editing/midi_inspector.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/note_base.h"
 #include "editing/patch_change.h"
+#include "editing/quantize_widget.h"
+#include "editing/region_editor.h"
 #include "editing/note_drag.h"
 #include "editing/note_resize_drag.h"
 #include "editing/note_select_dialog.h"
@@ -1137,4 +1141,373 @@ TEST_F (NoteViewEditTest, VelocityDragShowsOnTheSelectedNotesOnly)
 	EXPECT_EQ (before, values_of (*v->model ()));
 	EXPECT_EQ (depth, session->undo_depth ());
 	VelmorCanvas::Note::set_show_velocity_bars (bars);
+}
+
+/* The draw chord is chosen by the "Chords" radio actions (the chord box's
+ * draw buttons are bound to them): a note drawn then brings the chord's
+ * notes in one undo step, and the chord box names the chord the drawn,
+ * selected notes form. Clicking the lit draw button turns chord drawing
+ * off again. */
+TEST_F (NoteViewEditTest, DrawnNotesBringTheChosenChordAndTheBoxNamesIt)
+{
+	const std::string group = editor ()->editor_name () + "Chords";
+	Glib::RefPtr<Gtk::Action> none = ActionManager::get_action (group, "no-draw-chord", false);
+	ASSERT_TRUE (none);
+	EXPECT_TRUE (Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (none)->get_active ()) << "no chord at first";
+	EXPECT_EQ ("", editor ()->current_draw_chord ());
+	EXPECT_TRUE (ActionManager::get_action (group, "draw-chord-29", false));
+	EXPECT_FALSE (ActionManager::get_action (group, "draw-chord-30", false));
+	EXPECT_EQ ("Draw Chord #30", ActionManager::get_action (group, "draw-chord-29", false)->get_label ());
+	std::vector<int> out { 1 };
+	bool arp = false;
+	EXPECT_FALSE (editor ()->get_midi_chord (60, out, arp));
+	EXPECT_EQ ((std::vector<int> { 1 }), out) << "untouched without a chord";
+
+	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	struct Case {
+		int index;
+		bool arpeggiate;
+		const char* shown;
+		ModelValues expected;
+	};
+	const Case cases[] = {
+		{ 0, false, "Cmaj", { Values (1920, 1920, 60, 64, 0), Values (1920, 1920, 64, 64, 0), Values (1920, 1920, 67, 64, 0) } },
+		{ 1, false, "Cmin", { Values (1920, 1920, 60, 64, 0), Values (1920, 1920, 63, 64, 0), Values (1920, 1920, 67, 64, 0) } },
+		{ 6, false, "Cmaj7",
+		  { Values (1920, 1920, 60, 64, 0), Values (1920, 1920, 64, 64, 0), Values (1920, 1920, 67, 64, 0), Values (1920, 1920, 71, 64, 0) } },
+		/* arpeggiated: one after the other, a note length apart */
+		{ 0, true, "Cmaj", { Values (1920, 1920, 60, 64, 0), Values (3840, 1920, 64, 64, 0), Values (5760, 1920, 67, 64, 0) } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.index);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+		MidiRegionView* v = view_of (r);
+		ASSERT_TRUE (v);
+		ActionManager::get_action (group, ("draw-chord-" + std::to_string (c.index)).c_str (), false)->activate ();
+		EXPECT_EQ (EditingContext::_chord_name_list[c.index], editor ()->current_draw_chord ());
+		box.arpeggiate_button ().set_active (c.arpeggiate);
+		const uint32_t depth = session->undo_depth ();
+		const double y = v->midi_context ().note_to_y (60) + v->midi_context ().note_height () / 2;
+		v->create_note_at (timepos_t (Beats (1, 0)), y, Beats (1, 0), 0, false, true);
+		EXPECT_EQ (c.expected, values_of (*v->model ()));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("add chord", session->next_undo ());
+		/* the drawn chord is selected, and the box names it */
+		ASSERT_TRUE (program_fixture::wait_for ([v, &c] { return v->selection ().size () == c.expected.size (); }, 3000));
+		EXPECT_EQ (c.shown, box.shown_chord ());
+		/* one note selected: no chord to show */
+		v->note_selected (item_of (v, 60), false);
+		EXPECT_EQ ("", box.shown_chord ());
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	}
+	box.arpeggiate_button ().set_active (false);
+
+	/* the lit draw button of the chosen chord turns chord drawing off */
+	ActionManager::get_action (group, "draw-chord-0", false)->activate ();
+	ChordBox::Entry const* lit = nullptr;
+	for (ChordBox::Entry const& e : box.entries ()) {
+		if (e.index == 0) {
+			lit = &e;
+		}
+	}
+	ASSERT_TRUE (lit);
+	EXPECT_TRUE (lit->draw->get_active ()) << "lights while its chord is the one drawn";
+	GdkEventButton release = {};
+	release.type = GDK_BUTTON_RELEASE;
+	release.button = 1;
+	EXPECT_TRUE (box.radio_velmor_button_hack (&release, lit->draw));
+	EXPECT_TRUE (Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (none)->get_active ());
+	EXPECT_EQ ("", editor ()->current_draw_chord ());
+	EXPECT_FALSE (lit->draw->get_active ());
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->create_note_at (timepos_t (Beats (1, 0)), v->midi_context ().note_to_y (60) + 1, Beats (1, 0), 0, false, true);
+	EXPECT_EQ ((ModelValues { Values (1920, 1920, 60, 64, 0) }), values_of (*v->model ()));
+	EXPECT_EQ ("add note", session->next_undo ());
+	/* an unlit draw button is left to choose its chord */
+	EXPECT_FALSE (box.radio_velmor_button_hack (&release, lit->draw));
+}
+
+/* Selecting the notes of a chord shows the chord's name; fewer than two
+ * notes, or notes that form no chord, show nothing. */
+TEST_F (NoteViewEditTest, TheChordBoxNamesTheSelectedNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 0, 960, 64, 100 }, { 0, 960, 67, 100 }, { 960, 960, 69, 100 },
+	                                                     { 1920, 960, 61, 100 }, { 1920, 960, 62, 100 } },
+	                                                   Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	struct Case {
+		std::vector<int> pitches;
+		const char* shown;
+	};
+	const Case cases[] = {
+		{ { 60, 64, 67 }, "Cmaj" },
+		{ { 64, 67, 60 }, "Cmaj" },      /* the order of selecting does not count */
+		{ { 60, 64, 69 }, "Amin/C" },    /* an inversion names its bass */
+		{ { 60 }, "" },
+		{ { 60, 61, 62 }, "" },
+	};
+	for (Case const& c : cases) {
+		v->clear_selection ();
+		for (size_t i = 0; i < c.pitches.size (); ++i) {
+			v->note_selected (item_of (v, c.pitches[i]), i > 0);
+		}
+		EXPECT_EQ (c.shown, box.shown_chord ()) << c.pitches.size () << " notes from " << c.pitches.front ();
+	}
+}
+
+/* The chord box's own buttons leave as signals the editor applies to the
+ * selected notes of the selected MIDI regions: a chord entry replaces the
+ * selected chord, "Move Up" inverts it, "Drop 2 + 4" drops the second and
+ * fourth notes an octave. */
+TEST_F (NoteViewEditTest, ChordBoxButtonsEditTheSelectedChord)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 }, { 0, 960, 64, 100 }, { 0, 960, 67, 100 }, { 0, 960, 71, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::vector<RegionView*> views { v };
+	editor ()->get_selection ().set (views);
+	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	std::vector<std::vector<int>> drops;
+	sigc::connection spy = box.DropChord.connect ([&drops] (std::vector<int> const& d) { drops.push_back (d); });
+	const ModelValues before = values_of (*v->model ());
+	auto select_all = [&] () {
+		v->clear_selection ();
+		for (int p : { 60, 64, 67, 71 }) {
+			v->note_selected (item_of (v, p), true);
+		}
+	};
+	struct Case {
+		const char* button;
+		std::vector<int> pitches;
+	};
+	const Case cases[] = {
+		{ "Move Up", { 64, 67, 71, 72 } },
+		{ "Move Down", { 59, 60, 64, 67 } },
+		/* counted from the top: the second and fourth voices drop */
+		{ "Drop 2 + 4", { 48, 55, 64, 71 } },
+	};
+	std::vector<VelmorWidgets::VelmorButton*> const& ops = box.operation_buttons ();
+	ASSERT_EQ (5u, ops.size ());
+	for (Case const& c : cases) {
+		VelmorWidgets::VelmorButton* b = nullptr;
+		for (VelmorWidgets::VelmorButton* o : ops) {
+			if (o->get_text () == c.button) {
+				b = o;
+			}
+		}
+		ASSERT_TRUE (b) << c.button;
+		select_all ();
+		const uint32_t depth = session->undo_depth ();
+		b->signal_clicked ();
+		std::vector<int> pitches;
+		for (Values const& n : values_of (*v->model ())) {
+			pitches.push_back (std::get<2> (n));
+		}
+		std::sort (pitches.begin (), pitches.end ());
+		EXPECT_EQ (c.pitches, pitches) << c.button;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.button;
+		session->undo (1);
+		EXPECT_EQ (before, values_of (*v->model ())) << c.button;
+	}
+	ASSERT_EQ (1u, drops.size ());
+	EXPECT_EQ ((std::vector<int> { 1, 3 }), drops.front ()) << "in this order";
+	spy.disconnect ();
+
+	/* the "min" entry replaces the selected chord by a minor triad on its root */
+	ChordBox::Entry const* minor = nullptr;
+	for (ChordBox::Entry const& e : box.entries ()) {
+		if (EditingContext::_chord_name_list[e.index] == "min") {
+			minor = &e;
+		}
+	}
+	ASSERT_TRUE (minor);
+	select_all ();
+	minor->chord->signal_clicked ();
+	std::vector<int> pitches;
+	for (Values const& n : values_of (*v->model ())) {
+		pitches.push_back (std::get<2> (n));
+	}
+	std::sort (pitches.begin (), pitches.end ());
+	EXPECT_EQ ((std::vector<int> { 60, 63, 67 }), pitches);
+	EXPECT_EQ ("replace chord", session->next_undo ());
+	session->undo (1);
+}
+
+/* The chord tables follow the chord name list: each known name is one entry
+ * in the table of its size (two to a row, in list order), each bound to the
+ * draw action of its own index; a changed name rebuilds every box. */
+TEST_F (NoteViewEditTest, ChordTablesFollowTheChordNameList)
+{
+	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	std::vector<std::string> const saved = EditingContext::_chord_name_list;
+	auto table_of = [&box] (ChordBox::Entry const& e) -> Gtk::Table* {
+		for (Gtk::Table* t : { &box.triads_table (), &box.tetrads_table (), &box.extended_table () }) {
+			for (Gtk::Widget* w : t->get_children ()) {
+				if (e.chord->get_parent () == w) {
+					return t;
+				}
+			}
+		}
+		return nullptr;
+	};
+	/* every listed name the engine knows has an entry; the two "sus2/7" entries have their own actions */
+	std::vector<size_t> sus27;
+	for (ChordBox::Entry const& e : box.entries ()) {
+		if (EditingContext::_chord_name_list[e.index] == "sus2/7") {
+			sus27.push_back (e.index);
+			EXPECT_EQ (Glib::RefPtr<Gtk::Action> (editor ()->draw_chord_action ((int) e.index)), e.draw->get_related_action ());
+		}
+	}
+	EXPECT_EQ ((std::vector<size_t> { 12, 23 }), sus27);
+	for (ChordBox::Entry const& e : box.entries ()) {
+		VELMOR::ChordProvider::ChordInfo const* c = VELMOR::ChordProvider::by_short_name (EditingContext::_chord_name_list[e.index]);
+		ASSERT_TRUE (c);
+		Gtk::Table* expected = c->size () == 3 ? &box.triads_table () : c->size () == 4 ? &box.tetrads_table () : &box.extended_table ();
+		EXPECT_EQ (expected, table_of (e)) << EditingContext::_chord_name_list[e.index];
+	}
+
+	/* a name out of range changes nothing and says nothing */
+	int emitted = 0;
+	ZELT::ScopedConnection spy;
+	EditingContext::ChordsChanged.connect_same_thread (spy, [&emitted] () { ++emitted; });
+	EditingContext::change_chord_list (EditingContext::_chord_name_list.size (), "min");
+	EXPECT_EQ (0, emitted);
+	EXPECT_EQ (saved, EditingContext::_chord_name_list);
+
+	/* five tetrads only: three rows, filled left to right */
+	for (size_t i = 0; i < EditingContext::_chord_name_list.size (); ++i) {
+		EditingContext::change_chord_list (i, i < 5 ? "maj7" : "no such chord");
+	}
+	EXPECT_EQ ((int) EditingContext::_chord_name_list.size (), emitted);
+	ASSERT_TRUE (program_fixture::wait_for ([&box] { return box.entries ().size () == 5; }, 3000));
+	EXPECT_TRUE (box.triads_table ().get_children ().empty ());
+	EXPECT_TRUE (box.extended_table ().get_children ().empty ());
+	Gtk::Table& t4 = box.tetrads_table ();
+	EXPECT_EQ (3u, t4.property_n_rows ().get_value ());
+	const std::pair<int, int> cells[] = { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 }, { 0, 2 } };
+	for (size_t i = 0; i < 5; ++i) {
+		ChordBox::Entry const& e = box.entries ()[i];
+		EXPECT_EQ (i, e.index);
+		Gtk::Widget* cell = e.chord->get_parent ();
+		ASSERT_TRUE (cell);
+		guint left = 0, top = 0;
+		gtk_container_child_get (GTK_CONTAINER (t4.gobj ()), cell->gobj (), "left-attach", &left, "top-attach", &top, NULL);
+		EXPECT_EQ (cells[i], std::make_pair ((int) left, (int) top)) << i;
+	}
+	/* the list back as it was */
+	for (size_t i = 0; i < saved.size (); ++i) {
+		EditingContext::change_chord_list (i, saved[i]);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&box, &sus27] { return box.entries ().size () > 5; }, 3000));
+}
+
+/* The quantize panel's defaults and grid lengths, and the editor's use of
+ * it: while the side pane shows the MIDI tools, a quantize takes the panel's
+ * settings (strength in percent) without asking. */
+TEST_F (NoteViewEditTest, QuantizeFromTheMidiToolsPanel)
+{
+	QuantizeWidget& q = editor ()->midi_inspector ().quantize_widget ();
+	EXPECT_TRUE (q.snap_start_button.get_active ());
+	EXPECT_FALSE (q.snap_end_button.get_active ());
+	EXPECT_FLOAT_EQ (100.f, q.strength ());
+	EXPECT_FLOAT_EQ (0.f, q.swing ()) << "the spinner shows 100 but Swing is off";
+	EXPECT_EQ (Beats (), q.threshold ());
+	struct Grid {
+		const char* text;
+		int64_t ticks;
+	};
+	const Grid grids[] = { { "1/4 Note", 1920 }, { "1/16 Note", 480 }, { "1/128 Note", 60 }, { "1/3 (8th triplet)", 640 },
+		               { "1/7 (8th septuplet)", 274 }, { "1/14 (16th septuplet)", 137 }, { "1/28 (32nd septuplet)", 69 }, { "no such grid", 1920 } };
+	for (Grid const& g : grids) {
+		EXPECT_EQ (g.ticks, q.grid_size_to_musical_time (g.text).to_ticks ()) << g.text;
+	}
+	editor ()->set_grid_type (Editing::GridTypeBeatDiv4);
+	EXPECT_EQ (480, q.start_grid_size ().to_ticks ()) << "Main Grid is the editor's grid";
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	EXPECT_EQ (1920, q.start_grid_size ().to_ticks ()) << "a grid of no musical length counts as a beat";
+	q.swing_adjustment.set_value (-250);
+	q.swing_button.set_active (true);
+	EXPECT_FLOAT_EQ (-250.f, q.swing ());
+	q.swing_button.set_active (false);
+	q.swing_adjustment.set_value (100);
+	q.threshold_adjustment.set_value (-1920);
+	EXPECT_EQ (-1920, q.threshold ().to_ticks ());
+	q.threshold_adjustment.set_value (0);
+
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 100, 1000, 60, 100 }, { 1880, 1040, 64, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	const ModelValues before = values_of (*m);
+	std::vector<RegionView*> views { v };
+	editor ()->get_selection ().set (views);
+	q.start_grid_combo.set_active_text ("1/4 Note");
+	q.strength_adjustment.set_value (50);
+
+	/* the side pane hidden: the editing context's own settings */
+	editor ()->show_editor_list (false);
+	EditingContext::QuantizeSettings& s = editor ()->quantize_settings ();
+	const EditingContext::QuantizeSettings saved = s;
+	s.snap_start = false;
+	s.snap_end = false;
+	EXPECT_FALSE (editor ()->midi_inspector_shown ());
+	EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+
+	/* shown: half way to the beat */
+	editor ()->show_editor_list (true);
+	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
+	EXPECT_TRUE (editor ()->midi_inspector_shown ());
+	const uint32_t depth = session->undo_depth ();
+	editor ()->quantize_region ();
+	/* the starts move, the ends stay */
+	EXPECT_EQ ((ModelValues { Values (50, 1050, 60, 100, 0), Values (1900, 1020, 64, 100, 0) }), values_of (*m));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	session->undo (1);
+	EXPECT_EQ (before, values_of (*m));
+	editor ()->show_editor_list (false);
+	s = saved;
+	q.strength_adjustment.set_value (100);
+	q.start_grid_combo.set_active_text (QuantizeWidget::grid_strings.front ());
+}
+
+/* The MIDI tools show the first selected MIDI region's properties until it
+ * goes or a selection without one comes; a second MIDI region selected
+ * meanwhile is not shown. */
+TEST_F (NoteViewEditTest, MidiToolsShowTheFirstSelectedMidiRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, 960, 60, 100 } }, Beats (4, 0));
+	MidiRegionView* va = view_of (a);
+	ASSERT_TRUE (va);
+	MidiInspector& mi = editor ()->midi_inspector ();
+	mi.set_region (session, std::shared_ptr<VELMOR::MidiRegion> ());
+	EXPECT_FALSE (mi.region_editor ());
+	std::vector<RegionView*> views { va };
+	editor ()->get_selection ().set (views);
+	ASSERT_TRUE (mi.region_editor ());
+	EXPECT_EQ (a, mi.region_editor ()->region ());
+	/* another MIDI region handed in while one is shown: the first stays */
+	std::shared_ptr<VELMOR::MidiRegion> b = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (a, true));
+	ASSERT_TRUE (b);
+	mi.set_region (session, b);
+	EXPECT_EQ (a, mi.region_editor ()->region ());
+	/* an empty region empties the section; the next one is shown */
+	mi.set_region (session, std::shared_ptr<VELMOR::MidiRegion> ());
+	EXPECT_FALSE (mi.region_editor ());
+	mi.set_region (session, b);
+	ASSERT_TRUE (mi.region_editor ());
+	EXPECT_EQ (b, mi.region_editor ()->region ());
+	/* the shown region going away empties it */
+	b->drop_references ();
+	ASSERT_TRUE (program_fixture::wait_for ([&mi] { return mi.region_editor () == nullptr; }, 3000));
+	/* the panel is as wide as its widest section, closed or open */
+	const int closed = mi.size_request ().width;
+	EXPECT_GE (closed, editor ()->midi_inspector ().chord_box ().size_request ().width);
+	mi.chord_expander ().set_expanded (true);
+	EXPECT_EQ (closed, mi.size_request ().width);
+	mi.chord_expander ().set_expanded (false);
 }

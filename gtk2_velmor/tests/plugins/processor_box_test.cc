@@ -22,6 +22,8 @@
 #include "../common/test_support.h"
 
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/radioaction.h>
+#include <gtkmm/checkmenuitem.h>
 
 #include "plugins/plugin_display.h"
 #include "plugins/plugin_selector.h"
@@ -794,4 +796,56 @@ TEST_F (ProcessorBoxTest, DiskIOAndMasterVolumePositionToggles)
 	toggle ("custom-volume-pos")->activate ();
 	EXPECT_EQ (master->volume_applies_to_output (), !at_output);
 	Config->set_use_master_volume (in_use);
+}
+
+/* The three disk I/O positions are one choice: their actions are one radio
+ * group and their menu items are drawn as such, choosing one leaves exactly it active (and the track
+ * there), and choosing the current one again changes nothing. */
+TEST_F (ProcessorBoxTest, DiskIOPositionsAreOneChoice)
+{
+	char const* const names[] = { "disk-io-prefader", "disk-io-postfader", "disk-io-custom" };
+	DiskIOPoint const points[] = { DiskIOPreFader, DiskIOPostFader, DiskIOCustom };
+	auto radio = [] (char const* name) {
+		return Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (ProcessorBox::processor_box_actions->get_action (name));
+	};
+	std::shared_ptr<Route> track = add_tracks (1).front ();
+	ProcessorBox& box = box_for (track);
+	laid_out (box);
+	for (char const* n : names) {
+		ASSERT_TRUE (radio (n)) << n << " is a choice";
+		EXPECT_EQ (g_slist_length (gtk_radio_action_get_group (radio (n)->gobj ())), 3u) << n;
+	}
+	int const order[] = { 1, 1, 2, 0, 2 };
+	for (int i : order) {
+		SCOPED_TRACE (names[i]);
+		/* chosen from the menu of this box */
+		box.show_processor_menu (GDK_CURRENT_TIME);
+		box.processor_menu ()->popdown ();
+		radio (names[i])->activate ();
+		EXPECT_EQ (track->disk_io_point (), points[i]);
+		box.show_processor_menu (GDK_CURRENT_TIME);
+		int active = 0;
+		for (char const* n : names) {
+			active += radio (n)->get_active () ? 1 : 0;
+		}
+		EXPECT_EQ (active, 1);
+		EXPECT_TRUE (radio (names[i])->get_active ());
+		/* the submenu draws them as a choice */
+		Gtk::MenuItem* io = nullptr;
+		for (Gtk::Widget* w : box.processor_menu ()->get_children ()) {
+			if (w->get_name () == "disk-io-menu") {
+				io = dynamic_cast<Gtk::MenuItem*> (w);
+			}
+		}
+		ASSERT_TRUE (io && io->get_submenu ());
+		std::vector<Gtk::Widget*> items = io->get_submenu ()->get_children ();
+		ASSERT_EQ (items.size (), 3u);
+		for (Gtk::Widget* w : items) {
+			Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (w);
+			ASSERT_TRUE (c) << w->get_name ();
+			EXPECT_TRUE (c->get_draw_as_radio ()) << w->get_name ();
+		}
+		box.processor_menu ()->popdown ();
+		EXPECT_EQ (track->disk_io_point (), points[i]) << "opening the menu moves nothing";
+	}
 }

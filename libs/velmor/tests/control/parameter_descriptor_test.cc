@@ -35,3 +35,26 @@ TEST (ParameterDescriptorNotes, NamesWithAndWithoutOctaveAndSharpSign)
 	}
 	EXPECT_EQ (ParameterDescriptor::midi_note_num ("H2"), 255);
 }
+
+/* The note-velocity parameter sits after every stored type, keeps a symbol
+ * of its own and takes the whole MIDI velocity range in whole steps. */
+TEST (ParameterDescriptorVelocity, OwnTypeSymbolAndRange)
+{
+	/* no older type moved to make room for it */
+	EXPECT_EQ ((int) PanSurroundX, 32);
+	EXPECT_GT ((int) MidiVelocityAutomation, (int) SurroundSpeakerMode);
+	EXPECT_EQ (automation_type_to_symbol (MidiVelocityAutomation), "midi-velocity");
+	EXPECT_EQ (automation_type_from_symbol ("midi-velocity"), MidiVelocityAutomation);
+	EXPECT_EQ (automation_type_from_symbol ("pan-surround-x"), PanSurroundX);
+
+	ParameterDescriptor d (Noktal::Parameter (MidiVelocityAutomation, 0, 0));
+	EXPECT_EQ (d.type, MidiVelocityAutomation);
+	EXPECT_FLOAT_EQ (d.lower, 0.0f);
+	EXPECT_FLOAT_EQ (d.upper, 127.0f);
+	EXPECT_TRUE (d.integer_step);
+	EXPECT_FALSE (d.toggled);
+	/* the fader positions of the ends and the middle */
+	EXPECT_FLOAT_EQ (d.to_interface (0.0f), 0.0f);
+	EXPECT_FLOAT_EQ (d.to_interface (127.0f), 1.0f);
+	EXPECT_NEAR (d.from_interface (0.5f), 63.5f, 0.51f);
+}

@@ -188,14 +188,17 @@ TEST_F (TriggerBoxTest, BangedSlotPlaysFromNextBar)
 	EXPECT_EQ (tr->name (), "clip");
 	EXPECT_EQ (tr->data_length (), 4800);
 
-	roll_from (96000 - 9600);
+	/* a whole second before the bar, so that a slow test thread still bangs
+	 * before it */
+	roll_from (96000 - 48000);
 	t->triggerbox ()->bang_trigger_at (0);
+	ASSERT_LT (_session->transport_sample (), 96000);
 	ASSERT_TRUE (wait_state (tr, Trigger::Running));
 	EXPECT_EQ (t->triggerbox ()->currently_playing (), 0);
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped)); /* a one-shot clip ends by itself */
 	stop ();
 
-	auto ext = out->extent (0, 86400, 96000 + 20000);
+	auto ext = out->extent (0, 48000, 96000 + 20000);
 	EXPECT_EQ (ext.first, 96000);
 	EXPECT_EQ (ext.second, 96000 + 4800 - 1);
 	for (uint32_t c = 0; c < 2; ++c) {
@@ -433,8 +436,11 @@ TEST_F (TriggerBoxTest, DamagedClipFilesAreRefusedByNameOrPlayRepaired)
 	ASSERT_EQ (t->triggerbox ()->set_from_path (0, path), 0);
 	EXPECT_TRUE (said.contain ("\"" + path + "\": 4 samples")) << (said.lines.empty () ? "nothing said" : said.lines.front ());
 	EXPECT_EQ (tr->data_length (), 4800);
-	roll_from (96000 - 9600);
+	/* a whole second before the bar, so that a slow test thread still bangs
+	 * before it */
+	roll_from (96000 - 48000);
 	t->triggerbox ()->bang_trigger_at (0);
+	ASSERT_LT (_session->transport_sample (), 96000);
 	ASSERT_TRUE (wait_state (tr, Trigger::Running));
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
 	stop ();

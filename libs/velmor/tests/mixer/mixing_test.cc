@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -168,6 +169,46 @@ TEST_F (MixingTest, TheSendsPolarityControlInvertsWhatItDelivers)
 		other->set_value (c.other_value, ZELT::Controllable::NoGroup);
 		EXPECT_NEAR (settled_peak (1), c.expected, 0.01f);
 	}
+}
+
+/* Controls given to a send one after another while it runs are let go once
+ * the process thread no longer reads them: the send does not keep every
+ * control it ever had, and the last one still acts. */
+TEST_F (MixingTest, ASendLetsGoOfThePolarityControlsItNoLongerUses)
+{
+	std::shared_ptr<Send> send (new Send (*_session, _track->pannable (), _track->mute_master ()));
+	ASSERT_EQ (send->output ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, nullptr), 0);
+	ASSERT_EQ (_track->add_processor (send, PostFader), 0);
+	ASSERT_EQ (send->output ()->audio (0)->connect ("system:playback_2"), 0);
+	Noktal::Parameter const pp (PhaseAutomation);
+	auto make = [&] (std::string const& name) {
+		return std::shared_ptr<AutomationControl> (new AutomationControl (*_session, pp, ParameterDescriptor (pp), std::make_shared<AutomationList> (pp, ParameterDescriptor (pp)), name, ZELT::Controllable::Toggle));
+	};
+	std::vector<std::weak_ptr<AutomationControl>> given;
+	for (int i = 0; i < 100; ++i) {
+		std::shared_ptr<AutomationControl> c = make ("invert " + std::to_string (i));
+		c->set_value (1, ZELT::Controllable::NoGroup);
+		send->set_polarity_control (c);
+		given.push_back (c);
+	}
+	std::shared_ptr<AutomationControl> last = make ("last invert");
+	std::shared_ptr<AutomationControl> spare = make ("spare");
+	auto held = [&] () {
+		return std::count_if (given.begin (), given.end (), [] (std::weak_ptr<AutomationControl> const& w) { return !w.expired (); });
+	};
+	/* a replacement made while the process thread reads keeps what it
+	 * replaced until a later one finds it done */
+	for (int i = 0; i < 1000 && held () > 0; ++i) {
+		send->set_polarity_control (i % 2 ? last : spare);
+	}
+	EXPECT_EQ (held (), 0) << "controls replaced long ago are still held";
+	send->set_polarity_control (last);
+	EXPECT_EQ (send->polarity_control (), last);
+	const float master = 0.5f * (float) M_SQRT1_2;
+	last->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (settled_peak (1), 0.5f - master, 0.01f);
+	last->set_value (0, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (settled_peak (1), 0.5f + master, 0.01f);
 }
 
 TEST_F (MixingTest, MonitorSectionCutsDimsSolosAndMonos)

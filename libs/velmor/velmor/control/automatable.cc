@@ -95,6 +95,7 @@ Automatable::describe_parameter (Noktal::Parameter const& p)
 	case PhaseAutomation: return "Polarity";
 	case BusSendLevel: return "Send Level";
 	case MainOutVolume: return "Volume";
+	case MidiVelocityAutomation: return "Velocity";
 	default: break;
 	}
 	return automation_type_to_symbol ((AutomationType) p.type ());

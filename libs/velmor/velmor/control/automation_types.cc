@@ -195,6 +195,11 @@ ParameterDescriptor::ParameterDescriptor (Noktal::Parameter const& p)
 		upper = 127;
 		integer_step = true;
 		break;
+	case MidiVelocityAutomation:
+		upper = 127;
+		normal = 64;
+		integer_step = true;
+		break;
 	case MidiPitchBenderAutomation:
 		upper = 16383;
 		normal = 8192;
@@ -408,6 +413,7 @@ const TypeName type_names[] = {
 	{ MidiPitchBenderAutomation, "midi-pitchbender" },
 	{ MidiChannelPressureAutomation, "midi-channel-pressure" },
 	{ MidiNotePressureAutomation, "midi-note-pressure" },
+	{ MidiVelocityAutomation, "midi-velocity" },
 	{ FadeInAutomation, "fadein" },
 	{ FadeOutAutomation, "fadeout" },
 	{ EnvelopeAutomation, "envelope" },

@@ -73,7 +73,10 @@ enum AutomationType {
 	BinauralRenderer,
 	BinauralOutputMute,
 	/* the surround master's speakers: the whole 7.1.4 bed or its 5.1 fold-down */
-	SurroundSpeakerMode
+	SurroundSpeakerMode,
+	/* the velocities of a MIDI track's notes (0..127), edited on the track's
+	 * velocity lane; appended so that no stored number moves */
+	MidiVelocityAutomation
 };
 
 /* The range, law and presentation of a parameter. */

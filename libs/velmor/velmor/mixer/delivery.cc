@@ -331,12 +331,20 @@ Delivery::set_polarity_control (std::shared_ptr<AutomationControl> c)
 		_former_polarity.push_back (_polarity_control);
 	}
 	_polarity_control = c;
-	_rt_polarity.store (c.get (), std::memory_order_release);
+	_rt_polarity.store (c.get ());
+	/* a read that starts from now on finds the new control; when none is
+	 * under way, no earlier control can still be in use */
+	if (!_rt_polarity_reading.load ()) {
+		_former_polarity.clear ();
+	}
 }
 
 bool
 Delivery::polarity_inverted () const
 {
-	AutomationControl const* c = _rt_polarity.load (std::memory_order_acquire);
-	return c && c->get_value () >= 0.5;
+	_rt_polarity_reading.store (true);
+	AutomationControl const* c = _rt_polarity.load ();
+	bool const inverted = c && c->get_value () >= 0.5;
+	_rt_polarity_reading.store (false);
+	return inverted;
 }

@@ -97,8 +97,11 @@ public:
 protected:
 	Role _role;
 	std::shared_ptr<AutomationControl> _polarity_control;
-	/* what the process thread reads; controls replaced stay alive with the delivery */
+	/* what the process thread reads; a control replaced while the process
+	 * thread may be reading it is kept until it is known to be done */
 	std::atomic<AutomationControl*> _rt_polarity { nullptr };
+	/* set by the process thread while it reads the polarity control */
+	mutable std::atomic<bool> _rt_polarity_reading { false };
 	std::vector<std::shared_ptr<AutomationControl>> _former_polarity;
 	/* process thread: the copy inverted when the polarity control says so */
 	bool polarity_inverted () const;

@@ -32,6 +32,7 @@ is_mixer_setting (AutomationControl const& c)
 	case MidiChannelPressureAutomation:
 	case MidiNotePressureAutomation:
 	case MidiSystemExclusiveAutomation:
+	case MidiVelocityAutomation:
 	case NullAutomation:
 		return false;
 	default:

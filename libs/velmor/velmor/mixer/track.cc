@@ -12,6 +12,7 @@
 #include "velmor/mixer/pannable.h"
 #include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h" /* cue launching */
 
@@ -463,7 +464,15 @@ MidiTrack::~MidiTrack ()
 int
 MidiTrack::init ()
 {
-	return Track::init ();
+	if (Track::init ()) {
+		return -1;
+	}
+	/* the note velocities' lane edits the notes themselves; the control only
+	 * gives the lane its parameter (nothing of it is saved or played) */
+	const Noktal::Parameter vp (MidiVelocityAutomation, 0, 0);
+	_velocity_control = std::make_shared<AutomationControl> (_session, vp, ParameterDescriptor (vp), std::make_shared<AutomationList> (vp, ParameterDescriptor (vp)));
+	add_control (_velocity_control);
+	return 0;
 }
 
 bool
@@ -550,6 +559,7 @@ MidiTrack::get_parameter_name (Noktal::Parameter const& p) const
 	case MidiPgmChangeAutomation: return "Program Change";
 	case MidiPitchBenderAutomation: return "Bender";
 	case MidiChannelPressureAutomation: return "Pressure";
+	case MidiVelocityAutomation: return "Velocity";
 	default: return automation_type_to_symbol ((AutomationType) p.type ());
 	}
 }

@@ -207,6 +207,8 @@ public:
 	void set_restore_pgm_on_load (bool yn) { _restore_pgm_on_load = yn; }
 
 	std::string get_parameter_name (Noktal::Parameter const&) const;
+	/* the parameter of the track's note-velocity lane (type MidiVelocityAutomation) */
+	std::shared_ptr<AutomationControl> velocity_control () const { return _velocity_control; }
 
 	/* Recording, for the live display of what comes in. The file the
 	 * running (or next) capture is written to; n > 0 gives none (a MIDI
@@ -228,6 +230,7 @@ private:
 	void filter_input (BufferSet& bufs);
 
 	MidiFeedBuffer _gui_feed;
+	std::shared_ptr<AutomationControl> _velocity_control;
 	std::mutex _immediate_lock;
 	std::vector<std::vector<uint8_t>> _immediate_events;
 	std::vector<std::vector<uint8_t>> _immediate_swap;

@@ -5,7 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
+
 #include "velmor/session/session.h"
+#include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/process/graph.h"
 #include "velmor/control/automation_control.h"
@@ -323,6 +327,25 @@ name_from_template (std::string const& name_template, char const* fallback)
 {
 	return name_template.empty () ? std::string (fallback) : name_template;
 }
+
+/* A new MIDI route's instrument, ahead of its fader; false (with a message)
+ * when the plug-in cannot be loaded or placed, and the route goes on
+ * without it. */
+bool
+add_instrument (Session& s, std::shared_ptr<Route> const& r, std::shared_ptr<PluginInfo> const& instrument)
+{
+	std::shared_ptr<Plugin> p = instrument->load (s);
+	if (!p) {
+		ZELT::error << ZELT::string_compose ("the instrument \"%1\" could not be loaded for %2", instrument->name, r->name ()) << endmsg;
+		return false;
+	}
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (s, p));
+	if (r->add_processor (pi, PreFader)) {
+		ZELT::error << ZELT::string_compose ("the instrument \"%1\" could not be added to %2", instrument->name, r->name ()) << endmsg;
+		return false;
+	}
+	return true;
+}
 } // namespace
 
 AudioTrackList
@@ -378,7 +401,7 @@ Session::new_audio_routes_tracks_bulk (RouteList& routes, AudioTrackList& tracks
 }
 
 MidiTrackList
-Session::new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io, std::shared_ptr<PluginInfo>, PresetRecord*, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode, bool input_auto_connect, bool trigger_visibility)
+Session::new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord*, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode, bool input_auto_connect, bool trigger_visibility)
 {
 	MidiTrackList tracks;
 	const std::string base = name_from_template (name_template, "MIDI");
@@ -393,8 +416,14 @@ Session::new_midi_track (ChanCount const& input, ChanCount const& output, bool s
 		std::shared_ptr<MidiTrack> track (new MidiTrack (*this, name, mode));
 		track->init ();
 		track->set_strict_io (strict_io);
-		if (track->input ()->ensure_io (input, false, this) || track->output ()->ensure_io (output, false, this)) {
+		/* an instrument sounds: the track puts out audio (stereo where the
+		 * caller asked for MIDI alone) */
+		const ChanCount out = instrument && output.n_audio () == 0 ? ChanCount (DataType::AUDIO, 2) : output;
+		if (track->input ()->ensure_io (input, false, this) || track->output ()->ensure_io (out, false, this)) {
 			break;
+		}
+		if (instrument) {
+			add_instrument (*this, track, instrument);
 		}
 		if (trigger_visibility) {
 			track->presentation_info ().set_trigger_track (true);
@@ -459,7 +488,7 @@ Session::new_audio_route (int input_channels, int output_channels, RouteGroup* r
 }
 
 RouteList
-Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string name_template, bool strict_io, std::shared_ptr<PluginInfo>, PresetRecord*, PresentationInfo::Flag flags, PresentationInfo::order_t order)
+Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string name_template, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord*, PresentationInfo::Flag flags, PresentationInfo::order_t order)
 {
 	RouteList ret;
 	const std::string base = name_from_template (name_template, "Midi Bus");
@@ -472,6 +501,9 @@ Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string
 		bus->set_strict_io (strict_io);
 		bus->input ()->ensure_io (ChanCount (DataType::MIDI, 1), false, this);
 		bus->output ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, this);
+		if (instrument) {
+			add_instrument (*this, bus, instrument);
+		}
 		if (route_group) route_group->add (bus);
 		ret.push_back (bus);
 	}

@@ -623,11 +623,17 @@ public:
 	 * of the info's `from` domain lies, in its `to` domain, under the map in
 	 * use now; `finish_domain_bounce`, once the new map is in use, puts it
 	 * back there in its own domain and adds the changes to the open undo
-	 * operation (regions and automation always, location markers when the
-	 * info says to move markers). A start replaces one never finished; a
-	 * finish without a start does nothing. GUI thread. */
+	 * operation (regions, what MIDI regions play of their sources and
+	 * automation always; location markers when the info says to move
+	 * markers, locked ones always). A MIDI region whose part of a shared
+	 * source overlaps another region's is given a copy of the source first.
+	 * A start replaces one never finished; a finish without a start does
+	 * nothing. GUI thread. */
 	void start_domain_bounce (Temporal::DomainBounceInfo&);
 	void finish_domain_bounce (Temporal::DomainBounceInfo&);
+	/* while a bounce runs, where it holds a location (in its `to` domain);
+	 * false for a location it does not hold */
+	bool domain_bounce_place (Location const*, Temporal::timepos_t& start, Temporal::timepos_t& end) const;
 
 	/* ---- engine */
 	AudioEngine& engine () { return _engine; }

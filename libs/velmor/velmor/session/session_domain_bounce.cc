@@ -4,9 +4,16 @@
  * is held where it lies in the other domain (audio time); when the new map
  * is in use it is put back into its own domain at those places, so it keeps
  * sounding where it did and takes the musical positions the new map gives
- * it. Regions, the notes of a MIDI region that is the only one playing its
- * source, automation events and (on request) location markers take part; the changes join the open undo operation, so that the map and what
- * it re-timed are one step. */
+ * it. Regions, what MIDI regions play of their sources (notes, controller
+ * data, patch changes and system-exclusive events), automation events and
+ * (on request) location markers, locked ones too, take part; the changes
+ * join the open undo operation, so that the map and what it re-timed are
+ * one step.
+ *
+ * A MIDI source played by several regions is re-timed in each region's
+ * part of it. Where the parts of two regions overlap, one source cannot
+ * hold both re-timings: the later region is given a copy of the source of
+ * its own first (the playlist change joins the same step). */
 
 #include <algorithm>
 #include <map>
@@ -21,6 +28,7 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/session_playlists.h"
@@ -62,13 +70,29 @@ struct Session::DomainBounce {
 	};
 	std::vector<HeldRegion> regions;
 
-	/* the notes a MIDI region plays, each start and end in `to` */
-	struct HeldNotes {
+	/* what a MIDI region plays of its source, each item by its place in
+	 * the model's order (the same in a copy of the model), each time in `to` */
+	typedef std::vector<std::pair<size_t, timepos_t>> HeldTimes;
+	struct HeldMidi {
 		std::weak_ptr<MidiRegion> region;
 		std::weak_ptr<MidiModel> model;
-		std::vector<std::pair<MidiModel::NotePtr, std::pair<timepos_t, timepos_t>>> notes;
+		/* the source's part the region plays overlaps another region's:
+		 * the region gets a copy of the source before it is re-timed */
+		bool own_copy = false;
+		size_t n_notes = 0;
+		std::vector<std::pair<size_t, std::pair<timepos_t, timepos_t>>> notes;
+		struct HeldControl {
+			Noktal::Parameter param;
+			size_t n_events;
+			HeldTimes when;
+		};
+		std::vector<HeldControl> controls;
+		size_t n_patches = 0;
+		HeldTimes patches;
+		size_t n_sysexes = 0;
+		HeldTimes sysexes;
 	};
-	std::vector<HeldNotes> notes;
+	std::vector<HeldMidi> midi;
 
 	struct HeldList {
 		std::weak_ptr<AutomationList> list;
@@ -107,13 +131,14 @@ Session::start_domain_bounce (DomainBounceInfo& info)
 	b->move_markers = info.move_markers;
 	TempoMap::SharedPtr map = TempoMap::use ();
 
-	std::map<std::shared_ptr<MidiModel>, int> users;
+	/* every region playing a MIDI model, and which of them are re-timed */
+	std::map<std::shared_ptr<MidiModel>, std::vector<std::shared_ptr<MidiRegion>>> users;
 	std::vector<std::shared_ptr<MidiRegion>> midi;
 	playlists ()->foreach ([&] (std::shared_ptr<Playlist> pl) {
 		for (std::shared_ptr<Region> const& r : pl->region_list ()) {
 			if (std::shared_ptr<MidiRegion> mr = std::dynamic_pointer_cast<MidiRegion> (r)) {
 				if (std::shared_ptr<MidiModel> m = mr->model ()) {
-					++users[m];
+					users[m].push_back (mr);
 					if (r->position ().time_domain () == info.from) {
 						midi.push_back (mr);
 					}
@@ -125,31 +150,81 @@ Session::start_domain_bounce (DomainBounceInfo& info)
 			b->regions.push_back ({ r, in_domain (*map, r->position (), info.to), in_domain (*map, r->end_position (), info.to) });
 		}
 	});
-	/* a source that several regions play cannot hold its notes for each of them */
-	for (std::shared_ptr<MidiRegion> const& mr : midi) {
-		std::shared_ptr<MidiModel> m = mr->model ();
-		if (users[m] != 1) {
-			continue;
-		}
-		DomainBounce::HeldNotes h;
-		h.region = mr;
-		h.model = m;
-		const Beats s0 = mr->start ().beats ();
-		const Beats s1 = s0 + mr->length ().beats ();
-		const Beats at = mr->position ().beats ();
-		{
-			auto lm = m->read_lock ();
-			for (MidiModel::NotePtr const& n : m->notes ()) {
-				if (n->time () < s0 || !(n->time () < s1)) {
-					continue;
-				}
-				const timepos_t on (at + (n->time () - s0));
-				const timepos_t off (at + (n->end_time () - s0));
-				h.notes.push_back (std::make_pair (n, std::make_pair (in_domain (*map, on, info.to), in_domain (*map, off, info.to))));
+	auto window = [] (std::shared_ptr<MidiRegion> const& r) {
+		const Beats s0 = r->start ().beats ();
+		return std::make_pair (s0, s0 + r->length ().beats ());
+	};
+	auto overlap = [] (std::pair<Beats, Beats> const& x, std::pair<Beats, Beats> const& y) { return x.first < y.second && y.first < x.second; };
+	/* the parts of each model kept by a region that re-times it in place:
+	 * those of the regions not re-timed, then one re-timed region after
+	 * the other, as long as it overlaps none of them */
+	std::map<std::shared_ptr<MidiModel>, std::vector<std::pair<Beats, Beats>>> kept;
+	for (auto const& u : users) {
+		for (std::shared_ptr<MidiRegion> const& r : u.second) {
+			if (r->position ().time_domain () != info.from) {
+				kept[u.first].push_back (window (r));
 			}
 		}
-		if (!h.notes.empty ()) {
-			b->notes.push_back (h);
+	}
+	for (std::shared_ptr<MidiRegion> const& mr : midi) {
+		std::shared_ptr<MidiModel> m = mr->model ();
+		const std::pair<Beats, Beats> w = window (mr);
+		std::vector<std::pair<Beats, Beats>>& k = kept[m];
+		const bool own_copy = std::any_of (k.begin (), k.end (), [&] (std::pair<Beats, Beats> const& o) { return overlap (o, w); });
+		if (!own_copy) {
+			k.push_back (w);
+		}
+		DomainBounce::HeldMidi h;
+		h.region = mr;
+		h.model = m;
+		h.own_copy = own_copy;
+		const Beats s0 = w.first;
+		const Beats s1 = w.second;
+		const Beats at = mr->position ().beats ();
+		auto absolute = [&] (Beats const& t) { return in_domain (*map, timepos_t (at + (t - s0)), info.to); };
+		auto inside = [&] (Beats const& t) { return !(t < s0) && t < s1; };
+		{
+			auto lm = m->read_lock ();
+			size_t i = 0;
+			for (MidiModel::NotePtr const& n : m->notes ()) {
+				if (inside (n->time ())) {
+					h.notes.push_back (std::make_pair (i, std::make_pair (absolute (n->time ()), absolute (n->end_time ()))));
+				}
+				++i;
+			}
+			h.n_notes = i;
+			i = 0;
+			for (MidiModel::PatchChangePtr const& p : m->patch_changes ()) {
+				if (inside (p->time ())) {
+					h.patches.push_back (std::make_pair (i, absolute (p->time ())));
+				}
+				++i;
+			}
+			h.n_patches = i;
+			i = 0;
+			for (MidiModel::SysExPtr const& x : m->sysexes ()) {
+				if (inside (x->time ())) {
+					h.sysexes.push_back (std::make_pair (i, absolute (x->time ())));
+				}
+				++i;
+			}
+			h.n_sysexes = i;
+		}
+		for (auto const& c : m->control_lists ()) {
+			DomainBounce::HeldMidi::HeldControl hc { c.first, 0, {} };
+			std::shared_lock<std::shared_mutex> ll (c.second->lock ());
+			for (Noktal::ControlEvent const* e : c.second->events ()) {
+				if (inside (e->when.beats ())) {
+					hc.when.push_back (std::make_pair (hc.n_events, absolute (e->when.beats ())));
+				}
+				++hc.n_events;
+			}
+			if (!hc.when.empty ()) {
+				h.controls.push_back (hc);
+			}
+		}
+		if (!h.notes.empty () || !h.controls.empty () || !h.patches.empty () || !h.sysexes.empty ()) {
+			b->midi.push_back (h);
 		}
 	}
 
@@ -190,9 +265,11 @@ Session::start_domain_bounce (DomainBounceInfo& info)
 		b->lists.push_back (h);
 	}
 
-	if (info.move_markers && _locations) {
+	if (_locations) {
+		/* with markers adjusted all of them, else the locked ones only:
+		 * a locked marker never moves */
 		for (Location const* l : _locations->list ()) {
-			if (l->position_time_domain () != info.from || l->locked ()) {
+			if (l->position_time_domain () != info.from || !(info.move_markers || l->locked ())) {
 				continue;
 			}
 			b->locations.push_back ({ l->id (), in_domain (*map, l->start (), info.to), in_domain (*map, l->end (), info.to) });
@@ -214,6 +291,33 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 	}
 	TempoMap::SharedPtr map = TempoMap::use ();
 
+	/* the regions whose part of a shared source overlaps another's first
+	 * get a source of their own, still as it was */
+	for (DomainBounce::HeldMidi& h : b->midi) {
+		std::shared_ptr<MidiRegion> r = h.region.lock ();
+		std::shared_ptr<MidiModel> m = h.model.lock ();
+		if (!h.own_copy || !r || !m || r->model () != m) {
+			continue;
+		}
+		std::shared_ptr<Playlist> pl = r->playlist ();
+		std::shared_ptr<MidiSource> src = create_midi_source_for_session (r->name ());
+		std::shared_ptr<MidiRegion> copy = src && pl ? r->clone (src) : std::shared_ptr<MidiRegion> ();
+		if (!copy) {
+			h.model.reset ();
+			continue;
+		}
+		pl->clear_changes ();
+		pl->replace_region (r, copy, r->position ());
+		add_command (new ZELT::StatefulDiffCommand (pl));
+		for (DomainBounce::HeldRegion& hr : b->regions) {
+			if (hr.region.lock () == r) {
+				hr.region = copy;
+			}
+		}
+		h.region = copy;
+		h.model = copy->model ();
+	}
+
 	for (DomainBounce::HeldRegion const& h : b->regions) {
 		std::shared_ptr<Region> r = h.region.lock ();
 		if (!r || r->position ().time_domain () != b->from) {
@@ -228,8 +332,8 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 		}
 	}
 
-	/* the notes after their regions, which now stand at their new beats */
-	for (DomainBounce::HeldNotes const& h : b->notes) {
+	/* what MIDI regions play after the regions, which now stand at their new beats */
+	for (DomainBounce::HeldMidi const& h : b->midi) {
 		std::shared_ptr<MidiRegion> r = h.region.lock ();
 		std::shared_ptr<MidiModel> m = h.model.lock ();
 		if (!r || !m || r->model () != m) {
@@ -237,23 +341,91 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 		}
 		const Beats s0 = r->start ().beats ();
 		const Beats at = r->position ().beats ();
-		MidiModel::NoteDiffCommand* cmd = m->new_note_diff_command ("re-time notes");
-		for (auto const& n : h.notes) {
-			const Beats on = in_domain (*map, n.second.first, b->from).beats ();
-			const Beats off = in_domain (*map, n.second.second, b->from).beats ();
-			const Beats t = std::max (Beats (), s0 + (on - at));
-			if (t != n.first->time ()) {
-				cmd->change (n.first, MidiModel::NoteDiffCommand::StartTime, t);
+		/* a time held in `to` as a time in the source */
+		auto in_source = [&] (timepos_t const& held) { return std::max (Beats (), s0 + (in_domain (*map, held, b->from).beats () - at)); };
+
+		std::vector<MidiModel::NotePtr> notes;
+		std::vector<MidiModel::PatchChangePtr> patches;
+		std::vector<MidiModel::SysExPtr> sysexes;
+		{
+			auto lm = m->read_lock ();
+			notes.assign (m->notes ().begin (), m->notes ().end ());
+			patches.assign (m->patch_changes ().begin (), m->patch_changes ().end ());
+			sysexes.assign (m->sysexes ().begin (), m->sysexes ().end ());
+		}
+		if (notes.size () == h.n_notes && !h.notes.empty ()) {
+			MidiModel::NoteDiffCommand* cmd = m->new_note_diff_command ("re-time notes");
+			for (auto const& n : h.notes) {
+				MidiModel::NotePtr const& note = notes[n.first];
+				const Beats t = in_source (n.second.first);
+				const Beats len = std::max (Beats::ticks (1), in_source (n.second.second) - t);
+				if (t != note->time ()) {
+					cmd->change (note, MidiModel::NoteDiffCommand::StartTime, t);
+				}
+				if (len != note->length ()) {
+					cmd->change (note, MidiModel::NoteDiffCommand::Length, len);
+				}
 			}
-			const Beats len = std::max (Beats::ticks (1), off - on);
-			if (len != n.first->length ()) {
-				cmd->change (n.first, MidiModel::NoteDiffCommand::Length, len);
+			if (cmd->empty ()) {
+				delete cmd;
+			} else {
+				m->apply_diff_command_as_subcommand (*this, cmd);
 			}
 		}
-		if (cmd->empty ()) {
-			delete cmd;
-		} else {
-			m->apply_diff_command_as_subcommand (*this, cmd);
+		if (patches.size () == h.n_patches && !h.patches.empty ()) {
+			MidiModel::PatchChangeDiffCommand* cmd = m->new_patch_change_diff_command ("re-time patch changes");
+			for (auto const& p : h.patches) {
+				const Beats t = in_source (p.second);
+				if (t != patches[p.first]->time ()) {
+					cmd->change_time (patches[p.first], t);
+				}
+			}
+			if (cmd->empty ()) {
+				delete cmd;
+			} else {
+				m->apply_diff_command_as_subcommand (*this, cmd);
+			}
+		}
+		if (sysexes.size () == h.n_sysexes && !h.sysexes.empty ()) {
+			MidiModel::SysExDiffCommand* cmd = m->new_sysex_diff_command ("re-time system exclusive events");
+			for (auto const& x : h.sysexes) {
+				const Beats t = in_source (x.second);
+				if (t != sysexes[x.first]->time ()) {
+					cmd->change (sysexes[x.first], t);
+				}
+			}
+			if (cmd->empty ()) {
+				delete cmd;
+			} else {
+				m->apply_diff_command_as_subcommand (*this, cmd);
+			}
+		}
+		for (auto const& c : h.controls) {
+			std::shared_ptr<Noktal::Control> ctl = m->control (c.param);
+			std::shared_ptr<AutomationList> l = ctl ? std::dynamic_pointer_cast<AutomationList> (ctl->list ()) : std::shared_ptr<AutomationList> ();
+			if (!l || l->events ().size () != c.n_events) {
+				continue;
+			}
+			std::vector<Noktal::ControlList::iterator> events;
+			for (auto i = l->begin (); i != l->end (); ++i) {
+				events.push_back (i);
+			}
+			XMLNode* before = &l->get_state ();
+			bool moved = false;
+			l->freeze ();
+			for (auto const& e : c.when) {
+				const timepos_t w (in_source (e.second));
+				if (w != (*events[e.first])->when) {
+					l->modify (events[e.first], w, (*events[e.first])->value);
+					moved = true;
+				}
+			}
+			l->thaw ();
+			if (moved) {
+				add_command (new ZELT::MementoCommand<AutomationList> (*l, before, &l->get_state ()));
+			} else {
+				delete before;
+			}
 		}
 	}
 
@@ -293,7 +465,15 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 			const timepos_t s = in_domain (*map, h.start, b->from);
 			const timepos_t e = in_domain (*map, h.end, b->from);
 			if (s != l->start () || e != l->end ()) {
+				/* a locked marker stays where it sounds: that is what re-timing does */
+				const bool locked = l->locked ();
+				if (locked) {
+					l->unlock ();
+				}
 				moved = l->set (s, e) == 0 || moved;
+				if (locked) {
+					l->lock ();
+				}
 			}
 		}
 		if (moved) {
@@ -301,4 +481,20 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 			b->locations_before = nullptr;
 		}
 	}
+}
+
+bool
+Session::domain_bounce_place (Location const* l, timepos_t& start, timepos_t& end) const
+{
+	if (!_domain_bounce || !l) {
+		return false;
+	}
+	for (DomainBounce::HeldLocation const& h : _domain_bounce->locations) {
+		if (h.id == l->id ()) {
+			start = h.start;
+			end = h.end;
+			return true;
+		}
+	}
+	return false;
 }

@@ -13,7 +13,6 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
-#include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/io_plug.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -304,8 +303,12 @@ Session::zephal_barrier () const
 bool
 Session::zephal_export_barrier () const
 {
-	/* an immersive master is written by the renderer plug-in */
-	return bool (PluginManager::instance ().find_plugin (LV2, "urn:velmor:zu-zephal"));
+	/* An immersive export writes the surround master's objects and bed as
+	 * one ADM broadcast-wave file. The surround master here renders its bed
+	 * and headphone pair itself and hosts no renderer that could write such
+	 * a file, and the export handler writes plain channel files only: until
+	 * one of them can, there is no immersive export to offer. */
+	return false;
 }
 
 void

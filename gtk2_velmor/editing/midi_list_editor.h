@@ -1,0 +1,143 @@
+#pragma once
+
+/* The notes of one MIDI region as rows of a table, edited without the piano
+ * roll: channel, note number, note name, velocity and length typed in place,
+ * start, channel, note, velocity and length stepped with the wheel, notes
+ * inserted and deleted from the keyboard. Every change is one named note-diff
+ * command on the region's model, one undo step; the list rebuilds itself
+ * when the model or the region changes. */
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/cellrenderertext.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/table.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/treeview.h>
+
+#include "zelt/signals.h"
+
+#include "noktal/note.h"
+#include "temporal/beats.h"
+
+#include "config/velmor_window.h"
+
+namespace VELMOR {
+class MidiModel;
+class MidiRegion;
+class MidiTrack;
+class Session;
+}
+
+class MidiListEditor : public VelmorWindow
+{
+public:
+	typedef std::shared_ptr<Noktal::Note<Temporal::Beats>> NotePtr;
+
+	/* throws failed_constructor for a region whose sources hold audio levels */
+	MidiListEditor (VELMOR::Session*, std::shared_ptr<VELMOR::MidiRegion>, std::shared_ptr<VELMOR::MidiTrack>);
+	~MidiListEditor () override;
+
+	/* the rows again from the region's model */
+	void redisplay_model ();
+	/* the notes of all selected rows, removed as one command */
+	void delete_selected_note ();
+	/* ends the cell edit in progress, committing it unless cancelled */
+	void stop_editing (bool cancelled);
+
+	/* The view column indices, also their "colnum" data (none on Start). */
+	enum Column { StartColumn = 0, ChannelColumn, NumColumn, NameColumn, VelocityColumn, LengthColumn };
+
+	struct MidiListModelColumns : public Gtk::TreeModel::ColumnRecord {
+		MidiListModelColumns ()
+		{
+			add (channel);
+			add (note);
+			add (note_name);
+			add (velocity);
+			add (start);
+			add (length);
+			add (_note);
+		}
+		Gtk::TreeModelColumn<unsigned char> channel; /* shown 1 to 16 */
+		Gtk::TreeModelColumn<unsigned char> note;
+		Gtk::TreeModelColumn<std::string> note_name;
+		Gtk::TreeModelColumn<unsigned char> velocity;
+		Gtk::TreeModelColumn<std::string> start;
+		Gtk::TreeModelColumn<std::string> length;
+		Gtk::TreeModelColumn<NotePtr> _note;
+	};
+
+	struct NoteLengthColumns : public Gtk::TreeModel::ColumnRecord {
+		NoteLengthColumns ()
+		{
+			add (ticks);
+			add (name);
+		}
+		Gtk::TreeModelColumn<int> ticks;
+		Gtk::TreeModelColumn<std::string> name;
+	};
+
+	/* the named note lengths, by ticks */
+	static std::map<int, std::string> const& note_length_names ();
+
+	/* what the window shows and edits, for its callers and tests */
+	Gtk::TreeView& view () { return _view; }
+	Glib::RefPtr<Gtk::ListStore> const& note_list () const { return _model; }
+	MidiListModelColumns const& columns () const { return _columns; }
+	Gtk::ToggleButton& sound_notes_button () { return _sound_notes_button; }
+	/* the view column of the cell being edited, -1 when none */
+	int edit_column () const { return _edit_column; }
+	/* the entry or combo box of that cell, null when none */
+	GtkCellEditable* edit_widget () const { return _editing_editable; }
+
+private:
+	MidiListModelColumns _columns;
+	Glib::RefPtr<Gtk::ListStore> _model;
+	NoteLengthColumns _note_length_columns;
+	Glib::RefPtr<Gtk::ListStore> _note_length_model;
+	Gtk::TreeView _view;
+	Gtk::ScrolledWindow _scroller;
+	Gtk::TreeModel::Path _edit_path;
+	int _edit_column;
+	Gtk::CellRendererText* _editing_renderer;
+	GtkCellEditable* _editing_editable; /* a weak pointer: nulled when the widget goes */
+	Gtk::Table _buttons;
+	Gtk::VBox _vbox;
+	Gtk::ToggleButton _sound_notes_button;
+
+	std::shared_ptr<VELMOR::MidiRegion> _region;
+	std::shared_ptr<VELMOR::MidiTrack> _track;
+	ZELT::ScopedConnectionList _connections;
+
+	/* an edit to start once the rows are rebuilt (the next row after an
+	 * insert, or the cell a key moved to) */
+	Gtk::TreeModel::Path _pending_edit_path;
+	int _pending_edit_column;
+	/* rows selected again after a rebuild: no audition for them */
+	bool _reselecting;
+
+	static std::map<int, std::string> _note_length_map;
+
+	std::shared_ptr<VELMOR::MidiModel> region_model () const;
+	bool key_press (GdkEventKey*);
+	bool key_release (GdkEventKey*);
+	bool scroll_event (GdkEventScroll*);
+	void selection_changed ();
+	void editing_started (GtkCellEditable*, const Glib::ustring& path, int colnum);
+	static void editing_started_cb (GtkCellRenderer*, GtkCellEditable*, gchar const* path, gpointer self);
+	void set_edit_widget (GtkCellEditable*);
+	void editing_canceled ();
+	void edited (const Glib::ustring& path, const Glib::ustring& text);
+	void insert_note ();
+	void clear_edit_state ();
+	/* the cursor to `path` in `column`, editing there (now when the row is
+	 * there, else once the rows are rebuilt) */
+	void edit_cell (Gtk::TreeModel::Path const& path, int column);
+	int column_number (Gtk::TreeViewColumn*) const;
+};

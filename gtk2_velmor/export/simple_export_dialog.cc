@@ -1,0 +1,328 @@
+#include "export/simple_export_dialog.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/stock.h>
+
+#include "zelt/compose.h"
+#include "zelt/openuri.h"
+#include "zelt/xml.h"
+
+#include "velmor/export/export_profile_manager.h"
+#include "velmor/export/export_status.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "config/i18n.h"
+#include "config/velmor_message_dialog.h"
+#include "editing/public_editor.h"
+
+using namespace VELMOR;
+using ZELT::string_compose;
+
+SimpleExportDialog::SimpleExportDialog (PublicEditor& editor, bool surround)
+	: VelmorDialog (surround ? _("Surround Master Export") : _("Quick Audio Export"), true, false)
+	, _editor (editor)
+	, _preset_selector (true)
+	, _cancel_button (0)
+	, _export_button (0)
+	, _surround (surround)
+{
+	/* the preset list alone, without the selector's own label */
+	_preset_selector.remove (_preset_selector.combo ());
+
+	_range_list = Gtk::ListStore::create (_range_cols);
+	_range_combo.set_model (_range_list);
+	_range_combo.pack_start (_range_cols.label);
+
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (1, 1));
+	t->set_spacings (4);
+	auto label = [] (std::string const& text) {
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+		l->set_alignment (1.0, 0.5);
+		return l;
+	};
+	const Gtk::AttachOptions fill_expand = Gtk::FILL | Gtk::EXPAND;
+	t->attach (*label (_("Format preset:")), 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
+	if (surround) {
+		Gtk::Label* adm = Gtk::manage (new Gtk::Label (_("ADM BWF")));
+		t->attach (*adm, 1, 2, 0, 1, Gtk::EXPAND, Gtk::SHRINK);
+	} else {
+		t->attach (_preset_selector.combo (), 1, 2, 0, 1, fill_expand, Gtk::SHRINK);
+	}
+	t->attach (*label (_("Export range:")), 0, 1, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	t->attach (_range_combo, 1, 2, 1, 2, fill_expand, Gtk::SHRINK);
+	t->attach (*label (_("After export:")), 0, 1, 2, 3, Gtk::FILL, Gtk::SHRINK);
+	t->attach (_post_export_combo, 1, 2, 2, 3, fill_expand, Gtk::SHRINK);
+	t->attach (_error_label, 0, 2, 3, 4, fill_expand, Gtk::SHRINK);
+	t->attach (_progress_bar, 0, 2, 4, 5, fill_expand, Gtk::SHRINK);
+
+	_post_export_combo.append_text (_("Open the folder where files are exported"));
+	_post_export_combo.append_text (_("Do nothing"));
+	_post_export_combo.set_active (0);
+
+	get_vbox ()->pack_start (*t, false, false);
+
+	_cancel_button = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	_export_button = add_button (_("_Export"), Gtk::RESPONSE_OK);
+	_cancel_button->signal_clicked ().connect (sigc::mem_fun (*this, &SimpleExportDialog::close_dialog));
+	_export_button->signal_clicked ().connect (sigc::mem_fun (*this, &SimpleExportDialog::start_export));
+
+	_progress_bar.set_no_show_all (true);
+	_error_label.set_no_show_all (true);
+	_export_button->set_sensitive (false);
+	_range_combo.set_sensitive (false);
+	t->show_all ();
+}
+
+SimpleExportDialog::~SimpleExportDialog ()
+{
+	_progress_connection.disconnect ();
+	_preset_connection.disconnect ();
+}
+
+void
+SimpleExportDialog::append_range (std::string const& label, std::string const& name, samplepos_t start, samplepos_t end)
+{
+	Gtk::TreeModel::Row r = *_range_list->append ();
+	r[_range_cols.label] = label;
+	r[_range_cols.name] = name;
+	r[_range_cols.start] = start;
+	r[_range_cols.end] = end;
+}
+
+std::vector<SimpleExportDialog::Range>
+SimpleExportDialog::ranges () const
+{
+	std::vector<Range> out;
+	for (Gtk::TreeModel::Row const& r : _range_list->children ()) {
+		out.push_back ({ r[_range_cols.label], r[_range_cols.name], r[_range_cols.start], r[_range_cols.end] });
+	}
+	return out;
+}
+
+void
+SimpleExportDialog::set_session (Session* s)
+{
+	SimpleExport::set_session (s);
+	VelmorDialog::set_session (s);
+	_range_list->clear ();
+	_preset_connection.disconnect ();
+
+	if (!s) {
+		_export_button->set_sensitive (false);
+		_range_combo.set_sensitive (false);
+		return;
+	}
+
+	if (XMLNode* node = s->extra_xml (X_("QuickExport"))) {
+		set_state (*node);
+	}
+	_preset_selector.set_manager (get_manager ());
+
+	if (!check_outputs ()) {
+		set_error ("Error: Session has no master bus");
+		return;
+	}
+	if (_surround) {
+		std::shared_ptr<Route> sm = s->surround_master ();
+		if (!sm || !s->zephal_export_barrier ()) {
+			set_error ("Error: Session has no exportable surround master.");
+			return;
+		}
+		if (sm->output ()->n_ports ().n_audio () > 128) {
+			set_error ("Error: ADM BWF files cannot contain more than 128 channels.");
+			return;
+		}
+	}
+
+	PublicEditor::TimeRanges const& ts = _editor.time_selection ();
+	if (!ts.empty ()) {
+		samplepos_t start = ts.front ().first;
+		samplepos_t end = ts.front ().second;
+		for (auto const& r : ts) {
+			start = std::min (start, r.first);
+			end = std::max (end, r.second);
+		}
+		append_range (_("Using time selection"), string_compose (_("%1 (selection)"), s->name ()), start, end);
+	}
+
+	Locations* locs = s->locations ();
+	if (Location* sr = locs ? locs->session_range_location () : 0) {
+		append_range (_("Session start to session end"), s->name (), sr->start_sample (), sr->end_sample ());
+	}
+
+	if (locs) {
+		std::vector<Location*> ranges;
+		for (Location* l : locs->list ()) {
+			if (l->is_range_marker () && !l->is_session_range () && !l->name ().empty ()) {
+				ranges.push_back (l);
+			}
+		}
+		std::stable_sort (ranges.begin (), ranges.end (), [] (Location* a, Location* b) { return a->start_sample () < b->start_sample (); });
+		for (Location* l : ranges) {
+			append_range (l->name (), string_compose (_("%1 - %2"), s->name (), l->name ()), l->start_sample (), l->end_sample ());
+		}
+	}
+
+	if (_range_list->children ().empty ()) {
+		set_error ("Error: No valid range to export. Select a range or create session start/end markers");
+		return;
+	}
+	_range_combo.set_active (0);
+	_range_combo.set_sensitive (true);
+	_export_button->set_sensitive (true);
+	_preset_connection = _preset_selector.CriticalSelectionChanged.connect (sigc::mem_fun (*this, &SimpleExportDialog::check_manager));
+}
+
+void
+SimpleExportDialog::check_manager ()
+{
+	std::shared_ptr<ExportProfileManager> m = get_manager ();
+	bool ok = m && m->current_preset ();
+	if (ok) {
+		for (auto const& f : m->get_formats ()) {
+			if (!f->format) {
+				ok = false;
+				break;
+			}
+		}
+	}
+	_export_button->set_sensitive (ok);
+}
+
+void
+SimpleExportDialog::set_error (std::string const& text)
+{
+	_export_button->set_sensitive (false);
+	_range_combo.set_sensitive (false);
+	_error_label.set_text (text);
+	_error_label.show ();
+}
+
+XMLNode*
+SimpleExportDialog::get_state () const
+{
+	XMLNode* node = new XMLNode (X_("QuickExport"));
+	node->set_property (X_("PresetUUID"), preset_uuid ());
+	node->set_property (X_("PostExport"), const_cast<Gtk::ComboBoxText&> (_post_export_combo).get_active_row_number ());
+	return node;
+}
+
+void
+SimpleExportDialog::set_state (XMLNode const& node)
+{
+	std::string uuid;
+	if (node.get_property (X_("PresetUUID"), uuid)) {
+		set_preset (uuid);
+	}
+	int32_t post = 0;
+	if (node.get_property (X_("PostExport"), post)) {
+		_post_export_combo.set_active (post);
+	}
+}
+
+void
+SimpleExportDialog::start_export ()
+{
+	Session* s = SimpleExport::session ();
+	Gtk::TreeModel::iterator it = _range_combo.get_active ();
+	if (!s || !it) {
+		return;
+	}
+	if (_surround && (!s->surround_master () || !s->zephal_export_barrier ())) {
+		/* nothing here writes an ADM file without the engine's support */
+		return;
+	}
+	const std::string name = (*it)[_range_cols.name];
+	const samplepos_t start = (*it)[_range_cols.start];
+	const samplepos_t end = (*it)[_range_cols.end];
+	SimpleExport::set_range (start, end);
+	SimpleExport::set_name (name);
+
+	s->add_extra_xml (*get_state ());
+
+	_cancel_button->set_label (_("_Abort"));
+	_cancel_button->set_use_underline (true);
+	_export_button->set_sensitive (false);
+	_progress_bar.set_fraction (0);
+	_progress_bar.show ();
+	_progress_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &SimpleExportDialog::progress_timeout), 100);
+
+	const bool ok = run_export ();
+	_progress_connection.disconnect ();
+
+	if (ok) {
+		hide ();
+		if (_post_export_combo.get_active_row_number () == 0) {
+			ZELT::open_folder (folder ());
+		}
+		return;
+	}
+	std::shared_ptr<ExportStatus> st = get_status ();
+	if (st && st->aborted ()) {
+		return;
+	}
+	hide ();
+	VelmorMessageDialog m (_("Export has been aborted due to an error!\nSee the Log window for details."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	m.run ();
+}
+
+void
+SimpleExportDialog::close_dialog ()
+{
+	std::shared_ptr<ExportStatus> st = get_status ();
+	if (st && st->running ()) {
+		st->abort (false);
+	}
+}
+
+bool
+SimpleExportDialog::progress_timeout ()
+{
+	std::shared_ptr<ExportStatus> st = get_status ();
+	if (!st) {
+		return true;
+	}
+	const uint32_t cur = st->timespan;
+	const uint32_t total = st->total_timespans;
+	const std::string name = st->timespan_name;
+	std::string text;
+	float fraction = -1;
+	auto ratio = [] (double a, double b) { return (float) (a / b); };
+	switch ((int) st->active_job) {
+	case ExportStatus::Exporting:
+		text = string_compose (_("Exporting '%3' (timespan %1 of %2)"), cur, total, name);
+		fraction = ratio ((double) st->processed_samples_current_timespan, (double) st->total_samples_current_timespan);
+		break;
+	case ExportStatus::Normalizing:
+		text = string_compose (_("Normalizing '%3' (timespan %1 of %2)"), cur, total, name);
+		fraction = ratio (st->current_postprocessing_cycle, st->total_postprocessing_cycles);
+		break;
+	case ExportStatus::Encoding:
+		text = string_compose (_("Encoding '%3' (timespan %1 of %2)"), cur, total, name);
+		fraction = ratio (st->current_postprocessing_cycle, st->total_postprocessing_cycles);
+		break;
+	case ExportStatus::Tagging:
+		text = string_compose (_("Tagging '%3' (timespan %1 of %2)"), cur, total, name);
+		break;
+	case ExportStatus::Command:
+		text = string_compose (_("Running Post-Export Command for '%1'"), name);
+		break;
+	default:
+		break;
+	}
+	_progress_bar.set_text (text);
+	if (fraction >= 0 && fraction == fraction) {
+		_progress_bar.set_fraction (std::min (1.f, fraction));
+	} else {
+		_progress_bar.set_pulse_step (0.1);
+		_progress_bar.pulse ();
+	}
+	return true;
+}

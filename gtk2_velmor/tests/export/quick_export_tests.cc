@@ -1,0 +1,483 @@
+/* The quick export writes the chosen range of the session's mix with the
+ * chosen preset into the export folder and remembers its choices; the
+ * ranges it offers; what it refuses. The editor's loudness assistant
+ * refuses what it cannot measure and measures the range it was asked for. */
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <sndfile.h>
+
+#include "zelt/properties.h"
+#include "zelt/xml.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/export/export_format.h"
+#include "velmor/export/export_preset.h"
+#include "velmor/export/export_profile_manager.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/delivery.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "app/actions.h"
+#include "editing/editor.h"
+#include "editing/location_markers.h"
+#include "editing/selection.h"
+#include "export/loudness_dialog.h"
+#include "export/simple_export_dialog.h"
+
+#include "../common/program_fixture.h"
+#include "../transport/transport_test_env.h"
+
+using namespace VELMOR;
+using program_fixture::iterate_for;
+using Temporal::timepos_t;
+
+namespace {
+
+Session* session () { return transport_test::session (); }
+Editor* editor () { return dynamic_cast<Editor*> (PublicEditor::instance ()); }
+
+const double pi = 3.14159265358979323846;
+/* far after what the other suites of this program play */
+const samplepos_t quick_at = 48000 * 100;
+
+/* a track playing a 1 kHz sine of that peak, both channels alike, from `at` */
+std::shared_ptr<AudioTrack>
+sine_track (std::string const& name, samplepos_t at, samplecnt_t n, float amp)
+{
+	const std::string path = transport_test::home () + "/" + name + ".wav";
+	SF_INFO info = {};
+	info.samplerate = 48000;
+	info.channels = 2;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	EXPECT_TRUE (sf);
+	std::vector<float> inter (n * 2);
+	for (samplecnt_t i = 0; i < n; ++i) {
+		inter[2 * i] = inter[2 * i + 1] = amp * (float) sin (2 * pi * 1000.0 * i / 48000.0);
+	}
+	sf_writef_float (sf, inter.data (), n);
+	sf_close (sf);
+	ImportStatus st;
+	st.paths.push_back (path);
+	session ()->import_files (st);
+	EXPECT_EQ (st.sources.size (), 2u) << st.error;
+	AudioTrackList tl = session ()->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
+	std::shared_ptr<AudioTrack> t = tl.front ();
+	if (t->main_outs () && t->main_outs ()->panner_shell ()) {
+		t->main_outs ()->panner_shell ()->set_bypassed (true);
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, name);
+	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	t->playlist ()->add_region (r, timepos_t (at));
+	return t;
+}
+
+/* every channel of a sound file */
+std::vector<std::vector<float>>
+read_channels (std::string const& path, int& rate)
+{
+	std::vector<std::vector<float>> out;
+	SF_INFO info = {};
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		return out;
+	}
+	rate = info.samplerate;
+	std::vector<float> buf (info.frames * info.channels);
+	sf_readf_float (sf, buf.data (), info.frames);
+	sf_close (sf);
+	out.resize (info.channels);
+	for (sf_count_t i = 0; i < info.frames; ++i) {
+		for (int c = 0; c < info.channels; ++c) {
+			out[c].push_back (buf[i * info.channels + c]);
+		}
+	}
+	return out;
+}
+
+void
+collect_labels (Gtk::Widget& w, std::string& out)
+{
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+		out += l->get_text () + "\n";
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* ch : c->get_children ()) {
+			collect_labels (*ch, out);
+		}
+	}
+}
+
+/* Answers every dialog that shows while it lives: records its title and
+ * texts once, then gives it the response `act` chooses. */
+class DialogAnswers
+{
+public:
+	explicit DialogAnswers (std::function<int (Gtk::Dialog&, std::string const&)> act)
+		: _act (act)
+	{
+		_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &DialogAnswers::tick), 20);
+	}
+	~DialogAnswers () { _timer.disconnect (); }
+	std::vector<std::string> seen;
+
+private:
+	bool tick ()
+	{
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+			if (!d || !d->get_visible ()) {
+				continue;
+			}
+			std::string text = d->get_title () + "\n";
+			collect_labels (*d, text);
+			if (std::find (_answered.begin (), _answered.end (), d) == _answered.end ()) {
+				_answered.push_back (d);
+				seen.push_back (text);
+			}
+			d->response (_act (*d, text));
+		}
+		return true;
+	}
+	std::function<int (Gtk::Dialog&, std::string const&)> _act;
+	std::vector<Gtk::Dialog*> _answered;
+	sigc::connection _timer;
+};
+
+/* a preset of one WAV float file at the session rate, saved through the
+ * quick export's own profile manager; its id */
+std::string
+wav_float_preset (SimpleExportDialog& d, std::string const& name)
+{
+	std::shared_ptr<ExportProfileManager> m = d.get_manager ();
+	ExportFormatSpecPtr fmt = m->get_new_format (ExportFormatSpecPtr ());
+	fmt->set_name (name);
+	fmt->set_format_id (ExportFormatBase::F_WAV);
+	fmt->set_sample_format (ExportFormatBase::SF_Float);
+	fmt->set_sample_rate (ExportFormatBase::SR_Session);
+	m->get_formats ().front ()->format = fmt;
+	ExportPresetPtr p = m->save_preset (name);
+	return p ? p->id () : std::string ();
+}
+
+int
+row_of_label (SimpleExportDialog& d, std::string const& label)
+{
+	std::vector<SimpleExportDialog::Range> const r = d.ranges ();
+	for (size_t i = 0; i < r.size (); ++i) {
+		if (r[i].label == label) {
+			return (int) i;
+		}
+	}
+	return -1;
+}
+
+class QuickExport : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_TRUE (editor ());
+		if (!session ()->locations ()->session_range_location ()) {
+			session ()->set_session_extents (timepos_t (0), timepos_t (quick_at + 48000 * 3));
+		}
+		ASSERT_TRUE (session ()->locations ()->session_range_location ());
+	}
+	void TearDown () override { editor ()->get_selection ().clear_time (); }
+};
+
+} // namespace
+
+/* The user picks a preset and a range marker, presses Export: the file of the
+ * range marker's name holds the range of the mix, sample for sample in
+ * length and at the sine's level; the choices are kept in the session. */
+TEST_F (QuickExport, ExportsTheChosenRangeWithThePresetAndRemembersTheChoice)
+{
+	const samplecnt_t n = 48000 * 3;
+	static std::shared_ptr<AudioTrack> t = sine_track ("quick", quick_at, n, 0.5f);
+	Location* range = new Location (*session (), timepos_t (quick_at + 12000), timepos_t (quick_at + 12000 + 96000), "verse", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	const std::string file = session ()->name () + " - verse.wav";
+
+	std::string preset_id;
+	{
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (session ());
+		preset_id = wav_float_preset (d, "quick wav float");
+		ASSERT_FALSE (preset_id.empty ());
+	}
+
+	SimpleExportDialog d (*editor (), false);
+	d.set_session (session ());
+	d.show ();
+	iterate_for (20);
+	EXPECT_EQ (d.get_title (), "Quick Audio Export");
+	EXPECT_FALSE (d.error_label ().get_visible ());
+	/* the user picks the preset from the list */
+	Gtk::ComboBoxEntryText& presets = d.preset_selector ().combo ();
+	int index = 0;
+	bool picked = false;
+	for (auto const& p : d.get_manager ()->get_presets ()) {
+		if (p->id () == preset_id) {
+			presets.set_active (index);
+			picked = true;
+		}
+		++index;
+	}
+	ASSERT_TRUE (picked);
+	EXPECT_EQ (d.preset_uuid (), preset_id);
+	EXPECT_TRUE (d.export_button ()->get_sensitive ());
+
+	const int row = row_of_label (d, "verse");
+	ASSERT_GE (row, 0);
+	EXPECT_EQ (d.ranges ()[row].name, session ()->name () + " - verse");
+	d.range_combo ().set_active (row);
+	d.post_export_combo ().set_active (1);
+	g_unlink ((d.folder () + "/" + file).c_str ());
+
+	d.export_button ()->clicked ();
+	EXPECT_FALSE (d.get_visible ()) << "a successful export closes the dialog";
+	EXPECT_EQ (d.cancel_button ()->get_label (), "_Abort");
+
+	int rate = 0;
+	std::vector<std::vector<float>> ch = read_channels (d.folder () + "/" + file, rate);
+	ASSERT_EQ (ch.size (), 2u) << d.folder () + "/" + file;
+	EXPECT_EQ (rate, 48000);
+	ASSERT_EQ (ch[0].size (), 96000u);
+	for (int c = 0; c < 2; ++c) {
+		double sum = 0, peak = 0;
+		for (float v : ch[c]) {
+			sum += (double) v * v;
+			peak = std::max (peak, (double) std::fabs (v));
+		}
+		/* a 0.5 peak sine: RMS 0.5/sqrt(2) */
+		EXPECT_NEAR (std::sqrt (sum / ch[c].size ()), 0.5 / std::sqrt (2.0), 1e-3) << c;
+		EXPECT_NEAR (peak, 0.5, 1e-3) << c;
+	}
+	/* the range starts 12000 samples into the sine: its phase there */
+	double worst = 0;
+	for (size_t i = 0; i < ch[0].size (); ++i) {
+		worst = std::max (worst, std::fabs (ch[0][i] - 0.5 * sin (2 * pi * 1000.0 * (12000 + i) / 48000.0)));
+	}
+	EXPECT_LT (worst, 1e-4);
+
+	/* kept in the session, and a new quick export starts from it */
+	XMLNode* kept = session ()->extra_xml ("QuickExport");
+	ASSERT_TRUE (kept);
+	std::string uuid;
+	int post = -1;
+	EXPECT_TRUE (kept->get_property ("PresetUUID", uuid));
+	EXPECT_TRUE (kept->get_property ("PostExport", post));
+	EXPECT_EQ (uuid, preset_id);
+	EXPECT_EQ (post, 1);
+	SimpleExportDialog again (*editor (), false);
+	again.set_session (session ());
+	EXPECT_EQ (again.preset_uuid (), preset_id);
+	EXPECT_EQ (again.post_export_combo ().get_active_row_number (), 1);
+	session ()->locations ()->remove (range);
+}
+
+/* The ranges offered: the time selection first, then the session range, then
+ * the named range markers by their start; unnamed ones and plain markers
+ * are left out. */
+TEST_F (QuickExport, OffersTheSelectionTheSessionAndTheNamedRangesInOrder)
+{
+	Locations* locs = session ()->locations ();
+	Location* late = new Location (*session (), timepos_t (quick_at + 48000), timepos_t (quick_at + 96000), "late", Location::IsRangeMarker);
+	Location* early = new Location (*session (), timepos_t (quick_at + 1000), timepos_t (quick_at + 2000), "early", Location::IsRangeMarker);
+	Location* unnamed = new Location (*session (), timepos_t (quick_at + 500), timepos_t (quick_at + 900), "", Location::IsRangeMarker);
+	Location* mark = new Location (*session (), timepos_t (quick_at + 700), timepos_t (quick_at + 700), "mark", Location::IsMark);
+	for (Location* l : { late, early, unnamed, mark }) {
+		locs->add (l);
+	}
+	editor ()->get_selection ().set (timepos_t (quick_at + 4800), timepos_t (quick_at + 9600));
+
+	SimpleExportDialog d (*editor (), false);
+	d.set_session (session ());
+	std::vector<SimpleExportDialog::Range> const r = d.ranges ();
+	ASSERT_GE (r.size (), 4u);
+	EXPECT_EQ (r[0].label, "Using time selection");
+	EXPECT_EQ (r[0].name, session ()->name () + " (selection)");
+	EXPECT_EQ (r[0].start, quick_at + 4800);
+	EXPECT_EQ (r[0].end, quick_at + 9600);
+	Location* sr = locs->session_range_location ();
+	ASSERT_TRUE (sr);
+	EXPECT_EQ (r[1].label, "Session start to session end");
+	EXPECT_EQ (r[1].name, session ()->name ());
+	EXPECT_EQ (r[1].start, sr->start_sample ());
+	EXPECT_EQ (r[1].end, sr->end_sample ());
+	const int e = row_of_label (d, "early");
+	const int l = row_of_label (d, "late");
+	ASSERT_GE (e, 2);
+	ASSERT_GE (l, 2);
+	EXPECT_LT (e, l);
+	EXPECT_EQ (r[e].start, quick_at + 1000);
+	EXPECT_EQ (r[e].end, quick_at + 2000);
+	EXPECT_EQ (row_of_label (d, "mark"), -1);
+	EXPECT_EQ (row_of_label (d, ""), -1);
+	EXPECT_EQ (d.range_combo ().get_active_row_number (), 0);
+	EXPECT_TRUE (d.range_combo ().get_sensitive ());
+	for (Location* x : { late, early, unnamed, mark }) {
+		locs->remove (x);
+	}
+}
+
+/* Without a session nothing can be exported; the immersive export is not
+ * offered since nothing writes an ADM file, and its dialog says why. */
+TEST_F (QuickExport, WhatCannotBeExportedIsRefused)
+{
+	{
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (nullptr);
+		EXPECT_FALSE (d.export_button ()->get_sensitive ());
+		EXPECT_FALSE (d.range_combo ().get_sensitive ());
+	}
+	EXPECT_FALSE (session ()->zephal_export_barrier ());
+	SimpleExportDialog d (*editor (), true);
+	d.set_session (session ());
+	EXPECT_EQ (d.get_title (), "Surround Master Export");
+	EXPECT_TRUE (d.error_label ().get_visible ());
+	EXPECT_EQ (d.error_label ().get_text (), "Error: Session has no exportable surround master.");
+	EXPECT_FALSE (d.export_button ()->get_sensitive ());
+	EXPECT_FALSE (d.range_combo ().get_sensitive ());
+	/* the editor's command shows no dialog at all */
+	DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_CANCEL; });
+	editor ()->surround_export ();
+	iterate_for (60);
+	EXPECT_TRUE (answers.seen.empty ()) << answers.seen.front ();
+}
+
+/* The loudness assistant's refusals, in their order, each a message and no
+ * change to the master's volume; the first also from the editor's entries. */
+TEST_F (QuickExport, LoudnessAssistantRefusesWhatItCannotMeasure)
+{
+	const bool was = Config->get_use_master_volume ();
+	struct Case {
+		bool master_volume;
+		samplepos_t start;
+		samplepos_t end;
+		bool range_selection;
+		char const* message;
+	} const cases[] = {
+		{ false, 0, 48000, false, "Master bus output gain control is disabled.\nVisit preferences to enable it?" },
+		{ false, 48000, 48000, true, "Master bus output gain control is disabled.\nVisit preferences to enable it?" },
+		{ true, 48000, 48000, false, "Loudness Analysis requires a session-range." },
+		{ true, 96000, 48000, false, "Loudness Analysis requires a session-range." },
+		{ true, 48000, 48000, true, "Loudness Analysis requires a session-range or range-selection." },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.message);
+		Config->set_use_master_volume (c.master_volume);
+		const double before = session ()->master_volume ()->get_value ();
+		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_NO; });
+		EXPECT_EQ (editor ()->measure_master_loudness (c.start, c.end, c.range_selection), Gtk::RESPONSE_NONE);
+		ASSERT_EQ (answers.seen.size (), 1u);
+		EXPECT_NE (answers.seen[0].find (c.message), std::string::npos) << answers.seen[0];
+		EXPECT_EQ (session ()->master_volume ()->get_value (), before);
+	}
+	/* the editor's action and the marker menu's entry ask the same first */
+	Config->set_use_master_volume (false);
+	Location* r = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at + 4800), "asked", Location::IsRangeMarker);
+	session ()->locations ()->add (r);
+	LocationMarkers* lm = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (lm = editor ()->find_location_markers (r)) != nullptr; }, 5000));
+	for (int how = 0; how < 3; ++how) {
+		SCOPED_TRACE (how);
+		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_NO; });
+		if (how == 0) {
+			ActionManager::get_action ("Editor", "LoudnessAssistant")->activate ();
+		} else if (how == 1) {
+			editor ()->loudness_assistant (true);
+		} else {
+			editor ()->set_marker_menu_marker (lm->start);
+			editor ()->loudness_assistant_marker ();
+		}
+		ASSERT_EQ (answers.seen.size (), 1u);
+		EXPECT_NE (answers.seen[0].find ("Visit preferences to enable it?"), std::string::npos);
+	}
+	/* a marker that is not a range is not measured */
+	Location* m = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at), "point", Location::IsMark);
+	session ()->locations ()->add (m);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (lm = editor ()->find_location_markers (m)) != nullptr; }, 5000));
+	{
+		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_NO; });
+		editor ()->set_marker_menu_marker (lm->start);
+		editor ()->loudness_assistant_marker ();
+		iterate_for (60);
+		EXPECT_TRUE (answers.seen.empty ());
+	}
+	session ()->locations ()->remove (m);
+	session ()->locations ()->remove (r);
+	Config->set_use_master_volume (was);
+}
+
+/* It measures the time selection, the session, or the marker's range, as
+ * it was asked. */
+TEST_F (QuickExport, LoudnessAssistantMeasuresTheRangeItWasGiven)
+{
+	const bool was = Config->get_use_master_volume ();
+	Config->set_use_master_volume (true);
+	Location* sr = session ()->locations ()->session_range_location ();
+	ASSERT_TRUE (sr);
+	Location* chorus = new Location (*session (), timepos_t (quick_at + 2400), timepos_t (quick_at + 7200), "chorus", Location::IsRangeMarker);
+	session ()->locations ()->add (chorus);
+	LocationMarkers* lm = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (lm = editor ()->find_location_markers (chorus)) != nullptr; }, 5000));
+
+	std::vector<std::pair<samplepos_t, samplepos_t>> measured;
+	DialogAnswers answers ([&] (Gtk::Dialog& d, std::string const&) {
+		if (LoudnessDialog* ld = dynamic_cast<LoudnessDialog*> (&d)) {
+			if (measured.empty () || measured.back () != std::make_pair (ld->start (), ld->end ())) {
+				measured.push_back ({ ld->start (), ld->end () });
+			}
+		}
+		return (int) Gtk::RESPONSE_CANCEL;
+	});
+	struct Case {
+		char const* what;
+		std::function<void ()> ask;
+		samplepos_t start;
+		samplepos_t end;
+	} const cases[] = {
+		{ "the selection", [] {
+			editor ()->get_selection ().set (timepos_t (quick_at + 4800), timepos_t (quick_at + 9600));
+			editor ()->loudness_assistant (true);
+		}, quick_at + 4800, quick_at + 9600 },
+		{ "the session, selection or not", [] { editor ()->loudness_assistant (false); }, sr->start_sample (), sr->end_sample () },
+		{ "the session without a selection", [] {
+			editor ()->get_selection ().clear_time ();
+			editor ()->loudness_assistant (true);
+		}, sr->start_sample (), sr->end_sample () },
+		{ "the range marker", [lm] {
+			editor ()->set_marker_menu_marker (lm->start);
+			editor ()->loudness_assistant_marker ();
+		}, quick_at + 2400, quick_at + 7200 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		measured.clear ();
+		c.ask ();
+		ASSERT_EQ (measured.size (), 1u);
+		EXPECT_EQ (measured[0].first, c.start);
+		EXPECT_EQ (measured[0].second, c.end);
+	}
+	session ()->locations ()->remove (chorus);
+	Config->set_use_master_volume (was);
+}
