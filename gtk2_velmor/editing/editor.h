@@ -7,6 +7,7 @@
  * nudges, grid steps, selection). The edit position is the playhead (its
  * audible position while rolling) unless the edit point says otherwise. */
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
@@ -304,6 +305,9 @@ public:
 	/* the selected time ranges on the selected tracks (all tracks when
 	 * none is selected), as one undoable step */
 	void cut_copy (Editing::CutCopyOp);
+	/* the selected stretch of time across the whole session: copied or moved to
+	 * the playhead, time inserted there, or taken out */
+	void cut_copy_section (VELMOR::SectionOperation);
 	/* the selected regions into the cut buffer, one playlist per row, or out of their playlists */
 	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
 	void delete_ () override { cut_copy (Editing::Delete); }
@@ -1025,6 +1029,8 @@ public:
 	void add_command (ZELT::Command*);
 	void add_commands (std::vector<ZELT::Command*> const&);
 	void begin_reversible_command (std::string const& name);
+	/* one of the engine's `VELMOR::Operations` */
+	void begin_reversible_command (GQuark operation);
 	void abort_reversible_command ();
 	void commit_reversible_command ();
 	/* nothing while recording; a drag in progress is aborted first */
@@ -1106,6 +1112,13 @@ public:
 	void lock ();
 	void unlock ();
 	Gtk::Dialog* lock_window () const { return _lock_dialog.get (); }
+	/* the idle lock: user input seen by the editor's window, and the
+	 * check that locks after "lock-gui-after-seconds" without any */
+	void start_lock_event_timing ();
+	bool lock_timeout_callback ();
+	bool generic_event_handler (GdkEvent*);
+	int64_t last_user_event_time () const { return _last_event_time; }
+	bool lock_check_running () const { return _lock_timer.connected (); }
 	VelmorWidgets::VelmorButton* lock_button () const { return _lock_button; }
 
 
@@ -1152,6 +1165,9 @@ private:
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);
 	void editor_list_page_switched (uint32_t page);
 	void update_midi_inspector_region ();
+	/* the region commands usable on what they would act on, and the region
+	 * toggles' check state (editor_region_sensitivity.cc) */
+	void sensitize_the_right_region_actions (bool because_canvas_crossing = false);
 	sigc::connection _mixer_follows_selection;
 	bool screen_tall_enough_for_mixer () const;
 	void delete_click (PendingDelete const&, GdkEvent*);
@@ -1190,7 +1206,17 @@ private:
 	std::shared_ptr<Gtk::Dialog> _lock_dialog;
 	VelmorWidgets::VelmorButton* _lock_button = 0;
 	std::shared_ptr<ActionManager::ActionStates> _locked_actions;
+	void setup_idle_lock ();
+	void on_realize ();
+	void use_own_window ();
+	int64_t _last_event_time = 0;
+	Gtk::Window* _event_window = nullptr;
+	sigc::connection _event_window_connection;
+	sigc::connection _lock_timer;
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
+	/* the saved views in the editor's state, and back */
+	void add_saved_views (XMLNode&) const;
+	void set_saved_views (XMLNode const&);
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;
 	void show_fit_message (std::string const&);
@@ -1339,6 +1365,10 @@ private:
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
 	Gtk::CheckButton _marker_adjust_button;
+	/* the end of the furthest region (samples) and whether it must be
+	 * worked out again (set from any thread) */
+	mutable samplepos_t _regions_end = 0;
+	mutable std::atomic<bool> _extent_dirty { true };
 	AudioClock* _nudge_clock = nullptr;
 	VelmorWidgets::VelmorButton _nudge_forward_button;
 	VelmorWidgets::VelmorButton _nudge_backward_button;
@@ -1419,6 +1449,11 @@ private:
 	void forget_location_markers (LocationMarkers*);
 	void update_marker_labels (VelmorCanvas::Item* group);
 	void reposition_location_markers ();
+	/* during a tempo mapping the markers the mapping holds stand where
+	 * they sound (as they will when it ends), the others follow the map;
+	 * afterwards every marker stands at its location again */
+	void place_held_location_markers ();
+	void release_held_location_markers ();
 	Gtk::Menu* _marker_menu = 0;
 	Gtk::Menu* _range_marker_menu = 0;
 	Gtk::Menu* _ruler_menu = 0;

@@ -143,6 +143,7 @@ Editor::build_canvas ()
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = true;
+			sensitize_the_right_region_actions (true);
 		}
 		return false;
 	}, false);
@@ -150,6 +151,7 @@ Editor::build_canvas ()
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = false;
 			_snapped_cursor->hide ();
+			sensitize_the_right_region_actions (true);
 		}
 		return false;
 	}, false);
@@ -320,14 +322,21 @@ Editor::max_zoom_extent () const
 {
 	samplepos_t end = 0;
 	if (_session) {
-		end = _session->current_end_sample ();
-		for (TimeAxisView* tv : track_views) {
-			if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
-				for (auto const& r : pl->region_list ()) {
-					end = std::max (end, r->position_sample () + r->length_samples ());
+		/* the end of the furthest region, worked out again only after a
+		 * region, a lane or the rows changed: a zoom step needs it, and
+		 * it costs a walk over every region of the session */
+		if (_extent_dirty.exchange (false)) {
+			samplepos_t e = 0;
+			for (TimeAxisView* tv : track_views) {
+				if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
+					if (pl->n_regions () > 0) {
+						e = std::max (e, pl->get_extent ().second.samples ());
+					}
 				}
 			}
+			_regions_end = e;
 		}
+		end = std::max (_session->current_end_sample (), _regions_end);
 	}
 	/* some room beyond the end, and at least a minute */
 	const samplecnt_t rate = _session ? _session->sample_rate () : 48000;
@@ -378,7 +387,9 @@ Editor::visual_changer (VisualChange const& vc)
 		/* the whole view is drawn again below */
 		_trackview_group->unblock_change_notifications (false);
 		if (!_rows_behind_zoom.empty () && !_zoom_rows_idle.connected ()) {
-			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
+			/* not a slot tracked by the editor: making and dropping one
+			 * walks every slot the editor is tracked by */
+			_zoom_rows_idle = Glib::signal_idle ().connect ([this] () { return idle_zoom_rows (); }, Glib::PRIORITY_LOW);
 		}
 		reposition_location_markers ();
 		reposition_metric_marks ();
@@ -1093,6 +1104,8 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 			arv->entered (current_mouse_mode () == MouseObject);
 		}
+		/* the commands on the region under the pointer */
+		sensitize_the_right_region_actions (true);
 		break;
 	case GDK_LEAVE_NOTIFY:
 		_region_peak_cursor->hide ();
@@ -1100,6 +1113,7 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 				arv->exited ();
 			}
+			sensitize_the_right_region_actions (true);
 		}
 		break;
 	case GDK_BUTTON_PRESS:

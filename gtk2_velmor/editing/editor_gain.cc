@@ -257,29 +257,8 @@ Editor::register_gain_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 }
 
 void
-Editor::update_region_toggles (Glib::RefPtr<Gtk::ActionGroup> r)
+Editor::update_region_toggles (Glib::RefPtr<Gtk::ActionGroup>)
 {
-	std::list<std::shared_ptr<VELMOR::Region>> regions = selection->regions.regionlist ();
-	std::shared_ptr<VELMOR::Region> first = regions.empty () ? std::shared_ptr<VELMOR::Region> () : regions.front ();
-	std::shared_ptr<VELMOR::AudioRegion> audio = std::dynamic_pointer_cast<VELMOR::AudioRegion> (first);
-	struct Toggle {
-		const char* name;
-		bool on;
-	};
-	const Toggle toggles[] = {
-		{ "toggle-region-mute", first && first->muted () },
-		{ "toggle-region-lock", first && first->locked () },
-		{ "toggle-opaque-region", first && first->opaque () },
-		{ "toggle-region-fade-in", audio && audio->fade_in_active () },
-		{ "toggle-region-fade-out", audio && audio->fade_out_active () },
-		{ "toggle-region-fades", audio && audio->fade_in_active () && audio->fade_out_active () },
-		{ "toggle-region-gain-envelope-active", audio && audio->envelope_active () },
-	};
-	_updating_region_toggles = true;
-	for (Toggle const& t : toggles) {
-		if (Glib::RefPtr<Gtk::ToggleAction> ta = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (r->get_action (t.name))) {
-			ta->set_active (t.on);
-		}
-	}
-	_updating_region_toggles = false;
+	/* the toggles show the state the regions acted on share */
+	sensitize_the_right_region_actions ();
 }

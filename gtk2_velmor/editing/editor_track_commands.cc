@@ -10,6 +10,7 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/cues/trigger.h"
 #include "velmor/session/session.h"
 
 #include "zelt/stateful_diff_command.h"
@@ -246,6 +247,20 @@ Editor::play_solo_selection (bool restart)
 		} else {
 			_session->request_cancel_play_range ();
 			transition_to_rolling (true);
+		}
+		return;
+	}
+	if (!selection->triggers.empty ()) {
+		/* the first selected clip slot: its track alone, and the clip fired */
+		std::shared_ptr<VELMOR::Trigger> t = selection->triggers.front ();
+		VELMOR::Route* owner = dynamic_cast<VELMOR::Route*> (t->box ().owner ());
+		std::shared_ptr<VELMOR::Stripable> s = owner ? _session->stripable_by_id (owner->id ()) : std::shared_ptr<VELMOR::Stripable> ();
+		if (s) {
+			VELMOR::StripableList sl;
+			sl.push_back (s);
+			_session->solo_selection (sl, true);
+			_session->request_cancel_play_range ();
+			t->bang (1.0f);
 		}
 		return;
 	}

@@ -119,6 +119,7 @@ Selection::clear ()
 	clear_playlists (true);
 	clear_markers (true);
 	clear_midi_notes (true);
+	clear_triggers (true);
 }
 
 void
@@ -137,6 +138,7 @@ Selection::clear_objects (bool with_signal)
 	clear_lines (with_signal);
 	clear_playlists (with_signal);
 	clear_midi_notes (with_signal);
+	clear_triggers (with_signal);
 }
 
 void
@@ -218,7 +220,30 @@ bool
 Selection::empty (bool) const
 {
 	return regions.empty () && tracks.empty () && points.empty () && playlists.empty () && lines.empty () && time.empty () && markers.empty ()
-	       && midi_notes.empty ();
+	       && midi_notes.empty () && triggers.empty ();
+}
+
+void
+Selection::clear_triggers (bool with_signal)
+{
+	if (triggers.empty ()) {
+		return;
+	}
+	triggers.clear ();
+	if (with_signal) {
+		TriggersChanged ();
+	}
+}
+
+void
+Selection::set (std::shared_ptr<VELMOR::Trigger> const& t)
+{
+	if (!t || (triggers.size () == 1 && triggers.front () == t)) {
+		return;
+	}
+	triggers.clear ();
+	triggers.push_back (t);
+	TriggersChanged ();
 }
 
 void

@@ -28,6 +28,7 @@
 namespace VELMOR {
 class AutomationList;
 class Playlist;
+class Trigger;
 }
 
 namespace Noktal {
@@ -69,6 +70,8 @@ public:
 	PointSelection points;
 	MarkerSelection markers;
 	MidiNoteSelection midi_notes;
+	/* the selected clip slots, each by the trigger that plays it */
+	std::list<std::shared_ptr<VELMOR::Trigger>> triggers;
 
 	sigc::signal<void> TracksChanged;
 	sigc::signal<void> RegionsChanged;
@@ -78,6 +81,7 @@ public:
 	sigc::signal<void> PointsChanged;
 	sigc::signal<void> MarkersChanged;
 	sigc::signal<void> MidiNotesChanged;
+	sigc::signal<void> TriggersChanged;
 
 	bool empty (bool internal_selection = false) const;
 
@@ -92,6 +96,10 @@ public:
 	void clear_points (bool with_signal = true);
 	void clear_markers (bool with_signal = true);
 	void clear_midi_notes (bool with_signal = true);
+	void clear_triggers (bool with_signal = true);
+
+	/* clip slots: the one slot selected */
+	void set (std::shared_ptr<VELMOR::Trigger> const&);
 
 	/* rows (through the engine's core selection) */
 	void set (TimeAxisView*);

@@ -9,6 +9,8 @@
 #include <tuple>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/messagedialog.h>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@
 #include "zedor2ezu/bindings.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/audio_region_view.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/editor.h"
@@ -780,6 +783,9 @@ TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 	for (Gain const& g : { Gain { -80, 0.f }, Gain { -100, 0.f }, Gain { -20, 0.1f }, Gain { -6, 0.501187f } }) {
 		EXPECT_NEAR (g.gain, RhythmFerret::cut_threshold_gain (g.db), 1e-5) << g.db;
 	}
+	/* the window works on the selected audio regions: usable once there is one */
+	select ({ a });
+	ASSERT_TRUE (ActionManager::get_action ("Region", "show-rhythm-ferret")->is_sensitive ());
 	ASSERT_TRUE (ActionManager::do_action ("Region", "show-rhythm-ferret"));
 	RhythmFerret* rf = editor ()->rhythm_ferret ();
 	ASSERT_TRUE (rf);
@@ -908,6 +914,53 @@ TEST_F (EditorRegionOpsTest, LonePastedListGoesIntoTheEnvelopeUnderThePointer)
 	editor ()->get_cut_buffer ().clear ();
 }
 
+/* The region commands are usable on what they would act on: with nothing
+ * selected (and nothing under the pointer) the commands on selected regions
+ * are not; the rhythm ferret and silence stripping want an audio region,
+ * combining two regions, resetting the gain a gain other than unity; the
+ * toggles show the state every region shares. */
+TEST_F (EditorRegionOpsTest, RegionCommandsFollowWhatTheyWouldActOn)
+{
+	std::shared_ptr<VELMOR::AudioRegion> aa = std::dynamic_pointer_cast<VELMOR::AudioRegion> (a);
+	ASSERT_TRUE (aa);
+	auto sensitive = [] (const char* name) { return ActionManager::get_action ("Region", name)->is_sensitive (); };
+	auto active = [] (const char* name) { return Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Region", name))->get_active (); };
+	struct Case {
+		const char* what;
+		std::vector<std::shared_ptr<VELMOR::Region>> selected;
+		bool a_muted, b_muted;
+		float a_gain;
+		bool ferret, strip, combine, quantize, uncombine, reset_gain, mute_active;
+	};
+	const std::vector<Case> cases = {
+		{ "nothing", {}, false, false, 1.f, false, false, false, false, false, false, false },
+		{ "one audio region", { a }, false, false, 1.f, true, true, false, false, false, false, false },
+		{ "one audio region at half gain", { a }, false, false, 0.5f, true, true, false, false, false, true, false },
+		{ "two audio regions", { a, b }, false, false, 1.f, true, true, true, false, false, false, false },
+		{ "two, one muted", { a, b }, true, false, 1.f, true, true, true, false, false, false, false },
+		{ "two, both muted", { a, b }, true, true, 1.f, true, true, true, false, false, false, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		a->set_muted (c.a_muted);
+		b->set_muted (c.b_muted);
+		aa->set_scale_amplitude (c.a_gain);
+		editor ()->get_selection ().clear ();
+		select (c.selected);
+		EXPECT_EQ (c.ferret, sensitive ("show-rhythm-ferret"));
+		EXPECT_EQ (c.strip, sensitive ("strip-region-silence"));
+		EXPECT_EQ (c.combine, sensitive ("combine-regions"));
+		EXPECT_EQ (c.quantize, sensitive ("quantize-region")) << "MIDI only";
+		EXPECT_EQ (c.uncombine, sensitive ("uncombine-regions")) << "no compound";
+		EXPECT_EQ (c.reset_gain, sensitive ("reset-region-gain"));
+		EXPECT_EQ (c.mute_active, active ("toggle-region-mute"));
+	}
+	a->set_muted (false);
+	b->set_muted (false);
+	aa->set_scale_amplitude (1.f);
+	editor ()->get_selection ().clear ();
+}
+
 /* A cut buffer holding regions and automation, no row selected: the regions
  * go back onto the row they came from and the automation onto that row's
  * lane of its own parameter, as one undo step that takes both away again.
@@ -1024,4 +1077,84 @@ TEST_F (EditorRegionOpsTest, RangeWithNoRowSelectedOnlyDeletes)
 		EXPECT_EQ (start, layout (pl));
 		editor ()->get_selection ().clear ();
 	}
+}
+
+/* A range delete with no row selected asks first when the tempo map holds a tempo
+ * change: declined, nothing changes; accepted, the section goes; with "Do not show
+ * this dialog again." the question is not asked next time. A map with one tempo
+ * and one meter is never asked about. */
+TEST_F (EditorRegionOpsTest, RangeDeleteAsksAboutTheTempoMap)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool asked_before = ui.get_ask_cut_copy_section_tempo_map ();
+	ui.set_ask_cut_copy_section_tempo_map (true);
+	XMLNode& plain_map = TempoMap::use ()->get_state ();
+	const std::vector<RegionState> start = layout (pl);
+
+	struct Case {
+		bool tempo_change; /* a second tempo in the map */
+		int answer;        /* Gtk response, or 0 when no question may come */
+		bool dont_ask;     /* the check button turned on */
+		bool deleted;
+		bool ask_after;
+	};
+	const Case cases[] = {
+		{ false, 0, false, true, true },
+		{ true, Gtk::RESPONSE_NO, false, false, true },
+		{ true, Gtk::RESPONSE_YES, false, true, true },
+		{ true, Gtk::RESPONSE_YES, true, true, false },
+		{ true, 0, false, true, false },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (n++);
+		{
+			TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+			m->set_state (plain_map, 0);
+			if (c.tempo_change) {
+				m->set_tempo (Tempo (90, 4), timepos_t (6 * sr));
+			}
+			TempoMap::update (m);
+		}
+		int questions = 0;
+		std::string text;
+		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+			++questions;
+			if (Gtk::MessageDialog* md = dynamic_cast<Gtk::MessageDialog*> (&d)) {
+				text = md->property_text ().get_value ();
+			}
+			for (Gtk::Widget* w : d.get_vbox ()->get_children ()) {
+				if (Gtk::CheckButton* cb = dynamic_cast<Gtk::CheckButton*> (w)) {
+					cb->set_active (c.dont_ask);
+				}
+			}
+			return c.answer;
+		};
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+		editor ()->get_selection ().set (timepos_t (3 * sr), timepos_t (4 * sr));
+		const uint32_t depth = session->undo_depth ();
+		editor ()->cut_copy (Editing::Delete);
+		editor ()->dialog_answer = nullptr;
+
+		EXPECT_EQ (c.answer ? 1 : 0, questions);
+		if (c.answer) {
+			EXPECT_EQ ("Cut/Copy Section does not yet correctly include tempo/meter changes\nDo you still want to proceed?", text);
+		}
+		EXPECT_EQ (c.deleted ? 1u : 2u, pl->n_regions ());
+		EXPECT_EQ (c.deleted ? depth + 1 : depth, session->undo_depth ());
+		EXPECT_EQ (c.ask_after, ui.get_ask_cut_copy_section_tempo_map ());
+		if (c.deleted) {
+			session->undo (1);
+		}
+		EXPECT_EQ (start, layout (pl));
+	}
+	{
+		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+		m->set_state (plain_map, 0);
+		TempoMap::update (m);
+	}
+	delete &plain_map;
+	ui.set_ask_cut_copy_section_tempo_map (asked_before);
+	editor ()->get_selection ().clear ();
 }

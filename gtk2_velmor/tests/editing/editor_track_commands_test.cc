@@ -23,6 +23,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/cues/trigger.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
@@ -577,6 +578,39 @@ TEST_F (EditorTrackCommandsTest, SoloSelectionSolosAndPlays)
 		session->request_stop ();
 		ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 10000));
 	}
+	for (auto const& r : *session->get_routes ()) {
+		r->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	}
+}
+
+/* With a clip slot selected and no track, soloing the selection solos the
+ * slot's track alone and fires its clip. */
+TEST_F (EditorTrackCommandsTest, SoloSelectionFiresTheSelectedClipSlot)
+{
+	std::vector<RouteTimeAxisView*> rows = add (true, 2, "Clips");
+	std::shared_ptr<VELMOR::TriggerBox> box = rows[1]->track ()->triggerbox ();
+	ASSERT_TRUE (box);
+	ASSERT_EQ (0, box->set_from_path (0, Glib::build_filename (tmpdir, "Cmd.wav")));
+	std::shared_ptr<VELMOR::Trigger> t = box->trigger (0);
+	ASSERT_TRUE (t);
+	for (auto const& r : *session->get_routes ()) {
+		r->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	}
+	editor ()->get_selection ().clear ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+	editor ()->get_selection ().set (t);
+	EXPECT_FALSE (editor ()->get_selection ().empty ());
+	editor ()->play_solo_selection (true);
+	for (RouteTimeAxisView* r : { rtv, rows[0], rows[1] }) {
+		const bool want = r == rows[1];
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return r->route ()->solo_control ()->self_soloed () == want; }, 5000)) << r->route ()->name ();
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([t] { return t->state () != VELMOR::Trigger::Stopped; }, 5000)) << "the clip was fired";
+	box->stop_all_immediately ();
+	ASSERT_TRUE (program_fixture::wait_for ([t] { return t->state () == VELMOR::Trigger::Stopped; }, 5000));
+	/* a cleared selection holds no slot */
+	editor ()->get_selection ().clear ();
+	EXPECT_TRUE (editor ()->get_selection ().triggers.empty ());
 	for (auto const& r : *session->get_routes ()) {
 		r->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
 	}

@@ -1398,3 +1398,62 @@ TEST_F (MixerWindowTest, StripPaneDividerIsAFractionThatSurvivesReloadAtAnySize)
 	ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane")->set_active (true);
 	EXPECT_NEAR (pane.get_divider (0), 0.6f, 1e-6);
 }
+
+/* A track's record and monitoring buttons share the strip's width so that
+ * each shows its whole word: the monitoring buttons alike, none narrower
+ * than it asks to be. */
+TEST_F (MixerWindowTest, RecordRowButtonsShowTheirWholeWords)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemCtrl, true, false);
+	MixerStrip& ms = strip (t[0]);
+	ASSERT_TRUE (run_until ([&] { return ms.monitor_disk_button->get_mapped (); }));
+	drain ();
+	VelmorWidgets::VelmorButton* const buttons[] = { ms.rec_enable_button, ms.monitor_input_button, ms.monitor_disk_button };
+	for (VelmorWidgets::VelmorButton* b : buttons) {
+		EXPECT_GE (b->get_allocation ().get_width (), b->size_request ().width) << b->get_text ();
+	}
+	EXPECT_EQ (ms.monitor_input_button->get_allocation ().get_width (), ms.monitor_disk_button->get_allocation ().get_width ());
+	EXPECT_LE (ms.monitor_disk_button->get_allocation ().get_x () + ms.monitor_disk_button->get_allocation ().get_width (), ms.get_allocation ().get_x () + ms.get_allocation ().get_width ());
+}
+
+/* An ordinary bus's strip in the mixer carries "Show Sends" above its
+ * processors; a click shows the sends to the bus in the feeding strips and
+ * a second click ends it. Tracks, mix busses and the master have none, nor
+ * has the editor's strip of the bus. */
+TEST_F (MixerWindowTest, OrdinaryBusStripsCarryShowSends)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t[0]->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	struct Case {
+		std::shared_ptr<Route> route;
+		bool has;
+	} const cases[] = {
+		{ bus, true },
+		{ t[0], false },
+		{ _session->get_praxel (0), false },
+		{ _session->master_out (), false },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (strip (c.route).show_sends_button->get_visible (), c.has) << c.route->name ();
+	}
+	VelmorWidgets::VelmorButton& b = *strip (bus).show_sends_button;
+	EXPECT_EQ (b.get_text (), "Show Sends");
+	ASSERT_TRUE (run_until ([&] { return b.get_mapped (); }));
+	int x, y;
+	ASSERT_TRUE (strip (bus).processor_box_place ().translate_coordinates (b, 0, 0, x, y));
+	EXPECT_GE (y, b.get_allocation ().get_height ()) << "above the processors";
+
+	StripsTest::click (b, 1);
+	drain ();
+	EXPECT_TRUE (strip (t[0]).showing_send ());
+	StripsTest::click (b, 1);
+	drain ();
+	EXPECT_FALSE (strip (t[0]).showing_send ());
+
+	MixerStrip editor_strip (*_mixer, _session.get (), bus, false);
+	EXPECT_FALSE (editor_strip.show_sends_button->get_visible ()) << "not in the editor's strip";
+}

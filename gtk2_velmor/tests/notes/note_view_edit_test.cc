@@ -1511,3 +1511,22 @@ TEST_F (NoteViewEditTest, MidiToolsShowTheFirstSelectedMidiRegion)
 	EXPECT_EQ (closed, mi.size_request ().width);
 	mi.chord_expander ().set_expanded (false);
 }
+
+/* A selected MIDI region makes the MIDI region commands usable and the
+ * audio-only ones not. */
+TEST_F (NoteViewEditTest, MidiRegionCommandsNeedAMidiRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	auto sensitive = [] (const char* name) { return ActionManager::get_action ("Region", name)->is_sensitive (); };
+	editor ()->get_selection ().clear ();
+	EXPECT_FALSE (sensitive ("quantize-region"));
+	std::vector<RegionView*> views { v };
+	editor ()->get_selection ().set (views);
+	EXPECT_TRUE (sensitive ("quantize-region"));
+	EXPECT_FALSE (sensitive ("show-rhythm-ferret"));
+	EXPECT_FALSE (sensitive ("strip-region-silence"));
+	EXPECT_FALSE (sensitive ("pitch-shift-region"));
+	editor ()->get_selection ().clear ();
+}
