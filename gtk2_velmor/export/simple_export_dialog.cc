@@ -5,6 +5,7 @@
 
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/buttonbox.h>
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
@@ -68,10 +69,20 @@ SimpleExportDialog::SimpleExportDialog (PublicEditor& editor, bool surround)
 
 	get_vbox ()->pack_start (*t, false, false);
 
-	_cancel_button = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	_export_button = add_button (_("_Export"), Gtk::RESPONSE_OK);
+	/* Plain buttons, not response buttons: a response would hide the dialog
+	 * and end its run before the export starts, so the export would run
+	 * unseen and could not be aborted. Cancel answers only when no export
+	 * is running; while one runs it aborts it. */
+	_cancel_button = Gtk::manage (new Gtk::Button (Gtk::Stock::CANCEL));
+	_export_button = Gtk::manage (new Gtk::Button (_("_Export"), true));
+	get_action_area ()->pack_end (*_cancel_button, false, true);
+	get_action_area ()->pack_end (*_export_button, false, true);
+	_cancel_button->show ();
+	_export_button->show ();
 	_cancel_button->signal_clicked ().connect (sigc::mem_fun (*this, &SimpleExportDialog::close_dialog));
 	_export_button->signal_clicked ().connect (sigc::mem_fun (*this, &SimpleExportDialog::start_export));
+	/* closing the window while an export runs aborts it and keeps the dialog */
+	signal_delete_event ().connect (sigc::mem_fun (*this, &SimpleExportDialog::delete_while_exporting), false);
 
 	_progress_bar.set_no_show_all (true);
 	_error_label.set_no_show_all (true);
@@ -176,7 +187,8 @@ SimpleExportDialog::set_session (Session* s)
 	}
 	_range_combo.set_active (0);
 	_range_combo.set_sensitive (true);
-	_export_button->set_sensitive (true);
+	/* the stored preset may not have loaded fully */
+	check_manager ();
 	_preset_connection = _preset_selector.CriticalSelectionChanged.connect (sigc::mem_fun (*this, &SimpleExportDialog::check_manager));
 }
 
@@ -266,6 +278,11 @@ SimpleExportDialog::start_export ()
 	}
 	std::shared_ptr<ExportStatus> st = get_status ();
 	if (st && st->aborted ()) {
+		/* the user aborted: the dialog stays, ready for another try */
+		_progress_bar.hide ();
+		_cancel_button->set_label (Gtk::Stock::CANCEL.id);
+		_cancel_button->set_use_stock (true);
+		check_manager ();
 		return;
 	}
 	hide ();
@@ -279,7 +296,20 @@ SimpleExportDialog::close_dialog ()
 	std::shared_ptr<ExportStatus> st = get_status ();
 	if (st && st->running ()) {
 		st->abort (false);
+		return;
 	}
+	response (Gtk::RESPONSE_CANCEL);
+}
+
+bool
+SimpleExportDialog::delete_while_exporting (GdkEventAny*)
+{
+	std::shared_ptr<ExportStatus> st = get_status ();
+	if (st && st->running ()) {
+		st->abort (false);
+		return true;
+	}
+	return false;
 }
 
 bool

@@ -38,7 +38,7 @@ public:
 
 	/* the Export button's handler: exports the chosen range with the preset */
 	void start_export ();
-	/* the cancel button's handler: stops a running export */
+	/* the cancel button's handler: stops a running export, else closes */
 	void close_dialog ();
 	/* the progress bar during an export (every 100 ms) */
 	bool progress_timeout ();
@@ -98,6 +98,7 @@ private:
 	sigc::connection _progress_connection;
 	sigc::connection _preset_connection;
 
+	bool delete_while_exporting (GdkEventAny*);
 	void append_range (std::string const& label, std::string const& name, VELMOR::samplepos_t start, VELMOR::samplepos_t end);
 };
 #pragma GCC diagnostic pop

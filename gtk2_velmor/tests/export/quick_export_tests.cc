@@ -21,6 +21,7 @@
 #include "velmor/export/export_format.h"
 #include "velmor/export/export_preset.h"
 #include "velmor/export/export_profile_manager.h"
+#include "velmor/export/export_status.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
@@ -30,6 +31,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
 
 #include "app/actions.h"
 #include "editing/editor.h"
@@ -336,6 +338,154 @@ TEST_F (QuickExport, APresetThatDoesNotLoadIsReportedAndCannotExport)
 		EXPECT_TRUE (answers.seen.empty ());
 	}
 	EXPECT_TRUE (d.export_button ()->get_sensitive ());
+}
+
+/* The preset kept in the session is loaded at open; Export is on only if
+ * it loaded with all of its formats. */
+TEST_F (QuickExport, ExportIsOnAtOpenOnlyWhenTheKeptPresetLoads)
+{
+	std::string good_id, broken_id;
+	{
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (session ());
+		good_id = wav_float_preset (d, "kept complete preset");
+		std::shared_ptr<ExportProfileManager> m = d.get_manager ();
+		broken_id = wav_float_preset (d, "kept broken preset");
+		m->remove_format_profile (m->get_formats ().front ()->format);
+	}
+	ASSERT_FALSE (good_id.empty ());
+	ASSERT_FALSE (broken_id.empty ());
+	for (bool good : { false, true }) {
+		SCOPED_TRACE (good ? "complete" : "broken");
+		/* the session takes the node */
+		XMLNode* kept = new XMLNode ("QuickExport");
+		kept->set_property ("PresetUUID", good ? good_id : broken_id);
+		kept->set_property ("PostExport", 1);
+		session ()->add_extra_xml (*kept);
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (session ());
+		EXPECT_EQ (d.preset_uuid (), good ? good_id : broken_id);
+		EXPECT_EQ (d.export_button ()->get_sensitive (), good);
+	}
+}
+
+/* The dialog as the editor runs it: Export shows the progress in the open
+ * dialog and the file is written; the dialog closes when it is done. */
+TEST_F (QuickExport, TheRunningDialogShowsTheExportAndClosesWhenItIsWritten)
+{
+	Location* range = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at + 48000), "run", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	std::string preset_id;
+	{
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (session ());
+		preset_id = wav_float_preset (d, "run wav float");
+	}
+	ASSERT_FALSE (preset_id.empty ());
+	XMLNode* kept = new XMLNode ("QuickExport");
+	kept->set_property ("PresetUUID", preset_id);
+	kept->set_property ("PostExport", 1);
+	session ()->add_extra_xml (*kept);
+
+	SimpleExportDialog d (*editor (), false);
+	d.set_session (session ());
+	ASSERT_TRUE (d.export_button ()->get_sensitive ());
+	const int row = row_of_label (d, "run");
+	ASSERT_GE (row, 0);
+	d.range_combo ().set_active (row);
+	const std::string path = d.folder () + "/" + session ()->name () + " - run.wav";
+	g_unlink (path.c_str ());
+
+	bool progress_seen = false;
+	sigc::connection mapped = d.progress_bar ().signal_map ().connect ([&] { progress_seen = d.get_mapped (); });
+	bool clicked = false;
+	sigc::connection click = Glib::signal_timeout ().connect ([&] {
+		if (d.get_mapped ()) {
+			clicked = true;
+			d.export_button ()->clicked ();
+		}
+		return !clicked;
+	}, 20);
+	d.run ();
+	click.disconnect ();
+	mapped.disconnect ();
+	EXPECT_TRUE (clicked);
+	EXPECT_TRUE (progress_seen) << "the progress shows in the open dialog";
+	EXPECT_FALSE (d.get_visible ());
+	int rate = 0;
+	std::vector<std::vector<float>> ch = read_channels (path, rate);
+	ASSERT_EQ (ch.size (), 2u) << path;
+	EXPECT_EQ (ch[0].size (), 48000u);
+	session ()->locations ()->remove (range);
+}
+
+/* Abort stops the export and leaves the dialog open, ready to export again;
+ * Cancel then closes it. */
+TEST_F (QuickExport, AbortStopsTheExportAndKeepsTheDialogOpen)
+{
+	Location* range = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at + 48000 * 600), "long", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	std::string preset_id;
+	{
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (session ());
+		preset_id = wav_float_preset (d, "abort wav float");
+	}
+	ASSERT_FALSE (preset_id.empty ());
+	XMLNode* kept = new XMLNode ("QuickExport");
+	kept->set_property ("PresetUUID", preset_id);
+	kept->set_property ("PostExport", 1);
+	session ()->add_extra_xml (*kept);
+
+	SimpleExportDialog d (*editor (), false);
+	d.set_session (session ());
+	ASSERT_TRUE (d.export_button ()->get_sensitive ());
+	const int row = row_of_label (d, "long");
+	ASSERT_GE (row, 0);
+	d.range_combo ().set_active (row);
+
+	bool clicked = false;
+	sigc::connection click = Glib::signal_timeout ().connect ([&] {
+		if (d.get_mapped ()) {
+			clicked = true;
+			d.export_button ()->clicked ();
+		}
+		return !clicked;
+	}, 20);
+	/* while the export runs (it lets the program idle as it waits): Abort */
+	bool aborted = false;
+	ZELT::ScopedConnection idle;
+	VELMOR::GUIIdle.connect_same_thread (idle, [&] () {
+		std::shared_ptr<ExportStatus> st = d.get_status ();
+		if (aborted || !st || !st->running ()) {
+			return;
+		}
+		EXPECT_TRUE (d.progress_bar ().get_mapped ());
+		EXPECT_EQ (d.cancel_button ()->get_label (), "_Abort");
+		aborted = true;
+		d.cancel_button ()->clicked ();
+	});
+	/* once it has stopped: what the dialog shows, then Cancel */
+	bool open_after = false, ready_again = false;
+	sigc::connection watch = Glib::signal_timeout ().connect ([&] {
+		if (!aborted || d.cancel_button ()->get_label () == "_Abort") {
+			return true;
+		}
+		open_after = d.get_mapped ();
+		ready_again = d.export_button ()->get_sensitive () && !d.progress_bar ().get_visible ();
+		d.cancel_button ()->clicked ();
+		return false;
+	}, 10);
+	const int response = d.run ();
+	click.disconnect ();
+	watch.disconnect ();
+	idle.disconnect ();
+	EXPECT_TRUE (aborted);
+	EXPECT_TRUE (d.get_status ()->aborted ());
+	EXPECT_TRUE (open_after) << "an aborted export keeps the dialog";
+	EXPECT_TRUE (ready_again);
+	EXPECT_EQ (response, Gtk::RESPONSE_CANCEL);
+	session ()->locations ()->remove (range);
 }
 
 /* The ranges offered: the time selection first, then the session range, then

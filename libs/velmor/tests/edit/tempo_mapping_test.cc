@@ -229,6 +229,79 @@ TEST_F (TempoMappingTest, MidiRegionsKeepSoundingWhereTheyWere)
 	EXPECT_EQ (cc, (std::vector<Beats> { Beats (0, 0), Beats (1, 960), Beats (3, 0) }));
 }
 
+/* A faster tempo makes regions held in audio time longer in beats, so the
+ * first of two regions side by side in one source would reach into the
+ * second's part: each still plays only what it played, where it played it,
+ * and undo gives both their source and their beats back. */
+TEST_F (TempoMappingTest, RegionsSideBySideInASourceKeepTheirOwnUnderAFasterTempo)
+{
+	std::shared_ptr<MidiSource> shared = source ("shared");
+	std::shared_ptr<MidiRegion> left = place (shared, 12, 0, 2);
+	std::shared_ptr<MidiRegion> right = place (shared, 22, 2, 2);
+	const Heard left_before = heard (left);
+	const Heard right_before = heard (right);
+	ASSERT_EQ (left_before.note_on.size (), 2u);
+	ASSERT_EQ (left_before.patch.size (), 0u);
+	ASSERT_EQ (right_before.note_on.size (), 2u);
+	ASSERT_EQ (right_before.patch.size (), 1u);
+	std::shared_ptr<MidiModel> m = shared->model ();
+	/* the source as it was: every note, patch change and controller event */
+	auto content = [] (std::shared_ptr<MidiModel> const& mm) {
+		std::vector<Beats> all;
+		for (MidiModel::NotePtr const& n : mm->notes ()) {
+			all.push_back (n->time ());
+			all.push_back (n->end_time ());
+		}
+		for (MidiModel::PatchChangePtr const& p : mm->patch_changes ()) {
+			all.push_back (p->time ());
+		}
+		for (Noktal::ControlEvent const* e : mm->control (Noktal::Parameter (MidiCCAutomation, 0, 7))->list ()->events ()) {
+			all.push_back (e->when.beats ());
+		}
+		return all;
+	};
+	const std::vector<Beats> source_before = content (m);
+
+	remap (150, false);
+	ASSERT_EQ (sample_of (Beats (5, 0)), 5 * 48000 * 60 / 150) << "the new map is in use";
+	std::vector<std::shared_ptr<MidiRegion>> now;
+	for (std::shared_ptr<Region> const& r : _track->playlist ()->region_list ()) {
+		now.push_back (std::dynamic_pointer_cast<MidiRegion> (r));
+	}
+	ASSERT_EQ (now.size (), 2u);
+	std::sort (now.begin (), now.end (), [] (std::shared_ptr<MidiRegion> const& a, std::shared_ptr<MidiRegion> const& b) { return a->position_sample () < b->position_sample (); });
+	/* 2 beats at 120 are 2.5 at 150: the left one now plays beats 0 to 2.5 of its source */
+	EXPECT_EQ (now[0]->length ().beats (), Beats (2, 960));
+	expect_near (heard (now[0]), left_before, "left");
+	expect_near (heard (now[1]), right_before, "right");
+	EXPECT_TRUE (now[0]->model () != now[1]->model ()) << "their parts overlap now: one has a copy";
+
+	_session->undo (1);
+	now.clear ();
+	for (std::shared_ptr<Region> const& r : _track->playlist ()->region_list ()) {
+		now.push_back (std::dynamic_pointer_cast<MidiRegion> (r));
+	}
+	ASSERT_EQ (now.size (), 2u);
+	std::sort (now.begin (), now.end (), [] (std::shared_ptr<MidiRegion> const& a, std::shared_ptr<MidiRegion> const& b) { return a->position_sample () < b->position_sample (); });
+	EXPECT_TRUE (now[0]->model () == m);
+	EXPECT_TRUE (now[1]->model () == m) << "undo shares the source again";
+	EXPECT_EQ (content (m), source_before);
+	const int beats[] = { 12, 22 };
+	const int starts[] = { 0, 2 };
+	for (size_t i = 0; i < 2; ++i) {
+		EXPECT_EQ (now[i]->position ().beats (), Beats (beats[i], 0)) << i;
+		EXPECT_EQ (now[i]->start ().beats (), Beats (starts[i], 0)) << i;
+		EXPECT_EQ (now[i]->length ().beats (), Beats (2, 0)) << i;
+	}
+	/* so each plays its own again, on its old beats under the map now in use */
+	const Heard left_after = heard (now[0]);
+	const Heard right_after = heard (now[1]);
+	EXPECT_EQ (left_after.note_on, (std::vector<samplepos_t> { sample_of (Beats (12, 0)), sample_of (Beats (13, 0)) }));
+	EXPECT_TRUE (left_after.patch.empty ());
+	EXPECT_EQ (right_after.note_on, (std::vector<samplepos_t> { sample_of (Beats (22, 0)), sample_of (Beats (23, 0)) }));
+	EXPECT_EQ (right_after.patch, (std::vector<samplepos_t> { sample_of (Beats (22, 0)) }));
+}
+
 /* With markers adjusted, beat-time markers keep their samples, locked ones
  * too (and stay locked); without, they keep their beats, except the locked
  * ones, which never move. Audio-time markers are never touched. */

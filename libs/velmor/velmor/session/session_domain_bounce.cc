@@ -11,13 +11,16 @@
  * one step.
  *
  * A MIDI source played by several regions is re-timed in each region's
- * part of it. Where the parts of two regions overlap, one source cannot
- * hold both re-timings: the later region is given a copy of the source of
- * its own first (the playlist change joins the same step). */
+ * part of it. Where the parts of two regions overlap, before or after the
+ * change (a region held in audio time plays more of its source when the
+ * tempo goes up), one source cannot hold both re-timings: the later region
+ * is given a copy of the source of its own first (the playlist change
+ * joins the same step). */
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "zelt/memento_command.h"
 #include "zelt/stateful_diff_command.h"
@@ -70,29 +73,46 @@ struct Session::DomainBounce {
 	};
 	std::vector<HeldRegion> regions;
 
-	/* what a MIDI region plays of its source, each item by its place in
-	 * the model's order (the same in a copy of the model), each time in `to` */
-	typedef std::vector<std::pair<size_t, timepos_t>> HeldTimes;
+	/* every item of a MIDI region's source from its start on: its place in
+	 * the model's order (the same in a copy of the model), the item itself
+	 * (the order of a shared model changes as other regions re-time it),
+	 * its time in the source, and where it sounds in `to` */
+	template <typename P>
+	struct HeldItem {
+		size_t index;
+		P item;
+		Beats t;
+		timepos_t on;
+		timepos_t off;
+	};
 	struct HeldMidi {
 		std::weak_ptr<MidiRegion> region;
 		std::weak_ptr<MidiModel> model;
-		/* the source's part the region plays overlaps another region's:
-		 * the region gets a copy of the source before it is re-timed */
+		/* the part of the source it played, and its held place in `to` */
+		std::pair<Beats, Beats> window;
+		timepos_t start;
+		timepos_t end;
+		/* decided once the new map is in use: the part of the source it
+		 * plays before or after overlaps another region's, so it gets a
+		 * copy of the source before it is re-timed */
 		bool own_copy = false;
+		std::pair<Beats, Beats> reach;
 		size_t n_notes = 0;
-		std::vector<std::pair<size_t, std::pair<timepos_t, timepos_t>>> notes;
+		std::vector<HeldItem<MidiModel::NotePtr>> notes;
 		struct HeldControl {
 			Noktal::Parameter param;
 			size_t n_events;
-			HeldTimes when;
+			std::vector<HeldItem<Noktal::ControlEvent const*>> when;
 		};
 		std::vector<HeldControl> controls;
 		size_t n_patches = 0;
-		HeldTimes patches;
+		std::vector<HeldItem<MidiModel::PatchChangePtr>> patches;
 		size_t n_sysexes = 0;
-		HeldTimes sysexes;
+		std::vector<HeldItem<MidiModel::SysExPtr>> sysexes;
 	};
 	std::vector<HeldMidi> midi;
+	/* the parts of each model played by regions that are not re-timed */
+	std::map<MidiModel const*, std::vector<std::pair<Beats, Beats>>> fixed;
 
 	struct HeldList {
 		std::weak_ptr<AutomationList> list;
@@ -154,57 +174,49 @@ Session::start_domain_bounce (DomainBounceInfo& info)
 		const Beats s0 = r->start ().beats ();
 		return std::make_pair (s0, s0 + r->length ().beats ());
 	};
-	auto overlap = [] (std::pair<Beats, Beats> const& x, std::pair<Beats, Beats> const& y) { return x.first < y.second && y.first < x.second; };
-	/* the parts of each model kept by a region that re-times it in place:
-	 * those of the regions not re-timed, then one re-timed region after
-	 * the other, as long as it overlaps none of them */
-	std::map<std::shared_ptr<MidiModel>, std::vector<std::pair<Beats, Beats>>> kept;
 	for (auto const& u : users) {
 		for (std::shared_ptr<MidiRegion> const& r : u.second) {
 			if (r->position ().time_domain () != info.from) {
-				kept[u.first].push_back (window (r));
+				b->fixed[u.first.get ()].push_back (window (r));
 			}
 		}
 	}
 	for (std::shared_ptr<MidiRegion> const& mr : midi) {
 		std::shared_ptr<MidiModel> m = mr->model ();
-		const std::pair<Beats, Beats> w = window (mr);
-		std::vector<std::pair<Beats, Beats>>& k = kept[m];
-		const bool own_copy = std::any_of (k.begin (), k.end (), [&] (std::pair<Beats, Beats> const& o) { return overlap (o, w); });
-		if (!own_copy) {
-			k.push_back (w);
-		}
 		DomainBounce::HeldMidi h;
 		h.region = mr;
 		h.model = m;
-		h.own_copy = own_copy;
-		const Beats s0 = w.first;
-		const Beats s1 = w.second;
+		h.window = window (mr);
+		h.start = in_domain (*map, mr->position (), info.to);
+		h.end = in_domain (*map, mr->end_position (), info.to);
+		const Beats s0 = h.window.first;
 		const Beats at = mr->position ().beats ();
 		auto absolute = [&] (Beats const& t) { return in_domain (*map, timepos_t (at + (t - s0)), info.to); };
-		auto inside = [&] (Beats const& t) { return !(t < s0) && t < s1; };
+		/* all from the region's start on: what lies past its end may come
+		 * into it once it is longer in beats, and must move as it does */
+		auto held = [&] (Beats const& t) { return !(t < s0); };
 		{
 			auto lm = m->read_lock ();
 			size_t i = 0;
 			for (MidiModel::NotePtr const& n : m->notes ()) {
-				if (inside (n->time ())) {
-					h.notes.push_back (std::make_pair (i, std::make_pair (absolute (n->time ()), absolute (n->end_time ()))));
+				if (held (n->time ())) {
+					h.notes.push_back ({ i, n, n->time (), absolute (n->time ()), absolute (n->end_time ()) });
 				}
 				++i;
 			}
 			h.n_notes = i;
 			i = 0;
 			for (MidiModel::PatchChangePtr const& p : m->patch_changes ()) {
-				if (inside (p->time ())) {
-					h.patches.push_back (std::make_pair (i, absolute (p->time ())));
+				if (held (p->time ())) {
+					h.patches.push_back ({ i, p, p->time (), absolute (p->time ()), timepos_t () });
 				}
 				++i;
 			}
 			h.n_patches = i;
 			i = 0;
 			for (MidiModel::SysExPtr const& x : m->sysexes ()) {
-				if (inside (x->time ())) {
-					h.sysexes.push_back (std::make_pair (i, absolute (x->time ())));
+				if (held (x->time ())) {
+					h.sysexes.push_back ({ i, x, x->time (), absolute (x->time ()), timepos_t () });
 				}
 				++i;
 			}
@@ -214,8 +226,8 @@ Session::start_domain_bounce (DomainBounceInfo& info)
 			DomainBounce::HeldMidi::HeldControl hc { c.first, 0, {} };
 			std::shared_lock<std::shared_mutex> ll (c.second->lock ());
 			for (Noktal::ControlEvent const* e : c.second->events ()) {
-				if (inside (e->when.beats ())) {
-					hc.when.push_back (std::make_pair (hc.n_events, absolute (e->when.beats ())));
+				if (held (e->when.beats ())) {
+					hc.when.push_back ({ hc.n_events, e, e->when.beats (), absolute (e->when.beats ()), timepos_t () });
 				}
 				++hc.n_events;
 			}
@@ -291,8 +303,35 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 	}
 	TempoMap::SharedPtr map = TempoMap::use ();
 
-	/* the regions whose part of a shared source overlaps another's first
-	 * get a source of their own, still as it was */
+	auto overlap = [] (std::pair<Beats, Beats> const& x, std::pair<Beats, Beats> const& y) { return x.first < y.second && y.first < x.second; };
+	/* Under the new map a region held in audio time spans other beats: the
+	 * part of its source it plays grows or shrinks from its start. Each
+	 * re-timed region reaches over what it played before and what it plays
+	 * now; it re-times a shared source in place when that reach overlaps no
+	 * other part kept in the source (those of the regions not re-timed, and
+	 * of the re-timed ones before it that stay); else it gets a copy. */
+	std::map<MidiModel const*, std::vector<std::pair<size_t, std::pair<Beats, Beats>>>> kept;
+	for (size_t i = 0; i < b->midi.size (); ++i) {
+		DomainBounce::HeldMidi& h = b->midi[i];
+		std::shared_ptr<MidiModel> m = h.model.lock ();
+		if (!m) {
+			continue;
+		}
+		const Beats len = in_domain (*map, h.end, b->from).beats () - in_domain (*map, h.start, b->from).beats ();
+		h.reach = std::make_pair (h.window.first, std::max (h.window.second, h.window.first + len));
+		auto& k = kept[m.get ()];
+		if (k.empty ()) {
+			for (auto const& w : b->fixed[m.get ()]) {
+				k.push_back (std::make_pair (b->midi.size (), w));
+			}
+		}
+		h.own_copy = std::any_of (k.begin (), k.end (), [&] (std::pair<size_t, std::pair<Beats, Beats>> const& o) { return overlap (o.second, h.reach); });
+		if (!h.own_copy) {
+			k.push_back (std::make_pair (i, h.reach));
+		}
+	}
+
+	/* those get a source of their own first, still as it was */
 	for (DomainBounce::HeldMidi& h : b->midi) {
 		std::shared_ptr<MidiRegion> r = h.region.lock ();
 		std::shared_ptr<MidiModel> m = h.model.lock ();
@@ -332,8 +371,14 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 		}
 	}
 
-	/* what MIDI regions play after the regions, which now stand at their new beats */
-	for (DomainBounce::HeldMidi const& h : b->midi) {
+	/* what MIDI regions play after the regions, which now stand at their new
+	 * beats. A region with a copy moves everything it held in the copy,
+	 * found by its place. One re-timing a shared source moves, found by
+	 * itself, what it played and what no other part kept in the source
+	 * holds (that of a region that got a copy), each item once. */
+	std::set<void const*> claimed;
+	for (size_t i = 0; i < b->midi.size (); ++i) {
+		DomainBounce::HeldMidi const& h = b->midi[i];
 		std::shared_ptr<MidiRegion> r = h.region.lock ();
 		std::shared_ptr<MidiModel> m = h.model.lock ();
 		if (!r || !m || r->model () != m) {
@@ -343,6 +388,26 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 		const Beats at = r->position ().beats ();
 		/* a time held in `to` as a time in the source */
 		auto in_source = [&] (timepos_t const& held) { return std::max (Beats (), s0 + (in_domain (*map, held, b->from).beats () - at)); };
+		std::vector<std::pair<size_t, std::pair<Beats, Beats>>> const* others = nullptr;
+		if (!h.own_copy) {
+			auto k = kept.find (m.get ());
+			others = k == kept.end () ? nullptr : &k->second;
+		}
+		/* whether this region moves the item at `t` of the source (`key` it) */
+		auto moves = [&] (Beats const& t, void const* key) {
+			if (h.own_copy) {
+				return true;
+			}
+			const bool played = !(t < h.window.first) && t < h.window.second;
+			if (!played && others) {
+				for (auto const& o : *others) {
+					if (o.first != i && !(t < o.second.first) && t < o.second.second) {
+						return false;
+					}
+				}
+			}
+			return claimed.insert (key).second;
+		};
 
 		std::vector<MidiModel::NotePtr> notes;
 		std::vector<MidiModel::PatchChangePtr> patches;
@@ -353,12 +418,23 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 			patches.assign (m->patch_changes ().begin (), m->patch_changes ().end ());
 			sysexes.assign (m->sysexes ().begin (), m->sysexes ().end ());
 		}
-		if (notes.size () == h.n_notes && !h.notes.empty ()) {
+		/* the item held: by its place in a copy, else itself */
+		auto find = [&] (auto const& held, auto const& now, size_t n_held) {
+			typedef typename std::decay<decltype (now[0])>::type P;
+			if (!h.own_copy) {
+				return held.item;
+			}
+			return now.size () == n_held && held.index < now.size () ? now[held.index] : P ();
+		};
+		if (!h.notes.empty ()) {
 			MidiModel::NoteDiffCommand* cmd = m->new_note_diff_command ("re-time notes");
 			for (auto const& n : h.notes) {
-				MidiModel::NotePtr const& note = notes[n.first];
-				const Beats t = in_source (n.second.first);
-				const Beats len = std::max (Beats::ticks (1), in_source (n.second.second) - t);
+				MidiModel::NotePtr note = find (n, notes, h.n_notes);
+				if (!note || !moves (n.t, note.get ())) {
+					continue;
+				}
+				const Beats t = in_source (n.on);
+				const Beats len = std::max (Beats::ticks (1), in_source (n.off) - t);
 				if (t != note->time ()) {
 					cmd->change (note, MidiModel::NoteDiffCommand::StartTime, t);
 				}
@@ -372,12 +448,16 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 				m->apply_diff_command_as_subcommand (*this, cmd);
 			}
 		}
-		if (patches.size () == h.n_patches && !h.patches.empty ()) {
+		if (!h.patches.empty ()) {
 			MidiModel::PatchChangeDiffCommand* cmd = m->new_patch_change_diff_command ("re-time patch changes");
 			for (auto const& p : h.patches) {
-				const Beats t = in_source (p.second);
-				if (t != patches[p.first]->time ()) {
-					cmd->change_time (patches[p.first], t);
+				MidiModel::PatchChangePtr patch = find (p, patches, h.n_patches);
+				if (!patch || !moves (p.t, patch.get ())) {
+					continue;
+				}
+				const Beats t = in_source (p.on);
+				if (t != patch->time ()) {
+					cmd->change_time (patch, t);
 				}
 			}
 			if (cmd->empty ()) {
@@ -386,12 +466,16 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 				m->apply_diff_command_as_subcommand (*this, cmd);
 			}
 		}
-		if (sysexes.size () == h.n_sysexes && !h.sysexes.empty ()) {
+		if (!h.sysexes.empty ()) {
 			MidiModel::SysExDiffCommand* cmd = m->new_sysex_diff_command ("re-time system exclusive events");
 			for (auto const& x : h.sysexes) {
-				const Beats t = in_source (x.second);
-				if (t != sysexes[x.first]->time ()) {
-					cmd->change (sysexes[x.first], t);
+				MidiModel::SysExPtr sysex = find (x, sysexes, h.n_sysexes);
+				if (!sysex || !moves (x.t, sysex.get ())) {
+					continue;
+				}
+				const Beats t = in_source (x.on);
+				if (t != sysex->time ()) {
+					cmd->change (sysex, t);
 				}
 			}
 			if (cmd->empty ()) {
@@ -406,17 +490,30 @@ Session::finish_domain_bounce (DomainBounceInfo& info)
 			if (!l || l->events ().size () != c.n_events) {
 				continue;
 			}
+			/* the events, found by their place or (in a shared source) by themselves */
+			std::map<Noktal::ControlEvent const*, Noktal::ControlList::iterator> by_event;
 			std::vector<Noktal::ControlList::iterator> events;
-			for (auto i = l->begin (); i != l->end (); ++i) {
-				events.push_back (i);
+			for (auto e = l->begin (); e != l->end (); ++e) {
+				events.push_back (e);
+				by_event[*e] = e;
 			}
 			XMLNode* before = &l->get_state ();
 			bool moved = false;
 			l->freeze ();
 			for (auto const& e : c.when) {
-				const timepos_t w (in_source (e.second));
-				if (w != (*events[e.first])->when) {
-					l->modify (events[e.first], w, (*events[e.first])->value);
+				Noktal::ControlList::iterator ev;
+				if (h.own_copy) {
+					ev = events[e.index];
+				} else {
+					auto f = by_event.find (e.item);
+					if (f == by_event.end () || !moves (e.t, e.item)) {
+						continue;
+					}
+					ev = f->second;
+				}
+				const timepos_t w (in_source (e.on));
+				if (w != (*ev)->when) {
+					l->modify (ev, w, (*ev)->value);
 					moved = true;
 				}
 			}
