@@ -7,10 +7,13 @@
 
 #include "zelt/event_loop.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "widgets/misc_widgets.h"
 #include "editing/chord_box.h"
+#include "editing/chord_dialog.h"
 #include "editing/editing_context.h"
 
 using VelmorWidgets::VelmorButton;
@@ -207,6 +210,7 @@ ChordBox::fill_table (Gtk::Table& table, std::vector<std::string> const& names, 
 		}
 		const std::string name = names[i];
 		VelmorButton* chord = Gtk::manage (new VelmorButton (name, VelmorButton::default_elements, false));
+		chord->signal_button_press_event ().connect ([this, i, size_class] (GdkEventButton* ev) { return tet12_edit_chord (ev, i, size_class); }, false);
 		chord->signal_clicked.connect ([this, name] () { tet12_replace_chord (name); });
 
 		VelmorButton* draw = Gtk::manage (new VelmorButton (VelmorButton::Element (VelmorButton::Edge | VelmorButton::Body | VelmorButton::VectorIcon), false));
@@ -249,6 +253,26 @@ ChordBox::radio_velmor_button_hack (GdkEventButton*, VelmorButton* b)
 		return true;
 	}
 	return false;
+}
+
+bool
+ChordBox::tet12_edit_chord (GdkEventButton* ev, size_t index, int size_class)
+{
+	if (!Zedor2ezu::Keyboard::is_context_menu_event (ev) && !(ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+		return false;
+	}
+	ChordDialog d (_editing_context, *this, size_class);
+	d.present ();
+	if (d.run () == Gtk::RESPONSE_OK) {
+		const ChordInfo c = d.get_chord ();
+		if (d.is_protected ()) {
+			/* a listed chord takes this entry's place in every chord box */
+			EditingContext::change_chord_list (index, c.short_name);
+		} else {
+			add_chord (c);
+		}
+	}
+	return true;
 }
 
 void

@@ -107,4 +107,7 @@ private:
 	void build_twelvetone ();
 	void refill_tables ();
 	void fill_table (Gtk::Table&, std::vector<std::string> const& names, int size_class);
+	/* a context click or double click on a chord entry: the chord dialog
+	 * for chords of its size, to rename the entry or add a chord */
+	bool tet12_edit_chord (GdkEventButton*, size_t index, int size_class);
 };

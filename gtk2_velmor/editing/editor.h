@@ -203,6 +203,9 @@ public:
 	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
 	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
 	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
+	VelmorWidgets::VelmorDropdown& visible_tracks_dropdown () { return visible_tracks_selector; }
+	VelmorWidgets::VelmorDropdown& zoom_preset_dropdown () { return zoom_preset_selector; }
+	VelmorWidgets::VelmorDropdown& edit_point_dropdown () { return edit_point_selector; }
 	/* released nudge buttons: the nudge of their direction; with the
 	 * primary modifier only the playhead moves */
 	bool nudge_forward_release (GdkEventButton*);
@@ -1201,6 +1204,7 @@ private:
 	void register_region_actions ();
 	void register_track_command_actions ();
 	void register_view_actions ();
+	void register_section_actions ();
 	void register_row_toggle_actions ();
 	void set_rows_layer_display (int);
 	std::shared_ptr<Gtk::Dialog> _lock_dialog;

@@ -65,3 +65,23 @@ Editor::cut_copy_section (VELMOR::SectionOperation op)
 		break;
 	}
 }
+
+void
+Editor::register_section_actions ()
+{
+	struct Entry {
+		char const* name;
+		char const* label;
+		VELMOR::SectionOperation op;
+	};
+	const Entry entries[] = {
+		{ "copy-paste-section", N_("Copy/Paste Range Section to Playhead"), VELMOR::CopyPaste },
+		{ "cut-paste-section", N_("Cut/Paste Range Section to Playhead"), VELMOR::CutPaste },
+		{ "insert-section", N_("Insert Time Section at Playhead"), VELMOR::Insert },
+		{ "delete-section", N_("Delete Range Section"), VELMOR::Delete },
+		{ "alternate-delete-section", N_("Delete Range Section"), VELMOR::Delete },
+	};
+	for (Entry const& e : entries) {
+		reg_sens (_editor_actions, e.name, _(e.label), sigc::bind (sigc::mem_fun (*this, &Editor::cut_copy_section), e.op));
+	}
+}

@@ -1158,3 +1158,51 @@ TEST_F (EditorRegionOpsTest, RangeDeleteAsksAboutTheTempoMap)
 	ui.set_ask_cut_copy_section_tempo_map (asked_before);
 	editor ()->get_selection ().clear ();
 }
+
+/* The section actions work on the selected range across the session, at the
+ * playhead, as one undo step each; afterwards "after-section-op" decides the
+ * selection: cleared, or the moved range selected (for copy and insert only
+ * when the playhead lies before the range's end), else left as it was. */
+TEST_F (EditorRegionOpsTest, SectionActionsAndTheSelectionAfterThem)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const VELMOR::TimeSelectionAfterSectionPaste after_before = ui.get_after_section_op ();
+	const std::vector<RegionState> start = layout (pl);
+	struct Case {
+		const char* action;
+		samplepos_t playhead;
+		VELMOR::TimeSelectionAfterSectionPaste after;
+		samplepos_t sel_start; /* -1: no time selection afterwards */
+	};
+	const Case cases[] = {
+		{ "cut-paste-section", 6 * sr, VELMOR::SectionSelectRetain, 6 * sr },
+		{ "copy-paste-section", 6 * sr, VELMOR::SectionSelectRetain, 3 * sr },
+		{ "insert-section", 2 * sr, VELMOR::SectionSelectRetain, 2 * sr },
+		{ "copy-paste-section", 2 * sr, VELMOR::SectionSelectClear, -1 },
+		{ "insert-section", 2 * sr, VELMOR::SectionSelectNoop, 3 * sr },
+		{ "delete-section", 2 * sr, VELMOR::SectionSelectRetain, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.action) + " after " + std::to_string (int (c.after)));
+		ui.set_after_section_op (c.after);
+		session->request_locate (c.playhead, false, VELMOR::MustStop, VELMOR::TRS_UI);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == c.playhead; }, 5000));
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().set (timepos_t (3 * sr), timepos_t (4 * sr));
+		const uint32_t depth = session->undo_depth ();
+		ASSERT_TRUE (ActionManager::do_action ("Editor", c.action));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_NE (start, layout (pl)) << "the section operation changed nothing";
+		if (c.sel_start < 0) {
+			EXPECT_TRUE (editor ()->get_selection ().time.empty ());
+		} else {
+			ASSERT_FALSE (editor ()->get_selection ().time.empty ());
+			EXPECT_EQ (c.sel_start, editor ()->get_selection ().time.start_sample ());
+			EXPECT_EQ (c.sel_start + sr, editor ()->get_selection ().time.end_sample ());
+		}
+		session->undo (1);
+		EXPECT_EQ (start, layout (pl));
+	}
+	ui.set_after_section_op (after_before);
+	editor ()->get_selection ().clear ();
+}

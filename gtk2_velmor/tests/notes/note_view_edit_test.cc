@@ -32,7 +32,9 @@
 #include "canvas/item.h"
 #include "canvas/note.h"
 
+#include "config/natural_compare.h"
 #include "editing/chord_box.h"
+#include "editing/chord_dialog.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/midi_cut_buffer.h"
@@ -1529,4 +1531,69 @@ TEST_F (NoteViewEditTest, MidiRegionCommandsNeedAMidiRegion)
 	EXPECT_FALSE (sensitive ("strip-region-silence"));
 	EXPECT_FALSE (sensitive ("pitch-shift-region"));
 	editor ()->get_selection ().clear ();
+}
+
+/* The chord dialog lists the chords of one size by canonical name in
+ * natural order; picking one shows its intervals read-only, "Add a new
+ * chord" takes a new one from the interval buttons and the names. */
+TEST_F (NoteViewEditTest, ChordDialogShowsAndTakesChords)
+{
+	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	ChordDialog d (*editor (), box, 3);
+	Gtk::ListViewText& list = d.chord_list ();
+	size_t triads = 0;
+	for (VELMOR::ChordProvider::ChordInfo const& c : VELMOR::ChordProvider::chord_info) {
+		triads += c.size () == 3;
+	}
+	ASSERT_EQ (triads, list.size ());
+	int major_row = -1;
+	for (guint i = 0; i < list.size (); ++i) {
+		const std::string name = list.get_text (i, 0);
+		if (i > 0) {
+			EXPECT_LE (natural_compare (list.get_text (i - 1, 0).c_str (), name.c_str ()), 0) << name;
+		}
+		if (major_row < 0 && name == box.canonical_name ({ 0, 4, 7 })) {
+			major_row = (int) i;
+		}
+	}
+	ASSERT_GE (major_row, 0);
+	EXPECT_FALSE (d.editor ().get_visible ()) << "the list first";
+
+	/* a listed chord: its intervals lit, read-only, its names shown */
+	list.get_selection ()->select (list.get_model ()->children ()[major_row]);
+	ChordEditor& e = d.editor ();
+	EXPECT_TRUE (e.get_visible ());
+	EXPECT_TRUE (d.is_protected ());
+	std::vector<std::string> lit;
+	for (VelmorWidgets::VelmorButton* b : e.interval_buttons ()) {
+		if (b->get_active ()) {
+			lit.push_back (b->get_text ());
+		}
+		EXPECT_FALSE (b->is_sensitive ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { "4", "7" }), lit);
+	EXPECT_EQ (22u, e.interval_buttons ().size ());
+	EXPECT_FALSE (e.canonical_entry ().get_editable ());
+	EXPECT_TRUE (e.short_entry ().get_editable ());
+	EXPECT_EQ (box.short_name ({ 0, 4, 7 }), e.short_entry ().get_text ());
+	EXPECT_EQ ((std::vector<int> { 0, 4, 7 }), d.get_chord ().intervals);
+
+	/* a new chord from the buttons and the names */
+	d.add_chord ();
+	EXPECT_FALSE (d.is_protected ());
+	EXPECT_FALSE (d.list_scroller ().get_visible ());
+	EXPECT_FALSE (d.new_chord_button ().get_visible ());
+	for (VelmorWidgets::VelmorButton* b : e.interval_buttons ()) {
+		const std::string t = b->get_text ();
+		b->set_active (t == "3" || t == "7" || t == "13");
+	}
+	e.canonical_entry ().set_text ("Minor add flat nine");
+	e.short_entry ().set_text ("minaddb9");
+	e.other_entry ().set_text ("a,b,c");
+	const VELMOR::ChordProvider::ChordInfo c = d.get_chord ();
+	EXPECT_EQ ((std::vector<int> { 0, 3, 7, 13 }), c.intervals);
+	EXPECT_EQ ("Minor add flat nine", c.canonical_name);
+	EXPECT_EQ ("minaddb9", c.short_name);
+	EXPECT_EQ ((std::vector<std::string> { "a", "b", "c" }), c.other_names);
+	EXPECT_EQ (VELMOR::ChordProvider::hash_intervals ({ 0, 3, 7, 13 }), c.hash);
 }

@@ -39,6 +39,15 @@ layout_of (std::shared_ptr<Playlist> pl)
 	return l;
 }
 
+/* the playlist as the session file holds it */
+std::string
+xml_of (std::shared_ptr<Playlist> pl)
+{
+	XMLTree t;
+	t.set_root (&pl->state (true));
+	return t.write_buffer ();
+}
+
 std::string
 describe (Layout const& l)
 {
@@ -120,6 +129,7 @@ protected:
 	{
 		new_session ("hist");
 		track_playing ({ MediaTest::test_signal (96000, 48000, 3), MediaTest::test_signal (96000, 48000, 4) }, "take", 0);
+		_unedited = xml_of (playlist ());
 		std::vector<std::pair<std::string, Layout>> seen;
 		seen.emplace_back ("", layout_of (playlist ()));
 		auto record = [&] (std::string const& name) { seen.emplace_back (name, layout_of (playlist ())); };
@@ -142,8 +152,11 @@ protected:
 		record ("adjust region gain");
 		step ("nudge track", [&] { playlist_edit ([&] (Playlist& pl) { pl.nudge_after (timepos_t (0), timecnt_t (1000), true); }); });
 		record ("nudge track");
+		_edited = xml_of (playlist ());
 		return seen;
 	}
+
+	std::string _unedited, _edited;
 
 	std::string history_file () { return _dir + "/hist/hist" + history_suffix; }
 };
@@ -175,11 +188,13 @@ TEST_F (HistoryReloadTest, RegionAndPlaylistEditsUndoAfterAReload)
 			EXPECT_EQ (layout_of (playlist ()), seen[i - 1].second) << describe (layout_of (playlist ()));
 		}
 		EXPECT_EQ (_session->undo_depth (), 0u);
+		EXPECT_EQ (xml_of (playlist ()), _unedited) << "undone, the track is saved as it was before the edits";
 		for (size_t i = 1; i < seen.size (); ++i) {
 			SCOPED_TRACE ("redo " + seen[i].first);
 			_session->redo (1);
 			EXPECT_EQ (layout_of (playlist ()), seen[i].second) << describe (layout_of (playlist ()));
 		}
+		EXPECT_EQ (xml_of (playlist ()), _edited) << "redone, the track is saved as it was after the edits";
 	}
 }
 

@@ -1773,6 +1773,10 @@ Session::keep_history_regions (XMLNode& root) const
 	history_region_ids (root, ids);
 	std::set<ZELT::ID> on_playlists;
 	for (auto const& pl : playlists ()->all ()) {
+		if (pl->hidden ()) {
+			/* not saved with the session (a cut buffer's, for one) */
+			continue;
+		}
 		for (auto const& r : pl->region_list ()) {
 			on_playlists.insert (r->id ());
 		}
