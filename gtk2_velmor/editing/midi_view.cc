@@ -678,15 +678,18 @@ MidiView::color_note (NoteBase* nb, int channel)
 	if (!nb->note ()) {
 		return;
 	}
-	std::shared_ptr<VELMOR::MidiTrack> t = _midi_track;
+	/* called for every note of a display pass: the track is held by the
+	 * view, so no reference of its own */
+	VELMOR::MidiTrack const* t = _midi_track.get ();
+	NoteType const& n (*nb->note ());
 	const uint32_t track_color = t ? t->presentation_info ().color () : 0x808080ff;
-	uint32_t fill = NoteBase::base_color (nb->note ()->note (), nb->note ()->velocity (), _background.color_mode (), track_color, channel, nb->selected ());
-	if (!_sensitive || nb == _ghost_note || (_visible_channel >= 0 && nb->note ()->channel () != _visible_channel)) {
+	uint32_t fill = NoteBase::base_color (n.note (), n.velocity (), _background.color_mode (), track_color, channel, nb->selected ());
+	if (!_sensitive || nb == _ghost_note || (_visible_channel >= 0 && n.channel () != _visible_channel)) {
 		fill = change_alpha (fill, 0.15);
 	}
 	if (t && (t->key_enforcement_policy () & 0x1)) {
 		VELMOR::MusicalKey const* key = t->key ();
-		if (key && !key->in_key (nb->note ()->note ())) {
+		if (key && !key->in_key (n.note ())) {
 			fill = change_alpha (fill, 0.05);
 		}
 	}
