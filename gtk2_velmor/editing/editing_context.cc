@@ -1703,6 +1703,11 @@ EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, s
 			Glib::RefPtr<Gtk::RadioAction> a = mouse_mode_actions[mode];
 			if (a && a->get_active ()) {
 				mouse_mode_chosen (mode);
+				/* the note commands belong to note editing, whether or not a
+				 * note view is left to switch them off */
+				if (!internal_editing ()) {
+					disable_midi_bindings ();
+				}
 				MouseModeChanged (); /* EMIT SIGNAL */
 			}
 		});

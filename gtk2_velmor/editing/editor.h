@@ -7,6 +7,7 @@
  * nudges, grid steps, selection). The edit position is the playhead (its
  * audible position while rolling) unless the edit point says otherwise. */
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
@@ -202,6 +203,9 @@ public:
 	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
 	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
 	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
+	VelmorWidgets::VelmorDropdown& visible_tracks_dropdown () { return visible_tracks_selector; }
+	VelmorWidgets::VelmorDropdown& zoom_preset_dropdown () { return zoom_preset_selector; }
+	VelmorWidgets::VelmorDropdown& edit_point_dropdown () { return edit_point_selector; }
 	/* released nudge buttons: the nudge of their direction; with the
 	 * primary modifier only the playhead moves */
 	bool nudge_forward_release (GdkEventButton*);
@@ -304,6 +308,9 @@ public:
 	/* the selected time ranges on the selected tracks (all tracks when
 	 * none is selected), as one undoable step */
 	void cut_copy (Editing::CutCopyOp);
+	/* the selected stretch of time across the whole session: copied or moved to
+	 * the playhead, time inserted there, or taken out */
+	void cut_copy_section (VELMOR::SectionOperation);
 	/* the selected regions into the cut buffer, one playlist per row, or out of their playlists */
 	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
 	void delete_ () override { cut_copy (Editing::Delete); }
@@ -1025,6 +1032,8 @@ public:
 	void add_command (ZELT::Command*);
 	void add_commands (std::vector<ZELT::Command*> const&);
 	void begin_reversible_command (std::string const& name);
+	/* one of the engine's `VELMOR::Operations` */
+	void begin_reversible_command (GQuark operation);
 	void abort_reversible_command ();
 	void commit_reversible_command ();
 	/* nothing while recording; a drag in progress is aborted first */
@@ -1106,6 +1115,13 @@ public:
 	void lock ();
 	void unlock ();
 	Gtk::Dialog* lock_window () const { return _lock_dialog.get (); }
+	/* the idle lock: user input seen by the editor's window, and the
+	 * check that locks after "lock-gui-after-seconds" without any */
+	void start_lock_event_timing ();
+	bool lock_timeout_callback ();
+	bool generic_event_handler (GdkEvent*);
+	int64_t last_user_event_time () const { return _last_event_time; }
+	bool lock_check_running () const { return _lock_timer.connected (); }
 	VelmorWidgets::VelmorButton* lock_button () const { return _lock_button; }
 
 
@@ -1188,12 +1204,23 @@ private:
 	void register_region_actions ();
 	void register_track_command_actions ();
 	void register_view_actions ();
+	void register_section_actions ();
 	void register_row_toggle_actions ();
 	void set_rows_layer_display (int);
 	std::shared_ptr<Gtk::Dialog> _lock_dialog;
 	VelmorWidgets::VelmorButton* _lock_button = 0;
 	std::shared_ptr<ActionManager::ActionStates> _locked_actions;
+	void setup_idle_lock ();
+	void on_realize ();
+	void use_own_window ();
+	int64_t _last_event_time = 0;
+	Gtk::Window* _event_window = nullptr;
+	sigc::connection _event_window_connection;
+	sigc::connection _lock_timer;
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
+	/* the saved views in the editor's state, and back */
+	void add_saved_views (XMLNode&) const;
+	void set_saved_views (XMLNode const&);
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;
 	void show_fit_message (std::string const&);
@@ -1342,6 +1369,10 @@ private:
 	Temporal::DomainBounceInfo* _domain_bounce = nullptr;
 	bool _adjust_markers = true;
 	Gtk::CheckButton _marker_adjust_button;
+	/* the end of the furthest region (samples) and whether it must be
+	 * worked out again (set from any thread) */
+	mutable samplepos_t _regions_end = 0;
+	mutable std::atomic<bool> _extent_dirty { true };
 	AudioClock* _nudge_clock = nullptr;
 	VelmorWidgets::VelmorButton _nudge_forward_button;
 	VelmorWidgets::VelmorButton _nudge_backward_button;
@@ -1422,6 +1453,11 @@ private:
 	void forget_location_markers (LocationMarkers*);
 	void update_marker_labels (VelmorCanvas::Item* group);
 	void reposition_location_markers ();
+	/* during a tempo mapping the markers the mapping holds stand where
+	 * they sound (as they will when it ends), the others follow the map;
+	 * afterwards every marker stands at its location again */
+	void place_held_location_markers ();
+	void release_held_location_markers ();
 	Gtk::Menu* _marker_menu = 0;
 	Gtk::Menu* _range_marker_menu = 0;
 	Gtk::Menu* _ruler_menu = 0;

@@ -23,10 +23,12 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/session/operations.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session_object.h"
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 #include "velmor/util/velmor.h"
@@ -180,7 +182,7 @@ Editor::add_sources (std::vector<std::string> paths, SourceList& sources, timepo
 	ImportStatus* const status = dynamic_cast<ImportStatus*> (current_interthread_info);
 	auto cancelled = [status] () { return status && status->cancel.load (); };
 	tracks_made_by_import.clear ();
-	_session->begin_reversible_command (_("insert file"));
+	begin_reversible_command (VELMOR::Operations::insert_file);
 	for (size_t i = 0; i < regions.size () && !cancelled (); ++i) {
 		std::shared_ptr<Region> r = regions[i];
 		const bool is_audio = (bool) std::dynamic_pointer_cast<AudioRegion> (r);

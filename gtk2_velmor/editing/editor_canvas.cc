@@ -272,6 +272,7 @@ Editor::register_actions ()
 	register_track_command_actions ();
 	register_view_actions ();
 	register_row_toggle_actions ();
+	register_section_actions ();
 	reg_sens (_editor_actions, "fit_all_tracks", _("Fit All Tracks"), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), 0));
 
 	reg_sens (_editor_actions, "toggle-zoom", _("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
@@ -322,14 +323,21 @@ Editor::max_zoom_extent () const
 {
 	samplepos_t end = 0;
 	if (_session) {
-		end = _session->current_end_sample ();
-		for (TimeAxisView* tv : track_views) {
-			if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
-				for (auto const& r : pl->region_list ()) {
-					end = std::max (end, r->position_sample () + r->length_samples ());
+		/* the end of the furthest region, worked out again only after a
+		 * region, a lane or the rows changed: a zoom step needs it, and
+		 * it costs a walk over every region of the session */
+		if (_extent_dirty.exchange (false)) {
+			samplepos_t e = 0;
+			for (TimeAxisView* tv : track_views) {
+				if (std::shared_ptr<VELMOR::Playlist> pl = tv->playlist ()) {
+					if (pl->n_regions () > 0) {
+						e = std::max (e, pl->get_extent ().second.samples ());
+					}
 				}
 			}
+			_regions_end = e;
 		}
+		end = std::max (_session->current_end_sample (), _regions_end);
 	}
 	/* some room beyond the end, and at least a minute */
 	const samplecnt_t rate = _session ? _session->sample_rate () : 48000;
@@ -380,7 +388,9 @@ Editor::visual_changer (VisualChange const& vc)
 		/* the whole view is drawn again below */
 		_trackview_group->unblock_change_notifications (false);
 		if (!_rows_behind_zoom.empty () && !_zoom_rows_idle.connected ()) {
-			_zoom_rows_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_zoom_rows), Glib::PRIORITY_LOW);
+			/* not a slot tracked by the editor: making and dropping one
+			 * walks every slot the editor is tracked by */
+			_zoom_rows_idle = Glib::signal_idle ().connect ([this] () { return idle_zoom_rows (); }, Glib::PRIORITY_LOW);
 		}
 		reposition_location_markers ();
 		reposition_metric_marks ();

@@ -493,6 +493,29 @@ Editor::reposition_location_markers ()
 	update_section_rects ();
 }
 
+void
+Editor::place_held_location_markers ()
+{
+	if (!_session || !_in_tempo_mapping) {
+		return;
+	}
+	for (auto const& p : _location_markers) {
+		timepos_t start, end;
+		if (_session->domain_bounce_place (p.first, start, end)) {
+			p.second->set_position (start, end);
+		}
+	}
+}
+
+void
+Editor::release_held_location_markers ()
+{
+	for (auto const& p : _location_markers) {
+		p.second->set_position (p.first->start (), p.first->end ());
+	}
+	reposition_location_markers ();
+}
+
 /* ---- the bar filters */
 
 void

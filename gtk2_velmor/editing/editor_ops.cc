@@ -75,9 +75,8 @@ Editor::cut_copy (CutCopyOp op)
 			cut_buffer->clear ();
 			return;
 		}
-		const Temporal::timepos_t start = selection->time.start_time ();
-		const Temporal::timepos_t end = selection->time.end_time ();
-		_session->cut_copy_section (start, end, Temporal::timepos_t (_session->audible_sample ()), VELMOR::Delete);
+		/* as "Delete Range Section": asked first when the tempo map has changes */
+		cut_copy_section (VELMOR::Delete);
 		selection->clear_time ();
 		return;
 	}

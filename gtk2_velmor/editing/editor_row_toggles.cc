@@ -15,6 +15,7 @@
 #include "widgets/velmor_button.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "config/utils.h"
 
 #include "editing/automation_time_axis_view.h"
@@ -189,6 +190,10 @@ Editor::unlock ()
 	if (_locked_actions) {
 		ActionManager::enable_active_actions (*_locked_actions);
 		_locked_actions.reset ();
+	}
+	/* the idle lock counts again from here */
+	if (UIConfiguration::instance ().get_lock_gui_after_seconds ()) {
+		start_lock_event_timing ();
 	}
 }
 

@@ -91,14 +91,20 @@ Editor::Editor ()
 	                                          ZELT::EventLoop::get_event_loop_for_thread ());
 	/* the engine waits for the answer, so it is given on the asking thread */
 	VELMOR::Route::PluginSetupOptions.connect_same_thread (_editor_connections, &PluginSetupDialog::answer);
-	TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
+	/* a region moved or trimmed anywhere may end elsewhere (any thread) */
+	VELMOR::Region::RegionsPropertyChanged.connect_same_thread (_editor_connections,
+	                                                           [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { _extent_dirty = true; });
+		TimeAxisView::CatchDeletion.connect_same_thread (_editor_connections, [this] (TimeAxisView* tv) { remove_row (tv); });
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
+	setup_idle_lock ();
 	_contents.show_all ();
 }
 
 Editor::~Editor ()
 {
 	unwatch_session_undo_steps ();
+	_lock_timer.disconnect ();
+	_event_window_connection.disconnect ();
 	drop_processing_dialogs ();
 	delete _domain_bounce;
 	for (XMLNode* n : _selection_history) {
@@ -139,6 +145,7 @@ Editor::set_session (Session* s)
 		drop_session_views ();
 	}
 	PublicEditor::set_session (s);
+	_extent_dirty = true;
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);
 	}
@@ -341,13 +348,18 @@ Editor::add_stripables (StripableList const& sl)
 			rtv = atv;
 		}
 		if (StreamView* sv = rtv->view ()) {
+			sv->RegionViewRemoved.connect ([this] () { _extent_dirty = true; });
 			sv->RegionViewAdded.connect ([this] (RegionView* rv) {
+				_extent_dirty = true;
 				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 					/* the note view sees the events first in the note tools */
 					mrv->set_region_event_handler ([this, mrv] (GdkEvent* ev) { return region_view_item_event (ev, mrv->get_canvas_group (), mrv); });
 					rv->get_canvas_group ()->Event.connect ([mrv] (GdkEvent* ev) { return mrv->canvas_group_event (ev); });
 				} else {
-					rv->get_canvas_group ()->Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::region_view_item_event), rv->get_canvas_group (), rv));
+					/* a plain closure: a slot tracked by the editor for each of
+					 * thousands of region views makes every later slot of the
+					 * editor slow to make and to drop */
+					rv->get_canvas_group ()->Event.connect ([this, rv] (GdkEvent* ev) { return region_view_item_event (ev, rv->get_canvas_group (), rv); });
 				}
 				rv->CueMarkerEvent.connect ([this, rv] (GdkEvent* ev, VelmorMarker* m) { return region_cue_marker_event (ev, rv, m); });
 				/* a region that was to be selected when its view came */
@@ -377,6 +389,7 @@ Editor::remove_row (TimeAxisView* tv)
 	if (i == track_views.end ()) {
 		return;
 	}
+	_extent_dirty = true;
 	track_views.erase (i);
 	if (_last_cut_copy_source_track == tv) {
 		_last_cut_copy_source_track = 0;

@@ -12,6 +12,8 @@
 
 #include "mixer/mixer_strip.h"
 
+#include "config/gui_object_state.h"
+
 #include "editing/editor.h"
 #include "editing/editor_cursor.h"
 #include "editing/selection.h"
@@ -45,7 +47,83 @@ Editor::get_state () const
 	if (_nudge_clock) {
 		node->set_property (X_("nudge-clock-value"), _nudge_clock->current_duration (timepos_t ()).str ());
 	}
+	add_saved_views (*node);
 	return *node;
+}
+
+void
+Editor::add_saved_views (XMLNode& node) const
+{
+	/* the views kept in the slots of "save view N", each with the rows' heights and
+	 * visibility as they were */
+	XMLNode* views = nullptr;
+	for (size_t n = 0; n < _saved_views.size (); ++n) {
+		VisualState const* vs = _saved_views[n].get ();
+		if (!vs) {
+			continue;
+		}
+		if (!views) {
+			views = node.add_child (X_("SavedViews"));
+		}
+		XMLNode* v = views->add_child (X_("View"));
+		v->set_property (X_("slot"), ZELT::int32_to_string ((int32_t) n));
+		v->set_property (X_("y-origin"), ZELT::double_to_string (vs->y_position));
+		v->set_property (X_("samples-per-pixel"), ZELT::int64_to_string (vs->samples_per_pixel));
+		v->set_property (X_("leftmost-sample"), ZELT::int64_to_string (vs->leftmost_sample));
+		v->set_property (X_("zoom-focus"), std::string (zoomfocusstrs[vs->zoom_focus]));
+		if (vs->gui_state) {
+			v->add_child_nocopy (vs->gui_state->get_state ());
+		}
+	}
+}
+
+void
+Editor::set_saved_views (XMLNode const& node)
+{
+	_saved_views.clear ();
+	XMLNode const* views = node.child (X_("SavedViews"));
+	if (!views) {
+		return;
+	}
+	/* a view that does not read is left out; slots past the last of the keys are never used */
+	const size_t slots = 12;
+	for (XMLNode const* v : views->children (X_("View"))) {
+		std::string s;
+		int32_t slot;
+		int64_t spp, left;
+		double y;
+		if (!v->get_property (X_("slot"), s) || !ZELT::string_to_int32 (s, slot) || slot < 0 || (size_t) slot >= slots) {
+			continue;
+		}
+		if (!v->get_property (X_("samples-per-pixel"), s) || !ZELT::string_to_int64 (s, spp) || spp < 1) {
+			continue;
+		}
+		if (!v->get_property (X_("leftmost-sample"), s) || !ZELT::string_to_int64 (s, left) || left < 0) {
+			continue;
+		}
+		if (!v->get_property (X_("y-origin"), s) || !ZELT::string_to_double (s, y) || !(y >= 0)) {
+			y = 0;
+		}
+		std::shared_ptr<VisualState> vs (new VisualState);
+		vs->y_position = y;
+		vs->samples_per_pixel = spp;
+		vs->leftmost_sample = left;
+		if (v->get_property (X_("zoom-focus"), s)) {
+			for (int i = 0; zoomfocusstrs[i]; ++i) {
+				if (s == zoomfocusstrs[i]) {
+					vs->zoom_focus = ZoomFocus (i);
+				}
+			}
+		}
+		if (XMLNode const* g = v->child (GUIObjectState::xml_node_name.c_str ())) {
+			vs->gui_state.reset (new GUIObjectState);
+			vs->gui_state->set_state (*g);
+		}
+		if (_saved_views.size () <= (size_t) slot) {
+			_saved_views.resize (slot + 1);
+		}
+		_saved_views[slot] = vs;
+	}
 }
 
 int
@@ -154,6 +232,7 @@ Editor::set_state (XMLNode const& node, int version)
 	for (XMLNode const* child : node.children ()) {
 		selection->set_state (*child, version);
 	}
+	set_saved_views (node);
 
 	timecnt_t nudge;
 	if (_nudge_clock && node.get_property (X_("nudge-clock-value"), s) && nudge.string_to (s)) {

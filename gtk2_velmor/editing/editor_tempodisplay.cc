@@ -414,6 +414,7 @@ Editor::abort_tempo_mapping ()
 	_domain_bounce = nullptr;
 	TempoMap::abort_update ();
 	reassociate_metric_markers (TempoMap::fetch ());
+	release_held_location_markers ();
 	mid_tempo_change (MappingEdit);
 }
 
@@ -428,6 +429,7 @@ Editor::commit_tempo_mapping (TempoMap::WritableSharedPtr& map)
 	delete _domain_bounce;
 	_domain_bounce = nullptr;
 	reassociate_metric_markers (TempoMap::fetch ());
+	release_held_location_markers ();
 }
 
 void
@@ -462,6 +464,7 @@ Editor::mid_tempo_change (unsigned int what)
 			m->update ();
 		}
 	}
+	place_held_location_markers ();
 	reposition_location_markers ();
 	update_tempo_based_rulers ();
 	redisplay_grid (true);

@@ -78,7 +78,7 @@ Editor::watch_session_undo_steps ()
 		return;
 	}
 	_undo_observer.reset (new EditorUndoObserver (*this));
-	VELMOR::UndoStepObserver::set_for (_session, _undo_observer.get ());
+	_session->set_undo_step_observer (_undo_observer.get ());
 	/* steps read back with the session's history find the memento by its id */
 	_session->register_with_memento_command_factory (selection_memento->id (), selection_memento);
 }
@@ -86,8 +86,8 @@ Editor::watch_session_undo_steps ()
 void
 Editor::unwatch_session_undo_steps ()
 {
-	if (_session && _undo_observer && VELMOR::UndoStepObserver::of (_session) == _undo_observer.get ()) {
-		VELMOR::UndoStepObserver::set_for (_session, nullptr);
+	if (_session && _undo_observer && _session->undo_step_observer () == _undo_observer.get ()) {
+		_session->set_undo_step_observer (nullptr);
 	}
 	_undo_observer.reset ();
 }
@@ -121,6 +121,14 @@ Editor::begin_reversible_command (std::string const& name)
 {
 	if (_session) {
 		_session->begin_reversible_command (name);
+	}
+}
+
+void
+Editor::begin_reversible_command (GQuark operation)
+{
+	if (_session) {
+		_session->begin_reversible_command (operation);
 	}
 }
 

@@ -154,6 +154,13 @@ MidiListEditor::MidiListEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Midi
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Editor", "sound-midi-notes", false);
 	if (act) {
 		act->connect_proxy (_sound_notes_button);
+	} else {
+		/* no such action: the toggle is the option itself, never a blank button */
+		UIConfiguration& ui (UIConfiguration::instance ());
+		_sound_notes_button.set_label (_("Sound Selected MIDI Notes"));
+		_sound_notes_button.set_active (ui.get_sound_midi_notes ());
+		_sound_notes_button.signal_toggled ().connect ([this] () { UIConfiguration::instance ().set_sound_midi_notes (_sound_notes_button.get_active ()); });
+		ui.ParameterChanged.connect (sigc::mem_fun (*this, &MidiListEditor::ui_parameter_changed));
 	}
 
 	_vbox.set_spacing (6);
@@ -554,6 +561,17 @@ MidiListEditor::scroll_event (GdkEventScroll* ev)
 		sel->select (p);
 	}
 	return true;
+}
+
+void
+MidiListEditor::ui_parameter_changed (std::string const& what)
+{
+	if (what == "sound-midi-notes") {
+		const bool on = UIConfiguration::instance ().get_sound_midi_notes ();
+		if (_sound_notes_button.get_active () != on) {
+			_sound_notes_button.set_active (on);
+		}
+	}
 }
 
 void

@@ -129,6 +129,7 @@ private:
 	bool key_release (GdkEventKey*);
 	bool scroll_event (GdkEventScroll*);
 	void selection_changed ();
+	void ui_parameter_changed (std::string const&);
 	void editing_started (GtkCellEditable*, const Glib::ustring& path, int colnum);
 	static void editing_started_cb (GtkCellRenderer*, GtkCellEditable*, gchar const* path, gpointer self);
 	void set_edit_widget (GtkCellEditable*);

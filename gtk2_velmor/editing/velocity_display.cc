@@ -105,7 +105,7 @@ VelocityDisplay::add_note (NoteBase* nb)
 	fill (*gev);
 	/* the stick is drawn as the selection says: the display's own outline
 	 * colour is the ghost's and would not stand out from its base */
-	note_selected (nb);
+	outline (*gev);
 	if (_view.note_in_region_time_range (nb->note ())) {
 		set_size_and_position (*gev);
 		l->show ();
@@ -136,25 +136,36 @@ VelocityDisplay::note_selected (NoteBase* nb)
 	if (!gev) {
 		return;
 	}
-	gev->item->set_outline_color (nb->selected () ? UIConfiguration::instance ().color ("midi note selected outline") : 0x000000ff);
+	outline (*gev);
 	gev->item->raise_to_top ();
+}
+
+void
+VelocityDisplay::outline (GhostEvent& gev)
+{
+	gev.item->set_outline_color (gev.note->selected () ? UIConfiguration::instance ().color ("midi note selected outline") : 0x000000ff);
 }
 
 void
 VelocityDisplay::redisplay ()
 {
+	/* one redraw of the lane for all the lollipops */
+	_base.block_change_notifications ();
 	for (auto& e : _events) {
 		set_size_and_position (*e.second);
 	}
+	_base.unblock_change_notifications (true);
 }
 
 void
 VelocityDisplay::clear ()
 {
+	_base.block_change_notifications ();
 	for (auto& e : _events) {
 		delete e.second;
 	}
 	_events.clear ();
+	_base.unblock_change_notifications (true);
 }
 
 void

@@ -100,6 +100,8 @@ public:
 
 protected:
 	void fill (GhostEvent&);
+	/* the stick's colour: the selection's for a selected note, else black */
+	void outline (GhostEvent&);
 	double lolli_canvas_x (GhostEvent const&) const;
 	static double radius ();
 

@@ -85,6 +85,20 @@ LollipopDrag::finished (GdkEvent*, bool movement_occurred)
 }
 
 void
+LollipopDrag::aborted (bool)
+{
+	if (!_display) {
+		return;
+	}
+	for (NoteBase* nb : _display->midi_view ().selection ()) {
+		if (nb->note ()) {
+			nb->set_velocity (nb->note ()->velocity () / 127.0);
+		}
+		_display->update_note (nb);
+	}
+}
+
+void
 LollipopDrag::setup_pointer_offset ()
 {
 	NoteBase* nb = _lollipop ? static_cast<NoteBase*> (_lollipop->get_data ("notebase")) : nullptr;

@@ -25,7 +25,8 @@ public:
 	void start_grab (GdkEvent*, Gdk::Cursor* = 0) override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
-	void aborted (bool) override {}
+	/* puts the lollipops and the notes' velocity bars back as stored */
+	void aborted (bool) override;
 	void setup_pointer_offset () override;
 
 	bool autoscrolls_vertically () const override { return false; }

@@ -117,7 +117,9 @@ VelocityGhostRegion::model_changed ()
 		_stale = true;
 		return;
 	}
-	/* lollipops of items the view no longer has go; new items get one */
+	/* lollipops of items the view no longer has go; new items get one;
+	 * the lane is redrawn once for all of them */
+	base_rect->block_change_notifications ();
 	std::set<NoteBase*> live;
 	for (auto const& e : _mrv.events ()) {
 		live.insert (e.second);
@@ -137,13 +139,15 @@ VelocityGhostRegion::model_changed ()
 	}
 	for (auto& e : _lollis) {
 		update_ghost_event (e.second);
-		VelocityDisplay::note_selected (e.first);
+		/* not raised one by one: that would cost a pass over the lollipops each */
+		outline (*e.second);
 		if (e.first->note () && _view.note_in_region_time_range (e.first->note ())) {
 			e.second->item->show ();
 		} else {
 			e.second->item->hide ();
 		}
 	}
+	base_rect->unblock_change_notifications (true);
 }
 
 bool

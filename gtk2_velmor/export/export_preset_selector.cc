@@ -4,6 +4,7 @@
 #include "velmor/export/export_preset.h"
 
 #include "config/i18n.h"
+#include "config/velmor_message_dialog.h"
 #include "export/export_preset_selector.h"
 
 using namespace VELMOR;
@@ -76,7 +77,11 @@ ExportPresetSelector::chosen ()
 	const std::string t = entry ().get_text ();
 	for (auto const& p : _manager->get_presets ()) {
 		if (p->name () == t) {
-			_manager->load_preset (p);
+			if (!_manager->load_preset (p)) {
+				VelmorMessageDialog m (_("The selected preset did not load successfully!\nPerhaps it references a format that has been removed?"), false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+				m.run ();
+			}
+			/* what the preset did load, the owner takes over either way */
 			CriticalSelectionChanged ();
 			break;
 		}

@@ -68,7 +68,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _strip_width_owner (0)
 	, _slate_text_pending (false)
 	, _slate_text_time (0)
-	, _rec_row (true, 1)
+	, _rec_row (false, 1)
 	, _bottom (1, 2, true)
 	, _surround (new PraxelSrndCanvas)
 	, _deesser (new PraxelDeEsserCanvas)
@@ -97,6 +97,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_processor_box = Gtk::manage (new ProcessorBox (s, [this] () { return plugin_selector (); }, mixer.processor_selection (), this, in_mixer));
 	_processor_place.pack_start (*_processor_box, true, true);
 	_processor_box->show ();
+	/* on ordinary busses of the mixer: shows the strips that feed the bus */
+	show_sends_button->set_text (_("Show Sends"));
+	show_sends_button->set_no_show_all (true);
+	show_sends_button->hide ();
+	_vbox.pack_start (*show_sends_button, false, false);
 	_vbox.pack_start (_processor_place, true, true);
 	_master_volume_table.set_homogeneous (true);
 	_master_volume_table.set_row_spacings (2);
@@ -124,10 +129,17 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 		mt->set_input_active (!mt->input_active ());
 		return true;
 	}, false);
+	/* the record button is an icon; the monitoring buttons' words get the
+	 * rest of the width */
 	_rec_row.pack_start (*_midi_input, true, true);
-	_rec_row.pack_start (*rec_enable_button, true, true);
-	_rec_row.pack_start (*monitor_input_button, true, true);
-	_rec_row.pack_start (*monitor_disk_button, true, true);
+	_rec_row.pack_start (*rec_enable_button, false, true);
+	monitor_input_button->set_layout_font (UIConfiguration::instance ().get_small_font ());
+	monitor_disk_button->set_layout_font (UIConfiguration::instance ().get_small_font ());
+	Gtk::HBox* monitoring = Gtk::manage (new Gtk::HBox (true, 1));
+	monitoring->pack_start (*monitor_input_button, true, true);
+	monitoring->pack_start (*monitor_disk_button, true, true);
+	monitoring->show ();
+	_rec_row.pack_start (*monitoring, true, true);
 	_controls.pack_end (_rec_row, false, false);
 	_vbox.pack_start (_controls, false, false);
 	_vbox.pack_start (*_k_meter, false, false);
@@ -320,6 +332,13 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 		_midi_input->hide ();
 	}
 	update_midi_input_display ();
+	{
+		PresentationInfo::Flag const f = r->presentation_info ().flags ();
+		bool const special = f & (PresentationInfo::MasterOut | PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::FoldbackBus | PresentationInfo::SurroundMaster);
+		if (!is_track () && !special && r->praxel_bus_number () == 0) {
+			show_sends_button->set_visible (_in_mixer);
+		}
+	}
 	rec_enable_button->set_visible (is_track ());
 	monitor_input_button->set_visible (is_track ());
 	monitor_disk_button->set_visible (is_track ());

@@ -432,6 +432,12 @@ Mixer_UI::build_window ()
 	_strip_pane.add (_strip_scroller);
 	_strip_pane.add (_praxel_pane);
 	_strip_pane.set_divider (0, _strip_pane_pos);
+	_strip_pane.signal_size_allocate ().connect ([this] (Gtk::Allocation& a) {
+		if (a.get_width () != _strip_pane_width) {
+			_strip_pane_width = a.get_width ();
+			sync_praxel_pane ();
+		}
+	});
 	_strip_pane.DividerMoved.connect ([this] (int) {
 		if (_praxel_pane.get_visible ()) {
 			_strip_pane_pos = _strip_pane.get_divider (0);
@@ -827,13 +833,36 @@ Mixer_UI::add_stripables (StripableList sl)
 void
 Mixer_UI::sync_praxel_pane ()
 {
-	bool any = false;
+	int busses = 0, shown = 0;
 	for (int i = 0; i < 12; ++i) {
-		any = any || _praxel_slots[i].get_visible ();
+		busses += _praxel_slots[i].get_visible () ? 1 : 0;
+		Gtk::Widget* ms = _praxel_slots[i].get_child ();
+		shown += _praxel_slots[i].get_visible () && ms && ms->get_visible () ? 1 : 0;
 	}
-	_praxel_pane.set_visible (_show_praxel_pane && any);
-	/* without the mix busses the strips take the whole pane */
-	_strip_pane.set_divider (0, _praxel_pane.get_visible () ? _strip_pane_pos : 1.f);
+	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
+	float f = _strip_pane_pos;
+	if (!_praxel_pane.get_visible ()) {
+		/* without the mix busses the strips take the whole pane */
+		f = 1.f;
+	} else if (!_spilling) {
+		/* room the strips pane does not use (all of it when it has no
+		 * strip to show; it keeps its filler to click and drop on) goes
+		 * to the mix busses as far as their strips need it */
+		int const space = _strip_pane.get_allocation ().get_width () - _strip_pane.divider_width ();
+		if (space > 1) {
+			float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+			int const strip_w = (int) (104 * s);
+			Gtk::Widget* sbar = _strip_scroller.get_vscrollbar ();
+			Gtk::Widget* pbar = _praxel_scroller.get_vscrollbar ();
+			int const strips = (int) shown_strips ().size () * strip_w + _strip_pane_filler.size_request ().width + 4 + (sbar && sbar->get_visible () ? sbar->size_request ().width : 0);
+			int const busses_need = shown * strip_w + 4 + (pbar && pbar->get_visible () ? pbar->size_request ().width : 0);
+			int const end = std::max (strips, std::min ((int) (f * space), space - busses_need));
+			f = std::min (f, (float) end / space);
+		}
+	}
+	if (f != _strip_pane.get_divider (0)) {
+		_strip_pane.set_divider (0, f);
+	}
 }
 
 void
@@ -1640,6 +1669,7 @@ Mixer_UI::redisplay_track_list ()
 		ms->set_visible (shown);
 	}
 	_strip_row.reorder_child (_strip_pane_filler, -1);
+	sync_praxel_pane ();
 	/* no group tabs over a spill */
 	_group_tabs->set_sensitive (!spill);
 	_group_tabs->set_dirty ();

@@ -91,7 +91,8 @@ public:
 	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }
 	VelmorWidgets::Pane& strip_pane () { return _strip_pane; }
 	/* where the divider between the strips and the mix busses sits, as a
-	 * fraction of the pane's width (while the mix busses show) */
+	 * fraction of the pane's width (while the mix busses show; room the
+	 * strips pane's strips do not use may go to the mix busses) */
 	float strip_pane_position () const { return _strip_pane_pos; }
 	void set_strip_pane_position (float);
 
@@ -428,6 +429,7 @@ private:
 	 * width, so it means the same in any window */
 	VelmorWidgets::Pane _strip_pane;
 	float _strip_pane_pos = 0.8f;
+	int _strip_pane_width = -1;
 	Gtk::ScrolledWindow _strip_scroller;
 	Gtk::VBox _strip_stack;
 	Gtk::HBox _strip_row;

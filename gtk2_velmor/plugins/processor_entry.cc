@@ -6,7 +6,10 @@
 #include "zelt/strutils.h"
 #include "zelt/xml.h"
 
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
 #include "velmor/mixer/amp.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/route.h"
@@ -153,6 +156,34 @@ ProcessorEntry::~ProcessorEntry ()
 	}
 }
 
+/* what a side-chain send feeds, by the one pretty name its connections share
+ * (empty when they have none or several) */
+static std::string
+sidechain_target_name (std::shared_ptr<Send> const& s)
+{
+	AudioEngine* e = AudioEngine::instance ();
+	if (!e || !s->output ()) {
+		return std::string ();
+	}
+	std::string found;
+	for (auto const& p : s->output ()->ports ()) {
+		std::vector<std::string> cns;
+		p->get_connections (cns);
+		for (auto const& c : cns) {
+			std::string const pn = e->get_pretty_name_by_name (c);
+			if (pn.empty ()) {
+				continue;
+			}
+			if (found.empty ()) {
+				found = pn;
+			} else if (pn != found) {
+				return std::string ();
+			}
+		}
+	}
+	return found;
+}
+
 std::string
 ProcessorEntry::name (Width w) const
 {
@@ -164,7 +195,11 @@ ProcessorEntry::name (Width w) const
 		return w == Wide ? dn : ZELT::short_version (dn, 5);
 	}
 	if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (_processor)) {
-		std::string n = s->name ();
+		std::string n = s->remove_on_disconnect () ? sidechain_target_name (s) : std::string ();
+		if (!n.empty ()) {
+			return w == Wide ? ">" + n : ">" + ZELT::short_version (n, 5);
+		}
+		n = s->name ();
 		std::string::size_type const lb = n.find ('[');
 		if (lb != std::string::npos) {
 			/* "send 1 [out]": the part in brackets says where it goes */
@@ -220,6 +255,16 @@ ProcessorEntry::setup_visuals ()
 		_button.set_name ("processor stub");
 		return;
 	}
+	std::shared_ptr<Send> send = std::dynamic_pointer_cast<Send> (_processor);
+	if (send && send->remove_on_disconnect ()) {
+		_button.set_name ("processor sidechain");
+		return;
+	}
+	std::shared_ptr<InternalSend> aux = std::dynamic_pointer_cast<InternalSend> (_processor);
+	if (aux && aux->allow_feedback ()) {
+		_button.set_name ("processor auxfeedback");
+		return;
+	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
 	if (pi && pi->channel_strip_type () != Processor::NotChannelStrip) {
 		if (_position == PreFader) {
@@ -270,8 +315,12 @@ ProcessorEntry::setup_tooltip ()
 		} else {
 			tip = ZELT::string_compose ("<b>Aux: %1</b>", n);
 		}
-	} else if (std::dynamic_pointer_cast<Send> (_processor)) {
-		tip = ZELT::string_compose ("<b>&gt; %1</b>", Glib::Markup::escape_text (_processor->name ()));
+	} else if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (_processor)) {
+		if (s->remove_on_disconnect ()) {
+			tip = ZELT::string_compose (_("<b>&gt; %1</b>\nThis (sidechain) send will be removed when disconnected."), Glib::Markup::escape_text (_processor->name ()));
+		} else {
+			tip = ZELT::string_compose ("<b>&gt; %1</b>", Glib::Markup::escape_text (_processor->name ()));
+		}
 	} else {
 		tip = ZELT::string_compose ("<b>%1</b>", n);
 	}

@@ -24,6 +24,7 @@
 #include "velmor/session/session.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "editing/editor.h"
 #include "editing/region_view.h"
@@ -430,6 +431,76 @@ TEST_F (EditorCombineViewsTest, SavedViewsComeBack)
 	rtv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
 }
 
+/* Saved views are part of the editor's saved state: read back into an editor
+ * whose views were replaced, each slot brings back its zoom, left edge and row
+ * heights, an empty slot stays empty, and a view that does not read is left out. */
+TEST_F (EditorCombineViewsTest, SavedViewsSurviveTheEditorsSavedState)
+{
+	Editor& e = *editor ();
+	const uint32_t larger = TimeAxisView::preset_height (TimeAxisView::HeightLarger);
+	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	const uint32_t normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+	e.reset_zoom (300);
+	e.reset_x_origin (3 * sr);
+	rtv->set_height (larger);
+	ASSERT_TRUE (settled ());
+	e.save_visual_state (0);
+	e.reset_zoom (900);
+	e.reset_x_origin (sr);
+	rtv->set_height (small);
+	ASSERT_TRUE (settled ());
+	e.save_visual_state (4);
+	XMLNode& saved = e.get_state ();
+
+	/* other views meanwhile, then the saved state read back */
+	e.reset_zoom (100);
+	ASSERT_TRUE (settled ());
+	e.save_visual_state (0);
+	e.save_visual_state (1);
+	rtv->set_height (normal);
+	ASSERT_EQ (0, e.set_state (saved, 0));
+	ASSERT_TRUE (settled ());
+	EXPECT_EQ (5u, e.saved_view_slots ());
+	EXPECT_FALSE (e.saved_view_in (1));
+
+	struct Want {
+		unsigned slot;
+		samplecnt_t spp;
+		samplepos_t left;
+		uint32_t height;
+	};
+	const Want wants[] = { { 0, 300, 3 * sr, larger }, { 4, 900, sr, small } };
+	for (Want const& w : wants) {
+		SCOPED_TRACE (w.slot);
+		rtv->set_height (normal);
+		e.reset_zoom (100);
+		ASSERT_TRUE (settled ());
+		e.goto_visual_state (w.slot);
+		ASSERT_TRUE (settled ());
+		EXPECT_EQ (w.spp, e.samples_per_pixel ());
+		EXPECT_NEAR ((double) w.left, (double) e.leftmost_sample (), (double) w.spp);
+		EXPECT_EQ (w.height, rtv->current_height ());
+	}
+
+	/* damaged views: a slot past the keys, no zoom, a zoom that is no number */
+	XMLNode* views = saved.child ("SavedViews");
+	ASSERT_TRUE (views);
+	for (char const* bad : { "slot=99", "no-zoom", "zoom=abc" }) {
+		XMLNode* v = views->add_child ("View");
+		v->set_property ("slot", std::string (bad) == "slot=99" ? "99" : "2");
+		v->set_property ("leftmost-sample", "0");
+		if (std::string (bad) != "no-zoom") {
+			v->set_property ("samples-per-pixel", std::string (bad) == "zoom=abc" ? "abc" : "64");
+		}
+	}
+	ASSERT_EQ (0, e.set_state (saved, 0));
+	EXPECT_EQ (5u, e.saved_view_slots ());
+	EXPECT_FALSE (e.saved_view_in (2));
+	delete &saved;
+	rtv->set_height (normal);
+	ASSERT_TRUE (settled ());
+}
+
 /* Zoom to selection shows the selected region and leaves nothing selected. */
 TEST_F (EditorCombineViewsTest, ZoomToSelectionShowsTheRegion)
 {
@@ -603,6 +674,76 @@ TEST_F (EditorCombineViewsTest, LockDisablesTheActionsUntilTheButtonIsClicked)
 	editor ()->lock_button ()->signal_clicked ();
 	EXPECT_FALSE (editor ()->lock_window ()->get_visible ());
 	EXPECT_TRUE (zoom->get_sensitive ());
+}
+
+/* The idle lock: pointer and key input in the editor's window counts while
+ * the page shows, not while it is hidden; the check locks only once the idle
+ * time passed the setting and then stops; unlocking starts it again; a
+ * setting of 0 ends the checks without locking. */
+TEST_F (EditorCombineViewsTest, IdleLockLocksOnlyAfterTheSetTimeWithoutInput)
+{
+	Editor& e = *editor ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const uint32_t was = ui.get_lock_gui_after_seconds ();
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (e.contents ().get_toplevel ());
+	ASSERT_TRUE (win && win->get_window ());
+	auto send = [&] (GdkEventType type) {
+		GdkEvent* ev = gdk_event_new (type);
+		ev->any.window = GDK_WINDOW (g_object_ref (win->get_window ()->gobj ()));
+		if (type == GDK_LEAVE_NOTIFY || type == GDK_ENTER_NOTIFY) {
+			ev->crossing.detail = GDK_NOTIFY_INFERIOR;
+		}
+		gtk_widget_event (GTK_WIDGET (win->gobj ()), ev);
+		gdk_event_free (ev);
+	};
+	/* whether an event of that type moves the last input time on */
+	auto counts = [&] (GdkEventType type) {
+		const int64_t before = e.last_user_event_time ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return g_get_monotonic_time () > before; }, 1000));
+		send (type);
+		return e.last_user_event_time () > before;
+	};
+	auto locked = [&] { return e.lock_window () && e.lock_window ()->get_visible (); };
+
+	const std::pair<GdkEventType, bool> kinds[] = {
+		{ GDK_MOTION_NOTIFY, true }, { GDK_BUTTON_RELEASE, true }, { GDK_KEY_RELEASE, true },
+		{ GDK_ENTER_NOTIFY, false }, { GDK_LEAVE_NOTIFY, false }, { GDK_FOCUS_CHANGE, false },
+	};
+	for (auto const& k : kinds) {
+		EXPECT_EQ (k.second, counts (k.first)) << "event type " << k.first;
+	}
+	/* while the page is not shown, nothing the window sees is the user working in it */
+	e.contents ().hide ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !e.contents ().get_mapped (); }, 5000));
+	EXPECT_FALSE (counts (GDK_MOTION_NOTIFY));
+	e.contents ().show ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.contents ().get_mapped (); }, 5000));
+
+	ui.set_lock_gui_after_seconds (1);
+	e.start_lock_event_timing ();
+	EXPECT_TRUE (e.lock_check_running ());
+	ASSERT_TRUE (counts (GDK_MOTION_NOTIFY));
+	EXPECT_TRUE (e.lock_timeout_callback ()) << "locked before the idle time passed";
+	EXPECT_FALSE (locked ());
+	const int64_t last = e.last_user_event_time ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return g_get_monotonic_time () - last > 1100000; }, 5000));
+	EXPECT_FALSE (e.lock_timeout_callback ());
+	EXPECT_TRUE (locked ());
+	EXPECT_FALSE (e.lock_check_running ());
+
+	/* unlocking counts again */
+	ASSERT_TRUE (e.lock_button ());
+	e.lock_button ()->signal_clicked ();
+	EXPECT_FALSE (locked ());
+	EXPECT_TRUE (e.lock_check_running ());
+
+	/* switched off while checking: the next check ends without locking */
+	ui.set_lock_gui_after_seconds (0);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return g_get_monotonic_time () - e.last_user_event_time () > 1100000; }, 5000));
+	EXPECT_FALSE (e.lock_timeout_callback ());
+	EXPECT_FALSE (locked ());
+	EXPECT_FALSE (e.lock_check_running ());
+	ui.set_lock_gui_after_seconds (was);
 }
 
 /* Muting flips each selected region on its own; the step is named by the

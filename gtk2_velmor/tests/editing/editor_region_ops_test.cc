@@ -9,6 +9,8 @@
 #include <tuple>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/messagedialog.h>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@
 #include "zedor2ezu/bindings.h"
 
 #include "app/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/audio_region_view.h"
 #include "editing/automation_time_axis_view.h"
 #include "editing/editor.h"
@@ -1074,4 +1077,132 @@ TEST_F (EditorRegionOpsTest, RangeWithNoRowSelectedOnlyDeletes)
 		EXPECT_EQ (start, layout (pl));
 		editor ()->get_selection ().clear ();
 	}
+}
+
+/* A range delete with no row selected asks first when the tempo map holds a tempo
+ * change: declined, nothing changes; accepted, the section goes; with "Do not show
+ * this dialog again." the question is not asked next time. A map with one tempo
+ * and one meter is never asked about. */
+TEST_F (EditorRegionOpsTest, RangeDeleteAsksAboutTheTempoMap)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool asked_before = ui.get_ask_cut_copy_section_tempo_map ();
+	ui.set_ask_cut_copy_section_tempo_map (true);
+	XMLNode& plain_map = TempoMap::use ()->get_state ();
+	const std::vector<RegionState> start = layout (pl);
+
+	struct Case {
+		bool tempo_change; /* a second tempo in the map */
+		int answer;        /* Gtk response, or 0 when no question may come */
+		bool dont_ask;     /* the check button turned on */
+		bool deleted;
+		bool ask_after;
+	};
+	const Case cases[] = {
+		{ false, 0, false, true, true },
+		{ true, Gtk::RESPONSE_NO, false, false, true },
+		{ true, Gtk::RESPONSE_YES, false, true, true },
+		{ true, Gtk::RESPONSE_YES, true, true, false },
+		{ true, 0, false, true, false },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (n++);
+		{
+			TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+			m->set_state (plain_map, 0);
+			if (c.tempo_change) {
+				m->set_tempo (Tempo (90, 4), timepos_t (6 * sr));
+			}
+			TempoMap::update (m);
+		}
+		int questions = 0;
+		std::string text;
+		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+			++questions;
+			if (Gtk::MessageDialog* md = dynamic_cast<Gtk::MessageDialog*> (&d)) {
+				text = md->property_text ().get_value ();
+			}
+			for (Gtk::Widget* w : d.get_vbox ()->get_children ()) {
+				if (Gtk::CheckButton* cb = dynamic_cast<Gtk::CheckButton*> (w)) {
+					cb->set_active (c.dont_ask);
+				}
+			}
+			return c.answer;
+		};
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
+		editor ()->get_selection ().set (timepos_t (3 * sr), timepos_t (4 * sr));
+		const uint32_t depth = session->undo_depth ();
+		editor ()->cut_copy (Editing::Delete);
+		editor ()->dialog_answer = nullptr;
+
+		EXPECT_EQ (c.answer ? 1 : 0, questions);
+		if (c.answer) {
+			EXPECT_EQ ("Cut/Copy Section does not yet correctly include tempo/meter changes\nDo you still want to proceed?", text);
+		}
+		EXPECT_EQ (c.deleted ? 1u : 2u, pl->n_regions ());
+		EXPECT_EQ (c.deleted ? depth + 1 : depth, session->undo_depth ());
+		EXPECT_EQ (c.ask_after, ui.get_ask_cut_copy_section_tempo_map ());
+		if (c.deleted) {
+			session->undo (1);
+		}
+		EXPECT_EQ (start, layout (pl));
+	}
+	{
+		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+		m->set_state (plain_map, 0);
+		TempoMap::update (m);
+	}
+	delete &plain_map;
+	ui.set_ask_cut_copy_section_tempo_map (asked_before);
+	editor ()->get_selection ().clear ();
+}
+
+/* The section actions work on the selected range across the session, at the
+ * playhead, as one undo step each; afterwards "after-section-op" decides the
+ * selection: cleared, or the moved range selected (for copy and insert only
+ * when the playhead lies before the range's end), else left as it was. */
+TEST_F (EditorRegionOpsTest, SectionActionsAndTheSelectionAfterThem)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const VELMOR::TimeSelectionAfterSectionPaste after_before = ui.get_after_section_op ();
+	const std::vector<RegionState> start = layout (pl);
+	struct Case {
+		const char* action;
+		samplepos_t playhead;
+		VELMOR::TimeSelectionAfterSectionPaste after;
+		samplepos_t sel_start; /* -1: no time selection afterwards */
+	};
+	const Case cases[] = {
+		{ "cut-paste-section", 6 * sr, VELMOR::SectionSelectRetain, 6 * sr },
+		{ "copy-paste-section", 6 * sr, VELMOR::SectionSelectRetain, 3 * sr },
+		{ "insert-section", 2 * sr, VELMOR::SectionSelectRetain, 2 * sr },
+		{ "copy-paste-section", 2 * sr, VELMOR::SectionSelectClear, -1 },
+		{ "insert-section", 2 * sr, VELMOR::SectionSelectNoop, 3 * sr },
+		{ "delete-section", 2 * sr, VELMOR::SectionSelectRetain, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.action) + " after " + std::to_string (int (c.after)));
+		ui.set_after_section_op (c.after);
+		session->request_locate (c.playhead, false, VELMOR::MustStop, VELMOR::TRS_UI);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == c.playhead; }, 5000));
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().set (timepos_t (3 * sr), timepos_t (4 * sr));
+		const uint32_t depth = session->undo_depth ();
+		ASSERT_TRUE (ActionManager::do_action ("Editor", c.action));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_NE (start, layout (pl)) << "the section operation changed nothing";
+		if (c.sel_start < 0) {
+			EXPECT_TRUE (editor ()->get_selection ().time.empty ());
+		} else {
+			ASSERT_FALSE (editor ()->get_selection ().time.empty ());
+			EXPECT_EQ (c.sel_start, editor ()->get_selection ().time.start_sample ());
+			EXPECT_EQ (c.sel_start + sr, editor ()->get_selection ().time.end_sample ());
+		}
+		session->undo (1);
+		EXPECT_EQ (start, layout (pl));
+	}
+	ui.set_after_section_op (after_before);
+	editor ()->get_selection ().clear ();
 }

@@ -44,6 +44,8 @@
 
 #include "app/keyboard.h"
 #include "app/velmor_ui.h"
+#include "editing/velmor_marker.h"
+#include "editing/location_markers.h"
 #include "editing/bbt_marker_dialog.h"
 #include "editing/editor.h"
 #include "editing/meter_dialog.h"
@@ -1484,6 +1486,107 @@ TEST_F (EditorTempoTest, MappingHoldsBeatTimeMaterialWhereItSounds)
 	gain->clear ();
 	gain->set_time_domain (AudioTime);
 	pl->remove_region (r);
+	session->history ().clear ();
+	ed->reset_zoom (480);
+	ASSERT_TRUE (settle ());
+}
+
+/* While a mapping drag runs, a marker it holds (markers adjusted, or a
+ * locked one) stays where it sounds, as it will when the drag ends: it does
+ * not follow the grid and jump back at the release. One it does not hold
+ * follows the grid and stays there. Escape puts every marker back. */
+TEST_F (EditorTempoTest, MarkersHeldByAMappingStayPutDuringTheDrag)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if ((rtv = dynamic_cast<RouteTimeAxisView*> (tv)) && rtv->view () && rtv->view ()->find_view (region)) {
+			break;
+		}
+	}
+	ASSERT_TRUE (rtv);
+	session->locations ()->add (new VELMOR::Location (*session, timepos_t (Beats (12, 0)), timepos_t (Beats (12, 0)), "held", VELMOR::Location::IsMark));
+	/* undo gives the locations new objects: found by its name each time */
+	auto the_mark = [] () -> VELMOR::Location* {
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->name () == "held") {
+				return l;
+			}
+		}
+		return nullptr;
+	};
+	ASSERT_TRUE (the_mark ());
+	ASSERT_TRUE (wait_for ([&] { return ed->find_location_markers (the_mark ()) != nullptr; }));
+	ed->reset_zoom (500);
+	ed->set_mouse_mode (MouseGrid, true);
+	ASSERT_TRUE (settle ());
+	auto marker_x = [&, the_mark] () {
+		LocationMarkers* lm = the_mark () ? ed->find_location_markers (the_mark ()) : nullptr;
+		return lm ? lm->start->the_item ().item_to_window (Duple (0, 0)).x : -1.0;
+	};
+	const double px_per_tick = (sr / 2.0 / Beats::PPQN) / 500.0 + 0.5;
+
+	struct Case {
+		bool adjust_markers;
+		bool locked;
+		bool held;
+		bool escape;
+	} const cases[] = {
+		{ true, false, true, false },
+		{ false, true, true, false },
+		{ false, false, false, false },
+		{ true, false, true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "adjust " << c.adjust_markers << " locked " << c.locked << " escape " << c.escape);
+		session->history ().clear ();
+		ed->marker_adjust_button ().set_active (c.adjust_markers);
+		c.locked ? the_mark ()->lock () : the_mark ()->unlock ();
+		ASSERT_TRUE (settle ());
+		const double x0 = marker_x ();
+		ASSERT_GT (x0, 0);
+		const Beats beats0 = the_mark ()->start ().beats ();
+
+		const Duple p = rtv->view ()->canvas_item ()->item_to_window (Duple (sr / 2 / 500.0, rtv->current_height () / 2.0));
+		press (p);
+		move_to (p, Duple (p.x - 10, p.y));
+		ASSERT_TRUE (ed->drag_active ());
+		ASSERT_TRUE (settle ());
+		const double x_mid = marker_x ();
+		/* 12 beats at 122 instead of 120: about 9 pixels earlier */
+		const double followed = x0 - 12.0 * (sr / 2.0) * (1.0 - 120.0 / 122.0) / 500.0;
+		if (c.held) {
+			EXPECT_NEAR (x0, x_mid, 1.0) << "held where it sounds";
+		} else {
+			EXPECT_NEAR (followed, x_mid, 1.0) << "follows the grid";
+		}
+		if (c.escape) {
+			escape ();
+		}
+		release (Duple (p.x - 10, p.y));
+		ASSERT_TRUE (settle ());
+		if (c.escape) {
+			EXPECT_EQ (0u, session->undo_depth ());
+			EXPECT_EQ (beats0, the_mark ()->start ().beats ());
+			EXPECT_NEAR (x0, marker_x (), 0.5) << "back where it was";
+			continue;
+		}
+		ASSERT_EQ (1u, session->undo_depth ());
+		EXPECT_NEAR (x_mid, marker_x (), px_per_tick) << "no jump at the release";
+		if (c.held) {
+			EXPECT_GT (the_mark ()->start ().beats (), beats0);
+		} else {
+			EXPECT_EQ (beats0, the_mark ()->start ().beats ());
+		}
+		EXPECT_EQ (c.locked, the_mark ()->locked ());
+		session->undo (1);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (beats0, the_mark ()->start ().beats ());
+	}
+	the_mark ()->unlock ();
+	ed->set_adjust_markers (true);
+	ed->set_mouse_mode (MouseObject, true);
+	session->locations ()->remove (the_mark ());
 	session->history ().clear ();
 	ed->reset_zoom (480);
 	ASSERT_TRUE (settle ());

@@ -4,6 +4,7 @@
  * and touched-automation buttons and their actions, and the draw box's
  * note-drawing choices. */
 
+#include <algorithm>
 #include <functional>
 
 #include <glibmm/miscutils.h>
@@ -501,4 +502,55 @@ TEST_F (EditorToolbarTest, DrawBoxChoosesTheLengthVelocityAndChannelOfDrawnNotes
 	e.set_draw_velocity (-1);
 	e.set_draw_channel (-1);
 	e.set_mouse_mode (MouseObject, true);
+}
+
+TEST_F (EditorToolbarTest, MenusOfTheTrackCountZoomPresetsAndEditPoint)
+{
+	Editor& e = *editor ();
+	/* the edit point offers the playhead and the mouse, never a marker */
+	EXPECT_EQ ((std::vector<std::string> { "Playhead", "Mouse" }), e.edit_point_dropdown ().item_texts ());
+
+	const std::vector<std::string> counts = { "Fit 1 track",   "Fit 2 tracks",  "Fit 4 tracks",   "Fit 8 tracks",  "Fit 16 tracks",
+		                                  "Fit 24 tracks", "Fit 32 tracks", "Fit 48 tracks", "Fit All tracks", "Fit Selection" };
+	EXPECT_EQ (counts, e.visible_tracks_dropdown ().item_texts ());
+	struct Count {
+		char const* item;
+		int count;
+		char const* shown;
+	};
+	const Count cs[] = { { "Fit 4 tracks", 4, "4" }, { "Fit 1 track", 1, "1" }, { "Fit All tracks", 0, "All" } };
+	for (Count const& c : cs) {
+		SCOPED_TRACE (c.item);
+		ASSERT_TRUE (choose (e.visible_tracks_dropdown (), c.item));
+		EXPECT_EQ (c.count, e.get_visible_track_count ());
+		EXPECT_EQ (c.shown, e.visible_tracks_text ());
+	}
+	/* fitting the selection sets no count of its own */
+	e.get_selection ().set (rtv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_selection ().selected (rtv); }, 5000));
+	const uint32_t before = rtv->current_height ();
+	ASSERT_TRUE (choose (e.visible_tracks_dropdown (), "Fit Selection"));
+	EXPECT_GT (rtv->current_height (), before) << "the selected row fills the height";
+	EXPECT_EQ (-1, e.get_visible_track_count ());
+	EXPECT_EQ ("Sel", e.visible_tracks_text ());
+	ASSERT_TRUE (choose (e.visible_tracks_dropdown (), "Fit All tracks"));
+
+	/* a preset of a time shows that much across the canvas */
+	ASSERT_GT (e.visible_canvas_width (), 100);
+	struct Preset {
+		char const* item;
+		int64_t ms;
+	};
+	const Preset ps[] = { { "Zoom to 1 sec", 1000 }, { "Zoom to 10 sec", 10000 }, { "Zoom to 100 ms", 100 } };
+	for (Preset const& p : ps) {
+		SCOPED_TRACE (p.item);
+		ASSERT_TRUE (choose (e.zoom_preset_dropdown (), p.item));
+		ASSERT_TRUE (settled ());
+		const samplecnt_t expected = (samplecnt_t) ((p.ms * sr / 1000) / (int64_t) e.visible_canvas_width ());
+		EXPECT_EQ (expected, e.get_current_zoom ());
+	}
+	for (char const* item : { "Zoom to 8 hours", "Zoom to 24 hours", "Zoom to Range/Region Selection", "Zoom to Extents", "Zoom to Session" }) {
+		const std::vector<std::string>& t = e.zoom_preset_dropdown ().item_texts ();
+		EXPECT_NE (t.end (), std::find (t.begin (), t.end (), std::string (item))) << item;
+	}
 }

@@ -644,7 +644,12 @@ TEST_F (MidiListEditorTest, FollowsChangesMadeElsewhereAndAuditionsSelections)
 	});
 	select_rows ({ 1 });
 	EXPECT_TRUE (sent.empty ());
-	UIConfiguration::instance ().set_sound_midi_notes (true);
+	/* the window's toggle is the option */
+	Gtk::ToggleButton& toggle = ed->sound_notes_button ();
+	EXPECT_FALSE (toggle.get_active ());
+	EXPECT_FALSE (toggle.get_label ().empty ());
+	toggle.set_active (true);
+	EXPECT_TRUE (UIConfiguration::instance ().get_sound_midi_notes ());
 	select_rows ({ 0, 1 });
 	ASSERT_FALSE (sent.empty ());
 	std::vector<uint8_t> const& last_on = sent.back ();
@@ -653,6 +658,8 @@ TEST_F (MidiListEditorTest, FollowsChangesMadeElsewhereAndAuditionsSelections)
 	EXPECT_EQ (62, last_on[1]);
 	EXPECT_EQ (70, last_on[2]);
 	ASSERT_TRUE (program_fixture::wait_for ([players] { return NotePlayer::instances () == players; }, 3000));
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	EXPECT_FALSE (toggle.get_active ()) << "the toggle follows the option";
 }
 
 TEST_F (MidiListEditorTest, RegionActionOpensTheSelectedRegionsList)

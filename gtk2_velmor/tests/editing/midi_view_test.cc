@@ -1331,3 +1331,33 @@ TEST_F (MidiViewTest, NoteCommandsActOnTheSelectedRegions)
 	EXPECT_EQ ((std::vector<int> { 60, 65, 68 }), pitches ());
 	editor ()->disable_midi_bindings ();
 }
+
+/* The note commands are usable while the pointer is over a MIDI region in
+ * a note-editing mode; a region view that goes from under the pointer (the
+ * region removed, or rebuilt by an undo) leaves them as they were, and
+ * leaving the editing mode switches them off. */
+TEST_F (MidiViewTest, NoteCommandsOutliveTheRegionViewUnderThePointer)
+{
+	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
+	ASSERT_TRUE (notes);
+	const Editing::MouseMode saved = editor ()->current_mouse_mode ();
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->disable_midi_bindings ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	GdkEvent enter = {};
+	enter.crossing.type = GDK_ENTER_NOTIFY;
+	mrv->canvas_group_event (&enter);
+	EXPECT_TRUE (notes->get_sensitive ()) << "entered in a note-editing mode";
+
+	track->playlist ()->remove_region (r);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (notes->get_sensitive ()) << "the view under the pointer went";
+
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (notes->get_sensitive ()) << "out of note editing";
+	editor ()->set_mouse_mode (saved, true);
+}

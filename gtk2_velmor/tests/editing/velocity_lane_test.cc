@@ -37,6 +37,7 @@
 #include "editing/automation_time_axis_view.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/hit.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
@@ -387,6 +388,33 @@ TEST_F (VelocityLaneTest, OneLollipopPerNoteAsTallAsItsVelocity)
 	}, 5000));
 }
 
+/* A percussive hit's lollipop stands at the middle of its diamond. */
+TEST_F (VelocityLaneTest, HitLollipopStandsAtTheMiddleOfTheHit)
+{
+	show_lane ();
+	lane->set_note_mode (VELMOR::Percussive);
+	program_fixture::iterate_for (50);
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (1, 0), 38, 90 }, { Beats (2, 0), 42, 45 } }, session->sample_rate ());
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	VelocityGhostRegion* g = ghost_of (mrv);
+	ASSERT_TRUE (g);
+	const double h = g->base_rect->get ().height ();
+	for (int pitch : { 38, 42 }) {
+		NoteBase* nb = item_of_pitch (mrv, pitch);
+		ASSERT_TRUE (nb);
+		ASSERT_TRUE (dynamic_cast<Hit*> (nb)) << "percussive notes are drawn as hits";
+		GhostEvent* gev = g->find (nb);
+		ASSERT_TRUE (gev);
+		EXPECT_TRUE (gev->is_hit);
+		const double mid = nb->item ()->parent ()->item_to_canvas (Duple (nb->x0 () + (nb->x1 () - nb->x0 ()) * 0.5, 0)).x;
+		EXPECT_DOUBLE_EQ (gev->item->item_to_canvas (gev->item->top ()).x, mid) << pitch;
+		EXPECT_DOUBLE_EQ (gev->item->length (), h * nb->note ()->velocity () / 127.0) << pitch;
+	}
+	lane->set_note_mode (VELMOR::Sustained);
+	program_fixture::iterate_for (50);
+}
+
 /* The verbose cursor's text while a lollipop is dragged. */
 TEST (VelocityDisplayText, NewVelocityAndItsChange)
 {
@@ -484,6 +512,22 @@ TEST_F (VelocityLaneTest, DraggedLollipopMovesTheSelectedNotesOneUndoStep)
 	session->undo (1);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return velocities (r) == before; }, 5000));
 	EXPECT_EQ (session->undo_depth (), depth);
+
+	/* an aborted drag changes nothing and puts the lollipops back */
+	const Duple again = lolli_top (g, item_of_pitch (mrv, 62));
+	button (GDK_BUTTON_PRESS, again);
+	ASSERT_TRUE (editor ()->drags ()->active ());
+	for (int i = 1; i <= 5; ++i) {
+		motion (Duple (again.x, again.y + 30 * i / 5));
+	}
+	EXPECT_LT (g->find (item_of_pitch (mrv, 62))->item->length (), h * 60 / 127.0 - 20);
+	editor ()->drags ()->abort ();
+	EXPECT_FALSE (editor ()->drags ()->active ());
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (velocities (r), before);
+	EXPECT_EQ (session->undo_depth (), depth);
+	EXPECT_DOUBLE_EQ (g->find (item_of_pitch (mrv, 62))->item->length (), h * 60 / 127.0);
+	EXPECT_DOUBLE_EQ (g->find (item_of_pitch (mrv, 64))->item->length (), h * 80 / 127.0);
 }
 
 /* With the draw tool, a line over the lollipops gives every note it

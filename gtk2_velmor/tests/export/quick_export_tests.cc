@@ -294,6 +294,50 @@ TEST_F (QuickExport, ExportsTheChosenRangeWithThePresetAndRemembersTheChoice)
 	session ()->locations ()->remove (range);
 }
 
+/* A preset whose format was removed is reported when it is picked, and
+ * Export stays off until a preset with all its formats is chosen. */
+TEST_F (QuickExport, APresetThatDoesNotLoadIsReportedAndCannotExport)
+{
+	std::string good_id, broken_id;
+	{
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (session ());
+		good_id = wav_float_preset (d, "complete preset");
+		std::shared_ptr<ExportProfileManager> m = d.get_manager ();
+		broken_id = wav_float_preset (d, "broken preset");
+		m->remove_format_profile (m->get_formats ().front ()->format);
+	}
+	ASSERT_FALSE (good_id.empty ());
+	ASSERT_FALSE (broken_id.empty ());
+	SimpleExportDialog d (*editor (), false);
+	d.set_session (session ());
+	auto pick = [&] (std::string const& id) {
+		int index = 0;
+		for (auto const& p : d.get_manager ()->get_presets ()) {
+			if (p->id () == id) {
+				d.preset_selector ().combo ().set_active (index);
+				return true;
+			}
+			++index;
+		}
+		return false;
+	};
+	{
+		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
+		ASSERT_TRUE (pick (broken_id));
+		ASSERT_EQ (answers.seen.size (), 1u);
+		EXPECT_NE (answers.seen[0].find ("The selected preset did not load successfully!"), std::string::npos) << answers.seen[0];
+	}
+	EXPECT_FALSE (d.export_button ()->get_sensitive ());
+	{
+		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
+		ASSERT_TRUE (pick (good_id));
+		iterate_for (60);
+		EXPECT_TRUE (answers.seen.empty ());
+	}
+	EXPECT_TRUE (d.export_button ()->get_sensitive ());
+}
+
 /* The ranges offered: the time selection first, then the session range, then
  * the named range markers by their start; unnamed ones and plain markers
  * are left out. */

@@ -1319,7 +1319,8 @@ TEST_F (MixerWindowTest, StripWidthIsKeptUnderItsNamesAndFollowsTheDefaultOption
  * split instead of a pane squeezed or stretched by a stale number. */
 TEST_F (MixerWindowTest, StripPaneDividerIsAFractionThatSurvivesReloadAtAnySize)
 {
-	add_tracks (3);
+	/* more strips than the strips pane holds: the split is the user's */
+	add_tracks (10);
 	bind_mixer ();
 	VelmorWidgets::Pane& pane = _mixer->strip_pane ();
 	Gtk::Widget* divider = nullptr;
@@ -1377,7 +1378,7 @@ TEST_F (MixerWindowTest, StripPaneDividerIsAFractionThatSurvivesReloadAtAnySize)
 		EXPECT_NEAR (_mixer->strip_scroller ().get_allocation ().get_width (), c.split * room, 2);
 		/* the first strip lies in the part of the strips pane in view */
 		std::vector<MixerStrip*> shown = _mixer->shown_strips ();
-		ASSERT_EQ (shown.size (), 3u);
+		ASSERT_EQ (shown.size (), 10u);
 		int x, y;
 		ASSERT_TRUE (shown[0]->translate_coordinates (_mixer->strip_scroller (), 0, 0, x, y));
 		EXPECT_GE (x, 0);
@@ -1397,4 +1398,111 @@ TEST_F (MixerWindowTest, StripPaneDividerIsAFractionThatSurvivesReloadAtAnySize)
 	delete &hidden;
 	ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane")->set_active (true);
 	EXPECT_NEAR (pane.get_divider (0), 0.6f, 1e-6);
+}
+
+/* A track's record and monitoring buttons share the strip's width so that
+ * each shows its whole word: the monitoring buttons alike, none narrower
+ * than it asks to be. */
+TEST_F (MixerWindowTest, RecordRowButtonsShowTheirWholeWords)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	bind_mixer ();
+	_mixer->switch_strip_elem (Mixer_UI::ElemCtrl, true, false);
+	MixerStrip& ms = strip (t[0]);
+	ASSERT_TRUE (run_until ([&] { return ms.monitor_disk_button->get_mapped (); }));
+	drain ();
+	VelmorWidgets::VelmorButton* const buttons[] = { ms.rec_enable_button, ms.monitor_input_button, ms.monitor_disk_button };
+	for (VelmorWidgets::VelmorButton* b : buttons) {
+		EXPECT_GE (b->get_allocation ().get_width (), b->size_request ().width) << b->get_text ();
+	}
+	EXPECT_EQ (ms.monitor_input_button->get_allocation ().get_width (), ms.monitor_disk_button->get_allocation ().get_width ());
+	EXPECT_LE (ms.monitor_disk_button->get_allocation ().get_x () + ms.monitor_disk_button->get_allocation ().get_width (), ms.get_allocation ().get_x () + ms.get_allocation ().get_width ());
+}
+
+/* An ordinary bus's strip in the mixer carries "Show Sends" above its
+ * processors; a click shows the sends to the bus in the feeding strips and
+ * a second click ends it. Tracks, mix busses and the master have none, nor
+ * has the editor's strip of the bus. */
+TEST_F (MixerWindowTest, OrdinaryBusStripsCarryShowSends)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t[0]->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	struct Case {
+		std::shared_ptr<Route> route;
+		bool has;
+	} const cases[] = {
+		{ bus, true },
+		{ t[0], false },
+		{ _session->get_praxel (0), false },
+		{ _session->master_out (), false },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (strip (c.route).show_sends_button->get_visible (), c.has) << c.route->name ();
+	}
+	VelmorWidgets::VelmorButton& b = *strip (bus).show_sends_button;
+	EXPECT_EQ (b.get_text (), "Show Sends");
+	ASSERT_TRUE (run_until ([&] { return b.get_mapped (); }));
+	int x, y;
+	ASSERT_TRUE (strip (bus).processor_box_place ().translate_coordinates (b, 0, 0, x, y));
+	EXPECT_GE (y, b.get_allocation ().get_height ()) << "above the processors";
+
+	StripsTest::click (b, 1);
+	drain ();
+	EXPECT_TRUE (strip (t[0]).showing_send ());
+	StripsTest::click (b, 1);
+	drain ();
+	EXPECT_FALSE (strip (t[0]).showing_send ());
+
+	MixerStrip editor_strip (*_mixer, _session.get (), bus, false);
+	EXPECT_FALSE (editor_strip.show_sends_button->get_visible ()) << "not in the editor's strip";
+}
+
+/* A session of mix busses only: the empty strips pane gives the mix busses
+ * the room their strips need (keeping its filler), so every mix bus strip
+ * is in view whole; the stored split is untouched. With a few tracks both
+ * kinds of strip are whole; with more tracks than fit the split applies. */
+TEST_F (MixerWindowTest, MixBussesTakeTheRoomOfAnEmptyStripsPane)
+{
+	bind_mixer ();
+	VelmorWidgets::Pane& pane = _mixer->strip_pane ();
+	Gtk::ScrolledWindow& buses = _mixer->praxel_scroller ();
+	std::shared_ptr<Route> const mix[] = { _session->get_praxel (0), _session->get_praxel (1) };
+	ASSERT_TRUE (mix[0] && mix[1]);
+	auto whole = [&] () {
+		for (std::shared_ptr<Route> const& r : mix) {
+			int x, y;
+			MixerStrip& ms = strip (r);
+			if (!ms.get_mapped () || !ms.translate_coordinates (buses, 0, 0, x, y) || x < 0 || x + ms.get_allocation ().get_width () > buses.get_allocation ().get_width ()) {
+				return false;
+			}
+		}
+		return true;
+	};
+	int const widths[] = { 1500, 1200 };
+	for (int w : widths) {
+		SCOPED_TRACE (w);
+		_window->resize (w, 950);
+		EXPECT_TRUE (run_until ([&] { return _window->get_allocation ().get_width () == std::max (w, _window->size_request ().width) && whole (); }));
+		EXPECT_LT (pane.get_divider (0), 0.8f);
+		EXPECT_GE (_mixer->strip_scroller ().get_allocation ().get_width (), 20) << "the filler stays";
+		EXPECT_FLOAT_EQ (_mixer->strip_pane_position (), 0.8f);
+	}
+	XMLNode& state = _mixer->get_state ();
+	float saved = -1;
+	EXPECT_TRUE (state.get_property ("mixer-innermost-pane-pos", saved));
+	EXPECT_FLOAT_EQ (saved, 0.8f) << "what is stored is the split, not the room given";
+	delete &state;
+
+	add_tracks (2);
+	EXPECT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 2 && whole (); }));
+	for (MixerStrip* ms : _mixer->shown_strips ()) {
+		int x, y;
+		ASSERT_TRUE (ms->translate_coordinates (_mixer->strip_scroller (), 0, 0, x, y));
+		EXPECT_LE (x + ms->get_allocation ().get_width (), _mixer->strip_scroller ().get_allocation ().get_width ()) << ms->name ();
+	}
+	EXPECT_LT (pane.get_divider (0), 0.8f);
+	add_tracks (10);
+	EXPECT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 12 && std::fabs (pane.get_divider (0) - 0.8f) < 1e-6; }));
 }

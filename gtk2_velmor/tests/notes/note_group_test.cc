@@ -58,6 +58,15 @@ TEST (NoteGroup, BatchedNotesDrawAsEachNoteDrawsItself)
 		  { { Rect (10, 10, 60, 20), red, dark, 1, Rectangle::What (Rectangle::LEFT | Rectangle::TOP | Rectangle::BOTTOM), 0.5 },
 		    { Rect (30, 40, 120, 52), blue, dark, 1, Rectangle::ALL, 0.6 } },
 		  Duple (7.5, 3) },
+		{ "narrow and thick-edged notes (a whole session on the screen)",
+		  { { Rect (10, 10, 40, 20), red, dark, 1, Rectangle::ALL, 0.5 },
+		    { Rect (45, 14, 46, 24), red, dark, 1, Rectangle::ALL, 0.5 },
+		    { Rect (50, 16, 52, 26), red, dark, 1, Rectangle::ALL, 0.5 },
+		    { Rect (55, 15, 58, 25), blue, dark, 1, Rectangle::ALL, 0.5 },
+		    { Rect (80, 30, 83, 33), red, red, 2, Rectangle::ALL, 0.5 },
+		    { Rect (90, 30, 130, 60), pale, blue, 3, Rectangle::ALL, 0.5 },
+		    { Rect (140, 40, 190, 70), pale, blue, 3, Rectangle::ALL, 0.5 } },
+		  Duple () },
 		{ "half outside the canvas", { { Rect (-20, 10, 30, 20), red, dark, 1, Rectangle::ALL, 0.9 }, { Rect (180, 90, 260, 120), blue, dark, 1, Rectangle::ALL, 0.3 } }, Duple () },
 	};
 	for (Case const& c : cases) {

@@ -15,6 +15,10 @@
 #include "velmor/mixer/send.h"
 
 #include "plugins/plugin_pin_widget.h"
+#include "plugins/plugin_selector.h"
+#include "plugins/processor_box.h"
+#include "plugins/processor_entry.h"
+#include "plugins/processor_selection.h"
 #include "routing/io_selector.h"
 #include "widgets/velmor_button.h"
 
@@ -181,6 +185,18 @@ TEST_F (PinSidechainTest, ASendMadeFromThePortMenuKeysThePlugin)
 	EXPECT_EQ (send->output ()->n_ports (), ChanCount (DataType::AUDIO, 1)) << "as many channels as the key's fader";
 	EXPECT_EQ (send->output ()->audio (0)->pretty_name ().rfind ("SC Key (", 0), 0u) << send->output ()->audio (0)->pretty_name ();
 	ASSERT_TRUE (run_until ([&] () { return key->feeds (drums_bus); }));
+	{
+		/* the key's strip shows the send by what it feeds, as one that goes when disconnected */
+		ProcessorSelection selection;
+		ProcessorBox box (_session.get (), [] () { return (PluginSelector*) nullptr; }, selection);
+		box.set_route (key);
+		drain ();
+		ProcessorEntry* e = box.entry_of (send);
+		ASSERT_TRUE (e);
+		EXPECT_EQ (e->name (Wide), ">" + port->pretty_name ());
+		EXPECT_EQ (e->button ().get_name (), "processor sidechain");
+		EXPECT_NE (e->button ().get_tooltip_markup ().find ("will be removed when disconnected"), std::string::npos);
+	}
 	float const keyed = level ();
 	EXPECT_GT (keyed, 0.15f) << "the key's tone reaches the master through the trigger pin";
 

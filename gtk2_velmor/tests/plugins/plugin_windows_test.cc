@@ -104,6 +104,30 @@ gui_window (Display* d, Window w, int& width, int& height)
 	return best;
 }
 
+/* how many of a sample of an X window's pixels are not its black background */
+int
+drawn_pixels (Display* d, Window w, int width, int height)
+{
+	/* (a window not viewable yet is an X error, not a crash) */
+	gdk_error_trap_push ();
+	XImage* img = XGetImage (d, w, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+	XSync (d, False);
+	gdk_error_trap_pop ();
+	if (!img) {
+		return 0;
+	}
+	int n = 0;
+	for (int y = 0; y < height; y += 8) {
+		for (int x = 0; x < width; x += 8) {
+			if ((XGetPixel (img, x, y) & 0xffffff) != 0) {
+				++n;
+			}
+		}
+	}
+	XDestroyImage (img);
+	return n;
+}
+
 /* pointer events sent to an X window, as the GUI tests of the plug-in line do */
 struct Pointer {
 	Display* d;
@@ -306,7 +330,9 @@ TEST_F (PluginWindowTest, OwnLV2GuiIsEmbeddedAndDragsReachTheEngine)
 		gw = gui_window (d, GDK_WINDOW_XID (w.get_window ()->gobj ()), width, height);
 		return width >= 400 && height >= 200 && std::abs (width * 9 - height * 16) < 64;
 	}, 5000)) << width << "x" << height;
-	run_until ([] () { return false; }, 300);
+	/* the GUI takes pointer events once it has drawn itself (it drops those that
+	 * come before): its window shows the graph then */
+	ASSERT_TRUE (run_until ([&] () { return drawn_pixels (d, gw, width, height) > 0; }, 10000)) << "the GUI never drew";
 
 	/* the handle of band 2 sits on the graph's 0 dB line at 1 kHz (GL units: y up,
 	 * x from -w/h to w/h) */
@@ -329,7 +355,7 @@ TEST_F (PluginWindowTest, OwnLV2GuiIsEmbeddedAndDragsReachTheEngine)
 		run_until ([] () { return false; }, 40);
 	}
 	ptr.send (ButtonRelease, 1);
-	EXPECT_TRUE (run_until ([&] () { return gain->get_value () > 2.0; }, 3000)) << "gain " << gain->get_value ();
+	EXPECT_TRUE (run_until ([&] () { return gain->get_value () > 2.0; })) << "gain " << gain->get_value ();
 	EXPECT_GT (freq->get_value (), 1100.0);
 	EXPECT_NEAR (gain->get_value (), 4.27, 1.0) << "100 pixels up of the design's 450";
 	/* and the engine runs the new setting */

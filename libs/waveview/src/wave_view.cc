@@ -648,6 +648,13 @@ WaveView::image_for (Rect const& area, Rect& self, Rect& draw) const
 		_image_ready = true;
 		return img;
 	}
+	if (g_threaded && _pending && _pending->covers (_source.get (), p, c0, c1)) {
+		/* asked for and still being drawn: no search of the cache (every
+		 * view of a zoomed screen asks again for each draw, and a source's
+		 * images are many) */
+		_image_ready = false;
+		return std::shared_ptr<WaveViewImage> ();
+	}
 	img = cache.find (_source.get (), p, c0, c1);
 	if (img) {
 		_shown = img;

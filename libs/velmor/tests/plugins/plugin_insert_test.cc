@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "plugin_fixture.h"
 
@@ -375,4 +377,58 @@ TEST_F (PluginEngineTest, StateAndUserPresetSurviveSaveAndReload)
 	/* removing it removes it for every instance */
 	loaded->plugin ()->remove_preset ("Bright");
 	EXPECT_FALSE (loaded->plugin ()->preset_by_label ("Bright"));
+}
+
+namespace {
+/* an insert whose processing-time figures the test writes itself */
+class StatsProbe : public PluginInsert
+{
+public:
+	using PluginInsert::PluginInsert;
+	void feed (int64_t usec) { add_stat (usec); }
+};
+} // namespace
+
+/* The processing-time figures are read whole while the process thread adds
+ * to them and resets them: never a mean outside the extremes, nor the half
+ * of a reset (a smallest time above the largest). */
+TEST_F (PluginEngineTest, ProcessingTimeFiguresAreReadWhole)
+{
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LV2, line_eq_uri (false));
+	ASSERT_TRUE (info);
+	StatsProbe probe (*_session, info->load (*_session));
+	std::atomic<bool> stop { false };
+	std::thread writer ([&] () {
+		/* runs of rising times, each begun afresh, as fast as they come, with
+		 * pauses such as the cycles leave */
+		while (!stop.load ()) {
+			probe.clear_stats ();
+			for (int64_t i = 0; i < 50; ++i) {
+				probe.feed (10 + i * 1000);
+			}
+			std::this_thread::sleep_for (std::chrono::microseconds (30));
+		}
+	});
+	uint64_t read = 0, torn = 0;
+	/* the writer's first run is in */
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () {
+		int64_t mn, mx;
+		double avg, dev;
+		return probe.get_stats (mn, mx, avg, dev);
+	}));
+	for (int k = 0; k < 200000; ++k) {
+		int64_t mn, mx;
+		double avg, dev;
+		if (!probe.get_stats (mn, mx, avg, dev)) {
+			continue;
+		}
+		++read;
+		if (mn > mx || avg < mn - 1e-6 || avg > mx + 1e-6) {
+			++torn;
+		}
+	}
+	stop = true;
+	writer.join ();
+	EXPECT_GT (read, 1000u);
+	EXPECT_EQ (torn, 0u) << "of " << read << " readings";
 }

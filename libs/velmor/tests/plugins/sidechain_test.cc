@@ -167,3 +167,40 @@ TEST_F (SideChainTest, PortsAndMapsFollowTheSideChain)
 	EXPECT_FALSE (_track->add_remove_sidechain (other, true)) << "not this route's";
 	EXPECT_FALSE (other->sidechain ());
 }
+
+/* A MIDI port of the side-chain input reaches a MIDI pin that the map puts on
+ * it: notes from a MIDI input the route itself never hears play the drum box. */
+TEST_F (SideChainTest, AMidiSideChainPortPlaysThePlugin)
+{
+	std::shared_ptr<PluginInsert> drums = add_drums (_track);
+	ASSERT_TRUE (drums);
+	ChanMapping kick;
+	kick.set (DataType::AUDIO, 0, 0);
+	ASSERT_TRUE (drums->set_output_map (0, kick));
+	ASSERT_TRUE (_track->add_remove_sidechain (drums, true));
+	ASSERT_EQ (drums->sidechain_input ()->add_port ("", nullptr, DataType::MIDI), 0);
+	run_cycles (4);
+	const uint32_t route_midi = drums->input_streams ().n_midi ();
+	EXPECT_EQ (drums->internal_streams ().n_midi (), route_midi + 1);
+	std::shared_ptr<Port> mp = drums->sidechain_input ()->ports ().port (DataType::MIDI, 0);
+	ASSERT_TRUE (mp);
+	ASSERT_EQ (mp->connect ("system:midi_capture_1"), 0);
+	ChanMapping im = drums->input_map (0);
+	im.set (DataType::MIDI, 0, route_midi);
+	ASSERT_TRUE (drums->set_input_map (0, im)) << "the side-chain's MIDI channel follows the route's";
+	EXPECT_LT (level (0), 1e-4f);
+
+	const uint8_t on[3] = { 0x90, 36, 127 };
+	_dummy->inject_midi (0, on, 3);
+	EXPECT_GT (level (0), 0.2f) << "the kick, played from the side-chain";
+	const uint8_t off[3] = { 0x80, 36, 0 };
+	_dummy->inject_midi (0, off, 3);
+	EXPECT_LT (level (0), 1e-4f);
+
+	/* mapped away from the side-chain, the same note is not heard */
+	ChanMapping none = drums->input_map (0);
+	none.unset (DataType::MIDI, 0);
+	ASSERT_TRUE (drums->set_input_map (0, none));
+	_dummy->inject_midi (0, on, 3);
+	EXPECT_LT (level (0), 1e-4f);
+}

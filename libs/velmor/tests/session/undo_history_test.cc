@@ -2,6 +2,8 @@
 
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/location.h"
+#include "velmor/session/operations.h"
+#include "velmor/session/undo_step_observer.h"
 #include "velmor/util/utils.h"
 #include "velmor/config/rc_configuration.h"
 #include "zelt/memento_command.h"
@@ -284,4 +286,133 @@ TEST_F (UndoHistoryTest, MarkerEditsUndoAfterAReload)
 	}
 	_session->redo (1);
 	EXPECT_EQ (marks (), (Marks { { "chorus", 5000 }, { "verse", 1000 } }));
+}
+
+namespace {
+
+/* counts what the session tells of the steps it builds */
+struct CountingObserver : public UndoStepObserver {
+	void undo_step_begun () override { ++begun; }
+	void undo_step_closing (bool outermost, bool empty) override
+	{
+		++closing;
+		if (outermost) ++outermost_closes;
+		if (empty) ++empty_closes;
+	}
+	void undo_step_aborted () override { ++aborted; }
+	int begun = 0, closing = 0, outermost_closes = 0, empty_closes = 0, aborted = 0;
+};
+
+} // namespace
+
+/* A step opened with an operation is named by it and known as open at every level
+ * of nesting until the outermost commit; an empty step is dropped on request and a
+ * step with a change is not; the session's own observer hears of each. */
+TEST_F (UndoHistoryTest, OperationStepsAreNamedAndKnownWhileOpen)
+{
+	new_session ("ops");
+	CountingObserver seen;
+	_session->set_undo_step_observer (&seen);
+	Offset thing ("8080");
+	_session->register_with_memento_command_factory (thing.id (), &thing);
+	auto change = [&] (int64_t to) {
+		XMLNode& before = thing.get_state ();
+		thing.value = to;
+		_session->add_command (new ZELT::MementoCommand<Offset> (thing, &before, &thing.get_state ()));
+	};
+
+	const std::pair<GQuark, const char*> named[] = {
+		{ Operations::paste, "paste" },
+		{ Operations::insert_file, "insert file" },
+		{ Operations::region_drag, "region drag" },
+		{ Operations::duplicate_region, "duplicate region" },
+	};
+	int64_t v = 0;
+	for (auto const& n : named) {
+		SCOPED_TRACE (n.second);
+		EXPECT_FALSE (_session->current_operations_contains (n.first));
+		_session->begin_reversible_command (n.first);
+		EXPECT_TRUE (_session->current_operations_contains (n.first));
+		/* an inner step of another kind: both are open, the outer names the entry */
+		_session->begin_reversible_command (Operations::selection_grab);
+		EXPECT_TRUE (_session->current_operations_contains (Operations::selection_grab));
+		change (++v);
+		_session->commit_reversible_command ();
+		EXPECT_FALSE (_session->current_operations_contains (Operations::selection_grab));
+		EXPECT_TRUE (_session->current_operations_contains (n.first));
+		_session->commit_reversible_command ();
+		EXPECT_FALSE (_session->current_operations_contains (n.first));
+		EXPECT_EQ (_session->next_undo (), n.second);
+	}
+	EXPECT_EQ (_session->undo_depth (), 4u);
+	EXPECT_EQ (seen.begun, 8);
+	EXPECT_EQ (seen.outermost_closes, 4);
+
+	/* an operation that found nothing to change leaves no entry */
+	_session->begin_reversible_command (Operations::region_fill);
+	EXPECT_TRUE (_session->abort_empty_reversible_command ());
+	EXPECT_FALSE (_session->collected_undo_commands ());
+	EXPECT_FALSE (_session->current_operations_contains (Operations::region_fill));
+	EXPECT_EQ (seen.aborted, 1);
+	EXPECT_EQ (_session->undo_depth (), 4u);
+	/* one that did keeps its step */
+	_session->begin_reversible_command (Operations::region_fill);
+	change (++v);
+	EXPECT_FALSE (_session->abort_empty_reversible_command ());
+	_session->commit_reversible_command ();
+	EXPECT_EQ (_session->undo_depth (), 5u);
+	EXPECT_EQ (_session->next_undo (), "fill region");
+
+	/* without an observer the steps still work and nobody is told */
+	_session->set_undo_step_observer (nullptr);
+	_session->begin_reversible_command ("plain");
+	change (++v);
+	_session->commit_reversible_command ();
+	EXPECT_EQ (seen.begun, 10);
+	EXPECT_EQ (_session->undo_depth (), 6u);
+}
+
+/* A session saved before the marker list kept an id opens without complaint, and
+ * marker steps made after that undo across the next reload. */
+TEST_F (UndoHistoryTest, AMarkerListSavedWithoutAnIdStillLoadsAndUndoes)
+{
+	new_session ("oldmarks");
+	_session->locations ()->add (new Location (*_session, Temporal::timepos_t (2000), Temporal::timepos_t (2000), "intro", Location::IsMark));
+	ASSERT_EQ (_session->save_state (""), 0);
+	const std::string state = _dir + "/oldmarks/oldmarks" + statefile_suffix;
+	{
+		XMLTree t;
+		ASSERT_TRUE (t.read (state));
+		XMLNode* locs = t.root ()->child ("Locations");
+		ASSERT_TRUE (locs && locs->property ("id"));
+		locs->remove_property ("id");
+		ASSERT_TRUE (t.write (state));
+	}
+	unlink (history_file ("oldmarks").c_str ());
+	reopen ("oldmarks");
+	auto names = [this] () {
+		std::vector<std::string> v;
+		for (auto l : _session->locations ()->list ()) {
+			if (l->is_mark ()) v.push_back (l->name ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	ASSERT_EQ (names (), (std::vector<std::string> { "intro" }));
+	EXPECT_EQ (_session->restore_history (""), 1);
+
+	Locations* locs = _session->locations ();
+	_session->begin_reversible_command ("add marker");
+	XMLNode& before = locs->get_state ();
+	locs->add (new Location (*_session, Temporal::timepos_t (9000), Temporal::timepos_t (9000), "outro", Location::IsMark));
+	_session->add_command (new ZELT::MementoCommand<Locations> (*locs, &before, &locs->get_state ()));
+	_session->commit_reversible_command ();
+	ASSERT_EQ (_session->save_state (""), 0);
+
+	reopen ("oldmarks");
+	ASSERT_EQ (names (), (std::vector<std::string> { "intro", "outro" }));
+	ASSERT_EQ (_session->restore_history (""), 0);
+	ASSERT_EQ (_session->undo_depth (), 1u);
+	_session->undo (1);
+	EXPECT_EQ (names (), (std::vector<std::string> { "intro" }));
 }

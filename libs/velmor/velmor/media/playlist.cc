@@ -111,15 +111,22 @@ RegionListProperty::clone_from_xml (XMLNode const& changes) const
 	c->get_property ("to", to);
 	std::istringstream fs (from), ts (to);
 	std::string id;
+	/* a list missing one of its regions would undo to something that never was */
 	while (fs >> id) {
-		if (std::shared_ptr<Region> r = RegionFactory::region_by_id (ZELT::ID (id))) {
-			p->_old.push_back (r);
+		std::shared_ptr<Region> r = RegionFactory::region_by_id (ZELT::ID (id));
+		if (!r) {
+			delete p;
+			return 0;
 		}
+		p->_old.push_back (r);
 	}
 	while (ts >> id) {
-		if (std::shared_ptr<Region> r = RegionFactory::region_by_id (ZELT::ID (id))) {
-			p->_val.push_back (r);
+		std::shared_ptr<Region> r = RegionFactory::region_by_id (ZELT::ID (id));
+		if (!r) {
+			delete p;
+			return 0;
 		}
+		p->_val.push_back (r);
 	}
 	p->_have_old = true;
 	return p;

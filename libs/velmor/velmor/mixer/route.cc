@@ -542,9 +542,8 @@ Route::suspend_process_list ()
 	/* a cycle that began before the swap may still run the processors: it ends first
 	 * (at most a cycle or two; a stalled engine is given up on after a second) */
 	AudioEngine& e = _session.engine ();
-	const uint64_t at = e.cycle_serial ();
-	for (int waited_ms = 0; e.running () && !retired_out_of_reach (at, e.cycle_serial ()) && waited_ms < 1000; ++waited_ms) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	if (e.running ()) {
+		e.wait_for_cycle_end (e.cycle_serial (), std::chrono::seconds (1));
 	}
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <thread>
 
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_list.h"
@@ -90,6 +91,9 @@ void
 PlugInsertBase::add_stat (int64_t usec)
 {
 	/* Welford's running mean and variance; only the process thread writes */
+	const uint64_t seq = _stat_seq.load (std::memory_order_relaxed);
+	_stat_seq.store (seq + 1, std::memory_order_relaxed);
+	std::atomic_thread_fence (std::memory_order_release);
 	if (_stats_clear.exchange (false, std::memory_order_acq_rel)) {
 		_stat_min.store (INT64_MAX, std::memory_order_relaxed);
 		_stat_max.store (0, std::memory_order_relaxed);
@@ -105,21 +109,40 @@ PlugInsertBase::add_stat (int64_t usec)
 	_stat_mean.store (nmean, std::memory_order_relaxed);
 	if (usec < _stat_min.load (std::memory_order_relaxed)) _stat_min.store (usec, std::memory_order_relaxed);
 	if (usec > _stat_max.load (std::memory_order_relaxed)) _stat_max.store (usec, std::memory_order_relaxed);
-	_stat_count.store (n, std::memory_order_release);
+	_stat_count.store (n, std::memory_order_relaxed);
+	_stat_seq.store (seq + 2, std::memory_order_release);
 }
 
 bool
 PlugInsertBase::get_stats (int64_t& min, int64_t& max, double& avg, double& dev) const
 {
-	const uint64_t n = _stat_count.load (std::memory_order_acquire);
-	if (n == 0) {
-		return false;
+	/* one run's figures together: a mean is never read with the extremes of
+	 * another run, nor half of a reset */
+	for (int tries = 0; tries < 64; ++tries) {
+		const uint64_t s0 = _stat_seq.load (std::memory_order_acquire);
+		if (s0 & 1) {
+			std::this_thread::yield ();
+			continue;
+		}
+		const uint64_t n = _stat_count.load (std::memory_order_relaxed);
+		const int64_t mn = _stat_min.load (std::memory_order_relaxed);
+		const int64_t mx = _stat_max.load (std::memory_order_relaxed);
+		const double mean = _stat_mean.load (std::memory_order_relaxed);
+		const double m2 = _stat_m2.load (std::memory_order_relaxed);
+		std::atomic_thread_fence (std::memory_order_acquire);
+		if (_stat_seq.load (std::memory_order_relaxed) != s0) {
+			continue;
+		}
+		if (n == 0) {
+			return false;
+		}
+		min = mn;
+		max = mx;
+		avg = mean;
+		dev = n > 1 ? sqrt (m2 / (n - 1)) : 0.0;
+		return true;
 	}
-	min = _stat_min.load (std::memory_order_relaxed);
-	max = _stat_max.load (std::memory_order_relaxed);
-	avg = _stat_mean.load (std::memory_order_relaxed);
-	dev = n > 1 ? sqrt (_stat_m2.load (std::memory_order_relaxed) / (n - 1)) : 0.0;
-	return true;
+	return false;
 }
 
 PlugInsertBase::PluginControl::PluginControl (Session& s, PlugInsertBase& owner, Noktal::Parameter const& p, ParameterDescriptor const& d, std::shared_ptr<AutomationList> list)

@@ -103,7 +103,9 @@ private:
 	std::atomic<bool> _controls_held { false };
 	void controls_changed () { _controls_serial.fetch_add (1, std::memory_order_release); }
 
-	/* written by the process thread only; read whole by get_stats */
+	/* written by the process thread only; read whole by get_stats: the
+	 * sequence is odd while the writer changes them */
+	std::atomic<uint64_t> _stat_seq { 0 };
 	std::atomic<int64_t> _stat_min { INT64_MAX };
 	std::atomic<int64_t> _stat_max { 0 };
 	std::atomic<uint64_t> _stat_count { 0 };

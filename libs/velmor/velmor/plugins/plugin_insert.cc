@@ -279,12 +279,20 @@ PluginInsert::add_sidechain (uint32_t n_audio, uint32_t n_midi)
 		return false;
 	}
 	sc->input ()->set_pretty_name ("SC " + name ());
+	adopt_sidechain (sc);
+	remap_sidechain_pins (true);
+	return true;
+}
+
+void
+PluginInsert::adopt_sidechain (std::shared_ptr<SideChain> sc)
+{
+	/* a new one, or one restored from a session: it runs, and its port
+	 * count changes configure the route again */
 	sc->activate ();
 	_sidechain = sc;
 	_sidechain_connection.drop_connections ();
 	sc->input ()->PortCountChanged.connect_same_thread (_sidechain_connection, [this] (ChanCount) { sidechain_ports_changed (); });
-	remap_sidechain_pins (true);
-	return true;
 }
 
 bool
@@ -425,7 +433,9 @@ PluginInsert::publish_rt_config ()
 	if (std::shared_ptr<IO> sc = sidechain_input ()) {
 		c->sc_io = sc;
 		c->sc_channels = sc->n_ports ().n_audio ();
+		c->sc_midi_channels = sc->n_ports ().n_midi ();
 	}
+	c->in_midi_channels = _configured_input.n_midi ();
 	c->capacity = std::max<pframes_t> (min_capacity, _session.get_block_size ());
 	for (auto const& p : _plugins) {
 		c->plugins.push_back (p.get ());
@@ -453,7 +463,7 @@ PluginInsert::publish_rt_config ()
 		for (uint32_t i = 0; i < c->midi_in_pins; ++i) {
 			bool valid;
 			const uint32_t ch = im.get (DataType::MIDI, i, &valid);
-			if (valid && ch < _configured_input.n_midi ()) c->midi_in_src[k * c->midi_in_pins + i] = (int32_t) ch;
+			if (valid && ch < c->in_midi_channels + c->sc_midi_channels) c->midi_in_src[k * c->midi_in_pins + i] = (int32_t) ch;
 		}
 		for (uint32_t o = 0; o < c->midi_out_pins; ++o) {
 			bool valid;
@@ -504,8 +514,11 @@ PluginInsert::publish_rt_config ()
 	for (uint32_t ch = 0; ch < 2 * c->out_channels; ++ch, m += cap) c->stash.push_back (m);
 	if (c->sc_io) {
 		c->sc_bufs.reset (new BufferSet ());
-		c->sc_bufs->ensure_buffers (ChanCount (DataType::AUDIO, std::max<uint32_t> (1, c->sc_channels)), cap);
-		c->sc_bufs->set_count (ChanCount (DataType::AUDIO, c->sc_channels));
+		ChanCount scn (DataType::AUDIO, std::max<uint32_t> (1, c->sc_channels));
+		scn.set_midi (c->sc_midi_channels);
+		c->sc_bufs->ensure_buffers (scn, cap);
+		scn.set_audio (c->sc_channels);
+		c->sc_bufs->set_count (scn);
 	}
 	c->pin_in.assign (std::max<uint32_t> (1, npin_in), nullptr);
 	c->pin_out.assign (std::max<uint32_t> (1, npin_out), nullptr);
@@ -691,9 +704,8 @@ void
 PluginInsert::wait_for_process_cycle ()
 {
 	AudioEngine& e = _session.engine ();
-	const uint64_t at = e.cycle_serial ();
-	for (int waited_ms = 0; e.running () && !retired_out_of_reach (at, e.cycle_serial ()) && waited_ms < 1000; ++waited_ms) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	if (e.running ()) {
+		e.wait_for_cycle_end (e.cycle_serial (), std::chrono::seconds (1));
 	}
 }
 
@@ -757,7 +769,13 @@ PluginInsert::run_plugins (RtConfig const& c, BufferSet& bufs, PluginCycle const
 	}
 	for (uint32_t j = 0; j < c.count * c.midi_in_pins; ++j) {
 		const int32_t s = c.midi_in_src[j];
-		c.midi_in[j] = (s >= 0 && (uint32_t) s < bufs.available ().n_midi ()) ? &bufs.get_midi (s) : nullptr;
+		if (s >= 0 && (uint32_t) s >= c.in_midi_channels && c.sc_bufs) {
+			/* a side-chain MIDI port */
+			const uint32_t k = (uint32_t) s - c.in_midi_channels;
+			c.midi_in[j] = k < c.sc_midi_channels ? &c.sc_bufs->get_midi (k) : nullptr;
+		} else {
+			c.midi_in[j] = (s >= 0 && (uint32_t) s < bufs.available ().n_midi ()) ? &bufs.get_midi (s) : nullptr;
+		}
 	}
 	/* the immediate events of this cycle, once, to each instance's first MIDI
 	 * input: with the route's events, or on their own where the route has none */
@@ -926,6 +944,9 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		} else {
 			for (uint32_t k = 0; k < c.sc_channels; ++k) {
 				c.sc_bufs->get_audio (k).silence (c.capacity);
+			}
+			for (uint32_t k = 0; k < c.sc_midi_channels; ++k) {
+				c.sc_bufs->get_midi (k).clear ();
 			}
 		}
 	}
@@ -1173,10 +1194,7 @@ PluginInsert::set_state (XMLNode const& node, int version)
 			}
 			std::shared_ptr<SideChain> sc (new SideChain (_session, n));
 			sc->set_state (*scn, version);
-			sc->activate ();
-			_sidechain = sc;
-			_sidechain_connection.drop_connections ();
-			sc->input ()->PortCountChanged.connect_same_thread (_sidechain_connection, [this] (ChanCount) { sidechain_ports_changed (); });
+			adopt_sidechain (sc);
 		} else {
 			_sidechain->set_state (*scn, version);
 		}

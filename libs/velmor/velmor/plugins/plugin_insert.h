@@ -165,6 +165,8 @@ private:
 		uint32_t midi_in_pins = 0, midi_out_pins = 0;
 		uint32_t in_channels = 0, out_channels = 0;
 		uint32_t sc_channels = 0;                 /* audio channels of the side-chain, after in_channels */
+		uint32_t in_midi_channels = 0;
+		uint32_t sc_midi_channels = 0;            /* MIDI channels of the side-chain, after in_midi_channels */
 		std::shared_ptr<IO> sc_io;                /* kept alive while a cycle may read it */
 		std::unique_ptr<BufferSet> sc_bufs;
 		uint32_t capacity = 0;                    /* frames per run of the plug-ins */
@@ -217,6 +219,7 @@ private:
 	std::shared_ptr<SideChain> _sidechain;
 	ZELT::ScopedConnectionList _sidechain_connection;
 	void sidechain_ports_changed ();
+	void adopt_sidechain (std::shared_ptr<SideChain>);
 	void remap_sidechain_pins (bool to_sidechain);
 	ChanCount _required_buffers;
 	ChannelStripType _strip_type = NotChannelStrip;

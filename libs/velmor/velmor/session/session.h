@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+/* a GLib quark (the engine does not need GLib's headers for it) */
+typedef unsigned int GQuark;
+
 #include "zelt/signals.h"
 #include "zelt/stateful.h"
 #include "zelt/xml.h"
@@ -274,6 +277,9 @@ public:
 	int save_as (SaveAs&);
 	int save_history (std::string const& snapshot_name = "");
 	int restore_history (std::string const& snapshot_name);
+	/* the region, playlist, source or track of this session with the id, or none:
+	 * how a history read back finds the objects of its steps */
+	std::shared_ptr<ZELT::StatefulDestructible> history_object_by_id (ZELT::ID const&) const;
 	void remove_state (std::string const& snapshot_name);
 	void rename_state (std::string const& old_name, std::string const& new_name);
 	void remove_pending_capture_state ();
@@ -602,9 +608,20 @@ public:
 
 	/* ---- undo */
 	void begin_reversible_command (std::string const& cmd_name);
+	/* one of the `Operations` quarks: the step is named by its text, and
+	 * `current_operations_contains` tells while it is open */
+	void begin_reversible_command (GQuark);
 	void commit_reversible_command (ZELT::Command* cmd = 0);
 	void abort_reversible_command ();
+	/* when the open step holds nothing: drops it (every level) and returns true */
+	bool abort_empty_reversible_command ();
 	void add_command (ZELT::Command* const cmd);
+	void add_commands (std::vector<ZELT::Command*> const&);
+	/* whether a step of that operation is open (at any level of nesting) */
+	bool current_operations_contains (GQuark) const;
+	/* told of every step this session builds (null: nobody); see UndoStepObserver */
+	void set_undo_step_observer (class UndoStepObserver* o) { _undo_step_observer = o; }
+	class UndoStepObserver* undo_step_observer () const { return _undo_step_observer; }
 	void undo (uint32_t n);
 	void redo (uint32_t n);
 	ZELT::UndoHistory& history () { return _history; }
@@ -1144,7 +1161,9 @@ private:
 	ZELT::UndoTransaction* _current_trans = nullptr;
 	/* memento commands */
 	std::shared_ptr<class MementoCommandFactory> _memento_command_factory;
+	void keep_history_regions (XMLNode& history) const;
 	std::list<std::string> _current_trans_quarks;
+	class UndoStepObserver* _undo_step_observer = nullptr;
 	std::atomic<uint64_t> _cycle_count;
 	/* the transport's state as the last cycle's routes saw it (process thread) */
 	mutable std::mutex _graph_lock;

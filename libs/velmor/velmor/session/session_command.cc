@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zelt/stateful_diff_command.h"
 #include "zelt/undo.h"
 #include "zelt/xml.h"
 
@@ -46,6 +47,9 @@ ZELT::Command*
 MementoCommandFactory::command_from_state (XMLNode const& node) const
 {
 	const std::string& kind = node.name ();
+	if (kind == "StatefulDiffCommand") {
+		return diff_command_from_state (node);
+	}
 	const bool both = kind == "MementoCommand";
 	const bool undo_only = kind == "MementoUndoCommand";
 	const bool redo_only = kind == "MementoRedoCommand";
@@ -57,7 +61,14 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 		return nullptr;
 	}
 	const ZELT::ID id (id_text);
-	ZELT::StatefulDestructible* obj = id == ZELT::ID (0) ? nullptr : find (id);
+	ZELT::StatefulDestructible* obj = nullptr;
+	if (!(id == ZELT::ID (0))) {
+		obj = find (id);
+		if (!obj && _lookup) {
+			/* the session keeps the object alive; the command lets go when it dies */
+			obj = _lookup (id).get ();
+		}
+	}
 	if (!obj) {
 		return nullptr;
 	}
@@ -83,6 +94,37 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 	std::string type_name;
 	node.get_property ("type-name", type_name);
 	return new ZELT::MementoCommand<ZELT::StatefulDestructible> (new RegisteredMementoBinder (*obj, type_name), before, after);
+}
+
+ZELT::Command*
+MementoCommandFactory::diff_command_from_state (XMLNode const& node) const
+{
+	std::string id_text;
+	if (!_lookup || !node.get_property ("obj-id", id_text)) {
+		return nullptr;
+	}
+	const ZELT::ID id (id_text);
+	if (id == ZELT::ID (0)) {
+		return nullptr;
+	}
+	std::shared_ptr<ZELT::StatefulDestructible> obj = _lookup (id);
+	XMLNode const* changes = node.child ("Changes");
+	if (!obj || !changes) {
+		return nullptr;
+	}
+	size_t saved = 0;
+	for (auto const* c : changes->children ()) {
+		if (!c->is_content ()) {
+			++saved;
+		}
+	}
+	ZELT::StatefulDiffCommand* cmd = new ZELT::StatefulDiffCommand (obj, *changes);
+	/* every saved change must read back, or undo would take back only part of it */
+	if (!cmd->changes () || cmd->changes ()->size () != saved) {
+		delete cmd;
+		return nullptr;
+	}
+	return cmd;
 }
 
 ZELT::UndoTransaction*

@@ -4,6 +4,7 @@
  * kept as memento commands register with the session under their id, and a
  * history read back from the session's file finds them again by that id. */
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,10 +23,14 @@ class UndoTransaction;
 
 namespace VELMOR {
 
-/* The objects registered under their ids; an entry goes when its object is destroyed. */
+/* The objects registered under their ids; an entry goes when its object is destroyed.
+ * Objects the session keeps itself (regions, playlists, sources, tracks) are found
+ * through its lookup without registering. */
 class MementoCommandFactory
 {
 public:
+	typedef std::function<std::shared_ptr<ZELT::StatefulDestructible> (ZELT::ID const&)> Lookup;
+
 	MementoCommandFactory () = default;
 	MementoCommandFactory (MementoCommandFactory const&) = delete;
 	MementoCommandFactory& operator= (MementoCommandFactory const&) = delete;
@@ -35,11 +40,14 @@ public:
 	void register_object (ZELT::ID const& id, ZELT::StatefulDestructible* obj);
 	/* null when nothing (alive) is registered under `id` */
 	ZELT::StatefulDestructible* find (ZELT::ID const& id) const;
+	/* how the session's own objects are found by id */
+	void set_lookup (Lookup l) { _lookup = std::move (l); }
 
 	/* A memento command ("MementoCommand", "MementoUndoCommand" or
-	 * "MementoRedoCommand") rebuilt from its saved node for the registered object
-	 * it names; null when the node is no such command, is damaged, or names no
-	 * registered object. */
+	 * "MementoRedoCommand") or a property-difference command ("StatefulDiffCommand")
+	 * rebuilt from its saved node for the object it names; null when the node is no
+	 * such command, is damaged, names no object that is there, or holds a change the
+	 * object cannot read back (a region list naming a region that is gone). */
 	ZELT::Command* command_from_state (XMLNode const&) const;
 
 	/* A saved "UndoTransaction" with every one of its commands rebuilt; null when
@@ -47,11 +55,14 @@ public:
 	ZELT::UndoTransaction* transaction_from_state (XMLNode const&) const;
 
 private:
+	ZELT::Command* diff_command_from_state (XMLNode const&) const;
+
 	struct Entry {
 		ZELT::StatefulDestructible* object;
 		std::shared_ptr<ZELT::ScopedConnection> death;
 	};
 	std::map<ZELT::ID, Entry> _objects;
+	Lookup _lookup;
 };
 
 /* Reaches the object of a rebuilt memento command; keeps the type name that the

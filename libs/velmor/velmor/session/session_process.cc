@@ -1,4 +1,6 @@
 #include <algorithm>
+
+#include <glib.h>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -1471,30 +1473,6 @@ Session::convert_to_samples (AnyTime const& t)
 
 /* ---- undo: the session's history of reversible commands */
 
-namespace {
-std::mutex undo_observers_lock;
-std::map<Session const*, UndoStepObserver*> undo_observers;
-} // namespace
-
-void
-UndoStepObserver::set_for (Session const* s, UndoStepObserver* o)
-{
-	std::lock_guard<std::mutex> lm (undo_observers_lock);
-	if (o) {
-		undo_observers[s] = o;
-	} else {
-		undo_observers.erase (s);
-	}
-}
-
-UndoStepObserver*
-UndoStepObserver::of (Session const* s)
-{
-	std::lock_guard<std::mutex> lm (undo_observers_lock);
-	auto i = undo_observers.find (s);
-	return i == undo_observers.end () ? nullptr : i->second;
-}
-
 void
 Session::begin_reversible_command (std::string const& name)
 {
@@ -1503,8 +1481,42 @@ Session::begin_reversible_command (std::string const& name)
 		_current_trans = new ZELT::UndoTransaction (name);
 	}
 	_current_trans_quarks.push_front (name);
-	if (UndoStepObserver* o = UndoStepObserver::of (this)) {
+	if (UndoStepObserver* o = _undo_step_observer) {
 		o->undo_step_begun ();
+	}
+}
+
+void
+Session::begin_reversible_command (GQuark q)
+{
+	begin_reversible_command (std::string (g_quark_to_string (q)));
+}
+
+bool
+Session::current_operations_contains (GQuark q) const
+{
+	char const* name = g_quark_to_string (q);
+	if (!_current_trans || !name) {
+		return false;
+	}
+	return std::find (_current_trans_quarks.begin (), _current_trans_quarks.end (), std::string (name)) != _current_trans_quarks.end ();
+}
+
+bool
+Session::abort_empty_reversible_command ()
+{
+	if (!_current_trans || !_current_trans->empty ()) {
+		return false;
+	}
+	abort_reversible_command ();
+	return true;
+}
+
+void
+Session::add_commands (std::vector<ZELT::Command*> const& cmds)
+{
+	for (ZELT::Command* c : cmds) {
+		add_command (c);
 	}
 }
 
@@ -1517,7 +1529,7 @@ Session::commit_reversible_command (ZELT::Command* cmd)
 	if (cmd) {
 		_current_trans->add_command (cmd);
 	}
-	if (UndoStepObserver* o = UndoStepObserver::of (this)) {
+	if (UndoStepObserver* o = _undo_step_observer) {
 		o->undo_step_closing (_current_trans_quarks.size () <= 1, _current_trans->empty ());
 	}
 	if (!_current_trans_quarks.empty ()) {
@@ -1548,7 +1560,7 @@ Session::abort_reversible_command ()
 		_current_trans = nullptr;
 		_current_trans_quarks.clear ();
 	}
-	if (UndoStepObserver* o = UndoStepObserver::of (this)) {
+	if (UndoStepObserver* o = _undo_step_observer) {
 		o->undo_step_aborted ();
 	}
 }

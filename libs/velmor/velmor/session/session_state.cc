@@ -13,6 +13,10 @@
 #include "temporal/tempo.h"
 
 #include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/session_media.h"
+#include "velmor/media/session_playlists.h"
 #include "velmor/session/session.h"
 #include "velmor/process/graph.h"
 #include "velmor/transport/transport_master_manager.h"
@@ -163,6 +167,7 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_vca_manager = new VCAManager (*this);
 	_selection = new CoreSelection (*this);
 	_memento_command_factory.reset (new MementoCommandFactory);
+	_memento_command_factory->set_lookup ([this] (ZELT::ID const& id) { return history_object_by_id (id); });
 	_locations = new Locations (*this);
 
 	/* the engine's rate when it runs, else the one asked for (or the state file's) */
@@ -1723,8 +1728,93 @@ Session::save_history (std::string const& snapshot_name)
 	const std::string name = snapshot_name.empty () ? _current_snapshot_name : snapshot_name;
 	const std::string path = path_join (_path, legalize_for_path (name) + history_suffix);
 	XMLTree tree;
-	tree.set_root (&_history.get_state (Config->get_save_history_depth ()));
+	XMLNode& root = _history.get_state (Config->get_save_history_depth ());
+	tree.set_root (&root);
+	keep_history_regions (root);
 	return write_file_atomically (path, tree.write_buffer ()) ? 0 : -1;
+}
+
+namespace {
+/* the ids of the regions a saved history names: the objects of its commands and
+ * the members of the region lists it changes */
+void
+history_region_ids (XMLNode const& node, std::set<ZELT::ID>& ids)
+{
+	std::string v;
+	if (node.get_property ("obj-id", v)) {
+		ids.insert (ZELT::ID (v));
+	}
+	if (node.name () == ZELT::property_name (VELMOR::Properties::regions.property_id)) {
+		for (char const* end : { "from", "to" }) {
+			if (node.get_property (end, v)) {
+				std::istringstream is (v);
+				std::string one;
+				while (is >> one) {
+					ids.insert (ZELT::ID (one));
+				}
+			}
+		}
+	}
+	for (auto const* c : node.children ()) {
+		if (!c->is_content ()) {
+			history_region_ids (*c, ids);
+		}
+	}
+}
+} // namespace
+
+void
+Session::keep_history_regions (XMLNode& root) const
+{
+	/* Regions that undo would bring back (the one a split replaced, a removed one)
+	 * are on no playlist, so the session's state does not hold them: the history
+	 * keeps them itself. */
+	std::set<ZELT::ID> ids;
+	history_region_ids (root, ids);
+	std::set<ZELT::ID> on_playlists;
+	for (auto const& pl : playlists ()->all ()) {
+		if (pl->hidden ()) {
+			/* not saved with the session (a cut buffer's, for one) */
+			continue;
+		}
+		for (auto const& r : pl->region_list ()) {
+			on_playlists.insert (r->id ());
+		}
+	}
+	XMLNode* kept = nullptr;
+	for (auto const& id : ids) {
+		if (on_playlists.count (id)) {
+			continue;
+		}
+		std::shared_ptr<Region> r = RegionFactory::region_by_id (id);
+		if (!r || &r->session () != this || (r->whole_file () && !r->uses_temporary_source ())) {
+			continue;
+		}
+		if (!kept) {
+			kept = root.add_child ("Regions");
+		}
+		kept->add_child_nocopy (r->get_state ());
+	}
+}
+
+std::shared_ptr<ZELT::StatefulDestructible>
+Session::history_object_by_id (ZELT::ID const& id) const
+{
+	if (std::shared_ptr<Region> r = RegionFactory::region_by_id (id)) {
+		if (&r->session () == this) {
+			return r;
+		}
+	}
+	if (std::shared_ptr<Playlist> pl = playlists ()->by_id (id)) {
+		return pl;
+	}
+	if (std::shared_ptr<Source> src = source_by_id (id)) {
+		return src;
+	}
+	if (std::shared_ptr<Route> rt = route_by_id (id)) {
+		return rt;
+	}
+	return std::shared_ptr<ZELT::StatefulDestructible> ();
 }
 
 int
@@ -1755,9 +1845,20 @@ Session::restore_history (std::string const& snapshot_name)
 	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "UndoHistory") {
 		return -1;
 	}
+	/* the regions only the history knows come back first, under their own ids */
+	if (XMLNode const* kept = tree.root ()->child ("Regions")) {
+		for (auto const* c : kept->children ("Region")) {
+			std::string rid;
+			if (!c->get_property ("id", rid) || RegionFactory::region_by_id (ZELT::ID (rid))) {
+				continue;
+			}
+			/* one whose sources are gone leaves its steps out (they cannot be rebuilt) */
+			RegionFactory::create (*this, *c, false);
+		}
+	}
 	std::vector<ZELT::UndoTransaction*> steps;
 	for (auto const* c : tree.root ()->children ()) {
-		if (c->is_content ()) {
+		if (c->is_content () || c->name () == "Regions") {
 			continue;
 		}
 		ZELT::UndoTransaction* ut = _memento_command_factory->transaction_from_state (*c);

@@ -4,11 +4,9 @@
  * each begin, each commit before it closes its level (`outermost` for the
  * level that stores the step, `empty` while the step holds nothing; commands
  * added then still go into the step) and each abort. One observer per
- * session at a time. */
+ * session at a time (`Session::set_undo_step_observer`). */
 
 namespace VELMOR {
-
-class Session;
 
 class UndoStepObserver
 {
@@ -17,10 +15,6 @@ public:
 	virtual void undo_step_begun () = 0;
 	virtual void undo_step_closing (bool outermost, bool empty) = 0;
 	virtual void undo_step_aborted () = 0;
-
-	/* null removes the session's observer */
-	static void set_for (Session const*, UndoStepObserver*);
-	static UndoStepObserver* of (Session const*);
 };
 
 } // namespace VELMOR

@@ -1,0 +1,223 @@
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <tuple>
+
+#include "zelt/stateful_diff_command.h"
+#include "zelt/xml.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/audio_playlist.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/session.h"
+
+#include "media_fixture.h"
+
+using namespace VELMOR;
+using Temporal::timecnt_t;
+using Temporal::timepos_t;
+
+namespace {
+
+/* what a user sees of a track: its regions by position, with their lengths and gains */
+typedef std::tuple<samplepos_t, samplecnt_t, double, std::string> Placed;
+typedef std::vector<Placed> Layout;
+
+Layout
+layout_of (std::shared_ptr<Playlist> pl)
+{
+	Layout l;
+	for (auto const& r : pl->region_list ()) {
+		std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r);
+		l.emplace_back (r->position_sample (), r->length_samples (), ar ? ar->scale_amplitude () : 1.0, r->name ());
+	}
+	std::sort (l.begin (), l.end ());
+	return l;
+}
+
+/* the playlist as the session file holds it */
+std::string
+xml_of (std::shared_ptr<Playlist> pl)
+{
+	XMLTree t;
+	t.set_root (&pl->state (true));
+	return t.write_buffer ();
+}
+
+std::string
+describe (Layout const& l)
+{
+	std::ostringstream os;
+	for (auto const& p : l) {
+		os << "[" << std::get<3> (p) << " @" << std::get<0> (p) << " len " << std::get<1> (p) << " gain " << std::get<2> (p) << "] ";
+	}
+	return os.str ();
+}
+
+class HistoryReloadTest : public MediaEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		Config->set_save_history (true);
+		Config->set_save_history_depth (50);
+	}
+
+	void reopen ()
+	{
+		ASSERT_EQ (_session->save_state (""), 0);
+		_session.reset ();
+		new_session ("hist");
+		ASSERT_EQ (_session->restore_history (""), 0);
+	}
+
+	std::shared_ptr<Playlist> playlist ()
+	{
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (_session->route_by_name ("take"));
+		return t ? t->playlist () : std::shared_ptr<Playlist> ();
+	}
+
+	std::shared_ptr<Region> region_at (samplepos_t pos)
+	{
+		for (auto const& r : playlist ()->region_list ()) {
+			if (r->position_sample () == pos) {
+				return r;
+			}
+		}
+		return std::shared_ptr<Region> ();
+	}
+
+	/* one undo step as the editor records one */
+	void step (std::string const& name, std::function<void ()> edit)
+	{
+		_session->begin_reversible_command (name);
+		edit ();
+		_session->commit_reversible_command ();
+	}
+
+	/* region-level edits: the region's changes are its step */
+	void region_edit (std::shared_ptr<Region> r, std::function<void ()> edit)
+	{
+		ASSERT_TRUE (r);
+		r->clear_changes ();
+		edit ();
+		_session->add_command (new ZELT::StatefulDiffCommand (r));
+	}
+
+	/* playlist-level edits: the regions it changed, then its own list */
+	void playlist_edit (std::function<void (Playlist&)> edit)
+	{
+		std::shared_ptr<Playlist> pl = playlist ();
+		pl->clear_changes ();
+		pl->clear_owned_changes ();
+		pl->freeze ();
+		edit (*pl);
+		pl->thaw ();
+		std::vector<ZELT::Command*> cmds;
+		pl->rdiff (cmds);
+		_session->add_commands (cmds);
+		_session->add_command (new ZELT::StatefulDiffCommand (pl));
+	}
+
+	/* A 2 s take at 0, then the edits of a short session; the layout after each */
+	std::vector<std::pair<std::string, Layout>> edit_a_take ()
+	{
+		new_session ("hist");
+		track_playing ({ MediaTest::test_signal (96000, 48000, 3), MediaTest::test_signal (96000, 48000, 4) }, "take", 0);
+		_unedited = xml_of (playlist ());
+		std::vector<std::pair<std::string, Layout>> seen;
+		seen.emplace_back ("", layout_of (playlist ()));
+		auto record = [&] (std::string const& name) { seen.emplace_back (name, layout_of (playlist ())); };
+
+		step ("move region", [&] { region_edit (region_at (0), [&] { region_at (0)->set_position (timepos_t (24000)); }); });
+		record ("move region");
+		step ("trim region", [&] {
+			std::shared_ptr<Region> r = region_at (24000);
+			region_edit (r, [&] { r->trim_end (timepos_t (24000 + 72000 - 1)); });
+		});
+		record ("trim region");
+		step ("split", [&] { playlist_edit ([&] (Playlist& pl) { pl.split_region (region_at (24000), timepos_t (60000)); }); });
+		record ("split");
+		step ("remove region", [&] { playlist_edit ([&] (Playlist& pl) { pl.remove_region (region_at (60000)); }); });
+		record ("remove region");
+		step ("adjust region gain", [&] {
+			std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (region_at (24000));
+			region_edit (ar, [&] { ar->set_scale_amplitude (0.5); });
+		});
+		record ("adjust region gain");
+		step ("nudge track", [&] { playlist_edit ([&] (Playlist& pl) { pl.nudge_after (timepos_t (0), timecnt_t (1000), true); }); });
+		record ("nudge track");
+		_edited = xml_of (playlist ());
+		return seen;
+	}
+
+	std::string _unedited, _edited;
+
+	std::string history_file () { return _dir + "/hist/hist" + history_suffix; }
+};
+
+} // namespace
+
+/* Region moves, trims, splits, removals, gain changes and track nudges saved with the
+ * session undo after it is opened again, each step giving back the layout it began
+ * with, and redo goes forward again; a second save and reload keeps all of it. */
+TEST_F (HistoryReloadTest, RegionAndPlaylistEditsUndoAfterAReload)
+{
+	const auto seen = edit_a_take ();
+	ASSERT_EQ (seen.size (), 7u);
+	for (size_t i = 1; i < seen.size (); ++i) {
+		ASSERT_NE (seen[i].second, seen[i - 1].second) << seen[i].first << " changed nothing";
+	}
+	ASSERT_EQ (_session->undo_depth (), 6u);
+
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
+		reopen ();
+		ASSERT_TRUE (playlist ());
+		EXPECT_EQ (layout_of (playlist ()), seen.back ().second) << describe (layout_of (playlist ()));
+		ASSERT_EQ (_session->undo_depth (), 6u);
+		for (size_t i = seen.size () - 1; i > 0; --i) {
+			SCOPED_TRACE (seen[i].first);
+			EXPECT_EQ (_session->next_undo (), seen[i].first);
+			_session->undo (1);
+			EXPECT_EQ (layout_of (playlist ()), seen[i - 1].second) << describe (layout_of (playlist ()));
+		}
+		EXPECT_EQ (_session->undo_depth (), 0u);
+		EXPECT_EQ (xml_of (playlist ()), _unedited) << "undone, the track is saved as it was before the edits";
+		for (size_t i = 1; i < seen.size (); ++i) {
+			SCOPED_TRACE ("redo " + seen[i].first);
+			_session->redo (1);
+			EXPECT_EQ (layout_of (playlist ()), seen[i].second) << describe (layout_of (playlist ()));
+		}
+		EXPECT_EQ (xml_of (playlist ()), _edited) << "redone, the track is saved as it was after the edits";
+	}
+}
+
+/* The region a split or a removal took off the track is kept with the history; a
+ * history without it (as older sessions saved it) brings back only the steps after
+ * the one that needs it, and undo never reaches past what it cannot rebuild. */
+TEST_F (HistoryReloadTest, AStepNamingARegionThatIsGoneEndsTheHistory)
+{
+	const auto seen = edit_a_take ();
+	ASSERT_EQ (_session->save_state (""), 0);
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (history_file ()));
+	ASSERT_TRUE (tree.root ()->child ("Regions")) << "the regions undo brings back were not kept";
+	tree.root ()->remove_nodes_and_delete ("Regions");
+	ASSERT_TRUE (tree.write (history_file ()));
+
+	_session.reset ();
+	new_session ("hist");
+	ASSERT_EQ (_session->restore_history (""), 0);
+	/* "remove region" names the removed part: it and everything older are gone */
+	ASSERT_EQ (_session->undo_depth (), 2u);
+	EXPECT_EQ (_session->next_undo (), "nudge track");
+	_session->undo (2);
+	EXPECT_EQ (layout_of (playlist ()), seen[4].second) << describe (layout_of (playlist ()));
+	EXPECT_EQ (_session->undo_depth (), 0u);
+}
