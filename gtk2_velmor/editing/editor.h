@@ -328,6 +328,10 @@ public:
 	void split_region ();
 	void separate_regions_between (Temporal::timepos_t const& start, Temporal::timepos_t const& end,
 	                               std::list<std::shared_ptr<VELMOR::Region>> const&);
+	/* a range's regions on the selected tracks (all tracks when none is
+	 * selected) separated at its start and end; nothing for a mark */
+	void separate_regions_using_location (VELMOR::Location&);
+	void separate_regions_in_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	void trim_regions_to (Temporal::timepos_t const&, bool front);
 	/* the selected regions' end to the next region's start, or their
 	 * start to the previous region's end */
@@ -874,6 +878,9 @@ public:
 	void marker_menu_zoom_to_range ();
 	void marker_menu_hide ();
 	void marker_menu_select_using_range ();
+	void marker_menu_set_origin ();
+	void marker_menu_separate_regions_using_location ();
+	void marker_menu_select_all_selectables_using_range ();
 	void marker_menu_change_cue (int32_t);
 	void edit_marker (VelmorMarker*, bool edit);
 	/* runs the location dialog; true when accepted */

@@ -1,7 +1,8 @@
 /* The context menus of location markers and their commands: locate or play
  * there, move the marker to the playhead, loop, zoom to or select a range,
  * rename, lock, hide or remove a location, make a mark an arrangement
- * boundary; and new loop, punch and named ranges from the ruler. Every
+ * boundary or the time origin, separate or select the regions in a range;
+ * and new loop, punch and named ranges from the ruler. Every
  * command that changes the session's locations is one undo step. */
 
 #include <glibmm/main.h>
@@ -21,6 +22,8 @@
 #include "editing/location_markers.h"
 #include "editing/region_view.h"
 #include "editing/selection.h"
+#include "editing/stream_view.h"
+#include "editing/time_axis_view.h"
 #include "editing/velmor_marker.h"
 
 using namespace VELMOR;
@@ -122,6 +125,7 @@ Editor::build_marker_menu (Location* l)
 	}
 	if (!l->is_cue_marker ()) {
 		items.push_back (MenuElem (_("Create Range to Next Marker"), sigc::mem_fun (*this, &Editor::marker_menu_range_to_next)));
+		items.push_back (MenuElem (_("Promote to Time Origin"), sigc::mem_fun (*this, &Editor::marker_menu_set_origin)));
 		items.push_back (MenuElem (_("Rename..."), sigc::mem_fun (*this, &Editor::marker_menu_rename)));
 		items.push_back (CheckMenuElem (_("Lock")));
 		Gtk::CheckMenuItem* lock = static_cast<Gtk::CheckMenuItem*> (&items.back ());
@@ -160,6 +164,7 @@ Editor::build_range_marker_menu (Location*, bool loop_or_punch, bool session_ran
 	items.push_back (MenuElem (_("Loudness Assistant..."), sigc::mem_fun (*this, &Editor::loudness_assistant_marker)));
 	items.push_back (MenuElem (_("Export Range..."), sigc::mem_fun (*this, &Editor::export_range)));
 	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Promote to Time Origin"), sigc::mem_fun (*this, &Editor::marker_menu_set_origin)));
 	if (!loop_or_punch && !session_range) {
 		items.push_back (MenuElem (_("Hide Range"), sigc::mem_fun (*this, &Editor::marker_menu_hide)));
 		items.push_back (MenuElem (_("Rename Range..."), sigc::mem_fun (*this, &Editor::marker_menu_rename)));
@@ -168,6 +173,8 @@ Editor::build_range_marker_menu (Location*, bool loop_or_punch, bool session_ran
 		items.push_back (MenuElem (_("Remove Range"), sigc::mem_fun (*this, &Editor::marker_menu_remove)));
 		items.push_back (SeparatorElem ());
 	}
+	items.push_back (MenuElem (_("Separate Regions in Range"), sigc::mem_fun (*this, &Editor::marker_menu_separate_regions_using_location)));
+	items.push_back (MenuElem (_("Select All in Range"), sigc::mem_fun (*this, &Editor::marker_menu_select_all_selectables_using_range)));
 	items.push_back (MenuElem (_("Select Range"), sigc::mem_fun (*this, &Editor::marker_menu_select_using_range)));
 	return _range_marker_menu;
 }
@@ -433,6 +440,59 @@ Editor::marker_menu_select_using_range ()
 	if (l && !l->is_mark () && l->end () > l->start ()) {
 		selection->set (l->start (), l->end ());
 	}
+}
+
+void
+Editor::marker_menu_set_origin ()
+{
+	bool is_start;
+	Location* l = menu_marker_location (is_start);
+	if (!l || l->is_clock_origin ()) {
+		return;
+	}
+	locations_command (_("set time origin"), [this, l] () { _session->locations ()->set_clock_origin (l, this); });
+}
+
+void
+Editor::marker_menu_separate_regions_using_location ()
+{
+	bool is_start;
+	Location* l = menu_marker_location (is_start);
+	if (l && l->end () > l->start ()) {
+		separate_regions_using_location (*l);
+	}
+}
+
+void
+Editor::marker_menu_select_all_selectables_using_range ()
+{
+	bool is_start;
+	Location* l = menu_marker_location (is_start);
+	if (!l || l->end () <= l->start ()) {
+		return;
+	}
+	/* every region on a shown row that the range touches, the range's
+	 * last sample included, replacing what was selected */
+	const timepos_t start = l->start ();
+	const timepos_t last = l->end ().decrement ();
+	std::vector<RegionView*> found;
+	for (TimeAxisView* tv : track_views) {
+		if (tv->hidden () || !tv->view ()) {
+			continue;
+		}
+		for (RegionView* rv : tv->view ()->region_views ()) {
+			if (rv->region ()->position () <= last && rv->region ()->end_position () > start) {
+				found.push_back (rv);
+			}
+		}
+	}
+	begin_reversible_selection_op (_("select all in range"));
+	if (found.empty ()) {
+		selection->clear_regions (true);
+	} else {
+		selection->set (found);
+	}
+	commit_reversible_selection_op ();
 }
 
 void

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 
+#include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "velmor/media/midi_operator.h"
 #include "velmor/media/midi_region.h"
 
 #include "app/actions.h"
-#include "app/velmor_ui.h"
-#include "widgets/tabbable.h"
 #include "config/i18n.h"
 #include "editing/chord_box.h"
 #include "editing/editor.h"
@@ -54,6 +53,19 @@ Editor::build_side_pane ()
 	_editor_list_button1->set_name ("tab button");
 	_editor_list_button2->set_name ("tab button");
 	_editor_list_column->show_all ();
+	/* hidden until asked for, whatever shows the editor */
+	_editor_list_column->set_no_show_all (true);
+	_editor_list_column->hide ();
+
+	/* beside the rows, at the right of the editor's own area */
+	Gtk::HPaned* pane = Gtk::manage (new Gtk::HPaned);
+	_contents.remove (edit_pane_table);
+	pane->pack1 (edit_pane_table, true, false);
+	/* as wide as the widest page asks, so the tools are not cut off */
+	const int wide = std::max (_midi_inspector->size_request ().width, _editor_list_column->size_request ().width);
+	_editor_list_column->set_size_request (wide + 24, -1);
+	pane->pack2 (*_editor_list_column, false, false);
+	_contents.pack_start (*pane, true, true);
 
 	_show_editor_list_action = toggle_reg_sens (_editor_actions, "show-editor-list", _("Show Editor List"), [this] () {
 		show_editor_list (_show_editor_list_action->get_active ());
@@ -82,16 +94,6 @@ Editor::editor_list_page_switched (uint32_t page)
 	instant_save ();
 }
 
-namespace {
-
-VelmorWidgets::Tabbable*
-editor_tab ()
-{
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("editor") : 0;
-}
-
-} // namespace
-
 void
 Editor::show_editor_list (bool yn)
 {
@@ -100,20 +102,10 @@ Editor::show_editor_list (bool yn)
 		_show_editor_list_action->set_active (yn);
 		return;
 	}
-	VelmorWidgets::Tabbable* page = editor_tab ();
 	if (yn) {
-		if (page && !_editor_list_column->get_parent ()) {
-			page->content_att_right.add (*_editor_list_column);
-		}
 		_editor_list_column->show ();
-		if (page) {
-			page->content_att_right.show ();
-		}
 	} else {
 		_editor_list_column->hide ();
-		if (page) {
-			page->content_att_right.hide ();
-		}
 	}
 }
 

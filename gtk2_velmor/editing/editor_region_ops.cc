@@ -99,6 +99,35 @@ Editor::operation_regions (timepos_t const& where) const
 }
 
 void
+Editor::separate_regions_in_range (timepos_t const& s, timepos_t const& e)
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions;
+	TrackViewList rows = region_op_tracks ();
+	if (rows.empty ()) {
+		rows = track_views;
+	}
+	for (TimeAxisView* tv : rows.filter_to_unique_playlists ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+		if (!pl) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (s, e);
+		regions.insert (regions.end (), touched->begin (), touched->end ());
+	}
+	separate_regions_between (s, e, regions);
+}
+
+void
+Editor::separate_regions_using_location (VELMOR::Location& loc)
+{
+	if (!_session || loc.is_mark () || loc.end () <= loc.start ()) {
+		return;
+	}
+	separate_regions_in_range (loc.start (), loc.end ());
+}
+
+void
 Editor::split_region ()
 {
 	if (!_session || (_drags->active ())) {
@@ -106,23 +135,7 @@ Editor::split_region ()
 	}
 	if (!selection->time.empty ()) {
 		/* a time selection splits its regions at both of its edges */
-		const timepos_t s = selection->time.start_time ();
-		const timepos_t e = selection->time.end_time ();
-		std::list<std::shared_ptr<VELMOR::Region>> regions;
-		TrackViewList rows = region_op_tracks ();
-		if (rows.empty ()) {
-			rows = track_views;
-		}
-		for (TimeAxisView* tv : rows.filter_to_unique_playlists ()) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
-			if (!pl) {
-				continue;
-			}
-			std::shared_ptr<VELMOR::RegionList> touched = pl->regions_touched (s, e);
-			regions.insert (regions.end (), touched->begin (), touched->end ());
-		}
-		separate_regions_between (s, e, regions);
+		separate_regions_in_range (selection->time.start_time (), selection->time.end_time ());
 		return;
 	}
 	const timepos_t where = region_op_position ();

@@ -85,6 +85,13 @@ Editor::register_section_actions ()
 		{ "alternate-delete-section", N_("Delete Range Section"), VELMOR::Delete },
 	};
 	for (Entry const& e : entries) {
-		reg_sens (_editor_actions, e.name, _(e.label), sigc::bind (sigc::mem_fun (*this, &Editor::cut_copy_section), e.op));
+		const sigc::slot<void> run = sigc::bind (sigc::mem_fun (*this, &Editor::cut_copy_section), e.op);
+		if (e.op == VELMOR::CopyPaste || e.op == VELMOR::CutPaste) {
+			/* these need a selection to move: they follow it
+			 * (update_selection_markers), not the session */
+			ActionManager::register_action (_editor_actions, e.name, _(e.label), run)->set_sensitive (false);
+		} else {
+			reg_sens (_editor_actions, e.name, _(e.label), run);
+		}
 	}
 }

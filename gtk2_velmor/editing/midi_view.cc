@@ -24,6 +24,7 @@
 #include "editing/hit.h"
 #include "editing/midi_view.h"
 #include "editing/note_group.h"
+#include "editing/midi_list_editor.h"
 #include "editing/midi_rubberband_select_drag.h"
 #include "editing/note_create_drag.h"
 #include "editing/note.h"
@@ -257,6 +258,7 @@ MidiView::region_resized (ZELT::PropertyChange const& what)
 void
 MidiView::layout_finished_notes ()
 {
+	LayoutPass pass (*this);
 	for (auto& e : _events) {
 		if (!unfinished (*e.first)) {
 			update_note (e.second);
@@ -274,6 +276,7 @@ MidiView::model_changed ()
 	}
 	_model_change_pending = false;
 	Temporal::TempoMapScope tms (_editing_context);
+	LayoutPass pass (*this);
 
 	if (_active_notes) {
 		if (_editing_context.samples_per_pixel () != _last_display_zoom) {
@@ -382,6 +385,7 @@ MidiView::view_changed ()
 		return;
 	}
 	Temporal::TempoMapScope tms (_editing_context);
+	LayoutPass pass (*this);
 	if (_active_notes) {
 		if (_editing_context.samples_per_pixel () != _last_display_zoom) {
 			layout_finished_notes ();
@@ -496,33 +500,75 @@ MidiView::source_beats_to_x (TimeType const& b) const
 	return _editing_context.duration_to_pixels (timecnt_t (timepos_t (b), timepos_t (Beats ())));
 }
 
+MidiView::RegionLayout
+MidiView::region_layout () const
+{
+	RegionLayout l;
+	VELMOR::MidiRegion const& r (*_midi_region);
+	l.region = &r;
+	l.map = Temporal::TempoMap::use ();
+	const timepos_t sp = r.source_position ();
+	l.source_in_beats = sp.is_beats ();
+	if (l.source_in_beats) {
+		l.source_ticks = sp.ticks ();
+	}
+	l.position = r.position ().samples ();
+	l.samples_per_pixel = _editing_context.samples_per_pixel ();
+	l.sample_rate = Temporal::most_recent_engine_sample_rate ();
+	l.start = r.start ().beats ();
+	l.end = l.start + r.length ().beats ();
+	l.length_pixels = std::max (1.0, _editing_context.duration_to_pixels (r.length ()));
+	return l;
+}
+
+double
+MidiView::RegionLayout::x_of (Beats const& b) const
+{
+	samplepos_t s;
+	if (source_in_beats) {
+		/* what the region's conversion does (the source's start plus the
+		 * beats), with the source's start and the map looked up once */
+		const int64_t t = source_ticks + b.to_ticks ();
+		s = Temporal::superclock_to_samples ((t == 0) ? 0 : map->superclock_at (Beats::ticks (t)), sample_rate);
+	} else {
+		s = region->source_beats_to_absolute_time (b).samples ();
+	}
+	const double x = (s - position) / samples_per_pixel;
+	return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+}
+
+MidiView::LayoutPass::LayoutPass (MidiView& v)
+	: _view (v)
+	, _owner (!v._pass_layout && v._midi_region && v._on_timeline)
+{
+	if (_owner) {
+		_view._pass_layout = _view.region_layout ();
+	}
+}
+
+MidiView::LayoutPass::~LayoutPass ()
+{
+	if (_owner) {
+		_view._pass_layout.reset ();
+	}
+}
+
 void
-MidiView::region_update_sustained (Note* ev, double& x0, double& y0, double& x1, double& y1)
+MidiView::region_update_sustained (Note* ev, RegionLayout const& l, double& x0, double& y0, double& x1, double& y1)
 {
 	NoteType const& n (*ev->note ());
-	VELMOR::MidiRegion const& r (*_midi_region);
-	const samplepos_t P = r.position ().samples ();
-	const double spp = _editing_context.samples_per_pixel ();
-	/* pixels from the region's start of a time within the source */
-	auto x_of = [&r, P, spp] (Beats const& b) {
-		const double x = (r.source_beats_to_absolute_time (b).samples () - P) / spp;
-		return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
-	};
-	x0 = x_of (n.time ());
+	x0 = l.x_of (n.time ());
 	y0 = _background.note_to_y (n.note ()) + 1;
 	Beats end = n.end_time ();
 	if (end == n.time ()) {
 		x1 = x0 + 1;
 	} else if (unfinished (n)) {
-		x1 = std::max (1.0, _editing_context.duration_to_pixels (r.length ()));
+		x1 = l.length_pixels;
 	} else {
-		if (!_draw_whole_source) {
-			const Beats region_end = r.start ().beats () + r.length ().beats ();
-			if (end > region_end) {
-				end = region_end;
-			}
+		if (!_draw_whole_source && end > l.end) {
+			end = l.end;
 		}
-		x1 = std::max (1.0, x_of (end));
+		x1 = std::max (1.0, l.x_of (end));
 	}
 	const double nh = _background.note_height ();
 	y1 = std::min (y0 + std::max (std::floor (nh) - 1, 1.0), (double) _background.contents_height ());
@@ -555,7 +601,11 @@ MidiView::update_sustained (Note* ev)
 {
 	double x0, y0, x1, y1;
 	if (_midi_region && _on_timeline) {
-		region_update_sustained (ev, x0, y0, x1, y1);
+		if (_pass_layout) {
+			region_update_sustained (ev, *_pass_layout, x0, y0, x1, y1);
+		} else {
+			region_update_sustained (ev, region_layout (), x0, y0, x1, y1);
+		}
 	} else {
 		clip_capture_update_sustained (ev, x0, y0, x1, y1);
 	}
@@ -628,15 +678,18 @@ MidiView::color_note (NoteBase* nb, int channel)
 	if (!nb->note ()) {
 		return;
 	}
-	std::shared_ptr<VELMOR::MidiTrack> t = _midi_track;
+	/* called for every note of a display pass: the track is held by the
+	 * view, so no reference of its own */
+	VELMOR::MidiTrack const* t = _midi_track.get ();
+	NoteType const& n (*nb->note ());
 	const uint32_t track_color = t ? t->presentation_info ().color () : 0x808080ff;
-	uint32_t fill = NoteBase::base_color (nb->note ()->note (), nb->note ()->velocity (), _background.color_mode (), track_color, channel, nb->selected ());
-	if (!_sensitive || nb == _ghost_note || (_visible_channel >= 0 && nb->note ()->channel () != _visible_channel)) {
+	uint32_t fill = NoteBase::base_color (n.note (), n.velocity (), _background.color_mode (), track_color, channel, nb->selected ());
+	if (!_sensitive || nb == _ghost_note || (_visible_channel >= 0 && n.channel () != _visible_channel)) {
 		fill = change_alpha (fill, 0.15);
 	}
 	if (t && (t->key_enforcement_policy () & 0x1)) {
 		VELMOR::MusicalKey const* key = t->key ();
-		if (key && !key->in_key (nb->note ()->note ())) {
+		if (key && !key->in_key (n.note ())) {
 			fill = change_alpha (fill, 0.05);
 		}
 	}
@@ -766,6 +819,9 @@ MidiView::note_in_region_time_range (NotePtr const& note) const
 {
 	if (!_on_timeline || !_midi_region) {
 		return true;
+	}
+	if (_pass_layout) {
+		return note->time () >= _pass_layout->start && note->time () < _pass_layout->end;
 	}
 	const Beats s = _midi_region->start ().beats ();
 	const Beats e = s + _midi_region->length ().beats ();
@@ -1341,6 +1397,7 @@ MidiView::data_recorded (std::weak_ptr<VELMOR::MidiSource> w)
 		return;
 	}
 	Temporal::TempoMapScope tms (_editing_context);
+	LayoutPass pass (*this);
 	bool range_applied = false;
 	VELMOR::MidiFeedBuffer const& feed (_midi_track->get_gui_feed_buffer ());
 	for (VELMOR::MidiFeedBuffer::Event ev : feed) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -43,6 +44,10 @@ namespace VELMOR {
 class MidiRegion;
 class MidiSource;
 class MidiTrack;
+}
+
+namespace Temporal {
+class TempoMap;
 }
 
 namespace VelmorCanvas {
@@ -438,7 +443,42 @@ protected:
 	void snap_changed ();
 	void set_canvas_cursor (int gdk_cursor_type);
 	void drop_down_keys () {}
-	void region_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
+	/* What laying out the notes of a region on the timeline needs from the
+	 * region, the zoom and the tempo map: the same for every note of one
+	 * display pass, so worked out once per pass rather than once per note. */
+	struct RegionLayout {
+		VELMOR::MidiRegion const* region { nullptr };
+		std::shared_ptr<Temporal::TempoMap const> map;
+		/* the source's start, when it is in beat time (else each note
+		 * takes the region's own conversion) */
+		bool source_in_beats { true };
+		int64_t source_ticks { 0 };
+		int64_t position { 0 };            /* the region's start, in samples */
+		double samples_per_pixel { 1 };
+		int sample_rate { 0 };
+		Temporal::Beats start;             /* the region's first and last source beats */
+		Temporal::Beats end;
+		double length_pixels { 1 };
+		/* pixels from the region's start of a time within the source */
+		double x_of (Temporal::Beats const&) const;
+	};
+	RegionLayout region_layout () const;
+	/* holds one layout for the display pass it is made in (the outermost
+	 * of nested passes) */
+	class LayoutPass
+	{
+	public:
+		explicit LayoutPass (MidiView&);
+		~LayoutPass ();
+		LayoutPass (LayoutPass const&) = delete;
+		LayoutPass& operator= (LayoutPass const&) = delete;
+
+	private:
+		MidiView& _view;
+		bool _owner;
+	};
+	std::optional<RegionLayout> _pass_layout;
+	void region_update_sustained (Note*, RegionLayout const&, double& x0, double& y0, double& x1, double& y1);
 	void clip_capture_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
 	uint16_t playback_channel_mask () const;
 	void layout_finished_notes ();

@@ -44,6 +44,7 @@ RegionView::~RegionView ()
 {
 	in_destructor = true;
 	_region_connections.drop_connections ();
+	stop_following_cue_markers ();
 	clear_cue_markers ();
 	delete _editor_window;
 	_editor_window = 0;

@@ -106,8 +106,11 @@ protected:
 	double _pixel_width;
 	ZELT::ScopedConnectionList _region_connections;
 	std::vector<std::pair<VelmorMarker*, VELMOR::CueMarker>> _cue_markers;
-	ZELT::ScopedConnection _cue_markers_connection;
+	/* the source whose cue markers this view follows (shared watch, see
+	 * region_view_cue_markers.cc); only a key, never followed */
+	VELMOR::Source const* _cue_source = nullptr;
 	void clear_cue_markers ();
+	void stop_following_cue_markers ();
 	std::shared_ptr<int> _alive;
 	RegionEditorWindow* _editor_window;
 };

@@ -1,6 +1,11 @@
 /* A region view's cue markers: the named places its source keeps, drawn
  * over the region where they fall inside it. */
 
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
 #include "velmor/media/region.h"
 #include "velmor/media/source.h"
 
@@ -14,6 +19,81 @@
 #include "editing/velmor_marker.h"
 
 using namespace Temporal;
+
+namespace {
+
+/* Many region views often show one source (copies of a take, a loop laid out
+ * along a track): they share one connection to its cue-marker signal. A
+ * connection per view made opening and closing a large session quadratic,
+ * each connect and disconnect copying the source's whole slot list. */
+struct CueWatch {
+	std::weak_ptr<VELMOR::Source> source;
+	ZELT::ScopedConnection connection;
+	std::set<RegionView*> views;
+};
+
+std::map<VELMOR::Source const*, std::unique_ptr<CueWatch>>&
+cue_watches ()
+{
+	static std::map<VELMOR::Source const*, std::unique_ptr<CueWatch>> watches;
+	return watches;
+}
+
+void
+cue_markers_changed (VELMOR::Source const* key)
+{
+	auto i = cue_watches ().find (key);
+	if (i == cue_watches ().end ()) {
+		return;
+	}
+	/* a view's redraw may make or drop views: walk a copy, checking each */
+	const std::vector<RegionView*> views (i->second->views.begin (), i->second->views.end ());
+	for (RegionView* rv : views) {
+		auto j = cue_watches ().find (key);
+		if (j == cue_watches ().end ()) {
+			return;
+		}
+		if (j->second->views.count (rv)) {
+			rv->update_cue_markers ();
+		}
+	}
+}
+
+CueWatch&
+cue_watch_for (std::shared_ptr<VELMOR::Source> const& src)
+{
+	std::unique_ptr<CueWatch>& w = cue_watches ()[src.get ()];
+	/* a watch left by a source gone at the same address follows the new one */
+	if (!w || w->source.lock () != src) {
+		if (!w) {
+			w.reset (new CueWatch);
+		}
+		w->source = src;
+		VELMOR::Source const* key = src.get ();
+		src->CueMarkersChanged.connect (w->connection, ZELT::MISSING_INVALIDATOR, [key] () { cue_markers_changed (key); },
+		                                ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+	return *w;
+}
+
+} // namespace
+
+void
+RegionView::stop_following_cue_markers ()
+{
+	if (!_cue_source) {
+		return;
+	}
+	auto i = cue_watches ().find (_cue_source);
+	_cue_source = nullptr;
+	if (i == cue_watches ().end ()) {
+		return;
+	}
+	i->second->views.erase (this);
+	if (i->second->views.empty ()) {
+		cue_watches ().erase (i);
+	}
+}
 
 void
 RegionView::clear_cue_markers ()
@@ -29,18 +109,16 @@ RegionView::update_cue_markers ()
 {
 	clear_cue_markers ();
 	if (!_region || !_region->source (0)) {
+		stop_following_cue_markers ();
 		return;
 	}
-	if (!_cue_markers_connection.connected ()) {
-		std::weak_ptr<int> alive (_alive);
-		_region->source (0)->CueMarkersChanged.connect (_cue_markers_connection, ZELT::invalidator (*this),
-		                                                [this, alive] () {
-			                                                if (!alive.expired ()) {
-				                                                update_cue_markers ();
-			                                                }
-		                                                },
-		                                                ZELT::EventLoop::get_event_loop_for_thread ());
+	std::shared_ptr<VELMOR::Source> src = _region->source (0);
+	if (_cue_source != src.get ()) {
+		stop_following_cue_markers ();
 	}
+	CueWatch& w = cue_watch_for (src);
+	w.views.insert (this);
+	_cue_source = src.get ();
 	const timepos_t start = _region->start ();
 	const uint32_t color = UIConfiguration::instance ().color ("region mark");
 	for (VELMOR::CueMarker const& cm : _region->get_cue_markers ()) {

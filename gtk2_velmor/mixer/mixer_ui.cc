@@ -472,11 +472,16 @@ Mixer_UI::build_window ()
 	_contents.show_all ();
 	/* the strip list first (a page is chosen once it is shown) */
 	_sidebar_pages.set_current_page (1);
+	/* the mix-bus slots and the VCA pane show by their own rules, not
+	 * with the window */
 	for (int i = 0; i < 12; ++i) {
 		_praxel_slots[i].hide ();
+		_praxel_slots[i].set_no_show_all (true);
 	}
+	_vca_pane.set_no_show_all (true);
 	_monitor_column.hide ();
 	_surround_column.hide ();
+	sync_vca_pane ();
 	update_scene_buttons ();
 }
 
@@ -537,7 +542,7 @@ Mixer_UI::register_actions ()
 	ActionManager::register_toggle_action (group, "ToggleVCAPane", _("Mixer: Show VCAs"), [this] () {
 		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false)) {
 			_show_vca_pane = t->get_active ();
-			_vca_pane.set_visible (_show_vca_pane && !_vca_columns.empty ());
+			sync_vca_pane ();
 		}
 	});
 	ActionManager::register_toggle_action (group, "TogglePraxelPane", _("Mixer: Show Praxelses"), [this] () {
@@ -725,7 +730,7 @@ Mixer_UI::clear_strips ()
 	for (int i = 0; i < 12; ++i) {
 		_praxel_slots[i].hide ();
 	}
-	_vca_pane.hide ();
+	sync_vca_pane ();
 	_entered_strip = 0;
 }
 
@@ -821,23 +826,49 @@ Mixer_UI::add_stripables (StripableList sl)
 	redisplay_track_list ();
 	sync_rui_visibility ();
 	/* room for up to four mix busses, the pane scrolls to the others */
-	int busses = 0;
-	for (int i = 0; i < 12; ++i) {
-		busses += _praxel_slots[i].get_visible () ? 1 : 0;
-	}
+	int const busses = praxel_bus_count ();
 	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	_praxel_scroller.set_size_request ((int) (std::min (busses, 4) * 104 * scale) + 4, -1);
 	sync_praxel_pane ();
 }
 
+int
+Mixer_UI::praxel_bus_count ()
+{
+	/* a slot counts by the strip it holds: whatever shows the window's
+	 * widgets all at once also shows the empty slots, so those go again */
+	int n = 0;
+	for (int i = 0; i < 12; ++i) {
+		bool const used = _praxel_slots[i].get_child () != nullptr;
+		if (!used && _praxel_slots[i].get_visible ()) {
+			_praxel_slots[i].hide ();
+		}
+		n += used ? 1 : 0;
+	}
+	return n;
+}
+
+void
+Mixer_UI::sync_vca_pane ()
+{
+	/* one rule on first open, on a reload and as VCAs come and go: the
+	 * pane shows while there is a VCA and its toggle is on; without VCAs
+	 * the toggle has nothing to show */
+	bool const any = !_vca_columns.empty ();
+	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false)) {
+		t->set_sensitive (any);
+	}
+	_vca_pane.set_visible (_show_vca_pane && any);
+}
+
 void
 Mixer_UI::sync_praxel_pane ()
 {
-	int busses = 0, shown = 0;
+	int const busses = praxel_bus_count ();
+	int shown = 0;
 	for (int i = 0; i < 12; ++i) {
-		busses += _praxel_slots[i].get_visible () ? 1 : 0;
 		Gtk::Widget* ms = _praxel_slots[i].get_child ();
-		shown += _praxel_slots[i].get_visible () && ms && ms->get_visible () ? 1 : 0;
+		shown += ms && ms->get_visible () ? 1 : 0;
 	}
 	_praxel_pane.set_visible (_show_praxel_pane && busses > 0);
 	float f = _strip_pane_pos;
@@ -1537,7 +1568,7 @@ Mixer_UI::add_vca (std::shared_ptr<VCA> vca)
 	_vca_columns.push_back (VcaColumn { vca, box, assign });
 	/* up to four VCAs side by side, the pane scrolls to the others */
 	_vca_scroll_area.set_size_request ((int) (std::min<size_t> (_vca_columns.size (), 4) * 60 * s) + 4, -1);
-	_vca_pane.set_visible (_show_vca_pane);
+	sync_vca_pane ();
 }
 
 ControlSlaveUI*
@@ -1562,7 +1593,7 @@ Mixer_UI::remove_vca_column (Stripable* vca)
 			break;
 		}
 	}
-	_vca_pane.set_visible (_show_vca_pane && !_vca_columns.empty ());
+	sync_vca_pane ();
 }
 
 void
@@ -1670,6 +1701,7 @@ Mixer_UI::redisplay_track_list ()
 	}
 	_strip_row.reorder_child (_strip_pane_filler, -1);
 	sync_praxel_pane ();
+	sync_vca_pane ();
 	/* no group tabs over a spill */
 	_group_tabs->set_sensitive (!spill);
 	_group_tabs->set_dirty ();

@@ -89,6 +89,7 @@ public:
 	/* the panes of the strips and of the mix busses */
 	Gtk::ScrolledWindow& strip_scroller () { return _strip_scroller; }
 	Gtk::ScrolledWindow& praxel_scroller () { return _praxel_scroller; }
+	Gtk::Widget& vca_pane () { return _vca_pane; }
 	VelmorWidgets::Pane& strip_pane () { return _strip_pane; }
 	/* where the divider between the strips and the mix busses sits, as a
 	 * fraction of the pane's width (while the mix busses show; room the
@@ -324,6 +325,9 @@ private:
 	sigc::connection _fit_idle;
 	bool fit_strips_to_height ();
 	void sync_praxel_pane ();
+	/* the mix busses there are: the slots that hold a strip */
+	int praxel_bus_count ();
+	void sync_vca_pane ();
 
 	struct Columns : public Gtk::TreeModelColumnRecord {
 		Columns ()

@@ -1618,6 +1618,60 @@ TEST_F (EditorDragTest, RegionCueMarkerDragsInsideItsRegion)
 	RegionMarkerDrag::rename_answer = nullptr;
 }
 
+/* Copies of one region share their source's cue markers: a marker added to
+ * the source is drawn on every copy, also after some copies are gone, and
+ * the copies follow the source through one connection however many there
+ * are (a connection per view made large sessions slow to open and close). */
+TEST_F (EditorDragTest, RegionCopiesFollowTheirSourceCueMarkers)
+{
+	RouteTimeAxisView* a = import_stereo ("CueCopies", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> first = only_region (a);
+	ASSERT_TRUE (first);
+	std::shared_ptr<VELMOR::Source> src = first->source (0);
+	ASSERT_TRUE (settle ());
+	const size_t followers = src->CueMarkersChanged.size ();
+	ASSERT_GE (followers, 1u);
+	std::vector<std::shared_ptr<VELMOR::Region>> copies { first };
+	for (int n = 1; n <= 6; ++n) {
+		std::shared_ptr<VELMOR::Region> c = VELMOR::RegionFactory::create (first, true);
+		a->playlist ()->add_region (c, timepos_t ((samplepos_t) (n * 100000)));
+		copies.push_back (c);
+	}
+	ASSERT_TRUE (settle ());
+	for (auto const& c : copies) {
+		ASSERT_TRUE (view_of (a, c));
+	}
+	EXPECT_EQ (followers, src->CueMarkersChanged.size ());
+
+	auto drawn_on_all = [&] (size_t n) {
+		return wait_for ([&] {
+			for (auto const& c : copies) {
+				RegionView* rv = view_of (a, c);
+				if (!rv || rv->cue_markers ().size () != n) {
+					return false;
+				}
+			}
+			return true;
+		});
+	};
+	ASSERT_TRUE (src->add_cue_marker (VELMOR::CueMarker ("verse", timepos_t ((samplepos_t) 12000))));
+	EXPECT_TRUE (drawn_on_all (1));
+
+	/* the first copy and two others go: the rest still follow */
+	for (int n : { 0, 2, 4 }) {
+		a->playlist ()->remove_region (copies[n]);
+	}
+	ASSERT_TRUE (settle ());
+	copies = { copies[1], copies[3], copies[5], copies[6] };
+	ASSERT_TRUE (src->add_cue_marker (VELMOR::CueMarker ("chorus", timepos_t ((samplepos_t) 24000))));
+	EXPECT_TRUE (drawn_on_all (2));
+	EXPECT_EQ (followers, src->CueMarkersChanged.size ());
+	for (auto const& c : copies) {
+		EXPECT_EQ (12000, view_of (a, c)->cue_markers ().front ().first->position ().samples ());
+	}
+}
+
 /* The layer under a point of a row: counted from the row's bottom, one
  * per band when stacked, in half steps when expanded (the half values are
  * the gaps around the layers), always 0 when overlaid. */

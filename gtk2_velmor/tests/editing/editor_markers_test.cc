@@ -245,12 +245,12 @@ TEST_F (EditorMarkersTest, MenusFitTheLocation)
 		std::vector<std::string> without;
 	};
 	const Case cases[] = {
-		{ "plain", Location::IsMark, { "Move Playhead to Marker", "Create Range to Next Marker", "Rename...", "Lock", "Arrangement Boundary", "Remove" }, { "Play Range" } },
-		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Set Cue:", "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Rename...", "Lock" } },
+		{ "plain", Location::IsMark, { "Move Playhead to Marker", "Create Range to Next Marker", "Promote to Time Origin", "Rename...", "Lock", "Arrangement Boundary", "Remove" }, { "Play Range" } },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), { "Set Cue:", "Move Playhead to Marker", "Remove" }, { "Create Range to Next Marker", "Promote to Time Origin", "Rename...", "Lock" } },
 		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), { "Rename...", "Remove" }, { "Arrangement Boundary" } },
-		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range", "Loudness Assistant...", "Export Range..." }, { "Lock" } },
+		{ "range", Location::IsRangeMarker, { "Play Range", "Loop Range", "Hide Range", "Rename Range...", "Remove Range", "Zoom to Range", "Loudness Assistant...", "Export Range...", "Promote to Time Origin", "Separate Regions in Range", "Select All in Range", "Select Range" }, { "Lock" } },
 		{ "Loop", Location::IsAutoLoop, { "Play Range", "Remove Range" }, { "Hide Range", "Rename Range..." } },
-		{ "session", Location::IsSessionRange, { "Play Range", "Zoom to Range" }, { "Hide Range", "Rename Range...", "Remove Range" } },
+		{ "session", Location::IsSessionRange, { "Play Range", "Zoom to Range", "Promote to Time Origin", "Separate Regions in Range", "Select All in Range" }, { "Hide Range", "Rename Range...", "Remove Range" } },
 	};
 	samplepos_t at = 48000;
 	for (Case const& c : cases) {

@@ -10,6 +10,8 @@
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
 
 #include <gtest/gtest.h>
@@ -1232,4 +1234,117 @@ TEST_F (EditorRegionOpsTest, SectionActionsAndTheSelectionAfterThem)
 	}
 	ui.set_after_section_op (after_before);
 	editor ()->get_selection ().clear ();
+}
+
+namespace {
+
+/* activates the item of a context menu with that label; false when the
+ * menu has no such item */
+bool
+activate_item (Gtk::Menu* m, std::string const& label)
+{
+	for (Gtk::MenuItem& i : m->items ()) {
+		Gtk::Label* lab = dynamic_cast<Gtk::Label*> (i.get_child ());
+		if (lab && lab->get_text () == label) {
+			i.activate ();
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+TEST_F (EditorRegionOpsTest, RangeMarkerMenuSeparatesSelectsAndSetsTheOrigin)
+{
+	Editor* ed = editor ();
+	/* a range from 1.5 s to 3.5 s: through the end of A and the start of B */
+	VELMOR::Location* range = new VELMOR::Location (*session, timepos_t (sr * 3 / 2), timepos_t (sr * 7 / 2), "cut", VELMOR::Location::IsRangeMarker);
+	session->locations ()->add (range);
+	/* an empty range between the two regions */
+	VELMOR::Location* gap = new VELMOR::Location (*session, timepos_t (sr * 9 / 4), timepos_t (sr * 11 / 4), "gap", VELMOR::Location::IsRangeMarker);
+	session->locations ()->add (gap);
+	ASSERT_TRUE (program_fixture::wait_for ([ed, range, gap] { return ed->find_location_markers (range) && ed->find_location_markers (gap); }, 5000));
+	auto menu_for = [ed] (VELMOR::Location* l) {
+		ed->set_marker_menu_marker (ed->find_location_markers (l)->start);
+		return ed->build_range_marker_menu (l, false, false);
+	};
+
+	/* select all in range: both regions the range touches, none for the
+	 * gap; a selection change, no session step */
+	const uint32_t depth = session->undo_depth ();
+	select ({ a });
+	ASSERT_TRUE (activate_item (menu_for (range), "Select All in Range"));
+	EXPECT_EQ (2u, ed->get_selection ().regions.size ());
+	EXPECT_TRUE (ed->get_selection ().selected (view_of (a)));
+	EXPECT_TRUE (ed->get_selection ().selected (view_of (b)));
+	ASSERT_TRUE (activate_item (menu_for (gap), "Select All in Range"));
+	EXPECT_TRUE (ed->get_selection ().regions.empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* separate regions in range: A and B each cut at the range's edge,
+	 * one step; undo brings back the two whole regions; the gap cuts nothing */
+	ed->get_selection ().clear ();
+	const std::vector<RegionState> before = layout (pl);
+	ASSERT_TRUE (activate_item (menu_for (range), "Separate Regions in Range"));
+	ASSERT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("separate", session->next_undo ());
+	const std::vector<RegionState> cut = layout (pl);
+	const Piece expected[] = { { 1, 0.5, 0 }, { 1.5, 0.5, 0.5 }, { 3, 0.5, 0.5 }, { 3.5, 0.5, 1 } };
+	ASSERT_EQ (4u, cut.size ());
+	for (size_t i = 0; i < cut.size (); ++i) {
+		EXPECT_EQ (llrint (expected[i].pos * sr), std::get<0> (cut[i])) << i;
+		EXPECT_EQ (llrint (expected[i].len * sr), std::get<1> (cut[i])) << i;
+		EXPECT_EQ (llrint (expected[i].start * sr), std::get<2> (cut[i])) << i;
+	}
+	ASSERT_TRUE (activate_item (menu_for (gap), "Separate Regions in Range"));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ (cut, layout (pl));
+	session->undo (1);
+	EXPECT_EQ (before, layout (pl));
+
+	/* promote to time origin: the range becomes the clocks' origin, then a
+	 * mark takes it over and the range gives it up; each one step */
+	/* undo rebuilds the locations: they are found again by name */
+	auto named = [] (std::string const& n) -> VELMOR::Location* {
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			if (l->name () == n) {
+				return l;
+			}
+		}
+		return nullptr;
+	};
+	VELMOR::Location* const o = session->locations ()->clock_origin_location ();
+	const std::string origin_before = o ? o->name () : std::string ();
+	const uint32_t d0 = session->undo_depth ();
+	ASSERT_TRUE (activate_item (menu_for (range), "Promote to Time Origin"));
+	EXPECT_EQ (range, session->locations ()->clock_origin_location ());
+	EXPECT_EQ (d0 + 1, session->undo_depth ());
+	VELMOR::Location* mark = nullptr;
+	for (VELMOR::Location* l : session->locations ()->list ()) {
+		if (l->is_mark ()) {
+			mark = l;
+		}
+	}
+	ASSERT_TRUE (mark);
+	ASSERT_TRUE (program_fixture::wait_for ([ed, mark] { return ed->find_location_markers (mark) != nullptr; }, 5000));
+	ed->set_marker_menu_marker (ed->find_location_markers (mark)->start);
+	ASSERT_TRUE (activate_item (ed->build_marker_menu (mark), "Promote to Time Origin"));
+	EXPECT_EQ (mark, session->locations ()->clock_origin_location ());
+	EXPECT_TRUE (mark->is_clock_origin ());
+	EXPECT_FALSE (range->is_clock_origin ());
+	EXPECT_EQ (d0 + 2, session->undo_depth ());
+	/* promoting the origin again changes nothing */
+	ASSERT_TRUE (activate_item (ed->build_marker_menu (mark), "Promote to Time Origin"));
+	EXPECT_EQ (d0 + 2, session->undo_depth ());
+	ed->set_marker_menu_marker (nullptr);
+	session->undo (2);
+	VELMOR::Location* const restored = session->locations ()->clock_origin_location ();
+	EXPECT_EQ (origin_before, restored ? restored->name () : std::string ());
+	ASSERT_TRUE (named ("cut") && named ("m"));
+	EXPECT_FALSE (named ("cut")->is_clock_origin ());
+	EXPECT_FALSE (named ("m")->is_clock_origin ());
+
+	session->locations ()->remove (named ("cut"));
+	session->locations ()->remove (named ("gap"));
 }

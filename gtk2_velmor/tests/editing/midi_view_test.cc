@@ -23,6 +23,7 @@
 
 #include "noktal/note.h"
 #include "temporal/beats.h"
+#include "temporal/tempo_map.h"
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
@@ -297,6 +298,61 @@ TEST_F (MidiViewTest, NotesFollowZoomAndRegionTrim)
 	editor ()->temporal_zoom (zoom);
 	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
 	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+}
+
+/* Under a tempo map with changes of tempo inside the regions, every note of
+ * a trimmed region placed at a sample that is on no beat and of a region
+ * moved to a beat position sits at the region's own conversion of its start
+ * and end, before and after a zoom step. */
+TEST_F (MidiViewTest, NotesFollowTheTempoMap)
+{
+	TempoMap::SharedPtr const original = TempoMap::use ();
+	{
+		TempoMap::WritableSharedPtr map = TempoMap::write_copy ();
+		map->set_tempo (Tempo (90, 4), timepos_t (Beats (3, 0)));
+		map->set_tempo (Tempo (150, 4), timepos_t (Beats (6, 0)));
+		TempoMap::update (map);
+	}
+	std::vector<NoteSpec> notes;
+	for (int i = 0; i < 16; ++i) {
+		notes.push_back ({ 0, Beats::ticks ((int64_t) i * Beats::PPQN * 3 / 4 + 7 * i), Beats::ticks (Beats::PPQN / 3 + 13 * i), 48 + i, 100 });
+	}
+	/* trimmed by a beat and a bit */
+	std::shared_ptr<VELMOR::MidiRegion> audio = add_region (notes, 12347, Beats (10, 0), Beats::ticks (Beats::PPQN + 101));
+	ASSERT_TRUE (audio);
+	std::shared_ptr<VELMOR::MidiRegion> music = add_region (notes, 0, Beats (12, 0));
+	ASSERT_TRUE (music);
+	music->set_position (timepos_t (Beats (13, 480)));
+	MidiRegionView* av = view_of (audio);
+	MidiRegionView* mv = view_of (music);
+	ASSERT_TRUE (av && mv);
+
+	auto check = [this] (std::shared_ptr<VELMOR::MidiRegion> const& r, MidiRegionView* v) {
+		const Beats first = r->start ().beats ();
+		const Beats last = first + r->length ().beats ();
+		size_t shown = 0;
+		for (auto const& e : v->events ()) {
+			if (e.first->time () < first || e.first->time () >= last) {
+				continue;
+			}
+			SCOPED_TRACE (e.first->note ());
+			++shown;
+			EXPECT_DOUBLE_EQ (e.second->x0 (), x_of (r, e.first->time ()));
+			EXPECT_DOUBLE_EQ (e.second->x1 (), std::max (1.0, x_of (r, std::min (e.first->end_time (), last))));
+		}
+		EXPECT_GT (shown, 8u);
+	};
+	program_fixture::iterate_for (20);
+	check (audio, av);
+	check (music, mv);
+	const samplecnt_t zoom = editor ()->samples_per_pixel ();
+	editor ()->temporal_zoom (zoom * 3);
+	ASSERT_TRUE (program_fixture::wait_for ([av, mv, zoom] { return av->get_samples_per_pixel () == zoom * 3 && mv->get_samples_per_pixel () == zoom * 3; }, 5000));
+	check (audio, av);
+	check (music, mv);
+	editor ()->temporal_zoom (zoom);
+	ASSERT_TRUE (program_fixture::wait_for ([av, zoom] { return av->get_samples_per_pixel () == zoom; }, 5000));
+	TempoMap::update (std::make_shared<TempoMap> (*original));
 }
 
 /* In the draw tool the note a click would make follows the pointer: its

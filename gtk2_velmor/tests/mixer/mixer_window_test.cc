@@ -1506,3 +1506,67 @@ TEST_F (MixerWindowTest, MixBussesTakeTheRoomOfAnEmptyStripsPane)
 	add_tracks (10);
 	EXPECT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 12 && std::fabs (pane.get_divider (0) - 0.8f) < 1e-6; }));
 }
+
+/* The VCA pane shows while the session has a VCA and its toggle is on, by
+ * the same rule on the first open, after a reload and as VCAs come and go;
+ * showing the whole window does not bring an empty pane back. */
+TEST_F (MixerWindowTest, VcaPaneShowsByOneRuleOnOpenAndReload)
+{
+	bind_mixer ();
+	Glib::RefPtr<Gtk::ToggleAction> toggle = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false);
+	ASSERT_TRUE (toggle);
+	auto check = [&] (bool vcas, char const* when) {
+		SCOPED_TRACE (when);
+		_window->show_all ();
+		drain ();
+		EXPECT_EQ (_mixer->vca_pane ().get_visible (), vcas && toggle->get_active ());
+		EXPECT_EQ (toggle->get_sensitive (), vcas);
+	};
+	EXPECT_TRUE (toggle->get_active ());
+	check (false, "first open, no VCA");
+	XMLNode& state = _mixer->get_state ();
+	reload_session (&state);
+	delete &state;
+	check (false, "reloaded, no VCA");
+
+	VCAList made = _session->vca_manager ().create_vca (1, "VCA %n");
+	ASSERT_EQ (made.size (), 1u);
+	EXPECT_TRUE (run_until ([&] { return _mixer->vca_pane ().get_visible (); }));
+	check (true, "a VCA added");
+	toggle->set_active (false);
+	check (true, "toggled off");
+	toggle->set_active (true);
+	check (true, "toggled on");
+
+	XMLNode& with = _mixer->get_state ();
+	made.clear ();
+	reload_session (&with);
+	delete &with;
+	check (true, "reloaded with the VCA");
+	EXPECT_TRUE (_mixer->vca_pane ().get_visible ());
+}
+
+/* The mix-bus pane is sized for the busses the session has (up to four
+ * side by side), counted by the slots that hold a strip, even after the
+ * whole window was shown with its empty slots. */
+TEST_F (MixerWindowTest, MixBusPaneIsSizedForTheBussesThereAre)
+{
+	bind_mixer ();
+	_window->show_all ();
+	drain ();
+	add_tracks (1);
+	EXPECT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 1; }));
+	float const scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	int w = 0, h = 0;
+	_mixer->praxel_scroller ().get_size_request (w, h);
+	EXPECT_EQ (w, (int) (2 * 104 * scale) + 4) << "two mix busses";
+	/* the twelve slots, then the filler */
+	std::vector<Gtk::Widget*> slots = strip (_session->get_praxel (0)).get_parent ()->get_parent ()->get_children ();
+	ASSERT_EQ (slots.size (), 13u);
+	slots.pop_back ();
+	int shown = 0;
+	for (Gtk::Widget* s : slots) {
+		shown += s->get_visible () ? 1 : 0;
+	}
+	EXPECT_EQ (shown, 2) << "no empty slot shows";
+}

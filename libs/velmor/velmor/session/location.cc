@@ -597,6 +597,21 @@ Locations::clock_origin_location () const
 	return l ? l : session_range_location ();
 }
 
+void
+Locations::set_clock_origin (Location* loc, void* src)
+{
+	if (!loc) {
+		return;
+	}
+	LocationList copy = list_copy ();
+	for (Location* l : copy) {
+		if (l != loc && l->is_clock_origin ()) {
+			l->set_is_clock_origin (false, src);
+		}
+	}
+	loc->set_is_clock_origin (true, src);
+}
+
 int
 Locations::next_available_name (std::string& result, std::string base)
 {

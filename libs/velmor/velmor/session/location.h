@@ -174,6 +174,9 @@ public:
 	Location* auto_punch_location () const;
 	Location* session_range_location () const;
 	Location* clock_origin_location () const;
+	/* make one location the origin that clocks measure from; no other
+	 * keeps the flag */
+	void set_clock_origin (Location*, void* src);
 
 	int next_available_name (std::string& result, std::string base);
 	uint32_t num_range_markers () const;
