@@ -190,6 +190,13 @@ VELMOR_UI::create_pages ()
 					Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-list"), false);
 					page->showhide_att_left (mixer && mixer->get_active ());
 					page->showhide_att_right (list && list->get_active ());
+					/* the page's "Left" and "Right" switches are the two actions */
+					if (mixer) {
+						page->left_attachment_button.set_related_action (mixer);
+					}
+					if (list) {
+						page->right_attachment_button.set_related_action (list);
+					}
 					page->LeftAttachmentShown.connect ([mixer] (bool yn) {
 						if (mixer && mixer->get_active () != yn) {
 							mixer->set_active (yn);

@@ -1175,7 +1175,11 @@ TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBac
 	EXPECT_TRUE (editor ()->editor_list_column ().get_visible ());
 	EXPECT_TRUE (editor ()->midi_inspector_shown ());
 
-	/* the page's own buttons drive the actions too */
+	/* the page's "Left" and "Right" switches are the actions */
+	EXPECT_TRUE (page->left_attachment_button.get_related_action () == mixer);
+	EXPECT_TRUE (page->right_attachment_button.get_related_action () == list);
+	EXPECT_TRUE (page->left_attachment_button.get_active ());
+	/* closing the page's side closes the action too */
 	page->showhide_att_right (false);
 	EXPECT_FALSE (list->get_active ());
 	EXPECT_FALSE (editor ()->midi_inspector_shown ());
