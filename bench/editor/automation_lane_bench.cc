@@ -23,6 +23,7 @@
 
 #include "common/program_fixture.h"
 #include "large_session.h"
+#include "midi_bench_session.h"
 
 using namespace Temporal;
 
@@ -34,28 +35,13 @@ VELMOR::Session* session = nullptr;
 std::shared_ptr<AutomationTimeAxisView> lane;
 const int n_events = 100000;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-void
-settle ()
-{
-	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 10000);
-}
+using editor_bench::editor;
+using editor_bench::settle;
 
 void
 apply_visual_change ()
 {
-	for (;;) {
-		EditingContext::VisualChange const& vc = editor ()->pending_visual_change_record ();
-		if (vc.pending == 0 && vc.idle_handler_id < 0) {
-			break;
-		}
-		g_main_context_iteration (nullptr, true);
-	}
+	editor_bench::apply_view_change ();
 }
 
 bool

@@ -30,6 +30,7 @@
 
 #include "common/program_fixture.h"
 #include "large_session.h"
+#include "midi_bench_session.h"
 
 using namespace Temporal;
 
@@ -44,54 +45,20 @@ const int n_notes = 20000;
 /* four notes a beat: 5,000 beats */
 const Beats region_length (n_notes / 4 + 4, 0);
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_bench::apply_view_change;
+using editor_bench::editor;
+using editor_bench::settle;
 
 MidiTimeAxisView*
 row ()
 {
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (MidiTimeAxisView* m = dynamic_cast<MidiTimeAxisView*> (tv)) {
-			return m;
-		}
-	}
-	return nullptr;
+	return editor_bench::first_midi_row ();
 }
 
 MidiRegionView*
 view ()
 {
-	MidiTimeAxisView* r = row ();
-	if (!r || !r->midi_view ()) {
-		return nullptr;
-	}
-	for (RegionView* rv : r->midi_view ()->region_views ()) {
-		if (rv->region () == region) {
-			return dynamic_cast<MidiRegionView*> (rv);
-		}
-	}
-	return nullptr;
-}
-
-void
-settle ()
-{
-	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 10000);
-}
-
-void
-apply_view_change ()
-{
-	for (;;) {
-		EditingContext::VisualChange const& vc = editor ()->pending_visual_change_record ();
-		if (vc.pending == 0 && vc.idle_handler_id < 0) {
-			break;
-		}
-		g_main_context_iteration (nullptr, true);
-	}
+	return editor_bench::midi_region_view (region);
 }
 
 bool
@@ -100,53 +67,17 @@ setup ()
 	if (session) {
 		return true;
 	}
-	if (!program_fixture::start_with_session ("praxel-midi-bench", "praxel-midi-bench", home, app, session)) {
-		return false;
-	}
-	app->main_window_ref ().resize (1600, 1000);
-	app->show_tabbable (app->tabbable_by_name ("editor"));
-	program_fixture::iterate_for (300);
-	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
-	if (mt.empty ()) {
-		return false;
-	}
-	track = mt.front ();
-	if (!program_fixture::wait_for ([] { return row () != nullptr; }, 5000)) {
+	if (!editor_bench::start_midi_session ("praxel-midi-bench", home, app, session, track)) {
 		return false;
 	}
 	row ()->set_height (600);
 
-	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("bench");
-	std::shared_ptr<VELMOR::MidiModel> m = src->model ();
-	if (!m) {
-		m.reset (new VELMOR::MidiModel ());
-		src->set_model (m);
-	}
-	{
-		/* notes of every pitch from 36 to 96, a quarter beat apart, of
-		 * different lengths and velocities */
-		std::mt19937 rng (7);
-		auto lm = m->write_lock ();
-		for (int i = 0; i < n_notes; ++i) {
-			const Beats at = Beats::ticks ((int64_t) i * Beats::PPQN / 4);
-			const Beats len = Beats::ticks (Beats::PPQN / 8 + (int64_t) (rng () % (Beats::PPQN * 2)));
-			m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (i % 16, at, len, 36 + rng () % 61, 1 + rng () % 127)));
-		}
-	}
-	ZELT::PropertyList plist;
-	plist.add (VELMOR::Properties::name, std::string ("bench"));
-	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-	plist.add (VELMOR::Properties::length, timecnt_t (region_length, timepos_t (Beats ())));
-	region = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+	region = editor_bench::make_dense_region (session, n_notes, region_length);
 	if (!region) {
 		return false;
 	}
 	/* the whole region on the screen */
-	const samplecnt_t len = region->source_beats_to_absolute_time (region_length).samples ();
-	editor ()->temporal_zoom (std::max<samplecnt_t> (1, len / 1200));
-	apply_view_change ();
-	settle ();
+	editor_bench::show_whole_region (region, region_length);
 	return true;
 }
 

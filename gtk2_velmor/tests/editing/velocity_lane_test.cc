@@ -49,6 +49,8 @@
 #include "editing/verbose_cursor.h"
 
 #include "../common/program_fixture.h"
+#include "editor_test_util.h"
+#include "midi_test_util.h"
 
 using namespace Temporal;
 using VELMOR::MidiModel;
@@ -60,24 +62,8 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-MidiTimeAxisView*
-midi_row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
-			if (mtv->route ()->name () == name) {
-				return mtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::editor;
+using midi_test::midi_row_of;
 
 struct NoteSpec {
 	Beats time;

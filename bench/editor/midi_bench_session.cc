@@ -1,0 +1,130 @@
+#include "midi_bench_session.h"
+
+#include <algorithm>
+#include <random>
+
+#include "noktal/note.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
+
+#include "app/velmor_ui.h"
+#include "editing/editor.h"
+#include "editing/midi_region_view.h"
+#include "editing/midi_stream_view.h"
+#include "editing/midi_time_axis_view.h"
+
+#include "common/program_fixture.h"
+
+using namespace Temporal;
+
+namespace editor_bench {
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+MidiTimeAxisView*
+first_midi_row ()
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (MidiTimeAxisView* m = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			return m;
+		}
+	}
+	return nullptr;
+}
+
+MidiRegionView*
+midi_region_view (std::shared_ptr<VELMOR::MidiRegion> const& region)
+{
+	MidiTimeAxisView* r = first_midi_row ();
+	if (!r || !r->midi_view ()) {
+		return nullptr;
+	}
+	for (RegionView* rv : r->midi_view ()->region_views ()) {
+		if (rv->region () == region) {
+			return dynamic_cast<MidiRegionView*> (rv);
+		}
+	}
+	return nullptr;
+}
+
+void
+settle ()
+{
+	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 10000);
+}
+
+void
+apply_view_change ()
+{
+	for (;;) {
+		EditingContext::VisualChange const& vc = editor ()->pending_visual_change_record ();
+		if (vc.pending == 0 && vc.idle_handler_id < 0) {
+			break;
+		}
+		g_main_context_iteration (nullptr, true);
+	}
+}
+
+bool
+start_midi_session (char const* name, std::string& home, VELMOR_UI*& app, VELMOR::Session*& session,
+                    std::shared_ptr<VELMOR::MidiTrack>& track)
+{
+	if (!program_fixture::start_with_session (name, name, home, app, session)) {
+		return false;
+	}
+	app->main_window_ref ().resize (1600, 1000);
+	app->show_tabbable (app->tabbable_by_name ("editor"));
+	program_fixture::iterate_for (300);
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+	if (mt.empty ()) {
+		return false;
+	}
+	track = mt.front ();
+	return program_fixture::wait_for ([] { return first_midi_row () != nullptr; }, 5000);
+}
+
+std::shared_ptr<VELMOR::MidiRegion>
+make_dense_region (VELMOR::Session* session, int n_notes, Beats const& length)
+{
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("bench");
+	std::shared_ptr<VELMOR::MidiModel> m = src->model ();
+	if (!m) {
+		m.reset (new VELMOR::MidiModel ());
+		src->set_model (m);
+	}
+	{
+		std::mt19937 rng (7);
+		auto lm = m->write_lock ();
+		for (int i = 0; i < n_notes; ++i) {
+			const Beats at = Beats::ticks ((int64_t) i * Beats::PPQN / 4);
+			const Beats len = Beats::ticks (Beats::PPQN / 8 + (int64_t) (rng () % (Beats::PPQN * 2)));
+			m->add_note_unlocked (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (i % 16, at, len, 36 + rng () % 61, 1 + rng () % 127)));
+		}
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("bench"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (length, timepos_t (Beats ())));
+	return std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+}
+
+void
+show_whole_region (std::shared_ptr<VELMOR::MidiRegion> const& region, Beats const& length)
+{
+	const samplecnt_t len = region->source_beats_to_absolute_time (length).samples ();
+	editor ()->temporal_zoom (std::max<samplecnt_t> (1, len / 1200));
+	apply_view_change ();
+	settle ();
+}
+
+} // namespace editor_bench
