@@ -89,6 +89,24 @@ ShellPage::set_state (XMLNode const& node, int version)
 }
 
 void
+ShellPage::showhide_att_left (bool yn)
+{
+	VelmorWidgets::Tabbable::showhide_att_left (yn);
+	if (_panelayout & (PaneLeft | AttLeft)) {
+		LeftAttachmentShown (yn);
+	}
+}
+
+void
+ShellPage::showhide_att_right (bool yn)
+{
+	VelmorWidgets::Tabbable::showhide_att_right (yn);
+	if (_panelayout & (PaneRight | AttRight)) {
+		RightAttachmentShown (yn);
+	}
+}
+
+void
 ShellPage::set_page_contents (Gtk::Widget& w, std::function<void (XMLNode&)> add_state)
 {
 	_title.hide ();

@@ -155,7 +155,12 @@ VELMOR_UI::create_pages ()
 				/* the cue page, with its "Cues" actions */
 				*p.page = new TriggerPage ();
 			} else {
-				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state);
+				/* the editor's page: its mixer strip on the left, its
+				 * side pane on the right */
+				const VelmorWidgets::Tabbable::PaneLayout panes = p.page == &editor_page
+				        ? VelmorWidgets::Tabbable::PaneLayout (VelmorWidgets::Tabbable::PaneLeft | VelmorWidgets::Tabbable::PaneRight)
+				        : VelmorWidgets::Tabbable::NoPanes;
+				*p.page = new ShellPage (p.visible, p.menu, p.bindings, p.state, panes);
 			}
 			if (p.page == &mixer_page) {
 				/* the mixer tab: console strips of the session */
@@ -173,6 +178,34 @@ VELMOR_UI::create_pages ()
 							n.add_child_copy (*c);
 						}
 						delete &es;
+					});
+					ShellPage* page = *p.page;
+					page->content_att_right.add (e->editor_list_column ());
+					/* shown by their actions only, not by the main window's show_all */
+					page->content_att_left.set_no_show_all (true);
+					page->content_att_right.set_no_show_all (true);
+					/* the attachments start as the editor's actions stand, and
+					 * from then on the actions follow them */
+					Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-mixer"), false);
+					Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action (X_("Editor"), X_("show-editor-list"), false);
+					page->showhide_att_left (mixer && mixer->get_active ());
+					page->showhide_att_right (list && list->get_active ());
+					/* the page's "Left" and "Right" switches are the two actions */
+					if (mixer) {
+						page->left_attachment_button.set_related_action (mixer);
+					}
+					if (list) {
+						page->right_attachment_button.set_related_action (list);
+					}
+					page->LeftAttachmentShown.connect ([mixer] (bool yn) {
+						if (mixer && mixer->get_active () != yn) {
+							mixer->set_active (yn);
+						}
+					});
+					page->RightAttachmentShown.connect ([list] (bool yn) {
+						if (list && list->get_active () != yn) {
+							list->set_active (yn);
+						}
 					});
 				}
 			}

@@ -4,13 +4,15 @@
 
 #include <algorithm>
 
-#include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "velmor/media/midi_operator.h"
 #include "velmor/media/midi_region.h"
 
+#include "widgets/tabbable.h"
+
 #include "app/actions.h"
+#include "app/velmor_ui.h"
 #include "config/i18n.h"
 #include "editing/chord_box.h"
 #include "editing/editor.h"
@@ -57,15 +59,10 @@ Editor::build_side_pane ()
 	_editor_list_column->set_no_show_all (true);
 	_editor_list_column->hide ();
 
-	/* beside the rows, at the right of the editor's own area */
-	Gtk::HPaned* pane = Gtk::manage (new Gtk::HPaned);
-	_contents.remove (edit_pane_table);
-	pane->pack1 (edit_pane_table, true, false);
-	/* as wide as the widest page asks, so the tools are not cut off */
+	/* as wide as the widest page asks, so the tools are not cut off; the
+	 * editor page puts the column into its right attachment */
 	const int wide = std::max (_midi_inspector->size_request ().width, _editor_list_column->size_request ().width);
 	_editor_list_column->set_size_request (wide + 24, -1);
-	pane->pack2 (*_editor_list_column, false, false);
-	_contents.pack_start (*pane, true, true);
 
 	_show_editor_list_action = toggle_reg_sens (_editor_actions, "show-editor-list", _("Show Editor List"), [this] () {
 		show_editor_list (_show_editor_list_action->get_active ());
@@ -106,6 +103,9 @@ Editor::show_editor_list (bool yn)
 		_editor_list_column->show ();
 	} else {
 		_editor_list_column->hide ();
+	}
+	if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("editor") : 0) {
+		page->showhide_att_right (yn);
 	}
 }
 

@@ -90,14 +90,23 @@ Editor::show_editor_mixer (bool yn)
 			_editor_mixer_strip->get_parent ()->remove (*_editor_mixer_strip);
 		}
 		if (page) {
-			page->content_att_left.hide ();
+			page->showhide_att_left (false);
 		}
 		return;
 	}
 	if (!screen_tall_enough_for_mixer ()) {
 		Gtk::MessageDialog msg (_("This screen is not tall enough to display the editor mixer"), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
 		msg.run ();
+		/* the page's left side stays closed, and the action with it */
+		if (page) {
+			page->showhide_att_left (false);
+		}
 		return;
+	}
+	if (page) {
+		/* open now, so that the saved page remembers it even while the
+		 * strip waits for a session or a track */
+		page->showhide_att_left (true);
 	}
 	if (!_session) {
 		/* shown when a session and its rows come */
@@ -123,7 +132,6 @@ Editor::show_editor_mixer (bool yn)
 	create_editor_mixer ();
 	if (!_editor_mixer_strip->get_parent () && page) {
 		page->content_att_left.add (*_editor_mixer_strip);
-		page->content_att_left.show ();
 		_editor_mixer_strip->show ();
 	}
 	_editor_mixer_strip->set_route (r);

@@ -1140,6 +1140,84 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 	show->set_active (false);
 }
 
+TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBack)
+{
+	RouteTimeAxisView* a = import_stereo ("SideA", 48000);
+	ASSERT_TRUE (a);
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action ("Editor", "show-editor-list");
+	ASSERT_TRUE (mixer && list);
+	mixer->set_active (false);
+	list->set_active (false);
+	EXPECT_FALSE (page->att_left_visible ());
+	EXPECT_FALSE (page->att_right_visible ());
+	/* both sides sit in the page itself */
+	EXPECT_TRUE (page->content_att_left.is_ancestor (page->contents ()));
+	EXPECT_TRUE (page->content_att_right.is_ancestor (page->contents ()));
+	EXPECT_TRUE (editor ()->editor_list_column ().is_ancestor (page->content_att_right));
+
+	editor ()->get_selection ().set (a);
+	ASSERT_TRUE (wait_for ([a] { return editor ()->get_selection ().selected (a); }));
+
+	/* the left side: a strip of the selected track */
+	mixer->set_active (true);
+	EXPECT_TRUE (page->att_left_visible ());
+	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+	EXPECT_TRUE (editor ()->editor_mixer_strip ()->get_visible ());
+	EXPECT_TRUE (a->route () == editor ()->editor_mixer_strip ()->route ());
+
+	/* the right side: the side pane with the MIDI tools */
+	list->set_active (true);
+	EXPECT_TRUE (page->att_right_visible ());
+	EXPECT_TRUE (editor ()->editor_list_column ().get_visible ());
+	EXPECT_TRUE (editor ()->midi_inspector_shown ());
+
+	/* the page's "Left" and "Right" switches are the actions */
+	EXPECT_TRUE (page->left_attachment_button.get_related_action () == mixer);
+	EXPECT_TRUE (page->right_attachment_button.get_related_action () == list);
+	EXPECT_TRUE (page->left_attachment_button.get_active ());
+	/* closing the page's side closes the action too */
+	page->showhide_att_right (false);
+	EXPECT_FALSE (list->get_active ());
+	EXPECT_FALSE (editor ()->midi_inspector_shown ());
+	page->showhide_att_right (true);
+	EXPECT_TRUE (list->get_active ());
+
+	/* saved with the page, and back after closing both */
+	XMLNode& saved = page->get_state ();
+	mixer->set_active (false);
+	list->set_active (false);
+	EXPECT_FALSE (page->att_left_visible ());
+	EXPECT_FALSE (page->att_right_visible ());
+	EXPECT_FALSE (editor ()->editor_mixer_strip ()->get_parent ());
+	page->set_state (saved, 0);
+	delete &saved;
+	EXPECT_TRUE (mixer->get_active ());
+	EXPECT_TRUE (list->get_active ());
+	EXPECT_TRUE (page->att_left_visible ());
+	EXPECT_TRUE (page->att_right_visible ());
+	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+	EXPECT_TRUE (a->route () == editor ()->editor_mixer_strip ()->route ());
+	EXPECT_TRUE (editor ()->midi_inspector_shown ());
+
+	/* and a page saved with both closed opens closed */
+	mixer->set_active (false);
+	list->set_active (false);
+	XMLNode& closed = page->get_state ();
+	mixer->set_active (true);
+	list->set_active (true);
+	page->set_state (closed, 0);
+	delete &closed;
+	EXPECT_FALSE (mixer->get_active ());
+	EXPECT_FALSE (list->get_active ());
+	EXPECT_FALSE (page->att_left_visible ());
+	EXPECT_FALSE (page->att_right_visible ());
+}
+
 TEST_F (EditorDragTest, RippleMoveTakesTheLaterRegionsAlongOnTheirRow)
 {
 	RouteTimeAxisView* a = import_stereo ("RippleA", 48000);

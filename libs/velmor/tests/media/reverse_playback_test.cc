@@ -5,7 +5,10 @@
  * thread, their output taken from the hardware ports. */
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/media/audioregion.h"
@@ -46,6 +49,26 @@ marked (size_t n)
 	return v;
 }
 
+/* holds the butler, buffers' lock in hand, at the next request it takes,
+ * until released */
+std::atomic<bool> hold_armed {false};
+std::atomic<bool> holding {false};
+std::atomic<bool> hold_released {false};
+
+void
+hold_butler (DiskReader&)
+{
+	if (!hold_armed.exchange (false)) {
+		return;
+	}
+	holding = true;
+	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+	while (!hold_released.load () && std::chrono::steady_clock::now () < until) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	holding = false;
+}
+
 struct Cycle {
 	samplepos_t at;    /* the transport before the cycle */
 	samplepos_t after; /* and after it */
@@ -63,6 +86,9 @@ protected:
 
 	void TearDown () override
 	{
+		DiskReader::request_taken_hook = nullptr;
+		hold_armed = false;
+		hold_released = true;
 		if (_dummy) {
 			_dummy->set_manual_cycles (false);
 		}
@@ -315,4 +341,56 @@ TEST_F (ReversePlaybackTest, BackwardsVarispeedPlaysWhereTheTransportIs)
 		stop ();
 	}
 	EXPECT_EQ (t->disk_reader ()->underruns (), 0u);
+}
+
+/* The cycles that start a roll (or a locate) may find the butler holding the
+ * buffers while it takes an earlier request: what they need must still be
+ * read, or the buffers end up read for the old request, in the old
+ * direction, with nothing left asked (the cycles after play silence, or
+ * nothing ever gets ready while the transport waits). */
+TEST_F (ReversePlaybackTest, CyclesThatFindTheBuffersTakenStillGetThemRead)
+{
+	std::shared_ptr<AudioTrack> t = direct_track (marked (48000 * 5));
+	DiskReader& dr = *t->disk_reader ();
+	DiskReader::request_taken_hook = &hold_butler;
+	const double speeds[] = { -0.12, -1.0, 1.0, -8.0, 0.0 };
+	for (double speed : speeds) {
+		SCOPED_TRACE (speed);
+		stand_at (200000);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (200000); }, 10000));
+		/* the butler takes a forward read from elsewhere and keeps the buffers */
+		hold_released = false;
+		hold_armed = true;
+		dr.seek (100000);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return holding.load (); }, 10000));
+		if (speed == 0) {
+			_session->request_locate (150000, false, MustStop);
+			cycles_until ([&] { return !_session->transport_rolling () && _session->transport_sample () == 150000; }, 4);
+		} else {
+			_session->request_transport_speed (speed);
+			cycles_until ([&] { return _session->transport_rolling () && _session->actual_speed () == speed; }, 4);
+		}
+		EXPECT_TRUE (holding.load ()) << "the cycles ran with the buffers free";
+		hold_released = true;
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return !holding.load (); }, 10000));
+		if (speed == 0) {
+			EXPECT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (150000); }, 10000)) << "not read for where the transport stands";
+			continue;
+		}
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (speed < 0); }, 10000)) << "not read in the transport's direction";
+		const pframes_t n = _engine->samples_per_cycle ();
+		const samplecnt_t advance = llrint (n * std::fabs (speed));
+		const double step = (double) advance / n;
+		for (int k = 0; k < 8; ++k) {
+			wait_fed (t, 2);
+			Cycle c = cycle ();
+			ASSERT_EQ (std::llabs (c.after - c.at), advance);
+			for (pframes_t i = 0; i < n; ++i) {
+				const double want = speed < 0 ? (double) (c.at - 1) - i * step : (double) c.at + i * step;
+				ASSERT_NEAR (position_of (c.out[i]), want, 1.0) << "cycle " << k << " sample " << i;
+			}
+		}
+		stop ();
+	}
+	DiskReader::request_taken_hook = nullptr;
 }

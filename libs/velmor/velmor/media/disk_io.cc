@@ -39,6 +39,7 @@ using namespace Temporal;
 
 ZELT::Signal<void (DiskReader*)> DiskReader::Underrun;
 void (*DiskReader::freewheel_wait_hook) (DiskReader&) = nullptr;
+void (*DiskReader::request_taken_hook) (DiskReader&) = nullptr;
 
 namespace {
 /* the longest cycle whose input cue monitoring keeps */
@@ -673,8 +674,11 @@ DiskReader::prepare_position (samplepos_t start)
 	if (ready_or_asked_at (start)) {
 		return;
 	}
+	/* (the buffers held elsewhere: ask all the same, the one who holds them
+	 * may be taking an older request, and the roll may start before the
+	 * next cycle here) */
 	std::unique_lock<std::mutex> rl (_rings_lock, std::try_to_lock);
-	if (rl.owns_lock () && !_rings.empty ()) {
+	if (!rl.owns_lock () || !_rings.empty ()) {
 		standing_at (start);
 	}
 }
@@ -733,6 +737,25 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		if (!from_history ()) {
 			for (uint32_t c = 0; c < nbufs; ++c) {
 				bufs.get_audio (c).silence (nframes);
+			}
+			/* Whoever holds the buffers may be taking an older request (a
+			 * locate, the other direction): what they are read for then is
+			 * not what the transport needs. Ask for it now (the requests are
+			 * atomics) rather than leave it to a cycle that may not come
+			 * before everything waits for the buffers; the buffers cannot
+			 * play this cycle, so even ready ones are not at the next one. */
+			if (!freewheeling && bufs.count ().n_midi () == 0) {
+				if (speed == 0) {
+					standing_at (start);
+				} else {
+					_handover = false;
+					const samplepos_t next = wrap ? wls + (start + (samplepos_t) nframes - wle) : reverse ? start - (samplepos_t) wanted : start + (samplepos_t) wanted;
+					if (_pending_seek.load () != next || _pending_reverse.load () != reverse) {
+						_valid = false;
+						ask_seek (next, reverse);
+						_butler.summon ();
+					}
+				}
 			}
 		}
 		return;
@@ -1025,6 +1048,9 @@ DiskReader::butler_work ()
 			_read_pos = target;
 			_wrap_at = -1;
 			_rings_reverse = reverse;
+		}
+		if (request_taken_hook) {
+			request_taken_hook (*this);
 		}
 	}
 	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));

@@ -84,7 +84,7 @@ public:
 	bool ready_at (samplepos_t pos) const;
 	/* While the transport stands and the track hears its input instead: have
 	 * the butler get the buffers ready to play from `start` (process thread;
-	 * does nothing when the buffers are being remade, the next cycle asks again). */
+	 * asks even while another thread holds the buffers). */
 	void prepare_position (samplepos_t start);
 
 	bool butler_work () override;
@@ -96,6 +96,9 @@ public:
 	 * was answered by the butler, before it takes the buffers again (where
 	 * another thread may remake them). */
 	static void (*freewheel_wait_hook) (DiskReader&);
+	/* Tests: called on the butler thread when it has taken a request and
+	 * holds the buffers' lock (cycles meanwhile find them taken) */
+	static void (*request_taken_hook) (DiskReader&);
 	uint32_t underruns () const { return _underruns.load (); }
 	/* Tests: the buffers hold material read in this direction, for
 	 * wherever playback last asked; and the cycles played from what was
