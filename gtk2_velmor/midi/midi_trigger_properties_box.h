@@ -1,0 +1,27 @@
+#pragma once
+
+/* The property box of a MIDI clip in a cue slot. */
+
+#include <gtkmm/table.h>
+
+#include "widgets/velmor_button.h"
+#include "pages/trigger_properties_box.h"
+
+class MidiTriggerPropertiesBox : public TriggerPropertiesBox
+{
+public:
+	MidiTriggerPropertiesBox ();
+	~MidiTriggerPropertiesBox () override;
+
+	VelmorWidgets::VelmorButton& patch_button () { return _patch_enable_button; }
+	VelmorWidgets::VelmorButton& cc_button () { return _cc_enable_button; }
+	Gtk::Table& button_table () { return _midi_table; }
+
+protected:
+	void on_trigger_changed (ZELT::PropertyChange const&) override;
+
+private:
+	VelmorWidgets::VelmorButton _patch_enable_button;
+	VelmorWidgets::VelmorButton _cc_enable_button;
+	Gtk::Table _midi_table;
+};

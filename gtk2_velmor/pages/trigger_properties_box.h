@@ -1,0 +1,15 @@
+#pragma once
+
+/* Base of the clip property boxes: a table bound to one cue slot. */
+
+#include <gtkmm/table.h>
+
+#include "velmor/session/session_handle.h"
+#include "pages/trigger_ui.h"
+
+class TriggerPropertiesBox : public Gtk::Table, public VELMOR::SessionHandlePtr, public TriggerUI
+{
+public:
+	TriggerPropertiesBox ();
+	~TriggerPropertiesBox () override;
+};
