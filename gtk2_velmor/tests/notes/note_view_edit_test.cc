@@ -52,6 +52,8 @@
 #include "editing/selection.h"
 
 #include "../common/program_fixture.h"
+#include "../editing/editor_test_util.h"
+#include "../editing/midi_test_util.h"
 
 using namespace Temporal;
 using VELMOR::MidiModel;
@@ -62,24 +64,8 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-MidiTimeAxisView*
-midi_row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
-			if (mtv->route ()->name () == name) {
-				return mtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::editor;
+using midi_test::midi_row_of;
 
 /* start, length (ticks), pitch, velocity, channel */
 typedef std::tuple<int64_t, int64_t, int, int, int> Values;
