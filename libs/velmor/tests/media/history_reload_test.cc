@@ -4,11 +4,14 @@
 #include <sstream>
 #include <tuple>
 
+#include "zelt/memento_command.h"
 #include "zelt/stateful_diff_command.h"
 #include "zelt/xml.h"
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/audio_playlist.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/controls.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
@@ -220,4 +223,79 @@ TEST_F (HistoryReloadTest, AStepNamingARegionThatIsGoneEndsTheHistory)
 	_session->undo (2);
 	EXPECT_EQ (layout_of (playlist ()), seen[4].second) << describe (layout_of (playlist ()));
 	EXPECT_EQ (_session->undo_depth (), 0u);
+}
+
+/* Automation edits and region gain-envelope edits are kept as snapshots of their
+ * lists; saved with the session they undo and redo after it is opened again, and the
+ * older steps beneath them stay reachable. */
+TEST_F (HistoryReloadTest, AutomationAndEnvelopeEditsUndoAfterAReload)
+{
+	new_session ("hist");
+	track_playing ({ MediaTest::test_signal (96000, 48000, 3) }, "take", 0);
+	auto gain_list = [this] () {
+		std::shared_ptr<Route> rt = _session->route_by_name ("take");
+		return rt ? rt->gain_control ()->alist () : std::shared_ptr<AutomationList> ();
+	};
+	auto envelope = [this] () {
+		std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (region_at (0));
+		return ar ? ar->envelope () : std::shared_ptr<AutomationList> ();
+	};
+	/* one step as the editor records one: the list's state before and after */
+	auto list_edit = [this] (std::string const& name, std::shared_ptr<AutomationList> l, std::function<void (AutomationList&)> edit) {
+		ASSERT_TRUE (l);
+		step (name, [&] {
+			XMLNode& before = l->get_state ();
+			edit (*l);
+			_session->add_command (new ZELT::MementoCommand<AutomationList> (*l, &before, &l->get_state ()));
+		});
+	};
+
+	/* an older step of another kind, which undo must still reach */
+	step ("adjust region gain", [&] {
+		std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (region_at (0));
+		region_edit (ar, [&] { ar->set_scale_amplitude (0.5); });
+	});
+	const double gain_before = gain_list ()->eval (timepos_t (48000));
+	const size_t gain_points_before = gain_list ()->size ();
+	list_edit ("draw gain automation", gain_list (), [] (AutomationList& l) {
+		l.add (timepos_t (0), 1.0, false, false);
+		l.add (timepos_t (96000), 0.25, false, false);
+	});
+	const double gain_drawn = gain_list ()->eval (timepos_t (48000));
+	ASSERT_NE (gain_drawn, gain_before);
+	const double env_before = envelope ()->eval (timepos_t (48000));
+	list_edit ("edit gain envelope", envelope (), [] (AutomationList& l) {
+		l.clear ();
+		l.add (timepos_t (0), 1.0, false, false);
+		l.add (timepos_t (48000), 0.125, false, false);
+		l.add (timepos_t (95999), 1.0, false, false);
+	});
+	const double env_drawn = envelope ()->eval (timepos_t (48000));
+	ASSERT_NEAR (env_drawn, 0.125, 1e-9);
+	ASSERT_NE (env_drawn, env_before);
+	ASSERT_EQ (_session->undo_depth (), 3u);
+
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
+		reopen ();
+		ASSERT_TRUE (gain_list ());
+		ASSERT_TRUE (envelope ());
+		EXPECT_DOUBLE_EQ (gain_list ()->eval (timepos_t (48000)), gain_drawn);
+		EXPECT_DOUBLE_EQ (envelope ()->eval (timepos_t (48000)), env_drawn);
+		ASSERT_EQ (_session->undo_depth (), 3u) << "a list's step did not come back, or ended the history";
+		EXPECT_EQ (_session->next_undo (), "edit gain envelope");
+		_session->undo (1);
+		EXPECT_DOUBLE_EQ (envelope ()->eval (timepos_t (48000)), env_before);
+		EXPECT_DOUBLE_EQ (gain_list ()->eval (timepos_t (48000)), gain_drawn);
+		EXPECT_EQ (_session->next_undo (), "draw gain automation");
+		_session->undo (1);
+		EXPECT_DOUBLE_EQ (gain_list ()->eval (timepos_t (48000)), gain_before);
+		EXPECT_EQ (gain_list ()->size (), gain_points_before);
+		_session->undo (1);
+		EXPECT_DOUBLE_EQ (std::dynamic_pointer_cast<AudioRegion> (region_at (0))->scale_amplitude (), 1.0);
+		_session->redo (3);
+		EXPECT_DOUBLE_EQ (std::dynamic_pointer_cast<AudioRegion> (region_at (0))->scale_amplitude (), 0.5);
+		EXPECT_DOUBLE_EQ (gain_list ()->eval (timepos_t (48000)), gain_drawn);
+		EXPECT_DOUBLE_EQ (envelope ()->eval (timepos_t (48000)), env_drawn);
+	}
 }

@@ -27,6 +27,7 @@ AutomationList::AutomationList (Noktal::Parameter const& p, ParameterDescriptor 
 
 AutomationList::AutomationList (AutomationList const& o)
 	: Noktal::ControlList (o)
+	, ZELT::StatefulDestructible ()
 	, _state (o._state.load ())
 	, _touching (false)
 {
@@ -94,6 +95,7 @@ AutomationList::get_state () const
 {
 	XMLNode& node = Noktal::ControlList::get_state ();
 	node.set_name ("AutomationList");
+	node.set_property ("id", id ().to_s ());
 	node.set_property ("automation-id", automation_type_to_symbol ((AutomationType) parameter ().type ()));
 	node.set_property ("state", auto_state_to_string (_state == Write ? Touch : (AutoState) _state.load ()));
 	return node;
@@ -106,6 +108,10 @@ AutomationList::set_state (XMLNode const& node, int version)
 	const int r = Noktal::ControlList::set_state (node, version);
 	if (r) {
 		return r;
+	}
+	/* older states carry no id: the list keeps the one it has */
+	if (node.property ("id")) {
+		set_id (node);
 	}
 	std::string s;
 	if (node.get_property ("state", s)) {

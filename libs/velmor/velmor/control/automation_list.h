@@ -5,6 +5,7 @@
 
 #include "noktal/control_list.h"
 #include "zelt/signals.h"
+#include "zelt/stateful.h"
 #include "zelt/xml.h"
 
 #include "velmor/util/types.h"
@@ -18,7 +19,8 @@ namespace VELMOR {
  *   Write - every value set while rolling is recorded, the list is overwritten;
  *   Touch - plays back, records while touched;
  *   Latch - plays back, records from the first touch until the transport stops. */
-class AutomationList : public Noktal::ControlList
+/* A list has an id of its own (kept in its state), so that saved undo steps find it again. */
+class AutomationList : public Noktal::ControlList, public ZELT::StatefulDestructible
 {
 public:
 	AutomationList (Noktal::Parameter const&, ParameterDescriptor const&, Temporal::TimeDomain = Temporal::AudioTime);
@@ -55,8 +57,8 @@ public:
 	ZELT::Signal<void (AutoState)> automation_state_changed;
 	ZELT::Signal<void ()> StateChanged;
 
-	XMLNode& get_state () const;
-	int set_state (XMLNode const&, int version);
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
 
 	static ZELT::Signal<void (AutomationList*)> AutomationListCreated;
 

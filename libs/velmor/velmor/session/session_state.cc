@@ -27,6 +27,9 @@
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/mixer/route.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/process/processor.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/vca.h"
@@ -1822,6 +1825,38 @@ Session::history_object_by_id (ZELT::ID const& id) const
 	}
 	if (std::shared_ptr<Route> rt = route_by_id (id)) {
 		return rt;
+	}
+	/* automation lists: those of the routes and their processors, and region envelopes */
+	std::shared_ptr<AutomationList> found;
+	const auto search = [&id, &found] (Automatable const& a) {
+		for (auto const& c : a.controls ()) {
+			if (c.second && c.second->alist () && c.second->alist ()->id () == id) {
+				found = c.second->alist ();
+				return;
+			}
+		}
+	};
+	for (auto const& rt : *get_routes ()) {
+		search (*rt);
+		if (found) {
+			return found;
+		}
+		rt->foreach_processor ([&search, &found] (std::weak_ptr<Processor> wp) {
+			std::shared_ptr<Processor> p = wp.lock ();
+			if (p && !found) {
+				search (*p);
+			}
+		});
+		if (found) {
+			return found;
+		}
+	}
+	for (auto const& r : RegionFactory::regions_of_session (*this)) {
+		if (std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r)) {
+			if (ar->envelope () && ar->envelope ()->id () == id) {
+				return ar->envelope ();
+			}
+		}
 	}
 	return std::shared_ptr<ZELT::StatefulDestructible> ();
 }
