@@ -555,7 +555,8 @@ Editor::paste_target_rows () const
 		rows.push_back (tv);
 		if (dynamic_cast<RouteTimeAxisView*> (tv)) {
 			for (std::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
-				if (dynamic_cast<AutomationTimeAxisView*> (c.get ())) {
+				/* only the lanes the user can see take a paste */
+				if (dynamic_cast<AutomationTimeAxisView*> (c.get ()) && c->marked_for_display ()) {
 					rows.push_back (c.get ());
 				}
 			}

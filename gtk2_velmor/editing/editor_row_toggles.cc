@@ -191,7 +191,9 @@ Editor::unlock ()
 		ActionManager::enable_active_actions (*_locked_actions);
 		_locked_actions.reset ();
 	}
-	/* the idle lock counts again from here */
+	/* the idle lock counts again from here: the input that went to the
+	 * modal lock dialog never reached the editor's window */
+	_last_event_time = g_get_monotonic_time ();
 	if (UIConfiguration::instance ().get_lock_gui_after_seconds ()) {
 		start_lock_event_timing ();
 	}

@@ -47,7 +47,10 @@ Editor::cut_copy_section (VELMOR::SectionOperation op)
 		selection->clear ();
 		return;
 	}
-	const Temporal::timepos_t moved_end = to + start.distance (end);
+	/* a section cut and moved later lands one section length earlier than
+	 * the playhead, since the material after it closed up first */
+	const Temporal::timepos_t landed = (op == VELMOR::CutPaste && to > end) ? to.earlier (start.distance (end)) : to;
+	const Temporal::timepos_t moved_end = landed + start.distance (end);
 	switch (ui.get_after_section_op ()) {
 	case VELMOR::SectionSelectNoop:
 		break;
@@ -55,12 +58,12 @@ Editor::cut_copy_section (VELMOR::SectionOperation op)
 		selection->clear ();
 		break;
 	case VELMOR::SectionSelectRetainAndMovePlayhead:
-		_session->request_locate ((op == VELMOR::CutPaste ? to : moved_end).samples (), false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+		_session->request_locate ((op == VELMOR::CutPaste ? landed : moved_end).samples (), false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
 		/* and the moved range selected, as below */
 		/* fall through */
 	case VELMOR::SectionSelectRetain:
 		if (op == VELMOR::CutPaste || to < end) {
-			selection->set (to, moved_end);
+			selection->set (landed, moved_end);
 		}
 		break;
 	}

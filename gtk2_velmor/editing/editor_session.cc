@@ -33,6 +33,7 @@
 #include "editing/audio_stream_view.h"
 #include "editing/audio_time_axis_view.h"
 #include "editing/automation_time_axis_view.h"
+#include "editing/midi_inspector.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
@@ -280,6 +281,10 @@ Editor::drop_session_views ()
 	drop_editor_mixer ();
 	_pending_first_idle = false;
 	selection->clear ();
+	/* the MIDI tools' region panel holds the session and its region */
+	if (_midi_inspector) {
+		_midi_inspector->set_region (0, std::shared_ptr<VELMOR::MidiRegion> ());
+	}
 	cut_buffer->clear ();
 	clear_location_markers ();
 	remove_metric_marks ();
@@ -397,6 +402,10 @@ Editor::remove_row (TimeAxisView* tv)
 	_pending_resizes.erase (tv);
 	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);
+	/* a selected clip slot of the removed track goes with it */
+	if (_session) {
+		selection->drop_orphan_triggers (*_session);
+	}
 	queue_redisplay_track_views ();
 }
 

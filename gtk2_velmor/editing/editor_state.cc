@@ -109,11 +109,7 @@ Editor::set_saved_views (XMLNode const& node)
 		vs->samples_per_pixel = spp;
 		vs->leftmost_sample = left;
 		if (v->get_property (X_("zoom-focus"), s)) {
-			for (int i = 0; zoomfocusstrs[i]; ++i) {
-				if (s == zoomfocusstrs[i]) {
-					vs->zoom_focus = ZoomFocus (i);
-				}
-			}
+			vs->zoom_focus = str2zoomfocus (s);
 		}
 		if (XMLNode const* g = v->child (GUIObjectState::xml_node_name.c_str ())) {
 			vs->gui_state.reset (new GUIObjectState);
@@ -235,7 +231,8 @@ Editor::set_state (XMLNode const& node, int version)
 	set_saved_views (node);
 
 	timecnt_t nudge;
-	if (_nudge_clock && node.get_property (X_("nudge-clock-value"), s) && nudge.string_to (s)) {
+	/* a nudge distance below zero would move every nudge the wrong way */
+	if (_nudge_clock && node.get_property (X_("nudge-clock-value"), s) && nudge.string_to (s) && !nudge.is_negative ()) {
 		_nudge_clock->set_duration (nudge, true);
 	} else {
 		reset_nudge_clock ();

@@ -252,10 +252,9 @@ Editor::play_solo_selection (bool restart)
 	}
 	if (!selection->triggers.empty ()) {
 		/* the first selected clip slot: its track alone, and the clip fired */
-		std::shared_ptr<VELMOR::Trigger> t = selection->triggers.front ();
-		VELMOR::Route* owner = dynamic_cast<VELMOR::Route*> (t->box ().owner ());
-		std::shared_ptr<VELMOR::Stripable> s = owner ? _session->stripable_by_id (owner->id ()) : std::shared_ptr<VELMOR::Stripable> ();
-		if (s) {
+		std::shared_ptr<VELMOR::Track> s;
+		std::shared_ptr<VELMOR::Trigger> t = selection->first_trigger (*_session, &s);
+		if (t && s) {
 			VELMOR::StripableList sl;
 			sl.push_back (s);
 			_session->solo_selection (sl, true);

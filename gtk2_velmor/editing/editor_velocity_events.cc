@@ -62,7 +62,7 @@ Editor::canvas_velocity_base_event (GdkEvent* ev, VelmorCanvas::Item* item)
 	if (ev->button.button != 1 || _drags->active () || !item) {
 		return false;
 	}
-	VelocityDisplay* display = static_cast<VelocityDisplay*> (item->get_data ("ghostregionview"));
+	VelocityDisplay* display = static_cast<VelocityDisplay*> (item->get_data ("velocitydisplay"));
 	if (!display) {
 		return false;
 	}

@@ -200,8 +200,16 @@ LineDrag::finished (GdkEvent* e, bool movement_occurred)
 		if (!s || !_before) {
 			return;
 		}
+		XMLNode* after = &_list->get_state ();
+		if (*after == *_before) {
+			/* dragged back to where it was: no step that undoes nothing */
+			delete after;
+			delete _before;
+			_before = 0;
+			return;
+		}
 		s->begin_reversible_command (_("automation range move"));
-		s->add_command (_line->memento_command (_before, &_list->get_state ()));
+		s->add_command (_line->memento_command (_before, after));
 		_before = 0;
 		s->commit_reversible_command ();
 		s->set_dirty ();
@@ -215,8 +223,15 @@ LineDrag::finished (GdkEvent* e, bool movement_occurred)
 	if (!movement_occurred || !s || !_before) {
 		return;
 	}
+	XMLNode* after = &_list->get_state ();
+	if (*after == *_before) {
+		delete after;
+		delete _before;
+		_before = 0;
+		return;
+	}
 	s->begin_reversible_command (_("automation range move"));
-	s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*_list, _before, &_list->get_state ()));
+	s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*_list, _before, after));
 	_before = 0;
 	s->commit_reversible_command ();
 }

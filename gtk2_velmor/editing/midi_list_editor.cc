@@ -53,6 +53,26 @@ clamp_to (long v, long hi)
 	return (uint8_t) std::max (0L, std::min (hi, v));
 }
 
+/* a change only where the value really moves: the engine keeps a change
+ * to the same value, and the step would then undo nothing */
+void
+change_value (NDC* cmd, MidiModel::NotePtr const& note, NDC::Property prop, uint8_t old_value, uint8_t new_value)
+{
+	if (new_value != old_value) {
+		cmd->change (note, prop, new_value);
+	}
+}
+
+void
+commit_unless_empty (MidiModel& m, VELMOR::Session& s, NDC* cmd)
+{
+	if (cmd->empty ()) {
+		delete cmd;
+		return;
+	}
+	m.apply_diff_command_as_commit (s, cmd);
+}
+
 } // namespace
 
 std::map<int, std::string> const&
@@ -529,18 +549,20 @@ MidiListEditor::scroll_event (GdkEventScroll* ev)
 		const int step = up ? 1 : -1;
 		switch (prop) {
 		case NDC::NoteNumber:
-			cmd->change (note, prop, clamp_to ((long) note->note () + step, 127));
+			change_value (cmd, note, prop, note->note (), clamp_to ((long) note->note () + step, 127));
 			break;
 		case NDC::Velocity:
 			/* a note-on of velocity 0 would be a note-off */
-			cmd->change (note, prop, std::max ((uint8_t) 1, clamp_to ((long) note->velocity () + step, 127)));
+			change_value (cmd, note, prop, note->velocity (), std::max ((uint8_t) 1, clamp_to ((long) note->velocity () + step, 127)));
 			break;
 		case NDC::Channel:
-			cmd->change (note, prop, clamp_to ((long) note->channel () + step, 15));
+			change_value (cmd, note, prop, note->channel (), clamp_to ((long) note->channel () + step, 15));
 			break;
 		case NDC::StartTime: {
 			const int64_t t = std::max ((int64_t) 0, note->time ().to_ticks () + step * time_step);
-			cmd->change (note, prop, Beats::ticks (t));
+			if (t != note->time ().to_ticks ()) {
+				cmd->change (note, prop, Beats::ticks (t));
+			}
 			break;
 		}
 		case NDC::Length: {
@@ -550,12 +572,15 @@ MidiListEditor::scroll_event (GdkEventScroll* ev)
 			if (whole_selection && old_len <= 1 && step > 0) {
 				len = time_step;
 			}
-			cmd->change (note, prop, Beats::ticks (len));
+			if (len != old_len) {
+				cmd->change (note, prop, Beats::ticks (len));
+			}
 			break;
 		}
 		}
 	}
-	m->apply_diff_command_as_commit (*_session, cmd);
+	/* at a limit already, nothing changes and no step is recorded */
+	commit_unless_empty (*m, *_session, cmd);
 
 	for (Gtk::TreeModel::Path const& p : paths) {
 		sel->select (p);
@@ -658,7 +683,7 @@ MidiListEditor::edited (const Glib::ustring& path, const Glib::ustring& text)
 		break;
 	case NameColumn: {
 		const int num = VELMOR::ParameterDescriptor::midi_note_num (text);
-		if (num >= 128) {
+		if (num >= 128 || num == note->note ()) {
 			clear_edit_state ();
 			return;
 		}
@@ -713,22 +738,25 @@ MidiListEditor::edited (const Glib::ustring& path, const Glib::ustring& text)
 	for (NotePtr const& n : notes) {
 		switch (prop) {
 		case NDC::Channel:
-			cmd->change (n, prop, clamp_to ((long) n->channel () + delta, 15));
+			change_value (cmd, n, prop, n->channel (), clamp_to ((long) n->channel () + delta, 15));
 			break;
 		case NDC::NoteNumber:
-			cmd->change (n, prop, clamp_to ((long) n->note () + delta, 127));
+			change_value (cmd, n, prop, n->note (), clamp_to ((long) n->note () + delta, 127));
 			break;
 		case NDC::Velocity:
-			cmd->change (n, prop, std::max ((uint8_t) 1, clamp_to ((long) n->velocity () + delta, 127)));
+			change_value (cmd, n, prop, n->velocity (), std::max ((uint8_t) 1, clamp_to ((long) n->velocity () + delta, 127)));
 			break;
 		default: {
 			const int64_t len = std::max ((int64_t) 1, n->length ().to_ticks () + delta);
-			cmd->change (n, prop, Beats::ticks (len));
+			if (len != n->length ().to_ticks ()) {
+				cmd->change (n, prop, Beats::ticks (len));
+			}
 			break;
 		}
 		}
 	}
-	m->apply_diff_command_as_commit (*_session, cmd);
+	/* values clamped to what the notes have already record no step */
+	commit_unless_empty (*m, *_session, cmd);
 
 	if (Gtk::TreeViewColumn* col = _view.get_column (colnum)) {
 		_view.set_cursor (Gtk::TreeModel::Path (path), *col, false);

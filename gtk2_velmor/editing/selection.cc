@@ -13,6 +13,8 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/stripable.h"
+#include "velmor/mixer/track.h"
+#include "velmor/cues/trigger.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -238,12 +240,64 @@ Selection::clear_triggers (bool with_signal)
 void
 Selection::set (std::shared_ptr<VELMOR::Trigger> const& t)
 {
-	if (!t || (triggers.size () == 1 && triggers.front () == t)) {
+	if (!t || (triggers.size () == 1 && triggers.front ().lock () == t)) {
 		return;
 	}
 	triggers.clear ();
 	triggers.push_back (t);
 	TriggersChanged ();
+}
+
+namespace {
+
+/* the session's track whose clip box holds the trigger; the box is only
+ * compared by address, never reached, until its track is known to live */
+std::shared_ptr<VELMOR::Track>
+track_of (VELMOR::Session& s, VELMOR::Trigger const& t)
+{
+	VELMOR::TriggerBox const* box = &t.box ();
+	std::shared_ptr<VELMOR::RouteList const> routes = s.get_routes ();
+	for (std::shared_ptr<VELMOR::Route> const& r : *routes) {
+		std::shared_ptr<VELMOR::Track> tr = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (tr && tr->triggerbox ().get () == box) {
+			return tr;
+		}
+	}
+	return std::shared_ptr<VELMOR::Track> ();
+}
+
+}
+
+std::shared_ptr<VELMOR::Trigger>
+Selection::first_trigger (VELMOR::Session& s, std::shared_ptr<VELMOR::Track>* owner) const
+{
+	for (std::weak_ptr<VELMOR::Trigger> const& w : triggers) {
+		std::shared_ptr<VELMOR::Trigger> t = w.lock ();
+		if (!t) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Track> tr = track_of (s, *t);
+		if (tr) {
+			if (owner) {
+				*owner = tr;
+			}
+			return t;
+		}
+	}
+	return std::shared_ptr<VELMOR::Trigger> ();
+}
+
+void
+Selection::drop_orphan_triggers (VELMOR::Session& s)
+{
+	const size_t before = triggers.size ();
+	triggers.remove_if ([&s] (std::weak_ptr<VELMOR::Trigger> const& w) {
+		std::shared_ptr<VELMOR::Trigger> t = w.lock ();
+		return !t || !track_of (s, *t);
+	});
+	if (triggers.size () != before) {
+		TriggersChanged ();
+	}
 }
 
 void

@@ -28,6 +28,8 @@
 namespace VELMOR {
 class AutomationList;
 class Playlist;
+class Session;
+class Track;
 class Trigger;
 }
 
@@ -70,8 +72,9 @@ public:
 	PointSelection points;
 	MarkerSelection markers;
 	MidiNoteSelection midi_notes;
-	/* the selected clip slots, each by the trigger that plays it */
-	std::list<std::shared_ptr<VELMOR::Trigger>> triggers;
+	/* the selected clip slots, each by the trigger that plays it; the
+	 * selection does not keep a removed track's slots alive */
+	std::list<std::weak_ptr<VELMOR::Trigger>> triggers;
 
 	sigc::signal<void> TracksChanged;
 	sigc::signal<void> RegionsChanged;
@@ -100,6 +103,10 @@ public:
 
 	/* clip slots: the one slot selected */
 	void set (std::shared_ptr<VELMOR::Trigger> const&);
+	/* the first selected slot that still belongs to a track of the session */
+	std::shared_ptr<VELMOR::Trigger> first_trigger (VELMOR::Session&, std::shared_ptr<VELMOR::Track>* owner = nullptr) const;
+	/* forget the slots whose track left the session */
+	void drop_orphan_triggers (VELMOR::Session&);
 
 	/* rows (through the engine's core selection) */
 	void set (TimeAxisView*);

@@ -52,7 +52,7 @@ VelocityDisplay::VelocityDisplay (EditingContext& ec, MidiViewBackground& bg, Mi
 	, _line_dragging (false)
 	, _sensitive (true)
 {
-	_base.set_data ("ghostregionview", this);
+	_base.set_data ("velocitydisplay", this);
 	_base_connection = _base.Event.connect ([this] (GdkEvent* ev) { return base_event (ev); });
 }
 
@@ -99,7 +99,7 @@ VelocityDisplay::add_note (NoteBase* nb)
 	l->Event.connect ([this, gev] (GdkEvent* ev) { return lollevent (ev, gev); });
 	l->set_ignore_events (!_sensitive || _line_dragging);
 	l->raise_to_top ();
-	l->set_data ("ghostregionview", this);
+	l->set_data ("velocitydisplay", this);
 	l->set_data ("notebase", nb);
 	l->set_outline_color (_outline_color);
 	fill (*gev);
@@ -137,7 +137,12 @@ VelocityDisplay::note_selected (NoteBase* nb)
 		return;
 	}
 	outline (*gev);
-	gev->item->raise_to_top ();
+	/* only a stick that becomes selected comes up: raising is a walk over
+	 * all the lane's lollipops, and a selection cleared or made across a
+	 * large region changes every note */
+	if (gev->note->selected ()) {
+		gev->item->raise_to_top ();
+	}
 }
 
 void

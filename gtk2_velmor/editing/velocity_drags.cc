@@ -22,7 +22,7 @@ namespace {
 VelocityDisplay*
 display_of (Item* i)
 {
-	return i ? static_cast<VelocityDisplay*> (i->get_data ("ghostregionview")) : nullptr;
+	return i ? static_cast<VelocityDisplay*> (i->get_data ("velocitydisplay")) : nullptr;
 }
 
 /* the editor's rows' group bounds the drags there; other contexts have none */

@@ -323,6 +323,13 @@ PluginPinWidget::add_send_from (std::weak_ptr<Port> wp, std::weak_ptr<Route> wr)
 	}
 
 	_updates_suppressed = true;
+	/* the port keeps what it had until the route has taken the send */
+	if (r->add_processor (send, PreFader, nullptr, true) != 0) {
+		_updates_suppressed = false;
+		ZELT::error << ZELT::string_compose (_("Cannot set up new send: %1"), ZELT::string_compose (_("%1 refused it"), r->name ())) << ZELT::endmsg;
+		queue_idle_update ();
+		return;
+	}
 	p->disconnect_all ();
 	for (auto const& sp : send->output ()->ports ()) {
 		if (sp->type () == p->type () || (p->type () != DataType::AUDIO && p->type () != DataType::MIDI)) {
@@ -331,7 +338,6 @@ PluginPinWidget::add_send_from (std::weak_ptr<Port> wp, std::weak_ptr<Route> wr)
 	}
 	/* it goes with its last connection */
 	send->set_remove_on_disconnect (true);
-	r->add_processor (send, PreFader, nullptr, true);
 	_updates_suppressed = false;
 	queue_idle_update ();
 }

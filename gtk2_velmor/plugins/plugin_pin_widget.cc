@@ -403,7 +403,9 @@ PluginPinWidget::add_remove_inpin_clicked (bool add, DataType dt)
 		return false;
 	}
 	in.set (dt, add ? n + 1 : n - 1);
-	if (!r->customize_plugin_insert (pi, _instance_count, _configured_out, in)) {
+	/* the engine may accept the configuration yet keep the plug-in's own pins as
+	 * they were: only a changed pin count is a success */
+	if (!r->customize_plugin_insert (pi, _instance_count, _configured_out, in) || pi->natural_input_streams () != in) {
 		error_message_dialog (_("Failed to alter plugin input configuration."));
 		return false;
 	}

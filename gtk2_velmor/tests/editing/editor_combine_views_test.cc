@@ -736,6 +736,10 @@ TEST_F (EditorCombineViewsTest, IdleLockLocksOnlyAfterTheSetTimeWithoutInput)
 	e.lock_button ()->signal_clicked ();
 	EXPECT_FALSE (locked ());
 	EXPECT_TRUE (e.lock_check_running ());
+	/* the idle time starts again at the unlock, though no input reached the editor's window */
+	EXPECT_TRUE (e.lock_timeout_callback ()) << "locked again at once after the unlock";
+	EXPECT_FALSE (locked ());
+	EXPECT_TRUE (e.lock_check_running ());
 
 	/* switched off while checking: the next check ends without locking */
 	ui.set_lock_gui_after_seconds (0);

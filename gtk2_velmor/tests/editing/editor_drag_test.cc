@@ -1250,6 +1250,17 @@ TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
 	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
 	EXPECT_EQ (depth, session->undo_depth ());
 
+	/* down and back to where it started: the line as it was, no step */
+	ASSERT_TRUE (settle ());
+	press (on_line);
+	move_to (on_line, Duple (on_line.x, on_line.y + 10));
+	EXPECT_LT (values ()[0], 1.0);
+	move_to (Duple (on_line.x, on_line.y + 10), on_line);
+	release (on_line);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0 }), values ());
+	EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+
 	/* one point only: nothing to drag */
 	env->clear ();
 	env->add (timepos_t ((samplepos_t) 0), 1.0, false, false);

@@ -995,16 +995,20 @@ TEST_F (EditorRegionOpsTest, RegionsAndAutomationPasteOntoTheRowAndItsLanes)
 
 	struct Case {
 		const char* what;
+		bool lane_shown;
 		bool select_track;
 		bool automation;
 		samplepos_t at;
 	};
 	const Case cases[] = {
-		{ "no row selected: the source row and its lanes", false, true, 5 * sr },
-		{ "the track row selected: its regions only", true, false, 6 * sr },
+		{ "no row selected: the source row and its shown lanes", true, false, true, 5 * sr },
+		{ "no row selected, the lane hidden: the row's regions only", false, false, false, 7 * sr },
+		{ "the track row selected: its regions only", true, true, false, 6 * sr },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
+		rtv->show_automation (gc, c.lane_shown);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return lane->marked_for_display () == c.lane_shown; }, 5000));
 		if (c.select_track) {
 			select_row ();
 		}
@@ -1029,6 +1033,7 @@ TEST_F (EditorRegionOpsTest, RegionsAndAutomationPasteOntoTheRowAndItsLanes)
 		editor ()->get_selection ().clear ();
 		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
 	}
+	rtv->show_automation (gc, false);
 	editor ()->set_edit_point_preference (EditAtMouse);
 	editor ()->get_cut_buffer ().clear ();
 }
@@ -1175,17 +1180,22 @@ TEST_F (EditorRegionOpsTest, SectionActionsAndTheSelectionAfterThem)
 		samplepos_t playhead;
 		VELMOR::TimeSelectionAfterSectionPaste after;
 		samplepos_t sel_start; /* -1: no time selection afterwards */
+		samplepos_t b_at;      /* where a region of B's material begins afterwards, -1: none */
 	};
+	/* B (1 s at 3 s) is the selected section; a cut section moved later
+	 * lands one section length before the playhead */
 	const Case cases[] = {
-		{ "cut-paste-section", 6 * sr, VELMOR::SectionSelectRetain, 6 * sr },
-		{ "copy-paste-section", 6 * sr, VELMOR::SectionSelectRetain, 3 * sr },
-		{ "insert-section", 2 * sr, VELMOR::SectionSelectRetain, 2 * sr },
-		{ "copy-paste-section", 2 * sr, VELMOR::SectionSelectClear, -1 },
-		{ "insert-section", 2 * sr, VELMOR::SectionSelectNoop, 3 * sr },
-		{ "delete-section", 2 * sr, VELMOR::SectionSelectRetain, -1 },
+		{ "cut-paste-section", 6 * sr, VELMOR::SectionSelectRetain, 5 * sr, 5 * sr },
+		{ "cut-paste-section", 6 * sr, VELMOR::SectionSelectRetainAndMovePlayhead, 5 * sr, 5 * sr },
+		{ "cut-paste-section", 0, VELMOR::SectionSelectRetain, 0, 0 },
+		{ "copy-paste-section", 6 * sr, VELMOR::SectionSelectRetain, 3 * sr, 6 * sr },
+		{ "insert-section", 2 * sr, VELMOR::SectionSelectRetain, 2 * sr, 4 * sr },
+		{ "copy-paste-section", 2 * sr, VELMOR::SectionSelectClear, -1, 2 * sr },
+		{ "insert-section", 2 * sr, VELMOR::SectionSelectNoop, 3 * sr, 4 * sr },
+		{ "delete-section", 2 * sr, VELMOR::SectionSelectRetain, -1, -1 },
 	};
 	for (Case const& c : cases) {
-		SCOPED_TRACE (std::string (c.action) + " after " + std::to_string (int (c.after)));
+		SCOPED_TRACE (std::string (c.action) + " after " + std::to_string (int (c.after)) + " to " + std::to_string (c.playhead));
 		ui.set_after_section_op (c.after);
 		session->request_locate (c.playhead, false, VELMOR::MustStop, VELMOR::TRS_UI);
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == c.playhead; }, 5000));
@@ -1195,12 +1205,29 @@ TEST_F (EditorRegionOpsTest, SectionActionsAndTheSelectionAfterThem)
 		ASSERT_TRUE (ActionManager::do_action ("Editor", c.action));
 		EXPECT_EQ (depth + 1, session->undo_depth ());
 		EXPECT_NE (start, layout (pl)) << "the section operation changed nothing";
+		bool found = false;
+		for (RegionState const& r : layout (pl)) {
+			if (std::get<2> (r) == sr / 2 && std::get<0> (r) == c.b_at) {
+				found = true;
+			}
+		}
+		if (c.b_at < 0) {
+			for (RegionState const& r : layout (pl)) {
+				EXPECT_NE (sr / 2, std::get<2> (r)) << "B's material is still in the session at " << std::get<0> (r);
+			}
+		} else {
+			EXPECT_TRUE (found) << "no region of B's material at " << c.b_at;
+		}
 		if (c.sel_start < 0) {
 			EXPECT_TRUE (editor ()->get_selection ().time.empty ());
 		} else {
 			ASSERT_FALSE (editor ()->get_selection ().time.empty ());
 			EXPECT_EQ (c.sel_start, editor ()->get_selection ().time.start_sample ());
 			EXPECT_EQ (c.sel_start + sr, editor ()->get_selection ().time.end_sample ());
+		}
+		if (c.after == VELMOR::SectionSelectRetainAndMovePlayhead) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == c.sel_start; }, 5000))
+			        << "the playhead is at " << session->audible_sample ();
 		}
 		session->undo (1);
 		EXPECT_EQ (start, layout (pl));

@@ -317,12 +317,13 @@ TEST_F (EditorToolbarTest, NudgeClockValueIsSavedAndRestored)
 	EXPECT_TRUE (again.get_property ("nudge-clock-value", value2));
 	EXPECT_EQ (value, value2);
 
-	/* a damaged or missing value gives five seconds in timecode */
-	for (char const* bad : { "rubbish", "" }) {
+	/* a damaged, negative or missing value gives five seconds in timecode */
+	const std::string negative = (-Temporal::timecnt_t (777)).str ();
+	for (std::string const& bad : { std::string ("rubbish"), negative, std::string () }) {
 		SCOPED_TRACE (bad);
 		XMLNode n (saved);
-		if (*bad) {
-			n.set_property ("nudge-clock-value", std::string (bad));
+		if (!bad.empty ()) {
+			n.set_property ("nudge-clock-value", bad);
 		} else {
 			n.remove_property ("nudge-clock-value");
 		}

@@ -614,6 +614,24 @@ TEST_F (EditorTrackCommandsTest, SoloSelectionFiresTheSelectedClipSlot)
 	for (auto const& r : *session->get_routes ()) {
 		r->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
 	}
+
+	/* a selected slot goes with its track: nothing keeps it alive, and
+	 * soloing the selection afterwards solos and fires nothing */
+	editor ()->get_selection ().set (t);
+	ASSERT_FALSE (editor ()->get_selection ().triggers.empty ());
+	const std::string gone = rows[1]->route ()->name ();
+	std::weak_ptr<VELMOR::Trigger> wt (t);
+	t.reset ();
+	box.reset ();
+	session->remove_route (rows[1]->route ());
+	ASSERT_TRUE (program_fixture::wait_for ([gone] { return row_of (gone) == nullptr; }, 5000));
+	EXPECT_TRUE (editor ()->get_selection ().triggers.empty ()) << "the removed track's slot is still selected";
+	EXPECT_TRUE (program_fixture::wait_for ([wt] { return wt.expired (); }, 5000)) << "the selection keeps the removed track's slot alive";
+	editor ()->play_solo_selection (true);
+	program_fixture::iterate_for (100);
+	for (auto const& r : *session->get_routes ()) {
+		EXPECT_FALSE (r->solo_control ()->self_soloed ()) << r->name ();
+	}
 }
 
 /* Stepping to the next and previous track moves the selection by one row. */

@@ -468,6 +468,72 @@ TEST_F (MidiListEditorTest, WheelStepsTheFieldUnderThePointer)
 	EXPECT_EQ (original, values ());
 }
 
+/* A wheel or an edit that leaves every note as it was (at a limit already,
+ * or a cell stepped through without typing) records no undo step. */
+TEST_F (MidiListEditorTest, EditsThatChangeNothingRecordNoStep)
+{
+	add_region ({
+		NoteValues { 0, 1920, 127, 127, 15 },
+		NoteValues { 1920, 1920, 60, 90, 0 },
+	});
+	ASSERT_EQ (2u, rows ());
+	const std::vector<NoteValues> original = values ();
+
+	struct Wheel {
+		const char* what;
+		int column;
+		GdkScrollDirection dir;
+	};
+	const Wheel wheels[] = {
+		{ "velocity up at 127", MidiListEditor::VelocityColumn, GDK_SCROLL_UP },
+		{ "number up at 127", MidiListEditor::NumColumn, GDK_SCROLL_UP },
+		{ "channel up at 16", MidiListEditor::ChannelColumn, GDK_SCROLL_RIGHT },
+		{ "start back at 0", MidiListEditor::StartColumn, GDK_SCROLL_DOWN },
+	};
+	for (Wheel const& w : wheels) {
+		SCOPED_TRACE (w.what);
+		select_rows ({});
+		const uint32_t depth = session->undo_depth ();
+		EXPECT_TRUE (scroll (0, w.column, w.dir));
+		settle ();
+		EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+		EXPECT_EQ (original, values ());
+	}
+
+	/* typed past the limit the note is at already */
+	{
+		const uint32_t depth = session->undo_depth ();
+		type_and_commit ({ 0 }, 0, MidiListEditor::VelocityColumn, "200");
+		EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+		EXPECT_EQ (original, values ());
+	}
+
+	/* Tab through the name cell without typing */
+	{
+		Gtk::Entry* e = entry_of (start_edit (1, MidiListEditor::NameColumn));
+		ASSERT_TRUE (e);
+		const uint32_t depth = session->undo_depth ();
+		EXPECT_TRUE (key (*e, GDK_Tab, 0, true));
+		settle ();
+		EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+		EXPECT_EQ (original, values ());
+	}
+
+	/* the length list closed on the length the note has */
+	{
+		ed->stop_editing (true);
+		settle ();
+		GtkCellEditable* ce = start_edit (1, MidiListEditor::LengthColumn);
+		ASSERT_TRUE (ce && GTK_IS_COMBO_BOX (ce));
+		g_object_set (ce, "editing-canceled", FALSE, NULL);
+		const uint32_t depth = session->undo_depth ();
+		ed->stop_editing (false);
+		settle ();
+		EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+		EXPECT_EQ (original, values ());
+	}
+}
+
 TEST_F (MidiListEditorTest, KeysDeleteInsertAndUndo)
 {
 	add_region ({

@@ -37,6 +37,8 @@
 #include "editing/automation_time_axis_view.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
+#include "editing/midi_inspector.h"
+#include "editing/selection.h"
 #include "editing/hit.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
@@ -617,6 +619,43 @@ TEST_F (VelocityLaneTest, BandSelectsNotesByVelocity)
 	mrv->clear_selection ();
 }
 
+/* A note that becomes selected brings its lollipop to the front; one that
+ * stops being selected leaves the stacking as it was. */
+TEST_F (VelocityLaneTest, SelectedLollipopComesToTheFrontAndStaysOnDeselect)
+{
+	show_lane ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (1, 0), 60, 20 }, { Beats (2, 0), 62, 100 }, { Beats (3, 0), 64, 120 } }, session->sample_rate ());
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	VelocityGhostRegion* g = ghost_of (mrv);
+	ASSERT_TRUE (g);
+	ASSERT_TRUE (program_fixture::wait_for ([g] { return g->n_lollipops () == 3; }, 5000));
+	NoteBase* n60 = item_of_pitch (mrv, 60);
+	NoteBase* n62 = item_of_pitch (mrv, 62);
+	ASSERT_TRUE (n60 && n62);
+	GhostEvent* g60 = g->find (n60);
+	GhostEvent* g62 = g->find (n62);
+	ASSERT_TRUE (g60 && g62);
+	ASSERT_TRUE (g60->item->parent ());
+	auto stacking = [&] { return g60->item->parent ()->items (); };
+	/* the base says which ghost it is and which display handles its events,
+	 * each under a key of its own */
+	EXPECT_EQ (static_cast<void*> (static_cast<GhostRegion*> (g)), g->base_rect->get_data ("ghostregionview"));
+	EXPECT_EQ (static_cast<void*> (static_cast<VelocityDisplay*> (g)), g->base_rect->get_data ("velocitydisplay"));
+	EXPECT_EQ (static_cast<void*> (static_cast<VelocityDisplay*> (g)), g60->item->get_data ("velocitydisplay"));
+
+	mrv->clear_selection ();
+	mrv->add_to_selection (n60);
+	EXPECT_EQ (g60->item, stacking ().back ()) << "a selected note's lollipop is on top";
+	mrv->add_to_selection (n62);
+	EXPECT_EQ (g62->item, stacking ().back ());
+	const std::list<VelmorCanvas::Item*> before = stacking ();
+	mrv->remove_from_selection (n60);
+	EXPECT_EQ (before, stacking ()) << "a deselected lollipop was raised";
+	mrv->clear_selection ();
+	EXPECT_EQ (before, stacking ()) << "clearing the selection raised lollipops";
+}
+
 /* Last: the lane shown is shown again after the session is closed and
  * opened; its notes' lollipops with it. */
 TEST_F (VelocityLaneTest, ZShownLaneComesBackWithTheSession)
@@ -624,12 +663,16 @@ TEST_F (VelocityLaneTest, ZShownLaneComesBackWithTheSession)
 	show_lane ();
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), 60, 33 }, { Beats (2, 0), 62, 99 } }, session->sample_rate ());
 	ASSERT_TRUE (view_of (r));
+	/* the region shown in the MIDI tools goes with the session */
+	editor ()->get_selection ().set (view_of (r));
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->midi_inspector ().region_editor () != nullptr; }, 5000));
 	ASSERT_EQ (0, session->save_state (""));
 	const std::string path = session->path ();
 	const std::string name = session->name ();
 	r.reset ();
 	track.reset ();
 	app->unload_session (false, true);
+	EXPECT_EQ (nullptr, editor ()->midi_inspector ().region_editor ()) << "the region panel outlived its session";
 	program_fixture::iterate_for (200);
 	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
 	app->set_session (session);

@@ -1,9 +1,15 @@
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
 
 #include "velmor/mixer/send.h"
 #include "velmor/plugins/side_chain.h"
+#include "zelt/event_loop.h"
 
 using namespace VELMOR;
 
@@ -203,4 +209,125 @@ TEST_F (SideChainTest, AMidiSideChainPortPlaysThePlugin)
 	ASSERT_TRUE (drums->set_input_map (0, none));
 	_dummy->inject_midi (0, on, 3);
 	EXPECT_LT (level (0), 1e-4f);
+}
+
+namespace {
+
+/* The loop of the thread that makes the session, run by hand: what is queued on
+ * it waits until the test lets it run. */
+class HandRunLoop : public ZELT::EventLoop
+{
+public:
+	HandRunLoop () : ZELT::EventLoop ("hand-run") {}
+
+	bool call_slot (InvalidationRecord* ir, std::function<void ()> const& f) override
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		if (ir) {
+			ir->ref ();
+		}
+		_calls.push_back ({ ir, f, std::this_thread::get_id () });
+		return true;
+	}
+
+	size_t queued ()
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		return _calls.size ();
+	}
+
+	bool all_from_other_threads ()
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		return std::all_of (_calls.begin (), _calls.end (), [] (Call const& c) { return c.from != std::this_thread::get_id (); });
+	}
+
+	/* runs what is queued (calls of receivers gone are dropped) */
+	void run ()
+	{
+		std::vector<Call> calls;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			calls.swap (_calls);
+		}
+		for (auto& c : calls) {
+			if (!c.ir || c.ir->valid ()) {
+				c.f ();
+			}
+			if (c.ir) {
+				c.ir->unref ();
+			}
+		}
+	}
+
+private:
+	struct Call {
+		InvalidationRecord* ir;
+		std::function<void ()> f;
+		std::thread::id from;
+	};
+	std::mutex _lock;
+	std::vector<Call> _calls;
+};
+
+class OwnedSideChainTest : public SideChainTest
+{
+protected:
+	void SetUp () override
+	{
+		ZELT::EventLoop::set_event_loop_for_thread (&_loop);
+		SideChainTest::SetUp ();
+	}
+
+	void TearDown () override
+	{
+		SideChainTest::TearDown ();
+		_loop.run ();
+		ZELT::EventLoop::set_event_loop_for_thread (nullptr);
+	}
+
+	static bool has (std::shared_ptr<Route> const& r, std::shared_ptr<Send> const& s)
+	{
+		ProcessorList const pl = r->processors ();
+		return std::find (pl.begin (), pl.end (), s) != pl.end ();
+	}
+
+	HandRunLoop _loop;
+};
+
+} // namespace
+
+/* A send that goes with its last connection is only found by the butler: it is
+ * taken out in the loop of the thread that made the session, which looks again
+ * first (a send connected anew in the meantime stays). */
+TEST_F (OwnedSideChainTest, ADisconnectedSendGoesInTheOwnersLoop)
+{
+	std::shared_ptr<PluginInsert> drums = add_drums (_track);
+	ASSERT_TRUE (drums);
+	ASSERT_TRUE (_track->add_remove_sidechain (drums, true));
+	std::shared_ptr<Route> key = key_bus ();
+	std::shared_ptr<Send> send = send_to_sidechain (key, drums);
+	send->set_remove_on_disconnect (true);
+	std::shared_ptr<Port> sc_port = drums->sidechain_input ()->audio (0);
+	ASSERT_TRUE (sc_port);
+	_loop.run ();
+	ASSERT_EQ (_loop.queued (), 0u);
+
+	/* cut and connected again before the loop runs: it stays */
+	send->output ()->disconnect (nullptr);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _loop.queued () > 0; })) << "the butler finds the send";
+	EXPECT_TRUE (_loop.all_from_other_threads ());
+	EXPECT_TRUE (has (key, send)) << "nothing is removed off the owner's thread";
+	ASSERT_EQ (send->output ()->audio (0)->connect (sc_port), 0);
+	_loop.run ();
+	EXPECT_TRUE (has (key, send)) << "a send connected again is kept";
+
+	/* cut for good: it goes when the loop runs */
+	send->output ()->disconnect (nullptr);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _loop.queued () > 0; }));
+	run_cycles (8);
+	EXPECT_TRUE (has (key, send));
+	_loop.run ();
+	EXPECT_FALSE (has (key, send)) << "the disconnected send goes";
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return !key->feeds (_track); }));
 }

@@ -372,6 +372,35 @@ TEST_F (UndoHistoryTest, OperationStepsAreNamedAndKnownWhileOpen)
 	EXPECT_EQ (_session->undo_depth (), 6u);
 }
 
+/* An operation without a name (quark zero, or a number never handed out as a
+ * quark) still opens a step that records, commits and undoes; it is simply
+ * unnamed, and it is not mistaken for any named operation. */
+TEST_F (UndoHistoryTest, AnOperationWithoutANameStillRecordsItsStep)
+{
+	new_session ("noname");
+	Offset thing ("8181");
+	_session->register_with_memento_command_factory (thing.id (), &thing);
+	const GQuark unnamed[] = { 0, GQuark (0x7ffffff0) }; /* none, and one far past any handed out */
+	int64_t v = 0;
+	for (GQuark q : unnamed) {
+		SCOPED_TRACE (q);
+		const size_t depth = _session->undo_depth ();
+		_session->begin_reversible_command (q);
+		EXPECT_FALSE (_session->current_operations_contains (q));
+		EXPECT_FALSE (_session->current_operations_contains (Operations::paste));
+		XMLNode& before = thing.get_state ();
+		thing.value = ++v;
+		_session->add_command (new ZELT::MementoCommand<Offset> (thing, &before, &thing.get_state ()));
+		_session->commit_reversible_command ();
+		EXPECT_EQ (_session->undo_depth (), depth + 1);
+		EXPECT_EQ (_session->next_undo (), "");
+		_session->undo (1);
+		EXPECT_EQ (thing.value, v - 1) << "the unnamed step undoes its change";
+		_session->redo (1);
+		EXPECT_EQ (thing.value, v);
+	}
+}
+
 /* A session saved before the marker list kept an id opens without complaint, and
  * marker steps made after that undo across the next reload. */
 TEST_F (UndoHistoryTest, AMarkerListSavedWithoutAnIdStillLoadsAndUndoes)

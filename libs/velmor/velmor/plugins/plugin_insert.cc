@@ -938,16 +938,18 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	}
 
 	if (c.sc_bufs) {
-		/* what feeds the side-chain this cycle (silence when a cycle is longer than the configuration was made for) */
+		/* what feeds the side-chain this cycle (silence when a cycle is longer than the
+		 * configuration was made for). The input may already have fewer ports than the
+		 * configuration has buffers (a port just went): those buffers are cleared first,
+		 * or their last events and samples would play again every cycle. */
+		for (uint32_t k = 0; k < c.sc_channels; ++k) {
+			c.sc_bufs->get_audio (k).silence (std::min<samplecnt_t> (nframes, c.capacity));
+		}
+		for (uint32_t k = 0; k < c.sc_midi_channels; ++k) {
+			c.sc_bufs->get_midi (k).clear ();
+		}
 		if (nframes <= c.capacity) {
 			c.sc_io->collect_input (*c.sc_bufs, nframes);
-		} else {
-			for (uint32_t k = 0; k < c.sc_channels; ++k) {
-				c.sc_bufs->get_audio (k).silence (c.capacity);
-			}
-			for (uint32_t k = 0; k < c.sc_midi_channels; ++k) {
-				c.sc_bufs->get_midi (k).clear ();
-			}
 		}
 	}
 

@@ -1179,8 +1179,14 @@ private:
 	std::shared_ptr<ProcessGraph const> _process_graph; /* under _graph_lock */
 	std::recursive_mutex _resort_lock;
 	std::atomic<bool> _resort_pending {false};
-	/* a connection was broken: side-chain sends left unconnected go (butler) */
+	/* a connection was broken: side-chain sends left unconnected go. The butler only
+	 * looks for them; the loop of the thread that made the session (the GUI's) takes
+	 * them out, so processor lists change on one thread only. */
 	std::atomic<bool> _disconnection_pending {false};
+	std::atomic<bool> _send_removal_queued {false};
+	ZELT::EventLoop* _owner_loop = nullptr;
+	ZELT::EventLoop::InvalidationRecord* _owner_calls = nullptr;
+	bool has_disconnected_sends () const;
 	void remove_disconnected_sends ();
 	std::function<void ()> _rt_test_fn;
 	std::atomic<bool> _rt_test_pending;

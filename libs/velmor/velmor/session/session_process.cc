@@ -1285,16 +1285,42 @@ Session::butler_thread ()
 	_engine.release_retired ();
 }
 
+static bool
+send_is_disconnected (std::shared_ptr<Processor> const& p)
+{
+	std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p);
+	return s && s->remove_on_disconnect () && s->output () && !s->output ()->connected ();
+}
+
+bool
+Session::has_disconnected_sends () const
+{
+	std::shared_ptr<RouteList const> routes = get_routes ();
+	for (auto const& r : *routes) {
+		for (auto const& p : r->processors ()) {
+			if (send_is_disconnected (p)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+/* Runs in the owner's loop (the butler's only without one); looks again, as a send
+ * may have been connected since it was found. */
 void
 Session::remove_disconnected_sends ()
 {
+	_send_removal_queued = false;
+	if (deletion_in_progress ()) {
+		return;
+	}
 	std::shared_ptr<RouteList const> routes = get_routes ();
 	for (auto const& r : *routes) {
 		ProcessorList gone;
 		for (auto const& p : r->processors ()) {
-			std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p);
-			if (s && s->remove_on_disconnect () && s->output () && !s->output ()->connected ()) {
-				gone.push_back (s);
+			if (send_is_disconnected (p)) {
+				gone.push_back (p);
 			}
 		}
 		for (auto const& s : gone) {
@@ -1310,8 +1336,14 @@ Session::butler_work ()
 	release_process_views (false);
 	_engine.release_retired ();
 	add_queued_xrun_markers ();
-	if (_disconnection_pending.exchange (false)) {
-		remove_disconnected_sends ();
+	if (_disconnection_pending.exchange (false) && has_disconnected_sends ()) {
+		if (!_owner_loop) {
+			remove_disconnected_sends ();
+		} else if (!_send_removal_queued.exchange (true)) {
+			if (!_owner_loop->call_slot (_owner_calls, [this] () { remove_disconnected_sends (); })) {
+				_send_removal_queued = false;
+			}
+		}
 	}
 	if (_resort_pending) {
 		resort_routes ();
@@ -1489,7 +1521,9 @@ Session::begin_reversible_command (std::string const& name)
 void
 Session::begin_reversible_command (GQuark q)
 {
-	begin_reversible_command (std::string (g_quark_to_string (q)));
+	/* zero or a quark never registered has no name */
+	char const* name = g_quark_to_string (q);
+	begin_reversible_command (std::string (name ? name : ""));
 }
 
 bool

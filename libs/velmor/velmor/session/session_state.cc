@@ -213,6 +213,10 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 		throw;
 	}
 
+	/* what the butler finds for this thread's loop to do (none without a loop: then the
+	 * butler does it itself) */
+	_owner_loop = ZELT::EventLoop::get_event_loop_for_thread ();
+	_owner_calls = new ZELT::EventLoop::InvalidationRecord (__FILE__, __LINE__);
 	_butler_run = true;
 	_butler = std::thread (&Session::butler_thread, this);
 	_state_of_the_state = Clean;
@@ -239,6 +243,11 @@ Session::~Session ()
 	_butler_cond.notify_all ();
 	if (_butler.joinable ()) {
 		_butler.join ();
+	}
+	/* calls still queued for the owner's loop find the session gone */
+	if (_owner_calls) {
+		_owner_calls->invalidate ();
+		_owner_calls = nullptr;
 	}
 	DropReferences ();
 
