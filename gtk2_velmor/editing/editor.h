@@ -116,7 +116,7 @@ class MeterDialog;
 class BBTMarkerDialog;
 
 class RhythmFerret;
-class MidiInspector;
+class MidiToolsPanel;
 class NoteBase;
 
 class Editor : public PublicEditor
@@ -350,9 +350,9 @@ public:
 	bool editor_list_shown () const;
 	Gtk::Notebook& editor_list_notebook () { return *_editor_list_notebook; }
 	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
-	MidiInspector& midi_inspector () const { return *_midi_inspector; }
+	MidiToolsPanel& midi_tools () const { return *_midi_tools; }
 	/* whether the side pane shows the MIDI tools page */
-	bool midi_inspector_shown () const;
+	bool midi_tools_shown () const;
 	/* the chord to draw: the MIDI tools' chord box says */
 	bool get_midi_chord (int root, std::vector<int>& notes, bool& arpeggiate) const override;
 	/* the chord box names the chord of the selected notes */
@@ -1169,12 +1169,12 @@ private:
 	Gtk::Notebook* _editor_list_notebook = 0;
 	VelmorWidgets::MetaButton* _editor_list_button1 = 0;
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
-	MidiInspector* _midi_inspector = 0;
-	Gtk::ScrolledWindow* _midi_inspector_scroller = 0;
+	MidiToolsPanel* _midi_tools = 0;
+	Gtk::ScrolledWindow* _midi_tools_scroller = 0;
 	void build_side_pane ();
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);
 	void editor_list_page_switched (uint32_t page);
-	void update_midi_inspector_region ();
+	void update_midi_tools_region ();
 	/* the region commands usable on what they would act on, and the region
 	 * toggles' check state (editor_region_sensitivity.cc) */
 	void sensitize_the_right_region_actions (bool because_canvas_crossing = false);

@@ -16,7 +16,7 @@
 #include "config/i18n.h"
 #include "editing/chord_box.h"
 #include "editing/editor.h"
-#include "editing/midi_inspector.h"
+#include "editing/midi_tools_panel.h"
 #include "editing/note_base.h"
 #include "editing/quantize_widget.h"
 #include "editing/region_view.h"
@@ -36,14 +36,14 @@ Editor::build_side_pane ()
 	_editor_list_column->pack_start (*buttons, false, false);
 	_editor_list_column->pack_start (*_editor_list_notebook, true, true, 3);
 
-	_midi_inspector = Gtk::manage (new MidiInspector (*this));
-	_midi_inspector->chord_box ().ReplaceChord.connect (sigc::mem_fun (*this, &Editor::replace_chord));
-	_midi_inspector->chord_box ().InvertChord.connect (sigc::mem_fun (*this, &Editor::invert_selected_chord));
-	_midi_inspector->chord_box ().DropChord.connect (sigc::mem_fun (*this, &Editor::drop_selected_chord));
-	_midi_inspector_scroller = Gtk::manage (new Gtk::ScrolledWindow);
-	_midi_inspector_scroller->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-	_midi_inspector_scroller->add (*_midi_inspector);
-	add_notebook_page (_("MIDI Tools"), _("MIDI Tools"), *_midi_inspector_scroller);
+	_midi_tools = Gtk::manage (new MidiToolsPanel (*this));
+	_midi_tools->chord_box ().ReplaceChord.connect (sigc::mem_fun (*this, &Editor::replace_chord));
+	_midi_tools->chord_box ().InvertChord.connect (sigc::mem_fun (*this, &Editor::invert_selected_chord));
+	_midi_tools->chord_box ().DropChord.connect (sigc::mem_fun (*this, &Editor::drop_selected_chord));
+	_midi_tools_scroller = Gtk::manage (new Gtk::ScrolledWindow);
+	_midi_tools_scroller->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_midi_tools_scroller->add (*_midi_tools);
+	add_notebook_page (_("MIDI Tools"), _("MIDI Tools"), *_midi_tools_scroller);
 
 	_editor_list_notebook->set_show_tabs (false);
 	_editor_list_notebook->set_scrollable (true);
@@ -61,7 +61,7 @@ Editor::build_side_pane ()
 
 	/* as wide as the widest page asks, so the tools are not cut off; the
 	 * editor page puts the column into its right attachment */
-	const int wide = std::max (_midi_inspector->size_request ().width, _editor_list_column->size_request ().width);
+	const int wide = std::max (_midi_tools->size_request ().width, _editor_list_column->size_request ().width);
 	_editor_list_column->set_size_request (wide + 24, -1);
 
 	_show_editor_list_action = toggle_reg_sens (_editor_actions, "show-editor-list", _("Show Editor List"), [this] () {
@@ -116,24 +116,24 @@ Editor::editor_list_shown () const
 }
 
 bool
-Editor::midi_inspector_shown () const
+Editor::midi_tools_shown () const
 {
-	return editor_list_shown () && _editor_list_notebook->get_current_page () == _editor_list_notebook->page_num (*_midi_inspector_scroller);
+	return editor_list_shown () && _editor_list_notebook->get_current_page () == _editor_list_notebook->page_num (*_midi_tools_scroller);
 }
 
 bool
 Editor::get_midi_chord (int root, std::vector<int>& notes, bool& arpeggiate) const
 {
-	return _midi_inspector && _midi_inspector->chord_box ().get_midi_chord (root, notes, arpeggiate);
+	return _midi_tools && _midi_tools->chord_box ().get_midi_chord (root, notes, arpeggiate);
 }
 
 void
 Editor::midi_view_selection_changed (std::set<NoteBase*> const& notes)
 {
-	if (!_midi_inspector) {
+	if (!_midi_tools) {
 		return;
 	}
-	ChordBox& box = _midi_inspector->chord_box ();
+	ChordBox& box = _midi_tools->chord_box ();
 	if (notes.size () < 2) {
 		box.show_chord (std::string ());
 		return;
@@ -149,19 +149,19 @@ Editor::midi_view_selection_changed (std::set<NoteBase*> const& notes)
 VELMOR::Quantize*
 Editor::get_quantize_op ()
 {
-	if (!midi_inspector_shown ()) {
+	if (!midi_tools_shown ()) {
 		return EditingContext::get_quantize_op ();
 	}
 	Temporal::TempoMap::SharedPtr tmap (Temporal::TempoMap::use ());
-	return _midi_inspector->quantize_widget ().make_quantize ();
+	return _midi_tools->quantize_widget ().make_quantize ();
 }
 
 void
-Editor::update_midi_inspector_region ()
+Editor::update_midi_tools_region ()
 {
-	if (!_midi_inspector || selection->regions.empty ()) {
+	if (!_midi_tools || selection->regions.empty ()) {
 		return;
 	}
 	std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (selection->regions.front ()->region ());
-	_midi_inspector->set_region (_session, mr);
+	_midi_tools->set_region (_session, mr);
 }

@@ -33,7 +33,7 @@
 #include "editing/audio_stream_view.h"
 #include "editing/audio_time_axis_view.h"
 #include "editing/automation_time_axis_view.h"
-#include "editing/midi_inspector.h"
+#include "editing/midi_tools_panel.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_time_axis_view.h"
 #include "editing/editor.h"
@@ -282,8 +282,8 @@ Editor::drop_session_views ()
 	_pending_first_idle = false;
 	selection->clear ();
 	/* the MIDI tools' region panel holds the session and its region */
-	if (_midi_inspector) {
-		_midi_inspector->set_region (0, std::shared_ptr<VELMOR::MidiRegion> ());
+	if (_midi_tools) {
+		_midi_tools->set_region (0, std::shared_ptr<VELMOR::MidiRegion> ());
 	}
 	cut_buffer->clear ();
 	clear_location_markers ();
@@ -648,7 +648,7 @@ Editor::region_selection_changed ()
 	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
-	update_midi_inspector_region ();
+	update_midi_tools_region ();
 }
 
 void

@@ -1173,7 +1173,7 @@ TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBac
 	list->set_active (true);
 	EXPECT_TRUE (page->att_right_visible ());
 	EXPECT_TRUE (editor ()->editor_list_column ().get_visible ());
-	EXPECT_TRUE (editor ()->midi_inspector_shown ());
+	EXPECT_TRUE (editor ()->midi_tools_shown ());
 
 	/* the page's "Left" and "Right" switches are the actions */
 	EXPECT_TRUE (page->left_attachment_button.get_related_action () == mixer);
@@ -1182,7 +1182,7 @@ TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBac
 	/* closing the page's side closes the action too */
 	page->showhide_att_right (false);
 	EXPECT_FALSE (list->get_active ());
-	EXPECT_FALSE (editor ()->midi_inspector_shown ());
+	EXPECT_FALSE (editor ()->midi_tools_shown ());
 	page->showhide_att_right (true);
 	EXPECT_TRUE (list->get_active ());
 
@@ -1202,7 +1202,7 @@ TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBac
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
 	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
 	EXPECT_TRUE (a->route () == editor ()->editor_mixer_strip ()->route ());
-	EXPECT_TRUE (editor ()->midi_inspector_shown ());
+	EXPECT_TRUE (editor ()->midi_tools_shown ());
 
 	/* and a page saved with both closed opens closed */
 	mixer->set_active (false);

@@ -37,7 +37,7 @@
 #include "editing/automation_time_axis_view.h"
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
-#include "editing/midi_inspector.h"
+#include "editing/midi_tools_panel.h"
 #include "editing/selection.h"
 #include "editing/hit.h"
 #include "editing/midi_region_view.h"
@@ -651,14 +651,14 @@ TEST_F (VelocityLaneTest, ZShownLaneComesBackWithTheSession)
 	ASSERT_TRUE (view_of (r));
 	/* the region shown in the MIDI tools goes with the session */
 	editor ()->get_selection ().set (view_of (r));
-	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->midi_inspector ().region_editor () != nullptr; }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->midi_tools ().region_editor () != nullptr; }, 5000));
 	ASSERT_EQ (0, session->save_state (""));
 	const std::string path = session->path ();
 	const std::string name = session->name ();
 	r.reset ();
 	track.reset ();
 	app->unload_session (false, true);
-	EXPECT_EQ (nullptr, editor ()->midi_inspector ().region_editor ()) << "the region panel outlived its session";
+	EXPECT_EQ (nullptr, editor ()->midi_tools ().region_editor ()) << "the region panel outlived its session";
 	program_fixture::iterate_for (200);
 	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
 	app->set_session (session);

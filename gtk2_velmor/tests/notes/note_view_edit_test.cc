@@ -38,7 +38,7 @@
 #include "editing/drag_manager.h"
 #include "editing/editor.h"
 #include "editing/midi_cut_buffer.h"
-#include "editing/midi_inspector.h"
+#include "editing/midi_tools_panel.h"
 #include "editing/midi_region_view.h"
 #include "editing/midi_stream_view.h"
 #include "editing/midi_time_axis_view.h"
@@ -1151,7 +1151,7 @@ TEST_F (NoteViewEditTest, DrawnNotesBringTheChosenChordAndTheBoxNamesIt)
 	EXPECT_FALSE (editor ()->get_midi_chord (60, out, arp));
 	EXPECT_EQ ((std::vector<int> { 1 }), out) << "untouched without a chord";
 
-	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	ChordBox& box = editor ()->midi_tools ().chord_box ();
 	struct Case {
 		int index;
 		bool arpeggiate;
@@ -1227,7 +1227,7 @@ TEST_F (NoteViewEditTest, TheChordBoxNamesTheSelectedNotes)
 	                                                   Beats (4, 0));
 	MidiRegionView* v = view_of (r);
 	ASSERT_TRUE (v);
-	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	ChordBox& box = editor ()->midi_tools ().chord_box ();
 	struct Case {
 		std::vector<int> pitches;
 		const char* shown;
@@ -1259,7 +1259,7 @@ TEST_F (NoteViewEditTest, ChordBoxButtonsEditTheSelectedChord)
 	ASSERT_TRUE (v);
 	std::vector<RegionView*> views { v };
 	editor ()->get_selection ().set (views);
-	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	ChordBox& box = editor ()->midi_tools ().chord_box ();
 	std::vector<std::vector<int>> drops;
 	sigc::connection spy = box.DropChord.connect ([&drops] (std::vector<int> const& d) { drops.push_back (d); });
 	const ModelValues before = values_of (*v->model ());
@@ -1331,7 +1331,7 @@ TEST_F (NoteViewEditTest, ChordBoxButtonsEditTheSelectedChord)
  * draw action of its own index; a changed name rebuilds every box. */
 TEST_F (NoteViewEditTest, ChordTablesFollowTheChordNameList)
 {
-	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	ChordBox& box = editor ()->midi_tools ().chord_box ();
 	std::vector<std::string> const saved = EditingContext::_chord_name_list;
 	auto table_of = [&box] (ChordBox::Entry const& e) -> Gtk::Table* {
 		for (Gtk::Table* t : { &box.triads_table (), &box.tetrads_table (), &box.extended_table () }) {
@@ -1399,7 +1399,7 @@ TEST_F (NoteViewEditTest, ChordTablesFollowTheChordNameList)
  * settings (strength in percent) without asking. */
 TEST_F (NoteViewEditTest, QuantizeFromTheMidiToolsPanel)
 {
-	QuantizeWidget& q = editor ()->midi_inspector ().quantize_widget ();
+	QuantizeWidget& q = editor ()->midi_tools ().quantize_widget ();
 	EXPECT_TRUE (q.snap_start_button.get_active ());
 	EXPECT_FALSE (q.snap_end_button.get_active ());
 	EXPECT_FLOAT_EQ (100.f, q.strength ());
@@ -1443,13 +1443,13 @@ TEST_F (NoteViewEditTest, QuantizeFromTheMidiToolsPanel)
 	const EditingContext::QuantizeSettings saved = s;
 	s.snap_start = false;
 	s.snap_end = false;
-	EXPECT_FALSE (editor ()->midi_inspector_shown ());
+	EXPECT_FALSE (editor ()->midi_tools_shown ());
 	EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
 
 	/* shown: half way to the beat */
 	editor ()->show_editor_list (true);
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
-	EXPECT_TRUE (editor ()->midi_inspector_shown ());
+	EXPECT_TRUE (editor ()->midi_tools_shown ());
 	const uint32_t depth = session->undo_depth ();
 	editor ()->quantize_region ();
 	/* the starts move, the ends stay */
@@ -1471,7 +1471,7 @@ TEST_F (NoteViewEditTest, MidiToolsShowTheFirstSelectedMidiRegion)
 	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, 960, 60, 100 } }, Beats (4, 0));
 	MidiRegionView* va = view_of (a);
 	ASSERT_TRUE (va);
-	MidiInspector& mi = editor ()->midi_inspector ();
+	MidiToolsPanel& mi = editor ()->midi_tools ();
 	mi.set_region (session, std::shared_ptr<VELMOR::MidiRegion> ());
 	EXPECT_FALSE (mi.region_editor ());
 	std::vector<RegionView*> views { va };
@@ -1494,7 +1494,7 @@ TEST_F (NoteViewEditTest, MidiToolsShowTheFirstSelectedMidiRegion)
 	ASSERT_TRUE (program_fixture::wait_for ([&mi] { return mi.region_editor () == nullptr; }, 3000));
 	/* the panel is as wide as its widest section, closed or open */
 	const int closed = mi.size_request ().width;
-	EXPECT_GE (closed, editor ()->midi_inspector ().chord_box ().size_request ().width);
+	EXPECT_GE (closed, editor ()->midi_tools ().chord_box ().size_request ().width);
 	mi.chord_expander ().set_expanded (true);
 	EXPECT_EQ (closed, mi.size_request ().width);
 	mi.chord_expander ().set_expanded (false);
@@ -1524,7 +1524,7 @@ TEST_F (NoteViewEditTest, MidiRegionCommandsNeedAMidiRegion)
  * chord" takes a new one from the interval buttons and the names. */
 TEST_F (NoteViewEditTest, ChordDialogShowsAndTakesChords)
 {
-	ChordBox& box = editor ()->midi_inspector ().chord_box ();
+	ChordBox& box = editor ()->midi_tools ().chord_box ();
 	ChordDialog d (*editor (), box, 3);
 	Gtk::ListViewText& list = d.chord_list ();
 	size_t triads = 0;

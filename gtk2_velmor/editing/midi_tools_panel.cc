@@ -7,11 +7,11 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/chord_box.h"
-#include "editing/midi_inspector.h"
+#include "editing/midi_tools_panel.h"
 #include "editing/quantize_widget.h"
 #include "editing/region_editor.h"
 
-MidiInspector::MidiInspector (EditingContext& ec)
+MidiToolsPanel::MidiToolsPanel (EditingContext& ec)
 	: Gtk::VBox (false, 0)
 	, _chord_box (Gtk::manage (new ChordBox (ec)))
 	, _quantize_widget (Gtk::manage (new QuantizeWidget (ec)))
@@ -29,14 +29,14 @@ MidiInspector::MidiInspector (EditingContext& ec)
 	_dpi_connection = UIConfiguration::instance ().DPIReset.connect ([this] () { queue_resize (); });
 }
 
-MidiInspector::~MidiInspector ()
+MidiToolsPanel::~MidiToolsPanel ()
 {
 	_dpi_connection.disconnect ();
 	_region_connection.disconnect ();
 }
 
 void
-MidiInspector::set_region (VELMOR::Session* s, std::shared_ptr<VELMOR::MidiRegion> r)
+MidiToolsPanel::set_region (VELMOR::Session* s, std::shared_ptr<VELMOR::MidiRegion> r)
 {
 	if (!r) {
 		if (_region_editor) {
@@ -59,7 +59,7 @@ MidiInspector::set_region (VELMOR::Session* s, std::shared_ptr<VELMOR::MidiRegio
 }
 
 void
-MidiInspector::on_size_request (Gtk::Requisition* req)
+MidiToolsPanel::on_size_request (Gtk::Requisition* req)
 {
 	/* as wide as the widest section, open or closed */
 	int width = 0;

@@ -22,11 +22,11 @@ class EditingContext;
 class QuantizeWidget;
 class RegionEditor;
 
-class MidiInspector : public Gtk::VBox
+class MidiToolsPanel : public Gtk::VBox
 {
 public:
-	explicit MidiInspector (EditingContext&);
-	~MidiInspector () override;
+	explicit MidiToolsPanel (EditingContext&);
+	~MidiToolsPanel () override;
 
 	void set_region (VELMOR::Session*, std::shared_ptr<VELMOR::MidiRegion>);
 
