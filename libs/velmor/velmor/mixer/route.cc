@@ -2142,6 +2142,8 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 		return false;
 	}
 	const InsertConfig old (*pi);
+	/* the insert changes its instances in place: no cycle may run it meanwhile */
+	suspend_process_list ();
 	pi->set_custom_cfg (true);
 	pi->set_count (count);
 	pi->set_outputs (outs);
