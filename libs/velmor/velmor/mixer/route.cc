@@ -2175,7 +2175,11 @@ Route::add_remove_sidechain (std::shared_ptr<Processor> proc, bool add)
 	if (add == pi->has_sidechain ()) {
 		return true;
 	}
+	/* the insert gains or loses its side-chain input in place: no cycle may run
+	 * it meanwhile (every way out below publishes the list again) */
+	suspend_process_list ();
 	if (add ? !pi->add_sidechain () : !pi->del_sidechain ()) {
+		publish_process_list ();
 		return false;
 	}
 	if (configure_processors_unlocked (nullptr) != 0) {
@@ -2218,6 +2222,8 @@ Route::reset_plugin_insert (std::shared_ptr<Processor> proc)
 	}
 	{
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		/* the insert goes back to its own configuration in place */
+		suspend_process_list ();
 		pi->set_custom_cfg (false);
 		pi->set_preset_out (ChanCount ());
 		configure_processors_unlocked (nullptr);
@@ -2238,6 +2244,8 @@ Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
 	}
 	std::unique_lock<std::shared_mutex> lm (_processor_lock);
 	const InsertConfig old (*pi);
+	/* the insert changes its outputs in place */
+	suspend_process_list ();
 	pi->set_preset_out (outs);
 	if (configure_processors_unlocked (nullptr) != 0) {
 		old.restore (*pi);
