@@ -723,7 +723,7 @@ protected:
 
 /* With the renderer and a surround master the editor's command opens the
  * dialog; it offers ADM BWF without a preset, and Export writes
- * "<name>-adm.wav": the 7.1.4 bed, then the sends' channels as objects, at
+ * "<name>-adm.wav" in the export folder: the 7.1.4 bed, then the sends' channels as objects, at
  * the send's level, sample for sample in length. */
 TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 {
@@ -746,7 +746,7 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 		EXPECT_EQ (answers.seen[0].substr (0, answers.seen[0].find ('\n')), "Surround Master Export");
 	}
 
-	Location* range = new Location (*session (), timepos_t (at + 4800), timepos_t (at + 4800 + 48000), "atmos", Location::IsRangeMarker);
+	Location* range = new Location (*session (), timepos_t (at + 4800), timepos_t (at + 4800 + 48000), "at/mos", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
 	SimpleExportDialog d (*editor (), true);
 	d.set_session (session ());
@@ -755,11 +755,12 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 	std::string labels;
 	collect_labels (d, labels);
 	EXPECT_NE (labels.find ("ADM BWF"), std::string::npos);
-	const int row = row_of_label (d, "atmos");
+	const int row = row_of_label (d, "at/mos");
 	ASSERT_GE (row, 0);
 	d.range_combo ().set_active (row);
 	d.post_export_combo ().set_active (1);
-	const std::string path = d.folder () + "/" + session ()->name () + " - atmos-adm.wav";
+	/* (the range's name is made a file's name) */
+	const std::string path = d.folder () + "/" + session ()->name () + " - at_mos-adm.wav";
 	g_unlink (path.c_str ());
 	d.show ();
 	iterate_for (20);
