@@ -330,3 +330,31 @@ TEST_F (SurroundExportTest, WhatCannotBeWrittenLeavesNoFile)
 		EXPECT_FALSE (ZELT::is_regular_file (se.folder () + "/none-adm.wav"));
 	}
 }
+
+/* Ranges inside one process cycle, of exactly one and just over one cycle
+ * (256 samples here), and starting inside a cycle are written whole: the
+ * file's length is the range's and its first and last samples are the
+ * range's. */
+TEST_F (SurroundExportTest, ShortRangesAreWrittenWhole)
+{
+	objects_track (48000);
+	struct Case {
+		samplepos_t start;
+		samplepos_t end;
+	} const cases[] = {
+		{ 0, 100 }, { 0, 256 }, { 0, 257 }, { 300, 301 }, { 1000, 1513 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.start) + " to " + std::to_string (c.end));
+		SimpleExport se;
+		ASSERT_TRUE (export_immersive (se, c.start, c.end, "short")) << _session->get_export_status ()->error_message ();
+		std::vector<std::vector<float>> out = MediaTest::read_sound_file (se.folder () + "/short-adm.wav");
+		ASSERT_EQ (out.size (), 14u);
+		const size_t n = (size_t) (c.end - c.start);
+		ASSERT_EQ (out[12].size (), n);
+		const float q = 1.f / 8388608.f;
+		EXPECT_NEAR (out[12].front (), 0.5f * _left[c.start], q);
+		EXPECT_NEAR (out[12].back (), 0.5f * _left[c.end - 1], q);
+		EXPECT_NEAR (out[13].back (), 0.5f * _right[c.end - 1], q);
+	}
+}
