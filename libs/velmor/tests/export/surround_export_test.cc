@@ -358,3 +358,40 @@ TEST_F (SurroundExportTest, ShortRangesAreWrittenWhole)
 		EXPECT_NEAR (out[13].back (), 0.5f * _right[c.end - 1], q);
 	}
 }
+
+/* The file's format takes 48 and 96 kHz: at 96 kHz the file is written at
+ * that rate; at 44.1 kHz the export fails, says why and leaves no file. */
+TEST_F (SurroundExportTest, TheFileIsWrittenAtTheRatesItTakes)
+{
+	struct Case {
+		uint32_t rate;
+		bool written;
+	} const cases[] = { { 96000, true }, { 44100, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.rate);
+		_session.reset ();
+		_engine->stop ();
+		_dummy->set_sample_rate (c.rate);
+		ASSERT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+		new_session ("immersive-" + std::to_string (c.rate));
+		_session->config.set_use_surround_master (true);
+		ASSERT_TRUE (_session->surround_master ());
+		ASSERT_EQ (_session->sample_rate (), c.rate);
+		SimpleExport se;
+		EXPECT_EQ (export_immersive (se, 0, c.rate / 10, "rated"), c.written);
+		const std::string file = se.folder () + "/rated-adm.wav";
+		if (c.written) {
+			int rate = 0;
+			std::vector<std::vector<float>> out = MediaTest::read_sound_file (file, &rate);
+			EXPECT_EQ (rate, (int) c.rate);
+			ASSERT_EQ (out.size (), 12u);
+			EXPECT_EQ (out[0].size (), (size_t) c.rate / 10);
+		} else {
+			const std::string e = _session->get_export_status ()->error_message ();
+			EXPECT_NE (e.find ("48 kHz or 96 kHz, not at 44100 Hz"), std::string::npos) << e;
+			EXPECT_NE (e.find ("rated-adm.wav"), std::string::npos) << e;
+			EXPECT_FALSE (ZELT::is_regular_file (file));
+			EXPECT_TRUE (se.exported_files ().empty ());
+		}
+	}
+}

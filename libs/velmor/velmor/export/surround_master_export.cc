@@ -8,6 +8,8 @@
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
+#include "zelt/compose.h"
+
 #include "velmor/export/surround_master_export.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/surround_capture.h"
@@ -225,6 +227,13 @@ SurroundMasterExport::open (std::string const& path, samplepos_t start, uint32_t
 	_return = sm ? sm->surround_return () : std::shared_ptr<SurroundReturn> ();
 	if (!_return) {
 		note_error ("the session has no surround master");
+		return false;
+	}
+	const samplecnt_t rate = _session.sample_rate ();
+	if (rate != 48000 && rate != 96000) {
+		/* the renderer and its files know these two */
+		note_error (ZELT::string_compose ("immersive files are written at 48 kHz or 96 kHz, not at %1 Hz", rate));
+		_return.reset ();
 		return false;
 	}
 	_world = LV2World::current ();
