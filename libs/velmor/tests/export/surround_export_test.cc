@@ -4,6 +4,7 @@
  * chunks that list them and say where each object is. */
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -392,6 +393,60 @@ TEST_F (SurroundExportTest, TheFileIsWrittenAtTheRatesItTakes)
 			EXPECT_NE (e.find ("rated-adm.wav"), std::string::npos) << e;
 			EXPECT_FALSE (ZELT::is_regular_file (file));
 			EXPECT_TRUE (se.exported_files ().empty ());
+		}
+	}
+}
+
+/* Through the session's export handler: a span with the master's file and
+ * the immersive file writes both from one pass, also in real time (when the
+ * process thread writes the immersive file on its deadline). */
+TEST_F (SurroundExportTest, ASpanWritesTheMastersFileAndTheImmersiveFileTogether)
+{
+	objects_track (48000);
+	bed_track (48000);
+	for (bool realtime : { false, true }) {
+		SCOPED_TRACE (realtime ? "real time" : "freewheeling");
+		const std::string tag = realtime ? "rt" : "fw";
+		/* (the immersive file's folder is made as the other's is) */
+		const std::string adm = _dir + "/both/immersive/" + tag + "-adm.wav";
+		ExportHandler& h = _session->get_export_handler ();
+		h.reset ();
+		ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+		ts->set_range (2000, 2000 + 9600);
+		ts->set_name ("both");
+		ts->set_realtime (realtime);
+		ts->set_adm_path (adm);
+		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
+		std::list<ExportChannelPtr> chans;
+		RouteExportChannel::create_from_route (chans, _session->master_out ());
+		for (auto const& c : chans) {
+			cc->register_channel (c);
+		}
+		ExportFormatSpecPtr fmt = h.element_factory ().add_format ();
+		fmt->set_format_id (ExportFormatBase::F_WAV);
+		fmt->set_sample_format (ExportFormatBase::SF_Float);
+		ExportFilenamePtr fn = h.element_factory ().add_filename ();
+		fn->set_folder (_dir + "/both");
+		fn->set_label (tag);
+		ASSERT_TRUE (h.add_export_config (ts, cc, fmt, fn));
+		ASSERT_EQ (h.do_export (), 0);
+		ASSERT_TRUE (h.wait_until_finished ());
+		ASSERT_FALSE (_session->get_export_status ()->errors ()) << _session->get_export_status ()->error_message ();
+		std::list<std::string> files = h.exported_files ();
+		ASSERT_EQ (files.size (), 2u);
+		EXPECT_EQ (std::count (files.begin (), files.end (), adm), 1);
+		std::vector<std::vector<float>> immersive = MediaTest::read_sound_file (adm);
+		ASSERT_EQ (immersive.size (), 14u);
+		ASSERT_EQ (immersive[12].size (), 9600u);
+		const float q = 1.f / 8388608.f;
+		for (size_t i = 0; i < 9600; ++i) {
+			ASSERT_NEAR (immersive[12][i], 0.5f * _left[2000 + i], q) << i;
+			ASSERT_NEAR (immersive[C][i], _centre[2000 + i], q) << i;
+		}
+		for (auto const& f : files) {
+			if (f != adm) {
+				EXPECT_EQ (MediaTest::read_sound_file (f).size (), 2u) << f;
+			}
 		}
 	}
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <glib.h>
 #include <glib/gstdio.h>
 #include <lv2/atom/atom.h>
 #include <lv2/time/time.h>
@@ -316,7 +317,12 @@ SurroundMasterExport::open (std::string const& path, samplepos_t start, uint32_t
 	}
 	lilv_instance_run (_instance, warm);
 
-	/* the file, with where and at which rate the programme starts */
+	/* the file (in its folder), with where and at which rate the programme starts */
+	{
+		gchar* folder = g_path_get_dirname (path.c_str ());
+		g_mkdir_with_parents (folder, 0755);
+		g_free (folder);
+	}
 	const float content_start = (float) ((double) start / (double) _session.sample_rate ());
 	const float fps = (float) _session.timecode_frames_per_second ();
 	const LV2_URID float_type = URIMap::instance ().urids ().atom_Float;
