@@ -31,7 +31,9 @@
 #include "velmor/mixer/delivery.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/surround_return.h"
 #include "velmor/mixer/surround_send.h"
+#include "velmor/mixer/route.h"
 #include "velmor/plugins/lv2_world.h"
 #include "velmor/control/automation_control.h"
 #include "temporal/timecode.h"
@@ -723,7 +725,7 @@ protected:
 
 /* With the renderer and a surround master the editor's command opens the
  * dialog; it offers ADM BWF without a preset, and Export writes
- * "<name>-adm.wav": the 7.1.4 bed, then the sends' channels as objects, at
+ * "<name>-adm.wav" in the export folder: the 7.1.4 bed, then the sends' channels as objects, at
  * the send's level, sample for sample in length. */
 TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 {
@@ -746,7 +748,7 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 		EXPECT_EQ (answers.seen[0].substr (0, answers.seen[0].find ('\n')), "Surround Master Export");
 	}
 
-	Location* range = new Location (*session (), timepos_t (at + 4800), timepos_t (at + 4800 + 48000), "atmos", Location::IsRangeMarker);
+	Location* range = new Location (*session (), timepos_t (at + 4800), timepos_t (at + 4800 + 48000), "at/mos", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
 	SimpleExportDialog d (*editor (), true);
 	d.set_session (session ());
@@ -755,11 +757,12 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 	std::string labels;
 	collect_labels (d, labels);
 	EXPECT_NE (labels.find ("ADM BWF"), std::string::npos);
-	const int row = row_of_label (d, "atmos");
+	const int row = row_of_label (d, "at/mos");
 	ASSERT_GE (row, 0);
 	d.range_combo ().set_active (row);
 	d.post_export_combo ().set_active (1);
-	const std::string path = d.folder () + "/" + session ()->name () + " - atmos-adm.wav";
+	/* (the range's name is made a file's name) */
+	const std::string path = d.folder () + "/" + session ()->name () + " - at_mos-adm.wav";
 	g_unlink (path.c_str ());
 	d.show ();
 	iterate_for (20);
@@ -846,4 +849,44 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 		g_unlink (path.c_str ());
 		session ()->locations ()->remove (range);
 	}
+}
+
+/* The file holds at most 128 channels: the bed and one per channel of every
+ * switched-in send. Exactly 128 are offered; one more is refused. */
+TEST_F (ImmersiveExport, AFileOfMoreThan128ChannelsIsRefused)
+{
+	std::shared_ptr<SurroundReturn> ret = session ()->surround_master ()->surround_return ();
+	ASSERT_TRUE (ret);
+	std::vector<std::shared_ptr<Route>> made;
+	auto add = [&] (uint32_t ins) {
+		RouteList rl = session ()->new_audio_route (ins, 2, nullptr, 1, "wide", PresentationInfo::AudioBus, PresentationInfo::max_order);
+		ASSERT_EQ (rl.size (), 1u);
+		ASSERT_TRUE (rl.front ()->surround_send ());
+		rl.front ()->surround_send ()->activate ();
+		made.push_back (rl.front ());
+	};
+	while (ret->adm_channel_count () < 128) {
+		const uint32_t before = ret->adm_channel_count ();
+		add (std::min<uint32_t> (SurroundSend::max_pannables, 128 - before));
+		ASSERT_GT (ret->adm_channel_count (), before);
+	}
+	ASSERT_EQ (ret->adm_channel_count (), 128u);
+	{
+		SimpleExportDialog d (*editor (), true);
+		d.set_session (session ());
+		EXPECT_FALSE (d.error_label ().get_visible ()) << d.error_label ().get_text ();
+		EXPECT_TRUE (d.export_button ()->get_sensitive ());
+	}
+	add (1);
+	ASSERT_EQ (ret->adm_channel_count (), 129u);
+	{
+		SimpleExportDialog d (*editor (), true);
+		d.set_session (session ());
+		EXPECT_TRUE (d.error_label ().get_visible ());
+		EXPECT_EQ (d.error_label ().get_text (), "Error: ADM BWF files cannot contain more than 128 channels.");
+		EXPECT_FALSE (d.export_button ()->get_sensitive ());
+		EXPECT_FALSE (d.range_combo ().get_sensitive ());
+	}
+	std::shared_ptr<RouteList> gone (new RouteList (made.begin (), made.end ()));
+	session ()->remove_routes (gone);
 }
