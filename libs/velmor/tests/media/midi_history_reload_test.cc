@@ -12,6 +12,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/automation_types.h"
+#include "velmor/media/file_source.h"
 #include "velmor/media/midi_automation_list_binder.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
@@ -189,6 +190,9 @@ protected:
 	std::vector<std::pair<std::string, std::string>> edit_the_region ()
 	{
 		make_session ();
+		EXPECT_EQ (_session->save_state (""), 0);
+		_unedited_session = MediaTest::read_text (session_file ());
+		_unedited_midi = MediaTest::read_text (midi_file ());
 		std::vector<std::pair<std::string, std::string>> seen;
 		seen.emplace_back ("", contents ());
 		const auto record = [&] (std::string const& name) { seen.emplace_back (name, contents ()); };
@@ -266,7 +270,15 @@ protected:
 		return seen;
 	}
 
+	std::string _unedited_session, _unedited_midi;
+
 	std::string history_file () { return _dir + "/midihist/midihist" + history_suffix; }
+	std::string session_file () { return _dir + "/midihist/midihist" + statefile_suffix; }
+	std::string midi_file ()
+	{
+		std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (source ());
+		return fs ? fs->path () : std::string ();
+	}
 };
 
 } // namespace
@@ -287,6 +299,10 @@ TEST_F (MidiHistoryReloadTest, MidiEditsUndoAndRedoAfterAReload)
 
 	for (int pass = 0; pass < 2; ++pass) {
 		SCOPED_TRACE (pass == 0 ? "first reload" : "second reload");
+		ASSERT_EQ (_session->save_state (""), 0);
+		const std::string saved_session = MediaTest::read_text (session_file ());
+		const std::string saved_midi = MediaTest::read_text (midi_file ());
+		ASSERT_FALSE (saved_midi.empty ());
 		reopen ();
 		ASSERT_TRUE (model ());
 		EXPECT_EQ (contents (), seen.back ().second);
@@ -298,12 +314,20 @@ TEST_F (MidiHistoryReloadTest, MidiEditsUndoAndRedoAfterAReload)
 			EXPECT_EQ (contents (), seen[i - 1].second);
 		}
 		EXPECT_EQ (_session->undo_depth (), 0u);
+		/* undone, the session and its MIDI file are saved as they were before the edits */
+		ASSERT_EQ (_session->save_state (""), 0);
+		EXPECT_EQ (MediaTest::read_text (session_file ()), _unedited_session);
+		EXPECT_TRUE (MediaTest::read_text (midi_file ()) == _unedited_midi) << "the MIDI file differs";
 		for (size_t i = 1; i < seen.size (); ++i) {
 			SCOPED_TRACE ("redo " + seen[i].first);
 			_session->redo (1);
 			EXPECT_EQ (contents (), seen[i].second);
 		}
 		EXPECT_EQ (playlist_xml (), edited_xml) << "redone, the track is saved as it was after the edits";
+		/* saved again, the session and its MIDI file are what they were before the reload */
+		ASSERT_EQ (_session->save_state (""), 0);
+		EXPECT_EQ (MediaTest::read_text (session_file ()), saved_session);
+		EXPECT_TRUE (MediaTest::read_text (midi_file ()) == saved_midi) << "the MIDI file differs";
 	}
 }
 
