@@ -32,6 +32,8 @@
 
 #include "app/velmor_ui.h"
 #include "pages/trigger_page.h"
+#include "midi/midi_trigger_properties_box.h"
+#include "velmor/cues/trigger_reference.h"
 
 namespace {
 
@@ -184,6 +186,85 @@ TEST_F (CueActions, ASlotTakesTheAuditionersPatches)
 	VELMOR_UI_UTILS::copy_patch_changes (a, al.front ()->triggerbox ()->trigger (0));
 	VELMOR_UI_UTILS::copy_patch_changes (a, std::shared_ptr<VELMOR::Trigger> ());
 	EXPECT_TRUE (t->patch_change_set (0));
+	ASSERT_EQ (app->unload_session (false, true), 0);
+}
+
+namespace {
+
+/* a slot's property box that records what it is told */
+struct Recording : public MidiTriggerPropertiesBox {
+	std::vector<ZELT::PropertyChange> told;
+	int sets = 0;
+	void on_trigger_set () override { ++sets; }
+	void on_trigger_changed (ZELT::PropertyChange const& pc) override
+	{
+		told.push_back (pc);
+		MidiTriggerPropertiesBox::on_trigger_changed (pc);
+	}
+};
+
+} // namespace
+
+/* A slot widget follows its slot's trigger: told once at binding, then
+ * (in the GUI thread) at each change of the clip's settings and of its
+ * patch changes; a new binding ends the old slot's news, and the engine
+ * may go on changing a slot after its widget has gone. */
+TEST_F (CueActions, SlotWidgetsFollowTheirTrigger)
+{
+	VELMOR::BusProfile bp;
+	VELMOR::Session* s = new VELMOR::Session (*VELMOR::AudioEngine::instance (), tmpdir + "/follow", "follow", &bp);
+	app->set_session (s);
+	VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Clips", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<VELMOR::TriggerBox> tb = mt.front ()->triggerbox ();
+	ASSERT_TRUE (tb);
+	std::shared_ptr<VELMOR::MIDITrigger> t2 = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (tb->trigger (2));
+	std::shared_ptr<VELMOR::MIDITrigger> t5 = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (tb->trigger (5));
+	ASSERT_TRUE (t2 && t5);
+
+	/* the reference resolves its slot, and nothing once the box is gone */
+	EXPECT_EQ (VELMOR::TriggerReference (tb, 2).trigger (), t2);
+	EXPECT_FALSE (VELMOR::TriggerReference (tb, 9999).trigger ());
+	EXPECT_FALSE (VELMOR::TriggerReference ().trigger ());
+
+	std::unique_ptr<Recording> box (new Recording);
+	box->set_trigger (VELMOR::TriggerReference (tb, 2));
+	EXPECT_EQ (box->trigger (), t2);
+	EXPECT_EQ (box->sets, 1);
+	ASSERT_EQ (box->told.size (), 1u) << "told once at binding";
+
+	t2->set_name ("verse");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->told.size () >= 2; }, 5000)) << "a new name reaches the widget";
+	EXPECT_TRUE (box->told.back ().empty ()) << "a setting: anything may have changed";
+
+	const size_t before = box->told.size ();
+	t2->set_patch_change (VELMOR::MIDITrigger::PatchChange (Temporal::Beats (), 3, 17, 0));
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		for (size_t i = before; i < box->told.size (); ++i) {
+			if (box->told[i].contains (VELMOR::Properties::patch_change)) {
+				return true;
+			}
+		}
+		return false;
+	}, 5000)) << "a patch change reaches the widget by name";
+
+	/* bound to another slot: the first slot's changes are no news */
+	box->set_trigger (VELMOR::TriggerReference (tb, 5));
+	EXPECT_EQ (box->sets, 2);
+	program_fixture::iterate_for (50);
+	const size_t bound = box->told.size ();
+	t2->set_name ("chorus");
+	t5->set_name ("bridge");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->told.size () > bound; }, 5000));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (box->told.size (), bound + 1) << "only the bound slot's change";
+
+	/* the widget gone, the slot changes on */
+	box.reset ();
+	t5->set_name ("outro");
+	t5->set_patch_change (VELMOR::MIDITrigger::PatchChange (Temporal::Beats (), 1, 5, 0));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (t5->name (), "outro");
 	ASSERT_EQ (app->unload_session (false, true), 0);
 }
 
