@@ -3,6 +3,7 @@
  * all without a session. Runs the application object in process on the dummy
  * backend. */
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@
 
 #include "app/velmor_ui.h"
 #include "pages/trigger_page.h"
+#include "editing/public_editor.h"
+#include "editing/selection.h"
 #include "midi/midi_trigger_properties_box.h"
 #include "velmor/cues/trigger_reference.h"
 
@@ -266,6 +269,64 @@ TEST_F (CueActions, SlotWidgetsFollowTheirTrigger)
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (t5->name (), "outro");
 	ASSERT_EQ (app->unload_session (false, true), 0);
+}
+
+/* The cue page's properties area shows the MIDI clip properties of the
+ * first selected clip slot, bound to it (and so following it); an audio
+ * slot or no slot hides them. */
+TEST_F (CueActions, PropertiesAreaShowsTheSelectedMidiSlot)
+{
+	TriggerPage* page = dynamic_cast<TriggerPage*> (app->tabbable_by_name ("trigger"));
+	ASSERT_NE (page, nullptr);
+	ASSERT_TRUE (PublicEditor::instance ());
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	EXPECT_EQ (page->midi_trigger_box ().get_parent (), &page->parameter_box ()) << "the box is on the page";
+
+	VELMOR::BusProfile bp;
+	VELMOR::Session* s = new VELMOR::Session (*VELMOR::AudioEngine::instance (), tmpdir + "/props", "props", &bp);
+	app->set_session (s);
+	ASSERT_EQ (page->session (), s);
+	EXPECT_EQ (page->midi_trigger_box ().session (), s) << "the box has the page's session";
+	VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
+	VELMOR::AudioTrackList at = s->new_audio_track (1, 2, 0, 1, "Drums", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (mt.size (), 1u);
+	ASSERT_EQ (at.size (), 1u);
+	std::shared_ptr<VELMOR::TriggerBox> mbox = mt.front ()->triggerbox ();
+	ASSERT_TRUE (mbox && at.front ()->triggerbox ());
+	MidiTriggerPropertiesBox& box = page->midi_trigger_box ();
+	EXPECT_FALSE (box.get_visible ()) << "nothing selected";
+
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool shown;
+		VELMOR::TriggerPtr bound;
+	};
+	const Step steps[] = {
+		{ "a MIDI slot", [&] { sel.set (mbox->trigger (3)); }, true, mbox->trigger (3) },
+		{ "another MIDI slot", [&] { sel.set (mbox->trigger (1)); }, true, mbox->trigger (1) },
+		{ "an audio slot", [&] { sel.set (at.front ()->triggerbox ()->trigger (0)); }, false, VELMOR::TriggerPtr () },
+		{ "the MIDI slot again", [&] { sel.set (mbox->trigger (1)); }, true, mbox->trigger (1) },
+		{ "nothing", [&] { sel.clear_triggers (); }, false, VELMOR::TriggerPtr () },
+	};
+	for (Step const& st : steps) {
+		st.act ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (box.get_visible (), st.shown) << st.what;
+		EXPECT_EQ (box.trigger (), st.bound) << st.what;
+	}
+
+	/* the session closed with a slot selected: the box lets go of it */
+	sel.set (mbox->trigger (2));
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (box.trigger (), mbox->trigger (2));
+	mbox.reset ();
+	mt.clear ();
+	at.clear ();
+	ASSERT_EQ (app->unload_session (false, true), 0);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (box.get_visible ());
+	EXPECT_FALSE (box.trigger ());
 }
 
 TEST_F (CueActions, ActionsReachTheSessionsSlots)
