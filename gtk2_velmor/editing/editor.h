@@ -397,6 +397,23 @@ public:
 	TimeAxisView* row_under_pointer () const;
 	/* the topmost region view under the pointer, or null */
 	RegionView* region_view_under_pointer () const;
+	/* ---- what a region command acts on (editor_region_queries.cc) */
+	/* the region view the pointer is over, or null */
+	RegionView* entered_region_view () const;
+	/* the selected region views, else the one under the pointer */
+	RegionSelection get_regions_from_selection_and_entered () const override;
+	/* editing at the mouse with nothing selected, the region view under the
+	 * pointer; else the selected region views; else, when rows are
+	 * selected, their regions at the edit position */
+	RegionSelection get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE, bool from_context_menu = false,
+	                                                           bool from_outside_canvas = false);
+	RegionSelection regions_from_selection_and_edit_point (Temporal::timepos_t const& where) const;
+	/* adds the region views at `where` on `rows` (every row when empty) */
+	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const;
+	/* what a split cuts: an unselected region under the pointer when
+	 * editing at the mouse, else the selection, else the regions at the
+	 * edit position on the selected rows */
+	RegionSelection regions_to_split ();
 	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
@@ -418,6 +435,9 @@ public:
 	 * changed. The analysis reports to `progress` and stops when it is cancelled
 	 * (then nothing changes). */
 	bool normalize_regions (NormalizeSettings const&, ZELT::Progress* progress = 0);
+	/* these regions, of `n_views` region views sharing the progress */
+	bool normalize_regions (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, size_t n_views, NormalizeSettings const&,
+	                        ZELT::Progress* progress = 0);
 	/* to a peak of `target_db` dBFS, each by its own peak or all by the loudest one's */
 	bool normalize_regions (double target_db, bool by_common_peak);
 	/* asks with the normalise dialog, which shows the analysis */
@@ -1227,6 +1247,9 @@ private:
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
 	/* the saved views in the editor's state, and back */
 	void add_saved_views (XMLNode&) const;
+	/* the side pane's page, selectors and width, and the chosen chord */
+	void add_side_pane_state (XMLNode&) const;
+	void set_side_pane_state (XMLNode const&);
 	void set_saved_views (XMLNode const&);
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;

@@ -25,6 +25,8 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "velmor/backend/audioengine.h"
+
 #include "app/velmor_ui.h"
 #include "widgets/tabbable.h"
 
@@ -270,6 +272,69 @@ window_point_of (NoteBase* nb, double xfrac = 0.5)
 	const double x = nb->x0 () + (nb->x1 () - nb->x0 ()) * xfrac;
 	const double y = (nb->y0 () + nb->y1 ()) / 2;
 	return nb->item ()->parent ()->item_to_window (VelmorCanvas::Duple (x, y));
+}
+
+/* Last, as it opens the session again: the side pane (shown, its page, its
+ * selectors, its width) and the chord drawn with each note are saved with
+ * the editor's state and come back with the session; another choice made
+ * meanwhile does not win. */
+TEST_F (NoteViewEditTest, ZSidePaneAndChordComeBackWithTheSession)
+{
+	const std::string group = editor ()->editor_name () + "Chords";
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	editor ()->show_editor_list (true);
+	ASSERT_TRUE (program_fixture::wait_for ([page] { return page->att_right_visible () && page->right_pane_position () > 0; }, 5000));
+	/* the side pane a good deal wider than it came */
+	const int pos = page->right_pane_position () - 120;
+	page->set_right_pane_position (pos);
+	ASSERT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000));
+	ActionManager::get_action (group, "draw-chord-6", false)->activate ();
+	ASSERT_EQ ("maj7", editor ()->current_draw_chord ());
+	ASSERT_TRUE (editor ()->midi_tools_shown ());
+
+	app->save_state ("", false);
+	XMLNode* saved = app->editor_settings ();
+	ASSERT_TRUE (saved);
+	std::string v;
+	EXPECT_TRUE (saved->get_property ("draw-chord", v) && v == "6") << v;
+	EXPECT_TRUE (saved->get_property ("show-editor-list", v) && v == "1") << v;
+	EXPECT_TRUE (saved->get_property ("editor-list-page", v) && v == "0") << v;
+	EXPECT_TRUE (saved->get_property ("editor-list-btn1", v));
+	EXPECT_EQ (1u, saved->children ("Window").size ()) << "one node for the editor page";
+
+	const std::string path = session->path ();
+	const std::string name = session->name ();
+	track.reset ();
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	/* other choices meanwhile: the saved ones must win */
+	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
+	editor ()->show_editor_list (false);
+	page->set_right_pane_position (pos + 80);
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
+	app->set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session; }, 10000));
+	program_fixture::iterate_for (200);
+
+	EXPECT_EQ ("maj7", editor ()->current_draw_chord ());
+	EXPECT_TRUE (Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (ActionManager::get_action (group, "draw-chord-6", false))->get_active ());
+	EXPECT_TRUE (editor ()->editor_list_shown ());
+	EXPECT_TRUE (page->att_right_visible ());
+	EXPECT_TRUE (editor ()->midi_tools_shown ());
+	EXPECT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000)) << page->right_pane_position ();
+
+	/* a damaged state leaves the pane and the chord as they are */
+	XMLNode bad ("Editor");
+	bad.set_property ("draw-chord", "many");
+	bad.set_property ("editor-list-page", "99");
+	bad.set_property ("editor-list-btn1", "-3");
+	bad.set_property ("show-editor-list", "1");
+	editor ()->set_state (bad, 0);
+	EXPECT_EQ ("maj7", editor ()->current_draw_chord ());
+	EXPECT_TRUE (editor ()->midi_tools_shown ());
+	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
+	editor ()->show_editor_list (false);
 }
 
 } // namespace
@@ -937,10 +1002,11 @@ TEST_F (NoteViewEditTest, ShiftMidiMovesEverythingLaterAsOneStep)
 	EXPECT_EQ (Beats (0, 480), (*m->patch_changes ().begin ())->time ());
 }
 
-/* Quantizing the selected MIDI regions works on all their notes with the
- * editing context's settings, one undo step; settings that snap nothing
- * leave no step. */
-TEST_F (NoteViewEditTest, QuantizeRegionUsesTheContextsSettings)
+/* Quantizing the selected MIDI regions asks the quantize dialog and works
+ * on all their notes with what it was given, one undo step; the dialog keeps
+ * its settings for the next time; cancelling it, or settings that snap
+ * nothing, leave no step. */
+TEST_F (NoteViewEditTest, QuantizeRegionAsksTheDialog)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 100, 900, 60, 100 }, { 2000, 960, 64, 100 }, { 3700, 300, 67, 90 } }, Beats (8, 0));
 	MidiRegionView* v = view_of (r);
@@ -951,41 +1017,64 @@ TEST_F (NoteViewEditTest, QuantizeRegionUsesTheContextsSettings)
 	editor ()->get_selection ().set (views);
 	/* one note selected inside the region: all of them are quantized still */
 	v->note_selected (item_of (v, 60), false);
-	EditingContext::QuantizeSettings& q = editor ()->quantize_settings ();
-	const EditingContext::QuantizeSettings saved = q;
+	editor ()->show_editor_list (false);
 	struct Case {
 		const char* what;
 		bool start, end;
-		float strength;
+		double strength; /* percent */
 		ModelValues expected;
 	};
 	const Case cases[] = {
 		/* the starts move, the ends stay where they were */
-		{ "starts on the beat", true, false, 1.f, { Values (0, 1000, 60, 100, 0), Values (1920, 1040, 64, 100, 0), Values (3840, 160, 67, 90, 0) } },
-		{ "half way there", true, false, 0.5f, { Values (50, 950, 60, 100, 0), Values (1960, 1000, 64, 100, 0), Values (3770, 230, 67, 90, 0) } },
+		{ "starts on the beat", true, false, 100, { Values (0, 1000, 60, 100, 0), Values (1920, 1040, 64, 100, 0), Values (3840, 160, 67, 90, 0) } },
+		{ "half way there", true, false, 50, { Values (50, 950, 60, 100, 0), Values (1960, 1000, 64, 100, 0), Values (3770, 230, 67, 90, 0) } },
 	};
 	for (Case const& c : cases) {
-		q.snap_start = c.start;
-		q.snap_end = c.end;
-		q.start_grid = Beats (1, 0);
-		q.strength = c.strength;
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_OK, [&c] (QuantizeWidget& w) {
+			w.snap_start_button.set_active (c.start);
+			w.snap_end_button.set_active (c.end);
+			w.start_grid_combo.set_active_text ("1/4 Note");
+			w.strength_adjustment.set_value (c.strength);
+		});
 		const uint32_t depth = session->undo_depth ();
 		ASSERT_TRUE (ActionManager::do_action ("Region", "quantize-region"));
+		EXPECT_EQ (1, answer.asked) << c.what;
 		EXPECT_EQ (c.expected, values_of (*m)) << c.what;
 		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
 		EXPECT_EQ ("quantize", session->next_undo ()) << c.what;
 		session->undo (1);
 		EXPECT_EQ (before, values_of (*m)) << c.what;
 	}
-	/* nothing to snap: no operation and no step */
-	q.snap_start = false;
-	q.snap_end = false;
+	ASSERT_TRUE (editor ()->quantize_dialog ());
+	QuantizeWidget& kept = editor ()->quantize_dialog ()->widget ();
+	EXPECT_DOUBLE_EQ (50, kept.strength_adjustment.get_value ()) << "the dialog keeps what it was given";
+	EXPECT_EQ ("1/4 Note", kept.start_grid_combo.get_active_text ());
+	EXPECT_FALSE (editor ()->quantize_dialog ()->is_visible ());
+
 	const uint32_t depth = session->undo_depth ();
-	EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
-	editor ()->quantize_region ();
-	EXPECT_EQ (depth, session->undo_depth ());
-	EXPECT_EQ (before, values_of (*m));
-	q = saved;
+	{
+		/* cancelled: no operation, no step */
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_CANCEL);
+		EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+		editor ()->quantize_region ();
+		EXPECT_EQ (2, answer.asked);
+		EXPECT_EQ (depth, session->undo_depth ());
+		EXPECT_EQ (before, values_of (*m));
+	}
+	{
+		/* nothing to snap: no step */
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_OK, [] (QuantizeWidget& w) {
+			w.snap_start_button.set_active (false);
+			w.snap_end_button.set_active (false);
+		});
+		editor ()->quantize_region ();
+		EXPECT_EQ (1, answer.asked);
+		EXPECT_EQ (depth, session->undo_depth ());
+		EXPECT_EQ (before, values_of (*m));
+	}
+	kept.snap_start_button.set_active (true);
+	kept.strength_adjustment.set_value (100);
+	kept.start_grid_combo.set_active_text (QuantizeWidget::grid_strings.front ());
 }
 
 /* The editor hands chord edits to every selected MIDI region's note view,
@@ -1218,6 +1307,51 @@ TEST_F (NoteViewEditTest, DrawnNotesBringTheChosenChordAndTheBoxNamesIt)
 	EXPECT_FALSE (box.radio_velmor_button_hack (&release, lit->draw));
 }
 
+/* Replacing the entry of the chord being drawn draws the new chord from the
+ * next note on; replacing another entry leaves the drawn chord alone. */
+TEST_F (NoteViewEditTest, ReplacingTheDrawnChordsEntryDrawsTheNewChord)
+{
+	const std::string group = editor ()->editor_name () + "Chords";
+	const std::vector<std::string> saved = EditingContext::_chord_name_list;
+	ActionManager::get_action (group, "draw-chord-0", false)->activate ();
+	ASSERT_EQ ("maj", editor ()->current_draw_chord ());
+	struct Case {
+		size_t index;
+		const char* name;
+		const char* drawn; /* the chord drawn afterwards */
+		std::vector<int> notes; /* drawn at C */
+	};
+	const Case cases[] = {
+		{ 0, "min", "min", { 60, 63, 67 } },
+		{ 1, "maj7", "min", { 60, 63, 67 } },
+		{ 0, "maj7", "maj7", { 60, 64, 67, 71 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.index) + " to " + c.name);
+		EditingContext::change_chord_list (c.index, c.name);
+		EXPECT_EQ (c.drawn, editor ()->current_draw_chord ());
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+		MidiRegionView* v = view_of (r);
+		ASSERT_TRUE (v);
+		const double y = v->midi_context ().note_to_y (60) + v->midi_context ().note_height () / 2;
+		v->create_note_at (timepos_t (Beats (1, 0)), y, Beats (1, 0), 0, false, true);
+		std::vector<int> drawn;
+		for (Values const& n : values_of (*v->model ())) {
+			drawn.push_back (std::get<2> (n));
+		}
+		std::sort (drawn.begin (), drawn.end ());
+		EXPECT_EQ (c.notes, drawn);
+		track->playlist ()->clear ();
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->region_views ().empty (); }, 5000));
+	}
+	for (size_t i = 0; i < saved.size (); ++i) {
+		EditingContext::change_chord_list (i, saved[i]);
+	}
+	EXPECT_EQ ("maj", editor ()->current_draw_chord ());
+	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
+	EXPECT_EQ ("", editor ()->current_draw_chord ());
+}
+
 /* Selecting the notes of a chord shows the chord's name; fewer than two
  * notes, or notes that form no chord, show nothing. */
 TEST_F (NoteViewEditTest, TheChordBoxNamesTheSelectedNotes)
@@ -1437,28 +1571,29 @@ TEST_F (NoteViewEditTest, QuantizeFromTheMidiToolsPanel)
 	q.start_grid_combo.set_active_text ("1/4 Note");
 	q.strength_adjustment.set_value (50);
 
-	/* the side pane hidden: the editing context's own settings */
+	/* the side pane hidden: the quantize dialog asks, here cancelled */
 	editor ()->show_editor_list (false);
-	EditingContext::QuantizeSettings& s = editor ()->quantize_settings ();
-	const EditingContext::QuantizeSettings saved = s;
-	s.snap_start = false;
-	s.snap_end = false;
 	EXPECT_FALSE (editor ()->midi_tools_shown ());
-	EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+	{
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_CANCEL);
+		EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+		EXPECT_EQ (1, answer.asked);
+	}
 
 	/* shown: half way to the beat */
 	editor ()->show_editor_list (true);
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
 	EXPECT_TRUE (editor ()->midi_tools_shown ());
 	const uint32_t depth = session->undo_depth ();
+	editor_test::QuantizeAnswer no_dialog (Gtk::RESPONSE_CANCEL);
 	editor ()->quantize_region ();
+	EXPECT_EQ (0, no_dialog.asked) << "the shown panel is used without a dialog";
 	/* the starts move, the ends stay */
 	EXPECT_EQ ((ModelValues { Values (50, 1050, 60, 100, 0), Values (1900, 1020, 64, 100, 0) }), values_of (*m));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);
 	EXPECT_EQ (before, values_of (*m));
 	editor ()->show_editor_list (false);
-	s = saved;
 	q.strength_adjustment.set_value (100);
 	q.start_grid_combo.set_active_text (QuantizeWidget::grid_strings.front ());
 }
