@@ -116,6 +116,7 @@ class MeterDialog;
 class BBTMarkerDialog;
 
 class RhythmFerret;
+class EditorSnapshots;
 class MidiToolsPanel;
 class NoteBase;
 
@@ -351,6 +352,8 @@ public:
 	Gtk::Notebook& editor_list_notebook () { return *_editor_list_notebook; }
 	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
 	MidiToolsPanel& midi_tools () const { return *_midi_tools; }
+	/* the "Snapshots" page of the side pane */
+	EditorSnapshots& snapshots () const { return *_snapshots; }
 	/* whether the side pane shows the MIDI tools page */
 	bool midi_tools_shown () const;
 	/* the chord to draw: the MIDI tools' chord box says */
@@ -1190,6 +1193,7 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button1 = 0;
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
+	EditorSnapshots* _snapshots = 0;
 	Gtk::ScrolledWindow* _midi_tools_scroller = 0;
 	void build_side_pane ();
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);

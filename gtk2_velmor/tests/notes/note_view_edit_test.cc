@@ -6,6 +6,8 @@
 #include <map>
 
 #include <glibmm/main.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
@@ -26,8 +28,10 @@
 #include "zedor2ezu/actions.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/session/filename_extensions.h"
 
 #include "app/velmor_ui.h"
+#include "widgets/dialogs.h"
 #include "widgets/tabbable.h"
 
 #include "canvas/canvas.h"
@@ -46,6 +50,7 @@
 #include "editing/midi_time_axis_view.h"
 #include "editing/note_base.h"
 #include "editing/patch_change.h"
+#include "editing/editor_snapshots.h"
 #include "editing/quantize_widget.h"
 #include "editing/region_editor.h"
 #include "editing/note_drag.h"
@@ -272,69 +277,6 @@ window_point_of (NoteBase* nb, double xfrac = 0.5)
 	const double x = nb->x0 () + (nb->x1 () - nb->x0 ()) * xfrac;
 	const double y = (nb->y0 () + nb->y1 ()) / 2;
 	return nb->item ()->parent ()->item_to_window (VelmorCanvas::Duple (x, y));
-}
-
-/* Last, as it opens the session again: the side pane (shown, its page, its
- * selectors, its width) and the chord drawn with each note are saved with
- * the editor's state and come back with the session; another choice made
- * meanwhile does not win. */
-TEST_F (NoteViewEditTest, ZSidePaneAndChordComeBackWithTheSession)
-{
-	const std::string group = editor ()->editor_name () + "Chords";
-	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
-	ASSERT_TRUE (page);
-	editor ()->show_editor_list (true);
-	ASSERT_TRUE (program_fixture::wait_for ([page] { return page->att_right_visible () && page->right_pane_position () > 0; }, 5000));
-	/* the side pane a good deal wider than it came */
-	const int pos = page->right_pane_position () - 120;
-	page->set_right_pane_position (pos);
-	ASSERT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000));
-	ActionManager::get_action (group, "draw-chord-6", false)->activate ();
-	ASSERT_EQ ("maj7", editor ()->current_draw_chord ());
-	ASSERT_TRUE (editor ()->midi_tools_shown ());
-
-	app->save_state ("", false);
-	XMLNode* saved = app->editor_settings ();
-	ASSERT_TRUE (saved);
-	std::string v;
-	EXPECT_TRUE (saved->get_property ("draw-chord", v) && v == "6") << v;
-	EXPECT_TRUE (saved->get_property ("show-editor-list", v) && v == "1") << v;
-	EXPECT_TRUE (saved->get_property ("editor-list-page", v) && v == "0") << v;
-	EXPECT_TRUE (saved->get_property ("editor-list-btn1", v));
-	EXPECT_EQ (1u, saved->children ("Window").size ()) << "one node for the editor page";
-
-	const std::string path = session->path ();
-	const std::string name = session->name ();
-	track.reset ();
-	app->unload_session (false, true);
-	program_fixture::iterate_for (200);
-	/* other choices meanwhile: the saved ones must win */
-	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
-	editor ()->show_editor_list (false);
-	page->set_right_pane_position (pos + 80);
-	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
-	app->set_session (session);
-	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session; }, 10000));
-	program_fixture::iterate_for (200);
-
-	EXPECT_EQ ("maj7", editor ()->current_draw_chord ());
-	EXPECT_TRUE (Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (ActionManager::get_action (group, "draw-chord-6", false))->get_active ());
-	EXPECT_TRUE (editor ()->editor_list_shown ());
-	EXPECT_TRUE (page->att_right_visible ());
-	EXPECT_TRUE (editor ()->midi_tools_shown ());
-	EXPECT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000)) << page->right_pane_position ();
-
-	/* a damaged state leaves the pane and the chord as they are */
-	XMLNode bad ("Editor");
-	bad.set_property ("draw-chord", "many");
-	bad.set_property ("editor-list-page", "99");
-	bad.set_property ("editor-list-btn1", "-3");
-	bad.set_property ("show-editor-list", "1");
-	editor ()->set_state (bad, 0);
-	EXPECT_EQ ("maj7", editor ()->current_draw_chord ());
-	EXPECT_TRUE (editor ()->midi_tools_shown ());
-	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
-	editor ()->show_editor_list (false);
 }
 
 } // namespace
@@ -1717,4 +1659,215 @@ TEST_F (NoteViewEditTest, ChordDialogShowsAndTakesChords)
 	EXPECT_EQ ("minaddb9", c.short_name);
 	EXPECT_EQ ((std::vector<std::string> { "a", "b", "c" }), c.other_names);
 	EXPECT_EQ (VELMOR::ChordProvider::hash_intervals ({ 0, 3, 7, 13 }), c.hash);
+}
+
+/* The snapshot page lists the session's saved states with the current one
+ * marked and selected; removing and renaming are offered only for another
+ * snapshot than the current one or the one named like the session, ask
+ * first and change the list; "No" and an empty name change nothing; a
+ * double click on the current snapshot asks nothing. */
+TEST_F (NoteViewEditTest, SnapshotPageListsRemovesAndRenames)
+{
+	EditorSnapshots& snaps = editor ()->snapshots ();
+	ASSERT_EQ (0, session->save_state (""));
+	ASSERT_EQ (0, session->save_state ("take two"));
+	ASSERT_EQ (0, session->save_state ("take three"));
+	snaps.redisplay ();
+	auto rows = [&snaps] () {
+		std::vector<std::pair<std::string, std::string>> v;
+		for (Gtk::TreeModel::Row const& r : snaps.model ()->children ()) {
+			const std::string mark = r[snaps.columns ().current];
+			const std::string name = r[snaps.columns ().snapshot_name];
+			v.emplace_back (mark, name);
+		}
+		return v;
+	};
+	const std::string current = session->snap_name ();
+	std::vector<std::pair<std::string, std::string>> expected { { "", "take three" }, { "", "take two" }, { "\u25B6", current } };
+	std::sort (expected.begin (), expected.end (), [] (auto const& x, auto const& y) { return x.second < y.second; });
+	EXPECT_EQ (expected, rows ());
+	for (Gtk::TreeModel::Row const& r : snaps.model ()->children ()) {
+		const std::string name = r[snaps.columns ().snapshot_name];
+		const std::string when = r[snaps.columns ().modified];
+		EXPECT_EQ (16u, when.size ()) << name << ": " << when;
+		EXPECT_EQ (name == current, snaps.view ().get_selection ()->is_selected (r)) << name;
+	}
+
+	/* what the context menu offers for each */
+	auto offered = [&snaps] (std::string const& name) {
+		snaps.popup_context_menu (3, GDK_CURRENT_TIME, name);
+		std::vector<bool> v;
+		for (Gtk::Widget* w : snaps.context_menu ().get_children ()) {
+			v.push_back (w->is_sensitive ());
+		}
+		snaps.context_menu ().popdown ();
+		return v;
+	};
+	EXPECT_EQ ((std::vector<bool> { false, false }), offered (current));
+	EXPECT_EQ ((std::vector<bool> { true, true }), offered ("take two"));
+
+	/* the next dialog of the program answered */
+	auto answer = [] (std::function<void (Gtk::Dialog&)> how) {
+		auto done = std::make_shared<bool> (false);
+		Glib::signal_timeout ().connect (
+		        [how, done] () {
+			        for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				        Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+				        if (d && d->get_modal () && d->is_visible ()) {
+					        how (*d);
+					        *done = true;
+					        return false;
+				        }
+			        }
+			        return true;
+		        },
+		        50);
+		return done;
+	};
+	auto state_exists = [] (std::string const& n) {
+		return Glib::file_test (Glib::build_filename (session->path (), n + VELMOR::statefile_suffix), Glib::FILE_TEST_EXISTS);
+	};
+	auto said = answer ([] (Gtk::Dialog& d) { d.response (0); });
+	snaps.remove ("take two");
+	EXPECT_TRUE (*said);
+	EXPECT_TRUE (state_exists ("take two")) << "no, do nothing";
+	said = answer ([] (Gtk::Dialog& d) { d.response (1); });
+	snaps.remove ("take two");
+	EXPECT_TRUE (*said);
+	EXPECT_FALSE (state_exists ("take two"));
+	EXPECT_EQ (2u, rows ().size ());
+
+	said = answer ([] (Gtk::Dialog& d) {
+		VelmorWidgets::Prompter& p = dynamic_cast<VelmorWidgets::Prompter&> (d);
+		EXPECT_EQ ("take three", p.entry ().get_text ());
+		p.entry ().set_text ("   ");
+		d.response (Gtk::RESPONSE_ACCEPT);
+	});
+	snaps.rename ("take three");
+	EXPECT_TRUE (*said);
+	EXPECT_TRUE (state_exists ("take three")) << "an empty name renames nothing";
+	said = answer ([] (Gtk::Dialog& d) {
+		dynamic_cast<VelmorWidgets::Prompter&> (d).entry ().set_text ("the keeper");
+		d.response (Gtk::RESPONSE_ACCEPT);
+	});
+	snaps.rename ("take three");
+	EXPECT_TRUE (*said);
+	EXPECT_FALSE (state_exists ("take three"));
+	EXPECT_TRUE (state_exists ("the keeper"));
+	expected = { { "", "the keeper" }, { "\u25B6", current } };
+	std::sort (expected.begin (), expected.end (), [] (auto const& x, auto const& y) { return x.second < y.second; });
+	EXPECT_EQ (expected, rows ());
+
+	/* a double click on the current snapshot asks nothing and loads nothing */
+	Gtk::TreeModel::Path path;
+	for (Gtk::TreeModel::iterator i = snaps.model ()->children ().begin (); i != snaps.model ()->children ().end (); ++i) {
+		const std::string n = (*i)[snaps.columns ().snapshot_name];
+		if (n == current) {
+			path = snaps.model ()->get_path (i);
+		}
+	}
+	ASSERT_FALSE (path.empty ());
+	/* the page shown, as a user would see it */
+	editor ()->show_editor_list (true);
+	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	const int midi_page = nb.get_current_page ();
+	nb.set_current_page (nb.page_num (snaps.widget ()));
+	ASSERT_TRUE (program_fixture::wait_for ([&snaps] { return (bool) snaps.view ().get_bin_window (); }, 5000)) << "the page is shown";
+	Gdk::Rectangle cell;
+	snaps.view ().get_cell_area (path, *snaps.view ().get_column (1), cell);
+	GdkEventButton dbl = {};
+	dbl.type = GDK_2BUTTON_PRESS;
+	dbl.button = 1;
+	dbl.x = cell.get_x () + 2;
+	dbl.y = cell.get_y () + cell.get_height () / 2;
+	said = answer ([] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_CANCEL); });
+	EXPECT_FALSE (snaps.button_press (&dbl));
+	program_fixture::iterate_for (150);
+	EXPECT_FALSE (*said);
+	EXPECT_EQ (session, editor ()->session ());
+	/* on another one it asks; cancelled, it stays */
+	path.next ();
+	if (path.back () >= (int) snaps.model ()->children ().size ()) {
+		path.prev ();
+		path.prev ();
+	}
+	snaps.view ().get_cell_area (path, *snaps.view ().get_column (1), cell);
+	dbl.y = cell.get_y () + cell.get_height () / 2;
+	EXPECT_FALSE (snaps.button_press (&dbl));
+	EXPECT_TRUE (*said);
+	EXPECT_EQ (session, editor ()->session ());
+	session->remove_state ("the keeper");
+	nb.set_current_page (midi_page);
+	editor ()->show_editor_list (false);
+}
+
+/* Last, as it opens the session again: the side pane (shown, its page, its
+ * selectors, its width) and the chord drawn with each note are saved with
+ * the editor's state and come back with the session; another choice made
+ * meanwhile does not win. */
+TEST_F (NoteViewEditTest, ZSidePaneAndChordComeBackWithTheSession)
+{
+	const std::string group = editor ()->editor_name () + "Chords";
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	editor ()->show_editor_list (true);
+	ASSERT_TRUE (program_fixture::wait_for ([page] { return page->att_right_visible () && page->right_pane_position () > 0; }, 5000));
+	/* the side pane a good deal wider than it came */
+	const int pos = page->right_pane_position () - 120;
+	page->set_right_pane_position (pos);
+	ASSERT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000));
+	ActionManager::get_action (group, "draw-chord-6", false)->activate ();
+	ASSERT_EQ ("maj7", editor ()->current_draw_chord ());
+	ASSERT_TRUE (editor ()->midi_tools_shown ());
+	/* the snapshot page shown */
+	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	const int snaps = nb.page_num (editor ()->snapshots ().widget ());
+	ASSERT_GE (snaps, 0);
+	nb.set_current_page (snaps);
+	EXPECT_FALSE (editor ()->midi_tools_shown ());
+
+	app->save_state ("", false);
+	XMLNode* saved = app->editor_settings ();
+	ASSERT_TRUE (saved);
+	std::string v;
+	EXPECT_TRUE (saved->get_property ("draw-chord", v) && v == "6") << v;
+	EXPECT_TRUE (saved->get_property ("show-editor-list", v) && v == "1") << v;
+	EXPECT_TRUE (saved->get_property ("editor-list-page", v) && v == std::to_string (snaps)) << v;
+	EXPECT_TRUE (saved->get_property ("editor-list-btn1", v));
+	EXPECT_EQ (1u, saved->children ("Window").size ()) << "one node for the editor page";
+
+	const std::string path = session->path ();
+	const std::string name = session->name ();
+	track.reset ();
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	/* other choices meanwhile: the saved ones must win */
+	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
+	editor ()->show_editor_list (false);
+	nb.set_current_page (nb.page_num (*editor ()->midi_tools ().get_parent ()->get_parent ()));
+	page->set_right_pane_position (pos + 80);
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
+	app->set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session; }, 10000));
+	program_fixture::iterate_for (200);
+
+	EXPECT_EQ ("maj7", editor ()->current_draw_chord ());
+	EXPECT_TRUE (Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (ActionManager::get_action (group, "draw-chord-6", false))->get_active ());
+	EXPECT_TRUE (editor ()->editor_list_shown ());
+	EXPECT_TRUE (page->att_right_visible ());
+	EXPECT_EQ (snaps, nb.get_current_page ()) << "the snapshot page again";
+	EXPECT_FALSE (editor ()->midi_tools_shown ());
+	EXPECT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000)) << page->right_pane_position ();
+
+	/* a damaged state leaves the pane and the chord as they are */
+	XMLNode bad ("Editor");
+	bad.set_property ("draw-chord", "many");
+	bad.set_property ("editor-list-page", "99");
+	bad.set_property ("editor-list-btn1", "-3");
+	bad.set_property ("show-editor-list", "1");
+	editor ()->set_state (bad, 0);
+	EXPECT_EQ ("maj7", editor ()->current_draw_chord ());
+	EXPECT_EQ (snaps, nb.get_current_page ());
+	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
+	editor ()->show_editor_list (false);
 }
