@@ -21,6 +21,7 @@
 #include "temporal/timecode.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+#include "velmor/util/utils.h"
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
@@ -352,7 +353,8 @@ SimpleExportDialog::prepare_surround_export (std::string name, samplepos_t end)
 	if (st->timespans->empty ()) {
 		st->timespans->push_back (s->get_export_handler ().element_factory ().add_timespan ());
 	}
-	st->timespans->front ()->set_adm_path (Glib::build_filename (folder (), name + "-adm.wav"));
+	/* a name is a file's name, never a way into another folder */
+	st->timespans->front ()->set_adm_path (Glib::build_filename (folder (), legalize_for_path (name) + "-adm.wav"));
 	return true;
 }
 

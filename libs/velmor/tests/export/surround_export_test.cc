@@ -4,6 +4,7 @@
  * chunks that list them and say where each object is. */
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -328,5 +329,124 @@ TEST_F (SurroundExportTest, WhatCannotBeWrittenLeavesNoFile)
 		SimpleExport se;
 		EXPECT_FALSE (export_immersive (se, 0, 4800, "none"));
 		EXPECT_FALSE (ZELT::is_regular_file (se.folder () + "/none-adm.wav"));
+	}
+}
+
+/* Ranges inside one process cycle, of exactly one and just over one cycle
+ * (256 samples here), and starting inside a cycle are written whole: the
+ * file's length is the range's and its first and last samples are the
+ * range's. */
+TEST_F (SurroundExportTest, ShortRangesAreWrittenWhole)
+{
+	objects_track (48000);
+	struct Case {
+		samplepos_t start;
+		samplepos_t end;
+	} const cases[] = {
+		{ 0, 100 }, { 0, 256 }, { 0, 257 }, { 300, 301 }, { 1000, 1513 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.start) + " to " + std::to_string (c.end));
+		SimpleExport se;
+		ASSERT_TRUE (export_immersive (se, c.start, c.end, "short")) << _session->get_export_status ()->error_message ();
+		std::vector<std::vector<float>> out = MediaTest::read_sound_file (se.folder () + "/short-adm.wav");
+		ASSERT_EQ (out.size (), 14u);
+		const size_t n = (size_t) (c.end - c.start);
+		ASSERT_EQ (out[12].size (), n);
+		const float q = 1.f / 8388608.f;
+		EXPECT_NEAR (out[12].front (), 0.5f * _left[c.start], q);
+		EXPECT_NEAR (out[12].back (), 0.5f * _left[c.end - 1], q);
+		EXPECT_NEAR (out[13].back (), 0.5f * _right[c.end - 1], q);
+	}
+}
+
+/* The file's format takes 48 and 96 kHz: at 96 kHz the file is written at
+ * that rate; at 44.1 kHz the export fails, says why and leaves no file. */
+TEST_F (SurroundExportTest, TheFileIsWrittenAtTheRatesItTakes)
+{
+	struct Case {
+		uint32_t rate;
+		bool written;
+	} const cases[] = { { 96000, true }, { 44100, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.rate);
+		_session.reset ();
+		_engine->stop ();
+		_dummy->set_sample_rate (c.rate);
+		ASSERT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+		new_session ("immersive-" + std::to_string (c.rate));
+		_session->config.set_use_surround_master (true);
+		ASSERT_TRUE (_session->surround_master ());
+		ASSERT_EQ (_session->sample_rate (), c.rate);
+		SimpleExport se;
+		EXPECT_EQ (export_immersive (se, 0, c.rate / 10, "rated"), c.written);
+		const std::string file = se.folder () + "/rated-adm.wav";
+		if (c.written) {
+			int rate = 0;
+			std::vector<std::vector<float>> out = MediaTest::read_sound_file (file, &rate);
+			EXPECT_EQ (rate, (int) c.rate);
+			ASSERT_EQ (out.size (), 12u);
+			EXPECT_EQ (out[0].size (), (size_t) c.rate / 10);
+		} else {
+			const std::string e = _session->get_export_status ()->error_message ();
+			EXPECT_NE (e.find ("48 kHz or 96 kHz, not at 44100 Hz"), std::string::npos) << e;
+			EXPECT_NE (e.find ("rated-adm.wav"), std::string::npos) << e;
+			EXPECT_FALSE (ZELT::is_regular_file (file));
+			EXPECT_TRUE (se.exported_files ().empty ());
+		}
+	}
+}
+
+/* Through the session's export handler: a span with the master's file and
+ * the immersive file writes both from one pass, also in real time (when the
+ * process thread writes the immersive file on its deadline). */
+TEST_F (SurroundExportTest, ASpanWritesTheMastersFileAndTheImmersiveFileTogether)
+{
+	objects_track (48000);
+	bed_track (48000);
+	for (bool realtime : { false, true }) {
+		SCOPED_TRACE (realtime ? "real time" : "freewheeling");
+		const std::string tag = realtime ? "rt" : "fw";
+		/* (the immersive file's folder is made as the other's is) */
+		const std::string adm = _dir + "/both/immersive/" + tag + "-adm.wav";
+		ExportHandler& h = _session->get_export_handler ();
+		h.reset ();
+		ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+		ts->set_range (2000, 2000 + 9600);
+		ts->set_name ("both");
+		ts->set_realtime (realtime);
+		ts->set_adm_path (adm);
+		ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
+		std::list<ExportChannelPtr> chans;
+		RouteExportChannel::create_from_route (chans, _session->master_out ());
+		for (auto const& c : chans) {
+			cc->register_channel (c);
+		}
+		ExportFormatSpecPtr fmt = h.element_factory ().add_format ();
+		fmt->set_format_id (ExportFormatBase::F_WAV);
+		fmt->set_sample_format (ExportFormatBase::SF_Float);
+		ExportFilenamePtr fn = h.element_factory ().add_filename ();
+		fn->set_folder (_dir + "/both");
+		fn->set_label (tag);
+		ASSERT_TRUE (h.add_export_config (ts, cc, fmt, fn));
+		ASSERT_EQ (h.do_export (), 0);
+		ASSERT_TRUE (h.wait_until_finished ());
+		ASSERT_FALSE (_session->get_export_status ()->errors ()) << _session->get_export_status ()->error_message ();
+		std::list<std::string> files = h.exported_files ();
+		ASSERT_EQ (files.size (), 2u);
+		EXPECT_EQ (std::count (files.begin (), files.end (), adm), 1);
+		std::vector<std::vector<float>> immersive = MediaTest::read_sound_file (adm);
+		ASSERT_EQ (immersive.size (), 14u);
+		ASSERT_EQ (immersive[12].size (), 9600u);
+		const float q = 1.f / 8388608.f;
+		for (size_t i = 0; i < 9600; ++i) {
+			ASSERT_NEAR (immersive[12][i], 0.5f * _left[2000 + i], q) << i;
+			ASSERT_NEAR (immersive[C][i], _centre[2000 + i], q) << i;
+		}
+		for (auto const& f : files) {
+			if (f != adm) {
+				EXPECT_EQ (MediaTest::read_sound_file (f).size (), 2u) << f;
+			}
+		}
 	}
 }

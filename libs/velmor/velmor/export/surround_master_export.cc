@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <glib.h>
 #include <glib/gstdio.h>
 #include <lv2/atom/atom.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
+
+#include "zelt/compose.h"
 
 #include "velmor/export/surround_master_export.h"
 #include "velmor/mixer/route.h"
@@ -68,6 +71,27 @@ SurroundMasterExport::SurroundMasterExport (Session& s)
 	_log.vprintf = log_vprintf;
 	_control.assign (control_bytes / sizeof (uint64_t), 0);
 	_notify.assign (notify_bytes / sizeof (uint64_t), 0);
+	_u.Settings = ns_urid ("Settings");
+	_u.ChannelCount = ns_urid ("ChannelCount");
+	_u.Channel = ns_urid ("Channel");
+	_u.BinauralRenderMode = ns_urid ("BinauralRenderMode");
+	_u.ChannelDescription = ns_urid ("ChannelDescription");
+	_u.ChannelTypes = ns_urid ("ChannelTypes");
+	_u.ChannelBedIds = ns_urid ("ChannelBedIds");
+	_u.MetaData = ns_urid ("MetaData");
+	_u.PosX = ns_urid ("PosX");
+	_u.PosY = ns_urid ("PosY");
+	_u.PosZ = ns_urid ("PosZ");
+	_u.Size = ns_urid ("Size");
+	_u.Snap = ns_urid ("Snap");
+	_u.ElevationEnable = ns_urid ("ElevationEnable");
+	_u.Ramp = ns_urid ("Ramp");
+	_u.Zones = ns_urid ("Zones");
+	_u.ExportStart = ns_urid ("ExportStart");
+	_u.ExportStop = ns_urid ("ExportStop");
+	_u.frame = URIMap::instance ().urids ().time_frame;
+	/* the forge's own types, once */
+	lv2_atom_forge_init (&_forge, URIMap::instance ().urid_map ());
 }
 
 SurroundMasterExport::~SurroundMasterExport ()
@@ -140,7 +164,6 @@ SurroundMasterExport::error () const
 void
 SurroundMasterExport::begin_messages ()
 {
-	lv2_atom_forge_init (&_forge, URIMap::instance ().urid_map ());
 	lv2_atom_forge_set_buffer (&_forge, (uint8_t*) _control.data (), control_bytes);
 	lv2_atom_forge_sequence_head (&_forge, &_sequence, 0);
 }
@@ -152,16 +175,16 @@ SurroundMasterExport::end_messages ()
 }
 
 void
-SurroundMasterExport::message_head (uint32_t at, char const* type, LV2_Atom_Forge_Frame& frame)
+SurroundMasterExport::message_head (uint32_t at, LV2_URID type, LV2_Atom_Forge_Frame& frame)
 {
 	lv2_atom_forge_frame_time (&_forge, at);
-	lv2_atom_forge_object (&_forge, &frame, 0, ns_urid (type));
+	lv2_atom_forge_object (&_forge, &frame, 0, type);
 }
 
 void
-SurroundMasterExport::key (char const* fragment)
+SurroundMasterExport::key (LV2_URID k)
 {
-	lv2_atom_forge_key (&_forge, ns_urid (fragment));
+	lv2_atom_forge_key (&_forge, k);
 }
 
 void
@@ -205,6 +228,13 @@ SurroundMasterExport::open (std::string const& path, samplepos_t start, uint32_t
 	_return = sm ? sm->surround_return () : std::shared_ptr<SurroundReturn> ();
 	if (!_return) {
 		note_error ("the session has no surround master");
+		return false;
+	}
+	const samplecnt_t rate = _session.sample_rate ();
+	if (rate != 48000 && rate != 96000) {
+		/* the renderer and its files know these two */
+		note_error (ZELT::string_compose ("immersive files are written at 48 kHz or 96 kHz, not at %1 Hz", rate));
+		_return.reset ();
 		return false;
 	}
 	_world = LV2World::current ();
@@ -260,21 +290,21 @@ SurroundMasterExport::open (std::string const& path, samplepos_t start, uint32_t
 	}
 	begin_messages ();
 	LV2_Atom_Forge_Frame f;
-	message_head (0, "Settings", f);
-	key ("ChannelCount");
+	message_head (0, _u.Settings, f);
+	key (_u.ChannelCount);
 	lv2_atom_forge_int (&_forge, (int32_t) count);
 	lv2_atom_forge_pop (&_forge, &f);
-	message_head (0, "ChannelDescription", f);
-	key ("ChannelTypes");
+	message_head (0, _u.ChannelDescription, f);
+	key (_u.ChannelTypes);
 	lv2_atom_forge_vector (&_forge, sizeof (int32_t), _forge.Int, n_inputs, types.data ());
-	key ("ChannelBedIds");
+	key (_u.ChannelBedIds);
 	lv2_atom_forge_vector (&_forge, sizeof (int32_t), _forge.Int, n_inputs, ids.data ());
 	lv2_atom_forge_pop (&_forge, &f);
 	for (uint32_t o = 0; o < _n_objects; ++o) {
-		message_head (0, "Settings", f);
-		key ("Channel");
+		message_head (0, _u.Settings, f);
+		key (_u.Channel);
 		lv2_atom_forge_int (&_forge, (int32_t) (nbed + o));
-		key ("BinauralRenderMode");
+		key (_u.BinauralRenderMode);
 		lv2_atom_forge_int (&_forge, cap.object (o).binaural_mode);
 		lv2_atom_forge_pop (&_forge, &f);
 	}
@@ -287,7 +317,12 @@ SurroundMasterExport::open (std::string const& path, samplepos_t start, uint32_t
 	}
 	lilv_instance_run (_instance, warm);
 
-	/* the file, with where and at which rate the programme starts */
+	/* the file (in its folder), with where and at which rate the programme starts */
+	{
+		gchar* folder = g_path_get_dirname (path.c_str ());
+		g_mkdir_with_parents (folder, 0755);
+		g_free (folder);
+	}
 	const float content_start = (float) ((double) start / (double) _session.sample_rate ());
 	const float fps = (float) _session.timecode_frames_per_second ();
 	const LV2_URID float_type = URIMap::instance ().urids ().atom_Float;
@@ -321,8 +356,8 @@ SurroundMasterExport::process (pframes_t nframes, samplecnt_t n, bool first, boo
 	begin_messages ();
 	LV2_Atom_Forge_Frame f;
 	if (first) {
-		message_head (0, "ExportStart", f);
-		lv2_atom_forge_key (&_forge, URIMap::instance ().urids ().time_frame);
+		message_head (0, _u.ExportStart, f);
+		key (_u.frame);
 		lv2_atom_forge_int (&_forge, 0);
 		lv2_atom_forge_pop (&_forge, &f);
 	}
@@ -334,33 +369,33 @@ SurroundMasterExport::process (pframes_t nframes, samplecnt_t n, bool first, boo
 			continue;
 		}
 		t = Told { p.x, p.y, p.z, p.size, p.snap };
-		message_head (0, "MetaData", f);
-		lv2_atom_forge_key (&_forge, URIMap::instance ().urids ().time_frame);
+		message_head (0, _u.MetaData, f);
+		key (_u.frame);
 		lv2_atom_forge_int (&_forge, 0);
-		key ("Channel");
+		key (_u.Channel);
 		lv2_atom_forge_int (&_forge, (int32_t) (nbed + o));
-		key ("PosX");
+		key (_u.PosX);
 		lv2_atom_forge_float (&_forge, p.x);
-		key ("PosY");
+		key (_u.PosY);
 		lv2_atom_forge_float (&_forge, p.y);
-		key ("PosZ");
+		key (_u.PosZ);
 		lv2_atom_forge_float (&_forge, p.z);
-		key ("Size");
+		key (_u.Size);
 		lv2_atom_forge_float (&_forge, p.size);
-		key ("Snap");
+		key (_u.Snap);
 		lv2_atom_forge_bool (&_forge, p.snap);
-		key ("ElevationEnable");
+		key (_u.ElevationEnable);
 		lv2_atom_forge_int (&_forge, 1);
-		key ("Ramp");
+		key (_u.Ramp);
 		lv2_atom_forge_int (&_forge, first ? 0 : 1);
-		key ("Zones");
+		key (_u.Zones);
 		lv2_atom_forge_int (&_forge, 0);
 		lv2_atom_forge_pop (&_forge, &f);
 	}
 	if (last) {
 		const uint32_t at = (uint32_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (n, (samplecnt_t) nframes - 1));
-		message_head (at, "ExportStop", f);
-		lv2_atom_forge_key (&_forge, URIMap::instance ().urids ().time_frame);
+		message_head (at, _u.ExportStop, f);
+		key (_u.frame);
 		lv2_atom_forge_int (&_forge, (int32_t) n);
 		lv2_atom_forge_pop (&_forge, &f);
 	}

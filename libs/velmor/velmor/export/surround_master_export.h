@@ -64,8 +64,8 @@ private:
 	void connect (pframes_t nframes);
 	void begin_messages ();
 	void end_messages ();
-	void message_head (uint32_t at, char const* type, LV2_Atom_Forge_Frame&);
-	void key (char const* fragment);
+	void message_head (uint32_t at, LV2_URID type, LV2_Atom_Forge_Frame&);
+	void key (LV2_URID);
 	void release ();
 
 	Session& _session;
@@ -86,6 +86,14 @@ private:
 	mutable std::mutex _error_lock;
 	std::string _error;
 
+	/* the renderer's message types and keys, mapped before the process thread needs them */
+	struct Urids {
+		LV2_URID Settings, ChannelCount, Channel, BinauralRenderMode;
+		LV2_URID ChannelDescription, ChannelTypes, ChannelBedIds;
+		LV2_URID MetaData, PosX, PosY, PosZ, Size, Snap, ElevationEnable, Ramp, Zones;
+		LV2_URID ExportStart, ExportStop, frame;
+	};
+	Urids _u;
 	LV2_Atom_Forge _forge;
 	LV2_Atom_Forge_Frame _sequence;
 	std::vector<uint64_t> _control;
