@@ -1113,6 +1113,9 @@ private:
 	BufferSet _mix_buffers;
 	BufferSet _noinplace_buffers;
 	BufferSet _route_buffers;
+	/* set while the buffers above (and the other process threads') grow: no cycle
+	 * runs the session meanwhile */
+	std::atomic<bool> _growing_buffers { false };
 	gain_t* _gain_automation_buffer;
 
 	/* click */

@@ -44,13 +44,35 @@ Session::ensure_buffers (ChanCount howmany)
 	const size_t cap = std::max<size_t> (8192, current_block_size);
 	ChanCount c = ChanCount::max (howmany, ChanCount (DataType::AUDIO, 2) + ChanCount (DataType::MIDI, 1));
 	c = c + ChanCount (DataType::AUDIO, 2);
-	_scratch_buffers.ensure_buffers (c, cap);
-	_mix_buffers.ensure_buffers (c, cap);
-	_noinplace_buffers.ensure_buffers (c, cap);
-	_route_buffers.ensure_buffers (c, cap);
+	BufferSet* const sets[] = { &_scratch_buffers, &_mix_buffers, &_noinplace_buffers, &_route_buffers };
+	bool fits = true;
+	for (BufferSet* b : sets) {
+		fits = fits && b->available ().n_audio () >= c.n_audio () && b->available ().n_midi () >= c.n_midi () && b->audio_capacity () >= cap;
+	}
+	if (fits) {
+		return;
+	}
+	/* Growing a buffer set moves its buffers: a cycle that runs meanwhile (its
+	 * other routes, the other process threads) would use what was freed. The
+	 * session sits out the cycles until they are grown; the cycle in progress
+	 * ends first, however long that takes. (The process thread itself, asking
+	 * for more in a cycle, grows them at once.) */
+	const bool hold = !AudioEngine::in_cycle ();
+	if (hold) {
+		_growing_buffers = true;
+		const uint64_t serial = _engine.cycle_serial ();
+		while (_engine.running () && !_engine.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
+		}
+	}
+	for (BufferSet* b : sets) {
+		b->ensure_buffers (c, cap);
+	}
 	/* the other process threads' buffers are as large */
 	if (_graph) {
 		_graph->ensure_buffers (c, cap);
+	}
+	if (hold) {
+		_growing_buffers = false;
 	}
 }
 
@@ -1025,7 +1047,7 @@ void
 Session::process (pframes_t nframes)
 {
 	++_cycle_count;
-	if (_state_of_the_state & (Deletion | Loading)) {
+	if ((_state_of_the_state & (Deletion | Loading)) || _growing_buffers.load ()) {
 		_engine.silence_outputs (nframes);
 		return;
 	}
