@@ -2137,6 +2137,11 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 	if (!pi || count == 0 || pi->is_channelstrip ()) {
 		return false;
 	}
+	/* the plug-ins hosted here have pins of their own that no host can change: an
+	 * instance takes its own (or none given, which keeps them) and nothing else */
+	if (sinks.n_total () > 0 && sinks != pi->natural_input_streams ()) {
+		return false;
+	}
 	std::unique_lock<std::shared_mutex> lm (_processor_lock);
 	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
 		return false;
@@ -2147,7 +2152,6 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 	pi->set_custom_cfg (true);
 	pi->set_count (count);
 	pi->set_outputs (outs);
-	(void) sinks; /* the inputs follow the instances (no side-chain inputs here) */
 	if (configure_processors_unlocked (nullptr) != 0) {
 		old.restore (*pi);
 		configure_processors_unlocked (nullptr);
@@ -2175,7 +2179,11 @@ Route::add_remove_sidechain (std::shared_ptr<Processor> proc, bool add)
 	if (add == pi->has_sidechain ()) {
 		return true;
 	}
+	/* the insert gains or loses its side-chain input in place: no cycle may run
+	 * it meanwhile (every way out below publishes the list again) */
+	suspend_process_list ();
 	if (add ? !pi->add_sidechain () : !pi->del_sidechain ()) {
+		publish_process_list ();
 		return false;
 	}
 	if (configure_processors_unlocked (nullptr) != 0) {
@@ -2218,6 +2226,11 @@ Route::reset_plugin_insert (std::shared_ptr<Processor> proc)
 	}
 	{
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+			return false;
+		}
+		/* the insert changes its instances in place: no cycle may run it meanwhile */
+		suspend_process_list ();
 		pi->set_custom_cfg (false);
 		pi->set_preset_out (ChanCount ());
 		configure_processors_unlocked (nullptr);
@@ -2237,7 +2250,12 @@ Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
 		return false;
 	}
 	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+		return false;
+	}
 	const InsertConfig old (*pi);
+	/* fewer or more outputs change the insert's buffers in place */
+	suspend_process_list ();
 	pi->set_preset_out (outs);
 	if (configure_processors_unlocked (nullptr) != 0) {
 		old.restore (*pi);
@@ -2248,6 +2266,7 @@ Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
 	publish_process_list ();
 	lm.unlock ();
 	processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
 	return true;
 }
 
