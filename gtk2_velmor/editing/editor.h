@@ -93,6 +93,7 @@ class TimeFXDialog;
 class ControlPoint;
 class MixerStrip;
 class LocationMarkers;
+class SectionBox;
 class PolMaxResult;
 class RegionView;
 class RegionPeakCursor;
@@ -204,6 +205,10 @@ public:
 	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
 	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
 	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
+	/* the toolbar row; the editor page moves it into its header, above
+	 * the sides, so that the mixer strip and the side pane never take
+	 * its width */
+	Gtk::HBox& toolbar_area () { return toolbar_hbox; }
 	VelmorWidgets::VelmorDropdown& visible_tracks_dropdown () { return visible_tracks_selector; }
 	VelmorWidgets::VelmorDropdown& zoom_preset_dropdown () { return zoom_preset_selector; }
 	VelmorWidgets::VelmorDropdown& edit_point_dropdown () { return edit_point_selector; }
@@ -351,6 +356,8 @@ public:
 	bool editor_list_shown () const;
 	Gtk::Notebook& editor_list_notebook () { return *_editor_list_notebook; }
 	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
+	/* the two page selectors above the pages, 1 and 2 */
+	VelmorWidgets::MetaButton& editor_list_selector (int n) { return n == 1 ? *_editor_list_button1 : *_editor_list_button2; }
 	MidiToolsPanel& midi_tools () const { return *_midi_tools; }
 	/* the "Snapshots" page of the side pane */
 	EditorSnapshots& snapshots () const { return *_snapshots; }
@@ -877,6 +884,28 @@ public:
 	VelmorCanvas::Container* arranger_marker_group () const { return _arranger_marker_group; }
 	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
 	VelmorCanvas::Container* section_group () const { return _section_group; }
+
+	/* ---- arrangement sections on the canvas (editor_section_box.cc) */
+
+	/* the box over the rows at a time selection made without rows or
+	 * regions; shown, placed or hidden as the selection stands */
+	SectionBox* section_box () const { return _section_box; }
+	void update_section_box ();
+	bool canvas_section_box_event (GdkEvent*);
+	/* a section's tint on the arrangement bar: a click locates to its
+	 * start, a double click edits its marker, its context menu adds a
+	 * section boundary or selects the section */
+	bool section_rect_event (GdkEvent*, VELMOR::Location* section, VelmorCanvas::Rectangle* rect, std::string const& colour);
+	/* the section commands, and the time selection's after them */
+	void add_section_context_items (Gtk::Menu_Helpers::MenuList&);
+	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&);
+	/* the section as the editor's time selection, as picking it in the
+	 * arrangement list does */
+	void select_arrangement_section (VELMOR::Location*);
+	/* a section's tint of the theme colour `colour`, lighter while hovered */
+	static uint32_t section_tint (std::string const& colour, bool lit = false);
+	/* the menu the section box and the section tints pop up */
+	Gtk::Menu* section_context_menu () const { return _section_context_menu; }
 
 	/* ---- marker menus and commands (editor_marker_menus.cc) */
 
@@ -1467,6 +1496,9 @@ private:
 	VelmorCanvas::Container* _range_marker_group = 0;
 	VelmorCanvas::Rectangle* _arranger_marker_bar = 0;
 	VelmorCanvas::Container* _section_group = 0;
+	SectionBox* _section_box = 0;
+	Gtk::Menu* _section_context_menu = 0;
+	Gtk::Menu& fresh_section_context_menu ();
 	VelmorCanvas::Container* _arranger_marker_group = 0;
 	double _marker_row_height = 18;
 	VelmorMarker* _entered_marker = 0;

@@ -143,7 +143,13 @@ Editor::build_track_selection_context_menu ()
 	static Gtk::Menu* menu = 0;
 	delete menu;
 	menu = context_menu ();
-	MenuList& items = menu->items ();
+	add_selection_context_items (menu->items ());
+	return menu;
+}
+
+void
+Editor::add_selection_context_items (MenuList& items)
+{
 	items.push_back (MenuElem (_("Play Range"), sigc::mem_fun (*this, &Editor::play_selection)));
 	items.push_back (MenuElem (_("Loop Range"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), true)));
 	items.push_back (SeparatorElem ());
@@ -171,7 +177,6 @@ Editor::build_track_selection_context_menu ()
 	items.push_back (MenuElem (_("Consolidate (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); }));
 	items.push_back (MenuElem (_("Bounce"), [this] () { bounce_range_selection (NewSource, false); }));
 	items.push_back (MenuElem (_("Bounce (with processing)"), [this] () { bounce_range_selection (NewSource, true); }));
-	return menu;
 }
 
 Gtk::Menu*

@@ -373,7 +373,8 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 	if (!configure_for (in, count, natural_out)) {
 		return false;
 	}
-	const bool changed = in != _configured_input || out != _configured_output || count != get_count ();
+	const uint32_t old_count = get_count ();
+	const bool changed = in != _configured_input || out != _configured_output || count != old_count;
 	make_plugins (count);
 	if (get_count () != count) {
 		return false;
@@ -387,6 +388,11 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 	bool fit = maps_fit (_thru_map, false) && _in_map.size () == count && _out_map.size () == count;
 	for (auto const& m : _in_map) fit = fit && maps_fit (m.second, true);
 	for (auto const& m : _out_map) fit = fit && maps_fit (m.second, false);
+	if (_maps_from_user && !fit && _custom_cfg && count != old_count) {
+		/* people changed the instance count of maps they drew: the instances that
+		 * stay keep theirs, new ones start on their own channels */
+		fit = keep_drawn_maps (in, out);
+	}
 	if (!_maps_from_user || !fit) {
 		make_default_maps (in, out);
 		_maps_from_user = false;
@@ -397,6 +403,30 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 	publish_rt_config ();
 	if (changed) {
 		PluginIoReConfigure ();
+	}
+	return true;
+}
+
+bool
+PluginInsert::keep_drawn_maps (ChanCount const& in, ChanCount const& out)
+{
+	const std::map<uint32_t, ChanMapping> in_map = _in_map;
+	const std::map<uint32_t, ChanMapping> out_map = _out_map;
+	const ChanMapping thru = _thru_map;
+	make_default_maps (in, out);
+	const uint32_t count = get_count ();
+	for (auto const& m : in_map) {
+		if (m.first < count && maps_fit (m.second, true)) {
+			_in_map[m.first] = m.second;
+		}
+	}
+	for (auto const& m : out_map) {
+		if (m.first < count && maps_fit (m.second, false)) {
+			_out_map[m.first] = m.second;
+		}
+	}
+	if (maps_fit (thru, false)) {
+		_thru_map = thru;
 	}
 	return true;
 }
@@ -703,9 +733,11 @@ PluginInsert::bypass (RtConfig const& c, BufferSet& bufs, pframes_t nframes)
 void
 PluginInsert::wait_for_process_cycle ()
 {
+	/* the cycle that may run this insert ends first, however long that takes (only
+	 * an engine that stopped running is not waited for) */
 	AudioEngine& e = _session.engine ();
-	if (e.running ()) {
-		e.wait_for_cycle_end (e.cycle_serial (), std::chrono::seconds (1));
+	const uint64_t serial = e.cycle_serial ();
+	while (e.running () && !AudioEngine::in_cycle () && !e.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
 	}
 }
 

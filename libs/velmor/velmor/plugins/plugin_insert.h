@@ -200,6 +200,8 @@ private:
 	void make_default_maps (ChanCount const& in, ChanCount const& out);
 	void publish_rt_config ();
 	bool maps_fit (ChanMapping const&, bool input) const;
+	/* the maps of the instances that remain, the default ones for new instances */
+	bool keep_drawn_maps (ChanCount const& in, ChanCount const& out);
 
 	void run_plugins (RtConfig const&, BufferSet&, PluginCycle const&, pframes_t nframes, pframes_t offset);
 	void run_chunk (RtConfig const&, BufferSet&, PluginCycle const&, pframes_t n, pframes_t offset, bool automation);
