@@ -25,6 +25,7 @@
 
 #include "app/velmor_ui.h"
 #include "editing/editor.h"
+#include "editing/midi_tools_panel.h"
 #include "editing/route_time_axis_view.h"
 #include "editing/selection.h"
 #include "mixer/mixer_strip.h"
@@ -145,28 +146,56 @@ TEST_F (EditorPageLayoutTest, ToolbarSpansThePageAndKeepsItsControlsWithBothSide
 	open_sides (false, false);
 }
 
-TEST_F (EditorPageLayoutTest, SidePaneShowsOneSelectorForItsOnePage)
+/* The side pane's two selectors each offer every page and show the page
+ * shown, whichever of them chose it; hiding and showing the pane again
+ * keeps both. */
+TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 {
 	Editor& e = *editor ();
 	open_sides (false, true);
-	ASSERT_EQ (1, e.editor_list_notebook ().get_n_pages ());
+	Gtk::Notebook& nb = e.editor_list_notebook ();
+	ASSERT_EQ (2, nb.get_n_pages ());
 	VelmorWidgets::MetaButton& first = e.editor_list_selector (1);
 	VelmorWidgets::MetaButton& second = e.editor_list_selector (2);
 	EXPECT_TRUE (first.get_mapped ());
-	EXPECT_EQ ("MIDI Tools", first.get_text ());
-	/* the second would only repeat the first */
-	EXPECT_FALSE (second.get_visible ());
-	EXPECT_FALSE (second.get_mapped ());
-	/* the one selector takes the row's width */
+	EXPECT_TRUE (second.get_mapped ());
+	EXPECT_EQ (2u, first.n_items ());
+	EXPECT_EQ (2u, second.n_items ());
+	EXPECT_EQ ("MIDI Tools", first.get_text ()) << "the MIDI tools come first";
+	EXPECT_EQ ("MIDI Tools", second.get_text ());
+	EXPECT_TRUE (e.midi_tools_shown ());
+	/* the two share the row */
 	Gtk::Widget* row = first.get_parent ();
 	ASSERT_TRUE (row);
-	EXPECT_EQ (row->get_allocation ().get_width (), first.get_allocation ().get_width ());
+	EXPECT_EQ (row, second.get_parent ());
+	EXPECT_LE (first.get_allocation ().get_width () + second.get_allocation ().get_width (), row->get_allocation ().get_width ());
+	struct Choice {
+		VelmorWidgets::MetaButton* by;
+		uint32_t item;
+		const char* shown;
+	};
+	const Choice choices[] = {
+		{ &second, 0, "Snapshots" },
+		{ &first, 1, "MIDI Tools" },
+		{ &first, 0, "Snapshots" },
+		{ &second, 1, "MIDI Tools" },
+	};
+	for (Choice const& c : choices) {
+		SCOPED_TRACE (std::string (c.by == &first ? "first: " : "second: ") + c.shown);
+		c.by->set_index (c.item);
+		Gtk::Widget* page = nb.get_nth_page (nb.get_current_page ());
+		ASSERT_TRUE (page);
+		EXPECT_EQ (c.shown, nb.get_tab_label_text (*page));
+		EXPECT_EQ (c.shown, first.get_text ());
+		EXPECT_EQ (c.shown, second.get_text ());
+	}
+	EXPECT_EQ (nb.get_current_page (), nb.page_num (*e.midi_tools ().get_parent ()->get_parent ()));
 	/* hiding and showing the pane again (its column shows all its
-	 * children) brings no second selector back */
+	 * children) keeps both */
 	open_sides (false, false);
 	open_sides (false, true);
-	EXPECT_FALSE (second.get_visible ());
 	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_TRUE (second.get_mapped ());
 	open_sides (false, false);
 }
 

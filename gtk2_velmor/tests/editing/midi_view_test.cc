@@ -1348,6 +1348,7 @@ TEST_F (MidiViewTest, NoteCommandsUndoAfterTheHistoryIsReadBack)
 	}
 	editor ()->disable_midi_bindings ();
 	editor ()->set_snap_mode (saved_snap);
+	EXPECT_EQ (1, quantize_answer.asked);
 
 	ASSERT_EQ (0, session->save_state ());
 	ASSERT_EQ (0, session->restore_history (""));
