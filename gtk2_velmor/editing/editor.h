@@ -117,6 +117,7 @@ class MeterDialog;
 class BBTMarkerDialog;
 
 class RhythmFerret;
+class EditorSnapshots;
 class MidiToolsPanel;
 class NoteBase;
 
@@ -358,6 +359,8 @@ public:
 	/* the two page selectors above the pages, 1 and 2 */
 	VelmorWidgets::MetaButton& editor_list_selector (int n) { return n == 1 ? *_editor_list_button1 : *_editor_list_button2; }
 	MidiToolsPanel& midi_tools () const { return *_midi_tools; }
+	/* the "Snapshots" page of the side pane */
+	EditorSnapshots& snapshots () const { return *_snapshots; }
 	/* whether the side pane shows the MIDI tools page */
 	bool midi_tools_shown () const;
 	/* the chord to draw: the MIDI tools' chord box says */
@@ -404,6 +407,23 @@ public:
 	TimeAxisView* row_under_pointer () const;
 	/* the topmost region view under the pointer, or null */
 	RegionView* region_view_under_pointer () const;
+	/* ---- what a region command acts on (editor_region_queries.cc) */
+	/* the region view the pointer is over, or null */
+	RegionView* entered_region_view () const;
+	/* the selected region views, else the one under the pointer */
+	RegionSelection get_regions_from_selection_and_entered () const override;
+	/* editing at the mouse with nothing selected, the region view under the
+	 * pointer; else the selected region views; else, when rows are
+	 * selected, their regions at the edit position */
+	RegionSelection get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE, bool from_context_menu = false,
+	                                                           bool from_outside_canvas = false);
+	RegionSelection regions_from_selection_and_edit_point (Temporal::timepos_t const& where) const;
+	/* adds the region views at `where` on `rows` (every row when empty) */
+	void get_regions_at (RegionSelection&, Temporal::timepos_t const& where, TrackViewList const& rows) const;
+	/* what a split cuts: an unselected region under the pointer when
+	 * editing at the mouse, else the selection, else the regions at the
+	 * edit position on the selected rows */
+	RegionSelection regions_to_split ();
 	TimeAxisView* last_cut_copy_source_track () const { return _last_cut_copy_source_track; }
 	void crop_regions_to (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* to the time selection, else to the loop range */
@@ -425,6 +445,9 @@ public:
 	 * changed. The analysis reports to `progress` and stops when it is cancelled
 	 * (then nothing changes). */
 	bool normalize_regions (NormalizeSettings const&, ZELT::Progress* progress = 0);
+	/* these regions, of `n_views` region views sharing the progress */
+	bool normalize_regions (std::vector<std::shared_ptr<VELMOR::AudioRegion>> const&, size_t n_views, NormalizeSettings const&,
+	                        ZELT::Progress* progress = 0);
 	/* to a peak of `target_db` dBFS, each by its own peak or all by the loudest one's */
 	bool normalize_regions (double target_db, bool by_common_peak);
 	/* asks with the normalise dialog, which shows the analysis */
@@ -1199,6 +1222,7 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button1 = 0;
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
+	EditorSnapshots* _snapshots = 0;
 	Gtk::ScrolledWindow* _midi_tools_scroller = 0;
 	void build_side_pane ();
 	void add_notebook_page (std::string const& short_name, std::string const& name, Gtk::Widget&);
@@ -1256,6 +1280,9 @@ private:
 	std::vector<std::shared_ptr<VisualState>> _saved_views;
 	/* the saved views in the editor's state, and back */
 	void add_saved_views (XMLNode&) const;
+	/* the side pane's page, selectors and width, and the chosen chord */
+	void add_side_pane_state (XMLNode&) const;
+	void set_side_pane_state (XMLNode const&);
 	void set_saved_views (XMLNode const&);
 	std::string _last_view_popup_text;
 	std::shared_ptr<VelmorMessageDialog> _fit_message;

@@ -314,11 +314,12 @@ Editor::play_from_edit_point ()
 void
 Editor::play_selected_region ()
 {
-	if (!_session || selection->regions.empty ()) {
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
 		return;
 	}
 	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
-	for (RegionView* rv : selection->regions) {
+	for (RegionView* rv : rs) {
 		start = std::min (start, rv->region ()->position_sample ());
 		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
 	}
@@ -330,11 +331,12 @@ Editor::play_selected_region ()
 void
 Editor::set_loop_from_region (bool play)
 {
-	if (!_session || selection->regions.empty ()) {
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
 		return;
 	}
 	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
-	for (RegionView* rv : selection->regions) {
+	for (RegionView* rv : rs) {
 		start = std::min (start, rv->region ()->position_sample ());
 		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
 	}

@@ -125,7 +125,7 @@ TEST_F (PluginEngineTest, EveryChangeOfAControlReachesThePlugins)
 	EXPECT_NEAR (db (level (0)) - db (dry), -6.f, 0.5f);
 
 	/* two instances where there was one: both take the value in force */
-	ASSERT_TRUE (_track->customize_plugin_insert (eq, 2, ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2)));
+	ASSERT_TRUE (_track->customize_plugin_insert (eq, 2, ChanCount (DataType::AUDIO, 2), eq->natural_input_streams ()));
 	run_cycles (4);
 	for (uint32_t k = 0; k < 2; ++k) {
 		EXPECT_FLOAT_EQ (eq->plugin (k)->get_parameter (port (eq, "trim")), -6.f) << "instance " << k;
@@ -138,7 +138,7 @@ TEST_F (PluginEngineTest, CustomConfigurationAndItsReset)
 {
 	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
 	ASSERT_TRUE (eq);
-	ASSERT_TRUE (_track->customize_plugin_insert (eq, 2, ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2)));
+	ASSERT_TRUE (_track->customize_plugin_insert (eq, 2, ChanCount (DataType::AUDIO, 2), eq->natural_input_streams ()));
 	EXPECT_TRUE (eq->custom_cfg ());
 	EXPECT_EQ (eq->get_count (), 2u);
 	EXPECT_EQ (eq->output_streams ().n_audio (), 2u);

@@ -539,11 +539,13 @@ Route::suspend_process_list ()
 	RetiredVersions<ProcessBlock>::Due due;
 	_retired_blocks.take_due (_session.engine (), due);
 	_retired_blocks.replace (_rt_block, b, _session.engine ());
-	/* a cycle that began before the swap may still run the processors: it ends first
-	 * (at most a cycle or two; a stalled engine is given up on after a second) */
+	/* a cycle that began before the swap may still run the processors: it ends first,
+	 * however long a loaded machine (or a freewheeling export waiting for the disk)
+	 * keeps it going; changing the processors under it could crash. Only an engine
+	 * that stopped running is not waited for. */
 	AudioEngine& e = _session.engine ();
-	if (e.running ()) {
-		e.wait_for_cycle_end (e.cycle_serial (), std::chrono::seconds (1));
+	const uint64_t serial = e.cycle_serial ();
+	while (e.running () && !AudioEngine::in_cycle () && !e.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
 	}
 }
 
@@ -2137,6 +2139,11 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 	if (!pi || count == 0 || pi->is_channelstrip ()) {
 		return false;
 	}
+	/* the plug-ins hosted here have pins of their own that no host can change: an
+	 * instance takes its own (or none given, which keeps them) and nothing else */
+	if (sinks.n_total () > 0 && sinks != pi->natural_input_streams ()) {
+		return false;
+	}
 	std::unique_lock<std::shared_mutex> lm (_processor_lock);
 	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
 		return false;
@@ -2147,7 +2154,6 @@ Route::customize_plugin_insert (std::shared_ptr<Processor> proc, uint32_t count,
 	pi->set_custom_cfg (true);
 	pi->set_count (count);
 	pi->set_outputs (outs);
-	(void) sinks; /* the inputs follow the instances (no side-chain inputs here) */
 	if (configure_processors_unlocked (nullptr) != 0) {
 		old.restore (*pi);
 		configure_processors_unlocked (nullptr);
@@ -2175,7 +2181,11 @@ Route::add_remove_sidechain (std::shared_ptr<Processor> proc, bool add)
 	if (add == pi->has_sidechain ()) {
 		return true;
 	}
+	/* the insert gains or loses its side-chain input in place: no cycle may run
+	 * it meanwhile (every way out below publishes the list again) */
+	suspend_process_list ();
 	if (add ? !pi->add_sidechain () : !pi->del_sidechain ()) {
+		publish_process_list ();
 		return false;
 	}
 	if (configure_processors_unlocked (nullptr) != 0) {
@@ -2218,6 +2228,11 @@ Route::reset_plugin_insert (std::shared_ptr<Processor> proc)
 	}
 	{
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
+		if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+			return false;
+		}
+		/* the insert changes its instances in place: no cycle may run it meanwhile */
+		suspend_process_list ();
 		pi->set_custom_cfg (false);
 		pi->set_preset_out (ChanCount ());
 		configure_processors_unlocked (nullptr);
@@ -2237,7 +2252,12 @@ Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
 		return false;
 	}
 	std::unique_lock<std::shared_mutex> lm (_processor_lock);
+	if (std::find (_processors.begin (), _processors.end (), proc) == _processors.end ()) {
+		return false;
+	}
 	const InsertConfig old (*pi);
+	/* fewer or more outputs change the insert's buffers in place */
+	suspend_process_list ();
 	pi->set_preset_out (outs);
 	if (configure_processors_unlocked (nullptr) != 0) {
 		old.restore (*pi);
@@ -2248,6 +2268,7 @@ Route::plugin_preset_output (std::shared_ptr<Processor> proc, ChanCount outs)
 	publish_process_list ();
 	lm.unlock ();
 	processors_changed (RouteProcessorChange ());
+	_session.set_dirty ();
 	return true;
 }
 
