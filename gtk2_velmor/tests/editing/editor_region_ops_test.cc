@@ -1447,6 +1447,8 @@ TEST_F (EditorRegionOpsTest, PasteAndDuplicateAreTheEnginesOperations)
 		EXPECT_EQ (before, layout (pl));
 		editor ()->get_selection ().clear ();
 	}
+}
+
 /* A region command that is usable acts on what made it usable: with nothing
  * selected, the commands on "selected or under the pointer" act on the
  * region under the pointer alone; with a region selected, on the selection
