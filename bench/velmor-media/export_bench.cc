@@ -1,7 +1,11 @@
 /* Freewheel export of a session of 32 mono tracks, five minutes long, each
  * playing a region of recorded-like material through the master bus into a
  * 24-bit WAV file with dither. Reports how many times faster than real time
- * the export runs ("realtime_ratio"); the aim is above 200. */
+ * the export runs ("realtime_ratio"); the aim is above 200.
+ *
+ * The immersive export: the same 32 tracks sent to the surround master as 32
+ * moving objects, one minute written as the master's ADM broadcast-wave file
+ * through the surround renderer. */
 
 #include <chrono>
 #include <cmath>
@@ -21,7 +25,12 @@
 #include "velmor/mixer/track.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/export/export_handler.h"
+#include "velmor/mixer/surround_pannable.h"
+#include "velmor/mixer/surround_send.h"
+#include "velmor/plugins/lv2_world.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -166,4 +175,90 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 }
 
 BENCHMARK (BM_FreewheelExport32Tracks)->Unit (benchmark::kSecond)->UseManualTime ()->Iterations (1);
+
+static void
+BM_FreewheelImmersiveExport32Objects (benchmark::State& state)
+{
+	const int ntracks = 32;
+	const int64_t seconds = 60;
+	const int64_t frames = seconds * 48000;
+
+	char tmpl[] = "/tmp/velmor-media-bench-XXXXXX";
+	const std::string dir = mkdtemp (tmpl);
+	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
+	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
+	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
+	setenv ("LV2_PATH", PRAXEL_LV2_DIR, 1);
+	VELMOR::init ();
+	LV2World::reload ();
+	AudioEngine* engine = AudioEngine::create ();
+	engine->set_backend ("None (Dummy)", "PraxelBench");
+	DummyBackend* dummy = dynamic_cast<DummyBackend*> (engine->current_backend ().get ());
+	dummy->set_device_name ("Silence");
+	dummy->set_sample_rate (48000);
+	dummy->set_buffer_size (1024);
+	if (engine->start ()) {
+		state.SkipWithError ("the engine did not start");
+		return;
+	}
+	{
+		std::unique_ptr<Session> session (new Session (*engine, dir + "/bench", "bench"));
+		session->config.set_use_surround_master (true);
+		ImportStatus st;
+		for (int f = 0; f < 4; ++f) {
+			const std::string p = dir + "/take" + std::to_string (f) + ".wav";
+			write_material (p, frames, (unsigned) f + 1);
+			st.paths.push_back (p);
+		}
+		session->import_files (st);
+		if (st.sources.size () != 4 || !session->surround_master ()) {
+			state.SkipWithError ("no session to export");
+			return;
+		}
+		AudioTrackList tracks = session->new_audio_track (1, 2, 0, ntracks, "T", PresentationInfo::max_order, Normal, false);
+		int i = 0;
+		for (auto const& t : tracks) {
+			ZELT::PropertyList plist;
+			plist.add (Properties::name, std::string ("r") + std::to_string (i));
+			std::shared_ptr<Region> r = RegionFactory::create (st.sources[i % 4], plist, true);
+			t->playlist ()->add_region (r, timepos_t (0));
+			/* each object circles the room once a minute */
+			std::shared_ptr<SurroundPannable> p = t->surround_send ()->pannable (0);
+			for (int k = 0; k <= 60; ++k) {
+				const double a = 2 * M_PI * (k / 60.0 + i / (double) ntracks);
+				p->pan_pos_x->alist ()->add (timepos_t ((samplepos_t) k * 48000), 0.5 + 0.5 * cos (a));
+				p->pan_pos_y->alist ()->add (timepos_t ((samplepos_t) k * 48000), 0.5 + 0.5 * sin (a));
+			}
+			p->pan_pos_x->set_automation_state (Play);
+			p->pan_pos_y->set_automation_state (Play);
+			t->surround_send ()->activate ();
+			++i;
+		}
+		ExportHandler& h = session->get_export_handler ();
+		for (auto _ : state) {
+			h.reset ();
+			ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+			ts->set_range (0, frames);
+			ts->set_name ("immersive");
+			ts->set_adm_path (dir + "/immersive-adm.wav");
+			h.add_surround_export (ts);
+			const double cpu0 = cpu_seconds ();
+			const auto t0 = std::chrono::steady_clock::now ();
+			if (h.do_export () != 0 || !h.wait_until_finished (600000) || session->get_export_status ()->errors ()) {
+				state.SkipWithError ("export failed");
+				break;
+			}
+			const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
+			state.SetIterationTime (secs);
+			state.counters["realtime_ratio"] = (double) seconds / secs;
+			state.counters["cpu_ms_per_audio_s"] = 1000.0 * (cpu_seconds () - cpu0) / (double) seconds;
+		}
+	}
+	engine->stop ();
+	AudioEngine::destroy ();
+	VELMOR::cleanup ();
+	nftw (dir.c_str (), rm_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+BENCHMARK (BM_FreewheelImmersiveExport32Objects)->Unit (benchmark::kSecond)->UseManualTime ()->Iterations (1);
 BENCHMARK_MAIN ();

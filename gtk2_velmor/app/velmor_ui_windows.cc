@@ -180,6 +180,14 @@ VELMOR_UI::create_pages ()
 						delete &es;
 					});
 					ShellPage* page = *p.page;
+					/* the toolbar spans the page, over both sides */
+					Gtk::HBox& toolbar = e->toolbar_area ();
+					if (Gtk::Container* parent = toolbar.get_parent ()) {
+						parent->remove (toolbar);
+					}
+					page->content_header.pack_start (toolbar, false, false);
+					toolbar.show ();
+					page->content_header.show ();
 					page->content_att_right.add (e->editor_list_column ());
 					/* shown by their actions only, not by the main window's show_all */
 					page->content_att_left.set_no_show_all (true);

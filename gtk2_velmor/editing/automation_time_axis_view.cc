@@ -161,6 +161,27 @@ AutomationTimeAxisView::add_ghost (RegionView* rv)
 }
 
 void
+AutomationTimeAxisView::set_selected_regionviews (RegionSelection& regions)
+{
+	if (_view) {
+		_view->set_selected_regionviews (regions);
+	}
+	if (!is_velocity_lane ()) {
+		return;
+	}
+	for (GhostRegion* g : ghosts) {
+		bool yn = false;
+		for (RegionView* rv : regions) {
+			if (rv == &g->parent_rv || rv->region () == g->parent_rv.region ()) {
+				yn = true;
+				break;
+			}
+		}
+		g->set_selected (yn);
+	}
+}
+
+void
 AutomationTimeAxisView::set_automation_state (VELMOR::AutoState st)
 {
 	if (_view) {

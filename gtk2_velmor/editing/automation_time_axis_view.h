@@ -57,6 +57,9 @@ public:
 	void set_automation_state (VELMOR::AutoState);
 	/* a region lane shows the regions themselves, not their ghosts */
 	void add_ghost (RegionView*) override;
+	/* A region lane marks its region views; a velocity lane tells each
+	 * ghost whether its region view is among `regions`. */
+	void set_selected_regionviews (RegionSelection&) override;
 	/* the lane's background on the canvas */
 	VelmorCanvas::Item* base_item () const;
 

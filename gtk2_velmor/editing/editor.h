@@ -203,6 +203,10 @@ public:
 	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
 	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
 	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
+	/* the toolbar row; the editor page moves it into its header, above
+	 * the sides, so that the mixer strip and the side pane never take
+	 * its width */
+	Gtk::HBox& toolbar_area () { return toolbar_hbox; }
 	VelmorWidgets::VelmorDropdown& visible_tracks_dropdown () { return visible_tracks_selector; }
 	VelmorWidgets::VelmorDropdown& zoom_preset_dropdown () { return zoom_preset_selector; }
 	VelmorWidgets::VelmorDropdown& edit_point_dropdown () { return edit_point_selector; }
@@ -350,6 +354,8 @@ public:
 	bool editor_list_shown () const;
 	Gtk::Notebook& editor_list_notebook () { return *_editor_list_notebook; }
 	Gtk::Widget& editor_list_column () { return *_editor_list_column; }
+	/* the two page selectors above the pages, 1 and 2 */
+	VelmorWidgets::MetaButton& editor_list_selector (int n) { return n == 1 ? *_editor_list_button1 : *_editor_list_button2; }
 	MidiToolsPanel& midi_tools () const { return *_midi_tools; }
 	/* whether the side pane shows the MIDI tools page */
 	bool midi_tools_shown () const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
@@ -32,7 +33,7 @@ Editor::paste_automation (Temporal::timepos_t const& pos, float times)
 
 	/* a single lane takes a lone list whatever its parameter */
 	PasteContext ctx (_paste_count, times, ItemCounts (), lanes.size () == 1);
-	_session->begin_reversible_command (_("paste"));
+	_session->begin_reversible_command (VELMOR::Operations::paste);
 	bool pasted = false;
 	for (AutomationTimeAxisView* atv : lanes) {
 		pasted = atv->paste (pos, *cut_buffer, ctx) || pasted;

@@ -33,6 +33,9 @@ Editor::build_side_pane ()
 	Gtk::HBox* buttons = Gtk::manage (new Gtk::HBox (true, 3));
 	buttons->pack_start (*_editor_list_button1, true, true);
 	buttons->pack_start (*_editor_list_button2, true, true);
+	/* a second selector only helps once there is more than one page to
+	 * choose from; with one it would repeat the first */
+	_editor_list_button2->set_no_show_all (true);
 	_editor_list_column->pack_start (*buttons, false, false);
 	_editor_list_column->pack_start (*_editor_list_notebook, true, true, 3);
 
@@ -76,6 +79,7 @@ Editor::add_notebook_page (std::string const& short_name, std::string const& nam
 	for (VelmorWidgets::MetaButton* b : { _editor_list_button1, _editor_list_button2 }) {
 		b->add_item (short_name, name, [this, &w] () { _editor_list_notebook->set_current_page (_editor_list_notebook->page_num (w)); });
 	}
+	_editor_list_button2->set_visible (_editor_list_notebook->get_n_pages () > 1);
 }
 
 void

@@ -148,7 +148,11 @@ Editor::set_selected_mixer_strip (TimeAxisView& tv)
 	if (!_show_editor_mixer_action || !_show_editor_mixer_action->get_active ()) {
 		return;
 	}
-	create_editor_mixer ();
+	if (!_editor_mixer_strip || !_editor_mixer_strip->get_parent ()) {
+		/* shown on the page's side first, with this row's route */
+		show_editor_mixer (true);
+		return;
+	}
 	if (r && r != _editor_mixer_strip->route ()) {
 		_editor_mixer_strip->set_route (r);
 		_editor_mixer_strip->set_width_enum (_editor_mixer_strip_width, this);

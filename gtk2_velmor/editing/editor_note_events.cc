@@ -5,6 +5,7 @@
  * delete and paste of notes. */
 
 #include "canvas/item.h"
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
@@ -140,7 +141,7 @@ Editor::paste_notes (Temporal::timepos_t const& where, float times)
 		_last_paste_pos = pos;
 	}
 	size_t index = 0;
-	_session->begin_reversible_command (_("paste"));
+	_session->begin_reversible_command (VELMOR::Operations::paste);
 	bool pasted = false;
 	for (MidiRegionView* v : views) {
 		pasted = v->paste (pos, *cut_buffer, index, _paste_count, times) || pasted;

@@ -319,7 +319,7 @@ Editor::duplicate_regions (float times)
 	}
 	const timecnt_t span = first.distance (last_end);
 	VELMOR::RegionGroupRetainer retain;
-	LazyCommand cmd (_session, _("duplicate region"));
+	LazyCommand cmd (_session, VELMOR::Operations::duplicate_region);
 	std::set<std::shared_ptr<VELMOR::Playlist>> playlists;
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		if (std::shared_ptr<VELMOR::Playlist> pl = r->playlist ()) {
@@ -387,7 +387,7 @@ Editor::paste_internal (timepos_t const& where, float times)
 			if (!rv) {
 				return false;
 			}
-			_session->begin_reversible_command (_("paste"));
+			_session->begin_reversible_command (VELMOR::Operations::paste);
 			PasteContext ctx (_paste_count, times, ItemCounts (), true);
 			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
 			const bool pasted = arv && arv->paste (pos, *cut_buffer, ctx);
@@ -424,7 +424,7 @@ Editor::paste_internal (timepos_t const& where, float times)
 	 * automation lane the next list of its own parameter */
 	std::map<VELMOR::DataType, size_t> taken;
 	PasteContext ctx (_paste_count, times, ItemCounts (), false);
-	LazyCommand cmd (_session, _("paste"));
+	LazyCommand cmd (_session, VELMOR::Operations::paste);
 	bool pasted = false;
 	for (TimeAxisView* tv : rows) {
 		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {

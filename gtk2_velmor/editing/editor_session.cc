@@ -385,6 +385,10 @@ Editor::add_stripables (StripableList const& sl)
 		return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
 	});
 	queue_redisplay_track_views ();
+	if (_pending_editor_mixer) {
+		/* the strip was asked for before there were rows to show it for */
+		show_editor_mixer (true);
+	}
 }
 
 void

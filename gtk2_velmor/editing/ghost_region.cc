@@ -53,3 +53,9 @@ GhostRegion::set_colors ()
 {
 	base_rect->set_fill_color (UIConfiguration::instance ().color_mod ("ghost track base", "ghost track base"));
 }
+
+void
+GhostRegion::set_selected (bool yn)
+{
+	_selected = yn;
+}

@@ -25,9 +25,17 @@ public:
 	virtual void set_colors ();
 	void set_duration (double units);
 
+	/* whether the ghost's region view is selected (the lane that shows the
+	 * ghost is told when the editor's region selection changes) */
+	virtual void set_selected (bool);
+	bool selected () const { return _selected; }
+
 	RegionView& parent_rv;
 	TimeAxisView& trackview;
 	TimeAxisView& source_trackview;
 	VelmorCanvas::Container* group;
 	VelmorCanvas::Rectangle* base_rect;
+
+protected:
+	bool _selected = false;
 };

@@ -10,12 +10,16 @@
 #include "zelt/command.h"
 #include "zelt/stateful_diff_command.h"
 
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
 class LazyCommand
 {
 public:
 	LazyCommand (VELMOR::Session* s, std::string const& name) : _session (s), _name (name) {}
+	/* named by one of the engine's operations (`VELMOR::Operations`), which
+	 * others can ask about while the step is open */
+	LazyCommand (VELMOR::Session* s, GQuark operation) : _session (s), _operation (operation) {}
 	~LazyCommand () { commit (); }
 
 	LazyCommand (LazyCommand const&) = delete;
@@ -24,7 +28,11 @@ public:
 	void open ()
 	{
 		if (!_open) {
-			_session->begin_reversible_command (_name);
+			if (_operation) {
+				_session->begin_reversible_command (_operation);
+			} else {
+				_session->begin_reversible_command (_name);
+			}
 			_open = true;
 		}
 	}
@@ -53,5 +61,6 @@ public:
 private:
 	VELMOR::Session* _session;
 	std::string _name;
+	GQuark _operation = 0;
 	bool _open = false;
 };

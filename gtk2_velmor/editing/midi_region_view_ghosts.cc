@@ -27,6 +27,8 @@ MidiRegionView::add_ghost (TimeAxisView& tv)
 		g = new MidiGhostRegion (*this, tv, trackview, get_canvas_group ()->position ().x);
 	}
 	g->set_duration (_pixel_width);
+	/* a lane shown while the region is selected starts out knowing it */
+	g->set_selected (selected ());
 	ghosts.push_back (g);
 	return g;
 }

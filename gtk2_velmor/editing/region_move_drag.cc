@@ -11,6 +11,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
@@ -36,13 +37,16 @@ RegionMoveDrag::RegionMoveDrag (Editor& e, VelmorCanvas::Item* i, RegionView* p,
 	_copy = copy;
 }
 
-std::string
-RegionMoveDrag::operation_name () const
+void
+RegionMoveDrag::begin_operation (VELMOR::Session& s) const
 {
 	if (_copy) {
-		return _x_constrained ? _("fixed time region copy") : _("region copy");
+		s.begin_reversible_command (_x_constrained ? VELMOR::Operations::fixed_time_region_copy : VELMOR::Operations::region_copy);
+	} else if (_x_constrained) {
+		s.begin_reversible_command (_("fixed time region drag"));
+	} else {
+		s.begin_reversible_command (VELMOR::Operations::region_drag);
 	}
-	return _x_constrained ? _("fixed time region drag") : _("region drag");
 }
 
 void
@@ -134,7 +138,7 @@ RegionMoveDrag::motion (GdkEvent* e, bool first_move)
 			make_copies ();
 		}
 		if (VELMOR::Session* s = _editor.session ()) {
-			s->begin_reversible_command (operation_name ());
+			begin_operation (*s);
 		}
 	}
 	RegionMotionDrag::motion (e, first_move);

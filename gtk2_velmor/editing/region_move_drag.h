@@ -15,6 +15,7 @@
 
 namespace VELMOR {
 class Playlist;
+class Session;
 class Region;
 }
 
@@ -30,8 +31,9 @@ public:
 	void aborted (bool) override;
 	void setup_pointer_offset () override;
 
-	/* the undo operation's name for this drag */
-	std::string operation_name () const;
+	/* opens this drag's undo step: the engine's operation for copies and
+	 * moves, the program's own text for a move in fixed time */
+	void begin_operation (VELMOR::Session&) const;
 
 private:
 	typedef std::set<std::shared_ptr<VELMOR::Playlist>> PlaylistSet;

@@ -351,6 +351,9 @@ RouteTimeAxisView::set_selected_regionviews (RegionSelection& regions)
 	if (_view) {
 		_view->set_selected_regionviews (regions);
 	}
+	for (auto const& c : children) {
+		c->set_selected_regionviews (regions);
+	}
 }
 
 void

@@ -60,6 +60,29 @@ VelocityGhostRegion::set_colors ()
 			e.second->item->set_fill_color (e.second->note->base_color ());
 		}
 	}
+	show_selected ();
+}
+
+void
+VelocityGhostRegion::set_selected (bool yn)
+{
+	if (yn == _selected) {
+		return;
+	}
+	MidiGhostRegion::set_selected (yn);
+	show_selected ();
+}
+
+void
+VelocityGhostRegion::show_selected ()
+{
+	if (_selected) {
+		base_rect->set_outline_color (UIConfiguration::instance ().color ("selected region base"));
+		base_rect->set_outline_all ();
+		base_rect->set_outline (true);
+	} else {
+		base_rect->set_outline (false);
+	}
 }
 
 void

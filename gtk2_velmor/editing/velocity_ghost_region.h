@@ -15,6 +15,9 @@ public:
 	~VelocityGhostRegion () override;
 
 	void set_colors () override;
+	/* a selected region's ghost is framed in the selection colour, so the
+	 * lane tells whose lollipops are whose */
+	void set_selected (bool) override;
 	void add_note (NoteBase*) override;
 	void remove_note (NoteBase*) override;
 	void note_selected (NoteBase*) override;
@@ -28,5 +31,7 @@ public:
 	VelmorCanvas::Rectangle* base_item () const { return base_rect; }
 
 private:
+	void show_selected ();
+
 	GhostEvents _lollis;
 };

@@ -15,9 +15,13 @@
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/export/export_status.h"
 #include "velmor/mixer/io.h"
+#include "velmor/export/export_handler.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_return.h"
+#include "temporal/timecode.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+#include "velmor/util/utils.h"
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
@@ -146,7 +150,8 @@ SimpleExportDialog::set_session (Session* s)
 			set_error ("Error: Session has no exportable surround master.");
 			return;
 		}
-		if (sm->output ()->n_ports ().n_audio () > 128) {
+		std::shared_ptr<SurroundReturn> ret = sm->surround_return ();
+		if (ret && ret->adm_channel_count () > 128) {
 			set_error ("Error: ADM BWF files cannot contain more than 128 channels.");
 			return;
 		}
@@ -196,6 +201,11 @@ void
 SimpleExportDialog::check_manager ()
 {
 	std::shared_ptr<ExportProfileManager> m = get_manager ();
+	if (_surround) {
+		/* the file is ADM BWF whatever preset there is; none can be picked here */
+		_export_button->set_sensitive (m != nullptr);
+		return;
+	}
 	bool ok = m && m->current_preset ();
 	if (ok) {
 		for (auto const& f : m->get_formats ()) {
@@ -248,7 +258,7 @@ SimpleExportDialog::start_export ()
 		return;
 	}
 	if (_surround && (!s->surround_master () || !s->zephal_export_barrier ())) {
-		/* nothing here writes an ADM file without the engine's support */
+		/* nothing here writes an ADM file without the renderer */
 		return;
 	}
 	const std::string name = (*it)[_range_cols.name];
@@ -256,6 +266,10 @@ SimpleExportDialog::start_export ()
 	const samplepos_t end = (*it)[_range_cols.end];
 	SimpleExport::set_range (start, end);
 	SimpleExport::set_name (name);
+
+	if (_surround && !prepare_surround_export (name, end)) {
+		return;
+	}
 
 	s->add_extra_xml (*get_state ());
 
@@ -288,6 +302,60 @@ SimpleExportDialog::start_export ()
 	hide ();
 	VelmorMessageDialog m (_("Export has been aborted due to an error!\nSee the Log window for details."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
 	m.run ();
+}
+
+samplepos_t
+SimpleExportDialog::timecode_sample (uint32_t hours, uint32_t minutes, uint32_t seconds) const
+{
+	Session* s = SimpleExport::session ();
+	const double fps = s->timecode_frames_per_second ();
+	Timecode::Time tc (false, hours, minutes, seconds, 0, 0, fps, lrint (fps * 100.0) == 2997);
+	samplepos_t at = 0;
+	s->timecode_to_sample (tc, at, false, false);
+	return at;
+}
+
+bool
+SimpleExportDialog::prepare_surround_export (std::string name, samplepos_t end)
+{
+	Session* s = SimpleExport::session ();
+	if (name.empty ()) {
+		name = s->name ();
+	}
+	auto refuse = [this] (std::string const& text) {
+		hide ();
+		VelmorMessageDialog m (text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		m.run ();
+		return false;
+	};
+	/* the file's timecode runs from 00:00:00:00 to before 24:00:00:00 */
+	if (end >= timecode_sample (24, 0, 0)) {
+		return refuse (_("Error: ADM BWF files timecode cannot be past 24h."));
+	}
+	switch ((int) s->config.get_timecode_format ()) {
+	case Timecode::timecode_23976:
+	case Timecode::timecode_2997:
+	case Timecode::timecode_2997drop:
+	case Timecode::timecode_2997000drop:
+		if (end >= timecode_sample (23, 58, 35)) {
+			return refuse (_("Error: The file to be exported contains an illegal timecode value near the midnight boundary. Try moving the export-range earlier on the product timeline."));
+		}
+		break;
+	default:
+		break;
+	}
+	std::shared_ptr<ExportProfileManager> m = get_manager ();
+	ExportProfileManager::TimespanStateList const& tss = m->get_timespans ();
+	if (tss.empty ()) {
+		return false;
+	}
+	ExportProfileManager::TimespanStatePtr st = tss.front ();
+	if (st->timespans->empty ()) {
+		st->timespans->push_back (s->get_export_handler ().element_factory ().add_timespan ());
+	}
+	/* a name is a file's name, never a way into another folder */
+	st->timespans->front ()->set_adm_path (Glib::build_filename (folder (), legalize_for_path (name) + "-adm.wav"));
+	return true;
 }
 
 void

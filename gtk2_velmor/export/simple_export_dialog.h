@@ -42,7 +42,8 @@ public:
 	void close_dialog ();
 	/* the progress bar during an export (every 100 ms) */
 	bool progress_timeout ();
-	/* Export is possible exactly when a preset with all of its formats is loaded */
+	/* Export is possible exactly when a preset with all of its formats is loaded
+	 * (the immersive export writes ADM BWF whatever the preset) */
 	void check_manager ();
 
 	/* "QuickExport": the preset and the choice after the export */
@@ -70,6 +71,12 @@ public:
 	std::vector<Range> ranges () const;
 
 private:
+	/* the immersive export's checks of the range's timecode and the path of
+	 * its file ("<name>-adm.wav" in the export folder); false when refused */
+	bool prepare_surround_export (std::string name, VELMOR::samplepos_t end);
+	/* the sample of a timecode (no offset) at the session's frame rate */
+	VELMOR::samplepos_t timecode_sample (uint32_t hours, uint32_t minutes, uint32_t seconds) const;
+
 	struct RangeColumns : public Gtk::TreeModel::ColumnRecord {
 		RangeColumns ()
 		{

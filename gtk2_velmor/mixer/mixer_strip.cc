@@ -428,7 +428,15 @@ MixerStrip::apply_strip_scale ()
 	_processor_box->create_pango_layout ("Fader")->get_pixel_size (row_w, row_h);
 	_processor_place.set_size_request (-1, row_h + 8);
 	int const full = (int) ((master ? 187 : 267) * s);
-	int const fit = _in_mixer ? _mixer.controls_height () : 0;
+	if (!_in_mixer) {
+		/* a strip standing alone (the editor's) lines up with no other:
+		 * the input controls take only their own height and the
+		 * processor list fills the rest of the column */
+		_controls.set_size_request ((int) w, -1);
+		set_size_request ((int) w, -1);
+		return;
+	}
+	int const fit = _mixer.controls_height ();
 	_controls.set_size_request ((int) w, fit > 0 ? std::min (full, std::max (fit, controls_minimum ())) : full);
 	set_size_request ((int) w, -1);
 }

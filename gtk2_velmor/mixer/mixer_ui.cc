@@ -822,8 +822,8 @@ Mixer_UI::add_stripables (StripableList sl)
 			redisplay_track_list ();
 		}, gui_loop ());
 	}
+	/* re-sorts and re-packs the strips */
 	sync_treeview_from_presentation_info (ZELT::PropertyChange (Properties::order));
-	redisplay_track_list ();
 	sync_rui_visibility ();
 	/* room for up to four mix busses, the pane scrolls to the others */
 	int const busses = praxel_bus_count ();
@@ -1727,11 +1727,8 @@ Mixer_UI::sync_treeview_from_presentation_info (ZELT::PropertyChange const& what
 	if (!_session) {
 		return;
 	}
-	if (what.contains (Properties::order)) {
-		Gtk::TreeModel::Children rows = _strip_list_model->children ();
-		if (rows.empty ()) {
-			return;
-		}
+	Gtk::TreeModel::Children rows = _strip_list_model->children ();
+	if (what.contains (Properties::order) && !rows.empty ()) {
 		std::vector<std::pair<int, std::shared_ptr<Stripable>>> records;
 		int n = 0;
 		for (Gtk::TreeModel::Row row : rows) {

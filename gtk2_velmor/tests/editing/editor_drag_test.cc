@@ -24,6 +24,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -297,6 +298,9 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	const Duple to (from.x + 50, on_row (b, 0).y);
 	press (from);
 	move_to (from, to);
+	/* the step is open as the engine's operation while the drag goes on */
+	EXPECT_TRUE (session->current_operations_contains (VELMOR::Operations::region_drag));
+	EXPECT_FALSE (session->current_operations_contains (VELMOR::Operations::region_copy));
 	/* the pointer's text shows where the region would go */
 	ASSERT_TRUE (editor ()->drags ()->verbose_cursor ());
 	EXPECT_TRUE (editor ()->drags ()->verbose_cursor ()->visible ());
@@ -310,6 +314,8 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	ASSERT_TRUE (moved);
 	EXPECT_EQ (48000 + 50 * spp, moved->position_sample ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("region drag", session->next_undo ());
+	EXPECT_FALSE (session->current_operations_contains (VELMOR::Operations::region_drag));
 	/* the new view is the selection */
 	ASSERT_EQ (1u, editor ()->get_selection ().regions.size ());
 	EXPECT_EQ (moved, editor ()->get_selection ().regions.front ()->region ());
@@ -345,6 +351,8 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	move_to (f3, Duple (f3.x + 10, f3.y), 1, copy);
 	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
 	move_to (Duple (f3.x + 10, f3.y), Duple (f3.x + 30, on_row (b, 0).y), 1, copy);
+	EXPECT_TRUE (session->current_operations_contains (VELMOR::Operations::region_copy));
+	EXPECT_FALSE (session->current_operations_contains (VELMOR::Operations::region_drag));
 	release (Duple (f3.x + 30, on_row (b, 0).y), 1, copy);
 	ASSERT_TRUE (settle ());
 	ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
@@ -352,6 +360,7 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	ASSERT_EQ (2u, b->playlist ()->region_list ().size ());
 	EXPECT_TRUE (b->playlist ()->top_region_at (timepos_t (48000 + 30 * spp)));
 	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("region copy", session->next_undo ());
 	editor ()->undo ();
 	EXPECT_EQ (1u, b->playlist ()->region_list ().size ());
 	EXPECT_EQ (depth, session->undo_depth ());

@@ -1293,6 +1293,76 @@ TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
 	q = saved_q;
 }
 
+/* Note commands saved with the session's history come back with it: each
+ * undo gives back the notes before its step and redo goes forward again,
+ * including steps that add notes a later step removes. */
+TEST_F (MidiViewTest, NoteCommandsUndoAfterTheHistoryIsReadBack)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (
+	        { { 0, Beats (0, 190), Beats (0, 900), 60, 90 }, { 0, Beats (1, 0), Beats (0, 960), 64, 100 }, { 0, Beats (2, 100), Beats (0, 480), 67, 110 } }, 0,
+	        Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 3; }, 5000));
+	std::shared_ptr<MidiModel> model = r->model ();
+	/* every note: start and length in ticks, pitch, velocity, channel */
+	auto notes_now = [model] {
+		std::vector<std::tuple<int64_t, int64_t, int, int, int>> v;
+		auto lm = model->read_lock ();
+		for (auto const& n : model->notes ()) {
+			v.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note (), n->velocity (), n->channel ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	EditingContext::QuantizeSettings& q = editor ()->quantize_settings ();
+	const EditingContext::QuantizeSettings saved_q = q;
+	q = EditingContext::QuantizeSettings ();
+	q.start_grid = Beats (1, 0);
+	const Editing::SnapMode saved_snap = editor ()->snap_mode ();
+	editor ()->set_snap_mode (Editing::SnapOff);
+	Glib::RefPtr<Gtk::ActionGroup> actions = editor ()->notes_action_group ();
+	ASSERT_TRUE (actions);
+
+	const uint32_t depth = session->undo_depth ();
+	std::vector<std::pair<std::string, decltype (notes_now ())>> seen (1, std::make_pair (std::string (), notes_now ()));
+	for (char const* action : { "transpose-up-semitone", "increase-velocity", "multi-duplicate-notes", "split-notes-more", "quantize-selected-notes" }) {
+		SCOPED_TRACE (action);
+		editor ()->get_selection ().set (mrv);
+		mrv->select_all_notes ();
+		editor ()->enable_midi_bindings ();
+		Glib::RefPtr<Gtk::Action> a = actions->get_action (action);
+		ASSERT_TRUE (a);
+		a->activate ();
+		program_fixture::iterate_for (20);
+		ASSERT_EQ (depth + seen.size (), session->undo_depth ());
+		ASSERT_NE (seen.back ().second, notes_now ());
+		seen.emplace_back (session->next_undo (), notes_now ());
+	}
+	editor ()->disable_midi_bindings ();
+	editor ()->set_snap_mode (saved_snap);
+	q = saved_q;
+
+	ASSERT_EQ (0, session->save_state ());
+	ASSERT_EQ (0, session->restore_history (""));
+	/* (steps of other cases before these may or may not come back) */
+	ASSERT_GE (session->undo_depth (), seen.size () - 1) << "a note step did not come back";
+	EXPECT_EQ (seen.back ().second, notes_now ());
+	for (size_t i = seen.size () - 1; i > 0; --i) {
+		SCOPED_TRACE ("undo " + seen[i].first);
+		EXPECT_EQ (seen[i].first, session->next_undo ());
+		editor ()->undo (1);
+		EXPECT_EQ (seen[i - 1].second, notes_now ());
+	}
+	for (size_t i = 1; i < seen.size (); ++i) {
+		SCOPED_TRACE ("redo " + seen[i].first);
+		editor ()->redo (1);
+		EXPECT_EQ (seen[i].second, notes_now ());
+	}
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (notes_now ().size (), mrv->events ().size ()) << "the view follows the redone notes";
+}
+
 /* The channel chooser keeps one channel chosen. */
 TEST_F (MidiViewTest, ChannelChooserKeepsOneChannel)
 {

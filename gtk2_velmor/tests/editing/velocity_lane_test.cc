@@ -6,6 +6,7 @@
  * visibility comes back with the session. */
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -640,6 +641,77 @@ TEST_F (VelocityLaneTest, SelectedLollipopComesToTheFrontAndStaysOnDeselect)
 	EXPECT_EQ (before, stacking ()) << "a deselected lollipop was raised";
 	mrv->clear_selection ();
 	EXPECT_EQ (before, stacking ()) << "clearing the selection raised lollipops";
+}
+
+/* The editor's region selection reaches the velocity lane: the ghost of a
+ * selected region is framed in the selection colour, the others are not,
+ * as regions are set, added, toggled off and cleared; a lane shown while a
+ * region is selected starts out with that region's ghost selected. */
+TEST_F (VelocityLaneTest, GhostsFollowTheRegionSelection)
+{
+	show_lane ();
+	std::shared_ptr<VELMOR::MidiRegion> ra = add_region ({ { Beats (0, 0), 60, 40 }, { Beats (2, 0), 62, 90 } }, session->sample_rate ());
+	std::shared_ptr<VELMOR::MidiRegion> rb = add_region ({ { Beats (1, 0), 64, 70 } }, session->sample_rate () * 12);
+	MidiRegionView* a = view_of (ra);
+	MidiRegionView* b = view_of (rb);
+	ASSERT_TRUE (a && b);
+	VelocityGhostRegion* ga = ghost_of (a);
+	VelocityGhostRegion* gb = ghost_of (b);
+	ASSERT_TRUE (ga && gb);
+	Selection& sel = editor ()->get_selection ();
+	sel.clear_regions ();
+	program_fixture::iterate_for (20);
+
+	const uint32_t framed = UIConfiguration::instance ().color ("selected region base");
+	auto shown_selected = [framed] (VelocityGhostRegion* g) {
+		return g->base_rect->outline () && g->base_rect->outline_color () == framed && g->base_rect->outline_what () == VelmorCanvas::Rectangle::ALL;
+	};
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool a, b;
+	};
+	const Step steps[] = {
+		{ "nothing selected", [] {}, false, false },
+		{ "set a", [&] { sel.set (a); }, true, false },
+		{ "add b", [&] { sel.add (b); }, true, true },
+		{ "toggle a off", [&] { sel.toggle (a); }, false, true },
+		{ "set a again", [&] { sel.set (a); }, true, false },
+		{ "clear", [&] { sel.clear_regions (); }, false, false },
+	};
+	for (Step const& s : steps) {
+		s.act ();
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (ga->selected (), s.a) << s.what;
+		EXPECT_EQ (gb->selected (), s.b) << s.what;
+		EXPECT_EQ (shown_selected (ga), s.a) << s.what;
+		EXPECT_EQ (shown_selected (gb), s.b) << s.what;
+		/* the region views themselves agree */
+		EXPECT_EQ (a->selected (), s.a) << s.what;
+		EXPECT_EQ (b->selected (), s.b) << s.what;
+	}
+
+	/* a theme change redraws the ghosts without losing the frame */
+	sel.set (b);
+	program_fixture::iterate_for (20);
+	ga->set_colors ();
+	gb->set_colors ();
+	EXPECT_FALSE (shown_selected (ga));
+	EXPECT_TRUE (shown_selected (gb));
+
+	/* hidden and shown again, the lane's new ghosts know the selection */
+	vlane->hide_clicked ();
+	program_fixture::iterate_for (50);
+	show_lane ();
+	gb = ghost_of (b);
+	ga = ghost_of (a);
+	ASSERT_TRUE (ga && gb);
+	EXPECT_TRUE (gb->selected ());
+	EXPECT_FALSE (ga->selected ());
+	EXPECT_TRUE (shown_selected (gb));
+	sel.clear_regions ();
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (gb->selected ());
 }
 
 /* Last: the lane shown is shown again after the session is closed and

@@ -4,6 +4,8 @@
  * refuses what it cannot measure and measures the range it was asked for. */
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,12 @@
 #include "velmor/mixer/delivery.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/surround_return.h"
+#include "velmor/mixer/surround_send.h"
+#include "velmor/mixer/route.h"
+#include "velmor/plugins/lv2_world.h"
+#include "velmor/control/automation_control.h"
+#include "temporal/timecode.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
@@ -533,8 +541,8 @@ TEST_F (QuickExport, OffersTheSelectionTheSessionAndTheNamedRangesInOrder)
 	}
 }
 
-/* Without a session nothing can be exported; the immersive export is not
- * offered since nothing writes an ADM file, and its dialog says why. */
+/* Without a session nothing can be exported; without the surround renderer
+ * installed the immersive export is not offered, and its dialog says why. */
 TEST_F (QuickExport, WhatCannotBeExportedIsRefused)
 {
 	{
@@ -674,4 +682,211 @@ TEST_F (QuickExport, LoudnessAssistantMeasuresTheRangeItWasGiven)
 	}
 	session ()->locations ()->remove (chorus);
 	Config->set_use_master_volume (was);
+}
+
+/* ---- the immersive export: the surround master's ADM broadcast-wave file */
+
+namespace {
+
+/* the renderer from the build tree while the test runs, and a surround master */
+class ImmersiveExport : public QuickExport
+{
+protected:
+	void SetUp () override
+	{
+		QuickExport::SetUp ();
+		char const* was = getenv ("LV2_PATH");
+		_had_path = was != nullptr;
+		_lv2_path = was ? was : "";
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
+		LV2World::reload ();
+		session ()->config.set_use_surround_master (true);
+		ASSERT_TRUE (session ()->surround_master ());
+		_format = session ()->config.get_timecode_format ();
+	}
+	void TearDown () override
+	{
+		session ()->config.set_timecode_format (_format);
+		session ()->config.set_use_surround_master (false);
+		if (_had_path) {
+			setenv ("LV2_PATH", _lv2_path.c_str (), 1);
+		} else {
+			unsetenv ("LV2_PATH");
+		}
+		LV2World::reload ();
+		QuickExport::TearDown ();
+	}
+	bool _had_path = false;
+	std::string _lv2_path;
+	Timecode::TimecodeFormat _format;
+};
+
+} // namespace
+
+/* With the renderer and a surround master the editor's command opens the
+ * dialog; it offers ADM BWF without a preset, and Export writes
+ * "<name>-adm.wav" in the export folder: the 7.1.4 bed, then the sends' channels as objects, at
+ * the send's level, sample for sample in length. */
+TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
+{
+	const samplecnt_t n = 48000 * 2;
+	const samplepos_t at = quick_at + 48000 * 10;
+	std::shared_ptr<AudioTrack> t = sine_track ("immersive", at, n, 0.5f);
+	ASSERT_TRUE (t->surround_send ());
+	t->surround_send ()->activate ();
+	t->surround_send ()->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (session ()->zephal_export_barrier ());
+	Glib::RefPtr<Gtk::Action> action = ActionManager::get_action ("Main", "SurroundExport");
+	ASSERT_TRUE (action);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return action->get_sensitive (); }, 5000));
+
+	{
+		/* the editor's command shows the dialog */
+		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_CANCEL; });
+		editor ()->surround_export ();
+		ASSERT_EQ (answers.seen.size (), 1u);
+		EXPECT_EQ (answers.seen[0].substr (0, answers.seen[0].find ('\n')), "Surround Master Export");
+	}
+
+	Location* range = new Location (*session (), timepos_t (at + 4800), timepos_t (at + 4800 + 48000), "at/mos", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+	SimpleExportDialog d (*editor (), true);
+	d.set_session (session ());
+	EXPECT_FALSE (d.error_label ().get_visible ()) << d.error_label ().get_text ();
+	EXPECT_TRUE (d.export_button ()->get_sensitive ());
+	std::string labels;
+	collect_labels (d, labels);
+	EXPECT_NE (labels.find ("ADM BWF"), std::string::npos);
+	const int row = row_of_label (d, "at/mos");
+	ASSERT_GE (row, 0);
+	d.range_combo ().set_active (row);
+	d.post_export_combo ().set_active (1);
+	/* (the range's name is made a file's name) */
+	const std::string path = d.folder () + "/" + session ()->name () + " - at_mos-adm.wav";
+	g_unlink (path.c_str ());
+	d.show ();
+	iterate_for (20);
+	d.export_button ()->clicked ();
+	EXPECT_FALSE (d.get_visible ()) << "a successful export closes the dialog";
+	EXPECT_EQ (d.exported_files (), std::list<std::string> { path });
+
+	int rate = 0;
+	std::vector<std::vector<float>> ch = read_channels (path, rate);
+	ASSERT_EQ (ch.size (), 14u) << path;
+	EXPECT_EQ (rate, 48000);
+	EXPECT_EQ (ch[0].size (), 48000u);
+	auto peak = [] (std::vector<float> const& v) {
+		float p = 0;
+		for (float x : v) p = std::max (p, std::fabs (x));
+		return p;
+	};
+	/* both objects at the send's level; the bed empty (nothing goes to the master directly) */
+	EXPECT_NEAR (peak (ch[12]), 0.25f, 0.002f);
+	EXPECT_NEAR (peak (ch[13]), 0.25f, 0.002f);
+	for (int k = 0; k < 12; ++k) {
+		EXPECT_EQ (peak (ch[k]), 0.f) << k;
+	}
+	/* and the file says so */
+	std::string text;
+	{
+		std::ifstream f (path, std::ios::binary);
+		text.assign ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+	}
+	EXPECT_NE (text.find ("chna"), std::string::npos);
+	EXPECT_NE (text.find ("typeDefinition=\"DirectSpeakers\""), std::string::npos);
+	EXPECT_NE (text.find ("audioChannelFormatName=\"Object 2\""), std::string::npos);
+	g_unlink (path.c_str ());
+	session ()->locations ()->remove (range);
+	t->surround_send ()->deactivate ();
+}
+
+/* The file's timecode must stay before midnight: a range ending at 24:00:00:00
+ * is refused, one sample earlier is written; at the 23.976 and 29.97 rates a
+ * range must also end before 23:58:35:00. A refusal writes nothing. */
+TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
+{
+	const samplepos_t day_25 = 24LL * 3600 * 48000;
+	/* 23:58:35:00 at 24000/1001 frames a second: 86315 s of frames, 1001/1000 s each */
+	const samplepos_t late_23976 = 86315LL * 24 * 2002;
+	struct Case {
+		char const* what;
+		Timecode::TimecodeFormat format;
+		samplepos_t end;
+		char const* refusal;
+	} const cases[] = {
+		{ "24h at 25 fps", Timecode::timecode_25, day_25, "Error: ADM BWF files timecode cannot be past 24h." },
+		{ "a sample before 24h at 25 fps", Timecode::timecode_25, day_25 - 1, nullptr },
+		{ "23:58:35:00 at 23.976", Timecode::timecode_23976, late_23976, "Error: The file to be exported contains an illegal timecode value near the midnight boundary." },
+		{ "a sample before it", Timecode::timecode_23976, late_23976 - 1, nullptr },
+		{ "23:58:35:00 at 30 fps", Timecode::timecode_30, 86315LL * 48000, nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		session ()->config.set_timecode_format (c.format);
+		Location* range = new Location (*session (), timepos_t (c.end - 4800), timepos_t (c.end), "late", Location::IsRangeMarker);
+		session ()->locations ()->add (range);
+		SimpleExportDialog d (*editor (), true);
+		d.set_session (session ());
+		const int row = row_of_label (d, "late");
+		ASSERT_GE (row, 0);
+		d.range_combo ().set_active (row);
+		d.post_export_combo ().set_active (1);
+		const std::string path = d.folder () + "/" + session ()->name () + " - late-adm.wav";
+		g_unlink (path.c_str ());
+		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
+		d.show ();
+		d.export_button ()->clicked ();
+		EXPECT_FALSE (d.get_visible ());
+		if (c.refusal) {
+			ASSERT_EQ (answers.seen.size (), 1u);
+			EXPECT_NE (answers.seen[0].find (c.refusal), std::string::npos) << answers.seen[0];
+			EXPECT_FALSE (g_file_test (path.c_str (), G_FILE_TEST_EXISTS));
+		} else {
+			EXPECT_TRUE (answers.seen.empty ()) << answers.seen.front ();
+			int rate = 0;
+			EXPECT_EQ (read_channels (path, rate).size (), 12u);
+		}
+		g_unlink (path.c_str ());
+		session ()->locations ()->remove (range);
+	}
+}
+
+/* The file holds at most 128 channels: the bed and one per channel of every
+ * switched-in send. Exactly 128 are offered; one more is refused. */
+TEST_F (ImmersiveExport, AFileOfMoreThan128ChannelsIsRefused)
+{
+	std::shared_ptr<SurroundReturn> ret = session ()->surround_master ()->surround_return ();
+	ASSERT_TRUE (ret);
+	std::vector<std::shared_ptr<Route>> made;
+	auto add = [&] (uint32_t ins) {
+		RouteList rl = session ()->new_audio_route (ins, 2, nullptr, 1, "wide", PresentationInfo::AudioBus, PresentationInfo::max_order);
+		ASSERT_EQ (rl.size (), 1u);
+		ASSERT_TRUE (rl.front ()->surround_send ());
+		rl.front ()->surround_send ()->activate ();
+		made.push_back (rl.front ());
+	};
+	while (ret->adm_channel_count () < 128) {
+		const uint32_t before = ret->adm_channel_count ();
+		add (std::min<uint32_t> (SurroundSend::max_pannables, 128 - before));
+		ASSERT_GT (ret->adm_channel_count (), before);
+	}
+	ASSERT_EQ (ret->adm_channel_count (), 128u);
+	{
+		SimpleExportDialog d (*editor (), true);
+		d.set_session (session ());
+		EXPECT_FALSE (d.error_label ().get_visible ()) << d.error_label ().get_text ();
+		EXPECT_TRUE (d.export_button ()->get_sensitive ());
+	}
+	add (1);
+	ASSERT_EQ (ret->adm_channel_count (), 129u);
+	{
+		SimpleExportDialog d (*editor (), true);
+		d.set_session (session ());
+		EXPECT_TRUE (d.error_label ().get_visible ());
+		EXPECT_EQ (d.error_label ().get_text (), "Error: ADM BWF files cannot contain more than 128 channels.");
+		EXPECT_FALSE (d.export_button ()->get_sensitive ());
+		EXPECT_FALSE (d.range_combo ().get_sensitive ());
+	}
+	std::shared_ptr<RouteList> gone (new RouteList (made.begin (), made.end ()));
+	session ()->remove_routes (gone);
 }

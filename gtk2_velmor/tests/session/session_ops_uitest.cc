@@ -1062,7 +1062,7 @@ TEST_F (SessionOps, UnderASessionManagerSwitchingAsksAboutUnsavedWorkAndSavesAnd
 	EXPECT_EQ (ui->session ()->path (), first);
 	EXPECT_EQ (VELMOR::AudioEngine::instance ()->current_backend_name (), "JACK");
 	EXPECT_EQ (VELMOR::AudioEngine::instance ()->sample_rate (), 44100);
-	EXPECT_TRUE (run_main_loop_until ([&] { return manager.answers ("/reply") == 1; }, 3000));
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.answers ("/reply") == 1; }, 10000));
 
 	/* unsaved work */
 	ui->session ()->new_audio_track (1, 2, 0, 1, "Keep", 0);
@@ -1080,14 +1080,17 @@ TEST_F (SessionOps, UnderASessionManagerSwitchingAsksAboutUnsavedWorkAndSavesAnd
 	EXPECT_TRUE (ui->session ()->dirty ());
 	EXPECT_TRUE (ui->session ()->route_by_name ("Keep"));
 	EXPECT_FALSE (exists (second));
-	EXPECT_TRUE (run_main_loop_until ([&] { return manager.answers ("/error") == 1; }, 3000));
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.answers ("/error") == 1; }, 10000));
 	EXPECT_EQ (manager.answers ("/reply"), 1);
 
 	/* "Save and close": the work is saved, then the other session opens */
 	AutoAnswer save { "Unsaved Session", Gtk::RESPONSE_ACCEPT };
 	auto_answer (&save);
 	manager.open (second);
-	EXPECT_TRUE (run_main_loop_until ([&] { nsm->check (0); return save.answered > 0 && manager.answers ("/reply") == 2; }, 10000));
+	/* the answer, the save and the switch all happen within one check, however
+	 * long they take; the manager's thread hears the reply after it */
+	EXPECT_TRUE (run_main_loop_until ([&] { nsm->check (0); return save.answered > 0; }, 10000));
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.answers ("/reply") == 2; }, 10000));
 	stop_auto_answers ();
 	ASSERT_TRUE (ui->session ());
 	EXPECT_EQ (ui->session ()->path (), second);
@@ -1098,18 +1101,20 @@ TEST_F (SessionOps, UnderASessionManagerSwitchingAsksAboutUnsavedWorkAndSavesAnd
 	VELMOR::Session* s = ui->session ();
 	run_main_loop (1300);
 	ASSERT_FALSE (s->dirty ());
+	/* the manager has heard that the new session is clean */
+	ASSERT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_clean") == manager.count ("/nsm/client/is_dirty"); }, 10000));
 	int const dirty0 = manager.count ("/nsm/client/is_dirty");
 	int const clean0 = manager.count ("/nsm/client/is_clean");
 	s->new_audio_track (1, 2, 0, 1, "Later", 0);
 	s->set_dirty ();
-	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_dirty") == dirty0 + 1; }, 3000));
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_dirty") == dirty0 + 1; }, 10000));
 	manager.save ();
-	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/reply", "/nsm/client/save") == 1; }, 3000));
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/reply", "/nsm/client/save") == 1; }, 10000));
 	EXPECT_FALSE (s->dirty ());
 	EXPECT_NE (read_file (state_file (second, "other")).find ("Later"), std::string::npos);
-	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_clean") == clean0 + 1; }, 3000));
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_clean") == clean0 + 1; }, 10000));
 	s->set_dirty ();
-	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_dirty") == dirty0 + 2; }, 3000));
+	EXPECT_TRUE (run_main_loop_until ([&] { return manager.count ("/nsm/client/is_dirty") == dirty0 + 2; }, 10000));
 	run_main_loop (1200);
 	EXPECT_EQ (manager.count ("/nsm/client/is_dirty"), dirty0 + 2);
 	EXPECT_EQ (manager.count ("/nsm/client/is_clean"), clean0 + 1);

@@ -337,7 +337,17 @@ WebServer::start (std::string const& root, std::string const& work_dir)
 	if (_pid < 0) {
 		return false;
 	}
-	if (!run_main_loop_until ([&] { return exists (port_file); }, 10000)) {
+	/* python takes a while to start on a busy machine; a server that ended
+	 * will never write its port */
+	bool ended = false;
+	if (!run_main_loop_until ([&] {
+		    int st;
+		    ended = ended || waitpid (_pid, &st, WNOHANG) == _pid;
+		    return ended || exists (port_file);
+	    }, 40000) || ended) {
+		if (ended) {
+			_pid = -1;
+		}
 		return false;
 	}
 	_port = atoi (read_file (port_file).c_str ());
@@ -380,39 +390,66 @@ bool
 JackServer::start (unsigned int rate, unsigned int period)
 {
 	static int n = 0;
-	_name = "praxelsession" + std::to_string (getpid ()) + "-" + std::to_string (++n);
 	std::string const r = std::to_string (rate);
 	std::string const p = std::to_string (period);
-	_pid = fork ();
-	if (_pid < 0) {
-		return false;
-	}
-	if (_pid == 0) {
-		prctl (PR_SET_PDEATHSIG, SIGTERM);
-		int const null = open ("/dev/null", O_WRONLY);
-		dup2 (null, 1);
-		dup2 (null, 2);
-		execl ("/usr/bin/jackd", "jackd", "--no-realtime", "-n", _name.c_str (), "-d", "dummy", "-r", r.c_str (), "-p", p.c_str (), (char*) 0);
-		_exit (127);
-	}
 	const char* old = getenv ("JACK_DEFAULT_SERVER");
 	_had_default = old != 0;
 	_old_default = old ? old : "";
-	setenv ("JACK_DEFAULT_SERVER", _name.c_str (), 1);
-	/* the server takes a moment to come up */
-	for (int i = 0; i < 200; ++i) {
-		jack_status_t status;
-		jack_client_t* c = jack_client_open ("praxelprobe", JackNoStartServer, &status);
-		if (c) {
-			jack_client_close (c);
-			return true;
-		}
-		int st;
-		if (waitpid (_pid, &st, WNOHANG) == _pid) {
-			_pid = -1;
+	/* JACK keeps a few server slots for the whole machine: while other
+	 * programs' servers hold them all, ours is refused at once and tried
+	 * again when one is free */
+	for (int attempt = 0; attempt < 120; ++attempt) {
+		_name = "praxelsession" + std::to_string (getpid ()) + "-" + std::to_string (++n);
+		char log[] = "/tmp/praxel-jackd-XXXXXX";
+		int const log_fd = mkstemp (log);
+		if (log_fd < 0) {
 			return false;
 		}
-		usleep (50000);
+		_pid = fork ();
+		if (_pid < 0) {
+			close (log_fd);
+			g_unlink (log);
+			return false;
+		}
+		if (_pid == 0) {
+			prctl (PR_SET_PDEATHSIG, SIGTERM);
+			dup2 (log_fd, 1);
+			dup2 (log_fd, 2);
+			execl ("/usr/bin/jackd", "jackd", "--no-realtime", "-n", _name.c_str (), "-d", "dummy", "-r", r.c_str (), "-p", p.c_str (), (char*) 0);
+			_exit (127);
+		}
+		close (log_fd);
+		setenv ("JACK_DEFAULT_SERVER", _name.c_str (), 1);
+		/* the server takes a moment to come up */
+		bool exited = false;
+		for (int i = 0; i < 600 && !exited; ++i) {
+			jack_status_t status;
+			jack_client_t* c = jack_client_open ("praxelprobe", JackNoStartServer, &status);
+			if (c) {
+				jack_client_close (c);
+				g_unlink (log);
+				return true;
+			}
+			int st;
+			if (waitpid (_pid, &st, WNOHANG) == _pid) {
+				_pid = -1;
+				exited = true;
+			} else {
+				usleep (50000);
+			}
+		}
+		std::string const said = read_file (log);
+		g_unlink (log);
+		if (!exited) {
+			end_child (_pid);
+			fprintf (stderr, "jackd did not answer:\n%s\n", said.c_str ());
+			return false;
+		}
+		if (said.find ("Too many servers already active") == std::string::npos) {
+			fprintf (stderr, "jackd ended at once:\n%s\n", said.c_str ());
+			return false;
+		}
+		usleep (500000);
 	}
 	return false;
 }

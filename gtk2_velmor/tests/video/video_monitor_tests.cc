@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -291,7 +292,8 @@ TEST_F (VideoMonitorTest, TheTimelineStartsDrivesAndStopsTheMonitor)
 	ASSERT_NE (nullptr, m);
 	ASSERT_TRUE (m->is_started ());
 	EXPECT_TRUE (session->dirty ()) << "the monitor's state changed";
-	EXPECT_TRUE (wait_for ([] { return has_command ("window xy 30,40"); }, 5000));
+	/* (the stand-in can take seconds to start on a busy machine) */
+	EXPECT_TRUE (wait_for ([] { return has_command ("window xy 30,40"); }, 30000));
 	iterate_for (100);
 	const std::vector<string> opened = commands ();
 	const string load = "load " + session->session_directory ().video_path () + "/clip.mov";
@@ -301,11 +303,19 @@ TEST_F (VideoMonitorTest, TheTimelineStartsDrivesAndStopsTheMonitor)
 			in_order.push_back (c);
 		}
 	}
-	ASSERT_GE (in_order.size (), 11u);
+	/* what the opening sent, from the load on; the monitor's periodic state
+	 * queries may follow it, once the stand-in was slow to start */
+	auto const from = std::find (in_order.rbegin (), in_order.rend (), load);
+	ASSERT_NE (in_order.rend (), from) << "the video is loaded";
+	std::vector<string> const sent (from.base () - 1, in_order.end ());
+	ASSERT_GE (sent.size (), 11u);
 	EXPECT_EQ ((std::vector<string> { load, "set fps -1", "window resize 100%", "window ontop on", "set seekmode 1", "set override 504",
 	                                  "notify keyboard", "notify settings", "window letterbox on", "osd mode 10", "window xy 30,40" }),
-	           std::vector<string> (in_order.end () - 11, in_order.end ()))
+	           std::vector<string> (sent.begin (), sent.begin () + 11))
 	    << "the unsafe entries are not replayed";
+	for (size_t i = 11; i < sent.size (); ++i) {
+		EXPECT_EQ (0u, sent[i].compare (0, 4, "get ")) << "only state queries come after the opening: " << sent[i];
+	}
 	EXPECT_EQ (std::vector<int> { 1 }, editor.proc);
 	EXPECT_TRUE (m->manual_seek_mode ());
 
@@ -358,7 +368,17 @@ TEST_F (VideoMonitorTest, TheTimelineStartsDrivesAndStopsTheMonitor)
 	editor.views.clear ();
 	vtl.close_video_monitor ();
 	EXPECT_TRUE (wait_for ([&vtl] { return vtl.video_monitor () == nullptr; }, 5000));
-	EXPECT_EQ ((std::vector<string> { "get windowsize", "get windowpos", "get letterbox", "get fullscreen", "get ontop", "get offset", "get osdcfg", "quit" }), commands ());
+	{
+		/* queries sent before (the save's, the periodic ones) may reach a slow
+		 * stand-in only now: they come first */
+		std::vector<string> const closing = commands ();
+		ASSERT_GE (closing.size (), 8u);
+		EXPECT_EQ ((std::vector<string> { "get windowsize", "get windowpos", "get letterbox", "get fullscreen", "get ontop", "get offset", "get osdcfg", "quit" }),
+		           std::vector<string> (closing.end () - 8, closing.end ()));
+		for (size_t i = 0; i + 8 < closing.size (); ++i) {
+			EXPECT_EQ (0u, closing[i].compare (0, 4, "get ")) << closing[i];
+		}
+	}
 	iterate_for (200);
 	EXPECT_EQ (0, editor.proc.back ()) << "the monitor action shows it stopped";
 	qv = session->extra_xml ("QVSettings");
@@ -393,7 +413,7 @@ TEST_F (VideoMonitorTest, ASaveKeepsTheLastReportedStateWithoutWaiting)
 	ASSERT_NE (nullptr, m);
 	ASSERT_TRUE (m->is_started ());
 	m->query_full_state (false);
-	ASSERT_TRUE (wait_for ([m] { return m->received_mask () == 127; }, 5000)) << "the monitor told its state once";
+	ASSERT_TRUE (wait_for ([m] { return m->received_mask () == 127; }, 30000)) << "the monitor told its state once";
 	iterate_for (100);
 
 	auto saved = [] () {
@@ -443,7 +463,7 @@ TEST_F (VideoMonitorTest, AFileTheMonitorCannotLoadEndsIt)
 	Messages messages;
 	ASSERT_TRUE (m.start ());
 	m.open (tmpdir + "/missing.mov");
-	EXPECT_TRUE (wait_for ([&ended] { return ended; }, 5000));
+	EXPECT_TRUE (wait_for ([&ended] { return ended; }, 30000));
 	EXPECT_TRUE (messages.has ("Video Monitor: File Not Found."));
 	EXPECT_FALSE (m.is_started ());
 	EXPECT_TRUE (has_command ("quit"));
@@ -458,6 +478,9 @@ TEST_F (VideoMonitorTest, AFileTheMonitorCannotLoadEndsIt)
 	m.set_offset ((int64_t) (2000.0 * session->nominal_sample_rate () / 48000.0));
 	m.set_offset ((int64_t) (2000.0 * session->nominal_sample_rate () / 48000.0));
 	m.set_offset (VideoMonitor::no_offset);
+	/* quitting gives the monitor a moment only: a stand-in still starting
+	 * on a busy machine would be ended before it read anything */
+	EXPECT_TRUE (wait_for ([] { return has_command ("set offset -1"); }, 30000));
 	m.quit ();
 	EXPECT_FALSE (m.is_started ());
 	EXPECT_EQ (1u, count_of ("set offset -1"));

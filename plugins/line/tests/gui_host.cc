@@ -88,6 +88,7 @@ GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, doub
 	lilv_uis_free(uis);
 	if (!_instance)
 		return;
+	_idle = (const LV2UI_Idle_Interface*)suil_instance_extension_data(_instance, LV2_UI__idleInterface);
 	gtk_container_add(GTK_CONTAINER(_window), (GtkWidget*)suil_instance_get_widget(_instance));
 	// Keep clear of the top-left corner, where other tests on the same display
 	// tend to put their windows and move the real pointer.
@@ -251,7 +252,12 @@ void GuiHost::send_pointer(int type, int button)
 		}
 	}
 	XSendEvent(_display, _gui_window, False, type == MotionNotify ? PointerMotionMask : ButtonPressMask | ButtonReleaseMask, &ev);
-	XFlush(_display);
+	// Once the server has answered a round trip it has passed the event on to the
+	// GUI's own connection: one idle call of the GUI then handles it, however long
+	// this process or the server waited for a core.
+	XSync(_display, False);
+	if (_idle && _instance)
+		_idle->idle(suil_instance_get_handle(_instance));
 }
 
 void GuiHost::move(int x, int y)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <lv2/ui/ui.h>
+
 struct _GtkWidget;
 struct _XDisplay;
 struct SuilHostImpl;
@@ -76,6 +78,7 @@ private:
 	SuilInstanceImpl* _instance = nullptr;
 	_GtkWidget* _window = nullptr;
 	_XDisplay* _display = nullptr;
+	const LV2UI_Idle_Interface* _idle = nullptr;   // the GUI's own idle call
 	unsigned long _gui_window = 0;
 	int _w = 0, _h = 0;
 	std::string _title;

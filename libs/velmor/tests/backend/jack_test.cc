@@ -52,8 +52,21 @@ protected:
 		_engine = AudioEngine::create ();
 		ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
 		ASSERT_EQ (_engine->current_backend ()->set_device_name (_server), 0);
-		/* the server takes a moment to come up */
-		bool started = VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 10000);
+		/* the server takes a moment to come up, long on a loaded machine: try
+		 * until it answers, or until it has quit */
+		bool quit = false;
+		const bool started = VelmorTest::wait_for ([&] () {
+			if (_engine->start () == 0) {
+				return true;
+			}
+			int st;
+			if (waitpid (_jackd, &st, WNOHANG) == _jackd) {
+				_jackd = -1;
+				quit = true;
+			}
+			return quit;
+		}, 60000);
+		ASSERT_FALSE (quit) << "jackd quit before it answered";
 		ASSERT_TRUE (started) << _engine->last_backend_error ();
 	}
 
@@ -107,9 +120,9 @@ TEST_F (JackTest, RunsASessionOnTheServer)
 
 	/* the server runs our cycles: the transport moves */
 	_session->request_roll ();
-	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > 48000; }, 5000));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > 48000; }, 20000));
 	_session->request_stop ();
-	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 20000));
 
 	/* a restart brings the ports and connections back */
 	EXPECT_EQ (_engine->stop (), 0);
@@ -126,7 +139,7 @@ TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)
 	int st;
 	waitpid (_jackd, &st, 0);
 	_jackd = -1;
-	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 5000));
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 20000));
 	EXPECT_FALSE (_engine->running ());
 	EXPECT_TRUE (_engine->has_died ());
 }

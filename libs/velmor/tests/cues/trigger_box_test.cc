@@ -4,6 +4,7 @@
  * session. */
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -57,6 +58,11 @@ public:
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double, pframes_t n, bool) override
 	{
+		Trigger* w = _watched.load ();
+		if (w && w->state () == Trigger::Running && !_saw_running) {
+			_playing_while_running = w->box ().currently_playing ();
+			_saw_running = true;
+		}
 		if (end <= start) {
 			return;
 		}
@@ -84,7 +90,25 @@ public:
 		return { first, last };
 	}
 
+	/* Looks at a slot's state in every cycle it runs (after the box, in the
+	 * process thread): a clip shorter than a starved test thread's pause
+	 * between two looks still shows that it played. */
+	void watch (TriggerPtr t)
+	{
+		_saw_running = false;
+		_playing_while_running = -2;
+		_watched = t.get ();
+	}
+	bool saw_running () const { return _saw_running; }
+	/* the box's playing slot in the first cycle the watched slot ran */
+	int32_t playing_while_running () const { return _playing_while_running; }
+
 	std::vector<std::vector<float>> data;
+
+private:
+	std::atomic<Trigger*> _watched { nullptr };
+	std::atomic<int32_t> _playing_while_running { -2 };
+	std::atomic<bool> _saw_running { false };
 };
 
 } // namespace
@@ -139,6 +163,13 @@ protected:
 	{
 		return VelmorTest::wait_for ([&] () { return t->state () == s; }, ms);
 	}
+
+	/* Waits until the slot runs, as the tap that watches it saw in a cycle or
+	 * as it is now: a short clip may have ended before this thread looks. */
+	static bool wait_running (TriggerPtr t, Tap const& tap, int ms = 4000)
+	{
+		return VelmorTest::wait_for ([&] () { return tap.saw_running () || t->state () == Trigger::Running; }, ms);
+	}
 };
 
 TEST_F (TriggerBoxTest, BoxHasItsSlotsAndCueNames)
@@ -190,11 +221,13 @@ TEST_F (TriggerBoxTest, BangedSlotPlaysFromNextBar)
 
 	/* a whole second before the bar, so that a slow test thread still bangs
 	 * before it */
+	out->watch (tr);
 	roll_from (96000 - 48000);
 	t->triggerbox ()->bang_trigger_at (0);
 	ASSERT_LT (_session->transport_sample (), 96000);
-	ASSERT_TRUE (wait_state (tr, Trigger::Running));
-	EXPECT_EQ (t->triggerbox ()->currently_playing (), 0);
+	ASSERT_TRUE (wait_running (tr, *out));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return out->saw_running (); }, 4000));
+	EXPECT_EQ (out->playing_while_running (), 0);
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped)); /* a one-shot clip ends by itself */
 	stop ();
 
@@ -438,10 +471,11 @@ TEST_F (TriggerBoxTest, DamagedClipFilesAreRefusedByNameOrPlayRepaired)
 	EXPECT_EQ (tr->data_length (), 4800);
 	/* a whole second before the bar, so that a slow test thread still bangs
 	 * before it */
+	out->watch (tr);
 	roll_from (96000 - 48000);
 	t->triggerbox ()->bang_trigger_at (0);
 	ASSERT_LT (_session->transport_sample (), 96000);
-	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	ASSERT_TRUE (wait_running (tr, *out));
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
 	stop ();
 	for (uint32_t c = 0; c < 2; ++c) {
@@ -535,9 +569,10 @@ TEST_F (TriggerBoxTest, CueRecording)
 
 	/* the recorded clip plays back what came in */
 	std::shared_ptr<Tap> out = tap (tl.front ());
+	out->watch (tr);
 	roll_from (0);
 	tr->bang ();
-	ASSERT_TRUE (wait_state (tr, Trigger::Running));
+	ASSERT_TRUE (wait_running (tr, *out));
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
 	stop ();
 	float peak = 0.f;
@@ -629,9 +664,10 @@ TEST_F (TriggerBoxTest, RegionBecomesTheClip)
 		p->set_quantization (Temporal::BBT_Offset (0, 1, 0));
 		std::fill (out->data[0].begin (), out->data[0].end (), 0.f);
 		std::fill (out->data[1].begin (), out->data[1].end (), 0.f);
+		out->watch (p);
 		roll_from (0);
 		p->bang ();
-		ASSERT_TRUE (wait_state (p, Trigger::Running));
+		ASSERT_TRUE (wait_running (p, *out));
 		ASSERT_TRUE (wait_state (p, Trigger::Stopped));
 		stop ();
 		const samplepos_t at = out->extent (0, 0, 48000 * 2).first;

@@ -123,12 +123,14 @@ protected:
 				out.insert (out.end (), s, s + n);
 			}
 		}
-		_dummy->set_manual_cycles (false);
+		/* the threads are counted before the backend's own thread runs cycles again
+		 * (it would run the probes as well) */
 		std::set<std::thread::id> ids;
 		for (auto const& p : probes) {
 			ids.insert (p->_seen.begin (), p->_seen.end ());
 		}
 		threads_seen = ids.size ();
+		_dummy->set_manual_cycles (false);
 		probes.clear ();
 		_session.reset ();
 		return out;

@@ -3,9 +3,11 @@
 #include "plugin_fixture.h"
 
 #include "velmor/media/audioregion.h"
+#include "velmor/media/butler.h"
 #include "velmor/media/import_status.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/session_media.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/plugins/region_fx_plugin.h"
 
@@ -76,12 +78,21 @@ protected:
 		return p;
 	}
 
+	/* peak () of a region the track plays, once the butler has read what the last
+	 * change made it read again: it reads the region through the same effects, and
+	 * a read of its in between starts them afresh from another position */
+	float peak_read_alone (std::shared_ptr<AudioRegion> const& r, samplepos_t from, samplepos_t to)
+	{
+		EXPECT_TRUE (_session->media ().butler ().wait_for_pass (30000)) << "the butler did not come round";
+		return peak (r, from, to);
+	}
+
 	std::shared_ptr<AudioRegion> _region;
 };
 
 TEST_F (RegionFxTest, TheEffectsRunAsTheRegionIsRead)
 {
-	EXPECT_NEAR (peak (_region, 4800, 48000), 0.25f, 0.002f);
+	EXPECT_NEAR (peak_read_alone (_region, 4800, 48000), 0.25f, 0.002f);
 	std::shared_ptr<RegionFxPlugin> up = bell (12);
 	int changed = 0;
 	ZELT::ScopedConnection c;
@@ -89,11 +100,11 @@ TEST_F (RegionFxTest, TheEffectsRunAsTheRegionIsRead)
 	ASSERT_TRUE (_region->add_plugin (up));
 	EXPECT_EQ (changed, 1);
 	EXPECT_TRUE (_region->has_region_fx ());
-	EXPECT_NEAR (db (peak (_region, 4800, 48000)) - db (0.25f), 12.f, 0.3f);
+	EXPECT_NEAR (db (peak_read_alone (_region, 4800, 48000)) - db (0.25f), 12.f, 0.3f);
 	/* a second one after it, and both are heard */
 	std::shared_ptr<RegionFxPlugin> down = bell (-6);
 	ASSERT_TRUE (_region->add_plugin (down));
-	EXPECT_NEAR (db (peak (_region, 4800, 48000)) - db (0.25f), 6.f, 0.3f);
+	EXPECT_NEAR (db (peak_read_alone (_region, 4800, 48000)) - db (0.25f), 6.f, 0.3f);
 	std::vector<std::shared_ptr<RegionFxPlugin>> order;
 	_region->foreach_plugin ([&] (std::weak_ptr<RegionFxPlugin> w) { order.push_back (w.lock ()); });
 	EXPECT_EQ (order, (std::vector<std::shared_ptr<RegionFxPlugin>> { up, down }));
@@ -107,8 +118,8 @@ TEST_F (RegionFxTest, TheEffectsRunAsTheRegionIsRead)
 	g->alist ()->add (Temporal::timepos_t (48001), 12.0);
 	g->alist ()->add (Temporal::timepos_t (96000), 12.0);
 	g->set_automation_state (Play);
-	EXPECT_NEAR (peak (_region, 4800, 47000), 0.25f, 0.01f);
-	EXPECT_NEAR (db (peak (_region, 52800, 90000)) - db (0.25f), 12.f, 0.3f);
+	EXPECT_NEAR (peak_read_alone (_region, 4800, 47000), 0.25f, 0.01f);
+	EXPECT_NEAR (db (peak_read_alone (_region, 52800, 90000)) - db (0.25f), 12.f, 0.3f);
 	g->set_automation_state (Off);
 	g->set_value (12, ZELT::Controllable::NoGroup);
 
@@ -139,7 +150,7 @@ TEST_F (RegionFxTest, EffectsSurviveSaveAndReload)
 	r->foreach_plugin ([&] (std::weak_ptr<RegionFxPlugin> w) { ++n; fx = w.lock (); });
 	ASSERT_EQ (n, 1u);
 	EXPECT_NEAR (gain (fx)->get_value (), 9.0, 1e-6);
-	EXPECT_NEAR (db (peak (r, 4800, 48000)) - db (0.25f), 9.f, 0.3f);
+	EXPECT_NEAR (db (peak_read_alone (r, 4800, 48000)) - db (0.25f), 9.f, 0.3f);
 }
 
 /* An effect with lookahead (the console's master limiter, 280 samples at 48 kHz, at

@@ -675,3 +675,32 @@ TEST_F (SessionTest, SoloSelectionSolosExactlyTheSelectionAndEnds)
 		}
 	}
 }
+
+/* Routes added together reach the views as one change of order, whether they
+ * are appended or make room for themselves among the others: each change has
+ * every view re-sort its strips, so one per route made adding many tracks
+ * slow in proportion to their square. */
+TEST_F (SessionTest, RoutesAddedTogetherSendOneOrderChange)
+{
+	new_session ("orderchange");
+	int changes = 0;
+	ZELT::ScopedConnection c;
+	PresentationInfo::Change.connect_same_thread (c, [&changes] (ZELT::PropertyChange const& pc) {
+		changes += pc.contains (Properties::order);
+	});
+	AudioTrackList a = _session->new_audio_track (1, 2, nullptr, 40, "A", PresentationInfo::max_order);
+	ASSERT_EQ (a.size (), 40u);
+	EXPECT_EQ (changes, 1);
+	changes = 0;
+	AudioTrackList b = _session->new_audio_track (1, 2, nullptr, 5, "B", 0);
+	ASSERT_EQ (b.size (), 5u);
+	EXPECT_EQ (changes, 1);
+	/* and the orders are what one change at a time gave */
+	PresentationInfo::order_t o = 0;
+	for (auto const& t : b) {
+		EXPECT_EQ (t->presentation_info ().order (), o++) << t->name ();
+	}
+	for (auto const& t : a) {
+		EXPECT_EQ (t->presentation_info ().order (), o++) << t->name ();
+	}
+}

@@ -232,7 +232,7 @@ DummyBackend::DummyBackend (BackendClient& c, std::string const& client_name)
 	, _run_thread (false)
 	, _freewheel (false)
 	, _manual (false)
-	, _manual_idle (false)
+	, _in_cycle (false)
 	, _dsp_load (0)
 	, _cycles (0)
 	, _xruns (0)
@@ -594,14 +594,17 @@ DummyBackend::main_process_thread ()
 	float load = 0;
 
 	while (_run_thread) {
+		/* in a cycle before looking whether the cycles are run by hand: a caller
+		 * that asks for that (and then sees this thread out of its cycle) is
+		 * certain the next look here sees its request */
+		_in_cycle = true;
 		if (_manual) {
 			/* the cycles are run by hand: stay out of the way */
-			_manual_idle = true;
+			_in_cycle = false;
 			sleep_until_us (monotonic_us () + 1000);
 			next = monotonic_us ();
 			continue;
 		}
-		_manual_idle = false;
 		const pframes_t n = _samples_per_period;
 		const double period_us = 1e6 * n / _samplerate;
 		const int64_t t0 = monotonic_us ();
@@ -617,6 +620,7 @@ DummyBackend::main_process_thread ()
 
 		_processed_samples += n;
 		++_cycles;
+		_in_cycle = false;
 
 		const int64_t t1 = monotonic_us ();
 		const float this_load = (float) ((t1 - t0) / period_us);
@@ -667,9 +671,9 @@ DummyBackend::set_manual_cycles (bool yn)
 	if (!yn) {
 		return;
 	}
-	/* wait until the backend's thread has left the cycle it may be in */
-	const int64_t deadline = monotonic_us () + 2000000;
-	while (_running && _run_thread && !_manual_idle && monotonic_us () < deadline) {
+	/* wait until the backend's thread has left the cycle it may be in; from then
+	 * on it starts none (however long a loaded machine kept it from running) */
+	while (_running && _run_thread && _in_cycle) {
 		sleep_until_us (monotonic_us () + 200);
 	}
 }
@@ -677,7 +681,7 @@ DummyBackend::set_manual_cycles (bool yn)
 bool
 DummyBackend::run_cycle ()
 {
-	if (!_running || !_manual || !_manual_idle) {
+	if (!_running || !_manual) {
 		return false;
 	}
 	const pframes_t n = _samples_per_period;

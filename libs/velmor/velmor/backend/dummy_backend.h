@@ -192,7 +192,7 @@ private:
 	std::atomic<bool> _run_thread;
 	std::atomic<bool> _freewheel;
 	std::atomic<bool> _manual;
-	std::atomic<bool> _manual_idle;
+	std::atomic<bool> _in_cycle; /* the backend's thread runs a cycle (or is about to look whether it may) */
 	std::atomic<float> _dsp_load;
 	std::atomic<uint64_t> _cycles;
 	std::atomic<uint32_t> _xruns;

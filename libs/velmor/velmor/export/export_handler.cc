@@ -24,6 +24,7 @@
 #include "velmor/export/export_formats.h"
 #include "velmor/export/export_handler.h"
 #include "velmor/export/export_side_files.h"
+#include "velmor/export/surround_master_export.h"
 #include "velmor/mixer/io.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/route.h"
@@ -716,6 +717,7 @@ ExportHandler::ExportHandler (Session& s)
 	, _capture_done (false)
 	, _capture_error (false)
 	, _capture_pos (0)
+	, _capture_start (0)
 	, _capture_end (0)
 	, _freewheel (false)
 {
@@ -740,6 +742,19 @@ ExportHandler::add_export_config (ExportTimespanPtr ts, ExportChannelConfigPtr c
 	return true;
 }
 
+bool
+ExportHandler::add_surround_export (ExportTimespanPtr ts)
+{
+	if (!ts || ts->adm_path ().empty ()) {
+		return false;
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	if (std::find (_surround_spans.begin (), _surround_spans.end (), ts) == _surround_spans.end ()) {
+		_surround_spans.push_back (ts);
+	}
+	return true;
+}
+
 void
 ExportHandler::reset ()
 {
@@ -748,6 +763,7 @@ ExportHandler::reset ()
 	}
 	std::lock_guard<std::mutex> lm (_lock);
 	_configs.clear ();
+	_surround_spans.clear ();
 	_exported.clear ();
 }
 
@@ -769,7 +785,7 @@ ExportHandler::do_export ()
 	}
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		if (_configs.empty ()) {
+		if (_configs.empty () && _surround_spans.empty ()) {
 			return -1;
 		}
 		for (auto const& c : _configs) {
@@ -805,9 +821,11 @@ void
 ExportHandler::run ()
 {
 	std::vector<Config> configs;
+	std::vector<ExportTimespanPtr> surround_spans;
 	{
 		std::lock_guard<std::mutex> lm (_lock);
 		configs = _configs;
+		surround_spans = _surround_spans;
 		_exported.clear ();
 	}
 	/* timespans in the order they were given, each once */
@@ -817,6 +835,12 @@ ExportHandler::run ()
 		if (std::find (spans.begin (), spans.end (), c.timespan) == spans.end ()) {
 			spans.push_back (c.timespan);
 			total += c.timespan->get_length ();
+		}
+	}
+	for (auto const& ts : surround_spans) {
+		if (std::find (spans.begin (), spans.end (), ts) == spans.end ()) {
+			spans.push_back (ts);
+			total += ts->get_length ();
 		}
 	}
 	_status->total_timespans = (uint32_t) spans.size ();
@@ -939,6 +963,21 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	}
 	wait_for_readers (start, 10000);
 
+	/* the surround master's immersive file */
+	_surround.reset ();
+	if (!ts->adm_path ().empty () && len > 0) {
+		std::unique_ptr<SurroundMasterExport> sx (new SurroundMasterExport (_session));
+		const uint32_t frames = std::max<uint32_t> (8192, _session.get_block_size ());
+		if (!sx->open (ts->adm_path (), start, frames)) {
+			const std::string e = string_compose ("the immersive file %1 could not be written: %2", ts->adm_path (), sx->error ());
+			_status->set_error (e);
+			ZELT::error << e << ZELT::endmsg;
+			for (auto& g : graphs) g->abort ();
+			return -1;
+		}
+		_surround = std::move (sx);
+	}
+
 	_freewheel = !ts->realtime ();
 	/* from 0; a freewheeling export has no deadline to miss */
 	_session.count_export_xruns (true);
@@ -946,6 +985,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		_session.count_export_xruns (false);
 	}
 	_capture_pos = start;
+	_capture_start = start;
 	_capture_end = end;
 	_capture_done = (len == 0);
 	_capture_error = false;
@@ -978,6 +1018,16 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			_status->set_error ("the export could not keep up with real time");
 			result = -1;
 			break;
+		}
+		if (_rings.empty ()) {
+			/* the immersive file alone: the process thread writes it */
+			const samplecnt_t now = _capture_pos.load () - start;
+			_status->processed_samples_current_timespan += (int64_t) (now - done);
+			_status->processed_samples += (int64_t) (now - done);
+			done = now;
+			if (done >= len || _capture_done.load ()) {
+				break;
+			}
 		}
 		const size_t avail = available ();
 		if (avail == 0) {
@@ -1037,6 +1087,24 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		_session.engine ().freewheel (false);
 	} else {
 		_session.count_export_xruns (false);
+	}
+
+	/* (the process thread is out of the export now) */
+	if (_surround) {
+		std::unique_ptr<SurroundMasterExport> sx (std::move (_surround));
+		const bool whole = result == 0 && _capture_pos.load () >= end;
+		if (!sx->close (whole) && whole) {
+			const std::string e = string_compose ("the immersive file %1 could not be written: %2", ts->adm_path (), sx->error ());
+			_status->set_error (e);
+			ZELT::error << e << ZELT::endmsg;
+			result = -1;
+		} else if (whole) {
+			{
+				std::lock_guard<std::mutex> lm (_lock);
+				_exported.push_back (ts->adm_path ());
+			}
+			_session.Exported (ts->name (), ts->adm_path (), false, start);
+		}
 	}
 
 	if (result != 0) {
@@ -1125,6 +1193,9 @@ ExportHandler::process_cycle (pframes_t nframes, samplepos_t start, bool rolling
 				left -= k;
 			}
 		}
+	}
+	if (_surround) {
+		_surround->process (nframes, n, pos == _capture_start, pos + n >= _capture_end);
 	}
 	_capture_pos = pos + n;
 	bool wake = false;

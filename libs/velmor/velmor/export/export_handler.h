@@ -24,6 +24,7 @@ namespace VELMOR {
 
 class Session;
 class ExportGraph;
+class SurroundMasterExport;
 
 /* Makes the elements of an export for the GUI. */
 class ExportElementFactory
@@ -54,6 +55,9 @@ public:
 	ExportElementFactory& element_factory () { return _factory; }
 
 	bool add_export_config (ExportTimespanPtr, ExportChannelConfigPtr, ExportFormatSpecPtr, ExportFilenamePtr, std::shared_ptr<void> broadcast_info = std::shared_ptr<void> ());
+	/* a span exported for its immersive file alone (its adm_path); false
+	 * without one */
+	bool add_surround_export (ExportTimespanPtr);
 	/* starts the export in the background; 0 when it started */
 	int do_export ();
 	/* waits until it is over; false on timeout */
@@ -111,6 +115,7 @@ private:
 	ExportElementFactory _factory;
 	std::shared_ptr<ExportStatus> _status;
 	std::vector<Config> _configs;
+	std::vector<ExportTimespanPtr> _surround_spans;
 	std::thread _thread;
 	std::mutex _lock;
 	std::list<std::string> _exported;
@@ -123,8 +128,11 @@ private:
 	std::atomic<bool> _capture_done;
 	std::atomic<bool> _capture_error;
 	std::atomic<samplepos_t> _capture_pos;
+	samplepos_t _capture_start;
 	samplepos_t _capture_end;
 	bool _freewheel;
+	/* the running span's immersive file, or none */
+	std::unique_ptr<SurroundMasterExport> _surround;
 	/* the export thread waits on _data_cond for captured material; while
 	 * freewheeling the process thread waits on _space_cond for room (it has
 	 * no deadline then) and wakes the export thread when a block is ready */

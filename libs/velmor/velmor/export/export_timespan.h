@@ -26,6 +26,10 @@ public:
 	/* played in real time (for outboard gear) instead of as fast as possible */
 	bool realtime () const { return _realtime; }
 	void set_realtime (bool yn) { _realtime = yn; }
+	/* the surround master's immersive (ADM broadcast-wave) file of this span,
+	 * written besides the span's other files; empty for none */
+	std::string adm_path () const { return _adm_path; }
+	void set_adm_path (std::string const& p) { _adm_path = p; }
 
 	bool operator< (ExportTimespan const& o) const { return _start < o._start || (_start == o._start && _end < o._end); }
 
@@ -35,6 +39,7 @@ private:
 	samplepos_t _end;
 	std::string _name;
 	std::string _range_id;
+	std::string _adm_path;
 	bool _realtime;
 };
 

@@ -130,7 +130,16 @@ SimpleExport::run_export ()
 	if (!_session || !_manager || !_handler) {
 		return false;
 	}
-	if (!_manager->current_preset ()) {
+	/* an immersive export: the path of its file is on the first time span */
+	std::string adm;
+	try {
+		ExportProfileManager::TimespanStateList const& tss = _manager->get_timespans ();
+		if (!tss.empty () && !tss.front ()->timespans->empty ()) {
+			adm = tss.front ()->timespans->front ()->adm_path ();
+		}
+	} catch (std::exception const&) {
+	}
+	if (adm.empty () && !_manager->current_preset ()) {
 		ZELT::error << "Export: no export preset has been chosen" << ZELT::endmsg;
 		return false;
 	}
@@ -152,36 +161,47 @@ SimpleExport::run_export ()
 		ts->set_range (_start, _end);
 		ts->set_name (name);
 		ts->set_range_id (id);
+		ts->set_adm_path (adm);
 		ts_state->timespans->clear ();
 		ts_state->timespans->push_back (ts);
 
-		/* the session's mix */
-		_manager->clear_channel_configs ();
-		ExportChannelConfigPtr cc = _manager->add_channel_config ()->config;
-		std::list<ExportChannelPtr> chans;
-		RouteExportChannel::create_from_route (chans, _session->master_out ());
-		for (auto const& c : chans) {
-			cc->register_channel (c);
-		}
+		if (!adm.empty ()) {
+			/* the surround master's file alone: the preset's formats are not written */
+			if (!_session->surround_master ()) {
+				ZELT::error << "Export: the session has no surround master" << ZELT::endmsg;
+				return false;
+			}
+			_handler->reset ();
+			_handler->add_surround_export (ts);
+		} else {
+			/* the session's mix */
+			_manager->clear_channel_configs ();
+			ExportChannelConfigPtr cc = _manager->add_channel_config ()->config;
+			std::list<ExportChannelPtr> chans;
+			RouteExportChannel::create_from_route (chans, _session->master_out ());
+			for (auto const& c : chans) {
+				cc->register_channel (c);
+			}
 
-		/* the files: "<name>.<ext>" (with the format's name when the preset has several) */
-		const bool several = _manager->get_formats ().size () > 1;
-		for (auto const& fs : _manager->get_filenames ()) {
-			ExportFilenamePtr fn = fs->filename;
-			fn->set_folder (_folder);
-			fn->set_label (name);
-			fn->include_label = true;
-			fn->include_session = false;
-			fn->include_revision = false;
-			fn->include_timespan = false;
-			fn->include_channel_config = false;
-			fn->include_channel = false;
-			fn->include_date = false;
-			fn->include_time = false;
-			fn->include_format_name = several;
-		}
+			/* the files: "<name>.<ext>" (with the format's name when the preset has several) */
+			const bool several = _manager->get_formats ().size () > 1;
+			for (auto const& fs : _manager->get_filenames ()) {
+				ExportFilenamePtr fn = fs->filename;
+				fn->set_folder (_folder);
+				fn->set_label (name);
+				fn->include_label = true;
+				fn->include_session = false;
+				fn->include_revision = false;
+				fn->include_timespan = false;
+				fn->include_channel_config = false;
+				fn->include_channel = false;
+				fn->include_date = false;
+				fn->include_time = false;
+				fn->include_format_name = several;
+			}
 
-		_manager->prepare_for_export ();
+			_manager->prepare_for_export ();
+		}
 	} catch (std::exception const& e) {
 		ZELT::error << ZELT::string_compose ("Export initialization failed: %1", e.what ()) << ZELT::endmsg;
 		return false;

@@ -163,20 +163,24 @@ DiskReader::set_channels (uint32_t n)
 		_history_stale = true;
 		_n_channels = n;
 		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
+		/* The new buffers are empty: read again from where playback is, as a
+		 * reread, unless a seek is already asked for (it fills them instead).
+		 * Not a seek of its own: the process thread may ask for one at any
+		 * moment, and its position and direction must not be replaced by
+		 * older ones. Under the buffers' lock the butler cannot take a
+		 * request between the look and the asking, nor find these buffers
+		 * valid. */
+		_valid = false;
+		if (_pending_seek.load () < 0) {
+			_refill_requested = true;
+		}
 		_remaking = false;
 	}
 	_read_ptrs.assign (n, nullptr);
 	_mix_buf.assign ((size_t) _chunk, 0.f);
 	_gain_buf.assign ((size_t) _chunk, 1.f);
 	_reverse_buf.assign ((size_t) _chunk * std::max<uint32_t> (1, n), 0.f);
-	/* read again from where playback is, in the direction it goes, unless a
-	 * seek is already asked for (a waiting cycle's position must not be
-	 * replaced by an older one) */
-	if (_pending_seek.load () < 0) {
-		_pending_reverse = _play_reverse.load ();
-	}
-	int64_t none = -1;
-	_pending_seek.compare_exchange_strong (none, _read_pos.load ());
+	_butler.summon ();
 }
 
 int

@@ -2,6 +2,10 @@
 #include <cmath>
 #include <set>
 
+#include <cstdio>
+
+#include "zelt/xml.h"
+
 #include "velmor/control/event_type_map.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/session/session.h"
@@ -78,7 +82,330 @@ MidiModel::DiffCommand::DiffCommand (std::shared_ptr<MidiModel> m, std::string c
 {
 }
 
+XMLNode&
+MidiModel::DiffCommand::base_state (char const* kind) const
+{
+	XMLNode* node = new XMLNode (kind);
+	node->set_property ("name", _name);
+	node->set_property ("midi-source", _model->source_id ().to_s ());
+	return *node;
+}
+
+/* ---- saved events: a note, patch change or sysex event with its id and values */
+
+namespace {
+
+XMLNode*
+note_state (MidiModel::NotePtr const& n)
+{
+	XMLNode* node = new XMLNode ("Note");
+	node->set_property ("id", (int64_t) n->id ());
+	node->set_property ("note", (int) n->note ());
+	node->set_property ("channel", (int) n->channel ());
+	node->set_property ("time", n->time ().to_ticks ());
+	node->set_property ("length", n->length ().to_ticks ());
+	node->set_property ("velocity", (int) n->velocity ());
+	node->set_property ("off-velocity", (int) n->off_velocity ());
+	return node;
+}
+
+XMLNode*
+patch_change_state (MidiModel::PatchChangePtr const& p)
+{
+	XMLNode* node = new XMLNode ("PatchChange");
+	node->set_property ("id", (int64_t) p->id ());
+	node->set_property ("time", p->time ().to_ticks ());
+	node->set_property ("channel", (int) p->channel ());
+	node->set_property ("program", (int) p->program ());
+	node->set_property ("bank", p->bank ());
+	return node;
+}
+
+XMLNode*
+sysex_state (MidiModel::SysExPtr const& s)
+{
+	XMLNode* node = new XMLNode ("SysEx");
+	node->set_property ("id", (int64_t) s->id ());
+	node->set_property ("time", s->time ().to_ticks ());
+	std::string hex;
+	char b[3];
+	for (uint32_t i = 0; i < s->size (); ++i) {
+		snprintf (b, sizeof (b), "%02x", s->buffer ()[i]);
+		hex += b;
+	}
+	node->set_property ("bytes", hex);
+	return node;
+}
+
+bool
+saved_id (XMLNode const& node, Noktal::event_id_t& id)
+{
+	int64_t v = -1;
+	if (!node.get_property ("id", v) || v < 0 || v > INT32_MAX) {
+		return false;
+	}
+	id = (Noktal::event_id_t) v;
+	return true;
+}
+
+bool
+in_range (XMLNode const& node, char const* name, int lo, int hi, int& v)
+{
+	return node.get_property (name, v) && v >= lo && v <= hi;
+}
+
+/* the first child of `node` named `name` that is an element, or null */
+XMLNode const*
+element (XMLNode const& node, char const* name)
+{
+	for (auto const* c : node.children ()) {
+		if (!c->is_content () && c->name () == name) {
+			return c;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+MidiModel::EventIndex::EventIndex (MidiModel const& m)
+{
+	auto lm = m.read_lock ();
+	for (auto const& n : m.notes ()) {
+		_notes.emplace (n->id (), n);
+		_highest = std::max (_highest, n->id ());
+	}
+	for (auto const& p : m.patch_changes ()) {
+		_patch_changes.emplace (p->id (), p);
+		_highest = std::max (_highest, p->id ());
+	}
+	for (auto const& s : m.sysexes ()) {
+		_sysexes.emplace (s->id (), s);
+		_highest = std::max (_highest, s->id ());
+	}
+}
+
+MidiModel::NotePtr
+MidiModel::EventIndex::note (XMLNode const& node)
+{
+	Noktal::event_id_t id;
+	if (node.name () != "Note" || !saved_id (node, id)) {
+		return NotePtr ();
+	}
+	auto i = _notes.find (id);
+	if (i != _notes.end ()) {
+		return i->second;
+	}
+	int note, channel, velocity, off_velocity = 0x40;
+	int64_t time, length;
+	if (!in_range (node, "note", 0, 127, note) || !in_range (node, "channel", 0, 15, channel) || !in_range (node, "velocity", 0, 127, velocity)
+	    || !node.get_property ("time", time) || !node.get_property ("length", length) || time < 0 || length < 0) {
+		return NotePtr ();
+	}
+	if (node.get_property ("off-velocity", off_velocity) && (off_velocity < 0 || off_velocity > 127)) {
+		return NotePtr ();
+	}
+	NotePtr n (new Noktal::Note<Beats> ((uint8_t) channel, Beats::ticks (time), Beats::ticks (length), (uint8_t) note, (uint8_t) velocity));
+	n->set_off_velocity ((uint8_t) off_velocity);
+	n->set_id (id);
+	_notes.emplace (id, n);
+	_highest = std::max (_highest, id);
+	return n;
+}
+
+MidiModel::PatchChangePtr
+MidiModel::EventIndex::patch_change (XMLNode const& node)
+{
+	Noktal::event_id_t id;
+	if (node.name () != "PatchChange" || !saved_id (node, id)) {
+		return PatchChangePtr ();
+	}
+	auto i = _patch_changes.find (id);
+	if (i != _patch_changes.end ()) {
+		return i->second;
+	}
+	int channel, program, bank;
+	int64_t time;
+	if (!in_range (node, "channel", 0, 15, channel) || !in_range (node, "program", 0, 127, program) || !in_range (node, "bank", -1, 16383, bank)
+	    || !node.get_property ("time", time) || time < 0) {
+		return PatchChangePtr ();
+	}
+	PatchChangePtr p (new Noktal::PatchChange<Beats> (Beats::ticks (time), (uint8_t) channel, (uint8_t) program, bank));
+	p->set_id (id);
+	_patch_changes.emplace (id, p);
+	_highest = std::max (_highest, id);
+	return p;
+}
+
+MidiModel::SysExPtr
+MidiModel::EventIndex::sysex (XMLNode const& node)
+{
+	Noktal::event_id_t id;
+	if (node.name () != "SysEx" || !saved_id (node, id)) {
+		return SysExPtr ();
+	}
+	auto i = _sysexes.find (id);
+	if (i != _sysexes.end ()) {
+		return i->second;
+	}
+	int64_t time;
+	std::string hex;
+	if (!node.get_property ("time", time) || time < 0 || !node.get_property ("bytes", hex) || hex.size () < 4 || hex.size () % 2) {
+		return SysExPtr ();
+	}
+	std::vector<uint8_t> bytes;
+	for (size_t k = 0; k < hex.size (); k += 2) {
+		unsigned v = 0;
+		for (size_t d = k; d < k + 2; ++d) {
+			const char c = hex[d];
+			const int x = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+			if (x < 0) {
+				return SysExPtr ();
+			}
+			v = v * 16 + (unsigned) x;
+		}
+		bytes.push_back ((uint8_t) v);
+	}
+	if (bytes.front () != 0xf0 || bytes.back () != 0xf7) {
+		return SysExPtr ();
+	}
+	SysExPtr s (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, Beats::ticks (time), (uint32_t) bytes.size (), bytes.data (), id));
+	_sysexes.emplace (id, s);
+	_highest = std::max (_highest, id);
+	return s;
+}
+
+MidiModel::DiffCommand*
+MidiModel::diff_command_from_state (std::shared_ptr<MidiModel> m, XMLNode const& node, EventIndex& index)
+{
+	if (!m) {
+		return nullptr;
+	}
+	std::string name;
+	node.get_property ("name", name);
+	if (node.name () == "NoteDiffCommand") {
+		NoteDiffCommand* c = new NoteDiffCommand (m, name);
+		if (c->set_state_as_done (node, index)) {
+			return c;
+		}
+		delete c;
+	} else if (node.name () == "PatchChangeDiffCommand") {
+		PatchChangeDiffCommand* c = new PatchChangeDiffCommand (m, name);
+		if (c->set_state_as_done (node, index)) {
+			return c;
+		}
+		delete c;
+	} else if (node.name () == "SysExDiffCommand") {
+		SysExDiffCommand* c = new SysExDiffCommand (m, name);
+		if (c->set_state_as_done (node, index)) {
+			return c;
+		}
+		delete c;
+	}
+	return nullptr;
+}
+
 /* ---- notes */
+
+namespace {
+
+char const* const note_property_names[] = { "NoteNumber", "Velocity", "StartTime", "Length", "Channel" };
+
+bool
+note_property_by_name (std::string const& s, MidiModel::NoteDiffCommand::Property& p)
+{
+	for (int i = 0; i < 5; ++i) {
+		if (s == note_property_names[i]) {
+			p = (MidiModel::NoteDiffCommand::Property) i;
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+XMLNode&
+MidiModel::NoteDiffCommand::get_state () const
+{
+	XMLNode& node = base_state ("NoteDiffCommand");
+	const auto notes = [&node] (char const* name, std::list<NotePtr> const& l) {
+		XMLNode* c = node.add_child (name);
+		for (auto const& n : l) {
+			c->add_child_nocopy (*note_state (n));
+		}
+	};
+	notes ("AddedNotes", _added);
+	/* the removals that found their note: the others did nothing */
+	notes ("RemovedNotes", _removed_present);
+	notes ("SideEffectRemovals", _side_effect_removals);
+	XMLNode* changes = node.add_child ("ChangedNotes");
+	for (auto const& ch : _changes) {
+		XMLNode* c = changes->add_child ("Change");
+		c->set_property ("property", note_property_names[ch.property]);
+		c->set_property ("old", ch.old_value.get_long ());
+		c->set_property ("new", ch.new_value.get_long ());
+		c->add_child_nocopy (*note_state (ch.note));
+	}
+	return node;
+}
+
+bool
+MidiModel::NoteDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& index)
+{
+	const auto notes = [&node, &index] (char const* name, std::list<NotePtr>& l) {
+		XMLNode const* c = element (node, name);
+		if (!c) {
+			return false;
+		}
+		for (auto const* n : c->children ()) {
+			if (n->is_content ()) {
+				continue;
+			}
+			NotePtr note = index.note (*n);
+			if (!note) {
+				return false;
+			}
+			l.push_back (note);
+		}
+		return true;
+	};
+	if (!notes ("AddedNotes", _added) || !notes ("RemovedNotes", _removed) || !notes ("SideEffectRemovals", _side_effect_removals)) {
+		return false;
+	}
+	_removed_present = _removed;
+	XMLNode const* changes = element (node, "ChangedNotes");
+	if (!changes) {
+		return false;
+	}
+	for (auto const* c : changes->children ()) {
+		if (c->is_content ()) {
+			continue;
+		}
+		std::string pname;
+		Property prop;
+		int64_t old_v, new_v;
+		XMLNode const* n = element (*c, "Note");
+		if (c->name () != "Change" || !c->get_property ("property", pname) || !note_property_by_name (pname, prop) || !c->get_property ("old", old_v)
+		    || !c->get_property ("new", new_v) || !n) {
+			return false;
+		}
+		NotePtr note = index.note (*n);
+		if (!note) {
+			return false;
+		}
+		if (value_type (prop) == Variant::BEATS) {
+			_changes.push_back (Change { note, prop, Variant (Beats::ticks (old_v)), Variant (Beats::ticks (new_v)) });
+		} else {
+			const int64_t hi = prop == Channel ? 15 : 127;
+			if (old_v < 0 || old_v > hi || new_v < 0 || new_v > hi) {
+				return false;
+			}
+			_changes.push_back (Change { note, prop, Variant ((int32_t) old_v), Variant ((int32_t) new_v) });
+		}
+	}
+	return true;
+}
 
 Variant::Type
 MidiModel::NoteDiffCommand::value_type (Property p)
@@ -347,6 +674,90 @@ MidiModel::PatchChangeDiffCommand::undo ()
 	_model->ContentsChanged ();
 }
 
+namespace {
+char const* const patch_property_names[] = { "Time", "Channel", "Program", "Bank" };
+}
+
+XMLNode&
+MidiModel::PatchChangeDiffCommand::get_state () const
+{
+	XMLNode& node = base_state ("PatchChangeDiffCommand");
+	const auto patches = [&node] (char const* name, std::list<PatchChangePtr> const& l) {
+		XMLNode* c = node.add_child (name);
+		for (auto const& p : l) {
+			c->add_child_nocopy (*patch_change_state (p));
+		}
+	};
+	patches ("AddedPatchChanges", _added);
+	patches ("RemovedPatchChanges", _removed);
+	XMLNode* changes = node.add_child ("ChangedPatchChanges");
+	for (auto const& ch : _changes) {
+		XMLNode* c = changes->add_child ("Change");
+		c->set_property ("property", patch_property_names[ch.property]);
+		c->set_property ("old", ch.old_value);
+		c->set_property ("new", ch.new_value);
+		c->add_child_nocopy (*patch_change_state (ch.patch));
+	}
+	return node;
+}
+
+bool
+MidiModel::PatchChangeDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& index)
+{
+	const auto patches = [&node, &index] (char const* name, std::list<PatchChangePtr>& l) {
+		XMLNode const* c = element (node, name);
+		if (!c) {
+			return false;
+		}
+		for (auto const* n : c->children ()) {
+			if (n->is_content ()) {
+				continue;
+			}
+			PatchChangePtr p = index.patch_change (*n);
+			if (!p) {
+				return false;
+			}
+			l.push_back (p);
+		}
+		return true;
+	};
+	if (!patches ("AddedPatchChanges", _added) || !patches ("RemovedPatchChanges", _removed)) {
+		return false;
+	}
+	XMLNode const* changes = element (node, "ChangedPatchChanges");
+	if (!changes) {
+		return false;
+	}
+	for (auto const* c : changes->children ()) {
+		if (c->is_content ()) {
+			continue;
+		}
+		std::string pname;
+		int64_t old_v, new_v;
+		XMLNode const* n = element (*c, "PatchChange");
+		if (c->name () != "Change" || !c->get_property ("property", pname) || !c->get_property ("old", old_v) || !c->get_property ("new", new_v) || !n) {
+			return false;
+		}
+		int prop = -1;
+		for (int i = 0; i < 4; ++i) {
+			if (pname == patch_property_names[i]) {
+				prop = i;
+			}
+		}
+		static const int64_t lowest[] = { 0, 0, 0, -1 };
+		static const int64_t highest[] = { INT64_MAX, 15, 127, 16383 };
+		if (prop < 0 || old_v < lowest[prop] || new_v < lowest[prop] || old_v > highest[prop] || new_v > highest[prop]) {
+			return false;
+		}
+		PatchChangePtr p = index.patch_change (*n);
+		if (!p) {
+			return false;
+		}
+		_changes.push_back (Change { p, (Property) prop, old_v, new_v });
+	}
+	return true;
+}
+
 /* ---- sysex */
 
 void MidiModel::SysExDiffCommand::remove (SysExPtr s) { _removed.push_back (s); }
@@ -393,6 +804,63 @@ MidiModel::SysExDiffCommand::undo ()
 	_model->ContentsChanged ();
 }
 
+XMLNode&
+MidiModel::SysExDiffCommand::get_state () const
+{
+	XMLNode& node = base_state ("SysExDiffCommand");
+	XMLNode* removed = node.add_child ("RemovedSysExes");
+	for (auto const& x : _removed) {
+		removed->add_child_nocopy (*sysex_state (x));
+	}
+	XMLNode* changes = node.add_child ("ChangedSysExes");
+	for (auto const& ch : _changes) {
+		XMLNode* c = changes->add_child ("Change");
+		c->set_property ("property", "Time");
+		c->set_property ("old", ch.old_time.to_ticks ());
+		c->set_property ("new", ch.new_time.to_ticks ());
+		c->add_child_nocopy (*sysex_state (ch.sysex));
+	}
+	return node;
+}
+
+bool
+MidiModel::SysExDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& index)
+{
+	XMLNode const* removed = element (node, "RemovedSysExes");
+	XMLNode const* changes = element (node, "ChangedSysExes");
+	if (!removed || !changes) {
+		return false;
+	}
+	for (auto const* n : removed->children ()) {
+		if (n->is_content ()) {
+			continue;
+		}
+		SysExPtr x = index.sysex (*n);
+		if (!x) {
+			return false;
+		}
+		_removed.push_back (x);
+	}
+	for (auto const* c : changes->children ()) {
+		if (c->is_content ()) {
+			continue;
+		}
+		std::string pname;
+		int64_t old_v, new_v;
+		XMLNode const* n = element (*c, "SysEx");
+		if (c->name () != "Change" || !c->get_property ("property", pname) || pname != "Time" || !c->get_property ("old", old_v)
+		    || !c->get_property ("new", new_v) || old_v < 0 || new_v < 0 || !n) {
+			return false;
+		}
+		SysExPtr x = index.sysex (*n);
+		if (!x) {
+			return false;
+		}
+		_changes.push_back (Change { x, Beats::ticks (old_v), Beats::ticks (new_v) });
+	}
+	return true;
+}
+
 /* ---- applying */
 
 MidiModel::NoteDiffCommand*
@@ -434,6 +902,23 @@ MidiModel::apply_diff_command_only (ZELT::Command* cmd)
 {
 	(*cmd) ();
 	delete cmd;
+}
+
+Noktal::event_id_t
+MidiModel::highest_event_id () const
+{
+	auto lm = read_lock ();
+	Noktal::event_id_t h = -1;
+	for (auto const& n : notes ()) {
+		h = std::max (h, n->id ());
+	}
+	for (auto const& p : patch_changes ()) {
+		h = std::max (h, p->id ());
+	}
+	for (auto const& s : sysexes ()) {
+		h = std::max (h, s->id ());
+	}
+	return h;
 }
 
 void

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "noktal/sequence.h"
 #include "temporal/beats.h"
 #include "zelt/command.h"
+#include "zelt/id.h"
 #include "zelt/signals.h"
 
 #include "velmor/util/variant.h"
+
+class XMLNode;
 
 namespace VELMOR {
 
@@ -41,9 +45,42 @@ public:
 		std::shared_ptr<MidiModel> model () const { return _model; }
 
 	protected:
+		/* the saved command: its name and the source whose model it edits */
+		XMLNode& base_state (char const* kind) const;
+
 		std::shared_ptr<MidiModel> _model;
 		std::string _name;
 	};
+
+	/* The model's notes, patch changes and system-exclusive events by id, for
+	 * rebuilding a saved history: one index serves every step read back, so
+	 * that two steps naming one event reach one object. An event the model no
+	 * longer holds (a removed note) is made from its saved values the first
+	 * time a step names it. Valid while the model is left alone. */
+	class EventIndex
+	{
+	public:
+		explicit EventIndex (MidiModel const&);
+
+		/* null when the node is damaged */
+		NotePtr note (XMLNode const&);
+		PatchChangePtr patch_change (XMLNode const&);
+		SysExPtr sysex (XMLNode const&);
+
+		/* the highest id seen, -1 with none */
+		Noktal::event_id_t highest_id () const { return _highest; }
+
+	private:
+		std::map<Noktal::event_id_t, NotePtr> _notes;
+		std::map<Noktal::event_id_t, PatchChangePtr> _patch_changes;
+		std::map<Noktal::event_id_t, SysExPtr> _sysexes;
+		Noktal::event_id_t _highest = -1;
+	};
+
+	/* A saved diff command ("NoteDiffCommand", "PatchChangeDiffCommand" or
+	 * "SysExDiffCommand") rebuilt on `m` as done (its changes are in the model);
+	 * null when the node is no such command or is damaged. */
+	static DiffCommand* diff_command_from_state (std::shared_ptr<MidiModel> m, XMLNode const&, EventIndex&);
 
 	class NoteDiffCommand : public DiffCommand
 	{
@@ -66,6 +103,11 @@ public:
 		bool adds_or_removes () const { return !_added.empty () || !_removed.empty (); }
 		std::list<NotePtr> const& added_notes () const { return _added; }
 		std::list<NotePtr> const& removed_notes () const { return _removed; }
+
+		/* done commands only (what is saved is what undo takes back) */
+		XMLNode& get_state () const override;
+		/* false when the node is damaged */
+		bool set_state_as_done (XMLNode const&, EventIndex&);
 
 		/* the value type of a property (beats for times, integers otherwise) */
 		static Variant::Type value_type (Property);
@@ -103,6 +145,9 @@ public:
 		void undo () override;
 		bool empty () const override { return _added.empty () && _removed.empty () && _changes.empty (); }
 
+		XMLNode& get_state () const override;
+		bool set_state_as_done (XMLNode const&, EventIndex&);
+
 	private:
 		enum Property { Time, Channel, Program, Bank };
 		struct Change {
@@ -129,6 +174,9 @@ public:
 		void undo () override;
 		bool empty () const override { return _removed.empty () && _changes.empty (); }
 
+		XMLNode& get_state () const override;
+		bool set_state_as_done (XMLNode const&, EventIndex&);
+
 	private:
 		struct Change {
 			SysExPtr sysex;
@@ -150,6 +198,13 @@ public:
 	/* does the command without an undo record */
 	void apply_diff_command_only (ZELT::Command*);
 
+	/* the source whose model this is (its diff commands are saved naming it) */
+	ZELT::ID const& source_id () const { return _source_id; }
+	void set_source_id (ZELT::ID const& id) { _source_id = id; }
+
+	/* the highest id of a note, patch change or sysex event; -1 with none */
+	Noktal::event_id_t highest_event_id () const;
+
 	/* moves everything later by `t` */
 	void insert_silence_at_start (TimeType t);
 
@@ -166,6 +221,9 @@ public:
 protected:
 	/* a controller list was edited: the source has to be written again */
 	void control_list_marked_dirty () override;
+
+private:
+	ZELT::ID _source_id { (uint64_t) 0 };
 
 public:
 	/* the notes, patch changes or sysex changed */

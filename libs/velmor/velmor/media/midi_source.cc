@@ -44,6 +44,9 @@ void
 MidiSource::set_model (std::shared_ptr<MidiModel> m)
 {
 	_model = m;
+	if (_model) {
+		_model->set_source_id (id ());
+	}
 	ModelChanged ();
 }
 

@@ -143,6 +143,7 @@ SMFSource::SMFSource (Session& s, std::string const& path, Flag flags, bool)
 	, _track (1)
 {
 	_model.reset (new MidiModel ());
+	_model->set_source_id (id ());
 	_natural_position = timepos_t (BeatTime);
 }
 
@@ -156,6 +157,7 @@ SMFSource::SMFSource (Session& s, XMLNode const& node, std::string const& path, 
 		_is_stub = true;
 		_flags = Flag (_flags | Missing);
 		_model.reset (new MidiModel ());
+		_model->set_source_id (id ());
 		return;
 	}
 	if (load_model ()) {
@@ -194,6 +196,8 @@ SMFSource::load_model ()
 		Noktal::read_smf_into_sequence (smf, *m);
 	}
 	m->set_edited (false);
+	/* the file's events keep their ids: events made from now on must not take them */
+	Noktal::init_event_id_counter (m->highest_event_id () + 1);
 	Beats len = m->duration ();
 	_length = timecnt_t (len, timepos_t (BeatTime));
 	set_model (m);

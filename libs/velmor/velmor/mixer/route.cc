@@ -2179,7 +2179,11 @@ Route::add_remove_sidechain (std::shared_ptr<Processor> proc, bool add)
 	if (add == pi->has_sidechain ()) {
 		return true;
 	}
+	/* the insert gains or loses its side-chain input in place: no cycle may run
+	 * it meanwhile (every way out below publishes the list again) */
+	suspend_process_list ();
 	if (add ? !pi->add_sidechain () : !pi->del_sidechain ()) {
+		publish_process_list ();
 		return false;
 	}
 	if (configure_processors_unlocked (nullptr) != 0) {

@@ -7,6 +7,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/process/buffer.h"
 #include "velmor/session/session.h"
@@ -56,6 +57,7 @@ SurroundReturn::SurroundReturn (Session& s)
 
 SurroundReturn::~SurroundReturn ()
 {
+	stop_capture ();
 }
 
 bool
@@ -301,6 +303,9 @@ SurroundReturn::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_
 	if (_reset_pending.exchange (false, std::memory_order_acq_rel)) {
 		clear ();
 	}
+	if (_capture.active () && nframes <= _capture.max_frames ()) {
+		capture_bed (bufs, nframes);
+	}
 	const uint32_t nch = std::min<uint32_t> ((uint32_t) _channels.size (), bufs.count ().n_audio ());
 	pframes_t done = 0;
 	while (done < nframes) {
@@ -403,6 +408,126 @@ SurroundReturn::fold_to_51 (BufferSet& bufs, pframes_t nframes)
 		}
 		std::fill (from, from + nframes, 0.f);
 	}
+}
+
+void
+SurroundReturn::capture_bed (BufferSet& bufs, pframes_t nframes)
+{
+	/* the bed as it came in: what is routed to the master's inputs directly */
+	const uint32_t nbed = std::min<uint32_t> (_capture.n_bed (), bufs.count ().n_audio ());
+	for (uint32_t c = 0; c < _capture.n_bed (); ++c) {
+		Sample* dst = _capture.bed (c);
+		if (c < nbed) {
+			std::copy (bufs.get_audio (c).data (), bufs.get_audio (c).data () + nframes, dst);
+		} else {
+			std::fill (dst, dst + nframes, 0.f);
+		}
+	}
+	/* the objects, which their sends left out, go into the bed here as the
+	 * sends would have panned them: heard and measured as without a capture */
+	const float ramp = 1.f / float (std::max<pframes_t> (1, nframes));
+	for (uint32_t o = 0; o < _capture.n_objects (); ++o) {
+		SurroundCapture::Object const& p = _capture.object (o);
+		float g[SurroundSend::bed_channels];
+		SurroundSend::bed_gains (p.x, p.y, p.z, p.size, p.snap, g);
+		float* last = _capture.object_gains (o);
+		uint8_t& fresh = _capture.object_fresh (o);
+		Sample const* src = _capture.object_audio (o);
+		for (uint32_t k = 0; k < nbed; ++k) {
+			const float g0 = fresh ? g[k] : last[k];
+			const float g1 = g[k];
+			last[k] = g1;
+			if (g0 == 0.f && g1 == 0.f) {
+				continue;
+			}
+			Sample* dst = bufs.get_audio (k).data ();
+			const float d = (g1 - g0) * ramp;
+			for (pframes_t i = 0; i < nframes; ++i) {
+				dst[i] += (g0 + d * float (i)) * src[i];
+			}
+		}
+		fresh = 0;
+	}
+}
+
+std::vector<SurroundReturn::CapturedObject>
+SurroundReturn::start_capture (uint32_t frames)
+{
+	stop_capture ();
+	std::vector<CapturedObject> out;
+	std::vector<std::pair<std::shared_ptr<Route>, std::shared_ptr<SurroundSend>>> sends;
+	std::shared_ptr<RouteList const> rl = _session.get_routes ();
+	for (auto const& r : *rl) {
+		std::shared_ptr<SurroundSend> s = r->surround_send ();
+		if (s && s->active () && s->n_pannables () > 0) {
+			sends.push_back (std::make_pair (r, s));
+		}
+	}
+	std::stable_sort (sends.begin (), sends.end (), [] (auto const& a, auto const& b) {
+		return a.first->presentation_info ().order () < b.first->presentation_info ().order ();
+	});
+	const uint32_t room = SurroundCapture::max_channels - SurroundSend::bed_channels;
+	uint32_t n = 0;
+	for (auto const& rs : sends) {
+		const uint32_t k = rs.second->n_pannables ();
+		if (n + k > room) {
+			continue;
+		}
+		n += k;
+	}
+	_capture.prepare (SurroundSend::bed_channels, n, frames);
+	n = 0;
+	for (auto const& rs : sends) {
+		std::shared_ptr<SurroundSend> const& s = rs.second;
+		const uint32_t k = s->n_pannables ();
+		if (n + k > room) {
+			continue;
+		}
+		for (uint32_t c = 0; c < k; ++c) {
+			std::shared_ptr<SurroundPannable> p = s->pannable (c);
+			SurroundCapture::Object& o = _capture.object (n + c);
+			if (p) {
+				o.x = (float) p->pan_pos_x->get_value ();
+				o.y = (float) p->pan_pos_y->get_value ();
+				o.z = (float) p->pan_pos_z->get_value ();
+				o.size = (float) p->pan_size->get_value ();
+				o.snap = p->pan_snap->get_value () > 0.5;
+				o.binaural_mode = (uint8_t) std::min (3L, std::max (0L, lrint (p->binaural_render_mode->get_value ())));
+			}
+			out.push_back (CapturedObject { rs.first->name (), c });
+		}
+		s->set_capture_first ((int) n);
+		_capturing_sends.push_back (s);
+		n += k;
+	}
+	_capture.set_active (true);
+	return out;
+}
+
+void
+SurroundReturn::stop_capture ()
+{
+	_capture.set_active (false);
+	for (auto const& w : _capturing_sends) {
+		if (std::shared_ptr<SurroundSend> s = w.lock ()) {
+			s->set_capture_first (-1);
+		}
+	}
+	_capturing_sends.clear ();
+}
+
+uint32_t
+SurroundReturn::adm_channel_count () const
+{
+	uint32_t n = SurroundSend::bed_channels;
+	std::shared_ptr<RouteList const> rl = _session.get_routes ();
+	for (auto const& r : *rl) {
+		std::shared_ptr<SurroundSend> s = r->surround_send ();
+		if (s && s->active ()) {
+			n += s->n_pannables ();
+		}
+	}
+	return n;
 }
 
 uint32_t

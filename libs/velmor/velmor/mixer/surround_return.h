@@ -3,13 +3,16 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "velmor/mixer/surround_capture.h"
 #include "velmor/process/processor.h"
 
 namespace VELMOR {
 
 class AutomationControl;
+class SurroundSend;
 
 /* The surround master's measurement of its 7.1.4 bed (the surround sends' sum, which
  * the route's return has gathered): loudness after ITU-R BS.1770 (K-weighted, the
@@ -87,6 +90,25 @@ public:
 	/* The renderer's inputs in use: the ten bed channels and one per channel of every
 	 * surround send that is switched in (each would be an object). GUI thread. */
 	uint32_t total_n_inputs () const;
+	/* The channels an immersive (ADM) export of the master holds: the bed and
+	 * one object per channel of every surround send that is switched in. GUI
+	 * thread. */
+	uint32_t adm_channel_count () const;
+
+	/* ---- an immersive export's capture (see SurroundCapture). Export thread,
+	 * with the transport standing: `start_capture` hands each channel of the
+	 * sends switched in an object (in the order of the strips, as many as the
+	 * file takes; the others stay in the bed) and starts the capture for cycles
+	 * of up to `frames` samples; it gives the objects' senders, one entry per
+	 * object (the route's name and the channel). `stop_capture` gives the
+	 * objects back to the bed. */
+	struct CapturedObject {
+		std::string route;
+		uint32_t channel;
+	};
+	std::vector<CapturedObject> start_capture (uint32_t frames);
+	void stop_capture ();
+	SurroundCapture& capture () { return _capture; }
 
 	bool display_to_user () const override { return false; }
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
@@ -133,6 +155,10 @@ private:
 	std::shared_ptr<AutomationControl> _mute_control;
 	std::shared_ptr<AutomationControl> _speaker_mode_control;
 	void fold_to_51 (BufferSet&, pframes_t nframes);
+	void capture_bed (BufferSet&, pframes_t nframes);
+
+	SurroundCapture _capture;
+	std::vector<std::weak_ptr<SurroundSend>> _capturing_sends;
 
 	Biquad _shelf, _highpass;
 	std::vector<Channel> _channels;

@@ -7,6 +7,7 @@
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_capture.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_return.h"
 #include "velmor/process/buffer.h"
@@ -122,6 +123,7 @@ SurroundSend::SurroundSend (Session& s, std::shared_ptr<MuteMaster> mm, std::sha
 	for (auto& g : _gains) {
 		std::fill (g, g + bed_channels, 0.f);
 	}
+	std::fill (_object_gain, _object_gain + max_pannables, 0.f);
 	for (auto& p : _phones) {
 		std::fill (p.line, p.line + Phones::line_size, 0.f);
 		p.pos = 0;
@@ -196,6 +198,7 @@ SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	if (!_pending_active || !to || !to->active ()) {
 		no_output ();
 		_fresh = true;
+		_capturing = false;
 		return;
 	}
 	BufferSet& mb = mix_buffers ();
@@ -212,9 +215,24 @@ SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		}
 	}
 	const float ramp = 1.f / float (std::max<pframes_t> (1, nframes));
+	/* an immersive export's capture: the channels that are objects of it stay out of the bed */
+	SurroundCapture* cap = nullptr;
+	const int first = capture_first ();
+	if (first >= 0) {
+		std::shared_ptr<SurroundReturn> ret = to->surround_return ();
+		if (ret && ret->capture ().active () && nframes <= ret->capture ().max_frames ()) {
+			cap = &ret->capture ();
+		}
+	}
 	for (uint32_t c = 0; c < nin; ++c) {
 		SurroundPannable* p = _pannables[c].get ();
 		p->automation_run (start, nframes);
+		if (cap && (uint32_t) first + c < cap->n_objects ()) {
+			if (phones) {
+				render_phones (c, bufs.get_audio (c).data (), mb, renderer, nframes);
+			}
+			continue;
+		}
 		float g[bed_channels];
 		bed_gains ((float) p->pan_pos_x->get_value (), (float) p->pan_pos_y->get_value (), (float) p->pan_pos_z->get_value (),
 		           (float) p->pan_size->get_value (), p->pan_snap->get_value () > 0.5, g);
@@ -243,14 +261,46 @@ SurroundSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 			render_phones (c, src, mb, renderer, nframes);
 		}
 	}
-	_fresh = false;
 	_amp->run (mb, start, end, speed, nframes, true);
 	const gain_t mute = _mute_master ? _mute_master->mute_gain_at (MuteMaster::SurroundSend) : GAIN_COEFF_UNITY;
+	if (cap) {
+		capture_objects (*cap, (uint32_t) first, bufs, nin, nframes);
+	}
+	_capturing = cap != nullptr;
+	_fresh = false;
 	_mute_gain = Amp::apply_gain (mb, _session.nominal_sample_rate (), nframes, _mute_gain, mute, false);
 	if (_metering) {
 		_meter->run (mb, start, end, speed, nframes, true);
 	}
 	mark_output ();
+}
+
+void
+SurroundSend::capture_objects (SurroundCapture& cap, uint32_t first, BufferSet& bufs, uint32_t nin, pframes_t nframes)
+{
+	/* each object at the send's level, muted with it; a change glides over the cycle */
+	const gain_t mute = _mute_master ? _mute_master->mute_gain_at (MuteMaster::SurroundSend) : GAIN_COEFF_UNITY;
+	const float level = (float) (_gain_control->get_value () * mute);
+	const float ramp = 1.f / float (std::max<pframes_t> (1, nframes));
+	for (uint32_t c = 0; c < nin && first + c < cap.n_objects (); ++c) {
+		SurroundPannable* p = _pannables[c].get ();
+		SurroundCapture::Object& o = cap.object (first + c);
+		auto value = [] (double v, double dflt) { return std::isfinite (v) ? (float) std::min (1.0, std::max (0.0, v)) : (float) dflt; };
+		o.x = value (p->pan_pos_x->get_value (), 0.5);
+		o.y = value (p->pan_pos_y->get_value (), 0.0);
+		o.z = value (p->pan_pos_z->get_value (), 0.0);
+		o.size = value (p->pan_size->get_value (), 0.0);
+		o.snap = p->pan_snap->get_value () > 0.5;
+		o.binaural_mode = (uint8_t) std::min (3L, std::max (0L, lrint (p->binaural_render_mode->get_value ())));
+		const float g0 = (_fresh || !_capturing) ? level : _object_gain[c];
+		const float d = (level - g0) * ramp;
+		_object_gain[c] = level;
+		Sample const* src = bufs.get_audio (c).data ();
+		Sample* dst = cap.object_audio (first + c);
+		for (pframes_t i = 0; i < nframes; ++i) {
+			dst[i] = (g0 + d * float (i)) * src[i];
+		}
+	}
 }
 
 void

@@ -7,6 +7,7 @@
 
 namespace VELMOR {
 
+class SurroundCapture;
 class SurroundPannable;
 
 /* A route's send to the surround master: each of its channels is an object placed in
@@ -48,6 +49,12 @@ public:
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* While the surround master captures for an immersive export: the first of
+	 * the objects this send's channels are (see SurroundCapture), or -1 while
+	 * they are panned into the bed. Set by the surround return. */
+	void set_capture_first (int first) { _capture_first.store (first, std::memory_order_release); }
+	int capture_first () const { return _capture_first.load (std::memory_order_acquire); }
+
 	/* GUI thread: the surround master (or none) */
 	void set_target (std::shared_ptr<Route>);
 
@@ -70,6 +77,11 @@ private:
 	void render_phones (uint32_t object, Sample const* src, BufferSet& mb, int renderer, pframes_t nframes);
 	gain_t _mute_gain;
 	bool _fresh;
+	std::atomic<int> _capture_first { -1 };
+	/* process thread: the level each object was last given to the capture with */
+	float _object_gain[max_pannables];
+	bool _capturing = false; /* (the last cycle gave the capture its objects) */
+	void capture_objects (SurroundCapture&, uint32_t first, BufferSet& bufs, uint32_t nin, pframes_t nframes);
 };
 
 } /* namespace VELMOR */

@@ -516,6 +516,9 @@ Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string
 void
 Session::add_routes (RouteList& new_routes, bool input_auto_connect, bool output_auto_connect, PresentationInfo::order_t order)
 {
+	/* the new (and moved) routes' orders reach the views as one change, not
+	 * one per route: each change has every view re-sort its strips */
+	PresentationInfo::suspend_change_signal ();
 	{
 		std::lock_guard<std::mutex> lm (_route_lock);
 		std::shared_ptr<RouteList> n (new RouteList (*_routes));
@@ -544,6 +547,7 @@ Session::add_routes (RouteList& new_routes, bool input_auto_connect, bool output
 		}
 		std::atomic_store (&_routes, std::shared_ptr<RouteList> (n));
 	}
+	PresentationInfo::unsuspend_change_signal ();
 	for (auto const& r : new_routes) {
 		setup_route_connections (r);
 		if (!loading ()) {

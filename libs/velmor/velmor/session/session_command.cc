@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -5,6 +6,11 @@
 #include "zelt/undo.h"
 #include "zelt/xml.h"
 
+#include "noktal/types.h"
+
+#include "velmor/control/event_type_map.h"
+#include "velmor/media/midi_automation_list_binder.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/session/session_command.h"
 
 using namespace VELMOR;
@@ -50,6 +56,9 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 	if (kind == "StatefulDiffCommand") {
 		return diff_command_from_state (node);
 	}
+	if (kind == "NoteDiffCommand" || kind == "PatchChangeDiffCommand" || kind == "SysExDiffCommand") {
+		return midi_diff_command_from_state (node);
+	}
 	const bool both = kind == "MementoCommand";
 	const bool undo_only = kind == "MementoUndoCommand";
 	const bool redo_only = kind == "MementoRedoCommand";
@@ -58,6 +67,21 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 	}
 	std::string id_text;
 	if (!node.get_property ("obj-id", id_text)) {
+		if (node.get_property ("source-id", id_text)) {
+			/* a MIDI source's controller list, found through the source */
+			std::vector<XMLNode const*> states;
+			for (auto const* c : node.children ()) {
+				if (!c->is_content ()) {
+					states.push_back (c);
+				}
+			}
+			if (states.size () != (both ? 2u : 1u)) {
+				return nullptr;
+			}
+			XMLNode* before = (both || undo_only) ? new XMLNode (*states[0]) : nullptr;
+			XMLNode* after = both ? new XMLNode (*states[1]) : redo_only ? new XMLNode (*states[0]) : nullptr;
+			return midi_list_command_from_state (node, before, after);
+		}
 		return nullptr;
 	}
 	const ZELT::ID id (id_text);
@@ -125,6 +149,66 @@ MementoCommandFactory::diff_command_from_state (XMLNode const& node) const
 		return nullptr;
 	}
 	return cmd;
+}
+
+ZELT::Command*
+MementoCommandFactory::midi_list_command_from_state (XMLNode const& node, XMLNode* before, XMLNode* after) const
+{
+	std::string id_text, symbol;
+	std::shared_ptr<MidiSource> src;
+	if (_lookup && node.get_property ("source-id", id_text) && node.get_property ("parameter", symbol)) {
+		src = std::dynamic_pointer_cast<MidiSource> (_lookup (ZELT::ID (id_text)));
+	}
+	const Noktal::Parameter param = EventTypeMap::instance ().from_symbol (symbol);
+	if (!src || !src->model () || param.is_null ()) {
+		delete before;
+		delete after;
+		return nullptr;
+	}
+	MidiAutomationListBinder* binder = new MidiAutomationListBinder (src, param);
+	if (!binder->get ()) {
+		delete binder;
+		delete before;
+		delete after;
+		return nullptr;
+	}
+	return new ZELT::MementoCommand<AutomationList> (binder, before, after);
+}
+
+ZELT::Command*
+MementoCommandFactory::midi_diff_command_from_state (XMLNode const& node) const
+{
+	std::string id_text;
+	if (!_lookup || !node.get_property ("midi-source", id_text)) {
+		return nullptr;
+	}
+	const ZELT::ID id (id_text);
+	if (id == ZELT::ID (0)) {
+		return nullptr;
+	}
+	std::shared_ptr<MidiSource> src = std::dynamic_pointer_cast<MidiSource> (_lookup (id));
+	std::shared_ptr<MidiModel> model = src ? src->model () : std::shared_ptr<MidiModel> ();
+	if (!model) {
+		return nullptr;
+	}
+	ModelEvents& me = _midi_events[id];
+	if (me.model != model) {
+		/* first named, or the source was given another model meanwhile */
+		me.model = model;
+		me.index.reset (new MidiModel::EventIndex (*model));
+	}
+	return MidiModel::diff_command_from_state (model, node, *me.index);
+}
+
+void
+MementoCommandFactory::end_rebuild ()
+{
+	Noktal::event_id_t highest = -1;
+	for (auto const& me : _midi_events) {
+		highest = std::max (highest, me.second.index->highest_id ());
+	}
+	_midi_events.clear ();
+	Noktal::init_event_id_counter (highest + 1);
 }
 
 ZELT::UndoTransaction*

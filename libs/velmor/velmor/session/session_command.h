@@ -14,6 +14,8 @@
 #include "zelt/signals.h"
 #include "zelt/stateful.h"
 
+#include "velmor/media/midi_model.h"
+
 class XMLNode;
 
 namespace ZELT {
@@ -54,8 +56,22 @@ public:
 	 * any of them cannot be (undoing half a step would leave things half done). */
 	ZELT::UndoTransaction* transaction_from_state (XMLNode const&) const;
 
+	/* Ends reading one history back: the MIDI events its steps named are no
+	 * longer looked up by id, and ids made from now on come after theirs. */
+	void end_rebuild ();
+
 private:
 	ZELT::Command* diff_command_from_state (XMLNode const&) const;
+	/* a MIDI model's diff command, or the step of a MIDI source's controller list */
+	ZELT::Command* midi_diff_command_from_state (XMLNode const&) const;
+	ZELT::Command* midi_list_command_from_state (XMLNode const&, XMLNode* before, XMLNode* after) const;
+
+	/* the events of each MIDI model that the steps being read back name */
+	struct ModelEvents {
+		std::shared_ptr<MidiModel> model;
+		std::unique_ptr<MidiModel::EventIndex> index;
+	};
+	mutable std::map<ZELT::ID, ModelEvents> _midi_events;
 
 	struct Entry {
 		ZELT::StatefulDestructible* object;

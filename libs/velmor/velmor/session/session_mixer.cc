@@ -10,6 +10,7 @@
 #include "velmor/mixer/mixer_scene.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/surround_return.h"
+#include "velmor/export/surround_master_export.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
@@ -303,12 +304,10 @@ Session::zephal_barrier () const
 bool
 Session::zephal_export_barrier () const
 {
-	/* An immersive export writes the surround master's objects and bed as
-	 * one ADM broadcast-wave file. The surround master here renders its bed
-	 * and headphone pair itself and hosts no renderer that could write such
-	 * a file, and the export handler writes plain channel files only: until
-	 * one of them can, there is no immersive export to offer. */
-	return false;
+	/* An immersive export writes the surround master's bed and objects as one
+	 * ADM broadcast-wave file through the surround renderer plug-in: it can be
+	 * offered where the renderer is installed. */
+	return SurroundMasterExport::available ();
 }
 
 void

@@ -1916,6 +1916,7 @@ Session::restore_history (std::string const& snapshot_name)
 		}
 		steps.push_back (ut);
 	}
+	_memento_command_factory->end_rebuild ();
 	for (auto s : steps) {
 		_history.add (s);
 	}

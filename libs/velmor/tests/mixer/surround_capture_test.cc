@@ -1,0 +1,145 @@
+/* The surround master's capture for an immersive export: the objects leave the
+ * bed that their sends feed, the return puts them back as the sends would have,
+ * so the master's bed is heard and measured as without a capture; and the
+ * capture holds the direct bed and each object apart. */
+
+#include <cmath>
+
+#include "fixture.h"
+
+#include "velmor/backend/port.h"
+#include "velmor/config/session_configuration.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/meter.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_capture.h"
+#include "velmor/mixer/surround_pannable.h"
+#include "velmor/mixer/surround_return.h"
+#include "velmor/mixer/surround_send.h"
+
+using namespace VELMOR;
+
+namespace {
+enum { L, R, C, LFE, Lss, Rss, Lrs, Rrs, Ltf, Rtf, Ltr, Rtr };
+}
+
+class SurroundCaptureTest : public EngineTest
+{
+protected:
+	void SetUp () override
+	{
+		EngineTest::SetUp ();
+		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.1f);
+		new_session ("capture");
+		_session->config.set_use_surround_master (true);
+		ASSERT_TRUE (_session->surround_master ());
+		_srnd = _session->surround_master ();
+	}
+
+	void TearDown () override
+	{
+		_srnd.reset ();
+		EngineTest::TearDown ();
+	}
+
+	std::shared_ptr<Route> channel (std::string const& name, int ins)
+	{
+		RouteList rl = _session->new_audio_route (ins, 2, nullptr, 1, name, PresentationInfo::AudioBus, PresentationInfo::max_order);
+		EXPECT_EQ (rl.size (), 1u);
+		std::shared_ptr<Route> r = rl.front ();
+		r->input ()->disconnect (nullptr);
+		for (int i = 0; i < ins; ++i) {
+			r->input ()->audio (i)->connect ("system:capture_1");
+		}
+		return r;
+	}
+
+	std::vector<float> bed_levels ()
+	{
+		run_cycles (24);
+		_srnd->peak_meter ()->reset_max ();
+		run_cycles (8);
+		std::vector<float> v;
+		for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
+			v.push_back (_srnd->peak_meter ()->meter_level (k, MeterMaxPeak));
+		}
+		return v;
+	}
+
+	std::shared_ptr<Route> _srnd;
+};
+
+TEST_F (SurroundCaptureTest, ObjectsAreCapturedApartAndStillHeardInTheBed)
+{
+	std::shared_ptr<Route> a = channel ("A", 2);
+	std::shared_ptr<Route> b = channel ("B", 1);
+	std::shared_ptr<Route> off = channel ("Off", 1);
+	for (auto const& r : { a, b }) {
+		r->surround_send ()->activate ();
+	}
+	std::shared_ptr<SurroundSend> sa = a->surround_send ();
+	std::shared_ptr<SurroundSend> sb = b->surround_send ();
+	sb->pannable (0)->pan_pos_x->set_value (1, ZELT::Controllable::NoGroup);
+	sb->pannable (0)->pan_pos_y->set_value (1, ZELT::Controllable::NoGroup);
+	sb->pannable (0)->pan_pos_z->set_value (1, ZELT::Controllable::NoGroup);
+	sb->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	std::shared_ptr<SurroundReturn> ret = _srnd->surround_return ();
+	/* the bed and the three channels switched in; the switched-out send is none */
+	EXPECT_EQ (ret->adm_channel_count (), 15u);
+
+	const std::vector<float> before = bed_levels ();
+	std::vector<SurroundReturn::CapturedObject> objs = ret->start_capture (8192);
+	ASSERT_EQ (objs.size (), 3u);
+	/* in the order of the strips, a channel each */
+	EXPECT_EQ (objs[0].route, "A");
+	EXPECT_EQ (objs[0].channel, 0u);
+	EXPECT_EQ (objs[1].route, "A");
+	EXPECT_EQ (objs[1].channel, 1u);
+	EXPECT_EQ (objs[2].route, "B");
+	EXPECT_EQ (sa->capture_first (), 0);
+	EXPECT_EQ (sb->capture_first (), 2);
+	EXPECT_EQ (off->surround_send ()->capture_first (), -1);
+	SurroundCapture& cap = ret->capture ();
+	EXPECT_TRUE (cap.active ());
+	EXPECT_EQ (cap.n_bed (), SurroundSend::bed_channels);
+	EXPECT_EQ (cap.n_objects (), 3u);
+
+	/* heard as before, speaker by speaker */
+	const std::vector<float> during = bed_levels ();
+	for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
+		SCOPED_TRACE (k);
+		if (before[k] < -90.f) {
+			EXPECT_LT (during[k], -90.f);
+		} else {
+			EXPECT_NEAR (during[k], before[k], 0.05f);
+		}
+	}
+	EXPECT_NEAR (during[Rtr], -26.02f, 0.3f);
+
+	/* the capture: the objects at their sends' levels, where their pannables are;
+	 * nothing reaches the master's inputs directly */
+	auto peak = [&] (Sample const* s) {
+		float p = 0;
+		for (pframes_t i = 0; i < 256; ++i) p = std::max (p, fabsf (s[i]));
+		return p;
+	};
+	ASSERT_TRUE (VelmorTest::wait_for ([&] { return peak (cap.object_audio (2)) > 0.04f; }, 5000));
+	EXPECT_NEAR (peak (cap.object_audio (0)), 0.1f, 0.01f);
+	EXPECT_NEAR (peak (cap.object_audio (1)), 0.1f, 0.01f);
+	EXPECT_NEAR (peak (cap.object_audio (2)), 0.05f, 0.005f);
+	EXPECT_FLOAT_EQ (cap.object (2).x, 1.f);
+	EXPECT_FLOAT_EQ (cap.object (2).z, 1.f);
+	EXPECT_FLOAT_EQ (cap.object (0).x, 0.f);
+	EXPECT_FLOAT_EQ (cap.object (1).x, 1.f);
+	for (uint32_t k = 0; k < SurroundSend::bed_channels; ++k) {
+		EXPECT_EQ (peak (cap.bed (k)), 0.f) << k;
+	}
+
+	/* given back, the objects are the bed's again */
+	ret->stop_capture ();
+	EXPECT_FALSE (cap.active ());
+	EXPECT_EQ (sa->capture_first (), -1);
+	EXPECT_EQ (sb->capture_first (), -1);
+	EXPECT_NEAR (bed_levels ()[Rtr], -26.02f, 0.3f);
+}
