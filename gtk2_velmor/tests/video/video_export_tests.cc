@@ -143,11 +143,13 @@ probes ()
 	return n;
 }
 
-/* the dialog knows whether its input can be exported (no probe pending) */
+/* the dialog knows whether its input can be exported (no probe pending); the
+ * probe runs the stand-in program, which can take long to start on a busy
+ * machine */
 bool
 settled (ExportVideoDialog& d)
 {
-	return wait_for ([&d] { return !d.probing_input (); }, 10000);
+	return wait_for ([&d] { return !d.probing_input (); }, 40000);
 }
 
 void
