@@ -253,3 +253,34 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripFillsItsColumnWithTheProcessorList
 	EXPECT_GT (req.height, in_mixer->controls_minimum ());
 	open_sides (false, false);
 }
+
+/* The strip asked for while the editor has no session yet (the page opens
+ * with its left side shown, before the session's rows come): it appears
+ * with the rows, on the page's left side. */
+TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem)
+{
+	Editor& e = *editor ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	ASSERT_TRUE (mixer);
+	open_sides (false, false);
+	e.get_selection ().clear ();
+	e.set_session (nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_track_views ().empty () && !e.pending_idle_work (); }, 5000));
+	mixer->set_active (true);
+	EXPECT_TRUE (page->att_left_visible ());
+	EXPECT_FALSE (e.editor_mixer_strip ());
+
+	e.set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.editor_mixer_strip () && e.editor_mixer_strip ()->get_mapped (); }, 5000));
+	EXPECT_EQ (&page->content_att_left, e.editor_mixer_strip ()->get_parent ());
+	/* nothing selected: the master bus */
+	EXPECT_TRUE (session->master_out () == e.editor_mixer_strip ()->route ());
+	/* and a row selected then shows its own */
+	RouteTimeAxisView* row = row_of ("Layout");
+	ASSERT_TRUE (row);
+	e.get_selection ().set (row);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == row->route (); }, 5000));
+	open_sides (false, false);
+}
