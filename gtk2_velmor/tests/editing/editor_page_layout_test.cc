@@ -199,6 +199,48 @@ TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 	open_sides (false, false);
 }
 
+/* The side pane's selectors: one while there is one page to choose, a
+ * second once there are more; each offers every page, and both show the
+ * page now shown. */
+TEST_F (EditorPageLayoutTest, SidePaneShowsASecondSelectorOnlyWithMoreThanOnePage)
+{
+	Editor& e = *editor ();
+	open_sides (false, true);
+	Gtk::Notebook& pages = e.editor_list_notebook ();
+	const int n = pages.get_n_pages ();
+	ASSERT_GE (n, 1);
+	VelmorWidgets::MetaButton& first = e.editor_list_selector (1);
+	VelmorWidgets::MetaButton& second = e.editor_list_selector (2);
+	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_EQ ((size_t) n, first.n_items ());
+	EXPECT_EQ ((size_t) n, second.n_items ());
+	/* a second selector with one page would only repeat the first */
+	EXPECT_EQ (n > 1, second.get_visible ());
+	EXPECT_EQ (n > 1, second.get_mapped ());
+	Gtk::Widget* row = first.get_parent ();
+	ASSERT_TRUE (row);
+	if (n == 1) {
+		/* the one selector takes the row's width */
+		EXPECT_EQ (row->get_allocation ().get_width (), first.get_allocation ().get_width ());
+	}
+	/* every page shown in turn: both selectors name it */
+	for (int i = 0; i < n; ++i) {
+		pages.set_current_page (i);
+		const std::string tab = pages.get_tab_label_text (*pages.get_nth_page (i));
+		SCOPED_TRACE (tab);
+		EXPECT_EQ (tab, first.get_text ());
+		EXPECT_EQ (tab, second.get_text ());
+	}
+	/* hiding and showing the pane again (its column shows all its
+	 * children) leaves the selectors as they were */
+	open_sides (false, false);
+	open_sides (false, true);
+	EXPECT_EQ (n > 1, second.get_visible ());
+	EXPECT_TRUE (first.get_mapped ());
+	EXPECT_TRUE (second.get_mapped ());
+	open_sides (false, false);
+}
+
 TEST_F (EditorPageLayoutTest, EditorMixerStripFillsItsColumnWithTheProcessorList)
 {
 	Editor& e = *editor ();
