@@ -463,6 +463,18 @@ public:
 	void set_region_gain_visibility (RegionView*);
 	enum RegionFlag { RegionMute, RegionLock, RegionOpaque };
 	void toggle_region_flag (RegionFlag);
+	enum LayerOperation { Raise, RaiseToTop, Lower, LowerToBottom };
+	void do_layer_operation (LayerOperation);
+	void raise_region () { do_layer_operation (Raise); }
+	void raise_region_to_top () { do_layer_operation (RaiseToTop); }
+	void lower_region () { do_layer_operation (Lower); }
+	void lower_region_to_bottom () { do_layer_operation (LowerToBottom); }
+	void toggle_region_polarity ();
+	void toggle_region_video_lock ();
+	void set_punch_from_region ();
+	void rename_region ();
+	void remove_regions (RegionSelection const&, bool can_ripple, bool as_part_of_other_command);
+	void remove_selected_regions ();
 	/* 1 the fade-ins, -1 the fade-outs, 0 both */
 	void toggle_region_fades (int dir);
 	void align_regions_to (VELMOR::RegionPoint, Temporal::timepos_t const&);

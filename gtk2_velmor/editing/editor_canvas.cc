@@ -1240,8 +1240,9 @@ Editor::build_region_context_menu (RegionView* rv)
 		}
 	});
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Raise to Top"), [r] () { r->raise_to_top (); }));
-	items.push_back (MenuElem (_("Lower to Bottom"), [r] () { r->lower_to_bottom (); }));
+	/* layering acts on the selection, which holds this region (see above) */
+	items.push_back (MenuElem (_("Raise to Top"), sigc::mem_fun (*this, &Editor::raise_region_to_top)));
+	items.push_back (MenuElem (_("Lower to Bottom"), sigc::mem_fun (*this, &Editor::lower_region_to_bottom)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
 	items.push_back (SeparatorElem ());

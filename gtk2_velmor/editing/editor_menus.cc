@@ -348,6 +348,21 @@ Editor::set_loop_from_region (bool play)
 }
 
 void
+Editor::set_punch_from_region ()
+{
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	samplepos_t start = std::numeric_limits<samplepos_t>::max (), end = 0;
+	for (RegionView* rv : rs) {
+		start = std::min (start, rv->region ()->position_sample ());
+		end = std::max (end, rv->region ()->position_sample () + rv->region ()->length_samples ());
+	}
+	set_punch_range (timepos_t (start), timepos_t (end), _("set punch range from region"));
+}
+
+void
 Editor::set_loop_from_selection (bool play)
 {
 	if (!_session || selection->time.empty ()) {

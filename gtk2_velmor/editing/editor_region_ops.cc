@@ -680,6 +680,127 @@ Editor::toggle_region_flag (RegionFlag flag)
 }
 
 void
+Editor::do_layer_operation (LayerOperation op)
+{
+	/* the selected views only: layering never follows the pointer */
+	if (!_session || selection->regions.empty ()) {
+		return;
+	}
+	const bool several = selection->regions.size () > 1;
+	const char* one[] = { N_("raise region"), N_("raise region to top"), N_("lower region"), N_("lower region to bottom") };
+	const char* many[] = { N_("raise regions"), N_("raise regions to top"), N_("lower regions"), N_("lower regions to bottom") };
+	const std::set<std::shared_ptr<VELMOR::Playlist>> playlists = selection->regions.playlists ();
+	_session->begin_reversible_command (_(several ? many[op] : one[op]));
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->clear_owned_changes ();
+	}
+	for (RegionView* rv : selection->regions) {
+		std::shared_ptr<VELMOR::Region> r = rv->region ();
+		switch (op) {
+		case Raise:
+			r->raise ();
+			break;
+		case RaiseToTop:
+			r->raise_to_top ();
+			break;
+		case Lower:
+			r->lower ();
+			break;
+		case LowerToBottom:
+			r->lower_to_bottom ();
+			break;
+		}
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		std::vector<ZELT::Command*> cmds;
+		pl->rdiff (cmds);
+		_session->add_commands (cmds);
+	}
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::remove_regions (RegionSelection const& views, bool can_ripple, bool as_part_of_other_command)
+{
+	if (!_session || views.empty ()) {
+		return;
+	}
+	/* the walk runs over a copy: removing regions deletes their views */
+	std::list<std::shared_ptr<VELMOR::Region>> regions = views.regionlist ();
+	if (!as_part_of_other_command) {
+		_session->begin_reversible_command (_("remove regions"));
+	}
+	std::vector<std::shared_ptr<VELMOR::Playlist>> playlists;
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
+		if (!pl) {
+			continue;
+		}
+		if (std::find (playlists.begin (), playlists.end (), pl) == playlists.end ()) {
+			playlists.push_back (pl);
+			pl->clear_changes ();
+			pl->clear_owned_changes ();
+			pl->freeze ();
+		}
+		const timepos_t at = r->position ();
+		const timecnt_t len = r->length ();
+		pl->remove_region (r);
+		if (can_ripple && should_ripple ()) {
+			pl->ripple (at, -len, std::shared_ptr<VELMOR::Region> ());
+		}
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : playlists) {
+		pl->thaw ();
+		std::vector<ZELT::Command*> cmds;
+		pl->rdiff (cmds);
+		_session->add_commands (cmds);
+		_session->add_command (new ZELT::StatefulDiffCommand (pl));
+	}
+	if (!as_part_of_other_command) {
+		_session->commit_reversible_command ();
+	}
+}
+
+void
+Editor::remove_selected_regions ()
+{
+	remove_regions (get_regions_from_selection_and_entered (), true, false);
+}
+
+void
+Editor::toggle_region_polarity ()
+{
+	if (_updating_region_toggles || !_session) {
+		return;
+	}
+	LazyCommand cmd (_session, _("region polarity invert"));
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (rv->region ());
+		if (!ar) {
+			continue;
+		}
+		ar->clear_changes ();
+		ar->set_scale_amplitude (-ar->scale_amplitude ());
+		cmd.add (ar);
+	}
+}
+
+void
+Editor::toggle_region_video_lock ()
+{
+	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
+	if (_updating_region_toggles || !_session || regions.empty ()) {
+		return;
+	}
+	LazyCommand cmd (_session, _("Toggle Video Lock"));
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		r->clear_changes ();
+		r->set_video_locked (!r->video_locked ());
+		cmd.add (r);
+	}
+}
+
+void
 Editor::toggle_region_fades (int dir)
 {
 	std::vector<std::shared_ptr<VELMOR::AudioRegion>> regions = gain_op_regions ();
@@ -923,6 +1044,20 @@ Editor::register_region_actions ()
 	toggle_reg_sens (r, "toggle-region-fade-in", _("Fade In"), [this] () { if (!_updating_region_toggles) toggle_region_fades (1); });
 	toggle_reg_sens (r, "toggle-region-fade-out", _("Fade Out"), [this] () { if (!_updating_region_toggles) toggle_region_fades (-1); });
 	toggle_reg_sens (r, "toggle-region-fades", _("Fades"), [this] () { if (!_updating_region_toggles) toggle_region_fades (0); });
+	toggle_reg_sens (r, "toggle-region-polarity", _("Invert Polarity"), sigc::mem_fun (*this, &Editor::toggle_region_polarity));
+	toggle_reg_sens (r, "toggle-region-video-lock", _("Lock to Video"), sigc::mem_fun (*this, &Editor::toggle_region_video_lock));
+	reg_sens (r, "raise-region", _("Raise"), sigc::mem_fun (*this, &Editor::raise_region));
+	reg_sens (r, "raise-region-to-top", _("Raise to Top"), sigc::mem_fun (*this, &Editor::raise_region_to_top));
+	reg_sens (r, "lower-region", _("Lower"), sigc::mem_fun (*this, &Editor::lower_region));
+	reg_sens (r, "lower-region-to-bottom", _("Lower to Bottom"), sigc::mem_fun (*this, &Editor::lower_region_to_bottom));
+	reg_sens (r, "play-selected-regions", _("Play Selected Regions"), sigc::mem_fun (*this, &Editor::play_selected_region));
+	reg_sens (r, "set-loop-from-region", _("Set Loop Range"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_region), false));
+	reg_sens (r, "loop-region", _("Loop"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_region), true));
+	reg_sens (r, "set-punch-from-region", _("Set Punch"), sigc::mem_fun (*this, &Editor::set_punch_from_region));
+	reg_sens (r, "remove-region", _("Remove"), sigc::mem_fun (*this, &Editor::remove_selected_regions));
+	reg_sens (r, "set-selection-from-region", _("Set Range Selection"), sigc::mem_fun (*this, &Editor::set_selection_from_region));
+	reg_sens (r, "loudness-analyze-region", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
+	reg_sens (r, "rename-region", _("Rename..."), sigc::mem_fun (*this, &Editor::rename_region));
 	reg_sens (r, "align-regions-start", _("Align Start"), [this] () { align_regions_to (VELMOR::Start, region_op_position ()); });
 	reg_sens (r, "align-regions-end", _("Align End"), [this] () { align_regions_to (VELMOR::End, region_op_position ()); });
 	reg_sens (r, "align-regions-sync", _("Align Sync"), [this] () { align_regions_to (VELMOR::SyncPoint, region_op_position ()); });

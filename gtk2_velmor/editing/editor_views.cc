@@ -317,6 +317,55 @@ Editor::effective_zoom_focus () const
 	return zf;
 }
 
+/* ---- renaming a region */
+
+void
+Editor::rename_region ()
+{
+	const RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (rs.empty ()) {
+		return;
+	}
+	std::shared_ptr<VELMOR::Region> region = rs.front ()->region ();
+	VelmorDialog d (_("Rename Region"), true, false);
+	Gtk::HBox row;
+	row.set_spacing (6);
+	Gtk::Label label (_("New name:"));
+	Gtk::Entry entry;
+	entry.set_activates_default (true);
+	row.pack_start (label, false, false);
+	row.pack_start (entry, true, true);
+	d.get_vbox ()->set_border_width (12);
+	d.get_vbox ()->pack_start (row, false, false);
+	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	d.set_default_response (Gtk::RESPONSE_OK);
+	d.set_size_request (300, -1);
+	entry.set_text (region->name ());
+	entry.select_region (0, -1);
+	d.show_all ();
+	entry.grab_focus ();
+	const int r = dialog_answer ? dialog_answer (d) : d.run ();
+	d.hide ();
+	if (r != Gtk::RESPONSE_OK) {
+		return;
+	}
+	std::string name = entry.get_text ();
+	const std::string::size_type first = name.find_first_not_of (" \t\n\r");
+	if (first == std::string::npos) {
+		return;
+	}
+	name = name.substr (first, name.find_last_not_of (" \t\n\r") - first + 1);
+	if (!region->set_name (name)) {
+		VelmorMessageDialog msg (_("Rename failed. Check for characters such as '/' or ':'"), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		if (dialog_answer) {
+			dialog_answer (msg);
+		} else {
+			msg.run ();
+		}
+	}
+}
+
 /* ---- finding a track or bus */
 
 void

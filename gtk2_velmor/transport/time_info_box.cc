@@ -193,8 +193,13 @@ TimeInfoBox::set_session (VELMOR::Session* s)
 	if (!_session) {
 		return;
 	}
+	/* the location told of may be gone by the time the call arrives here (an
+	 * undone punch range deletes it): watch whatever the session has now */
 	_session->auto_punch_location_changed.connect (_session_connections, ZELT::invalidator (*this),
-	                                               std::bind (&TimeInfoBox::watch_punch, this, std::placeholders::_1), Zedor2ezu::UI::instance ());
+	                                               [this] (VELMOR::Location*) {
+		                                               watch_punch (_session && _session->locations () ? _session->locations ()->auto_punch_location () : nullptr);
+	                                               },
+	                                               Zedor2ezu::UI::instance ());
 	watch_punch (_session->locations () ? _session->locations ()->auto_punch_location () : nullptr);
 	selection_changed ();
 }

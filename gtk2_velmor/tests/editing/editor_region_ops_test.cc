@@ -10,6 +10,7 @@
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
@@ -1570,5 +1571,148 @@ TEST_F (EditorRegionOpsTest, PasteAndDuplicateAreTheEnginesOperations)
 		session->undo (1);
 		EXPECT_EQ (before, layout (pl));
 		editor ()->get_selection ().clear ();
+	}
+}
+
+/* The region commands reached by their actions: each one undo step with its
+ * own name, undone and redone exactly (layers, polarity, video lock and the
+ * loop and punch ranges included). */
+TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
+{
+	/* C lies over the end of A, above it */
+	std::shared_ptr<VELMOR::Region> c = piece (0, sr, sr + sr / 2);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view ()->region_views ().size () == 3; }, 5000));
+	ASSERT_GT (c->layer (), a->layer ());
+	auto range = [] (VELMOR::Location* l) { return l ? std::make_pair (l->start ().samples (), l->end ().samples ()) : std::make_pair (samplepos_t (-1), samplepos_t (-1)); };
+	auto state = [&] {
+		std::vector<std::tuple<samplepos_t, long, long, bool>> regions;
+		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
+			std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
+			regions.emplace_back (r->position_sample (), long (r->layer ()), ar ? lrint (ar->scale_amplitude () * 1e6) : 0L, r->video_locked ());
+		}
+		std::sort (regions.begin (), regions.end ());
+		return std::make_tuple (regions, range (session->locations ()->auto_loop_location ()), range (session->locations ()->auto_punch_location ()));
+	};
+	auto amp = [] (std::shared_ptr<VELMOR::Region> const& r) { return std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->scale_amplitude (); };
+	struct Case {
+		const char* action;
+		const char* step;
+		std::vector<std::shared_ptr<VELMOR::Region>> selected;
+		std::function<bool ()> holds;
+		VELMOR::EditMode mode = VELMOR::Slide;
+	};
+	auto at = [&] (std::shared_ptr<VELMOR::Region> const& r) { return r->position_sample (); };
+	auto gone = [&] (std::shared_ptr<VELMOR::Region> const& r) { return !pl->region_by_id (r->id ()); };
+	const Case cases[] = {
+		{ "remove-region", "remove regions", { a }, [&] { return gone (a) && !gone (c) && at (b) == 3 * sr; } },
+		{ "remove-region", "remove regions", { a }, [&] { return gone (a) && at (c) == sr / 2 && at (b) == 2 * sr; }, VELMOR::Ripple },
+		{ "remove-region", "remove regions", { c, b }, [&] { return gone (b) && gone (c) && at (a) == sr; } },
+		{ "toggle-region-polarity", "region polarity invert", { a, b }, [&] { return amp (a) == -1.0f && amp (b) == -1.0f && amp (c) == 1.0f; } },
+		{ "toggle-region-video-lock", "Toggle Video Lock", { a }, [&] { return a->video_locked () && !b->video_locked (); } },
+		{ "raise-region-to-top", "raise region to top", { a }, [&] { return a->layer () > c->layer (); } },
+		{ "raise-region", "raise region", { a }, [&] { return a->layer () > c->layer (); } },
+		{ "lower-region-to-bottom", "lower region to bottom", { c }, [&] { return c->layer () < a->layer (); } },
+		{ "lower-region", "lower region", { c }, [&] { return c->layer () < a->layer (); } },
+		{ "lower-regions-to-bottom", "lower regions to bottom", { c, b }, [&] { return c->layer () < a->layer (); } },
+		{ "set-loop-from-region", "set loop range from region", { a },
+		  [&] { return range (session->locations ()->auto_loop_location ()) == std::make_pair (samplepos_t (sr), samplepos_t (2 * sr)); } },
+		{ "set-punch-from-region", "set punch range from region", { a, b },
+		  [&] { return range (session->locations ()->auto_punch_location ()) == std::make_pair (samplepos_t (sr), samplepos_t (4 * sr)); } },
+	};
+	Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::get_action_group ("Region");
+	ASSERT_TRUE (group);
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.action);
+		/* the two-region lowering is the same action with a wider selection */
+		const std::string name = std::string (k.action) == "lower-regions-to-bottom" ? "lower-region-to-bottom" : k.action;
+		Glib::RefPtr<Gtk::Action> act = group->get_action (name);
+		ASSERT_TRUE (act);
+		VELMOR::Config->set_edit_mode (k.mode);
+		select (k.selected);
+		program_fixture::iterate_for (20);
+		ASSERT_TRUE (act->get_sensitive ());
+		const auto before = state ();
+		const uint32_t depth = session->undo_depth ();
+		act->activate ();
+		EXPECT_TRUE (k.holds ());
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (k.step, session->next_undo ());
+		const auto after = state ();
+		ASSERT_NE (before, after);
+		session->undo (1);
+		EXPECT_EQ (before, state ());
+		session->redo (1);
+		EXPECT_EQ (after, state ());
+		session->undo (1);
+		EXPECT_EQ (before, state ());
+		ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view ()->region_views ().size () == 3; }, 5000));
+	}
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	/* layering looks at the selection only: the region under the pointer alone is not raised */
+	editor ()->get_selection ().clear ();
+	program_fixture::iterate_for (20);
+	const uint32_t depth = session->undo_depth ();
+	editor ()->raise_region_to_top ();
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_GT (c->layer (), a->layer ());
+}
+
+/* Rename asks for the new name of the first region; blank answers and
+ * cancel leave it, and one region only is ever renamed. */
+TEST_F (EditorRegionOpsTest, RenameAsksAndRenamesTheFirstRegion)
+{
+	struct Case {
+		const char* typed;
+		int response;
+		bool two_selected;
+		const char* a_name;
+	};
+	const Case cases[] = {
+		{ "  Lead Vox \t", Gtk::RESPONSE_OK, false, "Lead Vox" },
+		{ "   ", Gtk::RESPONSE_OK, false, "piece" },
+		{ "Other", Gtk::RESPONSE_CANCEL, false, "piece" },
+		{ "Both", Gtk::RESPONSE_OK, true, "Both" },
+	};
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Region", "rename-region", false);
+	ASSERT_TRUE (act);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.typed);
+		a->set_name ("piece");
+		b->set_name ("piece");
+		select (c.two_selected ? std::vector<std::shared_ptr<VELMOR::Region>>{ a, b } : std::vector<std::shared_ptr<VELMOR::Region>>{ a });
+		program_fixture::iterate_for (20);
+		/* one region only: the command is offered for a single region */
+		EXPECT_EQ (!c.two_selected, act->get_sensitive ());
+		std::vector<std::string> asked;
+		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+			asked.push_back (d.get_title ());
+			std::function<Gtk::Entry*(Gtk::Widget&)> find = [&find] (Gtk::Widget& w) -> Gtk::Entry* {
+				if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (&w)) {
+					return e;
+				}
+				if (Gtk::Container* box = dynamic_cast<Gtk::Container*> (&w)) {
+					for (Gtk::Widget* k : box->get_children ()) {
+						if (Gtk::Entry* e = find (*k)) {
+							return e;
+						}
+					}
+				}
+				return nullptr;
+			};
+			Gtk::Entry* e = find (d);
+			EXPECT_TRUE (e);
+			if (e) {
+				EXPECT_EQ ("piece", e->get_text ());
+				e->set_text (c.typed);
+			}
+			return c.response;
+		};
+		const uint32_t depth = session->undo_depth ();
+		editor ()->rename_region ();
+		editor ()->dialog_answer = nullptr;
+		EXPECT_EQ (std::vector<std::string> (1, "Rename Region"), asked);
+		EXPECT_EQ (c.a_name, a->name ());
+		EXPECT_EQ ("piece", b->name ());
+		EXPECT_EQ (depth, session->undo_depth ());
 	}
 }

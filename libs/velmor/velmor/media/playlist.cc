@@ -598,7 +598,8 @@ Playlist::raise_region (std::shared_ptr<Region> r)
 void
 Playlist::lower_region (std::shared_ptr<Region> r)
 {
-	set_layer (r, r->layer () > 0 ? r->layer () - 0.5 : 0);
+	/* below the region under it, as raising goes above the one over it */
+	set_layer (r, (double) r->layer () - 1.5);
 }
 
 void
