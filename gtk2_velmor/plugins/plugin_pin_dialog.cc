@@ -1,54 +1,202 @@
 #include "plugins/plugin_pin_dialog.h"
 
+#include <algorithm>
+
+#include <gtkmm/label.h>
+#include <gtkmm/separator.h>
+
 #include "zelt/compose.h"
 
 #include "velmor/mixer/route.h"
 #include "velmor/plugins/plugin_insert.h"
+#include "velmor/session/session_object.h"
 
 #include "config/i18n.h"
+#include "plugins/plugin_pin_widget.h"
 #include "strips/route_ui_support.h"
 
-PluginPinDialog::PluginPinDialog (std::shared_ptr<VELMOR::Route> r)
-	: VelmorWindow (ZELT::string_compose (_("Pin Connections: %1"), r->name ()))
+using namespace VELMOR;
+
+namespace {
+/* the most the window asks for of the column's height */
+const int max_column_height = 598;
+}
+
+PluginPinDialog::PluginPinDialog (std::shared_ptr<PluginInsert> pi)
+	: VelmorWindow (ZELT::string_compose (_("Pin Configuration: %1"), pi->name ()))
+	, _pi (pi)
+{
+	std::shared_ptr<PluginPinWidget> w (new PluginPinWidget (pi));
+	_editors.push_back (w);
+	add (*w);
+	w->show ();
+	/* a window of its own, not one that stays over the editor */
+	unset_transient_for ();
+	pi->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { processor_property_changed (pc); }, gui_loop ());
+}
+
+PluginPinDialog::PluginPinDialog (std::shared_ptr<Route> r)
+	: VelmorWindow (ZELT::string_compose (_("Pin Configuration: %1"), r->name ()))
 	, _route (r)
 {
-	_model = Gtk::ListStore::create (_columns);
-	_view.set_model (_model);
-	_view.append_column (_("Plugin"), _columns.name);
-	_view.append_column (_("Pins"), _columns.pins);
-	add (_view);
-	_view.show ();
-	r->processors_changed.connect (_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { refill (); }, gui_loop ());
-	refill ();
+	_column = new_column ();
+	_scroller = Gtk::manage (new Gtk::ScrolledWindow);
+	_scroller->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	_scroller->set_shadow_type (Gtk::SHADOW_NONE);
+	_scroller->show ();
+	_column->show ();
+	_scroller->add (*_column);
+	add (*_scroller);
+
+	r->foreach_processor ([this] (std::weak_ptr<Processor> p) { add_processor (p); });
+
+	r->processors_changed.connect (_connections, ZELT::invalidator (*this), [this] (RouteProcessorChange c) { route_processors_changed (c); }, gui_loop ());
+	r->DropReferences.connect (_connections, ZELT::invalidator (*this), [this] () { going_away (); }, gui_loop ());
+	r->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& pc) { route_property_changed (pc); }, gui_loop ());
+}
+
+PluginPinDialog::~PluginPinDialog ()
+{
+	_connections.drop_connections ();
+	/* the editors before the window they are packed in */
+	if (_scroller) {
+		_scroller->remove ();
+	} else {
+		remove ();
+	}
+	_editors.clear ();
+	_route.reset ();
+	_pi.reset ();
 }
 
 void
-PluginPinDialog::refill ()
+PluginPinDialog::set_session (Session* s)
 {
-	_model->clear ();
-	std::shared_ptr<VELMOR::Route> r = _route.lock ();
-	if (!r) {
+	SessionHandlePtr::set_session (s);
+	if (!s) {
 		return;
 	}
-	for (auto const& p : r->processors ()) {
-		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (p);
-		if (!pi || !pi->display_to_user ()) {
-			continue;
-		}
-		Gtk::TreeModel::Row row = *_model->append ();
-		row[_columns.name] = pi->name ();
-		row[_columns.pins] = ZELT::string_compose ("%1 \u2192 %2", pi->input_streams ().n_total (), pi->output_streams ().n_total ());
+	for (auto const& e : _editors) {
+		e->set_session (s);
 	}
+}
+
+Gtk::VBox*
+PluginPinDialog::new_column ()
+{
+	Gtk::VBox* c = Gtk::manage (new Gtk::VBox (false, 0));
+	c->signal_size_allocate ().connect (sigc::mem_fun (*this, &PluginPinDialog::map_height));
+	return c;
+}
+
+void
+PluginPinDialog::processor_property_changed (ZELT::PropertyChange const& what)
+{
+	if (_pi && what.contains (Properties::name)) {
+		set_title (ZELT::string_compose (_("Pin Configuration: %1"), _pi->name ()));
+	}
+}
+
+void
+PluginPinDialog::route_property_changed (ZELT::PropertyChange const& what)
+{
+	if (_route && what.contains (Properties::name)) {
+		set_title (ZELT::string_compose (_("Pin Configuration: %1"), _route->name ()));
+	}
+}
+
+void
+PluginPinDialog::add_processor (std::weak_ptr<Processor> wp)
+{
+	std::shared_ptr<Processor> p = wp.lock ();
+	if (!p || !p->display_to_user ()) {
+		return;
+	}
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+	if (pi && !pi->is_channelstrip ()) {
+		std::shared_ptr<PluginPinWidget> w (new PluginPinWidget (pi));
+		_editors.push_back (w);
+		w->set_session (_session);
+		_column->pack_start (*w, true, true, 0);
+		w->show ();
+		return;
+	}
+	Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 0));
+	row->pack_start (*Gtk::manage (new Gtk::HSeparator ()), true, true, 0);
+	row->pack_start (*Gtk::manage (new Gtk::Label (p->display_name ())), true, true, 0);
+	row->pack_start (*Gtk::manage (new Gtk::HSeparator ()), true, true, 0);
+	_column->pack_start (*row, false, false, 0);
+	row->show_all ();
+}
+
+void
+PluginPinDialog::route_processors_changed (RouteProcessorChange c)
+{
+	if (!_route) {
+		return;
+	}
+	/* neither changes what the window shows */
+	if (c.type == RouteProcessorChange::PinMapChange) {
+		return;
+	}
+	if (c.type == RouteProcessorChange::MeterPointChange && !c.meter_visibly_changed) {
+		return;
+	}
+	/* the editors go with their rows: the column lets go of them first */
+	_scroller->remove ();
+	_editors.clear ();
+	_height_mapped = false;
+	_column = new_column ();
+	_scroller->add (*_column);
+	_route->foreach_processor ([this] (std::weak_ptr<Processor> p) { add_processor (p); });
+	_column->show ();
+}
+
+void
+PluginPinDialog::going_away ()
+{
+	_connections.drop_connections ();
+	if (_scroller) {
+		_scroller->remove ();
+	}
+	_editors.clear ();
+	_pi.reset ();
+	_route.reset ();
+	/* the scrolled area goes with everything in it; the window stays */
+	remove ();
+	_scroller = nullptr;
+	_column = nullptr;
+}
+
+void
+PluginPinDialog::map_height (Gtk::Allocation&)
+{
+	if (_height_mapped || !_scroller || !_column) {
+		return;
+	}
+	const int h = _column->get_allocation ().get_height ();
+	_scroller->set_size_request (-1, std::min (h, max_column_height) + 2);
+	_height_mapped = true;
 }
 
 std::vector<std::string>
 PluginPinDialog::rows () const
 {
 	std::vector<std::string> v;
-	for (auto const& row : _model->children ()) {
-		std::string const n = row[_columns.name];
-		std::string const p = row[_columns.pins];
-		v.push_back (n + ": " + p);
+	if (!_column) {
+		return v;
+	}
+	for (Gtk::Widget* w : _column->get_children ()) {
+		if (PluginPinWidget* e = dynamic_cast<PluginPinWidget*> (w)) {
+			std::shared_ptr<PluginInsert> pi = e->insert ();
+			v.push_back ("pins: " + (pi ? pi->name () : std::string ()));
+		} else if (Gtk::HBox* row = dynamic_cast<Gtk::HBox*> (w)) {
+			for (Gtk::Widget* c : row->get_children ()) {
+				if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (c)) {
+					v.push_back (l->get_text ());
+				}
+			}
+		}
 	}
 	return v;
 }

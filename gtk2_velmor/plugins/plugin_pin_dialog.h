@@ -1,38 +1,68 @@
 #pragma once
 
-/* The pin-connection window of a route: each plug-in of the route with its
- * inputs and outputs, kept current as the route's processors change. The
- * full pin editor is built on it by the plug-in windows. */
+/* The pin configuration window, in two forms:
+ * - of one plug-in insert: its pin editor, in a free-standing window (the
+ *   processor box opens one per insert);
+ * - of a route: in one scrolled column, a pin editor for every plug-in of
+ *   the route and a name row for every other processor shown to people, in
+ *   processor order, rebuilt as the route's processors change; when the
+ *   route goes the window is left empty with its last title. */
 
 #include <memory>
+#include <string>
+#include <vector>
 
-#include <gtkmm/liststore.h>
-#include <gtkmm/treeview.h>
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
 
+#include "zelt/properties.h"
 #include "zelt/signals.h"
 
 #include "config/velmor_window.h"
 
 namespace VELMOR {
+class PluginInsert;
+class Processor;
 class Route;
+class Session;
+struct RouteProcessorChange;
 }
+
+class PluginPinWidget;
 
 class PluginPinDialog : public VelmorWindow
 {
 public:
+	PluginPinDialog (std::shared_ptr<VELMOR::PluginInsert>);
 	PluginPinDialog (std::shared_ptr<VELMOR::Route>);
-	/* the rows shown: "name: in → out" */
+	~PluginPinDialog () override;
+
+	/* stored; a session (not none) goes on to every editor */
+	void set_session (VELMOR::Session*) override;
+
+	/* the pin editors in the order of their rows */
+	std::vector<std::shared_ptr<PluginPinWidget>> const& editors () const { return _editors; }
+	/* the first editor: the one of a single insert's window */
+	PluginPinWidget& widget () { return *_editors.front (); }
+	/* route form: the rows from the top, an editor's as "pins: <insert name>",
+	 * a name row's as its label */
 	std::vector<std::string> rows () const;
+	Gtk::ScrolledWindow* scrolled_area () const { return _scroller; }
 
 private:
-	void refill ();
-	std::weak_ptr<VELMOR::Route> _route;
-	struct Columns : public Gtk::TreeModel::ColumnRecord {
-		Columns () { add (name); add (pins); }
-		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<std::string> pins;
-	} _columns;
-	Glib::RefPtr<Gtk::ListStore> _model;
-	Gtk::TreeView _view;
+	void processor_property_changed (ZELT::PropertyChange const&);
+	void route_property_changed (ZELT::PropertyChange const&);
+	void route_processors_changed (VELMOR::RouteProcessorChange);
+	void going_away ();
+	void add_processor (std::weak_ptr<VELMOR::Processor>);
+	void map_height (Gtk::Allocation&);
+	Gtk::VBox* new_column ();
+
+	Gtk::ScrolledWindow* _scroller = nullptr;
+	Gtk::VBox* _column = nullptr;
+	std::shared_ptr<VELMOR::PluginInsert> _pi;
+	std::shared_ptr<VELMOR::Route> _route;
+	std::vector<std::shared_ptr<PluginPinWidget>> _editors;
 	ZELT::ScopedConnectionList _connections;
+	bool _height_mapped = false;
 };

@@ -507,10 +507,9 @@ PluginPinWidget::connect_output (uint32_t instance, uint32_t pin, uint32_t chann
 	return pi->set_output_map (instance, m);
 }
 
-PluginPinWindow::PluginPinWindow (std::shared_ptr<PluginInsert> pi)
-	: VelmorWindow (ZELT::string_compose (_("Pin Configuration: %1"), pi->name ()))
-	, _widget (pi)
+void
+PluginPinWidget::set_session (Session* s)
 {
-	add (_widget);
-	_widget.show_all ();
+	SessionHandlePtr::set_session (s);
+	plugin_reconfigured ();
 }

@@ -47,7 +47,7 @@
 #include "widgets/velmor_dropdown.h"
 #include "zedor2ezu/persistent_tooltip.h"
 
-#include "config/velmor_window.h"
+#include "velmor/session/session_handle.h"
 
 namespace VELMOR {
 class AutomationControl;
@@ -60,11 +60,15 @@ class Session;
 
 class IOSelectorWindow;
 
-class PluginPinWidget : public Gtk::VBox
+class PluginPinWidget : public VELMOR::SessionHandlePtr, public Gtk::VBox
 {
 public:
 	PluginPinWidget (std::shared_ptr<VELMOR::PluginInsert>);
 	~PluginPinWidget () override;
+
+	/* stored, then the drawing is rebuilt from the insert */
+	void set_session (VELMOR::Session*) override;
+	std::shared_ptr<VELMOR::PluginInsert> insert () const { return _pi.lock (); }
 
 	enum CtrlType : uint32_t {
 		Input,  /* an input port of the insert */
@@ -284,13 +288,3 @@ private:
 	sigc::connection _idle_update;
 };
 
-/* The window of a plug-in insert's pin editor. */
-class PluginPinWindow : public VelmorWindow
-{
-public:
-	PluginPinWindow (std::shared_ptr<VELMOR::PluginInsert>);
-	PluginPinWidget& widget () { return _widget; }
-
-private:
-	PluginPinWidget _widget;
-};

@@ -12,7 +12,7 @@
 #include "velmor/process/processor.h"
 
 #include "config/ui_config.h"
-#include "plugins/plugin_pin_widget.h"
+#include "plugins/plugin_pin_dialog.h"
 #include "plugins/plugin_ui.h"
 #include "plugins/send_ui.h"
 #include "plugins/processor_box.h"
@@ -237,7 +237,7 @@ PluginPinWindowProxy::get (bool create)
 		return nullptr;
 	}
 	if (!_window && create) {
-		_window = new PluginPinWindow (pi);
+		_window = new PluginPinDialog (pi);
 		setup ();
 	}
 	return _window;

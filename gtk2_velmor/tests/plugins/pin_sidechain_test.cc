@@ -14,6 +14,7 @@
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/send.h"
 
+#include "plugins/plugin_pin_dialog.h"
 #include "plugins/plugin_pin_widget.h"
 #include "plugins/plugin_selector.h"
 #include "plugins/processor_box.h"
@@ -154,7 +155,7 @@ TEST_F (PinSidechainTest, ASendMadeFromThePortMenuKeysThePlugin)
 	ASSERT_EQ (to_after->output ()->audio (0)->connect (std::shared_ptr<Port> (after->input ()->audio (0))), 0);
 	ASSERT_TRUE (run_until ([&] () { return drums_bus->feeds (after); }));
 
-	PluginPinWindow win (drums);
+	PluginPinDialog win (drums);
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();
@@ -240,7 +241,7 @@ TEST_F (PinSidechainTest, PortsAreAddedAndRemovedFromTheTable)
 	std::shared_ptr<Route> key = input_bus ("Key");
 	ASSERT_TRUE (drums_bus->add_remove_sidechain (drums, true));
 
-	PluginPinWindow win (drums);
+	PluginPinDialog win (drums);
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();
@@ -313,7 +314,7 @@ TEST_F (PinSidechainTest, ConfigurationButtonsChangeTheEnginesConfiguration)
 {
 	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
 	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
-	PluginPinWindow win (pi);
+	PluginPinDialog win (pi);
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();
@@ -372,7 +373,7 @@ TEST_F (PinSidechainTest, OutputPresetsOfAnInstrument)
 	bus->set_strict_io (false);
 	bus->input ()->disconnect (nullptr);
 	std::shared_ptr<PluginInsert> pi = add (bus, drums_uri);
-	PluginPinWindow win (pi);
+	PluginPinDialog win (pi);
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();
@@ -392,7 +393,7 @@ TEST_F (PinSidechainTest, OutputPresetsOfAnInstrument)
 
 	/* the EQ has no presets: the route refuses, the user is told */
 	std::shared_ptr<PluginInsert> eq = add (bus, eq_uri);
-	PluginPinWindow eq_win (eq);
+	PluginPinDialog eq_win (eq);
 	ChanCount const before = eq->output_streams ();
 	EXPECT_FALSE (eq_win.widget ().select_output_preset (2));
 	EXPECT_EQ (eq->output_streams (), before);

@@ -1,7 +1,8 @@
 /* Windows of the plug-in GUI to look at them as a user does: two strips'
  * processor boxes with plug-ins (one with its inline controls shown), the
  * plug-in selector, the generic editor and our EQ's own GUI of the first
- * strip's plug-ins, and the pin editor of a replicated plug-in. Not a test:
+ * strip's plug-ins, the pin editor of a replicated plug-in and the pin
+ * window of the first strip. Not a test:
  * run it under a display, optionally with "--shot <prefix>" to write a
  * picture of each window (<prefix>-<n>.png) and quit. */
 
@@ -29,6 +30,7 @@
 #include "app/gtk_velmor_enums.h"
 #include "app/startup_env.h"
 #include "config/ui_config.h"
+#include "plugins/plugin_pin_dialog.h"
 #include "plugins/plugin_pin_widget.h"
 #include "plugins/plugin_selector.h"
 #include "plugins/plugin_ui.h"
@@ -147,17 +149,21 @@ main (int argc, char** argv)
 		own.set_title ("Vocal: QAV EQ (Mono)");
 		/* with a side-chain input, to see its column */
 		tl2.front ()->add_remove_sidechain (piano_eq, true);
-		PluginPinWindow pins (piano_eq);
+		PluginPinDialog pins (piano_eq);
 		inserts.at (0)->plugin_control (5 + 1)->set_value (9.0, ZELT::Controllable::NoGroup);
 		generic.show ();
 		generic.pluginui ()->analysis_expander ().set_expanded (true);
 		own.show ();
 		pins.show ();
+		/* the route's window: a pin editor for each of the vocal's plug-ins */
+		PluginPinDialog route_pins (tl.front ());
+		route_pins.set_session (&session);
+		route_pins.show_all ();
 		selector.show_manager ();
 
-		std::vector<Gtk::Window*> windows { &strips, &selector, &generic, &own, &pins };
+		std::vector<Gtk::Window*> windows { &strips, &selector, &generic, &own, &pins, &route_pins };
 		/* side by side: without a window manager they would all stand at the top left */
-		int const places[][2] = { { 0, 0 }, { 300, 0 }, { 0, 480 }, { 800, 480 }, { 700, 0 } };
+		int const places[][2] = { { 0, 0 }, { 300, 0 }, { 0, 480 }, { 800, 480 }, { 700, 0 }, { 1000, 300 } };
 		for (size_t i = 0; i < windows.size (); ++i) {
 			windows[i]->move (places[i][0], places[i][1]);
 		}

@@ -26,6 +26,7 @@
 #include "plugins/generic_pluginui.h"
 #include "plugins/lv2_plugin_ui.h"
 #include "plugins/new_plugin_preset_dialog.h"
+#include "plugins/plugin_pin_dialog.h"
 #include "plugins/plugin_pin_widget.h"
 #include "plugins/plugin_presets_ui.h"
 #include "plugins/plugin_eq_gui.h"
@@ -437,7 +438,7 @@ TEST_F (PluginWindowTest, PinEditorConnectionsBecomeTheEnginesMaps)
 	float const right_before = (run_cycles (64), _dummy->playback_peak (1, true), run_cycles (16), _dummy->playback_peak (1, true));
 	EXPECT_LT (right_before, 1e-3f) << "the right channel hears nothing";
 
-	PluginPinWindow win (pi);
+	PluginPinDialog win (pi);
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();
@@ -553,7 +554,7 @@ TEST_F (PluginWindowTest, ManualPinConfigurationAndItsReset)
 {
 	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
 	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
-	PluginPinWindow win (pi);
+	PluginPinDialog win (pi);
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();
@@ -719,7 +720,7 @@ TEST_F (PluginWindowTest, PinEditorEditsWiresByPointer)
 	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
 	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
 	ASSERT_EQ (pi->get_count (), 2u);
-	PluginPinWindow win (pi);
+	PluginPinDialog win (pi);
 	win.show ();
 	ASSERT_TRUE (run_until ([&] () { return win.get_mapped (); }));
 	PluginPinWidget& pw = win.widget ();

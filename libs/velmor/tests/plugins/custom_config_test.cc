@@ -229,3 +229,29 @@ TEST_F (CustomConfigTest, ChangingTheShapeWhilePlayingLeavesItWhole)
 	EXPECT_FALSE (_bus->reset_plugin_insert (other));
 	EXPECT_FALSE (_bus->customize_plugin_insert (other, 2, audio (2), other->natural_input_streams ()));
 }
+
+/* A MIDI output given by hand to an audio plug-in is the route's from there on
+ * (for a later plug-in that takes MIDI), and taking it back removes it. */
+TEST_F (CustomConfigTest, MidiOutputsSetByHandReachTheRestOfTheRoute)
+{
+	std::shared_ptr<PluginInsert> eq = trimmed_eq ();
+	ASSERT_TRUE (eq);
+	EXPECT_EQ (eq->output_streams ().n_midi (), 0u);
+	auto next_input = [&] () {
+		ProcessorList const l = _bus->processors ();
+		auto i = std::find (l.begin (), l.end (), std::shared_ptr<Processor> (eq));
+		return (i != l.end () && ++i != l.end ()) ? (*i)->input_streams () : ChanCount ();
+	};
+
+	ChanCount outs = audio (2);
+	outs.set_midi (1);
+	ASSERT_TRUE (_bus->customize_plugin_insert (eq, 1, outs, eq->natural_input_streams ()));
+	EXPECT_EQ (eq->output_streams (), outs);
+	EXPECT_EQ (next_input ().n_midi (), 1u) << "the processor after it takes the MIDI channel";
+	expect_levels (-12.f, 0.f, "with a MIDI output");
+
+	ASSERT_TRUE (_bus->customize_plugin_insert (eq, 1, audio (2), eq->natural_input_streams ()));
+	EXPECT_EQ (eq->output_streams (), audio (2));
+	EXPECT_EQ (next_input ().n_midi (), 0u);
+	expect_levels (-12.f, 0.f, "without it again");
+}

@@ -53,7 +53,9 @@ struct RouteProcessorChange {
 		MeterPointChange = 0x1,
 		RealTimeChange = 0x2,
 		SendReturnChange = 0x4,
-		CustomPinChange = 0x8
+		CustomPinChange = 0x8,
+		/* only a plug-in's pin map changed: its pin editor follows it by itself */
+		PinMapChange = 0x10
 	};
 	RouteProcessorChange () : type (GeneralChange), meter_visibly_changed (true) {}
 	RouteProcessorChange (Type t) : type (t), meter_visibly_changed (true) {}

@@ -155,8 +155,8 @@ PluginInsert::configure_for (ChanCount const& in, uint32_t& count, ChanCount& ou
 	if (_strict_io && !_custom_cfg && in.n_audio () > 0) {
 		out.set_audio (in.n_audio ());
 	}
-	/* MIDI goes around a plug-in that makes none */
-	if (nout.n_midi () == 0) {
+	/* MIDI goes around a plug-in that makes none, unless people set the MIDI outputs */
+	if (nout.n_midi () == 0 && !(_custom_cfg && _custom_out.n_total ())) {
 		out.set_midi (in.n_midi ());
 	}
 	return true;
@@ -466,6 +466,7 @@ PluginInsert::publish_rt_config ()
 		c->sc_midi_channels = sc->n_ports ().n_midi ();
 	}
 	c->in_midi_channels = _configured_input.n_midi ();
+	c->out_midi_channels = _configured_output.n_midi ();
 	c->capacity = std::max<pframes_t> (min_capacity, _session.get_block_size ());
 	for (auto const& p : _plugins) {
 		c->plugins.push_back (p.get ());
@@ -510,6 +511,13 @@ PluginInsert::publish_rt_config ()
 			c->out_src[ch] = (int32_t) j;
 		} else {
 			c->out_sum[ch] = 1;
+		}
+	}
+	/* MIDI outputs beyond the route's MIDI that no pin writes start empty every cycle */
+	c->midi_unwritten.clear ();
+	for (uint32_t ch = c->in_midi_channels; ch < c->out_midi_channels; ++ch) {
+		if (std::find (c->midi_out_dst.begin (), c->midi_out_dst.end (), (int32_t) ch) == c->midi_out_dst.end ()) {
+			c->midi_unwritten.push_back (ch);
 		}
 	}
 	c->thru_src.assign (c->out_channels, -1);
@@ -725,17 +733,40 @@ PluginInsert::bypass (RtConfig const& c, BufferSet& bufs, pframes_t nframes)
 			bufs.get_audio (ch).silence (nframes);
 		}
 	}
+	set_midi_outputs (c, bufs, true);
 	ChanCount n = bufs.count ();
 	n.set_audio (c.out_channels);
+	n.set_midi (std::min (c.out_midi_channels, bufs.available ().n_midi ()));
 	bufs.set_count (n);
+}
+
+void
+PluginInsert::set_midi_outputs (RtConfig const& c, BufferSet& bufs, bool bypassed) const
+{
+	/* a MIDI output of the insert's own that no pin writes (none does while it is
+	 * bypassed) carries nothing: the buffer may hold another route's events */
+	const uint32_t avail = bufs.available ().n_midi ();
+	if (bypassed) {
+		for (uint32_t ch = c.in_midi_channels; ch < c.out_midi_channels && ch < avail; ++ch) {
+			bufs.get_midi (ch).clear ();
+		}
+		return;
+	}
+	for (uint32_t ch : c.midi_unwritten) {
+		if (ch < avail) {
+			bufs.get_midi (ch).clear ();
+		}
+	}
 }
 
 void
 PluginInsert::wait_for_process_cycle ()
 {
+	/* the cycle that may run this insert ends first, however long that takes (only
+	 * an engine that stopped running is not waited for) */
 	AudioEngine& e = _session.engine ();
-	if (e.running ()) {
-		e.wait_for_cycle_end (e.cycle_serial (), std::chrono::seconds (1));
+	const uint64_t serial = e.cycle_serial ();
+	while (e.running () && !AudioEngine::in_cycle () && !e.wait_for_cycle_end (serial, std::chrono::milliseconds (250))) {
 	}
 }
 
@@ -1018,8 +1049,10 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	}
 	_wet = target;
 
+	set_midi_outputs (c, bufs, false);
 	ChanCount cnt = bufs.count ();
 	cnt.set_audio (c.out_channels);
+	cnt.set_midi (std::min (c.out_midi_channels, bufs.available ().n_midi ()));
 	bufs.set_count (cnt);
 
 	if (collect) {

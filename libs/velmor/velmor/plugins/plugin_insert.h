@@ -166,6 +166,8 @@ private:
 		uint32_t in_channels = 0, out_channels = 0;
 		uint32_t sc_channels = 0;                 /* audio channels of the side-chain, after in_channels */
 		uint32_t in_midi_channels = 0;
+		uint32_t out_midi_channels = 0;
+		std::vector<uint32_t> midi_unwritten;    /* MIDI output channels beyond the inputs that no pin writes */
 		uint32_t sc_midi_channels = 0;            /* MIDI channels of the side-chain, after in_midi_channels */
 		std::shared_ptr<IO> sc_io;                /* kept alive while a cycle may read it */
 		std::unique_ptr<BufferSet> sc_bufs;
@@ -206,6 +208,7 @@ private:
 	void run_plugins (RtConfig const&, BufferSet&, PluginCycle const&, pframes_t nframes, pframes_t offset);
 	void run_chunk (RtConfig const&, BufferSet&, PluginCycle const&, pframes_t n, pframes_t offset, bool automation);
 	void bypass (RtConfig const&, BufferSet&, pframes_t nframes);
+	void set_midi_outputs (RtConfig const&, BufferSet&, bool bypassed) const;
 
 	std::vector<std::shared_ptr<Plugin>> _plugins;
 	std::map<uint32_t, ChanMapping> _in_map;
