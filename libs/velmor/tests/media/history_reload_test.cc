@@ -519,3 +519,45 @@ TEST_F (HistoryReloadTest, TransientStatesReadBackWholeOrNotAtAll)
 		EXPECT_FALSE (back) << k.what;
 	}
 }
+
+/* Switching a track to another playlist is a step holding the track's playlist
+ * before and after: undo gives the track back the playlist it played, redo the
+ * new one, the track keeps its own id, and the step comes back with the saved
+ * history. */
+TEST_F (HistoryReloadTest, PlaylistSwitchesUndoBeforeAndAfterAReload)
+{
+	new_session ("hist");
+	track_playing ({ MediaTest::test_signal (96000, 48000, 3) }, "take", 0);
+	std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (_session->route_by_name ("take"));
+	ASSERT_TRUE (t);
+	const ZELT::ID track_id = t->id ();
+	const ZELT::ID first = t->playlist ()->id ();
+	/* as the track's controls record it */
+	XMLNode* before = new XMLNode (t->playlist_state ());
+	ASSERT_EQ (t->use_new_playlist (t->playlist ()->data_type ()), 0);
+	XMLNode* after = new XMLNode (t->playlist_state ());
+	const ZELT::ID second = t->playlist ()->id ();
+	ASSERT_FALSE (second == first);
+	step ("Switch Playlist for track take", [&] { _session->add_command (new ZELT::MementoCommand<Track> (*t, before, after)); });
+	EXPECT_TRUE (t->playlist ()->region_list ().empty ()) << "a new playlist is empty";
+
+	auto track = [this] () { return std::dynamic_pointer_cast<Track> (_session->route_by_name ("take")); };
+	auto check = [&] (char const* when) {
+		SCOPED_TRACE (when);
+		ASSERT_TRUE (track ());
+		EXPECT_TRUE (track ()->id () == track_id) << "the track keeps its id";
+		_session->undo (1);
+		EXPECT_TRUE (track ()->playlist ()->id () == first) << "undo gives back the first playlist";
+		EXPECT_EQ (track ()->playlist ()->region_list ().size (), 1u);
+		_session->redo (1);
+		EXPECT_TRUE (track ()->playlist ()->id () == second) << "redo the new one";
+		EXPECT_TRUE (track ()->id () == track_id);
+	};
+	check ("before a reload");
+	for (int pass = 0; pass < 2; ++pass) {
+		reopen ();
+		ASSERT_EQ (_session->undo_depth (), 1u) << "the switch did not come back";
+		EXPECT_EQ (_session->next_undo (), "Switch Playlist for track take");
+		check (pass == 0 ? "first reload" : "second reload");
+	}
+}

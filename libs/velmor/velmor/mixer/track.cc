@@ -383,6 +383,21 @@ Track::state (bool save_template) const
 int
 Track::set_state (XMLNode const& node, int version)
 {
+	if (node.name () == "Playlist") {
+		/* a playlist switch's step: the playlist the track used then */
+		std::string id;
+		if (!node.get_property ("id", id)) {
+			return -1;
+		}
+		std::shared_ptr<Playlist> pl = _session.playlists ()->by_id (ZELT::ID (id));
+		if (!pl || (_playlist && pl->data_type () != _playlist->data_type ())) {
+			return -1;
+		}
+		if (pl != _playlist) {
+			use_playlist (pl->data_type (), pl, false);
+		}
+		return 0;
+	}
 	if (Route::set_state (node, version)) {
 		return -1;
 	}

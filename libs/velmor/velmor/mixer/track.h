@@ -60,7 +60,9 @@ public:
 	/* Where the capture under way started and has got to (0 without one). */
 	samplepos_t current_capture_start () const;
 	samplepos_t current_capture_end () const;
-	/* A new node: the state of the track's playlist (an empty "Playlist" without one). */
+	/* A new node: the state of the track's playlist (an empty "Playlist" without one).
+	 * Given back to `set_state` (undoing or redoing a playlist switch), it makes the
+	 * track use that playlist again, found by its id. */
 	XMLNode& playlist_state () const;
 	/* the media layer gives the track its disk reader and writer */
 	void set_disk_io (std::shared_ptr<DiskReader> r, std::shared_ptr<DiskWriter> w);
